@@ -1,0 +1,106 @@
+#include "cli/cli.hpp"
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+namespace brivok_cli {
+
+namespace {
+
+std::atomic<bool> g_stdout_gone{false};
+bool g_stdout_error = false;
+
+// Writes all of text to a file descriptor; returns 0 or the errno of the failure.
+int write_all(int fd, std::string_view text) {
+    while (!text.empty()) {
+        ssize_t n = ::write(fd, text.data(), text.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return 0;
+}
+
+}  // namespace
+
+const char* const kVersion = "brivok-cli 0.5.0";
+
+const char* const kUsage =
+    "usage:\n"
+    "  brivok-cli info FILE.dxf\n"
+    "  brivok-cli convert IN.dxf OUT.(dxf|dwg|svg|png|pdf) [FRAMING]\n"
+    "  brivok-cli run [FILE | --sample | --metric] [--script TEXT] [--script-file F.scr] [--cmd 'id {json}']... "
+    "[--save OUT.dxf] [--export OUT.(png|svg|pdf)] [FRAMING]\n"
+    "  brivok-cli commands [FILTER]\n"
+    "  brivok-cli mcp [--connect HOST:PORT]\n"
+    "  brivok-cli perf [N]\n"
+    "  brivok-cli sample (bracket|floorplan) OUT.(dxf|dwg|svg|png)\n"
+    "  brivok-cli --version\n"
+    "\n"
+    "image framing (png 2400x1600, svg, pdf; always model space):\n"
+    "  default                  convert: fit the drawing extents.\n"
+    "                           run --export: the current view if the script/commands changed it\n"
+    "                           (zoom, pan, view.set...), otherwise fit the drawing extents.\n"
+    "  --window x0,y0,x1,y1     show this rectangle (drawing units, x0<x1, y0<y1), centred and\n"
+    "                           scaled to fit the image without distortion.\n"
+    "  --view extents           always fit the drawing extents.\n"
+    "  --view current           the current view (as last set by zoom/pan/view.set; a freshly\n"
+    "                           opened drawing's view is its extents plus a 10% margin).";
+
+void stdout_failed(int error) {
+    if (g_stdout_gone.exchange(true)) return;
+    if (error == EPIPE) return;
+    print_stderr(fmt::format("brivok-cli: can't write to stdout: {}\n", std::strerror(error)));
+    g_stdout_error = true;
+}
+
+void print_stdout(std::string_view text) {
+    if (g_stdout_gone.load()) return;
+    if (int err = write_all(STDOUT_FILENO, text)) stdout_failed(err);
+}
+
+void print_stderr(std::string_view text) { (void)write_all(STDERR_FILENO, text); }
+
+namespace {
+
+// A mode's outcome: empty on success, else the failure text.
+using Outcome = std::string;
+
+Outcome usage_failure() { return kUsage; }
+
+}  // namespace
+
+int cli(const std::vector<std::string>& args) {
+    Outcome outcome;
+    if (args.empty()) {
+        outcome = usage_failure();
+    } else {
+        const std::string& mode = args[0];
+        if (mode == "--version" || mode == "-V") {
+            print_stdout(std::string(kVersion) + "\n");
+        } else {
+            outcome = usage_failure();
+        }
+    }
+    if (outcome.empty()) return 0;
+    print_stderr(outcome + "\n");
+    return 1;
+}
+
+int main(int argc, char** argv) {
+    // A closed reader must show up as EPIPE on write, not kill the process.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::vector<std::string> args(argv + 1, argv + argc);
+    int code = cli(args);
+    return g_stdout_error ? 1 : code;
+}
+
+}  // namespace brivok_cli

@@ -1,0 +1,35 @@
+# brivok_library(<dir> [DEPS <public deps>...] [PRIVATE_DEPS <deps>...] [TEST_DEPS <deps>...])
+#
+# Builds every .cpp under the calling directory (except tests/ and main.cpp) into the static
+# library brivok_<dir>, and every .cpp under tests/ into one test program brivok_<dir>_tests.
+# Sources are globbed so that adding a file needs no edit here.
+set(BRIVOK_TESTDATA "${PROJECT_SOURCE_DIR}/../shared/testdata" CACHE PATH "Real DXF and DWG files used by integration tests")
+
+function(brivok_library dir)
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  list(FILTER srcs EXCLUDE REGEX "/tests/")
+  list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")
+  add_library(brivok_${dir} STATIC ${srcs})
+  target_include_directories(brivok_${dir} PUBLIC "${PROJECT_SOURCE_DIR}")
+  target_link_libraries(brivok_${dir} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  if(BRIVOK_TESTS)
+    file(GLOB_RECURSE tsrcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp")
+    if(tsrcs)
+      brivok_test_program(brivok_${dir}_tests ${tsrcs})
+      target_link_libraries(brivok_${dir}_tests PRIVATE brivok_${dir} ${ARG_TEST_DEPS})
+    endif()
+  endif()
+endfunction()
+
+# A GoogleTest program whose cases CTest lists one by one.
+function(brivok_test_program name)
+  add_executable(${name} ${ARGN})
+  target_link_libraries(${name} PRIVATE GTest::gtest_main GTest::gmock)
+  target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}")
+  target_compile_definitions(${name} PRIVATE
+    BRIVOK_TESTDATA="${BRIVOK_TESTDATA}"
+    BRIVOK_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    BRIVOK_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+endfunction()

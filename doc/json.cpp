@@ -1,0 +1,366 @@
+#include "doc/json.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include <fmt/format.h>
+
+namespace brivok_doc::json {
+
+namespace {
+
+// Line and column (1-based line, column counted in bytes from 1) of a byte offset.
+std::pair<std::size_t, std::size_t> line_col(std::string_view text, std::size_t offset) {
+    offset = std::min(offset, text.size());
+    std::size_t line = 1, col = 0;
+    for (std::size_t i = 0; i < offset; ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            col = 0;
+        } else {
+            ++col;
+        }
+    }
+    return {line, col};
+}
+
+struct Stop {
+    std::string message;
+};
+
+// A DOM builder over the SAX events, with the nesting limit and the repeated-key rule.
+template <class J>
+class Builder {
+public:
+    using number_integer_t = typename J::number_integer_t;
+    using number_unsigned_t = typename J::number_unsigned_t;
+    using number_float_t = typename J::number_float_t;
+    using string_t = typename J::string_t;
+    using binary_t = typename J::binary_t;
+
+    explicit Builder(ParseOptions opts) : opts_(opts) {}
+
+    bool null() { return put(J(nullptr)); }
+    bool boolean(bool v) { return put(J(v)); }
+    bool number_integer(number_integer_t v) { return put(J(v)); }
+    bool number_unsigned(number_unsigned_t v) { return put(J(v)); }
+    bool number_float(number_float_t v, const string_t&) { return put(J(v)); }
+    bool string(string_t& v) { return put(J(std::move(v))); }
+    bool binary(binary_t&) { return put(J(nullptr)); }
+
+    bool start_object(std::size_t) {
+        if (!enter()) return false;
+        J* obj = place(J::object());
+        stack_.push_back(obj);
+        return true;
+    }
+    bool key(string_t& k) {
+        J* obj = stack_.back();
+        if (obj->contains(k)) {
+            if (opts_.dups == Dups::Refuse) {
+                error_ = duplicate_field(k);
+                return false;
+            }
+            obj->erase(k);  // the last value wins, at the position of its last occurrence
+        }
+        key_ = std::move(k);
+        return true;
+    }
+    bool end_object() {
+        stack_.pop_back();
+        return true;
+    }
+    bool start_array(std::size_t) {
+        if (!enter()) return false;
+        J* arr = place(J::array());
+        stack_.push_back(arr);
+        return true;
+    }
+    bool end_array() {
+        stack_.pop_back();
+        return true;
+    }
+    bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& ex) {
+        position_ = position;
+        std::string what = ex.what();
+        // Keep the library's description, drop its own prefix and position.
+        auto colon = what.find(": ");
+        if (colon != std::string::npos && what.find("parse error") != std::string::npos) {
+            what = what.substr(colon + 2);
+        }
+        error_ = what;
+        syntax_ = true;
+        return false;
+    }
+
+    J root;
+    std::string error_;
+    std::size_t position_ = 0;
+    bool syntax_ = false;
+
+private:
+    bool enter() {
+        if (stack_.size() + 1 > opts_.max_depth) {
+            error_ = "recursion limit exceeded";
+            return false;
+        }
+        return true;
+    }
+    J* place(J v) {
+        if (stack_.empty()) {
+            root = std::move(v);
+            return &root;
+        }
+        J* top = stack_.back();
+        if (top->is_array()) {
+            top->push_back(std::move(v));
+            return &top->back();
+        }
+        auto& slot = (*top)[key_];
+        slot = std::move(v);
+        return &slot;
+    }
+    bool put(J v) {
+        place(std::move(v));
+        return true;
+    }
+
+    ParseOptions opts_;
+    std::vector<J*> stack_;
+    string_t key_;
+};
+
+// Syntax errors carry their position; a stop by the builder (nesting limit, repeated key) does
+// not, since the parser does not report where its handler stopped it.
+template <class J>
+std::expected<J, std::string> parse_impl(std::string_view text, ParseOptions opts) {
+    Builder<J> b(opts);
+    bool ok = false;
+    try {
+        ok = J::sax_parse(text.begin(), text.end(), &b, nlohmann::detail::input_format_t::json, true);
+    } catch (const std::exception& e) {
+        return std::unexpected(std::string(e.what()));
+    }
+    if (ok) return std::move(b.root);
+    if (b.syntax_) {
+        auto [line, col] = line_col(text, b.position_ > 0 ? b.position_ - 1 : 0);
+        return std::unexpected(fmt::format("{} at line {} column {}", b.error_, line, col));
+    }
+    return std::unexpected(b.error_);
+}
+
+template <class J>
+void dump_impl(std::string& out, const J& v, bool pretty, std::size_t depth) {
+    auto newline = [&](std::size_t d) {
+        if (pretty) {
+            out += '\n';
+            out.append(d * 2, ' ');
+        }
+    };
+    switch (v.type()) {
+    case nlohmann::detail::value_t::object: {
+        if (v.empty()) {
+            out += "{}";
+            return;
+        }
+        out += '{';
+        bool first = true;
+        for (auto it = v.begin(); it != v.end(); ++it) {
+            if (!first) out += ',';
+            first = false;
+            newline(depth + 1);
+            brivok_geom::json::append_string(out, it.key());
+            out += pretty ? ": " : ":";
+            dump_impl(out, it.value(), pretty, depth + 1);
+        }
+        newline(depth);
+        out += '}';
+        return;
+    }
+    case nlohmann::detail::value_t::array: {
+        if (v.empty()) {
+            out += "[]";
+            return;
+        }
+        out += '[';
+        bool first = true;
+        for (const auto& e : v) {
+            if (!first) out += ',';
+            first = false;
+            newline(depth + 1);
+            dump_impl(out, e, pretty, depth + 1);
+        }
+        newline(depth);
+        out += ']';
+        return;
+    }
+    case nlohmann::detail::value_t::string:
+        brivok_geom::json::append_string(out, v.template get_ref<const std::string&>());
+        return;
+    case nlohmann::detail::value_t::boolean: out += v.template get<bool>() ? "true" : "false"; return;
+    case nlohmann::detail::value_t::number_integer: out += std::to_string(v.template get<std::int64_t>()); return;
+    case nlohmann::detail::value_t::number_unsigned: out += std::to_string(v.template get<std::uint64_t>()); return;
+    case nlohmann::detail::value_t::number_float: brivok_geom::json::append_number(out, v.template get<double>()); return;
+    default: out += "null"; return;
+    }
+}
+
+template <class J>
+void write_impl(Sink& sink, const J& v) {
+    switch (v.type()) {
+    case nlohmann::detail::value_t::object:
+        sink.begin_object();
+        for (auto it = v.begin(); it != v.end(); ++it) {
+            sink.key(it.key());
+            write_impl(sink, it.value());
+        }
+        sink.end_object();
+        return;
+    case nlohmann::detail::value_t::array:
+        sink.begin_array();
+        for (const auto& e : v) write_impl(sink, e);
+        sink.end_array();
+        return;
+    case nlohmann::detail::value_t::string: sink.string(v.template get_ref<const std::string&>()); return;
+    case nlohmann::detail::value_t::boolean: sink.boolean(v.template get<bool>()); return;
+    case nlohmann::detail::value_t::number_integer: sink.integer(v.template get<std::int64_t>()); return;
+    case nlohmann::detail::value_t::number_unsigned: sink.uinteger(v.template get<std::uint64_t>()); return;
+    case nlohmann::detail::value_t::number_float: sink.number(v.template get<double>()); return;
+    default: sink.null(); return;
+    }
+}
+
+template <class J>
+std::string describe_impl(const J& v) {
+    switch (v.type()) {
+    case nlohmann::detail::value_t::object: return "map";
+    case nlohmann::detail::value_t::array: return "sequence";
+    case nlohmann::detail::value_t::string: {
+        std::string s;
+        brivok_geom::json::append_string(s, v.template get_ref<const std::string&>());
+        return "string " + s;
+    }
+    case nlohmann::detail::value_t::boolean: return fmt::format("boolean `{}`", v.template get<bool>());
+    case nlohmann::detail::value_t::number_integer: return fmt::format("integer `{}`", v.template get<std::int64_t>());
+    case nlohmann::detail::value_t::number_unsigned: return fmt::format("integer `{}`", v.template get<std::uint64_t>());
+    case nlohmann::detail::value_t::number_float:
+        return fmt::format("floating point `{}`", brivok_geom::json::format_number(v.template get<double>()));
+    default: return "null";
+    }
+}
+
+std::string one_of(const std::vector<std::string_view>& names) {
+    if (names.empty()) return "there are no variants";
+    if (names.size() == 1) return fmt::format("expected `{}`", names[0]);
+    if (names.size() == 2) return fmt::format("expected `{}` or `{}`", names[0], names[1]);
+    std::string s = "expected one of ";
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i) s += ", ";
+        s += fmt::format("`{}`", names[i]);
+    }
+    return s;
+}
+
+}  // namespace
+
+std::expected<Value, std::string> parse(std::string_view text, ParseOptions opts) {
+    return parse_impl<Value>(text, opts);
+}
+std::expected<Ordered, std::string> parse_ordered(std::string_view text, ParseOptions opts) {
+    return parse_impl<Ordered>(text, opts);
+}
+
+std::string dump(const Value& v, bool pretty) {
+    std::string out;
+    dump_impl(out, v, pretty, 0);
+    return out;
+}
+std::string dump(const Ordered& v, bool pretty) {
+    std::string out;
+    dump_impl(out, v, pretty, 0);
+    return out;
+}
+
+void write_value(Sink& sink, const Value& v) { write_impl(sink, v); }
+void write_value(Sink& sink, const Ordered& v) { write_impl(sink, v); }
+
+template <class J>
+J* BasicValueSink<J>::put(J v) {
+    if (stack_.empty()) {
+        root_ = std::move(v);
+        return &root_;
+    }
+    J* top = stack_.back();
+    if (top->is_array()) {
+        top->push_back(std::move(v));
+        return &top->back();
+    }
+    auto& slot = (*top)[key_];
+    slot = std::move(v);
+    return &slot;
+}
+
+template <class J>
+void BasicValueSink<J>::begin_object() {
+    stack_.push_back(put(J::object()));
+}
+template <class J>
+void BasicValueSink<J>::key(std::string_view name) {
+    key_.assign(name);
+}
+template <class J>
+void BasicValueSink<J>::end_object() {
+    stack_.pop_back();
+}
+template <class J>
+void BasicValueSink<J>::begin_array() {
+    stack_.push_back(put(J::array()));
+}
+template <class J>
+void BasicValueSink<J>::end_array() {
+    stack_.pop_back();
+}
+template <class J>
+void BasicValueSink<J>::null() { put(J(nullptr)); }
+template <class J>
+void BasicValueSink<J>::boolean(bool v) { put(J(v)); }
+template <class J>
+void BasicValueSink<J>::integer(std::int64_t v) { put(J(v)); }
+template <class J>
+void BasicValueSink<J>::uinteger(std::uint64_t v) { put(J(v)); }
+template <class J>
+void BasicValueSink<J>::number(double v) {
+    if (std::isfinite(v)) put(J(v)); else put(J(nullptr));
+}
+template <class J>
+void BasicValueSink<J>::string(std::string_view v) { put(J(std::string(v))); }
+
+template class BasicValueSink<Value>;
+template class BasicValueSink<Ordered>;
+
+std::string describe(const Value& v) { return describe_impl(v); }
+std::string describe(const Ordered& v) { return describe_impl(v); }
+std::string invalid_type(const Value& v, std::string_view expected) {
+    return fmt::format("invalid type: {}, expected {}", describe(v), expected);
+}
+std::string invalid_type(const Ordered& v, std::string_view expected) {
+    return fmt::format("invalid type: {}, expected {}", describe(v), expected);
+}
+std::string invalid_value(std::string_view what, std::string_view expected) {
+    return fmt::format("invalid value: {}, expected {}", what, expected);
+}
+std::string invalid_length(std::size_t n, std::string_view expected) {
+    return fmt::format("invalid length {}, expected {}", n, expected);
+}
+std::string missing_field(std::string_view name) { return fmt::format("missing field `{}`", name); }
+std::string duplicate_field(std::string_view name) { return fmt::format("duplicate field `{}`", name); }
+std::string unknown_variant(std::string_view name, const std::vector<std::string_view>& expected) {
+    return fmt::format("unknown variant `{}`, {}", name, one_of(expected));
+}
+std::string unknown_field(std::string_view name, const std::vector<std::string_view>& expected) {
+    std::string list = expected.empty() ? std::string("there are no fields") : one_of(expected);
+    return fmt::format("unknown field `{}`, {}", name, list);
+}
+
+}  // namespace brivok_doc::json

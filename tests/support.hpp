@@ -1,0 +1,35 @@
+// Running the built program from a test: its exit code and both output channels.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace brivok_test {
+
+struct Run {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs brivok-cli with the arguments (no shell involved), feeding `input` on standard input.
+Run run_cli(const std::vector<std::string>& args, const std::string& input = {});
+
+// A fresh empty directory under the system's temporary folder, removed by the destructor.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& bytes);
+
+}  // namespace brivok_test
