@@ -1,0 +1,59 @@
+#include "geom/mat.hpp"
+
+#include <cmath>
+
+namespace brivok_geom {
+
+Mat3 Mat3::rotate_about(Vec2 c, double t) {
+    double cs = std::cos(t), sn = std::sin(t);
+    return {cs, sn, -sn, cs, c.x - c.x * cs + c.y * sn, c.y - c.x * sn - c.y * cs};
+}
+
+Mat3 Mat3::mirror(Vec2 p, Vec2 q) {
+    Vec2 u = (q - p).normalized();
+    if (u.x == 0.0 && u.y == 0.0) return identity();
+    double a = u.x * u.x - u.y * u.y;
+    double b = 2.0 * u.x * u.y;
+    Mat3 m{a, b, b, -a, 0.0, 0.0};
+    Vec2 lp = m.apply_vector(p);
+    m.e = p.x - lp.x;
+    m.f = p.y - lp.y;
+    return m;
+}
+
+std::optional<Mat3> Mat3::inverse() const {
+    double dt = det();
+    if (!std::isfinite(dt) || std::fabs(dt) < 1e-300) return std::nullopt;
+    double k = 1.0 / dt;
+    Mat3 r;
+    r.a = d * k;
+    r.b = -b * k;
+    r.c = -c * k;
+    r.d = a * k;
+    r.e = -(e * r.a + f * r.c);
+    r.f = -(e * r.b + f * r.d);
+    return r;
+}
+
+double Mat3::rotation() const { return norm_angle(std::atan2(b, a)); }
+
+Mat4 Mat4::ocs(Vec3 normal) {
+    Vec3 n = normal.normalized();
+    Mat4 r;
+    if ((n.x == 0.0 && n.y == 0.0 && n.z == 0.0) ||
+        (std::fabs(n.x) < 1e-12 && std::fabs(n.y) < 1e-12 && n.z > 0.0)) {
+        return r;
+    }
+    Vec3 ax;
+    if (std::fabs(n.x) < 1.0 / 64.0 && std::fabs(n.y) < 1.0 / 64.0) {
+        ax = Vec3{n.z, 0.0, -n.x};  // world y × N
+    } else {
+        ax = Vec3{-n.y, n.x, 0.0};  // world z × N
+    }
+    ax = ax.normalized();
+    Vec3 ay = Vec3{n.y * ax.z - n.z * ax.y, n.z * ax.x - n.x * ax.z, n.x * ax.y - n.y * ax.x}.normalized();
+    r.m = {ax.x, ay.x, n.x, 0.0, ax.y, ay.y, n.y, 0.0, ax.z, ay.z, n.z, 0.0, 0.0, 0.0, 0.0, 1.0};
+    return r;
+}
+
+}  // namespace brivok_geom

@@ -1,0 +1,97 @@
+#include "geom/vec.hpp"
+
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include "geom/bounds.hpp"
+#include "geom/mat.hpp"
+
+using namespace brivok_geom;
+
+namespace {
+constexpr double kInf = std::numeric_limits<double>::infinity();
+const double kNan = std::nan("");
+void expect_near(Vec2 a, Vec2 b, double tol = 1e-12) {
+    EXPECT_NEAR(a.x, b.x, tol);
+    EXPECT_NEAR(a.y, b.y, tol);
+}
+}  // namespace
+
+TEST(NormAngle, RangeAndNonFinite) {
+    EXPECT_EQ(norm_angle(-1e-20), 0.0);
+    EXPECT_EQ(norm_angle(kTau), 0.0);
+    EXPECT_EQ(norm_angle(kNan), 0.0);
+    EXPECT_EQ(norm_angle(kInf), 0.0);
+    EXPECT_DOUBLE_EQ(norm_angle(-kPi / 2), 3 * kPi / 2);
+    EXPECT_DOUBLE_EQ(norm_angle(7.0), 7.0 - kTau);
+}
+
+TEST(Vec2, NormalizedNearMirror) {
+    EXPECT_EQ(Vec2(1e-10, 0).normalized(), Vec2(0, 0));
+    expect_near(Vec2(3, 4).normalized(), {0.6, 0.8});
+    EXPECT_TRUE(Vec2(1, 1).near({1, 1}, 0.0));
+    EXPECT_TRUE(Vec2(1, 1).near({1, 1}, -0.0));
+    EXPECT_FALSE(Vec2(1, 1).near({1, 1}, -1.0));
+    EXPECT_FALSE(Vec2(1, 1).near({1, 1}, kNan));
+    EXPECT_FALSE(Vec2(kNan, 1).near({1, 1}, 10.0));
+    EXPECT_EQ(Vec2(1, 1).mirror({0, 0}, {1, 0}), Vec2(1, -1));
+    EXPECT_EQ(Vec2(1, 1).mirror({2, 2}, {2, 2}), Vec2(1, 1));
+    EXPECT_DOUBLE_EQ(Vec2(0, -1).angle(), 3 * kPi / 2);
+    EXPECT_DOUBLE_EQ(Vec2(1, 1).angle_to({1, 3}), kPi / 2);
+}
+
+TEST(Mat3, ComposeInvertRotateMirror) {
+    Mat3 a = Mat3::rotate_about({1, 2}, 0.7);
+    Mat3 b = Mat3::scale_about({-3, 1}, 2.5).then(Mat3::translation(4, -1));
+    Vec2 p{0.3, -7};
+    expect_near(a.then(b).apply(p), b.apply(a.apply(p)));
+    EXPECT_EQ(a.then_before(b), b.then(a));
+    EXPECT_FALSE(Mat3::scale_about({0, 0}, 1e-151).inverse());
+    auto inv = a.inverse();
+    ASSERT_TRUE(inv);
+    Mat3 back = Mat3::rotate_about({1, 2}, -0.7);
+    for (double Mat3::*m : {&Mat3::a, &Mat3::b, &Mat3::c, &Mat3::d, &Mat3::e, &Mat3::f})
+        EXPECT_NEAR((*inv).*m, back.*m, 1e-12);
+    EXPECT_EQ(Mat3::mirror({1, 1}, {1, 1}), Mat3::identity());
+    EXPECT_EQ(Mat3::mirror({0, 0}, {5, 0}).rotation(), 0.0);
+    Mat3 m = Mat3::mirror({0, 1}, {1, 2});
+    expect_near(m.apply({0, 1}), {0, 1});
+    expect_near(m.apply({1, 2}), {1, 2});
+    EXPECT_LT(m.det(), 0.0);
+}
+
+TEST(Mat4, ObjectCoordinateSystem) {
+    EXPECT_EQ(Mat4::ocs({0, 0, 1}), Mat4{});
+    EXPECT_EQ(Mat4::ocs({0, 0, 0}), Mat4{});
+    Mat4 down = Mat4::ocs({0, 0, -1});
+    // columns: x axis (−1,0,0), y axis (0,1,0), z axis (0,0,−1)
+    EXPECT_EQ(down.at(0, 0), -1.0);
+    EXPECT_EQ(down.at(1, 1), 1.0);
+    EXPECT_EQ(down.at(2, 2), -1.0);
+    // Below 1/64 the x axis comes from world y × N (no y component), above from world z × N.
+    EXPECT_NEAR(Mat4::ocs({0.01, 0, 1}).at(1, 0), 0.0, 1e-15);
+    EXPECT_NEAR(Mat4::ocs({0.02, 0, 1}).at(1, 0), 1.0, 1e-15);
+}
+
+TEST(Bounds2, FromPointsCenterUnion) {
+    std::vector<Vec2> pts{{kNan, 0}, {1, 2}};
+    auto b = Bounds2::from_points(pts);
+    EXPECT_EQ(b.min, Vec2(1, 2));
+    EXPECT_EQ(b.max, Vec2(1, 2));
+    EXPECT_FALSE(b.is_empty());
+    auto e = Bounds2::from_points(std::vector<Vec2>{{kInf, 1}});
+    EXPECT_TRUE(e.is_empty());
+    EXPECT_EQ(e.center(), Vec2(0, 0));
+    EXPECT_EQ(Bounds2::of({-1e308, -1e308}, {1e308, 1e308}).center(), Vec2(0, 0));
+    EXPECT_EQ(b.union_with(e), b);
+    EXPECT_EQ(e.union_with(b), b);
+    auto u = b.union_with(Bounds2::of({-1, 5}, {0, 6}));
+    EXPECT_EQ(u, Bounds2::of({-1, 2}, {1, 6}));
+}
+
+TEST(VecJson, WrittenAsObjects) {
+    EXPECT_EQ(json::to_text(Vec2(1, 2.5)), R"({"x":1.0,"y":2.5})");
+    EXPECT_EQ(json::to_text(Vec3(0, -1, 1e-7)), R"({"x":0.0,"y":-1.0,"z":1e-7})");
+}

@@ -1,0 +1,60 @@
+#include "geom/vec.hpp"
+
+namespace brivok_geom {
+
+double norm_angle(double angle) {
+    if (!std::isfinite(angle)) return 0.0;
+    double r = std::fmod(angle, kTau);
+    if (r < 0.0) r += kTau;
+    // A tiny negative remainder rounds up to 2π.
+    if (r >= kTau) r = 0.0;
+    return r;
+}
+
+Vec2 Vec2::normalized() const {
+    double l = std::hypot(x, y);
+    if (l > 1e-9) return {x / l, y / l};
+    return {0.0, 0.0};
+}
+
+bool Vec2::near(Vec2 o, double tol) const {
+    if (!std::isfinite(tol) || tol < 0.0) return false;
+    return std::hypot(x - o.x, y - o.y) <= tol;
+}
+
+double Vec2::angle() const { return norm_angle(std::atan2(y, x)); }
+
+double Vec2::angle_to(Vec2 o) const { return norm_angle(std::atan2(o.y - y, o.x - x)); }
+
+Vec2 Vec2::mirror(Vec2 p1, Vec2 p2) const {
+    Vec2 u = (p2 - p1).normalized();
+    if (u.x == 0.0 && u.y == 0.0) return *this;
+    Vec2 m = p1 + u * ((*this - p1).dot(u));
+    return m * 2.0 - *this;
+}
+
+Vec3 Vec3::normalized() const {
+    double l = std::hypot(std::hypot(x, y), z);
+    if (l > 1e-9) {
+        double k = 1.0 / l;
+        return {x * k, y * k, z * k};
+    }
+    return {0.0, 0.0, 0.0};
+}
+
+void serialize(json::Sink& s, const Vec2& v) {
+    s.begin_object();
+    s.member("x", v.x);
+    s.member("y", v.y);
+    s.end_object();
+}
+
+void serialize(json::Sink& s, const Vec3& v) {
+    s.begin_object();
+    s.member("x", v.x);
+    s.member("y", v.y);
+    s.member("z", v.z);
+    s.end_object();
+}
+
+}  // namespace brivok_geom
