@@ -1,0 +1,119 @@
+#include "geom/polyline.hpp"
+
+#include <cmath>
+
+namespace brivok_geom {
+
+void serialize(json::Sink& s, const PolyVertex& v) {
+    s.begin_object();
+    s.key("p");
+    serialize(s, v.p);
+    s.member("bulge", v.bulge);
+    s.member("start_width", v.start_width);
+    s.member("end_width", v.end_width);
+    s.end_object();
+}
+
+namespace curve {
+
+std::optional<Segment::Arc> bulge_to_arc(Vec2 p0, Vec2 p1, double bulge) {
+    const double c = (p0 - p1).len();
+    if (!std::isfinite(bulge) || std::fabs(bulge) < 1e-12 || !(c > 1e-9)) return std::nullopt;
+    const double theta = 4.0 * std::atan(bulge);
+    if (std::fabs(theta) <= 1e-9) return std::nullopt;
+    const double r = c / (2.0 * std::fabs(std::sin(theta / 2.0)));
+    double h = r * std::fabs(std::cos(theta / 2.0));
+    if (bulge < 0.0) h = -h;
+    const Vec2 u = (p1 - p0) / c;
+    const Vec2 n{-u.y, u.x};
+    const Vec2 mid = p0 + (p1 - p0) * 0.5;
+    // An arc of more than half a circle has its centre on the other side of the chord.
+    const Vec2 center = std::fabs(theta) < kPi ? mid + n * h : mid - n * h;
+    const double a0 = center.angle_to(p0);
+    const double a1 = center.angle_to(p1);
+    Segment::Arc arc = bulge > 0.0 ? Segment::Arc{{center, std::fabs(r), a0, a1}, true}
+                                   : Segment::Arc{{center, std::fabs(r), a1, a0}, false};
+    // A short arc whose end angles round together would read as a full circle: keep it straight.
+    if (std::fabs(theta) < kPi && norm_angle(arc.arc.end - arc.arc.start) <= 1e-9) return std::nullopt;
+    return arc;
+}
+
+double shoelace(std::span<const Vec2> pts) {
+    if (pts.size() < 3) return 0.0;
+    double sum = 0.0;
+    for (std::size_t i = 0; i + 1 < pts.size(); ++i) sum += (pts[i] - pts[0]).cross(pts[i + 1] - pts[0]);
+    return sum * 0.5;
+}
+
+}  // namespace curve
+
+std::vector<Segment> Polyline::segments() const {
+    std::vector<Segment> out;
+    const std::size_t n = vertices.size();
+    if (n == 0) return out;
+    const std::size_t pieces = closed ? n : n - 1;
+    out.reserve(pieces);
+    for (std::size_t i = 0; i < pieces; ++i) {
+        const Vec2 p0 = vertices[i].p;
+        const Vec2 p1 = vertices[(i + 1) % n].p;
+        const double b = vertices[i].bulge;
+        if (p0.near(p1, 1e-9) && std::fabs(b) < 1e-12) continue;
+        if (auto arc = curve::bulge_to_arc(p0, p1, b))
+            out.emplace_back(*arc);
+        else
+            out.emplace_back(Segment::Line{p0, p1});
+    }
+    return out;
+}
+
+std::vector<Vec2> Polyline::tessellate(double tol) const {
+    std::vector<Vec2> out;
+    std::vector<Vec2> piece;
+    for (const Segment& s : segments()) {
+        piece.clear();
+        s.tessellate(tol, piece);
+        auto first = piece.begin();
+        if (!out.empty() && first != piece.end() && out.back().dist(*first) <= 1e-9) ++first;
+        out.insert(out.end(), first, piece.end());
+    }
+    if (out.empty() && !vertices.empty()) out.push_back(vertices.front().p);
+    return out;
+}
+
+double Polyline::len() const {
+    double sum = -0.0;
+    for (const Segment& s : segments()) sum += s.len();
+    return sum;
+}
+
+double Polyline::area() const {
+    const std::size_t n = vertices.size();
+    if (n == 0) return 0.0;
+    const Vec2 p0 = vertices[0].p;
+    double total = 0.0;
+    // The circular segment between an arc and its chord: (φ − sin φ)·r² / 2 after halving.
+    auto bulge_term = [&](Vec2 a, Vec2 b, double bulge) {
+        if (auto arc = curve::bulge_to_arc(a, b, bulge)) {
+            const double phi = arc->arc.sweep();
+            const double r = arc->arc.radius;
+            const double term = (phi - std::sin(phi)) * r * r;
+            total += arc->ccw ? term : -term;
+        }
+    };
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+        const Vec2 a = vertices[i].p, b = vertices[i + 1].p;
+        total += (a - p0).cross(b - p0);
+        bulge_term(a, b, vertices[i].bulge);
+    }
+    if (closed) bulge_term(vertices[n - 1].p, p0, vertices[n - 1].bulge);
+    return total * 0.5;
+}
+
+Bounds2 Polyline::bounds() const {
+    Bounds2 b;
+    for (const PolyVertex& v : vertices) b.add(v.p);
+    for (const Segment& s : segments()) b = b.union_with(s.bounds());
+    return b;
+}
+
+}  // namespace brivok_geom
