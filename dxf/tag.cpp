@@ -1,0 +1,170 @@
+#include "dxf/tag.hpp"
+
+#include <bit>
+#include <charconv>
+#include <cmath>
+
+#include "dxf/number.hpp"
+
+namespace brivok_dxf {
+
+Value::Value(Type t, std::string_view s) : type_(t) {
+    if (s.size() <= inline_capacity) {
+        if (!s.empty()) std::memcpy(data_, s.data(), s.size());
+        len_ = static_cast<std::uint8_t>(s.size());
+        return;
+    }
+    char* p = new char[s.size()];
+    std::memcpy(p, s.data(), s.size());
+    std::size_t n = s.size();
+    std::memcpy(data_, &p, sizeof p);
+    std::memcpy(data_ + sizeof p, &n, sizeof n);
+    len_ = heap;
+}
+
+Value::Value(const Value& o) : len_(o.len_), type_(o.type_) {
+    if (o.len_ == heap) {
+        std::string_view s = o.text();
+        len_ = 0;  // stays a valid empty value should the allocation throw
+        *this = Value(o.type(), s);
+        return;
+    }
+    std::memcpy(data_, o.data_, sizeof data_);
+}
+
+Value& Value::operator=(const Value& o) {
+    if (this != &o) *this = Value(o);
+    return *this;
+}
+
+Value& Value::operator=(Value&& o) noexcept {
+    if (this != &o) {
+        release();
+        std::memcpy(data_, o.data_, sizeof data_);
+        len_ = o.len_;
+        type_ = o.type_;
+        o.len_ = 0;
+    }
+    return *this;
+}
+
+void Value::release() noexcept {
+    if (len_ == heap) {
+        char* p;
+        std::memcpy(&p, data_, sizeof p);
+        delete[] p;
+        len_ = 0;
+    }
+}
+
+std::int64_t Value::as_i64() const noexcept {
+    switch (type()) {
+    case Int: return load<std::int64_t>();
+    case Bool: return load<bool>() ? 1 : 0;
+    case Real: {
+        double d = load<double>();
+        return std::isfinite(d) ? saturate_to_i64(d) : 0;
+    }
+    case Text: return text_to_i64(text());
+    case Binary: return 0;
+    }
+    return 0;
+}
+
+double Value::as_f64() const noexcept {
+    switch (type()) {
+    case Real: {
+        double d = load<double>();
+        return std::isfinite(d) ? d : 0.0;
+    }
+    case Int: return static_cast<double>(load<std::int64_t>());
+    case Bool: return load<bool>() ? 1.0 : 0.0;
+    case Text: return text_to_f64(text());
+    case Binary: return 0.0;
+    }
+    return 0.0;
+}
+
+std::string Value::as_str() const {
+    std::string s;
+    append_str(s);
+    return s;
+}
+
+void Value::append_str(std::string& out) const {
+    switch (type()) {
+    case Text:
+    case Binary: out += text(); return;
+    case Real: append_real(out, load<double>()); return;
+    case Int: {
+        char buf[24];
+        auto r = std::to_chars(buf, buf + sizeof buf, load<std::int64_t>());
+        out.append(buf, r.ptr);
+        return;
+    }
+    case Bool: out += load<bool>() ? '1' : '0'; return;
+    }
+}
+
+bool operator==(const Value& a, const Value& b) noexcept {
+    if (a.type_ != b.type_) return false;
+    switch (a.type()) {
+    case Value::Text:
+    case Value::Binary: return a.text() == b.text();
+    case Value::Real:
+        return std::bit_cast<std::uint64_t>(a.load<double>()) ==
+               std::bit_cast<std::uint64_t>(b.load<double>());
+    case Value::Int: return a.load<std::int64_t>() == b.load<std::int64_t>();
+    case Value::Bool: return a.load<bool>() == b.load<bool>();
+    }
+    return false;
+}
+
+std::string format_real(double d) {
+    std::string s;
+    append_real(s, d);
+    return s;
+}
+
+void append_real(std::string& out, double d) {
+    if (!std::isfinite(d)) {
+        out += "0.0";
+        return;
+    }
+    // The shortest round-trip digits in scientific form ("-1.2345e-06"), then laid out
+    // positionally: the exponent only says where the point goes.
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
+    std::string_view sci(buf, static_cast<std::size_t>(r.ptr - buf));
+    if (sci.front() == '-') {
+        out += '-';
+        sci.remove_prefix(1);
+    }
+    std::size_t e_pos = sci.find('e');
+    std::string_view mant = sci.substr(0, e_pos);
+    int exp = 0;
+    std::from_chars(sci.data() + e_pos + 1 + (sci[e_pos + 1] == '+' ? 1 : 0), sci.data() + sci.size(),
+                    exp);
+    char digits[20];
+    std::size_t n = 0;
+    for (char c : mant)
+        if (c != '.') digits[n++] = c;
+    if (exp < 0) {
+        out += "0.";
+        out.append(static_cast<std::size_t>(-exp - 1), '0');
+        out.append(digits, n);
+        return;
+    }
+    auto int_len = static_cast<std::size_t>(exp) + 1;
+    if (n <= int_len) {
+        out.append(digits, n);
+        out.append(int_len - n, '0');
+        out += ".0";
+    } else {
+        out.append(digits, int_len);
+        out += '.';
+        out.append(digits + int_len, n - int_len);
+    }
+}
+
+}  // namespace brivok_dxf

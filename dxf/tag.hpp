@@ -1,0 +1,149 @@
+// One DXF group in memory: a `Tag` is a group code and a typed `Value`.
+//
+// Tag lists (`TagList`) are the currency between the tokenizers (tag_reader.hpp), the
+// serialisers (tag_writer.hpp), the drawing reader and writer, the round-trip layer and the DWG
+// codec. Files hold millions of groups, so a `Tag` is a 32-byte value: the code, a type byte and
+// either a number or a string of up to 26 bytes kept inline (names, handles and subclass markers
+// fit), longer strings on the heap. Tags own their values and are copied by value.
+//
+// Reading a value never fails: `as_i64`, `as_f64` and `as_str` give the neutral result (0, 0.0)
+// for a value that does not convert.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brivok_dxf {
+
+class Value {
+public:
+    // The five variants, in this order.
+    enum Type : std::uint8_t { Text, Real, Int, Bool, Binary };
+
+    // An empty text.
+    Value() noexcept : data_{}, len_(0), type_(Text) {}
+    // UTF-8 text, with DXF Unicode escapes already resolved.
+    static Value text(std::string_view s) { return Value(Text, s); }
+    static Value real(double d) noexcept { return number(Real, d); }
+    // Every integer kind (16, 32 and 64 bits): the width follows from the code when needed.
+    static Value integer(std::int64_t i) noexcept { return number(Int, i); }
+    static Value boolean(bool b) noexcept { return number(Bool, b); }
+    // Binary data as hexadecimal text, two digits per byte (see `hex_bytes` for the bytes).
+    static Value binary(std::string_view hex) { return Value(Binary, hex); }
+
+    Value(const Value& o);
+    Value(Value&& o) noexcept : len_(o.len_), type_(o.type_) {
+        std::memcpy(data_, o.data_, sizeof data_);
+        o.len_ = 0;
+    }
+    Value& operator=(const Value& o);
+    Value& operator=(Value&& o) noexcept;
+    ~Value() { release(); }
+
+    Type type() const noexcept { return static_cast<Type>(type_); }
+    bool is_text() const noexcept { return type_ == Text; }
+    bool is_real() const noexcept { return type_ == Real; }
+    bool is_int() const noexcept { return type_ == Int; }
+    bool is_bool() const noexcept { return type_ == Bool; }
+    bool is_binary() const noexcept { return type_ == Binary; }
+
+    // The stored string of a text or binary value, unchanged; empty for the other variants.
+    std::string_view text() const noexcept {
+        if (type_ != Text && type_ != Binary) return {};
+        if (len_ != heap) return {reinterpret_cast<const char*>(data_), len_};
+        const char* p;
+        std::size_t n;
+        std::memcpy(&p, data_, sizeof p);
+        std::memcpy(&n, data_ + sizeof p, sizeof n);
+        return {p, n};
+    }
+    // The payload of a real, integer or boolean value; 0 for the other variants.
+    double real() const noexcept { return type_ == Real ? load<double>() : 0.0; }
+    std::int64_t integer() const noexcept { return type_ == Int ? load<std::int64_t>() : 0; }
+    bool boolean() const noexcept { return type_ == Bool && load<bool>(); }
+
+    // Integer: the integer; boolean 1 or 0; a real truncated toward zero and saturated (0 when
+    // not finite); text read by `text_to_i64`; binary 0.
+    std::int64_t as_i64() const noexcept;
+    // Real: a finite real itself (else 0.0); an integer converted; a boolean 1.0 or 0.0; text
+    // read by `text_to_f64`; binary 0.0.
+    double as_f64() const noexcept;
+    // Text and binary as stored (not trimmed); a real by `format_real`; an integer in decimal;
+    // a boolean as 1 or 0.
+    std::string as_str() const;
+    // `as_str` appended to `out`, without a temporary.
+    void append_str(std::string& out) const;
+
+    // Same variant and payload; reals compare by their bits (NaN equals NaN, -0.0 differs from
+    // 0.0), so a list compares equal exactly when it would be written the same.
+    friend bool operator==(const Value& a, const Value& b) noexcept;
+
+private:
+    static constexpr std::uint8_t inline_capacity = 26;
+    static constexpr std::uint8_t heap = 0xFF;
+
+    Value(Type t, std::string_view s);
+    template <class T>
+    static Value number(Type t, T v) noexcept {
+        Value r;
+        r.type_ = t;
+        std::memcpy(r.data_, &v, sizeof v);
+        return r;
+    }
+    template <class T>
+    T load() const noexcept {
+        T v;
+        std::memcpy(&v, data_, sizeof v);
+        return v;
+    }
+    void release() noexcept;
+
+    // Inline string bytes, a heap pointer and length, or a number; all accessed through memcpy
+    // so that the value needs no alignment and a `Tag` packs into 32 bytes.
+    unsigned char data_[inline_capacity];
+    std::uint8_t len_;  // inline string length, or `heap`
+    std::uint8_t type_;
+};
+
+struct Tag {
+    std::int32_t code = 0;
+    Value value;
+
+    static Tag text(std::int32_t code, std::string_view s) { return {code, Value::text(s)}; }
+    static Tag real(std::int32_t code, double d) noexcept { return {code, Value::real(d)}; }
+    static Tag integer(std::int32_t code, std::int64_t i) noexcept {
+        return {code, Value::integer(i)};
+    }
+    static Tag boolean(std::int32_t code, bool b) noexcept { return {code, Value::boolean(b)}; }
+    static Tag binary(std::int32_t code, std::string_view hex) {
+        return {code, Value::binary(hex)};
+    }
+
+    std::int64_t i64() const noexcept { return value.as_i64(); }
+    double f64() const noexcept { return value.as_f64(); }
+    std::string str() const { return value.as_str(); }
+    // The stored string of a text or binary value without a copy (empty for numbers).
+    std::string_view text() const noexcept { return value.text(); }
+    // True when the code is `c` and the value's text (`Value::as_str`) is exactly `s`: the test
+    // for markers such as 0 SECTION and 0 EOF.
+    bool is(std::int32_t c, std::string_view s) const noexcept {
+        return code == c && (value.is_text() || value.is_binary()) && value.text() == s;
+    }
+
+    friend bool operator==(const Tag& a, const Tag& b) noexcept = default;
+};
+
+static_assert(sizeof(Tag) == 32, "a Tag stays 32 bytes: files hold tens of millions");
+
+using TagList = std::vector<Tag>;
+
+// The one DXF text of a real: the shortest decimal that reads back as the same double, always
+// in positional notation (never an exponent), with ".0" when it has no fraction; infinities and
+// NaN give "0.0". So 1.0, 0.1, -0.0, 0.0000025.
+std::string format_real(double d);
+void append_real(std::string& out, double d);
+
+}  // namespace brivok_dxf

@@ -1,0 +1,106 @@
+// Reading DXF tag streams: bytes (ASCII or binary DXF) to one flat `TagList`, and views that cut
+// such a list into sections and records.
+//
+//   auto tags = brivok_dxf::parse(bytes);            // std::expected<TagList, DxfError>
+//   if (!tags) return fail(tags.error().message());
+//   for (const Section& s : brivok_dxf::sections(*tags))
+//       for (const Record& r : brivok_dxf::records(s.tags)) ...
+//
+// The tokenizers never copy a tag twice: `sections` and `records` return spans into the list
+// they are given, which must outlive them. A list holds every group up to and including 0 EOF
+// (anything after it is ignored); a file without 0 EOF is read to its end.
+//
+// Values follow the code's kind (group_code.hpp), leniently: a numeric value line that does not
+// parse reads as 0 or 0.0. Text is UTF-8 with \U+ and \M+ escapes resolved; an ASCII file that
+// is not valid UTF-8 is decoded by its $DWGCODEPAGE, a binary file string by string
+// (codepage.hpp). Damaged input gives a `DxfError`, never a crash: the tokenizers fail only for
+// the four reasons listed there, and stop at `limit` groups.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <expected>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dxf/error.hpp"
+#include "dxf/tag.hpp"
+
+namespace brivok_dxf {
+
+// The most groups a file may hold when read through `parse`.
+inline constexpr std::uint64_t default_group_limit = 50'000'000;
+
+// The 22 bytes that open a binary DXF file.
+inline constexpr std::array<unsigned char, 22> binary_sentinel = {
+    0x41, 0x75, 0x74, 0x6F, 0x43, 0x41, 0x44, 0x20, 0x42, 0x69, 0x6E,
+    0x61, 0x72, 0x79, 0x20, 0x44, 0x58, 0x46, 0x0D, 0x0A, 0x1A, 0x00};
+
+// True when `bytes` begin with the binary sentinel.
+bool is_binary(std::string_view bytes) noexcept;
+
+// The bytes of a DXF file, ASCII or binary, with the limit `default_group_limit`.
+std::expected<TagList, DxfError> parse(std::string_view bytes);
+
+// The bytes of a DXF file, ASCII or binary. More than `limit` groups fail with TooLarge; for
+// ASCII input half the number of LF bytes (rounded up) is checked first, before any decoding.
+std::expected<TagList, DxfError> parse_with_limit(std::string_view bytes, std::uint64_t limit);
+
+// Decoded ASCII DXF text (UTF-8): pairs of lines, a group code and a value.
+std::expected<TagList, DxfError> parse_ascii_with_limit(std::string_view text,
+                                                        std::uint64_t limit);
+
+// The bytes of a binary DXF file after its 22-byte sentinel.
+std::expected<TagList, DxfError> parse_binary_with_limit(std::string_view bytes,
+                                                         std::uint64_t limit);
+
+// One section: the groups between its 0 SECTION / 2 name and its 0 ENDSEC, both excluded.
+struct Section {
+    std::string name;            // empty when 0 SECTION is not followed by a group 2
+    std::span<const Tag> tags;   // a view into the list given to `sections`
+};
+
+// The sections of a tag list in file order. SECTION and ENDSEC are matched with case; a section
+// without ENDSEC runs to the end of the list; groups outside sections (0 EOF too) are skipped.
+// A 0 SECTION without a group 2 after it gets an empty name, and its groups start right after
+// it, so that no group is lost.
+std::vector<Section> sections(std::span<const Tag> tags);
+
+// One record: a group 0 and the groups after it, up to the next group 0.
+struct Record {
+    std::string_view type;       // the value of the group 0 as text
+    std::span<const Tag> tags;   // the groups after the group 0 (a view)
+    const Tag* head = nullptr;   // the group 0 itself, in the list given to `records`
+};
+
+// The records of a tag list, in order; groups before the first group 0 are dropped. Views into
+// that list, which must outlive them.
+class Records {
+public:
+    Records() = default;
+    Records(Records&&) noexcept = default;
+    Records& operator=(Records&&) noexcept = default;
+    Records(const Records&) = delete;  // a copy's views would point into the original
+    Records& operator=(const Records&) = delete;
+
+    using const_iterator = std::vector<Record>::const_iterator;
+    const_iterator begin() const noexcept { return items_.begin(); }
+    const_iterator end() const noexcept { return items_.end(); }
+    std::size_t size() const noexcept { return items_.size(); }
+    bool empty() const noexcept { return items_.empty(); }
+    const Record& operator[](std::size_t i) const noexcept { return items_[i]; }
+
+private:
+    friend Records records(std::span<const Tag> tags);
+    std::vector<Record> items_;
+    // Type names of groups 0 that hold a number (only hand-built lists have them); a deque so
+    // that the views stay put.
+    std::deque<std::string> names_;
+};
+
+Records records(std::span<const Tag> tags);
+
+}  // namespace brivok_dxf

@@ -1,0 +1,156 @@
+#include "dxf/tag_writer.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+
+#include "dxf/codepage.hpp"
+#include "dxf/group_code.hpp"
+#include "dxf/tag_reader.hpp"
+
+namespace brivok_dxf {
+
+namespace {
+
+// Text as written: CR and LF become spaces; UTF-8 or escaped ASCII as `unicode` says.
+void append_text(std::string& out, std::string_view s, bool unicode) {
+    if (!unicode) {
+        escape_unicode(s, out);
+        return;
+    }
+    std::size_t start = out.size();
+    out += s;
+    for (std::size_t i = start; i < out.size(); ++i)
+        if (out[i] == '\r' || out[i] == '\n') out[i] = ' ';
+}
+
+template <class T>
+void append_le(std::string& out, T v) {
+    char buf[sizeof v];
+    std::memcpy(buf, &v, sizeof v);
+    out.append(buf, sizeof v);
+}
+
+std::int64_t clamp(std::int64_t v, std::int64_t lo, std::int64_t hi) noexcept {
+    return v < lo ? lo : v > hi ? hi : v;
+}
+
+}  // namespace
+
+void AsciiWriter::put(std::int32_t code, const Value& value) {
+    char buf[16];
+    auto r = std::to_chars(buf, buf + sizeof buf, code);
+    auto n = static_cast<std::size_t>(r.ptr - buf);
+    if (n < 3) out_.append(3 - n, ' ');
+    out_.append(buf, n);
+    out_ += "\r\n";
+    if (value.is_text())
+        append_text(out_, value.text(), unicode_);
+    else
+        value.append_str(out_);
+    out_ += "\r\n";
+}
+
+BinaryWriter::BinaryWriter(std::string& out, bool unicode) : out_(out), unicode_(unicode) {
+    out_.append(reinterpret_cast<const char*>(binary_sentinel.data()), binary_sentinel.size());
+}
+
+void BinaryWriter::put(std::int32_t code, const Value& value) {
+    if (code < -32768 || code > 32767) return;
+    auto code16 = static_cast<std::int16_t>(code);
+    switch (kind_of(code)) {
+    case ValueKind::Text: {
+        append_le(out_, code16);
+        std::size_t start = out_.size();
+        if (value.is_text())
+            append_text(out_, value.text(), unicode_);
+        else
+            value.append_str(out_);
+        // A NUL would end the string early.
+        std::size_t w = start;
+        for (std::size_t i = start; i < out_.size(); ++i)
+            if (out_[i] != '\0') out_[w++] = out_[i];
+        out_.resize(w);
+        out_ += '\0';
+        return;
+    }
+    case ValueKind::Real:
+        append_le(out_, code16);
+        append_le(out_, value.as_f64());
+        return;
+    case ValueKind::Int16:
+        append_le(out_, code16);
+        append_le(out_, static_cast<std::int16_t>(clamp(value.as_i64(), INT16_MIN, INT16_MAX)));
+        return;
+    case ValueKind::Int32:
+        append_le(out_, code16);
+        append_le(out_, static_cast<std::int32_t>(clamp(value.as_i64(), INT32_MIN, INT32_MAX)));
+        return;
+    case ValueKind::Int64:
+        append_le(out_, code16);
+        append_le(out_, value.as_i64());
+        return;
+    case ValueKind::Bool:
+        append_le(out_, code16);
+        out_ += static_cast<char>(value.as_i64() != 0 ? 1 : 0);
+        return;
+    case ValueKind::Binary: {
+        scratch_.clear();
+        value.append_str(scratch_);
+        std::string bytes = hex_bytes(scratch_);
+        std::size_t pos = 0;
+        do {
+            std::size_t n = std::min<std::size_t>(255, bytes.size() - pos);
+            append_le(out_, code16);
+            out_ += static_cast<char>(static_cast<unsigned char>(n));
+            out_.append(bytes, pos, n);
+            pos += n;
+        } while (pos < bytes.size());
+        return;
+    }
+    }
+}
+
+std::string write_ascii_as(std::span<const Tag> tags, bool unicode) {
+    std::string out;
+    out.reserve(tags.size() * 16);
+    AsciiWriter w(out, unicode);
+    for (const Tag& t : tags) w.put(t);
+    return out;
+}
+
+std::string write_ascii(std::span<const Tag> tags) { return write_ascii_as(tags, false); }
+
+std::string write_binary(std::span<const Tag> tags, bool unicode) {
+    std::string out;
+    out.reserve(22 + tags.size() * 12);
+    BinaryWriter w(out, unicode);
+    for (const Tag& t : tags) w.put(t);
+    return out;
+}
+
+std::string hex_bytes(std::string_view hex) {
+    std::string out;
+    out.reserve(hex.size() / 2);
+    int high = -1;
+    for (char c : hex) {
+        int v;
+        if (c >= '0' && c <= '9')
+            v = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            v = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            v = c - 'A' + 10;
+        else
+            continue;
+        if (high < 0) {
+            high = v;
+        } else {
+            out += static_cast<char>(static_cast<unsigned char>(high * 16 + v));
+            high = -1;
+        }
+    }
+    return out;
+}
+
+}  // namespace brivok_dxf

@@ -1,0 +1,228 @@
+#include "dxf/tag_reader.hpp"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "dxf/tag_writer.hpp"
+
+namespace {
+
+using namespace brivok_dxf;
+
+std::string sentinel() {
+    return std::string(reinterpret_cast<const char*>(binary_sentinel.data()), binary_sentinel.size());
+}
+
+std::string le16(int v) {
+    auto u = static_cast<std::uint16_t>(v);
+    return std::string{static_cast<char>(u & 0xFF), static_cast<char>(u >> 8)};
+}
+
+std::string error_of(std::string_view bytes, std::uint64_t limit = default_group_limit) {
+    auto r = parse_with_limit(bytes, limit);
+    return r ? "ok" : r.error().message();
+}
+
+TEST(ParseErrors, Messages) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string message;
+    };
+    std::string letters(50, 'x');
+    const Case cases[] = {
+        {"empty", "", "not a DXF file"},
+        {"blank lines", "\n  \r\n\n", "not a DXF file"},
+        {"sentinel alone", sentinel(), "not a DXF file"},
+        {"sentinel and a byte", sentinel() + "x", "unexpected end of file"},
+        {"one line", "0", "unexpected end of file"},
+        {"one line LF", "0\n", "unexpected end of file"},
+        {"bad code", "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1O\nAC1032\n", "line 7: bad group code `1O`"},
+        {"bad code trimmed", "\n  x y  \r\nv\n", "line 2: bad group code `x y`"},
+        {"long code", letters + "\nv\n", "line 1: bad group code `" + letters.substr(0, 40) + "`"},
+        {"long multibyte code", std::string(45, '\xc3') + "\n",
+         "line 1: bad group code `" + [] {
+             std::string s;
+             for (int i = 0; i < 40; ++i) s += "\xc3\x83";  // windows-1252 decoded
+             return s;
+         }() + "`"},
+        {"too large for 32 bits", "99999999999\nx\n", "line 1: bad group code `99999999999`"},
+        {"fraction", "1.0\nx\n", "line 1: bad group code `1.0`"},
+        {"code, value, code", "0\nSECTION\n2\n", "unexpected end of file"},
+        {"binary text without NUL", sentinel() + le16(1) + "abc", "unexpected end of file"},
+        {"binary short real", sentinel() + le16(10) + "1234567", "unexpected end of file"},
+        {"binary short escape", sentinel() + le16(255) + "\x01", "unexpected end of file"},
+        {"binary short chunk", sentinel() + le16(310) + "\x05" "ab", "unexpected end of file"},
+        {"binary odd byte", sentinel() + le16(70) + le16(1) + "x", "unexpected end of file"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(error_of(c.bytes), c.message) << c.name;
+}
+
+TEST(ParseErrors, LimitIsCheckedOnTheEstimateAndOnTheCount) {
+    auto lines = [](int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i) s += i % 2 ? "x\n" : "1\n";
+        return s;
+    };
+    const std::string too_large = "drawing too large: 10 DXF group codes, more than the 9 Brivok reads";
+    EXPECT_EQ(error_of(lines(19), 9), too_large);
+    EXPECT_EQ(error_of(lines(20), 9), too_large);
+    EXPECT_EQ(error_of(lines(18), 9), "ok");
+    // Binary files, and decoded text given directly, are checked on the real count.
+    TagList ten;
+    for (int i = 0; i < 10; ++i) ten.push_back(Tag::integer(70, i));
+    EXPECT_EQ(error_of(write_binary(ten, false), 9), too_large);
+    EXPECT_EQ(error_of(write_binary(ten, false), 10), "ok");
+    auto r = parse_ascii_with_limit(lines(20), 9);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), DxfError::too_large(10, 9));
+    EXPECT_EQ(r.error().message(), too_large);
+}
+
+TEST(ParseAscii, Lines) {
+    auto r = parse("0\nSECTION");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(*r, (TagList{Tag::text(0, "SECTION")}));
+
+    // Blank lines between groups are skipped; a blank value line is an empty text; text values
+    // keep their blanks and lose every CR before the LF; numeric values are trimmed.
+    r = parse("\n\n  1\r\n\r\n\n 8 \n  my layer  \r\r\n 10\n 1.5 \r\n 70\n\t7\n0\nEOF\n99\nignored\n");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(*r, (TagList{Tag::text(1, ""), Tag::text(8, "  my layer  "), Tag::real(10, 1.5),
+                           Tag::integer(70, 7), Tag::text(0, "EOF")}));
+}
+
+TEST(ParseAscii, ValuesByKind) {
+    struct Case {
+        int code;
+        const char* line;
+        Value value;
+    };
+    const Case cases[] = {
+        {70, "3.7", Value::integer(3)},
+        {70, "abc", Value::integer(0)},
+        {70, "100000", Value::integer(100000)},
+        {70, "-1e300", Value::integer(INT64_MIN)},
+        {70, "inf", Value::integer(INT64_MAX)},
+        {70, "", Value::integer(0)},
+        {160, "-9223372036854775808", Value::integer(INT64_MIN)},
+        {290, "2", Value::boolean(true)},
+        {290, "0.0", Value::boolean(false)},
+        {290, "1.0", Value::boolean(false)},
+        {290, "yes", Value::boolean(false)},
+        {290, "", Value::boolean(false)},
+        {10, "1e400", Value::real(0.0)},
+        {10, "nan", Value::real(0.0)},
+        {10, "x", Value::real(0.0)},
+        {10, "-2.5E-3", Value::real(-2.5e-3)},
+        {310, " 00ff ", Value::binary("00ff")},
+        {1, " \\U+00E9 ", Value::text(" \xc3\xa9 ")},
+        {-1, "neg", Value::text("neg")},
+        {1072, "12", Value::text("12")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.code) + " " + c.line);
+        auto r = parse(std::to_string(c.code) + "\n" + c.line + "\n");
+        ASSERT_TRUE(r) << r.error().message();
+        ASSERT_EQ(r->size(), 1u);
+        EXPECT_EQ((*r)[0].code, c.code);
+        EXPECT_EQ((*r)[0].value, c.value);
+    }
+}
+
+TEST(ParseAscii, DecodesTheFileCodePage) {
+    auto r = parse("  9\n$DWGCODEPAGE\n  3\nANSI_1251\n  8\n\xe9\n");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->back(), Tag::text(8, "\xd0\xb9"));
+}
+
+TEST(ParseBinary, Layout) {
+    std::string b = sentinel();
+    b += le16(255) + le16(10) + std::string(8, '\0');  // escaped code 10
+    b += le16(0xFFFF) + std::string("neg\0", 4);        // code -1, text
+    b += le16(310) + "\x03\x01\xab\xff";                // binary chunk
+    double nan = std::nan("");
+    b += le16(20);
+    b.append(reinterpret_cast<const char*>(&nan), 8);
+    b += le16(290) + "\x07";
+    b += le16(160) + std::string("\xff\xff\xff\xff\xff\xff\xff\xff", 8);
+    b += le16(0) + std::string("EOF\0", 4) + le16(70) + "junk after EOF";
+    auto r = parse(b);
+    ASSERT_TRUE(r) << r.error().message();
+    ASSERT_EQ(r->size(), 7u);
+    EXPECT_EQ((*r)[0], Tag::real(10, 0.0));
+    EXPECT_EQ((*r)[1], Tag::text(-1, "neg"));
+    EXPECT_EQ((*r)[2], Tag::binary(310, "01ABFF"));
+    EXPECT_TRUE(std::isnan((*r)[3].value.real()));
+    EXPECT_EQ((*r)[4], Tag::boolean(290, true));
+    EXPECT_EQ((*r)[5], Tag::integer(160, -1));
+    EXPECT_EQ((*r)[6], Tag::text(0, "EOF"));
+    // Ending exactly after a group without 0 EOF is fine.
+    auto r2 = parse(sentinel() + le16(70) + le16(-2));
+    ASSERT_TRUE(r2);
+    EXPECT_EQ(*r2, (TagList{Tag::integer(70, -2)}));
+}
+
+TEST(ParseBinary, DecodesStringsByCodePageAndEscapes) {
+    std::string b = sentinel();
+    for (auto [code, s] : std::initializer_list<std::pair<int, std::string_view>>{
+             {9, "$ACADVER"}, {1, "AC1018"}, {9, "$DWGCODEPAGE"}, {3, "ANSI_1251"}, {8, "\xe9"},
+             {1, "\\U+00E9"}}) {
+        b += le16(code);
+        b += s;
+        b += '\0';
+    }
+    auto r = parse(b);
+    ASSERT_TRUE(r);
+    EXPECT_EQ((*r)[4], Tag::text(8, "\xd0\xb9"));
+    EXPECT_EQ((*r)[5], Tag::text(1, "\xc3\xa9"));
+}
+
+TEST(Sections, CutIntoViews) {
+    TagList tags = {
+        Tag::text(999, "before"), Tag::text(0, "SECTION"), Tag::text(2, "HEADER"),
+        Tag::text(9, "$ACADVER"), Tag::text(1, "AC1032"),  Tag::text(0, "ENDSEC"),
+        Tag::text(0, "SECTION"),  Tag::text(2, "BLOCKS"),  Tag::text(0, "ENDSEC"),
+        Tag::text(0, "section"),  Tag::text(0, "SECTION"), Tag::text(2, "ENTITIES"),
+        Tag::text(0, "LINE"),     Tag::text(0, "EOF"),
+    };
+    auto s = sections(tags);
+    ASSERT_EQ(s.size(), 3u);
+    EXPECT_EQ(s[0].name, "HEADER");
+    ASSERT_EQ(s[0].tags.size(), 2u);
+    EXPECT_EQ(s[0].tags.data(), &tags[3]);  // a view, not a copy
+    EXPECT_EQ(s[1].name, "BLOCKS");
+    EXPECT_TRUE(s[1].tags.empty());
+    EXPECT_EQ(s[2].name, "ENTITIES");  // no ENDSEC: runs to the end
+    EXPECT_EQ(s[2].tags.size(), 2u);
+
+    // Without a name the groups start right after 0 SECTION.
+    TagList nameless = {Tag::text(0, "SECTION"), Tag::text(9, "$X"), Tag::text(0, "ENDSEC"),
+                        Tag::text(0, "SECTION")};
+    s = sections(nameless);
+    ASSERT_EQ(s.size(), 2u);
+    EXPECT_EQ(s[0].name, "");
+    EXPECT_EQ(s[0].tags.size(), 1u);
+    EXPECT_EQ(s[1].tags.size(), 0u);
+}
+
+TEST(Records, StartAtEveryGroupZero) {
+    TagList tags = {Tag::text(5, "A"), Tag::text(0, "LINE"), Tag::text(8, "0"),
+                    Tag::text(0, "CIRCLE"), Tag::integer(0, 7)};
+    Records r = records(tags);
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_EQ(r[0].type, "LINE");
+    EXPECT_EQ(r[0].tags.size(), 1u);
+    EXPECT_EQ(r[0].head, &tags[1]);
+    EXPECT_EQ(r[1].type, "CIRCLE");
+    EXPECT_TRUE(r[1].tags.empty());
+    EXPECT_EQ(r[2].type, "7");  // a hand-built numeric group 0, as text
+    Records moved = std::move(r);
+    EXPECT_EQ(moved[2].type, "7");
+    EXPECT_TRUE(records({}).empty());
+}
+
+}  // namespace

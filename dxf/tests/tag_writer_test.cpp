@@ -1,0 +1,153 @@
+#include "dxf/tag_writer.hpp"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "dxf/tag_reader.hpp"
+
+namespace {
+
+using namespace brivok_dxf;
+
+// The bytes after the sentinel.
+std::string body(const std::string& binary) {
+    EXPECT_TRUE(is_binary(binary));
+    return binary.substr(binary_sentinel.size());
+}
+
+std::string le16(int v) {
+    auto u = static_cast<std::uint16_t>(v);
+    return std::string{static_cast<char>(u & 0xFF), static_cast<char>(u >> 8)};
+}
+
+TEST(WriteAscii, CodesRightAlignedAndCrLf) {
+    TagList tags = {Tag::text(0, "SECTION"), Tag::text(2, "HEADER")};
+    EXPECT_EQ(write_ascii(tags), "  0\r\nSECTION\r\n  2\r\nHEADER\r\n");
+    tags = {Tag::real(10, 1.0), Tag::integer(100, 5), Tag::integer(1000, -1),
+            Tag::text(-1, "x"), Tag::text(12345, "y")};
+    EXPECT_EQ(write_ascii(tags), " 10\r\n1.0\r\n100\r\n5\r\n1000\r\n-1\r\n -1\r\nx\r\n12345\r\ny\r\n");
+    EXPECT_EQ(write_ascii({}), "");
+}
+
+TEST(WriteAscii, ValuesAsWritten) {
+    struct Case {
+        Value value;
+        bool unicode;
+        std::string line;
+    };
+    const Case cases[] = {
+        {Value::real(std::numeric_limits<double>::infinity()), false, "0.0"},
+        {Value::real(-0.0), false, "-0.0"},
+        {Value::real(2.5e-6), false, "0.0000025"},
+        {Value::boolean(true), false, "1"},
+        {Value::text("a\nb\rc"), false, "a b c"},
+        {Value::text("a\nb\rc"), true, "a b c"},
+        {Value::text("\xc3\xa9"), false, "\\U+00E9"},
+        {Value::text("\xc3\xa9"), true, "\xc3\xa9"},
+        {Value::text("\xf0\x9f\x98\x80"), false, "\\U+D83D\\U+DE00"},
+        {Value::binary("0a:ff zz"), false, "0a:ff zz"},  // as stored, whatever it holds
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(write_ascii_as(TagList{Tag{1, c.value}}, c.unicode), "  1\r\n" + c.line + "\r\n");
+    }
+}
+
+TEST(WriteBinary, ValuesByKindOfCode) {
+    struct Case {
+        const char* name;
+        Tag tag;
+        bool unicode;
+        std::string value_bytes;
+    };
+    auto f64 = [](double d) {
+        std::string s(8, '\0');
+        std::memcpy(s.data(), &d, 8);
+        return s;
+    };
+    auto i32 = [](std::int32_t v) {
+        std::string s(4, '\0');
+        std::memcpy(s.data(), &v, 4);
+        return s;
+    };
+    const Case cases[] = {
+        {"text", Tag::text(1, "ab"), false, std::string("ab\0", 3)},
+        {"line feed", Tag::text(1, "a\nb"), true, std::string("a b\0", 4)},
+        {"escaped", Tag::text(1, "\xc3\xa9"), false, std::string("\\U+00E9\0", 8)},
+        {"utf-8", Tag::text(1, "\xc3\xa9"), true, std::string("\xc3\xa9\0", 3)},
+        {"nul removed", Tag::text(1, std::string("a\0b", 3)), true, std::string("ab\0", 3)},
+        {"integer as text", Tag::integer(1, -5), false, std::string("-5\0", 3)},
+        {"real", Tag::real(10, 1.5), false, f64(1.5)},
+        {"nan", Tag::real(10, std::nan("")), false, f64(0.0)},
+        {"text real", Tag::text(10, " 2.5 "), false, f64(2.5)},
+        {"int real", Tag::integer(10, 3), false, f64(3.0)},
+        {"int16 high", Tag::integer(70, 100000), false, le16(32767)},
+        {"int16 low", Tag::integer(70, -100000), false, le16(-32768)},
+        {"int16 of real", Tag::real(70, 3.7), false, le16(3)},
+        {"int32", Tag::integer(1071, std::int64_t{1} << 40), false, i32(2147483647)},
+        {"bool", Tag::integer(290, 5), false, std::string("\x01", 1)},
+        {"bool false", Tag::boolean(290, false), false, std::string("\x00", 1)},
+        {"hex", Tag::binary(310, "0a:FF"), false, std::string("\x02\x0a\xff", 3)},
+        {"empty hex", Tag::binary(310, ""), false, std::string("\x00", 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(body(write_binary(TagList{c.tag}, c.unicode)), le16(c.tag.code) + c.value_bytes);
+    }
+    // Int64 codes keep all 64 bits.
+    std::string b = body(write_binary(TagList{Tag::integer(160, -2)}, false));
+    std::int64_t v;
+    std::memcpy(&v, b.data() + 2, 8);
+    EXPECT_EQ(v, -2);
+}
+
+TEST(WriteBinary, LeavesOutCodesBeyond16BitsAndChunksBinaryData) {
+    TagList tags = {Tag::integer(70, 1), Tag::text(70000, "gone"), Tag::text(-32768, "kept"),
+                    Tag::integer(71, 2)};
+    EXPECT_EQ(body(write_binary(tags, false)),
+              le16(70) + le16(1) + le16(-32768) + std::string("kept\0", 5) + le16(71) + le16(2));
+
+    std::string hex;
+    for (int i = 0; i < 600; ++i) hex += "A5";
+    auto back = parse(write_binary(TagList{Tag::binary(310, hex), Tag::text(0, "EOF")}, false));
+    ASSERT_TRUE(back) << back.error().message();
+    ASSERT_EQ(back->size(), 4u);
+    EXPECT_EQ((*back)[0].text().size(), 510u);
+    EXPECT_EQ((*back)[1].text().size(), 510u);
+    EXPECT_EQ((*back)[2].text().size(), 180u);
+    EXPECT_EQ((*back)[2].code, 310);
+}
+
+TEST(HexBytes, SkipsNonDigitsAndDropsAnUnpairedOne) {
+    EXPECT_EQ(hex_bytes("0a:FF"), std::string("\x0a\xff", 2));
+    EXPECT_EQ(hex_bytes("ABC"), std::string("\xab", 1));
+    EXPECT_EQ(hex_bytes(""), "");
+    EXPECT_EQ(hex_bytes("xyz"), "");
+}
+
+TEST(WriteRead, BothSerialisationsReadBackTheSameTags) {
+    TagList tags = {
+        Tag::text(0, "SECTION"),  Tag::text(2, "ENTITIES"), Tag::text(0, "LINE"),
+        Tag::text(5, "1F"),       Tag::text(8, "Layer \xc3\xa9\xe6\x97\xa5"),
+        Tag::real(10, 0.1),       Tag::real(20, -1e-300),   Tag::real(30, 1e300),
+        Tag::integer(62, -7),     Tag::integer(90, 123456), Tag::integer(160, -(std::int64_t{1} << 50)),
+        Tag::boolean(290, true),  Tag::binary(310, "00FF10"), Tag::text(999, "comment"),
+        Tag::text(1000, "\xf0\x9f\x98\x80 x"), Tag::integer(1071, -3), Tag::text(0, "ENDSEC"),
+        Tag::text(0, "EOF"),
+    };
+    for (bool unicode : {false, true}) {
+        SCOPED_TRACE(unicode);
+        auto ascii = parse(write_ascii_as(tags, unicode));
+        ASSERT_TRUE(ascii) << ascii.error().message();
+        EXPECT_EQ(*ascii, tags);
+        auto binary = parse(write_binary(tags, unicode));
+        ASSERT_TRUE(binary) << binary.error().message();
+        EXPECT_EQ(*binary, tags);
+    }
+}
+
+}  // namespace
