@@ -11,8 +11,8 @@ EntityKind::~EntityKind() = default;
 bool operator==(const EntityKind& a, const EntityKind& b) { return a.v_ == b.v_; }
 
 std::string_view EntityKind::tag() const {
-    static constexpr std::string_view tags[] = {"text",      "mText",  "attDef",  "insert",   "dimension",
-                                                "leader",    "mLeader", "table",  "tolerance"};
+    static constexpr std::string_view tags[] = {"text",   "mText",   "attDef", "insert", "dimension",
+                                                "leader", "mLeader", "hatch",  "table",  "tolerance"};
     static_assert(std::size(tags) == std::variant_size_v<Variant>);
     return tags[v_.index()];
 }

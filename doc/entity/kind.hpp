@@ -3,8 +3,9 @@
 // around use doc/entity_fwd.hpp.
 //
 // For now the union holds the annotation kinds (text, multiline text, attribute definition,
-// block reference, dimension, leader, multileader, table, tolerance frame); the remaining kinds
-// join it in their fixed order. Copying, comparing and writing are compiled once, in kind.cpp.
+// block reference, dimension, leader, multileader, hatch, table, tolerance frame); the remaining
+// kinds join it in their fixed order. Copying, comparing and writing are compiled once, in
+// kind.cpp.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +16,7 @@
 
 #include "doc/entity/attrib.hpp"
 #include "doc/entity/dimension.hpp"
+#include "doc/entity/hatch.hpp"
 #include "doc/entity/insert.hpp"
 #include "doc/entity/leader.hpp"
 #include "doc/entity/mtext.hpp"
@@ -28,7 +30,8 @@ namespace brivok_doc::entity {
 class EntityKind {
 public:
     // An Attrib held as a kind is an attribute definition ("attDef").
-    using Variant = std::variant<Text, MText, Attrib, Insert, Dimension, Leader, MLeader, Table, gdt::Tolerance>;
+    using Variant =
+        std::variant<Text, MText, Attrib, Insert, Dimension, Leader, MLeader, Hatch, Table, gdt::Tolerance>;
 
     template <class R>
         requires(!std::is_same_v<std::remove_cvref_t<R>, EntityKind> && std::is_constructible_v<Variant, R &&>)
@@ -50,7 +53,7 @@ public:
     R* as() { return std::get_if<R>(&v_); }
 
     // The JSON tag: "text", "mText", "attDef", "insert", "dimension", "leader", "mLeader",
-    // "table", "tolerance".
+    // "hatch", "table", "tolerance".
     std::string_view tag() const;
 
     friend bool operator==(const EntityKind& a, const EntityKind& b);
