@@ -1,0 +1,22 @@
+#include "doc/entity/attrib.hpp"
+
+#include "doc/internal/json_write.hpp"
+
+namespace brivok_doc::entity {
+
+void serialize_members(brivok_geom::json::Sink& s, const Attrib& a) {
+    s.member("tag", a.tag);
+    internal::write_member(s, "text", a.text);
+    s.member("invisible", a.invisible);
+    s.member("constant", a.constant);
+    s.member("prompt", a.prompt);
+    if (!a.props.is_empty()) internal::write_member(s, "props", a.props);
+}
+
+void serialize(brivok_geom::json::Sink& s, const Attrib& a) {
+    s.begin_object();
+    serialize_members(s, a);
+    s.end_object();
+}
+
+}  // namespace brivok_doc::entity

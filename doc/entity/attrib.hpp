@@ -1,0 +1,31 @@
+// Attrib: an attribute, the record of an attribute definition (the AttDef kind) and of each
+// attribute of a block reference.
+#pragma once
+
+#include <string>
+
+#include "doc/entity/attrib_props.hpp"
+#include "doc/entity/text.hpp"
+#include "geom/json_sink.hpp"
+
+namespace brivok_doc::entity {
+
+struct Attrib {
+    std::string tag;
+    Text text;               // position, height, alignment; its value is the attribute value
+                             // (for a definition, the default value)
+    bool invisible = false;
+    bool constant = false;   // the value is fixed
+    std::string prompt;      // shown when a value is asked for
+    AttribProps props;       // overrides of the owner's properties
+
+    friend bool operator==(const Attrib&, const Attrib&) = default;
+};
+
+// The members "tag", "text" (an object without "type"), "invisible", "constant", "prompt" and
+// "props" (left out when it holds no override), without braces: an attribute definition writes
+// them after its "type". serialize writes them as an object.
+void serialize_members(brivok_geom::json::Sink& s, const Attrib& a);
+void serialize(brivok_geom::json::Sink& s, const Attrib& a);
+
+}  // namespace brivok_doc::entity

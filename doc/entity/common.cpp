@@ -1,0 +1,64 @@
+#include "doc/entity/common.hpp"
+
+#include <cmath>
+
+namespace brivok_doc::entity {
+
+namespace {
+
+bool ascii_iequal(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool Common::supports_scale(std::string_view name) const {
+    for (const auto& s : annoScales) {
+        if (ascii_iequal(s.name, name)) return true;
+    }
+    return false;
+}
+
+bool Common::supports_factor(double x) const {
+    for (const auto& s : annoScales) {
+        const double f = s.factor();
+        const double slack = std::fmax(std::fmax(f, std::fabs(x)), 1e-12) * 1e-9;
+        // A NaN x makes the difference NaN, and the comparison false.
+        if (std::fabs(f - x) <= slack) return true;
+    }
+    return false;
+}
+
+void serialize(brivok_geom::json::Sink& s, const Common& c) {
+    s.begin_object();
+    s.member("layer", c.layer);
+    s.key("color");
+    serialize(s, c.color);
+    s.member("linetype", c.linetype);
+    s.key("lineweight");
+    serialize(s, c.lineweight);
+    s.member("ltscale", c.ltscale);
+    s.key("transparency");
+    serialize(s, c.transparency);
+    s.member("visible", c.visible);
+    s.member("thickness", c.thickness);
+    s.key("extrusion");
+    serialize(s, c.extrusion);
+    s.member("plotStyle", c.plotStyle);
+    if (!c.annoScales.empty()) {
+        s.key("annoScales");
+        s.begin_array();
+        for (const auto& a : c.annoScales) serialize(s, a);
+        s.end_array();
+    }
+    s.end_object();
+}
+
+}  // namespace brivok_doc::entity

@@ -1,0 +1,52 @@
+#include "doc/entity/hatch.hpp"
+
+#include "doc/internal/json_write.hpp"
+
+namespace brivok_doc::entity {
+
+void serialize(brivok_geom::json::Sink& s, const HatchLoop& l) {
+    s.begin_object();
+    s.key("vertices");
+    internal::write_list(s, l.vertices);
+    s.member("outer", l.outer);
+    if (!l.sources.empty()) internal::write_member(s, "sources", l.sources);
+    s.end_object();
+}
+
+void serialize(brivok_geom::json::Sink& s, const Gradient& g) {
+    s.begin_object();
+    s.member("name", g.name);
+    internal::write_member(s, "color1", g.color1);
+    internal::write_member(s, "color2", g.color2);
+    s.member("angle", g.angle);
+    s.member("centered", g.centered);
+    s.end_object();
+}
+
+void serialize_members(brivok_geom::json::Sink& s, const Hatch& h) {
+    s.member("pattern", h.pattern);
+    s.member("solid", h.solid);
+    s.key("loops");
+    internal::write_list(s, h.loops);
+    s.member("scale", h.scale);
+    s.member("angle", h.angle);
+    s.member("associative", h.associative);
+    s.member_uint("style", h.style);
+    s.member("elevation", h.elevation);
+    s.key("gradient");
+    internal::write_optional(s, h.gradient);
+    internal::write_member(s, "origin", h.origin);
+    internal::write_member(s, "background", h.background);
+    if (!h.patternLines.empty()) {
+        s.key("patternLines");
+        internal::write_list(s, h.patternLines);
+    }
+}
+
+void serialize(brivok_geom::json::Sink& s, const Hatch& h) {
+    s.begin_object();
+    serialize_members(s, h);
+    s.end_object();
+}
+
+}  // namespace brivok_doc::entity

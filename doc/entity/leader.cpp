@@ -1,0 +1,43 @@
+#include "doc/entity/leader.hpp"
+
+#include "doc/internal/json_write.hpp"
+
+namespace brivok_doc::entity {
+
+void serialize_members(brivok_geom::json::Sink& s, const Leader& l) {
+    s.key("vertices");
+    internal::write_list(s, l.vertices);
+    s.member("arrow", l.arrow);
+    s.member("spline", l.spline);
+    s.member("style", l.style);
+}
+
+void serialize(brivok_geom::json::Sink& s, const Leader& l) {
+    s.begin_object();
+    serialize_members(s, l);
+    s.end_object();
+}
+
+void serialize_members(brivok_geom::json::Sink& s, const MLeader& m) {
+    s.key("leaders");
+    s.begin_array();
+    for (const auto& line : m.leaders) internal::write_list(s, line);
+    s.end_array();
+    internal::write_member(s, "landing", m.landing);
+    s.member("dogleg", m.dogleg);
+    s.key("text");
+    internal::write_optional(s, m.text);
+    s.member("style", m.style);
+    s.member("arrowSize", m.arrowSize);
+    s.member("spline", m.spline);
+    s.key("block");
+    internal::write_optional(s, m.block);
+}
+
+void serialize(brivok_geom::json::Sink& s, const MLeader& m) {
+    s.begin_object();
+    serialize_members(s, m);
+    s.end_object();
+}
+
+}  // namespace brivok_doc::entity

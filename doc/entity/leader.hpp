@@ -1,0 +1,46 @@
+// Leaders (a path with an optional arrowhead) and multileaders (several leader lines to one
+// landing point, with text or block content).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "doc/entity/insert.hpp"
+#include "doc/entity/mtext.hpp"
+#include "geom/json_sink.hpp"
+#include "geom/vec.hpp"
+
+namespace brivok_doc::entity {
+
+struct Leader {
+    std::vector<brivok_geom::Vec3> vertices;  // the path
+    bool arrow = false;                       // an arrowhead is drawn
+    bool spline = false;                      // the path is drawn as a spline through the vertices
+    std::string style;                        // dimension style name
+
+    friend bool operator==(const Leader&, const Leader&) = default;
+};
+
+struct MLeader {
+    // Each leader line runs through its vertices and then to the landing point.
+    std::vector<std::vector<brivok_geom::Vec3>> leaders;
+    brivok_geom::Vec3 landing;
+    double dogleg = 0.0;          // length of the landing line
+    std::optional<MText> text;
+    std::string style;            // multileader style name
+    double arrowSize = 0.0;
+    bool spline = false;          // each leader line is a spline fitted through its points
+    std::optional<Insert> block;
+
+    friend bool operator==(const MLeader&, const MLeader&) = default;
+};
+
+// The members in declared order ("text" and "block" null when absent), without braces (they
+// follow an entity kind's "type"); serialize writes them as an object.
+void serialize_members(brivok_geom::json::Sink& s, const Leader& l);
+void serialize(brivok_geom::json::Sink& s, const Leader& l);
+void serialize_members(brivok_geom::json::Sink& s, const MLeader& m);
+void serialize(brivok_geom::json::Sink& s, const MLeader& m);
+
+}  // namespace brivok_doc::entity

@@ -1,0 +1,52 @@
+#include "doc/handle.hpp"
+
+#include "doc/internal/trim.hpp"
+
+namespace brivok_doc {
+
+std::string Handle::hex() const {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    char buf[16];
+    std::size_t n = 0;
+    std::uint64_t v = value_;
+    do {
+        buf[n++] = digits[v & 15];
+        v >>= 4;
+    } while (v != 0);
+    std::string out;
+    while (n > 0) out += buf[--n];
+    return out;
+}
+
+std::string Handle::debug() const { return "Handle(" + std::to_string(value_) + ")"; }
+
+std::optional<Handle> Handle::parse_hex(std::string_view text) {
+    std::string_view s = internal::trim_space(text);
+    if (s.empty()) return std::nullopt;
+    // A leading "-" is not skipped: it fails below as a bad digit.
+    if (s.front() == '+') {
+        s.remove_prefix(1);
+        if (s.empty()) return std::nullopt;
+    }
+    std::uint64_t v = 0;
+    for (char c : s) {
+        int d;
+        if (c >= '0' && c <= '9') d = c - '0';
+        else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+        else return std::nullopt;
+        if (v >> 60 != 0) return std::nullopt;  // one more digit would not fit
+        v = (v << 4) | std::uint64_t(d);
+    }
+    return Handle(v);
+}
+
+void serialize(brivok_geom::json::Sink& s, Handle h) { s.uinteger(h.value()); }
+
+void serialize(brivok_geom::json::Sink& s, const std::vector<Handle>& handles) {
+    s.begin_array();
+    for (Handle h : handles) s.uinteger(h.value());
+    s.end_array();
+}
+
+}  // namespace brivok_doc

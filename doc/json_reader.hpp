@@ -1,0 +1,115 @@
+// Reading records from JSON member by member, with the same code for JSON text and for a JSON
+// value. The document is first turned into a flat list of tokens (nesting limit 256, a key given
+// twice in one object refused); readers then walk it like a stream, can hold a member's value
+// and come back to it, and word their failures with the message builders of doc/json.hpp. Read
+// from text, every failure ends with " at line L column C": the position just past the token
+// that failed (for a missing member, the object's closing brace).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "geom/vec.hpp"
+
+namespace brivok_doc::json {
+
+class Reader {
+public:
+    enum class Token : std::uint8_t {
+        Null, Bool, Int, UInt, Float, String, Key, BeginObject, EndObject, BeginArray, EndArray, End,
+    };
+
+    // Parses JSON text; a syntax error, too deep a nesting or a repeated key fails with its
+    // position.
+    static std::expected<Reader, std::string> parse(std::string_view text);
+    // Reads a value already in memory; failures carry no position.
+    explicit Reader(const nlohmann::json& value);
+
+    Token peek() const { return tokens_[pos_].kind; }
+    // The payload of the token at the cursor.
+    bool boolean() const { return tokens_[pos_].b; }
+    std::int64_t int_value() const { return tokens_[pos_].i; }
+    std::uint64_t uint_value() const { return tokens_[pos_].u; }
+    double float_value() const { return tokens_[pos_].f; }
+    const std::string& text() const { return strings_[tokens_[pos_].str]; }  // String and Key
+
+    void next() { if (pos_ + 1 < tokens_.size()) ++pos_; }
+    // Moves past the whole value at the cursor.
+    void skip();
+    // Where the cursor is, to come back to a value held unread.
+    std::size_t tell() const { return pos_; }
+    void seek(std::size_t pos) { pos_ = pos; }
+
+    // "integer `5`", "floating point `7.5`", "string \"a\"", "boolean `true`", "null", "map",
+    // "sequence": the value at the cursor, as failure texts name it.
+    std::string describe() const;
+    // msg, with the position just past the last token moved over.
+    std::string error(std::string_view msg) const;
+    // msg, with the position just past the token at the cursor.
+    std::string error_here(std::string_view msg) const;
+    // "invalid type: {describe()}, expected {expected}" at the cursor.
+    std::string invalid_type(std::string_view expected) const;
+
+private:
+    struct Tok {
+        Token kind = Token::End;
+        bool b = false;
+        std::int64_t i = 0;
+        std::uint64_t u = 0;
+        double f = 0.0;
+        std::uint32_t str = 0;
+        std::size_t end = 0;  // offset just past the token in the text
+    };
+    friend class TapeBuilder;
+    Reader() = default;
+    std::string at(std::string_view msg, std::size_t token) const;
+
+    std::vector<Tok> tokens_;
+    std::vector<std::string> strings_;
+    std::vector<std::size_t> line_starts_;  // empty when not read from text
+    std::size_t pos_ = 0;
+};
+
+template <class T>
+using Read = std::expected<T, std::string>;
+
+// Scalars, worded as the other JSON front ends word them ("a boolean", "u8", "f64", ...).
+Read<bool> read_bool(Reader& r);
+Read<double> read_f64(Reader& r);  // an integer or a fraction; null fails
+Read<std::uint8_t> read_u8(Reader& r);
+Read<std::uint16_t> read_u16(Reader& r);
+Read<std::uint32_t> read_u32(Reader& r);
+Read<std::uint64_t> read_u64(Reader& r);
+Read<std::string> read_string(Reader& r);
+// A point as {"x":..,"y":..} (other members skipped) or [x, y].
+Read<brivok_geom::Vec2> read_vec2(Reader& r);
+// An array, each element read by f(r) -> Read<T>.
+template <class T, class F>
+Read<std::vector<T>> read_seq(Reader& r, F&& f) {
+    if (r.peek() != Reader::Token::BeginArray) return std::unexpected(r.invalid_type("a sequence"));
+    r.next();
+    std::vector<T> out;
+    while (r.peek() != Reader::Token::EndArray) {
+        auto v = f(r);
+        if (!v) return std::unexpected(std::move(v.error()));
+        out.push_back(std::move(*v));
+    }
+    r.next();
+    return out;
+}
+
+// Reads a whole text with f(r) -> Read<T>; the text must hold exactly that one value.
+template <class T, class F>
+Read<T> read_text(std::string_view text, F&& f) {
+    auto r = Reader::parse(text);
+    if (!r) return std::unexpected(std::move(r.error()));
+    return f(*r);
+}
+
+}  // namespace brivok_doc::json

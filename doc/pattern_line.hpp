@@ -1,0 +1,23 @@
+// PatternLine: one line family of a hatch pattern, with its numbers as the pattern gives them.
+#pragma once
+
+#include <vector>
+
+#include "geom/json_sink.hpp"
+#include "geom/vec.hpp"
+
+namespace brivok_doc {
+
+struct PatternLine {
+    double angle = 0.0;          // degrees, counter-clockwise
+    brivok_geom::Vec2 origin;    // a point the first line passes through
+    brivok_geom::Vec2 delta;     // x: shift along the line from one line to the next; y: spacing
+    std::vector<double> dashes;  // positive a dash, negative a gap, zero a dot; empty: continuous
+
+    friend bool operator==(const PatternLine&, const PatternLine&) = default;
+};
+
+// JSON: {"angle":..,"origin":{..},"delta":{..},"dashes":[..]}.
+void serialize(brivok_geom::json::Sink& s, const PatternLine& line);
+
+}  // namespace brivok_doc
