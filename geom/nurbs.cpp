@@ -6,6 +6,7 @@
 
 #include "geom/internal/spline_basis.hpp"
 #include "geom/internal/spline_num.hpp"
+#include "geom/num.hpp"
 #include "geom/spline.hpp"
 
 namespace brivok_geom {
@@ -87,7 +88,7 @@ Vec2 Spline::unit_tangent(double t) const {
     if (!is_valid()) return {};
     const auto [lo, hi] = domain();
     const double h = (hi - lo) * 1e-6;
-    const Vec2 chord = eval(internal::nmin(t + h, hi)) - eval(internal::nmax(t - h, lo));
+    const Vec2 chord = eval(num::min(t + h, hi)) - eval(num::max(t - h, lo));
     const double cl = chord.len();
     return cl > 1e-9 ? chord / cl : Vec2{};
 }

@@ -6,10 +6,9 @@
 
 #include "geom/internal/spline_basis.hpp"
 #include "geom/internal/spline_num.hpp"
+#include "geom/num.hpp"
 
 namespace brivok_geom {
-
-using internal::nmax;
 
 namespace internal {
 
@@ -144,11 +143,11 @@ double polygon_length(std::span<const Vec2> pts) {
 std::vector<Vec2> Spline::tessellate(double tol) const {
     if (!is_valid()) return control;
     const double len = polygon_length(control);
-    double k = 2.0 * std::sqrt(len / nmax(tol, 1e-9));
+    double k = 2.0 * std::sqrt(len / num::max(tol, 1e-9));
     // A NaN polygon length (a NaN control coordinate) takes the minimum sample count.
     if (!(k >= 8.0)) k = 8.0;
     if (k > 2000.0) k = 2000.0;
-    const std::size_t m = std::min<std::size_t>(degree * internal::to_size_sat(k), 4000);
+    const std::size_t m = std::min<std::size_t>(degree * num::saturate_cast<std::size_t>(k), 4000);
     const auto [lo, hi] = domain();
     std::vector<Vec2> out;
     out.reserve(m + 1);

@@ -3,16 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <compare>
 #include <limits>
 
 #include "geom/internal/spline_band.hpp"
 #include "geom/internal/spline_basis.hpp"
 #include "geom/internal/spline_num.hpp"
+#include "geom/num.hpp"
 
 namespace brivok_geom {
-
-using internal::nmax;
 
 namespace spline_fit {
 
@@ -35,7 +33,7 @@ std::vector<double> params(std::span<const Vec2> points, KnotParam kind, bool cl
     t.push_back(0.0);
     for (std::size_t i = 1; i < n; ++i) t.push_back(t.back() + kind.step(points[i].dist(points[i - 1])));
     if (closed) t.push_back(t.back() + kind.step(points[0].dist(points[n - 1])));
-    const double div = nmax(t.back(), 1e-300);
+    const double div = num::max(t.back(), 1e-300);
     for (double& v : t) v /= div;
     return t;
 }
@@ -294,12 +292,12 @@ std::optional<Spline> open_interpolate(const OpenInput& in) {
     rows.reserve(c);
     rows.push_back(point_row(0));
     if (in.ts) {
-        const double g = static_cast<double>(p) / nmax(knots[p + 1], 1e-12);
+        const double g = static_cast<double>(p) / num::max(knots[p + 1], 1e-12);
         rows.push_back(Row{0, 2, {-g, g, 0, 0}, *in.ts});
     }
     for (std::size_t i = 1; i + 1 < n; ++i) rows.push_back(point_row(i));
     if (in.te) {
-        const double g = static_cast<double>(p) / nmax(1.0 - knots[c - 1], 1e-12);
+        const double g = static_cast<double>(p) / num::max(1.0 - knots[c - 1], 1e-12);
         rows.push_back(Row{c - 2, 2, {-g, g, 0, 0}, *in.te});
     }
     rows.push_back(point_row(n - 1));
@@ -409,7 +407,7 @@ std::optional<Spline> periodic_lsq_candidate(std::span<const Vec2> P, std::span<
     std::vector<double> v(m + 1);
     for (std::size_t k = 0; k <= m; ++k) {
         const double x = static_cast<double>(k) * static_cast<double>(e) / static_cast<double>(m);
-        const std::size_t i = std::min(internal::to_size_sat(std::floor(x)), e - 1);
+        const std::size_t i = std::min(num::saturate_cast<std::size_t>(std::floor(x)), e - 1);
         const double f = x - static_cast<double>(i);
         v[k] = f * t[i + 1] + (1.0 - f) * t[i];
     }
@@ -475,7 +473,7 @@ Spline open_fit(std::span<const Vec2> points, const FitOptions& opts) {
     OpenInput in;
     in.pts = points;
     in.t = params(points, opts.knots, false);
-    const double len = nmax(chord_length(points), 1e-12);
+    const double len = num::max(chord_length(points), 1e-12);
     if (opts.start_tangent) in.ts = *opts.start_tangent * len;
     if (opts.end_tangent) in.te = *opts.end_tangent * len;
     if (opts.tolerance > 0.0 && n >= 5 && n <= 300) {
@@ -560,12 +558,12 @@ std::optional<Spline> kinked_fit(std::span<const Vec2> points, bool closed, cons
             }
             sp.knots = {a, a, a, a, b, b, b, b};
         }
-        pieces.push_back({std::move(sp), nmax(chord_length(run), 1e-12)});
+        pieces.push_back({std::move(sp), num::max(chord_length(run), 1e-12)});
         start = end;
     }
     double total = 0.0;
     for (const Piece& pc : pieces) total += pc.len;
-    total = nmax(total, 1e-300);
+    total = num::max(total, 1e-300);
 
     Spline out;
     out.degree = 3;
@@ -578,7 +576,7 @@ std::optional<Spline> kinked_fit(std::span<const Vec2> points, bool closed, cons
         const double a = K[3];
         const double b = c < K.size() ? K[c] : 1.0;
         const double share = pieces[k].len / total;
-        const double scale = share / nmax(b - a, 1e-300);
+        const double scale = share / num::max(b - a, 1e-300);
         const bool first = k == 0, final = k + 1 == pieces.size();
         const std::size_t from = first ? 0 : 4;
         const std::size_t to = final ? K.size() : K.size() - 1;
@@ -636,10 +634,9 @@ KnotParam Spline::infer_knot_param() const {
     for (std::size_t i = 0; i < K; ++i) N[i] = (knots[i] - a) / span;
     // Sorted once so that "near some knot" is a binary search, not a scan per fit point.
     std::vector<double> sorted = N;
-    std::stable_sort(sorted.begin(), sorted.end(), [](double x, double y) { return std::strong_order(x, y) < 0; });
+    num::stable_sort_total(sorted.begin(), sorted.end());
     auto near_knot = [&](double v) {
-        auto it = std::lower_bound(sorted.begin(), sorted.end(), v,
-                                   [](double x, double y) { return std::strong_order(x, y) < 0; });
+        auto it = std::lower_bound(sorted.begin(), sorted.end(), v, num::total_less);
         if (it != sorted.end() && std::fabs(*it - v) < 1e-6) return true;
         return it != sorted.begin() && std::fabs(*std::prev(it) - v) < 1e-6;
     };
