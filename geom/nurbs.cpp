@@ -6,6 +6,7 @@
 
 #include "geom/curve.hpp"
 #include "geom/internal/spline_basis.hpp"
+#include "geom/internal/spline_eval.hpp"
 #include "geom/internal/spline_num.hpp"
 #include "geom/num.hpp"
 #include "geom/spline.hpp"
@@ -47,11 +48,17 @@ double poly_len(std::span<const Vec2> points) {
 
 Vec2 Spline::derivative(double t) const {
     if (!is_valid()) return {};
+    return internal::derivative_valid(*this, t);
+}
+
+Vec2 internal::derivative_valid(const Spline& sp, double t) {
+    const auto& knots = sp.knots;
+    const auto& control = sp.control;
     const std::size_t n = control.size();
-    const std::size_t p = degree;
+    const std::size_t p = sp.degree;
     t = std::isfinite(t) ? internal::clamp_keep_nan(t, knots[p], knots[n]) : knots[p];
     const std::size_t s = internal::find_span(knots, n, p, t);
-    std::array<double, kMaxSplineDegree + 1> nb{}, mb{}, left{}, right{};
+    std::array<double, kMaxSplineDegree + 1> nb, mb, left, right;  // written before read
     internal::basis_into(s, t, p, knots, nb.data(), left.data(), right.data());
     internal::basis_into(s, t, p - 1, knots, mb.data(), left.data(), right.data());
     const double pd = static_cast<double>(p);
@@ -70,7 +77,7 @@ Vec2 Spline::derivative(double t) const {
             if (std::fabs(den) > 1e-300) f = mb[i] / den;
         }
         const double dn = pd * (e - f);
-        const double wk = weight(k);
+        const double wk = sp.weight(k);
         w += wk * nb[i];
         dw += wk * dn;
         a += control[k] * (wk * nb[i]);
@@ -83,13 +90,13 @@ Vec2 Spline::derivative(double t) const {
 }
 
 Vec2 Spline::unit_tangent(double t) const {
-    const Vec2 d = derivative(t);
+    if (!is_valid()) return {};
+    const Vec2 d = internal::derivative_valid(*this, t);
     const double l = d.len();
     if (l > 1e-9) return d / l;
-    if (!is_valid()) return {};
     const auto [lo, hi] = domain();
     const double h = (hi - lo) * 1e-6;
-    const Vec2 chord = eval(num::min(t + h, hi)) - eval(num::max(t - h, lo));
+    const Vec2 chord = internal::eval_valid(*this, num::min(t + h, hi)) - internal::eval_valid(*this, num::max(t - h, lo));
     const double cl = chord.len();
     return cl > 1e-9 ? chord / cl : Vec2{};
 }
@@ -122,7 +129,7 @@ double Spline::length_between(double a, double b) const {
     const auto [lo, hi] = domain();
     const double from = std::clamp(std::min(a, b), lo, hi);
     const double to = std::clamp(std::max(a, b), lo, hi);
-    auto speed = [this](double t) { return derivative(t).len(); };
+    auto speed = [this](double t) { return internal::derivative_valid(*this, t).len(); };
     double sum = -0.0;
     for (const auto& [x0, x1] : length_intervals(knots, from, to)) sum += nurbs::gauss(x0, x1, speed);
     return std::isfinite(sum) ? sum : 0.0;
@@ -145,7 +152,7 @@ double Spline::param_at_length(double t0, double d) const {
     const bool forward = d > 0.0;
     auto intervals = forward ? length_intervals(knots, t, hi) : length_intervals(knots, lo, t);
     if (!forward) std::reverse(intervals.begin(), intervals.end());
-    auto speed = [this](double u) { return derivative(u).len(); };
+    auto speed = [this](double u) { return internal::derivative_valid(*this, u).len(); };
     const double target = std::fabs(d);
     double covered = 0.0;
     for (const auto& [x0, x1] : intervals) {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "geom/internal/spline_basis.hpp"
+#include "geom/internal/spline_eval.hpp"
 #include "geom/internal/spline_num.hpp"
 #include "geom/num.hpp"
 
@@ -114,18 +115,24 @@ std::pair<double, double> Spline::domain() const {
 
 Vec2 Spline::eval(double t) const {
     if (!is_valid()) return control.empty() ? Vec2{} : control.front();
+    return internal::eval_valid(*this, t);
+}
+
+Vec2 internal::eval_valid(const Spline& sp, double t) {
+    const auto& knots = sp.knots;
+    const auto& control = sp.control;
     const std::size_t n = control.size();
-    const std::size_t p = degree;
+    const std::size_t p = sp.degree;
     t = internal::clamp_keep_nan(t, knots[p], knots[n]);
     const std::size_t s = internal::find_span(knots, n, p, t);
-    std::array<double, kMaxSplineDegree + 1> basis{}, left{}, right{};
+    std::array<double, kMaxSplineDegree + 1> basis, left, right;  // written before read
     internal::basis_into(s, t, p, knots, basis.data(), left.data(), right.data());
     Vec2 a;
     double wsum = 0.0;
     for (std::size_t i = 0; i <= p; ++i) {
         const std::size_t k = s - p + i;
         if (k >= n) continue;
-        const double w = weight(k) * basis[i];
+        const double w = sp.weight(k) * basis[i];
         a += control[k] * w;
         wsum += w;
     }
@@ -152,7 +159,7 @@ std::vector<Vec2> Spline::tessellate(double tol) const {
     std::vector<Vec2> out;
     out.reserve(m + 1);
     for (std::size_t i = 0; i <= m; ++i) {
-        out.push_back(eval(static_cast<double>(i) * (hi - lo) / static_cast<double>(m) + lo));
+        out.push_back(internal::eval_valid(*this, static_cast<double>(i) * (hi - lo) / static_cast<double>(m) + lo));
     }
     return out;
 }
