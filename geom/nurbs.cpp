@@ -4,8 +4,11 @@
 #include <array>
 #include <cmath>
 
+#include "geom/curve.hpp"
 #include "geom/internal/spline_basis.hpp"
+#include "geom/internal/spline_eval.hpp"
 #include "geom/internal/spline_num.hpp"
+#include "geom/num.hpp"
 #include "geom/spline.hpp"
 
 namespace brivok_geom {
@@ -45,11 +48,17 @@ double poly_len(std::span<const Vec2> points) {
 
 Vec2 Spline::derivative(double t) const {
     if (!is_valid()) return {};
+    return internal::derivative_valid(*this, t);
+}
+
+Vec2 internal::derivative_valid(const Spline& sp, double t) {
+    const auto& knots = sp.knots;
+    const auto& control = sp.control;
     const std::size_t n = control.size();
-    const std::size_t p = degree;
+    const std::size_t p = sp.degree;
     t = std::isfinite(t) ? internal::clamp_keep_nan(t, knots[p], knots[n]) : knots[p];
     const std::size_t s = internal::find_span(knots, n, p, t);
-    std::array<double, kMaxSplineDegree + 1> nb{}, mb{}, left{}, right{};
+    std::array<double, kMaxSplineDegree + 1> nb, mb, left, right;  // written before read
     internal::basis_into(s, t, p, knots, nb.data(), left.data(), right.data());
     internal::basis_into(s, t, p - 1, knots, mb.data(), left.data(), right.data());
     const double pd = static_cast<double>(p);
@@ -68,7 +77,7 @@ Vec2 Spline::derivative(double t) const {
             if (std::fabs(den) > 1e-300) f = mb[i] / den;
         }
         const double dn = pd * (e - f);
-        const double wk = weight(k);
+        const double wk = sp.weight(k);
         w += wk * nb[i];
         dw += wk * dn;
         a += control[k] * (wk * nb[i]);
@@ -81,13 +90,13 @@ Vec2 Spline::derivative(double t) const {
 }
 
 Vec2 Spline::unit_tangent(double t) const {
-    const Vec2 d = derivative(t);
+    if (!is_valid()) return {};
+    const Vec2 d = internal::derivative_valid(*this, t);
     const double l = d.len();
     if (l > 1e-9) return d / l;
-    if (!is_valid()) return {};
     const auto [lo, hi] = domain();
     const double h = (hi - lo) * 1e-6;
-    const Vec2 chord = eval(internal::nmin(t + h, hi)) - eval(internal::nmax(t - h, lo));
+    const Vec2 chord = internal::eval_valid(*this, num::min(t + h, hi)) - internal::eval_valid(*this, num::max(t - h, lo));
     const double cl = chord.len();
     return cl > 1e-9 ? chord / cl : Vec2{};
 }
@@ -120,7 +129,7 @@ double Spline::length_between(double a, double b) const {
     const auto [lo, hi] = domain();
     const double from = std::clamp(std::min(a, b), lo, hi);
     const double to = std::clamp(std::max(a, b), lo, hi);
-    auto speed = [this](double t) { return derivative(t).len(); };
+    auto speed = [this](double t) { return internal::derivative_valid(*this, t).len(); };
     double sum = -0.0;
     for (const auto& [x0, x1] : length_intervals(knots, from, to)) sum += nurbs::gauss(x0, x1, speed);
     return std::isfinite(sum) ? sum : 0.0;
@@ -143,7 +152,7 @@ double Spline::param_at_length(double t0, double d) const {
     const bool forward = d > 0.0;
     auto intervals = forward ? length_intervals(knots, t, hi) : length_intervals(knots, lo, t);
     if (!forward) std::reverse(intervals.begin(), intervals.end());
-    auto speed = [this](double u) { return derivative(u).len(); };
+    auto speed = [this](double u) { return internal::derivative_valid(*this, u).len(); };
     const double target = std::fabs(d);
     double covered = 0.0;
     for (const auto& [x0, x1] : intervals) {
@@ -167,6 +176,349 @@ double Spline::param_at_length(double t0, double d) const {
         covered += g;
     }
     return forward ? hi : lo;
+}
+
+// ---- Construction ----------------------------------------------------------------------------
+
+namespace {
+
+bool knots_non_decreasing(const std::vector<double>& knots) {
+    for (std::size_t i = 1; i < knots.size(); ++i) {
+        if (!(knots[i] >= knots[i - 1])) return false;
+    }
+    return knots.empty() || !std::isnan(knots[0]);
+}
+
+bool finite_points(const std::vector<Vec2>& pts) {
+    return std::all_of(pts.begin(), pts.end(), [](Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); });
+}
+
+bool finite(Vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+
+// Cartesian form of a homogeneous point.
+Vec2 cartesian(const Vec3& h) {
+    if (std::fabs(h.z) > 1e-300) return {h.x / h.z, h.y / h.z};
+    return {h.x, h.y};
+}
+
+std::size_t count_near(const std::vector<double>& knots, double x) {
+    return static_cast<std::size_t>(
+        std::count_if(knots.begin(), knots.end(), [x](double k) { return std::fabs(k - x) <= 1e-12; }));
+}
+
+}  // namespace
+
+Spline Spline::from_line(Vec2 p0, Vec2 p1, std::size_t degree) {
+    const std::size_t p = std::clamp<std::size_t>(degree, 1, kMaxSplineDegree);
+    Spline sp;
+    sp.degree = p;
+    for (std::size_t i = 0; i <= p; ++i) {
+        sp.control.push_back(p0 + (p1 - p0) * (static_cast<double>(i) / static_cast<double>(p)));
+    }
+    double len = p0.dist(p1);
+    if (!std::isfinite(len) || !(len > 1e-12)) len = 1.0;
+    sp.knots.assign(p + 1, 0.0);
+    sp.knots.insert(sp.knots.end(), p + 1, len);
+    return sp;
+}
+
+std::optional<Spline> Spline::from_conic_arc(Vec2 c, Vec2 u, Vec2 v, double start, double sweep) {
+    if (!finite(c) || !finite(u) || !finite(v) || !std::isfinite(start) || !std::isfinite(sweep)) return std::nullopt;
+    if (std::fabs(sweep) > 6.283185308179586 || std::fabs(sweep) < 1e-12) return std::nullopt;
+    if (std::fabs(u.x * v.y - u.y * v.x) < 1e-300) return std::nullopt;
+    const double pieces = std::clamp(std::ceil(std::fabs(sweep) / 1.5707963267948966 - 1e-9), 1.0, 4.0);
+    const auto m = static_cast<std::size_t>(pieces);
+    const double h = sweep / pieces;
+    const double mid_w = std::cos(h / 2);
+    Spline sp;
+    sp.degree = 2;
+    sp.control.push_back(c + u * std::cos(start) + v * std::sin(start));
+    sp.weights.push_back(1.0);
+    for (std::size_t i = 0; i < m; ++i) {
+        const double a = start + static_cast<double>(i) * h;
+        sp.control.push_back(c + (u * std::cos(a + h / 2) + v * std::sin(a + h / 2)) / mid_w);
+        sp.weights.push_back(mid_w);
+        sp.control.push_back(c + u * std::cos(a + h) + v * std::sin(a + h));
+        sp.weights.push_back(1.0);
+    }
+    const double len = num::max((u.len() + v.len()) * std::fabs(h) * 0.5, 1e-9);
+    std::vector<double> breaks;
+    for (std::size_t k = 0; k <= m; ++k) breaks.push_back(static_cast<double>(k) * len);
+    sp.knots = nurbs::bezier_knots(breaks, 2);
+    if (sp.control.size() <= 2 || sp.knots.size() != sp.control.size() + 3 || !knots_non_decreasing(sp.knots)) {
+        return std::nullopt;
+    }
+    return sp;
+}
+
+std::optional<Spline> Spline::from_ellipse(const curve::Ellipse& e) {
+    const double turned = norm_angle(e.end - e.start);
+    const double sweep = turned <= 1e-9 ? kTau : turned;
+    const Vec2 minor{-e.major.y * e.ratio, e.major.x * e.ratio};
+    auto sp = from_conic_arc(e.center, e.major, minor, e.start, sweep);
+    if (sp) sp->closed = turned <= 1e-9 || std::fabs(turned - kTau) <= 1e-9;
+    return sp;
+}
+
+Spline Spline::from_homogeneous(std::size_t degree, std::vector<double> knots, std::span<const Vec3> points,
+                                bool rational) {
+    Spline sp;
+    sp.degree = degree;
+    sp.knots = std::move(knots);
+    sp.control.reserve(points.size());
+    for (const Vec3& h : points) sp.control.push_back(cartesian(h));
+    if (rational) {
+        sp.weights.reserve(points.size());
+        for (const Vec3& h : points) sp.weights.push_back(h.z);
+    }
+    return sp;
+}
+
+std::vector<Vec3> Spline::homogeneous() const {
+    std::vector<Vec3> out;
+    out.reserve(control.size());
+    for (std::size_t i = 0; i < control.size(); ++i) {
+        const double w = weight(i);
+        out.emplace_back(control[i].x * w, control[i].y * w, w);
+    }
+    return out;
+}
+
+// ---- Editing ---------------------------------------------------------------------------------
+
+std::optional<Spline> Spline::insert_knot(double t) const {
+    if (!is_valid() || control.size() >= 50000 || !std::isfinite(t)) return std::nullopt;
+    const std::size_t n = control.size();
+    const std::size_t p = degree;
+    const double u = std::clamp(t, knots[p], knots[n]);
+    std::size_t k = p;
+    for (std::size_t i = n - 1;; --i) {
+        if (u >= knots[i]) {
+            k = i;
+            break;
+        }
+        if (i == p) break;
+    }
+    const std::vector<Vec3> h = homogeneous();
+    std::vector<Vec3> q(n + 1);
+    q[0] = h[0];
+    for (std::size_t i = 1; i <= n; ++i) {
+        if (i + p <= k) {
+            q[i] = h[i];
+        } else if (i >= k + 1) {
+            q[i] = h[i - 1];
+        } else {
+            const double den = knots[i + p] - knots[i];
+            const double a = std::fabs(den) < 1e-300 ? 0.0 : (u - knots[i]) / den;
+            q[i] = h[i] * a + h[i - 1] * (1.0 - a);
+        }
+    }
+    std::vector<double> nk = knots;
+    nk.insert(nk.begin() + static_cast<std::ptrdiff_t>(k + 1), u);
+    return from_homogeneous(p, std::move(nk), q, !weights.empty());
+}
+
+std::optional<std::pair<Spline, Spline>> Spline::split_raw(double x) const {
+    if (!is_valid()) return std::nullopt;
+    const std::size_t p = degree;
+    Spline cur = *this;
+    std::size_t count = count_near(cur.knots, x);
+    for (int inserted = 0; count < p && inserted < 64; ++inserted) {
+        auto next = cur.insert_knot(x);
+        if (!next) return std::nullopt;
+        cur = std::move(*next);
+        count = count_near(cur.knots, x);
+    }
+    if (count != p) return std::nullopt;
+    const auto at = std::find_if(cur.knots.begin(), cur.knots.end(), [x](double k) { return std::fabs(k - x) <= 1e-12; });
+    const auto k = static_cast<std::size_t>(at - cur.knots.begin());
+    if (k == 0 || k + p > cur.knots.size() || k > cur.control.size()) return std::nullopt;
+    const bool rational = !cur.weights.empty();
+    if (rational && cur.weights.size() < k) return std::nullopt;
+    const auto ki = static_cast<std::ptrdiff_t>(k);
+    Spline a, b;
+    a.degree = b.degree = p;
+    a.knots.assign(cur.knots.begin(), cur.knots.begin() + ki);
+    a.knots.insert(a.knots.end(), p + 1, x);
+    a.control.assign(cur.control.begin(), cur.control.begin() + ki);
+    b.knots.assign(p + 1, x);
+    b.knots.insert(b.knots.end(), cur.knots.begin() + ki + static_cast<std::ptrdiff_t>(p), cur.knots.end());
+    b.control.assign(cur.control.begin() + ki - 1, cur.control.end());
+    if (rational) {
+        a.weights.assign(cur.weights.begin(), cur.weights.begin() + ki);
+        b.weights.assign(cur.weights.begin() + ki - 1, cur.weights.end());
+    }
+    return std::pair{std::move(a), std::move(b)};
+}
+
+std::optional<std::pair<Spline, Spline>> Spline::split_at(double x) const {
+    if (!is_valid()) return std::nullopt;
+    const auto [lo, hi] = domain();
+    if (!(lo + 1e-12 < x && x < hi - 1e-12)) return std::nullopt;
+    auto pieces = split_raw(x);
+    if (!pieces || !pieces->first.is_valid() || !pieces->second.is_valid()) return std::nullopt;
+    return pieces;
+}
+
+std::optional<Spline> Spline::sub_between(double a, double b) const {
+    if (!is_valid() || !std::isfinite(a) || !std::isfinite(b)) return std::nullopt;
+    const auto [lo, hi] = domain();
+    Spline cur = *this;
+    cur.fit.clear();
+    cur.closed = false;
+    if (b < hi - 1e-12) {
+        auto pieces = cur.split_at(b);
+        if (!pieces) return std::nullopt;
+        cur = std::move(pieces->first);
+    }
+    if (a > lo + 1e-12) {
+        auto pieces = cur.split_at(a);
+        if (!pieces) return std::nullopt;
+        cur = std::move(pieces->second);
+    }
+    return cur;
+}
+
+std::optional<Spline> Spline::clamped() const {
+    if (!is_valid()) return std::nullopt;
+    Spline cur = *this;
+    cur.fit.clear();
+    cur.fit_opts = FitOptions{};
+    const std::size_t p = degree;
+    auto clamped_at = [p](const std::vector<double>& k, std::size_t from, double at) {
+        for (std::size_t i = from; i < from + p + 1; ++i) {
+            if (!(std::fabs(k[i] - at) <= 1e-12)) return false;
+        }
+        return true;
+    };
+    if (!clamped_at(cur.knots, 0, cur.knots[p])) {
+        auto pieces = cur.split_raw(cur.knots[p]);
+        if (!pieces) return std::nullopt;
+        cur = std::move(pieces->second);
+    }
+    const std::size_t n = cur.control.size();
+    if (cur.knots.size() != n + p + 1) return std::nullopt;
+    if (!clamped_at(cur.knots, n, cur.knots[n])) {
+        auto pieces = cur.split_raw(cur.knots[n]);
+        if (!pieces) return std::nullopt;
+        cur = std::move(pieces->first);
+    }
+    cur.closed = closed;
+    if (!cur.is_valid()) return std::nullopt;
+    return cur;
+}
+
+std::optional<Spline> Spline::elevated(std::size_t target_degree) const {
+    const std::size_t p = degree;
+    const std::size_t d = target_degree;
+    if (d > kMaxSplineDegree || d < p) return std::nullopt;
+    if (d == p) return clamped();
+    auto cl = clamped();
+    if (!cl) return std::nullopt;
+    const auto [lo, hi] = cl->domain();
+    std::vector<double> inner;
+    for (double k : cl->knots) {
+        if (!(lo + 1e-12 < k && k < hi - 1e-12)) continue;
+        if (!inner.empty() && std::fabs(k - inner.back()) <= 1e-12) continue;
+        inner.push_back(k);
+    }
+    const std::size_t pieces = inner.size() + 1;
+    if (pieces * p >= 10000) return std::nullopt;
+    Spline cur = std::move(*cl);
+    for (double x : inner) {
+        std::size_t count = count_near(cur.knots, x);
+        for (int inserted = 0; count < p && inserted < 26; ++inserted) {
+            auto next = cur.insert_knot(x);
+            if (!next) return std::nullopt;
+            cur = std::move(*next);
+            count = count_near(cur.knots, x);
+        }
+    }
+    const std::vector<Vec3> h = cur.homogeneous();
+    if (h.size() != pieces * p + 1) return std::nullopt;
+    std::vector<Vec3> out;
+    out.reserve(pieces * d + 1);
+    for (std::size_t i = 0; i < pieces; ++i) {
+        // Piece i is points i·p … i·p + p; neighbouring pieces share their end point.
+        std::vector<Vec3> piece(h.begin() + static_cast<std::ptrdiff_t>(i * p),
+                                h.begin() + static_cast<std::ptrdiff_t>(i * p + p + 1));
+        while (piece.size() < d + 1) piece = nurbs::elevate_bezier(piece, piece.size());
+        out.insert(out.end(), piece.begin() + (i == 0 ? 0 : 1), piece.end());
+    }
+    std::vector<double> breaks;
+    breaks.reserve(inner.size() + 2);
+    breaks.push_back(lo);
+    breaks.insert(breaks.end(), inner.begin(), inner.end());
+    breaks.push_back(hi);
+    Spline sp = from_homogeneous(d, nurbs::bezier_knots(breaks, d), out, !weights.empty());
+    sp.closed = closed;
+    if (!sp.is_valid()) return std::nullopt;
+    return sp;
+}
+
+std::optional<Spline> Spline::joined(const Spline& next) const {
+    const std::size_t d = std::max(degree, next.degree);
+    auto a = elevated(d);
+    auto b = next.elevated(d);
+    if (!a || !b) return std::nullopt;
+    const std::size_t na = a->control.size(), nb = b->control.size();
+    if (na == 0 || nb == 0 || na + nb > 20000) return std::nullopt;
+    const std::vector<Vec3> ha = a->homogeneous(), hb = b->homogeneous();
+    const double wa = ha.back().z, wb = hb.front().z;
+    const double q = std::fabs(wb) <= 1e-300 ? 1.0 : wa / wb;
+    if (!(q > 0.0) || !std::isfinite(q)) return std::nullopt;
+    const double a0 = a->knots[d], a1 = a->knots[na];
+    const double b0 = b->knots[d], b1 = b->knots[nb];
+    const double la = num::max(na == 1 ? 1e-9 : nurbs::poly_len(a->control), 1e-9);
+    const double lb = nurbs::poly_len(b->control);
+    // Give the second curve as much parameter per unit of polygon length as the first has.
+    const double r = (a1 - a0) / la * lb;
+    double s = 1.0;
+    if (r > 1e-12 && std::isfinite(r) && b1 - b0 > 1e-300) s = r / (b1 - b0);
+    if (b->knots.size() < d + 1) return std::nullopt;
+    std::vector<double> knots(a->knots.begin(), a->knots.end() - 1);
+    for (std::size_t i = d + 1; i < b->knots.size(); ++i) knots.push_back(a1 + (b->knots[i] - b0) * s);
+    std::vector<Vec3> pts = ha;
+    const Vec2 mid = (cartesian(ha.back()) + cartesian(hb.front())) * 0.5;
+    pts.back() = Vec3(mid.x * wa, mid.y * wa, wa);
+    for (std::size_t i = 1; i < hb.size(); ++i) pts.push_back(hb[i] * q);
+    Spline sp = from_homogeneous(d, std::move(knots), pts, !weights.empty() || !next.weights.empty());
+    if (!sp.is_valid() || !finite_points(sp.control)) return std::nullopt;
+    return sp;
+}
+
+std::optional<Spline> Spline::extended(bool at_end, double distance) const {
+    if (!(distance > 0.0) || !std::isfinite(distance) || closed) return std::nullopt;
+    auto cl = clamped();
+    if (!cl) return std::nullopt;
+    const auto [lo, hi] = cl->domain();
+    const double t = at_end ? hi : lo;
+    const Vec2 p = cl->eval(t);
+    Vec2 dir = cl->unit_tangent(t);
+    if (!at_end) dir = -dir;
+    if (dir == Vec2(0, 0)) return std::nullopt;
+    const Vec2 q = p + dir * distance;
+    if (at_end) return cl->joined(from_line(p, q, cl->degree));
+    return from_line(q, p, cl->degree).joined(*cl);
+}
+
+Spline Spline::reversed() const {
+    Spline r = *this;
+    const std::size_t nk = knots.size();
+    if (nk > 0) {
+        const double sum = knots.front() + knots.back();
+        for (std::size_t i = 0; i < nk; ++i) r.knots[i] = sum - knots[nk - 1 - i];
+    }
+    std::reverse(r.control.begin(), r.control.end());
+    // Weights pair with control points by index: a shorter (or longer) list is first brought to
+    // one weight per control point, so that each point keeps its own weight.
+    if (!r.weights.empty()) r.weights.resize(control.size(), 1.0);
+    std::reverse(r.weights.begin(), r.weights.end());
+    std::reverse(r.fit.begin(), r.fit.end());
+    auto negated = [](const std::optional<Vec2>& v) { return v ? std::optional<Vec2>(-*v) : std::nullopt; };
+    r.fit_opts.start_tangent = negated(fit_opts.end_tangent);
+    r.fit_opts.end_tangent = negated(fit_opts.start_tangent);
+    return r;
 }
 
 }  // namespace brivok_geom

@@ -5,21 +5,19 @@
 
 #include <cstddef>
 #include <span>
+#include <utility>
 #include <vector>
 
+#include "geom/quadrature.hpp"
 #include "geom/vec.hpp"
 
 namespace brivok_geom::nurbs {
 
-// Five-point Gauss-Legendre quadrature of f over [a, b], the terms summed in a fixed order so
-// that results are reproducible bit for bit.
+// Five-point Gauss-Legendre quadrature of f over [a, b]: the rule every curve length of the
+// kernel uses (ellipses too), so the two always agree bit for bit.
 template <class F>
 double gauss(double a, double b, F&& f) {
-    const double c = 0.5 * (b - a);
-    const double m = 0.5 * (a + b);
-    return c * (0.5688888888888889 * f(m) + 0.4786286704993665 * f(m - 0.5384693101056831 * c) +
-                0.4786286704993665 * f(m + 0.5384693101056831 * c) + 0.2369268850561891 * f(m - 0.906179845938664 * c) +
-                0.2369268850561891 * f(m + 0.906179845938664 * c));
+    return quadrature::gauss5(a, b, std::forward<F>(f));
 }
 
 // x0 repeated d + 1 times, every inner breakpoint d times, the last d + 1 times.

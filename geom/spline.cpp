@@ -5,11 +5,11 @@
 #include <cmath>
 
 #include "geom/internal/spline_basis.hpp"
+#include "geom/internal/spline_eval.hpp"
 #include "geom/internal/spline_num.hpp"
+#include "geom/num.hpp"
 
 namespace brivok_geom {
-
-using internal::nmax;
 
 namespace internal {
 
@@ -115,18 +115,24 @@ std::pair<double, double> Spline::domain() const {
 
 Vec2 Spline::eval(double t) const {
     if (!is_valid()) return control.empty() ? Vec2{} : control.front();
+    return internal::eval_valid(*this, t);
+}
+
+Vec2 internal::eval_valid(const Spline& sp, double t) {
+    const auto& knots = sp.knots;
+    const auto& control = sp.control;
     const std::size_t n = control.size();
-    const std::size_t p = degree;
+    const std::size_t p = sp.degree;
     t = internal::clamp_keep_nan(t, knots[p], knots[n]);
     const std::size_t s = internal::find_span(knots, n, p, t);
-    std::array<double, kMaxSplineDegree + 1> basis{}, left{}, right{};
+    std::array<double, kMaxSplineDegree + 1> basis, left, right;  // written before read
     internal::basis_into(s, t, p, knots, basis.data(), left.data(), right.data());
     Vec2 a;
     double wsum = 0.0;
     for (std::size_t i = 0; i <= p; ++i) {
         const std::size_t k = s - p + i;
         if (k >= n) continue;
-        const double w = weight(k) * basis[i];
+        const double w = sp.weight(k) * basis[i];
         a += control[k] * w;
         wsum += w;
     }
@@ -144,16 +150,16 @@ double polygon_length(std::span<const Vec2> pts) {
 std::vector<Vec2> Spline::tessellate(double tol) const {
     if (!is_valid()) return control;
     const double len = polygon_length(control);
-    double k = 2.0 * std::sqrt(len / nmax(tol, 1e-9));
+    double k = 2.0 * std::sqrt(len / num::max(tol, 1e-9));
     // A NaN polygon length (a NaN control coordinate) takes the minimum sample count.
     if (!(k >= 8.0)) k = 8.0;
     if (k > 2000.0) k = 2000.0;
-    const std::size_t m = std::min<std::size_t>(degree * internal::to_size_sat(k), 4000);
+    const std::size_t m = std::min<std::size_t>(degree * num::saturate_cast<std::size_t>(k), 4000);
     const auto [lo, hi] = domain();
     std::vector<Vec2> out;
     out.reserve(m + 1);
     for (std::size_t i = 0; i <= m; ++i) {
-        out.push_back(eval(static_cast<double>(i) * (hi - lo) / static_cast<double>(m) + lo));
+        out.push_back(internal::eval_valid(*this, static_cast<double>(i) * (hi - lo) / static_cast<double>(m) + lo));
     }
     return out;
 }

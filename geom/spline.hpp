@@ -25,6 +25,10 @@
 
 namespace brivok_geom {
 
+namespace curve {
+struct Ellipse;
+}
+
 // The highest degree any spline may have. Evaluation costs O(p²) per point, so a record of a
 // higher degree counts as invalid and every operation treats it as such; 25 is also the limit
 // of degree elevation and of straight splines.
@@ -89,6 +93,9 @@ struct Spline {
     // in 1 to 4 pieces. None for non-finite input, |sweep| > 2π + 1e-9 or < 1e-12, or
     // degenerate axes.
     static std::optional<Spline> from_conic_arc(Vec2 c, Vec2 u, Vec2 v, double start, double sweep);
+    // An ellipse or elliptical arc (a sweep of 1e-9 or less is the whole ellipse, which is then
+    // marked closed); none as from_conic_arc.
+    static std::optional<Spline> from_ellipse(const curve::Ellipse& e);
     // Control points from homogeneous triples (w·x, w·y, w); weights kept when rational.
     static Spline from_homogeneous(std::size_t degree, std::vector<double> knots, std::span<const Vec3> points,
                                    bool rational);
