@@ -98,7 +98,8 @@ Vec2 Spline::unit_tangent(double t) const {
     const double h = (hi - lo) * 1e-6;
     const Vec2 chord = internal::eval_valid(*this, num::min(t + h, hi)) - internal::eval_valid(*this, num::max(t - h, lo));
     const double cl = chord.len();
-    return cl > 1e-9 ? chord / cl : Vec2{};
+    // An infinite chord (control points near the double range) has no direction either.
+    return cl > 1e-9 && std::isfinite(cl) ? chord / cl : Vec2{};
 }
 
 std::vector<std::pair<double, double>> Spline::length_intervals(std::span<const double> knots, double a, double b) {
