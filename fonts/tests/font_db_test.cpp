@@ -8,8 +8,8 @@
 #include "fonts/text_font.hpp"
 
 using namespace brivok_fonts;
-using brivok_fonts::testing::dejavu;
-using brivok_fonts::testing::ScratchDir;
+using brivok_fonts::fonts_test::dejavu;
+using brivok_fonts::fonts_test::ScratchDir;
 namespace fs = std::filesystem;
 
 namespace {

@@ -10,7 +10,7 @@
 #include "fonts/internal/file_read.hpp"
 #include "fonts/ttf_face.hpp"
 
-namespace brivok_fonts::testing {
+namespace brivok_fonts::fonts_test {
 
 inline const std::filesystem::path kDejaVuDir = "/usr/share/fonts/truetype/dejavu";
 
@@ -42,4 +42,4 @@ private:
     std::filesystem::path path_;
 };
 
-}  // namespace brivok_fonts::testing
+}  // namespace brivok_fonts::fonts_test
