@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <unordered_map>
 
 #include "fonts/font_db.hpp"
 #include "fonts/internal/mtext_parse.hpp"
@@ -147,12 +148,15 @@ struct Layouter {
 
     explicit Layouter(const MTextParams& params) : p(params) {}
 
+    std::unordered_map<std::uint64_t, int> color_slots;  // packed colour → index in colors
+
     int color_index(const std::optional<MTextColor>& c) {
         if (!c) return -1;
-        for (std::size_t i = 0; i < colors.size(); ++i)
-            if (colors[i] == c) return static_cast<int>(i);
-        colors.push_back(c);
-        return static_cast<int>(colors.size() - 1);
+        std::uint64_t key = (static_cast<std::uint64_t>(c->kind) << 48) | (static_cast<std::uint64_t>(c->aci) << 24) |
+                            (static_cast<std::uint64_t>(c->r) << 16) | (static_cast<std::uint64_t>(c->g) << 8) | c->b;
+        auto [it, added] = color_slots.try_emplace(key, static_cast<int>(colors.size()));
+        if (added) colors.push_back(c);
+        return it->second;
     }
 
     std::shared_ptr<const LoadedFace> face_for(const MFormat& f, std::map<std::string, std::shared_ptr<const LoadedFace>>& cache) {

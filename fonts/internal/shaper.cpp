@@ -95,7 +95,6 @@ std::shared_ptr<const HbRun> hb_shape_run(const LoadedFace& face, const char32_t
                         static_cast<int>(len));
     hb_buffer_set_direction(buf, rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
     hb_buffer_set_script(buf, hb_script_from_string(script_tag(script), -1));
-    hb_buffer_set_language(buf, hb_language_get_default());
     hb_buffer_set_cluster_level(buf, HB_BUFFER_CLUSTER_LEVEL_MONOTONE_GRAPHEMES);
     hb_shape(face.hb_font(), buf, nullptr, 0);
     unsigned n = 0;
