@@ -128,7 +128,7 @@ double line_width(std::string_view text, double height, double width_factor) {
     std::size_t count = 0;
     for (const ControlChar& c : decode_controls(text)) {
         if (c.ch != '\t' && is_control(c.ch)) continue;
-        if (is_mark(c.ch) && !stroke_font::glyph(c.ch)) continue;
+        if ((is_mark(c.ch) || is_ignorable(c.ch)) && !stroke_font::glyph(c.ch)) continue;
         ++count;
     }
     return static_cast<double>(count) * stroke_font::kAdvance * h * wf;

@@ -240,6 +240,8 @@ ShapedPara shape_paragraph(const std::vector<Atom>& atoms, const std::vector<Sty
                     if (fribidi_get_mirror_char(ch, &m)) ch = m;
                 }
                 bool has = stroke_font::glyph(ch) != nullptr;
+                // Spaces the font lacks are blanks; invisible characters take no room.
+                if (!has && is_white_space(ch)) ch = U' ', has = true;
                 Cluster c;
                 c.atom_begin = static_cast<std::uint32_t>(k);
                 c.atom_end = static_cast<std::uint32_t>(k + 1);
@@ -247,7 +249,7 @@ ShapedPara shape_paragraph(const std::vector<Atom>& atoms, const std::vector<Sty
                 c.style = a.style;
                 c.level = levels[k];
                 c.kind = is_white_space(atoms[k].ch) ? Cluster::Kind::Space : Cluster::Kind::Text;
-                if (!has && is_mark(ch)) {
+                if (!has && (is_mark(ch) || is_ignorable(ch))) {
                     c.glyph_end = c.glyph_begin;  // a mark the font cannot draw takes no room
                 } else {
                     ShapedGlyph g;

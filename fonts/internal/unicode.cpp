@@ -91,6 +91,10 @@ bool is_mark(char32_t c) {
     return (mask & (U_GC_MN_MASK | U_GC_MC_MASK | U_GC_ME_MASK)) != 0;
 }
 
+bool is_ignorable(char32_t c) {
+    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
+}
+
 std::string fold_case(std::string_view utf8) {
     // ASCII-only names (the usual case) skip ICU's conversions.
     bool ascii = true;

@@ -20,6 +20,8 @@ bool is_white_space(char32_t c);
 bool is_decimal_digit(char32_t c);
 // A combining mark (general categories Mn, Mc, Me): it belongs to the character before it.
 bool is_mark(char32_t c);
+// A default-ignorable character (joiners, direction marks, variation selectors): shown as nothing.
+bool is_ignorable(char32_t c);
 // Full case folding, for comparing names without regard to case.
 std::string fold_case(std::string_view utf8);
 // The text without leading and trailing Unicode white space.

@@ -121,6 +121,17 @@ TEST(FontEnvironment, FoldersAndSubstitutionSeeds) {
     subst::set_fontfallback(saved_fb);
 }
 
+TEST(FontDbSystem, ResolveFollowsTheProcessFontalt) {
+    std::string saved = subst::fontalt();
+    subst::set_fontalt("DejaVu Sans Mono");
+    auto alt = TextFont::resolve("No Such Font");
+    ASSERT_FALSE(alt.is_stroke());
+    EXPECT_EQ(alt.face(), FontDb::system().find("DejaVuSansMono.ttf"));
+    subst::set_fontalt("");
+    EXPECT_TRUE(TextFont::resolve("No Such Font").is_stroke());
+    subst::set_fontalt(saved);
+}
+
 TEST(FontDbSystem, FindsDejaVuInSystemFolders) {
     // The test machine has fonts-dejavu-core in /usr/share/fonts.
     auto face = FontDb::system().find("DejaVu Sans");

@@ -68,6 +68,9 @@ TEST(StrokeFont, CoversPrintableAsciiAndTheSymbols) {
             }
     }
     for (char32_t c : {0x00B0, 0x00B1, 0x2300, 0x2022}) EXPECT_NE(internal::stroke_font::glyph(c), nullptr);
+    // Invisible characters take no room, spaces the font lacks are blanks.
+    EXPECT_DOUBLE_EQ(place(TextFont::stroke(), "a\xE2\x80\x8F\xE2\x80\x83" "b", at({0, 0}, 1.0)).advance, 2.7);
+    EXPECT_DOUBLE_EQ(line_width("a\xE2\x80\x8F" "b", 1.0, 1.0), 1.8);
     // A character the font lacks is a box one advance wide.
     Shaped s = place(TextFont::stroke(), "\xE4\xB8\x80", at({0, 0}, 1.0));
     EXPECT_DOUBLE_EQ(s.advance, 0.9);
