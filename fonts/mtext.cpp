@@ -91,27 +91,13 @@ std::string plain_mtext(std::string_view contents) {
                 if (i < n) ++i;
                 continue;
             }
-            case 'U': case 'u': {
-                if (i + 5 <= n && s[i] == '+') {
-                    char32_t v = 0;
-                    bool ok = true;
-                    for (std::size_t m = i + 1; m < i + 5; ++m) {
-                        char32_t d = s[m];
-                        int h = d >= '0' && d <= '9' ? static_cast<int>(d - '0')
-                                : d >= 'a' && d <= 'f' ? static_cast<int>(d - 'a' + 10)
-                                : d >= 'A' && d <= 'F' ? static_cast<int>(d - 'A' + 10)
-                                                       : -1;
-                        if (h < 0) ok = false;
-                        v = v * 16 + static_cast<char32_t>(h < 0 ? 0 : h);
-                    }
-                    if (ok) {
-                        out.push_back(v);
-                        i += 5;
-                        continue;
-                    }
+            case 'U': case 'u':
+                if (auto e = unicode_escape(s, i - 2)) {
+                    out.push_back(e->first);
+                    i = i - 2 + e->second;
+                    continue;
                 }
                 break;
-            }
             default:
                 if (has_argument(k)) {
                     skip_argument();
@@ -122,7 +108,6 @@ std::string plain_mtext(std::string_view contents) {
         out.push_back('\\');
         out.push_back(k);
     }
-    // Lone surrogates from \U escapes cannot be encoded; u32_to_utf8 replaces them.
     return u32_to_utf8(out);
 }
 

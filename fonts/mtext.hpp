@@ -62,7 +62,7 @@ struct MTextColor {
 };
 
 struct MTextPiece {
-    Shaped shaped;
+    Shaped shaped;  // a piece has no advance of its own: 0
     std::optional<MTextColor> color;  // none: the entity's own colour
 };
 

@@ -44,25 +44,6 @@ int hex(char32_t c) {
     return -1;
 }
 
-// "\U+XXXX" at s[i] (the backslash): the character and the length, or none.
-std::optional<std::pair<char32_t, std::size_t>> unicode_escape(std::u32string_view s, std::size_t i) {
-    if (i + 6 >= s.size() + 0 || s[i + 2] != '+') return std::nullopt;
-    if (i + 7 > s.size()) return std::nullopt;
-    char32_t v = 0;
-    for (std::size_t k = 3; k < 7; ++k) {
-        int h = hex(s[i + k]);
-        if (h < 0) return std::nullopt;
-        v = v * 16 + static_cast<char32_t>(h);
-    }
-    // A surrogate pair written as two escapes.
-    if (v >= 0xD800 && v <= 0xDBFF && i + 14 <= s.size() && s[i + 7] == '\\' && (s[i + 8] == 'U' || s[i + 8] == 'u')) {
-        if (auto low = unicode_escape(s, i + 7); low && low->first >= 0xDC00 && low->first <= 0xDFFF)
-            return std::pair<char32_t, std::size_t>{0x10000 + ((v - 0xD800) << 10) + (low->first - 0xDC00), 14};
-    }
-    if (v >= 0xD800 && v <= 0xDFFF) v = kReplacement;
-    return std::pair<char32_t, std::size_t>{v, 7};
-}
-
 // The argument of a code from s[i] up to the next ";" (exclusive); i moves past the ";".
 std::u32string_view argument(std::u32string_view s, std::size_t& i) {
     std::size_t start = i;
@@ -325,6 +306,34 @@ private:
 };
 
 }  // namespace
+
+// "\U+XXXX" at s[i] (the backslash): the character and the length, or none.
+namespace {
+
+// The four hex digits of "\U+XXXX" at s[i], unchecked for surrogates.
+std::optional<char32_t> raw_escape(std::u32string_view s, std::size_t i) {
+    if (i + 7 > s.size() || s[i] != '\\' || (s[i + 1] != 'U' && s[i + 1] != 'u') || s[i + 2] != '+') return std::nullopt;
+    char32_t v = 0;
+    for (std::size_t k = 3; k < 7; ++k) {
+        int h = hex(s[i + k]);
+        if (h < 0) return std::nullopt;
+        v = v * 16 + static_cast<char32_t>(h);
+    }
+    return v;
+}
+
+}  // namespace
+
+std::optional<std::pair<char32_t, std::size_t>> unicode_escape(std::u32string_view s, std::size_t i) {
+    auto v = raw_escape(s, i);
+    if (!v) return std::nullopt;
+    if (*v >= 0xD800 && *v <= 0xDBFF) {
+        if (auto low = raw_escape(s, i + 7); low && *low >= 0xDC00 && *low <= 0xDFFF)
+            return std::pair<char32_t, std::size_t>{0x10000 + ((*v - 0xD800) << 10) + (*low - 0xDC00), 14};
+    }
+    if (*v >= 0xD800 && *v <= 0xDFFF) *v = kReplacement;
+    return std::pair<char32_t, std::size_t>{*v, 7};
+}
 
 void apply_para_code(std::u32string_view arg, ParaProps& props) {
     if (!arg.empty() && arg.front() == 'x') arg.remove_prefix(1);

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "fonts/mtext.hpp"
@@ -58,6 +59,10 @@ struct MDocument {
 
 // base: the format of text outside any code.
 MDocument parse_mtext(std::string_view contents, const MFormat& base);
+
+// "\U+XXXX" at s[i] (the backslash): the character and the length of the escape, or none. Two
+// escapes that form a surrogate pair give one character; a lone surrogate gives U+FFFD.
+std::optional<std::pair<char32_t, std::size_t>> unicode_escape(std::u32string_view s, std::size_t i);
 
 // Applies a "\p" argument (without "\p" and ";") to paragraph properties.
 void apply_para_code(std::u32string_view arg, ParaProps& props);

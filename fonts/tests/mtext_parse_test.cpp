@@ -22,6 +22,7 @@ TEST(PlainMText, RemovesCodes) {
         {"\\H2.5;\\fArial|b1|i0;X\\P\\~y", "X\n\xC2\xA0y"},
         {"a\\\\b\\{c\\}", "a\\b{c}"},
         {"\\U+00B0 and \\U+zz", "\xC2\xB0 and \\U+zz"},
+        {"\\U+D83D\\U+DE00|\\U+D83D|", "\xF0\x9F\x98\x80|\xEF\xBF\xBD|"},
         {"x\r\ny", "x\ny"},
         {"90%%d", "90%%d"},
         {"\\pxi-3,l3,t3;\xE2\x80\xA2\tA", "\xE2\x80\xA2\tA"},
