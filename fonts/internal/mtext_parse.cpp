@@ -307,7 +307,6 @@ private:
 
 }  // namespace
 
-// "\U+XXXX" at s[i] (the backslash): the character and the length, or none.
 namespace {
 
 // The four hex digits of "\U+XXXX" at s[i], unchecked for surrogates.
