@@ -1,0 +1,21 @@
+// The percent control codes of single-line text: "%%%" a percent sign, "%%c" the diameter sign
+// (U+2300), "%%d" the degree sign, "%%p" the plus-minus sign, "%%o" and "%%u" toggle overline and
+// underline, "%%" and three digits the Unicode character of that decimal number. Letters match in
+// either case. Any other "%%" sequence stays as written.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+namespace brivok_fonts {
+
+struct ControlChar {
+    char32_t ch = 0;
+    bool underline = false;
+    bool overline = false;
+};
+
+// The characters of a UTF-8 text (malformed bytes become U+FFFD), the codes decoded.
+std::vector<ControlChar> decode_controls(std::string_view text);
+
+}  // namespace brivok_fonts

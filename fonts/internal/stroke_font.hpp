@@ -1,0 +1,24 @@
+// The built-in stroke font "Brivok Stroke": single-stroke glyphs drawn for this project. Every
+// character advances 0.9 text heights (the drawing extents rely on that), capitals are one text
+// height tall, lower-case letters two thirds, descenders reach a third below the baseline.
+#pragma once
+
+#include <vector>
+
+#include "geom/vec.hpp"
+
+namespace brivok_fonts::internal::stroke_font {
+
+using Strokes = std::vector<std::vector<brivok_geom::Vec2>>;
+
+// In text heights.
+inline constexpr double kAdvance = 0.9;
+inline constexpr double kDescent = 1.0 / 3.0;
+
+// The strokes of a character in text heights, x from the pen position and y up from the baseline;
+// null when the font has no glyph for it.
+const Strokes* glyph(char32_t c);
+// Drawn for a character the font lacks: an empty box.
+const Strokes& missing();
+
+}  // namespace brivok_fonts::internal::stroke_font

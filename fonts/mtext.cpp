@@ -1,0 +1,500 @@
+#include "fonts/mtext.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <unordered_map>
+
+#include "fonts/font_db.hpp"
+#include "fonts/internal/mtext_parse.hpp"
+#include "fonts/internal/text_engine.hpp"
+#include "fonts/internal/unicode.hpp"
+
+namespace brivok_fonts {
+
+using namespace internal;
+
+std::vector<std::vector<std::vector<Vec2>>> MTextLayout::outlines() const {
+    std::vector<std::vector<std::vector<Vec2>>> out;
+    for (const auto& p : pieces) out.insert(out.end(), p.shaped.outlines.begin(), p.shaped.outlines.end());
+    return out;
+}
+
+std::vector<std::vector<Vec2>> MTextLayout::decorations() const {
+    std::vector<std::vector<Vec2>> out;
+    for (const auto& p : pieces) out.insert(out.end(), p.shaped.strokes.begin(), p.shaped.strokes.end());
+    return out;
+}
+
+namespace mtext {
+
+namespace {
+
+// Codes that take an argument up to ";".
+bool has_argument(char32_t k) {
+    switch (k) {
+        case 'A': case 'C': case 'c': case 'F': case 'f': case 'H': case 'Q': case 'T': case 'W': case 'p':
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+std::string plain_mtext(std::string_view contents) {
+    std::u32string s = utf8_to_u32(contents);
+    std::u32string out;
+    out.reserve(s.size());
+    const std::size_t n = s.size();
+    std::size_t i = 0;
+    auto skip_argument = [&] {
+        while (i < n && s[i] != ';') ++i;
+        if (i < n) ++i;
+    };
+    while (i < n) {
+        char32_t c = s[i];
+        if (c == '{' || c == '}' || c == '\r') {
+            ++i;
+            continue;
+        }
+        if (c != '\\' || i + 1 >= n) {
+            out.push_back(c);
+            ++i;
+            continue;
+        }
+        char32_t k = s[i + 1];
+        i += 2;
+        switch (k) {
+            case 'P': case 'N': case 'X': out.push_back('\n'); continue;
+            case '~': out.push_back(0x00A0); continue;
+            case '\\': case '{': case '}': out.push_back(k); continue;
+            case 'L': case 'l': case 'O': case 'o': case 'K': case 'k': continue;
+            case 'S': {
+                // Numerator "/" denominator, whatever the stack's kind; escapes resolved.
+                bool split = false;
+                while (i < n && s[i] != ';') {
+                    if (s[i] == '\\' && i + 1 < n) {
+                        out.push_back(s[i + 1]);
+                        i += 2;
+                        continue;
+                    }
+                    if (!split && (s[i] == '^' || s[i] == '/' || s[i] == '#')) {
+                        out.push_back('/');
+                        split = true;
+                    } else {
+                        out.push_back(s[i]);
+                    }
+                    ++i;
+                }
+                if (i < n) ++i;
+                continue;
+            }
+            case 'U': case 'u':
+                if (auto e = unicode_escape(s, i - 2)) {
+                    out.push_back(e->first);
+                    i = i - 2 + e->second;
+                    continue;
+                }
+                break;
+            default:
+                if (has_argument(k)) {
+                    skip_argument();
+                    continue;
+                }
+                break;
+        }
+        out.push_back('\\');
+        out.push_back(k);
+    }
+    return u32_to_utf8(out);
+}
+
+namespace {
+
+constexpr double kStackScale = 0.7;  // stacks are drawn at 0.7 of the height (dimension tolerances rely on it)
+constexpr double kLinePitch = 5.0 / 3.0;
+constexpr double kDefaultTab = 4.0;  // text heights between default tab stops
+constexpr std::size_t kMaxColumns = 1000;
+constexpr double kMaxOblique = 85.0 * 3.141592653589793 / 180.0;
+
+double positive_or_one(double v) { return std::isfinite(v) && v > 0.0 ? v : 1.0; }
+
+struct Layouter {
+    const MTextParams& p;
+    MDocument doc;
+    std::vector<StyleRec> styles;
+    std::vector<std::optional<MTextColor>> colors;
+    std::shared_ptr<const LoadedFace> base_face;
+    std::shared_ptr<const LoadedFace> fallback;
+    std::vector<std::shared_ptr<const LoadedFace>> faces_kept;
+    double h = 1.0;
+
+    explicit Layouter(const MTextParams& params) : p(params) {}
+
+    std::unordered_map<std::uint64_t, int> color_slots;  // packed colour → index in colors
+
+    int color_index(const std::optional<MTextColor>& c) {
+        if (!c) return -1;
+        std::uint64_t key = (static_cast<std::uint64_t>(c->kind) << 48) | (static_cast<std::uint64_t>(c->aci) << 24) |
+                            (static_cast<std::uint64_t>(c->r) << 16) | (static_cast<std::uint64_t>(c->g) << 8) | c->b;
+        auto [it, added] = color_slots.try_emplace(key, static_cast<int>(colors.size()));
+        if (added) colors.push_back(c);
+        return it->second;
+    }
+
+    std::shared_ptr<const LoadedFace> face_for(const MFormat& f, std::map<std::string, std::shared_ptr<const LoadedFace>>& cache) {
+        if (f.font.empty()) return base_face;
+        std::string key = f.font;
+        key += f.family ? (f.bold ? (f.italic ? "|fbi" : "|fb") : (f.italic ? "|fi" : "|f")) : "|F";
+        auto it = cache.find(key);
+        if (it != cache.end()) return it->second;
+        std::shared_ptr<const LoadedFace> face;
+        std::optional<ttf::Face> found;
+        if (f.family && !TextFont::is_stroke_name(f.font)) found = FontDb::system().find_styled(f.font, f.bold, f.italic);
+        if (!found) found = TextFont::resolve(f.font).face();
+        if (found) face = LoadedFace::get(*found);
+        cache.emplace(key, face);
+        return face;
+    }
+
+    void make_styles() {
+        std::map<std::string, std::shared_ptr<const LoadedFace>> cache;
+        styles.reserve(doc.formats.size());
+        for (const MFormat& f : doc.formats) {
+            StyleRec st;
+            st.face = face_for(f, cache);
+            if (st.face) faces_kept.push_back(st.face);
+            st.height = f.height;
+            st.width_factor = f.width_factor;
+            st.shear = std::tan(f.oblique);
+            st.tracking = f.tracking;
+            st.underline = f.underline;
+            st.overline = f.overline;
+            st.strike = f.strike;
+            st.color = color_index(f.color);
+            st.stack_align = f.stack_align;
+            styles.push_back(st);
+        }
+    }
+
+    // One line of plain characters in one style.
+    LineOut simple_line(const std::u32string& text, const StyleRec& style) {
+        std::vector<Atom> atoms;
+        for (char32_t c : text)
+            if (c >= 0x20 || c == '\t') atoms.push_back({c == '\t' ? U' ' : c, 0, 0});
+        std::vector<StyleRec> one{style};
+        ShapedPara para = shape_paragraph(atoms, one, fallback.get());
+        LineOut out;
+        build_line(para, atoms, one, 0, para.clusters.size(), LineSpec{}, out);
+        return out;
+    }
+
+    Placement stack_box(const MStack& st, const StyleRec& style, double& width) {
+        const double c = style.height;
+        const double s = kStackScale * c;
+        const double g = 0.1 * c;
+        StyleRec part = style;
+        part.height = s;
+        part.underline = part.overline = part.strike = false;
+        LineOut num = simple_line(st.num, part);
+        LineOut den = simple_line(st.den, part);
+        const double wn = num.advance_x;
+        const double wd = den.advance_x;
+        Placement box;
+        auto put = [&](const LineOut& l, double x, double y) {
+            for (Placed q : l.placement.glyphs) {
+                q.origin += Vec2{x, y};
+                box.glyphs.push_back(q);
+            }
+            for (Deco d : l.placement.decos) {
+                d.a += Vec2{x, y};
+                d.b += Vec2{x, y};
+                box.decos.push_back(d);
+            }
+        };
+        if (st.kind == '#') {
+            const double sw = 0.5 * s;
+            put(num, 0.0, c - s);
+            put(den, wn + sw, 0.0);
+            box.decos.push_back({{wn + 0.1 * sw, 0.0}, {wn + 0.9 * sw, c}, style.color});
+            width = wn + sw + wd;
+            return box;
+        }
+        double bar = 0.0;
+        double num_base = 0.0;
+        double den_base = 0.0;
+        if (style.stack_align == 0) {
+            den_base = 0.0, bar = s + g, num_base = bar + g;
+        } else if (style.stack_align == 2) {
+            num_base = c - s, bar = num_base - g, den_base = bar - g - s;
+        } else {
+            bar = c / 2.0, num_base = bar + g, den_base = bar - g - s;
+        }
+        width = std::max(wn, wd);
+        if (st.kind == '/') {
+            put(num, (width - wn) / 2.0, num_base);
+            put(den, (width - wd) / 2.0, den_base);
+            box.decos.push_back({{0.0, bar}, {width, bar}, style.color});
+        } else {
+            put(num, 0.0, num_base);
+            put(den, 0.0, den_base);
+        }
+        return box;
+    }
+
+    struct Line {
+        LineOut out;
+        double start_x = 0.0;
+        double right_edge = 0.0;  // the paragraph's right limit, or +inf without a box width
+        ParaAlign align = ParaAlign::None;
+        double cap = 0.0;
+        bool para_first = false;
+        bool column_break = false;
+        double space_before = 0.0;
+        double space_after = 0.0;
+    };
+
+    std::vector<Line> lines;
+    std::vector<Placement> objects;
+    std::vector<double> object_widths;
+
+    static double object_width(const void* ctx, std::uint32_t i) {
+        const auto* self = static_cast<const Layouter*>(ctx);
+        return i < self->object_widths.size() ? self->object_widths[i] : 0.0;
+    }
+
+    void layout_paragraph(const MParagraph& para, double col_width) {
+        std::vector<Atom> atoms;
+        atoms.reserve(para.items.size());
+        objects.clear();
+        object_widths.clear();
+        for (const MItem& it : para.items) {
+            Atom a{it.ch, it.format, 0};
+            if (it.stack != kNoStack && it.stack < doc.stacks.size()) {
+                double w = 0.0;
+                objects.push_back(stack_box(doc.stacks[it.stack], styles[it.format], w));
+                object_widths.push_back(w);
+                a.object = static_cast<std::uint32_t>(objects.size() - 1);
+            }
+            atoms.push_back(a);
+        }
+        const ParaProps& pp = para.props;
+        std::vector<TabStopRec> tabs;
+        for (const TabStop& t : pp.tabs)
+            if (std::isfinite(t.position)) tabs.push_back({t.position * h, static_cast<std::uint8_t>(t.kind)});
+        std::stable_sort(tabs.begin(), tabs.end(), [](const auto& a, const auto& b) { return a.pos < b.pos; });
+        auto finite = [](double v) { return std::isfinite(v) ? v : 0.0; };
+        const double left = finite(pp.left_indent) * h;
+        const double first_start = left + finite(pp.first_indent) * h;
+        const double right_edge = col_width > 0.0 ? col_width - std::max(0.0, finite(pp.right_indent)) * h
+                                                  : std::numeric_limits<double>::infinity();
+
+        ShapedPara shaped = shape_paragraph(atoms, styles, fallback.get(), &Layouter::object_width, this);
+        LineSpec spec;
+        spec.tabs = &tabs;
+        spec.default_tab = kDefaultTab * h;
+        spec.objects = &objects;
+
+        // Break into lines.
+        std::vector<std::pair<std::size_t, std::size_t>> ranges;
+        const std::size_t n = shaped.clusters.size();
+        if (n == 0) {
+            ranges.emplace_back(0, 0);
+        } else if (!std::isfinite(right_edge)) {
+            ranges.emplace_back(0, n);
+        } else {
+            std::u32string chars;
+            chars.reserve(atoms.size());
+            for (const Atom& a : atoms) chars.push_back(a.ch);
+            std::vector<bool> brk = line_break_opportunities(chars);
+            std::size_t start = 0;
+            while (start < n) {
+                double x = ranges.empty() ? first_start : left;
+                double visible = x;
+                std::size_t end = n;
+                std::size_t last_ok = 0;
+                for (std::size_t i = start; i < n; ++i) {
+                    const Cluster& c = shaped.clusters[i];
+                    if (i > start && brk[c.atom_begin]) {
+                        if (visible > right_edge + 1e-9) {
+                            end = last_ok > start ? last_ok : i;
+                            break;
+                        }
+                        last_ok = i;
+                    }
+                    if (c.kind == Cluster::Kind::Tab) {
+                        double stop = x;
+                        for (const auto& t : tabs)
+                            if (t.pos > x + 1e-9) {
+                                stop = t.pos;
+                                break;
+                            }
+                        if (stop == x) stop = (std::floor((x + 1e-9) / spec.default_tab) + 1.0) * spec.default_tab;
+                        x = std::max(x, stop);
+                    } else {
+                        x += c.advance;
+                    }
+                    if (c.kind != Cluster::Kind::Space) visible = x;
+                    if (i + 1 == n && visible > right_edge + 1e-9 && last_ok > start) end = last_ok;
+                }
+                ranges.emplace_back(start, end);
+                start = end;
+            }
+        }
+
+        for (std::size_t r = 0; r < ranges.size(); ++r) {
+            Line line;
+            line.start_x = r == 0 ? first_start : left;
+            line.right_edge = right_edge;
+            line.align = pp.align;
+            line.para_first = r == 0;
+            line.column_break = r == 0 && para.column_break;
+            line.space_before = std::max(0.0, finite(pp.space_before)) * h;
+            line.space_after = r + 1 == ranges.size() ? std::max(0.0, finite(pp.space_after)) * h : 0.0;
+            spec.start_x = line.start_x;
+            spec.justify = 0;
+            spec.justify_extra = 0.0;
+            build_line(shaped, atoms, styles, ranges[r].first, ranges[r].second, spec, line.out);
+            const bool last = r + 1 == ranges.size();
+            int mode = 0;
+            if (std::isfinite(right_edge)) {
+                if (pp.align == ParaAlign::Distributed) mode = 2;
+                else if (pp.align == ParaAlign::Justified && !last) mode = 1;
+            }
+            if (mode != 0 && line.out.end_x < right_edge) {
+                spec.justify = mode;
+                spec.justify_extra = right_edge - line.out.end_x;
+                build_line(shaped, atoms, styles, ranges[r].first, ranges[r].second, spec, line.out);
+            }
+            line.cap = line.out.cap > 0.0 ? line.out.cap : para.height;
+            lines.push_back(std::move(line));
+        }
+    }
+};
+
+}  // namespace
+
+MTextLayout layout_mtext_with(std::string_view contents, const MTextParams& p) {
+    MTextLayout result;
+    Layouter L(p);
+    L.h = positive_or_one(p.height);
+    const double wf = positive_or_one(p.width_factor);
+    const double oblique = std::isfinite(p.oblique) ? std::clamp(p.oblique, -kMaxOblique, kMaxOblique) : 0.0;
+    const double rotation = std::isfinite(p.rotation) ? p.rotation : 0.0;
+    const double spacing = positive_or_one(p.line_spacing);
+    const double col_width = std::isfinite(p.width) && p.width > 0.0 ? p.width : 0.0;
+    int attach = p.attach == 0 ? 1 : std::min<int>(p.attach, 9);
+
+    MFormat base;
+    base.height = L.h;
+    base.width_factor = wf;
+    base.oblique = oblique;
+    L.doc = parse_mtext(contents, base);
+    L.base_face = p.font.face() ? LoadedFace::get(*p.font.face()) : nullptr;
+    L.fallback = fallback_face();
+    L.make_styles();
+    for (const MParagraph& para : L.doc.paragraphs) L.layout_paragraph(para, col_width);
+
+    // Columns: which column each line goes to, and its baseline within the column.
+    const bool columned = p.columns && col_width > 0.0;
+    const MTextColumnSpec* cs = columned ? &*p.columns : nullptr;
+    const std::size_t count = cs ? std::max<std::size_t>(1, cs->count) : 1;
+    const bool dynamic = cs && cs->type == MTextColumnType::Dynamic;
+    auto capacity = [&](std::size_t col) {
+        if (!cs) return std::numeric_limits<double>::infinity();
+        double hgt = cs->height;
+        if (dynamic && col < cs->heights.size()) hgt = cs->heights[col];
+        if (!dynamic && col + 1 >= count) return std::numeric_limits<double>::infinity();  // the last takes the rest
+        return std::isfinite(hgt) && hgt > 0.0 ? hgt : std::numeric_limits<double>::infinity();
+    };
+    // Static columns without a height share the lines evenly.
+    std::size_t per_column = 0;
+    if (cs && !dynamic && !(std::isfinite(cs->height) && cs->height > 0.0))
+        per_column = (L.lines.size() + count - 1) / count;
+
+    std::vector<std::size_t> col_of(L.lines.size(), 0);
+    std::vector<double> base_of(L.lines.size(), 0.0);
+    std::vector<double> depth(1, 0.0);  // per used column: from the top to its last baseline
+    {
+        std::size_t col = 0;
+        std::size_t in_col = 0;
+        double y = 0.0;  // baseline of the previous line in the column
+        for (std::size_t i = 0; i < L.lines.size(); ++i) {
+            const auto& line = L.lines[i];
+            const double pitch = kLinePitch * line.cap * spacing;
+            const double gap = line.para_first && i > 0 ? line.space_before + L.lines[i - 1].space_after : 0.0;
+            double base = in_col == 0 ? -line.cap : y - pitch - gap;
+            const bool can_move = cs && (dynamic ? col + 1 < kMaxColumns : col + 1 < count);
+            bool move = false;
+            if (can_move && in_col > 0) {
+                if (line.column_break) move = true;
+                else if (per_column > 0) move = in_col >= per_column;
+                else move = -base > capacity(col) + 1e-9;
+            }
+            if (move) {
+                ++col;
+                in_col = 0;
+                depth.push_back(0.0);
+                base = -line.cap;
+            }
+            col_of[i] = col;
+            base_of[i] = base;
+            depth[col] = -base;
+            y = base;
+            ++in_col;
+        }
+    }
+    const std::size_t used = depth.size();
+    const std::size_t ncols = cs ? (dynamic ? used : std::max(count, used)) : 1;
+    const double gutter = cs && std::isfinite(cs->gutter) && cs->gutter > 0.0 ? cs->gutter : 0.0;
+
+    double box_w = 0.0;
+    if (col_width > 0.0) {
+        box_w = static_cast<double>(ncols) * col_width + static_cast<double>(ncols - 1) * gutter;
+    } else {
+        for (const auto& line : L.lines) box_w = std::max(box_w, line.out.end_x);
+    }
+    double box_h = *std::max_element(depth.begin(), depth.end());
+    if (cs && !dynamic && std::isfinite(cs->height) && cs->height > 0.0) box_h = std::max(box_h, cs->height);
+
+    const int acol = (attach - 1) % 3;
+    const int arow = (attach - 1) / 3;
+    const Mat3 m = Mat3::translation(-acol * box_w / 2.0, arow * box_h / 2.0)
+                       .then(Mat3::rotate_about({0.0, 0.0}, rotation))
+                       .then(Mat3::translation(p.insert));
+    const ParaAlign default_align = acol == 0 ? ParaAlign::Left : acol == 1 ? ParaAlign::Center : ParaAlign::Right;
+
+    int current = -2;
+    auto piece_for = [&](int color) -> Shaped& {
+        if (color != current || result.pieces.empty()) {
+            current = color;
+            MTextPiece piece;
+            if (color >= 0) piece.color = L.colors[static_cast<std::size_t>(color)];
+            result.pieces.push_back(std::move(piece));
+        }
+        return result.pieces.back().shaped;
+    };
+    for (std::size_t i = 0; i < L.lines.size(); ++i) {
+        const auto& line = L.lines[i];
+        const double right = col_width > 0.0 ? line.right_edge : box_w;
+        ParaAlign align = line.align == ParaAlign::None ? default_align : line.align;
+        double shift = 0.0;
+        if (align == ParaAlign::Right) shift = right - line.out.end_x;
+        else if (align == ParaAlign::Center) shift = (right - line.out.end_x) / 2.0;
+        std::size_t col = col_of[i];
+        if (cs && cs->flow_reversed) col = ncols - 1 - std::min(col, ncols - 1);
+        const double col_x = static_cast<double>(col) * (col_width + gutter);
+        const Vec2 offset{col_x + shift, base_of[i]};
+        for (const Placed& g : line.out.placement.glyphs) emit_glyph(g, offset, m, piece_for(g.color), result.bounds);
+        for (const Deco& d : line.out.placement.decos) emit_deco(d, offset, m, piece_for(d.color), result.bounds);
+    }
+    // Pieces that received nothing (a colour code around white space) are dropped.
+    std::erase_if(result.pieces, [](const MTextPiece& piece) { return piece.shaped.empty(); });
+    for (auto& piece : result.pieces) piece.shaped.advance = 0.0;
+    return result;
+}
+
+}  // namespace mtext
+}  // namespace brivok_fonts

@@ -1,0 +1,264 @@
+#include "fonts/place.hpp"
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "fonts/internal/loaded_face.hpp"
+#include "fonts/internal/stroke_font.hpp"
+#include "fonts/subst.hpp"
+#include "fonts/tests/support.hpp"
+#include "geom/bounds.hpp"
+
+using namespace brivok_fonts;
+using brivok_geom::Bounds2;
+
+namespace {
+
+Bounds2 bounds_of(const Shaped& s) {
+    Bounds2 b;
+    for (const auto& st : s.strokes)
+        for (auto p : st) b.add(p);
+    for (const auto& o : s.outlines)
+        for (const auto& c : o)
+            for (auto p : c) b.add(p);
+    return b;
+}
+
+TextFont dejavu() { return TextFont(fonts_test::dejavu_face()); }
+
+TextPlacement at(Vec2 p, double h) {
+    TextPlacement tp;
+    tp.insert = p;
+    tp.height = h;
+    return tp;
+}
+
+// Restores FONTFALLBACK after a test that sets it.
+struct FallbackGuard {
+    std::string saved = subst::fontfallback();
+    ~FallbackGuard() { subst::set_fontfallback(saved); }
+};
+
+}  // namespace
+
+TEST(StrokeFont, AdvanceIsNineTenthsOfTheHeightPerCharacter) {
+    Shaped s = place(TextFont::stroke(), "ABCD", at({0, 0}, 2.0));
+    EXPECT_DOUBLE_EQ(s.advance, 7.2);
+    EXPECT_TRUE(s.outlines.empty());
+    EXPECT_TRUE(s.glyphs.empty());
+    EXPECT_FALSE(s.strokes.empty());
+    EXPECT_DOUBLE_EQ(line_width("ABCD", 2.0, 1.0), 7.2);
+    EXPECT_DOUBLE_EQ(line_width("%%c10", 1.0, 2.0), 3 * 0.9 * 2.0);  // the code is one character
+    EXPECT_DOUBLE_EQ(line_width("x", -1.0, 0.0), 0.9);              // bad height and factor count as 1
+    Bounds2 b = bounds_of(s);
+    EXPECT_NEAR(b.max.y, 2.0, 1e-9);  // capitals are one text height tall
+    EXPECT_NEAR(b.min.y, 0.0, 1e-9);
+}
+
+TEST(StrokeFont, CoversPrintableAsciiAndTheSymbols) {
+    for (char32_t c = 0x21; c < 0x7F; ++c) {
+        const auto* g = internal::stroke_font::glyph(c);
+        ASSERT_NE(g, nullptr) << static_cast<int>(c);
+        EXPECT_FALSE(g->empty()) << static_cast<int>(c);
+        for (const auto& s : *g)
+            for (auto p : s) {
+                EXPECT_GE(p.x, 0.0);
+                EXPECT_LE(p.x, 0.9);
+            }
+    }
+    for (char32_t c : {0x00B0, 0x00B1, 0x2300, 0x2022}) EXPECT_NE(internal::stroke_font::glyph(c), nullptr);
+    // Invisible characters take no room, spaces the font lacks are blanks.
+    EXPECT_DOUBLE_EQ(place(TextFont::stroke(), "a\xE2\x80\x8F\xE2\x80\x83" "b", at({0, 0}, 1.0)).advance, 2.7);
+    EXPECT_DOUBLE_EQ(line_width("a\xE2\x80\x8F" "b", 1.0, 1.0), 1.8);
+    // A character the font lacks is a box one advance wide.
+    Shaped s = place(TextFont::stroke(), "\xE4\xB8\x80", at({0, 0}, 1.0));
+    EXPECT_DOUBLE_EQ(s.advance, 0.9);
+    ASSERT_EQ(s.strokes.size(), 1u);
+}
+
+TEST(Place, AlignmentsOfTheStrokeFont) {
+    // "AB" at height 1 is 1.8 wide; the ink runs from x 0.15 to 1.65 and y 0 to 1.
+    struct Case {
+        const char* name;
+        TextHAlign h;
+        TextVAlign v;
+        bool with_align_point;
+        Vec2 min, max;
+    } cases[] = {
+        {"left baseline uses the insertion point", TextHAlign::Left, TextVAlign::Baseline, true, {10.15, 20}, {11.65, 21}},
+        {"centre", TextHAlign::Center, TextVAlign::Baseline, true, {99.25, 50}, {100.75, 51}},
+        {"right", TextHAlign::Right, TextVAlign::Baseline, true, {98.35, 50}, {99.85, 51}},
+        {"middle", TextHAlign::Middle, TextVAlign::Baseline, true, {99.25, 49.5}, {100.75, 50.5}},
+        {"top left", TextHAlign::Left, TextVAlign::Top, true, {100.15, 49}, {101.65, 50}},
+        {"bottom left", TextHAlign::Left, TextVAlign::Bottom, true, {100.15, 50 + 1.0 / 3}, {101.65, 51 + 1.0 / 3}},
+        {"middle right", TextHAlign::Right, TextVAlign::Middle, true, {98.35, 49.5}, {99.85, 50.5}},
+        {"centre without alignment point", TextHAlign::Center, TextVAlign::Baseline, false, {9.25, 20}, {10.75, 21}},
+        {"aligned without alignment point is left", TextHAlign::Aligned, TextVAlign::Top, false, {10.15, 20}, {11.65, 21}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextPlacement tp = at({10, 20}, 1.0);
+        if (c.with_align_point) tp.align_point = Vec2{100, 50};
+        tp.halign = c.h;
+        tp.valign = c.v;
+        Bounds2 b = bounds_of(place(TextFont::stroke(), "AB", tp));
+        EXPECT_NEAR(b.min.x, c.min.x, 1e-9);
+        EXPECT_NEAR(b.min.y, c.min.y, 1e-9);
+        EXPECT_NEAR(b.max.x, c.max.x, 1e-9);
+        EXPECT_NEAR(b.max.y, c.max.y, 1e-9);
+    }
+}
+
+TEST(Place, AlignedAndFitSpanTheTwoPoints) {
+    TextPlacement tp = at({0, 0}, 1.0);
+    tp.align_point = Vec2{0, 3.6};  // twice the natural width, straight up
+    tp.halign = TextHAlign::Aligned;
+    Shaped aligned = place(TextFont::stroke(), "AB", tp);
+    EXPECT_NEAR(aligned.advance, 3.6, 1e-12);
+    Bounds2 b = bounds_of(aligned);
+    EXPECT_NEAR(b.min.x, -2.0, 1e-9);  // the height doubled, rotated to the left of the baseline
+    EXPECT_NEAR(b.max.y, 3.3, 1e-9);
+
+    tp.halign = TextHAlign::Fit;
+    Bounds2 f = bounds_of(place(TextFont::stroke(), "AB", tp));
+    EXPECT_NEAR(f.min.x, -1.0, 1e-9);  // height unchanged
+    EXPECT_NEAR(f.max.y, 3.3, 1e-9);
+}
+
+TEST(Place, RotationMirrorsObliqueAndBadValues) {
+    TextPlacement tp = at({0, 0}, 1.0);
+    tp.rotation = 3.141592653589793 / 2;
+    Bounds2 r = bounds_of(place(TextFont::stroke(), "I", tp));
+    EXPECT_NEAR(r.min.y, 0.3, 1e-9);  // "I" ink from 0.3 to 0.6 along the baseline
+    EXPECT_NEAR(r.max.x, 0.0, 1e-9);
+
+    tp = at({0, 0}, 1.0);
+    tp.backwards = true;
+    Bounds2 bw = bounds_of(place(TextFont::stroke(), "AB", tp));
+    EXPECT_NEAR(bw.max.x, -0.15, 1e-9);
+    tp.backwards = false;
+    tp.upside_down = true;
+    Bounds2 ud = bounds_of(place(TextFont::stroke(), "AB", tp));
+    EXPECT_NEAR(ud.min.y, -1.0, 1e-9);
+
+    tp = at({0, 0}, std::nan(""));
+    tp.oblique = 3.141592653589793 / 4;
+    Bounds2 ob = bounds_of(place(TextFont::stroke(), "I", tp));
+    EXPECT_NEAR(ob.max.x, 0.6 + 1.0, 1e-9);  // height 1 stands in for NaN; the top leans by its height
+    tp.halign = static_cast<TextHAlign>(9);   // out of range: left
+    EXPECT_NEAR(bounds_of(place(TextFont::stroke(), "I", tp)).min.x, 0.3, 1e-9);
+    EXPECT_TRUE(place(TextFont::stroke(), "", tp).empty());
+}
+
+TEST(Place, UnderlineAndOverlineAreStrokes) {
+    Shaped s = place(TextFont::stroke(), "%%uAB%%u C", at({0, 0}, 1.0));
+    bool found = false;
+    for (const auto& st : s.strokes)
+        if (st.size() == 2 && std::abs(st[0].y + 0.2) < 1e-12 && std::abs(st[1].y + 0.2) < 1e-12) {
+            found = true;
+            EXPECT_NEAR(st[0].x, 0.0, 1e-12);
+            EXPECT_NEAR(st[1].x, 1.8, 1e-12);
+        }
+    EXPECT_TRUE(found);
+}
+
+TEST(Place, TrueTypeGlyphsAreOneEmAndListed) {
+    auto face = internal::LoadedFace::get(fonts_test::dejavu_face());
+    const double h = 2.5;
+    const double em = h / face->cap_height();
+    TextPlacement tp = at({1, 2}, h);
+    tp.width_factor = 0.8;
+    Shaped s = place(dejavu(), "Hi Ho", tp);
+    ASSERT_EQ(s.outlines.size(), 4u);  // the blank has no outline
+    ASSERT_EQ(s.glyphs.size(), 4u);
+    for (std::size_t i = 0; i < s.glyphs.size(); ++i) {
+        const TextGlyph& g = s.glyphs[i];
+        EXPECT_EQ(g.outline, i);
+        EXPECT_EQ(g.font.get(), fonts_test::dejavu_face().bytes.get());
+        EXPECT_NEAR(g.x_axis.x, em * 0.8, 1e-9);
+        EXPECT_NEAR(g.y_axis.y, em, 1e-9);
+        EXPECT_NEAR(g.origin.y, 2.0, 1e-9);
+    }
+    EXPECT_EQ(s.glyphs[0].character, U'H');
+    EXPECT_EQ(s.glyphs[0].glyph, face->nominal_glyph('H'));
+    EXPECT_EQ(s.glyphs[2].character, U'H');
+    double top = -1e9;
+    for (const auto& c : s.outlines[0])
+        for (auto p : c) top = std::max(top, p.y);
+    EXPECT_NEAR(top, 2.0 + h, 1e-9);  // capitals are one text height tall
+    auto w = ttf::width(dejavu(), "Hi Ho", h, 0.8);
+    ASSERT_TRUE(w);
+    EXPECT_NEAR(*w, s.advance, 1e-12);
+    EXPECT_FALSE(ttf::width(TextFont::stroke(), "Hi", 1, 1));
+    EXPECT_FALSE(ttf::width(TextFont(ttf::Face::from_bytes({0, 1})), "Hi", 1, 1));
+    // An unreadable face draws with the stroke font.
+    Shaped bad = place(TextFont(ttf::Face::from_bytes({0, 1})), "ABCD", at({0, 0}, 2));
+    EXPECT_DOUBLE_EQ(bad.advance, 7.2);
+}
+
+TEST(Place, RightToLeftScriptsRunRightToLeft) {
+    struct Case {
+        const char* name;
+        const char* text;
+        std::size_t glyphs;
+        char32_t first;
+    } cases[] = {
+        {"Hebrew", "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", 4, 0x05E9},
+        {"Arabic", "\xD9\x83\xD8\xAA\xD8\xA8", 3, 0x0643},
+        // Lam and alef join into one glyph, which stands for the lam.
+        {"Arabic ligature", "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85", 3, 0x0633},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Shaped s = place(dejavu(), c.text, at({0, 0}, 1.0));
+        ASSERT_EQ(s.glyphs.size(), c.glyphs);
+        // Glyphs come in visual order; the first character of the text is the rightmost.
+        EXPECT_EQ(s.glyphs.back().character, c.first);
+        for (std::size_t i = 1; i < s.glyphs.size(); ++i) EXPECT_GT(s.glyphs[i].origin.x, s.glyphs[i - 1].origin.x);
+    }
+    Shaped lig = place(dejavu(), "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85", at({0, 0}, 1.0));
+    EXPECT_EQ(lig.glyphs[1].character, 0x0644u);
+    // Arabic letters take their joining forms: the first letter is not its isolated glyph.
+    auto face = internal::LoadedFace::get(fonts_test::dejavu_face());
+    Shaped ar = place(dejavu(), "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85", at({0, 0}, 1.0));
+    EXPECT_NE(ar.glyphs.back().glyph, face->nominal_glyph(0x0633));
+
+    // Mixed text keeps the left-to-right words in place around the right-to-left one.
+    Shaped mixed = place(dejavu(), "ab \xD7\xA9\xD7\x9C cd", at({0, 0}, 1.0));
+    ASSERT_EQ(mixed.glyphs.size(), 6u);
+    std::u32string order;
+    for (const auto& g : mixed.glyphs) order.push_back(g.character);
+    EXPECT_EQ(order, U"ab\u05DC\u05E9cd");
+
+    // The stroke font reverses right-to-left text too (drawn as boxes) and mirrors brackets.
+    Shaped st = place(TextFont::stroke(), "\xD7\xA9(", at({0, 0}, 1.0));
+    EXPECT_DOUBLE_EQ(st.advance, 1.8);
+}
+
+TEST(Place, FallbackFontSuppliesMissingCharacters) {
+    FallbackGuard guard;
+    subst::set_fontfallback("");
+    Shaped boxes = place(TextFont::stroke(), "A\xD7\xA9", at({0, 0}, 1.0));
+    EXPECT_TRUE(boxes.outlines.empty());
+    subst::set_fontfallback("DejaVu Sans");
+    Shaped filled = place(TextFont::stroke(), "A\xD7\xA9", at({0, 0}, 1.0));
+    ASSERT_EQ(filled.outlines.size(), 1u);
+    ASSERT_EQ(filled.glyphs.size(), 1u);
+    EXPECT_EQ(filled.glyphs[0].character, 0x05E9u);
+    EXPECT_NEAR(filled.glyphs[0].origin.x, 0.9, 1e-12);  // after the stroke font's "A"
+}
+
+TEST(Shaped, MapMovesPointsAndAxesTogether) {
+    Shaped s = place(dejavu(), "%%uAb", at({0, 0}, 1.0));
+    Shaped m = s.map([](Vec2 p) { return Vec2{-p.y + 5, p.x}; });  // quarter turn, then shift
+    ASSERT_EQ(m.glyphs.size(), s.glyphs.size());
+    EXPECT_EQ(m.advance, s.advance);
+    const TextGlyph& g = m.glyphs[0];
+    EXPECT_NEAR(g.origin.x, 5.0, 1e-12);
+    EXPECT_NEAR(g.x_axis.x, 0.0, 1e-12);
+    EXPECT_NEAR(g.x_axis.y, s.glyphs[0].x_axis.x, 1e-12);
+    EXPECT_NEAR(g.y_axis.x, -s.glyphs[0].y_axis.y, 1e-12);
+    EXPECT_EQ(m.strokes.size(), s.strokes.size());
+    EXPECT_NEAR(m.outlines[1][0][0].y, s.outlines[1][0][0].x, 1e-12);
+}
