@@ -91,7 +91,12 @@ std::string CommandTable::resolve_alias(std::string_view typed, UserAliasFn user
 const CommandTable& table() {
     // A function-local static is built once under the language's initialisation guard; later
     // readers take no lock.
-    static const CommandTable built = CommandTable::assemble(modules());
+    static const CommandTable built = [] {
+        for (const Module& m : modules()) {
+            if (m.install) m.install();
+        }
+        return CommandTable::assemble(modules());
+    }();
     return built;
 }
 

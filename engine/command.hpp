@@ -85,12 +85,14 @@ struct TableVar;
 namespace cmd {
 
 // One command module's registration: its name (for messages and tests), the function that
-// lists its records in the module's own order, and optionally the table-backed system variables
-// it contributes.
+// lists its records in the module's own order, optionally the table-backed system variables it
+// contributes, and optionally the function that fills the session's registration points
+// (engine/hooks.hpp) with the module's functions.
 struct Module {
     std::string_view name;
     std::vector<CommandSpec> (*specs)() = nullptr;
     std::vector<sysvars::TableVar> (*variables)() = nullptr;
+    void (*install)() = nullptr;
 };
 
 // The command modules in registration order (engine/cmd/modules.cpp). A module appears here once
@@ -119,7 +121,8 @@ private:
     std::vector<CommandSpec> specs_;
 };
 
-// The process table, built from `modules()` by the first caller from any thread.
+// The process table, built from `modules()` by the first caller from any thread; the modules'
+// `install` functions run first, once.
 const CommandTable& table();
 std::span<const CommandSpec> command_specs();
 const CommandSpec* find_command(std::string_view name);

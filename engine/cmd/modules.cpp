@@ -17,7 +17,7 @@ namespace brivok_engine::cmd {
 std::span<const Module> modules() {
     static const Module list[] = {
         // 1 file: joins with the session core that its run functions need.
-        {"file::pgp", &file::pgp::specs, nullptr},
+        {"file::pgp", &file::pgp::specs, nullptr, nullptr},
     };
     return list;
 }

@@ -32,7 +32,7 @@ TEST(AliasFile, TheLastDefinitionWins) {
 
 TEST(AliasFile, AtMostTenThousandDistinctAliases) {
     std::string text;
-    for (int i = 0; i < 10005; ++i) text += "a" + std::to_string(i) + ",*line\n";
+    for (int i = 0; i < 10005; ++i) text.append("a").append(std::to_string(i)).append(",*line\n");
     text += "a0,*arc\n";  // a redefinition still counts as one alias
     auto a = pgp::load(text);
     ASSERT_EQ(a.entries.size(), 10000u);

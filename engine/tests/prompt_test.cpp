@@ -105,7 +105,7 @@ TEST(Input, KindsAndPayloads) {
     EXPECT_FALSE(Input::text("Close").is_keyword("Close"));
     EXPECT_EQ(Input::point({1, 2}).where(), (Vec2{1, 2}));
     EXPECT_EQ(Input::handles({0x1A2, 26}).handle_list(), (std::vector<Handle>{0x1A2, 26}));
-    DeferredSnap s{.mode = 256, .shape = DeferredSnap::Shape::Circle, .a = {0, 0}, .radius = 2, .pick = {3, 4}};
+    DeferredSnap s{.mode = 256, .shape = DeferredSnap::Shape::Circle, .a = {0, 0}, .b = {}, .radius = 2, .pick = {3, 4}};
     Input in = Input::snap(s);
     EXPECT_EQ(in.deferred(), s);
     EXPECT_EQ(in.where(), (Vec2{3, 4}));
