@@ -106,6 +106,10 @@ std::string not_saved(std::string_view items) {
         items);
 }
 
+std::string undo_needs_all(std::string_view mode) {
+    return fmt::format("UNDO {} needs UNDO Control All.", mode);
+}
+
 std::string too_many_aliases(std::size_t limit) {
     return fmt::format("more than {} aliases; the rest are skipped", limit);
 }

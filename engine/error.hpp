@@ -132,6 +132,19 @@ inline constexpr std::string_view kIndexRequired = "`index` is required";
 // them): {items}"
 std::string not_saved(std::string_view items);
 
+// ---- undo and redo ----
+inline constexpr std::string_view kUndoModes = "mode: count, mark, back, begin, end, auto or control";
+inline constexpr std::string_view kUndoAutoOn = "`on` (true/false) is required for mode auto";
+inline constexpr std::string_view kUndoControls = "control: all, none, one, combine or layer";
+inline constexpr std::string_view kUndoOff =
+    "Undo is turned off (UNDO Control None); UNDO Control All turns it on.";
+// "UNDO {mode} needs UNDO Control All."
+std::string undo_needs_all(std::string_view mode);
+inline constexpr std::string_view kPositiveInteger = "Requires a positive integer.";
+inline constexpr std::string_view kOnOrOff = "Enter ON or OFF.";
+inline constexpr std::string_view kUndoControlChoice = "Enter All, None, One, Combine or Layer.";
+inline constexpr std::string_view kYesOrNo = "Answer Yes or No.";
+
 // ---- alias file ----
 // "more than {n} aliases; the rest are skipped"
 std::string too_many_aliases(std::size_t limit);
