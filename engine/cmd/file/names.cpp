@@ -6,6 +6,7 @@
 #include "doc/json.hpp"
 #include "engine/ascii.hpp"
 #include "engine/cmd/file/file.hpp"
+#include "engine/utf8.hpp"
 
 namespace brivok_engine::cmd::file {
 
@@ -27,33 +28,6 @@ std::optional<std::string_view> last_component(std::string_view path) {
     return last;
 }
 
-// Valid UTF-8 kept, every invalid sequence replaced by U+FFFD.
-std::string utf8_lossy(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    std::size_t i = 0;
-    while (i < s.size()) {
-        auto c = static_cast<unsigned char>(s[i]);
-        std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        bool ok = len > 0 && i + len <= s.size();
-        for (std::size_t k = 1; ok && k < len; ++k) ok = (static_cast<unsigned char>(s[i + k]) >> 6) == 2;
-        if (ok && len > 1) {
-            std::uint32_t cp = c & (0x7F >> len);
-            for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (s[i + k] & 0x3F);
-            const std::uint32_t min[] = {0, 0, 0x80, 0x800, 0x10000};
-            ok = cp >= min[len] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
-        }
-        if (ok) {
-            out.append(s.substr(i, len));
-            i += len;
-        } else {
-            out += "\xEF\xBF\xBD";
-            ++i;
-        }
-    }
-    return out;
-}
-
 constexpr unsigned char kBinarySentinel[22] = {0x41, 0x75, 0x74, 0x6F, 0x43, 0x41, 0x44, 0x20,
                                                 0x42, 0x69, 0x6E, 0x61, 0x72, 0x79, 0x20, 0x44,
                                                 0x58, 0x46, 0x0D, 0x0A, 0x1A, 0x00};
@@ -62,8 +36,8 @@ constexpr unsigned char kBinarySentinel[22] = {0x41, 0x75, 0x74, 0x6F, 0x43, 0x4
 
 std::string file_name(std::string_view path) {
     auto last = last_component(path);
-    if (!last || *last == "..") return utf8_lossy(path);
-    return utf8_lossy(*last);
+    if (!last || *last == "..") return utf8::lossy(path);
+    return utf8::lossy(*last);
 }
 
 std::optional<std::string> extension(std::string_view path) {
