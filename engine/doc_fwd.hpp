@@ -10,6 +10,7 @@ struct Drawing;
 struct Header;
 struct Space;
 struct EntityKind;
+struct Common;
 struct DocError;
 }  // namespace brivok_doc
 

@@ -68,10 +68,6 @@
 #include "geom/bounds.hpp"
 #include "geom/vec.hpp"
 
-namespace brivok_doc {
-struct Common;
-}
-
 namespace brivok_engine {
 
 // State that command modules keep for the whole session. Each module defines its own type; the
