@@ -1,6 +1,7 @@
 #include "engine/helpers.hpp"
 
 #include <filesystem>
+#include <cmath>
 #include <fstream>
 
 #include <unistd.h>
@@ -49,4 +50,47 @@ TEST(SupportText, TextFileOrNothing) {
     EXPECT_EQ(call(Json{{"file", file}}).error().text(),
               "invalid parameters for `hatch`: " + file + ": larger than 8 MB");
     fs::remove_all(dir);
+}
+
+namespace {
+void expect_points(const std::vector<brivok_geom::PolyVertex>& got, std::vector<brivok_geom::Vec2> want) {
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(got[i].p.x, want[i].x, 1e-12);
+        EXPECT_NEAR(got[i].p.y, want[i].y, 1e-12);
+    }
+}
+}  // namespace
+
+TEST(RegularPolygon, InscribedAndCircumscribed) {
+    expect_points(helpers::polygon_vertices({0, 0}, 4, {1, 0}, true), {{1, 0}, {0, 1}, {-1, 0}, {0, -1}});
+    expect_points(helpers::polygon_vertices({0, 0}, 4, {1, 0}, false), {{1, -1}, {1, 1}, {-1, 1}, {-1, -1}});
+    expect_points(helpers::polygon_vertices({2, 3}, 4, {2, 3}, true), {{2, 3}, {2, 3}, {2, 3}, {2, 3}});
+    EXPECT_EQ(helpers::polygon_vertices({0, 0}, 2, {1, 0}, true).size(), 3u);
+    EXPECT_EQ(helpers::polygon_vertices({0, 0}, 5000, {1, 0}, true).size(), 1024u);
+    for (const auto& v : helpers::polygon_vertices({0, 0}, 6, {0, 2}, true)) {
+        EXPECT_EQ(v.bulge, 0.0);
+        EXPECT_NEAR(v.p.len(), 2, 1e-12);
+    }
+}
+
+TEST(RegularPolygon, FromAnEdge) {
+    expect_points(helpers::polygon_from_edge({0, 0}, {1, 0}, 4), {{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+    auto tri = helpers::polygon_from_edge({0, 0}, {2, 0}, 1);
+    expect_points(tri, {{0, 0}, {2, 0}, {1, std::sqrt(3.0)}});
+}
+
+TEST(Rectangle, FilletChamferOrCorners) {
+    auto filleted = helpers::rect_with_corners({4, 2}, {0, 0}, 0.5, 0, 0);
+    expect_points(filleted, {{0.5, 0}, {3.5, 0}, {4, 0.5}, {4, 1.5}, {3.5, 2}, {0.5, 2}, {0, 1.5}, {0, 0.5}});
+    for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(filleted[i].bulge, i % 2 ? 0.4142135623730951 : 0.0);
+    // A fillet that does not fit gives way to the chamfer, then to plain corners.
+    auto chamfered = helpers::rect_with_corners({0, 0}, {4, 2}, 1.5, 2, 1);
+    expect_points(chamfered, {{2, 0}, {2, 0}, {4, 1}, {4, 1}, {2, 2}, {2, 2}, {0, 1}, {0, 1}});
+    for (const auto& v : chamfered) EXPECT_EQ(v.bulge, 0.0);
+    expect_points(helpers::rect_with_corners({0, 0}, {4, 2}, 0, 2.5, 1), {{0, 0}, {4, 0}, {4, 2}, {0, 2}});
+    // The fit test allows 1e-12.
+    EXPECT_EQ(helpers::rect_with_corners({0, 0}, {4, 2}, 1 + 4e-13, 0, 0).size(), 8u);
+    EXPECT_EQ(helpers::rect_with_corners({0, 0}, {4, 2}, 1 + 1e-9, 0, 0).size(), 4u);
 }
