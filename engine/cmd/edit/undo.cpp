@@ -1,0 +1,201 @@
+// The undo and redo options on one document: everything UNDO, REDO and MREDO decide once a
+// document is active.
+#include "engine/cmd/edit/undo.hpp"
+
+#include <cstdint>
+#include <limits>
+
+#include "doc/json.hpp"
+#include "engine/ascii.hpp"
+#include "engine/params.hpp"
+
+namespace brivok_engine::cmd::edit {
+
+namespace {
+
+const Json* member(const Json& params, std::string_view key) {
+    if (!params.is_object()) return nullptr;
+    auto it = params.find(key);
+    return it == params.end() ? nullptr : &*it;
+}
+
+std::string joined(const std::vector<std::string>& labels) {
+    std::string out;
+    for (const auto& l : labels) {
+        if (!out.empty()) out += ", ";
+        out += l;
+    }
+    return out;
+}
+
+// Undoes while the depth is above `target` (or `count` steps); labels newest first.
+std::vector<std::string> undo_down(DocState& doc, std::size_t target, std::size_t count) {
+    std::vector<std::string> labels;
+    while (doc.undo_depth() > target && labels.size() < count) {
+        auto label = doc.undo();
+        if (!label) break;
+        labels.push_back(std::move(*label));
+    }
+    return labels;
+}
+
+}  // namespace
+
+std::string_view undo_mode_name(UndoMode mode) {
+    switch (mode) {
+        case UndoMode::Count: return "Count";
+        case UndoMode::Mark: return "Mark";
+        case UndoMode::Back: return "Back";
+        case UndoMode::Begin: return "Begin";
+        case UndoMode::End: return "End";
+        case UndoMode::Auto: return "Auto";
+        case UndoMode::Control: return "Control";
+    }
+    return "Count";
+}
+
+std::expected<UndoMode, EngineError> read_mode(const Json& params) {
+    const Json* m = member(params, "mode");
+    if (!m || m->is_null()) return UndoMode::Count;
+    if (!m->is_string()) return std::unexpected(bad("undo", msg::kUndoModes));
+    std::string t = ascii::lower(ascii::trim(m->get_ref<const std::string&>()));
+    if (t.empty() || t == "count") return UndoMode::Count;
+    if (t == "mark") return UndoMode::Mark;
+    if (t == "back") return UndoMode::Back;
+    if (t == "begin" || t == "group") return UndoMode::Begin;
+    if (t == "end") return UndoMode::End;
+    if (t == "auto") return UndoMode::Auto;
+    if (t == "control") return UndoMode::Control;
+    return std::unexpected(bad("undo", msg::kUndoModes));
+}
+
+std::size_t read_count(const Json& params) {
+    const Json* c = member(params, "count");
+    if (!c) return 1;
+    std::uint64_t n = 0;
+    if (c->is_number_unsigned()) {
+        n = c->get<std::uint64_t>();
+    } else if (c->is_number_integer() && c->get<std::int64_t>() >= 0) {
+        n = static_cast<std::uint64_t>(c->get<std::int64_t>());
+    } else {
+        return 1;
+    }
+    if (n == 0) return 1;
+    return n > 1000 ? 1000 : static_cast<std::size_t>(n);
+}
+
+std::optional<bool> on_param(const Json& params, std::string_view key) {
+    const Json* v = member(params, key);
+    if (!v) return std::nullopt;
+    if (v->is_boolean()) return v->get<bool>();
+    if (v->is_number_unsigned()) {
+        auto n = v->get<std::uint64_t>();
+        if (n > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
+        return n != 0;
+    }
+    if (v->is_number_integer()) return v->get<std::int64_t>() != 0;
+    if (v->is_string()) {
+        std::string t = ascii::lower(ascii::trim(v->get_ref<const std::string&>()));
+        if (t == "1" || t == "y" || t == "on" || t == "yes" || t == "true") return true;
+        if (t == "0" || t == "n" || t == "no" || t == "off" || t == "false") return false;
+    }
+    return std::nullopt;
+}
+
+EngineError undo_off() { return EngineError::message(std::string(msg::kUndoOff)); }
+
+Json undo_state(const DocState& doc, std::string_view message) {
+    return Json{{"marks", doc.undo_marks()},
+                {"message", std::string(message)},
+                {"undoctl", doc.undo_ctl().bits()}};
+}
+
+std::expected<Json, EngineError> undo_in(DocState& doc, UndoMode mode, const Json& params) {
+    const UndoControl control = doc.undo_ctl().control;
+    if ((mode == UndoMode::Mark || mode == UndoMode::Back || mode == UndoMode::Begin ||
+         mode == UndoMode::End) &&
+        control != UndoControl::All) {
+        return std::unexpected(EngineError::message(msg::undo_needs_all(undo_mode_name(mode))));
+    }
+    switch (mode) {
+        case UndoMode::Count: {
+            if (control == UndoControl::None) return std::unexpected(undo_off());
+            const std::size_t count = read_count(params);
+            doc.end_undo_group();
+            auto labels = undo_down(doc, 0, count);
+            if (labels.empty()) return Json{{"message", "Everything has been undone"}};
+            return Json{{"message", joined(labels)}, {"undone", labels}};
+        }
+        case UndoMode::Mark:
+            doc.undo_mark();
+            return undo_state(doc, "Mark set");
+        case UndoMode::Back: {
+            const auto confirm = on_param(params, "confirm");
+            doc.end_undo_group();
+            std::size_t target = 0;
+            if (auto mark = doc.pop_mark()) {
+                target = *mark;
+            } else if (confirm == false) {
+                return undo_state(doc, "Nothing undone");
+            }
+            auto labels = undo_down(doc, target, SIZE_MAX);
+            std::string message = !labels.empty() ? joined(labels)
+                                  : target > 0    ? std::string("Back at the mark")
+                                                  : std::string("Everything has been undone");
+            Json result = undo_state(doc, message);
+            result["undone"] = labels;
+            return result;
+        }
+        case UndoMode::Begin: {
+            const bool was_open = doc.end_undo_group();
+            doc.begin_undo_group();
+            return undo_state(doc, was_open ? "Group ended; new group begun" : "Group begun");
+        }
+        case UndoMode::End:
+            return undo_state(doc, doc.end_undo_group() ? "Group ended" : "No group to end");
+        case UndoMode::Auto: {
+            auto on = on_param(params, "on");
+            if (!on) return std::unexpected(bad("undo", msg::kUndoAutoOn));
+            doc.set_undo_auto(*on);
+            return undo_state(doc, *on ? "UNDO Auto on" : "UNDO Auto off");
+        }
+        case UndoMode::Control: {
+            std::string c = ascii::lower(ascii::trim(str_param(params, "control").value_or("all")));
+            if (c == "all") {
+                doc.set_undo_control(UndoControl::All);
+                return undo_state(doc, "UNDO Control All");
+            }
+            if (c == "none") {
+                doc.set_undo_control(UndoControl::None);
+                return undo_state(doc, "UNDO Control None: undo is off");
+            }
+            if (c == "one") {
+                doc.set_undo_control(UndoControl::One);
+                return undo_state(doc, "UNDO Control One: only the last step can be undone");
+            }
+            if (c == "combine") {
+                doc.set_undo_combine(on_param(params, "on").value_or(true));
+                return undo_state(doc, "UNDO Control Combine set");
+            }
+            if (c == "layer") {
+                doc.set_undo_layer(on_param(params, "on").value_or(true));
+                return undo_state(doc, "UNDO Control Layer set");
+            }
+            return std::unexpected(bad("undo", msg::kUndoControls));
+        }
+    }
+    return std::unexpected(bad("undo", msg::kUndoModes));
+}
+
+Json redo_in(DocState& doc, std::size_t n) {
+    std::vector<std::string> labels;
+    while (labels.size() < n) {
+        auto label = doc.redo();
+        if (!label) break;
+        labels.push_back(std::move(*label));
+    }
+    return Json{{"message", labels.empty() ? std::string("Nothing to redo") : joined(labels)},
+                {"redone", labels}};
+}
+
+}  // namespace brivok_engine::cmd::edit

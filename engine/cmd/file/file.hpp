@@ -1,0 +1,110 @@
+// The document module: the commands that create, open, switch, close and save documents, and
+// the file-name rules they share. Formats are reached only through the installed hooks
+// (engine/cmd/file/hooks.hpp); files are read and written through engine/os/file.hpp.
+//
+// The records of `specs`, in order (none has a machine, none records an undo step, none is
+// transparent): new, open, close, closeall, qsave, saveas, document.switch, document.bytes.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/cmd/file/hooks.hpp"
+#include "engine/command.hpp"
+#include "engine/error.hpp"
+#include "engine/json_fwd.hpp"
+
+namespace brivok_engine::cmd::file {
+
+// The eight records, in table order (registration position 1).
+std::vector<CommandSpec> specs();
+
+// ---- file names ----
+
+// The last component of a path ("/" and "\" both separate components), or the whole text when
+// there is none (an empty path, or one ending in ".."). Invalid UTF-8 is replaced.
+std::string file_name(std::string_view path);
+// The extension: the text after the last "." of the last component, where a component that
+// begins with its only "." has none and "." or ".." have none. An empty extension (a name
+// ending in ".") is present but empty.
+std::optional<std::string> extension(std::string_view path);
+// DXF by extension: "dxf" (ASCII case ignored), empty, or none.
+bool is_dxf(std::string_view path);
+// A drawing file: "dxf", "dwg" or "dwt", empty, or none.
+bool is_drawing_file(std::string_view path);
+// A file whose writer drops the object types it can't hold: "dwg" or "dwt".
+bool drops_unknown(std::string_view path);
+
+// ---- saving ----
+
+// The year texts of the releases joined with ", ": "2000, 2004, 2007, 2010, 2013, 2018".
+std::string version_list();
+// `version` (a number stands for its JSON text, a text for itself, anything else for the empty
+// text; absent or null: none) and `binary` (absent or null: false), checked in that order.
+std::expected<SaveAs, EngineError> save_options(std::string_view id, const Json& params);
+// {"bytes": count, "path": path}
+Json saved(std::string_view path, std::uint64_t bytes);
+
+// Object types a DWG file can't hold, by DXF type name, with their counts (saturating).
+using NotSaved = std::map<std::string, std::uint64_t>;
+// Every unknown entity of model space, of each layout's paper space and of each block definition.
+NotSaved not_saved(const brivok_doc::Drawing& drawing);
+// None for an empty map; else the warning listing "{count} {type}" in name order.
+std::optional<std::string> not_saved_message(const NotSaved& types);
+// Echoes the warning and, when the result is an object, adds "notSaved": {type: count}.
+void report_not_saved(Session& session, Json& result, const NotSaved& types);
+
+// The bytes of the active drawing for `path`: the write hook, or the save-as writer when a
+// version or binary DXF is asked for.
+std::expected<Bytes, EngineError> write_bytes(Session& session, std::string_view id,
+                                              std::string_view path, const SaveAs& options);
+// Writes the file atomically and, for a drawing file, updates the document (saved state, path,
+// name, binary flag, release, open undo group). Gives the number of bytes written.
+std::expected<std::uint64_t, EngineError> save_as(Session& session, std::string_view id,
+                                                  std::string_view path, const SaveAs& options);
+
+// ---- run functions ----
+
+std::expected<Json, EngineError> run_new(Session& session, const Json& params);
+std::expected<Json, EngineError> run_open(Session& session, const Json& params);
+std::expected<Json, EngineError> run_close(Session& session, const Json& params);
+std::expected<Json, EngineError> run_closeall(Session& session, const Json& params);
+std::expected<Json, EngineError> run_switch(Session& session, const Json& params);
+std::expected<Json, EngineError> run_save(Session& session, const Json& params);
+std::expected<Json, EngineError> run_saveas(Session& session, const Json& params);
+// The not-saved report around a save core.
+std::expected<Json, EngineError> save_reporting(Session& session, const Json& params, RunFn core);
+std::expected<Json, EngineError> run_qsave_reporting(Session& session, const Json& params);
+std::expected<Json, EngineError> run_saveas_reporting(Session& session, const Json& params);
+std::expected<Json, EngineError> run_bytes(Session& session, const Json& params);
+
+// Reads drawing bytes through the read hook into a new active document; its index.
+std::expected<std::size_t, EngineError> open_bytes(Session& session, std::span<const std::uint8_t> bytes,
+                                                   std::string_view name,
+                                                   std::optional<std::string> path);
+
+// The 22-byte sentinel that begins a binary DXF file.
+bool is_binary_dxf(std::span<const std::uint8_t> bytes);
+
+// ---- templates ----
+
+namespace templates {
+
+// The QNEWTEMPLATE value: process-wide, behind a lock, empty at start.
+std::string qnew_template();
+// Stored trimmed; a lone "." is stored as the empty text.
+void set_qnew_template(std::string_view text);
+
+// The template decision and branch of `new`: no template (the caller makes a plain drawing), or
+// the command's result, or its failure under the id `new`.
+std::expected<std::optional<Json>, EngineError> run_new(Session& session, const Json& params);
+
+}  // namespace templates
+
+}  // namespace brivok_engine::cmd::file

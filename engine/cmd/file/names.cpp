@@ -1,0 +1,160 @@
+// File names and extensions, save options and the other pure rules of the document module.
+#include <mutex>
+
+#include <fmt/format.h>
+
+#include "doc/json.hpp"
+#include "engine/ascii.hpp"
+#include "engine/cmd/file/file.hpp"
+#include "engine/utf8.hpp"
+
+namespace brivok_engine::cmd::file {
+
+namespace {
+
+bool is_separator(char c) { return c == '/' || c == '\\'; }
+
+// The last component after dropping empty and "." components, or none.
+std::optional<std::string_view> last_component(std::string_view path) {
+    std::optional<std::string_view> last;
+    std::size_t i = 0;
+    while (i <= path.size()) {
+        std::size_t j = i;
+        while (j < path.size() && !is_separator(path[j])) ++j;
+        std::string_view part = path.substr(i, j - i);
+        if (!part.empty() && part != ".") last = part;
+        i = j + 1;
+    }
+    return last;
+}
+
+constexpr unsigned char kBinarySentinel[22] = {0x41, 0x75, 0x74, 0x6F, 0x43, 0x41, 0x44, 0x20,
+                                                0x42, 0x69, 0x6E, 0x61, 0x72, 0x79, 0x20, 0x44,
+                                                0x58, 0x46, 0x0D, 0x0A, 0x1A, 0x00};
+
+}  // namespace
+
+std::string file_name(std::string_view path) {
+    auto last = last_component(path);
+    if (!last || *last == "..") return utf8::lossy(path);
+    return utf8::lossy(*last);
+}
+
+std::optional<std::string> extension(std::string_view path) {
+    auto last = last_component(path);
+    if (!last || *last == "..") return std::nullopt;
+    auto dot = last->rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+    return std::string(last->substr(dot + 1));
+}
+
+bool is_dxf(std::string_view path) {
+    auto ext = extension(path);
+    return !ext || ext->empty() || ascii::iequals(*ext, "dxf");
+}
+
+bool is_drawing_file(std::string_view path) {
+    auto ext = extension(path);
+    return !ext || ext->empty() || ascii::iequals(*ext, "dxf") || ascii::iequals(*ext, "dwg") ||
+           ascii::iequals(*ext, "dwt");
+}
+
+bool drops_unknown(std::string_view path) {
+    auto ext = extension(path);
+    return ext && (ascii::iequals(*ext, "dwg") || ascii::iequals(*ext, "dwt"));
+}
+
+bool is_binary_dxf(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < sizeof kBinarySentinel) return false;
+    for (std::size_t i = 0; i < sizeof kBinarySentinel; ++i) {
+        if (bytes[i] != kBinarySentinel[i]) return false;
+    }
+    return true;
+}
+
+std::string version_list() {
+    std::string out;
+    for (Release r : kReleases) {
+        if (!out.empty()) out += ", ";
+        out += release_year(r);
+    }
+    return out;
+}
+
+std::expected<SaveAs, EngineError> save_options(std::string_view id, const Json& params) {
+    SaveAs options;
+    const Json* version = nullptr;
+    const Json* binary = nullptr;
+    if (params.is_object()) {
+        if (auto it = params.find("version"); it != params.end()) version = &*it;
+        if (auto it = params.find("binary"); it != params.end()) binary = &*it;
+    }
+    if (version && !version->is_null()) {
+        std::string text;
+        if (version->is_number()) {
+            text = brivok_doc::json::dump(*version);
+        } else if (version->is_string()) {
+            text = version->get<std::string>();
+        }
+        options.version = parse_release(text);
+        if (!options.version) {
+            // The first 40 characters, never cut inside one.
+            std::string shown;
+            std::size_t chars = 0;
+            for (std::size_t i = 0; i < text.size() && chars < 40; ++chars) {
+                std::size_t len = 1;
+                while (i + len < text.size() && (static_cast<unsigned char>(text[i + len]) >> 6) == 2) ++len;
+                shown.append(text, i, len);
+                i += len;
+            }
+            return std::unexpected(bad(id, msg::unknown_version(shown, version_list())));
+        }
+    }
+    if (binary && !binary->is_null()) {
+        if (!binary->is_boolean()) return std::unexpected(bad(id, msg::kBinaryNotBool));
+        options.binary = binary->get<bool>();
+    }
+    return options;
+}
+
+Json saved(std::string_view path, std::uint64_t bytes) {
+    return Json{{"bytes", bytes}, {"path", std::string(path)}};
+}
+
+std::optional<std::string> not_saved_message(const NotSaved& types) {
+    if (types.empty()) return std::nullopt;
+    std::string items;
+    for (const auto& [name, count] : types) {
+        if (!items.empty()) items += ", ";
+        items += fmt::format("{} {}", count, name);
+    }
+    return msg::not_saved(items);
+}
+
+namespace templates {
+
+namespace {
+std::mutex& qnew_lock() {
+    static std::mutex m;
+    return m;
+}
+std::string& qnew_value() {
+    static std::string v;
+    return v;
+}
+}  // namespace
+
+std::string qnew_template() {
+    std::lock_guard lock(qnew_lock());
+    return qnew_value();
+}
+
+void set_qnew_template(std::string_view text) {
+    std::string_view t = ascii::trim(text);
+    std::lock_guard lock(qnew_lock());
+    qnew_value() = t == "." ? std::string() : std::string(t);
+}
+
+}  // namespace templates
+
+}  // namespace brivok_engine::cmd::file

@@ -1,0 +1,143 @@
+#include "engine/doc_state.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <unordered_set>
+
+namespace brivok_engine {
+
+namespace {
+
+std::uint64_t next_uid() {
+    static std::atomic<std::uint64_t> counter{0};
+    return counter.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+}  // namespace
+
+std::uint32_t UndoCtl::bits() const {
+    std::uint32_t b = 0;
+    if (control != UndoControl::None) b |= 1;
+    if (control == UndoControl::One) b |= 2;
+    if (auto_group) b |= 4;
+    if (group) b |= 8;
+    if (combine) b |= 16;
+    if (layer) b |= 32;
+    return b;
+}
+
+DocState::DocState(std::string name_, DrawingPtr drawing, std::optional<std::string> path_)
+    : name(std::move(name_)), path(std::move(path_)), current(drawing), saved(std::move(drawing)),
+      uid_(next_uid()) {}
+
+void DocState::drop_oldest_undo() {
+    undo_.erase(undo_.begin());
+    // Depths count from the bottom of the stack, so every kept depth moves down by one.
+    for (std::size_t& m : ctl_.marks) {
+        if (m > 0) --m;
+    }
+    if (ctl_.group && *ctl_.group > 0) --*ctl_.group;
+}
+
+void DocState::push_undo(Snapshot s) {
+    if (ctl_.control == UndoControl::None) return;
+    undo_.push_back(std::move(s));
+    if (ctl_.control == UndoControl::One && undo_.size() > 1) {
+        undo_.erase(undo_.begin(), undo_.end() - 1);
+    }
+    while (undo_.size() > kMaxUndo) drop_oldest_undo();
+}
+
+void DocState::record(std::string label, std::vector<Handle> selection_before, DrawingPtr before) {
+    redo_.clear();
+    push_undo(Snapshot{std::move(label), std::move(selection_before), std::move(before)});
+    ++changes;
+}
+
+std::optional<std::string> DocState::undo() {
+    if (undo_.empty()) return std::nullopt;
+    Snapshot step = std::move(undo_.back());
+    undo_.pop_back();
+    redo_.push_back(Snapshot{step.label, selection, current});
+    current = std::move(step.drawing);
+    selection.clear();
+    ++changes;
+    return step.label;
+}
+
+std::optional<std::string> DocState::redo() {
+    if (redo_.empty()) return std::nullopt;
+    Snapshot step = std::move(redo_.back());
+    redo_.pop_back();
+    push_undo(Snapshot{step.label, selection, current});
+    current = std::move(step.drawing);
+    selection.clear();
+    ++changes;
+    return step.label;
+}
+
+void DocState::begin_undo_group() {
+    end_undo_group();
+    ctl_.group = undo_.size();
+}
+
+bool DocState::end_undo_group() {
+    if (!ctl_.group) return false;
+    const std::size_t start = *ctl_.group;
+    ctl_.group.reset();
+    if (undo_.size() > start) {
+        // The first step holds the drawing from before the group, so undoing the merged step
+        // undoes the whole group.
+        undo_[start].label = "Group";
+        undo_.erase(undo_.begin() + static_cast<std::ptrdiff_t>(start) + 1, undo_.end());
+    }
+    std::erase_if(ctl_.marks, [&](std::size_t m) { return m > start; });
+    return true;
+}
+
+void DocState::set_undo_control(UndoControl mode) {
+    ctl_.control = mode;
+    if (mode == UndoControl::All) return;
+    ctl_.group.reset();
+    ctl_.marks.clear();
+    redo_.clear();
+    if (mode == UndoControl::None) {
+        undo_.clear();
+    } else if (undo_.size() > 1) {
+        undo_.erase(undo_.begin(), undo_.end() - 1);
+    }
+}
+
+void DocState::undo_mark() {
+    const std::size_t depth = undo_.size();
+    std::erase_if(ctl_.marks, [&](std::size_t m) { return m > depth; });
+    ctl_.marks.push_back(depth);
+    if (ctl_.marks.size() > kMaxMarks) ctl_.marks.erase(ctl_.marks.begin());
+}
+
+std::size_t DocState::undo_marks() const {
+    const std::size_t depth = undo_.size();
+    return static_cast<std::size_t>(
+        std::count_if(ctl_.marks.begin(), ctl_.marks.end(), [&](std::size_t m) { return m <= depth; }));
+}
+
+std::optional<std::size_t> DocState::pop_mark() {
+    const std::size_t depth = undo_.size();
+    std::erase_if(ctl_.marks, [&](std::size_t m) { return m > depth; });
+    if (ctl_.marks.empty()) return std::nullopt;
+    std::size_t m = ctl_.marks.back();
+    ctl_.marks.pop_back();
+    return m;
+}
+
+void DocState::set_selection(const std::vector<Handle>& handles) {
+    std::vector<Handle> out;
+    out.reserve(handles.size());
+    std::unordered_set<Handle> seen;
+    for (Handle h : handles) {
+        if (seen.insert(h).second) out.push_back(h);
+    }
+    selection = std::move(out);
+}
+
+}  // namespace brivok_engine

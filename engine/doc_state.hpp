@@ -1,0 +1,171 @@
+// One open document: its drawings, undo and redo history, views, selection and identity.
+//
+// The current and the saved drawing are shared, copy-on-write values: the document has unsaved
+// changes exactly when they are not the same shared value. Every undo step is a `Snapshot` of the
+// drawing as it was before a command; since drawings share everything unchanged, a step costs
+// what the command changed. The undo machinery here never looks inside a drawing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/doc_fwd.hpp"
+#include "geom/vec.hpp"
+
+namespace brivok_engine {
+
+using brivok_geom::Vec2;
+using DrawingPtr = std::shared_ptr<const brivok_doc::Drawing>;
+
+// A view of one document space, in drawing units.
+struct View {
+    Vec2 center{6.0, 4.5};
+    double height = 10.0;
+
+    friend bool operator==(const View&, const View&) = default;
+};
+
+// One undo step: the command's label ("Group" for a closed undo group), the selection and the
+// drawing as they were before it.
+struct Snapshot {
+    std::string label;
+    std::vector<Handle> selection;
+    DrawingPtr drawing;
+};
+
+// UNDO Control: All keeps every step (up to the cap), None records nothing, One keeps the newest.
+enum class UndoControl : std::uint8_t { All = 0, None = 1, One = 2 };
+
+// The document's undo control.
+struct UndoCtl {
+    std::optional<std::size_t> group;  // the undo depth where the open group began
+    std::vector<std::size_t> marks;    // undo depths, ascending; equal depths may repeat
+    bool auto_group = false;           // UNDO Auto
+    bool combine = false;              // combine zooms and pans
+    bool layer = false;                // combine layer property changes
+    UndoControl control = UndoControl::All;
+
+    // UNDOCTL: 1 unless None, +2 for One, +4 Auto, +8 while a group is open, +16 Combine, +32
+    // Layer.
+    std::uint32_t bits() const;
+
+    friend bool operator==(const UndoCtl&, const UndoCtl&) = default;
+};
+
+// The tiled model viewports of a document: kept beside the drawing, not restored by undo.
+struct ModelTiles {
+    std::vector<std::pair<Vec2, Vec2>> rects;  // lower-left, upper-right
+    std::vector<View> views;
+    std::size_t current = 0;
+};
+
+class DocState {
+public:
+    static constexpr std::size_t kMaxUndo = 2000;
+    static constexpr std::size_t kMaxMarks = 1000;
+    static constexpr std::size_t kMaxPreviousViews = 50;
+
+    // A new document holding `drawing` as both current and saved drawing, with a process-unique
+    // identity that is never reused.
+    DocState(std::string name, DrawingPtr drawing, std::optional<std::string> path);
+
+    std::uint64_t uid() const { return uid_; }
+
+    std::string name;                 // the title
+    std::optional<std::string> path;  // the file the document belongs to
+    DrawingPtr current;
+    DrawingPtr saved;
+    std::optional<std::string> layout;  // the current layout's name; none: model space
+    std::optional<Handle> viewport;     // the layout viewport through which model space is edited
+    bool binary_dxf = false;            // opened from, or last saved as, binary DXF
+    std::vector<Handle> selection;
+    std::vector<Handle> previous_selection;
+    std::uint64_t changes = 1;  // counts every recorded step, undo, redo and view change
+    ModelTiles tiles;
+
+    bool modified() const { return current != saved; }
+
+    // ---- undo and redo ----
+
+    const std::vector<Snapshot>& undo_stack() const { return undo_; }
+    const std::vector<Snapshot>& redo_stack() const { return redo_; }
+    const UndoCtl& undo_ctl() const { return ctl_; }
+    std::size_t undo_depth() const { return undo_.size(); }
+    void set_undo_auto(bool on) { ctl_.auto_group = on; }
+    void set_undo_combine(bool on) { ctl_.combine = on; }
+    void set_undo_layer(bool on) { ctl_.layer = on; }
+
+    // Records one step for a command that changed the drawing: the label, the selection and the
+    // drawing from before it. Clears the redo stack and counts the change counter up. With
+    // control None nothing is kept, with One only this step; beyond `kMaxUndo` steps the oldest
+    // goes (marks and an open group move down with the depths).
+    void record(std::string label, std::vector<Handle> selection_before, DrawingPtr before);
+    // Moves the newest step: its drawing becomes current, the replaced state goes on the redo
+    // stack under the same label, the selection is emptied and the change counter counts up.
+    // Gives the label, or none when the stack is empty.
+    std::optional<std::string> undo();
+    // The reverse of `undo`.
+    std::optional<std::string> redo();
+    // Closes any open group, then opens one at the current depth.
+    void begin_undo_group();
+    // Closes the open group: the steps recorded since it began become one step labelled "Group"
+    // (the first kept, the rest dropped) and marks above its start are dropped. False when no
+    // group was open (nothing happens).
+    bool end_undo_group();
+    // All: only the mode changes. None and One: an open group is dropped without merging, the
+    // marks and the redo stack are cleared, and every step (None) or all but the newest (One) is
+    // discarded.
+    void set_undo_control(UndoControl mode);
+    // Drops the marks above the current depth and appends the depth (also when it repeats the last
+    // mark); beyond `kMaxMarks` the oldest goes.
+    void undo_mark();
+    // The marks at or below the current depth (UNDOMARKS).
+    std::size_t undo_marks() const;
+    // Drops the marks above the current depth, then removes and gives the highest one, or none.
+    std::optional<std::size_t> pop_mark();
+
+    // ---- selection ----
+
+    // Replaces the selection, keeping the first occurrence of a repeated handle.
+    void set_selection(const std::vector<Handle>& handles);
+
+    // ---- views (defined with the document model: an active layout viewport maps them) ----
+
+    // The stored view of the current space; centre (6, 4.5) and height 10 when none is stored.
+    // Through an active layout viewport the view is mapped into model coordinates.
+    View view() const;
+    // Ignores a non-finite centre or a height not above 1e-12; when the view differs from
+    // `view()`, that one enters the previous views (at most 50), then `store_view`.
+    void set_view(View v);
+    // The same checks, then `store_view`, leaving the previous views alone.
+    void set_view_quiet(View v);
+    // Stores the view of the current space, or moves the active viewport's view (unlocked), or
+    // stores the paper view that shows it (display-locked).
+    void store_view(View v);
+    // The view that zooms act on, its replacement, and its width over height.
+    View zoom_frame() const;
+    void set_zoom_frame(View v);
+    double zoom_aspect(double fallback) const;
+    const std::vector<View>& previous_views() const { return previous_views_; }
+
+    // The stored views per space: the layout name (none: model space) and its view.
+    const std::vector<std::pair<std::optional<std::string>, View>>& views() const { return views_; }
+
+private:
+    void push_undo(Snapshot s);
+    void drop_oldest_undo();
+
+    std::uint64_t uid_;
+    std::vector<Snapshot> undo_;
+    std::vector<Snapshot> redo_;
+    UndoCtl ctl_;
+    std::vector<std::pair<std::optional<std::string>, View>> views_;
+    std::vector<View> previous_views_;
+};
+
+}  // namespace brivok_engine

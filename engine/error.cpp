@@ -1,0 +1,119 @@
+#include "engine/error.hpp"
+
+#include <fmt/format.h>
+
+namespace brivok_engine {
+
+EngineError EngineError::unknown_command(std::string id) {
+    return EngineError(Kind::UnknownCommand, std::move(id), {});
+}
+
+EngineError EngineError::unavailable(std::string id, std::string reason) {
+    return EngineError(Kind::Unavailable, std::move(id), std::move(reason));
+}
+
+EngineError EngineError::bad_params(std::string id, std::string message) {
+    return EngineError(Kind::BadParams, std::move(id), std::move(message));
+}
+
+EngineError EngineError::no_document() { return EngineError(Kind::NoDocument, {}, {}); }
+
+EngineError EngineError::message(std::string text) {
+    return EngineError(Kind::Message, {}, std::move(text));
+}
+
+EngineError EngineError::internal(std::string id, std::string text) {
+    return EngineError(Kind::Internal, std::move(id), std::move(text));
+}
+
+std::string EngineError::text() const {
+    switch (kind_) {
+        case Kind::UnknownCommand: return fmt::format("unknown command `{}`", id_);
+        case Kind::Unavailable:
+            return fmt::format("command `{}` is not available right now: {}", id_, detail_);
+        case Kind::BadParams: return fmt::format("invalid parameters for `{}`: {}", id_, detail_);
+        case Kind::NoDocument: return "no active document";
+        case Kind::Message: return detail_;
+        case Kind::Internal:
+            return fmt::format("internal error in `{}` (the drawing was kept as it was): {}", id_,
+                               detail_);
+    }
+    return detail_;
+}
+
+namespace msg {
+
+std::string machine_fault(std::string_view machine, std::string_view fault) {
+    return fmt::format("Internal error in {}: {}", machine, fault);
+}
+
+std::string no_snap_found(std::string_view mode_name) {
+    return fmt::format("No {} found for specified point.", mode_name);
+}
+
+std::string angle_override(std::string_view angle) {
+    return fmt::format("Angle Override: {}", angle);
+}
+
+std::string point_required(std::string_view key) {
+    return fmt::format("`{}` ([x, y]) is required", key);
+}
+
+std::string number_required(std::string_view key) {
+    return fmt::format("`{}` (number) is required", key);
+}
+
+std::string must_be_positive(std::string_view key, bool zero_allowed) {
+    return fmt::format("`{}` must be {}", key, zero_allowed ? "zero or positive" : "positive");
+}
+
+std::string handles_not_array(std::string_view json) {
+    return fmt::format("`handles` must be an array of object handles, got {}", json);
+}
+
+std::string not_a_handle(std::string_view key, std::string_view json) {
+    return fmt::format("`{}`: {} is not an object handle (a hex string such as \"1A2\")", key, json);
+}
+
+std::string text_too_large(std::string_view key, std::uint64_t mb) {
+    return fmt::format("`{}` is larger than {} MB", key, mb);
+}
+
+std::string must_be_path(std::string_view key) { return fmt::format("`{}` must be a file path", key); }
+
+std::string read_only(std::string_view name) { return fmt::format("{} is read-only", name); }
+
+std::string invalid_value(std::string_view name) { return fmt::format("invalid value for {}", name); }
+
+std::string path_error(std::string_view path, std::string_view reason) {
+    return fmt::format("{}: {}", path, reason);
+}
+
+std::string larger_than(std::uint64_t mb) { return fmt::format("larger than {} MB", mb); }
+
+std::string unknown_version(std::string_view text, std::string_view years) {
+    return fmt::format("unknown version `{}` (use {})", text, years);
+}
+
+std::string template_error(std::string_view path, std::string_view reason) {
+    return fmt::format("template {}: {}", path, reason);
+}
+
+std::string not_saved(std::string_view items) {
+    return fmt::format(
+        "Not saved in the DWG file (its writer can't write these object types yet; DXF keeps "
+        "them): {}",
+        items);
+}
+
+std::string undo_needs_all(std::string_view mode) {
+    return fmt::format("UNDO {} needs UNDO Control All.", mode);
+}
+
+std::string too_many_aliases(std::size_t limit) {
+    return fmt::format("more than {} aliases; the rest are skipped", limit);
+}
+
+}  // namespace msg
+
+}  // namespace brivok_engine

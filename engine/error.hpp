@@ -1,0 +1,154 @@
+// The failure of a command, and every message template of the engine core in one place.
+//
+// `EngineError` is what a run function, a machine or a session operation returns when it fails.
+// Its text form is its message; front ends print it as it is. The kinds, in their fixed order:
+// unknown command, not available now, invalid parameters, no active document, a plain message,
+// and an internal error (a fault caught by the session's guard; the drawing was restored).
+//
+// Code never formats a user-visible text inline: it calls one of the factories below, so that one
+// breakpoint here sees every failure and tests compare whole texts.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "engine/doc_fwd.hpp"
+
+namespace brivok_engine {
+
+class EngineError {
+public:
+    enum class Kind : std::uint8_t {
+        UnknownCommand,  // id
+        Unavailable,     // id, reason
+        BadParams,       // id, message
+        NoDocument,      //
+        Message,         // text
+        Internal,        // id, text
+    };
+
+    // "unknown command `{id}`"
+    static EngineError unknown_command(std::string id);
+    // "command `{id}` is not available right now: {reason}"
+    static EngineError unavailable(std::string id, std::string reason);
+    // "invalid parameters for `{id}`: {message}"
+    static EngineError bad_params(std::string id, std::string message);
+    // "no active document"
+    static EngineError no_document();
+    // the text as it is
+    static EngineError message(std::string text);
+    // "internal error in `{id}` (the drawing was kept as it was): {text}"
+    static EngineError internal(std::string id, std::string text);
+    // A failure of the document model becomes a plain message with its text. Defined with the
+    // document model's error type.
+    static EngineError from(const brivok_doc::DocError& error);
+
+    Kind kind() const { return kind_; }
+    // The command id (unknown command, unavailable, bad parameters, internal); empty otherwise.
+    const std::string& id() const { return id_; }
+    // The reason, the parameter message or the plain text; empty for no document.
+    const std::string& detail() const { return detail_; }
+    // The display text.
+    std::string text() const;
+
+    friend bool operator==(const EngineError&, const EngineError&) = default;
+
+private:
+    EngineError(Kind kind, std::string id, std::string detail)
+        : kind_(kind), id_(std::move(id)), detail_(std::move(detail)) {}
+    Kind kind_;
+    std::string id_;
+    std::string detail_;
+};
+
+// Message texts of the engine core: availability reasons, echoed lines and the parameter
+// messages that run functions wrap in `EngineError::bad_params` or `EngineError::message`.
+namespace msg {
+
+// ---- availability reasons ----
+inline constexpr std::string_view kNoDrawingOpen = "no drawing open";
+inline constexpr std::string_view kNothingSelected = "nothing selected";
+
+// ---- session echoes ----
+inline constexpr std::string_view kCancel = "*Cancel*";
+inline constexpr std::string_view kCommandPrompt = "Command:";
+inline constexpr std::string_view kTooManyModifiers = "Too many point modifiers.";
+// "Internal error in {machine name}: {fault}" (a fault inside a machine's input)
+std::string machine_fault(std::string_view machine, std::string_view fault);
+// "No {snap display name} found for specified point."
+std::string no_snap_found(std::string_view mode_name);
+// "Angle Override: {angle text}"
+std::string angle_override(std::string_view angle);
+
+// ---- parameter readers ----
+// "`{key}` ([x, y]) is required"
+std::string point_required(std::string_view key);
+// "`{key}` (number) is required"
+std::string number_required(std::string_view key);
+// "`{key}` must be positive" or "`{key}` must be zero or positive"
+std::string must_be_positive(std::string_view key, bool zero_allowed);
+// "`handles` must be an array of object handles, got {json}"
+std::string handles_not_array(std::string_view json);
+// "`{key}`: {json} is not an object handle (a hex string such as "1A2")"
+std::string not_a_handle(std::string_view key, std::string_view json);
+// "`{key}` is larger than {mb} MB"
+std::string text_too_large(std::string_view key, std::uint64_t mb);
+// "`{key}` must be a file path"
+std::string must_be_path(std::string_view key);
+inline constexpr std::string_view kGivenText = "the given text";
+
+// ---- system variables (invalid parameters of `setvar`) ----
+// "{NAME} is read-only"
+std::string read_only(std::string_view name);
+// "invalid value for {NAME}"
+std::string invalid_value(std::string_view name);
+
+// ---- files ----
+// "{path}: {reason}" (a file that can't be read or written, with the system's text)
+std::string path_error(std::string_view path, std::string_view reason);
+// "larger than {mb} MB"
+std::string larger_than(std::uint64_t mb);
+inline constexpr std::string_view kNotRegularFile = "not a regular file";
+inline constexpr std::string_view kNoFileFormats = "file formats are not available in this build";
+inline constexpr std::string_view kNoPlotting = "plotting is not available in this build";
+inline constexpr std::string_view kBinaryDxfOnly = "binary applies to DXF files only";
+inline constexpr std::string_view kNoSaveAs =
+    "saving at a chosen version or as binary DXF is not available in this build";
+// "unknown version `{first 40 characters}` (use {year list})"
+std::string unknown_version(std::string_view text, std::string_view years);
+inline constexpr std::string_view kBinaryNotBool = "`binary` must be true or false";
+inline constexpr std::string_view kPathRequired = "`path` is required";
+inline constexpr std::string_view kNoFileName = "drawing has no file name yet; use saveas {path}";
+inline constexpr std::string_view kPathOrData = "`path` or `data` (base64) is required";
+inline constexpr std::string_view kInvalidBase64 = "invalid base64";
+inline constexpr std::string_view kTemplateNotPath = "`template` must be a file path";
+// "template {path}: {reason}"
+std::string template_error(std::string_view path, std::string_view reason);
+inline constexpr std::string_view kNoSuchDrawing = "no such drawing";
+inline constexpr std::string_view kIndexRequired = "`index` is required";
+// "Not saved in the DWG file (its writer can't write these object types yet; DXF keeps
+// them): {items}"
+std::string not_saved(std::string_view items);
+
+// ---- undo and redo ----
+inline constexpr std::string_view kUndoModes = "mode: count, mark, back, begin, end, auto or control";
+inline constexpr std::string_view kUndoAutoOn = "`on` (true/false) is required for mode auto";
+inline constexpr std::string_view kUndoControls = "control: all, none, one, combine or layer";
+inline constexpr std::string_view kUndoOff =
+    "Undo is turned off (UNDO Control None); UNDO Control All turns it on.";
+// "UNDO {mode} needs UNDO Control All."
+std::string undo_needs_all(std::string_view mode);
+inline constexpr std::string_view kPositiveInteger = "Requires a positive integer.";
+inline constexpr std::string_view kOnOrOff = "Enter ON or OFF.";
+inline constexpr std::string_view kUndoControlChoice = "Enter All, None, One, Combine or Layer.";
+inline constexpr std::string_view kYesOrNo = "Answer Yes or No.";
+
+// ---- alias file ----
+// "more than {n} aliases; the rest are skipped"
+std::string too_many_aliases(std::size_t limit);
+
+}  // namespace msg
+
+}  // namespace brivok_engine

@@ -1,0 +1,40 @@
+#include "engine/hooks.hpp"
+
+#include <atomic>
+
+namespace brivok_engine::hooks {
+
+namespace {
+
+// One set-once slot: the first non-null installation wins; readers take no lock.
+template <class Fn>
+struct Slot {
+    std::atomic<Fn> fn{nullptr};
+    void set(Fn f) {
+        Fn expected = nullptr;
+        fn.compare_exchange_strong(expected, f, std::memory_order_acq_rel);
+    }
+    Fn get() const { return fn.load(std::memory_order_acquire); }
+};
+
+Slot<GroupsFn> g_groups;
+Slot<ConstraintsFn> g_constraints;
+Slot<AssocFn> g_assoc;
+Slot<AfterOpenFn> g_after_open;
+Slot<ExpandFn> g_expand;
+
+}  // namespace
+
+void set_groups(GroupsFn fn) { g_groups.set(fn); }
+void set_constraints(ConstraintsFn fn) { g_constraints.set(fn); }
+void set_assoc(AssocFn fn) { g_assoc.set(fn); }
+void set_after_open(AfterOpenFn fn) { g_after_open.set(fn); }
+void set_expand(ExpandFn fn) { g_expand.set(fn); }
+
+GroupsFn groups() { return g_groups.get(); }
+ConstraintsFn constraints() { return g_constraints.get(); }
+AssocFn assoc() { return g_assoc.get(); }
+AfterOpenFn after_open() { return g_after_open.get(); }
+ExpandFn expand() { return g_expand.get(); }
+
+}  // namespace brivok_engine::hooks

@@ -1,0 +1,58 @@
+// Registration points through which the session core calls subsystems that are built on top of
+// it: the after-command updates (groups, then parametric constraints, then associative
+// dimensions and hatches), the loading of external references after `open`, the group
+// expansion of object selections, and the live model tiles of a document. Each slot is filled
+// once, by the module that owns the function, from its `install` entry in the module list
+// (engine/cmd/modules.cpp); the first installation wins. An empty slot is skipped, so the core
+// builds, runs and tests without those modules.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "engine/doc_fwd.hpp"
+#include "engine/error.hpp"
+
+namespace brivok_engine {
+
+class Session;
+
+namespace hooks {
+
+using DrawingPtr = std::shared_ptr<const brivok_doc::Drawing>;
+
+// Group upkeep after a command: the drawing before the command (none without a document).
+using GroupsFn = void (*)(Session& session, const DrawingPtr& before);
+// Constraint solving after a command: the drawing before it, and whether a command with the undo
+// flag succeeded (always true from `Session::finish`).
+using ConstraintsFn = void (*)(Session& session, const DrawingPtr& before, bool ran);
+// Associative dimensions and hatches: the drawing before the command and the identity of the
+// document that was active when it started (none from `Session::finish`).
+using AssocFn = void (*)(Session& session, const DrawingPtr& before,
+                         std::optional<std::uint64_t> doc_uid);
+// Loads the external references of the document at this index after it was opened.
+using AfterOpenFn = std::expected<void, EngineError> (*)(Session& session, std::size_t index);
+// Adds the other members of the groups that selected objects belong to (object selection by
+// pick, implied window, Previous, Last and All).
+using ExpandFn = std::vector<Handle> (*)(const Session& session, std::vector<Handle> handles);
+
+void set_groups(GroupsFn fn);
+void set_constraints(ConstraintsFn fn);
+void set_assoc(AssocFn fn);
+void set_after_open(AfterOpenFn fn);
+void set_expand(ExpandFn fn);
+
+// The installed functions, or null.
+GroupsFn groups();
+ConstraintsFn constraints();
+AssocFn assoc();
+AfterOpenFn after_open();
+ExpandFn expand();
+
+}  // namespace hooks
+
+}  // namespace brivok_engine

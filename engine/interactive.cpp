@@ -1,0 +1,114 @@
+#include "engine/interactive.hpp"
+
+#include "engine/ascii.hpp"
+
+namespace brivok_engine {
+
+void serialize(brivok_geom::json::Sink& sink, const Accept& a) {
+    sink.begin_object();
+    sink.member("point", a.point);
+    sink.member("number", a.number);
+    sink.member("text", a.text);
+    sink.member("select", a.select);
+    sink.member("enter", a.enter);
+    sink.end_object();
+}
+
+Prompt Prompt::kw(std::vector<std::string> list) const& {
+    Prompt p = *this;
+    p.keywords = std::move(list);
+    return p;
+}
+
+Prompt Prompt::kw(std::vector<std::string> list) && {
+    keywords = std::move(list);
+    return std::move(*this);
+}
+
+Prompt Prompt::with_default(std::string answer) const& {
+    Prompt p = *this;
+    p.default_answer = std::move(answer);
+    return p;
+}
+
+Prompt Prompt::with_default(std::string answer) && {
+    default_answer = std::move(answer);
+    return std::move(*this);
+}
+
+std::string Prompt::display() const {
+    std::string out = text;
+    if (!keywords.empty()) {
+        if (style == PromptStyle::Plain) {
+            out += " [";
+        } else if (text.empty()) {
+            out += "[";
+        } else if (text.back() == '?') {
+            out += " [";
+        } else {
+            out += " or [";
+        }
+        for (std::size_t i = 0; i < keywords.size(); ++i) {
+            if (i) out += '/';
+            out += keywords[i];
+        }
+        out += ']';
+    }
+    if (default_answer) {
+        out += " <";
+        out += *default_answer;
+        out += '>';
+    }
+    if (style == PromptStyle::OrColon) out += ':';
+    return out;
+}
+
+std::string keyword_abbreviation(std::string_view keyword) {
+    std::string abbr;
+    for (char c : keyword) {
+        if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) abbr += c;
+    }
+    if (abbr.empty() && !keyword.empty()) abbr += keyword.front();
+    return abbr;
+}
+
+std::optional<std::string> Prompt::match_keyword(std::string_view typed) const {
+    std::string t = ascii::lower(ascii::trim(typed));
+    if (t.empty()) return std::nullopt;
+    for (const auto& k : keywords) {
+        if (ascii::lower(k) == t || ascii::lower(keyword_abbreviation(k)) == t) return k;
+    }
+    for (const auto& k : keywords) {
+        if (t.size() >= keyword_abbreviation(k).size() && ascii::lower(k).starts_with(t)) {
+            return k;
+        }
+    }
+    return std::nullopt;
+}
+
+bool Prompt::picks_objects() const {
+    if (accept.select) return true;
+    return accept.point && !accept.number && !accept.text && text.starts_with("Select");
+}
+
+Input Input::snap(DeferredSnap s) {
+    Input in(Kind::Snap, s.pick);
+    in.snap_ = s;
+    return in;
+}
+
+Input Input::handles(std::vector<Handle> h) {
+    Input in(Kind::Handles);
+    in.handles_ = std::move(h);
+    return in;
+}
+
+Interactive::~Interactive() = default;
+
+StepResult Interactive::begin(Session&) { return Step::Continue; }
+
+void Interactive::preview(const Session&, Vec2, std::vector<brivok_doc::EntityKind>&) const {}
+
+StepResult Interactive::escape(Session&) { return Step::Cancel; }
+
+}  // namespace brivok_engine

@@ -1,0 +1,120 @@
+#include "engine/params.hpp"
+
+#include <cmath>
+
+#include "doc/json.hpp"
+#include "engine/command.hpp"
+#include "engine/typed_input.hpp"
+
+namespace brivok_engine::cmd {
+
+namespace {
+
+const Json* member(const Json& params, std::string_view key) {
+    if (!params.is_object()) return nullptr;
+    auto it = params.find(key);
+    return it == params.end() ? nullptr : &*it;
+}
+
+std::optional<double> finite_number(const Json& v) {
+    if (!v.is_number()) return std::nullopt;
+    double d = v.get<double>();
+    if (!std::isfinite(d)) return std::nullopt;
+    return d;
+}
+
+}  // namespace
+
+bool bool_or(const Json& params, std::string_view key, bool fallback) {
+    const Json* v = member(params, key);
+    return v && v->is_boolean() ? v->get<bool>() : fallback;
+}
+
+double f64_or(const Json& params, std::string_view key, double fallback) {
+    const Json* v = member(params, key);
+    if (!v) return fallback;
+    return finite_number(*v).value_or(fallback);
+}
+
+std::expected<double, EngineError> f64_req(std::string_view id, const Json& params,
+                                           std::string_view key) {
+    const Json* v = member(params, key);
+    if (v) {
+        if (auto d = finite_number(*v)) return *d;
+    }
+    return std::unexpected(bad(id, msg::number_required(key)));
+}
+
+std::optional<std::string> str_param(const Json& params, std::string_view key) {
+    const Json* v = member(params, key);
+    if (!v || !v->is_string()) return std::nullopt;
+    return v->get<std::string>();
+}
+
+std::optional<Vec2> point_value(const Json& value) {
+    if (value.is_array()) {
+        if (value.size() < 2) return std::nullopt;
+        auto x = finite_number(value[0]);
+        auto y = finite_number(value[1]);
+        if (!x || !y) return std::nullopt;
+        return Vec2{*x, *y};
+    }
+    if (value.is_object()) {
+        auto xi = value.find("x");
+        auto yi = value.find("y");
+        if (xi == value.end() || yi == value.end()) return std::nullopt;
+        auto x = finite_number(*xi);
+        auto y = finite_number(*yi);
+        if (!x || !y) return std::nullopt;
+        return Vec2{*x, *y};
+    }
+    if (value.is_string()) return prompt::parse_point(value.get_ref<const std::string&>());
+    return std::nullopt;
+}
+
+std::optional<Vec2> point_param(const Json& params, std::string_view key) {
+    const Json* v = member(params, key);
+    return v ? point_value(*v) : std::nullopt;
+}
+
+std::expected<Vec2, EngineError> point_req(std::string_view id, const Json& params,
+                                           std::string_view key) {
+    if (auto p = point_param(params, key)) return *p;
+    return std::unexpected(bad(id, msg::point_required(key)));
+}
+
+std::optional<std::vector<Vec2>> points_param(const Json& params, std::string_view key) {
+    const Json* v = member(params, key);
+    if (!v || !v->is_array()) return std::nullopt;
+    std::vector<Vec2> out;
+    out.reserve(v->size());
+    for (const Json& e : *v) {
+        auto p = point_value(e);
+        if (!p) return std::nullopt;
+        out.push_back(*p);
+    }
+    return out;
+}
+
+std::expected<std::optional<double>, EngineError> size_param(std::string_view id,
+                                                             const Json& params,
+                                                             std::string_view key,
+                                                             bool zero_allowed) {
+    const Json* v = member(params, key);
+    if (!v || v->is_null()) return std::optional<double>();
+    auto d = finite_number(*v);
+    if (d && (*d > 0 || (zero_allowed && *d == 0))) return std::optional<double>(*d);
+    return std::unexpected(bad(id, msg::must_be_positive(key, zero_allowed)));
+}
+
+std::vector<Vec2> distinct_points(const std::vector<Vec2>& points) {
+    std::vector<Vec2> out;
+    out.reserve(points.size());
+    for (Vec2 p : points) {
+        if (!out.empty() && out.back().dist(p) <= 1e-12) continue;
+        out.push_back(p);
+    }
+    return out;
+}
+
+}  // namespace brivok_engine::cmd

@@ -1,0 +1,60 @@
+// Readers of command parameters (the JSON object a run function receives). When the parameters
+// are not an object, every key counts as absent. Failures are invalid parameters of the command
+// id the caller passes, with the messages of engine/error.hpp.
+#pragma once
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/doc_fwd.hpp"
+#include "engine/error.hpp"
+#include "engine/json_fwd.hpp"
+#include "geom/vec.hpp"
+
+namespace brivok_engine {
+
+class Session;
+
+namespace cmd {
+
+using brivok_geom::Vec2;
+
+// The JSON boolean under the key, else the default.
+bool bool_or(const Json& params, std::string_view key, bool fallback);
+// The finite number under the key (integers converted), else the default.
+double f64_or(const Json& params, std::string_view key, double fallback);
+// The finite number under the key, else "`{key}` (number) is required".
+std::expected<double, EngineError> f64_req(std::string_view id, const Json& params,
+                                           std::string_view key);
+// The string under the key (not trimmed, possibly empty), else none.
+std::optional<std::string> str_param(const Json& params, std::string_view key);
+// A point: an array whose first two elements are finite numbers (further elements ignored), an
+// object with finite numbers under "x" and "y", or point text; else none. Never fails.
+std::optional<Vec2> point_value(const Json& value);
+// The point under the key, else none.
+std::optional<Vec2> point_param(const Json& params, std::string_view key);
+// The point under the key, else "`{key}` ([x, y]) is required".
+std::expected<Vec2, EngineError> point_req(std::string_view id, const Json& params,
+                                           std::string_view key);
+// The array under the key with every element a point; none when the key is missing, its value
+// is not an array or any element is not a point. An empty array gives an empty list.
+std::optional<std::vector<Vec2>> points_param(const Json& params, std::string_view key);
+// None when the key is missing or null; a finite number above 0 (or 0 when allowed); anything
+// else fails with "`{key}` must be positive" ("zero or positive").
+std::expected<std::optional<double>, EngineError> size_param(std::string_view id,
+                                                             const Json& params,
+                                                             std::string_view key,
+                                                             bool zero_allowed);
+// The points without each one within 1e-12 (inclusive) of the point kept before it.
+std::vector<Vec2> distinct_points(const std::vector<Vec2>& points);
+// The handles a command acts on: the "handles" array (hexadecimal texts or non-negative
+// integers; an empty array gives none), else the single "handle", else a copy of the active
+// document's selection. Plain-message failures name the bad value.
+std::expected<std::vector<Handle>, EngineError> targets(const Session& session, const Json& params);
+
+}  // namespace cmd
+
+}  // namespace brivok_engine

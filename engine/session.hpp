@@ -1,0 +1,303 @@
+// The engine session: the hub through which every front end drives the engine.
+//
+// How the pieces fit
+// ------------------
+// A `Session` owns the open documents (`DocState`, engine/doc_state.hpp) and the index of the
+// active one, the drafting settings (`Settings`), the running interactive command with at most
+// one suspended under a transparent command, the typed-input state (pending point modifiers,
+// last point and cursor, the pending object-selection mode), the state a few command modules keep
+// for the whole session, and the lines echoed for the user, which front ends print and take.
+//
+// Commands are `CommandSpec` records of the command table (engine/command.hpp). They run on two
+// paths that end in the same after-command sequence:
+//
+//   JSON:   execute(id, params)
+//           -> lookup (find_command) -> availability (the record's check; Unavailable)
+//           -> remember the active document, its drawing and selection
+//           -> the run function under the failure guard
+//           -> on failure (a returned error or a caught exception): the drawing and selection are
+//              put back as they were, nothing is recorded, the error is returned (an exception
+//              becomes an internal error of the command)
+//           -> the after-command hooks, in order: groups, constraints (told whether a command
+//              with the undo flag succeeded), associativity (with the document's identity)
+//           -> with the undo flag: the non-finite check over what changed (a refusal restores the
+//              drawing and fails), then one undo step labelled with the command's label when the
+//              drawing is no longer the same shared value.
+//
+//   Typed:  cmdline(text) -> a command name starts a command (start): a record without a
+//           machine runs through execute with {} and its result's "message" lines are echoed;
+//           otherwise its machine is made, `begin` runs, and every later token becomes one
+//           `Input` against the machine's current prompt (typed, engine/typed_input.hpp), after
+//           point modifiers (snap layer) and the object-selection words (preprocess_selection).
+//           feed(input) hands it to the machine: a failure is echoed and the machine stays at its
+//           prompt with the drawing as it was before that input; Done ends the command through
+//           finish; Cancel echoes "*Cancel*" and finishes the same way, so what the machine made
+//           stays. Escape goes to the machine's `escape`, which answers Cancel unless the machine
+//           gives it another meaning. finish runs the hooks, the non-finite check and one undo
+//           step for a command with the undo flag, measured from the drawing the command started
+//           with.
+//
+// Both paths compare drawings by shared-pointer identity, so a command that writes nothing
+// records nothing, and an undo step holds only the chunks the command replaced. The session
+// itself reads and writes no file format: the document commands reach formats through the file
+// hooks (engine/cmd/file/hooks.hpp), and the later subsystems the session must call (groups,
+// constraints, associativity, external references, group expansion) are reached through the
+// registration points of engine/hooks.hpp.
+//
+// Nothing here is shared between threads: a session runs on the thread that calls it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/command.hpp"
+#include "engine/doc_fwd.hpp"
+#include "engine/doc_state.hpp"
+#include "engine/error.hpp"
+#include "engine/interactive.hpp"
+#include "engine/json_fwd.hpp"
+#include "engine/settings.hpp"
+#include "engine/units.hpp"
+#include "geom/bounds.hpp"
+#include "geom/vec.hpp"
+
+namespace brivok_engine {
+
+// State that command modules keep for the whole session. Each module defines its own type; the
+// session only holds it (a shared pointer destroys a type it cannot see).
+namespace cmd::edit {
+struct Clipboard;
+}
+namespace cmd::props {
+struct MatchProps;
+}
+namespace cmd::annotate {
+struct MLeaderSettings;
+}
+namespace cmd::file::compare {
+struct Comparison;
+}
+namespace select {
+class SelectMode;
+}
+namespace snap {
+struct PointInput;
+struct ViewportPoint;
+}  // namespace snap
+
+class Session {
+public:
+    // The viewport of a new session, in pixels.
+    static constexpr double kViewportWidth = 1200.0;
+    static constexpr double kViewportHeight = 800.0;
+    // The echoed lines kept: beyond 5000 the oldest 1000 go.
+    static constexpr std::size_t kMaxOutputLines = 5000;
+    static constexpr std::size_t kOutputTrim = 1000;
+
+    // A session without documents (the console front end opens or creates its own).
+    static Session empty();
+    // A session with one new imperial drawing as the active document.
+    static Session create();
+
+    Session(Session&&) noexcept;
+    Session& operator=(Session&&) noexcept;
+    ~Session();
+
+    // ---- documents ----
+
+    std::size_t document_count() const { return docs_.size(); }
+    DocState& document(std::size_t index) { return *docs_.at(index); }
+    const DocState& document(std::size_t index) const { return *docs_.at(index); }
+    // The position of the active document; at or past the count means none.
+    std::size_t active_index() const { return active_; }
+    bool has_document() const { return active_ < docs_.size(); }
+    // The active document, or "no active document".
+    std::expected<DocState*, EngineError> state();
+    std::expected<const DocState*, EngineError> state() const;
+    // The active document's drawing for reading.
+    std::expected<DrawingPtr, EngineError> doc() const;
+    // The active document's drawing for writing, made unique first (copied while shared), so
+    // that undo snapshots and the saved drawing keep the old value.
+    std::expected<brivok_doc::Drawing*, EngineError> doc_mut();
+    // A new empty imperial or metric drawing titled "Drawing{n}" with the next value of the
+    // session's 32-bit drawing counter, appended with its first view and made active.
+    std::size_t new_drawing(bool metric);
+    // The next value of the drawing counter (shared with templates opened by `new`).
+    std::uint32_t next_drawing_number();
+    // A new document holding `drawing` as current and saved drawing, appended and made active,
+    // with its first view on the drawing's extents (centre of the extents, height 1.1 times the
+    // larger of the extents height and the width over the viewport aspect, at least 1e-6; only
+    // for finite extents). Never fails.
+    std::size_t open_drawing(DrawingPtr drawing, std::string name, std::optional<std::string> path);
+    // Removes a document (cancelling whatever runs first); the active index follows the rules of
+    // `close`. Makes a document active.
+    void close_document(std::size_t index);
+    void close_all();
+    void activate(std::size_t index);
+    // Counts the active document's change counter up without an undo step.
+    void touch();
+
+    // ---- undo ----
+
+    // The active document's `DocState::undo` / `redo`: the label moved, or none.
+    std::expected<std::optional<std::string>, EngineError> undo();
+    std::expected<std::optional<std::string>, EngineError> redo();
+
+    // ---- output ----
+
+    // Appends one line for the user.
+    void echo(std::string line);
+    const std::vector<std::string>& output() const { return output_; }
+    std::vector<std::string> take_output();
+
+    // ---- settings and the view ----
+
+    Settings& settings() { return settings_; }
+    const Settings& settings() const { return settings_; }
+    // A copy whose snap and grid units come from the active drawing's SNAPUNIT (positive
+    // components) and GRIDUNIT (non-negative components), else (0.5, 0.5).
+    Settings drafting_settings() const;
+    // The drawing window in pixels (width, height).
+    Vec2 viewport_size() const { return viewport_; }
+    void set_viewport_size(Vec2 pixels) { viewport_ = pixels; }
+    // Drawing units per pixel: the current view's height over max(viewport height, 1); a view
+    // height of 10 without a document.
+    double pixel_size() const;
+    // Where commands act: model space in the model layout, while a layout viewport is active, or
+    // without a document; else the current layout's paper space.
+    brivok_doc::Space space() const;
+    // The current layout's space, whether or not a viewport is active.
+    brivok_doc::Space layout_space() const;
+    // AUNITS, ANGBASE and ANGDIR of the active drawing (all zero without a document).
+    AngleSettings angle_settings() const;
+    // The properties of new entities from the header: CLAYER, CECOLOR (with CECOLOR_RGB),
+    // CELTYPE, CELWEIGHT, CELTSCALE, CPLOTSTYLE, and the current annotation scale where a style
+    // is annotative.
+    brivok_doc::Common current_common() const;
+    // Zooms the active document to the extents of `space()` (the limits when empty).
+    std::expected<void, EngineError> zoom_extents();
+    // The paper sheet of a layout without an active viewport, else LIMMIN..LIMMAX.
+    std::expected<brivok_geom::Bounds2, EngineError> zoom_limits() const;
+    // Makes a tiled model viewport current ("No such viewport.").
+    std::expected<void, EngineError> activate_tile(std::size_t index);
+
+    // ---- selection ----
+
+    std::vector<Handle> selection() const;
+    // Replaces the active document's selection (first occurrences kept).
+    void set_selection(const std::vector<Handle>& handles);
+    // Stores the previous selection (what the word Previous gives).
+    void remember_selection(const std::vector<Handle>& handles);
+    // The object-selection words, picks and windows at prompts that accept selection: the input
+    // for the machine, or none when it was consumed.
+    std::expected<std::optional<Input>, EngineError> preprocess_selection(Input in);
+
+    // ---- entities ----
+
+    // Adds an entity with the current properties to `space()`.
+    std::expected<Handle, EngineError> add_entity(brivok_doc::EntityKind kind);
+    // The grip points of an entity of model space or a layout ("no such object").
+    std::expected<std::vector<Vec2>, EngineError> grips_of(Handle handle) const;
+
+    // ---- commands ----
+
+    // The JSON path (see the note above).
+    std::expected<Json, EngineError> execute(std::string_view id, const Json& params);
+    // Starts the command a typed name resolves to (aliases, user aliases).
+    std::expected<void, EngineError> start(std::string_view typed_name);
+    // One input to the running machine.
+    std::expected<void, EngineError> feed(Input in);
+    // The front ends' entry: with no command running, Enter repeats the last command; otherwise
+    // the input is fed. After a handle list reached a machine in single-selection mode, an Enter
+    // follows when the new prompt still accepts selection.
+    std::expected<void, EngineError> input(Input in);
+    // Ends the running command: hooks, non-finite check and one undo step (undo flag only).
+    void finish();
+    // Escape from outside: ends a transparent command and puts the suspended one back, else
+    // hands Escape to the running machine; with nothing running it resets the pending selection
+    // state and empties the selection.
+    void cancel();
+    // One command-line entry: a command name when nothing runs, else typed input for the running
+    // command (a transparent command's name suspends it).
+    std::expected<void, EngineError> cmdline(std::string_view text);
+    // Script text: each line (a trailing carriage return and white space removed; lines whose
+    // first non-blank character is ";" skipped) as a command-line entry; in a script a machine's
+    // refusal of an input ends the script with that error, like any other failure.
+    std::expected<void, EngineError> script(std::string_view text);
+    // One typed token to an input: point modifiers first (at prompts that take them), then the
+    // token rules of engine/typed_input.hpp with direct distance entry along a tracking alignment
+    // or the ortho direction. None when a modifier consumed the token.
+    std::expected<std::optional<Input>, EngineError> typed(std::string_view token);
+    // Applies pending point modifiers (object snap override, filters, from, mid-between-two,
+    // temporary tracking) to a picked point: the point input, or none while modifiers still wait.
+    std::expected<std::optional<Input>, EngineError> modifier_point(Vec2 pick);
+    // "Command:" when nothing runs, else the machine's prompt line, with ">>" in front while a
+    // suspended command waits.
+    std::string prompt_text() const;
+    // The running command's id and machine, if any (empty while the machine's input runs).
+    const CommandSpec* running_command() const;
+    const Interactive* running_machine() const;
+    // Runs the non-finite scan of what changed since `before`; a refusal restores `before` and
+    // fails with the message naming the entity.
+    std::expected<void, EngineError> refuse_non_finite(const DrawingPtr& before);
+
+    // ---- typed-input state ----
+
+    std::optional<Vec2> last_point() const { return last_point_; }  // LASTPOINT
+    void set_last_point(Vec2 p) { last_point_ = p; }
+    Vec2 cursor() const { return cursor_; }  // the last cursor position a front end reported
+    void set_cursor(Vec2 p) { cursor_ = p; }
+    // The viewport point of the snap that resolved the point input being handed over, if any.
+    const snap::ViewportPoint* pick_viewport_point() const { return pick_viewport_.get(); }
+
+    // ---- state of command modules ----
+
+    bool polygon_inscribed = true;     // the last inscribed-or-circumscribed answer
+    double last_rotate_angle = 0.0;    // radians; the default of ROTATE's angle prompt
+    double last_scale_factor = 1.0;    // the default of SCALE's factor prompt
+    std::optional<Handle> last_dim;    // the last dimension placed
+    bool hatch_select_objects = false;  // HATCH picks objects rather than internal points
+    std::shared_ptr<cmd::edit::Clipboard> clipboard;
+    std::shared_ptr<cmd::props::MatchProps> match_props;
+    std::shared_ptr<cmd::annotate::MLeaderSettings> mleader;
+    std::shared_ptr<cmd::file::compare::Comparison> comparison;
+
+private:
+    Session();
+
+    // A running interactive command: its record, its machine (empty while its input runs), and
+    // what finish measures against.
+    struct Running {
+        const CommandSpec* spec = nullptr;
+        std::unique_ptr<Interactive> machine;
+        DrawingPtr before;
+        std::vector<Handle> selection_before;
+        std::optional<std::uint64_t> doc_uid;
+    };
+
+    std::vector<std::unique_ptr<DocState>> docs_;
+    std::size_t active_ = 0;
+    std::uint32_t drawing_counter_ = 0;
+    Settings settings_;
+    Vec2 viewport_{kViewportWidth, kViewportHeight};
+    std::vector<std::string> output_;
+    std::unique_ptr<Running> running_;
+    std::unique_ptr<Running> suspended_;
+    std::string last_command_;
+    std::optional<Vec2> last_point_;
+    Vec2 cursor_;
+    std::shared_ptr<snap::PointInput> point_input_;       // pending point modifiers, tracking
+    std::shared_ptr<snap::ViewportPoint> pick_viewport_;
+    std::shared_ptr<select::SelectMode> select_mode_;     // a selection mode being entered
+    std::optional<Vec2> implied_corner_;                  // the first corner of an implied window
+    bool single_select_ = false;
+};
+
+}  // namespace brivok_engine

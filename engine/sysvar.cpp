@@ -1,0 +1,294 @@
+#include "engine/sysvar.hpp"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <numbers>
+
+#include "doc/json.hpp"
+#include "engine/ascii.hpp"
+#include "engine/command.hpp"
+#include "engine/params.hpp"
+#include "engine/units.hpp"
+
+namespace brivok_engine::sysvars {
+
+namespace {
+
+constexpr double kRadToDeg = 180.0 / std::numbers::pi;
+
+// The computed variables: values the session derives, never set.
+constexpr std::array<std::string_view, 11> kComputed = {
+    "CMDNAMES", "DWGNAME",  "DBMOD",  "CTAB",    "LASTPOINT", "VIEWCTR",
+    "VIEWSIZE", "EXTMIN",   "EXTMAX", "UNDOCTL", "UNDOMARKS"};
+
+Json switch_value(bool on) { return on ? 1 : 0; }
+
+bool set_switch(bool& field, const Json& v) {
+    auto on = read_switch(v);
+    if (!on) return false;
+    field = *on;
+    return true;
+}
+
+template <class T>
+bool set_unsigned(T& field, const Json& v, std::uint64_t min, std::uint64_t max) {
+    auto n = read_unsigned(v, max);
+    if (!n || *n < min) return false;
+    field = static_cast<T>(*n);
+    return true;
+}
+
+bool set_pixels(double& field, const Json& v) {
+    auto d = read_real(v);
+    if (!d || *d < 0) return false;
+    field = *d;
+    return true;
+}
+
+struct SettingRow {
+    std::string_view name;
+    Json (*get)(const Settings&);
+    bool (*set)(Settings&, const Json&);
+};
+
+// In name order. Only the variables that some command reads or writes by name are here; the
+// other drafting settings are reached through their commands.
+const std::array<SettingRow, 21> kSettingRows = {{
+    {"ANNOAUTOSCALE", [](const Settings& s) { return switch_value(s.annoautoscale); },
+     [](Settings& s, const Json& v) { return set_switch(s.annoautoscale, v); }},
+    {"APERTURE", [](const Settings& s) { return Json(s.aperture); },
+     [](Settings& s, const Json& v) { return set_pixels(s.aperture, v); }},
+    {"AUTOSNAP",
+     [](const Settings& s) { return Json(37 + (s.polarmode ? 8 : 0) + (s.otrack ? 16 : 0)); },
+     [](Settings& s, const Json& v) {
+         auto n = read_unsigned(v, UINT32_MAX);
+         if (!n) return false;
+         s.polarmode = (*n & 8) != 0;
+         s.otrack = (*n & 16) != 0;
+         return true;
+     }},
+    {"DYNMODE", [](const Settings& s) { return switch_value(s.dynmode); },
+     [](Settings& s, const Json& v) { return set_switch(s.dynmode, v); }},
+    {"GRIDMAJOR", [](const Settings& s) { return Json(s.gridmajor); },
+     [](Settings& s, const Json& v) { return set_unsigned(s.gridmajor, v, 1, 100); }},
+    {"GRIDMODE", [](const Settings& s) { return switch_value(s.gridmode); },
+     [](Settings& s, const Json& v) { return set_switch(s.gridmode, v); }},
+    {"LWDISPLAY", [](const Settings& s) { return switch_value(s.lwdisplay); },
+     [](Settings& s, const Json& v) { return set_switch(s.lwdisplay, v); }},
+    {"MAXARRAY", [](const Settings& s) { return Json(s.maxarray); },
+     [](Settings& s, const Json& v) { return set_unsigned(s.maxarray, v, 1, SIZE_MAX); }},
+    {"ORTHOMODE", [](const Settings& s) { return switch_value(s.orthomode); },
+     [](Settings& s, const Json& v) { return set_switch(s.orthomode, v); }},
+    {"OSMODE", [](const Settings& s) { return Json(s.osmode); },
+     [](Settings& s, const Json& v) { return set_unsigned(s.osmode, v, 0, UINT32_MAX); }},
+    {"OSNAPHATCH", [](const Settings& s) { return switch_value(s.osnaphatch); },
+     [](Settings& s, const Json& v) { return set_switch(s.osnaphatch, v); }},
+    {"PICKBOX", [](const Settings& s) { return Json(s.pickbox); },
+     [](Settings& s, const Json& v) { return set_pixels(s.pickbox, v); }},
+    {"PICKFIRST", [](const Settings& s) { return switch_value(s.pickfirst); },
+     [](Settings& s, const Json& v) { return set_switch(s.pickfirst, v); }},
+    {"PICKSTYLE", [](const Settings& s) { return Json(s.pickstyle); },
+     [](Settings& s, const Json& v) { return set_unsigned(s.pickstyle, v, 0, 255); }},
+    {"POLARADDANG", [](const Settings& s) { return Json(format_angle_list(s.polaraddang)); },
+     [](Settings& s, const Json& v) {
+         if (!v.is_string()) return false;
+         auto list = parse_angle_list(v.get_ref<const std::string&>());
+         if (!list) return false;
+         s.polaraddang = std::move(*list);
+         return true;
+     }},
+    {"POLARANG", [](const Settings& s) { return Json(s.polarang * kRadToDeg); },
+     [](Settings& s, const Json& v) {
+         std::optional<double> radians;
+         if (v.is_number()) {
+             if (auto d = read_real(v)) radians = *d / kRadToDeg;
+         } else if (v.is_string()) {
+             radians = units::parse_units(v.get_ref<const std::string&>(), 0);
+         }
+         if (!radians || !(*radians > 0)) return false;
+         s.polarang = *radians;
+         return true;
+     }},
+    {"POLARMODE", [](const Settings& s) { return Json(s.polar_flags); },
+     [](Settings& s, const Json& v) { return set_unsigned(s.polar_flags, v, 0, UINT32_MAX); }},
+    {"QPMODE", [](const Settings& s) { return switch_value(s.qpmode); },
+     [](Settings& s, const Json& v) { return set_switch(s.qpmode, v); }},
+    {"SELECTSIMILARMODE", [](const Settings& s) { return Json(s.selectsimilarmode); },
+     [](Settings& s, const Json& v) {
+         return set_unsigned(s.selectsimilarmode, v, 0, UINT32_MAX);
+     }},
+    {"SNAPISOPAIR", [](const Settings& s) { return Json(static_cast<int>(s.isoplane)); },
+     [](Settings& s, const Json& v) {
+         auto n = read_unsigned(v, 2);
+         if (!n) return false;
+         s.isoplane = static_cast<IsoPlane>(*n);
+         return true;
+     }},
+    {"SNAPMODE", [](const Settings& s) { return switch_value(s.snapmode); },
+     [](Settings& s, const Json& v) { return set_switch(s.snapmode, v); }},
+}};
+
+// SNAPSTYL reads the isometric drafting flag; kept apart so the table above stays a plain list
+// of one field each where it can.
+const SettingRow kSnapStyl = {
+    "SNAPSTYL", [](const Settings& s) { return Json(s.isodraft ? 1 : 0); },
+    [](Settings& s, const Json& v) {
+        auto n = read_unsigned(v, 1);
+        if (!n) return false;
+        s.isodraft = *n == 1;
+        return true;
+    }};
+
+const SettingRow* find_row(std::string_view normalized) {
+    for (const SettingRow& row : kSettingRows) {
+        if (row.name == normalized) return &row;
+    }
+    if (kSnapStyl.name == normalized) return &kSnapStyl;
+    return nullptr;
+}
+
+const std::vector<std::string_view>& names_in_order() {
+    static const std::vector<std::string_view> names = [] {
+        std::vector<std::string_view> v;
+        for (const SettingRow& row : kSettingRows) v.push_back(row.name);
+        v.push_back(kSnapStyl.name);
+        std::sort(v.begin(), v.end());
+        return v;
+    }();
+    return names;
+}
+
+}  // namespace
+
+std::span<const TableVar> table_vars() {
+    static const std::vector<TableVar> rows = [] {
+        std::vector<TableVar> v;
+        for (const cmd::Module& m : cmd::modules()) {
+            if (!m.variables) continue;
+            auto more = m.variables();
+            v.insert(v.end(), more.begin(), more.end());
+        }
+        return v;
+    }();
+    return rows;
+}
+
+std::string normalize(std::string_view name) { return ascii::upper(ascii::trim(name)); }
+
+bool is_read_only(std::string_view name) {
+    std::string n = normalize(name);
+    if (std::find(kComputed.begin(), kComputed.end(), n) != kComputed.end()) return true;
+    for (const TableVar& row : table_vars()) {
+        if (row.name == n) return row.read_only;
+    }
+    return false;
+}
+
+std::span<const std::string_view> setting_names() { return names_in_order(); }
+
+std::optional<Json> get_setting(const Settings& settings, std::string_view name) {
+    const SettingRow* row = find_row(normalize(name));
+    if (!row) return std::nullopt;
+    return row->get(settings);
+}
+
+std::optional<std::expected<void, EngineError>> set_setting(Settings& settings,
+                                                            std::string_view name,
+                                                            const Json& value) {
+    std::string n = normalize(name);
+    const SettingRow* row = find_row(n);
+    if (!row) return std::nullopt;
+    // Set on a copy so that a refused value leaves every field as it was.
+    Settings changed = settings;
+    if (!row->set(changed, value)) {
+        return std::expected<void, EngineError>(std::unexpect, cmd::bad("setvar", msg::invalid_value(n)));
+    }
+    settings = std::move(changed);
+    return std::expected<void, EngineError>();
+}
+
+std::optional<bool> read_switch(const Json& value) {
+    if (value.is_boolean()) return value.get<bool>();
+    if (value.is_number_integer()) {
+        if (value == 0) return false;
+        if (value == 1) return true;
+        return std::nullopt;
+    }
+    if (value.is_string()) {
+        std::string t = ascii::lower(ascii::trim(value.get_ref<const std::string&>()));
+        for (std::string_view w : {"1", "on", "true", "yes", "y"}) {
+            if (t == w) return true;
+        }
+        for (std::string_view w : {"0", "off", "false", "no", "n"}) {
+            if (t == w) return false;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::uint64_t> read_unsigned(const Json& value, std::uint64_t max) {
+    if (value.is_number_unsigned()) {
+        auto n = value.get<std::uint64_t>();
+        return n <= max ? std::optional(n) : std::nullopt;
+    }
+    if (value.is_number_integer()) return std::nullopt;  // negative
+    std::optional<double> d;
+    if (value.is_number_float()) d = value.get<double>();
+    if (value.is_string()) d = units::parse_number(value.get_ref<const std::string&>());
+    if (!d || !std::isfinite(*d) || *d < 0 || *d != std::floor(*d) || *d > static_cast<double>(max)) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(*d);
+}
+
+std::optional<double> read_real(const Json& value) {
+    if (value.is_number()) {
+        double d = value.get<double>();
+        return std::isfinite(d) ? std::optional(d) : std::nullopt;
+    }
+    if (value.is_string()) return units::parse_distance(value.get_ref<const std::string&>());
+    return std::nullopt;
+}
+
+std::optional<brivok_geom::Vec2> read_point(const Json& value) {
+    if (auto p = cmd::point_value(value)) return p;
+    std::optional<double> d;
+    if (value.is_number()) d = read_real(value);
+    if (value.is_string()) d = units::parse_distance(value.get_ref<const std::string&>());
+    if (!d) return std::nullopt;
+    return brivok_geom::Vec2{*d, *d};
+}
+
+std::optional<std::vector<double>> parse_angle_list(std::string_view text) {
+    std::vector<double> out;
+    while (true) {
+        auto semi = text.find(';');
+        std::string_view piece = ascii::trim(text.substr(0, semi));
+        if (!piece.empty()) {
+            auto d = units::parse_number(piece);
+            if (!d) return std::nullopt;
+            if (out.size() == 10) return std::nullopt;
+            out.push_back(*d * std::numbers::pi / 180.0);
+        }
+        if (semi == std::string_view::npos) break;
+        text.remove_prefix(semi + 1);
+    }
+    return out;
+}
+
+std::string format_angle_list(std::span<const double> radians) {
+    std::string out;
+    for (double r : radians) {
+        double deg = std::round(r * kRadToDeg * 1e6) / 1e6;
+        if (deg == 0) deg = 0;  // no "-0"
+        char buf[64];
+        auto [end, ec] = std::to_chars(buf, buf + sizeof buf, deg, std::chars_format::fixed);
+        if (!out.empty()) out += ';';
+        out.append(buf, ec == std::errc() ? end : buf);
+    }
+    return out;
+}
+
+}  // namespace brivok_engine::sysvars

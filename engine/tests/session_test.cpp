@@ -1,0 +1,61 @@
+#include "engine/session.hpp"
+
+#include <gtest/gtest.h>
+
+#include "doc/json.hpp"
+
+using namespace brivok_engine;
+
+namespace {
+std::expected<Json, EngineError> run_nothing(Session&, const Json&) { return Json(); }
+}  // namespace
+
+TEST(Session, EmptySessionHasNoDocument) {
+    Session s = Session::empty();
+    EXPECT_FALSE(s.has_document());
+    EXPECT_EQ(s.state().error(), EngineError::no_document());
+    EXPECT_EQ(s.doc().error().text(), "no active document");
+    EXPECT_EQ(s.undo().error(), EngineError::no_document());
+    EXPECT_EQ(s.redo().error(), EngineError::no_document());
+    EXPECT_TRUE(s.selection().empty());
+    s.set_selection({1, 2});  // nothing to select in
+    s.touch();
+    EXPECT_EQ(s.running_command(), nullptr);
+    EXPECT_EQ(s.settings(), Settings{});
+    EXPECT_EQ(s.viewport_size(), (Vec2{1200, 800}));
+    EXPECT_EQ(s.next_drawing_number(), 1u);
+    EXPECT_EQ(s.next_drawing_number(), 2u);
+}
+
+TEST(Session, AvailabilityChecksWithoutADocument) {
+    Session s = Session::empty();
+    EXPECT_EQ(cmd::always(s), std::nullopt);
+    EXPECT_EQ(cmd::has_doc(s), "no drawing open");
+    EXPECT_EQ(cmd::has_selection(s), "no drawing open");
+
+    CommandSpec close;
+    close.shortcut = "Cmd+W";
+    close.id = "close";
+    close.label = "Close";
+    close.menu = {"File", "Close"};
+    close.params = "{index?}";
+    close.enabled = &cmd::has_doc;
+    close.run = &run_nothing;
+    EXPECT_EQ(brivok_doc::json::dump(to_json(close.info(s))),
+              R"({"aliases":[],"disabledReason":"no drawing open","enabled":false,"id":"close",)"
+              R"("interactive":false,"label":"Close","menu":["File","Close"],"params":"{index?}",)"
+              R"("shortcut":"Cmd+W"})");
+}
+
+TEST(Session, OutputKeepsTheNewestLines) {
+    Session s = Session::empty();
+    for (int i = 0; i < 5000; ++i) s.echo(std::to_string(i));
+    EXPECT_EQ(s.output().size(), 5000u);
+    s.echo("5000");
+    ASSERT_EQ(s.output().size(), 4001u);
+    EXPECT_EQ(s.output().front(), "1000");
+    EXPECT_EQ(s.output().back(), "5000");
+    auto taken = s.take_output();
+    EXPECT_EQ(taken.size(), 4001u);
+    EXPECT_TRUE(s.output().empty());
+}

@@ -1,0 +1,87 @@
+#include "engine/typed_input.hpp"
+
+#include <cmath>
+
+#include "engine/ascii.hpp"
+
+namespace brivok_engine::prompt {
+
+std::optional<Vec2> parse_point_with(std::string_view text, std::optional<Vec2> last,
+                                     const AngleSettings& angles) {
+    std::string_view s = ascii::trim(text);
+    Vec2 origin;
+    if (!s.empty() && s.front() == '@') {
+        origin = last.value_or(Vec2{});
+        s = ascii::trim(s.substr(1));
+    }
+    if (s.empty()) return std::nullopt;
+    Vec2 offset;
+    if (auto lt = s.find('<'); lt != std::string_view::npos) {
+        auto d = units::parse_distance(s.substr(0, lt));
+        std::string_view rest = s.substr(lt + 1);
+        // "d<<a" and "d<<<a": hand the angle over with its "<<" or "<<<" prefix.
+        std::string angle_text;
+        if (rest.starts_with('<')) angle_text.push_back('<');
+        angle_text.append(rest);
+        auto a = angles.direction(angle_text);
+        if (!d || !a) return std::nullopt;
+        offset = Vec2::from_angle(*a) * *d;
+    } else {
+        auto c1 = s.find(',');
+        if (c1 == std::string_view::npos) return std::nullopt;
+        auto c2 = s.find(',', c1 + 1);
+        auto x = units::parse_distance(s.substr(0, c1));
+        auto y = units::parse_distance(s.substr(c1 + 1, c2 == std::string_view::npos ? std::string_view::npos : c2 - c1 - 1));
+        if (c2 != std::string_view::npos) {
+            // A z coordinate is accepted (scripts written for 3D) and dropped.
+            if (s.find(',', c2 + 1) != std::string_view::npos) return std::nullopt;
+            if (!units::parse_distance(s.substr(c2 + 1))) return std::nullopt;
+        }
+        if (!x || !y) return std::nullopt;
+        offset = Vec2{*x, *y};
+    }
+    Vec2 p = origin + offset;
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return std::nullopt;
+    return p;
+}
+
+std::optional<Vec2> parse_point(std::string_view text) {
+    return parse_point_with(text, std::nullopt, AngleSettings{});
+}
+
+Vec2 direct_distance(Vec2 base, Vec2 toward, double distance) {
+    Vec2 d = toward - base;
+    double len = d.len();
+    Vec2 u = len > 1e-9 && std::isfinite(len) ? d / len : Vec2{1, 0};
+    return base + u * distance;
+}
+
+Vec2 ortho(Vec2 base, Vec2 cursor) {
+    Vec2 d = cursor - base;
+    if (std::fabs(d.x) >= std::fabs(d.y)) return {cursor.x, base.y};
+    return {base.x, cursor.y};
+}
+
+Input classify(const Prompt& prompt, std::string_view token, const TypedContext& context) {
+    std::string_view t = ascii::trim(token);
+    if (t.empty()) return Input::enter();
+    const bool number = units::parse_number(t).has_value();
+    if (!(prompt.accept.number && number)) {
+        if (auto k = prompt.match_keyword(t)) return Input::keyword(*k);
+    }
+    if (prompt.accept.point) {
+        std::optional<Vec2> reference = context.last_point ? context.last_point : prompt.base;
+        if (auto p = parse_point_with(t, reference, context.angles)) return Input::point(*p);
+        if (!prompt.accept.number) {
+            if (auto d = units::parse_distance(t)) {
+                if (context.alignment) {
+                    return Input::point(context.alignment->first + context.alignment->second * *d);
+                }
+                if (prompt.base) return Input::point(direct_distance(*prompt.base, context.toward, *d));
+            }
+        }
+    }
+    return Input::text(std::string(token));
+}
+
+}  // namespace brivok_engine::prompt

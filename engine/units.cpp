@@ -1,0 +1,278 @@
+#include "engine/units.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+
+#include <fmt/format.h>
+
+#include "engine/ascii.hpp"
+
+namespace brivok_engine {
+
+namespace {
+
+constexpr double kDegToRad = 0.017453292519943295;
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The whole text (no white space) as a decimal number; a leading '+' is allowed.
+std::optional<double> plain(std::string_view s) {
+    if (s.empty()) return std::nullopt;
+    if (s.front() == '+') {
+        s.remove_prefix(1);
+        if (s.empty() || s.front() == '-' || s.front() == '+') return std::nullopt;
+    }
+    // from_chars also takes "inf" and "nan"; only digits, a point, signs and an exponent may
+    // make a plain number.
+    for (char c : s) {
+        if (!is_digit(c) && c != '.' && c != '-' && c != '+' && c != 'e' && c != 'E') {
+            return std::nullopt;
+        }
+    }
+    double v = 0;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+// An unsigned number, a fraction "a/b" or a whole number and a fraction "w a/b".
+std::optional<double> unsigned_quantity(std::string_view s) {
+    s = ascii::trim(s);
+    if (s.empty() || s.front() == '-' || s.front() == '+') return std::nullopt;
+    auto slash = s.find('/');
+    if (slash == std::string_view::npos) return plain(s);
+    std::string_view left = ascii::trim(s.substr(0, slash));
+    auto den = plain(ascii::trim(s.substr(slash + 1)));
+    if (!den || *den == 0 || *den < 0) return std::nullopt;
+    double whole = 0;
+    std::string_view num_text = left;
+    if (auto sp = left.find_last_of(" \t"); sp != std::string_view::npos) {
+        auto w = plain(ascii::trim(left.substr(0, sp)));
+        if (!w || *w < 0) return std::nullopt;
+        whole = *w;
+        num_text = ascii::trim(left.substr(sp + 1));
+    }
+    auto num = plain(num_text);
+    if (!num || *num < 0) return std::nullopt;
+    double v = whole + *num / *den;
+    if (!std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+// Feet and inches without sign: "F'", "F'I\"", "F'-I\"", "I\"" (I may hold a fraction).
+std::optional<double> feet_inches(std::string_view s) {
+    double feet = 0;
+    auto quote = s.find('\'');
+    if (quote != std::string_view::npos) {
+        auto f = unsigned_quantity(s.substr(0, quote));
+        if (!f) return std::nullopt;
+        feet = *f;
+        s = ascii::trim(s.substr(quote + 1));
+        if (!s.empty() && s.front() == '-') s = ascii::trim(s.substr(1));
+        if (s.empty()) return feet * 12.0;
+    }
+    if (s.empty() || s.back() != '"') return std::nullopt;
+    auto inches = unsigned_quantity(s.substr(0, s.size() - 1));
+    if (!inches) return std::nullopt;
+    return feet * 12.0 + *inches;
+}
+
+std::string fixed(double v, int decimals) { return fmt::format("{:.{}f}", v, decimals); }
+
+int clamp_prec(int p) { return p < 0 ? 0 : (p > 8 ? 8 : p); }
+
+}  // namespace
+
+std::optional<double> AngleSettings::direction(std::string_view text) const {
+    std::string_view t = ascii::trim(text);
+    if (t.starts_with("<<")) {
+        t.remove_prefix(t.starts_with("<<<") ? 3 : 2);
+        return units::parse_units(t, aunits);
+    }
+    auto v = units::parse_units(t, aunits);
+    if (!v) return std::nullopt;
+    double d = angbase + (clockwise ? -*v : *v);
+    if (!std::isfinite(d)) return std::nullopt;
+    return d;
+}
+
+namespace units {
+
+std::optional<double> parse_number(std::string_view text) { return plain(ascii::trim(text)); }
+
+std::optional<double> parse_distance(std::string_view text) {
+    std::string_view s = ascii::trim(text);
+    bool negative = false;
+    if (!s.empty() && s.front() == '-') {
+        negative = true;
+        s = ascii::trim(s.substr(1));
+    } else if (!s.empty() && s.front() == '+') {
+        s = ascii::trim(s.substr(1));
+    }
+    if (s.empty()) return std::nullopt;
+    std::optional<double> v;
+    if (s.find('\'') != std::string_view::npos || s.back() == '"') {
+        v = feet_inches(s);
+    } else {
+        v = unsigned_quantity(s);
+    }
+    if (!v || !std::isfinite(*v)) return std::nullopt;
+    return negative ? -*v : *v;
+}
+
+std::optional<double> parse_dms(std::string_view text) {
+    std::string_view s = ascii::trim(text);
+    bool negative = false;
+    if (!s.empty() && s.front() == '-') {
+        negative = true;
+        s = ascii::trim(s.substr(1));
+    }
+    if (s.empty()) return std::nullopt;
+    if (auto v = plain(s); v && *v >= 0) return negative ? -*v : *v;
+    // Each part is a non-negative number followed by its mark, in the order d, ', ".
+    double total = 0;
+    const char marks[] = {'d', '\'', '"'};
+    const double scale[] = {1.0, 1.0 / 60.0, 1.0 / 3600.0};
+    int next = 0;
+    bool any = false;
+    while (!s.empty()) {
+        std::size_t i = 0;
+        while (i < s.size() && (is_digit(s[i]) || s[i] == '.')) ++i;
+        if (i == 0 || i == s.size()) return std::nullopt;
+        auto v = plain(s.substr(0, i));
+        if (!v) return std::nullopt;
+        char mark = ascii::lower(s[i]);
+        int k = next;
+        while (k < 3 && marks[k] != mark) ++k;
+        if (k == 3) return std::nullopt;
+        total += *v * scale[k];
+        next = k + 1;
+        any = true;
+        s = ascii::trim(s.substr(i + 1));
+    }
+    if (!any || !std::isfinite(total)) return std::nullopt;
+    return negative ? -total : total;
+}
+
+std::optional<double> parse_units(std::string_view text, int aunits) {
+    std::string t = ascii::lower(ascii::trim(text));
+    if (t.empty()) return std::nullopt;
+    std::optional<double> degrees;
+    if (t.back() == 'g') {
+        auto v = plain(ascii::trim(std::string_view(t).substr(0, t.size() - 1)));
+        if (v) degrees = *v * 0.9;
+    } else if (t.back() == 'r') {
+        auto v = plain(ascii::trim(std::string_view(t).substr(0, t.size() - 1)));
+        if (!v || !std::isfinite(*v)) return std::nullopt;
+        return *v;
+    } else if ((t.front() == 'n' || t.front() == 's') && (t.back() == 'e' || t.back() == 'w')) {
+        if (t.size() < 3) return std::nullopt;
+        auto b = parse_dms(std::string_view(t).substr(1, t.size() - 2));
+        if (!b) return std::nullopt;
+        bool north = t.front() == 'n';
+        bool east = t.back() == 'e';
+        degrees = north ? (east ? 90 - *b : 90 + *b) : (east ? 270 + *b : 270 - *b);
+    } else if (auto v = plain(t)) {
+        if (aunits == 2) {
+            degrees = *v * 0.9;
+        } else if (aunits == 3) {
+            return *v;
+        } else {
+            degrees = *v;
+        }
+    } else {
+        degrees = parse_dms(t);
+    }
+    if (!degrees) return std::nullopt;
+    double r = *degrees * kDegToRad;
+    if (!std::isfinite(r)) return std::nullopt;
+    return r;
+}
+
+std::string format_angle(double radians, int aunits, int auprec) {
+    const int prec = clamp_prec(auprec);
+    double a = std::isfinite(radians) ? std::fmod(radians, 2 * std::numbers::pi) : 0.0;
+    if (a < 0) a += 2 * std::numbers::pi;
+    if (a >= 2 * std::numbers::pi) a = 0;
+    const double deg = a * 180.0 / std::numbers::pi;
+    switch (aunits) {
+        case 1: {
+            // Rounded once, on the seconds, so that 59.9999" carries into the minutes.
+            const int dec = prec > 4 ? prec - 4 : 0;
+            const auto per = static_cast<std::int64_t>(std::pow(10, dec));
+            const auto scaled = static_cast<std::int64_t>(std::llround(deg * 3600.0 * per));
+            const std::int64_t d = scaled / (3600 * per);
+            const std::int64_t m = scaled % (3600 * per) / (60 * per);
+            const std::int64_t s = scaled % (60 * per);
+            std::string secs = std::to_string(s / per);
+            if (dec > 0) secs += fmt::format(".{:0{}}", s % per, dec);
+            return fmt::format("{}d{}'{}\"", d, m, secs);
+        }
+        case 2: return fixed(a * 200.0 / std::numbers::pi, prec) + "g";
+        case 3: return fixed(a, prec) + "r";
+        case 4: {
+            const char* ns = "N";
+            const char* ew = "E";
+            double b = 0;
+            if (deg <= 90) {
+                b = 90 - deg;
+            } else if (deg <= 180) {
+                b = deg - 90;
+                ew = "W";
+            } else if (deg <= 270) {
+                ns = "S";
+                b = 270 - deg;
+                ew = "W";
+            } else {
+                ns = "S";
+                b = deg - 270;
+            }
+            return fmt::format("{} {}d {}", ns, fixed(b, prec), ew);
+        }
+        default: return fixed(deg, prec);
+    }
+}
+
+std::string format_distance(double value, int lunits, int luprec) {
+    if (!std::isfinite(value)) return "0";
+    const int prec = clamp_prec(luprec);
+    const char* sign = value < 0 ? "-" : "";
+    const double a = std::fabs(value);
+    switch (lunits) {
+        case 1: return fmt::format("{:.{}E}", value, prec);
+        case 3: {
+            double feet = std::floor(a / 12.0);
+            double inches = a - feet * 12.0;
+            // Inches that round up to a whole foot carry over.
+            if (fixed(inches, prec) == fixed(12.0, prec)) {
+                feet += 1;
+                inches = 0;
+            }
+            return fmt::format("{}{:.0f}'-{}\"", sign, feet, fixed(inches, prec));
+        }
+        case 4:
+        case 5: {
+            const double den = std::ldexp(1.0, prec);
+            const double n = std::round(a * den);  // in 1/den units
+            double whole = std::floor(n / den);
+            double num = n - whole * den;
+            double d = den;
+            while (num > 0 && std::fmod(num, 2.0) == 0 && d > 1) {
+                num /= 2;
+                d /= 2;
+            }
+            std::string frac = num > 0 ? fmt::format(" {:.0f}/{:.0f}", num, d) : std::string();
+            if (lunits == 5) return fmt::format("{}{:.0f}{}", sign, whole, frac);
+            const double feet = std::floor(whole / 12.0);
+            const double inches = whole - feet * 12.0;
+            return fmt::format("{}{:.0f}'-{:.0f}{}\"", sign, feet, inches, frac);
+        }
+        default: return fixed(value, prec);
+    }
+}
+
+}  // namespace units
+
+}  // namespace brivok_engine

@@ -1,0 +1,69 @@
+// Reading and writing distances and angles in the drawing's unit notations.
+//
+// Linear formats (LUNITS): 1 scientific, 2 decimal, 3 engineering (feet and decimal inches),
+// 4 architectural (feet, inches and fractions), 5 fractional. Angular formats (AUNITS):
+// 0 decimal degrees, 1 degrees/minutes/seconds, 2 grads, 3 radians, 4 surveyor's units.
+// Angles are radians, counter-clockwise, unless a name says otherwise.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/doc_fwd.hpp"
+
+namespace brivok_engine {
+
+// The angle conventions of a drawing: the notation of typed angles (AUNITS), the direction of
+// angle 0 (ANGBASE, radians) and the sense of positive angles (ANGDIR 1: clockwise).
+struct AngleSettings {
+    int aunits = 0;
+    double angbase = 0.0;
+    bool clockwise = false;
+
+    // From the header variables AUNITS, ANGBASE and ANGDIR (missing values 0). Defined with the
+    // document model.
+    static AngleSettings from_header(const brivok_doc::Header& header);
+
+    // A typed angle as an absolute direction in radians: read in the AUNITS notation, then turned
+    // by ANGBASE in the ANGDIR sense. The prefixes "<<" and "<<<" read the angle without those
+    // two conventions. None for text that is no angle.
+    std::optional<double> direction(std::string_view text) const;
+
+    friend bool operator==(const AngleSettings&, const AngleSettings&) = default;
+};
+
+namespace units {
+
+// A plain decimal number ("12", "-0.5", "+3", ".25", "1e3"); surrounding white space allowed,
+// nothing else. None for anything else or a value that is not finite.
+std::optional<double> parse_number(std::string_view text);
+
+// A distance: a plain number, a fraction "3/4", a whole number and a fraction "1 3/4", or
+// feet and inches with the foot mark and a trailing inch mark ("5'", "5'6\"", "5'-6 1/2\"",
+// "6\""). A leading minus sign applies to the whole. None when unreadable or not finite.
+std::optional<double> parse_distance(std::string_view text);
+
+// Degrees, minutes and seconds ("45d30'15\"", "45d30'", "45d", "45.5") as degrees.
+std::optional<double> parse_dms(std::string_view text);
+
+// A typed angle in radians, read in the notation `aunits` (2 grads, 3 radians, any other value
+// degrees): a trailing "g" reads grads and a trailing "r" radians whatever the notation; "n..e",
+// "n..w", "s..e" and "s..w" are surveyor's bearings around a degrees/minutes/seconds text; a text
+// that is no plain number is read as degrees/minutes/seconds. ANGBASE and ANGDIR are not applied.
+std::optional<double> parse_units(std::string_view text, int aunits);
+
+// The angle brought into one turn, in the format `aunits` with `auprec` decimals (clamped to
+// 0..8): "45.00", "45d30'15\"" (seconds with auprec − 4 decimals), "50.00g", "0.79r",
+// "N 45.00d E", decimal degrees for any other format. A non-finite angle counts as 0.
+std::string format_angle(double radians, int aunits, int auprec);
+
+// A distance in the format `lunits` with `luprec` decimals (clamped to 0..8): "1.50E+01",
+// "1'-3.50\"", "1'-3 1/2\"", "15 1/2", and fixed decimals for any other format. For the
+// architectural and fractional formats the precision is the power of two of the denominator. A
+// non-finite value gives "0".
+std::string format_distance(double value, int lunits, int luprec);
+
+}  // namespace units
+
+}  // namespace brivok_engine
