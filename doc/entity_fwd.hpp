@@ -10,4 +10,5 @@ namespace brivok_doc::entity {
 struct Common;
 class EntityKind;
 struct Entity;
+struct Prim;
 }  // namespace brivok_doc::entity

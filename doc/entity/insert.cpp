@@ -1,8 +1,19 @@
 #include "doc/entity/insert.hpp"
 
+#include <cmath>
+
 #include "doc/internal/json_write.hpp"
 
 namespace brivok_doc::entity {
+
+brivok_geom::Mat3 Insert::transform(brivok_geom::Vec2 base) const {
+    const double c = std::cos(rotation);
+    const double s = std::sin(rotation);
+    const brivok_geom::Vec2 x_axis{scale.x * c, scale.x * s};
+    const brivok_geom::Vec2 y_axis{-scale.y * s, scale.y * c};
+    const brivok_geom::Vec2 t = brivok_geom::Vec2(insert.x, insert.y) - x_axis * base.x - y_axis * base.y;
+    return {x_axis.x, x_axis.y, y_axis.x, y_axis.y, t.x, t.y};
+}
 
 void serialize_members(brivok_geom::json::Sink& s, const Insert& i) {
     s.member("block", i.block);

@@ -8,6 +8,7 @@
 
 #include "doc/entity/attrib.hpp"
 #include "geom/json_sink.hpp"
+#include "geom/mat.hpp"
 #include "geom/vec.hpp"
 
 namespace brivok_doc::entity {
@@ -22,6 +23,11 @@ struct Insert {
     std::uint32_t rows = 1;                 // 0 and 1 both mean a single row
     double colSpacing = 0.0;
     double rowSpacing = 0.0;
+
+    // The matrix from block-definition to drawing coordinates for one copy of the block: x axis
+    // sx (cos r, sin r), y axis sy (−sin r, cos r), the base point landing on the insertion
+    // point. The z scale, the array counts and spacings are not part of it.
+    brivok_geom::Mat3 transform(brivok_geom::Vec2 base) const;
 
     friend bool operator==(const Insert&, const Insert&) = default;
 };

@@ -1,8 +1,25 @@
 #include "doc/entity/leader.hpp"
 
 #include "doc/internal/json_write.hpp"
+#include "geom/spline.hpp"
 
 namespace brivok_doc::entity {
+
+std::vector<std::vector<brivok_geom::Vec2>> MLeader::leader_paths() const {
+    std::vector<std::vector<brivok_geom::Vec2>> out;
+    out.reserve(leaders.size());
+    for (const auto& leader : leaders) {
+        std::vector<brivok_geom::Vec2> path;
+        path.reserve(leader.size() + 1);
+        for (const auto& v : leader) path.push_back(v.xy());
+        path.push_back(landing.xy());
+        if (spline && path.size() >= 3) {
+            path = brivok_geom::Spline::fit_with(path, false, brivok_geom::FitOptions{}).tessellate(0.001);
+        }
+        out.push_back(std::move(path));
+    }
+    return out;
+}
 
 void serialize_members(brivok_geom::json::Sink& s, const Leader& l) {
     s.key("vertices");

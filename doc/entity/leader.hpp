@@ -33,6 +33,11 @@ struct MLeader {
     bool spline = false;          // each leader line is a spline fitted through its points
     std::optional<Insert> block;
 
+    // The drawn leader lines: per leader its vertices (x, y) and then the landing point; with the
+    // spline flag, a path of three or more points becomes the fitted spline through them,
+    // tessellated at 0.001. A leader without vertices gives the landing point alone.
+    std::vector<std::vector<brivok_geom::Vec2>> leader_paths() const;
+
     friend bool operator==(const MLeader&, const MLeader&) = default;
 };
 

@@ -16,7 +16,7 @@ TEST(TableRecord, PresenceRules) {
     t.style = "Standard";
     EXPECT_EQ(dj::to_text(t),
               R"({"insert":{"x":0.0,"y":0.0,"z":0.0},"colWidths":[],"rowHeights":[],"cells":[],"style":"Standard",)"
-              R"("textHeight":0.0,"title":false,"header":false})");
+              R"("textHeight":0.18,"title":false,"header":false})");
     be::TableCell merged;
     merged.text = "A";
     merged.merged = std::pair<std::uint32_t, std::uint32_t>{2, 3};

@@ -1,0 +1,194 @@
+#include "doc/entity/region.hpp"
+
+#include <cmath>
+
+#include "doc/internal/json_write.hpp"
+
+namespace brivok_doc::entity::region {
+
+using brivok_geom::Bounds2;
+using brivok_geom::Polyline;
+using brivok_geom::Vec2;
+
+namespace {
+
+Polyline closed_polyline(const HatchLoop& l) { return Polyline{l.vertices, true}; }
+
+double working_tolerance(const Bounds2& b) {
+    if (b.is_empty()) return 1e-6;
+    return std::fmax((b.width() + b.height()) * 1e-5, 1e-12);
+}
+
+// Even-odd containment of p in the closed polygon q.
+bool contains(const std::vector<Vec2>& q, Vec2 p) {
+    bool inside = false;
+    const std::size_t n = q.size();
+    for (std::size_t i = 0, prev = n - 1; i < n; prev = i++) {
+        const Vec2 a = q[prev];
+        const Vec2 b = q[i];
+        if ((b.y > p.y) != (a.y > p.y)) {
+            const double x = (p.y - b.y) * (a.x - b.x) / (a.y - b.y) + b.x;
+            if (p.x < x) inside = !inside;
+        }
+    }
+    return inside;
+}
+
+}  // namespace
+
+Region Region::from_loop(std::vector<brivok_geom::PolyVertex> vertices) {
+    Region r;
+    r.loops.push_back(HatchLoop{std::move(vertices), true, {}});
+    return r;
+}
+
+std::vector<Polyline> Region::polylines() const {
+    std::vector<Polyline> out;
+    out.reserve(loops.size());
+    for (const auto& l : loops) out.push_back(closed_polyline(l));
+    return out;
+}
+
+std::vector<std::vector<Vec2>> Region::tessellate(double tol) const {
+    std::vector<std::vector<Vec2>> out;
+    out.reserve(loops.size());
+    for (const auto& l : loops) out.push_back(closed_polyline(l).tessellate(tol));
+    return out;
+}
+
+std::vector<brivok_geom::Segment> Region::segments() const {
+    std::vector<brivok_geom::Segment> out;
+    for (const auto& l : loops) {
+        std::vector<brivok_geom::Segment> s = closed_polyline(l).segments();
+        out.insert(out.end(), s.begin(), s.end());
+    }
+    return out;
+}
+
+Bounds2 Region::bounds() const {
+    Bounds2 out;
+    bool have = false;
+    for (const auto& l : loops) {
+        const Bounds2 b = closed_polyline(l).bounds();
+        if (b.min.x > b.max.x || b.min.y > b.max.y) continue;
+        if (!have) {
+            out = b;
+            have = true;
+        } else {
+            out.min = {std::fmin(out.min.x, b.min.x), std::fmin(out.min.y, b.min.y)};
+            out.max = {std::fmax(out.max.x, b.max.x), std::fmax(out.max.y, b.max.y)};
+        }
+    }
+    return out;
+}
+
+double Region::area() const {
+    double sum = 0.0;
+    for (const auto& l : loops) {
+        const double a = std::fabs(closed_polyline(l).area());
+        sum += l.outer ? a : -a;
+    }
+    return sum;
+}
+
+double Region::perimeter() const {
+    double sum = 0.0;
+    for (const auto& l : loops) sum += closed_polyline(l).len();
+    return sum;
+}
+
+RegionProps Region::props() const {
+    RegionProps p;
+    p.bounds = bounds();
+    const auto rings = tessellate(working_tolerance(p.bounds));
+    double A = 0.0, Sx = 0.0, Sy = 0.0, Ixx = 0.0, Iyy = 0.0, Ixy = 0.0;  // ∫1, ∫x, ∫y, ∫x², ∫y², ∫xy
+    for (std::size_t j = 0; j < rings.size(); ++j) {
+        const auto& q = rings[j];
+        const std::size_t n = q.size();
+        if (n == 0) continue;
+        const bool outer = loops[j].outer;
+        double s = outer ? 1.0 : -1.0;
+        if (n > 2) {
+            const double signed_area = brivok_geom::curve::shoelace(q);
+            const bool clockwise_or_nan = signed_area < 0.0 || std::isnan(signed_area);
+            s = clockwise_or_nan != outer ? 1.0 : -1.0;
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            const Vec2 a = q[i];
+            const Vec2 b = q[(i + 1) % n];
+            const double c = s * (a.x * b.y - a.y * b.x);
+            A += c / 2.0;
+            Sx += (a.x + b.x) * c / 6.0;
+            Sy += (a.y + b.y) * c / 6.0;
+            Ixx += (a.x * a.x + a.x * b.x + b.x * b.x) * c / 12.0;
+            Iyy += (a.y * a.y + a.y * b.y + b.y * b.y) * c / 12.0;
+            Ixy += (a.y * b.x + 2.0 * a.x * a.y + a.x * b.y + 2.0 * b.x * b.y) * c / 24.0;
+        }
+    }
+    if (std::fabs(A) > 1e-300) p.centroid = {Sx / A, Sy / A};
+    p.area = area();
+    p.perimeter = perimeter();
+    p.originMoments = {Iyy, Ixx};
+    p.originProduct = Ixy;
+    const Vec2 c = p.centroid;
+    p.centroidMoments = {Iyy - A * c.y * c.y, Ixx - A * c.x * c.x};
+    p.centroidProduct = Ixy - A * c.x * c.y;
+    return p;
+}
+
+void Region::renest() {
+    const auto rings = tessellate(working_tolerance(bounds()));
+    // A probe at or above a ring's highest y, or below its lowest, crosses none of its edges: the
+    // y range skips most rings without changing any answer.
+    std::vector<std::pair<double, double>> y_range(rings.size());
+    for (std::size_t k = 0; k < rings.size(); ++k) {
+        double lo = INFINITY, hi = -INFINITY;
+        for (Vec2 q : rings[k]) {
+            if (std::isnan(q.y)) {  // a NaN end point may straddle any line: never skip
+                lo = -INFINITY;
+                hi = INFINITY;
+                break;
+            }
+            lo = std::fmin(lo, q.y);
+            hi = std::fmax(hi, q.y);
+        }
+        y_range[k] = {lo, hi};
+    }
+    std::vector<bool> outer(loops.size(), true);
+    for (std::size_t j = 0; j < rings.size(); ++j) {
+        const std::optional<Vec2> pr = probe(rings[j]);
+        if (!pr) continue;
+        std::size_t depth = 0;
+        for (std::size_t k = 0; k < rings.size(); ++k) {
+            if (k == j || rings[k].size() < 3) continue;
+            if (pr->y < y_range[k].first || pr->y >= y_range[k].second) continue;
+            if (contains(rings[k], *pr)) ++depth;
+        }
+        outer[j] = depth % 2 == 0;
+    }
+    for (std::size_t j = 0; j < loops.size(); ++j) loops[j].outer = outer[j];
+}
+
+std::optional<Vec2> probe(std::span<const Vec2> points) {
+    const std::size_t n = points.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const Vec2 a = points[i];
+        const Vec2 b = points[(i + 1) % n];
+        const Vec2 mid = a + (b - a) * 0.5;
+        if (std::hypot(b.x - a.x, b.y - a.y) > 1e-12 && std::isfinite(mid.x) && std::isfinite(mid.y)) return mid;
+    }
+    return std::nullopt;
+}
+
+void serialize_members(brivok_geom::json::Sink& s, const Region& r) {
+    s.key("loops");
+    internal::write_list(s, r.loops);
+}
+
+void serialize(brivok_geom::json::Sink& s, const Region& r) {
+    s.begin_object();
+    serialize_members(s, r);
+    s.end_object();
+}
+
+}  // namespace brivok_doc::entity::region

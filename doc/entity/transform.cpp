@@ -1,0 +1,265 @@
+// Entity transforms: every kind mapped in place by a plane affine transform, keeping each kind's
+// sizes, angles and orientation in a form the kind can represent.
+#include <cmath>
+
+#include "doc/entity/kind.hpp"
+
+namespace brivok_doc::entity {
+
+using brivok_geom::Mat3;
+using brivok_geom::norm_angle;
+using brivok_geom::Vec2;
+using brivok_geom::Vec3;
+
+namespace {
+
+// What one call computes once, before any field changes.
+struct Xform {
+    Mat3 m;
+    double s;       // length factor √|det|: 1 for moves, rotations and mirrors
+    double rot;     // angle of the image of the x axis
+    bool mirror;    // det < 0 (zero or NaN: not mirroring)
+
+    explicit Xform(const Mat3& mat)
+        : m(mat), s(std::sqrt(std::fabs(mat.det()))), rot(mat.rotation()), mirror(mat.det() < 0.0) {}
+
+    Vec2 map(Vec2 p) const { return m.apply(p); }
+    void map(Vec3& p) const {
+        const Vec2 q = m.apply({p.x, p.y});
+        p.x = q.x;
+        p.y = q.y;
+    }
+    Vec2 lin(Vec2 v) const { return m.apply_vector(v); }
+    double turn(double a) const { return norm_angle(a + rot); }
+    double reflect(double a) const { return norm_angle(2.0 * rot - norm_angle(a + rot)); }
+    // Turned, or reflected under a mirroring transform: the angle of a direction drawn in the
+    // entity's own frame.
+    double turn_or_reflect(double a) const { return mirror ? reflect(a) : turn(a); }
+};
+
+Vec2 xy(const Vec3& p) { return {p.x, p.y}; }
+
+// Angle of p seen from c, in [0, 2π).
+double angle_from(Vec2 c, Vec2 p) { return norm_angle(std::atan2(p.y - c.y, p.x - c.x)); }
+
+void map_vertices(const Xform& x, std::vector<brivok_geom::PolyVertex>& vs, bool widths) {
+    for (auto& v : vs) {
+        v.p = x.map(v.p);
+        if (x.mirror) v.bulge = -v.bulge;
+        if (widths) {
+            v.start_width *= x.s;
+            v.end_width *= x.s;
+        }
+    }
+}
+
+void map_loops(const Xform& x, std::vector<HatchLoop>& loops) {
+    for (auto& l : loops) map_vertices(x, l.vertices, false);
+}
+
+// A text placed in a block reference or as an attribute: its rotation always turns.
+void map_text_common(const Xform& x, Text& t) {
+    x.map(t.insert);
+    if (t.alignPt) x.map(*t.alignPt);
+    t.height *= x.s;
+}
+
+void apply(const Xform& x, Line& r) {
+    x.map(r.a);
+    x.map(r.b);
+}
+void apply(const Xform& x, Point& r) { x.map(r.p); }
+void apply(const Xform& x, Circle& r) {
+    x.map(r.center);
+    r.radius *= x.s;
+}
+void apply(const Xform& x, Arc& r) {
+    const Vec2 c = xy(r.center);
+    const Vec2 start = c + Vec2(std::cos(r.start), std::sin(r.start)) * r.radius;
+    const Vec2 end = c + Vec2(std::cos(r.end), std::sin(r.end)) * r.radius;
+    x.map(r.center);
+    r.radius *= x.s;
+    const Vec2 nc = xy(r.center);
+    const double a0 = angle_from(nc, x.map(start));
+    const double a1 = angle_from(nc, x.map(end));
+    // A mirrored arc runs the other way round; swapping its ends keeps it counter-clockwise.
+    r.start = x.mirror ? a1 : a0;
+    r.end = x.mirror ? a0 : a1;
+}
+void apply(const Xform& x, Ellipse& r) {
+    const brivok_geom::curve::Ellipse old{xy(r.center), xy(r.major), r.ratio, r.start, r.end};
+    x.map(r.center);
+    const Vec2 major = x.lin(xy(r.major));
+    r.major = {major.x, major.y, 0.0};
+    const double sweep = r.end - r.start;
+    if (!std::isfinite(sweep)) return;
+    double rem = std::fmod(sweep, brivok_geom::kTau);
+    if (rem < 0.0) rem += brivok_geom::kTau;
+    if (rem >= brivok_geom::kTau || rem <= 1e-9 || std::fabs(rem - brivok_geom::kTau) < 1e-9) return;  // full
+    const brivok_geom::curve::Ellipse now{xy(r.center), major, r.ratio, 0.0, 0.0};
+    const double t0 = now.param_of(x.map(old.point_at(old.start)));
+    const double t1 = now.param_of(x.map(old.point_at(old.end)));
+    r.start = x.mirror ? t1 : t0;
+    r.end = x.mirror ? t0 : t1;
+}
+void apply(const Xform& x, LwPolyline& r) {
+    map_vertices(x, r.vertices, true);
+    r.const_width *= x.s;
+}
+void apply(const Xform& x, Polyline3d& r) {
+    for (auto& p : r.points) x.map(p);
+}
+void apply(const Xform& x, brivok_geom::Spline& r) { r.transform(x.m); }
+void apply(const Xform& x, Helix& r) {
+    const Vec2 start = xy(r.center) + Vec2(std::cos(r.startAngle), std::sin(r.startAngle)) * r.baseRadius;
+    x.map(r.center);
+    r.baseRadius *= x.s;
+    r.topRadius *= x.s;
+    r.height *= x.s;
+    r.startAngle = angle_from(xy(r.center), x.map(start));
+    if (x.mirror) r.ccw = !r.ccw;
+}
+void apply(const Xform& x, RayLine& r) {
+    x.map(r.base);
+    const Vec2 d = x.lin(xy(r.dir));
+    const double len = std::hypot(d.x, d.y);
+    const Vec2 u = len > 1e-9 ? d / len : Vec2(0.0, 0.0);
+    r.dir = {u.x, u.y, 0.0};
+}
+// A stand-alone text (and an attribute definition) keeps its rotation under mirroring so that it
+// stays readable.
+void apply(const Xform& x, Text& r) {
+    map_text_common(x, r);
+    r.rotation = x.mirror ? norm_angle(r.rotation) : x.turn(r.rotation);
+}
+void apply(const Xform& x, Attrib& r) { apply(x, r.text); }
+void apply(const Xform& x, MText& r) {
+    x.map(r.insert);
+    r.height *= x.s;
+    r.width *= x.s;
+    if (r.columns) {
+        r.columns->gutter *= x.s;
+        r.columns->height *= x.s;
+        for (double& h : r.columns->heights) h *= x.s;
+    }
+    r.rotation = x.turn(r.rotation);
+}
+void apply(const Xform& x, Insert& r) {
+    x.map(r.insert);
+    r.scale = r.scale * x.s;
+    r.rotation = x.turn(r.rotation);
+    if (x.mirror) {
+        // A mirrored block is the block flipped in its own y axis, then turned.
+        r.scale.y = -r.scale.y;
+        r.rotation = norm_angle(2.0 * x.rot - r.rotation);
+    }
+    for (auto& a : r.attribs) {
+        map_text_common(x, a.text);
+        a.text.rotation = x.turn(a.text.rotation);
+    }
+    r.colSpacing *= x.s;
+    r.rowSpacing *= x.s;
+}
+void apply(const Xform& x, Dimension& r) {
+    for (Vec3* p : {&r.defpt, &r.textMid, &r.p13, &r.p14, &r.p15, &r.p16}) x.map(*p);
+    // The rotation of a linear dimension is the direction it measures along: under a mirror it
+    // is reflected like every other direction, or the mirrored dimension would measure a
+    // different length.
+    if (r.kind.tag == DimKind::Tag::Linear) r.kind.rotation = x.turn_or_reflect(r.kind.rotation);
+    if (r.marks.oblique) r.marks.oblique = x.turn_or_reflect(*r.marks.oblique);
+    if (r.marks.jogLine) x.map(*r.marks.jogLine);
+    if (r.marks.jogged) {
+        x.map(r.marks.jogged->center);
+        x.map(r.marks.jogged->jog);
+    }
+    for (auto& b : r.marks.breaks) {
+        x.map(b.at);
+        b.size *= x.s;
+    }
+    r.block.reset();  // the drawn geometry no longer matches
+}
+void apply(const Xform& x, MLine& r) {
+    for (auto& v : r.vertices) {
+        x.map(v.p);
+        for (auto& c : v.cuts) {
+            c.start *= x.s;
+            c.end *= x.s;
+        }
+    }
+    // A negative scale puts every element on the other side of the path, as a mirror must.
+    r.scale *= x.mirror ? -x.s : x.s;
+}
+void apply(const Xform& x, Leader& r) {
+    for (auto& p : r.vertices) x.map(p);
+}
+void apply(const Xform& x, MLeader& r) {
+    for (auto& leader : r.leaders) {
+        for (auto& p : leader) x.map(p);
+    }
+    x.map(r.landing);
+    if (r.text) {
+        x.map(r.text->insert);
+        r.text->height *= x.s;
+    }
+    if (r.block) apply(x, *r.block);
+}
+void apply(const Xform& x, Hatch& r) {
+    map_loops(x, r.loops);
+    r.scale *= x.s;
+    r.angle = x.turn(r.angle);
+    r.origin = x.map(r.origin);
+}
+void apply(const Xform& x, Solid& r) {
+    for (auto& c : r.corners) x.map(c);
+}
+void apply(const Xform& x, Face3d& r) {
+    for (auto& c : r.corners) x.map(c);
+}
+void apply(const Xform& x, Region& r) { map_loops(x, r.loops); }
+void apply(const Xform& x, Viewport& r) {
+    x.map(r.center);
+    r.width *= x.s;
+    r.height *= x.s;
+}
+void apply(const Xform& x, Image& r) {
+    x.map(r.insert);
+    const Vec2 u = x.lin(xy(r.u));
+    const Vec2 v = x.lin(xy(r.v));
+    r.u = {u.x, u.y, 0.0};
+    r.v = {v.x, v.y, 0.0};
+}
+void apply(const Xform& x, Wipeout& r) {
+    for (auto& p : r.boundary) p = x.map(p);
+}
+// A table has no rotation: a rotating transform moves its insertion point only.
+void apply(const Xform& x, Table& r) {
+    if (r.breaks) {
+        r.breaks->height *= x.s;
+        r.breaks->spacing *= x.s;
+        for (double& h : r.breaks->heights) h *= x.s;
+        for (Vec2& o : r.breaks->offsets) o = x.lin(o);
+    }
+    x.map(r.insert);
+    for (double& w : r.colWidths) w *= x.s;
+    for (double& h : r.rowHeights) h *= x.s;
+    r.textHeight *= x.s;
+}
+void apply(const Xform& x, gdt::Tolerance& r) {
+    x.map(r.insert);
+    double theta = 0.0;
+    if (std::isfinite(r.dir.x) && std::isfinite(r.dir.y) && std::hypot(r.dir.x, r.dir.y) > 1e-12) {
+        theta = norm_angle(std::atan2(r.dir.y, r.dir.x));
+    }
+    const double a = x.mirror ? theta : x.turn(theta);
+    r.dir = {std::cos(a), std::sin(a), 0.0};
+}
+void apply(const Xform&, Unknown&) {}
+
+}  // namespace
+
+void EntityKind::transform(const Mat3& m) {
+    const Xform x(m);
+    std::visit([&x](auto& record) { apply(x, record); }, v_);
+}
+
+}  // namespace brivok_doc::entity

@@ -1,0 +1,107 @@
+#include "doc/entity/region.hpp"
+
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include "doc/json.hpp"
+#include "geom/finite.hpp"
+
+namespace dj = brivok_doc::json;
+namespace be = brivok_doc::entity;
+namespace rg = brivok_doc::entity::region;
+using brivok_doc::Handle;
+using brivok_geom::PolyVertex;
+using brivok_geom::Vec2;
+
+namespace {
+
+std::vector<PolyVertex> square(double x0, double y0, double size, bool clockwise = false) {
+    std::vector<PolyVertex> v = {{{x0, y0}}, {{x0 + size, y0}}, {{x0 + size, y0 + size}}, {{x0, y0 + size}}};
+    if (clockwise) std::reverse(v.begin(), v.end());
+    return v;
+}
+
+}  // namespace
+
+TEST(Region, SquareMeasures) {
+    for (bool cw : {false, true}) {
+        SCOPED_TRACE(cw ? "clockwise" : "counter-clockwise");
+        const rg::Region r = rg::Region::from_loop(square(0, 0, 10, cw));
+        ASSERT_EQ(r.loops.size(), 1u);
+        EXPECT_TRUE(r.loops[0].outer);
+        EXPECT_TRUE(r.loops[0].sources.empty());
+        EXPECT_DOUBLE_EQ(r.area(), 100.0);
+        EXPECT_DOUBLE_EQ(r.perimeter(), 40.0);
+        const rg::RegionProps p = r.props();
+        EXPECT_EQ(p.bounds, brivok_geom::Bounds2::of({0, 0}, {10, 10}));
+        EXPECT_NEAR(p.centroid.x, 5.0, 1e-12);
+        EXPECT_NEAR(p.centroid.y, 5.0, 1e-12);
+        EXPECT_NEAR(p.originMoments[0], 10000.0 / 3.0, 1e-9);
+        EXPECT_NEAR(p.originMoments[1], 10000.0 / 3.0, 1e-9);
+        EXPECT_NEAR(p.originProduct, 2500.0, 1e-9);
+        EXPECT_NEAR(p.centroidMoments[0], 2500.0 / 3.0, 1e-9);
+        EXPECT_NEAR(p.centroidMoments[1], 2500.0 / 3.0, 1e-9);
+        EXPECT_NEAR(p.centroidProduct, 0.0, 1e-9);
+    }
+}
+
+TEST(Region, HoleAndRenest) {
+    rg::Region r = rg::Region::from_loop(square(0, 0, 10));
+    r.loops.push_back({square(4, 4, 2), true, {}});  // marked outer, lies inside
+    r.renest();
+    EXPECT_TRUE(r.loops[0].outer);
+    EXPECT_FALSE(r.loops[1].outer);
+    EXPECT_DOUBLE_EQ(r.area(), 96.0);
+    const auto p = r.props();
+    EXPECT_NEAR(p.centroid.x, 5.0, 1e-12);
+    EXPECT_NEAR(p.centroid.y, 5.0, 1e-12);
+    EXPECT_NEAR(p.area, 96.0, 1e-12);
+
+    // Three nested loops: outer, hole, outer; two disjoint loops stay outer.
+    rg::Region nested;
+    for (auto [x, s] : {std::pair{0.0, 10.0}, {2.0, 6.0}, {4.0, 2.0}}) nested.loops.push_back({square(x, x, s), false, {}});
+    nested.renest();
+    EXPECT_TRUE(nested.loops[0].outer);
+    EXPECT_FALSE(nested.loops[1].outer);
+    EXPECT_TRUE(nested.loops[2].outer);
+    rg::Region apart;
+    apart.loops = {{square(0, 0, 1), false, {}}, {square(5, 0, 1), false, {}}};
+    apart.renest();
+    EXPECT_TRUE(apart.loops[0].outer && apart.loops[1].outer);
+}
+
+TEST(Region, Probe) {
+    const Vec2 pts[] = {{0, 0}, {0, 0}, {0, 0}, {4, 0}, {4, 4}};
+    EXPECT_EQ(rg::probe(pts), Vec2(2, 0));
+    const Vec2 one[] = {{1, 1}};
+    EXPECT_FALSE(rg::probe(one));
+    EXPECT_FALSE(rg::probe({}));
+}
+
+TEST(Region, CircleAndEmpty) {
+    const rg::Region circle = rg::Region::from_loop({{{0, 0}, 1.0}, {{2, 0}, 1.0}});
+    EXPECT_DOUBLE_EQ(circle.area(), brivok_geom::kPi);
+    EXPECT_NEAR(circle.props().centroid.x, 1.0, 1e-9);
+    EXPECT_EQ(circle.segments().size(), 2u);
+    EXPECT_EQ(circle.bounds(), brivok_geom::Bounds2::of({0, -1}, {2, 1}));
+
+    const rg::Region empty;
+    EXPECT_TRUE(empty.bounds().is_empty());
+    EXPECT_EQ(empty.area(), 0.0);
+    EXPECT_EQ(empty.perimeter(), 0.0);
+    EXPECT_EQ(empty.props(), rg::RegionProps{});
+}
+
+TEST(Region, Json) {
+    rg::Region r = rg::Region::from_loop({{{0, 0}}, {{1, 0}}, {{0, 1}}});
+    r.loops.push_back({{{{0.1, 0.1}}}, false, {Handle(26)}});
+    const std::string text = dj::to_text(r);
+    EXPECT_TRUE(text.starts_with(R"({"loops":[{"vertices":[{"p":{"x":0.0,"y":0.0},"bulge":0.0,)")) << text;
+    EXPECT_NE(text.find(R"(}],"outer":true},{"vertices":)"), std::string::npos) << text;
+    EXPECT_TRUE(text.ends_with(R"("outer":false,"sources":[26]}]})")) << text;
+    EXPECT_TRUE(brivok_geom::finite::is_finite(r));
+    r.loops[1].vertices[0].end_width = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_FALSE(brivok_geom::finite::is_finite(r));
+}

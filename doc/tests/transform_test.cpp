@@ -1,0 +1,284 @@
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include "doc/entity/kind.hpp"
+
+namespace be = brivok_doc::entity;
+using brivok_geom::Mat3;
+using brivok_geom::Vec2;
+using brivok_geom::Vec3;
+using Type = be::EntityKind::Type;
+
+namespace {
+
+constexpr double kPi = brivok_geom::kPi;
+constexpr double kTau = brivok_geom::kTau;
+const Mat3 kMirrorX{1, 0, 0, -1, 0, 0};
+const Mat3 kMirrorY{-1, 0, 0, 1, 0, 0};
+const Mat3 kMirrorDiag{0, 1, 1, 0, 0, 0};
+
+template <class R>
+R moved(R record, const Mat3& m) {
+    be::EntityKind k(std::move(record));
+    k.transform(m);
+    return *k.as<R>();
+}
+
+void expect_near(Vec3 a, Vec3 b, double tol = 1e-12) {
+    EXPECT_NEAR(a.x, b.x, tol);
+    EXPECT_NEAR(a.y, b.y, tol);
+    EXPECT_NEAR(a.z, b.z, tol);
+}
+
+}  // namespace
+
+TEST(Transform, MoveNormalisesAnglesOnly) {
+    const Mat3 move = Mat3::translation(5, 0);
+    const be::Arc a = moved(be::Arc{{1, 1, 7}, 2, -kPi / 2, 1}, move);
+    EXPECT_EQ(a.center, Vec3(6, 1, 7));
+    EXPECT_EQ(a.radius, 2.0);
+    EXPECT_NEAR(a.start, 3 * kPi / 2, 1e-15);
+    EXPECT_NEAR(a.end, 1.0, 1e-15);
+    be::Text t;
+    t.rotation = kTau;
+    t.height = 2.5;
+    const be::Text tm = moved(t, move);
+    EXPECT_EQ(tm.rotation, 0.0);
+    EXPECT_EQ(tm.height, 2.5);
+    EXPECT_EQ(tm.insert, Vec3(5, 0, 0));
+
+    be::Dimension d;
+    d.block = "*D1";
+    EXPECT_FALSE(moved(d, move).block);
+    const be::Unknown u{"X", {{1, "a"}}};
+    EXPECT_EQ(moved(u, move), u);
+}
+
+TEST(Transform, ArcsRotateAndMirror) {
+    const be::Arc r = moved(be::Arc{{1, 0, 0}, 1, 0, kPi / 2}, Mat3::rotate_about({0, 0}, kPi / 2));
+    expect_near(r.center, {0, 1, 0});
+    EXPECT_NEAR(r.start, kPi / 2, 1e-12);
+    EXPECT_NEAR(r.end, kPi, 1e-12);
+
+    const be::Arc m = moved(be::Arc{{0, 0, 0}, 1, 0, kPi / 2}, kMirrorX);
+    EXPECT_NEAR(m.start, 3 * kPi / 2, 1e-12);
+    EXPECT_NEAR(m.end, 0.0, 1e-12);
+    EXPECT_EQ(m.radius, 1.0);
+}
+
+TEST(Transform, Ellipses) {
+    const be::Ellipse full = moved(be::Ellipse{{0, 0, 0}, {2, 0, 5}, 0.5, 0, kTau}, Mat3::rotate_about({0, 0}, kPi / 4));
+    EXPECT_EQ(full.start, 0.0);
+    EXPECT_EQ(full.end, kTau);
+    expect_near(full.major, {std::sqrt(2.0), std::sqrt(2.0), 0});
+    EXPECT_EQ(full.ratio, 0.5);
+
+    const be::Ellipse half = moved(be::Ellipse{{0, 0, 0}, {1, 0, 0}, 0.5, 0, kPi}, kMirrorX);
+    EXPECT_NEAR(half.start, kPi, 1e-12);
+    EXPECT_NEAR(half.end, 0.0, 1e-12);
+}
+
+TEST(Transform, PolylinesAndLoops) {
+    be::LwPolyline pl;
+    pl.vertices = {{{0, 0}, 0.5, 1, 2}, {{1, 0}, -0.25, 0, 0}};
+    pl.const_width = 0.5;
+    const be::LwPolyline m = moved(pl, kMirrorX);
+    EXPECT_EQ(m.vertices[0].bulge, -0.5);
+    EXPECT_EQ(m.vertices[1].bulge, 0.25);
+    EXPECT_EQ(m.vertices[0].start_width, 1.0);
+    const be::LwPolyline s = moved(pl, Mat3::scale_about({0, 0}, 3));
+    EXPECT_EQ(s.vertices[0].end_width, 6.0);
+    EXPECT_EQ(s.const_width, 1.5);
+    EXPECT_EQ(s.vertices[0].bulge, 0.5);
+
+    be::Region r = be::Region::from_loop({{{0, 0}, 1, 2, 2}, {{2, 0}, 1}});
+    const be::Region rm = moved(r, kMirrorX);
+    EXPECT_EQ(rm.loops[0].vertices[0].bulge, -1.0);
+    EXPECT_EQ(rm.loops[0].vertices[0].start_width, 2.0);
+}
+
+TEST(Transform, BlockReferencesAndTexts) {
+    be::Insert ins;
+    ins.rotation = kPi / 6;
+    be::Attrib att;
+    att.text.rotation = kPi / 6;
+    ins.attribs = {att};
+    ins.colSpacing = 2;
+    const be::Insert m = moved(ins, kMirrorY);
+    EXPECT_EQ(m.scale, Vec3(1, -1, 1));
+    EXPECT_NEAR(m.rotation, 5 * kPi / 6, 1e-12);
+    EXPECT_NEAR(m.attribs[0].text.rotation, 7 * kPi / 6, 1e-12);
+    EXPECT_EQ(m.colSpacing, 2.0);
+    be::Insert scaled;
+    scaled.scale = {2, 3, 4};
+    scaled.rotation = kPi / 6;
+    const be::Insert mx = moved(scaled, kMirrorX);
+    EXPECT_EQ(mx.scale, Vec3(2, -3, 4));
+    EXPECT_NEAR(mx.rotation, 11 * kPi / 6, 1e-12);
+
+    be::Text t;
+    t.rotation = kPi / 6;
+    EXPECT_EQ(moved(t, kMirrorY).rotation, kPi / 6);
+    be::Attrib def;
+    def.text.rotation = kPi / 6;
+    EXPECT_EQ(moved(def, kMirrorY).text.rotation, kPi / 6);
+    be::MText mt;
+    mt.rotation = kPi / 6;
+    EXPECT_NEAR(moved(mt, kMirrorY).rotation, 7 * kPi / 6, 1e-12);
+
+    // Insert::transform puts the base point on the insertion point.
+    be::Insert placed;
+    placed.insert = {10, 5, 0};
+    placed.scale = {2, 3, 1};
+    placed.rotation = kPi / 2;
+    const Mat3 bm = placed.transform({1, 1});
+    const Vec2 base = bm.apply({1, 1});
+    EXPECT_NEAR(base.x, 10, 1e-12);
+    EXPECT_NEAR(base.y, 5, 1e-12);
+    const Vec2 x_end = bm.apply({2, 1});
+    EXPECT_NEAR(x_end.x, 10, 1e-12);
+    EXPECT_NEAR(x_end.y, 7, 1e-12);
+}
+
+TEST(Transform, SizesFollowTheLengthFactor) {
+    // det = 1: sizes kept while points move.
+    const Mat3 squash{2, 0, 0, 0.5, 0, 0};
+    const be::Circle c = moved(be::Circle{{1, 1, 0}, 2}, squash);
+    EXPECT_EQ(c.center, Vec3(2, 0.5, 0));
+    EXPECT_EQ(c.radius, 2.0);
+    be::Text t;
+    t.height = 1;
+    EXPECT_EQ(moved(t, squash).height, 1.0);
+    be::Table tb;
+    tb.colWidths = {4};
+    EXPECT_EQ(moved(tb, squash).colWidths[0], 4.0);
+
+    const Mat3 three = Mat3::scale_about({0, 0}, 3);
+    EXPECT_EQ(moved(be::Circle{{}, -2}, three).radius, -6.0);
+    EXPECT_EQ(moved(t, three).height, 3.0);
+    be::Hatch h;
+    h.scale = 2;
+    h.angle = 1;
+    EXPECT_EQ(moved(h, three).scale, 6.0);
+    EXPECT_EQ(moved(h, kMirrorX).angle, 1.0);  // turned, also when mirroring (rot is 0 here)
+    be::MLine ml;
+    ml.vertices = {{{0, 0, 0}, {{0, 1, 2}}}};
+    const be::MLine ms = moved(ml, three);
+    EXPECT_EQ(ms.scale, 3.0);
+    EXPECT_EQ(ms.vertices[0].cuts[0].end, 6.0);
+    be::Viewport vp;
+    vp.width = 4;
+    vp.height = 2;
+    vp.viewHeight = 7;
+    const be::Viewport vs = moved(vp, three);
+    EXPECT_EQ(vs.width, 12.0);
+    EXPECT_EQ(vs.height, 6.0);
+    EXPECT_EQ(vs.viewHeight, 7.0);
+    tb.rowHeights = {1};
+    tb.textHeight = 0.25;
+    tb.breaks = brivok_doc::tables::tablebreak::TableBreak{};
+    tb.breaks->offsets = {{1, 0}};
+    tb.breaks->heights = {2};
+    const be::Table ts = moved(tb, three);
+    EXPECT_EQ(ts.colWidths[0], 12.0);
+    EXPECT_EQ(ts.rowHeights[0], 3.0);
+    EXPECT_EQ(ts.textHeight, 0.75);
+    EXPECT_EQ(ts.breaks->spacing, 1.5);
+    EXPECT_EQ(ts.breaks->heights[0], 6.0);
+    EXPECT_EQ(ts.breaks->offsets[0], Vec2(3, 0));
+
+    // Mirroring a multiline flips its scale; mirroring again restores it.
+    const be::MLine mm = moved(ml, kMirrorX);
+    EXPECT_EQ(mm.scale, -1.0);
+    EXPECT_EQ(moved(mm, kMirrorY).scale, 1.0);
+}
+
+TEST(Transform, HelixRaysImagesTolerances) {
+    be::Helix hx;
+    hx.center = {1, 0, 4};
+    hx.baseRadius = 2;
+    hx.startAngle = kPi / 2;  // start point (1, 2)
+    hx.ccw = true;
+    const be::Helix hm = moved(hx, kMirrorY);
+    EXPECT_FALSE(hm.ccw);
+    expect_near(hm.center, {-1, 0, 4});
+    EXPECT_NEAR(hm.startAngle, kPi / 2, 1e-12);
+    const be::Helix hs = moved(hx, Mat3::scale_about({0, 0}, 2));
+    EXPECT_EQ(hs.baseRadius, 4.0);
+    EXPECT_EQ(hs.height, 2.0);
+    EXPECT_EQ(hs.turns, hx.turns);
+
+    const auto ray = [] {
+        auto k = be::EntityKind::of<Type::Ray>({{1, 0, 3}, {2, 0, 5}});
+        k.transform(Mat3::rotate_about({0, 0}, kPi / 2));
+        return *k.as<be::RayLine>();
+    }();
+    expect_near(ray.base, {0, 1, 3});
+    expect_near(ray.dir, {0, 1, 0});
+
+    be::Image img;
+    img.u = {0.5, 0, 1};
+    const be::Image im = moved(img, Mat3::scale_about({0, 0}, 2).then(kMirrorX));
+    EXPECT_EQ(im.u, Vec3(1, 0, 0));
+    EXPECT_EQ(im.v, Vec3(0, -2, 0));
+
+    brivok_doc::gdt::Tolerance tol{{1, 0, 0}, {0, 3, 0}, "", ""};
+    expect_near(moved(tol, Mat3::rotate_about({0, 0}, kPi / 2)).dir, {-1, 0, 0});
+    expect_near(moved(tol, kMirrorX).dir, {0, 1, 0});  // the old angle under a mirror
+    tol.dir = {0, 0, 1};
+    expect_near(moved(tol, Mat3::rotate_about({0, 0}, kPi / 2)).dir, {0, 1, 0});
+}
+
+TEST(Transform, Dimensions) {
+    be::Dimension d;
+    d.marks.oblique = kPi / 3;
+    EXPECT_NEAR(*moved(d, kMirrorDiag).marks.oblique, kPi / 6, 1e-12);
+    EXPECT_NEAR(*moved(d, Mat3::rotate_about({0, 0}, kPi / 2)).marks.oblique, 5 * kPi / 6, 1e-12);
+    d.marks.breaks = {{{1, 0, 0}, 0.5, false}};
+    const be::Dimension ds = moved(d, Mat3::scale_about({0, 0}, 2));
+    EXPECT_EQ(ds.marks.breaks[0].at, Vec3(2, 0, 0));
+    EXPECT_EQ(ds.marks.breaks[0].size, 1.0);
+
+    // A rotated linear dimension keeps its measurement when mirrored: its rotation is reflected.
+    be::Dimension lin;
+    lin.kind = be::DimKind::linear(kPi / 6);
+    lin.p13 = {0, 0, 0};
+    lin.p14 = {10, 10, 0};
+    auto measured = [](const be::Dimension& dim) {
+        const Vec2 dir = Vec2::from_angle(dim.kind.rotation);
+        return std::fabs((dim.p14 - dim.p13).xy().dot(dir));
+    };
+    for (const Mat3& m : {kMirrorX, kMirrorY, kMirrorDiag, Mat3::mirror({1, 2}, {4, -3})}) {
+        const be::Dimension lm = moved(lin, m);
+        EXPECT_NEAR(measured(lm), measured(lin), 1e-9);
+    }
+    EXPECT_NEAR(moved(lin, kMirrorX).kind.rotation, 11 * kPi / 6, 1e-12);
+    EXPECT_NEAR(moved(lin, Mat3::rotate_about({0, 0}, kPi / 2)).kind.rotation, 2 * kPi / 3, 1e-12);
+}
+
+TEST(Transform, EveryKindKeepsZAndMapsItsPoints) {
+    // A move by (1, 2) moves every kind's first grip by (1, 2).
+    be::MLeader mleader;
+    mleader.leaders = {{{1, 1, 9}}};
+    mleader.landing = {2, 2, 9};
+    be::Leader leader;
+    leader.vertices = {{5, 5, 9}};
+    std::vector<be::EntityKind> kinds = {
+        be::Line{{0, 0, 9}, {1, 1, 9}}, be::Point{{3, 4, 9}}, be::Circle{{1, 1, 9}, 1}, be::Arc{{1, 1, 9}, 1, 0, 1},
+        be::Ellipse{{1, 1, 9}, {1, 0, 0}, 0.5, 0, 1}, be::Polyline3d{{{1, 1, 9}}, false},
+        be::Wipeout{{{1, 1}}}, be::EntityKind::of<Type::Trace>({}), be::Face3d{}, be::Image{}, be::Table{},
+        mleader, leader,
+    };
+    for (auto& k : kinds) {
+        SCOPED_TRACE(k.tag());
+        const Vec2 before = k.grips().at(0);
+        k.transform(Mat3::translation(1, 2));
+        const Vec2 after = k.grips().at(0);
+        EXPECT_NEAR(after.x, before.x + 1, 1e-12);
+        EXPECT_NEAR(after.y, before.y + 2, 1e-12);
+    }
+    EXPECT_EQ(kinds[0].as<be::Line>()->a.z, 9.0);
+    EXPECT_EQ(kinds[5].as<be::Polyline3d>()->points[0].z, 9.0);
+}
