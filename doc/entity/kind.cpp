@@ -53,7 +53,7 @@ std::string_view EntityKind::type_name() const { return kNames[v_.index()]; }
 void serialize(brivok_geom::json::Sink& s, const EntityKind& k) {
     s.begin_object();
     s.member("type", k.tag());
-    std::visit([&s](const auto& record) { write_record(s, record); }, k.get());
+    k.visit([&s](const auto& record) { write_record(s, record); });
     s.end_object();
 }
 

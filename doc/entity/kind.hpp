@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -49,6 +50,48 @@ using region::Region;
 
 struct Prim;
 
+// Large records live on the heap so that the union stays small: a line should not pay for the
+// size of a dimension. Copies are deep, so a boxed record behaves as a plain value.
+template <class T>
+class Boxed {
+public:
+    Boxed(T value) : p_(std::make_unique<T>(std::move(value))) {}  // NOLINT: a record boxes implicitly
+    Boxed(const Boxed& o) : p_(std::make_unique<T>(*o.p_)) {}
+    Boxed(Boxed&&) noexcept = default;
+    Boxed& operator=(const Boxed& o) {
+        if (this != &o) p_ = std::make_unique<T>(*o.p_);
+        return *this;
+    }
+    Boxed& operator=(Boxed&&) noexcept = default;
+    ~Boxed() = default;
+    T& operator*() { return *p_; }
+    const T& operator*() const { return *p_; }
+    friend bool operator==(const Boxed& a, const Boxed& b) { return *a.p_ == *b.p_; }
+
+private:
+    std::unique_ptr<T> p_;
+};
+
+namespace boxing {
+inline constexpr std::size_t kInlineRecordBytes = 72;
+template <class T>
+using Stored = std::conditional_t<(sizeof(T) > kInlineRecordBytes), Boxed<T>, T>;
+template <class V>
+struct StoredVariant;
+template <class... T>
+struct StoredVariant<std::variant<T...>> {
+    using type = std::variant<Stored<T>...>;
+};
+template <class T>
+const T& unbox(const T& v) { return v; }
+template <class T>
+T& unbox(T& v) { return v; }
+template <class T>
+const T& unbox(const Boxed<T>& v) { return *v; }
+template <class T>
+T& unbox(Boxed<T>& v) { return *v; }
+}  // namespace boxing
+
 class EntityKind {
 public:
     enum class Type : std::uint8_t {
@@ -58,15 +101,18 @@ public:
     };
     static constexpr std::size_t kCount = 30;
 
-    using Variant = std::variant<Line, Point, Circle, Arc, Ellipse, LwPolyline, Polyline3d, brivok_geom::Spline,
+    // The record types, in kind order (a type list: never held as such).
+    using Records = std::variant<Line, Point, Circle, Arc, Ellipse, LwPolyline, Polyline3d, brivok_geom::Spline,
                                  Helix, RayLine, RayLine, Text, MText, Attrib, Insert, Dimension, MLine, Leader,
                                  MLeader, Hatch, Solid, Solid, Face3d, Region, Viewport, Image, Wipeout, Table,
                                  gdt::Tolerance, Unknown>;
-    static_assert(std::variant_size_v<Variant> == kCount);
+    static_assert(std::variant_size_v<Records> == kCount);
+    // What the union holds: small records in place, large ones boxed.
+    using Variant = boxing::StoredVariant<Records>::type;
 
     // The record type of a kind.
     template <Type T>
-    using Record = std::variant_alternative_t<static_cast<std::size_t>(T), Variant>;
+    using Record = std::variant_alternative_t<static_cast<std::size_t>(T), Records>;
 
     // A record whose type belongs to one kind only is that kind.
     template <class R>
@@ -85,16 +131,29 @@ public:
     EntityKind& operator=(EntityKind&& other) noexcept;
     ~EntityKind();
 
-    const Variant& get() const { return v_; }
-    Variant& get() { return v_; }
     std::size_t index() const { return v_.index(); }
+    // Calls f with the record (never with its box).
+    template <class F>
+    decltype(auto) visit(F&& f) const {
+        return std::visit([&f](const auto& stored) -> decltype(auto) { return f(boxing::unbox(stored)); }, v_);
+    }
+    template <class F>
+    decltype(auto) visit(F&& f) {
+        return std::visit([&f](auto& stored) -> decltype(auto) { return f(boxing::unbox(stored)); }, v_);
+    }
     Type type() const { return static_cast<Type>(v_.index()); }
 
     // The record when the kind is T, else null.
     template <Type T>
-    const Record<T>* get_if() const { return std::get_if<static_cast<std::size_t>(T)>(&v_); }
+    const Record<T>* get_if() const {
+        auto* stored = std::get_if<static_cast<std::size_t>(T)>(&v_);
+        return stored ? &boxing::unbox(*stored) : nullptr;
+    }
     template <Type T>
-    Record<T>* get_if() { return std::get_if<static_cast<std::size_t>(T)>(&v_); }
+    Record<T>* get_if() {
+        auto* stored = std::get_if<static_cast<std::size_t>(T)>(&v_);
+        return stored ? &boxing::unbox(*stored) : nullptr;
+    }
     // The record when it has type R (for a shared type, whichever of its kinds this is), else null.
     template <class R>
     const R* as() const { return find<R>(v_, std::make_index_sequence<kCount>{}); }
@@ -133,8 +192,8 @@ private:
         Ptr out = nullptr;
         (
             [&] {
-                if constexpr (std::is_same_v<std::variant_alternative_t<I, Variant>, R>) {
-                    if (v.index() == I) out = std::get_if<I>(&v);
+                if constexpr (std::is_same_v<std::variant_alternative_t<I, Records>, R>) {
+                    if (v.index() == I) out = &boxing::unbox(*std::get_if<I>(&v));
                 }
             }(),
             ...);

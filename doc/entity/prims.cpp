@@ -209,7 +209,7 @@ void grips_of(Grips&, const Unknown&) {}
 
 void EntityKind::append_prims(std::vector<Prim>& out) const {
     const Type t = type();
-    std::visit([&out, t](const auto& record) { prims_of(out, record, t); }, v_);
+    visit([&out, t](const auto& record) { prims_of(out, record, t); });
 }
 
 std::vector<Prim> EntityKind::prims() const {
@@ -220,7 +220,7 @@ std::vector<Prim> EntityKind::prims() const {
 
 std::vector<Vec2> EntityKind::grips() const {
     std::vector<Vec2> out;
-    std::visit([&out](const auto& record) { grips_of(out, record); }, v_);
+    visit([&out](const auto& record) { grips_of(out, record); });
     return out;
 }
 

@@ -259,7 +259,7 @@ void apply(const Xform&, Unknown&) {}
 
 void EntityKind::transform(const Mat3& m) {
     const Xform x(m);
-    std::visit([&x](auto& record) { apply(x, record); }, v_);
+    visit([&x](auto& record) { apply(x, record); });
 }
 
 }  // namespace brivok_doc::entity
