@@ -8,15 +8,22 @@
 
 namespace brivok_dxf {
 
-Value::Value(Type t, std::string_view s) : type_(t) {
+void Value::assign_slow(Type t, std::string_view s) {
     if (s.size() <= inline_capacity) {
-        if (!s.empty()) std::memcpy(data_, s.data(), s.size());
+        // Through a copy: `s` may be this value's own heap string.
+        unsigned char tmp[inline_capacity];
+        if (!s.empty()) std::memcpy(tmp, s.data(), s.size());
+        release();
+        type_ = t;
+        std::memcpy(data_, tmp, s.size());
         len_ = static_cast<std::uint8_t>(s.size());
         return;
     }
     char* p = new char[s.size()];
     std::memcpy(p, s.data(), s.size());
     std::size_t n = s.size();
+    release();
+    type_ = t;
     std::memcpy(data_, &p, sizeof p);
     std::memcpy(data_ + sizeof p, &n, sizeof n);
     len_ = heap;
@@ -37,24 +44,11 @@ Value& Value::operator=(const Value& o) {
     return *this;
 }
 
-Value& Value::operator=(Value&& o) noexcept {
-    if (this != &o) {
-        release();
-        std::memcpy(data_, o.data_, sizeof data_);
-        len_ = o.len_;
-        type_ = o.type_;
-        o.len_ = 0;
-    }
-    return *this;
-}
-
-void Value::release() noexcept {
-    if (len_ == heap) {
-        char* p;
-        std::memcpy(&p, data_, sizeof p);
-        delete[] p;
-        len_ = 0;
-    }
+void Value::free_heap() noexcept {
+    char* p;
+    std::memcpy(&p, data_, sizeof p);
+    delete[] p;
+    len_ = 0;
 }
 
 std::int64_t Value::as_i64() const noexcept {

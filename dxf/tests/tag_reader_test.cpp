@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "dxf/codepage.hpp"
+#include "dxf/group_code.hpp"
+#include "dxf/number.hpp"
 #include "dxf/tag_writer.hpp"
 
 namespace {
@@ -223,6 +226,85 @@ TEST(Records, StartAtEveryGroupZero) {
     Records moved = std::move(r);
     EXPECT_EQ(moved[2].type, "7");
     EXPECT_TRUE(records({}).empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The tokenizer's value rules written plainly, line by line: the fast paths must agree with it.
+brivok_dxf::TagList reference_parse(std::string_view text) {
+    using namespace brivok_dxf;
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        std::size_t lf = text.find('\n');
+        lines.push_back(text.substr(0, lf));
+        text.remove_prefix(lf == std::string_view::npos ? text.size() : lf + 1);
+    }
+    TagList out;
+    for (std::size_t i = 0; i + 1 < lines.size(); i += 2) {
+        auto code = static_cast<std::int32_t>(*parse_int(trim(lines[i])));
+        std::string_view v = lines[i + 1];
+        std::string_view t = trim(v);
+        switch (kind_of(code)) {
+        case ValueKind::Text:
+            while (!v.empty() && (v.back() == '\r' || v.back() == '\n')) v.remove_suffix(1);
+            out.push_back(Tag::text(code, unescape_unicode(v)));
+            break;
+        case ValueKind::Real: {
+            auto d = parse_real(t);
+            out.push_back(Tag::real(code, d && std::isfinite(*d) ? *d : 0.0));
+            break;
+        }
+        case ValueKind::Bool: out.push_back(Tag::boolean(code, parse_int(t).value_or(0) != 0)); break;
+        case ValueKind::Binary: out.push_back(Tag::binary(code, t)); break;
+        default: out.push_back(Tag::integer(code, text_to_i64(t)));
+        }
+    }
+    return out;
+}
+
+TEST(ParseAscii, FastPathsAgreeWithThePlainRules) {
+    std::uint64_t x = 0x2545F4914F6CDD1DULL;
+    auto next = [&] {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        return x;
+    };
+    auto digits = [&](int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i) s += static_cast<char>('0' + next() % 10);
+        return s;
+    };
+    const char* pieces[] = {"", " ", "  ", "+", "-", ".", "e5", "E-3", "\r", "\r\r", "\t", "x",
+                            "\\U+00E9", "\xc2\xa0", "0", "00000000"};
+    std::string text;
+    for (int i = 0; i < 20000; ++i) {
+        const int codes[] = {10, 40, 70, 90, 160, 290, 1, 310, 1071};
+        int code = codes[next() % 9];
+        if (next() % 4 == 0) text += ' ';
+        text += std::to_string(code);
+        text += next() % 3 ? "\r\n" : "\n";
+        std::string v;
+        if (next() % 3) v += pieces[next() % 5];
+        v += digits(static_cast<int>(next() % 22));
+        if (next() % 2) {
+            v += '.';
+            v += digits(static_cast<int>(next() % 24));
+        }
+        if (next() % 4 == 0) v += pieces[next() % 16];
+        v += next() % 3 ? "\r" : "";
+        text += v;
+        text += '\n';
+    }
+    auto fast = brivok_dxf::parse(text);
+    ASSERT_TRUE(fast) << fast.error().message();
+    brivok_dxf::TagList ref = reference_parse(text);
+    ASSERT_EQ(fast->size(), ref.size());
+    for (std::size_t i = 0; i < ref.size(); ++i)
+        ASSERT_EQ((*fast)[i], ref[i]) << "group " << i << " code " << ref[i].code << " value `"
+                                      << ref[i].str() << "`";
 }
 
 }  // namespace
