@@ -182,5 +182,8 @@ using TagList = std::vector<Tag>;
 // NaN give "0.0". So 1.0, 0.1, -0.0, 0.0000025.
 std::string format_real(double d);
 void append_real(std::string& out, double d);
+// The same text written to `out`, which must hold `max_real_chars`; returns its length.
+inline constexpr std::size_t max_real_chars = 352;  // -2.2250738585072014e-308 takes 328
+std::size_t format_real_to(char* out, double d) noexcept;
 
 }  // namespace brivok_dxf
