@@ -1,6 +1,7 @@
 #include "dxf/tag_reader.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -29,7 +30,7 @@ const char* find_lf(const char* p, const char* end, bool& backslash) noexcept {
         auto lf_mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lf)));
         auto bs_mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, bs)));
         if (lf_mask) {
-            unsigned at = static_cast<unsigned>(__builtin_ctz(lf_mask));
+            unsigned at = static_cast<unsigned>(std::countr_zero(lf_mask));
             backslash |= (bs_mask & ((1u << at) - 1)) != 0;
             return p + at;
         }
@@ -116,7 +117,7 @@ BRIVOK_DXF_INLINE bool lane_digits(const char*& q, std::uint64_t& m, int& n) noe
     for (int step = 0; step < 3; ++step) {
         std::uint64_t v = load8(q);
         std::uint64_t x = non_digits(v);
-        int k = x ? __builtin_ctzll(x) >> 3 : 8;
+        int k = x ? std::countr_zero(x) >> 3 : 8;
         if (k == 0) return true;
         if (n + k > 19) return false;
         if (k < 8) v = (v << (64 - 8 * k)) | (0x3030303030303030ULL >> (8 * k));
@@ -221,7 +222,7 @@ bool slow_code(std::string_view line, std::int32_t& code, std::uint64_t line_no,
     return true;
 }
 
-void set_text(Value& v, std::string_view s) {
+void set_unescaped_text(Value& v, std::string_view s) {
     if (has_unicode_escape(s))
         v.set_text(unescape_unicode(s));
     else
@@ -241,7 +242,7 @@ void set_ascii_value(Value& v, ValueKind kind, std::string_view line, bool backs
     case ValueKind::Text:
         while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
         if (backslash)
-            set_text(v, line);
+            set_unescaped_text(v, line);
         else
             v.set_text(line);
         return;
@@ -394,9 +395,9 @@ std::expected<TagList, DxfError> parse_binary_with_limit(std::string_view bytes,
                 // only a group 9, or the string right after one, can change).
                 if (code == 9 || strings.pending != codepage::BinaryText::Pending::Other)
                     strings.observe(code, s);
-                set_text(value, s);
+                set_unescaped_text(value, s);
             } else {
-                set_text(value, strings.string(code, s));
+                set_unescaped_text(value, strings.string(code, s));
             }
             pos = static_cast<std::size_t>(nul - data) + 1;
             break;

@@ -225,7 +225,7 @@ TEST(Records, StartAtEveryGroupZero) {
     EXPECT_EQ(r[2].type, "7");  // a hand-built numeric group 0, as text
     Records moved = std::move(r);
     EXPECT_EQ(moved[2].type, "7");
-    EXPECT_TRUE(records({}).empty());
+    EXPECT_TRUE(records(std::span<const Tag>()).empty());
 }
 
 }  // namespace
