@@ -144,7 +144,7 @@ void BM_RefuseOversized(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_TokenizeAscii)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_TokenizeBinary)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_TokenizeAsciiCodepage)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RefuseOversized)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TokenizeAscii)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_TokenizeBinary)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_TokenizeAsciiCodepage)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_RefuseOversized)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
