@@ -4,7 +4,8 @@
 // serialisers (tag_writer.hpp), the drawing reader and writer, the round-trip layer and the DWG
 // codec. Files hold tens of millions of groups, so a `Tag` is a 24-byte value: the code, a type
 // byte and either a number or a string of up to 18 bytes kept inline (handles, layer names and
-// most subclass markers fit), longer strings on the heap. Tags own their values and are copied by value.
+// most subclass markers fit), longer strings on the heap. Tags own their values and are copied
+// by value.
 //
 // Reading a value never fails: `as_i64`, `as_f64` and `as_str` give the neutral result (0, 0.0)
 // for a value that does not convert.

@@ -97,8 +97,8 @@ BRIVOK_DXF_INLINE std::uint64_t load8(const char* p) noexcept {
 // Zero in each byte that is an ASCII digit, non-zero in the others. (A carry out of a byte at
 // 0xFA or above can only disturb the bytes after it, which are past a non-digit already.)
 BRIVOK_DXF_INLINE std::uint64_t non_digits(std::uint64_t v) noexcept {
-    return ((v & 0xF0F0F0F0F0F0F0F0ULL) | (((v + 0x0606060606060606ULL) & 0xF0F0F0F0F0F0F0F0ULL) >> 4)) ^
-           0x3333333333333333ULL;
+    constexpr std::uint64_t high = 0xF0F0F0F0F0F0F0F0ULL;
+    return ((v & high) | (((v + 0x0606060606060606ULL) & high) >> 4)) ^ 0x3333333333333333ULL;
 }
 
 // The value of eight digit bytes.
@@ -344,7 +344,8 @@ std::expected<TagList, DxfError> parse(std::string_view bytes) {
 }
 
 std::expected<TagList, DxfError> parse_with_limit(std::string_view bytes, std::uint64_t limit) {
-    if (is_binary(bytes)) return parse_binary_with_limit(bytes.substr(binary_sentinel.size()), limit);
+    if (is_binary(bytes))
+        return parse_binary_with_limit(bytes.substr(binary_sentinel.size()), limit);
     // An oversized file is refused after one scan, before decoding costs anything.
     std::uint64_t lf_count = count_lf(bytes);
     std::uint64_t estimate = (lf_count + 1) / 2;
