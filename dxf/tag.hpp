@@ -19,6 +19,10 @@
 
 namespace brivok_dxf {
 
+namespace internal {
+struct ValueFill;  // the tokenizers' unchecked short-string store
+}
+
 class Value {
 public:
     // The five variants, in this order.
@@ -99,6 +103,7 @@ public:
     friend bool operator==(const Value& a, const Value& b) noexcept;
 
 private:
+    friend struct internal::ValueFill;
     static constexpr std::uint8_t inline_capacity = 18;
     static constexpr std::uint8_t heap = 0xFF;
 

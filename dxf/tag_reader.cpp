@@ -16,6 +16,19 @@
 
 namespace brivok_dxf {
 
+namespace internal {
+struct ValueFill {
+    // A text of `n` bytes at `p`, where at least 18 bytes can be read: a fixed-size copy.
+    static void short_text(Value& v, const char* p, std::size_t n) noexcept {
+        v.release();
+        v.type_ = Value::Text;
+        std::memcpy(v.data_, p, Value::inline_capacity);
+        v.len_ = static_cast<std::uint8_t>(n);
+    }
+    static constexpr std::size_t capacity = Value::inline_capacity;
+};
+}  // namespace internal
+
 namespace {
 
 #if defined(__SSE2__)
@@ -145,13 +158,22 @@ BRIVOK_DXF_INLINE bool lane_line_end(const char*& q) noexcept {
     return true;
 }
 
+// Up to `max` digits, one at a time: codes and integers are short, and for one to four digits
+// this beats the eight-at-a-time reader.
+BRIVOK_DXF_INLINE int lane_short_digits(const char*& q, std::uint64_t& m, int max) noexcept {
+    int n = 0;
+    for (unsigned d; n <= max && (d = static_cast<unsigned char>(*q) - unsigned{'0'}) <= 9; ++n, ++q)
+        m = m * 10 + d;
+    return n;
+}
+
 // A code line of blanks and one to nine digits.
 BRIVOK_DXF_INLINE bool lane_code(const char*& p, std::int32_t& code) noexcept {
     const char* q = p;
     for (int i = 0; i < 8 && *q == ' '; ++i) ++q;
     std::uint64_t m = 0;
-    int n = 0;
-    if (!lane_digits(q, m, n) || n == 0 || n > 9 || !lane_line_end(q)) return false;
+    int n = lane_short_digits(q, m, 9);
+    if (n == 0 || n > 9 || !lane_line_end(q)) return false;
     code = static_cast<std::int32_t>(m);
     p = q;
     return true;
@@ -200,12 +222,35 @@ BRIVOK_DXF_INLINE bool lane_int(const char*& p, std::int64_t& out) noexcept {
     const char* q = p;
     bool neg = lane_sign(q);
     std::uint64_t m = 0;
-    int n = 0;
-    if (!lane_digits(q, m, n) || n == 0 || n > 18 || !lane_line_end(q)) return false;
+    int n = lane_short_digits(q, m, 18);
+    if (n == 0 || n > 18 || !lane_line_end(q)) return false;
     out = neg ? -static_cast<std::int64_t>(m) : static_cast<std::int64_t>(m);
     p = q;
     return true;
 }
+
+#if defined(__SSE2__)
+// A text value line whose LF lies within its first 16 bytes and that holds no backslash: one
+// compare finds its end, and a short text is stored with a fixed-size copy.
+BRIVOK_DXF_INLINE bool lane_text(const char*& p, Value& v) noexcept {
+    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    auto lf = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8('\n'))));
+    if (!lf) return false;
+    unsigned at = static_cast<unsigned>(std::countr_zero(lf));
+    auto bs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8('\\'))));
+    if (bs & ((1u << at) - 1)) return false;
+    std::size_t n = at;
+    while (n && p[n - 1] == '\r') --n;
+    if (n <= internal::ValueFill::capacity)
+        internal::ValueFill::short_text(v, p, n);
+    else
+        v.set_text(std::string_view(p, n));
+    p += at + 1;
+    return true;
+}
+#else
+BRIVOK_DXF_INLINE bool lane_text(const char*&, Value&) noexcept { return false; }
+#endif
 
 // The general code line: Unicode-trimmed, a signed 32-bit decimal integer. Returns false for
 // a blank line; sets `error` for anything else that is not a code.
@@ -316,6 +361,8 @@ std::expected<TagList, DxfError> parse_ascii(std::string_view text, std::uint64_
             } else if (is_integer_kind(kind)) {
                 std::int64_t i;
                 if ((done = lane_int(p, i))) tag.value.set_integer(i);
+            } else if (kind == ValueKind::Text) {
+                done = lane_text(p, tag.value);
             }
         }
         if (!done) {
