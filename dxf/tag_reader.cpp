@@ -252,6 +252,27 @@ BRIVOK_DXF_INLINE bool lane_text(const char*& p, Value& v) noexcept {
 BRIVOK_DXF_INLINE bool lane_text(const char*&, Value&) noexcept { return false; }
 #endif
 
+#if defined(__SSE2__)
+// A binary-file string of at most 15 ASCII bytes without a backslash, at `p` where at least 32
+// bytes can be read: one compare finds its NUL, and nothing needs decoding or unescaping. On
+// success `used` is the string's length with its NUL.
+BRIVOK_DXF_INLINE bool lane_binary_text(const char* p, Value& v, std::size_t& used) noexcept {
+    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    auto nul = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_setzero_si128())));
+    if (!nul) return false;
+    unsigned at = static_cast<unsigned>(std::countr_zero(nul));
+    unsigned before = (1u << at) - 1;
+    auto high = static_cast<unsigned>(_mm_movemask_epi8(block));
+    auto bs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8('\\'))));
+    if ((high | bs) & before) return false;
+    internal::ValueFill::short_text(v, p, at);
+    used = at + 1;
+    return true;
+}
+#else
+BRIVOK_DXF_INLINE bool lane_binary_text(const char*, Value&, std::size_t&) noexcept { return false; }
+#endif
+
 // The general code line: Unicode-trimmed, a signed 32-bit decimal integer. Returns false for
 // a blank line; sets `error` for anything else that is not a code.
 bool slow_code(std::string_view line, std::int32_t& code, std::uint64_t line_no,
@@ -435,6 +456,12 @@ std::expected<TagList, DxfError> parse_binary_with_limit(std::string_view bytes,
         Value& value = tag.value;
         switch (kind_of(code)) {
         case ValueKind::Text: {
+            if (left >= 32 && code != 9 &&
+                strings.pending == codepage::BinaryText::Pending::Other &&
+                lane_binary_text(bytes.data() + v, value, pos)) {
+                pos += v;
+                break;
+            }
             auto nul = static_cast<const unsigned char*>(std::memchr(data + v, 0, left));
             if (!nul) return eof();
             std::string_view s(bytes.data() + v, static_cast<std::size_t>(nul - (data + v)));
