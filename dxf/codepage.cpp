@@ -155,7 +155,7 @@ public:
         bool incomplete = false;
         while (!run(in, out, incomplete)) {
             append_utf8(out, replacement);
-            if (incomplete) return;
+            if (incomplete || in.empty()) return;
             in.remove_prefix(1);
         }
     }
@@ -217,7 +217,7 @@ std::string encode_iconv(std::string_view text, Encoding e) {
         return out;
     }
     bool incomplete = false;
-    while (!conv.run(text, out, incomplete)) {
+    while (!conv.run(text, out, incomplete) && !text.empty()) {
         // A character the code page lacks (or a malformed byte): escape it and go on.
         const char* p = text.data();
         append_escaped_char(out, internal::next_char(p, text.data() + text.size()));
