@@ -183,6 +183,65 @@ BRIVOK_DXF_INLINE bool lane_code(const char*& p, std::int32_t& code) noexcept {
     return true;
 }
 
+#if defined(__SIZEOF_INT128__)
+// m / 10^f correctly rounded, for the 54- to 64-bit mantissas of full-precision coordinates,
+// which one division cannot round exactly. The quotient of the rounded operands is at most an
+// ulp or two away; a candidate M * 2^E is the answer exactly when m / 10^f lies within half an
+// ulp of it, that is when (2M - 1) 10^f < m 2^(1-E) < (2M + 1) 10^f (an end counts when M is
+// even), checked in 128-bit integers. One step to a neighbour is tried; anything else (values
+// too small for the test to fit, a step across a power of two) is left to `std::from_chars`.
+BRIVOK_DXF_INLINE bool exact_quotient(std::uint64_t m, int f, double& out) noexcept {
+    __extension__ typedef unsigned __int128 u128;
+    static constexpr std::uint64_t pow10[] = {1ULL,
+                                              10ULL,
+                                              100ULL,
+                                              1000ULL,
+                                              10000ULL,
+                                              100000ULL,
+                                              1000000ULL,
+                                              10000000ULL,
+                                              100000000ULL,
+                                              1000000000ULL,
+                                              10000000000ULL,
+                                              100000000000ULL,
+                                              1000000000000ULL,
+                                              10000000000000ULL,
+                                              100000000000000ULL,
+                                              1000000000000000ULL,
+                                              10000000000000000ULL,
+                                              100000000000000000ULL,
+                                              1000000000000000000ULL,
+                                              10000000000000000000ULL};
+    double d = static_cast<double>(m) / static_cast<double>(pow10[f]);
+    auto bits = std::bit_cast<std::uint64_t>(d);
+    int biased = static_cast<int>(bits >> 52);
+    if (biased == 0) return false;  // subnormal: not reached by 19 digits, but stay exact
+    std::uint64_t M = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+    int shift = 1 - (biased - 1075);  // 1 - E
+    if (shift < 0 || shift > 64) return false;
+    u128 n = static_cast<u128>(m) << shift;
+    u128 p = pow10[f];
+    for (int step = 0; step < 2; ++step) {
+        // At a power of two the ulp below is half as wide; leave that rare case alone.
+        if (M == (std::uint64_t{1} << 52)) return false;
+        u128 lo = static_cast<u128>(2 * M - 1) * p;
+        u128 hi = static_cast<u128>(2 * M + 1) * p;
+        bool inside = (n > lo && n < hi) || ((n == lo || n == hi) && (M & 1) == 0);
+        if (inside) {
+            out = std::bit_cast<double>((bits & ~((std::uint64_t{1} << 52) - 1)) |
+                                        (M & ((std::uint64_t{1} << 52) - 1)));
+            return true;
+        }
+        // The neighbour on the side of the exact value, within the same binade.
+        M = n >= hi ? M + 1 : M - 1;
+        if (M < (std::uint64_t{1} << 52) || M >= (std::uint64_t{1} << 53)) return false;
+    }
+    return false;
+}
+#else
+BRIVOK_DXF_INLINE bool exact_quotient(std::uint64_t, int, double&) noexcept { return false; }
+#endif
+
 // A real of at most 19 digits with a point and no exponent. Exact when the digits fit in 53 bits
 // and the fraction in 22 digits: one division by an exact power of ten then rounds correctly,
 // so the result equals `parse_real`'s. Longer mantissas (full-precision coordinates) go to
@@ -213,6 +272,8 @@ BRIVOK_DXF_INLINE bool lane_real(const char*& p, double& out) noexcept {
         double d = static_cast<double>(m);
         if (frac) d /= pow10[frac];
         out = neg ? -d : d;
+    } else if (exact_quotient(m, frac, out)) {
+        if (neg) out = -out;
     } else {
         auto r = std::from_chars(number, number_end, out, std::chars_format::fixed);
         if (r.ec != std::errc{} || r.ptr != number_end) return false;

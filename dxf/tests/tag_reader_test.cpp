@@ -1,6 +1,8 @@
 #include "dxf/tag_reader.hpp"
 
+#include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -305,6 +307,55 @@ TEST(ParseAscii, FastPathsAgreeWithThePlainRules) {
     for (std::size_t i = 0; i < ref.size(); ++i)
         ASSERT_EQ((*fast)[i], ref[i]) << "group " << i << " code " << ref[i].code << " value `"
                                       << ref[i].str() << "`";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ParseAscii, LongMantissasRoundCorrectly) {
+    // Full-precision coordinates: 17 to 19 digits with the point anywhere, against the C library.
+    std::uint64_t x = 0x9E3779B97F4A7C15ULL;
+    auto next = [&] {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        return x;
+    };
+    std::string text;
+    std::vector<double> expected;
+    for (int i = 0; i < 100000; ++i) {
+        int digits = 17 + static_cast<int>(next() % 3);
+        int point = static_cast<int>(next() % (digits + 1));
+        std::string v = next() % 2 ? "-" : "";
+        v += static_cast<char>('1' + next() % 9);
+        for (int k = 1; k < digits; ++k) {
+            if (k == point) v += '.';
+            v += static_cast<char>('0' + next() % 10);
+        }
+        expected.push_back(std::strtod(v.c_str(), nullptr));
+        text += " 10\r\n";
+        text += v;
+        text += "\r\n";
+    }
+    // Exact halfway cases, which round to the even neighbour: 2^52 + j + 0.5 and 2^54 + 4j + 2.
+    for (std::uint64_t j = 0; j < 2000; ++j) {
+        for (std::string v : {std::to_string((std::uint64_t{1} << 52) + j) + ".5",
+                              std::to_string((std::uint64_t{1} << 54) + 4 * j + 2),
+                              std::to_string((std::uint64_t{1} << 54) + 4 * j + 2) + ".0"}) {
+            expected.push_back(std::strtod(v.c_str(), nullptr));
+            text += " 10\r\n";
+            text += v;
+            text += "\r\n";
+        }
+    }
+    auto r = brivok_dxf::parse(text);
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        ASSERT_EQ(std::bit_cast<std::uint64_t>((*r)[i].value.real()),
+                  std::bit_cast<std::uint64_t>(expected[i]))
+            << (*r)[i].str() << " vs " << expected[i];
 }
 
 }  // namespace
