@@ -97,10 +97,10 @@ std::uint64_t count_lf(std::string_view s) noexcept {
 // `lane` bytes remain, the readers below parse them without checking for the end of the text at
 // every byte (every loop is bounded, so none reads more than 48 bytes ahead). A line they do not
 // recognise goes the general way, which decides what it means; they never decide differently
-// (a test compares them with the plain rules). On the generated drawing of the tokenize
-// benchmark this took the work from about 290 to about 235 instructions per group, and a name
-// group from 185 to 126; the rest is mostly the reals that need `std::from_chars`, and the
-// first touch of the tag list's pages.
+// (tests compare them with the plain rules and with the C library). On the generated drawing
+// of the tokenize benchmark this took the work from about 290 to about 210 instructions per
+// group (a name group from 185 to 126); what remains of the time is largely the first touch of
+// the tag list's pages.
 constexpr std::ptrdiff_t lane = 64;
 
 // Digits eight at a time, as the SWAR parsers of fast number readers do it. The bytes are
