@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <iconv.h>
 
 #include <fmt/format.h>
@@ -75,12 +76,21 @@ const char* iconv_name(Encoding e) noexcept {
 
 void decode_table(std::string_view bytes, const std::array<char16_t, 128>& t, std::string& out) {
     out.reserve(out.size() + bytes.size() + bytes.size() / 4);
-    for (char ch : bytes) {
-        auto b = static_cast<unsigned char>(ch);
-        if (b < 0x80)
-            out += ch;
-        else
-            append_utf8(out, t[b - 0x80]);
+    const char* p = bytes.data();
+    const char* end = p + bytes.size();
+    while (p != end) {
+        // ASCII runs are copied whole; only the bytes above 0x7F go through the table.
+        const char* run = p;
+        while (end - p >= 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p, 8);
+            if (w & 0x8080808080808080ULL) break;
+            p += 8;
+        }
+        while (p != end && static_cast<unsigned char>(*p) < 0x80) ++p;
+        out.append(run, static_cast<std::size_t>(p - run));
+        for (; p != end && static_cast<unsigned char>(*p) >= 0x80; ++p)
+            append_utf8(out, t[static_cast<unsigned char>(*p) - 0x80]);
     }
 }
 
@@ -145,7 +155,7 @@ public:
         bool incomplete = false;
         while (!run(in, out, incomplete)) {
             append_utf8(out, replacement);
-            if (incomplete) return;
+            if (incomplete || in.empty()) return;
             in.remove_prefix(1);
         }
     }
@@ -207,7 +217,7 @@ std::string encode_iconv(std::string_view text, Encoding e) {
         return out;
     }
     bool incomplete = false;
-    while (!conv.run(text, out, incomplete)) {
+    while (!conv.run(text, out, incomplete) && !text.empty()) {
         // A character the code page lacks (or a malformed byte): escape it and go on.
         const char* p = text.data();
         append_escaped_char(out, internal::next_char(p, text.data() + text.size()));

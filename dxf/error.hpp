@@ -12,7 +12,8 @@ struct DxfError {
         NotDxf,         // "not a DXF file"
         BadCode,        // "line {line}: bad group code `{text}`"
         UnexpectedEof,  // "unexpected end of file"
-        TooLarge,       // "drawing too large: {count} DXF group codes, more than the {limit} Brivok reads"
+        // "drawing too large: {count} DXF group codes, more than the {limit} Brivok reads"
+        TooLarge,
     };
 
     Kind kind = NotDxf;

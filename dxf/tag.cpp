@@ -8,15 +8,22 @@
 
 namespace brivok_dxf {
 
-Value::Value(Type t, std::string_view s) : type_(t) {
+void Value::assign_slow(Type t, std::string_view s) {
     if (s.size() <= inline_capacity) {
-        if (!s.empty()) std::memcpy(data_, s.data(), s.size());
+        // Through a copy: `s` may be this value's own heap string.
+        unsigned char tmp[inline_capacity];
+        if (!s.empty()) std::memcpy(tmp, s.data(), s.size());
+        release();
+        type_ = t;
+        std::memcpy(data_, tmp, s.size());
         len_ = static_cast<std::uint8_t>(s.size());
         return;
     }
     char* p = new char[s.size()];
     std::memcpy(p, s.data(), s.size());
     std::size_t n = s.size();
+    release();
+    type_ = t;
     std::memcpy(data_, &p, sizeof p);
     std::memcpy(data_ + sizeof p, &n, sizeof n);
     len_ = heap;
@@ -37,24 +44,11 @@ Value& Value::operator=(const Value& o) {
     return *this;
 }
 
-Value& Value::operator=(Value&& o) noexcept {
-    if (this != &o) {
-        release();
-        std::memcpy(data_, o.data_, sizeof data_);
-        len_ = o.len_;
-        type_ = o.type_;
-        o.len_ = 0;
-    }
-    return *this;
-}
-
-void Value::release() noexcept {
-    if (len_ == heap) {
-        char* p;
-        std::memcpy(&p, data_, sizeof p);
-        delete[] p;
-        len_ = 0;
-    }
+void Value::free_heap() noexcept {
+    char* p;
+    std::memcpy(&p, data_, sizeof p);
+    delete[] p;
+    len_ = 0;
 }
 
 std::int64_t Value::as_i64() const noexcept {
@@ -126,45 +120,57 @@ std::string format_real(double d) {
     return s;
 }
 
-void append_real(std::string& out, double d) {
+std::size_t format_real_to(char* out, double d) noexcept {
+    char* o = out;
+    auto put = [&o](std::string_view s) {
+        std::memcpy(o, s.data(), s.size());
+        o += s.size();
+    };
     if (!std::isfinite(d)) {
-        out += "0.0";
-        return;
+        put("0.0");
+        return 3;
     }
     // The shortest round-trip digits in scientific form ("-1.2345e-06"), then laid out
     // positionally: the exponent only says where the point goes.
     char buf[32];
     auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
-    std::string_view sci(buf, static_cast<std::size_t>(r.ptr - buf));
-    if (sci.front() == '-') {
-        out += '-';
-        sci.remove_prefix(1);
+    const char* p = buf;
+    if (*p == '-') {
+        *o++ = '-';
+        ++p;
     }
-    std::size_t e_pos = sci.find('e');
-    std::string_view mant = sci.substr(0, e_pos);
-    int exp = 0;
-    std::from_chars(sci.data() + e_pos + 1 + (sci[e_pos + 1] == '+' ? 1 : 0), sci.data() + sci.size(),
-                    exp);
     char digits[20];
     std::size_t n = 0;
-    for (char c : mant)
-        if (c != '.') digits[n++] = c;
-    if (exp < 0) {
-        out += "0.";
-        out.append(static_cast<std::size_t>(-exp - 1), '0');
-        out.append(digits, n);
-        return;
+    for (; *p != 'e'; ++p)
+        if (*p != '.') digits[n++] = *p;
+    ++p;
+    bool neg_exp = *p == '-';
+    int exp = 0;
+    for (++p; p != r.ptr; ++p) exp = exp * 10 + (*p - '0');
+    if (neg_exp) {
+        put("0.");
+        std::memset(o, '0', static_cast<std::size_t>(exp - 1));
+        o += exp - 1;
+        put(std::string_view(digits, n));
+        return static_cast<std::size_t>(o - out);
     }
     auto int_len = static_cast<std::size_t>(exp) + 1;
     if (n <= int_len) {
-        out.append(digits, n);
-        out.append(int_len - n, '0');
-        out += ".0";
+        put(std::string_view(digits, n));
+        std::memset(o, '0', int_len - n);
+        o += int_len - n;
+        put(".0");
     } else {
-        out.append(digits, int_len);
-        out += '.';
-        out.append(digits + int_len, n - int_len);
+        put(std::string_view(digits, int_len));
+        *o++ = '.';
+        put(std::string_view(digits + int_len, n - int_len));
     }
+    return static_cast<std::size_t>(o - out);
+}
+
+void append_real(std::string& out, double d) {
+    char buf[max_real_chars];
+    out.append(buf, format_real_to(buf, d));
 }
 
 }  // namespace brivok_dxf

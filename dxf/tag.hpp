@@ -2,9 +2,10 @@
 //
 // Tag lists (`TagList`) are the currency between the tokenizers (tag_reader.hpp), the
 // serialisers (tag_writer.hpp), the drawing reader and writer, the round-trip layer and the DWG
-// codec. Files hold millions of groups, so a `Tag` is a 32-byte value: the code, a type byte and
-// either a number or a string of up to 26 bytes kept inline (names, handles and subclass markers
-// fit), longer strings on the heap. Tags own their values and are copied by value.
+// codec. Files hold tens of millions of groups, so a `Tag` is a 24-byte value: the code, a type
+// byte and either a number or a string of up to 18 bytes kept inline (handles, layer names and
+// most subclass markers fit), longer strings on the heap. Tags own their values and are copied
+// by value.
 //
 // Reading a value never fails: `as_i64`, `as_f64` and `as_str` give the neutral result (0, 0.0)
 // for a value that does not convert.
@@ -18,13 +19,17 @@
 
 namespace brivok_dxf {
 
+namespace internal {
+struct ValueFill;  // the tokenizers' unchecked short-string store
+}
+
 class Value {
 public:
     // The five variants, in this order.
     enum Type : std::uint8_t { Text, Real, Int, Bool, Binary };
 
     // An empty text.
-    Value() noexcept : data_{}, len_(0), type_(Text) {}
+    Value() noexcept : len_(0), type_(Text) {}
     // UTF-8 text, with DXF Unicode escapes already resolved.
     static Value text(std::string_view s) { return Value(Text, s); }
     static Value real(double d) noexcept { return number(Real, d); }
@@ -40,8 +45,24 @@ public:
         o.len_ = 0;
     }
     Value& operator=(const Value& o);
-    Value& operator=(Value&& o) noexcept;
+    Value& operator=(Value&& o) noexcept {
+        if (this != &o) {
+            release();
+            std::memcpy(data_, o.data_, sizeof data_);
+            len_ = o.len_;
+            type_ = o.type_;
+            o.len_ = 0;
+        }
+        return *this;
+    }
     ~Value() { release(); }
+
+    // Replace the value in place (the tokenizers fill their list without temporaries).
+    void set_text(std::string_view s) { assign(Text, s); }
+    void set_real(double d) noexcept { set_number(Real, d); }
+    void set_integer(std::int64_t i) noexcept { set_number(Int, i); }
+    void set_boolean(bool b) noexcept { set_number(Bool, b); }
+    void set_binary(std::string_view hex) { assign(Binary, hex); }
 
     Type type() const noexcept { return static_cast<Type>(type_); }
     bool is_text() const noexcept { return type_ == Text; }
@@ -82,16 +103,35 @@ public:
     friend bool operator==(const Value& a, const Value& b) noexcept;
 
 private:
-    static constexpr std::uint8_t inline_capacity = 26;
+    friend struct internal::ValueFill;
+    static constexpr std::uint8_t inline_capacity = 18;
     static constexpr std::uint8_t heap = 0xFF;
 
-    Value(Type t, std::string_view s);
+    Value(Type t, std::string_view s) : len_(0), type_(t) { assign(t, s); }
+    void assign(Type t, std::string_view s) {
+        // The common case inline: a short string replacing anything but a heap string (which
+        // `s` might point into).
+        if (s.size() <= inline_capacity && len_ != heap) {
+            type_ = t;
+            std::memcpy(data_, s.data(), s.size());
+            len_ = static_cast<std::uint8_t>(s.size());
+            return;
+        }
+        assign_slow(t, s);
+    }
+    void assign_slow(Type t, std::string_view s);
     template <class T>
     static Value number(Type t, T v) noexcept {
         Value r;
-        r.type_ = t;
-        std::memcpy(r.data_, &v, sizeof v);
+        r.set_number(t, v);
         return r;
+    }
+    template <class T>
+    void set_number(Type t, T v) noexcept {
+        release();
+        type_ = t;
+        len_ = 0;
+        std::memcpy(data_, &v, sizeof v);
     }
     template <class T>
     T load() const noexcept {
@@ -99,10 +139,13 @@ private:
         std::memcpy(&v, data_, sizeof v);
         return v;
     }
-    void release() noexcept;
+    void release() noexcept {
+        if (len_ == heap) free_heap();
+    }
+    void free_heap() noexcept;
 
     // Inline string bytes, a heap pointer and length, or a number; all accessed through memcpy
-    // so that the value needs no alignment and a `Tag` packs into 32 bytes.
+    // so that the value needs no alignment and a `Tag` packs into 24 bytes.
     unsigned char data_[inline_capacity];
     std::uint8_t len_;  // inline string length, or `heap`
     std::uint8_t type_;
@@ -136,7 +179,7 @@ struct Tag {
     friend bool operator==(const Tag& a, const Tag& b) noexcept = default;
 };
 
-static_assert(sizeof(Tag) == 32, "a Tag stays 32 bytes: files hold tens of millions");
+static_assert(sizeof(Tag) == 24, "a Tag stays 24 bytes: files hold tens of millions");
 
 using TagList = std::vector<Tag>;
 
@@ -145,5 +188,8 @@ using TagList = std::vector<Tag>;
 // NaN give "0.0". So 1.0, 0.1, -0.0, 0.0000025.
 std::string format_real(double d);
 void append_real(std::string& out, double d);
+// The same text written to `out`, which must hold `max_real_chars`; returns its length.
+inline constexpr std::size_t max_real_chars = 352;  // -2.2250738585072014e-308 takes 328
+std::size_t format_real_to(char* out, double d) noexcept;
 
 }  // namespace brivok_dxf

@@ -68,6 +68,7 @@ struct Section {
 // A 0 SECTION without a group 2 after it gets an empty name, and its groups start right after
 // it, so that no group is lost.
 std::vector<Section> sections(std::span<const Tag> tags);
+std::vector<Section> sections(TagList&&) = delete;  // the views would outlive the list
 
 // One record: a group 0 and the groups after it, up to the next group 0.
 struct Record {
@@ -95,6 +96,7 @@ public:
 
 private:
     friend Records records(std::span<const Tag> tags);
+Records records(TagList&&) = delete;  // the views would outlive the list
     std::vector<Record> items_;
     // Type names of groups 0 that hold a number (only hand-built lists have them); a deque so
     // that the views stay put.
@@ -102,5 +104,6 @@ private:
 };
 
 Records records(std::span<const Tag> tags);
+Records records(TagList&&) = delete;  // the views would outlive the list
 
 }  // namespace brivok_dxf

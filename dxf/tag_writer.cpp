@@ -38,17 +38,47 @@ std::int64_t clamp(std::int64_t v, std::int64_t lo, std::int64_t hi) noexcept {
 }  // namespace
 
 void AsciiWriter::put(std::int32_t code, const Value& value) {
-    char buf[16];
-    auto r = std::to_chars(buf, buf + sizeof buf, code);
-    auto n = static_cast<std::size_t>(r.ptr - buf);
-    if (n < 3) out_.append(3 - n, ' ');
-    out_.append(buf, n);
-    out_ += "\r\n";
-    if (value.is_text())
+    // Numbers are formatted on the stack and appended with their line ends in one go.
+    char buf[16 + max_real_chars];
+    std::size_t n;
+    if (code >= 0 && code <= 999) {
+        buf[0] = code >= 100 ? static_cast<char>('0' + code / 100) : ' ';
+        buf[1] = code >= 10 ? static_cast<char>('0' + code / 10 % 10) : ' ';
+        buf[2] = static_cast<char>('0' + code % 10);
+        n = 3;
+    } else {
+        char digits[12];
+        auto r = std::to_chars(digits, digits + sizeof digits, code);
+        auto len = static_cast<std::size_t>(r.ptr - digits);
+        n = 0;
+        while (n + len < 3) buf[n++] = ' ';  // -1 is written " -1"
+        std::memcpy(buf + n, digits, len);
+        n += len;
+    }
+    buf[n++] = '\r';
+    buf[n++] = '\n';
+    switch (value.type()) {
+    case Value::Text:
+        out_.append(buf, n);
         append_text(out_, value.text(), unicode_);
-    else
-        value.append_str(out_);
-    out_ += "\r\n";
+        out_ += "\r\n";
+        return;
+    case Value::Binary:
+        out_.append(buf, n);
+        out_ += value.text();
+        out_ += "\r\n";
+        return;
+    case Value::Real: n += format_real_to(buf + n, value.real()); break;
+    case Value::Int: {
+        auto r = std::to_chars(buf + n, buf + sizeof buf, value.integer());
+        n = static_cast<std::size_t>(r.ptr - buf);
+        break;
+    }
+    case Value::Bool: buf[n++] = value.boolean() ? '1' : '0'; break;
+    }
+    buf[n++] = '\r';
+    buf[n++] = '\n';
+    out_.append(buf, n);
 }
 
 BinaryWriter::BinaryWriter(std::string& out, bool unicode) : out_(out), unicode_(unicode) {

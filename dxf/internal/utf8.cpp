@@ -1,5 +1,9 @@
 #include "dxf/internal/utf8.hpp"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace brivok_dxf::internal {
 
 namespace {
@@ -49,7 +53,14 @@ bool valid_utf8(std::string_view s) noexcept {
     auto p = reinterpret_cast<const unsigned char*>(s.data());
     auto end = p + s.size();
     while (p != end) {
-        // Most DXF text is ASCII: skip it eight bytes at a time.
+        // Most DXF text is ASCII: skip it sixteen or eight bytes at a time.
+#if defined(__SSE2__)
+        if (end - p >= 16 &&
+            _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))) == 0) {
+            p += 16;
+            continue;
+        }
+#endif
         if (end - p >= 8) {
             std::uint64_t w;
             std::memcpy(&w, p, 8);

@@ -1,11 +1,16 @@
 #include "dxf/tag_reader.hpp"
 
+#include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "dxf/codepage.hpp"
+#include "dxf/group_code.hpp"
+#include "dxf/number.hpp"
 #include "dxf/tag_writer.hpp"
 
 namespace {
@@ -222,7 +227,135 @@ TEST(Records, StartAtEveryGroupZero) {
     EXPECT_EQ(r[2].type, "7");  // a hand-built numeric group 0, as text
     Records moved = std::move(r);
     EXPECT_EQ(moved[2].type, "7");
-    EXPECT_TRUE(records({}).empty());
+    EXPECT_TRUE(records(std::span<const Tag>()).empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The tokenizer's value rules written plainly, line by line: the fast paths must agree with it.
+brivok_dxf::TagList reference_parse(std::string_view text) {
+    using namespace brivok_dxf;
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        std::size_t lf = text.find('\n');
+        lines.push_back(text.substr(0, lf));
+        text.remove_prefix(lf == std::string_view::npos ? text.size() : lf + 1);
+    }
+    TagList out;
+    for (std::size_t i = 0; i + 1 < lines.size(); i += 2) {
+        auto code = static_cast<std::int32_t>(*parse_int(trim(lines[i])));
+        std::string_view v = lines[i + 1];
+        std::string_view t = trim(v);
+        switch (kind_of(code)) {
+        case ValueKind::Text:
+            while (!v.empty() && (v.back() == '\r' || v.back() == '\n')) v.remove_suffix(1);
+            out.push_back(Tag::text(code, unescape_unicode(v)));
+            break;
+        case ValueKind::Real: {
+            auto d = parse_real(t);
+            out.push_back(Tag::real(code, d && std::isfinite(*d) ? *d : 0.0));
+            break;
+        }
+        case ValueKind::Bool: out.push_back(Tag::boolean(code, parse_int(t).value_or(0) != 0)); break;
+        case ValueKind::Binary: out.push_back(Tag::binary(code, t)); break;
+        default: out.push_back(Tag::integer(code, text_to_i64(t)));
+        }
+    }
+    return out;
+}
+
+TEST(ParseAscii, FastPathsAgreeWithThePlainRules) {
+    std::uint64_t x = 0x2545F4914F6CDD1DULL;
+    auto next = [&] {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        return x;
+    };
+    auto digits = [&](int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i) s += static_cast<char>('0' + next() % 10);
+        return s;
+    };
+    const char* pieces[] = {"", " ", "  ", "+", "-", ".", "e5", "E-3", "\r", "\r\r", "\t", "x",
+                            "\\U+00E9", "\xc2\xa0", "0", "00000000"};
+    std::string text;
+    for (int i = 0; i < 20000; ++i) {
+        const int codes[] = {10, 40, 70, 90, 160, 290, 1, 310, 1071};
+        int code = codes[next() % 9];
+        if (next() % 4 == 0) text += ' ';
+        text += std::to_string(code);
+        text += next() % 3 ? "\r\n" : "\n";
+        std::string v;
+        if (next() % 3) v += pieces[next() % 5];
+        v += digits(static_cast<int>(next() % 22));
+        if (next() % 2) {
+            v += '.';
+            v += digits(static_cast<int>(next() % 24));
+        }
+        if (next() % 4 == 0) v += pieces[next() % 16];
+        v += next() % 3 ? "\r" : "";
+        text += v;
+        text += '\n';
+    }
+    auto fast = brivok_dxf::parse(text);
+    ASSERT_TRUE(fast) << fast.error().message();
+    brivok_dxf::TagList ref = reference_parse(text);
+    ASSERT_EQ(fast->size(), ref.size());
+    for (std::size_t i = 0; i < ref.size(); ++i)
+        ASSERT_EQ((*fast)[i], ref[i]) << "group " << i << " code " << ref[i].code << " value `"
+                                      << ref[i].str() << "`";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ParseAscii, LongMantissasRoundCorrectly) {
+    // Full-precision coordinates: 17 to 19 digits with the point anywhere, against the C library.
+    std::uint64_t x = 0x9E3779B97F4A7C15ULL;
+    auto next = [&] {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        return x;
+    };
+    std::string text;
+    std::vector<double> expected;
+    for (int i = 0; i < 100000; ++i) {
+        int digits = 17 + static_cast<int>(next() % 3);
+        int point = static_cast<int>(next() % (digits + 1));
+        std::string v = next() % 2 ? "-" : "";
+        v += static_cast<char>('1' + next() % 9);
+        for (int k = 1; k < digits; ++k) {
+            if (k == point) v += '.';
+            v += static_cast<char>('0' + next() % 10);
+        }
+        expected.push_back(std::strtod(v.c_str(), nullptr));
+        text += " 10\r\n";
+        text += v;
+        text += "\r\n";
+    }
+    // Exact halfway cases, which round to the even neighbour: 2^52 + j + 0.5 and 2^54 + 4j + 2.
+    for (std::uint64_t j = 0; j < 2000; ++j) {
+        for (std::string v : {std::to_string((std::uint64_t{1} << 52) + j) + ".5",
+                              std::to_string((std::uint64_t{1} << 54) + 4 * j + 2),
+                              std::to_string((std::uint64_t{1} << 54) + 4 * j + 2) + ".0"}) {
+            expected.push_back(std::strtod(v.c_str(), nullptr));
+            text += " 10\r\n";
+            text += v;
+            text += "\r\n";
+        }
+    }
+    auto r = brivok_dxf::parse(text);
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        ASSERT_EQ(std::bit_cast<std::uint64_t>((*r)[i].value.real()),
+                  std::bit_cast<std::uint64_t>(expected[i]))
+            << (*r)[i].str() << " vs " << expected[i];
 }
 
 }  // namespace

@@ -119,7 +119,7 @@ TEST(Value, NumbersBooleansAndBinaryConvert) {
 }
 
 TEST(Value, StringsInlineAndOnTheHeapCopyAndMove) {
-    std::string sizes[] = {"", "a", std::string(26, 'x'), std::string(27, 'y'), std::string(5000, 'z')};
+    std::string sizes[] = {"", "a", std::string(18, 'x'), std::string(19, 'y'), std::string(5000, 'z')};
     for (const std::string& s : sizes) {
         SCOPED_TRACE(s.size());
         Value v = Value::text(s);
