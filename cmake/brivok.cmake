@@ -3,7 +3,16 @@
 # Builds every .cpp under the calling directory (except tests/ and main.cpp) into the static
 # library brivok_<dir>, and every .cpp under tests/ into one test program brivok_<dir>_tests.
 # Sources are globbed so that adding a file needs no edit here.
-set(BRIVOK_TESTDATA "${PROJECT_SOURCE_DIR}/../shared/testdata" CACHE PATH "Real DXF and DWG files used by integration tests")
+# The real files sit beside the repository (../shared/testdata); a worktree one level deeper finds
+# them one folder further up. Tests skip what they cannot find.
+set(_testdata "${PROJECT_SOURCE_DIR}/../shared/testdata")
+if(NOT EXISTS "${_testdata}" AND EXISTS "${PROJECT_SOURCE_DIR}/../../shared/testdata")
+  set(_testdata "${PROJECT_SOURCE_DIR}/../../shared/testdata")
+endif()
+if(DEFINED ENV{BRIVOK_TESTDATA})
+  set(_testdata "$ENV{BRIVOK_TESTDATA}")
+endif()
+set(BRIVOK_TESTDATA "${_testdata}" CACHE PATH "Real DXF and DWG files used by integration tests")
 
 function(brivok_library dir)
   cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
