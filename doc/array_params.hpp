@@ -3,21 +3,25 @@
 // source block, or to the block that replaces that item) and carries this record.
 //
 // The record computes its items, checks an array block's contents against itself
-// (sync_names). Counts are bounded: a record
+// (sync_names) and builds the item references (item_entities). Counts are bounded: a record
 // with more than 10,000,000 items or replaced entries is not valid and yields nothing.
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "doc/entity_fwd.hpp"
+#include "doc/error.hpp"
 #include "geom/json_sink.hpp"
 #include "geom/vec.hpp"
 
 namespace brivok_doc {
 
+struct Drawing;
 namespace store {
 class EntityStore;
 }
@@ -97,6 +101,13 @@ struct ArrayParams {
     // the first source reference spells it) and answers true; otherwise answers false and
     // changes nothing.
     bool sync_names(const store::EntityStore& block_entities);
+
+    // The block references that fill the array block, one per item in item order: layer "0",
+    // colour, linetype and lineweight ByBlock, at the item's position and elevation, turned by
+    // its rotation, to block_for of its indices. Each takes a new handle from the drawing.
+    // Empty (and no handle taken) when the record is not valid; fails, taking no handle, when
+    // the drawing's handles cannot cover every item.
+    std::expected<std::vector<entity::Entity>, DocError> item_entities(Drawing& drawing) const;
 
     friend bool operator==(const ArrayParams&, const ArrayParams&) = default;
 };

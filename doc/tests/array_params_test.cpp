@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include "doc/array_params_json.hpp"
+#include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/json.hpp"
 #include "doc/store.hpp"
 
 using brivok_doc::ArrayItem;
 using brivok_doc::ArrayParams;
+using brivok_doc::Drawing;
 using brivok_doc::Handle;
 using brivok_doc::PolarArray;
 using brivok_doc::RectArray;
@@ -195,6 +197,56 @@ TEST(ArrayParams, SyncNames) {
     const ArrayParams before = partial;
     EXPECT_FALSE(partial.sync_names(block_of({"new", "S", "T"})));
     EXPECT_EQ(partial, before);
+}
+
+TEST(ArrayParams, ItemEntities) {
+    Drawing d = Drawing::bare();
+    ArrayParams p = rect(3, 2);
+    p.replaced = {{2, 0, 0, "R"}};
+    auto items = p.item_entities(d);
+    ASSERT_TRUE(items);
+    ASSERT_EQ(items->size(), 6u);
+    EXPECT_EQ(d.next_handle.next(), 256u + 6);
+    for (std::size_t k = 0; k < 6; ++k) {
+        SCOPED_TRACE(k);
+        const Entity& e = (*items)[k];
+        EXPECT_EQ(e.handle, Handle(256 + k));
+        EXPECT_EQ(e.common.layer, "0");
+        EXPECT_EQ(e.common.color, brivok_color::Color::by_block());
+        EXPECT_EQ(e.common.linetype, "ByBlock");
+        EXPECT_EQ(e.common.lineweight, brivok_doc::entity::Lineweight::by_block());
+        const Insert* ins = e.kind.as<Insert>();
+        ASSERT_NE(ins, nullptr);
+        EXPECT_EQ(ins->block, k == 2 ? "R" : "B");
+        EXPECT_EQ(ins->scale, brivok_geom::Vec3(1, 1, 1));
+        EXPECT_TRUE(ins->attribs.empty());
+    }
+    EXPECT_EQ((*items)[4].kind.as<Insert>()->insert, brivok_geom::Vec3(10, 5, 0));
+
+    // The references placed in a block match their record.
+    EntityStore block;
+    for (auto& e : *items) ASSERT_TRUE(block.push(std::move(e)));
+    ArrayParams check = p;
+    EXPECT_TRUE(check.sync_names(block));
+
+    // Invalid: nothing, and no handle taken.
+    ArrayParams bad = rect(0, 2);
+    auto none = bad.item_entities(d);
+    ASSERT_TRUE(none);
+    EXPECT_TRUE(none->empty());
+    EXPECT_EQ(d.next_handle.next(), 256u + 6);
+
+    // Too few handles left for all items: fails without taking any.
+    d.next_handle = brivok_doc::HandleCounter(UINT64_MAX - 4);
+    auto exhausted = p.item_entities(d);
+    ASSERT_FALSE(exhausted);
+    EXPECT_EQ(exhausted.error().message(), "handle space exhausted");
+    EXPECT_EQ(d.next_handle.next(), UINT64_MAX - 4);
+    d.next_handle = brivok_doc::HandleCounter(UINT64_MAX - 5);
+    auto last = p.item_entities(d);
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->back().handle, Handle(UINT64_MAX));
+    EXPECT_TRUE(d.next_handle.exhausted());
 }
 
 TEST(ArrayParams, Json) {
