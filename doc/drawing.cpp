@@ -164,13 +164,21 @@ std::expected<Handle, DocError> Drawing::add(Space space, entity::Common common,
     store::EntityStore* target = space_mut(space);
     if (target == nullptr) return std::unexpected(DocError::no_such_space(space.debug()));
     // The counter only runs behind stored handles when a store was filled from elsewhere without
-    // raising it; never give such a handle to a second entity.
-    while (store_holding(*h) != nullptr) {
+    // raising it; never give such a handle to a second entity. The target store refuses one it
+    // holds itself (leaving the entity to us); the other spaces are asked here.
+    entity::Entity e{*h, std::move(common), std::move(kind)};
+    auto held_elsewhere = [&](Handle handle) {
+        if (&model != target && model.contains(handle)) return true;
+        for (const auto& l : layouts) {
+            if (&l.entities != target && l.entities.contains(handle)) return true;
+        }
+        return false;
+    };
+    while (held_elsewhere(e.handle) || !target->push(std::move(e))) {
         h = next_handle.take();
         if (!h) return std::unexpected(std::move(h.error()));
+        e.handle = *h;
     }
-    const bool added = target->push(entity::Entity{*h, std::move(common), std::move(kind)});
-    (void)added;  // the handle is in no space, so the store cannot refuse it
     return *h;
 }
 

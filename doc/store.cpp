@@ -119,11 +119,16 @@ std::optional<EntityStore::Place> EntityStore::locate(Handle h) const {
     if (entry == nullptr || entry->chunk >= pos_of_id_.size()) return std::nullopt;
     const std::uint32_t pos = pos_of_id_[entry->chunk];
     if (pos == kNoPos) return std::nullopt;
-    const std::vector<Handle>& hs = chunks_[pos]->handles;
-    const std::size_t n = hs.size();
+    const Chunk& chunk = *chunks_[pos];
+    const std::size_t n = chunk.handles.size();
     if (n == 0) return std::nullopt;
     // The remembered slot is exact unless entities were inserted or removed before it in the
-    // chunk since; then the entity has moved by that many places, so search outwards from it.
+    // chunk since. Test it on the entity itself, which the caller touches next anyway (a test on
+    // the handle list would cost one more cache miss on a large store).
+    if (entry->slot < n && chunk.entities[entry->slot]->handle == h) return Place{pos, entry->slot};
+    // The entity has moved by as many places as were inserted or removed before it: search
+    // outwards from the remembered slot.
+    const std::vector<Handle>& hs = chunk.handles;
     const std::size_t c = std::min<std::size_t>(entry->slot, n - 1);
     for (std::size_t d = 0; d <= c || c + d < n; ++d) {
         if (d <= c && hs[c - d] == h) return Place{pos, c - d};
