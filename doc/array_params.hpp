@@ -92,6 +92,8 @@ struct ArrayParams {
     // record is not valid.
     std::optional<std::vector<ArrayItem>> items() const;
     // The block placed at an item: the last replaced entry for these indices, else the source.
+    // One search of the replaced list; item_entities and sync_names, which visit every item,
+    // index the list once instead.
     const std::string& block_for(std::uint32_t i, std::uint32_t j, std::uint32_t level) const;
 
     // Checks an array block's entities (in store order) against the record: exactly one block
