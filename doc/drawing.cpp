@@ -5,6 +5,7 @@
 
 #include "doc/cow.hpp"
 #include "doc/entity/entity.hpp"
+#include "doc/internal/trim.hpp"
 #include "doc/tables/name.hpp"
 
 namespace brivok_doc {
@@ -60,6 +61,7 @@ Drawing Drawing::bare() {
     d.linetypes.push_back(tables::Linetype::continuous());
     d.text_styles.emplace_back();
     d.mleader_styles.emplace_back();
+    d.mline_styles.emplace_back();
     d.layouts.emplace_back("Layout1", 1);
     d.layouts.emplace_back("Layout2", 2);
     return d;
@@ -88,6 +90,18 @@ const tables::TextStyle* Drawing::text_style(std::string_view name) const {
 }
 const tables::Layout* Drawing::layout(std::string_view name) const { return tables::find_named(layouts, name); }
 tables::Layout* Drawing::layout(std::string_view name) { return tables::find_named(layouts, name); }
+
+const entity::mline::MLineStyle* Drawing::mline_style(std::string_view name) const {
+    return tables::find_named(mline_styles, internal::trim_space(name));
+}
+
+entity::mline::MLineStyle Drawing::current_mline_style() const {
+    const header::HVal* wanted = header.get("CMLSTYLE");
+    const std::string* text = wanted != nullptr ? wanted->if_text() : nullptr;
+    if (const auto* s = mline_style(text != nullptr ? std::string_view(*text) : "STANDARD")) return *s;
+    if (const auto* s = mline_style("STANDARD")) return *s;
+    return entity::mline::MLineStyle();
+}
 
 namespace {
 

@@ -28,6 +28,7 @@
 
 #include "doc/anno_scale.hpp"
 #include "doc/array_params.hpp"
+#include "doc/entity/mline/style.hpp"
 #include "doc/entity_fwd.hpp"
 #include "doc/error.hpp"
 #include "doc/handle.hpp"
@@ -52,9 +53,6 @@ namespace tables {
 struct DimStyle;
 struct TableStyle;
 }  // namespace tables
-namespace entity::mline {
-struct MLineStyle;
-}
 namespace plotstyle {
 struct PlotStyleTable;
 }
@@ -68,7 +66,7 @@ struct Parametric;
 template <class T>
 using SharedRecords = std::vector<std::shared_ptr<const T>>;
 
-class Space {
+struct Space {
 public:
     static Space model() { return Space(); }
     static Space paper(std::string layout) {
@@ -98,7 +96,7 @@ struct Drawing {
     SharedRecords<tables::DimStyle> dim_styles;
     std::vector<tables::MLeaderStyle> mleader_styles;
     SharedRecords<tables::TableStyle> table_styles;
-    SharedRecords<entity::mline::MLineStyle> mline_styles;
+    std::vector<entity::mline::MLineStyle> mline_styles;
     // Keyed by block name in byte order.
     std::map<std::string, std::shared_ptr<const tables::Block>, std::less<>> blocks;
     store::EntityStore model;
@@ -116,7 +114,8 @@ struct Drawing {
     std::set<Handle> hidden_objects;   // hidden by the isolate and hide commands
 
     // Layers "0" and "Defpoints" (not plotted), linetypes ByBlock, ByLayer and Continuous, the
-    // default text and multileader styles, layouts Layout1 and Layout2, an empty header.
+    // default text, multileader and multiline styles, layouts Layout1 and Layout2, an empty
+    // header.
     static Drawing bare();
     // A bare drawing with the metric header and DIMSTYLE "ISO-25".
     static Drawing new_metric();
@@ -130,6 +129,11 @@ struct Drawing {
     const tables::TextStyle* text_style(std::string_view name) const;
     const tables::Layout* layout(std::string_view name) const;
     tables::Layout* layout(std::string_view name);
+    // The name is trimmed of white space first (the stored names are not).
+    const entity::mline::MLineStyle* mline_style(std::string_view name) const;
+    // A copy of the style that CMLSTYLE names when it holds text (else "STANDARD"), else of the
+    // style "STANDARD", else the default style.
+    entity::mline::MLineStyle current_mline_style() const;
     // The block stored under exactly that name, else the first in key order whose name matches
     // ignoring ASCII case; null when none.
     std::shared_ptr<const tables::Block> block(std::string_view name) const;

@@ -54,6 +54,7 @@ TEST(Drawing, Bare) {
     EXPECT_EQ(d.linetypes[2].description, "Solid line");
     EXPECT_EQ(names(d.text_styles), (std::vector<std::string>{"Standard"}));
     EXPECT_EQ(names(d.mleader_styles), (std::vector<std::string>{"Standard"}));
+    EXPECT_EQ(names(d.mline_styles), (std::vector<std::string>{"STANDARD"}));
     ASSERT_EQ(d.layouts.size(), 2u);
     EXPECT_EQ(d.layouts[0].name, "Layout1");
     EXPECT_EQ(d.layouts[0].tabOrder, 1u);
@@ -290,4 +291,26 @@ TEST(Drawing, ArrayParamsOfReference) {
     d.block_mut("*U1")->entities.remove(Handle(901));
     ref.block = "*U1";
     EXPECT_FALSE(d.array_params(Entity{Handle(300), {}, ref}));
+}
+
+TEST(Drawing, MultilineStyles) {
+    using brivok_doc::entity::mline::MLineStyle;
+    Drawing d = Drawing::bare();
+    MLineStyle wide;
+    wide.name = "Wide";
+    wide.description = "two metres";
+    d.mline_styles.push_back(wide);
+    EXPECT_EQ(d.mline_style(" wide\t")->name, "Wide");
+    EXPECT_EQ(d.mline_style("Wid"), nullptr);
+
+    EXPECT_EQ(d.current_mline_style().name, "STANDARD");  // no CMLSTYLE
+    d.header.set_str("CMLSTYLE", "  WIDE ");
+    EXPECT_EQ(d.current_mline_style(), wide);
+    d.header.set_str("CMLSTYLE", "missing");
+    EXPECT_EQ(d.current_mline_style().name, "STANDARD");
+    d.header.set_i64("CMLSTYLE", 3);  // not text: looks for STANDARD
+    d.mline_styles[0].description = "mine";
+    EXPECT_EQ(d.current_mline_style().description, "mine");
+    d.mline_styles.clear();
+    EXPECT_EQ(d.current_mline_style(), MLineStyle());
 }
