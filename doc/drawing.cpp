@@ -1,0 +1,260 @@
+#include "doc/drawing.hpp"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "doc/cow.hpp"
+#include "doc/entity/entity.hpp"
+#include "doc/internal/trim.hpp"
+#include "doc/tables/name.hpp"
+
+namespace brivok_doc {
+
+namespace {
+
+constexpr std::uint32_t kAnonymousMax = 1'000'001;
+
+}  // namespace
+
+// ---- Space ----
+
+const std::string& Space::layout() const {
+    static const std::string kNone;
+    return paper_ ? *paper_ : kNone;
+}
+
+std::string Space::debug() const {
+    if (!paper_) return "Model";
+    std::string out = "Paper(\"";
+    for (unsigned char c : *paper_) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '\0': out += "\\0"; break;
+        default:
+            if (c < 0x20 || c == 0x7F) {
+                char buf[12];
+                std::snprintf(buf, sizeof buf, "\\u{%x}", static_cast<unsigned>(c));
+                out += buf;
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+    out += "\")";
+    return out;
+}
+
+// ---- Constructors ----
+
+Drawing Drawing::bare() {
+    Drawing d;
+    d.layers.emplace_back();
+    tables::Layer defpoints("Defpoints");
+    defpoints.plot = false;
+    d.layers.push_back(std::move(defpoints));
+    d.linetypes.push_back(tables::Linetype{"ByBlock", "", {}});
+    d.linetypes.push_back(tables::Linetype{"ByLayer", "", {}});
+    d.linetypes.push_back(tables::Linetype::continuous());
+    d.text_styles.emplace_back();
+    d.mleader_styles.emplace_back();
+    d.mline_styles.emplace_back();
+    d.layouts.emplace_back("Layout1", 1);
+    d.layouts.emplace_back("Layout2", 2);
+    return d;
+}
+
+Drawing Drawing::new_metric() {
+    Drawing d = bare();
+    d.header = header::Header::metric();
+    d.header.set_str("DIMSTYLE", "ISO-25");
+    return d;
+}
+
+Drawing Drawing::new_imperial() {
+    Drawing d = bare();
+    d.header = header::Header::imperial();
+    return d;
+}
+
+// ---- Lookups ----
+
+const tables::Layer* Drawing::layer(std::string_view name) const { return tables::find_named(layers, name); }
+tables::Layer* Drawing::layer(std::string_view name) { return tables::find_named(layers, name); }
+const tables::Linetype* Drawing::linetype(std::string_view name) const { return tables::find_named(linetypes, name); }
+const tables::TextStyle* Drawing::text_style(std::string_view name) const {
+    return tables::find_named(text_styles, name);
+}
+const tables::Layout* Drawing::layout(std::string_view name) const { return tables::find_named(layouts, name); }
+tables::Layout* Drawing::layout(std::string_view name) { return tables::find_named(layouts, name); }
+
+const entity::mline::MLineStyle* Drawing::mline_style(std::string_view name) const {
+    return tables::find_named(mline_styles, internal::trim_space(name));
+}
+
+entity::mline::MLineStyle Drawing::current_mline_style() const {
+    const header::HVal* wanted = header.get("CMLSTYLE");
+    const std::string* text = wanted != nullptr ? wanted->if_text() : nullptr;
+    if (const auto* s = mline_style(text != nullptr ? std::string_view(*text) : "STANDARD")) return *s;
+    if (const auto* s = mline_style("STANDARD")) return *s;
+    return entity::mline::MLineStyle();
+}
+
+namespace {
+
+template <class Map>
+auto find_block(Map& blocks, std::string_view name) {
+    auto it = blocks.find(name);
+    if (it != blocks.end()) return it;
+    for (it = blocks.begin(); it != blocks.end(); ++it) {
+        if (tables::same_name(it->first, name)) return it;
+    }
+    return it;
+}
+
+}  // namespace
+
+std::shared_ptr<const tables::Block> Drawing::block(std::string_view name) const {
+    const auto it = find_block(blocks, name);
+    return it == blocks.end() ? nullptr : it->second;
+}
+
+tables::Block* Drawing::block_mut(std::string_view name) {
+    const auto it = find_block(blocks, name);
+    return it == blocks.end() ? nullptr : cow::make_mut(it->second);
+}
+
+// ---- Spaces and entities ----
+
+const store::EntityStore* Drawing::space(const Space& s) const {
+    if (s.is_model()) return &model;
+    for (const auto& l : layouts) {
+        if (l.name == s.layout()) return &l.entities;
+    }
+    return nullptr;
+}
+
+store::EntityStore* Drawing::space_mut(const Space& s) {
+    return const_cast<store::EntityStore*>(std::as_const(*this).space(s));
+}
+
+std::optional<Space> Drawing::space_of(Handle h) const {
+    if (model.contains(h)) return Space::model();
+    for (const auto& l : layouts) {
+        if (l.entities.contains(h)) return Space::paper(l.name);
+    }
+    return std::nullopt;
+}
+
+store::EntityStore* Drawing::store_holding(Handle h) {
+    if (model.contains(h)) return &model;
+    for (auto& l : layouts) {
+        if (l.entities.contains(h)) return &l.entities;
+    }
+    return nullptr;
+}
+
+store::EntityPtr Drawing::entity(Handle h) const {
+    if (auto e = model.get(h)) return e;
+    for (const auto& l : layouts) {
+        if (auto e = l.entities.get(h)) return e;
+    }
+    return nullptr;
+}
+
+std::uint64_t Drawing::entity_count() const {
+    std::uint64_t n = model.len();
+    for (const auto& l : layouts) n += l.entities.len();
+    return n;
+}
+
+std::expected<Handle, DocError> Drawing::add(Space space, entity::Common common, entity::EntityKind kind) {
+    auto h = next_handle.take();
+    if (!h) return std::unexpected(std::move(h.error()));
+    ensure_layer(common.layer);
+    store::EntityStore* target = space_mut(space);
+    if (target == nullptr) return std::unexpected(DocError::no_such_space(space.debug()));
+    // The counter only runs behind stored handles when a store was filled from elsewhere without
+    // raising it; never give such a handle to a second entity. The target store refuses one it
+    // holds itself (leaving the entity to us); the other spaces are asked here.
+    entity::Entity e{*h, std::move(common), std::move(kind)};
+    auto held_elsewhere = [&](Handle handle) {
+        if (&model != target && model.contains(handle)) return true;
+        for (const auto& l : layouts) {
+            if (&l.entities != target && l.entities.contains(handle)) return true;
+        }
+        return false;
+    };
+    while (held_elsewhere(e.handle) || !target->push(std::move(e))) {
+        h = next_handle.take();
+        if (!h) return std::unexpected(std::move(h.error()));
+        e.handle = *h;
+    }
+    return *h;
+}
+
+store::EntityPtr Drawing::remove_entity(Handle h) {
+    store::EntityStore* s = store_holding(h);
+    return s == nullptr ? nullptr : s->remove(h);
+}
+
+bool Drawing::is_visible(const entity::Entity& e) const {
+    if (!e.common.visible) return false;
+    if (const tables::Layer* l = layer(e.common.layer); l != nullptr && (!l->on || l->frozen)) return false;
+    return !hidden_objects.contains(e.handle);
+}
+
+// ---- Other operations ----
+
+bool Drawing::ensure_layer(std::string_view name) {
+    if (layer(name) != nullptr) return false;
+    layers.emplace_back(std::string(name));
+    return true;
+}
+
+std::optional<std::string> Drawing::anonymous_block_name(std::string_view prefix) const {
+    // A candidate prefix + n is found by block() exactly when some key is a case variant of the
+    // prefix followed by the same digits; collect those numbers in one pass over the keys
+    // instead of looking every candidate up.
+    std::vector<std::uint32_t> taken;
+    for (const auto& [key, _] : blocks) {
+        if (key.size() <= prefix.size() || !tables::same_name(std::string_view(key).substr(0, prefix.size()), prefix)) {
+            continue;
+        }
+        const std::string_view digits = std::string_view(key).substr(prefix.size());
+        if (digits.size() > 7 || digits.front() == '0') continue;  // no candidate has those
+        std::uint32_t n = 0;
+        bool all_digits = true;
+        for (char c : digits) {
+            if (c < '0' || c > '9') {
+                all_digits = false;
+                break;
+            }
+            n = n * 10 + static_cast<std::uint32_t>(c - '0');
+        }
+        if (all_digits && n <= kAnonymousMax) taken.push_back(n);
+    }
+    std::sort(taken.begin(), taken.end());
+    std::uint32_t n = 1;
+    for (std::uint32_t t : taken) {
+        if (t > n) break;
+        if (t == n) ++n;
+    }
+    if (n > kAnonymousMax) return std::nullopt;
+    return std::string(prefix) + std::to_string(n);
+}
+
+std::optional<ArrayParams> Drawing::array_params(const entity::Entity& e) const {
+    const auto* ref = e.kind.as<entity::Insert>();
+    if (ref == nullptr) return std::nullopt;
+    const auto b = block(ref->block);
+    if (!b || !b->array) return std::nullopt;
+    ArrayParams params = *b->array;
+    if (!params.sync_names(b->entities)) return std::nullopt;
+    return params;
+}
+
+}  // namespace brivok_doc

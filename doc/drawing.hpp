@@ -1,0 +1,189 @@
+// Drawing: one whole document in memory (header variables, tables and styles, blocks, the
+// entities of model space and of each layout, views, groups, constraints, annotation scales, the
+// data kept for the DXF round trip, and the counter of entity handles). Space: where an entity
+// lives, model space or a layout.
+//
+// A drawing is cheap to copy: the copy duplicates the tables and lists, and shares by reference
+// count the blocks, the round-trip record and the chunks and index shards of every entity store,
+// which are copied only when they change (doc/cow.hpp, doc/store.hpp). The session keeps undo
+// snapshots this way.
+//
+// Table and style lookups match names ignoring ASCII case (doc/tables/name.hpp); the first match
+// in table order wins. Spaces match layout names byte for byte.
+//
+// This header is included almost everywhere: it declares entities only (doc/entity_fwd.hpp);
+// include doc/entity/entity.hpp to build or look into them.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "doc/anno_scale.hpp"
+#include "doc/array_params.hpp"
+#include "doc/entity/mline/style.hpp"
+#include "doc/entity_fwd.hpp"
+#include "doc/error.hpp"
+#include "doc/handle.hpp"
+#include "doc/handle_counter.hpp"
+#include "doc/header.hpp"
+#include "doc/store.hpp"
+#include "doc/tables/block.hpp"
+#include "doc/tables/group.hpp"
+#include "doc/tables/layer.hpp"
+#include "doc/tables/layout.hpp"
+#include "doc/tables/linetype.hpp"
+#include "doc/tables/mleader_style.hpp"
+#include "doc/tables/text_style.hpp"
+#include "doc/tables/view.hpp"
+
+namespace brivok_doc {
+
+// Records the drawing holds but that are defined elsewhere; the drawing only keeps them.
+// The DXF data the model does not own, kept for the round trip; opaque here.
+struct Foreign;
+namespace tables {
+struct DimStyle;
+struct TableStyle;
+}  // namespace tables
+namespace plotstyle {
+struct PlotStyleTable;
+}
+namespace constraint {
+struct Constraint;
+struct Parametric;
+}  // namespace constraint
+
+// A list of records held as shared, immutable values: copying the list shares them, and a record
+// is changed by putting a changed copy in its place.
+template <class T>
+using SharedRecords = std::vector<std::shared_ptr<const T>>;
+
+struct Space {
+public:
+    static Space model() { return Space(); }
+    static Space paper(std::string layout) {
+        Space s;
+        s.paper_ = std::move(layout);
+        return s;
+    }
+
+    bool is_model() const { return !paper_.has_value(); }
+    // The layout name of a paper space; empty for model space.
+    const std::string& layout() const;
+    // Model, or Paper("name") with the name quoted and escaped.
+    std::string debug() const;
+
+    friend bool operator==(const Space&, const Space&) = default;
+
+private:
+    std::optional<std::string> paper_;
+};
+
+struct Drawing {
+    header::Header header;
+    std::shared_ptr<Foreign> foreign;  // shared by copies; null until the round-trip layer keeps something
+    std::vector<tables::Layer> layers;
+    std::vector<tables::Linetype> linetypes;
+    std::vector<tables::TextStyle> text_styles;
+    SharedRecords<tables::DimStyle> dim_styles;
+    std::vector<tables::MLeaderStyle> mleader_styles;
+    SharedRecords<tables::TableStyle> table_styles;
+    std::vector<entity::mline::MLineStyle> mline_styles;
+    // Keyed by block name in byte order.
+    std::map<std::string, std::shared_ptr<const tables::Block>, std::less<>> blocks;
+    store::EntityStore model;
+    std::vector<tables::Layout> layouts;
+    std::vector<tables::NamedView> views;
+    std::vector<tables::VportConfig> vport_configs;
+    std::vector<tables::Ucs> ucss;
+    std::vector<tables::LayerState> layer_states;
+    std::vector<tables::Group> groups;
+    SharedRecords<plotstyle::PlotStyleTable> plot_style_tables;
+    SharedRecords<constraint::Constraint> constraints;
+    std::shared_ptr<const constraint::Parametric> parametric;  // null: no parameters, default settings
+    std::vector<AnnoScale> anno_scales;
+    HandleCounter next_handle;         // the handle the next new entity takes; starts at 256
+    std::set<Handle> hidden_objects;   // hidden by the isolate and hide commands
+
+    // Layers "0" and "Defpoints" (not plotted), linetypes ByBlock, ByLayer and Continuous, the
+    // default text, multileader and multiline styles, layouts Layout1 and Layout2, an empty
+    // header.
+    static Drawing bare();
+    // A bare drawing with the metric header and DIMSTYLE "ISO-25".
+    static Drawing new_metric();
+    // A bare drawing with the imperial header.
+    static Drawing new_imperial();
+
+    // ---- Lookups by name (ASCII case ignored, first match) ----
+    const tables::Layer* layer(std::string_view name) const;
+    tables::Layer* layer(std::string_view name);
+    const tables::Linetype* linetype(std::string_view name) const;
+    const tables::TextStyle* text_style(std::string_view name) const;
+    const tables::Layout* layout(std::string_view name) const;
+    tables::Layout* layout(std::string_view name);
+    // The name is trimmed of white space first (the stored names are not).
+    const entity::mline::MLineStyle* mline_style(std::string_view name) const;
+    // A copy of the style that CMLSTYLE names when it holds text (else "STANDARD"), else of the
+    // style "STANDARD", else the default style.
+    entity::mline::MLineStyle current_mline_style() const;
+    // The block stored under exactly that name, else the first in key order whose name matches
+    // ignoring ASCII case; null when none.
+    std::shared_ptr<const tables::Block> block(std::string_view name) const;
+    // The same block, made this drawing's own for changing (copied when another drawing shares
+    // it); null when none. Valid until the block map changes.
+    tables::Block* block_mut(std::string_view name);
+
+    // ---- Spaces and entities ----
+    // The store of a space: model space, or the first layout whose name is byte-wise equal.
+    const store::EntityStore* space(const Space& s) const;
+    store::EntityStore* space_mut(const Space& s);
+    // The space whose store holds the handle (model space first, then the layouts in order).
+    std::optional<Space> space_of(Handle h) const;
+    // The entity of a handle in model space or a layout (block definitions are not searched).
+    store::EntityPtr entity(Handle h) const;
+    // Entities of model space and of all layouts (not those inside block definitions).
+    std::uint64_t entity_count() const;
+    // Adds an entity with a new handle: takes the handle, ensures its layer, finds the space's
+    // store and appends the entity. Fails with "no such space Paper(\"name\")" when no layout has
+    // the name (the handle stays taken and a new layer stays), and with "handle space exhausted"
+    // once every handle has been given out. A handle that a space already holds (a store filled
+    // past the counter) is passed over, so no two entities ever share one.
+    std::expected<Handle, DocError> add(Space space, entity::Common common, entity::EntityKind kind);
+    // Takes the entity out of the space that holds it; null when none does.
+    store::EntityPtr remove_entity(Handle h);
+    // Runs edit(Entity&) on the entity of a handle, copy on write. Fails with no_entity when no
+    // space holds the handle (block definitions belong to no space).
+    template <class F>
+    std::expected<void, DocError> modify_entity(Handle h, F&& edit) {
+        store::EntityStore* s = store_holding(h);
+        if (s == nullptr || !s->modify(h, std::forward<F>(edit))) return std::unexpected(DocError::no_entity(h));
+        return {};
+    }
+    // Shown: its visible flag is set, its layer (when the table has it) is on and not frozen, and
+    // it is not among the hidden objects. A locked layer hides nothing.
+    bool is_visible(const entity::Entity& e) const;
+    bool is_hidden_object(Handle h) const { return hidden_objects.contains(h); }
+
+    // ---- Other operations ----
+    // Appends a new layer of that name when none matches; true when it did.
+    bool ensure_layer(std::string_view name);
+    // The prefix followed by the smallest number from 1 to 1,000,001 whose name block() does not
+    // find; none when all of them are taken (a taken name would overwrite a block).
+    std::optional<std::string> anonymous_block_name(std::string_view prefix) const;
+    // A copy of the array parameters of an associative array's block reference, when its block
+    // carries them and its contents agree with them (ArrayParams::sync_names); else none.
+    std::optional<ArrayParams> array_params(const entity::Entity& e) const;
+
+private:
+    store::EntityStore* store_holding(Handle h);
+};
+
+}  // namespace brivok_doc

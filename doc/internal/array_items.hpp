@@ -1,0 +1,116 @@
+// Item generation shared by the array parameter operations: item counts, the items in order,
+// and the index of replaced entries by item.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "doc/array_params.hpp"
+
+namespace brivok_doc::internal {
+
+struct Counts {
+    std::uint32_t cols;  // columns, or items per ring
+    std::uint32_t rows;
+};
+
+inline Counts counts_of(const ArrayKind& k) {
+    if (const auto* r = std::get_if<RectArray>(&k)) return {r->cols, r->rows};
+    const auto& p = std::get<PolarArray>(k);
+    return {p.items, p.rows};
+}
+
+// The items' indices to the replaced entry that decides them (the last one given), built once so
+// that matching a whole array costs one lookup per item.
+class ReplacedIndex {
+public:
+    explicit ReplacedIndex(const std::vector<ReplacedItem>& replaced) {
+        map_.reserve(replaced.size());
+        for (std::size_t n = 0; n < replaced.size(); ++n) {
+            map_[key(replaced[n].i, replaced[n].j, replaced[n].level)] = n;
+        }
+    }
+    // The position of the entry in the replaced list.
+    std::optional<std::size_t> find(std::uint32_t i, std::uint32_t j, std::uint32_t level) const {
+        if (map_.empty()) return std::nullopt;
+        const auto it = map_.find(key(i, j, level));
+        if (it == map_.end()) return std::nullopt;
+        return it->second;
+    }
+
+private:
+    struct Key {
+        std::uint64_t ij;
+        std::uint32_t level;
+        friend bool operator==(const Key&, const Key&) = default;
+    };
+    struct Hash {
+        std::size_t operator()(const Key& k) const noexcept {
+            return std::hash<std::uint64_t>{}(k.ij * 0x9E3779B97F4A7C15ull ^ k.level);
+        }
+    };
+    static Key key(std::uint32_t i, std::uint32_t j, std::uint32_t level) {
+        return {(std::uint64_t{i} << 32) | j, level};
+    }
+    std::unordered_map<Key, std::size_t, Hash> map_;
+};
+
+// Calls f(const ArrayItem&) for every item of a valid record, in item order, while it answers true.
+template <class F>
+void for_each_item(const ArrayParams& p, F&& f) {
+    const Counts c = counts_of(p.kind);
+    ArrayItem item;
+    if (const auto* r = std::get_if<RectArray>(&p.kind)) {
+        const double cs = std::cos(r->axisAngle), sn = std::sin(r->axisAngle);
+        for (std::uint32_t level = 0; level < p.levels; ++level) {
+            for (std::uint32_t j = 0; j < c.rows; ++j) {
+                for (std::uint32_t i = 0; i < c.cols; ++i) {
+                    const double u = i * r->colSpacing, v = j * r->rowSpacing;
+                    item.position = {u * cs - v * sn, u * sn + v * cs};
+                    item.elevation = j * r->rowElevation + level * p.levelSpacing;
+                    item.rotation = 0.0;
+                    item.i = i;
+                    item.j = j;
+                    item.level = level;
+                    if (!f(item)) return;
+                }
+            }
+        }
+        return;
+    }
+    const auto& pol = std::get<PolarArray>(p.kind);
+    const double fill = pol.fill * std::numbers::pi / 180.0;
+    double step;
+    if (std::fabs(std::fabs(fill) - 2.0 * std::numbers::pi) <= 1e-9) {
+        step = fill / pol.items;  // a full circle: the last item does not repeat the first
+    } else if (pol.items > 1) {
+        step = fill / (pol.items - 1);
+    } else {
+        step = fill;
+    }
+    const brivok_geom::Vec2 to_origin = -pol.center;
+    const double dist = to_origin.len();
+    const brivok_geom::Vec2 dir = dist <= 1e-9 ? brivok_geom::Vec2{1.0, 0.0} : to_origin / dist;
+    for (std::uint32_t level = 0; level < p.levels; ++level) {
+        for (std::uint32_t j = 0; j < c.rows; ++j) {
+            const brivok_geom::Vec2 w = to_origin + dir * (j * pol.rowSpacing);
+            for (std::uint32_t k = 0; k < c.cols; ++k) {
+                const double a = k * step;
+                const double cs = std::cos(a), sn = std::sin(a);
+                item.position = pol.center + brivok_geom::Vec2{w.x * cs - w.y * sn, w.x * sn + w.y * cs};
+                item.elevation = j * pol.rowElevation + level * p.levelSpacing;
+                item.rotation = pol.rotate ? a : 0.0;
+                item.i = k;
+                item.j = j;
+                item.level = level;
+                if (!f(item)) return;
+            }
+        }
+    }
+}
+
+}  // namespace brivok_doc::internal

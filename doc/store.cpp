@@ -1,0 +1,357 @@
+#include "doc/store.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <limits>
+
+#include "doc/cow.hpp"
+#include "doc/entity/entity.hpp"
+
+namespace brivok_doc::store {
+
+namespace {
+
+constexpr std::uint64_t kGolden = 0x9E3779B97F4A7C15ull;
+constexpr std::uint32_t kNoPos = std::numeric_limits<std::uint32_t>::max();
+// Chunk ids stay below this (kNoChunk marks a free slot of a shard); a store renumbers its
+// chunks long before, see new_chunk.
+constexpr std::uint32_t kNoChunk = std::numeric_limits<std::uint32_t>::max();
+constexpr std::uint32_t kMaxChunkIds = kNoChunk - 1;
+
+std::atomic<std::uint64_t> g_chunk_serial{1};
+
+}  // namespace
+
+std::uint64_t Chunk::new_serial() { return g_chunk_serial.fetch_add(1, std::memory_order_relaxed); }
+
+// One shard of the handle index: an open-addressing table (linear probing, power-of-two size)
+// from handle to chunk id and the slot the entity had in that chunk when last placed. Copying a
+// shard is one flat copy, which is what a copy-on-write change of the index costs.
+class EntityStore::Shard {
+public:
+    struct Entry {
+        std::uint64_t key = 0;
+        std::uint32_t chunk = kNoChunk;  // kNoChunk: free
+        std::uint32_t slot = 0;
+    };
+
+    const Entry* find(std::uint64_t key) const {
+        if (entries_.empty()) return nullptr;
+        const std::size_t mask = entries_.size() - 1;
+        for (std::size_t i = home(key); ; i = (i + 1) & mask) {
+            const Entry& e = entries_[i];
+            if (e.chunk == kNoChunk) return nullptr;
+            if (e.key == key) return &e;
+        }
+    }
+
+    void put(std::uint64_t key, std::uint32_t chunk, std::uint32_t slot) {
+        // Keep at most three quarters of the table in use, so that probe runs stay short.
+        if ((size_ + 1) * 4 > entries_.size() * 3) grow();
+        const std::size_t mask = entries_.size() - 1;
+        for (std::size_t i = home(key); ; i = (i + 1) & mask) {
+            Entry& e = entries_[i];
+            if (e.chunk == kNoChunk) {
+                e = Entry{key, chunk, slot};
+                ++size_;
+                return;
+            }
+            if (e.key == key) {
+                e.chunk = chunk;
+                e.slot = slot;
+                return;
+            }
+        }
+    }
+
+    void erase(std::uint64_t key) {
+        if (entries_.empty()) return;
+        const std::size_t mask = entries_.size() - 1;
+        std::size_t i = home(key);
+        while (true) {
+            if (entries_[i].chunk == kNoChunk) return;
+            if (entries_[i].key == key) break;
+            i = (i + 1) & mask;
+        }
+        // Backward-shift deletion: pull later entries of the run into the hole unless their home
+        // lies cyclically within (hole, entry], so that every entry stays reachable from its home.
+        std::size_t j = i;
+        while (true) {
+            j = (j + 1) & mask;
+            if (entries_[j].chunk == kNoChunk) break;
+            const std::size_t k = home(entries_[j].key);
+            const bool stays = i <= j ? (i < k && k <= j) : (i < k || k <= j);
+            if (stays) continue;
+            entries_[i] = entries_[j];
+            i = j;
+        }
+        entries_[i].chunk = kNoChunk;
+        --size_;
+    }
+
+private:
+    // The bits right below the six that chose the shard.
+    std::size_t home(std::uint64_t key) const {
+        return static_cast<std::size_t>(((key * kGolden) << 6) >> (64 - bits_));
+    }
+
+    void grow() {
+        std::vector<Entry> old = std::move(entries_);
+        bits_ = old.empty() ? 4 : bits_ + 1;
+        entries_.assign(std::size_t{1} << bits_, Entry{});
+        size_ = 0;
+        for (const Entry& e : old) {
+            if (e.chunk != kNoChunk) put(e.key, e.chunk, e.slot);
+        }
+    }
+
+    std::vector<Entry> entries_;
+    std::size_t size_ = 0;
+    unsigned bits_ = 0;
+};
+
+std::size_t EntityStore::shard_of(Handle h) { return static_cast<std::size_t>((h.value() * kGolden) >> 58); }
+
+std::optional<EntityStore::Place> EntityStore::locate(Handle h) const {
+    const Shard* shard = index_[shard_of(h)].get();
+    if (shard == nullptr) return std::nullopt;
+    const Shard::Entry* entry = shard->find(h.value());
+    if (entry == nullptr || entry->chunk >= pos_of_id_.size()) return std::nullopt;
+    const std::uint32_t pos = pos_of_id_[entry->chunk];
+    if (pos == kNoPos) return std::nullopt;
+    const Chunk& chunk = *chunks_[pos];
+    const std::size_t n = chunk.handles.size();
+    if (n == 0) return std::nullopt;
+    // The remembered slot is exact unless entities were inserted or removed before it in the
+    // chunk since. Test it on the entity itself, which the caller touches next anyway (a test on
+    // the handle list would cost one more cache miss on a large store).
+    if (entry->slot < n && chunk.entities[entry->slot]->handle == h) return Place{pos, entry->slot};
+    // The entity has moved by as many places as were inserted or removed before it: search
+    // outwards from the remembered slot.
+    const std::vector<Handle>& hs = chunk.handles;
+    const std::size_t c = std::min<std::size_t>(entry->slot, n - 1);
+    for (std::size_t d = 0; d <= c || c + d < n; ++d) {
+        if (d <= c && hs[c - d] == h) return Place{pos, c - d};
+        if (d > 0 && c + d < n && hs[c + d] == h) return Place{pos, c + d};
+    }
+    return std::nullopt;
+}
+
+Chunk& EntityStore::own_chunk(std::size_t pos) { return *cow::make_mut(chunks_[pos]); }
+
+EntityStore::Shard& EntityStore::own_shard(std::size_t s) {
+    if (!index_[s]) index_[s] = std::make_shared<Shard>();
+    return *cow::make_mut(index_[s]);
+}
+
+void EntityStore::set_index(Handle h, std::uint32_t chunk_id, std::size_t slot) {
+    own_shard(shard_of(h)).put(h.value(), chunk_id, static_cast<std::uint32_t>(slot));
+}
+
+void EntityStore::unset_index(Handle h) {
+    const std::size_t s = shard_of(h);
+    if (!index_[s] || index_[s]->find(h.value()) == nullptr) return;
+    own_shard(s).erase(h.value());
+}
+
+ChunkPtr EntityStore::new_chunk() {
+    // Ids of removed chunks are not reused, so the id table only grows; renumber the chunks when
+    // it holds many more ids than there are chunks (it must stay proportional to the chunks,
+    // since every copy of the store copies it) or when ids would run out.
+    if (pos_of_id_.size() >= kMaxChunkIds || pos_of_id_.size() >= 2 * chunks_.size() + 64) renumber();
+    auto c = std::make_shared<Chunk>();
+    c->id = static_cast<std::uint32_t>(pos_of_id_.size());
+    c->entities.reserve(64);
+    c->handles.reserve(64);
+    pos_of_id_.push_back(kNoPos);
+    return c;
+}
+
+void EntityStore::reposition(std::size_t from) {
+    for (std::size_t p = from; p < chunks_.size(); ++p) pos_of_id_[chunks_[p]->id] = static_cast<std::uint32_t>(p);
+}
+
+void EntityStore::renumber() {
+    pos_of_id_.assign(chunks_.size(), kNoPos);
+    for (std::size_t p = 0; p < chunks_.size(); ++p) {
+        const auto id = static_cast<std::uint32_t>(p);
+        pos_of_id_[p] = id;
+        if (chunks_[p]->id == id) continue;
+        Chunk& c = own_chunk(p);
+        c.id = id;
+        for (std::size_t i = 0; i < c.handles.size(); ++i) set_index(c.handles[i], id, i);
+    }
+}
+
+void EntityStore::push_back_ptr(EntityPtr e) {
+    if (chunks_.empty() || chunks_.back()->entities.size() >= kChunkFill) {
+        chunks_.push_back(new_chunk());
+        pos_of_id_[chunks_.back()->id] = static_cast<std::uint32_t>(chunks_.size() - 1);
+    }
+    Chunk& c = own_chunk(chunks_.size() - 1);
+    const Handle h = e->handle;
+    c.entities.push_back(std::move(e));
+    c.handles.push_back(h);
+    set_index(h, c.id, c.entities.size() - 1);
+    ++len_;
+}
+
+void EntityStore::push_front_ptr(EntityPtr e) {
+    if (chunks_.empty() || chunks_.front()->entities.size() >= kChunkFill) {
+        chunks_.insert(chunks_.begin(), new_chunk());
+        reposition(0);
+    }
+    Chunk& c = own_chunk(0);
+    const Handle h = e->handle;
+    c.entities.insert(c.entities.begin(), std::move(e));
+    c.handles.insert(c.handles.begin(), h);
+    set_index(h, c.id, 0);
+    ++len_;
+}
+
+EntityPtr EntityStore::get(Handle h) const {
+    const auto at = locate(h);
+    if (!at) return nullptr;
+    return chunks_[at->chunk]->entities[at->slot];
+}
+
+bool EntityStore::contains(Handle h) const {
+    const Shard* shard = index_[shard_of(h)].get();
+    return shard != nullptr && shard->find(h.value()) != nullptr;
+}
+
+std::optional<std::uint32_t> EntityStore::chunk_id(Handle h) const {
+    const Shard* shard = index_[shard_of(h)].get();
+    if (shard == nullptr) return std::nullopt;
+    const Shard::Entry* e = shard->find(h.value());
+    if (e == nullptr) return std::nullopt;
+    return e->chunk;
+}
+
+std::optional<std::size_t> EntityStore::chunk_pos(std::uint32_t id) const {
+    if (id >= pos_of_id_.size() || pos_of_id_[id] == kNoPos) return std::nullopt;
+    return pos_of_id_[id];
+}
+
+bool EntityStore::push(Entity&& e) {
+    if (contains(e.handle)) return false;
+    push_back_ptr(std::make_shared<Entity>(std::move(e)));
+    return true;
+}
+
+bool EntityStore::push_front(Entity&& e) {
+    if (contains(e.handle)) return false;
+    push_front_ptr(std::make_shared<Entity>(std::move(e)));
+    return true;
+}
+
+EntityPtr EntityStore::remove(Handle h) {
+    const auto at = locate(h);
+    if (!at) return nullptr;
+    Chunk& c = own_chunk(at->chunk);
+    EntityPtr out = std::move(c.entities[at->slot]);
+    c.entities.erase(c.entities.begin() + static_cast<std::ptrdiff_t>(at->slot));
+    c.handles.erase(c.handles.begin() + static_cast<std::ptrdiff_t>(at->slot));
+    if (c.entities.empty()) {
+        pos_of_id_[c.id] = kNoPos;
+        chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(at->chunk));
+        reposition(at->chunk);
+    }
+    unset_index(h);
+    if (len_ > 0) --len_;
+    return out;
+}
+
+bool EntityStore::replace(Entity&& e) {
+    const auto at = locate(e.handle);
+    if (!at) return false;
+    own_chunk(at->chunk).entities[at->slot] = std::make_shared<Entity>(std::move(e));
+    return true;
+}
+
+Entity* EntityStore::begin_edit(Handle h) {
+    const auto at = locate(h);
+    if (!at) return nullptr;
+    return cow::make_mut(own_chunk(at->chunk).entities[at->slot]);
+}
+
+void EntityStore::end_edit(Entity& e, Handle h) { e.handle = h; }
+
+bool EntityStore::move_next_to(Handle a, Handle b, bool after) {
+    if (a == b || !contains(b)) return false;
+    EntityPtr moving = remove(a);
+    if (!moving) return false;
+    const auto at = locate(b);
+    if (!at) {
+        push_back_ptr(std::move(moving));
+        return false;
+    }
+    Chunk& c = own_chunk(at->chunk);
+    const std::size_t slot = after ? std::min(at->slot + 1, c.entities.size()) : at->slot;
+    c.entities.insert(c.entities.begin() + static_cast<std::ptrdiff_t>(slot), std::move(moving));
+    c.handles.insert(c.handles.begin() + static_cast<std::ptrdiff_t>(slot), a);
+    set_index(a, c.id, slot);
+    ++len_;
+    if (c.entities.size() > kChunkMax) split_chunk(at->chunk);
+    return true;
+}
+
+bool EntityStore::send_to_back(Handle h) {
+    EntityPtr e = remove(h);
+    if (!e) return false;
+    push_front_ptr(std::move(e));
+    return true;
+}
+
+bool EntityStore::bring_to_front(Handle h) {
+    EntityPtr e = remove(h);
+    if (!e) return false;
+    push_back_ptr(std::move(e));
+    return true;
+}
+
+void EntityStore::split_chunk(std::size_t pos) {
+    ChunkPtr fresh = new_chunk();
+    if (pos >= chunks_.size()) return;
+    auto& tail = const_cast<Chunk&>(*fresh);  // made just now as a non-const Chunk
+    Chunk& head = own_chunk(pos);
+    const std::size_t keep = head.entities.size() / 2;
+    tail.entities.assign(std::make_move_iterator(head.entities.begin() + static_cast<std::ptrdiff_t>(keep)),
+                         std::make_move_iterator(head.entities.end()));
+    tail.handles.assign(head.handles.begin() + static_cast<std::ptrdiff_t>(keep), head.handles.end());
+    head.entities.resize(keep);
+    head.handles.resize(keep);
+    for (std::size_t i = 0; i < tail.handles.size(); ++i) set_index(tail.handles[i], tail.id, i);
+    chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(pos + 1), std::move(fresh));
+    reposition(pos + 1);
+}
+
+std::vector<Handle> EntityStore::handles() const {
+    std::vector<Handle> out;
+    out.reserve(static_cast<std::size_t>(len_));
+    for (const ChunkPtr& c : chunks_) out.insert(out.end(), c->handles.begin(), c->handles.end());
+    return out;
+}
+
+bool EntityStore::same_as(const EntityStore& other) const {
+    return len_ == other.len_ && chunks_ == other.chunks_;
+}
+
+void EntityStore::sort_by_keys(const std::vector<std::uint64_t>& keys) {
+    std::vector<EntityPtr> order;
+    order.reserve(static_cast<std::size_t>(len_));
+    for (const EntityPtr& e : *this) order.push_back(e);
+    if (order.size() >= 2) {
+        std::vector<std::size_t> idx(order.size());
+        for (std::size_t i = 0; i < idx.size(); ++i) idx[i] = i;
+        std::stable_sort(idx.begin(), idx.end(), [&](std::size_t x, std::size_t y) { return keys[x] < keys[y]; });
+        std::vector<EntityPtr> sorted;
+        sorted.reserve(order.size());
+        for (std::size_t i : idx) sorted.push_back(std::move(order[i]));
+        order = std::move(sorted);
+    }
+    *this = EntityStore();
+    for (EntityPtr& e : order) push_back_ptr(std::move(e));
+}
+
+}  // namespace brivok_doc::store

@@ -1,0 +1,316 @@
+#include "doc/drawing.hpp"
+
+#include <gtest/gtest.h>
+
+#include "doc/entity/entity.hpp"
+
+using brivok_doc::ArrayParams;
+using brivok_doc::Drawing;
+using brivok_doc::Handle;
+using brivok_doc::HandleCounter;
+using brivok_doc::RectArray;
+using brivok_doc::Space;
+using brivok_doc::entity::Common;
+using brivok_doc::entity::Entity;
+using brivok_doc::entity::Insert;
+using brivok_doc::entity::Text;
+using brivok_doc::tables::Block;
+using brivok_doc::tables::Layer;
+
+namespace {
+
+Common on_layer(std::string layer) {
+    Common c;
+    c.layer = std::move(layer);
+    return c;
+}
+
+Handle add(Drawing& d, const Space& s = Space::model(), std::string layer = "0") {
+    auto h = d.add(s, on_layer(std::move(layer)), Text{});
+    EXPECT_TRUE(h) << h.error().message();
+    return h.value_or(Handle());
+}
+
+std::vector<std::string> names(const auto& list) {
+    std::vector<std::string> out;
+    for (const auto& r : list) out.push_back(r.name);
+    return out;
+}
+
+void put_block(Drawing& d, const std::string& name) {
+    d.blocks[name] = std::make_shared<Block>(name);
+}
+
+}  // namespace
+
+TEST(Drawing, Bare) {
+    const Drawing d = Drawing::bare();
+    EXPECT_EQ(names(d.layers), (std::vector<std::string>{"0", "Defpoints"}));
+    EXPECT_TRUE(d.layers[0].plot);
+    EXPECT_FALSE(d.layers[1].plot);
+    EXPECT_EQ(d.layers[0], Layer());
+    EXPECT_EQ(names(d.linetypes), (std::vector<std::string>{"ByBlock", "ByLayer", "Continuous"}));
+    EXPECT_TRUE(d.linetypes[0].elements.empty() && d.linetypes[0].description.empty());
+    EXPECT_EQ(d.linetypes[2].description, "Solid line");
+    EXPECT_EQ(names(d.text_styles), (std::vector<std::string>{"Standard"}));
+    EXPECT_EQ(names(d.mleader_styles), (std::vector<std::string>{"Standard"}));
+    EXPECT_EQ(names(d.mline_styles), (std::vector<std::string>{"STANDARD"}));
+    ASSERT_EQ(d.layouts.size(), 2u);
+    EXPECT_EQ(d.layouts[0].name, "Layout1");
+    EXPECT_EQ(d.layouts[0].tabOrder, 1u);
+    EXPECT_EQ(d.layouts[1].name, "Layout2");
+    EXPECT_EQ(d.layouts[1].tabOrder, 2u);
+    EXPECT_TRUE(d.header.vars.empty());
+    EXPECT_EQ(d.next_handle.next(), 256u);
+    EXPECT_EQ(d.entity_count(), 0u);
+    EXPECT_TRUE(d.blocks.empty() && d.views.empty() && d.groups.empty() && d.hidden_objects.empty());
+}
+
+TEST(Drawing, MetricAndImperial) {
+    const Drawing m = Drawing::new_metric(), i = Drawing::new_imperial();
+    EXPECT_EQ(m.header.str("DIMSTYLE", ""), "ISO-25");
+    EXPECT_EQ(m.header.i64("INSUNITS", 0), 4);
+    EXPECT_EQ(i.header.str("DIMSTYLE", ""), "Standard");
+    EXPECT_EQ(i.header.i64("INSUNITS", 0), 1);
+    EXPECT_EQ(names(m.layers), (std::vector<std::string>{"0", "Defpoints"}));
+}
+
+TEST(Drawing, AddTakesHandlesFrom256) {
+    Drawing d = Drawing::bare();
+    EXPECT_EQ(add(d), Handle(256));
+    EXPECT_EQ(add(d).hex(), "101");
+    const Handle paper = add(d, Space::paper("Layout2"));
+    EXPECT_EQ(d.entity_count(), 3u);
+    EXPECT_EQ(d.space_of(Handle(256)), Space::model());
+    EXPECT_EQ(d.space_of(paper), Space::paper("Layout2"));
+    EXPECT_EQ(d.space(Space::paper("Layout2"))->len(), 1u);
+    EXPECT_EQ(d.entity(paper)->handle, paper);
+    EXPECT_EQ(d.entity(Handle(5)), nullptr);
+    EXPECT_EQ(d.space_of(Handle(5)), std::nullopt);
+}
+
+TEST(Drawing, AddToMissingLayout) {
+    Drawing d = Drawing::bare();
+    const std::size_t layers = d.layers.size();
+    for (const char* name : {"Layout3", "layout1"}) {
+        SCOPED_TRACE(name);
+        auto r = d.add(Space::paper(name), on_layer(std::string("New") + name), Text{});
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().message(), std::string("no such space Paper(\"") + name + "\")");
+    }
+    // The handles stay taken and the layers stay, though nothing was stored.
+    EXPECT_EQ(d.next_handle.next(), 258u);
+    EXPECT_EQ(d.layers.size(), layers + 2);
+    EXPECT_EQ(d.entity_count(), 0u);
+    EXPECT_NE(d.layout("layout1"), nullptr);
+    EXPECT_EQ(d.space(Space::paper("layout1")), nullptr);
+    EXPECT_EQ(Space::paper("a\"b\\c\n").debug(), R"(Paper("a\"b\\c\n"))");
+    EXPECT_EQ(Space::model().debug(), "Model");
+}
+
+TEST(Drawing, AddNeverReusesAHandle) {
+    Drawing d = Drawing::bare();
+    // A store filled past the counter: the counter's next handles are taken already.
+    ASSERT_TRUE(d.model.push(Entity{Handle(256), {}, Text{}}));
+    ASSERT_TRUE(d.layouts[0].entities.push(Entity{Handle(257), {}, Text{}}));
+    EXPECT_EQ(add(d), Handle(258));
+    EXPECT_EQ(d.entity_count(), 3u);
+
+    // Once the largest handle is given out, adding fails instead of repeating it.
+    d.next_handle = HandleCounter(UINT64_MAX);
+    EXPECT_EQ(add(d), Handle(UINT64_MAX));
+    auto r = d.add(Space::model(), {}, Text{});
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().message(), "handle space exhausted");
+    EXPECT_EQ(d.entity_count(), 4u);
+}
+
+TEST(Drawing, CopyAndModifyKeepsOtherChunks) {
+    Drawing a = Drawing::bare();
+    for (int k = 0; k < 5000; ++k) add(a);
+    put_block(a, "B");
+    Drawing b = a;
+    ASSERT_TRUE(b.model.same_as(a.model));
+    EXPECT_EQ(b.blocks.at("B"), a.blocks.at("B"));
+
+    const Handle target(256 + 3000);
+    ASSERT_TRUE(b.modify_entity(target, [](Entity& e) { e.common.layer = "Changed"; }));
+    EXPECT_EQ(a.entity(target)->common.layer, "0");
+    EXPECT_EQ(b.entity(target)->common.layer, "Changed");
+    const auto ca = a.model.chunk_slices(), cb = b.model.chunk_slices();
+    ASSERT_EQ(ca.size(), cb.size());
+    std::size_t changed = 0;
+    for (std::size_t i = 0; i < ca.size(); ++i) {
+        changed += ca[i]->serial() != cb[i]->serial();
+        EXPECT_EQ(ca[i] == cb[i], ca[i]->serial() == cb[i]->serial());
+    }
+    EXPECT_EQ(changed, 1u);
+
+    // Blocks are copied when changed, not before.
+    b.block_mut("b")->description = "mine";
+    EXPECT_NE(b.blocks.at("B"), a.blocks.at("B"));
+    EXPECT_EQ(a.blocks.at("B")->description, "");
+    EXPECT_EQ(b.block_mut("missing"), nullptr);
+
+    auto missing = b.modify_entity(Handle(1), [](Entity&) {});
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().message(), "no such entity Handle(1)");
+}
+
+TEST(Drawing, RemoveEntity) {
+    Drawing d = Drawing::bare();
+    const Handle m = add(d), p = add(d, Space::paper("Layout1"));
+    const Drawing before = d;
+    EXPECT_EQ(d.remove_entity(Handle(4242)), nullptr);
+    EXPECT_TRUE(d.model.same_as(before.model));
+    EXPECT_TRUE(d.layouts[0].entities.same_as(before.layouts[0].entities));
+    EXPECT_EQ(d.remove_entity(p)->handle, p);
+    EXPECT_EQ(d.remove_entity(m)->handle, m);
+    EXPECT_EQ(d.entity_count(), 0u);
+    EXPECT_EQ(before.entity_count(), 2u);
+}
+
+TEST(Drawing, EntitiesInBlocksBelongToNoSpace) {
+    Drawing d = Drawing::bare();
+    auto b = std::make_shared<Block>("B");
+    ASSERT_TRUE(b->entities.push(Entity{Handle(900), {}, Text{}}));
+    d.blocks["B"] = b;
+    EXPECT_EQ(d.entity_count(), 0u);
+    EXPECT_EQ(d.entity(Handle(900)), nullptr);
+    auto r = d.modify_entity(Handle(900), [](Entity&) {});
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().message(), "no such entity Handle(900)");
+    // A handle in two stores (which no operation makes) is found in model space first.
+    ASSERT_TRUE(d.layouts[1].entities.push(Entity{Handle(5), {}, Text{}}));
+    ASSERT_TRUE(d.model.push(Entity{Handle(5), on_layer("M"), Text{}}));
+    EXPECT_EQ(d.space_of(Handle(5)), Space::model());
+    EXPECT_EQ(d.entity(Handle(5))->common.layer, "M");
+}
+
+TEST(Drawing, LookupsIgnoreAsciiCase) {
+    Drawing d = Drawing::bare();
+    EXPECT_FALSE(d.ensure_layer("DEFPOINTS"));
+    EXPECT_EQ(d.layers.size(), 2u);
+    EXPECT_TRUE(d.ensure_layer("Walls"));
+    EXPECT_FALSE(d.ensure_layer("WALLS"));
+    EXPECT_EQ(d.layers.back().name, "Walls");
+    d.layers.push_back(Layer("walls"));
+    EXPECT_EQ(d.layer("wALLS"), &d.layers[2]);  // the first match wins
+    EXPECT_EQ(d.layer("Wall"), nullptr);
+    EXPECT_EQ(d.layer(""), nullptr);
+    EXPECT_NE(d.linetype("continuous"), nullptr);
+    EXPECT_NE(d.text_style("STANDARD"), nullptr);
+    EXPECT_EQ(d.layout("LAYOUT2"), &d.layouts[1]);
+    // Non-ASCII letters do not fold.
+    d.ensure_layer("Ä");
+    EXPECT_EQ(d.layer("ä"), nullptr);
+
+    put_block(d, "door");
+    put_block(d, "DOOR");
+    EXPECT_EQ(d.block("DOOR")->name, "DOOR");  // the exact key first
+    EXPECT_EQ(d.block("Door")->name, "DOOR");  // else the first in key order ("D" < "d")
+    EXPECT_EQ(d.block("window"), nullptr);
+}
+
+TEST(Drawing, Visibility) {
+    Drawing d = Drawing::bare();
+    d.layers.push_back(Layer("Frozen"));
+    d.layers.back().frozen = true;
+    d.layers.push_back(Layer("Off"));
+    d.layers.back().on = false;
+    d.layers.push_back(Layer("Locked"));
+    d.layers.back().locked = true;
+    struct Case {
+        const char* layer;
+        bool visible_flag;
+        bool hidden;
+        bool shown;
+    } cases[] = {
+        {"0", true, false, true},        {"Missing", true, false, true}, {"FROZEN", true, false, false},
+        {"Off", true, false, false},     {"Locked", true, false, true},  {"0", false, false, false},
+        {"0", true, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.layer);
+        Entity e{Handle(300), on_layer(c.layer), Text{}};
+        e.common.visible = c.visible_flag;
+        d.hidden_objects.clear();
+        if (c.hidden) d.hidden_objects.insert(Handle(300));
+        EXPECT_EQ(d.is_visible(e), c.shown);
+        EXPECT_EQ(d.is_hidden_object(Handle(300)), c.hidden);
+    }
+}
+
+TEST(Drawing, AnonymousBlockNames) {
+    Drawing d = Drawing::bare();
+    EXPECT_EQ(d.anonymous_block_name("*U"), "*U1");
+    put_block(d, "*U1");
+    put_block(d, "*u2");
+    put_block(d, "*U04");  // no candidate has a leading zero
+    put_block(d, "*UX5");
+    EXPECT_EQ(d.anonymous_block_name("*U"), "*U3");
+    put_block(d, "*U3");
+    EXPECT_EQ(d.anonymous_block_name("*U"), "*U4");
+    EXPECT_EQ(d.anonymous_block_name("*D"), "*D1");
+    EXPECT_EQ(d.anonymous_block_name("*u"), "*u4");
+
+    // Every candidate taken: no name rather than one that would overwrite a block.
+    Drawing full = Drawing::bare();
+    for (int n = 1; n <= 1'000'001; ++n) full.blocks.emplace(std::string(1, 'X').append(std::to_string(n)), nullptr);
+    EXPECT_EQ(full.anonymous_block_name("X"), std::nullopt);
+    full.blocks.erase("X777");
+    EXPECT_EQ(full.anonymous_block_name("x"), "x777");
+}
+
+TEST(Drawing, ArrayParamsOfReference) {
+    Drawing d = Drawing::bare();
+    ArrayParams params{std::string("Src"), RectArray{2, 1, 5.0, 0.0, 0.0, 0.0}, 1, 0.0, {}};
+    auto arr = std::make_shared<Block>("*U1");
+    arr->array = params;
+    for (std::uint64_t h : {900, 901}) {
+        Insert ins;
+        ins.block = h == 900 ? "SRC" : "src";
+        ASSERT_TRUE(arr->entities.push(Entity{Handle(h), {}, ins}));
+    }
+    d.blocks["*U1"] = arr;
+    put_block(d, "Plain");
+
+    Insert ref;
+    ref.block = "*u1";
+    const auto got = d.array_params(Entity{Handle(300), {}, ref});
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->source, "SRC");
+    EXPECT_EQ(d.blocks.at("*U1")->array->source, "Src");  // the stored record is not changed
+
+    ref.block = "Plain";
+    EXPECT_FALSE(d.array_params(Entity{Handle(300), {}, ref}));
+    ref.block = "Missing";
+    EXPECT_FALSE(d.array_params(Entity{Handle(300), {}, ref}));
+    EXPECT_FALSE(d.array_params(Entity{Handle(300), {}, Text{}}));
+    // Contents that disagree with the record: an ordinary reference.
+    d.block_mut("*U1")->entities.remove(Handle(901));
+    ref.block = "*U1";
+    EXPECT_FALSE(d.array_params(Entity{Handle(300), {}, ref}));
+}
+
+TEST(Drawing, MultilineStyles) {
+    using brivok_doc::entity::mline::MLineStyle;
+    Drawing d = Drawing::bare();
+    MLineStyle wide;
+    wide.name = "Wide";
+    wide.description = "two metres";
+    d.mline_styles.push_back(wide);
+    EXPECT_EQ(d.mline_style(" wide\t")->name, "Wide");
+    EXPECT_EQ(d.mline_style("Wid"), nullptr);
+
+    EXPECT_EQ(d.current_mline_style().name, "STANDARD");  // no CMLSTYLE
+    d.header.set_str("CMLSTYLE", "  WIDE ");
+    EXPECT_EQ(d.current_mline_style(), wide);
+    d.header.set_str("CMLSTYLE", "missing");
+    EXPECT_EQ(d.current_mline_style().name, "STANDARD");
+    d.header.set_i64("CMLSTYLE", 3);  // not text: looks for STANDARD
+    d.mline_styles[0].description = "mine";
+    EXPECT_EQ(d.current_mline_style().description, "mine");
+    d.mline_styles.clear();
+    EXPECT_EQ(d.current_mline_style(), MLineStyle());
+}

@@ -1,0 +1,52 @@
+#include "doc/plot_style_lookup.hpp"
+
+#include <gtest/gtest.h>
+
+#include "doc/drawing.hpp"
+#include "doc/tables/name.hpp"
+
+// Stand-ins for the plot style table records and their built-in tables, which the lookup only
+// names; a table here is its name.
+namespace brivok_doc::plotstyle {
+struct PlotStyleTable {
+    std::string name;
+};
+const std::string& table_name(const PlotStyleTable& table) { return table.name; }
+std::shared_ptr<const PlotStyleTable> builtin_table(std::string_view name) {
+    for (const char* b : {"default.ctb", "monochrome.ctb", "grayscale.ctb", "default.stb", "monochrome.stb"}) {
+        if (tables::same_name(b, name)) return std::make_shared<PlotStyleTable>(PlotStyleTable{b});
+    }
+    return nullptr;
+}
+}  // namespace brivok_doc::plotstyle
+
+using brivok_doc::Drawing;
+using brivok_doc::plotstyle::PlotStyleTable;
+namespace ps = brivok_doc::plotstyle;
+
+TEST(PlotStyleLookup, TableByName) {
+    Drawing d = Drawing::bare();
+    for (const char* none : {"None", "", "  ", " nONe\t"}) {
+        SCOPED_TRACE(none);
+        EXPECT_EQ(ps::plot_style_table(d, none), nullptr);
+    }
+    EXPECT_EQ(ps::plot_style_table(d, "mono"), nullptr);
+    auto builtin = ps::plot_style_table(d, " MONOCHROME.CTB ");
+    ASSERT_NE(builtin, nullptr);
+    EXPECT_EQ(builtin->name, "monochrome.ctb");
+
+    auto mine = std::make_shared<const PlotStyleTable>(PlotStyleTable{"Monochrome.ctb"});
+    d.plot_style_tables.push_back(mine);
+    EXPECT_EQ(ps::plot_style_table(d, "MONOCHROME.CTB"), mine);  // the drawing's table hides the built-in one
+    EXPECT_EQ(ps::plot_style_table(d, "grayscale.ctb")->name, "grayscale.ctb");
+}
+
+TEST(PlotStyleLookup, Names) {
+    Drawing d = Drawing::bare();
+    EXPECT_EQ(ps::plot_style_table_names(d),
+              (std::vector<std::string>{"default.ctb", "monochrome.ctb", "grayscale.ctb", "default.stb", "monochrome.stb"}));
+    d.plot_style_tables.push_back(std::make_shared<const PlotStyleTable>(PlotStyleTable{"Plot.stb"}));
+    d.plot_style_tables.push_back(std::make_shared<const PlotStyleTable>(PlotStyleTable{"DEFAULT.CTB"}));
+    EXPECT_EQ(ps::plot_style_table_names(d), (std::vector<std::string>{"Plot.stb", "DEFAULT.CTB", "monochrome.ctb",
+                                                                        "grayscale.ctb", "default.stb", "monochrome.stb"}));
+}

@@ -1,0 +1,409 @@
+#include "doc/store.hpp"
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "doc/entity/entity.hpp"
+
+using brivok_doc::Handle;
+using brivok_doc::entity::Entity;
+using brivok_doc::entity::Insert;
+using brivok_doc::store::ChunkPtr;
+using brivok_doc::store::EntityStore;
+
+namespace {
+
+Entity make(std::uint64_t h, double tag = 0.0) {
+    Insert ins;
+    ins.rotation = tag;
+    return Entity{Handle(h), {}, ins};
+}
+
+double tag_of(const Entity& e) { return e.kind.as<Insert>()->rotation; }
+
+void push_range(EntityStore& s, std::uint64_t first, std::uint64_t count) {
+    for (std::uint64_t h = first; h < first + count; ++h) ASSERT_TRUE(s.push(make(h)));
+}
+
+std::vector<std::size_t> chunk_sizes(const EntityStore& s) {
+    std::vector<std::size_t> out;
+    for (const ChunkPtr& c : s.chunk_slices()) out.push_back(c->entities.size());
+    return out;
+}
+
+std::vector<std::uint64_t> order(const EntityStore& s) {
+    std::vector<std::uint64_t> out;
+    for (const auto& e : s) out.push_back(e->handle.value());
+    return out;
+}
+
+// The index and the chunks agree: every entity is found where it is, and nothing else is.
+void expect_consistent(const EntityStore& s) {
+    std::uint64_t n = 0;
+    std::size_t pos = 0;
+    for (const ChunkPtr& c : s.chunk_slices()) {
+        ASSERT_FALSE(c->entities.empty());
+        ASSERT_LE(c->entities.size(), EntityStore::kChunkMax);
+        ASSERT_EQ(c->entities.size(), c->handles.size());
+        EXPECT_EQ(s.chunk_pos(c->id), pos);
+        for (std::size_t i = 0; i < c->entities.size(); ++i) {
+            const Handle h = c->handles[i];
+            ASSERT_EQ(c->entities[i]->handle, h);
+            ASSERT_EQ(s.chunk_id(h), c->id);
+            ASSERT_EQ(s.get(h), c->entities[i]);
+            ++n;
+        }
+        ++pos;
+    }
+    EXPECT_EQ(s.len(), n);
+}
+
+}  // namespace
+
+TEST(EntityStore, NewStoreIsEmpty) {
+    EntityStore s;
+    EXPECT_EQ(s.len(), 0u);
+    EXPECT_EQ(s.chunk_count(), 0u);
+    EXPECT_EQ(s.get(Handle(256)), nullptr);
+    EXPECT_FALSE(s.contains(Handle(0)));
+    EXPECT_TRUE(s.handles().empty());
+    EXPECT_EQ(s.begin(), s.end());
+    EXPECT_FALSE(s.remove(Handle(1)));
+    EXPECT_TRUE(s.same_as(EntityStore()));
+}
+
+TEST(EntityStore, PushFillsChunksTo1024) {
+    EntityStore s;
+    push_range(s, 256, 1025);
+    EXPECT_EQ(chunk_sizes(s), (std::vector<std::size_t>{1024, 1}));
+    EXPECT_EQ(s.chunk_slices()[0]->id, 0u);
+    EXPECT_EQ(s.chunk_slices()[1]->id, 1u);
+    EXPECT_EQ(s.len(), 1025u);
+    const auto hs = s.handles();
+    ASSERT_EQ(hs.size(), 1025u);
+    EXPECT_EQ(hs.front(), Handle(256));
+    EXPECT_EQ(hs.back(), Handle(256 + 1024));
+    expect_consistent(s);
+    // Handles at the extremes of the range index like any other.
+    ASSERT_TRUE(s.push(make(0)));
+    ASSERT_TRUE(s.push(make(UINT64_MAX)));
+    EXPECT_NE(s.get(Handle(0)), nullptr);
+    EXPECT_NE(s.get(Handle(UINT64_MAX)), nullptr);
+}
+
+TEST(EntityStore, PushFrontOnFullFirstChunkOpensChunkAtFront) {
+    EntityStore s;
+    push_range(s, 1, 1024);
+    ASSERT_TRUE(s.push_front(make(5000)));
+    EXPECT_EQ(chunk_sizes(s), (std::vector<std::size_t>{1, 1024}));
+    EXPECT_EQ(order(s).front(), 5000u);
+    ASSERT_TRUE(s.push_front(make(5001)));
+    EXPECT_EQ(chunk_sizes(s), (std::vector<std::size_t>{2, 1024}));
+    EXPECT_EQ(order(s).front(), 5001u);
+    expect_consistent(s);
+}
+
+TEST(EntityStore, RepeatedHandleIsRefusedNotReplaced) {
+    EntityStore s;
+    ASSERT_TRUE(s.push(make(7, 1.0)));
+    ASSERT_TRUE(s.push(make(8, 2.0)));
+    Entity dup = make(7, 99.0);
+    EXPECT_FALSE(s.push(std::move(dup)));
+    EXPECT_FALSE(s.push_front(std::move(dup)));
+    // Neither the store nor the refused entity changed.
+    EXPECT_EQ(tag_of(dup), 99.0);
+    EXPECT_EQ(tag_of(*s.get(Handle(7))), 1.0);
+    EXPECT_EQ(order(s), (std::vector<std::uint64_t>{7, 8}));
+    EXPECT_EQ(s.len(), 2u);
+    // Replacing is explicit, keeps the place and the count.
+    EXPECT_TRUE(s.replace(std::move(dup)));
+    EXPECT_EQ(tag_of(*s.get(Handle(7))), 99.0);
+    EXPECT_EQ(order(s), (std::vector<std::uint64_t>{7, 8}));
+    Entity stranger = make(9, 3.0);
+    EXPECT_FALSE(s.replace(std::move(stranger)));
+    EXPECT_EQ(tag_of(stranger), 3.0);
+    EXPECT_EQ(s.len(), 2u);
+}
+
+TEST(EntityStore, RemoveTakesEmptyChunkOut) {
+    EntityStore s;
+    push_range(s, 1, 1025);
+    const auto before = order(s);
+    EntityStore copy = s;
+    EXPECT_FALSE(s.remove(Handle(99999)));
+    EXPECT_TRUE(s.same_as(copy));
+    auto e = s.remove(Handle(1025));
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->handle, Handle(1025));
+    EXPECT_EQ(chunk_sizes(s), (std::vector<std::size_t>{1024}));
+    EXPECT_FALSE(s.contains(Handle(1025)));
+    EXPECT_EQ(s.len(), 1024u);
+    EXPECT_FALSE(s.remove(Handle(1025)));
+    expect_consistent(s);
+    EXPECT_EQ(order(copy), before);
+}
+
+TEST(EntityStore, MoveNextTo) {
+    EntityStore s;
+    push_range(s, 1, 5);
+    EntityStore before = s;
+    EXPECT_FALSE(s.move_next_to(Handle(2), Handle(2), false));
+    EXPECT_FALSE(s.move_next_to(Handle(2), Handle(77), false));
+    EXPECT_FALSE(s.move_next_to(Handle(77), Handle(2), true));
+    EXPECT_TRUE(s.same_as(before));
+
+    EXPECT_TRUE(s.move_next_to(Handle(5), Handle(2), false));
+    EXPECT_EQ(order(s), (std::vector<std::uint64_t>{1, 5, 2, 3, 4}));
+    EXPECT_TRUE(s.move_next_to(Handle(1), Handle(4), true));
+    EXPECT_EQ(order(s), (std::vector<std::uint64_t>{5, 2, 3, 4, 1}));
+    expect_consistent(s);
+
+    // After the last entity of b's chunk: the end of that chunk, not the next chunk.
+    EntityStore t;
+    push_range(t, 1, 1030);
+    EXPECT_TRUE(t.move_next_to(Handle(1030), Handle(1024), true));
+    EXPECT_EQ(chunk_sizes(t), (std::vector<std::size_t>{1025, 5}));
+    EXPECT_EQ(t.chunk_slices()[0]->handles.back(), Handle(1030));
+    expect_consistent(t);
+}
+
+TEST(EntityStore, MovesSplitChunkPast2048) {
+    EntityStore s;
+    push_range(s, 1, 2049);  // chunks 0, 1, 2 of 1024, 1024 and 1
+    // Move the whole second chunk into the first, one at a time, after entity 1.
+    for (std::uint64_t h = 1025; h <= 2048; ++h) ASSERT_TRUE(s.move_next_to(Handle(h), Handle(1), true));
+    EXPECT_EQ(chunk_sizes(s), (std::vector<std::size_t>{2048, 1}));
+    const auto before = order(s);
+    ASSERT_TRUE(s.move_next_to(Handle(2049), Handle(1), false));
+    EXPECT_EQ(chunk_sizes(s), (std::vector<std::size_t>{1024, 1025}));
+    // The split keeps store order; the new half comes right after the first.
+    std::vector<std::uint64_t> expect = before;
+    expect.erase(std::find(expect.begin(), expect.end(), 2049u));
+    expect.insert(expect.begin(), 2049u);
+    EXPECT_EQ(order(s), expect);
+    EXPECT_EQ(s.chunk_slices()[1]->id, 3u);  // a new chunk; ids are never reused
+    expect_consistent(s);
+}
+
+TEST(EntityStore, SendToBackAndBringToFront) {
+    EntityStore s;
+    push_range(s, 1, 2000);
+    EXPECT_TRUE(s.send_to_back(Handle(2000)));
+    EXPECT_EQ(order(s).front(), 2000u);
+    EXPECT_TRUE(s.bring_to_front(Handle(2000)));
+    EXPECT_EQ(order(s).back(), 2000u);
+    EXPECT_TRUE(s.bring_to_front(Handle(1)));
+    EXPECT_EQ(order(s).back(), 1u);
+    EXPECT_EQ(s.len(), 2000u);
+    EXPECT_FALSE(s.send_to_back(Handle(4242)));
+    EXPECT_FALSE(s.bring_to_front(Handle(4242)));
+    expect_consistent(s);
+}
+
+TEST(EntityStore, CopyThenPushSharesAllButTheLastChunk) {
+    EntityStore a;
+    push_range(a, 1, 3000);
+    const EntityStore b0 = a;
+    EntityStore b = a;
+    EXPECT_TRUE(b.same_as(a));
+    ASSERT_TRUE(b.push(make(9000)));
+    EXPECT_FALSE(b.same_as(a));
+    EXPECT_TRUE(a.same_as(b0));
+    EXPECT_EQ(a.len(), 3000u);
+    EXPECT_FALSE(a.contains(Handle(9000)));
+    const auto ca = a.chunk_slices(), cb = b.chunk_slices();
+    ASSERT_EQ(ca.size(), cb.size());
+    EXPECT_EQ(ca[0], cb[0]);
+    EXPECT_EQ(ca[1], cb[1]);
+    EXPECT_NE(ca[2], cb[2]);
+    EXPECT_NE(ca[2]->serial(), cb[2]->serial());
+    EXPECT_EQ(ca[2]->id, cb[2]->id);
+    expect_consistent(a);
+    expect_consistent(b);
+}
+
+TEST(EntityStore, CopyThenModifyKeepsEveryOtherChunk) {
+    EntityStore a;
+    push_range(a, 1, 5000);
+    EntityStore b = a;
+    const Handle target(2500);  // in the third chunk
+    auto held = b.get(target);
+    EXPECT_TRUE(b.modify(target, [](Entity& e) {
+        e.kind.as<Insert>()->rotation = 1.5;
+        e.handle = Handle(1);  // an edit cannot move the entity to another handle
+    }));
+    EXPECT_EQ(tag_of(*b.get(target)), 1.5);
+    EXPECT_EQ(b.get(target)->handle, target);
+    EXPECT_EQ(tag_of(*a.get(target)), 0.0);
+    EXPECT_EQ(tag_of(*held), 0.0);  // a holder keeps the version it was handed
+    EXPECT_EQ(b.get(Handle(1))->handle, Handle(1));
+    const auto ca = a.chunk_slices(), cb = b.chunk_slices();
+    ASSERT_EQ(ca.size(), cb.size());
+    for (std::size_t i = 0; i < ca.size(); ++i) {
+        SCOPED_TRACE(i);
+        const bool changed = i == 2;
+        EXPECT_EQ(ca[i] != cb[i], changed);
+        EXPECT_EQ(ca[i]->serial() != cb[i]->serial(), changed);
+        EXPECT_EQ(ca[i]->id, cb[i]->id);
+    }
+    // Only the edited entity was copied in the changed chunk.
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < ca[2]->entities.size(); ++i) differing += ca[2]->entities[i] != cb[2]->entities[i];
+    EXPECT_EQ(differing, 1u);
+    EXPECT_FALSE(b.modify(Handle(777777), [](Entity&) { ADD_FAILURE() << "edit run for a missing handle"; }));
+}
+
+TEST(EntityStore, ModifyOfUnsharedEntityEditsInPlace) {
+    EntityStore s;
+    ASSERT_TRUE(s.push(make(1)));
+    const Entity* before = s.get(Handle(1)).get();
+    EXPECT_TRUE(s.modify(Handle(1), [](Entity& e) { e.kind.as<Insert>()->rotation = 2.0; }));
+    EXPECT_EQ(s.get(Handle(1)).get(), before);
+    EXPECT_EQ(tag_of(*s.get(Handle(1))), 2.0);
+}
+
+TEST(EntityStore, SortByKey) {
+    EntityStore s;
+    push_range(s, 1, 2500);
+    ASSERT_TRUE(s.send_to_back(Handle(2500)));
+    const auto before = order(s);
+    s.sort_by_key([](const Entity&) { return std::uint64_t{7}; });
+    EXPECT_EQ(order(s), before);
+    EXPECT_EQ(chunk_sizes(s), (std::vector<std::size_t>{1024, 1024, 452}));
+    EXPECT_EQ(s.chunk_slices()[0]->id, 0u);
+    EXPECT_EQ(s.chunk_slices()[2]->id, 2u);
+    // Odd handles share the lowest key and keep their order; even ones by descending handle.
+    s.sort_by_key([](const Entity& e) {
+        const std::uint64_t h = e.handle.value();
+        return h % 2 == 1 ? std::uint64_t{0} : UINT64_MAX - h;
+    });
+    const auto after = order(s);
+    ASSERT_EQ(after.size(), 2500u);
+    EXPECT_EQ(after[0], 1u);
+    EXPECT_EQ(after[1], 3u);
+    EXPECT_EQ(after[1249], 2499u);
+    EXPECT_EQ(after[1250], 2500u);
+    EXPECT_EQ(after[1251], 2498u);
+    expect_consistent(s);
+}
+
+TEST(EntityStore, FindsEntitiesAfterShiftsInTheirChunk) {
+    EntityStore s;
+    push_range(s, 1, 1000);
+    // Removing from the front of a chunk moves every later entity away from the slot the index
+    // remembers for it; inserting at the front moves them the other way.
+    for (std::uint64_t h = 1; h <= 300; ++h) ASSERT_TRUE(s.remove(Handle(h)));
+    for (std::uint64_t h = 5000; h < 5100; ++h) ASSERT_TRUE(s.push_front(make(h)));
+    expect_consistent(s);
+    EXPECT_EQ(s.get(Handle(150)), nullptr);
+}
+
+TEST(EntityStore, ChunkChurnRenumbersAndStaysConsistent) {
+    EntityStore s;
+    push_range(s, 1, 1024);
+    // Each round opens a chunk at the front and empties it again: ids of removed chunks pile up
+    // until the store renumbers its chunks.
+    std::uint32_t highest = 0;
+    for (std::uint64_t round = 0; round < 500; ++round) {
+        ASSERT_TRUE(s.push_front(make(100000 + round)));
+        highest = std::max(highest, *s.chunk_id(Handle(100000 + round)));
+        ASSERT_TRUE(s.remove(Handle(100000 + round)));
+    }
+    EXPECT_LT(highest, 100u);
+    expect_consistent(s);
+    EXPECT_EQ(order(s).front(), 1u);
+}
+
+// Random operations against a plain list, with snapshots that must never change.
+TEST(EntityStore, MatchesReferenceModel) {
+    std::mt19937_64 rng(12345);
+    EntityStore s;
+    std::vector<std::pair<std::uint64_t, double>> model;
+    std::vector<std::pair<EntityStore, std::vector<std::pair<std::uint64_t, double>>>> snapshots;
+    std::uint64_t next = 1;
+    auto pick = [&]() -> std::uint64_t {
+        if (model.empty() || rng() % 20 == 0) return 1000000 + rng() % 100;  // unknown
+        return model[rng() % model.size()].first;
+    };
+    auto find = [&](std::uint64_t h) {
+        return std::find_if(model.begin(), model.end(), [h](const auto& p) { return p.first == h; });
+    };
+    for (int step = 0; step < 20000; ++step) {
+        const auto op = rng() % 100;
+        if (op < 40) {
+            const double tag = static_cast<double>(rng() % 1000);
+            if (rng() % 4 == 0) {
+                ASSERT_TRUE(s.push_front(make(next, tag)));
+                model.insert(model.begin(), {next, tag});
+            } else {
+                ASSERT_TRUE(s.push(make(next, tag)));
+                model.emplace_back(next, tag);
+            }
+            ++next;
+        } else if (op < 55) {
+            const auto h = pick();
+            const bool had = find(h) != model.end();
+            EXPECT_EQ(s.remove(Handle(h)) != nullptr, had);
+            if (had) model.erase(find(h));
+        } else if (op < 80) {
+            const auto a = pick(), b = pick();
+            const bool ok = a != b && find(a) != model.end() && find(b) != model.end();
+            const bool after = rng() % 2 == 0;
+            EXPECT_EQ(s.move_next_to(Handle(a), Handle(b), after), ok);
+            if (ok) {
+                const auto moved = *find(a);
+                model.erase(find(a));
+                auto at = find(b);
+                model.insert(after ? at + 1 : at, moved);
+            }
+        } else if (op < 86) {
+            const auto h = pick();
+            const bool had = find(h) != model.end();
+            const bool back = rng() % 2 == 0;
+            EXPECT_EQ(back ? s.send_to_back(Handle(h)) : s.bring_to_front(Handle(h)), had);
+            if (had) {
+                const auto moved = *find(h);
+                model.erase(find(h));
+                if (back) model.insert(model.begin(), moved); else model.push_back(moved);
+            }
+        } else if (op < 96) {
+            const auto h = pick();
+            const double tag = static_cast<double>(rng() % 1000);
+            const bool had = find(h) != model.end();
+            EXPECT_EQ(s.modify(Handle(h), [tag](Entity& e) { e.kind.as<Insert>()->rotation = tag; }), had);
+            if (had) find(h)->second = tag;
+        } else if (op < 98) {
+            snapshots.emplace_back(s, model);
+        } else {
+            // Pile entities after one, to grow a chunk past 2048.
+            if (model.size() > 10) {
+                const auto b = model[rng() % model.size()].first;
+                for (int k = 0; k < 100; ++k) {
+                    const auto a = model[rng() % model.size()].first;
+                    if (a == b) continue;
+                    ASSERT_TRUE(s.move_next_to(Handle(a), Handle(b), true));
+                    const auto moved = *find(a);
+                    model.erase(find(a));
+                    model.insert(find(b) + 1, moved);
+                }
+            }
+        }
+    }
+    auto check = [](const EntityStore& st, const std::vector<std::pair<std::uint64_t, double>>& m) {
+        ASSERT_EQ(st.len(), m.size());
+        std::size_t i = 0;
+        for (const auto& e : st) {
+            ASSERT_EQ(e->handle.value(), m[i].first);
+            ASSERT_EQ(tag_of(*e), m[i].second);
+            ++i;
+        }
+        expect_consistent(st);
+    };
+    check(s, model);
+    EXPECT_GT(s.len(), 2048u);
+    for (const auto& [snap, m] : snapshots) check(snap, m);
+}
