@@ -1,0 +1,1 @@
+// The file-format library; its parts live in the files beside this one.
