@@ -9,6 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -102,6 +105,101 @@ Read<std::vector<T>> read_seq(Reader& r, F&& f) {
     }
     r.next();
     return out;
+}
+
+// An enumeration: its word as a string, matched exactly (case counts), or, when allow_object, an
+// object with that word as its one key and null as its value. Gives the word's index in words;
+// an unknown word fails with "unknown variant `w`, expected one of ...".
+Read<std::size_t> read_variant(Reader& r, const std::vector<std::string_view>& words, bool allow_object = true);
+
+// null as none, anything else through f(r) -> Read<T>.
+template <class T, class F>
+Read<std::optional<T>> read_nullable(Reader& r, F&& f) {
+    if (r.peek() == Reader::Token::Null) {
+        r.next();
+        return std::optional<T>();
+    }
+    auto v = f(r);
+    if (!v) return std::unexpected(std::move(v.error()));
+    return std::optional<T>(std::move(*v));
+}
+
+// One member of a record: its key, whether it must be present, and how its value is read into
+// the record.
+template <class R>
+struct RecordMember {
+    std::string_view key;
+    std::function<Read<bool>(Reader&, R&)> read;
+    bool required = false;
+};
+
+// A member read by f(r) -> Read<T> into rec.*member.
+template <class R, class T, class F>
+RecordMember<R> record_member(std::string_view key, T R::*member, F f, bool required = false) {
+    return {key,
+            [member, f](Reader& r, R& rec) -> Read<bool> {
+                auto v = f(r);
+                if (!v) return std::unexpected(std::move(v.error()));
+                rec.*member = std::move(*v);
+                return true;
+            },
+            required};
+}
+
+namespace detail {
+std::string record_length_error(const Reader& r, std::size_t n, std::string_view name, std::size_t fields);
+std::string record_missing(const Reader& r, std::string_view key);
+}  // namespace detail
+
+// A record given as an object (members by key in any order, missing ones keep their value in
+// start, unknown ones are skipped, a required one missing fails with "missing field `k`") or as
+// an array of its member values in field order (missing trailing values keep theirs unless
+// required; surplus values fail). Anything else fails with "invalid type: ..., expected {name}".
+template <class R>
+Read<R> read_record(Reader& r, std::string_view name, std::span<const RecordMember<R>> fields, R start = R{}) {
+    R rec = std::move(start);
+    if (r.peek() == Reader::Token::BeginArray) {
+        r.next();
+        std::size_t n = 0;
+        while (r.peek() != Reader::Token::EndArray) {
+            if (n == fields.size()) {
+                while (r.peek() != Reader::Token::EndArray) {
+                    r.skip();
+                    ++n;
+                }
+                r.next();
+                return std::unexpected(detail::record_length_error(r, n, name, fields.size()));
+            }
+            auto ok = fields[n++].read(r, rec);
+            if (!ok) return std::unexpected(std::move(ok.error()));
+        }
+        r.next();
+        for (std::size_t i = n; i < fields.size(); ++i) {
+            if (fields[i].required) return std::unexpected(detail::record_length_error(r, n, name, fields.size()));
+        }
+        return rec;
+    }
+    if (r.peek() != Reader::Token::BeginObject) return std::unexpected(r.invalid_type(name));
+    r.next();
+    std::vector<bool> seen(fields.size(), false);
+    while (r.peek() == Reader::Token::Key) {
+        const std::string& key = r.text();
+        std::size_t i = 0;
+        while (i < fields.size() && fields[i].key != key) ++i;
+        r.next();
+        if (i == fields.size()) {
+            r.skip();
+            continue;
+        }
+        auto ok = fields[i].read(r, rec);
+        if (!ok) return std::unexpected(std::move(ok.error()));
+        seen[i] = true;
+    }
+    r.next();
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (fields[i].required && !seen[i]) return std::unexpected(detail::record_missing(r, fields[i].key));
+    }
+    return rec;
 }
 
 // Reads a whole text with f(r) -> Read<T>; the text must hold exactly that one value.
