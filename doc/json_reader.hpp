@@ -8,10 +8,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <array>
 #include <expected>
-#include <functional>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -124,80 +123,85 @@ Read<std::optional<T>> read_nullable(Reader& r, F&& f) {
     return std::optional<T>(std::move(*v));
 }
 
-// One member of a record: its key, whether it must be present, and how its value is read into
-// the record.
+// One member of a record: its key, how its value is read into the record, and whether it must
+// be present. Build the reader with into<&R::member, read_fn>.
 template <class R>
 struct RecordMember {
     std::string_view key;
-    std::function<Read<bool>(Reader&, R&)> read;
+    Read<bool> (*read)(Reader&, R&);
     bool required = false;
 };
 
-// A member read by f(r) -> Read<T> into rec.*member.
-template <class R, class T, class F>
-RecordMember<R> record_member(std::string_view key, T R::*member, F f, bool required = false) {
-    return {key,
-            [member, f](Reader& r, R& rec) -> Read<bool> {
-                auto v = f(r);
-                if (!v) return std::unexpected(std::move(v.error()));
-                rec.*member = std::move(*v);
-                return true;
-            },
-            required};
-}
-
 namespace detail {
+template <class>
+struct member_of;
+template <class C, class T>
+struct member_of<T C::*> {
+    using type = C;
+};
 std::string record_length_error(const Reader& r, std::size_t n, std::string_view name, std::size_t fields);
 std::string record_missing(const Reader& r, std::string_view key);
 }  // namespace detail
+
+// Reads a member's value with F(r) -> Read<T> into rec.*M.
+template <auto M, auto F>
+Read<bool> into(Reader& r, typename detail::member_of<decltype(M)>::type& rec) {
+    auto v = F(r);
+    if (!v) return std::unexpected(std::move(v.error()));
+    rec.*M = std::move(*v);
+    return true;
+}
 
 // A record given as an object (members by key in any order, missing ones keep their value in
 // start, unknown ones are skipped, a required one missing fails with "missing field `k`") or as
 // an array of its member values in field order (missing trailing values keep theirs unless
 // required; surplus values fail). Anything else fails with "invalid type: ..., expected {name}".
-template <class R>
-Read<R> read_record(Reader& r, std::string_view name, std::span<const RecordMember<R>> fields, R start = R{}) {
+template <class R, std::size_t N>
+Read<R> read_record(Reader& r, std::string_view name, const std::array<RecordMember<R>, N>& fields, R start = R{}) {
+    static_assert(N <= 64);
     R rec = std::move(start);
     if (r.peek() == Reader::Token::BeginArray) {
         r.next();
         std::size_t n = 0;
         while (r.peek() != Reader::Token::EndArray) {
-            if (n == fields.size()) {
+            if (n == N) {
                 while (r.peek() != Reader::Token::EndArray) {
                     r.skip();
                     ++n;
                 }
                 r.next();
-                return std::unexpected(detail::record_length_error(r, n, name, fields.size()));
+                return std::unexpected(detail::record_length_error(r, n, name, N));
             }
             auto ok = fields[n++].read(r, rec);
             if (!ok) return std::unexpected(std::move(ok.error()));
         }
         r.next();
-        for (std::size_t i = n; i < fields.size(); ++i) {
-            if (fields[i].required) return std::unexpected(detail::record_length_error(r, n, name, fields.size()));
+        for (std::size_t i = n; i < N; ++i) {
+            if (fields[i].required) return std::unexpected(detail::record_length_error(r, n, name, N));
         }
         return rec;
     }
     if (r.peek() != Reader::Token::BeginObject) return std::unexpected(r.invalid_type(name));
     r.next();
-    std::vector<bool> seen(fields.size(), false);
+    std::uint64_t seen = 0;
     while (r.peek() == Reader::Token::Key) {
         const std::string& key = r.text();
         std::size_t i = 0;
-        while (i < fields.size() && fields[i].key != key) ++i;
+        while (i < N && fields[i].key != key) ++i;
         r.next();
-        if (i == fields.size()) {
+        if (i == N) {
             r.skip();
             continue;
         }
         auto ok = fields[i].read(r, rec);
         if (!ok) return std::unexpected(std::move(ok.error()));
-        seen[i] = true;
+        seen |= std::uint64_t{1} << i;
     }
     r.next();
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (fields[i].required && !seen[i]) return std::unexpected(detail::record_missing(r, fields[i].key));
+    for (std::size_t i = 0; i < N; ++i) {
+        if (fields[i].required && !(seen & (std::uint64_t{1} << i))) {
+            return std::unexpected(detail::record_missing(r, fields[i].key));
+        }
     }
     return rec;
 }

@@ -318,28 +318,28 @@ Read<JoinStyle> read_join_style(Reader& r) { return read_enum<JoinStyle>(r, kJoi
 Read<FillStyle> read_fill_style(Reader& r) { return read_enum<FillStyle>(r, kFills); }
 
 Read<PlotStyle> read_plot_style(Reader& r) {
-    static const std::array<json::RecordMember<PlotStyle>, 10> fields = {
-        json::record_member("name", &PlotStyle::name, json::read_string),
-        json::record_member("description", &PlotStyle::description, json::read_string),
-        json::record_member("color", &PlotStyle::color, rgb_hex::deserialize),
-        json::record_member("grayscale", &PlotStyle::grayscale, json::read_bool),
-        json::record_member("screening", &PlotStyle::screening, json::read_u8),
-        json::record_member("linetype", &PlotStyle::linetype, read_opt_string),
-        json::record_member("lineweight", &PlotStyle::lineweight, read_opt_u16),
-        json::record_member("end", &PlotStyle::end, read_end_style),
-        json::record_member("join", &PlotStyle::join, read_join_style),
-        json::record_member("fill", &PlotStyle::fill, read_fill_style),
-    };
+    static const std::array<json::RecordMember<PlotStyle>, 10> fields = {{
+        {"name", json::into<&PlotStyle::name, json::read_string>},
+        {"description", json::into<&PlotStyle::description, json::read_string>},
+        {"color", json::into<&PlotStyle::color, rgb_hex::deserialize>},
+        {"grayscale", json::into<&PlotStyle::grayscale, json::read_bool>},
+        {"screening", json::into<&PlotStyle::screening, json::read_u8>},
+        {"linetype", json::into<&PlotStyle::linetype, read_opt_string>},
+        {"lineweight", json::into<&PlotStyle::lineweight, read_opt_u16>},
+        {"end", json::into<&PlotStyle::end, read_end_style>},
+        {"join", json::into<&PlotStyle::join, read_join_style>},
+        {"fill", json::into<&PlotStyle::fill, read_fill_style>},
+    }};
     return json::read_record<PlotStyle>(r, "struct PlotStyle", fields);
 }
 
 Read<PlotStyleTable> read_plot_style_table(Reader& r) {
-    static const std::array<json::RecordMember<PlotStyleTable>, 4> fields = {
-        json::record_member("name", &PlotStyleTable::name, json::read_string),
-        json::record_member("description", &PlotStyleTable::description, json::read_string),
-        json::record_member("kind", &PlotStyleTable::kind, read_kind),
-        json::record_member("styles", &PlotStyleTable::styles, read_styles),
-    };
+    static const std::array<json::RecordMember<PlotStyleTable>, 4> fields = {{
+        {"name", json::into<&PlotStyleTable::name, json::read_string>},
+        {"description", json::into<&PlotStyleTable::description, json::read_string>},
+        {"kind", json::into<&PlotStyleTable::kind, read_kind>},
+        {"styles", json::into<&PlotStyleTable::styles, read_styles>},
+    }};
     return json::read_record<PlotStyleTable>(r, "struct PlotStyleTable", fields);
 }
 

@@ -280,25 +280,25 @@ Read<PlotOutput> read_output(Reader& r) { return read_enum<PlotOutput>(r, kOutpu
 Read<Orientation> read_orientation(Reader& r) { return read_enum<Orientation>(r, kOrientations); }
 
 Read<DevicePaper> read_paper(Reader& r) {
-    static const std::array<json::RecordMember<DevicePaper>, 4> fields = {
-        json::record_member("name", &DevicePaper::name, json::read_string),
-        json::record_member("width", &DevicePaper::width, json::read_f64),
-        json::record_member("height", &DevicePaper::height, json::read_f64),
-        json::record_member("margins", &DevicePaper::margins, read_margins),
-    };
+    static const std::array<json::RecordMember<DevicePaper>, 4> fields = {{
+        {"name", json::into<&DevicePaper::name, json::read_string>},
+        {"width", json::into<&DevicePaper::width, json::read_f64>},
+        {"height", json::into<&DevicePaper::height, json::read_f64>},
+        {"margins", json::into<&DevicePaper::margins, read_margins>},
+    }};
     return json::read_record<DevicePaper>(r, "struct DevicePaper", fields);
 }
 
 Read<PlotterConfig> read_config(Reader& r) {
-    static const std::array<json::RecordMember<PlotterConfig>, 7> fields = {
-        json::record_member("name", &PlotterConfig::name, json::read_string),
-        json::record_member("description", &PlotterConfig::description, json::read_string),
-        json::record_member("output", &PlotterConfig::output, read_output),
-        json::record_member("resolution", &PlotterConfig::resolution, json::read_u32),
-        json::record_member("orientation", &PlotterConfig::orientation, read_orientation),
-        json::record_member("defaultPaper", &PlotterConfig::defaultPaper, json::read_string),
-        json::record_member("papers", &PlotterConfig::papers, read_papers),
-    };
+    static const std::array<json::RecordMember<PlotterConfig>, 7> fields = {{
+        {"name", json::into<&PlotterConfig::name, json::read_string>},
+        {"description", json::into<&PlotterConfig::description, json::read_string>},
+        {"output", json::into<&PlotterConfig::output, read_output>},
+        {"resolution", json::into<&PlotterConfig::resolution, json::read_u32>},
+        {"orientation", json::into<&PlotterConfig::orientation, read_orientation>},
+        {"defaultPaper", json::into<&PlotterConfig::defaultPaper, json::read_string>},
+        {"papers", json::into<&PlotterConfig::papers, read_papers>},
+    }};
     return json::read_record<PlotterConfig>(r, "struct PlotterConfig", fields);
 }
 
