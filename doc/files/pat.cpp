@@ -124,6 +124,14 @@ std::variant<Header, std::string> header(std::string_view text) {
 }
 
 std::optional<double> number(std::string_view text) {
+    auto v = detail::decimal(text);
+    if (!v || std::fabs(*v) > kMaxMagnitude) return std::nullopt;
+    return v;
+}
+
+namespace detail {
+
+std::optional<double> decimal(std::string_view text) {
     std::string_view s = txt::trim_space(text);
     // Check the syntax first: from_chars would also take "inf", "nan" and hexadecimal forms.
     std::size_t i = 0;
@@ -173,9 +181,11 @@ std::optional<double> number(std::string_view text) {
     } else if (res.ec != std::errc() || res.ptr != body.data() + body.size()) {
         return std::nullopt;
     }
-    if (!std::isfinite(v) || std::fabs(v) > kMaxMagnitude) return std::nullopt;
+    if (!std::isfinite(v)) return std::nullopt;
     return v;
 }
+
+}  // namespace detail
 
 Parsed<UserPattern> parse_pat(std::string_view text) {
     Parsed<UserPattern> out;

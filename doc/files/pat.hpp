@@ -53,6 +53,8 @@ std::string warning_text(std::size_t line, std::string_view message);
 // The text's lines: every leading U+FEFF skipped, split at line feeds, a carriage return before
 // a line feed dropped, a last line without a line feed kept when not empty.
 std::vector<std::string_view> split_lines(std::string_view text);
+// The trimmed text as a finite decimal number (the syntax of number(), no range limit).
+std::optional<double> decimal(std::string_view text);
 }  // namespace detail
 
 template <class T>
