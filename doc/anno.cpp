@@ -28,8 +28,16 @@ void scale_insert(Insert& ins, const Vec3& anchor, bool move_insert, double f) {
 }  // namespace
 
 bool is_annotation_capable(const EntityKind& kind) {
-    return kind.as<Text>() || kind.as<MText>() || kind.as<Insert>() || kind.as<Dimension>() || kind.as<MLeader>() ||
-           kind.as<Hatch>();
+    using T = EntityKind::Type;
+    switch (kind.type()) {
+    case T::Text:
+    case T::MText:
+    case T::Insert:
+    case T::Dimension:
+    case T::MLeader:
+    case T::Hatch: return true;
+    default: return false;
+    }
 }
 
 bool is_annotative(const Entity& e) { return !e.common.annoScales.empty() && is_annotation_capable(e.kind); }

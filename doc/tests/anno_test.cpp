@@ -34,7 +34,7 @@ be::Text text(double height) {
 
 TEST(AnnoDraw, Decision) {
     const AnnoScale s50{"1:50", 1, 50};
-    EXPECT_EQ(an::anno_draw(entity(be::Leader{}, {s50}), 50, false), AnnoDraw::plain());
+    EXPECT_EQ(an::anno_draw(entity(be::Line{}, {s50}), 50, false), AnnoDraw::plain());
     EXPECT_EQ(an::anno_draw(entity(text(1)), 50, false), AnnoDraw::plain());
     const auto t = entity(text(1), {s50});
     EXPECT_EQ(an::anno_draw(t, 50, false), AnnoDraw::scaled(50));
@@ -58,7 +58,7 @@ TEST(AnnoDraw, SetAnnotative) {
     EXPECT_EQ(t.common.annoScales[0].name, "1:2");
     EXPECT_TRUE(an::is_annotative(t));
 
-    auto line = entity(be::Leader{});
+    auto line = entity(be::Line{});
     an::set_annotative(line, true, AnnoScale::unit());
     EXPECT_TRUE(line.common.annoScales.empty());
     line.common.annoScales = {AnnoScale::unit()};
@@ -74,7 +74,7 @@ TEST(AnnoDraw, SetAnnotative) {
         EXPECT_TRUE(an::is_annotation_capable(k)) << k.tag();
     }
     for (const be::EntityKind& k : {be::EntityKind(be::Attrib{}), be::EntityKind(be::Leader{}), be::EntityKind(be::Table{}),
-                                    be::EntityKind(brivok_doc::gdt::Tolerance{})}) {
+                                    be::EntityKind(be::Line{}), be::EntityKind(brivok_doc::gdt::Tolerance{})}) {
         EXPECT_FALSE(an::is_annotation_capable(k)) << k.tag();
     }
 }
@@ -173,7 +173,8 @@ TEST(AnnoScaled, DimensionMLeaderHatchAndOthers) {
     h.solid = true;
     EXPECT_EQ(an::anno_scaled(entity(h), 100), entity(h));
 
-    for (const be::EntityKind& k : {be::EntityKind(be::Attrib{}), be::EntityKind(be::Leader{}), be::EntityKind(be::Table{})}) {
+    for (const be::EntityKind& k : {be::EntityKind(be::Attrib{}), be::EntityKind(be::Leader{}), be::EntityKind(be::Table{}),
+                                    be::EntityKind(be::Line{{1, 2, 0}, {3, 4, 0}})}) {
         const auto e = entity(k, {AnnoScale::unit()});
         EXPECT_EQ(an::anno_scaled(e, 5), e) << k.tag();
     }
