@@ -408,4 +408,49 @@ Read<brivok_geom::Vec2> read_vec2(Reader& r) {
     return brivok_geom::Vec2{*x, *y};
 }
 
+Read<std::size_t> read_variant(Reader& r, const std::vector<std::string_view>& words, bool allow_object) {
+    bool wrapped = false;
+    if (allow_object && r.peek() == Reader::Token::BeginObject) {
+        r.next();
+        if (r.peek() != Reader::Token::Key) {
+            r.next();
+            return std::unexpected(r.error(invalid_length(0, "map with a single key")));
+        }
+        wrapped = true;
+    } else if (r.peek() != Reader::Token::String) {
+        return std::unexpected(r.invalid_type("variant identifier"));
+    }
+    const std::string word = r.text();
+    r.next();
+    std::size_t i = 0;
+    while (i < words.size() && words[i] != word) ++i;
+    if (i == words.size()) return std::unexpected(r.error(unknown_variant(word, words)));
+    if (wrapped) {
+        if (r.peek() != Reader::Token::Null) return std::unexpected(r.invalid_type("unit"));
+        r.next();
+        if (r.peek() != Reader::Token::EndObject) {
+            std::size_t n = 1;
+            while (r.peek() == Reader::Token::Key) {
+                r.next();
+                r.skip();
+                ++n;
+            }
+            r.next();
+            return std::unexpected(r.error(invalid_length(n, "map with a single key")));
+        }
+        r.next();
+    }
+    return i;
+}
+
+namespace detail {
+
+std::string record_length_error(const Reader& r, std::size_t n, std::string_view name, std::size_t fields) {
+    return r.error(invalid_length(n, fmt::format("{} with {} elements", name, fields)));
+}
+
+std::string record_missing(const Reader& r, std::string_view key) { return r.error(missing_field(key)); }
+
+}  // namespace detail
+
 }  // namespace brivok_doc::json

@@ -8,7 +8,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <array>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -102,6 +104,106 @@ Read<std::vector<T>> read_seq(Reader& r, F&& f) {
     }
     r.next();
     return out;
+}
+
+// An enumeration: its word as a string, matched exactly (case counts), or, when allow_object, an
+// object with that word as its one key and null as its value. Gives the word's index in words;
+// an unknown word fails with "unknown variant `w`, expected one of ...".
+Read<std::size_t> read_variant(Reader& r, const std::vector<std::string_view>& words, bool allow_object = true);
+
+// null as none, anything else through f(r) -> Read<T>.
+template <class T, class F>
+Read<std::optional<T>> read_nullable(Reader& r, F&& f) {
+    if (r.peek() == Reader::Token::Null) {
+        r.next();
+        return std::optional<T>();
+    }
+    auto v = f(r);
+    if (!v) return std::unexpected(std::move(v.error()));
+    return std::optional<T>(std::move(*v));
+}
+
+// One member of a record: its key, how its value is read into the record, and whether it must
+// be present. Build the reader with into<&R::member, read_fn>.
+template <class R>
+struct RecordMember {
+    std::string_view key;
+    Read<bool> (*read)(Reader&, R&);
+    bool required = false;
+};
+
+namespace detail {
+template <class>
+struct member_of;
+template <class C, class T>
+struct member_of<T C::*> {
+    using type = C;
+};
+std::string record_length_error(const Reader& r, std::size_t n, std::string_view name, std::size_t fields);
+std::string record_missing(const Reader& r, std::string_view key);
+}  // namespace detail
+
+// Reads a member's value with F(r) -> Read<T> into rec.*M.
+template <auto M, auto F>
+Read<bool> into(Reader& r, typename detail::member_of<decltype(M)>::type& rec) {
+    auto v = F(r);
+    if (!v) return std::unexpected(std::move(v.error()));
+    rec.*M = std::move(*v);
+    return true;
+}
+
+// A record given as an object (members by key in any order, missing ones keep their value in
+// start, unknown ones are skipped, a required one missing fails with "missing field `k`") or as
+// an array of its member values in field order (missing trailing values keep theirs unless
+// required; surplus values fail). Anything else fails with "invalid type: ..., expected {name}".
+template <class R, std::size_t N>
+Read<R> read_record(Reader& r, std::string_view name, const std::array<RecordMember<R>, N>& fields, R start = R{}) {
+    static_assert(N <= 64);
+    R rec = std::move(start);
+    if (r.peek() == Reader::Token::BeginArray) {
+        r.next();
+        std::size_t n = 0;
+        while (r.peek() != Reader::Token::EndArray) {
+            if (n == N) {
+                while (r.peek() != Reader::Token::EndArray) {
+                    r.skip();
+                    ++n;
+                }
+                r.next();
+                return std::unexpected(detail::record_length_error(r, n, name, N));
+            }
+            auto ok = fields[n++].read(r, rec);
+            if (!ok) return std::unexpected(std::move(ok.error()));
+        }
+        r.next();
+        for (std::size_t i = n; i < N; ++i) {
+            if (fields[i].required) return std::unexpected(detail::record_length_error(r, n, name, N));
+        }
+        return rec;
+    }
+    if (r.peek() != Reader::Token::BeginObject) return std::unexpected(r.invalid_type(name));
+    r.next();
+    std::uint64_t seen = 0;
+    while (r.peek() == Reader::Token::Key) {
+        const std::string& key = r.text();
+        std::size_t i = 0;
+        while (i < N && fields[i].key != key) ++i;
+        r.next();
+        if (i == N) {
+            r.skip();
+            continue;
+        }
+        auto ok = fields[i].read(r, rec);
+        if (!ok) return std::unexpected(std::move(ok.error()));
+        seen |= std::uint64_t{1} << i;
+    }
+    r.next();
+    for (std::size_t i = 0; i < N; ++i) {
+        if (fields[i].required && !(seen & (std::uint64_t{1} << i))) {
+            return std::unexpected(detail::record_missing(r, fields[i].key));
+        }
+    }
+    return rec;
 }
 
 // Reads a whole text with f(r) -> Read<T>; the text must hold exactly that one value.

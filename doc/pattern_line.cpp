@@ -6,9 +6,15 @@ void serialize(brivok_geom::json::Sink& s, const PatternLine& line) {
     s.begin_object();
     s.member("angle", line.angle);
     s.key("origin");
-    serialize(s, line.origin);
+    s.begin_array();
+    s.number(line.origin.x);
+    s.number(line.origin.y);
+    s.end_array();
     s.key("delta");
-    serialize(s, line.delta);
+    s.begin_array();
+    s.number(line.delta.x);
+    s.number(line.delta.y);
+    s.end_array();
     s.key("dashes");
     s.begin_array();
     for (double d : line.dashes) s.number(d);

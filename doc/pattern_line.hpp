@@ -17,7 +17,8 @@ struct PatternLine {
     friend bool operator==(const PatternLine&, const PatternLine&) = default;
 };
 
-// JSON: {"angle":..,"origin":{..},"delta":{..},"dashes":[..]}.
+// JSON: {"angle":..,"origin":[x,y],"delta":[x,y],"dashes":[..]}; the non-finite check walks the
+// same numbers. There is no reader: pattern lines come from patterns and pattern files.
 void serialize(brivok_geom::json::Sink& s, const PatternLine& line);
 
 }  // namespace brivok_doc

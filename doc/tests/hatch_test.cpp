@@ -49,7 +49,7 @@ TEST(HatchRecord, PresenceRules) {
               std::string::npos)
         << full;
     EXPECT_TRUE(full.ends_with(R"("background":{"kind":"index","value":7},"patternLines":[{"angle":45.0,)"
-                               R"("origin":{"x":0.0,"y":0.0},"delta":{"x":0.0,"y":3.175},"dashes":[]}]})"))
+                               R"("origin":[0.0,0.0],"delta":[0.0,3.175],"dashes":[]}]})"))
         << full;
     auto parsed = dj::parse(full);
     ASSERT_TRUE(parsed);
