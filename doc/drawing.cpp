@@ -1,5 +1,7 @@
 #include "doc/drawing.hpp"
 
+#include "doc/anno_scale.hpp"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -64,6 +66,7 @@ Drawing Drawing::bare() {
     d.mline_styles.emplace_back();
     d.layouts.emplace_back("Layout1", 1);
     d.layouts.emplace_back("Layout2", 2);
+    d.anno_scales = anno::imperial_scales();
     return d;
 }
 
@@ -71,6 +74,7 @@ Drawing Drawing::new_metric() {
     Drawing d = bare();
     d.header = header::Header::metric();
     d.header.set_str("DIMSTYLE", "ISO-25");
+    d.anno_scales = anno::metric_scales();
     return d;
 }
 

@@ -16,11 +16,6 @@ namespace brivok_doc::plotstyle {
 
 struct PlotStyleTable;
 
-// What the lookup needs of the table records, defined beside them: a table's name, and the
-// built-in table of a name (matched ignoring ASCII case), null when there is none.
-const std::string& table_name(const PlotStyleTable& table);
-std::shared_ptr<const PlotStyleTable> builtin_table(std::string_view name);
-
 // The table for a name, trimmed of white space: null for an empty name or "none"; else the
 // drawing's first table of that name, else the built-in one (null when neither exists). Tables
 // are shared, immutable values, so the one returned is the caller's to keep.

@@ -3,22 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "doc/drawing.hpp"
+#include "doc/plot_style.hpp"
 #include "doc/tables/name.hpp"
-
-// Stand-ins for the plot style table records and their built-in tables, which the lookup only
-// names; a table here is its name.
-namespace brivok_doc::plotstyle {
-struct PlotStyleTable {
-    std::string name;
-};
-const std::string& table_name(const PlotStyleTable& table) { return table.name; }
-std::shared_ptr<const PlotStyleTable> builtin_table(std::string_view name) {
-    for (const char* b : {"default.ctb", "monochrome.ctb", "grayscale.ctb", "default.stb", "monochrome.stb"}) {
-        if (tables::same_name(b, name)) return std::make_shared<PlotStyleTable>(PlotStyleTable{b});
-    }
-    return nullptr;
-}
-}  // namespace brivok_doc::plotstyle
 
 using brivok_doc::Drawing;
 using brivok_doc::plotstyle::PlotStyleTable;
