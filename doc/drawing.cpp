@@ -64,6 +64,7 @@ Drawing Drawing::bare() {
     d.text_styles.emplace_back();
     d.dim_styles.emplace_back();
     d.mleader_styles.emplace_back();
+    d.table_styles.emplace_back();
     d.mline_styles.emplace_back();
     d.layouts.emplace_back("Layout1", 1);
     d.layouts.emplace_back("Layout2", 2);

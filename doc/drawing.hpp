@@ -37,6 +37,7 @@
 #include "doc/header.hpp"
 #include "doc/json_object.hpp"
 #include "doc/store.hpp"
+#include "doc/table_style.hpp"
 #include "doc/tables/block.hpp"
 #include "doc/tables/group.hpp"
 #include "doc/tables/layer.hpp"
@@ -51,9 +52,6 @@ namespace brivok_doc {
 // Records the drawing holds but that are defined elsewhere; the drawing only keeps them.
 // The DXF data the model does not own, kept for the round trip; opaque here.
 struct Foreign;
-namespace tables {
-struct TableStyle;
-}  // namespace tables
 namespace plotstyle {
 struct PlotStyleTable;
 }
@@ -96,7 +94,7 @@ struct Drawing {
     std::vector<tables::TextStyle> text_styles;
     std::vector<tables::DimStyle> dim_styles;
     std::vector<tables::MLeaderStyle> mleader_styles;
-    SharedRecords<tables::TableStyle> table_styles;
+    std::vector<tables::TableStyle> table_styles;
     std::vector<entity::mline::MLineStyle> mline_styles;
     // Keyed by block name in byte order.
     std::map<std::string, std::shared_ptr<const tables::Block>, std::less<>> blocks;
@@ -115,7 +113,7 @@ struct Drawing {
     std::set<Handle> hidden_objects;   // hidden by the isolate and hide commands
 
     // Layers "0" and "Defpoints" (not plotted), linetypes ByBlock, ByLayer and Continuous, the
-    // default text, dimension, multileader and multiline styles, layouts Layout1 and Layout2, an
+    // default text, dimension, multileader, table and multiline styles, layouts Layout1 and Layout2, an
     // empty header.
     static Drawing bare();
     // A bare drawing with the metric header and the dimension style "ISO-25" after "Standard",

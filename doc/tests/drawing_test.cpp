@@ -55,6 +55,7 @@ TEST(Drawing, Bare) {
     EXPECT_EQ(names(d.text_styles), (std::vector<std::string>{"Standard"}));
     EXPECT_EQ(names(d.mleader_styles), (std::vector<std::string>{"Standard"}));
     EXPECT_EQ(d.dim_styles, (std::vector<brivok_doc::tables::DimStyle>{{}}));
+    EXPECT_EQ(d.table_styles, (std::vector<brivok_doc::tables::TableStyle>{{}}));
     EXPECT_EQ(names(d.mline_styles), (std::vector<std::string>{"STANDARD"}));
     ASSERT_EQ(d.layouts.size(), 2u);
     EXPECT_EQ(d.layouts[0].name, "Layout1");
