@@ -62,7 +62,9 @@ Drawing Drawing::bare() {
     d.linetypes.push_back(tables::Linetype{"ByLayer", "", {}});
     d.linetypes.push_back(tables::Linetype::continuous());
     d.text_styles.emplace_back();
+    d.dim_styles.emplace_back();
     d.mleader_styles.emplace_back();
+    d.table_styles.emplace_back();
     d.mline_styles.emplace_back();
     d.layouts.emplace_back("Layout1", 1);
     d.layouts.emplace_back("Layout2", 2);
@@ -73,6 +75,7 @@ Drawing Drawing::bare() {
 Drawing Drawing::new_metric() {
     Drawing d = bare();
     d.header = header::Header::metric();
+    d.dim_styles.push_back(tables::DimStyle::iso25());
     d.header.set_str("DIMSTYLE", "ISO-25");
     d.anno_scales = anno::metric_scales();
     return d;
@@ -91,6 +94,9 @@ tables::Layer* Drawing::layer(std::string_view name) { return tables::find_named
 const tables::Linetype* Drawing::linetype(std::string_view name) const { return tables::find_named(linetypes, name); }
 const tables::TextStyle* Drawing::text_style(std::string_view name) const {
     return tables::find_named(text_styles, name);
+}
+const tables::DimStyle* Drawing::dim_style(std::string_view name) const {
+    return tables::find_named(dim_styles, name);
 }
 const tables::Layout* Drawing::layout(std::string_view name) const { return tables::find_named(layouts, name); }
 tables::Layout* Drawing::layout(std::string_view name) { return tables::find_named(layouts, name); }

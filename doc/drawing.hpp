@@ -28,13 +28,16 @@
 
 #include "doc/anno_scale.hpp"
 #include "doc/array_params.hpp"
+#include "doc/dim_style.hpp"
 #include "doc/entity/mline/style.hpp"
 #include "doc/entity_fwd.hpp"
 #include "doc/error.hpp"
 #include "doc/handle.hpp"
 #include "doc/handle_counter.hpp"
 #include "doc/header.hpp"
+#include "doc/json_object.hpp"
 #include "doc/store.hpp"
+#include "doc/table_style.hpp"
 #include "doc/tables/block.hpp"
 #include "doc/tables/group.hpp"
 #include "doc/tables/layer.hpp"
@@ -49,10 +52,6 @@ namespace brivok_doc {
 // Records the drawing holds but that are defined elsewhere; the drawing only keeps them.
 // The DXF data the model does not own, kept for the round trip; opaque here.
 struct Foreign;
-namespace tables {
-struct DimStyle;
-struct TableStyle;
-}  // namespace tables
 namespace plotstyle {
 struct PlotStyleTable;
 }
@@ -93,9 +92,9 @@ struct Drawing {
     std::vector<tables::Layer> layers;
     std::vector<tables::Linetype> linetypes;
     std::vector<tables::TextStyle> text_styles;
-    SharedRecords<tables::DimStyle> dim_styles;
+    std::vector<tables::DimStyle> dim_styles;
     std::vector<tables::MLeaderStyle> mleader_styles;
-    SharedRecords<tables::TableStyle> table_styles;
+    std::vector<tables::TableStyle> table_styles;
     std::vector<entity::mline::MLineStyle> mline_styles;
     // Keyed by block name in byte order.
     std::map<std::string, std::shared_ptr<const tables::Block>, std::less<>> blocks;
@@ -114,10 +113,11 @@ struct Drawing {
     std::set<Handle> hidden_objects;   // hidden by the isolate and hide commands
 
     // Layers "0" and "Defpoints" (not plotted), linetypes ByBlock, ByLayer and Continuous, the
-    // default text, multileader and multiline styles, layouts Layout1 and Layout2, an empty
-    // header.
+    // default text, dimension, multileader, table and multiline styles, layouts Layout1 and Layout2, an
+    // empty header.
     static Drawing bare();
-    // A bare drawing with the metric header and DIMSTYLE "ISO-25".
+    // A bare drawing with the metric header and the dimension style "ISO-25" after "Standard",
+    // made current by DIMSTYLE.
     static Drawing new_metric();
     // A bare drawing with the imperial header.
     static Drawing new_imperial();
@@ -127,6 +127,7 @@ struct Drawing {
     tables::Layer* layer(std::string_view name);
     const tables::Linetype* linetype(std::string_view name) const;
     const tables::TextStyle* text_style(std::string_view name) const;
+    const tables::DimStyle* dim_style(std::string_view name) const;
     const tables::Layout* layout(std::string_view name) const;
     tables::Layout* layout(std::string_view name);
     // The name is trimmed of white space first (the stored names are not).
@@ -140,6 +141,20 @@ struct Drawing {
     // The same block, made this drawing's own for changing (copied when another drawing shares
     // it); null when none. Valid until the block map changes.
     tables::Block* block_mut(std::string_view name);
+
+    // ---- Dimension styles and variables (doc/dim_vars.cpp) ----
+    // The style that DIMSTYLE names when it holds text, else "Standard"; null when the table
+    // has no such style.
+    const tables::DimStyle* current_dim_style() const;
+    // The overrides a new dimension takes: for each DIM* variable the header holds, the field's
+    // value once the variable is applied to the current style, where that differs from the
+    // style's own (names of styles, blocks and linetypes compared ignoring ASCII case). Keyed by
+    // field key; empty without a current style.
+    json::Object dim_overrides() const;
+    // Writes the current style's values into the DIM* variables the header already holds
+    // (adding none), in the kind each holds when the value fits it, else in the field's own kind
+    // (a colour as its colour number, a fractional double as a real). Never removes a variable.
+    void sync_dim_vars();
 
     // ---- Spaces and entities ----
     // The store of a space: model space, or the first layout whose name is byte-wise equal.

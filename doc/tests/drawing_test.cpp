@@ -54,6 +54,8 @@ TEST(Drawing, Bare) {
     EXPECT_EQ(d.linetypes[2].description, "Solid line");
     EXPECT_EQ(names(d.text_styles), (std::vector<std::string>{"Standard"}));
     EXPECT_EQ(names(d.mleader_styles), (std::vector<std::string>{"Standard"}));
+    EXPECT_EQ(d.dim_styles, (std::vector<brivok_doc::tables::DimStyle>{{}}));
+    EXPECT_EQ(d.table_styles, (std::vector<brivok_doc::tables::TableStyle>{{}}));
     EXPECT_EQ(names(d.mline_styles), (std::vector<std::string>{"STANDARD"}));
     ASSERT_EQ(d.layouts.size(), 2u);
     EXPECT_EQ(d.layouts[0].name, "Layout1");
@@ -73,6 +75,10 @@ TEST(Drawing, MetricAndImperial) {
     EXPECT_EQ(i.header.str("DIMSTYLE", ""), "Standard");
     EXPECT_EQ(i.header.i64("INSUNITS", 0), 1);
     EXPECT_EQ(names(m.layers), (std::vector<std::string>{"0", "Defpoints"}));
+    EXPECT_EQ(names(m.dim_styles), (std::vector<std::string>{"Standard", "ISO-25"}));
+    EXPECT_EQ(names(i.dim_styles), (std::vector<std::string>{"Standard"}));
+    EXPECT_EQ(m.current_dim_style(), &m.dim_styles[1]);
+    EXPECT_EQ(i.current_dim_style(), &i.dim_styles[0]);
 }
 
 TEST(Drawing, AddTakesHandlesFrom256) {

@@ -1,0 +1,42 @@
+// The dimension variables: the 67 DIM* header variables, each standing for one field of a
+// dimension style (doc/dim_style.hpp), and the field table behind field_name and apply_fields.
+//
+// The variable names are also the header variable names (upper case, no "$"). The style fields
+// "name" and "annotative" have no variable.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace brivok_doc::tables {
+
+// How a field's value is typed, which decides how apply_fields converts a given value.
+enum class DimFieldType : std::uint8_t {
+    Double,
+    Byte,        // 0 to 255
+    Lineweight,  // a 16-bit DXF lineweight code (-3 to 211 when applied by key)
+    Bool,
+    Text,
+    Color,
+};
+
+struct DimField {
+    std::string_view key;  // the JSON key, the member name of DimStyle
+    std::string_view var;  // the DIM* variable; empty for "name" and "annotative"
+    DimFieldType type;
+};
+
+// The 69 fields of DimStyle in declaration order.
+std::span<const DimField> dim_fields();
+
+// The 67 variables in the order of the variable table (DIMSCALE, DIMASZ, DIMEXO, ... DIMJOGANG),
+// which differs from the field order in places (DIMBLK1 and DIMBLK2 follow DIMBLK).
+std::span<const DimField> dim_vars();
+
+// The field of a JSON key or variable name, exactly as spelled (no case folding); none when
+// there is no such field. DimStyle::field_name folds case first.
+const DimField* dim_field(std::string_view key_or_var);
+
+}  // namespace brivok_doc::tables
