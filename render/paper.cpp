@@ -6,6 +6,9 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include "doc/drawing.hpp"
+#include "doc/tables/layout.hpp"
+
 namespace brivok_render {
 
 namespace {
@@ -142,6 +145,29 @@ Sheet Sheet::from_paper(double width_mm, double height_mm, const std::array<doub
         s.printable = Bounds2::of({left, bottom}, {s.size.x - right, s.size.y - top});
     }
     return s;
+}
+
+Sheet Sheet::from_page(const brivok_doc::tables::PageSetup& page, double unit) {
+    return from_paper(page.widthMm, page.heightMm, page.marginsMm, page.landscape, unit);
+}
+
+double paper::paper_unit_mm(const brivok_doc::Drawing& drawing) {
+    const brivok_doc::header::HVal* v = drawing.header.get("MEASUREMENT");
+    const std::optional<std::int64_t> m = v ? v->as_i64() : std::nullopt;
+    return m == 1 ? 1.0 : kInch;
+}
+
+std::optional<Sheet> paper::sheet(const brivok_doc::Drawing& drawing, std::string_view layout) {
+    const brivok_doc::tables::Layout* found = nullptr;
+    for (const auto& l : drawing.layouts) {
+        if (l.name == layout) {
+            found = &l;
+            break;
+        }
+    }
+    if (!found) found = drawing.layout(layout);
+    if (!found) return std::nullopt;
+    return Sheet::from_page(found->pageSetup, paper_unit_mm(drawing));
 }
 
 }  // namespace brivok_render

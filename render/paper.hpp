@@ -8,8 +8,13 @@
 #include <span>
 #include <string_view>
 
+#include "doc/drawing_fwd.hpp"
 #include "geom/bounds.hpp"
 #include "geom/vec.hpp"
+
+namespace brivok_doc::tables {
+struct PageSetup;
+}
 
 namespace brivok_render {
 
@@ -38,6 +43,8 @@ struct Sheet {
     // is not positive and finite counts as 1.
     static Sheet from_paper(double width_mm, double height_mm, const std::array<double, 4>& margins_mm,
                             bool landscape, double unit);
+    // The same from a page setup's widthMm, heightMm, marginsMm and landscape.
+    static Sheet from_page(const brivok_doc::tables::PageSetup& page, double unit);
 
     friend bool operator==(const Sheet&, const Sheet&) = default;
 };
@@ -50,6 +57,14 @@ std::span<const PaperSize> paper_sizes();
 // The row whose name or alias has the same key as the given name (white space, "-" and "_"
 // removed, ASCII letters lower-cased); none for an empty key or no match.
 const PaperSize* paper_size(std::string_view name);
+
+// Millimetres per paper unit: 1 when the header variable MEASUREMENT reads as the integer 1,
+// otherwise 25.4.
+double paper_unit_mm(const brivok_doc::Drawing& drawing);
+
+// The sheet of a layout, found by its exact name, else ignoring ASCII case; none without such a
+// layout.
+std::optional<Sheet> sheet(const brivok_doc::Drawing& drawing, std::string_view layout);
 
 }  // namespace paper
 }  // namespace brivok_render

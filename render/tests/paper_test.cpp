@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "doc/drawing.hpp"
+#include "doc/tables/layout.hpp"
+
 namespace br = brivok_render;
 using brivok_geom::Bounds2;
 using brivok_geom::Vec2;
@@ -90,4 +93,36 @@ TEST(Sheet, PrintableArea) {
     const br::Sheet s = br::Sheet::from_paper(215.9, 279.4, {25.4, 25.4, 25.4, 50.8}, false, 25.4);
     EXPECT_DOUBLE_EQ(s.printable.min.x, 1.0);
     EXPECT_DOUBLE_EQ(s.printable.max.y, 9.0);
+}
+
+TEST(Sheet, FromDrawing) {
+    brivok_doc::Drawing d = brivok_doc::Drawing::bare();
+    d.layouts.clear();
+    d.layouts.emplace_back("LAYOUT1", 1);
+    d.layouts.emplace_back("layout1", 2);
+    d.layouts.emplace_back("Sheet", 3);
+    d.layouts[0].pageSetup.widthMm = 210;
+    d.layouts[0].pageSetup.heightMm = 297;
+    d.layouts[0].pageSetup.landscape = false;
+    d.layouts[1].pageSetup.widthMm = 420;
+    d.layouts[1].pageSetup.heightMm = 297;
+    d.layouts[2].pageSetup.widthMm = 210;
+    d.layouts[2].pageSetup.heightMm = 297;
+    d.layouts[2].pageSetup.landscape = false;
+
+    // MEASUREMENT missing or 0: inches.
+    EXPECT_EQ(br::paper::paper_unit_mm(d), 25.4);
+    auto s = br::paper::sheet(d, "sheet");
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->size, Vec2(8.267716535433072, 11.692913385826772));
+    EXPECT_EQ(s->unit, 25.4);
+    d.header.set_i64("MEASUREMENT", 1);
+    EXPECT_EQ(br::paper::paper_unit_mm(d), 1.0);
+    d.header.set_str("MEASUREMENT", " 1 ");
+    EXPECT_EQ(br::paper::paper_unit_mm(d), 1.0);
+    // The exact name first, then ignoring case.
+    EXPECT_EQ(br::paper::sheet(d, "layout1")->size, Vec2(420, 297));
+    EXPECT_EQ(br::paper::sheet(d, "LAYOUT1")->size, Vec2(210, 297));
+    EXPECT_EQ(br::paper::sheet(d, "Layout1")->size, Vec2(210, 297));
+    EXPECT_FALSE(br::paper::sheet(d, "Layout9"));
 }
