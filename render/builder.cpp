@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "doc/drawing.hpp"
 #include "fonts/shaped.hpp"
 #include "render/fill.hpp"
 #include "render/plotstyle.hpp"
@@ -19,6 +20,10 @@ bool is_identity(const brivok_geom::Mat3& m) { return m == brivok_geom::Mat3::id
 
 Builder::Builder(const RenderOptions& options, const Styler* styler, bool plot, DrawingVars vars, DisplayList list)
     : list_(std::move(list)), options_(&options), styler_(styler), plot_(plot), vars_(vars) {}
+
+Builder::Builder(const brivok_doc::Drawing& drawing, const RenderOptions& options, const Styler* styler, bool plot,
+                 DisplayList list)
+    : Builder(options, styler, plot, DrawingVars::read(drawing.header), std::move(list)) {}
 
 std::pair<Ink, float> Builder::pen_and_style(const Ink& ink, float width, bool record_pen) {
     if (!styler_) return {ink, width};

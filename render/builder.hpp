@@ -31,6 +31,9 @@ public:
     // styler must outlive the builder.
     Builder(const RenderOptions& options, const Styler* styler, bool plot, DrawingVars vars,
             DisplayList list = {});
+    // The same with the header variables of the drawing being built.
+    Builder(const brivok_doc::Drawing& drawing, const RenderOptions& options, const Styler* styler, bool plot,
+            DisplayList list = {});
 
     // An open polyline of at least two points, with a width in millimetres.
     void polyline(const Ctx& ctx, Ink ink, float width, std::span<const Vec2> points);

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "doc/drawing_fwd.hpp"
+
 namespace brivok_render {
 
 struct DrawingVars {
@@ -17,6 +19,8 @@ struct DrawingVars {
     double pdsize = 0.0;                          // PDSIZE as a real; 0 when it does not read as one
     std::optional<std::int64_t> wipeoutframe;     // WIPEOUTFRAME as an integer, none when not one
     std::optional<std::int64_t> annoallvisible;   // ANNOALLVISIBLE as an integer, none when not one
+
+    static DrawingVars read(const brivok_doc::header::Header& header);
 };
 
 }  // namespace brivok_render
