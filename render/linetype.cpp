@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "doc/entity/polylines.hpp"
+#include "doc/tables/linetype.hpp"
 #include "geom/polyline.hpp"
 
 namespace brivok_render {
@@ -128,6 +129,23 @@ std::vector<std::vector<Vec2>> apply(std::span<const Vec2> path, std::span<const
     return out;
 }
 
+std::vector<double> lengths(const brivok_doc::tables::Linetype& linetype) {
+    std::vector<double> out;
+    out.reserve(linetype.elements.size());
+    for (const auto& e : linetype.elements) out.push_back(e.length);
+    return out;
+}
+
+void apply_into(std::span<const Vec2> path, const brivok_doc::tables::Linetype& linetype, double scale,
+                double min_pattern, Runs& out) {
+    apply_into(path, lengths(linetype), scale, min_pattern, out);
+}
+
+std::vector<std::vector<Vec2>> apply(std::span<const Vec2> path, const brivok_doc::tables::Linetype& linetype,
+                                     double scale, double min_pattern) {
+    return apply(path, lengths(linetype), scale, min_pattern);
+}
+
 std::optional<std::vector<std::pair<double, double>>> ranges(std::span<const double> elements, double scale,
                                                              double min_pattern, double length) {
     const double k = usable_scale(scale);
@@ -244,6 +262,11 @@ Dashed dashed(const brivok_doc::entity::LwPolyline& pl, double tol, std::span<co
         }
     }
     return out;
+}
+
+Dashed dashed(const brivok_doc::entity::LwPolyline& pl, double tol, const brivok_doc::tables::Linetype& linetype,
+              double scale, double min_pattern) {
+    return dashed(pl, tol, linetype::lengths(linetype), scale, min_pattern);
 }
 
 }  // namespace wide

@@ -19,6 +19,9 @@
 namespace brivok_doc::entity {
 struct LwPolyline;
 }
+namespace brivok_doc::tables {
+struct Linetype;
+}
 
 namespace brivok_render {
 
@@ -50,6 +53,15 @@ void apply_into(std::span<const Vec2> path, std::span<const double> elements, do
 // The same, each run its own list.
 std::vector<std::vector<Vec2>> apply(std::span<const Vec2> path, std::span<const double> elements, double scale,
                                      double min_pattern);
+
+// The dash lengths of a linetype's elements, in order.
+std::vector<double> lengths(const brivok_doc::tables::Linetype& linetype);
+
+// The same forms for a linetype record (only its elements' lengths are read).
+void apply_into(std::span<const Vec2> path, const brivok_doc::tables::Linetype& linetype, double scale,
+                double min_pattern, Runs& out);
+std::vector<std::vector<Vec2>> apply(std::span<const Vec2> path, const brivok_doc::tables::Linetype& linetype,
+                                     double scale, double min_pattern);
 
 // The pen-down intervals (start, end) of distance along a path of the given length; a dot is an
 // interval of zero length. None when the path is drawn solid.
@@ -83,6 +95,8 @@ struct Dashed {
 // each piece restarting the pattern unless the polyline's plinegen flag joins them.
 Dashed dashed(const brivok_doc::entity::LwPolyline& pl, double tol, std::span<const double> elements, double scale,
               double min_pattern);
+Dashed dashed(const brivok_doc::entity::LwPolyline& pl, double tol, const brivok_doc::tables::Linetype& linetype,
+              double scale, double min_pattern);
 
 }  // namespace wide
 }  // namespace brivok_render

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "doc/entity/polylines.hpp"
+#include "doc/tables/linetype.hpp"
 
 namespace lt = brivok_render::linetype;
 namespace wide = brivok_render::wide;
@@ -164,4 +165,11 @@ TEST(WideDashed, PlinegenRunsThroughVertices) {
     // Dash 0..0.5 on the first piece, then 1.0..1.2: 0.4 up the second piece.
     ASSERT_EQ(joined.tris.size(), 12u);
     EXPECT_NEAR(joined.tris[6].y, 0.4, 1e-12);
+}
+
+TEST(LinetypeApply, FromRecord) {
+    const auto dashdot = brivok_doc::tables::Linetype::simple("DashDot", "", {0.5, -0.25, 0, -0.25});
+    const Pts line{{0, 0}, {2, 0}};
+    EXPECT_EQ(lt::apply(line, dashdot, 1, 0), lt::apply(line, Elements{0.5, -0.25, 0, -0.25}, 1, 0));
+    EXPECT_EQ(lt::lengths(dashdot), (Elements{0.5, -0.25, 0, -0.25}));
 }
