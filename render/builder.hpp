@@ -14,6 +14,7 @@
 
 #include "render/context.hpp"
 #include "render/display_list.hpp"
+#include "render/linetype.hpp"
 #include "render/options.hpp"
 #include "render/vars.hpp"
 
@@ -63,7 +64,7 @@ public:
     // paths allocate only while the buffers grow.
     struct Scratch {
         std::vector<Vec2> points;
-        std::vector<Vec2> tris;
+        linetype::Runs runs;
     };
     Scratch scratch;
 
