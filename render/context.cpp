@@ -107,7 +107,16 @@ Resolved resolve_common(const Ctx& ctx, const brivok_doc::entity::Common& common
     r.visible = common.visible && (!rec || (rec->on && !rec->frozen && (!plot || rec->plot))) &&
                 std::none_of(ctx.frozen.begin(), ctx.frozen.end(), [&](const std::string& f) { return same_name(f, layer); });
 
-    r.ink = ink(common.color, ctx.layer_color(layer).value_or(Color::index(7)), ctx.block_color);
+    // As layer_color, with the layer record already found.
+    std::optional<Color> layer_color;
+    for (const auto& [name, color] : ctx.layer_colors) {
+        if (same_name(name, layer)) {
+            layer_color = color;
+            break;
+        }
+    }
+    if (!layer_color && rec) layer_color = rec->color;
+    r.ink = ink(common.color, layer_color.value_or(Color::index(7)), ctx.block_color);
 
     auto mm = [](Lineweight w) { return static_cast<float>(w.width() / 100.0); };
     const Lineweight lw = common.lineweight;

@@ -241,7 +241,8 @@ void entity_parts(Builder& b, const Ctx& ctx, const be::Entity& e) {
     const be::EntityKind& k = e.kind;
     switch (k.type()) {
         case Type::Line: {
-            // The generic path's one line piece, without building it.
+            // Lines, circles and arcs are most of a drawing: they skip building their primitive
+            // list, and draw exactly what the generic path would.
             const be::Line& l = *k.get_if<Type::Line>();
             const std::array<Vec2, 2> pts{xy(l.a), xy(l.b)};
             stroke_path(b, ctx, d, pts);
@@ -252,6 +253,13 @@ void entity_parts(Builder& b, const Ctx& ctx, const be::Entity& e) {
             stroke_circle(b, ctx, d, xy(c.center), c.radius);
             break;
         }
+        case Type::Arc: {
+            const be::Arc& a = *k.get_if<Type::Arc>();
+            const brivok_geom::curve::Arc arc{xy(a.center), std::fabs(a.radius), brivok_geom::norm_angle(a.start),
+                                              brivok_geom::norm_angle(a.end)};
+            stroke_segment(b, ctx, d, Segment::arc(arc, true));
+            break;
+        }
         case Type::Point: draw_point(b, ctx, d, *k.get_if<Type::Point>()); break;
         case Type::LwPolyline: draw_lwpolyline(b, ctx, d, *k.get_if<Type::LwPolyline>()); break;
         case Type::Solid: draw_solid(b, ctx, d, *k.get_if<Type::Solid>()); break;
@@ -260,7 +268,6 @@ void entity_parts(Builder& b, const Ctx& ctx, const be::Entity& e) {
         case Type::Image: draw_image(b, ctx, d, *k.get_if<Type::Image>()); break;
         case Type::Wipeout: draw_wipeout(b, ctx, d, *k.get_if<Type::Wipeout>()); break;
         case Type::Unknown: break;
-        case Type::Arc:
         case Type::Ellipse:
         case Type::Polyline3d:
         case Type::Spline:

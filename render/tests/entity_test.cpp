@@ -6,6 +6,7 @@
 
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
+#include "doc/entity/prim.hpp"
 #include "render/builder.hpp"
 
 namespace br = brivok_render;
@@ -372,6 +373,18 @@ TEST(EntityParts, LineMatchesTheGenericPath) {
         EXPECT_EQ(a.prims, b.prims);
         EXPECT_EQ(a.vertices, b.vertices);
     }
+}
+
+TEST(EntityParts, ArcMatchesTheGenericPath) {
+    Scene s;
+    const be::Arc arc{{1, 2, 0}, -3, 7.5, -1};
+    const be::Entity e = make(arc);
+    // The generic path: the arc's one primitive tessellated at the same tolerance.
+    std::vector<Vec2> want;
+    e.kind.prims().at(0).as<be::Prim::Seg>()->seg.tessellate(s.options.chord_tolerance, want);
+    const br::DisplayList l = s.draw(e);
+    ASSERT_EQ(l.prims.size(), 1u);
+    EXPECT_EQ(verts(l, 0), want);
 }
 
 TEST(EntityParts, LinetypeTextsFollowTheTextSwitch) {
