@@ -6,6 +6,7 @@
 #include "doc/drawing.hpp"
 #include "fonts/shaped.hpp"
 #include "render/fill.hpp"
+#include "render/internal/finite_parts.hpp"
 #include "render/plotstyle.hpp"
 
 namespace brivok_render {
@@ -38,60 +39,74 @@ std::pair<Ink, float> Builder::pen_and_style(const Ink& ink, float width, bool r
     return styler_->apply(ink, named_style, width, options_->lineweights);
 }
 
-void Builder::append(const Ctx& ctx, Ink ink, float width, PrimKind kind, std::span<const Vec2> points) {
-    std::vector<Vec2>& pool = uses_triangle_pool(kind) ? list_.triangles : list_.vertices;
-    DPrim p;
-    p.tag = ctx.tag;
-    p.width = width;
-    p.first = static_cast<std::uint32_t>(pool.size());
-    p.count = static_cast<std::uint32_t>(points.size());
-    p.r = ink.r;
-    p.g = ink.g;
-    p.b = ink.b;
-    p.kind = kind;
-    p.contrast = ink.contrast ? 1 : 0;
-
-    const std::size_t at = pool.size();
-    pool.resize(at + points.size());
-    Vec2* out = pool.data() + at;
-    Bounds2& ext = list_.extents;
+std::span<const Vec2> Builder::map(const Ctx& ctx, std::span<const Vec2> points, bool& all_finite) {
+    xf_.resize(points.size());
+    bool ok = true;
     if (is_identity(ctx.transform)) {
         for (std::size_t i = 0; i < points.size(); ++i) {
-            out[i] = points[i];
-            ext.add(points[i]);
+            xf_[i] = points[i];
+            ok &= internal::finite(points[i]);
         }
     } else {
         const brivok_geom::Mat3& m = ctx.transform;
         for (std::size_t i = 0; i < points.size(); ++i) {
             const Vec2 v = m.apply(points[i]);
-            out[i] = v;
-            ext.add(v);
+            xf_[i] = v;
+            ok &= internal::finite(v);
         }
     }
+    all_finite = ok;
+    return xf_;
+}
+
+void Builder::emit(std::uint64_t tag, Ink ink, float width, PrimKind kind, std::span<const Vec2> xf) {
+    if (xf.size() < min_vertices(kind) || !list_.admit(kind, xf.size())) return;
+    const auto [styled, w] = pen_and_style(ink, width, kind != PrimKind::Point);
+    std::vector<Vec2>& pool = uses_triangle_pool(kind) ? list_.triangles : list_.vertices;
+    DPrim p;
+    p.tag = tag;
+    p.width = kind == PrimKind::Polyline ? w : 0.0f;
+    p.first = static_cast<std::uint32_t>(pool.size());
+    p.count = static_cast<std::uint32_t>(xf.size());
+    p.r = styled.r;
+    p.g = styled.g;
+    p.b = styled.b;
+    p.kind = kind;
+    p.contrast = styled.contrast ? 1 : 0;
+    Bounds2& ext = list_.extents;
+    for (Vec2 v : xf) ext.add(v);
+    pool.insert(pool.end(), xf.begin(), xf.end());
     list_.prims.push_back(p);
 }
 
+void Builder::add(const Ctx& ctx, Ink ink, float width, PrimKind kind, std::span<const Vec2> points) {
+    if (points.size() < min_vertices(kind) || list_.exhausted) return;
+    bool all_finite = true;
+    const std::span<const Vec2> xf = map(ctx, points, all_finite);
+    if (all_finite) {
+        emit(ctx.tag, ink, width, kind, xf);
+        return;
+    }
+    internal::finite_parts(kind, xf, parts_buf_, [&](std::span<const Vec2> part) { emit(ctx.tag, ink, width, kind, part); });
+}
+
 void Builder::polyline(const Ctx& ctx, Ink ink, float width, std::span<const Vec2> points) {
-    if (points.size() < 2 || !list_.admit(PrimKind::Polyline, points.size())) return;
-    const auto [styled, w] = pen_and_style(ink, width, true);
-    append(ctx, styled, w, PrimKind::Polyline, points);
+    add(ctx, ink, width, PrimKind::Polyline, points);
 }
 
 void Builder::tris(const Ctx& ctx, Ink ink, std::span<const Vec2> points) {
-    if (points.size() < 3 || !list_.admit(PrimKind::Triangles, points.size())) return;
-    const Ink styled = pen_and_style(ink, 0.0f, true).first;
-    append(ctx, styled, 0.0f, PrimKind::Triangles, points);
+    add(ctx, ink, 0.0f, PrimKind::Triangles, points);
 }
 
 void Builder::point(const Ctx& ctx, Ink ink, Vec2 p) {
-    if (!list_.admit(PrimKind::Point, 1)) return;
-    const Ink styled = pen_and_style(ink, 0.0f, false).first;
-    append(ctx, styled, 0.0f, PrimKind::Point, std::span<const Vec2>(&p, 1));
+    add(ctx, ink, 0.0f, PrimKind::Point, std::span<const Vec2>(&p, 1));
 }
 
 void Builder::infinite_line(const Ctx& ctx, Ink ink, Vec2 base, Vec2 dir, bool one_sided) {
     const PrimKind kind = one_sided ? PrimKind::Ray : PrimKind::ConstructionLine;
-    if (!list_.admit(kind, 2)) return;
+    const Vec2 b = ctx.transform.apply(base);
+    const Vec2 d = ctx.transform.apply_vector(dir).normalized();
+    if (!internal::finite(b) || !internal::finite(d) || !list_.admit(kind, 2)) return;
     const Ink styled = styler_ ? styler_->apply(ink, named_style, 0.0f, options_->lineweights).first : ink;
     DPrim p;
     p.tag = ctx.tag;
@@ -102,8 +117,8 @@ void Builder::infinite_line(const Ctx& ctx, Ink ink, Vec2 base, Vec2 dir, bool o
     p.b = styled.b;
     p.kind = kind;
     p.contrast = styled.contrast ? 1 : 0;
-    list_.vertices.push_back(ctx.transform.apply(base));
-    list_.vertices.push_back(ctx.transform.apply_vector(dir).normalized());
+    list_.vertices.push_back(b);
+    list_.vertices.push_back(d);
     list_.prims.push_back(p);
 }
 
@@ -131,7 +146,7 @@ void Builder::shaped(const Ctx& ctx, Ink ink, float width, const brivok_fonts::S
         while (next_glyph < text.glyphs.size() && text.glyphs[next_glyph].outline < i) ++next_glyph;
         if (next_glyph >= text.glyphs.size() || text.glyphs[next_glyph].outline != i) continue;
         const brivok_fonts::TextGlyph& g = text.glyphs[next_glyph++];
-        if (list_.prims.size() <= fill_index || fill_index > kU32Max || tri_buf_.size() > kU32Max) continue;
+        if (list_.prims.size() <= fill_index || fill_index > kU32Max) continue;
 
         PlotText t;
         t.bounds = Bounds2::from_points(list_.vertices_of(list_.prims[fill_index]));
@@ -144,7 +159,7 @@ void Builder::shaped(const Ctx& ctx, Ink ink, float width, const brivok_fonts::S
         t.character = g.character;
         t.glyph = g.glyph;
         t.prim = static_cast<std::uint32_t>(fill_index);
-        t.vertex_count = static_cast<std::uint32_t>(tri_buf_.size());
+        t.vertex_count = list_.prims[fill_index].count;
         list_.texts.push_back(std::move(t));
     }
 }

@@ -71,7 +71,13 @@ public:
 private:
     // Pen bookkeeping and styling shared by polyline and tris; returns the styled ink and width.
     std::pair<Ink, float> pen_and_style(const Ink& ink, float width, bool record_pen);
-    void append(const Ctx& ctx, Ink ink, float width, PrimKind kind, std::span<const Vec2> points);
+    // The points through the context's transform, into xf_; all_finite tells whether every
+    // coordinate came out finite.
+    std::span<const Vec2> map(const Ctx& ctx, std::span<const Vec2> points, bool& all_finite);
+    // One primitive of mapped, finite vertices: budget, pen, style, extents.
+    void emit(std::uint64_t tag, Ink ink, float width, PrimKind kind, std::span<const Vec2> xf);
+    // Maps the points and emits them, split around coordinates that are not finite.
+    void add(const Ctx& ctx, Ink ink, float width, PrimKind kind, std::span<const Vec2> points);
 
     DisplayList list_;
     const RenderOptions* options_;
@@ -79,6 +85,8 @@ private:
     bool plot_;
     DrawingVars vars_;
     std::vector<Vec2> tri_buf_;
+    std::vector<Vec2> xf_;
+    std::vector<Vec2> parts_buf_;
 };
 
 }  // namespace brivok_render

@@ -1,5 +1,9 @@
 #include "render/display_list.hpp"
 
+#include <algorithm>
+
+#include "render/internal/finite_parts.hpp"
+
 namespace brivok_render {
 
 std::uint64_t DisplayList::segment_count() const {
@@ -28,9 +32,10 @@ bool DisplayList::admit(PrimKind kind, std::size_t n) {
     return fits;
 }
 
-void push_raw(DisplayList& list, const DPrim& templ, PrimKind kind, std::span<const Vec2> points) {
-    if (points.size() < min_vertices(kind)) return;
-    if (!list.admit(kind, points.size())) return;
+namespace {
+
+void push_one(DisplayList& list, const DPrim& templ, PrimKind kind, std::span<const Vec2> points) {
+    if (points.size() < min_vertices(kind) || !list.admit(kind, points.size())) return;
     std::vector<Vec2>& pool = uses_triangle_pool(kind) ? list.triangles : list.vertices;
     DPrim p;
     p.tag = templ.tag;
@@ -48,6 +53,17 @@ void push_raw(DisplayList& list, const DPrim& templ, PrimKind kind, std::span<co
     }
     pool.insert(pool.end(), points.begin(), points.end());
     list.prims.push_back(p);
+}
+
+}  // namespace
+
+void push_raw(DisplayList& list, const DPrim& templ, PrimKind kind, std::span<const Vec2> points) {
+    if (std::all_of(points.begin(), points.end(), internal::finite)) {
+        push_one(list, templ, kind, points);
+        return;
+    }
+    std::vector<Vec2> buf;
+    internal::finite_parts(kind, points, buf, [&](std::span<const Vec2> part) { push_one(list, templ, kind, part); });
 }
 
 }  // namespace brivok_render

@@ -5,6 +5,10 @@
 // Hot data is flat: primitives index into two contiguous vertex pools, `vertices` for lines and
 // points, `triangles` for fills. Indices are 32 bits; a list never holds a pool it cannot address.
 //
+// Every coordinate is finite: the builder and push_raw split polylines at vertices that are not,
+// and leave out triangles, points and infinite lines that touch one, so writers never see NaN or
+// infinity.
+//
 // Output is bounded: every list carries a Budget of vertices (both pools together) and
 // primitives. An append that would pass it, or push a pool past 32-bit indices, appends nothing
 // and sets `exhausted`; from then on nothing more is appended, so a huge or hostile drawing
@@ -121,7 +125,7 @@ struct DisplayList {
     std::vector<std::uint32_t> layers;  // plot mode: layer table index per primitive
     std::vector<PlotText> texts;      // plot mode: placed glyphs of filled text
     std::vector<pen::Pen> pens;       // per primitive, may be shorter (the rest: zero pen)
-    Bounds2 extents;                  // finite vertices appended (not construction lines and rays)
+    Bounds2 extents;                  // vertices appended (not construction lines and rays)
     std::uint64_t inserts = 0;        // block-reference expansions made while building (saturating)
     Budget budget;
     bool exhausted = false;           // an append was refused by the budget; nothing was appended since
@@ -144,8 +148,10 @@ struct DisplayList {
 };
 
 // Appends already transformed vertices as one primitive with the template's tag, width, colour
-// and contrast. Fewer vertices than the kind needs append nothing; finite vertices grow the
-// extents (except for construction lines and rays), others are appended but do not count.
+// and contrast, growing the extents (except for construction lines and rays). Fewer vertices
+// than the kind needs append nothing. Vertices that are not finite are left out: a polyline is
+// split there into one primitive per remaining run, triangles touching one are dropped, and a
+// point or infinite line touching one is not appended.
 void push_raw(DisplayList& list, const DPrim& templ, PrimKind kind, std::span<const Vec2> points);
 
 }  // namespace brivok_render

@@ -95,12 +95,23 @@ TEST(Builder, DegenerateInputAppendsNothing) {
     EXPECT_TRUE(b.list().pens.empty());
 }
 
-TEST(Builder, NonFinitePointsKeptOutOfExtents) {
+TEST(Builder, NonFiniteCoordinatesNeverEnter) {
     Fixture f;
     br::Builder b = f.make();
-    b.polyline(ctx_with(Mat3::identity()), red(), 0, std::vector<Vec2>{{1, 1}, {kNaN, 2}, {3, 3}});
-    EXPECT_EQ(b.list().vertices.size(), 3u);
-    EXPECT_EQ(b.list().extents, Bounds2::of({1, 1}, {3, 3}));
+    const br::Ctx c = ctx_with(Mat3::identity());
+    b.polyline(c, red(), 0, std::vector<Vec2>{{1, 1}, {2, 2}, {kNaN, 2}, {3, 3}, {4, 4}});
+    b.point(c, red(), {kNaN, 0});
+    b.infinite_line(c, red(), {kNaN, 0}, {1, 0}, true);
+    const br::DisplayList& l = b.list();
+    ASSERT_EQ(l.prims.size(), 2u);  // the polyline split in two
+    EXPECT_EQ(l.vertices_of(l.prims[1])[0], Vec2(3, 3));
+    EXPECT_EQ(l.extents, Bounds2::of({1, 1}, {4, 4}));
+    // A transform that overflows makes coordinates infinite too.
+    br::Builder big = f.make();
+    big.tris(ctx_with(Mat3{1e300, 0, 0, 1e300, 0, 0}), red(),
+             std::vector<Vec2>{{0, 0}, {1, 0}, {1e10, 1}, {0, 0}, {1, 0}, {1, 1}});
+    ASSERT_EQ(big.list().prims.size(), 1u);
+    EXPECT_EQ(big.list().prims[0].count, 3u);
 }
 
 TEST(Builder, TrianglesAndPoints) {

@@ -71,11 +71,22 @@ TEST(DisplayList, PushRawRefusesTooFewVertices) {
     EXPECT_TRUE(l.extents.is_empty());
 }
 
-TEST(DisplayList, NonFiniteVerticesAreKeptButNotMeasured) {
+TEST(DisplayList, NonFiniteVerticesNeverEnter) {
+    const double inf = std::numeric_limits<double>::infinity();
     br::DisplayList l;
-    br::push_raw(l, red(), PrimKind::Polyline, std::vector<Vec2>{{1, 2}, {kNaN, 0}});
-    EXPECT_EQ(l.vertices.size(), 2u);
-    EXPECT_EQ(l.extents, brivok_geom::Bounds2::of({1, 2}, {1, 2}));
+    // A polyline is split around a bad vertex; a run of one vertex is no polyline.
+    br::push_raw(l, red(), PrimKind::Polyline, std::vector<Vec2>{{1, 2}, {kNaN, 0}, {3, 3}, {4, 4}, {inf, 1}});
+    ASSERT_EQ(l.prims.size(), 1u);
+    EXPECT_EQ(l.vertices, (std::vector<Vec2>{{3, 3}, {4, 4}}));
+    // Triangles touching one are dropped, the rest kept as one primitive.
+    br::push_raw(l, red(), PrimKind::Triangles,
+                 std::vector<Vec2>{{0, 0}, {1, 0}, {kNaN, 1}, {0, 0}, {1, 0}, {1, 1}, {5, 5}});
+    ASSERT_EQ(l.prims.size(), 2u);
+    EXPECT_EQ(l.prims[1].count, 3u);
+    br::push_raw(l, red(), PrimKind::Point, std::vector<Vec2>{{kNaN, 0}});
+    br::push_raw(l, red(), PrimKind::Ray, std::vector<Vec2>{{0, 0}, {inf, 0}});
+    EXPECT_EQ(l.prims.size(), 2u);
+    EXPECT_EQ(l.extents, brivok_geom::Bounds2::of({0, 0}, {4, 4}));
 }
 
 TEST(DisplayList, InfiniteLinesStayOutOfExtents) {
