@@ -24,7 +24,7 @@ Builder::Builder(const RenderOptions& options, const Styler* styler, bool plot, 
 
 Builder::Builder(const brivok_doc::Drawing& drawing, const RenderOptions& options, const Styler* styler, bool plot,
                  DisplayList list)
-    : Builder(options, styler, plot, DrawingVars::read(drawing.header), std::move(list)) {}
+    : Builder(options, styler, plot, DrawingVars::of(drawing), std::move(list)) {}
 
 std::pair<Ink, float> Builder::pen_and_style(const Ink& ink, float width, bool record_pen) {
     if (!styler_) return {ink, width};

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "doc/anno.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/entity/prim.hpp"
@@ -18,6 +19,7 @@
 #include "render/internal/draw.hpp"
 #include "render/linetype.hpp"
 #include "render/linetype_text.hpp"
+#include "render/plotstyle.hpp"
 #include "render/point.hpp"
 
 namespace brivok_render {
@@ -226,12 +228,39 @@ std::uint32_t layer_index(const Ctx& ctx, const be::Common& common) {
     return kNoLayer;
 }
 
+// How an annotative top-level entity is drawn. Drawn directly in its space (a tag), it follows
+// the drawing's current annotation scale, and in a layout's paper space it is drawn as stored;
+// seen through a viewport (no tag), the viewport's scale takes the current scale's place.
+brivok_doc::anno::AnnoDraw anno_decision(const Builder& b, const Ctx& ctx, const be::Entity& e) {
+    const bool all_visible = b.vars().annoallvisible != 0;
+    if (ctx.tag == 0) return brivok_doc::anno::anno_draw(e, 1.0 / ctx.scale(), all_visible);
+    const std::optional<brivok_doc::Space> space = ctx.drawing->space_of(e.handle);
+    if (space && !space->is_model()) return brivok_doc::anno::AnnoDraw::scaled(1.0);
+    return brivok_doc::anno::anno_draw(e, b.vars().anno_factor, all_visible);
+}
+
 }  // namespace
 
 void entity_parts(Builder& b, const Ctx& ctx, const be::Entity& e) {
+    if (ctx.depth == 0 && ctx.drawing && brivok_doc::anno::is_annotative(e)) {
+        const brivok_doc::anno::AnnoDraw how = anno_decision(b, ctx, e);
+        using Kind = brivok_doc::anno::AnnoDraw::Kind;
+        if (how.kind == Kind::Hidden) return;
+        if (how.kind == Kind::Scaled) {
+            be::Entity copy = brivok_doc::anno::anno_scaled(e, how.factor);
+            copy.common.annoScales.clear();
+            entity_parts(b, ctx, copy);
+            return;
+        }
+    }
+
     Drawn d;
     d.props = resolve_common(ctx, e.common, b.plot(), &b.vars());
     if (!d.props.visible) return;
+    if (const Styler* styler = b.styler()) {
+        // A plot style with a linetype of its own replaces the entity's.
+        if (const auto over = styler->linetype(d.props.ink, b.named_style)) d.props.linetype = *over;
+    }
     d.s = ctx.scale();
     d.t = b.options().chord_tolerance / d.s;
     d.m = b.options().min_pattern_length / d.s;
@@ -282,7 +311,10 @@ void entity_parts(Builder& b, const Ctx& ctx, const be::Entity& e) {
 
 void entity(Builder& b, const Ctx& ctx, const be::Entity& e) {
     if (ctx.drawing && ctx.drawing->is_hidden_object(e.handle)) return;
+    const std::optional<std::size_t> outer = b.named_style;
+    b.named_style = b.styler() ? b.styler()->named_index(ctx, e.common) : std::nullopt;
     entity_parts(b, ctx, e);
+    b.named_style = outer;
 
     // Nested entities record their own layers first; what is left is this entity's.
     DisplayList& l = b.list();

@@ -1,6 +1,11 @@
 #include "render/vars.hpp"
 
+#include <cmath>
+
+#include "doc/drawing.hpp"
 #include "doc/header.hpp"
+#include "doc/tables/name.hpp"
+#include "render/internal/text.hpp"
 
 namespace brivok_render {
 
@@ -25,6 +30,23 @@ DrawingVars DrawingVars::read(const brivok_doc::header::Header& header) {
     v.pdsize = header.f64("PDSIZE", 0.0);
     v.wipeoutframe = integer(header, "WIPEOUTFRAME");
     v.annoallvisible = integer(header, "ANNOALLVISIBLE");
+    return v;
+}
+
+DrawingVars DrawingVars::of(const brivok_doc::Drawing& drawing) {
+    DrawingVars v = read(drawing.header);
+    const brivok_doc::header::HVal* cannoscale = drawing.header.get("CANNOSCALE");
+    const std::string* text = cannoscale ? cannoscale->if_text() : nullptr;
+    const std::string_view name = internal::trim_space(text ? std::string_view(*text) : std::string_view("1:1"));
+    for (const brivok_doc::AnnoScale& s : drawing.anno_scales) {
+        if (!brivok_doc::tables::same_name(s.name, name)) continue;
+        // Only the first entry of the name counts, usable or not.
+        const double f = s.drawingUnits / s.paperUnits;
+        const bool ok = std::isfinite(s.paperUnits) && s.paperUnits > 0 && std::isfinite(s.drawingUnits) &&
+                        s.drawingUnits > 0 && std::isfinite(f) && f > 0;
+        if (ok) v.anno_factor = f;
+        break;
+    }
     return v;
 }
 

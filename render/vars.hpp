@@ -19,8 +19,14 @@ struct DrawingVars {
     double pdsize = 0.0;                          // PDSIZE as a real; 0 when it does not read as one
     std::optional<std::int64_t> wipeoutframe;     // WIPEOUTFRAME as an integer, none when not one
     std::optional<std::int64_t> annoallvisible;   // ANNOALLVISIBLE as an integer, none when not one
+    double anno_factor = 1.0;                     // factor of the current annotation scale (CANNOSCALE)
 
+    // The header's values; the annotation factor stays 1.
     static DrawingVars read(const brivok_doc::header::Header& header);
+    // The header's values and the current annotation scale's factor: the drawing's first scale
+    // named by CANNOSCALE (a text, trimmed, ASCII case ignored; "1:1" otherwise) when its units
+    // and their quotient are finite and above zero, else 1.
+    static DrawingVars of(const brivok_doc::Drawing& drawing);
 };
 
 }  // namespace brivok_render

@@ -9,4 +9,7 @@ namespace brivok_render::internal {
 // count as text).
 bool is_blank(std::string_view text);
 
+// The text without Unicode white space at either end.
+std::string_view trim_space(std::string_view text);
+
 }  // namespace brivok_render::internal

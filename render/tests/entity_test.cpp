@@ -7,7 +7,9 @@
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/entity/prim.hpp"
+#include "doc/plot_style.hpp"
 #include "render/builder.hpp"
+#include "render/plotstyle.hpp"
 
 namespace br = brivok_render;
 namespace be = brivok_doc::entity;
@@ -44,8 +46,10 @@ struct Scene {
         drawing.linetypes.push_back(brivok_doc::tables::Linetype::simple("DashDot", "", {0.5, -0.25, 0, -0.25}));
     }
 
+    const br::Styler* styler = nullptr;
+
     br::DisplayList draw(const std::vector<be::Entity>& entities) {
-        br::Builder b(drawing, options, nullptr, plot);
+        br::Builder b(drawing, options, styler, plot);
         for (const be::Entity& e : entities) {
             br::Ctx ctx = br::top_ctx(drawing, transform, e.handle.value(), {}, {});
             br::entity(b, ctx, e);
@@ -398,4 +402,74 @@ TEST(EntityParts, LinetypeTextsFollowTheTextSwitch) {
     s.options.text = false;
     EXPECT_EQ(s.draw(e).prims.size(), 2u);  // the two dashes only
     EXPECT_GT(with_text, 2u);
+}
+
+TEST(EntityParts, PlotStyleLinetypeAndNamedStyle) {
+    Scene s;
+    brivok_doc::plotstyle::PlotStyle solid = brivok_doc::plotstyle::PlotStyle::object("Solidify");
+    solid.linetype = "SOLID";
+    brivok_doc::plotstyle::PlotStyle blue = brivok_doc::plotstyle::PlotStyle::object("Blue");
+    blue.color = brivok_color::Rgb{0, 0, 255};
+    const br::Styler styler(s.drawing, std::make_shared<brivok_doc::plotstyle::PlotStyleTable>(
+                                           brivok_doc::plotstyle::PlotStyleTable::named("t.stb", "", {solid, blue})));
+    s.styler = &styler;
+    be::Entity e = red_line({0, 0}, {1.8, 0});
+    e.common.linetype = "Dash";
+    e.common.plotStyle = "Solidify";
+    be::Entity f = red_line({0, 0}, {1, 0});
+    f.common.plotStyle = "blue";
+    const br::DisplayList l = s.draw({e, f});
+    ASSERT_EQ(l.prims.size(), 2u);  // the dashed line drawn solid
+    EXPECT_EQ(l.prims[0].r, 255);
+    EXPECT_EQ(l.prims[1].b, 255);
+    EXPECT_EQ(l.prims[1].r, 0);
+}
+
+TEST(EntityParts, AnnotativeScaling) {
+    be::MLeader m;
+    m.leaders = {{Vec3{0, 0, 0}}};
+    m.landing = {10, 0, 0};
+    m.arrowSize = 1;
+    be::Entity e = make(m);
+    e.common.annoScales = {brivok_doc::AnnoScale{"1:2", 1, 2}};
+    // The arrowhead's length along the leader, in list units.
+    auto arrow = [](const br::DisplayList& l) {
+        if (l.prims.size() < 2) return 0.0;
+        const auto v = l.vertices_of(l.prims[1]);
+        return (v[1] - v[0]).x;
+    };
+    struct Case {
+        const char* name;
+        double viewport_scale;
+        std::optional<std::int64_t> all_visible;
+        double want;  // 0: hidden
+    } cases[] = {
+        {"viewport at the entity's scale", 0.5, 0, 2 * 0.5},
+        {"other viewport, all hidden", 1, 0, 0},
+        {"other viewport, all visible", 1, 1, 2},
+        {"other viewport, default", 1, std::nullopt, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene s;
+        if (c.all_visible) s.drawing.header.set_i64("ANNOALLVISIBLE", *c.all_visible);
+        br::Builder b(s.drawing, s.options, nullptr, false);
+        const br::Ctx ctx = br::top_ctx(s.drawing, Mat3{c.viewport_scale, 0, 0, c.viewport_scale, 0, 0}, 0, {}, {});
+        br::entity(b, ctx, e);
+        EXPECT_NEAR(arrow(b.list()), c.want, 1e-12);
+    }
+    // Drawn in its own space (a tag): the current annotation scale decides.
+    Scene s;
+    s.drawing.anno_scales = {brivok_doc::AnnoScale{"1:1", 1, 1}, brivok_doc::AnnoScale{"1:2", 1, 2}};
+    s.drawing.header.set_str("CANNOSCALE", " 1:2 ");
+    EXPECT_NEAR(arrow(s.draw(e)), 2, 1e-12);
+    s.drawing.header.set_str("CANNOSCALE", "1:1");
+    s.drawing.header.set_i64("ANNOALLVISIBLE", 0);
+    EXPECT_TRUE(s.draw(e).prims.empty());
+    // Nested in a block (depth 1), it is drawn as stored.
+    br::Builder b(s.drawing, s.options, nullptr, false);
+    br::Ctx nested = br::top_ctx(s.drawing, Mat3::identity(), 1, {}, {});
+    nested.depth = 1;
+    br::entity(b, nested, e);
+    EXPECT_NEAR(arrow(b.list()), 1, 1e-12);
 }
