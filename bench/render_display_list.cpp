@@ -1,0 +1,90 @@
+// Display list building: every entity of a model space through the per-entity entry and the
+// builder, as exporting or previewing a drawing does. The drawing is a plan-like mix on a handful
+// of layers, some entities dashed; building should stay linear in the number of entities.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "doc/drawing.hpp"
+#include "doc/entity/entity.hpp"
+#include "render/builder.hpp"
+#include "render/entity.hpp"
+
+namespace be = brivok_doc::entity;
+using brivok_geom::Mat3;
+using brivok_geom::Vec3;
+
+namespace {
+
+be::EntityKind kind_at(std::size_t i) {
+    const double x = static_cast<double>(i % 1000);
+    const double y = static_cast<double>(i / 1000);
+    switch (i % 10) {
+        case 0:
+        case 1:
+        case 2:
+        case 3: return be::Line{{x, y, 0}, {x + 1, y + 0.5, 0}};
+        case 4: {
+            be::LwPolyline pl;
+            for (int k = 0; k < 6; ++k) pl.vertices.push_back({{x + k * 0.1, y + (k % 2) * 0.1}, k % 3 == 0 ? 0.3 : 0.0});
+            pl.closed = true;
+            return pl;
+        }
+        case 5: return be::Arc{{x, y, 0}, 0.4, 0.2, 2.5};
+        case 6: return be::Circle{{x, y, 0}, 0.3};
+        case 7: return be::Point{{x, y, 0}, 0.0};
+        case 8: {
+            be::Solid s;
+            s.corners = {Vec3{x, y, 0}, Vec3{x + 0.2, y, 0}, Vec3{x, y + 0.2, 0}, Vec3{x + 0.2, y + 0.2, 0}};
+            return be::EntityKind::of<be::EntityKind::Type::Solid>(s);
+        }
+        default: {
+            be::LwPolyline pl;
+            pl.vertices = {{{x, y}}, {{x + 0.8, y}}};
+            pl.const_width = 0.05;
+            return pl;
+        }
+    }
+}
+
+const brivok_doc::Drawing& drawing_of(std::size_t n) {
+    static std::size_t built = 0;
+    static brivok_doc::Drawing d;
+    if (built == n) return d;
+    d = brivok_doc::Drawing::bare();
+    for (const char* name : {"Walls", "Doors", "Furniture", "Hidden"}) d.layers.emplace_back(name);
+    d.linetypes.push_back(brivok_doc::tables::Linetype::simple("Dashed", "", {0.25, -0.125}));
+    static const char* layers[] = {"0", "Walls", "Doors", "Furniture", "Hidden"};
+    for (std::size_t i = 0; i < n; ++i) {
+        be::Common c;
+        c.layer = layers[i % 5];
+        if (i % 5 == 4) c.linetype = "Dashed";
+        if (i % 7 == 0) c.color = brivok_color::Color::index(static_cast<std::uint8_t>(1 + i % 9));
+        (void)d.add(brivok_doc::Space::model(), std::move(c), kind_at(i));
+    }
+    built = n;
+    return d;
+}
+
+void BM_BuildModelSpace(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    const brivok_doc::Drawing& d = drawing_of(n);
+    const brivok_render::RenderOptions options;
+    std::uint64_t prims = 0;
+    for (auto _ : state) {
+        brivok_render::Builder b(d, options, nullptr, false);
+        for (const auto& e : d.model) {
+            const brivok_render::Ctx ctx = brivok_render::top_ctx(d, Mat3::identity(), e->handle.value(), {}, {});
+            brivok_render::entity(b, ctx, *e);
+        }
+        const brivok_render::DisplayList l = b.take();
+        prims = l.prims.size();
+        benchmark::DoNotOptimize(l.extents);
+    }
+    state.counters["prims"] = static_cast<double>(prims);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(n));
+    state.SetComplexityN(static_cast<std::int64_t>(n));
+}
+BENCHMARK(BM_BuildModelSpace)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+}  // namespace

@@ -1,0 +1,167 @@
+#include "render/builder.hpp"
+
+#include <cmath>
+#include <limits>
+
+#include "doc/drawing.hpp"
+#include "fonts/shaped.hpp"
+#include "render/fill.hpp"
+#include "render/internal/finite_parts.hpp"
+#include "render/plotstyle.hpp"
+
+namespace brivok_render {
+
+namespace {
+
+constexpr std::uint64_t kU32Max = std::numeric_limits<std::uint32_t>::max();
+
+bool is_identity(const brivok_geom::Mat3& m) { return m == brivok_geom::Mat3::identity(); }
+
+}  // namespace
+
+Builder::Builder(const RenderOptions& options, const Styler* styler, bool plot, DrawingVars vars, DisplayList list)
+    : list_(std::move(list)), options_(&options), styler_(styler), plot_(plot), vars_(vars) {}
+
+Builder::Builder(const brivok_doc::Drawing& drawing, const RenderOptions& options, const Styler* styler, bool plot,
+                 DisplayList list)
+    : Builder(options, styler, plot, DrawingVars::of(drawing), std::move(list)) {}
+
+std::pair<Ink, float> Builder::pen_and_style(const Ink& ink, float width, bool record_pen) {
+    if (!styler_) return {ink, width};
+    if (record_pen) {
+        const pen::Pen p = styler_->pen(ink, named_style);
+        if (!p.is_zero()) {
+            // The pen sits at the index the new primitive is about to take.
+            list_.pens.resize(list_.prims.size());
+            list_.pens.push_back(p);
+        }
+    }
+    return styler_->apply(ink, named_style, width, options_->lineweights);
+}
+
+std::span<const Vec2> Builder::map(const Ctx& ctx, std::span<const Vec2> points, bool& all_finite) {
+    xf_.resize(points.size());
+    bool ok = true;
+    if (is_identity(ctx.transform)) {
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            xf_[i] = points[i];
+            ok &= internal::finite(points[i]);
+        }
+    } else {
+        const brivok_geom::Mat3& m = ctx.transform;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const Vec2 v = m.apply(points[i]);
+            xf_[i] = v;
+            ok &= internal::finite(v);
+        }
+    }
+    all_finite = ok;
+    return xf_;
+}
+
+void Builder::emit(std::uint64_t tag, Ink ink, float width, PrimKind kind, std::span<const Vec2> xf) {
+    if (xf.size() < min_vertices(kind) || !list_.admit(kind, xf.size())) return;
+    const auto [styled, w] = pen_and_style(ink, width, kind != PrimKind::Point);
+    std::vector<Vec2>& pool = uses_triangle_pool(kind) ? list_.triangles : list_.vertices;
+    DPrim p;
+    p.tag = tag;
+    p.width = kind == PrimKind::Polyline ? w : 0.0f;
+    p.first = static_cast<std::uint32_t>(pool.size());
+    p.count = static_cast<std::uint32_t>(xf.size());
+    p.r = styled.r;
+    p.g = styled.g;
+    p.b = styled.b;
+    p.kind = kind;
+    p.contrast = styled.contrast ? 1 : 0;
+    Bounds2& ext = list_.extents;
+    for (Vec2 v : xf) ext.add(v);
+    pool.insert(pool.end(), xf.begin(), xf.end());
+    list_.prims.push_back(p);
+}
+
+void Builder::add(const Ctx& ctx, Ink ink, float width, PrimKind kind, std::span<const Vec2> points) {
+    if (points.size() < min_vertices(kind) || list_.exhausted) return;
+    bool all_finite = true;
+    const std::span<const Vec2> xf = map(ctx, points, all_finite);
+    if (all_finite) {
+        emit(ctx.tag, ink, width, kind, xf);
+        return;
+    }
+    internal::finite_parts(kind, xf, parts_buf_, [&](std::span<const Vec2> part) { emit(ctx.tag, ink, width, kind, part); });
+}
+
+void Builder::polyline(const Ctx& ctx, Ink ink, float width, std::span<const Vec2> points) {
+    add(ctx, ink, width, PrimKind::Polyline, points);
+}
+
+void Builder::tris(const Ctx& ctx, Ink ink, std::span<const Vec2> points) {
+    add(ctx, ink, 0.0f, PrimKind::Triangles, points);
+}
+
+void Builder::point(const Ctx& ctx, Ink ink, Vec2 p) {
+    add(ctx, ink, 0.0f, PrimKind::Point, std::span<const Vec2>(&p, 1));
+}
+
+void Builder::infinite_line(const Ctx& ctx, Ink ink, Vec2 base, Vec2 dir, bool one_sided) {
+    const PrimKind kind = one_sided ? PrimKind::Ray : PrimKind::ConstructionLine;
+    const Vec2 b = ctx.transform.apply(base);
+    const Vec2 d = ctx.transform.apply_vector(dir).normalized();
+    if (!internal::finite(b) || !internal::finite(d) || !list_.admit(kind, 2)) return;
+    const Ink styled = styler_ ? styler_->apply(ink, named_style, 0.0f, options_->lineweights).first : ink;
+    DPrim p;
+    p.tag = ctx.tag;
+    p.first = static_cast<std::uint32_t>(list_.vertices.size());
+    p.count = 2;
+    p.r = styled.r;
+    p.g = styled.g;
+    p.b = styled.b;
+    p.kind = kind;
+    p.contrast = styled.contrast ? 1 : 0;
+    list_.vertices.push_back(b);
+    list_.vertices.push_back(d);
+    list_.prims.push_back(p);
+}
+
+void Builder::shaped(const Ctx& ctx, Ink ink, float width, const brivok_fonts::Shaped& text) {
+    for (const auto& stroke : text.strokes) polyline(ctx, ink, width, stroke);
+    if (text.outlines.empty()) return;
+
+    if (!options_->fill || !vars_.textfill) {
+        for (const auto& outline : text.outlines) {
+            for (const auto& contour : outline) polyline(ctx, ink, width, contour);
+        }
+        return;
+    }
+    std::vector<std::span<const Vec2>> loops;
+    std::size_t next_glyph = 0;
+    for (std::size_t i = 0; i < text.outlines.size(); ++i) {
+        const auto& outline = text.outlines[i];
+        loops.assign(outline.begin(), outline.end());
+        tri_buf_.clear();
+        fill::triangulate_evenodd_into(loops, tri_buf_);
+        const std::size_t fill_index = list_.prims.size();
+        tris(ctx, ink, tri_buf_);
+        if (!plot_) continue;
+
+        while (next_glyph < text.glyphs.size() && text.glyphs[next_glyph].outline < i) ++next_glyph;
+        if (next_glyph >= text.glyphs.size() || text.glyphs[next_glyph].outline != i) continue;
+        const brivok_fonts::TextGlyph& g = text.glyphs[next_glyph++];
+        if (list_.prims.size() <= fill_index || fill_index > kU32Max) continue;
+
+        PlotText t;
+        t.bounds = Bounds2::from_points(list_.vertices_of(list_.prims[fill_index]));
+        t.font = g.font;
+        t.face = g.face;
+        t.outline = g.outline;
+        t.origin = ctx.transform.apply(g.origin);
+        t.x_axis = ctx.transform.apply_vector(g.x_axis);
+        t.y_axis = ctx.transform.apply_vector(g.y_axis);
+        t.character = g.character;
+        t.glyph = g.glyph;
+        t.prim = static_cast<std::uint32_t>(fill_index);
+        t.vertex_count = list_.prims[fill_index].count;
+        list_.texts.push_back(std::move(t));
+    }
+}
+
+}  // namespace brivok_render

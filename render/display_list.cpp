@@ -1,0 +1,69 @@
+#include "render/display_list.hpp"
+
+#include <algorithm>
+
+#include "render/internal/finite_parts.hpp"
+
+namespace brivok_render {
+
+std::uint64_t DisplayList::segment_count() const {
+    std::uint64_t n = 0;
+    for (const DPrim& p : prims) {
+        if (p.kind == PrimKind::Polyline && p.count > 0) n += p.count - 1;
+    }
+    return n;
+}
+
+std::span<const Vec2> DisplayList::vertices_of(const DPrim& p) const {
+    const std::vector<Vec2>& pool = uses_triangle_pool(p.kind) ? triangles : vertices;
+    const std::uint64_t end = std::uint64_t{p.first} + p.count;
+    if (end > pool.size()) return {};
+    return std::span<const Vec2>(pool).subspan(p.first, p.count);
+}
+
+bool DisplayList::admit(PrimKind kind, std::size_t n) {
+    if (exhausted) return false;
+    constexpr std::uint64_t kIndexLimit = std::numeric_limits<std::uint32_t>::max();
+    const std::uint64_t pool = uses_triangle_pool(kind) ? triangles.size() : vertices.size();
+    const std::uint64_t total = std::uint64_t{vertices.size()} + triangles.size();
+    const bool fits = n <= kIndexLimit && pool + n <= kIndexLimit && total + n <= budget.vertices &&
+                      prims.size() < budget.prims;
+    if (!fits) exhausted = true;
+    return fits;
+}
+
+namespace {
+
+void push_one(DisplayList& list, const DPrim& templ, PrimKind kind, std::span<const Vec2> points) {
+    if (points.size() < min_vertices(kind) || !list.admit(kind, points.size())) return;
+    std::vector<Vec2>& pool = uses_triangle_pool(kind) ? list.triangles : list.vertices;
+    DPrim p;
+    p.tag = templ.tag;
+    p.width = templ.width;
+    p.r = templ.r;
+    p.g = templ.g;
+    p.b = templ.b;
+    p.contrast = templ.contrast;
+    p.kind = kind;
+    p.first = static_cast<std::uint32_t>(pool.size());
+    p.count = static_cast<std::uint32_t>(points.size());
+    // Construction lines and rays are unbounded; their direction vertex is no point either.
+    if (kind != PrimKind::ConstructionLine && kind != PrimKind::Ray) {
+        for (Vec2 v : points) list.extents.add(v);
+    }
+    pool.insert(pool.end(), points.begin(), points.end());
+    list.prims.push_back(p);
+}
+
+}  // namespace
+
+void push_raw(DisplayList& list, const DPrim& templ, PrimKind kind, std::span<const Vec2> points) {
+    if (std::all_of(points.begin(), points.end(), internal::finite)) {
+        push_one(list, templ, kind, points);
+        return;
+    }
+    std::vector<Vec2> buf;
+    internal::finite_parts(kind, points, buf, [&](std::span<const Vec2> part) { push_one(list, templ, kind, part); });
+}
+
+}  // namespace brivok_render

@@ -1,0 +1,330 @@
+#include "render/entity.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+#include "doc/anno.hpp"
+#include "doc/drawing.hpp"
+#include "doc/entity/entity.hpp"
+#include "doc/entity/prim.hpp"
+#include "doc/tables/linetype.hpp"
+#include "doc/tables/name.hpp"
+#include "geom/curve.hpp"
+#include "geom/polyline.hpp"
+#include "render/builder.hpp"
+#include "render/composite.hpp"
+#include "render/fill.hpp"
+#include "render/internal/draw.hpp"
+#include "render/linetype.hpp"
+#include "render/linetype_text.hpp"
+#include "render/plotstyle.hpp"
+#include "render/point.hpp"
+
+namespace brivok_render {
+
+namespace be = brivok_doc::entity;
+using brivok_geom::Segment;
+using brivok_geom::Vec3;
+using Type = be::EntityKind::Type;
+
+namespace internal {
+
+void stroke_path(Builder& b, const Ctx& ctx, const Drawn& d, std::span<const Vec2> points) {
+    const Ink ink = d.props.ink;
+    if (!d.props.linetype) {
+        b.polyline(ctx, ink, d.w, points);
+        return;
+    }
+    linetype::Runs& runs = b.scratch.runs;
+    runs.clear();
+    linetype::apply_into(points, d.dashes, d.props.ltscale, d.m, runs);
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+        const std::span<const Vec2> run = runs[k];
+        if (run.size() == 1) {
+            b.point(ctx, ink, run[0]);
+        } else {
+            b.polyline(ctx, ink, d.w, run);
+        }
+    }
+    if (b.options().text && ctx.drawing) {
+        for (const brivok_fonts::Shaped& text :
+             linetype_text::texts(*ctx.drawing, points, *d.props.linetype, d.props.ltscale, d.m)) {
+            b.shaped(ctx, ink, d.w, text);
+        }
+    }
+}
+
+}  // namespace internal
+
+namespace {
+
+using internal::Drawn;
+using internal::stroke_path;
+
+Vec2 xy(const Vec3& p) { return {p.x, p.y}; }
+
+// The chords of a full circle (entity decomposition's own rule, tolerance floor 1e-6 × r).
+std::size_t circle_steps(double r, double t) {
+    if (!std::isfinite(r) || r <= 1e-9) return 1;
+    const double q = std::min(r, std::max(t, r * 1e-6)) / r;
+    const double k = 2.0 * std::acos(std::clamp(1.0 - q, -1.0, 1.0));
+    if (k <= 1e-6) return 4096;
+    return static_cast<std::size_t>(std::clamp(std::ceil(brivok_geom::kTau / k), 1.0, 4096.0));
+}
+
+void stroke_segment(Builder& b, const Ctx& ctx, const Drawn& d, const Segment& seg) {
+    std::vector<Vec2>& pts = b.scratch.points;
+    pts.clear();
+    seg.tessellate(d.t, pts);
+    stroke_path(b, ctx, d, pts);
+}
+
+void stroke_circle(Builder& b, const Ctx& ctx, const Drawn& d, Vec2 c, double radius) {
+    const double r = std::fabs(radius);
+    const std::size_t n = circle_steps(r, d.t);
+    std::vector<Vec2>& pts = b.scratch.points;
+    pts.clear();
+    for (std::size_t i = 0; i <= n; ++i) {
+        const double a = brivok_geom::kTau * static_cast<double>(i) / static_cast<double>(n);
+        pts.push_back(c + Vec2(std::cos(a), std::sin(a)) * r);
+    }
+    stroke_path(b, ctx, d, pts);
+}
+
+void draw_prim(Builder& b, const Ctx& ctx, const Drawn& d, const be::Prim& p) {
+    std::visit(
+        [&](const auto& v) {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, be::Prim::Seg>) {
+                stroke_segment(b, ctx, d, v.seg);
+            } else if constexpr (std::is_same_v<T, be::Prim::Circle>) {
+                stroke_circle(b, ctx, d, v.center, v.radius);
+            } else if constexpr (std::is_same_v<T, be::Prim::Ellipse>) {
+                std::vector<Vec2>& pts = b.scratch.points;
+                pts.clear();
+                v.ellipse.tessellate(d.t, pts);
+                stroke_path(b, ctx, d, pts);
+            } else if constexpr (std::is_same_v<T, be::Prim::Spline>) {
+                stroke_path(b, ctx, d, v.spline.tessellate(d.t));
+            } else if constexpr (std::is_same_v<T, be::Prim::Point>) {
+                b.point(ctx, d.props.ink, v.p);
+            } else if constexpr (std::is_same_v<T, be::Prim::Ray>) {
+                b.infinite_line(ctx, d.props.ink, v.base, v.dir, v.ray);
+            } else if constexpr (std::is_same_v<T, be::Prim::Polygon>) {
+                b.tris(ctx, d.props.ink, fill::triangulate_loop(v.points));
+            }
+        },
+        p.v);
+}
+
+void generic(Builder& b, const Ctx& ctx, const Drawn& d, const be::EntityKind& kind) {
+    for (const be::Prim& p : kind.prims()) draw_prim(b, ctx, d, p);
+}
+
+void draw_point(Builder& b, const Ctx& ctx, const Drawn& d, const be::Point& p) {
+    const DrawingVars& v = b.vars();
+    const double reference = b.options().point_reference / d.s;
+    double z = reference * 5.0 / 100.0;
+    if (std::isfinite(v.pdsize) && v.pdsize > 0.0) {
+        z = v.pdsize;
+    } else if (std::isfinite(v.pdsize) && v.pdsize < 0.0) {
+        z = reference * v.pdsize / -100.0;
+    }
+    const point::Figure f = point::figure(v.pdmode, z, p.p.x, p.p.y, p.angle, d.t);
+    if (f.dot) b.point(ctx, d.props.ink, xy(p.p));
+    for (const auto& line : f.lines) b.polyline(ctx, d.props.ink, d.w, line);
+}
+
+void draw_solid(Builder& b, const Ctx& ctx, const Drawn& d, const be::Solid& s) {
+    const Vec2 c1 = xy(s.corners[0]);
+    const Vec2 c2 = xy(s.corners[1]);
+    const Vec2 c3 = xy(s.corners[2]);
+    const Vec2 c4 = xy(s.corners[3]);
+    if (b.options().fill && b.vars().fillmode) {
+        const std::array<Vec2, 6> t{c1, c2, c4, c1, c4, c3};
+        b.tris(ctx, d.props.ink, t);
+    } else {
+        const std::array<Vec2, 5> outline{c1, c2, c4, c3, c1};
+        b.polyline(ctx, d.props.ink, d.w, outline);
+    }
+}
+
+void draw_lwpolyline(Builder& b, const Ctx& ctx, const Drawn& d, const be::LwPolyline& pl) {
+    const bool wide = pl.const_width > 0.0 || std::any_of(pl.vertices.begin(), pl.vertices.end(), [](const auto& v) {
+                          return v.start_width > 0.0 || v.end_width > 0.0;
+                      });
+    const brivok_geom::Polyline poly = pl.polyline();
+    if (wide && b.options().fill && b.vars().fillmode) {
+        if (!d.props.linetype) {
+            b.tris(ctx, d.props.ink, fill::wide_polyline(pl, d.t));
+            return;
+        }
+        const wide::Dashed dashed = wide::dashed(pl, d.t, d.dashes, d.props.ltscale, d.m);
+        b.tris(ctx, d.props.ink, dashed.tris);
+        for (const auto& mark : dashed.marks) {
+            if (mark.size() == 1) {
+                b.point(ctx, d.props.ink, mark[0]);
+            } else {
+                b.polyline(ctx, d.props.ink, d.w, mark);
+            }
+        }
+        return;
+    }
+    if (wide || !d.props.linetype || pl.plinegen) {
+        stroke_path(b, ctx, d, poly.tessellate(d.t));
+        return;
+    }
+    // Thin with a linetype and plinegen clear: the pattern restarts at every vertex.
+    for (const Segment& seg : poly.segments()) stroke_segment(b, ctx, d, seg);
+}
+
+void draw_image(Builder& b, const Ctx& ctx, const Drawn& d, const be::Image& im) {
+    const Vec2 p0 = xy(im.insert);
+    const Vec2 u = xy(im.u);
+    const Vec2 v = xy(im.v);
+    const Vec2 p1 = p0 + u * im.size.x;
+    const Vec2 p3 = p0 + v * im.size.y;
+    const Vec2 p2 = p1 + v * im.size.y;
+    const std::array<Vec2, 5> frame{p0, p1, p2, p3, p0};
+    const std::array<Vec2, 2> diag1{p0, p2};
+    const std::array<Vec2, 2> diag2{p1, p3};
+    b.polyline(ctx, d.props.ink, d.w, frame);
+    b.polyline(ctx, d.props.ink, d.w, diag1);
+    b.polyline(ctx, d.props.ink, d.w, diag2);
+}
+
+void draw_wipeout(Builder& b, const Ctx& ctx, const Drawn& d, const be::Wipeout& w) {
+    if (b.options().fill) {
+        const std::size_t before = b.list().prims.size();
+        b.tris(ctx, d.props.ink, fill::triangulate_loop(w.boundary));
+        if (b.list().prims.size() > before) b.list().prims.back().kind = PrimKind::BackgroundTriangles;
+    }
+    const std::optional<std::int64_t> frame = b.vars().wipeoutframe;
+    if (frame == 0 || (frame == 2 && b.plot()) || w.boundary.empty()) return;
+    std::vector<Vec2>& pts = b.scratch.points;
+    pts.assign(w.boundary.begin(), w.boundary.end());
+    pts.push_back(w.boundary.front());
+    b.polyline(ctx, d.props.ink, d.w, pts);
+}
+
+void draw_face3d(Builder& b, const Ctx& ctx, const Drawn& d, const be::Face3d& f) {
+    // Edges flagged invisible are not drawn (the primitives keep all four for snapping).
+    for (std::size_t k = 0; k < 4; ++k) {
+        if ((f.hidden_edges >> k) & 1u) continue;
+        stroke_segment(b, ctx, d, Segment::line(xy(f.corners[k]), xy(f.corners[(k + 1) % 4])));
+    }
+}
+
+// The layer table index of the entity's effective layer, kNoLayer when it is not in the table.
+std::uint32_t layer_index(const Ctx& ctx, const be::Common& common) {
+    if (!ctx.drawing) return kNoLayer;
+    const std::string_view layer = ctx.effective_layer(common.layer);
+    const auto& layers = ctx.drawing->layers;
+    for (std::size_t i = 0; i < layers.size() && i < kNoLayer; ++i) {
+        if (brivok_doc::tables::same_name(layers[i].name, layer)) return static_cast<std::uint32_t>(i);
+    }
+    return kNoLayer;
+}
+
+// How an annotative top-level entity is drawn. Drawn directly in its space (a tag), it follows
+// the drawing's current annotation scale, and in a layout's paper space it is drawn as stored;
+// seen through a viewport (no tag), the viewport's scale takes the current scale's place.
+brivok_doc::anno::AnnoDraw anno_decision(const Builder& b, const Ctx& ctx, const be::Entity& e) {
+    const bool all_visible = b.vars().annoallvisible != 0;
+    if (ctx.tag == 0) return brivok_doc::anno::anno_draw(e, 1.0 / ctx.scale(), all_visible);
+    const std::optional<brivok_doc::Space> space = ctx.drawing->space_of(e.handle);
+    if (space && !space->is_model()) return brivok_doc::anno::AnnoDraw::scaled(1.0);
+    return brivok_doc::anno::anno_draw(e, b.vars().anno_factor, all_visible);
+}
+
+}  // namespace
+
+void entity_parts(Builder& b, const Ctx& ctx, const be::Entity& e) {
+    if (ctx.depth == 0 && ctx.drawing && brivok_doc::anno::is_annotative(e)) {
+        const brivok_doc::anno::AnnoDraw how = anno_decision(b, ctx, e);
+        using Kind = brivok_doc::anno::AnnoDraw::Kind;
+        if (how.kind == Kind::Hidden) return;
+        if (how.kind == Kind::Scaled) {
+            be::Entity copy = brivok_doc::anno::anno_scaled(e, how.factor);
+            copy.common.annoScales.clear();
+            entity_parts(b, ctx, copy);
+            return;
+        }
+    }
+
+    Drawn d;
+    d.props = resolve_common(ctx, e.common, b.plot(), &b.vars());
+    if (!d.props.visible) return;
+    if (const Styler* styler = b.styler()) {
+        // A plot style with a linetype of its own replaces the entity's.
+        if (const auto over = styler->linetype(d.props.ink, b.named_style)) d.props.linetype = *over;
+    }
+    d.s = ctx.scale();
+    d.t = b.options().chord_tolerance / d.s;
+    d.m = b.options().min_pattern_length / d.s;
+    d.w = b.options().lineweights ? d.props.lineweight : 0.0f;
+    if (d.props.linetype) d.dashes = linetype::lengths(*d.props.linetype);
+
+    const be::EntityKind& k = e.kind;
+    switch (k.type()) {
+        case Type::Line: {
+            // Lines, circles and arcs are most of a drawing: they skip building their primitive
+            // list, and draw exactly what the generic path would.
+            const be::Line& l = *k.get_if<Type::Line>();
+            const std::array<Vec2, 2> pts{xy(l.a), xy(l.b)};
+            stroke_path(b, ctx, d, pts);
+            break;
+        }
+        case Type::Circle: {
+            const be::Circle& c = *k.get_if<Type::Circle>();
+            stroke_circle(b, ctx, d, xy(c.center), c.radius);
+            break;
+        }
+        case Type::Arc: {
+            const be::Arc& a = *k.get_if<Type::Arc>();
+            const brivok_geom::curve::Arc arc{xy(a.center), std::fabs(a.radius), brivok_geom::norm_angle(a.start),
+                                              brivok_geom::norm_angle(a.end)};
+            stroke_segment(b, ctx, d, Segment::arc(arc, true));
+            break;
+        }
+        case Type::Point: draw_point(b, ctx, d, *k.get_if<Type::Point>()); break;
+        case Type::LwPolyline: draw_lwpolyline(b, ctx, d, *k.get_if<Type::LwPolyline>()); break;
+        case Type::Solid: draw_solid(b, ctx, d, *k.get_if<Type::Solid>()); break;
+        case Type::Trace: draw_solid(b, ctx, d, *k.get_if<Type::Trace>()); break;
+        case Type::Face3d: draw_face3d(b, ctx, d, *k.get_if<Type::Face3d>()); break;
+        case Type::Image: draw_image(b, ctx, d, *k.get_if<Type::Image>()); break;
+        case Type::Wipeout: draw_wipeout(b, ctx, d, *k.get_if<Type::Wipeout>()); break;
+        case Type::Unknown: break;
+        case Type::Ellipse:
+        case Type::Polyline3d:
+        case Type::Spline:
+        case Type::Helix:
+        case Type::Ray:
+        case Type::XLine:
+        case Type::Region:
+        case Type::Viewport: generic(b, ctx, d, k); break;
+        default: composite(b, ctx, e, d); break;
+    }
+}
+
+void entity(Builder& b, const Ctx& ctx, const be::Entity& e) {
+    if (ctx.drawing && ctx.drawing->is_hidden_object(e.handle)) return;
+    const std::optional<std::size_t> outer = b.named_style;
+    b.named_style = b.styler() ? b.styler()->named_index(ctx, e.common) : std::nullopt;
+    entity_parts(b, ctx, e);
+    b.named_style = outer;
+
+    // Nested entities record their own layers first; what is left is this entity's.
+    DisplayList& l = b.list();
+    if (b.plot() && l.prims.size() > l.layers.size()) {
+        const std::uint32_t index = layer_index(ctx, e.common);
+        if (ctx.tag == 0) {
+            for (std::size_t i = l.layers.size(); i < l.prims.size(); ++i) l.prims[i].tag = index;
+        }
+        l.layers.resize(l.prims.size(), index);
+    }
+}
+
+}  // namespace brivok_render

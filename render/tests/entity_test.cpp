@@ -1,0 +1,475 @@
+#include "render/entity.hpp"
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "doc/drawing.hpp"
+#include "doc/entity/entity.hpp"
+#include "doc/entity/prim.hpp"
+#include "doc/plot_style.hpp"
+#include "render/builder.hpp"
+#include "render/plotstyle.hpp"
+
+namespace br = brivok_render;
+namespace be = brivok_doc::entity;
+using br::PrimKind;
+using brivok_color::Color;
+using brivok_doc::Handle;
+using brivok_doc::header::HVal;
+using brivok_geom::Bounds2;
+using brivok_geom::Mat3;
+using brivok_geom::Vec2;
+using brivok_geom::Vec3;
+
+namespace {
+
+be::Entity make(be::EntityKind kind, std::uint64_t handle = 0x100) { return be::Entity{Handle(handle), be::Common{}, std::move(kind)}; }
+
+be::Entity red_line(Vec2 a, Vec2 b) {
+    be::Entity e = make(be::Line{{a.x, a.y, 0}, {b.x, b.y, 0}});
+    e.common.color = Color::true_color({255, 0, 0});
+    return e;
+}
+
+struct Scene {
+    brivok_doc::Drawing drawing = brivok_doc::Drawing::bare();
+    br::RenderOptions options;
+    bool plot = false;
+    Mat3 transform;
+
+    Scene() {
+        brivok_doc::tables::Layer off("Off");
+        off.on = false;
+        drawing.layers.push_back(off);
+        drawing.linetypes.push_back(brivok_doc::tables::Linetype::simple("Dash", "", {0.5, -0.25}));
+        drawing.linetypes.push_back(brivok_doc::tables::Linetype::simple("DashDot", "", {0.5, -0.25, 0, -0.25}));
+    }
+
+    const br::Styler* styler = nullptr;
+
+    br::DisplayList draw(const std::vector<be::Entity>& entities) {
+        br::Builder b(drawing, options, styler, plot);
+        for (const be::Entity& e : entities) {
+            br::Ctx ctx = br::top_ctx(drawing, transform, e.handle.value(), {}, {});
+            br::entity(b, ctx, e);
+        }
+        return b.take();
+    }
+    br::DisplayList draw(const be::Entity& e) { return draw(std::vector<be::Entity>{e}); }
+};
+
+std::vector<Vec2> verts(const br::DisplayList& l, std::size_t i) {
+    const auto s = l.vertices_of(l.prims.at(i));
+    return {s.begin(), s.end()};
+}
+
+}  // namespace
+
+TEST(EntityParts, RedLine) {
+    Scene s;
+    const br::DisplayList l = s.draw(red_line({0, 0}, {10, 0}));
+    ASSERT_EQ(l.prims.size(), 1u);
+    const br::DPrim& p = l.prims[0];
+    EXPECT_EQ(p.kind, PrimKind::Polyline);
+    EXPECT_EQ(p.tag, 0x100u);
+    EXPECT_EQ(p.r, 255);
+    EXPECT_EQ(p.g, 0);
+    EXPECT_EQ(p.contrast, 0);
+    EXPECT_EQ(p.width, 0.0f);  // the lineweight switch is off
+    EXPECT_EQ(verts(l, 0), (std::vector<Vec2>{{0, 0}, {10, 0}}));
+    EXPECT_EQ(l.extents, Bounds2::of({0, 0}, {10, 0}));
+    EXPECT_EQ(l.segment_count(), 1u);
+}
+
+TEST(EntityParts, LayersAndHiddenObjects) {
+    Scene s;
+    be::Entity off = red_line({0, 0}, {1, 0});
+    off.common.layer = "off";
+    be::Entity missing = make(be::Line{{0, 0, 0}, {1, 0, 0}}, 0x101);
+    missing.common.layer = "Nowhere";
+    be::Entity hidden = red_line({0, 0}, {1, 0});
+    hidden.handle = Handle(0x102);
+    s.drawing.hidden_objects.insert(Handle(0x102));
+    const br::DisplayList l = s.draw({off, missing, hidden});
+    ASSERT_EQ(l.prims.size(), 1u);
+    EXPECT_EQ(l.prims[0].tag, 0x101u);
+    EXPECT_EQ(l.prims[0].contrast, 1);
+}
+
+TEST(EntityParts, LineweightSwitch) {
+    Scene s;
+    be::Entity e = red_line({0, 0}, {1, 0});
+    e.common.lineweight = be::Lineweight::mm100(50);
+    s.options.lineweights = true;
+    EXPECT_EQ(s.draw(e).prims[0].width, 0.5f);
+    e.common.lineweight = be::Lineweight::default_weight();
+    s.drawing.header.set_i64("LWDEFAULT", 35);
+    EXPECT_EQ(s.draw(e).prims[0].width, 0.35f);
+}
+
+TEST(EntityParts, Linetypes) {
+    Scene s;
+    be::Entity e = red_line({0, 0}, {1.8, 0});
+    e.common.linetype = "DASH";
+    br::DisplayList l = s.draw(e);
+    ASSERT_EQ(l.prims.size(), 3u);
+    EXPECT_EQ(verts(l, 1), (std::vector<Vec2>{{0.75, 0}, {1.25, 0}}));
+    // Dots become points.
+    e = red_line({0, 0}, {2, 0});
+    e.common.linetype = "DashDot";
+    l = s.draw(e);
+    ASSERT_EQ(l.prims.size(), 4u);
+    EXPECT_EQ(l.prims[1].kind, PrimKind::Point);
+    EXPECT_EQ(verts(l, 3), (std::vector<Vec2>{{1.75, 0}}));
+    // LTSCALE and the entity's scale multiply.
+    s.drawing.header.set_f64("LTSCALE", 2);
+    e.common.ltscale = 0.5;
+    e.common.linetype = "Dash";
+    EXPECT_EQ(s.draw(e).prims.size(), 3u);
+    // A path more than 50,000 patterns long is one solid polyline.
+    s.drawing.header.set_f64("LTSCALE", 1);
+    e = red_line({0, 0}, {37501, 0});
+    e.common.linetype = "Dash";
+    EXPECT_EQ(s.draw(e).prims.size(), 1u);
+}
+
+TEST(EntityParts, Solids) {
+    Scene s;
+    const be::Solid solid{{Vec3{0, 0, 0}, Vec3{1, 0, 0}, Vec3{0, 1, 0}, Vec3{1, 1, 0}}};
+    const be::Entity e = make(be::EntityKind::of<be::EntityKind::Type::Solid>(solid));
+    br::DisplayList l = s.draw(e);
+    ASSERT_EQ(l.prims.size(), 1u);
+    EXPECT_EQ(l.prims[0].kind, PrimKind::Triangles);
+    EXPECT_EQ(l.prims[0].count, 6u);
+    s.drawing.header.set_i64("FILLMODE", 0);
+    l = s.draw(e);
+    ASSERT_EQ(l.prims.size(), 1u);
+    EXPECT_EQ(verts(l, 0), (std::vector<Vec2>{{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}}));
+    s.drawing.header.set_i64("FILLMODE", 1);
+    s.options.fill = false;
+    EXPECT_EQ(s.draw(e).prims[0].kind, PrimKind::Polyline);
+}
+
+TEST(EntityParts, WidePolylines) {
+    Scene s;
+    be::LwPolyline pl;
+    pl.vertices = {{{0, 0}}, {{10, 0}}};
+    pl.const_width = 2;
+    br::DisplayList l = s.draw(make(pl));
+    ASSERT_EQ(l.prims.size(), 1u);
+    EXPECT_EQ(l.prims[0].kind, PrimKind::Triangles);
+    EXPECT_EQ(l.prims[0].count, 6u);
+    EXPECT_EQ(l.extents, Bounds2::of({0, -1}, {10, 1}));
+
+    // FILLMODE 0: the thin centre line as one path, whatever plinegen says.
+    s.drawing.header.set_i64("FILLMODE", 0);
+    pl.const_width = 0.5;
+    pl.vertices.push_back({{10, 10}});
+    for (bool gen : {false, true}) {
+        pl.plinegen = gen;
+        be::Entity e = make(pl);
+        e.common.linetype = "Continuous";
+        l = s.draw(e);
+        ASSERT_EQ(l.prims.size(), 1u);
+        EXPECT_EQ(l.prims[0].count, 3u);
+    }
+
+    // Wide with a linetype, filled: dash pieces as triangles.
+    s.drawing.header.set_i64("FILLMODE", 1);
+    be::LwPolyline dashed;
+    dashed.vertices = {{{0, 0}}, {{1.8, 0}}};
+    dashed.const_width = 2;
+    be::Entity e = make(dashed);
+    e.common.linetype = "Dash";
+    l = s.draw(e);
+    ASSERT_EQ(l.prims.size(), 1u);
+    EXPECT_EQ(l.prims[0].count, 18u);
+}
+
+TEST(EntityParts, ThinPolylinePatternAndPlinegen) {
+    Scene s;
+    be::LwPolyline pl;
+    pl.vertices = {{{0, 0}}, {{0.6, 0}}, {{0.6, 0.6}}};
+    be::Entity e = make(pl);
+    e.common.linetype = "Dash";  // 0.5 on, 0.25 off
+    // Restarting at each vertex: 0..0.5 on the first piece, 0..0.5 up the second.
+    br::DisplayList l = s.draw(e);
+    ASSERT_EQ(l.prims.size(), 2u);
+    EXPECT_EQ(verts(l, 1).front(), Vec2(0.6, 0));
+    // Running through: 0..0.5, then 0.75..1.2 (0.15 up the second piece).
+    e.kind.get_if<be::EntityKind::Type::LwPolyline>()->plinegen = true;
+    l = s.draw(e);
+    ASSERT_EQ(l.prims.size(), 2u);
+    EXPECT_NEAR(verts(l, 1).front().y, 0.15, 1e-12);
+}
+
+TEST(EntityParts, PointSizes) {
+    struct Case {
+        const char* name;
+        std::optional<HVal> pdsize;
+        double transform_scale;
+        double half;  // half the cross's size, in list units
+    } cases[] = {
+        {"relative", HVal::integer(-10), 1, 10},
+        {"default", std::nullopt, 1, 5},
+        {"zero", HVal::real(0), 1, 5},
+        {"absolute", HVal::real(3), 1, 1.5},
+        {"absolute under a scale", HVal::text(" 3 "), 2, 3},
+        {"relative under a scale", HVal::integer(-10), 2, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene s;
+        s.options.point_reference = 200;
+        s.transform = Mat3{c.transform_scale, 0, 0, c.transform_scale, 0, 0};
+        s.drawing.header.set_i64("PDMODE", 3);
+        if (c.pdsize) s.drawing.header.set("PDSIZE", *c.pdsize);
+        const br::DisplayList l = s.draw(make(be::Point{{0, 0, 0}, 0}));
+        ASSERT_EQ(l.prims.size(), 2u);
+        EXPECT_NEAR(l.extents.max.x, c.half, 1e-9);
+        EXPECT_NEAR(l.extents.min.y, -c.half, 1e-9);
+    }
+    // PDMODE 0: a single point first; PDMODE 1: nothing.
+    Scene s;
+    s.drawing.header.set_i64("PDMODE", 32 + 0);
+    s.drawing.header.set_i64("PDSIZE", 2);
+    br::DisplayList l = s.draw(make(be::Point{{1, 1, 0}, 0}));
+    ASSERT_EQ(l.prims.size(), 2u);
+    EXPECT_EQ(l.prims[0].kind, PrimKind::Point);
+    s.drawing.header.set_i64("PDMODE", 1);
+    EXPECT_TRUE(s.draw(make(be::Point{{1, 1, 0}, 0})).prims.empty());
+}
+
+TEST(EntityParts, CirclesArcsAndEllipses) {
+    Scene s;
+    br::DisplayList l = s.draw(make(be::Circle{{0, 0, 0}, 0}));
+    ASSERT_EQ(l.prims.size(), 1u);
+    EXPECT_EQ(verts(l, 0), (std::vector<Vec2>{{0, 0}, {0, 0}}));
+    l = s.draw(make(be::Circle{{0, 0, 0}, -5}));
+    ASSERT_EQ(l.prims.size(), 1u);
+    EXPECT_NEAR(l.extents.max.x, 5, 1e-12);
+    EXPECT_NEAR(l.extents.min.y, -5, 1e-3);  // within the chord tolerance
+    const std::uint32_t coarse = l.prims[0].count;
+    // The tolerance is in output units: a circle drawn twice as large gets more chords.
+    s.transform = Mat3{2, 0, 0, 2, 0, 0};
+    EXPECT_GT(s.draw(make(be::Circle{{0, 0, 0}, 5})).prims[0].count, coarse);
+    s.transform = Mat3::identity();
+    l = s.draw(make(be::Arc{{0, 0, 0}, 1, 0, brivok_geom::kPi / 2}));
+    ASSERT_EQ(l.prims.size(), 1u);
+    EXPECT_NEAR(verts(l, 0).front().x, 1, 1e-12);
+    EXPECT_NEAR(verts(l, 0).back().y, 1, 1e-12);
+    l = s.draw(make(be::Ellipse{{0, 0, 0}, {2, 0, 0}, 0.5, 0, brivok_geom::kTau}));
+    ASSERT_EQ(l.prims.size(), 1u);
+    EXPECT_NEAR(l.extents.max.y, 1, 1e-6);
+}
+
+TEST(EntityParts, RaysAndConstructionLines) {
+    Scene s;
+    s.transform = Mat3{0, 2, -2, 0, 1, 1};
+    be::RayLine r;
+    r.base = {1, 0, 0};
+    r.dir = {3, 0, 0};
+    br::DisplayList l = s.draw(make(be::EntityKind::of<be::EntityKind::Type::Ray>(r)));
+    ASSERT_EQ(l.prims.size(), 1u);
+    EXPECT_EQ(l.prims[0].kind, PrimKind::Ray);
+    EXPECT_EQ(verts(l, 0)[0], Vec2(1, 3));
+    EXPECT_NEAR(verts(l, 0)[1].y, 1, 1e-12);
+    EXPECT_TRUE(l.extents.is_empty());
+    r.dir = {0, 0, 0};
+    l = s.draw(make(be::EntityKind::of<be::EntityKind::Type::XLine>(r)));
+    EXPECT_EQ(l.prims[0].kind, PrimKind::ConstructionLine);
+    EXPECT_EQ(verts(l, 0)[1], Vec2(0, 0));
+}
+
+TEST(EntityParts, ImagesAndWipeouts) {
+    Scene s;
+    be::Image im;
+    im.size = {4, 2};
+    br::DisplayList l = s.draw(make(im));
+    ASSERT_EQ(l.prims.size(), 3u);
+    EXPECT_EQ(verts(l, 0), (std::vector<Vec2>{{0, 0}, {4, 0}, {4, 2}, {0, 2}, {0, 0}}));
+    EXPECT_EQ(verts(l, 1), (std::vector<Vec2>{{0, 0}, {4, 2}}));
+    EXPECT_EQ(verts(l, 2), (std::vector<Vec2>{{4, 0}, {0, 2}}));
+
+    be::Wipeout w;
+    w.boundary = {{0, 0}, {2, 0}, {2, 2}, {0, 2}};
+    l = s.draw(make(w));
+    ASSERT_EQ(l.prims.size(), 2u);
+    EXPECT_EQ(l.prims[0].kind, PrimKind::BackgroundTriangles);
+    EXPECT_EQ(l.prims[1].count, 5u);
+    s.drawing.header.set_i64("WIPEOUTFRAME", 2);
+    EXPECT_EQ(s.draw(make(w)).prims.size(), 2u);
+    s.plot = true;
+    l = s.draw(make(w));
+    ASSERT_EQ(l.prims.size(), 1u);
+    EXPECT_EQ(l.prims[0].kind, PrimKind::BackgroundTriangles);
+    s.plot = false;
+    s.drawing.header.set_i64("WIPEOUTFRAME", 0);
+    s.options.fill = false;
+    EXPECT_TRUE(s.draw(make(w)).prims.empty());
+    EXPECT_EQ(s.draw(make(im)).prims.size(), 3u);  // an image is never filled
+}
+
+TEST(EntityParts, Face3dHiddenEdgesAndViewports) {
+    Scene s;
+    be::Face3d f;
+    f.corners = {Vec3{0, 0, 0}, Vec3{1, 0, 0}, Vec3{1, 1, 0}, Vec3{0, 1, 0}};
+    f.hidden_edges = 0b0101;
+    br::DisplayList l = s.draw(make(f));
+    ASSERT_EQ(l.prims.size(), 2u);
+    EXPECT_EQ(verts(l, 0), (std::vector<Vec2>{{1, 0}, {1, 1}}));
+    be::Viewport vp;
+    vp.center = {5, 5, 0};
+    vp.width = 4;
+    vp.height = 2;
+    l = s.draw(make(vp));
+    ASSERT_EQ(l.prims.size(), 4u);
+    EXPECT_EQ(l.extents, Bounds2::of({3, 4}, {7, 6}));
+}
+
+TEST(EntityParts, PlotModeLayerIndices) {
+    Scene s;
+    s.plot = true;
+    be::Entity on_off = red_line({0, 0}, {1, 0});
+    on_off.common.layer = "Defpoints";
+    be::Entity missing = red_line({0, 0}, {1, 0});
+    missing.common.layer = "Nowhere";
+    br::Builder b(s.drawing, s.options, nullptr, true);
+    br::entity(b, br::top_ctx(s.drawing, Mat3::identity(), 7, {}, {}), red_line({0, 0}, {1, 0}));
+    br::entity(b, br::top_ctx(s.drawing, Mat3::identity(), 0, {}, {}), missing);
+    const br::DisplayList l = b.take();
+    ASSERT_EQ(l.layers.size(), 2u);
+    EXPECT_EQ(l.layers[0], 0u);  // layer "0"
+    EXPECT_EQ(l.layers[1], br::kNoLayer);
+    EXPECT_EQ(l.prims[0].tag, 7u);
+    EXPECT_EQ(l.prims[1].tag, br::kNoLayer);  // viewport content carries its layer in the tag
+}
+
+TEST(EntityParts, MultileaderLeadersAndDogleg) {
+    Scene s;
+    be::MLeader m;
+    m.leaders = {{Vec3{0, 0, 0}}};
+    m.landing = {10, 0, 0};
+    m.arrowSize = 3;
+    m.dogleg = 0;
+    be::MText t;
+    t.insert = {20, 0, 0};
+    m.text = t;
+    const br::DisplayList l = s.draw(make(m));
+    ASSERT_EQ(l.prims.size(), 3u);  // leader, arrowhead, dogleg of two equal points
+    EXPECT_EQ(l.prims[1].kind, PrimKind::Triangles);
+    EXPECT_EQ(verts(l, 1), (std::vector<Vec2>{{0, 0}, {3, -0.5}, {3, 0.5}}));
+    EXPECT_EQ(verts(l, 2), (std::vector<Vec2>{{10, 0}, {10, 0}}));
+}
+
+TEST(EntityParts, LineMatchesTheGenericPath) {
+    Scene s;
+    be::Polyline3d p3;
+    p3.points = {{1, 2, 0}, {7, -3, 0}};
+    for (const char* lt : {"Continuous", "DashDot"}) {
+        SCOPED_TRACE(lt);
+        be::Entity line = make(be::Line{{1, 2, 0}, {7, -3, 0}});
+        be::Entity generic = make(p3);
+        line.common.linetype = generic.common.linetype = lt;
+        const br::DisplayList a = s.draw(line);
+        const br::DisplayList b = s.draw(generic);
+        EXPECT_EQ(a.prims, b.prims);
+        EXPECT_EQ(a.vertices, b.vertices);
+    }
+}
+
+TEST(EntityParts, ArcMatchesTheGenericPath) {
+    Scene s;
+    const be::Arc arc{{1, 2, 0}, -3, 7.5, -1};
+    const be::Entity e = make(arc);
+    // The generic path: the arc's one primitive tessellated at the same tolerance.
+    std::vector<Vec2> want;
+    e.kind.prims().at(0).as<be::Prim::Seg>()->seg.tessellate(s.options.chord_tolerance, want);
+    const br::DisplayList l = s.draw(e);
+    ASSERT_EQ(l.prims.size(), 1u);
+    EXPECT_EQ(verts(l, 0), want);
+}
+
+TEST(EntityParts, LinetypeTextsFollowTheTextSwitch) {
+    Scene s;
+    brivok_doc::tables::Linetype gas = brivok_doc::tables::Linetype::simple("Gas", "", {1, -1});
+    gas.elements[1].text = "G";
+    s.drawing.linetypes.push_back(gas);
+    be::Entity e = red_line({0, 0}, {4, 0});
+    e.common.linetype = "Gas";
+    const std::size_t with_text = s.draw(e).prims.size();
+    s.options.text = false;
+    EXPECT_EQ(s.draw(e).prims.size(), 2u);  // the two dashes only
+    EXPECT_GT(with_text, 2u);
+}
+
+TEST(EntityParts, PlotStyleLinetypeAndNamedStyle) {
+    Scene s;
+    brivok_doc::plotstyle::PlotStyle solid = brivok_doc::plotstyle::PlotStyle::object("Solidify");
+    solid.linetype = "SOLID";
+    brivok_doc::plotstyle::PlotStyle blue = brivok_doc::plotstyle::PlotStyle::object("Blue");
+    blue.color = brivok_color::Rgb{0, 0, 255};
+    const br::Styler styler(s.drawing, std::make_shared<brivok_doc::plotstyle::PlotStyleTable>(
+                                           brivok_doc::plotstyle::PlotStyleTable::named("t.stb", "", {solid, blue})));
+    s.styler = &styler;
+    be::Entity e = red_line({0, 0}, {1.8, 0});
+    e.common.linetype = "Dash";
+    e.common.plotStyle = "Solidify";
+    be::Entity f = red_line({0, 0}, {1, 0});
+    f.common.plotStyle = "blue";
+    const br::DisplayList l = s.draw({e, f});
+    ASSERT_EQ(l.prims.size(), 2u);  // the dashed line drawn solid
+    EXPECT_EQ(l.prims[0].r, 255);
+    EXPECT_EQ(l.prims[1].b, 255);
+    EXPECT_EQ(l.prims[1].r, 0);
+}
+
+TEST(EntityParts, AnnotativeScaling) {
+    be::MLeader m;
+    m.leaders = {{Vec3{0, 0, 0}}};
+    m.landing = {10, 0, 0};
+    m.arrowSize = 1;
+    be::Entity e = make(m);
+    e.common.annoScales = {brivok_doc::AnnoScale{"1:2", 1, 2}};
+    // The arrowhead's length along the leader, in list units.
+    auto arrow = [](const br::DisplayList& l) {
+        if (l.prims.size() < 2) return 0.0;
+        const auto v = l.vertices_of(l.prims[1]);
+        return (v[1] - v[0]).x;
+    };
+    struct Case {
+        const char* name;
+        double viewport_scale;
+        std::optional<std::int64_t> all_visible;
+        double want;  // 0: hidden
+    } cases[] = {
+        {"viewport at the entity's scale", 0.5, 0, 2 * 0.5},
+        {"other viewport, all hidden", 1, 0, 0},
+        {"other viewport, all visible", 1, 1, 2},
+        {"other viewport, default", 1, std::nullopt, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene s;
+        if (c.all_visible) s.drawing.header.set_i64("ANNOALLVISIBLE", *c.all_visible);
+        br::Builder b(s.drawing, s.options, nullptr, false);
+        const br::Ctx ctx = br::top_ctx(s.drawing, Mat3{c.viewport_scale, 0, 0, c.viewport_scale, 0, 0}, 0, {}, {});
+        br::entity(b, ctx, e);
+        EXPECT_NEAR(arrow(b.list()), c.want, 1e-12);
+    }
+    // Drawn in its own space (a tag): the current annotation scale decides.
+    Scene s;
+    s.drawing.anno_scales = {brivok_doc::AnnoScale{"1:1", 1, 1}, brivok_doc::AnnoScale{"1:2", 1, 2}};
+    s.drawing.header.set_str("CANNOSCALE", " 1:2 ");
+    EXPECT_NEAR(arrow(s.draw(e)), 2, 1e-12);
+    s.drawing.header.set_str("CANNOSCALE", "1:1");
+    s.drawing.header.set_i64("ANNOALLVISIBLE", 0);
+    EXPECT_TRUE(s.draw(e).prims.empty());
+    // Nested in a block (depth 1), it is drawn as stored.
+    br::Builder b(s.drawing, s.options, nullptr, false);
+    br::Ctx nested = br::top_ctx(s.drawing, Mat3::identity(), 1, {}, {});
+    nested.depth = 1;
+    br::entity(b, nested, e);
+    EXPECT_NEAR(arrow(b.list()), 1, 1e-12);
+}
