@@ -47,6 +47,7 @@
 #include "doc/tables/mleader_style.hpp"
 #include "doc/tables/text_style.hpp"
 #include "doc/tables/view.hpp"
+#include "geom/bounds.hpp"
 
 namespace brivok_doc {
 
@@ -204,6 +205,9 @@ struct Drawing {
         if (s == nullptr || !s->modify(h, std::forward<F>(edit))) return std::unexpected(DocError::no_entity(h));
         return {};
     }
+    // The box of the visible entities of a space (doc/extents.hpp measures each); empty for a
+    // space with nothing measurable and for a layout that does not exist.
+    brivok_geom::Bounds2 extents(const Space& s) const;
     // Shown: its visible flag is set, its layer (when the table has it) is on and not frozen, and
     // it is not among the hidden objects. A locked layer hides nothing.
     bool is_visible(const entity::Entity& e) const;
