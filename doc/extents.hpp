@@ -79,8 +79,8 @@ bool blank(std::string_view text);
 // Measures many entities of one drawing in one pass with one block cache, so that every block is
 // measured once for the whole pass rather than once per reference (the spatial index, the
 // display list and Drawing::extents measure so). Gives what entity_bounds gives at depth 0, save
-// for blocks nested beyond the depth limit, whose boxes may be cut at another level. The drawing
-// must not change while the measurer is in use.
+// for blocks nested beyond the depth limit or holding themselves, whose boxes may be cut at
+// another level. The drawing must not change while the measurer is in use.
 class Measurer {
 public:
     explicit Measurer(const Drawing& drawing);
