@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "doc/anno.hpp"
 #include "doc/anno_scale.hpp"
 #include "doc/array_params.hpp"
 #include "doc/dim_style.hpp"
@@ -46,6 +47,7 @@
 #include "doc/tables/mleader_style.hpp"
 #include "doc/tables/text_style.hpp"
 #include "doc/tables/view.hpp"
+#include "geom/bounds.hpp"
 
 namespace brivok_doc {
 
@@ -156,6 +158,27 @@ struct Drawing {
     // (a colour as its colour number, a fractional double as a real). Never removes a variable.
     void sync_dim_vars();
 
+    // ---- Annotative scaling (doc/anno_draw.cpp) ----
+    // The first annotation scale whose name equals the given one trimmed of white space, ASCII
+    // case ignored; null when none. No validity test.
+    const AnnoScale* anno_scale(std::string_view name) const;
+    // ANNOALLVISIBLE: true when missing or not an integer, else whether it is not 0.
+    bool anno_all_visible() const;
+    // The scale CANNOSCALE names (when it holds text; else "1:1"), trimmed, ASCII case ignored:
+    // a copy of the first such list entry when its units and factor are finite and > 0, else the
+    // unit scale "1:1".
+    AnnoScale current_anno_scale() const;
+    // Whether an entity of this kind is annotative through its style: the text style of a text
+    // or multiline text, the block of a reference, the dimension style of a dimension, the
+    // multileader style of a multileader, HPANNOTATIVE for a hatch; false for other kinds and
+    // for missing styles.
+    bool annotative_by_style(const entity::EntityKind& kind) const;
+    // How the entity is drawn here: Plain when it is not annotative; Scaled at 1 on a layout;
+    // in model space (also inside blocks and when not stored) at the current scale's factor when
+    // one of its scales matches it, else Hidden when ANNOALLVISIBLE is 0, else Scaled at its
+    // first scale's factor.
+    anno::AnnoDraw anno_draw(const entity::Entity& e) const;
+
     // ---- Spaces and entities ----
     // The store of a space: model space, or the first layout whose name is byte-wise equal.
     const store::EntityStore* space(const Space& s) const;
@@ -182,6 +205,9 @@ struct Drawing {
         if (s == nullptr || !s->modify(h, std::forward<F>(edit))) return std::unexpected(DocError::no_entity(h));
         return {};
     }
+    // The box of the visible entities of a space (doc/extents.hpp measures each); empty for a
+    // space with nothing measurable and for a layout that does not exist.
+    brivok_geom::Bounds2 extents(const Space& s) const;
     // Shown: its visible flag is set, its layer (when the table has it) is on and not frozen, and
     // it is not among the hidden objects. A locked layer hides nothing.
     bool is_visible(const entity::Entity& e) const;

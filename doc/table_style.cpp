@@ -4,8 +4,6 @@
 #include <charconv>
 #include <cmath>
 
-#include <unicode/utf8.h>
-
 #include "doc/color_json.hpp"
 #include "doc/entity/lineweight_json.hpp"
 #include "doc/internal/json_record.hpp"
@@ -30,18 +28,6 @@ const std::vector<std::string_view> kFormats = {"general", "decimal", "percent",
 constexpr std::uint8_t kMaxPrecision = 8;
 constexpr std::size_t kMaxNameChars = 255;
 constexpr double kMaxSize = 1e9;
-
-// The first n characters (scalar values; a byte that starts no valid sequence counts as one).
-std::string_view take_chars(std::string_view text, std::size_t n) {
-    const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
-    const auto len = static_cast<std::int32_t>(text.size());
-    std::int32_t i = 0;
-    for (std::size_t count = 0; count < n && i < len; ++count) {
-        UChar32 c;
-        U8_NEXT(s, i, len, c);
-    }
-    return text.substr(0, static_cast<std::size_t>(i));
-}
 
 // Fixed-point text with exactly `decimals` digits after the point, correctly rounded from the
 // exact value of v with ties to even (to_chars rounds as printf does in the C locale, whatever
@@ -80,7 +66,7 @@ std::string CellStyle::format_number(double v) const {
 
 CellStyle CellStyle::sanitized() const {
     CellStyle out = *this;
-    out.name = std::string(take_chars(internal::trim_space(name), kMaxNameChars));
+    out.name = std::string(internal::take_chars(internal::trim_space(name), kMaxNameChars));
     if (internal::trim_space(textStyle).empty()) out.textStyle = "Standard";
     out.textHeight = std::isfinite(textHeight) && textHeight > 0.0 ? std::min(textHeight, kMaxSize) : 0.18;
     auto margin = [](double m) { return std::isfinite(m) && m >= 0.0 ? std::min(m, kMaxSize) : 0.0; };

@@ -173,6 +173,11 @@ TEST(DimVars, OverridesFromTheHeader) {
     d.header.set_i64("DIMCLRD", 1);
     EXPECT_EQ(dj::dump(d.dim_overrides().value()), R"({"dimLineColor":{"kind":"index","value":1},"scale":2.0})");
 
+    // An integer DIMSCALE, as setvar may store it, gives the double field's value.
+    Drawing i = Drawing::new_imperial();
+    i.header.set_i64("DIMSCALE", 2);
+    EXPECT_EQ(dj::dump(i.dim_overrides().value()), R"({"scale":2.0})");
+
     // Against ISO-25 the same DIMDEC differs.
     Drawing m = Drawing::new_metric();
     m.header.set_i64("DIMDEC", 4);

@@ -1,0 +1,445 @@
+#include "doc/extents.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "doc/anno.hpp"
+#include "doc/dim_style.hpp"
+#include "doc/drawing.hpp"
+#include "doc/entity/entity.hpp"
+#include "doc/entity/prim.hpp"
+#include "doc/gdt_frame.hpp"
+#include "doc/internal/trim.hpp"
+#include "doc/tables/name.hpp"
+
+namespace brivok_doc::extents {
+
+using brivok_geom::Bounds2;
+using brivok_geom::Vec2;
+using brivok_geom::Vec3;
+using namespace brivok_doc::entity;
+
+// ---- BlockCache ----
+
+const Bounds2* BlockCache::find(std::string_view block) const {
+    const auto it = boxes_.find(block);
+    return it == boxes_.end() ? nullptr : &it->second;
+}
+
+void BlockCache::put(std::string_view block, const Bounds2& box) { boxes_.insert_or_assign(std::string(block), box); }
+
+bool BlockCache::enter(std::string_view block) {
+    if (std::find(active_.begin(), active_.end(), block) != active_.end()) return false;
+    active_.push_back(block);
+    return true;
+}
+
+void BlockCache::leave() {
+    if (!active_.empty()) active_.pop_back();
+}
+
+// ---- Boxes of texts ----
+
+namespace {
+
+constexpr double kCharWidth = 0.9;      // single-line text, per character and unit height
+constexpr double kMTextCharWidth = 0.8; // multiline text
+constexpr double kLineSpacing = 1.66;   // multiline text, per line and unit height
+
+// The box of the rectangle (x0, y0)-(x1, y1) turned by `rotation` about the origin and moved by
+// `at`; corners that come out non-finite are skipped.
+Bounds2 placed_rect(double x0, double y0, double x1, double y1, double rotation, Vec2 at) {
+    const double c = std::cos(rotation), s = std::sin(rotation);
+    Bounds2 b;
+    for (Vec2 p : {Vec2(x0, y0), Vec2(x1, y0), Vec2(x1, y1), Vec2(x0, y1)}) {
+        b.add(Vec2(at.x + p.x * c - p.y * s, at.y + p.x * s + p.y * c));
+    }
+    return b;
+}
+
+}  // namespace
+
+Bounds2 text_box(const Text& t, std::size_t chars) {
+    const double h = t.height;
+    const double w = std::fmax(std::fabs(t.widthFactor), 0.01) * kCharWidth * h *
+                     static_cast<double>(std::max<std::size_t>(chars, 1));
+    Vec2 at = t.insert.xy();
+    const bool at_insert = (t.halign == HAlign::Left && t.valign == VAlign::Baseline) || t.halign == HAlign::Aligned ||
+                           t.halign == HAlign::Fit;
+    if (!at_insert && t.alignPt) at = t.alignPt->xy();
+    double x = 0.0;
+    if (t.halign == HAlign::Center || t.halign == HAlign::Middle) x = -w / 2.0;
+    if (t.halign == HAlign::Right) x = -w;
+    double y = 0.0;
+    if (t.halign == HAlign::Middle) {
+        y = -h / 2.0;
+    } else {
+        switch (t.valign) {
+        case VAlign::Baseline: y = 0.0; break;
+        case VAlign::Bottom: y = h / 3.0; break;
+        case VAlign::Middle: y = -h / 2.0; break;
+        case VAlign::Top: y = -h; break;
+        }
+    }
+    return placed_rect(x, y, x + w, y + h, t.rotation, at);
+}
+
+Bounds2 mtext_box(const MText& t) {
+    const double h = t.height, width = t.width;
+    std::size_t lines = 1, longest = 0;
+    std::string_view rest = t.contents;
+    for (;;) {
+        const std::size_t at = rest.find("\\P");
+        longest = std::max(longest, internal::char_count(rest.substr(0, at)));
+        if (at == std::string_view::npos) break;
+        ++lines;
+        rest.remove_prefix(at + 2);
+    }
+    double f = width > 0.0 ? width : kMTextCharWidth * h * static_cast<double>(longest);
+    double e = static_cast<double>(lines) * h * kLineSpacing;
+    if (width > 0.0 && t.columns) {
+        f = t.columns->total_width(width);
+        const double m = t.columns->max_height();
+        if (m > 0.0) e = m;
+    }
+    double x0 = 0.0, y1 = 0.0;
+    switch (t.attach) {
+    case 2: case 5: case 8: x0 = -f / 2.0; break;
+    case 3: case 6: case 9: x0 = -f; break;
+    default: break;
+    }
+    switch (t.attach) {
+    case 4: case 5: case 6: y1 = e / 2.0; break;
+    case 7: case 8: case 9: y1 = e; break;
+    default: break;
+    }
+    return placed_rect(x0, y1 - e, x0 + f, y1, t.rotation, t.insert.xy());
+}
+
+bool blank(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '~') {
+            i += 2;  // the non-breaking space code counts as a space
+            continue;
+        }
+        if (!internal::is_space(internal::next_char(text, i))) return false;
+    }
+    return true;
+}
+
+// ---- Measuring kinds ----
+
+namespace {
+
+// One measure: the drawing, the cache it fills, and what it reads once.
+struct Ctx {
+    const Drawing& d;
+    BlockCache& cache;
+    std::optional<std::optional<double>> dimscale;  // the header's DIMSCALE, once read
+    std::vector<Prim> prims;                        // reused between primitive measures
+
+    Bounds2 kind(const EntityKind& k, std::uint64_t depth);
+    Bounds2 block_box(const tables::Block& b, std::uint64_t depth);
+    Bounds2 insert(const Insert& ins, std::uint64_t depth);
+    Bounds2 dimension(const Dimension& dim, std::uint64_t depth);
+    Bounds2 primitives(const EntityKind& k);
+    std::optional<double> header_dimscale();
+    bool measured_in_block(const Entity& e) const;
+};
+
+void unite(Bounds2& into, const Bounds2& b) { into = into.union_with(b); }
+
+std::optional<double> Ctx::header_dimscale() {
+    if (!dimscale) {
+        const header::HVal* v = d.header.get("DIMSCALE");
+        std::optional<double> s = v != nullptr ? v->as_f64() : std::nullopt;
+        if (s && !std::isfinite(*s)) s.reset();
+        dimscale = s;
+    }
+    return *dimscale;
+}
+
+// The entities of a block that count for its box: no attribute definitions, nothing invisible,
+// and on layer "0", on a layer the table lacks, or on a layer that is on and thawed.
+bool Ctx::measured_in_block(const Entity& e) const {
+    if (e.kind.type() == EntityKind::Type::AttDef || !e.common.visible) return false;
+    if (e.common.layer == "0") return true;
+    const tables::Layer* l = d.layer(e.common.layer);
+    return l == nullptr || (l->on && !l->frozen);
+}
+
+// The untransformed box of a block's contents, measured once per cache. A block met again while
+// it is being measured contributes nothing there, which ends any cycle at its first turn.
+Bounds2 Ctx::block_box(const tables::Block& b, std::uint64_t depth) {
+    if (const Bounds2* k = cache.find(b.name)) return *k;
+    if (!cache.enter(b.name)) return Bounds2();
+    Bounds2 k;
+    for (const auto& e : b.entities) {
+        if (measured_in_block(*e)) unite(k, kind(e->kind, depth + 1));
+    }
+    cache.leave();
+    cache.put(b.name, k);
+    return k;
+}
+
+Bounds2 Ctx::insert(const Insert& ins, std::uint64_t depth) {
+    if (depth > kMaxDepth) return Bounds2();
+    const auto block = d.block(ins.block);
+    if (!block) return Bounds2();
+    const brivok_geom::Mat3 t = ins.transform(block->base.xy());
+    const Bounds2 k = block_box(*block, depth);
+    Bounds2 b;
+    if (!k.is_empty()) {
+        for (Vec2 p : {k.min, Vec2(k.max.x, k.min.y), k.max, Vec2(k.min.x, k.max.y)}) b.add(t.apply(p));
+    }
+    if (ins.cols >= 2 || ins.rows >= 2) {
+        const double cols = static_cast<double>(std::max<std::uint32_t>(ins.cols, 1)) - 1.0;
+        const double rows = static_cast<double>(std::max<std::uint32_t>(ins.rows, 1)) - 1.0;
+        const double c = std::cos(ins.rotation), s = std::sin(ins.rotation);
+        const Vec2 o0(cols * ins.colSpacing, rows * ins.rowSpacing);
+        const Vec2 o(o0.x * c - o0.y * s, o0.x * s + o0.y * c);
+        if (!b.is_empty()) unite(b, Bounds2::of(b.min + o, b.max + o));
+    }
+    for (const Attrib& a : ins.attribs) {
+        if (!a.invisible) unite(b, text_box(a.text, internal::char_count(a.text.value)));
+    }
+    return b;
+}
+
+Bounds2 Ctx::dimension(const Dimension& dim, std::uint64_t depth) {
+    using Tag = DimKind::Tag;
+    Bounds2 b;
+    auto add = [&](std::initializer_list<Vec3> points) {
+        for (const Vec3& p : points) b.add(p.xy());
+    };
+    switch (dim.kind.tag) {
+    case Tag::Linear: case Tag::Aligned: case Tag::ArcLength: add({dim.defpt, dim.p13, dim.p14}); break;
+    case Tag::Angular: add({dim.defpt, dim.p13, dim.p14, dim.p15, dim.p16}); break;
+    case Tag::Angular3P: add({dim.defpt, dim.p13, dim.p14, dim.p15}); break;
+    case Tag::Diameter: case Tag::Radius: add({dim.defpt, dim.p15}); break;
+    case Tag::Ordinate: add({dim.p13, dim.p14}); break;
+    }
+    if (dim.userTextPos) add({dim.textMid});
+
+    // The size that pads the points: the text height at the dimension's scale.
+    const std::optional<double> dimscale = header_dimscale();
+    double s;
+    if (const tables::DimStyle* style = d.dim_style(dim.style)) {
+        if (dim.overrides.empty()) {
+            s = style->textHeight * style->effective_scale(dimscale.value_or(1.0));
+        } else {
+            const tables::DimStyle with = style->with_overrides(dim.overrides);
+            s = with.textHeight * with.effective_scale(dimscale.value_or(1.0));
+        }
+    } else {
+        s = dimscale ? 0.18 * std::fmax(*dimscale, 1e-9) : 0.18;
+    }
+    if (!b.is_empty()) {
+        const double pad = 2.5 * s;
+        b = Bounds2::of({b.min.x - pad, b.min.y - pad}, {b.max.x + pad, b.max.y + pad});
+    }
+
+    // The drawn graphics, in drawing coordinates. Cached like any block, so that dimension
+    // blocks holding dimensions of the same block cannot multiply the work.
+    if (dim.block && depth <= kMaxDepth) {
+        if (const auto block = d.block(*dim.block)) unite(b, block_box(*block, depth));
+    }
+    return b;
+}
+
+Bounds2 prim_box(const Prim& p) {
+    Bounds2 b;
+    if (const auto* seg = p.as<Prim::Seg>()) {
+        if (const auto* line = seg->seg.as_line()) {
+            b.add(line->a);
+            b.add(line->b);
+        } else {
+            b = seg->seg.as_arc()->arc.bounds();
+        }
+    } else if (const auto* c = p.as<Prim::Circle>()) {
+        b.add(c->center - Vec2(c->radius, c->radius));
+        b.add(c->center + Vec2(c->radius, c->radius));
+    } else if (const auto* e = p.as<Prim::Ellipse>()) {
+        b = e->ellipse.bounds();
+    } else if (const auto* sp = p.as<Prim::Spline>()) {
+        b = sp->spline.bounds();
+    } else if (const auto* pt = p.as<Prim::Point>()) {
+        b.add(pt->p);
+    } else if (const auto* poly = p.as<Prim::Polygon>()) {
+        for (Vec2 q : poly->points) b.add(q);
+    }
+    // Rays and construction lines have no box.
+    return b;
+}
+
+Bounds2 Ctx::primitives(const EntityKind& k) {
+    prims.clear();
+    k.append_prims(prims);
+    Bounds2 b;
+    for (const Prim& p : prims) unite(b, prim_box(p));
+    return b;
+}
+
+// A polyline with widths: its centre line, then the outer edges of every wide piece.
+Bounds2 lw_polyline(const LwPolyline& pl) {
+    Bounds2 b = pl.polyline().bounds();
+    const std::size_t n = pl.vertices.size();
+    const std::size_t pieces = pl.closed ? n : (n > 0 ? n - 1 : 0);
+    auto half = [](double w) { return w > 0.0 && std::isfinite(w) ? w / 2.0 : 0.0; };
+    std::vector<Vec2> points;
+    for (std::size_t i = 0; i < pieces; ++i) {
+        const brivok_geom::PolyVertex& v = pl.vertices[i];
+        const Vec2 p0 = v.p, p1 = pl.vertices[(i + 1) % n].p;
+        double s, e;
+        if (pl.const_width > 0.0) {
+            s = e = half(pl.const_width);
+        } else {
+            s = half(v.start_width);
+            e = half(v.end_width);
+        }
+        if (s == 0.0 && e == 0.0) continue;
+        const auto arc = brivok_geom::curve::bulge_to_arc(p0, p1, v.bulge);
+        if (!arc) {
+            const double len = p0.dist(p1);
+            if (!(len > 1e-9)) continue;
+            const Vec2 nrm = Vec2(-(p1.y - p0.y), p1.x - p0.x) / len;
+            b.add(p0 + nrm * s);
+            b.add(p0 - nrm * s);
+            b.add(p1 + nrm * e);
+            b.add(p1 - nrm * e);
+            continue;
+        }
+        const brivok_geom::curve::Arc& a = arc->arc;
+        points.clear();
+        a.tessellate((std::max(s, e) + a.radius) * 1e-4, points);
+        const std::size_t m = points.size();
+        const double last = static_cast<double>(std::max<std::size_t>(m, 2) - 1);
+        for (std::size_t k = 0; k < m; ++k) {
+            // The arc is stored counter-clockwise: for a negative bulge it starts at the piece's end.
+            const double t = arc->ccw ? static_cast<double>(k) / last : 1.0 - static_cast<double>(k) / last;
+            const double w = s + t * (e - s);
+            const Vec2 r = points[k] - a.center;
+            const double dist = r.len();
+            const Vec2 u = dist > 1e-9 ? r / dist : Vec2();
+            b.add(a.center + u * (a.radius + w));
+            b.add(a.center + u * (a.radius - w));
+        }
+    }
+    return b;
+}
+
+Bounds2 image(const Image& im) {
+    const Vec2 o = im.insert.xy(), u = im.u.xy() * im.size.x, v = im.v.xy() * im.size.y;
+    return Bounds2::from_points({o, o + u, o + v, o + u + v});
+}
+
+Bounds2 table(const Table& t) {
+    if (t.is_broken()) return t.bounds();
+    double w = 0.0, h = 0.0;
+    for (double c : t.colWidths) w += c;
+    for (double r : t.rowHeights) h += r;
+    if (std::isnan(w)) w = 0.0;
+    if (std::isnan(h)) h = 0.0;
+    const double x = t.insert.x, y = t.insert.y;
+    return Bounds2::of({std::fmin(x, x + w), std::fmin(y, y - h)}, {std::fmax(x, x + w), std::fmax(y, y - h)});
+}
+
+double char_width(std::string_view text, double height) {
+    return static_cast<double>(internal::char_count(text)) * kCharWidth * height;
+}
+
+Bounds2 Ctx::kind(const EntityKind& k, std::uint64_t depth) {
+    using T = EntityKind::Type;
+    switch (k.type()) {
+    case T::LwPolyline: return lw_polyline(*k.get_if<T::LwPolyline>());
+    case T::Text: {
+        const Text& t = *k.get_if<T::Text>();
+        return blank(t.value) ? Bounds2() : text_box(t, internal::char_count(t.value));
+    }
+    case T::MText: {
+        const MText& t = *k.get_if<T::MText>();
+        return blank(t.contents) ? Bounds2() : mtext_box(t);
+    }
+    case T::AttDef: {
+        const Attrib& a = *k.get_if<T::AttDef>();
+        return text_box(a.text, internal::char_count(a.tag));
+    }
+    case T::Insert: return insert(*k.get_if<T::Insert>(), depth);
+    case T::Dimension: return dimension(*k.get_if<T::Dimension>(), depth);
+    case T::MLeader: {
+        const MLeader& m = *k.get_if<T::MLeader>();
+        Bounds2 b;
+        for (const auto& path : m.leaders) {
+            for (const Vec3& p : path) b.add(p.xy());
+        }
+        b.add(m.landing.xy());
+        if (m.text) {
+            b.add(m.text->insert.xy());
+            if (!blank(m.text->contents)) unite(b, mtext_box(*m.text));
+        }
+        if (m.block) unite(b, insert(*m.block, depth));
+        return b;
+    }
+    case T::Image: return image(*k.get_if<T::Image>());
+    case T::Table: return table(*k.get_if<T::Table>());
+    case T::Tolerance: return k.get_if<T::Tolerance>()->layout(d, char_width).bounds;
+    default: return primitives(k);
+    }
+}
+
+Bounds2 measure_entity(Ctx& ctx, const Entity& e, std::uint64_t depth) {
+    if (depth == 0) {
+        const anno::AnnoDraw how = ctx.d.anno_draw(e);
+        if (how.kind == anno::AnnoDraw::Kind::Hidden) return Bounds2();
+        if (how.kind == anno::AnnoDraw::Kind::Scaled) return ctx.kind(anno::anno_scaled(e, how.factor).kind, 0);
+    }
+    return ctx.kind(e.kind, depth);
+}
+
+}  // namespace
+
+Bounds2 bounds_in(const Drawing& drawing, const EntityKind& kind, std::uint64_t depth, BlockCache& cache) {
+    Ctx ctx{drawing, cache, std::nullopt, {}};
+    return ctx.kind(kind, depth);
+}
+
+Bounds2 entity_bounds(const Drawing& drawing, const Entity& e, std::uint64_t depth) {
+    BlockCache cache;
+    Ctx ctx{drawing, cache, std::nullopt, {}};
+    return measure_entity(ctx, e, depth);
+}
+
+// ---- Measurer ----
+
+struct Measurer::State {
+    BlockCache cache;
+    Ctx ctx;
+    explicit State(const Drawing& d) : ctx{d, cache, std::nullopt, {}} {}
+};
+
+Measurer::Measurer(const Drawing& drawing) : state_(std::make_unique<State>(drawing)) {}
+Measurer::~Measurer() = default;
+
+Bounds2 Measurer::entity_bounds(const Entity& e) { return measure_entity(state_->ctx, e, 0); }
+
+}  // namespace brivok_doc::extents
+
+namespace brivok_doc {
+
+brivok_geom::Bounds2 Drawing::extents(const Space& s) const {
+    brivok_geom::Bounds2 out;
+    const store::EntityStore* store = space(s);
+    if (store == nullptr) return out;
+    extents::Measurer measure(*this);
+    for (const auto& e : *store) {
+        if (!is_visible(*e)) continue;
+        const brivok_geom::Bounds2 b = measure.entity_bounds(*e);
+        if (!(b.min.x <= b.max.x && b.min.y <= b.max.y)) continue;
+        out = out.union_with(b);
+    }
+    return out;
+}
+
+}  // namespace brivok_doc

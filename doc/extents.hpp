@@ -1,0 +1,98 @@
+// Extents: the axis-aligned box an entity occupies in its drawing, measured from the drawing
+// alone. Texts are measured with fixed character widths (0.9 x height each, no font), dimensions
+// from their definition points and style sizes (no graphics built), block references through
+// their block definitions. Drawing::extents unites these boxes over the visible entities of a
+// space.
+//
+// Every measure works in the xy plane, never fails and returns a box, possibly empty (minimum
+// +inf, maximum -inf). Nothing is kept between calls except in a BlockCache or Measurer that the
+// caller owns.
+//
+// Block nesting is bounded twice over: references more than 15 levels deep measure nothing, and
+// a block met again while it is being measured (a block that holds itself, directly or through
+// others, or through a dimension's block) contributes nothing there. Each block's box is measured
+// once per cache and reused, for block references and dimension blocks alike, so the work of one
+// measure is linear in the entities of the blocks it reaches, whatever a file holds.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "doc/drawing_fwd.hpp"
+#include "doc/entity_fwd.hpp"
+#include "geom/bounds.hpp"
+
+namespace brivok_doc::entity {
+struct Text;
+struct MText;
+}  // namespace brivok_doc::entity
+
+namespace brivok_doc::extents {
+
+// References nested deeper than this measure nothing.
+inline constexpr std::uint64_t kMaxDepth = 15;
+
+// The untransformed boxes of blocks measured so far, by the name as spelled in the block record
+// (byte for byte), and the blocks being measured right now. Valid for one unchanged drawing.
+class BlockCache {
+public:
+    const brivok_geom::Bounds2* find(std::string_view block) const;
+    void put(std::string_view block, const brivok_geom::Bounds2& box);
+    // Marks a block as being measured; false (nothing marked) when it already is.
+    bool enter(std::string_view block);
+    void leave();
+    std::size_t size() const { return boxes_.size(); }
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+    };
+    std::unordered_map<std::string, brivok_geom::Bounds2, Hash, std::equal_to<>> boxes_;
+    std::vector<std::string_view> active_;  // names owned by the blocks of the drawing
+};
+
+// The entity's box. At depth 0 (an entity of a space) the annotation rule applies first: hidden
+// at the current annotation scale gives the empty box, drawn at a factor measures the scaled
+// copy. Then bounds_in with a new cache.
+brivok_geom::Bounds2 entity_bounds(const Drawing& drawing, const entity::Entity& e, std::uint64_t depth);
+
+// The box of a kind's record at a nesting depth, without the annotation rule, reading and
+// filling the caller's cache. Array editing measures items so at depth 1.
+brivok_geom::Bounds2 bounds_in(const Drawing& drawing, const entity::EntityKind& kind, std::uint64_t depth,
+                               BlockCache& cache);
+
+// A single-line text of `chars` characters laid out by the record: max(|width factor|, 0.01) x
+// 0.9 x height per character (at least one), placed by its alignment and rotation.
+brivok_geom::Bounds2 text_box(const entity::Text& t, std::size_t chars);
+// A multiline text: lines split at "\P", 0.8 x height per character of the longest line (or the
+// reference width when set, columns included), 1.66 x height per line, placed by its attachment.
+brivok_geom::Bounds2 mtext_box(const entity::MText& t);
+// The text shows nothing: empty or only Unicode white space once each "\~" counts as a space.
+bool blank(std::string_view text);
+
+// Measures many entities of one drawing in one pass with one block cache, so that every block is
+// measured once for the whole pass rather than once per reference (the spatial index, the
+// display list and Drawing::extents measure so). Gives what entity_bounds gives at depth 0, save
+// for blocks nested beyond the depth limit or holding themselves, whose boxes may be cut at
+// another level. The drawing must not change while the measurer is in use.
+class Measurer {
+public:
+    explicit Measurer(const Drawing& drawing);
+    ~Measurer();
+    Measurer(const Measurer&) = delete;
+    Measurer& operator=(const Measurer&) = delete;
+
+    brivok_geom::Bounds2 entity_bounds(const entity::Entity& e);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace brivok_doc::extents

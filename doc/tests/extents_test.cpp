@@ -1,0 +1,416 @@
+#include "doc/extents.hpp"
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "doc/drawing.hpp"
+#include "doc/entity/entity.hpp"
+#include "doc/json.hpp"
+
+namespace be = brivok_doc::entity;
+namespace ex = brivok_doc::extents;
+using brivok_doc::AnnoScale;
+using brivok_doc::Drawing;
+using brivok_doc::Handle;
+using brivok_doc::Space;
+using brivok_doc::tables::Block;
+using brivok_geom::Bounds2;
+using brivok_geom::Vec2;
+using brivok_geom::Vec3;
+
+namespace {
+
+void expect_box(const Bounds2& b, Vec2 lo, Vec2 hi, double tol = 1e-9) {
+    EXPECT_NEAR(b.min.x, lo.x, tol);
+    EXPECT_NEAR(b.min.y, lo.y, tol);
+    EXPECT_NEAR(b.max.x, hi.x, tol);
+    EXPECT_NEAR(b.max.y, hi.y, tol);
+}
+
+be::Entity entity(be::EntityKind kind, std::string layer = "0") {
+    be::Common c;
+    c.layer = std::move(layer);
+    return be::Entity{Handle(), std::move(c), std::move(kind)};
+}
+
+// The box of a kind measured alone in a drawing.
+Bounds2 box(const Drawing& d, be::EntityKind kind) { return ex::entity_bounds(d, entity(std::move(kind)), 0); }
+
+be::Text text(std::string value, be::HAlign h = be::HAlign::Left, be::VAlign v = be::VAlign::Baseline) {
+    be::Text t;
+    t.insert = {10, 20, 0};
+    t.height = 2;
+    t.value = std::move(value);
+    t.halign = h;
+    t.valign = v;
+    return t;
+}
+
+be::LwPolyline pline(std::vector<brivok_geom::PolyVertex> vertices, double width = 0.0) {
+    be::LwPolyline p;
+    p.vertices = std::move(vertices);
+    p.const_width = width;
+    return p;
+}
+
+// A block of a unit square (four lines) at the origin.
+std::shared_ptr<Block> square_block(const std::string& name) {
+    auto b = std::make_shared<Block>(name);
+    const Vec3 c[] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(b->entities.push(be::Entity{Handle(1000 + i), {}, be::Line{c[i], c[(i + 1) % 4]}}));
+    }
+    return b;
+}
+
+std::string level(int i) {
+    std::string name = "L";
+    name += std::to_string(i);
+    return name;
+}
+
+}  // namespace
+
+TEST(Extents, Texts) {
+    const Drawing d = Drawing::bare();
+    struct Case {
+        const char* name;
+        be::Text t;
+        Vec2 lo, hi;
+    };
+    be::Text wide = text("ABCD");
+    wide.widthFactor = 0.0;  // counts as 0.01
+    be::Text turned = text("AB");
+    turned.rotation = brivok_geom::kPi / 2;
+    be::Text aligned = text("ABCD", be::HAlign::Right);
+    aligned.alignPt = Vec3{0, 0, 0};  // measured from the alignment point
+    const Case cases[] = {
+        {"left baseline", text("ABCD"), {10, 20}, {17.2, 22}},
+        {"right", text("ABCD", be::HAlign::Right), {2.8, 20}, {10, 22}},
+        {"bottom", text("ABCD", be::HAlign::Left, be::VAlign::Bottom), {10, 20 + 2.0 / 3}, {17.2, 22 + 2.0 / 3}},
+        {"middle top", text("ABCD", be::HAlign::Middle, be::VAlign::Top), {6.4, 19}, {13.6, 21}},
+        {"center top", text("ABCD", be::HAlign::Center, be::VAlign::Top), {6.4, 18}, {13.6, 20}},
+        {"width factor 0", wide, {10, 20}, {10.072, 22}},
+        {"turned", turned, {8, 20}, {10, 23.6}},
+        {"alignment point", aligned, {-7.2, 0}, {0, 2}},
+        {"characters, not bytes", text("\u00e9\u00e9"), {10, 20}, {13.6, 22}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        expect_box(box(d, c.t), c.lo, c.hi);
+    }
+    for (const char* blank : {"", "   ", "\\~", " \\~\t\u3000"}) EXPECT_TRUE(box(d, text(blank)).is_empty()) << blank;
+    EXPECT_FALSE(ex::blank("\\~x"));
+    EXPECT_FALSE(ex::blank("\\"));
+    // An attribute definition is measured by its tag, at least one character, blank or not.
+    be::Attrib def;
+    def.text = text("value");
+    expect_box(box(d, be::EntityKind(def)), {10, 20}, {11.8, 22});
+    def.tag = "TAG";
+    expect_box(box(d, be::EntityKind(def)), {10, 20}, {15.4, 22});
+}
+
+TEST(Extents, MText) {
+    const Drawing d = Drawing::bare();
+    be::MText m;
+    m.height = 1;
+    m.contents = "ab\\Pabcd";
+    expect_box(box(d, m), {0, -3.32}, {3.2, 0});
+    m.width = 5;
+    expect_box(box(d, m), {0, -3.32}, {5, 0});
+    m.attach = 5;
+    expect_box(box(d, m), {-2.5, -1.66}, {2.5, 1.66});
+    m.attach = 9;
+    m.insert = {1, 1, 0};
+    expect_box(box(d, m), {-4, 1}, {1, 4.32});
+    m.attach = 1;
+    m.insert = {};
+    m.contents = "abc\\P";  // a trailing break adds an empty line
+    expect_box(box(d, m), {0, -3.32}, {5, 0});
+    m.columns = be::MTextColumns{};
+    m.columns->count = 2;
+    m.columns->gutter = 1;
+    m.columns->height = 4;
+    expect_box(box(d, m), {0, -4}, {11, 0});
+    m.contents = "\\~";
+    EXPECT_TRUE(box(d, m).is_empty());
+}
+
+TEST(Extents, PolylinesWithWidth) {
+    const Drawing d = Drawing::bare();
+    expect_box(box(d, pline({{{0, 0}}, {{10, 0}}}, 2)), {0, -1}, {10, 1});
+    expect_box(box(d, pline({{{0, 0}, 0, 4, 0}, {{10, 0}}})), {0, -2}, {10, 2});
+    expect_box(box(d, pline({{{0, 0}, 0, 4, 0}, {{10, 0}}}, INFINITY)), {0, 0}, {10, 0});
+    // A half circle through the bottom, constant width 0.2.
+    expect_box(box(d, pline({{{0, 0}, 1}, {{2, 0}}}, 0.2)), {-0.1, -1.1}, {2.1, 0}, 1e-6);
+    // Widening from 0 to 0.4 along a half circle through the top: the end is wide, the start not
+    // (the outer edge leaves the centre line only slowly there).
+    const Bounds2 b = box(d, pline({{{0, 0}, -1, 0, 0.4}, {{2, 0}}}));
+    EXPECT_NEAR(b.max.x, 2.2, 1e-9);
+    EXPECT_GT(b.min.x, -0.01);
+    EXPECT_NEAR(b.min.y, 0.0, 1e-9);
+    EXPECT_GT(b.max.y, 1.1);
+    EXPECT_LT(b.max.y, 1.11);
+    // Closed: the last vertex's piece runs back to the first.
+    be::LwPolyline closed = pline({{{0, 0}}, {{10, 0}}, {{10, 10}, 0, 2, 2}});
+    closed.closed = true;
+    const Bounds2 c = box(d, closed);
+    EXPECT_LT(c.min.x, 0.0);
+    EXPECT_GT(c.max.x, 10.0);
+}
+
+TEST(Extents, Primitives) {
+    const Drawing d = Drawing::bare();
+    expect_box(box(d, be::Line{{0, 0, 5}, {10, 5, -3}}), {0, 0}, {10, 5});
+    expect_box(box(d, be::Circle{{1, 2, 0}, 3}), {-2, -1}, {4, 5});
+    expect_box(box(d, be::Point{{1, 2, 0}, 0}), {1, 2}, {1, 2});
+    EXPECT_TRUE(box(d, be::Point{{NAN, 2, 0}, 0}).is_empty());
+    EXPECT_TRUE(box(d, be::EntityKind::of<be::EntityKind::Type::Ray>(be::RayLine{})).is_empty());
+    EXPECT_TRUE(box(d, be::EntityKind::of<be::EntityKind::Type::XLine>(be::RayLine{})).is_empty());
+    EXPECT_TRUE(box(d, be::Unknown{"X", {}}).is_empty());
+
+    be::Image im;
+    im.insert = {1, 1, 0};
+    im.u = {0.5, 0, 0};
+    im.v = {0, -1, 0};
+    im.size = {4, 3};
+    expect_box(box(d, im), {1, -2}, {3, 1});
+
+    be::Table t;
+    t.colWidths = {2, 3};
+    t.rowHeights = {1, 1};
+    expect_box(box(d, t), {0, -2}, {5, 0});
+    t.colWidths = {-2, NAN};
+    expect_box(box(d, t), {0, -2}, {0, 0});
+    be::Table broken;
+    broken.colWidths = {2};
+    broken.rowHeights = {1, 1, 1, 1};
+    broken.breaks = brivok_doc::tables::tablebreak::TableBreak{};
+    broken.breaks->enabled = true;
+    broken.breaks->height = 2;
+    expect_box(box(d, broken), broken.bounds().min, broken.bounds().max);
+
+    // A tolerance frame: an empty one is its insertion point.
+    expect_box(box(d, brivok_doc::gdt::Tolerance{{3, 4, 0}, {1, 0, 0}, "", ""}), {3, 4}, {3, 4});
+    // "AB" at h 0.18, gap 0.09: 2 x 0.162 + 0.18 wide, 0.36 high.
+    expect_box(box(d, brivok_doc::gdt::Tolerance{{0, 0, 0}, {1, 0, 0}, "Standard", "AB"}), {0, -0.18},
+               {0.504, 0.18});
+}
+
+TEST(Extents, BlockReferences) {
+    Drawing d = Drawing::bare();
+    auto sq = square_block("SQ");
+    // Of these only the entity on a layer the table lacks counts.
+    be::Attrib def;
+    def.text = text("");
+    def.tag = "T";
+    ASSERT_TRUE(sq->entities.push(be::Entity{Handle(2000), {}, be::EntityKind(def)}));
+    be::Entity hidden{Handle(2001), {}, be::Line{{0, 0, 0}, {50, 50, 0}}};
+    hidden.common.visible = false;
+    ASSERT_TRUE(sq->entities.push(std::move(hidden)));
+    d.layers.emplace_back("Frozen");
+    d.layers.back().frozen = true;
+    d.layers.emplace_back("Off");
+    d.layers.back().on = false;
+    const std::pair<const char*, Vec3> lines[] = {{"FROZEN", {-40, 0, 0}}, {"Off", {-40, 0, 0}}, {"missing", {0, 3, 0}}};
+    for (int i = 0; i < 3; ++i) {
+        be::Entity e = entity(be::Line{{0, 0, 0}, lines[i].second}, lines[i].first);
+        e.handle = Handle(2002 + i);
+        ASSERT_TRUE(sq->entities.push(std::move(e)));
+    }
+    d.blocks.emplace("SQ", sq);
+
+    be::Insert ref;
+    ref.block = "sq";
+    ref.insert = {5, 5, 0};
+    ref.scale = {2, 2, 1};
+    expect_box(box(d, ref), {5, 5}, {7, 11});  // the square and the line of layer "missing"
+    sq->entities.remove(Handle(2004));
+    expect_box(box(d, ref), {5, 5}, {7, 7});
+    ref.cols = 3;
+    ref.colSpacing = 10;
+    expect_box(box(d, ref), {5, 5}, {27, 7});
+    ref.rows = 2;
+    ref.rowSpacing = -4;
+    ref.rotation = brivok_geom::kPi / 2;  // the array turns with the reference
+    expect_box(box(d, ref), {3, 5}, {9, 27});
+
+    // Attributes are measured where they stand, unless invisible.
+    be::Insert one;
+    one.block = "SQ";
+    be::Attrib shown, invisible;
+    shown.text = text("AB");
+    invisible.text = text("ABCDEFGHIJ");
+    invisible.invisible = true;
+    one.attribs = {shown, invisible};
+    expect_box(box(d, one), {0, 0}, {13.6, 22});
+    // A missing block measures nothing, its attributes included.
+    one.block = "none";
+    EXPECT_TRUE(box(d, one).is_empty());
+}
+
+TEST(Extents, Dimensions) {
+    Drawing d = Drawing::bare();
+    be::Dimension dim;
+    dim.kind = be::DimKind::linear(0);
+    dim.p13 = {0, 0, 0};
+    dim.p14 = {10, 0, 0};
+    dim.defpt = {10, 5, 0};
+    dim.p15 = {100, 100, 0};  // not a point of a linear dimension
+    dim.textMid = {50, 50, 0};
+    dim.style = "missing";
+    expect_box(box(d, dim), {-0.45, -0.45}, {10.45, 5.45});
+    dim.userTextPos = true;
+    expect_box(box(d, dim), {-0.45, -0.45}, {50.45, 50.45});
+    dim.userTextPos = false;
+    d.header.set_f64("DIMSCALE", 2.0);
+    expect_box(box(d, dim), {-0.9, -0.9}, {10.9, 5.9});
+    // With its style: the style's text height at its own scale, DIMSCALE only as a fallback.
+    dim.style = "standard";
+    expect_box(box(d, dim), {-0.45, -0.45}, {10.45, 5.45});
+    dim.overrides.edit()["DIMSCALE"] = 0;
+    dim.overrides.edit()["textHeight"] = 1;
+    expect_box(box(d, dim), {-5, -5}, {15, 10});
+
+    // The dimension's block is in drawing coordinates.
+    dim.overrides = {};
+    dim.block = "*D1";
+    auto block = std::make_shared<Block>("*D1");
+    ASSERT_TRUE(block->entities.push(be::Entity{Handle(3000), {}, be::Line{{0, 0, 0}, {-20, 30, 0}}}));
+    d.blocks.emplace("*D1", block);
+    expect_box(box(d, dim), {-20, -0.45}, {10.45, 30});
+
+    be::Dimension radius;
+    radius.kind = be::DimKind::of(be::DimKind::Tag::Radius);
+    radius.defpt = {1, 1, 0};
+    radius.p15 = {3, 1, 0};
+    radius.p13 = {-50, 0, 0};
+    radius.style = "Standard";
+    expect_box(box(d, radius), {0.55, 0.55}, {3.45, 1.45});
+}
+
+TEST(Extents, MultiLeader) {
+    Drawing d = Drawing::bare();
+    d.blocks.emplace("SQ", square_block("SQ"));
+    be::MLeader m;
+    m.leaders = {{{0, 0, 0}, {1, -3, 0}}};
+    m.landing = {2, 2, 0};
+    expect_box(box(d, m), {0, -3}, {2, 2});
+    m.text = be::MText{};
+    m.text->insert = {5, 5, 0};
+    m.text->height = 1;
+    m.text->contents = " ";
+    expect_box(box(d, m), {0, -3}, {5, 5});
+    m.text->contents = "ab";
+    expect_box(box(d, m), {0, -3}, {6.6, 5});
+    m.block = be::Insert{};
+    m.block->block = "SQ";
+    m.block->insert = {-4, -4, 0};
+    expect_box(box(d, m), {-4, -4}, {6.6, 5});
+}
+
+TEST(Extents, AnnotationRule) {
+    Drawing d = Drawing::new_metric();
+    be::Entity t = entity(text("ABCD"));
+    t.common.annoScales = {AnnoScale{"1:1", 1, 1}, AnnoScale{"1:2", 1, 2}};
+    expect_box(ex::entity_bounds(d, t, 0), {10, 20}, {17.2, 22});
+    d.header.set_str("CANNOSCALE", "1:2");
+    expect_box(ex::entity_bounds(d, t, 0), {10, 20}, {24.4, 24});
+    d.header.set_str("CANNOSCALE", "1:4");
+    d.header.set_i64("ANNOALLVISIBLE", 0);
+    EXPECT_TRUE(ex::entity_bounds(d, t, 0).is_empty());
+    // Below the top level, and measured directly, the rule does not apply.
+    expect_box(ex::entity_bounds(d, t, 1), {10, 20}, {17.2, 22});
+    ex::BlockCache cache;
+    expect_box(ex::bounds_in(d, t.kind, 1, cache), {10, 20}, {17.2, 22});
+    // Inside a block it is measured as stored.
+    auto b = std::make_shared<Block>("T");
+    t.handle = Handle(0x500);
+    ASSERT_TRUE(b->entities.push(be::Entity(t)));
+    d.blocks.emplace("T", b);
+    be::Insert ref;
+    ref.block = "T";
+    expect_box(box(d, ref), {10, 20}, {17.2, 22});
+}
+
+TEST(Extents, NestingIsBounded) {
+    Drawing d = Drawing::bare();
+    // A block holding ten references to itself, each shifted, and a unit square: the references
+    // met inside it add nothing (without that cut each level would measure ten more).
+    auto self = square_block("SELF");
+    for (int i = 0; i < 10; ++i) {
+        be::Insert r;
+        r.block = "SELF";
+        r.insert = {static_cast<double>(10 * (i + 1)), 0, 0};
+        ASSERT_TRUE(self->entities.push(be::Entity{Handle(4000 + i), {}, r}));
+    }
+    d.blocks.emplace("SELF", self);
+    be::Insert ref;
+    ref.block = "SELF";
+    expect_box(box(d, ref), {0, 0}, {1, 1});
+
+    // A dimension block holding ten dimensions of that same block.
+    auto dims = std::make_shared<Block>("*D9");
+    for (int i = 0; i < 10; ++i) {
+        be::Dimension dim;
+        dim.block = "*D9";
+        dim.style = "Standard";
+        dim.p14 = {static_cast<double>(i), 1, 0};
+        ASSERT_TRUE(dims->entities.push(be::Entity{Handle(5000 + i), {}, dim}));
+    }
+    d.blocks.emplace("*D9", dims);
+    be::Dimension top;
+    top.block = "*D9";
+    top.style = "Standard";
+    expect_box(box(d, top), {-0.45, -0.45}, {9.45, 1.45});
+
+    // A chain deeper than the limit: blocks L0 .. L19, each holding a reference to the next and
+    // a point at its own depth; references more than 15 levels down add nothing.
+    for (int i = 0; i < 20; ++i) {
+        auto b = std::make_shared<Block>(level(i));
+        ASSERT_TRUE(b->entities.push(be::Entity{Handle(6000 + 2 * i), {}, be::Point{{0, static_cast<double>(i), 0}, 0}}));
+        be::Insert next;
+        next.block = level(i + 1);
+        ASSERT_TRUE(b->entities.push(be::Entity{Handle(6001 + 2 * i), {}, next}));
+        d.blocks.emplace(b->name, b);
+    }
+    be::Insert chain;
+    chain.block = "L0";
+    expect_box(box(d, chain), {0, 0}, {0, 15});
+}
+
+TEST(Extents, Drawing) {
+    Drawing d = Drawing::bare();
+    EXPECT_TRUE(d.extents(Space::model()).is_empty());
+    EXPECT_TRUE(d.extents(Space::paper("Nowhere")).is_empty());
+    be::Common hidden;
+    hidden.visible = false;
+    ASSERT_TRUE(d.add(Space::model(), hidden, be::Line{{0, 0, 0}, {99, 99, 0}}));
+    be::Common frozen;
+    frozen.layer = "F";
+    ASSERT_TRUE(d.add(Space::model(), frozen, be::Line{{0, 0, 0}, {-99, 99, 0}}));
+    d.layer("F")->frozen = true;
+    ASSERT_TRUE(d.add(Space::model(), be::Common{}, be::EntityKind::of<be::EntityKind::Type::Ray>(be::RayLine{})));
+    EXPECT_TRUE(d.extents(Space::model()).is_empty());
+    ASSERT_TRUE(d.add(Space::model(), be::Common{}, be::Line{{0, 0, 0}, {10, 5, 0}}));
+    EXPECT_EQ(d.extents(Space::model()), Bounds2::of({0, 0}, {10, 5}));
+    ASSERT_TRUE(d.add(Space::model(), be::Common{}, be::Circle{{20, 0, 0}, 1}));
+    EXPECT_EQ(d.extents(Space::model()), Bounds2::of({0, -1}, {21, 5}));
+    ASSERT_TRUE(d.add(Space::paper("Layout1"), be::Common{}, be::Point{{-3, -3, 0}, 0}));
+    EXPECT_EQ(d.extents(Space::paper("Layout1")), Bounds2::of({-3, -3}, {-3, -3}));
+
+    // The measurer of a pass agrees with measuring one by one.
+    d.blocks.emplace("SQ", square_block("SQ"));
+    for (int i = 0; i < 5; ++i) {
+        be::Insert r;
+        r.block = "SQ";
+        r.insert = {static_cast<double>(i), 0, 0};
+        r.scale = {2, 3, 1};
+        ASSERT_TRUE(d.add(Space::model(), be::Common{}, r));
+    }
+    ex::Measurer measure(d);
+    for (const auto& e : d.model) {
+        EXPECT_EQ(measure.entity_bounds(*e), ex::entity_bounds(d, *e, 0));
+    }
+}
