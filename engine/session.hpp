@@ -180,7 +180,7 @@ public:
     // The properties of new entities from the header: CLAYER, CECOLOR (with CECOLOR_RGB),
     // CELTYPE, CELWEIGHT, CELTSCALE, CPLOTSTYLE, and the current annotation scale where a style
     // is annotative.
-    brivok_doc::Common current_common() const;
+    brivok_doc::entity::Common current_common() const;
     // Zooms the active document to the extents of `space()` (the limits when empty).
     std::expected<void, EngineError> zoom_extents();
     // The paper sheet of a layout without an active viewport, else LIMMIN..LIMMAX.
@@ -202,7 +202,7 @@ public:
     // ---- entities ----
 
     // Adds an entity with the current properties to `space()`.
-    std::expected<Handle, EngineError> add_entity(brivok_doc::EntityKind kind);
+    std::expected<Handle, EngineError> add_entity(brivok_doc::entity::EntityKind kind);
     // The grip points of an entity of model space or a layout ("no such object").
     std::expected<std::vector<Vec2>, EngineError> grips_of(Handle handle) const;
 
@@ -282,6 +282,14 @@ private:
         std::optional<std::uint64_t> doc_uid;
     };
 
+    DocState* doc_by_uid(std::optional<std::uint64_t> uid);
+    // Groups, constraints, associativity.
+    void after_hooks(const DrawingPtr& before, bool ran, std::optional<std::uint64_t> uid);
+    // The prompt that typed input answers: a pending selection mode's, else the machine's.
+    Prompt active_prompt() const;
+    // Runs the machine's begin (no input) or one input, and acts on its step.
+    std::expected<void, EngineError> step_machine(std::optional<Input> in);
+
     std::vector<std::unique_ptr<DocState>> docs_;
     std::size_t active_ = 0;
     std::uint32_t drawing_counter_ = 0;
@@ -298,6 +306,7 @@ private:
     std::shared_ptr<select::SelectMode> select_mode_;     // a selection mode being entered
     std::optional<Vec2> implied_corner_;                  // the first corner of an implied window
     bool single_select_ = false;
+    bool script_mode_ = false;                            // a refused input ends the script
 };
 
 }  // namespace brivok_engine
