@@ -208,6 +208,11 @@ public:
 
     // ---- commands ----
 
+    // The command table the session looks commands up in: the process table unless another was
+    // given (tests and embedders assemble their own; it must outlive the session's use of it).
+    const cmd::CommandTable& commands() const;
+    void use_commands(const cmd::CommandTable* table) { table_ = table; }
+
     // The JSON path (see the note above).
     std::expected<Json, EngineError> execute(std::string_view id, const Json& params);
     // Starts the command a typed name resolves to (aliases, user aliases).
@@ -290,6 +295,7 @@ private:
     // Runs the machine's begin (no input) or one input, and acts on its step.
     std::expected<void, EngineError> step_machine(std::optional<Input> in);
 
+    const cmd::CommandTable* table_ = nullptr;
     std::vector<std::unique_ptr<DocState>> docs_;
     std::size_t active_ = 0;
     std::uint32_t drawing_counter_ = 0;

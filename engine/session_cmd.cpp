@@ -6,6 +6,7 @@
 #include "doc/drawing.hpp"
 #include "doc/json.hpp"
 #include "engine/ascii.hpp"
+#include "engine/cmd/file/pgp.hpp"
 #include "engine/finite.hpp"
 #include "engine/hooks.hpp"
 #include "engine/select/mode.hpp"
@@ -33,6 +34,8 @@ auto guarded(F&& f, std::optional<std::string>& fault) -> decltype(f()) {
 
 }  // namespace
 
+const cmd::CommandTable& Session::commands() const { return table_ != nullptr ? *table_ : cmd::table(); }
+
 DocState* Session::doc_by_uid(std::optional<std::uint64_t> uid) {
     if (!uid) return nullptr;
     for (auto& d : docs_) {
@@ -48,7 +51,7 @@ void Session::after_hooks(const DrawingPtr& before, bool ran, std::optional<std:
 }
 
 std::expected<Json, EngineError> Session::execute(std::string_view id, const Json& params) {
-    const CommandSpec* spec = cmd::find_command(id);
+    const CommandSpec* spec = commands().find(id);
     if (spec == nullptr) return std::unexpected(EngineError::unknown_command(ascii::lower(id)));
     if (spec->enabled) {
         if (auto reason = spec->enabled(*this)) {
@@ -139,8 +142,8 @@ std::expected<std::optional<Input>, EngineError> Session::modifier_point(Vec2 pi
 // ---- interactive commands ----
 
 std::expected<void, EngineError> Session::start(std::string_view typed_name) {
-    const std::string id = cmd::resolve_alias(ascii::trim(typed_name));
-    const CommandSpec* spec = cmd::find_command(id);
+    const std::string id = commands().resolve_alias(ascii::trim(typed_name), &cmd::file::pgp::user_alias);
+    const CommandSpec* spec = commands().find(id);
     if (spec == nullptr) return std::unexpected(EngineError::unknown_command(id));
     if (spec->enabled) {
         if (auto reason = spec->enabled(*this)) {
@@ -331,7 +334,7 @@ std::expected<void, EngineError> Session::cmdline(std::string_view text) {
     if (t.size() > 1 && t.front() == '\'') return start(t.substr(1));
     const Prompt p = active_prompt();
     if (!t.empty() && !p.accept.text && !p.match_keyword(t) && !units::parse_number(t)) {
-        const CommandSpec* spec = cmd::find_command(cmd::resolve_alias(t));
+        const CommandSpec* spec = commands().find(commands().resolve_alias(t, &cmd::file::pgp::user_alias));
         if (spec != nullptr && spec->transparent) return start(t);
     }
     auto in = typed(text);

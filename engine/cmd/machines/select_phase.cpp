@@ -130,7 +130,7 @@ SelectRun::SelectRun(std::string id, std::string name, std::optional<std::string
     : id_(std::move(id)), name_(std::move(name)), prompt_text_(std::move(prompt_text)) {}
 
 StepResult SelectRun::run(std::string_view id, Session& session, const std::vector<Handle>& handles) {
-    const CommandSpec* spec = find_command(id);
+    const CommandSpec* spec = session.commands().find(id);
     if (spec == nullptr) return std::unexpected(EngineError::unknown_command(std::string(id)));
     Json list = Json::array();
     for (Handle h : handles) list.push_back(h.hex());
