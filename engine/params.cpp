@@ -127,7 +127,7 @@ namespace {
 std::expected<Handle, EngineError> handle_value(std::string_view key, const Json& v) {
     if (v.is_string()) {
         if (auto h = Handle::parse_hex(v.get_ref<const std::string&>())) return *h;
-    } else if (v.is_number_unsigned()) {
+    } else if (v.is_number_integer() && (v.is_number_unsigned() || v.get<std::int64_t>() >= 0)) {
         return Handle(v.get<std::uint64_t>());
     }
     return std::unexpected(EngineError::message(msg::not_a_handle(key, brivok_doc::json::dump(v))));

@@ -25,7 +25,8 @@ const Json* member(const Json& params, std::string_view key) {
 // A non-negative JSON integer written without fraction or exponent.
 std::optional<std::size_t> index_param(const Json& params) {
     const Json* v = member(params, "index");
-    if (v == nullptr || !v->is_number_unsigned()) return std::nullopt;
+    if (v == nullptr || !v->is_number_integer()) return std::nullopt;
+    if (!v->is_number_unsigned() && v->get<std::int64_t>() < 0) return std::nullopt;
     const auto n = v->get<std::uint64_t>();
     if (n > SIZE_MAX) return SIZE_MAX;
     return static_cast<std::size_t>(n);
