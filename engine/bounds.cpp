@@ -22,11 +22,10 @@ Bounds2 prim_box(const Prim& p) {
             if constexpr (std::is_same_v<T, Prim::Seg>) {
                 return v.seg.bounds();
             } else if constexpr (std::is_same_v<T, Prim::Circle>) {
-                Bounds2 b;
+                // Centre minus and plus the radius, as they come: a radius that overflows
+                // shows in the box.
                 const Vec2 r{v.radius, v.radius};
-                b.add(v.center - r);
-                b.add(v.center + r);
-                return b;
+                return Bounds2::of(v.center - r, v.center + r);
             } else if constexpr (std::is_same_v<T, Prim::Ellipse>) {
                 return v.ellipse.bounds();
             } else if constexpr (std::is_same_v<T, Prim::Spline>) {
