@@ -2,6 +2,7 @@
 
 #include "engine/cmd/edit/undo.hpp"
 #include "engine/cmd/file/file.hpp"
+#include "engine/cmd/machines/select_phase.hpp"
 
 namespace brivok_engine::test {
 
@@ -36,6 +37,14 @@ std::vector<CommandSpec> test_specs() {
     tz.transparent = true;
     tz.machine = [](Session&) -> std::expected<std::unique_ptr<Interactive>, EngineError> {
         return std::make_unique<TestLineM>();
+    };
+    auto& erase = add("t.erase", "Erase", &run_erase, true);
+    erase.machine = [](Session&) -> std::expected<std::unique_ptr<Interactive>, EngineError> {
+        return std::make_unique<cmd::machines::SelectRun>("t.erase", "TERASE");
+    };
+    auto& one = add("t.one", "One", &run_erase, true);
+    one.machine = [](Session&) -> std::expected<std::unique_ptr<Interactive>, EngineError> {
+        return std::make_unique<cmd::machines::SelectRun>("t.erase", "TONE", "Select an object on the layer to be frozen");
     };
     return out;
 }

@@ -12,6 +12,7 @@
 #include "doc/entity/entity.hpp"
 #include "doc/json.hpp"
 #include "engine/command.hpp"
+#include "engine/params.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::test {
@@ -69,6 +70,8 @@ inline std::expected<Json, EngineError> run_infinite(Session& s, const Json&) {
     return Json();
 }
 
+inline std::expected<Json, EngineError> run_erase(Session& s, const Json& params);
+
 inline std::expected<Json, EngineError> run_nothing(Session&, const Json&) { return Json{{"message", "one\r\ntwo"}}; }
 
 // LINE-like machine: each point after the first adds a line; Enter ends; "Undo" and a failing
@@ -120,6 +123,17 @@ public:
     }
     static inline std::vector<Handle> got;
 };
+
+// Removes the target entities: {"message": "{n} erased"}.
+inline std::expected<Json, EngineError> run_erase(Session& s, const Json& params) {
+    auto handles = cmd::targets(s, params);
+    if (!handles) return std::unexpected(handles.error());
+    auto d = s.doc_mut();
+    if (!d) return std::unexpected(d.error());
+    std::size_t n = 0;
+    for (Handle h : *handles) n += (*d)->remove_entity(h) ? 1 : 0;
+    return Json{{"message", std::to_string(n) + " erased"}};
+}
 
 std::vector<CommandSpec> test_specs();
 
