@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -108,8 +109,8 @@ public:
 
     // ---- undo and redo ----
 
-    const std::vector<Snapshot>& undo_stack() const { return undo_; }
-    const std::vector<Snapshot>& redo_stack() const { return redo_; }
+    const std::deque<Snapshot>& undo_stack() const { return undo_; }
+    const std::deque<Snapshot>& redo_stack() const { return redo_; }
     const UndoCtl& undo_ctl() const { return ctl_; }
     std::size_t undo_depth() const { return undo_.size(); }
     void set_undo_auto(bool on) { ctl_.auto_group = on; }
@@ -184,8 +185,8 @@ private:
     void drop_oldest_undo();
 
     std::uint64_t uid_;
-    std::vector<Snapshot> undo_;
-    std::vector<Snapshot> redo_;
+    std::deque<Snapshot> undo_;  // a deque: the oldest step goes at every step once the cap is reached
+    std::deque<Snapshot> redo_;
     UndoCtl ctl_;
     std::vector<std::pair<std::optional<std::string>, View>> views_;
     std::vector<View> previous_views_;

@@ -1,7 +1,6 @@
 #include "engine/finite.hpp"
 
 #include <cmath>
-#include <unordered_set>
 
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
@@ -28,16 +27,25 @@ bool entity_is_finite(const brivok_doc::Drawing& drawing, const brivok_doc::enti
 std::optional<Handle> changed_non_finite(const brivok_doc::Drawing& drawing, const EntityStore* before,
                                          const EntityStore& after) {
     if (before != nullptr && before->same_as(after)) return std::nullopt;
-    // Chunk serials, not addresses: a freed chunk's address may come back for a new chunk.
-    std::unordered_set<std::uint64_t> kept;
-    if (before != nullptr) {
-        kept.reserve(before->chunk_count());
-        for (const auto& c : before->chunk_slices()) kept.insert(c->serial());
-    }
+    const auto old = before != nullptr ? before->chunk_slices() : std::span<const brivok_doc::store::ChunkPtr>{};
     for (const auto& chunk : after.chunk_slices()) {
-        if (kept.contains(chunk->serial())) continue;
-        for (const auto& e : chunk->entities) {
-            if (before != nullptr && before->get(e->handle).get() == e.get()) continue;
+        // A chunk keeps its id when it is copied or moved, so the former chunk of the same id is
+        // found in constant time; the same serial means the very same chunk object (serials,
+        // unlike addresses, are never reused), shared unchanged.
+        const brivok_doc::store::Chunk* was = nullptr;
+        if (before != nullptr) {
+            if (auto pos = before->chunk_pos(chunk->id); pos && *pos < old.size()) was = old[*pos].get();
+        }
+        if (was != nullptr && was->serial() == chunk->serial()) continue;
+        // Within a changed chunk most entities sit where they sat and are compared there; an
+        // entity is skipped only when it is the very same shared record as before.
+        for (std::size_t j = 0; j < chunk->entities.size(); ++j) {
+            const auto& e = chunk->entities[j];
+            if (was != nullptr && j < was->handles.size() && was->handles[j] == chunk->handles[j]) {
+                if (was->entities[j] == e) continue;
+            } else if (before != nullptr && before->get(e->handle) == e) {
+                continue;
+            }
             if (!entity_is_finite(drawing, *e)) return e->handle;
         }
     }
