@@ -129,14 +129,15 @@ struct Context {
 // ---- records ----
 
 std::shared_ptr<const ChunkIx> ChunkIx::build(const brivok_doc::Drawing& drawing,
-                                              const brivok_doc::store::Chunk& chunk) {
+                                              std::shared_ptr<const brivok_doc::store::Chunk> chunk) {
     auto r = std::make_shared<ChunkIx>();
-    r->entities = chunk.entities;
-    r->bounds.reserve(chunk.entities.size());
-    r->source = chunk.serial();
+    const auto& entities = chunk->entities;
+    r->bounds.reserve(entities.size());
+    r->source = chunk->serial();
     r->key = next_key();
-    for (std::size_t i = 0; i < chunk.entities.size(); ++i) {
-        const auto& e = *chunk.entities[i];
+    r->chunk = std::move(chunk);
+    for (std::size_t i = 0; i < entities.size(); ++i) {
+        const auto& e = *entities[i];
         const auto t = e.kind.type();
         const Bounds2 b = bounds::entity(drawing, e);
         r->bounds.push_back(b);
@@ -153,7 +154,9 @@ std::shared_ptr<const ChunkIx> ChunkIx::build(const brivok_doc::Drawing& drawing
 
 struct SpatialIndex::Impl {
     Context context;
-    std::vector<std::uint64_t> serials;  // of the store's chunks, in store order
+    // The chunks indexed, in store order. The records hold them, so comparing these addresses
+    // with a store's chunks is an identity test no freed chunk can fool.
+    std::vector<const brivok_doc::store::Chunk*> chunks;
     std::vector<std::pair<std::uint32_t, std::shared_ptr<const ChunkIx>>> records;
     std::unordered_map<std::uint32_t, std::uint32_t> base_of_key;
     std::vector<std::uint32_t> unbounded;
@@ -181,24 +184,24 @@ std::shared_ptr<const SpatialIndex> SpatialIndex::build_from(const brivok_doc::D
     }
 
     const auto chunks = store.chunk_slices();
-    im.serials.reserve(chunks.size());
+    im.chunks.reserve(chunks.size());
     im.records.reserve(chunks.size());
     std::size_t kept = 0;
     std::uint64_t base = 0;
     for (const auto& c : chunks) {
-        im.serials.push_back(c->serial());
+        im.chunks.push_back(c.get());
         std::shared_ptr<const ChunkIx> r;
         if (auto it = reuse.find(c->serial()); it != reuse.end()) {
             r = it->second;
             ++kept;
         } else {
-            r = ChunkIx::build(drawing, *c);
+            r = ChunkIx::build(drawing, c);
             ++im.built;
         }
         const std::uint32_t b = sat32(base);
         im.base_of_key[r->key] = b;
         for (std::uint32_t pos : r->unbounded) im.unbounded.push_back(b + pos);
-        base += r->entities.size();
+        base += r->size();
         im.records.emplace_back(b, std::move(r));
     }
 
@@ -261,8 +264,8 @@ const EntityPtr* SpatialIndex::entity(std::uint32_t id) const {
     if (it == recs.begin()) return nullptr;
     --it;
     const std::uint32_t pos = id - it->first;
-    if (pos >= it->second->entities.size()) return nullptr;
-    return &it->second->entities[pos];
+    if (pos >= it->second->size()) return nullptr;
+    return &it->second->chunk->entities[pos];
 }
 
 Bounds2 SpatialIndex::bounds(std::uint32_t id) const {
@@ -286,10 +289,10 @@ std::size_t SpatialIndex::built_records() const { return impl_->built; }
 
 bool SpatialIndex::serves(const brivok_doc::Drawing& drawing, const brivok_doc::store::EntityStore& store) const {
     const auto chunks = store.chunk_slices();
-    const auto& serials = impl_->serials;
-    if (chunks.size() != serials.size()) return false;
+    const auto& mine = impl_->chunks;
+    if (chunks.size() != mine.size()) return false;
     for (std::size_t i = 0; i < chunks.size(); ++i) {
-        if (chunks[i]->serial() != serials[i]) return false;
+        if (chunks[i].get() != mine[i]) return false;
     }
     return impl_->context.same_scales(drawing) && impl_->context.same_tables(drawing);
 }

@@ -34,18 +34,22 @@ namespace brivok_engine::spatial {
 
 using EntityPtr = std::shared_ptr<const brivok_doc::entity::Entity>;
 
-// The record of one store chunk; never changed once built, shared by successive indexes.
+// The record of one store chunk; never changed once built, shared by successive indexes. It
+// holds the chunk it was built from, so the chunk's entities stay reachable and its identity
+// can't be taken by another chunk while the record lives.
 struct ChunkIx {
-    std::vector<EntityPtr> entities;              // in store order
+    std::shared_ptr<const brivok_doc::store::Chunk> chunk;  // the entities, in store order
     std::vector<brivok_geom::Bounds2> bounds;     // one per entity
     std::vector<std::uint32_t> unbounded;         // positions of rays and construction lines
     std::uint64_t source = 0;                     // the serial of the chunk it was built from
     std::uint32_t key = 0;                        // unique in the process, from 1
     bool uses_blocks = false;                     // holds block references, dimensions or multileaders
 
+    std::size_t size() const { return bounds.size(); }
+
     // Measures every entity of the chunk in the drawing.
     static std::shared_ptr<const ChunkIx> build(const brivok_doc::Drawing& drawing,
-                                                const brivok_doc::store::Chunk& chunk);
+                                                std::shared_ptr<const brivok_doc::store::Chunk> chunk);
 };
 
 // What entity boxes depend on besides the entity, as two parts: the scales every box may

@@ -37,7 +37,7 @@ TEST(SpatialIndex, IdsCountAcrossChunks) {
     std::uint32_t expected_first = 0;
     for (const auto& [first, rec] : chunks) {
         EXPECT_EQ(first, expected_first);
-        expected_first += static_cast<std::uint32_t>(rec->entities.size());
+        expected_first += static_cast<std::uint32_t>(rec->size());
     }
     EXPECT_EQ(ids(*ix, Bounds2::of({2026, -1}, {2026.1, 1})), (std::vector<std::uint32_t>{2026}));
     // Borders count, and the ids resolve to the entities in store order.
