@@ -12,15 +12,17 @@
 #include "engine/cmd/edit/undo.hpp"
 #include "engine/cmd/file/file.hpp"
 #include "engine/cmd/file/pgp.hpp"
+#include "engine/cmd/options/options.hpp"
 #include "engine/command.hpp"
 
 namespace brivok_engine::cmd {
 
 std::span<const Module> modules() {
     static const Module list[] = {
-        {"file", &file::specs, nullptr, nullptr},
+        {"file", &file::specs, &file::variables, nullptr},
         {"file::pgp", &file::pgp::specs, nullptr, nullptr},
         {"edit", &edit::specs, nullptr, nullptr},
+        {"options", &options::specs, nullptr, nullptr},
     };
     return list;
 }

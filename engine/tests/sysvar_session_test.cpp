@@ -107,3 +107,21 @@ TEST(Targets, HandleListsAndTheSelection) {
     EXPECT_EQ(t(R"({})"), "101 102 ");
     EXPECT_EQ(t("[1]"), "101 102 ");
 }
+
+TEST(Options, SettingsAfterTheDefaults) {
+    Session s = Session::create();
+    s.settings().orthomode = true;
+    auto r = s.execute("options", *dj::parse(R"({"reset":true,"OSMODE":0})"));
+    ASSERT_TRUE(r) << r.error().text();
+    EXPECT_EQ(dj::dump(*r), R"({"settings":{"OSMODE":0}})");
+    EXPECT_EQ(s.settings().osmode, 0u);
+    EXPECT_FALSE(s.settings().orthomode);
+    EXPECT_EQ(s.execute("options", *dj::parse(R"({"PICKBOX":-3})")).error().text(),
+              "invalid parameters for `setvar`: invalid value for PICKBOX");
+    // The template of `new` is a table-backed variable of the document module.
+    EXPECT_EQ(set(s, "qnewtemplate", R"(" /t/a.dwt ")"), "ok");
+    EXPECT_EQ(get(s, "QNEWTEMPLATE"), R"("/t/a.dwt")");
+    EXPECT_EQ(set(s, "QNEWTEMPLATE", "1"), "invalid parameters for `setvar`: invalid value for QNEWTEMPLATE");
+    EXPECT_EQ(set(s, "QNEWTEMPLATE", R"(".")"), "ok");
+    EXPECT_EQ(get(s, "QNEWTEMPLATE"), R"("")");
+}

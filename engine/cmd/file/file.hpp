@@ -24,6 +24,8 @@ namespace brivok_engine::cmd::file {
 
 // The eight records, in table order (registration position 1).
 std::vector<CommandSpec> specs();
+// The module's table-backed system variable: QNEWTEMPLATE (text).
+std::vector<sysvars::TableVar> variables();
 
 // ---- file names ----
 
