@@ -329,11 +329,12 @@ std::expected<void, EngineError> Session::cmdline(std::string_view text) {
         if (t.empty()) return input(Input::enter());
         return start(t);
     }
-    // A transparent command: "'name" always; a bare name at a prompt that takes no text, when
-    // it is none of the prompt's keywords.
+    // A transparent command: "'name" always; a bare name at a prompt that takes neither text
+    // nor objects (where "p" and "l" are selection words), when it is none of its keywords.
     if (t.size() > 1 && t.front() == '\'') return start(t.substr(1));
     const Prompt p = active_prompt();
-    if (!t.empty() && !p.accept.text && !p.match_keyword(t) && !units::parse_number(t)) {
+    if (!t.empty() && !select_mode_ && !p.accept.text && !p.accept.select && !p.match_keyword(t) &&
+        !units::parse_number(t)) {
         const CommandSpec* spec = commands().find(commands().resolve_alias(t, &cmd::file::pgp::user_alias));
         if (spec != nullptr && spec->transparent) return start(t);
     }
