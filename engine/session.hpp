@@ -178,8 +178,7 @@ public:
     // AUNITS, ANGBASE and ANGDIR of the active drawing (all zero without a document).
     AngleSettings angle_settings() const;
     // The properties of new entities from the header: CLAYER, CECOLOR (with CECOLOR_RGB),
-    // CELTYPE, CELWEIGHT, CELTSCALE, CPLOTSTYLE, and the current annotation scale where a style
-    // is annotative.
+    // CELTYPE, CELWEIGHT, CELTSCALE, CPLOTSTYLE.
     brivok_doc::entity::Common current_common() const;
     // Zooms the active document to the extents of `space()` (the limits when empty).
     std::expected<void, EngineError> zoom_extents();
@@ -201,7 +200,8 @@ public:
 
     // ---- entities ----
 
-    // Adds an entity with the current properties to `space()`.
+    // Adds an entity with the current properties to `space()`; a kind whose style is annotative
+    // also gets the current annotation scale.
     std::expected<Handle, EngineError> add_entity(brivok_doc::entity::EntityKind kind);
     // The grip points of an entity of model space or a layout ("no such object").
     std::expected<std::vector<Vec2>, EngineError> grips_of(Handle handle) const;

@@ -9,6 +9,7 @@
 #include "engine/bounds.hpp"
 #include "engine/hooks.hpp"
 #include "engine/session.hpp"
+#include "render/paper.hpp"
 
 namespace brivok_engine {
 
@@ -17,35 +18,6 @@ using brivok_doc::Space;
 using brivok_geom::Bounds2;
 
 namespace {
-
-// The paper of a layout in paper units (width across, height), from its page setup: millimetres
-// in a metric drawing, inches otherwise. A size that is not a positive finite number stands for
-// the default letter sheet.
-std::optional<Vec2> sheet_size(const Drawing& drawing, std::string_view layout_name) {
-    const brivok_doc::tables::Layout* layout = nullptr;
-    for (const auto& l : drawing.layouts) {
-        if (l.name == layout_name) {
-            layout = &l;
-            break;
-        }
-    }
-    if (layout == nullptr) layout = drawing.layout(layout_name);
-    if (layout == nullptr) return std::nullopt;
-    const auto& page = layout->pageSetup;
-    double w = page.widthMm;
-    double h = page.heightMm;
-    if (!(std::isfinite(w) && w > 0 && std::isfinite(h) && h > 0)) {
-        w = 215.9;
-        h = 279.4;
-    }
-    w = std::min(w, 100000.0);
-    h = std::min(h, 100000.0);
-    double across = std::min(w, h);
-    double up = std::max(w, h);
-    if (page.landscape) std::swap(across, up);
-    const double unit = drawing.header.i64("MEASUREMENT", 0) == 1 ? 1.0 : 25.4;
-    return Vec2{across / unit, up / unit};
-}
 
 Vec2 header_point(const Drawing& drawing, std::string_view name, Vec2 fallback) {
     if (auto p = drawing.header.point(name)) return Vec2{p->x, p->y};
@@ -201,7 +173,7 @@ std::expected<Bounds2, EngineError> Session::zoom_limits() const {
     const DocState& doc = **s;
     const Drawing& drawing = *doc.current;
     if (doc.layout && !doc.active_viewport()) {
-        if (auto sheet = sheet_size(drawing, *doc.layout)) return Bounds2::of(Vec2{0, 0}, *sheet);
+        if (auto sheet = brivok_render::paper::sheet(drawing, *doc.layout)) return Bounds2::of(Vec2{0, 0}, sheet->size);
     }
     const Vec2 lo = header_point(drawing, "LIMMIN", Vec2{0, 0});
     const Vec2 hi = header_point(drawing, "LIMMAX", Vec2{12, 9});
@@ -236,6 +208,8 @@ std::expected<Handle, EngineError> Session::add_entity(brivok_doc::entity::Entit
     brivok_doc::entity::Common common = current_common();
     auto drawing = doc_mut();
     if (!drawing) return std::unexpected(drawing.error());
+    // A kind whose style is annotative starts with the current annotation scale.
+    if ((*drawing)->annotative_by_style(kind)) common.annoScales = {(*drawing)->current_anno_scale()};
     auto h = (*drawing)->add(target, std::move(common), std::move(kind));
     if (!h) return std::unexpected(EngineError::from(h.error()));
     return *h;

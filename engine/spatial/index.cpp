@@ -13,8 +13,10 @@
 #include <boost/iterator/function_output_iterator.hpp>
 #include <boost/geometry/index/rtree.hpp>
 
+#include "doc/dim_style.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
+#include "doc/extents.hpp"
 #include "engine/bounds.hpp"
 
 namespace brivok_engine::spatial {
@@ -73,7 +75,7 @@ struct Context {
     std::vector<brivok_doc::AnnoScale> scales;
     // Boxes measured through blocks: the block definitions, dimension styles and layers.
     std::vector<std::pair<std::string, std::shared_ptr<const brivok_doc::tables::Block>>> blocks;
-    std::vector<std::shared_ptr<const brivok_doc::tables::DimStyle>> dim_styles;
+    std::vector<brivok_doc::tables::DimStyle> dim_styles;
     std::vector<std::tuple<std::string, bool, bool>> layers;
 
     static Context of(const brivok_doc::Drawing& d) {
@@ -129,7 +131,8 @@ struct Context {
 // ---- records ----
 
 std::shared_ptr<const ChunkIx> ChunkIx::build(const brivok_doc::Drawing& drawing,
-                                              std::shared_ptr<const brivok_doc::store::Chunk> chunk) {
+                                              std::shared_ptr<const brivok_doc::store::Chunk> chunk,
+                                              brivok_doc::extents::Measurer* measurer) {
     auto r = std::make_shared<ChunkIx>();
     const auto& entities = chunk->entities;
     r->bounds.reserve(entities.size());
@@ -139,7 +142,7 @@ std::shared_ptr<const ChunkIx> ChunkIx::build(const brivok_doc::Drawing& drawing
     for (std::size_t i = 0; i < entities.size(); ++i) {
         const auto& e = *entities[i];
         const auto t = e.kind.type();
-        const Bounds2 b = bounds::entity(drawing, e);
+        const Bounds2 b = measurer != nullptr ? measurer->entity_bounds(e) : bounds::entity(drawing, e);
         r->bounds.push_back(b);
         // Rays and construction lines have no box; an entity whose box reaches infinity can't
         // stand in the tree either, so both are found through the unbounded list.
@@ -184,6 +187,7 @@ std::shared_ptr<const SpatialIndex> SpatialIndex::build_from(const brivok_doc::D
     }
 
     const auto chunks = store.chunk_slices();
+    brivok_doc::extents::Measurer measurer(drawing);
     im.chunks.reserve(chunks.size());
     im.records.reserve(chunks.size());
     std::size_t kept = 0;
@@ -195,7 +199,7 @@ std::shared_ptr<const SpatialIndex> SpatialIndex::build_from(const brivok_doc::D
             r = it->second;
             ++kept;
         } else {
-            r = ChunkIx::build(drawing, c);
+            r = ChunkIx::build(drawing, c, &measurer);
             ++im.built;
         }
         const std::uint32_t b = sat32(base);

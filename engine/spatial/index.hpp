@@ -29,6 +29,9 @@
 namespace brivok_doc::store {
 class Chunk;
 }
+namespace brivok_doc::extents {
+class Measurer;
+}
 
 namespace brivok_engine::spatial {
 
@@ -47,9 +50,11 @@ struct ChunkIx {
 
     std::size_t size() const { return bounds.size(); }
 
-    // Measures every entity of the chunk in the drawing.
+    // Measures every entity of the chunk in the drawing (through the measurer when one is given,
+    // so that a pass over many chunks measures each block once).
     static std::shared_ptr<const ChunkIx> build(const brivok_doc::Drawing& drawing,
-                                                std::shared_ptr<const brivok_doc::store::Chunk> chunk);
+                                                std::shared_ptr<const brivok_doc::store::Chunk> chunk,
+                                                brivok_doc::extents::Measurer* measurer = nullptr);
 };
 
 // What entity boxes depend on besides the entity, as two parts: the scales every box may

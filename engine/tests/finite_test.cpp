@@ -61,8 +61,12 @@ TEST(NonFinite, StoredNumbersThenTheBox) {
     const auto probe = [&](ent::EntityKind k) { return finite::entity_is_finite(d, entity(1, std::move(k))); };
     EXPECT_TRUE(probe(line(0, 0, 1, 1)));
     EXPECT_FALSE(probe(line(std::nan(""), 0, 1, 1)));
-    // Finite numbers whose box reaches infinity.
-    EXPECT_FALSE(probe(ent::Circle{Vec3{1e308, 0, 0}, 1.7e308}));
+    // Finite numbers whose box reaches infinity: column widths that add up past the largest
+    // double.
+    ent::Table wide;
+    wide.colWidths = {1e308, 1e308};
+    wide.rowHeights = {1};
+    EXPECT_FALSE(probe(wide));
     ent::Entity common = entity(1, line(0, 0, 1, 1));
     common.common.extrusion.z = kInf;
     EXPECT_FALSE(finite::entity_is_finite(d, common));

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "doc/tables/block.hpp"
 #include "doc/tables/group.hpp"
 #include "engine/spatial/index.hpp"
 #include "engine/tests/support.hpp"
@@ -210,4 +211,26 @@ TEST(Selection, TheIndexAnswersAsTheScanDoes) {
         EXPECT_EQ(select::select_fence(small, kModel, fence), select::select_fence(big, kModel, fence));
         EXPECT_EQ(select::select_polygon(small, kModel, fence, true), select::select_polygon(big, kModel, fence, true));
     }
+}
+
+TEST(Window, TextsAndBlockReferencesByTheirBoxes) {
+    Drawing d = Drawing::new_imperial();
+    ent::Text text;
+    text.height = 1;
+    text.value = "ABCD";  // 0.9 x 1 per character: the box (0, 0) to (3.6, 1)
+    const Handle t = add(d, text);
+    EXPECT_EQ(select::pick(d, kModel, {1, 0.5}, 0.1), t);
+    EXPECT_EQ(select::select_window(d, kModel, box(1, 0.2, 2, 0.8), true), (std::vector<Handle>{t}));
+    EXPECT_TRUE(select::select_window(d, kModel, box(1, 0.2, 2, 0.8), false).empty());
+
+    auto block = std::make_shared<brivok_doc::tables::Block>("B");
+    ASSERT_TRUE(block->entities.push(ent::Entity{Handle(0x900), {}, line(0, 0, 10, 10)}));
+    d.blocks["B"] = block;
+    ent::Insert ref;
+    ref.block = "B";
+    ref.insert = {100, 0, 0};
+    const Handle r = add(d, ref);
+    EXPECT_EQ(select::select_window(d, kModel, box(104, 1, 105, 2), true), (std::vector<Handle>{r}));
+    EXPECT_EQ(select::select_window(d, kModel, box(99, -1, 111, 11), false), (std::vector<Handle>{r}));
+    EXPECT_EQ(select::pick(d, kModel, {110, 5}, 0.1), r);  // on its box outline
 }

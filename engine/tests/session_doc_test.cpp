@@ -116,3 +116,20 @@ TEST(DocumentViews, ThroughALayoutViewport) {
     doc.set_view(View{Vec2{0, 0}, 1e-13});
     EXPECT_EQ(doc.view(), (View{Vec2{60, 60}, 16}));
 }
+
+TEST(SessionDocuments, AnnotativeStylesGiveTheCurrentScale) {
+    Session s = Session::create();
+    auto* d = s.doc_mut().value();
+    for (auto& style : d->text_styles) style.annotative = true;
+    ent::Text text;
+    text.height = 1;
+    text.value = "A";
+    text.style = d->text_styles.front().name;
+    auto h = s.add_entity(text);
+    ASSERT_TRUE(h);
+    const auto e = (*s.doc())->entity(*h);
+    ASSERT_EQ(e->common.annoScales.size(), 1u);
+    EXPECT_EQ(e->common.annoScales[0].name, (*s.doc())->current_anno_scale().name);
+    auto plain = s.add_entity(line(0, 0, 1, 1));
+    EXPECT_TRUE((*s.doc())->entity(*plain)->common.annoScales.empty());
+}
