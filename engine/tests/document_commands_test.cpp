@@ -18,14 +18,16 @@ namespace dj = brivok_doc::json;
 
 namespace {
 
-constexpr std::uint8_t kSentinel[22] = {0x41, 0x75, 0x74, 0x6F, 0x43, 0x41, 0x44, 0x20, 0x42, 0x69, 0x6E,
-                                        0x61, 0x72, 0x79, 0x20, 0x44, 0x58, 0x46, 0x0D, 0x0A, 0x1A, 0x00};
+std::string sentinel() {
+    auto b = file::binary_dxf_sentinel();
+    return std::string(b.begin(), b.end());
+}
 
 // "lines:N" or "unknown:A,A,B", optionally after the binary sentinel.
 std::expected<std::shared_ptr<brivok_doc::Drawing>, std::string> toy_read(std::span<const std::uint8_t> bytes,
                                                                           std::string_view) {
     std::string text(bytes.begin(), bytes.end());
-    if (text.size() >= 22 && std::equal(kSentinel, kSentinel + 22, bytes.begin())) text.erase(0, 22);
+    if (text.starts_with(sentinel())) text.erase(0, sentinel().size());
     if (text.starts_with("lines:")) return lines_drawing(std::stoul(text.substr(6)));
     if (text.starts_with("unknown:")) {
         auto d = lines_drawing(0);
@@ -101,8 +103,7 @@ TEST_F(DocumentCommands, Open) {
     // A path wins over data.
     EXPECT_EQ(run("open", Json{{"path", p}, {"data", "????"}}), R"({"entities":3,"index":2})");
     // Binary DXF sets the document's flag.
-    std::string bin(reinterpret_cast<const char*>(kSentinel), 22);
-    EXPECT_EQ(run("open", Json{{"path", write("b.dxf", bin + "lines:1")}}), R"({"entities":1,"index":3})");
+    EXPECT_EQ(run("open", Json{{"path", write("b.dxf", sentinel() + "lines:1")}}), R"({"entities":1,"index":3})");
     EXPECT_TRUE(s.document(3).binary_dxf);
     EXPECT_FALSE(s.document(2).binary_dxf);
 
@@ -213,8 +214,7 @@ TEST_F(DocumentCommands, QuickSaveKeepsBinaryDxf) {
     s.open_drawing(lines_drawing(1), "Drawing1", std::nullopt);
     EXPECT_EQ(run("qsave", Json::object()),
               "invalid parameters for `qsave`: drawing has no file name yet; use saveas {path}");
-    std::string bin(reinterpret_cast<const char*>(kSentinel), 22);
-    const std::string p = write("bin.dxf", bin + "lines:1");
+    const std::string p = write("bin.dxf", sentinel() + "lines:1");
     ASSERT_EQ(run("open", Json{{"path", p}}), R"({"entities":1,"index":1})");
     EXPECT_EQ(run("qsave", Json::object()), R"({"bytes":17,"path":")" + p + R"("})");
     EXPECT_EQ(slurp(p), "V:same:bin:AC1032");

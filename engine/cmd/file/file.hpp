@@ -93,6 +93,7 @@ std::expected<std::size_t, EngineError> open_bytes(Session& session, std::span<c
 
 // The 22-byte sentinel that begins a binary DXF file.
 bool is_binary_dxf(std::span<const std::uint8_t> bytes);
+std::span<const std::uint8_t> binary_dxf_sentinel();
 
 // ---- templates ----
 
