@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,6 +58,22 @@ struct UndoCtl {
     friend bool operator==(const UndoCtl&, const UndoCtl&) = default;
 };
 
+// The layout viewport through which model space is edited: where it sits on the paper and which
+// part of model space it shows.
+struct ActiveViewport {
+    Handle handle;
+    Vec2 center;        // on the paper
+    double width = 0;   // on the paper
+    double height = 0;
+    Vec2 view_center;   // in model space
+    double view_height = 0;
+    bool locked = false;  // display locked: zooms move the paper view instead
+
+    // Model space to paper and back through this viewport.
+    View to_model(const View& paper) const;
+    View to_paper(const View& model) const;
+};
+
 // The tiled model viewports of a document: kept beside the drawing, not restored by undo.
 struct ModelTiles {
     std::vector<std::pair<Vec2, Vec2>> rects;  // lower-left, upper-right
@@ -92,8 +109,8 @@ public:
 
     // ---- undo and redo ----
 
-    const std::vector<Snapshot>& undo_stack() const { return undo_; }
-    const std::vector<Snapshot>& redo_stack() const { return redo_; }
+    const std::deque<Snapshot>& undo_stack() const { return undo_; }
+    const std::deque<Snapshot>& redo_stack() const { return redo_; }
     const UndoCtl& undo_ctl() const { return ctl_; }
     std::size_t undo_depth() const { return undo_.size(); }
     void set_undo_auto(bool on) { ctl_.auto_group = on; }
@@ -136,6 +153,10 @@ public:
 
     // ---- views (defined with the document model: an active layout viewport maps them) ----
 
+    // The kept viewport, while it names a viewport entity of the current layout whose height
+    // and view height both exceed 1e-12.
+    std::optional<ActiveViewport> active_viewport() const;
+
     // The stored view of the current space; centre (6, 4.5) and height 10 when none is stored.
     // Through an active layout viewport the view is mapped into model coordinates.
     View view() const;
@@ -157,12 +178,15 @@ public:
     const std::vector<std::pair<std::optional<std::string>, View>>& views() const { return views_; }
 
 private:
+    // The view stored for the current space (the paper view while a viewport is active).
+    View stored_view() const;
+    void put_stored_view(View v);
     void push_undo(Snapshot s);
     void drop_oldest_undo();
 
     std::uint64_t uid_;
-    std::vector<Snapshot> undo_;
-    std::vector<Snapshot> redo_;
+    std::deque<Snapshot> undo_;  // a deque: the oldest step goes at every step once the cap is reached
+    std::deque<Snapshot> redo_;
     UndoCtl ctl_;
     std::vector<std::pair<std::optional<std::string>, View>> views_;
     std::vector<View> previous_views_;

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "doc/error.hpp"
+
 namespace brivok_engine {
 
 EngineError EngineError::unknown_command(std::string id) {
@@ -26,6 +28,8 @@ EngineError EngineError::internal(std::string id, std::string text) {
     return EngineError(Kind::Internal, std::move(id), std::move(text));
 }
 
+EngineError EngineError::from(const brivok_doc::DocError& error) { return message(error.message()); }
+
 std::string EngineError::text() const {
     switch (kind_) {
         case Kind::UnknownCommand: return fmt::format("unknown command `{}`", id_);
@@ -45,6 +49,11 @@ namespace msg {
 
 std::string machine_fault(std::string_view machine, std::string_view fault) {
     return fmt::format("Internal error in {}: {}", machine, fault);
+}
+
+std::string non_finite(std::string_view handle) {
+    return fmt::format(
+        "object {}: the result has infinite or undefined coordinates; the drawing was kept as it was", handle);
 }
 
 std::string no_snap_found(std::string_view mode_name) {
@@ -84,6 +93,8 @@ std::string must_be_path(std::string_view key) { return fmt::format("`{}` must b
 std::string read_only(std::string_view name) { return fmt::format("{} is read-only", name); }
 
 std::string invalid_value(std::string_view name) { return fmt::format("invalid value for {}", name); }
+
+std::string unknown_variable(std::string_view name) { return fmt::format("unknown variable `{}`", name); }
 
 std::string path_error(std::string_view path, std::string_view reason) {
     return fmt::format("{}: {}", path, reason);

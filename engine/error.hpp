@@ -75,6 +75,10 @@ inline constexpr std::string_view kNothingSelected = "nothing selected";
 inline constexpr std::string_view kCancel = "*Cancel*";
 inline constexpr std::string_view kCommandPrompt = "Command:";
 inline constexpr std::string_view kTooManyModifiers = "Too many point modifiers.";
+inline constexpr std::string_view kNoSuchViewport = "No such viewport.";
+inline constexpr std::string_view kNoSuchObject = "no such object";
+// "{handle}: the result has infinite or undefined coordinates; the drawing was kept as it was"
+std::string non_finite(std::string_view handle);
 // "Internal error in {machine name}: {fault}" (a fault inside a machine's input)
 std::string machine_fault(std::string_view machine, std::string_view fault);
 // "No {snap display name} found for specified point."
@@ -104,6 +108,8 @@ inline constexpr std::string_view kGivenText = "the given text";
 std::string read_only(std::string_view name);
 // "invalid value for {NAME}"
 std::string invalid_value(std::string_view name);
+// "unknown variable `{name}`"
+std::string unknown_variable(std::string_view name);
 
 // ---- files ----
 // "{path}: {reason}" (a file that can't be read or written, with the system's text)

@@ -22,6 +22,7 @@ Slot<ConstraintsFn> g_constraints;
 Slot<AssocFn> g_assoc;
 Slot<AfterOpenFn> g_after_open;
 Slot<ExpandFn> g_expand;
+Slot<LiveTilesFn> g_live_tiles;
 
 }  // namespace
 
@@ -30,11 +31,13 @@ void set_constraints(ConstraintsFn fn) { g_constraints.set(fn); }
 void set_assoc(AssocFn fn) { g_assoc.set(fn); }
 void set_after_open(AfterOpenFn fn) { g_after_open.set(fn); }
 void set_expand(ExpandFn fn) { g_expand.set(fn); }
+void set_live_tiles(LiveTilesFn fn) { g_live_tiles.set(fn); }
 
 GroupsFn groups() { return g_groups.get(); }
 ConstraintsFn constraints() { return g_constraints.get(); }
 AssocFn assoc() { return g_assoc.get(); }
 AfterOpenFn after_open() { return g_after_open.get(); }
 ExpandFn expand() { return g_expand.get(); }
+LiveTilesFn live_tiles() { return g_live_tiles.get(); }
 
 }  // namespace brivok_engine::hooks

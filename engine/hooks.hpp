@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/doc_fwd.hpp"
+#include "engine/doc_state.hpp"
 #include "engine/error.hpp"
 
 namespace brivok_engine {
@@ -39,12 +40,16 @@ using AfterOpenFn = std::expected<void, EngineError> (*)(Session& session, std::
 // Adds the other members of the groups that selected objects belong to (object selection by
 // pick, implied window, Previous, Last and All).
 using ExpandFn = std::vector<Handle> (*)(const Session& session, std::vector<Handle> handles);
+// The tiled model viewports the active document shows now, for a drawing window of this size in
+// pixels.
+using LiveTilesFn = ModelTiles (*)(const Session& session, Vec2 pixels);
 
 void set_groups(GroupsFn fn);
 void set_constraints(ConstraintsFn fn);
 void set_assoc(AssocFn fn);
 void set_after_open(AfterOpenFn fn);
 void set_expand(ExpandFn fn);
+void set_live_tiles(LiveTilesFn fn);
 
 // The installed functions, or null.
 GroupsFn groups();
@@ -52,6 +57,7 @@ ConstraintsFn constraints();
 AssocFn assoc();
 AfterOpenFn after_open();
 ExpandFn expand();
+LiveTilesFn live_tiles();
 
 }  // namespace hooks
 

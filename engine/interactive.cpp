@@ -107,7 +107,7 @@ Interactive::~Interactive() = default;
 
 StepResult Interactive::begin(Session&) { return Step::Continue; }
 
-void Interactive::preview(const Session&, Vec2, std::vector<brivok_doc::EntityKind>&) const {}
+void Interactive::preview(const Session&, Vec2, std::vector<brivok_doc::entity::EntityKind>&) const {}
 
 StepResult Interactive::escape(Session&) { return Step::Cancel; }
 

@@ -49,7 +49,7 @@ enum class PromptStyle : std::uint8_t {
 
 // The grip a prompt is about, for the front end to highlight.
 struct PromptGrip {
-    Handle handle = 0;
+    Handle handle;
     std::uint32_t index = 0;
 
     friend bool operator==(const PromptGrip&, const PromptGrip&) = default;
@@ -188,7 +188,7 @@ public:
     // The transient entities drawn as the rubber band for this cursor position, appended to
     // `out`; draws nothing by default.
     virtual void preview(const Session& session, Vec2 cursor,
-                         std::vector<brivok_doc::EntityKind>& out) const;
+                         std::vector<brivok_doc::entity::EntityKind>& out) const;
     // The answer to Escape, which the session hands to the running machine: cancelled by
     // default. Machines whose Escape means something else (grip editing ignores it) override it.
     virtual StepResult escape(Session& session);

@@ -4,6 +4,7 @@
 
 #include "doc/json.hpp"
 #include "engine/command.hpp"
+#include "engine/session.hpp"
 #include "engine/typed_input.hpp"
 
 namespace brivok_engine::cmd {
@@ -115,6 +116,45 @@ std::vector<Vec2> distinct_points(const std::vector<Vec2>& points) {
         out.push_back(p);
     }
     return out;
+}
+
+}  // namespace brivok_engine::cmd
+
+namespace brivok_engine::cmd {
+
+namespace {
+
+std::expected<Handle, EngineError> handle_value(std::string_view key, const Json& v) {
+    if (v.is_string()) {
+        if (auto h = Handle::parse_hex(v.get_ref<const std::string&>())) return *h;
+    } else if (v.is_number_integer() && (v.is_number_unsigned() || v.get<std::int64_t>() >= 0)) {
+        return Handle(v.get<std::uint64_t>());
+    }
+    return std::unexpected(EngineError::message(msg::not_a_handle(key, brivok_doc::json::dump(v))));
+}
+
+}  // namespace
+
+std::expected<std::vector<Handle>, EngineError> targets(const Session& session, const Json& params) {
+    if (const Json* list = member(params, "handles"); list && !list->is_null()) {
+        if (!list->is_array()) {
+            return std::unexpected(EngineError::message(msg::handles_not_array(brivok_doc::json::dump(*list))));
+        }
+        std::vector<Handle> out;
+        out.reserve(list->size());
+        for (const Json& e : *list) {
+            auto h = handle_value("handles", e);
+            if (!h) return std::unexpected(h.error());
+            out.push_back(*h);
+        }
+        return out;
+    }
+    if (const Json* one = member(params, "handle"); one && !one->is_null()) {
+        auto h = handle_value("handle", *one);
+        if (!h) return std::unexpected(h.error());
+        return std::vector<Handle>{*h};
+    }
+    return session.selection();
 }
 
 }  // namespace brivok_engine::cmd

@@ -178,9 +178,8 @@ public:
     // AUNITS, ANGBASE and ANGDIR of the active drawing (all zero without a document).
     AngleSettings angle_settings() const;
     // The properties of new entities from the header: CLAYER, CECOLOR (with CECOLOR_RGB),
-    // CELTYPE, CELWEIGHT, CELTSCALE, CPLOTSTYLE, and the current annotation scale where a style
-    // is annotative.
-    brivok_doc::Common current_common() const;
+    // CELTYPE, CELWEIGHT, CELTSCALE, CPLOTSTYLE.
+    brivok_doc::entity::Common current_common() const;
     // Zooms the active document to the extents of `space()` (the limits when empty).
     std::expected<void, EngineError> zoom_extents();
     // The paper sheet of a layout without an active viewport, else LIMMIN..LIMMAX.
@@ -201,12 +200,18 @@ public:
 
     // ---- entities ----
 
-    // Adds an entity with the current properties to `space()`.
-    std::expected<Handle, EngineError> add_entity(brivok_doc::EntityKind kind);
+    // Adds an entity with the current properties to `space()`; a kind whose style is annotative
+    // also gets the current annotation scale.
+    std::expected<Handle, EngineError> add_entity(brivok_doc::entity::EntityKind kind);
     // The grip points of an entity of model space or a layout ("no such object").
     std::expected<std::vector<Vec2>, EngineError> grips_of(Handle handle) const;
 
     // ---- commands ----
+
+    // The command table the session looks commands up in: the process table unless another was
+    // given (tests and embedders assemble their own; it must outlive the session's use of it).
+    const cmd::CommandTable& commands() const;
+    void use_commands(const cmd::CommandTable* table) { table_ = table; }
 
     // The JSON path (see the note above).
     std::expected<Json, EngineError> execute(std::string_view id, const Json& params);
@@ -282,6 +287,15 @@ private:
         std::optional<std::uint64_t> doc_uid;
     };
 
+    DocState* doc_by_uid(std::optional<std::uint64_t> uid);
+    // Groups, constraints, associativity.
+    void after_hooks(const DrawingPtr& before, bool ran, std::optional<std::uint64_t> uid);
+    // The prompt that typed input answers: a pending selection mode's, else the machine's.
+    Prompt active_prompt() const;
+    // Runs the machine's begin (no input) or one input, and acts on its step.
+    std::expected<void, EngineError> step_machine(std::optional<Input> in);
+
+    const cmd::CommandTable* table_ = nullptr;
     std::vector<std::unique_ptr<DocState>> docs_;
     std::size_t active_ = 0;
     std::uint32_t drawing_counter_ = 0;
@@ -298,6 +312,7 @@ private:
     std::shared_ptr<select::SelectMode> select_mode_;     // a selection mode being entered
     std::optional<Vec2> implied_corner_;                  // the first corner of an implied window
     bool single_select_ = false;
+    bool script_mode_ = false;                            // a refused input ends the script
 };
 
 }  // namespace brivok_engine

@@ -77,8 +77,10 @@ std::optional<std::expected<void, EngineError>> set_setting(Settings& settings,
 
 // ---- the header source (defined with the document model) ----
 
-std::optional<Json> header_get(const brivok_doc::Header& header, std::string_view name);
-std::expected<void, EngineError> header_set(brivok_doc::Drawing& drawing, std::string_view name,
+std::optional<Json> header_get(const brivok_doc::header::Header& header, std::string_view name);
+// Sets a header variable that the header holds, read as that variable's kind (SNAPUNIT and
+// GRIDUNIT as points, ANGBASE in degrees or angle text); the header is unchanged on failure.
+std::expected<void, EngineError> header_set(brivok_doc::header::Header& header, std::string_view name,
                                             const Json& value);
 
 // ---- value readers shared by the sources ----

@@ -1,5 +1,6 @@
 #include "engine/units.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -7,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "doc/header.hpp"
 #include "engine/ascii.hpp"
 
 namespace brivok_engine {
@@ -84,6 +86,14 @@ std::string fixed(double v, int decimals) { return fmt::format("{:.{}f}", v, dec
 int clamp_prec(int p) { return p < 0 ? 0 : (p > 8 ? 8 : p); }
 
 }  // namespace
+
+AngleSettings AngleSettings::from_header(const brivok_doc::header::Header& header) {
+    AngleSettings a;
+    a.aunits = static_cast<int>(std::clamp<std::int64_t>(header.i64("AUNITS", 0), -1000, 1000));
+    a.angbase = header.f64("ANGBASE", 0.0);
+    a.clockwise = header.i64("ANGDIR", 0) == 1;
+    return a;
+}
 
 std::optional<double> AngleSettings::direction(std::string_view text) const {
     std::string_view t = ascii::trim(text);

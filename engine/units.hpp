@@ -23,7 +23,7 @@ struct AngleSettings {
 
     // From the header variables AUNITS, ANGBASE and ANGDIR (missing values 0). Defined with the
     // document model.
-    static AngleSettings from_header(const brivok_doc::Header& header);
+    static AngleSettings from_header(const brivok_doc::header::Header& header);
 
     // A typed angle as an absolute direction in radians: read in the AUNITS notation, then turned
     // by ANGBASE in the ANGDIR sense. The prefixes "<<" and "<<<" read the angle without those

@@ -9,15 +9,20 @@
 //  21 file::compare 22 layer      23 layout      24 exchange     25 props
 //  26 inquiry    27 settings      28 options     29 utility      30 table
 //  31 tolerance  32 constraints
+#include "engine/cmd/edit/undo.hpp"
+#include "engine/cmd/file/file.hpp"
 #include "engine/cmd/file/pgp.hpp"
+#include "engine/cmd/options/options.hpp"
 #include "engine/command.hpp"
 
 namespace brivok_engine::cmd {
 
 std::span<const Module> modules() {
     static const Module list[] = {
-        // 1 file: joins with the session core that its run functions need.
+        {"file", &file::specs, &file::variables, nullptr},
         {"file::pgp", &file::pgp::specs, nullptr, nullptr},
+        {"edit", &edit::specs, nullptr, nullptr},
+        {"options", &options::specs, nullptr, nullptr},
     };
     return list;
 }

@@ -6,6 +6,12 @@ using namespace brivok_engine;
 
 namespace {
 
+std::vector<Handle> hs(std::initializer_list<std::uint64_t> values) {
+    std::vector<Handle> out;
+    for (auto v : values) out.emplace_back(v);
+    return out;
+}
+
 // Distinct drawing values for the undo machinery, which only moves and compares them.
 DrawingPtr drawing() {
     auto owner = std::make_shared<int>(0);
@@ -44,12 +50,12 @@ TEST(DocState, IdentityAndUnsavedChanges) {
 
 TEST(DocState, UndoAndRedoMoveWholeDrawings) {
     History h(3);
-    h.doc.selection = {7, 8};
+    h.doc.selection = hs({7, 8});
     const std::uint64_t changes = h.doc.changes;
     EXPECT_EQ(h.doc.undo(), "c3");
     EXPECT_EQ(h.doc.current, h.states[2]);
     EXPECT_TRUE(h.doc.selection.empty());
-    EXPECT_EQ(h.doc.redo_stack().back().selection, (std::vector<Handle>{7, 8}));
+    EXPECT_EQ(h.doc.redo_stack().back().selection, hs({7, 8}));
     EXPECT_EQ(h.doc.undo(), "c2");
     EXPECT_EQ(h.doc.redo(), "c2");
     EXPECT_EQ(h.doc.current, h.states[2]);
@@ -167,8 +173,8 @@ TEST(DocState, AtMostTwoThousandStepsAndDepthsFollowTheCut) {
 
 TEST(DocState, SelectionKeepsFirstOccurrences) {
     DocState d("D", drawing(), std::nullopt);
-    d.set_selection({5, 3, 5, 9, 3});
-    EXPECT_EQ(d.selection, (std::vector<Handle>{5, 3, 9}));
+    d.set_selection(hs({5, 3, 5, 9, 3}));
+    EXPECT_EQ(d.selection, hs({5, 3, 9}));
     d.set_selection({});
     EXPECT_TRUE(d.selection.empty());
 }

@@ -151,14 +151,19 @@ std::expected<Bytes, std::string> write_as_b(const brivok_doc::Drawing&, std::st
 }  // namespace
 
 TEST(FileHooks, FirstInstallationWins) {
-    EXPECT_EQ(io(), nullptr);
-    EXPECT_EQ(write_as(), nullptr);
+    // Other tests of this program may have installed their hooks first in this process.
+    const IoHooks* earlier = io();
+    const WriteAsFn earlier_writer = write_as();
     set_io(IoHooks{.read = &read_a});
     set_io(IoHooks{.read = &read_b});
     ASSERT_NE(io(), nullptr);
-    EXPECT_EQ(io()->read, &read_a);
-    EXPECT_EQ(io()->write, nullptr);
+    if (earlier == nullptr) {
+        EXPECT_EQ(io()->read, &read_a);
+        EXPECT_EQ(io()->write, nullptr);
+    } else {
+        EXPECT_EQ(io(), earlier);
+    }
     set_write_as(&write_as_a);
     set_write_as(&write_as_b);
-    EXPECT_EQ(write_as(), &write_as_a);
+    EXPECT_EQ(write_as(), earlier_writer != nullptr ? earlier_writer : &write_as_a);
 }

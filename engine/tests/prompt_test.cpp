@@ -104,7 +104,8 @@ TEST(Input, KindsAndPayloads) {
     EXPECT_TRUE(Input::keyword("Close").is_keyword("Close"));
     EXPECT_FALSE(Input::text("Close").is_keyword("Close"));
     EXPECT_EQ(Input::point({1, 2}).where(), (Vec2{1, 2}));
-    EXPECT_EQ(Input::handles({0x1A2, 26}).handle_list(), (std::vector<Handle>{0x1A2, 26}));
+    const std::vector<Handle> list{Handle(0x1A2), Handle(26)};
+    EXPECT_EQ(Input::handles(list).handle_list(), list);
     DeferredSnap s{.mode = 256, .shape = DeferredSnap::Shape::Circle, .a = {0, 0}, .b = {}, .radius = 2, .pick = {3, 4}};
     Input in = Input::snap(s);
     EXPECT_EQ(in.deferred(), s);

@@ -18,7 +18,7 @@ TEST(Session, EmptySessionHasNoDocument) {
     EXPECT_EQ(s.undo().error(), EngineError::no_document());
     EXPECT_EQ(s.redo().error(), EngineError::no_document());
     EXPECT_TRUE(s.selection().empty());
-    s.set_selection({1, 2});  // nothing to select in
+    s.set_selection({Handle(1), Handle(2)});  // nothing to select in
     s.touch();
     EXPECT_EQ(s.running_command(), nullptr);
     EXPECT_EQ(s.settings(), Settings{});

@@ -24,6 +24,8 @@ namespace brivok_engine::cmd::file {
 
 // The eight records, in table order (registration position 1).
 std::vector<CommandSpec> specs();
+// The module's table-backed system variable: QNEWTEMPLATE (text).
+std::vector<sysvars::TableVar> variables();
 
 // ---- file names ----
 
@@ -91,6 +93,7 @@ std::expected<std::size_t, EngineError> open_bytes(Session& session, std::span<c
 
 // The 22-byte sentinel that begins a binary DXF file.
 bool is_binary_dxf(std::span<const std::uint8_t> bytes);
+std::span<const std::uint8_t> binary_dxf_sentinel();
 
 // ---- templates ----
 

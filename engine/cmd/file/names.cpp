@@ -72,6 +72,8 @@ bool is_binary_dxf(std::span<const std::uint8_t> bytes) {
     return true;
 }
 
+std::span<const std::uint8_t> binary_dxf_sentinel() { return kBinarySentinel; }
+
 std::string version_list() {
     std::string out;
     for (Release r : kReleases) {

@@ -1,5 +1,8 @@
 #include "engine/cmd/file/file.hpp"
 
+#include "doc/json.hpp"
+#include "engine/sysvar.hpp"
+
 namespace brivok_engine::cmd::file {
 
 std::vector<CommandSpec> specs() {
@@ -38,6 +41,22 @@ std::vector<CommandSpec> specs() {
         "{format?: dxf, version?: 2000…2018, binary?: bool} → {data: base64}", &has_doc,
         &run_bytes);
     return out;
+}
+
+}  // namespace brivok_engine::cmd::file
+
+namespace brivok_engine::cmd::file {
+
+std::vector<sysvars::TableVar> variables() {
+    sysvars::TableVar qnew;
+    qnew.name = "QNEWTEMPLATE";
+    qnew.get = [](const Session&) -> std::optional<Json> { return Json(templates::qnew_template()); };
+    qnew.set = [](Session&, const Json& value) -> std::expected<void, EngineError> {
+        if (!value.is_string()) return std::unexpected(bad("setvar", msg::invalid_value("QNEWTEMPLATE")));
+        templates::set_qnew_template(value.get_ref<const std::string&>());
+        return {};
+    };
+    return {qnew};
 }
 
 }  // namespace brivok_engine::cmd::file

@@ -1,0 +1,100 @@
+// The session's JSON path on a large drawing: 10,000 small commands (move one line each) on a
+// drawing of a million lines, against the same on a drawing of a thousand. The overhead of
+// execute (lookup, the guard, the non-finite scan of what changed, the undo step) should not
+// grow with the drawing; each undo step should hold only the chunk the command replaced.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <unordered_set>
+
+#include "doc/drawing.hpp"
+#include "doc/entity/entity.hpp"
+#include "doc/json.hpp"
+#include "engine/command.hpp"
+#include "engine/session.hpp"
+
+using namespace brivok_engine;
+using brivok_doc::Drawing;
+using brivok_doc::Space;
+namespace ent = brivok_doc::entity;
+
+namespace {
+
+std::shared_ptr<Drawing> lines(std::size_t n) {
+    auto d = std::make_shared<Drawing>(Drawing::new_imperial());
+    for (std::size_t i = 0; i < n; ++i) {
+        const double y = static_cast<double>(i);
+        (void)d->add(Space::model(), {}, ent::Line{{0, y, 0}, {1, y, 0}});
+    }
+    return d;
+}
+
+// {"handle": h, "dx": d}: moves one line, as a command with the undo flag.
+std::expected<Json, EngineError> run_nudge(Session& s, const Json& params) {
+    const Handle h(params["handle"].get<std::uint64_t>());
+    const double dx = params["dx"].get<double>();
+    auto d = s.doc_mut();
+    if (!d) return std::unexpected(d.error());
+    auto r = (*d)->modify_entity(h, [&](ent::Entity& e) {
+        if (auto* l = e.kind.get_if<ent::EntityKind::Type::Line>()) {
+            l->a.x += dx;
+            l->b.x += dx;
+        }
+    });
+    if (!r) return std::unexpected(EngineError::from(r.error()));
+    return Json();
+}
+
+std::vector<CommandSpec> bench_specs() {
+    CommandSpec s;
+    s.id = "nudge";
+    s.label = "Nudge";
+    s.run = &run_nudge;
+    s.undo = true;
+    s.enabled = &cmd::has_doc;
+    return {s};
+}
+
+const cmd::CommandTable& table() {
+    static const cmd::Module modules[] = {{"bench", &bench_specs, nullptr, nullptr}};
+    static const cmd::CommandTable t = cmd::CommandTable::assemble(modules);
+    return t;
+}
+
+}  // namespace
+
+static void BM_SmallCommands(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    const auto drawing = lines(n);
+    const auto handles = drawing->model.handles();
+    double unshared = 0;
+    std::size_t steps = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Session s = Session::empty();
+        s.use_commands(&table());
+        s.open_drawing(drawing, "big", std::nullopt);
+        state.ResumeTiming();
+        for (std::size_t k = 0; k < 10000; ++k) {
+            const Handle h = handles[(k * 7919) % handles.size()];
+            auto r = s.execute("nudge", Json{{"handle", h.value()}, {"dx", 0.5}});
+            benchmark::DoNotOptimize(r);
+        }
+        state.PauseTiming();
+        // Chunks each undo step holds that the drawing after it no longer shares.
+        const DocState& doc = **s.state();
+        const auto& stack = doc.undo_stack();
+        for (std::size_t i = 0; i + 1 < stack.size(); ++i) {
+            std::unordered_set<const void*> next;
+            for (const auto& c : stack[i + 1].drawing->model.chunk_slices()) next.insert(c.get());
+            for (const auto& c : stack[i].drawing->model.chunk_slices()) unshared += next.contains(c.get()) ? 0 : 1;
+            ++steps;
+            if (steps > 200) break;
+        }
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * 10000));
+    state.counters["chunks"] = static_cast<double>(drawing->model.chunk_count());
+    state.counters["unshared_chunks_per_step"] = steps ? unshared / static_cast<double>(steps) : 0.0;
+}
+BENCHMARK(BM_SmallCommands)->Arg(1000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(2);

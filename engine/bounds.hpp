@@ -1,0 +1,19 @@
+// The boxes the engine measures entities by: selection and its spatial index, zooming, the first
+// view of an opened drawing and the non-finite guard all take an entity's box from here, so that
+// they agree on it. They are the document model's extents (doc/extents.hpp), measured at the top
+// level, with the annotation rule.
+#pragma once
+
+#include "engine/doc_fwd.hpp"
+#include "geom/bounds.hpp"
+
+namespace brivok_engine::bounds {
+
+// The box of one entity of a space of the drawing; empty when it has nothing to measure.
+brivok_geom::Bounds2 entity(const brivok_doc::Drawing& drawing, const brivok_doc::entity::Entity& e);
+
+// The box of the visible entities of a space; empty when the space names no layout or nothing
+// visible is measurable.
+brivok_geom::Bounds2 space(const brivok_doc::Drawing& drawing, const brivok_doc::Space& space);
+
+}  // namespace brivok_engine::bounds

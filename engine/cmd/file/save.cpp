@@ -1,0 +1,197 @@
+// Saving documents and drawing bytes: the choice between the write hook and the save-as writer,
+// the atomic replacement of the target, what a save changes in the document, and the report of
+// objects a DWG file can't hold.
+#include <charconv>
+#include <limits>
+
+#include "doc/cow.hpp"
+#include "doc/drawing.hpp"
+#include "doc/entity/entity.hpp"
+#include "doc/json.hpp"
+#include "engine/cmd/file/base64.hpp"
+#include "engine/cmd/file/file.hpp"
+#include "engine/os/file.hpp"
+#include "engine/params.hpp"
+#include "engine/session.hpp"
+
+namespace brivok_engine::cmd::file {
+
+namespace {
+
+// The release a drawing's ACADVER stands for: an exact code itself, another AC number the
+// nearest lower release (AC1015 at or below 1017, AC1032 at or above 1032); none otherwise.
+std::optional<Release> release_near(std::string_view acadver) {
+    if (auto exact = release_for_acadver(acadver)) return exact;
+    if (!acadver.starts_with("AC") || acadver.size() < 3) return std::nullopt;
+    unsigned long n = 0;
+    auto digits = acadver.substr(2);
+    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+    if (ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+    if (n >= 1032) return Release::AC1032;
+    if (n >= 1027) return Release::AC1027;
+    if (n >= 1024) return Release::AC1024;
+    if (n >= 1021) return Release::AC1021;
+    if (n >= 1018) return Release::AC1018;
+    return Release::AC1015;
+}
+
+void count_unknown(NotSaved& out, const brivok_doc::store::EntityStore& store) {
+    for (const auto& e : store) {
+        const auto* u = e->kind.get_if<brivok_doc::entity::EntityKind::Type::Unknown>();
+        if (u == nullptr) continue;
+        auto& n = out[u->dxf_type];
+        if (n < std::numeric_limits<std::uint64_t>::max()) ++n;
+    }
+}
+
+}  // namespace
+
+NotSaved not_saved(const brivok_doc::Drawing& drawing) {
+    NotSaved out;
+    count_unknown(out, drawing.model);
+    for (const auto& l : drawing.layouts) count_unknown(out, l.entities);
+    for (const auto& [name, block] : drawing.blocks) count_unknown(out, block->entities);
+    return out;
+}
+
+void report_not_saved(Session& session, Json& result, const NotSaved& types) {
+    auto text = not_saved_message(types);
+    if (!text) return;
+    session.echo(*text);
+    if (!result.is_object()) return;
+    Json counts = Json::object();
+    for (const auto& [name, count] : types) counts[name] = count;
+    result["notSaved"] = std::move(counts);
+}
+
+std::expected<Bytes, EngineError> write_bytes(Session& session, std::string_view id, std::string_view path,
+                                              const SaveAs& options) {
+    const IoHooks* hooks = io();
+    if (hooks == nullptr) return std::unexpected(bad(id, msg::kNoFileFormats));
+    if (options.binary && !is_dxf(path)) return std::unexpected(bad(id, msg::kBinaryDxfOnly));
+    std::expected<Bytes, std::string> bytes;
+    if (!options.binary && !options.version) {
+        if (hooks->write == nullptr) return std::unexpected(bad(id, msg::kNoFileFormats));
+        auto d = session.doc();
+        if (!d) return std::unexpected(d.error());
+        bytes = hooks->write(**d, path);
+    } else {
+        WriteAsFn writer = write_as();
+        if (writer == nullptr) return std::unexpected(bad(id, msg::kNoSaveAs));
+        auto d = session.doc();
+        if (!d) return std::unexpected(d.error());
+        bytes = writer(**d, path, options);
+    }
+    if (!bytes) return std::unexpected(bad(id, bytes.error()));
+    return std::move(*bytes);
+}
+
+std::expected<std::uint64_t, EngineError> save_as(Session& session, std::string_view id, std::string_view path,
+                                                  const SaveAs& options) {
+    auto bytes = write_bytes(session, id, path, options);
+    if (!bytes) return std::unexpected(bytes.error());
+    auto s = session.state();
+    if (!s) return std::unexpected(s.error());
+    const std::string target(path);
+    if (auto w = os::write_file_atomic(target, *bytes); !w) {
+        return std::unexpected(bad("save", msg::path_error(target, w.error().reason)));
+    }
+    if (is_drawing_file(path)) {
+        DocState& doc = **s;
+        doc.saved = doc.current;
+        doc.path = target;
+        doc.name = file_name(target);
+        doc.end_undo_group();
+        doc.binary_dxf = options.binary;
+        if (options.version) {
+            const std::string_view code = release_code(*options.version);
+            const auto* acadver = doc.current->header.get("ACADVER");
+            const bool same = acadver != nullptr && acadver->if_text() != nullptr && *acadver->if_text() == code;
+            if (!same) {
+                brivok_doc::cow::make_mut(doc.current)->header.set_str("ACADVER", code);
+                doc.saved = doc.current;
+            }
+        }
+    }
+    return bytes->size();
+}
+
+std::expected<Json, EngineError> run_save(Session& session, const Json& params) {
+    std::string target;
+    if (auto p = str_param(params, "path")) {
+        target = *p;
+    } else {
+        auto s = session.state();
+        if (!s) return std::unexpected(s.error());
+        if (!(*s)->path) return std::unexpected(bad("qsave", msg::kNoFileName));
+        target = *(*s)->path;
+    }
+    SaveAs options;
+    if (auto s = session.state()) options.binary = (*s)->binary_dxf && is_dxf(target);
+    auto n = save_as(session, "save", target, options);
+    if (!n) return std::unexpected(n.error());
+    return saved(target, *n);
+}
+
+std::expected<Json, EngineError> run_saveas(Session& session, const Json& params) {
+    auto path = str_param(params, "path");
+    if (!path) return std::unexpected(bad("saveas", msg::kPathRequired));
+    auto options = save_options("saveas", params);
+    if (!options) return std::unexpected(options.error());
+    auto n = save_as(session, "saveas", *path, *options);
+    if (!n) return std::unexpected(n.error());
+    Json result = saved(*path, *n);
+    if (is_drawing_file(*path)) {
+        Release release = Release::AC1032;
+        if (options->version) {
+            release = *options->version;
+        } else if (auto d = session.doc()) {
+            release = release_near((*d)->header.str("ACADVER", "")).value_or(Release::AC1032);
+        }
+        // A DWG file can't be written at the oldest release.
+        if (!is_dxf(*path) && release == Release::AC1015) release = Release::AC1018;
+        result["binary"] = options->binary;
+        result["version"] = std::string(release_year(release));
+    }
+    return result;
+}
+
+std::expected<Json, EngineError> save_reporting(Session& session, const Json& params, RunFn core) {
+    NotSaved types;
+    if (auto d = session.doc()) types = not_saved(**d);
+    auto result = core(session, params);
+    if (!result) return result;
+    // Judged by the file actually written: a plain save goes to the document's own path, which
+    // may be a DWG file too.
+    std::optional<std::string> target = str_param(params, "path");
+    if (!target) {
+        if (auto s = session.state()) target = (*s)->path;
+    }
+    if (target && drops_unknown(*target)) report_not_saved(session, *result, types);
+    return result;
+}
+
+std::expected<Json, EngineError> run_qsave_reporting(Session& session, const Json& params) {
+    return save_reporting(session, params, &run_save);
+}
+
+std::expected<Json, EngineError> run_saveas_reporting(Session& session, const Json& params) {
+    return save_reporting(session, params, &run_saveas);
+}
+
+std::expected<Json, EngineError> run_bytes(Session& session, const Json& params) {
+    const std::string format = str_param(params, "format").value_or("dxf");
+    auto options = save_options("document.bytes", params);
+    if (!options) return std::unexpected(options.error());
+    auto d = session.doc();
+    if (!d) return std::unexpected(d.error());
+    const NotSaved types = not_saved(**d);
+    const std::string name = "drawing." + format;
+    auto bytes = write_bytes(session, "document.bytes", name, *options);
+    if (!bytes) return std::unexpected(bytes.error());
+    Json result{{"bytes", bytes->size()}, {"data", base64_encode(*bytes)}};
+    if (drops_unknown(name)) report_not_saved(session, result, types);
+    return result;
+}
+
+}  // namespace brivok_engine::cmd::file

@@ -1,0 +1,137 @@
+// The views of a document: one stored view per space, and the mapping through an active layout
+// viewport, whose entity lives in the drawing (so moving its view changes the drawing).
+#include <cmath>
+
+#include "doc/cow.hpp"
+#include "doc/drawing.hpp"
+#include "doc/entity/entity.hpp"
+#include "engine/doc_state.hpp"
+
+namespace brivok_engine {
+
+using brivok_doc::entity::EntityKind;
+
+namespace {
+
+bool valid(const View& v) {
+    return std::isfinite(v.center.x) && std::isfinite(v.center.y) && std::isfinite(v.height) &&
+           v.height > 1e-12;
+}
+
+}  // namespace
+
+View ActiveViewport::to_model(const View& paper) const {
+    const double r = view_height / height;
+    return View{view_center + (paper.center - center) * r, paper.height * r};
+}
+
+View ActiveViewport::to_paper(const View& model) const {
+    const double r = height / view_height;
+    return View{center + (model.center - view_center) * r, model.height * r};
+}
+
+std::optional<ActiveViewport> DocState::active_viewport() const {
+    if (!viewport || !layout || !current) return std::nullopt;
+    const auto* store = current->space(brivok_doc::Space::paper(*layout));
+    if (store == nullptr) return std::nullopt;
+    auto e = store->get(*viewport);
+    if (!e) return std::nullopt;
+    const auto* vp = e->kind.get_if<EntityKind::Type::Viewport>();
+    if (vp == nullptr || !(vp->height > 1e-12) || !(vp->viewHeight > 1e-12)) return std::nullopt;
+    return ActiveViewport{*viewport,          Vec2{vp->center.x, vp->center.y}, vp->width, vp->height,
+                          vp->viewCenter,     vp->viewHeight,                   vp->locked};
+}
+
+View DocState::stored_view() const {
+    for (const auto& [space, v] : views_) {
+        if (space == layout) return v;
+    }
+    return View{};
+}
+
+void DocState::put_stored_view(View v) {
+    for (auto& [space, stored] : views_) {
+        if (space == layout) {
+            stored = v;
+            return;
+        }
+    }
+    views_.emplace_back(layout, v);
+}
+
+View DocState::view() const {
+    View paper = stored_view();
+    if (auto vp = active_viewport()) return vp->to_model(paper);
+    return paper;
+}
+
+void DocState::set_view(View v) {
+    if (!valid(v)) return;
+    const View shown = view();
+    if (shown != v) {
+        if (previous_views_.size() >= kMaxPreviousViews) previous_views_.erase(previous_views_.begin());
+        previous_views_.push_back(shown);
+    }
+    store_view(v);
+}
+
+void DocState::set_view_quiet(View v) {
+    if (!valid(v)) return;
+    store_view(v);
+}
+
+void DocState::store_view(View v) {
+    auto vp = active_viewport();
+    if (!vp) {
+        put_stored_view(v);
+        return;
+    }
+    if (vp->locked) {
+        put_stored_view(vp->to_paper(v));
+        return;
+    }
+    // Keep the paper view and move what the viewport shows, so that the paper view maps to v.
+    const View paper = stored_view();
+    if (!(paper.height > 1e-12)) return;
+    const double r = v.height / paper.height;
+    const Vec2 centre = v.center - (paper.center - vp->center) * r;
+    const double view_height = v.height * vp->height / paper.height;
+    if (!std::isfinite(centre.x) || !std::isfinite(centre.y) || !std::isfinite(view_height) ||
+        !(view_height > 1e-12)) {
+        return;
+    }
+    auto* drawing = brivok_doc::cow::make_mut(current);
+    auto* store = drawing->space_mut(brivok_doc::Space::paper(*layout));
+    store->modify(vp->handle, [&](brivok_doc::entity::Entity& e) {
+        if (auto* rec = e.kind.get_if<EntityKind::Type::Viewport>()) {
+            rec->viewCenter = centre;
+            rec->viewHeight = view_height;
+        }
+    });
+}
+
+View DocState::zoom_frame() const {
+    auto vp = active_viewport();
+    if (vp && !vp->locked && vp->width > 1e-12) return View{vp->view_center, vp->view_height};
+    return view();
+}
+
+void DocState::set_zoom_frame(View v) {
+    auto vp = active_viewport();
+    if (vp && !vp->locked && vp->width > 1e-12) {
+        // The model view whose storing gives the viewport exactly this centre and height.
+        const View paper = stored_view();
+        const double r = v.height / vp->height;
+        set_view(View{v.center + (paper.center - vp->center) * r, paper.height * r});
+        return;
+    }
+    set_view(v);
+}
+
+double DocState::zoom_aspect(double fallback) const {
+    auto vp = active_viewport();
+    if (vp && !vp->locked && vp->width > 1e-12) return vp->width / vp->height;
+    return fallback;
+}
+
+}  // namespace brivok_engine

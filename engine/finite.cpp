@@ -1,0 +1,76 @@
+#include "engine/finite.hpp"
+
+#include <cmath>
+
+#include "doc/drawing.hpp"
+#include "doc/entity/entity.hpp"
+#include "doc/tables/name.hpp"
+#include "engine/bounds.hpp"
+#include "geom/finite.hpp"
+
+namespace brivok_engine::finite {
+
+using brivok_doc::store::EntityStore;
+
+bool entity_is_finite(const brivok_doc::Drawing& drawing, const brivok_doc::entity::Entity& e) {
+    brivok_geom::finite::Check check;
+    serialize(check, e.common);
+    if (!check.ok()) return false;
+    serialize(check, e.kind);
+    if (!check.ok()) return false;
+    const brivok_geom::Bounds2 b = bounds::entity(drawing, e);
+    if (b.is_empty()) return true;
+    return std::isfinite(b.min.x) && std::isfinite(b.min.y) && std::isfinite(b.max.x) &&
+           std::isfinite(b.max.y);
+}
+
+std::optional<Handle> changed_non_finite(const brivok_doc::Drawing& drawing, const EntityStore* before,
+                                         const EntityStore& after) {
+    if (before != nullptr && before->same_as(after)) return std::nullopt;
+    const auto old = before != nullptr ? before->chunk_slices() : std::span<const brivok_doc::store::ChunkPtr>{};
+    for (const auto& chunk : after.chunk_slices()) {
+        // A chunk keeps its id when it is copied or moved, so the former chunk of the same id is
+        // found in constant time; the same serial means the very same chunk object (serials,
+        // unlike addresses, are never reused), shared unchanged.
+        const brivok_doc::store::Chunk* was = nullptr;
+        if (before != nullptr) {
+            if (auto pos = before->chunk_pos(chunk->id); pos && *pos < old.size()) was = old[*pos].get();
+        }
+        if (was != nullptr && was->serial() == chunk->serial()) continue;
+        // Within a changed chunk most entities sit where they sat and are compared there; an
+        // entity is skipped only when it is the very same shared record as before.
+        for (std::size_t j = 0; j < chunk->entities.size(); ++j) {
+            const auto& e = chunk->entities[j];
+            if (was != nullptr && j < was->handles.size() && was->handles[j] == chunk->handles[j]) {
+                if (was->entities[j] == e) continue;
+            } else if (before != nullptr && before->get(e->handle) == e) {
+                continue;
+            }
+            if (!entity_is_finite(drawing, *e)) return e->handle;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<Handle> first_non_finite(const brivok_doc::Drawing& before, const brivok_doc::Drawing& after) {
+    if (auto h = changed_non_finite(after, &before.model, after.model)) return h;
+    for (const auto& layout : after.layouts) {
+        const EntityStore* old = nullptr;
+        for (const auto& l : before.layouts) {
+            if (brivok_doc::tables::same_name(l.name, layout.name)) {
+                old = &l.entities;
+                break;
+            }
+        }
+        if (auto h = changed_non_finite(after, old, layout.entities)) return h;
+    }
+    for (const auto& [name, block] : after.blocks) {
+        auto it = before.blocks.find(name);
+        if (it != before.blocks.end() && it->second == block) continue;
+        const EntityStore* old = it != before.blocks.end() ? &it->second->entities : nullptr;
+        if (auto h = changed_non_finite(after, old, block->entities)) return h;
+    }
+    return std::nullopt;
+}
+
+}  // namespace brivok_engine::finite

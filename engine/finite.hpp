@@ -1,0 +1,35 @@
+// The non-finite guard's scan: after a command that changed the drawing, find the first entity
+// the command made or changed that holds an infinite or undefined number, so that the session
+// can refuse the result.
+//
+// The scan compares the drawing after the command with the one before and looks only at what
+// changed. It relies on copy-on-write sharing and compares identities, never contents: a chunk
+// of a store that the command did not touch is the same chunk object (same serial) in both
+// drawings and is skipped whole; inside a changed chunk an entity that is the very same shared
+// record as before is skipped. So the cost follows what the command changed, not the drawing.
+#pragma once
+
+#include <optional>
+
+#include "engine/doc_fwd.hpp"
+
+namespace brivok_engine::finite {
+
+// The first changed entity holding a non-finite number, over model space, then each layout
+// (paired with the before drawing's first layout of the same name, ASCII case ignored), then
+// each block in name order (skipped while the before drawing shares the very same block record
+// under exactly that name, else paired with the before drawing's block of that name).
+std::optional<Handle> first_non_finite(const brivok_doc::Drawing& before,
+                                       const brivok_doc::Drawing& after);
+
+// The first entity of `after` that is new or changed against `before` (none: everything is new)
+// and holds a non-finite number; none at once when both stores hold the very same chunks.
+std::optional<Handle> changed_non_finite(const brivok_doc::Drawing& drawing,
+                                         const brivok_doc::store::EntityStore* before,
+                                         const brivok_doc::store::EntityStore& after);
+
+// One entity: its common properties, then its kind record, then its box (a box that is not
+// empty must have finite corners).
+bool entity_is_finite(const brivok_doc::Drawing& drawing, const brivok_doc::entity::Entity& e);
+
+}  // namespace brivok_engine::finite

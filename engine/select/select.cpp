@@ -1,0 +1,426 @@
+#include "engine/select/select.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "doc/drawing.hpp"
+#include "doc/entity/entity.hpp"
+#include "doc/entity/prim.hpp"
+#include "doc/tables/name.hpp"
+#include "engine/ascii.hpp"
+#include "engine/bounds.hpp"
+#include "engine/spatial/index.hpp"
+
+namespace brivok_engine::select {
+
+using brivok_doc::entity::Entity;
+using brivok_doc::entity::EntityKind;
+using brivok_doc::entity::Prim;
+using Type = EntityKind::Type;
+
+namespace {
+
+constexpr double kFar = 1e9;  // how far rays and construction lines reach for hit tests
+
+bool infinite_kind(Type t) { return t == Type::Ray || t == Type::XLine; }
+
+bool box_kind(Type t) {
+    switch (t) {
+        case Type::Text:
+        case Type::MText:
+        case Type::AttDef:
+        case Type::Insert:
+        case Type::Dimension:
+        case Type::MLeader:
+        case Type::Image:
+        case Type::Table:
+        case Type::Tolerance: return true;
+        default: return false;
+    }
+}
+
+bool contains(const Bounds2& b, Vec2 p) {
+    return p.x >= b.min.x && p.x <= b.max.x && p.y >= b.min.y && p.y <= b.max.y;
+}
+
+bool overlaps(const Bounds2& a, const Bounds2& b) {
+    return a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y && b.min.y <= a.max.y;
+}
+
+Bounds2 widened(const Bounds2& b, double d) {
+    return Bounds2::of(Vec2{b.min.x - d, b.min.y - d}, Vec2{b.max.x + d, b.max.y + d});
+}
+
+std::vector<Vec2> outline(const Bounds2& b) {
+    return {b.min, Vec2{b.max.x, b.min.y}, b.max, Vec2{b.min.x, b.max.y}, b.min};
+}
+
+// The chord count of a full circle at the tolerance (the arc rule for one turn).
+std::size_t circle_chords(double r, double tol) {
+    const double ar = std::fabs(r);
+    if (!std::isfinite(r) || ar <= 1e-9) return 1;
+    const double t = std::max(tol, ar * 1e-6);
+    const double a = 2.0 * std::acos(std::clamp(1.0 - std::min(ar, t) / ar, -1.0, 1.0));
+    if (!(a > 1e-6)) return 4096;
+    const double n = std::ceil(2.0 * std::numbers::pi / a);
+    return static_cast<std::size_t>(std::clamp(n, 1.0, 4096.0));
+}
+
+void prim_list(const Prim& prim, double tol, Polylines& out) {
+    std::vector<Vec2> pts;
+    if (const auto* s = prim.as<Prim::Seg>()) {
+        s->seg.tessellate(tol, pts);
+    } else if (const auto* c = prim.as<Prim::Circle>()) {
+        const std::size_t n = circle_chords(c->radius, tol);
+        pts.reserve(n + 1);
+        for (std::size_t i = 0; i <= n; ++i) {
+            const double a = 2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(n);
+            pts.push_back(c->center + Vec2{std::cos(a), std::sin(a)} * c->radius);
+        }
+    } else if (const auto* e = prim.as<Prim::Ellipse>()) {
+        e->ellipse.tessellate(tol, pts);
+    } else if (const auto* sp = prim.as<Prim::Spline>()) {
+        pts = sp->spline.tessellate(tol);
+    } else if (const auto* p = prim.as<Prim::Point>()) {
+        pts = {p->p, p->p};
+    } else if (const auto* r = prim.as<Prim::Ray>()) {
+        if (r->ray) {
+            pts = {r->base, r->base + r->dir * kFar};
+        } else {
+            pts = {r->base - r->dir * kFar, r->base + r->dir * kFar};
+        }
+    } else if (const auto* pg = prim.as<Prim::Polygon>()) {
+        pts = pg->points;
+        if (!pts.empty()) pts.push_back(pts.front());
+    }
+    out.push_back(std::move(pts));
+}
+
+double segment_distance(Vec2 a, Vec2 b, Vec2 p) {
+    const Vec2 d = b - a;
+    const double dd = d.dot(d);
+    double t = 0.0;
+    if (dd > 1e-18) t = std::clamp((p - a).dot(d) / dd, 0.0, 1.0);
+    return (a + d * t - p).len();
+}
+
+// Whether any segment of a list of two or more points meets the segment q→q2.
+bool lists_meet(const Polylines& lists, Vec2 q, Vec2 q2) {
+    for (const auto& l : lists) {
+        for (std::size_t i = 1; i < l.size(); ++i) {
+            if (segments_meet(l[i - 1], l[i], q, q2)) return true;
+        }
+    }
+    return false;
+}
+
+// The tolerance of an area question: (width + height) / 2000 of its box.
+double area_tolerance(const Bounds2& box) {
+    if (box.is_empty()) return 1e-9 / 2000.0;
+    return std::max(box.width() + box.height(), 1e-9) / 2000.0;
+}
+
+Bounds2 finite_box(std::span<const Vec2> points) {
+    Bounds2 b;
+    for (Vec2 p : points) b.add(p);
+    return b;
+}
+
+}  // namespace
+
+std::shared_ptr<const spatial::SpatialIndex> index_for(const brivok_doc::Drawing& drawing,
+                                                       const brivok_doc::Space& space) {
+    const auto* store = drawing.space(space);
+    if (store == nullptr || store->len() < kIndexFrom) return nullptr;
+    return spatial::index_store(drawing, *store);
+}
+
+bool candidates(const brivok_doc::Drawing& drawing, const brivok_doc::Space& space,
+                const spatial::SpatialIndex* index, const Bounds2& rect, bool include_unbounded, bool reverse,
+                FunctionRef<bool(const Candidate&)> visit) {
+    const auto* store = drawing.space(space);
+    if (store == nullptr) return false;
+    if (index != nullptr) {
+        if (auto ids = index->query(rect, include_unbounded)) {
+            auto one = [&](std::uint32_t id) {
+                const auto* e = index->entity(id);
+                if (e == nullptr) return true;
+                return visit(Candidate{e->get(), index->bounds(id)});
+            };
+            if (reverse) {
+                for (auto it = ids->rbegin(); it != ids->rend(); ++it) {
+                    if (!one(*it)) break;
+                }
+            } else {
+                for (std::uint32_t id : *ids) {
+                    if (!one(id)) break;
+                }
+            }
+            return true;
+        }
+    }
+    if (!reverse) {
+        for (const auto& e : *store) {
+            if (!visit(Candidate{e.get(), std::nullopt})) break;
+        }
+        return true;
+    }
+    const auto chunks = store->chunk_slices();
+    for (auto c = chunks.rbegin(); c != chunks.rend(); ++c) {
+        const auto& list = (*c)->entities;
+        for (auto e = list.rbegin(); e != list.rend(); ++e) {
+            if (!visit(Candidate{e->get(), std::nullopt})) return true;
+        }
+    }
+    return true;
+}
+
+Bounds2 bounds_of(const brivok_doc::Drawing& drawing, const Entity& e, const std::optional<Bounds2>& given) {
+    return given ? *given : bounds::entity(drawing, e);
+}
+
+Polylines hit_polylines(const brivok_doc::Drawing& drawing, const Entity& e, double tolerance) {
+    Polylines out;
+    const Type t = e.kind.type();
+    if (box_kind(t)) {
+        // Block references, dimensions and multileaders add their drawn geometry once the
+        // display lists can draw one entity; until then their box outline stands for them.
+        const Bounds2 b = bounds_of(drawing, e, std::nullopt);
+        if (!b.is_empty()) out.push_back(outline(b));
+        return out;
+    }
+    thread_local std::vector<Prim> prims;
+    prims.clear();
+    e.kind.append_prims(prims);
+    for (const Prim& p : prims) prim_list(p, tolerance, out);
+    return out;
+}
+
+double entity_distance(const brivok_doc::Drawing& drawing, const Entity& e, Vec2 p, double tolerance) {
+    double best = std::numeric_limits<double>::infinity();
+    for (const auto& l : hit_polylines(drawing, e, tolerance)) {
+        if (l.size() == 1) {
+            const double d = l[0].dist(p);
+            if (d < best) best = d;
+            continue;
+        }
+        for (std::size_t i = 1; i < l.size(); ++i) {
+            const double d = segment_distance(l[i - 1], l[i], p);
+            if (d < best) best = d;
+        }
+    }
+    bool filled = false;
+    switch (e.kind.type()) {
+        case Type::Text:
+        case Type::MText:
+        case Type::AttDef:
+        case Type::Solid:
+        case Type::Table:
+        case Type::Tolerance: filled = true; break;
+        case Type::Hatch: filled = e.kind.get_if<Type::Hatch>()->solid; break;
+        default: break;
+    }
+    if (filled) {
+        const Bounds2 b = bounds_of(drawing, e, std::nullopt);
+        if (!b.is_empty() && contains(b, p)) return 0.0;
+    }
+    return best;
+}
+
+std::optional<Handle> pick(const brivok_doc::Drawing& drawing, const brivok_doc::Space& space, Vec2 p,
+                           double aperture) {
+    if (!(aperture >= 0) || std::isnan(p.x) || std::isnan(p.y)) return std::nullopt;
+    const Bounds2 near = Bounds2::of(p - Vec2{aperture, aperture}, p + Vec2{aperture, aperture});
+    const Bounds2 query = near.is_empty() ? Bounds2::of(p, p) : widened(near, aperture);
+    const double tol = 0.25 * aperture;
+    auto index = index_for(drawing, space);
+    std::optional<Handle> best;
+    double best_d = std::numeric_limits<double>::infinity();
+    candidates(drawing, space, index.get(), query, true, true, [&](const Candidate& c) {
+        const Entity& e = *c.entity;
+        if (!drawing.is_visible(e)) return true;
+        if (!infinite_kind(e.kind.type())) {
+            const Bounds2 b = bounds_of(drawing, e, c.bounds);
+            if (b.is_empty() || !overlaps(widened(b, aperture), near)) return true;
+        }
+        const double d = entity_distance(drawing, e, p, tol);
+        if (!(d <= aperture)) return true;
+        if (!best || d < best_d - 1e-12) {
+            best = e.handle;
+            best_d = d;
+        }
+        return d != 0.0;
+    });
+    return best;
+}
+
+bool segments_meet(Vec2 p, Vec2 p2, Vec2 q, Vec2 q2) {
+    const Vec2 s = p2 - p;
+    const Vec2 e = q2 - q;
+    const Vec2 a = q - p;
+    const double c = s.x * e.y - s.y * e.x;
+    if (!(std::fabs(c) >= std::max(s.len() * e.len(), 1e-300) * 1e-14)) return false;
+    const double t = (a.x * e.y - a.y * e.x) / c;
+    const double u = (a.x * s.y - a.y * s.x) / c;
+    return t >= -1e-9 && t <= 1 + 1e-9 && u >= -1e-9 && u <= 1 + 1e-9;
+}
+
+bool inside_polygon(Vec2 pt, std::span<const Vec2> polygon) {
+    bool in = false;
+    const std::size_t n = polygon.size();
+    for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
+        const Vec2 a = polygon[i];
+        const Vec2 b = polygon[j];
+        if ((a.y > pt.y) != (b.y > pt.y)) {
+            const double x = (pt.y - a.y) * (b.x - a.x) / (b.y - a.y) + a.x;
+            if (x > pt.x) in = !in;
+        }
+    }
+    return in;
+}
+
+bool in_window(const brivok_doc::Drawing& drawing, const Entity& e, const std::optional<Bounds2>& given,
+               const Bounds2& rect, bool crossing, double tolerance) {
+    const Type t = e.kind.type();
+    const Bounds2 b = bounds_of(drawing, e, given);
+    if (infinite_kind(t)) {
+        if (!crossing) return false;
+    } else {
+        if (b.is_empty()) return false;
+        if (contains(rect, b.min) && contains(rect, b.max)) return true;
+        if (!crossing) return false;
+        if (rect.is_empty() || !overlaps(b, rect)) return false;
+    }
+    const Polylines lists = hit_polylines(drawing, e, tolerance);
+    const Vec2 c0 = rect.min;
+    const Vec2 c1{rect.max.x, rect.min.y};
+    const Vec2 c2 = rect.max;
+    const Vec2 c3{rect.min.x, rect.max.y};
+    for (const auto& l : lists) {
+        for (Vec2 p : l) {
+            if (contains(rect, p)) return true;
+        }
+    }
+    if (lists_meet(lists, c0, c1) || lists_meet(lists, c1, c2) || lists_meet(lists, c2, c3) ||
+        lists_meet(lists, c3, c0)) {
+        return true;
+    }
+    // The window lies within the entity's box.
+    if (rect.is_empty() || b.is_empty() || !contains(b, rect.min) || !contains(b, rect.max)) return false;
+    if (t == Type::Text || t == Type::MText || t == Type::Insert) return true;
+    if (t == Type::Solid || t == Type::Trace) {
+        for (const Prim& p : e.kind.prims()) {
+            const auto* pg = p.as<Prim::Polygon>();
+            if (pg == nullptr || pg->points.size() < 3) continue;
+            if (inside_polygon(c0, pg->points) && inside_polygon(c1, pg->points) &&
+                inside_polygon(c2, pg->points) && inside_polygon(c3, pg->points)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+std::vector<Handle> select_window(const brivok_doc::Drawing& drawing, const brivok_doc::Space& space,
+                                  const Bounds2& rect, bool crossing) {
+    const double tol = area_tolerance(rect);
+    auto index = index_for(drawing, space);
+    std::vector<Handle> out;
+    candidates(drawing, space, index.get(), rect, crossing, false, [&](const Candidate& c) {
+        if (drawing.is_visible(*c.entity) && in_window(drawing, *c.entity, c.bounds, rect, crossing, tol)) {
+            out.push_back(c.entity->handle);
+        }
+        return true;
+    });
+    return out;
+}
+
+std::vector<Handle> select_polygon(const brivok_doc::Drawing& drawing, const brivok_doc::Space& space,
+                                   std::span<const Vec2> points, bool crossing) {
+    std::vector<Handle> out;
+    if (points.size() < 3) return out;
+    const Bounds2 box = finite_box(points);
+    const double tol = area_tolerance(box);
+    auto index = index_for(drawing, space);
+    candidates(drawing, space, index.get(), box, crossing, false, [&](const Candidate& c) {
+        const Entity& e = *c.entity;
+        if (!drawing.is_visible(e)) return true;
+        if (infinite_kind(e.kind.type())) {
+            if (!crossing) return true;
+        } else {
+            const Bounds2 b = bounds_of(drawing, e, c.bounds);
+            if (b.is_empty()) return true;
+            if (crossing ? !overlaps(b, box) : !(contains(box, b.min) && contains(box, b.max))) return true;
+        }
+        const Polylines lists = hit_polylines(drawing, e, tol);
+        if (lists.empty()) return true;
+        for (std::size_t i = 0, j = points.size() - 1; i < points.size(); j = i++) {
+            if (lists_meet(lists, points[j], points[i])) {
+                if (crossing) out.push_back(e.handle);
+                return true;
+            }
+        }
+        bool all = true;
+        bool any = false;
+        for (const auto& l : lists) {
+            for (Vec2 p : l) {
+                if (inside_polygon(p, points)) {
+                    any = true;
+                } else {
+                    all = false;
+                }
+            }
+        }
+        if (crossing ? any : all) out.push_back(e.handle);
+        return true;
+    });
+    return out;
+}
+
+std::vector<Handle> select_fence(const brivok_doc::Drawing& drawing, const brivok_doc::Space& space,
+                                 std::span<const Vec2> points) {
+    std::vector<Handle> out;
+    if (points.size() < 2) return out;
+    const Bounds2 box = finite_box(points);
+    const double tol = box.is_empty() ? 5e-13 : area_tolerance(box);
+    const Bounds2 query = box.is_empty() ? box : widened(box, tol);
+    auto index = index_for(drawing, space);
+    candidates(drawing, space, index.get(), query, true, false, [&](const Candidate& c) {
+        const Entity& e = *c.entity;
+        if (!drawing.is_visible(e)) return true;
+        if (!infinite_kind(e.kind.type())) {
+            const Bounds2 b = bounds_of(drawing, e, c.bounds);
+            if (b.is_empty() || query.is_empty() || !overlaps(b, query)) return true;
+        }
+        const Polylines lists = hit_polylines(drawing, e, tol);
+        for (std::size_t i = 1; i < points.size(); ++i) {
+            if (lists_meet(lists, points[i - 1], points[i])) {
+                out.push_back(e.handle);
+                break;
+            }
+        }
+        return true;
+    });
+    return out;
+}
+
+std::optional<std::vector<Handle>> select_group(const brivok_doc::Drawing& drawing, const brivok_doc::Space& space,
+                                                std::string_view name) {
+    const std::string_view wanted = ascii::trim(name);
+    const auto* store = drawing.space(space);
+    if (store == nullptr) return std::nullopt;
+    for (const auto& g : drawing.groups) {
+        if (!brivok_doc::tables::same_name(g.name, wanted)) continue;
+        std::vector<Handle> out;
+        for (Handle h : g.members) {
+            auto e = store->get(h);
+            if (e && drawing.is_visible(*e)) out.push_back(h);
+        }
+        return out;
+    }
+    return std::nullopt;
+}
+
+}  // namespace brivok_engine::select

@@ -1,0 +1,366 @@
+// The session's command paths: the JSON path (execute), typed input (start, cmdline, typed,
+// input, feed) and the end of interactive commands (finish, cancel), all ending in the same
+// after-command sequence: hooks, non-finite check, one undo step.
+#include <exception>
+
+#include "doc/drawing.hpp"
+#include "doc/json.hpp"
+#include "engine/ascii.hpp"
+#include "engine/cmd/file/pgp.hpp"
+#include "engine/finite.hpp"
+#include "engine/hooks.hpp"
+#include "engine/select/mode.hpp"
+#include "engine/session.hpp"
+#include "engine/typed_input.hpp"
+
+namespace brivok_engine {
+
+namespace {
+
+constexpr std::string_view kUnknownFault = "unknown fault";
+
+// Runs `f` and turns an escaping exception into its text.
+template <class F>
+auto guarded(F&& f, std::optional<std::string>& fault) -> decltype(f()) {
+    try {
+        return f();
+    } catch (const std::exception& e) {
+        fault = e.what();
+    } catch (...) {
+        fault = std::string(kUnknownFault);
+    }
+    return decltype(f())(std::unexpect, EngineError::message(""));
+}
+
+}  // namespace
+
+const cmd::CommandTable& Session::commands() const { return table_ != nullptr ? *table_ : cmd::table(); }
+
+DocState* Session::doc_by_uid(std::optional<std::uint64_t> uid) {
+    if (!uid) return nullptr;
+    for (auto& d : docs_) {
+        if (d->uid() == *uid) return d.get();
+    }
+    return nullptr;
+}
+
+void Session::after_hooks(const DrawingPtr& before, bool ran, std::optional<std::uint64_t> uid) {
+    if (auto f = hooks::groups()) f(*this, before);
+    if (auto f = hooks::constraints()) f(*this, before, ran);
+    if (auto f = hooks::assoc()) f(*this, before, uid);
+}
+
+std::expected<Json, EngineError> Session::execute(std::string_view id, const Json& params) {
+    const CommandSpec* spec = commands().find(id);
+    if (spec == nullptr) return std::unexpected(EngineError::unknown_command(ascii::lower(id)));
+    if (spec->enabled) {
+        if (auto reason = spec->enabled(*this)) {
+            return std::unexpected(EngineError::unavailable(std::string(spec->id), std::move(*reason)));
+        }
+    }
+    std::optional<std::uint64_t> uid;
+    DrawingPtr before;
+    std::vector<Handle> selection_before;
+    if (has_document()) {
+        uid = docs_[active_]->uid();
+        before = docs_[active_]->current;
+        selection_before = docs_[active_]->selection;
+    }
+    auto put_back = [&] {
+        if (DocState* doc = doc_by_uid(uid)) {
+            doc->current = before;
+            doc->selection = selection_before;
+        }
+    };
+
+    std::optional<std::string> fault;
+    auto result = guarded([&] { return spec->run(*this, params); }, fault);
+    if (fault) {
+        put_back();
+        return std::unexpected(EngineError::internal(std::string(spec->id), std::move(*fault)));
+    }
+    if (!result) {
+        // A failing command leaves the drawing as it was and records nothing.
+        put_back();
+        return result;
+    }
+    after_hooks(before, spec->undo, uid);
+    if (spec->undo && before) {
+        if (DocState* doc = doc_by_uid(uid); doc && doc->current != before) {
+            if (auto h = finite::first_non_finite(*before, *doc->current)) {
+                put_back();
+                return std::unexpected(EngineError::message(msg::non_finite(h->hex())));
+            }
+            doc->record(std::string(spec->label), std::move(selection_before), before);
+        }
+    }
+    return result;
+}
+
+std::expected<void, EngineError> Session::refuse_non_finite(const DrawingPtr& before) {
+    auto s = state();
+    if (!s) return std::unexpected(s.error());
+    DocState& doc = **s;
+    if (!before || doc.current == before) return {};
+    if (auto h = finite::first_non_finite(*before, *doc.current)) {
+        doc.current = before;
+        return std::unexpected(EngineError::message(msg::non_finite(h->hex())));
+    }
+    return {};
+}
+
+// ---- typed input ----
+
+Prompt Session::active_prompt() const {
+    if (select_mode_) return select_mode_->prompt();
+    if (running_ && running_->machine) return running_->machine->prompt(*this);
+    return Prompt(std::string(msg::kCommandPrompt), Accept{.text = true, .enter = true});
+}
+
+std::string Session::prompt_text() const {
+    if (!running_ || !running_->machine) return std::string(msg::kCommandPrompt);
+    std::string line = suspended_ ? ">>" : "";
+    line += active_prompt().display();
+    return line;
+}
+
+std::expected<std::optional<Input>, EngineError> Session::typed(std::string_view token) {
+    const Prompt p = active_prompt();
+    prompt::TypedContext ctx;
+    ctx.last_point = last_point_;
+    ctx.angles = angle_settings();
+    ctx.toward = cursor_;
+    if (settings_.orthomode && p.base) ctx.toward = prompt::ortho(*p.base, cursor_);
+    return std::optional<Input>(prompt::classify(p, token, ctx));
+}
+
+std::expected<std::optional<Input>, EngineError> Session::modifier_point(Vec2 pick) {
+    pick_viewport_.reset();
+    return std::optional<Input>(Input::point(pick));
+}
+
+// ---- interactive commands ----
+
+std::expected<void, EngineError> Session::start(std::string_view typed_name) {
+    const std::string id = commands().resolve_alias(ascii::trim(typed_name), &cmd::file::pgp::user_alias);
+    const CommandSpec* spec = commands().find(id);
+    if (spec == nullptr) return std::unexpected(EngineError::unknown_command(id));
+    if (spec->enabled) {
+        if (auto reason = spec->enabled(*this)) {
+            return std::unexpected(EngineError::unavailable(std::string(spec->id), std::move(*reason)));
+        }
+    }
+    const bool inside = spec->transparent && running_ && !suspended_;
+    if (running_ && !inside) cancel();
+    if (!spec->transparent) last_command_ = spec->id;
+
+    if (spec->machine == nullptr) {
+        auto result = execute(spec->id, Json::object());
+        if (!result) return std::unexpected(result.error());
+        if (result->is_object()) {
+            auto it = result->find("message");
+            if (it != result->end() && it->is_string()) {
+                std::string_view text = it->get_ref<const std::string&>();
+                while (true) {
+                    auto nl = text.find('\n');
+                    std::string_view line = text.substr(0, nl);
+                    if (nl != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
+                    echo(std::string(line));
+                    if (nl == std::string_view::npos) break;
+                    text.remove_prefix(nl + 1);
+                }
+            }
+        }
+        return {};
+    }
+
+    std::optional<std::string> fault;
+    auto machine = guarded([&] { return spec->machine(*this); }, fault);
+    if (fault) return std::unexpected(EngineError::internal(std::string(spec->id), std::move(*fault)));
+    if (!machine) return std::unexpected(machine.error());
+
+    auto run = std::make_unique<Running>();
+    run->spec = spec;
+    if (has_document()) {
+        run->doc_uid = docs_[active_]->uid();
+        run->before = docs_[active_]->current;
+        run->selection_before = docs_[active_]->selection;
+    }
+    run->machine = std::move(*machine);
+    if (inside) suspended_ = std::move(running_);
+    select_mode_.reset();
+    implied_corner_.reset();
+    single_select_ = false;
+    running_ = std::move(run);
+    return step_machine(std::nullopt);
+}
+
+std::expected<void, EngineError> Session::feed(Input in) {
+    if (!running_ || !running_->machine) return {};
+    if (in.is(Input::Kind::Point)) last_point_ = in.where();
+    return step_machine(std::move(in));
+}
+
+std::expected<void, EngineError> Session::step_machine(std::optional<Input> in) {
+    // While the machine works the running slot is empty, so that what it calls sees no command.
+    std::unique_ptr<Running> r = std::move(running_);
+    DocState* doc = doc_by_uid(r->doc_uid);
+    const DrawingPtr before = doc ? doc->current : nullptr;
+    const std::vector<Handle> selection_before = doc ? doc->selection : std::vector<Handle>{};
+
+    std::optional<std::string> fault;
+    StepResult step = guarded(
+        [&]() -> StepResult {
+            if (!in) return r->machine->begin(*this);
+            if (in->is(Input::Kind::Escape)) return r->machine->escape(*this);
+            return r->machine->input(*this, *in);
+        },
+        fault);
+    // Anything the machine started meanwhile gives way to the command that was running.
+    running_ = std::move(r);
+
+    auto put_back = [&] {
+        if (DocState* d = doc_by_uid(running_->doc_uid)) {
+            d->current = before;
+            d->selection = selection_before;
+        }
+    };
+    if (fault) {
+        put_back();
+        echo(msg::machine_fault(running_->machine->name(), *fault));
+        finish();
+        return {};
+    }
+    if (!step) {
+        put_back();
+        if (!in) {
+            // A machine that can't begin never ran: drop it and give the suspended one back.
+            running_ = std::move(suspended_);
+            return std::unexpected(step.error());
+        }
+        if (script_mode_) return std::unexpected(step.error());
+        echo(step.error().text());
+        return {};
+    }
+    switch (*step) {
+        case Step::Continue: break;
+        case Step::Done: finish(); break;
+        case Step::Cancel:
+            echo(std::string(msg::kCancel));
+            finish();
+            break;
+    }
+    return {};
+}
+
+void Session::finish() {
+    if (!running_) return;
+    std::unique_ptr<Running> r = std::move(running_);
+    running_ = std::move(suspended_);
+    select_mode_.reset();
+    implied_corner_.reset();
+    single_select_ = false;
+    DocState* doc = doc_by_uid(r->doc_uid);
+    const bool undo = r->spec->undo;
+    const bool changed = doc != nullptr && doc->current != r->before;
+    // A command without the undo flag that changed the drawing anyway is left alone.
+    if (undo || !changed) after_hooks(r->before, true, std::nullopt);
+    doc = doc_by_uid(r->doc_uid);
+    if (!undo || doc == nullptr || !r->before || doc->current == r->before) return;
+    if (auto h = finite::first_non_finite(*r->before, *doc->current)) {
+        doc->current = r->before;
+        doc->selection = r->selection_before;
+        echo(msg::non_finite(h->hex()));
+        return;
+    }
+    doc->record(std::string(r->spec->label), std::move(r->selection_before), r->before);
+}
+
+void Session::cancel() {
+    select_mode_.reset();
+    implied_corner_.reset();
+    single_select_ = false;
+    if (!running_) {
+        if (has_document()) docs_[active_]->selection.clear();
+        return;
+    }
+    while (running_ && running_->machine) {
+        const Running* was = running_.get();
+        (void)step_machine(Input::escape());
+        // A machine that gives Escape another meaning still ends here: cancel ends everything.
+        if (running_.get() == was) {
+            echo(std::string(msg::kCancel));
+            finish();
+        }
+    }
+}
+
+std::expected<void, EngineError> Session::input(Input in) {
+    if (!running_ || !running_->machine) {
+        if (in.is(Input::Kind::Enter) && !last_command_.empty()) return start(last_command_);
+        if (in.is(Input::Kind::Escape)) cancel();
+        return {};
+    }
+    if (select_mode_ || active_prompt().accept.select) {
+        auto pre = preprocess_selection(std::move(in));
+        if (!pre) return std::unexpected(pre.error());
+        if (!*pre) return {};
+        in = std::move(**pre);
+    }
+    if (in.is(Input::Kind::Pick) && active_prompt().accept.point) {
+        auto p = modifier_point(in.where());
+        if (!p) return std::unexpected(p.error());
+        if (!*p) return {};
+        in = std::move(**p);
+    }
+    const bool handles = in.is(Input::Kind::Handles);
+    auto fed = feed(std::move(in));
+    if (!fed) return fed;
+    if (handles && single_select_) {
+        single_select_ = false;
+        if (running_ && running_->machine && active_prompt().accept.select) return feed(Input::enter());
+    }
+    return {};
+}
+
+std::expected<void, EngineError> Session::cmdline(std::string_view text) {
+    const std::string_view t = ascii::trim(text);
+    if (!running_ || !running_->machine) {
+        if (t.empty()) return input(Input::enter());
+        return start(t);
+    }
+    // A transparent command: "'name" always; a bare name at a prompt that takes neither text
+    // nor objects (where "p" and "l" are selection words), when it is none of its keywords.
+    if (t.size() > 1 && t.front() == '\'') return start(t.substr(1));
+    const Prompt p = active_prompt();
+    if (!t.empty() && !select_mode_ && !p.accept.text && !p.accept.select && !p.match_keyword(t) &&
+        !units::parse_number(t)) {
+        const CommandSpec* spec = commands().find(commands().resolve_alias(t, &cmd::file::pgp::user_alias));
+        if (spec != nullptr && spec->transparent) return start(t);
+    }
+    auto in = typed(text);
+    if (!in) return std::unexpected(in.error());
+    if (!*in) return {};
+    return input(std::move(**in));
+}
+
+std::expected<void, EngineError> Session::script(std::string_view text) {
+    const bool outer = script_mode_;
+    script_mode_ = true;
+    std::expected<void, EngineError> result;
+    while (!text.empty()) {
+        auto nl = text.find('\n');
+        std::string_view line = text.substr(0, nl);
+        text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
+        while (!line.empty() && ascii::is_space(line.back())) line.remove_suffix(1);
+        std::string_view lead = line;
+        while (!lead.empty() && ascii::is_space(lead.front())) lead.remove_prefix(1);
+        if (lead.starts_with(';')) continue;
+        result = cmdline(line);
+        if (!result) break;
+    }
+    script_mode_ = outer;
+    return result;
+}
+
+}  // namespace brivok_engine

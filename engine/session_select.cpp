@@ -1,0 +1,149 @@
+// The session's selection preprocessing: what object-selection prompts make of typed words,
+// picks and windows before the machine sees them.
+#include <algorithm>
+
+#include "doc/drawing.hpp"
+#include "doc/entity/entity.hpp"
+#include "engine/ascii.hpp"
+#include "engine/hooks.hpp"
+#include "engine/select/mode.hpp"
+#include "engine/select/select.hpp"
+#include "engine/session.hpp"
+
+namespace brivok_engine {
+
+namespace {
+
+std::vector<Handle> expanded(const Session& session, std::vector<Handle> handles) {
+    if (auto f = hooks::expand()) return f(session, std::move(handles));
+    return handles;
+}
+
+}  // namespace
+
+std::expected<std::optional<Input>, EngineError> Session::preprocess_selection(Input in) {
+    using Kind = Input::Kind;
+    if (!running_ || !running_->machine) return std::optional<Input>(std::move(in));
+    const Prompt machine_prompt = running_->machine->prompt(*this);
+    if (!select_mode_ && !machine_prompt.accept.select) return std::optional<Input>(std::move(in));
+    auto d = doc();
+    if (!d) return std::unexpected(d.error());
+    const brivok_doc::Drawing& drawing = **d;
+    const brivok_doc::Space where = space();
+    const std::optional<Input> consumed;
+
+    if (select_mode_) {
+        select::SelectMode& mode = *select_mode_;
+        if (mode.kind() == select::SelectMode::Kind::Group) {
+            if (in.is(Kind::Text) || in.is(Kind::Keyword)) {
+                const std::string name(ascii::trim(in.str()));
+                select_mode_.reset();
+                if (auto found = select::select_group(drawing, where, name)) {
+                    return std::optional<Input>(Input::handles(std::move(*found)));
+                }
+                echo("No group named \"" + name + "\".");
+                return consumed;
+            }
+            if (in.is(Kind::Enter)) {
+                select_mode_.reset();
+                return consumed;
+            }
+            if (in.is(Kind::Escape)) {
+                select_mode_.reset();
+                return std::optional<Input>(std::move(in));
+            }
+            echo("Invalid group name.");
+            return consumed;
+        }
+        if (in.is(Kind::Point) || in.is(Kind::Pick)) {
+            if (!mode.push(in.where())) return consumed;
+            auto picked = mode.select(drawing, where);
+            select_mode_.reset();
+            if (!picked) return consumed;
+            return std::optional<Input>(Input::handles(std::move(*picked)));
+        }
+        if (in.is_keyword("Undo")) {
+            mode.pop();
+            return consumed;
+        }
+        if (in.is(Kind::Enter)) {
+            auto picked = mode.select(drawing, where);
+            select_mode_.reset();
+            if (!picked) return consumed;
+            return std::optional<Input>(Input::handles(std::move(*picked)));
+        }
+        if (in.is(Kind::Handles) || in.is(Kind::Escape)) {
+            select_mode_.reset();
+            return std::optional<Input>(std::move(in));
+        }
+        echo("Invalid point.");
+        return consumed;
+    }
+
+    if (in.is(Kind::Text) || in.is(Kind::Keyword)) {
+        if (auto mode = select::SelectMode::from_keyword(in.str())) {
+            select_mode_ = std::make_shared<select::SelectMode>(*mode);
+            implied_corner_.reset();
+            return consumed;
+        }
+        const std::string_view typed = ascii::trim(in.str());
+        for (const auto& k : machine_prompt.keywords) {
+            if (ascii::iequals(k, typed)) return std::optional<Input>(std::move(in));
+        }
+        const std::string word = ascii::lower(typed);
+        if (word == "m" || word == "multiple" || word == "au" || word == "auto") return consumed;
+        if (word == "si" || word == "single") {
+            single_select_ = true;
+            return consumed;
+        }
+        const auto* store = drawing.space(where);
+        if (word == "p" || word == "previous") {
+            return std::optional<Input>(Input::handles(expanded(*this, docs_[active_]->previous_selection)));
+        }
+        if ((word == "l" || word == "last") && store != nullptr) {
+            // The last entity the user can see: an invisible one would be changed unseen.
+            const auto chunks = store->chunk_slices();
+            for (auto c = chunks.rbegin(); c != chunks.rend(); ++c) {
+                for (auto e = (*c)->entities.rbegin(); e != (*c)->entities.rend(); ++e) {
+                    if (drawing.is_visible(**e)) {
+                        return std::optional<Input>(Input::handles(expanded(*this, {(*e)->handle})));
+                    }
+                }
+            }
+            return std::optional<Input>(std::move(in));
+        }
+        if (word == "all" && store != nullptr) {
+            std::vector<Handle> all;
+            all.reserve(static_cast<std::size_t>(store->len()));
+            for (const auto& e : *store) {
+                if (drawing.is_visible(*e)) all.push_back(e->handle);
+            }
+            return std::optional<Input>(Input::handles(expanded(*this, std::move(all))));
+        }
+        return std::optional<Input>(std::move(in));
+    }
+
+    if (in.is(Kind::Point) || in.is(Kind::Pick)) {
+        const Vec2 p = in.where();
+        if (implied_corner_) {
+            const Vec2 a = *implied_corner_;
+            implied_corner_.reset();
+            const brivok_geom::Bounds2 rect = brivok_geom::Bounds2::of(
+                Vec2{std::min(a.x, p.x), std::min(a.y, p.y)}, Vec2{std::max(a.x, p.x), std::max(a.y, p.y)});
+            // A window drawn leftwards is a crossing window.
+            auto picked = select::select_window(drawing, where, rect, p.x < a.x);
+            return std::optional<Input>(Input::handles(expanded(*this, std::move(picked))));
+        }
+        const double aperture = 1.5 * pixel_size() * std::max(settings_.pickbox, 1.0);
+        if (auto h = select::pick(drawing, where, p, aperture)) {
+            return std::optional<Input>(Input::handles(expanded(*this, {*h})));
+        }
+        implied_corner_ = p;
+        return consumed;
+    }
+
+    if (in.is(Kind::Escape)) implied_corner_.reset();
+    return std::optional<Input>(std::move(in));
+}
+
+}  // namespace brivok_engine

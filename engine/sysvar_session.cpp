@@ -1,0 +1,226 @@
+// The system variables that need the session or the drawing: the computed variables, the
+// header source, and the lookup over all four sources.
+#include <cmath>
+#include <numbers>
+
+#include "doc/cow.hpp"
+#include "doc/drawing.hpp"
+#include "doc/json.hpp"
+#include "engine/ascii.hpp"
+#include "engine/bounds.hpp"
+#include "engine/command.hpp"
+#include "engine/params.hpp"
+#include "engine/session.hpp"
+#include "engine/sysvar.hpp"
+
+namespace brivok_engine::sysvars {
+
+namespace {
+
+using brivok_doc::header::HVal;
+using Kind = brivok_doc::header::HVal::Kind;
+
+constexpr double kRadToDeg = 180.0 / std::numbers::pi;
+
+Json xy(Vec2 p) { return Json::array({p.x, p.y}); }
+
+Json real(double d) { return std::isfinite(d) ? Json(d) : Json(); }
+
+// The computed, read-only variables; none for another name or a drawing variable without a
+// document.
+std::optional<Json> computed(const Session& session, const std::string& n) {
+    if (n == "CMDNAMES") {
+        const CommandSpec* spec = session.running_command();
+        return Json(spec != nullptr ? ascii::upper(spec->id) : std::string());
+    }
+    if (n == "LASTPOINT") return xy(session.last_point().value_or(Vec2{}));
+    auto s = session.state();
+    const bool named = n == "DWGNAME" || n == "DBMOD" || n == "CTAB" || n == "VIEWCTR" || n == "VIEWSIZE" ||
+                       n == "EXTMIN" || n == "EXTMAX" || n == "UNDOCTL" || n == "UNDOMARKS";
+    if (!named || !s) return std::nullopt;
+    const DocState& doc = **s;
+    if (n == "DWGNAME") return Json(doc.name);
+    if (n == "DBMOD") return Json(doc.modified() ? 1 : 0);
+    if (n == "CTAB") return Json(doc.layout.value_or("Model"));
+    if (n == "VIEWCTR") return xy(doc.view().center);
+    if (n == "VIEWSIZE") return real(doc.view().height);
+    if (n == "UNDOCTL") return Json(doc.undo_ctl().bits());
+    if (n == "UNDOMARKS") return Json(doc.undo_marks());
+    const brivok_geom::Bounds2 box = bounds::space(*doc.current, session.space());
+    // An empty space reads as the inverted box that drawing files use for "no extents".
+    if (box.is_empty()) return n == "EXTMIN" ? xy({1e20, 1e20}) : xy({-1e20, -1e20});
+    return xy(n == "EXTMIN" ? box.min : box.max);
+}
+
+const TableVar* table_row(const std::string& n) {
+    for (const TableVar& row : table_vars()) {
+        if (row.name == n) return &row;
+    }
+    return nullptr;
+}
+
+bool is_computed(const std::string& n) {
+    for (std::string_view c : {"CMDNAMES", "DWGNAME", "DBMOD", "CTAB", "LASTPOINT", "VIEWCTR", "VIEWSIZE",
+                               "EXTMIN", "EXTMAX", "UNDOCTL", "UNDOMARKS"}) {
+        if (n == c) return true;
+    }
+    return false;
+}
+
+// The shown form of a header value: angles in degrees, 2D units as [x, y], points as [x, y, z].
+Json header_value(const std::string& n, const HVal& v) {
+    if (n == "ANGBASE") {
+        auto d = v.as_f64();
+        return d ? real(*d * kRadToDeg) : Json();
+    }
+    switch (v.kind()) {
+        case Kind::Int: return Json(*v.if_int());
+        case Kind::Real: return real(*v.if_real());
+        case Kind::Str: return Json(*v.if_text());
+        case Kind::Point: {
+            const auto& p = *v.if_point();
+            if (n == "SNAPUNIT" || n == "GRIDUNIT") return xy({p.x, p.y});
+            return Json::array({real(p.x), real(p.y), real(p.z)});
+        }
+    }
+    return Json();
+}
+
+}  // namespace
+
+std::optional<Json> header_get(const brivok_doc::header::Header& header, std::string_view name) {
+    const std::string n = normalize(name);
+    const HVal* v = header.get(n);
+    if (v == nullptr) return std::nullopt;
+    return header_value(n, *v);
+}
+
+std::expected<void, EngineError> header_set(brivok_doc::header::Header& header, std::string_view name,
+                                            const Json& value) {
+    const std::string n = normalize(name);
+    auto invalid = [&] { return std::unexpected(cmd::bad("setvar", msg::invalid_value(n))); };
+    if (n == "SNAPUNIT" || n == "GRIDUNIT") {
+        auto p = read_point(value);
+        if (!p || !std::isfinite(p->x) || !std::isfinite(p->y)) return invalid();
+        const bool ok = n == "SNAPUNIT" ? (p->x > 0 && p->y > 0) : (p->x >= 0 && p->y >= 0);
+        if (!ok) return invalid();
+        header.set(n, HVal::point({p->x, p->y, 0.0}));
+        return {};
+    }
+    const HVal* old = header.get(n);
+    if (old == nullptr) return std::unexpected(cmd::bad("setvar", msg::unknown_variable(n)));
+    if (n == "ANGBASE") {
+        std::optional<double> radians;
+        if (value.is_number()) {
+            if (auto d = read_real(value)) radians = *d / kRadToDeg;
+        } else if (value.is_string()) {
+            radians = units::parse_units(value.get_ref<const std::string&>(),
+                                         static_cast<int>(header.i64("AUNITS", 0)));
+        }
+        if (!radians || !std::isfinite(*radians)) return invalid();
+        header.set_f64(n, *radians);
+        return {};
+    }
+    switch (old->kind()) {
+        case Kind::Int: {
+            std::optional<std::int64_t> i;
+            if (value.is_number_integer()) {
+                if (value.is_number_unsigned() &&
+                    value.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)) {
+                    return invalid();
+                }
+                i = value.get<std::int64_t>();
+            } else if (value.is_boolean()) {
+                i = value.get<bool>() ? 1 : 0;
+            } else if (value.is_string() || value.is_number_float()) {
+                auto d = value.is_string() ? units::parse_number(value.get_ref<const std::string&>())
+                                           : std::optional<double>(value.get<double>());
+                if (!d && value.is_string()) {
+                    if (auto sw = read_switch(value)) d = *sw ? 1.0 : 0.0;
+                }
+                if (d && std::isfinite(*d) && *d == std::floor(*d) && std::fabs(*d) < 9.0e15) {
+                    i = static_cast<std::int64_t>(*d);
+                }
+            }
+            if (!i) return invalid();
+            header.set_i64(n, *i);
+            return {};
+        }
+        case Kind::Real: {
+            auto d = read_real(value);
+            if (!d) return invalid();
+            header.set_f64(n, *d);
+            return {};
+        }
+        case Kind::Str:
+            if (!value.is_string()) return invalid();
+            header.set_str(n, value.get_ref<const std::string&>());
+            return {};
+        case Kind::Point: {
+            auto p = read_point(value);
+            if (!p) return invalid();
+            header.set(n, HVal::point({p->x, p->y, old->if_point()->z}));
+            return {};
+        }
+    }
+    return invalid();
+}
+
+std::optional<Json> get(const Session& session, std::string_view name) {
+    const std::string n = normalize(name);
+    if (is_computed(n)) return computed(session, n);
+    if (auto v = get_setting(session.settings(), n)) return v;
+    if (const TableVar* row = table_row(n)) return row->get ? row->get(session) : std::nullopt;
+    auto d = session.doc();
+    if (!d) return std::nullopt;
+    return header_get((*d)->header, n);
+}
+
+std::expected<void, EngineError> set(Session& session, std::string_view name, const Json& value) {
+    const std::string n = normalize(name);
+    if (is_read_only(n)) return std::unexpected(cmd::bad("setvar", msg::read_only(n)));
+    if (auto r = set_setting(session.settings(), n, value)) return *r;
+    if (const TableVar* row = table_row(n)) {
+        if (!row->set) return std::unexpected(cmd::bad("setvar", msg::read_only(n)));
+        return row->set(session, value);
+    }
+    auto d = session.doc();
+    if (!d) return std::unexpected(d.error());
+    // A refused value leaves the drawing as it was (and unshared): try it on a copy first.
+    brivok_doc::header::Header header = (*d)->header;
+    if (auto r = header_set(header, n, value); !r) return r;
+    auto drawing = session.doc_mut();
+    if (!drawing) return std::unexpected(drawing.error());
+    (*drawing)->header = std::move(header);
+    return {};
+}
+
+Json list(const Session& session) {
+    Json out = Json::object();
+    for (std::string_view n : {"CMDNAMES", "DWGNAME", "DBMOD", "CTAB", "LASTPOINT", "VIEWCTR", "VIEWSIZE",
+                               "EXTMIN", "EXTMAX", "UNDOCTL", "UNDOMARKS"}) {
+        if (auto v = computed(session, std::string(n))) out[std::string(n)] = std::move(*v);
+    }
+    for (std::string_view n : setting_names()) {
+        if (auto v = get_setting(session.settings(), n)) out[std::string(n)] = std::move(*v);
+    }
+    std::vector<std::pair<std::string, Json>> table;
+    for (const TableVar& row : table_vars()) {
+        if (!row.get) continue;
+        if (auto v = row.get(session)) table.emplace_back(std::string(row.name), std::move(*v));
+    }
+    // The sources are asked in the order `get` asks them, so a name both sources know shows
+    // the value `get` gives.
+    for (auto& [n, v] : table) {
+        if (!out.contains(n)) out[n] = std::move(v);
+    }
+    if (auto d = session.doc()) {
+        for (const auto& [n, v] : (*d)->header.vars) {
+            if (n.starts_with("BRIVOK_") || out.contains(n)) continue;
+            out[n] = header_value(n, v);
+        }
+    }
+    return out;
+}
+
+}  // namespace brivok_engine::sysvars

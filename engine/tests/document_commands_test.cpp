@@ -1,0 +1,248 @@
+// The document commands through file hooks installed by the test: a read hook that builds
+// drawings from a toy text format, a write hook and a save-as writer that return tagged bytes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/cmd/file/base64.hpp"
+#include "engine/cmd/file/file.hpp"
+#include "engine/cmd/file/hooks.hpp"
+#include "engine/tests/support.hpp"
+
+using namespace brivok_engine;
+using namespace brivok_engine::test;
+namespace file = brivok_engine::cmd::file;
+namespace fs = std::filesystem;
+namespace dj = brivok_doc::json;
+
+namespace {
+
+std::string sentinel() {
+    auto b = file::binary_dxf_sentinel();
+    return std::string(b.begin(), b.end());
+}
+
+// "lines:N" or "unknown:A,A,B", optionally after the binary sentinel.
+std::expected<std::shared_ptr<brivok_doc::Drawing>, std::string> toy_read(std::span<const std::uint8_t> bytes,
+                                                                          std::string_view) {
+    std::string text(bytes.begin(), bytes.end());
+    if (text.starts_with(sentinel())) text.erase(0, sentinel().size());
+    if (text.starts_with("lines:")) return lines_drawing(std::stoul(text.substr(6)));
+    if (text.starts_with("unknown:")) {
+        auto d = lines_drawing(0);
+        std::string_view rest = std::string_view(text).substr(8);
+        while (!rest.empty()) {
+            auto comma = rest.find(',');
+            (void)d->add(brivok_doc::Space::model(), {}, ent::Unknown{std::string(rest.substr(0, comma)), {}});
+            rest.remove_prefix(comma == std::string_view::npos ? rest.size() : comma + 1);
+        }
+        return d;
+    }
+    return std::unexpected("not a toy drawing");
+}
+
+std::expected<file::Bytes, std::string> toy_write(const brivok_doc::Drawing& d, std::string_view path) {
+    if (path.ends_with(".bad")) return std::unexpected("cannot write that");
+    std::string s = "W:" + std::to_string(d.entity_count());
+    return file::Bytes(s.begin(), s.end());
+}
+
+std::expected<file::Bytes, std::string> toy_write_as(const brivok_doc::Drawing& d, std::string_view,
+                                                     const file::SaveAs& o) {
+    std::string s = "V:" + std::string(o.version ? file::release_code(*o.version) : "same") + ":" +
+                    (o.binary ? "bin" : "text") + ":" + d.header.str("ACADVER", "?");
+    return file::Bytes(s.begin(), s.end());
+}
+
+struct DocumentCommands : ::testing::Test {
+    void SetUp() override {
+        file::set_io(file::IoHooks{.read = &toy_read, .write = &toy_write});
+        file::set_write_as(&toy_write_as);
+        dir = fs::temp_directory_path() / ("brivok_doc_cmd_" + std::to_string(::getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir);
+        s.use_commands(&test_table());
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::string path(const std::string& name) { return (dir / name).string(); }
+    std::string write(const std::string& name, const std::string& content) {
+        std::ofstream(path(name), std::ios::binary) << content;
+        return path(name);
+    }
+    std::string run(std::string_view id, const Json& params) {
+        auto r = s.execute(id, params);
+        return r ? dj::dump(*r) : r.error().text();
+    }
+    std::string slurp(const std::string& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    fs::path dir;
+    Session s = Session::empty();
+};
+
+}  // namespace
+
+TEST_F(DocumentCommands, Open) {
+    const std::string p = write("a.dxf", "lines:3");
+    EXPECT_EQ(run("open", Json{{"path", p}}), R"({"entities":3,"index":0})");
+    EXPECT_EQ(s.document(0).name, "a.dxf");
+    EXPECT_EQ(s.document(0).path, p);
+    EXPECT_FALSE(s.document(0).modified());
+    // Data: base64 with line breaks and without padding; the default name; no path.
+    std::string data = file::base64_encode(std::string_view("lines:2"));
+    while (data.ends_with('=')) data.pop_back();
+    data.insert(4, "\r\n");
+    EXPECT_EQ(run("open", Json{{"data", data}}), R"({"index":1})");
+    EXPECT_EQ(s.document(1).name, "Drawing.dxf");
+    EXPECT_EQ(s.document(1).path, std::nullopt);
+    EXPECT_EQ(s.active_index(), 1u);
+    // A path wins over data.
+    EXPECT_EQ(run("open", Json{{"path", p}, {"data", "????"}}), R"({"entities":3,"index":2})");
+    // Binary DXF sets the document's flag.
+    EXPECT_EQ(run("open", Json{{"path", write("b.dxf", sentinel() + "lines:1")}}), R"({"entities":1,"index":3})");
+    EXPECT_TRUE(s.document(3).binary_dxf);
+    EXPECT_FALSE(s.document(2).binary_dxf);
+
+    EXPECT_EQ(run("open", Json::object()), "invalid parameters for `open`: `path` or `data` (base64) is required");
+    EXPECT_EQ(run("open", Json{{"data", "YQ*"}}), "invalid parameters for `open`: invalid base64");
+    EXPECT_EQ(run("open", Json{{"path", write("c.dxf", "junk")}}), "invalid parameters for `open`: not a toy drawing");
+    EXPECT_EQ(run("open", Json{{"path", path("missing.dxf")}}),
+              "invalid parameters for `open`: " + path("missing.dxf") + ": No such file or directory");
+    EXPECT_EQ(run("open", Json{{"path", dir.string()}}),
+              "invalid parameters for `open`: " + dir.string() + ": not a regular file");
+    EXPECT_EQ(s.document_count(), 4u);
+}
+
+TEST_F(DocumentCommands, NewWithAndWithoutTemplates) {
+    EXPECT_EQ(run("new", Json{{"metric", true}}), R"({"index":0,"title":"Drawing1"})");
+    EXPECT_EQ(s.document(0).current->header.i64("MEASUREMENT", -1), 1);
+    const std::string t = write("t.dwt", "lines:0");
+    EXPECT_EQ(run("new", Json{{"template", " " + t + " "}}),
+              R"({"index":1,"template":")" + t + R"(","title":"Drawing2"})");
+    EXPECT_EQ(s.document(1).path, std::nullopt);
+    // An empty template shows its limits.
+    EXPECT_EQ(s.document(1).view(), (View{Vec2{6, 4.5}, 9}));
+    file::templates::set_qnew_template(t);
+    EXPECT_EQ(run("new", Json::object()), R"({"index":2,"template":")" + t + R"(","title":"Drawing3"})");
+    EXPECT_EQ(run("new", Json{{"template", "."}}), R"({"index":3,"title":"Drawing4"})");
+    EXPECT_EQ(run("new", Json{{"metric", false}}), R"({"index":4,"title":"Drawing5"})");
+    file::templates::set_qnew_template("");
+    EXPECT_EQ(run("new", Json{{"template", 5}}), "invalid parameters for `new`: `template` must be a file path");
+    EXPECT_EQ(run("new", Json{{"template", path("none.dwt")}}),
+              "invalid parameters for `new`: template " + path("none.dwt") + ": No such file or directory");
+    EXPECT_EQ(run("new", Json{{"template", write("bad.dwt", "junk")}}),
+              "invalid parameters for `new`: template " + path("bad.dwt") + ": not a toy drawing");
+    EXPECT_EQ(s.document_count(), 5u);
+}
+
+TEST_F(DocumentCommands, CloseAndSwitch) {
+    EXPECT_EQ(run("close", Json::object()), "command `close` is not available right now: no drawing open");
+    s.new_drawing(false);
+    s.new_drawing(false);
+    const auto second = s.document(1).uid();
+    EXPECT_EQ(run("close", Json{{"index", 5}}), "invalid parameters for `close`: no such drawing");
+    EXPECT_EQ(run("close", Json{{"index", 0}}), "null");
+    EXPECT_EQ(s.active_index(), 0u);
+    EXPECT_EQ(s.document(0).uid(), second);
+    s.new_drawing(false);
+    for (const char* bad : {R"({"index":-1})", R"({"index":1.0})", R"({"index":1.5})", R"({})"}) {
+        EXPECT_EQ(run("document.switch", *dj::parse(bad)), "invalid parameters for `document.switch`: `index` is required");
+    }
+    EXPECT_EQ(run("document.switch", Json{{"index", 2}}), "invalid parameters for `document.switch`: no such drawing");
+    EXPECT_EQ(run("document.switch", Json{{"index", 0}}), "null");
+    EXPECT_EQ(s.active_index(), 0u);
+    // Closing the active document makes the following one active.
+    EXPECT_EQ(run("close", Json{{"index", "0"}}), "null");
+    EXPECT_EQ(s.active_index(), 0u);
+    EXPECT_EQ(s.document_count(), 1u);
+    EXPECT_EQ(run("closeall", Json::object()), "null");
+    EXPECT_EQ(s.document_count(), 0u);
+    EXPECT_EQ(run("closeall", Json::object()), "null");
+}
+
+TEST_F(DocumentCommands, SaveAs) {
+    s.open_drawing(lines_drawing(2), "Drawing1", std::nullopt);
+    EXPECT_EQ(run("saveas", Json{{"path", path("o.dxf")}, {"version", "2019"}}),
+              "invalid parameters for `saveas`: unknown version `2019` (use 2000, 2004, 2007, 2010, 2013, 2018)");
+    EXPECT_EQ(run("saveas", Json{{"path", path("o.dwg")}, {"binary", true}}),
+              "invalid parameters for `saveas`: binary applies to DXF files only");
+    EXPECT_EQ(run("saveas", Json::object()), "invalid parameters for `saveas`: `path` is required");
+    EXPECT_TRUE(s.document(0).current->header.str("ACADVER", "") == "AC1032");
+
+    const std::string o = path("o.dxf");
+    EXPECT_EQ(run("saveas", Json{{"path", o}, {"version", "r2004"}}),
+              R"({"binary":false,"bytes":20,"path":")" + o + R"(","version":"2004"})");
+    EXPECT_EQ(slurp(o), "V:AC1018:text:AC1032");
+    DocState& doc = s.document(0);
+    EXPECT_EQ(doc.current->header.str("ACADVER", ""), "AC1018");
+    EXPECT_FALSE(doc.modified());
+    EXPECT_EQ(doc.path, o);
+    EXPECT_EQ(doc.name, "o.dxf");
+
+    // Without a version the drawing's own release is reported; a DWG file never at 2000.
+    s.doc_mut().value()->header.set_str("ACADVER", "AC1015");
+    EXPECT_EQ(run("saveas", Json{{"path", path("p.dwg")}}),
+              R"({"binary":false,"bytes":3,"path":")" + path("p.dwg") + R"(","version":"2004"})");
+    EXPECT_EQ(run("saveas", Json{{"path", path("p.dxf")}}),
+              R"({"binary":false,"bytes":3,"path":")" + path("p.dxf") + R"(","version":"2000"})");
+    EXPECT_EQ(run("saveas", Json{{"path", path("noext")}, {"binary", true}}),
+              R"({"binary":true,"bytes":17,"path":")" + path("noext") + R"(","version":"2000"})");
+    EXPECT_TRUE(doc.binary_dxf);
+
+    // Another kind of file leaves the document alone.
+    EXPECT_EQ(run("saveas", Json{{"path", path("o.png")}}), R"({"bytes":3,"path":")" + path("o.png") + R"("})");
+    EXPECT_EQ(doc.name, "noext");
+    EXPECT_EQ(run("saveas", Json{{"path", path("x.bad")}}), "invalid parameters for `saveas`: cannot write that");
+
+    // Saving over a directory fails and leaves it, and nothing beside it.
+    const std::string d = path("D");
+    fs::create_directory(d);
+    auto r = run("saveas", Json{{"path", d}});
+    EXPECT_TRUE(r.starts_with("invalid parameters for `save`: " + d + ": ")) << r;
+    EXPECT_TRUE(fs::is_directory(d));
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        EXPECT_FALSE(entry.path().string().ends_with(".brivok-tmp")) << entry.path();
+    }
+    EXPECT_EQ(doc.name, "noext");
+}
+
+TEST_F(DocumentCommands, QuickSaveKeepsBinaryDxf) {
+    s.open_drawing(lines_drawing(1), "Drawing1", std::nullopt);
+    EXPECT_EQ(run("qsave", Json::object()),
+              "invalid parameters for `qsave`: drawing has no file name yet; use saveas {path}");
+    const std::string p = write("bin.dxf", sentinel() + "lines:1");
+    ASSERT_EQ(run("open", Json{{"path", p}}), R"({"entities":1,"index":1})");
+    EXPECT_EQ(run("qsave", Json::object()), R"({"bytes":17,"path":")" + p + R"("})");
+    EXPECT_EQ(slurp(p), "V:same:bin:AC1032");
+    // The same document saved to DWG goes through the write hook.
+    EXPECT_EQ(run("qsave", Json{{"path", path("q.dwg")}}), R"({"bytes":3,"path":")" + path("q.dwg") + R"("})");
+    EXPECT_FALSE(s.document(1).binary_dxf);
+}
+
+TEST_F(DocumentCommands, UnsavedObjectsAreReported) {
+    const std::string p = write("u.dxf", "unknown:B,A,A");
+    ASSERT_TRUE(s.execute("open", Json{{"path", p}}));
+    const std::string dwg = path("u.dwg");
+    const std::string warning =
+        "Not saved in the DWG file (its writer can't write these object types yet; DXF keeps them): 2 A, 1 B";
+    EXPECT_EQ(run("saveas", Json{{"path", dwg}}),
+              R"({"binary":false,"bytes":3,"notSaved":{"A":2,"B":1},"path":")" + dwg + R"(","version":"2018"})");
+    EXPECT_EQ(s.output().back(), warning);
+    s.take_output();
+    // A plain save goes to the document's own path, now a DWG file: reported too.
+    EXPECT_EQ(run("qsave", Json::object()), R"({"bytes":3,"notSaved":{"A":2,"B":1},"path":")" + dwg + R"("})");
+    EXPECT_EQ(s.output().size(), 1u);
+    s.take_output();
+    EXPECT_EQ(run("saveas", Json{{"path", path("v.dxf")}}),
+              R"({"binary":false,"bytes":3,"path":")" + path("v.dxf") + R"(","version":"2018"})");
+    EXPECT_TRUE(s.output().empty());
+
+    EXPECT_EQ(run("document.bytes", Json{{"format", "dwg"}, {"binary", true}}),
+              "invalid parameters for `document.bytes`: binary applies to DXF files only");
+    EXPECT_EQ(run("document.bytes", Json::object()), R"({"bytes":3,"data":"Vzoz"})");
+    EXPECT_EQ(run("document.bytes", Json{{"format", "dwg"}}), R"({"bytes":3,"data":"Vzoz","notSaved":{"A":2,"B":1}})");
+}

@@ -1,0 +1,82 @@
+// The non-finite scan looks only at what changed, in a fixed order of spaces and blocks.
+#include "engine/finite.hpp"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "doc/tables/block.hpp"
+#include "engine/tests/support.hpp"
+
+using namespace brivok_engine;
+using namespace brivok_engine::test;
+using brivok_doc::Drawing;
+using brivok_doc::Space;
+
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+ent::Entity entity(std::uint64_t h, ent::EntityKind kind) { return ent::Entity{Handle(h), {}, std::move(kind)}; }
+
+void put_block(Drawing& d, const std::string& name, std::vector<ent::Entity> entities) {
+    auto b = std::make_shared<brivok_doc::tables::Block>(name);
+    for (auto& e : entities) EXPECT_TRUE(b->entities.push(std::move(e)));
+    d.blocks[name] = b;
+}
+
+}  // namespace
+
+TEST(NonFinite, OnlyWhatChangedIsScanned) {
+    Drawing before = Drawing::new_imperial();
+    // An offending entity both drawings share is not this command's doing.
+    ASSERT_TRUE(before.add(Space::model(), {}, line(0, 0, kInf, 0)));
+    put_block(before, "KEEP", {entity(0x900, line(0, 0, kInf, 1))});
+    Drawing after = before;
+    EXPECT_EQ(finite::first_non_finite(before, after), std::nullopt);
+
+    put_block(after, "NEW", {entity(0x901, line(0, 0, 1, 1)), entity(0x902, line(0, kInf, 1, 1))});
+    EXPECT_EQ(finite::first_non_finite(before, after), Handle(0x902));
+
+    // A changed block is compared entity by entity with its former state.
+    Drawing later = after;
+    auto block = std::make_shared<brivok_doc::tables::Block>(*later.blocks["NEW"]);
+    block->entities.modify(Handle(0x901), [](ent::Entity& e) { e.common.ltscale = kInf; });
+    later.blocks["NEW"] = block;
+    EXPECT_EQ(finite::first_non_finite(after, later), Handle(0x901));
+}
+
+TEST(NonFinite, LayoutsPairByNameIgnoringCase) {
+    Drawing before = Drawing::new_imperial();
+    ASSERT_TRUE(before.add(Space::paper("Layout1"), {}, line(0, 0, 0, kInf)));
+    Drawing after = before;
+    after.layouts[0].name = "LAYOUT1";
+    EXPECT_EQ(finite::first_non_finite(before, after), std::nullopt);
+    after.layouts[0].name = "Sheet";  // no former layout of that name: scanned whole
+    EXPECT_EQ(finite::first_non_finite(before, after), Handle(0x100));
+}
+
+TEST(NonFinite, StoredNumbersThenTheBox) {
+    Drawing d = Drawing::new_imperial();
+    const auto probe = [&](ent::EntityKind k) { return finite::entity_is_finite(d, entity(1, std::move(k))); };
+    EXPECT_TRUE(probe(line(0, 0, 1, 1)));
+    EXPECT_FALSE(probe(line(std::nan(""), 0, 1, 1)));
+    // Finite numbers whose box reaches infinity: column widths that add up past the largest
+    // double.
+    ent::Table wide;
+    wide.colWidths = {1e308, 1e308};
+    wide.rowHeights = {1};
+    EXPECT_FALSE(probe(wide));
+    ent::Entity common = entity(1, line(0, 0, 1, 1));
+    common.common.extrusion.z = kInf;
+    EXPECT_FALSE(finite::entity_is_finite(d, common));
+
+    // The first offender in store order is the one reported.
+    Drawing before = d;
+    Drawing after = d;
+    ASSERT_TRUE(after.add(Space::model(), {}, line(0, 0, 1, 1)));
+    ASSERT_TRUE(after.add(Space::model(), {}, line(kInf, 0, 1, 1)));
+    ASSERT_TRUE(after.add(Space::model(), {}, line(0, kInf, 1, 1)));
+    EXPECT_EQ(finite::first_non_finite(before, after), Handle(0x101));
+    EXPECT_EQ(finite::changed_non_finite(after, &after.model, after.model), std::nullopt);
+}

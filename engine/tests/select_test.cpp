@@ -1,0 +1,236 @@
+// Selection geometry: picking, windows, crossing windows, polygons, fences and groups, with the
+// index path (256 entities or more) giving the same answers as the scan.
+#include "engine/select/select.hpp"
+
+#include <gtest/gtest.h>
+
+#include "doc/tables/block.hpp"
+#include "doc/tables/group.hpp"
+#include "engine/spatial/index.hpp"
+#include "engine/tests/support.hpp"
+
+using namespace brivok_engine;
+using namespace brivok_engine::test;
+using brivok_doc::Drawing;
+using brivok_doc::Space;
+using brivok_geom::Bounds2;
+using brivok_geom::PolyVertex;
+
+namespace {
+
+const Space kModel = Space::model();
+
+Handle add(Drawing& d, ent::EntityKind k, const std::string& layer = "0") {
+    ent::Common c;
+    c.layer = layer;
+    return *d.add(kModel, c, std::move(k));
+}
+
+ent::EntityKind solid(std::array<Vec2, 4> c) {
+    ent::Solid s;
+    for (int i = 0; i < 4; ++i) s.corners[i] = Vec3{c[i].x, c[i].y, 0};
+    return ent::EntityKind::of<ent::EntityKind::Type::Solid>(s);
+}
+
+ent::EntityKind square_hatch(double x, double y, double size, bool filled) {
+    ent::Hatch h;
+    h.solid = filled;
+    h.pattern = filled ? "SOLID" : "ANSI31";
+    ent::HatchLoop loop;
+    for (Vec2 p : {Vec2{x, y}, Vec2{x + size, y}, Vec2{x + size, y + size}, Vec2{x, y + size}}) {
+        PolyVertex v;
+        v.p = p;
+        loop.vertices.push_back(v);
+    }
+    h.loops.push_back(loop);
+    return h;
+}
+
+ent::EntityKind ray(double x, double y, bool one_sided) {
+    ent::RayLine r{Vec3{x, y, 0}, Vec3{0, 1, 0}};
+    return one_sided ? ent::EntityKind::of<ent::EntityKind::Type::Ray>(r)
+                     : ent::EntityKind::of<ent::EntityKind::Type::XLine>(r);
+}
+
+Bounds2 box(double x0, double y0, double x1, double y1) { return Bounds2::of({x0, y0}, {x1, y1}); }
+
+}  // namespace
+
+TEST(Pick, NearestWithinTheApertureAndTheLaterOnTies) {
+    Drawing d = Drawing::new_imperial();
+    const Handle a = add(d, line(0, 0, 10, 0));
+    EXPECT_EQ(select::pick(d, kModel, {5, 0.01}, 0.05), a);
+    EXPECT_EQ(select::pick(d, kModel, {5, 0.2}, 0.05), std::nullopt);
+    EXPECT_EQ(select::pick(d, kModel, {5, 0.01}, -1), std::nullopt);
+    EXPECT_EQ(select::pick(d, kModel, {5, 0.01}, std::nan("")), std::nullopt);
+    EXPECT_EQ(select::pick(d, kModel, {5, 0.01}, 0), std::nullopt);
+    EXPECT_EQ(select::pick(d, kModel, {5, 0}, 0), a);
+    const Handle b = add(d, line(0, 0, 10, 0));
+    EXPECT_EQ(select::pick(d, kModel, {5, 0.01}, 0.05), b);
+    const Handle c = add(d, line(0, 0.02, 10, 0.02));
+    EXPECT_EQ(select::pick(d, kModel, {5, 0.015}, 0.05), c);
+    EXPECT_EQ(select::pick(d, Space::paper("Nowhere"), {5, 0}, 1), std::nullopt);
+}
+
+TEST(Pick, FilledShapesAndInfiniteLines) {
+    Drawing d = Drawing::new_imperial();
+    const Handle filled = add(d, square_hatch(0, 0, 10, true));
+    const Handle pattern = add(d, square_hatch(20, 0, 10, false));
+    const Handle s = add(d, solid({Vec2{40, 0}, Vec2{50, 0}, Vec2{40, 10}, Vec2{40, 10}}));
+    const Handle x = add(d, ray(100, 0, false));
+    EXPECT_EQ(select::pick(d, kModel, {5, 5}, 0.1), filled);
+    EXPECT_EQ(select::pick(d, kModel, {25, 5}, 0.1), std::nullopt);
+    EXPECT_EQ(select::pick(d, kModel, {25, 0.05}, 0.1), pattern);
+    EXPECT_EQ(select::pick(d, kModel, {42, 2}, 0.1), s);
+    EXPECT_EQ(select::pick(d, kModel, {100.05, -5e8}, 0.1), x);
+    EXPECT_EQ(select::entity_distance(d, *d.entity(filled), {5, 5}, 0.1), 0.0);
+    // A tiny circle is a single chord of two coincident points.
+    const Handle tiny = add(d, ent::Circle{Vec3{200, 0, 0}, 1e-10});
+    EXPECT_EQ(select::hit_polylines(d, *d.entity(tiny), 0.1)[0].size(), 2u);
+}
+
+TEST(Pick, OnlyVisibleEntities) {
+    Drawing d = Drawing::new_imperial();
+    d.ensure_layer("off");
+    d.ensure_layer("frozen");
+    d.ensure_layer("locked");
+    d.layer("off")->on = false;
+    d.layer("frozen")->frozen = true;
+    d.layer("locked")->locked = true;
+    add(d, line(0, 0, 10, 0), "off");
+    add(d, line(0, 1, 10, 1), "frozen");
+    const Handle locked = add(d, line(0, 2, 10, 2), "locked");
+    const Handle hidden = add(d, line(0, 3, 10, 3));
+    d.hidden_objects.insert(hidden);
+    const Handle flag = add(d, line(0, 4, 10, 4));
+    ASSERT_TRUE(d.modify_entity(flag, [](ent::Entity& e) { e.common.visible = false; }));
+    EXPECT_EQ(select::pick(d, kModel, {5, 0}, 0.1), std::nullopt);
+    EXPECT_EQ(select::pick(d, kModel, {5, 1}, 0.1), std::nullopt);
+    EXPECT_EQ(select::pick(d, kModel, {5, 2}, 0.1), locked);
+    EXPECT_EQ(select::pick(d, kModel, {5, 3}, 0.1), std::nullopt);
+    EXPECT_EQ(select::pick(d, kModel, {5, 4}, 0.1), std::nullopt);
+    EXPECT_EQ(select::select_window(d, kModel, box(-1, -1, 11, 5), false), (std::vector<Handle>{locked}));
+}
+
+TEST(Window, WindowsAndCrossingWindows) {
+    Drawing d = Drawing::new_imperial();
+    const Handle l = add(d, line(0, 0, 10, 0));
+    EXPECT_EQ(select::select_window(d, kModel, box(-1, -1, 11, 1), false), (std::vector<Handle>{l}));
+    EXPECT_TRUE(select::select_window(d, kModel, box(-1, -1, 5, 1), false).empty());
+    EXPECT_EQ(select::select_window(d, kModel, box(-1, -1, 5, 1), true), (std::vector<Handle>{l}));
+    EXPECT_EQ(select::select_window(d, kModel, box(0, 0, 10, 0), false), (std::vector<Handle>{l}));
+
+    const Handle c = add(d, ent::Circle{Vec3{50, 50, 0}, 10});
+    EXPECT_TRUE(select::select_window(d, kModel, box(48, 48, 52, 52), true).empty());
+    EXPECT_EQ(select::select_window(d, kModel, box(58, 48, 62, 52), true), (std::vector<Handle>{c}));
+
+    const Handle s = add(d, solid({Vec2{100, 0}, Vec2{110, 0}, Vec2{100, 10}, Vec2{100, 10}}));
+    EXPECT_EQ(select::select_window(d, kModel, box(101, 1, 102, 2), true), (std::vector<Handle>{s}));
+    EXPECT_TRUE(select::select_window(d, kModel, box(108, 8, 109, 9), true).empty());
+
+    const Handle filled = add(d, square_hatch(200, 0, 10, true));
+    EXPECT_TRUE(select::select_window(d, kModel, box(202, 2, 204, 4), true).empty());
+    EXPECT_EQ(select::select_window(d, kModel, box(209, 2, 211, 4), true), (std::vector<Handle>{filled}));
+
+    const Handle x = add(d, ray(300, 0, false));
+    const Handle r = add(d, ray(400, 0, true));
+    EXPECT_TRUE(select::select_window(d, kModel, box(250, -10, 450, 10), false).empty());
+    EXPECT_EQ(select::select_window(d, kModel, box(250, 100, 450, 110), true), (std::vector<Handle>{x, r}));
+    EXPECT_EQ(select::select_window(d, kModel, box(250, -100, 450, -90), true), (std::vector<Handle>{x}));
+}
+
+TEST(Polygon, WindowAndCrossingPolygons) {
+    Drawing d = Drawing::new_imperial();
+    const Handle l = add(d, line(0, 0, 10, 0));
+    const Handle p = add(d, ent::Point{Vec3{20, 0, 0}, 0});
+    const std::vector<Vec2> around{{-1, -1}, {25, -1}, {25, 1}, {-1, 1}};
+    EXPECT_EQ(select::select_polygon(d, kModel, around, false), (std::vector<Handle>{l, p}));
+    const std::vector<Vec2> across{{5, -1}, {25, -1}, {25, 1}, {5, 1}};
+    EXPECT_EQ(select::select_polygon(d, kModel, across, false), (std::vector<Handle>{p}));
+    EXPECT_EQ(select::select_polygon(d, kModel, across, true), (std::vector<Handle>{l, p}));
+    EXPECT_TRUE(select::select_polygon(d, kModel, std::vector<Vec2>{{-1, -1}, {25, 1}}, true).empty());
+    // Results in store order whatever the order of the points.
+    std::vector<Vec2> reversed(around.rbegin(), around.rend());
+    EXPECT_EQ(select::select_polygon(d, kModel, reversed, true), (std::vector<Handle>{l, p}));
+}
+
+TEST(Fence, OpenLinesCrossingEntities) {
+    Drawing d = Drawing::new_imperial();
+    const Handle l = add(d, line(0, 0, 10, 0));
+    add(d, ent::Point{Vec3{20, 0, 0}, 0});
+    const Handle x = add(d, ray(30, 0, false));
+    EXPECT_EQ(select::select_fence(d, kModel, std::vector<Vec2>{{5, -1}, {5, 1}}), (std::vector<Handle>{l}));
+    EXPECT_TRUE(select::select_fence(d, kModel, std::vector<Vec2>{{20, -1}, {20, 1}}).empty());
+    EXPECT_EQ(select::select_fence(d, kModel, std::vector<Vec2>{{29, 5}, {31, 5}}), (std::vector<Handle>{x}));
+    EXPECT_TRUE(select::select_fence(d, kModel, std::vector<Vec2>{{5, -1}}).empty());
+    // Not closed back to the first point.
+    EXPECT_TRUE(select::select_fence(d, kModel, std::vector<Vec2>{{2, 1}, {2, 5}, {8, 5}, {8, 1}}).empty());
+}
+
+TEST(Group, MembersPresentAndVisible) {
+    Drawing d = Drawing::new_imperial();
+    d.ensure_layer("frozen");
+    d.layer("frozen")->frozen = true;
+    const Handle a = add(d, line(0, 0, 1, 0));
+    const Handle b = add(d, line(0, 1, 1, 1), "frozen");
+    const Handle c = add(d, line(0, 2, 1, 2));
+    d.groups.push_back(brivok_doc::tables::Group{"Parts", "", {c, b, a, Handle(0x999)}, true});
+    EXPECT_EQ(select::select_group(d, kModel, "  pARTS "), (std::vector<Handle>{c, a}));
+    EXPECT_EQ(select::select_group(d, kModel, "other"), std::nullopt);
+    EXPECT_EQ(select::select_group(d, Space::paper("Nowhere"), "Parts"), std::nullopt);
+}
+
+TEST(Selection, TheIndexAnswersAsTheScanDoes) {
+    // 255 entities are scanned; one far entity more makes 256, searched through the index.
+    Drawing small = Drawing::new_imperial();
+    std::uint64_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<double>(seed >> 11) / 9007199254740992.0 * 100.0;
+    };
+    for (int i = 0; i < 250; ++i) {
+        const double x = next(), y = next();
+        add(small, line(x, y, x + next() / 20, y + next() / 20));
+    }
+    for (int i = 0; i < 4; ++i) add(small, ent::Circle{Vec3{next(), next(), 0}, next() / 10});
+    add(small, ray(50, 50, true));
+    Drawing big = small;
+    add(big, line(1e6, 1e6, 1e6 + 1, 1e6));
+    ASSERT_EQ(small.model.len(), 255u);
+    ASSERT_EQ(big.model.len(), 256u);
+    ASSERT_EQ(select::index_for(small, kModel), nullptr);
+    ASSERT_NE(select::index_for(big, kModel), nullptr);
+    for (int i = 0; i < 200; ++i) {
+        const Vec2 p{next(), next()};
+        SCOPED_TRACE(i);
+        EXPECT_EQ(select::pick(small, kModel, p, 0.5), select::pick(big, kModel, p, 0.5));
+        const Bounds2 r = box(p.x, p.y, p.x + next() / 4, p.y + next() / 4);
+        EXPECT_EQ(select::select_window(small, kModel, r, false), select::select_window(big, kModel, r, false));
+        EXPECT_EQ(select::select_window(small, kModel, r, true), select::select_window(big, kModel, r, true));
+        const std::vector<Vec2> fence{p, {next(), next()}, {next(), next()}};
+        EXPECT_EQ(select::select_fence(small, kModel, fence), select::select_fence(big, kModel, fence));
+        EXPECT_EQ(select::select_polygon(small, kModel, fence, true), select::select_polygon(big, kModel, fence, true));
+    }
+}
+
+TEST(Window, TextsAndBlockReferencesByTheirBoxes) {
+    Drawing d = Drawing::new_imperial();
+    ent::Text text;
+    text.height = 1;
+    text.value = "ABCD";  // 0.9 x 1 per character: the box (0, 0) to (3.6, 1)
+    const Handle t = add(d, text);
+    EXPECT_EQ(select::pick(d, kModel, {1, 0.5}, 0.1), t);
+    EXPECT_EQ(select::select_window(d, kModel, box(1, 0.2, 2, 0.8), true), (std::vector<Handle>{t}));
+    EXPECT_TRUE(select::select_window(d, kModel, box(1, 0.2, 2, 0.8), false).empty());
+
+    auto block = std::make_shared<brivok_doc::tables::Block>("B");
+    ASSERT_TRUE(block->entities.push(ent::Entity{Handle(0x900), {}, line(0, 0, 10, 10)}));
+    d.blocks["B"] = block;
+    ent::Insert ref;
+    ref.block = "B";
+    ref.insert = {100, 0, 0};
+    const Handle r = add(d, ref);
+    EXPECT_EQ(select::select_window(d, kModel, box(104, 1, 105, 2), true), (std::vector<Handle>{r}));
+    EXPECT_EQ(select::select_window(d, kModel, box(99, -1, 111, 11), false), (std::vector<Handle>{r}));
+    EXPECT_EQ(select::pick(d, kModel, {110, 5}, 0.1), r);  // on its box outline
+}

@@ -1,0 +1,181 @@
+// The session's command paths: the JSON path with its failure guard, non-finite refusal and undo
+// step, and typed input through interactive machines and scripts.
+#include <gtest/gtest.h>
+
+#include "engine/tests/support.hpp"
+
+using namespace brivok_engine;
+using namespace brivok_engine::test;
+namespace dj = brivok_doc::json;
+
+namespace {
+
+std::size_t model_len(const Session& s) { return (*s.doc())->model.len(); }
+
+}  // namespace
+
+TEST(Execute, LookupAndAvailability) {
+    Session s = Session::empty();
+    s.use_commands(&test_table());
+    EXPECT_EQ(s.execute("T.NOPE", Json::object()).error().text(), "unknown command `t.nope`");
+    EXPECT_EQ(s.execute("t.add", Json::object()).error().text(),
+              "command `t.add` is not available right now: no drawing open");
+}
+
+TEST(Execute, RecordsOneStepLabelledWithTheCommand) {
+    Session s = session();
+    const DrawingPtr before = *s.doc();
+    auto r = s.execute("t.add", Json{{"x", 3}});
+    ASSERT_TRUE(r) << r.error().text();
+    EXPECT_EQ((*r)["message"], "added");
+    DocState& doc = **s.state();
+    ASSERT_EQ(doc.undo_depth(), 1u);
+    EXPECT_EQ(doc.undo_stack()[0].label, "Add");
+    EXPECT_EQ(doc.undo_stack()[0].drawing, before);
+    EXPECT_TRUE(doc.modified());
+    // Commands without the undo flag, and commands that change nothing, record nothing.
+    ASSERT_TRUE(s.execute("t.quiet", Json::object()));
+    ASSERT_TRUE(s.execute("t.nothing", Json::object()));
+    EXPECT_EQ(doc.undo_depth(), 1u);
+    EXPECT_EQ(model_len(s), 2u);
+}
+
+TEST(Execute, AFailureLeavesTheDrawingAndTheUndoStackAsTheyWere) {
+    Session s = session();
+    ASSERT_TRUE(s.execute("t.add", Json::object()));
+    DocState& doc = **s.state();
+    const DrawingPtr kept = doc.current;
+    doc.set_selection(hs({0x100}));
+    EXPECT_EQ(s.execute("t.fail", Json::object()).error().text(), "it broke");
+    EXPECT_EQ(doc.current, kept);
+    EXPECT_EQ(doc.undo_depth(), 1u);
+
+    auto thrown = s.execute("t.throw", Json::object());
+    ASSERT_FALSE(thrown);
+    EXPECT_EQ(thrown.error().kind(), EngineError::Kind::Internal);
+    EXPECT_EQ(thrown.error().text(), "internal error in `t.throw` (the drawing was kept as it was): boom");
+    EXPECT_EQ(doc.current, kept);
+    EXPECT_EQ(doc.selection, hs({0x100}));
+    EXPECT_EQ(doc.undo_depth(), 1u);
+}
+
+TEST(Execute, RefusesNonFiniteResults) {
+    Session s = session();
+    const DrawingPtr before = *s.doc();
+    auto r = s.execute("t.inf", Json::object());
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().text(),
+              "object 100: the result has infinite or undefined coordinates; the drawing was kept as it was");
+    EXPECT_EQ(*s.doc(), before);
+    EXPECT_EQ((*s.state())->undo_depth(), 0u);
+}
+
+TEST(Execute, UndoAndRedoRestoreExactlyAndShareUnchangedChunks) {
+    Session s = Session::empty();
+    s.use_commands(&test_table());
+    s.open_drawing(lines_drawing(5000), "big", std::nullopt);
+    const DrawingPtr before = *s.doc();
+    ASSERT_TRUE(s.execute("t.add", Json::object()));
+    const DrawingPtr after = *s.doc();
+    // Only the last chunk was copied; the others are the very same chunks.
+    const auto a = before->model.chunk_slices();
+    const auto b = after->model.chunk_slices();
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i + 1 < a.size(); ++i) EXPECT_EQ(a[i], b[i]) << i;
+    EXPECT_NE(a.back(), b.back());
+
+    EXPECT_EQ(*s.undo(), std::optional<std::string>("Add"));
+    EXPECT_EQ(*s.doc(), before);
+    EXPECT_EQ(*s.redo(), std::optional<std::string>("Add"));
+    EXPECT_EQ(*s.doc(), after);
+    EXPECT_EQ(*s.redo(), std::nullopt);
+}
+
+TEST(Typed, MachineStepsEndInOneUndoStep) {
+    Session s = session();
+    ASSERT_TRUE(s.cmdline("T.LINE"));
+    EXPECT_EQ(s.prompt_text(), "Specify first point [Oops/Close]");
+    ASSERT_TRUE(s.cmdline("0,0"));
+    ASSERT_TRUE(s.cmdline("@10,0"));
+    EXPECT_EQ(s.last_point(), (Vec2{10, 0}));
+    EXPECT_EQ(s.prompt_text(), "Specify next point [Oops/Close]");
+    ASSERT_TRUE(s.cmdline("10<90"));  // polar, absolute
+    ASSERT_TRUE(s.cmdline(""));
+    EXPECT_EQ(s.running_command(), nullptr);
+    EXPECT_EQ(s.prompt_text(), "Command:");
+    EXPECT_EQ(model_len(s), 2u);
+    DocState& doc = **s.state();
+    ASSERT_EQ(doc.undo_depth(), 1u);
+    EXPECT_EQ(doc.undo_stack()[0].label, "TLine");
+    // Enter at "Command:" repeats the last command.
+    ASSERT_TRUE(s.input(Input::enter()));
+    ASSERT_NE(s.running_command(), nullptr);
+    EXPECT_EQ(s.running_command()->id, "t.line");
+}
+
+TEST(Typed, ARefusedInputIsEchoedAndUndoneWhileTheMachineStays) {
+    Session s = session();
+    ASSERT_TRUE(s.cmdline("t.line"));
+    ASSERT_TRUE(s.cmdline("0,0"));
+    ASSERT_TRUE(s.cmdline("5,0"));
+    const DrawingPtr kept = *s.doc();
+    ASSERT_TRUE(s.cmdline("o"));  // Oops: adds, then refuses
+    EXPECT_EQ(s.output().back(), "Oops refused.");
+    EXPECT_EQ(*s.doc(), kept);
+    ASSERT_TRUE(s.cmdline("hello"));
+    EXPECT_EQ(s.output().back(), "Point or option keyword required.");
+    ASSERT_NE(s.running_command(), nullptr);
+    // Escape is no failure: what was made stays and is one undo step.
+    s.cancel();
+    EXPECT_EQ(s.output().back(), "*Cancel*");
+    EXPECT_EQ(s.running_command(), nullptr);
+    EXPECT_EQ(model_len(s), 1u);
+    EXPECT_EQ((*s.state())->undo_depth(), 1u);
+}
+
+TEST(Typed, AFaultInsideAMachineEndsTheCommand) {
+    Session s = session();
+    ASSERT_TRUE(s.cmdline("t.line"));
+    ASSERT_TRUE(s.cmdline("0,0"));
+    ASSERT_TRUE(s.cmdline("1,0"));
+    ASSERT_TRUE(s.cmdline("close"));
+    EXPECT_EQ(s.output().back(), "Internal error in TLINE: cracked");
+    EXPECT_EQ(s.running_command(), nullptr);
+    EXPECT_EQ(model_len(s), 1u);
+    EXPECT_EQ((*s.state())->undo_depth(), 1u);
+}
+
+TEST(Typed, CommandsWithoutMachinesEchoTheirMessageLines) {
+    Session s = session();
+    ASSERT_TRUE(s.cmdline("t.nothing"));
+    EXPECT_EQ(s.output(), (std::vector<std::string>{"one", "two"}));
+    ASSERT_TRUE(s.cmdline("TA"));  // an alias
+    EXPECT_EQ(s.output().back(), "added");
+    EXPECT_EQ(s.cmdline("bogus").error().text(), "unknown command `bogus`");
+}
+
+TEST(Typed, TransparentCommandsSuspendTheRunningOne) {
+    Session s = session();
+    ASSERT_TRUE(s.cmdline("t.line"));
+    ASSERT_TRUE(s.cmdline("'t.zoom"));
+    EXPECT_EQ(s.prompt_text(), ">>Specify first point [Oops/Close]");
+    ASSERT_TRUE(s.cmdline(""));
+    EXPECT_EQ(s.prompt_text(), "Specify first point [Oops/Close]");
+    EXPECT_EQ(s.running_command()->id, "t.line");
+    // cancel ends the suspended command as well.
+    ASSERT_TRUE(s.cmdline("'t.zoom"));
+    s.cancel();
+    EXPECT_EQ(s.running_command(), nullptr);
+}
+
+TEST(Script, RunsLinesAndStopsAtTheFirstFailure) {
+    Session s = session();
+    auto r = s.script("; a comment\r\nt.line\n0,0 \n  ;also skipped\n2,0\r\n\nt.add\nnope\nt.add\n");
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().text(), "unknown command `nope`");
+    EXPECT_EQ(model_len(s), 2u);  // the line and one t.add; the last line never ran
+    // Inside a script a refused input ends the script with its error.
+    auto refused = s.script("t.line\n0,0\nwhat\n1,1\n");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().text(), "Point or option keyword required.");
+}

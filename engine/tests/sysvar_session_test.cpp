@@ -1,0 +1,127 @@
+// System variables over the whole session: computed values, the header source, refusals, the
+// listing; and the handle lists of command targets.
+#include <gtest/gtest.h>
+
+#include "engine/params.hpp"
+#include "engine/sysvar.hpp"
+#include "engine/tests/support.hpp"
+
+using namespace brivok_engine;
+using namespace brivok_engine::test;
+namespace dj = brivok_doc::json;
+
+namespace {
+
+std::string get(const Session& s, const char* name) {
+    auto v = sysvars::get(s, name);
+    return v ? dj::dump(*v) : "none";
+}
+
+std::string set(Session& s, const char* name, const char* json) {
+    auto r = sysvars::set(s, name, *dj::parse(json));
+    return r ? "ok" : r.error().text();
+}
+
+}  // namespace
+
+TEST(SessionVariables, ComputedValues) {
+    Session s = Session::empty();
+    s.use_commands(&test_table());
+    EXPECT_EQ(get(s, "DWGNAME"), "none");
+    EXPECT_EQ(get(s, "cmdnames"), R"("")");
+    s.new_drawing(false);
+    EXPECT_EQ(get(s, "DWGNAME"), R"("Drawing1")");
+    EXPECT_EQ(get(s, "DBMOD"), "0");
+    EXPECT_EQ(get(s, "CTAB"), R"("Model")");
+    EXPECT_EQ(get(s, "VIEWCTR"), "[6.0,4.5]");
+    EXPECT_EQ(get(s, "VIEWSIZE"), "10.0");
+    EXPECT_EQ(get(s, "EXTMIN"), "[1e20,1e20]");
+    EXPECT_EQ(get(s, "UNDOCTL"), "1");
+    ASSERT_TRUE(s.cmdline("t.line"));
+    EXPECT_EQ(get(s, "CMDNAMES"), R"("T.LINE")");
+    ASSERT_TRUE(s.cmdline("1,2"));
+    ASSERT_TRUE(s.cmdline("3,5"));
+    ASSERT_TRUE(s.cmdline(""));
+    EXPECT_EQ(get(s, "LASTPOINT"), "[3.0,5.0]");
+    EXPECT_EQ(get(s, "DBMOD"), "1");
+    EXPECT_EQ(get(s, "EXTMIN"), "[1.0,2.0]");
+    EXPECT_EQ(get(s, "EXTMAX"), "[3.0,5.0]");
+    EXPECT_EQ(set(s, "DBMOD", "0"), "invalid parameters for `setvar`: DBMOD is read-only");
+}
+
+TEST(SessionVariables, HeaderVariables) {
+    Session s = session();
+    const DrawingPtr before = *s.doc();
+    EXPECT_EQ(get(s, "$aunits"), "0");
+    EXPECT_EQ(get(s, "SNAPUNIT"), "[0.5,0.5]");
+    EXPECT_EQ(get(s, "LIMMAX"), "[12.0,9.0,0.0]");
+    EXPECT_EQ(set(s, "SNAPUNIT", R"("1,2")"), "ok");
+    EXPECT_EQ(get(s, "snapunit"), "[1.0,2.0]");
+    EXPECT_EQ(s.drafting_settings().snapunit, (Vec2{1, 2}));
+    EXPECT_EQ(set(s, "GRIDUNIT", "0"), "ok");
+    EXPECT_EQ(set(s, "SNAPUNIT", "-1"), "invalid parameters for `setvar`: invalid value for SNAPUNIT");
+    EXPECT_EQ(set(s, "ANGBASE", "90"), "ok");
+    EXPECT_EQ(get(s, "ANGBASE"), "90.0");
+    EXPECT_NEAR(s.angle_settings().angbase, 1.5707963267948966, 1e-15);
+    EXPECT_EQ(set(s, "AUNITS", R"("3")"), "ok");
+    EXPECT_EQ(s.angle_settings().aunits, 3);
+    EXPECT_EQ(set(s, "AUNITS", "1.5"), "invalid parameters for `setvar`: invalid value for AUNITS");
+    EXPECT_EQ(set(s, "CLAYER", "7"), "invalid parameters for `setvar`: invalid value for CLAYER");
+    EXPECT_EQ(set(s, "NOSUCH", "1"), "invalid parameters for `setvar`: unknown variable `NOSUCH`");
+    // Settings variables stay with the session.
+    EXPECT_EQ(set(s, "orthomode", R"("on")"), "ok");
+    EXPECT_TRUE(s.settings().orthomode);
+    EXPECT_NE(*s.doc(), before);  // the header changes were made on a copy
+
+    Json all = sysvars::list(s);
+    EXPECT_EQ(all["DWGNAME"], "Drawing1");
+    EXPECT_EQ(all["ORTHOMODE"], 1);
+    EXPECT_EQ(all["ANGBASE"], 90.0);
+    EXPECT_EQ(all["SNAPUNIT"], Json::array({1.0, 2.0}));
+    EXPECT_TRUE(all.contains("ACADVER"));
+    EXPECT_EQ(sysvars::get(s, "DWGNAME"), std::optional<Json>("Drawing1"));
+
+    s.close_all();
+    EXPECT_EQ(set(s, "SNAPUNIT", "1"), "no active document");
+    EXPECT_EQ(get(s, "ACADVER"), "none");
+}
+
+TEST(Targets, HandleListsAndTheSelection) {
+    Session s = session();
+    s.set_selection(hs({0x101, 0x102}));
+    auto t = [&](const char* json) -> std::string {
+        auto r = cmd::targets(s, *dj::parse(json));
+        if (!r) return r.error().text();
+        std::string out;
+        for (Handle h : *r) out += h.hex() + " ";
+        return out;
+    };
+    EXPECT_EQ(t(R"({"handles":["1A2",26]})"), "1A2 1A ");
+    EXPECT_EQ(t(R"({"handles":[]})"), "");
+    EXPECT_EQ(t(R"({"handles":[-1]})"), "`handles`: -1 is not an object handle (a hex string such as \"1A2\")");
+    EXPECT_EQ(t(R"({"handles":["zz"]})"), "`handles`: \"zz\" is not an object handle (a hex string such as \"1A2\")");
+    EXPECT_EQ(t(R"({"handles":[1.0]})"), "`handles`: 1.0 is not an object handle (a hex string such as \"1A2\")");
+    EXPECT_EQ(t(R"({"handles":"1A2"})"), "`handles` must be an array of object handles, got \"1A2\"");
+    EXPECT_EQ(t(R"({"handles":null,"handle":" +ff "})"), "FF ");
+    EXPECT_EQ(t(R"({"handle":true})"), "`handle`: true is not an object handle (a hex string such as \"1A2\")");
+    EXPECT_EQ(t(R"({})"), "101 102 ");
+    EXPECT_EQ(t("[1]"), "101 102 ");
+}
+
+TEST(Options, SettingsAfterTheDefaults) {
+    Session s = Session::create();
+    s.settings().orthomode = true;
+    auto r = s.execute("options", *dj::parse(R"({"reset":true,"OSMODE":0})"));
+    ASSERT_TRUE(r) << r.error().text();
+    EXPECT_EQ(dj::dump(*r), R"({"settings":{"OSMODE":0}})");
+    EXPECT_EQ(s.settings().osmode, 0u);
+    EXPECT_FALSE(s.settings().orthomode);
+    EXPECT_EQ(s.execute("options", *dj::parse(R"({"PICKBOX":-3})")).error().text(),
+              "invalid parameters for `setvar`: invalid value for PICKBOX");
+    // The template of `new` is a table-backed variable of the document module.
+    EXPECT_EQ(set(s, "qnewtemplate", R"(" /t/a.dwt ")"), "ok");
+    EXPECT_EQ(get(s, "QNEWTEMPLATE"), R"("/t/a.dwt")");
+    EXPECT_EQ(set(s, "QNEWTEMPLATE", "1"), "invalid parameters for `setvar`: invalid value for QNEWTEMPLATE");
+    EXPECT_EQ(set(s, "QNEWTEMPLATE", R"(".")"), "ok");
+    EXPECT_EQ(get(s, "QNEWTEMPLATE"), R"("")");
+}
