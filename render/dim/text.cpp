@@ -10,24 +10,15 @@
 #include "doc/entity/dimension.hpp"
 #include "fonts/controls.hpp"
 #include "fonts/mtext.hpp"
+#include "render/dim/internal/replace.hpp"
 #include "render/internal/text.hpp"
 #include "render/units/num_format.hpp"
 
 namespace brivok_render::dim {
 
-namespace {
+using internal::replace_all;
 
-std::string replace_all(std::string_view text, std::string_view what, std::string_view with) {
-    std::string out;
-    out.reserve(text.size());
-    std::size_t from = 0;
-    for (std::size_t at = text.find(what); at != std::string_view::npos; at = text.find(what, from)) {
-        out.append(text.substr(from, at - from)).append(with);
-        from = at + what.size();
-    }
-    out.append(text.substr(from));
-    return out;
-}
+namespace {
 
 bool only_zero_chars(std::string_view s) { return s.find_first_not_of("0.,") == std::string_view::npos; }
 
@@ -153,7 +144,7 @@ std::string linear_text(double measurement, const brivok_doc::entity::Dimension&
     }
 
     if (!dimension.text.empty()) {
-        text = internal::is_blank(dimension.text) ? std::string() : replace_all(dimension.text, "<>", text);
+        text = brivok_render::internal::is_blank(dimension.text) ? std::string() : replace_all(dimension.text, "<>", text);
     }
     return inspected(text, dimension);
 }
