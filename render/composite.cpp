@@ -7,6 +7,7 @@
 #include "render/builder.hpp"
 #include "render/dim/dimension.hpp"
 #include "render/internal/draw.hpp"
+#include "render/tolerance/frame.hpp"
 
 namespace brivok_render {
 
@@ -78,6 +79,7 @@ void composite(Builder& b, const Ctx& ctx, const be::Entity& e, const internal::
         case Type::Dimension:
             dimension(b, ctx, e.common, *k.get_if<Type::Dimension>(), d.w, d.props.linetype, d.props.ltscale);
             break;
+        case Type::Tolerance: tolerance::draw(b, ctx, e.common, *k.get_if<Type::Tolerance>(), d.w, d.t); break;
         // Texts, attribute definitions, block references, dimensions, multilines, hatches, tables
         // and tolerance frames are drawn by their own code, which plugs in here.
         default: break;
