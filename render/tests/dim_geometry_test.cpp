@@ -100,6 +100,15 @@ TEST(DimGeometry, LinearBetweenTwoPoints) {
     EXPECT_TRUE(has_line(dim::dimension_geometry(d, st, 1.0), LineRole::Dim, {0, 8}, {10, 8}));
 }
 
+TEST(DimGeometry, ArchitecturalText) {
+    DimStyle st;
+    st.linearUnit = 4;
+    st.decimals = 4;
+    const DimGeometry g = dim::dimension_geometry(linear({0, 0}, {63.5, 0}, {0, 5}), st, 1.0);
+    EXPECT_EQ(g.text, "5'-3\\S1/2;\"");
+    EXPECT_EQ(g.plain_text, "5'-31/2\"");
+}
+
 TEST(DimGeometry, AlignedAndOblique) {
     DimStyle st;
     st.textAbove = 1;
