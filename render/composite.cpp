@@ -5,7 +5,9 @@
 
 #include "doc/entity/entity.hpp"
 #include "render/builder.hpp"
+#include "render/dim/dimension.hpp"
 #include "render/internal/draw.hpp"
+#include "render/tolerance/frame.hpp"
 
 namespace brivok_render {
 
@@ -74,6 +76,10 @@ void composite(Builder& b, const Ctx& ctx, const be::Entity& e, const internal::
     switch (k.type()) {
         case Type::Leader: draw_leader(b, ctx, d, *k.get_if<Type::Leader>()); break;
         case Type::MLeader: draw_mleader(b, ctx, d, *k.get_if<Type::MLeader>()); break;
+        case Type::Dimension:
+            dimension(b, ctx, e.common, *k.get_if<Type::Dimension>(), d.w, d.props.linetype, d.props.ltscale);
+            break;
+        case Type::Tolerance: tolerance::draw(b, ctx, e.common, *k.get_if<Type::Tolerance>(), d.w, d.t); break;
         // Texts, attribute definitions, block references, dimensions, multilines, hatches, tables
         // and tolerance frames are drawn by their own code, which plugs in here.
         default: break;

@@ -1,0 +1,80 @@
+// DimGeometry: everything drawn for one dimension (dimension lines and arcs, extension lines,
+// arrowheads and ticks, leaders, centre marks, jogs, inspection frames and the laid-out text),
+// computed from a dimension record and a dimension style. A plain value that refers to no
+// drawing: the caller looks the style and the text font up and passes them in.
+//
+// The display-list drawing of dimensions, the object snaps, the dimension commands' previews and
+// the DXF writer's anonymous dimension blocks all start from dim::dimension_geometry_with.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fonts/shaped.hpp"
+#include "fonts/text_font.hpp"
+#include "geom/vec.hpp"
+
+namespace brivok_doc::entity {
+struct Dimension;
+}
+namespace brivok_doc::tables {
+struct DimStyle;
+}
+
+namespace brivok_render {
+
+using brivok_geom::Vec2;
+
+// The pen of a line: the dimension line's (dimension lines and arcs, arrowhead outlines, ticks,
+// leaders, jogs, frames) or the extension lines' (extension lines, centre marks).
+enum class LineRole : std::uint8_t { Dim = 0, Ext = 1 };
+
+// The text settings a dimension is built with, from its style's text style.
+struct DimTextSettings {
+    brivok_fonts::TextFont font;  // the stroke font by default
+    double height = 0.0;          // fixed text height of the text style; 0 when not fixed
+    double width_factor = 1.0;
+    double oblique = 0.0;         // radians
+};
+
+struct DimGeometry {
+    std::vector<std::vector<Vec2>> lines;               // every stroke, at least 2 points each
+    std::vector<LineRole> roles;                        // one per line
+    std::vector<std::array<Vec2, 3>> fills;             // solid parts of arrowheads
+    std::vector<std::vector<Vec2>> text_outlines;       // stroke polylines of the text
+    std::vector<std::vector<std::vector<Vec2>>> text_fills;  // glyph contour sets of the text
+    std::vector<brivok_fonts::TextGlyph> glyphs;        // placed glyphs; `outline` indexes text_fills
+    std::string plain_text;                             // MTEXT codes removed, %% codes decoded
+    std::string text;                                   // as built, with MTEXT codes
+    std::vector<std::size_t> ext2_lines;                // lines of the second extension line
+    Vec2 text_pos;                                      // middle-centre point of the text
+    double text_rotation = 0.0;                         // radians
+    double text_height = 0.0;
+
+    // Appends a line of at least 2 points with the role (shorter ones are dropped).
+    void dim(std::vector<Vec2> line);
+    void ext(std::vector<Vec2> line);
+    // An extension line; the second one's index goes into ext2_lines.
+    void ext_n(std::optional<std::vector<Vec2>> line, bool second);
+    // Removes every part of the selected lines inside the circle: which 0 the Dim lines, 1 the Ext
+    // lines, 2 all. Nothing happens unless the radius is finite and > 0 and the centre finite.
+    void cut(Vec2 center, double radius, std::uint8_t which);
+};
+
+namespace dim {
+
+// The geometry of a dimension with a style (the record's overrides are applied here) and the
+// caller's dimension scale (used when the style's own scale is not finite and > 0). Never fails:
+// degenerate input draws less.
+DimGeometry dimension_geometry_with(const brivok_doc::entity::Dimension& dimension,
+                                    const brivok_doc::tables::DimStyle& style, double scale,
+                                    const DimTextSettings& settings);
+// The same with the default text settings (the stroke font).
+DimGeometry dimension_geometry(const brivok_doc::entity::Dimension& dimension,
+                               const brivok_doc::tables::DimStyle& style, double scale);
+
+}  // namespace dim
+}  // namespace brivok_render

@@ -1,0 +1,81 @@
+// What the kinds of dimension geometry share while one dimension is built: the sizes after the
+// dimension scale, the arrowhead kinds, text measurement and the common drawing steps. Private to
+// the dimension geometry.
+#pragma once
+
+#include <cmath>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "doc/dim_style.hpp"
+#include "doc/entity/dimension.hpp"
+#include "render/dim/arrowhead.hpp"
+#include "render/dim/geometry.hpp"
+
+namespace brivok_render::dim::internal {
+
+// A text box's width and height.
+struct Extent {
+    double w = 0.0;
+    double h = 0.0;
+};
+
+struct Work {
+    const brivok_doc::entity::Dimension& d;
+    const brivok_doc::tables::DimStyle& st;  // overrides applied
+    const DimTextSettings& settings;
+    double k = 1.0;     // dimension scale
+    double asz = 0.0;   // arrow size
+    double th = 0.0;    // text height
+    double gap = 0.0;
+    double tick = 0.0;
+    bool ticks = false;  // ticks replace the arrowheads
+    Arrowhead first = Arrowhead::ClosedFilled;
+    Arrowhead second = Arrowhead::ClosedFilled;
+    double width_factor = 1.0;
+    DimGeometry g;
+    Vec2 text_pos;       // working text position
+    double rotation = 0.0;  // working text rotation
+
+    Work(const brivok_doc::entity::Dimension& dim, const brivok_doc::tables::DimStyle& style, double scale,
+         const DimTextSettings& text_settings);
+
+    // The laid-out size of an MTEXT text at height th; (0, 0) for an empty text or empty bounds.
+    Extent measure_text(std::string_view text);
+    // The width two blanks add between two texts.
+    double two_blank_width();
+
+    // Draws an arrowhead (or a tick when ticks are used) at the tip pointing along dir; returns
+    // how far the dimension line is to be cut back at that end.
+    double place_arrow(Arrowhead kind, Vec2 tip, Vec2 dir);
+    // The part of the segment a → b whose parameters along origin + t·u lie in [lo, hi], as a
+    // Dim line.
+    void segment_within(Vec2 origin, Vec2 u, double lo, double hi, Vec2 a, Vec2 b);
+    // The extension line from the origin point o to the dimension-line point p.
+    void extension_line(Vec2 o, Vec2 p, bool second);
+
+    // The kind branches.
+    void linear();
+    void angular();
+    void arc_length();
+    void radial();
+    void jogged_radius();
+    void ordinate();
+
+private:
+    std::vector<std::pair<std::string, Extent>> measured_;
+};
+
+// x and y of a record point.
+inline Vec2 xy(const brivok_geom::Vec3& p) { return {p.x, p.y}; }
+
+// An angle in [0, 2π) turned by π when text along it would read upside down.
+double readable(double a);
+// Half the extent of a w × h text box rotated by r along the unit direction d.
+double half_extent(Extent e, double r, Vec2 d);
+// The direction of an angle.
+inline Vec2 dir_of(double a) { return {std::cos(a), std::sin(a)}; }
+
+}  // namespace brivok_render::dim::internal
