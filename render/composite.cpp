@@ -4,9 +4,11 @@
 #include <cmath>
 
 #include "doc/entity/entity.hpp"
+#include "fonts/shaped.hpp"
 #include "render/builder.hpp"
 #include "render/dim/dimension.hpp"
 #include "render/internal/draw.hpp"
+#include "render/text_draw.hpp"
 #include "render/tolerance/frame.hpp"
 
 namespace brivok_render {
@@ -73,9 +75,26 @@ bool is_composite(const be::EntityKind& kind) {
 
 void composite(Builder& b, const Ctx& ctx, const be::Entity& e, const internal::Drawn& d) {
     const be::EntityKind& k = e.kind;
+    const Ink ink = d.props.ink;
     switch (k.type()) {
         case Type::Leader: draw_leader(b, ctx, d, *k.get_if<Type::Leader>()); break;
         case Type::MLeader: draw_mleader(b, ctx, d, *k.get_if<Type::MLeader>()); break;
+        case Type::Text:
+            if (b.options().text && ctx.drawing) {
+                const be::Text& t = *k.get_if<Type::Text>();
+                b.shaped(ctx, ink, d.w, place_text_entity(*ctx.drawing, t, t.value));
+            }
+            break;
+        case Type::MText:
+            if (b.options().text) mtext(b, ctx, *k.get_if<Type::MText>(), ink, d.w, e.common.layer);
+            break;
+        case Type::AttDef: {
+            // A definition shows its tag, whatever the text switch says: it is what the block's
+            // author placed, not a value.
+            const be::Attrib& a = *k.get_if<Type::AttDef>();
+            if (ctx.drawing) b.shaped(ctx, ink, d.w, place_text_entity(*ctx.drawing, a.text, a.tag));
+            break;
+        }
         case Type::Dimension:
             dimension(b, ctx, e.common, *k.get_if<Type::Dimension>(), d.w, d.props.linetype, d.props.ltscale);
             break;
