@@ -7,6 +7,7 @@
 #include "fonts/shaped.hpp"
 #include "render/builder.hpp"
 #include "render/dim/dimension.hpp"
+#include "render/insert.hpp"
 #include "render/internal/draw.hpp"
 #include "render/text_draw.hpp"
 #include "render/tolerance/frame.hpp"
@@ -95,6 +96,7 @@ void composite(Builder& b, const Ctx& ctx, const be::Entity& e, const internal::
             if (ctx.drawing) b.shaped(ctx, ink, d.w, place_text_entity(*ctx.drawing, a.text, a.tag));
             break;
         }
+        case Type::Insert: insert(b, ctx, e, *k.get_if<Type::Insert>(), ink); break;
         case Type::Dimension:
             dimension(b, ctx, e.common, *k.get_if<Type::Dimension>(), d.w, d.props.linetype, d.props.ltscale);
             break;
