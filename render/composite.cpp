@@ -9,6 +9,7 @@
 #include "render/dim/dimension.hpp"
 #include "render/insert.hpp"
 #include "render/internal/draw.hpp"
+#include "render/mline.hpp"
 #include "render/text_draw.hpp"
 #include "render/tolerance/frame.hpp"
 
@@ -97,6 +98,7 @@ void composite(Builder& b, const Ctx& ctx, const be::Entity& e, const internal::
             break;
         }
         case Type::Insert: insert(b, ctx, e, *k.get_if<Type::Insert>(), ink); break;
+        case Type::MLine: mline::draw(b, ctx, e, *k.get_if<Type::MLine>(), ink, d.w, d.t); break;
         case Type::Dimension:
             dimension(b, ctx, e.common, *k.get_if<Type::Dimension>(), d.w, d.props.linetype, d.props.ltscale);
             break;
