@@ -7,6 +7,7 @@
 #include "fonts/shaped.hpp"
 #include "render/builder.hpp"
 #include "render/dim/dimension.hpp"
+#include "render/hatch.hpp"
 #include "render/insert.hpp"
 #include "render/internal/draw.hpp"
 #include "render/mline.hpp"
@@ -99,6 +100,7 @@ void composite(Builder& b, const Ctx& ctx, const be::Entity& e, const internal::
         }
         case Type::Insert: insert(b, ctx, e, *k.get_if<Type::Insert>(), ink); break;
         case Type::MLine: mline::draw(b, ctx, e, *k.get_if<Type::MLine>(), ink, d.w, d.t); break;
+        case Type::Hatch: hatch::draw(b, ctx, e, *k.get_if<Type::Hatch>(), ink, d.w, d.t); break;
         case Type::Dimension:
             dimension(b, ctx, e.common, *k.get_if<Type::Dimension>(), d.w, d.props.linetype, d.props.ltscale);
             break;
