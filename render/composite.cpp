@@ -11,6 +11,7 @@
 #include "render/insert.hpp"
 #include "render/internal/draw.hpp"
 #include "render/mline.hpp"
+#include "render/table.hpp"
 #include "render/text_draw.hpp"
 #include "render/tolerance/frame.hpp"
 
@@ -101,6 +102,7 @@ void composite(Builder& b, const Ctx& ctx, const be::Entity& e, const internal::
         case Type::Insert: insert(b, ctx, e, *k.get_if<Type::Insert>(), ink); break;
         case Type::MLine: mline::draw(b, ctx, e, *k.get_if<Type::MLine>(), ink, d.w, d.t); break;
         case Type::Hatch: hatch::draw(b, ctx, e, *k.get_if<Type::Hatch>(), ink, d.w, d.t); break;
+        case Type::Table: table::draw(b, ctx, *k.get_if<Type::Table>(), ink, d.w); break;
         case Type::Dimension:
             dimension(b, ctx, e.common, *k.get_if<Type::Dimension>(), d.w, d.props.linetype, d.props.ltscale);
             break;
