@@ -1,8 +1,7 @@
 // The composite and annotation kinds of the entity switch: texts, attribute definitions, block
 // references, dimensions, multilines, leaders, multileaders, hatches, tables and tolerance
-// frames. Each is handed on to its own drawing code; the kinds whose code has not landed draw
-// nothing here yet (leaders draw their path without arrowhead, multileaders their leader lines,
-// arrowheads and doglegs without their content).
+// frames. Each is handed on to its own drawing code, one case per kind; dimensions and tolerance
+// frames draw nothing here yet, and leaders draw their path without its arrowhead.
 #pragma once
 
 #include "doc/entity_fwd.hpp"
