@@ -105,17 +105,35 @@ struct Edge {
     double hi;
 };
 
-// The edges that can cross some line, sorted by lo; false when there are more than the fill
-// takes (it too counts only edges that are not level).
-bool field_edges(const Field& f, std::vector<Edge>& out) {
-    for (const auto& loop : f.loops) {
+// The frame of a line family: p maps to R(-angle)(p - origin).
+struct Frame {
+    double c;
+    double s;
+    Vec2 origin;
+    Vec2 map(Vec2 p) const {
+        const Vec2 d = p - origin;
+        return {c * d.x + s * d.y, -s * d.x + c * d.y};
+    }
+};
+
+// The loops' edges in the frame that can cross some line, sorted by lo, and the box of the
+// mapped finite points, in one pass over the loops without a copy of them. False when there are
+// more edges than the fill takes (it too counts only edges that are not level).
+bool frame_edges(const Loops& loops, const Frame& frame, std::vector<Edge>& out, Bounds2& bounds) {
+    for (const auto& loop : loops) {
         const std::size_t m = loop.size();
+        if (m == 0) continue;
+        const Vec2 first = frame.map(loop[0]);
+        Vec2 a = first;
         for (std::size_t i = 0; i < m; ++i) {
-            const Vec2 a = loop[i];
-            const Vec2 b = loop[(i + 1) % m];
+            bounds.add(a);
+            const Vec2 b = i + 1 < m ? frame.map(loop[i + 1]) : first;
             double lo = 0;
             double hi = 0;
-            if (std::isnan(a.y) && std::isnan(b.y)) continue;
+            if (std::isnan(a.y) && std::isnan(b.y)) {
+                a = b;
+                continue;
+            }
             if (std::isnan(a.y) || std::isnan(b.y)) {
                 // An end that is NaN is never above a line: the edge crosses wherever the other is.
                 lo = -kInf;
@@ -124,9 +142,11 @@ bool field_edges(const Field& f, std::vector<Edge>& out) {
                 lo = std::min(a.y, b.y);
                 hi = std::max(a.y, b.y);
             }
-            if (!(lo < hi)) continue;
-            out.push_back({a, b, lo, hi});
-            if (out.size() > kMaxEdges) return false;
+            if (lo < hi) {
+                out.push_back({a, b, lo, hi});
+                if (out.size() > kMaxEdges) return false;
+            }
+            a = b;
         }
     }
     std::sort(out.begin(), out.end(), [](const Edge& x, const Edge& y) { return x.lo < y.lo; });
@@ -156,18 +176,15 @@ Loops fill_loops(const be::Hatch& h, double tol) {
 }
 
 Field family(const Loops& loops, double angle, Vec2 origin) {
-    const double c = std::cos(angle);
-    const double s = std::sin(angle);
+    const Frame frame{std::cos(angle), std::sin(angle), origin};
     Field f;
     f.loops.reserve(loops.size());
     for (const auto& loop : loops) {
         std::vector<Vec2>& out = f.loops.emplace_back();
         out.reserve(loop.size());
         for (const Vec2 p : loop) {
-            const Vec2 d = p - origin;
-            const Vec2 q(c * d.x + s * d.y, -s * d.x + c * d.y);
-            out.push_back(q);
-            f.bounds.add(q);
+            out.push_back(frame.map(p));
+            f.bounds.add(out.back());
         }
     }
     return f;
@@ -198,14 +215,14 @@ void pattern_lines(const Loops& loops, const be::Hatch& h, const PatternLine& li
     cut.u = Vec2(std::cos(theta), std::sin(theta));
     cut.v = Vec2(-cut.u.y, cut.u.x);
 
-    const Field field = family(loops, theta, cut.origin);
-    if (field.bounds.is_empty()) return;
-    const std::int64_t k0 = saturate(std::floor(field.bounds.min.y / spacing));
-    const std::int64_t k1 = saturate(std::ceil(field.bounds.max.y / spacing));
-    if (k1 < k0 || static_cast<std::uint64_t>(k1) - static_cast<std::uint64_t>(k0) > kMaxLineSteps) return;
-
+    // The field (family) taken straight into its edges: the same frame, no copy of the loops.
     std::vector<Edge> edges;
-    if (!field_edges(field, edges)) return;
+    Bounds2 bounds;
+    if (!frame_edges(loops, Frame{cut.u.x, cut.u.y, cut.origin}, edges, bounds)) return;
+    if (bounds.is_empty()) return;
+    const std::int64_t k0 = saturate(std::floor(bounds.min.y / spacing));
+    const std::int64_t k1 = saturate(std::ceil(bounds.max.y / spacing));
+    if (k1 < k0 || static_cast<std::uint64_t>(k1) - static_cast<std::uint64_t>(k0) > kMaxLineSteps) return;
     const double stagger = s * line.delta.x;
 
     std::vector<std::uint32_t> active;
@@ -236,7 +253,7 @@ void pattern_lines(const Loops& loops, const be::Hatch& h, const PatternLine& li
             out.full = true;
             break;
         }
-        std::sort(xs.begin(), xs.end(), total_less);
+        std::sort(xs.begin(), xs.end(), [](double a, double b) { return total_less(a, b); });
 
         const double shift = static_cast<double>(k) * stagger;
         for (std::size_t i = 0; i + 1 < xs.size() && !out.full; i += 2) {
