@@ -61,9 +61,12 @@ void composite(Builder& b, const Ctx& ctx, const be::Entity& e, const internal::
         case Type::MLeader: draw_mleader(b, ctx, e, d, *k.get_if<Type::MLeader>()); break;
         case Type::Hatch: hatch::draw(b, ctx, e, *k.get_if<Type::Hatch>(), ink, d.w, d.t); break;
         case Type::Table: table::draw(b, ctx, *k.get_if<Type::Table>(), ink, d.w); break;
-        case Type::Dimension:
-            dimension(b, ctx, e.common, *k.get_if<Type::Dimension>(), d.w, d.props.linetype, d.props.ltscale);
+        case Type::Dimension: {
+            // A dimension that carries its picture as a block is drawn as stored.
+            const be::Dimension& dim = *k.get_if<Type::Dimension>();
+            if (!dimension_block(b, ctx, e, dim)) dimension(b, ctx, e.common, dim, d.w, d.props.linetype, d.props.ltscale);
             break;
+        }
         case Type::Tolerance: tolerance::draw(b, ctx, e.common, *k.get_if<Type::Tolerance>(), d.w, d.t); break;
         default: break;
     }

@@ -1,7 +1,6 @@
 // The composite and annotation kinds of the entity switch: texts, attribute definitions, block
 // references, dimensions, multilines, leaders, multileaders, hatches, tables and tolerance
-// frames. Each is handed on to its own drawing code, one case per kind; dimensions and tolerance
-// frames draw nothing here yet, and leaders draw their path without its arrowhead.
+// frames. Each is handed on to its own drawing code, one case per kind.
 #pragma once
 
 #include "doc/entity_fwd.hpp"

@@ -101,6 +101,20 @@ void attributes(Builder& b, const Ctx& ctx, const be::Entity& e, const be::Inser
 
 }  // namespace
 
+bool dimension_block(Builder& b, const Ctx& ctx, const be::Entity& e, const be::Dimension& dim) {
+    if (!dim.block || !ctx.drawing || ctx.depth > kMaxInsertDepth) return false;
+    const std::shared_ptr<const brivok_doc::tables::Block> block = ctx.drawing->block(*dim.block);
+    if (!block) return false;
+    Ctx child = sub_ctx(ctx, e, brivok_geom::Mat3::identity());
+    child.block_style = b.named_style;
+    DisplayList& list = b.list();
+    for (const auto& inner : block->entities) {
+        if (list.count_insert() > kMaxExpansions) break;
+        entity(b, child, *inner);
+    }
+    return true;
+}
+
 void insert(Builder& b, const Ctx& ctx, const be::Entity& e, const be::Insert& rec, Ink ink) {
     if (ctx.depth > kMaxInsertDepth) return;
     const std::shared_ptr<const brivok_doc::tables::Block> block = ctx.drawing ? ctx.drawing->block(rec.block) : nullptr;

@@ -12,7 +12,8 @@
 
 namespace brivok_doc::entity {
 struct Insert;
-}
+struct Dimension;
+}  // namespace brivok_doc::entity
 
 namespace brivok_render {
 
@@ -33,6 +34,14 @@ inline constexpr std::uint32_t kMaxArrayCount = 10'000;
 // resolved ink. Never fails: a missing block draws only the attributes.
 void insert(Builder& b, const Ctx& ctx, const brivok_doc::entity::Entity& e, const brivok_doc::entity::Insert& rec,
             Ink ink);
+
+// Draws a dimension's own block, the picture stored with it, in place of computing the dimension:
+// every entity of the block in store order, attribute definitions included, with a child context
+// of the dimension and no transform, while the expansion budget lasts. False, drawing nothing,
+// when the dimension names no block, the drawing has none of that name, or the context is 16 or
+// more levels deep.
+bool dimension_block(Builder& b, const Ctx& ctx, const brivok_doc::entity::Entity& e,
+                     const brivok_doc::entity::Dimension& dim);
 
 // Whether the entity is an attribute definition whose tag equals `tag` ignoring ASCII case.
 bool attdef_tag(const brivok_doc::entity::Entity& e, std::string_view tag);

@@ -6,6 +6,7 @@
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "render/builder.hpp"
+#include "render/dim/arrowhead.hpp"
 #include "render/insert.hpp"
 #include "render/internal/draw.hpp"
 #include "render/text_draw.hpp"
@@ -51,7 +52,12 @@ void draw_leader(Builder& b, const Ctx& ctx, const internal::Drawn& d, const be:
     for (const auto& v : l.vertices) pts.push_back(xy(v));
     // The spline flag is not followed: the vertices are joined straight.
     internal::stroke_path(b, ctx, d, pts);
-    // The arrowhead (leader_arrow) takes the shapes of dimension arrowheads and is drawn by them.
+    if (!ctx.drawing) return;
+    const std::optional<LeaderArrow> arrow = leader_arrow(*ctx.drawing, l);
+    if (!arrow) return;
+    const ArrowGeom head = dim::arrowhead(Arrowhead::parse(arrow->block), arrow->tip, arrow->dir, arrow->size);
+    for (const std::vector<Vec2>& line : head.lines) b.polyline(ctx, d.props.ink, d.w, line);
+    b.tris(ctx, d.props.ink, head.fill);
 }
 
 void draw_mleader(Builder& b, const Ctx& ctx, const be::Entity& e, const internal::Drawn& d, const be::MLeader& m) {

@@ -1,5 +1,7 @@
 #include "render/composite.hpp"
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "render/insert.hpp"
@@ -110,9 +112,19 @@ TEST(Composite, Leaders) {
     l.vertices = {{0, 0, 0}, {0, 0, 0}, {5, 5, 0}};
     l.arrow = true;
     l.style = "standard";
-    const br::DisplayList list = s.draw(make(l));
-    ASSERT_EQ(list.prims.size(), 1u);
-    EXPECT_EQ(list.vertices.size(), 3u);
+    // The path, then the closed filled arrowhead of the style, 0.18 long, at the first vertex.
+    be::Leader straight = l;
+    straight.vertices = {{0, 0, 0}, {5, 0, 0}};
+    const br::DisplayList list = s.draw(make(straight));
+    ASSERT_EQ(list.prims.size(), 2u);
+    EXPECT_EQ(list.prims[1].kind, PrimKind::Triangles);
+    const auto head = list.vertices_of(list.prims[1]);
+    ASSERT_EQ(head.size(), 3u);
+    EXPECT_EQ(head[0], Vec2(0, 0));
+    EXPECT_NEAR(head[1].x, 0.18, 1e-12);
+    EXPECT_NEAR(std::fabs(head[1].y), 0.03, 1e-12);
+    straight.arrow = false;
+    EXPECT_EQ(s.draw(make(straight)).prims.size(), 1u);
 
     std::optional<br::LeaderArrow> a = br::leader_arrow(s.drawing, l);
     ASSERT_TRUE(a);
@@ -135,6 +147,39 @@ TEST(Composite, Leaders) {
     s.drawing.header.set_str("DIMSCALE", "x");
     EXPECT_EQ(br::leader_scale(s.drawing, &st), 1);
     EXPECT_EQ(br::leader_scale(s.drawing, nullptr), 1);  // the default style's own scale 1
+}
+
+TEST(Composite, DimensionsWithABlockAreDrawnAsStored) {
+    Scene s;
+    be::Entity picture = line({0, 0}, {1, 0});
+    picture.common.color = Color::by_block();
+    be::Attrib def;
+    def.tag = "l";
+    def.text.height = 1;
+    def.text.insert = {50, 0, 0};
+    s.block("*D1", {picture, make(be::EntityKind::of<Type::AttDef>(def))});
+    be::Dimension dim;
+    dim.block = "*D1";
+    be::Entity e = make(dim);
+    e.common.color = Color::index(1);
+    br::DisplayList l = s.draw(e);
+    ASSERT_EQ(l.prims.size(), 2u);  // attribute definitions included
+    EXPECT_EQ(std::tuple(l.prims[0].r, l.prims[0].g), std::tuple(255, 0));
+    EXPECT_EQ(l.inserts, 2u);
+
+    // Too deep, or without its block, the dimension is computed instead.
+    auto deep = [&](std::uint64_t depth) {
+        br::Builder b = s.builder();
+        br::Ctx ctx = br::top_ctx(s.drawing, {}, 1, {}, {});
+        ctx.depth = depth;
+        br::entity(b, ctx, e);
+        return b.take();
+    };
+    EXPECT_EQ(deep(15).inserts, 2u);
+    EXPECT_EQ(deep(16).inserts, 0u);
+    be::Dimension missing = dim;
+    missing.block = "*D2";
+    EXPECT_EQ(s.draw(make(missing)).inserts, 0u);
 }
 
 TEST(Composite, HatchesAndTablesThroughTheEntitySwitch) {
