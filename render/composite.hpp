@@ -1,8 +1,6 @@
 // The composite and annotation kinds of the entity switch: texts, attribute definitions, block
 // references, dimensions, multilines, leaders, multileaders, hatches, tables and tolerance
-// frames. Each is handed on to its own drawing code; the kinds whose code has not landed draw
-// nothing here yet (leaders draw their path without arrowhead, multileaders their leader lines,
-// arrowheads and doglegs without their content).
+// frames. Each is handed on to its own drawing code, one case per kind.
 #pragma once
 
 #include "doc/entity_fwd.hpp"

@@ -30,6 +30,7 @@ DrawingVars DrawingVars::read(const brivok_doc::header::Header& header) {
     v.pdsize = header.f64("PDSIZE", 0.0);
     v.wipeoutframe = integer(header, "WIPEOUTFRAME");
     v.annoallvisible = integer(header, "ANNOALLVISIBLE");
+    v.attmode = header.i64("ATTMODE", 1);
     return v;
 }
 

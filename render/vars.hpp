@@ -19,6 +19,7 @@ struct DrawingVars {
     double pdsize = 0.0;                          // PDSIZE as a real; 0 when it does not read as one
     std::optional<std::int64_t> wipeoutframe;     // WIPEOUTFRAME as an integer, none when not one
     std::optional<std::int64_t> annoallvisible;   // ANNOALLVISIBLE as an integer, none when not one
+    std::int64_t attmode = 1;                     // ATTMODE; 1 when missing or not an integer
     double anno_factor = 1.0;                     // factor of the current annotation scale (CANNOSCALE)
 
     // The header's values; the annotation factor stays 1.

@@ -1,0 +1,85 @@
+#include "render/leader.hpp"
+
+#include <array>
+#include <vector>
+
+#include "doc/drawing.hpp"
+#include "doc/entity/entity.hpp"
+#include "render/builder.hpp"
+#include "render/dim/arrowhead.hpp"
+#include "render/insert.hpp"
+#include "render/internal/draw.hpp"
+#include "render/text_draw.hpp"
+
+namespace brivok_render {
+
+namespace be = brivok_doc::entity;
+using brivok_doc::tables::DimStyle;
+
+namespace {
+
+Vec2 xy(const brivok_geom::Vec3& p) { return {p.x, p.y}; }
+
+// The dogleg from the landing point, pointing toward the content at content_x.
+void dogleg(Builder& b, const Ctx& ctx, const internal::Drawn& d, const be::MLeader& m, double content_x) {
+    const Vec2 land = xy(m.landing);
+    const double len = land.x > content_x ? -m.dogleg : m.dogleg;
+    const std::array<Vec2, 2> pts{land, land + Vec2(len, 0)};
+    b.polyline(ctx, d.props.ink, d.w, pts);
+}
+
+}  // namespace
+
+double leader_scale(const brivok_doc::Drawing& drawing, const DimStyle* style) {
+    const double header = drawing.header.f64("DIMSCALE", 1.0);
+    return (style ? *style : DimStyle{}).effective_scale(header);
+}
+
+std::optional<LeaderArrow> leader_arrow(const brivok_doc::Drawing& drawing, const be::Leader& l) {
+    if (!l.arrow || l.vertices.size() < 2) return std::nullopt;
+    const DimStyle* style = drawing.dim_style(l.style);
+    LeaderArrow a;
+    a.size = (style ? style->arrowSize : 0.18) * leader_scale(drawing, style);
+    if (style) a.block = style->leaderArrowBlock;
+    a.tip = xy(l.vertices[0]);
+    a.dir = (a.tip - xy(l.vertices[1])).normalized();
+    return a;
+}
+
+void draw_leader(Builder& b, const Ctx& ctx, const internal::Drawn& d, const be::Leader& l) {
+    std::vector<Vec2> pts;
+    pts.reserve(l.vertices.size());
+    for (const auto& v : l.vertices) pts.push_back(xy(v));
+    // The spline flag is not followed: the vertices are joined straight.
+    internal::stroke_path(b, ctx, d, pts);
+    if (!ctx.drawing) return;
+    const std::optional<LeaderArrow> arrow = leader_arrow(*ctx.drawing, l);
+    if (!arrow) return;
+    const ArrowGeom head = dim::arrowhead(Arrowhead::parse(arrow->block), arrow->tip, arrow->dir, arrow->size);
+    for (const std::vector<Vec2>& line : head.lines) b.polyline(ctx, d.props.ink, d.w, line);
+    b.tris(ctx, d.props.ink, head.fill);
+}
+
+void draw_mleader(Builder& b, const Ctx& ctx, const be::Entity& e, const internal::Drawn& d, const be::MLeader& m) {
+    const double a = m.arrowSize;
+    for (const std::vector<Vec2>& path : m.leader_paths()) {
+        b.polyline(ctx, d.props.ink, d.w, path);
+        if (path.size() < 2) continue;
+        const Vec2 tip = path[0];
+        const Vec2 u = (tip - path[1]).normalized();
+        const Vec2 n(-u.y, u.x);
+        const std::array<Vec2, 3> head{tip, tip - u * a + n * (a / 6.0), tip - u * a - n * (a / 6.0)};
+        b.tris(ctx, d.props.ink, head);
+    }
+    // Text content does not depend on the text switch: it is the multileader's own annotation.
+    if (m.text) {
+        dogleg(b, ctx, d, m, m.text->insert.x);
+        mtext(b, ctx, *m.text, d.props.ink, d.w, e.common.layer);
+    }
+    if (m.block) {
+        if (m.dogleg > 0.0 && !m.leaders.empty()) dogleg(b, ctx, d, m, m.block->insert.x);
+        insert(b, ctx, e, *m.block, d.props.ink);
+    }
+}
+
+}  // namespace brivok_render
