@@ -1,0 +1,177 @@
+// The codec's document: what a DWG file holds, decoded into plain records, and what the DWG bridge
+// reads and repairs between reading and writing.
+//
+// Records are shared and copied on write (`std::shared_ptr<Record>`). Most record data sits in a
+// field bag (`Record::fields`) filled and read by the record type's field program; the few parts
+// that the bridge must reach by name have typed views: the rows, cells and merged ranges of a
+// table entity, the flags of a table style, and seven header reals.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "dwg/release.hpp"
+
+namespace brivok_dwg {
+
+namespace internal {
+struct Schema;
+}
+
+struct Point3 {
+    double x = 0, y = 0, z = 0;
+    bool operator==(const Point3&) const = default;
+};
+
+// A handle reference with relative codes already resolved: the code it was stored with (2 soft
+// owner, 3 hard owner, 4 soft pointer, 5 hard pointer; 0 for a plain handle) and the absolute handle.
+struct HandleRef {
+    std::uint8_t code = 0;
+    std::uint64_t value = 0;
+    bool operator==(const HandleRef&) const = default;
+};
+
+struct Value;
+// The values of one record, or of one item of a repeated group, in the order of the record
+// type's field program.
+using Fields = std::vector<Value>;
+using Items = std::vector<Fields>;
+
+struct Value {
+    std::variant<std::monostate, std::int64_t, double, Point3, std::string, HandleRef,
+                 std::vector<std::uint8_t>, Items>
+        v;
+
+    std::int64_t integer() const;  // 0 unless an integer
+    double real() const;           // integers converted; 0 unless a number
+    Point3 point() const;
+    const std::string& text() const;  // empty unless a text
+    std::uint64_t handle() const;     // 0 unless a handle
+    const Items& items() const;       // empty unless a list
+    const std::vector<std::uint8_t>& bytes() const;
+};
+
+// An entity or layer colour. `index` is the ACI number (0 ByBlock, 256 ByLayer); `rgb` is set for
+// a true colour (0xRRGGBB) and `transparency` holds the DXF 440 value when one is set.
+struct Color {
+    std::int16_t index = 256;
+    std::optional<std::uint32_t> rgb;
+    std::optional<std::int32_t> transparency;
+    std::string name;  // colour-book colour name, book name
+    std::string book;
+    std::uint64_t book_handle = 0;
+};
+
+// One application's extended data: the application id's handle and its undecoded bytes.
+struct Eed {
+    std::uint64_t app = 0;
+    std::vector<std::uint8_t> data;
+};
+
+struct Common {
+    std::uint64_t handle = 0;
+    std::uint64_t owner = 0;
+    std::vector<std::uint64_t> reactors;
+    std::uint64_t xdict = 0;  // 0: none
+    std::vector<Eed> eed;
+    // The record as it was read from the file (its bytes between the size and the CRC), kept so
+    // that a writer can reproduce records it does not know field by field.
+    std::optional<std::vector<std::uint8_t>> raw;
+
+    // Entities only.
+    std::uint8_t entmode = 2;  // 0 owner handle stored, 1 paper space, 2 model space
+    std::uint64_t layer = 0;
+    std::uint8_t ltype_flags = 0;  // 0 ByLayer, 1 ByBlock, 2 Continuous, 3 `ltype` handle
+    std::uint64_t ltype = 0;
+    std::uint8_t plotstyle_flags = 0;
+    std::uint64_t plotstyle = 0;
+    std::uint8_t material_flags = 0;
+    std::uint64_t material = 0;
+    std::uint8_t shadow = 0;
+    Color color;
+    double ltype_scale = 1.0;
+    std::int16_t invisible = 0;
+    std::int16_t lineweight = -1;  // DXF 370 value: -1 ByLayer, -2 ByBlock, -3 default
+    std::vector<std::uint8_t> graphics;  // proxy graphics, kept undecoded
+};
+
+struct TableCell {
+    std::int32_t merged = 0;
+    std::int32_t merge_width = 0;   // in columns
+    std::int32_t merge_height = 0;  // in rows
+};
+
+// A merged range of table cells: zero-based, inclusive indices.
+struct MergeRange {
+    std::uint64_t top = 0, left = 0, bottom = 0, right = 0;
+};
+
+struct TableData {
+    std::vector<std::vector<TableCell>> rows;
+    std::uint64_t columns = 0;
+    std::vector<MergeRange> merges;
+};
+
+struct TableStyleData {
+    std::uint16_t flags = 0;
+    bool title_suppressed = false;
+    bool header_suppressed = false;
+};
+
+struct Record {
+    std::uint16_t type = 0;  // the DWG object type as stored (500 and up: a class)
+    std::string name;        // the DXF record name: "LINE", "LAYER", "DICTIONARY", ...
+    bool entity = false;
+    Common common;
+    const internal::Schema* schema = nullptr;  // the program that filled `fields`, if any
+    Fields fields;
+    std::optional<TableData> table;             // table entities
+    std::optional<TableStyleData> table_style;  // table style objects
+};
+
+struct HeaderVar {
+    std::string_view name;  // without the "$"; static storage
+    Value value;
+};
+
+struct Header {
+    double angbase = 0;  // radians
+    std::int16_t angdir = 0;
+    double filletrad = 0;
+    double chamfera = 0;
+    double chamferb = 0;
+    double elevation = 0;
+    double thickness = 0;
+    // Every other variable read, in file order.
+    std::vector<HeaderVar> vars;
+
+    const Value* find(std::string_view name) const;
+};
+
+struct Class {
+    std::uint16_t number = 0;
+    std::uint16_t proxy_flags = 0;
+    std::string app, cpp, dxf;
+    bool zombie = false;
+    bool entity = false;  // item class id 0x1F2
+    std::uint32_t instances = 0;
+};
+
+struct Document {
+    Release release = Release::AC1032;
+    std::uint16_t codepage = 30;  // the file's code page number (30 = ANSI_1252)
+    std::uint8_t maintenance = 0;
+    Header header;
+    std::vector<Class> classes;
+    std::vector<std::shared_ptr<Record>> entities;  // in file order
+    std::vector<std::shared_ptr<Record>> objects;   // every non-entity record, in file order
+    // Records the reader could not decode and left out, by DXF or class name.
+    std::map<std::string, std::size_t, std::less<>> left_out;
+};
+
+}  // namespace brivok_dwg
