@@ -98,6 +98,10 @@ struct Common {
     std::int16_t invisible = 0;
     std::int16_t lineweight = -1;  // DXF 370 value: -1 ByLayer, -2 ByBlock, -3 default
     std::vector<std::uint8_t> graphics;  // proxy graphics, kept undecoded
+    // R2000 entity chain: the previous and next entity of the same owner (0: none stored).
+    bool nolinks = true;
+    std::uint64_t prev = 0, next = 0;
+    std::uint64_t color_book = 0;  // colour-book colour handle
 };
 
 struct TableCell {

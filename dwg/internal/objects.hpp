@@ -1,0 +1,49 @@
+// Decoding one object of the object section: its frame (size, type, bit size or handle-stream
+// size, CRC), the common data of every object and entity, the type's field program, and the
+// check that each stream was read exactly to its end.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "dwg/document.hpp"
+
+namespace brivok_dwg::internal {
+
+struct ObjectContext {
+    Release release = Release::AC1015;
+    const std::vector<Class>* classes = nullptr;
+};
+
+enum class Outcome : std::uint8_t {
+    Decoded,  // `rec` holds the record
+    Unknown,  // a type without a field program
+    Misread,  // the program did not end where the streams end: left out
+};
+
+struct Decoded {
+    Outcome outcome = Outcome::Unknown;
+    std::shared_ptr<Record> rec;
+    std::uint16_t type = 0;
+    std::string name;    // the type's DXF or class name
+    std::string detail;  // for a misread: which stream ended where
+};
+
+// Decodes the object at `offset` of `objects`, whose object map entry says `handle`. Fails only
+// for a damaged frame (bounds, CRC, a handle that differs from the map's).
+std::expected<Decoded, std::string> decode_object(std::span<const std::uint8_t> objects,
+                                                  std::uint64_t offset, std::uint64_t handle,
+                                                  const ObjectContext& ctx);
+
+// The DXF name of a fixed DWG type, "" when the number is not a known one.
+std::string_view fixed_type_name(std::uint16_t type);
+bool fixed_type_is_entity(std::uint16_t type);
+
+// DWG lineweight index to the DXF 370 value.
+std::int16_t lineweight_from_index(std::uint8_t index);
+
+}  // namespace brivok_dwg::internal

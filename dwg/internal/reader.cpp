@@ -1,0 +1,168 @@
+#include "dwg/internal/reader.hpp"
+
+#include <fmt/format.h>
+
+#include "dwg/error.hpp"
+#include "dwg/internal/bits.hpp"
+#include "dwg/internal/container.hpp"
+#include "dwg/internal/crc.hpp"
+#include "dwg/internal/header_vars.hpp"
+#include "dwg/internal/objects.hpp"
+
+namespace brivok_dwg::internal {
+
+namespace {
+
+using Span = std::span<const std::uint8_t>;
+
+std::expected<std::vector<Class>, std::string> decode_classes(Span sec, Release r, std::uint8_t maint) {
+    bool high = (r >= Release::AC1024 && maint > 3) || r >= Release::AC1032;
+    auto body = section_body(sec, classes_sentinel, classes_end_sentinel, high, "class section");
+    if (!body) return std::unexpected(body.error());
+    const std::uint64_t start = body->offset * 8, end = (body->offset + body->size) * 8;
+    BitReader d(sec.data(), sec.size(), start, end);
+    BitReader strings;
+    if (r >= Release::AC1021) {
+        std::uint64_t bits = d.RL();
+        std::uint64_t endbit = start + bits;
+        if (bits < 17 || endbit > end) return std::unexpected(err::damaged("class section"));
+        BitReader probe(sec.data(), sec.size(), start, endbit);
+        probe.seek(endbit - 1);
+        std::uint64_t stop = endbit - 1;
+        if (probe.B()) {
+            std::uint64_t at = endbit - 1 - 16;
+            probe.seek(at);
+            std::uint64_t len = probe.RS();
+            if (len & 0x8000) {
+                at -= 16;
+                probe.seek(at);
+                len = (len & 0x7FFF) | static_cast<std::uint64_t>(probe.RS()) << 15;
+            }
+            if (len > at - start) return std::unexpected(err::damaged("class section"));
+            stop = at - len;
+            strings = BitReader(sec.data(), sec.size(), stop, at);
+        }
+        d.set_end(stop);
+    }
+    BitReader& str = r >= Release::AC1021 ? strings : d;
+    const bool unicode = r >= Release::AC1021;
+    std::vector<Class> out;
+    std::size_t count = SIZE_MAX;
+    if (r >= Release::AC1018) {
+        std::uint16_t max_number = d.BS();
+        d.RC();
+        d.RC();
+        d.B();
+        count = max_number >= 500 ? max_number - 499u : 0;
+    }
+    while (out.size() < count && d.remaining() >= 8 && d.ok()) {
+        Class c;
+        c.number = d.BS();
+        c.proxy_flags = d.BS();
+        c.app = str.TV(unicode);
+        c.cpp = str.TV(unicode);
+        c.dxf = str.TV(unicode);
+        c.zombie = d.B();
+        c.entity = d.BS() == 0x1F2;
+        if (r >= Release::AC1018) {
+            c.instances = d.BL();
+            d.BL();  // release and maintenance release of the class
+            d.BL();
+            d.BL();
+            d.BL();
+        }
+        if (!d.ok()) break;
+        out.push_back(std::move(c));
+    }
+    if (!d.ok() || !str.ok()) return std::unexpected(err::damaged("class section"));
+    // Type numbers index the list from 500 on; keep the list dense in that order.
+    std::vector<Class> dense;
+    for (const Class& c : out) {
+        if (c.number < 500 || c.number - 500u > out.size() + 64) continue;
+        if (dense.size() <= c.number - 500u) dense.resize(c.number - 499u);
+        dense[c.number - 500u] = c;
+    }
+    return dense;
+}
+
+struct MapEntry {
+    std::uint64_t handle;
+    std::uint64_t offset;
+};
+
+std::expected<std::vector<MapEntry>, std::string> decode_map(Span m, std::size_t objects_size) {
+    std::vector<MapEntry> out;
+    std::size_t at = 0;
+    for (;;) {
+        if (at + 2 > m.size()) return std::unexpected(err::damaged("object map"));
+        std::size_t size = static_cast<std::size_t>(m[at]) << 8 | m[at + 1];
+        if (size < 2 || size > m.size() - at || m.size() - at - size < 2)
+            return std::unexpected(err::damaged("object map"));
+        std::uint16_t crc = static_cast<std::uint16_t>(m[at + size] << 8 | m[at + size + 1]);
+        if (crc16(crc16_seed, &m[at], size) != crc) return std::unexpected(err::checksum("object map"));
+        if (size == 2) break;
+        BitReader r(m.data(), m.size(), (at + 2) * 8, (at + size) * 8);
+        std::uint64_t handle = 0;
+        std::int64_t offset = 0;
+        while (r.remaining() > 0) {
+            handle += r.UMC();
+            offset += r.MC();
+            if (!r.ok() || offset < 0 || static_cast<std::uint64_t>(offset) >= objects_size)
+                return std::unexpected(err::damaged("object map"));
+            out.push_back({handle, static_cast<std::uint64_t>(offset)});
+        }
+        at += size + 2;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::expected<Document, std::string> read_dwg(Span file, const ReadOptions& options, ReadReport* report) {
+    if (file.size() < 6 || file[0] != 'A' || file[1] != 'C') return std::unexpected(err::not_dwg());
+    std::string code(reinterpret_cast<const char*>(file.data()), 6);
+    auto release = release_from_code(code);
+    if (!release || *release == Release::AC1021) return std::unexpected(err::release_not_supported(code));
+
+    auto c = read_container(file, *release, options.max_decompressed);
+    if (!c) return std::unexpected(c.error());
+    Document doc;
+    doc.release = *release;
+    doc.codepage = c->codepage;
+    doc.maintenance = c->maintenance;
+
+    auto frame = decode_header(c->header, doc.release, doc.maintenance, doc.header);
+    if (!frame) return std::unexpected(frame.error());
+    ReadReport local;
+    ReadReport& rep = report ? *report : local;
+    rep.header_detail = frame->detail;
+
+    auto classes = decode_classes(c->classes, doc.release, doc.maintenance);
+    if (!classes) return std::unexpected(classes.error());
+    doc.classes = std::move(*classes);
+
+    auto map = decode_map(c->handles, c->objects.size());
+    if (!map) return std::unexpected(map.error());
+    rep.objects = map->size();
+
+    ObjectContext ctx{doc.release, &doc.classes};
+    for (const MapEntry& e : *map) {
+        auto o = decode_object(c->objects, e.offset, e.handle, ctx);
+        if (!o) return std::unexpected(o.error());
+        switch (o->outcome) {
+            case Outcome::Decoded:
+                ++rep.decoded;
+                if (o->rec->entity) doc.entities.push_back(std::move(o->rec));
+                else doc.objects.push_back(std::move(o->rec));
+                break;
+            case Outcome::Unknown: ++doc.left_out[o->name]; break;
+            case Outcome::Misread:
+                ++doc.left_out[o->name];
+                rep.misreads.push_back({e.handle, o->name, o->detail});
+                break;
+        }
+    }
+    return doc;
+}
+
+}  // namespace brivok_dwg::internal

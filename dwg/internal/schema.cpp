@@ -1,0 +1,201 @@
+#include "dwg/internal/schema.hpp"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace brivok_dwg::internal {
+
+int Block::slot_of(std::string_view name) const {
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (names[i] == name) return static_cast<int>(i);
+    return -1;
+}
+
+namespace {
+
+bool applies(const Step& st, Release r) { return r >= st.min && r <= st.max; }
+
+bool test(const Step& st, const Value& v) {
+    std::int64_t x = v.integer();
+    switch (st.test) {
+        case Test::NonZero: return x != 0;
+        case Test::Zero: return x == 0;
+        case Test::MaskSet: return (x & st.arg) != 0;
+        case Test::MaskClear: return (x & st.arg) == 0;
+        case Test::Equal: return x == st.arg;
+        case Test::NotEqual: return x != st.arg;
+        case Test::Greater: return x > st.arg;
+    }
+    return false;
+}
+
+std::int64_t color_index(Streams& s) {
+    auto index = static_cast<std::int64_t>(s.dat->BS());
+    if (s.release >= Release::AC1018) {
+        s.dat->BL();  // RGB with its method byte
+        std::uint8_t names = s.dat->RC();
+        if (names & 1) s.text();
+        if (names & 2) s.text();
+    }
+    return index;
+}
+
+}  // namespace
+
+bool decode_block(const Block& block, Streams& s, Fields& out) {
+    BitReader& d = *s.dat;
+    for (const Step& st : block.steps) {
+        if (!applies(st, s.release)) continue;
+        Value& v = out[st.slot];
+        switch (st.code) {
+            case Code::B: v.v = std::int64_t{d.B()}; break;
+            case Code::BB: v.v = std::int64_t{d.BB()}; break;
+            case Code::B3: v.v = std::int64_t{d.B3()}; break;
+            case Code::BS: v.v = std::int64_t{static_cast<std::int16_t>(d.BS())}; break;
+            case Code::BL: v.v = std::int64_t{static_cast<std::int32_t>(d.BL())}; break;
+            case Code::BLL: v.v = static_cast<std::int64_t>(d.BLL()); break;
+            case Code::BD: v.v = d.BD(); break;
+            case Code::RC: v.v = std::int64_t{d.RC()}; break;
+            case Code::RS: v.v = std::int64_t{static_cast<std::int16_t>(d.RS())}; break;
+            case Code::RL: v.v = std::int64_t{static_cast<std::int32_t>(d.RL())}; break;
+            case Code::RD: v.v = d.RD(); break;
+            case Code::P2RD: v.v = d.P2RD(); break;
+            case Code::P3RD: v.v = d.P3RD(); break;
+            case Code::P2BD: v.v = d.P2BD(); break;
+            case Code::P3BD: v.v = d.P3BD(); break;
+            case Code::BE: v.v = d.BE(); break;
+            case Code::BT: v.v = d.BT(); break;
+            case Code::TV: v.v = s.text(); break;
+            case Code::TVD: v.v = d.TV(s.unicode()); break;
+            case Code::TU: v.v = d.TU(); break;
+            case Code::H: v.v = s.ref(); break;
+            case Code::CMC: v.v = color_index(s); break;
+            case Code::Bytes: {
+                std::int64_t n = out[st.ref].integer();
+                if (n < 0 || static_cast<std::uint64_t>(n) > d.remaining() / 8) return false;
+                v.v = d.bytes(static_cast<std::size_t>(n));
+                break;
+            }
+            case Code::DDRef: v.v = d.DD(out[st.ref].real()); break;
+            case Code::Repeat: {
+                std::int64_t n = out[st.ref].integer();
+                std::uint64_t room = d.remaining() + s.hdl->remaining() +
+                                     (s.str != s.dat ? s.str->remaining() : 0);
+                if (n < 0 || static_cast<std::uint64_t>(n) > room) return false;
+                Items items(static_cast<std::size_t>(n));
+                for (auto& item : items) {
+                    item.resize(st.sub->names.size());
+                    if (!decode_block(*st.sub, s, item)) return false;
+                    if (!d.ok()) break;
+                }
+                v.v = std::move(items);
+                break;
+            }
+            case Code::If:
+                if (test(st, out[st.ref]) && !decode_block(*st.sub, s, out)) return false;
+                break;
+            case Code::Custom: st.fn(s, out, st.slot); break;
+        }
+        if (!d.ok()) return true;
+    }
+    return true;
+}
+
+// ---- Builder --------------------------------------------------------------------------------
+
+int Builder::slot(std::string_view name) {
+    if (!name.empty()) {
+        int at = names_.slot_of(name);
+        if (at >= 0) return at;
+    }
+    names_.names.emplace_back(name);
+    return static_cast<int>(names_.names.size() - 1);
+}
+
+Step& Builder::add(Code c, std::string_view name, Release min, Release max) {
+    Step st;
+    st.code = c;
+    st.slot = static_cast<std::uint8_t>(slot(name));
+    st.min = std::max(min, min_);
+    st.max = std::min(max, max_);
+    b_.steps.push_back(std::move(st));
+    return b_.steps.back();
+}
+
+Builder& Builder::f(Code c, std::string_view name, Release min, Release max) {
+    add(c, name, min, max);
+    return *this;
+}
+
+Builder& Builder::bytes(std::string_view count, std::string_view name) {
+    auto ref = static_cast<std::uint8_t>(slot(count));
+    add(Code::Bytes, name, Release::AC1015, Release::AC1032).ref = ref;
+    return *this;
+}
+
+Builder& Builder::dd(std::string_view name, std::string_view fallback) {
+    auto ref = static_cast<std::uint8_t>(slot(fallback));
+    add(Code::DDRef, name, Release::AC1015, Release::AC1032).ref = ref;
+    return *this;
+}
+
+Builder& Builder::repeat(std::string_view count, std::string_view name,
+                         std::function<void(Builder&)> body, Release min, Release max) {
+    auto ref = static_cast<std::uint8_t>(slot(count));
+    Step& st = add(Code::Repeat, name, min, max);
+    st.ref = ref;
+    st.sub = std::make_shared<Block>();
+    Builder inner(*st.sub);
+    inner.min_ = st.min;
+    inner.max_ = st.max;
+    body(inner);
+    return *this;
+}
+
+Builder& Builder::when(std::string_view field, Test t, std::int64_t arg,
+                       std::function<void(Builder&)> body, Release min, Release max) {
+    auto ref = static_cast<std::uint8_t>(slot(field));
+    Step st;
+    st.code = Code::If;
+    st.ref = ref;
+    st.test = t;
+    st.arg = arg;
+    st.min = std::max(min, min_);
+    st.max = std::min(max, max_);
+    st.sub = std::make_shared<Block>();
+    Builder inner(*st.sub, names_);
+    inner.min_ = st.min;
+    inner.max_ = st.max;
+    body(inner);
+    b_.steps.push_back(std::move(st));
+    return *this;
+}
+
+Builder& Builder::custom(CustomFn fn, std::initializer_list<std::string_view> slots, Release min,
+                         Release max) {
+    auto first = static_cast<std::uint8_t>(names_.names.size());
+    for (auto n : slots) {
+        if (!n.empty() && names_.slot_of(n) >= 0) throw std::logic_error("custom step reuses a slot");
+        names_.names.emplace_back(n);
+    }
+    Step st;
+    st.code = Code::Custom;
+    st.slot = first;
+    st.fn = fn;
+    st.min = std::max(min, min_);
+    st.max = std::min(max, max_);
+    b_.steps.push_back(std::move(st));
+    return *this;
+}
+
+Builder& Builder::range(Release min, Release max, std::function<void(Builder&)> body) {
+    Release old_min = min_, old_max = max_;
+    min_ = std::max(min, min_);
+    max_ = std::min(max, max_);
+    body(*this);
+    min_ = old_min;
+    max_ = old_max;
+    return *this;
+}
+
+}  // namespace brivok_dwg::internal
