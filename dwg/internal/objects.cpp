@@ -1,5 +1,8 @@
 #include "dwg/internal/objects.hpp"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <fmt/format.h>
 
 #include "dwg/error.hpp"
@@ -254,7 +257,10 @@ std::expected<Decoded, std::string> decode_object(std::span<const std::uint8_t> 
         if (!xdict_missing) c.xdict = hdl.H(handle).value;
     }
 
+    if (std::getenv("DWGTRACE")) std::fprintf(stderr, "object %llx data_start %llu data_stop %llu handles %llu end %llu now %llu\n", (unsigned long long)handle, (unsigned long long)data_start, (unsigned long long)data_stop, (unsigned long long)handles_at, (unsigned long long)data_end, (unsigned long long)d.pos());
     rec->fields.resize(schema->block.names.size());
+    s.root = &rec->fields;
+    s.root_block = &schema->block;
     bool counts_ok = ok && d.ok() && decode_block(schema->block, s, rec->fields);
 
     // Every stream must have been read to its end: the data and string streams exactly, the
@@ -267,13 +273,14 @@ std::expected<Decoded, std::string> decode_object(std::span<const std::uint8_t> 
         detail = fmt::format("strings end {} bits early", strings.end() - strings.pos());
     else if (hdl.end() - hdl.pos() >= 8)
         detail = fmt::format("handles end {} bits early", hdl.end() - hdl.pos());
+    c.raw.emplace(objs.begin() + static_cast<std::ptrdiff_t>(start_byte),
+                  objs.begin() + static_cast<std::ptrdiff_t>(end_byte));
     if (!detail.empty()) {
         out.outcome = Outcome::Misread;
         out.detail = std::move(detail);
+        out.rec = std::move(rec);  // kept for diagnostics only
         return out;
     }
-    c.raw.emplace(objs.begin() + static_cast<std::ptrdiff_t>(start_byte),
-                  objs.begin() + static_cast<std::ptrdiff_t>(end_byte));
     out.outcome = Outcome::Decoded;
     out.rec = std::move(rec);
     return out;

@@ -27,7 +27,7 @@ enum class Outcome : std::uint8_t {
 
 struct Decoded {
     Outcome outcome = Outcome::Unknown;
-    std::shared_ptr<Record> rec;
+    std::shared_ptr<Record> rec;  // also set for a misread, for diagnostics
     std::uint16_t type = 0;
     std::string name;    // the type's DXF or class name
     std::string detail;  // for a misread: which stream ended where

@@ -158,7 +158,7 @@ std::expected<Document, std::string> read_dwg(Span file, const ReadOptions& opti
             case Outcome::Unknown: ++doc.left_out[o->name]; break;
             case Outcome::Misread:
                 ++doc.left_out[o->name];
-                rep.misreads.push_back({e.handle, o->name, o->detail});
+                rep.misreads.push_back({e.handle, o->name, o->detail, std::move(o->rec)});
                 break;
         }
     }

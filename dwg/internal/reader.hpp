@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <expected>
 #include <span>
 #include <string>
@@ -25,6 +26,7 @@ struct ReadReport {
         std::uint64_t handle;
         std::string type;
         std::string detail;
+        std::shared_ptr<Record> rec;  // what was read before the streams disagreed
     };
     std::vector<Misread> misreads;
 };

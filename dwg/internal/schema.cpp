@@ -1,6 +1,8 @@
 #include "dwg/internal/schema.hpp"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace brivok_dwg::internal {
@@ -42,11 +44,25 @@ std::int64_t color_index(Streams& s) {
 
 }  // namespace
 
+const Value& Streams::field(std::string_view name) const {
+    static const Value none;
+    int at = root_block ? root_block->slot_of(name) : -1;
+    return at < 0 ? none : (*root)[static_cast<std::size_t>(at)];
+}
+
+Value& Streams::field_mut(std::string_view name) {
+    static Value scratch;
+    int at = root_block ? root_block->slot_of(name) : -1;
+    if (at < 0) return scratch = Value{};
+    return (*root)[static_cast<std::size_t>(at)];
+}
+
 bool decode_block(const Block& block, Streams& s, Fields& out) {
     BitReader& d = *s.dat;
     for (const Step& st : block.steps) {
         if (!applies(st, s.release)) continue;
         Value& v = out[st.slot];
+        const Value& rv = st.outer ? (*s.root)[st.ref] : out[st.ref];
         switch (st.code) {
             case Code::B: v.v = std::int64_t{d.B()}; break;
             case Code::BB: v.v = std::int64_t{d.BB()}; break;
@@ -71,14 +87,14 @@ bool decode_block(const Block& block, Streams& s, Fields& out) {
             case Code::H: v.v = s.ref(); break;
             case Code::CMC: v.v = color_index(s); break;
             case Code::Bytes: {
-                std::int64_t n = out[st.ref].integer();
+                std::int64_t n = rv.integer();
                 if (n < 0 || static_cast<std::uint64_t>(n) > d.remaining() / 8) return false;
                 v.v = d.bytes(static_cast<std::size_t>(n));
                 break;
             }
-            case Code::DDRef: v.v = d.DD(out[st.ref].real()); break;
+            case Code::DDRef: v.v = d.DD(rv.real()); break;
             case Code::Repeat: {
-                std::int64_t n = out[st.ref].integer();
+                std::int64_t n = rv.integer();
                 std::uint64_t room = d.remaining() + s.hdl->remaining() +
                                      (s.str != s.dat ? s.str->remaining() : 0);
                 if (n < 0 || static_cast<std::uint64_t>(n) > room) return false;
@@ -92,10 +108,11 @@ bool decode_block(const Block& block, Streams& s, Fields& out) {
                 break;
             }
             case Code::If:
-                if (test(st, out[st.ref]) && !decode_block(*st.sub, s, out)) return false;
+                if (test(st, rv) && !decode_block(*st.sub, s, out)) return false;
                 break;
             case Code::Custom: st.fn(s, out, st.slot); break;
         }
+        if (std::getenv("DWGTRACE")) std::fprintf(stderr, "  step slot %d code %d -> dat %llu hdl %llu\n", st.slot, int(st.code), (unsigned long long)d.pos(), (unsigned long long)s.hdl->pos());
         if (!d.ok()) return true;
     }
     return true;
@@ -110,6 +127,16 @@ int Builder::slot(std::string_view name) {
     }
     names_.names.emplace_back(name);
     return static_cast<int>(names_.names.size() - 1);
+}
+
+std::pair<std::uint8_t, bool> Builder::ref(std::string_view name) {
+    int at = names_.slot_of(name);
+    if (at >= 0) return {static_cast<std::uint8_t>(at), false};
+    if (&root_ != &names_) {
+        at = root_.slot_of(name);
+        if (at >= 0) return {static_cast<std::uint8_t>(at), true};
+    }
+    return {static_cast<std::uint8_t>(slot(name)), false};
 }
 
 Step& Builder::add(Code c, std::string_view name, Release min, Release max) {
@@ -128,24 +155,29 @@ Builder& Builder::f(Code c, std::string_view name, Release min, Release max) {
 }
 
 Builder& Builder::bytes(std::string_view count, std::string_view name) {
-    auto ref = static_cast<std::uint8_t>(slot(count));
-    add(Code::Bytes, name, Release::AC1015, Release::AC1032).ref = ref;
+    auto [at, outer] = ref(count);
+    Step& st = add(Code::Bytes, name, Release::AC1015, Release::AC1032);
+    st.ref = at;
+    st.outer = outer;
     return *this;
 }
 
 Builder& Builder::dd(std::string_view name, std::string_view fallback) {
-    auto ref = static_cast<std::uint8_t>(slot(fallback));
-    add(Code::DDRef, name, Release::AC1015, Release::AC1032).ref = ref;
+    auto [at, outer] = ref(fallback);
+    Step& st = add(Code::DDRef, name, Release::AC1015, Release::AC1032);
+    st.ref = at;
+    st.outer = outer;
     return *this;
 }
 
 Builder& Builder::repeat(std::string_view count, std::string_view name,
                          std::function<void(Builder&)> body, Release min, Release max) {
-    auto ref = static_cast<std::uint8_t>(slot(count));
+    auto [at, outer] = ref(count);
     Step& st = add(Code::Repeat, name, min, max);
-    st.ref = ref;
+    st.ref = at;
+    st.outer = outer;
     st.sub = std::make_shared<Block>();
-    Builder inner(*st.sub);
+    Builder inner(*st.sub, *st.sub, root_);
     inner.min_ = st.min;
     inner.max_ = st.max;
     body(inner);
@@ -154,16 +186,17 @@ Builder& Builder::repeat(std::string_view count, std::string_view name,
 
 Builder& Builder::when(std::string_view field, Test t, std::int64_t arg,
                        std::function<void(Builder&)> body, Release min, Release max) {
-    auto ref = static_cast<std::uint8_t>(slot(field));
+    auto [at, outer] = ref(field);
     Step st;
     st.code = Code::If;
-    st.ref = ref;
+    st.ref = at;
+    st.outer = outer;
     st.test = t;
     st.arg = arg;
     st.min = std::max(min, min_);
     st.max = std::min(max, max_);
     st.sub = std::make_shared<Block>();
-    Builder inner(*st.sub, names_);
+    Builder inner(*st.sub, names_, root_);
     inner.min_ = st.min;
     inner.max_ = st.max;
     body(inner);
@@ -171,7 +204,7 @@ Builder& Builder::when(std::string_view field, Test t, std::int64_t arg,
     return *this;
 }
 
-Builder& Builder::custom(CustomFn fn, std::initializer_list<std::string_view> slots, Release min,
+Builder& Builder::custom(CustomFn fn, std::span<const std::string_view> slots, Release min,
                          Release max) {
     auto first = static_cast<std::uint8_t>(names_.names.size());
     for (auto n : slots) {

@@ -13,6 +13,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,7 +45,12 @@ struct Streams {
     BitReader* hdl;
     Release release;
     std::uint64_t handle;  // the record's own handle, for relative handle codes
+    Fields* root = nullptr;              // the record's own fields
+    const struct Block* root_block = nullptr;
     bool unicode() const { return release >= Release::AC1021; }
+    // A field of the record by name (for hand-written decoders); an empty value when absent.
+    const Value& field(std::string_view name) const;
+    Value& field_mut(std::string_view name);
     std::string text() { return str->TV(unicode()); }
     HandleRef ref() { return hdl->H(handle); }
 };
@@ -60,6 +66,7 @@ struct Step {
     std::uint8_t slot = 0;      // where the value goes
     Release min = Release::AC1015, max = Release::AC1032;
     std::uint8_t ref = 0;       // count field (Repeat, Bytes), tested field (If), default (DDRef)
+    bool outer = false;         // `ref` is a field of the record, not of the current item
     Test test = Test::NonZero;  // If
     std::int64_t arg = 0;       // If: mask or value
     std::shared_ptr<Block> sub;  // Repeat, If
@@ -125,8 +132,8 @@ bool decode_block(const Block& block, Streams& s, Fields& out);
 // Collects the steps of one block; names become slots in order of first appearance.
 class Builder {
 public:
-    explicit Builder(Block& b) : b_(b), names_(b) {}
-    Builder(Block& steps, Block& names) : b_(steps), names_(names) {}
+    explicit Builder(Block& b) : b_(b), names_(b), root_(b) {}
+    Builder(Block& steps, Block& names, Block& root) : b_(steps), names_(names), root_(root) {}
 
     Builder& f(Code c, std::string_view name, Release min = Release::AC1015,
                Release max = Release::AC1032);
@@ -137,8 +144,12 @@ public:
     Builder& when(std::string_view field, Test t, std::int64_t arg, std::function<void(Builder&)> body,
                   Release min = Release::AC1015, Release max = Release::AC1032);
     // A hand-written decoder filling the named slots, which must be new, in this order.
-    Builder& custom(CustomFn fn, std::initializer_list<std::string_view> slots,
+    Builder& custom(CustomFn fn, std::span<const std::string_view> slots,
                     Release min = Release::AC1015, Release max = Release::AC1032);
+    Builder& custom(CustomFn fn, std::initializer_list<std::string_view> slots,
+                    Release min = Release::AC1015, Release max = Release::AC1032) {
+        return custom(fn, std::span<const std::string_view>(slots.begin(), slots.size()), min, max);
+    }
     Builder& range(Release min, Release max, std::function<void(Builder&)> body);
 
     int slot(std::string_view name);
@@ -146,6 +157,8 @@ public:
 private:
     Block& b_;      // receives the steps
     Block& names_;  // owns the slot names (the enclosing block for an If)
+    Block& root_;   // the record's block
+    std::pair<std::uint8_t, bool> ref(std::string_view name);
     Release min_ = Release::AC1015, max_ = Release::AC1032;
     Step& add(Code c, std::string_view name, Release min, Release max);
 };
