@@ -85,6 +85,18 @@ bool decode_block(const Block& block, Streams& s, Fields& out) {
             case Code::TVD: v.v = d.TV(s.unicode()); break;
             case Code::TU: v.v = d.TU(); break;
             case Code::H: v.v = s.ref(); break;
+            case Code::HD: v.v = d.H(s.handle); break;
+            case Code::Handles: {
+                Items items;
+                while (s.hdl->remaining() >= 8 && s.hdl->ok()) {
+                    Fields one(1);
+                    one[0].v = s.ref();
+                    if (!s.hdl->ok()) break;
+                    items.push_back(std::move(one));
+                }
+                v.v = std::move(items);
+                break;
+            }
             case Code::CMC: v.v = color_index(s); break;
             case Code::Bytes: {
                 std::int64_t n = rv.integer();

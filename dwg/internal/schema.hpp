@@ -30,6 +30,8 @@ enum class Code : std::uint8_t {
     TVD,     // text always in the data stream
     TU,      // UTF-16 text in the data stream
     H,       // handle (handle stream)
+    HD,      // handle in the data stream
+    Handles, // handles up to the end of the handle stream
     CMC,     // colour: BS index up to R2000; index, RGB, names from R2004 (an Int of the index)
     Bytes,   // raw bytes, count in an earlier field
     DDRef,   // BD with default: the value of an earlier field
