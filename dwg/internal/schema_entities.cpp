@@ -167,6 +167,113 @@ void owned_children(Builder& b, std::string_view count, bool when_attribs) {
     else body(b);
 }
 
+// HATCH boundary paths: edges of four kinds, or a polyline; each path lists its boundary objects.
+void hatch_paths(Streams& s, Fields& f, std::uint8_t at) {
+    BitReader& d = *s.dat;
+    std::uint32_t n = d.BL();
+    if (n > d.remaining()) {
+        d.fail();
+        return;
+    }
+    Items paths(n);
+    bool derived = false;
+    auto put = [](Fields& item, auto... v) { (item.push_back(Value{v}), ...); };
+    for (Fields& path : paths) {
+        std::int64_t flag = static_cast<std::int32_t>(d.BL());
+        derived = derived || (flag & 4);
+        Items edges;
+        path.resize(5);
+        path[0].v = flag;
+        if (!(flag & 2)) {
+            std::uint32_t m = d.BL();
+            if (m > d.remaining()) {
+                d.fail();
+                return;
+            }
+            edges.resize(m);
+            for (Fields& e : edges) {
+                std::int64_t type = d.RC();
+                e.push_back(Value{type});
+                switch (type) {
+                    case 1: put(e, d.P2RD(), d.P2RD()); break;
+                    case 2: {
+                        Point3 c = d.P2RD();
+                        double r = d.BD(), a0 = d.BD(), a1 = d.BD();
+                        put(e, c, r, a0, a1, std::int64_t{d.B()});
+                        break;
+                    }
+                    case 3: {
+                        Point3 c = d.P2RD(), axis = d.P2RD();
+                        double ratio = d.BD(), a0 = d.BD(), a1 = d.BD();
+                        put(e, c, axis, ratio, a0, a1, std::int64_t{d.B()});
+                        break;
+                    }
+                    case 4: {
+                        std::int64_t degree = static_cast<std::int32_t>(d.BL());
+                        bool rational = d.B();
+                        std::int64_t periodic = d.B();
+                        std::uint32_t nk = d.BL(), nc = d.BL();
+                        if (nk > d.remaining() || nc > d.remaining()) {
+                            d.fail();
+                            return;
+                        }
+                        Items knots(nk), control(nc), fit;
+                        for (Fields& k : knots) put(k, d.BD());
+                        for (Fields& c : control) {
+                            put(c, d.P2RD());
+                            if (rational) put(c, d.BD());
+                        }
+                        Point3 t0, t1;
+                        if (s.release >= Release::AC1024) {
+                            std::uint32_t nf = d.BL();
+                            if (nf > d.remaining()) {
+                                d.fail();
+                                return;
+                            }
+                            if (nf > 0) {
+                                fit.resize(nf);
+                                for (Fields& p : fit) put(p, d.P2RD());
+                                t0 = d.P2RD();
+                                t1 = d.P2RD();
+                            }
+                        }
+                        put(e, degree, std::int64_t{rational}, periodic, std::move(knots),
+                            std::move(control), std::move(fit), t0, t1);
+                        break;
+                    }
+                    default: d.fail(); return;
+                }
+            }
+        } else {
+            bool bulges = d.B();
+            std::int64_t closed = d.B();
+            std::uint32_t m = d.BL();
+            if (m > d.remaining()) {
+                d.fail();
+                return;
+            }
+            edges.resize(m);
+            for (Fields& v : edges) {
+                Point3 p = d.P2RD();
+                put(v, p, bulges ? d.BD() : 0.0);
+            }
+            path[2].v = std::int64_t{bulges};
+            path[3].v = closed;
+        }
+        path[1].v = std::move(edges);
+        std::uint32_t nb = d.BL();
+        if (nb > s.hdl->remaining()) {
+            d.fail();
+            return;
+        }
+        Items objects(nb);
+        for (Fields& o : objects) put(o, s.ref());
+        path[4].v = std::move(objects);
+    }
+    f[at].v = std::move(paths);
+    f[at + 1].v = std::int64_t{derived};
+}
+
 }  // namespace
 
 void define_entities(Registry& r) {
@@ -409,6 +516,65 @@ void define_entities(Registry& r) {
             });
         });
         b.f(H, "style");
+    }
+    {
+        Schema& s = r.define("HATCH", 78, true);
+        Builder b(s.block);
+        b.range(R2004, R2018, [](Builder& x) {
+            x.f(BL, "gradient").f(BL, "reserved").f(BD, "gradient_angle").f(BD, "gradient_shift");
+            x.f(BL, "single_color").f(BD, "tint").f(BL, "num_colors");
+            x.repeat("num_colors", "colors", [](Builder& y) {
+                y.f(BD, "value").f(BS, "index").f(BL, "rgb").f(RC, "ignored");
+            });
+            x.f(TV, "gradient_name");
+        });
+        b.f(BD, "elevation").f(P3BD, "extrusion").f(TV, "pattern").f(B, "solid").f(B, "associative");
+        b.custom(hatch_paths, {"paths", "derived"});
+        b.f(BS, "style").f(BS, "pattern_type");
+        b.when("solid", Zero, 0, [](Builder& x) {
+            x.f(BD, "angle").f(BD, "scale").f(B, "double").f(BS, "num_lines");
+            x.repeat("num_lines", "lines", [](Builder& y) {
+                y.f(BD, "angle").f(P2BD, "base").f(P2BD, "offset").f(BS, "num_dashes");
+                y.repeat("num_dashes", "dashes", [](Builder& z) { z.f(BD, "length"); });
+            });
+        });
+        b.when("derived", NonZero, 0, [](Builder& x) { x.f(BD, "pixel_size"); });
+        b.f(BL, "num_seeds");
+        b.repeat("num_seeds", "seeds", [](Builder& x) { x.f(P2RD, "point"); });
+    }
+    {
+        Schema& s = r.define("VIEWPORT", 34, true);
+        Builder b(s.block);
+        b.f(P3BD, "center").f(BD, "width").f(BD, "height").f(P3BD, "target").f(P3BD, "direction");
+        b.f(BD, "twist").f(BD, "view_height").f(BD, "lens_length").f(BD, "front_clip");
+        b.f(BD, "back_clip").f(BD, "snap_angle").f(P2RD, "view_center").f(P2RD, "snap_base");
+        b.f(P2RD, "snap_spacing").f(P2RD, "grid_spacing").f(BS, "circle_zoom");
+        b.f(BS, "grid_major", R2007).f(BL, "num_frozen").f(BL, "status").f(TV, "style_sheet");
+        b.f(RC, "render_mode").f(B, "ucs_at_origin").f(B, "ucs_per_viewport").f(P3BD, "ucs_origin");
+        b.f(P3BD, "ucs_x").f(P3BD, "ucs_y").f(BD, "ucs_elevation").f(BS, "ucs_ortho_type");
+        b.f(BS, "shade_plot_mode", R2004);
+        b.range(R2007, R2018, [](Builder& x) {
+            x.f(B, "use_default_lights").f(RC, "default_lighting").f(BD, "brightness");
+            x.f(BD, "contrast").f(CMC, "ambient_color");
+        });
+        b.f(H, "vp_ent_hdr", R2000, R2000);
+        b.repeat("num_frozen", "frozen", [](Builder& x) { x.f(H, "handle"); });
+        b.f(H, "clip_boundary").f(H, "named_ucs").f(H, "base_ucs");
+        b.f(H, "background", R2007).f(H, "visual_style", R2007).f(H, "shade_plot", R2007);
+        b.f(H, "sun", R2007);
+    }
+    for (const char* name : {"IMAGE", "WIPEOUT"}) {
+        Schema& s = r.define(name, 0, true);
+        Builder b(s.block);
+        b.f(BL, "version").f(P3BD, "origin").f(P3BD, "u").f(P3BD, "v").f(P2RD, "size");
+        b.f(BS, "display").f(B, "clipping").f(RC, "brightness").f(RC, "contrast").f(RC, "fade");
+        b.f(B, "clip_inverted", R2010).f(BS, "clip_type");
+        b.when("clip_type", Equal, 1, [](Builder& x) { x.f(P2RD, "corner1").f(P2RD, "corner2"); });
+        b.when("clip_type", NotEqual, 1, [](Builder& x) {
+            x.f(BL, "num_clip");
+            x.repeat("num_clip", "clip", [](Builder& y) { y.f(P2RD, "point"); });
+        });
+        b.f(H, "imagedef").f(H, "reactor");
     }
     {
         static constexpr std::pair<const char*, int> kinds[] = {
