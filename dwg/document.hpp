@@ -176,6 +176,9 @@ struct Document {
     std::vector<std::shared_ptr<Record>> objects;   // every non-entity record, in file order
     // Records the reader could not decode and left out, by DXF or class name.
     std::map<std::string, std::size_t, std::less<>> left_out;
+    // Entities of types without a program, with their common data only: never written, but the
+    // R2000 entity chains run through them.
+    std::vector<std::shared_ptr<Record>> unknown;
 };
 
 }  // namespace brivok_dwg

@@ -2,6 +2,8 @@
 // and (later) the DXF reader and DWG writer.
 #include "dwg/codec.hpp"
 #include "dwg/error.hpp"
+#include "dwg/internal/dxf_out.hpp"
+#include "dwg/internal/reader.hpp"
 
 namespace brivok_dwg {
 
@@ -10,13 +12,11 @@ namespace {
 class NativeCodec final : public Codec {
 public:
     std::expected<Document, std::string> read_dwg(std::span<const std::uint8_t> dwg) const override {
-        if (dwg.size() < 6) return std::unexpected(err::not_dwg());
-        std::string code(reinterpret_cast<const char*>(dwg.data()), 6);
-        return std::unexpected(err::release_not_supported(code));
+        return internal::read_dwg(dwg);
     }
 
-    std::expected<void, std::string> write_dxf(const Document&, ByteSink&) const override {
-        return std::unexpected(std::string("no DXF writer"));
+    std::expected<void, std::string> write_dxf(const Document& doc, ByteSink& sink) const override {
+        return internal::write_dxf(doc, sink);
     }
 
     // The DXF side of the codec arrives with the DWG writer; until then every DXF text reads as

@@ -1,8 +1,5 @@
 #include "dwg/internal/objects.hpp"
 
-#include <cstdio>
-#include <cstdlib>
-
 #include <fmt/format.h>
 
 #include "dwg/error.hpp"
@@ -159,7 +156,9 @@ std::expected<Decoded, std::string> decode_object(std::span<const std::uint8_t> 
         entity = fixed_type_is_entity(out.type);
         schema = schema_for_type(out.type);
     }
-    if (!schema) return out;
+    // Objects without a program are left out; entities get their common data read, because the
+    // R2000 entity chains run through them.
+    if (!schema && !entity) return out;
 
     // The string stream (R2007+) sits at the end of the data, found backwards from a flag bit.
     BitReader strings;
@@ -193,7 +192,7 @@ std::expected<Decoded, std::string> decode_object(std::span<const std::uint8_t> 
 
     auto rec = std::make_shared<Record>();
     rec->type = out.type;
-    rec->name = schema->name;
+    rec->name = schema ? schema->name : out.name;
     rec->entity = entity;
     rec->schema = schema;
     Common& c = rec->common;
@@ -257,7 +256,10 @@ std::expected<Decoded, std::string> decode_object(std::span<const std::uint8_t> 
         if (!xdict_missing) c.xdict = hdl.H(handle).value;
     }
 
-    if (std::getenv("DWGTRACE")) std::fprintf(stderr, "object %llx data_start %llu data_stop %llu handles %llu end %llu now %llu\n", (unsigned long long)handle, (unsigned long long)data_start, (unsigned long long)data_stop, (unsigned long long)handles_at, (unsigned long long)data_end, (unsigned long long)d.pos());
+    if (!schema) {
+        if (d.ok() && hdl.ok()) out.rec = std::move(rec);
+        return out;
+    }
     rec->fields.resize(schema->block.names.size());
     s.root = &rec->fields;
     s.root_block = &schema->block;

@@ -155,7 +155,10 @@ std::expected<Document, std::string> read_dwg(Span file, const ReadOptions& opti
                 if (o->rec->entity) doc.entities.push_back(std::move(o->rec));
                 else doc.objects.push_back(std::move(o->rec));
                 break;
-            case Outcome::Unknown: ++doc.left_out[o->name]; break;
+            case Outcome::Unknown:
+                ++doc.left_out[o->name];
+                if (o->rec) doc.unknown.push_back(std::move(o->rec));
+                break;
             case Outcome::Misread:
                 ++doc.left_out[o->name];
                 rep.misreads.push_back({e.handle, o->name, o->detail, std::move(o->rec)});

@@ -1,8 +1,6 @@
 #include "dwg/internal/schema.hpp"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <stdexcept>
 
 namespace brivok_dwg::internal {
@@ -124,7 +122,6 @@ bool decode_block(const Block& block, Streams& s, Fields& out) {
                 break;
             case Code::Custom: st.fn(s, out, st.slot); break;
         }
-        if (std::getenv("DWGTRACE")) std::fprintf(stderr, "  step slot %d code %d -> dat %llu hdl %llu\n", st.slot, int(st.code), (unsigned long long)d.pos(), (unsigned long long)s.hdl->pos());
         if (!d.ok()) return true;
     }
     return true;
@@ -240,6 +237,90 @@ Builder& Builder::range(Release min, Release max, std::function<void(Builder&)> 
     body(*this);
     min_ = old_min;
     max_ = old_max;
+    return *this;
+}
+
+// ---- DxfBuilder -----------------------------------------------------------------------------
+
+Emit& DxfBuilder::add(Out out, int code, std::string_view field) {
+    Emit e;
+    e.out = out;
+    e.code = code;
+    if (!field.empty()) {
+        e.slot = block_.slot_of(field);
+        if (e.slot < 0) throw std::logic_error("DXF group names an unknown field: " + std::string(field));
+    }
+    out_.push_back(std::move(e));
+    return out_.back();
+}
+
+DxfBuilder& DxfBuilder::sub(std::string_view marker) {
+    add(Out::Marker, 100, {}).text = marker;
+    return *this;
+}
+DxfBuilder& DxfBuilder::g(int code, std::string_view field) {
+    add(Out::Plain, code, field);
+    return *this;
+}
+DxfBuilder& DxfBuilder::opt(int code, std::string_view field, double omit_value) {
+    Emit& e = add(Out::Plain, code, field);
+    e.omit = true;
+    e.omit_value = omit_value;
+    return *this;
+}
+DxfBuilder& DxfBuilder::deg(int code, std::string_view field) {
+    add(Out::Deg, code, field);
+    return *this;
+}
+DxfBuilder& DxfBuilder::p2(int code, std::string_view field) {
+    add(Out::Point2, code, field);
+    return *this;
+}
+DxfBuilder& DxfBuilder::ext(int code, std::string_view field) {
+    add(Out::Plain, code, field).omit_extrusion = true;
+    return *this;
+}
+DxfBuilder& DxfBuilder::ref(int code, std::string_view field) {
+    add(Out::Ref, code, field);
+    return *this;
+}
+DxfBuilder& DxfBuilder::name(int code, std::string_view field) {
+    add(Out::Name, code, field);
+    return *this;
+}
+DxfBuilder& DxfBuilder::lit(int code, std::int64_t value) {
+    add(Out::Int, code, {}).value = value;
+    return *this;
+}
+DxfBuilder& DxfBuilder::text(int code, std::string_view value) {
+    add(Out::Marker, code, {}).text = value;
+    return *this;
+}
+DxfBuilder& DxfBuilder::loop(std::string_view field, const std::function<void(DxfBuilder&)>& body) {
+    Emit& e = add(Out::Loop, 0, field);
+    // The list's item block: a Repeat with this slot, possibly inside conditions.
+    std::function<const Block*(const Block&)> find = [&](const Block& b) -> const Block* {
+        for (const Step& st : b.steps) {
+            if (st.code == Code::Repeat && st.slot == e.slot) return st.sub.get();
+            if (st.code == Code::If)
+                if (auto p = find(*st.sub)) return p;
+        }
+        return nullptr;
+    };
+    const Block* sub = find(block_);
+    if (!sub) throw std::logic_error("DXF loop over a field that is not a list: " + std::string(field));
+    std::vector<Emit> inner;
+    DxfBuilder b(inner, *sub);
+    body(b);
+    out_.back().sub = std::move(inner);
+    return *this;
+}
+DxfBuilder& DxfBuilder::custom(DxfFn fn) {
+    add(Out::Custom, 0, {}).fn = fn;
+    return *this;
+}
+DxfBuilder& DxfBuilder::since(Release r) {
+    out_.back().min = r;
     return *this;
 }
 

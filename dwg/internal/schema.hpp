@@ -97,8 +97,8 @@ enum class Out : std::uint8_t {
     Custom,      // hand-written
 };
 
-struct DxfCtx;
-using DxfFn = void (*)(DxfCtx&, const Fields&);
+class DxfOut;
+using DxfFn = void (*)(DxfOut&, const Record&);
 
 struct Emit {
     Out out = Out::Plain;
@@ -163,6 +163,32 @@ private:
     std::pair<std::uint8_t, bool> ref(std::string_view name);
     Release min_ = Release::AC1015, max_ = Release::AC1032;
     Step& add(Code c, std::string_view name, Release min, Release max);
+};
+
+// Collects the DXF groups of a type, naming fields of `block` (the record's, or a Repeat's items).
+class DxfBuilder {
+public:
+    DxfBuilder(std::vector<Emit>& out, const Block& block) : out_(out), block_(block) {}
+    explicit DxfBuilder(Schema& s) : out_(s.dxf), block_(s.block) {}
+
+    DxfBuilder& sub(std::string_view marker);                   // 100 marker
+    DxfBuilder& g(int code, std::string_view field);            // as stored
+    DxfBuilder& opt(int code, std::string_view field, double omit_value);  // left out when equal
+    DxfBuilder& deg(int code, std::string_view field);          // radians as degrees
+    DxfBuilder& p2(int code, std::string_view field);           // X and Y only
+    DxfBuilder& ext(int code, std::string_view field);          // left out when (0, 0, 1)
+    DxfBuilder& ref(int code, std::string_view field);          // handle, when written
+    DxfBuilder& name(int code, std::string_view field);         // name of the referred entry
+    DxfBuilder& lit(int code, std::int64_t value);
+    DxfBuilder& text(int code, std::string_view value);
+    DxfBuilder& loop(std::string_view field, const std::function<void(DxfBuilder&)>& body);
+    DxfBuilder& custom(DxfFn fn);
+    DxfBuilder& since(Release r);  // applies to the group added last
+
+private:
+    Emit& add(Out out, int code, std::string_view field);
+    std::vector<Emit>& out_;
+    const Block& block_;
 };
 
 // The program of a fixed DWG type number (1 to 499) or of a class's DXF name.

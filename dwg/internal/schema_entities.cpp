@@ -1,4 +1,5 @@
 // Field programs of the entities. The DXF groups of each type follow its program.
+#include "dwg/internal/dxf_out.hpp"
 #include "dwg/internal/registry.hpp"
 
 namespace brivok_dwg::internal {
@@ -274,6 +275,592 @@ void hatch_paths(Streams& s, Fields& f, std::uint8_t at) {
     f[at + 1].v = std::int64_t{derived};
 }
 
+const Value& fv(const Record& r, std::string_view n) {
+    static const Value none;
+    int at = r.schema ? r.schema->slot(n) : -1;
+    return at < 0 ? none : r.fields[static_cast<std::size_t>(at)];
+}
+constexpr double to_deg = 57.29577951308232;
+
+// TEXT, ATTRIB and ATTDEF share the AcDbText groups.
+void text_groups(DxfOut& w, const Record& r, bool second_subclass) {
+    w.tag(100, "AcDbText");
+    if (double t = fv(r, "thickness").real()) w.real(39, t);
+    w.point(10, fv(r, "insertion").point());
+    w.real(40, fv(r, "height").real());
+    w.tag(1, fv(r, "text").text());
+    if (double a = fv(r, "rotation").real()) w.real(50, a * to_deg);
+    if (double x = fv(r, "width").real(); x != 1.0) w.real(41, x);
+    if (double o = fv(r, "oblique").real()) w.real(51, o * to_deg);
+    std::string_view style = w.name_of(fv(r, "style").handle());
+    if (!style.empty()) w.tag(7, style);
+    if (auto g = fv(r, "generation").integer()) w.tag(71, g);
+    if (auto h = fv(r, "halign").integer()) w.tag(72, h);
+    if (fv(r, "has_alignment").integer()) w.point(11, fv(r, "alignment").point());
+    if (fv(r, "extrusion").point() != Point3{0, 0, 1}) w.point(210, fv(r, "extrusion").point());
+    if (second_subclass) {
+        w.tag(100, "AcDbText");
+        if (auto v = fv(r, "valign").integer()) w.tag(73, v);
+    }
+}
+
+void text_dxf(DxfOut& w, const Record& r) { text_groups(w, r, true); }
+
+void attrib_dxf(DxfOut& w, const Record& r, bool definition) {
+    text_groups(w, r, definition);
+    w.tag(100, definition ? "AcDbAttributeDefinition" : "AcDbAttribute");
+    if (w.release() >= Release::AC1024) w.tag(280, fv(r, "version").integer());
+    if (definition) w.tag(3, fv(r, "prompt").text());
+    w.tag(2, fv(r, "tag").text());
+    w.tag(70, fv(r, "flags").integer());
+    if (auto n = fv(r, "field_length").integer()) w.tag(73, n);
+    if (auto v = fv(r, "valign").integer()) w.tag(74, v);
+    if (w.release() >= Release::AC1021 && fv(r, "lock_position").integer()) w.tag(280, 1);
+}
+
+void insert_dxf(DxfOut& w, const Record& r) {
+    bool minsert = r.type == 8;
+    w.tag(100, "AcDbBlockReference");
+    if (fv(r, "has_attribs").integer()) w.tag(66, 1);
+    w.tag(2, w.name_of(fv(r, "block").handle()));
+    w.point(10, fv(r, "insertion").point());
+    Point3 sc = fv(r, "scale").point();
+    if (sc.x != 1.0) w.real(41, sc.x);
+    if (sc.y != 1.0) w.real(42, sc.y);
+    if (sc.z != 1.0) w.real(43, sc.z);
+    if (double a = fv(r, "rotation").real()) w.real(50, a * to_deg);
+    if (minsert) {
+        w.tag(70, fv(r, "columns").integer());
+        w.tag(71, fv(r, "rows").integer());
+        w.real(44, fv(r, "column_spacing").real());
+        w.real(45, fv(r, "row_spacing").real());
+    }
+    if (fv(r, "extrusion").point() != Point3{0, 0, 1}) w.point(210, fv(r, "extrusion").point());
+}
+
+// POLYLINE: the DWG kind decides the subclass and the flag bits DXF adds.
+void polyline_dxf(DxfOut& w, const Record& r) {
+    std::int64_t flags = 0;
+    switch (r.type) {
+        case 15:
+            w.tag(100, "AcDb2dPolyline");
+            flags = fv(r, "flags").integer();
+            break;
+        case 16: {
+            w.tag(100, "AcDb3dPolyline");
+            std::int64_t curve = fv(r, "curve_flags").integer();
+            flags = 8 | (fv(r, "closed_flags").integer() & 1) | (curve == 5 || curve == 6 ? 4 : 0);
+            break;
+        }
+        case 29:
+            w.tag(100, "AcDbPolyFaceMesh");
+            flags = 64;
+            break;
+        default:
+            w.tag(100, "AcDbPolygonMesh");
+            flags = 16 | (fv(r, "flags").integer() & ~16);
+            break;
+    }
+    w.tag(66, 1);
+    w.point(10, {0, 0, fv(r, "elevation").real()});
+    if (double t = fv(r, "thickness").real()) w.real(39, t);
+    w.tag(70, flags);
+    if (double s0 = fv(r, "start_width").real()) w.real(40, s0);
+    if (double s1 = fv(r, "end_width").real()) w.real(41, s1);
+    if (r.type == 29) {
+        w.tag(71, fv(r, "num_vertices").integer());
+        w.tag(72, fv(r, "num_faces").integer());
+    } else if (r.type == 30) {
+        w.tag(71, fv(r, "m_count").integer());
+        w.tag(72, fv(r, "n_count").integer());
+        w.tag(73, fv(r, "m_density").integer());
+        w.tag(74, fv(r, "n_density").integer());
+    }
+    if (auto ct = fv(r, "curve_type").integer()) w.tag(75, ct);
+    const Value& ext = fv(r, "extrusion");
+    if (std::holds_alternative<Point3>(ext.v) && ext.point() != Point3{0, 0, 1}) w.point(210, ext.point());
+}
+
+void vertex_dxf(DxfOut& w, const Record& r) {
+    w.tag(100, "AcDbVertex");
+    switch (r.type) {
+        case 10: w.tag(100, "AcDb2dVertex"); break;
+        case 11: w.tag(100, "AcDb3dPolylineVertex"); break;
+        case 12: w.tag(100, "AcDbPolygonMeshVertex"); break;
+        case 13: w.tag(100, "AcDbPolyFaceMeshVertex"); break;
+        default: w.tag(100, "AcDbFaceRecord"); break;
+    }
+    if (r.type == 14) {
+        w.point(10, {});
+        w.tag(70, 128);
+        static constexpr const char* corners[] = {"i1", "i2", "i3", "i4"};
+        for (int i = 0; i < 4; ++i)
+            if (auto v = fv(r, corners[i]).integer()) w.tag(71 + i, v);
+        return;
+    }
+    w.point(10, fv(r, "point").point());
+    std::int64_t flags = fv(r, "flags").integer();
+    if (r.type == 10) {
+        if (double s0 = fv(r, "start_width").real()) w.real(40, s0);
+        if (double s1 = fv(r, "end_width").real()) w.real(41, s1);
+        if (double b = fv(r, "bulge").real()) w.real(42, b);
+        w.tag(70, flags);
+        if (flags & 2) w.real(50, fv(r, "tangent_dir").real() * to_deg);
+        if (auto id = fv(r, "id").integer()) w.tag(91, id);
+        return;
+    }
+    w.tag(70, r.type == 11 ? (flags | 32) : r.type == 12 ? (flags | 64) : (flags | 192));
+}
+
+void lwpolyline_dxf(DxfOut& w, const Record& r) {
+    w.tag(100, "AcDbPolyline");
+    const Items& pts = fv(r, "points").items();
+    const Items& bulges = fv(r, "bulges").items();
+    const Items& widths = fv(r, "widths").items();
+    const Items& ids = fv(r, "ids").items();
+    std::int64_t f = fv(r, "flags").integer();
+    w.tag(90, static_cast<std::int64_t>(pts.size()));
+    w.tag(70, (f & 512 ? 1 : 0) | (f & 256 ? 128 : 0));
+    if (f & 4) w.real(43, fv(r, "const_width").real());
+    if (f & 8) w.real(38, fv(r, "elevation").real());
+    if (f & 2) w.real(39, fv(r, "thickness").real());
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+        w.point2(10, pts[i][0].point());
+        if (i < widths.size() && (widths[i][0].real() != 0 || widths[i][1].real() != 0)) {
+            w.real(40, widths[i][0].real());
+            w.real(41, widths[i][1].real());
+        }
+        if (i < bulges.size() && bulges[i][0].real() != 0) w.real(42, bulges[i][0].real());
+        if (i < ids.size()) w.tag(91, ids[i][0].integer());
+    }
+    if (f & 1) {
+        Point3 e = fv(r, "extrusion").point();
+        if (e != Point3{0, 0, 1}) w.point(210, e);
+    }
+}
+
+void spline_dxf(DxfOut& w, const Record& r) {
+    w.tag(100, "AcDbSpline");
+    bool fit = fv(r, "scenario").integer() == 2;
+    const Items& knots = fv(r, "knots").items();
+    const Items& control = fv(r, "control").items();
+    const Items& fitpts = fv(r, "fit").items();
+    std::int64_t flags = 8;  // planar
+    if (!fit) {
+        flags |= (fv(r, "closed").integer() ? 1 : 0) | (fv(r, "periodic").integer() ? 2 : 0) |
+                 (fv(r, "rational").integer() ? 4 : 0);
+    }
+    if (w.release() >= Release::AC1027) {
+        std::int64_t sf = fv(r, "spline_flags").integer();
+        if (sf & 1) flags |= 1024;
+        if (sf & 4) flags |= 1;
+    }
+    w.tag(70, flags);
+    w.tag(71, fv(r, "degree").integer());
+    w.tag(72, static_cast<std::int64_t>(knots.size()));
+    w.tag(73, static_cast<std::int64_t>(control.size()));
+    w.tag(74, static_cast<std::int64_t>(fitpts.size()));
+    if (fit) {
+        w.real(44, fv(r, "fit_tolerance").real());
+        Point3 t0 = fv(r, "start_tangent").point(), t1 = fv(r, "end_tangent").point();
+        if (t0 != Point3{}) w.point(12, t0);
+        if (t1 != Point3{}) w.point(13, t1);
+    } else {
+        w.real(42, fv(r, "knot_tolerance").real());
+        w.real(43, fv(r, "control_tolerance").real());
+    }
+    for (const Fields& k : knots) w.real(40, k[0].real());
+    bool weighted = fv(r, "weighted").integer();
+    for (const Fields& c : control) {
+        w.point(10, c[0].point());
+        if (weighted && c.size() > 1) w.real(41, c[1].real());
+    }
+    for (const Fields& p : fitpts) w.point(11, p[0].point());
+}
+
+void mtext_dxf(DxfOut& w, const Record& r) {
+    w.tag(100, "AcDbMText");
+    w.point(10, fv(r, "insertion").point());
+    w.real(40, fv(r, "text_height").real());
+    w.real(41, fv(r, "rect_width").real());
+    if (w.release() >= Release::AC1021) w.real(46, fv(r, "rect_height").real());
+    w.tag(71, fv(r, "attachment").integer());
+    w.tag(72, fv(r, "direction").integer());
+    // Long texts go out in pieces of 250 characters: 3 groups, then the last as 1.
+    const std::string& text = fv(r, "text").text();
+    std::size_t at = 0;
+    while (text.size() - at > 250) {
+        std::size_t n = 250;
+        // Keep UTF-8 sequences whole.
+        while (n > 0 && (static_cast<unsigned char>(text[at + n]) & 0xC0) == 0x80) --n;
+        w.tag(3, std::string_view(text).substr(at, n));
+        at += n;
+    }
+    w.tag(1, std::string_view(text).substr(at));
+    std::string_view style = w.name_of(fv(r, "style").handle());
+    if (!style.empty()) w.tag(7, style);
+    if (fv(r, "extrusion").point() != Point3{0, 0, 1}) w.point(210, fv(r, "extrusion").point());
+    w.point(11, fv(r, "x_dir").point());
+    w.real(42, fv(r, "ext_width").real());
+    w.real(43, fv(r, "ext_height").real());
+    w.tag(73, fv(r, "linespace_style").integer());
+    w.real(44, fv(r, "linespace_factor").real());
+    if (w.release() >= Release::AC1018) {
+        std::int64_t bg = fv(r, "bg_flags").integer();
+        if (bg) {
+            w.tag(90, bg);
+            w.tag(63, fv(r, "bg_color").integer());
+            w.real(45, fv(r, "bg_scale").real());
+            w.tag(441, fv(r, "bg_transparency").integer());
+        }
+    }
+}
+
+void leader_dxf(DxfOut& w, const Record& r) {
+    w.tag(100, "AcDbLeader");
+    std::string_view style = w.name_of(fv(r, "dimstyle").handle());
+    if (!style.empty()) w.tag(3, style);
+    w.tag(71, fv(r, "arrowhead_on").integer());
+    w.tag(72, fv(r, "path_type").integer());
+    w.tag(73, fv(r, "annot_type").integer());
+    w.tag(74, fv(r, "hook_on_x").integer() ? 0 : 1);
+    w.tag(75, 0);
+    if (w.release() <= Release::AC1021) {
+        w.real(40, fv(r, "box_height").real());
+        w.real(41, fv(r, "box_width").real());
+    }
+    const Items& pts = fv(r, "points").items();
+    w.tag(76, static_cast<std::int64_t>(pts.size()));
+    for (const Fields& p : pts) w.point(10, p[0].point());
+    w.ref(340, fv(r, "annotation").handle());
+    w.point(210, fv(r, "extrusion").point());
+    w.point(211, fv(r, "x_dir").point());
+    w.point(212, fv(r, "block_offset").point());
+    w.point(213, fv(r, "endpoint_proj").point());
+}
+
+void mline_dxf(DxfOut& w, const Record& r) {
+    w.tag(100, "AcDbMline");
+    w.tag(2, w.name_of(fv(r, "style").handle()));
+    w.ref(340, fv(r, "style").handle());
+    w.real(40, fv(r, "scale").real());
+    w.tag(70, fv(r, "justification").integer());
+    w.tag(71, fv(r, "flags").integer());
+    const Items& vs = fv(r, "vertices").items();
+    w.tag(72, static_cast<std::int64_t>(vs.size()));
+    w.tag(73, fv(r, "num_lines").integer());
+    w.point(10, fv(r, "base").point());
+    w.point(210, fv(r, "extrusion").point());
+    for (const Fields& v : vs) {
+        w.point(11, v[0].point());
+        w.point(12, v[1].point());
+        w.point(13, v[2].point());
+        for (const Fields& l : v[3].items()) {
+            const Items& params = l[1].items();
+            w.tag(74, static_cast<std::int64_t>(params.size()));
+            for (const Fields& p : params) w.real(41, p[0].real());
+            const Items& fills = l[3].items();
+            w.tag(75, static_cast<std::int64_t>(fills.size()));
+            for (const Fields& p : fills) w.real(42, p[0].real());
+        }
+    }
+}
+
+// DIMENSION: the DWG type number gives the DXF kind in the 70 flags, and the subclass.
+void dimension_dxf(DxfOut& w, const Record& r) {
+    static constexpr int kinds[] = {6, 0, 1, 5, 2, 4, 3};  // types 20 .. 26
+    int kind = kinds[r.type - 20];
+    w.tag(100, "AcDbDimension");
+    if (w.release() >= Release::AC1024) w.tag(280, fv(r, "version").integer());
+    std::string_view block = w.name_of(fv(r, "block").handle());
+    if (!block.empty()) w.tag(2, block);
+    w.point(10, fv(r, "p10").point());
+    Point3 mid = fv(r, "text_midpoint").point();
+    mid.z = fv(r, "elevation").real();
+    w.point(11, mid);
+    std::int64_t f1 = fv(r, "flags1").integer();
+    std::int64_t flags = kind | 32 | (f1 & 1 ? 0 : 128);
+    if (r.type == 20 && (fv(r, "flags2").integer() & 1)) flags |= 64;
+    w.tag(70, flags);
+    const std::string& user = fv(r, "user_text").text();
+    if (!user.empty()) w.tag(1, user);
+    w.tag(71, fv(r, "attachment").integer());
+    w.tag(72, fv(r, "linespace_style").integer());
+    w.real(41, fv(r, "linespace_factor").real());
+    w.real(42, fv(r, "measurement").real());
+    if (double a = fv(r, "text_rotation").real()) w.real(53, a * to_deg);
+    if (double h = fv(r, "horiz_dir").real()) w.real(51, h * to_deg);
+    if (fv(r, "extrusion").point() != Point3{0, 0, 1}) w.point(210, fv(r, "extrusion").point());
+    w.tag(3, w.name_of(fv(r, "dimstyle").handle()));
+    switch (r.type) {
+        case 20:
+            w.tag(100, "AcDbOrdinateDimension");
+            w.point(13, fv(r, "p13").point());
+            w.point(14, fv(r, "p14").point());
+            break;
+        case 21:
+        case 22:
+            w.tag(100, "AcDbAlignedDimension");
+            w.point(12, fv(r, "clone_ins_pt").point());
+            w.point(13, fv(r, "p13").point());
+            w.point(14, fv(r, "p14").point());
+            if (r.type == 21) w.real(50, fv(r, "dim_rotation").real() * to_deg);
+            if (double e = fv(r, "ext_rotation").real()) w.real(52, e * to_deg);
+            if (r.type == 21) w.tag(100, "AcDbRotatedDimension");
+            break;
+        case 23:
+            w.tag(100, "AcDb3PointAngularDimension");
+            w.point(13, fv(r, "p13").point());
+            w.point(14, fv(r, "p14").point());
+            w.point(15, fv(r, "p15").point());
+            break;
+        case 24:
+            w.tag(100, "AcDb2LineAngularDimension");
+            w.point(13, fv(r, "p13").point());
+            w.point(14, fv(r, "p14").point());
+            w.point(15, fv(r, "p15").point());
+            w.point(16, fv(r, "p16").point());
+            break;
+        default:
+            w.tag(100, r.type == 25 ? "AcDbRadialDimension" : "AcDbDiametricDimension");
+            w.point(15, fv(r, "p15").point());
+            w.real(40, fv(r, "leader_length").real());
+            break;
+    }
+}
+
+void hatch_dxf(DxfOut& w, const Record& r) {
+    w.tag(100, "AcDbHatch");
+    w.point(10, {0, 0, fv(r, "elevation").real()});
+    w.point(210, fv(r, "extrusion").point());
+    w.tag(2, fv(r, "pattern").text());
+    bool solid = fv(r, "solid").integer();
+    w.tag(70, std::int64_t{solid});
+    w.tag(71, fv(r, "associative").integer());
+    const Items& paths = fv(r, "paths").items();
+    w.tag(91, static_cast<std::int64_t>(paths.size()));
+    for (const Fields& p : paths) {
+        std::int64_t flag = p[0].integer();
+        w.tag(92, flag);
+        const Items& edges = p[1].items();
+        if (flag & 2) {
+            bool bulges = p[2].integer();
+            w.tag(72, std::int64_t{bulges});
+            w.tag(73, p[3].integer());
+            w.tag(93, static_cast<std::int64_t>(edges.size()));
+            for (const Fields& v : edges) {
+                w.point2(10, v[0].point());
+                if (bulges) w.real(42, v[1].real());
+            }
+        } else {
+            w.tag(93, static_cast<std::int64_t>(edges.size()));
+            for (const Fields& e : edges) {
+                std::int64_t type = e[0].integer();
+                w.tag(72, type);
+                switch (type) {
+                    case 1:
+                        w.point2(10, e[1].point());
+                        w.point2(11, e[2].point());
+                        break;
+                    case 2:
+                        w.point2(10, e[1].point());
+                        w.real(40, e[2].real());
+                        w.real(50, e[3].real() * to_deg);
+                        w.real(51, e[4].real() * to_deg);
+                        w.tag(73, e[5].integer());
+                        break;
+                    case 3:
+                        w.point2(10, e[1].point());
+                        w.point2(11, e[2].point());
+                        w.real(40, e[3].real());
+                        w.real(50, e[4].real() * to_deg);
+                        w.real(51, e[5].real() * to_deg);
+                        w.tag(73, e[6].integer());
+                        break;
+                    default: {
+                        w.tag(94, e[1].integer());
+                        w.tag(73, e[2].integer());
+                        w.tag(74, e[3].integer());
+                        const Items& knots = e[4].items();
+                        const Items& control = e[5].items();
+                        const Items& fit = e[6].items();
+                        w.tag(95, static_cast<std::int64_t>(knots.size()));
+                        w.tag(96, static_cast<std::int64_t>(control.size()));
+                        for (const Fields& k : knots) w.real(40, k[0].real());
+                        for (const Fields& c : control) {
+                            w.point2(10, c[0].point());
+                            if (c.size() > 1) w.real(42, c[1].real());
+                        }
+                        if (w.release() >= Release::AC1024) {
+                            w.tag(97, static_cast<std::int64_t>(fit.size()));
+                            for (const Fields& q : fit) w.point2(11, q[0].point());
+                            if (!fit.empty()) {
+                                w.point2(12, e[7].point());
+                                w.point2(13, e[8].point());
+                            }
+                        }
+                        break;
+                    }
+                }
+            }
+        }
+        const Items& objs = p[4].items();
+        std::int64_t n = 0;
+        for (const Fields& o : objs) n += w.written(o[0].handle()) ? 1 : 0;
+        w.tag(97, n);
+        for (const Fields& o : objs) w.ref(330, o[0].handle());
+    }
+    w.tag(75, fv(r, "style").integer());
+    w.tag(76, fv(r, "pattern_type").integer());
+    if (!solid) {
+        w.real(52, fv(r, "angle").real() * to_deg);
+        w.real(41, fv(r, "scale").real());
+        w.tag(77, fv(r, "double").integer());
+        const Items& lines = fv(r, "lines").items();
+        w.tag(78, static_cast<std::int64_t>(lines.size()));
+        for (const Fields& l : lines) {
+            w.real(53, l[0].real() * to_deg);
+            w.point2(43, l[1].point());
+            w.point2(45, l[2].point());
+            const Items& dashes = l[4].items();
+            w.tag(79, static_cast<std::int64_t>(dashes.size()));
+            for (const Fields& d : dashes) w.real(49, d[0].real());
+        }
+    }
+    if (fv(r, "derived").integer()) w.real(47, fv(r, "pixel_size").real());
+    const Items& seeds = fv(r, "seeds").items();
+    w.tag(98, static_cast<std::int64_t>(seeds.size()));
+    for (const Fields& s : seeds) w.point2(10, s[0].point());
+    if (w.release() >= Release::AC1018 && fv(r, "gradient").integer()) {
+        w.tag(450, fv(r, "gradient").integer());
+        w.tag(451, 0);
+        w.real(460, fv(r, "gradient_angle").real());
+        w.real(461, fv(r, "gradient_shift").real());
+        w.tag(452, fv(r, "single_color").integer());
+        w.real(462, fv(r, "tint").real());
+        const Items& colors = fv(r, "colors").items();
+        w.tag(453, static_cast<std::int64_t>(colors.size()));
+        for (const Fields& c : colors) {
+            w.real(463, c[0].real());
+            w.tag(63, c[1].integer());
+            w.tag(421, c[2].integer() & 0xFFFFFF);
+        }
+        w.tag(470, fv(r, "gradient_name").text());
+    }
+}
+
+void viewport_dxf(DxfOut& w, const Record& r) {
+    w.tag(100, "AcDbViewport");
+    w.point(10, fv(r, "center").point());
+    w.real(40, fv(r, "width").real());
+    w.real(41, fv(r, "height").real());
+    std::int64_t status = fv(r, "status").integer();
+    w.tag(68, status & 0x20000 ? 0 : 1);  // off when the "off" status bit is set
+    w.tag(69, 1);
+    w.point2(12, fv(r, "view_center").point());
+    w.point2(13, fv(r, "snap_base").point());
+    w.point2(14, fv(r, "snap_spacing").point());
+    w.point2(15, fv(r, "grid_spacing").point());
+    w.point(16, fv(r, "direction").point());
+    w.point(17, fv(r, "target").point());
+    w.real(42, fv(r, "lens_length").real());
+    w.real(43, fv(r, "front_clip").real());
+    w.real(44, fv(r, "back_clip").real());
+    w.real(45, fv(r, "view_height").real());
+    w.real(50, fv(r, "snap_angle").real() * to_deg);
+    w.real(51, fv(r, "twist").real() * to_deg);
+    w.tag(72, fv(r, "circle_zoom").integer());
+    for (const Fields& h : fv(r, "frozen").items()) w.ref(331, h[0].handle());
+    w.tag(90, status);
+    w.ref(340, fv(r, "clip_boundary").handle());
+    w.tag(1, fv(r, "style_sheet").text());
+    w.tag(281, fv(r, "render_mode").integer());
+    w.tag(71, fv(r, "ucs_per_viewport").integer());
+    w.tag(74, fv(r, "ucs_at_origin").integer());
+    w.point(110, fv(r, "ucs_origin").point());
+    w.point(111, fv(r, "ucs_x").point());
+    w.point(112, fv(r, "ucs_y").point());
+    w.ref(345, fv(r, "named_ucs").handle());
+    w.ref(346, fv(r, "base_ucs").handle());
+    w.tag(79, fv(r, "ucs_ortho_type").integer());
+    w.real(146, fv(r, "ucs_elevation").real());
+    if (w.release() >= Release::AC1018) w.tag(170, fv(r, "shade_plot_mode").integer());
+    if (w.release() >= Release::AC1021) {
+        w.tag(61, fv(r, "grid_major").integer());
+        w.ref(332, fv(r, "background").handle());
+        w.ref(333, fv(r, "shade_plot").handle());
+        w.ref(348, fv(r, "visual_style").handle());
+        w.tag(292, fv(r, "use_default_lights").integer());
+        w.tag(282, fv(r, "default_lighting").integer());
+        w.real(141, fv(r, "brightness").real());
+        w.real(142, fv(r, "contrast").real());
+        w.ref(361, fv(r, "sun").handle());
+    }
+}
+
+void image_dxf(DxfOut& w, const Record& r) {
+    w.tag(100, r.name == "WIPEOUT" ? "AcDbWipeout" : "AcDbRasterImage");
+    w.tag(90, fv(r, "version").integer());
+    w.point(10, fv(r, "origin").point());
+    w.point(11, fv(r, "u").point());
+    w.point(12, fv(r, "v").point());
+    w.point2(13, fv(r, "size").point());
+    w.ref(340, fv(r, "imagedef").handle());
+    w.tag(70, fv(r, "display").integer());
+    w.tag(280, fv(r, "clipping").integer());
+    w.tag(281, fv(r, "brightness").integer());
+    w.tag(282, fv(r, "contrast").integer());
+    w.tag(283, fv(r, "fade").integer());
+    w.ref(360, fv(r, "reactor").handle());
+    std::int64_t type = fv(r, "clip_type").integer();
+    w.tag(71, type);
+    if (type == 1) {
+        w.tag(91, 2);
+        w.point2(14, fv(r, "corner1").point());
+        w.point2(14, fv(r, "corner2").point());
+    } else {
+        const Items& pts = fv(r, "clip").items();
+        w.tag(91, static_cast<std::int64_t>(pts.size()));
+        for (const Fields& p : pts) w.point2(14, p[0].point());
+    }
+    if (w.release() >= Release::AC1024) w.tag(290, fv(r, "clip_inverted").integer());
+}
+
+void shape_dxf(DxfOut& w, const Record& r) {
+    w.tag(100, "AcDbShape");
+    if (double t = fv(r, "thickness").real()) w.real(39, t);
+    w.point(10, fv(r, "insertion").point());
+    w.real(40, fv(r, "size").real());
+    // The shape's name lives in its shape file; the number is all the drawing keeps.
+    w.tag(2, std::to_string(fv(r, "shape_number").integer()));
+    if (double a = fv(r, "rotation").real()) w.real(50, a * to_deg);
+    if (double x = fv(r, "width").real(); x != 1.0) w.real(41, x);
+    if (double o = fv(r, "oblique").real()) w.real(51, o * to_deg);
+    if (fv(r, "extrusion").point() != Point3{0, 0, 1}) w.point(210, fv(r, "extrusion").point());
+}
+
+void face_dxf(DxfOut& w, const Record& r) {
+    w.tag(100, "AcDbFace");
+    w.point(10, fv(r, "p1").point());
+    w.point(11, fv(r, "p2").point());
+    w.point(12, fv(r, "p3").point());
+    w.point(13, fv(r, "p4").point());
+    if (auto f = fv(r, "invisible_edges").integer()) w.tag(70, f);
+}
+
+void solid_dxf(DxfOut& w, const Record& r) {
+    w.tag(100, "AcDbTrace");
+    double z = fv(r, "elevation").real();
+    for (int i = 0; i < 4; ++i) {
+        static constexpr const char* corners[] = {"p1", "p2", "p3", "p4"};
+        Point3 p = fv(r, corners[i]).point();
+        p.z = z;
+        w.point(10 + i, p);
+    }
+    if (double t = fv(r, "thickness").real()) w.real(39, t);
+    if (fv(r, "extrusion").point() != Point3{0, 0, 1}) w.point(210, fv(r, "extrusion").point());
+}
+
 }  // namespace
 
 void define_entities(Registry& r) {
@@ -283,60 +870,77 @@ void define_entities(Registry& r) {
         Builder b(s.block);
         b.custom(line_points, {"start", "end"});
         b.f(BT, "thickness").f(BE, "extrusion");
+        DxfBuilder(s).sub("AcDbLine").opt(39, "thickness", 0).g(10, "start").g(11, "end").ext(210, "extrusion");
     }
     {
         Schema& s = r.define("POINT", 27, true);
         Builder b(s.block);
         b.f(BD, "x").f(BD, "y").f(BD, "z").f(BT, "thickness").f(BE, "extrusion").f(BD, "x_angle");
+        DxfBuilder(s).sub("AcDbPoint").g(10, "x").g(20, "y").g(30, "z").opt(39, "thickness", 0)
+            .ext(210, "extrusion").custom([](DxfOut& w, const Record& rec) {
+                if (double a = fv(rec, "x_angle").real()) w.real(50, a * to_deg);
+            });
     }
     {
         Schema& s = r.define("CIRCLE", 18, true);
         Builder b(s.block);
         b.f(P3BD, "center").f(BD, "radius").f(BT, "thickness").f(BE, "extrusion");
+        DxfBuilder(s).sub("AcDbCircle").opt(39, "thickness", 0).g(10, "center").g(40, "radius")
+            .ext(210, "extrusion");
     }
     {
         Schema& s = r.define("ARC", 17, true);
         Builder b(s.block);
         b.f(P3BD, "center").f(BD, "radius").f(BT, "thickness").f(BE, "extrusion");
         b.f(BD, "start_angle").f(BD, "end_angle");
+        DxfBuilder(s).sub("AcDbCircle").opt(39, "thickness", 0).g(10, "center").g(40, "radius")
+            .ext(210, "extrusion").sub("AcDbArc").deg(50, "start_angle").deg(51, "end_angle");
     }
     {
         Schema& s = r.define("ELLIPSE", 35, true);
         Builder b(s.block);
         b.f(P3BD, "center").f(P3BD, "major_axis").f(P3BD, "extrusion").f(BD, "ratio");
         b.f(BD, "start_param").f(BD, "end_param");
+        DxfBuilder(s).sub("AcDbEllipse").g(10, "center").g(11, "major_axis").ext(210, "extrusion")
+            .g(40, "ratio").g(41, "start_param").g(42, "end_param");
     }
     for (auto [name, type] : {std::pair{"RAY", 40}, std::pair{"XLINE", 41}}) {
         Schema& s = r.define(name, static_cast<std::uint16_t>(type), true);
         Builder b(s.block);
         b.f(P3BD, "point").f(P3BD, "vector");
+        DxfBuilder(s).sub(type == 40 ? "AcDbRay" : "AcDbXline").g(10, "point").g(11, "vector");
     }
     for (auto [name, type] : {std::pair{"SOLID", 31}, std::pair{"TRACE", 32}}) {
         Schema& s = r.define(name, static_cast<std::uint16_t>(type), true);
         Builder b(s.block);
         b.f(BT, "thickness").f(BD, "elevation");
         b.f(P2RD, "p1").f(P2RD, "p2").f(P2RD, "p3").f(P2RD, "p4").f(BE, "extrusion");
+        DxfBuilder(s).custom(solid_dxf);
     }
     {
         Schema& s = r.define("3DFACE", 28, true);
         Builder b(s.block);
         b.custom(face_corners, {"p1", "p2", "p3", "p4", "invisible_edges"});
+        DxfBuilder(s).custom(face_dxf);
     }
     {
         Schema& s = r.define("SHAPE", 33, true);
         Builder b(s.block);
         b.f(P3BD, "insertion").f(BD, "size").f(BD, "rotation").f(BD, "width").f(BD, "oblique");
         b.f(BD, "thickness").f(BS, "shape_number").f(P3BD, "extrusion").f(H, "style");
+        DxfBuilder(s).custom(shape_dxf);
     }
     {
         Schema& s = r.define("TEXT", 1, true);
         Builder b(s.block);
+        DxfBuilder(s).custom(text_dxf);
         b.custom(text_fields, text_slots);
         b.f(H, "style");
     }
     {
         Schema& s = r.define("ATTRIB", 2, true);
         Builder b(s.block);
+        DxfBuilder(s).custom([](DxfOut& w, const Record& rec) { attrib_dxf(w, rec, false); });
         b.custom(text_fields, text_slots);
         b.f(RC, "version", R2010);
         b.f(RC, "attrib_type", R2018);
@@ -346,6 +950,7 @@ void define_entities(Registry& r) {
     {
         Schema& s = r.define("ATTDEF", 3, true);
         Builder b(s.block);
+        DxfBuilder(s).custom([](DxfOut& w, const Record& rec) { attrib_dxf(w, rec, true); });
         b.custom(text_fields, text_slots);
         b.f(RC, "version", R2010);
         b.f(RC, "attrib_type", R2018);
@@ -365,6 +970,7 @@ void define_entities(Registry& r) {
         Schema& s = r.define(name, static_cast<std::uint16_t>(type), true);
         Builder b(s.block);
         b.f(P3BD, "insertion");
+        DxfBuilder(s).custom(insert_dxf);
         b.custom(insert_scale, {"scale"});
         b.f(BD, "rotation").f(P3BD, "extrusion").f(B, "has_attribs");
         b.when("has_attribs", NonZero, 0, [](Builder& x) { x.f(BL, "num_owned", R2004); });
@@ -374,6 +980,7 @@ void define_entities(Registry& r) {
     }
     {
         Schema& s = r.define("VERTEX", 10, true);
+        DxfBuilder(s).custom(vertex_dxf);
         Builder b(s.block);
         b.f(RC, "flags").f(P3BD, "point");
         b.custom(vertex_widths, {"start_width", "end_width"});
@@ -381,16 +988,19 @@ void define_entities(Registry& r) {
     }
     for (std::uint16_t type : {11, 12, 13}) {
         Schema& s = r.define("VERTEX", type, true);
+        DxfBuilder(s).custom(vertex_dxf);
         Builder b(s.block);
         b.f(RC, "flags").f(P3BD, "point");
     }
     {
         Schema& s = r.define("VERTEX", 14, true);
+        DxfBuilder(s).custom(vertex_dxf);
         Builder b(s.block);
         b.f(BS, "i1").f(BS, "i2").f(BS, "i3").f(BS, "i4");
     }
     {
         Schema& s = r.define("POLYLINE", 15, true);
+        DxfBuilder(s).custom(polyline_dxf);
         Builder b(s.block);
         b.f(BS, "flags").f(BS, "curve_type").f(BD, "start_width").f(BD, "end_width");
         b.f(BT, "thickness").f(BD, "elevation").f(BE, "extrusion").f(BL, "num_owned", R2004);
@@ -398,18 +1008,21 @@ void define_entities(Registry& r) {
     }
     {
         Schema& s = r.define("POLYLINE", 16, true);
+        DxfBuilder(s).custom(polyline_dxf);
         Builder b(s.block);
         b.f(RC, "curve_flags").f(RC, "closed_flags").f(BL, "num_owned", R2004);
         owned_children(b, "num_owned", false);
     }
     {
         Schema& s = r.define("POLYLINE", 29, true);
+        DxfBuilder(s).custom(polyline_dxf);
         Builder b(s.block);
         b.f(BS, "num_vertices").f(BS, "num_faces").f(BL, "num_owned", R2004);
         owned_children(b, "num_owned", false);
     }
     {
         Schema& s = r.define("POLYLINE", 30, true);
+        DxfBuilder(s).custom(polyline_dxf);
         Builder b(s.block);
         b.f(BS, "flags").f(BS, "curve_type").f(BS, "m_count").f(BS, "n_count");
         b.f(BS, "m_density").f(BS, "n_density").f(BL, "num_owned", R2004);
@@ -417,6 +1030,7 @@ void define_entities(Registry& r) {
     }
     {
         Schema& s = r.define("LWPOLYLINE", 77, true);
+        DxfBuilder(s).custom(lwpolyline_dxf);
         Builder b(s.block);
         b.f(BS, "flags");
         b.when("flags", MaskSet, 4, [](Builder& x) { x.f(BD, "const_width"); });
@@ -434,6 +1048,7 @@ void define_entities(Registry& r) {
     }
     {
         Schema& s = r.define("SPLINE", 36, true);
+        DxfBuilder(s).custom(spline_dxf);
         Builder b(s.block);
         b.f(BL, "scenario");
         b.f(BL, "spline_flags", R2013).f(BL, "knot_param", R2013);
@@ -456,6 +1071,7 @@ void define_entities(Registry& r) {
     }
     {
         Schema& s = r.define("MTEXT", 44, true);
+        DxfBuilder(s).custom(mtext_dxf);
         Builder b(s.block);
         b.f(P3BD, "insertion").f(P3BD, "extrusion").f(P3BD, "x_dir").f(BD, "rect_width");
         b.f(BD, "rect_height", R2007).f(BD, "text_height").f(BS, "attachment").f(BS, "direction");
@@ -485,6 +1101,7 @@ void define_entities(Registry& r) {
     }
     {
         Schema& s = r.define("LEADER", 45, true);
+        DxfBuilder(s).custom(leader_dxf);
         Builder b(s.block);
         b.f(B, "unknown").f(BS, "annot_type").f(BS, "path_type").f(BL, "num_points");
         b.repeat("num_points", "points", [](Builder& x) { x.f(P3BD, "point"); });
@@ -500,9 +1117,12 @@ void define_entities(Registry& r) {
         Builder b(s.block);
         b.f(P3BD, "insertion").f(P3BD, "x_dir").f(P3BD, "extrusion").f(TV, "text");
         b.f(H, "dimstyle");
+        DxfBuilder(s).sub("AcDbFcf").name(3, "dimstyle").g(10, "insertion").g(1, "text")
+            .ext(210, "extrusion").g(11, "x_dir");
     }
     {
         Schema& s = r.define("MLINE", 47, true);
+        DxfBuilder(s).custom(mline_dxf);
         Builder b(s.block);
         b.f(BD, "scale").f(RC, "justification").f(P3BD, "base").f(P3BD, "extrusion");
         b.f(BS, "flags").f(RC, "num_lines").f(BS, "num_vertices");
@@ -519,6 +1139,7 @@ void define_entities(Registry& r) {
     }
     {
         Schema& s = r.define("HATCH", 78, true);
+        DxfBuilder(s).custom(hatch_dxf);
         Builder b(s.block);
         b.range(R2004, R2018, [](Builder& x) {
             x.f(BL, "gradient").f(BL, "reserved").f(BD, "gradient_angle").f(BD, "gradient_shift");
@@ -544,6 +1165,7 @@ void define_entities(Registry& r) {
     }
     {
         Schema& s = r.define("VIEWPORT", 34, true);
+        DxfBuilder(s).custom(viewport_dxf);
         Builder b(s.block);
         b.f(P3BD, "center").f(BD, "width").f(BD, "height").f(P3BD, "target").f(P3BD, "direction");
         b.f(BD, "twist").f(BD, "view_height").f(BD, "lens_length").f(BD, "front_clip");
@@ -565,6 +1187,7 @@ void define_entities(Registry& r) {
     }
     for (const char* name : {"IMAGE", "WIPEOUT"}) {
         Schema& s = r.define(name, 0, true);
+        DxfBuilder(s).custom(image_dxf);
         Builder b(s.block);
         b.f(BL, "version").f(P3BD, "origin").f(P3BD, "u").f(P3BD, "v").f(P2RD, "size");
         b.f(BS, "display").f(B, "clipping").f(RC, "brightness").f(RC, "contrast").f(RC, "fade");
@@ -606,6 +1229,7 @@ void define_entities(Registry& r) {
                     break;
             }
             dimension_handles(b);
+            DxfBuilder(s).custom(dimension_dxf);
         }
     }
 }

@@ -1,4 +1,8 @@
 // Field programs of the non-graphical objects.
+#include <cstring>
+
+#include "dwg/internal/bits.hpp"
+#include "dwg/internal/dxf_out.hpp"
 #include "dwg/internal/registry.hpp"
 
 namespace brivok_dwg::internal {
@@ -28,6 +32,217 @@ void plot_settings(Builder& b) {
     b.f(H, "visual_style", R2007);
 }
 
+const Value& fv(const Record& r, std::string_view n) {
+    static const Value none;
+    int at = r.schema ? r.schema->slot(n) : -1;
+    return at < 0 ? none : r.fields[static_cast<std::size_t>(at)];
+}
+
+// Entries pointing at records that are not written are left out with their names.
+void dictionary_dxf(DxfOut& w, const Record& r) {
+    w.tag(100, "AcDbDictionary");
+    bool hard = fv(r, "hard_owner").integer();
+    if (hard) w.tag(280, 1);
+    w.tag(281, fv(r, "cloning").integer());
+    for (const Fields& item : fv(r, "items").items()) {
+        std::uint64_t h = item[1].handle();
+        if (!w.written(h)) continue;
+        w.tag(3, item[0].text());
+        w.hex(hard ? 360 : 350, h);
+    }
+    if (r.name == "ACDBDICTIONARYWDFLT") {
+        w.tag(100, "AcDbDictionaryWithDefault");
+        w.ref(340, fv(r, "default").handle());
+    }
+}
+
+// XRECORD data: a group code, then a value whose form the code decides.
+void xrecord_dxf(DxfOut& w, const Record& r) {
+    w.tag(100, "AcDbXrecord");
+    w.tag(280, fv(r, "cloning").integer());
+    const auto& data = fv(r, "data").bytes();
+    const std::uint8_t* p = data.data();
+    std::size_t n = data.size(), i = 0;
+    bool unicode = w.release() >= Release::AC1021;
+    auto need = [&](std::size_t k) { return k <= n - i; };
+    while (i + 2 <= n) {
+        int code = static_cast<std::int16_t>(le16(p + i));
+        i += 2;
+        auto in = [code](int a, int b) { return code >= a && code <= b; };
+        if (in(0, 9) || code == 100 || code == 102 || in(300, 309) || in(410, 419) || in(430, 439) ||
+            in(470, 479) || code == 999 || in(1000, 1009)) {
+            std::string s;
+            if (unicode) {
+                if (!need(2)) return;
+                std::size_t len = le16(p + i);
+                i += 2;
+                if (!need(len * 2)) return;
+                utf16_to_utf8(p + i, len, s);
+                i += len * 2;
+            } else {
+                if (!need(3)) return;
+                std::size_t len = le16(p + i);
+                i += 3;  // length and code page
+                if (!need(len)) return;
+                s.assign(reinterpret_cast<const char*>(p + i), len);
+                i += len;
+            }
+            w.tag(code, s);
+        } else if (in(10, 18) || in(1010, 1013) || in(110, 112) || in(210, 210)) {
+            if (!need(24)) return;
+            Point3 pt;
+            std::memcpy(&pt.x, p + i, 8);
+            std::memcpy(&pt.y, p + i + 8, 8);
+            std::memcpy(&pt.z, p + i + 16, 8);
+            i += 24;
+            w.point(code, pt);
+        } else if (in(19, 59) || in(113, 149) || in(211, 239) || in(460, 469) || in(1014, 1059)) {
+            if (!need(8)) return;
+            double d;
+            std::memcpy(&d, p + i, 8);
+            i += 8;
+            w.real(code, d);
+        } else if (in(60, 79) || in(170, 179) || in(270, 279) || in(370, 389) || in(400, 409) ||
+                   in(1060, 1070)) {
+            if (!need(2)) return;
+            w.tag(code, std::int64_t{static_cast<std::int16_t>(le16(p + i))});
+            i += 2;
+        } else if (in(280, 299)) {
+            if (!need(1)) return;
+            w.tag(code, std::int64_t{p[i++]});
+        } else if (in(90, 99) || in(420, 429) || in(440, 449) || code == 1071) {
+            if (!need(4)) return;
+            w.tag(code, std::int64_t{static_cast<std::int32_t>(le32(p + i))});
+            i += 4;
+        } else if (in(160, 169) || in(450, 459)) {
+            if (!need(8)) return;
+            w.tag(code, static_cast<std::int64_t>(le64(p + i)));
+            i += 8;
+        } else if (in(320, 369) || in(390, 399) || in(480, 481) || code == 105 || code == 5 || code == 1005) {
+            if (!need(8)) return;
+            std::uint64_t h = le64(p + i);
+            i += 8;
+            if (in(320, 369) || in(390, 399) || in(480, 481)) w.ref(code, h);
+            else w.hex(code, h);
+        } else if (in(310, 319) || code == 1004) {
+            if (!need(1)) return;
+            std::size_t len = p[i++];
+            if (!need(len)) return;
+            std::string hexs;
+            static constexpr char digits[] = "0123456789ABCDEF";
+            for (std::size_t k = 0; k < len; ++k) {
+                hexs += digits[p[i + k] >> 4];
+                hexs += digits[p[i + k] & 15];
+            }
+            i += len;
+            w.tag(code, hexs);
+        } else {
+            return;  // a code this reader does not frame: the rest cannot be read
+        }
+    }
+}
+
+void plot_settings_dxf(DxfOut& w, const Record& r) {
+    w.tag(100, "AcDbPlotSettings");
+    w.tag(1, fv(r, "page_name").text());
+    w.tag(2, fv(r, "printer").text());
+    w.tag(4, fv(r, "paper_size").text());
+    w.tag(6, fv(r, "plot_view_name").text());
+    w.real(40, fv(r, "margin_left").real());
+    w.real(41, fv(r, "margin_bottom").real());
+    w.real(42, fv(r, "margin_right").real());
+    w.real(43, fv(r, "margin_top").real());
+    w.real(44, fv(r, "paper_width").real());
+    w.real(45, fv(r, "paper_height").real());
+    w.real(46, fv(r, "plot_origin").point().x);
+    w.real(47, fv(r, "plot_origin").point().y);
+    w.real(48, fv(r, "window_min").point().x);
+    w.real(49, fv(r, "window_min").point().y);
+    w.real(140, fv(r, "window_max").point().x);
+    w.real(141, fv(r, "window_max").point().y);
+    w.real(142, fv(r, "real_world_units").real());
+    w.real(143, fv(r, "drawing_units").real());
+    w.tag(70, fv(r, "plot_flags").integer());
+    w.tag(72, fv(r, "paper_units").integer());
+    w.tag(73, fv(r, "plot_rotation").integer());
+    w.tag(74, fv(r, "plot_type").integer());
+    w.tag(7, fv(r, "style_sheet").text());
+    w.tag(75, fv(r, "scale_type").integer());
+    w.real(147, fv(r, "scale_factor").real());
+    w.real(148, fv(r, "image_origin").point().x);
+    w.real(149, fv(r, "image_origin").point().y);
+    if (w.release() >= Release::AC1018) {
+        w.tag(76, fv(r, "shade_plot_mode").integer());
+        w.tag(77, fv(r, "shade_plot_res").integer());
+        w.tag(78, fv(r, "shade_plot_dpi").integer());
+        w.ref(333, fv(r, "plot_view").handle());
+    }
+}
+
+void layout_dxf(DxfOut& w, const Record& r) {
+    plot_settings_dxf(w, r);
+    w.tag(100, "AcDbLayout");
+    w.tag(1, fv(r, "name").text());
+    w.tag(70, fv(r, "flags").integer());
+    w.tag(71, fv(r, "tab_order").integer());
+    w.point2(10, fv(r, "limmin").point());
+    w.point2(11, fv(r, "limmax").point());
+    w.point(12, fv(r, "insbase").point());
+    w.point(14, fv(r, "extmin").point());
+    w.point(15, fv(r, "extmax").point());
+    w.real(146, fv(r, "elevation").real());
+    w.point(13, fv(r, "ucs_origin").point());
+    w.point(16, fv(r, "ucs_x").point());
+    w.point(17, fv(r, "ucs_y").point());
+    w.tag(76, fv(r, "ortho_view_type").integer());
+    w.ref(330, fv(r, "block_record").handle());
+    w.ref(331, fv(r, "last_viewport").handle());
+    w.ref(345, fv(r, "named_ucs").handle());
+    w.ref(346, fv(r, "base_ucs").handle());
+}
+
+void mlinestyle_dxf(DxfOut& w, const Record& r) {
+    w.tag(100, "AcDbMlineStyle");
+    w.tag(2, fv(r, "name").text());
+    w.tag(70, fv(r, "flags").integer());
+    w.tag(3, fv(r, "description").text());
+    w.tag(62, fv(r, "fill_color").integer());
+    w.real(51, fv(r, "start_angle").real() * 57.29577951308232);
+    w.real(52, fv(r, "end_angle").real() * 57.29577951308232);
+    const Items& lines = fv(r, "lines").items();
+    w.tag(71, static_cast<std::int64_t>(lines.size()));
+    for (const Fields& l : lines) {
+        w.real(49, l[0].real());
+        w.tag(62, l[1].integer());
+        std::string_view lt;
+        if (w.release() >= Release::AC1032) {
+            lt = w.name_of(l[3].handle());
+        } else {
+            std::int64_t index = l[2].integer();
+            lt = index == 32767 ? "BYLAYER" : index == 32766 ? "BYBLOCK" : "";
+        }
+        w.tag(6, lt.empty() ? std::string_view("BYLAYER") : lt);
+    }
+}
+
+void group_dxf(DxfOut& w, const Record& r) {
+    w.tag(100, "AcDbGroup");
+    w.tag(300, fv(r, "description").text());
+    w.tag(70, fv(r, "unnamed").integer());
+    w.tag(71, fv(r, "selectable").integer());
+    for (const Fields& e : fv(r, "entities").items()) w.ref(340, e[0].handle());
+}
+
+void sortents_dxf(DxfOut& w, const Record& r) {
+    w.tag(100, "AcDbSortentsTable");
+    w.ref(330, fv(r, "block").handle());
+    for (const Fields& e : fv(r, "entries").items()) {
+        if (!w.written(e[1].handle())) continue;
+        w.hex(331, e[1].handle());
+        w.hex(5, e[0].handle());
+    }
+}
+
 }  // namespace
 
 void define_objects(Registry& r) {
@@ -36,12 +251,14 @@ void define_objects(Registry& r) {
         Schema& s = r.define("DICTIONARY", 42, false);
         Builder b(s.block);
         dictionary(b);
+        DxfBuilder(s).custom(dictionary_dxf);
     }
     {
         Schema& s = r.define("ACDBDICTIONARYWDFLT", 0, false);
         Builder b(s.block);
         dictionary(b);
         b.f(H, "default");
+        DxfBuilder(s).custom(dictionary_dxf);
     }
     r.define("ACDBPLACEHOLDER", 80, false);
     r.alias("ACDBPLACEHOLDER", *r.by_type(80));
@@ -49,17 +266,21 @@ void define_objects(Registry& r) {
         Schema& s = r.define("XRECORD", 79, false);
         Builder b(s.block);
         b.f(BL, "num_bytes").bytes("num_bytes", "data").f(BS, "cloning").f(Handles, "object_ids");
+        DxfBuilder(s).custom(xrecord_dxf);
     }
     r.alias(std::string_view("XRECORD"), *r.by_type(79));
     {
         Schema& s = r.define("DICTIONARYVAR", 0, false);
         Builder b(s.block);
         b.f(RC, "schema").f(TV, "value");
+        DxfBuilder(s).sub("DictionaryVariables").g(280, "schema").g(1, "value");
     }
     {
         Schema& s = r.define("SCALE", 0, false);
         Builder b(s.block);
         b.f(BS, "flag").f(TV, "name").f(BD, "paper_units").f(BD, "drawing_units").f(B, "unit_scale");
+        DxfBuilder(s).sub("AcDbScale").g(70, "flag").g(300, "name").g(140, "paper_units")
+            .g(141, "drawing_units").g(290, "unit_scale");
     }
     {
         Schema& s = r.define("MLINESTYLE", 73, false);
@@ -70,44 +291,54 @@ void define_objects(Registry& r) {
             x.f(BD, "offset").f(CMC, "color").f(BS, "ltype_index", R2000, R2013);
             x.f(H, "ltype", R2018);
         });
+        DxfBuilder(s).custom(mlinestyle_dxf);
     }
     {
         Schema& s = r.define("GROUP", 72, false);
         Builder b(s.block);
         b.f(TV, "description").f(BS, "unnamed").f(BS, "selectable").f(BL, "num_handles");
         b.repeat("num_handles", "entities", [](Builder& x) { x.f(H, "handle"); });
+        DxfBuilder(s).custom(group_dxf);
     }
     {
         Schema& s = r.define("SORTENTSTABLE", 0, false);
         Builder b(s.block);
         b.f(BL, "num_entries").f(H, "block");
         b.repeat("num_entries", "entries", [](Builder& x) { x.f(HD, "sort").f(H, "entity"); });
+        DxfBuilder(s).custom(sortents_dxf);
     }
     {
         Schema& s = r.define("IMAGEDEF", 0, false);
         Builder b(s.block);
         b.f(BL, "version").f(P2RD, "size").f(TV, "path").f(B, "loaded").f(RC, "resolution_units");
         b.f(P2RD, "pixel_size");
+        DxfBuilder(s).sub("AcDbRasterImageDef").g(90, "version").g(1, "path").p2(10, "size")
+            .p2(11, "pixel_size").g(280, "loaded").g(281, "resolution_units");
     }
     {
         Schema& s = r.define("IMAGEDEF_REACTOR", 0, false);
         Builder b(s.block);
         b.f(BL, "version");
+        DxfBuilder(s).sub("AcDbRasterImageDefReactor").g(90, "version");
     }
     {
         Schema& s = r.define("RASTERVARIABLES", 0, false);
         Builder b(s.block);
         b.f(BL, "version").f(BS, "frame").f(BS, "quality").f(BS, "units");
+        DxfBuilder(s).sub("AcDbRasterVariables").g(90, "version").g(70, "frame").g(71, "quality")
+            .g(72, "units");
     }
     {
         Schema& s = r.define("WIPEOUTVARIABLES", 0, false);
         Builder b(s.block);
         b.f(BS, "frame");
+        DxfBuilder(s).sub("AcDbWipeoutVariables").g(70, "frame");
     }
     {
         Schema& s = r.define("PLOTSETTINGS", 0, false);
         Builder b(s.block);
         plot_settings(b);
+        DxfBuilder(s).custom(plot_settings_dxf);
     }
     {
         Schema& s = r.define("LAYOUT", 82, false);
@@ -118,6 +349,7 @@ void define_objects(Registry& r) {
         b.f(BS, "ortho_view_type").f(P3BD, "extmin").f(P3BD, "extmax").f(BL, "num_viewports", R2004);
         b.f(H, "block_record").f(H, "last_viewport").f(H, "base_ucs").f(H, "named_ucs");
         b.repeat("num_viewports", "viewports", [](Builder& x) { x.f(H, "handle"); }, R2004);
+        DxfBuilder(s).custom(layout_dxf);
     }
     r.alias(std::string_view("LAYOUT"), *r.by_type(82));
 }

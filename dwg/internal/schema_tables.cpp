@@ -1,5 +1,7 @@
 // Field programs of the symbol tables: the control objects and their entries.
+#include "dwg/internal/dxf_out.hpp"
 #include "dwg/internal/registry.hpp"
+#include "dwg/internal/objects.hpp"
 
 namespace brivok_dwg::internal {
 
@@ -19,6 +21,258 @@ void view_settings(Builder& b) {
         x.f(B, "use_default_lights").f(RC, "default_lighting").f(BD, "brightness");
         x.f(BD, "contrast").f(CMC, "ambient_color");
     });
+}
+
+const Value& fv(const Record& r, std::string_view n) {
+    static const Value none;
+    int at = r.schema ? r.schema->slot(n) : -1;
+    return at < 0 ? none : r.fields[static_cast<std::size_t>(at)];
+}
+
+// The 70 flags every table entry shares: 16 xref-dependent, 64 referenced.
+std::int64_t entry_flags(const Record& r) {
+    return (fv(r, "flag64").integer() ? 64 : 0) | (fv(r, "xdep").integer() ? 16 : 0);
+}
+
+void layer_dxf(DxfOut& w, const Record& r) {
+    std::int64_t v = fv(r, "flags").integer();
+    w.tag(100, "AcDbLayerTableRecord");
+    w.tag(2, fv(r, "name").text());
+    w.tag(70, entry_flags(r) | (v & 1 ? 1 : 0) | (v & 4 ? 2 : 0) | (v & 8 ? 4 : 0));
+    std::int64_t color = fv(r, "color").integer();
+    if (color == 0 || color > 256) color = 7;
+    w.tag(62, v & 2 ? -color : color);
+    std::string_view ltype = w.name_of(fv(r, "ltype").handle());
+    w.tag(6, ltype.empty() ? std::string_view("Continuous") : ltype);
+    if (!(v & 16)) w.tag(290, 0);
+    w.tag(370, std::int64_t{lineweight_from_index(static_cast<std::uint8_t>((v >> 5) & 0x1F))});
+    w.ref(390, fv(r, "plotstyle").handle());
+    if (w.release() >= Release::AC1021) w.ref(347, fv(r, "material").handle());
+}
+
+void style_dxf(DxfOut& w, const Record& r) {
+    w.tag(100, "AcDbTextStyleTableRecord");
+    w.tag(2, fv(r, "name").text());
+    w.tag(70, entry_flags(r) | (fv(r, "shape_file").integer() ? 1 : 0) |
+                  (fv(r, "vertical").integer() ? 4 : 0));
+}
+
+void ltype_dxf(DxfOut& w, const Record& r) {
+    w.tag(100, "AcDbLinetypeTableRecord");
+    w.tag(2, fv(r, "name").text());
+    w.tag(70, entry_flags(r));
+    w.tag(3, fv(r, "description").text());
+    w.tag(72, 65);
+    const Items& dashes = fv(r, "dashes").items();
+    const Items& shapes = fv(r, "shape_files").items();
+    w.tag(73, static_cast<std::int64_t>(dashes.size()));
+    w.real(40, fv(r, "pattern_length").real());
+    const auto& area = fv(r, "text_area").bytes();
+    for (std::size_t i = 0; i < dashes.size(); ++i) {
+        const Fields& d = dashes[i];
+        w.real(49, d[0].real());
+        std::int64_t flags = d[6].integer();
+        w.tag(74, flags);
+        if (flags) {
+            w.tag(75, d[1].integer());
+            if (i < shapes.size()) w.ref(340, shapes[i][0].handle());
+            w.real(46, d[4].real());
+            w.real(50, d[5].real() * 57.29577951308232);
+            w.real(44, d[2].real());
+            w.real(45, d[3].real());
+            if (flags & 2) {
+                // Dash texts sit in the text area at the offset the shape code gives.
+                std::size_t at = static_cast<std::size_t>(d[1].integer());
+                std::string text;
+                if (w.release() >= Release::AC1021) {
+                    for (std::size_t k = at * 2; k + 1 < area.size(); k += 2) {
+                        if (!area[k] && !area[k + 1]) break;
+                        utf16_to_utf8(&area[k], 1, text);
+                    }
+                } else {
+                    for (std::size_t k = at; k < area.size() && area[k]; ++k) text += static_cast<char>(area[k]);
+                }
+                w.tag(9, text);
+            }
+        }
+    }
+}
+
+void block_record_dxf(DxfOut& w, const Record& r) {
+    w.tag(100, "AcDbBlockTableRecord");
+    w.tag(2, w.name_of(r.common.handle));
+    w.ref(340, fv(r, "layout").handle());
+    if (w.release() >= Release::AC1021) {
+        w.tag(70, fv(r, "insert_units").integer());
+        w.tag(280, fv(r, "explodable").integer());
+        w.tag(281, fv(r, "scaling").integer());
+    }
+}
+
+void vport_dxf(DxfOut& w, const Record& r) {
+    w.tag(100, "AcDbViewportTableRecord");
+    w.tag(2, fv(r, "name").text());
+    w.tag(70, entry_flags(r));
+    w.point2(10, fv(r, "lower_left").point());
+    w.point2(11, fv(r, "upper_right").point());
+    w.point2(12, fv(r, "center").point());
+    w.point2(13, fv(r, "snap_base").point());
+    w.point2(14, fv(r, "snap_spacing").point());
+    w.point2(15, fv(r, "grid_spacing").point());
+    w.point(16, fv(r, "direction").point());
+    w.point(17, fv(r, "target").point());
+    double h = fv(r, "height").real();
+    w.real(40, h);
+    w.real(41, fv(r, "aspect").real());
+    w.real(42, fv(r, "lens_length").real());
+    w.real(43, fv(r, "front_clip").real());
+    w.real(44, fv(r, "back_clip").real());
+    w.real(50, fv(r, "snap_rotation").real() * 57.29577951308232);
+    w.real(51, fv(r, "twist").real() * 57.29577951308232);
+    std::int64_t mode = fv(r, "view_mode1").integer() | fv(r, "view_mode2").integer() << 1 |
+                        fv(r, "view_mode3").integer() << 2 | fv(r, "view_mode4").integer() << 3;
+    w.tag(71, mode);
+    w.tag(72, fv(r, "circle_zoom").integer());
+    w.tag(73, fv(r, "fast_zoom").integer());
+    w.tag(74, fv(r, "ucs_icon").integer());
+    w.tag(75, fv(r, "snap_on").integer());
+    w.tag(76, fv(r, "grid_on").integer());
+    w.tag(77, fv(r, "snap_style").integer());
+    w.tag(78, fv(r, "snap_isopair").integer());
+    w.tag(281, fv(r, "render_mode").integer());
+    w.tag(65, fv(r, "ucs_per_viewport").integer());
+    w.point(110, fv(r, "ucs_origin").point());
+    w.point(111, fv(r, "ucs_x").point());
+    w.point(112, fv(r, "ucs_y").point());
+    w.tag(79, fv(r, "ucs_ortho_type").integer());
+    w.real(146, fv(r, "ucs_elevation").real());
+    w.ref(345, fv(r, "named_ucs").handle());
+    w.ref(346, fv(r, "base_ucs").handle());
+    if (w.release() >= Release::AC1021) {
+        w.tag(60, fv(r, "grid_flags").integer());
+        w.tag(61, fv(r, "grid_major").integer());
+        w.ref(332, fv(r, "background").handle());
+        w.ref(348, fv(r, "visual_style").handle());
+        w.tag(292, fv(r, "use_default_lights").integer());
+        w.tag(282, fv(r, "default_lighting").integer());
+        w.real(141, fv(r, "brightness").real());
+        w.real(142, fv(r, "contrast").real());
+        w.ref(361, fv(r, "sun").handle());
+    }
+}
+
+void view_dxf(DxfOut& w, const Record& r) {
+    w.tag(100, "AcDbViewTableRecord");
+    w.tag(2, fv(r, "name").text());
+    w.tag(70, entry_flags(r) | (fv(r, "paper_space").integer() ? 1 : 0));
+    w.real(40, fv(r, "height").real());
+    w.point2(10, fv(r, "center").point());
+    w.real(41, fv(r, "width").real());
+    w.point(11, fv(r, "direction").point());
+    w.point(12, fv(r, "target").point());
+    w.real(42, fv(r, "lens_length").real());
+    w.real(43, fv(r, "front_clip").real());
+    w.real(44, fv(r, "back_clip").real());
+    w.real(50, fv(r, "twist").real() * 57.29577951308232);
+    std::int64_t mode = fv(r, "view_mode1").integer() | fv(r, "view_mode2").integer() << 1 |
+                        fv(r, "view_mode3").integer() << 2 | fv(r, "view_mode4").integer() << 3;
+    w.tag(71, mode);
+    w.tag(281, fv(r, "render_mode").integer());
+    bool ucs = fv(r, "has_ucs").integer();
+    w.tag(72, std::int64_t{ucs});
+    if (w.release() >= Release::AC1021) w.tag(73, fv(r, "camera_plottable").integer());
+    w.ref(332, fv(r, "background").handle());
+    w.ref(348, fv(r, "visual_style").handle());
+    w.ref(361, fv(r, "sun").handle());
+    if (ucs) {
+        w.point(110, fv(r, "ucs_origin").point());
+        w.point(111, fv(r, "ucs_x").point());
+        w.point(112, fv(r, "ucs_y").point());
+        w.tag(79, fv(r, "ucs_ortho_type").integer());
+        w.real(146, fv(r, "ucs_elevation").real());
+        w.ref(345, fv(r, "named_ucs").handle());
+        w.ref(346, fv(r, "base_ucs").handle());
+    }
+}
+
+void ucs_dxf(DxfOut& w, const Record& r) {
+    w.tag(100, "AcDbUCSTableRecord");
+    w.tag(2, fv(r, "name").text());
+    w.tag(70, entry_flags(r));
+    w.point(10, fv(r, "origin").point());
+    w.point(11, fv(r, "x_dir").point());
+    w.point(12, fv(r, "y_dir").point());
+    w.tag(79, 0);
+    w.real(146, fv(r, "elevation").real());
+    w.ref(346, fv(r, "base_ucs").handle());
+}
+
+void appid_dxf(DxfOut& w, const Record& r) {
+    w.tag(100, "AcDbRegAppTableRecord");
+    w.tag(2, fv(r, "name").text());
+    w.tag(70, entry_flags(r));
+}
+
+// DIMSTYLE groups: (field, code, kind) with kind 0 as stored, 1 degrees, 2 handle, 3 colour.
+struct DimGroup {
+    const char* field;
+    int code;
+    int kind;
+    Release min;
+};
+constexpr DimGroup dim_groups[] = {
+    {"DIMPOST", 3, 0, Release::AC1015}, {"DIMAPOST", 4, 0, Release::AC1015},
+    {"DIMSCALE", 40, 0, Release::AC1015}, {"DIMASZ", 41, 0, Release::AC1015},
+    {"DIMEXO", 42, 0, Release::AC1015}, {"DIMDLI", 43, 0, Release::AC1015},
+    {"DIMEXE", 44, 0, Release::AC1015}, {"DIMRND", 45, 0, Release::AC1015},
+    {"DIMDLE", 46, 0, Release::AC1015}, {"DIMTP", 47, 0, Release::AC1015},
+    {"DIMTM", 48, 0, Release::AC1015}, {"DIMFXL", 49, 0, Release::AC1021},
+    {"DIMJOGANG", 50, 1, Release::AC1021}, {"DIMTFILL", 69, 0, Release::AC1021},
+    {"DIMTFILLCLR", 70, 3, Release::AC1021}, {"DIMTXT", 140, 0, Release::AC1015},
+    {"DIMCEN", 141, 0, Release::AC1015}, {"DIMTSZ", 142, 0, Release::AC1015},
+    {"DIMALTF", 143, 0, Release::AC1015}, {"DIMLFAC", 144, 0, Release::AC1015},
+    {"DIMTVP", 145, 0, Release::AC1015}, {"DIMTFAC", 146, 0, Release::AC1015},
+    {"DIMGAP", 147, 0, Release::AC1015}, {"DIMALTRND", 148, 0, Release::AC1015},
+    {"DIMTOL", 71, 0, Release::AC1015}, {"DIMLIM", 72, 0, Release::AC1015},
+    {"DIMTIH", 73, 0, Release::AC1015}, {"DIMTOH", 74, 0, Release::AC1015},
+    {"DIMSE1", 75, 0, Release::AC1015}, {"DIMSE2", 76, 0, Release::AC1015},
+    {"DIMTAD", 77, 0, Release::AC1015}, {"DIMZIN", 78, 0, Release::AC1015},
+    {"DIMAZIN", 79, 0, Release::AC1015}, {"DIMARCSYM", 90, 0, Release::AC1021},
+    {"DIMALT", 170, 0, Release::AC1015}, {"DIMALTD", 171, 0, Release::AC1015},
+    {"DIMTOFL", 172, 0, Release::AC1015}, {"DIMSAH", 173, 0, Release::AC1015},
+    {"DIMTIX", 174, 0, Release::AC1015}, {"DIMSOXD", 175, 0, Release::AC1015},
+    {"DIMCLRD", 176, 3, Release::AC1015}, {"DIMCLRE", 177, 3, Release::AC1015},
+    {"DIMCLRT", 178, 3, Release::AC1015}, {"DIMADEC", 179, 0, Release::AC1015},
+    {"DIMDEC", 271, 0, Release::AC1015}, {"DIMTDEC", 272, 0, Release::AC1015},
+    {"DIMALTU", 273, 0, Release::AC1015}, {"DIMALTTD", 274, 0, Release::AC1015},
+    {"DIMAUNIT", 275, 0, Release::AC1015}, {"DIMFRAC", 276, 0, Release::AC1015},
+    {"DIMLUNIT", 277, 0, Release::AC1015}, {"DIMDSEP", 278, 0, Release::AC1015},
+    {"DIMTMOVE", 279, 0, Release::AC1015}, {"DIMJUST", 280, 0, Release::AC1015},
+    {"DIMSD1", 281, 0, Release::AC1015}, {"DIMSD2", 282, 0, Release::AC1015},
+    {"DIMTOLJ", 283, 0, Release::AC1015}, {"DIMTZIN", 284, 0, Release::AC1015},
+    {"DIMALTZ", 285, 0, Release::AC1015}, {"DIMALTTZ", 286, 0, Release::AC1015},
+    {"DIMUPT", 288, 0, Release::AC1015}, {"DIMATFIT", 289, 0, Release::AC1015},
+    {"DIMFXLON", 290, 0, Release::AC1021}, {"DIMTXTDIRECTION", 294, 0, Release::AC1024},
+    {"DIMTXSTY", 340, 2, Release::AC1015}, {"DIMLDRBLK", 341, 2, Release::AC1015},
+    {"DIMBLK", 342, 2, Release::AC1015}, {"DIMBLK1", 343, 2, Release::AC1015},
+    {"DIMBLK2", 344, 2, Release::AC1015}, {"DIMLTYPE", 345, 2, Release::AC1021},
+    {"DIMLTEX1", 346, 2, Release::AC1021}, {"DIMLTEX2", 347, 2, Release::AC1021},
+    {"DIMLWD", 371, 0, Release::AC1015}, {"DIMLWE", 372, 0, Release::AC1015},
+};
+
+void dimstyle_dxf(DxfOut& w, const Record& r) {
+    w.tag(100, "AcDbDimStyleTableRecord");
+    w.tag(2, fv(r, "name").text());
+    w.tag(70, entry_flags(r));
+    for (const DimGroup& g : dim_groups) {
+        if (w.release() < g.min) continue;
+        const Value& v = fv(r, g.field);
+        switch (g.kind) {
+            case 1: w.real(g.code, v.real() * 57.29577951308232); break;
+            case 2: w.ref(g.code, v.handle()); break;
+            default: w.value(g.code, v); break;
+        }
+    }
 }
 
 }  // namespace
@@ -46,6 +300,7 @@ void define_tables(Registry& r) {
     {
         Schema& s = r.define("BLOCK_RECORD", 49, false);
         Builder b(s.block);
+        DxfBuilder(s).custom(block_record_dxf);
         b.f(TV, "name").f(B, "flag64").f(BS, "xref_index", R2000, R2004).f(B, "xdep");
         b.f(B, "anonymous").f(B, "has_attribs").f(B, "is_xref").f(B, "is_overlay").f(B, "loaded");
         b.when("is_xref", Zero, 0, [](Builder& x) {
@@ -74,6 +329,7 @@ void define_tables(Registry& r) {
     {
         Schema& s = r.define("LAYER", 51, false);
         Builder b(s.block);
+        DxfBuilder(s).custom(layer_dxf);
         b.f(TV, "name").f(B, "flag64").f(BS, "xref_index", R2000, R2004).f(B, "xdep").f(BS, "flags");
         b.f(CMC, "color");
         b.f(H, "xref_block").f(H, "plotstyle").f(H, "material", R2007).f(H, "ltype");
@@ -86,10 +342,14 @@ void define_tables(Registry& r) {
         b.f(B, "vertical").f(B, "shape_file").f(BD, "fixed_height").f(BD, "width_factor");
         b.f(BD, "oblique").f(RC, "generation").f(BD, "last_height").f(TV, "font").f(TV, "bigfont");
         b.f(H, "xref_block");
+        DxfBuilder(s).custom(style_dxf).g(40, "fixed_height").g(41, "width_factor")
+            .deg(50, "oblique").g(71, "generation").g(42, "last_height").g(3, "font").g(4, "bigfont");
+
     }
     {
         Schema& s = r.define("LTYPE", 57, false);
         Builder b(s.block);
+        DxfBuilder(s).custom(ltype_dxf);
         b.f(TV, "name").f(B, "flag64").f(BS, "xref_index", R2000, R2004).f(B, "xdep");
         b.f(TV, "description").f(BD, "pattern_length").f(RC, "alignment").f(RC, "num_dashes");
         b.repeat("num_dashes", "dashes", [](Builder& x) {
@@ -113,6 +373,7 @@ void define_tables(Registry& r) {
     {
         Schema& s = r.define("VIEW", 61, false);
         Builder b(s.block);
+        DxfBuilder(s).custom(view_dxf);
         b.f(TV, "name").f(B, "flag64").f(BS, "xref_index", R2000, R2004).f(B, "xdep");
         b.f(BD, "height").f(BD, "width").f(P2RD, "center").f(P3BD, "target").f(P3BD, "direction");
         b.f(BD, "twist");
@@ -131,6 +392,7 @@ void define_tables(Registry& r) {
     {
         Schema& s = r.define("UCS", 63, false);
         Builder b(s.block);
+        DxfBuilder(s).custom(ucs_dxf);
         b.f(TV, "name").f(B, "flag64").f(BS, "xref_index", R2000, R2004).f(B, "xdep");
         b.f(P3BD, "origin").f(P3BD, "x_dir").f(P3BD, "y_dir").f(BD, "elevation");
         b.f(BS, "ortho_view_type").f(BS, "ortho_type");
@@ -139,6 +401,7 @@ void define_tables(Registry& r) {
     {
         Schema& s = r.define("VPORT", 65, false);
         Builder b(s.block);
+        DxfBuilder(s).custom(vport_dxf);
         b.f(TV, "name").f(B, "flag64").f(BS, "xref_index", R2000, R2004).f(B, "xdep");
         b.f(BD, "height").f(BD, "aspect").f(P2RD, "center").f(P3BD, "target").f(P3BD, "direction");
         b.f(BD, "twist");
@@ -156,12 +419,14 @@ void define_tables(Registry& r) {
     {
         Schema& s = r.define("APPID", 67, false);
         Builder b(s.block);
+        DxfBuilder(s).custom(appid_dxf);
         b.f(TV, "name").f(B, "flag64").f(BS, "xref_index", R2000, R2004).f(B, "xdep").f(RC, "unknown");
         b.f(H, "xref_block");
     }
     {
         Schema& s = r.define("DIMSTYLE", 69, false);
         Builder b(s.block);
+        DxfBuilder(s).custom(dimstyle_dxf);
         b.f(TV, "name").f(B, "flag64").f(BS, "xref_index", R2000, R2004).f(B, "xdep");
         b.f(TV, "DIMPOST").f(TV, "DIMAPOST");
         for (const char* n : {"DIMSCALE", "DIMASZ", "DIMEXO", "DIMDLI", "DIMEXE", "DIMRND", "DIMDLE",
