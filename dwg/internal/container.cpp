@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <optional>
 #include <unordered_map>
 
 #include "dwg/error.hpp"
@@ -168,6 +170,74 @@ std::expected<Bytes, std::string> read_section(Span f, const SectionInfo& s,
     return out;
 }
 
+// A data page whose header decodes and whose checksums hold; nullopt otherwise.
+struct FoundPage {
+    std::uint32_t section = 0;
+    std::uint64_t start = 0;
+    std::uint32_t csize = 0;
+};
+std::optional<FoundPage> probe_page(Span f, std::uint64_t addr) {
+    if (!fits(f, addr, 32)) return std::nullopt;
+    std::uint32_t hdr[8];
+    auto key = static_cast<std::uint32_t>(0x4164536B ^ addr);
+    for (int i = 0; i < 8; ++i) hdr[i] = le32(&f[addr + 4 * i]) ^ key;
+    if (hdr[0] != data_page_type || !fits(f, addr + 32, hdr[2])) return std::nullopt;
+    std::uint32_t data_sum = page_checksum(0, &f[addr + 32], hdr[2]);
+    std::uint8_t head[32];
+    for (int i = 0; i < 8; ++i) {
+        std::uint32_t v = i == 6 ? 0 : hdr[i];
+        std::memcpy(head + 4 * i, &v, 4);
+    }
+    if (data_sum != hdr[7] || page_checksum(data_sum, head, 32) != hdr[6]) return std::nullopt;
+    return FoundPage{hdr[1], hdr[4], hdr[2]};
+}
+
+// A file whose end is cut off loses its page and section maps, which sit last. Its data pages
+// can still be found, each one checked by its checksums, and the sections told apart by what
+// their first page holds. Only the sections the reader needs are looked for; when one is
+// incomplete, reading its content fails later on its own CRCs and bounds.
+std::expected<std::vector<SectionInfo>, std::string> recover_sections(
+    Span f, std::unordered_map<std::uint32_t, PageLoc>& pages) {
+    std::map<std::uint32_t, SectionInfo> by_number;
+    std::uint32_t next_page = 1;
+    for (std::uint64_t addr = 0x100; addr + 32 <= f.size();) {
+        auto page = probe_page(f, addr);
+        if (!page) {
+            addr += 0x20;
+            continue;
+        }
+        SectionInfo& s = by_number[page->section];
+        s.max_size = 0x7400;
+        s.compressed = 2;
+        s.pages.push_back({next_page, page->csize, page->start});
+        pages[next_page++] = {addr, 32ull + page->csize};
+        s.size = std::max<std::uint64_t>(s.size, page->start + s.max_size);
+        addr += (32ull + page->csize + 0x1F) & ~std::uint64_t{0x1F};
+    }
+    std::vector<SectionInfo> out;
+    Bytes first(0x7400);
+    for (auto& [number, s] : by_number) {
+        auto zero = std::find_if(s.pages.begin(), s.pages.end(), [](const auto& p) { return p.start == 0; });
+        if (zero == s.pages.end()) continue;
+        const PageLoc& loc = pages[zero->number];
+        auto n = decompress_r18(Span(&f[loc.addr + 32], zero->data_size), first);
+        if (n < 20) continue;
+        Span head(first.data(), static_cast<std::size_t>(n));
+        if (std::equal(std::begin(header_sentinel), std::end(header_sentinel), head.begin())) s.name = "AcDb:Header";
+        else if (std::equal(std::begin(classes_sentinel), std::end(classes_sentinel), head.begin()))
+            s.name = "AcDb:Classes";
+        else if (le32(head.data()) == 0x0DCA) s.name = "AcDb:AcDbObjects";
+        else {
+            std::size_t size = static_cast<std::size_t>(head[0]) << 8 | head[1];
+            if (size >= 2 && size + 2 <= head.size() &&
+                crc16(crc16_seed, head.data(), size) == (head[size] << 8 | head[size + 1]))
+                s.name = "AcDb:Handles";
+        }
+        if (!s.name.empty()) out.push_back(std::move(s));
+    }
+    return out;
+}
+
 std::expected<Container, std::string> read_r2004(Span f, Container c, std::uint64_t max_decompressed) {
     if (f.size() < 0x100) return damaged("file header");
     c.maintenance = f[0x0B];
@@ -185,43 +255,49 @@ std::expected<Container, std::string> read_r2004(Span f, Container c, std::uint6
     if (crc32(0, h, 0x6C) != stored) return bad_sum("file header");
 
     Budget budget{max_decompressed};
-    auto map = system_page(f, le64(h + 0x54) + 0x100, page_map_type, budget, "page map");
-    if (!map) return std::unexpected(map.error());
     std::unordered_map<std::uint32_t, PageLoc> pages;
-    std::uint64_t addr = 0x100;
-    for (std::size_t i = 0; i + 8 <= map->size();) {
-        auto number = static_cast<std::int32_t>(le32(&(*map)[i]));
-        std::uint32_t size = le32(&(*map)[i + 4]);
-        i += number < 0 ? 24 : 8;
-        if (number >= 0) pages[static_cast<std::uint32_t>(number)] = {addr, size};
-        addr += size;
-    }
-
-    auto sm_loc = pages.find(le32(h + 0x5C));
-    if (sm_loc == pages.end()) return damaged("section map");
-    auto sm = system_page(f, sm_loc->second.addr, section_map_type, budget, "section map");
-    if (!sm) return std::unexpected(sm.error());
-    const Bytes& m = *sm;
-    if (m.size() < 20) return damaged("section map");
-    std::uint32_t count = le32(m.data());
-    std::size_t at = 20;
     std::vector<SectionInfo> infos;
-    for (std::uint32_t k = 0; k < count; ++k) {
-        if (at + 96 > m.size()) return damaged("section map");
-        SectionInfo s;
-        const std::uint8_t* r = &m[at];
-        s.size = le64(r);
-        std::uint32_t npages = le32(r + 8);
-        s.max_size = le32(r + 12);
-        s.compressed = le32(r + 20);
-        s.encrypted = le32(r + 28);
-        std::string_view name(reinterpret_cast<const char*>(r + 32), 64);
-        s.name = name.substr(0, name.find('\0'));
-        at += 96;
-        if (npages > (m.size() - at) / 16) return damaged("section map");
-        for (std::uint32_t p = 0; p < npages; ++p, at += 16)
-            s.pages.push_back({le32(&m[at]), le32(&m[at + 4]), le64(&m[at + 8])});
-        infos.push_back(std::move(s));
+    std::uint64_t map_addr = le64(h + 0x54) + 0x100;
+    if (map_addr >= f.size()) {
+        auto found = recover_sections(f, pages);
+        if (!found) return std::unexpected(found.error());
+        infos = std::move(*found);
+    } else {
+        auto map = system_page(f, map_addr, page_map_type, budget, "page map");
+        if (!map) return std::unexpected(map.error());
+        std::uint64_t addr = 0x100;
+        for (std::size_t i = 0; i + 8 <= map->size();) {
+            auto number = static_cast<std::int32_t>(le32(&(*map)[i]));
+            std::uint32_t size = le32(&(*map)[i + 4]);
+            i += number < 0 ? 24 : 8;
+            if (number >= 0) pages[static_cast<std::uint32_t>(number)] = {addr, size};
+            addr += size;
+        }
+        auto sm_loc = pages.find(le32(h + 0x5C));
+        if (sm_loc == pages.end()) return damaged("section map");
+        auto sm = system_page(f, sm_loc->second.addr, section_map_type, budget, "section map");
+        if (!sm) return std::unexpected(sm.error());
+        const Bytes& m = *sm;
+        if (m.size() < 20) return damaged("section map");
+        std::uint32_t count = le32(m.data());
+        std::size_t at = 20;
+        for (std::uint32_t k = 0; k < count; ++k) {
+            if (at + 96 > m.size()) return damaged("section map");
+            SectionInfo s;
+            const std::uint8_t* r = &m[at];
+            s.size = le64(r);
+            std::uint32_t npages = le32(r + 8);
+            s.max_size = le32(r + 12);
+            s.compressed = le32(r + 20);
+            s.encrypted = le32(r + 28);
+            std::string_view name(reinterpret_cast<const char*>(r + 32), 64);
+            s.name = name.substr(0, name.find('\0'));
+            at += 96;
+            if (npages > (m.size() - at) / 16) return damaged("section map");
+            for (std::uint32_t p = 0; p < npages; ++p, at += 16)
+                s.pages.push_back({le32(&m[at]), le32(&m[at + 4]), le64(&m[at + 8])});
+            infos.push_back(std::move(s));
+        }
     }
     static constexpr std::string_view wanted[5] = {"AcDb:Header", "AcDb:Classes", "AcDb:Handles",
                                                    "AcDb:AcDbObjects", "AcDb:Template"};

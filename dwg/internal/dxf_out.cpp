@@ -87,15 +87,30 @@ DxfOut::DxfOut(const Document& doc, ByteSink& sink) : doc_(doc), sink_(sink) {
     }
     model_space_ = header_handle("@BLOCK_RECORD_MSPACE");
     paper_space_ = header_handle("@BLOCK_RECORD_PSPACE");
-    // DXF names every layout's block *Paper_Space, *Paper_Space0, *Paper_Space1, ...; the file
-    // may call them all *Paper_Space.
-    int next = 0;
-    for (const auto& o : doc.objects) {
-        if (o->type != 49 || o->common.handle == paper_space_) continue;
-        std::string_view n = name_of(o->common.handle);
-        if (n.size() >= 12 && iequals(n.substr(0, 12), "*Paper_Space"))
-            block_names_[o->common.handle] = fmt::format("*Paper_Space{}", next++);
+    // DXF numbers the names of paper-space and anonymous blocks ("*Paper_Space3", "*D7") by
+    // their place in the block table, where the file may keep only "*Paper_Space" or "*D".
+    if (const Record* c = find(header_handle("@BLOCK_CONTROL")); c && c->schema) {
+        const Items& entries = c->fields[static_cast<std::size_t>(c->schema->slot("entries"))].items();
+        std::size_t i = 0;  // place among the block records present
+        for (const Fields& entry : entries) {
+            std::uint64_t h = entry[0].handle();
+            const Record* br = find(h);
+            if (!br || br->type != 49) continue;
+            if (h == paper_space_ || h == model_space_) continue;
+            std::string_view n = name_of(h);
+            bool anonymous = n.size() >= 2 && n[0] == '*' &&
+                             std::all_of(n.begin() + 1, n.end(), [](char ch) {
+                                 return std::isalpha(static_cast<unsigned char>(ch)) != 0;
+                             });
+            if (iequals(n, "*Paper_Space")) block_names_[h] = fmt::format("*Paper_Space{}", i);
+            else if (anonymous && n.size() <= 2) block_names_[h] = fmt::format("{}{}", n, i);
+            ++i;
+        }
     }
+}
+
+bool DxfOut::paper_block(std::uint64_t h) const {
+    return h && h != model_space_ && (h == paper_space_ || name_of(h).starts_with("*Paper_Space"));
 }
 
 std::uint64_t DxfOut::header_handle(std::string_view name) const {
@@ -272,7 +287,7 @@ void DxfOut::header() {
     tag(9, "$ACADVER");
     tag(1, release_code(doc_.release));
     tag(9, "$ACADMAINTVER");
-    tag(70, std::int64_t{doc_.maintenance});
+    tag(doc_.release >= Release::AC1032 ? 90 : 70, std::int64_t{doc_.maintenance});
     tag(9, "$DWGCODEPAGE");
     tag(3, codepage_name(doc_.codepage));
     static constexpr std::string_view two_d[] = {"LIMMIN", "LIMMAX", "PLIMMIN", "PLIMMAX"};
@@ -295,18 +310,15 @@ void DxfOut::header() {
                 tag(9, var);
                 hex(5, h);
             } else if (named) {
-                if (!h || name_of(h).empty()) {
-                    if (hv.name == "CLAYER") {
-                        tag(9, var);
-                        tag(8, "0");
-                    }
-                    continue;
-                }
                 tag(9, var);
-                tag(code, name_of(h));
+                if (hv.name == "CLAYER") tag(8, layer_name(h));
+                else tag(code, h ? name_of(h) : std::string_view());
             } else if (arrow) {
+                // DXF names the built-in arrowheads without the underscore of their blocks.
+                std::string_view arrow_name = h ? name_of(h) : std::string_view();
+                if (arrow_name.starts_with('_')) arrow_name.remove_prefix(1);
                 tag(9, var);
-                tag(code, h ? name_of(h) : std::string_view());
+                tag(code, arrow_name);
             } else if (written(h)) {
                 tag(9, var);
                 hex(code, h);
@@ -314,7 +326,11 @@ void DxfOut::header() {
             continue;
         }
         tag(9, var);
-        if (std::find(std::begin(two_d), std::end(two_d), hv.name) != std::end(two_d)) point2(code, v.point());
+        if (hv.name == "XCLIPFRAME") {
+            // A flag up to AC1018, a three-way value after.
+            if (doc_.release >= Release::AC1021) tag(280, v.integer());
+            else tag(290, v.integer() & 1);
+        } else if (std::find(std::begin(two_d), std::end(two_d), hv.name) != std::end(two_d)) point2(code, v.point());
         else if (hv.name == "ANGBASE") real(code, v.real() * deg_per_rad);
         else value(code, v);
     }
@@ -439,14 +455,13 @@ void DxfOut::blocks() {
             int at = br->schema->slot(n);
             return at < 0 ? none : f[static_cast<std::size_t>(at)];
         };
-        bool paper = h != model_space_ && name_of(h).starts_with("*Paper_Space");
         const Record* begin = find(field("block_entity").handle());
         const Record* end = find(field("endblk").handle());
         std::string_view name = name_of(h);
         if (begin) {
             record_head(*begin, "BLOCK", h);
             tag(100, "AcDbEntity");
-            if (paper) tag(67, 1);
+            if (paper_block(h)) tag(67, 1);
             tag(8, layer_name(begin->common.layer));
             tag(100, "AcDbBlockBegin");
             tag(2, name);
@@ -467,7 +482,7 @@ void DxfOut::blocks() {
         if (end) {
             record_head(*end, "ENDBLK", h);
             tag(100, "AcDbEntity");
-            if (paper) tag(67, 1);
+            if (paper_block(h)) tag(67, 1);
             tag(8, layer_name(end->common.layer));
             tag(100, "AcDbBlockEnd");
             xdata(*end);
@@ -514,27 +529,28 @@ void DxfOut::entity_list(std::uint64_t owner, const Record& br, bool only_childr
             h = e->common.nolinks ? h + 1 : e->common.next;
         }
     }
+    int viewports = 0;
     for (std::uint64_t h : list) {
         const Record* e = find(h);
         if (!e || !e->entity) continue;
+        if (e->type == 34) viewport_id_ = ++viewports;
         entity(*e, owner);
     }
 }
 
 void DxfOut::children(const Record& parent) {
+    parent_ = &parent;
     entity_list(parent.common.handle, parent, true);
-    if (const Record* seqend = find(field_of(parent, "seqend").handle())) {
-        record_head(*seqend, "SEQEND", parent.common.handle);
-        tag(100, "AcDbEntity");
-        tag(8, layer_name(seqend->common.layer));
-    }
+    parent_ = nullptr;
+    if (const Record* seqend = find(field_of(parent, "seqend").handle()); seqend && seqend->type == 6)
+        entity(*seqend, parent.common.handle);
 }
 
 void DxfOut::entity(const Record& e, std::uint64_t owner) {
     const Common& c = e.common;
     record_head(e, e.name, owner);
     tag(100, "AcDbEntity");
-    if (owner != model_space_ && name_of(owner).starts_with("*Paper_Space")) tag(67, 1);
+    if (paper_block(owner)) tag(67, 1);
     tag(8, layer_name(c.layer));
     switch (c.ltype_flags) {
         case 1: tag(6, "ByBlock"); break;
@@ -556,7 +572,7 @@ void DxfOut::entity(const Record& e, std::uint64_t owner) {
     if (e.schema) emit(e.schema->dxf, e.fields, e);
     xdata(e);
     bool has_children = e.name == "POLYLINE" ||
-                        ((e.name == "INSERT") && field_of(e, "has_attribs").integer());
+                        ((e.name == "INSERT" || e.name == "MINSERT") && field_of(e, "has_attribs").integer());
     if (has_children) children(e);
 }
 

@@ -42,6 +42,10 @@ public:
     std::string_view name_of(std::uint64_t handle) const;
     std::string_view layer_name(std::uint64_t handle) const;
     Release release() const { return doc_.release; }
+    // The number of the VIEWPORT being written: its place among its layout's viewports.
+    int viewport_id() const { return viewport_id_; }
+    // The POLYLINE or INSERT whose children are being written, if any.
+    const Record* parent() const { return parent_; }
     const Document& doc() const { return doc_; }
 
     // Runs a type's DXF groups over its fields.
@@ -64,6 +68,7 @@ private:
     void record_head(const Record& r, std::string_view type, std::uint64_t owner);
     void xdata(const Record& r);
     std::uint64_t header_handle(std::string_view name) const;
+    bool paper_block(std::uint64_t block_record) const;  // the block of a paper-space layout
 
     const Document& doc_;
     ByteSink& sink_;
@@ -73,6 +78,8 @@ private:
     std::unordered_map<std::uint64_t, const Record*> chain_;      // every entity, for R2000 chains
     std::unordered_map<std::uint64_t, std::string> block_names_;  // renamed paper spaces
     std::uint64_t model_space_ = 0, paper_space_ = 0;
+    int viewport_id_ = 1;
+    const Record* parent_ = nullptr;
 };
 
 }  // namespace brivok_dwg::internal

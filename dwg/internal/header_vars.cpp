@@ -37,12 +37,12 @@ constexpr HeaderVarDef defs[] = {
     {"USERI5", BS, 70}, {"SPLINESEGS", BS, 70}, {"SURFU", BS, 70}, {"SURFV", BS, 70},
     {"SURFTYPE", BS, 70}, {"SURFTAB1", BS, 70}, {"SURFTAB2", BS, 70}, {"SPLINETYPE", BS, 70},
     {"SHADEDGE", BS, 70}, {"SHADEDIF", BS, 70}, {"UNITMODE", BS, 70}, {"MAXACTVP", BS, 70},
-    {"ISOLINES", BS, 70}, {"CMLJUST", BS, 70}, {"TEXTQLTY", BS, 70},
+    {"ISOLINES", BS, 0}, {"CMLJUST", BS, 70}, {"TEXTQLTY", BS, 0},
     {"LTSCALE", BD, 40}, {"TEXTSIZE", BD, 40}, {"TRACEWID", BD, 40}, {"SKETCHINC", BD, 40},
     {"FILLETRAD", BD, 40}, {"THICKNESS", BD, 40}, {"ANGBASE", BD, 50}, {"PDSIZE", BD, 40},
     {"PLINEWID", BD, 40}, {"USERR1", BD, 40}, {"USERR2", BD, 40}, {"USERR3", BD, 40},
     {"USERR4", BD, 40}, {"USERR5", BD, 40}, {"CHAMFERA", BD, 40}, {"CHAMFERB", BD, 40},
-    {"CHAMFERC", BD, 40}, {"CHAMFERD", BD, 40}, {"FACETRES", BD, 40}, {"CMLSCALE", BD, 40},
+    {"CHAMFERC", BD, 40}, {"CHAMFERD", BD, 40}, {"FACETRES", BD, 0}, {"CMLSCALE", BD, 40},
     {"CELTSCALE", BD, 40},
     {"MENU", TV, 1},
     {"TDCREATE", Date, 40}, {"TDUPDATE", Date, 40},
@@ -88,8 +88,8 @@ constexpr HeaderVarDef defs[] = {
     {"DIMSD1", B, 70}, {"DIMSD2", B, 70}, {"DIMTOLJ", BS, 70}, {"DIMTZIN", BS, 70},
     {"DIMALTZ", BS, 70}, {"DIMALTTZ", BS, 70}, {"DIMUPT", B, 70}, {"DIMATFIT", BS, 70},
     {"DIMFXLON", B, 70, R2007},
-    {"DIMTXTDIRECTION", B, 70, R2010}, {"DIMALTMZF", BD, 40, R2010}, {"DIMALTMZS", TV, 1, R2010},
-    {"DIMMZF", BD, 40, R2010}, {"DIMMZS", TV, 1, R2010},
+    {"DIMTXTDIRECTION", B, 70, R2010}, {"DIMALTMZF", BD, 0, R2010}, {"DIMALTMZS", TV, 0, R2010},
+    {"DIMMZF", BD, 0, R2010}, {"DIMMZS", TV, 0, R2010},
     {"DIMTXSTY", H, 7}, {"DIMLDRBLK", H, 1}, {"DIMBLK", H, 1}, {"DIMBLK1", H, 1},
     {"DIMBLK2", H, 1},
     {"DIMLTYPE", H, 6, R2007}, {"DIMLTEX1", H, 6, R2007}, {"DIMLTEX2", H, 6, R2007},
@@ -112,7 +112,7 @@ constexpr HeaderVarDef defs[] = {
     {"CEPSNTYPE", Cepsn, 380},
     {"FINGERPRINTGUID", TV, 2}, {"VERSIONGUID", TV, 2},
     {"SORTENTS", RC, 280, R2004}, {"INDEXCTL", RC, 280, R2004}, {"HIDETEXT", RC, 280, R2004},
-    {"XCLIPFRAME", RC, 280, R2004}, {"DIMASSOC", RC, 280, R2004}, {"HALOGAP", RC, 280, R2004},
+    {"XCLIPFRAME", RC, 290, R2004}, {"DIMASSOC", RC, 280, R2004}, {"HALOGAP", RC, 280, R2004},
     {"OBSCOLOR", BS, 70, R2004}, {"INTERSECTIONCOLOR", BS, 70, R2004},
     {"OBSLTYPE", RC, 280, R2004}, {"INTERSECTIONDISPLAY", RC, 280, R2004},
     {"PROJECTNAME", TV, 1, R2004},
@@ -130,7 +130,7 @@ constexpr HeaderVarDef defs[] = {
     {"NORTHDIRECTION", BD, 40, R2007}, {"TIMEZONE", BL, 70, R2007},
     {"LIGHTGLYPHDISPLAY", RC, 280, R2007}, {"TILEMODELIGHTSYNCH", RC, 280, R2007},
     {"DWFFRAME", RC, 280, R2007}, {"DGNFRAME", RC, 280, R2007},
-    {"", B, 0, R2007},
+    {"REALWORLDSCALE", B, 290, R2007},
     {"INTERFERECOLOR", CMC, 62, R2007},
     {"INTERFEREOBJVS", H, 345, R2007}, {"INTERFEREVPVS", H, 346, R2007},
     {"DRAGVS", H, 349, R2007},
@@ -151,7 +151,7 @@ int header_var_dxf(std::string_view name) {
     static constexpr std::pair<std::string_view, int> flag_vars[] = {
         {"CELWEIGHT", 370}, {"ENDCAPS", 280}, {"JOINSTYLE", 280}, {"LWDISPLAY", 290},
         {"XEDIT", 290},     {"EXTNAMES", 290}, {"PSTYLEMODE", 290}, {"OLESTARTUP", 290},
-        {"CPSNID", 390}};
+        {"CPSNID", 390},    {"MEASUREMENT", 70}};
     for (auto [n, code] : flag_vars)
         if (n == name) return code;
     return 0;
@@ -206,13 +206,14 @@ std::expected<HeaderFrame, std::string> decode_header(std::span<const std::uint8
             case RS: v.v = std::int64_t{d.RS()}; break;
             case TV: v.v = str.TV(unicode); break;
             case CMC: {
-                v.v = std::int64_t{static_cast<std::int16_t>(d.BS())};
+                auto index = static_cast<std::int16_t>(d.BS());
                 if (r >= R2004) {
-                    d.BL();
+                    index = cmc_index(index, d.BL());
                     std::uint8_t names = d.RC();
                     if (names & 1) str.TV(unicode);
                     if (names & 2) str.TV(unicode);
                 }
+                v.v = std::int64_t{index};
                 break;
             }
             case H: v.v = hdl.H(); break;

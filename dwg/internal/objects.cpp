@@ -73,14 +73,12 @@ void read_entity_color(BitReader& d, Common& c, bool& has_book) {
     if (v & 0x8000) {
         std::uint32_t rgb = d.BL();
         if ((rgb >> 24) == 0xC2) c.color.rgb = rgb & 0xFFFFFF;
-        else if ((rgb >> 24) == 0xC3) c.color.index = static_cast<std::int16_t>(rgb & 0xFF);
-        else if ((rgb >> 24) == 0xC1) c.color.index = 256;
-        else if ((rgb >> 24) == 0xC0) c.color.index = 0;
+        else c.color.index = cmc_index(c.color.index, rgb);
     }
     if (v & 0x2000) {
         std::uint32_t t = d.BL();
-        // Only transparencies set by value are kept; ByLayer and ByBlock are the default.
-        if ((t >> 24) == 3) c.color.transparency = static_cast<std::int32_t>(t);
+        // The top byte says how: 0 ByLayer (the default, not kept), 1 ByBlock, 2 by value.
+        if (t >> 24) c.color.transparency = static_cast<std::int32_t>(t);
     }
     has_book = (v & 0x4000) != 0;
 }
@@ -97,13 +95,33 @@ bool fixed_type_is_entity(std::uint16_t type) {
     return f && f->entity;
 }
 
+std::int16_t cmc_index(std::int16_t index, std::uint32_t rgb) {
+    switch (rgb >> 24) {
+        case 0xC0: return 256;
+        case 0xC1: return 0;
+        case 0xC3: return static_cast<std::int16_t>(rgb & 0xFF);
+        default: return index;
+    }
+}
+
+std::int64_t cmc_pack(std::int16_t aci, std::optional<std::uint32_t> rgb) {
+    std::int64_t v = static_cast<std::uint16_t>(aci);
+    if (rgb) v |= static_cast<std::int64_t>(*rgb & 0xFFFFFF) << 16 | std::int64_t{1} << 48;
+    return v;
+}
+std::int16_t cmc_aci(std::int64_t v) { return static_cast<std::int16_t>(v & 0xFFFF); }
+std::optional<std::uint32_t> cmc_rgb(std::int64_t v) {
+    if (!(v >> 48 & 1)) return std::nullopt;
+    return static_cast<std::uint32_t>(v >> 16 & 0xFFFFFF);
+}
+
 std::int16_t lineweight_from_index(std::uint8_t i) {
     static constexpr std::int16_t weights[24] = {0,  5,  9,  13, 15, 18,  20,  25,  30,  35,  40,  50,
                                                  53, 60, 70, 80, 90, 100, 106, 120, 140, 158, 200, 211};
     if (i < 24) return weights[i];
-    if (i == 29) return -1;
     if (i == 30) return -2;
-    return -3;
+    if (i == 31) return -3;
+    return -1;  // 29 is ByLayer; the unused 24-28 are read as ByLayer as well
 }
 
 std::expected<Decoded, std::string> decode_object(std::span<const std::uint8_t> objs,

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <expected>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -42,6 +43,16 @@ std::expected<Decoded, std::string> decode_object(std::span<const std::uint8_t> 
 // The DXF name of a fixed DWG type, "" when the number is not a known one.
 std::string_view fixed_type_name(std::uint16_t type);
 bool fixed_type_is_entity(std::uint16_t type);
+
+// The ACI number of an R2004+ colour: the method byte of its RGB word says ByLayer (0xC0),
+// ByBlock (0xC1) or an index in the low byte (0xC3); otherwise the stored index stands.
+std::int16_t cmc_index(std::int16_t index, std::uint32_t rgb);
+
+// A CMC colour held as one integer: the ACI number in the low 16 bits (signed); a true colour
+// adds its RGB in bits 16-39, flagged by bit 48.
+std::int64_t cmc_pack(std::int16_t aci, std::optional<std::uint32_t> rgb);
+std::int16_t cmc_aci(std::int64_t packed);
+std::optional<std::uint32_t> cmc_rgb(std::int64_t packed);
 
 // DWG lineweight index to the DXF 370 value.
 std::int16_t lineweight_from_index(std::uint8_t index);

@@ -133,6 +133,15 @@ std::expected<Document, std::string> read_dwg(Span file, const ReadOptions& opti
 
     auto frame = decode_header(c->header, doc.release, doc.maintenance, doc.header);
     if (!frame) return std::unexpected(frame.error());
+    // MEASUREMENT sits in the template section: a description (length and bytes), then the value.
+    if (c->templ.size() >= 4) {
+        std::size_t len = le16(c->templ.data());
+        if (len + 4 <= c->templ.size()) {
+            HeaderVar m{"MEASUREMENT", {}};
+            m.value.v = std::int64_t{le16(c->templ.data() + 2 + len)};
+            doc.header.vars.push_back(std::move(m));
+        }
+    }
     ReadReport local;
     ReadReport& rep = report ? *report : local;
     rep.header_detail = frame->detail;

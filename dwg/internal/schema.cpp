@@ -1,5 +1,7 @@
 #include "dwg/internal/schema.hpp"
 
+#include "dwg/internal/objects.hpp"
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -30,14 +32,17 @@ bool test(const Step& st, const Value& v) {
 }
 
 std::int64_t color_index(Streams& s) {
-    auto index = static_cast<std::int64_t>(s.dat->BS());
+    auto index = static_cast<std::int16_t>(s.dat->BS());
+    std::optional<std::uint32_t> rgb;
     if (s.release >= Release::AC1018) {
-        s.dat->BL();  // RGB with its method byte
+        std::uint32_t word = s.dat->BL();
+        index = cmc_index(index, word);
+        if ((word >> 24) == 0xC2) rgb = word & 0xFFFFFF;
         std::uint8_t names = s.dat->RC();
         if (names & 1) s.text();
         if (names & 2) s.text();
     }
-    return index;
+    return cmc_pack(index, rgb);
 }
 
 }  // namespace

@@ -1,5 +1,10 @@
 // Field programs of the entities. The DXF groups of each type follow its program.
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
 #include "dwg/internal/dxf_out.hpp"
+#include "dwg/internal/objects.hpp"
 #include "dwg/internal/registry.hpp"
 
 namespace brivok_dwg::internal {
@@ -37,7 +42,7 @@ void text_fields(Streams& s, Fields& f, std::uint8_t at) {
     double elevation = (df & 0x01) ? 0.0 : d.RD();
     Point3 ins = d.P2RD();
     ins.z = elevation;
-    Point3 align = ins;
+    Point3 align{0, 0, elevation};
     if (!(df & 0x02)) {
         align.x = d.DD(ins.x);
         align.y = d.DD(ins.y);
@@ -196,7 +201,11 @@ void hatch_paths(Streams& s, Fields& f, std::uint8_t at) {
                 std::int64_t type = d.RC();
                 e.push_back(Value{type});
                 switch (type) {
-                    case 1: put(e, d.P2RD(), d.P2RD()); break;
+                    case 1: {
+                        Point3 a = d.P2RD();
+                        put(e, a, d.P2RD());
+                        break;
+                    }
                     case 2: {
                         Point3 c = d.P2RD();
                         double r = d.BD(), a0 = d.BD(), a1 = d.BD();
@@ -282,6 +291,16 @@ const Value& fv(const Record& r, std::string_view n) {
 }
 constexpr double to_deg = 57.29577951308232;
 
+// The text style, left out when it is the standard one.
+void style_group(DxfOut& w, std::uint64_t style) {
+    std::string_view name = w.name_of(style);
+    if (name.empty() || (name.size() == 8 && (name[0] == 'S' || name[0] == 's') &&
+                         std::equal(name.begin() + 1, name.end(), "TANDARD",
+                                    [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == b; })))
+        return;
+    w.tag(7, name);
+}
+
 // TEXT, ATTRIB and ATTDEF share the AcDbText groups.
 void text_groups(DxfOut& w, const Record& r, bool second_subclass) {
     w.tag(100, "AcDbText");
@@ -290,13 +309,13 @@ void text_groups(DxfOut& w, const Record& r, bool second_subclass) {
     w.real(40, fv(r, "height").real());
     w.tag(1, fv(r, "text").text());
     if (double a = fv(r, "rotation").real()) w.real(50, a * to_deg);
-    if (double x = fv(r, "width").real(); x != 1.0) w.real(41, x);
+    if (double x = fv(r, "width").real(); std::abs(x - 1.0) > 1e-12) w.real(41, x);
     if (double o = fv(r, "oblique").real()) w.real(51, o * to_deg);
-    std::string_view style = w.name_of(fv(r, "style").handle());
-    if (!style.empty()) w.tag(7, style);
+    style_group(w, fv(r, "style").handle());
     if (auto g = fv(r, "generation").integer()) w.tag(71, g);
-    if (auto h = fv(r, "halign").integer()) w.tag(72, h);
-    if (fv(r, "has_alignment").integer()) w.point(11, fv(r, "alignment").point());
+    auto halign = fv(r, "halign").integer(), valign = fv(r, "valign").integer();
+    if (halign) w.tag(72, halign);
+    if (halign || valign) w.point(11, fv(r, "alignment").point());
     if (fv(r, "extrusion").point() != Point3{0, 0, 1}) w.point(210, fv(r, "extrusion").point());
     if (second_subclass) {
         w.tag(100, "AcDbText");
@@ -307,7 +326,7 @@ void text_groups(DxfOut& w, const Record& r, bool second_subclass) {
 void text_dxf(DxfOut& w, const Record& r) { text_groups(w, r, true); }
 
 void attrib_dxf(DxfOut& w, const Record& r, bool definition) {
-    text_groups(w, r, definition);
+    text_groups(w, r, false);
     w.tag(100, definition ? "AcDbAttributeDefinition" : "AcDbAttribute");
     if (w.release() >= Release::AC1024) w.tag(280, fv(r, "version").integer());
     if (definition) w.tag(3, fv(r, "prompt").text());
@@ -364,7 +383,7 @@ void polyline_dxf(DxfOut& w, const Record& r) {
     w.tag(66, 1);
     w.point(10, {0, 0, fv(r, "elevation").real()});
     if (double t = fv(r, "thickness").real()) w.real(39, t);
-    w.tag(70, flags);
+    if (flags) w.tag(70, flags);
     if (double s0 = fv(r, "start_width").real()) w.real(40, s0);
     if (double s1 = fv(r, "end_width").real()) w.real(41, s1);
     if (r.type == 29) {
@@ -373,8 +392,8 @@ void polyline_dxf(DxfOut& w, const Record& r) {
     } else if (r.type == 30) {
         w.tag(71, fv(r, "m_count").integer());
         w.tag(72, fv(r, "n_count").integer());
-        w.tag(73, fv(r, "m_density").integer());
-        w.tag(74, fv(r, "n_density").integer());
+        if (auto m = fv(r, "m_density").integer()) w.tag(73, m);
+        if (auto n = fv(r, "n_density").integer()) w.tag(74, n);
     }
     if (auto ct = fv(r, "curve_type").integer()) w.tag(75, ct);
     const Value& ext = fv(r, "extrusion");
@@ -401,10 +420,16 @@ void vertex_dxf(DxfOut& w, const Record& r) {
     w.point(10, fv(r, "point").point());
     std::int64_t flags = fv(r, "flags").integer();
     if (r.type == 10) {
-        if (double s0 = fv(r, "start_width").real()) w.real(40, s0);
-        if (double s1 = fv(r, "end_width").real()) w.real(41, s1);
+        // Widths equal to the polyline's defaults are left to them.
+        const Record* p = w.parent();
+        double d0 = p ? fv(*p, "start_width").real() : 0, d1 = p ? fv(*p, "end_width").real() : 0;
+        double s0 = fv(r, "start_width").real(), s1 = fv(r, "end_width").real();
+        if (s0 != d0 || s1 != d1) {
+            w.real(40, s0);
+            w.real(41, s1);
+        }
         if (double b = fv(r, "bulge").real()) w.real(42, b);
-        w.tag(70, flags);
+        if (flags) w.tag(70, flags);
         if (flags & 2) w.real(50, fv(r, "tangent_dir").real() * to_deg);
         if (auto id = fv(r, "id").integer()) w.tag(91, id);
         return;
@@ -421,7 +446,7 @@ void lwpolyline_dxf(DxfOut& w, const Record& r) {
     std::int64_t f = fv(r, "flags").integer();
     w.tag(90, static_cast<std::int64_t>(pts.size()));
     w.tag(70, (f & 512 ? 1 : 0) | (f & 256 ? 128 : 0));
-    if (f & 4) w.real(43, fv(r, "const_width").real());
+    w.real(43, f & 4 ? fv(r, "const_width").real() : 0.0);
     if (f & 8) w.real(38, fv(r, "elevation").real());
     if (f & 2) w.real(39, fv(r, "thickness").real());
     for (std::size_t i = 0; i < pts.size(); ++i) {
@@ -497,19 +522,18 @@ void mtext_dxf(DxfOut& w, const Record& r) {
         at += n;
     }
     w.tag(1, std::string_view(text).substr(at));
-    std::string_view style = w.name_of(fv(r, "style").handle());
-    if (!style.empty()) w.tag(7, style);
+    style_group(w, fv(r, "style").handle());
     if (fv(r, "extrusion").point() != Point3{0, 0, 1}) w.point(210, fv(r, "extrusion").point());
-    w.point(11, fv(r, "x_dir").point());
-    w.real(42, fv(r, "ext_width").real());
-    w.real(43, fv(r, "ext_height").real());
+    if (fv(r, "x_dir").point() != Point3{1, 0, 0}) w.point(11, fv(r, "x_dir").point());
     w.tag(73, fv(r, "linespace_style").integer());
     w.real(44, fv(r, "linespace_factor").real());
     if (w.release() >= Release::AC1018) {
         std::int64_t bg = fv(r, "bg_flags").integer();
         if (bg) {
             w.tag(90, bg);
-            w.tag(63, fv(r, "bg_color").integer());
+            std::int64_t color = fv(r, "bg_color").integer();
+            w.tag(63, std::int64_t{cmc_aci(color)});
+            if (auto rgb = cmc_rgb(color)) w.tag(421, static_cast<std::int64_t>(*rgb));
             w.real(45, fv(r, "bg_scale").real());
             w.tag(441, fv(r, "bg_transparency").integer());
         }
@@ -522,9 +546,8 @@ void leader_dxf(DxfOut& w, const Record& r) {
     if (!style.empty()) w.tag(3, style);
     w.tag(71, fv(r, "arrowhead_on").integer());
     w.tag(72, fv(r, "path_type").integer());
-    w.tag(73, fv(r, "annot_type").integer());
-    w.tag(74, fv(r, "hook_on_x").integer() ? 0 : 1);
-    w.tag(75, 0);
+    if (auto a = fv(r, "annot_type").integer(); a != 3) w.tag(73, a);  // 3: no annotation
+    w.tag(74, fv(r, "hook_on_x").integer());
     if (w.release() <= Release::AC1021) {
         w.real(40, fv(r, "box_height").real());
         w.real(41, fv(r, "box_width").real());
@@ -533,10 +556,10 @@ void leader_dxf(DxfOut& w, const Record& r) {
     w.tag(76, static_cast<std::int64_t>(pts.size()));
     for (const Fields& p : pts) w.point(10, p[0].point());
     w.ref(340, fv(r, "annotation").handle());
-    w.point(210, fv(r, "extrusion").point());
-    w.point(211, fv(r, "x_dir").point());
-    w.point(212, fv(r, "block_offset").point());
-    w.point(213, fv(r, "endpoint_proj").point());
+    if (fv(r, "extrusion").point() != Point3{0, 0, 1}) w.point(210, fv(r, "extrusion").point());
+    if (fv(r, "x_dir").point() != Point3{1, 0, 0}) w.point(211, fv(r, "x_dir").point());
+    if (fv(r, "block_offset").point() != Point3{}) w.point(212, fv(r, "block_offset").point());
+    if (fv(r, "endpoint_proj").point() != Point3{}) w.point(213, fv(r, "endpoint_proj").point());
 }
 
 void mline_dxf(DxfOut& w, const Record& r) {
@@ -585,8 +608,8 @@ void dimension_dxf(DxfOut& w, const Record& r) {
     const std::string& user = fv(r, "user_text").text();
     if (!user.empty()) w.tag(1, user);
     w.tag(71, fv(r, "attachment").integer());
-    w.tag(72, fv(r, "linespace_style").integer());
-    w.real(41, fv(r, "linespace_factor").real());
+    if (auto ls = fv(r, "linespace_style").integer(); ls != 1) w.tag(72, ls);
+    if (double lf = fv(r, "linespace_factor").real(); lf != 1.0) w.real(41, lf);
     w.real(42, fv(r, "measurement").real());
     if (double a = fv(r, "text_rotation").real()) w.real(53, a * to_deg);
     if (double h = fv(r, "horiz_dir").real()) w.real(51, h * to_deg);
@@ -601,7 +624,7 @@ void dimension_dxf(DxfOut& w, const Record& r) {
         case 21:
         case 22:
             w.tag(100, "AcDbAlignedDimension");
-            w.point(12, fv(r, "clone_ins_pt").point());
+            if (fv(r, "clone_ins_pt").point() != Point3{}) w.point(12, fv(r, "clone_ins_pt").point());
             w.point(13, fv(r, "p13").point());
             w.point(14, fv(r, "p14").point());
             if (r.type == 21) w.real(50, fv(r, "dim_rotation").real() * to_deg);
@@ -720,8 +743,10 @@ void hatch_dxf(DxfOut& w, const Record& r) {
         w.tag(78, static_cast<std::int64_t>(lines.size()));
         for (const Fields& l : lines) {
             w.real(53, l[0].real() * to_deg);
-            w.point2(43, l[1].point());
-            w.point2(45, l[2].point());
+            w.real(43, l[1].point().x);
+            w.real(44, l[1].point().y);
+            w.real(45, l[2].point().x);
+            w.real(46, l[2].point().y);
             const Items& dashes = l[4].items();
             w.tag(79, static_cast<std::int64_t>(dashes.size()));
             for (const Fields& d : dashes) w.real(49, d[0].real());
@@ -755,8 +780,8 @@ void viewport_dxf(DxfOut& w, const Record& r) {
     w.real(40, fv(r, "width").real());
     w.real(41, fv(r, "height").real());
     std::int64_t status = fv(r, "status").integer();
-    w.tag(68, status & 0x20000 ? 0 : 1);  // off when the "off" status bit is set
-    w.tag(69, 1);
+    w.tag(68, status & 0x20000 ? 0 : w.viewport_id());  // 0 when the "off" status bit is set
+    w.tag(69, w.viewport_id());
     w.point2(12, fv(r, "view_center").point());
     w.point2(13, fv(r, "snap_base").point());
     w.point2(14, fv(r, "snap_spacing").point());
@@ -794,6 +819,9 @@ void viewport_dxf(DxfOut& w, const Record& r) {
         w.tag(282, fv(r, "default_lighting").integer());
         w.real(141, fv(r, "brightness").real());
         w.real(142, fv(r, "contrast").real());
+        std::int64_t ambient = fv(r, "ambient_color").integer();
+        w.tag(63, std::int64_t{cmc_aci(ambient)});
+        if (auto rgb = cmc_rgb(ambient)) w.tag(421, static_cast<std::int64_t>(*rgb));
         w.ref(361, fv(r, "sun").handle());
     }
 }
@@ -819,9 +847,12 @@ void image_dxf(DxfOut& w, const Record& r) {
         w.point2(14, fv(r, "corner1").point());
         w.point2(14, fv(r, "corner2").point());
     } else {
+        // DXF repeats the first vertex of a polygonal boundary at its end.
         const Items& pts = fv(r, "clip").items();
-        w.tag(91, static_cast<std::int64_t>(pts.size()));
+        bool close = pts.size() > 2 && pts.front()[0].point() != pts.back()[0].point();
+        w.tag(91, static_cast<std::int64_t>(pts.size() + (close ? 1 : 0)));
         for (const Fields& p : pts) w.point2(14, p[0].point());
+        if (close) w.point2(14, pts.front()[0].point());
     }
     if (w.release() >= Release::AC1024) w.tag(290, fv(r, "clip_inverted").integer());
 }
@@ -1224,8 +1255,11 @@ void define_entities(Registry& r) {
                 case 24:
                     b.f(P2RD, "p16").f(P3BD, "p13").f(P3BD, "p14").f(P3BD, "p15").f(P3BD, "p10");
                     break;
-                default:
+                case 25:
                     b.f(P3BD, "p10").f(P3BD, "p15").f(BD, "leader_length");
+                    break;
+                default:  // the diameter keeps its points the other way round
+                    b.f(P3BD, "p15").f(P3BD, "p10").f(BD, "leader_length");
                     break;
             }
             dimension_handles(b);

@@ -3,6 +3,7 @@
 
 #include "dwg/internal/bits.hpp"
 #include "dwg/internal/dxf_out.hpp"
+#include "dwg/internal/objects.hpp"
 #include "dwg/internal/registry.hpp"
 
 namespace brivok_dwg::internal {
@@ -206,14 +207,14 @@ void mlinestyle_dxf(DxfOut& w, const Record& r) {
     w.tag(2, fv(r, "name").text());
     w.tag(70, fv(r, "flags").integer());
     w.tag(3, fv(r, "description").text());
-    w.tag(62, fv(r, "fill_color").integer());
+    w.tag(62, std::int64_t{cmc_aci(fv(r, "fill_color").integer())});
     w.real(51, fv(r, "start_angle").real() * 57.29577951308232);
     w.real(52, fv(r, "end_angle").real() * 57.29577951308232);
     const Items& lines = fv(r, "lines").items();
     w.tag(71, static_cast<std::int64_t>(lines.size()));
     for (const Fields& l : lines) {
         w.real(49, l[0].real());
-        w.tag(62, l[1].integer());
+        w.tag(62, std::int64_t{cmc_aci(l[1].integer())});
         std::string_view lt;
         if (w.release() >= Release::AC1032) {
             lt = w.name_of(l[3].handle());

@@ -39,9 +39,11 @@ void layer_dxf(DxfOut& w, const Record& r) {
     w.tag(100, "AcDbLayerTableRecord");
     w.tag(2, fv(r, "name").text());
     w.tag(70, entry_flags(r) | (v & 1 ? 1 : 0) | (v & 4 ? 2 : 0) | (v & 8 ? 4 : 0));
-    std::int64_t color = fv(r, "color").integer();
-    if (color == 0 || color > 256) color = 7;
+    std::int64_t packed = fv(r, "color").integer();
+    std::int64_t color = cmc_aci(packed);
+    if (color <= 0 || color > 255) color = 7;
     w.tag(62, v & 2 ? -color : color);
+    if (auto rgb = cmc_rgb(packed)) w.tag(420, static_cast<std::int64_t>(*rgb));
     std::string_view ltype = w.name_of(fv(r, "ltype").handle());
     w.tag(6, ltype.empty() ? std::string_view("Continuous") : ltype);
     if (!(v & 16)) w.tag(290, 0);
@@ -157,6 +159,9 @@ void vport_dxf(DxfOut& w, const Record& r) {
         w.tag(282, fv(r, "default_lighting").integer());
         w.real(141, fv(r, "brightness").real());
         w.real(142, fv(r, "contrast").real());
+        std::int64_t ambient = fv(r, "ambient_color").integer();
+        w.tag(63, std::int64_t{cmc_aci(ambient)});
+        if (auto rgb = cmc_rgb(ambient)) w.tag(421, static_cast<std::int64_t>(*rgb));
         w.ref(361, fv(r, "sun").handle());
     }
 }
@@ -270,6 +275,7 @@ void dimstyle_dxf(DxfOut& w, const Record& r) {
         switch (g.kind) {
             case 1: w.real(g.code, v.real() * 57.29577951308232); break;
             case 2: w.ref(g.code, v.handle()); break;
+            case 3: w.tag(g.code, std::int64_t{cmc_aci(v.integer())}); break;
             default: w.value(g.code, v); break;
         }
     }
