@@ -44,6 +44,14 @@ const std::vector<std::uint8_t>& Value::bytes() const {
     return empty_bytes;
 }
 
+Items::Items(std::size_t n, std::size_t w) : width(w), count(n), values(n * w) {}
+
+std::span<const Value> Items::operator[](std::size_t i) const {
+    return std::span<const Value>(values).subspan(i * width, width);
+}
+
+std::span<Value> Items::operator[](std::size_t i) { return std::span<Value>(values).subspan(i * width, width); }
+
 const Value* Header::find(std::string_view name) const {
     for (const auto& h : vars)
         if (h.name == name) return &h.value;

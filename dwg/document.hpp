@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -37,10 +38,43 @@ struct HandleRef {
 };
 
 struct Value;
-// The values of one record, or of one item of a repeated group, in the order of the record
-// type's field program.
+// The values of one record, in the order of the record type's field program.
 using Fields = std::vector<Value>;
-using Items = std::vector<Fields>;
+
+// The items of a repeated group, each `width` values in the order of the group's program, held
+// in one array: item i is values[i * width, (i + 1) * width).
+struct Items {
+    std::size_t width = 0;
+    std::size_t count = 0;
+    std::vector<Value> values;
+
+    Items() = default;
+    Items(std::size_t n, std::size_t w);
+
+    std::size_t size() const { return count; }
+    bool empty() const { return count == 0; }
+    std::span<const Value> operator[](std::size_t i) const;
+    std::span<Value> operator[](std::size_t i);
+    std::span<const Value> front() const { return (*this)[0]; }
+    std::span<const Value> back() const { return (*this)[count - 1]; }
+
+    class Iterator {
+    public:
+        Iterator(const Items* items, std::size_t i) : items_(items), i_(i) {}
+        std::span<const Value> operator*() const { return (*items_)[i_]; }
+        Iterator& operator++() {
+            ++i_;
+            return *this;
+        }
+        bool operator==(const Iterator&) const = default;
+
+    private:
+        const Items* items_;
+        std::size_t i_;
+    };
+    Iterator begin() const { return {this, 0}; }
+    Iterator end() const { return {this, count}; }
+};
 
 struct Value {
     std::variant<std::monostate, std::int64_t, double, Point3, std::string, HandleRef,
@@ -56,16 +90,15 @@ struct Value {
     const std::vector<std::uint8_t>& bytes() const;
 };
 
-// An entity or layer colour. `index` is the ACI number (0 ByBlock, 256 ByLayer); `rgb` is set for
-// a true colour (0xRRGGBB) and `transparency` holds the DXF 440 value when one is set.
+// An entity colour. `index` is the ACI number (0 ByBlock, 256 ByLayer); `rgb` is set for a true
+// colour (0xRRGGBB) and `transparency` holds the DXF 440 value when one is set. A colour-book
+// colour is a reference to a colour object (`Common::color_book`).
 struct Color {
     std::int16_t index = 256;
     std::optional<std::uint32_t> rgb;
     std::optional<std::int32_t> transparency;
-    std::string name;  // colour-book colour name, book name
-    std::string book;
-    std::uint64_t book_handle = 0;
 };
+
 
 // One application's extended data: the application id's handle and its undecoded bytes.
 struct Eed {
@@ -73,35 +106,68 @@ struct Eed {
     std::vector<std::uint8_t> data;
 };
 
+// A value held on the heap and copied with its owner: for parts that few records have, so that
+// the others stay small.
+template <class T>
+class Boxed {
+public:
+    Boxed() = default;
+    Boxed(const Boxed& o) : p_(o.p_ ? std::make_unique<T>(*o.p_) : nullptr) {}
+    Boxed(Boxed&&) noexcept = default;
+    Boxed& operator=(const Boxed& o) {
+        p_ = o.p_ ? std::make_unique<T>(*o.p_) : nullptr;
+        return *this;
+    }
+    Boxed& operator=(Boxed&&) noexcept = default;
+    Boxed& operator=(T v) {
+        p_ = std::make_unique<T>(std::move(v));
+        return *this;
+    }
+    explicit operator bool() const { return p_ != nullptr; }
+    T& operator*() { return *p_; }
+    const T& operator*() const { return *p_; }
+    T* operator->() { return p_.get(); }
+    const T* operator->() const { return p_.get(); }
+
+private:
+    std::unique_ptr<T> p_;
+};
+
+// A record's bytes as they stand in the file: a range of the document's `object_data`.
+struct RawRecord {
+    std::size_t offset = 0;
+    std::size_t size = 0;
+};
+
 struct Common {
     std::uint64_t handle = 0;
     std::uint64_t owner = 0;
-    std::vector<std::uint64_t> reactors;
     std::uint64_t xdict = 0;  // 0: none
+    std::vector<std::uint64_t> reactors;
     std::vector<Eed> eed;
     // The record as it was read from the file (its bytes between the size and the CRC), kept so
     // that a writer can reproduce records it does not know field by field.
-    std::optional<std::vector<std::uint8_t>> raw;
+    std::optional<RawRecord> raw;
 
     // Entities only.
-    std::uint8_t entmode = 2;  // 0 owner handle stored, 1 paper space, 2 model space
     std::uint64_t layer = 0;
-    std::uint8_t ltype_flags = 0;  // 0 ByLayer, 1 ByBlock, 2 Continuous, 3 `ltype` handle
     std::uint64_t ltype = 0;
-    std::uint8_t plotstyle_flags = 0;
     std::uint64_t plotstyle = 0;
-    std::uint8_t material_flags = 0;
     std::uint64_t material = 0;
-    std::uint8_t shadow = 0;
-    Color color;
+    std::uint64_t color_book = 0;  // colour-book colour handle
+    // R2000 entity chain: the previous and next entity of the same owner (0: none stored).
+    std::uint64_t prev = 0, next = 0;
     double ltype_scale = 1.0;
+    Color color;
     std::int16_t invisible = 0;
     std::int16_t lineweight = -1;  // DXF 370 value: -1 ByLayer, -2 ByBlock, -3 default
-    std::vector<std::uint8_t> graphics;  // proxy graphics, kept undecoded
-    // R2000 entity chain: the previous and next entity of the same owner (0: none stored).
+    std::uint8_t entmode = 2;      // 0 owner handle stored, 1 paper space, 2 model space
+    std::uint8_t ltype_flags = 0;  // 0 ByLayer, 1 ByBlock, 2 Continuous, 3 `ltype` handle
+    std::uint8_t plotstyle_flags = 0;
+    std::uint8_t material_flags = 0;
+    std::uint8_t shadow = 0;
     bool nolinks = true;
-    std::uint64_t prev = 0, next = 0;
-    std::uint64_t color_book = 0;  // colour-book colour handle
+    Boxed<std::vector<std::uint8_t>> graphics;  // proxy graphics, kept undecoded
 };
 
 struct TableCell {
@@ -134,8 +200,8 @@ struct Record {
     Common common;
     const internal::Schema* schema = nullptr;  // the program that filled `fields`, if any
     Fields fields;
-    std::optional<TableData> table;             // table entities
-    std::optional<TableStyleData> table_style;  // table style objects
+    Boxed<TableData> table;             // table entities
+    Boxed<TableStyleData> table_style;  // table style objects
 };
 
 struct HeaderVar {
@@ -179,6 +245,8 @@ struct Document {
     // Entities of types without a program, with their common data only: never written, but the
     // R2000 entity chains run through them.
     std::vector<std::shared_ptr<Record>> unknown;
+    // The object data the records' raw ranges point into.
+    std::shared_ptr<const std::vector<std::uint8_t>> object_data;
 };
 
 }  // namespace brivok_dwg

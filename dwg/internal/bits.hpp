@@ -67,14 +67,9 @@ public:
     unsigned BB() { return static_cast<unsigned>(bits(2)); }
     unsigned B3();  // 1 to 3 bits: 0, 2, 6 or 7
     std::uint8_t RC() { return static_cast<std::uint8_t>(bits(8)); }
-    std::uint16_t RS() {
-        auto lo = bits(8);
-        return static_cast<std::uint16_t>(lo | bits(8) << 8);
-    }
-    std::uint32_t RL() {
-        std::uint32_t lo = RS();
-        return lo | static_cast<std::uint32_t>(RS()) << 16;
-    }
+    // Raw values: the bytes come in stream order, least significant first.
+    std::uint16_t RS() { return __builtin_bswap16(static_cast<std::uint16_t>(bits(16))); }
+    std::uint32_t RL() { return __builtin_bswap32(static_cast<std::uint32_t>(bits(32))); }
     std::uint64_t RLL() {
         std::uint64_t lo = RL();
         return lo | static_cast<std::uint64_t>(RL()) << 32;

@@ -64,7 +64,7 @@ std::expected<Container, std::string> read_r2000(Span f, Container c) {
     if (auto r = slice(2, c.handles, "object map"); !r) return std::unexpected(r.error());
     if (loc[4].present && loc[4].size > 0 && fits(f, loc[4].seek, loc[4].size))
         c.templ.assign(f.begin() + loc[4].seek, f.begin() + loc[4].seek + loc[4].size);
-    c.objects = f;
+    c.objects = std::make_shared<const Bytes>(f.begin(), f.end());
     return c;
 }
 
@@ -78,6 +78,7 @@ constexpr std::uint32_t max_page = 0x100000;
 struct PageLoc {
     std::uint64_t addr = 0;
     std::uint64_t size = 0;
+    bool verified = false;  // checksums already checked (pages found by recovery)
 };
 
 struct SectionInfo {
@@ -147,13 +148,14 @@ std::expected<Bytes, std::string> read_section(Span f, const SectionInfo& s,
         std::uint32_t csize = hdr[2];
         if (hdr[0] != data_page_type || !fits(f, addr + 32, csize)) return damaged(what);
         const std::uint8_t* data = &f[addr + 32];
-        std::uint32_t data_sum = page_checksum(0, data, csize);
+        std::uint32_t data_sum = it->second.verified ? 0 : page_checksum(0, data, csize);
         std::uint8_t head[32];
         for (int i = 0; i < 8; ++i) {
             std::uint32_t v = i == 6 ? 0 : hdr[i];
             std::memcpy(head + 4 * i, &v, 4);  // little-endian host
         }
-        if (data_sum != hdr[7] || page_checksum(data_sum, head, 32) != hdr[6]) return bad_sum(what);
+        if (!it->second.verified && (data_sum != hdr[7] || page_checksum(data_sum, head, 32) != hdr[6]))
+            return bad_sum(what);
         std::size_t produced;
         if (s.compressed == 2) {
             auto n = decompress_r18(Span(data, csize), page);
@@ -210,7 +212,7 @@ std::expected<std::vector<SectionInfo>, std::string> recover_sections(
         s.max_size = 0x7400;
         s.compressed = 2;
         s.pages.push_back({next_page, page->csize, page->start});
-        pages[next_page++] = {addr, 32ull + page->csize};
+        pages[next_page++] = {addr, 32ull + page->csize, true};
         s.size = std::max<std::uint64_t>(s.size, page->start + s.max_size);
         addr += (32ull + page->csize + 0x1F) & ~std::uint64_t{0x1F};
     }
@@ -307,7 +309,8 @@ std::expected<Container, std::string> read_r2004(Span f, Container c, std::uint6
             if (s.name == wanted[w]) found[w] = &s;
     static constexpr std::string_view what[5] = {"header section", "class section", "object map",
                                                  "object section", "template section"};
-    Bytes* dest[5] = {&c.header, &c.classes, &c.handles, &c.objects_storage, &c.templ};
+    Bytes objects;
+    Bytes* dest[5] = {&c.header, &c.classes, &c.handles, &objects, &c.templ};
     for (int w = 0; w < 5; ++w) {
         if (!found[w]) {
             if (w == 4) continue;  // the template is optional
@@ -317,7 +320,7 @@ std::expected<Container, std::string> read_r2004(Span f, Container c, std::uint6
         if (!data) return std::unexpected(data.error());
         *dest[w] = std::move(*data);
     }
-    c.objects = c.objects_storage;
+    c.objects = std::make_shared<const Bytes>(std::move(objects));
     return c;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -25,9 +26,8 @@ struct Container {
     std::vector<std::uint8_t> handles;
     std::vector<std::uint8_t> templ;  // the template section (MEASUREMENT), possibly empty
     // Object data: the whole file for R2000 (object offsets are file addresses), the
-    // AcDbObjects section for the R2004 family.
-    std::vector<std::uint8_t> objects_storage;
-    std::span<const std::uint8_t> objects;
+    // AcDbObjects section for the R2004 family. Records keep references into it.
+    std::shared_ptr<const std::vector<std::uint8_t>> objects;
 };
 
 // Reads the container of a file whose signature names `release` (one of the five releases above).

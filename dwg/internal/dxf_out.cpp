@@ -92,7 +92,7 @@ DxfOut::DxfOut(const Document& doc, ByteSink& sink) : doc_(doc), sink_(sink) {
     if (const Record* c = find(header_handle("@BLOCK_CONTROL")); c && c->schema) {
         const Items& entries = c->fields[static_cast<std::size_t>(c->schema->slot("entries"))].items();
         std::size_t i = 0;  // place among the block records present
-        for (const Fields& entry : entries) {
+        for (auto entry : entries) {
             std::uint64_t h = entry[0].handle();
             const Record* br = find(h);
             if (!br || br->type != 49) continue;
@@ -230,7 +230,7 @@ void DxfOut::value(int code, const Value& v) {
         v.v);
 }
 
-void DxfOut::emit(const std::vector<Emit>& groups, const Fields& f, const Record& rec) {
+void DxfOut::emit(const std::vector<Emit>& groups, std::span<const Value> f, const Record& rec) {
     static const Value none;
     for (const Emit& e : groups) {
         if (doc_.release < e.min) continue;
@@ -240,7 +240,7 @@ void DxfOut::emit(const std::vector<Emit>& groups, const Fields& f, const Record
             case Out::Int: tag(e.code, e.value); break;
             case Out::Custom: e.fn(*this, rec); break;
             case Out::Loop:
-                for (const Fields& item : v.items()) emit(e.sub, item, rec);
+                for (auto item : v.items()) emit(e.sub, item, rec);
                 break;
             case Out::Ref: ref(e.code, v.handle()); break;
             case Out::Name:
@@ -405,7 +405,7 @@ void DxfOut::table(std::string_view name, std::uint64_t control) {
             }
         }
         int at = c->schema->slot("entries");
-        for (const Fields& item : c->fields[static_cast<std::size_t>(at)].items()) {
+        for (auto item : c->fields[static_cast<std::size_t>(at)].items()) {
             std::uint64_t h = item[0].handle();
             if (std::find(entries.begin(), entries.end(), h) == entries.end()) entries.push_back(h);
         }
@@ -442,7 +442,7 @@ void DxfOut::blocks() {
     if (paper_space_) records.push_back(paper_space_);
     if (c && c->schema) {
         int at = c->schema->slot("entries");
-        for (const Fields& item : c->fields[static_cast<std::size_t>(at)].items())
+        for (auto item : c->fields[static_cast<std::size_t>(at)].items())
             if (std::find(records.begin(), records.end(), item[0].handle()) == records.end())
                 records.push_back(item[0].handle());
     }
@@ -515,7 +515,7 @@ const Value& field_of(const Record& r, std::string_view n) {
 void DxfOut::entity_list(std::uint64_t owner, const Record& br, bool only_children) {
     std::vector<std::uint64_t> list;
     if (doc_.release >= Release::AC1018) {
-        for (const Fields& item : field_of(br, "owned").items()) list.push_back(item[0].handle());
+        for (auto item : field_of(br, "owned").items()) list.push_back(item[0].handle());
     } else {
         std::uint64_t first = field_of(br, only_children ? "first" : "first_entity").handle();
         std::uint64_t last = field_of(br, only_children ? "last" : "last_entity").handle();

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <expected>
 #include <string>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -49,7 +50,7 @@ public:
     const Document& doc() const { return doc_; }
 
     // Runs a type's DXF groups over its fields.
-    void emit(const std::vector<Emit>& groups, const Fields& f, const Record& rec);
+    void emit(const std::vector<Emit>& groups, std::span<const Value> f, const Record& rec);
 
 private:
     void line(int code, std::string_view text);

@@ -1,5 +1,7 @@
 #include "dwg/internal/objects.hpp"
 
+#include <array>
+
 #include <fmt/format.h>
 
 #include "dwg/error.hpp"
@@ -46,9 +48,12 @@ constexpr FixedType fixed_types[] = {
 };
 
 const FixedType* find_fixed(std::uint16_t type) {
-    for (const auto& f : fixed_types)
-        if (f.type == type) return &f;
-    return nullptr;
+    static const auto table = [] {
+        std::array<const FixedType*, 500> t{};
+        for (const auto& f : fixed_types) t[f.type] = &f;
+        return t;
+    }();
+    return type < table.size() ? table[type] : nullptr;
 }
 
 void read_eed(BitReader& d, Record& rec, bool& ok) {
@@ -124,10 +129,10 @@ std::int16_t lineweight_from_index(std::uint8_t i) {
     return -1;  // 29 is ByLayer; the unused 24-28 are read as ByLayer as well
 }
 
-std::expected<Decoded, std::string> decode_object(std::span<const std::uint8_t> objs,
-                                                  std::uint64_t offset, std::uint64_t handle,
+std::expected<Decoded, std::string> decode_object(std::uint64_t offset, std::uint64_t handle,
                                                   const ObjectContext& ctx) {
     const Release r = ctx.release;
+    std::span<const std::uint8_t> objs(*ctx.buffer);
     auto damaged = [&] { return std::unexpected(err::damaged(fmt::format("object {:X}", handle))); };
     if (offset >= objs.size()) return damaged();
     BitReader head(objs.data(), objs.size(), offset * 8, objs.size() * 8ull);
@@ -161,16 +166,16 @@ std::expected<Decoded, std::string> decode_object(std::span<const std::uint8_t> 
     if (out.type >= 500) {
         std::size_t k = out.type - 500u;
         if (!ctx.classes || k >= ctx.classes->size()) {
-            out.name = fmt::format("class {}", out.type);
+            out.name = "unknown class";
             return out;
         }
         const Class& c = (*ctx.classes)[k];
         out.name = c.dxf;
         entity = c.entity;
-        schema = schema_for_class(c.dxf);
+        schema = k < ctx.class_schemas.size() ? ctx.class_schemas[k] : schema_for_class(c.dxf);
     } else {
-        out.name = std::string(fixed_type_name(out.type));
-        if (out.name.empty()) out.name = fmt::format("type {}", out.type);
+        out.name = fixed_type_name(out.type);
+        if (out.name.empty()) out.name = "unknown type";
         entity = fixed_type_is_entity(out.type);
         schema = schema_for_type(out.type);
     }
@@ -279,9 +284,9 @@ std::expected<Decoded, std::string> decode_object(std::span<const std::uint8_t> 
         return out;
     }
     rec->fields.resize(schema->block.names.size());
-    s.root = &rec->fields;
+    s.root = rec->fields.data();
     s.root_block = &schema->block;
-    bool counts_ok = ok && d.ok() && decode_block(schema->block, s, rec->fields);
+    bool counts_ok = ok && d.ok() && decode_block(schema->block, s, rec->fields.data());
 
     // Every stream must have been read to its end: the data and string streams exactly, the
     // handle stream up to the padding of its last byte.
@@ -293,8 +298,7 @@ std::expected<Decoded, std::string> decode_object(std::span<const std::uint8_t> 
         detail = fmt::format("strings end {} bits early", strings.end() - strings.pos());
     else if (hdl.end() - hdl.pos() >= 8)
         detail = fmt::format("handles end {} bits early", hdl.end() - hdl.pos());
-    c.raw.emplace(objs.begin() + static_cast<std::ptrdiff_t>(start_byte),
-                  objs.begin() + static_cast<std::ptrdiff_t>(end_byte));
+    c.raw = RawRecord{static_cast<std::size_t>(start_byte), size};
     if (!detail.empty()) {
         out.outcome = Outcome::Misread;
         out.detail = std::move(detail);

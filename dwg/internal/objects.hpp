@@ -15,9 +15,13 @@
 
 namespace brivok_dwg::internal {
 
+struct Schema;
+
 struct ObjectContext {
     Release release = Release::AC1015;
     const std::vector<Class>* classes = nullptr;
+    std::vector<const Schema*> class_schemas;  // by type - 500, looked up once per file
+    std::shared_ptr<const std::vector<std::uint8_t>> buffer;  // the object data, for raw records
 };
 
 enum class Outcome : std::uint8_t {
@@ -30,14 +34,13 @@ struct Decoded {
     Outcome outcome = Outcome::Unknown;
     std::shared_ptr<Record> rec;  // also set for a misread, for diagnostics
     std::uint16_t type = 0;
-    std::string name;    // the type's DXF or class name
+    std::string_view name;  // the type's DXF or class name (static, or the file's class list)
     std::string detail;  // for a misread: which stream ended where
 };
 
 // Decodes the object at `offset` of `objects`, whose object map entry says `handle`. Fails only
 // for a damaged frame (bounds, CRC, a handle that differs from the map's).
-std::expected<Decoded, std::string> decode_object(std::span<const std::uint8_t> objects,
-                                                  std::uint64_t offset, std::uint64_t handle,
+std::expected<Decoded, std::string> decode_object(std::uint64_t offset, std::uint64_t handle,
                                                   const ObjectContext& ctx);
 
 // The DXF name of a fixed DWG type, "" when the number is not a known one.

@@ -8,6 +8,7 @@
 #include "dwg/internal/crc.hpp"
 #include "dwg/internal/header_vars.hpp"
 #include "dwg/internal/objects.hpp"
+#include "dwg/internal/schema.hpp"
 
 namespace brivok_dwg::internal {
 
@@ -150,13 +151,15 @@ std::expected<Document, std::string> read_dwg(Span file, const ReadOptions& opti
     if (!classes) return std::unexpected(classes.error());
     doc.classes = std::move(*classes);
 
-    auto map = decode_map(c->handles, c->objects.size());
+    auto map = decode_map(c->handles, c->objects->size());
     if (!map) return std::unexpected(map.error());
     rep.objects = map->size();
 
-    ObjectContext ctx{doc.release, &doc.classes};
+    doc.object_data = c->objects;
+    ObjectContext ctx{doc.release, &doc.classes, {}, c->objects};
+    for (const Class& k : doc.classes) ctx.class_schemas.push_back(schema_for_class(k.dxf));
     for (const MapEntry& e : *map) {
-        auto o = decode_object(c->objects, e.offset, e.handle, ctx);
+        auto o = decode_object(e.offset, e.handle, ctx);
         if (!o) return std::unexpected(o.error());
         switch (o->outcome) {
             case Outcome::Decoded:
@@ -165,12 +168,13 @@ std::expected<Document, std::string> read_dwg(Span file, const ReadOptions& opti
                 else doc.objects.push_back(std::move(o->rec));
                 break;
             case Outcome::Unknown:
-                ++doc.left_out[o->name];
+                if (auto it = doc.left_out.find(o->name); it != doc.left_out.end()) ++it->second;
+                else doc.left_out.emplace(std::string(o->name), 1);
                 if (o->rec) doc.unknown.push_back(std::move(o->rec));
                 break;
             case Outcome::Misread:
-                ++doc.left_out[o->name];
-                rep.misreads.push_back({e.handle, o->name, o->detail, std::move(o->rec)});
+                ++doc.left_out[std::string(o->name)];
+                rep.misreads.push_back({e.handle, std::string(o->name), o->detail, std::move(o->rec)});
                 break;
         }
     }

@@ -9,18 +9,17 @@ Schema& Registry::define(std::string_view name, std::uint16_t type, bool entity)
     s->entity = entity;
     Schema& ref = *s;
     all_.push_back(std::move(s));
-    if (type) types_[type] = &ref;
+    if (type && type < 512) types_[type] = &ref;
     else classes_[std::string(name)] = &ref;
     return ref;
 }
 
-void Registry::alias(std::uint16_t type, const Schema& s) { types_[type] = &s; }
+void Registry::alias(std::uint16_t type, const Schema& s) {
+    if (type < 512) types_[type] = &s;
+}
 void Registry::alias(std::string_view name, const Schema& s) { classes_[std::string(name)] = &s; }
 
-const Schema* Registry::by_type(std::uint16_t type) const {
-    auto it = types_.find(type);
-    return it == types_.end() ? nullptr : it->second;
-}
+const Schema* Registry::by_type(std::uint16_t type) const { return type < 512 ? types_[type] : nullptr; }
 
 const Schema* Registry::by_class(std::string_view name) const {
     auto it = classes_.find(name);

@@ -1,6 +1,7 @@
 // The table of field programs, filled once by the definition files of each family.
 #pragma once
 
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
@@ -23,7 +24,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<Schema>> all_;
-    std::map<std::uint16_t, const Schema*> types_;
+    const Schema* types_[512] = {};
     std::map<std::string, const Schema*, std::less<>> classes_;
 };
 

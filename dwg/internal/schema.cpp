@@ -50,22 +50,22 @@ std::int64_t color_index(Streams& s) {
 const Value& Streams::field(std::string_view name) const {
     static const Value none;
     int at = root_block ? root_block->slot_of(name) : -1;
-    return at < 0 ? none : (*root)[static_cast<std::size_t>(at)];
+    return at < 0 ? none : root[at];
 }
 
 Value& Streams::field_mut(std::string_view name) {
     static Value scratch;
     int at = root_block ? root_block->slot_of(name) : -1;
     if (at < 0) return scratch = Value{};
-    return (*root)[static_cast<std::size_t>(at)];
+    return root[at];
 }
 
-bool decode_block(const Block& block, Streams& s, Fields& out) {
+bool decode_block(const Block& block, Streams& s, Value* out) {
     BitReader& d = *s.dat;
     for (const Step& st : block.steps) {
         if (!applies(st, s.release)) continue;
         Value& v = out[st.slot];
-        const Value& rv = st.outer ? (*s.root)[st.ref] : out[st.ref];
+        const Value& rv = st.outer ? s.root[st.ref] : out[st.ref];
         switch (st.code) {
             case Code::B: v.v = std::int64_t{d.B()}; break;
             case Code::BB: v.v = std::int64_t{d.BB()}; break;
@@ -90,12 +90,12 @@ bool decode_block(const Block& block, Streams& s, Fields& out) {
             case Code::H: v.v = s.ref(); break;
             case Code::HD: v.v = d.H(s.handle); break;
             case Code::Handles: {
-                Items items;
+                Items items(0, 1);
                 while (s.hdl->remaining() >= 8 && s.hdl->ok()) {
-                    Fields one(1);
-                    one[0].v = s.ref();
+                    HandleRef h = s.ref();
                     if (!s.hdl->ok()) break;
-                    items.push_back(std::move(one));
+                    items.values.push_back(Value{h});
+                    ++items.count;
                 }
                 v.v = std::move(items);
                 break;
@@ -113,10 +113,9 @@ bool decode_block(const Block& block, Streams& s, Fields& out) {
                 std::uint64_t room = d.remaining() + s.hdl->remaining() +
                                      (s.str != s.dat ? s.str->remaining() : 0);
                 if (n < 0 || static_cast<std::uint64_t>(n) > room) return false;
-                Items items(static_cast<std::size_t>(n));
-                for (auto& item : items) {
-                    item.resize(st.sub->names.size());
-                    if (!decode_block(*st.sub, s, item)) return false;
+                Items items(static_cast<std::size_t>(n), st.sub->names.size());
+                for (std::size_t i = 0; i < items.count; ++i) {
+                    if (!decode_block(*st.sub, s, items.values.data() + i * items.width)) return false;
                     if (!d.ok()) break;
                 }
                 v.v = std::move(items);

@@ -47,7 +47,7 @@ struct Streams {
     BitReader* hdl;
     Release release;
     std::uint64_t handle;  // the record's own handle, for relative handle codes
-    Fields* root = nullptr;              // the record's own fields
+    Value* root = nullptr;               // the record's own fields
     const struct Block* root_block = nullptr;
     bool unicode() const { return release >= Release::AC1021; }
     // A field of the record by name (for hand-written decoders); an empty value when absent.
@@ -59,7 +59,7 @@ struct Streams {
 
 struct Block;
 // A hand-written decoder: fills the consecutive slots from `first` on.
-using CustomFn = void (*)(Streams&, Fields&, std::uint8_t first);
+using CustomFn = void (*)(Streams&, Value* fields, std::uint8_t first);
 
 enum class Test : std::uint8_t { NonZero, Zero, MaskSet, MaskClear, Equal, NotEqual, Greater };
 
@@ -127,7 +127,7 @@ struct Schema {
 
 // Runs `block` over the streams, appending to `out`. Returns false when a count is out of range
 // (a stream's failure flag tells about bits that ran out).
-bool decode_block(const Block& block, Streams& s, Fields& out);
+bool decode_block(const Block& block, Streams& s, Value* out);
 
 // ---- Building programs ----------------------------------------------------------------------
 

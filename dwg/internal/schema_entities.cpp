@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <optional>
 
 #include "dwg/internal/dxf_out.hpp"
 #include "dwg/internal/objects.hpp"
@@ -18,7 +19,7 @@ using enum Test;
 
 // LINE packs its two points: a flag for zero Zs, then start and end coordinates interleaved, the
 // end ones as defaults of the start ones.
-void line_points(Streams& s, Fields& f, std::uint8_t at) {
+void line_points(Streams& s, Value* f, std::uint8_t at) {
     BitReader& d = *s.dat;
     bool z_zero = d.B();
     Point3 a, b;
@@ -36,7 +37,7 @@ void line_points(Streams& s, Fields& f, std::uint8_t at) {
 
 // TEXT, ATTRIB and ATTDEF: a data-flags byte says which values are stored and which take their
 // defaults.
-void text_fields(Streams& s, Fields& f, std::uint8_t at) {
+void text_fields(Streams& s, Value* f, std::uint8_t at) {
     BitReader& d = *s.dat;
     std::uint8_t df = d.RC();
     double elevation = (df & 0x01) ? 0.0 : d.RD();
@@ -76,7 +77,7 @@ constexpr std::string_view text_slots[] = {
     "width", "text", "generation", "halign", "valign", "has_alignment"};
 
 // INSERT scales: two flag bits select 1,1,1, a stored X with defaulted Y and Z, and so on.
-void insert_scale(Streams& s, Fields& f, std::uint8_t at) {
+void insert_scale(Streams& s, Value* f, std::uint8_t at) {
     BitReader& d = *s.dat;
     Point3 sc{1, 1, 1};
     switch (d.BB()) {
@@ -99,7 +100,7 @@ void insert_scale(Streams& s, Fields& f, std::uint8_t at) {
 }
 
 // VERTEX_2D: a negative start width stands for equal start and end widths.
-void vertex_widths(Streams& s, Fields& f, std::uint8_t at) {
+void vertex_widths(Streams& s, Value* f, std::uint8_t at) {
     BitReader& d = *s.dat;
     double start = d.BD();
     double end = start;
@@ -110,7 +111,7 @@ void vertex_widths(Streams& s, Fields& f, std::uint8_t at) {
 }
 
 // 3DFACE: corners as defaults of the previous one.
-void face_corners(Streams& s, Fields& f, std::uint8_t at) {
+void face_corners(Streams& s, Value* f, std::uint8_t at) {
     BitReader& d = *s.dat;
     bool no_flags = d.B();
     bool z_zero = d.B();
@@ -125,27 +126,25 @@ void face_corners(Streams& s, Fields& f, std::uint8_t at) {
 }
 
 // LWPOLYLINE points after the first are stored as defaults of the previous one.
-void lw_points(Streams& s, Fields& f, std::uint8_t at) {
+void lw_points(Streams& s, Value* f, std::uint8_t at) {
     BitReader& d = *s.dat;
     std::int64_t n = s.field("num_points").integer();
-    Items items;
     if (n < 0 || static_cast<std::uint64_t>(n) > d.remaining()) {
         d.fail();
         return;
     }
-    items.resize(static_cast<std::size_t>(n));
+    Items items(static_cast<std::size_t>(n), 1);
     Point3 prev;
-    for (std::int64_t i = 0; i < n; ++i) {
+    for (std::size_t i = 0; i < items.count; ++i) {
         Point3 p = i == 0 ? d.P2RD() : Point3{d.DD(prev.x), d.DD(prev.y), 0};
         prev = p;
-        items[static_cast<std::size_t>(i)].resize(1);
-        items[static_cast<std::size_t>(i)][0].v = p;
+        items.values[i].v = p;
     }
     f[at].v = std::move(items);
 }
 
 // From R2013 the spline's flags decide between fit and control data.
-void spline_scenario(Streams& s, Fields&, std::uint8_t) {
+void spline_scenario(Streams& s, Value*, std::uint8_t) {
     if (s.field("spline_flags").integer() & 1) s.field_mut("scenario").v = std::int64_t{2};
     if (s.field("knot_param").integer() == 15) s.field_mut("scenario").v = std::int64_t{1};
 }
@@ -174,81 +173,93 @@ void owned_children(Builder& b, std::string_view count, bool when_attribs) {
 }
 
 // HATCH boundary paths: edges of four kinds, or a polyline; each path lists its boundary objects.
-void hatch_paths(Streams& s, Fields& f, std::uint8_t at) {
+// Paths are items of 5 values (flag, edges, has bulges, closed, objects); edges are items of 9,
+// laid out by kind: line (type, start, end), arc (type, centre, radius, start and end angles,
+// counter-clockwise), ellipse (type, centre, major axis end, ratio, angles, counter-clockwise),
+// spline (type, degree, rational, periodic, knots, control points, fit points, tangents).
+void hatch_paths(Streams& s, Value* f, std::uint8_t at) {
     BitReader& d = *s.dat;
     std::uint32_t n = d.BL();
     if (n > d.remaining()) {
         d.fail();
         return;
     }
-    Items paths(n);
+    Items paths(n, 5);
     bool derived = false;
-    auto put = [](Fields& item, auto... v) { (item.push_back(Value{v}), ...); };
-    for (Fields& path : paths) {
+    auto list = [&d](std::uint32_t count, std::size_t width) -> std::optional<Items> {
+        if (count > d.remaining()) {
+            d.fail();
+            return std::nullopt;
+        }
+        return Items(count, width);
+    };
+    for (std::size_t k = 0; k < paths.count; ++k) {
+        std::span<Value> path = paths[k];
         std::int64_t flag = static_cast<std::int32_t>(d.BL());
         derived = derived || (flag & 4);
-        Items edges;
-        path.resize(5);
         path[0].v = flag;
+        std::optional<Items> edges;
         if (!(flag & 2)) {
-            std::uint32_t m = d.BL();
-            if (m > d.remaining()) {
-                d.fail();
-                return;
-            }
-            edges.resize(m);
-            for (Fields& e : edges) {
+            edges = list(d.BL(), 9);
+            if (!edges) return;
+            for (std::size_t i = 0; i < edges->count; ++i) {
+                std::span<Value> e = (*edges)[i];
                 std::int64_t type = d.RC();
-                e.push_back(Value{type});
+                e[0].v = type;
                 switch (type) {
                     case 1: {
                         Point3 a = d.P2RD();
-                        put(e, a, d.P2RD());
+                        e[1].v = a;
+                        e[2].v = d.P2RD();
                         break;
                     }
                     case 2: {
-                        Point3 c = d.P2RD();
-                        double r = d.BD(), a0 = d.BD(), a1 = d.BD();
-                        put(e, c, r, a0, a1, std::int64_t{d.B()});
+                        e[1].v = d.P2RD();
+                        e[2].v = d.BD();
+                        e[3].v = d.BD();
+                        e[4].v = d.BD();
+                        e[5].v = std::int64_t{d.B()};
                         break;
                     }
                     case 3: {
-                        Point3 c = d.P2RD(), axis = d.P2RD();
-                        double ratio = d.BD(), a0 = d.BD(), a1 = d.BD();
-                        put(e, c, axis, ratio, a0, a1, std::int64_t{d.B()});
+                        e[1].v = d.P2RD();
+                        e[2].v = d.P2RD();
+                        e[3].v = d.BD();
+                        e[4].v = d.BD();
+                        e[5].v = d.BD();
+                        e[6].v = std::int64_t{d.B()};
                         break;
                     }
                     case 4: {
-                        std::int64_t degree = static_cast<std::int32_t>(d.BL());
+                        e[1].v = std::int64_t{static_cast<std::int32_t>(d.BL())};
                         bool rational = d.B();
-                        std::int64_t periodic = d.B();
-                        std::uint32_t nk = d.BL(), nc = d.BL();
-                        if (nk > d.remaining() || nc > d.remaining()) {
-                            d.fail();
-                            return;
+                        e[2].v = std::int64_t{rational};
+                        e[3].v = std::int64_t{d.B()};
+                        auto knots = list(d.BL(), 1);
+                        auto control = list(d.BL(), 2);
+                        if (!knots || !control) return;
+                        for (Value& v : knots->values) v.v = d.BD();
+                        for (std::size_t c = 0; c < control->count; ++c) {
+                            (*control)[c][0].v = d.P2RD();
+                            if (rational) (*control)[c][1].v = d.BD();
                         }
-                        Items knots(nk), control(nc), fit;
-                        for (Fields& k : knots) put(k, d.BD());
-                        for (Fields& c : control) {
-                            put(c, d.P2RD());
-                            if (rational) put(c, d.BD());
-                        }
+                        Items fit(0, 1);
                         Point3 t0, t1;
                         if (s.release >= Release::AC1024) {
-                            std::uint32_t nf = d.BL();
-                            if (nf > d.remaining()) {
-                                d.fail();
-                                return;
-                            }
-                            if (nf > 0) {
-                                fit.resize(nf);
-                                for (Fields& p : fit) put(p, d.P2RD());
+                            auto fits = list(d.BL(), 1);
+                            if (!fits) return;
+                            fit = std::move(*fits);
+                            if (fit.count > 0) {
+                                for (Value& v : fit.values) v.v = d.P2RD();
                                 t0 = d.P2RD();
                                 t1 = d.P2RD();
                             }
                         }
-                        put(e, degree, std::int64_t{rational}, periodic, std::move(knots),
-                            std::move(control), std::move(fit), t0, t1);
+                        e[4].v = std::move(*knots);
+                        e[5].v = std::move(*control);
+                        e[6].v = std::move(fit);
+                        e[7].v = t0;
+                        e[8].v = t1;
                         break;
                     }
                     default: d.fail(); return;
@@ -257,27 +268,24 @@ void hatch_paths(Streams& s, Fields& f, std::uint8_t at) {
         } else {
             bool bulges = d.B();
             std::int64_t closed = d.B();
-            std::uint32_t m = d.BL();
-            if (m > d.remaining()) {
-                d.fail();
-                return;
-            }
-            edges.resize(m);
-            for (Fields& v : edges) {
+            edges = list(d.BL(), 2);
+            if (!edges) return;
+            for (std::size_t i = 0; i < edges->count; ++i) {
                 Point3 p = d.P2RD();
-                put(v, p, bulges ? d.BD() : 0.0);
+                (*edges)[i][0].v = p;
+                (*edges)[i][1].v = bulges ? d.BD() : 0.0;
             }
             path[2].v = std::int64_t{bulges};
             path[3].v = closed;
         }
-        path[1].v = std::move(edges);
+        path[1].v = std::move(*edges);
         std::uint32_t nb = d.BL();
         if (nb > s.hdl->remaining()) {
             d.fail();
             return;
         }
-        Items objects(nb);
-        for (Fields& o : objects) put(o, s.ref());
+        Items objects(nb, 1);
+        for (Value& o : objects.values) o.v = s.ref();
         path[4].v = std::move(objects);
     }
     f[at].v = std::move(paths);
@@ -494,13 +502,13 @@ void spline_dxf(DxfOut& w, const Record& r) {
         w.real(42, fv(r, "knot_tolerance").real());
         w.real(43, fv(r, "control_tolerance").real());
     }
-    for (const Fields& k : knots) w.real(40, k[0].real());
+    for (auto k : knots) w.real(40, k[0].real());
     bool weighted = fv(r, "weighted").integer();
-    for (const Fields& c : control) {
+    for (auto c : control) {
         w.point(10, c[0].point());
         if (weighted && c.size() > 1) w.real(41, c[1].real());
     }
-    for (const Fields& p : fitpts) w.point(11, p[0].point());
+    for (auto p : fitpts) w.point(11, p[0].point());
 }
 
 void mtext_dxf(DxfOut& w, const Record& r) {
@@ -554,7 +562,7 @@ void leader_dxf(DxfOut& w, const Record& r) {
     }
     const Items& pts = fv(r, "points").items();
     w.tag(76, static_cast<std::int64_t>(pts.size()));
-    for (const Fields& p : pts) w.point(10, p[0].point());
+    for (auto p : pts) w.point(10, p[0].point());
     w.ref(340, fv(r, "annotation").handle());
     if (fv(r, "extrusion").point() != Point3{0, 0, 1}) w.point(210, fv(r, "extrusion").point());
     if (fv(r, "x_dir").point() != Point3{1, 0, 0}) w.point(211, fv(r, "x_dir").point());
@@ -574,17 +582,17 @@ void mline_dxf(DxfOut& w, const Record& r) {
     w.tag(73, fv(r, "num_lines").integer());
     w.point(10, fv(r, "base").point());
     w.point(210, fv(r, "extrusion").point());
-    for (const Fields& v : vs) {
+    for (auto v : vs) {
         w.point(11, v[0].point());
         w.point(12, v[1].point());
         w.point(13, v[2].point());
-        for (const Fields& l : v[3].items()) {
+        for (auto l : v[3].items()) {
             const Items& params = l[1].items();
             w.tag(74, static_cast<std::int64_t>(params.size()));
-            for (const Fields& p : params) w.real(41, p[0].real());
+            for (auto p : params) w.real(41, p[0].real());
             const Items& fills = l[3].items();
             w.tag(75, static_cast<std::int64_t>(fills.size()));
-            for (const Fields& p : fills) w.real(42, p[0].real());
+            for (auto p : fills) w.real(42, p[0].real());
         }
     }
 }
@@ -662,7 +670,7 @@ void hatch_dxf(DxfOut& w, const Record& r) {
     w.tag(71, fv(r, "associative").integer());
     const Items& paths = fv(r, "paths").items();
     w.tag(91, static_cast<std::int64_t>(paths.size()));
-    for (const Fields& p : paths) {
+    for (auto p : paths) {
         std::int64_t flag = p[0].integer();
         w.tag(92, flag);
         const Items& edges = p[1].items();
@@ -671,13 +679,13 @@ void hatch_dxf(DxfOut& w, const Record& r) {
             w.tag(72, std::int64_t{bulges});
             w.tag(73, p[3].integer());
             w.tag(93, static_cast<std::int64_t>(edges.size()));
-            for (const Fields& v : edges) {
+            for (auto v : edges) {
                 w.point2(10, v[0].point());
                 if (bulges) w.real(42, v[1].real());
             }
         } else {
             w.tag(93, static_cast<std::int64_t>(edges.size()));
-            for (const Fields& e : edges) {
+            for (auto e : edges) {
                 std::int64_t type = e[0].integer();
                 w.tag(72, type);
                 switch (type) {
@@ -709,14 +717,14 @@ void hatch_dxf(DxfOut& w, const Record& r) {
                         const Items& fit = e[6].items();
                         w.tag(95, static_cast<std::int64_t>(knots.size()));
                         w.tag(96, static_cast<std::int64_t>(control.size()));
-                        for (const Fields& k : knots) w.real(40, k[0].real());
-                        for (const Fields& c : control) {
+                        for (auto k : knots) w.real(40, k[0].real());
+                        for (auto c : control) {
                             w.point2(10, c[0].point());
                             if (c.size() > 1) w.real(42, c[1].real());
                         }
                         if (w.release() >= Release::AC1024) {
                             w.tag(97, static_cast<std::int64_t>(fit.size()));
-                            for (const Fields& q : fit) w.point2(11, q[0].point());
+                            for (auto q : fit) w.point2(11, q[0].point());
                             if (!fit.empty()) {
                                 w.point2(12, e[7].point());
                                 w.point2(13, e[8].point());
@@ -729,9 +737,9 @@ void hatch_dxf(DxfOut& w, const Record& r) {
         }
         const Items& objs = p[4].items();
         std::int64_t n = 0;
-        for (const Fields& o : objs) n += w.written(o[0].handle()) ? 1 : 0;
+        for (auto o : objs) n += w.written(o[0].handle()) ? 1 : 0;
         w.tag(97, n);
-        for (const Fields& o : objs) w.ref(330, o[0].handle());
+        for (auto o : objs) w.ref(330, o[0].handle());
     }
     w.tag(75, fv(r, "style").integer());
     w.tag(76, fv(r, "pattern_type").integer());
@@ -741,7 +749,7 @@ void hatch_dxf(DxfOut& w, const Record& r) {
         w.tag(77, fv(r, "double").integer());
         const Items& lines = fv(r, "lines").items();
         w.tag(78, static_cast<std::int64_t>(lines.size()));
-        for (const Fields& l : lines) {
+        for (auto l : lines) {
             w.real(53, l[0].real() * to_deg);
             w.real(43, l[1].point().x);
             w.real(44, l[1].point().y);
@@ -749,13 +757,13 @@ void hatch_dxf(DxfOut& w, const Record& r) {
             w.real(46, l[2].point().y);
             const Items& dashes = l[4].items();
             w.tag(79, static_cast<std::int64_t>(dashes.size()));
-            for (const Fields& d : dashes) w.real(49, d[0].real());
+            for (auto d : dashes) w.real(49, d[0].real());
         }
     }
     if (fv(r, "derived").integer()) w.real(47, fv(r, "pixel_size").real());
     const Items& seeds = fv(r, "seeds").items();
     w.tag(98, static_cast<std::int64_t>(seeds.size()));
-    for (const Fields& s : seeds) w.point2(10, s[0].point());
+    for (auto s : seeds) w.point2(10, s[0].point());
     if (w.release() >= Release::AC1018 && fv(r, "gradient").integer()) {
         w.tag(450, fv(r, "gradient").integer());
         w.tag(451, 0);
@@ -765,7 +773,7 @@ void hatch_dxf(DxfOut& w, const Record& r) {
         w.real(462, fv(r, "tint").real());
         const Items& colors = fv(r, "colors").items();
         w.tag(453, static_cast<std::int64_t>(colors.size()));
-        for (const Fields& c : colors) {
+        for (auto c : colors) {
             w.real(463, c[0].real());
             w.tag(63, c[1].integer());
             w.tag(421, c[2].integer() & 0xFFFFFF);
@@ -795,7 +803,7 @@ void viewport_dxf(DxfOut& w, const Record& r) {
     w.real(50, fv(r, "snap_angle").real() * to_deg);
     w.real(51, fv(r, "twist").real() * to_deg);
     w.tag(72, fv(r, "circle_zoom").integer());
-    for (const Fields& h : fv(r, "frozen").items()) w.ref(331, h[0].handle());
+    for (auto h : fv(r, "frozen").items()) w.ref(331, h[0].handle());
     w.tag(90, status);
     w.ref(340, fv(r, "clip_boundary").handle());
     w.tag(1, fv(r, "style_sheet").text());
@@ -851,7 +859,7 @@ void image_dxf(DxfOut& w, const Record& r) {
         const Items& pts = fv(r, "clip").items();
         bool close = pts.size() > 2 && pts.front()[0].point() != pts.back()[0].point();
         w.tag(91, static_cast<std::int64_t>(pts.size() + (close ? 1 : 0)));
-        for (const Fields& p : pts) w.point2(14, p[0].point());
+        for (auto p : pts) w.point2(14, p[0].point());
         if (close) w.point2(14, pts.front()[0].point());
     }
     if (w.release() >= Release::AC1024) w.tag(290, fv(r, "clip_inverted").integer());

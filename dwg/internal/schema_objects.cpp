@@ -45,7 +45,7 @@ void dictionary_dxf(DxfOut& w, const Record& r) {
     bool hard = fv(r, "hard_owner").integer();
     if (hard) w.tag(280, 1);
     w.tag(281, fv(r, "cloning").integer());
-    for (const Fields& item : fv(r, "items").items()) {
+    for (auto item : fv(r, "items").items()) {
         std::uint64_t h = item[1].handle();
         if (!w.written(h)) continue;
         w.tag(3, item[0].text());
@@ -212,7 +212,7 @@ void mlinestyle_dxf(DxfOut& w, const Record& r) {
     w.real(52, fv(r, "end_angle").real() * 57.29577951308232);
     const Items& lines = fv(r, "lines").items();
     w.tag(71, static_cast<std::int64_t>(lines.size()));
-    for (const Fields& l : lines) {
+    for (auto l : lines) {
         w.real(49, l[0].real());
         w.tag(62, std::int64_t{cmc_aci(l[1].integer())});
         std::string_view lt;
@@ -231,13 +231,13 @@ void group_dxf(DxfOut& w, const Record& r) {
     w.tag(300, fv(r, "description").text());
     w.tag(70, fv(r, "unnamed").integer());
     w.tag(71, fv(r, "selectable").integer());
-    for (const Fields& e : fv(r, "entities").items()) w.ref(340, e[0].handle());
+    for (auto e : fv(r, "entities").items()) w.ref(340, e[0].handle());
 }
 
 void sortents_dxf(DxfOut& w, const Record& r) {
     w.tag(100, "AcDbSortentsTable");
     w.ref(330, fv(r, "block").handle());
-    for (const Fields& e : fv(r, "entries").items()) {
+    for (auto e : fv(r, "entries").items()) {
         if (!w.written(e[1].handle())) continue;
         w.hex(331, e[1].handle());
         w.hex(5, e[0].handle());

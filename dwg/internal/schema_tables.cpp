@@ -71,7 +71,7 @@ void ltype_dxf(DxfOut& w, const Record& r) {
     w.real(40, fv(r, "pattern_length").real());
     const auto& area = fv(r, "text_area").bytes();
     for (std::size_t i = 0; i < dashes.size(); ++i) {
-        const Fields& d = dashes[i];
+        std::span<const Value> d = dashes[i];
         w.real(49, d[0].real());
         std::int64_t flags = d[6].integer();
         w.tag(74, flags);
@@ -313,7 +313,7 @@ void define_tables(Registry& r) {
             x.when("is_overlay", Zero, 0, [](Builder& y) { y.f(BL, "num_owned", R2004); });
         });
         b.f(P3BD, "base").f(TV, "xref_path");
-        b.custom([](Streams& st, Fields& f, std::uint8_t at) {
+        b.custom([](Streams& st, Value* f, std::uint8_t at) {
             // A run of non-zero bytes, one per insert, closed by a zero byte.
             std::int64_t n = 0;
             while (st.dat->ok() && st.dat->RC() != 0) ++n;
@@ -362,13 +362,13 @@ void define_tables(Registry& r) {
             x.f(BD, "length").f(BS, "shape_code").f(RD, "x_offset").f(RD, "y_offset");
             x.f(BD, "scale").f(BD, "rotation").f(BS, "shape_flags");
         });
-        b.custom([](Streams& st, Fields& f, std::uint8_t at) {
+        b.custom([](Streams& st, Value* f, std::uint8_t at) {
             // The text area: 256 bytes up to R2004; from R2007 512 bytes, present only when a
             // dash draws text.
             std::size_t n = 256;
             if (st.unicode()) {
                 n = 0;
-                for (const Fields& dash : st.field("dashes").items())
+                for (auto dash : st.field("dashes").items())
                     if (dash.size() > 6 && (dash[6].integer() & 2)) n = 512;
             }
             f[at].v = st.dat->bytes(n);

@@ -213,7 +213,7 @@ TEST(DwgBridge, RepairsEntitiesCopyOnWriteAndCompletesHeader) {
     auto shared = std::make_shared<bd::Record>();
     shared->name = "LINE";
     shared->entity = true;
-    shared->common.raw = Bytes{1, 2, 3};
+    shared->common.raw = bd::RawRecord{0, 3};
     auto table = std::make_shared<bd::Record>();
     table->name = "ACAD_TABLE";
     table->entity = true;
