@@ -157,6 +157,12 @@ std::expected<Bytes, std::string> read_section(Span f, const SectionInfo& s,
         if (!it->second.verified && (data_sum != hdr[7] || page_checksum(data_sum, head, 32) != hdr[6]))
             return bad_sum(what);
         std::size_t produced;
+        if (s.compressed == 2 && p.start <= out.size() && out.size() - p.start >= s.max_size) {
+            // The usual case: the page decompresses straight into its place.
+            auto n = decompress_r18(Span(data, csize), std::span(out).subspan(p.start, s.max_size));
+            if (n < 0) return damaged(what);
+            continue;
+        }
         if (s.compressed == 2) {
             auto n = decompress_r18(Span(data, csize), page);
             if (n < 0) return damaged(what);

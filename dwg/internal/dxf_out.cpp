@@ -122,9 +122,22 @@ std::uint64_t DxfOut::header_handle(std::string_view name) const {
 
 void DxfOut::line(int code, std::string_view text) {
     if (!error_.empty()) return;
-    char head[16];
-    auto r = fmt::format_to_n(head, sizeof head, "{:>3}\r\n", code);
-    buf_.append(head, r.out);
+    // The group code right-aligned in three columns (codes from 1000 take four).
+    char head[16] = {' ', ' ', ' '};
+    char* end = head + 3;
+    if (code >= 0 && code < 1000) {
+        char* p = end;
+        int c = code;
+        do {
+            *--p = static_cast<char>('0' + c % 10);
+            c /= 10;
+        } while (c);
+    } else {
+        end = std::to_chars(head, head + sizeof head - 2, code).ptr;
+    }
+    *end++ = '\r';
+    *end++ = '\n';
+    buf_.append(head, end);
     // A value is one line: control characters are written in caret form.
     std::size_t start = buf_.size();
     buf_.append(text);
