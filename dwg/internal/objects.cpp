@@ -179,6 +179,7 @@ std::expected<Decoded, std::string> decode_object(std::uint64_t offset, std::uin
         entity = fixed_type_is_entity(out.type);
         schema = schema_for_type(out.type);
     }
+    if (schema && r > schema->max) schema = nullptr;
     // Objects without a program are left out; entities get their common data read, because the
     // R2000 entity chains run through them.
     if (!schema && !entity) return out;
@@ -285,6 +286,7 @@ std::expected<Decoded, std::string> decode_object(std::uint64_t offset, std::uin
     }
     rec->fields.resize(schema->block.names.size());
     s.root = rec->fields.data();
+    s.common = &rec->common;
     s.root_block = &schema->block;
     bool counts_ok = ok && d.ok() && decode_block(schema->block, s, rec->fields.data());
 
@@ -305,6 +307,7 @@ std::expected<Decoded, std::string> decode_object(std::uint64_t offset, std::uin
         out.rec = std::move(rec);  // kept for diagnostics only
         return out;
     }
+    if (schema->finish) schema->finish(*rec);
     out.outcome = Outcome::Decoded;
     out.rec = std::move(rec);
     return out;

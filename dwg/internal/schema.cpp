@@ -31,10 +31,10 @@ bool test(const Step& st, const Value& v) {
     return false;
 }
 
-std::int64_t color_index(Streams& s) {
+std::int64_t color_index(Streams& s, bool full = false) {
     auto index = static_cast<std::int16_t>(s.dat->BS());
     std::optional<std::uint32_t> rgb;
-    if (s.release >= Release::AC1018) {
+    if (full || s.release >= Release::AC1018) {
         std::uint32_t word = s.dat->BL();
         index = cmc_index(index, word);
         if ((word >> 24) == 0xC2) rgb = word & 0xFFFFFF;
@@ -101,6 +101,7 @@ bool decode_block(const Block& block, Streams& s, Value* out) {
                 break;
             }
             case Code::CMC: v.v = color_index(s); break;
+            case Code::CMCX: v.v = color_index(s, true); break;
             case Code::Bytes: {
                 std::int64_t n = rv.integer();
                 if (n < 0 || static_cast<std::uint64_t>(n) > d.remaining() / 8) return false;

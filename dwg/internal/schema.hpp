@@ -32,7 +32,8 @@ enum class Code : std::uint8_t {
     H,       // handle (handle stream)
     HD,      // handle in the data stream
     Handles, // handles up to the end of the handle stream
-    CMC,     // colour: BS index up to R2000; index, RGB, names from R2004 (an Int of the index)
+    CMC,     // colour: BS index up to R2000; index, RGB, names from R2004 (see cmc_pack)
+    CMCX,    // colour in the R2004 form in every release (classes newer than R2000 use it)
     Bytes,   // raw bytes, count in an earlier field
     DDRef,   // BD with default: the value of an earlier field
     Repeat,  // items counted by an earlier field
@@ -48,6 +49,7 @@ struct Streams {
     Release release;
     std::uint64_t handle;  // the record's own handle, for relative handle codes
     Value* root = nullptr;               // the record's own fields
+    const Common* common = nullptr;      // the record's common data, read before its fields
     const struct Block* root_block = nullptr;
     bool unicode() const { return release >= Release::AC1021; }
     // A field of the record by name (for hand-written decoders); an empty value when absent.
@@ -119,6 +121,8 @@ struct Schema {
     std::string name;      // DXF record name
     std::uint16_t type = 0;  // fixed DWG type; 0 for class-based records
     bool entity = false;
+    Release max = Release::AC1032;  // later releases store the type in a form not read here
+    void (*finish)(Record&) = nullptr;  // fills typed views after decoding
     Block block;
     std::vector<Emit> dxf;
 

@@ -1,4 +1,6 @@
 // Field programs of the non-graphical objects.
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "dwg/internal/bits.hpp"
@@ -222,7 +224,15 @@ void mlinestyle_dxf(DxfOut& w, const Record& r) {
             std::int64_t index = l[2].integer();
             lt = index == 32767 ? "BYLAYER" : index == 32766 ? "BYBLOCK" : "";
         }
-        w.tag(6, lt.empty() ? std::string_view("BYLAYER") : lt);
+        // DXF spells the two special linetypes in capitals here.
+        auto same = [](std::string_view a, std::string_view b) {
+            return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+                       return std::toupper(static_cast<unsigned char>(x)) == y;
+                   });
+        };
+        if (lt.empty() || same(lt, "BYLAYER")) lt = "BYLAYER";
+        else if (same(lt, "BYBLOCK")) lt = "BYBLOCK";
+        w.tag(6, lt);
     }
 }
 
@@ -232,6 +242,103 @@ void group_dxf(DxfOut& w, const Record& r) {
     w.tag(70, fv(r, "unnamed").integer());
     w.tag(71, fv(r, "selectable").integer());
     for (auto e : fv(r, "entities").items()) w.ref(340, e[0].handle());
+}
+
+// A colour as DXF writes it in one 32-bit group: a method byte, then an index or RGB.
+std::int64_t color_word(std::int64_t packed) {
+    std::int16_t aci = cmc_aci(packed);
+    std::uint32_t word;
+    if (auto rgb = cmc_rgb(packed)) word = 0xC2000000u | *rgb;
+    else if (aci == 256) word = 0xC0000000u;
+    else if (aci == 0) word = 0xC1000000u;
+    else word = 0xC3000000u | static_cast<std::uint32_t>(aci & 0xFF);
+    return static_cast<std::int32_t>(word);
+}
+
+void mleaderstyle_dxf(DxfOut& w, const Record& r) {
+    w.tag(100, "AcDbMLeaderStyle");
+    if (w.release() >= Release::AC1024) w.tag(179, fv(r, "version").integer());
+    w.tag(170, fv(r, "content_type").integer());
+    w.tag(171, fv(r, "draw_mleader_order").integer());
+    w.tag(172, fv(r, "draw_leader_order").integer());
+    w.tag(90, fv(r, "max_points").integer());
+    w.real(40, fv(r, "first_angle").real());
+    w.real(41, fv(r, "second_angle").real());
+    w.tag(173, fv(r, "leader_type").integer());
+    w.tag(91, color_word(fv(r, "leader_color").integer()));
+    w.ref(340, fv(r, "leader_ltype").handle());
+    w.tag(92, fv(r, "leader_lineweight").integer());
+    w.tag(290, fv(r, "landing").integer());
+    w.real(42, fv(r, "landing_gap").real());
+    w.tag(291, fv(r, "dogleg").integer());
+    w.real(43, fv(r, "landing_distance").real());
+    w.tag(3, fv(r, "description").text());
+    w.ref(341, fv(r, "arrow_block").handle());
+    w.real(44, fv(r, "arrow_size").real());
+    w.tag(300, fv(r, "text_default").text());
+    w.ref(342, fv(r, "text_style").handle());
+    w.tag(174, fv(r, "left_attachment").integer());
+    w.tag(178, fv(r, "right_attachment").integer());
+    if (fv(r, "new_format").integer()) w.tag(175, fv(r, "text_angle_type").integer());
+    w.tag(176, fv(r, "text_alignment").integer());
+    w.tag(93, color_word(fv(r, "text_color").integer()));
+    w.real(45, fv(r, "text_height").real());
+    w.tag(292, fv(r, "text_frame").integer());
+    w.tag(297, fv(r, "text_align_left").integer());
+    w.real(46, fv(r, "align_space").real());
+    w.ref(343, fv(r, "block").handle());
+    w.tag(94, color_word(fv(r, "block_color").integer()));
+    Point3 sc = fv(r, "block_scale").point();
+    w.real(47, sc.x);
+    w.real(49, sc.y);
+    w.real(140, sc.z);
+    w.tag(293, fv(r, "block_scale_on").integer());
+    w.real(141, fv(r, "block_rotation").real());
+    w.tag(294, fv(r, "block_rotation_on").integer());
+    w.tag(177, fv(r, "block_connection").integer());
+    w.real(142, fv(r, "scale").real());
+    w.tag(295, fv(r, "changed").integer());
+    w.tag(296, fv(r, "annotative").integer());
+    w.real(143, fv(r, "break_size").real());
+    if (w.release() >= Release::AC1024) {
+        w.tag(271, fv(r, "attachment_direction").integer());
+        w.tag(272, fv(r, "bottom_attachment").integer());
+        w.tag(273, fv(r, "top_attachment").integer());
+    }
+    if (w.release() >= Release::AC1027) w.tag(298, fv(r, "unknown").integer());
+}
+
+void tablestyle_dxf(DxfOut& w, const Record& r) {
+    w.tag(100, "AcDbTableStyle");
+    if (w.release() >= Release::AC1021) w.tag(280, 0);
+    w.tag(3, fv(r, "description").text());
+    w.tag(70, fv(r, "flow_direction").integer());
+    w.tag(71, r.table_style ? r.table_style->flags : fv(r, "flags").integer());
+    w.real(40, fv(r, "horizontal_margin").real());
+    w.real(41, fv(r, "vertical_margin").real());
+    w.tag(280, r.table_style ? r.table_style->title_suppressed : fv(r, "title_suppressed").integer());
+    w.tag(281, r.table_style ? r.table_style->header_suppressed : fv(r, "header_suppressed").integer());
+    for (auto row : fv(r, "rows").items()) {
+        std::string_view style = w.name_of(row[0].handle());
+        w.tag(7, style.empty() ? std::string_view("Standard") : style);
+        w.real(140, row[1].real());
+        w.tag(170, row[2].integer());
+        w.tag(62, std::int64_t{cmc_aci(row[3].integer())});
+        w.tag(63, std::int64_t{cmc_aci(row[4].integer())});
+        w.tag(283, row[5].integer());
+        if (w.release() >= Release::AC1021) {
+            w.tag(90, row[8].integer());
+            w.tag(91, row[9].integer());
+            w.tag(1, row[10].text());
+        }
+        const Items& borders = row[7].items();
+        for (std::size_t i = 0; i < borders.size() && i < 6; ++i) {
+            int k = static_cast<int>(i);
+            w.tag(274 + k, borders[i][0].integer());
+            w.tag(284 + k, borders[i][1].integer());
+            w.tag(64 + k, std::int64_t{cmc_aci(borders[i][2].integer())});
+        }
+    }
 }
 
 void sortents_dxf(DxfOut& w, const Record& r) {
@@ -353,6 +460,60 @@ void define_objects(Registry& r) {
         DxfBuilder(s).custom(layout_dxf);
     }
     r.alias(std::string_view("LAYOUT"), *r.by_type(82));
+    {
+        // The table style up to R2007; from R2010 its cell styles take another form, which this
+        // reader does not know yet (such styles are left out).
+        Schema& s = r.define("TABLESTYLE", 0, false);
+        Builder b(s.block);
+        s.max = R2007;
+        b.range(R2000, R2007, [](Builder& x) {
+            x.f(TV, "description").f(BS, "flow_direction").f(BS, "flags").f(BD, "horizontal_margin");
+            x.f(BD, "vertical_margin").f(B, "title_suppressed").f(B, "header_suppressed");
+            x.custom([](Streams&, Value* f, std::uint8_t at) { f[at].v = std::int64_t{3}; }, {"num_rows"});
+            x.repeat("num_rows", "rows", [](Builder& y) {
+                y.f(H, "text_style").f(BD, "text_height").f(BS, "alignment").f(CMCX, "text_color");
+                y.f(CMCX, "fill_color").f(B, "fill");
+                y.custom([](Streams&, Value* f, std::uint8_t at) { f[at].v = std::int64_t{6}; }, {"num_borders"});
+                y.repeat("num_borders", "borders", [](Builder& z) {
+                    z.f(BS, "lineweight").f(B, "visible").f(CMCX, "color");
+                });
+                y.f(BL, "data_type", R2007).f(BL, "unit_type", R2007).f(TV, "format", R2007);
+            });
+        });
+        DxfBuilder(s).custom(tablestyle_dxf);
+        s.finish = [](Record& rec) {
+            auto get = [&rec](std::string_view n) { return rec.fields[static_cast<std::size_t>(rec.schema->slot(n))].integer(); };
+            rec.table_style = TableStyleData{static_cast<std::uint16_t>(get("flags")), get("title_suppressed") != 0,
+                                             get("header_suppressed") != 0};
+        };
+
+    }
+    {
+        Schema& s = r.define("MLEADERSTYLE", 0, false);
+        Builder b(s.block);
+        // Before R2010 the newer fields are there when the style carries the version in its
+        // extended data.
+        b.custom([](Streams& st, Value* f, std::uint8_t at) {
+            f[at].v = std::int64_t{st.release >= Release::AC1024 || !st.common->eed.empty()};
+        }, {"new_format"});
+        b.f(BS, "version", R2010);
+        b.f(BS, "content_type").f(BS, "draw_mleader_order").f(BS, "draw_leader_order");
+        b.f(BL, "max_points").f(BD, "first_angle").f(BD, "second_angle").f(BS, "leader_type");
+        b.f(CMC, "leader_color").f(H, "leader_ltype").f(BL, "leader_lineweight");
+        b.f(B, "landing").f(BD, "landing_gap").f(B, "dogleg").f(BD, "landing_distance");
+        b.f(TV, "description").f(H, "arrow_block").f(BD, "arrow_size").f(TV, "text_default");
+        b.f(H, "text_style").f(BS, "left_attachment").f(BS, "right_attachment");
+        b.when("new_format", NonZero, 0, [](Builder& x) { x.f(BS, "text_angle_type"); });
+        b.f(BS, "text_alignment").f(CMC, "text_color");
+        b.f(BD, "text_height").f(B, "text_frame").f(B, "text_align_left").f(BD, "align_space");
+        b.f(H, "block").f(CMC, "block_color").f(P3BD, "block_scale").f(B, "block_scale_on");
+        b.f(BD, "block_rotation").f(B, "block_rotation_on").f(BS, "block_connection");
+        b.f(BD, "scale").f(B, "annotative").f(B, "changed").f(BD, "break_size");
+        b.f(BS, "attachment_direction", R2010).f(BS, "bottom_attachment", R2010);
+        b.f(BS, "top_attachment", R2010);
+        b.f(B, "unknown", R2013);
+        DxfBuilder(s).custom(mleaderstyle_dxf);
+    }
 }
 
 }  // namespace brivok_dwg::internal
