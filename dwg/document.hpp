@@ -234,7 +234,7 @@ struct Class {
 
 struct Document {
     Release release = Release::AC1032;
-    std::uint16_t codepage = 30;  // the file's code page number (30 = ANSI_1252)
+    std::uint16_t codepage = 30;  // the file's code page number (30 = ANSI_1252); texts are UTF-8
     std::uint8_t maintenance = 0;
     Header header;
     std::vector<Class> classes;

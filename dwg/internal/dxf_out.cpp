@@ -10,32 +10,13 @@
 
 #include "dwg/internal/bits.hpp"
 #include "dwg/internal/header_vars.hpp"
+#include "dwg/internal/text.hpp"
 
 namespace brivok_dwg::internal {
 
 namespace {
 
 constexpr double deg_per_rad = 57.29577951308232;
-
-// DXF names of the DWG code page numbers.
-std::string_view codepage_name(std::uint16_t cp) {
-    static constexpr std::pair<std::uint16_t, std::string_view> names[] = {
-        {1, "ASCII"},       {2, "ISO8859-1"},  {3, "ISO8859-2"},  {4, "ISO8859-3"},
-        {5, "ISO8859-4"},   {6, "ISO8859-5"},  {7, "ISO8859-6"},  {8, "ISO8859-7"},
-        {9, "ISO8859-8"},   {10, "ISO8859-9"}, {11, "DOS437"},    {12, "DOS850"},
-        {13, "DOS852"},     {14, "DOS855"},    {15, "DOS857"},    {16, "DOS860"},
-        {17, "DOS861"},     {18, "DOS863"},    {19, "DOS864"},    {20, "DOS865"},
-        {21, "DOS869"},     {22, "DOS932"},    {23, "MACINTOSH"}, {24, "BIG5"},
-        {25, "KSC5601"},    {26, "JOHAB"},     {27, "DOS866"},    {28, "ANSI_1250"},
-        {29, "ANSI_1251"},  {30, "ANSI_1252"}, {31, "GB2312"},    {32, "ANSI_1253"},
-        {33, "ANSI_1254"},  {34, "ANSI_1255"}, {35, "ANSI_1256"}, {36, "ANSI_1257"},
-        {37, "ANSI_874"},   {38, "ANSI_932"},  {39, "ANSI_936"},  {40, "ANSI_949"},
-        {41, "ANSI_950"},   {42, "ANSI_1361"}, {44, "ANSI_1258"},
-    };
-    for (auto [n, name] : names)
-        if (n == cp) return name;
-    return "ANSI_1252";
-}
 
 bool is_control_type(std::uint16_t t) {
     return t == 48 || t == 50 || t == 52 || t == 56 || t == 60 || t == 62 || t == 64 || t == 66 ||
@@ -59,7 +40,8 @@ std::expected<void, std::string> write_dxf(const Document& doc, ByteSink& sink) 
     return out.run();
 }
 
-DxfOut::DxfOut(const Document& doc, ByteSink& sink) : doc_(doc), sink_(sink) {
+DxfOut::DxfOut(const Document& doc, ByteSink& sink)
+    : doc_(doc), sink_(sink), writer_(buf_, doc.release >= Release::AC1021) {
     by_handle_.reserve(doc.entities.size() + doc.objects.size());
     for (const auto& e : doc.entities) by_handle_[e->common.handle] = e.get();
     for (const auto& o : doc.objects)
@@ -120,41 +102,9 @@ std::uint64_t DxfOut::header_handle(std::string_view name) const {
 
 // ---- Groups ---------------------------------------------------------------------------------
 
-void DxfOut::line(int code, std::string_view text) {
+void DxfOut::put(int code, const brivok_dxf::Value& v) {
     if (!error_.empty()) return;
-    // The group code right-aligned in three columns (codes from 1000 take four).
-    char head[16] = {' ', ' ', ' '};
-    char* end = head + 3;
-    if (code >= 0 && code < 1000) {
-        char* p = end;
-        int c = code;
-        do {
-            *--p = static_cast<char>('0' + c % 10);
-            c /= 10;
-        } while (c);
-    } else {
-        end = std::to_chars(head, head + sizeof head - 2, code).ptr;
-    }
-    *end++ = '\r';
-    *end++ = '\n';
-    buf_.append(head, end);
-    // A value is one line: control characters are written in caret form.
-    std::size_t start = buf_.size();
-    buf_.append(text);
-    if (std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
-        std::string clean;
-        for (char c : text) {
-            if (static_cast<unsigned char>(c) < 0x20) {
-                clean += '^';
-                clean += static_cast<char>(c + 0x40);
-            } else {
-                clean += c;
-            }
-        }
-        buf_.resize(start);
-        buf_.append(clean);
-    }
-    buf_.append("\r\n");
+    writer_.put(code, v);
     if (buf_.size() >= (1u << 16)) flush();
 }
 
@@ -165,25 +115,13 @@ void DxfOut::flush() {
     buf_.clear();
 }
 
-void DxfOut::tag(int code, std::string_view text) { line(code, text); }
+void DxfOut::tag(int code, std::string_view text) { put(code, brivok_dxf::Value::text(text)); }
 
-void DxfOut::tag(int code, std::int64_t v) {
-    char b[24];
-    auto r = std::to_chars(b, b + sizeof b, v);
-    line(code, std::string_view(b, r.ptr));
-}
+void DxfOut::tag(int code, std::int64_t v) { put(code, brivok_dxf::Value::integer(v)); }
 
 void DxfOut::real(int code, double v) {
     if (!std::isfinite(v)) v = 0;
-    char b[64];
-    auto r = std::to_chars(b, b + sizeof b - 2, v);
-    std::string_view s(b, r.ptr);
-    if (s.find_first_of(".e") == std::string_view::npos) {
-        *r.ptr++ = '.';
-        *r.ptr++ = '0';
-        s = std::string_view(b, r.ptr);
-    }
-    line(code, s);
+    put(code, brivok_dxf::Value::real(v));
 }
 
 void DxfOut::point(int code, Point3 p) {
@@ -201,7 +139,7 @@ void DxfOut::hex(int code, std::uint64_t h) {
     char b[24];
     auto r = std::to_chars(b, b + sizeof b, h, 16);
     for (char* p = b; p != r.ptr; ++p) *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
-    line(code, std::string_view(b, r.ptr));
+    put(code, brivok_dxf::Value::text(std::string_view(b, r.ptr)));
 }
 
 bool DxfOut::written(std::uint64_t h) const { return by_handle_.contains(h); }

@@ -1,7 +1,7 @@
 // Writing the codec's document as ASCII DXF: group codes right-aligned in three columns, lines
-// ended by CR LF, sections HEADER, CLASSES, TABLES, BLOCKS, ENTITIES and OBJECTS. Texts are
-// written as the file holds them: code-page bytes up to AC1018 (the header names the code page),
-// UTF-8 from AC1021. References to records that are not written are left out.
+// ended by CR LF, sections HEADER, CLASSES, TABLES, BLOCKS, ENTITIES and OBJECTS, through the DXF
+// library's serialiser: texts in UTF-8 from AC1021, in ASCII with \U+XXXX escapes below.
+// References to records that are not written are left out.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +15,7 @@
 #include "dwg/byte_sink.hpp"
 #include "dwg/document.hpp"
 #include "dwg/internal/schema.hpp"
+#include "dxf/tag_writer.hpp"
 
 namespace brivok_dwg::internal {
 
@@ -25,7 +26,7 @@ public:
     DxfOut(const Document& doc, ByteSink& sink);
     std::expected<void, std::string> run();
 
-    // One group. Every value goes through `line`, the single place that formats DXF text.
+    // One group; every group goes through `put`.
     void tag(int code, std::string_view text);
     void tag(int code, std::int64_t v);
     void tag(int code, int v) { tag(code, static_cast<std::int64_t>(v)); }
@@ -53,7 +54,7 @@ public:
     void emit(const std::vector<Emit>& groups, std::span<const Value> f, const Record& rec);
 
 private:
-    void line(int code, std::string_view text);
+    void put(int code, const brivok_dxf::Value& v);
     void flush();
     void header();
     void classes();
@@ -74,6 +75,7 @@ private:
     const Document& doc_;
     ByteSink& sink_;
     std::string buf_;
+    brivok_dxf::AsciiWriter writer_;
     std::string error_;
     std::unordered_map<std::uint64_t, const Record*> by_handle_;  // the records written
     std::unordered_map<std::uint64_t, const Record*> chain_;      // every entity, for R2000 chains

@@ -9,6 +9,7 @@
 #include "dwg/internal/header_vars.hpp"
 #include "dwg/internal/objects.hpp"
 #include "dwg/internal/schema.hpp"
+#include "dwg/internal/text.hpp"
 
 namespace brivok_dwg::internal {
 
@@ -178,6 +179,7 @@ std::expected<Document, std::string> read_dwg(Span file, const ReadOptions& opti
                 break;
         }
     }
+    if (doc.release <= Release::AC1018) texts_to_utf8(doc);
     return doc;
 }
 

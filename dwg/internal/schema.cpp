@@ -94,7 +94,7 @@ bool decode_block(const Block& block, Streams& s, Value* out) {
                 while (s.hdl->remaining() >= 8 && s.hdl->ok()) {
                     HandleRef h = s.ref();
                     if (!s.hdl->ok()) break;
-                    items.values.push_back(Value{h});
+                    items.values.emplace_back().v = h;
                     ++items.count;
                 }
                 v.v = std::move(items);

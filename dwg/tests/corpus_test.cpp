@@ -18,6 +18,7 @@
 #include "dwg/bridge.hpp"
 #include "dwg/document.hpp"
 #include "dwg/internal/reader.hpp"
+#include "dxf/codepage.hpp"
 
 namespace fs = std::filesystem;
 namespace bd = brivok_dwg;
@@ -50,9 +51,13 @@ struct Tag {
     std::string value;
 };
 
+// The tags of an ASCII DXF file, with its text decoded from its code page and its \U+XXXX
+// escapes resolved, so that files written either way compare equal.
 std::vector<Tag> parse_tags(const bd::Bytes& b) {
     std::vector<Tag> out;
-    std::string_view text(reinterpret_cast<const char*>(b.data()), b.size());
+    auto decoded = brivok_dxf::codepage::decode_ascii_file(
+        std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
+    std::string_view text = decoded.view();
     auto next_line = [&text]() {
         auto at = text.find('\n');
         std::string_view line = text.substr(0, at);
@@ -65,7 +70,7 @@ std::vector<Tag> parse_tags(const bd::Bytes& b) {
         if (text.empty() && code.empty()) break;
         std::string_view value = next_line();
         while (!code.empty() && code.front() == ' ') code.remove_prefix(1);
-        out.push_back({std::atoi(std::string(code).c_str()), std::string(value)});
+        out.push_back({std::atoi(std::string(code).c_str()), brivok_dxf::unescape_unicode(value)});
     }
     return out;
 }
