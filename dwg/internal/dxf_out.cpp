@@ -484,8 +484,13 @@ void DxfOut::entity_list(std::uint64_t owner, const Record& br, bool only_childr
     for (std::uint64_t h : list) {
         const Record* e = find(h);
         if (!e || !e->entity) continue;
+        // A POLYLINE owns vertices and an INSERT attributes, nothing else; and every entity is
+        // written once, however often a damaged file lists it.
+        if (only_children && !(e->type == 2 || (e->type >= 10 && e->type <= 14))) continue;
+        if (!only_children && (e->type == 2 || (e->type >= 10 && e->type <= 14) || e->type == 6)) continue;
+        if (!entities_written_.insert(h).second) continue;
         if (e->type == 34) viewport_id_ = ++viewports;
-        entity(*e, owner);
+        entity(*e, owner, !only_children);
     }
 }
 
@@ -493,11 +498,12 @@ void DxfOut::children(const Record& parent) {
     parent_ = &parent;
     entity_list(parent.common.handle, parent, true);
     parent_ = nullptr;
-    if (const Record* seqend = find(field_of(parent, "seqend").handle()); seqend && seqend->type == 6)
-        entity(*seqend, parent.common.handle);
+    std::uint64_t seqend = field_of(parent, "seqend").handle();
+    if (const Record* r = find(seqend); r && r->type == 6 && entities_written_.insert(seqend).second)
+        entity(*r, parent.common.handle, false);
 }
 
-void DxfOut::entity(const Record& e, std::uint64_t owner) {
+void DxfOut::entity(const Record& e, std::uint64_t owner, bool with_children) {
     const Common& c = e.common;
     record_head(e, e.name, owner);
     tag(100, "AcDbEntity");
@@ -524,7 +530,7 @@ void DxfOut::entity(const Record& e, std::uint64_t owner) {
     xdata(e);
     bool has_children = e.name == "POLYLINE" ||
                         ((e.name == "INSERT" || e.name == "MINSERT") && field_of(e, "has_attribs").integer());
-    if (has_children) children(e);
+    if (has_children && with_children) children(e);
 }
 
 void DxfOut::objects() {

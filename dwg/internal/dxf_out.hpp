@@ -10,6 +10,7 @@
 #include <span>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "dwg/byte_sink.hpp"
@@ -63,7 +64,7 @@ private:
     void blocks();
     void entities();
     void objects();
-    void entity(const Record& e, std::uint64_t owner);
+    void entity(const Record& e, std::uint64_t owner, bool with_children);
     void entity_list(std::uint64_t block_record, const Record& br, bool only_children = false);
     void children(const Record& parent);
     void object(const Record& o);
@@ -80,6 +81,7 @@ private:
     std::unordered_map<std::uint64_t, const Record*> by_handle_;  // the records written
     std::unordered_map<std::uint64_t, const Record*> chain_;      // every entity, for R2000 chains
     std::unordered_map<std::uint64_t, std::string> block_names_;  // renamed paper spaces
+    std::unordered_set<std::uint64_t> entities_written_;
     std::uint64_t model_space_ = 0, paper_space_ = 0;
     int viewport_id_ = 1;
     const Record* parent_ = nullptr;

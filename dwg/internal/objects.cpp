@@ -149,6 +149,7 @@ std::expected<Decoded, std::string> decode_object(std::uint64_t offset, std::uin
     const std::uint64_t data_start = start_byte * 8, data_end = end_byte * 8;
     BitReader d(objs.data(), objs.size(), data_start, data_end);
     Decoded out;
+    out.size = end_byte + 2 - offset;
     out.type = r >= Release::AC1024 ? d.OT() : d.BS();
     std::uint64_t handles_at;  // where the handle stream starts
     if (r >= Release::AC1024) {

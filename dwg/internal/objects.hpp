@@ -34,6 +34,7 @@ struct Decoded {
     Outcome outcome = Outcome::Unknown;
     std::shared_ptr<Record> rec;  // also set for a misread, for diagnostics
     std::uint16_t type = 0;
+    std::uint64_t size = 0;  // the bytes of the object, its size and CRC included
     std::string_view name;  // the type's DXF or class name (static, or the file's class list)
     std::string detail;  // for a misread: which stream ended where
 };

@@ -1,5 +1,7 @@
 #include "dwg/internal/reader.hpp"
 
+#include <unordered_set>
+
 #include <fmt/format.h>
 
 #include "dwg/error.hpp"
@@ -159,9 +161,18 @@ std::expected<Document, std::string> read_dwg(Span file, const ReadOptions& opti
     doc.object_data = c->objects;
     ObjectContext ctx{doc.release, &doc.classes, {}, c->objects};
     for (const Class& k : doc.classes) ctx.class_schemas.push_back(schema_for_class(k.dxf));
+    // Objects never overlap, so the bytes of all objects read cannot pass the size of the
+    // object data: a map that sends the reader over the same data again is damaged. A handle
+    // listed twice is read once.
+    std::uint64_t budget = c->objects->size();
+    std::unordered_set<std::uint64_t> seen;
+    seen.reserve(map->size());
     for (const MapEntry& e : *map) {
+        if (!seen.insert(e.handle).second) continue;
         auto o = decode_object(e.offset, e.handle, ctx);
         if (!o) return std::unexpected(o.error());
+        if (o->size > budget) return std::unexpected(err::damaged("object map"));
+        budget -= o->size;
         switch (o->outcome) {
             case Outcome::Decoded:
                 ++rep.decoded;
