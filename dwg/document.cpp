@@ -44,7 +44,8 @@ const std::vector<std::uint8_t>& Value::bytes() const {
     return empty_bytes;
 }
 
-Items::Items(std::size_t n, std::size_t w) : width(w), count(n), values(n * w) {}
+Items::Items(std::size_t n, std::size_t w, std::pmr::memory_resource* memory)
+    : width(w), count(n), values(n * w, memory) {}
 
 std::span<const Value> Items::operator[](std::size_t i) const {
     return std::span<const Value>(values).subspan(i * width, width);

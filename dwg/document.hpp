@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <span>
 #include <string>
@@ -38,18 +39,21 @@ struct HandleRef {
 };
 
 struct Value;
-// The values of one record, in the order of the record type's field program.
-using Fields = std::vector<Value>;
+// The values of one record, in the order of the record type's field program. A reader may
+// allocate them from an arena that its records keep alive (see `Record`); copies of the values
+// (not moves) outlive the record.
+using Fields = std::pmr::vector<Value>;
 
 // The items of a repeated group, each `width` values in the order of the group's program, held
 // in one array: item i is values[i * width, (i + 1) * width).
 struct Items {
     std::size_t width = 0;
     std::size_t count = 0;
-    std::vector<Value> values;
+    std::pmr::vector<Value> values;
 
     Items() = default;
-    Items(std::size_t n, std::size_t w);
+    Items(std::size_t n, std::size_t w,
+          std::pmr::memory_resource* memory = std::pmr::get_default_resource());
 
     std::size_t size() const { return count; }
     bool empty() const { return count == 0; }
@@ -143,8 +147,8 @@ struct Common {
     std::uint64_t handle = 0;
     std::uint64_t owner = 0;
     std::uint64_t xdict = 0;  // 0: none
-    std::vector<std::uint64_t> reactors;
-    std::vector<Eed> eed;
+    std::pmr::vector<std::uint64_t> reactors;
+    std::pmr::vector<Eed> eed;
     // The record as it was read from the file (its bytes between the size and the CRC), kept so
     // that a writer can reproduce records it does not know field by field.
     std::optional<RawRecord> raw;
@@ -194,6 +198,13 @@ struct TableStyleData {
 };
 
 struct Record {
+    Record() = default;
+    // A record whose values come from `memory` (a reader's arena); copies use the heap.
+    explicit Record(std::pmr::memory_resource* memory) : fields(memory) {
+        common.reactors = std::pmr::vector<std::uint64_t>(memory);
+        common.eed = std::pmr::vector<Eed>(memory);
+    }
+
     std::uint16_t type = 0;  // the DWG object type as stored (500 and up: a class)
     std::string name;        // the DXF record name: "LINE", "LAYER", "DICTIONARY", ...
     bool entity = false;

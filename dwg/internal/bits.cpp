@@ -2,6 +2,19 @@
 
 namespace brivok_dwg::internal {
 
+std::uint64_t BitReader::bits_slow(unsigned n) {
+    if (n > end_ - pos_) {
+        failed_ = true;
+        pos_ = end_;
+        return 0;
+    }
+    if (n == 0) return 0;
+    std::uint64_t w = load(pos_ >> 3);
+    w = (w << (pos_ & 7)) >> (64 - n);
+    pos_ += n;
+    return w;
+}
+
 unsigned BitReader::B3() {
     if (!B()) return 0;
     if (!B()) return 2;
@@ -46,15 +59,15 @@ double BitReader::DD(double fallback) {
     unsigned code = BB();
     if (code == 0) return fallback;
     if (code == 3) return RD();
-    std::uint8_t b[8];
-    std::memcpy(b, &fallback, 8);
+    std::uint64_t u;
+    std::memcpy(&u, &fallback, 8);
     if (code == 2) {
-        b[4] = RC();
-        b[5] = RC();
+        std::uint64_t mid = RS();  // bytes 5 and 6 of the default
+        u = (u & ~(std::uint64_t{0xFFFF} << 32)) | mid << 32;
     }
-    for (int i = 0; i < 4; ++i) b[i] = RC();
+    u = (u & ~std::uint64_t{0xFFFFFFFF}) | RL();  // the four low bytes
     double d;
-    std::memcpy(&d, b, 8);
+    std::memcpy(&d, &u, 8);
     return d;
 }
 
@@ -108,14 +121,15 @@ std::uint16_t BitReader::OT() {
 }
 
 HandleRef BitReader::H(std::uint64_t base) {
-    auto code = static_cast<std::uint8_t>(bits(4));
-    auto n = static_cast<unsigned>(bits(4));
-    std::uint64_t v = 0;
+    auto head = static_cast<unsigned>(bits(8));
+    auto code = static_cast<std::uint8_t>(head >> 4);
+    unsigned n = head & 15;
     if (n > 8) {
         fail();
         return {};
     }
-    for (unsigned i = 0; i < n; ++i) v = (v << 8) | RC();
+    // The bytes are big-endian, so up to seven of them read as one number.
+    std::uint64_t v = n <= 7 ? bits(8 * n) : (bits(32) << 32 | bits(32));
     switch (code) {
         case 0x6: return {code, base + 1};
         case 0x8: return {code, base - 1};

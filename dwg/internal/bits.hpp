@@ -49,16 +49,14 @@ public:
     const std::uint8_t* data() const { return p_; }
     std::size_t size() const { return size_; }
 
-    // Up to 56 bits as an unsigned number, first bit most significant.
-    std::uint64_t bits(unsigned n) {
-        if (n > end_ - pos_) {
-            failed_ = true;
-            pos_ = end_;
-            return 0;
-        }
-        if (n == 0) return 0;
-        std::uint64_t w = load(pos_ >> 3);
-        w = (w << (pos_ & 7)) >> (64 - n);
+    // Up to 56 bits as an unsigned number, first bit most significant. The common case (eight
+    // whole bytes available) is one load; the rest goes through `bits_slow`.
+    [[gnu::always_inline]] std::uint64_t bits(unsigned n) {
+        std::size_t byte = pos_ >> 3;
+        if (n == 0 || n > end_ - pos_ || byte + 8 > size_) return bits_slow(n);
+        std::uint64_t w;
+        std::memcpy(&w, p_ + byte, 8);
+        w = (__builtin_bswap64(w) << (pos_ & 7)) >> (64 - n);
         pos_ += n;
         return w;
     }
@@ -115,6 +113,7 @@ public:
     void skip(std::uint64_t n) { seek(n > end_ - pos_ ? end_ + 1 : pos_ + n); }
 
 private:
+    std::uint64_t bits_slow(unsigned n);
     std::uint64_t load(std::size_t byte) const {
         std::uint64_t w = 0;
         if (byte + 8 <= size_) {

@@ -215,7 +215,7 @@ std::expected<Decoded, std::string> decode_object(std::uint64_t offset, std::uin
     if (r < Release::AC1021) d.set_end(handles_at);
     else d.set_end(data_stop);
 
-    auto rec = std::make_shared<Record>();
+    auto rec = std::allocate_shared<Record>(ArenaAllocator<Record>(ctx.arena), &ctx.arena->memory);
     rec->type = out.type;
     rec->name = schema ? schema->name : out.name;
     rec->entity = entity;
@@ -288,6 +288,7 @@ std::expected<Decoded, std::string> decode_object(std::uint64_t offset, std::uin
     rec->fields.resize(schema->block.names.size());
     s.root = rec->fields.data();
     s.common = &rec->common;
+    s.memory = &ctx.arena->memory;
     s.root_block = &schema->block;
     bool counts_ok = ok && d.ok() && decode_block(schema->block, s, rec->fields.data());
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <expected>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <span>
 #include <string>
@@ -17,11 +18,33 @@ namespace brivok_dwg::internal {
 
 struct Schema;
 
+// Where the records of one read come from: one growing buffer, freed when the last record goes.
+struct Arena {
+    std::pmr::monotonic_buffer_resource memory{1 << 16};
+};
+
+// An allocator drawing from an arena and keeping it alive for as long as it is held (by a
+// record's control block, so the arena outlives the record's values).
+template <class T>
+struct ArenaAllocator {
+    using value_type = T;
+    std::shared_ptr<Arena> arena;
+
+    explicit ArenaAllocator(std::shared_ptr<Arena> a) : arena(std::move(a)) {}
+    template <class U>
+    ArenaAllocator(const ArenaAllocator<U>& o) : arena(o.arena) {}
+    T* allocate(std::size_t n) { return static_cast<T*>(arena->memory.allocate(n * sizeof(T), alignof(T))); }
+    void deallocate(T*, std::size_t) noexcept {}
+    template <class U>
+    bool operator==(const ArenaAllocator<U>& o) const { return arena == o.arena; }
+};
+
 struct ObjectContext {
     Release release = Release::AC1015;
     const std::vector<Class>* classes = nullptr;
     std::vector<const Schema*> class_schemas;  // by type - 500, looked up once per file
     std::shared_ptr<const std::vector<std::uint8_t>> buffer;  // the object data, for raw records
+    std::shared_ptr<Arena> arena = std::make_shared<Arena>();
 };
 
 enum class Outcome : std::uint8_t {

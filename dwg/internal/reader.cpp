@@ -1,5 +1,6 @@
 #include "dwg/internal/reader.hpp"
 
+#include <algorithm>
 #include <unordered_set>
 
 #include <fmt/format.h>
@@ -165,10 +166,14 @@ std::expected<Document, std::string> read_dwg(Span file, const ReadOptions& opti
     // object data: a map that sends the reader over the same data again is damaged. A handle
     // listed twice is read once.
     std::uint64_t budget = c->objects->size();
+    // Maps list handles in ascending order; only a map that does not needs the check for
+    // repeats.
+    bool ascending = std::adjacent_find(map->begin(), map->end(), [](const MapEntry& a, const MapEntry& b) {
+                         return a.handle >= b.handle;
+                     }) == map->end();
     std::unordered_set<std::uint64_t> seen;
-    seen.reserve(map->size());
     for (const MapEntry& e : *map) {
-        if (!seen.insert(e.handle).second) continue;
+        if (!ascending && !seen.insert(e.handle).second) continue;
         auto o = decode_object(e.offset, e.handle, ctx);
         if (!o) return std::unexpected(o.error());
         if (o->size > budget) return std::unexpected(err::damaged("object map"));

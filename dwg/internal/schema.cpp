@@ -90,7 +90,7 @@ bool decode_block(const Block& block, Streams& s, Value* out) {
             case Code::H: v.v = s.ref(); break;
             case Code::HD: v.v = d.H(s.handle); break;
             case Code::Handles: {
-                Items items(0, 1);
+                Items items(0, 1, s.memory);
                 while (s.hdl->remaining() >= 8 && s.hdl->ok()) {
                     HandleRef h = s.ref();
                     if (!s.hdl->ok()) break;
@@ -114,7 +114,7 @@ bool decode_block(const Block& block, Streams& s, Value* out) {
                 std::uint64_t room = d.remaining() + s.hdl->remaining() +
                                      (s.str != s.dat ? s.str->remaining() : 0);
                 if (n < 0 || static_cast<std::uint64_t>(n) > room) return false;
-                Items items(static_cast<std::size_t>(n), st.sub->names.size());
+                Items items(static_cast<std::size_t>(n), st.sub->names.size(), s.memory);
                 for (std::size_t i = 0; i < items.count; ++i) {
                     if (!decode_block(*st.sub, s, items.values.data() + i * items.width)) return false;
                     if (!d.ok()) break;

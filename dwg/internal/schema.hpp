@@ -13,6 +13,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <memory_resource>
 #include <span>
 #include <string>
 #include <string_view>
@@ -50,6 +51,7 @@ struct Streams {
     std::uint64_t handle;  // the record's own handle, for relative handle codes
     Value* root = nullptr;               // the record's own fields
     const Common* common = nullptr;      // the record's common data, read before its fields
+    std::pmr::memory_resource* memory = std::pmr::get_default_resource();  // for lists
     const struct Block* root_block = nullptr;
     bool unicode() const { return release >= Release::AC1021; }
     // A field of the record by name (for hand-written decoders); an empty value when absent.

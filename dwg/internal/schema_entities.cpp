@@ -133,7 +133,7 @@ void lw_points(Streams& s, Value* f, std::uint8_t at) {
         d.fail();
         return;
     }
-    Items items(static_cast<std::size_t>(n), 1);
+    Items items(static_cast<std::size_t>(n), 1, s.memory);
     Point3 prev;
     for (std::size_t i = 0; i < items.count; ++i) {
         Point3 p = i == 0 ? d.P2RD() : Point3{d.DD(prev.x), d.DD(prev.y), 0};
@@ -184,14 +184,14 @@ void hatch_paths(Streams& s, Value* f, std::uint8_t at) {
         d.fail();
         return;
     }
-    Items paths(n, 5);
+    Items paths(n, 5, s.memory);
     bool derived = false;
-    auto list = [&d](std::uint32_t count, std::size_t width) -> std::optional<Items> {
+    auto list = [&d, memory = s.memory](std::uint32_t count, std::size_t width) -> std::optional<Items> {
         if (count > d.remaining()) {
             d.fail();
             return std::nullopt;
         }
-        return Items(count, width);
+        return Items(count, width, memory);
     };
     for (std::size_t k = 0; k < paths.count; ++k) {
         std::span<Value> path = paths[k];
@@ -243,7 +243,7 @@ void hatch_paths(Streams& s, Value* f, std::uint8_t at) {
                             (*control)[c][0].v = d.P2RD();
                             if (rational) (*control)[c][1].v = d.BD();
                         }
-                        Items fit(0, 1);
+                        Items fit(0, 1, s.memory);
                         Point3 t0, t1;
                         if (s.release >= Release::AC1024) {
                             auto fits = list(d.BL(), 1);
@@ -284,7 +284,7 @@ void hatch_paths(Streams& s, Value* f, std::uint8_t at) {
             d.fail();
             return;
         }
-        Items objects(nb, 1);
+        Items objects(nb, 1, s.memory);
         for (Value& o : objects.values) o.v = s.ref();
         path[4].v = std::move(objects);
     }
