@@ -375,6 +375,7 @@ void DxfOut::table(std::string_view name, std::uint64_t control) {
         tag(100, "AcDbDimStyleTable");
         tag(71, static_cast<std::int64_t>(present.size()));
     }
+    if (c) xdata(*c);
     for (const Record* r : present) {
         record_head(*r, name, control);
         tag(100, "AcDbSymbolTableRecord");

@@ -6,13 +6,12 @@
 #include "dwg/internal/bits.hpp"
 #include "dwg/internal/container.hpp"
 #include "dwg/internal/objects.hpp"
+#include "dwg/internal/schema.hpp"
 
 namespace brivok_dwg::internal {
 
 namespace {
 
-constexpr Release R2000 = Release::AC1015, R2004 = Release::AC1018, R2007 = Release::AC1021,
-                  R2010 = Release::AC1024, R2013 = Release::AC1027, R2018 = Release::AC1032;
 
 using enum HCode;
 

@@ -24,6 +24,10 @@
 
 namespace brivok_dwg::internal {
 
+// Release names as the format notes give them.
+inline constexpr Release R2000 = Release::AC1015, R2004 = Release::AC1018, R2007 = Release::AC1021,
+                         R2010 = Release::AC1024, R2013 = Release::AC1027, R2018 = Release::AC1032;
+
 enum class Code : std::uint8_t {
     B, BB, B3, BS, BL, BLL, BD, RC, RS, RL, RD,
     P2RD, P3RD, P2BD, P3BD, BE, BT,

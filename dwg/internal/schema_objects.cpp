@@ -12,8 +12,6 @@ namespace brivok_dwg::internal {
 
 namespace {
 
-constexpr Release R2000 = Release::AC1015, R2004 = Release::AC1018, R2007 = Release::AC1021,
-                  R2010 = Release::AC1024, R2013 = Release::AC1027, R2018 = Release::AC1032;
 using enum Code;
 using enum Test;
 
@@ -354,7 +352,6 @@ void sortents_dxf(DxfOut& w, const Record& r) {
 }  // namespace
 
 void define_objects(Registry& r) {
-    (void)R2010; (void)R2013;
     {
         Schema& s = r.define("DICTIONARY", 42, false);
         Builder b(s.block);

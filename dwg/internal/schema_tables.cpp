@@ -7,8 +7,6 @@ namespace brivok_dwg::internal {
 
 namespace {
 
-constexpr Release R2000 = Release::AC1015, R2004 = Release::AC1018, R2007 = Release::AC1021,
-                  R2010 = Release::AC1024, R2013 = Release::AC1027, R2018 = Release::AC1032;
 using enum Code;
 using enum Test;
 
@@ -284,7 +282,6 @@ void dimstyle_dxf(DxfOut& w, const Record& r) {
 }  // namespace
 
 void define_tables(Registry& r) {
-    (void)R2004; (void)R2010; (void)R2013; (void)R2018;
     struct Control {
         const char* name;
         std::uint16_t type;
