@@ -178,6 +178,7 @@ std::vector<std::uint8_t> BitReader::bytes(std::size_t n) {
         pos_ = end_;
         return out;
     }
+    if (n == 0) return out;
     out.resize(n);
     if ((pos_ & 7) == 0) {
         std::memcpy(out.data(), p_ + (pos_ >> 3), n);

@@ -115,7 +115,10 @@ void DxfOut::flush() {
     buf_.clear();
 }
 
-void DxfOut::tag(int code, std::string_view text) { put(code, brivok_dxf::Value::text(text)); }
+void DxfOut::tag(int code, std::string_view text) {
+    // An empty view may have no data pointer; the serialiser copies from it all the same.
+    put(code, brivok_dxf::Value::text(text.empty() ? std::string_view("") : text));
+}
 
 void DxfOut::tag(int code, std::int64_t v) { put(code, brivok_dxf::Value::integer(v)); }
 
