@@ -19,6 +19,7 @@
 #include "dwg/document.hpp"
 #include "dwg/internal/reader.hpp"
 #include "dxf/codepage.hpp"
+#include "dxf/tag_reader.hpp"
 
 namespace fs = std::filesystem;
 namespace bd = brivok_dwg;
@@ -173,6 +174,12 @@ TEST(DwgCorpus, ConvertsToWellFormedDxf) {
         bd::Bytes b = read_file(f);
         auto dxf = bd::native::dwg_to_dxf(b);
         ASSERT_TRUE(dxf) << dxf.error();
+        // The DXF library reads it, with the six sections in their order.
+        auto parsed = brivok_dxf::parse(std::string_view(reinterpret_cast<const char*>(dxf->data()), dxf->size()));
+        ASSERT_TRUE(parsed) << parsed.error().message();
+        std::vector<std::string> names;
+        for (const auto& sec : brivok_dxf::sections(*parsed)) names.push_back(sec.name);
+        EXPECT_EQ(names, (std::vector<std::string>{"HEADER", "CLASSES", "TABLES", "BLOCKS", "ENTITIES", "OBJECTS"}));
         auto tags = parse_tags(*dxf);
         ASSERT_GE(tags.size(), 8u);
         EXPECT_EQ(tags[0].value, "SECTION");
@@ -203,7 +210,7 @@ TEST(DwgCorpus, ConvertsToWellFormedDxf) {
 // Each twin DXF's entities against ours, keyed by handle, group by group. Groups that differ
 // only by the writer's habits (defaults written or not, proxy graphics, derived values the DWG
 // does not hold) are accepted; see `accepted`.
-TEST(DwgCorpus, EntitiesAgreeWithTheTwinsWrittenByACadProgram) {
+TEST(DwgCorpus, EntitiesAgreeWithTheirTwinDxfFiles) {
     auto twins = corpus(".dxf");
     if (twins.empty()) GTEST_SKIP() << "no corpus under " << real_dir();
     int compared_files = 0;
