@@ -24,6 +24,7 @@ public:
             pos_ = end_;
             failed_ = true;
         }
+        update_fast_end();
     }
     BitReader(const std::uint8_t* data, std::size_t size) : BitReader(data, size, 0, size * 8ull) {}
 
@@ -45,6 +46,7 @@ public:
             pos_ = end_;
             failed_ = true;
         }
+        update_fast_end();
     }
     const std::uint8_t* data() const { return p_; }
     std::size_t size() const { return size_; }
@@ -52,10 +54,9 @@ public:
     // Up to 56 bits as an unsigned number, first bit most significant. The common case (eight
     // whole bytes available) is one load; the rest goes through `bits_slow`.
     [[gnu::always_inline]] std::uint64_t bits(unsigned n) {
-        std::size_t byte = pos_ >> 3;
-        if (n == 0 || n > end_ - pos_ || byte + 8 > size_) return bits_slow(n);
+        if (n == 0 || pos_ + n > fast_end_) return bits_slow(n);
         std::uint64_t w;
-        std::memcpy(&w, p_ + byte, 8);
+        std::memcpy(&w, p_ + (pos_ >> 3), 8);
         w = (__builtin_bswap64(w) << (pos_ & 7)) >> (64 - n);
         pos_ += n;
         return w;
@@ -114,6 +115,12 @@ public:
 
 private:
     std::uint64_t bits_slow(unsigned n);
+    // Reads that end by `fast_end_` may load eight whole bytes from where they start: the
+    // stream's end, and never less than eight bytes before the buffer's.
+    void update_fast_end() {
+        std::uint64_t whole = size_ >= 8 ? (static_cast<std::uint64_t>(size_) - 8) * 8 : 0;
+        fast_end_ = end_ < whole ? end_ : whole;
+    }
     std::uint64_t load(std::size_t byte) const {
         std::uint64_t w = 0;
         if (byte + 8 <= size_) {
@@ -129,6 +136,7 @@ private:
     std::size_t size_ = 0;
     std::uint64_t pos_ = 0;
     std::uint64_t end_ = 0;
+    std::uint64_t fast_end_ = 0;
     bool failed_ = false;
 };
 

@@ -186,8 +186,9 @@ struct FoundPage {
 };
 std::optional<FoundPage> probe_page(Span f, std::uint64_t addr) {
     if (!fits(f, addr, 32)) return std::nullopt;
-    std::uint32_t hdr[8];
     auto key = static_cast<std::uint32_t>(0x4164536B ^ addr);
+    if ((le32(&f[addr]) ^ key) != data_page_type) return std::nullopt;  // most offsets stop here
+    std::uint32_t hdr[8];
     for (int i = 0; i < 8; ++i) hdr[i] = le32(&f[addr + 4 * i]) ^ key;
     if (hdr[0] != data_page_type || !fits(f, addr + 32, hdr[2])) return std::nullopt;
     std::uint32_t data_sum = page_checksum(0, &f[addr + 32], hdr[2]);

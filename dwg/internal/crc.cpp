@@ -19,12 +19,12 @@ constexpr std::array<T, 256> reflected_table(T poly) {
 
 constexpr auto table16 = reflected_table<std::uint16_t>(0xA001);
 
-// Slicing by four: table k gives the CRC of a byte followed by k zero bytes, so four bytes are
+// Slicing by eight: table k gives the CRC of a byte followed by k zero bytes, so eight bytes are
 // folded per step instead of one.
-constexpr std::array<std::array<std::uint16_t, 256>, 4> slices16 = [] {
-    std::array<std::array<std::uint16_t, 256>, 4> t{};
+constexpr std::array<std::array<std::uint16_t, 256>, 8> slices16 = [] {
+    std::array<std::array<std::uint16_t, 256>, 8> t{};
     t[0] = table16;
-    for (int k = 1; k < 4; ++k)
+    for (int k = 1; k < 8; ++k)
         for (int i = 0; i < 256; ++i)
             t[k][i] = static_cast<std::uint16_t>((t[k - 1][i] >> 8) ^ table16[t[k - 1][i] & 0xFF]);
     return t;
@@ -35,12 +35,13 @@ constexpr auto table32 = reflected_table<std::uint32_t>(0xEDB88320u);
 
 std::uint16_t crc16(std::uint16_t crc, const std::uint8_t* p, std::size_t n) {
     // The plain form, one byte at a time: crc = (crc >> 8) ^ table16[(crc ^ byte) & 0xFF].
-    while (n >= 4) {
+    while (n >= 8) {
         std::uint32_t x = crc ^ (p[0] | p[1] << 8);
-        crc = static_cast<std::uint16_t>(slices16[3][x & 0xFF] ^ slices16[2][(x >> 8) & 0xFF] ^
-                                         slices16[1][p[2]] ^ slices16[0][p[3]]);
-        p += 4;
-        n -= 4;
+        crc = static_cast<std::uint16_t>(slices16[7][x & 0xFF] ^ slices16[6][(x >> 8) & 0xFF] ^
+                                         slices16[5][p[2]] ^ slices16[4][p[3]] ^ slices16[3][p[4]] ^
+                                         slices16[2][p[5]] ^ slices16[1][p[6]] ^ slices16[0][p[7]]);
+        p += 8;
+        n -= 8;
     }
     for (std::size_t i = 0; i < n; ++i) crc = static_cast<std::uint16_t>((crc >> 8) ^ table16[(crc ^ p[i]) & 0xFF]);
     return crc;
