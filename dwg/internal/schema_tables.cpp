@@ -27,9 +27,16 @@ const Value& fv(const Record& r, std::string_view n) {
     return at < 0 ? none : r.fields[static_cast<std::size_t>(at)];
 }
 
-// The 70 flags every table entry shares: 16 xref-dependent, 64 referenced.
-std::int64_t entry_flags(const Record& r) {
-    return (fv(r, "flag64").integer() ? 64 : 0) | (fv(r, "xdep").integer() ? 16 : 0);
+// The 70 flags every table entry shares: 16 xref-dependent. (DXF leaves out the entry's
+// "referenced" bit, 64, that DWG keeps.)
+std::int64_t entry_flags(const Record& r) { return fv(r, "xdep").integer() ? 16 : 0; }
+
+// DXF's VIEWMODE from the four view-mode bits of DWG (perspective, front clip, back clip, front
+// clip at the eye), with the UCS-follow flag that DWG keeps apart.
+std::int64_t view_mode(const Record& r, bool ucs_follow) {
+    return fv(r, "view_mode1").integer() | fv(r, "view_mode2").integer() << 1 |
+           fv(r, "view_mode3").integer() << 2 | (ucs_follow ? 8 : 0) |
+           (fv(r, "view_mode4").integer() ? 0 : 16);
 }
 
 void layer_dxf(DxfOut& w, const Record& r) {
@@ -121,17 +128,16 @@ void vport_dxf(DxfOut& w, const Record& r) {
     w.point2(15, fv(r, "grid_spacing").point());
     w.point(16, fv(r, "direction").point());
     w.point(17, fv(r, "target").point());
+    // DWG keeps the view's width; DXF its ratio to the height.
     double h = fv(r, "height").real();
     w.real(40, h);
-    w.real(41, fv(r, "aspect").real());
+    w.real(41, h != 0 ? fv(r, "width").real() / h : 0.0);
     w.real(42, fv(r, "lens_length").real());
     w.real(43, fv(r, "front_clip").real());
     w.real(44, fv(r, "back_clip").real());
     w.real(50, fv(r, "snap_rotation").real() * 57.29577951308232);
     w.real(51, fv(r, "twist").real() * 57.29577951308232);
-    std::int64_t mode = fv(r, "view_mode1").integer() | fv(r, "view_mode2").integer() << 1 |
-                        fv(r, "view_mode3").integer() << 2 | fv(r, "view_mode4").integer() << 3;
-    w.tag(71, mode);
+    w.tag(71, view_mode(r, fv(r, "ucs_follow").integer() != 0));
     w.tag(72, fv(r, "circle_zoom").integer());
     w.tag(73, fv(r, "fast_zoom").integer());
     w.tag(74, fv(r, "ucs_icon").integer());
@@ -177,9 +183,7 @@ void view_dxf(DxfOut& w, const Record& r) {
     w.real(43, fv(r, "front_clip").real());
     w.real(44, fv(r, "back_clip").real());
     w.real(50, fv(r, "twist").real() * 57.29577951308232);
-    std::int64_t mode = fv(r, "view_mode1").integer() | fv(r, "view_mode2").integer() << 1 |
-                        fv(r, "view_mode3").integer() << 2 | fv(r, "view_mode4").integer() << 3;
-    w.tag(71, mode);
+    w.tag(71, view_mode(r, false));
     w.tag(281, fv(r, "render_mode").integer());
     bool ucs = fv(r, "has_ucs").integer();
     w.tag(72, std::int64_t{ucs});
@@ -342,7 +346,7 @@ void define_tables(Registry& r) {
         Schema& s = r.define("STYLE", 53, false);
         Builder b(s.block);
         b.f(TV, "name").f(B, "flag64").f(BS, "xref_index", R2000, R2004).f(B, "xdep");
-        b.f(B, "vertical").f(B, "shape_file").f(BD, "fixed_height").f(BD, "width_factor");
+        b.f(B, "shape_file").f(B, "vertical").f(BD, "fixed_height").f(BD, "width_factor");
         b.f(BD, "oblique").f(RC, "generation").f(BD, "last_height").f(TV, "font").f(TV, "bigfont");
         b.f(H, "xref_block");
         DxfBuilder(s).custom(style_dxf).g(40, "fixed_height").g(41, "width_factor")
@@ -406,7 +410,7 @@ void define_tables(Registry& r) {
         Builder b(s.block);
         DxfBuilder(s).custom(vport_dxf);
         b.f(TV, "name").f(B, "flag64").f(BS, "xref_index", R2000, R2004).f(B, "xdep");
-        b.f(BD, "height").f(BD, "aspect").f(P2RD, "center").f(P3BD, "target").f(P3BD, "direction");
+        b.f(BD, "height").f(BD, "width").f(P2RD, "center").f(P3BD, "target").f(P3BD, "direction");
         b.f(BD, "twist");
         view_settings(b);
         b.f(P2RD, "lower_left").f(P2RD, "upper_right").f(B, "ucs_follow").f(BS, "circle_zoom");
