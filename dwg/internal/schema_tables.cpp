@@ -235,7 +235,7 @@ constexpr DimGroup dim_groups[] = {
     {"DIMDLE", 46, 0, Release::AC1015}, {"DIMTP", 47, 0, Release::AC1015},
     {"DIMTM", 48, 0, Release::AC1015}, {"DIMFXL", 49, 0, Release::AC1021},
     {"DIMJOGANG", 50, 1, Release::AC1021}, {"DIMTFILL", 69, 0, Release::AC1021},
-    {"DIMTFILLCLR", 70, 3, Release::AC1021}, {"DIMTXT", 140, 0, Release::AC1015},
+    {"DIMTXT", 140, 0, Release::AC1015},
     {"DIMCEN", 141, 0, Release::AC1015}, {"DIMTSZ", 142, 0, Release::AC1015},
     {"DIMALTF", 143, 0, Release::AC1015}, {"DIMLFAC", 144, 0, Release::AC1015},
     {"DIMTVP", 145, 0, Release::AC1015}, {"DIMTFAC", 146, 0, Release::AC1015},

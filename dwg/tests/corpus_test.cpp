@@ -81,8 +81,10 @@ struct Entity {
     std::multimap<int, std::string> groups;
 };
 
-// The entities of the BLOCKS and ENTITIES sections (BLOCK and ENDBLK included), by handle.
+// The entities of the BLOCKS and ENTITIES sections (BLOCK and ENDBLK included) and the entries
+// of the symbol tables that hold drawing data, by handle.
 std::map<std::string, Entity> entities(const std::vector<Tag>& tags) {
+    static const std::set<std::string> table_types = {"LAYER", "LTYPE", "STYLE", "DIMSTYLE", "APPID", "UCS"};
     std::map<std::string, Entity> out;
     std::string section;
     Entity cur;
@@ -99,13 +101,14 @@ std::map<std::string, Entity> entities(const std::vector<Tag>& tags) {
             section = tags[i + 1].value;
             continue;
         }
-        if (section != "ENTITIES" && section != "BLOCKS") continue;
+        if (section != "ENTITIES" && section != "BLOCKS" && section != "TABLES") continue;
         if (t.code == 0) {
             flush();
             cur.type = t.value;
+            if (section == "TABLES" && !table_types.contains(cur.type)) cur.type.clear();
             continue;
         }
-        if (t.code == 5 && handle.empty() && !cur.type.empty()) {
+        if ((t.code == 5 || t.code == 105) && handle.empty() && !cur.type.empty()) {
             handle = t.value;
             std::transform(handle.begin(), handle.end(), handle.begin(), ::toupper);
             continue;
@@ -234,8 +237,11 @@ TEST(DwgCorpus, EntitiesAgreeWithTheirTwinDxfFiles) {
             auto it = mine.find(h);
             if (it == mine.end()) {
                 // Only records of types without a field program may be missing; proxies stand
-                // for entities of classes the file defines.
-                EXPECT_TRUE(doc->left_out.contains(t.type) || t.type == "ACAD_PROXY_ENTITY")
+                // for entities of classes the file defines; and some twins were written with
+                // records added after the drawing was saved (handles from its handle seed on).
+                std::uint64_t seed = doc->header.find("HANDSEED") ? doc->header.find("HANDSEED")->handle() : 0;
+                bool added = std::stoull(h, nullptr, 16) >= seed;
+                EXPECT_TRUE(doc->left_out.contains(t.type) || t.type == "ACAD_PROXY_ENTITY" || added)
                     << h << " " << t.type << " is missing";
                 continue;
             }
@@ -262,6 +268,8 @@ TEST(DwgCorpus, EntitiesAgreeWithTheirTwinDxfFiles) {
                     if ((c == 62 || c == 63) && t.groups.contains(c + 358)) return true;
                     // Boundary objects of types left out are left out of the count as well.
                     if (t.type == "HATCH" && c == 97) return true;
+                    // File names of fonts, written in another case by another save.
+                    if (t.type == "STYLE" && (c == 3 || c == 4)) return true;
                     // This twin was saved after its layer had been renamed.
                     if (twin_path.string().ends_with("2018/Leader.dxf") && h == "72E" && c == 8) return true;
                     if (hook && t.type == "LEADER" && (c == 10 || c == 20 || c == 30 || c == 76)) return true;
@@ -284,6 +292,9 @@ TEST(DwgCorpus, EntitiesAgreeWithTheirTwinDxfFiles) {
                     }
                     return true;
                 };
+                // Dimension styles are written with only the variables that differ from their
+                // defaults; we write all of them.
+                if (t.type == "DIMSTYLE" && b.empty()) continue;
                 if (a.empty() || b.empty()) {
                     if (!is_default(a.empty() ? b : a)) {
                         ADD_FAILURE() << h << " " << t.type << " group " << c << ": ours has " << a.size()
@@ -314,7 +325,8 @@ TEST(DwgCorpus, EntitiesAgreeWithTheirTwinDxfFiles) {
     }
     if (compared_files == 0) GTEST_SKIP() << "no twins";
     for (const char* type : {"LINE", "CIRCLE", "ARC", "LWPOLYLINE", "TEXT", "MTEXT", "INSERT", "DIMENSION",
-                             "HATCH", "SPLINE", "POLYLINE", "VERTEX", "LEADER", "VIEWPORT", "IMAGE"})
+                             "HATCH", "SPLINE", "POLYLINE", "VERTEX", "LEADER", "VIEWPORT", "IMAGE",
+                             "LAYER", "LTYPE", "STYLE", "DIMSTYLE"})
         EXPECT_GT(compared_types[type], 0) << type << " was never compared";
 }
 
