@@ -20,6 +20,34 @@ void dictionary(Builder& b) {
     b.repeat("num_items", "items", [](Builder& x) { x.f(TV, "name").f(H, "handle"); });
 }
 
+// A table cell style (R2010+): formats of the cell, its content and its borders. `p` prefixes
+// the names, so that the table's own style and the listed ones can share the record's fields.
+void cell_style(Builder& b, std::string_view prefix) {
+    std::string p(prefix);
+    auto n = [&p](const char* name) { return p + name; };
+    b.f(BL, n("type")).f(BS, n("data_flags"));
+    b.when(n("data_flags"), NonZero, 0, [&](Builder& x) {
+        x.f(BL, n("overrides")).f(BL, n("merge_flags")).f(CMC, n("background")).f(BL, n("layout"));
+        x.f(BL, n("format_overrides")).f(BL, n("format_flags")).f(BL, n("value_type"));
+        x.f(BL, n("unit_type")).f(TV, n("format")).f(BD, n("rotation")).f(BD, n("block_scale"));
+        x.f(BL, n("alignment")).f(CMC, n("content_color")).f(H, n("text_style"));
+        x.f(BD, n("text_height")).f(BS, n("margin_flags"));
+        x.when(n("margin_flags"), NonZero, 0, [&](Builder& y) {
+            y.f(BD, n("margin_vertical")).f(BD, n("margin_horizontal")).f(BD, n("margin_bottom"));
+            y.f(BD, n("margin_right")).f(BD, n("margin_hspacing")).f(BD, n("margin_vspacing"));
+        });
+        x.f(BL, n("num_borders"));
+        x.repeat(n("num_borders"), n("borders"), [](Builder& y) {
+            y.f(BL, "edges");
+            y.when("edges", NonZero, 0, [](Builder& z) {
+                z.f(BL, "overrides").f(BL, "type").f(CMC, "color").f(BL, "lineweight").f(H, "ltype");
+                z.f(BL, "invisible").f(BD, "double_spacing");
+            });
+        });
+    });
+    b.f(BL, n("id")).f(BL, n("class")).f(TV, n("name"));
+}
+
 void plot_settings(Builder& b) {
     b.f(TV, "page_name").f(TV, "printer").f(BS, "plot_flags").f(BD, "margin_left");
     b.f(BD, "margin_bottom").f(BD, "margin_right").f(BD, "margin_top").f(BD, "paper_width");
@@ -306,10 +334,89 @@ void mleaderstyle_dxf(DxfOut& w, const Record& r) {
     if (w.release() >= Release::AC1027) w.tag(298, fv(r, "unknown").integer());
 }
 
+// The slots of a repeated group's items, by name.
+struct ItemSlots {
+    const Block* block = nullptr;
+    std::size_t operator()(std::string_view n) const {
+        int at = block ? block->slot_of(n) : -1;
+        return at < 0 ? SIZE_MAX : static_cast<std::size_t>(at);
+    }
+};
+
+// `at` is the group's slot; the sub-steps of an If fill the slots of the block around them.
+ItemSlots item_slots(const Block& b, int at) {
+    for (const Step& st : b.steps) {
+        if (st.code == Code::Repeat && st.slot == at) return {st.sub.get()};
+        if (st.code == Code::If)
+            if (ItemSlots in = item_slots(*st.sub, at); in.block) return in;
+    }
+    return {};
+}
+
+ItemSlots item_slots(const Block& b, std::string_view group) {
+    int at = b.slot_of(group);
+    return at < 0 ? ItemSlots{} : item_slots(b, at);
+}
+
+// The table style from R2010: the rows come from the cell styles "_DATA", "_TITLE" and "_HEADER"
+// (ids 3, 1 and 2), in the order DXF gives them.
+void tablestyle_dxf_cells(DxfOut& w, const Record& r) {
+    std::int64_t merge = fv(r, "table_merge_flags").integer();
+    w.tag(70, std::int64_t{(merge & 0x10000) != 0});  // flow bottom to top
+    // The flag word holds more than the DXF word shows (8 in newer files); the two suppression
+    // bits are the ones known.
+    w.tag(71, r.table_style ? r.table_style->flags & 3 : 0);
+    bool margins = fv(r, "table_margin_flags").integer() != 0;
+    w.real(40, margins ? fv(r, "table_margin_horizontal").real() : 0.06);
+    w.real(41, margins ? fv(r, "table_margin_vertical").real() : 0.06);
+    w.tag(280, std::int64_t{r.table_style && r.table_style->title_suppressed});
+    w.tag(281, std::int64_t{r.table_style && r.table_style->header_suppressed});
+    ItemSlots at = item_slots(r.schema->block, "styles");
+    if (!at.block) return;
+    ItemSlots border = item_slots(*at.block, "borders");
+    const Items& styles = fv(r, "styles").items();
+    auto get = [](std::span<const Value> item, std::size_t i) -> const Value& {
+        static const Value none;
+        return i < item.size() ? item[i] : none;
+    };
+    for (std::int64_t id : {3, 1, 2}) {
+        std::span<const Value> st;
+        for (auto item : styles)
+            if (get(item, at("id")).integer() == id) st = item;
+        if (st.empty()) continue;
+        bool data = get(st, at("data_flags")).integer() != 0;
+        std::string_view style = w.name_of(get(st, at("text_style")).handle());
+        w.tag(7, style.empty() ? std::string_view("Standard") : style);
+        w.real(140, data ? get(st, at("text_height")).real() : 0.18);
+        w.tag(170, data ? get(st, at("alignment")).integer() : 1);
+        w.tag(62, std::int64_t{cmc_aci(get(st, at("content_color")).integer())});
+        // No background colour is stored as colour 0; DXF then gives the default 7, unfilled.
+        std::int16_t fill = cmc_aci(get(st, at("background")).integer());
+        w.tag(63, std::int64_t{fill == 0 ? std::int16_t{7} : fill});
+        w.tag(283, std::int64_t{fill != 0});
+        w.tag(90, data ? get(st, at("value_type")).integer() : 512);
+        w.tag(91, get(st, at("unit_type")).integer());
+        w.tag(1, get(st, at("format")).text());
+        const Items& borders = get(st, at("borders")).items();
+        for (int k = 0; k < 6; ++k) {
+            std::span<const Value> b;
+            if (static_cast<std::size_t>(k) < borders.size()) b = borders[static_cast<std::size_t>(k)];
+            bool known = !b.empty() && get(b, border("edges")).integer() != 0;
+            w.tag(274 + k, known ? get(b, border("lineweight")).integer() : -2);
+            w.tag(284 + k, std::int64_t{!known || get(b, border("invisible")).integer() == 0});
+            w.tag(64 + k, known ? std::int64_t{cmc_aci(get(b, border("color")).integer())} : 0);
+        }
+    }
+}
+
 void tablestyle_dxf(DxfOut& w, const Record& r) {
     w.tag(100, "AcDbTableStyle");
     if (w.release() >= Release::AC1021) w.tag(280, 0);
     w.tag(3, fv(r, "description").text());
+    if (fv(r, "styles").items().size() > 0 || fv(r, "table_type").integer() != 0) {
+        tablestyle_dxf_cells(w, r);
+        return;
+    }
     w.tag(70, fv(r, "flow_direction").integer());
     w.tag(71, r.table_style ? r.table_style->flags : fv(r, "flags").integer());
     w.real(40, fv(r, "horizontal_margin").real());
@@ -458,11 +565,9 @@ void define_objects(Registry& r) {
     }
     r.alias(std::string_view("LAYOUT"), *r.by_type(82));
     {
-        // The table style up to R2007; from R2010 its cell styles take another form, which this
-        // reader does not know yet (such styles are left out).
+        // The table style: rows of cell formats up to R2007, cell styles from R2010.
         Schema& s = r.define("TABLESTYLE", 0, false);
         Builder b(s.block);
-        s.max = R2007;
         b.range(R2000, R2007, [](Builder& x) {
             x.f(TV, "description").f(BS, "flow_direction").f(BS, "flags").f(BD, "horizontal_margin");
             x.f(BD, "vertical_margin").f(B, "title_suppressed").f(B, "header_suppressed");
@@ -475,6 +580,16 @@ void define_objects(Registry& r) {
                     z.f(BS, "lineweight").f(B, "visible").f(CMCX, "color");
                 });
                 y.f(BL, "data_type", R2007).f(BL, "unit_type", R2007).f(TV, "format", R2007);
+            });
+        });
+        b.range(R2010, R2018, [](Builder& x) {
+            x.f(RC, "unknown1").f(TV, "description").f(BL, "flags").f(BL, "unknown3");
+            x.f(H, "unknown4");
+            cell_style(x, "table_");
+            x.f(BL, "num_styles");
+            x.repeat("num_styles", "styles", [](Builder& y) {
+                y.f(BL, "unknown");
+                cell_style(y, "");
             });
         });
         DxfBuilder(s).custom(tablestyle_dxf);

@@ -81,8 +81,8 @@ struct Entity {
     std::multimap<int, std::string> groups;
 };
 
-// The entities of the BLOCKS and ENTITIES sections (BLOCK and ENDBLK included) and the entries
-// of the symbol tables that hold drawing data, by handle.
+// The entities of the BLOCKS and ENTITIES sections (BLOCK and ENDBLK included), the entries
+// of the symbol tables that hold drawing data and the table styles, by handle.
 std::map<std::string, Entity> entities(const std::vector<Tag>& tags) {
     static const std::set<std::string> table_types = {"LAYER", "LTYPE", "STYLE", "DIMSTYLE", "APPID", "UCS"};
     std::map<std::string, Entity> out;
@@ -101,11 +101,12 @@ std::map<std::string, Entity> entities(const std::vector<Tag>& tags) {
             section = tags[i + 1].value;
             continue;
         }
-        if (section != "ENTITIES" && section != "BLOCKS" && section != "TABLES") continue;
+        if (section != "ENTITIES" && section != "BLOCKS" && section != "TABLES" && section != "OBJECTS") continue;
         if (t.code == 0) {
             flush();
             cur.type = t.value;
             if (section == "TABLES" && !table_types.contains(cur.type)) cur.type.clear();
+            if (section == "OBJECTS" && cur.type != "TABLESTYLE") cur.type.clear();
             continue;
         }
         if ((t.code == 5 || t.code == 105) && handle.empty() && !cur.type.empty()) {
@@ -274,6 +275,8 @@ TEST(DwgCorpus, EntitiesAgreeWithTheirTwinDxfFiles) {
                     if (twin_path.string().ends_with("2018/Leader.dxf") && h == "72E" && c == 8) return true;
                     if (hook && t.type == "LEADER" && (c == 10 || c == 20 || c == 30 || c == 76)) return true;
                     if (fit_spline && c != 74 && !(c >= 11 && c <= 31 && c % 10 == 1)) return true;
+                    // Some writers give an unfilled cell the colour 257, others 7 or what is stored.
+                    if (t.type == "TABLESTYLE" && c == 63 && t.groups.find(63)->second == "257") return true;
                     return false;
                 };
                 if (accepted()) continue;
@@ -282,6 +285,8 @@ TEST(DwgCorpus, EntitiesAgreeWithTheirTwinDxfFiles) {
                 std::vector<std::string> a, b;
                 for (auto i = ma; i != mb; ++i) a.push_back(i->second);
                 for (auto i = ta; i != tb; ++i) b.push_back(i->second);
+                // Some writers leave out the table style's leading version group.
+                if (t.type == "TABLESTYLE" && c == 280 && a.size() == b.size() + 1) a.erase(a.begin());
                 auto is_default = [&](const std::vector<std::string>& vs) {
                     for (const auto& v : vs) {
                         double d;
@@ -326,7 +331,7 @@ TEST(DwgCorpus, EntitiesAgreeWithTheirTwinDxfFiles) {
     if (compared_files == 0) GTEST_SKIP() << "no twins";
     for (const char* type : {"LINE", "CIRCLE", "ARC", "LWPOLYLINE", "TEXT", "MTEXT", "INSERT", "DIMENSION",
                              "HATCH", "SPLINE", "POLYLINE", "VERTEX", "LEADER", "VIEWPORT", "IMAGE",
-                             "LAYER", "LTYPE", "STYLE", "DIMSTYLE"})
+                             "LAYER", "LTYPE", "STYLE", "DIMSTYLE", "TABLESTYLE"})
         EXPECT_GT(compared_types[type], 0) << type << " was never compared";
 }
 
