@@ -81,9 +81,12 @@ struct Items {
 };
 
 struct Value {
-    std::variant<std::monostate, std::int64_t, double, Point3, std::string, HandleRef,
-                 std::vector<std::uint8_t>, Items>
-        v;
+    using Variant = std::variant<std::monostate, std::int64_t, double, Point3, std::string, HandleRef,
+                                 std::vector<std::uint8_t>, Items>;
+    Variant v;
+
+    // User-provided, so that arrays of values are not zero-filled before construction.
+    Value() noexcept {}
 
     std::int64_t integer() const;  // 0 unless an integer
     double real() const;           // integers converted; 0 unless a number

@@ -228,9 +228,9 @@ std::expected<HeaderFrame, std::string> decode_header(std::span<const std::uint8
             case Flags: {
                 std::uint32_t f = d.BL();
                 auto put = [&h](std::string_view n, std::int64_t x) {
-                    HeaderVar hv{n, {}};
+                    HeaderVar& hv = h.vars.emplace_back();
+                    hv.name = n;
                     hv.value.v = x;
-                    h.vars.push_back(std::move(hv));
                 };
                 put("CELWEIGHT", lineweight_from_index(static_cast<std::uint8_t>(f & 0x1F)));
                 put("ENDCAPS", (f >> 5) & 3);

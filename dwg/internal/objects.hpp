@@ -18,9 +18,38 @@ namespace brivok_dwg::internal {
 
 struct Schema;
 
+// Thrown when a read would take more memory than its arena allows.
+struct ArenaFull {};
+
+// The arena's source of memory: it hands out at most `limit` bytes in all, so that the counts
+// of a damaged file cannot turn a few bits into gigabytes of empty records.
+class LimitedResource : public std::pmr::memory_resource {
+public:
+    explicit LimitedResource(std::uint64_t limit) : limit_(limit) {}
+    std::uint64_t used() const { return used_; }
+
+private:
+    void* do_allocate(std::size_t n, std::size_t align) override {
+        if (n > limit_ - used_) throw ArenaFull{};
+        void* p = std::pmr::new_delete_resource()->allocate(n, align);
+        used_ += n;
+        return p;
+    }
+    void do_deallocate(void* p, std::size_t n, std::size_t align) override {
+        used_ -= n;
+        std::pmr::new_delete_resource()->deallocate(p, n, align);
+    }
+    bool do_is_equal(const std::pmr::memory_resource& o) const noexcept override { return this == &o; }
+
+    std::uint64_t limit_;
+    std::uint64_t used_ = 0;
+};
+
 // Where the records of one read come from: one growing buffer, freed when the last record goes.
 struct Arena {
-    std::pmr::monotonic_buffer_resource memory{1 << 16};
+    explicit Arena(std::uint64_t limit = UINT64_MAX) : upstream(limit) {}
+    LimitedResource upstream;
+    std::pmr::monotonic_buffer_resource memory{1 << 16, &upstream};
 };
 
 // An allocator drawing from an arena and keeping it alive for as long as it is held (by a

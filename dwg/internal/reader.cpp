@@ -160,7 +160,10 @@ std::expected<Document, std::string> read_dwg(Span file, const ReadOptions& opti
     rep.objects = map->size();
 
     doc.object_data = c->objects;
-    ObjectContext ctx{doc.release, &doc.classes, {}, c->objects};
+    // Records take about 5 to 15 times the bytes they are read from; far more means counts
+    // that no real file has.
+    ObjectContext ctx{doc.release, &doc.classes, {}, c->objects,
+                      std::make_shared<Arena>(128 * c->objects->size() + (std::uint64_t{64} << 20))};
     for (const Class& k : doc.classes) ctx.class_schemas.push_back(schema_for_class(k.dxf));
     // Objects never overlap, so the bytes of all objects read cannot pass the size of the
     // object data: a map that sends the reader over the same data again is damaged. A handle
@@ -172,28 +175,32 @@ std::expected<Document, std::string> read_dwg(Span file, const ReadOptions& opti
                          return a.handle >= b.handle;
                      }) == map->end();
     std::unordered_set<std::uint64_t> seen;
-    for (const MapEntry& e : *map) {
-        if (!ascending && !seen.insert(e.handle).second) continue;
-        auto o = decode_object(e.offset, e.handle, ctx);
-        if (!o) return std::unexpected(o.error());
-        if (o->size > budget) return std::unexpected(err::damaged("object map"));
-        budget -= o->size;
-        switch (o->outcome) {
-            case Outcome::Decoded:
-                ++rep.decoded;
-                if (o->rec->entity) doc.entities.push_back(std::move(o->rec));
-                else doc.objects.push_back(std::move(o->rec));
-                break;
-            case Outcome::Unknown:
-                if (auto it = doc.left_out.find(o->name); it != doc.left_out.end()) ++it->second;
-                else doc.left_out.emplace(std::string(o->name), 1);
-                if (o->rec) doc.unknown.push_back(std::move(o->rec));
-                break;
-            case Outcome::Misread:
-                ++doc.left_out[std::string(o->name)];
-                rep.misreads.push_back({e.handle, std::string(o->name), o->detail, std::move(o->rec)});
-                break;
+    try {
+        for (const MapEntry& e : *map) {
+            if (!ascending && !seen.insert(e.handle).second) continue;
+            auto o = decode_object(e.offset, e.handle, ctx);
+            if (!o) return std::unexpected(o.error());
+            if (o->size > budget) return std::unexpected(err::damaged("object map"));
+            budget -= o->size;
+            switch (o->outcome) {
+                case Outcome::Decoded:
+                    ++rep.decoded;
+                    if (o->rec->entity) doc.entities.push_back(std::move(o->rec));
+                    else doc.objects.push_back(std::move(o->rec));
+                    break;
+                case Outcome::Unknown:
+                    if (auto it = doc.left_out.find(o->name); it != doc.left_out.end()) ++it->second;
+                    else doc.left_out.emplace(std::string(o->name), 1);
+                    if (o->rec) doc.unknown.push_back(std::move(o->rec));
+                    break;
+                case Outcome::Misread:
+                    ++doc.left_out[std::string(o->name)];
+                    rep.misreads.push_back({e.handle, std::string(o->name), o->detail, std::move(o->rec)});
+                    break;
+            }
         }
+    } catch (const ArenaFull&) {
+        return std::unexpected(err::damaged("object data"));
     }
     if (doc.release <= Release::AC1018) texts_to_utf8(doc);
     return doc;
