@@ -1,0 +1,82 @@
+// The DWG bridge: DWG file bytes to ASCII DXF text (which the DXF reader then reads like any DXF
+// file), and DXF text to DWG bytes of a chosen release. The codec does the decoding and encoding;
+// the bridge owns the signature test, the size caps, the repairs made between reading and writing,
+// the completion of the DXF header, the release list and every message users see.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dwg/byte_sink.hpp"
+#include "dwg/release.hpp"
+
+namespace brivok_dwg {
+
+class Codec;
+struct Header;
+struct TableData;
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Caps of a DWG read: input bytes accepted, DXF text produced.
+inline constexpr std::uint64_t max_dwg_input = 536'870'912;   // 512 MiB
+inline constexpr std::uint64_t max_dxf_output = 1'073'741'824;  // 1 GiB
+
+// At least 7 bytes beginning with "AC10" and two ASCII digits.
+bool is_dwg(std::span<const std::uint8_t> bytes);
+// A byte count as megabytes for messages: "35.2 MB", "512 MB".
+std::string mb(std::uint64_t bytes);
+// The message for a release text that cannot be written, quoting it as given.
+std::string unsupported(std::string_view version);
+
+// The sink handed to the codec's DXF writer: it never holds more than `limit` bytes, and once a
+// write would pass the limit, that write and every later non-empty one fail.
+class CappedWriter final : public ByteSink {
+public:
+    explicit CappedWriter(std::uint64_t limit) : limit_(limit) {}
+    std::expected<void, std::string> write_all(std::span<const std::uint8_t> data) override;
+
+    const Bytes& bytes() const { return bytes_; }
+    Bytes take() { return std::move(bytes_); }
+    std::uint64_t limit() const { return limit_; }
+    bool hit() const { return hit_; }
+
+private:
+    Bytes bytes_;
+    std::uint64_t limit_;
+    bool hit_ = false;
+};
+
+// Spreads a table's merged ranges over its cells, unless the cells already carry merges.
+void table_merges(TableData& table);
+
+// Adds the header variables $ANGBASE ... $THICKNESS from `header` that the DXF text's HEADER
+// section lacks. Text without the expected HEADER section is left unchanged.
+void complete_header(Bytes& dxf, const Header& header);
+
+namespace native {
+
+std::expected<Bytes, std::string> dwg_to_dxf(std::span<const std::uint8_t> dwg);
+std::expected<Bytes, std::string> dwg_to_dxf_with(std::span<const std::uint8_t> dwg,
+                                                  std::uint64_t max_in, std::uint64_t max_out);
+std::expected<Bytes, std::string> dxf_to_dwg_as(std::span<const std::uint8_t> dxf,
+                                                std::string_view version);
+std::expected<Bytes, std::string> convert(std::span<const std::uint8_t> dxf, Release release);
+
+// The same operations through another codec.
+std::expected<Bytes, std::string> dwg_to_dxf_with(const Codec& codec,
+                                                  std::span<const std::uint8_t> dwg,
+                                                  std::uint64_t max_in, std::uint64_t max_out);
+std::expected<Bytes, std::string> dxf_to_dwg_as(const Codec& codec,
+                                                std::span<const std::uint8_t> dxf,
+                                                std::string_view version);
+std::expected<Bytes, std::string> convert(const Codec& codec, std::span<const std::uint8_t> dxf,
+                                          Release release);
+
+}  // namespace native
+
+}  // namespace brivok_dwg

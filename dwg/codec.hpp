@@ -1,0 +1,46 @@
+// The DWG codec's operations, as the DWG bridge calls them: read DWG bytes into a document, write a
+// document as ASCII DXF into a byte sink, read DXF bytes into a document, and write a document as
+// DWG of its release. Brivok's own native codec implements them (`native_codec`); tests of the
+// bridge substitute a double.
+//
+// Every operation either succeeds or returns an error text, which the bridge quotes in its own
+// messages. An operation may also throw; the bridge catches that.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "dwg/byte_sink.hpp"
+#include "dwg/document.hpp"
+
+namespace brivok_dwg {
+
+// What reading DXF into a document left out.
+struct DxfReadStats {
+    std::size_t records_left_out = 0;
+    std::size_t references_dropped = 0;
+};
+
+struct DxfRead {
+    Document doc;
+    DxfReadStats stats;
+};
+
+class Codec {
+public:
+    virtual ~Codec() = default;
+    virtual std::expected<Document, std::string> read_dwg(std::span<const std::uint8_t> dwg) const = 0;
+    virtual std::expected<void, std::string> write_dxf(const Document& doc, ByteSink& sink) const = 0;
+    virtual std::expected<DxfRead, std::string> read_dxf(std::span<const std::uint8_t> dxf) const = 0;
+    virtual std::expected<void, std::string> write_dwg(const Document& doc,
+                                                       std::vector<std::uint8_t>& out) const = 0;
+};
+
+// Brivok's own codec.
+const Codec& native_codec();
+
+}  // namespace brivok_dwg

@@ -1,0 +1,62 @@
+#include "dwg/document.hpp"
+
+namespace brivok_dwg {
+
+namespace {
+const std::string empty_text;
+const Items empty_items;
+const std::vector<std::uint8_t> empty_bytes;
+}  // namespace
+
+std::int64_t Value::integer() const {
+    if (auto p = std::get_if<std::int64_t>(&v)) return *p;
+    return 0;
+}
+
+double Value::real() const {
+    if (auto p = std::get_if<double>(&v)) return *p;
+    if (auto p = std::get_if<std::int64_t>(&v)) return static_cast<double>(*p);
+    return 0;
+}
+
+Point3 Value::point() const {
+    if (auto p = std::get_if<Point3>(&v)) return *p;
+    return {};
+}
+
+const std::string& Value::text() const {
+    if (auto p = std::get_if<std::string>(&v)) return *p;
+    return empty_text;
+}
+
+std::uint64_t Value::handle() const {
+    if (auto p = std::get_if<HandleRef>(&v)) return p->value;
+    return 0;
+}
+
+const Items& Value::items() const {
+    if (auto p = std::get_if<Items>(&v)) return *p;
+    return empty_items;
+}
+
+const std::vector<std::uint8_t>& Value::bytes() const {
+    if (auto p = std::get_if<std::vector<std::uint8_t>>(&v)) return *p;
+    return empty_bytes;
+}
+
+Items::Items(std::size_t n, std::size_t w, std::pmr::memory_resource* memory)
+    : width(w), count(n), values(n * w, memory) {}
+
+std::span<const Value> Items::operator[](std::size_t i) const {
+    return std::span<const Value>(values).subspan(i * width, width);
+}
+
+std::span<Value> Items::operator[](std::size_t i) { return std::span<Value>(values).subspan(i * width, width); }
+
+const Value* Header::find(std::string_view name) const {
+    for (const auto& h : vars)
+        if (h.name == name) return &h.value;
+    return nullptr;
+}
+
+}  // namespace brivok_dwg

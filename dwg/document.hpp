@@ -1,0 +1,266 @@
+// The codec's document: what a DWG file holds, decoded into plain records, and what the DWG bridge
+// reads and repairs between reading and writing.
+//
+// Records are shared and copied on write (`std::shared_ptr<Record>`). Most record data sits in a
+// field bag (`Record::fields`) filled and read by the record type's field program; the few parts
+// that the bridge must reach by name have typed views: the rows, cells and merged ranges of a
+// table entity, the flags of a table style, and seven header reals.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <memory_resource>
+#include <optional>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "dwg/release.hpp"
+
+namespace brivok_dwg {
+
+namespace internal {
+struct Schema;
+}
+
+struct Point3 {
+    double x = 0, y = 0, z = 0;
+    bool operator==(const Point3&) const = default;
+};
+
+// A handle reference with relative codes already resolved: the code it was stored with (2 soft
+// owner, 3 hard owner, 4 soft pointer, 5 hard pointer; 0 for a plain handle) and the absolute handle.
+struct HandleRef {
+    std::uint8_t code = 0;
+    std::uint64_t value = 0;
+    bool operator==(const HandleRef&) const = default;
+};
+
+struct Value;
+// The values of one record, in the order of the record type's field program. A reader may
+// allocate them from an arena that its records keep alive (see `Record`); copies of the values
+// (not moves) outlive the record.
+using Fields = std::pmr::vector<Value>;
+
+// The items of a repeated group, each `width` values in the order of the group's program, held
+// in one array: item i is values[i * width, (i + 1) * width).
+struct Items {
+    std::size_t width = 0;
+    std::size_t count = 0;
+    std::pmr::vector<Value> values;
+
+    Items() = default;
+    Items(std::size_t n, std::size_t w,
+          std::pmr::memory_resource* memory = std::pmr::get_default_resource());
+
+    std::size_t size() const { return count; }
+    bool empty() const { return count == 0; }
+    std::span<const Value> operator[](std::size_t i) const;
+    std::span<Value> operator[](std::size_t i);
+    std::span<const Value> front() const { return (*this)[0]; }
+    std::span<const Value> back() const { return (*this)[count - 1]; }
+
+    class Iterator {
+    public:
+        Iterator(const Items* items, std::size_t i) : items_(items), i_(i) {}
+        std::span<const Value> operator*() const { return (*items_)[i_]; }
+        Iterator& operator++() {
+            ++i_;
+            return *this;
+        }
+        bool operator==(const Iterator&) const = default;
+
+    private:
+        const Items* items_;
+        std::size_t i_;
+    };
+    Iterator begin() const { return {this, 0}; }
+    Iterator end() const { return {this, count}; }
+};
+
+struct Value {
+    using Variant = std::variant<std::monostate, std::int64_t, double, Point3, std::string, HandleRef,
+                                 std::vector<std::uint8_t>, Items>;
+    Variant v;
+
+    // User-provided, so that arrays of values are not zero-filled before construction.
+    Value() noexcept {}
+
+    std::int64_t integer() const;  // 0 unless an integer
+    double real() const;           // integers converted; 0 unless a number
+    Point3 point() const;
+    const std::string& text() const;  // empty unless a text
+    std::uint64_t handle() const;     // 0 unless a handle
+    const Items& items() const;       // empty unless a list
+    const std::vector<std::uint8_t>& bytes() const;
+};
+
+// An entity colour. `index` is the ACI number (0 ByBlock, 256 ByLayer); `rgb` is set for a true
+// colour (0xRRGGBB) and `transparency` holds the DXF 440 value when one is set. A colour-book
+// colour is a reference to a colour object (`Common::color_book`).
+struct Color {
+    std::int16_t index = 256;
+    std::optional<std::uint32_t> rgb;
+    std::optional<std::int32_t> transparency;
+};
+
+
+// One application's extended data: the application id's handle and its undecoded bytes.
+struct Eed {
+    std::uint64_t app = 0;
+    std::vector<std::uint8_t> data;
+};
+
+// A value held on the heap and copied with its owner: for parts that few records have, so that
+// the others stay small.
+template <class T>
+class Boxed {
+public:
+    Boxed() = default;
+    Boxed(const Boxed& o) : p_(o.p_ ? std::make_unique<T>(*o.p_) : nullptr) {}
+    Boxed(Boxed&&) noexcept = default;
+    Boxed& operator=(const Boxed& o) {
+        p_ = o.p_ ? std::make_unique<T>(*o.p_) : nullptr;
+        return *this;
+    }
+    Boxed& operator=(Boxed&&) noexcept = default;
+    Boxed& operator=(T v) {
+        p_ = std::make_unique<T>(std::move(v));
+        return *this;
+    }
+    explicit operator bool() const { return p_ != nullptr; }
+    T& operator*() { return *p_; }
+    const T& operator*() const { return *p_; }
+    T* operator->() { return p_.get(); }
+    const T* operator->() const { return p_.get(); }
+
+private:
+    std::unique_ptr<T> p_;
+};
+
+// A record's bytes as they stand in the file: a range of the document's `object_data`.
+struct RawRecord {
+    std::size_t offset = 0;
+    std::size_t size = 0;
+};
+
+struct Common {
+    std::uint64_t handle = 0;
+    std::uint64_t owner = 0;
+    std::uint64_t xdict = 0;  // 0: none
+    std::pmr::vector<std::uint64_t> reactors;
+    std::pmr::vector<Eed> eed;
+    // The record as it was read from the file (its bytes between the size and the CRC), kept so
+    // that a writer can reproduce records it does not know field by field.
+    std::optional<RawRecord> raw;
+
+    // Entities only.
+    std::uint64_t layer = 0;
+    std::uint64_t ltype = 0;
+    std::uint64_t plotstyle = 0;
+    std::uint64_t material = 0;
+    std::uint64_t color_book = 0;  // colour-book colour handle
+    // R2000 entity chain: the previous and next entity of the same owner (0: none stored).
+    std::uint64_t prev = 0, next = 0;
+    double ltype_scale = 1.0;
+    Color color;
+    std::int16_t invisible = 0;
+    std::int16_t lineweight = -1;  // DXF 370 value: -1 ByLayer, -2 ByBlock, -3 default
+    std::uint8_t entmode = 2;      // 0 owner handle stored, 1 paper space, 2 model space
+    std::uint8_t ltype_flags = 0;  // 0 ByLayer, 1 ByBlock, 2 Continuous, 3 `ltype` handle
+    std::uint8_t plotstyle_flags = 0;
+    std::uint8_t material_flags = 0;
+    std::uint8_t shadow = 0;
+    bool nolinks = true;
+    Boxed<std::vector<std::uint8_t>> graphics;  // proxy graphics, kept undecoded
+};
+
+struct TableCell {
+    std::int32_t merged = 0;
+    std::int32_t merge_width = 0;   // in columns
+    std::int32_t merge_height = 0;  // in rows
+};
+
+// A merged range of table cells: zero-based, inclusive indices.
+struct MergeRange {
+    std::uint64_t top = 0, left = 0, bottom = 0, right = 0;
+};
+
+struct TableData {
+    std::vector<std::vector<TableCell>> rows;
+    std::uint64_t columns = 0;
+    std::vector<MergeRange> merges;
+};
+
+struct TableStyleData {
+    std::uint16_t flags = 0;
+    bool title_suppressed = false;
+    bool header_suppressed = false;
+};
+
+struct Record {
+    Record() = default;
+    // A record whose values come from `memory` (a reader's arena); copies use the heap.
+    explicit Record(std::pmr::memory_resource* memory) : fields(memory) {
+        common.reactors = std::pmr::vector<std::uint64_t>(memory);
+        common.eed = std::pmr::vector<Eed>(memory);
+    }
+
+    std::uint16_t type = 0;  // the DWG object type as stored (500 and up: a class)
+    std::string name;        // the DXF record name: "LINE", "LAYER", "DICTIONARY", ...
+    bool entity = false;
+    Common common;
+    const internal::Schema* schema = nullptr;  // the program that filled `fields`, if any
+    Fields fields;
+    Boxed<TableData> table;             // table entities
+    Boxed<TableStyleData> table_style;  // table style objects
+};
+
+struct HeaderVar {
+    std::string_view name;  // without the "$"; static storage
+    Value value;
+};
+
+struct Header {
+    double angbase = 0;  // radians
+    std::int16_t angdir = 0;
+    double filletrad = 0;
+    double chamfera = 0;
+    double chamferb = 0;
+    double elevation = 0;
+    double thickness = 0;
+    // Every other variable read, in file order.
+    std::vector<HeaderVar> vars;
+
+    const Value* find(std::string_view name) const;
+};
+
+struct Class {
+    std::uint16_t number = 0;
+    std::uint16_t proxy_flags = 0;
+    std::string app, cpp, dxf;
+    bool zombie = false;
+    bool entity = false;  // item class id 0x1F2
+    std::uint32_t instances = 0;
+};
+
+struct Document {
+    Release release = Release::AC1032;
+    std::uint16_t codepage = 30;  // the file's code page number (30 = ANSI_1252); texts are UTF-8
+    std::uint8_t maintenance = 0;
+    Header header;
+    std::vector<Class> classes;
+    std::vector<std::shared_ptr<Record>> entities;  // in file order
+    std::vector<std::shared_ptr<Record>> objects;   // every non-entity record, in file order
+    // Records the reader could not decode and left out, by DXF or class name.
+    std::map<std::string, std::size_t, std::less<>> left_out;
+    // Entities of types without a program, with their common data only: never written, but the
+    // R2000 entity chains run through them.
+    std::vector<std::shared_ptr<Record>> unknown;
+    // The object data the records' raw ranges point into.
+    std::shared_ptr<const std::vector<std::uint8_t>> object_data;
+};
+
+}  // namespace brivok_dwg

@@ -1,0 +1,43 @@
+#include "dwg/error.hpp"
+
+#include <fmt/format.h>
+
+#include "dwg/bridge.hpp"
+
+namespace brivok_dwg::err {
+
+std::string too_large(std::uint64_t size, std::uint64_t cap) {
+    return fmt::format("DWG: the file is {}, larger than the {} Brivok opens", mb(size), mb(cap));
+}
+std::string reader(std::string_view text) { return fmt::format("DWG: {}", text); }
+std::string reader_failed() { return "the DWG reader failed on this file"; }
+std::string dxf_writer_failed() { return "the DWG\u2192DXF conversion failed on this file"; }
+std::string output_cap(std::uint64_t input_size, std::uint64_t cap) {
+    return fmt::format(
+        "DWG: converting this {} file produced more than {} of drawing data (the limit); the file "
+        "is probably damaged, or uses objects the DWG reader misreads",
+        mb(input_size), mb(cap));
+}
+std::string dxf_writer(std::string_view text) { return fmt::format("DWG\u2192DXF: {}", text); }
+std::string dxf_reader(std::string_view text) { return fmt::format("DXF: {}", text); }
+std::string dxf_reader_failed() { return "the DXF\u2192DWG conversion failed"; }
+std::string dwg_writer(std::string_view text) { return fmt::format("DWG write: {}", text); }
+std::string dwg_writer_failed() { return "the DWG writer failed on this drawing"; }
+std::string size_limit_reached() { return "DXF size limit reached"; }
+
+std::string release_not_supported(std::string_view code) {
+    return fmt::format("release {} is not supported yet", code);
+}
+std::string writing_not_supported(std::string_view code) {
+    return fmt::format("writing release {} is not supported yet", code);
+}
+std::string not_dwg() { return "the file is not a DWG file"; }
+std::string password_protected() {
+    return "the file is protected by a password, which Brivok can't open";
+}
+std::string damaged(std::string_view what) { return fmt::format("the {} is damaged", what); }
+std::string checksum(std::string_view what) {
+    return fmt::format("the {} is damaged (checksum mismatch)", what);
+}
+
+}  // namespace brivok_dwg::err

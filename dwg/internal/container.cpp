@@ -1,0 +1,356 @@
+#include "dwg/internal/container.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <unordered_map>
+
+#include "dwg/error.hpp"
+#include "dwg/internal/bits.hpp"
+#include "dwg/internal/crc.hpp"
+#include "dwg/internal/lz77.hpp"
+
+namespace brivok_dwg::internal {
+
+const std::uint8_t header_sentinel[16] = {0xCF, 0x7B, 0x1F, 0x23, 0xFD, 0xDE, 0x38, 0xA9,
+                                          0x5F, 0x7C, 0x68, 0xB8, 0x4E, 0x6D, 0x33, 0x5F};
+const std::uint8_t header_end_sentinel[16] = {0x30, 0x84, 0xE0, 0xDC, 0x02, 0x21, 0xC7, 0x56,
+                                              0xA0, 0x83, 0x97, 0x47, 0xB1, 0x92, 0xCC, 0xA0};
+const std::uint8_t classes_sentinel[16] = {0x8D, 0xA1, 0xC4, 0xB8, 0xC4, 0xA9, 0xF8, 0xC5,
+                                           0xC0, 0xDC, 0xF4, 0x5F, 0xE7, 0xCF, 0xB6, 0x8A};
+const std::uint8_t classes_end_sentinel[16] = {0x72, 0x5E, 0x3B, 0x47, 0x3B, 0x56, 0x07, 0x3A,
+                                               0x3F, 0x23, 0x0B, 0xA0, 0x18, 0x30, 0x49, 0x75};
+
+namespace {
+
+const std::uint8_t locator_end_sentinel[16] = {0x95, 0xA0, 0x4E, 0x28, 0x99, 0x82, 0x1A, 0xE5,
+                                               0x5E, 0x41, 0xE0, 0x5F, 0x9D, 0x3A, 0x4D, 0x00};
+
+using Bytes = std::vector<std::uint8_t>;
+using Span = std::span<const std::uint8_t>;
+
+std::unexpected<std::string> damaged(std::string_view what) { return std::unexpected(err::damaged(what)); }
+std::unexpected<std::string> bad_sum(std::string_view what) { return std::unexpected(err::checksum(what)); }
+
+bool fits(Span s, std::uint64_t at, std::uint64_t n) { return at <= s.size() && n <= s.size() - at; }
+
+// ---- R2000 ----------------------------------------------------------------------------------
+
+std::expected<Container, std::string> read_r2000(Span f, Container c) {
+    if (f.size() < 0x19 + 2 + 16) return damaged("file header");
+    c.maintenance = f[0x0B];
+    c.codepage = le16(&f[0x13]);
+    std::uint32_t n = le32(&f[0x15]);
+    if (n > 64 || !fits(f, 0x19, n * 9ull + 2 + 16)) return damaged("file header");
+    std::size_t end = 0x19 + n * 9ull;
+    if (crc16(crc16_seed, f.data(), end) != le16(&f[end])) return bad_sum("file header");
+    if (std::memcmp(&f[end + 2], locator_end_sentinel, 16) != 0) return damaged("file header");
+    struct Locator {
+        std::uint32_t seek = 0, size = 0;
+        bool present = false;
+    } loc[6];
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const std::uint8_t* r = &f[0x19 + i * 9ull];
+        if (r[0] < 6) loc[r[0]] = {le32(r + 1), le32(r + 5), true};
+    }
+    auto slice = [&](int i, Bytes& out, std::string_view what) -> std::expected<void, std::string> {
+        if (!loc[i].present || !fits(f, loc[i].seek, loc[i].size)) return damaged(what);
+        out.assign(f.begin() + loc[i].seek, f.begin() + loc[i].seek + loc[i].size);
+        return {};
+    };
+    if (auto r = slice(0, c.header, "header section"); !r) return std::unexpected(r.error());
+    if (auto r = slice(1, c.classes, "class section"); !r) return std::unexpected(r.error());
+    if (auto r = slice(2, c.handles, "object map"); !r) return std::unexpected(r.error());
+    if (loc[4].present && loc[4].size > 0 && fits(f, loc[4].seek, loc[4].size))
+        c.templ.assign(f.begin() + loc[4].seek, f.begin() + loc[4].seek + loc[4].size);
+    c.objects = std::make_shared<const Bytes>(f.begin(), f.end());
+    return c;
+}
+
+// ---- R2004 family ---------------------------------------------------------------------------
+
+constexpr std::uint32_t page_map_type = 0x41630E3B;
+constexpr std::uint32_t section_map_type = 0x4163003B;
+constexpr std::uint32_t data_page_type = 0x4163043B;
+constexpr std::uint32_t max_page = 0x100000;
+
+struct PageLoc {
+    std::uint64_t addr = 0;
+    std::uint64_t size = 0;
+    bool verified = false;  // checksums already checked (pages found by recovery)
+};
+
+struct SectionInfo {
+    std::string name;
+    std::uint64_t size = 0;
+    std::uint32_t max_size = 0;
+    std::uint32_t compressed = 0;
+    std::uint32_t encrypted = 0;
+    struct Page {
+        std::uint32_t number = 0;
+        std::uint32_t data_size = 0;
+        std::uint64_t start = 0;
+    };
+    std::vector<Page> pages;
+};
+
+struct Budget {
+    std::uint64_t left;
+    bool take(std::uint64_t n) {
+        if (n > left) return false;
+        left -= n;
+        return true;
+    }
+};
+
+// A system page (page map, section map): a 20-byte header, then compressed data.
+std::expected<Bytes, std::string> system_page(Span f, std::uint64_t addr, std::uint32_t type,
+                                              Budget& budget, std::string_view what) {
+    if (!fits(f, addr, 20)) return damaged(what);
+    const std::uint8_t* h = &f[addr];
+    std::uint32_t dsize = le32(h + 4), csize = le32(h + 8), comp = le32(h + 12), sum = le32(h + 16);
+    if (le32(h) != type || !fits(f, addr + 20, csize)) return damaged(what);
+    std::uint8_t head[20];
+    std::memcpy(head, h, 20);
+    std::memset(head + 16, 0, 4);
+    if (page_checksum(page_checksum(0, head, 20), h + 20, csize) != sum) return bad_sum(what);
+    if (dsize > 8 * f.size() + 0x10000 || !budget.take(dsize)) return damaged(what);
+    Bytes out(dsize);
+    Span src(h + 20, csize);
+    if (comp == 2) {
+        auto n = decompress_r18(src, out);
+        if (n < 0) return damaged(what);
+        out.resize(static_cast<std::size_t>(n));
+    } else {
+        if (csize < dsize) return damaged(what);
+        std::copy_n(src.begin(), dsize, out.begin());
+    }
+    return out;
+}
+
+std::expected<Bytes, std::string> read_section(Span f, const SectionInfo& s,
+                                               const std::unordered_map<std::uint32_t, PageLoc>& pages,
+                                               Budget& budget, std::string_view what) {
+    if (s.encrypted == 1) return std::unexpected(err::password_protected());
+    if (s.max_size == 0 || s.max_size > max_page) return damaged(what);
+    if (s.size > 256 * f.size() + (1u << 20) || !budget.take(s.size)) return damaged(what);
+    Bytes out(s.size);
+    Bytes page(s.max_size);
+    for (const auto& p : s.pages) {
+        auto it = pages.find(p.number);
+        if (it == pages.end()) return damaged(what);
+        std::uint64_t addr = it->second.addr;
+        if (!fits(f, addr, 32)) return damaged(what);
+        std::uint32_t hdr[8];
+        auto key = static_cast<std::uint32_t>(0x4164536B ^ addr);
+        for (int i = 0; i < 8; ++i) hdr[i] = le32(&f[addr + 4 * i]) ^ key;
+        std::uint32_t csize = hdr[2];
+        if (hdr[0] != data_page_type || !fits(f, addr + 32, csize)) return damaged(what);
+        const std::uint8_t* data = &f[addr + 32];
+        std::uint32_t data_sum = it->second.verified ? 0 : page_checksum(0, data, csize);
+        std::uint8_t head[32];
+        for (int i = 0; i < 8; ++i) {
+            std::uint32_t v = i == 6 ? 0 : hdr[i];
+            std::memcpy(head + 4 * i, &v, 4);  // little-endian host
+        }
+        if (!it->second.verified && (data_sum != hdr[7] || page_checksum(data_sum, head, 32) != hdr[6]))
+            return bad_sum(what);
+        std::size_t produced;
+        if (s.compressed == 2 && p.start <= out.size() && out.size() - p.start >= s.max_size) {
+            // The usual case: the page decompresses straight into its place.
+            auto n = decompress_r18(Span(data, csize), std::span(out).subspan(p.start, s.max_size));
+            if (n < 0) return damaged(what);
+            continue;
+        }
+        if (s.compressed == 2) {
+            auto n = decompress_r18(Span(data, csize), page);
+            if (n < 0) return damaged(what);
+            produced = static_cast<std::size_t>(n);
+        } else {
+            produced = std::min<std::size_t>(csize, s.max_size);
+            std::copy_n(data, produced, page.begin());
+        }
+        if (p.start >= out.size()) continue;
+        std::size_t n = std::min<std::uint64_t>(produced, out.size() - p.start);
+        std::copy_n(page.begin(), n, out.begin() + static_cast<std::ptrdiff_t>(p.start));
+    }
+    return out;
+}
+
+// A data page whose header decodes and whose checksums hold; nullopt otherwise.
+struct FoundPage {
+    std::uint32_t section = 0;
+    std::uint64_t start = 0;
+    std::uint32_t csize = 0;
+};
+std::optional<FoundPage> probe_page(Span f, std::uint64_t addr) {
+    if (!fits(f, addr, 32)) return std::nullopt;
+    auto key = static_cast<std::uint32_t>(0x4164536B ^ addr);
+    if ((le32(&f[addr]) ^ key) != data_page_type) return std::nullopt;  // most offsets stop here
+    std::uint32_t hdr[8];
+    for (int i = 0; i < 8; ++i) hdr[i] = le32(&f[addr + 4 * i]) ^ key;
+    if (hdr[0] != data_page_type || !fits(f, addr + 32, hdr[2])) return std::nullopt;
+    std::uint32_t data_sum = page_checksum(0, &f[addr + 32], hdr[2]);
+    std::uint8_t head[32];
+    for (int i = 0; i < 8; ++i) {
+        std::uint32_t v = i == 6 ? 0 : hdr[i];
+        std::memcpy(head + 4 * i, &v, 4);
+    }
+    if (data_sum != hdr[7] || page_checksum(data_sum, head, 32) != hdr[6]) return std::nullopt;
+    return FoundPage{hdr[1], hdr[4], hdr[2]};
+}
+
+// A file whose end is cut off loses its page and section maps, which sit last. Its data pages
+// can still be found, each one checked by its checksums, and the sections told apart by what
+// their first page holds. Only the sections the reader needs are looked for; when one is
+// incomplete, reading its content fails later on its own CRCs and bounds.
+std::expected<std::vector<SectionInfo>, std::string> recover_sections(
+    Span f, std::unordered_map<std::uint32_t, PageLoc>& pages) {
+    std::map<std::uint32_t, SectionInfo> by_number;
+    std::uint32_t next_page = 1;
+    for (std::uint64_t addr = 0x100; addr + 32 <= f.size();) {
+        auto page = probe_page(f, addr);
+        if (!page) {
+            addr += 0x20;
+            continue;
+        }
+        SectionInfo& s = by_number[page->section];
+        s.max_size = 0x7400;
+        s.compressed = 2;
+        s.pages.push_back({next_page, page->csize, page->start});
+        pages[next_page++] = {addr, 32ull + page->csize, true};
+        s.size = std::max<std::uint64_t>(s.size, page->start + s.max_size);
+        addr += (32ull + page->csize + 0x1F) & ~std::uint64_t{0x1F};
+    }
+    std::vector<SectionInfo> out;
+    Bytes first(0x7400);
+    for (auto& [number, s] : by_number) {
+        auto zero = std::find_if(s.pages.begin(), s.pages.end(), [](const auto& p) { return p.start == 0; });
+        if (zero == s.pages.end()) continue;
+        const PageLoc& loc = pages[zero->number];
+        auto n = decompress_r18(Span(&f[loc.addr + 32], zero->data_size), first);
+        if (n < 20) continue;
+        Span head(first.data(), static_cast<std::size_t>(n));
+        if (std::equal(std::begin(header_sentinel), std::end(header_sentinel), head.begin())) s.name = "AcDb:Header";
+        else if (std::equal(std::begin(classes_sentinel), std::end(classes_sentinel), head.begin()))
+            s.name = "AcDb:Classes";
+        else if (le32(head.data()) == 0x0DCA) s.name = "AcDb:AcDbObjects";
+        else {
+            std::size_t size = static_cast<std::size_t>(head[0]) << 8 | head[1];
+            if (size >= 2 && size + 2 <= head.size() &&
+                crc16(crc16_seed, head.data(), size) == (head[size] << 8 | head[size + 1]))
+                s.name = "AcDb:Handles";
+        }
+        if (!s.name.empty()) out.push_back(std::move(s));
+    }
+    return out;
+}
+
+std::expected<Container, std::string> read_r2004(Span f, Container c, std::uint64_t max_decompressed) {
+    if (f.size() < 0x100) return damaged("file header");
+    c.maintenance = f[0x0B];
+    c.codepage = le16(&f[0x13]);
+    if (le32(&f[0x18]) & 3) return std::unexpected(err::password_protected());
+    std::uint8_t h[0x6C];
+    std::uint32_t seed = 1;
+    for (int i = 0; i < 0x6C; ++i) {
+        seed = seed * 0x343FD + 0x269EC3;
+        h[i] = static_cast<std::uint8_t>(f[0x80 + i] ^ (seed >> 16));
+    }
+    if (std::memcmp(h, "AcFssFcAJMB", 12) != 0) return damaged("file header");
+    std::uint32_t stored = le32(h + 0x68);
+    std::memset(h + 0x68, 0, 4);
+    if (crc32(0, h, 0x6C) != stored) return bad_sum("file header");
+
+    Budget budget{max_decompressed};
+    std::unordered_map<std::uint32_t, PageLoc> pages;
+    std::vector<SectionInfo> infos;
+    std::uint64_t map_addr = le64(h + 0x54) + 0x100;
+    if (map_addr >= f.size()) {
+        auto found = recover_sections(f, pages);
+        if (!found) return std::unexpected(found.error());
+        infos = std::move(*found);
+    } else {
+        auto map = system_page(f, map_addr, page_map_type, budget, "page map");
+        if (!map) return std::unexpected(map.error());
+        std::uint64_t addr = 0x100;
+        for (std::size_t i = 0; i + 8 <= map->size();) {
+            auto number = static_cast<std::int32_t>(le32(&(*map)[i]));
+            std::uint32_t size = le32(&(*map)[i + 4]);
+            i += number < 0 ? 24 : 8;
+            if (number >= 0) pages[static_cast<std::uint32_t>(number)] = {addr, size};
+            addr += size;
+        }
+        auto sm_loc = pages.find(le32(h + 0x5C));
+        if (sm_loc == pages.end()) return damaged("section map");
+        auto sm = system_page(f, sm_loc->second.addr, section_map_type, budget, "section map");
+        if (!sm) return std::unexpected(sm.error());
+        const Bytes& m = *sm;
+        if (m.size() < 20) return damaged("section map");
+        std::uint32_t count = le32(m.data());
+        std::size_t at = 20;
+        for (std::uint32_t k = 0; k < count; ++k) {
+            if (at + 96 > m.size()) return damaged("section map");
+            SectionInfo s;
+            const std::uint8_t* r = &m[at];
+            s.size = le64(r);
+            std::uint32_t npages = le32(r + 8);
+            s.max_size = le32(r + 12);
+            s.compressed = le32(r + 20);
+            s.encrypted = le32(r + 28);
+            std::string_view name(reinterpret_cast<const char*>(r + 32), 64);
+            s.name = name.substr(0, name.find('\0'));
+            at += 96;
+            if (npages > (m.size() - at) / 16) return damaged("section map");
+            for (std::uint32_t p = 0; p < npages; ++p, at += 16)
+                s.pages.push_back({le32(&m[at]), le32(&m[at + 4]), le64(&m[at + 8])});
+            infos.push_back(std::move(s));
+        }
+    }
+    static constexpr std::string_view wanted[5] = {"AcDb:Header", "AcDb:Classes", "AcDb:Handles",
+                                                   "AcDb:AcDbObjects", "AcDb:Template"};
+    const SectionInfo* found[5] = {};
+    for (const auto& s : infos)
+        for (int w = 0; w < 5; ++w)
+            if (s.name == wanted[w]) found[w] = &s;
+    static constexpr std::string_view what[5] = {"header section", "class section", "object map",
+                                                 "object section", "template section"};
+    Bytes objects;
+    Bytes* dest[5] = {&c.header, &c.classes, &c.handles, &objects, &c.templ};
+    for (int w = 0; w < 5; ++w) {
+        if (!found[w]) {
+            if (w == 4) continue;  // the template is optional
+            return damaged(what[w]);
+        }
+        auto data = read_section(f, *found[w], pages, budget, what[w]);
+        if (!data) return std::unexpected(data.error());
+        *dest[w] = std::move(*data);
+    }
+    c.objects = std::make_shared<const Bytes>(std::move(objects));
+    return c;
+}
+
+}  // namespace
+
+std::expected<Container, std::string> read_container(Span file, Release release,
+                                                     std::uint64_t max_decompressed) {
+    Container c;
+    c.release = release;
+    if (release == Release::AC1015) return read_r2000(file, std::move(c));
+    return read_r2004(file, std::move(c), max_decompressed);
+}
+
+std::expected<SectionBody, std::string> section_body(Span s, const std::uint8_t (&sentinel)[16],
+                                                     const std::uint8_t (&end_sentinel)[16],
+                                                     bool has_high_size, std::string_view what) {
+    std::size_t head = has_high_size ? 24 : 20;
+    if (s.size() < head + 2 + 16 || std::memcmp(s.data(), sentinel, 16) != 0) return damaged(what);
+    std::uint32_t size = le32(&s[16]);
+    if (size > s.size() - head - 2 - 16) return damaged(what);
+    if (crc16(crc16_seed, &s[16], head - 16 + size) != le16(&s[head + size])) return bad_sum(what);
+    if (std::memcmp(&s[head + size + 2], end_sentinel, 16) != 0) return damaged(what);
+    return SectionBody{head, size};
+}
+
+}  // namespace brivok_dwg::internal

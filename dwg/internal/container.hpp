@@ -1,0 +1,55 @@
+// The two DWG file containers Brivok reads: the byte-addressed R2000 file (AC1015) and the paged,
+// compressed R2004 file shared by AC1018, AC1024, AC1027 and AC1032. Both yield the same parts:
+// the header-variable, class and object-map sections and the object data, with every CRC and
+// checksum on the way verified.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "dwg/release.hpp"
+
+namespace brivok_dwg::internal {
+
+struct Container {
+    Release release = Release::AC1015;
+    std::uint8_t maintenance = 0;
+    std::uint16_t codepage = 30;
+    // Section bodies from their opening sentinel to their closing one (header, classes) or as
+    // stored (object map).
+    std::vector<std::uint8_t> header;
+    std::vector<std::uint8_t> classes;
+    std::vector<std::uint8_t> handles;
+    std::vector<std::uint8_t> templ;  // the template section (MEASUREMENT), possibly empty
+    // Object data: the whole file for R2000 (object offsets are file addresses), the
+    // AcDbObjects section for the R2004 family. Records keep references into it.
+    std::shared_ptr<const std::vector<std::uint8_t>> objects;
+};
+
+// Reads the container of a file whose signature names `release` (one of the five releases above).
+// `max_decompressed` bounds the bytes that decompression may produce in total.
+std::expected<Container, std::string> read_container(std::span<const std::uint8_t> file,
+                                                     Release release,
+                                                     std::uint64_t max_decompressed);
+
+// Checks the framing of a header or classes section (opening sentinel, size, CRC, closing
+// sentinel) and returns the offset and size of its data within `section`.
+struct SectionBody {
+    std::size_t offset = 0;
+    std::size_t size = 0;
+};
+std::expected<SectionBody, std::string> section_body(std::span<const std::uint8_t> section,
+                                                     const std::uint8_t (&sentinel)[16],
+                                                     const std::uint8_t (&end_sentinel)[16],
+                                                     bool has_high_size, std::string_view what);
+
+extern const std::uint8_t header_sentinel[16];
+extern const std::uint8_t header_end_sentinel[16];
+extern const std::uint8_t classes_sentinel[16];
+extern const std::uint8_t classes_end_sentinel[16];
+
+}  // namespace brivok_dwg::internal

@@ -1,0 +1,650 @@
+#include "dwg/internal/dxf_out.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <unordered_set>
+
+#include <fmt/format.h>
+
+#include "dwg/internal/bits.hpp"
+#include "dwg/internal/header_vars.hpp"
+#include "dwg/internal/text.hpp"
+
+namespace brivok_dwg::internal {
+
+namespace {
+
+constexpr double deg_per_rad = 57.29577951308232;
+
+bool is_control_type(std::uint16_t t) {
+    return t == 48 || t == 50 || t == 52 || t == 56 || t == 60 || t == 62 || t == 64 || t == 66 ||
+           t == 68 || t == 70;
+}
+bool is_table_entry_type(std::uint16_t t) {
+    return t == 49 || t == 51 || t == 53 || t == 57 || t == 61 || t == 63 || t == 65 || t == 67 ||
+           t == 69 || t == 71;
+}
+
+bool iequals(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+           });
+}
+
+}  // namespace
+
+std::expected<void, std::string> write_dxf(const Document& doc, ByteSink& sink) {
+    DxfOut out(doc, sink);
+    return out.run();
+}
+
+DxfOut::DxfOut(const Document& doc, ByteSink& sink)
+    : doc_(doc), sink_(sink), writer_(buf_, doc.release >= Release::AC1021) {
+    by_handle_.reserve(doc.entities.size() + doc.objects.size());
+    for (const auto& e : doc.entities) by_handle_[e->common.handle] = e.get();
+    for (const auto& o : doc.objects)
+        if (o->type != 70 && o->type != 71)  // the viewport entity headers of R2000 have no DXF form
+            by_handle_[o->common.handle] = o.get();
+    // Objects owned by records that are left out (extension dictionaries of unknown objects,
+    // their entries) are left out too, until no more go.
+    for (bool dropped = true; dropped;) {
+        dropped = false;
+        for (auto it = by_handle_.begin(); it != by_handle_.end();) {
+            const Record& r = *it->second;
+            std::uint64_t owner = r.common.owner;
+            bool orphan = owner && !by_handle_.contains(owner) && !(r.entity && r.common.entmode != 0);
+            if (orphan) {
+                it = by_handle_.erase(it);
+                dropped = true;
+            } else {
+                ++it;
+            }
+        }
+    }
+    if (doc.release <= Release::AC1015) {
+        for (const auto& e : doc.entities) chain_[e->common.handle] = e.get();
+        for (const auto& e : doc.unknown) chain_[e->common.handle] = e.get();
+    }
+    model_space_ = header_handle("@BLOCK_RECORD_MSPACE");
+    paper_space_ = header_handle("@BLOCK_RECORD_PSPACE");
+    // DXF numbers the names of paper-space and anonymous blocks ("*Paper_Space3", "*D7") by
+    // their place in the block table, where the file may keep only "*Paper_Space" or "*D".
+    if (const Record* c = find(header_handle("@BLOCK_CONTROL")); c && c->schema) {
+        const Items& entries = c->fields[static_cast<std::size_t>(c->schema->slot("entries"))].items();
+        std::size_t i = 0;  // place among the block records present
+        for (auto entry : entries) {
+            std::uint64_t h = entry[0].handle();
+            const Record* br = find(h);
+            if (!br || br->type != 49) continue;
+            if (h == paper_space_ || h == model_space_) continue;
+            std::string_view n = name_of(h);
+            bool anonymous = n.size() >= 2 && n[0] == '*' &&
+                             std::all_of(n.begin() + 1, n.end(), [](char ch) {
+                                 return std::isalpha(static_cast<unsigned char>(ch)) != 0;
+                             });
+            if (iequals(n, "*Paper_Space")) block_names_[h] = fmt::format("*Paper_Space{}", i);
+            else if (anonymous && n.size() <= 2) block_names_[h] = fmt::format("{}{}", n, i);
+            ++i;
+        }
+    }
+}
+
+bool DxfOut::paper_block(std::uint64_t h) const {
+    return h && h != model_space_ && (h == paper_space_ || name_of(h).starts_with("*Paper_Space"));
+}
+
+std::uint64_t DxfOut::header_handle(std::string_view name) const {
+    const Value* v = doc_.header.find(name);
+    return v ? v->handle() : 0;
+}
+
+// ---- Groups ---------------------------------------------------------------------------------
+
+void DxfOut::put(int code, const brivok_dxf::Value& v) {
+    if (!error_.empty()) return;
+    writer_.put(code, v);
+    if (buf_.size() >= (1u << 16)) flush();
+}
+
+void DxfOut::flush() {
+    if (buf_.empty() || !error_.empty()) return;
+    auto r = sink_.write_all({reinterpret_cast<const std::uint8_t*>(buf_.data()), buf_.size()});
+    if (!r) error_ = r.error();
+    buf_.clear();
+}
+
+void DxfOut::tag(int code, std::string_view text) {
+    // An empty view may have no data pointer; the serialiser copies from it all the same.
+    put(code, brivok_dxf::Value::text(text.empty() ? std::string_view("") : text));
+}
+
+void DxfOut::tag(int code, std::int64_t v) { put(code, brivok_dxf::Value::integer(v)); }
+
+void DxfOut::real(int code, double v) {
+    if (!std::isfinite(v)) v = 0;
+    put(code, brivok_dxf::Value::real(v));
+}
+
+void DxfOut::point(int code, Point3 p) {
+    real(code, p.x);
+    real(code + 10, p.y);
+    real(code + 20, p.z);
+}
+
+void DxfOut::point2(int code, Point3 p) {
+    real(code, p.x);
+    real(code + 10, p.y);
+}
+
+void DxfOut::hex(int code, std::uint64_t h) {
+    char b[24];
+    auto r = std::to_chars(b, b + sizeof b, h, 16);
+    for (char* p = b; p != r.ptr; ++p) *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+    put(code, brivok_dxf::Value::text(std::string_view(b, r.ptr)));
+}
+
+bool DxfOut::written(std::uint64_t h) const { return by_handle_.contains(h); }
+
+const Record* DxfOut::find(std::uint64_t h) const {
+    auto it = by_handle_.find(h);
+    return it == by_handle_.end() ? nullptr : it->second;
+}
+
+void DxfOut::ref(int code, std::uint64_t h) {
+    if (h && written(h)) hex(code, h);
+}
+
+std::string_view DxfOut::name_of(std::uint64_t h) const {
+    auto renamed = block_names_.find(h);
+    if (renamed != block_names_.end()) return renamed->second;
+    const Record* r = find(h);
+    if (!r || !r->schema) return {};
+    int at = r->schema->slot("name");
+    if (at < 0) return {};
+    return r->fields[static_cast<std::size_t>(at)].text();
+}
+
+std::string_view DxfOut::layer_name(std::uint64_t h) const {
+    std::string_view n = name_of(h);
+    return n.empty() ? std::string_view("0") : n;
+}
+
+void DxfOut::value(int code, const Value& v) {
+    std::visit(
+        [&](auto&& x) {
+            using T = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<T, std::int64_t>) tag(code, x);
+            else if constexpr (std::is_same_v<T, double>) real(code, x);
+            else if constexpr (std::is_same_v<T, Point3>) point(code, x);
+            else if constexpr (std::is_same_v<T, std::string>) tag(code, std::string_view(x));
+            else if constexpr (std::is_same_v<T, HandleRef>) ref(code, x.value);
+        },
+        v.v);
+}
+
+void DxfOut::emit(const std::vector<Emit>& groups, std::span<const Value> f, const Record& rec) {
+    static const Value none;
+    for (const Emit& e : groups) {
+        if (doc_.release < e.min) continue;
+        const Value& v = e.slot >= 0 && static_cast<std::size_t>(e.slot) < f.size() ? f[e.slot] : none;
+        switch (e.out) {
+            case Out::Marker: tag(e.code, std::string_view(e.text)); break;
+            case Out::Int: tag(e.code, e.value); break;
+            case Out::Custom: e.fn(*this, rec); break;
+            case Out::Loop:
+                for (auto item : v.items()) emit(e.sub, item, rec);
+                break;
+            case Out::Ref: ref(e.code, v.handle()); break;
+            case Out::Name:
+                if (v.handle()) tag(e.code, name_of(v.handle()));
+                break;
+            case Out::Deg:
+                if (std::holds_alternative<std::monostate>(v.v)) break;
+                real(e.code, v.real() * deg_per_rad);
+                break;
+            case Out::Point2:
+                if (std::holds_alternative<std::monostate>(v.v)) break;
+                point2(e.code, v.point());
+                break;
+            case Out::Plain:
+                if (std::holds_alternative<std::monostate>(v.v)) break;
+                if (e.omit_extrusion && v.point() == Point3{0, 0, 1}) break;
+                if (e.omit && !std::holds_alternative<Point3>(v.v) && v.real() == e.omit_value) break;
+                if (e.omit && std::holds_alternative<Point3>(v.v) && v.point() == Point3{e.omit_value, e.omit_value, e.omit_value})
+                    break;
+                value(e.code, v);
+                break;
+        }
+    }
+}
+
+// ---- Sections -------------------------------------------------------------------------------
+
+std::expected<void, std::string> DxfOut::run() {
+    header();
+    classes();
+    tables();
+    blocks();
+    entities();
+    objects();
+    tag(0, "EOF");
+    flush();
+    if (!error_.empty()) return std::unexpected(error_);
+    return {};
+}
+
+void DxfOut::header() {
+    tag(0, "SECTION");
+    tag(2, "HEADER");
+    tag(9, "$ACADVER");
+    tag(1, release_code(doc_.release));
+    tag(9, "$ACADMAINTVER");
+    tag(doc_.release >= Release::AC1032 ? 90 : 70, std::int64_t{doc_.maintenance});
+    tag(9, "$DWGCODEPAGE");
+    tag(3, codepage_name(doc_.codepage));
+    static constexpr std::string_view two_d[] = {"LIMMIN", "LIMMAX", "PLIMMIN", "PLIMMAX"};
+    static constexpr std::string_view by_name[] = {"CLAYER", "TEXTSTYLE", "CELTYPE", "DIMSTYLE",
+                                                   "CMLSTYLE", "DIMTXSTY", "DIMLTYPE", "DIMLTEX1",
+                                                   "DIMLTEX2", "UCSNAME", "PUCSNAME", "UCSBASE",
+                                                   "PUCSBASE", "UCSORTHOREF", "PUCSORTHOREF"};
+    static constexpr std::string_view arrows[] = {"DIMLDRBLK", "DIMBLK", "DIMBLK1", "DIMBLK2"};
+    for (const HeaderVar& hv : doc_.header.vars) {
+        if (hv.name.empty() || hv.name[0] == '@') continue;
+        int code = header_var_dxf(hv.name);
+        if (code == 0) continue;
+        const Value& v = hv.value;
+        std::string var = fmt::format("${}", hv.name);
+        if (std::holds_alternative<HandleRef>(v.v)) {
+            std::uint64_t h = v.handle();
+            bool named = std::find(std::begin(by_name), std::end(by_name), hv.name) != std::end(by_name);
+            bool arrow = std::find(std::begin(arrows), std::end(arrows), hv.name) != std::end(arrows);
+            if (hv.name == "HANDSEED") {
+                tag(9, var);
+                hex(5, h);
+            } else if (named) {
+                tag(9, var);
+                if (hv.name == "CLAYER") tag(8, layer_name(h));
+                else tag(code, h ? name_of(h) : std::string_view());
+            } else if (arrow) {
+                // DXF names the built-in arrowheads without the underscore of their blocks.
+                std::string_view arrow_name = h ? name_of(h) : std::string_view();
+                if (arrow_name.starts_with('_')) arrow_name.remove_prefix(1);
+                tag(9, var);
+                tag(code, arrow_name);
+            } else if (written(h)) {
+                tag(9, var);
+                hex(code, h);
+            }
+            continue;
+        }
+        tag(9, var);
+        if (hv.name == "XCLIPFRAME") {
+            // A flag up to AC1018, a three-way value after.
+            if (doc_.release >= Release::AC1021) tag(280, v.integer());
+            else tag(290, v.integer() & 1);
+        } else if (std::find(std::begin(two_d), std::end(two_d), hv.name) != std::end(two_d)) point2(code, v.point());
+        else if (hv.name == "ANGBASE") real(code, v.real() * deg_per_rad);
+        else value(code, v);
+    }
+    tag(0, "ENDSEC");
+}
+
+void DxfOut::classes() {
+    tag(0, "SECTION");
+    tag(2, "CLASSES");
+    for (const Class& c : doc_.classes) {
+        if (c.dxf.empty()) continue;
+        tag(0, "CLASS");
+        tag(1, std::string_view(c.dxf));
+        tag(2, std::string_view(c.cpp));
+        tag(3, std::string_view(c.app));
+        tag(90, std::int64_t{c.proxy_flags});
+        if (doc_.release >= Release::AC1018) tag(91, std::int64_t{c.instances});
+        tag(280, std::int64_t{c.zombie});
+        tag(281, std::int64_t{c.entity});
+    }
+    tag(0, "ENDSEC");
+}
+
+void DxfOut::record_head(const Record& r, std::string_view type, std::uint64_t owner) {
+    tag(0, type);
+    hex(r.type == 69 ? 105 : 5, r.common.handle);
+    if (r.common.xdict && written(r.common.xdict)) {
+        tag(102, "{ACAD_XDICTIONARY");
+        hex(360, r.common.xdict);
+        tag(102, "}");
+    }
+    bool any = std::any_of(r.common.reactors.begin(), r.common.reactors.end(),
+                           [this](std::uint64_t h) { return written(h); });
+    if (any) {
+        tag(102, "{ACAD_REACTORS");
+        for (std::uint64_t h : r.common.reactors) ref(330, h);
+        tag(102, "}");
+    }
+    if (owner && written(owner)) hex(330, owner);
+    else tag(330, "0");
+}
+
+void DxfOut::tables() {
+    tag(0, "SECTION");
+    tag(2, "TABLES");
+    static constexpr std::pair<std::string_view, std::string_view> order[] = {
+        {"VPORT", "@VPORT_CONTROL"}, {"LTYPE", "@LTYPE_CONTROL"}, {"LAYER", "@LAYER_CONTROL"},
+        {"STYLE", "@STYLE_CONTROL"}, {"VIEW", "@VIEW_CONTROL"},  {"UCS", "@UCS_CONTROL"},
+        {"APPID", "@APPID_CONTROL"}, {"DIMSTYLE", "@DIMSTYLE_CONTROL"},
+        {"BLOCK_RECORD", "@BLOCK_CONTROL"}};
+    for (auto [name, control] : order) table(name, header_handle(control));
+    tag(0, "ENDSEC");
+}
+
+void DxfOut::table(std::string_view name, std::uint64_t control) {
+    const Record* c = find(control);
+    std::vector<std::uint64_t> entries;
+    if (c && c->schema) {
+        if (name == "LTYPE") {
+            // ByBlock and ByLayer are entries of the table in DXF.
+            for (const char* special : {"byblock", "bylayer"}) {
+                int at = c->schema->slot(special);
+                if (at >= 0 && c->fields[static_cast<std::size_t>(at)].handle())
+                    entries.push_back(c->fields[static_cast<std::size_t>(at)].handle());
+            }
+        }
+        if (name == "BLOCK_RECORD") {
+            for (const char* special : {"model_space", "paper_space"}) {
+                int at = c->schema->slot(special);
+                if (at >= 0 && c->fields[static_cast<std::size_t>(at)].handle())
+                    entries.push_back(c->fields[static_cast<std::size_t>(at)].handle());
+            }
+        }
+        int at = c->schema->slot("entries");
+        for (auto item : c->fields[static_cast<std::size_t>(at)].items()) {
+            std::uint64_t h = item[0].handle();
+            if (std::find(entries.begin(), entries.end(), h) == entries.end()) entries.push_back(h);
+        }
+    }
+    std::vector<const Record*> present;
+    for (std::uint64_t h : entries)
+        if (const Record* r = find(h); r && r->schema) present.push_back(r);
+
+    tag(0, "TABLE");
+    tag(2, name);
+    if (c) hex(5, control);
+    tag(330, "0");
+    tag(100, "AcDbSymbolTable");
+    tag(70, static_cast<std::int64_t>(present.size()));
+    if (name == "DIMSTYLE") {
+        tag(100, "AcDbDimStyleTable");
+        tag(71, static_cast<std::int64_t>(present.size()));
+    }
+    if (c) xdata(*c);
+    for (const Record* r : present) {
+        record_head(*r, name, control);
+        tag(100, "AcDbSymbolTableRecord");
+        emit(r->schema->dxf, r->fields, *r);
+        xdata(*r);
+    }
+    tag(0, "ENDTAB");
+}
+
+void DxfOut::blocks() {
+    tag(0, "SECTION");
+    tag(2, "BLOCKS");
+    const Record* c = find(header_handle("@BLOCK_CONTROL"));
+    std::vector<std::uint64_t> records;
+    if (model_space_) records.push_back(model_space_);
+    if (paper_space_) records.push_back(paper_space_);
+    if (c && c->schema) {
+        int at = c->schema->slot("entries");
+        for (auto item : c->fields[static_cast<std::size_t>(at)].items())
+            if (std::find(records.begin(), records.end(), item[0].handle()) == records.end())
+                records.push_back(item[0].handle());
+    }
+    for (std::uint64_t h : records) {
+        const Record* br = find(h);
+        if (!br || br->type != 49) continue;
+        const Fields& f = br->fields;
+        auto field = [&](std::string_view n) -> const Value& {
+            static const Value none;
+            int at = br->schema->slot(n);
+            return at < 0 ? none : f[static_cast<std::size_t>(at)];
+        };
+        const Record* begin = find(field("block_entity").handle());
+        const Record* end = find(field("endblk").handle());
+        std::string_view name = name_of(h);
+        if (begin) {
+            record_head(*begin, "BLOCK", h);
+            tag(100, "AcDbEntity");
+            if (paper_block(h)) tag(67, 1);
+            tag(8, layer_name(begin->common.layer));
+            tag(100, "AcDbBlockBegin");
+            tag(2, name);
+            std::int64_t flags = (field("anonymous").integer() ? 1 : 0) |
+                                 (field("has_attribs").integer() ? 2 : 0) |
+                                 (field("is_xref").integer() ? 4 : 0) |
+                                 (field("is_overlay").integer() ? 8 : 0) |
+                                 (field("xdep").integer() ? 16 : 0) |
+                                 (field("loaded").integer() && field("is_xref").integer() ? 32 : 0);
+            tag(70, flags);
+            point(10, field("base").point());
+            tag(3, name);
+            tag(1, std::string_view(field("xref_path").text()));
+            if (!field("description").text().empty()) tag(4, std::string_view(field("description").text()));
+            xdata(*begin);
+        }
+        if (h != model_space_ && h != paper_space_) entity_list(h, *br);
+        if (end) {
+            record_head(*end, "ENDBLK", h);
+            tag(100, "AcDbEntity");
+            if (paper_block(h)) tag(67, 1);
+            tag(8, layer_name(end->common.layer));
+            tag(100, "AcDbBlockEnd");
+            xdata(*end);
+        }
+    }
+    tag(0, "ENDSEC");
+}
+
+void DxfOut::entities() {
+    tag(0, "SECTION");
+    tag(2, "ENTITIES");
+    if (const Record* ms = find(model_space_)) entity_list(model_space_, *ms);
+    if (const Record* ps = find(paper_space_)) entity_list(paper_space_, *ps);
+    tag(0, "ENDSEC");
+}
+
+namespace {
+
+const Value& field_of(const Record& r, std::string_view n) {
+    static const Value none;
+    if (!r.schema) return none;
+    int at = r.schema->slot(n);
+    return at < 0 ? none : r.fields[static_cast<std::size_t>(at)];
+}
+
+}  // namespace
+
+// The entities of a block record (or the children of a POLYLINE or INSERT): a counted list from
+// R2004, a chain from first to last up to R2000.
+void DxfOut::entity_list(std::uint64_t owner, const Record& br, bool only_children) {
+    std::vector<std::uint64_t> list;
+    if (doc_.release >= Release::AC1018) {
+        for (auto item : field_of(br, "owned").items()) list.push_back(item[0].handle());
+    } else {
+        std::uint64_t first = field_of(br, only_children ? "first" : "first_entity").handle();
+        std::uint64_t last = field_of(br, only_children ? "last" : "last_entity").handle();
+        std::unordered_set<std::uint64_t> seen;
+        for (std::uint64_t h = first; h && seen.insert(h).second;) {
+            list.push_back(h);
+            if (h == last) break;
+            auto link = chain_.find(h);
+            if (link == chain_.end()) break;
+            const Record* e = link->second;
+            h = e->common.nolinks ? h + 1 : e->common.next;
+        }
+    }
+    int viewports = 0;
+    for (std::uint64_t h : list) {
+        const Record* e = find(h);
+        if (!e || !e->entity) continue;
+        // A POLYLINE owns vertices and an INSERT attributes, nothing else; and every entity is
+        // written once, however often a damaged file lists it.
+        if (only_children && !(e->type == 2 || (e->type >= 10 && e->type <= 14))) continue;
+        if (!only_children && (e->type == 2 || (e->type >= 10 && e->type <= 14) || e->type == 6)) continue;
+        if (!entities_written_.insert(h).second) continue;
+        if (e->type == 34) viewport_id_ = ++viewports;
+        entity(*e, owner, !only_children);
+    }
+}
+
+void DxfOut::children(const Record& parent) {
+    parent_ = &parent;
+    entity_list(parent.common.handle, parent, true);
+    parent_ = nullptr;
+    std::uint64_t seqend = field_of(parent, "seqend").handle();
+    if (const Record* r = find(seqend); r && r->type == 6 && entities_written_.insert(seqend).second)
+        entity(*r, parent.common.handle, false);
+}
+
+void DxfOut::entity(const Record& e, std::uint64_t owner, bool with_children) {
+    const Common& c = e.common;
+    record_head(e, e.name, owner);
+    tag(100, "AcDbEntity");
+    if (paper_block(owner)) tag(67, 1);
+    tag(8, layer_name(c.layer));
+    switch (c.ltype_flags) {
+        case 1: tag(6, "ByBlock"); break;
+        case 2: tag(6, "Continuous"); break;
+        case 3:
+            if (!name_of(c.ltype).empty()) tag(6, name_of(c.ltype));
+            break;
+        default: break;
+    }
+    if (c.material_flags == 3) ref(347, c.material);
+    if (c.color.index != 256 || c.color.rgb) tag(62, std::int64_t{c.color.rgb ? 256 : c.color.index});
+    if (c.color.rgb) tag(420, static_cast<std::int64_t>(*c.color.rgb));
+    if (c.color.transparency) tag(440, std::int64_t{*c.color.transparency});
+    if (c.lineweight != -1) tag(370, std::int64_t{c.lineweight});
+    if (c.ltype_scale != 1.0) real(48, c.ltype_scale);
+    if (c.invisible) tag(60, 1);
+    if (c.plotstyle_flags == 3) ref(390, c.plotstyle);
+    if (doc_.release >= Release::AC1021 && c.shadow) tag(284, std::int64_t{c.shadow});
+    if (e.schema) emit(e.schema->dxf, e.fields, e);
+    xdata(e);
+    bool has_children = e.name == "POLYLINE" ||
+                        ((e.name == "INSERT" || e.name == "MINSERT") && field_of(e, "has_attribs").integer());
+    if (has_children && with_children) children(e);
+}
+
+void DxfOut::objects() {
+    tag(0, "SECTION");
+    tag(2, "OBJECTS");
+    std::uint64_t root = header_handle("@DICTIONARY_NAMED_OBJECTS");
+    if (const Record* r = find(root)) object(*r);
+    for (const auto& o : doc_.objects) {
+        if (o->common.handle == root || is_control_type(o->type) || is_table_entry_type(o->type)) continue;
+        if (!written(o->common.handle)) continue;
+        object(*o);
+    }
+    tag(0, "ENDSEC");
+}
+
+void DxfOut::object(const Record& o) {
+    record_head(o, o.name, o.common.owner);
+    if (o.schema) emit(o.schema->dxf, o.fields, o);
+    xdata(o);
+}
+
+// Extended data: each application's bytes decoded into 1000-range groups.
+void DxfOut::xdata(const Record& r) {
+    for (const Eed& e : r.common.eed) {
+        std::string_view app = name_of(e.app);
+        if (app.empty()) continue;
+        tag(1001, app);
+        const std::uint8_t* p = e.data.data();
+        std::size_t n = e.data.size(), i = 0;
+        bool unicode = doc_.release >= Release::AC1021;
+        while (i < n) {
+            std::uint8_t code = p[i++];
+            auto need = [&](std::size_t k) { return k <= n - i; };
+            switch (code) {
+                case 0: {
+                    std::string s;
+                    if (unicode) {
+                        if (!need(2)) return;
+                        std::size_t len = le16(p + i);
+                        i += 2;
+                        if (!need(len * 2)) return;
+                        utf16_to_utf8(p + i, len, s);
+                        i += len * 2;
+                    } else {
+                        if (!need(3)) return;
+                        std::size_t len = p[i];
+                        i += 3;  // length and code page
+                        if (!need(len)) return;
+                        s.assign(reinterpret_cast<const char*>(p + i), len);
+                        i += len;
+                    }
+                    tag(1000, s);
+                    break;
+                }
+                case 2:
+                    if (!need(1)) return;
+                    tag(1002, p[i++] ? "}" : "{");
+                    break;
+                case 3:
+                case 5: {
+                    if (!need(8)) return;
+                    std::uint64_t h = 0;
+                    for (int k = 0; k < 8; ++k) h = (h << 8) | p[i + k];
+                    i += 8;
+                    if (code == 3) tag(1003, layer_name(h));
+                    else hex(1005, h);
+                    break;
+                }
+                case 4: {
+                    if (!need(1)) return;
+                    std::size_t len = p[i++];
+                    if (!need(len)) return;
+                    std::string hexs;
+                    for (std::size_t k = 0; k < len; ++k) hexs += fmt::format("{:02X}", p[i + k]);
+                    i += len;
+                    tag(1004, hexs);
+                    break;
+                }
+                case 10: case 11: case 12: case 13: {
+                    if (!need(24)) return;
+                    Point3 pt;
+                    std::memcpy(&pt.x, p + i, 8);
+                    std::memcpy(&pt.y, p + i + 8, 8);
+                    std::memcpy(&pt.z, p + i + 16, 8);
+                    i += 24;
+                    point(1000 + code, pt);
+                    break;
+                }
+                case 40: case 41: case 42: {
+                    if (!need(8)) return;
+                    double d;
+                    std::memcpy(&d, p + i, 8);
+                    i += 8;
+                    real(1000 + code, d);
+                    break;
+                }
+                case 70:
+                    if (!need(2)) return;
+                    tag(1070, std::int64_t{static_cast<std::int16_t>(le16(p + i))});
+                    i += 2;
+                    break;
+                case 71:
+                    if (!need(4)) return;
+                    tag(1071, std::int64_t{static_cast<std::int32_t>(le32(p + i))});
+                    i += 4;
+                    break;
+                default: return;  // unknown: the rest cannot be framed
+            }
+        }
+    }
+}
+
+}  // namespace brivok_dwg::internal

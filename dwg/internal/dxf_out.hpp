@@ -1,0 +1,90 @@
+// Writing the codec's document as ASCII DXF: group codes right-aligned in three columns, lines
+// ended by CR LF, sections HEADER, CLASSES, TABLES, BLOCKS, ENTITIES and OBJECTS, through the DXF
+// library's serialiser: texts in UTF-8 from AC1021, in ASCII with \U+XXXX escapes below.
+// References to records that are not written are left out.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <span>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "dwg/byte_sink.hpp"
+#include "dwg/document.hpp"
+#include "dwg/internal/schema.hpp"
+#include "dxf/tag_writer.hpp"
+
+namespace brivok_dwg::internal {
+
+std::expected<void, std::string> write_dxf(const Document& doc, ByteSink& sink);
+
+class DxfOut {
+public:
+    DxfOut(const Document& doc, ByteSink& sink);
+    std::expected<void, std::string> run();
+
+    // One group; every group goes through `put`.
+    void tag(int code, std::string_view text);
+    void tag(int code, std::int64_t v);
+    void tag(int code, int v) { tag(code, static_cast<std::int64_t>(v)); }
+    void real(int code, double v);
+    void point(int code, Point3 p);   // code, code+10, code+20
+    void point2(int code, Point3 p);  // code, code+10
+    void hex(int code, std::uint64_t handle);
+    // A handle group, written only when the record it names is written.
+    void ref(int code, std::uint64_t handle);
+    void value(int code, const Value& v);
+
+    bool written(std::uint64_t handle) const;
+    const Record* find(std::uint64_t handle) const;
+    // The name of a table entry or block record ("" when there is none).
+    std::string_view name_of(std::uint64_t handle) const;
+    std::string_view layer_name(std::uint64_t handle) const;
+    Release release() const { return doc_.release; }
+    // The number of the VIEWPORT being written: its place among its layout's viewports.
+    int viewport_id() const { return viewport_id_; }
+    // The POLYLINE or INSERT whose children are being written, if any.
+    const Record* parent() const { return parent_; }
+    const Document& doc() const { return doc_; }
+
+    // Runs a type's DXF groups over its fields.
+    void emit(const std::vector<Emit>& groups, std::span<const Value> f, const Record& rec);
+
+private:
+    void put(int code, const brivok_dxf::Value& v);
+    void flush();
+    void header();
+    void classes();
+    void tables();
+    void table(std::string_view name, std::uint64_t control);
+    void blocks();
+    void entities();
+    void objects();
+    void entity(const Record& e, std::uint64_t owner, bool with_children);
+    void entity_list(std::uint64_t block_record, const Record& br, bool only_children = false);
+    void children(const Record& parent);
+    void object(const Record& o);
+    void record_head(const Record& r, std::string_view type, std::uint64_t owner);
+    void xdata(const Record& r);
+    std::uint64_t header_handle(std::string_view name) const;
+    bool paper_block(std::uint64_t block_record) const;  // the block of a paper-space layout
+
+    const Document& doc_;
+    ByteSink& sink_;
+    std::string buf_;
+    brivok_dxf::AsciiWriter writer_;
+    std::string error_;
+    std::unordered_map<std::uint64_t, const Record*> by_handle_;  // the records written
+    std::unordered_map<std::uint64_t, const Record*> chain_;      // every entity, for R2000 chains
+    std::unordered_map<std::uint64_t, std::string> block_names_;  // renamed paper spaces
+    std::unordered_set<std::uint64_t> entities_written_;
+    std::uint64_t model_space_ = 0, paper_space_ = 0;
+    int viewport_id_ = 1;
+    const Record* parent_ = nullptr;
+};
+
+}  // namespace brivok_dwg::internal

@@ -1,0 +1,15 @@
+// The LZ77 variant of R2004-family DWG pages. Output is written into a buffer of fixed capacity,
+// so a damaged or hostile stream can never make it grow: it fails instead.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace brivok_dwg::internal {
+
+// Decompresses `src` into `dst`; returns the bytes produced, or -1 when the stream is damaged
+// (a read past its end, a reference before the output's start, or output past `dst`).
+std::ptrdiff_t decompress_r18(std::span<const std::uint8_t> src, std::span<std::uint8_t> dst);
+
+}  // namespace brivok_dwg::internal

@@ -1,0 +1,318 @@
+#include "dwg/internal/objects.hpp"
+
+#include <array>
+
+#include <fmt/format.h>
+
+#include "dwg/error.hpp"
+#include "dwg/internal/bits.hpp"
+#include "dwg/internal/crc.hpp"
+#include "dwg/internal/schema.hpp"
+
+namespace brivok_dwg::internal {
+
+namespace {
+
+struct FixedType {
+    std::uint16_t type;
+    std::string_view name;
+    bool entity;
+};
+
+constexpr FixedType fixed_types[] = {
+    {1, "TEXT", true}, {2, "ATTRIB", true}, {3, "ATTDEF", true}, {4, "BLOCK", true},
+    {5, "ENDBLK", true}, {6, "SEQEND", true}, {7, "INSERT", true}, {8, "MINSERT", true},
+    {10, "VERTEX_2D", true}, {11, "VERTEX_3D", true}, {12, "VERTEX_MESH", true},
+    {13, "VERTEX_PFACE", true}, {14, "VERTEX_PFACE_FACE", true}, {15, "POLYLINE_2D", true},
+    {16, "POLYLINE_3D", true}, {17, "ARC", true}, {18, "CIRCLE", true}, {19, "LINE", true},
+    {20, "DIMENSION_ORDINATE", true}, {21, "DIMENSION_LINEAR", true},
+    {22, "DIMENSION_ALIGNED", true}, {23, "DIMENSION_ANG3PT", true},
+    {24, "DIMENSION_ANG2LN", true}, {25, "DIMENSION_RADIUS", true},
+    {26, "DIMENSION_DIAMETER", true}, {27, "POINT", true}, {28, "3DFACE", true},
+    {29, "POLYLINE_PFACE", true}, {30, "POLYLINE_MESH", true}, {31, "SOLID", true},
+    {32, "TRACE", true}, {33, "SHAPE", true}, {34, "VIEWPORT", true}, {35, "ELLIPSE", true},
+    {36, "SPLINE", true}, {37, "REGION", true}, {38, "3DSOLID", true}, {39, "BODY", true},
+    {40, "RAY", true}, {41, "XLINE", true}, {42, "DICTIONARY", false}, {43, "OLEFRAME", true},
+    {44, "MTEXT", true}, {45, "LEADER", true}, {46, "TOLERANCE", true}, {47, "MLINE", true},
+    {48, "BLOCK_CONTROL", false}, {49, "BLOCK_HEADER", false}, {50, "LAYER_CONTROL", false},
+    {51, "LAYER", false}, {52, "STYLE_CONTROL", false}, {53, "STYLE", false},
+    {56, "LTYPE_CONTROL", false}, {57, "LTYPE", false}, {60, "VIEW_CONTROL", false},
+    {61, "VIEW", false}, {62, "UCS_CONTROL", false}, {63, "UCS", false},
+    {64, "VPORT_CONTROL", false}, {65, "VPORT", false}, {66, "APPID_CONTROL", false},
+    {67, "APPID", false}, {68, "DIMSTYLE_CONTROL", false}, {69, "DIMSTYLE", false},
+    {70, "VP_ENT_HDR_CONTROL", false}, {71, "VP_ENT_HDR", false}, {72, "GROUP", false},
+    {73, "MLINESTYLE", false}, {74, "OLE2FRAME", true}, {75, "DUMMY", false},
+    {76, "LONG_TRANSACTION", false}, {77, "LWPOLYLINE", true}, {78, "HATCH", true},
+    {79, "XRECORD", false}, {80, "ACDBPLACEHOLDER", false}, {81, "VBA_PROJECT", false},
+    {82, "LAYOUT", false}, {498, "ACAD_PROXY_ENTITY", true}, {499, "ACAD_PROXY_OBJECT", false},
+};
+
+const FixedType* find_fixed(std::uint16_t type) {
+    static const auto table = [] {
+        std::array<const FixedType*, 500> t{};
+        for (const auto& f : fixed_types) t[f.type] = &f;
+        return t;
+    }();
+    return type < table.size() ? table[type] : nullptr;
+}
+
+void read_eed(BitReader& d, Record& rec, bool& ok) {
+    for (;;) {
+        std::uint16_t size = d.BS();
+        if (size == 0 || !d.ok()) return;
+        Eed e;
+        e.app = d.H().value;
+        if (size > d.remaining() / 8) {
+            ok = false;
+            return;
+        }
+        e.data = d.bytes(size);
+        rec.common.eed.push_back(std::move(e));
+    }
+}
+
+// The R2004+ entity colour: an index with flags telling what follows.
+void read_entity_color(BitReader& d, Common& c, bool& has_book) {
+    std::uint16_t v = d.BS();
+    c.color.index = static_cast<std::int16_t>(v & 0x1FF);
+    if (v & 0x8000) {
+        std::uint32_t rgb = d.BL();
+        if ((rgb >> 24) == 0xC2) c.color.rgb = rgb & 0xFFFFFF;
+        else c.color.index = cmc_index(c.color.index, rgb);
+    }
+    if (v & 0x2000) {
+        std::uint32_t t = d.BL();
+        // The top byte says how: 0 ByLayer (the default, not kept), 1 ByBlock, 2 by value.
+        if (t >> 24) c.color.transparency = static_cast<std::int32_t>(t);
+    }
+    has_book = (v & 0x4000) != 0;
+}
+
+}  // namespace
+
+std::string_view fixed_type_name(std::uint16_t type) {
+    auto f = find_fixed(type);
+    return f ? f->name : std::string_view();
+}
+
+bool fixed_type_is_entity(std::uint16_t type) {
+    auto f = find_fixed(type);
+    return f && f->entity;
+}
+
+std::int16_t cmc_index(std::int16_t index, std::uint32_t rgb) {
+    switch (rgb >> 24) {
+        case 0xC0: return 256;
+        case 0xC1: return 0;
+        case 0xC3: return static_cast<std::int16_t>(rgb & 0xFF);
+        default: return index;
+    }
+}
+
+std::int64_t cmc_pack(std::int16_t aci, std::optional<std::uint32_t> rgb) {
+    std::int64_t v = static_cast<std::uint16_t>(aci);
+    if (rgb) v |= static_cast<std::int64_t>(*rgb & 0xFFFFFF) << 16 | std::int64_t{1} << 48;
+    return v;
+}
+std::int16_t cmc_aci(std::int64_t v) { return static_cast<std::int16_t>(v & 0xFFFF); }
+std::optional<std::uint32_t> cmc_rgb(std::int64_t v) {
+    if (!(v >> 48 & 1)) return std::nullopt;
+    return static_cast<std::uint32_t>(v >> 16 & 0xFFFFFF);
+}
+
+std::int16_t lineweight_from_index(std::uint8_t i) {
+    static constexpr std::int16_t weights[24] = {0,  5,  9,  13, 15, 18,  20,  25,  30,  35,  40,  50,
+                                                 53, 60, 70, 80, 90, 100, 106, 120, 140, 158, 200, 211};
+    if (i < 24) return weights[i];
+    if (i == 30) return -2;
+    if (i == 31) return -3;
+    return -1;  // 29 is ByLayer; the unused 24-28 are read as ByLayer as well
+}
+
+std::expected<Decoded, std::string> decode_object(std::uint64_t offset, std::uint64_t handle,
+                                                  const ObjectContext& ctx) {
+    const Release r = ctx.release;
+    std::span<const std::uint8_t> objs(*ctx.buffer);
+    auto damaged = [&] { return std::unexpected(err::damaged(fmt::format("object {:X}", handle))); };
+    if (offset >= objs.size()) return damaged();
+    BitReader head(objs.data(), objs.size(), offset * 8, objs.size() * 8ull);
+    std::uint32_t size = head.MS();
+    std::uint64_t handle_bits = 0;
+    if (r >= Release::AC1024) handle_bits = head.UMC();
+    if (!head.ok()) return damaged();
+    std::uint64_t start_byte = head.pos() / 8;
+    if (size > objs.size() - start_byte || objs.size() - start_byte - size < 2) return damaged();
+    std::uint64_t end_byte = start_byte + size;
+    if (crc16(crc16_seed, objs.data() + offset, end_byte - offset) != le16(objs.data() + end_byte))
+        return std::unexpected(err::checksum(fmt::format("object {:X}", handle)));
+
+    const std::uint64_t data_start = start_byte * 8, data_end = end_byte * 8;
+    BitReader d(objs.data(), objs.size(), data_start, data_end);
+    Decoded out;
+    out.size = end_byte + 2 - offset;
+    out.type = r >= Release::AC1024 ? d.OT() : d.BS();
+    std::uint64_t handles_at;  // where the handle stream starts
+    if (r >= Release::AC1024) {
+        if (handle_bits > size * 8ull) return damaged();
+        handles_at = data_end - handle_bits;
+    } else {
+        std::uint32_t bitsize = d.RL();
+        handles_at = data_start + bitsize;
+        if (handles_at > data_end) return damaged();
+    }
+
+    // Which program, and whether the record is an entity.
+    const Schema* schema = nullptr;
+    bool entity = false;
+    if (out.type >= 500) {
+        std::size_t k = out.type - 500u;
+        if (!ctx.classes || k >= ctx.classes->size()) {
+            out.name = "unknown class";
+            return out;
+        }
+        const Class& c = (*ctx.classes)[k];
+        out.name = c.dxf;
+        entity = c.entity;
+        schema = k < ctx.class_schemas.size() ? ctx.class_schemas[k] : schema_for_class(c.dxf);
+    } else {
+        out.name = fixed_type_name(out.type);
+        if (out.name.empty()) out.name = "unknown type";
+        entity = fixed_type_is_entity(out.type);
+        schema = schema_for_type(out.type);
+    }
+    if (schema && r > schema->max) schema = nullptr;
+    // Objects without a program are left out; entities get their common data read, because the
+    // R2000 entity chains run through them.
+    if (!schema && !entity) return out;
+
+    // The string stream (R2007+) sits at the end of the data, found backwards from a flag bit.
+    BitReader strings;
+    std::uint64_t data_stop = handles_at;  // where the data stream must end
+    if (r >= Release::AC1021) {
+        BitReader probe(objs.data(), objs.size(), data_start, handles_at);
+        if (handles_at <= data_start) return damaged();
+        probe.seek(handles_at - 1);
+        bool has = probe.B();
+        data_stop = handles_at - 1;
+        if (has) {
+            if (handles_at - data_start < 17) return damaged();
+            std::uint64_t at = handles_at - 1 - 16;
+            probe.seek(at);
+            std::uint64_t len = probe.RS();
+            if (len & 0x8000) {
+                if (at - data_start < 16) return damaged();
+                at -= 16;
+                probe.seek(at);
+                std::uint64_t hi = probe.RS();
+                len = (len & 0x7FFF) | (hi << 15);
+            }
+            if (len > at - data_start) return damaged();
+            data_stop = at - len;
+            strings = BitReader(objs.data(), objs.size(), data_stop, at);
+        }
+    }
+    BitReader hdl(objs.data(), objs.size(), handles_at, data_end);
+    if (r < Release::AC1021) d.set_end(handles_at);
+    else d.set_end(data_stop);
+
+    auto rec = std::allocate_shared<Record>(ArenaAllocator<Record>(ctx.arena), &ctx.arena->memory);
+    rec->type = out.type;
+    rec->name = schema ? schema->name : out.name;
+    rec->entity = entity;
+    rec->schema = schema;
+    Common& c = rec->common;
+    Streams s{&d, r >= Release::AC1021 ? &strings : &d, &hdl, r, handle};
+
+    c.handle = d.H().value;
+    if (c.handle != handle) return damaged();
+    bool ok = true;
+    read_eed(d, *rec, ok);
+    bool has_book = false;
+    std::uint32_t reactors = 0;
+    bool xdict_missing = false;
+    if (entity) {
+        if (d.B()) {
+            std::uint64_t n = r >= Release::AC1024 ? d.BLL() : d.RL();
+            if (n > d.remaining() / 8) return damaged();
+            c.graphics = d.bytes(static_cast<std::size_t>(n));
+        }
+        c.entmode = static_cast<std::uint8_t>(d.BB());
+        reactors = d.BL();
+        if (r >= Release::AC1018) xdict_missing = d.B();
+        if (r >= Release::AC1027) d.B();  // has data-store data
+        if (r <= Release::AC1015) c.nolinks = d.B();
+        if (r >= Release::AC1018) read_entity_color(d, c, has_book);
+        else c.color.index = static_cast<std::int16_t>(d.BS());
+        c.ltype_scale = d.BD();
+        c.ltype_flags = static_cast<std::uint8_t>(d.BB());
+        c.plotstyle_flags = static_cast<std::uint8_t>(d.BB());
+        if (r >= Release::AC1021) {
+            c.material_flags = static_cast<std::uint8_t>(d.BB());
+            c.shadow = d.RC();
+        }
+        bool vs[3] = {};
+        if (r >= Release::AC1024)
+            for (bool& b : vs) b = d.B();
+        c.invisible = static_cast<std::int16_t>(d.BS());
+        c.lineweight = lineweight_from_index(d.RC());
+
+        if (c.entmode == 0) c.owner = hdl.H(handle).value;
+        if (reactors > hdl.remaining()) return damaged();
+        for (std::uint32_t i = 0; i < reactors; ++i) c.reactors.push_back(hdl.H(handle).value);
+        if (!xdict_missing) c.xdict = hdl.H(handle).value;
+        if (r <= Release::AC1015 && !c.nolinks) {
+            c.prev = hdl.H(handle).value;
+            c.next = hdl.H(handle).value;
+        }
+        if (has_book) c.color_book = hdl.H(handle).value;
+        c.layer = hdl.H(handle).value;
+        if (c.ltype_flags == 3) c.ltype = hdl.H(handle).value;
+        if (c.material_flags == 3) c.material = hdl.H(handle).value;
+        if (c.plotstyle_flags == 3) c.plotstyle = hdl.H(handle).value;
+        for (bool b : vs)
+            if (b) hdl.H(handle);
+    } else {
+        reactors = d.BL();
+        if (r >= Release::AC1018) xdict_missing = d.B();
+        if (r >= Release::AC1027) d.B();
+        c.owner = hdl.H(handle).value;
+        if (reactors > hdl.remaining()) return damaged();
+        for (std::uint32_t i = 0; i < reactors; ++i) c.reactors.push_back(hdl.H(handle).value);
+        if (!xdict_missing) c.xdict = hdl.H(handle).value;
+    }
+
+    if (!schema) {
+        if (d.ok() && hdl.ok()) out.rec = std::move(rec);
+        return out;
+    }
+    rec->fields.resize(schema->block.names.size());
+    s.root = rec->fields.data();
+    s.common = &rec->common;
+    s.memory = &ctx.arena->memory;
+    s.root_block = &schema->block;
+    bool counts_ok = ok && d.ok() && decode_block(schema->block, s, rec->fields.data());
+
+    // Every stream must have been read to its end: the data and string streams exactly, the
+    // handle stream up to the padding of its last byte.
+    std::string detail;
+    if (!counts_ok || !d.ok() || !hdl.ok() || !strings.ok()) detail = "a stream ran out";
+    else if (d.pos() != d.end())
+        detail = fmt::format("data ends at bit {}, not {}", d.pos() - data_start, d.end() - data_start);
+    else if (r >= Release::AC1021 && strings.pos() != strings.end())
+        detail = fmt::format("strings end {} bits early", strings.end() - strings.pos());
+    else if (hdl.end() - hdl.pos() >= 8)
+        detail = fmt::format("handles end {} bits early", hdl.end() - hdl.pos());
+    c.raw = RawRecord{static_cast<std::size_t>(start_byte), size};
+    if (!detail.empty()) {
+        out.outcome = Outcome::Misread;
+        out.detail = std::move(detail);
+        out.rec = std::move(rec);  // kept for diagnostics only
+        return out;
+    }
+    if (schema->finish) schema->finish(*rec);
+    out.outcome = Outcome::Decoded;
+    out.rec = std::move(rec);
+    return out;
+}
+
+}  // namespace brivok_dwg::internal

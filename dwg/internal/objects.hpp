@@ -1,0 +1,116 @@
+// Decoding one object of the object section: its frame (size, type, bit size or handle-stream
+// size, CRC), the common data of every object and entity, the type's field program, and the
+// check that each stream was read exactly to its end.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <memory_resource>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "dwg/document.hpp"
+
+namespace brivok_dwg::internal {
+
+struct Schema;
+
+// Thrown when a read would take more memory than its arena allows.
+struct ArenaFull {};
+
+// The arena's source of memory: it hands out at most `limit` bytes in all, so that the counts
+// of a damaged file cannot turn a few bits into gigabytes of empty records.
+class LimitedResource : public std::pmr::memory_resource {
+public:
+    explicit LimitedResource(std::uint64_t limit) : limit_(limit) {}
+    std::uint64_t used() const { return used_; }
+
+private:
+    void* do_allocate(std::size_t n, std::size_t align) override {
+        if (n > limit_ - used_) throw ArenaFull{};
+        void* p = std::pmr::new_delete_resource()->allocate(n, align);
+        used_ += n;
+        return p;
+    }
+    void do_deallocate(void* p, std::size_t n, std::size_t align) override {
+        used_ -= n;
+        std::pmr::new_delete_resource()->deallocate(p, n, align);
+    }
+    bool do_is_equal(const std::pmr::memory_resource& o) const noexcept override { return this == &o; }
+
+    std::uint64_t limit_;
+    std::uint64_t used_ = 0;
+};
+
+// Where the records of one read come from: one growing buffer, freed when the last record goes.
+struct Arena {
+    explicit Arena(std::uint64_t limit = UINT64_MAX) : upstream(limit) {}
+    LimitedResource upstream;
+    std::pmr::monotonic_buffer_resource memory{1 << 16, &upstream};
+};
+
+// An allocator drawing from an arena and keeping it alive for as long as it is held (by a
+// record's control block, so the arena outlives the record's values).
+template <class T>
+struct ArenaAllocator {
+    using value_type = T;
+    std::shared_ptr<Arena> arena;
+
+    explicit ArenaAllocator(std::shared_ptr<Arena> a) : arena(std::move(a)) {}
+    template <class U>
+    ArenaAllocator(const ArenaAllocator<U>& o) : arena(o.arena) {}
+    T* allocate(std::size_t n) { return static_cast<T*>(arena->memory.allocate(n * sizeof(T), alignof(T))); }
+    void deallocate(T*, std::size_t) noexcept {}
+    template <class U>
+    bool operator==(const ArenaAllocator<U>& o) const { return arena == o.arena; }
+};
+
+struct ObjectContext {
+    Release release = Release::AC1015;
+    const std::vector<Class>* classes = nullptr;
+    std::vector<const Schema*> class_schemas;  // by type - 500, looked up once per file
+    std::shared_ptr<const std::vector<std::uint8_t>> buffer;  // the object data, for raw records
+    std::shared_ptr<Arena> arena = std::make_shared<Arena>();
+};
+
+enum class Outcome : std::uint8_t {
+    Decoded,  // `rec` holds the record
+    Unknown,  // a type without a field program
+    Misread,  // the program did not end where the streams end: left out
+};
+
+struct Decoded {
+    Outcome outcome = Outcome::Unknown;
+    std::shared_ptr<Record> rec;  // also set for a misread, for diagnostics
+    std::uint16_t type = 0;
+    std::uint64_t size = 0;  // the bytes of the object, its size and CRC included
+    std::string_view name;  // the type's DXF or class name (static, or the file's class list)
+    std::string detail;  // for a misread: which stream ended where
+};
+
+// Decodes the object at `offset` of `objects`, whose object map entry says `handle`. Fails only
+// for a damaged frame (bounds, CRC, a handle that differs from the map's).
+std::expected<Decoded, std::string> decode_object(std::uint64_t offset, std::uint64_t handle,
+                                                  const ObjectContext& ctx);
+
+// The DXF name of a fixed DWG type, "" when the number is not a known one.
+std::string_view fixed_type_name(std::uint16_t type);
+bool fixed_type_is_entity(std::uint16_t type);
+
+// The ACI number of an R2004+ colour: the method byte of its RGB word says ByLayer (0xC0),
+// ByBlock (0xC1) or an index in the low byte (0xC3); otherwise the stored index stands.
+std::int16_t cmc_index(std::int16_t index, std::uint32_t rgb);
+
+// A CMC colour held as one integer: the ACI number in the low 16 bits (signed); a true colour
+// adds its RGB in bits 16-39, flagged by bit 48.
+std::int64_t cmc_pack(std::int16_t aci, std::optional<std::uint32_t> rgb);
+std::int16_t cmc_aci(std::int64_t packed);
+std::optional<std::uint32_t> cmc_rgb(std::int64_t packed);
+
+// DWG lineweight index to the DXF 370 value.
+std::int16_t lineweight_from_index(std::uint8_t index);
+
+}  // namespace brivok_dwg::internal

@@ -1,0 +1,209 @@
+#include "dwg/internal/reader.hpp"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include <fmt/format.h>
+
+#include "dwg/error.hpp"
+#include "dwg/internal/bits.hpp"
+#include "dwg/internal/container.hpp"
+#include "dwg/internal/crc.hpp"
+#include "dwg/internal/header_vars.hpp"
+#include "dwg/internal/objects.hpp"
+#include "dwg/internal/schema.hpp"
+#include "dwg/internal/text.hpp"
+
+namespace brivok_dwg::internal {
+
+namespace {
+
+using Span = std::span<const std::uint8_t>;
+
+std::expected<std::vector<Class>, std::string> decode_classes(Span sec, Release r, std::uint8_t maint) {
+    bool high = (r >= Release::AC1024 && maint > 3) || r >= Release::AC1032;
+    auto body = section_body(sec, classes_sentinel, classes_end_sentinel, high, "class section");
+    if (!body) return std::unexpected(body.error());
+    const std::uint64_t start = body->offset * 8, end = (body->offset + body->size) * 8;
+    BitReader d(sec.data(), sec.size(), start, end);
+    BitReader strings;
+    if (r >= Release::AC1021) {
+        std::uint64_t bits = d.RL();
+        std::uint64_t endbit = start + bits;
+        if (bits < 17 || endbit > end) return std::unexpected(err::damaged("class section"));
+        BitReader probe(sec.data(), sec.size(), start, endbit);
+        probe.seek(endbit - 1);
+        std::uint64_t stop = endbit - 1;
+        if (probe.B()) {
+            std::uint64_t at = endbit - 1 - 16;
+            probe.seek(at);
+            std::uint64_t len = probe.RS();
+            if (len & 0x8000) {
+                at -= 16;
+                probe.seek(at);
+                len = (len & 0x7FFF) | static_cast<std::uint64_t>(probe.RS()) << 15;
+            }
+            if (len > at - start) return std::unexpected(err::damaged("class section"));
+            stop = at - len;
+            strings = BitReader(sec.data(), sec.size(), stop, at);
+        }
+        d.set_end(stop);
+    }
+    BitReader& str = r >= Release::AC1021 ? strings : d;
+    const bool unicode = r >= Release::AC1021;
+    std::vector<Class> out;
+    std::size_t count = SIZE_MAX;
+    if (r >= Release::AC1018) {
+        std::uint16_t max_number = d.BS();
+        d.RC();
+        d.RC();
+        d.B();
+        count = max_number >= 500 ? max_number - 499u : 0;
+    }
+    while (out.size() < count && d.remaining() >= 8 && d.ok()) {
+        Class c;
+        c.number = d.BS();
+        c.proxy_flags = d.BS();
+        c.app = str.TV(unicode);
+        c.cpp = str.TV(unicode);
+        c.dxf = str.TV(unicode);
+        c.zombie = d.B();
+        c.entity = d.BS() == 0x1F2;
+        if (r >= Release::AC1018) {
+            c.instances = d.BL();
+            d.BL();  // release and maintenance release of the class
+            d.BL();
+            d.BL();
+            d.BL();
+        }
+        if (!d.ok()) break;
+        out.push_back(std::move(c));
+    }
+    if (!d.ok() || !str.ok()) return std::unexpected(err::damaged("class section"));
+    // Type numbers index the list from 500 on; keep the list dense in that order.
+    std::vector<Class> dense;
+    for (const Class& c : out) {
+        if (c.number < 500 || c.number - 500u > out.size() + 64) continue;
+        if (dense.size() <= c.number - 500u) dense.resize(c.number - 499u);
+        dense[c.number - 500u] = c;
+    }
+    return dense;
+}
+
+struct MapEntry {
+    std::uint64_t handle;
+    std::uint64_t offset;
+};
+
+std::expected<std::vector<MapEntry>, std::string> decode_map(Span m, std::size_t objects_size) {
+    std::vector<MapEntry> out;
+    std::size_t at = 0;
+    for (;;) {
+        if (at + 2 > m.size()) return std::unexpected(err::damaged("object map"));
+        std::size_t size = static_cast<std::size_t>(m[at]) << 8 | m[at + 1];
+        if (size < 2 || size > m.size() - at || m.size() - at - size < 2)
+            return std::unexpected(err::damaged("object map"));
+        std::uint16_t crc = static_cast<std::uint16_t>(m[at + size] << 8 | m[at + size + 1]);
+        if (crc16(crc16_seed, &m[at], size) != crc) return std::unexpected(err::checksum("object map"));
+        if (size == 2) break;
+        BitReader r(m.data(), m.size(), (at + 2) * 8, (at + size) * 8);
+        std::uint64_t handle = 0;
+        std::int64_t offset = 0;
+        while (r.remaining() > 0) {
+            handle += r.UMC();
+            offset += r.MC();
+            if (!r.ok() || offset < 0 || static_cast<std::uint64_t>(offset) >= objects_size)
+                return std::unexpected(err::damaged("object map"));
+            out.push_back({handle, static_cast<std::uint64_t>(offset)});
+        }
+        at += size + 2;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::expected<Document, std::string> read_dwg(Span file, const ReadOptions& options, ReadReport* report) {
+    if (file.size() < 6 || file[0] != 'A' || file[1] != 'C') return std::unexpected(err::not_dwg());
+    std::string code(reinterpret_cast<const char*>(file.data()), 6);
+    auto release = release_from_code(code);
+    if (!release || *release == Release::AC1021) return std::unexpected(err::release_not_supported(code));
+
+    auto c = read_container(file, *release, options.max_decompressed);
+    if (!c) return std::unexpected(c.error());
+    Document doc;
+    doc.release = *release;
+    doc.codepage = c->codepage;
+    doc.maintenance = c->maintenance;
+
+    auto frame = decode_header(c->header, doc.release, doc.maintenance, doc.header);
+    if (!frame) return std::unexpected(frame.error());
+    // MEASUREMENT sits in the template section: a description (length and bytes), then the value.
+    if (c->templ.size() >= 4) {
+        std::size_t len = le16(c->templ.data());
+        if (len + 4 <= c->templ.size()) {
+            HeaderVar m{"MEASUREMENT", {}};
+            m.value.v = std::int64_t{le16(c->templ.data() + 2 + len)};
+            doc.header.vars.push_back(std::move(m));
+        }
+    }
+    ReadReport local;
+    ReadReport& rep = report ? *report : local;
+    rep.header_detail = frame->detail;
+
+    auto classes = decode_classes(c->classes, doc.release, doc.maintenance);
+    if (!classes) return std::unexpected(classes.error());
+    doc.classes = std::move(*classes);
+
+    auto map = decode_map(c->handles, c->objects->size());
+    if (!map) return std::unexpected(map.error());
+    rep.objects = map->size();
+
+    doc.object_data = c->objects;
+    // Records take about 5 to 15 times the bytes they are read from; far more means counts
+    // that no real file has.
+    ObjectContext ctx{doc.release, &doc.classes, {}, c->objects,
+                      std::make_shared<Arena>(128 * c->objects->size() + (std::uint64_t{64} << 20))};
+    for (const Class& k : doc.classes) ctx.class_schemas.push_back(schema_for_class(k.dxf));
+    // Objects never overlap, so the bytes of all objects read cannot pass the size of the
+    // object data: a map that sends the reader over the same data again is damaged. A handle
+    // listed twice is read once.
+    std::uint64_t budget = c->objects->size();
+    // Maps list handles in ascending order; only a map that does not needs the check for
+    // repeats.
+    bool ascending = std::adjacent_find(map->begin(), map->end(), [](const MapEntry& a, const MapEntry& b) {
+                         return a.handle >= b.handle;
+                     }) == map->end();
+    std::unordered_set<std::uint64_t> seen;
+    try {
+        for (const MapEntry& e : *map) {
+            if (!ascending && !seen.insert(e.handle).second) continue;
+            auto o = decode_object(e.offset, e.handle, ctx);
+            if (!o) return std::unexpected(o.error());
+            if (o->size > budget) return std::unexpected(err::damaged("object map"));
+            budget -= o->size;
+            switch (o->outcome) {
+                case Outcome::Decoded:
+                    ++rep.decoded;
+                    if (o->rec->entity) doc.entities.push_back(std::move(o->rec));
+                    else doc.objects.push_back(std::move(o->rec));
+                    break;
+                case Outcome::Unknown:
+                    if (auto it = doc.left_out.find(o->name); it != doc.left_out.end()) ++it->second;
+                    else doc.left_out.emplace(std::string(o->name), 1);
+                    if (o->rec) doc.unknown.push_back(std::move(o->rec));
+                    break;
+                case Outcome::Misread:
+                    ++doc.left_out[std::string(o->name)];
+                    rep.misreads.push_back({e.handle, std::string(o->name), o->detail, std::move(o->rec)});
+                    break;
+            }
+        }
+    } catch (const ArenaFull&) {
+        return std::unexpected(err::damaged("object data"));
+    }
+    if (doc.release <= Release::AC1018) texts_to_utf8(doc);
+    return doc;
+}
+
+}  // namespace brivok_dwg::internal

@@ -1,0 +1,38 @@
+// Reading a DWG file into the codec's document: container, header variables, classes, object map
+// and objects.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <expected>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "dwg/document.hpp"
+
+namespace brivok_dwg::internal {
+
+struct ReadOptions {
+    std::uint64_t max_decompressed = 1ull << 30;
+};
+
+// What the reader met on the way, for tests and diagnostics.
+struct ReadReport {
+    std::size_t objects = 0;   // entries of the object map
+    std::size_t decoded = 0;
+    std::string header_detail;  // empty when the header section was read exactly
+    struct Misread {
+        std::uint64_t handle;
+        std::string type;
+        std::string detail;
+        std::shared_ptr<Record> rec;  // what was read before the streams disagreed
+    };
+    std::vector<Misread> misreads;
+};
+
+std::expected<Document, std::string> read_dwg(std::span<const std::uint8_t> file,
+                                              const ReadOptions& options = {},
+                                              ReadReport* report = nullptr);
+
+}  // namespace brivok_dwg::internal

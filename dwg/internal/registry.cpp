@@ -1,0 +1,47 @@
+#include "dwg/internal/registry.hpp"
+
+namespace brivok_dwg::internal {
+
+Schema& Registry::define(std::string_view name, std::uint16_t type, bool entity) {
+    auto s = std::make_unique<Schema>();
+    s->name = name;
+    s->type = type;
+    s->entity = entity;
+    Schema& ref = *s;
+    all_.push_back(std::move(s));
+    if (type && type < 512) types_[type] = &ref;
+    else classes_[std::string(name)] = &ref;
+    return ref;
+}
+
+void Registry::alias(std::uint16_t type, const Schema& s) {
+    if (type < 512) types_[type] = &s;
+}
+void Registry::alias(std::string_view name, const Schema& s) { classes_[std::string(name)] = &s; }
+
+const Schema* Registry::by_type(std::uint16_t type) const { return type < 512 ? types_[type] : nullptr; }
+
+const Schema* Registry::by_class(std::string_view name) const {
+    auto it = classes_.find(name);
+    return it == classes_.end() ? nullptr : it->second;
+}
+
+namespace {
+
+const Registry& registry() {
+    static const Registry r = [] {
+        Registry r;
+        define_entities(r);
+        define_tables(r);
+        define_objects(r);
+        return r;
+    }();
+    return r;
+}
+
+}  // namespace
+
+const Schema* schema_for_type(std::uint16_t type) { return registry().by_type(type); }
+const Schema* schema_for_class(std::string_view name) { return registry().by_class(name); }
+
+}  // namespace brivok_dwg::internal

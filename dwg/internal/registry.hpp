@@ -1,0 +1,35 @@
+// The table of field programs, filled once by the definition files of each family.
+#pragma once
+
+#include <array>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "dwg/internal/schema.hpp"
+
+namespace brivok_dwg::internal {
+
+class Registry {
+public:
+    // A new program for a fixed DWG type (1-499) or, with type 0, for a class's DXF name.
+    Schema& define(std::string_view name, std::uint16_t type, bool entity);
+    // Another fixed type sharing a defined program (the vertex kinds, the dimension kinds).
+    void alias(std::uint16_t type, const Schema& s);
+    // Another class name for a defined program.
+    void alias(std::string_view class_name, const Schema& s);
+
+    const Schema* by_type(std::uint16_t type) const;
+    const Schema* by_class(std::string_view name) const;
+
+private:
+    std::vector<std::unique_ptr<Schema>> all_;
+    const Schema* types_[512] = {};
+    std::map<std::string, const Schema*, std::less<>> classes_;
+};
+
+void define_entities(Registry& r);
+void define_tables(Registry& r);
+void define_objects(Registry& r);
+
+}  // namespace brivok_dwg::internal

@@ -1,0 +1,332 @@
+#include "dwg/internal/schema.hpp"
+
+#include "dwg/internal/objects.hpp"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace brivok_dwg::internal {
+
+int Block::slot_of(std::string_view name) const {
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (names[i] == name) return static_cast<int>(i);
+    return -1;
+}
+
+namespace {
+
+bool applies(const Step& st, Release r) { return r >= st.min && r <= st.max; }
+
+bool test(const Step& st, const Value& v) {
+    std::int64_t x = v.integer();
+    switch (st.test) {
+        case Test::NonZero: return x != 0;
+        case Test::Zero: return x == 0;
+        case Test::MaskSet: return (x & st.arg) != 0;
+        case Test::MaskClear: return (x & st.arg) == 0;
+        case Test::Equal: return x == st.arg;
+        case Test::NotEqual: return x != st.arg;
+        case Test::Greater: return x > st.arg;
+    }
+    return false;
+}
+
+std::int64_t color_index(Streams& s, bool full = false) {
+    auto index = static_cast<std::int16_t>(s.dat->BS());
+    std::optional<std::uint32_t> rgb;
+    if (full || s.release >= Release::AC1018) {
+        std::uint32_t word = s.dat->BL();
+        index = cmc_index(index, word);
+        if ((word >> 24) == 0xC2) rgb = word & 0xFFFFFF;
+        std::uint8_t names = s.dat->RC();
+        if (names & 1) s.text();
+        if (names & 2) s.text();
+    }
+    return cmc_pack(index, rgb);
+}
+
+}  // namespace
+
+const Value& Streams::field(std::string_view name) const {
+    static const Value none;
+    int at = root_block ? root_block->slot_of(name) : -1;
+    return at < 0 ? none : root[at];
+}
+
+Value& Streams::field_mut(std::string_view name) {
+    static Value scratch;
+    int at = root_block ? root_block->slot_of(name) : -1;
+    if (at < 0) return scratch = Value{};
+    return root[at];
+}
+
+bool decode_block(const Block& block, Streams& s, Value* out) {
+    BitReader& d = *s.dat;
+    for (const Step& st : block.steps) {
+        if (!applies(st, s.release)) continue;
+        Value& v = out[st.slot];
+        const Value& rv = st.outer ? s.root[st.ref] : out[st.ref];
+        switch (st.code) {
+            case Code::B: v.v = std::int64_t{d.B()}; break;
+            case Code::BB: v.v = std::int64_t{d.BB()}; break;
+            case Code::B3: v.v = std::int64_t{d.B3()}; break;
+            case Code::BS: v.v = std::int64_t{static_cast<std::int16_t>(d.BS())}; break;
+            case Code::BL: v.v = std::int64_t{static_cast<std::int32_t>(d.BL())}; break;
+            case Code::BLL: v.v = static_cast<std::int64_t>(d.BLL()); break;
+            case Code::BD: v.v = d.BD(); break;
+            case Code::RC: v.v = std::int64_t{d.RC()}; break;
+            case Code::RS: v.v = std::int64_t{static_cast<std::int16_t>(d.RS())}; break;
+            case Code::RL: v.v = std::int64_t{static_cast<std::int32_t>(d.RL())}; break;
+            case Code::RD: v.v = d.RD(); break;
+            case Code::P2RD: v.v = d.P2RD(); break;
+            case Code::P3RD: v.v = d.P3RD(); break;
+            case Code::P2BD: v.v = d.P2BD(); break;
+            case Code::P3BD: v.v = d.P3BD(); break;
+            case Code::BE: v.v = d.BE(); break;
+            case Code::BT: v.v = d.BT(); break;
+            case Code::TV: v.v = s.text(); break;
+            case Code::TVD: v.v = d.TV(s.unicode()); break;
+            case Code::TU: v.v = d.TU(); break;
+            case Code::H: v.v = s.ref(); break;
+            case Code::HD: v.v = d.H(s.handle); break;
+            case Code::Handles: {
+                Items items(0, 1, s.memory);
+                while (s.hdl->remaining() >= 8 && s.hdl->ok()) {
+                    HandleRef h = s.ref();
+                    if (!s.hdl->ok()) break;
+                    items.values.emplace_back().v = h;
+                    ++items.count;
+                }
+                v.v = std::move(items);
+                break;
+            }
+            case Code::CMC: v.v = color_index(s); break;
+            case Code::CMCX: v.v = color_index(s, true); break;
+            case Code::Bytes: {
+                std::int64_t n = rv.integer();
+                if (n < 0 || static_cast<std::uint64_t>(n) > d.remaining() / 8) return false;
+                v.v = d.bytes(static_cast<std::size_t>(n));
+                break;
+            }
+            case Code::DDRef: v.v = d.DD(rv.real()); break;
+            case Code::Repeat: {
+                std::int64_t n = rv.integer();
+                std::uint64_t room = d.remaining() + s.hdl->remaining() +
+                                     (s.str != s.dat ? s.str->remaining() : 0);
+                if (n < 0 || static_cast<std::uint64_t>(n) > room) return false;
+                Items items(static_cast<std::size_t>(n), st.sub->names.size(), s.memory);
+                for (std::size_t i = 0; i < items.count; ++i) {
+                    if (!decode_block(*st.sub, s, items.values.data() + i * items.width)) return false;
+                    if (!d.ok()) break;
+                }
+                v.v = std::move(items);
+                break;
+            }
+            case Code::If:
+                if (test(st, rv) && !decode_block(*st.sub, s, out)) return false;
+                break;
+            case Code::Custom: st.fn(s, out, st.slot); break;
+        }
+        if (!d.ok()) return true;
+    }
+    return true;
+}
+
+// ---- Builder --------------------------------------------------------------------------------
+
+int Builder::slot(std::string_view name) {
+    if (!name.empty()) {
+        int at = names_.slot_of(name);
+        if (at >= 0) return at;
+    }
+    names_.names.emplace_back(name);
+    return static_cast<int>(names_.names.size() - 1);
+}
+
+std::pair<std::uint8_t, bool> Builder::ref(std::string_view name) {
+    int at = names_.slot_of(name);
+    if (at >= 0) return {static_cast<std::uint8_t>(at), false};
+    if (&root_ != &names_) {
+        at = root_.slot_of(name);
+        if (at >= 0) return {static_cast<std::uint8_t>(at), true};
+    }
+    return {static_cast<std::uint8_t>(slot(name)), false};
+}
+
+Step& Builder::add(Code c, std::string_view name, Release min, Release max) {
+    Step st;
+    st.code = c;
+    st.slot = static_cast<std::uint8_t>(slot(name));
+    st.min = std::max(min, min_);
+    st.max = std::min(max, max_);
+    b_.steps.push_back(std::move(st));
+    return b_.steps.back();
+}
+
+Builder& Builder::f(Code c, std::string_view name, Release min, Release max) {
+    add(c, name, min, max);
+    return *this;
+}
+
+Builder& Builder::bytes(std::string_view count, std::string_view name) {
+    auto [at, outer] = ref(count);
+    Step& st = add(Code::Bytes, name, Release::AC1015, Release::AC1032);
+    st.ref = at;
+    st.outer = outer;
+    return *this;
+}
+
+Builder& Builder::dd(std::string_view name, std::string_view fallback) {
+    auto [at, outer] = ref(fallback);
+    Step& st = add(Code::DDRef, name, Release::AC1015, Release::AC1032);
+    st.ref = at;
+    st.outer = outer;
+    return *this;
+}
+
+Builder& Builder::repeat(std::string_view count, std::string_view name,
+                         std::function<void(Builder&)> body, Release min, Release max) {
+    auto [at, outer] = ref(count);
+    Step& st = add(Code::Repeat, name, min, max);
+    st.ref = at;
+    st.outer = outer;
+    st.sub = std::make_shared<Block>();
+    Builder inner(*st.sub, *st.sub, root_);
+    inner.min_ = st.min;
+    inner.max_ = st.max;
+    body(inner);
+    return *this;
+}
+
+Builder& Builder::when(std::string_view field, Test t, std::int64_t arg,
+                       std::function<void(Builder&)> body, Release min, Release max) {
+    auto [at, outer] = ref(field);
+    Step st;
+    st.code = Code::If;
+    st.ref = at;
+    st.outer = outer;
+    st.test = t;
+    st.arg = arg;
+    st.min = std::max(min, min_);
+    st.max = std::min(max, max_);
+    st.sub = std::make_shared<Block>();
+    Builder inner(*st.sub, names_, root_);
+    inner.min_ = st.min;
+    inner.max_ = st.max;
+    body(inner);
+    b_.steps.push_back(std::move(st));
+    return *this;
+}
+
+Builder& Builder::custom(CustomFn fn, std::span<const std::string_view> slots, Release min,
+                         Release max) {
+    auto first = static_cast<std::uint8_t>(names_.names.size());
+    for (auto n : slots) {
+        if (!n.empty() && names_.slot_of(n) >= 0) throw std::logic_error("custom step reuses a slot");
+        names_.names.emplace_back(n);
+    }
+    Step st;
+    st.code = Code::Custom;
+    st.slot = first;
+    st.fn = fn;
+    st.min = std::max(min, min_);
+    st.max = std::min(max, max_);
+    b_.steps.push_back(std::move(st));
+    return *this;
+}
+
+Builder& Builder::range(Release min, Release max, std::function<void(Builder&)> body) {
+    Release old_min = min_, old_max = max_;
+    min_ = std::max(min, min_);
+    max_ = std::min(max, max_);
+    body(*this);
+    min_ = old_min;
+    max_ = old_max;
+    return *this;
+}
+
+// ---- DxfBuilder -----------------------------------------------------------------------------
+
+Emit& DxfBuilder::add(Out out, int code, std::string_view field) {
+    Emit e;
+    e.out = out;
+    e.code = code;
+    if (!field.empty()) {
+        e.slot = block_.slot_of(field);
+        if (e.slot < 0) throw std::logic_error("DXF group names an unknown field: " + std::string(field));
+    }
+    out_.push_back(std::move(e));
+    return out_.back();
+}
+
+DxfBuilder& DxfBuilder::sub(std::string_view marker) {
+    add(Out::Marker, 100, {}).text = marker;
+    return *this;
+}
+DxfBuilder& DxfBuilder::g(int code, std::string_view field) {
+    add(Out::Plain, code, field);
+    return *this;
+}
+DxfBuilder& DxfBuilder::opt(int code, std::string_view field, double omit_value) {
+    Emit& e = add(Out::Plain, code, field);
+    e.omit = true;
+    e.omit_value = omit_value;
+    return *this;
+}
+DxfBuilder& DxfBuilder::deg(int code, std::string_view field) {
+    add(Out::Deg, code, field);
+    return *this;
+}
+DxfBuilder& DxfBuilder::p2(int code, std::string_view field) {
+    add(Out::Point2, code, field);
+    return *this;
+}
+DxfBuilder& DxfBuilder::ext(int code, std::string_view field) {
+    add(Out::Plain, code, field).omit_extrusion = true;
+    return *this;
+}
+DxfBuilder& DxfBuilder::ref(int code, std::string_view field) {
+    add(Out::Ref, code, field);
+    return *this;
+}
+DxfBuilder& DxfBuilder::name(int code, std::string_view field) {
+    add(Out::Name, code, field);
+    return *this;
+}
+DxfBuilder& DxfBuilder::lit(int code, std::int64_t value) {
+    add(Out::Int, code, {}).value = value;
+    return *this;
+}
+DxfBuilder& DxfBuilder::text(int code, std::string_view value) {
+    add(Out::Marker, code, {}).text = value;
+    return *this;
+}
+DxfBuilder& DxfBuilder::loop(std::string_view field, const std::function<void(DxfBuilder&)>& body) {
+    Emit& e = add(Out::Loop, 0, field);
+    // The list's item block: a Repeat with this slot, possibly inside conditions.
+    std::function<const Block*(const Block&)> find = [&](const Block& b) -> const Block* {
+        for (const Step& st : b.steps) {
+            if (st.code == Code::Repeat && st.slot == e.slot) return st.sub.get();
+            if (st.code == Code::If)
+                if (auto p = find(*st.sub)) return p;
+        }
+        return nullptr;
+    };
+    const Block* sub = find(block_);
+    if (!sub) throw std::logic_error("DXF loop over a field that is not a list: " + std::string(field));
+    std::vector<Emit> inner;
+    DxfBuilder b(inner, *sub);
+    body(b);
+    out_.back().sub = std::move(inner);
+    return *this;
+}
+DxfBuilder& DxfBuilder::custom(DxfFn fn) {
+    add(Out::Custom, 0, {}).fn = fn;
+    return *this;
+}
+DxfBuilder& DxfBuilder::since(Release r) {
+    out_.back().min = r;
+    return *this;
+}
+
+}  // namespace brivok_dwg::internal

@@ -1,0 +1,208 @@
+// Field programs: one per record type, an ordered list of steps that the interpreter runs to
+// decode a record's DWG bits into its field bag, and a list of DXF groups that the DXF writer runs
+// to write the same fields. Both refer to the fields by name, so reading, writing and the DXF
+// mapping of a type stay in one table.
+//
+// A step reads one value with a DWG bit code into the next slot of the current block, unless it
+// is a control step: a repeated group (its items are blocks of their own), a condition on an
+// earlier field, or a hand-written decoder for an irregular layout. Every step carries a release
+// range. Handle steps read from the handle stream, text steps from the string stream (R2007+).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <memory_resource>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dwg/document.hpp"
+#include "dwg/internal/bits.hpp"
+
+namespace brivok_dwg::internal {
+
+// Release names as the format notes give them.
+inline constexpr Release R2000 = Release::AC1015, R2004 = Release::AC1018, R2007 = Release::AC1021,
+                         R2010 = Release::AC1024, R2013 = Release::AC1027, R2018 = Release::AC1032;
+
+enum class Code : std::uint8_t {
+    B, BB, B3, BS, BL, BLL, BD, RC, RS, RL, RD,
+    P2RD, P3RD, P2BD, P3BD, BE, BT,
+    TV,      // text (string stream from R2007)
+    TVD,     // text always in the data stream
+    TU,      // UTF-16 text in the data stream
+    H,       // handle (handle stream)
+    HD,      // handle in the data stream
+    Handles, // handles up to the end of the handle stream
+    CMC,     // colour: BS index up to R2000; index, RGB, names from R2004 (see cmc_pack)
+    CMCX,    // colour in the R2004 form in every release (classes newer than R2000 use it)
+    Bytes,   // raw bytes, count in an earlier field
+    DDRef,   // BD with default: the value of an earlier field
+    Repeat,  // items counted by an earlier field
+    If,      // sub-steps when an earlier field tests true
+    Custom,  // hand-written
+};
+
+// The three streams of a record: data, strings (the data stream itself up to R2004) and handles.
+struct Streams {
+    BitReader* dat;
+    BitReader* str;
+    BitReader* hdl;
+    Release release;
+    std::uint64_t handle;  // the record's own handle, for relative handle codes
+    Value* root = nullptr;               // the record's own fields
+    const Common* common = nullptr;      // the record's common data, read before its fields
+    std::pmr::memory_resource* memory = std::pmr::get_default_resource();  // for lists
+    const struct Block* root_block = nullptr;
+    bool unicode() const { return release >= Release::AC1021; }
+    // A field of the record by name (for hand-written decoders); an empty value when absent.
+    const Value& field(std::string_view name) const;
+    Value& field_mut(std::string_view name);
+    std::string text() { return str->TV(unicode()); }
+    HandleRef ref() { return hdl->H(handle); }
+};
+
+struct Block;
+// A hand-written decoder: fills the consecutive slots from `first` on.
+using CustomFn = void (*)(Streams&, Value* fields, std::uint8_t first);
+
+enum class Test : std::uint8_t { NonZero, Zero, MaskSet, MaskClear, Equal, NotEqual, Greater };
+
+struct Step {
+    Code code = Code::B;
+    std::uint8_t slot = 0;      // where the value goes
+    Release min = Release::AC1015, max = Release::AC1032;
+    std::uint8_t ref = 0;       // count field (Repeat, Bytes), tested field (If), default (DDRef)
+    bool outer = false;         // `ref` is a field of the record, not of the current item
+    Test test = Test::NonZero;  // If
+    std::int64_t arg = 0;       // If: mask or value
+    std::shared_ptr<Block> sub;  // Repeat, If
+    CustomFn fn = nullptr;
+};
+
+// A list of steps with the names of its slots. A Repeat's items and an If's sub-steps are blocks:
+// an If writes into the enclosing block's slots, a Repeat into each item's own.
+struct Block {
+    std::vector<Step> steps;
+    std::vector<std::string> names;  // slot names ("" for unnamed values); unused by If blocks
+
+    int slot_of(std::string_view name) const;  // -1 when absent
+};
+
+// How the DXF writer writes a field.
+enum class Out : std::uint8_t {
+    Plain,       // as its value type
+    Deg,         // radians to degrees
+    Point2,      // a point as its X and Y only
+    Ref,         // a handle in hex; left out when the target is not written
+    Name,        // a handle written as the name of the table entry it points to
+    Marker,      // a literal text (subclass marker and the like)
+    Int,         // a literal integer
+    Loop,        // the items of a Repeat field
+    Custom,      // hand-written
+};
+
+class DxfOut;
+using DxfFn = void (*)(DxfOut&, const Record&);
+
+struct Emit {
+    Out out = Out::Plain;
+    int code = 0;
+    int slot = -1;
+    // Left out when equal to this (with `omit` set): plain numbers and points compare all parts.
+    bool omit = false;
+    double omit_value = 0;
+    bool omit_extrusion = false;  // left out when the point is (0, 0, 1)
+    std::string text;             // Marker
+    std::int64_t value = 0;       // Int
+    std::vector<Emit> sub;        // Loop: the groups of one item
+    DxfFn fn = nullptr;
+    Release min = Release::AC1015;  // only for releases from this one
+};
+
+struct Schema {
+    std::string name;      // DXF record name
+    std::uint16_t type = 0;  // fixed DWG type; 0 for class-based records
+    bool entity = false;
+    Release max = Release::AC1032;  // later releases store the type in a form not read here
+    void (*finish)(Record&) = nullptr;  // fills typed views after decoding
+    Block block;
+    std::vector<Emit> dxf;
+
+    int slot(std::string_view n) const { return block.slot_of(n); }
+};
+
+// Runs `block` over the streams, appending to `out`. Returns false when a count is out of range
+// (a stream's failure flag tells about bits that ran out).
+bool decode_block(const Block& block, Streams& s, Value* out);
+
+// ---- Building programs ----------------------------------------------------------------------
+
+// Collects the steps of one block; names become slots in order of first appearance.
+class Builder {
+public:
+    explicit Builder(Block& b) : b_(b), names_(b), root_(b) {}
+    Builder(Block& steps, Block& names, Block& root) : b_(steps), names_(names), root_(root) {}
+
+    Builder& f(Code c, std::string_view name, Release min = Release::AC1015,
+               Release max = Release::AC1032);
+    Builder& bytes(std::string_view count, std::string_view name);
+    Builder& dd(std::string_view name, std::string_view fallback);
+    Builder& repeat(std::string_view count, std::string_view name, std::function<void(Builder&)> body,
+                    Release min = Release::AC1015, Release max = Release::AC1032);
+    Builder& when(std::string_view field, Test t, std::int64_t arg, std::function<void(Builder&)> body,
+                  Release min = Release::AC1015, Release max = Release::AC1032);
+    // A hand-written decoder filling the named slots, which must be new, in this order.
+    Builder& custom(CustomFn fn, std::span<const std::string_view> slots,
+                    Release min = Release::AC1015, Release max = Release::AC1032);
+    Builder& custom(CustomFn fn, std::initializer_list<std::string_view> slots,
+                    Release min = Release::AC1015, Release max = Release::AC1032) {
+        return custom(fn, std::span<const std::string_view>(slots.begin(), slots.size()), min, max);
+    }
+    Builder& range(Release min, Release max, std::function<void(Builder&)> body);
+
+    int slot(std::string_view name);
+
+private:
+    Block& b_;      // receives the steps
+    Block& names_;  // owns the slot names (the enclosing block for an If)
+    Block& root_;   // the record's block
+    std::pair<std::uint8_t, bool> ref(std::string_view name);
+    Release min_ = Release::AC1015, max_ = Release::AC1032;
+    Step& add(Code c, std::string_view name, Release min, Release max);
+};
+
+// Collects the DXF groups of a type, naming fields of `block` (the record's, or a Repeat's items).
+class DxfBuilder {
+public:
+    DxfBuilder(std::vector<Emit>& out, const Block& block) : out_(out), block_(block) {}
+    explicit DxfBuilder(Schema& s) : out_(s.dxf), block_(s.block) {}
+
+    DxfBuilder& sub(std::string_view marker);                   // 100 marker
+    DxfBuilder& g(int code, std::string_view field);            // as stored
+    DxfBuilder& opt(int code, std::string_view field, double omit_value);  // left out when equal
+    DxfBuilder& deg(int code, std::string_view field);          // radians as degrees
+    DxfBuilder& p2(int code, std::string_view field);           // X and Y only
+    DxfBuilder& ext(int code, std::string_view field);          // left out when (0, 0, 1)
+    DxfBuilder& ref(int code, std::string_view field);          // handle, when written
+    DxfBuilder& name(int code, std::string_view field);         // name of the referred entry
+    DxfBuilder& lit(int code, std::int64_t value);
+    DxfBuilder& text(int code, std::string_view value);
+    DxfBuilder& loop(std::string_view field, const std::function<void(DxfBuilder&)>& body);
+    DxfBuilder& custom(DxfFn fn);
+    DxfBuilder& since(Release r);  // applies to the group added last
+
+private:
+    Emit& add(Out out, int code, std::string_view field);
+    std::vector<Emit>& out_;
+    const Block& block_;
+};
+
+// The program of a fixed DWG type number (1 to 499) or of a class's DXF name.
+const Schema* schema_for_type(std::uint16_t type);
+const Schema* schema_for_class(std::string_view dxf_name);
+
+}  // namespace brivok_dwg::internal

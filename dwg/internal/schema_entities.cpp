@@ -1,0 +1,1276 @@
+// Field programs of the entities. The DXF groups of each type follow its program.
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <optional>
+
+#include "dwg/internal/dxf_out.hpp"
+#include "dwg/internal/objects.hpp"
+#include "dwg/internal/registry.hpp"
+
+namespace brivok_dwg::internal {
+
+namespace {
+
+using enum Code;
+using enum Test;
+
+// LINE packs its two points: a flag for zero Zs, then start and end coordinates interleaved, the
+// end ones as defaults of the start ones.
+void line_points(Streams& s, Value* f, std::uint8_t at) {
+    BitReader& d = *s.dat;
+    bool z_zero = d.B();
+    Point3 a, b;
+    a.x = d.RD();
+    b.x = d.DD(a.x);
+    a.y = d.RD();
+    b.y = d.DD(a.y);
+    if (!z_zero) {
+        a.z = d.RD();
+        b.z = d.DD(a.z);
+    }
+    f[at].v = a;
+    f[at + 1].v = b;
+}
+
+// TEXT, ATTRIB and ATTDEF: a data-flags byte says which values are stored and which take their
+// defaults.
+void text_fields(Streams& s, Value* f, std::uint8_t at) {
+    BitReader& d = *s.dat;
+    std::uint8_t df = d.RC();
+    double elevation = (df & 0x01) ? 0.0 : d.RD();
+    Point3 ins = d.P2RD();
+    ins.z = elevation;
+    Point3 align{0, 0, elevation};
+    if (!(df & 0x02)) {
+        align.x = d.DD(ins.x);
+        align.y = d.DD(ins.y);
+    }
+    Point3 extrusion = d.BE();
+    double thickness = d.BT();
+    double oblique = (df & 0x04) ? 0.0 : d.RD();
+    double rotation = (df & 0x08) ? 0.0 : d.RD();
+    double height = d.RD();
+    double width = (df & 0x10) ? 1.0 : d.RD();
+    std::string text = s.text();
+    std::int64_t generation = (df & 0x20) ? 0 : static_cast<std::int16_t>(d.BS());
+    std::int64_t halign = (df & 0x40) ? 0 : static_cast<std::int16_t>(d.BS());
+    std::int64_t valign = (df & 0x80) ? 0 : static_cast<std::int16_t>(d.BS());
+    f[at + 0].v = ins;
+    f[at + 1].v = align;
+    f[at + 2].v = extrusion;
+    f[at + 3].v = thickness;
+    f[at + 4].v = oblique;
+    f[at + 5].v = rotation;
+    f[at + 6].v = height;
+    f[at + 7].v = width;
+    f[at + 8].v = std::move(text);
+    f[at + 9].v = generation;
+    f[at + 10].v = halign;
+    f[at + 11].v = valign;
+    f[at + 12].v = std::int64_t{(df & 0x02) ? 0 : 1};  // alignment point stored
+}
+constexpr std::string_view text_slots[] = {
+    "insertion", "alignment", "extrusion", "thickness", "oblique", "rotation", "height",
+    "width", "text", "generation", "halign", "valign", "has_alignment"};
+
+// INSERT scales: two flag bits select 1,1,1, a stored X with defaulted Y and Z, and so on.
+void insert_scale(Streams& s, Value* f, std::uint8_t at) {
+    BitReader& d = *s.dat;
+    Point3 sc{1, 1, 1};
+    switch (d.BB()) {
+        case 3: break;
+        case 1:
+            sc.y = d.DD(1.0);
+            sc.z = d.DD(1.0);
+            break;
+        case 2:
+            sc.x = d.RD();
+            sc.y = sc.z = sc.x;
+            break;
+        default:
+            sc.x = d.RD();
+            sc.y = d.DD(sc.x);
+            sc.z = d.DD(sc.x);
+            break;
+    }
+    f[at].v = sc;
+}
+
+// VERTEX_2D: a negative start width stands for equal start and end widths.
+void vertex_widths(Streams& s, Value* f, std::uint8_t at) {
+    BitReader& d = *s.dat;
+    double start = d.BD();
+    double end = start;
+    if (start < 0) start = end = -start;
+    else end = d.BD();
+    f[at].v = start;
+    f[at + 1].v = end;
+}
+
+// 3DFACE: corners as defaults of the previous one.
+void face_corners(Streams& s, Value* f, std::uint8_t at) {
+    BitReader& d = *s.dat;
+    bool no_flags = d.B();
+    bool z_zero = d.B();
+    Point3 p[4];
+    p[0].x = d.RD();
+    p[0].y = d.RD();
+    p[0].z = z_zero ? 0.0 : d.RD();
+    for (int i = 1; i < 4; ++i) p[i] = d.P3DD(p[i - 1]);
+    std::int64_t flags = no_flags ? 0 : static_cast<std::int16_t>(d.BS());
+    for (int i = 0; i < 4; ++i) f[at + i].v = p[i];
+    f[at + 4].v = flags;
+}
+
+// LWPOLYLINE points after the first are stored as defaults of the previous one.
+void lw_points(Streams& s, Value* f, std::uint8_t at) {
+    BitReader& d = *s.dat;
+    std::int64_t n = s.field("num_points").integer();
+    if (n < 0 || static_cast<std::uint64_t>(n) > d.remaining()) {
+        d.fail();
+        return;
+    }
+    Items items(static_cast<std::size_t>(n), 1, s.memory);
+    Point3 prev;
+    for (std::size_t i = 0; i < items.count; ++i) {
+        Point3 p = i == 0 ? d.P2RD() : Point3{d.DD(prev.x), d.DD(prev.y), 0};
+        prev = p;
+        items.values[i].v = p;
+    }
+    f[at].v = std::move(items);
+}
+
+// From R2013 the spline's flags decide between fit and control data.
+void spline_scenario(Streams& s, Value*, std::uint8_t) {
+    if (s.field("spline_flags").integer() & 1) s.field_mut("scenario").v = std::int64_t{2};
+    if (s.field("knot_param").integer() == 15) s.field_mut("scenario").v = std::int64_t{1};
+}
+
+// The shared part of every DIMENSION kind.
+void dimension_common(Builder& b) {
+    b.f(RC, "version", R2010);
+    b.f(P3BD, "extrusion").f(P2RD, "text_midpoint").f(BD, "elevation").f(RC, "flags1");
+    b.f(TV, "user_text").f(BD, "text_rotation").f(BD, "horiz_dir").f(P3BD, "ins_scale");
+    b.f(BD, "ins_rotation");
+    b.f(BS, "attachment").f(BS, "linespace_style").f(BD, "linespace_factor").f(BD, "measurement");
+    b.f(B, "unknown", R2007).f(B, "flip_arrow1", R2007).f(B, "flip_arrow2", R2007);
+    b.f(P2RD, "clone_ins_pt");
+}
+void dimension_handles(Builder& b) { b.f(H, "dimstyle").f(H, "block"); }
+
+// POLYLINE and INSERT children: a first/last pair up to R2000, a counted list from R2004.
+void owned_children(Builder& b, std::string_view count, bool when_attribs) {
+    auto body = [&](Builder& x) {
+        x.f(H, "first", R2000, R2000).f(H, "last", R2000, R2000);
+        x.repeat(count, "owned", [](Builder& y) { y.f(H, "handle"); }, R2004);
+        x.f(H, "seqend");
+    };
+    if (when_attribs) b.when("has_attribs", NonZero, 0, body);
+    else body(b);
+}
+
+// HATCH boundary paths: edges of four kinds, or a polyline; each path lists its boundary objects.
+// Paths are items of 5 values (flag, edges, has bulges, closed, objects); edges are items of 9,
+// laid out by kind: line (type, start, end), arc (type, centre, radius, start and end angles,
+// counter-clockwise), ellipse (type, centre, major axis end, ratio, angles, counter-clockwise),
+// spline (type, degree, rational, periodic, knots, control points, fit points, tangents).
+void hatch_paths(Streams& s, Value* f, std::uint8_t at) {
+    BitReader& d = *s.dat;
+    std::uint32_t n = d.BL();
+    if (n > d.remaining()) {
+        d.fail();
+        return;
+    }
+    Items paths(n, 5, s.memory);
+    bool derived = false;
+    auto list = [&d, memory = s.memory](std::uint32_t count, std::size_t width) -> std::optional<Items> {
+        if (count > d.remaining()) {
+            d.fail();
+            return std::nullopt;
+        }
+        return Items(count, width, memory);
+    };
+    for (std::size_t k = 0; k < paths.count; ++k) {
+        std::span<Value> path = paths[k];
+        std::int64_t flag = static_cast<std::int32_t>(d.BL());
+        derived = derived || (flag & 4);
+        path[0].v = flag;
+        std::optional<Items> edges;
+        if (!(flag & 2)) {
+            edges = list(d.BL(), 9);
+            if (!edges) return;
+            for (std::size_t i = 0; i < edges->count; ++i) {
+                std::span<Value> e = (*edges)[i];
+                std::int64_t type = d.RC();
+                e[0].v = type;
+                switch (type) {
+                    case 1: {
+                        Point3 a = d.P2RD();
+                        e[1].v = a;
+                        e[2].v = d.P2RD();
+                        break;
+                    }
+                    case 2: {
+                        e[1].v = d.P2RD();
+                        e[2].v = d.BD();
+                        e[3].v = d.BD();
+                        e[4].v = d.BD();
+                        e[5].v = std::int64_t{d.B()};
+                        break;
+                    }
+                    case 3: {
+                        e[1].v = d.P2RD();
+                        e[2].v = d.P2RD();
+                        e[3].v = d.BD();
+                        e[4].v = d.BD();
+                        e[5].v = d.BD();
+                        e[6].v = std::int64_t{d.B()};
+                        break;
+                    }
+                    case 4: {
+                        e[1].v = std::int64_t{static_cast<std::int32_t>(d.BL())};
+                        bool rational = d.B();
+                        e[2].v = std::int64_t{rational};
+                        e[3].v = std::int64_t{d.B()};
+                        auto knots = list(d.BL(), 1);
+                        auto control = list(d.BL(), 2);
+                        if (!knots || !control) return;
+                        for (Value& v : knots->values) v.v = d.BD();
+                        for (std::size_t c = 0; c < control->count; ++c) {
+                            (*control)[c][0].v = d.P2RD();
+                            if (rational) (*control)[c][1].v = d.BD();
+                        }
+                        Items fit(0, 1, s.memory);
+                        Point3 t0, t1;
+                        if (s.release >= Release::AC1024) {
+                            auto fits = list(d.BL(), 1);
+                            if (!fits) return;
+                            fit = std::move(*fits);
+                            if (fit.count > 0) {
+                                for (Value& v : fit.values) v.v = d.P2RD();
+                                t0 = d.P2RD();
+                                t1 = d.P2RD();
+                            }
+                        }
+                        e[4].v = std::move(*knots);
+                        e[5].v = std::move(*control);
+                        e[6].v = std::move(fit);
+                        e[7].v = t0;
+                        e[8].v = t1;
+                        break;
+                    }
+                    default: d.fail(); return;
+                }
+            }
+        } else {
+            bool bulges = d.B();
+            std::int64_t closed = d.B();
+            edges = list(d.BL(), 2);
+            if (!edges) return;
+            for (std::size_t i = 0; i < edges->count; ++i) {
+                Point3 p = d.P2RD();
+                (*edges)[i][0].v = p;
+                (*edges)[i][1].v = bulges ? d.BD() : 0.0;
+            }
+            path[2].v = std::int64_t{bulges};
+            path[3].v = closed;
+        }
+        path[1].v = std::move(*edges);
+        std::uint32_t nb = d.BL();
+        if (nb > s.hdl->remaining()) {
+            d.fail();
+            return;
+        }
+        Items objects(nb, 1, s.memory);
+        for (Value& o : objects.values) o.v = s.ref();
+        path[4].v = std::move(objects);
+    }
+    f[at].v = std::move(paths);
+    f[at + 1].v = std::int64_t{derived};
+}
+
+const Value& fv(const Record& r, std::string_view n) {
+    static const Value none;
+    int at = r.schema ? r.schema->slot(n) : -1;
+    return at < 0 ? none : r.fields[static_cast<std::size_t>(at)];
+}
+constexpr double to_deg = 57.29577951308232;
+
+// The text style, left out when it is the standard one.
+void style_group(DxfOut& w, std::uint64_t style) {
+    std::string_view name = w.name_of(style);
+    if (name.empty() || (name.size() == 8 && (name[0] == 'S' || name[0] == 's') &&
+                         std::equal(name.begin() + 1, name.end(), "TANDARD",
+                                    [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == b; })))
+        return;
+    w.tag(7, name);
+}
+
+// TEXT, ATTRIB and ATTDEF share the AcDbText groups.
+void text_groups(DxfOut& w, const Record& r, bool second_subclass) {
+    w.tag(100, "AcDbText");
+    if (double t = fv(r, "thickness").real()) w.real(39, t);
+    w.point(10, fv(r, "insertion").point());
+    w.real(40, fv(r, "height").real());
+    w.tag(1, fv(r, "text").text());
+    if (double a = fv(r, "rotation").real()) w.real(50, a * to_deg);
+    if (double x = fv(r, "width").real(); std::abs(x - 1.0) > 1e-12) w.real(41, x);
+    if (double o = fv(r, "oblique").real()) w.real(51, o * to_deg);
+    style_group(w, fv(r, "style").handle());
+    if (auto g = fv(r, "generation").integer()) w.tag(71, g);
+    auto halign = fv(r, "halign").integer(), valign = fv(r, "valign").integer();
+    if (halign) w.tag(72, halign);
+    if (halign || valign) w.point(11, fv(r, "alignment").point());
+    if (fv(r, "extrusion").point() != Point3{0, 0, 1}) w.point(210, fv(r, "extrusion").point());
+    if (second_subclass) {
+        w.tag(100, "AcDbText");
+        if (auto v = fv(r, "valign").integer()) w.tag(73, v);
+    }
+}
+
+void text_dxf(DxfOut& w, const Record& r) { text_groups(w, r, true); }
+
+void attrib_dxf(DxfOut& w, const Record& r, bool definition) {
+    text_groups(w, r, false);
+    w.tag(100, definition ? "AcDbAttributeDefinition" : "AcDbAttribute");
+    if (w.release() >= Release::AC1024) w.tag(280, fv(r, "version").integer());
+    if (definition) w.tag(3, fv(r, "prompt").text());
+    w.tag(2, fv(r, "tag").text());
+    w.tag(70, fv(r, "flags").integer());
+    if (auto n = fv(r, "field_length").integer()) w.tag(73, n);
+    if (auto v = fv(r, "valign").integer()) w.tag(74, v);
+    if (w.release() >= Release::AC1021 && fv(r, "lock_position").integer()) w.tag(280, 1);
+}
+
+void insert_dxf(DxfOut& w, const Record& r) {
+    bool minsert = r.type == 8;
+    w.tag(100, "AcDbBlockReference");
+    if (fv(r, "has_attribs").integer()) w.tag(66, 1);
+    w.tag(2, w.name_of(fv(r, "block").handle()));
+    w.point(10, fv(r, "insertion").point());
+    Point3 sc = fv(r, "scale").point();
+    if (sc.x != 1.0) w.real(41, sc.x);
+    if (sc.y != 1.0) w.real(42, sc.y);
+    if (sc.z != 1.0) w.real(43, sc.z);
+    if (double a = fv(r, "rotation").real()) w.real(50, a * to_deg);
+    if (minsert) {
+        w.tag(70, fv(r, "columns").integer());
+        w.tag(71, fv(r, "rows").integer());
+        w.real(44, fv(r, "column_spacing").real());
+        w.real(45, fv(r, "row_spacing").real());
+    }
+    if (fv(r, "extrusion").point() != Point3{0, 0, 1}) w.point(210, fv(r, "extrusion").point());
+}
+
+// POLYLINE: the DWG kind decides the subclass and the flag bits DXF adds.
+void polyline_dxf(DxfOut& w, const Record& r) {
+    std::int64_t flags = 0;
+    switch (r.type) {
+        case 15:
+            w.tag(100, "AcDb2dPolyline");
+            flags = fv(r, "flags").integer();
+            break;
+        case 16: {
+            w.tag(100, "AcDb3dPolyline");
+            std::int64_t curve = fv(r, "curve_flags").integer();
+            flags = 8 | (fv(r, "closed_flags").integer() & 1) | (curve == 5 || curve == 6 ? 4 : 0);
+            break;
+        }
+        case 29:
+            w.tag(100, "AcDbPolyFaceMesh");
+            flags = 64;
+            break;
+        default:
+            w.tag(100, "AcDbPolygonMesh");
+            flags = 16 | (fv(r, "flags").integer() & ~16);
+            break;
+    }
+    w.tag(66, 1);
+    w.point(10, {0, 0, fv(r, "elevation").real()});
+    if (double t = fv(r, "thickness").real()) w.real(39, t);
+    if (flags) w.tag(70, flags);
+    if (double s0 = fv(r, "start_width").real()) w.real(40, s0);
+    if (double s1 = fv(r, "end_width").real()) w.real(41, s1);
+    if (r.type == 29) {
+        w.tag(71, fv(r, "num_vertices").integer());
+        w.tag(72, fv(r, "num_faces").integer());
+    } else if (r.type == 30) {
+        w.tag(71, fv(r, "m_count").integer());
+        w.tag(72, fv(r, "n_count").integer());
+        if (auto m = fv(r, "m_density").integer()) w.tag(73, m);
+        if (auto n = fv(r, "n_density").integer()) w.tag(74, n);
+    }
+    if (auto ct = fv(r, "curve_type").integer()) w.tag(75, ct);
+    const Value& ext = fv(r, "extrusion");
+    if (std::holds_alternative<Point3>(ext.v) && ext.point() != Point3{0, 0, 1}) w.point(210, ext.point());
+}
+
+void vertex_dxf(DxfOut& w, const Record& r) {
+    w.tag(100, "AcDbVertex");
+    switch (r.type) {
+        case 10: w.tag(100, "AcDb2dVertex"); break;
+        case 11: w.tag(100, "AcDb3dPolylineVertex"); break;
+        case 12: w.tag(100, "AcDbPolygonMeshVertex"); break;
+        case 13: w.tag(100, "AcDbPolyFaceMeshVertex"); break;
+        default: w.tag(100, "AcDbFaceRecord"); break;
+    }
+    if (r.type == 14) {
+        w.point(10, {});
+        w.tag(70, 128);
+        static constexpr const char* corners[] = {"i1", "i2", "i3", "i4"};
+        for (int i = 0; i < 4; ++i)
+            if (auto v = fv(r, corners[i]).integer()) w.tag(71 + i, v);
+        return;
+    }
+    w.point(10, fv(r, "point").point());
+    std::int64_t flags = fv(r, "flags").integer();
+    if (r.type == 10) {
+        // Widths equal to the polyline's defaults are left to them.
+        const Record* p = w.parent();
+        double d0 = p ? fv(*p, "start_width").real() : 0, d1 = p ? fv(*p, "end_width").real() : 0;
+        double s0 = fv(r, "start_width").real(), s1 = fv(r, "end_width").real();
+        if (s0 != d0 || s1 != d1) {
+            w.real(40, s0);
+            w.real(41, s1);
+        }
+        if (double b = fv(r, "bulge").real()) w.real(42, b);
+        if (flags) w.tag(70, flags);
+        if (flags & 2) w.real(50, fv(r, "tangent_dir").real() * to_deg);
+        if (auto id = fv(r, "id").integer()) w.tag(91, id);
+        return;
+    }
+    w.tag(70, r.type == 11 ? (flags | 32) : r.type == 12 ? (flags | 64) : (flags | 192));
+}
+
+void lwpolyline_dxf(DxfOut& w, const Record& r) {
+    w.tag(100, "AcDbPolyline");
+    const Items& pts = fv(r, "points").items();
+    const Items& bulges = fv(r, "bulges").items();
+    const Items& widths = fv(r, "widths").items();
+    const Items& ids = fv(r, "ids").items();
+    std::int64_t f = fv(r, "flags").integer();
+    w.tag(90, static_cast<std::int64_t>(pts.size()));
+    w.tag(70, (f & 512 ? 1 : 0) | (f & 256 ? 128 : 0));
+    w.real(43, f & 4 ? fv(r, "const_width").real() : 0.0);
+    if (f & 8) w.real(38, fv(r, "elevation").real());
+    if (f & 2) w.real(39, fv(r, "thickness").real());
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+        w.point2(10, pts[i][0].point());
+        if (i < widths.size() && (widths[i][0].real() != 0 || widths[i][1].real() != 0)) {
+            w.real(40, widths[i][0].real());
+            w.real(41, widths[i][1].real());
+        }
+        if (i < bulges.size() && bulges[i][0].real() != 0) w.real(42, bulges[i][0].real());
+        if (i < ids.size()) w.tag(91, ids[i][0].integer());
+    }
+    if (f & 1) {
+        Point3 e = fv(r, "extrusion").point();
+        if (e != Point3{0, 0, 1}) w.point(210, e);
+    }
+}
+
+void spline_dxf(DxfOut& w, const Record& r) {
+    w.tag(100, "AcDbSpline");
+    bool fit = fv(r, "scenario").integer() == 2;
+    const Items& knots = fv(r, "knots").items();
+    const Items& control = fv(r, "control").items();
+    const Items& fitpts = fv(r, "fit").items();
+    std::int64_t flags = 8;  // planar
+    if (!fit) {
+        flags |= (fv(r, "closed").integer() ? 1 : 0) | (fv(r, "periodic").integer() ? 2 : 0) |
+                 (fv(r, "rational").integer() ? 4 : 0);
+    }
+    if (w.release() >= Release::AC1027) {
+        std::int64_t sf = fv(r, "spline_flags").integer();
+        if (sf & 1) flags |= 1024;
+        if (sf & 4) flags |= 1;
+    }
+    w.tag(70, flags);
+    w.tag(71, fv(r, "degree").integer());
+    w.tag(72, static_cast<std::int64_t>(knots.size()));
+    w.tag(73, static_cast<std::int64_t>(control.size()));
+    w.tag(74, static_cast<std::int64_t>(fitpts.size()));
+    if (fit) {
+        w.real(44, fv(r, "fit_tolerance").real());
+        Point3 t0 = fv(r, "start_tangent").point(), t1 = fv(r, "end_tangent").point();
+        if (t0 != Point3{}) w.point(12, t0);
+        if (t1 != Point3{}) w.point(13, t1);
+    } else {
+        w.real(42, fv(r, "knot_tolerance").real());
+        w.real(43, fv(r, "control_tolerance").real());
+    }
+    for (auto k : knots) w.real(40, k[0].real());
+    bool weighted = fv(r, "weighted").integer();
+    for (auto c : control) {
+        w.point(10, c[0].point());
+        if (weighted && c.size() > 1) w.real(41, c[1].real());
+    }
+    for (auto p : fitpts) w.point(11, p[0].point());
+}
+
+void mtext_dxf(DxfOut& w, const Record& r) {
+    w.tag(100, "AcDbMText");
+    w.point(10, fv(r, "insertion").point());
+    w.real(40, fv(r, "text_height").real());
+    w.real(41, fv(r, "rect_width").real());
+    if (w.release() >= Release::AC1021) w.real(46, fv(r, "rect_height").real());
+    w.tag(71, fv(r, "attachment").integer());
+    w.tag(72, fv(r, "direction").integer());
+    // Long texts go out in pieces of 250 characters: 3 groups, then the last as 1.
+    const std::string& text = fv(r, "text").text();
+    std::size_t at = 0;
+    while (text.size() - at > 250) {
+        std::size_t n = 250;
+        // Keep UTF-8 sequences whole.
+        while (n > 0 && (static_cast<unsigned char>(text[at + n]) & 0xC0) == 0x80) --n;
+        w.tag(3, std::string_view(text).substr(at, n));
+        at += n;
+    }
+    w.tag(1, std::string_view(text).substr(at));
+    style_group(w, fv(r, "style").handle());
+    if (fv(r, "extrusion").point() != Point3{0, 0, 1}) w.point(210, fv(r, "extrusion").point());
+    if (fv(r, "x_dir").point() != Point3{1, 0, 0}) w.point(11, fv(r, "x_dir").point());
+    w.tag(73, fv(r, "linespace_style").integer());
+    w.real(44, fv(r, "linespace_factor").real());
+    if (w.release() >= Release::AC1018) {
+        std::int64_t bg = fv(r, "bg_flags").integer();
+        if (bg) {
+            w.tag(90, bg);
+            std::int64_t color = fv(r, "bg_color").integer();
+            w.tag(63, std::int64_t{cmc_aci(color)});
+            if (auto rgb = cmc_rgb(color)) w.tag(421, static_cast<std::int64_t>(*rgb));
+            w.real(45, fv(r, "bg_scale").real());
+            w.tag(441, fv(r, "bg_transparency").integer());
+        }
+    }
+}
+
+void leader_dxf(DxfOut& w, const Record& r) {
+    w.tag(100, "AcDbLeader");
+    std::string_view style = w.name_of(fv(r, "dimstyle").handle());
+    if (!style.empty()) w.tag(3, style);
+    w.tag(71, fv(r, "arrowhead_on").integer());
+    w.tag(72, fv(r, "path_type").integer());
+    if (auto a = fv(r, "annot_type").integer(); a != 3) w.tag(73, a);  // 3: no annotation
+    w.tag(74, fv(r, "hook_on_x").integer());
+    if (w.release() <= Release::AC1021) {
+        w.real(40, fv(r, "box_height").real());
+        w.real(41, fv(r, "box_width").real());
+    }
+    const Items& pts = fv(r, "points").items();
+    w.tag(76, static_cast<std::int64_t>(pts.size()));
+    for (auto p : pts) w.point(10, p[0].point());
+    w.ref(340, fv(r, "annotation").handle());
+    if (fv(r, "extrusion").point() != Point3{0, 0, 1}) w.point(210, fv(r, "extrusion").point());
+    if (fv(r, "x_dir").point() != Point3{1, 0, 0}) w.point(211, fv(r, "x_dir").point());
+    if (fv(r, "block_offset").point() != Point3{}) w.point(212, fv(r, "block_offset").point());
+    if (fv(r, "endpoint_proj").point() != Point3{}) w.point(213, fv(r, "endpoint_proj").point());
+}
+
+void mline_dxf(DxfOut& w, const Record& r) {
+    w.tag(100, "AcDbMline");
+    w.tag(2, w.name_of(fv(r, "style").handle()));
+    w.ref(340, fv(r, "style").handle());
+    w.real(40, fv(r, "scale").real());
+    w.tag(70, fv(r, "justification").integer());
+    w.tag(71, fv(r, "flags").integer());
+    const Items& vs = fv(r, "vertices").items();
+    w.tag(72, static_cast<std::int64_t>(vs.size()));
+    w.tag(73, fv(r, "num_lines").integer());
+    w.point(10, fv(r, "base").point());
+    w.point(210, fv(r, "extrusion").point());
+    for (auto v : vs) {
+        w.point(11, v[0].point());
+        w.point(12, v[1].point());
+        w.point(13, v[2].point());
+        for (auto l : v[3].items()) {
+            const Items& params = l[1].items();
+            w.tag(74, static_cast<std::int64_t>(params.size()));
+            for (auto p : params) w.real(41, p[0].real());
+            const Items& fills = l[3].items();
+            w.tag(75, static_cast<std::int64_t>(fills.size()));
+            for (auto p : fills) w.real(42, p[0].real());
+        }
+    }
+}
+
+// DIMENSION: the DWG type number gives the DXF kind in the 70 flags, and the subclass.
+void dimension_dxf(DxfOut& w, const Record& r) {
+    static constexpr int kinds[] = {6, 0, 1, 5, 2, 4, 3};  // types 20 .. 26
+    int kind = kinds[r.type - 20];
+    w.tag(100, "AcDbDimension");
+    if (w.release() >= Release::AC1024) w.tag(280, fv(r, "version").integer());
+    std::string_view block = w.name_of(fv(r, "block").handle());
+    if (!block.empty()) w.tag(2, block);
+    w.point(10, fv(r, "p10").point());
+    Point3 mid = fv(r, "text_midpoint").point();
+    mid.z = fv(r, "elevation").real();
+    w.point(11, mid);
+    std::int64_t f1 = fv(r, "flags1").integer();
+    std::int64_t flags = kind | 32 | (f1 & 1 ? 0 : 128);
+    if (r.type == 20 && (fv(r, "flags2").integer() & 1)) flags |= 64;
+    w.tag(70, flags);
+    const std::string& user = fv(r, "user_text").text();
+    if (!user.empty()) w.tag(1, user);
+    w.tag(71, fv(r, "attachment").integer());
+    if (auto ls = fv(r, "linespace_style").integer(); ls != 1) w.tag(72, ls);
+    if (double lf = fv(r, "linespace_factor").real(); lf != 1.0) w.real(41, lf);
+    w.real(42, fv(r, "measurement").real());
+    if (double a = fv(r, "text_rotation").real()) w.real(53, a * to_deg);
+    if (double h = fv(r, "horiz_dir").real()) w.real(51, h * to_deg);
+    if (fv(r, "extrusion").point() != Point3{0, 0, 1}) w.point(210, fv(r, "extrusion").point());
+    w.tag(3, w.name_of(fv(r, "dimstyle").handle()));
+    switch (r.type) {
+        case 20:
+            w.tag(100, "AcDbOrdinateDimension");
+            w.point(13, fv(r, "p13").point());
+            w.point(14, fv(r, "p14").point());
+            break;
+        case 21:
+        case 22:
+            w.tag(100, "AcDbAlignedDimension");
+            if (fv(r, "clone_ins_pt").point() != Point3{}) w.point(12, fv(r, "clone_ins_pt").point());
+            w.point(13, fv(r, "p13").point());
+            w.point(14, fv(r, "p14").point());
+            if (r.type == 21) w.real(50, fv(r, "dim_rotation").real() * to_deg);
+            if (double e = fv(r, "ext_rotation").real()) w.real(52, e * to_deg);
+            if (r.type == 21) w.tag(100, "AcDbRotatedDimension");
+            break;
+        case 23:
+            w.tag(100, "AcDb3PointAngularDimension");
+            w.point(13, fv(r, "p13").point());
+            w.point(14, fv(r, "p14").point());
+            w.point(15, fv(r, "p15").point());
+            break;
+        case 24:
+            w.tag(100, "AcDb2LineAngularDimension");
+            w.point(13, fv(r, "p13").point());
+            w.point(14, fv(r, "p14").point());
+            w.point(15, fv(r, "p15").point());
+            w.point(16, fv(r, "p16").point());
+            break;
+        default:
+            w.tag(100, r.type == 25 ? "AcDbRadialDimension" : "AcDbDiametricDimension");
+            w.point(15, fv(r, "p15").point());
+            w.real(40, fv(r, "leader_length").real());
+            break;
+    }
+}
+
+void hatch_dxf(DxfOut& w, const Record& r) {
+    w.tag(100, "AcDbHatch");
+    w.point(10, {0, 0, fv(r, "elevation").real()});
+    w.point(210, fv(r, "extrusion").point());
+    w.tag(2, fv(r, "pattern").text());
+    bool solid = fv(r, "solid").integer();
+    w.tag(70, std::int64_t{solid});
+    w.tag(71, fv(r, "associative").integer());
+    const Items& paths = fv(r, "paths").items();
+    w.tag(91, static_cast<std::int64_t>(paths.size()));
+    for (auto p : paths) {
+        std::int64_t flag = p[0].integer();
+        w.tag(92, flag);
+        const Items& edges = p[1].items();
+        if (flag & 2) {
+            bool bulges = p[2].integer();
+            w.tag(72, std::int64_t{bulges});
+            w.tag(73, p[3].integer());
+            w.tag(93, static_cast<std::int64_t>(edges.size()));
+            for (auto v : edges) {
+                w.point2(10, v[0].point());
+                if (bulges) w.real(42, v[1].real());
+            }
+        } else {
+            w.tag(93, static_cast<std::int64_t>(edges.size()));
+            for (auto e : edges) {
+                std::int64_t type = e[0].integer();
+                w.tag(72, type);
+                switch (type) {
+                    case 1:
+                        w.point2(10, e[1].point());
+                        w.point2(11, e[2].point());
+                        break;
+                    case 2:
+                        w.point2(10, e[1].point());
+                        w.real(40, e[2].real());
+                        w.real(50, e[3].real() * to_deg);
+                        w.real(51, e[4].real() * to_deg);
+                        w.tag(73, e[5].integer());
+                        break;
+                    case 3:
+                        w.point2(10, e[1].point());
+                        w.point2(11, e[2].point());
+                        w.real(40, e[3].real());
+                        w.real(50, e[4].real() * to_deg);
+                        w.real(51, e[5].real() * to_deg);
+                        w.tag(73, e[6].integer());
+                        break;
+                    default: {
+                        w.tag(94, e[1].integer());
+                        w.tag(73, e[2].integer());
+                        w.tag(74, e[3].integer());
+                        const Items& knots = e[4].items();
+                        const Items& control = e[5].items();
+                        const Items& fit = e[6].items();
+                        w.tag(95, static_cast<std::int64_t>(knots.size()));
+                        w.tag(96, static_cast<std::int64_t>(control.size()));
+                        for (auto k : knots) w.real(40, k[0].real());
+                        for (auto c : control) {
+                            w.point2(10, c[0].point());
+                            if (c.size() > 1) w.real(42, c[1].real());
+                        }
+                        if (w.release() >= Release::AC1024) {
+                            w.tag(97, static_cast<std::int64_t>(fit.size()));
+                            for (auto q : fit) w.point2(11, q[0].point());
+                            if (!fit.empty()) {
+                                w.point2(12, e[7].point());
+                                w.point2(13, e[8].point());
+                            }
+                        }
+                        break;
+                    }
+                }
+            }
+        }
+        const Items& objs = p[4].items();
+        std::int64_t n = 0;
+        for (auto o : objs) n += w.written(o[0].handle()) ? 1 : 0;
+        w.tag(97, n);
+        for (auto o : objs) w.ref(330, o[0].handle());
+    }
+    w.tag(75, fv(r, "style").integer());
+    w.tag(76, fv(r, "pattern_type").integer());
+    if (!solid) {
+        w.real(52, fv(r, "angle").real() * to_deg);
+        w.real(41, fv(r, "scale").real());
+        w.tag(77, fv(r, "double").integer());
+        const Items& lines = fv(r, "lines").items();
+        w.tag(78, static_cast<std::int64_t>(lines.size()));
+        for (auto l : lines) {
+            w.real(53, l[0].real() * to_deg);
+            w.real(43, l[1].point().x);
+            w.real(44, l[1].point().y);
+            w.real(45, l[2].point().x);
+            w.real(46, l[2].point().y);
+            const Items& dashes = l[4].items();
+            w.tag(79, static_cast<std::int64_t>(dashes.size()));
+            for (auto d : dashes) w.real(49, d[0].real());
+        }
+    }
+    if (fv(r, "derived").integer()) w.real(47, fv(r, "pixel_size").real());
+    const Items& seeds = fv(r, "seeds").items();
+    w.tag(98, static_cast<std::int64_t>(seeds.size()));
+    for (auto s : seeds) w.point2(10, s[0].point());
+    if (w.release() >= Release::AC1018 && fv(r, "gradient").integer()) {
+        w.tag(450, fv(r, "gradient").integer());
+        w.tag(451, 0);
+        w.real(460, fv(r, "gradient_angle").real());
+        w.real(461, fv(r, "gradient_shift").real());
+        w.tag(452, fv(r, "single_color").integer());
+        w.real(462, fv(r, "tint").real());
+        const Items& colors = fv(r, "colors").items();
+        w.tag(453, static_cast<std::int64_t>(colors.size()));
+        for (auto c : colors) {
+            w.real(463, c[0].real());
+            w.tag(63, c[1].integer());
+            w.tag(421, c[2].integer() & 0xFFFFFF);
+        }
+        w.tag(470, fv(r, "gradient_name").text());
+    }
+}
+
+void viewport_dxf(DxfOut& w, const Record& r) {
+    w.tag(100, "AcDbViewport");
+    w.point(10, fv(r, "center").point());
+    w.real(40, fv(r, "width").real());
+    w.real(41, fv(r, "height").real());
+    std::int64_t status = fv(r, "status").integer();
+    w.tag(68, status & 0x20000 ? 0 : w.viewport_id());  // 0 when the "off" status bit is set
+    w.tag(69, w.viewport_id());
+    w.point2(12, fv(r, "view_center").point());
+    w.point2(13, fv(r, "snap_base").point());
+    w.point2(14, fv(r, "snap_spacing").point());
+    w.point2(15, fv(r, "grid_spacing").point());
+    w.point(16, fv(r, "direction").point());
+    w.point(17, fv(r, "target").point());
+    w.real(42, fv(r, "lens_length").real());
+    w.real(43, fv(r, "front_clip").real());
+    w.real(44, fv(r, "back_clip").real());
+    w.real(45, fv(r, "view_height").real());
+    w.real(50, fv(r, "snap_angle").real() * to_deg);
+    w.real(51, fv(r, "twist").real() * to_deg);
+    w.tag(72, fv(r, "circle_zoom").integer());
+    for (auto h : fv(r, "frozen").items()) w.ref(331, h[0].handle());
+    w.tag(90, status);
+    w.ref(340, fv(r, "clip_boundary").handle());
+    w.tag(1, fv(r, "style_sheet").text());
+    w.tag(281, fv(r, "render_mode").integer());
+    w.tag(71, fv(r, "ucs_per_viewport").integer());
+    w.tag(74, fv(r, "ucs_at_origin").integer());
+    w.point(110, fv(r, "ucs_origin").point());
+    w.point(111, fv(r, "ucs_x").point());
+    w.point(112, fv(r, "ucs_y").point());
+    w.ref(345, fv(r, "named_ucs").handle());
+    w.ref(346, fv(r, "base_ucs").handle());
+    w.tag(79, fv(r, "ucs_ortho_type").integer());
+    w.real(146, fv(r, "ucs_elevation").real());
+    if (w.release() >= Release::AC1018) w.tag(170, fv(r, "shade_plot_mode").integer());
+    if (w.release() >= Release::AC1021) {
+        w.tag(61, fv(r, "grid_major").integer());
+        w.ref(332, fv(r, "background").handle());
+        w.ref(333, fv(r, "shade_plot").handle());
+        w.ref(348, fv(r, "visual_style").handle());
+        w.tag(292, fv(r, "use_default_lights").integer());
+        w.tag(282, fv(r, "default_lighting").integer());
+        w.real(141, fv(r, "brightness").real());
+        w.real(142, fv(r, "contrast").real());
+        std::int64_t ambient = fv(r, "ambient_color").integer();
+        w.tag(63, std::int64_t{cmc_aci(ambient)});
+        if (auto rgb = cmc_rgb(ambient)) w.tag(421, static_cast<std::int64_t>(*rgb));
+        w.ref(361, fv(r, "sun").handle());
+    }
+}
+
+void image_dxf(DxfOut& w, const Record& r) {
+    w.tag(100, r.name == "WIPEOUT" ? "AcDbWipeout" : "AcDbRasterImage");
+    w.tag(90, fv(r, "version").integer());
+    w.point(10, fv(r, "origin").point());
+    w.point(11, fv(r, "u").point());
+    w.point(12, fv(r, "v").point());
+    w.point2(13, fv(r, "size").point());
+    w.ref(340, fv(r, "imagedef").handle());
+    w.tag(70, fv(r, "display").integer());
+    w.tag(280, fv(r, "clipping").integer());
+    w.tag(281, fv(r, "brightness").integer());
+    w.tag(282, fv(r, "contrast").integer());
+    w.tag(283, fv(r, "fade").integer());
+    w.ref(360, fv(r, "reactor").handle());
+    std::int64_t type = fv(r, "clip_type").integer();
+    w.tag(71, type);
+    if (type == 1) {
+        w.tag(91, 2);
+        w.point2(14, fv(r, "corner1").point());
+        w.point2(14, fv(r, "corner2").point());
+    } else {
+        // DXF repeats the first vertex of a polygonal boundary at its end.
+        const Items& pts = fv(r, "clip").items();
+        bool close = pts.size() > 2 && pts.front()[0].point() != pts.back()[0].point();
+        w.tag(91, static_cast<std::int64_t>(pts.size() + (close ? 1 : 0)));
+        for (auto p : pts) w.point2(14, p[0].point());
+        if (close) w.point2(14, pts.front()[0].point());
+    }
+    if (w.release() >= Release::AC1024) w.tag(290, fv(r, "clip_inverted").integer());
+}
+
+void shape_dxf(DxfOut& w, const Record& r) {
+    w.tag(100, "AcDbShape");
+    if (double t = fv(r, "thickness").real()) w.real(39, t);
+    w.point(10, fv(r, "insertion").point());
+    w.real(40, fv(r, "size").real());
+    // The shape's name lives in its shape file; the number is all the drawing keeps.
+    w.tag(2, std::to_string(fv(r, "shape_number").integer()));
+    if (double a = fv(r, "rotation").real()) w.real(50, a * to_deg);
+    if (double x = fv(r, "width").real(); x != 1.0) w.real(41, x);
+    if (double o = fv(r, "oblique").real()) w.real(51, o * to_deg);
+    if (fv(r, "extrusion").point() != Point3{0, 0, 1}) w.point(210, fv(r, "extrusion").point());
+}
+
+void face_dxf(DxfOut& w, const Record& r) {
+    w.tag(100, "AcDbFace");
+    w.point(10, fv(r, "p1").point());
+    w.point(11, fv(r, "p2").point());
+    w.point(12, fv(r, "p3").point());
+    w.point(13, fv(r, "p4").point());
+    if (auto f = fv(r, "invisible_edges").integer()) w.tag(70, f);
+}
+
+void solid_dxf(DxfOut& w, const Record& r) {
+    w.tag(100, "AcDbTrace");
+    double z = fv(r, "elevation").real();
+    for (int i = 0; i < 4; ++i) {
+        static constexpr const char* corners[] = {"p1", "p2", "p3", "p4"};
+        Point3 p = fv(r, corners[i]).point();
+        p.z = z;
+        w.point(10 + i, p);
+    }
+    if (double t = fv(r, "thickness").real()) w.real(39, t);
+    if (fv(r, "extrusion").point() != Point3{0, 0, 1}) w.point(210, fv(r, "extrusion").point());
+}
+
+}  // namespace
+
+void define_entities(Registry& r) {
+    {
+        Schema& s = r.define("LINE", 19, true);
+        Builder b(s.block);
+        b.custom(line_points, {"start", "end"});
+        b.f(BT, "thickness").f(BE, "extrusion");
+        DxfBuilder(s).sub("AcDbLine").opt(39, "thickness", 0).g(10, "start").g(11, "end").ext(210, "extrusion");
+    }
+    {
+        Schema& s = r.define("POINT", 27, true);
+        Builder b(s.block);
+        b.f(BD, "x").f(BD, "y").f(BD, "z").f(BT, "thickness").f(BE, "extrusion").f(BD, "x_angle");
+        DxfBuilder(s).sub("AcDbPoint").g(10, "x").g(20, "y").g(30, "z").opt(39, "thickness", 0)
+            .ext(210, "extrusion").custom([](DxfOut& w, const Record& rec) {
+                if (double a = fv(rec, "x_angle").real()) w.real(50, a * to_deg);
+            });
+    }
+    {
+        Schema& s = r.define("CIRCLE", 18, true);
+        Builder b(s.block);
+        b.f(P3BD, "center").f(BD, "radius").f(BT, "thickness").f(BE, "extrusion");
+        DxfBuilder(s).sub("AcDbCircle").opt(39, "thickness", 0).g(10, "center").g(40, "radius")
+            .ext(210, "extrusion");
+    }
+    {
+        Schema& s = r.define("ARC", 17, true);
+        Builder b(s.block);
+        b.f(P3BD, "center").f(BD, "radius").f(BT, "thickness").f(BE, "extrusion");
+        b.f(BD, "start_angle").f(BD, "end_angle");
+        DxfBuilder(s).sub("AcDbCircle").opt(39, "thickness", 0).g(10, "center").g(40, "radius")
+            .ext(210, "extrusion").sub("AcDbArc").deg(50, "start_angle").deg(51, "end_angle");
+    }
+    {
+        Schema& s = r.define("ELLIPSE", 35, true);
+        Builder b(s.block);
+        b.f(P3BD, "center").f(P3BD, "major_axis").f(P3BD, "extrusion").f(BD, "ratio");
+        b.f(BD, "start_param").f(BD, "end_param");
+        DxfBuilder(s).sub("AcDbEllipse").g(10, "center").g(11, "major_axis").ext(210, "extrusion")
+            .g(40, "ratio").g(41, "start_param").g(42, "end_param");
+    }
+    for (auto [name, type] : {std::pair{"RAY", 40}, std::pair{"XLINE", 41}}) {
+        Schema& s = r.define(name, static_cast<std::uint16_t>(type), true);
+        Builder b(s.block);
+        b.f(P3BD, "point").f(P3BD, "vector");
+        DxfBuilder(s).sub(type == 40 ? "AcDbRay" : "AcDbXline").g(10, "point").g(11, "vector");
+    }
+    for (auto [name, type] : {std::pair{"SOLID", 31}, std::pair{"TRACE", 32}}) {
+        Schema& s = r.define(name, static_cast<std::uint16_t>(type), true);
+        Builder b(s.block);
+        b.f(BT, "thickness").f(BD, "elevation");
+        b.f(P2RD, "p1").f(P2RD, "p2").f(P2RD, "p3").f(P2RD, "p4").f(BE, "extrusion");
+        DxfBuilder(s).custom(solid_dxf);
+    }
+    {
+        Schema& s = r.define("3DFACE", 28, true);
+        Builder b(s.block);
+        b.custom(face_corners, {"p1", "p2", "p3", "p4", "invisible_edges"});
+        DxfBuilder(s).custom(face_dxf);
+    }
+    {
+        Schema& s = r.define("SHAPE", 33, true);
+        Builder b(s.block);
+        b.f(P3BD, "insertion").f(BD, "size").f(BD, "rotation").f(BD, "width").f(BD, "oblique");
+        b.f(BD, "thickness").f(BS, "shape_number").f(P3BD, "extrusion").f(H, "style");
+        DxfBuilder(s).custom(shape_dxf);
+    }
+    {
+        Schema& s = r.define("TEXT", 1, true);
+        Builder b(s.block);
+        DxfBuilder(s).custom(text_dxf);
+        b.custom(text_fields, text_slots);
+        b.f(H, "style");
+    }
+    {
+        Schema& s = r.define("ATTRIB", 2, true);
+        Builder b(s.block);
+        DxfBuilder(s).custom([](DxfOut& w, const Record& rec) { attrib_dxf(w, rec, false); });
+        b.custom(text_fields, text_slots);
+        b.f(RC, "version", R2010);
+        b.f(RC, "attrib_type", R2018);
+        b.f(TV, "tag").f(BS, "field_length").f(RC, "flags").f(B, "lock_position", R2007);
+        b.f(H, "style");
+    }
+    {
+        Schema& s = r.define("ATTDEF", 3, true);
+        Builder b(s.block);
+        DxfBuilder(s).custom([](DxfOut& w, const Record& rec) { attrib_dxf(w, rec, true); });
+        b.custom(text_fields, text_slots);
+        b.f(RC, "version", R2010);
+        b.f(RC, "attrib_type", R2018);
+        b.f(TV, "tag").f(BS, "field_length").f(RC, "flags").f(B, "lock_position", R2007);
+        b.f(RC, "version2", R2010);
+        b.f(TV, "prompt");
+        b.f(H, "style");
+    }
+    {
+        Schema& s = r.define("BLOCK", 4, true);
+        Builder b(s.block);
+        b.f(TV, "name");
+    }
+    r.define("ENDBLK", 5, true);
+    r.define("SEQEND", 6, true);
+    for (auto [name, type] : {std::pair{"INSERT", 7}, std::pair{"MINSERT", 8}}) {
+        Schema& s = r.define(name, static_cast<std::uint16_t>(type), true);
+        Builder b(s.block);
+        b.f(P3BD, "insertion");
+        DxfBuilder(s).custom(insert_dxf);
+        b.custom(insert_scale, {"scale"});
+        b.f(BD, "rotation").f(P3BD, "extrusion").f(B, "has_attribs");
+        b.when("has_attribs", NonZero, 0, [](Builder& x) { x.f(BL, "num_owned", R2004); });
+        if (type == 8) b.f(BS, "columns").f(BS, "rows").f(BD, "column_spacing").f(BD, "row_spacing");
+        b.f(H, "block");
+        owned_children(b, "num_owned", true);
+    }
+    {
+        Schema& s = r.define("VERTEX", 10, true);
+        DxfBuilder(s).custom(vertex_dxf);
+        Builder b(s.block);
+        b.f(RC, "flags").f(P3BD, "point");
+        b.custom(vertex_widths, {"start_width", "end_width"});
+        b.f(BD, "bulge").f(BL, "id", R2010).f(BD, "tangent_dir");
+    }
+    for (std::uint16_t type : {11, 12, 13}) {
+        Schema& s = r.define("VERTEX", type, true);
+        DxfBuilder(s).custom(vertex_dxf);
+        Builder b(s.block);
+        b.f(RC, "flags").f(P3BD, "point");
+    }
+    {
+        Schema& s = r.define("VERTEX", 14, true);
+        DxfBuilder(s).custom(vertex_dxf);
+        Builder b(s.block);
+        b.f(BS, "i1").f(BS, "i2").f(BS, "i3").f(BS, "i4");
+    }
+    {
+        Schema& s = r.define("POLYLINE", 15, true);
+        DxfBuilder(s).custom(polyline_dxf);
+        Builder b(s.block);
+        b.f(BS, "flags").f(BS, "curve_type").f(BD, "start_width").f(BD, "end_width");
+        b.f(BT, "thickness").f(BD, "elevation").f(BE, "extrusion").f(BL, "num_owned", R2004);
+        owned_children(b, "num_owned", false);
+    }
+    {
+        Schema& s = r.define("POLYLINE", 16, true);
+        DxfBuilder(s).custom(polyline_dxf);
+        Builder b(s.block);
+        b.f(RC, "curve_flags").f(RC, "closed_flags").f(BL, "num_owned", R2004);
+        owned_children(b, "num_owned", false);
+    }
+    {
+        Schema& s = r.define("POLYLINE", 29, true);
+        DxfBuilder(s).custom(polyline_dxf);
+        Builder b(s.block);
+        b.f(BS, "num_vertices").f(BS, "num_faces").f(BL, "num_owned", R2004);
+        owned_children(b, "num_owned", false);
+    }
+    {
+        Schema& s = r.define("POLYLINE", 30, true);
+        DxfBuilder(s).custom(polyline_dxf);
+        Builder b(s.block);
+        b.f(BS, "flags").f(BS, "curve_type").f(BS, "m_count").f(BS, "n_count");
+        b.f(BS, "m_density").f(BS, "n_density").f(BL, "num_owned", R2004);
+        owned_children(b, "num_owned", false);
+    }
+    {
+        Schema& s = r.define("LWPOLYLINE", 77, true);
+        DxfBuilder(s).custom(lwpolyline_dxf);
+        Builder b(s.block);
+        b.f(BS, "flags");
+        b.when("flags", MaskSet, 4, [](Builder& x) { x.f(BD, "const_width"); });
+        b.when("flags", MaskSet, 8, [](Builder& x) { x.f(BD, "elevation"); });
+        b.when("flags", MaskSet, 2, [](Builder& x) { x.f(BD, "thickness"); });
+        b.when("flags", MaskSet, 1, [](Builder& x) { x.f(P3BD, "extrusion"); });
+        b.f(BL, "num_points");
+        b.when("flags", MaskSet, 16, [](Builder& x) { x.f(BL, "num_bulges"); });
+        b.when("flags", MaskSet, 1024, [](Builder& x) { x.f(BL, "num_ids"); }, R2010);
+        b.when("flags", MaskSet, 32, [](Builder& x) { x.f(BL, "num_widths"); });
+        b.custom(lw_points, {"points"});
+        b.repeat("num_bulges", "bulges", [](Builder& x) { x.f(BD, "bulge"); });
+        b.repeat("num_ids", "ids", [](Builder& x) { x.f(BL, "id"); }, R2010);
+        b.repeat("num_widths", "widths", [](Builder& x) { x.f(BD, "start").f(BD, "end"); });
+    }
+    {
+        Schema& s = r.define("SPLINE", 36, true);
+        DxfBuilder(s).custom(spline_dxf);
+        Builder b(s.block);
+        b.f(BL, "scenario");
+        b.f(BL, "spline_flags", R2013).f(BL, "knot_param", R2013);
+        b.custom(spline_scenario, {}, R2013);
+        b.f(BL, "degree");
+        b.when("scenario", Equal, 2, [](Builder& x) {
+            x.f(BD, "fit_tolerance").f(P3BD, "start_tangent").f(P3BD, "end_tangent");
+            x.f(BL, "num_fit");
+        });
+        b.when("scenario", Equal, 1, [](Builder& x) {
+            x.f(B, "rational").f(B, "closed").f(B, "periodic").f(BD, "knot_tolerance");
+            x.f(BD, "control_tolerance").f(BL, "num_knots").f(BL, "num_control").f(B, "weighted");
+        });
+        b.repeat("num_knots", "knots", [](Builder& x) { x.f(BD, "knot"); });
+        b.repeat("num_control", "control", [](Builder& x) {
+            x.f(P3BD, "point");
+            x.when("weighted", NonZero, 0, [](Builder& y) { y.f(BD, "weight"); });
+        });
+        b.repeat("num_fit", "fit", [](Builder& x) { x.f(P3BD, "point"); });
+    }
+    {
+        Schema& s = r.define("MTEXT", 44, true);
+        DxfBuilder(s).custom(mtext_dxf);
+        Builder b(s.block);
+        b.f(P3BD, "insertion").f(P3BD, "extrusion").f(P3BD, "x_dir").f(BD, "rect_width");
+        b.f(BD, "rect_height", R2007).f(BD, "text_height").f(BS, "attachment").f(BS, "direction");
+        b.f(BD, "ext_height").f(BD, "ext_width").f(TV, "text");
+        b.f(BS, "linespace_style").f(BD, "linespace_factor").f(B, "unknown");
+        b.f(BL, "bg_flags", R2004);
+        b.when("bg_flags", MaskSet, 0x11, [](Builder& x) {
+            x.f(BD, "bg_scale").f(CMC, "bg_color").f(BL, "bg_transparency");
+        }, R2004);
+        b.f(B, "not_annotative", R2018);
+        b.when("not_annotative", NonZero, 0, [](Builder& x) {
+            x.f(BS, "ctx_version").f(B, "ctx_default").f(H, "ctx_app").f(BL, "ctx_attachment");
+            x.f(P3BD, "ctx_x_dir").f(P3BD, "ctx_insertion").f(BD, "ctx_rect_width");
+            x.f(BD, "ctx_rect_height").f(BD, "ctx_ext_height").f(BD, "ctx_ext_width");
+            x.f(BS, "column_type");
+            x.when("column_type", NonZero, 0, [](Builder& y) {
+                y.f(BL, "column_count").f(BD, "column_width").f(BD, "gutter");
+                y.f(B, "auto_height").f(B, "flow_reversed");
+                y.when("auto_height", Zero, 0, [](Builder& z) {
+                    z.when("column_type", Equal, 2, [](Builder& w) {
+                        w.repeat("column_count", "column_heights", [](Builder& v) { v.f(BD, "height"); });
+                    });
+                });
+            });
+        }, R2018);
+        b.f(H, "style");
+    }
+    {
+        Schema& s = r.define("LEADER", 45, true);
+        DxfBuilder(s).custom(leader_dxf);
+        Builder b(s.block);
+        b.f(B, "unknown").f(BS, "annot_type").f(BS, "path_type").f(BL, "num_points");
+        b.repeat("num_points", "points", [](Builder& x) { x.f(P3BD, "point"); });
+        b.f(P3BD, "origin").f(P3BD, "extrusion").f(P3BD, "x_dir").f(P3BD, "block_offset");
+        b.f(P3BD, "endpoint_proj");
+        b.f(BD, "box_height", R2000, R2007).f(BD, "box_width", R2000, R2007);
+        b.f(B, "hook_on_x").f(B, "arrowhead_on");
+        b.f(BS, "arrowhead_type").f(B, "unknown2").f(B, "unknown3");
+        b.f(H, "annotation").f(H, "dimstyle");
+    }
+    {
+        Schema& s = r.define("TOLERANCE", 46, true);
+        Builder b(s.block);
+        b.f(P3BD, "insertion").f(P3BD, "x_dir").f(P3BD, "extrusion").f(TV, "text");
+        b.f(H, "dimstyle");
+        DxfBuilder(s).sub("AcDbFcf").name(3, "dimstyle").g(10, "insertion").g(1, "text")
+            .ext(210, "extrusion").g(11, "x_dir");
+    }
+    {
+        Schema& s = r.define("MLINE", 47, true);
+        DxfBuilder(s).custom(mline_dxf);
+        Builder b(s.block);
+        b.f(BD, "scale").f(RC, "justification").f(P3BD, "base").f(P3BD, "extrusion");
+        b.f(BS, "flags").f(RC, "num_lines").f(BS, "num_vertices");
+        b.repeat("num_vertices", "vertices", [](Builder& x) {
+            x.f(P3BD, "point").f(P3BD, "direction").f(P3BD, "miter");
+            x.repeat("num_lines", "lines", [](Builder& y) {
+                y.f(BS, "num_params");
+                y.repeat("num_params", "params", [](Builder& z) { z.f(BD, "p"); });
+                y.f(BS, "num_fills");
+                y.repeat("num_fills", "fills", [](Builder& z) { z.f(BD, "p"); });
+            });
+        });
+        b.f(H, "style");
+    }
+    {
+        Schema& s = r.define("HATCH", 78, true);
+        DxfBuilder(s).custom(hatch_dxf);
+        Builder b(s.block);
+        b.range(R2004, R2018, [](Builder& x) {
+            x.f(BL, "gradient").f(BL, "reserved").f(BD, "gradient_angle").f(BD, "gradient_shift");
+            x.f(BL, "single_color").f(BD, "tint").f(BL, "num_colors");
+            x.repeat("num_colors", "colors", [](Builder& y) {
+                y.f(BD, "value").f(BS, "index").f(BL, "rgb").f(RC, "ignored");
+            });
+            x.f(TV, "gradient_name");
+        });
+        b.f(BD, "elevation").f(P3BD, "extrusion").f(TV, "pattern").f(B, "solid").f(B, "associative");
+        b.custom(hatch_paths, {"paths", "derived"});
+        b.f(BS, "style").f(BS, "pattern_type");
+        b.when("solid", Zero, 0, [](Builder& x) {
+            x.f(BD, "angle").f(BD, "scale").f(B, "double").f(BS, "num_lines");
+            x.repeat("num_lines", "lines", [](Builder& y) {
+                y.f(BD, "angle").f(P2BD, "base").f(P2BD, "offset").f(BS, "num_dashes");
+                y.repeat("num_dashes", "dashes", [](Builder& z) { z.f(BD, "length"); });
+            });
+        });
+        b.when("derived", NonZero, 0, [](Builder& x) { x.f(BD, "pixel_size"); });
+        b.f(BL, "num_seeds");
+        b.repeat("num_seeds", "seeds", [](Builder& x) { x.f(P2RD, "point"); });
+    }
+    {
+        Schema& s = r.define("VIEWPORT", 34, true);
+        DxfBuilder(s).custom(viewport_dxf);
+        Builder b(s.block);
+        b.f(P3BD, "center").f(BD, "width").f(BD, "height").f(P3BD, "target").f(P3BD, "direction");
+        b.f(BD, "twist").f(BD, "view_height").f(BD, "lens_length").f(BD, "front_clip");
+        b.f(BD, "back_clip").f(BD, "snap_angle").f(P2RD, "view_center").f(P2RD, "snap_base");
+        b.f(P2RD, "snap_spacing").f(P2RD, "grid_spacing").f(BS, "circle_zoom");
+        b.f(BS, "grid_major", R2007).f(BL, "num_frozen").f(BL, "status").f(TV, "style_sheet");
+        b.f(RC, "render_mode").f(B, "ucs_at_origin").f(B, "ucs_per_viewport").f(P3BD, "ucs_origin");
+        b.f(P3BD, "ucs_x").f(P3BD, "ucs_y").f(BD, "ucs_elevation").f(BS, "ucs_ortho_type");
+        b.f(BS, "shade_plot_mode", R2004);
+        b.range(R2007, R2018, [](Builder& x) {
+            x.f(B, "use_default_lights").f(RC, "default_lighting").f(BD, "brightness");
+            x.f(BD, "contrast").f(CMC, "ambient_color");
+        });
+        b.f(H, "vp_ent_hdr", R2000, R2000);
+        b.repeat("num_frozen", "frozen", [](Builder& x) { x.f(H, "handle"); });
+        b.f(H, "clip_boundary").f(H, "named_ucs").f(H, "base_ucs");
+        b.f(H, "background", R2007).f(H, "visual_style", R2007).f(H, "shade_plot", R2007);
+        b.f(H, "sun", R2007);
+    }
+    for (const char* name : {"IMAGE", "WIPEOUT"}) {
+        Schema& s = r.define(name, 0, true);
+        DxfBuilder(s).custom(image_dxf);
+        Builder b(s.block);
+        b.f(BL, "version").f(P3BD, "origin").f(P3BD, "u").f(P3BD, "v").f(P2RD, "size");
+        b.f(BS, "display").f(B, "clipping").f(RC, "brightness").f(RC, "contrast").f(RC, "fade");
+        b.f(B, "clip_inverted", R2010).f(BS, "clip_type");
+        b.when("clip_type", Equal, 1, [](Builder& x) { x.f(P2RD, "corner1").f(P2RD, "corner2"); });
+        b.when("clip_type", NotEqual, 1, [](Builder& x) {
+            x.f(BL, "num_clip");
+            x.repeat("num_clip", "clip", [](Builder& y) { y.f(P2RD, "point"); });
+        });
+        b.f(H, "imagedef").f(H, "reactor");
+    }
+    {
+        static constexpr std::pair<const char*, int> kinds[] = {
+            {"DIMENSION", 20}, {"DIMENSION", 21}, {"DIMENSION", 22}, {"DIMENSION", 23},
+            {"DIMENSION", 24}, {"DIMENSION", 25}, {"DIMENSION", 26}};
+        for (auto [name, type] : kinds) {
+            Schema& s = r.define(name, static_cast<std::uint16_t>(type), true);
+            Builder b(s.block);
+            dimension_common(b);
+            switch (type) {
+                case 20:
+                    b.f(P3BD, "p10").f(P3BD, "p13").f(P3BD, "p14").f(RC, "flags2");
+                    break;
+                case 21:
+                    b.f(P3BD, "p13").f(P3BD, "p14").f(P3BD, "p10").f(BD, "ext_rotation");
+                    b.f(BD, "dim_rotation");
+                    break;
+                case 22:
+                    b.f(P3BD, "p13").f(P3BD, "p14").f(P3BD, "p10").f(BD, "ext_rotation");
+                    break;
+                case 23:
+                    b.f(P3BD, "p10").f(P3BD, "p13").f(P3BD, "p14").f(P3BD, "p15");
+                    break;
+                case 24:
+                    b.f(P2RD, "p16").f(P3BD, "p13").f(P3BD, "p14").f(P3BD, "p15").f(P3BD, "p10");
+                    break;
+                case 25:
+                    b.f(P3BD, "p10").f(P3BD, "p15").f(BD, "leader_length");
+                    break;
+                default:  // the diameter keeps its points the other way round
+                    b.f(P3BD, "p15").f(P3BD, "p10").f(BD, "leader_length");
+                    break;
+            }
+            dimension_handles(b);
+            DxfBuilder(s).custom(dimension_dxf);
+        }
+    }
+}
+
+}  // namespace brivok_dwg::internal

@@ -1,0 +1,631 @@
+// Field programs of the non-graphical objects.
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "dwg/internal/bits.hpp"
+#include "dwg/internal/dxf_out.hpp"
+#include "dwg/internal/objects.hpp"
+#include "dwg/internal/registry.hpp"
+
+namespace brivok_dwg::internal {
+
+namespace {
+
+using enum Code;
+using enum Test;
+
+void dictionary(Builder& b) {
+    b.f(BL, "num_items").f(BS, "cloning").f(RC, "hard_owner");
+    b.repeat("num_items", "items", [](Builder& x) { x.f(TV, "name").f(H, "handle"); });
+}
+
+// A table cell style (R2010+): formats of the cell, its content and its borders. `p` prefixes
+// the names, so that the table's own style and the listed ones can share the record's fields.
+void cell_style(Builder& b, std::string_view prefix) {
+    std::string p(prefix);
+    auto n = [&p](const char* name) { return p + name; };
+    b.f(BL, n("type")).f(BS, n("data_flags"));
+    b.when(n("data_flags"), NonZero, 0, [&](Builder& x) {
+        x.f(BL, n("overrides")).f(BL, n("merge_flags")).f(CMC, n("background")).f(BL, n("layout"));
+        x.f(BL, n("format_overrides")).f(BL, n("format_flags")).f(BL, n("value_type"));
+        x.f(BL, n("unit_type")).f(TV, n("format")).f(BD, n("rotation")).f(BD, n("block_scale"));
+        x.f(BL, n("alignment")).f(CMC, n("content_color")).f(H, n("text_style"));
+        x.f(BD, n("text_height")).f(BS, n("margin_flags"));
+        x.when(n("margin_flags"), NonZero, 0, [&](Builder& y) {
+            y.f(BD, n("margin_vertical")).f(BD, n("margin_horizontal")).f(BD, n("margin_bottom"));
+            y.f(BD, n("margin_right")).f(BD, n("margin_hspacing")).f(BD, n("margin_vspacing"));
+        });
+        x.f(BL, n("num_borders"));
+        x.repeat(n("num_borders"), n("borders"), [](Builder& y) {
+            y.f(BL, "edges");
+            y.when("edges", NonZero, 0, [](Builder& z) {
+                z.f(BL, "overrides").f(BL, "type").f(CMC, "color").f(BL, "lineweight").f(H, "ltype");
+                z.f(BL, "invisible").f(BD, "double_spacing");
+            });
+        });
+    });
+    b.f(BL, n("id")).f(BL, n("class")).f(TV, n("name"));
+}
+
+void plot_settings(Builder& b) {
+    b.f(TV, "page_name").f(TV, "printer").f(BS, "plot_flags").f(BD, "margin_left");
+    b.f(BD, "margin_bottom").f(BD, "margin_right").f(BD, "margin_top").f(BD, "paper_width");
+    b.f(BD, "paper_height").f(TV, "paper_size").f(P2BD, "plot_origin").f(BS, "paper_units");
+    b.f(BS, "plot_rotation").f(BS, "plot_type").f(P2BD, "window_min").f(P2BD, "window_max");
+    b.f(TV, "plot_view_name", R2000, R2000);
+    b.f(BD, "real_world_units").f(BD, "drawing_units").f(TV, "style_sheet").f(BS, "scale_type");
+    b.f(BD, "scale_factor").f(P2BD, "image_origin");
+    b.f(BS, "shade_plot_mode", R2004).f(BS, "shade_plot_res", R2004).f(BS, "shade_plot_dpi", R2004);
+    b.f(H, "plot_view", R2004);
+    b.f(H, "visual_style", R2007);
+}
+
+const Value& fv(const Record& r, std::string_view n) {
+    static const Value none;
+    int at = r.schema ? r.schema->slot(n) : -1;
+    return at < 0 ? none : r.fields[static_cast<std::size_t>(at)];
+}
+
+// Entries pointing at records that are not written are left out with their names.
+void dictionary_dxf(DxfOut& w, const Record& r) {
+    w.tag(100, "AcDbDictionary");
+    bool hard = fv(r, "hard_owner").integer();
+    if (hard) w.tag(280, 1);
+    w.tag(281, fv(r, "cloning").integer());
+    for (auto item : fv(r, "items").items()) {
+        std::uint64_t h = item[1].handle();
+        if (!w.written(h)) continue;
+        w.tag(3, item[0].text());
+        w.hex(hard ? 360 : 350, h);
+    }
+    if (r.name == "ACDBDICTIONARYWDFLT") {
+        w.tag(100, "AcDbDictionaryWithDefault");
+        w.ref(340, fv(r, "default").handle());
+    }
+}
+
+// XRECORD data: a group code, then a value whose form the code decides.
+void xrecord_dxf(DxfOut& w, const Record& r) {
+    w.tag(100, "AcDbXrecord");
+    w.tag(280, fv(r, "cloning").integer());
+    const auto& data = fv(r, "data").bytes();
+    const std::uint8_t* p = data.data();
+    std::size_t n = data.size(), i = 0;
+    bool unicode = w.release() >= Release::AC1021;
+    auto need = [&](std::size_t k) { return k <= n - i; };
+    while (i + 2 <= n) {
+        int code = static_cast<std::int16_t>(le16(p + i));
+        i += 2;
+        auto in = [code](int a, int b) { return code >= a && code <= b; };
+        if (in(0, 9) || code == 100 || code == 102 || in(300, 309) || in(410, 419) || in(430, 439) ||
+            in(470, 479) || code == 999 || in(1000, 1009)) {
+            std::string s;
+            if (unicode) {
+                if (!need(2)) return;
+                std::size_t len = le16(p + i);
+                i += 2;
+                if (!need(len * 2)) return;
+                utf16_to_utf8(p + i, len, s);
+                i += len * 2;
+            } else {
+                if (!need(3)) return;
+                std::size_t len = le16(p + i);
+                i += 3;  // length and code page
+                if (!need(len)) return;
+                s.assign(reinterpret_cast<const char*>(p + i), len);
+                i += len;
+            }
+            w.tag(code, s);
+        } else if (in(10, 18) || in(1010, 1013) || in(110, 112) || in(210, 210)) {
+            if (!need(24)) return;
+            Point3 pt;
+            std::memcpy(&pt.x, p + i, 8);
+            std::memcpy(&pt.y, p + i + 8, 8);
+            std::memcpy(&pt.z, p + i + 16, 8);
+            i += 24;
+            w.point(code, pt);
+        } else if (in(19, 59) || in(113, 149) || in(211, 239) || in(460, 469) || in(1014, 1059)) {
+            if (!need(8)) return;
+            double d;
+            std::memcpy(&d, p + i, 8);
+            i += 8;
+            w.real(code, d);
+        } else if (in(60, 79) || in(170, 179) || in(270, 279) || in(370, 389) || in(400, 409) ||
+                   in(1060, 1070)) {
+            if (!need(2)) return;
+            w.tag(code, std::int64_t{static_cast<std::int16_t>(le16(p + i))});
+            i += 2;
+        } else if (in(280, 299)) {
+            if (!need(1)) return;
+            w.tag(code, std::int64_t{p[i++]});
+        } else if (in(90, 99) || in(420, 429) || in(440, 449) || code == 1071) {
+            if (!need(4)) return;
+            w.tag(code, std::int64_t{static_cast<std::int32_t>(le32(p + i))});
+            i += 4;
+        } else if (in(160, 169) || in(450, 459)) {
+            if (!need(8)) return;
+            w.tag(code, static_cast<std::int64_t>(le64(p + i)));
+            i += 8;
+        } else if (in(320, 369) || in(390, 399) || in(480, 481) || code == 105 || code == 5 || code == 1005) {
+            if (!need(8)) return;
+            std::uint64_t h = le64(p + i);
+            i += 8;
+            if (in(320, 369) || in(390, 399) || in(480, 481)) w.ref(code, h);
+            else w.hex(code, h);
+        } else if (in(310, 319) || code == 1004) {
+            if (!need(1)) return;
+            std::size_t len = p[i++];
+            if (!need(len)) return;
+            std::string hexs;
+            static constexpr char digits[] = "0123456789ABCDEF";
+            for (std::size_t k = 0; k < len; ++k) {
+                hexs += digits[p[i + k] >> 4];
+                hexs += digits[p[i + k] & 15];
+            }
+            i += len;
+            w.tag(code, hexs);
+        } else {
+            return;  // a code this reader does not frame: the rest cannot be read
+        }
+    }
+}
+
+void plot_settings_dxf(DxfOut& w, const Record& r) {
+    w.tag(100, "AcDbPlotSettings");
+    w.tag(1, fv(r, "page_name").text());
+    w.tag(2, fv(r, "printer").text());
+    w.tag(4, fv(r, "paper_size").text());
+    w.tag(6, fv(r, "plot_view_name").text());
+    w.real(40, fv(r, "margin_left").real());
+    w.real(41, fv(r, "margin_bottom").real());
+    w.real(42, fv(r, "margin_right").real());
+    w.real(43, fv(r, "margin_top").real());
+    w.real(44, fv(r, "paper_width").real());
+    w.real(45, fv(r, "paper_height").real());
+    w.real(46, fv(r, "plot_origin").point().x);
+    w.real(47, fv(r, "plot_origin").point().y);
+    w.real(48, fv(r, "window_min").point().x);
+    w.real(49, fv(r, "window_min").point().y);
+    w.real(140, fv(r, "window_max").point().x);
+    w.real(141, fv(r, "window_max").point().y);
+    w.real(142, fv(r, "real_world_units").real());
+    w.real(143, fv(r, "drawing_units").real());
+    w.tag(70, fv(r, "plot_flags").integer());
+    w.tag(72, fv(r, "paper_units").integer());
+    w.tag(73, fv(r, "plot_rotation").integer());
+    w.tag(74, fv(r, "plot_type").integer());
+    w.tag(7, fv(r, "style_sheet").text());
+    w.tag(75, fv(r, "scale_type").integer());
+    w.real(147, fv(r, "scale_factor").real());
+    w.real(148, fv(r, "image_origin").point().x);
+    w.real(149, fv(r, "image_origin").point().y);
+    if (w.release() >= Release::AC1018) {
+        w.tag(76, fv(r, "shade_plot_mode").integer());
+        w.tag(77, fv(r, "shade_plot_res").integer());
+        w.tag(78, fv(r, "shade_plot_dpi").integer());
+        w.ref(333, fv(r, "plot_view").handle());
+    }
+}
+
+void layout_dxf(DxfOut& w, const Record& r) {
+    plot_settings_dxf(w, r);
+    w.tag(100, "AcDbLayout");
+    w.tag(1, fv(r, "name").text());
+    w.tag(70, fv(r, "flags").integer());
+    w.tag(71, fv(r, "tab_order").integer());
+    w.point2(10, fv(r, "limmin").point());
+    w.point2(11, fv(r, "limmax").point());
+    w.point(12, fv(r, "insbase").point());
+    w.point(14, fv(r, "extmin").point());
+    w.point(15, fv(r, "extmax").point());
+    w.real(146, fv(r, "elevation").real());
+    w.point(13, fv(r, "ucs_origin").point());
+    w.point(16, fv(r, "ucs_x").point());
+    w.point(17, fv(r, "ucs_y").point());
+    w.tag(76, fv(r, "ortho_view_type").integer());
+    w.ref(330, fv(r, "block_record").handle());
+    w.ref(331, fv(r, "last_viewport").handle());
+    w.ref(345, fv(r, "named_ucs").handle());
+    w.ref(346, fv(r, "base_ucs").handle());
+}
+
+void mlinestyle_dxf(DxfOut& w, const Record& r) {
+    w.tag(100, "AcDbMlineStyle");
+    w.tag(2, fv(r, "name").text());
+    w.tag(70, fv(r, "flags").integer());
+    w.tag(3, fv(r, "description").text());
+    w.tag(62, std::int64_t{cmc_aci(fv(r, "fill_color").integer())});
+    w.real(51, fv(r, "start_angle").real() * 57.29577951308232);
+    w.real(52, fv(r, "end_angle").real() * 57.29577951308232);
+    const Items& lines = fv(r, "lines").items();
+    w.tag(71, static_cast<std::int64_t>(lines.size()));
+    for (auto l : lines) {
+        w.real(49, l[0].real());
+        w.tag(62, std::int64_t{cmc_aci(l[1].integer())});
+        std::string_view lt;
+        if (w.release() >= Release::AC1032) {
+            lt = w.name_of(l[3].handle());
+        } else {
+            std::int64_t index = l[2].integer();
+            lt = index == 32767 ? "BYLAYER" : index == 32766 ? "BYBLOCK" : "";
+        }
+        // DXF spells the two special linetypes in capitals here.
+        auto same = [](std::string_view a, std::string_view b) {
+            return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+                       return std::toupper(static_cast<unsigned char>(x)) == y;
+                   });
+        };
+        if (lt.empty() || same(lt, "BYLAYER")) lt = "BYLAYER";
+        else if (same(lt, "BYBLOCK")) lt = "BYBLOCK";
+        w.tag(6, lt);
+    }
+}
+
+void group_dxf(DxfOut& w, const Record& r) {
+    w.tag(100, "AcDbGroup");
+    w.tag(300, fv(r, "description").text());
+    w.tag(70, fv(r, "unnamed").integer());
+    w.tag(71, fv(r, "selectable").integer());
+    for (auto e : fv(r, "entities").items()) w.ref(340, e[0].handle());
+}
+
+// A colour as DXF writes it in one 32-bit group: a method byte, then an index or RGB.
+std::int64_t color_word(std::int64_t packed) {
+    std::int16_t aci = cmc_aci(packed);
+    std::uint32_t word;
+    if (auto rgb = cmc_rgb(packed)) word = 0xC2000000u | *rgb;
+    else if (aci == 256) word = 0xC0000000u;
+    else if (aci == 0) word = 0xC1000000u;
+    else word = 0xC3000000u | static_cast<std::uint32_t>(aci & 0xFF);
+    return static_cast<std::int32_t>(word);
+}
+
+void mleaderstyle_dxf(DxfOut& w, const Record& r) {
+    w.tag(100, "AcDbMLeaderStyle");
+    if (w.release() >= Release::AC1024) w.tag(179, fv(r, "version").integer());
+    w.tag(170, fv(r, "content_type").integer());
+    w.tag(171, fv(r, "draw_mleader_order").integer());
+    w.tag(172, fv(r, "draw_leader_order").integer());
+    w.tag(90, fv(r, "max_points").integer());
+    w.real(40, fv(r, "first_angle").real());
+    w.real(41, fv(r, "second_angle").real());
+    w.tag(173, fv(r, "leader_type").integer());
+    w.tag(91, color_word(fv(r, "leader_color").integer()));
+    w.ref(340, fv(r, "leader_ltype").handle());
+    w.tag(92, fv(r, "leader_lineweight").integer());
+    w.tag(290, fv(r, "landing").integer());
+    w.real(42, fv(r, "landing_gap").real());
+    w.tag(291, fv(r, "dogleg").integer());
+    w.real(43, fv(r, "landing_distance").real());
+    w.tag(3, fv(r, "description").text());
+    w.ref(341, fv(r, "arrow_block").handle());
+    w.real(44, fv(r, "arrow_size").real());
+    w.tag(300, fv(r, "text_default").text());
+    w.ref(342, fv(r, "text_style").handle());
+    w.tag(174, fv(r, "left_attachment").integer());
+    w.tag(178, fv(r, "right_attachment").integer());
+    if (fv(r, "new_format").integer()) w.tag(175, fv(r, "text_angle_type").integer());
+    w.tag(176, fv(r, "text_alignment").integer());
+    w.tag(93, color_word(fv(r, "text_color").integer()));
+    w.real(45, fv(r, "text_height").real());
+    w.tag(292, fv(r, "text_frame").integer());
+    w.tag(297, fv(r, "text_align_left").integer());
+    w.real(46, fv(r, "align_space").real());
+    w.ref(343, fv(r, "block").handle());
+    w.tag(94, color_word(fv(r, "block_color").integer()));
+    Point3 sc = fv(r, "block_scale").point();
+    w.real(47, sc.x);
+    w.real(49, sc.y);
+    w.real(140, sc.z);
+    w.tag(293, fv(r, "block_scale_on").integer());
+    w.real(141, fv(r, "block_rotation").real());
+    w.tag(294, fv(r, "block_rotation_on").integer());
+    w.tag(177, fv(r, "block_connection").integer());
+    w.real(142, fv(r, "scale").real());
+    w.tag(295, fv(r, "changed").integer());
+    w.tag(296, fv(r, "annotative").integer());
+    w.real(143, fv(r, "break_size").real());
+    if (w.release() >= Release::AC1024) {
+        w.tag(271, fv(r, "attachment_direction").integer());
+        w.tag(272, fv(r, "bottom_attachment").integer());
+        w.tag(273, fv(r, "top_attachment").integer());
+    }
+    if (w.release() >= Release::AC1027) w.tag(298, fv(r, "unknown").integer());
+}
+
+// The slots of a repeated group's items, by name.
+struct ItemSlots {
+    const Block* block = nullptr;
+    std::size_t operator()(std::string_view n) const {
+        int at = block ? block->slot_of(n) : -1;
+        return at < 0 ? SIZE_MAX : static_cast<std::size_t>(at);
+    }
+};
+
+// `at` is the group's slot; the sub-steps of an If fill the slots of the block around them.
+ItemSlots item_slots(const Block& b, int at) {
+    for (const Step& st : b.steps) {
+        if (st.code == Code::Repeat && st.slot == at) return {st.sub.get()};
+        if (st.code == Code::If)
+            if (ItemSlots in = item_slots(*st.sub, at); in.block) return in;
+    }
+    return {};
+}
+
+ItemSlots item_slots(const Block& b, std::string_view group) {
+    int at = b.slot_of(group);
+    return at < 0 ? ItemSlots{} : item_slots(b, at);
+}
+
+// The table style from R2010: the rows come from the cell styles "_DATA", "_TITLE" and "_HEADER"
+// (ids 3, 1 and 2), in the order DXF gives them.
+void tablestyle_dxf_cells(DxfOut& w, const Record& r) {
+    std::int64_t merge = fv(r, "table_merge_flags").integer();
+    w.tag(70, std::int64_t{(merge & 0x10000) != 0});  // flow bottom to top
+    // The flag word holds more than the DXF word shows (8 in newer files); the two suppression
+    // bits are the ones known.
+    w.tag(71, r.table_style ? r.table_style->flags & 3 : 0);
+    bool margins = fv(r, "table_margin_flags").integer() != 0;
+    w.real(40, margins ? fv(r, "table_margin_horizontal").real() : 0.06);
+    w.real(41, margins ? fv(r, "table_margin_vertical").real() : 0.06);
+    w.tag(280, std::int64_t{r.table_style && r.table_style->title_suppressed});
+    w.tag(281, std::int64_t{r.table_style && r.table_style->header_suppressed});
+    ItemSlots at = item_slots(r.schema->block, "styles");
+    if (!at.block) return;
+    ItemSlots border = item_slots(*at.block, "borders");
+    const Items& styles = fv(r, "styles").items();
+    auto get = [](std::span<const Value> item, std::size_t i) -> const Value& {
+        static const Value none;
+        return i < item.size() ? item[i] : none;
+    };
+    for (std::int64_t id : {3, 1, 2}) {
+        std::span<const Value> st;
+        for (auto item : styles)
+            if (get(item, at("id")).integer() == id) st = item;
+        if (st.empty()) continue;
+        bool data = get(st, at("data_flags")).integer() != 0;
+        std::string_view style = w.name_of(get(st, at("text_style")).handle());
+        w.tag(7, style.empty() ? std::string_view("Standard") : style);
+        w.real(140, data ? get(st, at("text_height")).real() : 0.18);
+        w.tag(170, data ? get(st, at("alignment")).integer() : 1);
+        w.tag(62, std::int64_t{cmc_aci(get(st, at("content_color")).integer())});
+        // No background colour is stored as colour 0; DXF then gives the default 7, unfilled.
+        std::int16_t fill = cmc_aci(get(st, at("background")).integer());
+        w.tag(63, std::int64_t{fill == 0 ? std::int16_t{7} : fill});
+        w.tag(283, std::int64_t{fill != 0});
+        w.tag(90, data ? get(st, at("value_type")).integer() : 512);
+        w.tag(91, get(st, at("unit_type")).integer());
+        w.tag(1, get(st, at("format")).text());
+        const Items& borders = get(st, at("borders")).items();
+        for (int k = 0; k < 6; ++k) {
+            std::span<const Value> b;
+            if (static_cast<std::size_t>(k) < borders.size()) b = borders[static_cast<std::size_t>(k)];
+            bool known = !b.empty() && get(b, border("edges")).integer() != 0;
+            w.tag(274 + k, known ? get(b, border("lineweight")).integer() : -2);
+            w.tag(284 + k, std::int64_t{!known || get(b, border("invisible")).integer() == 0});
+            w.tag(64 + k, known ? std::int64_t{cmc_aci(get(b, border("color")).integer())} : 0);
+        }
+    }
+}
+
+void tablestyle_dxf(DxfOut& w, const Record& r) {
+    w.tag(100, "AcDbTableStyle");
+    if (w.release() >= Release::AC1021) w.tag(280, 0);
+    w.tag(3, fv(r, "description").text());
+    if (fv(r, "styles").items().size() > 0 || fv(r, "table_type").integer() != 0) {
+        tablestyle_dxf_cells(w, r);
+        return;
+    }
+    w.tag(70, fv(r, "flow_direction").integer());
+    w.tag(71, r.table_style ? r.table_style->flags : fv(r, "flags").integer());
+    w.real(40, fv(r, "horizontal_margin").real());
+    w.real(41, fv(r, "vertical_margin").real());
+    w.tag(280, r.table_style ? r.table_style->title_suppressed : fv(r, "title_suppressed").integer());
+    w.tag(281, r.table_style ? r.table_style->header_suppressed : fv(r, "header_suppressed").integer());
+    for (auto row : fv(r, "rows").items()) {
+        std::string_view style = w.name_of(row[0].handle());
+        w.tag(7, style.empty() ? std::string_view("Standard") : style);
+        w.real(140, row[1].real());
+        w.tag(170, row[2].integer());
+        w.tag(62, std::int64_t{cmc_aci(row[3].integer())});
+        w.tag(63, std::int64_t{cmc_aci(row[4].integer())});
+        w.tag(283, row[5].integer());
+        if (w.release() >= Release::AC1021) {
+            w.tag(90, row[8].integer());
+            w.tag(91, row[9].integer());
+            w.tag(1, row[10].text());
+        }
+        const Items& borders = row[7].items();
+        for (std::size_t i = 0; i < borders.size() && i < 6; ++i) {
+            int k = static_cast<int>(i);
+            w.tag(274 + k, borders[i][0].integer());
+            w.tag(284 + k, borders[i][1].integer());
+            w.tag(64 + k, std::int64_t{cmc_aci(borders[i][2].integer())});
+        }
+    }
+}
+
+void sortents_dxf(DxfOut& w, const Record& r) {
+    w.tag(100, "AcDbSortentsTable");
+    w.ref(330, fv(r, "block").handle());
+    for (auto e : fv(r, "entries").items()) {
+        if (!w.written(e[1].handle())) continue;
+        w.hex(331, e[1].handle());
+        w.hex(5, e[0].handle());
+    }
+}
+
+}  // namespace
+
+void define_objects(Registry& r) {
+    {
+        Schema& s = r.define("DICTIONARY", 42, false);
+        Builder b(s.block);
+        dictionary(b);
+        DxfBuilder(s).custom(dictionary_dxf);
+    }
+    {
+        Schema& s = r.define("ACDBDICTIONARYWDFLT", 0, false);
+        Builder b(s.block);
+        dictionary(b);
+        b.f(H, "default");
+        DxfBuilder(s).custom(dictionary_dxf);
+    }
+    r.define("ACDBPLACEHOLDER", 80, false);
+    r.alias("ACDBPLACEHOLDER", *r.by_type(80));
+    {
+        Schema& s = r.define("XRECORD", 79, false);
+        Builder b(s.block);
+        b.f(BL, "num_bytes").bytes("num_bytes", "data").f(BS, "cloning").f(Handles, "object_ids");
+        DxfBuilder(s).custom(xrecord_dxf);
+    }
+    r.alias(std::string_view("XRECORD"), *r.by_type(79));
+    {
+        Schema& s = r.define("DICTIONARYVAR", 0, false);
+        Builder b(s.block);
+        b.f(RC, "schema").f(TV, "value");
+        DxfBuilder(s).sub("DictionaryVariables").g(280, "schema").g(1, "value");
+    }
+    {
+        Schema& s = r.define("SCALE", 0, false);
+        Builder b(s.block);
+        b.f(BS, "flag").f(TV, "name").f(BD, "paper_units").f(BD, "drawing_units").f(B, "unit_scale");
+        DxfBuilder(s).sub("AcDbScale").g(70, "flag").g(300, "name").g(140, "paper_units")
+            .g(141, "drawing_units").g(290, "unit_scale");
+    }
+    {
+        Schema& s = r.define("MLINESTYLE", 73, false);
+        Builder b(s.block);
+        b.f(TV, "name").f(TV, "description").f(BS, "flags").f(CMC, "fill_color");
+        b.f(BD, "start_angle").f(BD, "end_angle").f(RC, "num_lines");
+        b.repeat("num_lines", "lines", [](Builder& x) {
+            x.f(BD, "offset").f(CMC, "color").f(BS, "ltype_index", R2000, R2013);
+            x.f(H, "ltype", R2018);
+        });
+        DxfBuilder(s).custom(mlinestyle_dxf);
+    }
+    {
+        Schema& s = r.define("GROUP", 72, false);
+        Builder b(s.block);
+        b.f(TV, "description").f(BS, "unnamed").f(BS, "selectable").f(BL, "num_handles");
+        b.repeat("num_handles", "entities", [](Builder& x) { x.f(H, "handle"); });
+        DxfBuilder(s).custom(group_dxf);
+    }
+    {
+        Schema& s = r.define("SORTENTSTABLE", 0, false);
+        Builder b(s.block);
+        b.f(BL, "num_entries").f(H, "block");
+        b.repeat("num_entries", "entries", [](Builder& x) { x.f(HD, "sort").f(H, "entity"); });
+        DxfBuilder(s).custom(sortents_dxf);
+    }
+    {
+        Schema& s = r.define("IMAGEDEF", 0, false);
+        Builder b(s.block);
+        b.f(BL, "version").f(P2RD, "size").f(TV, "path").f(B, "loaded").f(RC, "resolution_units");
+        b.f(P2RD, "pixel_size");
+        DxfBuilder(s).sub("AcDbRasterImageDef").g(90, "version").g(1, "path").p2(10, "size")
+            .p2(11, "pixel_size").g(280, "loaded").g(281, "resolution_units");
+    }
+    {
+        Schema& s = r.define("IMAGEDEF_REACTOR", 0, false);
+        Builder b(s.block);
+        b.f(BL, "version");
+        DxfBuilder(s).sub("AcDbRasterImageDefReactor").g(90, "version");
+    }
+    {
+        Schema& s = r.define("RASTERVARIABLES", 0, false);
+        Builder b(s.block);
+        b.f(BL, "version").f(BS, "frame").f(BS, "quality").f(BS, "units");
+        DxfBuilder(s).sub("AcDbRasterVariables").g(90, "version").g(70, "frame").g(71, "quality")
+            .g(72, "units");
+    }
+    {
+        Schema& s = r.define("WIPEOUTVARIABLES", 0, false);
+        Builder b(s.block);
+        b.f(BS, "frame");
+        DxfBuilder(s).sub("AcDbWipeoutVariables").g(70, "frame");
+    }
+    {
+        Schema& s = r.define("PLOTSETTINGS", 0, false);
+        Builder b(s.block);
+        plot_settings(b);
+        DxfBuilder(s).custom(plot_settings_dxf);
+    }
+    {
+        Schema& s = r.define("LAYOUT", 82, false);
+        Builder b(s.block);
+        plot_settings(b);
+        b.f(TV, "name").f(BS, "tab_order").f(BS, "flags").f(P3BD, "ucs_origin").f(P2RD, "limmin");
+        b.f(P2RD, "limmax").f(P3BD, "insbase").f(P3BD, "ucs_x").f(P3BD, "ucs_y").f(BD, "elevation");
+        b.f(BS, "ortho_view_type").f(P3BD, "extmin").f(P3BD, "extmax").f(BL, "num_viewports", R2004);
+        b.f(H, "block_record").f(H, "last_viewport").f(H, "base_ucs").f(H, "named_ucs");
+        b.repeat("num_viewports", "viewports", [](Builder& x) { x.f(H, "handle"); }, R2004);
+        DxfBuilder(s).custom(layout_dxf);
+    }
+    r.alias(std::string_view("LAYOUT"), *r.by_type(82));
+    {
+        // The table style: rows of cell formats up to R2007, cell styles from R2010.
+        Schema& s = r.define("TABLESTYLE", 0, false);
+        Builder b(s.block);
+        b.range(R2000, R2007, [](Builder& x) {
+            x.f(TV, "description").f(BS, "flow_direction").f(BS, "flags").f(BD, "horizontal_margin");
+            x.f(BD, "vertical_margin").f(B, "title_suppressed").f(B, "header_suppressed");
+            x.custom([](Streams&, Value* f, std::uint8_t at) { f[at].v = std::int64_t{3}; }, {"num_rows"});
+            x.repeat("num_rows", "rows", [](Builder& y) {
+                y.f(H, "text_style").f(BD, "text_height").f(BS, "alignment").f(CMCX, "text_color");
+                y.f(CMCX, "fill_color").f(B, "fill");
+                y.custom([](Streams&, Value* f, std::uint8_t at) { f[at].v = std::int64_t{6}; }, {"num_borders"});
+                y.repeat("num_borders", "borders", [](Builder& z) {
+                    z.f(BS, "lineweight").f(B, "visible").f(CMCX, "color");
+                });
+                y.f(BL, "data_type", R2007).f(BL, "unit_type", R2007).f(TV, "format", R2007);
+            });
+        });
+        b.range(R2010, R2018, [](Builder& x) {
+            x.f(RC, "unknown1").f(TV, "description").f(BL, "flags").f(BL, "unknown3");
+            x.f(H, "unknown4");
+            cell_style(x, "table_");
+            x.f(BL, "num_styles");
+            x.repeat("num_styles", "styles", [](Builder& y) {
+                y.f(BL, "unknown");
+                cell_style(y, "");
+            });
+        });
+        DxfBuilder(s).custom(tablestyle_dxf);
+        s.finish = [](Record& rec) {
+            auto get = [&rec](std::string_view n) { return rec.fields[static_cast<std::size_t>(rec.schema->slot(n))].integer(); };
+            rec.table_style = TableStyleData{static_cast<std::uint16_t>(get("flags")), get("title_suppressed") != 0,
+                                             get("header_suppressed") != 0};
+        };
+
+    }
+    {
+        Schema& s = r.define("MLEADERSTYLE", 0, false);
+        Builder b(s.block);
+        // Before R2010 the newer fields are there when the style carries the version in its
+        // extended data.
+        b.custom([](Streams& st, Value* f, std::uint8_t at) {
+            f[at].v = std::int64_t{st.release >= Release::AC1024 || !st.common->eed.empty()};
+        }, {"new_format"});
+        b.f(BS, "version", R2010);
+        b.f(BS, "content_type").f(BS, "draw_mleader_order").f(BS, "draw_leader_order");
+        b.f(BL, "max_points").f(BD, "first_angle").f(BD, "second_angle").f(BS, "leader_type");
+        b.f(CMC, "leader_color").f(H, "leader_ltype").f(BL, "leader_lineweight");
+        b.f(B, "landing").f(BD, "landing_gap").f(B, "dogleg").f(BD, "landing_distance");
+        b.f(TV, "description").f(H, "arrow_block").f(BD, "arrow_size").f(TV, "text_default");
+        b.f(H, "text_style").f(BS, "left_attachment").f(BS, "right_attachment");
+        b.when("new_format", NonZero, 0, [](Builder& x) { x.f(BS, "text_angle_type"); });
+        b.f(BS, "text_alignment").f(CMC, "text_color");
+        b.f(BD, "text_height").f(B, "text_frame").f(B, "text_align_left").f(BD, "align_space");
+        b.f(H, "block").f(CMC, "block_color").f(P3BD, "block_scale").f(B, "block_scale_on");
+        b.f(BD, "block_rotation").f(B, "block_rotation_on").f(BS, "block_connection");
+        b.f(BD, "scale").f(B, "annotative").f(B, "changed").f(BD, "break_size");
+        b.f(BS, "attachment_direction", R2010).f(BS, "bottom_attachment", R2010);
+        b.f(BS, "top_attachment", R2010);
+        b.f(B, "unknown", R2013);
+        DxfBuilder(s).custom(mleaderstyle_dxf);
+    }
+}
+
+}  // namespace brivok_dwg::internal

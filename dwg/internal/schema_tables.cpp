@@ -1,0 +1,471 @@
+// Field programs of the symbol tables: the control objects and their entries.
+#include "dwg/internal/dxf_out.hpp"
+#include "dwg/internal/registry.hpp"
+#include "dwg/internal/objects.hpp"
+
+namespace brivok_dwg::internal {
+
+namespace {
+
+using enum Code;
+using enum Test;
+
+// The view settings shared by VIEW and VPORT.
+void view_settings(Builder& b) {
+    b.f(BD, "lens_length").f(BD, "front_clip").f(BD, "back_clip");
+    b.f(B, "view_mode1").f(B, "view_mode2").f(B, "view_mode3").f(B, "view_mode4");
+    b.f(RC, "render_mode");
+    b.range(R2007, R2018, [](Builder& x) {
+        x.f(B, "use_default_lights").f(RC, "default_lighting").f(BD, "brightness");
+        x.f(BD, "contrast").f(CMC, "ambient_color");
+    });
+}
+
+const Value& fv(const Record& r, std::string_view n) {
+    static const Value none;
+    int at = r.schema ? r.schema->slot(n) : -1;
+    return at < 0 ? none : r.fields[static_cast<std::size_t>(at)];
+}
+
+// The 70 flags every table entry shares: 16 xref-dependent. (DXF leaves out the entry's
+// "referenced" bit, 64, that DWG keeps.)
+std::int64_t entry_flags(const Record& r) { return fv(r, "xdep").integer() ? 16 : 0; }
+
+// DXF's VIEWMODE from the four view-mode bits of DWG (perspective, front clip, back clip, front
+// clip at the eye), with the UCS-follow flag that DWG keeps apart.
+std::int64_t view_mode(const Record& r, bool ucs_follow) {
+    return fv(r, "view_mode1").integer() | fv(r, "view_mode2").integer() << 1 |
+           fv(r, "view_mode3").integer() << 2 | (ucs_follow ? 8 : 0) |
+           (fv(r, "view_mode4").integer() ? 0 : 16);
+}
+
+void layer_dxf(DxfOut& w, const Record& r) {
+    std::int64_t v = fv(r, "flags").integer();
+    w.tag(100, "AcDbLayerTableRecord");
+    w.tag(2, fv(r, "name").text());
+    w.tag(70, entry_flags(r) | (v & 1 ? 1 : 0) | (v & 4 ? 2 : 0) | (v & 8 ? 4 : 0));
+    std::int64_t packed = fv(r, "color").integer();
+    std::int64_t color = cmc_aci(packed);
+    if (color <= 0 || color > 255) color = 7;
+    w.tag(62, v & 2 ? -color : color);
+    if (auto rgb = cmc_rgb(packed)) w.tag(420, static_cast<std::int64_t>(*rgb));
+    std::string_view ltype = w.name_of(fv(r, "ltype").handle());
+    w.tag(6, ltype.empty() ? std::string_view("Continuous") : ltype);
+    if (!(v & 16)) w.tag(290, 0);
+    w.tag(370, std::int64_t{lineweight_from_index(static_cast<std::uint8_t>((v >> 5) & 0x1F))});
+    w.ref(390, fv(r, "plotstyle").handle());
+    if (w.release() >= Release::AC1021) w.ref(347, fv(r, "material").handle());
+}
+
+void style_dxf(DxfOut& w, const Record& r) {
+    w.tag(100, "AcDbTextStyleTableRecord");
+    w.tag(2, fv(r, "name").text());
+    w.tag(70, entry_flags(r) | (fv(r, "shape_file").integer() ? 1 : 0) |
+                  (fv(r, "vertical").integer() ? 4 : 0));
+}
+
+void ltype_dxf(DxfOut& w, const Record& r) {
+    w.tag(100, "AcDbLinetypeTableRecord");
+    w.tag(2, fv(r, "name").text());
+    w.tag(70, entry_flags(r));
+    w.tag(3, fv(r, "description").text());
+    w.tag(72, 65);
+    const Items& dashes = fv(r, "dashes").items();
+    const Items& shapes = fv(r, "shape_files").items();
+    w.tag(73, static_cast<std::int64_t>(dashes.size()));
+    w.real(40, fv(r, "pattern_length").real());
+    const auto& area = fv(r, "text_area").bytes();
+    for (std::size_t i = 0; i < dashes.size(); ++i) {
+        std::span<const Value> d = dashes[i];
+        w.real(49, d[0].real());
+        std::int64_t flags = d[6].integer();
+        w.tag(74, flags);
+        if (flags) {
+            w.tag(75, d[1].integer());
+            if (i < shapes.size()) w.ref(340, shapes[i][0].handle());
+            w.real(46, d[4].real());
+            w.real(50, d[5].real() * 57.29577951308232);
+            w.real(44, d[2].real());
+            w.real(45, d[3].real());
+            if (flags & 2) {
+                // Dash texts sit in the text area at the offset the shape code gives.
+                std::size_t at = static_cast<std::size_t>(d[1].integer());
+                std::string text;
+                if (w.release() >= Release::AC1021) {
+                    for (std::size_t k = at * 2; k + 1 < area.size(); k += 2) {
+                        if (!area[k] && !area[k + 1]) break;
+                        utf16_to_utf8(&area[k], 1, text);
+                    }
+                } else {
+                    for (std::size_t k = at; k < area.size() && area[k]; ++k) text += static_cast<char>(area[k]);
+                }
+                w.tag(9, text);
+            }
+        }
+    }
+}
+
+void block_record_dxf(DxfOut& w, const Record& r) {
+    w.tag(100, "AcDbBlockTableRecord");
+    w.tag(2, w.name_of(r.common.handle));
+    w.ref(340, fv(r, "layout").handle());
+    if (w.release() >= Release::AC1021) {
+        w.tag(70, fv(r, "insert_units").integer());
+        w.tag(280, fv(r, "explodable").integer());
+        w.tag(281, fv(r, "scaling").integer());
+    }
+}
+
+void vport_dxf(DxfOut& w, const Record& r) {
+    w.tag(100, "AcDbViewportTableRecord");
+    w.tag(2, fv(r, "name").text());
+    w.tag(70, entry_flags(r));
+    w.point2(10, fv(r, "lower_left").point());
+    w.point2(11, fv(r, "upper_right").point());
+    w.point2(12, fv(r, "center").point());
+    w.point2(13, fv(r, "snap_base").point());
+    w.point2(14, fv(r, "snap_spacing").point());
+    w.point2(15, fv(r, "grid_spacing").point());
+    w.point(16, fv(r, "direction").point());
+    w.point(17, fv(r, "target").point());
+    // DWG keeps the view's width; DXF its ratio to the height.
+    double h = fv(r, "height").real();
+    w.real(40, h);
+    w.real(41, h != 0 ? fv(r, "width").real() / h : 0.0);
+    w.real(42, fv(r, "lens_length").real());
+    w.real(43, fv(r, "front_clip").real());
+    w.real(44, fv(r, "back_clip").real());
+    w.real(50, fv(r, "snap_rotation").real() * 57.29577951308232);
+    w.real(51, fv(r, "twist").real() * 57.29577951308232);
+    w.tag(71, view_mode(r, fv(r, "ucs_follow").integer() != 0));
+    w.tag(72, fv(r, "circle_zoom").integer());
+    w.tag(73, fv(r, "fast_zoom").integer());
+    w.tag(74, fv(r, "ucs_icon").integer());
+    w.tag(75, fv(r, "snap_on").integer());
+    w.tag(76, fv(r, "grid_on").integer());
+    w.tag(77, fv(r, "snap_style").integer());
+    w.tag(78, fv(r, "snap_isopair").integer());
+    w.tag(281, fv(r, "render_mode").integer());
+    w.tag(65, fv(r, "ucs_per_viewport").integer());
+    w.point(110, fv(r, "ucs_origin").point());
+    w.point(111, fv(r, "ucs_x").point());
+    w.point(112, fv(r, "ucs_y").point());
+    w.tag(79, fv(r, "ucs_ortho_type").integer());
+    w.real(146, fv(r, "ucs_elevation").real());
+    w.ref(345, fv(r, "named_ucs").handle());
+    w.ref(346, fv(r, "base_ucs").handle());
+    if (w.release() >= Release::AC1021) {
+        w.tag(60, fv(r, "grid_flags").integer());
+        w.tag(61, fv(r, "grid_major").integer());
+        w.ref(332, fv(r, "background").handle());
+        w.ref(348, fv(r, "visual_style").handle());
+        w.tag(292, fv(r, "use_default_lights").integer());
+        w.tag(282, fv(r, "default_lighting").integer());
+        w.real(141, fv(r, "brightness").real());
+        w.real(142, fv(r, "contrast").real());
+        std::int64_t ambient = fv(r, "ambient_color").integer();
+        w.tag(63, std::int64_t{cmc_aci(ambient)});
+        if (auto rgb = cmc_rgb(ambient)) w.tag(421, static_cast<std::int64_t>(*rgb));
+        w.ref(361, fv(r, "sun").handle());
+    }
+}
+
+void view_dxf(DxfOut& w, const Record& r) {
+    w.tag(100, "AcDbViewTableRecord");
+    w.tag(2, fv(r, "name").text());
+    w.tag(70, entry_flags(r) | (fv(r, "paper_space").integer() ? 1 : 0));
+    w.real(40, fv(r, "height").real());
+    w.point2(10, fv(r, "center").point());
+    w.real(41, fv(r, "width").real());
+    w.point(11, fv(r, "direction").point());
+    w.point(12, fv(r, "target").point());
+    w.real(42, fv(r, "lens_length").real());
+    w.real(43, fv(r, "front_clip").real());
+    w.real(44, fv(r, "back_clip").real());
+    w.real(50, fv(r, "twist").real() * 57.29577951308232);
+    w.tag(71, view_mode(r, false));
+    w.tag(281, fv(r, "render_mode").integer());
+    bool ucs = fv(r, "has_ucs").integer();
+    w.tag(72, std::int64_t{ucs});
+    if (w.release() >= Release::AC1021) w.tag(73, fv(r, "camera_plottable").integer());
+    w.ref(332, fv(r, "background").handle());
+    w.ref(348, fv(r, "visual_style").handle());
+    w.ref(361, fv(r, "sun").handle());
+    if (ucs) {
+        w.point(110, fv(r, "ucs_origin").point());
+        w.point(111, fv(r, "ucs_x").point());
+        w.point(112, fv(r, "ucs_y").point());
+        w.tag(79, fv(r, "ucs_ortho_type").integer());
+        w.real(146, fv(r, "ucs_elevation").real());
+        w.ref(345, fv(r, "named_ucs").handle());
+        w.ref(346, fv(r, "base_ucs").handle());
+    }
+}
+
+void ucs_dxf(DxfOut& w, const Record& r) {
+    w.tag(100, "AcDbUCSTableRecord");
+    w.tag(2, fv(r, "name").text());
+    w.tag(70, entry_flags(r));
+    w.point(10, fv(r, "origin").point());
+    w.point(11, fv(r, "x_dir").point());
+    w.point(12, fv(r, "y_dir").point());
+    w.tag(79, 0);
+    w.real(146, fv(r, "elevation").real());
+    w.ref(346, fv(r, "base_ucs").handle());
+}
+
+void appid_dxf(DxfOut& w, const Record& r) {
+    w.tag(100, "AcDbRegAppTableRecord");
+    w.tag(2, fv(r, "name").text());
+    w.tag(70, entry_flags(r));
+}
+
+// DIMSTYLE groups: (field, code, kind) with kind 0 as stored, 1 degrees, 2 handle, 3 colour.
+struct DimGroup {
+    const char* field;
+    int code;
+    int kind;
+    Release min;
+};
+constexpr DimGroup dim_groups[] = {
+    {"DIMPOST", 3, 0, Release::AC1015}, {"DIMAPOST", 4, 0, Release::AC1015},
+    {"DIMSCALE", 40, 0, Release::AC1015}, {"DIMASZ", 41, 0, Release::AC1015},
+    {"DIMEXO", 42, 0, Release::AC1015}, {"DIMDLI", 43, 0, Release::AC1015},
+    {"DIMEXE", 44, 0, Release::AC1015}, {"DIMRND", 45, 0, Release::AC1015},
+    {"DIMDLE", 46, 0, Release::AC1015}, {"DIMTP", 47, 0, Release::AC1015},
+    {"DIMTM", 48, 0, Release::AC1015}, {"DIMFXL", 49, 0, Release::AC1021},
+    {"DIMJOGANG", 50, 1, Release::AC1021}, {"DIMTFILL", 69, 0, Release::AC1021},
+    {"DIMTXT", 140, 0, Release::AC1015},
+    {"DIMCEN", 141, 0, Release::AC1015}, {"DIMTSZ", 142, 0, Release::AC1015},
+    {"DIMALTF", 143, 0, Release::AC1015}, {"DIMLFAC", 144, 0, Release::AC1015},
+    {"DIMTVP", 145, 0, Release::AC1015}, {"DIMTFAC", 146, 0, Release::AC1015},
+    {"DIMGAP", 147, 0, Release::AC1015}, {"DIMALTRND", 148, 0, Release::AC1015},
+    {"DIMTOL", 71, 0, Release::AC1015}, {"DIMLIM", 72, 0, Release::AC1015},
+    {"DIMTIH", 73, 0, Release::AC1015}, {"DIMTOH", 74, 0, Release::AC1015},
+    {"DIMSE1", 75, 0, Release::AC1015}, {"DIMSE2", 76, 0, Release::AC1015},
+    {"DIMTAD", 77, 0, Release::AC1015}, {"DIMZIN", 78, 0, Release::AC1015},
+    {"DIMAZIN", 79, 0, Release::AC1015}, {"DIMARCSYM", 90, 0, Release::AC1021},
+    {"DIMALT", 170, 0, Release::AC1015}, {"DIMALTD", 171, 0, Release::AC1015},
+    {"DIMTOFL", 172, 0, Release::AC1015}, {"DIMSAH", 173, 0, Release::AC1015},
+    {"DIMTIX", 174, 0, Release::AC1015}, {"DIMSOXD", 175, 0, Release::AC1015},
+    {"DIMCLRD", 176, 3, Release::AC1015}, {"DIMCLRE", 177, 3, Release::AC1015},
+    {"DIMCLRT", 178, 3, Release::AC1015}, {"DIMADEC", 179, 0, Release::AC1015},
+    {"DIMDEC", 271, 0, Release::AC1015}, {"DIMTDEC", 272, 0, Release::AC1015},
+    {"DIMALTU", 273, 0, Release::AC1015}, {"DIMALTTD", 274, 0, Release::AC1015},
+    {"DIMAUNIT", 275, 0, Release::AC1015}, {"DIMFRAC", 276, 0, Release::AC1015},
+    {"DIMLUNIT", 277, 0, Release::AC1015}, {"DIMDSEP", 278, 0, Release::AC1015},
+    {"DIMTMOVE", 279, 0, Release::AC1015}, {"DIMJUST", 280, 0, Release::AC1015},
+    {"DIMSD1", 281, 0, Release::AC1015}, {"DIMSD2", 282, 0, Release::AC1015},
+    {"DIMTOLJ", 283, 0, Release::AC1015}, {"DIMTZIN", 284, 0, Release::AC1015},
+    {"DIMALTZ", 285, 0, Release::AC1015}, {"DIMALTTZ", 286, 0, Release::AC1015},
+    {"DIMUPT", 288, 0, Release::AC1015}, {"DIMATFIT", 289, 0, Release::AC1015},
+    {"DIMFXLON", 290, 0, Release::AC1021}, {"DIMTXTDIRECTION", 294, 0, Release::AC1024},
+    {"DIMTXSTY", 340, 2, Release::AC1015}, {"DIMLDRBLK", 341, 2, Release::AC1015},
+    {"DIMBLK", 342, 2, Release::AC1015}, {"DIMBLK1", 343, 2, Release::AC1015},
+    {"DIMBLK2", 344, 2, Release::AC1015}, {"DIMLTYPE", 345, 2, Release::AC1021},
+    {"DIMLTEX1", 346, 2, Release::AC1021}, {"DIMLTEX2", 347, 2, Release::AC1021},
+    {"DIMLWD", 371, 0, Release::AC1015}, {"DIMLWE", 372, 0, Release::AC1015},
+};
+
+void dimstyle_dxf(DxfOut& w, const Record& r) {
+    w.tag(100, "AcDbDimStyleTableRecord");
+    w.tag(2, fv(r, "name").text());
+    w.tag(70, entry_flags(r));
+    for (const DimGroup& g : dim_groups) {
+        if (w.release() < g.min) continue;
+        const Value& v = fv(r, g.field);
+        switch (g.kind) {
+            case 1: w.real(g.code, v.real() * 57.29577951308232); break;
+            case 2: w.ref(g.code, v.handle()); break;
+            case 3: w.tag(g.code, std::int64_t{cmc_aci(v.integer())}); break;
+            default: w.value(g.code, v); break;
+        }
+    }
+}
+
+}  // namespace
+
+void define_tables(Registry& r) {
+    struct Control {
+        const char* name;
+        std::uint16_t type;
+    };
+    static constexpr Control controls[] = {
+        {"BLOCK_CONTROL", 48}, {"LAYER_CONTROL", 50}, {"STYLE_CONTROL", 52}, {"LTYPE_CONTROL", 56},
+        {"VIEW_CONTROL", 60},  {"UCS_CONTROL", 62},   {"VPORT_CONTROL", 64}, {"APPID_CONTROL", 66},
+        {"DIMSTYLE_CONTROL", 68}, {"VP_ENT_HDR_CONTROL", 70}};
+    for (const Control& c : controls) {
+        Schema& s = r.define(c.name, c.type, false);
+        Builder b(s.block);
+        b.f(BL, "num_entries");
+        if (c.type == 68) b.f(RC, "num_unknown");
+        b.repeat("num_entries", "entries", [](Builder& x) { x.f(H, "handle"); });
+        if (c.type == 48) b.f(H, "model_space").f(H, "paper_space");
+        if (c.type == 56) b.f(H, "bylayer").f(H, "byblock");
+        if (c.type == 68) b.repeat("num_unknown", "unknown", [](Builder& x) { x.f(H, "handle"); });
+    }
+    {
+        Schema& s = r.define("BLOCK_RECORD", 49, false);
+        Builder b(s.block);
+        DxfBuilder(s).custom(block_record_dxf);
+        b.f(TV, "name").f(B, "flag64").f(BS, "xref_index", R2000, R2004).f(B, "xdep");
+        b.f(B, "anonymous").f(B, "has_attribs").f(B, "is_xref").f(B, "is_overlay").f(B, "loaded");
+        b.when("is_xref", Zero, 0, [](Builder& x) {
+            x.when("is_overlay", Zero, 0, [](Builder& y) { y.f(BL, "num_owned", R2004); });
+        });
+        b.f(P3BD, "base").f(TV, "xref_path");
+        b.custom([](Streams& st, Value* f, std::uint8_t at) {
+            // A run of non-zero bytes, one per insert, closed by a zero byte.
+            std::int64_t n = 0;
+            while (st.dat->ok() && st.dat->RC() != 0) ++n;
+            f[at].v = n;
+        }, {"num_inserts"});
+        b.f(TV, "description").f(BL, "preview_size").bytes("preview_size", "preview");
+        b.f(BS, "insert_units", R2007).f(B, "explodable", R2007).f(RC, "scaling", R2007);
+        b.f(H, "xref_block").f(H, "block_entity");
+        b.when("is_xref", Zero, 0, [](Builder& x) {
+            x.when("is_overlay", Zero, 0, [](Builder& y) {
+                y.f(H, "first_entity", R2000, R2000).f(H, "last_entity", R2000, R2000);
+            });
+        });
+        b.repeat("num_owned", "owned", [](Builder& x) { x.f(H, "handle"); }, R2004);
+        b.f(H, "endblk");
+        b.repeat("num_inserts", "inserts", [](Builder& x) { x.f(H, "handle"); });
+        b.f(H, "layout");
+    }
+    {
+        Schema& s = r.define("LAYER", 51, false);
+        Builder b(s.block);
+        DxfBuilder(s).custom(layer_dxf);
+        b.f(TV, "name").f(B, "flag64").f(BS, "xref_index", R2000, R2004).f(B, "xdep").f(BS, "flags");
+        b.f(CMC, "color");
+        b.f(H, "xref_block").f(H, "plotstyle").f(H, "material", R2007).f(H, "ltype");
+        b.f(H, "unknown", R2013);
+    }
+    {
+        Schema& s = r.define("STYLE", 53, false);
+        Builder b(s.block);
+        b.f(TV, "name").f(B, "flag64").f(BS, "xref_index", R2000, R2004).f(B, "xdep");
+        b.f(B, "shape_file").f(B, "vertical").f(BD, "fixed_height").f(BD, "width_factor");
+        b.f(BD, "oblique").f(RC, "generation").f(BD, "last_height").f(TV, "font").f(TV, "bigfont");
+        b.f(H, "xref_block");
+        DxfBuilder(s).custom(style_dxf).g(40, "fixed_height").g(41, "width_factor")
+            .deg(50, "oblique").g(71, "generation").g(42, "last_height").g(3, "font").g(4, "bigfont");
+
+    }
+    {
+        Schema& s = r.define("LTYPE", 57, false);
+        Builder b(s.block);
+        DxfBuilder(s).custom(ltype_dxf);
+        b.f(TV, "name").f(B, "flag64").f(BS, "xref_index", R2000, R2004).f(B, "xdep");
+        b.f(TV, "description").f(BD, "pattern_length").f(RC, "alignment").f(RC, "num_dashes");
+        b.repeat("num_dashes", "dashes", [](Builder& x) {
+            x.f(BD, "length").f(BS, "shape_code").f(RD, "x_offset").f(RD, "y_offset");
+            x.f(BD, "scale").f(BD, "rotation").f(BS, "shape_flags");
+        });
+        b.custom([](Streams& st, Value* f, std::uint8_t at) {
+            // The text area: 256 bytes up to R2004; from R2007 512 bytes, present only when a
+            // dash draws text.
+            std::size_t n = 256;
+            if (st.unicode()) {
+                n = 0;
+                for (auto dash : st.field("dashes").items())
+                    if (dash.size() > 6 && (dash[6].integer() & 2)) n = 512;
+            }
+            f[at].v = st.dat->bytes(n);
+        }, {"text_area"});
+        b.f(H, "xref_block");
+        b.repeat("num_dashes", "shape_files", [](Builder& x) { x.f(H, "handle"); });
+    }
+    {
+        Schema& s = r.define("VIEW", 61, false);
+        Builder b(s.block);
+        DxfBuilder(s).custom(view_dxf);
+        b.f(TV, "name").f(B, "flag64").f(BS, "xref_index", R2000, R2004).f(B, "xdep");
+        b.f(BD, "height").f(BD, "width").f(P2RD, "center").f(P3BD, "target").f(P3BD, "direction");
+        b.f(BD, "twist");
+        view_settings(b);
+        b.f(B, "paper_space").f(B, "has_ucs");
+        b.when("has_ucs", NonZero, 0, [](Builder& x) {
+            x.f(P3BD, "ucs_origin").f(P3BD, "ucs_x").f(P3BD, "ucs_y").f(BD, "ucs_elevation");
+            x.f(BS, "ucs_ortho_type");
+        });
+        b.f(B, "camera_plottable", R2007);
+        b.f(H, "xref_block");
+        b.f(H, "background", R2007).f(H, "visual_style", R2007).f(H, "sun", R2007);
+        b.when("has_ucs", NonZero, 0, [](Builder& x) { x.f(H, "base_ucs").f(H, "named_ucs"); });
+        b.f(H, "live_section", R2007);
+    }
+    {
+        Schema& s = r.define("UCS", 63, false);
+        Builder b(s.block);
+        DxfBuilder(s).custom(ucs_dxf);
+        b.f(TV, "name").f(B, "flag64").f(BS, "xref_index", R2000, R2004).f(B, "xdep");
+        b.f(P3BD, "origin").f(P3BD, "x_dir").f(P3BD, "y_dir").f(BD, "elevation");
+        b.f(BS, "ortho_view_type").f(BS, "ortho_type");
+        b.f(H, "xref_block").f(H, "base_ucs").f(H, "named_ucs");
+    }
+    {
+        Schema& s = r.define("VPORT", 65, false);
+        Builder b(s.block);
+        DxfBuilder(s).custom(vport_dxf);
+        b.f(TV, "name").f(B, "flag64").f(BS, "xref_index", R2000, R2004).f(B, "xdep");
+        b.f(BD, "height").f(BD, "width").f(P2RD, "center").f(P3BD, "target").f(P3BD, "direction");
+        b.f(BD, "twist");
+        view_settings(b);
+        b.f(P2RD, "lower_left").f(P2RD, "upper_right").f(B, "ucs_follow").f(BS, "circle_zoom");
+        b.f(B, "fast_zoom").f(BB, "ucs_icon").f(B, "grid_on").f(P2RD, "grid_spacing");
+        b.f(B, "snap_on").f(B, "snap_style").f(BS, "snap_isopair").f(BD, "snap_rotation");
+        b.f(P2RD, "snap_base").f(P2RD, "snap_spacing").f(B, "unknown").f(B, "ucs_per_viewport");
+        b.f(P3BD, "ucs_origin").f(P3BD, "ucs_x").f(P3BD, "ucs_y").f(BD, "ucs_elevation");
+        b.f(BS, "ucs_ortho_type").f(BS, "grid_flags", R2007).f(BS, "grid_major", R2007);
+        b.f(H, "xref_block");
+        b.f(H, "background", R2007).f(H, "visual_style", R2007).f(H, "sun", R2007);
+        b.f(H, "named_ucs").f(H, "base_ucs");
+    }
+    {
+        Schema& s = r.define("APPID", 67, false);
+        Builder b(s.block);
+        DxfBuilder(s).custom(appid_dxf);
+        b.f(TV, "name").f(B, "flag64").f(BS, "xref_index", R2000, R2004).f(B, "xdep").f(RC, "unknown");
+        b.f(H, "xref_block");
+    }
+    {
+        Schema& s = r.define("DIMSTYLE", 69, false);
+        Builder b(s.block);
+        DxfBuilder(s).custom(dimstyle_dxf);
+        b.f(TV, "name").f(B, "flag64").f(BS, "xref_index", R2000, R2004).f(B, "xdep");
+        b.f(TV, "DIMPOST").f(TV, "DIMAPOST");
+        for (const char* n : {"DIMSCALE", "DIMASZ", "DIMEXO", "DIMDLI", "DIMEXE", "DIMRND", "DIMDLE",
+                              "DIMTP", "DIMTM"})
+            b.f(BD, n);
+        b.f(BD, "DIMFXL", R2007).f(BD, "DIMJOGANG", R2007).f(BS, "DIMTFILL", R2007);
+        b.f(CMC, "DIMTFILLCLR", R2007);
+        for (const char* n : {"DIMTOL", "DIMLIM", "DIMTIH", "DIMTOH", "DIMSE1", "DIMSE2"}) b.f(B, n);
+        b.f(BS, "DIMTAD").f(BS, "DIMZIN").f(BS, "DIMAZIN").f(BS, "DIMARCSYM", R2007);
+        for (const char* n : {"DIMTXT", "DIMCEN", "DIMTSZ", "DIMALTF", "DIMLFAC", "DIMTVP", "DIMTFAC",
+                              "DIMGAP", "DIMALTRND"})
+            b.f(BD, n);
+        b.f(B, "DIMALT").f(BS, "DIMALTD").f(B, "DIMTOFL").f(B, "DIMSAH").f(B, "DIMTIX");
+        b.f(B, "DIMSOXD").f(CMC, "DIMCLRD").f(CMC, "DIMCLRE").f(CMC, "DIMCLRT");
+        for (const char* n : {"DIMADEC", "DIMDEC", "DIMTDEC", "DIMALTU", "DIMALTTD", "DIMAUNIT",
+                              "DIMFRAC", "DIMLUNIT", "DIMDSEP", "DIMTMOVE", "DIMJUST"})
+            b.f(BS, n);
+        b.f(B, "DIMSD1").f(B, "DIMSD2").f(BS, "DIMTOLJ").f(BS, "DIMTZIN").f(BS, "DIMALTZ");
+        b.f(BS, "DIMALTTZ").f(B, "DIMUPT").f(BS, "DIMATFIT").f(B, "DIMFXLON", R2007);
+        b.f(B, "DIMTXTDIRECTION", R2010).f(BD, "DIMALTMZF", R2010).f(TV, "DIMALTMZS", R2010);
+        b.f(BD, "DIMMZF", R2010).f(TV, "DIMMZS", R2010);
+        b.f(BS, "DIMLWD").f(BS, "DIMLWE").f(B, "unknown");
+        b.f(H, "xref_block");
+        for (const char* n : {"DIMTXSTY", "DIMLDRBLK", "DIMBLK", "DIMBLK1", "DIMBLK2"}) b.f(H, n);
+        b.f(H, "DIMLTYPE", R2007).f(H, "DIMLTEX1", R2007).f(H, "DIMLTEX2", R2007);
+    }
+    {
+        Schema& s = r.define("VP_ENT_HDR", 71, false);
+        Builder b(s.block);
+        b.f(TV, "name").f(B, "flag64").f(BS, "xref_index", R2000, R2004).f(B, "xdep").f(B, "on");
+        b.f(H, "xref_block").f(H, "viewport").f(H, "next");
+    }
+}
+
+}  // namespace brivok_dwg::internal

@@ -1,0 +1,68 @@
+#include "dwg/internal/text.hpp"
+
+#include <algorithm>
+
+#include "dxf/codepage.hpp"
+
+namespace brivok_dwg::internal {
+
+std::string_view codepage_name(std::uint16_t cp) {
+    static constexpr std::pair<std::uint16_t, std::string_view> names[] = {
+        {1, "ASCII"},       {2, "ISO8859-1"},  {3, "ISO8859-2"},  {4, "ISO8859-3"},
+        {5, "ISO8859-4"},   {6, "ISO8859-5"},  {7, "ISO8859-6"},  {8, "ISO8859-7"},
+        {9, "ISO8859-8"},   {10, "ISO8859-9"}, {11, "DOS437"},    {12, "DOS850"},
+        {13, "DOS852"},     {14, "DOS855"},    {15, "DOS857"},    {16, "DOS860"},
+        {17, "DOS861"},     {18, "DOS863"},    {19, "DOS864"},    {20, "DOS865"},
+        {21, "DOS869"},     {22, "DOS932"},    {23, "MACINTOSH"}, {24, "BIG5"},
+        {25, "KSC5601"},    {26, "JOHAB"},     {27, "DOS866"},    {28, "ANSI_1250"},
+        {29, "ANSI_1251"},  {30, "ANSI_1252"}, {31, "GB2312"},    {32, "ANSI_1253"},
+        {33, "ANSI_1254"},  {34, "ANSI_1255"}, {35, "ANSI_1256"}, {36, "ANSI_1257"},
+        {37, "ANSI_874"},   {38, "ANSI_932"},  {39, "ANSI_936"},  {40, "ANSI_949"},
+        {41, "ANSI_950"},   {42, "ANSI_1361"}, {44, "ANSI_1258"},
+    };
+    for (auto [n, name] : names)
+        if (n == cp) return name;
+    return "ANSI_1252";
+}
+
+namespace {
+
+bool ascii(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+struct Converter {
+    brivok_dxf::codepage::Decoder decoder;
+
+    void text(std::string& s) const {
+        if (ascii(s)) return;
+        s = brivok_dxf::codepage::decode(s, decoder).view();
+    }
+    void value(Value& v) const {
+        if (auto* s = std::get_if<std::string>(&v.v)) text(*s);
+        else if (auto* items = std::get_if<Items>(&v.v))
+            for (Value& x : items->values) value(x);
+    }
+    void record(Record& r) const {
+        for (Value& v : r.fields) value(v);
+    }
+};
+
+}  // namespace
+
+void texts_to_utf8(Document& doc) {
+    // An unknown name reads as windows-1252, which maps every byte.
+    auto decoder = brivok_dxf::codepage::decoder(codepage_name(doc.codepage))
+                       .value_or(brivok_dxf::codepage::Decoder::of(brivok_dxf::codepage::Encoding::Windows1252));
+    Converter c{decoder};
+    for (auto& r : doc.entities) c.record(*r);
+    for (auto& r : doc.objects) c.record(*r);
+    for (HeaderVar& h : doc.header.vars) c.value(h.value);
+    for (Class& k : doc.classes) {
+        c.text(k.app);
+        c.text(k.cpp);
+        c.text(k.dxf);
+    }
+}
+
+}  // namespace brivok_dwg::internal

@@ -1,0 +1,139 @@
+#include "dwg/internal/bits.hpp"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "dwg/internal/crc.hpp"
+
+using brivok_dwg::internal::BitReader;
+namespace bi = brivok_dwg::internal;
+
+namespace {
+
+// Bytes from a text of '0' and '1' (other characters ignored), zero-padded to whole bytes.
+std::vector<std::uint8_t> from_bits(std::string_view s) {
+    std::vector<std::uint8_t> out;
+    int n = 0;
+    for (char c : s) {
+        if (c != '0' && c != '1') continue;
+        if (n % 8 == 0) out.push_back(0);
+        if (c == '1') out.back() |= static_cast<std::uint8_t>(0x80 >> (n % 8));
+        ++n;
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(BitCodes, ShortLongAndDoublePrefixes) {
+    struct Case {
+        std::string_view bits;
+        std::uint32_t bs;
+    } shorts[] = {
+        {"00 00000001 00000000", 1}, {"01 00001111", 15}, {"10", 0}, {"11", 256},
+        {"00 00000000 00000001", 256},
+    };
+    for (const auto& c : shorts) {
+        SCOPED_TRACE(std::string(c.bits));
+        auto b = from_bits(c.bits);
+        BitReader r(b.data(), b.size());
+        EXPECT_EQ(r.BS(), c.bs);
+        EXPECT_TRUE(r.ok());
+    }
+    auto longs = from_bits("00 00000001 00000000 00000000 00000000 01 00001111 10");
+    BitReader l(longs.data(), longs.size());
+    EXPECT_EQ(l.BL(), 1u);
+    EXPECT_EQ(l.BL(), 15u);
+    EXPECT_EQ(l.BL(), 0u);
+    EXPECT_TRUE(l.ok());
+
+    auto doubles = from_bits("01 10 00 0000000000000000000000000000000000000000000000001111000000111111");
+    BitReader d(doubles.data(), doubles.size());
+    EXPECT_EQ(d.BD(), 1.0);
+    EXPECT_EQ(d.BD(), 0.0);
+    EXPECT_EQ(d.BD(), 1.0);  // 3F F0 00 .. little-endian
+    EXPECT_TRUE(d.ok());
+}
+
+TEST(BitCodes, DefaultedDoublesPatchTheDefault) {
+    // 01: the four low bytes replaced; 10: bytes 5-6 then the four low bytes.
+    auto b = from_bits("00 01 00000000 00000000 00000000 00000000 10 11111111 00111111 00000000 "
+                       "00000000 00000000 00000000");
+    BitReader r(b.data(), b.size());
+    EXPECT_EQ(r.DD(2.5), 2.5);
+    EXPECT_EQ(r.DD(1.0), 1.0);  // 1.0 has four zero low bytes
+    double patched = r.DD(0.0);
+    std::uint64_t u;
+    std::memcpy(&u, &patched, 8);
+    EXPECT_EQ(u, 0x00003FFF00000000ull);
+    EXPECT_TRUE(r.ok());
+}
+
+TEST(BitCodes, ModularNumbersAndHandles) {
+    std::vector<std::uint8_t> mc = {0x82, 0x24, 0x41, 0xE9, 0x97, 0xE6, 0x35};
+    BitReader r(mc.data(), mc.size());
+    EXPECT_EQ(r.MC(), 4610);
+    EXPECT_EQ(r.MC(), -1);
+    EXPECT_EQ(r.UMC(), 0x69 | 0x17 << 7 | 0x66 << 14 | 0x35 << 21);
+    EXPECT_TRUE(r.ok());
+
+    std::vector<std::uint8_t> ms = {0x31, 0xF4, 0x8D, 0x00};
+    BitReader s(ms.data(), ms.size());
+    EXPECT_EQ(s.MS(), 0x7431u | 0x8Du << 15);
+
+    // A layer reference 5.2.5E7, and relative forms against handle 0x100.
+    auto h = from_bits("0101 0010 00000101 11100111  0110 0000  1000 0000  1010 0001 00010000  1100 0001 00000001");
+    BitReader hr(h.data(), h.size());
+    auto abs = hr.H(0x100);
+    EXPECT_EQ(abs.code, 5);
+    EXPECT_EQ(abs.value, 0x5E7u);
+    EXPECT_EQ(hr.H(0x100).value, 0x101u);
+    EXPECT_EQ(hr.H(0x100).value, 0xFFu);
+    EXPECT_EQ(hr.H(0x100).value, 0x110u);
+    EXPECT_EQ(hr.H(0x100).value, 0xFFu);
+    EXPECT_TRUE(hr.ok());
+}
+
+TEST(BitCodes, TextsAndOverrunsFailSafely) {
+    // T "Ab" with a trailing NUL; TU "é€" and an unpaired surrogate.
+    auto t = from_bits("01 00000011 01000001 01100010 00000000");
+    BitReader r(t.data(), t.size());
+    EXPECT_EQ(r.T(), "Ab");
+    std::vector<std::uint8_t> u16 = {0xE9, 0x00, 0xAC, 0x20, 0x00, 0xD8};
+    std::string out;
+    bi::utf16_to_utf8(u16.data(), 3, out);
+    EXPECT_EQ(out, "\xC3\xA9\xE2\x82\xAC\xEF\xBF\xBD");
+
+    // A length past the end fails without reading outside the buffer.
+    auto bad = from_bits("01 11111111 01000001");
+    BitReader b(bad.data(), bad.size());
+    EXPECT_EQ(b.T(), "");
+    EXPECT_FALSE(b.ok());
+    std::vector<std::uint8_t> one = {0xFF};
+    BitReader o(one.data(), one.size());
+    o.RL();
+    EXPECT_FALSE(o.ok());
+    BitReader bl(one.data(), one.size());
+    bl.BL();  // prefix 11 is not a valid bit long
+    EXPECT_FALSE(bl.ok());
+}
+
+TEST(Checksums, KnownValues) {
+    const std::string check = "123456789";
+    auto p = reinterpret_cast<const std::uint8_t*>(check.data());
+    EXPECT_EQ(bi::crc16(0, p, check.size()), 0xBB3D);  // CRC-16/ARC
+    EXPECT_EQ(bi::crc32(0, p, check.size()), 0xCBF43926u);
+    EXPECT_EQ(bi::crc32(bi::crc32(0, p, 4), p + 4, 5), 0xCBF43926u);
+    // Adler-32 is the same two sums seeded with 1.
+    EXPECT_EQ(bi::page_checksum(1, p, check.size()), 0x091E01DEu);
+    std::vector<std::uint8_t> big(100'000, 0xFF);
+    std::uint32_t a = 1, b = 0;
+    for (auto c : big) {
+        a = (a + c) % 65521;
+        b = (b + a) % 65521;
+    }
+    EXPECT_EQ(bi::page_checksum(1, big.data(), big.size()), b << 16 | a);
+}

@@ -1,0 +1,367 @@
+#include "dwg/bridge.hpp"
+
+#include <sys/mman.h>
+
+#include <cmath>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "dwg/codec.hpp"
+#include "dwg/document.hpp"
+
+namespace bd = brivok_dwg;
+using bd::Bytes;
+
+namespace {
+
+Bytes bytes_of(std::string_view s) { return Bytes(s.begin(), s.end()); }
+std::string text_of(const Bytes& b) { return std::string(b.begin(), b.end()); }
+
+// A large zero-filled region that is never touched, so tests of the size caps cost no memory.
+class Untouched {
+public:
+    explicit Untouched(std::size_t n) : n_(n) {
+        p_ = mmap(nullptr, n, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (p_ == MAP_FAILED) p_ = nullptr;
+    }
+    ~Untouched() {
+        if (p_) munmap(p_, n_);
+    }
+    std::span<const std::uint8_t> span() const {
+        return {static_cast<const std::uint8_t*>(p_), p_ ? n_ : 0};
+    }
+
+private:
+    void* p_ = nullptr;
+    std::size_t n_;
+};
+
+const std::string minimal_dxf =
+    "  0\r\nSECTION\r\n  2\r\nHEADER\r\n  9\r\n$ACADVER\r\n  1\r\nAC1032\r\n  0\r\nENDSEC\r\n"
+    "  0\r\nEOF\r\n";
+
+// A codec whose every answer the test chooses.
+struct Double final : bd::Codec {
+    std::function<std::expected<bd::Document, std::string>()> read = [] { return bd::Document{}; };
+    std::function<std::expected<void, std::string>(const bd::Document&, bd::ByteSink&)> write =
+        [](const bd::Document&, bd::ByteSink& s) { return s.write_all(bytes_of(minimal_dxf)); };
+    std::function<std::expected<bd::DxfRead, std::string>()> read_text = [] { return bd::DxfRead{}; };
+    std::function<std::expected<void, std::string>(const bd::Document&, Bytes&)> encode =
+        [](const bd::Document& d, Bytes& out) {
+            auto code = bd::release_code(d.release);
+            out.assign(code.begin(), code.end());
+            return std::expected<void, std::string>();
+        };
+
+    std::expected<bd::Document, std::string> read_dwg(std::span<const std::uint8_t>) const override {
+        return read();
+    }
+    std::expected<void, std::string> write_dxf(const bd::Document& d, bd::ByteSink& s) const override {
+        return write(d, s);
+    }
+    std::expected<bd::DxfRead, std::string> read_dxf(std::span<const std::uint8_t>) const override {
+        return read_text();
+    }
+    std::expected<void, std::string> write_dwg(const bd::Document& d, Bytes& out) const override {
+        return encode(d, out);
+    }
+};
+
+const Bytes some_dwg = bytes_of("AC1032 and more");
+
+}  // namespace
+
+TEST(DwgSignature, NeedsSevenBytesAndTwoDigits) {
+    struct Case {
+        std::string_view bytes;
+        bool dwg;
+    } cases[] = {
+        {"AC1018", false},          {std::string_view("AC1018\0", 7), true}, {"AC1032x", true},
+        {"AC10A8xx", false},        {"AC1B18xx", false},                     {"AC2018xx", false},
+        {"ac1018xx", false},        {"", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.bytes));
+        EXPECT_EQ(bd::is_dwg(bytes_of(c.bytes)), c.dwg);
+    }
+}
+
+TEST(DwgMessages, MegabytesAndUnsupportedRelease) {
+    EXPECT_EQ(bd::mb(0), "0.0 MB");
+    EXPECT_EQ(bd::mb(36'909'875), "35.2 MB");
+    EXPECT_EQ(bd::mb(536'870'912), "512 MB");
+    EXPECT_EQ(bd::mb(536'870'913), "512 MB");
+    EXPECT_EQ(bd::mb(1'073'741'824), "1024 MB");
+    EXPECT_EQ(bd::unsupported("AC1019"),
+              "DWG version `AC1019` can't be written (Brivok writes 2000, 2004, 2007, 2010, 2013, 2018)");
+}
+
+TEST(DwgBridge, InputCapAcceptsExactlyTheCap) {
+    Untouched big(bd::max_dwg_input + 1);
+    ASSERT_EQ(big.span().size(), bd::max_dwg_input + 1);
+    Double codec;
+    auto at_cap = bd::native::dwg_to_dxf_with(codec, big.span().first(bd::max_dwg_input),
+                                              bd::max_dwg_input, bd::max_dxf_output);
+    EXPECT_TRUE(at_cap) << at_cap.error();
+    auto over = bd::native::dwg_to_dxf_with(codec, big.span(), bd::max_dwg_input, bd::max_dxf_output);
+    ASSERT_FALSE(over);
+    EXPECT_EQ(over.error(), "DWG: the file is 512 MB, larger than the 512 MB Brivok opens");
+}
+
+TEST(DwgBridge, OutputCap) {
+    Untouched input(36'909'875);
+    Untouched huge(bd::max_dxf_output + 1);
+    Double codec;
+    // A writer that tries to pass the cap, whatever it then returns, gets the cap message.
+    codec.write = [&](const bd::Document&, bd::ByteSink& s) {
+        (void)s.write_all(huge.span());
+        return std::expected<void, std::string>();
+    };
+    auto r = bd::native::dwg_to_dxf_with(codec, input.span(), bd::max_dwg_input, bd::max_dxf_output);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(),
+              "DWG: converting this 35.2 MB file produced more than 1024 MB of drawing data (the "
+              "limit); the file is probably damaged, or uses objects the DWG reader misreads");
+
+    // Text of exactly the cap is accepted.
+    const std::uint64_t n = minimal_dxf.size();
+    codec.write = [](const bd::Document&, bd::ByteSink& s) { return s.write_all(bytes_of(minimal_dxf)); };
+    auto exact = bd::native::dwg_to_dxf_with(codec, some_dwg, 100, n);
+    ASSERT_TRUE(exact) << exact.error();
+    auto under = bd::native::dwg_to_dxf_with(codec, some_dwg, 100, n - 1);
+    ASSERT_FALSE(under);
+    EXPECT_NE(under.error().find("produced more than"), std::string::npos);
+}
+
+TEST(CappedWriter, RefusesEveryWriteOnceHit) {
+    bd::CappedWriter w(5);
+    EXPECT_TRUE(w.write_all(bytes_of("abc")));
+    EXPECT_TRUE(w.write_all({}));
+    auto r = w.write_all(bytes_of("def"));
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "DXF size limit reached");
+    EXPECT_TRUE(w.hit());
+    EXPECT_FALSE(w.write_all(bytes_of("d")));  // would fit, but the limit was hit
+    EXPECT_TRUE(w.write_all({}));
+    EXPECT_EQ(text_of(w.bytes()), "abc");
+}
+
+TEST(DwgBridge, CodecFailuresAndTheirMessages) {
+    struct Case {
+        std::string name;
+        std::function<void(Double&)> set;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"reader error", [](Double& d) { d.read = [] { return std::expected<bd::Document, std::string>(std::unexpected("bad map")); }; },
+         "DWG: bad map"},
+        {"reader throws", [](Double& d) { d.read = []() -> std::expected<bd::Document, std::string> { throw std::runtime_error("x"); }; },
+         "the DWG reader failed on this file"},
+        {"writer throws", [](Double& d) { d.write = [](const bd::Document&, bd::ByteSink&) -> std::expected<void, std::string> { throw 1; }; },
+         "the DWG\u2192DXF conversion failed on this file"},
+        {"writer error", [](Double& d) { d.write = [](const bd::Document&, bd::ByteSink&) { return std::expected<void, std::string>(std::unexpected("no room")); }; },
+         "DWG\u2192DXF: no room"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Double codec;
+        c.set(codec);
+        auto r = bd::native::dwg_to_dxf_with(codec, some_dwg, 100, 1000);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error(), c.message);
+    }
+}
+
+TEST(DwgBridge, HeaderCompletion) {
+    bd::Header h;
+    h.angbase = 0.5;
+    h.angdir = -1;
+    h.filletrad = 0;
+    h.chamfera = -1.25;
+    h.chamferb = 1e-7;
+    h.elevation = NAN;  // left out: does not read back as a finite real
+    h.thickness = 1e20;
+    Bytes dxf = bytes_of(
+        "  0\r\nSECTION\r\n  2\r\nHEADER\r\n  9\r\n$FILLETRAD\r\n 40\r\n2.5\r\n  0\r\nENDSEC\r\n"
+        "  0\r\nSECTION\r\n  2\r\nENTITIES\r\n  0\r\nENDSEC\r\n  0\r\nEOF\r\n");
+    bd::complete_header(dxf, h);
+    EXPECT_EQ(text_of(dxf),
+              "  0\r\nSECTION\r\n  2\r\nHEADER\r\n  9\r\n$FILLETRAD\r\n 40\r\n2.5\r\n"
+              "  9\r\n$ANGBASE\r\n 50\r\n0.5\r\n  9\r\n$ANGDIR\r\n 70\r\n-1\r\n"
+              "  9\r\n$CHAMFERA\r\n 40\r\n-1.25\r\n  9\r\n$CHAMFERB\r\n 40\r\n0.0000001\r\n"
+              "  9\r\n$THICKNESS\r\n 40\r\n100000000000000000000\r\n"
+              "  0\r\nENDSEC\r\n  0\r\nSECTION\r\n  2\r\nENTITIES\r\n  0\r\nENDSEC\r\n  0\r\nEOF\r\n");
+
+    // A zero is written as 0; text that does not open with the HEADER section is left alone.
+    bd::Header zero;
+    Bytes only = bytes_of("  0\r\nSECTION\r\n  2\r\nHEADER\r\n  0\r\nENDSEC\r\n");
+    bd::complete_header(only, zero);
+    EXPECT_NE(text_of(only).find("$ANGBASE\r\n 50\r\n0\r\n"), std::string::npos);
+    for (std::string other : {"  0\r\nSECTION\r\n  2\r\nTABLES\r\n  0\r\nENDSEC\r\n",
+                              "  0\nSECTION\n  2\nHEADER\n  0\nENDSEC\n",
+                              "  0\r\nSECTION\r\n  2\r\nHEADER\r\n  9\r\n$X\r\n"}) {
+        Bytes b = bytes_of(other);
+        bd::complete_header(b, h);
+        EXPECT_EQ(text_of(b), other);
+    }
+}
+
+TEST(DwgBridge, RepairsEntitiesCopyOnWriteAndCompletesHeader) {
+    auto shared = std::make_shared<bd::Record>();
+    shared->name = "LINE";
+    shared->entity = true;
+    shared->common.raw = bd::RawRecord{0, 3};
+    auto table = std::make_shared<bd::Record>();
+    table->name = "ACAD_TABLE";
+    table->entity = true;
+    table->table = bd::TableData{{{{}, {}}, {{}, {}}}, 2, {{0, 0, 1, 1}}};
+    auto style = std::make_shared<bd::Record>();
+    style->name = "TABLESTYLE";
+    style->table_style = bd::TableStyleData{3, false, false};
+
+    for (bd::Release release : {bd::Release::AC1018, bd::Release::AC1024}) {
+        SCOPED_TRACE(std::string(bd::release_code(release)));
+        Double codec;
+        codec.read = [&] {
+            bd::Document d;
+            d.release = release;
+            d.header.angdir = 1;
+            d.entities = {shared, table};
+            d.objects = {style};
+            return d;
+        };
+        bool checked = false;
+        codec.write = [&](const bd::Document& d, bd::ByteSink& s) {
+            EXPECT_FALSE(d.entities[0]->common.raw);
+            const auto& cells = d.entities[1]->table->rows;
+            EXPECT_EQ(cells[0][0].merge_width, 2);
+            EXPECT_EQ(cells[0][0].merge_height, 2);
+            EXPECT_EQ(cells[1][1].merged, 1);
+            bool flags = release >= bd::Release::AC1024;
+            EXPECT_EQ(d.objects[0]->table_style->title_suppressed, flags);
+            EXPECT_EQ(d.objects[0]->table_style->header_suppressed, flags);
+            checked = true;
+            return s.write_all(bytes_of(minimal_dxf));
+        };
+        auto r = bd::native::dwg_to_dxf_with(codec, some_dwg, 100, 1000);
+        ASSERT_TRUE(r) << r.error();
+        EXPECT_TRUE(checked);
+        EXPECT_NE(text_of(*r).find("  9\r\n$ANGDIR\r\n 70\r\n1\r\n  9\r\n$FILLETRAD"), std::string::npos);
+    }
+    // The records outside the document were never changed.
+    EXPECT_TRUE(shared->common.raw);
+    EXPECT_EQ(table->table->rows[0][0].merge_width, 0);
+    EXPECT_FALSE(style->table_style->title_suppressed);
+}
+
+TEST(TableMerges, SpreadsClampsAndSkips) {
+    auto grid = [](std::size_t rows, std::size_t cols) {
+        bd::TableData t;
+        t.columns = cols;
+        t.rows.assign(rows, std::vector<bd::TableCell>(cols));
+        return t;
+    };
+    {  // A range past the last row and column is clamped; the anchor carries the spans.
+        auto t = grid(3, 3);
+        t.merges = {{1, 1, 9, 9}};
+        bd::table_merges(t);
+        EXPECT_EQ(t.rows[1][1].merged, 1);
+        EXPECT_EQ(t.rows[1][1].merge_width, 2);
+        EXPECT_EQ(t.rows[1][1].merge_height, 2);
+        EXPECT_EQ(t.rows[1][2].merged, 1);
+        EXPECT_EQ(t.rows[1][2].merge_width, 0);
+        EXPECT_EQ(t.rows[2][1].merged, 1);
+        EXPECT_EQ(t.rows[0][0].merged, 0);
+    }
+    {  // Single-cell and inverted ranges change nothing.
+        auto t = grid(3, 3);
+        t.merges = {{1, 1, 1, 1}, {2, 0, 1, 2}, {0, 2, 0, 1}};
+        bd::table_merges(t);
+        for (auto& row : t.rows)
+            for (auto& c : row) EXPECT_EQ(c.merged, 0);
+    }
+    {  // Cells that already carry a merge keep their cells.
+        auto t = grid(2, 2);
+        t.rows[0][0].merge_height = 2;
+        t.merges = {{0, 0, 0, 1}};
+        bd::table_merges(t);
+        EXPECT_EQ(t.rows[0][1].merged, 0);
+    }
+    {  // A short row is treated up to its last cell; only rows*columns ranges are applied.
+        auto t = grid(2, 2);
+        t.rows[1].resize(1);
+        t.merges = {{0, 0, 1, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 1, 0}};
+        bd::table_merges(t);
+        EXPECT_EQ(t.rows[1][0].merged, 1);
+        EXPECT_EQ(t.rows[0][0].merge_width, 2);  // the fifth range was not applied
+    }
+}
+
+TEST(DwgBridge, ReleaseTextsForWriting) {
+    Double codec;
+    auto ok = bd::native::dxf_to_dwg_as(codec, bytes_of(minimal_dxf), " ac1027 ");
+    ASSERT_TRUE(ok) << ok.error();
+    EXPECT_EQ(text_of(*ok), "AC1027");
+    for (std::string v : {"AC1019", "2018"}) {
+        auto r = bd::native::dxf_to_dwg_as(codec, bytes_of(minimal_dxf), v);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error(), "DWG version `" + v +
+                                 "` can't be written (Brivok writes 2000, 2004, 2007, 2010, 2013, 2018)");
+    }
+}
+
+TEST(DwgBridge, ConvertSetsTableStyleFlagsAndReportsFailures) {
+    Double codec;
+    codec.read_text = [] {
+        bd::DxfRead r;
+        auto style = std::make_shared<bd::Record>();
+        style->table_style = bd::TableStyleData{0x14, true, false};
+        r.doc.objects.push_back(style);
+        return r;
+    };
+    std::uint16_t seen = 0;
+    codec.encode = [&](const bd::Document& d, Bytes&) {
+        seen = d.objects[0]->table_style->flags;
+        return std::expected<void, std::string>();
+    };
+    ASSERT_TRUE(bd::native::convert(codec, {}, bd::Release::AC1032));
+    EXPECT_EQ(seen, 0x15);
+    ASSERT_TRUE(bd::native::convert(codec, {}, bd::Release::AC1018));
+    EXPECT_EQ(seen, 0x14);
+
+    struct Case {
+        std::string name;
+        std::function<void(Double&)> set;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"reader error", [](Double& d) { d.read_text = [] { return std::expected<bd::DxfRead, std::string>(std::unexpected("bad group")); }; },
+         "DXF: bad group"},
+        {"reader throws", [](Double& d) { d.read_text = []() -> std::expected<bd::DxfRead, std::string> { throw std::bad_alloc(); }; },
+         "the DXF\u2192DWG conversion failed"},
+        {"writer error", [](Double& d) { d.encode = [](const bd::Document&, Bytes&) { return std::expected<void, std::string>(std::unexpected("no")); }; },
+         "DWG write: no"},
+        {"writer throws", [](Double& d) { d.encode = [](const bd::Document&, Bytes&) -> std::expected<void, std::string> { throw 1; }; },
+         "the DWG writer failed on this drawing"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Double d;
+        c.set(d);
+        auto r = bd::native::convert(d, {}, bd::Release::AC1015);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error(), c.message);
+    }
+}
+
+TEST(NativeCodec, AnswersThroughTheBridgeForReleasesItLacks) {
+    auto r = bd::native::dwg_to_dxf(bytes_of("AC1021 and more bytes"));
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "DWG: release AC1021 is not supported yet");
+    auto w = bd::native::dxf_to_dwg_as(bytes_of(minimal_dxf), "AC1027");
+    ASSERT_FALSE(w);
+    EXPECT_EQ(w.error(), "DWG write: writing release AC1027 is not supported yet");
+}

@@ -1,0 +1,90 @@
+#include "dwg/internal/objects.hpp"
+
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "dwg/internal/crc.hpp"
+
+namespace bi = brivok_dwg::internal;
+
+namespace {
+
+// Writes bit codes most significant bit first, as the object data holds them.
+struct BitWriter {
+    std::vector<std::uint8_t> bytes;
+    std::size_t n = 0;
+
+    void bit(bool v) {
+        if (n % 8 == 0) bytes.push_back(0);
+        if (v) bytes.back() |= static_cast<std::uint8_t>(0x80 >> (n % 8));
+        ++n;
+    }
+    void bits(std::uint64_t v, int k) {
+        for (int i = k - 1; i >= 0; --i) bit((v >> i) & 1);
+    }
+    void RC(std::uint8_t v) { bits(v, 8); }
+    void RL(std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) RC(static_cast<std::uint8_t>(v >> (8 * i)));
+    }
+    void BS(std::uint16_t v) {
+        if (v == 0) return bits(2, 2);
+        bits(0, 2);
+        RC(static_cast<std::uint8_t>(v));
+        RC(static_cast<std::uint8_t>(v >> 8));
+    }
+    void BL(std::uint32_t v) {
+        if (v == 0) return bits(2, 2);
+        bits(0, 2);
+        RL(v);
+    }
+    void H(std::uint8_t code, std::uint8_t value) {
+        bits(code, 4);
+        bits(1, 4);
+        RC(value);
+    }
+    void zeros_to(std::size_t bit) {
+        while (n < bit) this->bit(false);
+    }
+};
+
+// An R2000 dictionary claiming `items` entries, with room for many (zero bits: empty names and
+// null handles), framed with its size and CRC.
+std::vector<std::uint8_t> dictionary(std::uint32_t items, std::size_t data_bytes, std::size_t handle_bytes) {
+    BitWriter w;
+    w.BS(42);
+    w.RL(static_cast<std::uint32_t>(data_bytes * 8));
+    w.H(0, 0x20);
+    w.BS(0);  // no extended data
+    w.BL(0);  // no reactors
+    w.BL(items);
+    w.BS(0);
+    w.RC(0);
+    w.zeros_to((data_bytes + handle_bytes) * 8);
+    std::vector<std::uint8_t> out{static_cast<std::uint8_t>(w.bytes.size()),
+                                  static_cast<std::uint8_t>(w.bytes.size() >> 8)};
+    out.insert(out.end(), w.bytes.begin(), w.bytes.end());
+    std::uint16_t crc = bi::crc16(bi::crc16_seed, out.data(), out.size());
+    out.push_back(static_cast<std::uint8_t>(crc));
+    out.push_back(static_cast<std::uint8_t>(crc >> 8));
+    return out;
+}
+
+}  // namespace
+
+// A count that the object's bits could hold, but whose items would take far more memory than a
+// real file's records, stops at the arena's limit; with room to spare the same object is read
+// as a misread (its names run past the data) and nothing else happens.
+TEST(DwgObjects, CountsCannotTakeMoreMemoryThanTheArenaAllows) {
+    auto bytes = std::make_shared<const std::vector<std::uint8_t>>(dictionary(50000, 20000, 8000));
+    ASSERT_LT(bytes->size(), 0x8000u);
+    bi::ObjectContext small{brivok_dwg::Release::AC1015, nullptr, {}, bytes, std::make_shared<bi::Arena>(1 << 20)};
+    EXPECT_THROW((void)bi::decode_object(0, 0x20, small), bi::ArenaFull);
+
+    bi::ObjectContext roomy{brivok_dwg::Release::AC1015, nullptr, {}, bytes, std::make_shared<bi::Arena>()};
+    auto o = bi::decode_object(0, 0x20, roomy);
+    ASSERT_TRUE(o) << o.error();
+    EXPECT_EQ(o->outcome, bi::Outcome::Misread);
+    EXPECT_EQ(o->name, "DICTIONARY");
+}
