@@ -113,7 +113,7 @@ private:
         // `s` might point into).
         if (s.size() <= inline_capacity && len_ != heap) {
             type_ = t;
-            std::memcpy(data_, s.data(), s.size());
+            if (!s.empty()) std::memcpy(data_, s.data(), s.size());  // an empty view may hold null
             len_ = static_cast<std::uint8_t>(s.size());
             return;
         }
