@@ -7,10 +7,12 @@
 //  11 annoscale  12 hatch         13 overkill    14 blocks       15 modify
 //  16 draworder  17 array         18 modify2     19 groups       20 gripcmds
 //  21 file::compare 22 layer      23 layout      24 exchange     25 props
+//  26 inquiry    27 settings      28 options     29 utility      30 table
 //  31 tolerance  32 constraints
 #include "engine/cmd/edit/undo.hpp"
 #include "engine/cmd/file/file.hpp"
 #include "engine/cmd/file/pgp.hpp"
+#include "engine/cmd/inquiry/inquiry.hpp"
 #include "engine/cmd/options/options.hpp"
 #include "engine/cmd/view/view.hpp"
 #include "engine/command.hpp"
@@ -23,6 +25,7 @@ std::span<const Module> modules() {
         {"file::pgp", &file::pgp::specs, nullptr, nullptr},
         {"edit", &edit::specs, nullptr, nullptr},
         {"view", &view::specs, nullptr, nullptr},
+        {"inquiry", &inquiry::specs, nullptr, nullptr},
         {"options", &options::specs, nullptr, nullptr},
     };
     return list;

@@ -1,7 +1,10 @@
+// Fixture of the view and inquiry tests: a command table holding the shared test commands and the
+// view and inquiry modules, and a session on it with one new drawing.
 #pragma once
 
 #include <string>
 
+#include "engine/cmd/inquiry/inquiry.hpp"
 #include "engine/cmd/view/view.hpp"
 #include "engine/tests/support.hpp"
 
@@ -11,6 +14,7 @@ inline const cmd::CommandTable& view_table() {
     static const cmd::Module modules[] = {
         {"test", &test_specs, nullptr, nullptr},
         {"view", &cmd::view::specs, nullptr, nullptr},
+        {"inquiry", &cmd::inquiry::specs, nullptr, nullptr},
     };
     static const cmd::CommandTable table = cmd::CommandTable::assemble(modules);
     return table;
