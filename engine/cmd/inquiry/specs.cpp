@@ -16,6 +16,10 @@ std::vector<CommandSpec> specs() {
         out.push_back(std::move(s));
     };
     add("drawing.inspect", "Inspect Drawing", "{entities?: bool, limit?: n}", &run_inspect);
+    add("entities", "Query Entities",
+        "{type?, layer?, window?: [[x,y],[x,y]], crossing?: bool (default true; false = entirely inside), limit?, "
+        "offset?} \xE2\x86\x92 {count (all matches), returned, offset, entities}",
+        &run_entities);
     return out;
 }
 
