@@ -173,6 +173,9 @@ public:
     void set_zoom_frame(View v);
     double zoom_aspect(double fallback) const;
     const std::vector<View>& previous_views() const { return previous_views_; }
+    // Takes the newest previous view off the list (going back to it must not record one); none
+    // when the list is empty.
+    std::optional<View> pop_previous_view();
 
     // The stored views per space: the layout name (none: model space) and its view.
     const std::vector<std::pair<std::optional<std::string>, View>>& views() const { return views_; }

@@ -75,6 +75,13 @@ void DocState::set_view(View v) {
     store_view(v);
 }
 
+std::optional<View> DocState::pop_previous_view() {
+    if (previous_views_.empty()) return std::nullopt;
+    const View v = previous_views_.back();
+    previous_views_.pop_back();
+    return v;
+}
+
 void DocState::set_view_quiet(View v) {
     if (!valid(v)) return;
     store_view(v);

@@ -12,7 +12,9 @@
 #include "engine/cmd/edit/undo.hpp"
 #include "engine/cmd/file/file.hpp"
 #include "engine/cmd/file/pgp.hpp"
+#include "engine/cmd/inquiry/inquiry.hpp"
 #include "engine/cmd/options/options.hpp"
+#include "engine/cmd/view/view.hpp"
 #include "engine/command.hpp"
 
 namespace brivok_engine::cmd {
@@ -22,6 +24,8 @@ std::span<const Module> modules() {
         {"file", &file::specs, &file::variables, nullptr},
         {"file::pgp", &file::pgp::specs, nullptr, nullptr},
         {"edit", &edit::specs, nullptr, nullptr},
+        {"view", &view::specs, nullptr, nullptr},
+        {"inquiry", &inquiry::specs, nullptr, nullptr},
         {"options", &options::specs, nullptr, nullptr},
     };
     return list;

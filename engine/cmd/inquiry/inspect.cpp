@@ -1,0 +1,132 @@
+// The drawing summary and the entity summary record.
+#include <array>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "doc/drawing.hpp"
+#include "doc/entity/entity.hpp"
+#include "doc/extents.hpp"
+#include "doc/json.hpp"
+#include "engine/cmd/inquiry/inquiry.hpp"
+#include "engine/cmd/inquiry/internal.hpp"
+#include "engine/session.hpp"
+
+namespace brivok_engine::cmd::inquiry {
+
+namespace {
+
+using brivok_doc::entity::EntityKind;
+using brivok_doc::entity::Transparency;
+
+constexpr std::uint64_t kDefaultLimit = 200;
+constexpr std::size_t kUndoLabels = 20;
+
+// The percentage of a set transparency, else "ByLayer" or "ByBlock".
+Json transparency_value(const Transparency& t) {
+    switch (t.kind()) {
+        case Transparency::Kind::Percent: return Json(static_cast<std::uint64_t>(t.value()));
+        case Transparency::Kind::ByBlock: return Json("ByBlock");
+        case Transparency::Kind::ByLayer: break;
+    }
+    return Json("ByLayer");
+}
+
+template <class Table>
+Json names(const Table& table) {
+    Json out = Json::array();
+    for (const auto& record : table) out.push_back(record.name);
+    return out;
+}
+
+Json layer_record(const brivok_doc::tables::Layer& layer) {
+    return Json{{"color", layer.color.name()}, {"frozen", layer.frozen}, {"linetype", layer.linetype},
+                {"locked", layer.locked},      {"name", layer.name},     {"on", layer.on}};
+}
+
+}  // namespace
+
+Json entity_summary(const brivok_doc::entity::Entity& e) {
+    return Json{{"color", e.common.color.name()},
+                {"geometry", brivok_doc::json::to_value(e.kind)},
+                {"handle", e.handle.hex()},
+                {"layer", e.common.layer},
+                {"transparency", transparency_value(e.common.transparency)},
+                {"type", std::string(e.kind.type_name())}};
+}
+
+std::expected<Json, EngineError> run_inspect(Session& session, const Json& params) {
+    auto state = session.state();
+    if (!state) return std::unexpected(state.error());
+    const DocState& doc = **state;
+    const brivok_doc::Drawing& drawing = *doc.current;
+    const std::uint64_t limit = internal::count_value(internal::member(params, "limit")).value_or(kDefaultLimit);
+    const auto* store = internal::current_store(doc);
+
+    // One pass: every entity counts, the visible ones also give the extents (measured as the
+    // drawing's own extents are, each block once for the whole pass).
+    std::array<std::uint64_t, EntityKind::kCount> counts{};
+    brivok_geom::Bounds2 extents;
+    if (store != nullptr) {
+        brivok_doc::extents::Measurer measure(drawing);
+        for (const auto& e : *store) {
+            ++counts[static_cast<std::size_t>(e->kind.type())];
+            if (!drawing.is_visible(*e)) continue;
+            const brivok_geom::Bounds2 b = measure.entity_bounds(*e);
+            if (b.min.x <= b.max.x && b.min.y <= b.max.y) extents = extents.union_with(b);
+        }
+    }
+
+    Json out = Json::object();
+    Json blocks = Json::array();
+    for (const auto& [name, block] : drawing.blocks) {
+        if (!name.starts_with('*')) blocks.push_back(name);
+    }
+    out["blocks"] = std::move(blocks);
+    Json count_map = Json::object();
+    for (std::size_t t = 0; t < counts.size(); ++t) {
+        if (counts[t] != 0) count_map[std::string(EntityKind::type_name(static_cast<EntityKind::Type>(t)))] = counts[t];
+    }
+    out["counts"] = std::move(count_map);
+    out["currentLayer"] = drawing.header.str("CLAYER", "0");
+    out["dimStyles"] = names(drawing.dim_styles);
+    out["dirty"] = doc.modified();
+    out["entityCount"] = drawing.entity_count();
+    out["extents"] = extents.is_empty() ? Json(nullptr)
+                                        : Json::array({internal::point(extents.min), internal::point(extents.max)});
+    Json layers = Json::array();
+    for (const auto& layer : drawing.layers) layers.push_back(layer_record(layer));
+    out["layers"] = std::move(layers);
+    out["layouts"] = names(drawing.layouts);
+    out["linetypes"] = names(drawing.linetypes);
+    out["path"] = doc.path ? Json(*doc.path) : Json(nullptr);
+    Json selection = Json::array();
+    for (Handle h : doc.selection) selection.push_back(h.hex());
+    out["selection"] = std::move(selection);
+    out["space"] = doc.layout ? *doc.layout : std::string("Model");
+    out["textStyles"] = names(drawing.text_styles);
+    out["title"] = doc.name;
+    Json undo = Json::array();
+    const auto& steps = doc.undo_stack();
+    for (auto it = steps.rbegin(); it != steps.rend() && undo.size() < kUndoLabels; ++it) undo.push_back(it->label);
+    out["undo"] = std::move(undo);
+    const View v = doc.view();
+    out["view"] = Json{{"center", internal::point(v.center)}, {"height", internal::number(v.height)}};
+
+    const Json* wanted = internal::member(params, "entities");
+    const bool with_entities = !(wanted != nullptr && wanted->is_boolean() && !wanted->get<bool>());
+    if (with_entities && store != nullptr) {
+        Json list = Json::array();
+        std::uint64_t n = 0;
+        for (auto it = store->begin(); it != store->end() && n < limit; ++it, ++n) list.push_back(entity_summary(**it));
+        out["entities"] = std::move(list);
+    }
+    return out;
+}
+
+namespace msg {
+std::string must_be_string(std::string_view key) { return fmt::format("`{}` must be a string", key); }
+std::string must_be_count(std::string_view key) { return fmt::format("`{}` must be a whole number, 0 or more", key); }
+}  // namespace msg
+
+}  // namespace brivok_engine::cmd::inquiry

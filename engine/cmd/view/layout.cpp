@@ -1,0 +1,101 @@
+// Regeneration and layout switching. These draw nothing themselves: front ends redraw from the
+// document's state, and the change counter tells them that something may look different.
+#include <atomic>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "doc/drawing.hpp"
+#include "doc/json.hpp"
+#include "engine/ascii.hpp"
+#include "engine/cmd/view/view.hpp"
+#include "engine/params.hpp"
+#include "engine/session.hpp"
+
+namespace brivok_engine::cmd::view {
+
+namespace {
+
+std::atomic<RecalcFn> recalc_slot{nullptr};
+
+// Inches per millimetre: paper sizes are in millimetres, imperial paper space in inches.
+constexpr double kInchPerMm = 1.0 / 25.4;
+
+// The view that shows the whole sheet of a layout, centred with its height plus 15%.
+View sheet_view(const brivok_doc::Drawing& drawing, const brivok_doc::tables::Layout* layout) {
+    const brivok_doc::tables::PageSetup page = layout != nullptr ? layout->pageSetup : brivok_doc::tables::PageSetup{};
+    const auto* measurement = drawing.header.get("MEASUREMENT");
+    const auto metric = measurement != nullptr ? measurement->as_i64() : std::nullopt;
+    const double f = metric == 1 ? 1.0 : kInchPerMm;
+    const double w = page.landscape ? page.heightMm : page.widthMm;
+    const double h = page.landscape ? page.widthMm : page.heightMm;
+    return View{Vec2{w * f / 2, h * f / 2}, h * f * 1.15};
+}
+
+}  // namespace
+
+void set_table_recalc(RecalcFn fn) {
+    RecalcFn empty = nullptr;
+    recalc_slot.compare_exchange_strong(empty, fn);
+}
+
+std::expected<Json, EngineError> run_regen(Session& session, const Json&) {
+    if (RecalcFn recalc = recalc_slot.load(); recalc != nullptr && session.has_document()) {
+        if (auto r = recalc(session); !r) return std::unexpected(r.error());
+    }
+    session.touch();
+    return Json{{"message", std::string(msg::kRegenerating)}};
+}
+
+std::expected<Json, EngineError> run_regenall(Session& session, const Json&) {
+    session.touch();
+    return Json{{"message", std::string(msg::kRegeneratingAll)}};
+}
+
+std::expected<Json, EngineError> run_redraw(Session& session, const Json&) {
+    session.touch();
+    return Json();
+}
+
+std::expected<Json, EngineError> run_layout_set(Session& session, const Json& params) {
+    const std::string name = str_param(params, "name").value_or("Model");
+    auto state = session.state();
+    if (!state) return std::unexpected(state.error());
+    DocState& doc = **state;
+    const brivok_doc::Drawing& drawing = *doc.current;
+
+    std::optional<std::string> target;  // none: model space
+    if (!(name.size() == 5 && ascii::iequals(name, "model"))) {
+        for (const auto& layout : drawing.layouts) {
+            if (ascii::iequals(layout.name, name)) {
+                target = layout.name;
+                break;
+            }
+        }
+        if (!target) return std::unexpected(bad("layout.set", msg::no_layout(name)));
+    }
+
+    doc.layout = target;
+    doc.viewport.reset();
+    doc.selection.clear();
+    if (target) {
+        bool has_view = false;
+        for (const auto& [space, v] : doc.views()) {
+            if (space == target) has_view = true;
+        }
+        if (!has_view) {
+            const View v = sheet_view(drawing, drawing.layout(*target));
+            if (std::isfinite(v.center.x) && std::isfinite(v.center.y) && std::isfinite(v.height) && v.height > 1e-12) {
+                doc.store_view(v);
+            }
+        }
+    }
+    session.touch();
+    return Json();
+}
+
+namespace msg {
+std::string no_layout(std::string_view name) { return fmt::format("no layout `{}`", name); }
+}  // namespace msg
+
+}  // namespace brivok_engine::cmd::view

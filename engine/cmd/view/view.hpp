@@ -1,0 +1,98 @@
+// The view module: the commands that move what a document shows (zooms, the stored view,
+// regeneration, layout switching). None of them records an undo step; the zooms, regeneration and
+// layout switching count the document's change counter up instead.
+//
+// Zooms act on the zoom frame (engine/doc_state.hpp): through an active, unlocked layout viewport
+// they change what that viewport shows, everywhere else the document's view of the current space.
+// `view.set` and `view.get` use the stored view itself. Every zoom checks everything before its
+// single store, so a failed call leaves the view as it was.
+#pragma once
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/command.hpp"
+#include "engine/error.hpp"
+#include "engine/json_fwd.hpp"
+#include "geom/bounds.hpp"
+#include "geom/vec.hpp"
+
+namespace brivok_engine::cmd::view {
+
+using brivok_geom::Bounds2;
+using brivok_geom::Vec2;
+
+// The module's records in table order (registration position 7): zoom, zoom.realtime,
+// zoom.dynamic, zoom.previous, zoom.window, zoom.in, zoom.out, zoom.all, zoom.extents,
+// zoom.object, regen, regenall, redraw, view.set, view.get, layout.set. The pan commands join
+// after zoom.object, the named views and tiled viewports after layout.set, with their machines.
+std::vector<CommandSpec> specs();
+
+// ---- zooming ----
+
+// The zoom operation every zoom command ends in: "mode" (extents when absent or not text;
+// extents|e, all|a, window|w, previous|p, in, out, center|c|dynamic|d, scale|s, realtime,
+// object|o, ASCII case ignored) with its parameters. Null, or {"message": "No previous view
+// saved."} for previous with nothing to go back to. Parameter errors name "zoom". Counts the
+// change counter up after a change.
+std::expected<Json, EngineError> zoom(Session& session, const Json& params);
+// The run function of `zoom`: the parameters as given.
+std::expected<Json, EngineError> run_zoom(Session& session, const Json& params);
+// Sets the zoom frame so that the box fills it (no margin); an empty box changes nothing.
+std::expected<void, EngineError> fit(Session& session, const Bounds2& box);
+// The extents of the space where commands act.
+std::expected<Bounds2, EngineError> ext_bounds(const Session& session);
+// Typed scale input: "2" relative to the limits, "2x" to the current view, "0.5xp" paper units
+// per model unit of the active viewport: {"factor", "limits", "xp"}; none unless the number is
+// above 0.
+std::optional<Json> typed_factor(std::string_view text);
+// The view height that "factor" (with "xp" or "limits") gives from the current height.
+std::expected<double, EngineError> factor_height(const Session& session, const Json& params, double current);
+// A copy of object parameters with "mode" (and "center" as [x, y], non-finite coordinates null)
+// replaced; other parameters unchanged.
+Json with_mode(const Json& params, std::string_view mode, std::optional<Vec2> center = std::nullopt);
+
+// ---- the stored view ----
+
+// {center: [x, y], height}: stores the view of the current space (the replaced view becomes a
+// previous view unless it is the same). Does not count the change counter.
+std::expected<Json, EngineError> run_view_set(Session& session, const Json& params);
+// {"center": [x, y], "height": h, "viewportPx": [w, h]}: the document's view (in model
+// coordinates through an active layout viewport) and the drawing window in pixels.
+std::expected<Json, EngineError> run_view_get(Session& session, const Json& params);
+
+// ---- regeneration and layout switching ----
+
+// Recalculates the formula cells of every table of the active drawing (the table commands fill
+// this slot at start-up; the first installation wins). An empty slot recalculates nothing.
+using RecalcFn = std::expected<void, EngineError> (*)(Session& session);
+void set_table_recalc(RecalcFn fn);
+
+// {"message": "Regenerating model."} after the tables' formulas are recalculated.
+std::expected<Json, EngineError> run_regen(Session& session, const Json& params);
+// {"message": "Regenerating all viewports."}
+std::expected<Json, EngineError> run_regenall(Session& session, const Json& params);
+// Null.
+std::expected<Json, EngineError> run_redraw(Session& session, const Json& params);
+// {name: "Model" | layout name} (ASCII case ignored): makes it current, leaves any active layout
+// viewport, empties the selection, and gives a layout seen for the first time a view of its whole
+// sheet. Null.
+std::expected<Json, EngineError> run_layout_set(Session& session, const Json& params);
+
+// ---- messages ----
+
+namespace msg {
+inline constexpr std::string_view kUnknownMode = "unknown mode";
+inline constexpr std::string_view kFactorPositive = "factor must be positive";
+inline constexpr std::string_view kHeightPositive = "height must be positive";
+inline constexpr std::string_view kNoPreviousView = "No previous view saved.";
+inline constexpr std::string_view kRegenerating = "Regenerating model.";
+inline constexpr std::string_view kRegeneratingAll = "Regenerating all viewports.";
+// "no layout `{name}`"
+std::string no_layout(std::string_view name);
+}  // namespace msg
+
+}  // namespace brivok_engine::cmd::view

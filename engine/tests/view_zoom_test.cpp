@@ -1,0 +1,285 @@
+#include <gtest/gtest.h>
+
+#include "doc/entity/viewport.hpp"
+#include "engine/tests/view_support.hpp"
+
+namespace brivok_engine::test {
+namespace {
+
+using brivok_doc::Space;
+
+void expect_view(const View& v, Vec2 centre, double height) {
+    EXPECT_NEAR(v.center.x, centre.x, 1e-9 * std::max(1.0, std::abs(centre.x)));
+    EXPECT_NEAR(v.center.y, centre.y, 1e-9 * std::max(1.0, std::abs(centre.y)));
+    EXPECT_NEAR(v.height, height, 1e-12 * std::max(1.0, height));
+}
+
+// The limits of a new imperial drawing are 0,0 to 12,9 and the window is 1200 by 800 pixels, so
+// the frame aspect is 1.5 and the empty drawing's extents zoom shows the limits at height 9 x 1.05.
+TEST(Zoom, ModeNamesAndTheDefaultMode) {
+    struct Case {
+        const char* params;
+        bool ok;
+    };
+    const Case cases[] = {
+        {R"({"mode":"E"})", true},       {R"({"mode":"Extents"})", true}, {R"({"mode":"extents"})", true},
+        {R"({})", true},                 {R"([1, 2])", true},             {R"({"mode": 7})", true},
+        {R"({"mode":"r"})", false},      {R"({"mode":"i"})", false},      {R"({"mode":"zoom"})", false},
+        {R"({"mode":""})", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.params);
+        Session s = view_session();
+        const auto changes = doc_of(s).changes;
+        auto r = run(s, "zoom", c.params);
+        if (c.ok) {
+            ASSERT_TRUE(r) << r.error().text();
+            EXPECT_TRUE(r->is_null());
+            expect_view(doc_of(s).view(), {6, 4.5}, 9.45);
+            EXPECT_EQ(doc_of(s).changes, changes + 1);
+        } else {
+            ASSERT_FALSE(r);
+            EXPECT_EQ(r.error().text(), "invalid parameters for `zoom`: unknown mode");
+            expect_view(doc_of(s).view(), {6, 4.5}, 10);
+            EXPECT_EQ(doc_of(s).changes, changes);
+        }
+    }
+}
+
+TEST(Zoom, PreviousInAndOut) {
+    Session s = view_session();
+    const auto changes = doc_of(s).changes;
+    auto first = run(s, "zoom.previous");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(*first, (Json{{"message", "No previous view saved."}}));
+    EXPECT_EQ(doc_of(s).changes, changes);
+
+    ASSERT_TRUE(run(s, "zoom.in"));
+    expect_view(doc_of(s).view(), {6, 4.5}, 5);
+    ASSERT_TRUE(run(s, "zoom.out"));
+    expect_view(doc_of(s).view(), {6, 4.5}, 10);
+    ASSERT_TRUE(run(s, "zoom.in"));
+    EXPECT_EQ(doc_of(s).previous_views().size(), 3u);
+
+    // Going back records nothing, so previous walks the list down to its start.
+    for (double h : {10.0, 5.0, 10.0}) {
+        ASSERT_TRUE(run(s, "zoom", R"({"mode":"P"})"));
+        expect_view(doc_of(s).view(), {6, 4.5}, h);
+    }
+    EXPECT_EQ(*run(s, "zoom", R"({"mode":"previous"})"), (Json{{"message", "No previous view saved."}}));
+    EXPECT_EQ(doc_of(s).changes, changes + 6);
+}
+
+TEST(Zoom, Window) {
+    Session s = view_session();
+    ASSERT_TRUE(run(s, "zoom", R"({"mode":"window","p1":[3,3],"p2":[3,3]})"));
+    expect_view(doc_of(s).view(), {3, 3}, 1e-9);
+    for (const char* params : {R"({"mode":"w","p1":[0,0],"p2":[6,2]})", R"({"mode":"w","p1":[6,2],"p2":{"x":0,"y":0}})",
+                               R"({"mode":"w","p1":"6,2","p2":[0,0]})"}) {
+        SCOPED_TRACE(params);
+        ASSERT_TRUE(run(s, "zoom", params));
+        expect_view(doc_of(s).view(), {3, 1}, 4);  // the width 6 over the aspect 1.5
+    }
+    // The window command zooms to its corners even when no mode is given.
+    ASSERT_TRUE(run(s, "zoom.window", R"({"p1":[0,0],"p2":[30,10]})"));
+    expect_view(doc_of(s).view(), {15, 5}, 20);
+
+    const View before = doc_of(s).view();
+    EXPECT_EQ(fails(s, "zoom", R"({"mode":"window","p1":[0,0]})"), "invalid parameters for `zoom`: `p2` ([x, y]) is required");
+    EXPECT_EQ(fails(s, "zoom.window", R"({"p2":[0,0]})"), "invalid parameters for `zoom`: `p1` ([x, y]) is required");
+    EXPECT_EQ(doc_of(s).view(), before);
+}
+
+TEST(Zoom, FactorsCentresAndScales) {
+    struct Case {
+        const char* params;
+        Vec2 centre;
+        double height;
+    };
+    // From the first view: centre (6, 4.5), height 10.
+    const Case cases[] = {
+        {R"({"mode":"realtime","factor":2})", {6, 4.5}, 5},
+        {R"({"mode":"realtime","factor":1e-20})", {6, 4.5}, 1e12},
+        {R"({"mode":"realtime","factor":1e30})", {6, 4.5}, 1e-9},
+        {R"({"mode":"c","center":[1,2],"height":-5})", {1, 2}, 1e-9},
+        {R"({"mode":"center","center":[1,2],"height":4})", {1, 2}, 4},
+        {R"({"mode":"center","center":[1,2],"height":"4"})", {1, 2}, 10},
+        {R"({"mode":"d","center":[1,2],"factor":2})", {1, 2}, 5},
+        {R"({"mode":"scale","factor":2,"limits":true})", {6, 4.5}, 4.5},
+        {R"({"mode":"s","factor":2,"limits":1})", {6, 4.5}, 5},
+        {R"({"mode":"s","factor":4,"xp":true})", {6, 4.5}, 2.5},  // no viewport: relative
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.params);
+        Session s = view_session();
+        auto r = run(s, "zoom", c.params);
+        ASSERT_TRUE(r) << r.error().text();
+        expect_view(doc_of(s).view(), c.centre, c.height);
+    }
+
+    const struct {
+        const char* params;
+        const char* message;
+    } failures[] = {
+        {R"({"mode":"realtime","factor":0})", "factor must be positive"},
+        {R"({"mode":"realtime","factor":-1})", "factor must be positive"},
+        {R"({"mode":"realtime"})", "`factor` (number) is required"},
+        {R"({"mode":"scale","factor":"2"})", "`factor` (number) is required"},
+        {R"({"mode":"scale","factor":0,"limits":true})", "factor must be positive"},
+        {R"({"mode":"center","height":3})", "`center` ([x, y]) is required"},
+        {R"({"mode":"center","center":[0,0],"factor":null})", "`factor` (number) is required"},
+    };
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.params);
+        Session s = view_session();
+        EXPECT_EQ(fails(s, "zoom", f.params), std::string("invalid parameters for `zoom`: ") + f.message);
+        expect_view(doc_of(s).view(), {6, 4.5}, 10);
+        EXPECT_TRUE(doc_of(s).previous_views().empty());
+    }
+    // The realtime command sets its own mode over whatever the parameters say.
+    Session s = view_session();
+    ASSERT_TRUE(run(s, "zoom.realtime", R"({"mode":"extents","factor":4})"));
+    expect_view(doc_of(s).view(), {6, 4.5}, 2.5);
+}
+
+TEST(Zoom, ExtentsAllAndObjects) {
+    Session s = view_session();
+    ASSERT_TRUE(run(s, "zoom.all"));
+    expect_view(doc_of(s).view(), {6, 4.5}, 9.48);  // the limits widened by 2% of 12
+
+    const Handle h = add_line(s, 20, 0, 30, 0);
+    ASSERT_TRUE(run(s, "zoom.all"));
+    expect_view(doc_of(s).view(), {15, 4.5}, 31.2 / 1.5);
+    ASSERT_TRUE(run(s, "zoom.extents"));
+    expect_view(doc_of(s).view(), {25, 0}, 10 / 1.5 * 1.05);
+
+    // A line in a layout is found by its handle; unknown handles add nothing.
+    auto in_layout = s.doc_mut().value()->add(Space::paper("Layout1"), {}, line(0, 0, 10, 0));
+    ASSERT_TRUE(in_layout);
+    const std::string params = R"({"handles":[")" + in_layout->hex() + R"(", "FFFFF"]})";
+    ASSERT_TRUE(run(s, "zoom.object", params));
+    expect_view(doc_of(s).view(), {5, 0}, 11 / 1.5);  // widened by 5% of 10
+
+    // Without "handles" the selection is shown; an empty list changes nothing but still counts.
+    s.set_selection({h});
+    ASSERT_TRUE(run(s, "zoom", R"({"mode":"o"})"));
+    expect_view(doc_of(s).view(), {25, 0}, 11 / 1.5);
+    const View before = doc_of(s).view();
+    const auto changes = doc_of(s).changes;
+    ASSERT_TRUE(run(s, "zoom.object", R"({"handles":[]})"));
+    EXPECT_EQ(doc_of(s).view(), before);
+    EXPECT_EQ(doc_of(s).changes, changes + 1);
+    EXPECT_EQ(fails(s, "zoom", R"({"mode":"object","handles":5})"),
+              "`handles` must be an array of object handles, got 5");
+}
+
+TEST(Zoom, ThroughALayoutViewport) {
+    Session s = view_session();
+    ent::Viewport record;
+    record.center = {5, 4, 0};
+    record.width = 4;
+    record.height = 2;
+    record.viewCenter = {100, 100};
+    record.viewHeight = 10;
+    auto vp = s.doc_mut().value()->add(Space::paper("Layout1"), {}, record);
+    ASSERT_TRUE(vp);
+    DocState& doc = doc_of(s);
+    doc.layout = "Layout1";
+    doc.viewport = *vp;
+    ASSERT_TRUE(doc.active_viewport());
+
+    // Zooms move what the viewport shows (drawing data, yet no undo step).
+    const DrawingPtr before = doc.current;
+    ASSERT_TRUE(run(s, "zoom.in"));
+    EXPECT_NE(doc.current, before);
+    EXPECT_TRUE(doc.undo_stack().empty());
+    EXPECT_EQ(doc.zoom_frame(), (View{Vec2{100, 100}, 5}));
+    // The frame aspect is the viewport's, 4 over 2.
+    ASSERT_TRUE(run(s, "zoom", R"({"mode":"window","p1":[0,0],"p2":[8,1]})"));
+    expect_view(doc.zoom_frame(), {4, 0.5}, 4);
+    // 0.5 paper units per model unit: the viewport's paper height 2 shows 4 model units.
+    ASSERT_TRUE(run(s, "zoom", R"({"mode":"scale","factor":0.5,"xp":true})"));
+    expect_view(doc.zoom_frame(), {4, 0.5}, 4);
+    ASSERT_TRUE(run(s, "zoom", R"({"mode":"scale","factor":0.25,"xp":true})"));
+    expect_view(doc.zoom_frame(), {4, 0.5}, 8);
+    ASSERT_TRUE(run(s, "zoom.previous"));
+    expect_view(doc.zoom_frame(), {4, 0.5}, 4);
+}
+
+TEST(Zoom, TypedFactors) {
+    struct Case {
+        const char* text;
+        std::optional<Json> expected;
+    };
+    const Case cases[] = {
+        {"  2 ", Json{{"factor", 2.0}, {"limits", true}, {"xp", false}}},
+        {"2X", Json{{"factor", 2.0}, {"limits", false}, {"xp", false}}},
+        {"2XP", Json{{"factor", 2.0}, {"limits", false}, {"xp", true}}},
+        {"0.5 xp", Json{{"factor", 0.5}, {"limits", false}, {"xp", true}}},
+        {"1'x", Json{{"factor", 12.0}, {"limits", false}, {"xp", false}}},
+        {"xp", std::nullopt},
+        {"x", std::nullopt},
+        {"", std::nullopt},
+        {"0x", std::nullopt},
+        {"-2x", std::nullopt},
+        {"2y", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(cmd::view::typed_factor(c.text), c.expected);
+    }
+    EXPECT_EQ(brivok_doc::json::dump(*cmd::view::typed_factor("3")), R"({"factor":3.0,"limits":true,"xp":false})");
+}
+
+TEST(Zoom, WithMode) {
+    using cmd::view::with_mode;
+    EXPECT_EQ(with_mode(Json{{"mode", "w"}, {"factor", 2}}, "center", Vec2{1, 2}),
+              (Json{{"mode", "center"}, {"factor", 2}, {"center", {1.0, 2.0}}}));
+    const double inf = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(with_mode(Json::object(), "dynamic", Vec2{inf, 2})["center"], (Json{nullptr, 2.0}));
+    EXPECT_EQ(with_mode(Json::array({1}), "dynamic"), Json::array({1}));
+    EXPECT_EQ(with_mode(Json(), "dynamic"), Json());
+}
+
+TEST(StoredView, SetAndGet) {
+    Session s = view_session();
+    auto got = run(s, "view.get");
+    ASSERT_TRUE(got);
+    EXPECT_EQ(brivok_doc::json::dump(*got), R"({"center":[6.0,4.5],"height":10.0,"viewportPx":[1200.0,800.0]})");
+
+    const auto changes = doc_of(s).changes;
+    ASSERT_TRUE(run(s, "view.set", R"({"center":[6,4.5],"height":10})"));
+    EXPECT_TRUE(doc_of(s).previous_views().empty());  // the same view replaces nothing
+    ASSERT_TRUE(run(s, "view.set", R"({"center":"1,2","height":3})"));
+    EXPECT_EQ(doc_of(s).previous_views().size(), 1u);
+    EXPECT_EQ(doc_of(s).changes, changes);
+    s.set_viewport_size({640, 480});
+    EXPECT_EQ(*run(s, "view.get"), (Json{{"center", {1.0, 2.0}}, {"height", 3.0}, {"viewportPx", {640.0, 480.0}}}));
+
+    EXPECT_EQ(fails(s, "view.set", R"({"center":[0,0],"height":0})"), "invalid parameters for `view.set`: height must be positive");
+    EXPECT_EQ(fails(s, "view.set", R"({"center":[0,0]})"), "invalid parameters for `view.set`: `height` (number) is required");
+    EXPECT_EQ(fails(s, "view.set", R"({"height":2})"), "invalid parameters for `view.set`: `center` ([x, y]) is required");
+    expect_view(doc_of(s).view(), {1, 2}, 3);
+}
+
+TEST(Zoom, WithoutADocument) {
+    Session s = Session::empty();
+    s.use_commands(&view_table());
+    EXPECT_EQ(fails(s, "zoom"), "command `zoom` is not available right now: no drawing open");
+    EXPECT_EQ(fails(s, "view.get"), "command `view.get` is not available right now: no drawing open");
+    for (const char* params : {R"({"mode":"extents"})", R"({"mode":"in"})", R"({"mode":"object","handles":[]})",
+                               R"({"mode":"window","p1":[0,0],"p2":[1,1]})", R"({"mode":"scale","factor":2})"}) {
+        SCOPED_TRACE(params);
+        auto r = cmd::view::zoom(s, brivok_doc::json::parse(params).value());
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().text(), "no active document");
+    }
+    // Parameter errors come first where the parameters are read before the document.
+    EXPECT_EQ(cmd::view::zoom(s, Json{{"mode", "center"}}).error().text(),
+              "invalid parameters for `zoom`: `center` ([x, y]) is required");
+    EXPECT_TRUE(cmd::view::fit(s, brivok_geom::Bounds2{}));
+    EXPECT_EQ(cmd::view::run_view_get(s, Json()).error().text(), "no active document");
+}
+
+}  // namespace
+}  // namespace brivok_engine::test
