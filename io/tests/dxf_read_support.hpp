@@ -32,6 +32,7 @@ inline std::string text_of(const Groups& groups) {
 }
 
 inline brivok_dxf::TagList tags_of(const Groups& groups) {
+    if (groups.empty()) return {};
     auto t = brivok_dxf::parse_ascii_with_limit(text_of(groups), 1'000'000);
     EXPECT_TRUE(t) << (t ? "" : t.error().message());
     return t ? std::move(*t) : brivok_dxf::TagList{};
