@@ -111,20 +111,20 @@ entity::LwPolyline lwpolyline(Tags tags, const Common& c) {
         switch (t.code) {
         case 10:
             if (open) pl.vertices.push_back(v);
-            v = brivok_geom::PolyVertex{Vec2(t.f64(), 0.0), 0.0, 0.0, 0.0};
+            v = brivok_geom::PolyVertex{Vec2(num(t), 0.0), 0.0, 0.0, 0.0};
             open = true;
             break;
         case 20:
-            if (open) v.p.y = t.f64();
+            if (open) v.p.y = num(t);
             break;
         case 40:
-            if (open) v.start_width = t.f64();
+            if (open) v.start_width = num(t);
             break;
         case 41:
-            if (open) v.end_width = t.f64();
+            if (open) v.end_width = num(t);
             break;
         case 42:
-            if (open) v.bulge = t.f64();
+            if (open) v.bulge = num(t);
             break;
         case 70: flags.take(t); break;
         case 43: width.take(t); break;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dxf/number.hpp"
 #include "geom/mat.hpp"
 #include "io/dxf_read/ext.hpp"
 
@@ -111,45 +112,71 @@ void mirror_hatch(entity::Hatch& h) {
 
 }  // namespace
 
-Common common(Tags tags) {
-    const Tag *g8 = nullptr, *g6 = nullptr, *g62 = nullptr, *g420 = nullptr, *g370 = nullptr, *g48 = nullptr,
-              *g60 = nullptr, *g440 = nullptr, *g39 = nullptr, *g210 = nullptr, *g220 = nullptr, *g230 = nullptr;
+Scan scan(Tags tags) {
+    Scan s;
+    bool inside = false, xdata = false;
+    std::string buf;
     auto first = [](const Tag*& slot, const Tag& t) {
         if (slot == nullptr) slot = &t;
     };
-    for (const Tag& t : tags) {
+    std::size_t i = 0;
+    for (; i < tags.size(); ++i) {
+        const Tag& t = tags[i];
         switch (t.code) {
-        case 8: first(g8, t); break;
-        case 6: first(g6, t); break;
-        case 62: first(g62, t); break;
-        case 420: first(g420, t); break;
-        case 370: first(g370, t); break;
-        case 48: first(g48, t); break;
-        case 60: first(g60, t); break;
-        case 440: first(g440, t); break;
-        case 39: first(g39, t); break;
-        case 210: first(g210, t); break;
-        case 220: first(g220, t); break;
-        case 230: first(g230, t); break;
-        default: break;
+        case 0: s.end = i; return s;
+        case 5: first(s.g5, t); break;
+        case 66: first(s.g66, t); break;
+        case 67: first(s.g67, t); break;
+        case 8: first(s.g8, t); break;
+        case 6: first(s.g6, t); break;
+        case 62: first(s.g62, t); break;
+        case 420: first(s.g420, t); break;
+        case 370: first(s.g370, t); break;
+        case 48: first(s.g48, t); break;
+        case 60: first(s.g60, t); break;
+        case 440: first(s.g440, t); break;
+        case 39: first(s.g39, t); break;
+        case 210: first(s.g210, t); break;
+        case 220: first(s.g220, t); break;
+        case 230: first(s.g230, t); break;
+        case 102: {
+            const std::string_view v = brivok_dxf::trim(text_view(t, buf));
+            if (!v.empty() && v.front() == '{') inside = true;
+            else if (!v.empty() && v.front() == '}') inside = false;
+            break;
+        }
+        case 330:
+            if (!inside && !xdata) first(s.owner, t);
+            break;
+        default:
+            if (t.code >= 1000) xdata = true;
+            break;
         }
     }
+    s.end = i;
+    return s;
+}
+
+Common common(const Scan& s) {
     Common c;
-    if (g8 != nullptr) c.layer = text_of(*g8);
-    if (g6 != nullptr) c.linetype = text_of(*g6);
-    if (g62 != nullptr) c.color = aci_color(g62->i64());
-    if (g420 != nullptr) c.color = true_color(g420->i64());
-    if (g370 != nullptr) c.lineweight = lineweight(g370->i64());
-    if (g48 != nullptr) {
-        const double s = g48->f64();
-        c.ltscale = s > 0.0 ? s : 1.0;
+    std::string buf;
+    if (s.g8 != nullptr) c.layer.assign(text_view(*s.g8, buf));
+    if (s.g6 != nullptr) c.linetype.assign(text_view(*s.g6, buf));
+    if (s.g62 != nullptr) c.color = aci_color(s.g62->i64());
+    if (s.g420 != nullptr) c.color = true_color(s.g420->i64());
+    if (s.g370 != nullptr) c.lineweight = lineweight(s.g370->i64());
+    if (s.g48 != nullptr) {
+        const double v = num(*s.g48);
+        c.ltscale = v > 0.0 ? v : 1.0;
     }
-    if (g60 != nullptr && g60->i64() == 1) c.visible = false;
-    if (g440 != nullptr) c.transparency = transparency(g440->i64());
-    if (g39 != nullptr) c.thickness = g39->f64();
-    c.extrusion = Vec3(g210 ? g210->f64() : 0.0, g220 ? g220->f64() : 0.0, g230 ? g230->f64() : 1.0);
+    if (s.g60 != nullptr && s.g60->i64() == 1) c.visible = false;
+    if (s.g440 != nullptr) c.transparency = transparency(s.g440->i64());
+    if (s.g39 != nullptr) c.thickness = num(*s.g39);
+    c.extrusion = Vec3(s.g210 ? num(*s.g210) : 0.0, s.g220 ? num(*s.g220) : 0.0, s.g230 ? num(*s.g230) : 1.0);
     return c;
 }
+
+Common common(Tags tags) { return common(scan(tags)); }
 
 Vec3 ocs_n(Vec3 n, Vec3 p) {
     if (std::fabs(n.x) <= 1e-12 && std::fabs(n.y) <= 1e-12 && std::fabs(n.z - 1.0) <= 1e-12) return p;
@@ -157,84 +184,67 @@ Vec3 ocs_n(Vec3 n, Vec3 p) {
     return brivok_geom::Mat4::ocs(n).apply(p);
 }
 
-std::optional<Read> read_entity(std::string_view type, Tags tags) {
+std::optional<entity::Entity> entity_of(std::string_view type, Tags tags, const Scan& s) {
     const Rec rec = rec_of(type);
-    if (rec == Rec::Viewport) {
-        if (is_paper_view(tags)) return std::nullopt;
-        Common c = common(tags);
-        return Read{std::move(c), EntityKind(viewport(tags))};
-    }
-    Common c = common(tags);
+    if (rec == Rec::Viewport && is_paper_view(tags)) return std::nullopt;
+    // Built in place: the common properties are moved once more only, into the store.
+    std::optional<entity::Entity> out(std::in_place, brivok_doc::Handle(), common(s), EntityKind(entity::Line{}));
+    entity::Entity& e = *out;
+    const Common& c = e.common;
     switch (rec) {
-    case Rec::Line: return Read{std::move(c), line(tags)};
-    case Rec::Point: return Read{std::move(c), point(tags)};
-    case Rec::Circle: {
-        EntityKind k = circle(tags, c);
-        return Read{std::move(c), std::move(k)};
-    }
-    case Rec::Arc: {
-        EntityKind k = arc(tags, c);
-        return Read{std::move(c), std::move(k)};
-    }
-    case Rec::Ellipse: {
-        EntityKind k = ellipse(tags, c);
-        return Read{std::move(c), std::move(k)};
-    }
+    case Rec::Line: e.kind = line(tags); break;
+    case Rec::Point: e.kind = point(tags); break;
+    case Rec::Circle: e.kind = circle(tags, c); break;
+    case Rec::Arc: e.kind = arc(tags, c); break;
+    case Rec::Ellipse: e.kind = ellipse(tags, c); break;
     case Rec::LwPolyline: {
         std::optional<EntityKind> k = ext::region_from_polyline(tags, lwpolyline(tags, c));
         if (!k) return std::nullopt;
-        return Read{std::move(c), std::move(*k)};
+        e.kind = std::move(*k);
+        break;
     }
-    case Rec::Spline: return Read{std::move(c), EntityKind(spline(tags))};
-    case Rec::Helix: return Read{std::move(c), EntityKind(helix(tags))};
-    case Rec::Ray: return Read{std::move(c), EntityKind::of<Type::Ray>(ray_line(tags))};
-    case Rec::XLine: return Read{std::move(c), EntityKind::of<Type::XLine>(ray_line(tags))};
-    case Rec::Text: return Read{std::move(c), EntityKind(text_from(tags))};
-    case Rec::MText: {
-        EntityKind k(mtext(tags, c));
-        return Read{std::move(c), std::move(k)};
-    }
-    case Rec::AttDef: return Read{std::move(c), EntityKind::of<Type::AttDef>(attdef(tags))};
-    case Rec::Insert: {
-        EntityKind k(insert(tags, c));
-        return Read{std::move(c), std::move(k)};
-    }
-    case Rec::Dimension: {
-        EntityKind k(dimension(tags, c));
-        return Read{std::move(c), std::move(k)};
-    }
-    case Rec::Leader: return Read{std::move(c), leader(tags)};
+    case Rec::Spline: e.kind = spline(tags); break;
+    case Rec::Helix: e.kind = helix(tags); break;
+    case Rec::Ray: e.kind = EntityKind::of<Type::Ray>(ray_line(tags)); break;
+    case Rec::XLine: e.kind = EntityKind::of<Type::XLine>(ray_line(tags)); break;
+    case Rec::Text: e.kind = text_from(tags); break;
+    case Rec::MText: e.kind = mtext(tags, c); break;
+    case Rec::AttDef: e.kind = EntityKind::of<Type::AttDef>(attdef(tags)); break;
+    case Rec::Insert: e.kind = insert(tags, c); break;
+    case Rec::Dimension: e.kind = dimension(tags, c); break;
+    case Rec::Leader: e.kind = leader(tags); break;
     case Rec::Hatch: {
         std::optional<entity::Hatch> h = hatch(tags);
         if (!h) return std::nullopt;
         if (c.extrusion.z < 0.0) mirror_hatch(*h);
-        return Read{std::move(c), EntityKind(std::move(*h))};
+        e.kind = std::move(*h);
+        break;
     }
-    case Rec::Solid: {
-        EntityKind k = solid(tags, c, false);
-        return Read{std::move(c), std::move(k)};
-    }
-    case Rec::Trace: {
-        EntityKind k = solid(tags, c, true);
-        return Read{std::move(c), std::move(k)};
-    }
-    case Rec::Face3d: return Read{std::move(c), face3d(tags)};
-    case Rec::Wipeout: return Read{std::move(c), wipeout(tags)};
-    case Rec::Table: return Read{std::move(c), EntityKind(acad_table(tags))};
-    case Rec::Tolerance: return Read{std::move(c), EntityKind(tolerance(tags))};
+    case Rec::Solid: e.kind = solid(tags, c, false); break;
+    case Rec::Trace: e.kind = solid(tags, c, true); break;
+    case Rec::Face3d: e.kind = face3d(tags); break;
+    case Rec::Viewport: e.kind = viewport(tags); break;
+    case Rec::Wipeout: e.kind = wipeout(tags); break;
+    case Rec::Table: e.kind = acad_table(tags); break;
+    case Rec::Tolerance: e.kind = tolerance(tags); break;
     case Rec::MLine:
-        if (auto k = ext::mline_entity(tags)) return Read{std::move(c), std::move(*k)};
-        break;
     case Rec::MLeader:
-        if (auto k = ext::mleader_entity(tags)) return Read{std::move(c), std::move(*k)};
+    case Rec::Image: {
+        std::optional<EntityKind> k = rec == Rec::MLine    ? ext::mline_entity(tags)
+                                      : rec == Rec::Image  ? ext::image_entity(tags)
+                                                           : ext::mleader_entity(tags);
+        e.kind = k ? std::move(*k) : EntityKind(unknown(type, tags));
         break;
-    case Rec::Image:
-        if (auto k = ext::image_entity(tags)) return Read{std::move(c), std::move(*k)};
-        break;
-    case Rec::Viewport:
-    case Rec::Other: break;
     }
-    return Read{std::move(c), EntityKind(unknown(type, tags))};
+    case Rec::Other: e.kind = unknown(type, tags); break;
+    }
+    return out;
+}
+
+std::optional<Read> read_entity(std::string_view type, Tags tags) {
+    std::optional<entity::Entity> e = entity_of(type, tags, scan(tags));
+    if (!e) return std::nullopt;
+    return Read{std::move(e->common), std::move(e->kind)};
 }
 
 }  // namespace brivok_io::dxf_read

@@ -28,10 +28,26 @@ struct Read {
 // One entity record (its type name and the groups after its group 0).
 std::optional<Read> read_entity(std::string_view type, Tags tags);
 
+// The groups every entity record is looked at for, found in one pass that stops at the next
+// group 0 (so a section's groups can be scanned record by record): those of the common
+// properties, and those of the sequence reader (handle, paper-space flag, attribute-run flag,
+// owner: the first 330 outside 102 groups and before the extended data).
+struct Scan {
+    std::size_t end = 0;  // the number of groups before the next group 0
+    const Tag *g5 = nullptr, *g66 = nullptr, *g67 = nullptr, *owner = nullptr;
+    const Tag *g8 = nullptr, *g6 = nullptr, *g62 = nullptr, *g420 = nullptr, *g370 = nullptr, *g48 = nullptr,
+              *g60 = nullptr, *g440 = nullptr, *g39 = nullptr, *g210 = nullptr, *g220 = nullptr, *g230 = nullptr;
+};
+Scan scan(Tags tags);
+
+// The same as an entity with handle 0, built in place, from the record's scan.
+std::optional<entity::Entity> entity_of(std::string_view type, Tags tags, const Scan& s);
+
 // The common properties of a record: layer, linetype, colour, lineweight, linetype scale,
 // visibility, transparency, thickness, extrusion. Plot style and annotation scales keep their
 // defaults.
 entity::Common common(Tags tags);
+entity::Common common(const Scan& s);
 
 // A point from the object coordinate system of an extrusion direction into world coordinates;
 // unchanged for (0, 0, 1) within 1e-12 in each component.

@@ -68,7 +68,7 @@ std::optional<std::string> T::s(std::int32_t code) const {
 
 double T::f(std::int32_t code, double def) const {
     const Tag* t = find(code);
-    return t != nullptr ? t->f64() : def;
+    return t != nullptr ? num(*t) : def;
 }
 
 Vec3 T::p(std::int32_t code) const {
@@ -82,13 +82,13 @@ Vec3 T::p(std::int32_t code) const {
             if (z == nullptr) z = &t;
         }
     }
-    return {x ? x->f64() : 0.0, y ? y->f64() : 0.0, z ? z->f64() : 0.0};
+    return {x ? num(*x) : 0.0, y ? num(*y) : 0.0, z ? num(*z) : 0.0};
 }
 
 std::vector<double> T::all_f(std::int32_t code) const {
     std::vector<double> out;
     for (const Tag& t : tags_)
-        if (t.code == code) out.push_back(t.f64());
+        if (t.code == code) out.push_back(num(t));
     return out;
 }
 
@@ -99,10 +99,10 @@ std::vector<Vec2> T::pts(std::int32_t code) const {
     for (const Tag& t : tags_) {
         if (t.code == code) {
             if (nx >= out.size()) out.emplace_back();
-            out[nx++].x = t.f64();
+            out[nx++].x = num(t);
         } else if (t.code == code + 10) {
             if (ny >= out.size()) out.emplace_back();
-            out[ny++].y = t.f64();
+            out[ny++].y = num(t);
         }
     }
     out.resize(std::min(nx, ny));

@@ -7,6 +7,7 @@
 // readers of the busiest record types scan their groups once themselves instead (entity.cpp).
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -38,6 +39,15 @@ std::string handle_key(std::string_view s);
 // A handle text as a handle (Handle::parse_hex), with a fast lane for plain hexadecimal digits.
 std::optional<brivok_doc::Handle> parse_handle(std::string_view s);
 
+// The number rule (Tag::f64) with the common case, a finite real, inline.
+inline double num(const Tag& t) {
+    if (t.value.is_real()) {
+        const double d = t.value.real();
+        return std::isfinite(d) ? d : 0.0;
+    }
+    return t.f64();
+}
+
 // The first group of a code, for readers that pick all their groups in one pass over a record
 // instead of one scan per group (the busiest record types).
 struct Pick {
@@ -45,7 +55,7 @@ struct Pick {
     void take(const Tag& g) {
         if (t == nullptr) t = &g;
     }
-    double f(double def = 0.0) const { return t != nullptr ? t->f64() : def; }
+    double f(double def = 0.0) const { return t != nullptr ? num(*t) : def; }
     std::int64_t i(std::int64_t def = 0) const { return t != nullptr ? t->i64() : def; }
     explicit operator bool() const { return t != nullptr; }
 };

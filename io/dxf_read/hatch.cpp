@@ -276,8 +276,8 @@ std::optional<entity::Gradient> gradient(Tags tags, Tags brivok) {
         for (std::size_t i = first450 + 1; i < tags.size() && tags[i].code != 1001; ++i) {
             const Tag& t = tags[i];
             switch (t.code) {
-            case 460: g.angle = t.f64(); break;
-            case 461: g.centered = std::fabs(t.f64()) < 1e-9; break;
+            case 460: g.angle = num(t); break;
+            case 461: g.centered = std::fabs(num(t)) < 1e-9; break;
             case 470: g.name = text_of(t); break;
             case 463: ++entry; break;
             case 63:
@@ -313,7 +313,7 @@ std::optional<entity::Gradient> gradient(Tags tags, Tags brivok) {
             else if (auto col = Color::parse(s)) (texts == 1 ? g.color1 : g.color2) = *col;
             ++texts;
         } else if (t.code == 1040 && !angle) {
-            g.angle = t.f64();
+            g.angle = num(t);
             angle = true;
         } else if (t.code == 1070 && !centered) {
             g.centered = t.i64() != 0;
@@ -338,17 +338,17 @@ std::vector<brivok_doc::PatternLine> pattern_lines(Tags tags, double scale, doub
         const Tag& t = tags[i];
         if (t.code == 53) {
             if (raw.size() >= kMaxPatternLines) break;
-            raw.push_back(Raw{t.f64(), 0.0, 0.0, 0.0, 0.0, {}});
+            raw.push_back(Raw{num(t), 0.0, 0.0, 0.0, 0.0, {}});
             continue;
         }
         Raw& l = raw.back();
         switch (t.code) {
-        case 43: l.bx = t.f64(); break;
-        case 44: l.by = t.f64(); break;
-        case 45: l.ox = t.f64(); break;
-        case 46: l.oy = t.f64(); break;
+        case 43: l.bx = num(t); break;
+        case 44: l.by = num(t); break;
+        case 45: l.ox = num(t); break;
+        case 46: l.oy = num(t); break;
         case 49:
-            if (l.dashes.size() < kMaxDashes) l.dashes.push_back(t.f64());
+            if (l.dashes.size() < kMaxDashes) l.dashes.push_back(num(t));
             break;
         case 79: break;
         default: i = tags.size() - 1; break;  // any other group ends the definition

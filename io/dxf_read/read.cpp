@@ -86,7 +86,14 @@ private:
     }
 
     std::uint32_t owner_id(std::string_view text) {
-        std::string key = handle_key(text);
+        // Runs of entities share their owner: the last one is remembered by its text as written.
+        if (last_owner_id_ != 0 && text == last_owner_text_) return last_owner_id_;
+        last_owner_text_.assign(text);
+        last_owner_id_ = owner_id_of(handle_key(text));
+        return last_owner_id_;
+    }
+
+    std::uint32_t owner_id_of(std::string key) {
         auto it = owner_ids_.find(key);
         if (it != owner_ids_.end()) return it->second;
         const auto id = static_cast<std::uint32_t>(owners_.size());
@@ -164,6 +171,8 @@ private:
     std::uint64_t seq_ = 0;
     std::vector<std::string> layers_;
     StrSet layer_seen_;
+    std::string last_owner_text_;
+    std::uint32_t last_owner_id_ = 0;
 };
 
 // The release a file names in $ACADVER, when it is one outside AC1015 to AC1032: "AC" and a
@@ -190,24 +199,30 @@ std::optional<std::string> unsupported_release(const std::vector<Section>& secti
 
 // Raises the counter past every record handle of the file (the HEADER section holds none, only
 // the seed), so that handles given to records without one never take a handle that a later
-// record carries.
-void note_file_handles(const std::vector<Section>& sections, brivok_doc::HandleCounter& counter) {
+// record carries; and tells the handle book the largest of them.
+void note_file_handles(const std::vector<Section>& sections, brivok_doc::HandleCounter& counter, HandleBook& book) {
     std::string buf;
+    std::uint64_t max = 0;
+    std::size_t groups = 0;
     for (const Section& s : sections) {
+        groups += s.tags.size();
         if (s.name == "HEADER") continue;
         for (const brivok_dxf::Tag& t : s.tags) {
             if (t.code != 5 && t.code != 105) continue;
-            if (auto h = parse_handle(text_view(t, buf))) HandleBook::note(counter, h->value());
+            auto h = parse_handle(text_view(t, buf));
+            if (!h || !brivok_doc::Handle::from_file(h->value())) continue;
+            HandleBook::note(counter, h->value());
+            max = std::max(max, h->value());
         }
     }
+    book.prepare(max, groups);
 }
 
 std::expected<Drawing, ReadError> read_sections(const std::vector<Section>& sections) {
     Drawing d = Drawing::new_imperial();
     d.layouts.clear();
-    note_file_handles(sections, d.next_handle);
-
     Rx rx;
+    note_file_handles(sections, d.next_handle, rx.handles);
     Objects objects;
     std::vector<BlockEntry> blocks;
     std::vector<LayoutEntry> layout_entries;

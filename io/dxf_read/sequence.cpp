@@ -105,57 +105,55 @@ public:
     Reader(brivok_doc::Drawing& d, Rx& rx, ItemSink& sink) : d_(d), rx_(rx), sink_(sink) {}
 
     void run(Tags tags) {
-        RecordCursor cur(tags);
-        while (!cur.done()) one(cur);
+        // Record by record without a list: one scan finds a record's end together with the
+        // groups every record is read for; runs of VERTEX and ATTRIB records use a cursor.
+        std::size_t pos = 0;
+        while (pos < tags.size() && tags[pos].code != 0) ++pos;
+        while (pos < tags.size()) {
+            const std::string_view type = text_view(tags[pos], type_buf_);
+            const Tags rest = tags.subspan(pos + 1);
+            const Scan s = scan(rest);
+            const Tags rec = rest.first(s.end);
+            pos += 1 + s.end;
+            // Stray members of a run yield nothing.
+            if (type == "SEQEND" || type == "VERTEX" || type == "ATTRIB") continue;
+            const bool run = type == "POLYLINE" || (type == "INSERT" && s.g66 != nullptr && s.g66->i64() == 1);
+            if (!run) {
+                one(type, rec, s, nullptr);
+                continue;
+            }
+            RecordCursor cur(tags.subspan(pos));
+            one(type, rec, s, &cur);
+            pos += cur.position();
+        }
     }
 
 private:
-    void one(RecordCursor& cur) {
-        const RecordView rec = cur.current();
-        const std::string_view type = rec.type;
-        // Stray members of a run yield nothing.
-        if (type == "SEQEND" || type == "VERTEX" || type == "ATTRIB") {
-            cur.advance();
-            return;
-        }
-        std::optional<std::string_view> owner = owner_of(rec.tags, owner_buf_);
-        // The owner text may live in `owner_buf_`, which the record readers below do not touch.
-        const Tag* g67 = nullptr;
-        const Tag* g5 = nullptr;
-        for (const Tag& t : rec.tags) {
-            if (t.code == 67 && g67 == nullptr) g67 = &t;
-            else if (t.code == 5 && g5 == nullptr) g5 = &t;
-            if (g67 != nullptr && g5 != nullptr) break;
-        }
-        const bool paper = g67 != nullptr && g67->i64() == 1;
+    void one(std::string_view type, Tags rec, const Scan& s, RecordCursor* run) {
+        std::optional<std::string_view> owner;
+        if (s.owner != nullptr) owner = text_view(*s.owner, owner_buf_);
+        const bool paper = s.g67 != nullptr && s.g67->i64() == 1;
         std::optional<std::uint64_t> file_handle;
-        if (g5 != nullptr) {
-            std::string hb;
-            if (auto h = parse_handle(text_view(*g5, hb))) file_handle = h->value();
+        if (s.g5 != nullptr) {
+            if (auto h = parse_handle(text_view(*s.g5, handle_buf_))) file_handle = h->value();
         }
-        cur.advance();
 
-        std::optional<Read> read;
         extras_.clear();
-        if (type == "POLYLINE") {
-            read = polyline(rec.tags, cur);
-        } else {
-            read = read_entity(type, rec.tags);
-            if (read) plot_style(rec.tags, rx_, read->common);
-            if (type == "INSERT") {
-                const Tag* g66 = T(rec.tags).find(66);
-                if (g66 != nullptr && g66->i64() == 1) attributes(cur, read);
-            }
+        const bool poly = type == "POLYLINE";
+        std::optional<Entity> e = poly ? polyline(rec, *run) : entity_of(type, rec, s);
+        if (!poly) {
+            if (e) plot_style(rec, rx_, e->common);
+            if (run != nullptr) attributes(*run, e);
         }
-        if (!read) return;
+        if (!e) return;
 
         const std::optional<Handle> h = rx_.handles.assign(d_.next_handle, file_handle);
         if (!h) return;  // the counter ran out: the read fails as a whole
-        Entity e{*h, std::move(read->common), std::move(read->kind)};
-        references(type, rec.tags, e);
+        e->handle = *h;
+        references(type, rec, *e);
         entity::Common extra_common;
-        if (!extras_.empty()) extra_common = e.common;
-        sink_.add(owner, paper, std::move(e));
+        if (!extras_.empty()) extra_common = e->common;
+        sink_.add(owner, paper, std::move(*e));
         for (EntityKind& k : extras_) {
             const std::optional<Handle> fh = rx_.handles.fresh(d_.next_handle);
             if (!fh) return;
@@ -165,7 +163,7 @@ private:
     }
 
     // ---- INSERT with its ATTRIB records ----
-    void attributes(RecordCursor& cur, std::optional<Read>& read) {
+    void attributes(RecordCursor& cur, std::optional<Entity>& read) {
         const std::string insert_layer = read ? read->common.layer : std::string();
         std::vector<entity::Attrib> list;
         while (!cur.done() && cur.current().type.size() == 6) {
@@ -199,7 +197,7 @@ private:
     }
 
     // ---- POLYLINE with its VERTEX records ----
-    std::optional<Read> polyline(Tags tags, RecordCursor& cur) {
+    std::optional<Entity> polyline(Tags tags, RecordCursor& cur) {
         const T g(tags);
         const std::int64_t flags = g.i(70).value_or(0);
         std::vector<VertexRec> verts;
@@ -243,14 +241,14 @@ private:
             std::vector<entity::Face3d> out = (flags & 64) != 0 ? polyface(verts, faces) : polygon_mesh(g, flags, verts);
             if (out.empty()) return std::nullopt;
             for (std::size_t i = 1; i < out.size(); ++i) extras_.emplace_back(std::move(out[i]));
-            return Read{std::move(c), EntityKind(std::move(out.front()))};
+            return Entity{Handle(), std::move(c), EntityKind(std::move(out.front()))};
         }
         if ((flags & 8) != 0) {
             entity::Polyline3d p;
             p.points.reserve(verts.size());
             for (const VertexRec& v : verts) p.points.push_back(v.p);
             p.closed = (flags & 1) != 0;
-            return Read{std::move(c), EntityKind(std::move(p))};
+            return Entity{Handle(), std::move(c), EntityKind(std::move(p))};
         }
         entity::LwPolyline pl;
         const double s = c.extrusion.z < 0.0 ? -1.0 : 1.0;
@@ -261,7 +259,7 @@ private:
         pl.plinegen = (flags & 128) != 0;
         pl.const_width = std::max(0.0, std::min(g.f(40), g.f(41)));
         pl.elevation = g.f(30);
-        return Read{std::move(c), EntityKind(std::move(pl))};
+        return Entity{Handle(), std::move(c), EntityKind(std::move(pl))};
     }
 
     static std::vector<entity::Face3d> polyface(const std::vector<VertexRec>& verts,
@@ -370,7 +368,7 @@ private:
     brivok_doc::Drawing& d_;
     Rx& rx_;
     ItemSink& sink_;
-    std::string owner_buf_;
+    std::string owner_buf_, handle_buf_, type_buf_;
     std::vector<EntityKind> extras_;
 };
 

@@ -12,12 +12,21 @@ std::size_t slot_of(std::uint64_t v, std::size_t mask) {
 }  // namespace
 
 bool HandleBook::contains(Handle h) const {
+    const std::uint64_t v = h.value();
+    if (!bits_.empty() && v <= max_file_) return (bits_[v >> 6] >> (v & 63) & 1) != 0;
     if (slots_.empty()) return false;
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = slot_of(h.value(), mask);; i = (i + 1) & mask) {
+    for (std::size_t i = slot_of(v, mask);; i = (i + 1) & mask) {
         if (slots_[i] == kEmpty) return false;
-        if (slots_[i] == h.value()) return true;
+        if (slots_[i] == v) return true;
     }
+}
+
+void HandleBook::prepare(std::uint64_t max_file, std::size_t tag_count) {
+    prepared_ = true;
+    max_file_ = max_file;
+    // A bit per possible handle, when that costs at most two bytes per group of the file.
+    if (max_file / 8 <= 2 * static_cast<std::uint64_t>(tag_count)) bits_.assign(static_cast<std::size_t>(max_file / 64 + 1), 0);
 }
 
 void HandleBook::grow() {
@@ -33,6 +42,13 @@ void HandleBook::grow() {
 }
 
 bool HandleBook::insert(std::uint64_t v) {
+    if (!bits_.empty() && v <= max_file_) {
+        std::uint64_t& word = bits_[v >> 6];
+        const std::uint64_t bit = std::uint64_t{1} << (v & 63);
+        if ((word & bit) != 0) return false;
+        word |= bit;
+        return true;
+    }
     if ((size_ + 1) * 2 > slots_.size()) grow();
     const std::size_t mask = slots_.size() - 1;
     std::size_t i = slot_of(v, mask);
@@ -44,6 +60,10 @@ bool HandleBook::insert(std::uint64_t v) {
 }
 
 void HandleBook::release(Handle h) {
+    if (!bits_.empty() && h.value() <= max_file_) {
+        bits_[h.value() >> 6] &= ~(std::uint64_t{1} << (h.value() & 63));
+        return;
+    }
     if (slots_.empty()) return;
     const std::size_t mask = slots_.size() - 1;
     std::size_t i = slot_of(h.value(), mask);
@@ -77,6 +97,9 @@ std::optional<Handle> HandleBook::fresh(brivok_doc::HandleCounter& counter) {
             exhausted_ = true;
             return std::nullopt;
         }
+        // Prepared: every file handle lies at or below max_file_, and the counter never gives
+        // one out twice, so a handle above it is free without a look.
+        if (prepared_ && h->value() > max_file_) return *h;
         if (h->value() != kEmpty && insert(h->value())) return *h;
     }
 }

@@ -54,6 +54,10 @@ public:
     std::optional<Handle> fresh(brivok_doc::HandleCounter& counter);
     // Moves the counter past a handle read from the file (of any record, entity or not).
     static void note(brivok_doc::HandleCounter& counter, std::uint64_t file);
+    // Told before any sequence is read that every file handle lies at or below `max_file` (and
+    // the counter above it): fresh handles then need no book-keeping, and file handles are kept
+    // in a bit set when that is small against the `tag_count` groups of the file.
+    void prepare(std::uint64_t max_file, std::size_t tag_count);
     bool contains(Handle h) const;
     // Gives a handle back (its entity was discarded).
     void release(Handle h);
@@ -65,6 +69,9 @@ private:
     void grow();
     std::vector<std::uint64_t> slots_;  // open addressing, linear probing
     std::size_t size_ = 0;
+    std::vector<std::uint64_t> bits_;   // when prepared and dense: one bit per handle up to max_file_
+    std::uint64_t max_file_ = 0;
+    bool prepared_ = false;
     bool exhausted_ = false;
 };
 
