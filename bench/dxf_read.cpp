@@ -7,8 +7,8 @@
 // edge boundaries, and dimensions, each with its handle, owner, layer and subclass markers, and
 // coordinates of 6 to 17 significant digits as real files hold them.
 //
-// Besides time and MB/s, each benchmark reports the peak memory of one read: "peakMB" is the
-// largest resident size during the read minus the size before it (the input bytes excluded),
+// The first-read benchmarks also report the peak memory of one read: "peakMB" is the largest
+// resident size during the read minus the size before it (the input bytes excluded),
 // "peakWithInput" the ratio of that plus the input to the input size. The peak is taken from the
 // kernel's high-water mark, reset before the read.
 #include <benchmark/benchmark.h>
@@ -373,14 +373,21 @@ void reset_peak() {
     clear << "5";
 }
 
-void run(benchmark::State& state, const std::string& bytes) {
+// `first`: every read starts from memory the process has given back (a program's first open
+// of a drawing: the pages of the tag list and the model are faulted in), and the read's peak
+// memory is measured. Otherwise reads reuse the heap of earlier ones (a session that has opened
+// drawings before).
+void run(benchmark::State& state, const std::string& bytes, bool first) {
     std::uint64_t entities = 0;
     double peak_mb = 0.0;
     for (auto _ : state) {
-        state.PauseTiming();
-        reset_peak();
-        const long before = status_kb("VmRSS");
-        state.ResumeTiming();
+        long before = 0;
+        if (first) {
+            state.PauseTiming();
+            reset_peak();
+            before = status_kb("VmRSS");
+            state.ResumeTiming();
+        }
         auto d = brivok_io::dxf_read::read(bytes);
         if (!d) {
             state.SkipWithError(d.error().message().c_str());
@@ -389,8 +396,7 @@ void run(benchmark::State& state, const std::string& bytes) {
         entities = d->entity_count();
         benchmark::DoNotOptimize(d);
         state.PauseTiming();
-        const long hwm = status_kb("VmHWM");
-        peak_mb = std::max(peak_mb, static_cast<double>(hwm - before) / 1024.0);
+        if (first) peak_mb = std::max(peak_mb, static_cast<double>(status_kb("VmHWM") - before) / 1024.0);
         d = std::unexpected(brivok_io::dxf_read::ReadError::no_sections());
         state.ResumeTiming();
     }
@@ -398,14 +404,20 @@ void run(benchmark::State& state, const std::string& bytes) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
     state.counters["entities"] = static_cast<double>(entities);
     state.counters["MB"] = mb;
-    state.counters["peakMB"] = peak_mb;
-    state.counters["peakWithInput"] = (peak_mb + mb) / mb;
+    if (first) {
+        state.counters["peakMB"] = peak_mb;
+        state.counters["peakWithInput"] = (peak_mb + mb) / mb;
+    }
 }
 
-void BM_ReadAscii(benchmark::State& state) { run(state, files().ascii); }
-void BM_ReadBinary(benchmark::State& state) { run(state, files().binary); }
+void BM_ReadAscii(benchmark::State& state) { run(state, files().ascii, false); }
+void BM_ReadBinary(benchmark::State& state) { run(state, files().binary, false); }
+void BM_FirstReadAscii(benchmark::State& state) { run(state, files().ascii, true); }
+void BM_FirstReadBinary(benchmark::State& state) { run(state, files().binary, true); }
 
 }  // namespace
 
-BENCHMARK(BM_ReadAscii)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
-BENCHMARK(BM_ReadBinary)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
+BENCHMARK(BM_ReadAscii)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_ReadBinary)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_FirstReadAscii)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_FirstReadBinary)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "doc/dim_style.hpp"
 #include "doc/tables/name.hpp"
 #include "dxf/number.hpp"
 #include "io/dxf_read/ext.hpp"
@@ -282,10 +283,15 @@ void active_vport_header(Tags tags, brivok_doc::Drawing& d) {
     if (const Tag* a = g.find(50)) d.header.set("SNAPANG", brivok_doc::header::HVal::real(a->f64()));
 }
 
-// DIMSTYLE records are read in full (dimstyle_record) but the drawing has no dimension style
-// record type to hold them yet, so they are not stored: this is the one place that will replace
-// or append the style (DimStyle::default, the name and annotative flag, then apply_fields).
-void store_dim_style(brivok_doc::Drawing&, DimStyleRecord&&) {}
+// The default style with the record's name and annotative flag and then its fields; fields the
+// style refuses (unknown names, values out of range) are left at their defaults.
+void store_dim_style(brivok_doc::Drawing& d, DimStyleRecord&& rec) {
+    brivok_doc::tables::DimStyle style;
+    style.name = std::move(rec.name);
+    style.annotative = rec.annotative;
+    (void)style.apply_fields(rec.fields.value());
+    replace_or_append(d.dim_styles, std::move(style));
+}
 
 void cleanup_vports(brivok_doc::Drawing& d) {
     std::erase_if(d.vport_configs, [](const brivok_doc::tables::VportConfig& c) {

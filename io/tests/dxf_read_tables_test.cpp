@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "doc/dim_style.hpp"
 #include "io/tests/dxf_read_support.hpp"
 
 namespace {
@@ -137,6 +138,18 @@ TEST(DxfReadTables, TextStyles) {
     Tables t({{0, "STYLE"}, {2, "STANDARD"}, {3, "arial.ttf"}});
     EXPECT_EQ(t.d.text_styles.size(), 1u);
     EXPECT_EQ(t.d.text_styles[0].font, "arial.ttf");
+}
+
+TEST(DxfReadTables, DimensionStyles) {
+    Tables t({{0, "DIMSTYLE"}, {105, "40"}, {2, "STANDARD"}, {1001, "AcadAnnotative"}, {1000, "AnnotativeData"},
+              {1002, "{"}, {1070, "1"}, {1070, "1"}, {1002, "}"},
+              {0, "DIMSTYLE"}, {105, "41"}, {2, "Arch"}, {0, "DIMSTYLE"}, {105, "42"}});
+    ASSERT_EQ(t.d.dim_styles.size(), 2u);
+    EXPECT_EQ(t.d.dim_styles[0].name, "STANDARD");
+    EXPECT_TRUE(t.d.dim_styles[0].annotative);
+    EXPECT_EQ(t.d.dim_styles[1].name, "Arch");
+    EXPECT_FALSE(t.d.dim_styles[1].annotative);
+    EXPECT_EQ(t.d.dim_styles[1].arrowSize, brivok_doc::tables::DimStyle{}.arrowSize);
 }
 
 TEST(DxfReadTables, BlockRecordsAndHandleMaps) {
