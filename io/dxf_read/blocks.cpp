@@ -99,16 +99,22 @@ void blocks_section(Tags tags, brivok_doc::Drawing& d, Rx& rx, std::vector<Block
     }
 }
 
-void place_blocks(std::vector<BlockEntry>& entries, brivok_doc::Drawing& d, Rx& rx, const Placement& place) {
+void ensure_layers(const std::vector<std::string>& names, NameIndex<std::vector<brivok_doc::tables::Layer>>& layers) {
+    for (const std::string& n : names)
+        if (layers.find(n) == nullptr) layers.append(brivok_doc::tables::Layer(n));
+}
+
+void place_blocks(std::vector<BlockEntry>& entries, brivok_doc::Drawing& d, Rx& rx, const Placement& place,
+                  NameIndex<std::vector<brivok_doc::tables::Layer>>& layers) {
     for (BlockEntry& e : entries) {
         const std::string u = upper(e.name);
         if (u == "*MODEL_SPACE") {
-            for (const std::string& layer : e.layers) d.ensure_layer(layer);
+            ensure_layers(e.layers, layers);
             append_entities(d.model, std::move(e.entities), d, rx);
             continue;
         }
         if (is_paper_block(u)) {
-            if (auto* layout = d.space_mut(brivok_doc::Space::paper(place.layout_for(u))))
+            if (auto* layout = place.layout_store(d.layouts, place.layout_for(u)))
                 append_entities(*layout, std::move(e.entities), d, rx);
             continue;
         }

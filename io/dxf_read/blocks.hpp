@@ -7,6 +7,7 @@
 
 #include "doc/drawing.hpp"
 #include "io/dxf_read/groups.hpp"
+#include "io/dxf_read/names.hpp"
 #include "io/dxf_read/state.hpp"
 
 namespace brivok_io::dxf_read {
@@ -18,7 +19,12 @@ void blocks_section(Tags tags, brivok_doc::Drawing& d, Rx& rx, std::vector<Block
 // The entries in order: model-space and paper-space contents into their stores, the others
 // into block definitions (dropped: the blocks the tables of the file stand for, and standard
 // arrowhead blocks that nothing refers to).
-void place_blocks(std::vector<BlockEntry>& entries, brivok_doc::Drawing& d, Rx& rx, const Placement& place);
+// `layers` indexes the drawing's layers (model-space content ensures its layers through it).
+void place_blocks(std::vector<BlockEntry>& entries, brivok_doc::Drawing& d, Rx& rx, const Placement& place,
+                  NameIndex<std::vector<brivok_doc::tables::Layer>>& layers);
+
+// Appends a layer of each name that no layer has (ignoring ASCII case), in order.
+void ensure_layers(const std::vector<std::string>& names, NameIndex<std::vector<brivok_doc::tables::Layer>>& layers);
 
 // Appends the entities of `src` to `dst` in order: `src` itself when `dst` is empty, else
 // copies (an entity whose handle `dst` already holds gets a fresh one).

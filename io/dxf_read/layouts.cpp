@@ -116,16 +116,17 @@ Placement build_layouts(std::vector<LayoutEntry>& entries, brivok_doc::Drawing& 
         place.paper_blocks["*PAPER_SPACE"] = "Layout1";
     }
     place.default_layout = d.layouts.front().name;
+    for (std::size_t i = 0; i < d.layouts.size(); ++i) place.layouts.try_emplace(d.layouts[i].name, i);
     return place;
 }
 
 void apply_layout_views(brivok_doc::Drawing& d, const Objects& objects) {
+    if (objects.layout_views.empty()) return;
+    StrMap<std::size_t> first;
+    for (std::size_t i = 0; i < d.layouts.size(); ++i) first.try_emplace(d.layouts[i].name, i);
     for (const LayoutView& v : objects.layout_views) {
-        for (brivok_doc::tables::Layout& l : d.layouts) {
-            if (l.name != v.layout) continue;
-            l.paperView = brivok_doc::tables::PaperView{v.x, v.y, v.height};
-            break;
-        }
+        auto it = first.find(v.layout);
+        if (it != first.end()) d.layouts[it->second].paperView = brivok_doc::tables::PaperView{v.x, v.y, v.height};
     }
 }
 

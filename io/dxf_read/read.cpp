@@ -11,6 +11,7 @@
 #include "io/dxf_read/blocks.hpp"
 #include "io/dxf_read/ext.hpp"
 #include "io/dxf_read/layouts.hpp"
+#include "io/dxf_read/names.hpp"
 #include "io/dxf_read/sequence.hpp"
 #include "io/dxf_read/state.hpp"
 #include "io/dxf_read/tables.hpp"
@@ -58,8 +59,8 @@ public:
     }
 
     // Places every item (step 9 of the read).
-    void place(const Placement& place) {
-        for (const std::string& layer : layers_) d_.ensure_layer(layer);
+    void place(const Placement& place, NameIndex<std::vector<brivok_doc::tables::Layer>>& layers) {
+        ensure_layers(layers_, layers);
         if (rx_.block_record_changes != changes_) {
             place_again(place);
             return;
@@ -119,12 +120,12 @@ private:
                 break;
             }
         if (one) {
-            if (EntityStore* s = d_.space_mut(brivok_doc::Space::paper(first))) append_entities(*s, std::move(paper_), d_, rx_);
+            if (EntityStore* s = place.layout_store(d_.layouts, first)) append_entities(*s, std::move(paper_), d_, rx_);
             return;
         }
         std::size_t i = 0;
         for (const auto& p : paper_) {
-            if (EntityStore* s = d_.space_mut(brivok_doc::Space::paper(layout_of(paper_tag_[i], place)))) {
+            if (EntityStore* s = place.layout_store(d_.layouts, layout_of(paper_tag_[i], place))) {
                 Entity copy = *p;
                 push_entity(*s, std::move(copy), d_, rx_);
             }
@@ -152,7 +153,7 @@ private:
                 ++mi;
             }
             const Owner& o = owners_[tag >> 1];
-            EntityStore* dst = (tag & 1) != 0 || o.paper ? d_.space_mut(brivok_doc::Space::paper(layout_of(tag, place))) : &d_.model;
+            EntityStore* dst = (tag & 1) != 0 || o.paper ? place.layout_store(d_.layouts, layout_of(tag, place)) : &d_.model;
             if (dst != nullptr) push_entity(*dst, std::move(copy), d_, rx_);
         }
         model_ = EntityStore();
@@ -256,11 +257,14 @@ std::expected<Drawing, ReadError> read_sections(const std::vector<Section>& sect
 
     const std::optional<std::uint64_t> seed = ext::handle_seed(objects);
     const Placement place = build_layouts(layout_entries, d, rx);
-    place_blocks(blocks, d, rx, place);
-    blocks.clear();
-    if (items) {
-        items->place(place);
-        items.reset();
+    {
+        NameIndex layers(d.layers);
+        place_blocks(blocks, d, rx, place, layers);
+        blocks.clear();
+        if (items) {
+            items->place(place, layers);
+            items.reset();
+        }
     }
     ext::apply_sort_tables(d, objects, rx, place);
 

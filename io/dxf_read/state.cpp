@@ -117,4 +117,10 @@ const std::string& Placement::layout_for(std::string_view upper_name) const {
     return it != paper_blocks.end() ? it->second : default_layout;
 }
 
+brivok_doc::store::EntityStore* Placement::layout_store(std::vector<brivok_doc::tables::Layout>& all,
+                                                       std::string_view name) const {
+    auto it = layouts.find(name);
+    return it != layouts.end() && it->second < all.size() ? &all[it->second].entities : nullptr;
+}
+
 }  // namespace brivok_io::dxf_read

@@ -134,9 +134,12 @@ struct LayoutEntry {
 struct Placement {
     StrMap<std::string> paper_blocks;
     std::string default_layout;
+    StrMap<std::size_t> layouts;  // layout name (exact) to the position of the first of that name
 
     // The layout name for a paper-space block record name in ASCII upper case.
     const std::string& layout_for(std::string_view upper_name) const;
+    // The store of the first layout named exactly so; null when there is none.
+    brivok_doc::store::EntityStore* layout_store(std::vector<brivok_doc::tables::Layout>& layouts, std::string_view name) const;
 };
 
 // One BLOCK ... ENDBLK span as read: its entities already in a store of their own, and the

@@ -9,6 +9,7 @@
 #include "doc/tables/name.hpp"
 #include "dxf/number.hpp"
 #include "io/dxf_read/ext.hpp"
+#include "io/dxf_read/names.hpp"
 #include "io/dxf_read/sequence.hpp"
 
 namespace brivok_io::dxf_read {
@@ -23,12 +24,19 @@ constexpr std::size_t kMaxTiles = 64;
 
 bool is_blank(std::string_view s) { return brivok_dxf::trim(s).empty(); }
 
-// Replaces the record of the same name (ASCII case ignored) in place, or appends.
-template <class List, class R>
-void replace_or_append(List& list, R&& rec) {
-    if (auto* old = brivok_doc::tables::find_named(list, rec.name)) *old = std::forward<R>(rec);
-    else list.push_back(std::forward<R>(rec));
-}
+// Name indexes over the drawing's tables for one call.
+struct Indexes {
+    explicit Indexes(brivok_doc::Drawing& d)
+        : layers(d.layers), linetypes(d.linetypes), text_styles(d.text_styles), dim_styles(d.dim_styles), views(d.views),
+          ucss(d.ucss), vports(d.vport_configs) {}
+    NameIndex<std::vector<brivok_doc::tables::Layer>> layers;
+    NameIndex<std::vector<brivok_doc::tables::Linetype>> linetypes;
+    NameIndex<std::vector<brivok_doc::tables::TextStyle>> text_styles;
+    NameIndex<std::vector<brivok_doc::tables::DimStyle>> dim_styles;
+    NameIndex<std::vector<brivok_doc::tables::NamedView>> views;
+    NameIndex<std::vector<brivok_doc::tables::Ucs>> ucss;
+    NameIndex<std::vector<brivok_doc::tables::VportConfig>> vports;
+};
 
 // Whether a list of AcadAnnotative data marks its record annotative: the second 1070 group of
 // the AnnotativeData list is not 0.
@@ -95,7 +103,7 @@ StrMap<std::string> style_lookup(Tags section) {
 
 // ---- Second pass ----
 
-void layer(Tags tags, brivok_doc::Drawing& d, const Rx& rx) {
+void layer(Tags tags, Indexes& ix, const Rx& rx) {
     const T g(tags);
     std::optional<std::string> name = g.s(2);
     if (!name || name->empty()) return;
@@ -144,14 +152,13 @@ void layer(Tags tags, brivok_doc::Drawing& d, const Rx& rx) {
             break;
         }
     }
-    if (auto* old = d.layer(l.name)) *old = std::move(l);
-    else d.layers.push_back(std::move(l));
+    ix.layers.replace_or_append(std::move(l));
 }
 
-void linetype(Tags tags, brivok_doc::Drawing& d, const StrMap<std::string>& styles) {
+void linetype(Tags tags, Indexes& ix, const StrMap<std::string>& styles) {
     const T g(tags);
     std::optional<std::string> name = g.s(2);
-    if (!name || name->empty() || d.linetype(*name) != nullptr) return;
+    if (!name || name->empty() || ix.linetypes.find(*name) != nullptr) return;
     brivok_doc::tables::Linetype lt;
     lt.name = std::move(*name);
     std::string buf;
@@ -206,10 +213,10 @@ void linetype(Tags tags, brivok_doc::Drawing& d, const StrMap<std::string>& styl
         }
     }
     lt.description = g.s(3).value_or("");
-    d.linetypes.push_back(std::move(lt));
+    ix.linetypes.append(std::move(lt));
 }
 
-void text_style(Tags tags, brivok_doc::Drawing& d) {
+void text_style(Tags tags, Indexes& ix) {
     const T g(tags);
     std::optional<std::string> name = g.s(2);
     if (!name || name->empty()) return;
@@ -232,14 +239,14 @@ void text_style(Tags tags, brivok_doc::Drawing& d) {
     s.backwards = (gen & 2) != 0;
     s.upsideDown = (gen & 4) != 0;
     s.annotative = annotative(tags);
-    replace_or_append(d.text_styles, std::move(s));
+    ix.text_styles.replace_or_append(std::move(s));
 }
 
-void view(Tags tags, brivok_doc::Drawing& d) {
+void view(Tags tags, Indexes& ix) {
     const T g(tags);
     std::string name = g.s(2).value_or("");
     const double h = g.f(40), w = g.f(41);
-    if (!(w > 0.0 && h > 0.0) || name.empty() || d.views.size() >= kMaxNamed) return;
+    if (!(w > 0.0 && h > 0.0) || name.empty() || ix.views.size() >= kMaxNamed) return;
     brivok_doc::tables::NamedView v;
     v.name = std::move(name);
     v.height = h;
@@ -254,19 +261,19 @@ void view(Tags tags, brivok_doc::Drawing& d) {
         if (r < 0.0) r += 360.0;
         v.twist = r * brivok_geom::kPi / 180.0;
     }
-    replace_or_append(d.views, std::move(v));
+    ix.views.replace_or_append(std::move(v));
 }
 
-void ucs(Tags tags, brivok_doc::Drawing& d) {
+void ucs(Tags tags, Indexes& ix) {
     const T g(tags);
     std::string name = g.s(2).value_or("");
-    if (name.empty() || d.ucss.size() >= kMaxNamed) return;
+    if (name.empty() || ix.ucss.size() >= kMaxNamed) return;
     brivok_doc::tables::Ucs u;
     u.name = std::move(name);
     u.origin = g.p(10);
     u.xAxis = g.p(11);
     u.yAxis = g.p(12);
-    replace_or_append(d.ucss, std::move(u));
+    ix.ucss.replace_or_append(std::move(u));
 }
 
 // The snap and grid settings of the active viewport.
@@ -283,25 +290,7 @@ void active_vport_header(Tags tags, brivok_doc::Drawing& d) {
     if (const Tag* a = g.find(50)) d.header.set("SNAPANG", brivok_doc::header::HVal::real(a->f64()));
 }
 
-// The default style with the record's name and annotative flag and then its fields; fields the
-// style refuses (unknown names, values out of range) are left at their defaults.
-void store_dim_style(brivok_doc::Drawing& d, DimStyleRecord&& rec) {
-    brivok_doc::tables::DimStyle style;
-    style.name = std::move(rec.name);
-    style.annotative = rec.annotative;
-    (void)style.apply_fields(rec.fields.value());
-    replace_or_append(d.dim_styles, std::move(style));
-}
-
-void cleanup_vports(brivok_doc::Drawing& d) {
-    std::erase_if(d.vport_configs, [](const brivok_doc::tables::VportConfig& c) {
-        return c.tiles.empty() || (c.is_active() && c.tiles.size() == 1);
-    });
-}
-
-}  // namespace
-
-void vport_record(brivok_doc::Drawing& d, Tags tags) {
+void vport_tile(NameIndex<std::vector<brivok_doc::tables::VportConfig>>& configs, Tags tags) {
     const T g(tags);
     const Tag* n = g.find(2);
     if (n == nullptr) return;
@@ -319,12 +308,35 @@ void vport_record(brivok_doc::Drawing& d, Tags tags) {
     const double aspect = g.f(41);
     tile.aspect = aspect > 0.0 ? aspect : 0.0;
     if (same_name(name, "*Active")) name = "*Active";
-    if (auto* cfg = brivok_doc::tables::find_named(d.vport_configs, name)) {
+    if (auto* cfg = configs.find(name)) {
         if (cfg->tiles.size() < kMaxTiles) cfg->tiles.push_back(tile);
         return;
     }
-    if (d.vport_configs.size() >= kMaxNamed) return;
-    d.vport_configs.push_back(brivok_doc::tables::VportConfig{std::move(name), {tile}});
+    if (configs.size() >= kMaxNamed) return;
+    configs.append(brivok_doc::tables::VportConfig{std::move(name), {tile}});
+}
+
+// The default style with the record's name and annotative flag and then its fields; fields the
+// style refuses (unknown names, values out of range) are left at their defaults.
+void store_dim_style(Indexes& ix, DimStyleRecord&& rec) {
+    brivok_doc::tables::DimStyle style;
+    style.name = std::move(rec.name);
+    style.annotative = rec.annotative;
+    (void)style.apply_fields(rec.fields.value());
+    ix.dim_styles.replace_or_append(std::move(style));
+}
+
+void cleanup_vports(brivok_doc::Drawing& d) {
+    std::erase_if(d.vport_configs, [](const brivok_doc::tables::VportConfig& c) {
+        return c.tiles.empty() || (c.is_active() && c.tiles.size() == 1);
+    });
+}
+
+}  // namespace
+
+void vport_record(brivok_doc::Drawing& d, Tags tags) {
+    NameIndex configs(d.vport_configs);
+    vport_tile(configs, tags);
 }
 
 DimStyleRecord dimstyle_record(Tags tags, const Rx& rx) {
@@ -340,24 +352,25 @@ void tables(Tags tags, brivok_doc::Drawing& d, Rx& rx) {
     first_pass(tags, rx);
     bool active_seen = false;
     std::string buf;
+    Indexes ix(d);
     for (RecordCursor cur(tags); !cur.done(); cur.advance()) {
         const RecordView& r = cur.current();
         const std::string_view type = r.type;
         if (type == "LAYER") {
-            layer(r.tags, d, rx);
+            layer(r.tags, ix, rx);
         } else if (type == "LTYPE") {
-            linetype(r.tags, d, styles);
+            linetype(r.tags, ix, styles);
         } else if (type == "STYLE") {
-            text_style(r.tags, d);
+            text_style(r.tags, ix);
         } else if (type == "DIMSTYLE") {
             DimStyleRecord rec = dimstyle_record(r.tags, rx);
-            if (!rec.name.empty()) store_dim_style(d, std::move(rec));
+            if (!rec.name.empty()) store_dim_style(ix, std::move(rec));
         } else if (type == "VIEW") {
-            view(r.tags, d);
+            view(r.tags, ix);
         } else if (type == "UCS") {
-            ucs(r.tags, d);
+            ucs(r.tags, ix);
         } else if (type == "VPORT") {
-            vport_record(d, r.tags);
+            vport_tile(ix.vports, r.tags);
             if (!active_seen) {
                 const Tag* n = T(r.tags).find(2);
                 if (n != nullptr && same_name(brivok_dxf::trim(text_view(*n, buf)), "*Active")) {

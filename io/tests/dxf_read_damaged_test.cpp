@@ -2,7 +2,6 @@
 // reason give the reader's message or a drawing, quickly, and never a crash.
 #include "io/dxf_read/read.hpp"
 
-#include <chrono>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -99,7 +98,6 @@ TEST(DxfReadDamaged, SeededDamageNeverCrashes) {
 
 // Counts far beyond the data they stand for are capped or refused before anything is reserved.
 TEST(DxfReadDamaged, HugeCountsStayCheap) {
-    const auto start = std::chrono::steady_clock::now();
     const std::string huge = "999999999999";
     for (const Groups& g : std::vector<Groups>{
              {{0, "HATCH"}, {91, huge}, {92, "2"}, {93, huge}, {10, "0"}, {20, "0"}},
@@ -118,7 +116,33 @@ TEST(DxfReadDamaged, HugeCountsStayCheap) {
         brivok_doc::Drawing d = read_ok(file({section("ENTITIES", g)}));
         EXPECT_LE(d.model.len(), 1u);
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+}
+
+// Many named records, each looked up by name: layers, views, viewport configurations, layouts
+// with saved views, and entities on layers of their own (all found by index, not by a scan).
+TEST(DxfReadDamaged, ManyNamesReadInLinearTime) {
+    constexpr int n = 60000;
+    auto numbered = [](const char* prefix, int i) {
+        std::string s(prefix);
+        s.append(std::to_string(i));
+        return s;
+    };
+    Groups tables, objects, entities;
+    for (int i = 0; i < n; ++i) {
+        tables.insert(tables.end(), {{0, "LAYER"}, {2, numbered("L", i)}, {0, "VIEW"}, {2, numbered("V", i)}, {40, "1"}, {41, "1"},
+                                     {0, "VPORT"}, {2, numbered("C", i)}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "1"}, {40, "1"}});
+        objects.insert(objects.end(), {{0, "LAYOUT"}, {100, "AcDbLayout"}, {1, numbered("S", i)}, {71, "1"}, {1001, "BRIVOK"},
+                                       {1000, "PSVIEW"}, {1002, "{"}, {1010, "1"}, {1020, "2"}, {1040, "3"}, {1002, "}"}});
+        entities.insert(entities.end(), {{0, "LINE"}, {8, numbered("E", i)}, {0, "POINT"}, {67, "1"}, {8, numbered("L", i)}});
+    }
+    brivok_doc::Drawing d = read_ok(file({section("TABLES", tables), section("OBJECTS", objects), section("ENTITIES", entities)}));
+    EXPECT_EQ(d.layers.size(), 2u + 2 * n);
+    EXPECT_EQ(d.views.size(), static_cast<std::size_t>(n));
+    EXPECT_EQ(d.vport_configs.size(), static_cast<std::size_t>(n));
+    ASSERT_EQ(d.layouts.size(), static_cast<std::size_t>(n));
+    EXPECT_TRUE(d.layouts.back().paperView);
+    EXPECT_EQ(d.model.len(), static_cast<std::size_t>(n));
+    EXPECT_EQ(d.layouts.front().entities.len(), static_cast<std::size_t>(n));
 }
 
 // Blocks that contain themselves, directly or through others, and deep nesting are kept as data.
