@@ -130,13 +130,17 @@ entity::LwPolyline lwpolyline(Tags tags, const Common& c) {
         case 43: width.take(t); break;
         case 38: elevation.take(t); break;
         case 90:
-            // The declared count sizes the list once (capped: the groups decide how many come).
-            if (pl.vertices.empty() && !open) pl.vertices.reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(t.i64(), 0, 4096)));
+            // The declared count sizes the list once; it can be no larger than the record, whose
+            // groups decide how many vertices come.
+            if (pl.vertices.empty() && !open)
+                pl.vertices.reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(t.i64(), 0, static_cast<std::int64_t>(tags.size()))));
             break;
         default: break;
         }
     }
     if (open) pl.vertices.push_back(v);
+    // A count that promised more vertices than came leaves no spare room in the model.
+    if (pl.vertices.capacity() > pl.vertices.size() + pl.vertices.size() / 8 + 16) pl.vertices.shrink_to_fit();
     const std::int64_t f = flags.i();
     pl.closed = (f & 1) != 0;
     pl.plinegen = (f & 128) != 0;

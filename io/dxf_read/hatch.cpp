@@ -219,7 +219,8 @@ std::optional<std::vector<entity::HatchLoop>> paths(Cursor& c, std::int64_t coun
             if (!g93) return std::nullopt;
             const std::int64_t n = clamp_count(c.i(*g93), kMaxPathItems);
             std::size_t k = *g93 + 1;
-            loop.vertices.reserve(static_cast<std::size_t>(std::min<std::int64_t>(n, 4096)));
+            // Each vertex takes at least two groups, so the record bounds what is reserved.
+            loop.vertices.reserve(static_cast<std::size_t>(std::min<std::int64_t>(n, static_cast<std::int64_t>(c.size() / 2))));
             for (std::int64_t i = 0; i < n; ++i) {
                 if (c.code(k) != 10 || c.code(k + 1) != 20) return std::nullopt;
                 PolyVertex pv{Vec2(c.f(k), c.f(k + 1)), 0.0, 0.0, 0.0};
@@ -248,6 +249,7 @@ std::optional<std::vector<entity::HatchLoop>> paths(Cursor& c, std::int64_t coun
             }
         }
         if (loop.vertices.size() > 1 && loop.vertices.front().p.dist(loop.vertices.back().p) <= 1e-9) loop.vertices.pop_back();
+        if (loop.vertices.capacity() > loop.vertices.size() + loop.vertices.size() / 8 + 16) loop.vertices.shrink_to_fit();
         loop.sources = sources(c);
         loops.push_back(std::move(loop));
     }
