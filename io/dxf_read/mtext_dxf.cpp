@@ -60,7 +60,7 @@ std::size_t first_of(Tags tags, std::int32_t code, std::size_t from = 0) {
 
 }  // namespace
 
-std::optional<std::pair<MTextColumns, double>> read_columns(Tags tags) {
+std::optional<ReadColumns> read_columns(Tags tags) {
     const Tags range = tags.first(first_of(tags, 101));
     const std::size_t at = first_of(range, 75);
     if (at == range.size()) return std::nullopt;
@@ -105,7 +105,7 @@ std::optional<std::pair<MTextColumns, double>> read_columns(Tags tags) {
     } else {
         c.height = !heights.empty() && heights.front() > 0.0 ? heights.front() : defined;
     }
-    return std::pair{std::move(c), w};
+    return ReadColumns{std::move(c), w};
 }
 
 Tags before_columns(Tags tags) {

@@ -20,7 +20,11 @@ std::string decode_contents(std::string_view s);
 
 // The column settings of one MTEXT record and the column width of its group 48; none when the
 // record carries no column data.
-std::optional<std::pair<brivok_doc::entity::MTextColumns, double>> read_columns(Tags tags);
+struct ReadColumns {
+    brivok_doc::entity::MTextColumns columns;
+    double width = 0.0;
+};
+std::optional<ReadColumns> read_columns(Tags tags);
 
 // The groups before the column data: before the first 75 that lies before the first 101; all
 // groups before the first 101 when no 75 precedes it (all groups when there is no 101).

@@ -139,9 +139,9 @@ entity::MText mtext(Tags tags, const entity::Common& c) {
     const double w41 = w.f();
     auto cols = mtext_dxf::read_columns(tags);
     if (w41 > 0.0) m.width = w41;
-    else if (cols) m.width = cols->second;
+    else if (cols) m.width = cols->width;
     else m.width = std::max(w41, 0.0);
-    if (cols) m.columns = std::move(cols->first);
+    if (cols) m.columns = std::move(cols->columns);
 
     const double rx = dx.f(), ry = dy.f();
     if (dx && dy && !(rx == 0.0 && ry == 0.0)) {

@@ -195,13 +195,13 @@ TEST(DxfReadEntity, MTextColumns) {
     };
     EXPECT_FALSE(cols({{75, "0"}}));
     EXPECT_FALSE(cols({{101, "Embedded Object"}, {75, "1"}}));
-    EXPECT_EQ(cols({{75, "1"}, {76, "0"}})->first.count, 1);
-    EXPECT_EQ(cols({{75, "1"}, {76, "5000"}})->first.count, 1000);
+    EXPECT_EQ(cols({{75, "1"}, {76, "0"}})->columns.count, 1);
+    EXPECT_EQ(cols({{75, "1"}, {76, "5000"}})->columns.count, 1000);
     const auto dynamic = cols({{75, "2"}, {79, "0"}});
-    EXPECT_EQ(dynamic->first.count, 1);
-    EXPECT_EQ(dynamic->first.height, 0.0);
-    EXPECT_TRUE(dynamic->first.heights.empty());
-    EXPECT_EQ(cols({{46, "7.5"}, {75, "1"}})->first.height, 7.5);
+    EXPECT_EQ(dynamic->columns.count, 1);
+    EXPECT_EQ(dynamic->columns.height, 0.0);
+    EXPECT_TRUE(dynamic->columns.heights.empty());
+    EXPECT_EQ(cols({{46, "7.5"}, {75, "1"}})->columns.height, 7.5);
 }
 
 }  // namespace
