@@ -380,6 +380,7 @@ void reset_peak() {
 void run(benchmark::State& state, const std::string& bytes, bool first) {
     std::uint64_t entities = 0;
     double peak_mb = 0.0;
+    if (!first) (void)brivok_io::dxf_read::read(bytes);  // the heap grown once, as in a session
     for (auto _ : state) {
         long before = 0;
         if (first) {
