@@ -254,6 +254,13 @@ TEST(DxfReadHatch, BoundaryPaths) {
     const auto high = as<Type::Hatch>("HATCH", hatch(concat({{{92, "1"}, {93, "1"}, {72, "4"}, {94, "100000"}, {95, "8"}, {96, "4"}}, knots8, ctrl})));
     EXPECT_FALSE(high.loops[0].vertices.empty());
 
+    // A long spline of few control points keeps at most 64 points per control point (and 64).
+    const auto longer = as<Type::Hatch>("HATCH", hatch({{92, "1"}, {93, "1"}, {72, "4"}, {94, "1"}, {95, "4"}, {96, "2"}, {40, "0"},
+                                                        {40, "0"}, {40, "1"}, {40, "1"}, {10, "0"}, {20, "0"}, {10, "1000000"}, {20, "0"}}));
+    EXPECT_LE(longer.loops[0].vertices.size(), 64u * 2 + 64);
+    EXPECT_GE(longer.loops[0].vertices.size(), 2u);
+    EXPECT_EQ(longer.loops[0].vertices.back().p, Vec2(1000000, 0));
+
     // Sources: at most as many as the 97 says.
     Groups src = square;
     src.pop_back();
