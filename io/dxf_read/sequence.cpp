@@ -151,8 +151,11 @@ private:
         if (!h) return;  // the counter ran out: the read fails as a whole
         e->handle = *h;
         references(type, rec, *e);
-        entity::Common extra_common;
-        if (!extras_.empty()) extra_common = e->common;
+        if (extras_.empty()) {
+            sink_.add(owner, paper, std::move(*e));
+            return;
+        }
+        const entity::Common extra_common = e->common;
         sink_.add(owner, paper, std::move(*e));
         for (EntityKind& k : extras_) {
             const std::optional<Handle> fh = rx_.handles.fresh(d_.next_handle);
