@@ -1,0 +1,148 @@
+#include "io/dxf_read/blocks.hpp"
+
+#include "doc/entity/entity.hpp"
+#include "doc/tables/name.hpp"
+#include "io/dxf_read/sequence.hpp"
+
+namespace brivok_io::dxf_read {
+
+using brivok_doc::entity::Entity;
+
+namespace {
+
+constexpr std::string_view kArrowBlocks[] = {
+    "_ClosedFilled", "_ClosedBlank", "_Closed",  "_Dot",         "_DotSmall",    "_DotBlank", "_Oblique",
+    "_ArchTick",     "_Open",        "_Open90",  "_Open30",      "_Origin",      "_Origin2",  "_Small",
+    "_BoxFilled",    "_BoxBlank",    "_DatumFilled", "_DatumBlank", "_Integral", "_None"};
+
+bool is_arrow_name(std::string_view name) {
+    for (std::string_view a : kArrowBlocks)
+        if (brivok_doc::tables::same_name(a, name)) return true;
+    return false;
+}
+
+// Pushes the entities of one span into its entry's store, noting the layers of model-space
+// content in order of first use.
+class BlockSink final : public ItemSink {
+public:
+    BlockSink(BlockEntry& entry, bool model, brivok_doc::Drawing& d, Rx& rx) : e_(entry), model_(model), d_(d), rx_(rx) {}
+    void add(std::optional<std::string_view>, bool, Entity&& e) override {
+        if (model_ && (e_.layers.empty() || e_.layers.back() != e.common.layer) && seen_.insert(e.common.layer).second)
+            e_.layers.push_back(e.common.layer);
+        push_entity(e_.entities, std::move(e), d_, rx_);
+    }
+
+private:
+    BlockEntry& e_;
+    bool model_;
+    brivok_doc::Drawing& d_;
+    Rx& rx_;
+    StrSet seen_;
+};
+
+}  // namespace
+
+bool is_paper_block(std::string_view u) { return u.size() >= 12 && u.substr(0, 12) == "*PAPER_SPACE"; }
+
+void push_entity(brivok_doc::store::EntityStore& dst, Entity&& e, brivok_doc::Drawing& d, Rx& rx) {
+    if (dst.push(std::move(e))) return;
+    // Handles are kept distinct as they are read; should a store still hold this one, the entity
+    // takes a fresh handle rather than be lost.
+    if (auto h = rx.handles.fresh(d.next_handle)) {
+        e.handle = *h;
+        (void)dst.push(std::move(e));
+    }
+}
+
+void append_entities(brivok_doc::store::EntityStore& dst, brivok_doc::store::EntityStore&& src, brivok_doc::Drawing& d,
+                     Rx& rx) {
+    if (dst.empty()) {
+        dst = std::move(src);
+        return;
+    }
+    for (const brivok_doc::store::EntityPtr& p : src) {
+        Entity copy = *p;
+        push_entity(dst, std::move(copy), d, rx);
+    }
+    src = brivok_doc::store::EntityStore();
+}
+
+void blocks_section(Tags tags, brivok_doc::Drawing& d, Rx& rx, std::vector<BlockEntry>& out) {
+    std::string buf;
+    for (RecordCursor cur(tags); !cur.done(); cur.advance()) {
+        const RecordView& r = cur.current();
+        if (r.type != "BLOCK") continue;
+        const T g(r.tags);
+        if ((g.i(70).value_or(0) & 4) != 0) rx.xref_paths[upper(g.s(2).value_or(""))] = g.s(1).value_or("");
+    }
+    RecordCursor cur(tags);
+    while (!cur.done()) {
+        if (cur.current().type != "BLOCK") {
+            cur.advance();
+            continue;
+        }
+        const T g(cur.current().tags);
+        BlockEntry e;
+        e.name = g.s(2).value_or("");
+        e.description = g.s(4).value_or("");
+        e.base = g.p(10);
+        e.xref_flags = g.i(70).value_or(0) & 12;
+        cur.advance();
+        // The span runs to the first ENDBLK (another BLOCK inside it is one of its records).
+        const std::size_t start = cur.position();
+        while (!cur.done() && cur.current().type != "ENDBLK") cur.advance();
+        const Tags span = tags.subspan(start, cur.position() - start);
+        BlockSink sink(e, upper(e.name) == "*MODEL_SPACE", d, rx);
+        parse_entities(span, d, rx, sink);
+        out.push_back(std::move(e));
+        if (!cur.done()) cur.advance();  // past the ENDBLK
+    }
+}
+
+void ensure_layers(const std::vector<std::string>& names, NameIndex<std::vector<brivok_doc::tables::Layer>>& layers) {
+    for (const std::string& n : names)
+        if (layers.find(n) == nullptr) layers.append(brivok_doc::tables::Layer(n));
+}
+
+void place_blocks(std::vector<BlockEntry>& entries, brivok_doc::Drawing& d, Rx& rx, const Placement& place,
+                  NameIndex<std::vector<brivok_doc::tables::Layer>>& layers) {
+    for (BlockEntry& e : entries) {
+        const std::string u = upper(e.name);
+        if (u == "*MODEL_SPACE") {
+            ensure_layers(e.layers, layers);
+            append_entities(d.model, std::move(e.entities), d, rx);
+            continue;
+        }
+        if (is_paper_block(u)) {
+            if (auto* layout = place.layout_store(d.layouts, place.layout_for(u)))
+                append_entities(*layout, std::move(e.entities), d, rx);
+            continue;
+        }
+        if (rx.dropped_blocks.contains(u)) continue;
+        if (is_arrow_name(e.name) && !rx.kept_arrow_blocks.contains(u)) continue;
+        auto block = std::make_shared<brivok_doc::tables::Block>(e.name);
+        block->base = e.base;
+        block->description = std::move(e.description);
+        if (auto it = rx.block_record_props.find(u); it != rx.block_record_props.end()) {
+            block->units = it->second.units;
+            block->explodable = it->second.explodable;
+        }
+        if ((e.xref_flags & 4) != 0) {
+            block->xrefPath = std::string();
+            block->overlay = (e.xref_flags & 8) != 0;
+        } else {
+            block->entities = std::move(e.entities);
+        }
+        if (auto it = rx.array_params.find(u); it != rx.array_params.end()) {
+            brivok_doc::ArrayParams params = it->second;
+            if (params.sync_names(block->entities)) block->array = std::move(params);
+        }
+        if (auto it = rx.xref_paths.find(u); it != rx.xref_paths.end()) {
+            block->xrefPath = std::move(it->second);
+            rx.xref_paths.erase(it);
+        }
+        d.blocks.insert_or_assign(e.name, std::move(block));
+    }
+}
+
+}  // namespace brivok_io::dxf_read

@@ -1,0 +1,197 @@
+// The simple geometric records: LINE, POINT, CIRCLE, ARC, ELLIPSE, LWPOLYLINE, SOLID, TRACE,
+// 3DFACE, WIPEOUT and LEADER (RAY and XLINE are read in entity.cpp).
+#include <algorithm>
+#include <cmath>
+
+#include "io/dxf_read/entity.hpp"
+
+namespace brivok_io::dxf_read {
+
+using brivok_geom::norm_angle;
+using brivok_geom::Vec2;
+using brivok_geom::Vec3;
+using entity::Common;
+using entity::EntityKind;
+using Type = EntityKind::Type;
+
+EntityKind line(Tags tags) {
+    Pick x0, y0, z0, x1, y1, z1;
+    for (const Tag& t : tags) {
+        switch (t.code) {
+        case 10: x0.take(t); break;
+        case 20: y0.take(t); break;
+        case 30: z0.take(t); break;
+        case 11: x1.take(t); break;
+        case 21: y1.take(t); break;
+        case 31: z1.take(t); break;
+        default: break;
+        }
+    }
+    return entity::Line{Vec3(x0.f(), y0.f(), z0.f()), Vec3(x1.f(), y1.f(), z1.f())};
+}
+
+EntityKind point(Tags tags) {
+    Pick x, y, z, a;
+    for (const Tag& t : tags) {
+        switch (t.code) {
+        case 10: x.take(t); break;
+        case 20: y.take(t); break;
+        case 30: z.take(t); break;
+        case 50: a.take(t); break;
+        default: break;
+        }
+    }
+    return entity::Point{Vec3(x.f(), y.f(), z.f()), a.f() * kDeg};
+}
+
+EntityKind circle(Tags tags, const Common& c) {
+    Pick x, y, z, r;
+    for (const Tag& t : tags) {
+        switch (t.code) {
+        case 10: x.take(t); break;
+        case 20: y.take(t); break;
+        case 30: z.take(t); break;
+        case 40: r.take(t); break;
+        default: break;
+        }
+    }
+    return entity::Circle{ocs(c, Vec3(x.f(), y.f(), z.f())), std::fabs(r.f(1.0))};
+}
+
+EntityKind arc(Tags tags, const Common& c) {
+    Pick x, y, z, r, a0, a1;
+    for (const Tag& t : tags) {
+        switch (t.code) {
+        case 10: x.take(t); break;
+        case 20: y.take(t); break;
+        case 30: z.take(t); break;
+        case 40: r.take(t); break;
+        case 50: a0.take(t); break;
+        case 51: a1.take(t); break;
+        default: break;
+        }
+    }
+    entity::Arc a{ocs(c, Vec3(x.f(), y.f(), z.f())), std::fabs(r.f(1.0)), a0.f() * kDeg, a1.f(360.0) * kDeg};
+    if (c.extrusion.z < 0.0) {
+        const double s = a.start, e = a.end;
+        a.start = norm_angle(brivok_geom::kPi - e);
+        a.end = norm_angle(brivok_geom::kPi - s);
+    }
+    return a;
+}
+
+EntityKind ellipse(Tags tags, const Common& c) {
+    const T g(tags);
+    entity::Ellipse e;
+    e.center = g.p(10);
+    e.major = g.p(11);
+    e.ratio = std::clamp(g.f(40, 1.0), 1e-9, 1.0);
+    e.start = g.f(41, 0.0);
+    e.end = g.f(42, brivok_geom::kTau);
+    if (c.extrusion.z < 0.0) {
+        const double sweep = norm_angle(e.end - e.start);
+        const bool closed = sweep <= 1e-9 || std::fabs(sweep - brivok_geom::kTau) <= 1e-9;
+        if (!closed) {
+            const double s = e.start;
+            e.start = norm_angle(-e.end);
+            e.end = norm_angle(-s);
+        }
+    }
+    return e;
+}
+
+entity::LwPolyline lwpolyline(Tags tags, const Common& c) {
+    entity::LwPolyline pl;
+    Pick flags, width, elevation;
+    // Vertices open at each group 10; 20, 40, 41 and 42 fill the open one (a later group of the
+    // same code replaces an earlier one), and are ignored before the first group 10.
+    bool open = false;
+    brivok_geom::PolyVertex v;
+    for (const Tag& t : tags) {
+        switch (t.code) {
+        case 10:
+            if (open) pl.vertices.push_back(v);
+            v = brivok_geom::PolyVertex{Vec2(num(t), 0.0), 0.0, 0.0, 0.0};
+            open = true;
+            break;
+        case 20:
+            if (open) v.p.y = num(t);
+            break;
+        case 40:
+            if (open) v.start_width = num(t);
+            break;
+        case 41:
+            if (open) v.end_width = num(t);
+            break;
+        case 42:
+            if (open) v.bulge = num(t);
+            break;
+        case 70: flags.take(t); break;
+        case 43: width.take(t); break;
+        case 38: elevation.take(t); break;
+        case 90:
+            // The declared count sizes the list once; it can be no larger than the record, whose
+            // groups decide how many vertices come.
+            if (pl.vertices.empty() && !open)
+                pl.vertices.reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(t.i64(), 0, static_cast<std::int64_t>(tags.size()))));
+            break;
+        default: break;
+        }
+    }
+    if (open) pl.vertices.push_back(v);
+    // A count that promised more vertices than came leaves no spare room in the model.
+    if (pl.vertices.capacity() > pl.vertices.size() + pl.vertices.size() / 8 + 16) pl.vertices.shrink_to_fit();
+    const std::int64_t f = flags.i();
+    pl.closed = (f & 1) != 0;
+    pl.plinegen = (f & 128) != 0;
+    pl.const_width = width.f();
+    pl.elevation = elevation.f();
+    if (c.extrusion.z < 0.0) {
+        for (brivok_geom::PolyVertex& pv : pl.vertices) {
+            pv.p.x = -pv.p.x;
+            pv.bulge = -pv.bulge;
+        }
+    }
+    return pl;
+}
+
+EntityKind solid(Tags tags, const Common& c, bool trace) {
+    const T g(tags);
+    entity::Solid s;
+    s.corners[0] = ocs(c, g.p(10));
+    s.corners[1] = ocs(c, g.p(11));
+    s.corners[2] = ocs(c, g.p(12));
+    s.corners[3] = ocs(c, g.has(13) ? g.p(13) : g.p(12));
+    return trace ? EntityKind::of<Type::Trace>(s) : EntityKind::of<Type::Solid>(s);
+}
+
+EntityKind face3d(Tags tags) {
+    const T g(tags);
+    entity::Face3d f;
+    f.corners = {g.p(10), g.p(11), g.p(12), g.p(13)};
+    f.hidden_edges = static_cast<std::uint8_t>(g.i(70).value_or(0) & 0xFF);
+    return f;
+}
+
+EntityKind wipeout(Tags tags) {
+    const T g(tags);
+    const Vec3 p = g.p(10), u = g.p(11), v = g.p(12);
+    entity::Wipeout w;
+    for (Vec2 q : g.pts(14))
+        w.boundary.emplace_back(p.x + u.x * (q.x + 0.5) + v.x * (0.5 - q.y), p.y + u.y * (q.x + 0.5) + v.y * (0.5 - q.y));
+    return w;
+}
+
+EntityKind leader(Tags tags) {
+    const T g(tags);
+    entity::Leader l;
+    for (Vec2 q : g.pts(10)) l.vertices.emplace_back(q.x, q.y, 0.0);
+    const auto arrow = g.i(71);
+    l.arrow = !(arrow && *arrow == 0);
+    const auto spline = g.i(72);
+    l.spline = spline && *spline != 0;
+    l.style = g.s(3).value_or("Standard");
+    return l;
+}
+
+}  // namespace brivok_io::dxf_read

@@ -1,0 +1,250 @@
+#include "io/dxf_read/entity.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "dxf/number.hpp"
+#include "geom/mat.hpp"
+#include "io/dxf_read/ext.hpp"
+
+namespace brivok_io::dxf_read {
+
+using brivok_color::Color;
+using brivok_color::Rgb;
+using brivok_geom::Vec3;
+using entity::Common;
+using entity::EntityKind;
+using Type = EntityKind::Type;
+
+namespace {
+
+Color aci_color(std::int64_t v) {
+    if (v < 0) return Color::by_layer();
+    const auto low = static_cast<std::uint16_t>(v & 0xFFFF);
+    if (low == 0) return Color::by_block();
+    if (low < 256) return Color::index(static_cast<std::uint8_t>(low));
+    return Color::by_layer();
+}
+
+Color true_color(std::int64_t v) {
+    return Color::true_color(Rgb{static_cast<std::uint8_t>((v >> 16) & 0xFF), static_cast<std::uint8_t>((v >> 8) & 0xFF),
+                                 static_cast<std::uint8_t>(v & 0xFF)});
+}
+
+entity::Lineweight lineweight(std::int64_t v) {
+    const auto w = static_cast<std::int16_t>(static_cast<std::uint16_t>(v & 0xFFFF));
+    if (w == -3) return entity::Lineweight::default_weight();
+    if (w == -2) return entity::Lineweight::by_block();
+    if (w >= 0 && w <= 211) return entity::Lineweight::mm100(static_cast<std::uint16_t>(w));
+    return entity::Lineweight::by_layer();
+}
+
+entity::Transparency transparency(std::int64_t v) {
+    const auto u = static_cast<std::uint32_t>(v);
+    const std::uint32_t type = u >> 24, alpha = u & 0xFF;
+    if (type == 2) return entity::Transparency::percent(static_cast<std::uint8_t>(std::min<std::uint32_t>(100 - (alpha * 100 + 127) / 255, 90)));
+    if (type == 1) return entity::Transparency::by_block();
+    return entity::Transparency::by_layer();
+}
+
+entity::Unknown unknown(std::string_view type, Tags tags) {
+    entity::Unknown u;
+    u.dxf_type = std::string(type);
+    u.tags.reserve(tags.size());
+    for (const Tag& t : tags) u.tags.push_back(entity::RawTag{t.code, text_of(t)});
+    return u;
+}
+
+// The record types the reader models, by name; everything else is kept as Unknown.
+enum class Rec : std::uint8_t {
+    Line, Point, Circle, Arc, Ellipse, LwPolyline, Spline, Helix, Ray, XLine, Text, MText, AttDef, Insert,
+    Dimension, MLine, Leader, MLeader, Hatch, Solid, Trace, Face3d, Viewport, Image, Wipeout, Table, Tolerance,
+    Other,
+};
+
+Rec rec_of(std::string_view t) {
+    // The busiest types first; names are compared whole and with case.
+    if (t == "LINE") return Rec::Line;
+    if (t == "LWPOLYLINE") return Rec::LwPolyline;
+    if (t == "CIRCLE") return Rec::Circle;
+    if (t == "ARC") return Rec::Arc;
+    if (t == "TEXT") return Rec::Text;
+    if (t == "INSERT") return Rec::Insert;
+    if (t == "MTEXT") return Rec::MText;
+    if (t == "POINT") return Rec::Point;
+    if (t == "HATCH") return Rec::Hatch;
+    if (t == "DIMENSION") return Rec::Dimension;
+    if (t == "SOLID") return Rec::Solid;
+    if (t == "ELLIPSE") return Rec::Ellipse;
+    if (t == "SPLINE") return Rec::Spline;
+    if (t == "ATTDEF") return Rec::AttDef;
+    if (t == "3DFACE") return Rec::Face3d;
+    if (t == "LEADER") return Rec::Leader;
+    if (t == "VIEWPORT") return Rec::Viewport;
+    if (t == "TRACE") return Rec::Trace;
+    if (t == "RAY") return Rec::Ray;
+    if (t == "XLINE") return Rec::XLine;
+    if (t == "HELIX") return Rec::Helix;
+    if (t == "MLINE") return Rec::MLine;
+    if (t == "MLEADER" || t == "MULTILEADER") return Rec::MLeader;
+    if (t == "IMAGE") return Rec::Image;
+    if (t == "WIPEOUT") return Rec::Wipeout;
+    if (t == "ACAD_TABLE") return Rec::Table;
+    if (t == "TOLERANCE") return Rec::Tolerance;
+    return Rec::Other;
+}
+
+entity::RayLine ray_line(Tags tags) {
+    const T g(tags);
+    return entity::RayLine{g.p(10), g.p(11)};
+}
+
+// A downward extrusion mirrors the hatch's plane: x and bulges change sign, the pattern angle
+// becomes its mirror image.
+void mirror_hatch(entity::Hatch& h) {
+    for (entity::HatchLoop& loop : h.loops)
+        for (brivok_geom::PolyVertex& v : loop.vertices) {
+            v.p.x = -v.p.x;
+            v.bulge = -v.bulge;
+        }
+    h.angle = brivok_geom::norm_angle(brivok_geom::kPi - h.angle);
+}
+
+}  // namespace
+
+Scan scan(Tags tags) {
+    Scan s;
+    bool inside = false, xdata = false;
+    std::string buf;
+    auto first = [](const Tag*& slot, const Tag& t) {
+        if (slot == nullptr) slot = &t;
+    };
+    std::size_t i = 0;
+    for (; i < tags.size(); ++i) {
+        const Tag& t = tags[i];
+        switch (t.code) {
+        case 0: s.end = i; return s;
+        case 5: first(s.g5, t); break;
+        case 66: first(s.g66, t); break;
+        case 67: first(s.g67, t); break;
+        case 8: first(s.g8, t); break;
+        case 6: first(s.g6, t); break;
+        case 62: first(s.g62, t); break;
+        case 420: first(s.g420, t); break;
+        case 370: first(s.g370, t); break;
+        case 48: first(s.g48, t); break;
+        case 60: first(s.g60, t); break;
+        case 440: first(s.g440, t); break;
+        case 39: first(s.g39, t); break;
+        case 210: first(s.g210, t); break;
+        case 220: first(s.g220, t); break;
+        case 230: first(s.g230, t); break;
+        case 102: {
+            const std::string_view v = brivok_dxf::trim(text_view(t, buf));
+            if (!v.empty() && v.front() == '{') inside = true;
+            else if (!v.empty() && v.front() == '}') inside = false;
+            break;
+        }
+        case 330:
+            if (!inside && !xdata) first(s.owner, t);
+            break;
+        default:
+            if (t.code >= 1000) xdata = true;
+            break;
+        }
+    }
+    s.end = i;
+    return s;
+}
+
+Common common(const Scan& s) {
+    Common c;
+    std::string buf;
+    if (s.g8 != nullptr) c.layer.assign(text_view(*s.g8, buf));
+    if (s.g6 != nullptr) c.linetype.assign(text_view(*s.g6, buf));
+    if (s.g62 != nullptr) c.color = aci_color(s.g62->i64());
+    if (s.g420 != nullptr) c.color = true_color(s.g420->i64());
+    if (s.g370 != nullptr) c.lineweight = lineweight(s.g370->i64());
+    if (s.g48 != nullptr) {
+        const double v = num(*s.g48);
+        c.ltscale = v > 0.0 ? v : 1.0;
+    }
+    if (s.g60 != nullptr && s.g60->i64() == 1) c.visible = false;
+    if (s.g440 != nullptr) c.transparency = transparency(s.g440->i64());
+    if (s.g39 != nullptr) c.thickness = num(*s.g39);
+    c.extrusion = Vec3(s.g210 ? num(*s.g210) : 0.0, s.g220 ? num(*s.g220) : 0.0, s.g230 ? num(*s.g230) : 1.0);
+    return c;
+}
+
+Common common(Tags tags) { return common(scan(tags)); }
+
+Vec3 ocs_n(Vec3 n, Vec3 p) {
+    if (std::fabs(n.x) <= 1e-12 && std::fabs(n.y) <= 1e-12 && std::fabs(n.z - 1.0) <= 1e-12) return p;
+    // The arbitrary-axis matrix is affine (its last row is 0, 0, 0, 1), so no division follows.
+    return brivok_geom::Mat4::ocs(n).apply(p);
+}
+
+std::optional<entity::Entity> entity_of(std::string_view type, Tags tags, const Scan& s) {
+    const Rec rec = rec_of(type);
+    if (rec == Rec::Viewport && is_paper_view(tags)) return std::nullopt;
+    // Built in place: the common properties are moved once more only, into the store.
+    std::optional<entity::Entity> out(std::in_place, brivok_doc::Handle(), common(s), EntityKind(entity::Line{}));
+    entity::Entity& e = *out;
+    const Common& c = e.common;
+    switch (rec) {
+    case Rec::Line: e.kind = line(tags); break;
+    case Rec::Point: e.kind = point(tags); break;
+    case Rec::Circle: e.kind = circle(tags, c); break;
+    case Rec::Arc: e.kind = arc(tags, c); break;
+    case Rec::Ellipse: e.kind = ellipse(tags, c); break;
+    case Rec::LwPolyline: {
+        std::optional<EntityKind> k = ext::region_from_polyline(tags, lwpolyline(tags, c));
+        if (!k) return std::nullopt;
+        e.kind = std::move(*k);
+        break;
+    }
+    case Rec::Spline: e.kind = spline(tags); break;
+    case Rec::Helix: e.kind = helix(tags); break;
+    case Rec::Ray: e.kind = EntityKind::of<Type::Ray>(ray_line(tags)); break;
+    case Rec::XLine: e.kind = EntityKind::of<Type::XLine>(ray_line(tags)); break;
+    case Rec::Text: e.kind = text_from(tags); break;
+    case Rec::MText: e.kind = mtext(tags, c); break;
+    case Rec::AttDef: e.kind = EntityKind::of<Type::AttDef>(attdef(tags)); break;
+    case Rec::Insert: e.kind = insert(tags, c); break;
+    case Rec::Dimension: e.kind = dimension(tags, c); break;
+    case Rec::Leader: e.kind = leader(tags); break;
+    case Rec::Hatch: {
+        std::optional<entity::Hatch> h = hatch(tags);
+        if (!h) return std::nullopt;
+        if (c.extrusion.z < 0.0) mirror_hatch(*h);
+        e.kind = std::move(*h);
+        break;
+    }
+    case Rec::Solid: e.kind = solid(tags, c, false); break;
+    case Rec::Trace: e.kind = solid(tags, c, true); break;
+    case Rec::Face3d: e.kind = face3d(tags); break;
+    case Rec::Viewport: e.kind = viewport(tags); break;
+    case Rec::Wipeout: e.kind = wipeout(tags); break;
+    case Rec::Table: e.kind = acad_table(tags); break;
+    case Rec::Tolerance: e.kind = tolerance(tags); break;
+    case Rec::MLine:
+    case Rec::MLeader:
+    case Rec::Image: {
+        std::optional<EntityKind> k = rec == Rec::MLine    ? ext::mline_entity(tags)
+                                      : rec == Rec::Image  ? ext::image_entity(tags)
+                                                           : ext::mleader_entity(tags);
+        e.kind = k ? std::move(*k) : EntityKind(unknown(type, tags));
+        break;
+    }
+    case Rec::Other: e.kind = unknown(type, tags); break;
+    }
+    return out;
+}
+
+std::optional<Read> read_entity(std::string_view type, Tags tags) {
+    std::optional<entity::Entity> e = entity_of(type, tags, scan(tags));
+    if (!e) return std::nullopt;
+    return Read{std::move(e->common), std::move(e->kind)};
+}
+
+}  // namespace brivok_io::dxf_read

@@ -1,0 +1,426 @@
+// HATCH records: boundary paths (polyline paths and edge paths of lines, circular arcs,
+// elliptic arcs and splines, all turned into bulge vertices), source handles, user-defined
+// pattern lines in pattern space, and gradients. Every count read from the file is capped, and
+// spline edge degrees are clamped to 1..10.
+#include <algorithm>
+#include <cmath>
+
+#include "geom/curve.hpp"
+#include "geom/spline.hpp"
+#include "io/dxf_read/entity.hpp"
+#include "io/dxf_read/pattern.hpp"
+
+namespace brivok_io::dxf_read {
+
+using brivok_color::Color;
+using brivok_geom::PolyVertex;
+using brivok_geom::Vec2;
+using brivok_geom::kTau;
+
+namespace {
+
+constexpr std::int64_t kMaxPaths = 100'000;
+constexpr std::int64_t kMaxPathItems = 1'000'000;  // vertices of a polyline path, edges of an edge path
+constexpr std::int64_t kMaxSplineItems = 100'000;  // knots, control points, fit points
+constexpr std::int64_t kMaxSources = 4096;
+constexpr std::size_t kMaxPatternLines = 1024;
+constexpr std::size_t kMaxDashes = 256;
+
+std::int64_t clamp_count(std::int64_t v, std::int64_t hi) { return std::clamp<std::int64_t>(v, 0, hi); }
+
+// A cursor over the record's groups; values by position read as 0 past the end.
+class Cursor {
+public:
+    explicit Cursor(Tags tags) : t_(tags) {}
+    std::size_t pos = 0;
+    bool at_end() const { return pos >= t_.size(); }
+    std::int32_t code(std::size_t at) const { return at < t_.size() ? t_[at].code : -1; }
+    double f(std::size_t at) const { return at < t_.size() ? t_[at].f64() : 0.0; }
+    std::int64_t i(std::size_t at) const { return at < t_.size() ? t_[at].i64() : 0; }
+    // The position of the next group of the code from `pos`, or none.
+    std::optional<std::size_t> next(std::int32_t code) const {
+        for (std::size_t k = pos; k < t_.size(); ++k)
+            if (t_[k].code == code) return k;
+        return std::nullopt;
+    }
+    const Tag& operator[](std::size_t at) const { return t_[at]; }
+    std::size_t size() const { return t_.size(); }
+
+private:
+    Tags t_;
+};
+
+void push_unless_near(std::vector<PolyVertex>& v, Vec2 p) {
+    if (!v.empty() && v.back().p.dist(p) <= 1e-9) return;
+    v.push_back(PolyVertex{p, 0.0, 0.0, 0.0});
+}
+
+void line_edge(const Cursor& c, std::size_t at, std::vector<PolyVertex>& v) {
+    push_unless_near(v, Vec2(c.f(at + 1), c.f(at + 2)));
+    v.push_back(PolyVertex{Vec2(c.f(at + 3), c.f(at + 4)), 0.0, 0.0, 0.0});
+}
+
+void arc_edge(const Cursor& c, std::size_t at, std::vector<PolyVertex>& v) {
+    const Vec2 ctr(c.f(at + 1), c.f(at + 2));
+    const double r = c.f(at + 3), s = c.f(at + 4) * kDeg, e = c.f(at + 5) * kDeg;
+    const bool ccw = at + 6 >= c.size() || c.i(at + 6) != 0;
+    Vec2 S, E;
+    double sweep;
+    if (ccw) {
+        S = ctr + Vec2(std::cos(s), std::sin(s)) * r;
+        E = ctr + Vec2(std::cos(e), std::sin(e)) * r;
+        sweep = std::fmod(e - s, kTau);
+        if (sweep < 0.0) sweep += kTau;
+        if (!std::isfinite(sweep) || sweep >= kTau || sweep <= 1e-9) sweep = kTau;
+    } else {
+        S = Vec2(ctr.x + r * std::cos(s), ctr.y - r * std::sin(s));
+        E = Vec2(ctr.x + r * std::cos(e), ctr.y - r * std::sin(e));
+        double m = std::fmod(e - s, kTau);
+        if (m < 0.0) m += kTau;
+        if (!std::isfinite(m) || m >= kTau) m = 0.0;
+        sweep = m <= 1e-9 ? -kTau : -m;
+    }
+    push_unless_near(v, S);
+    const bool full = std::fabs(std::fabs(sweep) - kTau) < 1e-9;
+    const double bulge = std::tan(full ? sweep / 8.0 : sweep / 4.0);
+    if (!v.empty()) v.back().bulge = bulge;
+    if (full) {
+        const double a = (ccw ? s : -s) + sweep / 2.0;
+        v.push_back(PolyVertex{ctr + Vec2(std::cos(a), std::sin(a)) * r, bulge, 0.0, 0.0});
+    }
+    v.push_back(PolyVertex{E, 0.0, 0.0, 0.0});
+}
+
+void ellipse_edge(const Cursor& c, std::size_t at, std::vector<PolyVertex>& v) {
+    brivok_geom::curve::Ellipse e;
+    e.center = Vec2(c.f(at + 1), c.f(at + 2));
+    e.major = Vec2(c.f(at + 3), c.f(at + 4));
+    e.ratio = c.f(at + 5);
+    e.start = c.f(at + 6) * kDeg;
+    e.end = c.f(at + 7) * kDeg;
+    const bool cw = c.code(at + 8) == 73 && c.i(at + 8) == 0;
+    if (cw) {
+        const double s = e.start;
+        e.start = -e.end;
+        e.end = -s;
+    }
+    std::vector<Vec2> pts;
+    e.tessellate(0.001 * e.major.len(), pts);
+    if (cw) std::reverse(pts.begin(), pts.end());
+    for (Vec2 p : pts) v.push_back(PolyVertex{p, 0.0, 0.0, 0.0});
+}
+
+// A spline edge from the group after its 72; returns the position after what it consumed.
+std::size_t spline_edge(const Cursor& c, std::size_t at, std::vector<PolyVertex>& v) {
+    std::size_t k = at + 1;
+    std::int64_t degree = 3, knot_count = 0, control_count = 0;
+    for (; k < c.size(); ++k) {
+        const std::int32_t code = c.code(k);
+        if (code == 94) degree = clamp_count(c.i(k), kMaxSplineItems);
+        else if (code == 95) knot_count = clamp_count(c.i(k), kMaxSplineItems);
+        else if (code == 96) control_count = clamp_count(c.i(k), kMaxSplineItems);
+        else if (code != 73 && code != 74) break;
+    }
+    // Evaluation costs the square of the degree per point: a file may not ask for more than 10.
+    const auto p = static_cast<std::size_t>(std::clamp<std::int64_t>(degree, 1, 10));
+    std::vector<double> knots;
+    while (k < c.size() && c.code(k) == 40 && static_cast<std::int64_t>(knots.size()) < knot_count) knots.push_back(c.f(k++));
+    std::vector<Vec2> control;
+    std::vector<double> weights;
+    while (k < c.size() && c.code(k) == 10 && static_cast<std::int64_t>(control.size()) < control_count) {
+        control.emplace_back(c.f(k), c.f(k + 1));
+        k += 2;
+        if (c.code(k) == 42) weights.push_back(c.f(k++));
+    }
+    std::vector<Vec2> fit;
+    if (c.code(k) == 97) {
+        const std::int64_t n = clamp_count(c.i(k), kMaxSplineItems);
+        ++k;
+        while (k < c.size() && c.code(k) == 11 && static_cast<std::int64_t>(fit.size()) < n) {
+            fit.emplace_back(c.f(k), c.f(k + 1));
+            k += 2;
+        }
+    }
+    if (weights.size() != control.size()) weights.clear();
+
+    brivok_geom::Spline sp;
+    const std::size_t n = control.size();
+    if (p < n && knots.size() == n + p + 1 && std::is_sorted(knots.begin(), knots.end())) {
+        sp.degree = p;
+        sp.knots = std::move(knots);
+        sp.control = std::move(control);
+        sp.weights = std::move(weights);
+    } else if (n == 0 && fit.size() >= 2) {
+        sp = brivok_geom::Spline::fit_with(fit, false, brivok_geom::FitOptions{});
+    } else {
+        sp = brivok_geom::Spline::from_control(std::move(control), p);
+    }
+    std::vector<Vec2> pts = sp.tessellate(0.001);
+    // A long spline of few control points tessellates to thousands of points; a file of many
+    // small spline edges could so ask for hundreds of times its own size. At most 64 points per
+    // control or fit point are kept (evenly spaced, both ends included).
+    const std::size_t cap = 64 * (n + fit.size()) + 64;
+    if (pts.size() > cap) {
+        std::vector<Vec2> kept;
+        kept.reserve(cap);
+        for (std::size_t i = 0; i < cap; ++i) kept.push_back(pts[i * (pts.size() - 1) / (cap - 1)]);
+        pts = std::move(kept);
+    }
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+        if (i == 0 && !v.empty() && v.back().p.dist(pts[0]) <= 1e-9) continue;
+        v.push_back(PolyVertex{pts[i], 0.0, 0.0, 0.0});
+    }
+    return k;
+}
+
+// Source handles after a path: see the rules on the 97 group in the hatch reader.
+std::vector<brivok_doc::Handle> sources(Cursor& c) {
+    std::vector<brivok_doc::Handle> out;
+    auto find97 = [&](std::size_t from) -> std::optional<std::size_t> {
+        for (std::size_t k = from; k < c.size(); ++k) {
+            const std::int32_t code = c.code(k);
+            if (code == 75 || code == 92) return std::nullopt;
+            if (code == 97) return k;
+        }
+        return std::nullopt;
+    };
+    std::optional<std::size_t> at = find97(c.pos);
+    if (!at) return out;
+    const std::int32_t after = c.code(*at + 1);
+    if (!(after == 330 || after == 75 || after == 92 || *at + 1 >= c.size())) {
+        at = find97(*at + 1);
+        if (!at || c.code(*at + 1) != 330) return out;
+    }
+    const std::int64_t n = clamp_count(c.i(*at), kMaxSources);
+    std::size_t k = *at + 1;
+    std::string buf;
+    while (k < c.size() && c.code(k) == 330 && static_cast<std::int64_t>(out.size()) < n) {
+        if (auto h = parse_handle(text_view(c[k], buf))) out.push_back(*h);
+        ++k;
+    }
+    c.pos = k;
+    return out;
+}
+
+// The boundary paths after the first group 91; none when one of them breaks off.
+std::optional<std::vector<entity::HatchLoop>> paths(Cursor& c, std::int64_t count) {
+    std::vector<entity::HatchLoop> loops;
+    for (std::int64_t path = 0; path < count; ++path) {
+        if (c.at_end()) return std::nullopt;
+        const std::optional<std::size_t> g92 = c.next(92);
+        if (!g92) return std::nullopt;
+        const std::int64_t flags = c.i(*g92);
+        c.pos = *g92 + 1;
+        entity::HatchLoop loop;
+        loop.outer = (flags & 1) != 0;
+        if ((flags & 2) != 0) {
+            const bool bulges = c.code(*g92 + 1) == 72 && c.i(*g92 + 1) != 0;
+            const std::optional<std::size_t> g93 = c.next(93);
+            if (!g93) return std::nullopt;
+            const std::int64_t n = clamp_count(c.i(*g93), kMaxPathItems);
+            std::size_t k = *g93 + 1;
+            // Each vertex takes at least two groups, so the record bounds what is reserved.
+            loop.vertices.reserve(static_cast<std::size_t>(std::min<std::int64_t>(n, static_cast<std::int64_t>(c.size() / 2))));
+            for (std::int64_t i = 0; i < n; ++i) {
+                if (c.code(k) != 10 || c.code(k + 1) != 20) return std::nullopt;
+                PolyVertex pv{Vec2(c.f(k), c.f(k + 1)), 0.0, 0.0, 0.0};
+                k += 2;
+                if (bulges && c.code(k) == 42) pv.bulge = c.f(k++);
+                loop.vertices.push_back(pv);
+            }
+            c.pos = k;
+        } else {
+            const std::optional<std::size_t> g93 = c.next(93);
+            if (!g93) return std::nullopt;
+            const std::int64_t n = clamp_count(c.i(*g93), kMaxPathItems);
+            c.pos = *g93 + 1;
+            for (std::int64_t i = 0; i < n; ++i) {
+                if (c.at_end()) return std::nullopt;
+                const std::optional<std::size_t> g72 = c.next(72);
+                if (!g72) return std::nullopt;
+                const std::size_t at = *g72;
+                switch (c.i(at)) {
+                case 1: line_edge(c, at, loop.vertices); c.pos = at + 5; break;
+                case 2: arc_edge(c, at, loop.vertices); c.pos = at + 6; break;
+                case 3: ellipse_edge(c, at, loop.vertices); c.pos = at + 8; break;
+                case 4: c.pos = spline_edge(c, at, loop.vertices); break;
+                default: c.pos = at + 1; break;
+                }
+            }
+        }
+        if (loop.vertices.size() > 1 && loop.vertices.front().p.dist(loop.vertices.back().p) <= 1e-9) loop.vertices.pop_back();
+        if (loop.vertices.capacity() > loop.vertices.size() + loop.vertices.size() / 8 + 16) loop.vertices.shrink_to_fit();
+        loop.sources = sources(c);
+        loops.push_back(std::move(loop));
+    }
+    return loops;
+}
+
+Color index_color(std::int64_t v) {
+    if (v == 0) return Color::by_block();
+    if (v >= 1 && v <= 255) return Color::index(static_cast<std::uint8_t>(v));
+    return Color::by_layer();
+}
+
+std::optional<entity::Gradient> gradient(Tags tags, Tags brivok) {
+    entity::Gradient g{"LINEAR", Color::index(5), Color::index(7), 0.0, true};
+    std::string buf;
+    std::size_t first450 = tags.size();
+    for (std::size_t i = 0; i < tags.size(); ++i)
+        if (tags[i].code == 450) {
+            first450 = i;
+            break;
+        }
+    if (first450 < tags.size()) {
+        if (tags[first450].i64() != 1) return std::nullopt;
+        std::optional<Color> idx[2], tru[2];
+        int entry = -1;
+        for (std::size_t i = first450 + 1; i < tags.size() && tags[i].code != 1001; ++i) {
+            const Tag& t = tags[i];
+            switch (t.code) {
+            case 460: g.angle = num(t); break;
+            case 461: g.centered = std::fabs(num(t)) < 1e-9; break;
+            case 470: g.name = text_of(t); break;
+            case 463: ++entry; break;
+            case 63:
+                if (entry >= 0 && entry < 2) idx[entry] = index_color(t.i64());
+                break;
+            case 421: {
+                if (entry < 0 || entry >= 2) break;
+                const std::int64_t v = t.i64();
+                tru[entry] = Color::true_color(brivok_color::Rgb{static_cast<std::uint8_t>((v >> 16) & 0xFF),
+                                                                 static_cast<std::uint8_t>((v >> 8) & 0xFF),
+                                                                 static_cast<std::uint8_t>(v & 0xFF)});
+                break;
+            }
+            default: break;
+            }
+        }
+        if (tru[0]) g.color1 = *tru[0];
+        else if (idx[0]) g.color1 = *idx[0];
+        if (tru[1]) g.color2 = *tru[1];
+        else if (idx[1]) g.color2 = *idx[1];
+        return g;
+    }
+    std::size_t k = 0;
+    while (k < brivok.size() && !(brivok[k].code == 1000 && text_view(brivok[k], buf) == "GRADIENT")) ++k;
+    if (k == brivok.size()) return std::nullopt;
+    int texts = 0;
+    bool angle = false, centered = false;
+    for (std::size_t i = k + 1; i < brivok.size(); ++i) {
+        const Tag& t = brivok[i];
+        if (t.code == 1000 && texts < 3) {
+            std::string_view s = text_view(t, buf);
+            if (texts == 0) g.name = std::string(s);
+            else if (auto col = Color::parse(s)) (texts == 1 ? g.color1 : g.color2) = *col;
+            ++texts;
+        } else if (t.code == 1040 && !angle) {
+            g.angle = num(t);
+            angle = true;
+        } else if (t.code == 1070 && !centered) {
+            g.centered = t.i64() != 0;
+            centered = true;
+        }
+    }
+    return g;
+}
+
+// User-defined pattern lines from the definition groups, in pattern space.
+std::vector<brivok_doc::PatternLine> pattern_lines(Tags tags, double scale, double angle, Vec2 origin) {
+    std::vector<brivok_doc::PatternLine> out;
+    std::size_t k = 0;
+    while (k < tags.size() && tags[k].code != 78) ++k;
+    if (k + 1 >= tags.size() || tags[k + 1].code != 53) return out;
+    struct Raw {
+        double angle = 0.0, bx = 0.0, by = 0.0, ox = 0.0, oy = 0.0;
+        std::vector<double> dashes;
+    };
+    std::vector<Raw> raw;
+    for (std::size_t i = k + 1; i < tags.size(); ++i) {
+        const Tag& t = tags[i];
+        if (t.code == 53) {
+            if (raw.size() >= kMaxPatternLines) break;
+            raw.push_back(Raw{num(t), 0.0, 0.0, 0.0, 0.0, {}});
+            continue;
+        }
+        Raw& l = raw.back();
+        switch (t.code) {
+        case 43: l.bx = num(t); break;
+        case 44: l.by = num(t); break;
+        case 45: l.ox = num(t); break;
+        case 46: l.oy = num(t); break;
+        case 49:
+            if (l.dashes.size() < kMaxDashes) l.dashes.push_back(num(t));
+            break;
+        case 79: break;
+        default: i = tags.size() - 1; break;  // any other group ends the definition
+        }
+    }
+    const double s = scale > 1e-9 ? scale : 1.0;
+    const double ca = std::cos(angle), sa = std::sin(angle);
+    for (const Raw& l : raw) {
+        bool finite = std::isfinite(l.angle) && std::isfinite(l.bx) && std::isfinite(l.by) && std::isfinite(l.ox) &&
+                      std::isfinite(l.oy);
+        for (double d : l.dashes) finite = finite && std::isfinite(d);
+        if (!finite) continue;
+        brivok_doc::PatternLine p;
+        p.angle = l.angle - angle * 57.29577951308232;
+        const double px = l.bx - origin.x, py = l.by - origin.y;
+        p.origin = Vec2((px * ca + py * sa) / s, (py * ca - px * sa) / s);
+        const double L = l.angle * kDeg, cl = std::cos(L), sl = std::sin(L);
+        p.delta = Vec2((l.ox * cl + l.oy * sl) / s, (l.oy * cl - l.ox * sl) / s);
+        p.dashes.reserve(l.dashes.size());
+        for (double d : l.dashes) p.dashes.push_back(d / s);
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+
+}  // namespace
+
+std::optional<entity::Hatch> hatch(Tags tags) {
+    if (tags.empty()) return std::nullopt;
+    std::string buf;
+    entity::Hatch h;
+    const Tags brivok = xdata(tags, "BRIVOK");
+    if (brivok.size() >= 2) {
+        std::size_t k = 0;
+        while (k < brivok.size() && !(brivok[k].code == 1000 && text_view(brivok[k], buf) == "HATCH")) ++k;
+        if (k < brivok.size()) {
+            if (k + 1 < brivok.size() && brivok[k + 1].code == 1011) h.origin.x = brivok[k + 1].f64();
+            if (k + 2 < brivok.size() && brivok[k + 2].code == 1021) h.origin.y = brivok[k + 2].f64();
+            if (k + 4 < brivok.size() && brivok[k + 4].code == 1000) h.background = Color::parse(text_view(brivok[k + 4], buf));
+        }
+    }
+    const T g(tags);
+    std::string name = g.s(2).value_or("SOLID");
+    const bool solid_flag = g.i(70).value_or(0) == 1;
+
+    std::size_t first91 = tags.size();
+    for (std::size_t i = 0; i < tags.size(); ++i)
+        if (tags[i].code == 91) {
+            first91 = i;
+            break;
+        }
+    if (first91 == tags.size()) return std::nullopt;
+    const std::int64_t count = clamp_count(tags[first91].i64(), kMaxPaths);
+    Cursor c(tags);
+    c.pos = first91 + 1;
+    auto loops = paths(c, count);
+    if (!loops) return std::nullopt;
+    h.loops = std::move(*loops);
+
+    h.solid = solid_flag || upper(name) == "SOLID";
+    h.scale = g.f(41, 1.0);
+    h.angle = g.f(52) * kDeg;
+    if (!h.solid && !is_builtin_pattern(name)) h.patternLines = pattern_lines(tags, h.scale, h.angle, h.origin);
+    h.pattern = upper(name);
+    const auto assoc = g.i(71);
+    h.associative = assoc && *assoc != 0;
+    h.style = static_cast<std::uint8_t>(g.i(75).value_or(0) & 0xFF);
+    h.elevation = g.f(30);
+    h.gradient = gradient(tags, brivok);
+    return h;
+}
+
+}  // namespace brivok_io::dxf_read

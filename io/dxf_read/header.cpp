@@ -1,0 +1,88 @@
+// HEADER sections: each group 9 and the value groups after it become one header variable.
+#include <cmath>
+
+#include "io/dxf_read/tables.hpp"
+
+namespace brivok_io::dxf_read {
+
+using brivok_doc::header::HVal;
+
+namespace {
+
+void append_utf8(std::string& out, std::uint32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+std::optional<HVal> value_of(std::string_view name, Tags v) {
+    if (name == "SNAPUNIT" || name == "GRIDUNIT") {
+        const T g(v);
+        const Tag *x = g.find(10), *y = g.find(20);
+        if (x == nullptr || y == nullptr) return std::nullopt;
+        const double px = x->f64(), py = y->f64();
+        const bool ok = name == "GRIDUNIT" ? (px >= 0.0 && py >= 0.0) : (px > 0.0 && py > 0.0);
+        if (!ok) return std::nullopt;
+        return HVal::point({px, py, 0.0});
+    }
+    if (v.size() == 1) {
+        const brivok_dxf::Value& val = v[0].value;
+        switch (val.type()) {
+        case brivok_dxf::Value::Real: {
+            const double r = val.real();
+            if (name == "DIMJOGANG") return HVal::real(std::round(r * 57.29577951308232 * 1e9) / 1e9);
+            return HVal::real(r);
+        }
+        case brivok_dxf::Value::Int:
+        case brivok_dxf::Value::Bool: {
+            const std::int64_t i = val.as_i64();
+            if (name == "DIMDSEP") {
+                const bool scalar = i >= 0 && i <= 0x10FFFF && !(i >= 0xD800 && i <= 0xDFFF);
+                const bool control = i < 32 || (i >= 127 && i <= 159);
+                if (!scalar || control) return std::nullopt;
+                std::string s;
+                append_utf8(s, static_cast<std::uint32_t>(i));
+                return HVal::text(std::move(s));
+            }
+            return HVal::integer(i);
+        }
+        case brivok_dxf::Value::Text:
+        case brivok_dxf::Value::Binary: return HVal::text(std::string(val.text()));
+        }
+        return std::nullopt;
+    }
+    if ((v.size() == 2 || v.size() == 3) && v[0].code == 10)
+        return HVal::point({v[0].f64(), v[1].f64(), v.size() == 3 ? v[2].f64() : 0.0});
+    return std::nullopt;
+}
+
+}  // namespace
+
+void header_section(Tags tags, brivok_doc::Drawing& d) {
+    std::size_t i = 0;
+    while (i < tags.size() && tags[i].code != 9) ++i;
+    std::string buf;
+    while (i < tags.size()) {
+        std::string_view raw = text_view(tags[i], buf);
+        while (!raw.empty() && raw.front() == '$') raw.remove_prefix(1);
+        const std::string name = upper(raw);
+        std::size_t j = i + 1;
+        while (j < tags.size() && tags[j].code != 9) ++j;
+        if (auto v = value_of(name, tags.subspan(i + 1, j - i - 1))) d.header.set(name, std::move(*v));
+        i = j;
+    }
+}
+
+}  // namespace brivok_io::dxf_read

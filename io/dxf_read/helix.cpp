@@ -1,0 +1,80 @@
+// HELIX records: the helix parameters; the spline approximation before them serves only to find
+// the top of a helix whose parameters do not give its height.
+#include <cmath>
+
+#include "io/dxf_read/entity.hpp"
+
+namespace brivok_io::dxf_read {
+
+using brivok_geom::Vec3;
+using entity::helix::HelixConstrain;
+
+namespace {
+
+// The last group `code` of a range with y and z from the first groups code + 10 and code + 20
+// after it; none without such a group.
+std::optional<Vec3> last_point(Tags range, std::int32_t code) {
+    std::size_t at = range.size();
+    for (std::size_t i = range.size(); i-- > 0;)
+        if (range[i].code == code) {
+            at = i;
+            break;
+        }
+    if (at == range.size()) return std::nullopt;
+    const T rest(range.subspan(at));
+    return Vec3(range[at].f64(), rest.f(code + 10), rest.f(code + 20));
+}
+
+}  // namespace
+
+entity::Helix helix(Tags tags) {
+    std::string buf;
+    std::size_t hs = tags.size(), ss = tags.size();
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+        if (tags[i].code != 100) continue;
+        std::string_view v = text_view(tags[i], buf);
+        if (v == "AcDbHelix" && hs == tags.size()) hs = i;
+        else if (v == "AcDbSpline" && ss == tags.size()) ss = i;
+    }
+    const Tags helix_part = hs < tags.size() ? tags.subspan(hs) : Tags();
+    Tags spline_part;
+    if (ss == tags.size()) spline_part = tags.first(hs);
+    else if (ss < hs) spline_part = tags.subspan(ss, hs - ss);
+
+    const T h(helix_part);
+    const Vec3 base = h.p(10), start = h.p(11), v = h.p(12);
+    Vec3 axis(0.0, 0.0, 1.0);
+    if (std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && v.len() > 1e-12) axis = v.normalized();
+    auto dist = [&](Vec3 q) {
+        const Vec3 d = q - base;
+        return (d - axis * d.dot(axis)).len();
+    };
+    double base_radius = dist(start);
+    if (const Tag* r = h.find(40)) {
+        if (r->f64() >= 0.0) base_radius = r->f64();
+    }
+    const double turns = h.f(41, 1.0);
+    std::optional<Vec3> top = last_point(spline_part, 10);
+    if (!top) top = last_point(spline_part, 11);
+    double height = 0.0;
+    if (const Tag* th = h.find(42)) height = th->f64() * turns;
+    else if (top) height = top->z - base.z;
+
+    entity::Helix out;
+    out.center = base;
+    out.baseRadius = base_radius;
+    out.topRadius = top ? dist(*top) : base_radius;
+    out.height = height;
+    out.turns = turns;
+    out.startAngle = brivok_geom::norm_angle(std::atan2(start.y - base.y, start.x - base.x));
+    const auto ccw = h.i(290);
+    out.ccw = !(ccw && *ccw == 0);
+    const auto con = h.i(280);
+    out.constrain = !con ? HelixConstrain::Height
+                    : *con == 0 ? HelixConstrain::TurnHeight
+                    : *con == 1 ? HelixConstrain::Turns
+                                : HelixConstrain::Height;
+    return out.sanitized();
+}
+
+}  // namespace brivok_io::dxf_read

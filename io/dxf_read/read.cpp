@@ -1,0 +1,331 @@
+// The reader's driver: tokenizing, the walk over the sections, and the steps after it.
+#include "io/dxf_read/read.hpp"
+
+#include <new>
+#include <stdexcept>
+
+#include "doc/anno_scale.hpp"
+#include "doc/entity/entity.hpp"
+#include "dxf/number.hpp"
+#include "dxf/tag_reader.hpp"
+#include "io/dxf_read/blocks.hpp"
+#include "io/dxf_read/ext.hpp"
+#include "io/dxf_read/layouts.hpp"
+#include "io/dxf_read/names.hpp"
+#include "io/dxf_read/sequence.hpp"
+#include "io/dxf_read/state.hpp"
+#include "io/dxf_read/tables.hpp"
+
+namespace brivok_io::dxf_read {
+
+using brivok_doc::Drawing;
+using brivok_doc::entity::Entity;
+using brivok_doc::store::EntityStore;
+using brivok_dxf::Section;
+
+namespace {
+
+// The items of the ENTITIES section, built straight into two stores by the space they belong
+// to as the section is read: model space, or paper space (each with its owner). Placing them
+// then moves whole stores in the usual case instead of copying entities. Owners are resolved
+// through the block records known while the section is read; should the block records change
+// afterwards (a TABLES section after ENTITIES), placing resolves every item again in file order.
+class SectionItems final : public ItemSink {
+public:
+    SectionItems(Rx& rx, Drawing& d) : rx_(rx), d_(d), changes_(rx.block_record_changes) {
+        owners_.push_back(Owner{});  // id 0: no owner
+    }
+
+    void add(std::optional<std::string_view> owner, bool paper, Entity&& e) override {
+        if ((layers_.empty() || layers_.back() != e.common.layer) && layer_seen_.insert(e.common.layer).second)
+            layers_.push_back(e.common.layer);
+        const std::uint32_t id = owner ? owner_id(*owner) : 0;
+        const std::uint32_t tag = id << 1 | (paper ? 1u : 0u);
+        if (paper || owners_[id].paper) {
+            paper_tag_.push_back(tag);
+            paper_seq_.push_back(seq_);
+            push_entity(paper_, std::move(e), d_, rx_);
+        } else {
+            model_tag_.push_back(tag);
+            push_entity(model_, std::move(e), d_, rx_);
+        }
+        ++seq_;
+    }
+
+    // Gives back the handles of a section that a later ENTITIES section replaces.
+    void release_handles() {
+        for (const auto& p : model_) rx_.handles.release(p->handle);
+        for (const auto& p : paper_) rx_.handles.release(p->handle);
+    }
+
+    // Places every item (step 9 of the read).
+    void place(const Placement& place, NameIndex<std::vector<brivok_doc::tables::Layer>>& layers) {
+        ensure_layers(layers_, layers);
+        if (rx_.block_record_changes != changes_) {
+            place_again(place);
+            return;
+        }
+        append_entities(d_.model, std::move(model_), d_, rx_);
+        place_paper(place);
+    }
+
+private:
+    struct Owner {
+        std::string block;  // the block record's name in ASCII upper case; empty when unknown
+        bool known = false;
+        bool paper = false;
+    };
+
+    Owner resolve(std::string_view key) const {
+        Owner o;
+        auto it = rx_.block_records_by_handle.find(key);
+        if (it == rx_.block_records_by_handle.end()) return o;
+        o.block = upper(it->second);
+        o.known = true;
+        o.paper = is_paper_block(o.block);
+        return o;
+    }
+
+    std::uint32_t owner_id(std::string_view text) {
+        // Runs of entities share their owner: the last one is remembered by its text as written.
+        if (last_owner_id_ != 0 && text == last_owner_text_) return last_owner_id_;
+        last_owner_text_.assign(text);
+        last_owner_id_ = owner_id_of(handle_key(text));
+        return last_owner_id_;
+    }
+
+    std::uint32_t owner_id_of(std::string key) {
+        auto it = owner_ids_.find(key);
+        if (it != owner_ids_.end()) return it->second;
+        const auto id = static_cast<std::uint32_t>(owners_.size());
+        owners_.push_back(resolve(key));
+        owner_keys_.push_back(key);
+        owner_ids_.emplace(std::move(key), id);
+        return id;
+    }
+
+    // The layout an item of paper space goes to.
+    const std::string& layout_of(std::uint32_t tag, const Placement& place) const {
+        const Owner& o = owners_[tag >> 1];
+        return o.known ? place.layout_for(o.block) : place.default_layout;
+    }
+
+    void place_paper(const Placement& place) {
+        if (paper_.empty()) return;
+        bool one = true;
+        const std::string& first = layout_of(paper_tag_.front(), place);
+        for (std::uint32_t t : paper_tag_)
+            if (layout_of(t, place) != first) {
+                one = false;
+                break;
+            }
+        if (one) {
+            if (EntityStore* s = place.layout_store(d_.layouts, first)) append_entities(*s, std::move(paper_), d_, rx_);
+            return;
+        }
+        std::size_t i = 0;
+        for (const auto& p : paper_) {
+            if (EntityStore* s = place.layout_store(d_.layouts, layout_of(paper_tag_[i], place))) {
+                Entity copy = *p;
+                push_entity(*s, std::move(copy), d_, rx_);
+            }
+            ++i;
+        }
+        paper_ = EntityStore();
+    }
+
+    // Every item again in file order, with owners resolved through the block records as they
+    // stand now.
+    void place_again(const Placement& place) {
+        for (std::size_t id = 1; id < owners_.size(); ++id) owners_[id] = resolve(owner_keys_[id - 1]);
+        auto model_it = model_.begin();
+        auto paper_it = paper_.begin();
+        std::size_t mi = 0, pi = 0;
+        for (std::uint64_t seq = 0; seq < seq_; ++seq) {
+            const bool from_paper = pi < paper_seq_.size() && paper_seq_[pi] == seq;
+            const std::uint32_t tag = from_paper ? paper_tag_[pi] : model_tag_[mi];
+            Entity copy = from_paper ? **paper_it : **model_it;
+            if (from_paper) {
+                ++paper_it;
+                ++pi;
+            } else {
+                ++model_it;
+                ++mi;
+            }
+            const Owner& o = owners_[tag >> 1];
+            EntityStore* dst = (tag & 1) != 0 || o.paper ? place.layout_store(d_.layouts, layout_of(tag, place)) : &d_.model;
+            if (dst != nullptr) push_entity(*dst, std::move(copy), d_, rx_);
+        }
+        model_ = EntityStore();
+        paper_ = EntityStore();
+    }
+
+    Rx& rx_;
+    Drawing& d_;
+    std::uint64_t changes_;
+    std::vector<Owner> owners_;
+    std::vector<std::string> owner_keys_;
+    StrMap<std::uint32_t> owner_ids_;
+    EntityStore model_, paper_;
+    std::vector<std::uint32_t> model_tag_, paper_tag_;  // owner id << 1 | paper-space flag
+    std::vector<std::uint64_t> paper_seq_;              // position of each paper item in the section
+    std::uint64_t seq_ = 0;
+    std::vector<std::string> layers_;
+    StrSet layer_seen_;
+    std::string last_owner_text_;
+    std::uint32_t last_owner_id_ = 0;
+};
+
+// The release a file names in $ACADVER, when it is one outside AC1015 to AC1032: "AC" and a
+// release number (other values are left to the lenient reading).
+std::optional<std::string> unsupported_release(const std::vector<Section>& sections) {
+    std::string buf;
+    for (const Section& s : sections) {
+        if (s.name != "HEADER") continue;
+        for (std::size_t i = 0; i + 1 < s.tags.size(); ++i) {
+            if (s.tags[i].code != 9 || text_view(s.tags[i], buf) != "$ACADVER") continue;
+            const std::string_view v = brivok_dxf::trim(text_view(s.tags[i + 1], buf));
+            if (v.size() < 3 || v.size() > 12 || (v[0] != 'A' && v[0] != 'a') || (v[1] != 'C' && v[1] != 'c')) return std::nullopt;
+            std::uint64_t n = 0;
+            for (char c : v.substr(2)) {
+                if (c < '0' || c > '9') return std::nullopt;
+                n = n * 10 + static_cast<std::uint64_t>(c - '0');
+            }
+            if (n >= 1015 && n <= 1032) return std::nullopt;
+            return std::string(v);
+        }
+    }
+    return std::nullopt;
+}
+
+// Raises the counter past every record handle of the file (the HEADER section holds none, only
+// the seed), so that handles given to records without one never take a handle that a later
+// record carries; and tells the handle book the largest of them.
+void note_file_handles(const std::vector<Section>& sections, brivok_doc::HandleCounter& counter, HandleBook& book) {
+    std::string buf;
+    std::uint64_t max = 0;
+    std::size_t groups = 0;
+    for (const Section& s : sections) {
+        groups += s.tags.size();
+        if (s.name == "HEADER") continue;
+        for (const brivok_dxf::Tag& t : s.tags) {
+            if (t.code != 5 && t.code != 105) continue;
+            auto h = parse_handle(text_view(t, buf));
+            if (!h || !brivok_doc::Handle::from_file(h->value())) continue;
+            HandleBook::note(counter, h->value());
+            max = std::max(max, h->value());
+        }
+    }
+    book.prepare(max, groups);
+}
+
+std::expected<Drawing, ReadError> read_sections(const std::vector<Section>& sections) {
+    Drawing d = Drawing::new_imperial();
+    d.layouts.clear();
+    Rx rx;
+    note_file_handles(sections, d.next_handle, rx.handles);
+    Objects objects;
+    std::vector<BlockEntry> blocks;
+    std::vector<LayoutEntry> layout_entries;
+    std::unique_ptr<SectionItems> items;
+    for (const Section& s : sections)
+        if (s.name == "OBJECTS") {
+            ext::plot_style_names(s.tags, rx);
+            break;
+        }
+
+    for (const Section& s : sections) {
+        if (s.name == "HEADER") {
+            header_section(s.tags, d);
+        } else if (s.name == "TABLES") {
+            tables(s.tags, d, rx);
+        } else if (s.name == "BLOCKS") {
+            blocks_section(s.tags, d, rx, blocks);
+        } else if (s.name == "ENTITIES") {
+            // Only the last ENTITIES section counts; the handles of an earlier one are free again.
+            if (items) items->release_handles();
+            items = std::make_unique<SectionItems>(rx, d);
+            parse_entities(s.tags, d, rx, *items);
+        } else if (s.name == "OBJECTS") {
+            for (RecordCursor cur(s.tags); !cur.done(); cur.advance()) {
+                const RecordView& r = cur.current();
+                if (r.type == "LAYOUT") layout_object(r.tags, layout_entries, objects);
+                else ext::collect_object(r.type, r.tags, objects);
+            }
+        }
+    }
+
+    const std::optional<std::uint64_t> seed = ext::handle_seed(objects);
+    const Placement place = build_layouts(layout_entries, d, rx);
+    {
+        NameIndex layers(d.layers);
+        place_blocks(blocks, d, rx, place, layers);
+        blocks.clear();
+        if (items) {
+            items->place(place, layers);
+            items.reset();
+        }
+    }
+    ext::apply_sort_tables(d, objects, rx, place);
+
+    ext::apply_table_styles_and_constraints(d, objects, rx);
+    if (!objects.scales.empty()) {
+        d.anno_scales = objects.scales;
+    } else if (const auto* m = d.header.get("MEASUREMENT"); m != nullptr && m->as_i64() == 1) {
+        d.anno_scales = brivok_doc::anno::metric_scales();
+    }
+    ext::apply_annotation_to_mleaders(d, objects, rx);
+    apply_layout_views(d, objects);
+    ext::apply_groups_and_associations(d, objects, rx);
+    objects = Objects();
+
+    ext::resolve_images(sections, d);
+    ext::resolve_mlines(sections, d);
+
+    std::optional<std::uint64_t> s = seed;
+    if (!s) {
+        if (const auto* hs = d.header.get("HANDSEED"); hs != nullptr && hs->if_text() != nullptr)
+            if (auto h = brivok_doc::Handle::parse_hex(*hs->if_text())) s = h->value();
+    }
+    if (s) d.next_handle.raise_to(*s);
+
+    bool has_zero = false;
+    for (const auto& l : d.layers)
+        if (l.name == "0") {
+            has_zero = true;
+            break;
+        }
+    if (!has_zero) d.layers.insert(d.layers.begin(), brivok_doc::tables::Layer());
+
+    ext::capture_round_trip(sections, d);
+    if (rx.handles.exhausted()) return std::unexpected(ReadError::handles());
+    return d;
+}
+
+}  // namespace
+
+std::expected<Drawing, ReadError> read_tags(std::span<const brivok_dxf::Tag> tags) {
+    const std::vector<Section> sections = brivok_dxf::sections(tags);
+    if (sections.empty()) return std::unexpected(ReadError::no_sections());
+    if (auto release = unsupported_release(sections)) return std::unexpected(ReadError::unsupported_release(std::move(*release)));
+    try {
+        return read_sections(sections);
+    } catch (const std::bad_alloc&) {
+        return std::unexpected(ReadError::memory());
+    } catch (const std::length_error&) {
+        return std::unexpected(ReadError::memory());
+    }
+}
+
+std::expected<Drawing, ReadError> read(std::string_view bytes) {
+    std::expected<brivok_dxf::TagList, brivok_dxf::DxfError> tags;
+    try {
+        tags = brivok_dxf::parse_with_limit(bytes, kGroupLimit);
+    } catch (const std::bad_alloc&) {
+        return std::unexpected(ReadError::memory());
+    }
+    if (!tags) return std::unexpected(ReadError::tokenize(std::move(tags.error())));
+    return read_tags(*tags);
+}
+
+}  // namespace brivok_io::dxf_read

@@ -1,0 +1,34 @@
+// Reading a DXF file, ASCII or binary, into a drawing: the reader's one entry.
+//
+//   auto d = brivok_io::dxf_read::read(bytes);   // std::expected<Drawing, ReadError>
+//   if (!d) return fail(d.error().message());
+//
+// The bytes are tokenized once (at most 50,000,000 groups); sections and records are views into
+// that one tag list. The sections are walked in file order (HEADER, TABLES, BLOCKS, ENTITIES,
+// OBJECTS; others ignored), then layouts are built, block contents and entities placed, the
+// objects applied, and last the round-trip capture keeps what the model does not own.
+//
+// Reading never fails on content: anything malformed is skipped or defaulted. It fails only
+// when the bytes are no DXF tag stream, hold no section, or name a release outside AC1015 to
+// AC1032 in $ACADVER. No two entities of the result share a handle, and the drawing's handle
+// counter lies above every handle of the file.
+#pragma once
+
+#include <expected>
+#include <span>
+#include <string_view>
+
+#include "doc/drawing.hpp"
+#include "dxf/tag.hpp"
+#include "io/dxf_read/error.hpp"
+
+namespace brivok_io::dxf_read {
+
+// The most groups a file may hold.
+inline constexpr std::uint64_t kGroupLimit = 50'000'000;
+
+std::expected<brivok_doc::Drawing, ReadError> read(std::string_view bytes);
+// The same from a tag list already tokenized.
+std::expected<brivok_doc::Drawing, ReadError> read_tags(std::span<const brivok_dxf::Tag> tags);
+
+}  // namespace brivok_io::dxf_read

@@ -1,0 +1,79 @@
+// Entity sequences: a run of DXF entity records (the ENTITIES section, or the records of one
+// block definition) into entity items, each with its owner handle text, its paper-space flag and
+// the entity with its handle.
+//
+// This reader owns what spans several records or needs the reader's shared state: POLYLINE with
+// its VERTEX records (2D and 3D polylines, polyface and polygon meshes as 3D faces), INSERT with
+// its ATTRIB records, the entities' handles (kept distinct over the whole file through
+// `Rx::handles`), their plot style names, and the references left in `Rx` for later steps.
+//
+// Items go to a sink as they are read, so that a large section is built straight into the
+// stores that will hold it, with no list of items in between.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "doc/drawing.hpp"
+#include "doc/entity/entity.hpp"
+#include "io/dxf_read/groups.hpp"
+#include "io/dxf_read/state.hpp"
+
+namespace brivok_io::dxf_read {
+
+// One record: the value of its group 0 and the groups after it, up to the next group 0.
+struct RecordView {
+    std::string_view type;
+    Tags tags;
+};
+
+// The records of a tag range, one at a time and without a list: groups before the first group
+// 0 are skipped. The type name of the current record stays valid until the cursor moves.
+class RecordCursor {
+public:
+    explicit RecordCursor(Tags tags);
+    bool done() const { return pos_ >= tags_.size(); }
+    const RecordView& current() const { return cur_; }
+    void advance();
+    // The groups from the current record to the end of the range.
+    Tags rest() const { return tags_.subspan(pos_); }
+    // The position of the current record's group 0 in the range.
+    std::size_t position() const { return pos_; }
+
+private:
+    void load();
+    Tags tags_;
+    std::size_t pos_ = 0;
+    RecordView cur_;
+    std::string buf_;  // the type name of a group 0 that holds a number
+};
+
+struct EntityItem {
+    std::optional<std::string> owner;  // the owner handle text as written
+    bool paper = false;
+    brivok_doc::entity::Entity entity;
+};
+
+// Where the items of a sequence go, in file order. `owner` is valid during the call only.
+class ItemSink {
+public:
+    virtual ~ItemSink() = default;
+    virtual void add(std::optional<std::string_view> owner, bool paper, brivok_doc::entity::Entity&& e) = 0;
+};
+
+// Reads the records of `tags` (a section's or a block's groups) into the sink. Takes handles
+// from the drawing's counter; fills `table_style_refs`, `pending_mleaders`, `dropped_blocks` and
+// `kept_arrow_blocks` of `rx`. Never fails: what it cannot use it skips. A counter that runs out
+// (not reachable with the file handle ceiling) is left marked in `rx.handles`.
+void parse_entities(Tags tags, brivok_doc::Drawing& d, Rx& rx, ItemSink& sink);
+// The same into a list.
+std::vector<EntityItem> parse_entities(Tags tags, brivok_doc::Drawing& d, Rx& rx);
+
+// The owner handle text of a record: its first group 330 outside 102 groups and before its
+// extended data; none without one.
+std::optional<std::string_view> owner_of(Tags tags, std::string& buf);
+
+}  // namespace brivok_io::dxf_read

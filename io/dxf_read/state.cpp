@@ -1,0 +1,126 @@
+#include "io/dxf_read/state.hpp"
+
+namespace brivok_io::dxf_read {
+
+namespace {
+
+std::size_t slot_of(std::uint64_t v, std::size_t mask) {
+    // Handles are dense runs of numbers: a multiplicative mix spreads them over the table.
+    return static_cast<std::size_t>((v * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+}
+
+}  // namespace
+
+bool HandleBook::contains(Handle h) const {
+    const std::uint64_t v = h.value();
+    if (!bits_.empty() && v <= max_file_) return (bits_[v >> 6] >> (v & 63) & 1) != 0;
+    if (slots_.empty()) return false;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = slot_of(v, mask);; i = (i + 1) & mask) {
+        if (slots_[i] == kEmpty) return false;
+        if (slots_[i] == v) return true;
+    }
+}
+
+void HandleBook::prepare(std::uint64_t max_file, std::size_t tag_count) {
+    prepared_ = true;
+    max_file_ = max_file;
+    // A bit per possible handle, when that costs at most two bytes per group of the file.
+    if (max_file / 8 <= 2 * static_cast<std::uint64_t>(tag_count)) bits_.assign(static_cast<std::size_t>(max_file / 64 + 1), 0);
+}
+
+void HandleBook::grow() {
+    std::vector<std::uint64_t> old = std::move(slots_);
+    slots_.assign(old.empty() ? 1024 : old.size() * 2, kEmpty);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::uint64_t v : old) {
+        if (v == kEmpty) continue;
+        std::size_t i = slot_of(v, mask);
+        while (slots_[i] != kEmpty) i = (i + 1) & mask;
+        slots_[i] = v;
+    }
+}
+
+bool HandleBook::insert(std::uint64_t v) {
+    if (!bits_.empty() && v <= max_file_) {
+        std::uint64_t& word = bits_[v >> 6];
+        const std::uint64_t bit = std::uint64_t{1} << (v & 63);
+        if ((word & bit) != 0) return false;
+        word |= bit;
+        return true;
+    }
+    if ((size_ + 1) * 2 > slots_.size()) grow();
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = slot_of(v, mask);
+    for (; slots_[i] != kEmpty; i = (i + 1) & mask)
+        if (slots_[i] == v) return false;
+    slots_[i] = v;
+    ++size_;
+    return true;
+}
+
+void HandleBook::release(Handle h) {
+    if (!bits_.empty() && h.value() <= max_file_) {
+        bits_[h.value() >> 6] &= ~(std::uint64_t{1} << (h.value() & 63));
+        return;
+    }
+    if (slots_.empty()) return;
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = slot_of(h.value(), mask);
+    for (;; i = (i + 1) & mask) {
+        if (slots_[i] == kEmpty) return;
+        if (slots_[i] == h.value()) break;
+    }
+    // Backward-shift deletion keeps every probe run unbroken without tombstones.
+    slots_[i] = kEmpty;
+    --size_;
+    for (std::size_t j = (i + 1) & mask; slots_[j] != kEmpty; j = (j + 1) & mask) {
+        const std::size_t home = slot_of(slots_[j], mask);
+        // Move the entry into the hole when its home does not lie cyclically in (i, j].
+        const bool stays = i <= j ? (home > i && home <= j) : (home > i || home <= j);
+        if (!stays) {
+            slots_[i] = slots_[j];
+            slots_[j] = kEmpty;
+            i = j;
+        }
+    }
+}
+
+void HandleBook::note(brivok_doc::HandleCounter& counter, std::uint64_t file) {
+    if (file < Handle::kMaxFromFile) counter.raise_to(file + 1);
+}
+
+std::optional<Handle> HandleBook::fresh(brivok_doc::HandleCounter& counter) {
+    for (;;) {
+        auto h = counter.take();
+        if (!h) {
+            exhausted_ = true;
+            return std::nullopt;
+        }
+        // Prepared: every file handle lies at or below max_file_, and the counter never gives
+        // one out twice, so a handle above it is free without a look.
+        if (prepared_ && h->value() > max_file_) return *h;
+        if (h->value() != kEmpty && insert(h->value())) return *h;
+    }
+}
+
+std::optional<Handle> HandleBook::assign(brivok_doc::HandleCounter& counter, std::optional<std::uint64_t> file) {
+    if (file && Handle::from_file(*file)) {
+        note(counter, *file);
+        if (insert(*file)) return Handle(*file);
+    }
+    return fresh(counter);
+}
+
+const std::string& Placement::layout_for(std::string_view upper_name) const {
+    auto it = paper_blocks.find(upper_name);
+    return it != paper_blocks.end() ? it->second : default_layout;
+}
+
+brivok_doc::store::EntityStore* Placement::layout_store(std::vector<brivok_doc::tables::Layout>& all,
+                                                       std::string_view name) const {
+    auto it = layouts.find(name);
+    return it != layouts.end() && it->second < all.size() ? &all[it->second].entities : nullptr;
+}
+
+}  // namespace brivok_io::dxf_read

@@ -1,0 +1,156 @@
+// The DXF reader's working state, shared by the driver, the table reader and the entity-sequence
+// reader: `Rx` (name maps keyed by handle text, block-record data, references left for the steps
+// after the OBJECTS section), `Objects` (what the OBJECTS sections yield), the entries of the
+// BLOCKS section and of the LAYOUT objects, and the book of entity handles that keeps every
+// entity's handle distinct.
+//
+// Handle texts used as keys are trimmed and in ASCII upper case; block names used as keys are in
+// ASCII upper case. Groups kept for later steps are views into the file's one tag list, which
+// lives as long as the read.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "doc/anno_scale.hpp"
+#include "doc/array_params.hpp"
+#include "doc/handle.hpp"
+#include "doc/handle_counter.hpp"
+#include "doc/store.hpp"
+#include "doc/tables/layout.hpp"
+#include "geom/vec.hpp"
+#include "io/dxf_read/ext.hpp"
+#include "io/dxf_read/groups.hpp"
+
+namespace brivok_io::dxf_read {
+
+using brivok_doc::Handle;
+
+struct StrHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
+template <class V>
+using StrMap = std::unordered_map<std::string, V, StrHash, std::equal_to<>>;
+using StrSet = std::unordered_set<std::string, StrHash, std::equal_to<>>;
+
+// The handles of the entities read so far, over every sequence of the file (model space, the
+// layouts and the block definitions alike), so that no two entities share one. A file handle
+// already taken, or above the file handle ceiling, is replaced by a fresh one from the drawing's
+// counter; the counter is kept above every file handle met.
+class HandleBook {
+public:
+    // The handle an entity gets: its file handle when usable and not yet taken, else a fresh
+    // one. None only when the counter is exhausted (the read then fails).
+    std::optional<Handle> assign(brivok_doc::HandleCounter& counter, std::optional<std::uint64_t> file);
+    // A fresh handle that no entity has.
+    std::optional<Handle> fresh(brivok_doc::HandleCounter& counter);
+    // Moves the counter past a handle read from the file (of any record, entity or not).
+    static void note(brivok_doc::HandleCounter& counter, std::uint64_t file);
+    // Told before any sequence is read that every file handle lies at or below `max_file` (and
+    // the counter above it): fresh handles then need no book-keeping, and file handles are kept
+    // in a bit set when that is small against the `tag_count` groups of the file.
+    void prepare(std::uint64_t max_file, std::size_t tag_count);
+    bool contains(Handle h) const;
+    // Gives a handle back (its entity was discarded).
+    void release(Handle h);
+    bool exhausted() const { return exhausted_; }
+
+private:
+    static constexpr std::uint64_t kEmpty = ~std::uint64_t{0};  // never a handle a counter gives out
+    bool insert(std::uint64_t v);
+    void grow();
+    std::vector<std::uint64_t> slots_;  // open addressing, linear probing
+    std::size_t size_ = 0;
+    std::vector<std::uint64_t> bits_;   // when prepared and dense: one bit per handle up to max_file_
+    std::uint64_t max_file_ = 0;
+    bool prepared_ = false;
+    bool exhausted_ = false;
+};
+
+struct BlockRecordProps {
+    std::uint8_t units = 0;  // insertion units, 0 to 255
+    bool explodable = true;
+};
+
+struct Rx {
+    // (table entity, table style handle text) for tables whose style is given by handle.
+    std::vector<std::pair<Handle, std::string>> table_style_refs;
+    // Multileaders whose styles live in OBJECTS (filled by the multileader hand-off).
+    std::vector<std::pair<Handle, ext::MLeaderPending>> pending_mleaders;
+    StrMap<std::string> text_styles_by_handle;
+    StrMap<std::string> block_records_by_handle;  // block record name as written in the file
+    StrMap<std::string> linetypes_by_handle;
+    StrMap<BlockRecordProps> block_record_props;  // by upper-cased block name
+    StrSet dropped_blocks;                        // upper-cased names of blocks not to keep
+    StrSet kept_arrow_blocks;                     // upper-cased names that references use
+    StrMap<std::string> xref_paths;               // upper-cased block name to path
+    StrMap<std::string> plot_styles_by_handle;
+    StrMap<brivok_doc::ArrayParams> array_params;  // upper-cased block name
+
+    HandleBook handles;
+    // Grows whenever `block_records_by_handle` changes, so that owners resolved while entities
+    // were read can be checked again when they are placed.
+    std::uint64_t block_record_changes = 0;
+};
+
+// A saved paper view of a layout.
+struct LayoutView {
+    std::string layout;
+    double x = 0.0;
+    double y = 0.0;
+    double height = 0.0;
+};
+
+struct Objects {
+    std::vector<brivok_doc::AnnoScale> scales;
+    std::vector<std::pair<std::string, Tags>> table_styles;  // (handle text, groups)
+    std::vector<Tags> dim_assocs;
+    std::vector<std::pair<std::string, Tags>> mleader_styles;
+    std::vector<std::pair<std::string, Tags>> groups;
+    std::vector<LayoutView> layout_views;
+    std::vector<std::pair<std::string, std::unordered_map<Handle, Handle>>> sort_tables;
+    StrMap<std::string> dictionary_entries;  // entry handle text to entry name
+    StrMap<Tags> xrecords;                   // XRECORD handle text to its groups
+};
+
+// One LAYOUT object as read.
+struct LayoutEntry {
+    std::string name;
+    std::uint32_t tab_order = 0;
+    std::string block_record;  // handle text of its paper-space block record, ASCII upper case
+    brivok_doc::tables::PageSetup page_setup;
+};
+
+// Where paper-space content goes once the layouts are built: the layout of each paper-space
+// block record (by upper-cased name), and the first layout for everything else.
+struct Placement {
+    StrMap<std::string> paper_blocks;
+    std::string default_layout;
+    StrMap<std::size_t> layouts;  // layout name (exact) to the position of the first of that name
+
+    // The layout name for a paper-space block record name in ASCII upper case.
+    const std::string& layout_for(std::string_view upper_name) const;
+    // The store of the first layout named exactly so; null when there is none.
+    brivok_doc::store::EntityStore* layout_store(std::vector<brivok_doc::tables::Layout>& layouts, std::string_view name) const;
+};
+
+// One BLOCK ... ENDBLK span as read: its entities already in a store of their own, and the
+// layers they use in order of first use (model-space content ensures them when placed).
+struct BlockEntry {
+    std::string name;
+    std::string description;
+    brivok_geom::Vec3 base;
+    std::int64_t xref_flags = 0;  // group 70 masked with 12: 4 external reference, 8 overlay
+    brivok_doc::store::EntityStore entities;
+    std::vector<std::string> layers;
+};
+
+}  // namespace brivok_io::dxf_read

@@ -1,0 +1,33 @@
+// The HEADER and TABLES sections: header variables, and the symbol tables (layers, linetypes,
+// text styles, dimension styles, views, UCSs, viewport configurations) with the handle maps and
+// block-record data that the rest of the reader needs.
+#pragma once
+
+#include "doc/drawing.hpp"
+#include "doc/json_object.hpp"
+#include "io/dxf_read/groups.hpp"
+#include "io/dxf_read/state.hpp"
+
+namespace brivok_io::dxf_read {
+
+// One HEADER section into the drawing's header: each group 9 names a variable (leading $
+// removed, ASCII upper case), its value groups become an integer, real, text or point; a
+// variable of no accepted shape is skipped and keeps its earlier value.
+void header_section(Tags tags, brivok_doc::Drawing& d);
+
+// One TABLES section into the drawing and `rx`.
+void tables(Tags tags, brivok_doc::Drawing& d, Rx& rx);
+
+// One VPORT record: adds its tile to the viewport configuration of its name.
+void vport_record(brivok_doc::Drawing& d, Tags tags);
+
+// What a DIMSTYLE record holds: its name, its annotative flag and its dimension-style fields
+// (JSON, by field name).
+struct DimStyleRecord {
+    std::string name;
+    bool annotative = false;
+    brivok_doc::json::Object fields;
+};
+DimStyleRecord dimstyle_record(Tags tags, const Rx& rx);
+
+}  // namespace brivok_io::dxf_read

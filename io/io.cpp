@@ -1,1 +1,0 @@
-// The file-format library; its parts live in the files beside this one.

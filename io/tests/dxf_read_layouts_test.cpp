@@ -1,0 +1,149 @@
+// Layouts with their page setups and saved views, and block definitions with their entities.
+#include "io/dxf_read/layouts.hpp"
+
+#include <gtest/gtest.h>
+
+#include "io/tests/dxf_read_support.hpp"
+
+namespace {
+
+using namespace dxf_test;
+using brivok_doc::Drawing;
+using brivok_doc::tables::PageSetup;
+
+Groups layout(std::string name, std::string tab, Groups plot = {}, Groups tail = {}) {
+    Groups g{{0, "LAYOUT"}, {5, "A0"}};
+    if (!plot.empty()) {
+        g.push_back({100, "AcDbPlotSettings"});
+        g.insert(g.end(), plot.begin(), plot.end());
+    }
+    g.push_back({100, "AcDbLayout"});
+    g.push_back({1, std::move(name)});
+    g.push_back({71, std::move(tab)});
+    g.insert(g.end(), tail.begin(), tail.end());
+    return g;
+}
+
+std::vector<std::string> names(const Drawing& d) {
+    std::vector<std::string> out;
+    for (const auto& l : d.layouts) out.push_back(l.name);
+    return out;
+}
+
+TEST(DxfReadLayouts, OrderAndModel) {
+    Drawing d = read_ok(file({section("OBJECTS", concat({layout("Model", "0"), layout("Sheet B", "2"),
+                                                         layout("Sheet A", "1"), layout("Sheet C", "1")}))}));
+    EXPECT_EQ(names(d), (std::vector<std::string>{"Sheet A", "Sheet C", "Sheet B"}));
+    EXPECT_EQ(names(read_ok(file({section("OBJECTS", layout("MODEL", "0"))}))), (std::vector<std::string>{"Layout1"}));
+    EXPECT_EQ(read_ok(file({section("OBJECTS", layout("Big", "-1"))})).layouts[0].tabOrder, 4294967295u);
+}
+
+PageSetup page(Groups plot) {
+    Drawing d = read_ok(file({section("OBJECTS", layout("L", "1", std::move(plot)))}));
+    return d.layouts.at(0).pageSetup;
+}
+
+TEST(DxfReadLayouts, PageSetups) {
+    const PageSetup a = page({{44, "279.4"}, {45, "215.9"}, {73, "0"}});
+    EXPECT_EQ(a.widthMm, 215.9);
+    EXPECT_EQ(a.heightMm, 279.4);
+    EXPECT_TRUE(a.landscape);
+    EXPECT_FALSE(page({{44, "279.4"}, {45, "215.9"}, {73, "1"}}).landscape);
+    EXPECT_TRUE(page({{44, "215.9"}, {45, "279.4"}, {73, "1"}}).landscape);
+    EXPECT_EQ(page({{44, "-5"}, {45, "100"}}).widthMm, PageSetup{}.widthMm);
+    EXPECT_EQ(page({{44, "200000"}, {45, "100"}}).heightMm, PageSetup{}.heightMm);
+    EXPECT_EQ(page({{40, "-1"}}).marginsMm[0], 6.35);
+    EXPECT_EQ(page({{40, "abc"}}).marginsMm[0], 0.0);
+    EXPECT_EQ(page({{2, "none_Device"}}).device, "None");
+    EXPECT_EQ(page({{2, "   "}}).device, "None");
+    EXPECT_EQ(page({{2, " Office Plotter.cfg "}}).device, "Office Plotter.cfg");
+    EXPECT_EQ(page({{4, "ISO_A4_(210.00_x_297.00_MM)"}}).paper, "ISO A4 (210.00 x 297.00 MM)");
+    EXPECT_TRUE(page({{70, "16"}, {75, "0"}}).scaleToFit);
+    EXPECT_FALSE(page({{70, "16"}, {75, "16"}}).scaleToFit);
+    EXPECT_FALSE(page({{70, "16"}}).scaleToFit);
+    const PageSetup flags = page({{70, "134"}});
+    EXPECT_TRUE(flags.showPlotStyles && flags.center && flags.lineweights);
+    EXPECT_FALSE(page({{70, "0"}}).lineweights);
+    EXPECT_EQ(page({{142, "1"}, {143, "50"}}).scale, 0.02);
+    EXPECT_EQ(page({{142, "1"}, {143, "0"}, {147, "2.5"}}).scale, 2.5);
+    EXPECT_EQ(page({{142, "-1"}, {143, "1"}}).scale, 1.0);
+    EXPECT_EQ(page({{74, "5"}}).plotArea, "layout");
+    EXPECT_EQ(page({{74, "-1"}}).plotArea, "layout");
+    EXPECT_EQ(page({{74, "1"}}).plotArea, "extents");
+    EXPECT_EQ(page({{7, "mono.ctb"}}).plotStyleTable, "mono.ctb");
+    // Without the layout marker the page setup is the default one.
+    Drawing d = read_ok(file({section("OBJECTS", {{0, "LAYOUT"}, {1, "Bare"}, {44, "100"}, {45, "50"}})}));
+    EXPECT_EQ(d.layouts.at(0).name, "Bare");
+    EXPECT_EQ(d.layouts.at(0).pageSetup, PageSetup{});
+}
+
+TEST(DxfReadLayouts, SavedViewsAndPaperBlocks) {
+    const Groups view{{1001, "BRIVOK"}, {1000, "PSVIEW"}, {1002, "{"}, {1010, "1"}, {1020, "2"}, {1040, "3"}, {1002, "}"}};
+    const Groups no_height{{1001, "BRIVOK"}, {1000, "PSVIEW"}, {1002, "{"}, {1010, "1"}, {1020, "2"}, {1002, "}"}};
+    const Groups records = section("TABLES", {{0, "BLOCK_RECORD"}, {5, "30"}, {2, "*Paper_Space3"}});
+    const Groups blocks = section("BLOCKS", {{0, "BLOCK"}, {2, "*Paper_Space3"}, {0, "LINE"}, {8, "P3"}, {0, "ENDBLK"},
+                                            {0, "BLOCK"}, {2, "*Paper_Space9"}, {0, "LINE"}, {8, "P9"}, {0, "ENDBLK"}});
+    Drawing d = read_ok(file({records, blocks,
+                              section("OBJECTS", concat({layout("First", "1", {}, no_height),
+                                                         layout("Third", "2", {}, concat({{{330, "1F"}, {330, "30"}}, view}))}))}));
+    ASSERT_EQ(names(d), (std::vector<std::string>{"First", "Third"}));
+    EXPECT_FALSE(d.layouts[0].paperView);
+    ASSERT_TRUE(d.layouts[1].paperView);
+    EXPECT_EQ(d.layouts[1].paperView->height, 3.0);
+    ASSERT_EQ(d.layouts[1].entities.len(), 1u);
+    EXPECT_EQ((*d.layouts[1].entities.begin())->common.layer, "P3");
+    ASSERT_EQ(d.layouts[0].entities.len(), 1u);
+    EXPECT_EQ((*d.layouts[0].entities.begin())->common.layer, "P9");
+    // Paper-space block content does not create layers.
+    EXPECT_EQ(d.layer("P9"), nullptr);
+}
+
+TEST(DxfReadBlocks, Definitions) {
+    const Groups blocks = section(
+        "BLOCKS",
+        {{0, "BLOCK"}, {2, "*Model_Space"}, {0, "LINE"}, {5, "10"}, {8, "FromBlock"}, {0, "ENDBLK"},
+         {0, "BLOCK"}, {2, "Door"}, {70, "4"}, {1, "door.dwg"}, {0, "LINE"}, {0, "ENDBLK"},
+         {0, "BLOCK"}, {2, "Over"}, {70, "12"}, {0, "ENDBLK"},
+         {0, "BLOCK"}, {2, "Twice"}, {4, "first"}, {0, "ENDBLK"},
+         {0, "BLOCK"}, {2, "Twice"}, {4, "second"}, {10, "1"}, {20, "2"}, {0, "CIRCLE"}, {0, "ENDBLK"},
+         {0, "BLOCK"}, {2, "TWICE"}, {0, "ENDBLK"},
+         {0, "BLOCK"}, {2, "_dot"}, {0, "ENDBLK"},
+         {0, "BLOCK"}, {2, "_Open"}, {0, "ENDBLK"},
+         {0, "BLOCK"}, {2, "*T7"}, {0, "LINE"}, {0, "ENDBLK"},
+         {0, "BLOCK"}, {2, "Outer"}, {0, "BLOCK"}, {2, "Inner"}, {0, "LINE"}, {0, "ENDBLK"}, {0, "LINE"}, {0, "ENDBLK"},
+         {0, "BLOCK"}, {2, "Units"}, {0, "ENDBLK"},
+         {0, "BLOCK"}, {2, "NoEnd"}, {0, "ARC"}});
+    const Groups tables = section("TABLES", {{0, "BLOCK_RECORD"}, {5, "40"}, {2, "Units"}, {70, "4"}, {280, "0"}});
+    const Groups ents = section("ENTITIES", {{0, "LINE"}, {5, "11"}, {8, "FromEntities"}, {0, "INSERT"}, {2, "_OPEN"},
+                                             {0, "ACAD_TABLE"}, {2, "*T7"}});
+    Drawing d = read_ok(file({tables, blocks, ents}));
+    ASSERT_EQ(d.model.len(), 4u);
+    EXPECT_EQ((*d.model.begin())->common.layer, "FromBlock");
+    EXPECT_NE(d.layer("FromBlock"), nullptr);
+
+    auto door = d.block("Door");
+    ASSERT_TRUE(door);
+    EXPECT_EQ(door->xrefPath, "door.dwg");
+    EXPECT_FALSE(door->overlay);
+    EXPECT_EQ(door->entities.len(), 0u);
+    auto over = d.block("Over");
+    EXPECT_EQ(over->xrefPath, "");
+    EXPECT_TRUE(over->overlay);
+
+    EXPECT_EQ(d.blocks.at("Twice")->description, "second");
+    EXPECT_EQ(d.blocks.at("Twice")->base, brivok_geom::Vec3(1, 2, 0));
+    EXPECT_EQ(d.blocks.at("Twice")->entities.len(), 1u);
+    EXPECT_TRUE(d.blocks.contains("TWICE"));
+
+    EXPECT_FALSE(d.blocks.contains("_dot"));
+    EXPECT_TRUE(d.blocks.contains("_Open"));
+    EXPECT_FALSE(d.blocks.contains("*T7"));
+    // A BLOCK inside a span is one of its records.
+    EXPECT_EQ(d.blocks.at("Outer")->entities.len(), 2u);
+    EXPECT_FALSE(d.blocks.contains("Inner"));
+    EXPECT_EQ(d.blocks.at("Units")->units, 4);
+    EXPECT_FALSE(d.blocks.at("Units")->explodable);
+    EXPECT_EQ(d.blocks.at("NoEnd")->entities.len(), 1u);
+}
+
+}  // namespace
