@@ -9,6 +9,7 @@
 #include "engine/snap/modes.hpp"
 #include "engine/snap/sink.hpp"
 #include "engine/snap/snap.hpp"
+#include "engine/snap/viewport.hpp"
 #include "engine/spatial/index.hpp"
 
 namespace brivok_engine::snap {
@@ -63,9 +64,45 @@ void gather_in(const brivok_doc::Drawing& drawing, const Entity& e, Sink& sink, 
                std::span<const std::string> frozen) {
     if (sink.wants(kInsertion)) insertion_points(sink, e.kind);
     sink.object(e.kind, std::nullopt);
-    (void)drawing;
-    (void)budget;
-    (void)frozen;
+    if (const auto* ins = e.kind.get_if<Type::Insert>()) {
+        block_leaves(drawing, *ins, Mat3::identity(), 0, budget, frozen, sink,
+                     [](Sink& s, const EntityKind& kind, const Mat3& m) { s.object(kind, m); });
+    } else if (const auto* dim = e.kind.get_if<Type::Dimension>()) {
+        sink.dimension(drawing, *dim, budget, frozen);
+    }
+}
+
+double score(const SnapResult& r, Vec2 cursor, double radius) {
+    if (!r.found()) return std::numeric_limits<double>::infinity();
+    const double bonus = r.mode == kEndpoint || r.mode == kIntersection ? 0.15 * radius : 0.0;
+    return r.point.dist(cursor) - bonus;
+}
+
+bool inside(const Bounds2& b, Vec2 p) { return p.x >= b.min.x && p.x <= b.max.x && p.y >= b.min.y && p.y <= b.max.y; }
+
+// A model-space result of a viewport brought onto the paper; none when it falls outside the
+// viewport or does not map to finite values.
+std::optional<SnapResult> to_paper(const SnapResult& found, const viewport::Projection& proj) {
+    const Vec2 p = proj.to_paper(found.point);
+    if (!finite(p) || !inside(proj.paper, p)) return std::nullopt;
+    SnapResult r = found;
+    if (found.deferred) {
+        DeferredSnap d = *found.deferred;
+        d.a = proj.to_paper(d.a);
+        if (d.shape == DeferredSnap::Shape::Circle) {
+            d.radius *= proj.scale;
+            if (!(d.radius > 0.0) || !std::isfinite(d.radius) || !finite(d.a)) return std::nullopt;
+        } else {
+            d.b = proj.to_paper(d.b);
+            if (!finite(d.a) || !finite(d.b)) return std::nullopt;
+        }
+        d.pick = p;
+        r.deferred = d;
+    }
+    r.status = Status::Viewport;
+    r.viewport = ViewportPoint{found.point, proj.handle, proj.scale};
+    r.point = p;
+    return r;
 }
 
 }  // namespace
@@ -101,7 +138,34 @@ SnapResult osnap(const brivok_doc::Drawing& drawing, const brivok_doc::Space& sp
                  std::uint32_t modes, std::optional<Vec2> base, bool deferral) {
     if (!usable(cursor, radius, modes)) return {};
     const auto index = select::index_for(drawing, space);
-    return osnap_in(drawing, space, index.get(), cursor, radius, modes, base, deferral, {}, std::nullopt);
+    SnapResult best = osnap_in(drawing, space, index.get(), cursor, radius, modes, base, deferral, {}, std::nullopt);
+    if (space.is_model()) return best;
+    const auto* layout = drawing.space(space);
+    if (layout == nullptr) return best;
+
+    const Bounds2 box = Bounds2::of(cursor - Vec2{radius, radius}, cursor + Vec2{radius, radius});
+    const auto projections = viewport::near(drawing, *layout, box);
+    if (projections.empty()) return best;
+    const auto model_index = select::index_for(drawing, brivok_doc::Space::model());
+    double best_score = score(best, cursor, radius);
+    for (const auto& proj : projections) {
+        const Vec2 mc = proj.to_model(cursor);
+        const double mr = radius / proj.scale;
+        std::optional<Vec2> mb;
+        if (base) mb = proj.to_model(*base);
+        if (!(mr > 0.0) || !std::isfinite(mr) || !finite(mc) || (mb && !finite(*mb))) continue;
+        const SnapResult found = osnap_in(drawing, brivok_doc::Space::model(), model_index.get(), mc, mr, modes, mb,
+                                          deferral, proj.record->frozenLayers, proj.model);
+        if (!found.found()) continue;
+        auto mapped = to_paper(found, proj);
+        if (!mapped) continue;
+        const double s = score(*mapped, cursor, radius);
+        if (s < best_score) {
+            best = *mapped;
+            best_score = s;
+        }
+    }
+    return best;
 }
 
 }  // namespace brivok_engine::snap
