@@ -242,7 +242,15 @@ public:
     std::expected<std::optional<Input>, EngineError> typed(std::string_view token);
     // Applies pending point modifiers (object snap override, filters, from, mid-between-two,
     // temporary tracking) to a picked point: the point input, or none while modifiers still wait.
+    // An object snap override searches the active drawing's current space within the aperture
+    // (max(APERTURE, 1) pixels, hatches only with OSNAPHATCH) from the prompt's base point,
+    // deferred where the prompt allows it; when it finds nothing it echoes "No {mode} found for
+    // specified point." and gives none. Plain picks are not snapped by OSMODE.
     std::expected<std::optional<Input>, EngineError> modifier_point(Vec2 pick);
+    // The object snap override for the next point (a single mode bit, or 0 for a point taken as
+    // given); none clears it. The next point input uses it up; so does the end of the command.
+    void set_snap_override(std::optional<std::uint32_t> mode);
+    std::optional<std::uint32_t> snap_override() const;
     // "Command:" when nothing runs, else the machine's prompt line, with ">>" in front while a
     // suspended command waits.
     std::string prompt_text() const;

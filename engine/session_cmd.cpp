@@ -1,7 +1,9 @@
 // The session's command paths: the JSON path (execute), typed input (start, cmdline, typed,
 // input, feed) and the end of interactive commands (finish, cancel), all ending in the same
 // after-command sequence: hooks, non-finite check, one undo step.
+#include <algorithm>
 #include <exception>
+#include <utility>
 
 #include "doc/drawing.hpp"
 #include "doc/json.hpp"
@@ -11,6 +13,9 @@
 #include "engine/hooks.hpp"
 #include "engine/select/mode.hpp"
 #include "engine/session.hpp"
+#include "engine/snap/modes.hpp"
+#include "engine/snap/point_input.hpp"
+#include "engine/snap/snap.hpp"
 #include "engine/typed_input.hpp"
 
 namespace brivok_engine {
@@ -136,7 +141,35 @@ std::expected<std::optional<Input>, EngineError> Session::typed(std::string_view
 
 std::expected<std::optional<Input>, EngineError> Session::modifier_point(Vec2 pick) {
     pick_viewport_.reset();
-    return std::optional<Input>(Input::point(pick));
+    std::optional<std::uint32_t> mode;
+    if (point_input_) mode = std::exchange(point_input_->snap, std::nullopt);
+    if (!mode || *mode == 0) return std::optional<Input>(Input::point(pick));
+    const std::string_view name = snap::mode_name(*mode).value_or("None");
+    auto drawing = doc();
+    if (!drawing) {
+        echo(msg::no_snap_found(name));
+        return std::optional<Input>();
+    }
+    const Prompt p = active_prompt();
+    const double radius = std::max(settings_.aperture, 1.0) * pixel_size();
+    const std::uint32_t modes = *mode | (settings_.osnaphatch ? snap::kHatches : 0u);
+    const snap::SnapResult found = snap::osnap(**drawing, space(), pick, radius, modes, p.base, p.deferral);
+    if (!found.found()) {
+        echo(msg::no_snap_found(name));
+        return std::optional<Input>();
+    }
+    if (found.viewport) pick_viewport_ = std::make_shared<snap::ViewportPoint>(*found.viewport);
+    if (found.deferred) return std::optional<Input>(Input::snap(*found.deferred));
+    return std::optional<Input>(Input::point(found.point));
+}
+
+void Session::set_snap_override(std::optional<std::uint32_t> mode) {
+    if (!point_input_) point_input_ = std::make_shared<snap::PointInput>();
+    point_input_->snap = mode;
+}
+
+std::optional<std::uint32_t> Session::snap_override() const {
+    return point_input_ ? point_input_->snap : std::nullopt;
 }
 
 // ---- interactive commands ----
@@ -257,6 +290,7 @@ void Session::finish() {
     if (!running_) return;
     std::unique_ptr<Running> r = std::move(running_);
     running_ = std::move(suspended_);
+    if (point_input_) point_input_->snap.reset();
     select_mode_.reset();
     implied_corner_.reset();
     single_select_ = false;
@@ -307,7 +341,8 @@ std::expected<void, EngineError> Session::input(Input in) {
         if (!*pre) return {};
         in = std::move(**pre);
     }
-    if (in.is(Input::Kind::Pick) && active_prompt().accept.point) {
+    // Typed points pass the point modifiers too: a pending snap override takes them as its cursor.
+    if ((in.is(Input::Kind::Pick) || in.is(Input::Kind::Point)) && active_prompt().accept.point) {
         auto p = modifier_point(in.where());
         if (!p) return std::unexpected(p.error());
         if (!*p) return {};

@@ -1,0 +1,141 @@
+// Object snaps on large drawings: 1000 searches (endpoint, midpoint, centre, quadrant and
+// intersection, aperture 0.2) over the generated drawing of the console program's perf mode
+// (lines, circles, arcs, polylines and texts scattered over a square of side sqrt(N) × 10), with
+// N = 200,000 and 2,000,000. The spatial index is built before timing, so a search costs the
+// index lookup plus work bounded by what lies under the cursor, whatever N.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "doc/drawing.hpp"
+#include "doc/entity/entity.hpp"
+#include "engine/snap/modes.hpp"
+#include "engine/snap/snap.hpp"
+
+using namespace brivok_engine;
+using brivok_doc::Drawing;
+using brivok_doc::Space;
+using brivok_geom::Vec2;
+using brivok_geom::Vec3;
+namespace ent = brivok_doc::entity;
+
+namespace {
+
+// xorshift64*, as the perf mode draws its numbers.
+struct Rng {
+    std::uint64_t state;
+    double next() {
+        state ^= state >> 12;
+        state ^= state << 25;
+        state ^= state >> 27;
+        const std::uint64_t out = state * 0x2545F4914F6CDD1DULL;
+        return static_cast<double>(out >> 11) * 0x1.0p-53;
+    }
+};
+
+double extent(std::size_t n) { return std::sqrt(static_cast<double>(n)) * 10.0; }
+
+const Drawing& synthetic(std::size_t n) {
+    static std::map<std::size_t, std::unique_ptr<Drawing>> made;
+    auto& slot = made[n];
+    if (slot) return *slot;
+    slot = std::make_unique<Drawing>(Drawing::new_imperial());
+    Rng rng{0x9E3779B97F4A7C15ULL};
+    const double e = extent(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double x = rng.next() * e;
+        const double y = rng.next() * e;
+        const double s = rng.next() * 7.5 + 0.5;
+        auto d = [&] { return rng.next() * (s + s) - s; };
+        ent::EntityKind kind = ent::Point{};
+        switch (i % 5) {
+            case 0: {
+                const double dx = d();
+                const double dy = d();
+                kind = ent::Line{{x, y, 0}, {x + dx, y + dy, 0}};
+                break;
+            }
+            case 1: kind = ent::Circle{{x, y, 0}, s * 0.5}; break;
+            case 2: {
+                const double a0 = rng.next() * 3;
+                const double a1 = rng.next() * 3 + 3.2;
+                kind = ent::Arc{{x, y, 0}, s * 0.5, a0, a1};
+                break;
+            }
+            case 3: {
+                ent::LwPolyline pl;
+                for (int k = 0; k < 6; ++k) {
+                    const Vec2 p{(k * s) * 0.3 + x, d() * 0.3 + y};
+                    pl.vertices.push_back({p, k == 2 ? 0.4 : 0.0, 0, 0});
+                }
+                pl.closed = i % 2 == 0;
+                kind = pl;
+                break;
+            }
+            default: {
+                ent::Text t;
+                t.insert = {x, y, 0};
+                t.height = s * 0.2;
+                t.value = "T";
+                t.value += std::to_string(i);
+                t.style = "Standard";
+                kind = t;
+                break;
+            }
+        }
+        (void)slot->add(Space::model(), {}, std::move(kind));
+    }
+    return *slot;
+}
+
+std::vector<Vec2> queries(std::size_t n) {
+    Rng rng{42};
+    std::vector<Vec2> out(1000);
+    for (auto& p : out) {
+        const double x = rng.next() * extent(n);
+        p = {x, rng.next() * extent(n)};
+    }
+    return out;
+}
+
+constexpr std::uint32_t kModes =
+    snap::kEndpoint | snap::kMidpoint | snap::kCenter | snap::kQuadrant | snap::kIntersection;
+
+}  // namespace
+
+static void BM_Osnap1000(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    const Drawing& d = synthetic(n);
+    const auto at = queries(n);
+    (void)snap::osnap(d, Space::model(), at[0], 0.2, kModes, std::nullopt, false);  // builds the index
+    std::size_t hits = 0;
+    for (auto _ : state) {
+        hits = 0;
+        for (const Vec2 p : at) hits += snap::osnap(d, Space::model(), p, 0.2, kModes, std::nullopt, false).found();
+    }
+    state.counters["hits"] = static_cast<double>(hits);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * at.size()));
+}
+BENCHMARK(BM_Osnap1000)->Arg(200'000)->Arg(2'000'000)->Unit(benchmark::kMillisecond);
+
+// The same searches with every mode that needs a base point or the numeric solvers: nearest,
+// perpendicular and tangent from a base, and apparent intersections.
+static void BM_OsnapFromBase1000(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    const Drawing& d = synthetic(n);
+    const auto at = queries(n);
+    const std::uint32_t modes = kModes | snap::kNearest | snap::kPerpendicular | snap::kTangent | snap::kApparent;
+    (void)snap::osnap(d, Space::model(), at[0], 0.2, modes, std::nullopt, false);
+    for (auto _ : state) {
+        for (const Vec2 p : at) {
+            benchmark::DoNotOptimize(snap::osnap(d, Space::model(), p, 0.2, modes, p + Vec2{3, 4}, false));
+        }
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * at.size()));
+}
+BENCHMARK(BM_OsnapFromBase1000)->Arg(200'000)->Arg(2'000'000)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,369 @@
+// The end of a space search: intersections, perpendicular and tangent points, the choice of the
+// best candidate, deferred snaps and the nearest point.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <tuple>
+
+#include "engine/snap/curves.hpp"
+#include "engine/snap/modes.hpp"
+#include "engine/snap/sink.hpp"
+#include "geom/intersect.hpp"
+#include "geom/spline.hpp"
+
+namespace brivok_engine::snap {
+
+using brivok_geom::Circle;
+
+namespace {
+
+// Intersections pair pieces of the first 200 primitives. Only pieces that reach the query box
+// can meet within the radius, so the others are dropped before pairing; a drawing can still put
+// many fine pieces (splines, ellipses smaller than the aperture) into the box, so the pieces and
+// the pairs tested are capped as well, which bounds the time of one search whatever the drawing.
+constexpr std::size_t kMaxPieces = 16384;
+constexpr std::size_t kMaxPieceTests = std::size_t{1} << 22;
+
+constexpr double kBonus = 0.15;  // of the radius, for Endpoint and Intersection
+
+bool finite(Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+bool boxes_meet(const Bounds2& a, const Bounds2& b) {
+    return a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y && b.min.y <= a.max.y;
+}
+
+Bounds2 widened(const Bounds2& b, double d) { return Bounds2::of(b.min - Vec2{d, d}, b.max + Vec2{d, d}); }
+
+double bonus(std::uint32_t mode, double radius) {
+    return mode == kEndpoint || mode == kIntersection ? kBonus * radius : 0.0;
+}
+
+// Whether a point may be chosen at all.
+bool qualifies(Vec2 p, Vec2 cursor, double radius, const std::optional<Bounds2>& clip) {
+    if (!finite(p)) return false;
+    if (clip && !(p.x >= clip->min.x && p.x <= clip->max.x && p.y >= clip->min.y && p.y <= clip->max.y)) return false;
+    return p.dist(cursor) <= radius;
+}
+
+// The box the points a primitive can give lie in (perpendicular and tangent points of an arc
+// lie on its whole circle); none when that is not known cheaply, or for infinite primitives.
+std::optional<Bounds2> reach_box(const Prim& prim) {
+    if (const auto* s = prim.as<Prim::Seg>()) {
+        if (const auto* a = s->seg.as_arc()) {
+            const double r = std::fabs(a->arc.radius);
+            return Bounds2::of(a->arc.center - Vec2{r, r}, a->arc.center + Vec2{r, r});
+        }
+        return s->seg.bounds();
+    }
+    if (const auto* c = prim.as<Prim::Circle>()) {
+        const double r = std::fabs(c->radius);
+        return Bounds2::of(c->center - Vec2{r, r}, c->center + Vec2{r, r});
+    }
+    if (const auto* e = prim.as<Prim::Ellipse>()) return e->ellipse.bounds();
+    if (const auto* sp = prim.as<Prim::Spline>()) {
+        // The curve lies in the hull of its control points when every weight is positive.
+        Bounds2 b;
+        for (std::size_t i = 0; i < sp->spline.control.size(); ++i) {
+            const Vec2 p = sp->spline.control[i];
+            if (!(sp->spline.weight(i) > 0.0) || !finite(p)) return std::nullopt;
+            b.add(p);
+        }
+        return b;
+    }
+    if (const auto* pg = prim.as<Prim::Polygon>()) return Bounds2::from_points(pg->points);
+    if (const auto* p = prim.as<Prim::Point>()) return Bounds2::of(p->p, p->p);
+    return std::nullopt;
+}
+
+// Whether a primitive can give a point inside the (slightly widened) query box.
+bool may_reach(const Prim& prim, const Bounds2& query) {
+    const auto b = reach_box(prim);
+    if (!b) return true;
+    if (b->is_empty()) return false;
+    return boxes_meet(widened(*b, 1e-9 * (b->width() + b->height())), query);
+}
+
+// The one piece of a segment, circle or ray primitive, which apparent intersections extend.
+std::optional<Segment> single_piece(const Prim& prim) {
+    if (const auto* s = prim.as<Prim::Seg>()) return s->seg;
+    if (prim.as<Prim::Circle>() != nullptr || prim.as<Prim::Ray>() != nullptr) return prim_segments(prim).front();
+    return std::nullopt;
+}
+
+struct Piece {
+    Segment seg;
+    Bounds2 box;
+    std::uint32_t prim = 0;
+    std::uint32_t index = 0;
+};
+
+// An intersection point with the order it takes among the candidates: by primitive pair, plain
+// before extended, then by piece pair and by point.
+struct Hit {
+    std::uint32_t i, j, phase, a, b, k;
+    std::uint32_t mode;
+    Vec2 p;
+    auto key() const { return std::tie(i, j, phase, a, b, k); }
+};
+
+void intersections(const Sink& sink, Vec2 cursor, std::vector<Candidate>& out) {
+    const bool plain = sink.wants(kIntersection);
+    const bool apparent = sink.wants(kApparent);
+    if (!plain && !apparent) return;
+    const std::uint32_t plain_mode = plain ? kIntersection : kApparent;
+    const std::size_t n = std::min(sink.prims.size(), kMaxIntersectPrims);
+    const double r = sink.radius;
+    const Bounds2 query = widened(sink.box, 1e-9 * r + 1e-12 * (std::fabs(cursor.x) + std::fabs(cursor.y)));
+
+    std::vector<Piece> pieces;
+    std::vector<Segment> segs;
+    for (std::size_t i = 0; i < n && pieces.size() < kMaxPieces; ++i) {
+        if (!may_reach(sink.prims[i], query)) continue;
+        segs.clear();
+        prim_segments(sink.prims[i], segs);
+        for (std::size_t k = 0; k < segs.size() && pieces.size() < kMaxPieces; ++k) {
+            const Bounds2 b = segs[k].bounds();
+            if (b.is_empty()) continue;
+            const Bounds2 w = widened(b, 1e-9 * (b.width() + b.height()));
+            if (!boxes_meet(w, query)) continue;
+            pieces.push_back({segs[k], w, static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(k)});
+        }
+    }
+
+    std::vector<Hit> hits;
+    // Sweep over the pieces by their left edges: only pieces whose boxes overlap are tested.
+    std::sort(pieces.begin(), pieces.end(), [](const Piece& x, const Piece& y) { return x.box.min.x < y.box.min.x; });
+    std::size_t tests = 0;
+    for (std::size_t a = 0; a < pieces.size() && tests < kMaxPieceTests; ++a) {
+        for (std::size_t b = a + 1; b < pieces.size() && pieces[b].box.min.x <= pieces[a].box.max.x; ++b) {
+            const Piece* x = &pieces[a];
+            const Piece* y = &pieces[b];
+            if (x->prim == y->prim || x->box.min.y > y->box.max.y || y->box.min.y > x->box.max.y) continue;
+            if (++tests > kMaxPieceTests) break;
+            if (x->prim > y->prim) std::swap(x, y);
+            const auto pts = brivok_geom::intersect::intersect_segments_ext(x->seg, y->seg, false);
+            for (std::uint32_t k = 0; k < pts.size(); ++k) {
+                if (pts[k].dist(cursor) <= r) hits.push_back({x->prim, y->prim, 0, x->index, y->index, k, plain_mode, pts[k]});
+            }
+        }
+    }
+
+    if (apparent) {
+        std::vector<std::optional<Segment>> single(n);
+        for (std::size_t i = 0; i < n; ++i) single[i] = single_piece(sink.prims[i]);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!single[i]) continue;
+            for (std::size_t j = i + 1; j < n; ++j) {
+                if (!single[j]) continue;
+                const auto pts = brivok_geom::intersect::intersect_segments_ext(*single[i], *single[j], true);
+                for (std::uint32_t k = 0; k < pts.size(); ++k) {
+                    if (finite(pts[k]) && pts[k].dist(cursor) <= r) {
+                        hits.push_back({static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j), 1, 0, 0, k,
+                                        kApparent, pts[k]});
+                    }
+                }
+            }
+        }
+    }
+    std::stable_sort(hits.begin(), hits.end(), [](const Hit& x, const Hit& y) { return x.key() < y.key(); });
+    for (const Hit& h : hits) out.push_back({h.mode, h.p});
+}
+
+Vec2 on_circle(Vec2 center, double radius, Vec2 toward) {
+    const double r = std::fabs(radius);
+    const Vec2 d = toward - center;
+    const double len = d.len();
+    if (!(len > 1e-9)) return center + Vec2{r, 0.0};
+    return center + d / len * r;
+}
+
+void perpendicular_and_tangent(const Sink& sink, Vec2 base, std::vector<Candidate>& out) {
+    const bool perp = sink.wants(kPerpendicular);
+    const bool tan = sink.wants(kTangent);
+    if (!perp && !tan) return;
+    const Bounds2 query = widened(sink.box, 1e-9 * sink.radius);
+    for (const Prim& prim : sink.prims) {
+        if (const auto* s = prim.as<Prim::Seg>()) {
+            if (const auto* l = s->seg.as_line()) {
+                // The foot on the infinite line: it may lie beyond the piece.
+                if (perp) {
+                    const Vec2 d = l->b - l->a;
+                    const double dd = d.dot(d);
+                    const double t = dd <= 1e-18 ? 0.0 : (base - l->a).dot(d) / dd;
+                    out.push_back({kPerpendicular, l->a + d * t});
+                }
+                continue;
+            }
+            if (!may_reach(prim, query)) continue;
+            const auto& arc = s->seg.as_arc()->arc;
+            if (perp) out.push_back({kPerpendicular, on_circle(arc.center, arc.radius, base)});
+            if (tan) {
+                for (Vec2 p : Circle{arc.center, std::fabs(arc.radius)}.tangent_points(base)) out.push_back({kTangent, p});
+            }
+        } else if (const auto* c = prim.as<Prim::Circle>()) {
+            if (!may_reach(prim, query)) continue;
+            if (perp) out.push_back({kPerpendicular, on_circle(c->center, c->radius, base)});
+            if (tan) {
+                for (Vec2 p : Circle{c->center, std::fabs(c->radius)}.tangent_points(base)) out.push_back({kTangent, p});
+            }
+        } else if (const auto* e = prim.as<Prim::Ellipse>()) {
+            if (!may_reach(prim, query)) continue;
+            if (perp) {
+                for (Vec2 p : curves::ellipse_perpendiculars(e->ellipse, base)) out.push_back({kPerpendicular, p});
+            }
+            if (tan) {
+                for (Vec2 p : curves::ellipse_tangents(e->ellipse, base)) out.push_back({kTangent, p});
+            }
+        } else if (const auto* sp = prim.as<Prim::Spline>()) {
+            if (!may_reach(prim, query)) continue;
+            if (perp) {
+                for (Vec2 p : curves::spline_perpendiculars(sp->spline, base)) out.push_back({kPerpendicular, p});
+            }
+            if (tan) {
+                for (Vec2 p : curves::spline_tangents(sp->spline, base)) out.push_back({kTangent, p});
+            }
+        } else if (const auto* r = prim.as<Prim::Ray>()) {
+            if (perp) out.push_back({kPerpendicular, r->base + r->dir * (base - r->base).dot(r->dir)});
+        }
+    }
+}
+
+std::string_view display_name(std::uint32_t mode) { return mode_name(mode).value_or("Snap"); }
+
+std::optional<SnapResult> deferred(const Sink& sink, Vec2 cursor, const std::optional<Bounds2>& clip) {
+    const bool tan = sink.wants(kTangent);
+    const bool perp = sink.wants(kPerpendicular);
+    std::optional<SnapResult> best;
+    double best_d = std::numeric_limits<double>::infinity();
+    auto offer = [&](DeferredSnap d, std::string_view name) {
+        if (!qualifies(d.pick, cursor, sink.radius, clip)) return;
+        const double dist = d.pick.dist(cursor);
+        if (best && !(dist < best_d)) return;
+        best_d = dist;
+        SnapResult r;
+        r.status = Status::Found;
+        r.deferred = d;
+        r.name = name;
+        r.point = d.pick;
+        r.mode = d.mode;
+        best = r;
+    };
+    auto circle = [&](Vec2 center, double radius) {
+        DeferredSnap d;
+        d.shape = DeferredSnap::Shape::Circle;
+        d.a = center;
+        d.radius = std::fabs(radius);
+        d.pick = on_circle(center, radius, cursor);
+        if (tan) {
+            d.mode = kTangent;
+            offer(d, "Deferred Tangent");
+        } else if (perp) {
+            d.mode = kPerpendicular;
+            offer(d, "Deferred Perpendicular");
+        }
+    };
+    auto line = [&](Vec2 a, Vec2 b, bool clamp) {
+        if (!perp) return;
+        const Vec2 d = b - a;
+        const double dd = d.dot(d);
+        double t = dd <= 1e-18 ? 0.0 : (cursor - a).dot(d) / dd;
+        if (clamp) t = std::clamp(t, 0.0, 1.0);
+        DeferredSnap s;
+        s.shape = DeferredSnap::Shape::Line;
+        s.a = a;
+        s.b = b;
+        s.pick = a + d * t;
+        s.mode = kPerpendicular;
+        offer(s, "Deferred Perpendicular");
+    };
+    for (const Prim& prim : sink.prims) {
+        if (const auto* s = prim.as<Prim::Seg>()) {
+            if (const auto* l = s->seg.as_line()) {
+                line(l->a, l->b, true);
+            } else {
+                const auto& arc = s->seg.as_arc()->arc;
+                circle(arc.center, arc.radius);
+            }
+        } else if (const auto* c = prim.as<Prim::Circle>()) {
+            circle(c->center, c->radius);
+        } else if (const auto* r = prim.as<Prim::Ray>()) {
+            line(r->base, r->base + r->dir, false);
+        }
+    }
+    return best;
+}
+
+std::optional<SnapResult> nearest(const Sink& sink, Vec2 cursor, const std::optional<Bounds2>& clip) {
+    std::optional<Vec2> best;
+    double best_d = std::numeric_limits<double>::infinity();
+    auto offer = [&](Vec2 p) {
+        if (!qualifies(p, cursor, sink.radius, clip)) return;
+        const double d = p.dist(cursor);
+        if (best && !(d < best_d)) return;
+        best = p;
+        best_d = d;
+    };
+    const Bounds2 query = widened(sink.box, 1e-9 * sink.radius);
+    std::vector<Segment> segs;
+    for (const Prim& prim : sink.prims) {
+        if (!may_reach(prim, query)) continue;
+        segs.clear();
+        prim_segments(prim, segs);
+        for (const Segment& s : segs) {
+            if (const auto* l = s.as_line()) {
+                const Vec2 d = l->b - l->a;
+                const double dd = d.dot(d);
+                const double t = dd <= 1e-18 ? 0.0 : std::clamp((cursor - l->a).dot(d) / dd, 0.0, 1.0);
+                offer(l->a + d * t);
+            } else {
+                offer(s.as_arc()->arc.closest(cursor));
+            }
+        }
+        if (const auto* c = prim.as<Prim::Circle>()) offer(on_circle(c->center, c->radius, cursor));
+    }
+    if (!best) return std::nullopt;
+    SnapResult r;
+    r.status = Status::Found;
+    r.name = display_name(kNearest);
+    r.point = *best;
+    r.mode = kNearest;
+    return r;
+}
+
+}  // namespace
+
+SnapResult finish(const Sink& sink, Vec2 cursor, std::optional<Vec2> base, bool deferral,
+                  const std::optional<Bounds2>& clip) {
+    std::vector<Candidate> extra;
+    intersections(sink, cursor, extra);
+    if (base) perpendicular_and_tangent(sink, *base, extra);
+
+    const Candidate* best = nullptr;
+    double best_score = std::numeric_limits<double>::infinity();
+    auto consider = [&](const Candidate& c) {
+        if (!qualifies(c.point, cursor, sink.radius, clip)) return;
+        const double score = c.point.dist(cursor) - bonus(c.mode, sink.radius);
+        if (best != nullptr && !(score < best_score)) return;
+        best = &c;
+        best_score = score;
+    };
+    for (const Candidate& c : sink.candidates) consider(c);
+    for (const Candidate& c : extra) consider(c);
+    if (best != nullptr) {
+        SnapResult r;
+        r.status = Status::Found;
+        r.name = display_name(best->mode);
+        r.point = best->point;
+        r.mode = best->mode;
+        return r;
+    }
+    if (!base && deferral) {
+        if (auto d = deferred(sink, cursor, clip)) return *d;
+    }
+    if (sink.wants(kNearest)) {
+        if (auto n = nearest(sink, cursor, clip)) return *n;
+    }
+    return {};
+}
+
+}  // namespace brivok_engine::snap

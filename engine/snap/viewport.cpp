@@ -1,0 +1,68 @@
+#include "engine/snap/viewport.hpp"
+
+#include <cmath>
+
+#include "doc/drawing.hpp"
+#include "doc/entity/entity.hpp"
+#include "doc/store.hpp"
+#include "doc/tables/layer.hpp"
+
+namespace brivok_engine::snap::viewport {
+
+using brivok_doc::entity::EntityKind;
+
+namespace {
+
+bool finite(Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+bool positive(double v) { return v > 0.0 && std::isfinite(v); }
+
+bool boxes_meet(const Bounds2& a, const Bounds2& b) {
+    return a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y && b.min.y <= a.max.y;
+}
+
+}  // namespace
+
+std::optional<Projection> Projection::make(Handle handle, const brivok_doc::entity::Viewport& vp) {
+    if (vp.id == 1) return std::nullopt;
+    const Vec2 centre{vp.center.x, vp.center.y};
+    if (!finite(centre) || !finite(vp.viewCenter)) return std::nullopt;
+    if (!positive(vp.width) || !positive(vp.height) || !positive(vp.viewHeight)) return std::nullopt;
+    const double scale = vp.height / vp.viewHeight;
+    if (!positive(scale) || !positive(1.0 / scale)) return std::nullopt;
+    const Vec2 half_paper = Vec2{vp.width, vp.height} * 0.5;
+    const Vec2 half_model = Vec2{vp.width, vp.height} / (2.0 * scale);
+    Projection p;
+    p.record = &vp;
+    p.handle = handle;
+    p.scale = scale;
+    p.paper = Bounds2::of(centre - half_paper, centre + half_paper);
+    p.model = Bounds2::of(vp.viewCenter - half_model, vp.viewCenter + half_model);
+    if (!finite(p.paper.min) || !finite(p.paper.max) || !finite(p.model.min) || !finite(p.model.max)) return std::nullopt;
+    return p;
+}
+
+Vec2 Projection::to_model(Vec2 q) const {
+    return (q - Vec2{record->center.x, record->center.y}) / scale + record->viewCenter;
+}
+
+Vec2 Projection::to_paper(Vec2 q) const {
+    return (q - record->viewCenter) * scale + Vec2{record->center.x, record->center.y};
+}
+
+std::vector<Projection> near(const brivok_doc::Drawing& drawing, const brivok_doc::store::EntityStore& layout,
+                             const Bounds2& box) {
+    std::vector<Projection> out;
+    std::size_t seen = 0;
+    for (const auto& e : layout) {
+        const auto* vp = e->kind.get_if<EntityKind::Type::Viewport>();
+        if (vp == nullptr) continue;
+        if (++seen > kMaxViewports) break;
+        if (!e->common.visible) continue;
+        if (const auto* layer = drawing.layer(e->common.layer); layer != nullptr && layer->frozen) continue;
+        auto p = Projection::make(e->handle, *vp);
+        if (p && boxes_meet(p->paper, box)) out.push_back(*p);
+    }
+    return out;
+}
+
+}  // namespace brivok_engine::snap::viewport

@@ -1,0 +1,331 @@
+#include "engine/snap/snap.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "engine/snap/sink.hpp"
+#include "engine/spatial/index.hpp"
+#include "engine/tests/snap_support.hpp"
+#include "engine/select/select.hpp"
+
+namespace brivok_engine::snap::test {
+namespace {
+
+using brivok_geom::kPi;
+
+void expect_at(const SnapResult& r, Vec2 p, std::uint32_t mode, double tol = 1e-9) {
+    ASSERT_TRUE(r.found());
+    EXPECT_EQ(r.mode, mode);
+    EXPECT_NEAR(r.point.x, p.x, tol);
+    EXPECT_NEAR(r.point.y, p.y, tol);
+}
+
+TEST(Osnap, OffModesAndBadInputFindNothing) {
+    Drawing d = Drawing::new_imperial();
+    add(d, line({0, 0}, {10, 0}));
+    EXPECT_FALSE(at(d, {0, 0}, 1, 0).found());
+    EXPECT_FALSE(at(d, {0, 0}, 1, kOff).found());
+    EXPECT_FALSE(at(d, {0, 0}, 1, kEndpoint | kOff).found());
+    EXPECT_FALSE(at(d, {NAN, 0}, 1, kEndpoint).found());
+    EXPECT_FALSE(at(d, {0, 0}, 0, kEndpoint).found());
+    EXPECT_FALSE(at(d, {0, 0}, INFINITY, kEndpoint).found());
+    // Extension and Parallel are accepted but give nothing.
+    EXPECT_FALSE(at(d, {0, 0}, 1, kExtension | kParallel).found());
+    const auto r = at(d, {0.1, 0.1}, 1, kEndpoint);
+    expect_at(r, {0, 0}, kEndpoint);
+    EXPECT_EQ(r.name, "Endpoint");
+    EXPECT_EQ(r.status, Status::Found);
+}
+
+TEST(Osnap, EndpointBonusAgainstMidpoint) {
+    struct Case {
+        const char* name;
+        double mid_y;
+        std::uint32_t want;
+    };
+    // The endpoint lies at 0.9 r; it scores 0.9 r − 0.15 r = 0.75 r.
+    const Case cases[] = {{"midpoint at 0.8 r", 0.8, kEndpoint}, {"midpoint at 0.7 r", 0.7, kMidpoint}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Drawing d = Drawing::new_imperial();
+        add(d, line({0.9, 0}, {5, 0}));
+        add(d, line({-3, c.mid_y}, {3, c.mid_y}));
+        const auto r = at(d, {0, 0}, 1, kEndpoint | kMidpoint);
+        ASSERT_TRUE(r.found());
+        EXPECT_EQ(r.mode, c.want);
+    }
+}
+
+TEST(Osnap, TiesGoToTheEntityVisitedFirstAndTheRadiusIsInclusive) {
+    Drawing d = Drawing::new_imperial();
+    add(d, line({1, 0}, {5, 0}));
+    add(d, line({-1, 0}, {-5, 0}));
+    expect_at(at(d, {0, 0}, 1, kEndpoint), {1, 0}, kEndpoint);
+    EXPECT_FALSE(at(d, {0, 0}, std::nextafter(1.0, 0.0), kEndpoint).found());
+}
+
+TEST(Osnap, PointsByEntityKind) {
+    Drawing d = Drawing::new_imperial();
+    add(d, arc({0, 0}, 2, 0, kPi / 2));
+    add(d, circle({20, 0}, 1));
+    add(d, ent::Ellipse{{40, 0, 0}, {2, 0, 0}, 0.5, 0, kPi});
+    add(d, ent::Point{{60, 0, 0}});
+    add(d, ent::EntityKind::of<Type::Ray>(ent::RayLine{{80, 0, 0}, {1, 0, 0}}));
+    add(d, ent::EntityKind::of<Type::XLine>(ent::RayLine{{100, 0, 0}, {1, 0, 0}}));
+    add(d, ent::EntityKind::of<Type::Solid>(ent::Solid{{Vec3{120, 0, 0}, Vec3{121, 0, 0}, Vec3{120, 1, 0}, Vec3{121, 1, 0}}}));
+    ent::Text t;
+    t.insert = {140, 0, 0};
+    t.height = 0.2;
+    t.value = "T";
+    add(d, t);
+    struct Case {
+        const char* name;
+        Vec2 cursor;
+        std::uint32_t modes;
+        Vec2 want;
+        std::uint32_t mode;
+    };
+    const double s = std::sqrt(2.0);
+    const Case cases[] = {
+        {"arc start", {2.1, 0}, kEndpoint, {2, 0}, kEndpoint},
+        {"arc end", {0, 2.1}, kEndpoint, {0, 2}, kEndpoint},
+        {"arc midpoint", {s, s}, kMidpoint, {s, s}, kMidpoint},
+        {"arc centre", {0.1, 0}, kCenter, {0, 0}, kCenter},
+        {"arc quadrant", {2, 0.1}, kQuadrant, {2, 0}, kQuadrant},
+        {"circle quadrant", {20, -1.1}, kQuadrant, {20, -1}, kQuadrant},
+        {"ellipse centre", {40, 0.1}, kCenter, {40, 0}, kCenter},
+        {"ellipse quadrant", {40.1, 0.8}, kQuadrant, {40, 1}, kQuadrant},
+        {"elliptical arc end", {38.1, 0}, kEndpoint, {38, 0}, kEndpoint},
+        {"elliptical arc midpoint", {40, 0.9}, kMidpoint, {40, 1}, kMidpoint},
+        {"point", {60.1, 0}, kNode, {60, 0}, kNode},
+        {"ray base", {80.1, 0.1}, kEndpoint, {80, 0}, kEndpoint},
+        {"solid corner", {121.1, 1.1}, kEndpoint, {121, 1}, kEndpoint},
+        {"text insertion", {140.1, 0}, kInsertion, {140, 0}, kInsertion},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        expect_at(at(d, c.cursor, 0.5, c.modes), c.want, c.mode, 1e-9);
+    }
+    // A quadrant outside the arc's sweep, a construction line's base, a text's point as a node.
+    EXPECT_FALSE(at(d, {-2, 0}, 0.5, kQuadrant).found());
+    EXPECT_FALSE(at(d, {100, 0}, 0.5, kEndpoint).found());
+    EXPECT_FALSE(at(d, {140, 0}, 0.5, kNode).found());
+    EXPECT_FALSE(at(d, {20, 0}, 0.5, kEndpoint | kMidpoint).found());  // a circle has no ends
+}
+
+TEST(Osnap, TextJustification) {
+    Drawing d = Drawing::new_imperial();
+    ent::Text left;
+    left.insert = {0, 0, 0};
+    left.height = 1;
+    left.value = "Text";
+    left.alignPt = Vec3{5, 0, 0};  // kept but unused at left-baseline
+    add(d, left);
+    ent::Text right = left;
+    right.insert = {20, 0, 0};
+    right.alignPt = Vec3{25, 0, 0};
+    right.halign = ent::HAlign::Right;
+    add(d, right);
+    ent::Text fit = right;
+    fit.insert = {40, 0, 0};
+    fit.alignPt = Vec3{45, 0, 0};
+    fit.halign = ent::HAlign::Fit;
+    add(d, fit);
+    expect_at(at(d, {0.2, 0}, 1, kInsertion), {0, 0}, kInsertion);
+    EXPECT_FALSE(at(d, {5, 0}, 1, kInsertion).found());
+    expect_at(at(d, {25.2, 0}, 1, kInsertion), {25, 0}, kInsertion);
+    EXPECT_FALSE(at(d, {20, 0}, 1, kInsertion).found());
+    expect_at(at(d, {40.2, 0}, 1, kInsertion), {40, 0}, kInsertion);
+}
+
+TEST(Osnap, HatchesOnlyWithTheHatchBit) {
+    Drawing d = Drawing::new_imperial();
+    ent::Hatch h;
+    h.solid = true;
+    h.loops.push_back({{{{0, 0}}, {{4, 0}}, {{4, 4}}, {{0, 4}}}, true, {}});
+    add(d, h);
+    EXPECT_FALSE(at(d, {4.1, 4.1}, 0.5, kEndpoint).found());
+    EXPECT_FALSE(at(d, {4.1, 2}, 0.5, kNearest).found());  // not even primitives
+    expect_at(at(d, {4.1, 4.1}, 0.5, kEndpoint | kHatches), {4, 4}, kEndpoint);
+}
+
+TEST(Osnap, NearestOnlyWhenNothingElseQualifies) {
+    Drawing d = Drawing::new_imperial();
+    add(d, line({0, 0}, {10, 0}));
+    add(d, circle({20, 0}, 2));
+    expect_at(at(d, {3, 0.2}, 0.5, kNearest | kEndpoint), {3, 0}, kNearest);
+    expect_at(at(d, {0.3, 0.2}, 0.5, kNearest | kEndpoint), {0, 0}, kEndpoint);
+    const auto r = at(d, {20, 2.3}, 0.5, kNearest);
+    expect_at(r, {20, 2}, kNearest, 1e-12);
+    EXPECT_EQ(r.name, "Nearest");
+}
+
+TEST(Osnap, Intersections) {
+    Drawing d = Drawing::new_imperial();
+    add(d, line({-5, 0}, {5, 0}));
+    add(d, line({0, -5}, {0, 5}));
+    add(d, line({20, 0}, {25, 0}));
+    add(d, line({19, 1}, {19, 5}));  // its extension meets the other's at (19, 0)
+    expect_at(at(d, {0.2, 0.1}, 0.5, kIntersection), {0, 0}, kIntersection);
+    EXPECT_FALSE(at(d, {19.1, 0.1}, 0.5, kIntersection).found());
+    auto r = at(d, {19.1, 0.1}, 1.5, kApparent);
+    expect_at(r, {19, 0}, kApparent);
+    EXPECT_EQ(r.name, "Apparent Intersection");
+    // Without Intersection, a plain crossing counts as an apparent one.
+    expect_at(at(d, {0.2, 0.1}, 0.5, kApparent), {0, 0}, kApparent);
+    // A circle through a line: both crossings near the cursor, the nearer wins.
+    Drawing c = Drawing::new_imperial();
+    add(c, circle({0, 0}, 1));
+    add(c, line({-5, 0.5}, {5, 0.5}));
+    expect_at(at(c, {0.8, 0.5}, 0.5, kIntersection), {std::sqrt(0.75), 0.5}, kIntersection, 1e-12);
+}
+
+// Many fine curves crossing inside the aperture: the search still ends, and finds a crossing.
+TEST(Osnap, DenseCurvesInTheApertureStayBounded) {
+    Drawing d = Drawing::new_imperial();
+    for (int i = 0; i < 400; ++i) {
+        const double a = i * kPi / 400.0;
+        add(d, ent::Ellipse{{0, 0, 0}, {std::cos(a) * 0.4, std::sin(a) * 0.4, 0}, 0.3, 0, brivok_geom::kTau});
+    }
+    const auto r = at(d, {0, 0}, 1.0, kIntersection);
+    ASSERT_TRUE(r.found());
+    EXPECT_EQ(r.mode, kIntersection);
+}
+
+TEST(Osnap, PerpendicularAndTangentFromTheBase) {
+    Drawing d = Drawing::new_imperial();
+    add(d, line({0, 0}, {10, 0}));
+    add(d, circle({20, 0}, 1));
+    // The foot may lie beyond the segment.
+    auto r = osnap(d, kModel, {10.3, 0.1}, 0.5, kPerpendicular, Vec2{10.3, 5}, false);
+    expect_at(r, {10.3, 0}, kPerpendicular);
+    r = osnap(d, kModel, {19, 0.1}, 0.5, kPerpendicular, Vec2{10, 0}, false);
+    expect_at(r, {19, 0}, kPerpendicular);
+    const Vec2 base{20, 3};
+    const double a = std::acos(1.0 / 3.0);
+    const Vec2 touch{20 + std::cos(kPi / 2 - a), std::sin(kPi / 2 - a)};
+    r = osnap(d, kModel, touch + Vec2{0.05, 0}, 0.5, kTangent, base, false);
+    expect_at(r, touch, kTangent, 1e-12);
+}
+
+TEST(Osnap, DeferredTangentAndPerpendicular) {
+    Drawing d = Drawing::new_imperial();
+    add(d, circle({0, 0}, 1));
+    add(d, line({10, 0}, {20, 0}));
+    // Without a base and without deferral there is nothing to give.
+    EXPECT_FALSE(at(d, {0, 1.1}, 0.5, kTangent).found());
+    auto r = osnap(d, kModel, {0, 1.1}, 0.5, kTangent, std::nullopt, true);
+    ASSERT_TRUE(r.found());
+    ASSERT_TRUE(r.deferred);
+    EXPECT_EQ(r.name, "Deferred Tangent");
+    EXPECT_EQ(r.deferred->shape, DeferredSnap::Shape::Circle);
+    EXPECT_EQ(r.deferred->radius, 1.0);
+    EXPECT_EQ(r.deferred->pick, (Vec2{0, 1}));
+    EXPECT_EQ(r.point, (Vec2{0, 1}));
+    r = osnap(d, kModel, {12, 0.2}, 0.5, kPerpendicular, std::nullopt, true);
+    ASSERT_TRUE(r.deferred);
+    EXPECT_EQ(r.name, "Deferred Perpendicular");
+    EXPECT_EQ(r.deferred->shape, DeferredSnap::Shape::Line);
+    EXPECT_EQ(r.deferred->a, (Vec2{10, 0}));
+    EXPECT_EQ(r.deferred->b, (Vec2{20, 0}));
+    EXPECT_EQ(r.deferred->pick, (Vec2{12, 0}));
+    // Perpendicular alone takes circles in the circle form.
+    r = osnap(d, kModel, {0, 1.1}, 0.5, kPerpendicular, std::nullopt, true);
+    ASSERT_TRUE(r.deferred);
+    EXPECT_EQ(r.deferred->mode, kPerpendicular);
+    EXPECT_EQ(r.deferred->shape, DeferredSnap::Shape::Circle);
+    // A real candidate beats deferral.
+    r = osnap(d, kModel, {10.1, 0.1}, 0.5, kPerpendicular | kEndpoint, std::nullopt, true);
+    EXPECT_FALSE(r.deferred);
+    EXPECT_EQ(r.mode, kEndpoint);
+}
+
+TEST(Osnap, GeometricCenter) {
+    Drawing d = Drawing::new_imperial();
+    ent::LwPolyline square;
+    square.vertices = {{{0, 0}}, {{4, 0}}, {{4, 4}}, {{0, 4}}};
+    square.closed = true;
+    add(d, square);
+    ent::LwPolyline open = square;
+    open.closed = false;
+    for (auto& v : open.vertices) v.p.x += 10;
+    add(d, open);
+    expect_at(at(d, {2.5, 2}, 1, kGeometricCenter), {2, 2}, kGeometricCenter, 1e-12);
+    EXPECT_FALSE(at(d, {12, 2}, 1, kGeometricCenter).found());
+}
+
+TEST(Osnap, ClipWindowAndFrozenLayers) {
+    Drawing d = Drawing::new_imperial();
+    add(d, line({0, 0}, {10, 0}), "A");
+    const std::vector<std::string> frozen{"a"};
+    EXPECT_FALSE(osnap_in(d, kModel, nullptr, {0.1, 0}, 1, kEndpoint, std::nullopt, false, frozen, std::nullopt).found());
+    const Bounds2 clip = Bounds2::of({0.05, -1}, {5, 1});
+    EXPECT_FALSE(osnap_in(d, kModel, nullptr, {0.1, 0}, 1, kEndpoint, std::nullopt, false, {}, clip).found());
+    expect_at(osnap_in(d, kModel, nullptr, {0.1, 0}, 1, kEndpoint | kNearest, std::nullopt, false, {}, clip), {0.1, 0},
+              kNearest);
+    // Invisible entities and layers that are off do not snap.
+    d.layer("A")->on = false;
+    EXPECT_FALSE(at(d, {0.1, 0}, 1, kEndpoint).found());
+}
+
+TEST(Osnap, AtMostTwoThousandEntitiesAreGathered) {
+    Drawing d = Drawing::new_imperial();
+    // 2000 long lines through the aperture, then one whose end lies under the cursor.
+    for (int i = 0; i < 2000; ++i) add(d, line({-100, 0.5 + i * 1e-4}, {100, 0.5 + i * 1e-4}));
+    add(d, line({0, 0}, {0, -10}));
+    EXPECT_FALSE(at(d, {0, 0}, 1, kEndpoint).found());
+    Drawing fewer = Drawing::new_imperial();
+    for (int i = 0; i < 1999; ++i) add(fewer, line({-100, 0.5 + i * 1e-4}, {100, 0.5 + i * 1e-4}));
+    add(fewer, line({0, 0}, {0, -10}));
+    expect_at(at(fewer, {0, 0}, 1, kEndpoint), {0, 0}, kEndpoint);
+}
+
+// The indexed search and the plain scan give the same answers.
+TEST(Osnap, IndexAndScanAgree) {
+    Drawing d = Drawing::new_imperial();
+    std::mt19937_64 rng(7);
+    std::uniform_real_distribution<double> at_(0.0, 60.0);
+    std::uniform_real_distribution<double> step(-2.0, 2.0);
+    for (int i = 0; i < 1500; ++i) {
+        const Vec2 p{at_(rng), at_(rng)};
+        switch (i % 3) {
+            case 0: add(d, line(p, p + Vec2{step(rng), step(rng)})); break;
+            case 1: add(d, circle(p, std::fabs(step(rng)) + 0.1)); break;
+            default: add(d, arc(p, std::fabs(step(rng)) + 0.1, 1.0, 4.0)); break;
+        }
+    }
+    const auto index = select::index_for(d, kModel);
+    ASSERT_TRUE(index);
+    const std::uint32_t modes = kEndpoint | kMidpoint | kCenter | kQuadrant | kIntersection | kNearest;
+    for (int q = 0; q < 300; ++q) {
+        const Vec2 c{at_(rng), at_(rng)};
+        const auto a = osnap_in(d, kModel, index.get(), c, 0.4, modes, std::nullopt, false, {}, std::nullopt);
+        const auto b = osnap_in(d, kModel, nullptr, c, 0.4, modes, std::nullopt, false, {}, std::nullopt);
+        ASSERT_EQ(a.found(), b.found());
+        if (!a.found()) continue;
+        EXPECT_EQ(a.mode, b.mode);
+        EXPECT_EQ(a.point, b.point);
+    }
+}
+
+TEST(Osnap, PrimSegments) {
+    using brivok_doc::entity::Prim;
+    EXPECT_EQ(prim_segments(Prim{Prim::Point{{1, 1}}}).size(), 0u);
+    const auto circle_piece = prim_segments(Prim{Prim::Circle{{1, 1}, -2}});
+    ASSERT_EQ(circle_piece.size(), 1u);
+    ASSERT_TRUE(circle_piece[0].as_arc());
+    EXPECT_EQ(circle_piece[0].as_arc()->arc.radius, 2.0);
+    EXPECT_EQ(circle_piece[0].as_arc()->arc.start, circle_piece[0].as_arc()->arc.end);
+    const auto square = prim_segments(Prim{Prim::Polygon{{{0, 0}, {1, 0}, {1, 1}, {0, 1}}}});
+    ASSERT_EQ(square.size(), 4u);
+    EXPECT_EQ(square[3].end(), (Vec2{0, 0}));
+    const auto ray = prim_segments(Prim{Prim::Ray{{0, 0}, {1, 0}, true}});
+    ASSERT_EQ(ray.size(), 1u);
+    EXPECT_EQ(ray[0].start(), (Vec2{-1e7, 0}));
+    EXPECT_EQ(ray[0].end(), (Vec2{1e7, 0}));
+}
+
+}  // namespace
+}  // namespace brivok_engine::snap::test

@@ -1,0 +1,202 @@
+// The session's object snap override: the next point, picked or typed, snapped within the
+// aperture; plain picks are not snapped by the running modes.
+#include <gtest/gtest.h>
+
+#include "engine/snap/modes.hpp"
+#include "engine/snap/viewport_point.hpp"
+#include "engine/tests/support.hpp"
+
+namespace brivok_engine::test {
+namespace {
+
+using brivok_doc::Space;
+
+// A two-point prompt whose first point may stay deferred; it keeps what it is given.
+class TwoPointM final : public Interactive {
+public:
+    std::string name() const override { return "TWO"; }
+    Prompt prompt(const Session&) const override {
+        Prompt p(first_ ? "Specify second point" : "Specify first point", Accept{.point = true, .enter = true});
+        p.base = first_;
+        p.deferral = !first_;
+        return p;
+    }
+    StepResult input(Session& s, const Input& in) override {
+        got.push_back(in);
+        viewport = s.pick_viewport_point() ? std::optional(*s.pick_viewport_point()) : std::nullopt;
+        if (in.is(Input::Kind::Snap)) {
+            first_ = in.deferred().pick;
+            return Step::Continue;
+        }
+        if (!in.is(Input::Kind::Point)) return Step::Done;
+        if (first_) return Step::Done;
+        first_ = in.where();
+        return Step::Continue;
+    }
+    static inline std::vector<Input> got;
+    static inline std::optional<snap::ViewportPoint> viewport;
+
+private:
+    std::optional<Vec2> first_;
+};
+
+std::vector<CommandSpec> two_specs() {
+    CommandSpec s;
+    s.id = "two";
+    s.label = "Two";
+    s.run = &run_nothing;
+    s.enabled = &cmd::has_doc;
+    s.machine = [](Session&) -> std::expected<std::unique_ptr<Interactive>, EngineError> {
+        return std::make_unique<TwoPointM>();
+    };
+    return {s};
+}
+
+Session two_session() {
+    static const cmd::Module modules[] = {{"snaptest", &two_specs, nullptr, nullptr}};
+    static const cmd::CommandTable table = cmd::CommandTable::assemble(modules);
+    Session s = Session::empty();
+    s.use_commands(&table);
+    s.new_drawing(false);
+    TwoPointM::got.clear();
+    TwoPointM::viewport.reset();
+    return s;
+}
+
+// The only line of the drawing other than the given one.
+const ent::Line* drawn_line(const Session& s, Handle other) {
+    for (const auto& e : (*s.doc())->model) {
+        if (e->handle != other) return e->kind.get_if<ent::EntityKind::Type::Line>();
+    }
+    return nullptr;
+}
+
+// A new session's aperture: 10 pixels of 10 / 800 drawing units.
+constexpr double kRadius = 0.125;
+
+TEST(SessionSnap, OverrideSnapsTypedAndPickedPoints) {
+    Session s = session();
+    const Handle l = add_line(s, 0, 0, 10, 0);
+    ASSERT_TRUE(s.cmdline("t.line"));
+    s.set_snap_override(snap::kEndpoint);
+    ASSERT_TRUE(s.cmdline("10.05,0.03"));
+    EXPECT_FALSE(s.snap_override());  // used up
+    ASSERT_TRUE(s.cmdline("20,5"));
+    ASSERT_TRUE(s.cmdline(""));
+    const ent::Line* made = drawn_line(s, l);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->a, (Vec3{10, 0, 0}));
+    EXPECT_EQ(made->b, (Vec3{20, 5, 0}));
+
+    Session m = session();
+    const Handle l2 = add_line(m, 0, 0, 10, 0);
+    ASSERT_TRUE(m.cmdline("t.line"));
+    m.set_snap_override(snap::kMidpoint);
+    ASSERT_TRUE(m.input(Input::pick({5, 0.05})));
+    ASSERT_TRUE(m.input(Input::pick({5, 5})));
+    ASSERT_TRUE(m.cmdline(""));
+    ASSERT_NE(drawn_line(m, l2), nullptr);
+    EXPECT_EQ(drawn_line(m, l2)->a, (Vec3{5, 0, 0}));
+}
+
+TEST(SessionSnap, NothingFoundIsEchoedAndThePointDropped) {
+    Session s = session();
+    add_line(s, 0, 0, 10, 0);
+    ASSERT_TRUE(s.cmdline("t.line"));
+    s.take_output();
+    s.set_snap_override(snap::kEndpoint);
+    ASSERT_TRUE(s.input(Input::pick({5, 5})));
+    ASSERT_EQ(s.output().size(), 1u);
+    EXPECT_EQ(s.output()[0], "No Endpoint found for specified point.");
+    EXPECT_EQ(s.prompt_text(), "Specify first point [Oops/Close]");
+    EXPECT_FALSE(s.snap_override());
+    EXPECT_EQ(s.last_point(), std::nullopt);
+}
+
+TEST(SessionSnap, PlainPicksAndTheNoneOverrideAreNotSnapped) {
+    for (const bool none : {false, true}) {
+        SCOPED_TRACE(none ? "override none" : "no override");
+        Session s = session();
+        add_line(s, 0, 0, 10, 0);
+        ASSERT_EQ(s.settings().osmode & snap::kEndpoint, snap::kEndpoint);
+        ASSERT_TRUE(s.cmdline("t.line"));
+        if (none) s.set_snap_override(0);
+        ASSERT_TRUE(s.input(Input::pick({10.05, 0.03})));
+        EXPECT_EQ(s.last_point(), (Vec2{10.05, 0.03}));
+    }
+}
+
+TEST(SessionSnap, ApertureAndOsnaphatch) {
+    Session s = session();
+    ent::Hatch h;
+    h.loops.push_back({{{{0, 0}}, {{4, 0}}, {{4, 4}}, {{0, 4}}}, true, {}});
+    ASSERT_TRUE(s.add_entity(h));
+    ASSERT_TRUE(s.cmdline("t.line"));
+    s.set_snap_override(snap::kEndpoint);
+    ASSERT_TRUE(s.input(Input::pick({4.05, 4.05})));
+    EXPECT_EQ(s.last_point(), std::nullopt);
+    s.settings().osnaphatch = true;
+    s.set_snap_override(snap::kEndpoint);
+    ASSERT_TRUE(s.input(Input::pick({4.05, 4.05})));
+    EXPECT_EQ(s.last_point(), (Vec2{4, 4}));
+    // Beyond the aperture nothing is found; a larger APERTURE reaches it.
+    s.set_snap_override(snap::kEndpoint);
+    ASSERT_TRUE(s.input(Input::pick({4 + kRadius, 0.01})));
+    EXPECT_EQ(s.last_point(), (Vec2{4, 4}));
+    s.settings().aperture = 20;
+    s.set_snap_override(snap::kEndpoint);
+    ASSERT_TRUE(s.input(Input::pick({4 + kRadius, 0.01})));
+    EXPECT_EQ(s.last_point(), (Vec2{4, 0}));
+}
+
+TEST(SessionSnap, BaseAndDeferralComeFromThePrompt) {
+    Session s = two_session();
+    ASSERT_TRUE(s.add_entity(ent::Circle{{0, 0, 0}, 1}));
+    ASSERT_TRUE(s.add_entity(ent::Line{{-5, -3, 0}, {5, -3, 0}}));
+    ASSERT_TRUE(s.cmdline("two"));
+    s.set_snap_override(snap::kTangent);
+    ASSERT_TRUE(s.input(Input::pick({0, 1.05})));
+    ASSERT_EQ(TwoPointM::got.size(), 1u);
+    ASSERT_TRUE(TwoPointM::got[0].is(Input::Kind::Snap));
+    EXPECT_EQ(TwoPointM::got[0].deferred().mode, snap::kTangent);
+    EXPECT_EQ(TwoPointM::got[0].deferred().pick, (Vec2{0, 1}));
+    // The second prompt has the first point as its base: a perpendicular foot from it.
+    s.set_snap_override(snap::kPerpendicular);
+    ASSERT_TRUE(s.input(Input::pick({0.05, -3.05})));
+    ASSERT_EQ(TwoPointM::got.size(), 2u);
+    ASSERT_TRUE(TwoPointM::got[1].is(Input::Kind::Point));
+    EXPECT_EQ(TwoPointM::got[1].where(), (Vec2{0, -3}));
+}
+
+TEST(SessionSnap, PointsThroughALayoutViewport) {
+    Session s = two_session();
+    {
+        auto d = s.doc_mut();
+        ASSERT_TRUE(d);
+        (void)(*d)->add(Space::model(), {}, ent::Line{{0, 0, 0}, {10, 0, 0}});
+        ent::Viewport v;
+        v.center = {50, 50, 0};
+        v.width = 40;
+        v.height = 30;
+        v.viewCenter = {5, 0};
+        v.viewHeight = 15;
+        v.id = 2;
+        (void)(*d)->add(Space::paper("Layout1"), {}, v);
+    }
+    (*s.state())->layout = "Layout1";
+    ASSERT_EQ(s.space(), Space::paper("Layout1"));
+    ASSERT_TRUE(s.cmdline("two"));
+    s.set_snap_override(snap::kEndpoint);
+    ASSERT_TRUE(s.input(Input::pick({60.05, 50})));
+    ASSERT_EQ(TwoPointM::got.size(), 1u);
+    EXPECT_EQ(TwoPointM::got[0].where(), (Vec2{60, 50}));
+    ASSERT_TRUE(TwoPointM::viewport);
+    EXPECT_EQ(TwoPointM::viewport->model, (Vec2{10, 0}));
+    EXPECT_EQ(TwoPointM::viewport->scale, 2.0);
+    // A typed point that follows carries no viewport point.
+    ASSERT_TRUE(s.cmdline("1,1"));
+    EXPECT_FALSE(TwoPointM::viewport);
+}
+
+}  // namespace
+}  // namespace brivok_engine::test
