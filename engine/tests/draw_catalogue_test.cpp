@@ -22,7 +22,7 @@ const std::vector<std::string_view> kIds = {
     "centerline", "mline", "mlstyle", "mledit"};
 
 // The rows that run now; the others wait for their commands.
-const std::vector<std::string_view> kBuilt = {"point", "point.multiple"};
+const std::vector<std::string_view> kBuilt = {"line", "point", "point.multiple"};
 
 std::span<const CommandSpec> table() { return cmd::command_specs(); }
 
@@ -49,10 +49,10 @@ TEST(DrawCatalogue, RowsStandTogetherInTableOrder) {
 
 TEST(DrawCatalogue, RowFields) {
     Session s = session();
-    auto line = cmd::find_command("point")->info(s);
-    EXPECT_EQ(to_json(line), brivok_doc::json::parse(R"({"id":"point","label":"Point",
-        "menu":["Draw","Point","Single Point"],"shortcut":null,"aliases":["po"],
-        "params":"{at: [x,y]} | {points: [...]}","interactive":true,"enabled":true})").value());
+    auto line = cmd::find_command("line")->info(s);
+    EXPECT_EQ(to_json(line), brivok_doc::json::parse(R"({"id":"line","label":"Line","menu":["Draw","Line"],
+        "shortcut":null,"aliases":["l"],"params":"{points: [[x,y],...], closed?: bool}","interactive":true,
+        "enabled":true})").value());
     const CommandSpec* mledit = cmd::find_command("mledit");
     EXPECT_EQ(mledit->label, "Multiline...");
     EXPECT_EQ(mledit->menu, (std::vector<std::string_view>{"Modify", "Object", "Multiline..."}));

@@ -7,6 +7,13 @@ namespace brivok_engine::cmd::draw {
 
 namespace {
 
+template <class M>
+MachineFn factory() {
+    return [](Session&) -> std::expected<std::unique_ptr<Interactive>, EngineError> {
+        return std::make_unique<M>();
+    };
+}
+
 CommandSpec built(std::string_view id, std::string_view label, std::vector<std::string_view> menu,
                   std::vector<std::string_view> aliases, std::string_view params, MachineFn machine, RunFn run) {
     CommandSpec s;
@@ -28,7 +35,8 @@ std::vector<CommandSpec> specs() {
     using pending::row;
     std::vector<CommandSpec> out;
     out.reserve(15);
-    out.push_back(row<"line">("Line", {"Draw", "Line"}, {"l"}, "{points: [[x,y],...], closed?: bool}"));
+    out.push_back(built("line", "Line", {"Draw", "Line"}, {"l"}, "{points: [[x,y],...], closed?: bool}",
+                        factory<LineM>(), &run_line));
     out.push_back(row<"pline">(
         "Polyline", {"Draw", "Polyline"}, {"pl"},
         "{vertices: [[x,y] | {p:[x,y], bulge, startWidth, endWidth}], closed?, width?}"));
