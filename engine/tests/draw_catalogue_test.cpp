@@ -6,6 +6,7 @@
 #include "engine/cmd/draw2/draw2.hpp"
 #include "engine/cmd/draw2/mline/mline.hpp"
 #include "engine/cmd/spline_opts/spline_opts.hpp"
+#include "engine/cmd/view/view.hpp"
 #include "engine/tests/draw_support.hpp"
 
 using namespace brivok_engine;
@@ -33,6 +34,9 @@ TEST(DrawCatalogue, RowsStandTogetherInTableOrder) {
     auto first = std::find_if(specs.begin(), specs.end(), [](const CommandSpec& s) { return s.id == "line"; });
     ASSERT_NE(first, specs.end());
     ASSERT_GE(specs.end() - first, 46);
+    // They follow the view commands.
+    ASSERT_NE(first, specs.begin());
+    EXPECT_EQ(first[-1].id, cmd::view::specs().back().id);
     for (std::size_t i = 0; i < kIds.size(); ++i) {
         const CommandSpec& s = first[static_cast<std::ptrdiff_t>(i)];
         EXPECT_EQ(s.id, kIds[i]);
@@ -41,6 +45,16 @@ TEST(DrawCatalogue, RowsStandTogetherInTableOrder) {
         EXPECT_FALSE(s.transparent) << s.id;
         EXPECT_EQ(s.machine != nullptr, s.id != "mlstyle") << s.id;
         EXPECT_NE(s.run, nullptr) << s.id;
+    }
+    // No other row uses their ids or aliases.
+    std::vector<std::string_view> names(kIds.begin(), kIds.end());
+    for (std::size_t i = 0; i < kIds.size(); ++i) {
+        for (std::string_view a : first[static_cast<std::ptrdiff_t>(i)].aliases) names.push_back(a);
+    }
+    for (auto it = specs.begin(); it != specs.end(); ++it) {
+        if (it >= first && it < first + 46) continue;
+        EXPECT_EQ(std::count(names.begin(), names.end(), it->id), 0) << it->id;
+        for (std::string_view a : it->aliases) EXPECT_EQ(std::count(names.begin(), names.end(), a), 0) << a;
     }
     EXPECT_EQ(cmd::draw::specs().size(), 15u);
     EXPECT_EQ(cmd::draw2::specs().size(), 31u);
