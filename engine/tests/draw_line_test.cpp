@@ -14,11 +14,11 @@ using Lines = std::vector<std::pair<Vec3, Vec3>>;
 Vec3 p3(double x, double y) { return {x, y, 0}; }
 
 DeferredSnap tangent_circle(Vec2 centre, double r, Vec2 pick) {
-    return DeferredSnap{deferred::kTangent, DeferredSnap::Shape::Circle, centre, {}, r, pick};
+    return DeferredSnap{snap::kTangent, DeferredSnap::Shape::Circle, centre, {}, r, pick};
 }
 
 DeferredSnap perpendicular_line(Vec2 a, Vec2 b, Vec2 pick) {
-    return DeferredSnap{deferred::kPerpendicular, DeferredSnap::Shape::Line, a, b, 0, pick};
+    return DeferredSnap{snap::kPerpendicular, DeferredSnap::Shape::Line, a, b, 0, pick};
 }
 
 }  // namespace
@@ -192,6 +192,22 @@ TEST(LineDeferred, TangentFirstPick) {
     EXPECT_FALSE(m.prompt(s).deferral);
 }
 
+TEST(LineDeferred, TangentOverrideAtTheCommandLine) {
+    Session s = session();
+    (**s.state()).set_view({{0, 0}, 10});
+    ASSERT_TRUE(s.add_entity(ent::Circle{{0, 0, 0}, 1}));
+    type(s, {"line"});
+    s.set_snap_override(snap::kTangent);
+    ASSERT_TRUE(s.input(Input::pick({0.05, 1.02})));
+    EXPECT_EQ(s.prompt_text(), "Specify next point or [Undo]");
+    type(s, {"2,0", ""});
+    const auto lines = model_lines(s);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NEAR(lines[0].first.x, 0.5, 1e-9);
+    EXPECT_NEAR(lines[0].first.y, std::sqrt(0.75), 1e-9);
+    EXPECT_EQ(lines[0].second, p3(2, 0));
+}
+
 TEST(LineDeferred, PerpendicularPicks) {
     Session s = session();
     cmd::draw::LineM m;
@@ -222,7 +238,7 @@ TEST(LineDeferred, Resolve) {
     auto r = deferred::resolve(Pick(Vec2{0, 5}), Pick(perpendicular_line({0, 0}, {1, 0}, {0, 0})));
     EXPECT_EQ(r, (std::pair{Vec2{0, 5}, Vec2{0, 0}}));
     // Perpendicular to a circle from outside: the side nearer where the circle was picked.
-    const DeferredSnap far = {deferred::kPerpendicular, DeferredSnap::Shape::Circle, {0, 0}, {}, 1, {-1, 0}};
+    const DeferredSnap far = {snap::kPerpendicular, DeferredSnap::Shape::Circle, {0, 0}, {}, 1, {-1, 0}};
     EXPECT_EQ(deferred::resolve(Pick(far), Pick(Vec2{3, 0})), (std::pair{Vec2{-1, 0}, Vec2{3, 0}}));
     // Perpendicular to two crossing lines: no such line.
     EXPECT_FALSE(deferred::resolve(Pick(perpendicular_line({0, 0}, {1, 0}, {0, 0})),
@@ -244,6 +260,6 @@ TEST(LineDeferred, Resolve) {
     EXPECT_NEAR(swapped->first.y, -3, 1e-12);
     EXPECT_NEAR(swapped->second.x, 1, 1e-12);
     // A tangent to a straight line is not handled.
-    const DeferredSnap tan_line = {deferred::kTangent, DeferredSnap::Shape::Line, {0, 0}, {1, 0}, 0, {0, 0}};
+    const DeferredSnap tan_line = {snap::kTangent, DeferredSnap::Shape::Line, {0, 0}, {1, 0}, 0, {0, 0}};
     EXPECT_FALSE(deferred::resolve(Pick(tan_line), Pick(Vec2{0, 4})));
 }

@@ -15,8 +15,8 @@ using Pair = std::pair<Vec2, Vec2>;
 bool finite(Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
 bool is_circle(const DeferredSnap& s) { return s.shape == DeferredSnap::Shape::Circle; }
-bool is_tangent(const DeferredSnap& s) { return s.mode == kTangent; }
-bool is_perpendicular(const DeferredSnap& s) { return s.mode == kPerpendicular; }
+bool is_tangent(const DeferredSnap& s) { return s.mode == snap::kTangent; }
+bool is_perpendicular(const DeferredSnap& s) { return s.mode == snap::kPerpendicular; }
 
 brivok_geom::Circle circle_of(const DeferredSnap& s) { return {s.a, std::fabs(s.radius)}; }
 

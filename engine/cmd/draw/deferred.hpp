@@ -1,7 +1,7 @@
 // The two end points of a line whose ends may be deferred tangent or perpendicular picks. LINE
-// needs this for a first pick whose snap waits for the next point. The object snap layer will
-// own the operation; until it lands, this module keeps the same rules here so that LINE behaves
-// as it will then.
+// needs this for a first pick whose snap waits for the next point. The operation belongs with
+// the object snaps, which do not offer it yet; until they do, this module keeps the same rules
+// here so that LINE behaves as it will then.
 #pragma once
 
 #include <optional>
@@ -9,14 +9,12 @@
 #include <variant>
 
 #include "engine/interactive.hpp"
+#include "engine/snap/modes.hpp"
 
 namespace brivok_engine::cmd::draw::deferred {
 
 // A plain point or a deferred tangent or perpendicular pick.
 using Pick = std::variant<Vec2, DeferredSnap>;
-
-inline constexpr std::uint32_t kPerpendicular = 128;
-inline constexpr std::uint32_t kTangent = 256;
 
 // The line between the two picks as (end at the first pick, end at the second pick): two plain
 // points give themselves (when finite); a deferred end is the tangent point on its circle or the

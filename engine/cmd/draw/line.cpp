@@ -80,7 +80,7 @@ StepResult LineM::resolve_first(Session& session, const Input& next) {
     auto ends = deferred::resolve(*pending_, other);
     if (!ends) {
         return std::unexpected(
-            message(pending_->mode == deferred::kTangent ? msg::kNoTangentLine : msg::kNoPerpendicularLine));
+            message(pending_->mode == snap::kTangent ? msg::kNoTangentLine : msg::kNoPerpendicularLine));
     }
     auto h = add_line(session, ends->first, ends->second);
     if (!h) return std::unexpected(h.error());
