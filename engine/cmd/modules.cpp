@@ -9,6 +9,8 @@
 //  21 file::compare 22 layer      23 layout      24 exchange     25 props
 //  26 inquiry    27 settings      28 options     29 utility      30 table
 //  31 tolerance  32 constraints
+#include "engine/cmd/draw/draw.hpp"
+#include "engine/cmd/draw2/draw2.hpp"
 #include "engine/cmd/edit/undo.hpp"
 #include "engine/cmd/file/file.hpp"
 #include "engine/cmd/file/pgp.hpp"
@@ -25,6 +27,8 @@ std::span<const Module> modules() {
         {"file::pgp", &file::pgp::specs, nullptr, nullptr},
         {"edit", &edit::specs, nullptr, nullptr},
         {"view", &view::specs, nullptr, nullptr},
+        {"draw", &draw::specs, nullptr, nullptr},
+        {"draw2", &draw2::specs, nullptr, nullptr},
         {"inquiry", &inquiry::specs, nullptr, nullptr},
         {"options", &options::specs, nullptr, nullptr},
     };

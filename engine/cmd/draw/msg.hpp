@@ -1,0 +1,30 @@
+// The message texts of the drawing commands, in one place: parameter messages (wrapped in
+// `EngineError::bad_params` of the command id) and the plain messages that machines echo.
+#pragma once
+
+#include <string_view>
+
+namespace brivok_engine::cmd::draw::msg {
+
+// ---- catalogue ----
+// The availability reason of a catalogue row whose command has not landed in this build.
+inline constexpr std::string_view kNotBuilt = "not built yet";
+
+// ---- shared by the object-picking commands ----
+inline constexpr std::string_view kInvalidSelection = "*Invalid selection*";
+inline constexpr std::string_view kLockedLayer = "The object is on a locked layer.";
+
+// ---- LINE ----
+inline constexpr std::string_view kLinePointsRequired = "`points` [[x,y],...] (2 or more) is required";
+inline constexpr std::string_view kLineTwoPoints = "need at least 2 points";
+inline constexpr std::string_view kLineTwoDifferent = "need at least 2 different points";
+inline constexpr std::string_view kPointOrKeyword = "Point or option keyword required.";
+inline constexpr std::string_view kNoDeferredFromLast = "No tangent or perpendicular from the last point.";
+inline constexpr std::string_view kNoTangentLine = "No tangent line through that point; pick another point.";
+inline constexpr std::string_view kNoPerpendicularLine =
+    "No perpendicular line through that point; pick another point.";
+
+// ---- POINT ----
+inline constexpr std::string_view kAtOrPoints = "`at` or `points` is required";
+
+}  // namespace brivok_engine::cmd::draw::msg
