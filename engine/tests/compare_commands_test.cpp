@@ -13,6 +13,7 @@
 #include "engine/cmd/file/compare/diff.hpp"
 #include "engine/cmd/file/file.hpp"
 #include "engine/cmd/file/hooks.hpp"
+#include "engine/cmd/view/view.hpp"
 #include "engine/tests/support.hpp"
 
 using namespace brivok_engine;
@@ -68,8 +69,9 @@ const cmd::CommandTable& table_with_zoom() {
     static const cmd::CommandTable table = cmd::CommandTable::assemble(modules);
     return table;
 }
-const cmd::CommandTable& table_without_zoom() {
-    static const cmd::Module modules[] = {{"compare", &cmp::specs, nullptr, nullptr}};
+const cmd::CommandTable& table_with_views() {
+    static const cmd::Module modules[] = {{"view", &cmd::view::specs, nullptr, nullptr},
+                                          {"compare", &cmp::specs, nullptr, nullptr}};
     static const cmd::CommandTable table = cmd::CommandTable::assemble(modules);
     return table;
 }
@@ -343,23 +345,31 @@ TEST_F(CompareCommands, Navigation) {
     EXPECT_TRUE(zooms().empty());
 }
 
-TEST_F(CompareCommands, NavigationWithoutTheViewModule) {
-    s.use_commands(&table_without_zoom());
+TEST_F(CompareCommands, NavigationZoomsTheView) {
+    s.use_commands(&table_with_views());
     auto a = blank();
     const Handle h = add(*a, line(0, 0, 10, 4));
+    const Handle huge = add(*a, line(-1e308, 50, 1e308, 51));
     auto b = std::make_shared<Drawing>(*a);
     recolor(*b, h);
     open("a.dxf", a);
     open("b.dxf", b);
     s.activate(0);
     ASSERT_TRUE(s.execute("compare", Json{{"document", "b.dxf"}}));
-    const std::uint64_t changes = s.document(0).changes;
     EXPECT_EQ(run("compare.next"), R"({"message":"Change area 1 of 1.","of":1,"region":0})");
     // The window (-10, -10) to (20, 14) in the 1200 x 800 pixel frame: its height decides.
     const View v = s.document(0).view();
     EXPECT_EQ(v.center, (Vec2{5, 2}));
     EXPECT_DOUBLE_EQ(v.height, 24.0);
-    EXPECT_EQ(s.document(0).changes, changes + 1);
+
+    // A region whose widened window overflows sends null corners: the zoom's own error comes
+    // back unchanged, and the current region has moved all the same.
+    recolor(*b, huge);
+    ASSERT_TRUE(s.execute("compare", Json{{"document", "b.dxf"}}));
+    ASSERT_EQ(s.comparison->regions.size(), 2u);
+    EXPECT_EQ(run("compare.next"), "invalid parameters for `zoom`: `p1` ([x, y]) is required");
+    EXPECT_EQ(s.comparison->current, 0u);
+    EXPECT_EQ(s.document(0).view(), v);
 }
 
 TEST_F(CompareCommands, Typed) {

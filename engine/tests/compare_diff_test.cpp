@@ -112,7 +112,7 @@ TEST(CompareSignature, StreamedGeometryAgreesWithRoundedJsonText) {
     text.value = "A";
     text.height = 2.5;
     ent::Text other_text = text;
-    other_text.value = "B";
+    other_text.value = std::string("B");  // a literal assigned trips a false GCC 12 warning
     const std::vector<ent::EntityKind> kinds = {
         line(2.5, 0, 3, 0),
         line(2.5000002, 0, 3, 0),      // rounds to 2.5
@@ -184,8 +184,8 @@ TEST(CompareSignature, Properties) {
         bool differs;
     };
     const Case cases[] = {
-        {"layer case", [](ent::Common& c) { c.layer = "0"; }, false},
-        {"layer", [](ent::Common& c) { c.layer = "Walls"; }, true},
+        {"layer case", [](ent::Common& c) { c.layer = std::string("0"); }, false},
+        {"layer", [](ent::Common& c) { c.layer = std::string("Walls"); }, true},
         {"linetype case", [](ent::Common& c) { c.linetype = "BYLAYER"; }, false},
         {"linetype", [](ent::Common& c) { c.linetype = "Dashed"; }, true},
         {"colour index", [](ent::Common& c) { c.color = brivok_color::Color::index(1); }, true},
@@ -432,7 +432,7 @@ TEST(CompareRegions, FromChanges) {
     Drawing t = Drawing::new_imperial();
     const Handle th = add(t, blank);
     Drawing t2 = t;
-    edit(t2, th, [](ent::Entity& e) { e.common.layer = "X"; });
+    edit(t2, th, [](ent::Entity& e) { e.common.layer = std::string("X"); });
     const Outcome o3 = compare(t, t2);
     EXPECT_EQ(o3.changed.size(), 1u);
     EXPECT_TRUE(regions(change_boxes(t, t2, o3)).empty());

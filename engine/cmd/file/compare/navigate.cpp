@@ -5,7 +5,6 @@
 #include "doc/json.hpp"
 #include "engine/cmd/file/compare/compare.hpp"
 #include "engine/cmd/file/compare/comparison.hpp"
-#include "engine/params.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::file::compare {
@@ -15,32 +14,6 @@ namespace {
 using brivok_geom::Bounds2;
 
 Json coordinate(double v) { return std::isfinite(v) ? Json(v) : Json(nullptr); }
-
-// Fits the zoom frame to the window's box, as the view module's window zoom does: the box's
-// centre, a height that shows its whole width at the frame's aspect.
-std::expected<Json, EngineError> fit_window(Session& session, const Json& params) {
-    auto p1 = point_req("zoom", params, "p1");
-    if (!p1) return std::unexpected(p1.error());
-    auto p2 = point_req("zoom", params, "p2");
-    if (!p2) return std::unexpected(p2.error());
-    auto state = session.state();
-    if (!state) return std::unexpected(state.error());
-    DocState& doc = **state;
-    const Bounds2 box = Bounds2::of(Vec2{std::min(p1->x, p2->x), std::min(p1->y, p2->y)},
-                                    Vec2{std::max(p1->x, p2->x), std::max(p1->y, p2->y)});
-    const Vec2 px = session.viewport_size();
-    const double aspect = std::max(doc.zoom_aspect(px.x / std::max(px.y, 1.0)), 1e-6);
-    doc.set_zoom_frame(View{box.center(), std::max({box.height(), box.width() / aspect, 1e-9})});
-    session.touch();
-    return Json();
-}
-
-// The window zoom of a change area. The view module's `zoom` command does it once the command
-// table holds it; until that module is registered, the frame is fitted here the same way.
-std::expected<Json, EngineError> zoom_window(Session& session, const Json& params) {
-    if (session.commands().find("zoom") != nullptr) return session.execute("zoom", params);
-    return fit_window(session, params);
-}
 
 }  // namespace
 
@@ -65,7 +38,7 @@ std::expected<Json, EngineError> step(Session& session, int direction) {
     const Json window{{"mode", "window"},
                       {"p1", Json::array({coordinate(r.min.x - m), coordinate(r.min.y - m)})},
                       {"p2", Json::array({coordinate(r.max.x + m), coordinate(r.max.y + m)})}};
-    if (auto z = zoom_window(session, window); !z) return std::unexpected(z.error());
+    if (auto z = session.execute("zoom", window); !z) return std::unexpected(z.error());
     return Json{{"message", msg::change_area(k + 1, n)}, {"of", n}, {"region", k}};
 }
 
