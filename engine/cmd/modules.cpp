@@ -12,6 +12,7 @@
 #include "engine/cmd/draw/draw.hpp"
 #include "engine/cmd/draw2/draw2.hpp"
 #include "engine/cmd/edit/undo.hpp"
+#include "engine/cmd/file/compare/compare.hpp"
 #include "engine/cmd/file/file.hpp"
 #include "engine/cmd/file/pgp.hpp"
 #include "engine/cmd/inquiry/inquiry.hpp"
@@ -29,6 +30,7 @@ std::span<const Module> modules() {
         {"view", &view::specs, nullptr, nullptr},
         {"draw", &draw::specs, nullptr, nullptr},
         {"draw2", &draw2::specs, nullptr, nullptr},
+        {"file::compare", &file::compare::specs, nullptr, nullptr},
         {"inquiry", &inquiry::specs, nullptr, nullptr},
         {"options", &options::specs, nullptr, nullptr},
     };

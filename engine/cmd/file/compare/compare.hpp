@@ -1,0 +1,83 @@
+// The compare commands: COMPARE compares the active drawing's current layout with another
+// drawing (an open document, a file, or file bytes in base64) and keeps the comparison in the
+// session; `compare.next` and `compare.previous` zoom to the areas with changes one after
+// another; `compareclose` ends the comparison. None of them changes a drawing or records an undo
+// step; all are available while a document is open. The comparison itself is
+// engine/cmd/file/compare/diff.hpp, the record kept is engine/cmd/file/compare/comparison.hpp.
+#pragma once
+
+#include <cstddef>
+#include <expected>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "doc/handle.hpp"
+#include "engine/command.hpp"
+#include "engine/doc_fwd.hpp"
+#include "engine/error.hpp"
+#include "engine/interactive.hpp"
+#include "engine/json_fwd.hpp"
+
+namespace brivok_engine::cmd::file::compare {
+
+// The records in table order (registration position 21): compare, compare.next,
+// compare.previous, compareclose.
+std::vector<CommandSpec> specs();
+
+// Entries of the result lists kept at most.
+inline constexpr std::size_t kMaxListed = 1000;
+
+// The other drawing and its name: "document" (an index in session order, or a name matched
+// trimmed and without regard to ASCII case), else "path" (a file read whole, within the read
+// cap) or "data" (base64, with an optional "name", "Drawing.dxf" by default) through the read
+// hook. A drawing read from bytes is held by the comparison only, not opened as a document.
+struct Other {
+    std::shared_ptr<const brivok_doc::Drawing> drawing;
+    std::string name;
+};
+std::expected<Other, EngineError> other_drawing(Session& session, const Json& params);
+
+// {"added", "changed", "counts", "message", "other", "regions", "removed", "truncated"}; keeps
+// the new comparison in the session and counts the active document's change counter up.
+std::expected<Json, EngineError> run_compare(Session& session, const Json& params);
+// Zooms to the next (+1) or previous (-1) region of the active document's comparison:
+// {"message", "of", "region"}.
+std::expected<Json, EngineError> step(Session& session, int direction);
+// Ends the comparison, whichever document it belongs to: {"closed": bool}.
+std::expected<Json, EngineError> run_close(Session& session, const Json& params);
+// {"handle", "type"} for each of the first `limit` handles that the drawing holds in model space
+// or a layout; a handle not found counts toward the limit but gives no entry.
+Json listed(const brivok_doc::Drawing& drawing, std::span<const brivok_doc::Handle> handles,
+            std::size_t limit = kMaxListed);
+
+// COMPARE typed: asks for the other drawing once, as an open drawing's name or a file path.
+class CompareM final : public Interactive {
+public:
+    std::string name() const override;
+    Prompt prompt(const Session& session) const override;
+    StepResult input(Session& session, const Input& in) override;
+};
+
+// ---- messages ----
+
+namespace msg {
+inline constexpr std::string_view kPrompt = "Enter the drawing to compare with (an open drawing's name or a file path)";
+inline constexpr std::string_view kRequired = "`path`, `data` (base64) or `document` is required";
+inline constexpr std::string_view kItself = "a drawing can't be compared with itself";
+inline constexpr std::string_view kNoComparison = "no comparison: run COMPARE first";
+inline constexpr std::string_view kNoDifferences = "No differences.";
+// "no open drawing {json}" (the parameter's JSON text)
+std::string no_open_drawing(std::string_view json);
+// "Compared with {name}: {added} only in this drawing, {removed} only in {name}, {changed}
+// changed, {common} the same{note}." with the note " (only the first 200000 objects of each
+// were compared)" when the object lists were cut.
+std::string compared(std::string_view name, std::uint64_t added, std::uint64_t removed, std::uint64_t changed,
+                     std::uint64_t common, bool lists_cut);
+// "Change area {k} of {n}."
+std::string change_area(std::size_t k, std::size_t n);
+}  // namespace msg
+
+}  // namespace brivok_engine::cmd::file::compare
