@@ -83,7 +83,7 @@ inline std::vector<Rec> records(std::span<const Tag> tags) {
 
 inline std::vector<Rec> records_of(std::span<const Tag> tags, std::string_view type) {
     std::vector<Rec> out;
-    for (const Rec& r : records(tags)) {
+    for (const Rec& r : test::records(tags)) {
         if (r.type() == type) out.push_back(r);
     }
     return out;
@@ -93,7 +93,7 @@ inline std::vector<Rec> records_of(std::span<const Tag> tags, std::string_view t
 inline std::vector<Rec> table(std::span<const Tag> tags, std::string_view name) {
     std::vector<Rec> out;
     bool in = false;
-    for (const Rec& r : records(section(tags, "TABLES"))) {
+    for (const Rec& r : test::records(section(tags, "TABLES"))) {
         if (r.type() == "TABLE") in = r.get(2) == std::string(name);
         if (r.type() == "ENDTAB") in = false;
         if (in) out.push_back(r);
