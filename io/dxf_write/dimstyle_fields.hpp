@@ -2,9 +2,8 @@
 // field's JSON name, its DXF group code and how its value is encoded.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-
-#include <nlohmann/json_fwd.hpp>
 
 namespace brivok_io::dxf_write {
 
@@ -21,8 +20,5 @@ struct DimField {
 
 inline constexpr std::size_t kDimFieldCount = 67;
 extern const DimField kDimFields[kDimFieldCount];
-
-// The JSON form of the default "Standard" dimension style.
-nlohmann::json standard_dimstyle();
 
 }  // namespace brivok_io::dxf_write

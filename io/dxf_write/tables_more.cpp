@@ -1,7 +1,7 @@
 // The VIEW, UCS, APPID and DIMSTYLE tables.
 #include <cmath>
 
-#include "doc/color_json.hpp"
+#include "doc/dim_style.hpp"
 #include "doc/json.hpp"
 #include "dxf/number.hpp"
 #include "io/dxf_write/dimstyle_fields.hpp"
@@ -21,13 +21,16 @@ struct StyleJson {
     Value fields;
 };
 
-// The styles written. Until the drawing keeps dimension style records this is the default
-// "Standard" style alone, which every drawing has.
-std::vector<StyleJson> dim_styles(const Drawing& /*d*/) { return {StyleJson{"Standard", false, standard_dimstyle()}}; }
+std::vector<StyleJson> dim_styles(const Drawing& d) {
+    std::vector<StyleJson> out;
+    out.reserve(d.dim_styles.size());
+    for (const auto& st : d.dim_styles) out.push_back(StyleJson{st.name, st.annotative, brivok_doc::json::to_value(st)});
+    return out;
+}
 
 void dimstyle_table(W& w, const Drawing& d, const Ctx& ctx) {
     std::vector<StyleJson> styles = dim_styles(d);
-    const Value def = standard_dimstyle();
+    const Value def = brivok_doc::json::to_value(brivok_doc::tables::DimStyle{});
     std::string table = w.h();
     w.s(0, "TABLE");
     w.s(2, "DIMSTYLE");

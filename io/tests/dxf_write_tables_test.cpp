@@ -249,24 +249,70 @@ TEST(DxfWriteViews, ViewsUcsAndAppids) {
 }
 
 TEST(DxfWriteDimstyle, StandardStyle) {
-    Drawing d;
-    d.text_styles.emplace_back();
+    Drawing d = Drawing::bare();
     TagList t = write_tags(d);
     Strings head = table(t, "DIMSTYLE").at(0).shown();
-    EXPECT_EQ(Strings(head.end() - 3, head.end()),
-              (Strings{"70 1", "100 AcDbDimStyleTable", "71 0"}));
+    EXPECT_EQ(Strings(head.end() - 3, head.end()), (Strings{"70 1", "100 AcDbDimStyleTable", "71 0"}));
     const Rec r = rows(t, "DIMSTYLE").at(0);
     EXPECT_TRUE(r.get(105).has_value());
     EXPECT_EQ(r.get(5), std::nullopt);
     EXPECT_EQ(r.get(2), "Standard");
     EXPECT_EQ(r.get(340), rows(t, "STYLE").at(0).get(5));
-    EXPECT_EQ(r.get(3), std::nullopt);
-    for (int code : {341, 342, 343, 344, 345, 173, 1001}) EXPECT_EQ(r.get(code), std::nullopt) << code;
+    // Empty texts and blank arrowhead names write nothing; equal extension values no DIMVARS.
+    for (int code : {3, 4, 341, 342, 343, 344, 345, 173, 1001}) EXPECT_EQ(r.get(code), std::nullopt) << code;
     EXPECT_EQ(r.get(176), "0");
     EXPECT_EQ(r.get(278), "46");
     EXPECT_EQ(r.get(271), "4");
     EXPECT_EQ(r.get(41), "0.18");
     EXPECT_EQ(r.get(371), "-2");
+    EXPECT_EQ(r.get(73), "1");
+    EXPECT_EQ(r.get(289), "3");
+    EXPECT_EQ(r.all(70), (Strings{"0"}));
+    EXPECT_EQ(r.tags.back().code, 372);
+}
+
+TEST(DxfWriteDimstyle, ExtensionValuesAndArrowheads) {
+    Drawing d = Drawing::bare();
+    d.linetypes.push_back(tables::Linetype::simple("DASHED", "", {0.5, -0.25}));
+    tables::DimStyle s;
+    s.name = "Custom";
+    s.jogAngle = 30;
+    s.dimLinetype = " dashed ";
+    s.extLinetype1 = "Missing";
+    s.arrowBlock1 = "_Dot";
+    s.dimLineColor = Color::by_layer();
+    s.textColor = Color::index(3);
+    s.post = "<> mm";
+    s.annotative = true;
+    s.decimalSeparator = ",";
+    d.dim_styles.push_back(s);
+    TagList t = write_tags(d);
+    auto recs = rows(t, "DIMSTYLE");
+    ASSERT_EQ(recs.size(), 2u);
+    const Rec r = recs[1];
+    EXPECT_EQ(r.get(3), "<> mm");
+    EXPECT_EQ(r.get(50), std::nullopt);
+    EXPECT_EQ(r.get(343), std::nullopt);  // no arrowhead block is planned for it
+    EXPECT_EQ(r.get(173), "1");
+    EXPECT_EQ(r.get(176), "256");
+    EXPECT_EQ(r.get(178), "3");
+    EXPECT_EQ(r.get(278), "44");
+    std::string dashed = *rows(t, "LTYPE").back().get(5);
+    Strings tail = r.shown();
+    auto at = std::find(tail.begin(), tail.end(), "1001 AcadAnnotative");
+    ASSERT_NE(at, tail.end());
+    ASSERT_EQ(tail.end() - at, 14);
+    EXPECT_EQ(Strings(at + 6, tail.end()), (Strings{"1001 BRIVOK", "1000 DIMVARS", "1002 {", "1070 50",
+                                                   "1040 0.5235987755982988", "1070 345", "1005 " + dashed,
+                                                   "1002 }"}));
+}
+
+TEST(DxfWriteDimstyle, MetricDrawingWritesBothStyles) {
+    TagList t = write_tags(Drawing::new_metric());
+    Strings names;
+    for (const Rec& r : rows(t, "DIMSTYLE")) names.push_back(*r.get(2));
+    EXPECT_EQ(names, (Strings{"Standard", "ISO-25"}));
+    EXPECT_EQ(rows(t, "DIMSTYLE")[1].get(41), "2.5");
 }
 
 }  // namespace
