@@ -2,6 +2,7 @@
 #include <unordered_map>
 
 #include "io/dxf_write/plan.hpp"
+#include "io/dxf_write/walk.hpp"
 
 namespace brivok_io::dxf_write {
 
@@ -57,9 +58,7 @@ void block_def(W& w, const Drawing& d, const Ctx& ctx, std::string_view name, st
 constexpr auto kNoEntities = [](auto&&) {};
 
 auto store_entities(const brivok_doc::store::EntityStore& s) {
-    return [&s](auto&& put) {
-        for (const auto& ep : s) put(*ep);
-    };
+    return [&s](auto&& put) { walk(s, put); };
 }
 
 auto list_entities(const std::vector<Entity>& list) {
@@ -127,10 +126,10 @@ void blocks_section(W& w, const Drawing& d, const Ctx& ctx, Plan& plan) {
 void entities_section(W& w, const Drawing& d, const Ctx& ctx, const Plan& plan) {
     w.s(0, "SECTION");
     w.s(2, "ENTITIES");
-    for (const auto& ep : d.model) entity(w, d, *ep, plan.model_record, false, ctx);
+    walk(d.model, [&](const Entity& e) { entity(w, d, e, plan.model_record, false, ctx); });
     if (!plan.layouts.empty()) {
         const LayoutEntry& first = plan.layouts.front();
-        for (const auto& ep : first.layout->entities) entity(w, d, *ep, first.record_handle, true, ctx);
+        walk(first.layout->entities, [&](const Entity& e) { entity(w, d, e, first.record_handle, true, ctx); });
     }
     w.s(0, "ENDSEC");
 }

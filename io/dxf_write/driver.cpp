@@ -1,7 +1,6 @@
 // The order of a whole write: planning, the sections, the closing steps. The handle values of the
 // file follow from this order, since every handle that is not an entity's own is drawn in it.
 #include <algorithm>
-#include <bit>
 #include <memory>
 
 #include "dxf/tag_writer.hpp"
@@ -37,35 +36,40 @@ std::optional<std::uint64_t> parse_hex(std::string_view s) {
     return v;
 }
 
-// The first handle that two records of the list carry (groups 5 and 105; the $HANDSEED value is
-// not a record's). An open-addressing set: a million entities are checked in a few milliseconds.
-std::optional<std::string> first_duplicate(const TagList& tags, std::size_t seed_pos) {
-    std::size_t n = 0;
-    for (const Tag& t : tags) n += (t.code == 5 || t.code == 105) ? 1 : 0;
-    std::size_t cap = std::bit_ceil(std::max<std::size_t>(16, n * 2));
-    const int shift = 64 - std::countr_zero(cap);
-    std::vector<std::uint64_t> slots(cap, 0);  // value + 1; 0 is free
-    bool seen_last = false;  // the last value of the range, whose value + 1 would be 0
+// A handle found twice among `values`, if any. Handles come in a few dense runs (the drawing's,
+// then the writer's), so a bitmap over their span is small and is filled almost in order;
+// handles spread too thinly for one are sorted instead.
+std::optional<std::string> repeated(std::vector<std::uint64_t> values) {
+    if (values.empty()) return std::nullopt;
+    auto [lo_it, hi_it] = std::minmax_element(values.begin(), values.end());
+    const std::uint64_t lo = *lo_it, span = *hi_it - lo;
+    if (span < std::max<std::uint64_t>(std::uint64_t{1} << 24, values.size() * 64)) {
+        std::vector<std::uint64_t> bits(static_cast<std::size_t>(span / 64 + 1), 0);
+        for (std::uint64_t v : values) {
+            std::uint64_t k = v - lo;
+            std::uint64_t& word = bits[static_cast<std::size_t>(k / 64)];
+            std::uint64_t bit = std::uint64_t{1} << (k % 64);
+            if ((word & bit) != 0) return hex(v);
+            word |= bit;
+        }
+        return std::nullopt;
+    }
+    std::sort(values.begin(), values.end());
+    auto dup = std::adjacent_find(values.begin(), values.end());
+    if (dup != values.end()) return hex(*dup);
+    return std::nullopt;
+}
+
+// The handles of the records of a finished list (groups 5 and 105, the $HANDSEED value left out),
+// for a list that was changed after the writer noted its handles.
+std::vector<std::uint64_t> scan_handles(const TagList& tags, std::size_t seed_pos) {
+    std::vector<std::uint64_t> values;
     for (std::size_t i = 0; i < tags.size(); ++i) {
         const Tag& t = tags[i];
         if ((t.code != 5 && t.code != 105) || i == seed_pos) continue;
-        auto v = parse_hex(t.value.is_text() ? t.text() : std::string_view());
-        // A handle that is no hexadecimal number cannot collide with the ones made here.
-        if (!v) continue;
-        if (*v == W::kLastHandle) {
-            if (seen_last) return hex(*v);
-            seen_last = true;
-            continue;
-        }
-        std::uint64_t key = *v + 1;
-        std::size_t at = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift);
-        while (slots[at] != 0) {
-            if (slots[at] == key) return hex(*v);
-            at = (at + 1) & (cap - 1);
-        }
-        slots[at] = key;
+        if (auto v = parse_hex(t.value.is_text() ? t.text() : std::string_view())) values.push_back(*v);
     }
-    return std::nullopt;
+    return values;
 }
 
 std::size_t estimated_tags(const Plan& plan) { return 4096 + plan.all_entities.size() * 16; }
@@ -137,7 +141,7 @@ std::expected<TagList, IoError> tags(const Drawing& given, brivok_dxf::Version v
     }
 
     plan_objects(d, w, ctx, plan);
-    plan.extents = model_extents(d);
+    scan_entities(d, plan);
 
     w.tags.reserve(estimated_tags(plan));
     std::size_t seed_pos = header_section(w, d, version, plan);
@@ -152,10 +156,11 @@ std::expected<TagList, IoError> tags(const Drawing& given, brivok_dxf::Version v
     w.s(0, "EOF");
 
     if (seed_pos < w.tags.size()) w.tags[seed_pos] = Tag::text(5, hex(w.next_handle));
-    round_trip_finish(w, d);
+    bool merged = round_trip_finish(w, d);
     mark_xrefs(w.tags, d);
 
-    if (auto dup = first_duplicate(w.tags, seed_pos)) return std::unexpected(IoError::duplicate_handle(*dup));
+    auto dup = merged ? repeated(scan_handles(w.tags, seed_pos)) : repeated(std::move(w.record_handles));
+    if (dup) return std::unexpected(IoError::duplicate_handle(*dup));
     return std::move(w.tags);
 }
 

@@ -1,9 +1,11 @@
 // HEADER and CLASSES sections, and the model-space extents they start from.
+#include <algorithm>
 #include <cmath>
 
 #include "doc/entity/prim.hpp"
 #include "doc/header.hpp"
 #include "io/dxf_write/plan.hpp"
+#include "io/dxf_write/walk.hpp"
 
 namespace brivok_io::dxf_write {
 
@@ -123,33 +125,68 @@ void write_class(W& w, const ClassRow& c) {
 
 // Until the drawing measures its own extents, the visible model-space entities are measured by
 // their display primitives (texts and block references by their insertion points).
-Bounds2 model_extents(const Drawing& d) {
+namespace {
+
+void note_kind(Plan& plan, const Entity& e) {
+    switch (e.kind.type()) {
+    case EntityKind::Type::Helix: plan.any_helix = true; break;
+    case EntityKind::Type::MLeader: plan.any_mleader = true; break;
+    case EntityKind::Type::Wipeout: plan.any_wipeout = true; break;
+    default: break;
+    }
+}
+
+Bounds2 extents_of_model(const Drawing& d, Plan* plan) {
     Bounds2 b;
     std::vector<Prim> prims;
-    const std::string* last_layer = nullptr;
-    bool last_shown = true;
-    for (const auto& ep : d.model) {
-        const Entity& e = *ep;
-        if (!e.common.visible || d.is_hidden_object(e.handle)) continue;
-        // Layers repeat from entity to entity: look the layer up only when it changes.
-        if (last_layer == nullptr || *last_layer != e.common.layer) {
-            const auto* l = d.layer(e.common.layer);
-            last_shown = l == nullptr || (l->on && !l->frozen);
-            last_layer = &e.common.layer;
+    // Entities repeat a handful of layer names: their visibility is looked up once per name.
+    std::vector<std::pair<std::string_view, bool>> shown;
+    auto layer_shown = [&](std::string_view name) {
+        for (const auto& [n, on] : shown) {
+            if (n == name) return on;
         }
-        if (!last_shown) continue;
+        const auto* l = d.layer(name);
+        bool on = l == nullptr || (l->on && !l->frozen);
+        if (shown.size() < 64) shown.emplace_back(name, on);
+        return on;
+    };
+    walk(d.model, [&](const Entity& e) {
+        if (plan != nullptr) note_kind(*plan, e);
+        if (!e.common.visible || d.is_hidden_object(e.handle) || !layer_shown(e.common.layer)) return;
         Bounds2 eb;
+        // The common kinds directly: their primitives would be built only to be measured.
         if (const auto* line = e.kind.get_if<EntityKind::Type::Line>()) {
             eb.add(Vec2(line->a.x, line->a.y));
             eb.add(Vec2(line->b.x, line->b.y));
+        } else if (const auto* c = e.kind.get_if<EntityKind::Type::Circle>()) {
+            eb.add(Vec2(c->center.x - c->radius, c->center.y - c->radius));
+            eb.add(Vec2(c->center.x + c->radius, c->center.y + c->radius));
+        } else if (const auto* pl = e.kind.get_if<EntityKind::Type::LwPolyline>();
+                   pl != nullptr && std::all_of(pl->vertices.begin(), pl->vertices.end(),
+                                                [](const auto& v) { return v.bulge == 0.0; })) {
+            for (const auto& v : pl->vertices) eb.add(v.p);
+        } else if (const auto* t = e.kind.get_if<EntityKind::Type::Text>()) {
+            eb.add(Vec2(t->insert.x, t->insert.y));
         } else {
             prims.clear();
             e.kind.append_prims(prims);
             for (const Prim& p : prims) add_prim(eb, p);
         }
         if (!eb.is_empty()) b = b.union_with(eb);
-    }
+    });
     return b;
+}
+
+}  // namespace
+
+Bounds2 model_extents(const Drawing& d) { return extents_of_model(d, nullptr); }
+
+void scan_entities(const Drawing& d, Plan& plan) {
+    plan.extents = extents_of_model(d, &plan);
+    // The all-entities list starts with model space.
+    for (std::size_t i = static_cast<std::size_t>(d.model.len()); i < plan.all_entities.size(); ++i) {
+        note_kind(plan, *plan.all_entities[i]);
+    }
 }
 
 std::size_t header_section(W& w, const Drawing& d, brivok_dxf::Version version, const Plan& plan) {
@@ -175,22 +212,12 @@ std::size_t header_section(W& w, const Drawing& d, brivok_dxf::Version version, 
     }
     w.s(9, "$HANDSEED");
     std::size_t seed = w.tags.size();
-    w.s(5, "0");
+    w.not_a_handle(5, "0");
     w.s(0, "ENDSEC");
     return seed;
 }
 
 void classes_section(W& w, const Ctx& ctx, const Plan& plan) {
-    bool helix = false, mleader = false, wipeout = false;
-    for (const Entity* e : plan.all_entities) {
-        switch (e->kind.type()) {
-        case EntityKind::Type::Helix: helix = true; break;
-        case EntityKind::Type::MLeader: mleader = true; break;
-        case EntityKind::Type::Wipeout: wipeout = true; break;
-        default: break;
-        }
-        if (helix && mleader && wipeout) break;
-    }
     // No image definition is planned until images are written.
     bool images = false;
 
@@ -201,10 +228,10 @@ void classes_section(W& w, const Ctx& ctx, const Plan& plan) {
     write_class(w, {"ACDBDICTIONARYWDFLT", "AcDbDictionaryWithDefault", 0, 0});
     write_class(w, {"ACDBPLACEHOLDER", "AcDbPlaceHolder", 0, 0});
     if (!ctx.table_blocks.empty()) write_class(w, {"ACAD_TABLE", "AcDbTable", 1025, 1});
-    if (helix) write_class(w, {"HELIX", "AcDbHelix", 4095, 1});
+    if (plan.any_helix) write_class(w, {"HELIX", "AcDbHelix", 4095, 1});
     if (!ctx.assoc_plan.empty()) write_class(w, {"DIMASSOC", "AcDbDimAssoc", 0, 0});
-    if (mleader) write_class(w, {"MULTILEADER", "AcDbMLeader", 1025, 1});
-    if (wipeout) write_class(w, {"WIPEOUT", "AcDbWipeout", 127, 1});
+    if (plan.any_mleader) write_class(w, {"MULTILEADER", "AcDbMLeader", 1025, 1});
+    if (plan.any_wipeout) write_class(w, {"WIPEOUT", "AcDbWipeout", 127, 1});
     if (images) {
         write_class(w, {"IMAGE", "AcDbRasterImage", 127, 1});
         write_class(w, {"IMAGEDEF", "AcDbRasterImageDef", 0, 0});

@@ -15,6 +15,6 @@ void plan_dim_blocks(const Drawing& /*d*/, const DimBlockPlan& /*dims*/, W& /*w*
 TagList array_xdata(const brivok_doc::ArrayParams& /*params*/) { return {}; }
 
 // Nothing kept from a file read earlier is merged back.
-void round_trip_finish(W& /*w*/, const Drawing& /*d*/) {}
+bool round_trip_finish(W& /*w*/, const Drawing& /*d*/) { return false; }
 
 }  // namespace brivok_io::dxf_write

@@ -81,6 +81,10 @@ struct Plan {
     ObjectPlan objects;
     // Model-space extents, as the HEADER section writes them.
     brivok_geom::Bounds2 extents;
+    // Entity kinds that need a class of their own, found anywhere in the all-entities list.
+    bool any_helix = false;
+    bool any_mleader = false;
+    bool any_wipeout = false;
     // Linetype name (upper-cased) -> LTYPE handle, the first of a name; the multileader styles
     // of the OBJECTS section read it.
     std::unordered_map<std::string, std::string> section_linetypes;
@@ -115,8 +119,9 @@ void entities_section(W& w, const Drawing& d, const Ctx& ctx, const Plan& plan);
 void objects_section(W& w, const Drawing& d, const Ctx& ctx, const Plan& plan);
 // The groups after (1001, "BRIVOK") on the block record of an associative array's block.
 TagList array_xdata(const brivok_doc::ArrayParams& params);
-// Merges what the drawing kept from the file it was read from into the written list.
-void round_trip_finish(W& w, const Drawing& d);
+// Merges what the drawing kept from the file it was read from into the written list; true when
+// it changed the list.
+bool round_trip_finish(W& w, const Drawing& d);
 // Marks the BLOCK entities of external references (flags and path) in the finished list.
 void mark_xrefs(TagList& tags, const Drawing& d);
 
@@ -129,5 +134,8 @@ void layout_object(W& w, std::string_view owner, std::string_view handle, std::s
                    const std::optional<brivok_doc::tables::PaperView>& view);
 // The model-space extents the HEADER and VPORT write.
 brivok_geom::Bounds2 model_extents(const Drawing& d);
+// The extents and the kind flags of the plan in one walk over model space (the largest store,
+// whose entities are then read once), and the flags of every other entity.
+void scan_entities(const Drawing& d, Plan& plan);
 
 }  // namespace brivok_io::dxf_write

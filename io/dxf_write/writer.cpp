@@ -62,6 +62,20 @@ void W::dimval(std::int32_t code, const DimVal& v, bool xdata) {
 
 std::string W::h() { return hex(h_value()); }
 
+void W::note(std::string_view t) {
+    if (t.empty() || t.size() > 16) return;
+    std::uint64_t v = 0;
+    for (char c : t) {
+        unsigned d;
+        if (c >= '0' && c <= '9') d = static_cast<unsigned>(c - '0');
+        else if (c >= 'A' && c <= 'F') d = static_cast<unsigned>(c - 'A' + 10);
+        else if (c >= 'a' && c <= 'f') d = static_cast<unsigned>(c - 'a' + 10);
+        else return;  // no hexadecimal number: it cannot collide with the handles made here
+        v = v << 4 | d;
+    }
+    record_handles.push_back(v);
+}
+
 std::optional<std::string> Ctx::style(std::string_view name) const {
     auto it = text_style_handles.find(upper(name));
     if (it == text_style_handles.end()) return std::nullopt;

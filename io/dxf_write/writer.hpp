@@ -53,13 +53,22 @@ public:
     explicit W(std::uint64_t first_handle) : next_handle(first_handle) {}
 
     TagList tags;
+    // The handle of every record written so far (its group 5, or 105), noted as it is written so
+    // that the write can refuse a handle given twice without reading the list again.
+    std::vector<std::uint64_t> record_handles;
     // ASCII upper-cased plot style name -> handle of its entry in the plot style name dictionary.
     std::unordered_map<std::string, std::string> plot_style_handles;
     std::uint64_t next_handle;
 
-    void s(std::int32_t code, std::string_view text) { tags.push_back(Tag::text(code, text)); }
-    void f(std::int32_t code, double v) { tags.push_back(Tag::real(code, finite(v))); }
-    void i(std::int32_t code, std::int64_t v) { tags.push_back(Tag::integer(code, v)); }
+    // Each fills a new tag in place: a million-entity drawing makes over ten million of them.
+    void s(std::int32_t code, std::string_view text) {
+        fresh(code).value.set_text(text);
+        if (code == 5 || code == 105) note(text);
+    }
+    // A group 5 that is not a record's handle (the $HANDSEED value).
+    void not_a_handle(std::int32_t code, std::string_view text) { fresh(code).value.set_text(text); }
+    void f(std::int32_t code, double v) { fresh(code).value.set_real(finite(v)); }
+    void i(std::int32_t code, std::int64_t v) { fresh(code).value.set_integer(v); }
     void p(std::int32_t code, double x, double y, double z) {
         f(code, x);
         f(code + 10, y);
@@ -73,7 +82,8 @@ public:
     // A handle group: the value as upper-case hexadecimal.
     void handle(std::int32_t code, std::uint64_t v) {
         char buf[16];
-        tags.push_back(Tag::text(code, std::string_view(buf, hex_to(buf, v))));
+        fresh(code).value.set_text(std::string_view(buf, hex_to(buf, v)));
+        if (code == 5 || code == 105) record_handles.push_back(v);
     }
     // 102 "{name", code text, 102 "}": an application-defined group such as the reactors.
     void group(std::string_view name, std::int32_t code, std::string_view text);
@@ -91,6 +101,14 @@ public:
     }
 
     static double finite(double v) { return v - v == 0.0 ? v : 0.0; }
+
+private:
+    void note(std::string_view hex_text);
+    Tag& fresh(std::int32_t code) {
+        Tag& t = tags.emplace_back();
+        t.code = code;
+        return t;
+    }
 };
 
 // The DIMASSOC record planned for one associative dimension: one object snap reference.
