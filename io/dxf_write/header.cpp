@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "doc/entity/prim.hpp"
+#include "doc/extents.hpp"
 #include "doc/header.hpp"
 #include "io/dxf_write/plan.hpp"
 #include "io/dxf_write/walk.hpp"
@@ -10,7 +10,6 @@
 namespace brivok_io::dxf_write {
 
 using brivok_doc::entity::EntityKind;
-using brivok_doc::entity::Prim;
 using brivok_doc::header::HVal;
 using brivok_geom::Bounds2;
 using brivok_geom::Vec2;
@@ -86,24 +85,6 @@ void var(W& w, const Var& v, const HVal& val) {
     }
 }
 
-void add_prim(Bounds2& b, const Prim& p) {
-    if (const auto* s = p.as<Prim::Seg>()) {
-        b = b.union_with(s->seg.bounds());
-    } else if (const auto* c = p.as<Prim::Circle>()) {
-        b.add(Vec2(c->center.x - c->radius, c->center.y - c->radius));
-        b.add(Vec2(c->center.x + c->radius, c->center.y + c->radius));
-    } else if (const auto* e = p.as<Prim::Ellipse>()) {
-        b = b.union_with(e->ellipse.bounds());
-    } else if (const auto* sp = p.as<Prim::Spline>()) {
-        b = b.union_with(sp->spline.bounds());
-    } else if (const auto* pt = p.as<Prim::Point>()) {
-        b.add(pt->p);
-    } else if (const auto* poly = p.as<Prim::Polygon>()) {
-        for (Vec2 q : poly->points) b.add(q);
-    }
-    // Rays and construction lines have no extent.
-}
-
 struct ClassRow {
     const char* record;
     const char* name;
@@ -136,9 +117,10 @@ void note_kind(Plan& plan, const Entity& e) {
     }
 }
 
-Bounds2 extents_of_model(const Drawing& d, Plan* plan) {
+// What Drawing::extents gives for model space, measured in the walk that notes the kinds.
+Bounds2 extents_of_model(const Drawing& d, Plan& plan) {
     Bounds2 b;
-    std::vector<Prim> prims;
+    brivok_doc::extents::Measurer measure(d);
     // Entities repeat a handful of layer names: their visibility is looked up once per name.
     std::vector<std::pair<std::string_view, bool>> shown;
     auto layer_shown = [&](std::string_view name) {
@@ -151,38 +133,18 @@ Bounds2 extents_of_model(const Drawing& d, Plan* plan) {
         return on;
     };
     walk(d.model, [&](const Entity& e) {
-        if (plan != nullptr) note_kind(*plan, e);
-        if (!e.common.visible || d.is_hidden_object(e.handle) || !layer_shown(e.common.layer)) return;
-        Bounds2 eb;
-        // The common kinds directly: their primitives would be built only to be measured.
-        if (const auto* line = e.kind.get_if<EntityKind::Type::Line>()) {
-            eb.add(Vec2(line->a.x, line->a.y));
-            eb.add(Vec2(line->b.x, line->b.y));
-        } else if (const auto* c = e.kind.get_if<EntityKind::Type::Circle>()) {
-            eb.add(Vec2(c->center.x - c->radius, c->center.y - c->radius));
-            eb.add(Vec2(c->center.x + c->radius, c->center.y + c->radius));
-        } else if (const auto* pl = e.kind.get_if<EntityKind::Type::LwPolyline>();
-                   pl != nullptr && std::all_of(pl->vertices.begin(), pl->vertices.end(),
-                                                [](const auto& v) { return v.bulge == 0.0; })) {
-            for (const auto& v : pl->vertices) eb.add(v.p);
-        } else if (const auto* t = e.kind.get_if<EntityKind::Type::Text>()) {
-            eb.add(Vec2(t->insert.x, t->insert.y));
-        } else {
-            prims.clear();
-            e.kind.append_prims(prims);
-            for (const Prim& p : prims) add_prim(eb, p);
-        }
-        if (!eb.is_empty()) b = b.union_with(eb);
+        note_kind(plan, e);
+        if (!e.common.visible || !layer_shown(e.common.layer) || d.is_hidden_object(e.handle)) return;
+        const Bounds2 eb = measure.entity_bounds(e);
+        if (eb.min.x <= eb.max.x && eb.min.y <= eb.max.y) b = b.union_with(eb);
     });
     return b;
 }
 
 }  // namespace
 
-Bounds2 model_extents(const Drawing& d) { return extents_of_model(d, nullptr); }
-
 void scan_entities(const Drawing& d, Plan& plan) {
-    plan.extents = extents_of_model(d, &plan);
+    plan.extents = extents_of_model(d, plan);
     // The all-entities list starts with model space.
     for (std::size_t i = static_cast<std::size_t>(d.model.len()); i < plan.all_entities.size(); ++i) {
         note_kind(plan, *plan.all_entities[i]);

@@ -132,8 +132,6 @@ void annotative_xdata(W& w);
 void layout_object(W& w, std::string_view owner, std::string_view handle, std::string_view name,
                    std::uint32_t tab_order, std::string_view record, const brivok_doc::tables::PageSetup& page,
                    const std::optional<brivok_doc::tables::PaperView>& view);
-// The model-space extents the HEADER and VPORT write.
-brivok_geom::Bounds2 model_extents(const Drawing& d);
 // The extents and the kind flags of the plan in one walk over model space (the largest store,
 // whose entities are then read once), and the flags of every other entity.
 void scan_entities(const Drawing& d, Plan& plan);
