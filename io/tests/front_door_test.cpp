@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "doc/header.hpp"
 #include "dxf/tag_reader.hpp"
+#include "io/tests/dxf_write_sample.hpp"
 #include "io/tests/dxf_write_support.hpp"
 
 namespace brivok_io {
@@ -114,6 +117,32 @@ TEST(FrontDoorWrite, WriteHook) {
         EXPECT_EQ(r.error().display(), "unsupported file type `" + ext(path) + "`");
     }
     EXPECT_EQ(write_with(d, "plan.xyz", {}).error().display(), "unsupported file type `xyz`");
+}
+
+TEST(FrontDoorWrite, AsciiAndBinaryReadBackAsTheWrittenTags) {
+    Drawing d = test::sample_drawing();
+    for (std::uint8_t v : {std::uint8_t{0}, std::uint8_t{5}}) {
+        auto list = dxf_write::tags(d, *brivok_dxf::Version::from_index(v));
+        ASSERT_TRUE(list);
+        for (bool binary : {false, true}) {
+            SCOPED_TRACE(std::to_string(v) + (binary ? " binary" : " ascii"));
+            auto bytes = write_with(d, "plan.dxf", WriteOptions{binary, v});
+            ASSERT_TRUE(bytes);
+            auto back = brivok_dxf::parse(*bytes);
+            ASSERT_TRUE(back);
+            std::vector<std::string> expected = test::show(*list), got = test::show(*back);
+            if (v == 0) {
+                // Escaped on the way out, the non-ASCII text comes back through the reader's
+                // unescaping only; compare the groups that are ASCII.
+                for (std::size_t i = 0; i < expected.size() && i < got.size(); ++i) {
+                    bool ascii = std::all_of(expected[i].begin(), expected[i].end(),
+                                             [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+                    if (!ascii) got[i] = expected[i];
+                }
+            }
+            EXPECT_EQ(got, expected);
+        }
+    }
 }
 
 TEST(FrontDoorWrite, WriterRefusalPassesThrough) {
