@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 
+#include "doc/dim_style.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 
@@ -52,6 +53,20 @@ inline brivok_doc::Drawing sample_drawing() {
     ring.yOffset = -0.035;
     fence.elements = {dash, ring, gap};
     d.linetypes.push_back(fence);
+    tables::DashElement shape;
+    shape.length = -0.2;
+    shape.shape = 132;
+    shape.style = "ltypeshp.shx";
+    d.linetypes.push_back(tables::Linetype{"BATTING", "Batting SSSS", {dash, shape}});
+
+    tables::DimStyle mm = tables::DimStyle::iso25();
+    mm.name = "Millimetres";
+    mm.jogAngle = 30;
+    mm.dimLinetype = "DASHED";
+    mm.post = "<> mm";
+    mm.textStyle = "Sans";
+    mm.annotative = true;
+    d.dim_styles.push_back(mm);
 
     tables::TextStyle sans;
     sans.name = "Sans";
@@ -159,6 +174,16 @@ inline brivok_doc::Drawing sample_drawing() {
         (void)door->entities.push(Entity{h, red, EntityKind::of<T::AttDef>(def)});
     }
     d.blocks.emplace("Door", door);
+    auto site = std::make_shared<tables::Block>("Site");
+    site->xrefPath = "site.dxf";
+    d.blocks.emplace("Site", site);
+    auto anon = std::make_shared<tables::Block>("*U1");
+    {
+        Handle h(d.next_handle.next());
+        d.next_handle = HandleCounter(h.value() + 1);
+        (void)anon->entities.push(Entity{h, {}, Circle{{0, 0, 0}, 0.5}});
+    }
+    d.blocks.emplace("*U1", anon);
 
     Insert ins;
     ins.block = "Door";
