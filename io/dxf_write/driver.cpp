@@ -144,6 +144,7 @@ std::expected<TagList, IoError> tags(const Drawing& given, brivok_dxf::Version v
     scan_entities(d, plan);
 
     w.tags.reserve(estimated_tags(plan));
+    w.record_handles.reserve(plan.all_entities.size() + 4096);
     std::size_t seed_pos = header_section(w, d, version, plan);
     classes_section(w, ctx, plan);
     vport_table(w, d, plan);
