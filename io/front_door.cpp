@@ -1,7 +1,9 @@
 #include "io/front_door.hpp"
 
+#include <span>
 #include <vector>
 
+#include "dwg/bridge.hpp"
 #include "dxf/tag_writer.hpp"
 #include "dxf/version.hpp"
 #include "io/dxf_write/tags.hpp"
@@ -13,28 +15,15 @@ using brivok_dxf::Version;
 
 namespace {
 
-constexpr std::uint64_t kMaxDwgIn = 536'870'912;     // 512 MiB of DWG read
-constexpr std::uint64_t kMaxDxfOut = 1'073'741'824;  // 1 GiB of DXF text produced from it
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-bool is_dwg(std::string_view b) { return b.size() >= 7 && b.starts_with("AC10") && is_digit(b[4]) && is_digit(b[5]); }
+std::span<const std::uint8_t> as_bytes(std::string_view s) {
+    return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
 
 // ---- Formats whose modules plug in here ----
 
 // The DXF reader.
 std::expected<Drawing, IoError> read_dxf(std::string_view /*bytes*/) {
     return std::unexpected(IoError::message("DXF reading is not available in this build"));
-}
-
-// The DWG bridge, both ways; until a release's codec lands it answers as the bridge does for a
-// release it does not support.
-std::expected<std::string, std::string> dwg_to_dxf(std::string_view dwg, std::uint64_t /*max_in*/,
-                                                   std::uint64_t /*max_out*/) {
-    return std::unexpected("DWG: release " + std::string(dwg.substr(0, 6)) + " is not supported yet");
-}
-std::expected<std::string, std::string> dxf_to_dwg(std::string_view /*dxf*/, std::string_view release) {
-    return std::unexpected("DWG write: writing release " + std::string(release) + " is not supported yet");
 }
 
 // The graphic exporters (svg, png, pdf), reached through the framed writer.
@@ -57,9 +46,9 @@ Version resolve(const Drawing& d, std::uint8_t index) {
 std::expected<std::string, IoError> write_dwg(const Drawing& d, Version release) {
     auto text = dxf_write::write(d);
     if (!text) return std::unexpected(text.error());
-    auto dwg = dxf_to_dwg(*text, release.code());
+    auto dwg = brivok_dwg::native::dxf_to_dwg_as(as_bytes(*text), release.code());
     if (!dwg) return std::unexpected(IoError::message(std::move(dwg.error())));
-    return std::move(*dwg);
+    return std::string(dwg->begin(), dwg->end());
 }
 
 std::expected<std::string, IoError> framed(const Drawing& d, std::string_view path) {
@@ -101,10 +90,12 @@ std::string ext(std::string_view path) {
 }
 
 std::expected<Drawing, IoError> read(std::string_view bytes, std::string_view name) {
-    if (is_dwg(bytes)) {
-        auto dxf = dwg_to_dxf(bytes, kMaxDwgIn, kMaxDxfOut);
+    if (brivok_dwg::is_dwg(as_bytes(bytes))) {
+        auto dxf = brivok_dwg::native::dwg_to_dxf_with(as_bytes(bytes), brivok_dwg::max_dwg_input,
+                                                      brivok_dwg::max_dxf_output);
         if (!dxf) return std::unexpected(IoError::message(std::move(dxf.error())));
-        auto d = read_dxf(*dxf);
+        // The text is read where it lies and dropped afterwards.
+        auto d = read_dxf(std::string_view(reinterpret_cast<const char*>(dxf->data()), dxf->size()));
         if (!d) return std::unexpected(IoError::in_converted_dxf(d.error()));
         return d;
     }

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "doc/header.hpp"
+#include "dwg/bridge.hpp"
 #include "dxf/tag_reader.hpp"
 #include "io/tests/dxf_write_sample.hpp"
 #include "io/tests/dxf_write_support.hpp"
@@ -28,10 +29,19 @@ TEST(FrontDoorExt, ExtensionOfTheFinalComponent) {
     for (const Case& c : cases) EXPECT_EQ(ext(c.path), c.ext) << c.path;
 }
 
+std::span<const std::uint8_t> bytes_of(std::string_view s) {
+    return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
 TEST(FrontDoorRead, DwgByContentWhateverTheName) {
-    auto r = read(std::string("AC1032") + '\0', "plan.dxf");
+    // Seven bytes with the signature go to the DWG bridge even under a DXF name; its message
+    // passes through unchanged.
+    std::string dwg = std::string("AC1032") + '\0';
+    auto r = read(dwg, "plan.dxf");
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().display(), "DWG: release AC1032 is not supported yet");
+    auto bridge = brivok_dwg::native::dwg_to_dxf(bytes_of(dwg));
+    ASSERT_FALSE(bridge);
+    EXPECT_EQ(r.error(), IoError::message(bridge.error()));
     // Six bytes are not enough, and letters where digits belong are no signature: these go by
     // the extension instead.
     for (const char* bytes : {"AC1032", "AC10X2abc", "AC1A32abc", "AC2032abc"}) {
@@ -94,15 +104,26 @@ TEST(FrontDoorWrite, ReleaseOfTheDrawingOrTheOptions) {
     EXPECT_EQ(release_and_utf8(*write_with(d, "a.dxf", WriteOptions{false, 0})), (std::pair<std::string, bool>{"AC1015", false}));
 }
 
+// What the bridge answers for the AC1015 DXF text of the drawing and a release, as the front
+// door passes it on.
+std::expected<std::string, IoError> bridge_answer(const Drawing& d, std::string_view release) {
+    auto text = dxf_write::write(d);
+    EXPECT_TRUE(text);
+    auto dwg = brivok_dwg::native::dxf_to_dwg_as(bytes_of(*text), release);
+    if (!dwg) return std::unexpected(IoError::message(dwg.error()));
+    return std::string(dwg->begin(), dwg->end());
+}
+
 TEST(FrontDoorWrite, DwgReleaseAskedOfTheBridge) {
     Drawing d;
     d.header.set_str("ACADVER", "AC1015");
-    auto keep = write_with(d, "a.dwg", {});
-    ASSERT_FALSE(keep);
-    EXPECT_EQ(keep.error().display(), "DWG write: writing release AC1018 is not supported yet");
-    EXPECT_EQ(write_with(d, "a.dwg", WriteOptions{false, 0}).error().display(),
-              "DWG write: writing release AC1015 is not supported yet");
-    EXPECT_EQ(write(d, "a.DWT").error().display(), "DWG write: writing release AC1018 is not supported yet");
+    // No release named: the drawing's, raised from AC1015 to AC1018.
+    EXPECT_EQ(write_with(d, "a.dwg", {}), bridge_answer(d, "AC1018"));
+    EXPECT_EQ(write_with(d, "a.dwg", WriteOptions{false, 0}), bridge_answer(d, "AC1015"));
+    EXPECT_EQ(write(d, "a.DWT"), bridge_answer(d, "AC1018"));
+    d.header.set_str("ACADVER", "AC1027");
+    EXPECT_EQ(write_with(d, "a.dwg", {}), bridge_answer(d, "AC1027"));
+    EXPECT_EQ(write_with(d, "a.dwg", WriteOptions{false, 5}), bridge_answer(d, "AC1032"));
 }
 
 TEST(FrontDoorWrite, WriteHook) {
