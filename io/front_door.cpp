@@ -6,6 +6,7 @@
 #include "dwg/bridge.hpp"
 #include "dxf/tag_writer.hpp"
 #include "dxf/version.hpp"
+#include "io/dxf_read/read.hpp"
 #include "io/dxf_write/tags.hpp"
 
 namespace brivok_io {
@@ -19,11 +20,12 @@ std::span<const std::uint8_t> as_bytes(std::string_view s) {
     return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
 
-// ---- Formats whose modules plug in here ----
+// ---- The formats behind the door ----
 
-// The DXF reader.
-std::expected<Drawing, IoError> read_dxf(std::string_view /*bytes*/) {
-    return std::unexpected(IoError::message("DXF reading is not available in this build"));
+std::expected<Drawing, IoError> read_dxf(std::string_view bytes) {
+    auto d = dxf_read::read(bytes);
+    if (!d) return std::unexpected(IoError::message(d.error().message()));
+    return std::move(*d);
 }
 
 // The graphic exporters (svg, png, pdf), reached through the framed writer.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 
 #include "doc/header.hpp"
 #include "dwg/bridge.hpp"
@@ -48,6 +50,21 @@ TEST(FrontDoorRead, DwgByContentWhateverTheName) {
         auto x = read(bytes, "notes.abc");
         ASSERT_FALSE(x);
         EXPECT_EQ(x.error().kind(), IoError::Kind::UnsupportedType) << bytes;
+    }
+}
+
+TEST(FrontDoorRead, RealDwgAndDxfFilesOpen) {
+    const std::string dir = std::string(BRIVOK_TESTDATA) + "/real/2018/";
+    for (const char* name : {"Line.dwg", "TS1.dxf"}) {
+        std::ifstream f(dir + name, std::ios::binary);
+        if (!f) GTEST_SKIP() << "no test data in " << dir;
+        std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        // Under a foreign name the content decides.
+        auto d = read(bytes, std::string(name) + ".bak");
+        ASSERT_TRUE(d) << name << ": " << d.error().display();
+        bool line = false;
+        for (const auto& e : d->model) line = line || e->kind.type() == brivok_doc::entity::EntityKind::Type::Line;
+        EXPECT_TRUE(line) << name;
     }
 }
 
