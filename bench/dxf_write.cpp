@@ -1,0 +1,99 @@
+// Writing a drawing as DXF: the tag list of a million-entity drawing and its ASCII and binary
+// serialisation through the front door, as a save does. Bytes processed are bytes of output.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <random>
+
+#include "doc/drawing.hpp"
+#include "doc/entity/entity.hpp"
+#include "dxf/version.hpp"
+#include "io/dxf_write/tags.hpp"
+#include "io/front_door.hpp"
+
+using namespace brivok_doc;
+using namespace brivok_doc::entity;
+
+namespace {
+
+constexpr std::uint64_t kEntities = 1'000'000;
+
+// A plan-like mix: walls as lines and polylines, circles and arcs for fittings, short labels;
+// coordinates in millimetres with a tenth of a millimetre of precision, on a handful of layers.
+const Drawing& million() {
+    static const Drawing d = [] {
+        Drawing m = Drawing::new_metric();
+        for (const char* name : {"Walls", "Doors", "Furniture", "Text", "Grid"}) m.layers.emplace_back(name);
+        std::mt19937_64 rng(11);
+        std::uniform_real_distribution<double> coord(0.0, 200000.0);
+        std::uniform_real_distribution<double> size(50.0, 3000.0);
+        auto at = [&] { return std::round(coord(rng) * 10) / 10; };
+        const char* layers[] = {"Walls", "Doors", "Furniture", "Text", "Grid"};
+        for (std::uint64_t i = 0; i < kEntities; ++i) {
+            Common c;
+            c.layer = layers[i % 5];
+            double x = at(), y = at();
+            switch (i % 10) {
+            case 0: case 1: case 2: case 3:
+                (void)m.add(Space::model(), c, Line{{x, y, 0}, {x + std::round(size(rng)), y, 0}});
+                break;
+            case 4: case 5: {
+                LwPolyline p;
+                double w = std::round(size(rng)), h = std::round(size(rng));
+                p.vertices = {{{x, y}, 0, 0, 0}, {{x + w, y}, 0, 0, 0}, {{x + w, y + h}, 0, 0, 0}, {{x, y + h}, 0, 0, 0}};
+                p.closed = true;
+                (void)m.add(Space::model(), c, p);
+                break;
+            }
+            case 6: (void)m.add(Space::model(), c, Circle{{x, y, 0}, std::round(size(rng)) / 4}); break;
+            case 7: (void)m.add(Space::model(), c, Arc{{x, y, 0}, std::round(size(rng)), 0.0, 1.5707963267948966}); break;
+            default: {
+                Text t;
+                t.insert = {x, y, 0};
+                t.height = 250;
+                t.value = "Room " + std::to_string(i);
+                t.style = "Standard";
+                (void)m.add(Space::model(), c, t);
+                break;
+            }
+            }
+        }
+        return m;
+    }();
+    return d;
+}
+
+void write(benchmark::State& state, bool binary) {
+    const Drawing& d = million();
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        auto out = brivok_io::write_with(d, "plan.dxf", brivok_io::WriteOptions{binary, 5});
+        if (!out) state.SkipWithError(out.error().display().c_str());
+        bytes = out ? out->size() : 0;
+        benchmark::DoNotOptimize(out);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+    state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+}
+
+}  // namespace
+
+// The tag list alone.
+static void BM_DxfTagsMillion(benchmark::State& state) {
+    const Drawing& d = million();
+    std::size_t n = 0;
+    for (auto _ : state) {
+        auto tags = brivok_io::dxf_write::tags(d, brivok_dxf::Version::AC1032);
+        n = tags ? tags->size() : 0;
+        benchmark::DoNotOptimize(tags);
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
+}
+// A whole ASCII DXF save: tags, then the serialiser.
+static void BM_DxfWriteAsciiMillion(benchmark::State& state) { write(state, false); }
+// A whole binary DXF save.
+static void BM_DxfWriteBinaryMillion(benchmark::State& state) { write(state, true); }
+
+BENCHMARK(BM_DxfTagsMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DxfWriteAsciiMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DxfWriteBinaryMillion)->Unit(benchmark::kMillisecond)->Iterations(3);

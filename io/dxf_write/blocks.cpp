@@ -1,0 +1,166 @@
+// BLOCK_RECORD, the BLOCKS and ENTITIES sections, and the marking of external-reference blocks.
+#include <unordered_map>
+
+#include "io/dxf_write/plan.hpp"
+#include "io/dxf_write/walk.hpp"
+
+namespace brivok_io::dxf_write {
+
+namespace {
+
+void block_record(W& w, std::string_view table, std::string_view handle, std::string_view name,
+                  std::string_view layout, const brivok_doc::tables::Block* block) {
+    w.s(0, "BLOCK_RECORD");
+    w.s(5, handle);
+    w.s(330, table);
+    w.s(100, "AcDbSymbolTableRecord");
+    w.s(100, "AcDbBlockTableRecord");
+    w.s(2, name);
+    w.s(340, layout.empty() ? std::string_view("0") : layout);
+    if (block == nullptr) return;
+    w.i(70, block->units);
+    w.i(280, block->explodable ? 1 : 0);
+    if (block->array) {
+        TagList xdata = array_xdata(*block->array);
+        if (!xdata.empty()) {
+            w.s(1001, "BRIVOK");
+            for (Tag& t : xdata) w.tags.push_back(std::move(t));
+        }
+    }
+}
+
+void block_head(W& w, std::string_view type, std::string_view record, bool paper, std::string_view marker) {
+    w.s(0, type);
+    w.handle(5, w.h_value());
+    w.s(330, record);
+    w.s(100, "AcDbEntity");
+    if (paper) w.i(67, 1);
+    w.s(8, "0");
+    w.s(100, marker);
+}
+
+// BLOCK, the entities (`each` calls its argument with every entity in order), ENDBLK. Entities
+// inside a definition never carry the paper-space mark, also in a layout's block.
+template <class Each>
+void block_def(W& w, const Drawing& d, const Ctx& ctx, std::string_view name, std::string_view description,
+               std::string_view record, const brivok_geom::Vec3& base, std::int64_t flags, bool paper, Each each) {
+    block_head(w, "BLOCK", record, paper, "AcDbBlockBegin");
+    w.s(2, name);
+    w.i(70, flags);
+    w.p(10, base);
+    w.s(3, name);
+    w.s(1, "");
+    if (!description.empty()) w.s(4, description);
+    each([&](const Entity& e) { entity(w, d, e, record, false, ctx); });
+    block_head(w, "ENDBLK", record, paper, "AcDbBlockEnd");
+}
+
+constexpr auto kNoEntities = [](auto&&) {};
+
+auto store_entities(const brivok_doc::store::EntityStore& s) {
+    return [&s](auto&& put) { walk(s, put); };
+}
+
+auto list_entities(const std::vector<Entity>& list) {
+    return [&list](auto&& put) {
+        for (const Entity& e : list) put(e);
+    };
+}
+
+}  // namespace
+
+void block_record_table(W& w, const Plan& plan) {
+    std::int64_t count = static_cast<std::int64_t>(1 + plan.layouts.size() + plan.user_blocks.size() +
+                                                   plan.dim_blocks.size() + plan.arrow_blocks.size() +
+                                                   plan.table_blocks.size());
+    std::string table = table_head(w, "BLOCK_RECORD", count);
+    block_record(w, table, plan.model_record, "*Model_Space", plan.objects.model_layout, nullptr);
+    for (const LayoutEntry& l : plan.layouts) {
+        block_record(w, table, l.record_handle, l.record_name, l.object_handle, nullptr);
+    }
+    for (const UserBlock& b : plan.user_blocks) block_record(w, table, b.record_handle, b.name, "", b.block);
+    for (const auto* list : {&plan.dim_blocks, &plan.arrow_blocks, &plan.table_blocks}) {
+        for (const GeneratedBlock& b : *list) block_record(w, table, b.record_handle, b.name, "", nullptr);
+    }
+    w.s(0, "ENDTAB");
+    w.s(0, "ENDSEC");
+}
+
+void blocks_section(W& w, const Drawing& d, const Ctx& ctx, Plan& plan) {
+    const brivok_geom::Vec3 origin{0.0, 0.0, 0.0};
+    w.s(0, "SECTION");
+    w.s(2, "BLOCKS");
+    block_def(w, d, ctx, "*Model_Space", "", plan.model_record, origin, 0, false, kNoEntities);
+    for (std::size_t i = 0; i < plan.layouts.size(); ++i) {
+        const LayoutEntry& l = plan.layouts[i];
+        // The first layout's entities are written in the ENTITIES section.
+        if (i == 0) {
+            block_def(w, d, ctx, l.record_name, "", l.record_handle, origin, 0, true, kNoEntities);
+        } else {
+            block_def(w, d, ctx, l.record_name, "", l.record_handle, origin, 0, true, store_entities(l.layout->entities));
+        }
+    }
+    for (const UserBlock& b : plan.user_blocks) {
+        block_def(w, d, ctx, b.name, b.block->description, b.record_handle, b.block->base, b.block->anonymous ? 1 : 0,
+                  false, store_entities(b.block->entities));
+    }
+    for (auto* list : {&plan.dim_blocks, &plan.arrow_blocks, &plan.table_blocks}) {
+        for (GeneratedBlock& b : *list) {
+            for (Entity& e : b.entities) {
+                if (e.handle.value() == 0) e.handle = brivok_doc::Handle(w.h_value());
+            }
+        }
+    }
+    for (const GeneratedBlock& b : plan.dim_blocks) {
+        block_def(w, d, ctx, b.name, "", b.record_handle, origin, 1, false, list_entities(b.entities));
+    }
+    for (const GeneratedBlock& b : plan.arrow_blocks) {
+        block_def(w, d, ctx, b.name, "", b.record_handle, origin, 0, false, list_entities(b.entities));
+    }
+    for (const GeneratedBlock& b : plan.table_blocks) {
+        block_def(w, d, ctx, b.name, "", b.record_handle, origin, 1, false, list_entities(b.entities));
+    }
+    w.s(0, "ENDSEC");
+}
+
+void entities_section(W& w, const Drawing& d, const Ctx& ctx, const Plan& plan) {
+    w.s(0, "SECTION");
+    w.s(2, "ENTITIES");
+    walk(d.model, [&](const Entity& e) { entity(w, d, e, plan.model_record, false, ctx); });
+    if (!plan.layouts.empty()) {
+        const LayoutEntry& first = plan.layouts.front();
+        walk(first.layout->entities, [&](const Entity& e) { entity(w, d, e, first.record_handle, true, ctx); });
+    }
+    w.s(0, "ENDSEC");
+}
+
+void mark_xrefs(TagList& tags, const Drawing& d) {
+    struct Xref {
+        std::string path;
+        std::int64_t bits;
+    };
+    std::unordered_map<std::string, Xref> xrefs;
+    for (const auto& [name, block] : d.blocks) {
+        if (block->xrefPath) xrefs.emplace(upper(name), Xref{*block->xrefPath, 4 + (block->overlay ? 8 : 0)});
+    }
+    if (xrefs.empty() || tags.empty()) return;
+    bool in_block = false;
+    const Xref* match = nullptr;
+    for (Tag& t : tags) {
+        if (t.code == 0) {
+            in_block = t.value.is_text() && t.text() == "BLOCK";
+            match = nullptr;
+        } else if (!in_block) {
+            continue;
+        } else if (t.code == 2 && match == nullptr) {
+            auto it = xrefs.find(upper(t.value.as_str()));
+            if (it != xrefs.end()) match = &it->second;
+        } else if (t.code == 70 && match != nullptr) {
+            t = Tag::integer(70, t.i64() | match->bits);
+        } else if (t.code == 1 && match != nullptr) {
+            t = Tag::text(1, match->path);
+        }
+    }
+}
+
+}  // namespace brivok_io::dxf_write

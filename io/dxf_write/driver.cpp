@@ -1,0 +1,174 @@
+// The order of a whole write: planning, the sections, the closing steps. The handle values of the
+// file follow from this order, since every handle that is not an entity's own is drawn in it.
+#include <algorithm>
+#include <memory>
+
+#include "dxf/tag_writer.hpp"
+#include "io/dxf_write/plan.hpp"
+#include "io/dxf_write/tags.hpp"
+
+namespace brivok_io::dxf_write {
+
+using brivok_doc::entity::EntityKind;
+using brivok_doc::tables::Layout;
+
+namespace {
+
+constexpr std::uint64_t kWriterGap = 0x1000;  // writer handles start this far above the drawing's
+
+std::uint64_t first_handle(const Drawing& d) {
+    if (d.next_handle.exhausted()) return W::kLastHandle;
+    std::uint64_t n = std::max<std::uint64_t>(d.next_handle.next(), 256);
+    return n > W::kLastHandle - kWriterGap ? W::kLastHandle : n + kWriterGap;
+}
+
+std::optional<std::uint64_t> parse_hex(std::string_view s) {
+    if (s.empty() || s.size() > 16) return std::nullopt;
+    std::uint64_t v = 0;
+    for (char c : s) {
+        unsigned d;
+        if (c >= '0' && c <= '9') d = static_cast<unsigned>(c - '0');
+        else if (c >= 'A' && c <= 'F') d = static_cast<unsigned>(c - 'A' + 10);
+        else if (c >= 'a' && c <= 'f') d = static_cast<unsigned>(c - 'a' + 10);
+        else return std::nullopt;
+        v = v << 4 | d;
+    }
+    return v;
+}
+
+// A handle found twice among `values`, if any. Handles come in a few dense runs (the drawing's,
+// then the writer's), so a bitmap over their span is small and is filled almost in order;
+// handles spread too thinly for one are sorted instead.
+std::optional<std::string> repeated(std::vector<std::uint64_t> values) {
+    if (values.empty()) return std::nullopt;
+    auto [lo_it, hi_it] = std::minmax_element(values.begin(), values.end());
+    const std::uint64_t lo = *lo_it, span = *hi_it - lo;
+    if (span < std::max<std::uint64_t>(std::uint64_t{1} << 24, values.size() * 64)) {
+        std::vector<std::uint64_t> bits(static_cast<std::size_t>(span / 64 + 1), 0);
+        for (std::uint64_t v : values) {
+            std::uint64_t k = v - lo;
+            std::uint64_t& word = bits[static_cast<std::size_t>(k / 64)];
+            std::uint64_t bit = std::uint64_t{1} << (k % 64);
+            if ((word & bit) != 0) return hex(v);
+            word |= bit;
+        }
+        return std::nullopt;
+    }
+    std::sort(values.begin(), values.end());
+    auto dup = std::adjacent_find(values.begin(), values.end());
+    if (dup != values.end()) return hex(*dup);
+    return std::nullopt;
+}
+
+// The handles of the records of a finished list (groups 5 and 105, the $HANDSEED value left out),
+// for a list that was changed after the writer noted its handles.
+std::vector<std::uint64_t> scan_handles(const TagList& tags, std::size_t seed_pos) {
+    std::vector<std::uint64_t> values;
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+        const Tag& t = tags[i];
+        if ((t.code != 5 && t.code != 105) || i == seed_pos) continue;
+        if (auto v = parse_hex(t.value.is_text() ? t.text() : std::string_view())) values.push_back(*v);
+    }
+    return values;
+}
+
+std::size_t estimated_tags(const Plan& plan) { return 4096 + plan.all_entities.size() * 16; }
+
+}  // namespace
+
+std::expected<TagList, IoError> tags(const Drawing& given, brivok_dxf::Version version) {
+    W w(first_handle(given));
+
+    std::vector<const Layout*> sorted;
+    sorted.reserve(given.layouts.size());
+    for (const Layout& l : given.layouts) sorted.push_back(&l);
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const Layout* a, const Layout* b) { return a->tabOrder < b->tabOrder; });
+
+    Plan plan;
+    plan.model_record = w.h();
+
+    std::optional<Drawing> view = saved_view(given);
+    const Drawing& d = view ? *view : given;
+    if (view) {
+        // The copy holds the same layouts in the same order: point at its own.
+        for (const Layout*& l : sorted) l = &d.layouts[static_cast<std::size_t>(l - given.layouts.data())];
+    }
+
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+        LayoutEntry e;
+        e.record_name = i == 0 ? "*Paper_Space" : "*Paper_Space" + std::to_string(i - 1);
+        e.record_handle = w.h();
+        e.layout = sorted[i];
+        plan.layouts.push_back(std::move(e));
+    }
+
+    DimBlockPlan dims = dim_block_plan(d);
+    for (const auto& [name, block] : d.blocks) {
+        if (dims.dropped.contains(upper(name))) continue;
+        plan.user_blocks.push_back(UserBlock{name, w.h(), block.get()});
+    }
+
+    Ctx ctx;
+    for (std::size_t k = 0; k < d.layouts.size(); ++k) {
+        std::optional<std::uint64_t> first;
+        bool main_view = false;
+        for (const auto& ep : d.layouts[k].entities) {
+            const auto* vp = ep->kind.get_if<EntityKind::Type::Viewport>();
+            if (vp == nullptr) continue;
+            if (vp->id == 1) {
+                main_view = true;
+                break;
+            }
+            if (!first) first = ep->handle.value();
+        }
+        if (!main_view && first) ctx.paper_views[*first] = k;
+    }
+    for (const UserBlock& b : plan.user_blocks) ctx.block_record_handles.emplace(upper(b.name), b.record_handle);
+
+    plan_dim_blocks(d, dims, w, ctx, plan);
+
+    std::size_t count = d.model.len();
+    for (const Layout& l : d.layouts) count += l.entities.len();
+    for (const auto& [name, block] : d.blocks) count += block->entities.len();
+    plan.all_entities.reserve(count);
+    for (const auto& ep : d.model) plan.all_entities.push_back(ep.get());
+    for (const Layout& l : d.layouts) {
+        for (const auto& ep : l.entities) plan.all_entities.push_back(ep.get());
+    }
+    for (const auto& [name, block] : d.blocks) {
+        for (const auto& ep : block->entities) plan.all_entities.push_back(ep.get());
+    }
+
+    plan_objects(d, w, ctx, plan);
+    scan_entities(d, plan);
+
+    w.tags.reserve(estimated_tags(plan));
+    w.record_handles.reserve(plan.all_entities.size() + 4096);
+    std::size_t seed_pos = header_section(w, d, version, plan);
+    classes_section(w, ctx, plan);
+    vport_table(w, d, plan);
+    ltype_layer_style_tables(w, d, ctx, plan);
+    view_ucs_appid_dimstyle_tables(w, d, ctx);
+    block_record_table(w, plan);
+    blocks_section(w, d, ctx, plan);
+    entities_section(w, d, ctx, plan);
+    objects_section(w, d, ctx, plan);
+    w.s(0, "EOF");
+
+    if (seed_pos < w.tags.size()) w.tags[seed_pos] = Tag::text(5, hex(w.next_handle));
+    bool merged = round_trip_finish(w, d);
+    mark_xrefs(w.tags, d);
+
+    auto dup = merged ? repeated(scan_handles(w.tags, seed_pos)) : repeated(std::move(w.record_handles));
+    if (dup) return std::unexpected(IoError::duplicate_handle(*dup));
+    return std::move(w.tags);
+}
+
+std::expected<std::string, IoError> write(const Drawing& drawing) {
+    auto list = tags(drawing, brivok_dxf::Version::AC1015);
+    if (!list) return std::unexpected(list.error());
+    return brivok_dxf::write_ascii_as(*list, false);
+}
+
+}  // namespace brivok_io::dxf_write

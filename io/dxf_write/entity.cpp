@@ -1,0 +1,173 @@
+#include "io/dxf_write/entity.hpp"
+
+#include <cmath>
+
+#include "color/color.hpp"
+#include "doc/drawing.hpp"
+#include "doc/entity/entity.hpp"
+#include "doc/tables/name.hpp"
+#include "dxf/number.hpp"
+#include "io/dxf_write/internal_kinds.hpp"
+
+namespace brivok_io::dxf_write {
+
+using brivok_color::Color;
+using brivok_doc::entity::Common;
+using brivok_doc::entity::EntityKind;
+using brivok_doc::entity::Lineweight;
+using brivok_doc::entity::Transparency;
+using brivok_doc::tables::same_name;
+using Type = EntityKind::Type;
+
+namespace {
+
+void write_kind(W& w, const brivok_doc::Drawing& drawing, const brivok_doc::entity::Entity& e, std::string_view owner,
+                bool paper) {
+    switch (e.kind.type()) {
+    case Type::Line:
+    case Type::Point:
+    case Type::Circle:
+    case Type::Arc:
+    case Type::Ellipse:
+    case Type::LwPolyline:
+    case Type::Polyline3d:
+    case Type::Spline:
+    case Type::Helix:
+    case Type::Ray:
+    case Type::XLine: kinds::curve(w, e, owner, paper); return;
+    case Type::Text:
+    case Type::MText:
+    case Type::AttDef:
+    case Type::Insert: kinds::text(w, drawing, e, owner, paper); return;
+    // Dimensions, multilines, leaders and multileaders; hatches; faces, viewports, wipeouts,
+    // images, tables, tolerances and regions: their writers plug in here. Until then these kinds
+    // write nothing.
+    case Type::Dimension:
+    case Type::MLine:
+    case Type::Leader:
+    case Type::MLeader:
+    case Type::Hatch:
+    case Type::Solid:
+    case Type::Trace:
+    case Type::Face3d:
+    case Type::Region:
+    case Type::Viewport:
+    case Type::Image:
+    case Type::Wipeout:
+    case Type::Table:
+    case Type::Tolerance: return;
+    // The round trip places the kept record of an unknown entity.
+    case Type::Unknown: return;
+    }
+}
+
+}  // namespace
+
+void entity(W& w, const brivok_doc::Drawing& drawing, const brivok_doc::entity::Entity& e, std::string_view owner,
+            bool paper, const Ctx& /*ctx*/) {
+    if (e.handle.value() == 0 && e.kind.type() != Type::Unknown) {
+        // A record without a handle is no valid DXF record: it gets one from the counter.
+        brivok_doc::entity::Entity copy = e;
+        copy.handle = brivok_doc::Handle(w.h_value());
+        write_kind(w, drawing, copy, owner, paper);
+        return;
+    }
+    write_kind(w, drawing, e, owner, paper);
+}
+
+void common_x(W& w, const brivok_doc::entity::Entity& e, std::string_view owner, bool paper, std::string_view subclass,
+              const AssocObj* assoc) {
+    w.handle(5, e.handle.value());
+    if (assoc != nullptr) {
+        w.group("ACAD_REACTORS", 330, assoc->handle);
+        w.group("ACAD_XDICTIONARY", 360, assoc->xdict);
+    }
+    w.s(330, owner);
+    w.s(100, "AcDbEntity");
+    if (paper) w.i(67, 1);
+    const Common& c = e.common;
+    layer_and_props(w, c, nullptr);
+    if (std::fabs(c.ltscale - 1.0) > 1e-12) w.f(48, c.ltscale);
+    if (!c.visible) w.i(60, 1);
+    switch (c.transparency.kind()) {
+    case Transparency::Kind::ByLayer: break;
+    case Transparency::Kind::ByBlock: w.i(440, 0x1000000); break;
+    case Transparency::Kind::Percent: {
+        std::int64_t t = std::min<std::int64_t>(c.transparency.value(), 90);
+        w.i(440, 0x2000000 + (100 - t) * 255 / 100);
+        break;
+    }
+    }
+    if (!w.plot_style_handles.empty()) {
+        auto it = w.plot_style_handles.find(upper(brivok_dxf::trim(c.plotStyle)));
+        if (it != w.plot_style_handles.end()) w.s(390, it->second);
+    }
+    w.s(100, subclass);
+}
+
+void layer_and_props(W& w, const Common& props, const Common* parent) {
+    w.s(8, props.layer);
+    bool bylayer_lt = same_name(props.linetype, "ByLayer");
+    if (!bylayer_lt || (parent != nullptr && !same_name(parent->linetype, "ByLayer"))) w.s(6, props.linetype);
+    const Color& col = props.color;
+    switch (col.kind()) {
+    case Color::Kind::ByLayer:
+        if (parent != nullptr && parent->color.kind() != Color::Kind::ByLayer) w.i(62, 256);
+        break;
+    case Color::Kind::ByBlock: w.i(62, 0); break;
+    case Color::Kind::Index: w.i(62, col.aci()); break;
+    case Color::Kind::True: {
+        auto rgb = col.rgb();
+        w.i(62, col.to_aci());
+        w.i(420, std::int64_t{rgb.r} * 65536 + std::int64_t{rgb.g} * 256 + rgb.b);
+        break;
+    }
+    }
+    const Lineweight& lw = props.lineweight;
+    if (lw.kind() == Lineweight::Kind::ByLayer) {
+        if (parent != nullptr && parent->lineweight.kind() != Lineweight::Kind::ByLayer) w.i(370, -1);
+    } else {
+        w.i(370, lw.to_dxf());
+    }
+}
+
+void text_tags(W& w, const brivok_doc::entity::Text& t, const AttrHead* head, const std::string_view* prompt) {
+    w.p(10, t.insert);
+    w.f(40, t.height);
+    w.s(1, t.value);
+    if (t.rotation != 0.0) w.f(50, t.rotation * kDegPerRad);
+    if (std::fabs(t.widthFactor - 1.0) > 1e-12) w.f(41, t.widthFactor);
+    if (t.oblique != 0.0) w.f(51, t.oblique * kDegPerRad);
+    w.s(7, t.style);
+    if (t.halign != brivok_doc::entity::HAlign::Left) w.i(72, static_cast<std::int64_t>(t.halign));
+    if (t.alignPt) w.p(11, *t.alignPt);
+    auto valign = static_cast<std::int64_t>(t.valign);
+    if (head == nullptr) {
+        w.s(100, "AcDbText");
+        if (valign != 0) w.i(73, valign);
+        return;
+    }
+    if (prompt != nullptr) {
+        w.s(100, "AcDbAttributeDefinition");
+        w.s(3, *prompt);
+    } else {
+        w.s(100, "AcDbAttribute");
+    }
+    w.s(2, head->tag);
+    w.i(70, head->flags);
+    if (valign != 0) w.i(74, valign);
+}
+
+Common attrib_common(const brivok_doc::Drawing& drawing, std::string_view block, std::string_view tag) {
+    auto b = drawing.block(block);
+    if (b) {
+        for (const auto& ep : b->entities) {
+            if (const auto* def = ep->kind.get_if<Type::AttDef>(); def != nullptr && same_name(def->tag, tag)) {
+                return ep->common;
+            }
+        }
+    }
+    return Common{};
+}
+
+}  // namespace brivok_io::dxf_write

@@ -1,0 +1,56 @@
+// The entity writer: the DXF records of one entity (its record type, the head every entity
+// shares, the groups of its kind and its sub-records), appended to the tag list of a write.
+//
+// Coordinates are written as the records store them, in world coordinates; angles held in
+// radians are written in degrees; reals that are not finite are written as 0. Sub-records
+// (VERTEX, ATTRIB, SEQEND) take new handles from the writer. Nothing here fails.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "doc/drawing_fwd.hpp"
+#include "doc/entity_fwd.hpp"
+#include "io/dxf_write/writer.hpp"
+
+namespace brivok_doc::entity {
+struct Common;
+struct Text;
+}  // namespace brivok_doc::entity
+
+namespace brivok_io::dxf_write {
+
+// The records of an entity owned by the block record `owner`; `paper` marks the first layout's
+// entities written in the ENTITIES section. Entities of an unknown kind write nothing (the round
+// trip places their kept records).
+void entity(W& w, const brivok_doc::Drawing& drawing, const brivok_doc::entity::Entity& e, std::string_view owner,
+            bool paper, const Ctx& ctx);
+
+// The head after the record type: 5 handle, the reactor and extension dictionary groups of an
+// associative dimension, 330 owner, 100 AcDbEntity, 67, the properties, 48, 60, 440, 390, and the
+// subclass marker.
+void common_x(W& w, const brivok_doc::entity::Entity& e, std::string_view owner, bool paper, std::string_view subclass,
+              const AssocObj* assoc);
+
+// 8 layer, 6 linetype, 62/420 colour and 370 lineweight of `props`. With a parent (attributes),
+// ByLayer values are written explicitly where the parent's are not ByLayer.
+void layer_and_props(W& w, const brivok_doc::entity::Common& props, const brivok_doc::entity::Common* parent);
+
+// The attribute part of a text record: its tag and flags (1 invisible, 2 constant).
+struct AttrHead {
+    std::string_view tag;
+    std::int64_t flags = 0;
+};
+// The groups of a single-line text for TEXT (no head, no prompt), ATTDEF (head and prompt) and
+// ATTRIB (head only).
+void text_tags(W& w, const brivok_doc::entity::Text& text, const AttrHead* head, const std::string_view* prompt);
+
+// The properties an attribute of a reference to `block` inherits: those of the block's first
+// attribute definition whose tag matches (ASCII case ignored), else the defaults.
+brivok_doc::entity::Common attrib_common(const brivok_doc::Drawing& drawing, std::string_view block,
+                                         std::string_view tag);
+
+// radians x 180/pi, the one conversion of every angle written in degrees.
+inline constexpr double kDegPerRad = 57.29577951308232;
+
+}  // namespace brivok_io::dxf_write

@@ -1,0 +1,198 @@
+// LINE, POINT, CIRCLE, ARC, ELLIPSE, LWPOLYLINE, POLYLINE (3D, with VERTEX and SEQEND), SPLINE,
+// HELIX, RAY and XLINE.
+#include <cmath>
+
+#include "io/dxf_write/internal_kinds.hpp"
+
+namespace brivok_io::dxf_write::kinds {
+
+using brivok_doc::entity::EntityKind;
+using Type = EntityKind::Type;
+
+namespace {
+
+void thickness(W& w, const Entity& e) {
+    if (e.common.thickness != 0.0) w.f(39, e.common.thickness);
+}
+
+void spline(W& w, const brivok_geom::Spline& s) {
+    std::int64_t flags = 8;
+    if (s.closed) {
+        bool clamped_start = s.knots.empty() || (s.degree < s.knots.size() && s.knots[0] == s.knots[s.degree]);
+        flags += clamped_start ? 1 : 3;
+    }
+    if (!s.weights.empty()) flags += 4;
+    w.i(70, flags);
+    w.i(71, static_cast<std::int64_t>(s.degree));
+    w.i(72, static_cast<std::int64_t>(s.knots.size()));
+    w.i(73, static_cast<std::int64_t>(s.control.size()));
+    w.i(74, static_cast<std::int64_t>(s.fit.size()));
+    w.f(42, 1e-10);
+    w.f(43, 1e-10);
+    if (!s.fit.empty()) {
+        w.f(44, s.fit_opts.tolerance);
+        if (s.fit_opts.start_tangent) w.p(12, s.fit_opts.start_tangent->x, s.fit_opts.start_tangent->y, 0.0);
+        if (s.fit_opts.end_tangent) w.p(13, s.fit_opts.end_tangent->x, s.fit_opts.end_tangent->y, 0.0);
+    }
+    for (double k : s.knots) w.f(40, k);
+    for (std::size_t i = 0; i < s.control.size(); ++i) {
+        w.p(10, s.control[i].x, s.control[i].y, 0.0);
+        if (i < s.weights.size()) w.f(41, s.weights[i]);
+    }
+    for (const auto& f : s.fit) w.p(11, f.x, f.y, 0.0);
+}
+
+void helix(W& w, const brivok_doc::entity::Helix& h) {
+    auto [s, zs] = h.spline3();
+    w.i(70, 0);
+    w.i(71, static_cast<std::int64_t>(s.degree));
+    w.i(72, static_cast<std::int64_t>(s.knots.size()));
+    w.i(73, static_cast<std::int64_t>(s.control.size()));
+    w.i(74, 0);
+    w.f(42, 1e-10);
+    w.f(43, 1e-10);
+    for (double k : s.knots) w.f(40, k);
+    std::size_t n = std::min(s.control.size(), zs.size());
+    for (std::size_t i = 0; i < n; ++i) w.p(10, s.control[i].x, s.control[i].y, zs[i]);
+    w.s(100, "AcDbHelix");
+    w.i(90, 29);
+    w.i(91, 63);
+    w.p(10, h.center);
+    // The point at t = 0: the base radius at the start angle, on the base plane.
+    w.p(11, h.center.x + h.baseRadius * std::cos(h.startAngle), h.center.y + h.baseRadius * std::sin(h.startAngle),
+        h.center.z);
+    w.p(12, 0.0, 0.0, 1.0);
+    w.f(40, h.baseRadius);
+    w.f(41, h.turns);
+    w.f(42, h.turns > 0.0 ? h.height / h.turns : 0.0);
+    w.i(290, h.ccw ? 1 : 0);
+    w.i(280, static_cast<std::int64_t>(h.constrain));
+}
+
+}  // namespace
+
+bool curve(W& w, const Entity& e, std::string_view owner, bool paper) {
+    const EntityKind& k = e.kind;
+    switch (k.type()) {
+    case Type::Line: {
+        const auto& r = *k.get_if<Type::Line>();
+        w.s(0, "LINE");
+        common_x(w, e, owner, paper, "AcDbLine", nullptr);
+        thickness(w, e);
+        w.p(10, r.a);
+        w.p(11, r.b);
+        return true;
+    }
+    case Type::Ray:
+    case Type::XLine: {
+        bool ray = k.type() == Type::Ray;
+        const auto& r = *k.as<brivok_doc::entity::RayLine>();
+        w.s(0, ray ? "RAY" : "XLINE");
+        common_x(w, e, owner, paper, ray ? "AcDbRay" : "AcDbXline", nullptr);
+        w.p(10, r.base);
+        w.p(11, r.dir);
+        return true;
+    }
+    case Type::Point: {
+        const auto& r = *k.get_if<Type::Point>();
+        w.s(0, "POINT");
+        common_x(w, e, owner, paper, "AcDbPoint", nullptr);
+        w.p(10, r.p);
+        thickness(w, e);
+        if (r.angle != 0.0) w.f(50, r.angle * kDegPerRad);
+        return true;
+    }
+    case Type::Circle: {
+        const auto& r = *k.get_if<Type::Circle>();
+        w.s(0, "CIRCLE");
+        common_x(w, e, owner, paper, "AcDbCircle", nullptr);
+        thickness(w, e);
+        w.p(10, r.center);
+        w.f(40, r.radius);
+        return true;
+    }
+    case Type::Arc: {
+        const auto& r = *k.get_if<Type::Arc>();
+        w.s(0, "ARC");
+        common_x(w, e, owner, paper, "AcDbCircle", nullptr);
+        thickness(w, e);
+        w.p(10, r.center);
+        w.f(40, r.radius);
+        w.s(100, "AcDbArc");
+        w.f(50, r.start * kDegPerRad);
+        w.f(51, r.end * kDegPerRad);
+        return true;
+    }
+    case Type::Ellipse: {
+        const auto& r = *k.get_if<Type::Ellipse>();
+        w.s(0, "ELLIPSE");
+        common_x(w, e, owner, paper, "AcDbEllipse", nullptr);
+        w.p(10, r.center);
+        w.p(11, r.major);
+        w.f(40, r.ratio);
+        w.f(41, r.start);
+        w.f(42, r.end);
+        return true;
+    }
+    case Type::LwPolyline: {
+        const auto& r = *k.get_if<Type::LwPolyline>();
+        w.s(0, "LWPOLYLINE");
+        common_x(w, e, owner, paper, "AcDbPolyline", nullptr);
+        w.i(90, static_cast<std::int64_t>(r.vertices.size()));
+        w.i(70, (r.closed ? 1 : 0) + (r.plinegen ? 128 : 0));
+        if (r.const_width > 0.0) w.f(43, r.const_width);
+        if (r.elevation != 0.0) w.f(38, r.elevation);
+        thickness(w, e);
+        for (const auto& v : r.vertices) {
+            w.p2(10, v.p.x, v.p.y);
+            if (v.start_width != 0.0 || v.end_width != 0.0) {
+                w.f(40, v.start_width);
+                w.f(41, v.end_width);
+            }
+            if (v.bulge != 0.0) w.f(42, v.bulge);
+        }
+        return true;
+    }
+    case Type::Polyline3d: {
+        const auto& r = *k.get_if<Type::Polyline3d>();
+        w.s(0, "POLYLINE");
+        common_x(w, e, owner, paper, "AcDb3dPolyline", nullptr);
+        w.i(66, 1);
+        w.p(10, 0.0, 0.0, 0.0);
+        thickness(w, e);
+        w.i(70, 8 + (r.closed ? 1 : 0));
+        for (const auto& pt : r.points) {
+            w.s(0, "VERTEX");
+            w.handle(5, w.h_value());
+            w.handle(330, e.handle.value());
+            w.s(100, "AcDbEntity");
+            w.s(8, e.common.layer);
+            w.s(100, "AcDbVertex");
+            w.s(100, "AcDb3dPolylineVertex");
+            w.p(10, pt);
+            w.i(70, 32);
+        }
+        w.s(0, "SEQEND");
+        w.handle(5, w.h_value());
+        w.handle(330, e.handle.value());
+        w.s(100, "AcDbEntity");
+        w.s(8, e.common.layer);
+        return true;
+    }
+    case Type::Spline: {
+        w.s(0, "SPLINE");
+        common_x(w, e, owner, paper, "AcDbSpline", nullptr);
+        spline(w, *k.get_if<Type::Spline>());
+        return true;
+    }
+    case Type::Helix: {
+        w.s(0, "HELIX");
+        common_x(w, e, owner, paper, "AcDbSpline", nullptr);
+        helix(w, *k.get_if<Type::Helix>());
+        return true;
+    }
+    default: return false;
+    }
+}
+
+}  // namespace brivok_io::dxf_write::kinds

@@ -1,0 +1,113 @@
+// TEXT, MTEXT, ATTDEF, and INSERT with its ATTRIB and SEQEND records.
+#include "io/dxf_write/internal_kinds.hpp"
+#include "io/mtext_codec.hpp"
+
+namespace brivok_io::dxf_write::kinds {
+
+using brivok_doc::entity::EntityKind;
+using Type = EntityKind::Type;
+namespace mtext_dxf = dxf_read::mtext_dxf;
+
+namespace {
+
+constexpr std::size_t kMTextPiece = 250;  // characters (scalar values) per group 3 or 1
+
+// The contents in pieces of 250 characters: every piece but the last as group 3, the last as 1.
+void mtext_contents(W& w, std::string_view s) {
+    std::size_t start = 0, chars = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        // A character starts at every byte that is not a UTF-8 continuation byte.
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) continue;
+        if (chars == kMTextPiece) {
+            w.s(3, s.substr(start, i - start));
+            start = i;
+            chars = 0;
+        }
+        ++chars;
+    }
+    w.s(1, s.substr(start));
+}
+
+std::int64_t attr_flags(const brivok_doc::entity::Attrib& a) { return (a.invisible ? 1 : 0) + (a.constant ? 2 : 0); }
+
+}  // namespace
+
+bool text(W& w, const Drawing& d, const Entity& e, std::string_view owner, bool paper) {
+    const EntityKind& k = e.kind;
+    switch (k.type()) {
+    case Type::Text: {
+        w.s(0, "TEXT");
+        common_x(w, e, owner, paper, "AcDbText", nullptr);
+        if (e.common.thickness != 0.0) w.f(39, e.common.thickness);
+        text_tags(w, *k.get_if<Type::Text>(), nullptr, nullptr);
+        return true;
+    }
+    case Type::AttDef: {
+        const auto& a = *k.get_if<Type::AttDef>();
+        w.s(0, "ATTDEF");
+        common_x(w, e, owner, paper, "AcDbText", nullptr);
+        AttrHead head{a.tag, attr_flags(a)};
+        std::string_view prompt = a.prompt;
+        text_tags(w, a.text, &head, &prompt);
+        return true;
+    }
+    case Type::MText: {
+        const auto& m = *k.get_if<Type::MText>();
+        w.s(0, "MTEXT");
+        common_x(w, e, owner, paper, "AcDbMText", nullptr);
+        w.p(10, m.insert);
+        w.f(40, m.height);
+        w.f(41, m.width);
+        w.i(71, m.attach);
+        w.i(72, 1);
+        mtext_contents(w, mtext_dxf::encode_contents(m.contents));
+        w.s(7, m.style);
+        if (m.rotation != 0.0) w.f(50, m.rotation * kDegPerRad);
+        w.i(73, m.lineSpacingExact ? 2 : 1);
+        w.f(44, m.lineSpacing);
+        for (Tag& t : mtext_dxf::column_tags(m)) w.tags.push_back(std::move(t));
+        return true;
+    }
+    case Type::Insert: {
+        const auto& r = *k.get_if<Type::Insert>();
+        w.s(0, "INSERT");
+        common_x(w, e, owner, paper, "AcDbBlockReference", nullptr);
+        if (!r.attribs.empty()) w.i(66, 1);
+        w.s(2, r.block);
+        w.p(10, r.insert);
+        w.f(41, r.scale.x);
+        w.f(42, r.scale.y);
+        w.f(43, r.scale.z);
+        w.f(50, r.rotation * kDegPerRad);
+        if (r.cols >= 2 || r.rows >= 2) {
+            w.i(70, r.cols);
+            w.i(71, r.rows);
+            w.f(44, r.colSpacing);
+            w.f(45, r.rowSpacing);
+        }
+        if (r.attribs.empty()) return true;
+        for (const auto& a : r.attribs) {
+            w.s(0, "ATTRIB");
+            w.handle(5, w.h_value());
+            w.handle(330, e.handle.value());
+            w.s(100, "AcDbEntity");
+            brivok_doc::entity::Common base = attrib_common(d, r.block, a.tag);
+            brivok_doc::entity::Common props = a.props.over(base);
+            if (props.layer == "0") props.layer = e.common.layer;
+            layer_and_props(w, props, &base);
+            w.s(100, "AcDbText");
+            AttrHead head{a.tag, attr_flags(a)};
+            text_tags(w, a.text, &head, nullptr);
+        }
+        w.s(0, "SEQEND");
+        w.handle(5, w.h_value());
+        w.handle(330, e.handle.value());
+        w.s(100, "AcDbEntity");
+        w.s(8, e.common.layer);
+        return true;
+    }
+    default: return false;
+    }
+}
+
+}  // namespace brivok_io::dxf_write::kinds

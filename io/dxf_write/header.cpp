@@ -1,0 +1,207 @@
+// HEADER and CLASSES sections, and the model-space extents they start from.
+#include <algorithm>
+#include <cmath>
+
+#include "doc/extents.hpp"
+#include "doc/header.hpp"
+#include "io/dxf_write/plan.hpp"
+#include "io/dxf_write/walk.hpp"
+
+namespace brivok_io::dxf_write {
+
+using brivok_doc::entity::EntityKind;
+using brivok_doc::header::HVal;
+using brivok_geom::Bounds2;
+using brivok_geom::Vec2;
+
+namespace {
+
+enum class Kind : std::uint8_t { Text, Real, Int, Point3, Point2 };
+
+struct Var {
+    const char* name;
+    Kind kind;
+    std::int32_t code;
+};
+
+// The variables written, in writing order.
+constexpr Var kVars[] = {
+    {"INSBASE", Kind::Point3, 10},   {"LIMMIN", Kind::Point2, 10},   {"LIMMAX", Kind::Point2, 10},
+    {"SNAPUNIT", Kind::Point2, 10},  {"GRIDUNIT", Kind::Point2, 10}, {"ORTHOMODE", Kind::Int, 70},
+    {"FILLMODE", Kind::Int, 70},     {"MIRRTEXT", Kind::Int, 70},    {"LTSCALE", Kind::Real, 40},
+    {"ATTMODE", Kind::Int, 70},      {"TEXTSIZE", Kind::Real, 40},   {"TRACEWID", Kind::Real, 40},
+    {"CMLSTYLE", Kind::Text, 2},     {"CMLJUST", Kind::Int, 70},     {"CMLSCALE", Kind::Real, 40},
+    {"TEXTSTYLE", Kind::Text, 7},    {"CLAYER", Kind::Text, 8},      {"CELTYPE", Kind::Text, 6},
+    {"CECOLOR", Kind::Int, 62},      {"CELTSCALE", Kind::Real, 40},  {"DIMSCALE", Kind::Real, 40},
+    {"DIMSTYLE", Kind::Text, 2},     {"LUNITS", Kind::Int, 70},      {"LUPREC", Kind::Int, 70},
+    {"AUNITS", Kind::Int, 70},       {"AUPREC", Kind::Int, 70},      {"ELEVATION", Kind::Real, 40},
+    {"THICKNESS", Kind::Real, 40},   {"FILLETRAD", Kind::Real, 40},  {"CHAMFERA", Kind::Real, 40},
+    {"CHAMFERB", Kind::Real, 40},    {"ANGBASE", Kind::Real, 50},    {"ANGDIR", Kind::Int, 70},
+    {"PDMODE", Kind::Int, 70},       {"PDSIZE", Kind::Real, 40},     {"PLINEWID", Kind::Real, 40},
+    {"CELWEIGHT", Kind::Int, 370},   {"LWDISPLAY", Kind::Int, 290},  {"INSUNITS", Kind::Int, 70},
+    {"MEASUREMENT", Kind::Int, 70},  {"PSLTSCALE", Kind::Int, 70},
+};
+static_assert(std::size(kVars) == 41);
+
+bool finite2(const brivok_geom::Vec3& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+void var(W& w, const Var& v, const HVal& val) {
+    std::string name = std::string("$") + v.name;
+    switch (v.kind) {
+    case Kind::Text:
+        if (const std::string* t = val.if_text()) {
+            w.s(9, name);
+            w.s(v.code, *t);
+        }
+        return;
+    case Kind::Real:
+        if (auto r = val.as_f64()) {
+            w.s(9, name);
+            w.f(v.code, *r);
+        }
+        return;
+    case Kind::Int:
+        if (auto n = val.as_i64()) {
+            w.s(9, name);
+            w.i(v.code, *n);
+        }
+        return;
+    case Kind::Point3:
+    case Kind::Point2: {
+        const brivok_geom::Vec3* p = val.if_point();
+        if (p == nullptr) return;
+        brivok_geom::Vec3 q = *p;
+        std::string_view n = v.name;
+        if (n == "SNAPUNIT" && !(finite2(q) && q.x > 0.0 && q.y > 0.0)) q = {0.5, 0.5, 0.0};
+        if (n == "GRIDUNIT" && !(finite2(q) && q.x >= 0.0 && q.y >= 0.0)) q = {0.5, 0.5, 0.0};
+        w.s(9, name);
+        if (v.kind == Kind::Point3) {
+            w.p(10, q);
+        } else {
+            w.p2(10, q.x, q.y);
+        }
+        return;
+    }
+    }
+}
+
+struct ClassRow {
+    const char* record;
+    const char* name;
+    std::int64_t proxy;
+    std::int64_t entity;
+};
+
+void write_class(W& w, const ClassRow& c) {
+    w.s(0, "CLASS");
+    w.s(1, c.record);
+    w.s(2, c.name);
+    w.s(3, "ObjectDBX Classes");  // the conventional text of this group, which readers expect
+    w.i(90, c.proxy);
+    w.i(280, 0);
+    w.i(281, c.entity);
+}
+
+}  // namespace
+
+// Until the drawing measures its own extents, the visible model-space entities are measured by
+// their display primitives (texts and block references by their insertion points).
+namespace {
+
+void note_kind(Plan& plan, const Entity& e) {
+    switch (e.kind.type()) {
+    case EntityKind::Type::Helix: plan.any_helix = true; break;
+    case EntityKind::Type::MLeader: plan.any_mleader = true; break;
+    case EntityKind::Type::Wipeout: plan.any_wipeout = true; break;
+    default: break;
+    }
+}
+
+// What Drawing::extents gives for model space, measured in the walk that notes the kinds.
+Bounds2 extents_of_model(const Drawing& d, Plan& plan) {
+    Bounds2 b;
+    brivok_doc::extents::Measurer measure(d);
+    // Entities repeat a handful of layer names: their visibility is looked up once per name.
+    std::vector<std::pair<std::string_view, bool>> shown;
+    auto layer_shown = [&](std::string_view name) {
+        for (const auto& [n, on] : shown) {
+            if (n == name) return on;
+        }
+        const auto* l = d.layer(name);
+        bool on = l == nullptr || (l->on && !l->frozen);
+        if (shown.size() < 64) shown.emplace_back(name, on);
+        return on;
+    };
+    walk(d.model, [&](const Entity& e) {
+        note_kind(plan, e);
+        if (!e.common.visible || !layer_shown(e.common.layer) || d.is_hidden_object(e.handle)) return;
+        const Bounds2 eb = measure.entity_bounds(e);
+        if (eb.min.x <= eb.max.x && eb.min.y <= eb.max.y) b = b.union_with(eb);
+    });
+    return b;
+}
+
+}  // namespace
+
+void scan_entities(const Drawing& d, Plan& plan) {
+    plan.extents = extents_of_model(d, plan);
+    // The all-entities list starts with model space.
+    for (std::size_t i = static_cast<std::size_t>(d.model.len()); i < plan.all_entities.size(); ++i) {
+        note_kind(plan, *plan.all_entities[i]);
+    }
+}
+
+std::size_t header_section(W& w, const Drawing& d, brivok_dxf::Version version, const Plan& plan) {
+    w.s(0, "SECTION");
+    w.s(2, "HEADER");
+    w.s(9, "$ACADVER");
+    w.s(1, version.code());
+    w.s(9, "$DWGCODEPAGE");
+    w.s(3, "ANSI_1252");
+    const Bounds2& x = plan.extents;
+    if (!x.is_empty()) {
+        w.s(9, "$EXTMIN");
+        w.p(10, x.min.x, x.min.y, 0.0);
+        w.s(9, "$EXTMAX");
+        w.p(10, x.max.x, x.max.y, 0.0);
+    }
+    for (const Var& v : kVars) {
+        if (const HVal* val = d.header.get(v.name)) var(w, v, *val);
+    }
+    if (const HVal* ml = d.header.get("CMLEADERSTYLE"); ml != nullptr && ml->if_text() != nullptr) {
+        w.s(9, "$CMLEADERSTYLE");
+        w.s(2, *ml->if_text());
+    }
+    w.s(9, "$HANDSEED");
+    std::size_t seed = w.tags.size();
+    w.not_a_handle(5, "0");
+    w.s(0, "ENDSEC");
+    return seed;
+}
+
+void classes_section(W& w, const Ctx& ctx, const Plan& plan) {
+    // No image definition is planned until images are written.
+    bool images = false;
+
+    w.s(0, "SECTION");
+    w.s(2, "CLASSES");
+    write_class(w, {"TABLESTYLE", "AcDbTableStyle", 4095, 0});
+    write_class(w, {"MLEADERSTYLE", "AcDbMLeaderStyle", 4095, 0});
+    write_class(w, {"ACDBDICTIONARYWDFLT", "AcDbDictionaryWithDefault", 0, 0});
+    write_class(w, {"ACDBPLACEHOLDER", "AcDbPlaceHolder", 0, 0});
+    if (!ctx.table_blocks.empty()) write_class(w, {"ACAD_TABLE", "AcDbTable", 1025, 1});
+    if (plan.any_helix) write_class(w, {"HELIX", "AcDbHelix", 4095, 1});
+    if (!ctx.assoc_plan.empty()) write_class(w, {"DIMASSOC", "AcDbDimAssoc", 0, 0});
+    if (plan.any_mleader) write_class(w, {"MULTILEADER", "AcDbMLeader", 1025, 1});
+    if (plan.any_wipeout) write_class(w, {"WIPEOUT", "AcDbWipeout", 127, 1});
+    if (images) {
+        write_class(w, {"IMAGE", "AcDbRasterImage", 127, 1});
+        write_class(w, {"IMAGEDEF", "AcDbRasterImageDef", 0, 0});
+        write_class(w, {"IMAGEDEF_REACTOR", "AcDbRasterImageDefReactor", 1, 0});
+        write_class(w, {"RASTERVARIABLES", "AcDbRasterVariables", 0, 0});
+    }
+    write_class(w, {"SCALE", "AcDbScale", 0, 0});
+    w.s(0, "ENDSEC");
+}
+
+}  // namespace brivok_io::dxf_write

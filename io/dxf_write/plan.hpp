@@ -1,0 +1,139 @@
+// What the driver of a DXF write decides before the first tag: the block records with their
+// handles, the generated blocks, the entities to walk, and the handles of the OBJECTS section.
+// The section writers only read it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "doc/anno_scale.hpp"
+#include "doc/drawing.hpp"
+#include "doc/entity/entity.hpp"
+#include "dxf/version.hpp"
+#include "geom/bounds.hpp"
+#include "io/dxf_write/entity.hpp"
+#include "io/dxf_write/writer.hpp"
+
+namespace brivok_io::dxf_write {
+
+using brivok_doc::Drawing;
+using brivok_doc::entity::Entity;
+
+// One paper-space layout in tab order: its block record and its LAYOUT object.
+struct LayoutEntry {
+    std::string record_name;    // "*Paper_Space", "*Paper_Space0", ...
+    std::string record_handle;
+    const brivok_doc::tables::Layout* layout = nullptr;
+    std::string object_handle;  // its LAYOUT object
+};
+
+// A block definition of the drawing written as such.
+struct UserBlock {
+    std::string name;
+    std::string record_handle;
+    const brivok_doc::tables::Block* block = nullptr;
+};
+
+// A block that exists only in the written file (dimension, arrowhead and table blocks); its
+// entities without a handle get one when the BLOCKS section writes them.
+struct GeneratedBlock {
+    std::string name;
+    std::string record_handle;
+    std::vector<Entity> entities;
+};
+
+// Which anonymous dimension blocks the dimension writer reuses and which are not written again.
+struct DimBlockPlan {
+    std::unordered_map<std::uint64_t, std::shared_ptr<const brivok_doc::tables::Block>> reuse;
+    std::set<std::string> dropped;  // upper-cased names
+};
+
+// One named XRECORD of the drawing's own data.
+struct XrecordPlan {
+    std::string handle;
+    std::string name;
+    std::vector<std::string> chunks;
+};
+
+// Handles of the OBJECTS section, drawn before the HEADER section. An empty handle means the
+// object is not written.
+struct ObjectPlan {
+    std::string root;          // the root dictionary
+    std::string group_dict;    // ACAD_GROUP
+    std::string layout_dict;   // ACAD_LAYOUT
+    std::string model_layout;  // the "Model" LAYOUT object
+    std::vector<XrecordPlan> xrecords;  // BRIVOK_HANDSEED first
+};
+
+struct Plan {
+    std::string model_record;  // "*Model_Space"
+    std::vector<LayoutEntry> layouts;
+    std::vector<UserBlock> user_blocks;
+    std::vector<GeneratedBlock> dim_blocks;
+    std::vector<GeneratedBlock> arrow_blocks;
+    std::vector<GeneratedBlock> table_blocks;
+    // Model space, each layout in the drawing's order, then every block definition by name.
+    std::vector<const Entity*> all_entities;
+    ObjectPlan objects;
+    // Model-space extents, as the HEADER section writes them.
+    brivok_geom::Bounds2 extents;
+    // Entity kinds that need a class of their own, found anywhere in the all-entities list.
+    bool any_helix = false;
+    bool any_mleader = false;
+    bool any_wipeout = false;
+    // Linetype name (upper-cased) -> LTYPE handle, the first of a name; the multileader styles
+    // of the OBJECTS section read it.
+    std::unordered_map<std::string, std::string> section_linetypes;
+};
+
+// ---- Steps of the write, in the order the driver runs them ----
+
+// The drawing written instead of the given one when records depending on external references
+// have to be left out; none when the given one is written.
+std::optional<Drawing> saved_view(const Drawing& d);
+// First half of the dimension block plan.
+DimBlockPlan dim_block_plan(const Drawing& d);
+// Second half: the dimension blocks, their record handles and `dim_block_names`.
+void plan_dim_blocks(const Drawing& d, const DimBlockPlan& dims, W& w, Ctx& ctx, Plan& plan);
+// Generated blocks and the handle plans of the extension objects and of the OBJECTS section;
+// installs `plot_style_handles` in the writer.
+void plan_objects(const Drawing& d, W& w, Ctx& ctx, Plan& plan);
+
+// HEADER; returns the position of the $HANDSEED value tag.
+std::size_t header_section(W& w, const Drawing& d, brivok_dxf::Version version, const Plan& plan);
+void classes_section(W& w, const Ctx& ctx, const Plan& plan);
+// SECTION TABLES, VPORT, LTYPE, LAYER and STYLE.
+void vport_table(W& w, const Drawing& d, const Plan& plan);
+void ltype_layer_style_tables(W& w, const Drawing& d, Ctx& ctx, Plan& plan);
+// VIEW, UCS, APPID and DIMSTYLE.
+void view_ucs_appid_dimstyle_tables(W& w, const Drawing& d, const Ctx& ctx);
+// BLOCK_RECORD and ENDSEC, BLOCKS, ENTITIES.
+void block_record_table(W& w, const Plan& plan);
+void blocks_section(W& w, const Drawing& d, const Ctx& ctx, Plan& plan);
+void entities_section(W& w, const Drawing& d, const Ctx& ctx, const Plan& plan);
+// OBJECTS, up to and including its ENDSEC.
+void objects_section(W& w, const Drawing& d, const Ctx& ctx, const Plan& plan);
+// The groups after (1001, "BRIVOK") on the block record of an associative array's block.
+TagList array_xdata(const brivok_doc::ArrayParams& params);
+// Merges what the drawing kept from the file it was read from into the written list; true when
+// it changed the list.
+bool round_trip_finish(W& w, const Drawing& d);
+// Marks the BLOCK entities of external references (flags and path) in the finished list.
+void mark_xrefs(TagList& tags, const Drawing& d);
+
+// The six groups of annotative xdata: 1001 AcadAnnotative, 1000 AnnotativeData, 1002 {,
+// 1070 1, 1070 1, 1002 }.
+void annotative_xdata(W& w);
+// One LAYOUT object with its plot settings.
+void layout_object(W& w, std::string_view owner, std::string_view handle, std::string_view name,
+                   std::uint32_t tab_order, std::string_view record, const brivok_doc::tables::PageSetup& page,
+                   const std::optional<brivok_doc::tables::PaperView>& view);
+// The extents and the kind flags of the plan in one walk over model space (the largest store,
+// whose entities are then read once), and the flags of every other entity.
+void scan_entities(const Drawing& d, Plan& plan);
+
+}  // namespace brivok_io::dxf_write

@@ -1,0 +1,26 @@
+// Writing a drawing as DXF: the complete tag list of one file, and the ASCII text the DWG output
+// path converts. The caller serialises the list (dxf/tag_writer.hpp) and writes the bytes.
+//
+// The list is the same for every release except the $ACADVER value; the release decides only how
+// the serialiser encodes text. Entities keep their own handles; every other record takes one
+// from a counter that starts 0x1000 above the drawing's next handle. The write never changes the
+// drawing. It fails only when two records would share a handle (a drawing whose entities repeat
+// a handle, or a counter at the end of the handle range): such a file is refused, not written.
+#pragma once
+
+#include <expected>
+#include <string>
+
+#include "doc/drawing_fwd.hpp"
+#include "dxf/tag.hpp"
+#include "dxf/version.hpp"
+#include "io/error.hpp"
+
+namespace brivok_io::dxf_write {
+
+std::expected<brivok_dxf::TagList, IoError> tags(const brivok_doc::Drawing& drawing, brivok_dxf::Version version);
+
+// `tags` for release AC1015 as ASCII DXF text with every character outside ASCII escaped.
+std::expected<std::string, IoError> write(const brivok_doc::Drawing& drawing);
+
+}  // namespace brivok_io::dxf_write

@@ -1,0 +1,116 @@
+#include "io/dxf_write/writer.hpp"
+
+#include "doc/tables/name.hpp"
+
+namespace brivok_io::dxf_write {
+
+std::size_t hex_to(char* buf, std::uint64_t v) noexcept {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    char tmp[16];
+    std::size_t n = 0;
+    do {
+        tmp[n++] = digits[v & 0xF];
+        v >>= 4;
+    } while (v != 0);
+    for (std::size_t k = 0; k < n; ++k) buf[k] = tmp[n - 1 - k];
+    return n;
+}
+
+std::string hex(std::uint64_t v) {
+    char buf[16];
+    return std::string(buf, hex_to(buf, v));
+}
+
+std::string upper(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return out;
+}
+
+void W::group(std::string_view name, std::int32_t code, std::string_view text) {
+    std::string open;
+    open.reserve(name.size() + 1);
+    open += '{';
+    open += name;
+    s(102, open);
+    s(code, text);
+    s(102, "}");
+}
+
+void W::dimval(std::int32_t code, const DimVal& v, bool xdata) {
+    switch (v.kind) {
+    case DimVal::Kind::Real: f(xdata ? 1040 : code, v.real); break;
+    case DimVal::Kind::Int: i(xdata ? 1070 : code, v.integer); break;
+    case DimVal::Kind::Text:
+        if (xdata) {
+            s(1000, v.text);
+        } else if (!v.text.empty()) {
+            s(code, v.text);
+        }
+        break;
+    case DimVal::Kind::Handle:
+        if (xdata) {
+            s(1005, v.text);
+        } else if (v.text != "0") {
+            s(code, v.text);
+        }
+        break;
+    }
+}
+
+std::string W::h() { return hex(h_value()); }
+
+void W::note(std::string_view t) {
+    if (t.empty() || t.size() > 16) return;
+    std::uint64_t v = 0;
+    for (char c : t) {
+        unsigned d;
+        if (c >= '0' && c <= '9') d = static_cast<unsigned>(c - '0');
+        else if (c >= 'A' && c <= 'F') d = static_cast<unsigned>(c - 'A' + 10);
+        else if (c >= 'a' && c <= 'f') d = static_cast<unsigned>(c - 'a' + 10);
+        else return;  // no hexadecimal number: it cannot collide with the handles made here
+        v = v << 4 | d;
+    }
+    record_handles.push_back(v);
+}
+
+std::optional<std::string> Ctx::style(std::string_view name) const {
+    auto it = text_style_handles.find(upper(name));
+    if (it == text_style_handles.end()) return std::nullopt;
+    return it->second;
+}
+
+std::string Ctx::named(const NamedHandles& list, std::string_view name) {
+    if (list.empty()) return "0";
+    for (const auto& [n, h] : list) {
+        if (brivok_doc::tables::same_name(n, name)) return h;
+    }
+    return list.front().second;
+}
+
+std::string table_head(W& w, std::string_view name, std::int64_t count) {
+    std::string handle = w.h();
+    w.s(0, "TABLE");
+    w.s(2, name);
+    w.s(5, handle);
+    w.s(330, "0");
+    w.s(100, "AcDbSymbolTable");
+    w.i(70, count);
+    return handle;
+}
+
+std::string record_head(W& w, std::string_view type, std::string_view owner, std::string_view subclass) {
+    std::string handle = w.h();
+    w.s(0, type);
+    w.s(type == "DIMSTYLE" ? 105 : 5, handle);
+    w.s(330, owner);
+    w.s(100, "AcDbSymbolTableRecord");
+    w.s(100, subclass);
+    return handle;
+}
+
+bool is_dim_block(std::string_view name) { return name.size() >= 2 && name[0] == '*' && (name[1] == 'D' || name[1] == 'd'); }
+
+}  // namespace brivok_io::dxf_write

@@ -1,0 +1,164 @@
+// The vocabulary of the DXF writer: `W`, the growing tag list of one write with its handle
+// counter and plot-style map, and `Ctx`, the names and plans that earlier steps of a write leave
+// for later ones (a record written late points at one written early through them).
+//
+// Every handle of a write that is not an entity's own comes from `W::h`, so the order of the
+// calls fixes the handle values of the file. Handles are upper-case hexadecimal without leading
+// zeros. Reals that are not finite are written as 0.0. Nothing here fails.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "dxf/tag.hpp"
+#include "geom/vec.hpp"
+
+namespace brivok_io::dxf_write {
+
+using brivok_dxf::Tag;
+using brivok_dxf::TagList;
+
+// Upper-case hexadecimal of a handle value, without leading zeros ("0" for 0). `buf` holds 16.
+std::size_t hex_to(char* buf, std::uint64_t v) noexcept;
+std::string hex(std::uint64_t v);
+// ASCII letters a-z raised, every other byte kept.
+std::string upper(std::string_view s);
+
+// One dimension-style value prepared for writing.
+struct DimVal {
+    enum class Kind : std::uint8_t { Real, Int, Text, Handle };
+    Kind kind = Kind::Real;
+    double real = 0.0;
+    std::int64_t integer = 0;
+    std::string text;  // Text and Handle
+
+    static DimVal of_real(double v) { return {Kind::Real, v, 0, {}}; }
+    static DimVal of_int(std::int64_t v) { return {Kind::Int, 0.0, v, {}}; }
+    static DimVal of_text(std::string v) { return {Kind::Text, 0.0, 0, std::move(v)}; }
+    static DimVal of_handle(std::string v) { return {Kind::Handle, 0.0, 0, std::move(v)}; }
+    friend bool operator==(const DimVal&, const DimVal&) = default;
+};
+
+class W {
+public:
+    static constexpr std::uint64_t kLastHandle = ~std::uint64_t{0};
+
+    explicit W(std::uint64_t first_handle) : next_handle(first_handle) {}
+
+    TagList tags;
+    // The handle of every record written so far (its group 5, or 105), noted as it is written so
+    // that the write can refuse a handle given twice without reading the list again.
+    std::vector<std::uint64_t> record_handles;
+    // ASCII upper-cased plot style name -> handle of its entry in the plot style name dictionary.
+    std::unordered_map<std::string, std::string> plot_style_handles;
+    std::uint64_t next_handle;
+
+    // Each fills a new tag in place: a million-entity drawing makes over ten million of them.
+    void s(std::int32_t code, std::string_view text) {
+        fresh(code).value.set_text(text);
+        if (code == 5 || code == 105) note(text);
+    }
+    // A group 5 that is not a record's handle (the $HANDSEED value).
+    void not_a_handle(std::int32_t code, std::string_view text) { fresh(code).value.set_text(text); }
+    void f(std::int32_t code, double v) { fresh(code).value.set_real(finite(v)); }
+    void i(std::int32_t code, std::int64_t v) { fresh(code).value.set_integer(v); }
+    void p(std::int32_t code, double x, double y, double z) {
+        f(code, x);
+        f(code + 10, y);
+        f(code + 20, z);
+    }
+    void p(std::int32_t code, const brivok_geom::Vec3& v) { p(code, v.x, v.y, v.z); }
+    void p2(std::int32_t code, double x, double y) {
+        f(code, x);
+        f(code + 10, y);
+    }
+    // A handle group: the value as upper-case hexadecimal.
+    void handle(std::int32_t code, std::uint64_t v) {
+        char buf[16];
+        fresh(code).value.set_text(std::string_view(buf, hex_to(buf, v)));
+        if (code == 5 || code == 105) record_handles.push_back(v);
+    }
+    // 102 "{name", code text, 102 "}": an application-defined group such as the reactors.
+    void group(std::string_view name, std::int32_t code, std::string_view text);
+    // Plain form: the code with the value (an empty text or the handle "0" writes nothing).
+    // Xdata form: 1040, 1070, 1000 or 1005 with the value, always.
+    void dimval(std::int32_t code, const DimVal& v, bool xdata);
+    // A new handle: the counter as text, the counter then raised by one unless it is already the
+    // largest value (where it stays; the write then refuses the file as holding a handle twice).
+    std::string h();
+    // The same as a number.
+    std::uint64_t h_value() {
+        std::uint64_t v = next_handle;
+        if (next_handle != kLastHandle) ++next_handle;
+        return v;
+    }
+
+    static double finite(double v) { return v - v == 0.0 ? v : 0.0; }
+
+private:
+    void note(std::string_view hex_text);
+    Tag& fresh(std::int32_t code) {
+        Tag& t = tags.emplace_back();
+        t.code = code;
+        return t;
+    }
+};
+
+// The DIMASSOC record planned for one associative dimension: one object snap reference.
+struct OsnapRef {
+    bool intersection = false;
+    std::uint64_t other = 0;  // the second object of an intersection
+    std::int64_t snap = 0;    // object snap type
+    std::uint64_t object = 0;
+    double param = 0.0;
+    brivok_geom::Vec3 point;
+};
+
+struct AssocObj {
+    std::string xdict;   // handle of the dimension's extension dictionary
+    std::string handle;  // handle of the DIMASSOC object
+    std::vector<OsnapRef> refs;
+    std::int64_t flags = 0;  // bit i: definition point i is associated
+};
+
+using NamedHandles = std::vector<std::pair<std::string, std::string>>;
+
+struct Ctx {
+    NamedHandles table_style_handles;   // (table style name, handle), drawing order
+    NamedHandles mleader_style_handles; // (multileader style name, handle), drawing order
+    std::unordered_map<std::uint64_t, std::size_t> paper_views;       // viewport handle -> layout index
+    std::unordered_map<std::uint64_t, std::string> dim_block_names;   // dimension handle -> block name
+    std::unordered_map<std::string, std::string> text_style_handles;  // upper-cased name -> handle
+    std::unordered_map<std::string, std::string> arrow_block_handles; // trimmed, upper-cased name -> handle
+    std::unordered_map<std::string, std::string> linetype_handles;    // upper-cased name -> handle
+    std::unordered_map<std::uint64_t, AssocObj> assoc_plan;           // dimension handle -> DIMASSOC
+    std::unordered_map<std::uint64_t, std::pair<std::string, std::string>> table_blocks;  // table -> (block, record)
+    std::unordered_map<std::string, std::string> block_record_handles;  // upper-cased user block name -> record
+
+    // The STYLE handle of a text style: the name upper-cased, not trimmed.
+    std::optional<std::string> style(std::string_view name) const;
+    // The handle of the first pair whose name matches ignoring ASCII case; else the first pair's;
+    // "0" for an empty list.
+    static std::string named(const NamedHandles& list, std::string_view name);
+    // A dimension-style value of a field kind (dimstyle_fields.hpp) prepared for writing, its
+    // text style, arrowhead and linetype names resolved to handles here; none when it cannot be.
+    std::optional<DimVal> encode(std::uint8_t kind, const nlohmann::json& value) const;
+};
+
+// Opens a symbol table: a new handle, 0 TABLE, 2 name, 5 handle, 330 "0", 100 AcDbSymbolTable,
+// 70 count. Returns the table's handle.
+std::string table_head(W& w, std::string_view name, std::int64_t count);
+// Opens a table record: a new handle, 0 type, 5 (105 for "DIMSTYLE") handle, 330 owner,
+// 100 AcDbSymbolTableRecord, 100 subclass. Returns the record's handle.
+std::string record_head(W& w, std::string_view type, std::string_view owner, std::string_view subclass);
+// A name of an anonymous dimension block: "*D" or "*d" followed by anything.
+bool is_dim_block(std::string_view name);
+
+}  // namespace brivok_io::dxf_write

@@ -1,0 +1,42 @@
+// IoError: the failure of the file front door and of the file formats behind it. Two kinds: a
+// message, shown as it stands, and an unsupported file type, shown with its extension. Every
+// message is made by one of the factories below; the templates live in error.cpp.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace brivok_io {
+
+class IoError {
+public:
+    enum class Kind : std::uint8_t { Message, UnsupportedType };
+
+    // The message as it stands (the DXF reader's and the DWG bridge's texts pass through so).
+    static IoError message(std::string text);
+    // "unsupported file type `{ext}`", given the lower-cased extension.
+    static IoError unsupported_type(std::string ext);
+    // "binary output is for DXF files, not `{ext}`".
+    static IoError binary_not_dxf(std::string_view ext);
+    // "{reader's display text} (in the DXF converted from this DWG)".
+    static IoError in_converted_dxf(const IoError& reader_error);
+    // "the drawing was not written: the handle {hex} would be given to two records": the DXF
+    // writer refuses a file in which two records share a handle.
+    static IoError duplicate_handle(std::string_view hex);
+
+    Kind kind() const { return kind_; }
+    // The message of Message, the extension of UnsupportedType.
+    const std::string& text() const { return text_; }
+    // The display text users see.
+    std::string display() const;
+
+    friend bool operator==(const IoError&, const IoError&) = default;
+
+private:
+    IoError(Kind kind, std::string text) : kind_(kind), text_(std::move(text)) {}
+    Kind kind_;
+    std::string text_;
+};
+
+}  // namespace brivok_io

@@ -1,0 +1,134 @@
+#include "io/front_door.hpp"
+
+#include <span>
+#include <vector>
+
+#include "dwg/bridge.hpp"
+#include "dxf/tag_writer.hpp"
+#include "dxf/version.hpp"
+#include "io/dxf_read/read.hpp"
+#include "io/dxf_write/tags.hpp"
+
+namespace brivok_io {
+
+using brivok_doc::Drawing;
+using brivok_dxf::Version;
+
+namespace {
+
+std::span<const std::uint8_t> as_bytes(std::string_view s) {
+    return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+// ---- The formats behind the door ----
+
+std::expected<Drawing, IoError> read_dxf(std::string_view bytes) {
+    auto d = dxf_read::read(bytes);
+    if (!d) return std::unexpected(IoError::message(d.error().message()));
+    return std::move(*d);
+}
+
+// The graphic exporters (svg, png, pdf), reached through the framed writer.
+std::expected<std::string, IoError> write_graphic(const Drawing& /*drawing*/, std::string_view /*path*/,
+                                                  const std::string& e) {
+    return std::unexpected(IoError::unsupported_type(e));
+}
+
+// ---- The front door's own steps ----
+
+Version resolve(const Drawing& d, std::uint8_t index) {
+    if (auto v = Version::from_index(index)) return *v;
+    if (const auto* acadver = d.header.get("ACADVER"); acadver != nullptr && acadver->if_text() != nullptr) {
+        if (auto v = Version::for_acadver(*acadver->if_text())) return *v;
+    }
+    return Version::AC1032;
+}
+
+// DWG through AC1015 DXF text, whatever the release written.
+std::expected<std::string, IoError> write_dwg(const Drawing& d, Version release) {
+    auto text = dxf_write::write(d);
+    if (!text) return std::unexpected(text.error());
+    auto dwg = brivok_dwg::native::dxf_to_dwg_as(as_bytes(*text), release.code());
+    if (!dwg) return std::unexpected(IoError::message(std::move(dwg.error())));
+    return std::string(dwg->begin(), dwg->end());
+}
+
+std::expected<std::string, IoError> framed(const Drawing& d, std::string_view path) {
+    std::string e = ext(path);
+    if (e.empty() || e == "dxf" || e == "dwg") return write_with(d, path, WriteOptions{false, Version::none_index});
+    if (e == "dwt") {
+        Version v = resolve(d, Version::none_index);
+        return write_dwg(d, v == Version::AC1015 ? Version(Version::AC1018) : v);
+    }
+    if (e == "svg" || e == "png" || e == "pdf") return write_graphic(d, path, e);
+    return std::unexpected(IoError::unsupported_type(std::move(e)));
+}
+
+}  // namespace
+
+std::string ext(std::string_view path) {
+    // The final component, as the path rules give it: trailing separators and "." components
+    // are passed over; ".." names nothing.
+    auto sep = [](char c) { return c == '/' || c == '\\'; };
+    std::string_view name;
+    std::size_t end = path.size();
+    while (end > 0) {
+        while (end > 0 && sep(path[end - 1])) --end;
+        std::size_t start = end;
+        while (start > 0 && !sep(path[start - 1])) --start;
+        name = path.substr(start, end - start);
+        if (name != ".") break;
+        name = {};
+        end = start;
+    }
+    if (name.empty() || name == "..") return {};
+    std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return {};
+    std::string out(name.substr(dot + 1));
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+std::expected<Drawing, IoError> read(std::string_view bytes, std::string_view name) {
+    if (brivok_dwg::is_dwg(as_bytes(bytes))) {
+        auto dxf = brivok_dwg::native::dwg_to_dxf_with(as_bytes(bytes), brivok_dwg::max_dwg_input,
+                                                      brivok_dwg::max_dxf_output);
+        if (!dxf) return std::unexpected(IoError::message(std::move(dxf.error())));
+        // The text is read where it lies and dropped afterwards.
+        auto d = read_dxf(std::string_view(reinterpret_cast<const char*>(dxf->data()), dxf->size()));
+        if (!d) return std::unexpected(IoError::in_converted_dxf(d.error()));
+        return d;
+    }
+    std::string e = ext(name);
+    if (e.empty() || e == "dxf") return read_dxf(bytes);
+    if (bytes.size() > 4) {
+        if (auto d = read_dxf(bytes)) return d;
+    }
+    return std::unexpected(IoError::unsupported_type(std::move(e)));
+}
+
+std::expected<std::string, IoError> write_with(const Drawing& drawing, std::string_view path,
+                                               const WriteOptions& options) {
+    Version v = resolve(drawing, options.version);
+    std::string e = ext(path);
+    if (e.empty() || e == "dxf") {
+        auto list = dxf_write::tags(drawing, v);
+        if (!list) return std::unexpected(list.error());
+        bool unicode = v >= Version(Version::AC1021);
+        return options.binary ? brivok_dxf::write_binary(*list, unicode) : brivok_dxf::write_ascii_as(*list, unicode);
+    }
+    if (e == "dwg" && !options.binary) {
+        Version release = options.version != Version::none_index ? v
+                          : v == Version::AC1015                 ? Version(Version::AC1018)
+                                                                 : v;
+        return write_dwg(drawing, release);
+    }
+    if (options.binary) return std::unexpected(IoError::binary_not_dxf(e));
+    return framed(drawing, path);
+}
+
+std::expected<std::string, IoError> write(const Drawing& drawing, std::string_view path) { return framed(drawing, path); }
+
+}  // namespace brivok_io

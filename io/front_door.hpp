@@ -1,0 +1,41 @@
+// The file front door: the one place where file bytes meet file formats. Reading chooses the
+// reader by content first (the DWG signature) and by the name's extension second; writing
+// chooses the writer by the target's extension alone. Writers return the file's bytes; the
+// caller writes them (through a temporary file renamed over the target).
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "doc/drawing.hpp"
+#include "io/error.hpp"
+
+namespace brivok_io {
+
+// The options of a write, two bytes in this order.
+struct WriteOptions {
+    bool binary = false;        // binary DXF instead of ASCII; for DXF targets only
+    std::uint8_t version = 255; // the release index 0 (AC1015) to 5 (AC1032); 255 keeps the drawing's
+};
+
+// A drawing from the whole content of a file and its name or path (only its extension is used).
+// DWG content is converted to DXF first, whatever the name says; a file under an extension other
+// than dxf that holds DXF opens too.
+std::expected<brivok_doc::Drawing, IoError> read(std::string_view bytes, std::string_view name);
+
+// The bytes of the file that `path` names: DXF (ASCII or binary) for "dxf" and no extension,
+// DWG for "dwg", the graphic formats for their extensions.
+std::expected<std::string, IoError> write_with(const brivok_doc::Drawing& drawing, std::string_view path,
+                                               const WriteOptions& options);
+
+// The engine's write hook: the framed writer without an export window. DXF and DWG targets (and
+// a path without an extension) as `write_with` with ASCII and the drawing's release; dwt as DWG.
+std::expected<std::string, IoError> write(const brivok_doc::Drawing& drawing, std::string_view path);
+
+// The lower-cased extension of the path's final component ("" when it has none, or only a
+// leading dot); both "/" and "\" separate components.
+std::string ext(std::string_view path);
+
+}  // namespace brivok_io

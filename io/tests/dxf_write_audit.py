@@ -1,0 +1,37 @@
+"""Reads DXF files with an independent DXF library and audits them.
+
+Usage: dxf_write_audit.py FILE...
+Prints one line per file, "ok FILE" or the problems found, and exits with 1 when any file fails
+to read or its audit reports an error or a repair.
+"""
+import sys
+
+import ezdxf
+
+
+def check(path):
+    try:
+        doc = ezdxf.readfile(path)
+    except Exception as exc:  # noqa: BLE001 - every failure to read is a finding
+        return [f"cannot read: {exc!r}"]
+    auditor = doc.audit()
+    problems = [f"error {e.code}: {e.message}" for e in auditor.errors]
+    problems += [f"fix {f.code}: {f.message}" for f in auditor.fixes]
+    return problems
+
+
+def main(paths):
+    failed = False
+    for path in paths:
+        problems = check(path)
+        if problems:
+            failed = True
+            for p in problems:
+                print(f"{path}: {p}")
+        else:
+            print(f"ok {path}")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

@@ -1,0 +1,225 @@
+// The driver's order and handle plan, the block records, blocks and entities sections.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+
+#include "io/tests/dxf_write_sample.hpp"
+#include "io/tests/dxf_write_support.hpp"
+
+namespace brivok_io::test {
+namespace {
+
+using namespace brivok_doc;
+using namespace brivok_doc::entity;
+using Strings = std::vector<std::string>;
+
+std::uint64_t hex_value(const std::string& s) { return std::stoull(s, nullptr, 16); }
+
+// Every handle of a record (groups 5 and 105, the $HANDSEED value left out).
+std::vector<std::uint64_t> handles(const TagList& tags) {
+    std::vector<std::uint64_t> out;
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+        bool seed = i > 0 && tags[i - 1].is(9, "$HANDSEED");
+        if ((tags[i].code == 5 || tags[i].code == 105) && !seed) out.push_back(hex_value(tags[i].value.as_str()));
+    }
+    return out;
+}
+
+std::string seed(const TagList& tags) {
+    for (std::size_t i = 0; i + 1 < tags.size(); ++i) {
+        if (tags[i].is(9, "$HANDSEED")) return tags[i + 1].value.as_str();
+    }
+    return {};
+}
+
+std::vector<Rec> block_records(const TagList& t) {
+    auto recs = table(t, "BLOCK_RECORD");
+    recs.erase(recs.begin());
+    return recs;
+}
+
+TEST(DxfWriteDriver, WriterHandlesStartAboveTheDrawingsOwn) {
+    Drawing d;  // next handle 256
+    EXPECT_EQ(block_records(write_tags(d)).front().get(5), "1100");
+    d.next_handle = HandleCounter(0x5000);
+    EXPECT_EQ(block_records(write_tags(d)).front().get(5), "6000");
+}
+
+TEST(DxfWriteDriver, HandlesAreUniqueAndTheSeedFollowsThem) {
+    Drawing d = sample_drawing();
+    TagList t = write_tags(d);
+    ASSERT_FALSE(t.empty());
+    EXPECT_TRUE(t.back().is(0, "EOF"));
+    auto hs = handles(t);
+    EXPECT_EQ(std::set<std::uint64_t>(hs.begin(), hs.end()).size(), hs.size());
+    EXPECT_EQ(hex_value(seed(t)), *std::max_element(hs.begin(), hs.end()) + 1);
+}
+
+TEST(DxfWriteDriver, ReleasesDifferOnlyInAcadver) {
+    Drawing d = sample_drawing();
+    TagList older = write_tags(d, brivok_dxf::Version::AC1015);
+    TagList newer = write_tags(d, brivok_dxf::Version::AC1032);
+    ASSERT_EQ(older.size(), newer.size());
+    std::vector<std::size_t> differ;
+    for (std::size_t i = 0; i < older.size(); ++i) {
+        if (!(older[i] == newer[i])) differ.push_back(i);
+    }
+    ASSERT_EQ(differ.size(), 1u);
+    EXPECT_EQ(show(older[differ[0]]), "1 AC1015");
+    EXPECT_EQ(show(newer[differ[0]]), "1 AC1032");
+}
+
+TEST(DxfWriteDriver, LayoutsInTabOrder) {
+    Drawing d;
+    d.layouts.emplace_back("C", 3);
+    d.layouts.emplace_back("A", 1);
+    d.layouts.emplace_back("B", 2);
+    for (auto& l : d.layouts) ASSERT_TRUE(l.entities.push(make(0x100 + l.tabOrder, Circle{{0, 0, 0}, 1})));
+    d.next_handle = HandleCounter(0x200);
+    TagList t = write_tags(d);
+    auto recs = block_records(t);
+    ASSERT_EQ(recs.size(), 4u);
+    Strings names, hs;
+    for (const Rec& r : recs) names.push_back(*r.get(2)), hs.push_back(*r.get(5));
+    EXPECT_EQ(names, (Strings{"*Model_Space", "*Paper_Space", "*Paper_Space0", "*Paper_Space1"}));
+    EXPECT_EQ(hs, (Strings{"1200", "1201", "1202", "1203"}));
+
+    // The first layout's entity sits in ENTITIES marked for paper space; the others in their blocks.
+    auto ents = records(section(t, "ENTITIES"));
+    ASSERT_EQ(ents.size(), 1u);
+    EXPECT_EQ(ents[0].get(5), "101");
+    EXPECT_EQ(ents[0].get(67), "1");
+    EXPECT_EQ(ents[0].get(330), "1201");
+    auto blocks = records(section(t, "BLOCKS"));
+    Strings shape;
+    for (const Rec& r : blocks) shape.push_back(r.type() + (r.get(67) ? "+67" : "") + " " + *r.get(330));
+    EXPECT_EQ(shape, (Strings{"BLOCK 1200", "ENDBLK 1200", "BLOCK+67 1201", "ENDBLK+67 1201", "BLOCK+67 1202",
+                              "CIRCLE 1202", "ENDBLK+67 1202", "BLOCK+67 1203", "CIRCLE 1203", "ENDBLK+67 1203"}));
+}
+
+TEST(DxfWriteDriver, WithoutLayoutsOnlyModelSpace) {
+    Drawing d;
+    add_model(d, make(0x30, Line{}));
+    TagList t = write_tags(d);
+    EXPECT_EQ(block_records(t).size(), 1u);
+    for (const Tag& g : t) EXPECT_NE(g.code, 67);
+    EXPECT_EQ(records(section(t, "ENTITIES")).size(), 1u);
+}
+
+TEST(DxfWriteDriver, UserBlocks) {
+    Drawing d;
+    auto empty = std::make_shared<tables::Block>("Empty");
+    auto anon = std::make_shared<tables::Block>("*U7");
+    anon->description = "generated";
+    anon->base = {1, 2, 3};
+    anon->units = 4;
+    anon->explodable = false;
+    ASSERT_TRUE(anon->entities.push(make(0x40, Line{})));
+    d.blocks.emplace("Empty", empty);
+    d.blocks.emplace("*U7", anon);
+    d.next_handle = HandleCounter(0x41);
+    TagList t = write_tags(d);
+
+    auto recs = block_records(t);
+    ASSERT_EQ(recs.size(), 3u);
+    EXPECT_EQ(table(t, "BLOCK_RECORD").front().get(70), "3");
+    EXPECT_EQ(recs[1].shown(), (Strings{"0 BLOCK_RECORD", "5 1101", "330 " + *table(t, "BLOCK_RECORD")[0].get(5),
+                                        "100 AcDbSymbolTableRecord", "100 AcDbBlockTableRecord", "2 *U7", "340 0",
+                                        "70 4", "280 0"}));
+    auto blocks = records(section(t, "BLOCKS"));
+    ASSERT_EQ(blocks.size(), 7u);
+    Strings anon_head = blocks[2].shown();
+    EXPECT_EQ(Strings(anon_head.begin() + 4, anon_head.end()),
+              (Strings{"8 0", "100 AcDbBlockBegin", "2 *U7", "70 1", "10 1.0", "20 2.0", "30 3.0", "3 *U7", "1 ",
+                       "4 generated"}));
+    EXPECT_EQ(blocks[3].type(), "LINE");
+    EXPECT_EQ(blocks[3].get(330), "1101");
+    EXPECT_EQ(blocks[5].type(), "BLOCK");
+    EXPECT_EQ(blocks[5].get(70), "0");
+    EXPECT_EQ(blocks[5].get(4), std::nullopt);
+    EXPECT_EQ(blocks[6].type(), "ENDBLK");
+}
+
+TEST(DxfWriteDriver, ExternalReferenceBlocksAreMarked) {
+    Drawing d;
+    auto site = std::make_shared<tables::Block>("Site");
+    site->xrefPath = "site.dxf";
+    auto over = std::make_shared<tables::Block>("over");
+    over->xrefPath = "o.dxf";
+    over->overlay = true;
+    d.blocks.emplace("Site", site);
+    d.blocks.emplace("over", over);
+    TagList t = write_tags(d);
+    auto begins = records_of(section(t, "BLOCKS"), "BLOCK");
+    ASSERT_EQ(begins.size(), 3u);
+    EXPECT_EQ(begins[1].get(2), "Site");
+    EXPECT_EQ(begins[1].get(70), "4");
+    EXPECT_EQ(begins[1].get(1), "site.dxf");
+    EXPECT_EQ(begins[2].get(70), "12");
+    EXPECT_EQ(begins[2].get(1), "o.dxf");
+    EXPECT_EQ(begins[0].get(1), "");
+    EXPECT_EQ(block_records(t)[1].get(1), std::nullopt);
+}
+
+TEST(DxfWriteDriver, RefusesToWriteAHandleTwice) {
+    // The same handle in model space and in a block definition.
+    Drawing twice;
+    add_model(twice, make(0x50, Line{}));
+    auto b = std::make_shared<tables::Block>("B");
+    ASSERT_TRUE(b->entities.push(make(0x50, Line{})));
+    twice.blocks.emplace("B", b);
+    auto r = dxf_write::tags(twice, brivok_dxf::Version::AC1032);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().display(), "the drawing was not written: the handle 50 would be given to two records");
+
+    // An entity handle above the drawing's counter, where the writer's own handles run.
+    Drawing ahead;
+    ASSERT_TRUE(ahead.model.push(make(0x1100, Line{})));
+    EXPECT_FALSE(dxf_write::tags(ahead, brivok_dxf::Version::AC1032));
+
+    // A counter at the end of the range would repeat its last handle.
+    Drawing full;
+    full.next_handle = HandleCounter(~std::uint64_t{0} - 4);
+    auto f = dxf_write::tags(full, brivok_dxf::Version::AC1032);
+    ASSERT_FALSE(f);
+    EXPECT_EQ(f.error().display(),
+              "the drawing was not written: the handle FFFFFFFFFFFFFFFF would be given to two records");
+}
+
+TEST(DxfWriteDriver, MinimalObjects) {
+    Drawing d;
+    d.layouts.emplace_back("Sheet", 0);
+    d.layouts[0].paperView = tables::PaperView{5, 4, 9};
+    TagList t = write_tags(d);
+    auto objs = records(section(t, "OBJECTS"));
+    ASSERT_GE(objs.size(), 6u);
+    EXPECT_EQ(objs[0].all(3), (Strings{"ACAD_GROUP", "ACAD_LAYOUT", "BRIVOK_HANDSEED"}));
+    auto xrec = records_of(section(t, "OBJECTS"), "XRECORD");
+    ASSERT_EQ(xrec.size(), 1u);
+    EXPECT_EQ(xrec[0].all(1), (Strings{"100"}));
+    auto layouts = records_of(section(t, "OBJECTS"), "LAYOUT");
+    ASSERT_EQ(layouts.size(), 2u);
+    // The model layout of a new drawing: the default page setup.
+    const Rec& model = layouts[0];
+    EXPECT_EQ(model.get(2), "none_device");
+    EXPECT_EQ(model.get(4), "ANSI_A_(8.50_x_11.00_Inches)");
+    EXPECT_EQ(model.all(70), (Strings{"688", "1"}));
+    EXPECT_EQ(model.get(73), "1");
+    EXPECT_EQ(model.get(74), "5");
+    EXPECT_EQ(model.get(75), "16");
+    EXPECT_EQ(model.get(142), "1.0");
+    EXPECT_EQ(model.get(1001), std::nullopt);
+    // A paper layout with tab order 0 is written with 1, and its stored view as xdata.
+    EXPECT_EQ(layouts[1].get(71), "1");
+    EXPECT_EQ(layouts[1].get(1000), "PSVIEW");
+    EXPECT_EQ(layouts[1].get(1040), "9.0");
+    // Block records link to their layouts.
+    auto recs = block_records(t);
+    EXPECT_EQ(recs[0].get(340), model.get(5));
+    EXPECT_EQ(recs[1].get(340), layouts[1].get(5));
+    EXPECT_EQ(layouts[1].all(330).back(), recs[1].get(5));
+}
+
+}  // namespace
+}  // namespace brivok_io::test

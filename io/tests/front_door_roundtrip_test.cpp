@@ -1,0 +1,131 @@
+// Written files read back through the front door: the drawing that comes back writes the same
+// file again (handle values aside: a drawing read back gives its handle counter a value above
+// every handle of the file, so the writer's own handles move).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "doc/dim_style.hpp"
+#include "io/front_door.hpp"
+#include "io/tests/dxf_write_sample.hpp"
+#include "io/tests/dxf_write_support.hpp"
+
+namespace brivok_io {
+namespace {
+
+namespace fs = std::filesystem;
+using brivok_doc::Drawing;
+using Strings = std::vector<std::string>;
+
+// The groups as text, with handle values and the handle seed left out.
+Strings masked(const brivok_dxf::TagList& tags) {
+    Strings out;
+    bool xrecord = false;
+    for (const auto& t : tags) {
+        if (t.code == 0) xrecord = t.text() == "XRECORD";
+        switch (t.code) {
+        case 5: case 105: case 330: case 340: case 350: case 360: case 390: case 1005:
+            out.push_back(std::to_string(t.code) + " <handle>");
+            break;
+        default: out.push_back(xrecord && t.code == 1 ? "1 <seed>" : test::show(t));
+        }
+    }
+    return out;
+}
+
+// The first differences of two written files, for a failure message.
+std::string differences(const Strings& a, const Strings& b) {
+    std::string out;
+    if (a.size() != b.size()) out += "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size()) + "\n";
+    std::size_t shown = 0;
+    for (std::size_t i = 0; i < std::min(a.size(), b.size()) && shown < 8; ++i) {
+        if (a[i] == b[i]) continue;
+        out += "group " + std::to_string(i) + ": " + a[i] + " then " + b[i] + "\n";
+        ++shown;
+    }
+    return out;
+}
+
+std::expected<Drawing, IoError> reread(const Drawing& d, WriteOptions o) {
+    auto bytes = write_with(d, "plan.dxf", o);
+    if (!bytes) return std::unexpected(bytes.error());
+    return read(*bytes, "plan.dxf");
+}
+
+TEST(FrontDoorRoundTrip, WriteReadWriteGivesTheSameFile) {
+    Drawing d = test::sample_drawing();
+    // What the reader does not keep yet or keeps in its own form: the values of dimension
+    // styles; the column width of a multiline text, taken as the text's linetype scale; a
+    // spline's end tangents, read back as unit vectors.
+    d.dim_styles.resize(1);
+    std::vector<brivok_doc::entity::Entity> ents;
+    for (const auto& e : d.model) ents.push_back(*e);
+    d.model = {};
+    for (auto& e : ents) {
+        if (auto* m = e.kind.get_if<brivok_doc::entity::EntityKind::Type::MText>()) m->columns.reset();
+        if (auto* s = e.kind.get_if<brivok_doc::entity::EntityKind::Type::Spline>()) s->fit_opts.start_tangent.reset();
+        ASSERT_TRUE(d.model.push(std::move(e)));
+    }
+    for (std::uint8_t v : {std::uint8_t{0}, std::uint8_t{5}}) {
+        for (bool binary : {false, true}) {
+            SCOPED_TRACE(std::to_string(v) + (binary ? " binary" : " ascii"));
+            auto back = reread(d, WriteOptions{binary, v});
+            ASSERT_TRUE(back) << back.error().display();
+            Strings a = masked(test::write_tags(d, *brivok_dxf::Version::from_index(v)));
+            Strings b = masked(test::write_tags(*back, *brivok_dxf::Version::from_index(v)));
+            EXPECT_TRUE(a == b) << differences(a, b);
+        }
+    }
+}
+
+// The entities of a store that a write gives back as they were: the kinds the writer writes, but
+// not helices, which the reader fits afresh from their curve.
+brivok_doc::store::EntityStore kept(const brivok_doc::store::EntityStore& s) {
+    using T = brivok_doc::entity::EntityKind::Type;
+    brivok_doc::store::EntityStore out;
+    for (const auto& e : s) {
+        T t = e->kind.type();
+        bool written = t <= T::Insert && t != T::Helix;
+        if (written) (void)out.push(brivok_doc::entity::Entity(*e));
+    }
+    return out;
+}
+
+Drawing written_part(Drawing d) {
+    d.model = kept(d.model);
+    for (auto& l : d.layouts) l.entities = kept(l.entities);
+    for (auto& [name, block] : d.blocks) {
+        auto copy = std::make_shared<brivok_doc::tables::Block>(*block);
+        copy->entities = kept(block->entities);
+        block = copy;
+    }
+    return d;
+}
+
+// Real drawings, read and written, then read and written again, give the same file twice.
+TEST(FrontDoorRoundTrip, RealDrawingsWriteTheSameFileTwice) {
+    fs::path data = fs::path(BRIVOK_TESTDATA) / "real";
+    if (!fs::is_directory(data)) GTEST_SKIP() << "no test data at " << data;
+    std::size_t checked = 0;
+    for (const auto& e : fs::recursive_directory_iterator(data)) {
+        if (!e.is_regular_file() || ext(e.path().string()) != "dxf") continue;
+        SCOPED_TRACE(e.path().string());
+        std::ifstream f(e.path(), std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        auto read_first = read(bytes, e.path().string());
+        ASSERT_TRUE(read_first) << read_first.error().display();
+        std::optional<Drawing> first = written_part(std::move(*read_first));
+        auto second = reread(*first, WriteOptions{});
+        ASSERT_TRUE(second) << second.error().display();
+        Strings a = masked(test::write_tags(*first));
+        Strings b = masked(test::write_tags(*second));
+        EXPECT_TRUE(a == b) << differences(a, b);
+        ++checked;
+    }
+    EXPECT_GT(checked, 0u);
+}
+
+}  // namespace
+}  // namespace brivok_io
