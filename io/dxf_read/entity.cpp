@@ -115,9 +115,15 @@ void mirror_hatch(entity::Hatch& h) {
 Scan scan(Tags tags) {
     Scan s;
     bool inside = false, xdata = false;
+    // The common properties live in the AcDbEntity subclass; once the kind's own subclass starts,
+    // groups such as 48 (an MTEXT column width) or 62 mean something else.
+    bool in_entity_class = false, past_entity_class = false;
     std::string buf;
     auto first = [](const Tag*& slot, const Tag& t) {
         if (slot == nullptr) slot = &t;
+    };
+    auto first_common = [&](const Tag*& slot, const Tag& t) {
+        if (!past_entity_class && slot == nullptr) slot = &t;
     };
     std::size_t i = 0;
     for (; i < tags.size(); ++i) {
@@ -126,15 +132,15 @@ Scan scan(Tags tags) {
         case 0: s.end = i; return s;
         case 5: first(s.g5, t); break;
         case 66: first(s.g66, t); break;
-        case 67: first(s.g67, t); break;
-        case 8: first(s.g8, t); break;
-        case 6: first(s.g6, t); break;
-        case 62: first(s.g62, t); break;
-        case 420: first(s.g420, t); break;
-        case 370: first(s.g370, t); break;
-        case 48: first(s.g48, t); break;
-        case 60: first(s.g60, t); break;
-        case 440: first(s.g440, t); break;
+        case 67: first_common(s.g67, t); break;
+        case 8: first_common(s.g8, t); break;
+        case 6: first_common(s.g6, t); break;
+        case 62: first_common(s.g62, t); break;
+        case 420: first_common(s.g420, t); break;
+        case 370: first_common(s.g370, t); break;
+        case 48: first_common(s.g48, t); break;
+        case 60: first_common(s.g60, t); break;
+        case 440: first_common(s.g440, t); break;
         case 39: first(s.g39, t); break;
         case 210: first(s.g210, t); break;
         case 220: first(s.g220, t); break;
@@ -148,6 +154,12 @@ Scan scan(Tags tags) {
         case 330:
             if (!inside && !xdata) first(s.owner, t);
             break;
+        case 100: {
+            const std::string_view v = brivok_dxf::trim(text_view(t, buf));
+            if (in_entity_class) past_entity_class = true;
+            if (v == "AcDbEntity") in_entity_class = true;
+            break;
+        }
         default:
             if (t.code >= 1000) xdata = true;
             break;

@@ -71,6 +71,25 @@ TEST(DxfReadEntity, CommonProperties) {
     EXPECT_EQ(read("LINE", {{39, "2.5"}}).common.thickness, 2.5);
 }
 
+TEST(DxfReadEntity, CommonGroupsComeFromTheEntitySubclassOnly) {
+    // An MTEXT's column width is a group 48 of its own subclass, not the linetype scale.
+    const entity::Common c = read("MTEXT", {{100, "AcDbEntity"},
+                                            {8, "L"},
+                                            {100, "AcDbMText"},
+                                            {10, "0"},
+                                            {20, "0"},
+                                            {1, "a"},
+                                            {75, "2"},
+                                            {48, "25"},
+                                            {62, "3"}})
+                                 .common;
+    EXPECT_EQ(c.ltscale, 1.0);
+    EXPECT_EQ(c.color, Color::by_layer());
+    EXPECT_EQ(c.layer, "L");
+    // In the entity subclass the groups count as usual.
+    EXPECT_EQ(read("LINE", {{100, "AcDbEntity"}, {48, "2"}, {100, "AcDbLine"}}).common.ltscale, 2.0);
+}
+
 TEST(DxfReadEntity, UnknownRecordsKeepEveryGroup) {
     const dr::Read r = read("line", {{5, "2A"}, {100, "AcDbEntity"}, {8, "L"}, {10, "1.5"}});
     const auto& u = as<Type::Unknown>(r);
