@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "doc/internal/tagged_file.hpp"
 #include "doc/internal/trim.hpp"
 #include "doc/json.hpp"
 
@@ -26,29 +27,14 @@ constexpr double kMinSide = 1.0;
 constexpr double kMaxSide = 5080.0;
 constexpr double kMaxMargin = 1000.0;
 
-constexpr std::string_view kTag = "brivokPlotter";
-constexpr std::uint64_t kVersion = 1;
-constexpr std::size_t kMaxFileBytes = std::size_t{1} << 20;
+constexpr internal::TaggedFile kFile{"brivokPlotter", 1, std::size_t{1} << 20, "plotter configuration"};
 
 const std::vector<std::string_view> kOutputs = {"pdf", "png", "svg"};
 const std::vector<std::string_view> kOrientations = {"portrait", "landscape"};
 
 // The messages of the file codec.
-DocError too_large() { return DocError::other("the plotter configuration file is too large"); }
-DocError not_json(std::string_view why) {
-    return DocError::other(fmt::format("not a Brivok plotter configuration: {}", why));
-}
-DocError no_tag() { return DocError::other(fmt::format("not a Brivok plotter configuration (no `{}`)", kTag)); }
-DocError newer(std::uint64_t v) {
-    return DocError::other(fmt::format("plotter configuration format version {} is newer than this Brivok reads", v));
-}
-// No version 0 was ever written; calling it "newer" would mislead.
-DocError version_zero() { return DocError::other("unsupported plotter configuration format version 0"); }
 DocError bad_config(std::string_view why) { return DocError::other(fmt::format("bad plotter configuration: {}", why)); }
 DocError no_name() { return DocError::other("the plotter configuration has no name"); }
-DocError unwritable() {
-    return DocError::other("the plotter configuration can't be written: it holds text that is not valid UTF-8");
-}
 
 // NaN-safe: a value that is not finite takes the fallback.
 double clamp_or(double v, double lo, double hi, double fallback) {
@@ -217,24 +203,12 @@ const DevicePaper* PlotterConfig::default_paper() const {
 }
 
 std::expected<std::string, DocError> PlotterConfig::to_file_text() const {
-    json::Value v = json::to_value(sanitized());
-    v[std::string(kTag)] = kVersion;
-    std::string text = json::dump(v, true);
-    // Text that is not UTF-8 would make a file that no reader takes back: refuse to write it.
-    if (!internal::is_utf8(text)) return std::unexpected(unwritable());
-    return text;
+    return internal::write_tagged(json::to_value(sanitized()), kFile);
 }
 
 std::expected<PlotterConfig, DocError> PlotterConfig::from_file_text(std::string_view text) {
-    if (text.size() > kMaxFileBytes) return std::unexpected(too_large());
-    auto value = json::parse(text);
-    if (!value) return std::unexpected(not_json(value.error()));
-    if (!value->is_object()) return std::unexpected(no_tag());
-    auto tag = value->find(std::string(kTag));
-    if (tag == value->end() || !tag->is_number_unsigned()) return std::unexpected(no_tag());
-    const auto version = tag->get<std::uint64_t>();
-    if (version == 0) return std::unexpected(version_zero());
-    if (version > kVersion) return std::unexpected(newer(version));
+    auto value = internal::read_tagged(text, kFile);
+    if (!value) return std::unexpected(std::move(value.error()));
     auto config = read_config_value(*value);
     if (!config) return std::unexpected(bad_config(config.error()));
     PlotterConfig clean = std::move(*config).sanitized();

@@ -124,38 +124,9 @@ using Token = Reader::Token;
 
 // The format's name as a string, or an object with that one key and a null value.
 Read<CellFormat> read_format(Reader& r) {
-    bool wrapped = false;
-    if (r.peek() == Token::BeginObject) {
-        r.next();
-        if (r.peek() != Token::Key) {
-            r.next();
-            return std::unexpected(r.error(json::invalid_length(0, "map with a single key")));
-        }
-        wrapped = true;
-    } else if (r.peek() != Token::String) {
-        return std::unexpected(r.invalid_type("variant identifier"));
-    }
-    const std::string name = r.text();
-    r.next();
-    std::size_t i = 0;
-    while (i < kFormats.size() && kFormats[i] != name) ++i;
-    if (i == kFormats.size()) return std::unexpected(r.error(json::unknown_variant(name, kFormats)));
-    if (wrapped) {
-        if (r.peek() != Token::Null) return std::unexpected(r.invalid_type("unit"));
-        r.next();
-        if (r.peek() != Token::EndObject) {
-            std::size_t n = 1;
-            while (r.peek() == Token::Key) {
-                r.next();
-                r.skip();
-                ++n;
-            }
-            r.next();
-            return std::unexpected(r.error(json::invalid_length(n, "map with a single key")));
-        }
-        r.next();
-    }
-    return static_cast<CellFormat>(i);
+    auto i = json::read_variant(r, kFormats);
+    if (!i) return std::unexpected(std::move(i.error()));
+    return static_cast<CellFormat>(*i);
 }
 
 Read<std::optional<brivok_color::Color>> read_fill(Reader& r) {

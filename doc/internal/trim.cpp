@@ -1,5 +1,7 @@
 #include "doc/internal/trim.hpp"
 
+#include "color/internal/trim.hpp"
+
 #include <memory>
 
 #include <unicode/uchar.h>
@@ -8,27 +10,7 @@
 
 namespace brivok_doc::internal {
 
-std::string_view trim_space(std::string_view text) {
-    const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
-    const auto n = static_cast<std::int32_t>(text.size());
-    std::int32_t begin = 0;
-    while (begin < n) {
-        std::int32_t i = begin;
-        UChar32 c;
-        U8_NEXT(s, i, n, c);
-        if (c < 0 || !u_isUWhiteSpace(c)) break;
-        begin = i;
-    }
-    std::int32_t end = n;
-    while (end > begin) {
-        std::int32_t i = end;
-        UChar32 c;
-        U8_PREV(s, begin, i, c);
-        if (c < 0 || !u_isUWhiteSpace(c)) break;
-        end = i;
-    }
-    return text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
-}
+std::string_view trim_space(std::string_view text) { return brivok_color::internal::trim_space(text); }
 
 std::int32_t next_char(std::string_view text, std::size_t& i) {
     const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());

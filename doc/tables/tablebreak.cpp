@@ -108,39 +108,9 @@ void serialize(brivok_geom::json::Sink& s, const DataLink& l) {
 }
 
 Read<BreakDirection> read_break_direction(Reader& r) {
-    // The name as a string, or an object with that one key and a null value.
-    bool wrapped = false;
-    if (r.peek() == Token::BeginObject) {
-        r.next();
-        if (r.peek() != Token::Key) {
-            r.next();
-            return std::unexpected(r.error(json::invalid_length(0, "map with a single key")));
-        }
-        wrapped = true;
-    } else if (r.peek() != Token::String) {
-        return std::unexpected(r.invalid_type("variant identifier"));
-    }
-    const std::string name = r.text();
-    r.next();
-    std::size_t i = 0;
-    while (i < kDirections.size() && kDirections[i] != name) ++i;
-    if (i == kDirections.size()) return std::unexpected(r.error(json::unknown_variant(name, kDirections)));
-    if (wrapped) {
-        if (r.peek() != Token::Null) return std::unexpected(r.invalid_type("unit"));
-        r.next();
-        if (r.peek() != Token::EndObject) {
-            std::size_t n = 1;
-            while (r.peek() == Token::Key) {
-                r.next();
-                r.skip();
-                ++n;
-            }
-            r.next();
-            return std::unexpected(r.error(json::invalid_length(n, "map with a single key")));
-        }
-        r.next();
-    }
-    return static_cast<BreakDirection>(i);
+    auto i = json::read_variant(r, kDirections);
+    if (!i) return std::unexpected(std::move(i.error()));
+    return static_cast<BreakDirection>(*i);
 }
 
 Read<TableBreak> read_table_break(Reader& r) {
