@@ -299,3 +299,42 @@ TEST(AppendClipped, EveryKindThroughAPolygon) {
     }
     EXPECT_EQ(dst.extents, Bounds2::of({0, 1}, {10, 5}));
 }
+
+TEST(BuildSpace, PlotModeTextLinksSurviveTheClip) {
+    // A line dashed with a linetype carrying a TrueType text, seen through a circular clip:
+    // glyphs wholly inside keep the link to their fill, glyphs cut by the circle lose it.
+    Drawing d = Drawing::bare();
+    brivok_doc::tables::TextStyle sans;
+    sans.name = "Sans";
+    sans.font = "DejaVuSans.ttf";
+    d.text_styles.push_back(sans);
+    brivok_doc::tables::Linetype lt = brivok_doc::tables::Linetype::simple("Lettered", "", {0.2, -2.0});
+    lt.elements[1].text = "WWW";
+    lt.elements[1].style = "Sans";
+    lt.elements[1].scale = 0.6;
+    d.linetypes.push_back(lt);
+    d.header.set_i64("PSLTSCALE", 0);
+    be::Common c;
+    c.linetype = "Lettered";
+    line(d, Space::model(), {30, 50}, {70, 50}, c);
+    be::Viewport v = window();
+    v.clip = add(d, kLayout, be::Circle{{5, 5, 0}, 4.3});
+    add(d, kLayout, v);
+
+    const br::DisplayList l = br::build_plot(d, kLayout, {});
+    ASSERT_EQ(l.layers.size(), l.prims.size());
+    if (l.texts.empty()) GTEST_SKIP() << "no TrueType font found";
+    std::size_t linked = 0;
+    std::size_t cut = 0;
+    for (const br::PlotText& t : l.texts) {
+        if (t.prim == br::PlotText::kClipped) ++cut;
+        if (t.prim >= l.prims.size()) continue;
+        ++linked;
+        const br::DPrim& p = l.prims[t.prim];
+        EXPECT_EQ(p.kind, PrimKind::Triangles);
+        EXPECT_EQ(p.count, t.vertex_count);
+        EXPECT_EQ(p.tag, 0u);
+    }
+    EXPECT_GT(linked, 0u);
+    EXPECT_GT(cut, 0u);
+}
