@@ -6,13 +6,13 @@
 
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
+#include "doc/extents.hpp"
 #include "doc/plot_style_lookup.hpp"
 #include "render/builder.hpp"
 #include "render/context.hpp"
 #include "render/entity.hpp"
 #include "render/paper.hpp"
 #include "render/plotstyle.hpp"
-#include "render/space_bounds.hpp"
 
 namespace brivok_render {
 
@@ -40,12 +40,6 @@ const brivok_doc::tables::Layout* layout_of(const Drawing& d, const brivok_doc::
         if (l.name == space.layout()) return &l;
     }
     return d.layout(space.layout());
-}
-
-const brivok_doc::store::EntityStore* store_of(const Drawing& d, const brivok_doc::Space& space) {
-    if (space.is_model()) return &d.model;
-    const auto* layout = layout_of(d, space);
-    return layout ? &layout->entities : nullptr;
 }
 
 bool meets(const Bounds2& a, const Bounds2& b) {
@@ -114,13 +108,13 @@ private:
         Ctx ctx = top_ctx(d_, transform, 0, v.frozenLayers, v.layerColors);
         ctx.ltscale = d_.header.i64("PSLTSCALE", 1) != 0 ? 1.0 / scale : 1.0;
 
+        const std::vector<Bounds2>& boxes = model_boxes();
+        std::size_t i = 0;
         for (const auto& m : d_.model) {
+            const Bounds2& box = boxes[i++];
             const Type t = m->kind.type();
             if (t == Type::Viewport) continue;
-            if (t != Type::Ray && t != Type::XLine) {
-                const Bounds2 box = space_bounds::entity(*m);
-                if (!box.is_empty() && !meets(box, window)) continue;
-            }
+            if (t != Type::Ray && t != Type::XLine && !box.is_empty() && !meets(box, window)) continue;
             entity(inner, ctx, *m);
             move_texts(inner.list(), main);
         }
@@ -129,10 +123,9 @@ private:
         main.inserts = drawn.inserts > std::numeric_limits<std::uint64_t>::max() - main.inserts
                            ? std::numeric_limits<std::uint64_t>::max()
                            : main.inserts + drawn.inserts;
-        const std::size_t from = main.prims.size();
-        ClipRegion region = clip ? ClipRegion(std::move(*clip)) : ClipRegion(paper);
+        const ClipRegion region = clip ? ClipRegion(std::move(*clip)) : ClipRegion(paper);
         append_clipped(main, drawn, region);
-        if (plot_) relink(main, from);
+        if (plot_) relink(main);
     }
 
     // The glyphs of the entity just drawn move to the main list at once; the fill primitive
@@ -148,10 +141,11 @@ private:
         content.texts.clear();
     }
 
-    // Plot mode, for the primitives appended from a viewport: their layer indices, the links of
-    // the texts whose fills came through the clip unchanged, and their tags cleared.
-    static void relink(DisplayList& main, std::size_t from) {
-        for (std::size_t i = std::max(from, main.layers.size()); i < main.prims.size(); ++i) {
+    // Plot mode, for the primitives appended from a viewport (those past the layer indices):
+    // their layer indices, the links of the texts whose fills came through the clip unchanged,
+    // and their tags cleared.
+    static void relink(DisplayList& main) {
+        for (std::size_t i = main.layers.size(); i < main.prims.size(); ++i) {
             DPrim& p = main.prims[i];
             main.layers.push_back(static_cast<std::uint32_t>(p.tag & kU32Max));
             const std::uint64_t k = p.tag >> 32;
@@ -166,12 +160,24 @@ private:
         }
     }
 
+    // The boxes of the model-space entities in store order, measured once for all viewports.
+    const std::vector<Bounds2>& model_boxes() {
+        if (!model_boxes_) {
+            model_boxes_.emplace();
+            model_boxes_->reserve(static_cast<std::size_t>(d_.model.len()));
+            brivok_doc::extents::Measurer measure(d_);
+            for (const auto& m : d_.model) model_boxes_->push_back(measure.entity_bounds(*m));
+        }
+        return *model_boxes_;
+    }
+
     const Drawing& d_;
     const RenderOptions& o_;
     const Styler* styler_;
     bool plot_;
     Builder b_;
     std::size_t viewports_ = 0;
+    std::optional<std::vector<Bounds2>> model_boxes_;
 };
 
 void draw_each(const Drawing& d, Builder& b, const be::Entity& e) {
@@ -201,8 +207,10 @@ RenderOptions with_point_view(const Drawing& d, const brivok_doc::Space& space, 
     const bool figure = shape == 2 || shape == 3 || shape == 4 || (mode & 96) != 0;
     if (!figure || positive(options.point_reference)) return options;
     RenderOptions out = options;
-    const auto* entities = store_of(d, space);
-    const Bounds2 ext = entities ? space_bounds::store(d, *entities) : Bounds2{};
+    const brivok_doc::tables::Layout* layout = layout_of(d, space);
+    const Bounds2 ext = space.is_model() ? d.extents(space)
+                        : layout         ? d.extents(brivok_doc::Space::paper(layout->name))
+                                         : Bounds2{};
     out.point_reference = ext.is_empty() ? 0.0 : std::max(ext.height(), 0.001 * ext.width());
     return out;
 }
