@@ -57,8 +57,9 @@ public:
     SpaceBuild(const Drawing& d, const RenderOptions& o, const Styler* styler, bool plot, DisplayList list)
         : d_(d), o_(o), styler_(styler), plot_(plot), b_(d, o, styler, plot, std::move(list)) {}
 
-    void draw(const be::Entity& e) {
-        if (e.kind.type() == Type::Viewport) {
+    // An entity of the space; paper: the space is a layout's, whose viewports show model space.
+    void draw(const be::Entity& e, bool paper) {
+        if (paper && e.kind.type() == Type::Viewport) {
             viewport(e, *e.kind.get_if<Type::Viewport>());
             return;
         }
@@ -232,7 +233,7 @@ DisplayList build_space(const Drawing& d, const brivok_doc::Space& space, const 
     if (!space.is_model()) list.sheet = paper::sheet(d, space.layout());
     SpaceBuild build(d, o, styler ? &*styler : nullptr, plot, std::move(list));
     if (const auto* entities = space.is_model() ? &d.model : layout ? &layout->entities : nullptr) {
-        for (const auto& e : *entities) build.draw(*e);
+        for (const auto& e : *entities) build.draw(*e, !space.is_model());
     }
     // Lineweight pens of a sheet are stroked by the pen module once it is part of the renderer.
     return build.take();

@@ -338,3 +338,13 @@ TEST(BuildSpace, PlotModeTextLinksSurviveTheClip) {
     EXPECT_GT(linked, 0u);
     EXPECT_GT(cut, 0u);
 }
+
+TEST(BuildSpace, ViewportsInModelSpaceAreBorders) {
+    Drawing d = Drawing::bare();
+    line(d, Space::model(), {45, 50}, {55, 50});
+    const Handle vp = add(d, Space::model(), window());
+    const br::DisplayList l = br::build(d, Space::model(), {});
+    EXPECT_EQ(tagged(l, vp.value()).size(), 4u);
+    EXPECT_TRUE(tagged(l, 0).empty());
+    EXPECT_EQ(l.prims.size(), 5u);
+}
