@@ -571,6 +571,7 @@ namespace internal {
 
 std::optional<Image> render_with(const DisplayList& list, const View& view, const RasterOptions& options, Lines lines) {
     if (view.width < 1 || view.width > kMaxSide || view.height < 1 || view.height > kMaxSide) return std::nullopt;
+    if (std::uint64_t{view.width} * view.height > kMaxPixels) return std::nullopt;
     Image img;
     img.width = view.width;
     img.height = view.height;

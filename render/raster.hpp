@@ -35,6 +35,9 @@ namespace raster {
 
 // The largest width and height of an image, pixels.
 inline constexpr std::uint32_t kMaxSide = 16384;
+// The largest pixel count of an image (256 MiB of pixels): the largest picture any caller asks
+// for, so no side length alone can claim a gigabyte.
+inline constexpr std::uint64_t kMaxPixels = std::uint64_t{8192} * 8192;
 
 // What part of a list an image shows: the list point (cx, cy) at the image centre, scale pixels
 // per list unit.
@@ -57,8 +60,8 @@ struct Image {
     std::vector<std::uint8_t> rgba;
 };
 
-// The painted image; none when the width or height is 0 or above kMaxSide, or the image memory
-// cannot be had.
+// The painted image; none when the width or height is 0 or above kMaxSide, the pixel count is
+// above kMaxPixels, or the image memory cannot be had.
 std::optional<Image> render(const DisplayList& list, const View& view, const RasterOptions& options);
 
 // The painted image as PNG file bytes (8-bit RGBA); none when there is no image or encoding

@@ -67,6 +67,9 @@ TEST(Raster, ImageSizeLimits) {
     EXPECT_FALSE(raster::render(none, {0, 0, 1, 16385, 1}, kDark));
     EXPECT_FALSE(raster::render(none, {0, 0, 1, 0, 10}, kDark));
     EXPECT_FALSE(raster::render(none, {0, 0, 1, 10, 0}, kDark));
+    // Both sides allowed, but more pixels than any caller asks for.
+    EXPECT_FALSE(raster::render(none, {0, 0, 1, 16384, 16384}, kDark));
+    EXPECT_FALSE(raster::render(none, {0, 0, 1, 16384, 4097}, kDark));
     const auto wide = raster::render(none, {0, 0, 1, 16384, 1}, kDark);
     ASSERT_TRUE(wide);
     EXPECT_EQ(wide->rgba.size(), 16384u * 4);
