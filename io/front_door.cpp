@@ -8,6 +8,7 @@
 #include "dxf/version.hpp"
 #include "io/dxf_read/read.hpp"
 #include "io/dxf_write/tags.hpp"
+#include "io/export/framed.hpp"
 
 namespace brivok_io {
 
@@ -29,9 +30,9 @@ std::expected<Drawing, IoError> read_dxf(std::string_view bytes) {
 }
 
 // The graphic exporters (svg, png, pdf), reached through the framed writer.
-std::expected<std::string, IoError> write_graphic(const Drawing& /*drawing*/, std::string_view /*path*/,
-                                                  const std::string& e) {
-    return std::unexpected(IoError::unsupported_type(e));
+std::expected<std::string, IoError> write_graphic(const Drawing& drawing, std::string_view path,
+                                                  const std::string& /*e*/) {
+    return write_framed(drawing, path, std::nullopt);
 }
 
 // ---- The front door's own steps ----

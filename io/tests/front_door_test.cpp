@@ -9,6 +9,7 @@
 #include "doc/header.hpp"
 #include "dwg/bridge.hpp"
 #include "dxf/tag_reader.hpp"
+#include "io/export/framed.hpp"
 #include "io/tests/dxf_write_sample.hpp"
 #include "io/tests/dxf_write_support.hpp"
 
@@ -149,11 +150,14 @@ TEST(FrontDoorWrite, WriteHook) {
     ASSERT_TRUE(dxf);
     EXPECT_FALSE(brivok_dxf::is_binary(*dxf));
     EXPECT_TRUE(write(d, "plan"));
-    for (const char* path : {"plan.svg", "plan.png", "plan.pdf", "plan.doc"}) {
-        auto r = write(d, path);
-        ASSERT_FALSE(r);
-        EXPECT_EQ(r.error().display(), "unsupported file type `" + ext(path) + "`");
+    // Pictures come from the framed writer.
+    for (const char* path : {"plan.svg", "plan.PNG"}) {
+        EXPECT_EQ(write(d, path), write_framed(d, path, std::nullopt));
+        EXPECT_EQ(write_with(d, path, {}), write_framed(d, path, std::nullopt));
     }
+    auto r = write(d, "plan.doc");
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().display(), "unsupported file type `doc`");
     EXPECT_EQ(write_with(d, "plan.xyz", {}).error().display(), "unsupported file type `xyz`");
 }
 

@@ -1,0 +1,114 @@
+// Framed export: a large drawing turned into the bytes of a 2400 × 1600 PNG, first from the
+// drawing in memory (build, paint, encode), then the whole conversion from DXF file bytes (read,
+// build, paint, encode) as a convert of a file does it, short of the disk.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+
+#include "doc/drawing.hpp"
+#include "doc/entity/entity.hpp"
+#include "io/export/framed.hpp"
+#include "io/front_door.hpp"
+
+namespace be = brivok_doc::entity;
+
+namespace {
+
+be::EntityKind kind_at(std::size_t i) {
+    const double x = static_cast<double>(i % 1000);
+    const double y = static_cast<double>(i / 1000);
+    switch (i % 8) {
+        case 0:
+        case 1:
+        case 2:
+        case 3: return be::Line{{x, y, 0}, {x + 1, y + 0.5, 0}};
+        case 4: {
+            be::LwPolyline pl;
+            for (int k = 0; k < 6; ++k) pl.vertices.push_back({{x + k * 0.1, y + (k % 2) * 0.1}, k % 3 == 0 ? 0.3 : 0.0});
+            pl.closed = true;
+            return pl;
+        }
+        case 5: return be::Arc{{x, y, 0}, 0.4, 0.2, 2.5};
+        case 6: return be::Circle{{x, y, 0}, 0.3};
+        default: return be::Point{{x, y, 0}, 0.0};
+    }
+}
+
+// A plan-like model space of n entities on a few layers, some coloured.
+const brivok_doc::Drawing& drawing_of(std::size_t n) {
+    static std::size_t built = 0;
+    static brivok_doc::Drawing d;
+    if (built == n) return d;
+    d = brivok_doc::Drawing::bare();
+    for (const char* name : {"Walls", "Doors", "Furniture"}) d.layers.emplace_back(name);
+    static const char* layers[] = {"0", "Walls", "Doors", "Furniture"};
+    for (std::size_t i = 0; i < n; ++i) {
+        be::Common c;
+        c.layer = layers[(i / 100) % 4];
+        if (i % 7 == 0) c.color = brivok_color::Color::index(static_cast<std::uint8_t>(1 + i % 9));
+        (void)d.add(brivok_doc::Space::model(), std::move(c), kind_at(i));
+    }
+    built = n;
+    return d;
+}
+
+// The PNG export of a drawing in memory.
+void BM_FramedPng(benchmark::State& state) {
+    const brivok_doc::Drawing& d = drawing_of(static_cast<std::size_t>(state.range(0)));
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        auto png = brivok_io::write_framed(d, "out.png", std::nullopt);
+        if (!png) {
+            state.SkipWithError(png.error().display().c_str());
+            return;
+        }
+        bytes = png->size();
+        benchmark::DoNotOptimize(png);
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+
+// The whole conversion of a DXF file's bytes into PNG bytes.
+void BM_ConvertDxfToPng(benchmark::State& state) {
+    auto dxf = brivok_io::write_with(drawing_of(static_cast<std::size_t>(state.range(0))), "in.dxf", {});
+    if (!dxf) {
+        state.SkipWithError(dxf.error().display().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        auto d = brivok_io::read(*dxf, "in.dxf");
+        if (!d) {
+            state.SkipWithError(d.error().display().c_str());
+            return;
+        }
+        auto png = brivok_io::write_framed(*d, "out.png", std::nullopt);
+        if (!png) {
+            state.SkipWithError(png.error().display().c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(png);
+    }
+    state.counters["dxf_bytes"] = static_cast<double>(dxf->size());
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+
+// The SVG export of a drawing in memory.
+void BM_FramedSvg(benchmark::State& state) {
+    const brivok_doc::Drawing& d = drawing_of(static_cast<std::size_t>(state.range(0)));
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        auto svg = brivok_io::write_framed(d, "out.svg", std::nullopt);
+        bytes = svg ? svg->size() : 0;
+        benchmark::DoNotOptimize(svg);
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+
+}  // namespace
+
+BENCHMARK(BM_FramedPng)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ConvertDxfToPng)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FramedSvg)->Arg(100'000)->Unit(benchmark::kMillisecond);

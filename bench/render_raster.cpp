@@ -1,0 +1,146 @@
+// Raster rendering: display lists painted into a 2400 × 1600 image as PNG export does, and the
+// whole export path of building model space and painting it. The painting step should stay
+// well under a second per million segments on one core.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+
+#include "doc/drawing.hpp"
+#include "doc/entity/entity.hpp"
+#include "render/raster.hpp"
+#include "render/space.hpp"
+
+namespace be = brivok_doc::entity;
+namespace raster = brivok_render::raster;
+using brivok_geom::Vec2;
+using brivok_geom::Vec3;
+
+namespace {
+
+constexpr std::uint32_t kWidth = 2400;
+constexpr std::uint32_t kHeight = 1600;
+
+// n short segments over a 1000 × (n / 1000) grid, as n separate polylines. run: how many
+// consecutive primitives share a colour (1: every primitive differs from the one before).
+brivok_render::DisplayList segments(std::size_t n, std::size_t run) {
+    brivok_render::DisplayList l;
+    static constexpr std::uint8_t kColours[][3] = {{255, 255, 255}, {255, 0, 0}, {0, 255, 0}, {0, 128, 255}, {255, 255, 0}};
+    for (std::size_t i = 0; i < n; ++i) {
+        const double x = static_cast<double>(i % 1000);
+        const double y = static_cast<double>(i / 1000);
+        const auto* c = kColours[(i / run) % 5];
+        brivok_render::DPrim p;
+        p.r = c[0];
+        p.g = c[1];
+        p.b = c[2];
+        const Vec2 pts[2] = {{x, y}, {x + 0.8, y + 0.6}};
+        brivok_render::push_raw(l, p, brivok_render::PrimKind::Polyline, pts);
+    }
+    return l;
+}
+
+void raster_segments(benchmark::State& state, std::size_t run) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    const brivok_render::DisplayList l = segments(n, run);
+    const raster::View view = raster::View::fit(l.extents, kWidth, kHeight, 0.05);
+    const brivok_render::RasterOptions options = brivok_render::RasterOptions::export_png();
+    for (auto _ : state) {
+        auto img = raster::render(l, view, options);
+        benchmark::DoNotOptimize(img);
+    }
+    state.counters["segments"] = static_cast<double>(l.segment_count());
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(n));
+}
+
+// Colour runs as drawings have them (entities of a layer drawn together).
+void BM_RasterSegments(benchmark::State& state) { raster_segments(state, 64); }
+// The worst case for shared paths: every primitive changes colour.
+void BM_RasterSegmentsColourEach(benchmark::State& state) { raster_segments(state, 1); }
+
+void BM_EncodePng(benchmark::State& state) {
+    const brivok_render::DisplayList l = segments(100'000, 64);
+    const raster::View view = raster::View::fit(l.extents, kWidth, kHeight, 0.05);
+    const brivok_render::RasterOptions options = brivok_render::RasterOptions::export_png();
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        auto png = raster::render_png(l, view, options);
+        bytes = png ? png->size() : 0;
+        benchmark::DoNotOptimize(png);
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+
+be::EntityKind kind_at(std::size_t i) {
+    const double x = static_cast<double>(i % 1000);
+    const double y = static_cast<double>(i / 1000);
+    switch (i % 10) {
+        case 0:
+        case 1:
+        case 2:
+        case 3: return be::Line{{x, y, 0}, {x + 1, y + 0.5, 0}};
+        case 4: {
+            be::LwPolyline pl;
+            for (int k = 0; k < 6; ++k) pl.vertices.push_back({{x + k * 0.1, y + (k % 2) * 0.1}, k % 3 == 0 ? 0.3 : 0.0});
+            pl.closed = true;
+            return pl;
+        }
+        case 5: return be::Arc{{x, y, 0}, 0.4, 0.2, 2.5};
+        case 6: return be::Circle{{x, y, 0}, 0.3};
+        case 7: return be::Point{{x, y, 0}, 0.0};
+        case 8: {
+            be::Solid s;
+            s.corners = {Vec3{x, y, 0}, Vec3{x + 0.2, y, 0}, Vec3{x, y + 0.2, 0}, Vec3{x + 0.2, y + 0.2, 0}};
+            return be::EntityKind::of<be::EntityKind::Type::Solid>(s);
+        }
+        default: {
+            be::LwPolyline pl;
+            pl.vertices = {{{x, y}}, {{x + 0.8, y}}};
+            pl.const_width = 0.05;
+            return pl;
+        }
+    }
+}
+
+// A plan-like model space on a few layers, some entities dashed, some coloured.
+const brivok_doc::Drawing& drawing_of(std::size_t n) {
+    static std::size_t built = 0;
+    static brivok_doc::Drawing d;
+    if (built == n) return d;
+    d = brivok_doc::Drawing::bare();
+    for (const char* name : {"Walls", "Doors", "Furniture", "Hidden"}) d.layers.emplace_back(name);
+    d.linetypes.push_back(brivok_doc::tables::Linetype::simple("Dashed", "", {0.25, -0.125}));
+    static const char* layers[] = {"0", "Walls", "Doors", "Furniture", "Hidden"};
+    for (std::size_t i = 0; i < n; ++i) {
+        be::Common c;
+        c.layer = layers[(i / 100) % 5];
+        if ((i / 100) % 5 == 4) c.linetype = "Dashed";
+        if (i % 7 == 0) c.color = brivok_color::Color::index(static_cast<std::uint8_t>(1 + i % 9));
+        (void)d.add(brivok_doc::Space::model(), std::move(c), kind_at(i));
+    }
+    built = n;
+    return d;
+}
+
+// The PNG export of model space without the encoding: build, fit, paint.
+void BM_BuildAndRaster(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    const brivok_doc::Drawing& d = drawing_of(n);
+    const brivok_render::RenderOptions options;
+    std::uint64_t segments = 0;
+    for (auto _ : state) {
+        const brivok_render::DisplayList l = brivok_render::build(d, brivok_doc::Space::model(), options);
+        segments = l.segment_count();
+        auto img = raster::render(l, raster::View::fit(l.extents, kWidth, kHeight, 0.05),
+                                  brivok_render::RasterOptions::export_png());
+        benchmark::DoNotOptimize(img);
+    }
+    state.counters["segments"] = static_cast<double>(segments);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(n));
+}
+
+}  // namespace
+
+BENCHMARK(BM_RasterSegments)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RasterSegmentsColourEach)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodePng)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildAndRaster)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -1,0 +1,99 @@
+#include "io/svg.hpp"
+
+#include <gtest/gtest.h>
+
+#include "doc/drawing.hpp"
+#include "doc/entity/entity.hpp"
+
+namespace be = brivok_doc::entity;
+using brivok_color::Color;
+using brivok_doc::Drawing;
+using brivok_doc::Space;
+using brivok_io::ExportWindow;
+
+namespace {
+
+void add(Drawing& d, be::EntityKind kind, be::Common c = {}) { (void)d.add(Space::model(), std::move(c), std::move(kind)); }
+
+be::Common red() {
+    be::Common c;
+    c.color = Color::true_color({255, 0, 0});
+    return c;
+}
+
+std::string svg(const Drawing& d, std::optional<ExportWindow> window = std::nullopt) {
+    return brivok_io::svg::export_window(d, Space::model(), window);
+}
+
+}  // namespace
+
+TEST(SvgExport, EmptyDrawing) {
+    EXPECT_EQ(svg(Drawing::bare()),
+              R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 1.040000 1.040000" width="1600" height="1600">)"
+              R"(<rect width="100%" height="100%" fill="white"/></svg>)");
+}
+
+TEST(SvgExport, RedLine) {
+    Drawing d = Drawing::bare();
+    add(d, be::Line{{0, 0, 0}, {10, 0, 0}}, red());
+    EXPECT_EQ(svg(d),
+              R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10.400000 0.400000" width="1600" height="62">)"
+              R"(<rect width="100%" height="100%" fill="white"/>)"
+              R"(<polyline fill="none" stroke="#ff0000" stroke-width="0.006933" stroke-linecap="round" )"
+              R"(stroke-linejoin="round" points="0.200000,0.200000 10.200000,0.200000 "/></svg>)");
+}
+
+TEST(SvgExport, WindowFramesWithoutMargin) {
+    Drawing d = Drawing::bare();
+    add(d, be::Line{{0, 0, 0}, {10, 0, 0}});  // ACI 7 by layer: the contrast colour, black
+    add(d, be::Point{{2, 3, 0}, 0.0});
+    const std::string s = svg(d, ExportWindow{-5, -5, 15, 5});
+    EXPECT_NE(s.find(R"(viewBox="0 0 20.000000 10.000000" width="1600" height="800">)"), std::string::npos) << s;
+    EXPECT_NE(s.find(R"(stroke="#000000")"), std::string::npos);
+    EXPECT_NE(s.find(R"(points="5.000000,5.000000 15.000000,5.000000 ")"), std::string::npos);
+    EXPECT_NE(s.find(R"(<circle cx="7.000000" cy="2.000000" r="0.013333" fill="#000000"/>)"), std::string::npos);
+    // A window with its corners the wrong way round frames by the extents.
+    EXPECT_NE(svg(d, ExportWindow{15, 5, -5, -5}).find(R"(viewBox="0 0 10.400000 3.400000")"), std::string::npos);
+}
+
+TEST(SvgExport, FillsAndBackgroundFills) {
+    Drawing d = Drawing::bare();
+    be::Solid s;
+    s.corners = {brivok_geom::Vec3{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
+    add(d, be::EntityKind::of<be::EntityKind::Type::Solid>(s), red());
+    add(d, be::Wipeout{{{2, 0}, {3, 0}, {3, 1}}});
+    d.header.set_i64("WIPEOUTFRAME", 0);
+    const std::string out = svg(d, ExportWindow{0, 0, 4, 1});
+    EXPECT_NE(out.find(R"(<path fill="#ff0000" d="M0.000000 1.000000L1.000000 1.000000L1.000000 0.000000Z)"
+                       R"(M0.000000 1.000000L1.000000 0.000000L0.000000 0.000000Z"/>)"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find(R"(<path fill="#ffffff" d="M)"), std::string::npos);
+}
+
+TEST(SvgExport, ConstructionLinesCrossThePicture) {
+    // The line lies far from the other geometry: it still crosses the whole picture.
+    Drawing d = Drawing::bare();
+    add(d, be::Line{{0, 0, 0}, {10, 10, 0}});
+    add(d, be::EntityKind::of<be::EntityKind::Type::XLine>(be::RayLine{{1000, 5, 0}, {-1, 0, 0}}));
+    const std::string s = svg(d);
+    const std::size_t at = s.find("<line ");
+    ASSERT_NE(at, std::string::npos);
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    ASSERT_EQ(std::sscanf(s.c_str() + at, R"(<line x1="%lf" y1="%lf" x2="%lf" y2="%lf")", &x1, &y1, &x2, &y2), 4);
+    EXPECT_GT(std::max(x1, x2), 10.4);
+    EXPECT_LT(std::min(x1, x2), 0.0);
+    EXPECT_DOUBLE_EQ(y1, 5.2);
+}
+
+TEST(SvgExport, NeverWritesNonFiniteNumbers) {
+    Drawing d = Drawing::bare();
+    add(d, be::Line{{-1e308, 0, 0}, {1e308, 0, 0}});
+    add(d, be::Line{{-1e308, 1, 0}, {0, 1, 0}});
+    add(d, be::Point{{0, 0, 0}, 0.0});
+    add(d, be::EntityKind::of<be::EntityKind::Type::Ray>(be::RayLine{{0, 0, 0}, {1, 0, 0}}));
+    const std::string s = svg(d);
+    EXPECT_EQ(s.find("nan"), std::string::npos) << s.substr(0, 400);
+    EXPECT_EQ(s.find("inf"), std::string::npos) << s.substr(0, 400);
+    EXPECT_NE(s.find("<circle"), std::string::npos);
+}

@@ -1,0 +1,649 @@
+// Painting into a buffer that becomes the image: fills by Cairo, lines and points by their
+// coverage of each pixel (or by Cairo, the reference); PNG encoding with libpng.
+#include "render/raster.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <csetjmp>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <optional>
+#include <span>
+
+#include <cairo.h>
+#include <png.h>
+
+#include "render/raster_internal.hpp"
+
+namespace brivok_render::raster {
+
+namespace {
+
+bool finite(Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+// Consecutive lines and points of one colour are painted together (for Cairo: of one width and
+// style too), so that overlaps within a drawn path or between its pieces are not painted twice.
+// Fills are painted one primitive at a time, since the non-zero rule would let two primitives'
+// opposite triangles cancel out. Cairo strokes fastest in paths of a few dozen segments.
+constexpr std::size_t kBatchVertices = 64;
+
+struct Rgb8 {
+    std::uint8_t r = 0, g = 0, b = 0;
+    friend bool operator==(const Rgb8&, const Rgb8&) = default;
+};
+
+// Pixel coordinates reach Cairo in single precision.
+double single(double v) { return static_cast<double>(static_cast<float>(v)); }
+
+bool inside(Vec2 p, const Bounds2& r) { return r.min.x <= p.x && p.x <= r.max.x && r.min.y <= p.y && p.y <= r.max.y; }
+
+bool meets(const Bounds2& a, const Bounds2& b) {
+    return a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y && b.min.y <= a.max.y;
+}
+
+// ---- Lines and points by coverage ----
+
+// Lines and points of one colour gathered as per-pixel coverage (the largest any of them gives a
+// pixel), then blended into the image once. A line is the set of points within half its width
+// of a segment, so round caps and round joins need nothing extra. A pixel's coverage is
+// 1 − (distance of its centre beyond the edge + 0.5), which is exact across a straight edge.
+class Coverage {
+public:
+    Coverage(std::uint32_t* words, std::uint32_t width, std::uint32_t height, bool antialias)
+        : words_(words), w_(width), h_(height), aa_(antialias) {}
+
+    // A segment with round ends, in pixels.
+    void capsule(Vec2 a, Vec2 b, double half_width) {
+        // Pixel centres within `reach` of the segment get some coverage.
+        if (!(half_width > 0.0)) return;
+        const double reach = aa_ ? half_width + 0.5 : half_width;
+        const Vec2 d = b - a;
+        const double len2 = d.dot(d);
+        const double len = std::sqrt(len2);
+        const int row0 = std::max(0, static_cast<int>(std::ceil(std::min(a.y, b.y) - reach - 0.5)));
+        const int row1 = std::min(static_cast<int>(h_) - 1, static_cast<int>(std::floor(std::max(a.y, b.y) + reach - 0.5)));
+        for (int row = row0; row <= row1; ++row) {
+            const double yc = row + 0.5;
+            // The capsule is convex: its row is one interval, the union of the two end discs and
+            // the band along the segment.
+            double xl = std::numeric_limits<double>::infinity();
+            double xr = -xl;
+            auto disc = [&](Vec2 c) {
+                const double dy = yc - c.y;
+                const double q = reach * reach - dy * dy;
+                if (q < 0.0) return;
+                const double s = std::sqrt(q);
+                xl = std::min(xl, c.x - s);
+                xr = std::max(xr, c.x + s);
+            };
+            disc(a);
+            disc(b);
+            if (len2 > 0.0) {
+                double lo = -std::numeric_limits<double>::infinity();
+                double hi = -lo;
+                // Within reach of the line: |cross(d, p − a)| ≤ reach·|d|.
+                narrow(lo, hi, -d.y, d.x * (yc - a.y) + d.y * a.x, -reach * len, reach * len);
+                // Between the ends: 0 ≤ dot(d, p − a) ≤ |d|².
+                narrow(lo, hi, d.x, d.y * (yc - a.y) - d.x * a.x, 0.0, len2);
+                if (lo <= hi) {
+                    xl = std::min(xl, lo);
+                    xr = std::max(xr, hi);
+                }
+            }
+            if (!(xl <= xr)) continue;
+            const int col0 = std::max(0, static_cast<int>(std::ceil(xl - 0.5)));
+            const int col1 = std::min(static_cast<int>(w_) - 1, static_cast<int>(std::floor(xr - 0.5)));
+            std::uint8_t* mask_row = mask_.data() + std::size_t{w_} * static_cast<std::size_t>(row);
+            const double inv_len2 = len2 > 0.0 ? 1.0 / len2 : 0.0;
+            const double reach2 = reach * reach;
+            for (int col = col0; col <= col1; ++col) {
+                const Vec2 ap{col + 0.5 - a.x, yc - a.y};
+                const double t = std::clamp(ap.dot(d) * inv_len2, 0.0, 1.0);
+                const double ex = ap.x - d.x * t;
+                const double ey = ap.y - d.y * t;
+                const double dist2 = ex * ex + ey * ey;
+                if (aa_ ? dist2 >= reach2 : dist2 > reach2) continue;
+                const double cov = aa_ ? std::min(1.0, reach - std::sqrt(dist2)) : 1.0;
+                mark(mask_row, col, row, cov);
+            }
+        }
+    }
+
+    // An axis-aligned square in pixels: exact area coverage, or pixel centres inside.
+    void square(double x0, double y0, double x1, double y1) {
+        const int col0 = std::max(0, static_cast<int>(std::floor(x0)));
+        const int col1 = std::min(static_cast<int>(w_) - 1, static_cast<int>(std::ceil(x1)) - 1);
+        const int row0 = std::max(0, static_cast<int>(std::floor(y0)));
+        const int row1 = std::min(static_cast<int>(h_) - 1, static_cast<int>(std::ceil(y1)) - 1);
+        for (int row = row0; row <= row1; ++row) {
+            std::uint8_t* mask_row = mask_.data() + std::size_t{w_} * static_cast<std::size_t>(row);
+            for (int col = col0; col <= col1; ++col) {
+                double cov;
+                if (aa_) {
+                    const double cw = std::min(x1, col + 1.0) - std::max(x0, double(col));
+                    const double ch = std::min(y1, row + 1.0) - std::max(y0, double(row));
+                    cov = std::max(0.0, cw) * std::max(0.0, ch);
+                } else {
+                    const double cx = col + 0.5;
+                    const double cy = row + 0.5;
+                    cov = x0 <= cx && cx < x1 && y0 <= cy && cy < y1 ? 1.0 : 0.0;
+                }
+                if (cov > 0.0) mark(mask_row, col, row, cov);
+            }
+        }
+    }
+
+    // Blends what was gathered into the image in the colour, and starts over.
+    void composite(Rgb8 c) {
+        for (std::uint32_t i : touched_) {
+            const std::uint32_t k = mask_[i];
+            mask_[i] = 0;
+            const std::uint32_t dst = words_[i];
+            auto mix = [k](std::uint32_t src, std::uint32_t under) {
+                const std::uint32_t x = src * k + under * (255 - k) + 128;
+                return (x + (x >> 8)) >> 8;  // x / 255, rounded
+            };
+            words_[i] = 0xFF000000u | mix(c.r, (dst >> 16) & 0xFF) << 16 | mix(c.g, (dst >> 8) & 0xFF) << 8 |
+                        mix(c.b, dst & 0xFF);
+        }
+        touched_.clear();
+    }
+
+    bool ready() {
+        if (mask_.empty()) {
+            try {
+                mask_.assign(std::size_t{w_} * h_, 0);
+            } catch (const std::bad_alloc&) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    // k·x + c within [m, mx] narrows [lo, hi].
+    static void narrow(double& lo, double& hi, double k, double c, double m, double mx) {
+        if (k == 0.0) {
+            if (c < m || c > mx) {
+                lo = std::numeric_limits<double>::infinity();
+                hi = -lo;
+            }
+            return;
+        }
+        double x0 = (m - c) / k;
+        double x1 = (mx - c) / k;
+        if (k < 0.0) std::swap(x0, x1);
+        lo = std::max(lo, x0);
+        hi = std::min(hi, x1);
+    }
+
+    void mark(std::uint8_t* mask_row, int col, int row, double cov) {
+        const auto k = static_cast<std::uint8_t>(cov * 255.0 + 0.5);
+        std::uint8_t& m = mask_row[col];
+        if (m == 0 && k > 0) touched_.push_back(static_cast<std::uint32_t>(std::size_t{w_} * static_cast<std::size_t>(row) + col));
+        m = std::max(m, k);
+    }
+
+    std::uint32_t* words_;
+    std::uint32_t w_;
+    std::uint32_t h_;
+    bool aa_;
+    std::vector<std::uint8_t> mask_;
+    std::vector<std::uint32_t> touched_;
+};
+
+// ---- The canvas: lines and points by coverage or by Cairo, fills by Cairo ----
+
+class Canvas {
+public:
+    // How a line or point primitive is painted; Cairo batches only equal styles.
+    enum class Style : std::uint8_t { Round, Butt, Dots };
+
+    Canvas(cairo_t* cr, Coverage* coverage) : cr_(cr), cov_(coverage) {}
+
+    // Starts or continues a batch of lines or points in the colour.
+    void use(Style style, Rgb8 colour, double width) {
+        const bool same = pending_ && colour == colour_ && (cov_ || (style == style_ && width == width_));
+        if (!same || (!cov_ && vertices_ >= kBatchVertices)) flush();
+        pending_ = true;
+        style_ = style;
+        colour_ = colour;
+        width_ = width;
+    }
+
+    bool by_coverage() const { return cov_ != nullptr; }
+
+    void move_to(Vec2 p) {
+        at_ = p;
+        if (!cov_) cairo_move_to(cr_, single(p.x), single(p.y));
+        ++vertices_;
+    }
+    void line_to(Vec2 p) {
+        if (cov_) {
+            cov_->capsule(at_, p, width_ / 2.0);
+        } else {
+            cairo_line_to(cr_, single(p.x), single(p.y));
+        }
+        at_ = p;
+        ++vertices_;
+    }
+    // The point figure: a square from 0.5 pixels before the point to 1 pixel after it.
+    void dot(Vec2 p) {
+        if (cov_) {
+            cov_->square(p.x - 0.5, p.y - 0.5, p.x + 1.0, p.y + 1.0);
+        } else {
+            cairo_rectangle(cr_, single(p.x) - 0.5, single(p.y) - 0.5, 1.5, 1.5);
+        }
+        vertices_ += 4;
+    }
+
+    // A closed sub-path of the next fill.
+    void polygon(std::span<const Vec2> q) {
+        flush();
+        cairo_move_to(cr_, single(q[0].x), single(q[0].y));
+        for (std::size_t k = 1; k < q.size(); ++k) cairo_line_to(cr_, single(q[k].x), single(q[k].y));
+        cairo_close_path(cr_);
+    }
+    // Fills the sub-paths given since the last paint, by the non-zero rule.
+    void fill(Rgb8 c) {
+        flush();
+        cairo_set_source_rgb(cr_, c.r / 255.0, c.g / 255.0, c.b / 255.0);
+        cairo_fill(cr_);
+        // Cairo painted into the words that coverage blends into next.
+        cairo_surface_flush(cairo_get_target(cr_));
+    }
+
+    void flush() {
+        if (!pending_) return;
+        pending_ = false;
+        if (cov_) {
+            // Cairo holds nothing back (it is flushed after every fill) and learns of the change.
+            cov_->composite(colour_);
+            cairo_surface_mark_dirty(cairo_get_target(cr_));
+        } else if (vertices_ > 0) {
+            cairo_set_source_rgb(cr_, colour_.r / 255.0, colour_.g / 255.0, colour_.b / 255.0);
+            if (style_ == Style::Dots) {
+                cairo_fill(cr_);
+            } else {
+                const bool round = style_ == Style::Round;
+                cairo_set_line_width(cr_, width_);
+                cairo_set_line_cap(cr_, round ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
+                cairo_set_line_join(cr_, round ? CAIRO_LINE_JOIN_ROUND : CAIRO_LINE_JOIN_MITER);
+                cairo_stroke(cr_);
+            }
+        }
+        vertices_ = 0;
+    }
+
+private:
+    cairo_t* cr_;
+    Coverage* cov_;
+    bool pending_ = false;
+    Style style_ = Style::Round;
+    Rgb8 colour_;
+    double width_ = 0.0;
+    Vec2 at_;
+    std::size_t vertices_ = 0;
+};
+
+struct Frame {
+    View view;
+    double half_w = 0.0;
+    double half_h = 0.0;
+    Bounds2 window;  // list units
+    double reach = 0.0;
+
+    explicit Frame(const View& v) : view(v), half_w(v.width / 2.0), half_h(v.height / 2.0) {
+        const Vec2 half{half_w / v.scale, half_h / v.scale};
+        window = Bounds2::of(Vec2(v.cx, v.cy) - half, Vec2(v.cx, v.cy) + half);
+        reach = 2.0 * (window.width() + window.height());
+    }
+
+    // List point to pixels, in double precision.
+    Vec2 px(Vec2 p) const { return {half_w + (p.x - view.cx) * view.scale, half_h - (p.y - view.cy) * view.scale}; }
+
+    // The pixel box that paths are cut to: the image with room for the widest stroke, so that
+    // cut ends and their caps stay out of sight.
+    Bounds2 guard(double stroke) const {
+        const double m = stroke + 2.0;
+        return Bounds2::of({-m, -m}, {view.width + m, view.height + m});
+    }
+};
+
+// ---- Cutting to the guard box ----
+
+// Far-off coordinates (a vertex at 1e30 pixels) would lose the visible part to rounding if cut
+// points were computed as p + t·d; here the cut coordinate is the box's bound itself and the
+// other one is interpolated from the nearer end.
+Vec2 at_bound(Vec2 a, Vec2 b, bool y_axis, double bound) {
+    auto c = [&](Vec2 p) { return y_axis ? p.y : p.x; };
+    auto o = [&](Vec2 p) { return y_axis ? p.x : p.y; };
+    const bool from_a = std::fabs(bound - c(a)) <= std::fabs(bound - c(b));
+    const Vec2 n = from_a ? a : b;
+    const Vec2 f = from_a ? b : a;
+    const double other = o(n) + (o(f) - o(n)) * ((bound - c(n)) / (c(f) - c(n)));
+    return y_axis ? Vec2(other, bound) : Vec2(bound, other);
+}
+
+// The part of the segment a→b inside the box; none when it misses.
+std::optional<std::array<Vec2, 2>> cut_segment(Vec2 a, Vec2 b, const Bounds2& box) {
+    if (!finite(a) || !finite(b)) return std::nullopt;
+    double t0 = 0.0;
+    double t1 = 1.0;
+    std::optional<std::pair<bool, double>> entry_bound;
+    std::optional<std::pair<bool, double>> exit_bound;
+    for (const bool y_axis : {false, true}) {
+        const double p = y_axis ? a.y : a.x;
+        const double d = (y_axis ? b.y : b.x) - p;
+        const double lo = y_axis ? box.min.y : box.min.x;
+        const double hi = y_axis ? box.max.y : box.max.x;
+        if (d == 0.0) {
+            if (p < lo || p > hi) return std::nullopt;
+            continue;
+        }
+        const double t_lo = (lo - p) / d;
+        const double t_hi = (hi - p) / d;
+        const double entry = d > 0.0 ? t_lo : t_hi;
+        const double exit = d > 0.0 ? t_hi : t_lo;
+        if (entry > t1 || exit < t0) return std::nullopt;
+        if (entry > t0) {
+            t0 = entry;
+            entry_bound = {y_axis, d > 0.0 ? lo : hi};
+        }
+        if (exit < t1) {
+            t1 = exit;
+            exit_bound = {y_axis, d > 0.0 ? hi : lo};
+        }
+    }
+    const Vec2 from = entry_bound ? at_bound(a, b, entry_bound->first, entry_bound->second) : a;
+    const Vec2 to = exit_bound ? at_bound(a, b, exit_bound->first, exit_bound->second) : b;
+    if (!finite(from) || !finite(to)) return std::nullopt;
+    return std::array<Vec2, 2>{from, to};
+}
+
+// One pass of the polygon cut: keeps the side of the bound where the box lies.
+void cut_pass(const std::vector<Vec2>& in, std::vector<Vec2>& out, bool y_axis, double bound, bool keep_above) {
+    out.clear();
+    if (in.empty()) return;
+    auto keep = [&](Vec2 p) {
+        const double c = y_axis ? p.y : p.x;
+        return keep_above ? c >= bound : c <= bound;
+    };
+    Vec2 u = in.back();
+    for (Vec2 v : in) {
+        const bool ku = keep(u);
+        const bool kv = keep(v);
+        if (ku != kv) out.push_back(at_bound(u, v, y_axis, bound));
+        if (kv) out.push_back(v);
+        u = v;
+    }
+}
+
+// The polygon cut to the box, in place (tmp is working storage).
+void cut_polygon(std::vector<Vec2>& poly, std::vector<Vec2>& tmp, const Bounds2& box) {
+    cut_pass(poly, tmp, false, box.min.x, true);
+    cut_pass(tmp, poly, false, box.max.x, false);
+    cut_pass(poly, tmp, true, box.min.y, true);
+    cut_pass(tmp, poly, true, box.max.y, false);
+}
+
+// Vertices closer than this to the last one drawn are passed over (not the last of a path): a
+// curve tessellated finer than the pixels paints the same within an eighth of a pixel, at a
+// fraction of the cost.
+constexpr double kMinStepPx = 0.125;
+
+void path_of(Canvas& c, std::span<const Vec2> pts) {
+    c.move_to(pts[0]);
+    Vec2 last = pts[0];
+    for (std::size_t i = 1; i < pts.size(); ++i) {
+        const Vec2 e = pts[i] - last;
+        if (c.by_coverage() && i + 1 < pts.size() && e.x * e.x + e.y * e.y < kMinStepPx * kMinStepPx) continue;
+        c.line_to(pts[i]);
+        last = pts[i];
+    }
+}
+
+// A polyline partly beyond the guard box: each segment cut on its own, consecutive cut
+// segments that meet joined into one sub-path.
+void cut_path_of(Canvas& c, std::span<const Vec2> pts, const Bounds2& box) {
+    std::optional<Vec2> last;
+    for (std::size_t i = 1; i < pts.size(); ++i) {
+        const auto seg = cut_segment(pts[i - 1], pts[i], box);
+        if (!seg) {
+            last.reset();
+            continue;
+        }
+        if (!last || !(*last == (*seg)[0])) c.move_to((*seg)[0]);
+        c.line_to((*seg)[1]);
+        last = (*seg)[1];
+    }
+}
+
+void paint(Canvas& canvas, const DisplayList& list, const Frame& f, const RasterOptions& o) {
+    const RasterOptions::Rgb bg = o.background;
+    const double luma = (0.2126 * bg.r + 0.7152 * bg.g + 0.0722 * bg.b) / 255.0;
+    const Rgb8 contrast = luma < 0.5 ? Rgb8{255, 255, 255} : Rgb8{0, 0, 0};
+    const Rgb8 background{bg.r, bg.g, bg.b};
+    // Widths beyond a million pixels paint no differently and would push coordinates out of range.
+    constexpr double kMaxWidth = 1e6;
+    const double hairline = o.line_width > 0.0f ? std::min(double{o.line_width}, kMaxWidth) : 0.0;
+    const auto w = static_cast<double>(f.view.width);
+    const auto h = static_cast<double>(f.view.height);
+
+    std::vector<Vec2> pts;
+    std::vector<Vec2> tmp;
+    for (const DPrim& prim : list.prims) {
+        const std::span<const Vec2> v = list.vertices_of(prim);
+        const Rgb8 colour = prim.contrast ? contrast : Rgb8{prim.r, prim.g, prim.b};
+        switch (prim.kind) {
+            case PrimKind::Polyline: {
+                if (v.size() < 2) break;
+                const Bounds2 box = Bounds2::from_points(v);
+                if (box.is_empty() || !meets(box, f.window)) break;
+                double width = hairline;
+                if (o.px_per_mm > 0.0f && prim.width > 0.0f) {
+                    width = std::min(std::max(width, double{prim.width} * o.px_per_mm), kMaxWidth);
+                }
+                pts.clear();
+                for (Vec2 q : v) pts.push_back(f.px(q));
+                canvas.use(Canvas::Style::Round, colour, width);
+                const Bounds2 g = f.guard(width);
+                if (std::all_of(pts.begin(), pts.end(), [&](Vec2 q) { return inside(q, g); })) {
+                    path_of(canvas, pts);
+                } else {
+                    cut_path_of(canvas, pts, g);
+                }
+                break;
+            }
+            case PrimKind::ConstructionLine:
+            case PrimKind::Ray: {
+                if (v.size() < 2) break;
+                const Vec2 base = v[0];
+                const Vec2 dir = v[1];
+                const double r = base.dist(f.window.center()) + f.reach;
+                // The ends lie beyond the guard box, so butt ends never show.
+                const auto seg = cut_segment(f.px(prim.kind == PrimKind::Ray ? base : base - dir * r),
+                                             f.px(base + dir * r), f.guard(hairline));
+                if (!seg) break;
+                canvas.use(Canvas::Style::Butt, colour, hairline);
+                canvas.move_to((*seg)[0]);
+                canvas.line_to((*seg)[1]);
+                break;
+            }
+            case PrimKind::Triangles:
+            case PrimKind::BackgroundTriangles: {
+                const Bounds2 g = f.guard(0.0);
+                bool any = false;
+                for (std::size_t i = 0; i + 3 <= v.size(); i += 3) {
+                    pts.assign({f.px(v[i]), f.px(v[i + 1]), f.px(v[i + 2])});
+                    if (!std::all_of(pts.begin(), pts.end(), finite)) continue;
+                    // Cut to the guard box when needed; the cut keeps the triangle's orientation.
+                    if (!std::all_of(pts.begin(), pts.end(), [&](Vec2 q) { return inside(q, g); })) {
+                        cut_polygon(pts, tmp, g);
+                        if (pts.size() < 3) continue;
+                    }
+                    canvas.polygon(pts);
+                    any = true;
+                }
+                if (any) canvas.fill(prim.kind == PrimKind::Triangles ? colour : background);
+                break;
+            }
+            case PrimKind::Point: {
+                if (v.empty()) break;
+                const Vec2 p = f.px(v[0]);
+                if (!finite(p) || p.x + 1.0 < 0.0 || p.y + 1.0 < 0.0 || p.x - 0.5 > w || p.y - 0.5 > h) break;
+                canvas.use(Canvas::Style::Dots, colour, 0.0);
+                canvas.dot(p);
+                break;
+            }
+        }
+    }
+    canvas.flush();
+}
+
+// ---- PNG ----
+
+[[noreturn]] void png_fail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void png_quiet(png_structp, png_const_charp) {}
+
+void png_append(png_structp png, png_bytep data, png_size_t n) {
+    auto* out = static_cast<std::string*>(png_get_io_ptr(png));
+    bool ok = true;
+    try {
+        out->append(reinterpret_cast<const char*>(data), n);
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    }
+    if (!ok) png_error(png, "out of memory");
+}
+
+void png_flush_nothing(png_structp) {}
+
+// Only trivially destructible locals live here: libpng reports failures by a long jump back into
+// this frame.
+bool encode_png(const Image& img, std::string* out) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_fail, png_quiet);
+    if (png == nullptr) return false;
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr) {
+        png_destroy_write_struct(&png, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_set_write_fn(png, out, png_append, png_flush_nothing);
+    png_set_IHDR(png, info, img.width, img.height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    // Drawings are mostly flat background: the one "sub" filter and zlib level 3 encode a 2400 ×
+    // 1600 export in about half the time of the adaptive filters at level 6, within 2% of their size.
+    png_set_filter(png, 0, PNG_FILTER_SUB);
+    png_set_compression_level(png, 3);
+    png_write_info(png, info);
+    const std::size_t stride = std::size_t{img.width} * 4;
+    for (std::uint32_t y = 0; y < img.height; ++y) {
+        png_write_row(png, const_cast<png_bytep>(img.rgba.data() + stride * y));
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+}  // namespace
+
+View View::fit(const Bounds2& box, std::uint32_t width, std::uint32_t height, double margin) {
+    View v;
+    v.width = width;
+    v.height = height;
+    if (box.is_empty()) return v;
+    v.scale = (1.0 - margin) * std::min(width / std::max(box.width(), 1e-9), height / std::max(box.height(), 1e-9));
+    if (!(v.scale > 0.0) || !std::isfinite(v.scale)) v.scale = 1.0;
+    const Vec2 c = box.center();
+    v.cx = c.x;
+    v.cy = c.y;
+    return v;
+}
+
+namespace internal {
+
+std::optional<Image> render_with(const DisplayList& list, const View& view, const RasterOptions& options, Lines lines) {
+    if (view.width < 1 || view.width > kMaxSide || view.height < 1 || view.height > kMaxSide) return std::nullopt;
+    if (std::uint64_t{view.width} * view.height > kMaxPixels) return std::nullopt;
+    Image img;
+    img.width = view.width;
+    img.height = view.height;
+    const std::size_t pixels = std::size_t{view.width} * view.height;
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, static_cast<int>(view.width));
+    if (stride != static_cast<int>(view.width) * 4) return std::nullopt;
+    try {
+        img.rgba.resize(pixels * 4);
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+
+    // Cairo and the coverage painter both paint native-endian ARGB words (premultiplied; all
+    // opaque here) into the image's own buffer; the background goes in directly as words.
+    const RasterOptions::Rgb bg = options.background;
+    const std::uint32_t bg_word = 0xFF000000u | (std::uint32_t{bg.r} << 16) | (std::uint32_t{bg.g} << 8) | bg.b;
+    auto* words = reinterpret_cast<std::uint32_t*>(img.rgba.data());
+    std::fill(words, words + pixels, bg_word);
+
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(img.rgba.data(), CAIRO_FORMAT_ARGB32,
+                                                                   static_cast<int>(view.width),
+                                                                   static_cast<int>(view.height), stride);
+    cairo_t* cr = cairo_create(surface);
+    Coverage coverage(words, view.width, view.height, options.antialias);
+    bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS && (lines == Lines::Cairo || coverage.ready());
+    if (ok) {
+        cairo_set_antialias(cr, options.antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+        cairo_set_miter_limit(cr, 4.0);
+        Canvas canvas(cr, lines == Lines::Coverage ? &coverage : nullptr);
+        paint(canvas, list, Frame(view), options);
+        cairo_surface_flush(surface);
+        ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    if (!ok) return std::nullopt;
+
+    // Words to bytes in place. Everything is painted opaque, so the alpha is normally 255 and
+    // the colour needs no un-premultiplying.
+    for (std::size_t i = 0; i < pixels; ++i) {
+        const std::uint32_t w = words[i];
+        const std::uint32_t a = w >> 24;
+        std::uint32_t r = (w >> 16) & 0xFF;
+        std::uint32_t g = (w >> 8) & 0xFF;
+        std::uint32_t b = w & 0xFF;
+        if (a != 255 && a != 0) {
+            r = std::min(255u, (r * 255 + a / 2) / a);
+            g = std::min(255u, (g * 255 + a / 2) / a);
+            b = std::min(255u, (b * 255 + a / 2) / a);
+        }
+        std::uint8_t* px = img.rgba.data() + i * 4;
+        px[0] = static_cast<std::uint8_t>(r);
+        px[1] = static_cast<std::uint8_t>(g);
+        px[2] = static_cast<std::uint8_t>(b);
+        px[3] = static_cast<std::uint8_t>(a);
+    }
+    return img;
+}
+
+}  // namespace internal
+
+std::optional<Image> render(const DisplayList& list, const View& view, const RasterOptions& options) {
+    return internal::render_with(list, view, options, internal::Lines::Coverage);
+}
+
+std::optional<std::string> render_png(const DisplayList& list, const View& view, const RasterOptions& options) {
+    const std::optional<Image> img = render(list, view, options);
+    if (!img) return std::nullopt;
+    std::string out;
+    if (!encode_png(*img, &out)) return std::nullopt;
+    return out;
+}
+
+}  // namespace brivok_render::raster

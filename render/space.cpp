@@ -1,0 +1,304 @@
+#include "render/space.hpp"
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+#include "doc/drawing.hpp"
+#include "doc/entity/entity.hpp"
+#include "doc/extents.hpp"
+#include "doc/plot_style_lookup.hpp"
+#include "render/builder.hpp"
+#include "render/context.hpp"
+#include "render/entity.hpp"
+#include "render/paper.hpp"
+#include "render/plotstyle.hpp"
+
+namespace brivok_render {
+
+namespace be = brivok_doc::entity;
+using brivok_doc::Drawing;
+using brivok_geom::Mat3;
+using Type = be::EntityKind::Type;
+
+namespace {
+
+constexpr std::size_t kMaxViewports = 256;
+// Viewport content is left out once this many block references have been expanded.
+constexpr std::uint64_t kMaxInsertsForContent = 1'999'999;
+constexpr std::uint64_t kU32Max = std::numeric_limits<std::uint32_t>::max();
+// Texts moved into the main list carry their index + 1 in the upper half of a primitive's tag.
+constexpr std::size_t kMaxMovedTexts = PlotText::kClipped;
+
+bool finite(Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+bool positive(double v) { return v > 0.0 && std::isfinite(v); }
+
+// The layout of a paper space: the exact name first, then ignoring ASCII case.
+const brivok_doc::tables::Layout* layout_of(const Drawing& d, const brivok_doc::Space& space) {
+    if (space.is_model()) return nullptr;
+    for (const auto& l : d.layouts) {
+        if (l.name == space.layout()) return &l;
+    }
+    return d.layout(space.layout());
+}
+
+bool meets(const Bounds2& a, const Bounds2& b) {
+    return a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y && b.min.y <= a.max.y;
+}
+
+// The corners of two boxes agree within a tolerance relative to the primitive's size.
+bool same_box(const Bounds2& prim, const Bounds2& text) {
+    auto close = [](Vec2 p, Vec2 q) { return p.dist(q) <= (p.len() + 1.0) * 1e-9; };
+    return close(prim.min, text.min) && close(prim.max, text.max);
+}
+
+class SpaceBuild {
+public:
+    SpaceBuild(const Drawing& d, const RenderOptions& o, const Styler* styler, bool plot, DisplayList list)
+        : d_(d), o_(o), styler_(styler), plot_(plot), b_(d, o, styler, plot, std::move(list)) {}
+
+    // An entity of the space; paper: the space is a layout's, whose viewports show model space.
+    void draw(const be::Entity& e, bool paper) {
+        if (paper && e.kind.type() == Type::Viewport) {
+            viewport(e, *e.kind.get_if<Type::Viewport>());
+            return;
+        }
+        const Ctx ctx = top_ctx(d_, Mat3::identity(), e.handle.value(), {}, {});
+        entity(b_, ctx, e);
+    }
+
+    DisplayList take() { return b_.take(); }
+
+private:
+    void viewport(const be::Entity& e, const be::Viewport& v) {
+        if (viewports_ == kMaxViewports) return;
+        ++viewports_;
+        if (v.id == 1 || !e.common.visible || d_.is_hidden_object(e.handle)) return;
+        if (const auto* layer = d_.layer(e.common.layer); layer != nullptr && layer->frozen) return;
+
+        std::optional<PolyClip> clip = viewport_clip(d_, e.handle, v);
+        if (!clip) entity(b_, top_ctx(d_, Mat3::identity(), e.handle.value(), {}, {}), e);
+
+        DisplayList& main = b_.list();
+        const Vec2 centre{v.center.x, v.center.y};
+        const double scale = v.height / v.viewHeight;
+        if (main.inserts > kMaxInsertsForContent || !v.on || !positive(v.width) || !positive(v.height) ||
+            !positive(v.viewHeight) || !finite(centre) || !finite(v.viewCenter) || !positive(scale)) {
+            return;
+        }
+
+        const Vec2 half{v.width / 2.0, v.height / 2.0};
+        const Bounds2 paper = clip ? clip->bounds() : Bounds2::of(centre - half, centre + half);
+        const Mat3 transform = Mat3::translation(centre).then_before(
+            Mat3{scale, 0.0, 0.0, scale, 0.0, 0.0}.then_before(Mat3::translation(-v.viewCenter)));
+
+        const Vec2 model_centre = v.viewCenter + (paper.center() - centre) / scale;
+        const Vec2 model_half = Vec2(paper.width(), paper.height()) / (2.0 * scale);
+        Bounds2 window = Bounds2::of(model_centre - model_half, model_centre + model_half);
+        if (!window.is_empty()) {
+            const double grow = 0.1 * std::max(model_half.x, model_half.y);
+            window = Bounds2::of(window.min - Vec2(grow, grow), window.max + Vec2(grow, grow));
+        }
+
+        // The content may use what the main list has left of its budget, no more.
+        DisplayList content;
+        const std::uint64_t held = std::uint64_t{main.vertices.size()} + main.triangles.size();
+        content.budget.vertices = main.budget.vertices > held ? main.budget.vertices - held : 0;
+        content.budget.prims = main.budget.prims > main.prims.size() ? main.budget.prims - main.prims.size() : 0;
+        Builder inner(d_, o_, styler_, plot_, std::move(content));
+        Ctx ctx = top_ctx(d_, transform, 0, v.frozenLayers, v.layerColors);
+        ctx.ltscale = d_.header.i64("PSLTSCALE", 1) != 0 ? 1.0 / scale : 1.0;
+
+        const std::vector<Bounds2>& boxes = model_boxes();
+        std::size_t i = 0;
+        for (const auto& m : d_.model) {
+            const Bounds2& box = boxes[i++];
+            const Type t = m->kind.type();
+            if (t == Type::Viewport) continue;
+            if (t != Type::Ray && t != Type::XLine && !box.is_empty() && !meets(box, window)) continue;
+            entity(inner, ctx, *m);
+            move_texts(inner.list(), main);
+        }
+
+        DisplayList drawn = inner.take();
+        main.inserts = drawn.inserts > std::numeric_limits<std::uint64_t>::max() - main.inserts
+                           ? std::numeric_limits<std::uint64_t>::max()
+                           : main.inserts + drawn.inserts;
+        const ClipRegion region = clip ? ClipRegion(std::move(*clip)) : ClipRegion(paper);
+        append_clipped(main, drawn, region);
+        if (plot_) relink(main);
+    }
+
+    // The glyphs of the entity just drawn move to the main list at once; the fill primitive
+    // remembers which text it carries, so that the link can be made again after clipping.
+    static void move_texts(DisplayList& content, DisplayList& main) {
+        for (PlotText& t : content.texts) {
+            if (t.prim >= content.prims.size() || main.texts.size() >= kMaxMovedTexts) continue;
+            std::uint64_t& tag = content.prims[t.prim].tag;
+            tag = (tag & kU32Max) | ((std::uint64_t{main.texts.size()} + 1) << 32);
+            t.prim = PlotText::kUnlinked;
+            main.texts.push_back(std::move(t));
+        }
+        content.texts.clear();
+    }
+
+    // Plot mode, for the primitives appended from a viewport (those past the layer indices):
+    // their layer indices, the links of the texts whose fills came through the clip unchanged,
+    // and their tags cleared.
+    static void relink(DisplayList& main) {
+        for (std::size_t i = main.layers.size(); i < main.prims.size(); ++i) {
+            DPrim& p = main.prims[i];
+            main.layers.push_back(static_cast<std::uint32_t>(p.tag & kU32Max));
+            const std::uint64_t k = p.tag >> 32;
+            if (k != 0 && k - 1 < main.texts.size()) {
+                PlotText& t = main.texts[k - 1];
+                const bool unchanged = t.prim == PlotText::kUnlinked && p.kind == PrimKind::Triangles &&
+                                       p.count == t.vertex_count &&
+                                       same_box(Bounds2::from_points(main.vertices_of(p)), t.bounds);
+                t.prim = !unchanged ? PlotText::kClipped : i <= kU32Max ? static_cast<std::uint32_t>(i) : PlotText::kUnlinked;
+            }
+            p.tag = 0;
+        }
+    }
+
+    // The boxes of the model-space entities in store order, measured once for all viewports.
+    const std::vector<Bounds2>& model_boxes() {
+        if (!model_boxes_) {
+            model_boxes_.emplace();
+            model_boxes_->reserve(static_cast<std::size_t>(d_.model.len()));
+            brivok_doc::extents::Measurer measure(d_);
+            for (const auto& m : d_.model) model_boxes_->push_back(measure.entity_bounds(*m));
+        }
+        return *model_boxes_;
+    }
+
+    const Drawing& d_;
+    const RenderOptions& o_;
+    const Styler* styler_;
+    bool plot_;
+    Builder b_;
+    std::size_t viewports_ = 0;
+    std::optional<std::vector<Bounds2>> model_boxes_;
+};
+
+void draw_each(const Drawing& d, Builder& b, const be::Entity& e) {
+    entity(b, top_ctx(d, Mat3::identity(), e.handle.value(), {}, {}), e);
+}
+
+template <class Entities, class Get>
+DisplayList build_each(const Drawing& d, const Entities& entities, const RenderOptions& options, Get get) {
+    bool points = false;
+    for (const auto& e : entities) points = points || get(e).kind.type() == Type::Point;
+    const RenderOptions o = points ? with_point_view(d, brivok_doc::Space::model(), options) : options;
+    Builder b(d, o, nullptr, false);
+    for (const auto& e : entities) draw_each(d, b, get(e));
+    return b.take();
+}
+
+}  // namespace
+
+RenderOptions with_point_view(const Drawing& d, const brivok_doc::Space& space, const RenderOptions& options) {
+    if (const auto* pdsize = d.header.get("PDSIZE")) {
+        if (const auto v = pdsize->as_f64(); v && positive(*v)) return options;
+    }
+    const auto* pdmode = d.header.get("PDMODE");
+    if (pdmode == nullptr) return options;
+    const std::int64_t mode = pdmode->as_i64().value_or(0);
+    const std::int64_t shape = mode % 32;
+    const bool figure = shape == 2 || shape == 3 || shape == 4 || (mode & 96) != 0;
+    if (!figure || positive(options.point_reference)) return options;
+    RenderOptions out = options;
+    const brivok_doc::tables::Layout* layout = layout_of(d, space);
+    const Bounds2 ext = space.is_model() ? d.extents(space)
+                        : layout         ? d.extents(brivok_doc::Space::paper(layout->name))
+                                         : Bounds2{};
+    out.point_reference = ext.is_empty() ? 0.0 : std::max(ext.height(), 0.001 * ext.width());
+    return out;
+}
+
+DisplayList build_space(const Drawing& d, const brivok_doc::Space& space, const RenderOptions& options, bool plot) {
+    const RenderOptions o = with_point_view(d, space, options);
+    const brivok_doc::tables::Layout* layout = layout_of(d, space);
+
+    std::optional<Styler> styler;
+    if (o.plot_style_table) {
+        styler.emplace(d, o.plot_style_table);
+    } else if (!plot && layout != nullptr && layout->pageSetup.showPlotStyles) {
+        if (auto table = brivok_doc::plotstyle::plot_style_table(d, layout->pageSetup.plotStyleTable)) {
+            styler.emplace(d, std::move(table));
+        }
+    }
+
+    DisplayList list;
+    if (!space.is_model()) list.sheet = paper::sheet(d, space.layout());
+    SpaceBuild build(d, o, styler ? &*styler : nullptr, plot, std::move(list));
+    if (const auto* entities = space.is_model() ? &d.model : layout ? &layout->entities : nullptr) {
+        for (const auto& e : *entities) build.draw(*e, !space.is_model());
+    }
+    // Lineweight pens of a sheet are stroked by the pen module once it is part of the renderer.
+    return build.take();
+}
+
+DisplayList build_entities(const Drawing& d, std::span<const be::Entity> entities, const RenderOptions& options) {
+    return build_each(d, entities, options, [](const be::Entity& e) -> const be::Entity& { return e; });
+}
+
+DisplayList build_entities(const Drawing& d, std::span<const std::shared_ptr<const be::Entity>> entities,
+                           const RenderOptions& options) {
+    return build_each(d, entities, options, [](const auto& e) -> const be::Entity& { return *e; });
+}
+
+std::optional<PolyClip> viewport_clip(const Drawing& d, brivok_doc::Handle viewport, const be::Viewport& record) {
+    if (!record.clip || *record.clip == viewport) return std::nullopt;
+    brivok_doc::store::EntityPtr boundary = d.model.get(*record.clip);
+    for (std::size_t i = 0; !boundary && i < d.layouts.size(); ++i) boundary = d.layouts[i].entities.get(*record.clip);
+    if (!boundary) return std::nullopt;
+    const std::optional<std::vector<Vec2>> ring = clip::boundary_polygon(boundary->kind);
+    if (!ring) return std::nullopt;
+    return PolyClip::make(*ring);
+}
+
+void append_clipped(DisplayList& dst, const DisplayList& src, const ClipRegion& region) {
+    const Bounds2* rect = std::get_if<Bounds2>(&region);
+    const PolyClip* poly = std::get_if<PolyClip>(&region);
+    const Bounds2& box = rect ? *rect : poly->bounds();
+    auto push_pieces = [&](const DPrim& p, const std::vector<clip::Piece>& pieces) {
+        for (const clip::Piece& piece : pieces) push_raw(dst, p, PrimKind::Polyline, piece);
+    };
+    for (const DPrim& p : src.prims) {
+        const std::span<const Vec2> v = src.vertices_of(p);
+        switch (p.kind) {
+            case PrimKind::Polyline:
+                push_pieces(p, rect ? clip::clip_polyline(v, *rect) : poly->clip_polyline(v));
+                break;
+            case PrimKind::ConstructionLine:
+            case PrimKind::Ray: {
+                if (v.size() < 2) break;
+                const auto seg = clip::clip_infinite(v[0], v[1], p.kind == PrimKind::Ray, box);
+                if (!seg) break;
+                if (rect) {
+                    push_raw(dst, p, PrimKind::Polyline, *seg);
+                } else {
+                    push_pieces(p, poly->clip_polyline(*seg));
+                }
+                break;
+            }
+            case PrimKind::Point: {
+                if (v.empty()) break;
+                const Vec2 q = v[0];
+                const bool in = rect ? rect->min.x <= q.x && q.x <= rect->max.x && rect->min.y <= q.y && q.y <= rect->max.y
+                                     : poly->contains(q);
+                if (in) push_raw(dst, p, PrimKind::Point, v.first(1));
+                break;
+            }
+            case PrimKind::Triangles:
+            case PrimKind::BackgroundTriangles: {
+                const std::vector<Vec2> tris = rect ? clip::clip_triangles(v, *rect) : poly->clip_triangles(v);
+                push_raw(dst, p, p.kind, tris);
+                break;
+            }
+        }
+    }
+}
+
+}  // namespace brivok_render

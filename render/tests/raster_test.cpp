@@ -1,0 +1,254 @@
+#include "render/raster.hpp"
+
+#include <cmath>
+#include <cstring>
+
+#include <random>
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include "render/raster_internal.hpp"
+
+namespace br = brivok_render;
+namespace raster = brivok_render::raster;
+using br::PrimKind;
+using brivok_geom::Bounds2;
+using brivok_geom::Vec2;
+
+namespace {
+
+struct Px {
+    int r, g, b;
+    friend bool operator==(const Px&, const Px&) = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Px& p) { return os << "(" << p.r << "," << p.g << "," << p.b << ")"; }
+
+Px at(const raster::Image& img, std::uint32_t x, std::uint32_t y) {
+    const std::uint8_t* p = img.rgba.data() + (std::size_t{y} * img.width + x) * 4;
+    EXPECT_EQ(p[3], 255);
+    return {p[0], p[1], p[2]};
+}
+
+br::DPrim colour(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    br::DPrim p;
+    p.r = r;
+    p.g = g;
+    p.b = b;
+    return p;
+}
+
+const br::RasterOptions kDark = br::RasterOptions::export_png();
+const br::RasterOptions kWhite{1.0f, 0.0f, {255, 255, 255}, true};
+
+// A 20 × 20 image showing list units one to one, with the list origin at the image centre.
+const raster::View kView{0, 0, 1, 20, 20};
+
+}  // namespace
+
+TEST(RasterView, Fit) {
+    const raster::View empty = raster::View::fit(Bounds2{}, 100, 50, 0.05);
+    EXPECT_EQ(empty.cx, 0.0);
+    EXPECT_EQ(empty.cy, 0.0);
+    EXPECT_EQ(empty.scale, 1.0);
+    EXPECT_EQ(empty.width, 100u);
+    const raster::View point = raster::View::fit(Bounds2::of({3, 4}, {3, 4}), 100, 50, 0.05);
+    EXPECT_DOUBLE_EQ(point.scale, 0.95 * 50 / 1e-9);
+    EXPECT_EQ(point.cx, 3.0);
+    const raster::View box = raster::View::fit(Bounds2::of({-10, 0}, {30, 10}), 2400, 1600, 0.05);
+    EXPECT_DOUBLE_EQ(box.scale, 0.95 * 60.0);
+    EXPECT_EQ(box.cx, 10.0);
+    EXPECT_EQ(box.cy, 5.0);
+}
+
+TEST(Raster, ImageSizeLimits) {
+    const br::DisplayList none;
+    EXPECT_FALSE(raster::render(none, {0, 0, 1, 16385, 1}, kDark));
+    EXPECT_FALSE(raster::render(none, {0, 0, 1, 0, 10}, kDark));
+    EXPECT_FALSE(raster::render(none, {0, 0, 1, 10, 0}, kDark));
+    // Both sides allowed, but more pixels than any caller asks for.
+    EXPECT_FALSE(raster::render(none, {0, 0, 1, 16384, 16384}, kDark));
+    EXPECT_FALSE(raster::render(none, {0, 0, 1, 16384, 4097}, kDark));
+    const auto wide = raster::render(none, {0, 0, 1, 16384, 1}, kDark);
+    ASSERT_TRUE(wide);
+    EXPECT_EQ(wide->rgba.size(), 16384u * 4);
+}
+
+TEST(Raster, EmptyListIsTheBackground) {
+    const auto img = raster::render(br::DisplayList{}, {0, 0, 1, 7, 5}, kDark);
+    ASSERT_TRUE(img);
+    for (std::uint32_t y = 0; y < 5; ++y) {
+        for (std::uint32_t x = 0; x < 7; ++x) EXPECT_EQ(at(*img, x, y), (Px{33, 40, 48}));
+    }
+}
+
+TEST(Raster, ContrastFollowsTheBackground) {
+    br::DisplayList l;
+    br::DPrim p = colour(1, 2, 3);
+    p.contrast = 1;
+    br::push_raw(l, p, PrimKind::Polyline, std::vector<Vec2>{{-10, 0.5}, {10, 0.5}});
+    // List y 0.5 is the pixel row 9 (centre 9.5): fully covered by a 1-pixel line.
+    EXPECT_EQ(at(*raster::render(l, kView, kDark), 5, 9), (Px{255, 255, 255}));
+    EXPECT_EQ(at(*raster::render(l, kView, kWhite), 5, 9), (Px{0, 0, 0}));
+    EXPECT_EQ(at(*raster::render(l, kView, kWhite), 5, 12), (Px{255, 255, 255}));
+}
+
+TEST(Raster, LineweightsWidenLines) {
+    br::DisplayList l;
+    br::DPrim p = colour(255, 0, 0);
+    p.width = 0.5f;  // millimetres
+    br::push_raw(l, p, PrimKind::Polyline, std::vector<Vec2>{{-10, 0}, {10, 0}});
+    // The line runs along the pixel boundary between rows 9 and 10.
+    br::RasterOptions wide = kWhite;
+    wide.px_per_mm = 4.0f;  // 2 pixels
+    const auto two = raster::render(l, kView, wide);
+    EXPECT_EQ(at(*two, 5, 9), (Px{255, 0, 0}));
+    EXPECT_EQ(at(*two, 5, 10), (Px{255, 0, 0}));
+    EXPECT_EQ(at(*two, 5, 8), (Px{255, 255, 255}));
+    const auto one = raster::render(l, kView, kWhite);  // 1 pixel: about half of each row
+    for (std::uint32_t row : {9u, 10u}) {
+        const Px half = at(*one, 5, row);
+        EXPECT_EQ(half.r, 255);
+        EXPECT_GT(half.g, 100);
+        EXPECT_LT(half.g, 155);
+    }
+}
+
+TEST(Raster, TrianglesFillWholeGroupsOnly) {
+    br::DisplayList l;
+    // Two triangles covering the square (−10, −10)–(0, 0), and a stray vertex.
+    br::push_raw(l, colour(0, 0, 255), PrimKind::Triangles,
+                 std::vector<Vec2>{{-10, -10}, {0, -10}, {0, 0}, {-10, -10}, {0, 0}, {-10, 0}, {5, 5}});
+    // A background patch over part of it.
+    br::push_raw(l, colour(9, 9, 9), PrimKind::BackgroundTriangles,
+                 std::vector<Vec2>{{-10, -10}, {-5, -10}, {-10, -5}});
+    const auto img = raster::render(l, kView, kWhite);
+    EXPECT_EQ(at(*img, 7, 12), (Px{0, 0, 255}));       // inside the square
+    EXPECT_EQ(at(*img, 1, 18), (Px{255, 255, 255}));   // under the background patch
+    EXPECT_EQ(at(*img, 13, 7), (Px{255, 255, 255}));   // outside
+}
+
+TEST(Raster, InfiniteLinesCrossTheWholeImage) {
+    for (const Vec2 base : {Vec2{0, 0.5}, Vec2{1e6, 0.5}, Vec2{-1e12, 0.5}}) {
+        br::DisplayList l;
+        br::push_raw(l, colour(0, 128, 0), PrimKind::ConstructionLine, std::vector<Vec2>{base, {1, 0}});
+        const auto img = raster::render(l, kView, kWhite);
+        EXPECT_EQ(at(*img, 0, 9), (Px{0, 128, 0})) << base.x;
+        EXPECT_EQ(at(*img, 19, 9), (Px{0, 128, 0})) << base.x;
+    }
+    br::DisplayList ray;
+    br::push_raw(ray, colour(0, 128, 0), PrimKind::Ray, std::vector<Vec2>{{0, 0.5}, {1, 0}});
+    const auto img = raster::render(ray, kView, kWhite);
+    EXPECT_EQ(at(*img, 19, 9), (Px{0, 128, 0}));
+    EXPECT_EQ(at(*img, 2, 9), (Px{255, 255, 255}));
+}
+
+TEST(Raster, FarCoordinatesStillPaint) {
+    br::DisplayList l;
+    br::push_raw(l, colour(0, 0, 0), PrimKind::Polyline, std::vector<Vec2>{{-1e30, 0.5}, {1e30, 0.5}});
+    br::push_raw(l, colour(0, 0, 255), PrimKind::Triangles, std::vector<Vec2>{{-1e30, -1e30}, {1e30, -1e30}, {0, 1e30}});
+    br::push_raw(l, colour(255, 0, 0), PrimKind::Point, std::vector<Vec2>{{1e30, 1e30}});
+    const auto img = raster::render(l, kView, kWhite);
+    ASSERT_TRUE(img);
+    EXPECT_EQ(at(*img, 3, 3), (Px{0, 0, 255}));
+    EXPECT_EQ(at(*img, 19, 19), (Px{0, 0, 255}));
+
+    // The line alone reaches both edges, with no cap inside the image.
+    br::DisplayList line;
+    br::push_raw(line, colour(0, 0, 0), PrimKind::Polyline, std::vector<Vec2>{{-1e30, 0.5}, {1e30, 0.5}});
+    br::push_raw(line, colour(0, 0, 0), PrimKind::Polyline, std::vector<Vec2>{{-1e300, 3.5}, {4.5, 3.5}, {4.5, 1e300}});
+    const auto lines = raster::render(line, kView, kWhite);
+    EXPECT_EQ(at(*lines, 0, 9), (Px{0, 0, 0}));
+    EXPECT_EQ(at(*lines, 19, 9), (Px{0, 0, 0}));
+    EXPECT_EQ(at(*lines, 0, 6), (Px{0, 0, 0}));
+    EXPECT_EQ(at(*lines, 14, 0), (Px{0, 0, 0}));
+}
+
+TEST(Raster, PointsAreSmallSquares) {
+    br::DisplayList l;
+    br::push_raw(l, colour(255, 0, 0), PrimKind::Point, std::vector<Vec2>{{0.25, -0.25}});  // pixel (10.25, 10.25)
+    br::RasterOptions hard = kWhite;
+    hard.antialias = false;
+    const auto img = raster::render(l, kView, hard);
+    EXPECT_EQ(at(*img, 10, 10), (Px{255, 0, 0}));
+    EXPECT_EQ(at(*img, 9, 9), (Px{255, 255, 255}));
+    EXPECT_EQ(at(*img, 12, 12), (Px{255, 255, 255}));
+}
+
+TEST(Raster, LaterPrimitivesPaintOver) {
+    br::DisplayList l;
+    br::push_raw(l, colour(255, 0, 0), PrimKind::Polyline, std::vector<Vec2>{{-10, 0.5}, {10, 0.5}});
+    br::push_raw(l, colour(0, 0, 255), PrimKind::Polyline, std::vector<Vec2>{{0.5, -10}, {0.5, 10}});
+    br::push_raw(l, colour(255, 0, 0), PrimKind::Polyline, std::vector<Vec2>{{-10, 3.5}, {10, 3.5}});
+    const auto img = raster::render(l, kView, kWhite);
+    EXPECT_EQ(at(*img, 10, 9), (Px{0, 0, 255}));
+    EXPECT_EQ(at(*img, 10, 6), (Px{255, 0, 0}));
+    EXPECT_EQ(at(*img, 2, 9), (Px{255, 0, 0}));
+}
+
+TEST(Raster, PngRoundTrip) {
+    br::DisplayList l;
+    br::push_raw(l, colour(255, 0, 0), PrimKind::Polyline, std::vector<Vec2>{{-10, 0.5}, {10, 0.5}});
+    const auto png = raster::render_png(l, {0, 0, 1, 30, 20}, kDark);
+    ASSERT_TRUE(png);
+    ASSERT_GT(png->size(), 8u);
+    EXPECT_EQ(png->substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_memory(&image, png->data(), png->size()));
+    EXPECT_EQ(image.width, 30u);
+    EXPECT_EQ(image.height, 20u);
+    EXPECT_EQ(image.format & PNG_FORMAT_FLAG_ALPHA, PNG_FORMAT_FLAG_ALPHA);
+    image.format = PNG_FORMAT_RGBA;
+    raster::Image decoded{30, 20, std::vector<std::uint8_t>(PNG_IMAGE_SIZE(image))};
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, decoded.rgba.data(), 0, nullptr));
+    EXPECT_EQ(decoded.rgba, raster::render(l, {0, 0, 1, 30, 20}, kDark)->rgba);
+    EXPECT_EQ(at(decoded, 0, 0), (Px{33, 40, 48}));
+    EXPECT_EQ(at(decoded, 15, 9), (Px{255, 0, 0}));
+
+    EXPECT_FALSE(raster::render_png(l, {0, 0, 1, 0, 20}, kDark));
+}
+
+TEST(Raster, CoverageLinesMatchTheReference) {
+    // Random polylines of several widths, colours and lengths, and points, painted by coverage and
+    // by Cairo's stroker: the pictures agree but for the anti-aliased edges.
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> pos(-60.0, 60.0);
+    std::uniform_real_distribution<double> step(-6.0, 6.0);
+    br::DisplayList l;
+    for (int i = 0; i < 300; ++i) {
+        br::DPrim p = colour(static_cast<std::uint8_t>(rng() % 256), static_cast<std::uint8_t>(rng() % 256),
+                             static_cast<std::uint8_t>(rng() % 256));
+        p.width = static_cast<float>(rng() % 4) * 0.25f;
+        if (i % 10 == 9) {
+            br::push_raw(l, p, PrimKind::Point, std::vector<Vec2>{{pos(rng), pos(rng)}});
+            continue;
+        }
+        std::vector<Vec2> pts{{pos(rng), pos(rng)}};
+        for (std::size_t k = 0, n = 1 + rng() % 6; k < n; ++k) pts.push_back(pts.back() + Vec2(step(rng), step(rng)));
+        br::push_raw(l, p, PrimKind::Polyline, pts);
+    }
+    const raster::View view{0, 0, 2.0, 200, 150};
+    for (const bool aa : {true, false}) {
+        SCOPED_TRACE(aa);
+        br::RasterOptions o = kDark;
+        o.px_per_mm = 4.0f;
+        o.antialias = aa;
+        const auto fast = raster::internal::render_with(l, view, o, raster::internal::Lines::Coverage);
+        const auto ref = raster::internal::render_with(l, view, o, raster::internal::Lines::Cairo);
+        ASSERT_TRUE(fast && ref);
+        double sum = 0.0;
+        std::size_t far = 0;
+        for (std::size_t i = 0; i < fast->rgba.size(); ++i) {
+            const int d = std::abs(int{fast->rgba[i]} - int{ref->rgba[i]});
+            sum += d;
+            if (d > 128) ++far;
+        }
+        const double mean = sum / static_cast<double>(fast->rgba.size());
+        EXPECT_LT(mean, 1.0);
+        EXPECT_LT(static_cast<double>(far) / static_cast<double>(fast->rgba.size()), 0.002);
+    }
+}
