@@ -8,32 +8,13 @@
 
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
+#include "bench/plan_kinds.hpp"
 #include "io/export/framed.hpp"
 #include "io/front_door.hpp"
 
 namespace be = brivok_doc::entity;
 
 namespace {
-
-be::EntityKind kind_at(std::size_t i) {
-    const double x = static_cast<double>(i % 1000);
-    const double y = static_cast<double>(i / 1000);
-    switch (i % 8) {
-        case 0:
-        case 1:
-        case 2:
-        case 3: return be::Line{{x, y, 0}, {x + 1, y + 0.5, 0}};
-        case 4: {
-            be::LwPolyline pl;
-            for (int k = 0; k < 6; ++k) pl.vertices.push_back({{x + k * 0.1, y + (k % 2) * 0.1}, k % 3 == 0 ? 0.3 : 0.0});
-            pl.closed = true;
-            return pl;
-        }
-        case 5: return be::Arc{{x, y, 0}, 0.4, 0.2, 2.5};
-        case 6: return be::Circle{{x, y, 0}, 0.3};
-        default: return be::Point{{x, y, 0}, 0.0};
-    }
-}
 
 // A plan-like model space of n entities on a few layers, some coloured.
 const brivok_doc::Drawing& drawing_of(std::size_t n) {
@@ -47,7 +28,7 @@ const brivok_doc::Drawing& drawing_of(std::size_t n) {
         be::Common c;
         c.layer = layers[(i / 100) % 4];
         if (i % 7 == 0) c.color = brivok_color::Color::index(static_cast<std::uint8_t>(1 + i % 9));
-        (void)d.add(brivok_doc::Space::model(), std::move(c), kind_at(i));
+        (void)d.add(brivok_doc::Space::model(), std::move(c), brivok_bench::plan_kind(i));
     }
     built = n;
     return d;

@@ -7,6 +7,7 @@
 
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
+#include "bench/plan_kinds.hpp"
 #include "render/raster.hpp"
 #include "render/space.hpp"
 
@@ -70,37 +71,6 @@ void BM_EncodePng(benchmark::State& state) {
     state.counters["bytes"] = static_cast<double>(bytes);
 }
 
-be::EntityKind kind_at(std::size_t i) {
-    const double x = static_cast<double>(i % 1000);
-    const double y = static_cast<double>(i / 1000);
-    switch (i % 10) {
-        case 0:
-        case 1:
-        case 2:
-        case 3: return be::Line{{x, y, 0}, {x + 1, y + 0.5, 0}};
-        case 4: {
-            be::LwPolyline pl;
-            for (int k = 0; k < 6; ++k) pl.vertices.push_back({{x + k * 0.1, y + (k % 2) * 0.1}, k % 3 == 0 ? 0.3 : 0.0});
-            pl.closed = true;
-            return pl;
-        }
-        case 5: return be::Arc{{x, y, 0}, 0.4, 0.2, 2.5};
-        case 6: return be::Circle{{x, y, 0}, 0.3};
-        case 7: return be::Point{{x, y, 0}, 0.0};
-        case 8: {
-            be::Solid s;
-            s.corners = {Vec3{x, y, 0}, Vec3{x + 0.2, y, 0}, Vec3{x, y + 0.2, 0}, Vec3{x + 0.2, y + 0.2, 0}};
-            return be::EntityKind::of<be::EntityKind::Type::Solid>(s);
-        }
-        default: {
-            be::LwPolyline pl;
-            pl.vertices = {{{x, y}}, {{x + 0.8, y}}};
-            pl.const_width = 0.05;
-            return pl;
-        }
-    }
-}
-
 // A plan-like model space on a few layers, some entities dashed, some coloured.
 const brivok_doc::Drawing& drawing_of(std::size_t n) {
     static std::size_t built = 0;
@@ -115,7 +85,7 @@ const brivok_doc::Drawing& drawing_of(std::size_t n) {
         c.layer = layers[(i / 100) % 5];
         if ((i / 100) % 5 == 4) c.linetype = "Dashed";
         if (i % 7 == 0) c.color = brivok_color::Color::index(static_cast<std::uint8_t>(1 + i % 9));
-        (void)d.add(brivok_doc::Space::model(), std::move(c), kind_at(i));
+        (void)d.add(brivok_doc::Space::model(), std::move(c), brivok_bench::plan_kind(i));
     }
     built = n;
     return d;
