@@ -25,12 +25,10 @@ Strings masked(const brivok_dxf::TagList& tags) {
     bool xrecord = false;
     for (const auto& t : tags) {
         if (t.code == 0) xrecord = t.text() == "XRECORD";
-        switch (t.code) {
-        case 5: case 105: case 330: case 340: case 350: case 360: case 390: case 1005:
-            out.push_back(std::to_string(t.code) + " <handle>");
-            break;
-        default: out.push_back(xrecord && t.code == 1 ? "1 <seed>" : test::show(t));
-        }
+        const bool handle = t.code == 5 || t.code == 105 || (t.code >= 320 && t.code <= 369) ||
+                            (t.code >= 390 && t.code <= 399) || t.code == 480 || t.code == 481 || t.code == 1005;
+        if (handle) out.push_back(std::to_string(t.code) + " <handle>");
+        else out.push_back(xrecord && t.code == 1 ? "1 <seed>" : test::show(t));
     }
     return out;
 }
@@ -81,13 +79,15 @@ TEST(FrontDoorRoundTrip, WriteReadWriteGivesTheSameFile) {
 }
 
 // The entities of a store that a write gives back as they were: the kinds the writer writes, but
-// not helices, which the reader fits afresh from their curve.
+// not helices, which the reader fits afresh from their curve, and not the kinds whose records
+// come from the extension modules (multilines, multileaders, images, regions).
 brivok_doc::store::EntityStore kept(const brivok_doc::store::EntityStore& s) {
     using T = brivok_doc::entity::EntityKind::Type;
     brivok_doc::store::EntityStore out;
     for (const auto& e : s) {
         T t = e->kind.type();
-        bool written = t <= T::Insert && t != T::Helix;
+        bool written = t < T::Unknown && t != T::Helix && t != T::MLine && t != T::MLeader && t != T::Image &&
+                       t != T::Region;
         if (written) (void)out.push(brivok_doc::entity::Entity(*e));
     }
     return out;
@@ -104,7 +104,9 @@ Drawing written_part(Drawing d) {
     return d;
 }
 
-// Real drawings, read and written, then read and written again, give the same file twice.
+// Real drawings, once written and read, then written, read and written again, give the same file
+// twice. The first write replaces the dimension blocks of the file with regenerated ones (and so
+// moves the extents); from then on the file is stable.
 TEST(FrontDoorRoundTrip, RealDrawingsWriteTheSameFileTwice) {
     fs::path data = fs::path(BRIVOK_TESTDATA) / "real";
     if (!fs::is_directory(data)) GTEST_SKIP() << "no test data at " << data;
@@ -116,7 +118,9 @@ TEST(FrontDoorRoundTrip, RealDrawingsWriteTheSameFileTwice) {
         std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
         auto read_first = read(bytes, e.path().string());
         ASSERT_TRUE(read_first) << read_first.error().display();
-        std::optional<Drawing> first = written_part(std::move(*read_first));
+        auto settled = reread(written_part(std::move(*read_first)), WriteOptions{});
+        ASSERT_TRUE(settled) << settled.error().display();
+        std::optional<Drawing> first = written_part(std::move(*settled));
         auto second = reread(*first, WriteOptions{});
         ASSERT_TRUE(second) << second.error().display();
         Strings a = masked(test::write_tags(*first));
