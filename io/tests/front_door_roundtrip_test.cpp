@@ -133,3 +133,68 @@ TEST(FrontDoorRoundTrip, RealDrawingsWriteTheSameFileTwice) {
 
 }  // namespace
 }  // namespace brivok_io
+
+namespace brivok_io {
+namespace {
+
+// The annotation kinds and the OBJECTS content come back from a written file: every entity as it
+// was, but a dimension names its generated block and, without a user text position, carries the
+// text position of its geometry; groups, scales and multileader styles unchanged.
+TEST(FrontDoorRoundTrip, AnnotationsAndObjectsComeBack) {
+    using T = brivok_doc::entity::EntityKind::Type;
+    Drawing d = test::annotated_drawing();
+    // What the reader does not keep yet: the values of dimension styles, style overrides of a
+    // dimension, table style settings; a spline's end tangents, read back as unit vectors.
+    d.dim_styles.resize(1);
+    d.table_styles.front().margin = 0.06;
+    d.table_styles.front().title = true;
+    std::vector<brivok_doc::entity::Entity> ents;
+    for (const auto& e : d.model) ents.push_back(*e);
+    d.model = {};
+    for (auto& e : ents) {
+        if (auto* dim = e.kind.get_if<T::Dimension>()) dim->overrides = {};
+        if (auto* s = e.kind.get_if<T::Spline>()) s->fit_opts.start_tangent.reset();
+        ASSERT_TRUE(d.model.push(std::move(e)));
+    }
+    auto back = reread(d, WriteOptions{});
+    ASSERT_TRUE(back) << back.error().display();
+    std::size_t dims = 0;
+    for (const auto& e : d.model) {
+        if (e->kind.type() == T::MText || e->kind.type() == T::Text || e->kind.type() == T::Insert) continue;
+        auto got = back->entity(e->handle);
+        ASSERT_TRUE(got) << e->handle.value();
+        brivok_doc::entity::Entity want = *e;
+        if (auto* dim = want.kind.get_if<T::Dimension>()) {
+            const auto* read = got->kind.get_if<T::Dimension>();
+            ASSERT_NE(read, nullptr);
+            ASSERT_TRUE(read->block.has_value());
+            EXPECT_TRUE(read->block->starts_with("*D")) << *read->block;
+            ASSERT_TRUE(back->block(*read->block)) << *read->block;
+            dim->block = read->block;
+            if (!dim->userTextPos) dim->textMid = read->textMid;
+            ++dims;
+        }
+        if (auto* wipe = want.kind.get_if<T::Wipeout>()) wipe->boundary.push_back(wipe->boundary.front());
+        EXPECT_EQ(brivok_doc::json::to_value(*got).dump(), brivok_doc::json::to_value(want).dump());
+    }
+    EXPECT_EQ(dims, 4u);
+    EXPECT_EQ(back->groups, d.groups);
+    EXPECT_EQ(back->anno_scales, d.anno_scales);
+    EXPECT_EQ(back->mleader_styles.back(), d.mleader_styles.back());
+    EXPECT_EQ(back->table_styles.back().name, "Parts");
+    // The layout's viewport comes back; the sheet viewport made for the file does not.
+    std::size_t viewports = 0;
+    for (const auto& l : back->layouts)
+        for (const auto& e : l.entities) viewports += e->kind.type() == T::Viewport ? 1 : 0;
+    EXPECT_EQ(viewports, 1u);
+
+    // Written again, the drawing read back gives the same file.
+    auto again = reread(*back, WriteOptions{});
+    ASSERT_TRUE(again) << again.error().display();
+    Strings a = masked(test::write_tags(*back));
+    Strings b = masked(test::write_tags(*again));
+    EXPECT_TRUE(a == b) << differences(a, b);
+}
+
+}  // namespace
+}  // namespace brivok_io
