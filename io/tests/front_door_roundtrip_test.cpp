@@ -198,3 +198,68 @@ TEST(FrontDoorRoundTrip, AnnotationsAndObjectsComeBack) {
 
 }  // namespace
 }  // namespace brivok_io
+
+namespace brivok_io {
+namespace {
+
+// Real drawings written and read again keep their dimensions, hatches, leaders, faces, tables and
+// the other written kinds entity by entity, and their groups, scales and styles.
+TEST(FrontDoorRoundTrip, RealDrawingsKeepAnnotationsAndObjects) {
+    using T = brivok_doc::entity::EntityKind::Type;
+    fs::path data = fs::path(BRIVOK_TESTDATA) / "real";
+    if (!fs::is_directory(data)) GTEST_SKIP() << "no test data at " << data;
+    std::size_t dims = 0, hatches = 0;
+    for (const auto& e : fs::recursive_directory_iterator(data)) {
+        if (!e.is_regular_file() || ext(e.path().string()) != "dxf") continue;
+        SCOPED_TRACE(e.path().string());
+        std::ifstream f(e.path(), std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        auto first = read(bytes, e.path().string());
+        ASSERT_TRUE(first) << first.error().display();
+        auto back = reread(*first, WriteOptions{});
+        ASSERT_TRUE(back) << back.error().display();
+        auto check = [&](const brivok_doc::store::EntityStore& s) {
+            for (const auto& ep : s) {
+                const T t = ep->kind.type();
+                if (t < T::Dimension || t == T::MLine || t == T::MLeader || t == T::Image || t == T::Region ||
+                    t == T::Unknown)
+                    continue;
+                auto got = back->entity(ep->handle);
+                ASSERT_TRUE(got) << ep->handle.value();
+                brivok_doc::entity::Entity want = *ep;
+                if (auto* dim = want.kind.get_if<T::Dimension>()) {
+                    const auto* read_dim = got->kind.get_if<T::Dimension>();
+                    ASSERT_NE(read_dim, nullptr);
+                    ASSERT_TRUE(read_dim->block && back->block(*read_dim->block));
+                    // The block is regenerated, the text position taken from the geometry, the
+                    // overrides read again through their own reader; the stored measurement is
+                    // not written.
+                    dim->block = read_dim->block;
+                    dim->measurement = read_dim->measurement;
+                    if (!dim->userTextPos) dim->textMid = read_dim->textMid;
+                    dim->overrides = read_dim->overrides;
+                    ++dims;
+                }
+                if (auto* w = want.kind.get_if<T::Wipeout>();
+                    w != nullptr && !w->boundary.empty() && !(w->boundary.back() == w->boundary.front()))
+                    w->boundary.push_back(w->boundary.front());
+                hatches += t == T::Hatch ? 1 : 0;
+                EXPECT_EQ(brivok_doc::json::to_value(*got).dump(), brivok_doc::json::to_value(want).dump());
+            }
+        };
+        check(first->model);
+        for (const auto& l : first->layouts) check(l.entities);
+        EXPECT_EQ(back->anno_scales, first->anno_scales);
+        EXPECT_EQ(back->mleader_styles, first->mleader_styles);
+        ASSERT_EQ(back->groups.size(), first->groups.size());
+        for (std::size_t i = 0; i < first->groups.size(); ++i) {
+            EXPECT_EQ(back->groups[i].name, first->groups[i].name);
+            EXPECT_EQ(back->groups[i].description, first->groups[i].description);
+        }
+    }
+    EXPECT_GT(dims, 0u);
+    EXPECT_GT(hatches, 0u);
+}
+
+}  // namespace
+}  // namespace brivok_io
