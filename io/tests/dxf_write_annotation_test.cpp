@@ -126,6 +126,18 @@ TEST(DxfWriteDimBlocks, AnOldBlockAlsoInsertedStaysAndTheDimensionGetsANewOne) {
     EXPECT_EQ(count_blocks(t, "*D1"), 1u);
 }
 
+// A kept entity record names the block in its group 2; it is written back as it was, so the
+// block stays.
+TEST(DxfWriteDimBlocks, AnOldBlockNamedByAKeptEntityIsWritten) {
+    Drawing d;
+    auto old = std::make_shared<brivok_doc::tables::Block>("*D5");
+    (void)old->entities.push(make(0x400, Line{}));
+    d.blocks.emplace("*D5", old);
+    add_model(d, make(0x300, Unknown{"ARC_DIMENSION", {{8, "0"}, {2, "*D5"}}}));
+    TagList t = write_tags(d);
+    EXPECT_EQ(count_blocks(t, "*D5"), 1u);
+}
+
 TEST(DxfWriteDimBlocks, ADimensionInABlockWithoutItsOwnBlockGetsOne) {
     Drawing d;
     auto part = std::make_shared<brivok_doc::tables::Block>("Part");

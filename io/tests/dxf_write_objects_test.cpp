@@ -92,6 +92,16 @@ TEST(DxfWriteObjects, Groups) {
     EXPECT_EQ(std::stoull(*groups[1].get(5), nullptr, 16), std::stoull(*groups[0].get(5), nullptr, 16) + 1);
 }
 
+// An entity kept as it was read is written back after this section: a group keeps it.
+TEST(DxfWriteObjects, GroupsKeepUnknownEntities) {
+    Drawing d = Drawing::bare();
+    add_model(d, make(0x300, Unknown{"ARC_DIMENSION", {{8, "0"}}}));
+    add_model(d, make(0x301, Unknown{"SEQEND", {}}));
+    d.groups.push_back({"Kept", "", {Handle(0x300), Handle(0x301)}, true});
+    TagList t = write_tags(d);
+    EXPECT_EQ(objects_of(t, "GROUP").at(0).all(340), (Strings{"300"}));
+}
+
 TEST(DxfWriteObjects, ScalesAndPlotStyleNames) {
     Drawing d = Drawing::bare();
     d.anno_scales = {{"1:1", 1, 1}, {"1:2", 1, 2}, {"bad", 0, 1}, {"near", 1, 1.0000000005}, {std::string(300, 's'), 2, 1}};
