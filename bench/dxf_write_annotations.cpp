@@ -1,4 +1,4 @@
-// Writing a drawing rich in annotation as DXF: 10,000 dimensions (each with its block of generated
+// Writing a drawing rich in annotation as DXF: 100,000 dimensions (each with its block of generated
 // geometry, a tenth of them associative), 100,000 hatches with pattern lines and sources, and
 // 1,000 groups; the tag list alone and the whole ASCII save.
 #include <benchmark/benchmark.h>
@@ -16,7 +16,7 @@ using namespace brivok_doc::entity;
 
 namespace {
 
-constexpr int kDimensions = 10'000;
+constexpr int kDimensions = 100'000;
 constexpr int kHatches = 100'000;
 constexpr int kGroups = 1'000;
 
