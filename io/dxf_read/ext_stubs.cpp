@@ -1,10 +1,12 @@
-// The hand-off points of ext.hpp as they stand while no module fills them: extension entities
-// are not handled (the reader keeps their records as Unknown entities), extension data adds
-// nothing, and no object other than layouts is collected or applied.
+// The hand-off points of ext.hpp and objects_ext.hpp as they stand while no module fills them:
+// extension entities are not handled (the reader keeps their records as Unknown entities),
+// extension data adds nothing, and the payload records install nothing.
 #include "io/dxf_read/ext.hpp"
 
 #include "doc/entity/entity.hpp"
 #include "doc/json_object.hpp"
+#include "doc/table_style.hpp"
+#include "io/dxf_read/objects_ext.hpp"
 #include "io/dxf_read/state.hpp"
 
 namespace brivok_io::dxf_read::ext {
@@ -31,13 +33,20 @@ void dimension_marks(Tags, entity::DimMarks&) {}
 std::optional<brivok_doc::ArrayParams> block_array(Tags) { return std::nullopt; }
 void dimstyle_fields(Tags, const Rx&, brivok_doc::json::Object&) {}
 
-void plot_style_names(Tags, Rx&) {}
-void collect_object(std::string_view, Tags, Objects&) {}
-std::optional<std::uint64_t> handle_seed(const Objects&) { return std::nullopt; }
-void apply_sort_tables(brivok_doc::Drawing&, const Objects&, const Rx&, const Placement&) {}
-void apply_table_styles_and_constraints(brivok_doc::Drawing&, Objects&, Rx&) {}
-void apply_annotation_to_mleaders(brivok_doc::Drawing&, Objects&, Rx&) {}
-void apply_groups_and_associations(brivok_doc::Drawing&, Objects&, Rx&) {}
+// The contents of the OBJECTS records that the extension objects read (objects_ext.hpp): until
+// the table-style reader fills in the settings, a table style keeps the defaults under its name;
+// payloads install nothing and multileaders wait for their module.
+std::optional<brivok_doc::tables::TableStyle> table_style(std::string name, Tags) {
+    brivok_doc::tables::TableStyle s;
+    s.name = std::move(name);
+    return s;
+}
+void install_constraints(std::string_view, brivok_doc::Drawing&) {}
+void install_annotation(std::string_view, brivok_doc::Drawing&) {}
+void install_layer_states(std::string_view, brivok_doc::Drawing&) {}
+void install_plot_styles(std::string_view, brivok_doc::Drawing&) {}
+void apply_mleaders(brivok_doc::Drawing&, std::vector<std::pair<brivok_doc::Handle, MLeaderPending>>&,
+                    const StrMap<std::string>&) {}
 
 void resolve_images(Sections, brivok_doc::Drawing&) {}
 void resolve_mlines(Sections, brivok_doc::Drawing&) {}

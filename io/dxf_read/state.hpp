@@ -119,6 +119,10 @@ struct Objects {
     std::vector<std::pair<std::string, std::unordered_map<Handle, Handle>>> sort_tables;
     StrMap<std::string> dictionary_entries;  // entry handle text to entry name
     StrMap<Tags> xrecords;                   // XRECORD handle text to its groups
+    // Entry name to the handle text of the entry that names a payload record: the root
+    // dictionary's entry of that name, else the first one in file order.
+    StrMap<std::pair<std::string, bool>> entry_by_name;  // (handle text, listed by the root)
+    bool root_dictionary_seen = false;                    // the first DICTIONARY is the root
 };
 
 // One LAYOUT object as read.

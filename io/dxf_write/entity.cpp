@@ -22,7 +22,7 @@ using Type = EntityKind::Type;
 namespace {
 
 void write_kind(W& w, const brivok_doc::Drawing& drawing, const brivok_doc::entity::Entity& e, std::string_view owner,
-                bool paper) {
+                bool paper, const Ctx& ctx) {
     switch (e.kind.type()) {
     case Type::Line:
     case Type::Point:
@@ -39,14 +39,11 @@ void write_kind(W& w, const brivok_doc::Drawing& drawing, const brivok_doc::enti
     case Type::MText:
     case Type::AttDef:
     case Type::Insert: kinds::text(w, drawing, e, owner, paper); return;
-    // Dimensions, multilines, leaders and multileaders; hatches; faces, viewports, wipeouts,
-    // images, tables, tolerances and regions: their writers plug in here. Until then these kinds
-    // write nothing.
     case Type::Dimension:
     case Type::MLine:
     case Type::Leader:
-    case Type::MLeader:
-    case Type::Hatch:
+    case Type::MLeader: kinds::annotation(w, drawing, e, owner, paper, ctx); return;
+    case Type::Hatch: kinds::hatch(w, drawing, e, owner, paper); return;
     case Type::Solid:
     case Type::Trace:
     case Type::Face3d:
@@ -55,7 +52,7 @@ void write_kind(W& w, const brivok_doc::Drawing& drawing, const brivok_doc::enti
     case Type::Image:
     case Type::Wipeout:
     case Type::Table:
-    case Type::Tolerance: return;
+    case Type::Tolerance: kinds::other(w, drawing, e, owner, paper, ctx); return;
     // The round trip places the kept record of an unknown entity.
     case Type::Unknown: return;
     }
@@ -64,15 +61,15 @@ void write_kind(W& w, const brivok_doc::Drawing& drawing, const brivok_doc::enti
 }  // namespace
 
 void entity(W& w, const brivok_doc::Drawing& drawing, const brivok_doc::entity::Entity& e, std::string_view owner,
-            bool paper, const Ctx& /*ctx*/) {
+            bool paper, const Ctx& ctx) {
     if (e.handle.value() == 0 && e.kind.type() != Type::Unknown) {
         // A record without a handle is no valid DXF record: it gets one from the counter.
         brivok_doc::entity::Entity copy = e;
         copy.handle = brivok_doc::Handle(w.h_value());
-        write_kind(w, drawing, copy, owner, paper);
+        write_kind(w, drawing, copy, owner, paper, ctx);
         return;
     }
-    write_kind(w, drawing, e, owner, paper);
+    write_kind(w, drawing, e, owner, paper, ctx);
 }
 
 void common_x(W& w, const brivok_doc::entity::Entity& e, std::string_view owner, bool paper, std::string_view subclass,

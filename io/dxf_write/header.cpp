@@ -180,8 +180,7 @@ std::size_t header_section(W& w, const Drawing& d, brivok_dxf::Version version, 
 }
 
 void classes_section(W& w, const Ctx& ctx, const Plan& plan) {
-    // No image definition is planned until images are written.
-    bool images = false;
+    const bool images = ctx.image_plan.any();
 
     w.s(0, "SECTION");
     w.s(2, "CLASSES");

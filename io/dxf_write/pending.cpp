@@ -7,10 +7,6 @@ namespace brivok_io::dxf_write {
 // Records that depend on external references are written as they are.
 std::optional<Drawing> saved_view(const Drawing& /*d*/) { return std::nullopt; }
 
-// No dimension block is regenerated: every "*D" block stays a user block and is written as it is.
-DimBlockPlan dim_block_plan(const Drawing& /*d*/) { return {}; }
-void plan_dim_blocks(const Drawing& /*d*/, const DimBlockPlan& /*dims*/, W& /*w*/, Ctx& /*ctx*/, Plan& /*plan*/) {}
-
 // The parameters of associative arrays are not written yet.
 TagList array_xdata(const brivok_doc::ArrayParams& /*params*/) { return {}; }
 

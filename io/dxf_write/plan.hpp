@@ -59,14 +59,19 @@ struct XrecordPlan {
     std::vector<std::string> chunks;
 };
 
-// Handles of the OBJECTS section, drawn before the HEADER section. An empty handle means the
-// object is not written.
+// Handles of the OBJECTS section, drawn before the HEADER section, and the lists its objects
+// are written from.
 struct ObjectPlan {
     std::string root;          // the root dictionary
     std::string group_dict;    // ACAD_GROUP
     std::string layout_dict;   // ACAD_LAYOUT
+    std::string table_style_dict;  // ACAD_TABLESTYLE
+    std::string scale_dict;        // ACAD_SCALELIST
+    std::string plot_style_dict;   // ACAD_PLOTSTYLENAME
     std::string model_layout;  // the "Model" LAYOUT object
     std::vector<XrecordPlan> xrecords;  // BRIVOK_HANDSEED first
+    std::vector<std::pair<brivok_doc::AnnoScale, std::string>> scales;  // valid scales, drawing order
+    std::vector<std::pair<std::string, std::string>> plot_styles;       // (name, handle), "Normal" first
 };
 
 struct Plan {
@@ -128,6 +133,9 @@ void mark_xrefs(TagList& tags, const Drawing& d);
 // The six groups of annotative xdata: 1001 AcadAnnotative, 1000 AnnotativeData, 1002 {,
 // 1070 1, 1070 1, 1002 }.
 void annotative_xdata(W& w);
+// The blocks of tables: their solids (fills), lines (grid) and multiline texts, handle-less.
+std::vector<Entity> table_block_entities(const Drawing& d, const Entity& table);
+
 // One LAYOUT object with its plot settings.
 void layout_object(W& w, std::string_view owner, std::string_view handle, std::string_view name,
                    std::uint32_t tab_order, std::string_view record, const brivok_doc::tables::PageSetup& page,

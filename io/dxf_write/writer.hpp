@@ -19,6 +19,7 @@
 
 #include "dxf/tag.hpp"
 #include "geom/vec.hpp"
+#include "io/dxf_write/ext_plans.hpp"
 
 namespace brivok_io::dxf_write {
 
@@ -141,6 +142,8 @@ struct Ctx {
     std::unordered_map<std::uint64_t, AssocObj> assoc_plan;           // dimension handle -> DIMASSOC
     std::unordered_map<std::uint64_t, std::pair<std::string, std::string>> table_blocks;  // table -> (block, record)
     std::unordered_map<std::string, std::string> block_record_handles;  // upper-cased user block name -> record
+    ext::ImagePlan image_plan;
+    ext::MlinePlan mline_plan;
 
     // The STYLE handle of a text style: the name upper-cased, not trimmed.
     std::optional<std::string> style(std::string_view name) const;
@@ -151,6 +154,14 @@ struct Ctx {
     // text style, arrowhead and linetype names resolved to handles here; none when it cannot be.
     std::optional<DimVal> encode(std::uint8_t kind, const nlohmann::json& value) const;
 };
+
+// Appends groups made elsewhere, noting the handles of the records among them.
+inline void append(W& w, TagList&& tags) {
+    for (Tag& t : tags) {
+        if ((t.code == 5 || t.code == 105) && t.value.is_text()) w.s(t.code, t.text());
+        else w.tags.push_back(std::move(t));
+    }
+}
 
 // Opens a symbol table: a new handle, 0 TABLE, 2 name, 5 handle, 330 "0", 100 AcDbSymbolTable,
 // 70 count. Returns the table's handle.

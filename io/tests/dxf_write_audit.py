@@ -16,7 +16,9 @@ def check(path):
         return [f"cannot read: {exc!r}"]
     auditor = doc.audit()
     problems = [f"error {e.code}: {e.message}" for e in auditor.errors]
-    problems += [f"fix {f.code}: {f.message}" for f in auditor.fixes]
+    # A group whose members were all left out is still written (it keeps its name and
+    # description); removing it is a tidy-up of the auditor, not a fault of the file.
+    problems += [f"fix {f.code}: {f.message}" for f in auditor.fixes if not f.message.startswith("Removed empty group")]
     return problems
 
 

@@ -194,7 +194,8 @@ TEST(DxfWriteDriver, MinimalObjects) {
     TagList t = write_tags(d);
     auto objs = records(section(t, "OBJECTS"));
     ASSERT_GE(objs.size(), 6u);
-    EXPECT_EQ(objs[0].all(3), (Strings{"ACAD_GROUP", "ACAD_LAYOUT", "BRIVOK_HANDSEED"}));
+    EXPECT_EQ(objs[0].all(3), (Strings{"ACAD_GROUP", "ACAD_LAYOUT", "ACAD_MLEADERSTYLE", "ACAD_MLINESTYLE",
+                                       "ACAD_PLOTSTYLENAME", "ACAD_TABLESTYLE", "BRIVOK_HANDSEED", "ACAD_SCALELIST"}));
     auto xrec = records_of(section(t, "OBJECTS"), "XRECORD");
     ASSERT_EQ(xrec.size(), 1u);
     EXPECT_EQ(xrec[0].all(1), (Strings{"100"}));

@@ -65,7 +65,8 @@ TEST(DxfWriteEzdxf, EveryReleaseAsciiAndBinaryPassesAudit) {
     fs::path dir = fs::temp_directory_path() / ("brivok_dxf_audit_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     std::vector<std::string> args = {python, std::string(BRIVOK_SOURCE_DIR) + "/io/tests/dxf_write_audit.py"};
-    for (const auto& drawing : {brivok_io::test::sample_drawing(), brivok_doc::Drawing::new_metric()}) {
+    for (const auto& drawing :
+         {brivok_io::test::sample_drawing(), brivok_io::test::annotated_drawing(), brivok_doc::Drawing::new_metric()}) {
         for (std::uint8_t v = 0; v < brivok_dxf::Version::count; ++v) {
             for (bool binary : {false, true}) {
                 auto bytes = brivok_io::write_with(drawing, "x.dxf", brivok_io::WriteOptions{binary, v});

@@ -10,6 +10,9 @@
 #include "doc/dim_style.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
+#include "doc/gdt.hpp"
+#include "doc/json.hpp"
+#include "doc/table_style.hpp"
 
 namespace brivok_io::test {
 
@@ -210,6 +213,154 @@ inline brivok_doc::Drawing sample_drawing() {
     d.layouts.emplace_back("Layout3", 0);
     for (auto& l : d.layouts) add(l.entities, Circle{{4, 4, 0}, 1.0 + l.tabOrder});
     d.layouts[0].paperView = tables::PaperView{5.5, 4.25, 9};
+    return d;
+}
+
+// The sample drawing with the annotation kinds and OBJECTS content added: dimensions (one
+// associative, one with overrides), a leader, solid, pattern and gradient hatches, faces, a
+// wipeout, a table with a merged cell, a tolerance, a viewport without id 1, groups, scales,
+// table and multileader styles, and an arrowhead named by a dimension style.
+inline brivok_doc::Drawing annotated_drawing() {
+    using namespace brivok_doc;
+    using namespace brivok_doc::entity;
+    using brivok_color::Color;
+    using brivok_geom::Vec3;
+    using T = EntityKind::Type;
+
+    Drawing d = sample_drawing();
+    auto add = [&](store::EntityStore& s, EntityKind k, Common c = {}) {
+        Handle h(d.next_handle.next());
+        d.next_handle = HandleCounter(h.value() + 1);
+        (void)s.push(Entity{h, std::move(c), std::move(k)});
+        return h;
+    };
+    d.dim_styles.back().arrowBlock = "_Dot";
+
+    const Handle edge = add(d.model, Line{{40, 0, 0}, {50, 0, 0}});
+    Dimension linear;
+    linear.kind = DimKind::linear(0.0);
+    linear.defpt = {50, 3, 0};
+    linear.p13 = {40, 0, 0};
+    linear.p14 = {50, 0, 0};
+    linear.style = "Millimetres";
+    linear.assoc = {DimAssoc{"p13", edge, AssocSnap::of(AssocSnap::Tag::Start)},
+                    DimAssoc{"p14", edge, AssocSnap::of(AssocSnap::Tag::End)}};
+    nlohmann::json over = nlohmann::json::object();
+    over["DIMCLRD"] = 1;
+    linear.overrides = json::Object(over);
+    Common on_walls;
+    on_walls.layer = "Walls";
+    add(d.model, linear, on_walls);
+    Dimension aligned;
+    aligned.kind = DimKind::of(DimKind::Tag::Aligned);
+    aligned.defpt = {41, 6, 0};
+    aligned.p13 = {40, 5, 0};
+    aligned.p14 = {45, 5, 0};
+    aligned.text = "<> typ.";
+    aligned.marks.oblique = 1.2;
+    aligned.style = "Standard";
+    add(d.model, aligned);
+    Dimension radius;
+    radius.kind = DimKind::of(DimKind::Tag::Radius);
+    radius.defpt = {5, 5, 0};
+    radius.p15 = {7, 5, 0};
+    radius.style = "Standard";
+    add(d.model, radius);
+    Dimension ordinate;
+    ordinate.kind = DimKind::ordinate(true);
+    ordinate.defpt = {0, 0, 0};
+    ordinate.p13 = {4, 3, 0};
+    ordinate.p14 = {4, 6, 0};
+    ordinate.textMid = {4, 6.5, 0};
+    ordinate.userTextPos = true;
+    ordinate.style = "Standard";
+    add(d.model, ordinate);
+
+    Leader leader;
+    leader.vertices = {{30, 10, 0}, {32, 12, 0}, {35, 12, 0}};
+    leader.arrow = true;
+    leader.style = "Standard";
+    add(d.model, leader);
+
+    const Handle boundary = add(d.model, LwPolyline{{{{60, 0}, 0, 0, 0}, {{64, 0}, 0, 0, 0}, {{64, 3}, 0, 0, 0}}, true});
+    Hatch solid;
+    solid.pattern = "SOLID";
+    solid.solid = true;
+    solid.associative = true;
+    solid.loops = {HatchLoop{{{{60, 0}, 0, 0, 0}, {{64, 0}, 0, 0, 0}, {{64, 3}, 0, 0, 0}}, true, {boundary}}};
+    add(d.model, solid);
+    Hatch pattern;
+    pattern.pattern = "ANSI31";
+    pattern.scale = 2;
+    pattern.angle = 0.5;
+    pattern.loops = {HatchLoop{{{{70, 0}, 0.5, 0, 0}, {{74, 0}, 0, 0, 0}, {{74, 3}, 0, 0, 0}}, true, {}}};
+    pattern.origin = {1, 2};
+    add(d.model, pattern);
+    Hatch gradient;
+    gradient.pattern = "SOLID";
+    gradient.solid = true;
+    gradient.loops = {HatchLoop{{{{80, 0}, 0, 0, 0}, {{84, 0}, 0, 0, 0}, {{84, 3}, 0, 0, 0}}, true, {}}};
+    gradient.gradient = Gradient{"LINEAR", Color::index(5), Color::true_color({255, 0, 0}), 0.25, true};
+    gradient.background = Color::index(2);
+    add(d.model, gradient);
+
+    Solid sol;
+    sol.corners = {Vec3{0, 30, 0}, Vec3{2, 30, 0}, Vec3{0, 32, 0}, Vec3{2, 32, 0}};
+    add(d.model, EntityKind::of<T::Solid>(sol));
+    Common thick;
+    thick.thickness = 1.5;
+    add(d.model, EntityKind::of<T::Trace>(sol), thick);
+    Face3d face;
+    face.corners = {Vec3{0, 40, 0}, Vec3{2, 40, 1}, Vec3{2, 42, 1}, Vec3{0, 42, 0}};
+    face.hidden_edges = 5;
+    add(d.model, face);
+    add(d.model, Wipeout{{{0, 50}, {2, 50}, {2, 51}, {0, 51}}});
+
+    Table table;
+    table.insert = {100, 20, 0};
+    table.colWidths = {3, 2};
+    table.rowHeights = {1, 1, 1};
+    table.cells = {{TableCell{}, TableCell{}}, {TableCell{}, TableCell{}}, {TableCell{}, TableCell{}}};
+    table.cells[0][0].text = "Title";
+    table.cells[0][0].merged = std::make_pair(std::uint32_t{1}, std::uint32_t{2});
+    table.cells[1][0].text = "Part";
+    table.cells[1][1].text = "Qty";
+    table.cells[2][0].text = "Bolt";
+    table.cells[2][1].text = "4";
+    table.title = true;
+    table.header = true;
+    add(d.model, table);
+
+    gdt::Tolerance tol;
+    tol.insert = {0, 60, 0};
+    tol.dir = {1, 0, 0};
+    tol.style = "Standard";
+    tol.text = "{\\Fgdt;j}%%v0.1%%v%%vA";
+    add(d.model, tol);
+
+    Viewport vp;
+    vp.center = {5, 4, 0};
+    vp.width = 6;
+    vp.height = 4;
+    vp.viewCenter = {10, 10};
+    vp.viewHeight = 20;
+    vp.id = 2;
+    vp.locked = true;
+    add(d.layouts[0].entities, vp);
+
+    d.groups.push_back(tables::Group{"Pair", "two lines", {edge, boundary}, true});
+    d.groups.push_back(tables::Group{"*A1", "", {edge}, false});
+    d.anno_scales = {AnnoScale{"1:1", 1, 1}, AnnoScale{"1:2", 1, 2}};
+    tables::TableStyle ts;
+    ts.name = "Parts";
+    ts.margin = 0.1;
+    ts.title = false;
+    d.table_styles.push_back(ts);
+    tables::MLeaderStyle ms;
+    ms.name = "Callout";
+    ms.arrowSize = 0.25;
+    ms.annotative = true;
+    d.mleader_styles.push_back(ms);
     return d;
 }
 

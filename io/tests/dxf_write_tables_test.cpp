@@ -154,10 +154,13 @@ TEST(DxfWriteLayer, Records) {
     auto l = rows(t, "LAYER");
     ASSERT_EQ(l.size(), 3u);
     Strings a = l[0].shown();
-    EXPECT_EQ(Strings(a.begin() + 5, a.end()), (Strings{"2 Off", "70 7", "62 -5", "6 Continuous", "290 0", "370 -3"}));
+    // Layers without a plot style of their own point at the "Normal" entry.
+    const std::string normal = "390 " + *records_of(section(t, "OBJECTS"), "ACDBPLACEHOLDER").at(0).get(5);
+    EXPECT_EQ(Strings(a.begin() + 5, a.end()),
+              (Strings{"2 Off", "70 7", "62 -5", "6 Continuous", "290 0", "370 -3", normal}));
     Strings b = l[1].shown();
     EXPECT_EQ(Strings(b.begin() + 5, b.end()), (Strings{"2 Red", "70 0", "62 1", "420 16711680", "6 Continuous",
-                                                         "370 30", "1001 AcCmTransparency", "1071 33554457"}));
+                                                         "370 30", normal, "1001 AcCmTransparency", "1071 33554457"}));
     EXPECT_EQ(l[2].get(1071), std::to_string(0x02000000 + 229));
     Strings notes = l[2].all(1000);
     ASSERT_EQ(notes.size(), 2u);
@@ -292,7 +295,14 @@ TEST(DxfWriteDimstyle, ExtensionValuesAndArrowheads) {
     const Rec r = recs[1];
     EXPECT_EQ(r.get(3), "<> mm");
     EXPECT_EQ(r.get(50), std::nullopt);
-    EXPECT_EQ(r.get(343), std::nullopt);  // no arrowhead block is planned for it
+    // The named arrowhead gets a generated block of its own name.
+    bool found = false;
+    for (const Rec& b : table(t, "BLOCK_RECORD"))
+        if (b.get(2) == "_Dot") {
+            EXPECT_EQ(r.get(343), b.get(5));
+            found = true;
+        }
+    EXPECT_TRUE(found);
     EXPECT_EQ(r.get(173), "1");
     EXPECT_EQ(r.get(176), "256");
     EXPECT_EQ(r.get(178), "3");

@@ -25,12 +25,10 @@ Strings masked(const brivok_dxf::TagList& tags) {
     bool xrecord = false;
     for (const auto& t : tags) {
         if (t.code == 0) xrecord = t.text() == "XRECORD";
-        switch (t.code) {
-        case 5: case 105: case 330: case 340: case 350: case 360: case 390: case 1005:
-            out.push_back(std::to_string(t.code) + " <handle>");
-            break;
-        default: out.push_back(xrecord && t.code == 1 ? "1 <seed>" : test::show(t));
-        }
+        const bool handle = t.code == 5 || t.code == 105 || (t.code >= 320 && t.code <= 369) ||
+                            (t.code >= 390 && t.code <= 399) || t.code == 480 || t.code == 481 || t.code == 1005;
+        if (handle) out.push_back(std::to_string(t.code) + " <handle>");
+        else out.push_back(xrecord && t.code == 1 ? "1 <seed>" : test::show(t));
     }
     return out;
 }
@@ -81,13 +79,15 @@ TEST(FrontDoorRoundTrip, WriteReadWriteGivesTheSameFile) {
 }
 
 // The entities of a store that a write gives back as they were: the kinds the writer writes, but
-// not helices, which the reader fits afresh from their curve.
+// not helices, which the reader fits afresh from their curve, and not the kinds whose records
+// come from the extension modules (multilines, multileaders, images, regions).
 brivok_doc::store::EntityStore kept(const brivok_doc::store::EntityStore& s) {
     using T = brivok_doc::entity::EntityKind::Type;
     brivok_doc::store::EntityStore out;
     for (const auto& e : s) {
         T t = e->kind.type();
-        bool written = t <= T::Insert && t != T::Helix;
+        bool written = t < T::Unknown && t != T::Helix && t != T::MLine && t != T::MLeader && t != T::Image &&
+                       t != T::Region;
         if (written) (void)out.push(brivok_doc::entity::Entity(*e));
     }
     return out;
@@ -104,7 +104,9 @@ Drawing written_part(Drawing d) {
     return d;
 }
 
-// Real drawings, read and written, then read and written again, give the same file twice.
+// Real drawings, once written and read, then written, read and written again, give the same file
+// twice. The first write replaces the dimension blocks of the file with regenerated ones (and so
+// moves the extents); from then on the file is stable.
 TEST(FrontDoorRoundTrip, RealDrawingsWriteTheSameFileTwice) {
     fs::path data = fs::path(BRIVOK_TESTDATA) / "real";
     if (!fs::is_directory(data)) GTEST_SKIP() << "no test data at " << data;
@@ -116,7 +118,9 @@ TEST(FrontDoorRoundTrip, RealDrawingsWriteTheSameFileTwice) {
         std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
         auto read_first = read(bytes, e.path().string());
         ASSERT_TRUE(read_first) << read_first.error().display();
-        std::optional<Drawing> first = written_part(std::move(*read_first));
+        auto settled = reread(written_part(std::move(*read_first)), WriteOptions{});
+        ASSERT_TRUE(settled) << settled.error().display();
+        std::optional<Drawing> first = written_part(std::move(*settled));
         auto second = reread(*first, WriteOptions{});
         ASSERT_TRUE(second) << second.error().display();
         Strings a = masked(test::write_tags(*first));
@@ -125,6 +129,136 @@ TEST(FrontDoorRoundTrip, RealDrawingsWriteTheSameFileTwice) {
         ++checked;
     }
     EXPECT_GT(checked, 0u);
+}
+
+}  // namespace
+}  // namespace brivok_io
+
+namespace brivok_io {
+namespace {
+
+// The annotation kinds and the OBJECTS content come back from a written file: every entity as it
+// was, but a dimension names its generated block and, without a user text position, carries the
+// text position of its geometry; groups, scales and multileader styles unchanged.
+TEST(FrontDoorRoundTrip, AnnotationsAndObjectsComeBack) {
+    using T = brivok_doc::entity::EntityKind::Type;
+    Drawing d = test::annotated_drawing();
+    // What the reader does not keep yet: the values of dimension styles, style overrides of a
+    // dimension, table style settings; a spline's end tangents, read back as unit vectors.
+    d.dim_styles.resize(1);
+    d.table_styles.front().margin = 0.06;
+    d.table_styles.front().title = true;
+    std::vector<brivok_doc::entity::Entity> ents;
+    for (const auto& e : d.model) ents.push_back(*e);
+    d.model = {};
+    for (auto& e : ents) {
+        if (auto* dim = e.kind.get_if<T::Dimension>()) dim->overrides = {};
+        if (auto* s = e.kind.get_if<T::Spline>()) s->fit_opts.start_tangent.reset();
+        ASSERT_TRUE(d.model.push(std::move(e)));
+    }
+    auto back = reread(d, WriteOptions{});
+    ASSERT_TRUE(back) << back.error().display();
+    std::size_t dims = 0;
+    for (const auto& e : d.model) {
+        if (e->kind.type() == T::MText || e->kind.type() == T::Text || e->kind.type() == T::Insert) continue;
+        auto got = back->entity(e->handle);
+        ASSERT_TRUE(got) << e->handle.value();
+        brivok_doc::entity::Entity want = *e;
+        if (auto* dim = want.kind.get_if<T::Dimension>()) {
+            const auto* read = got->kind.get_if<T::Dimension>();
+            ASSERT_NE(read, nullptr);
+            ASSERT_TRUE(read->block.has_value());
+            EXPECT_TRUE(read->block->starts_with("*D")) << *read->block;
+            ASSERT_TRUE(back->block(*read->block)) << *read->block;
+            dim->block = read->block;
+            if (!dim->userTextPos) dim->textMid = read->textMid;
+            ++dims;
+        }
+        if (auto* wipe = want.kind.get_if<T::Wipeout>()) wipe->boundary.push_back(wipe->boundary.front());
+        EXPECT_EQ(brivok_doc::json::to_value(*got).dump(), brivok_doc::json::to_value(want).dump());
+    }
+    EXPECT_EQ(dims, 4u);
+    EXPECT_EQ(back->groups, d.groups);
+    EXPECT_EQ(back->anno_scales, d.anno_scales);
+    EXPECT_EQ(back->mleader_styles.back(), d.mleader_styles.back());
+    EXPECT_EQ(back->table_styles.back().name, "Parts");
+    // The layout's viewport comes back; the sheet viewport made for the file does not.
+    std::size_t viewports = 0;
+    for (const auto& l : back->layouts)
+        for (const auto& e : l.entities) viewports += e->kind.type() == T::Viewport ? 1 : 0;
+    EXPECT_EQ(viewports, 1u);
+
+    // Written again, the drawing read back gives the same file.
+    auto again = reread(*back, WriteOptions{});
+    ASSERT_TRUE(again) << again.error().display();
+    Strings a = masked(test::write_tags(*back));
+    Strings b = masked(test::write_tags(*again));
+    EXPECT_TRUE(a == b) << differences(a, b);
+}
+
+}  // namespace
+}  // namespace brivok_io
+
+namespace brivok_io {
+namespace {
+
+// Real drawings written and read again keep their dimensions, hatches, leaders, faces, tables and
+// the other written kinds entity by entity, and their groups, scales and styles.
+TEST(FrontDoorRoundTrip, RealDrawingsKeepAnnotationsAndObjects) {
+    using T = brivok_doc::entity::EntityKind::Type;
+    fs::path data = fs::path(BRIVOK_TESTDATA) / "real";
+    if (!fs::is_directory(data)) GTEST_SKIP() << "no test data at " << data;
+    std::size_t dims = 0, hatches = 0;
+    for (const auto& e : fs::recursive_directory_iterator(data)) {
+        if (!e.is_regular_file() || ext(e.path().string()) != "dxf") continue;
+        SCOPED_TRACE(e.path().string());
+        std::ifstream f(e.path(), std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        auto first = read(bytes, e.path().string());
+        ASSERT_TRUE(first) << first.error().display();
+        auto back = reread(*first, WriteOptions{});
+        ASSERT_TRUE(back) << back.error().display();
+        auto check = [&](const brivok_doc::store::EntityStore& s) {
+            for (const auto& ep : s) {
+                const T t = ep->kind.type();
+                if (t < T::Dimension || t == T::MLine || t == T::MLeader || t == T::Image || t == T::Region ||
+                    t == T::Unknown)
+                    continue;
+                auto got = back->entity(ep->handle);
+                ASSERT_TRUE(got) << ep->handle.value();
+                brivok_doc::entity::Entity want = *ep;
+                if (auto* dim = want.kind.get_if<T::Dimension>()) {
+                    const auto* read_dim = got->kind.get_if<T::Dimension>();
+                    ASSERT_NE(read_dim, nullptr);
+                    ASSERT_TRUE(read_dim->block && back->block(*read_dim->block));
+                    // The block is regenerated, the text position taken from the geometry, the
+                    // overrides read again through their own reader; the stored measurement is
+                    // not written.
+                    dim->block = read_dim->block;
+                    dim->measurement = read_dim->measurement;
+                    if (!dim->userTextPos) dim->textMid = read_dim->textMid;
+                    dim->overrides = read_dim->overrides;
+                    ++dims;
+                }
+                if (auto* w = want.kind.get_if<T::Wipeout>();
+                    w != nullptr && !w->boundary.empty() && !(w->boundary.back() == w->boundary.front()))
+                    w->boundary.push_back(w->boundary.front());
+                hatches += t == T::Hatch ? 1 : 0;
+                EXPECT_EQ(brivok_doc::json::to_value(*got).dump(), brivok_doc::json::to_value(want).dump());
+            }
+        };
+        check(first->model);
+        for (const auto& l : first->layouts) check(l.entities);
+        EXPECT_EQ(back->anno_scales, first->anno_scales);
+        EXPECT_EQ(back->mleader_styles, first->mleader_styles);
+        ASSERT_EQ(back->groups.size(), first->groups.size());
+        for (std::size_t i = 0; i < first->groups.size(); ++i) {
+            EXPECT_EQ(back->groups[i].name, first->groups[i].name);
+            EXPECT_EQ(back->groups[i].description, first->groups[i].description);
+        }
+    }
+    EXPECT_GT(dims, 0u);
+    EXPECT_GT(hatches, 0u);
 }
 
 }  // namespace

@@ -1,0 +1,97 @@
+// Writing a drawing rich in annotation as DXF: 100,000 dimensions (each with its block of generated
+// geometry, a tenth of them associative), 100,000 hatches with pattern lines and sources, and
+// 1,000 groups; the tag list alone and the whole ASCII save.
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+#include "doc/drawing.hpp"
+#include "doc/entity/entity.hpp"
+#include "dxf/version.hpp"
+#include "io/dxf_write/tags.hpp"
+#include "io/front_door.hpp"
+
+using namespace brivok_doc;
+using namespace brivok_doc::entity;
+
+namespace {
+
+constexpr int kDimensions = 100'000;
+constexpr int kHatches = 100'000;
+constexpr int kGroups = 1'000;
+
+const Drawing& annotated() {
+    static const Drawing d = [] {
+        Drawing m = Drawing::new_metric();
+        std::mt19937_64 rng(7);
+        std::uniform_real_distribution<double> coord(0.0, 100000.0);
+        std::vector<Handle> lines;
+        for (int i = 0; i < kDimensions; ++i) {
+            const double x = coord(rng), y = coord(rng);
+            auto line = m.add(Space::model(), Common{}, Line{{x, y, 0}, {x + 1200, y, 0}});
+            if (!line) continue;
+            lines.push_back(*line);
+            Dimension dim;
+            dim.kind = DimKind::linear(0.0);
+            dim.p13 = {x, y, 0};
+            dim.p14 = {x + 1200, y, 0};
+            dim.defpt = {x + 1200, y + 500, 0};
+            dim.style = "ISO-25";
+            if (i % 10 == 0)
+                dim.assoc = {DimAssoc{"p13", *line, AssocSnap::of(AssocSnap::Tag::Start)},
+                             DimAssoc{"p14", *line, AssocSnap::of(AssocSnap::Tag::End)}};
+            (void)m.add(Space::model(), Common{}, dim);
+        }
+        for (int i = 0; i < kHatches; ++i) {
+            const double x = coord(rng), y = coord(rng);
+            Hatch h;
+            h.pattern = i % 2 == 0 ? "ANSI31" : "SOLID";
+            h.solid = i % 2 != 0;
+            h.associative = true;
+            h.loops = {HatchLoop{{{{x, y}, 0, 0, 0}, {{x + 800, y}, 0, 0, 0}, {{x + 800, y + 600}, 0.3, 0, 0},
+                                  {{x, y + 600}, 0, 0, 0}},
+                                 true,
+                                 {lines[static_cast<std::size_t>(i) % lines.size()]}}};
+            (void)m.add(Space::model(), Common{}, h);
+        }
+        for (int g = 0; g < kGroups; ++g) {
+            tables::Group group;
+            group.name = "G" + std::to_string(g);
+            for (int k = 0; k < 5; ++k) group.members.push_back(lines[static_cast<std::size_t>(g * 5 + k) % lines.size()]);
+            m.groups.push_back(std::move(group));
+        }
+        return m;
+    }();
+    return d;
+}
+
+}  // namespace
+
+// The tag list alone: dimension blocks, association plan, hatch pattern lines, OBJECTS.
+static void BM_DxfTagsAnnotated(benchmark::State& state) {
+    const Drawing& d = annotated();
+    std::size_t n = 0;
+    for (auto _ : state) {
+        auto tags = brivok_io::dxf_write::tags(d, brivok_dxf::Version::AC1032);
+        n = tags ? tags->size() : 0;
+        benchmark::DoNotOptimize(tags);
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
+}
+
+// A whole ASCII DXF save.
+static void BM_DxfWriteAnnotated(benchmark::State& state) {
+    const Drawing& d = annotated();
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        auto out = brivok_io::write_with(d, "plan.dxf", brivok_io::WriteOptions{false, 5});
+        if (!out) state.SkipWithError(out.error().display().c_str());
+        bytes = out ? out->size() : 0;
+        benchmark::DoNotOptimize(out);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+    state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+}
+
+BENCHMARK(BM_DxfTagsAnnotated)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DxfWriteAnnotated)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -1,0 +1,235 @@
+// Collecting the records of the OBJECTS section while the sections are walked: dictionary
+// entries, scales, groups, table and multileader styles, XRECORDs, sort tables and dimension
+// associations; the plot style names read before the walk; the payload texts and the handle seed.
+#include "io/dxf_read/objects.hpp"
+
+#include <cmath>
+
+#include "dxf/number.hpp"
+#include "io/dxf_read/ext.hpp"
+#include "io/dxf_read/sequence.hpp"
+
+namespace brivok_io::dxf_read {
+
+namespace {
+
+constexpr std::size_t kMaxScales = 1'000;
+constexpr std::size_t kMaxRecords = 1'000'000;  // groups, styles, XRECORDs, entries, sort tables
+constexpr std::size_t kMaxPlotStyleEntries = 100'000;
+constexpr std::size_t kMaxNameChars = 255;
+
+// The handle text of a record: its first group 5, trimmed and in ASCII upper case.
+std::string record_handle(Tags tags) {
+    std::string buf;
+    for (const Tag& t : tags)
+        if (t.code == 5) return handle_key(text_view(t, buf));
+    return {};
+}
+
+// The first `n` characters of UTF-8 text (a character is a lead byte and its continuation bytes).
+std::string first_chars(std::string_view s, std::size_t n) {
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) continue;
+        if (chars++ == n) return std::string(s.substr(0, i));
+    }
+    return std::string(s);
+}
+
+bool same_ascii_ci(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+void collect_dictionary(Tags tags, Objects& o) {
+    const bool root = !o.root_dictionary_seen;
+    o.root_dictionary_seen = true;
+    std::string buf;
+    std::optional<std::string> pending;
+    for (const Tag& t : tags) {
+        if (t.code == 3) {
+            pending = text_of(t);
+        } else if (t.code == 350 || t.code == 360) {
+            if (!pending) continue;
+            std::string key = handle_key(text_view(t, buf));
+            auto it = o.dictionary_entries.find(key);
+            if (it != o.dictionary_entries.end()) it->second = *pending;
+            else if (o.dictionary_entries.size() < kMaxRecords) o.dictionary_entries.emplace(key, *pending);
+            // The entry a payload name is found by: the root's, else the first of the name.
+            auto named = o.entry_by_name.find(*pending);
+            if (named == o.entry_by_name.end()) {
+                if (o.entry_by_name.size() < kMaxRecords) o.entry_by_name.emplace(*pending, std::make_pair(std::move(key), root));
+            } else if (root && !named->second.second) {
+                named->second = {std::move(key), true};
+            }
+            pending.reset();
+        }
+    }
+}
+
+void collect_scale(Tags tags, Objects& o) {
+    if (o.scales.size() >= kMaxScales) return;
+    std::optional<brivok_doc::AnnoScale> s = read_scale(tags);
+    if (!s) return;
+    for (const auto& have : o.scales)
+        if (same_ascii_ci(have.name, s->name)) return;
+    o.scales.push_back(std::move(*s));
+}
+
+void collect_sort_table(Tags tags, Objects& o) {
+    if (o.sort_tables.size() >= kMaxRecords || tags.empty()) return;
+    std::string buf;
+    std::size_t m = 0;
+    for (; m < tags.size(); ++m)
+        if (tags[m].code == 100 && text_view(tags[m], buf) == "AcDbSortentsTable") break;
+    if (m == tags.size()) return;
+    std::optional<std::string> owner;
+    for (std::size_t i = m + 1; i < tags.size(); ++i)
+        if (tags[i].code == 330) {
+            owner = handle_key(text_view(tags[i], buf));
+            break;
+        }
+    if (!owner) return;
+    std::unordered_map<Handle, Handle> map;
+    Handle pending;
+    bool has_pending = false;
+    for (std::size_t i = m + 1; i < tags.size(); ++i) {
+        const Tag& t = tags[i];
+        if (t.code == 331) {
+            const auto h = parse_handle(text_view(t, buf));
+            has_pending = h.has_value();
+            pending = h.value_or(Handle());
+        } else if (t.code == 5) {
+            if (auto sort = parse_handle(text_view(t, buf)); sort && has_pending) {
+                auto it = map.find(pending);
+                if (it != map.end()) it->second = *sort;
+                else if (map.size() < kMaxRecords) map.emplace(pending, *sort);
+            }
+            has_pending = false;
+        }
+    }
+    if (!map.empty()) o.sort_tables.emplace_back(std::move(*owner), std::move(map));
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, std::string>> dictionary_pairs(Tags tags) {
+    std::vector<std::pair<std::string, std::string>> out;
+    std::string buf;
+    std::optional<std::string> pending;
+    for (const Tag& t : tags) {
+        if (t.code == 3) {
+            pending = text_of(t);
+        } else if ((t.code == 350 || t.code == 360) && pending) {
+            out.emplace_back(std::move(*pending), handle_key(text_view(t, buf)));
+            pending.reset();
+        }
+    }
+    return out;
+}
+
+std::optional<std::string> xrecord_text(const Objects& objects, std::string_view name) {
+    auto entry = objects.entry_by_name.find(name);
+    if (entry == objects.entry_by_name.end()) return std::nullopt;
+    auto rec = objects.xrecords.find(entry->second.first);
+    if (rec == objects.xrecords.end()) return std::nullopt;
+    std::string out;
+    for (const Tag& t : rec->second) {
+        if (t.code != 1 && t.code != 3) continue;
+        if (out.size() > kPayloadLimit) break;
+        t.value.append_str(out);
+    }
+    return out;
+}
+
+std::optional<brivok_doc::AnnoScale> read_scale(Tags tags) {
+    const T g(tags);
+    const Tag* name = g.find(300);
+    const Tag* paper = g.find(140);
+    const Tag* drawing = g.find(141);
+    if (name == nullptr || paper == nullptr || drawing == nullptr) return std::nullopt;
+    std::string buf;
+    const std::string_view n = brivok_dxf::trim(text_view(*name, buf));
+    if (n.empty() || n.size() >= 256) return std::nullopt;
+    brivok_doc::AnnoScale s;
+    s.name = std::string(n);
+    s.paperUnits = num(*paper);
+    s.drawingUnits = num(*drawing);
+    const double ratio = s.drawingUnits / s.paperUnits;
+    auto positive = [](double v) { return std::isfinite(v) && v > 0.0; };
+    if (!positive(s.paperUnits) || !positive(s.drawingUnits) || !positive(ratio)) return std::nullopt;
+    return s;
+}
+
+namespace ext {
+
+void plot_style_names(Tags objects_section, Rx& rx) {
+    std::optional<std::string> wanted;
+    std::string buf;
+    for (RecordCursor cur(objects_section); !cur.done(); cur.advance()) {
+        const RecordView& r = cur.current();
+        if (!wanted) {
+            if (r.type != "DICTIONARY") continue;
+            // The root dictionary: where it lists the plot style dictionary.
+            for (auto& [name, handle] : dictionary_pairs(r.tags))
+                if (same_ascii_ci(name, "ACAD_PLOTSTYLENAME")) {
+                    wanted = std::move(handle);
+                    break;
+                }
+            if (!wanted) return;
+            continue;
+        }
+        if (r.type != "DICTIONARY" && r.type != "ACDBDICTIONARYWDFLT") continue;
+        const Tag* h = T(r.tags).find(5);
+        if (h == nullptr || !same_ascii_ci(brivok_dxf::trim(text_view(*h, buf)), *wanted)) continue;
+        std::vector<std::pair<std::string, std::string>> pairs = dictionary_pairs(r.tags);
+        if (pairs.size() > kMaxPlotStyleEntries) pairs.resize(kMaxPlotStyleEntries);
+        for (auto& [name, handle] : pairs) {
+            const std::string_view n = brivok_dxf::trim(name);
+            if (n.empty()) continue;
+            rx.plot_styles_by_handle.insert_or_assign(std::move(handle), first_chars(n, kMaxNameChars));
+        }
+        return;
+    }
+}
+
+void collect_object(std::string_view type, Tags tags, Objects& objects) {
+    if (type == "DICTIONARY") {
+        collect_dictionary(tags, objects);
+    } else if (type == "SCALE") {
+        collect_scale(tags, objects);
+    } else if (type == "GROUP") {
+        if (objects.groups.size() < kMaxRecords) objects.groups.emplace_back(record_handle(tags), tags);
+    } else if (type == "TABLESTYLE") {
+        if (objects.table_styles.size() < kMaxRecords) objects.table_styles.emplace_back(record_handle(tags), tags);
+    } else if (type == "MLEADERSTYLE") {
+        if (objects.mleader_styles.size() < kMaxRecords) objects.mleader_styles.emplace_back(record_handle(tags), tags);
+    } else if (type == "XRECORD") {
+        std::string key = record_handle(tags);
+        auto it = objects.xrecords.find(key);
+        if (it != objects.xrecords.end()) it->second = tags;
+        else if (objects.xrecords.size() < kMaxRecords) objects.xrecords.emplace(std::move(key), tags);
+    } else if (type == "SORTENTSTABLE") {
+        collect_sort_table(tags, objects);
+    } else if (type == "DIMASSOC") {
+        if (objects.dim_assocs.size() < kMaxRecords) objects.dim_assocs.push_back(tags);
+    }
+}
+
+std::optional<std::uint64_t> handle_seed(const Objects& objects) {
+    const std::optional<std::string> text = xrecord_text(objects, "BRIVOK_HANDSEED");
+    if (!text) return std::nullopt;
+    const auto h = Handle::parse_hex(*text);
+    if (!h) return std::nullopt;
+    return h->value();
+}
+
+}  // namespace ext
+
+}  // namespace brivok_io::dxf_read

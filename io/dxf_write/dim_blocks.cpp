@@ -1,0 +1,163 @@
+// The dimension block plan: every dimension of model space and the layouts gets an anonymous
+// "*D" block of the geometry the renderer draws for it. An old "*D" block that nothing but such
+// dimensions references is replaced: the first dimension naming it keeps its name and, in order,
+// its entity handles; the old block is not written again.
+#include <set>
+#include <unordered_set>
+
+#include "doc/entity/entity.hpp"
+#include "doc/tables/block.hpp"
+#include "io/dxf_write/plan.hpp"
+#include "render/dim/dimension.hpp"
+
+namespace brivok_io::dxf_write {
+
+using brivok_doc::entity::EntityKind;
+using Type = EntityKind::Type;
+
+namespace {
+
+// The block names an entity references: a block reference's, a multileader's block content,
+// with `dims` a dimension's, and the group 2 of an entity kept as it was read (its record is
+// written back verbatim, so the block it names must stay).
+void referenced(const Entity& e, bool dims, std::set<std::string>& out) {
+    switch (e.kind.type()) {
+    case Type::Insert: out.insert(upper(e.kind.get_if<Type::Insert>()->block)); break;
+    case Type::MLeader:
+        if (const auto& b = e.kind.get_if<Type::MLeader>()->block) out.insert(upper(b->block));
+        break;
+    case Type::Dimension:
+        if (dims) {
+            if (const auto& b = e.kind.get_if<Type::Dimension>()->block) out.insert(upper(*b));
+        }
+        break;
+    case Type::Unknown:
+        for (const auto& t : e.kind.get_if<Type::Unknown>()->tags) {
+            if (t.code >= 1000) break;
+            if (t.code == 2) out.insert(upper(t.value));
+        }
+        break;
+    default: break;
+    }
+}
+
+template <class F>
+void each_space_entity(const Drawing& d, F&& f) {
+    for (const auto& ep : d.model) f(*ep);
+    for (const auto& l : d.layouts)
+        for (const auto& ep : l.entities) f(*ep);
+}
+
+Entity generated(const brivok_doc::entity::Common& common, EntityKind kind) {
+    return Entity{brivok_doc::Handle(), common, std::move(kind)};
+}
+
+// The entities of one dimension's block, handle-less, in the order lines, solids, text.
+std::vector<Entity> block_entities(const Drawing& d, const Entity& e, const brivok_doc::entity::Dimension& dim) {
+    using brivok_geom::Vec3;
+    const std::string text_style = brivok_render::effective_dim_style(d, dim).textStyle;
+    const brivok_render::DimGeometry g = brivok_render::dimension_in(d, dim);
+    brivok_doc::entity::Common common;
+    common.layer = e.common.layer;
+    common.color = brivok_color::Color::by_block();
+    std::vector<Entity> out;
+    for (const auto& path : g.lines) {
+        for (std::size_t i = 0; i + 1 < path.size(); ++i) {
+            brivok_doc::entity::Line l{Vec3(path[i].x, path[i].y, 0.0), Vec3(path[i + 1].x, path[i + 1].y, 0.0)};
+            out.push_back(generated(common, EntityKind(l)));
+        }
+    }
+    for (const auto& f : g.fills) {
+        brivok_doc::entity::Solid s;
+        s.corners = {Vec3(f[0].x, f[0].y, 0.0), Vec3(f[1].x, f[1].y, 0.0), Vec3(f[2].x, f[2].y, 0.0),
+                     Vec3(f[2].x, f[2].y, 0.0)};
+        out.push_back(generated(common, EntityKind::of<Type::Solid>(s)));
+    }
+    if (!g.text.empty()) {
+        brivok_doc::entity::MText m;
+        m.insert = Vec3(g.text_pos.x, g.text_pos.y, 0.0);
+        m.height = g.text_height;
+        m.width = 0.0;
+        m.rotation = g.text_rotation;
+        m.attach = 5;
+        m.style = text_style;
+        m.contents = g.text;
+        out.push_back(generated(common, EntityKind(std::move(m))));
+    }
+    return out;
+}
+
+}  // namespace
+
+DimBlockPlan dim_block_plan(const Drawing& d) {
+    std::set<std::string> refs;
+    each_space_entity(d, [&](const Entity& e) { referenced(e, false, refs); });
+    for (const auto& [name, block] : d.blocks)
+        for (const auto& ep : block->entities) referenced(*ep, true, refs);
+
+    DimBlockPlan plan;
+    for (const auto& [name, block] : d.blocks) {
+        std::string u = upper(name);
+        if (is_dim_block(name) && !refs.contains(u)) plan.dropped.insert(std::move(u));
+    }
+    if (plan.dropped.empty()) return plan;
+    std::set<std::string> claimed;
+    each_space_entity(d, [&](const Entity& e) {
+        const auto* dim = e.kind.get_if<Type::Dimension>();
+        if (dim == nullptr || !dim->block || !is_dim_block(*dim->block)) return;
+        auto block = d.block(*dim->block);
+        if (!block) return;
+        std::string u = upper(block->name);
+        if (!plan.dropped.contains(u) || claimed.contains(u)) return;
+        claimed.insert(std::move(u));
+        plan.reuse.emplace(e.handle.value(), std::move(block));
+    });
+    return plan;
+}
+
+void plan_dim_blocks(const Drawing& d, const DimBlockPlan& dims, W& w, Ctx& ctx, Plan& plan) {
+    std::uint64_t counter = 1;
+    std::unordered_set<std::uint64_t> given;  // old entity handles handed over in this write
+    auto plan_one = [&](const Entity& e) {
+        const auto* dim = e.kind.get_if<Type::Dimension>();
+        if (dim == nullptr) return;
+        GeneratedBlock b;
+        b.entities = block_entities(d, e, *dim);
+        auto reuse = dims.reuse.find(e.handle.value());
+        if (reuse != dims.reuse.end()) {
+            b.name = reuse->second->name;
+            auto next = b.entities.begin();
+            for (const auto& old : reuse->second->entities) {
+                if (next == b.entities.end()) break;
+                const std::uint64_t h = old->handle.value();
+                if (h == 0 || !given.insert(h).second) continue;
+                (next++)->handle = brivok_doc::Handle(h);
+            }
+        } else {
+            for (;; ++counter) {
+                std::string name = "*D" + std::to_string(counter);
+                if (!d.block(name)) {
+                    b.name = std::move(name);
+                    ++counter;
+                    break;
+                }
+            }
+        }
+        b.record_handle = w.h();
+        ctx.dim_block_names.emplace(e.handle.value(), b.name);
+        plan.dim_blocks.push_back(std::move(b));
+    };
+    each_space_entity(d, plan_one);
+    // A dimension of a block definition keeps the block it names. One that names none (or a
+    // missing one) would be written without geometry, which readers drop as invalid: it gets a
+    // generated block too.
+    for (const auto& [name, block] : d.blocks)
+        for (const auto& ep : block->entities) {
+            const auto* dim = ep->kind.get_if<Type::Dimension>();
+            if (dim == nullptr || ep->handle.value() == 0 || ctx.dim_block_names.contains(ep->handle.value())) continue;
+            if (dim->block && d.block(*dim->block)) continue;
+            plan_one(*ep);
+        }
+}
+
+}  // namespace brivok_io::dxf_write

@@ -1,0 +1,272 @@
+// SOLID, TRACE, 3DFACE, regions (as polylines), VIEWPORT (with the paper view a layout needs),
+// IMAGE, WIPEOUT, ACAD_TABLE and TOLERANCE records.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "doc/entity/entity.hpp"
+#include "doc/gdt.hpp"
+#include "io/dxf_write/ext.hpp"
+#include "io/dxf_write/internal_kinds.hpp"
+#include "render/paper.hpp"
+#include "render/table.hpp"
+
+namespace brivok_io::dxf_write::kinds {
+
+using brivok_doc::entity::EntityKind;
+using Type = EntityKind::Type;
+
+namespace {
+
+constexpr std::size_t kMaxGrid = 10'000;  // rows, and columns, of a table written
+constexpr std::size_t kPieceChars = 250;
+
+void corners(W& w, const std::array<brivok_geom::Vec3, 4>& c) {
+    for (int i = 0; i < 4; ++i) w.p(10 + i, c[static_cast<std::size_t>(i)]);
+}
+
+void region(W& w, const Entity& e, std::string_view owner, bool paper) {
+    std::vector<TagList> pieces = ext::region_polylines(*e.kind.get_if<Type::Region>());
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        w.s(0, "LWPOLYLINE");
+        if (i == 0) {
+            common_x(w, e, owner, paper, "AcDbPolyline", nullptr);
+        } else {
+            // A further piece: the region's properties under a new handle (only those are read).
+            Entity part{brivok_doc::Handle(w.h_value()), e.common, EntityKind(brivok_doc::entity::Wipeout{})};
+            common_x(w, part, owner, paper, "AcDbPolyline", nullptr);
+        }
+        append(w, std::move(pieces[i]));
+    }
+}
+
+// The extra viewport that shows a layout's whole sheet, for a layout without a viewport of id 1.
+void paper_view(W& w, const Drawing& d, std::size_t layout, std::string_view owner) {
+    double width = 12.0, height = 9.0;
+    if (auto sheet = brivok_render::paper::sheet(d, d.layouts[layout].name)) {
+        width = sheet->size.x;
+        height = sheet->size.y;
+    }
+    w.s(0, "VIEWPORT");
+    w.handle(5, w.h_value());
+    w.s(330, owner);
+    w.s(100, "AcDbEntity");
+    w.i(67, 1);
+    w.s(8, "0");
+    w.s(100, "AcDbViewport");
+    w.p(10, width / 2, height / 2, 0.0);
+    w.f(40, width);
+    w.f(41, height);
+    w.i(68, 1);
+    w.i(69, 1);
+    w.p2(12, width / 2, height / 2);
+    w.f(45, height);
+    w.i(90, 32768);
+    w.s(1001, "BRIVOK");
+    w.s(1000, "PAPERVIEW");
+}
+
+void viewport(W& w, const Drawing& d, const Entity& e, std::string_view owner, bool paper, const Ctx& ctx) {
+    const auto& v = *e.kind.get_if<Type::Viewport>();
+    if (auto pv = ctx.paper_views.find(e.handle.value()); pv != ctx.paper_views.end() && pv->second < d.layouts.size())
+        paper_view(w, d, pv->second, owner);
+    w.s(0, "VIEWPORT");
+    common_x(w, e, owner, paper, "AcDbViewport", nullptr);
+    w.p(10, v.center);
+    w.f(40, v.width);
+    w.f(41, v.height);
+    std::int64_t status = 0;
+    if (v.on) status = v.id == 0 ? 1 : std::min<std::int64_t>(v.id, 32767);
+    w.i(68, status);
+    w.i(69, v.id);
+    w.f(12, v.viewCenter.x);
+    w.f(22, v.viewCenter.y);
+    w.f(45, v.viewHeight);
+    const bool clipped = v.clip && *v.clip != e.handle && d.entity(*v.clip) != nullptr;
+    w.i(90, 32768 + (v.locked ? 16384 : 0) + (clipped ? 65536 : 0) + (v.on ? 0 : 131072));
+    if (clipped) w.handle(340, v.clip->value());
+    bool xdata = false;
+    if (!v.frozenLayers.empty()) {
+        TagList frozen = ext::frozen_xdata(v.frozenLayers);
+        if (!frozen.empty()) {
+            w.s(1001, "BRIVOK");
+            append(w, std::move(frozen));
+            xdata = true;
+        }
+    }
+    if (!v.layerColors.empty()) {
+        TagList colors = ext::layer_colors_xdata(v.layerColors);
+        if (!colors.empty()) {
+            if (!xdata) w.s(1001, "BRIVOK");
+            append(w, std::move(colors));
+        }
+    }
+}
+
+void wipeout(W& w, const Entity& e, std::string_view owner, bool paper) {
+    const auto& b = e.kind.get_if<Type::Wipeout>()->boundary;
+    double lo_x = std::numeric_limits<double>::infinity(), lo_y = lo_x;
+    double hi_x = -lo_x, hi_y = -lo_x;
+    bool any = false;
+    for (const auto& p : b) {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
+        any = true;
+        lo_x = std::min(lo_x, p.x);
+        lo_y = std::min(lo_y, p.y);
+        hi_x = std::max(hi_x, p.x);
+        hi_y = std::max(hi_y, p.y);
+    }
+    double ox = 0.0, oy = 0.0, width = 1.0, height = 1.0;
+    if (any) {
+        ox = lo_x;
+        oy = lo_y;
+        if (hi_x - lo_x > 0.0) width = hi_x - lo_x;
+        if (hi_y - lo_y > 0.0) height = hi_y - lo_y;
+    }
+    w.s(0, "WIPEOUT");
+    common_x(w, e, owner, paper, "AcDbWipeout", nullptr);
+    w.i(90, 0);
+    w.p(10, ox, oy, 0.0);
+    w.p(11, width, 0.0, 0.0);
+    w.p(12, 0.0, height, 0.0);
+    w.f(13, 1.0);
+    w.f(23, 1.0);
+    w.i(70, 7);
+    w.i(280, 1);
+    w.i(281, 50);
+    w.i(282, 50);
+    w.i(283, 0);
+    w.i(71, 2);
+    std::vector<brivok_geom::Vec2> pts = b;
+    if (!pts.empty() && (pts.back().x != pts.front().x || pts.back().y != pts.front().y)) pts.push_back(pts.front());
+    w.i(91, static_cast<std::int64_t>(pts.size()));
+    for (const auto& p : pts) {
+        w.f(14, (p.x - ox) / width - 0.5);
+        w.f(24, 0.5 - (p.y - oy) / height);
+    }
+}
+
+// The text of a cell in pieces of 250 characters: every piece but the last as 2, the last as 1.
+void cell_text(W& w, std::string_view text) {
+    std::vector<std::string_view> pieces;
+    std::size_t start = 0, chars = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+        if (chars == kPieceChars) {
+            pieces.push_back(text.substr(start, i - start));
+            start = i;
+            chars = 0;
+        }
+        ++chars;
+    }
+    pieces.push_back(text.substr(start));
+    for (std::size_t i = 0; i + 1 < pieces.size(); ++i) w.s(2, pieces[i]);
+    w.s(1, pieces.back());
+}
+
+void table(W& w, const Entity& e, std::string_view owner, bool paper, const Ctx& ctx) {
+    auto planned = ctx.table_blocks.find(e.handle.value());
+    if (planned == ctx.table_blocks.end()) return;
+    const auto& t = *e.kind.get_if<Type::Table>();
+    w.s(0, "ACAD_TABLE");
+    common_x(w, e, owner, paper, "AcDbBlockReference", nullptr);
+    w.s(2, planned->second.first);
+    w.p(10, t.insert);
+    w.s(100, "AcDbTable");
+    w.i(280, 0);
+    w.s(342, Ctx::named(ctx.table_style_handles, t.style));
+    w.s(343, planned->second.second);
+    w.p(11, 1.0, 0.0, 0.0);
+    w.i(90, 0);
+    const std::size_t rows = std::min(t.rowHeights.size(), kMaxGrid);
+    const std::size_t cols = std::min(t.colWidths.size(), kMaxGrid);
+    w.i(91, static_cast<std::int64_t>(rows));
+    w.i(92, static_cast<std::int64_t>(cols));
+    for (std::int32_t code : {93, 94, 95, 96}) w.i(code, 0);
+    for (std::size_t r = 0; r < rows; ++r) w.f(141, t.rowHeights[r]);
+    for (std::size_t c = 0; c < cols; ++c) w.f(142, t.colWidths[c]);
+    if (rows > 0 && cols > 0) {
+        const std::vector<std::vector<bool>> covered = brivok_render::table::table_covered(t);
+        for (std::size_t r = 0; r < rows; ++r) {
+            for (std::size_t c = 0; c < cols; ++c) {
+                const brivok_doc::entity::TableCell* cell =
+                    r < t.cells.size() && c < t.cells[r].size() ? &t.cells[r][c] : nullptr;
+                const bool hidden = r < covered.size() && c < covered[r].size() && covered[r][c];
+                const bool origin = cell != nullptr && cell->merged && cell->merged->first != 0 &&
+                                    cell->merged->second != 0 && (cell->merged->first != 1 || cell->merged->second != 1);
+                w.i(171, 1);
+                w.i(172, 0);
+                w.i(173, hidden || origin ? 1 : 0);
+                w.i(174, 0);
+                auto span = [&](std::uint32_t n) -> std::int64_t {
+                    if (hidden) return 0;
+                    return origin ? std::min<std::int64_t>(n, 32767) : 1;
+                };
+                w.i(175, span(origin ? cell->merged->second : 1));
+                w.i(176, span(origin ? cell->merged->first : 1));
+                w.i(91, 0);
+                w.i(178, 0);
+                w.f(145, 0.0);
+                if (cell == nullptr || cell->text.empty()) w.s(1, "");
+                else cell_text(w, cell->text);
+            }
+        }
+    }
+    w.s(1001, "BRIVOK");
+    w.s(1000, "TABLE");
+    w.i(1070, t.title ? 1 : 0);
+    w.i(1070, t.header ? 1 : 0);
+    w.f(1040, t.textHeight);
+    w.s(1000, t.style);
+    for (const std::string& chunk : ext::table_xdata(t)) w.s(1000, chunk);
+}
+
+}  // namespace
+
+bool other(W& w, const Drawing& d, const Entity& e, std::string_view owner, bool paper, const Ctx& ctx) {
+    switch (e.kind.type()) {
+    case Type::Solid:
+    case Type::Trace: {
+        const bool trace = e.kind.type() == Type::Trace;
+        w.s(0, trace ? "TRACE" : "SOLID");
+        common_x(w, e, owner, paper, "AcDbTrace", nullptr);
+        corners(w, e.kind.get_if<Type::Solid>() != nullptr ? e.kind.get_if<Type::Solid>()->corners
+                                                           : e.kind.get_if<Type::Trace>()->corners);
+        if (!(e.common.thickness == 0.0)) w.f(39, e.common.thickness);
+        return true;
+    }
+    case Type::Face3d: {
+        const auto& f = *e.kind.get_if<Type::Face3d>();
+        w.s(0, "3DFACE");
+        common_x(w, e, owner, paper, "AcDbFace", nullptr);
+        corners(w, f.corners);
+        w.i(70, f.hidden_edges);
+        return true;
+    }
+    case Type::Region: region(w, e, owner, paper); return true;
+    case Type::Viewport: viewport(w, d, e, owner, paper, ctx); return true;
+    case Type::Image: {
+        auto planned = ctx.image_plan.images.find(e.handle.value());
+        if (planned == ctx.image_plan.images.end()) return false;
+        w.s(0, "IMAGE");
+        common_x(w, e, owner, paper, "AcDbRasterImage", nullptr);
+        append(w, ext::image_tags(*e.kind.get_if<Type::Image>(), planned->second.first, planned->second.second));
+        return true;
+    }
+    case Type::Wipeout: wipeout(w, e, owner, paper); return true;
+    case Type::Table: table(w, e, owner, paper, ctx); return true;
+    case Type::Tolerance: {
+        const auto& t = *e.kind.get_if<Type::Tolerance>();
+        w.s(0, "TOLERANCE");
+        common_x(w, e, owner, paper, "AcDbFcf", nullptr);
+        w.s(3, t.style);
+        w.p(10, t.insert);
+        w.s(1, t.text);
+        w.p(11, t.dir);
+        return true;
+    }
+    default: return false;
+    }
+}
+
+}  // namespace brivok_io::dxf_write::kinds

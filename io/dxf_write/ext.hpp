@@ -1,0 +1,100 @@
+// Hand-off points of the DXF writer to the extension-object modules: the drawing's own payloads
+// and xdata, and the writers of images, multilines, multileaders, regions, table data and table
+// style cells. The writer calls each point where its groups go; until the module that owns it
+// fills it in, each one answers as a drawing without that kind of data would (ext_stubs.cpp):
+// no payload and no xdata, no image definition, a multiline style dictionary without styles, and
+// no record for a multiline, multileader or region (those entities are left out of the file).
+// Filling a point in changes its definition only, never the writer.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "doc/drawing_fwd.hpp"
+#include "doc/entity_fwd.hpp"
+#include "color/color.hpp"
+#include "dxf/tag.hpp"
+#include "geom/vec.hpp"
+#include "io/dxf_write/ext_plans.hpp"
+#include "io/dxf_write/writer.hpp"
+
+namespace brivok_doc::entity {
+struct Image;
+struct MLeader;
+struct Table;
+struct Dimension;
+struct DimAssoc;
+namespace mline {
+struct MLine;
+}
+namespace region {
+struct Region;
+}
+using mline::MLine;
+using region::Region;
+}  // namespace brivok_doc::entity
+namespace brivok_doc::tables {
+struct TableStyle;
+namespace cellstyle {
+struct CellStyle;
+}
+}  // namespace brivok_doc::tables
+
+namespace brivok_io::dxf_write::ext {
+
+using Texts = std::vector<std::string>;
+
+// ---- Payloads of the drawing's own data: the JSON text in pieces, none when nothing is kept.
+std::optional<Texts> constraint_chunks(const brivok_doc::Drawing& d);   // BRIVOK_CONSTRAINTS
+std::optional<Texts> layer_state_chunks(const brivok_doc::Drawing& d);  // BRIVOK_LAYERSTATES
+std::optional<Texts> plot_style_chunks(const brivok_doc::Drawing& d);   // BRIVOK_PLOTSTYLES
+std::optional<Texts> anno_chunks(const brivok_doc::Drawing& d);         // BRIVOK_ANNOTATION
+
+// ---- Xdata groups of the application BRIVOK (after its 1001), each list starting with its
+// ---- keyword.
+TagList assoc_xdata(const std::vector<brivok_doc::entity::DimAssoc>& assoc);  // ASSOC, non-empty list
+TagList marks_xdata(const brivok_doc::entity::Dimension& d);                  // empty without marks
+TagList arclen_xdata(const brivok_geom::Vec3& p);                             // ARCLEN
+TagList frozen_xdata(const std::vector<std::string>& layers);                 // VPFROZEN
+TagList layer_colors_xdata(const brivok_color::LayerColors& colors);          // VPCOLORS
+
+// ---- Images: the definitions to write and their handles.
+ImagePlan image_plan(const std::vector<const brivok_doc::entity::Entity*>& all, W& w);
+// The image dictionary, definitions, their reactors and the raster variables, owned by `owner`.
+TagList image_objects(const ImagePlan& plan, std::string_view owner);
+// The groups of an IMAGE record after its subclass marker.
+TagList image_tags(const brivok_doc::entity::Image& image, std::string_view def, std::string_view reactor);
+
+// ---- Multiline styles: the styles to write with their handles, and their dictionary's.
+MlinePlan mline_plan(const brivok_doc::Drawing& d, const std::vector<const brivok_doc::entity::Entity*>& all, W& w);
+// The multiline style dictionary owned by `owner` and its MLINESTYLE objects.
+TagList mline_objects(const MlinePlan& plan, std::string_view owner);
+// The groups of an MLINE record after its subclass marker; none leaves the entity out.
+std::optional<TagList> mline_tags(const brivok_doc::entity::MLine& m, std::string_view style_handle);
+
+// ---- Multileaders.
+struct MleaderRefs {
+    std::string style;
+    std::optional<std::string> text_style;
+    std::optional<std::string> block;
+};
+// The groups of a MULTILEADER record after its subclass marker; none leaves the entity out.
+std::optional<TagList> mleader_tags(const brivok_doc::Drawing& d, const brivok_doc::entity::MLeader& m,
+                                    const MleaderRefs& refs);
+
+// ---- Regions: one LWPOLYLINE body (after the subclass marker) per piece; empty writes nothing.
+std::vector<TagList> region_polylines(const brivok_doc::entity::Region& r);
+
+// ---- Tables and table styles.
+// The texts of the TABLEX xdata of a table (keyword first); empty without extra data.
+Texts table_xdata(const brivok_doc::entity::Table& t);
+// The groups of one cell type of a TABLESTYLE object.
+TagList cell_type_tags(const brivok_doc::tables::cellstyle::CellStyle& c, std::string_view text_style);
+// The texts of the CELLSTYLES xdata (keyword first); empty without cell styles of its own.
+Texts cell_styles_xdata(const brivok_doc::tables::TableStyle& s);
+
+}  // namespace brivok_io::dxf_write::ext

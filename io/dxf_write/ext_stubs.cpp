@@ -1,0 +1,70 @@
+// The hand-off points of ext.hpp as they stand while no extension module fills them: no payload
+// and no xdata, no image definition, a multiline style dictionary without styles, and no record
+// for multilines, multileaders and regions.
+#include "io/dxf_write/ext.hpp"
+
+#include "doc/tables/name.hpp"
+#include "dxf/number.hpp"
+
+namespace brivok_io::dxf_write::ext {
+
+std::optional<Texts> constraint_chunks(const brivok_doc::Drawing&) { return std::nullopt; }
+std::optional<Texts> layer_state_chunks(const brivok_doc::Drawing&) { return std::nullopt; }
+std::optional<Texts> plot_style_chunks(const brivok_doc::Drawing&) { return std::nullopt; }
+std::optional<Texts> anno_chunks(const brivok_doc::Drawing&) { return std::nullopt; }
+
+TagList assoc_xdata(const std::vector<brivok_doc::entity::DimAssoc>&) { return {}; }
+TagList marks_xdata(const brivok_doc::entity::Dimension&) { return {}; }
+TagList arclen_xdata(const brivok_geom::Vec3&) { return {}; }
+TagList frozen_xdata(const std::vector<std::string>&) { return {}; }
+TagList layer_colors_xdata(const brivok_color::LayerColors&) { return {}; }
+
+ImagePlan image_plan(const std::vector<const brivok_doc::entity::Entity*>&, W&) { return {}; }
+TagList image_objects(const ImagePlan&, std::string_view) { return {}; }
+TagList image_tags(const brivok_doc::entity::Image&, std::string_view, std::string_view) { return {}; }
+
+MlinePlan mline_plan(const brivok_doc::Drawing&, const std::vector<const brivok_doc::entity::Entity*>&, W& w) {
+    MlinePlan p;
+    p.dictionary = w.h();
+    return p;
+}
+
+TagList mline_objects(const MlinePlan& plan, std::string_view owner) {
+    TagList t;
+    t.push_back(Tag::text(0, "DICTIONARY"));
+    t.push_back(Tag::text(5, plan.dictionary));
+    t.push_back(Tag::text(102, "{ACAD_REACTORS"));
+    t.push_back(Tag::text(330, owner));
+    t.push_back(Tag::text(102, "}"));
+    t.push_back(Tag::text(330, owner));
+    t.push_back(Tag::text(100, "AcDbDictionary"));
+    t.push_back(Tag::integer(281, 1));
+    return t;
+}
+
+std::optional<TagList> mline_tags(const brivok_doc::entity::MLine&, std::string_view) { return std::nullopt; }
+
+std::optional<TagList> mleader_tags(const brivok_doc::Drawing&, const brivok_doc::entity::MLeader&, const MleaderRefs&) {
+    return std::nullopt;
+}
+
+std::vector<TagList> region_polylines(const brivok_doc::entity::Region&) { return {}; }
+
+Texts table_xdata(const brivok_doc::entity::Table&) { return {}; }
+TagList cell_type_tags(const brivok_doc::tables::cellstyle::CellStyle&, std::string_view) { return {}; }
+Texts cell_styles_xdata(const brivok_doc::tables::TableStyle&) { return {}; }
+
+}  // namespace brivok_io::dxf_write::ext
+
+namespace brivok_io::dxf_write::ext {
+
+std::string MlinePlan::handle(std::string_view name) const {
+    const std::string_view n = brivok_dxf::trim(name);
+    for (const auto& [style, h] : styles)
+        if (brivok_doc::tables::same_name(style, n)) return h;
+    for (const auto& [style, h] : styles)
+        if (brivok_doc::tables::same_name(style, "STANDARD")) return h;
+    return "0";
+}
+
+}  // namespace brivok_io::dxf_write::ext

@@ -1,0 +1,274 @@
+// The second half of the preparation before the HEADER section: the blocks that exist only in
+// the written file (arrowheads, tables), the plans of the extension modules, the dimension
+// association plan, and the handles of the styles, dictionaries, payload records, scales,
+// plot-style names and layouts of the OBJECTS section. The order of the steps fixes the handle
+// values of the file.
+#include <cmath>
+#include <unordered_set>
+
+#include "doc/dim_style.hpp"
+#include "doc/entity/entity.hpp"
+#include "doc/json.hpp"
+#include "doc/tables/name.hpp"
+#include "dxf/number.hpp"
+#include "io/dxf_write/dim_values.hpp"
+#include "io/dxf_write/ext.hpp"
+#include "io/dxf_write/plan.hpp"
+#include "render/dim/arrowhead.hpp"
+#include "render/table.hpp"
+
+namespace brivok_io::dxf_write {
+
+using brivok_doc::entity::AssocSnap;
+using brivok_doc::entity::DimKind;
+using brivok_doc::entity::EntityKind;
+using brivok_doc::tables::same_name;
+using brivok_geom::Vec3;
+using Type = EntityKind::Type;
+
+namespace {
+
+constexpr std::size_t kMaxPlotStyleNames = 100'000;
+
+brivok_doc::entity::Common block_common(std::string layer, brivok_color::Color color) {
+    brivok_doc::entity::Common c;
+    c.layer = std::move(layer);
+    c.color = color;
+    return c;
+}
+
+std::vector<std::string> arrow_names(const Drawing& d, const std::vector<const Entity*>& all) {
+    std::vector<std::string> names;
+    for (const auto& s : d.dim_styles) {
+        names.push_back(s.arrowBlock);
+        names.push_back(s.arrowBlock1);
+        names.push_back(s.arrowBlock2);
+        names.push_back(s.leaderArrowBlock);
+    }
+    for (const Entity* e : all) {
+        const auto* dim = e->kind.get_if<Type::Dimension>();
+        if (dim == nullptr || dim->overrides.empty()) continue;
+        for (const auto& [key, value] : dim->overrides.value().items()) {
+            const auto field = brivok_doc::tables::DimStyle::field_name(key);
+            if (!field || !(field->starts_with("arrowBlock") || *field == "leaderArrowBlock")) continue;
+            if (auto c = canonical_dim_value(*field, value); c && c->is_string()) names.push_back(c->get<std::string>());
+        }
+    }
+    return names;
+}
+
+std::vector<Entity> arrow_entities(brivok_render::Arrowhead kind) {
+    const brivok_render::ArrowGeom g = brivok_render::dim::arrowhead(kind, {0.0, 0.0}, {1.0, 0.0}, 1.0);
+    const auto common = block_common("0", brivok_color::Color::by_block());
+    std::vector<Entity> out;
+    for (const auto& line : g.lines) {
+        for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+            brivok_doc::entity::Line l{Vec3(line[i].x, line[i].y, 0.0), Vec3(line[i + 1].x, line[i + 1].y, 0.0)};
+            out.push_back(Entity{brivok_doc::Handle(), common, EntityKind(l)});
+        }
+    }
+    for (std::size_t i = 0; i + 2 < g.fill.size(); i += 3) {
+        brivok_doc::entity::Solid s;
+        s.corners = {Vec3(g.fill[i].x, g.fill[i].y, 0.0), Vec3(g.fill[i + 1].x, g.fill[i + 1].y, 0.0),
+                     Vec3(g.fill[i + 2].x, g.fill[i + 2].y, 0.0), Vec3(g.fill[i + 2].x, g.fill[i + 2].y, 0.0)};
+        out.push_back(Entity{brivok_doc::Handle(), common, EntityKind::of<Type::Solid>(s)});
+    }
+    return out;
+}
+
+void plan_arrow_blocks(const Drawing& d, const std::vector<const Entity*>& all, W& w, Ctx& ctx, Plan& plan) {
+    for (const std::string& raw : arrow_names(d, all)) {
+        const std::string_view name = brivok_dxf::trim(raw);
+        if (name.empty()) continue;
+        std::string key = upper(name);
+        if (ctx.arrow_block_handles.contains(key)) continue;
+        if (auto user = ctx.block_record_handles.find(key); user != ctx.block_record_handles.end()) {
+            ctx.arrow_block_handles.emplace(std::move(key), user->second);
+            continue;
+        }
+        auto block = arrow_block_name(name);
+        if (!block) continue;
+        std::string handle;
+        for (const GeneratedBlock& b : plan.arrow_blocks)
+            if (same_name(b.name, block->first)) {
+                handle = b.record_handle;
+                break;
+            }
+        if (handle.empty()) {
+            if (auto user = ctx.block_record_handles.find(upper(block->first)); user != ctx.block_record_handles.end()) {
+                handle = user->second;
+            } else {
+                handle = w.h();
+                plan.arrow_blocks.push_back(GeneratedBlock{block->first, handle, arrow_entities(block->second)});
+            }
+        }
+        ctx.arrow_block_handles.emplace(std::move(key), std::move(handle));
+    }
+}
+
+void plan_table_blocks(const Drawing& d, const std::vector<const Entity*>& all, W& w, Ctx& ctx, Plan& plan) {
+    std::uint64_t n = 1;
+    for (const Entity* e : all) {
+        if (e->kind.type() != Type::Table || ctx.table_blocks.contains(e->handle.value())) continue;
+        std::string name;
+        do {
+            name = "*T" + std::to_string(n++);
+        } while (d.block(name));
+        std::string handle = w.h();
+        ctx.table_blocks.emplace(e->handle.value(), std::make_pair(name, handle));
+        plan.table_blocks.push_back(GeneratedBlock{std::move(name), std::move(handle), table_block_entities(d, *e)});
+    }
+}
+
+// The entity of a handle in model space or a layout.
+const Entity* space_entity(const Drawing& d, brivok_doc::Handle h) { return d.entity(h).get(); }
+
+void plan_associations(const Drawing& d, W& w, Ctx& ctx) {
+    auto visit = [&](const Entity& e) {
+        const auto* dim = e.kind.get_if<Type::Dimension>();
+        if (dim == nullptr || dim->assoc.empty()) return;
+        const DimKind::Tag kind = dim->kind.tag;
+        std::size_t points = 0;
+        if (kind == DimKind::Tag::Linear || kind == DimKind::Tag::Aligned) points = 2;
+        else if (kind == DimKind::Tag::Ordinate) points = 1;
+        AssocObj obj;
+        for (std::size_t i = 0; i < points; ++i) {
+            const char* name = i == 0 ? "p13" : "p14";
+            const brivok_doc::entity::DimAssoc* a = nullptr;
+            for (const auto& x : dim->assoc)
+                if (x.point == name) {
+                    a = &x;
+                    break;
+                }
+            if (a == nullptr) continue;
+            const Entity* target = space_entity(d, a->handle);
+            if (target == nullptr) continue;
+            OsnapRef ref;
+            ref.object = a->handle.value();
+            ref.point = i == 0 ? dim->p13 : dim->p14;
+            switch (a->snap.tag) {
+            case AssocSnap::Tag::Start:
+            case AssocSnap::Tag::End:
+            case AssocSnap::Tag::Vertex: ref.snap = 1; break;
+            case AssocSnap::Tag::Mid: ref.snap = 2; break;
+            case AssocSnap::Tag::Center: ref.snap = target->kind.type() == Type::Point ? 4 : 3; break;
+            case AssocSnap::Tag::OnCircle:
+                ref.snap = 10;
+                ref.param = a->snap.angle;
+                break;
+            case AssocSnap::Tag::Intersection:
+                if (space_entity(d, a->snap.other) == nullptr) continue;
+                ref.snap = 6;
+                ref.intersection = true;
+                ref.other = a->snap.other.value();
+                break;
+            }
+            obj.refs.push_back(ref);
+            obj.flags |= std::int64_t{1} << i;
+        }
+        if (obj.refs.empty()) return;
+        obj.xdict = w.h();
+        obj.handle = w.h();
+        ctx.assoc_plan.emplace(e.handle.value(), std::move(obj));
+    };
+    for (const auto& ep : d.model) visit(*ep);
+    for (const auto& l : d.layouts)
+        for (const auto& ep : l.entities) visit(*ep);
+}
+
+bool valid_scale(const brivok_doc::AnnoScale& s) {
+    auto positive = [](double v) { return std::isfinite(v) && v > 0.0; };
+    return positive(s.paperUnits) && positive(s.drawingUnits) && positive(s.drawingUnits / s.paperUnits);
+}
+
+void plan_plot_styles(const Drawing& d, const std::vector<const Entity*>& all, W& w, ObjectPlan& o) {
+    std::vector<std::string> names{"Normal"};
+    std::unordered_set<std::string> seen{"NORMAL"};
+    auto consider = [&](std::string_view raw) {
+        const std::string_view n = brivok_dxf::trim(raw);
+        if (n.empty() || same_name(n, "ByLayer") || same_name(n, "ByBlock") || names.size() >= kMaxPlotStyleNames) return;
+        if (!seen.insert(upper(n)).second) return;
+        names.emplace_back(n);
+    };
+    for (const auto& l : d.layers) consider(l.plotStyle);
+    for (const Entity* e : all) consider(e->common.plotStyle);
+    for (std::string& n : names) {
+        std::string h = w.h();
+        w.plot_style_handles.emplace(upper(n), h);
+        o.plot_styles.emplace_back(std::move(n), std::move(h));
+    }
+}
+
+}  // namespace
+
+std::vector<Entity> table_block_entities(const Drawing& d, const Entity& table) {
+    std::vector<Entity> out;
+    const auto* t = table.kind.get_if<Type::Table>();
+    if (t == nullptr) return out;
+    const brivok_render::table::TableGeom g = brivok_render::table::table_geometry(d, *t);
+    for (const auto& f : g.fills) {
+        brivok_doc::entity::Solid s;
+        const auto& p = f.corners;
+        s.corners = {Vec3(p[0].x, p[0].y, 0.0), Vec3(p[1].x, p[1].y, 0.0), Vec3(p[3].x, p[3].y, 0.0),
+                     Vec3(p[2].x, p[2].y, 0.0)};
+        out.push_back(Entity{brivok_doc::Handle(), block_common(table.common.layer, f.color), EntityKind::of<Type::Solid>(s)});
+    }
+    for (const auto& l : g.lines) {
+        auto c = block_common(table.common.layer, l.color);
+        c.lineweight = l.lineweight;
+        brivok_doc::entity::Line line{Vec3(l.from.x, l.from.y, 0.0), Vec3(l.to.x, l.to.y, 0.0)};
+        out.push_back(Entity{brivok_doc::Handle(), std::move(c), EntityKind(line)});
+    }
+    for (const auto& tx : g.texts) {
+        if (tx.text.empty()) continue;
+        brivok_doc::entity::MText m;
+        m.insert = Vec3(tx.pos.x, tx.pos.y, 0.0);
+        m.height = tx.height;
+        m.width = 0.0;
+        m.rotation = 0.0;
+        m.attach = tx.attach;
+        m.style = d.text_style(tx.style) != nullptr ? tx.style : std::string("Standard");
+        m.contents = tx.text;
+        out.push_back(Entity{brivok_doc::Handle(), block_common(table.common.layer, tx.color), EntityKind(std::move(m))});
+    }
+    return out;
+}
+
+void plan_objects(const Drawing& d, W& w, Ctx& ctx, Plan& plan) {
+    plan_arrow_blocks(d, plan.all_entities, w, ctx, plan);
+    plan_table_blocks(d, plan.all_entities, w, ctx, plan);
+    ctx.image_plan = ext::image_plan(plan.all_entities, w);
+    ctx.mline_plan = ext::mline_plan(d, plan.all_entities, w);
+    plan_associations(d, w, ctx);
+
+    if (d.table_styles.empty()) ctx.table_style_handles.emplace_back("Standard", w.h());
+    for (const auto& s : d.table_styles) ctx.table_style_handles.emplace_back(s.name, w.h());
+    if (d.mleader_styles.empty()) ctx.mleader_style_handles.emplace_back("Standard", w.h());
+    for (const auto& s : d.mleader_styles) ctx.mleader_style_handles.emplace_back(s.name, w.h());
+
+    ObjectPlan& o = plan.objects;
+    o.root = w.h();
+    o.group_dict = w.h();
+    o.layout_dict = w.h();
+    o.table_style_dict = w.h();
+
+    o.xrecords.push_back(XrecordPlan{w.h(), "BRIVOK_HANDSEED", {hex(d.next_handle.next())}});
+    auto payload = [&](const char* name, std::optional<ext::Texts> chunks) {
+        if (chunks) o.xrecords.push_back(XrecordPlan{w.h(), name, std::move(*chunks)});
+    };
+    payload("BRIVOK_CONSTRAINTS", ext::constraint_chunks(d));
+    payload("BRIVOK_LAYERSTATES", ext::layer_state_chunks(d));
+    payload("BRIVOK_PLOTSTYLES", ext::plot_style_chunks(d));
+    payload("BRIVOK_ANNOTATION", ext::anno_chunks(d));
+
+    o.scale_dict = w.h();
+    for (const auto& s : d.anno_scales)
+        if (valid_scale(s)) o.scales.emplace_back(s, w.h());
+    o.plot_style_dict = w.h();
+    plan_plot_styles(d, plan.all_entities, w, o);
+
+    o.model_layout = w.h();
+    for (LayoutEntry& l : plan.layouts) l.object_handle = w.h();
+}
+
+}  // namespace brivok_io::dxf_write

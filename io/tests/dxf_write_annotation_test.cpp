@@ -1,0 +1,333 @@
+// Dimensions with their generated blocks, arrowhead and table blocks, hatches and the other
+// entity kinds written whole-file, where the plans made before the sections decide what is written.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "doc/dim_style.hpp"
+#include "doc/json.hpp"
+#include "doc/tables/block.hpp"
+#include "io/tests/dxf_write_support.hpp"
+
+namespace brivok_io::test {
+namespace {
+
+using namespace brivok_doc::entity;
+using brivok_color::Color;
+using brivok_doc::Drawing;
+using brivok_doc::Handle;
+using brivok_geom::Vec3;
+using Strings = std::vector<std::string>;
+using T = EntityKind::Type;
+
+// The BLOCK record of a block name in the BLOCKS section and the entities up to its ENDBLK.
+std::vector<Rec> block_records(const TagList& t, std::string_view name) {
+    std::vector<Rec> out;
+    bool in = false;
+    for (const Rec& r : records(section(t, "BLOCKS"))) {
+        if (r.type() == "BLOCK") in = r.get(2) == std::string(name);
+        if (r.type() == "ENDBLK") in = false;
+        if (in) out.push_back(r);
+    }
+    return out;
+}
+
+std::size_t count_blocks(const TagList& t, std::string_view name) {
+    std::size_t n = 0;
+    for (const Rec& r : records_of(section(t, "BLOCKS"), "BLOCK")) n += r.get(2) == std::string(name) ? 1 : 0;
+    return n;
+}
+
+std::optional<std::string> record_handle(const TagList& t, std::string_view block) {
+    for (const Rec& r : table(t, "BLOCK_RECORD"))
+        if (r.get(2) == std::string(block)) return r.get(5);
+    return std::nullopt;
+}
+
+Dimension linear_dim() {
+    Dimension d;
+    d.kind = DimKind::linear(0.0);
+    d.defpt = {10, 3, 0};
+    d.p13 = {0, 0, 0};
+    d.p14 = {10, 0, 0};
+    d.style = "Standard";
+    return d;
+}
+
+std::uint64_t hex_value(const std::string& s) { return std::stoull(s, nullptr, 16); }
+
+TEST(DxfWriteDimBlocks, NewDimensionsGetConsecutiveBlocksOfTheirGeometry) {
+    Drawing d;
+    Common dim_layer;
+    dim_layer.layer = "DIM";
+    add_model(d, make(0x300, linear_dim(), dim_layer));
+    Dimension second = linear_dim();
+    second.defpt = {10, -3, 0};
+    add_model(d, make(0x301, second));
+    TagList t = write_tags(d);
+    const auto d1 = record_handle(t, "*D1"), d2 = record_handle(t, "*D2");
+    ASSERT_TRUE(d1 && d2);
+    EXPECT_EQ(hex_value(*d2), hex_value(*d1) + 1);
+    auto dims = records_of(section(t, "ENTITIES"), "DIMENSION");
+    ASSERT_EQ(dims.size(), 2u);
+    EXPECT_EQ(dims[0].get(2), "*D1");
+    EXPECT_EQ(dims[1].get(2), "*D2");
+    Strings types;
+    for (const Rec& r : block_records(t, "*D1")) {
+        if (r.type() == "BLOCK") continue;
+        types.push_back(r.type());
+        EXPECT_EQ(r.get(8), "DIM");
+        EXPECT_EQ(r.get(62), "0");
+    }
+    ASSERT_FALSE(types.empty());
+    EXPECT_EQ(types.front(), "LINE");
+    EXPECT_EQ(types.back(), "MTEXT");
+    EXPECT_NE(std::find(types.begin(), types.end(), "SOLID"), types.end());
+}
+
+// A drawing as read from a file: a dimension naming *D3, whose entities have handles.
+Drawing with_old_block(bool also_inserted) {
+    Drawing d;
+    auto old = std::make_shared<brivok_doc::tables::Block>("*D3");
+    for (std::uint64_t h : {0x400, 0x401, 0x402, 0x403, 0x404, 0x405, 0x406, 0x407, 0x408, 0x409})
+        (void)old->entities.push(make(h, Line{{0, 0, 0}, {1, 0, 0}}));
+    d.blocks.emplace("*D3", old);
+    Dimension dim = linear_dim();
+    dim.block = "*D3";
+    add_model(d, make(0x300, dim));
+    if (also_inserted) {
+        Insert ins;
+        ins.block = "*D3";
+        add_model(d, make(0x301, ins));
+    }
+    d.next_handle.raise_to(0x500);
+    return d;
+}
+
+TEST(DxfWriteDimBlocks, AnOldBlockUsedOnlyByItsDimensionIsReplacedUnderItsNameAndHandles) {
+    TagList t = write_tags(with_old_block(false));
+    EXPECT_EQ(count_blocks(t, "*D3"), 1u);
+    EXPECT_EQ(records_of(section(t, "ENTITIES"), "DIMENSION").at(0).get(2), "*D3");
+    auto recs = block_records(t, "*D3");
+    ASSERT_GT(recs.size(), 2u);
+    std::uint64_t want = 0x400;
+    for (std::size_t i = 1; i < recs.size(); ++i) EXPECT_EQ(hex_value(*recs[i].get(5)), want++);
+    // The regenerated block is the dimension's geometry, not the old lines.
+    EXPECT_EQ(recs.back().type(), "MTEXT");
+}
+
+TEST(DxfWriteDimBlocks, AnOldBlockAlsoInsertedStaysAndTheDimensionGetsANewOne) {
+    TagList t = write_tags(with_old_block(true));
+    EXPECT_EQ(count_blocks(t, "*D3"), 1u);
+    EXPECT_EQ(block_records(t, "*D3").size(), 11u);  // the old block as it was
+    EXPECT_EQ(records_of(section(t, "ENTITIES"), "DIMENSION").at(0).get(2), "*D1");
+    EXPECT_EQ(count_blocks(t, "*D1"), 1u);
+}
+
+// A kept entity record names the block in its group 2; it is written back as it was, so the
+// block stays.
+TEST(DxfWriteDimBlocks, AnOldBlockNamedByAKeptEntityIsWritten) {
+    Drawing d;
+    auto old = std::make_shared<brivok_doc::tables::Block>("*D5");
+    (void)old->entities.push(make(0x400, Line{}));
+    d.blocks.emplace("*D5", old);
+    add_model(d, make(0x300, Unknown{"ARC_DIMENSION", {{8, "0"}, {2, "*D5"}}}));
+    TagList t = write_tags(d);
+    EXPECT_EQ(count_blocks(t, "*D5"), 1u);
+}
+
+TEST(DxfWriteDimBlocks, ADimensionInABlockWithoutItsOwnBlockGetsOne) {
+    Drawing d;
+    auto part = std::make_shared<brivok_doc::tables::Block>("Part");
+    (void)part->entities.push(make(0x300, linear_dim()));
+    d.blocks.emplace("Part", part);
+    d.next_handle.raise_to(0x400);
+    TagList t = write_tags(d);
+    std::optional<std::string> name;
+    for (const Rec& r : block_records(t, "Part"))
+        if (r.type() == "DIMENSION") name = r.get(2);
+    ASSERT_TRUE(name);
+    EXPECT_EQ(*name, "*D1");
+    EXPECT_EQ(count_blocks(t, "*D1"), 1u);
+}
+
+TEST(DxfWriteDimension, GroupsOverridesAndType) {
+    Drawing d;
+    auto user = std::make_shared<brivok_doc::tables::Block>("Tick");
+    d.blocks.emplace("Tick", user);
+    Dimension dim = linear_dim();
+    nlohmann::json over = nlohmann::json::object();
+    over["DIMCLRD"] = 1;
+    over["arrowBlock1"] = "tick";
+    dim.overrides = brivok_doc::json::Object(over);
+    add_model(d, make(0x300, dim));
+    Dimension ord;
+    ord.kind = DimKind::ordinate(true);
+    ord.userTextPos = true;
+    ord.textMid = {1, 2, 0};
+    add_model(d, make(0x301, ord));
+    TagList t = write_tags(d);
+    auto dims = records_of(section(t, "ENTITIES"), "DIMENSION");
+    ASSERT_EQ(dims.size(), 2u);
+    Strings s = dims[0].shown();
+    auto at = std::find(s.begin(), s.end(), "1001 ACAD");
+    ASSERT_NE(at, s.end());
+    EXPECT_EQ(Strings(at, s.end()), (Strings{"1001 ACAD", "1000 DSTYLE", "1002 {", "1070 176", "1070 1", "1070 343",
+                                             "1005 " + *record_handle(t, "Tick"), "1070 173", "1070 1", "1002 }"}));
+    EXPECT_EQ(dims[0].get(50), "0.0");
+    EXPECT_EQ(dims[0].get(52), std::nullopt);
+    EXPECT_EQ(dims[1].get(70), "230");
+    EXPECT_EQ(dims[1].get(11), "1.0");
+    EXPECT_EQ(dims[1].get(1001), std::nullopt);
+}
+
+TEST(DxfWriteArrowBlocks, ANamedArrowheadGetsOneSharedBlockAndAUserBlockIsUsedAsItIs) {
+    Drawing d;
+    brivok_doc::tables::DimStyle a;
+    a.name = "A";
+    a.arrowBlock = "_Dot";
+    brivok_doc::tables::DimStyle b = a;
+    b.name = "B";
+    b.arrowBlock1 = "_DOT";
+    b.arrowBlock2 = "Flag";
+    d.dim_styles = {a, b};
+    auto flag = std::make_shared<brivok_doc::tables::Block>("FLAG");
+    d.blocks.emplace("FLAG", flag);
+    TagList t = write_tags(d);
+    EXPECT_EQ(count_blocks(t, "_Dot"), 1u);
+    const std::string dot = *record_handle(t, "_Dot");
+    auto styles = table(t, "DIMSTYLE");
+    ASSERT_EQ(styles.size(), 3u);
+    EXPECT_EQ(styles[1].get(342), dot);
+    EXPECT_EQ(styles[2].get(343), dot);
+    EXPECT_EQ(styles[2].get(344), record_handle(t, "FLAG"));
+    // The arrowhead's block draws it with entities of colour ByBlock on layer 0.
+    auto recs = block_records(t, "_Dot");
+    ASSERT_GT(recs.size(), 1u);
+    EXPECT_EQ(recs[1].get(8), "0");
+    EXPECT_EQ(recs[1].get(62), "0");
+}
+
+TEST(DxfWriteHatch, SolidPatternAndGradient) {
+    Drawing d;
+    add_model(d, make(0x2F0, Line{{0, 0, 0}, {1, 0, 0}}));
+    HatchLoop loop{{{{0, 0}, 0, 0, 0}, {{4, 0}, 0, 0, 0}, {{4, 3}, 0, 0, 0}}, true, {Handle(0x2F0), Handle(0x2F5)}};
+    Hatch solid;
+    solid.pattern = "SOLID";
+    solid.solid = true;
+    solid.loops = {loop};
+    add_model(d, make(0x300, solid));
+    Hatch assoc = solid;
+    assoc.associative = true;
+    add_model(d, make(0x301, assoc));
+    Hatch ansi;
+    ansi.pattern = "ANSI31";
+    ansi.loops = {loop};
+    ansi.loops[0].vertices[1].bulge = 0.5;
+    add_model(d, make(0x302, ansi));
+    Hatch grad = solid;
+    grad.gradient = Gradient{std::string(300, 'g'), Color::index(1), Color::true_color({255, 0, 0}), 0.5, false};
+    add_model(d, make(0x303, grad));
+    TagList t = write_tags(d);
+    auto h = records_of(section(t, "ENTITIES"), "HATCH");
+    ASSERT_EQ(h.size(), 4u);
+    // Solid: 76 then straight to 98; a loop without bulges has no 42; sources only when associative
+    // and only those that still exist.
+    Strings s = h[0].shown();
+    auto at76 = std::find(s.begin(), s.end(), "76 1");
+    ASSERT_NE(at76, s.end());
+    EXPECT_EQ(*(at76 + 1), "98 0");
+    EXPECT_EQ(h[0].get(70), "1");
+    EXPECT_EQ(h[0].get(42), std::nullopt);
+    EXPECT_EQ(h[0].get(97), "0");
+    EXPECT_EQ(h[1].all(330).back(), "2F0");
+    EXPECT_EQ(h[1].get(97), "1");
+    // A built-in pattern writes its own lines; one bulge makes every vertex carry a 42.
+    EXPECT_EQ(h[2].get(78), "1");
+    EXPECT_EQ(h[2].get(53), "45.0");
+    EXPECT_EQ(h[2].all(42).size(), 3u);
+    // Gradient: the whole name in 470, 255 bytes of it in the xdata; colours by index and true colour.
+    EXPECT_EQ(h[3].get(470), std::string(300, 'g'));
+    EXPECT_EQ(h[3].all(1000).at(1), std::string(255, 'g'));
+    EXPECT_EQ(h[3].all(63), (Strings{"1", "1"}));
+    EXPECT_EQ(h[3].get(421), "16711680");
+    EXPECT_EQ(h[3].get(461), "1.0");
+}
+
+TEST(DxfWriteOther, TableWipeoutAndViewports) {
+    Drawing d;
+    auto taken = std::make_shared<brivok_doc::tables::Block>("*T1");
+    d.blocks.emplace("*T1", taken);
+    Table table;
+    table.colWidths = {2};
+    table.rowHeights.assign(20'000, 1.0);
+    table.cells.assign(2, {TableCell{}});
+    table.cells[0][0].text = std::string(600, 'x');
+    add_model(d, make(0x300, table));
+    add_model(d, make(0x301, Wipeout{{{0, 0}, {2, 0}, {2, 1}, {0, 1}}}));
+    d.layouts.emplace_back("Sheet", 1);
+    Viewport off;
+    off.id = 2;
+    off.on = false;
+    off.width = off.height = 1;
+    (void)d.layouts[0].entities.push(make(0x302, off));
+    d.next_handle.raise_to(0x400);
+    TagList t = write_tags(d);
+
+    auto tables = records_of(section(t, "ENTITIES"), "ACAD_TABLE");
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(tables[0].get(2), "*T2");
+    EXPECT_EQ(tables[0].get(343), record_handle(t, "*T2"));
+    EXPECT_EQ(tables[0].get(91), "10000");
+    EXPECT_EQ(tables[0].all(171).size(), 10'000u);
+    Strings cell = tables[0].shown();
+    auto first = std::find_if(cell.begin(), cell.end(), [](const std::string& g) { return g.starts_with("2 x"); });
+    ASSERT_NE(first, cell.end());
+    EXPECT_EQ(first->size(), 2u + 250u);
+    EXPECT_EQ((first + 1)->size(), 2u + 250u);
+    EXPECT_EQ(*(first + 2), "1 " + std::string(100, 'x'));
+
+    Rec w = records_of(section(t, "ENTITIES"), "WIPEOUT").at(0);
+    EXPECT_EQ(w.all(11), (Strings{"2.0"}));
+    EXPECT_EQ(w.get(22), "1.0");
+    EXPECT_EQ(w.get(91), "5");
+    EXPECT_EQ(w.all(14).front(), "-0.5");
+    EXPECT_EQ(w.all(24).front(), "0.5");
+
+    // The layout has no viewport of id 1: its sheet viewport is written first.
+    auto vps = records_of(section(t, "ENTITIES"), "VIEWPORT");
+    ASSERT_EQ(vps.size(), 2u);
+    EXPECT_EQ(vps[0].get(1000), "PAPERVIEW");
+    EXPECT_EQ(vps[1].get(68), "0");
+    EXPECT_EQ(vps[1].get(90), std::to_string(32768 + 131072));
+}
+
+TEST(DxfWriteOther, FacesAndTolerance) {
+    Drawing d;
+    Solid s;
+    s.corners = {Vec3{0, 0, 0}, Vec3{1, 0, 0}, Vec3{0, 1, 0}, Vec3{1, 1, 0}};
+    add_model(d, make(0x300, EntityKind::of<T::Trace>(s)));
+    Common thick;
+    thick.thickness = std::nan("");
+    add_model(d, make(0x301, EntityKind::of<T::Solid>(s), thick));
+    Face3d f;
+    f.hidden_edges = 9;
+    add_model(d, make(0x302, f));
+    brivok_doc::gdt::Tolerance tol;
+    tol.dir = {1, 0, 0};
+    tol.text = "%%v0.1";
+    add_model(d, make(0x303, tol));
+    TagList t = write_tags(d);
+    EXPECT_EQ(records_of(section(t, "ENTITIES"), "TRACE").at(0).get(39), std::nullopt);
+    EXPECT_EQ(records_of(section(t, "ENTITIES"), "SOLID").at(0).get(39), "0.0");
+    EXPECT_EQ(records_of(section(t, "ENTITIES"), "3DFACE").at(0).get(70), "9");
+    Rec tr = records_of(section(t, "ENTITIES"), "TOLERANCE").at(0);
+    EXPECT_EQ(tr.get(3), "");
+    EXPECT_EQ(tr.get(1), "%%v0.1");
+    EXPECT_EQ(tr.get(11), "1.0");
+}
+
+}  // namespace
+}  // namespace brivok_io::test

@@ -1,0 +1,143 @@
+// The OBJECTS sections of the real DXF files: every group, multileader style and table style that
+// a dictionary names comes into the drawing under its entry name, and the scales of the SCALE
+// objects (one per name) become the drawing's scale list.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "doc/drawing.hpp"
+#include "doc/entity/entity.hpp"
+#include "doc/tables/name.hpp"
+#include "dxf/tag_reader.hpp"
+#include "io/dxf_read/read.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using brivok_doc::Drawing;
+
+std::vector<fs::path> real_dxf_files() {
+    std::vector<fs::path> files;
+    const fs::path root = fs::path(BRIVOK_TESTDATA) / "real";
+    std::error_code ec;
+    if (!fs::is_directory(root, ec)) return files;
+    for (const auto& dir : fs::recursive_directory_iterator(root))
+        if (dir.is_regular_file() && dir.path().extension() == ".dxf") files.push_back(dir.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
+    return s;
+}
+
+std::string trim(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    while (!s.empty() && s.front() == ' ') s.erase(s.begin());
+    return s;
+}
+
+// What the file's OBJECTS section says, gathered without the reader.
+struct Expected {
+    std::set<std::string> groups, mleader_styles, table_styles;
+    std::set<std::string> scale_names;  // upper-cased
+};
+
+Expected expected(const std::vector<brivok_dxf::Section>& sections) {
+    Expected out;
+    std::map<std::string, std::string> names;  // entry handle -> name
+    std::vector<std::pair<std::string, std::string>> named;  // (type, handle)
+    for (const auto& s : sections) {
+        if (s.name != "OBJECTS") continue;
+        for (const auto& r : brivok_dxf::records(s.tags)) {
+            std::string handle;
+            for (const auto& t : r.tags)
+                if (t.code == 5) {
+                    handle = upper(trim(t.str()));
+                    break;
+                }
+            if (r.type == "DICTIONARY") {
+                std::string pending;
+                for (const auto& t : r.tags) {
+                    if (t.code == 3) pending = t.str();
+                    else if ((t.code == 350 || t.code == 360) && !pending.empty()) names[upper(trim(t.str()))] = pending, pending.clear();
+                }
+            } else if (r.type == "GROUP" || r.type == "MLEADERSTYLE" || r.type == "TABLESTYLE") {
+                named.emplace_back(std::string(r.type), handle);
+            } else if (r.type == "SCALE") {
+                for (const auto& t : r.tags)
+                    if (t.code == 300) {
+                        out.scale_names.insert(upper(trim(t.str())));
+                        break;
+                    }
+            }
+        }
+    }
+    for (const auto& [type, handle] : named) {
+        auto it = names.find(handle);
+        if (it == names.end()) continue;
+        (type == "GROUP" ? out.groups : type == "MLEADERSTYLE" ? out.mleader_styles : out.table_styles).insert(it->second);
+    }
+    return out;
+}
+
+template <class List>
+bool has(const List& list, const std::string& name) {
+    return std::any_of(list.begin(), list.end(), [&](const auto& r) { return brivok_doc::tables::same_name(r.name, name); });
+}
+
+TEST(ObjectsRealFiles, NamedObjectsComeThrough) {
+    const auto files = real_dxf_files();
+    if (files.empty()) GTEST_SKIP() << "no real test files";
+    std::size_t groups = 0, scales = 0;
+    for (const fs::path& p : files) {
+        SCOPED_TRACE(p.string());
+        const std::string bytes = read_file(p);
+        auto d = brivok_io::dxf_read::read(bytes);
+        ASSERT_TRUE(d) << d.error().message();
+        auto tags = brivok_dxf::parse_with_limit(bytes, 50'000'000);
+        ASSERT_TRUE(tags);
+        const Expected want = expected(brivok_dxf::sections(*tags));
+        EXPECT_EQ(d->groups.size(), want.groups.size());
+        for (const auto& g : want.groups) EXPECT_TRUE(has(d->groups, g)) << g;
+        for (const auto& s : want.mleader_styles) EXPECT_TRUE(has(d->mleader_styles, s)) << s;
+        for (const auto& s : want.table_styles) EXPECT_TRUE(has(d->table_styles, s)) << s;
+        if (!want.scale_names.empty()) {
+            std::set<std::string> got;
+            for (const auto& s : d->anno_scales) got.insert(upper(s.name));
+            EXPECT_EQ(got, want.scale_names);
+        }
+        groups += want.groups.size();
+        scales += want.scale_names.size();
+    }
+    EXPECT_GT(groups, 0u);
+    EXPECT_GT(scales, 0u);
+}
+
+TEST(ObjectsRealFiles, GroupMembers) {
+    const fs::path p = fs::path(BRIVOK_TESTDATA) / "real" / "2000" / "TS1.dxf";
+    std::error_code ec;
+    if (!fs::is_regular_file(p, ec)) GTEST_SKIP() << "no real test files";
+    auto d = brivok_io::dxf_read::read(read_file(p));
+    ASSERT_TRUE(d);
+    ASSERT_EQ(d->groups.size(), 1u);
+    EXPECT_EQ(d->groups[0].members, (std::vector<brivok_doc::Handle>{brivok_doc::Handle(0x249), brivok_doc::Handle(0x24A)}));
+    EXPECT_TRUE(d->groups[0].selectable);
+}
+
+}  // namespace
