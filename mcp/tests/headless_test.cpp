@@ -6,6 +6,8 @@
 
 #include "doc/json.hpp"
 #include "engine/session.hpp"
+#include "engine/cmd/file/base64.hpp"
+#include "engine/os/file.hpp"
 #include "mcp/internal/render.hpp"
 
 namespace brivok_mcp {
@@ -160,6 +162,47 @@ TEST(HeadlessRender, NoDocument) {
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), "no active document");
 }
+
+#if __has_include("render/raster.hpp")
+// Width and height from a PNG's header.
+std::pair<unsigned, unsigned> png_size(const std::string& base64) {
+    auto bytes = brivok_engine::cmd::file::base64_decode(base64);
+    EXPECT_TRUE(bytes && bytes->size() > 24);
+    if (!bytes || bytes->size() <= 24) return {0, 0};
+    EXPECT_EQ(std::string(bytes->begin() + 1, bytes->begin() + 4), "PNG");
+    auto be = [&](std::size_t at) {
+        return (unsigned{(*bytes)[at]} << 24) | (unsigned{(*bytes)[at + 1]} << 16) | (unsigned{(*bytes)[at + 2]} << 8) |
+               unsigned{(*bytes)[at + 3]};
+    };
+    return {be(16), be(20)};
+}
+
+TEST_F(HeadlessTest, RenderGivesAPng) {
+    // An empty drawing still paints (the empty extents fit to centre (0, 0), scale 1).
+    Json r = ok("ui.render");
+    EXPECT_EQ(r["width"], 1600);
+    EXPECT_EQ(r["height"], 1000);
+    EXPECT_EQ(png_size(r["pngBase64"]), std::make_pair(1600u, 1000u));
+
+    ok("engine.execute", j(R"({"command":"line","params":{"points":[[0,0],[10,5]]}})"));
+    const Json summary = ok("drawing.inspect");
+    r = ok("ui.render", j(R"({"width":5,"height":100000,"fit":"yes"})"));
+    EXPECT_EQ(png_size(r["pngBase64"]), std::make_pair(16u, 8192u));
+    r = ok("ui.render", j(R"({"width":64,"height":48,"fit":false})"));
+    EXPECT_EQ(png_size(r["pngBase64"]), std::make_pair(64u, 48u));
+    // Rendering changes neither the drawing nor the views.
+    EXPECT_EQ(ok("drawing.inspect"), summary);
+
+    const std::string dir = ::testing::TempDir();
+    const std::string path = dir + "/mcp_render_test.png";
+    r = ok("ui.render", Json{{"width", 32}, {"height", 32}, {"path", path}});
+    auto file = brivok_engine::os::read_file(path);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(brivok_engine::cmd::file::base64_encode(*file), r["pngBase64"]);
+    const std::string bad = dir + "/no/such/folder/x.png";
+    EXPECT_EQ(fails("ui.render", Json{{"path", bad}}).rfind(bad + ": ", 0), 0u);
+}
+#endif
 
 }  // namespace
 }  // namespace brivok_mcp
