@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs the MCP TypeScript SDK (pinned in package.json) into its own folder with the
+# machine's Node.js, then runs client.mjs against brivok-cli.
+# Usage: run.sh BRIVOK_CLI SDK_DIR REQUIRE_IMAGE(0|1). Exit 77 (skipped) without Node.js or npm,
+# or when the SDK cannot be installed (no network).
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+cli="$1" dir="$2" image="$3"
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+  echo "skipped: Node.js and npm are needed" >&2
+  exit 77
+fi
+mkdir -p "$dir"
+if ! cmp -s "$here/package.json" "$dir/package.json" || [ ! -d "$dir/node_modules/@modelcontextprotocol/sdk" ]; then
+  cp "$here/package.json" "$dir/package.json"
+  if ! (cd "$dir" && npm install --no-audit --no-fund --silent >/dev/null); then
+    echo "skipped: cannot install @modelcontextprotocol/sdk" >&2
+    exit 77
+  fi
+fi
+# Bare imports resolve from the script's own folder, so it runs beside node_modules.
+cp "$here/client.mjs" "$dir/client.mjs"
+exec node "$dir/client.mjs" "$cli" "$image"
