@@ -9,14 +9,8 @@
 #include "engine/os/file.hpp"
 #include "engine/session.hpp"
 #include "mcp/error.hpp"
-
-// Painting needs the raster writer of the render library; until it is there the method answers
-// "render failed".
-#if __has_include("render/raster.hpp") && __has_include("render/space.hpp")
 #include "render/raster.hpp"
 #include "render/space.hpp"
-#define BRIVOK_MCP_RASTER 1
-#endif
 
 namespace brivok_mcp::internal {
 
@@ -39,7 +33,6 @@ brivok_engine::View layout_view(const brivok_engine::DocState& doc) {
     return brivok_engine::View{};
 }
 
-#ifdef BRIVOK_MCP_RASTER
 std::optional<std::string> paint(const brivok_engine::Session& session, const brivok_engine::DocState& doc,
                                  const Json& params, PixelSize size) {
     const brivok_doc::Space space = session.layout_space();
@@ -60,13 +53,6 @@ std::optional<std::string> paint(const brivok_engine::Session& session, const br
     }
     return raster::render_png(list, view, brivok_render::RasterOptions::export_png());
 }
-#else
-std::optional<std::string> paint(const brivok_engine::Session&, const brivok_engine::DocState& doc, const Json&,
-                                 PixelSize) {
-    (void)layout_view(doc);
-    return std::nullopt;
-}
-#endif
 
 }  // namespace
 

@@ -163,7 +163,6 @@ TEST(HeadlessRender, NoDocument) {
     EXPECT_EQ(r.error(), "no active document");
 }
 
-#if __has_include("render/raster.hpp")
 // Width and height from a PNG's header.
 std::pair<unsigned, unsigned> png_size(const std::string& base64) {
     auto bytes = brivok_engine::cmd::file::base64_decode(base64);
@@ -202,7 +201,6 @@ TEST_F(HeadlessTest, RenderGivesAPng) {
     const std::string bad = dir + "/no/such/folder/x.png";
     EXPECT_EQ(fails("ui.render", Json{{"path", bad}}).rfind(bad + ": ", 0), 0u);
 }
-#endif
 
 }  // namespace
 }  // namespace brivok_mcp

@@ -1,11 +1,11 @@
 // Drives `brivok-cli mcp` with the official MCP TypeScript SDK client over stdio: initialize,
 // list the tools, draw a line with `execute`, render and decode the PNG.
-// Usage: node client.mjs BRIVOK_CLI REQUIRE_IMAGE(0|1)
+// Usage: node client.mjs BRIVOK_CLI
 import assert from "node:assert/strict";
 import { Client } from "@modelcontextprotocol/sdk/client/index.js";
 import { StdioClientTransport } from "@modelcontextprotocol/sdk/client/stdio.js";
 
-const [cli, requireImage] = process.argv.slice(2);
+const [cli] = process.argv.slice(2);
 const transport = new StdioClientTransport({ command: cli, args: ["mcp"], stderr: "inherit" });
 const client = new Client({ name: "brivok-sdk-test", version: "1.0.0" });
 await client.connect(transport);
@@ -42,18 +42,14 @@ const query = await client.callTool({ name: "query_entities", arguments: {} });
 assert.equal(JSON.parse(query.content[0].text).count, 2);
 
 const render = await client.callTool({ name: "render", arguments: { width: 320, height: 200 } });
-if (requireImage === "1" || render.content[0].type === "image") {
-  assert.notEqual(render.isError, true, JSON.stringify(render));
-  assert.equal(render.content.length, 1);
-  assert.equal(render.content[0].type, "image");
-  assert.equal(render.content[0].mimeType, "image/png");
-  const png = Buffer.from(render.content[0].data, "base64");
-  assert.deepEqual([...png.subarray(0, 8)], [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
-  assert.equal(png.readUInt32BE(16), 320);
-  assert.equal(png.readUInt32BE(20), 200);
-} else {
-  console.log("render: no raster writer in this build; the image is not checked");
-}
+assert.notEqual(render.isError, true, JSON.stringify(render));
+assert.equal(render.content.length, 1);
+assert.equal(render.content[0].type, "image");
+assert.equal(render.content[0].mimeType, "image/png");
+const png = Buffer.from(render.content[0].data, "base64");
+assert.deepEqual([...png.subarray(0, 8)], [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
+assert.equal(png.readUInt32BE(16), 320);
+assert.equal(png.readUInt32BE(20), 200);
 
 // A refused call surfaces as a JSON-RPC error.
 await assert.rejects(client.callTool({ name: "nope", arguments: {} }), /unknown tool `nope`/);

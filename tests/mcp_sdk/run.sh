@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Installs the MCP TypeScript SDK (pinned in package.json) into its own folder with the
 # machine's Node.js, then runs client.mjs against brivok-cli.
-# Usage: run.sh BRIVOK_CLI SDK_DIR REQUIRE_IMAGE(0|1). Exit 77 (skipped) without Node.js or npm,
+# Usage: run.sh BRIVOK_CLI SDK_DIR. Exit 77 (skipped) without Node.js or npm,
 # or when the SDK cannot be installed (no network).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-cli="$1" dir="$2" image="$3"
+cli="$1" dir="$2"
 if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
   echo "skipped: Node.js and npm are needed" >&2
   exit 77
@@ -20,4 +20,4 @@ if ! cmp -s "$here/package.json" "$dir/package.json" || [ ! -d "$dir/node_module
 fi
 # Bare imports resolve from the script's own folder, so it runs beside node_modules.
 cp "$here/client.mjs" "$dir/client.mjs"
-exec node "$dir/client.mjs" "$cli" "$image"
+exec node "$dir/client.mjs" "$cli"
