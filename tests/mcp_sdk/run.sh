@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the MCP TypeScript SDK (pinned in package.json) into its own folder with the
-# machine's Node.js, then runs client.mjs against brivok-cli.
+# Installs the MCP TypeScript SDK into its own folder with the machine's Node.js, exactly as
+# package-lock.json pins it (versions and integrity hashes), then runs client.mjs against
+# brivok-cli.
 # Usage: run.sh BRIVOK_CLI SDK_DIR. Exit 77 (skipped) without Node.js or npm,
 # or when the SDK cannot be installed (no network).
 set -euo pipefail
@@ -11,9 +12,9 @@ if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
   exit 77
 fi
 mkdir -p "$dir"
-if ! cmp -s "$here/package.json" "$dir/package.json" || [ ! -d "$dir/node_modules/@modelcontextprotocol/sdk" ]; then
-  cp "$here/package.json" "$dir/package.json"
-  if ! (cd "$dir" && npm install --no-audit --no-fund --silent >/dev/null); then
+if ! cmp -s "$here/package-lock.json" "$dir/package-lock.json" || [ ! -d "$dir/node_modules/@modelcontextprotocol/sdk" ]; then
+  cp "$here/package.json" "$here/package-lock.json" "$dir/"
+  if ! (cd "$dir" && npm ci --no-audit --no-fund --ignore-scripts --silent >/dev/null); then
     echo "skipped: cannot install @modelcontextprotocol/sdk" >&2
     exit 77
   fi
