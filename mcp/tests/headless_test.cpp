@@ -69,6 +69,22 @@ TEST_F(HeadlessTest, TypedInputKeysAndState) {
     EXPECT_FALSE(st["history"].empty());
 }
 
+TEST_F(HeadlessTest, SpacesActAsEnter) {
+    Json st = ok("cmdline.input", j(R"({"text":"line 0,0 10,0 10,5 c"})"));
+    EXPECT_FALSE(st.contains("error")) << dump(st);
+    EXPECT_TRUE(st["running"].is_null());
+    EXPECT_EQ(ok("engine.execute", j(R"({"command":"entities"})"))["count"], 3);
+    // A trailing space is one more Enter.
+    st = ok("cmdline.input", j(R"({"text":"line 0,0 5,5 "})"));
+    EXPECT_TRUE(st["running"].is_null());
+    EXPECT_EQ(ok("engine.execute", j(R"({"command":"entities"})"))["count"], 4);
+    // A refused entry stops the line: what follows it is not typed.
+    st = ok("cmdline.input", j(R"({"text":"nosuch line 0,0 1,1"})"));
+    EXPECT_EQ(st["error"], "unknown command `nosuch`");
+    EXPECT_EQ(st["output"].size(), 1u);
+    EXPECT_TRUE(st["running"].is_null());
+}
+
 TEST_F(HeadlessTest, RejectedEntryIsReportedNotFailed) {
     Json st = ok("cmdline.input", j(R"({"text":"nosuchcommand"})"));
     ASSERT_TRUE(st.contains("error"));
