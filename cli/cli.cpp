@@ -5,9 +5,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <unistd.h>
 
 #include <fmt/format.h>
+
+#include "mcp/mode.hpp"
 
 namespace brivok_cli {
 
@@ -86,6 +89,9 @@ int cli(const std::vector<std::string>& args) {
         const std::string& mode = args[0];
         if (mode == "--version" || mode == "-V") {
             print_stdout(std::string(kVersion) + "\n");
+        } else if (mode == "mcp") {
+            auto r = brivok_mcp::run_mode(std::span<const std::string>(args).subspan(1), kUsage);
+            if (!r) outcome = r.error();
         } else {
             outcome = usage_failure();
         }

@@ -254,6 +254,9 @@ public:
     // "Command:" when nothing runs, else the machine's prompt line, with ">>" in front while a
     // suspended command waits.
     std::string prompt_text() const;
+    // The prompt that typed input answers: a pending selection mode's, else the running
+    // machine's, else the command prompt.
+    Prompt active_prompt() const;
     // The running command's id and machine, if any (empty while the machine's input runs).
     const CommandSpec* running_command() const;
     const Interactive* running_machine() const;
@@ -298,8 +301,6 @@ private:
     DocState* doc_by_uid(std::optional<std::uint64_t> uid);
     // Groups, constraints, associativity.
     void after_hooks(const DrawingPtr& before, bool ran, std::optional<std::uint64_t> uid);
-    // The prompt that typed input answers: a pending selection mode's, else the machine's.
-    Prompt active_prompt() const;
     // Runs the machine's begin (no input) or one input, and acts on its step.
     std::expected<void, EngineError> step_machine(std::optional<Input> in);
 

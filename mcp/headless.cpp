@@ -1,0 +1,183 @@
+#include "mcp/headless.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "doc/json.hpp"
+#include "engine/session.hpp"
+#include "mcp/error.hpp"
+#include "mcp/internal/render.hpp"
+
+namespace brivok_mcp {
+
+using brivok_engine::Session;
+
+Backend::~Backend() = default;
+
+namespace {
+
+const Json* member(const Json& object, std::string_view key) {
+    if (!object.is_object()) return nullptr;
+    auto it = object.find(key);
+    return it == object.end() ? nullptr : &*it;
+}
+
+// A text member, or the empty text when it is absent or not a text.
+std::string text_member(const Json& params, std::string_view key) {
+    const Json* v = member(params, key);
+    return v && v->is_string() ? v->get<std::string>() : std::string();
+}
+
+std::expected<Json, std::string> execute(Session& session, std::string_view id, const Json& params) {
+    auto r = session.execute(id, params);
+    if (!r) return std::unexpected(r.error().text());
+    return std::move(*r);
+}
+
+// A line typed at the command line: a space acts as Enter, so "circle 0,0 5" starts the command
+// and answers two prompts, except where the prompt takes free text (a text's content), which
+// gets the rest of the line whole. Stops at the first refused entry.
+std::expected<void, brivok_engine::EngineError> type_line(Session& s, std::string_view text) {
+    for (;;) {
+        const auto space = text.find(' ');
+        const bool free_text = s.running_machine() != nullptr && s.active_prompt().accept.text;
+        if (space == std::string_view::npos || free_text) return s.cmdline(text);
+        if (auto r = s.cmdline(text.substr(0, space)); !r) return r;
+        text.remove_prefix(space + 1);
+    }
+}
+
+bool is_escape(const Json* key) {
+    if (!key || !key->is_string()) return false;
+    std::string k = key->get<std::string>();
+    if (k.size() != 3 && k.size() != 6) return false;
+    for (char& c : k) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return k == "esc" || k == "escape";
+}
+
+}  // namespace
+
+namespace backend {
+
+Json state(const Session& session) {
+    Json st = Json::object();
+    st["prompt"] = session.prompt_text();
+    if (const auto* machine = session.running_machine()) {
+        const brivok_engine::Prompt prompt = session.active_prompt();
+        st["running"] = machine->name();
+        st["keywords"] = prompt.keywords;
+        st["accept"] = brivok_doc::json::to_value(prompt.accept);
+    } else {
+        st["running"] = nullptr;
+        st["keywords"] = Json::array();
+        st["accept"] = nullptr;
+    }
+    st["buffer"] = "";
+    const auto& out = session.output();
+    const std::size_t from = out.size() > kHistoryLines ? out.size() - kHistoryLines : 0;
+    st["history"] = std::vector<std::string>(out.begin() + static_cast<std::ptrdiff_t>(from), out.end());
+    st["historyExpanded"] = false;
+    return st;
+}
+
+}  // namespace backend
+
+Headless::Headless() : session_(std::make_unique<Session>(Session::create())) {}
+Headless::Headless(Session session) : session_(std::make_unique<Session>(std::move(session))) {}
+Headless::~Headless() = default;
+Headless::Headless(Headless&&) noexcept = default;
+Headless& Headless::operator=(Headless&&) noexcept = default;
+
+std::string Headless::describe() const { return std::string(msg::kHeadless); }
+
+// The session keeps thousands of output lines and drops the oldest thousand at a time, which
+// would hide where a call's lines begin. Nothing but "history" reads old lines, so the session
+// keeps only the last 20 between calls and the call's own lines are those after them.
+Headless::Mark Headless::mark() {
+    if (session_->output().size() > backend::kHistoryLines) {
+        auto lines = session_->take_output();
+        for (auto it = lines.end() - static_cast<std::ptrdiff_t>(backend::kHistoryLines); it != lines.end(); ++it) {
+            session_->echo(std::move(*it));
+        }
+    }
+    return Mark{session_->output()};
+}
+
+std::vector<std::string> Headless::added_since(const Mark& mark) const {
+    const auto& out = session_->output();
+    // A call that echoed thousands of lines may have made the session drop the older ones.
+    const bool kept = out.size() >= mark.lines.size() && std::equal(mark.lines.begin(), mark.lines.end(), out.begin());
+    const std::size_t from = kept ? mark.lines.size() : 0;
+    return std::vector<std::string>(out.begin() + static_cast<std::ptrdiff_t>(from), out.end());
+}
+
+Json Headless::entry_result(const Mark& mark, const std::string* error) {
+    Json result = backend::state(*session_);
+    result["output"] = added_since(mark);
+    if (error) result["error"] = *error;
+    return result;
+}
+
+std::expected<Json, std::string> Headless::call(std::string_view method, Json params) {
+    Session& s = *session_;
+    if (method == "cmdline.input") {
+        const Mark m = mark();
+        auto r = type_line(s, text_member(params, "text"));
+        if (!r) {
+            const std::string error = r.error().text();
+            s.echo(error);
+            return entry_result(m, &error);
+        }
+        return entry_result(m, nullptr);
+    }
+    if (method == "cmdline.key") {
+        const Mark m = mark();
+        if (is_escape(member(params, "key"))) {
+            s.cancel();
+            return entry_result(m, nullptr);
+        }
+        auto r = s.input(brivok_engine::Input::enter());
+        if (!r) {
+            const std::string error = r.error().text();
+            s.echo(error);
+            return entry_result(m, &error);
+        }
+        return entry_result(m, nullptr);
+    }
+    if (method == "cmdline.script") {
+        const Mark m = mark();
+        auto r = s.script(text_member(params, "text"));
+        if (!r) return std::unexpected(r.error().text());
+        return Json{{"output", added_since(m)}, {"state", backend::state(s)}};
+    }
+    if (method == "cmdline.state") return backend::state(s);
+    if (method == "engine.execute" || method == "command") {
+        const Json* command = member(params, "command");
+        if (!command || !command->is_string()) return std::unexpected(std::string(msg::kMissingCommand));
+        const Json* inner = member(params, "params");
+        const Json args = inner && !inner->is_null() ? *inner : Json::object();
+        return execute(s, command->get_ref<const std::string&>(), args);
+    }
+    if (method == "engine.commands") {
+        Json list = Json::array();
+        for (const auto& spec : s.commands().specs()) list.push_back(brivok_engine::to_json(spec.info(s)));
+        return list;
+    }
+    if (method == "drawing.inspect" || method == "document.inspect") return execute(s, "drawing.inspect", params);
+    if (method == "app.open") {
+        const Json* path = member(params, "path");
+        if (!path || !path->is_string()) return std::unexpected(std::string(msg::kMissingPath));
+        return execute(s, "open", Json{{"path", *path}});
+    }
+    if (method == "app.save") {
+        const bool has_path = params.is_object() && params.contains("path");
+        return execute(s, has_path ? "saveas" : "qsave", params);
+    }
+    if (method == "ui.render") return internal::render(s, params);
+    if (method == "ui.screenshot") return std::unexpected(std::string(msg::kNoUi));
+    return std::unexpected(msg::unknown_method(method));
+}
+
+}  // namespace brivok_mcp

@@ -1,0 +1,83 @@
+#include "mcp/internal/render.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "doc/drawing.hpp"
+#include "doc/json.hpp"
+#include "engine/cmd/file/base64.hpp"
+#include "engine/os/file.hpp"
+#include "engine/session.hpp"
+#include "mcp/error.hpp"
+#include "render/raster.hpp"
+#include "render/space.hpp"
+
+namespace brivok_mcp::internal {
+
+namespace {
+
+unsigned side(const Json& params, const char* key, unsigned fallback) {
+    if (!params.is_object()) return fallback;
+    auto it = params.find(key);
+    if (it == params.end() || !it->is_number()) return fallback;
+    const double v = std::clamp(it->get<double>(), 16.0, 8192.0);
+    return static_cast<unsigned>(std::trunc(v));
+}
+
+// The view stored for the current layout's own space (its paper while a layout viewport is
+// active), as the document keeps it.
+brivok_engine::View layout_view(const brivok_engine::DocState& doc) {
+    for (const auto& [space, view] : doc.views()) {
+        if (space == doc.layout) return view;
+    }
+    return brivok_engine::View{};
+}
+
+std::optional<std::string> paint(const brivok_engine::Session& session, const brivok_engine::DocState& doc,
+                                 const Json& params, PixelSize size) {
+    const brivok_doc::Space space = session.layout_space();
+    const brivok_render::DisplayList list =
+        brivok_render::build_space(*doc.current, space, brivok_render::RenderOptions::standard(), false);
+    namespace raster = brivok_render::raster;
+    raster::View view;
+    const auto fit = params.is_object() ? params.find("fit") : params.end();
+    if (fit != params.end() && fit->is_boolean() && !fit->get<bool>()) {
+        const brivok_engine::View v = layout_view(doc);
+        view.cx = v.center.x;
+        view.cy = v.center.y;
+        view.scale = static_cast<double>(size.height) / std::max(v.height, 1e-12);
+        view.width = size.width;
+        view.height = size.height;
+    } else {
+        view = raster::View::fit(list.extents, size.width, size.height, 0.05);
+    }
+    return raster::render_png(list, view, brivok_render::RasterOptions::export_png());
+}
+
+}  // namespace
+
+PixelSize pixel_size(const Json& params) {
+    return PixelSize{side(params, "width", 1600), side(params, "height", 1000)};
+}
+
+std::expected<Json, std::string> render(const brivok_engine::Session& session, const Json& params) {
+    const PixelSize size = pixel_size(params);
+    auto doc = session.state();
+    if (!doc) return std::unexpected(doc.error().text());
+    auto png = paint(session, **doc, params, size);
+    if (!png) return std::unexpected(std::string(msg::kRenderFailed));
+    if (params.is_object()) {
+        if (auto path = params.find("path"); path != params.end() && path->is_string()) {
+            // Replaced atomically: a failed write leaves the old file as it was.
+            const std::string& p = path->get_ref<const std::string&>();
+            if (auto w = brivok_engine::os::write_file_atomic(p, *png); !w) {
+                return std::unexpected(msg::file_error(p, w.error().reason));
+            }
+        }
+    }
+    return Json{{"height", size.height},
+                {"pngBase64", brivok_engine::cmd::file::base64_encode(*png)},
+                {"width", size.width}};
+}
+
+}  // namespace brivok_mcp::internal

@@ -1,0 +1,169 @@
+#include "mcp/server.hpp"
+
+#include <utility>
+
+#include "doc/json.hpp"
+#include "mcp/backend.hpp"
+#include "mcp/error.hpp"
+#include "mcp/line_io.hpp"
+#include "mcp/tools.hpp"
+
+namespace brivok_mcp {
+
+namespace {
+
+constexpr std::string_view kInstructions =
+    "Brivok is a 2D/3D CAD drafting app. Coordinates are drawing units, y up. Fastest path: command_line, "
+    "e.g. `line 0,0 10,0 10,5 c`, `circle 5,2.5 1`, `rectang 0,0 4,3`, `offset 1` then pick, `zoom e`. Or "
+    "execute with JSON (list_commands shows ids and params). Verify with inspect_drawing / query_entities and "
+    "look with render.";
+
+constexpr std::string_view kDefaultVersion = "2025-06-18";
+constexpr std::string_view kVersions[] = {"2025-06-18", "2025-03-26", "2024-11-05"};
+
+const Json* member(const Json& object, std::string_view key) {
+    if (!object.is_object()) return nullptr;
+    auto it = object.find(key);
+    return it == object.end() ? nullptr : &*it;
+}
+
+Json success(Json id, Json result) {
+    return Json{{"id", std::move(id)}, {"jsonrpc", "2.0"}, {"result", std::move(result)}};
+}
+
+Json initialize_result(const Json& params, const Backend& backend) {
+    std::string_view version = kDefaultVersion;
+    if (const Json* v = member(params, "protocolVersion"); v && v->is_string()) {
+        for (auto known : kVersions) {
+            if (v->get_ref<const std::string&>() == known) version = known;
+        }
+    }
+    std::string instructions(kInstructions);
+    instructions += " Backend: ";
+    instructions += backend.describe();
+    instructions += ".";
+    return Json{
+        {"protocolVersion", version},
+        {"capabilities", {{"tools", {{"listChanged", false}}}, {"resources", {{"listChanged", false}}}}},
+        {"serverInfo", {{"name", "brivok"}, {"title", "Brivok"}, {"version", "0.5.0"}}},
+        {"instructions", std::move(instructions)},
+    };
+}
+
+Json resource_list() {
+    return Json{{"resources", Json::array({
+                                  Json{{"uri", "brivok://drawing"}, {"name", "Active drawing"}, {"mimeType", "application/json"}},
+                                  Json{{"uri", "brivok://commands"}, {"name", "Command catalog"}, {"mimeType", "application/json"}},
+                              })}};
+}
+
+}  // namespace
+
+namespace server {
+
+Json error(Json id, std::int64_t code, std::string_view message) {
+    return Json{{"error", {{"code", code}, {"message", message}}}, {"id", std::move(id)}, {"jsonrpc", "2.0"}};
+}
+
+}  // namespace server
+
+Server::Server(std::unique_ptr<Backend> backend) : backend_(std::move(backend)) {}
+Server::~Server() = default;
+Server::Server(Server&&) noexcept = default;
+Server& Server::operator=(Server&&) noexcept = default;
+
+std::expected<void, std::string> Server::serve(Reader& in, Writer& out) {
+    LineReader lines(in, kMaxLine);
+    for (;;) {
+        auto line = lines.next();
+        if (!line) return std::unexpected(std::move(line.error()));
+        if (!*line) return {};
+        std::optional<std::string> reply;
+        if ((*line)->too_long) {
+            reply = brivok_doc::json::dump(server::error(nullptr, code::kParseError, msg::parse_error(msg::line_too_long(kMaxLine))));
+        } else {
+            std::string_view text = (*line)->text;
+            if ((*line)->ended && !text.empty() && text.back() == '\r') text.remove_suffix(1);
+            if (!is_utf8(text)) return std::unexpected(std::string(msg::kNotUtf8));
+            reply = handle_line(text);
+        }
+        if (!reply) continue;
+        reply->push_back('\n');
+        if (auto w = out.write(*reply); !w) return w;
+        if (auto f = out.flush(); !f) return f;
+    }
+}
+
+std::optional<std::string> Server::handle_line(std::string_view line) {
+    const std::string_view text = trim_white(line);
+    if (text.empty()) return std::nullopt;
+    auto parsed = brivok_doc::json::parse(text);
+    if (!parsed) {
+        return brivok_doc::json::dump(server::error(nullptr, code::kParseError, msg::parse_error(parsed.error())));
+    }
+    Json& value = *parsed;
+    if (!value.is_array()) {
+        auto reply = handle(std::move(value));
+        if (!reply) return std::nullopt;
+        return brivok_doc::json::dump(*reply);
+    }
+    if (value.empty()) return brivok_doc::json::dump(server::error(nullptr, code::kInvalidRequest, msg::kEmptyBatch));
+    if (value.size() > kMaxBatch) {
+        return brivok_doc::json::dump(
+            server::error(nullptr, code::kInvalidRequest, msg::batch_too_large(value.size(), kMaxBatch)));
+    }
+    Json replies = Json::array();
+    for (auto& element : value) {
+        // An array inside a batch is not a nested batch: handle() refuses it as a message.
+        if (auto reply = handle(std::move(element))) replies.push_back(std::move(*reply));
+    }
+    if (replies.empty()) return std::nullopt;
+    return brivok_doc::json::dump(replies);
+}
+
+std::optional<Json> Server::handle(Json message) {
+    if (!message.is_object()) return server::error(nullptr, code::kInvalidRequest, msg::kNotObject);
+    std::optional<Json> id;
+    if (auto it = message.find("id"); it != message.end()) id = *it;
+    const Json* method = member(message, "method");
+    if (!method || !method->is_string()) {
+        if (message.contains("result") || message.contains("error")) return std::nullopt;
+        return server::error(id ? *id : Json(nullptr), code::kInvalidRequest, msg::kMissingMethod);
+    }
+    if (!id) return std::nullopt;  // a notification: nothing happens, whatever its method
+    const std::string& name = method->get_ref<const std::string&>();
+    const Json* found = member(message, "params");
+    const Json params = found ? *found : Json(nullptr);
+
+    if (name == "initialize") return success(std::move(*id), initialize_result(params, *backend_));
+    if (name == "ping") return success(std::move(*id), Json::object());
+    if (name == "tools/list") return success(std::move(*id), tools::tool_definitions(backend_->has_ui()));
+    if (name == "tools/call") {
+        const Json* tool = member(params, "name");
+        if (!tool || !tool->is_string()) return server::error(std::move(*id), code::kInvalidParams, msg::kMissingToolName);
+        const Json* args = member(params, "arguments");
+        auto result = tools::call_tool(*backend_, tool->get_ref<const std::string&>(), args ? *args : Json(nullptr));
+        if (!result) return server::error(std::move(*id), code::kInvalidParams, result.error());
+        return success(std::move(*id), std::move(*result));
+    }
+    if (name == "resources/list") return success(std::move(*id), resource_list());
+    if (name == "resources/read") {
+        const Json* u = member(params, "uri");
+        const std::string uri = u && u->is_string() ? u->get<std::string>() : std::string();
+        std::string_view backend_method;
+        if (uri == "brivok://drawing") {
+            backend_method = "drawing.inspect";
+        } else if (uri == "brivok://commands") {
+            backend_method = "engine.commands";
+        } else {
+            return server::error(std::move(*id), code::kResourceNotFound, msg::unknown_resource(uri));
+        }
+        auto result = backend_->call(backend_method, Json::object());
+        if (!result) return server::error(std::move(*id), code::kInternalError, result.error());
+        Json content{{"uri", uri}, {"mimeType", "application/json"}, {"text", brivok_doc::json::dump(*result)}};
+        return success(std::move(*id), Json{{"contents", Json::array({std::move(content)})}});
+    }
+    return server::error(std::move(*id), code::kMethodNotFound, msg::method_not_found(name));
+}
+
+}  // namespace brivok_mcp

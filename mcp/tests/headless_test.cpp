@@ -1,0 +1,222 @@
+#include "mcp/headless.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include "doc/json.hpp"
+#include "engine/session.hpp"
+#include "engine/cmd/file/base64.hpp"
+#include "engine/os/file.hpp"
+#include "mcp/internal/render.hpp"
+
+namespace brivok_mcp {
+namespace {
+
+using brivok_doc::json::dump;
+
+Json j(std::string_view text) { return *brivok_doc::json::parse(text); }
+
+struct HeadlessTest : ::testing::Test {
+    Json ok(std::string_view method, Json params = Json::object()) {
+        auto r = backend.call(method, std::move(params));
+        EXPECT_TRUE(r) << method << ": " << (r ? "" : r.error());
+        return r ? *r : Json();
+    }
+    std::string fails(std::string_view method, Json params = Json::object()) {
+        auto r = backend.call(method, std::move(params));
+        EXPECT_FALSE(r) << method;
+        return r ? std::string() : r.error();
+    }
+    Headless backend;
+};
+
+TEST_F(HeadlessTest, FreshState) {
+    EXPECT_EQ(dump(ok("cmdline.state")),
+              R"({"accept":null,"buffer":"","history":[],"historyExpanded":false,"keywords":[],"prompt":"Command:",)"
+              R"("running":null})");
+    EXPECT_FALSE(backend.has_ui());
+    EXPECT_EQ(backend.describe(), "headless Brivok session");
+}
+
+TEST_F(HeadlessTest, TypedInputKeysAndState) {
+    Json st = ok("cmdline.input", j(R"({"text":"line"})"));
+    EXPECT_EQ(st["running"], "LINE");
+    ASSERT_TRUE(st["accept"].is_object());
+    EXPECT_EQ(st["accept"]["point"], true);
+    EXPECT_TRUE(st["output"].is_array());
+    EXPECT_FALSE(st.contains("error"));
+    EXPECT_NE(st["prompt"], "Command:");
+
+    for (const char* key : {"ESCAPE", "Esc"}) {
+        SCOPED_TRACE(key);
+        st = ok("cmdline.key", Json{{"key", key}});
+        EXPECT_TRUE(st["running"].is_null());
+        EXPECT_TRUE(st["accept"].is_null());
+        EXPECT_EQ(st["keywords"], Json::array());
+        // With nothing running, Enter repeats the last command.
+        st = ok("cmdline.key", Json{{"key", "enter"}});
+        EXPECT_EQ(st["running"], "LINE");
+    }
+    for (Json params : {j(R"({"key":"x"})"), Json::object(), j("[1]")}) {
+        SCOPED_TRACE(dump(params));
+        ok("cmdline.key", j(R"({"key":"escape"})"));
+        EXPECT_EQ(ok("cmdline.key", params)["running"], "LINE");
+    }
+    ok("cmdline.key", j(R"({"key":"escape"})"));
+    st = ok("cmdline.input", j(R"({"text":"line 0,0 10,0 "})"));
+    st = ok("cmdline.state");
+    EXPECT_FALSE(st["history"].empty());
+}
+
+TEST_F(HeadlessTest, SpacesActAsEnter) {
+    Json st = ok("cmdline.input", j(R"({"text":"line 0,0 10,0 10,5 c"})"));
+    EXPECT_FALSE(st.contains("error")) << dump(st);
+    EXPECT_TRUE(st["running"].is_null());
+    EXPECT_EQ(ok("engine.execute", j(R"({"command":"entities"})"))["count"], 3);
+    // A trailing space is one more Enter.
+    st = ok("cmdline.input", j(R"({"text":"line 0,0 5,5 "})"));
+    EXPECT_TRUE(st["running"].is_null());
+    EXPECT_EQ(ok("engine.execute", j(R"({"command":"entities"})"))["count"], 4);
+    // A refused entry stops the line: what follows it is not typed.
+    st = ok("cmdline.input", j(R"({"text":"nosuch line 0,0 1,1"})"));
+    EXPECT_EQ(st["error"], "unknown command `nosuch`");
+    EXPECT_EQ(st["output"].size(), 1u);
+    EXPECT_TRUE(st["running"].is_null());
+}
+
+TEST_F(HeadlessTest, RejectedEntryIsReportedNotFailed) {
+    Json st = ok("cmdline.input", j(R"({"text":"nosuchcommand"})"));
+    ASSERT_TRUE(st.contains("error"));
+    ASSERT_FALSE(st["output"].empty());
+    EXPECT_EQ(st["output"].back(), st["error"]);
+    EXPECT_EQ(st["history"].back(), st["error"]);
+}
+
+TEST_F(HeadlessTest, HistoryKeepsTheLastTwenty) {
+    for (int i = 1; i <= 25; ++i) backend.session().echo(fmt::format("line {}", i));
+    const Json history = ok("cmdline.state")["history"];
+    ASSERT_EQ(history.size(), 20u);
+    EXPECT_EQ(history.front(), "line 6");
+    EXPECT_EQ(history.back(), "line 25");
+    // Output of a call is only what it added, however long the session's past is.
+    Json st = ok("cmdline.input", j(R"({"text":"nosuchcommand"})"));
+    EXPECT_EQ(st["output"].size(), 1u);
+    EXPECT_EQ(st["history"].size(), 20u);
+}
+
+TEST_F(HeadlessTest, Script) {
+    Json r = ok("cmdline.script", j(R"({"text":"line\n0,0\n10,0\n\n"})"));
+    EXPECT_TRUE(r["output"].is_array());
+    EXPECT_TRUE(r["state"]["running"].is_null());
+    const Json summary = ok("drawing.inspect");
+    EXPECT_NE(dump(summary).find("\"Line\""), std::string::npos);
+    EXPECT_FALSE(fails("cmdline.script", j(R"({"text":"nosuchcommand"})")).empty());
+}
+
+TEST_F(HeadlessTest, ExecuteAndItsNames) {
+    Json r = ok("engine.execute", j(R"({"command":"line","params":{"points":[[0,0],[10,0]]}})"));
+    ASSERT_TRUE(r.contains("handles"));
+    r = ok("command", j(R"({"command":"line","params":{"points":[[0,0],[0,10]]}})"));
+    ASSERT_TRUE(r.contains("handles"));
+    EXPECT_EQ(fails("engine.execute", Json::object()), "missing `command`");
+    EXPECT_EQ(fails("command", j(R"({"command":5})")), "missing `command`");
+    EXPECT_EQ(fails("engine.execute", j(R"({"command":"nosuch"})")), "unknown command `nosuch`");
+    // params null reaches the command as an empty object.
+    EXPECT_EQ(fails("engine.execute", j(R"({"command":"line","params":null})")),
+              fails("engine.execute", j(R"({"command":"line","params":{}})")));
+    EXPECT_EQ(ok("document.inspect"), ok("drawing.inspect"));
+}
+
+TEST_F(HeadlessTest, CommandCatalogue) {
+    const Json list = ok("engine.commands");
+    ASSERT_TRUE(list.is_array());
+    ASSERT_FALSE(list.empty());
+    bool line = false;
+    for (const auto& e : list) {
+        ASSERT_TRUE(e.is_object());
+        EXPECT_TRUE(e.contains("aliases") && e.contains("enabled") && e.contains("interactive"));
+        if (e["id"] == "line") line = true;
+    }
+    EXPECT_TRUE(line);
+}
+
+TEST_F(HeadlessTest, FilesAndUiMethods) {
+    EXPECT_EQ(fails("app.open", j(R"({"path":5})")), "missing path");
+    EXPECT_EQ(fails("app.open", j("[]")), "missing path");
+    // "path" of any value picks saveas; without it qsave.
+    EXPECT_NE(fails("app.save", j(R"({"path":null})")).find("saveas"), std::string::npos);
+    EXPECT_EQ(fails("ui.screenshot"), "no UI in headless mode; use render");
+    EXPECT_EQ(fails("ui.inspect"), "unknown method `ui.inspect`");
+    EXPECT_EQ(fails("ui.pointer", j(R"({"x":1,"y":2})")), "unknown method `ui.pointer`");
+    EXPECT_EQ(fails("nope"), "unknown method `nope`");
+}
+
+TEST(HeadlessRender, PixelSize) {
+    struct Case {
+        const char* params;
+        unsigned width, height;
+    };
+    const Case cases[] = {
+        {"{}", 1600, 1000},
+        {R"({"width":5,"height":100000})", 16, 8192},
+        {R"({"width":640.9})", 640, 1000},
+        {R"({"width":"640","height":-3})", 1600, 16},
+        {"[1]", 1600, 1000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.params);
+        const auto size = internal::pixel_size(j(c.params));
+        EXPECT_EQ(size.width, c.width);
+        EXPECT_EQ(size.height, c.height);
+    }
+}
+
+TEST(HeadlessRender, NoDocument) {
+    Headless backend(brivok_engine::Session::empty());
+    auto r = backend.call("ui.render", Json::object());
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "no active document");
+}
+
+// Width and height from a PNG's header.
+std::pair<unsigned, unsigned> png_size(const std::string& base64) {
+    auto bytes = brivok_engine::cmd::file::base64_decode(base64);
+    EXPECT_TRUE(bytes && bytes->size() > 24);
+    if (!bytes || bytes->size() <= 24) return {0, 0};
+    EXPECT_EQ(std::string(bytes->begin() + 1, bytes->begin() + 4), "PNG");
+    auto be = [&](std::size_t at) {
+        return (unsigned{(*bytes)[at]} << 24) | (unsigned{(*bytes)[at + 1]} << 16) | (unsigned{(*bytes)[at + 2]} << 8) |
+               unsigned{(*bytes)[at + 3]};
+    };
+    return {be(16), be(20)};
+}
+
+TEST_F(HeadlessTest, RenderGivesAPng) {
+    // An empty drawing still paints (the empty extents fit to centre (0, 0), scale 1).
+    Json r = ok("ui.render");
+    EXPECT_EQ(r["width"], 1600);
+    EXPECT_EQ(r["height"], 1000);
+    EXPECT_EQ(png_size(r["pngBase64"]), std::make_pair(1600u, 1000u));
+
+    ok("engine.execute", j(R"({"command":"line","params":{"points":[[0,0],[10,5]]}})"));
+    const Json summary = ok("drawing.inspect");
+    r = ok("ui.render", j(R"({"width":5,"height":100000,"fit":"yes"})"));
+    EXPECT_EQ(png_size(r["pngBase64"]), std::make_pair(16u, 8192u));
+    r = ok("ui.render", j(R"({"width":64,"height":48,"fit":false})"));
+    EXPECT_EQ(png_size(r["pngBase64"]), std::make_pair(64u, 48u));
+    // Rendering changes neither the drawing nor the views.
+    EXPECT_EQ(ok("drawing.inspect"), summary);
+
+    const std::string dir = ::testing::TempDir();
+    const std::string path = dir + "/mcp_render_test.png";
+    r = ok("ui.render", Json{{"width", 32}, {"height", 32}, {"path", path}});
+    auto file = brivok_engine::os::read_file(path);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(brivok_engine::cmd::file::base64_encode(*file), r["pngBase64"]);
+    const std::string bad = dir + "/no/such/folder/x.png";
+    EXPECT_EQ(fails("ui.render", Json{{"path", bad}}).rfind(bad + ": ", 0), 0u);
+}
+
+}  // namespace
+}  // namespace brivok_mcp

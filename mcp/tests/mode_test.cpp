@@ -1,0 +1,44 @@
+#include "mcp/mode.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace brivok_mcp {
+namespace {
+
+TEST(McpMode, Arguments) {
+    const std::string needs = "--connect needs HOST:PORT (the app's --control port, e.g. 127.0.0.1:7979)";
+    struct Case {
+        std::vector<std::string> args;
+        std::string connect;  // empty: headless
+        std::string error;
+    };
+    const Case cases[] = {
+        {{}, "", ""},
+        {{"--connect", " 127.0.0.1:7979\t"}, "127.0.0.1:7979", ""},
+        {{"--connect"}, "", needs},
+        {{"--connect", "  "}, "", needs},
+        {{"--connect", "-x"}, "", needs},
+        {{"--connect", " -x"}, "", needs},
+        {{"--connect", "a:1", "--connect", "b:2"}, "", "--connect given more than once"},
+        {{"--connect", "a:1", "--connect"}, "", needs},
+        {{"--port"}, "", "mcp: unknown argument --port\nUSAGE"},
+        {{"--connect", "a:1", "x"}, "", "mcp: unknown argument x\nUSAGE"},
+        {{"--CONNECT", "a:1"}, "", "mcp: unknown argument --CONNECT\nUSAGE"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        auto r = parse_mode_args(c.args, "USAGE");
+        if (c.error.empty()) {
+            ASSERT_TRUE(r) << r.error();
+            EXPECT_EQ(r->connect.value_or(""), c.connect);
+        } else {
+            ASSERT_FALSE(r);
+            EXPECT_EQ(r.error(), c.error);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace brivok_mcp
