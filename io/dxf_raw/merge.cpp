@@ -42,14 +42,19 @@ void render(const Map& m, const ForeignObject& o, TagList& out) {
         const RawTag& t = g[k];
         if (t.code == 102) {
             std::string_view v = brivok_dxf::trim(t.value);
-            if (!v.empty() && v.front() == '{') {
+            // A group of handles (reactors, extension dictionary). Braced groups of other
+            // data, as record data may hold, are written group by group instead: read as
+            // handles they would lose their values.
+            std::size_t j = k + 1;
+            bool handles = true;
+            for (; j < g.size() && g[j].code != 102; ++j) handles = handles && is_handle_code(g[j].code);
+            if (!v.empty() && v.front() == '{' && handles) {
                 while (!v.empty() && v.front() == '{') v.remove_prefix(1);
                 std::vector<std::string> members;
                 std::int32_t code = 330;
-                std::size_t j = k + 1;
-                for (; j < g.size() && g[j].code != 102; ++j) {
-                    members.push_back(g[j].value);
-                    code = g[j].code;
+                for (std::size_t i = k + 1; i < j; ++i) {
+                    members.push_back(g[i].value);
+                    code = g[i].code;
                 }
                 if (j < g.size() && brivok_dxf::trim(g[j].value) == "}") ++j;
                 m.handle_group(out, v, members, code);
