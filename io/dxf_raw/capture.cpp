@@ -25,12 +25,13 @@ bool program_entry(std::string_view upped) {
     return upped == "ACAD_DIMASSOC" || upped == "ACAD_SORTENTS" || upped == "ACDBCONTEXTDATAMANAGER";
 }
 
-// Root dictionary entries the writer makes itself.
-bool program_root_entry(std::string_view upped) {
-    static constexpr std::array<std::string_view, 7> kOwned = {"ACAD_GROUP",        "ACAD_LAYOUT",
-                                                                "ACAD_TABLESTYLE",   "ACAD_IMAGE_DICT",
-                                                                "ACAD_IMAGE_VARS",   "ACAD_MLEADERSTYLE",
-                                                                "ACAD_PLOTSTYLENAME"};
+// Root dictionary entries the writer makes itself. It makes the image dictionaries only for
+// images the model holds: without one, images are kept as unknown entities and their definitions
+// must stay with them.
+bool program_root_entry(std::string_view upped, bool images_modelled) {
+    static constexpr std::array<std::string_view, 5> kOwned = {"ACAD_GROUP", "ACAD_LAYOUT", "ACAD_TABLESTYLE",
+                                                                "ACAD_MLEADERSTYLE", "ACAD_PLOTSTYLENAME"};
+    if (upped == "ACAD_IMAGE_DICT" || upped == "ACAD_IMAGE_VARS") return images_modelled;
     return upped.starts_with("BRIVOK") || std::find(kOwned.begin(), kOwned.end(), upped) != kOwned.end();
 }
 
@@ -151,8 +152,11 @@ void read(std::span<const Section> sections, brivok_doc::Drawing& d) {
     const auto all = all_entities(d);
     std::unordered_map<std::uint64_t, bool> kinds;
     kinds.reserve(all.size());
-    for (const auto* e : all)
+    bool images_modelled = false;
+    for (const auto* e : all) {
         kinds.try_emplace(e->handle.value(), e->kind.type() == brivok_doc::entity::EntityKind::Type::Unknown);
+        images_modelled = images_modelled || e->kind.type() == brivok_doc::entity::EntityKind::Type::Image;
+    }
     auto entity_of = [&](const std::optional<std::string>& text) -> const bool* {
         auto v = any_handle(text);
         if (!v) return nullptr;
@@ -251,7 +255,7 @@ void read(std::span<const Section> sections, brivok_doc::Drawing& d) {
             }
             if (root && *h.owner == *root) {
                 const std::string* name = root_entry_of(*h.handle);
-                keep = name != nullptr && !program_root_entry(up(*name));
+                keep = name != nullptr && !program_root_entry(up(*name), images_modelled);
                 break;
             }
             if (auto p = object_at(h.owner)) {
@@ -347,13 +351,14 @@ void read(std::span<const Section> sections, brivok_doc::Drawing& d) {
         f.classes.push_back(std::move(body));
     }
 
-    // 12. Handles in kept data that name a record of the model.
+    // 12. Handles in kept data that name a record (kept objects too: a reference to one that gives
+    // way to a record the writer makes itself then follows that record).
     auto note_refs = [&](std::span<const RawTag> groups) {
         for (const RawTag& g : groups) {
             if (!is_handle_code(g.code)) continue;
             std::string n = norm(g.value);
             auto v = usable(n);
-            if (!v || kept.contains(*v)) continue;
+            if (!v) continue;
             auto id = ids.find(n);
             if (id != ids.end()) f.refs.insert_or_assign(Handle(*v), id->second);
         }

@@ -18,18 +18,19 @@ std::optional<std::string> Map::get(std::string_view text) const {
     if (!h) return std::nullopt;
     const std::uint64_t v = h->value();
     if (v == 0) return "0";
-    if (foreign_olds.contains(v)) {
-        auto it = new_of.find(v);
-        if (it == new_of.end()) return std::nullopt;
-        return hex(it->second);
+    const bool kept = foreign_olds.contains(v);
+    if (kept) {
+        if (auto it = new_of.find(v); it != new_of.end()) return hex(it->second);
     }
     if (v > Handle::kMaxFromFile) return std::nullopt;
+    // A named record: its namesake in the written file. That is also where a reference to a kept
+    // object goes when the object gave way to a record the writer made itself.
     if (auto r = foreign.refs.find(Handle(v)); r != foreign.refs.end()) {
         auto it = ids.find(r->second);
         if (it == ids.end()) return std::nullopt;
         return it->second;
     }
-    if (live.contains(v)) return hex(v);
+    if (!kept && live.contains(v)) return hex(v);
     return std::nullopt;
 }
 

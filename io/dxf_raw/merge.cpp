@@ -124,6 +124,19 @@ bool finish(TagList& tags, const brivok_doc::Drawing& d) {
     if (root != nullptr)
         for (const auto& [name, h] : entries(root->body)) root_names.insert(up(name));
 
+    // Dictionaries the written root lists, by entry name, and their written records.
+    std::unordered_map<std::string, std::uint64_t> written_root;
+    std::unordered_map<std::uint64_t, const Record*> written_dicts;
+    if (root != nullptr) {
+        for (const auto& [name, h] : entries(root->body))
+            if (auto v = Handle::parse_hex(h)) written_root.try_emplace(up(name), v->value());
+        std::unordered_set<std::uint64_t> listed;
+        for (const auto& [name, v] : written_root) listed.insert(v);
+        for (const Record& r : objects)
+            if (is_dictionary(r.type))
+                if (auto v = parsed(head_handle(r.body)); v && listed.contains(*v)) written_dicts.try_emplace(*v, &r);
+    }
+
     // 8. Extension dictionaries that written records still point at through their extras.
     std::unordered_set<std::uint64_t> xdicts;
     {
@@ -162,6 +175,27 @@ bool finish(TagList& tags, const brivok_doc::Drawing& d) {
     for (const auto& [h, id] : f.refs)
         if (id.first == "NOD" && id.second.empty()) old_roots.insert(h.value());
 
+    // A kept dictionary that the written root already lists under its name gives way to the
+    // written one, which takes over the kept entries it does not hold itself.
+    std::unordered_map<std::uint64_t, std::uint64_t> adopted;  // kept dictionary -> written one
+    std::unordered_set<std::uint64_t> blocked;                 // entries the written one holds
+    for (const ForeignObject& o : f.objects) {
+        if (!is_dictionary(o.dxf_type)) continue;
+        auto ow = owner_of.find(o.handle.value());
+        if (ow == owner_of.end() || !ow->second || !old_roots.contains(*ow->second)) continue;
+        auto re = root_entry.find(o.handle.value());
+        if (re == root_entry.end()) continue;
+        auto wr = written_root.find(up(*re->second));
+        if (wr == written_root.end() || !written_dicts.contains(wr->second)) continue;
+        if (!adopted.try_emplace(o.handle.value(), wr->second).second) continue;
+        std::unordered_set<std::string> names;
+        for (const auto& [name, h] : entries(written_dicts[wr->second]->body)) names.insert(up(name));
+        for (std::size_t k = 0; k + 1 < o.tags.size(); ++k)
+            if (o.tags[k].code == 3 && (o.tags[k + 1].code == 350 || o.tags[k + 1].code == 360) &&
+                names.contains(up(o.tags[k].value)))
+                if (auto v = usable(o.tags[k + 1].value)) blocked.insert(*v);
+    }
+
     // 10. Which kept objects survive: their owner chain must end at something still written.
     std::unordered_map<std::uint64_t, bool> decided;
     std::vector<std::uint64_t> chain;
@@ -180,6 +214,10 @@ bool finish(TagList& tags, const brivok_doc::Drawing& d) {
             if (ow == owner_of.end()) break;
             const std::optional<std::uint64_t> owner = ow->second;
             if (owner && index.contains(*owner)) {
+                if (adopted.contains(*owner)) {
+                    keep = !blocked.contains(cur);
+                    break;
+                }
                 cur = *owner;
                 continue;
             }
@@ -207,6 +245,14 @@ bool finish(TagList& tags, const brivok_doc::Drawing& d) {
         m.new_of.emplace(o.handle.value(), next);
         if (next != kLast) ++next;
     }
+
+    // References to an adopted dictionary go to the written one (it is not written itself).
+    std::unordered_set<std::uint64_t> rendered_ok;
+    for (const auto& [old, n] : m.new_of) rendered_ok.insert(old);
+    for (const auto& [old, target] : adopted) m.new_of.try_emplace(old, target);
+    std::unordered_map<std::uint64_t, std::vector<const ForeignObject*>> adopters;  // written -> kept
+    for (const ForeignObject& o : f.objects)
+        if (auto a = adopted.find(o.handle.value()); a != adopted.end()) adopters[a->second].push_back(&o);
 
     // 12. Model entities that are written keep their handles.
     for (const auto* e : all_entities(d))
@@ -237,7 +283,7 @@ bool finish(TagList& tags, const brivok_doc::Drawing& d) {
         if (r.type == "ENDSEC" && r.section == "OBJECTS") {
             std::unordered_set<std::uint64_t> rendered;
             for (const ForeignObject& o : f.objects)
-                if (m.new_of.contains(o.handle.value()) && rendered.insert(o.handle.value()).second) render(m, o, out);
+                if (rendered_ok.contains(o.handle.value()) && rendered.insert(o.handle.value()).second) render(m, o, out);
         }
         if (auto it = inserts.find(r.start); it != inserts.end()) {
             for (const auto& [section, t] : it->second) {
@@ -256,6 +302,22 @@ bool finish(TagList& tags, const brivok_doc::Drawing& d) {
         if (const ForeignExtra* x = extra_for(f, r, body, block)) record(m, r, body, x, false, is_root, out);
         else if (is_root) record(m, r, body, nullptr, false, true, out);
         else out.insert(out.end(), body.begin(), body.end());
+        if (!adopters.empty() && r.section == "OBJECTS" && is_dictionary(r.type)) {
+            auto v = parsed(head_handle(body));
+            auto it = v ? adopters.find(*v) : adopters.end();
+            if (it == adopters.end()) continue;
+            for (const ForeignObject* o : it->second)
+                for (std::size_t k = 0; k + 1 < o->tags.size(); ++k) {
+                    const RawTag& name = o->tags[k];
+                    const RawTag& target = o->tags[k + 1];
+                    if (name.code != 3 || (target.code != 350 && target.code != 360)) continue;
+                    auto t = usable(target.value);
+                    if (!t || !rendered_ok.contains(*t)) continue;
+                    out.push_back(tag(name));
+                    out.push_back(Tag::text(target.code, hex(m.new_of.at(*t))));
+                    ++k;
+                }
+        }
     }
 
     // 14-15. Application ids, then a handle seed above every handle.
