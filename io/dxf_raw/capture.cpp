@@ -25,12 +25,14 @@ bool program_entry(std::string_view upped) {
     return upped == "ACAD_DIMASSOC" || upped == "ACAD_SORTENTS" || upped == "ACDBCONTEXTDATAMANAGER";
 }
 
-// Root dictionary entries the writer makes itself. It makes the image dictionaries only for
-// images the model holds: without one, images are kept as unknown entities and their definitions
-// must stay with them.
+// Root dictionary entries the writer makes itself. The scale list is written from the model's
+// scales every time; kept, it would only come back as foreign data on the next read. The image
+// dictionaries are made only for images the model holds: without one, images are kept as
+// unknown entities and their definitions must stay with them.
 bool program_root_entry(std::string_view upped, bool images_modelled) {
-    static constexpr std::array<std::string_view, 5> kOwned = {"ACAD_GROUP", "ACAD_LAYOUT", "ACAD_TABLESTYLE",
-                                                                "ACAD_MLEADERSTYLE", "ACAD_PLOTSTYLENAME"};
+    static constexpr std::array<std::string_view, 6> kOwned = {"ACAD_GROUP",        "ACAD_LAYOUT",
+                                                                "ACAD_TABLESTYLE",   "ACAD_MLEADERSTYLE",
+                                                                "ACAD_PLOTSTYLENAME", "ACAD_SCALELIST"};
     if (upped == "ACAD_IMAGE_DICT" || upped == "ACAD_IMAGE_VARS") return images_modelled;
     return upped.starts_with("BRIVOK") || std::find(kOwned.begin(), kOwned.end(), upped) != kOwned.end();
 }

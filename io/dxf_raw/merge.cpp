@@ -176,7 +176,8 @@ bool finish(TagList& tags, const brivok_doc::Drawing& d) {
         if (id.first == "NOD" && id.second.empty()) old_roots.insert(h.value());
 
     // A kept dictionary that the written root already lists under its name gives way to the
-    // written one, which takes over the kept entries it does not hold itself.
+    // written one. When the writer left that one empty (the model holds none of its records
+    // yet), it takes over the kept entries, so that what refers to them still finds them.
     std::unordered_map<std::uint64_t, std::uint64_t> adopted;  // kept dictionary -> written one
     std::unordered_set<std::uint64_t> blocked;                 // entries the written one holds
     for (const ForeignObject& o : f.objects) {
@@ -187,13 +188,8 @@ bool finish(TagList& tags, const brivok_doc::Drawing& d) {
         if (re == root_entry.end()) continue;
         auto wr = written_root.find(up(*re->second));
         if (wr == written_root.end() || !written_dicts.contains(wr->second)) continue;
-        if (!adopted.try_emplace(o.handle.value(), wr->second).second) continue;
-        std::unordered_set<std::string> names;
-        for (const auto& [name, h] : entries(written_dicts[wr->second]->body)) names.insert(up(name));
-        for (std::size_t k = 0; k + 1 < o.tags.size(); ++k)
-            if (o.tags[k].code == 3 && (o.tags[k + 1].code == 350 || o.tags[k + 1].code == 360) &&
-                names.contains(up(o.tags[k].value)))
-                if (auto v = usable(o.tags[k + 1].value)) blocked.insert(*v);
+        if (!entries(written_dicts[wr->second]->body).empty()) continue;
+        adopted.try_emplace(o.handle.value(), wr->second);
     }
 
     // 10. Which kept objects survive: their owner chain must end at something still written.
@@ -215,7 +211,7 @@ bool finish(TagList& tags, const brivok_doc::Drawing& d) {
             const std::optional<std::uint64_t> owner = ow->second;
             if (owner && index.contains(*owner)) {
                 if (adopted.contains(*owner)) {
-                    keep = !blocked.contains(cur);
+                    keep = true;
                     break;
                 }
                 cur = *owner;
