@@ -179,7 +179,6 @@ bool finish(TagList& tags, const brivok_doc::Drawing& d) {
     // written one. When the writer left that one empty (the model holds none of its records
     // yet), it takes over the kept entries, so that what refers to them still finds them.
     std::unordered_map<std::uint64_t, std::uint64_t> adopted;  // kept dictionary -> written one
-    std::unordered_set<std::uint64_t> blocked;                 // entries the written one holds
     for (const ForeignObject& o : f.objects) {
         if (!is_dictionary(o.dxf_type)) continue;
         auto ow = owner_of.find(o.handle.value());
