@@ -205,10 +205,12 @@ void read(std::span<const Section> sections, brivok_doc::Drawing& d) {
         root = obj_heads.front().handle;
         root_entries = entries(objs.front().body);
     }
+    std::unordered_map<std::string, const std::string*> root_names;  // handle -> its first entry name
+    root_names.reserve(root_entries.size());
+    for (const auto& [name, h] : root_entries) root_names.try_emplace(h, &name);
     auto root_entry_of = [&](const std::string& handle) -> const std::string* {
-        for (const auto& [name, h] : root_entries)
-            if (h == handle) return &name;
-        return nullptr;
+        auto it = root_names.find(handle);
+        return it == root_names.end() ? nullptr : it->second;
     };
 
     // The extension dictionary of a record the model owns.
