@@ -140,6 +140,49 @@ TEST(DxfRawMerge, KeptDataComesBackRemapped) {
     EXPECT_GT(Handle::parse_hex(xh)->value(), 0x2Cu);
 }
 
+TEST(DxfRawMerge, ColourBookAndLayerDictionary) {
+    const std::string bytes = file(
+        {section("TABLES", {{0, "TABLE"}, {2, "LAYER"}, {5, "2"}, {70, "1"}, {0, "LAYER"}, {5, "30"},
+                            {102, "{ACAD_XDICTIONARY"}, {360, "41"}, {102, "}"}, {330, "2"}, {100, "AcDbSymbolTableRecord"},
+                            {100, "AcDbLayerTableRecord"}, {2, "Walls"}, {70, "0"}, {62, "7"}, {6, "Continuous"}, {0, "ENDTAB"}}),
+         section("ENTITIES", line("2A", {})),
+         section("OBJECTS", {{0, "DICTIONARY"}, {5, "C"}, {330, "0"}, {100, "AcDbDictionary"},
+                             {0, "DICTIONARY"}, {5, "41"}, {330, "30"}, {100, "AcDbDictionary"}, {3, "ACAD_SORTENTS"},
+                             {350, "50"}, {3, "MY_DATA"}, {350, "52"},
+                             {0, "XRECORD"}, {5, "50"}, {330, "41"}, {100, "AcDbXrecord"},
+                             {0, "XRECORD"}, {5, "52"}, {330, "41"}, {100, "AcDbXrecord"}, {1, "mine"}})});
+    // The line carries a colour-book name beside its true colour.
+    std::string with_book = bytes;
+    const std::string marker = "AcDbEntity\n8\n0\n";
+    with_book.replace(with_book.find(marker), marker.size(), marker + "420\n16711680\n430\nBOOK$RED\n");
+    Drawing d = read_ok(with_book);
+    TagList t = written(d);
+    auto ln = by_handle(t, "2A");
+    ASSERT_TRUE(ln);
+    EXPECT_EQ(raw::val(raw::body_of(t, *ln), 430), "BOOK$RED");
+
+    // The layer points at its kept dictionary, which lost only the draw-order entry.
+    std::optional<raw::Rec> layer;
+    for (const raw::Rec& r : raw::written_records(t))
+        if (r.type == "LAYER" && raw::val(raw::body_of(t, r), 2) == "Walls") layer = r;
+    ASSERT_TRUE(layer);
+    auto xd = raw::head(raw::body_of(t, *layer)).xdict;
+    ASSERT_TRUE(xd);
+    auto dict = by_handle(t, *xd);
+    ASSERT_TRUE(dict);
+    auto entries = raw::entries(raw::body_of(t, *dict));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].first, "MY_DATA");
+    EXPECT_EQ(raw::val(raw::body_of(t, *by_handle(t, entries[0].second)), 1), "mine");
+    EXPECT_EQ(raw::val(raw::body_of(t, *dict), 330), handle_of(t, *layer));
+
+    // After a colour change the name is not written.
+    const auto h = d.model.begin()->get()->handle;
+    ASSERT_TRUE(d.modify_entity(h, [](Entity& e) { e.common.color = brivok_color::Color::index(3); }));
+    TagList t2 = written(d);
+    EXPECT_FALSE(raw::val(raw::body_of(t2, *by_handle(t2, "2A")), 430));
+}
+
 Entity unknown(std::uint64_t h, std::string type, std::vector<RawTag> tags, std::string layer = "0") {
     Entity e{Handle(h), {}, EntityKind(Unknown{std::move(type), std::move(tags)})};
     e.common.layer = std::move(layer);
