@@ -1,5 +1,7 @@
 // Writing a drawing as DXF: the tag list of a million-entity drawing and its ASCII and binary
 // serialisation through the front door, as a save does. Bytes processed are bytes of output.
+// Also the tag list of a drawing that keeps many foreign objects from the file it was read from,
+// which the round trip merges back under new handles.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -7,6 +9,7 @@
 
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
+#include "doc/foreign.hpp"
 #include "dxf/version.hpp"
 #include "io/dxf_write/tags.hpp"
 #include "io/front_door.hpp"
@@ -76,7 +79,49 @@ void write(benchmark::State& state, bool binary) {
     state.counters["MB"] = static_cast<double>(bytes) / 1e6;
 }
 
+// A metric drawing that kept `n` records of another application: one dictionary under the root
+// listing them all, each record pointing back at the dictionary.
+Drawing with_foreign(std::size_t n) {
+    Drawing d = Drawing::new_metric();
+    auto f = std::make_shared<Foreign>();
+    const Handle dict(0x100000);
+    const std::string dict_hex = dict.hex();
+    ForeignObject root{"DICTIONARY", {{5, dict_hex}, {330, "C"}, {100, "AcDbDictionary"}, {281, "1"}}, dict};
+    root.tags.reserve(n * 2 + 4);
+    f->objects.reserve(n + 1);
+    f->objects.push_back(std::move(root));
+    for (std::size_t i = 0; i < n; ++i) {
+        const Handle h(0x200000 + i);
+        std::string name(1, 'R');
+        name += std::to_string(i);
+        f->objects[0].tags.push_back({3, std::move(name)});
+        f->objects[0].tags.push_back({350, h.hex()});
+        f->objects.push_back({"XRECORD",
+                              {{5, h.hex()}, {330, dict_hex}, {100, "AcDbXrecord"}, {280, "1"}, {1, "payload"}, {40, "2.5"}},
+                              h});
+    }
+    f->root_entries.emplace_back("MY_APP_DATA", dict);
+    f->refs.emplace(Handle(0xC), Identity{"NOD", ""});
+    d.foreign = std::move(f);
+    return d;
+}
+
 }  // namespace
+
+// The tag list of a drawing keeping 100,000 and 1,000,000 foreign objects: the merge stays linear.
+static void BM_DxfTagsForeignObjects(benchmark::State& state) {
+    const Drawing d = with_foreign(static_cast<std::size_t>(state.range(0)));
+    std::size_t n = 0;
+    for (auto _ : state) {
+        auto tags = brivok_io::dxf_write::tags(d, brivok_dxf::Version::AC1032);
+        if (!tags) state.SkipWithError(tags.error().display().c_str());
+        n = tags ? tags->size() : 0;
+        benchmark::DoNotOptimize(tags);
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * static_cast<std::size_t>(state.range(0))));
+    state.counters["tags"] = static_cast<double>(n);
+}
+BENCHMARK(BM_DxfTagsForeignObjects)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The tag list alone.
 static void BM_DxfTagsMillion(benchmark::State& state) {

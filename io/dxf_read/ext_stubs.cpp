@@ -50,6 +50,5 @@ void apply_mleaders(brivok_doc::Drawing&, std::vector<std::pair<brivok_doc::Hand
 
 void resolve_images(Sections, brivok_doc::Drawing&) {}
 void resolve_mlines(Sections, brivok_doc::Drawing&) {}
-void capture_round_trip(Sections, brivok_doc::Drawing&) {}
 
 }  // namespace brivok_io::dxf_read::ext

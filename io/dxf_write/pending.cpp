@@ -10,7 +10,4 @@ std::optional<Drawing> saved_view(const Drawing& /*d*/) { return std::nullopt; }
 // The parameters of associative arrays are not written yet.
 TagList array_xdata(const brivok_doc::ArrayParams& /*params*/) { return {}; }
 
-// Nothing kept from a file read earlier is merged back.
-bool round_trip_finish(W& /*w*/, const Drawing& /*d*/) { return false; }
-
 }  // namespace brivok_io::dxf_write

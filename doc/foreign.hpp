@@ -1,0 +1,58 @@
+// Foreign: what a drawing read from DXF keeps of the file that the model does not own (foreign
+// classes and objects, extension dictionaries, reactors, other applications' extended data,
+// colour-book names), so that writing the drawing again loses as little as possible. The DXF
+// round trip fills it on reading and merges it back on writing; nothing else looks inside.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "doc/entity/unknown.hpp"
+#include "doc/handle.hpp"
+
+namespace brivok_doc {
+
+// A record the model owns, named independently of its handle: (table, name), such as
+// ("LAYER", "WALLS") or ("NOD/ACAD_GROUP", "WALL").
+using Identity = std::pair<std::string, std::string>;
+
+// One kept record of the OBJECTS section.
+struct ForeignObject {
+    std::string dxf_type;              // the record type exactly as read
+    std::vector<entity::RawTag> tags;  // the record's groups after its group 0, in file order
+    Handle handle;                     // its own handle as read
+
+    friend bool operator==(const ForeignObject&, const ForeignObject&) = default;
+};
+
+// The kept groups of one record the model does own.
+struct ForeignExtra {
+    std::optional<Handle> xdict;   // its extension dictionary, when that was kept
+    std::vector<Handle> reactors;  // its reactors that are kept objects, in order
+    std::vector<entity::RawTag> xdata;  // kept applications, each from its 1001 group
+    std::optional<std::pair<std::string, std::string>> color_book;  // 420 text and 430 name
+    std::vector<entity::RawTag> groups;  // 284 and 347
+
+    bool empty() const { return !xdict && reactors.empty() && xdata.empty() && !color_book && groups.empty(); }
+    friend bool operator==(const ForeignExtra&, const ForeignExtra&) = default;
+};
+
+struct Foreign {
+    std::vector<std::vector<entity::RawTag>> classes;  // bodies of kept CLASS records
+    std::vector<ForeignObject> objects;                // in file order
+    std::vector<std::pair<std::string, Handle>> root_entries;  // root dictionary name -> kept object
+    std::map<Handle, ForeignExtra> by_handle;          // extras of entities
+    std::map<Identity, ForeignExtra> by_name;          // extras of table records and blocks
+    std::map<Handle, Identity> refs;                   // handles in kept data naming model records
+
+    bool empty() const {
+        return classes.empty() && objects.empty() && root_entries.empty() && by_handle.empty() && by_name.empty() &&
+               refs.empty();
+    }
+    friend bool operator==(const Foreign&, const Foreign&) = default;
+};
+
+}  // namespace brivok_doc

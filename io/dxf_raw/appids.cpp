@@ -1,0 +1,58 @@
+// APPID records for every application name that extended data in a merged list uses.
+#include <limits>
+#include <set>
+
+#include "dxf/number.hpp"
+#include "io/dxf_raw/merge.hpp"
+
+namespace brivok_io::dxf_raw {
+
+void add_appids(TagList& tags) {
+    const std::vector<Rec> recs = written_records(tags);
+    std::size_t table = recs.size();
+    for (std::size_t i = 0; i < recs.size(); ++i) {
+        if (recs[i].type == "TABLE" && recs[i].section == "TABLES" &&
+            up(val(body_of(tags, recs[i]), 2).value_or("")) == "APPID") {
+            table = i;
+            break;
+        }
+    }
+    if (table == recs.size()) return;
+    std::size_t endtab = table + 1;
+    while (endtab < recs.size() && recs[endtab].type != "ENDTAB") ++endtab;
+    if (endtab == recs.size()) return;
+
+    std::set<std::string, std::less<>> existing;
+    for (std::size_t i = table + 1; i < recs.size() && recs[i].type == "APPID"; ++i)
+        if (auto name = val(body_of(tags, recs[i]), 2)) existing.insert(up(*name));
+    const std::vector<std::string> missing = needed_appids(tags, existing);
+    if (missing.empty()) return;
+
+    constexpr std::uint64_t kLast = std::numeric_limits<std::uint64_t>::max();
+    const std::uint64_t top = max_handle(tags);
+    std::uint64_t next = std::max(seed(tags), top == kLast ? kLast : top + 1);
+    const std::string owner = head_handle(body_of(tags, recs[table])).value_or("0");
+    TagList added;
+    for (const std::string& name : missing) {
+        added.push_back(Tag::text(0, "APPID"));
+        added.push_back(Tag::text(5, hex(next)));
+        added.push_back(Tag::text(330, owner));
+        added.push_back(Tag::text(100, "AcDbSymbolTableRecord"));
+        added.push_back(Tag::text(100, "AcDbRegAppTableRecord"));
+        added.push_back(Tag::text(2, name));
+        added.push_back(Tag::integer(70, 0));
+        if (next != kLast) ++next;
+    }
+    for (std::size_t i = recs[table].start + 1; i < recs[table].end; ++i) {
+        if (tags[i].code != 70) continue;
+        const std::int64_t old = tags[i].value.as_i64();
+        const auto n = static_cast<std::int64_t>(missing.size());
+        tags[i] = Tag::integer(70, old > std::numeric_limits<std::int64_t>::max() - n ? std::numeric_limits<std::int64_t>::max()
+                                                                                        : old + n);
+        break;
+    }
+    tags.insert(tags.begin() + static_cast<std::ptrdiff_t>(recs[endtab].start), std::make_move_iterator(added.begin()),
+                std::make_move_iterator(added.end()));
+}
+
+}  // namespace brivok_io::dxf_raw

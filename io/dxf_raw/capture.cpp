@@ -1,0 +1,392 @@
+#include "io/dxf_raw/capture.hpp"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <unordered_map>
+
+#include "doc/drawing.hpp"
+#include "doc/entity/entity.hpp"
+#include "dxf/number.hpp"
+#include "dxf/tag_reader.hpp"
+#include "io/dxf_read/ext.hpp"
+
+namespace brivok_io::dxf_raw {
+
+namespace {
+
+using brivok_doc::Handle;
+using brivok_dxf::Section;
+
+bool is_dictionary(std::string_view type) { return type == "DICTIONARY" || type == "ACDBDICTIONARYWDFLT"; }
+
+// Entries of extension dictionaries the writer makes itself for the records it owns.
+bool program_entry(std::string_view upped) {
+    return upped == "ACAD_DIMASSOC" || upped == "ACAD_SORTENTS" || upped == "ACDBCONTEXTDATAMANAGER";
+}
+
+// Root dictionary entries the writer makes itself. The scale list is written from the model's
+// scales every time; kept, it would only come back as foreign data on the next read. The image
+// dictionaries are made only for images the model holds: without one, images are kept as
+// unknown entities and their definitions must stay with them.
+bool program_root_entry(std::string_view upped, bool images_modelled) {
+    static constexpr std::array<std::string_view, 6> kOwned = {"ACAD_GROUP",        "ACAD_LAYOUT",
+                                                                "ACAD_TABLESTYLE",   "ACAD_MLEADERSTYLE",
+                                                                "ACAD_PLOTSTYLENAME", "ACAD_SCALELIST"};
+    if (upped == "ACAD_IMAGE_DICT" || upped == "ACAD_IMAGE_VARS") return images_modelled;
+    return upped.starts_with("BRIVOK") || std::find(kOwned.begin(), kOwned.end(), upped) != kOwned.end();
+}
+
+std::optional<std::uint64_t> any_handle(const std::optional<std::string>& text) {
+    if (!text) return std::nullopt;
+    if (auto h = Handle::parse_hex(*text)) return h->value();
+    return std::nullopt;
+}
+
+std::optional<std::uint64_t> usable_of(const std::optional<std::string>& text) {
+    return text ? usable(*text) : std::nullopt;
+}
+
+std::span<const Tag> first_section(std::span<const Section> sections, std::string_view name) {
+    for (const Section& s : sections)
+        if (s.name == name) return s.tags;
+    return {};
+}
+
+std::vector<Head> heads_of(std::span<const Record> records) {
+    std::vector<Head> out;
+    out.reserve(records.size());
+    for (const Record& r : records) out.push_back(head(r.body));
+    return out;
+}
+
+// One application group of xdata is kept only when it is well formed: nothing but extended
+// data after its 1001, braces of 1002 never closing more than they opened and ending balanced.
+bool well_formed(std::span<const Tag> app) {
+    long depth = 0;
+    for (std::size_t i = 1; i < app.size(); ++i) {
+        if (app[i].code < 1000) return false;
+        if (app[i].code != 1002) continue;
+        std::string v = text_of(app[i]);
+        std::string_view t = brivok_dxf::trim(v);
+        if (t == "{") ++depth;
+        else if (t == "}" && --depth < 0) return false;
+    }
+    return depth == 0;
+}
+
+ForeignExtra extra_with(std::string_view type, std::span<const Tag> body, bool entity, bool unknown,
+                        const std::unordered_set<std::uint64_t>& kept, const Head& h) {
+    ForeignExtra out;
+    auto kept_handle = [&](const std::string& text) -> std::optional<Handle> {
+        auto v = usable(text);
+        if (v && kept.contains(*v)) return Handle(*v);
+        return std::nullopt;
+    };
+    if (h.xdict) out.xdict = kept_handle(*h.xdict);
+    for (const std::string& r : h.reactors)
+        if (auto k = kept_handle(r)) out.reactors.push_back(*k);
+
+    std::size_t x = 0;
+    while (x < body.size() && body[x].code != 1001) ++x;
+    const bool acad_own = type == "DIMSTYLE" || type == "DIMENSION";
+    while (x < body.size()) {
+        std::size_t end = x + 1;
+        while (end < body.size() && body[end].code != 1001) ++end;
+        std::span<const Tag> app = body.subspan(x, end - x);
+        x = end;
+        const std::string name = up(text_of(app.front()));
+        if (name.empty() || name == "BRIVOK" || name == "ACADANNOTATIVE" || name == "ACCMTRANSPARENCY" ||
+            name == "ACAECLAYERSTANDARD" || (acad_own && name == "ACAD"))
+            continue;
+        if (!well_formed(app)) continue;
+        if (out.xdata.size() + app.size() > kMaxXdataGroups) continue;
+        for (const Tag& t : app) out.xdata.push_back(raw(t));
+    }
+    if (unknown) return out;
+
+    std::span<const Tag> common;
+    std::size_t stop = 0;
+    while (stop < body.size() && body[stop].code < 1000) ++stop;
+    if (entity) {
+        std::size_t i = 0;
+        while (i < stop && !(body[i].code == 100 && brivok_dxf::trim(text_of(body[i])) == "AcDbEntity")) ++i;
+        if (i < stop) {
+            std::size_t e = i + 1;
+            while (e < stop && body[e].code != 100) ++e;
+            common = body.subspan(i + 1, e - i - 1);
+        }
+    } else if (type == "LAYER") {
+        common = body.first(stop);
+    } else {
+        return out;
+    }
+    const Tag* c420 = nullptr;
+    const Tag* c430 = nullptr;
+    for (const Tag& t : common) {
+        if (t.code == 420 && c420 == nullptr) c420 = &t;
+        if (t.code == 430 && c430 == nullptr) c430 = &t;
+        if (t.code == 284 || t.code == 347) out.groups.push_back(raw(t));
+    }
+    if (c420 != nullptr && c430 != nullptr) {
+        std::string name = text_of(*c430);
+        if (!brivok_dxf::trim(name).empty()) out.color_book.emplace(text_of(*c420), std::move(name));
+    }
+    return out;
+}
+
+}  // namespace
+
+ForeignExtra extra(std::string_view type, std::span<const Tag> body, bool entity, bool unknown,
+                   const std::unordered_set<std::uint64_t>& kept) {
+    return extra_with(type, body, entity, unknown, kept, head(body));
+}
+
+void read(std::span<const Section> sections, brivok_doc::Drawing& d) {
+    // 1. Records, as views into the sections.
+    const std::vector<Record> classes = split(first_section(sections, "CLASSES"));
+    const std::vector<Record> tables = split(first_section(sections, "TABLES"));
+    const std::vector<Record> blocks = split(first_section(sections, "BLOCKS"));
+    const std::vector<Record> ents = split(first_section(sections, "ENTITIES"));
+    const std::vector<Record> objs = split(first_section(sections, "OBJECTS"));
+
+    // 2. Entity handle -> whether it is of a kind the model does not know.
+    const auto all = all_entities(d);
+    std::unordered_map<std::uint64_t, bool> kinds;
+    kinds.reserve(all.size());
+    bool images_modelled = false;
+    for (const auto* e : all) {
+        kinds.try_emplace(e->handle.value(), e->kind.type() == brivok_doc::entity::EntityKind::Type::Unknown);
+        images_modelled = images_modelled || e->kind.type() == brivok_doc::entity::EntityKind::Type::Image;
+    }
+    auto entity_of = [&](const std::optional<std::string>& text) -> const bool* {
+        auto v = any_handle(text);
+        if (!v) return nullptr;
+        auto it = kinds.find(*v);
+        return it == kinds.end() ? nullptr : &it->second;
+    };
+
+    // 3. Identities of named records.
+    const auto ids = identities(tables, blocks, objs);
+
+    // 4. Record handle -> its extension dictionary.
+    const std::vector<Head> table_heads = heads_of(tables);
+    const std::vector<Head> block_heads = heads_of(blocks);
+    const std::vector<Head> ent_heads = heads_of(ents);
+    const std::vector<Head> obj_heads = heads_of(objs);
+    std::unordered_map<std::string, std::string> xdicts;
+    auto note_xdict = [&](const Head& h) {
+        if (h.handle && h.xdict) xdicts.try_emplace(*h.handle, *h.xdict);
+    };
+    for (const Head& h : table_heads) note_xdict(h);
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+        if (blocks[i].type != "ENDBLK") note_xdict(block_heads[i]);
+    for (const Head& h : ent_heads) note_xdict(h);
+
+    // 5. Object handle -> position.
+    std::unordered_map<std::uint64_t, std::size_t> index;
+    index.reserve(objs.size());
+    for (std::size_t i = 0; i < objs.size(); ++i) {
+        auto v = usable_of(obj_heads[i].handle);
+        if (v && !kinds.contains(*v)) index.try_emplace(*v, i);
+    }
+    auto object_at = [&](const std::optional<std::string>& text) -> std::optional<std::size_t> {
+        auto v = usable_of(text);
+        if (!v) return std::nullopt;
+        auto it = index.find(*v);
+        if (it == index.end()) return std::nullopt;
+        return it->second;
+    };
+
+    // 6. The root dictionary.
+    std::optional<std::string> root;
+    std::vector<std::pair<std::string, std::string>> root_entries;
+    if (!objs.empty() && is_dictionary(objs.front().type)) {
+        root = obj_heads.front().handle;
+        root_entries = entries(objs.front().body);
+    }
+    std::unordered_map<std::string, const std::string*> root_names;  // handle -> its first entry name
+    root_names.reserve(root_entries.size());
+    for (const auto& [name, h] : root_entries) root_names.try_emplace(h, &name);
+    auto root_entry_of = [&](const std::string& handle) -> const std::string* {
+        auto it = root_names.find(handle);
+        return it == root_names.end() ? nullptr : it->second;
+    };
+
+    // The extension dictionary of a record the model owns.
+    auto xdict_test = [&](std::size_t p) {
+        if (p >= objs.size()) return false;
+        const Head& h = obj_heads[p];
+        if (!h.handle || !h.owner || object_at(h.owner)) return false;
+        auto it = xdicts.find(*h.owner);
+        if (it == xdicts.end() || it->second != *h.handle) return false;
+        return entity_of(h.owner) != nullptr || ids.contains(*h.owner);
+    };
+    // Handles that a dictionary lists under entries the writer makes itself; built once per
+    // dictionary, however many children ask.
+    std::unordered_map<std::size_t, std::unordered_set<std::string>> program_children;
+    auto program_child = [&](std::size_t p, const std::string& handle) {
+        auto [it, fresh] = program_children.try_emplace(p);
+        if (fresh) {
+            for (auto& [name, h] : entries(objs[p].body))
+                if (program_entry(up(name))) it->second.insert(h);
+        }
+        return it->second.contains(handle);
+    };
+
+    // 7. The owner walk, each decision shared by every object on the walked chain.
+    std::vector<std::int8_t> decision(objs.size(), -1);
+    std::vector<std::size_t> path;
+    for (std::size_t start = 0; start < objs.size(); ++start) {
+        path.clear();
+        std::size_t cur = start;
+        bool keep = false;
+        while (true) {
+            if (decision[cur] >= 0) {
+                keep = decision[cur] == 1;
+                break;
+            }
+            if (std::find(path.begin(), path.end(), cur) != path.end() || path.size() >= kMaxOwnerChain) {
+                keep = false;
+                break;
+            }
+            path.push_back(cur);
+            const Head& h = obj_heads[cur];
+            auto own = usable_of(h.handle);
+            if (!h.handle || !h.owner || !own || index.find(*own) == index.end() || index[*own] != cur) {
+                keep = false;
+                break;
+            }
+            if (root && *h.owner == *root) {
+                const std::string* name = root_entry_of(*h.handle);
+                keep = name != nullptr && !program_root_entry(up(*name), images_modelled);
+                break;
+            }
+            if (auto p = object_at(h.owner)) {
+                if (xdict_test(*p) && program_child(*p, *h.handle)) {
+                    keep = false;
+                    break;
+                }
+                cur = *p;
+                continue;
+            }
+            if (xdict_test(cur)) {
+                keep = false;
+                for (auto& [name, eh] : entries(objs[cur].body)) {
+                    std::string u = up(name);
+                    if (u.empty() || !program_entry(u)) {
+                        keep = true;
+                        break;
+                    }
+                }
+                break;
+            }
+            const bool* unknown = entity_of(h.owner);
+            keep = unknown != nullptr && *unknown;
+            break;
+        }
+        for (std::size_t p : path) decision[p] = keep ? 1 : 0;
+    }
+
+    // 8. The kept objects.
+    auto store = std::make_shared<brivok_doc::Foreign>();
+    brivok_doc::Foreign& f = *store;
+    std::unordered_set<std::uint64_t> kept;
+    for (std::size_t i = 0; i < objs.size(); ++i) {
+        if (decision[i] != 1 || f.objects.size() >= kMaxKeptObjects) continue;
+        auto v = usable_of(obj_heads[i].handle);
+        if (!v) continue;
+        std::vector<RawTag> body;
+        body.reserve(objs[i].body.size());
+        const bool xd = xdict_test(i);
+        for (std::size_t k = 0; k < objs[i].body.size(); ++k) {
+            const Tag& t = objs[i].body[k];
+            if (xd && t.code == 3 && k + 1 < objs[i].body.size() &&
+                (objs[i].body[k + 1].code == 350 || objs[i].body[k + 1].code == 360) && program_entry(up(text_of(t)))) {
+                ++k;
+                continue;
+            }
+            body.push_back(raw(t));
+        }
+        if (root && obj_heads[i].owner == root) {
+            if (const std::string* name = root_entry_of(*obj_heads[i].handle)) f.root_entries.emplace_back(*name, Handle(*v));
+        }
+        kept.insert(*v);
+        f.objects.push_back(brivok_doc::ForeignObject{objs[i].type, std::move(body), Handle(*v)});
+    }
+
+    // 9. Extras of entities: those inside blocks, then those of ENTITIES.
+    auto entity_extra = [&](const Record& r, const Head& h) {
+        const bool* unknown = entity_of(h.handle);
+        if (unknown == nullptr) return;
+        auto v = usable_of(h.handle);
+        if (!v || f.by_handle.contains(Handle(*v))) return;
+        ForeignExtra x = extra_with(r.type, r.body, true, *unknown, kept, h);
+        if (!x.empty()) f.by_handle.emplace(Handle(*v), std::move(x));
+    };
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+        if (blocks[i].type != "BLOCK" && blocks[i].type != "ENDBLK") entity_extra(blocks[i], block_heads[i]);
+    for (std::size_t i = 0; i < ents.size(); ++i) entity_extra(ents[i], ent_heads[i]);
+
+    // 10. Extras of table records and block definitions.
+    auto named_extra = [&](const Record& r, const Head& h, bool entity) {
+        if (!h.handle) return;
+        auto id = ids.find(*h.handle);
+        if (id == ids.end() || f.by_name.contains(id->second)) return;
+        ForeignExtra x = extra_with(r.type, r.body, entity, false, kept, h);
+        if (!x.empty()) f.by_name.emplace(id->second, std::move(x));
+    };
+    for (std::size_t i = 0; i < tables.size(); ++i) named_extra(tables[i], table_heads[i], false);
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+        if (blocks[i].type == "BLOCK") named_extra(blocks[i], block_heads[i], true);
+
+    // 11. The classes that kept objects and unknown entities need.
+    std::unordered_set<std::string> needed;
+    for (const auto& o : f.objects) needed.insert(up(o.dxf_type));
+    for (const auto* e : all)
+        if (const auto* u = e->kind.get_if<brivok_doc::entity::EntityKind::Type::Unknown>()) needed.insert(up(u->dxf_type));
+    for (const Record& r : classes) {
+        if (r.type != "CLASS" || r.body.empty()) continue;
+        auto name = val(r.body, 1);
+        if (!name || !needed.contains(up(*name)) || f.classes.size() >= kMaxKeptClasses) continue;
+        std::vector<RawTag> body;
+        body.reserve(r.body.size());
+        for (const Tag& t : r.body) body.push_back(raw(t));
+        f.classes.push_back(std::move(body));
+    }
+
+    // 12. Handles in kept data that name a record (kept objects too: a reference to one that gives
+    // way to a record the writer makes itself then follows that record).
+    auto note_refs = [&](std::span<const RawTag> groups) {
+        for (const RawTag& g : groups) {
+            if (!is_handle_code(g.code)) continue;
+            std::string n = norm(g.value);
+            auto v = usable(n);
+            if (!v) continue;
+            auto id = ids.find(n);
+            if (id != ids.end()) f.refs.insert_or_assign(Handle(*v), id->second);
+        }
+    };
+    for (const auto& o : f.objects) note_refs(o.tags);
+    for (const auto& [h, x] : f.by_handle) {
+        note_refs(x.xdata);
+        note_refs(x.groups);
+    }
+    for (const auto& [id, x] : f.by_name) {
+        note_refs(x.xdata);
+        note_refs(x.groups);
+    }
+    for (const auto* e : all)
+        if (const auto* u = e->kind.get_if<brivok_doc::entity::EntityKind::Type::Unknown>()) note_refs(u->tags);
+
+    // 13. Installed only when something is kept.
+    if (!f.empty()) d.foreign = std::move(store);
+}
+
+}  // namespace brivok_io::dxf_raw
+
+namespace brivok_io::dxf_read::ext {
+
+void capture_round_trip(Sections sections, brivok_doc::Drawing& d) { dxf_raw::read(sections, d); }
+
+}  // namespace brivok_io::dxf_read::ext

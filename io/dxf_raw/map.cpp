@@ -1,0 +1,231 @@
+// The handle map and the writer of written records with their kept groups spliced in.
+#include <algorithm>
+
+#include "doc/drawing.hpp"
+#include "doc/entity/entity.hpp"
+#include "dxf/number.hpp"
+#include "io/dxf_raw/merge.hpp"
+
+namespace brivok_io::dxf_raw {
+
+using brivok_doc::Handle;
+
+std::optional<std::string> Map::get(std::string_view text) const {
+    std::string_view t = brivok_dxf::trim(text);
+    if (t.empty()) return "0";
+    auto h = Handle::parse_hex(t);
+    // Every handle the map knows parses; a text that does not is no handle of either file.
+    if (!h) return std::nullopt;
+    const std::uint64_t v = h->value();
+    if (v == 0) return "0";
+    const bool kept = foreign_olds.contains(v);
+    if (kept) {
+        if (auto it = new_of.find(v); it != new_of.end()) return hex(it->second);
+    }
+    if (v > Handle::kMaxFromFile) return std::nullopt;
+    // A named record: its namesake in the written file. That is also where a reference to a kept
+    // object goes when the object gave way to a record the writer made itself.
+    if (auto r = foreign.refs.find(Handle(v)); r != foreign.refs.end()) {
+        auto it = ids.find(r->second);
+        if (it == ids.end()) return std::nullopt;
+        return it->second;
+    }
+    if (!kept && live.contains(v)) return hex(v);
+    return std::nullopt;
+}
+
+Tag Map::group(const RawTag& g) const {
+    if (is_handle_code(g.code)) return Tag::text(g.code, get(g.value).value_or("0"));
+    return tag(g);
+}
+
+void Map::handle_group(TagList& out, std::string_view name, std::span<const std::string> olds,
+                       std::int32_t code) const {
+    std::vector<std::string> mapped;
+    for (const std::string& o : olds) {
+        auto n = get(o);
+        if (n && *n != "0") mapped.push_back(std::move(*n));
+    }
+    if (mapped.empty()) return;
+    std::string open(1, '{');
+    open.append(name);
+    out.push_back(Tag::text(102, open));
+    for (std::string& n : mapped) out.push_back(Tag::text(code, n));
+    out.push_back(Tag::text(102, "}"));
+}
+
+std::vector<Rec> written_records(std::span<const Tag> tags) {
+    std::vector<Rec> out;
+    std::string section;
+    bool after_end = false;
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+        if (tags[i].code != 0) continue;
+        if (!out.empty()) out.back().end = i;
+        std::string type = text_of(tags[i]);
+        if (after_end) {
+            section.clear();
+            after_end = false;
+        }
+        if (type == "SECTION") {
+            section.clear();
+            for (std::size_t j = i + 1; j < tags.size() && tags[j].code != 0; ++j)
+                if (tags[j].code == 2) {
+                    section = text_of(tags[j]);
+                    break;
+                }
+        } else if (type == "ENDSEC") {
+            after_end = true;
+        }
+        out.push_back(Rec{section, std::move(type), i, tags.size()});
+    }
+    return out;
+}
+
+std::span<const Tag> body_of(std::span<const Tag> tags, const Rec& r) {
+    if (r.start >= tags.size() || r.end > tags.size() || r.start + 1 > r.end) return {};
+    return tags.subspan(r.start + 1, r.end - r.start - 1);
+}
+
+std::optional<std::size_t> seed_index(std::span<const Tag> tags) {
+    for (std::size_t i = 1; i < tags.size(); ++i)
+        if (tags[i].code == 5 && tags[i - 1].code == 9 && text_of(tags[i - 1]) == "$HANDSEED") return i;
+    return std::nullopt;
+}
+
+std::uint64_t seed(std::span<const Tag> tags) {
+    auto i = seed_index(tags);
+    if (!i) return 0;
+    auto h = Handle::parse_hex(text_of(tags[*i]));
+    return h ? h->value() : 0;
+}
+
+// The $HANDSEED value is no record's handle: it is left out, so that a seed already above every
+// handle stays as it is.
+std::uint64_t max_handle(std::span<const Tag> tags) {
+    std::uint64_t m = 0;
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+        const Tag& t = tags[i];
+        if (t.code != 5 && t.code != 105) continue;
+        if (t.code == 5 && i > 0 && tags[i - 1].code == 9 && text_of(tags[i - 1]) == "$HANDSEED") continue;
+        if (auto h = Handle::parse_hex(text_of(t))) m = std::max(m, h->value());
+    }
+    return m;
+}
+
+std::unordered_set<std::uint64_t> unknown_handles(const brivok_doc::Drawing& d) {
+    std::unordered_set<std::uint64_t> out;
+    auto scan = [&](const brivok_doc::store::EntityStore& s) {
+        for (const auto& e : s)
+            if (e->kind.type() == brivok_doc::entity::EntityKind::Type::Unknown) out.insert(e->handle.value());
+    };
+    scan(d.model);
+    for (const auto& l : d.layouts) scan(l.entities);
+    for (const auto& [name, b] : d.blocks) scan(b->entities);
+    return out;
+}
+
+void xdata(const Map& m, std::span<const RawTag> kept, const std::unordered_set<std::string>& skip, TagList& out) {
+    bool skipping = false;
+    for (const RawTag& g : kept) {
+        if (g.code == 1001) skipping = skip.contains(up(g.value));
+        if (!skipping) out.push_back(m.group(g));
+    }
+}
+
+const ForeignExtra* extra_for(const Foreign& f, const Rec& r, std::span<const Tag> body, std::string_view block) {
+    auto by_handle = [&]() -> const ForeignExtra* {
+        if (f.by_handle.empty()) return nullptr;
+        auto h = head_handle(body);
+        auto v = h ? usable(*h) : std::nullopt;
+        if (!v) return nullptr;
+        auto it = f.by_handle.find(Handle(*v));
+        return it == f.by_handle.end() ? nullptr : &it->second;
+    };
+    auto by_name = [&](Identity id) -> const ForeignExtra* {
+        auto it = f.by_name.find(id);
+        return it == f.by_name.end() ? nullptr : &it->second;
+    };
+    if (r.section == "ENTITIES") return by_handle();
+    if (r.section == "BLOCKS") {
+        if (r.type == "BLOCK") return f.by_name.empty() ? nullptr : by_name({"BLOCK", std::string(block)});
+        if (r.type == "ENDBLK") return nullptr;
+        return by_handle();
+    }
+    if (r.section == "TABLES") return f.by_name.empty() ? nullptr : by_name({r.type, up(val(body, 2).value_or(""))});
+    return nullptr;
+}
+
+void record(const Map& m, const Rec& r, std::span<const Tag> body, const ForeignExtra* extra, bool remap, bool root,
+            TagList& out) {
+    const std::size_t n = body.size();
+    std::size_t x = 0;
+    while (x < n && body[x].code != 1001) ++x;
+    const bool entity = r.section == "ENTITIES" || (r.section == "BLOCKS" && r.type != "BLOCK");
+    std::size_t p = x;
+    if (entity) {
+        std::size_t i = 0;
+        while (i < x && !(body[i].code == 100 && brivok_dxf::trim(text_of(body[i])) == "AcDbEntity")) ++i;
+        if (i < x) {
+            std::size_t j = i + 1;
+            while (j < x && body[j].code != 100) ++j;
+            p = j;  // x when no later subclass marker comes before the xdata
+        }
+    }
+    std::unordered_set<std::string> written_apps;
+    for (std::size_t i = x; i < n; ++i)
+        if (body[i].code == 1001) written_apps.insert(up(text_of(body[i])));
+    std::size_t first5 = n, first330 = n;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (first5 == n && (body[i].code == 5 || body[i].code == 105)) first5 = i;
+        if (first330 == n && body[i].code == 330) first330 = i;
+    }
+    Head h;
+    if (extra != nullptr && first5 < n) h = head(body);
+
+    auto common_groups = [&] {
+        if (extra->color_book) {
+            bool has420 = false, has430 = false;
+            for (std::size_t i = 0; i < x; ++i) {
+                if (body[i].code == 420 && text_of(body[i]) == extra->color_book->first) has420 = true;
+                if (body[i].code == 430) has430 = true;
+            }
+            if (has420 && !has430) out.push_back(Tag::text(430, extra->color_book->second));
+        }
+        for (const RawTag& g : extra->groups) out.push_back(m.group(g));
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+        if (extra != nullptr && i == p) common_groups();
+        if (extra != nullptr && i == x) xdata(m, extra->xdata, written_apps, out);
+        const Tag& t = body[i];
+        if (remap && i < x && i != first330 && is_handle_code(t.code))
+            out.push_back(Tag::text(t.code, m.get(text_of(t)).value_or("0")));
+        else
+            out.push_back(t);
+        if (extra != nullptr && i == first5) {
+            if (!h.has_reactors && !extra->reactors.empty()) {
+                std::vector<std::string> olds;
+                for (Handle r2 : extra->reactors) olds.push_back(r2.hex());
+                m.handle_group(out, "ACAD_REACTORS", olds, 330);
+            }
+            if (!h.xdict && extra->xdict) {
+                const std::string old = extra->xdict->hex();
+                m.handle_group(out, "ACAD_XDICTIONARY", std::span<const std::string>(&old, 1), 360);
+            }
+        }
+    }
+    if (extra != nullptr && p == n) common_groups();
+    if (extra != nullptr && x == n) xdata(m, extra->xdata, written_apps, out);
+    if (root) {
+        std::unordered_set<std::string> names;
+        for (const Tag& t : body)
+            if (t.code == 3) names.insert(up(text_of(t)));
+        for (const auto& [name, h2] : m.foreign.root_entries) {
+            auto it = m.new_of.find(h2.value());
+            if (it == m.new_of.end() || !names.insert(up(name)).second) continue;
+            out.push_back(Tag::text(3, name));
+            out.push_back(Tag::text(350, hex(it->second)));
+        }
+    }
+}
+
+}  // namespace brivok_io::dxf_raw

@@ -1,0 +1,336 @@
+#include "io/dxf_raw/merge.hpp"
+
+#include <algorithm>
+#include <limits>
+
+#include "doc/drawing.hpp"
+#include "doc/entity/entity.hpp"
+#include "dxf/number.hpp"
+#include "io/dxf_raw/capture.hpp"
+#include "io/dxf_write/plan.hpp"
+
+namespace brivok_io::dxf_raw {
+
+namespace {
+
+using brivok_doc::Handle;
+
+constexpr std::uint64_t kLast = std::numeric_limits<std::uint64_t>::max();
+
+bool is_dictionary(std::string_view type) { return type == "DICTIONARY" || type == "ACDBDICTIONARYWDFLT"; }
+
+std::optional<std::uint64_t> parsed(const std::optional<std::string>& text) {
+    if (!text) return std::nullopt;
+    if (auto h = Handle::parse_hex(*text)) return h->value();
+    return std::nullopt;
+}
+
+std::vector<Record> section_list(std::span<const Tag> tags, std::span<const Rec> recs, std::string_view name) {
+    std::vector<Record> out;
+    for (const Rec& r : recs)
+        if (r.section == name && r.type != "SECTION" && r.type != "ENDSEC") out.push_back(Record{r.type, r.start, body_of(tags, r)});
+    return out;
+}
+
+// A kept object written under its new handle, its references mapped: handle groups without the
+// records that are gone, dictionary entries only for targets that are written.
+void render(const Map& m, const ForeignObject& o, TagList& out) {
+    out.push_back(Tag::text(0, o.dxf_type));
+    const bool dict = is_dictionary(o.dxf_type);
+    const auto& g = o.tags;
+    for (std::size_t k = 0; k < g.size(); ++k) {
+        const RawTag& t = g[k];
+        if (t.code == 102) {
+            std::string_view v = brivok_dxf::trim(t.value);
+            // A group of handles (reactors, extension dictionary). Braced groups of other
+            // data, as record data may hold, are written group by group instead: read as
+            // handles they would lose their values.
+            std::size_t j = k + 1;
+            bool handles = true;
+            for (; j < g.size() && g[j].code != 102; ++j) handles = handles && is_handle_code(g[j].code);
+            if (!v.empty() && v.front() == '{' && handles) {
+                while (!v.empty() && v.front() == '{') v.remove_prefix(1);
+                std::vector<std::string> members;
+                std::int32_t code = 330;
+                for (std::size_t i = k + 1; i < j; ++i) {
+                    members.push_back(g[i].value);
+                    code = g[i].code;
+                }
+                if (j < g.size() && brivok_dxf::trim(g[j].value) == "}") ++j;
+                m.handle_group(out, v, members, code);
+                k = j - 1;
+                continue;
+            }
+        }
+        if (dict && t.code == 3 && k + 1 < g.size() && (g[k + 1].code == 350 || g[k + 1].code == 360)) {
+            auto target = m.get(g[k + 1].value);
+            if (target && *target != "0") {
+                out.push_back(tag(t));
+                out.push_back(Tag::text(g[k + 1].code, *target));
+            }
+            ++k;
+            continue;
+        }
+        if (t.code == 5 || is_handle_code(t.code)) {
+            out.push_back(Tag::text(t.code, m.get(t.value).value_or("0")));
+            continue;
+        }
+        out.push_back(tag(t));
+    }
+}
+
+}  // namespace
+
+bool finish(TagList& tags, const brivok_doc::Drawing& d) {
+    static const Foreign kNothing;
+    const Foreign& f = d.foreign ? *d.foreign : kNothing;
+    // 1-2. Nothing kept and nothing unknown: the list stays exactly as written.
+    const std::unordered_set<std::uint64_t> unknown = unknown_handles(d);
+    if (f.empty() && unknown.empty()) return false;
+
+    // 3-4. The written records and the identities of the named ones.
+    const std::vector<Rec> recs = written_records(tags);
+    const std::vector<Record> tables = section_list(tags, recs, "TABLES");
+    const std::vector<Record> blocks = section_list(tags, recs, "BLOCKS");
+    const std::vector<Record> objects = section_list(tags, recs, "OBJECTS");
+    Map m{f, {}, {}, {}, {}};
+    for (auto& [h, id] : identities(tables, blocks, objects)) {
+        auto [it, fresh] = m.ids.try_emplace(id, h);
+        // Several records with one identity: the smallest handle, so the choice never depends on
+        // the order of a hash table.
+        if (!fresh && Handle::parse_hex(h) && Handle::parse_hex(it->second) &&
+            Handle::parse_hex(h)->value() < Handle::parse_hex(it->second)->value())
+            it->second = h;
+    }
+
+    // 5. The written handles.
+    std::unordered_set<std::uint64_t> written;
+    written.reserve(recs.size());
+    for (const Rec& r : recs)
+        if (auto v = parsed(head_handle(body_of(tags, r)))) written.insert(*v);
+
+    // 6. The unknown entities and where they go.
+    Insertions inserts = plan_unknown(recs, tags, m.ids, d);
+    std::size_t inserted_tags = 0;
+    for (const auto& [at, list] : inserts)
+        for (const auto& [section, t] : list) {
+            inserted_tags += t.size();
+            if (auto v = parsed(head_handle(std::span<const Tag>(t).subspan(1)))) written.insert(*v);
+        }
+
+    // 7. The written root dictionary.
+    const Record* root = !objects.empty() && is_dictionary(objects.front().type) ? &objects.front() : nullptr;
+    std::unordered_set<std::string> root_names;
+    if (root != nullptr)
+        for (const auto& [name, h] : entries(root->body)) root_names.insert(up(name));
+
+    // Dictionaries the written root lists, by entry name, and their written records.
+    std::unordered_map<std::string, std::uint64_t> written_root;
+    std::unordered_map<std::uint64_t, const Record*> written_dicts;
+    if (root != nullptr) {
+        for (const auto& [name, h] : entries(root->body))
+            if (auto v = Handle::parse_hex(h)) written_root.try_emplace(up(name), v->value());
+        std::unordered_set<std::uint64_t> listed;
+        for (const auto& [name, v] : written_root) listed.insert(v);
+        for (const Record& r : objects)
+            if (is_dictionary(r.type))
+                if (auto v = parsed(head_handle(r.body)); v && listed.contains(*v)) written_dicts.try_emplace(*v, &r);
+    }
+
+    // 8. Extension dictionaries that written records still point at through their extras.
+    std::unordered_set<std::uint64_t> xdicts;
+    {
+        std::string block;
+        for (const Rec& r : recs) {
+            std::span<const Tag> body = body_of(tags, r);
+            if (r.type == "BLOCK") block = up(val(body, 2).value_or(""));
+            const ForeignExtra* x = extra_for(f, r, body, block);
+            if (x != nullptr && x->xdict && !head(body).xdict) xdicts.insert(x->xdict->value());
+        }
+        for (const auto& [at, list] : inserts)
+            for (const auto& [section, t] : list) {
+                auto v = parsed(head_handle(std::span<const Tag>(t).subspan(1)));
+                if (!v || !usable(hex(*v))) continue;
+                auto it = f.by_handle.find(Handle(*v));
+                if (it != f.by_handle.end() && it->second.xdict) xdicts.insert(it->second.xdict->value());
+            }
+    }
+
+    // 9. Owners, root entries, the old root and the kept objects by handle.
+    std::unordered_map<std::uint64_t, std::optional<std::uint64_t>> owner_of;  // none: an owner text that is no handle
+    std::unordered_map<std::uint64_t, std::size_t> index;
+    owner_of.reserve(f.objects.size());
+    index.reserve(f.objects.size());
+    for (std::size_t i = 0; i < f.objects.size(); ++i) {
+        const ForeignObject& o = f.objects[i];
+        m.foreign_olds.insert(o.handle.value());
+        index[o.handle.value()] = i;
+        Head h = head(std::span<const RawTag>(o.tags));
+        if (h.owner) owner_of[o.handle.value()] = parsed(h.owner);
+        else owner_of.erase(o.handle.value());
+    }
+    std::unordered_map<std::uint64_t, const std::string*> root_entry;
+    for (const auto& [name, h] : f.root_entries) root_entry.try_emplace(h.value(), &name);
+    std::unordered_set<std::uint64_t> old_roots;
+    for (const auto& [h, id] : f.refs)
+        if (id.first == "NOD" && id.second.empty()) old_roots.insert(h.value());
+
+    // A kept dictionary that the written root already lists under its name gives way to the
+    // written one. When the writer left that one empty (the model holds none of its records
+    // yet), it takes over the kept entries, so that what refers to them still finds them.
+    std::unordered_map<std::uint64_t, std::uint64_t> adopted;  // kept dictionary -> written one
+    for (const ForeignObject& o : f.objects) {
+        if (!is_dictionary(o.dxf_type)) continue;
+        auto ow = owner_of.find(o.handle.value());
+        if (ow == owner_of.end() || !ow->second || !old_roots.contains(*ow->second)) continue;
+        auto re = root_entry.find(o.handle.value());
+        if (re == root_entry.end()) continue;
+        auto wr = written_root.find(up(*re->second));
+        if (wr == written_root.end() || !written_dicts.contains(wr->second)) continue;
+        if (!entries(written_dicts[wr->second]->body).empty()) continue;
+        adopted.try_emplace(o.handle.value(), wr->second);
+    }
+
+    // 10. Which kept objects survive: their owner chain must end at something still written.
+    std::unordered_map<std::uint64_t, bool> decided;
+    std::vector<std::uint64_t> chain;
+    for (const ForeignObject& o : f.objects) {
+        chain.clear();
+        std::uint64_t cur = o.handle.value();
+        bool keep = false;
+        while (true) {
+            if (auto it = decided.find(cur); it != decided.end()) {
+                keep = it->second;
+                break;
+            }
+            if (std::find(chain.begin(), chain.end(), cur) != chain.end() || chain.size() >= kMaxOwnerChain) break;
+            chain.push_back(cur);
+            auto ow = owner_of.find(cur);
+            if (ow == owner_of.end()) break;
+            const std::optional<std::uint64_t> owner = ow->second;
+            if (owner && index.contains(*owner)) {
+                if (adopted.contains(*owner)) {
+                    keep = true;
+                    break;
+                }
+                cur = *owner;
+                continue;
+            }
+            if (owner && old_roots.contains(*owner)) {
+                auto re = root_entry.find(cur);
+                keep = re != root_entry.end() && root != nullptr && !root_names.contains(up(*re->second));
+                break;
+            }
+            if (xdicts.contains(cur)) {
+                keep = true;
+                break;
+            }
+            keep = owner && unknown.contains(*owner) && written.contains(*owner);
+            break;
+        }
+        for (std::uint64_t c : chain) decided[c] = keep;
+    }
+
+    // 11. Fresh handles for the survivors, above everything written.
+    const std::uint64_t top = max_handle(tags);
+    std::uint64_t next = std::max(seed(tags), top == kLast ? kLast : top + 1);
+    for (const ForeignObject& o : f.objects) {
+        auto it = decided.find(o.handle.value());
+        if (it == decided.end() || !it->second || m.new_of.contains(o.handle.value())) continue;
+        m.new_of.emplace(o.handle.value(), next);
+        if (next != kLast) ++next;
+    }
+
+    // References to an adopted dictionary go to the written one (it is not written itself).
+    std::unordered_set<std::uint64_t> rendered_ok;
+    for (const auto& [old, n] : m.new_of) rendered_ok.insert(old);
+    for (const auto& [old, target] : adopted) m.new_of.try_emplace(old, target);
+    std::unordered_map<std::uint64_t, std::vector<const ForeignObject*>> adopters;  // written -> kept
+    for (const ForeignObject& o : f.objects)
+        if (auto a = adopted.find(o.handle.value()); a != adopted.end()) adopters[a->second].push_back(&o);
+
+    // 12. Model entities that are written keep their handles.
+    for (const auto* e : all_entities(d))
+        if (written.contains(e->handle.value())) m.live.insert(e->handle.value());
+    std::unordered_set<std::string> written_classes;
+    for (const Rec& r : recs)
+        if (r.type == "CLASS")
+            if (auto name = val(body_of(tags, r), 1)) written_classes.insert(up(*name));
+
+    // 13. The merged list.
+    TagList out;
+    std::size_t reserve = tags.size() + inserted_tags;
+    for (const ForeignObject& o : f.objects) reserve += o.tags.size() + 1;
+    for (const auto& c : f.classes) reserve += c.size() + 1;
+    out.reserve(reserve);
+    std::string block;
+    for (const Rec& r : recs) {
+        std::span<const Tag> body = body_of(tags, r);
+        if (r.type == "BLOCK") block = up(val(body, 2).value_or(""));
+        if (r.type == "ENDSEC" && r.section == "CLASSES") {
+            for (const auto& c : f.classes) {
+                auto name = std::find_if(c.begin(), c.end(), [](const RawTag& g) { return g.code == 1; });
+                if (name == c.end() || written_classes.contains(up(name->value))) continue;
+                out.push_back(Tag::text(0, "CLASS"));
+                for (const RawTag& g : c) out.push_back(tag(g));
+            }
+        }
+        if (r.type == "ENDSEC" && r.section == "OBJECTS") {
+            std::unordered_set<std::uint64_t> rendered;
+            for (const ForeignObject& o : f.objects)
+                if (rendered_ok.contains(o.handle.value()) && rendered.insert(o.handle.value()).second) render(m, o, out);
+        }
+        if (auto it = inserts.find(r.start); it != inserts.end()) {
+            for (const auto& [section, t] : it->second) {
+                out.push_back(t.front());
+                std::span<const Tag> ubody = std::span<const Tag>(t).subspan(1);
+                const ForeignExtra* x = nullptr;
+                if (auto v = parsed(head_handle(ubody)); v && usable(hex(*v))) {
+                    auto e = f.by_handle.find(Handle(*v));
+                    if (e != f.by_handle.end()) x = &e->second;
+                }
+                record(m, Rec{section, text_of(t.front()), 0, 0}, ubody, x, true, false, out);
+            }
+        }
+        if (r.start < tags.size()) out.push_back(tags[r.start]);
+        const bool is_root = root != nullptr && r.start == root->pos;
+        if (const ForeignExtra* x = extra_for(f, r, body, block)) record(m, r, body, x, false, is_root, out);
+        else if (is_root) record(m, r, body, nullptr, false, true, out);
+        else out.insert(out.end(), body.begin(), body.end());
+        if (!adopters.empty() && r.section == "OBJECTS" && is_dictionary(r.type)) {
+            auto v = parsed(head_handle(body));
+            auto it = v ? adopters.find(*v) : adopters.end();
+            if (it == adopters.end()) continue;
+            for (const ForeignObject* o : it->second)
+                for (std::size_t k = 0; k + 1 < o->tags.size(); ++k) {
+                    const RawTag& name = o->tags[k];
+                    const RawTag& target = o->tags[k + 1];
+                    if (name.code != 3 || (target.code != 350 && target.code != 360)) continue;
+                    auto t = usable(target.value);
+                    if (!t || !rendered_ok.contains(*t)) continue;
+                    out.push_back(tag(name));
+                    out.push_back(Tag::text(target.code, hex(m.new_of.at(*t))));
+                    ++k;
+                }
+        }
+    }
+
+    // 14-15. Application ids, then a handle seed above every handle.
+    add_appids(out);
+    const std::uint64_t high_top = max_handle(out);
+    const std::uint64_t high = high_top == kLast ? kLast : high_top + 1;
+    if (auto i = seed_index(out); i && *i < out.size()) {
+        auto cur = Handle::parse_hex(text_of(out[*i]));
+        if (!cur || cur->value() < high) out[*i] = Tag::text(5, hex(high));
+    }
+    tags = std::move(out);
+    return true;
+}
+
+}  // namespace brivok_io::dxf_raw
+
+namespace brivok_io::dxf_write {
+
+bool round_trip_finish(W& w, const Drawing& d) { return dxf_raw::finish(w.tags, d); }
+
+}  // namespace brivok_io::dxf_write

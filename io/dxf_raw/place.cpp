@@ -1,0 +1,163 @@
+// Where the unknown entities of each space go in the written list: each just before the next
+// written entity that followed it in its space, or at the end of the space's part of the file.
+#include <algorithm>
+#include <array>
+
+#include "doc/drawing.hpp"
+#include "doc/entity/entity.hpp"
+#include "dxf/number.hpp"
+#include "io/dxf_raw/merge.hpp"
+
+namespace brivok_io::dxf_raw {
+
+namespace {
+
+using brivok_doc::entity::Entity;
+using brivok_doc::entity::EntityKind;
+
+struct PlanEntry {
+    std::optional<std::size_t> position;
+    std::optional<std::string> owner;
+    const brivok_doc::store::EntityStore* store = nullptr;
+    bool paper = false;
+    std::string section;
+};
+
+// Record types that only stand inside the structure the writer makes itself.
+bool rejected(std::string_view upped) {
+    static constexpr std::array<std::string_view, 11> kTypes = {"EOF",   "SECTION", "ENDSEC", "TABLE",
+                                                                 "ENDTAB", "BLOCK", "ENDBLK", "CLASS",
+                                                                 "SEQEND", "VERTEX", "ATTRIB"};
+    return upped.empty() || std::find(kTypes.begin(), kTypes.end(), upped) != kTypes.end();
+}
+
+// The tags of one unknown entity: 0 type, 5 handle, 330 owner, then its kept groups before the
+// extended data with the reactor and dictionary groups, its own handle, owner and paper flag
+// left out and its layer taken from the model.
+std::optional<TagList> convert(const Entity& e, const brivok_doc::entity::Unknown& u, const std::string& owner,
+                               bool paper) {
+    if (rejected(up(u.dxf_type)) || brivok_dxf::trim(u.dxf_type).size() != u.dxf_type.size()) return std::nullopt;
+    TagList out;
+    out.reserve(u.tags.size() + 5);
+    out.push_back(Tag::text(0, u.dxf_type));
+    out.push_back(Tag::text(5, e.handle.hex()));
+    out.push_back(Tag::text(330, owner));
+    bool open = false, seen330 = false, seen8 = false, added67 = false;
+    for (const RawTag& g : u.tags) {
+        if (g.code >= 1000) break;
+        if (g.code == 102) {
+            std::string_view v = brivok_dxf::trim(g.value);
+            open = !v.empty() && v.front() == '{';
+            continue;
+        }
+        if (open || g.code == 5 || g.code == 67) continue;
+        if (g.code == 8) {
+            out.push_back(Tag::text(8, e.common.layer));
+            seen8 = true;
+            continue;
+        }
+        if (g.code == 330 && !seen330) {
+            seen330 = true;
+            continue;
+        }
+        out.push_back(tag(g));
+        if (paper && !added67 && g.code == 100 && brivok_dxf::trim(g.value) == "AcDbEntity") {
+            out.push_back(Tag::integer(67, 1));
+            added67 = true;
+        }
+    }
+    TagList head;
+    if (paper && !added67) head.push_back(Tag::integer(67, 1));
+    if (!seen8) head.push_back(Tag::text(8, e.common.layer));
+    out.insert(out.begin() + 3, std::make_move_iterator(head.begin()), std::make_move_iterator(head.end()));
+    return out;
+}
+
+}  // namespace
+
+Insertions plan_unknown(std::span<const Rec> recs, std::span<const Tag> tags,
+                        const std::unordered_map<Identity, std::string, IdentityHash>& ids,
+                        const brivok_doc::Drawing& d) {
+    // Entity handle -> start of its written record; the end of ENTITIES; block name -> ENDBLK.
+    std::unordered_map<std::uint64_t, std::size_t> starts;
+    std::optional<std::size_t> entities_end;
+    std::unordered_map<std::string, std::size_t> block_ends;
+    std::vector<std::string> waiting;  // blocks still looking for their ENDBLK
+    for (const Rec& r : recs) {
+        if ((r.section == "ENTITIES" || r.section == "BLOCKS") && r.type != "BLOCK" && r.type != "ENDBLK") {
+            if (auto h = head_handle(body_of(tags, r)))
+                if (auto v = brivok_doc::Handle::parse_hex(*h)) starts.try_emplace(v->value(), r.start);
+        }
+        if (r.section == "ENTITIES" && r.type == "ENDSEC" && !entities_end) entities_end = r.start;
+        if (r.section == "BLOCKS" && r.type == "BLOCK") {
+            // The first BLOCK of a name counts; later ones with the same name are passed over.
+            std::string name = up(val(body_of(tags, r), 2).value_or(""));
+            if (block_ends.emplace(name, tags.size()).second) waiting.push_back(std::move(name));
+        }
+        if (r.type == "ENDBLK") {
+            for (const std::string& name : waiting) block_ends[name] = r.start;
+            waiting.clear();
+        }
+    }
+    auto block_end = [&](std::string_view name) -> std::optional<std::size_t> {
+        auto it = block_ends.find(up(name));
+        if (it == block_ends.end() || it->second >= tags.size()) return std::nullopt;
+        return it->second;
+    };
+    auto owner_of = [&](std::string_view name) -> std::optional<std::string> {
+        auto it = ids.find(Identity{"BLOCK_RECORD", up(name)});
+        if (it == ids.end()) return std::nullopt;
+        return it->second;
+    };
+
+    std::vector<const brivok_doc::tables::Layout*> layouts;
+    for (const auto& l : d.layouts) layouts.push_back(&l);
+    std::stable_sort(layouts.begin(), layouts.end(), [](auto* a, auto* b) { return a->tabOrder < b->tabOrder; });
+
+    std::vector<PlanEntry> plan;
+    {
+        PlanEntry model{entities_end, owner_of("*Model_Space"), &d.model, false, "ENTITIES"};
+        if (!layouts.empty()) {
+            for (const auto& e : layouts.front()->entities) {
+                auto it = starts.find(e->handle.value());
+                if (it != starts.end()) {
+                    model.position = it->second;
+                    break;
+                }
+            }
+        }
+        plan.push_back(std::move(model));
+    }
+    if (!layouts.empty()) plan.push_back({entities_end, owner_of("*Paper_Space"), &layouts.front()->entities, true, "ENTITIES"});
+    for (std::size_t i = 1; i < layouts.size(); ++i) {
+        std::string name = "*Paper_Space" + std::to_string(i - 1);
+        plan.push_back({block_end(name), owner_of(name), &layouts[i]->entities, true, "BLOCKS"});
+    }
+    for (const auto& [name, b] : d.blocks) plan.push_back({block_end(name), owner_of(name), &b->entities, false, "BLOCKS"});
+
+    Insertions out;
+    for (const PlanEntry& p : plan) {
+        if (!p.position || !p.owner) continue;
+        std::vector<std::pair<std::string, TagList>> pending;
+        for (const auto& ep : *p.store) {
+            const Entity& e = *ep;
+            if (const auto* u = e.kind.get_if<EntityKind::Type::Unknown>()) {
+                if (auto t = convert(e, *u, *p.owner, p.paper)) pending.emplace_back(p.section, std::move(*t));
+                continue;
+            }
+            if (pending.empty()) continue;
+            auto it = starts.find(e.handle.value());
+            if (it == starts.end()) continue;
+            auto& slot = out[it->second];
+            for (auto& item : pending) slot.push_back(std::move(item));
+            pending.clear();
+        }
+        if (!pending.empty()) {
+            auto& slot = out[*p.position];
+            for (auto& item : pending) slot.push_back(std::move(item));
+        }
+    }
+    return out;
+}
+
+}  // namespace brivok_io::dxf_raw

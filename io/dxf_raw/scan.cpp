@@ -1,0 +1,201 @@
+#include "io/dxf_raw/scan.hpp"
+
+#include <unordered_set>
+
+#include "doc/drawing.hpp"
+#include "doc/entity/entity.hpp"
+#include "doc/handle.hpp"
+#include "dxf/number.hpp"
+
+namespace brivok_io::dxf_raw {
+
+std::string text_of(const Tag& t) {
+    if (t.value.is_text() || t.value.is_binary()) return std::string(t.text());
+    return t.str();
+}
+
+std::string up(std::string_view s) {
+    std::string out(brivok_dxf::trim(s));
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+std::optional<std::uint64_t> usable(std::string_view text) {
+    auto h = brivok_doc::Handle::parse_hex(text);
+    if (!h || h->value() < 1 || h->value() > brivok_doc::Handle::kMaxFromFile) return std::nullopt;
+    return h->value();
+}
+
+std::string hex(std::uint64_t v) { return brivok_doc::Handle(v).hex(); }
+
+std::optional<std::string> val(std::span<const Tag> tags, std::int32_t code) {
+    for (const Tag& t : tags) {
+        if (t.code >= 1000) break;
+        if (t.code == code) return text_of(t);
+    }
+    return std::nullopt;
+}
+
+std::vector<Record> split(std::span<const Tag> tags) {
+    std::vector<Record> out;
+    std::size_t start = tags.size();
+    for (std::size_t i = 0; i <= tags.size(); ++i) {
+        if (i < tags.size() && tags[i].code != 0) continue;
+        if (start < tags.size()) out.back().body = tags.subspan(start + 1, i - start - 1);
+        if (i < tags.size()) {
+            out.push_back(Record{text_of(tags[i]), i, {}});
+            start = i;
+        }
+    }
+    return out;
+}
+
+namespace {
+
+std::string_view value_view(const Tag& t, std::string& scratch) {
+    if (t.value.is_text() || t.value.is_binary()) return t.text();
+    scratch = t.str();
+    return scratch;
+}
+std::string_view value_view(const RawTag& t, std::string&) { return t.value; }
+
+template <class T>
+Head head_of(std::span<const T> body) {
+    Head h;
+    std::string scratch;
+    enum { None, Reactors, XDict, Other } group = None;
+    bool xdict_taken = false;
+    for (const T& t : body) {
+        if (t.code >= 1000) break;
+        if (t.code == 102) {
+            std::string_view v = brivok_dxf::trim(value_view(t, scratch));
+            if (!v.empty() && v.front() == '{') {
+                std::string_view name = v.substr(1);
+                if (name == "ACAD_REACTORS") {
+                    group = Reactors;
+                    h.has_reactors = true;
+                } else if (name == "ACAD_XDICTIONARY") {
+                    group = XDict;
+                    xdict_taken = false;
+                } else {
+                    group = Other;
+                }
+            } else {
+                group = None;
+            }
+            continue;
+        }
+        switch (group) {
+        case None:
+            if ((t.code == 5 || t.code == 105) && !h.handle) h.handle = norm(value_view(t, scratch));
+            else if (t.code == 330 && !h.owner) h.owner = norm(value_view(t, scratch));
+            break;
+        case Reactors: h.reactors.push_back(norm(value_view(t, scratch))); break;
+        case XDict:
+            if (!xdict_taken && !h.xdict) h.xdict = norm(value_view(t, scratch));
+            xdict_taken = true;
+            break;
+        case Other: break;
+        }
+    }
+    return h;
+}
+
+}  // namespace
+
+Head head(std::span<const Tag> body) { return head_of(body); }
+Head head(std::span<const RawTag> body) { return head_of(body); }
+
+std::optional<std::string> head_handle(std::span<const Tag> body) {
+    std::string scratch;
+    bool in_group = false;
+    for (const Tag& t : body) {
+        if (t.code >= 1000) break;
+        if (t.code == 102) {
+            std::string_view v = brivok_dxf::trim(value_view(t, scratch));
+            in_group = !v.empty() && v.front() == '{';
+        } else if (!in_group && (t.code == 5 || t.code == 105)) {
+            return norm(value_view(t, scratch));
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<std::pair<std::string, std::string>> entries(std::span<const Tag> body) {
+    std::vector<std::pair<std::string, std::string>> out;
+    std::optional<std::string> pending;
+    for (const Tag& t : body) {
+        if (t.code >= 1000) break;
+        if (t.code == 3) {
+            pending = text_of(t);
+        } else if ((t.code == 350 || t.code == 360) && pending) {
+            out.emplace_back(std::move(*pending), norm(text_of(t)));
+            pending.reset();
+        }
+    }
+    return out;
+}
+
+namespace {
+
+bool is_dictionary(std::string_view type) { return type == "DICTIONARY" || type == "ACDBDICTIONARYWDFLT"; }
+
+}  // namespace
+
+std::unordered_map<std::string, Identity> identities(std::span<const Record> tables, std::span<const Record> blocks,
+                                                     std::span<const Record> objects) {
+    std::unordered_map<std::string, Identity> out;
+    auto name_of = [](const Record& r) { return up(val(r.body, 2).value_or("")); };
+    for (const Record& r : tables) {
+        std::string name = name_of(r);
+        if (name.empty() && r.type != "TABLE") continue;
+        if (auto h = head_handle(r.body)) out.try_emplace(std::move(*h), r.type, std::move(name));
+    }
+    std::string block;
+    for (const Record& r : blocks) {
+        if (r.type == "BLOCK") {
+            block = name_of(r);
+            if (auto h = head_handle(r.body)) out.try_emplace(std::move(*h), "BLOCK", block);
+        } else if (r.type == "ENDBLK") {
+            if (auto h = head_handle(r.body)) out.try_emplace(std::move(*h), "ENDBLK", block);
+        }
+    }
+    if (objects.empty() || !is_dictionary(objects.front().type)) return out;
+    if (auto h = head_handle(objects.front().body)) out.try_emplace(std::move(*h), "NOD", "");
+    auto root = entries(objects.front().body);
+    if (root.empty()) return out;
+    // Only the objects the root lists are looked up, so only their handles are indexed.
+    std::unordered_map<std::string, std::size_t> listed;
+    for (const auto& [name, h] : root) listed.try_emplace(h, objects.size());
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        auto h = head_handle(objects[i].body);
+        if (!h) continue;
+        auto it = listed.find(*h);
+        if (it != listed.end() && it->second == objects.size()) it->second = i;
+    }
+    for (const auto& [name, h] : root) {
+        const std::string parent = up(name);
+        out.try_emplace(h, "NOD", parent);
+        std::size_t at = listed[h];
+        if (at == objects.size() || !is_dictionary(objects[at].type)) continue;
+        for (const auto& [sub, sh] : entries(objects[at].body)) out.try_emplace(sh, "NOD/" + parent, up(sub));
+    }
+    return out;
+}
+
+std::vector<const brivok_doc::entity::Entity*> all_entities(const brivok_doc::Drawing& d) {
+    std::vector<const brivok_doc::entity::Entity*> out;
+    std::size_t n = d.model.len();
+    for (const auto& l : d.layouts) n += l.entities.len();
+    for (const auto& [name, b] : d.blocks) n += b->entities.len();
+    out.reserve(n);
+    for (const auto& e : d.model) out.push_back(e.get());
+    for (const auto& l : d.layouts)
+        for (const auto& e : l.entities) out.push_back(e.get());
+    for (const auto& [name, b] : d.blocks)
+        for (const auto& e : b->entities) out.push_back(e.get());
+    return out;
+}
+
+}  // namespace brivok_io::dxf_raw

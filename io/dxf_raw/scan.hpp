@@ -1,0 +1,84 @@
+// Scanning shared by both directions of the DXF round trip: records of a tag list, the head of a
+// record (handle, owner, reactors, extension dictionary), dictionary entries, the identities of
+// named records and the order in which all entities of a drawing are visited. Handle texts are
+// compared in the normal form of `norm`; a usable handle is one from 1 to 2^48.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "doc/drawing_fwd.hpp"
+#include "doc/foreign.hpp"
+#include "dxf/tag.hpp"
+#include "io/dxf_read/objects_raw.hpp"
+
+namespace brivok_doc::entity {
+struct Entity;
+}
+
+namespace brivok_io::dxf_raw {
+
+using brivok_doc::Foreign;
+using brivok_doc::ForeignExtra;
+using brivok_doc::ForeignObject;
+using brivok_doc::Identity;
+
+struct IdentityHash {
+    std::size_t operator()(const Identity& id) const noexcept {
+        std::size_t a = std::hash<std::string>{}(id.first), b = std::hash<std::string>{}(id.second);
+        return a ^ (b + 0x9e3779b97f4a7c15ULL + (a << 6) + (a >> 2));
+    }
+};
+
+// The text of a group: text and binary as stored, numbers in their text form.
+std::string text_of(const Tag& t);
+// Trimmed, ASCII upper case.
+std::string up(std::string_view s);
+// The value of a handle text when it parses and lies in 1..2^48.
+std::optional<std::uint64_t> usable(std::string_view text);
+// Upper-case hexadecimal without leading zeros.
+std::string hex(std::uint64_t v);
+
+// The text of the first group with `code` before the first group of code 1000 or more.
+std::optional<std::string> val(std::span<const Tag> tags, std::int32_t code);
+
+// One record of a tag list: the text of its group 0 (untrimmed), that group's position and the
+// groups after it up to the next group 0. Bodies are views into the list.
+struct Record {
+    std::string type;
+    std::size_t pos = 0;
+    std::span<const Tag> body;
+};
+std::vector<Record> split(std::span<const Tag> tags);
+
+struct Head {
+    std::optional<std::string> handle;  // first 5 or 105 outside a 102 group
+    std::optional<std::string> owner;   // first 330 outside a 102 group
+    std::vector<std::string> reactors;  // inside "{ACAD_REACTORS"
+    std::optional<std::string> xdict;   // first group inside "{ACAD_XDICTIONARY"
+    bool has_reactors = false;
+};
+Head head(std::span<const Tag> body);
+Head head(std::span<const RawTag> body);
+// The `handle` of the head alone, without building the rest.
+std::optional<std::string> head_handle(std::span<const Tag> body);
+
+// A dictionary's (name, normal-form handle) entries, in order.
+std::vector<std::pair<std::string, std::string>> entries(std::span<const Tag> body);
+
+// Normal-form handle -> identity of the named records of the TABLES, BLOCKS and OBJECTS records
+// (the first record with a handle keeps it).
+std::unordered_map<std::string, Identity> identities(std::span<const Record> tables, std::span<const Record> blocks,
+                                                     std::span<const Record> objects);
+
+// Model space, the paper space of each layout in the drawing's order, each block in name order.
+std::vector<const brivok_doc::entity::Entity*> all_entities(const brivok_doc::Drawing& d);
+
+}  // namespace brivok_io::dxf_raw

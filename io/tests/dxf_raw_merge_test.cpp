@@ -1,0 +1,351 @@
+// The round trip's merge on writing: kept objects under fresh handles, unknown entities in their
+// space and place, application ids, the handle seed; and files read, written and read again.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+
+#include "doc/entity/curves.hpp"
+#include "doc/foreign.hpp"
+#include "dxf/version.hpp"
+#include "io/dxf_raw/merge.hpp"
+#include "io/dxf_write/tags.hpp"
+#include "io/front_door.hpp"
+#include "io/tests/dxf_read_support.hpp"
+
+namespace {
+
+using namespace dxf_test;
+using brivok_doc::Drawing;
+using brivok_doc::Handle;
+using brivok_doc::entity::Entity;
+using brivok_doc::entity::EntityKind;
+using brivok_doc::entity::RawTag;
+using brivok_doc::entity::Unknown;
+using brivok_dxf::Tag;
+using brivok_dxf::TagList;
+namespace raw = brivok_io::dxf_raw;
+
+TagList written(const Drawing& d) {
+    auto t = brivok_io::dxf_write::tags(d, brivok_dxf::Version::AC1015);
+    EXPECT_TRUE(t) << (t ? "" : t.error().display());
+    return t ? std::move(*t) : TagList{};
+}
+
+std::string handle_of(const TagList& t, const raw::Rec& r) {
+    return raw::head_handle(raw::body_of(t, r)).value_or("");
+}
+
+// The written record with this handle, if any.
+std::optional<raw::Rec> by_handle(const TagList& t, std::string_view h) {
+    for (const raw::Rec& r : raw::written_records(t))
+        if (handle_of(t, r) == h) return r;
+    return std::nullopt;
+}
+
+// The handle of the written block record of that name.
+std::string block_record(const TagList& t, std::string_view name) {
+    for (const raw::Rec& r : raw::written_records(t))
+        if (r.type == "BLOCK_RECORD" && raw::val(raw::body_of(t, r), 2) == name) return handle_of(t, r);
+    return "";
+}
+
+Groups line(std::string h, Groups extra = {}) {
+    Groups g{{0, "LINE"}, {5, std::move(h)}, {330, "1F"}, {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbLine"},
+             {10, "0"}, {20, "0"}, {30, "0"}, {11, "1"}, {21, "1"}, {31, "0"}};
+    g.insert(g.end(), extra.begin(), extra.end());
+    return g;
+}
+
+TEST(DxfRawMerge, NothingForeignWritesTheWritersList) {
+    Drawing d = read_ok(file({section("ENTITIES", line("2A"))}));
+    ASSERT_FALSE(d.foreign);
+    TagList t = written(d);
+    TagList copy = t;
+    EXPECT_FALSE(raw::finish(copy, d));
+    EXPECT_EQ(copy, t);
+}
+
+TEST(DxfRawMerge, KeptDataComesBackRemapped) {
+    const std::string bytes = file(
+        {section("ENTITIES",
+                 concat({line("2A", {{1001, "OTHERAPP"}, {1000, "first"}, {1005, "2C"}}),
+                         {{0, "MYENT"}, {5, "2B"}, {330, "1F"}, {100, "AcDbEntity"}, {8, "Walls"}, {67, "0"},
+                          {100, "AcDbMyEnt"}, {340, "40"}, {1001, "otherApp"}, {1000, "second"}},
+                         line("2C")})),
+         section("OBJECTS", concat({{{0, "DICTIONARY"}, {5, "C"}, {330, "0"}, {100, "AcDbDictionary"}, {3, "MY_APP_DATA"},
+                                     {350, "40"}, {3, "ACAD_GROUP"}, {350, "D"}},
+                                    {{0, "DICTIONARY"}, {5, "D"}, {330, "C"}, {100, "AcDbDictionary"}},
+                                    {{0, "XRECORD"}, {5, "40"}, {330, "C"}, {100, "AcDbXrecord"}, {340, "2A"}, {340, "99"},
+                                     {1, "payload"}}}))});
+    Drawing d = read_ok(bytes);
+    ASSERT_TRUE(d.foreign);
+    TagList t = written(d);
+    auto recs = raw::written_records(t);
+
+    // The unknown entity stands right before the line that followed it, with its own handle,
+    // the model space record as owner and the model's layer.
+    auto ent = by_handle(t, "2B");
+    auto next = by_handle(t, "2C");
+    ASSERT_TRUE(ent && next);
+    EXPECT_EQ(ent->type, "MYENT");
+    EXPECT_EQ(ent->end, next->start);
+    auto body = raw::body_of(t, *ent);
+    EXPECT_EQ(raw::val(body, 330), block_record(t, "*Model_Space"));
+    EXPECT_EQ(raw::val(body, 8), "Walls");
+    EXPECT_FALSE(raw::val(body, 67));
+    // Its kept xdata comes back after its groups.
+    EXPECT_EQ(raw::val(std::span<const Tag>(body).subspan(body.size() - 2), 1000), std::nullopt);
+    EXPECT_TRUE(std::any_of(body.begin(), body.end(), [](const Tag& g) { return g.code == 1001; }));
+
+    // The kept record has a fresh handle above everything written, is listed in the root, and
+    // its references follow the written file.
+    std::optional<raw::Rec> xr;
+    for (const raw::Rec& r : recs)
+        if (r.type == "XRECORD" && raw::val(raw::body_of(t, r), 1) == "payload") xr = r;
+    ASSERT_TRUE(xr);
+    auto xb = raw::body_of(t, *xr);
+    const std::string xh = handle_of(t, *xr);
+    EXPECT_NE(xh, "40");
+    std::vector<std::string> refs;
+    for (const Tag& g : xb)
+        if (g.code == 340) refs.push_back(std::string(g.text()));
+    EXPECT_EQ(refs, (std::vector<std::string>{"2A", "0"}));
+    const raw::Rec root = *std::find_if(recs.begin(), recs.end(), [](const raw::Rec& r) { return r.section == "OBJECTS" && r.type == "DICTIONARY"; });
+    auto entries = raw::entries(raw::body_of(t, root));
+    EXPECT_EQ(std::count_if(entries.begin(), entries.end(), [&](auto& e) { return e.first == "MY_APP_DATA" && e.second == xh; }), 1);
+    EXPECT_EQ(std::count_if(entries.begin(), entries.end(), [&](auto& e) { return raw::up(e.first) == "ACAD_GROUP"; }), 1);
+    EXPECT_EQ(raw::val(xb, 330), handle_of(t, root));
+
+    // One APPID record for the application, spelled as its last use, before ENDTAB; the count grows.
+    std::vector<std::string> apps;
+    for (const raw::Rec& r : recs)
+        if (r.type == "APPID") apps.push_back(raw::up(raw::val(raw::body_of(t, r), 2).value_or("")));
+    EXPECT_EQ(std::count(apps.begin(), apps.end(), "OTHERAPP"), 1);
+    for (const raw::Rec& r : recs) {
+        if (r.type == "APPID" && raw::up(raw::val(raw::body_of(t, r), 2).value_or("")) == "OTHERAPP") {
+            EXPECT_EQ(raw::val(raw::body_of(t, r), 2), "otherApp");
+        }
+        if (r.type == "TABLE" && raw::val(raw::body_of(t, r), 2) == "APPID") {
+            EXPECT_EQ(std::stoll(raw::val(raw::body_of(t, r), 70).value_or("0")), static_cast<long long>(apps.size()));
+        }
+    }
+
+    // The handle seed lies above every handle, the new ones included.
+    EXPECT_GT(raw::seed(t), raw::max_handle(t));
+    EXPECT_GT(Handle::parse_hex(xh)->value(), 0x2Cu);
+}
+
+TEST(DxfRawMerge, ColourBookAndLayerDictionary) {
+    const std::string bytes = file(
+        {section("TABLES", {{0, "TABLE"}, {2, "LAYER"}, {5, "2"}, {70, "1"}, {0, "LAYER"}, {5, "30"},
+                            {102, "{ACAD_XDICTIONARY"}, {360, "41"}, {102, "}"}, {330, "2"}, {100, "AcDbSymbolTableRecord"},
+                            {100, "AcDbLayerTableRecord"}, {2, "Walls"}, {70, "0"}, {62, "7"}, {6, "Continuous"}, {0, "ENDTAB"}}),
+         section("ENTITIES", line("2A", {})),
+         section("OBJECTS", {{0, "DICTIONARY"}, {5, "C"}, {330, "0"}, {100, "AcDbDictionary"},
+                             {0, "DICTIONARY"}, {5, "41"}, {330, "30"}, {100, "AcDbDictionary"}, {3, "ACAD_SORTENTS"},
+                             {350, "50"}, {3, "MY_DATA"}, {350, "52"},
+                             {0, "XRECORD"}, {5, "50"}, {330, "41"}, {100, "AcDbXrecord"},
+                             {0, "XRECORD"}, {5, "52"}, {330, "41"}, {100, "AcDbXrecord"}, {1, "mine"}})});
+    // The line carries a colour-book name beside its true colour.
+    std::string with_book = bytes;
+    const std::string marker = "AcDbEntity\n8\n0\n";
+    with_book.replace(with_book.find(marker), marker.size(), marker + "420\n16711680\n430\nBOOK$RED\n");
+    Drawing d = read_ok(with_book);
+    TagList t = written(d);
+    auto ln = by_handle(t, "2A");
+    ASSERT_TRUE(ln);
+    EXPECT_EQ(raw::val(raw::body_of(t, *ln), 430), "BOOK$RED");
+
+    // The layer points at its kept dictionary, which lost only the draw-order entry.
+    std::optional<raw::Rec> layer;
+    for (const raw::Rec& r : raw::written_records(t))
+        if (r.type == "LAYER" && raw::val(raw::body_of(t, r), 2) == "Walls") layer = r;
+    ASSERT_TRUE(layer);
+    auto xd = raw::head(raw::body_of(t, *layer)).xdict;
+    ASSERT_TRUE(xd);
+    auto dict = by_handle(t, *xd);
+    ASSERT_TRUE(dict);
+    auto entries = raw::entries(raw::body_of(t, *dict));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].first, "MY_DATA");
+    EXPECT_EQ(raw::val(raw::body_of(t, *by_handle(t, entries[0].second)), 1), "mine");
+    EXPECT_EQ(raw::val(raw::body_of(t, *dict), 330), handle_of(t, *layer));
+
+    // After a colour change the name is not written.
+    const auto h = d.model.begin()->get()->handle;
+    ASSERT_TRUE(d.modify_entity(h, [](Entity& e) { e.common.color = brivok_color::Color::index(3); }));
+    TagList t2 = written(d);
+    EXPECT_FALSE(raw::val(raw::body_of(t2, *by_handle(t2, "2A")), 430));
+}
+
+Entity unknown(std::uint64_t h, std::string type, std::vector<RawTag> tags, std::string layer = "0") {
+    Entity e{Handle(h), {}, EntityKind(Unknown{std::move(type), std::move(tags)})};
+    e.common.layer = std::move(layer);
+    return e;
+}
+Entity a_line(std::uint64_t h) {
+    return Entity{Handle(h), {}, EntityKind(brivok_doc::entity::Line{{0, 0, 0}, {1, 1, 0}})};
+}
+
+TEST(DxfRawMerge, UnknownEntitiesInEverySpace) {
+    Drawing d = Drawing::bare();
+    d.next_handle = brivok_doc::HandleCounter(0x1000);
+    ASSERT_GE(d.layouts.size(), 2u);
+    std::vector<RawTag> kept = {{5, "99"}, {102, "{ACAD_REACTORS"}, {330, "77"}, {102, "}"}, {330, "88"},
+                                {100, "AcDbEntity"}, {67, "1"}, {8, "old"}, {100, "AcDbMine"}, {40, "2.5"}};
+    ASSERT_TRUE(d.model.push(unknown(0x100, "MYENT", kept, "Walls")));
+    ASSERT_TRUE(d.model.push(unknown(0x101, "VERTEX", kept)));
+    ASSERT_TRUE(d.model.push(unknown(0x102, " MYENT", kept)));
+    ASSERT_TRUE(d.layouts[0].entities.push(unknown(0x110, "MYENT", kept)));
+    ASSERT_TRUE(d.layouts[1].entities.push(unknown(0x120, "MYENT", {{100, "AcDbMine"}})));
+    ASSERT_TRUE(d.layouts[0].entities.push(a_line(0x111)));
+    // Written before the first layout's entity 111, after the model's last one.
+    ASSERT_TRUE(d.model.push(a_line(0x103)));
+    ASSERT_TRUE(d.model.push(unknown(0x104, "MYENT", {})));
+    TagList t = written(d);
+
+    auto m = by_handle(t, "100");
+    ASSERT_TRUE(m);
+    auto b = raw::body_of(t, *m);
+    EXPECT_EQ(b[0], Tag::text(5, "100"));
+    EXPECT_EQ(b[1], Tag::text(330, block_record(t, "*Model_Space")));
+    EXPECT_EQ(b[2], Tag::text(100, "AcDbEntity"));
+    EXPECT_EQ(b[3], Tag::text(8, "Walls"));
+    EXPECT_EQ(b[4], Tag::text(100, "AcDbMine"));
+    EXPECT_EQ(b[5], Tag::real(40, 2.5));
+    EXPECT_EQ(b.size(), 6u);
+    EXPECT_EQ(m->end, by_handle(t, "103")->start);  // placed before the next written entity
+    EXPECT_FALSE(by_handle(t, "101"));              // VERTEX
+    EXPECT_FALSE(by_handle(t, "102"));              // blank around the type
+    auto last = by_handle(t, "104");
+    ASSERT_TRUE(last);
+    // The model's last one goes where the first layout's written entities begin; that layout's
+    // own unknown entity, which precedes its line, follows it.
+    EXPECT_EQ(last->end, by_handle(t, "110")->start);
+    EXPECT_EQ(by_handle(t, "110")->end, by_handle(t, "111")->start);
+
+    // Paper space: 67 1 right after the entity marker, or after the owner without one.
+    auto p = by_handle(t, "110");
+    ASSERT_TRUE(p);
+    auto pb = raw::body_of(t, *p);
+    EXPECT_EQ(pb[1], Tag::text(330, block_record(t, "*Paper_Space")));
+    EXPECT_EQ(pb[2], Tag::text(100, "AcDbEntity"));
+    EXPECT_EQ(pb[3], Tag::integer(67, 1));
+    auto q = by_handle(t, "120");
+    ASSERT_TRUE(q);
+    EXPECT_EQ(q->section, "BLOCKS");
+    auto qb = raw::body_of(t, *q);
+    EXPECT_EQ(qb[1], Tag::text(330, block_record(t, "*Paper_Space0")));
+    EXPECT_EQ(qb[2], Tag::integer(67, 1));
+    EXPECT_EQ(qb[3], Tag::text(8, "0"));
+    auto after = raw::written_records(t);
+    auto it = std::find_if(after.begin(), after.end(), [&](const raw::Rec& r) { return r.start == q->end; });
+    ASSERT_NE(it, after.end());
+    EXPECT_EQ(it->type, "ENDBLK");
+    EXPECT_GT(raw::seed(t), raw::max_handle(t));
+}
+
+TEST(DxfRawMerge, ApplicationIds) {
+    TagList t = tags_of({{0, "SECTION"}, {2, "HEADER"}, {9, "$HANDSEED"}, {5, "50"}, {0, "ENDSEC"},
+                         {0, "SECTION"}, {2, "TABLES"}, {0, "TABLE"}, {2, "APPID"}, {5, "9"}, {70, "2"},
+                         {0, "APPID"}, {5, "12"}, {2, " acad "}, {0, "XAPPID"}, {5, "13"},
+                         {0, "APPID"}, {5, "14"}, {2, "SEP"}, {0, "ENDTAB"}, {0, "ENDSEC"},
+                         {0, "SECTION"}, {2, "ENTITIES"}, {0, "LINE"}, {5, "60"}, {1001, "ACAD"}, {1001, "zeta"},
+                         {1001, "Sep"}, {1001, "ZETA"}, {1001, "AcadAnnotative"}, {0, "ENDSEC"}, {0, "EOF"}});
+    raw::add_appids(t);
+    std::vector<std::pair<std::string, std::string>> added;  // handle, name
+    for (const raw::Rec& r : raw::written_records(t))
+        if (r.type == "APPID" && Handle::parse_hex(handle_of(t, r))->value() > 0x14)
+            added.emplace_back(handle_of(t, r), *raw::val(raw::body_of(t, r), 2));
+    EXPECT_EQ(added, (std::vector<std::pair<std::string, std::string>>{{"61", "AcadAnnotative"}, {"62", "Sep"}, {"63", "ZETA"}}));
+    auto table = raw::written_records(t)[3];
+    EXPECT_EQ(raw::val(raw::body_of(t, table), 70), "5");
+    auto recs = raw::written_records(t);
+    auto endtab = std::find_if(recs.begin(), recs.end(), [](const raw::Rec& r) { return r.type == "ENDTAB"; });
+    EXPECT_EQ(std::prev(endtab)->type, "APPID");
+    EXPECT_EQ(raw::val(raw::body_of(t, *std::prev(endtab)), 330), "9");
+}
+
+// ---- Real files: read, write, read again.
+
+struct Summary {
+    std::multiset<std::string> entity_types;
+    std::multiset<std::string> object_types;
+    std::multiset<std::string> classes;
+    std::set<std::string> apps;
+};
+
+Summary summary(const Drawing& d) {
+    Summary s;
+    // Dimension and arrowhead blocks are drawn anew on writing: their contents are the writer's.
+    std::vector<const Entity*> ents;
+    for (const auto& e : d.model) ents.push_back(e.get());
+    for (const auto& l : d.layouts)
+        for (const auto& e : l.entities) ents.push_back(e.get());
+    for (const auto& [name, b] : d.blocks)
+        if (!raw::up(name).starts_with("*D") && !name.starts_with("_"))
+            for (const auto& e : b->entities) ents.push_back(e.get());
+    for (const auto* e : ents) {
+        if (const auto* u = e->kind.get_if<EntityKind::Type::Unknown>()) s.entity_types.insert("?" + u->dxf_type);
+        else s.entity_types.insert(std::to_string(static_cast<int>(e->kind.type())));
+    }
+    if (d.foreign) {
+        for (const auto& o : d.foreign->objects) s.object_types.insert(o.dxf_type);
+        for (const auto& c : d.foreign->classes)
+            for (const RawTag& g : c)
+                if (g.code == 1) {
+                    s.classes.insert(raw::up(g.value));
+                    break;
+                }
+        auto apps = [&](const std::vector<RawTag>& x) {
+            for (const RawTag& g : x)
+                if (g.code == 1001) s.apps.insert(raw::up(g.value));
+        };
+        for (const auto& [h, x] : d.foreign->by_handle) apps(x.xdata);
+        for (const auto& [id, x] : d.foreign->by_name) apps(x.xdata);
+    }
+    return s;
+}
+
+std::string diff(const std::multiset<std::string>& a, const std::multiset<std::string>& b) {
+    std::vector<std::string> only_a, only_b;
+    std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(only_a));
+    std::set_difference(b.begin(), b.end(), a.begin(), a.end(), std::back_inserter(only_b));
+    std::string out = "\n first only:";
+    for (const auto& s : only_a) out += " " + s;
+    out += "\n second only:";
+    for (const auto& s : only_b) out += " " + s;
+    return out;
+}
+
+TEST(DxfRawMerge, RealFilesKeepWhatTheyHold) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::path(BRIVOK_TESTDATA) / "real";
+    if (!fs::is_directory(root)) GTEST_SKIP() << "no test data";
+    int files = 0;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        if (!e.is_regular_file() || e.path().extension() != ".dxf") continue;
+        std::ifstream f(e.path(), std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        auto first = brivok_io::read(bytes, e.path().string());
+        ASSERT_TRUE(first) << e.path();
+        auto out = brivok_io::write_with(*first, "x.dxf", brivok_io::WriteOptions{});
+        ASSERT_TRUE(out) << e.path() << ": " << out.error().display();
+        auto second = brivok_io::read(*out, "x.dxf");
+        ASSERT_TRUE(second) << e.path();
+        Summary a = summary(*first), b = summary(*second);
+        EXPECT_EQ(a.entity_types, b.entity_types) << e.path() << diff(a.entity_types, b.entity_types);
+        EXPECT_EQ(a.object_types, b.object_types) << e.path() << diff(a.object_types, b.object_types);
+        EXPECT_EQ(a.classes, b.classes) << e.path();
+        EXPECT_EQ(a.apps, b.apps) << e.path();
+        ++files;
+    }
+    EXPECT_GT(files, 0);
+}
+
+}  // namespace

@@ -1,0 +1,319 @@
+// The round trip's scanning, capture on reading and handle map.
+#include <gtest/gtest.h>
+
+#include "doc/foreign.hpp"
+#include "io/dxf_raw/capture.hpp"
+#include "io/dxf_raw/merge.hpp"
+#include "io/tests/dxf_read_support.hpp"
+
+namespace {
+
+using namespace dxf_test;
+using brivok_doc::Foreign;
+using brivok_doc::ForeignExtra;
+using brivok_doc::Handle;
+using brivok_doc::Identity;
+using brivok_doc::entity::RawTag;
+namespace raw = brivok_io::dxf_raw;
+
+TEST(DxfRawScan, Head) {
+    // A 330 inside the reactor group is a reactor; the owner is the first 330 after it; a second
+    // 5 does not replace the handle; nothing after the first 1001 counts.
+    auto t = tags_of({{5, "0a1"},
+                      {102, "{ACAD_REACTORS"},
+                      {330, "1f"},
+                      {330, "20"},
+                      {102, "}"},
+                      {102, "{ACAD_XDICTIONARY"},
+                      {360, "2b"},
+                      {360, "2c"},
+                      {102, "}"},
+                      {330, "1F"},
+                      {5, "99"},
+                      {330, "77"},
+                      {1001, "APP"},
+                      {1005, "55"}});
+    raw::Head h = raw::head(t);
+    EXPECT_EQ(h.handle, "A1");
+    EXPECT_EQ(h.owner, "1F");
+    EXPECT_EQ(h.reactors, (std::vector<std::string>{"1F", "20"}));
+    EXPECT_EQ(h.xdict, "2B");
+    EXPECT_TRUE(h.has_reactors);
+    EXPECT_EQ(raw::head_handle(t), "A1");
+
+    raw::Head empty = raw::head(tags_of({{102, "{ACAD_REACTORS"}, {102, "}"}, {1001, "X"}, {5, "3"}}));
+    EXPECT_TRUE(empty.has_reactors);
+    EXPECT_TRUE(empty.reactors.empty());
+    EXPECT_FALSE(empty.handle);
+}
+
+TEST(DxfRawScan, EntriesAndRecords) {
+    auto e = raw::entries(tags_of({{3, "A"}, {3, "B"}, {350, "1f"}, {350, "22"}, {3, "C"}, {360, "0023"}}));
+    ASSERT_EQ(e.size(), 2u);
+    EXPECT_EQ(e[0], (std::pair<std::string, std::string>{"B", "1F"}));
+    EXPECT_EQ(e[1], (std::pair<std::string, std::string>{"C", "23"}));
+
+    auto t = tags_of({{5, "1"}, {0, "A"}, {8, "x"}, {0, "B"}});
+    auto recs = raw::split(t);
+    ASSERT_EQ(recs.size(), 2u);
+    EXPECT_EQ(recs[0].type, "A");
+    EXPECT_EQ(recs[0].pos, 1u);
+    EXPECT_EQ(recs[0].body.size(), 1u);
+    EXPECT_TRUE(recs[1].body.empty());
+    EXPECT_TRUE(raw::split({}).empty());
+}
+
+TEST(DxfRawScan, Identities) {
+    auto tables = tags_of({{0, "TABLE"}, {2, "LAYER"}, {5, "2"}, {0, "LAYER"}, {5, "10"}, {2, " Walls "},
+                           {0, "ENDTAB"}, {5, "11"}});
+    auto blocks = tags_of({{0, "ENDBLK"}, {5, "20"}, {0, "BLOCK"}, {5, "21"}, {2, "door"}, {0, "LINE"}, {5, "22"},
+                           {0, "ENDBLK"}, {5, "23"}});
+    auto objects = tags_of({{0, "DICTIONARY"}, {5, "C"}, {3, "ACAD_GROUP"}, {350, "D"}, {3, "My"}, {350, "E"},
+                            {0, "DICTIONARY"}, {5, "D"}, {3, "Wall"}, {350, "F"},
+                            {0, "XRECORD"}, {5, "E"}, {0, "LAYER_COPY"}, {5, "10"}});
+    auto t = raw::split(tables), b = raw::split(blocks), o = raw::split(objects);
+    auto ids = raw::identities(t, b, o);
+    EXPECT_EQ(ids["2"], (Identity{"TABLE", "LAYER"}));
+    EXPECT_EQ(ids["10"], (Identity{"LAYER", "WALLS"}));  // TABLES wins over a later record
+    EXPECT_FALSE(ids.contains("11"));
+    EXPECT_EQ(ids["20"], (Identity{"ENDBLK", ""}));
+    EXPECT_EQ(ids["21"], (Identity{"BLOCK", "DOOR"}));
+    EXPECT_FALSE(ids.contains("22"));
+    EXPECT_EQ(ids["23"], (Identity{"ENDBLK", "DOOR"}));
+    EXPECT_EQ(ids["C"], (Identity{"NOD", ""}));
+    EXPECT_EQ(ids["D"], (Identity{"NOD", "ACAD_GROUP"}));
+    EXPECT_EQ(ids["E"], (Identity{"NOD", "MY"}));
+    EXPECT_EQ(ids["F"], (Identity{"NOD/ACAD_GROUP", "WALL"}));
+
+    // The first object is not a dictionary: no root, no "NOD" identities at all.
+    auto later = tags_of({{0, "XRECORD"}, {5, "B"}, {0, "DICTIONARY"}, {5, "C"}, {3, "X"}, {350, "D"}});
+    auto l = raw::split(later);
+    EXPECT_TRUE(raw::identities({}, {}, l).empty());
+}
+
+// ---- Capture on reading.
+
+Groups dict(std::string h, std::string owner, std::initializer_list<std::pair<std::string, std::string>> entries) {
+    Groups g{{0, "DICTIONARY"}, {5, std::move(h)}, {330, std::move(owner)}, {100, "AcDbDictionary"}};
+    for (const auto& [name, e] : entries) g.insert(g.end(), {{3, name}, {350, e}});
+    return g;
+}
+Groups xrec(std::string h, std::string owner, Groups data = {}) {
+    Groups g{{0, "XRECORD"}, {5, std::move(h)}, {330, std::move(owner)}, {100, "AcDbXrecord"}};
+    g.insert(g.end(), data.begin(), data.end());
+    return g;
+}
+
+std::vector<std::uint64_t> kept(const brivok_doc::Drawing& d) {
+    std::vector<std::uint64_t> out;
+    if (d.foreign)
+        for (const auto& o : d.foreign->objects) out.push_back(o.handle.value());
+    return out;
+}
+
+TEST(DxfRawCapture, RootEntriesDecideWhatIsKept) {
+    const std::string bytes = file({section(
+        "OBJECTS", concat({dict("C", "0",
+                                {{"acad_group", "D"},
+                                 {"BrivokAnything", "E"},
+                                 {"ACAD_PLOTSTYLENAME ", "F"},
+                                 {"MY_APP_DATA", "10"},
+                                 {"AB", "11"},
+                                 {"ACAD_MLINESTYLE", "12"},
+                                 {"SECOND_NAME", "10"}}),
+                           dict("D", "C", {}), xrec("E", "C"), dict("F", "C", {}), xrec("10", "C", {{1, "x"}, {340, "11"}}),
+                           dict("11", "C", {{"Inner", "13"}}), dict("12", "C", {}), xrec("13", "11"),
+                           xrec("14", "C")}))});  // 14: owned by the root but not listed
+    auto d = read_ok(bytes);
+    ASSERT_TRUE(d.foreign);
+    EXPECT_EQ(kept(d), (std::vector<std::uint64_t>{0x10, 0x11, 0x12, 0x13}));
+    const auto& roots = d.foreign->root_entries;
+    ASSERT_EQ(roots.size(), 3u);
+    EXPECT_EQ(roots[0], (std::pair<std::string, Handle>{"MY_APP_DATA", Handle(0x10)}));
+    EXPECT_EQ(roots[1].first, "AB");
+    EXPECT_EQ(roots[2].first, "ACAD_MLINESTYLE");
+    // The root itself is referenced by the kept objects' owners and is named.
+    EXPECT_EQ(d.foreign->refs.at(Handle(0xC)), (Identity{"NOD", ""}));
+}
+
+TEST(DxfRawCapture, CyclesAndDeepChainsEnd) {
+    auto hx = [](int v) { return Handle(static_cast<std::uint64_t>(v)).hex(); };
+    // 65 nested dictionaries, 0x100 the outermost (under the root), listed innermost first.
+    Groups nested;
+    for (int i = 0x100 + 64; i > 0x100; --i) nested = concat({nested, dict(hx(i), hx(i - 1), {})});
+    nested = concat({nested, dict("100", "C", {{"INNER", "101"}})});
+    auto d = read_ok(file({section(
+        "OBJECTS", concat({dict("C", "0", {{"OUTER", "100"}, {"LOOP", "20"}}), xrec("20", "21"), xrec("21", "20"), nested}))}));
+    // The cycle is dropped, the inner 64 (cut at 64) too; the outermost decides by itself.
+    EXPECT_EQ(kept(d), (std::vector<std::uint64_t>{0x100}));
+}
+
+TEST(DxfRawCapture, ExtensionDictionariesOfModelledRecords) {
+    auto layer = [](std::string h, std::string xd) {
+        return Groups{{0, "LAYER"}, {5, h}, {102, "{ACAD_XDICTIONARY"}, {360, xd}, {102, "}"}, {330, "2"},
+                      {100, "AcDbSymbolTableRecord"}, {100, "AcDbLayerTableRecord"}, {2, "L" + h}, {70, "0"}, {62, "7"},
+                      {6, "Continuous"}};
+    };
+    const std::string bytes =
+        file({section("TABLES", concat({{{0, "TABLE"}, {2, "LAYER"}, {5, "2"}, {70, "2"}}, layer("30", "40"),
+                                         layer("31", "41"), {{0, "ENDTAB"}}})),
+              section("OBJECTS", concat({dict("C", "0", {}), dict("40", "30", {{"ACAD_SORTENTS", "50"}}),
+                                         dict("41", "31", {{"ACAD_SORTENTS", "51"}, {"MY_DATA", "52"}}), xrec("50", "40"),
+                                         xrec("51", "41"), xrec("52", "41"), xrec("53", "30")}))});
+    auto d = read_ok(bytes);
+    ASSERT_TRUE(d.foreign);
+    EXPECT_EQ(kept(d), (std::vector<std::uint64_t>{0x41, 0x52}));
+    // The kept dictionary loses its program-owned entry.
+    const auto& body = d.foreign->objects[0].tags;
+    for (const RawTag& t : body) EXPECT_NE(t.value, "ACAD_SORTENTS");
+    const ForeignExtra& x = d.foreign->by_name.at(Identity{"LAYER", "L31"});
+    EXPECT_EQ(x.xdict, Handle(0x41));
+    EXPECT_FALSE(d.foreign->by_name.contains(Identity{"LAYER", "L30"}));
+}
+
+TEST(DxfRawCapture, DuplicateAndEntityHandlesAreDropped) {
+    const std::string bytes =
+        file({section("ENTITIES", {{0, "LINE"}, {5, "60"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "1"}}),
+              section("OBJECTS", concat({dict("C", "0", {{"A_DATA", "70"}, {"B_DATA", "60"}}), xrec("70", "C"),
+                                         xrec("70", "C"), xrec("60", "C")}))});
+    auto d = read_ok(bytes);
+    EXPECT_EQ(kept(d), (std::vector<std::uint64_t>{0x70}));
+}
+
+TEST(DxfRawCapture, ObjectsOwnedByUnknownEntitiesAndTheirClasses) {
+    const std::string bytes = file(
+        {section("CLASSES", {{0, "CLASS"}, {1, "MYENT"}, {2, "MyEnt"}, {0, "CLASS"}, {1, "MYOBJ"}, {2, "MyObj"},
+                             {0, "CLASS"}, {1, "OTHER"}, {2, "Other"}}),
+         section("ENTITIES", {{0, "MYENT"}, {5, "60"}, {330, "1F"}, {100, "AcDbEntity"}, {8, "0"}, {340, "61"}, {340, "62"}}),
+         section("OBJECTS", concat({dict("C", "0", {}), {{0, "MYOBJ"}, {5, "61"}, {330, "60"}}, xrec("62", "63")}))});
+    auto d = read_ok(bytes);
+    ASSERT_TRUE(d.foreign);
+    EXPECT_EQ(kept(d), (std::vector<std::uint64_t>{0x61}));
+    ASSERT_EQ(d.foreign->classes.size(), 2u);
+    EXPECT_EQ(d.foreign->classes[0][0].value, "MYENT");
+    EXPECT_EQ(d.foreign->classes[1][0].value, "MYOBJ");
+}
+
+TEST(DxfRawCapture, NothingForeignKeepsTheStore) {
+    auto d = read_ok(file({section("ENTITIES", {{0, "LINE"}, {5, "60"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "1"}}),
+                           section("OBJECTS", dict("C", "0", {{"ACAD_GROUP", "D"}})), section("OBJECTS", dict("D", "C", {}))}));
+    EXPECT_FALSE(d.foreign);
+}
+
+TEST(DxfRawCapture, ExtraGroups) {
+    const std::unordered_set<std::uint64_t> none;
+    auto xdata_apps = [&](std::string_view type, const Groups& g) {
+        std::vector<std::string> apps;
+        for (const RawTag& t : raw::extra(type, tags_of(g), true, false, none).xdata)
+            if (t.code == 1001) apps.push_back(t.value);
+        return apps;
+    };
+    const Groups xd = {{100, "AcDbEntity"}, {8, "0"},
+                       {1001, "OTHERAPP"}, {1000, "a"},
+                       {1001, "OPEN"}, {1002, "{"}, {1000, "b"},             // never closed
+                       {1001, "FLIPPED"}, {1002, "}"}, {1002, "{"},         // closes first
+                       {1001, "LONE"},
+                       {1001, "ACAD"}, {1000, "DSTYLE"},
+                       {1001, "AcadAnnotative"}, {1000, "x"},
+                       {1001, "BRIVOK"}, {1000, "y"}};
+    EXPECT_EQ(xdata_apps("LINE", xd), (std::vector<std::string>{"OTHERAPP", "LONE", "ACAD"}));
+    EXPECT_EQ(xdata_apps("DIMENSION", xd), (std::vector<std::string>{"OTHERAPP", "LONE"}));
+
+    auto book = [&](const Groups& g) { return raw::extra("LINE", tags_of(g), true, false, none).color_book; };
+    EXPECT_EQ(book({{100, "AcDbEntity"}, {420, "255"}, {430, "BOOK$RED"}, {284, "1"}}),
+              (std::optional<std::pair<std::string, std::string>>{{"255", "BOOK$RED"}}));
+    EXPECT_FALSE(book({{100, "AcDbEntity"}, {430, "BOOK$RED"}}));
+    EXPECT_FALSE(book({{100, "AcDbEntity"}, {420, "255"}, {430, "  "}}));
+    EXPECT_FALSE(book({{420, "255"}, {430, "BOOK$RED"}}));  // no common section without the marker
+    auto x = raw::extra("LINE", tags_of({{100, "AcDbEntity"}, {284, "1"}, {347, "2F"}, {100, "AcDbLine"}, {284, "3"}}),
+                        true, false, none);
+    EXPECT_EQ(x.groups, (std::vector<RawTag>{{284, "1"}, {347, "2F"}}));
+    // Unknown entities keep only extended data and handle groups.
+    EXPECT_TRUE(raw::extra("MYENT", tags_of({{100, "AcDbEntity"}, {284, "1"}}), true, true, none).empty());
+}
+
+// ---- The handle map.
+
+TEST(DxfRawMap, Get) {
+    Foreign f;
+    f.refs.emplace(Handle(0x30), Identity{"LAYER", "WALLS"});
+    f.refs.emplace(Handle(0x31), Identity{"LAYER", "GONE"});
+    raw::Map m{f, {}, {}, {}, {}};
+    m.foreign_olds = {0x1A, 0x1B};
+    m.new_of = {{0x1A, 0x500}};
+    m.ids = {{Identity{"LAYER", "WALLS"}, "8"}};
+    m.live = {0x1B, 0x40};
+    EXPECT_EQ(m.get("0"), "0");
+    EXPECT_EQ(m.get(""), "0");
+    EXPECT_EQ(m.get("   "), "0");
+    EXPECT_EQ(m.get("1a"), "500");
+    EXPECT_EQ(m.get("1B"), std::nullopt);  // a kept record that was not written, though live
+    EXPECT_EQ(m.get("30"), "8");
+    EXPECT_EQ(m.get("31"), std::nullopt);
+    EXPECT_EQ(m.get("0040"), "40");
+    EXPECT_EQ(m.get("41"), std::nullopt);
+    EXPECT_EQ(m.get("zz"), std::nullopt);
+    EXPECT_EQ(m.get("1000000000001"), std::nullopt);  // above 2^48
+
+    EXPECT_EQ(m.group(RawTag{340, "31"}), brivok_dxf::Tag::text(340, "0"));
+    EXPECT_EQ(m.group(RawTag{10, " 1.5 "}), brivok_dxf::Tag::real(10, 1.5));
+
+    brivok_dxf::TagList out;
+    const std::vector<std::string> gone = {"31", "41", "0"};
+    m.handle_group(out, "ACAD_REACTORS", gone, 330);
+    EXPECT_TRUE(out.empty());
+    const std::vector<std::string> some = {"31", "1a", "40"};
+    m.handle_group(out, "ACAD_REACTORS", some, 330);
+    EXPECT_EQ(out, (brivok_dxf::TagList{brivok_dxf::Tag::text(102, "{ACAD_REACTORS"), brivok_dxf::Tag::text(330, "500"),
+                                        brivok_dxf::Tag::text(330, "40"), brivok_dxf::Tag::text(102, "}")}));
+}
+
+TEST(DxfRawMap, RecordSplicesTheExtra) {
+    using brivok_dxf::Tag;
+    Foreign f;
+    f.root_entries = {{"MY_DATA", Handle(0x1A)}, {"acad_group", Handle(0x1B)}, {"LOST", Handle(0x1C)}};
+    raw::Map m{f, {}, {}, {}, {}};
+    m.foreign_olds = {0x1A, 0x1B, 0x1C};
+    m.new_of = {{0x1A, 0x500}, {0x1B, 0x501}};
+    m.live = {0x40};
+    ForeignExtra x;
+    x.reactors = {Handle(0x1A), Handle(0x1C)};
+    x.xdict = Handle(0x1B);
+    x.color_book = {"255", "BOOK$RED"};
+    x.groups = {{284, "1"}};
+    x.xdata = {{1001, "ACAD"}, {1000, "kept"}, {1001, "OTHERAPP"}, {1005, "40"}, {1005, "41"}};
+    auto body = tags_of({{5, "40"}, {330, "1F"}, {100, "AcDbEntity"}, {8, "0"}, {420, "255"}, {100, "AcDbLine"},
+                         {10, "0"}, {1001, "ACAD"}, {1000, "own"}});
+    brivok_dxf::TagList out;
+    raw::record(m, raw::Rec{"ENTITIES", "LINE", 0, 0}, body, &x, false, false, out);
+    brivok_dxf::TagList want = {Tag::text(5, "40"),
+                                Tag::text(102, "{ACAD_REACTORS"), Tag::text(330, "500"), Tag::text(102, "}"),
+                                Tag::text(102, "{ACAD_XDICTIONARY"), Tag::text(360, "501"), Tag::text(102, "}"),
+                                Tag::text(330, "1F"), Tag::text(100, "AcDbEntity"), Tag::text(8, "0"), Tag::integer(420, 255),
+                                Tag::text(430, "BOOK$RED"), Tag::integer(284, 1),
+                                Tag::text(100, "AcDbLine"), Tag::real(10, 0),
+                                Tag::text(1001, "OTHERAPP"), Tag::text(1005, "40"), Tag::text(1005, "0"),
+                                Tag::text(1001, "ACAD"), Tag::text(1000, "own")};
+    EXPECT_EQ(out, want);
+
+    // A changed colour gets no colour-book name back.
+    out.clear();
+    raw::record(m, raw::Rec{"ENTITIES", "LINE", 0, 0}, tags_of({{5, "40"}, {100, "AcDbEntity"}, {420, "7"}}), &x, false,
+                false, out);
+    for (const Tag& t : out) EXPECT_NE(t.code, 430);
+
+    // With the remap flag the first 330 stays, the second is mapped.
+    out.clear();
+    raw::record(m, raw::Rec{"ENTITIES", "MYENT", 0, 0}, tags_of({{5, "40"}, {330, "77"}, {330, "1a"}}), nullptr, true,
+                false, out);
+    EXPECT_EQ(out, (brivok_dxf::TagList{Tag::text(5, "40"), Tag::text(330, "77"), Tag::text(330, "500")}));
+
+    // The root gets the kept entries that were written and are not there yet.
+    out.clear();
+    raw::record(m, raw::Rec{"OBJECTS", "DICTIONARY", 0, 0}, tags_of({{5, "C"}, {3, "ACAD_GROUP"}, {350, "D"}}), nullptr,
+                false, true, out);
+    EXPECT_EQ(out, (brivok_dxf::TagList{Tag::text(5, "C"), Tag::text(3, "ACAD_GROUP"), Tag::text(350, "D"),
+                                        Tag::text(3, "MY_DATA"), Tag::text(350, "500")}));
+}
+
+}  // namespace
