@@ -93,6 +93,7 @@ Outcome run_mode(const std::vector<std::string>& args) {
     if (mode == "info") return mode_info(rest);
     if (mode == "run") return mode_run(rest);
     if (mode == "commands") return mode_commands(rest);
+    if (mode == "perf") return mode_perf(rest);
     if (mode == "mcp") return brivok_mcp::run_mode(rest, kUsage);
     if (mode == "sample") return mode_sample(rest);
     if (mode == "--version" || mode == "-V") {
