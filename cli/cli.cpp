@@ -91,6 +91,7 @@ Outcome run_mode(const std::vector<std::string>& args) {
     const std::string& mode = args[0];
     const Args rest = Args(args).subspan(1);
     if (mode == "info") return mode_info(rest);
+    if (mode == "convert") return mode_convert(rest);
     if (mode == "run") return mode_run(rest);
     if (mode == "commands") return mode_commands(rest);
     if (mode == "perf") return mode_perf(rest);
