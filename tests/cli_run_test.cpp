@@ -234,7 +234,8 @@ TEST(CliModes, RunOpensFilesAndSamplesInOrder) {
     EXPECT_EQ(r.err, wrote(saved));
     const json read_back = info_of(saved);
     EXPECT_EQ(read_back["currentLayer"], "Outline");
-    EXPECT_EQ(read_back["counts"]["Circle"], 7);
+    EXPECT_EQ(read_back["entityCount"], 46);
+    EXPECT_EQ(read_back["counts"], bracket["counts"]);
     std::vector<std::string> layers;
     for (const auto& l : read_back["layers"]) layers.push_back(l["name"]);
     EXPECT_EQ(layers, (std::vector<std::string>{"0", "Defpoints", "Outline", "Center", "Hidden", "Dimensions", "Hatch",
@@ -260,6 +261,7 @@ TEST(CliModes, SampleMode) {
     EXPECT_EQ(r.err, wrote(plan));
     EXPECT_TRUE(read_file(plan).starts_with("  0\r\nSECTION\r\n"));
     const json plan_info = info_of(plan);
+    EXPECT_EQ(plan_info["entityCount"], 16);
     EXPECT_EQ(plan_info["counts"]["Line"], 7);
     EXPECT_EQ(plan_info["counts"]["Polyline"], 4);
     EXPECT_EQ(plan_info["layers"].size(), 7u);
@@ -267,7 +269,10 @@ TEST(CliModes, SampleMode) {
     const std::string bracket = dir.file("bracket.dxf");
     ASSERT_EQ(run_cli({"sample", "bracket", bracket}).code, 0);
     const json summary = info_of(bracket);
+    EXPECT_EQ(summary["entityCount"], 46);
     EXPECT_EQ(summary["counts"]["Circle"], 7);
+    EXPECT_EQ(summary["counts"]["Dimension"], 6);
+    EXPECT_EQ(summary["counts"]["Hatch"], 4);
     EXPECT_EQ(summary["counts"]["MText"], 1);
     EXPECT_EQ(summary["currentLayer"], "Outline");
 
