@@ -59,13 +59,19 @@ TEST(CliCatalogue, StandardOutputFailures) {
     const std::string rc = dir.file("rc.txt");
     // The reader has gone before anything is written: nothing is reported and the mode's code
     // stays.
-    const std::string piped = "{ sleep 0.3; '" + std::string(BRIVOK_CLI) + "' commands 2>'" + err + "'; echo $? >'" +
-                              rc + "'; } | true";
+    const std::string cli = std::string("'").append(BRIVOK_CLI).append("'");
+    const std::string piped = std::string("{ sleep 0.3; ")
+                                  .append(cli)
+                                  .append(" commands 2>'")
+                                  .append(err)
+                                  .append("'; echo $? >'")
+                                  .append(rc)
+                                  .append("'; } | true");
     ASSERT_EQ(std::system(piped.c_str()), 0);
     EXPECT_EQ(read_file(rc), "0\n");
     EXPECT_EQ(read_file(err), "");
     // Another failure is reported once and forces exit code 1.
-    const std::string full = "'" + std::string(BRIVOK_CLI) + "' commands >/dev/full 2>'" + err + "'";
+    const std::string full = std::string(cli).append(" commands >/dev/full 2>'").append(err).append("'");
     EXPECT_EQ(WEXITSTATUS(std::system(full.c_str())), 1);
     EXPECT_EQ(read_file(err), "brivok-cli: can't write to stdout: No space left on device\n");
 }
