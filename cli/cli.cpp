@@ -5,11 +5,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <span>
 #include <unistd.h>
 
 #include <fmt/format.h>
 
+#include "cli/hooks.hpp"
+#include "cli/modes.hpp"
 #include "mcp/mode.hpp"
 
 namespace brivok_cli {
@@ -72,32 +73,44 @@ void print_stdout(std::string_view text) {
 
 void print_stderr(std::string_view text) { (void)write_all(STDERR_FILENO, text); }
 
+std::unexpected<std::string> usage_failure() { return std::unexpected(std::string(kUsage)); }
+
+Outcome check_options(std::string_view mode, Args args) {
+    for (const auto& arg : args) {
+        if (arg.size() >= 2 && arg.starts_with("--")) {
+            return std::unexpected(fmt::format("{}: unknown option --{}", mode, std::string_view(arg).substr(2)));
+        }
+    }
+    return {};
+}
+
 namespace {
 
-// A mode's outcome: empty on success, else the failure text.
-using Outcome = std::string;
-
-Outcome usage_failure() { return kUsage; }
+Outcome run_mode(const std::vector<std::string>& args) {
+    if (args.empty()) return usage_failure();
+    const std::string& mode = args[0];
+    const Args rest = Args(args).subspan(1);
+    if (mode == "info") return mode_info(rest);
+    if (mode == "convert") return mode_convert(rest);
+    if (mode == "run") return mode_run(rest);
+    if (mode == "commands") return mode_commands(rest);
+    if (mode == "perf") return mode_perf(rest);
+    if (mode == "mcp") return brivok_mcp::run_mode(rest, kUsage);
+    if (mode == "sample") return mode_sample(rest);
+    if (mode == "--version" || mode == "-V") {
+        print_stdout(std::string(kVersion) + "\n");
+        return {};
+    }
+    return usage_failure();
+}
 
 }  // namespace
 
 int cli(const std::vector<std::string>& args) {
-    Outcome outcome;
-    if (args.empty()) {
-        outcome = usage_failure();
-    } else {
-        const std::string& mode = args[0];
-        if (mode == "--version" || mode == "-V") {
-            print_stdout(std::string(kVersion) + "\n");
-        } else if (mode == "mcp") {
-            auto r = brivok_mcp::run_mode(std::span<const std::string>(args).subspan(1), kUsage);
-            if (!r) outcome = r.error();
-        } else {
-            outcome = usage_failure();
-        }
-    }
-    if (outcome.empty()) return 0;
-    print_stderr(outcome + "\n");
+    install_io();
+    Outcome outcome = run_mode(args);
+    if (outcome) return 0;
+    print_stderr(outcome.error() + "\n");
     return 1;
 }
 

@@ -16,7 +16,7 @@ extern char** environ;
 
 namespace brivok_test {
 
-Run run_cli(const std::vector<std::string>& args, const std::string& input) {
+Run run_program(const std::string& program, const std::vector<std::string>& args, const std::string& input) {
     int in[2], out[2], err[2];
     if (pipe(in) || pipe(out) || pipe(err)) throw std::runtime_error("pipe");
     posix_spawn_file_actions_t fa;
@@ -25,13 +25,15 @@ Run run_cli(const std::vector<std::string>& args, const std::string& input) {
     posix_spawn_file_actions_adddup2(&fa, out[1], 1);
     posix_spawn_file_actions_adddup2(&fa, err[1], 2);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) posix_spawn_file_actions_addclose(&fa, fd);
-    std::vector<std::string> argv_s{BRIVOK_CLI};
+    std::vector<std::string> argv_s{program};
     argv_s.insert(argv_s.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : argv_s) argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid;
-    if (posix_spawn(&pid, BRIVOK_CLI, &fa, nullptr, argv.data(), environ) != 0) throw std::runtime_error("spawn");
+    if (posix_spawnp(&pid, program.c_str(), &fa, nullptr, argv.data(), environ) != 0) {
+        throw std::runtime_error("spawn " + program);
+    }
     posix_spawn_file_actions_destroy(&fa);
     close(in[0]);
     close(out[1]);
@@ -78,6 +80,36 @@ Run run_cli(const std::vector<std::string>& args, const std::string& input) {
     waitpid(pid, &status, 0);
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return r;
+}
+
+Run run_cli(const std::vector<std::string>& args, const std::string& input) { return run_program(BRIVOK_CLI, args, input); }
+
+std::optional<std::string> independent_dxf_audit(const std::string& path) {
+    // The system Python carries the Debian package; another python3 first on the path may not.
+    static const std::string python = [] {
+        for (const char* p : {"/usr/bin/python3", "python3"}) {
+            try {
+                if (run_program(p, {"-c", "import ezdxf"}).code == 0) return std::string(p);
+            } catch (const std::exception&) {
+            }
+        }
+        return std::string();
+    }();
+    if (python.empty()) return std::nullopt;
+    static constexpr const char* kAudit =
+        "import sys, ezdxf\n"
+        "try:\n"
+        "    doc = ezdxf.readfile(sys.argv[1])\n"
+        "except Exception as exc:\n"
+        "    print(f'cannot read: {exc!r}')\n"
+        "    sys.exit(1)\n"
+        "auditor = doc.audit()\n"
+        "for e in auditor.errors: print(f'error {e.code}: {e.message}')\n"
+        "for f in auditor.fixes: print(f'fix {f.code}: {f.message}')\n"
+        "sys.exit(1 if auditor.errors or auditor.fixes else 0)\n";
+    Run r = run_program(python, {"-c", kAudit, path});
+    if (r.code == 0) return std::string();
+    return r.out + r.err + (r.out.empty() && r.err.empty() ? "failed" : "");
 }
 
 TempDir::TempDir() {

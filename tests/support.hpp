@@ -1,6 +1,7 @@
 // Running the built program from a test: its exit code and both output channels.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,8 +13,15 @@ struct Run {
     std::string err;
 };
 
+// Runs a program with the arguments (no shell involved), feeding `input` on standard input.
+Run run_program(const std::string& program, const std::vector<std::string>& args, const std::string& input = {});
+
 // Runs brivok-cli with the arguments (no shell involved), feeding `input` on standard input.
 Run run_cli(const std::vector<std::string>& args, const std::string& input = {});
+
+// Reads a DXF file with an independent reader (Python's ezdxf) and audits it: empty when it reads
+// with no audit error or fix, else what the reader found; none when that reader is not installed.
+std::optional<std::string> independent_dxf_audit(const std::string& path);
 
 // A fresh empty directory under the system's temporary folder, removed by the destructor.
 class TempDir {

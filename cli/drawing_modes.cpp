@@ -1,0 +1,195 @@
+// The modes that work on drawings through a session: info and run, and what convert shares with them.
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "cli/cli.hpp"
+#include "cli/drawing.hpp"
+#include "cli/framing.hpp"
+#include "cli/modes.hpp"
+#include "doc/json.hpp"
+#include "engine/cmd/file/file.hpp"
+#include "engine/os/file.hpp"
+#include "engine/sample.hpp"
+#include "engine/session.hpp"
+#include "engine/utf8.hpp"
+#include "io/export/framed.hpp"
+
+namespace brivok_cli {
+
+using brivok_engine::Session;
+namespace file = brivok_engine::cmd::file;
+
+namespace {
+
+constexpr std::string_view kFramingNeedsExport = "--window/--view need an image output (--export OUT.png|svg|pdf)";
+
+// "a\nb" typed on a command line: the two characters backslash and n become a line feed.
+std::string script_text(std::string_view typed) {
+    std::string out;
+    out.reserve(typed.size());
+    for (std::size_t i = 0; i < typed.size(); ++i) {
+        if (typed[i] == '\\' && i + 1 < typed.size() && typed[i + 1] == 'n') {
+            out += '\n';
+            ++i;
+        } else {
+            out += typed[i];
+        }
+    }
+    return out;
+}
+
+std::expected<std::string, std::string> read_script_file(const std::string& path) {
+    auto bytes = brivok_engine::os::read_file(path);
+    if (!bytes) return std::unexpected(fmt::format("{}: {}", path, bytes.error().reason));
+    std::string text(bytes->begin(), bytes->end());
+    if (brivok_engine::utf8::lossy(text) != text) {
+        return std::unexpected(fmt::format("{}: stream did not contain valid UTF-8", path));
+    }
+    return text;
+}
+
+// One --cmd text: the id before the first space, the JSON parameters after it ({} without).
+Outcome run_cmd(Session& session, std::string_view text) {
+    const std::size_t space = text.find(' ');
+    const std::string_view id = space == std::string_view::npos ? text : text.substr(0, space);
+    const std::string_view params_text = space == std::string_view::npos ? std::string_view("{}") : text.substr(space + 1);
+    auto params = brivok_doc::json::parse(params_text);
+    if (!params) return std::unexpected(fmt::format("--cmd {}: {}", id, params.error()));
+    auto result = session.execute(id, *params);
+    if (!result) return std::unexpected(result.error().text());
+    if (!result->is_null()) print_stdout(brivok_doc::json::dump(*result) + "\n");
+    return {};
+}
+
+}  // namespace
+
+std::string framing_not_image(std::string_view path) {
+    return fmt::format("--window/--view only apply to image output (png, svg, pdf), not `{}`", path);
+}
+
+Outcome open(Session& session, const std::string& path) {
+    auto r = session.execute("open", brivok_engine::Json{{"path", path}});
+    if (!r) return std::unexpected(r.error().text());
+    return {};
+}
+
+Outcome export_framed(Session& session, const std::string& path, const std::optional<brivok_io::ExportWindow>& window) {
+    auto drawing = session.doc();
+    if (!drawing) return std::unexpected(drawing.error().text());
+    auto bytes = brivok_io::write_framed(**drawing, path, window);
+    if (!bytes) return std::unexpected(bytes.error().display());
+    if (auto w = brivok_engine::os::write_file_atomic(path, std::string_view(*bytes)); !w) {
+        return std::unexpected(fmt::format("{}: {}", path, w.error().reason));
+    }
+    print_stderr(fmt::format("wrote {} ({} bytes)\n", path, bytes->size()));
+    if (file::drops_unknown(path)) {
+        if (auto warning = file::not_saved_message(file::not_saved(**drawing))) print_stderr(*warning + "\n");
+    }
+    return {};
+}
+
+Outcome mode_info(Args args) {
+    if (auto ok = check_options("info", args); !ok) return ok;
+    if (args.empty()) return usage_failure();
+    Session session = Session::empty();
+    if (auto ok = open(session, args[0]); !ok) return ok;
+    auto summary = session.execute("drawing.inspect", brivok_engine::Json{{"entities", false}});
+    if (!summary) return std::unexpected(summary.error().text());
+    print_stdout(brivok_doc::json::dump(*summary, true) + "\n");
+    return {};
+}
+
+Outcome mode_run(Args args) {
+    enum class Op { Cmd, Script };
+    Session session = Session::empty();
+    std::vector<std::pair<Op, std::string>> ops;
+    std::optional<std::string> save_path;
+    std::optional<std::string> export_path;
+    Framing framing;
+
+    for (Args rest = args; !rest.empty();) {
+        const std::string& arg = rest.front();
+        rest = rest.subspan(1);
+        auto consumed = framing_option(arg, rest, framing);
+        if (!consumed) return std::unexpected(std::move(consumed.error()));
+        if (*consumed) continue;
+        // The options that take a value: the next argument, whatever it is.
+        auto value = [&rest](std::string_view missing) -> std::expected<std::string, std::string> {
+            if (rest.empty()) return std::unexpected(std::string(missing));
+            std::string v = rest.front();
+            rest = rest.subspan(1);
+            return v;
+        };
+        if (arg == "--cmd") {
+            auto v = value("--cmd needs `id {json}`");
+            if (!v) return std::unexpected(std::move(v.error()));
+            ops.emplace_back(Op::Cmd, std::move(*v));
+        } else if (arg == "--script") {
+            auto v = value("--script needs text");
+            if (!v) return std::unexpected(std::move(v.error()));
+            ops.emplace_back(Op::Script, script_text(*v));
+        } else if (arg == "--script-file") {
+            auto v = value("--script-file needs a path");
+            if (!v) return std::unexpected(std::move(v.error()));
+            auto text = read_script_file(*v);
+            if (!text) return std::unexpected(std::move(text.error()));
+            ops.emplace_back(Op::Script, std::move(*text));
+        } else if (arg == "--save") {
+            auto v = value("--save needs a path");
+            if (!v) return std::unexpected(std::move(v.error()));
+            save_path = std::move(*v);
+        } else if (arg == "--export") {
+            auto v = value("--export needs a path");
+            if (!v) return std::unexpected(std::move(v.error()));
+            export_path = std::move(*v);
+        } else if (arg == "--sample") {
+            open_sample(session);
+        } else if (arg == "--metric") {
+            session.new_drawing(true);
+        } else if (arg.size() >= 2 && arg.starts_with("--")) {
+            return std::unexpected(fmt::format("unknown option {}", arg));
+        } else if (auto ok = open(session, arg); !ok) {
+            return ok;
+        }
+    }
+    if (!session.has_document()) session.new_drawing(false);
+    if (framing.kind != Framing::Kind::None) {
+        if (!export_path) return std::unexpected(std::string(kFramingNeedsExport));
+        if (!brivok_io::is_image(*export_path)) return std::unexpected(framing_not_image(*export_path));
+    }
+    const ModelViews snapshot = model_views(session);
+
+    for (const auto& [op, text] : ops) {
+        if (op == Op::Script) {
+            if (auto ok = session.script(text); !ok) return std::unexpected(ok.error().text());
+        } else if (auto ok = run_cmd(session, text); !ok) {
+            return ok;
+        }
+    }
+    for (const auto& line : session.take_output()) print_stderr(line + "\n");
+
+    if (save_path) {
+        if (auto ok = export_framed(session, *save_path, std::nullopt); !ok) return ok;
+    }
+    if (export_path) {
+        std::optional<brivok_io::ExportWindow> window;
+        if (brivok_io::is_image(*export_path)) {
+            auto w = export_window(session, framing, &snapshot);
+            if (!w) return std::unexpected(std::move(w.error()));
+            window = *w;
+        }
+        if (auto ok = export_framed(session, *export_path, window); !ok) return ok;
+    }
+    return {};
+}
+
+void open_sample(Session& session) {
+    session.open_drawing(std::make_shared<const brivok_doc::Drawing>(brivok_engine::sample::bracket()), "Bracket",
+                         std::nullopt);
+}
+
+}  // namespace brivok_cli

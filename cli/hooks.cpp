@@ -1,0 +1,59 @@
+#include "cli/hooks.hpp"
+
+#include <optional>
+#include <utility>
+
+#include "doc/drawing.hpp"
+#include "io/export/framed.hpp"
+#include "io/front_door.hpp"
+
+namespace brivok_cli {
+
+namespace file = brivok_engine::cmd::file;
+
+namespace hooks {
+
+namespace {
+
+Bytes to_bytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+// The front door's release index of a save's release (the two enumerations share their order).
+std::uint8_t release_index(const std::optional<file::Release>& r) {
+    return r ? static_cast<std::uint8_t>(*r) : brivok_io::WriteOptions{}.version;
+}
+
+}  // namespace
+
+std::expected<std::shared_ptr<brivok_doc::Drawing>, std::string> read(std::span<const std::uint8_t> bytes,
+                                                                      std::string_view name) {
+    auto d = brivok_io::read(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), name);
+    if (!d) return std::unexpected(d.error().display());
+    return std::make_shared<brivok_doc::Drawing>(std::move(*d));
+}
+
+std::expected<Bytes, std::string> write(const brivok_doc::Drawing& drawing, std::string_view path) {
+    auto bytes = brivok_io::write_framed(drawing, path, std::nullopt);
+    if (!bytes) return std::unexpected(bytes.error().display());
+    return to_bytes(*bytes);
+}
+
+std::expected<Bytes, std::string> plot(const brivok_doc::Drawing&, const brivok_doc::Space&, const brivok_engine::Json&) {
+    // No plotter is built yet.
+    return std::unexpected(std::string("plotting is not available in this build"));
+}
+
+std::expected<Bytes, std::string> write_as(const brivok_doc::Drawing& drawing, std::string_view path,
+                                           const file::SaveAs& options) {
+    auto bytes = brivok_io::write_with(drawing, path, brivok_io::WriteOptions{options.binary, release_index(options.version)});
+    if (!bytes) return std::unexpected(bytes.error().display());
+    return to_bytes(*bytes);
+}
+
+}  // namespace hooks
+
+void install_io() {
+    file::set_io(file::IoHooks{&hooks::read, &hooks::write, &hooks::plot});
+    file::set_write_as(&hooks::write_as);
+}
+
+}  // namespace brivok_cli

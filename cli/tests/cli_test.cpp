@@ -1,0 +1,169 @@
+// The console program's parts below the modes: the file hooks, the choice of the export window
+// and the perf mode's generated drawing.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "cli/framing.hpp"
+#include "cli/hooks.hpp"
+#include "cli/perf.hpp"
+#include "doc/drawing.hpp"
+#include "doc/json.hpp"
+#include "doc/entity/entity.hpp"
+#include "engine/cmd/file/hooks.hpp"
+#include "engine/sample.hpp"
+#include "engine/session.hpp"
+#include "io/front_door.hpp"
+
+namespace {
+
+namespace file = brivok_engine::cmd::file;
+using brivok_cli::export_window;
+using brivok_cli::Framing;
+using brivok_cli::model_views;
+using brivok_engine::Session;
+using Type = brivok_doc::entity::EntityKind::Type;
+using Window = std::optional<brivok_io::ExportWindow>;
+
+std::string text_of(const file::Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+std::string acadver_in(const std::string& dxf) {
+    const std::string key = "$ACADVER\r\n  1\r\n";
+    const std::size_t at = dxf.find(key);
+    return at == std::string::npos ? std::string() : dxf.substr(at + key.size(), 6);
+}
+
+TEST(CliHooks, InstalledOnceAndAdaptingTheFrontDoor) {
+    brivok_cli::install_io();
+    brivok_cli::install_io();
+    ASSERT_NE(file::io(), nullptr);
+    EXPECT_EQ(file::io()->read, &brivok_cli::hooks::read);
+    EXPECT_EQ(file::write_as(), &brivok_cli::hooks::write_as);
+
+    const std::string junk = "not a drawing";
+    const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(junk.data()), junk.size());
+    auto unknown = brivok_cli::hooks::read(bytes, "notes.xyz");
+    ASSERT_FALSE(unknown);
+    EXPECT_EQ(unknown.error(), "unsupported file type `xyz`");
+
+    brivok_doc::Drawing d = brivok_engine::sample::floor_plan();
+    d.header.set_str("ACADVER", "AC1018");
+    // Save-as without a release keeps the one ACADVER names; with one it writes that one.
+    auto kept = brivok_cli::hooks::write_as(d, "plan.dxf", file::SaveAs{});
+    ASSERT_TRUE(kept) << kept.error();
+    EXPECT_EQ(acadver_in(text_of(*kept)), "AC1018");
+    auto older = brivok_cli::hooks::write_as(d, "plan.dxf", file::SaveAs{false, file::Release::AC1015});
+    ASSERT_TRUE(older) << older.error();
+    EXPECT_EQ(acadver_in(text_of(*older)), "AC1015");
+    auto binary = brivok_cli::hooks::write_as(d, "plan.dxf", file::SaveAs{true, std::nullopt});
+    ASSERT_TRUE(binary) << binary.error();
+    EXPECT_TRUE(text_of(*binary).starts_with("AutoCAD Binary DXF")) << text_of(*binary).substr(0, 20);
+
+    // The write hook picks the format by the extension and fits images to the extents.
+    auto svg = brivok_cli::hooks::write(d, "plan.SVG");
+    ASSERT_TRUE(svg) << svg.error();
+    EXPECT_TRUE(text_of(*svg).starts_with("<svg")) << text_of(*svg).substr(0, 20);
+    auto odd = brivok_cli::hooks::write(d, "plan.doc");
+    ASSERT_FALSE(odd);
+    EXPECT_EQ(odd.error(), "unsupported file type `doc`");
+    // Read back what was written.
+    auto back = brivok_cli::hooks::read(std::span(kept->data(), kept->size()), "plan.dxf");
+    ASSERT_TRUE(back) << back.error();
+    EXPECT_GT((*back)->entity_count(), 0u);
+}
+
+// A session with the bracket open, its first view on the extents.
+Session bracket_session() {
+    Session s = Session::empty();
+    s.open_drawing(std::make_shared<const brivok_doc::Drawing>(brivok_engine::sample::bracket()), "Bracket",
+                   std::nullopt);
+    return s;
+}
+
+TEST(CliFraming, ExportWindowFollowsTheViewOnlyWhenItChanged) {
+    Session s = bracket_session();
+    const auto snapshot = model_views(s);
+    ASSERT_EQ(snapshot.size(), 1u);
+    ASSERT_TRUE(snapshot[0].second.has_value());
+    const brivok_engine::View first = *snapshot[0].second;
+
+    // Nothing changed yet: the extents. Convert never follows the view.
+    EXPECT_EQ(export_window(s, Framing{}, &snapshot).value(), Window());
+    EXPECT_EQ(export_window(s, Framing{}, nullptr).value(), Window());
+    // --view current: the view, as wide as the 1200 x 800 viewport makes it.
+    auto current = export_window(s, Framing{Framing::Kind::Current}, nullptr);
+    ASSERT_TRUE(current && *current);
+    EXPECT_DOUBLE_EQ((*current)->max_y - (*current)->min_y, first.height);
+    EXPECT_DOUBLE_EQ((*current)->max_x - (*current)->min_x, first.height * 1.5);
+    EXPECT_DOUBLE_EQ(((*current)->min_x + (*current)->max_x) / 2, first.center.x);
+
+    ASSERT_TRUE(s.execute("zoom.in", brivok_doc::json::Value::object()));
+    auto zoomed = export_window(s, Framing{}, &snapshot);
+    ASSERT_TRUE(zoomed && *zoomed);
+    EXPECT_LT((*zoomed)->max_y - (*zoomed)->min_y, first.height);
+    EXPECT_EQ(*zoomed, **export_window(s, Framing{Framing::Kind::Current}, nullptr));
+    // --view extents and --window win over the zoom.
+    EXPECT_EQ(export_window(s, Framing{Framing::Kind::Extents}, &snapshot).value(), Window());
+    auto window = export_window(s, Framing{Framing::Kind::Window, 1, 2, 3, 4}, &snapshot);
+    ASSERT_TRUE(window && *window);
+    EXPECT_EQ(**window, (brivok_io::ExportWindow{1, 2, 3, 4}));
+
+    // A viewport without height counts as one pixel high.
+    s.set_viewport_size({100, 0});
+    auto flat = export_window(s, Framing{Framing::Kind::Current}, nullptr);
+    ASSERT_TRUE(flat && *flat);
+    const double h = (*flat)->max_y - (*flat)->min_y;
+    EXPECT_DOUBLE_EQ((*flat)->max_x - (*flat)->min_x, h * 100);
+
+    // A document that was not there at the snapshot: the extents.
+    s.new_drawing(false);
+    EXPECT_EQ(export_window(s, Framing{}, &snapshot).value(), Window());
+}
+
+TEST(CliFraming, CurrentViewNeedsADocument) {
+    Session s = Session::empty();
+    auto r = export_window(s, Framing{Framing::Kind::Current}, nullptr);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "--view current: the drawing has no model-space view");
+    EXPECT_EQ(export_window(s, Framing{}, nullptr).value(), Window());
+}
+
+TEST(CliFraming, PlainNumbers) {
+    EXPECT_EQ(brivok_cli::plain_number(2.0), "2");
+    EXPECT_EQ(brivok_cli::plain_number(2.5), "2.5");
+    EXPECT_EQ(brivok_cli::plain_number(0.1), "0.1");
+    EXPECT_EQ(brivok_cli::plain_number(-3), "-3");
+    EXPECT_EQ(brivok_cli::plain_number(1e20), "100000000000000000000");
+}
+
+TEST(CliPerfDrawing, SameCountSameDrawing) {
+    auto one = brivok_cli::synthetic(1);
+    ASSERT_TRUE(one);
+    ASSERT_EQ(one->entity_count(), 1u);
+    EXPECT_EQ((*one->model.begin())->kind.type(), Type::Line);
+
+    auto a = brivok_cli::synthetic(25);
+    auto b = brivok_cli::synthetic(25);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->entity_count(), 25u);
+    auto bytes_a = brivok_io::write(*a, "a.dxf");
+    auto bytes_b = brivok_io::write(*b, "b.dxf");
+    ASSERT_TRUE(bytes_a && bytes_b);
+    EXPECT_EQ(*bytes_a, *bytes_b);
+    // Entity i by i mod 5: line, circle, arc, polyline, text.
+    const Type order[] = {Type::Line, Type::Circle, Type::Arc, Type::LwPolyline, Type::Text};
+    std::size_t i = 0;
+    for (const auto& e : a->model) {
+        EXPECT_EQ(e->kind.type(), order[i % 5]) << i;
+        ++i;
+    }
+    EXPECT_DOUBLE_EQ(brivok_cli::synthetic_extent(200'000), std::sqrt(200000.0) * 10);
+}
+
+}  // namespace

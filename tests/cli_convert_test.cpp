@@ -1,0 +1,151 @@
+// The convert mode and the image export of run: framing, formats chosen by the extension, the
+// files written and the reports on standard error.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/cli_expect.hpp"
+#include "tests/support.hpp"
+
+using brivok_test::expect_failure;
+using brivok_test::read_file;
+using brivok_test::run_cli;
+using brivok_test::TempDir;
+using brivok_test::write_file;
+using brivok_test::wrote;
+
+namespace {
+
+// The width and height of an SVG picture's viewBox, or (0, 0).
+std::pair<double, double> view_box(const std::string& svg) {
+    static const std::regex box(R"re(viewBox="0 0 ([-0-9.e]+) ([-0-9.e]+)")re");
+    std::smatch m;
+    if (!std::regex_search(svg, m, box)) return {0, 0};
+    return {std::stod(m[1]), std::stod(m[2])};
+}
+
+// The pixel size in a PNG file's header, or (0, 0).
+std::pair<unsigned, unsigned> png_size(const std::string& png) {
+    if (png.size() < 24 || png.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) return {0, 0};
+    auto be32 = [&png](std::size_t at) {
+        unsigned v = 0;
+        for (std::size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(png[at + i]);
+        return v;
+    };
+    return {be32(16), be32(20)};
+}
+
+class CliConvert : public ::testing::Test {
+protected:
+    void SetUp() override {
+        bracket = dir.file("bracket.dxf");
+        ASSERT_EQ(run_cli({"sample", "bracket", bracket}).code, 0);
+    }
+    TempDir dir;
+    std::string bracket;
+};
+
+}  // namespace
+
+TEST_F(CliConvert, ArgumentsAreCheckedBeforeTheInputIsRead) {
+    for (auto args : std::vector<std::vector<std::string>>{
+             {"convert", "a.dxf"}, {"convert", "a.dxf", "b.dxf", "c.dxf"}, {"convert", "a.dxf", "--x", "b.dxf"}}) {
+        auto r = run_cli(args);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_TRUE(r.err.starts_with("usage:\n")) << r.err;
+    }
+    expect_failure(run_cli({"convert", "missing-input.dxf", "out.png", "--window", "10,0,0,10"}),
+                   "--window: need x0 < x1 and y0 < y1 (lower-left corner first), got 10,0,0,10");
+    expect_failure(run_cli({"convert", "--view", "CURRENT", "missing-input.dxf", "out.dxf"}),
+                   "--window/--view only apply to image output (png, svg, pdf), not `out.dxf`");
+    auto missing = run_cli({"convert", dir.file("nope.dxf"), dir.file("out.svg")});
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_NE(missing.err.find(dir.file("nope.dxf") + ": "), std::string::npos) << missing.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out.svg")));
+}
+
+TEST_F(CliConvert, WritesTheFormatOfTheExtension) {
+    const std::string png = dir.file("b.PNG");
+    auto r = run_cli({"convert", bracket, png});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, wrote(png));
+    EXPECT_EQ(png_size(read_file(png)), (std::pair<unsigned, unsigned>{2400, 1600}));
+
+    const std::string dxf = dir.file("copy.dxf");
+    ASSERT_EQ(run_cli({"convert", bracket, dxf}).code, 0);
+    EXPECT_EQ(brivok_test::info_of(dxf)["counts"], brivok_test::info_of(bracket)["counts"]);
+    EXPECT_INDEPENDENTLY_READABLE(dxf);
+
+    expect_failure(run_cli({"convert", bracket, dir.file("b.pdf")}), "unsupported file type `pdf`");
+    expect_failure(run_cli({"convert", bracket, dir.file("b.txt")}), "unsupported file type `txt`");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("b.txt")));
+}
+
+TEST_F(CliConvert, Framing) {
+    const std::string svg = dir.file("b.svg");
+    ASSERT_EQ(run_cli({"convert", bracket, svg, "--window", "0,0,10,5"}).code, 0);
+    EXPECT_EQ(view_box(read_file(svg)), (std::pair<double, double>{10, 5}));
+
+    // Default and --view extents: the extents with a margin.
+    ASSERT_EQ(run_cli({"convert", "--view", "extents", bracket, svg}).code, 0);
+    const auto extents = view_box(read_file(svg));
+    ASSERT_EQ(run_cli({"convert", bracket, svg}).code, 0);
+    EXPECT_EQ(view_box(read_file(svg)), extents);
+    EXPECT_GT(extents.first, 18.5);
+    EXPECT_LT(extents.first, 20);
+
+    // --view current: the view the drawing opens with, shaped like the 1200 x 800 viewport.
+    ASSERT_EQ(run_cli({"convert", bracket, svg, "--view", "current"}).code, 0);
+    const auto current = view_box(read_file(svg));
+    EXPECT_NEAR(current.first / current.second, 1.5, 1e-6);
+    EXPECT_GT(current.first, extents.first);
+
+    const std::string png = dir.file("w.png");
+    ASSERT_EQ(run_cli({"convert", bracket, png, "--window", "0,0,1,1"}).code, 0);
+    EXPECT_EQ(png_size(read_file(png)), (std::pair<unsigned, unsigned>{2400, 1600}));
+}
+
+TEST_F(CliConvert, RunExportShowsTheViewOnlyWhenTheOperationsChangedIt) {
+    const std::string svg = dir.file("r.svg");
+    const std::string dxf = dir.file("r.dxf");
+    // A zoom in the script: the export shows the zoomed view.
+    auto zoomed = run_cli({"run", bracket, "--script", "regen\\nzoom.in", "--save", dxf, "--export", svg});
+    ASSERT_EQ(zoomed.code, 0) << zoomed.err;
+    EXPECT_TRUE(zoomed.err.ends_with(wrote(dxf) + wrote(svg))) << zoomed.err;  // save first
+    auto view = brivok_test::run_cli({"run", bracket, "--script", "zoom.in", "--cmd", "view.get"});
+    const double height = nlohmann::json::parse(view.out, nullptr, false)["height"];
+    const auto box = view_box(read_file(svg));
+    EXPECT_NEAR(box.second, height, 1e-6);
+    EXPECT_NEAR(box.first, height * 1.5, 1e-6);
+    // --view extents overrides it.
+    ASSERT_EQ(run_cli({"run", bracket, "--cmd", R"(zoom.window {"p1":[0,0],"p2":[3,2]})", "--view", "extents",
+                       "--export", svg})
+                  .code,
+              0);
+    const auto extents = view_box(read_file(svg));
+    EXPECT_GT(extents.first, 18.5);
+    // Without a change of view: the extents, also when the view differs from them.
+    ASSERT_EQ(run_cli({"run", bracket, "--script", "regen", "--export", svg}).code, 0);
+    EXPECT_EQ(view_box(read_file(svg)), extents);
+    // A window given on the command line wins over the zoom.
+    ASSERT_EQ(run_cli({"run", bracket, "--script", "zoom.in", "--window", "1,1,5,3", "--export", svg}).code, 0);
+    EXPECT_EQ(view_box(read_file(svg)), (std::pair<double, double>{4, 2}));
+    // A DXF export ignores the view.
+    ASSERT_EQ(run_cli({"run", bracket, "--script", "zoom.in", "--export", dxf}).code, 0);
+    EXPECT_INDEPENDENTLY_READABLE(dxf);
+}
+
+TEST_F(CliConvert, DwgTargetsGoToTheDwgWriter) {
+    // A DWG target (also a template) goes to the DWG writer; its failure leaves no file.
+    for (const std::string name : {"b.dwg", "b.DWT"}) {
+        auto r = run_cli({"convert", bracket, dir.file(name)});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_TRUE(r.err.starts_with("DWG write: ")) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(dir.file(name)));
+    }
+}
