@@ -1,0 +1,195 @@
+// Engine behaviour as a user meets it through `brivok-cli run` and `info`: document commands and
+// saving, the drawing summary and views, the first drawing commands, and how damaged DXF input is
+// reported.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/support.hpp"
+
+using brivok_test::read_file;
+using brivok_test::run_cli;
+using brivok_test::TempDir;
+using brivok_test::write_file;
+
+namespace {
+
+struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int code;
+    std::string out;  // the whole of standard output, when set
+    std::string err;  // a part of standard error, when set
+};
+
+void check(const Case& c) {
+    SCOPED_TRACE(c.name);
+    auto r = run_cli(c.args);
+    EXPECT_EQ(r.code, c.code) << r.err;
+    if (!c.out.empty()) {
+        EXPECT_EQ(r.out, c.out);
+    }
+    if (!c.err.empty()) {
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    }
+}
+
+std::string cmd(const std::string& id, const std::string& json) { return id + " " + json; }
+
+}  // namespace
+
+TEST(EngineAcceptance, CommandParameterFailures) {
+    const std::vector<Case> cases = {
+        {"saveas unknown version", {"run", "--cmd", cmd("saveas", R"({"path":"o.dxf","version":"2019"})")}, 1, "",
+         "invalid parameters for `saveas`: unknown version `2019` (use 2000, 2004, 2007, 2010, 2013, 2018)"},
+        {"binary DWG", {"run", "--cmd", cmd("saveas", R"({"path":"o.dwg","binary":true})")}, 1, "",
+         "invalid parameters for `saveas`: binary applies to DXF files only"},
+        {"open without source", {"run", "--cmd", cmd("open", "{}")}, 1, "",
+         "invalid parameters for `open`: `path` or `data` (base64) is required"},
+        {"open bad base64", {"run", "--cmd", cmd("open", R"({"data":"YQ*"})")}, 1, "",
+         "invalid parameters for `open`: invalid base64"},
+        {"new template number", {"run", "--cmd", cmd("new", R"({"template":5})")}, 1, "",
+         "invalid parameters for `new`: `template` must be a file path"},
+        {"entities negative limit", {"run", "--cmd", cmd("entities", R"({"limit":-1})")}, 1, "",
+         "invalid parameters for `entities`: `limit` must be a whole number, 0 or more"},
+        {"zoom unknown mode", {"run", "--cmd", cmd("zoom", R"({"mode":"r"})")}, 1, "",
+         "invalid parameters for `zoom`: unknown mode"},
+        {"unknown layout", {"run", "--cmd", cmd("layout.set", R"({"name":"X"})")}, 1, "",
+         "invalid parameters for `layout.set`: no layout `X`"},
+        {"line of one point", {"run", "--cmd", cmd("line", R"({"points":[[0,0],[0,0]]})")}, 1, "",
+         "invalid parameters for `line`: need at least 2 different points"},
+        {"point without places", {"run", "--cmd", cmd("point", "{}")}, 1, "",
+         "invalid parameters for `point`: `at` or `points` is required"},
+        {"line without drawing", {"run", "--cmd", cmd("close", "{}"), "--cmd", cmd("line", R"({"points":[[0,0],[1,0]]})")},
+         1, "", "command `line` is not available right now: no drawing open"},
+    };
+    for (const auto& c : cases) check(c);
+}
+
+TEST(EngineAcceptance, ViewsAndDrawingCommands) {
+    const std::vector<Case> cases = {
+        {"fresh view", {"run", "--cmd", cmd("view.get", "{}")}, 0,
+         "{\"center\":[6.0,4.5],\"height\":10.0,\"viewportPx\":[1200.0,800.0]}\n", ""},
+        {"no previous view", {"run", "--cmd", cmd("zoom", R"({"mode":"previous"})")}, 0,
+         "{\"message\":\"No previous view saved.\"}\n", ""},
+        {"zoom scale of limits",
+         {"run", "--cmd", cmd("zoom", R"({"mode":"scale","factor":2,"limits":true})"), "--cmd", cmd("view.get", "{}")},
+         0, "{\"center\":[6.0,4.5],\"height\":4.5,\"viewportPx\":[1200.0,800.0]}\n", ""},
+        {"closed line", {"run", "--cmd", cmd("line", R"({"points":[[0,0],[1,0],[1,1]],"closed":true})")}, 0,
+         "{\"handles\":[\"100\",\"101\",\"102\"]}\n", ""},
+        {"closed as text is not closed", {"run", "--cmd", cmd("line", R"({"points":[[0,0],[1,0],[1,1]],"closed":"true"})")},
+         0, "{\"handles\":[\"100\",\"101\"]}\n", ""},
+        {"point at wins", {"run", "--cmd", cmd("point", R"({"at":[1,2],"points":[[5,5]]})")}, 0,
+         "{\"handles\":[\"100\"]}\n", ""},
+        {"typed regen", {"run", "--script", "regen"}, 0, "", "Regenerating model."},
+        {"typed point", {"run", "--script", "point\n1,1\n"}, 0, "", "Current point modes:  PDMODE=0  PDSIZE=0.0000"},
+    };
+    for (const auto& c : cases) check(c);
+}
+
+TEST(EngineAcceptance, TypedLineClosesThreeSegments) {
+    auto r = run_cli({"run", "--script", "l\n0,0\n1,0\n1,1\nc", "--cmd", cmd("drawing.inspect", R"({"entities":false})")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("\"counts\":{\"Line\":3}"), std::string::npos) << r.out;
+}
+
+TEST(EngineAcceptance, LayoutSwitchShowsTheSheet) {
+    auto r = run_cli({"run", "--cmd", cmd("layout.set", R"({"name":"layout1"})"), "--cmd",
+                      cmd("drawing.inspect", R"({"entities":false})")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("\"space\":\"Layout1\""), std::string::npos) << r.out;
+    // The landscape letter sheet, 11 by 8.5 inches, with its height plus 15%.
+    const auto at = r.out.find("\"view\":{\"center\":[");
+    ASSERT_NE(at, std::string::npos);
+    char* end = nullptr;
+    const double cx = std::strtod(r.out.c_str() + at + std::string_view("\"view\":{\"center\":[").size(), &end);
+    const double cy = std::strtod(end + 1, &end);
+    const double h = std::strtod(r.out.c_str() + r.out.find("\"height\":", at) + std::string_view("\"height\":").size(), nullptr);
+    EXPECT_NEAR(cx, 5.5, 1e-12);
+    EXPECT_NEAR(cy, 4.25, 1e-12);
+    EXPECT_NEAR(h, 9.775, 1e-12);
+}
+
+TEST(EngineAcceptance, SavingAndReopening) {
+    TempDir dir;
+    const std::string o = dir.file("o.dxf");
+    auto r = run_cli({"run", "--cmd", cmd("line", R"({"points":[[0,0],[3,4]]})"), "--cmd",
+                      cmd("saveas", R"({"path":")" + o + R"(","version":"r2004"})")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string bytes = read_file(o);
+    EXPECT_NE(r.out.find("{\"binary\":false,\"bytes\":" + std::to_string(bytes.size()) + ",\"path\":"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("\"version\":\"2004\"}"), std::string::npos);
+    EXPECT_NE(bytes.find("$ACADVER\r\n  1\r\nAC1018\r\n"), std::string::npos);
+
+    // A binary save reads back to the same summary.
+    const std::string b = dir.file("b.dxf");
+    r = run_cli({"run", o, "--cmd", cmd("saveas", R"({"path":")" + b + R"(","binary":true})")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(read_file(b).substr(0, 22), std::string("AutoCAD Binary DXF\r\n\x1a\0", 22));
+    auto ascii = run_cli({"run", o, "--cmd", cmd("drawing.inspect", R"({"entities":false})")});
+    auto binary = run_cli({"run", b, "--cmd", cmd("drawing.inspect", R"({"entities":false})")});
+    ASSERT_EQ(ascii.code, 0);
+    EXPECT_NE(ascii.out.find("\"counts\":{\"Line\":1}"), std::string::npos) << ascii.out;
+    // Everything but the file's name and path.
+    auto strip_path = [](std::string s) {
+        for (const char* key : {"\"path\":", "\"title\":"}) {
+            auto p = s.find(key);
+            s.erase(p, s.find(',', p) - p);
+        }
+        return s;
+    };
+    EXPECT_EQ(strip_path(ascii.out), strip_path(binary.out));
+}
+
+TEST(EngineAcceptance, SavingOverADirectoryLeavesItAlone) {
+    TempDir dir;
+    const std::string d = dir.file("D");
+    std::filesystem::create_directory(d);
+    write_file(d + "/keep.txt", "kept");
+    auto r = run_cli({"run", "--cmd", cmd("saveas", R"({"path":")" + d + R"("})")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("invalid parameters for `save`: " + d + ": "), std::string::npos) << r.err;
+    EXPECT_TRUE(std::filesystem::is_directory(d));
+    EXPECT_EQ(read_file(d + "/keep.txt"), "kept");
+}
+
+TEST(EngineAcceptance, DamagedDxfIsReportedNotRead) {
+    TempDir dir;
+    struct Bad {
+        const char* text;
+        const char* message;
+    };
+    const Bad bad[] = {
+        {"", "not a DXF file"},
+        {"  0\nSECTION\n  2\nHEADER\n  9\n$X\n1O\n1\n", "line 7: bad group code `1O`"},
+        {"0\n", "unexpected end of file"},
+        {"0\nEOF\n", "no sections found"},
+    };
+    for (const auto& b : bad) {
+        SCOPED_TRACE(b.message);
+        write_file(dir.file("in.dxf"), b.text);
+        auto r = run_cli({"info", dir.file("in.dxf")});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(b.message), std::string::npos) << r.err;
+    }
+}
+
+TEST(EngineAcceptance, SummaryOfAMinimalFile) {
+    TempDir dir;
+    write_file(dir.file("min.dxf"), "0\nSECTION\n2\nHEADER\n0\nENDSEC\n0\nEOF\n");
+    auto r = run_cli({"run", dir.file("min.dxf"), "--cmd", cmd("drawing.inspect", "{}")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    for (const char* part : {"\"counts\":{}", "\"dirty\":false", "\"extents\":null", "\"layouts\":[\"Layout1\"]",
+                             "\"space\":\"Model\"", "\"undo\":[]", "\"name\":\"0\""}) {
+        EXPECT_NE(r.out.find(part), std::string::npos) << part << " in " << r.out;
+    }
+    // Keys in ascending byte order.
+    EXPECT_LT(r.out.find("\"entities\""), r.out.find("\"entityCount\""));
+}
