@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/perf.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "engine/snap/modes.hpp"
@@ -26,75 +27,19 @@ namespace ent = brivok_doc::entity;
 
 namespace {
 
-// xorshift64*, as the perf mode draws its numbers.
-struct Rng {
-    std::uint64_t state;
-    double next() {
-        state ^= state >> 12;
-        state ^= state << 25;
-        state ^= state >> 27;
-        const std::uint64_t out = state * 0x2545F4914F6CDD1DULL;
-        return static_cast<double>(out >> 11) * 0x1.0p-53;
-    }
-};
+using brivok_cli::Rng;
 
-double extent(std::size_t n) { return std::sqrt(static_cast<double>(n)) * 10.0; }
+double extent(std::size_t n) { return brivok_cli::synthetic_extent(n); }
 
 const Drawing& synthetic(std::size_t n) {
     static std::map<std::size_t, std::unique_ptr<Drawing>> made;
     auto& slot = made[n];
-    if (slot) return *slot;
-    slot = std::make_unique<Drawing>(Drawing::new_imperial());
-    Rng rng{0x9E3779B97F4A7C15ULL};
-    const double e = extent(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const double x = rng.next() * e;
-        const double y = rng.next() * e;
-        const double s = rng.next() * 7.5 + 0.5;
-        auto d = [&] { return rng.next() * (s + s) - s; };
-        ent::EntityKind kind = ent::Point{};
-        switch (i % 5) {
-            case 0: {
-                const double dx = d();
-                const double dy = d();
-                kind = ent::Line{{x, y, 0}, {x + dx, y + dy, 0}};
-                break;
-            }
-            case 1: kind = ent::Circle{{x, y, 0}, s * 0.5}; break;
-            case 2: {
-                const double a0 = rng.next() * 3;
-                const double a1 = rng.next() * 3 + 3.2;
-                kind = ent::Arc{{x, y, 0}, s * 0.5, a0, a1};
-                break;
-            }
-            case 3: {
-                ent::LwPolyline pl;
-                for (int k = 0; k < 6; ++k) {
-                    const Vec2 p{(k * s) * 0.3 + x, d() * 0.3 + y};
-                    pl.vertices.push_back({p, k == 2 ? 0.4 : 0.0, 0, 0});
-                }
-                pl.closed = i % 2 == 0;
-                kind = pl;
-                break;
-            }
-            default: {
-                ent::Text t;
-                t.insert = {x, y, 0};
-                t.height = s * 0.2;
-                t.value = "T";
-                t.value += std::to_string(i);
-                t.style = "Standard";
-                kind = t;
-                break;
-            }
-        }
-        (void)slot->add(Space::model(), {}, std::move(kind));
-    }
+    if (!slot) slot = std::make_unique<Drawing>(brivok_cli::synthetic(n).value());
     return *slot;
 }
 
 std::vector<Vec2> queries(std::size_t n) {
-    Rng rng{42};
+    Rng rng{brivok_cli::kQuerySeed};
     std::vector<Vec2> out(1000);
     for (auto& p : out) {
         const double x = rng.next() * extent(n);

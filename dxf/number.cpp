@@ -72,6 +72,17 @@ std::string_view trim_ascii(std::string_view s) noexcept {
     return s;
 }
 
+bool iequals(std::string_view a, std::string_view b) noexcept {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char c = a[i], d = b[i];
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (d >= 'a' && d <= 'z') d = static_cast<char>(d - 'a' + 'A');
+        if (c != d) return false;
+    }
+    return true;
+}
+
 std::optional<std::int64_t> parse_int(std::string_view s) noexcept {
     const char* p = s.data();
     const char* end = p + s.size();

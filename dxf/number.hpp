@@ -18,6 +18,10 @@ std::string_view trim(std::string_view s) noexcept;
 // `s` without leading and trailing ASCII white space: tab, LF, form feed, CR and space (not VT).
 std::string_view trim_ascii(std::string_view s) noexcept;
 
+// Equal when ASCII letters are folded; every other byte must match exactly (names in DXF
+// files compare this way).
+bool iequals(std::string_view a, std::string_view b) noexcept;
+
 // A signed decimal 64-bit integer: an optional single + or -, then one or more ASCII digits and
 // nothing else. Overflow, an empty text or a lone sign give none.
 std::optional<std::int64_t> parse_int(std::string_view s) noexcept;

@@ -9,17 +9,6 @@ namespace {
 constexpr std::string_view codes[] = {"AC1015", "AC1018", "AC1021", "AC1024", "AC1027", "AC1032"};
 constexpr std::string_view years[] = {"2000", "2004", "2007", "2010", "2013", "2018"};
 
-bool iequals(std::string_view a, std::string_view b) noexcept {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char c = a[i], d = b[i];
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        if (d >= 'a' && d <= 'z') d = static_cast<char>(d - 'a' + 'A');
-        if (c != d) return false;
-    }
-    return true;
-}
-
 std::optional<Version> by_code(std::string_view s) noexcept {
     for (std::uint8_t i = 0; i < Version::count; ++i)
         if (iequals(s, codes[i])) return Version(static_cast<Version::Release>(i));

@@ -1,23 +1,12 @@
 #include "doc/entity/common.hpp"
 
+#include "doc/internal/trim.hpp"
+
 #include <cmath>
 
 namespace brivok_doc::entity {
 
-namespace {
-
-bool ascii_iequal(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
-
-}  // namespace
+using internal::ascii_iequal;
 
 bool Common::supports_scale(std::string_view name) const {
     for (const auto& s : annoScales) {

@@ -1,4 +1,5 @@
 #include "dwg/internal/dxf_out.hpp"
+#include "dxf/number.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -25,12 +26,6 @@ bool is_control_type(std::uint16_t t) {
 bool is_table_entry_type(std::uint16_t t) {
     return t == 49 || t == 51 || t == 53 || t == 57 || t == 61 || t == 63 || t == 65 || t == 67 ||
            t == 69 || t == 71;
-}
-
-bool iequals(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-           });
 }
 
 }  // namespace
@@ -84,7 +79,7 @@ DxfOut::DxfOut(const Document& doc, ByteSink& sink)
                              std::all_of(n.begin() + 1, n.end(), [](char ch) {
                                  return std::isalpha(static_cast<unsigned char>(ch)) != 0;
                              });
-            if (iequals(n, "*Paper_Space")) block_names_[h] = fmt::format("*Paper_Space{}", i);
+            if (brivok_dxf::iequals(n, "*Paper_Space")) block_names_[h] = fmt::format("*Paper_Space{}", i);
             else if (anonymous && n.size() <= 2) block_names_[h] = fmt::format("{}{}", n, i);
             ++i;
         }

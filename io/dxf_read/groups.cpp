@@ -111,17 +111,6 @@ std::vector<Vec2> T::pts(std::int32_t code) const {
 
 namespace {
 
-bool same_ascii_ci(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-        if (x != y) return false;
-    }
-    return true;
-}
-
 std::string_view trimmed_text(const Tag& t, std::string& buf) { return brivok_dxf::trim(text_view(t, buf)); }
 
 }  // namespace
@@ -130,7 +119,7 @@ Tags xdata(Tags tags, std::string_view app) {
     std::string buf;
     std::size_t i = 0;
     for (; i < tags.size(); ++i)
-        if (tags[i].code == 1001 && same_ascii_ci(trimmed_text(tags[i], buf), app)) break;
+        if (tags[i].code == 1001 && brivok_dxf::iequals(trimmed_text(tags[i], buf), app)) break;
     if (i == tags.size()) return {};
     std::size_t j = i + 1;
     while (j < tags.size() && tags[j].code != 1001) ++j;
@@ -141,7 +130,7 @@ Tags xdata_list(Tags tags, std::string_view name) {
     std::string buf;
     std::size_t i = 0;
     for (; i < tags.size(); ++i)
-        if (tags[i].code == 1000 && same_ascii_ci(trimmed_text(tags[i], buf), name)) break;
+        if (tags[i].code == 1000 && brivok_dxf::iequals(trimmed_text(tags[i], buf), name)) break;
     if (i + 1 >= tags.size()) return {};
     if (tags[i + 1].code != 1002 || trimmed_text(tags[i + 1], buf) != "{") return {};
     const std::size_t start = i + 2;

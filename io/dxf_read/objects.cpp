@@ -36,17 +36,6 @@ std::string first_chars(std::string_view s, std::size_t n) {
     return std::string(s);
 }
 
-bool same_ascii_ci(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-        if (x != y) return false;
-    }
-    return true;
-}
-
 void collect_dictionary(Tags tags, Objects& o) {
     const bool root = !o.root_dictionary_seen;
     o.root_dictionary_seen = true;
@@ -78,7 +67,7 @@ void collect_scale(Tags tags, Objects& o) {
     std::optional<brivok_doc::AnnoScale> s = read_scale(tags);
     if (!s) return;
     for (const auto& have : o.scales)
-        if (same_ascii_ci(have.name, s->name)) return;
+        if (brivok_dxf::iequals(have.name, s->name)) return;
     o.scales.push_back(std::move(*s));
 }
 
@@ -178,7 +167,7 @@ void plot_style_names(Tags objects_section, Rx& rx) {
             if (r.type != "DICTIONARY") continue;
             // The root dictionary: where it lists the plot style dictionary.
             for (auto& [name, handle] : dictionary_pairs(r.tags))
-                if (same_ascii_ci(name, "ACAD_PLOTSTYLENAME")) {
+                if (brivok_dxf::iequals(name, "ACAD_PLOTSTYLENAME")) {
                     wanted = std::move(handle);
                     break;
                 }
@@ -187,7 +176,7 @@ void plot_style_names(Tags objects_section, Rx& rx) {
         }
         if (r.type != "DICTIONARY" && r.type != "ACDBDICTIONARYWDFLT") continue;
         const Tag* h = T(r.tags).find(5);
-        if (h == nullptr || !same_ascii_ci(brivok_dxf::trim(text_view(*h, buf)), *wanted)) continue;
+        if (h == nullptr || !brivok_dxf::iequals(brivok_dxf::trim(text_view(*h, buf)), *wanted)) continue;
         std::vector<std::pair<std::string, std::string>> pairs = dictionary_pairs(r.tags);
         if (pairs.size() > kMaxPlotStyleEntries) pairs.resize(kMaxPlotStyleEntries);
         for (auto& [name, handle] : pairs) {
