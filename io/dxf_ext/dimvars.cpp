@@ -253,7 +253,8 @@ Json read_dimstyle_fields(Tags record, const HandleMaps& maps) {
         if (!row) continue;
         if (auto v = decode(row->kind, t, maps)) out[std::string(row->field)] = std::move(*v);
     }
-    for (auto& [key, value] : read_newer_dimvars(record, maps).items()) out[key] = value;
+    Json newer = read_newer_dimvars(record, maps);
+    for (auto& [key, value] : newer.items()) out[key] = std::move(value);
     return out;
 }
 
