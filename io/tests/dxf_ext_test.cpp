@@ -1,5 +1,6 @@
 // The program's own extension data in DXF: xdata framing and keyword lists, dimension-style
 // variables, the named JSON payloads and the saved view without external-reference content.
+#include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include "io/dxf_ext/keywords.hpp"
 #include "io/dxf_ext/payloads.hpp"
 #include "io/dxf_read/tables.hpp"
+#include "io/front_door.hpp"
 #include "io/dxf_xref/saved_view.hpp"
 #include "io/tests/dxf_read_support.hpp"
 
@@ -310,6 +312,33 @@ TEST(DxfExtDimVars, ReaderTakesStyleVariablesAndDimensionData) {
     EXPECT_EQ(dim->overrides.value().at("decimalSeparator"), ",");
     EXPECT_EQ(dim->kind.tag, entity::DimKind::Tag::ArcLength);
     EXPECT_EQ(dim->p15, Vec3(5, 6, 0));
+}
+
+// The newer variables of a dimension style travel in DIMVARS only, and come back.
+TEST(DxfExtDimVars, StyleJogAngleRoundTrip) {
+    Drawing d = Drawing::new_metric();
+    ASSERT_FALSE(d.dim_styles.empty());
+    auto dimstyle_text = [](const Drawing& drawing) {
+        auto bytes = brivok_io::write_with(drawing, "s.dxf", {});
+        EXPECT_TRUE(bytes);
+        return bytes ? *bytes : std::string();
+    };
+    EXPECT_EQ(dimstyle_text(d).find("DIMVARS"), std::string::npos);
+
+    d.dim_styles[0].jogAngle = 30.0;
+    const std::string bytes = dimstyle_text(d);
+    const auto tags = brivok_dxf::parse_ascii_with_limit(bytes, 100'000'000);
+    ASSERT_TRUE(tags);
+    const auto s = show(*tags);
+    const auto at = std::find(s.begin(), s.end(), "1000 DIMVARS");
+    ASSERT_LT(at + 5, s.end());
+    EXPECT_EQ(std::vector<std::string>(at, at + 5),
+              (std::vector<std::string>{"1000 DIMVARS", "1002 {", "1070 50", "1040 0.5235987755982988", "1002 }"}));
+    auto back = brivok_io::read(bytes, "s.dxf");
+    ASSERT_TRUE(back);
+    const auto* style = back->dim_style(d.dim_styles[0].name);
+    ASSERT_NE(style, nullptr);
+    EXPECT_DOUBLE_EQ(style->jogAngle, 30.0);
 }
 
 // ---- Named payloads ----
