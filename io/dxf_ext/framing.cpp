@@ -1,0 +1,115 @@
+#include "io/dxf_ext/framing.hpp"
+
+#include <fmt/format.h>
+
+#include "doc/tables/name.hpp"
+#include "dxf/log.hpp"
+#include "dxf/number.hpp"
+#include "io/dxf_read/groups.hpp"
+
+namespace brivok_io::dxf_ext {
+
+Tags xdata(Tags tags, std::string_view app) { return dxf_read::xdata(tags, app); }
+
+Tags xdata_list(Tags app_group, std::string_view keyword) { return dxf_read::xdata_list(app_group, keyword); }
+
+Tags brivok_list(Tags record, std::string_view keyword) { return xdata_list(xdata(record, kApp), keyword); }
+
+std::optional<std::string> owner(Tags tags) {
+    bool in_block = false;
+    std::string buf;
+    for (const Tag& t : tags) {
+        if (t.code >= 1000) return std::nullopt;
+        if (t.code == 102) {
+            std::string_view s = dxf_read::text_view(t, buf);
+            std::size_t i = 0;
+            while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\r' || s[i] == '\n')) ++i;
+            in_block = i < s.size() && s[i] == '{';
+        } else if (t.code == 330 && !in_block) {
+            return t.str();
+        }
+    }
+    return std::nullopt;
+}
+
+bool is_paper_view(Tags tags) {
+    std::string buf;
+    for (const Tag& t : xdata(tags, kApp)) {
+        if (t.code != 1000) continue;
+        return brivok_doc::tables::same_name(brivok_dxf::trim(dxf_read::text_view(t, buf)), "PAPERVIEW");
+    }
+    return false;
+}
+
+std::string_view xdata_str(std::string_view text) {
+    if (text.size() <= 255) return text;
+    std::size_t cut = 255;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return text.substr(0, cut);
+}
+
+std::string_view xdata_str_noted(std::string_view text, std::string_view what) {
+    std::string_view cut = xdata_str(text);
+    if (cut.size() != text.size()) {
+        brivok_dxf::log::warn(kLogTarget, fmt::format("{} of {} bytes cut to {} bytes in the DXF extension data", what,
+                                                      text.size(), cut.size()));
+    }
+    return cut;
+}
+
+std::uint32_t transparency_to_dxf(std::uint8_t percent) {
+    const std::uint32_t p = percent > 90 ? 90 : percent;
+    return 0x02000000u | ((100 - p) * 255 / 100);
+}
+
+std::optional<std::uint8_t> transparency_from_dxf(std::uint32_t value) {
+    if ((value & 0xFF000000u) != 0x02000000u) return std::nullopt;
+    const std::uint32_t alpha = value & 0xFFu;
+    const std::uint32_t percent = 100 - (alpha * 100 + 127) / 255;
+    return static_cast<std::uint8_t>(percent > 90 ? 90 : percent);
+}
+
+std::string protect_backslashes(std::string_view json) {
+    std::string out;
+    out.reserve(json.size());
+    for (std::size_t i = 0; i < json.size(); ++i) {
+        const char c = json[i];
+        if (c == '\\' && i + 1 < json.size()) {
+            if (json[i + 1] == '\\') {
+                out += "\\u005c";
+            } else {
+                out += c;
+                out += json[i + 1];
+            }
+            ++i;
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
+std::vector<std::string> weighted_pieces(std::string_view text, std::size_t limit) {
+    std::vector<std::string> out;
+    std::string cur;
+    std::size_t weight = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t n = utf8_len(static_cast<unsigned char>(text[i]));
+        if (i + n > text.size()) n = text.size() - i;
+        const std::size_t w = n == 1 ? (static_cast<unsigned char>(text[i]) < 0x80 ? 1 : 7) : n == 4 ? 14 : 7;
+        if (weight + w > limit && !cur.empty()) {
+            out.push_back(std::move(cur));
+            cur.clear();
+            weight = 0;
+        }
+        cur.append(text.substr(i, n));
+        weight += w;
+        i += n;
+    }
+    if (!cur.empty()) out.push_back(std::move(cur));
+    return out;
+}
+
+double real_of(const Tag& t) { return dxf_read::num(t); }
+
+}  // namespace brivok_io::dxf_ext

@@ -1,0 +1,306 @@
+#include "io/dxf_ext/keywords.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "doc/array_params_json.hpp"
+#include "doc/entity/dimension.hpp"
+#include "dxf/log.hpp"
+#include "dxf/number.hpp"
+#include "geom/finite.hpp"
+#include "io/dxf_read/groups.hpp"
+
+namespace brivok_io::dxf_ext {
+
+using brivok_doc::Handle;
+using brivok_doc::entity::AssocSnap;
+using brivok_doc::entity::DimAssoc;
+using brivok_doc::entity::DimBreak;
+using brivok_doc::entity::DimMarks;
+using brivok_geom::Vec3;
+
+namespace {
+
+double finite(double v) { return std::isfinite(v) ? v : 0.0; }
+
+void point(TagList& out, const Vec3& p) {
+    out.push_back(Tag::real(1010, finite(p.x)));
+    out.push_back(Tag::real(1020, finite(p.y)));
+    out.push_back(Tag::real(1030, finite(p.z)));
+}
+
+void warn(const std::string& message) { brivok_dxf::log::warn(kLogTarget, message); }
+
+std::string text(const Tag& t) { return t.str(); }
+
+// Tag i of the list is a group of that code.
+bool at(Tags list, std::size_t i, std::int32_t code) { return i < list.size() && list[i].code == code; }
+
+// A point from the groups at i, i + 1, i + 2 when they are 1010, 1020 and 1030.
+std::optional<Vec3> point_at(Tags list, std::size_t i) {
+    if (!at(list, i, 1010) || !at(list, i + 1, 1020) || !at(list, i + 2, 1030)) return std::nullopt;
+    return Vec3(real_of(list[i]), real_of(list[i + 1]), real_of(list[i + 2]));
+}
+
+}  // namespace
+
+// ---- Writers ----
+
+TagList array_xdata(const brivok_doc::ArrayParams& params) {
+    // The reader keeps only valid parameters: anything else would be written to be dropped.
+    if (!params.is_valid() || !brivok_geom::finite::is_finite(params)) {
+        warn(fmt::format("the array parameters of the array of block \"{}\" are not valid and were not saved",
+                         params.source));
+        return {};
+    }
+    const std::string json = protect_backslashes(brivok_geom::json::to_text(params));
+    std::vector<std::string> pieces = weighted_pieces(json, kArrayPiece);
+    if (pieces.size() > kArrayTags) {
+        warn(fmt::format("the array parameters of the array of block \"{}\" need {} text groups, more than the {} "
+                         "kept in a file; the array was saved as a plain block",
+                         params.source, pieces.size(), kArrayTags));
+        return {};
+    }
+    TagList out;
+    out.reserve(pieces.size() + 3);
+    keyword_list(out, "ARRAY", [&] {
+        for (std::string& p : pieces) out.push_back(Tag::text(1000, p));
+    });
+    return out;
+}
+
+TagList assoc_xdata(const std::vector<DimAssoc>& links) {
+    TagList out;
+    std::size_t n = links.size();
+    if (n > kAssocLinks) {
+        warn(fmt::format("a dimension's {} associativity links were cut to {}", n, kAssocLinks));
+        n = kAssocLinks;
+    }
+    keyword_list(out, "ASSOC", [&] {
+        for (std::size_t k = 0; k < n; ++k) {
+            const DimAssoc& a = links[k];
+            out.push_back(Tag::text(1002, "{"));
+            out.push_back(Tag::text(1000, a.point));
+            out.push_back(Tag::text(1005, a.handle.hex()));
+            out.push_back(Tag::integer(1070, static_cast<std::int64_t>(a.snap.tag)));
+            switch (a.snap.tag) {
+            case AssocSnap::Tag::OnCircle: out.push_back(Tag::real(1040, finite(a.snap.angle))); break;
+            case AssocSnap::Tag::Intersection: out.push_back(Tag::text(1005, a.snap.other.hex())); break;
+            case AssocSnap::Tag::Vertex:
+                out.push_back(Tag::integer(1071, static_cast<std::int64_t>(std::min<std::uint64_t>(a.snap.index, 2147483647))));
+                break;
+            default: break;
+            }
+            out.push_back(Tag::text(1002, "}"));
+        }
+    });
+    return out;
+}
+
+TagList marks_xdata(const DimMarks& m) {
+    if (!m.jogLine && !m.jogged && m.breaks.empty() && !m.inspect) return {};
+    TagList out;
+    std::size_t breaks = m.breaks.size();
+    if (breaks > kBreaks) {
+        warn(fmt::format("a dimension's {} breaks were cut to {}", breaks, kBreaks));
+        breaks = kBreaks;
+    }
+    keyword_list(out, "MARKS", [&] {
+        if (m.jogLine) {
+            out.push_back(Tag::text(1000, "JOGLINE"));
+            point(out, *m.jogLine);
+        }
+        if (m.jogged) {
+            out.push_back(Tag::text(1000, "JOGGED"));
+            point(out, m.jogged->center);
+            point(out, m.jogged->jog);
+        }
+        for (std::size_t k = 0; k < breaks; ++k) {
+            const DimBreak& b = m.breaks[k];
+            out.push_back(Tag::text(1000, "BREAK"));
+            point(out, b.at);
+            out.push_back(Tag::real(1040, finite(b.size)));
+            out.push_back(Tag::integer(1070, b.automatic ? 1 : 0));
+        }
+        if (m.inspect) {
+            out.push_back(Tag::text(1000, "INSPECT"));
+            out.push_back(Tag::integer(1070, m.inspect->shape));
+            out.push_back(Tag::text(1000, xdata_str_noted(m.inspect->label, "an inspection label")));
+            out.push_back(Tag::text(1000, xdata_str_noted(m.inspect->rate, "an inspection rate")));
+        }
+    });
+    return out;
+}
+
+TagList arclen_xdata(const Vec3& p15) {
+    TagList out;
+    keyword_list(out, "ARCLEN", [&] { point(out, p15); });
+    return out;
+}
+
+TagList frozen_xdata(const std::vector<std::string>& layers) {
+    TagList out;
+    std::size_t n = layers.size();
+    if (n > kFrozenTags) {
+        warn(fmt::format("a viewport's {} frozen layers were cut to {}", n, kFrozenTags));
+        n = kFrozenTags;
+    }
+    out.reserve(n + 3);
+    keyword_list(out, "VPFROZEN", [&] {
+        for (std::size_t k = 0; k < n; ++k) out.push_back(Tag::text(1000, xdata_str_noted(layers[k], "a layer name")));
+    });
+    return out;
+}
+
+TagList layer_colors_xdata(const brivok_color::LayerColors& colors) {
+    TagList out;
+    std::size_t n = colors.size();
+    if (n > kColorTags / 2) {
+        warn(fmt::format("a viewport's {} layer colours were cut to {}", n, kColorTags / 2));
+        n = kColorTags / 2;
+    }
+    out.reserve(2 * n + 3);
+    keyword_list(out, "VPCOLORS", [&] {
+        for (std::size_t k = 0; k < n; ++k) {
+            out.push_back(Tag::text(1000, xdata_str_noted(colors[k].first, "a layer name")));
+            out.push_back(Tag::text(1000, colors[k].second.name()));
+        }
+    });
+    return out;
+}
+
+// ---- Readers ----
+
+std::optional<brivok_doc::ArrayParams> read_array(Tags record) {
+    const Tags list = brivok_list(record, "ARRAY");
+    if (list.empty()) return std::nullopt;
+    std::string json;
+    std::string buf;
+    const std::size_t n = std::min(list.size(), kArrayTags);
+    for (std::size_t i = 0; i < n; ++i)
+        if (list[i].code == 1000) json += dxf_read::text_view(list[i], buf);
+    auto params = brivok_doc::read_array_params_text(json);
+    if (!params || !params->is_valid()) return std::nullopt;
+    return std::move(*params);
+}
+
+std::vector<DimAssoc> read_assoc(Tags record) {
+    const Tags list = brivok_list(record, "ASSOC");
+    std::vector<DimAssoc> out;
+    std::string buf;
+    std::size_t i = 0;
+    while (i < list.size() && out.size() < kAssocLinks) {
+        const Tag& t = list[i];
+        if (t.code != 1002 || brivok_dxf::trim(dxf_read::text_view(t, buf)) != "{") {
+            ++i;
+            continue;
+        }
+        std::size_t end = i + 1;
+        while (end < list.size() && list[end].code != 1002) ++end;
+        const Tags link = list.subspan(i + 1, end - i - 1);
+        i = end + 1;
+
+        const Tag *name = nullptr, *snap = nullptr, *angle = nullptr, *index = nullptr;
+        std::vector<Handle> handles;
+        for (const Tag& g : link) {
+            switch (g.code) {
+            case 1000: if (!name) name = &g; break;
+            case 1070: if (!snap) snap = &g; break;
+            case 1040: if (!angle) angle = &g; break;
+            case 1071: if (!index) index = &g; break;
+            case 1005:
+                if (auto h = Handle::parse_hex(dxf_read::text_view(g, buf))) handles.push_back(*h);
+                break;
+            default: break;
+            }
+        }
+        if (name == nullptr || snap == nullptr || handles.empty()) continue;
+        std::string point(brivok_dxf::trim(dxf_read::text_view(*name, buf)));
+        if (point != "defpt" && point != "p13" && point != "p14" && point != "p15" && point != "p16") continue;
+        const std::int64_t number = snap->value.as_i64();
+        if (number < 0 || number > 6) continue;
+        AssocSnap s = AssocSnap::of(static_cast<AssocSnap::Tag>(number));
+        if (number == 4) {
+            if (angle == nullptr) continue;
+            s = AssocSnap::on_circle(real_of(*angle));
+        } else if (number == 5) {
+            if (handles.size() < 2) continue;
+            s = AssocSnap::intersection(handles[1]);
+        } else if (number == 6) {
+            if (index == nullptr || index->value.as_i64() < 0) continue;
+            s = AssocSnap::vertex(static_cast<std::uint64_t>(index->value.as_i64()));
+        }
+        out.push_back(DimAssoc{std::move(point), handles[0], s});
+    }
+    return out;
+}
+
+DimMarks read_marks(Tags record) {
+    Tags list = brivok_list(record, "MARKS");
+    list = list.first(std::min(list.size(), kMarksTags));
+    DimMarks m;
+    std::string buf;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (list[i].code != 1000) continue;
+        const std::string_view word = dxf_read::text_view(list[i], buf);
+        if (word == "JOGLINE") {
+            if (auto p = point_at(list, i + 1)) m.jogLine = *p;
+        } else if (word == "JOGGED") {
+            auto c = point_at(list, i + 1);
+            auto j = point_at(list, i + 4);
+            if (c && j) m.jogged = brivok_doc::entity::JoggedRadius{*c, *j};
+        } else if (word == "BREAK") {
+            auto p = point_at(list, i + 1);
+            if (!p || !at(list, i + 4, 1040)) continue;
+            const double size = real_of(list[i + 4]);
+            if (!(size > 0.0)) continue;
+            const bool automatic = at(list, i + 5, 1070) && list[i + 5].value.as_i64() != 0;
+            m.breaks.push_back(DimBreak{*p, size, automatic});
+        } else if (word == "INSPECT") {
+            if (!at(list, i + 1, 1070) || !at(list, i + 2, 1000) || !at(list, i + 3, 1000)) continue;
+            const std::int64_t shape = list[i + 1].value.as_i64();
+            if (shape < 0 || shape >= 3) continue;
+            m.inspect = brivok_doc::entity::Inspection{static_cast<std::uint8_t>(shape), text(list[i + 2]),
+                                                       text(list[i + 3])};
+        }
+    }
+    return m;
+}
+
+std::optional<Vec3> read_arclen(Tags record) {
+    const Tags list = brivok_list(record, "ARCLEN");
+    const Tag *x = nullptr, *y = nullptr, *z = nullptr;
+    for (const Tag& t : list) {
+        if (t.code == 1010 && !x) x = &t;
+        else if (t.code == 1020 && !y) y = &t;
+        else if (t.code == 1030 && !z) z = &t;
+    }
+    if (!x || !y) return std::nullopt;
+    return Vec3(real_of(*x), real_of(*y), z ? real_of(*z) : 0.0);
+}
+
+std::vector<std::string> read_frozen(Tags record) {
+    const Tags list = brivok_list(record, "VPFROZEN");
+    std::vector<std::string> out;
+    const std::size_t n = std::min(list.size(), kFrozenTags);
+    for (std::size_t i = 0; i < n; ++i)
+        if (list[i].code == 1000) out.push_back(text(list[i]));
+    return out;
+}
+
+brivok_color::LayerColors read_layer_colors(Tags record) {
+    const Tags list = brivok_list(record, "VPCOLORS");
+    std::vector<std::string> texts;
+    const std::size_t n = std::min(list.size(), kColorTags);
+    for (std::size_t i = 0; i < n; ++i)
+        if (list[i].code == 1000) texts.push_back(text(list[i]));
+    brivok_color::LayerColors out;
+    for (std::size_t k = 0; k + 1 < texts.size(); k += 2) {
+        if (auto c = brivok_color::Color::parse(texts[k + 1])) out.emplace_back(std::move(texts[k]), *c);
+    }
+    return out;
+}
+
+}  // namespace brivok_io::dxf_ext
