@@ -285,3 +285,54 @@ TEST(DxfMLeader, BlockAttributesAndStyleBinding) {
 }
 
 }  // namespace
+
+namespace {
+
+// Through the whole reader: the multileader, multiline and image of ENTITIES bound to the
+// objects of OBJECTS.
+TEST(DxfMLeader, WholeFileBindsStylesAndDefinitions) {
+    const std::string bytes = file(
+        {section("ENTITIES",
+                 {{0, "MULTILEADER"}, {5, "30"}, {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbMLeader"},
+                  {300, "CONTEXT_DATA{"}, {10, "1"}, {20, "2"}, {30, "0"}, {290, "1"}, {304, "Hi"}, {301, "}"},
+                  {340, "a1"}, {172, "2"},
+                  {0, "MULTILEADER"}, {5, "31"}, {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbMLeader"}, {340, "0"},
+                  {0, "MLINE"}, {5, "32"}, {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbMline"}, {2, "Pipe"},
+                  {340, "B1"}, {11, "0"}, {21, "0"}, {31, "0"}, {74, "2"}, {41, "0.5"}, {41, "0"}, {74, "2"},
+                  {41, "-0.5"}, {41, "0"}, {11, "5"}, {21, "0"}, {31, "0"}, {74, "2"}, {41, "0.5"}, {41, "0"},
+                  {74, "2"}, {41, "-0.5"}, {41, "0"},
+                  {0, "IMAGE"}, {5, "33"}, {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbRasterImage"}, {13, "10"},
+                  {23, "20"}, {340, " c1"}}),
+         section("OBJECTS",
+                 {{0, "DICTIONARY"}, {5, "C"}, {100, "AcDbDictionary"}, {3, "ACAD_MLEADERSTYLE"}, {350, "D"},
+                  {3, "ACAD_MLINESTYLE"}, {350, "E"}, {3, "ACAD_IMAGE_DICT"}, {350, "F"},
+                  {0, "DICTIONARY"}, {5, "D"}, {330, "C"}, {100, "AcDbDictionary"}, {3, "Callouts"}, {350, "A1"},
+                  {0, "MLEADERSTYLE"}, {5, "A1"}, {330, "D"}, {100, "AcDbMLeaderStyle"},
+                  {0, "DICTIONARY"}, {5, "E"}, {330, "C"}, {100, "AcDbDictionary"}, {3, "Pipe"}, {350, "B1"},
+                  {0, "MLINESTYLE"}, {5, "B1"}, {330, "E"}, {100, "AcDbMlineStyle"}, {2, "Pipe"}, {70, "1"},
+                  {62, "3"}, {71, "2"}, {49, "0.5"}, {62, "1"}, {6, "BYLAYER"}, {49, "-0.5"}, {62, "2"},
+                  {6, "BYLAYER"},
+                  {0, "DICTIONARY"}, {5, "F"}, {330, "C"}, {100, "AcDbDictionary"}, {3, "Site"}, {350, "C1"},
+                  {0, "IMAGEDEF"}, {5, "C1"}, {330, "F"}, {100, "AcDbRasterImageDef"}, {1, "site.png"},
+                  {11, "0.5"}, {21, "0.5"}, {281, "2"}})});
+    const Drawing d = read_ok(bytes);
+    const auto* named = d.model.get(*Handle::from_file(0x30))->kind.get_if<Type::MLeader>();
+    ASSERT_NE(named, nullptr);
+    EXPECT_EQ(named->style, "Callouts");
+    ASSERT_TRUE(named->text);
+    EXPECT_EQ(named->text->contents, "Hi");
+    EXPECT_EQ(d.model.get(*Handle::from_file(0x31))->kind.get_if<Type::MLeader>()->style, "Standard");
+
+    const auto* m = d.model.get(*Handle::from_file(0x32))->kind.get_if<Type::MLine>();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->def.fill, std::optional<brivok_color::Color>(brivok_color::Color::index(3)));
+    EXPECT_EQ(m->def.elements.at(0).color, brivok_color::Color::index(1));
+
+    const auto* im = d.model.get(*Handle::from_file(0x33))->kind.get_if<Type::Image>();
+    ASSERT_NE(im, nullptr);
+    EXPECT_EQ(im->path, "site.png");
+    EXPECT_EQ(im->name, "Site");
+    EXPECT_EQ(im->resolutionUnits, 2);
+}
+
+}  // namespace
