@@ -206,3 +206,30 @@ TEST(DxfMLine, BindsByHandleThenName) {
 }
 
 }  // namespace
+
+namespace {
+
+// A multiline in a shared block definition is bound in a copy; one whose element count differs
+// from its style keeps the definition it was read with.
+TEST(DxfMLine, BindsInsideSharedBlocksOnly) {
+    const TagList tags = tags_of(section("OBJECTS", {{0, "MLINESTYLE"}, {5, "B1"}, {100, "AcDbMlineStyle"},
+                                                     {2, "Pipe"}, {70, "1"}, {62, "3"}, {49, "0.5"}, {49, "-0.5"}}));
+    const auto sections = brivok_dxf::sections(tags);
+    brivok_doc::Drawing d = brivok_doc::Drawing::bare();
+    auto block = std::make_shared<brivok_doc::tables::Block>("B");
+    ASSERT_TRUE(block->entities.push(ent(0x50, dl::read_entity(tags_of({{2, "pipe"}, {11, "0"}, {74, "1"}, {41, "0.5"},
+                                                                       {74, "1"}, {41, "-0.5"}})))));
+    ml::MLine three = dl::read_entity(tags_of({{2, "Pipe"}, {11, "0"}, {74, "1"}, {41, "1"}, {74, "1"}, {41, "0"},
+                                               {74, "1"}, {41, "-1"}}));
+    ASSERT_TRUE(block->entities.push(ent(0x51, three)));
+    d.blocks.emplace("B", block);
+    const std::shared_ptr<const brivok_doc::tables::Block> other = d.blocks.at("B");
+    dl::resolve(sections, d);
+    const auto* bound = d.blocks.at("B")->entities.get(*Handle::from_file(0x50))->kind.get_if<Type::MLine>();
+    EXPECT_TRUE(bound->def.fill.has_value());
+    EXPECT_EQ(bound->style, "pipe");
+    EXPECT_EQ(d.blocks.at("B")->entities.get(*Handle::from_file(0x51))->kind.get_if<Type::MLine>()->def, three.def);
+    EXPECT_FALSE(other->entities.get(*Handle::from_file(0x50))->kind.get_if<Type::MLine>()->def.fill.has_value());
+}
+
+}  // namespace
