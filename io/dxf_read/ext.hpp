@@ -15,7 +15,9 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "color/color.hpp"
@@ -52,8 +54,13 @@ using Tags = std::span<const brivok_dxf::Tag>;
 using Sections = std::span<const brivok_dxf::Section>;
 
 // What a multileader read from ENTITIES keeps until its style and content can be bound after
-// the OBJECTS section; the multileader module gives it its fields.
-struct MLeaderPending {};
+// the OBJECTS section (io/dxf_ext/mleader.hpp binds it).
+struct MLeaderPending {
+    // (attribute definition handle text, value text), in record order.
+    std::vector<std::pair<std::string, std::string>> attributes;
+    // The MLEADERSTYLE handle text, trimmed and upper-cased.
+    std::optional<std::string> style;
+};
 
 // ---- Extension entities, each from the groups of its record; none: not handled (the record
 // ---- is kept as an Unknown entity).

@@ -5,11 +5,19 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+namespace brivok_io::dxf_image {
+struct Plan;
+}
+namespace brivok_io::dxf_mline {
+struct Plan;
+}
 
 namespace brivok_io::dxf_write::ext {
 
@@ -19,6 +27,7 @@ struct ImagePlan {
     // Image entity handle -> (IMAGEDEF handle, IMAGEDEF_REACTOR handle).
     std::unordered_map<std::uint64_t, std::pair<std::string, std::string>> images;
     std::size_t definitions = 0;  // image definitions to write
+    std::shared_ptr<const dxf_image::Plan> full;  // the definitions themselves
 
     bool any() const { return definitions > 0; }
 };
@@ -26,6 +35,7 @@ struct ImagePlan {
 struct MlinePlan {
     std::string dictionary;
     std::vector<std::pair<std::string, std::string>> styles;  // (name, handle)
+    std::shared_ptr<const dxf_mline::Plan> full;  // the styles themselves
 
     // The handle of the planned style of that name (trimmed, ASCII case ignored), else of
     // "STANDARD", else "0".

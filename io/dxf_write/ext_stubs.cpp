@@ -1,6 +1,5 @@
 // The hand-off points of ext.hpp as they stand while no extension module fills them: no payload
-// and no xdata, no image definition, a multiline style dictionary without styles, and no record
-// for multilines, multileaders and regions.
+// and no xdata. (Images, multilines, multileaders and regions: ext_extensions.cpp.)
 #include "io/dxf_write/ext.hpp"
 
 #include "doc/tables/name.hpp"
@@ -18,37 +17,6 @@ TagList marks_xdata(const brivok_doc::entity::Dimension&) { return {}; }
 TagList arclen_xdata(const brivok_geom::Vec3&) { return {}; }
 TagList frozen_xdata(const std::vector<std::string>&) { return {}; }
 TagList layer_colors_xdata(const brivok_color::LayerColors&) { return {}; }
-
-ImagePlan image_plan(const std::vector<const brivok_doc::entity::Entity*>&, W&) { return {}; }
-TagList image_objects(const ImagePlan&, std::string_view) { return {}; }
-TagList image_tags(const brivok_doc::entity::Image&, std::string_view, std::string_view) { return {}; }
-
-MlinePlan mline_plan(const brivok_doc::Drawing&, const std::vector<const brivok_doc::entity::Entity*>&, W& w) {
-    MlinePlan p;
-    p.dictionary = w.h();
-    return p;
-}
-
-TagList mline_objects(const MlinePlan& plan, std::string_view owner) {
-    TagList t;
-    t.push_back(Tag::text(0, "DICTIONARY"));
-    t.push_back(Tag::text(5, plan.dictionary));
-    t.push_back(Tag::text(102, "{ACAD_REACTORS"));
-    t.push_back(Tag::text(330, owner));
-    t.push_back(Tag::text(102, "}"));
-    t.push_back(Tag::text(330, owner));
-    t.push_back(Tag::text(100, "AcDbDictionary"));
-    t.push_back(Tag::integer(281, 1));
-    return t;
-}
-
-std::optional<TagList> mline_tags(const brivok_doc::entity::MLine&, std::string_view) { return std::nullopt; }
-
-std::optional<TagList> mleader_tags(const brivok_doc::Drawing&, const brivok_doc::entity::MLeader&, const MleaderRefs&) {
-    return std::nullopt;
-}
-
-std::vector<TagList> region_polylines(const brivok_doc::entity::Region&) { return {}; }
 
 Texts table_xdata(const brivok_doc::entity::Table&) { return {}; }
 TagList cell_type_tags(const brivok_doc::tables::cellstyle::CellStyle&, std::string_view) { return {}; }

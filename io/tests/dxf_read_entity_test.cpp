@@ -98,8 +98,8 @@ TEST(DxfReadEntity, UnknownRecordsKeepEveryGroup) {
     EXPECT_EQ(u.tags[0], (entity::RawTag{5, "2A"}));
     EXPECT_EQ(u.tags[3], (entity::RawTag{10, "1.5"}));
     EXPECT_EQ(r.common.layer, "L");
-    // The run members and extension types have no reader of their own here.
-    for (const char* t : {"POLYLINE", "VERTEX", "SEQEND", "ATTRIB", "REGION", "MLINE", "MULTILEADER", "IMAGE"})
+    // The run members and the solid modelling types have no reader of their own here.
+    for (const char* t : {"POLYLINE", "VERTEX", "SEQEND", "ATTRIB", "REGION"})
         EXPECT_TRUE(read(t, {{8, "0"}}).kind.get_if<Type::Unknown>() != nullptr) << t;
 }
 

@@ -46,14 +46,15 @@ std::string read_file(const fs::path& p) {
 }
 
 // The kind a record of a type becomes, as the reader's dispatch table gives it; records of the
-// extension types come back as unknown entities while no extension module reads them.
+// extension types that no module reads come back as unknown entities.
 std::string kind_key(std::string_view type, const Record& r) {
     static const std::map<std::string, std::string, std::less<>> kinds = {
         {"LINE", "line"}, {"POINT", "point"}, {"CIRCLE", "circle"}, {"ARC", "arc"}, {"ELLIPSE", "ellipse"},
         {"LWPOLYLINE", "lwPolyline"}, {"SPLINE", "spline"}, {"HELIX", "helix"}, {"RAY", "ray"}, {"XLINE", "xLine"},
         {"TEXT", "text"}, {"MTEXT", "mText"}, {"ATTDEF", "attDef"}, {"INSERT", "insert"}, {"DIMENSION", "dimension"},
         {"LEADER", "leader"}, {"HATCH", "hatch"}, {"SOLID", "solid"}, {"TRACE", "trace"}, {"3DFACE", "face3d"},
-        {"VIEWPORT", "viewport"}, {"WIPEOUT", "wipeout"}, {"ACAD_TABLE", "table"}, {"TOLERANCE", "tolerance"}};
+        {"VIEWPORT", "viewport"}, {"WIPEOUT", "wipeout"}, {"ACAD_TABLE", "table"}, {"TOLERANCE", "tolerance"},
+        {"MLINE", "mLine"}, {"IMAGE", "image"}, {"MULTILEADER", "mLeader"}, {"MLEADER", "mLeader"}};
     if (type == "POLYLINE") {
         std::int64_t flags = 0;
         for (const Tag& t : r.tags)

@@ -1,0 +1,340 @@
+#include <algorithm>
+#include <cmath>
+
+#include "doc/cow.hpp"
+#include "doc/drawing.hpp"
+#include "doc/entity/entity.hpp"
+#include "dxf/tag_reader.hpp"
+#include "io/dxf_ext/image.hpp"
+
+namespace brivok_io::dxf_image {
+
+namespace entity = brivok_doc::entity;
+using brivok_geom::Vec2;
+using Type = entity::EntityKind::Type;
+
+namespace {
+
+double fin(double v) { return std::isfinite(v) ? v : 0.0; }
+
+std::string_view trim(std::string_view s) {
+    const auto b = s.find_first_not_of(" \t\r\n\f\v");
+    if (b == std::string_view::npos) return {};
+    return s.substr(b, s.find_last_not_of(" \t\r\n\f\v") - b + 1);
+}
+
+std::string upper(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    }
+    return out;
+}
+
+std::string hex(std::uint64_t v) { return brivok_doc::Handle::from_file(v) ? brivok_doc::Handle::from_file(v)->hex() : "0"; }
+
+std::string base_name(const Image& im) {
+    std::string_view n = trim(im.name);
+    if (!n.empty()) return std::string(n);
+    std::string_view p = im.path;
+    if (auto cut = p.find_last_of("/\\"); cut != std::string_view::npos) p = p.substr(cut + 1);
+    if (auto dot = p.rfind('.'); dot != std::string_view::npos) p = p.substr(0, dot);
+    p = trim(p);
+    return p.empty() ? std::string("Image") : std::string(p);
+}
+
+template <class F>
+void each_record(Tags tags, F&& f) {
+    std::size_t i = 0;
+    while (i < tags.size() && tags[i].code != 0) ++i;
+    while (i < tags.size()) {
+        std::size_t j = i + 1;
+        while (j < tags.size() && tags[j].code != 0) ++j;
+        f(tags[i].value.text(), tags.subspan(i + 1, j - i - 1));
+        i = j;
+    }
+}
+
+const Tag* first(Tags tags, std::int32_t code) {
+    for (const Tag& t : tags) {
+        if (t.code == code) return &t;
+    }
+    return nullptr;
+}
+
+Tags from_marker(Tags tags, std::string_view marker) {
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+        if (tags[i].code == 100 && tags[i].value.text() == marker) return tags.subspan(i);
+    }
+    return tags;
+}
+
+}  // namespace
+
+Plan plan(std::span<const entity::Entity* const> entities, const std::function<std::string()>& next_handle) {
+    Plan p;
+    for (const entity::Entity* e : entities) {
+        const Image* im = e == nullptr ? nullptr : e->kind.get_if<Type::Image>();
+        if (im == nullptr || p.images.contains(e->handle.value())) continue;
+        PlannedDef* def = nullptr;
+        for (PlannedDef& d : p.defs) {
+            if (d.path == im->path && d.source_name == im->name) {
+                def = &d;
+                break;
+            }
+        }
+        if (def == nullptr) {
+            const std::string base = base_name(*im);
+            auto taken = [&](std::string_view n) {
+                const std::string u = upper(trim(n));
+                return std::any_of(p.defs.begin(), p.defs.end(), [&](const PlannedDef& d) { return upper(d.name) == u; });
+            };
+            std::string name = base;
+            for (std::uint64_t k = 2; taken(name); ++k) name = base + "_" + std::to_string(k);
+            PlannedDef d;
+            d.handle = next_handle();
+            d.name = std::move(name);
+            d.source_name = im->name;
+            d.path = im->path;
+            d.size = im->size;
+            d.pixelSize = im->pixelSize;
+            d.resolutionUnits = im->resolutionUnits;
+            p.defs.push_back(std::move(d));
+            def = &p.defs.back();
+        }
+        std::string reactor = next_handle();
+        def->reactors.emplace_back(reactor, e->handle.value());
+        p.images.emplace(e->handle.value(), std::pair{def->handle, std::move(reactor)});
+    }
+    if (!p.defs.empty()) {
+        p.dictionary = next_handle();
+        p.variables = next_handle();
+    }
+    return p;
+}
+
+TagList entity_tags(const Image& im, std::string_view def, std::string_view reactor) {
+    TagList o;
+    auto i = [&](std::int32_t c, std::int64_t v) { o.push_back(Tag::integer(c, v)); };
+    auto f = [&](std::int32_t c, double v) { o.push_back(Tag::real(c, fin(v))); };
+    auto p3 = [&](std::int32_t c, const brivok_geom::Vec3& v) {
+        f(c, v.x);
+        f(c + 10, v.y);
+        f(c + 20, v.z);
+    };
+    i(90, 0);
+    p3(10, im.insert);
+    p3(11, im.u);
+    p3(12, im.v);
+    f(13, im.size.x);
+    f(23, im.size.y);
+    o.push_back(Tag::text(340, def));
+    i(70, im.display);
+    i(280, im.clipping ? 1 : 0);
+    i(281, std::min<int>(im.brightness, 100));
+    i(282, std::min<int>(im.contrast, 100));
+    i(283, std::min<int>(im.fade, 100));
+    o.push_back(Tag::text(360, reactor));
+    std::vector<Vec2> clip = im.clip;
+    if (clip.size() < 2) clip = {{-0.5, -0.5}, {im.size.x - 0.5, im.size.y - 0.5}};
+    i(71, clip.size() == 2 ? 1 : 2);
+    i(91, static_cast<std::int64_t>(clip.size()));
+    for (const Vec2& v : clip) {
+        f(14, v.x);
+        f(24, v.y);
+    }
+    return o;
+}
+
+TagList objects(const Plan& plan, std::string_view root) {
+    TagList o;
+    if (plan.defs.empty()) return o;
+    auto s = [&](std::int32_t c, std::string_view v) { o.push_back(Tag::text(c, v)); };
+    auto i = [&](std::int32_t c, std::int64_t v) { o.push_back(Tag::integer(c, v)); };
+    auto f = [&](std::int32_t c, double v) { o.push_back(Tag::real(c, fin(v))); };
+    s(0, "DICTIONARY");
+    s(5, plan.dictionary);
+    s(330, root);
+    s(100, "AcDbDictionary");
+    i(281, 1);
+    for (const PlannedDef& d : plan.defs) {
+        s(3, d.name);
+        s(350, d.handle);
+    }
+    for (const PlannedDef& d : plan.defs) {
+        s(0, "IMAGEDEF");
+        s(5, d.handle);
+        s(102, "{ACAD_REACTORS");
+        s(330, plan.dictionary);
+        for (const auto& r : d.reactors) s(330, r.first);
+        s(102, "}");
+        s(330, plan.dictionary);
+        s(100, "AcDbRasterImageDef");
+        i(90, 0);
+        s(1, d.path);
+        f(10, d.size.x);
+        f(20, d.size.y);
+        f(11, d.pixelSize.x);
+        f(21, d.pixelSize.y);
+        i(280, 1);
+        i(281, d.resolutionUnits);
+        for (const auto& [reactor, image] : d.reactors) {
+            const std::string h = hex(image);
+            s(0, "IMAGEDEF_REACTOR");
+            s(5, reactor);
+            s(330, h);
+            s(100, "AcDbRasterImageDefReactor");
+            i(90, 2);
+            s(330, h);
+        }
+    }
+    s(0, "RASTERVARIABLES");
+    s(5, plan.variables);
+    s(102, "{ACAD_REACTORS");
+    s(330, root);
+    s(102, "}");
+    s(330, root);
+    s(100, "AcDbRasterVariables");
+    i(90, 0);
+    i(70, 1);
+    i(71, 1);
+    i(72, 0);
+    return o;
+}
+
+Image read_entity(Tags tags) {
+    const Tags g = from_marker(tags, "AcDbRasterImage");
+    auto num = [&](std::int32_t code, double dflt) {
+        const Tag* t = first(g, code);
+        return t ? t->f64() : dflt;
+    };
+    auto pct = [&](std::int32_t code, int dflt) {
+        const Tag* t = first(g, code);
+        return static_cast<std::uint8_t>(t ? std::clamp<std::int64_t>(t->value.as_i64(), 0, 100) : dflt);
+    };
+    Image im;
+    im.insert = {num(10, 0), num(20, 0), num(30, 0)};
+    im.u = {num(11, 0), num(21, 0), num(31, 0)};
+    im.v = {num(12, 0), num(22, 0), num(32, 0)};
+    im.size = {num(13, 1), num(23, 1)};
+    std::vector<double> xs, ys;
+    for (const Tag& t : g) {
+        if (t.code == 14 && xs.size() < kMaxClip) xs.push_back(t.f64());
+        if (t.code == 24 && ys.size() < kMaxClip) ys.push_back(t.f64());
+    }
+    for (std::size_t k = 0; k < std::min(xs.size(), ys.size()); ++k) im.clip.push_back({xs[k], ys[k]});
+    if (const Tag* t = first(g, 71); t && t->value.as_i64() == 1 && im.clip.size() > 2) im.clip.resize(2);
+    if (const Tag* t = first(g, 280)) im.clipping = t->value.as_i64() != 0;
+    im.display = 7;
+    if (const Tag* t = first(g, 70)) {
+        const std::int64_t v = t->value.as_i64();
+        if (v >= 0 && v <= 65535) im.display = static_cast<std::uint16_t>(v);
+    }
+    im.brightness = pct(281, 50);
+    im.contrast = pct(282, 50);
+    im.fade = pct(283, 0);
+    im.pixelSize = {1.0, 1.0};
+    im.resolutionUnits = 0;
+    return im;
+}
+
+bool has_images(const brivok_doc::store::EntityStore& store) {
+    for (const auto& e : store) {
+        if (e->kind.get_if<Type::Image>() != nullptr) return true;
+    }
+    return false;
+}
+
+void fill(brivok_doc::store::EntityStore& store, const std::unordered_map<std::uint64_t, Def>& defs) {
+    std::vector<brivok_doc::Handle> todo;
+    for (const auto& e : store) {
+        if (e->kind.get_if<Type::Image>() != nullptr && defs.contains(e->handle.value())) todo.push_back(e->handle);
+    }
+    for (const brivok_doc::Handle h : todo) {
+        const Def& def = defs.at(h.value());
+        (void)store.modify(h, [&](entity::Entity& e) {
+            Image* im = e.kind.get_if<Type::Image>();
+            if (im == nullptr) return;
+            im->path = def.path;
+            im->name = def.name;
+            if (def.pixel_ok) im->pixelSize = def.pixel;
+            im->resolutionUnits = def.units;
+        });
+    }
+}
+
+void resolve(std::span<const brivok_dxf::Section> sections, brivok_doc::Drawing& d) {
+    bool any = has_images(d.model);
+    for (const auto& l : d.layouts) any = any || has_images(l.entities);
+    for (const auto& [name, b] : d.blocks) any = any || (b && has_images(b->entities));
+    if (!any) return;
+
+    std::unordered_map<std::uint64_t, std::string> refs;
+    std::unordered_map<std::string, std::string> names;  // entry handle -> entry name
+    std::unordered_map<std::string, Def> defs;           // IMAGEDEF handle -> definition
+    for (const brivok_dxf::Section& sec : sections) {
+        if (sec.name == "BLOCKS" || sec.name == "ENTITIES") {
+            each_record(sec.tags, [&](std::string_view type, Tags g) {
+                if (type != "IMAGE") return;
+                const Tag* h5 = first(g, 5);
+                const Tag* r = first(g, 340);
+                const auto h = h5 ? brivok_doc::Handle::parse_hex(h5->str()) : std::nullopt;
+                if (h && r) refs[h->value()] = upper(trim(r->str()));
+            });
+        } else if (sec.name == "OBJECTS") {
+            each_record(sec.tags, [&](std::string_view type, Tags g) {
+                if (type == "DICTIONARY") {
+                    std::optional<std::string> entry;
+                    for (const Tag& t : g) {
+                        if (t.code == 3) entry = t.str();
+                        else if ((t.code == 350 || t.code == 360) && entry) {
+                            names[upper(trim(t.str()))] = std::move(*entry);
+                            entry.reset();
+                        }
+                    }
+                } else if (type == "IMAGEDEF") {
+                    const Tag* h5 = first(g, 5);
+                    if (h5 == nullptr) return;
+                    const Tags body = from_marker(g, "AcDbRasterImageDef");
+                    Def def;
+                    const Tag* w = first(body, 11);
+                    const Tag* hgt = first(body, 21);
+                    if (w && hgt) {
+                        def.pixel = {w->f64(), hgt->f64()};
+                        def.pixel_ok = def.pixel.x > 0.0 && def.pixel.y > 0.0;
+                    }
+                    if (const Tag* u = first(body, 281)) {
+                        const std::int64_t v = u->value.as_i64();
+                        def.units = v >= 0 && v <= 255 ? static_cast<std::uint8_t>(v) : 0;
+                    }
+                    if (const Tag* p = first(body, 1)) def.path = p->str();
+                    defs[upper(trim(h5->str()))] = std::move(def);
+                }
+            });
+        }
+    }
+    for (auto& [key, def] : defs) {
+        if (auto it = names.find(key); it != names.end()) def.name = it->second;
+    }
+    std::unordered_map<std::uint64_t, Def> by_image;
+    for (const auto& [image, ref] : refs) {
+        if (auto it = defs.find(ref); it != defs.end()) by_image.emplace(image, it->second);
+    }
+    if (by_image.empty()) return;
+    fill(d.model, by_image);
+    for (auto& l : d.layouts) fill(l.entities, by_image);
+    for (auto& [name, b] : d.blocks) {
+        if (!b) continue;
+        bool mine = false;
+        for (const auto& e : b->entities) {
+            if (e->kind.get_if<Type::Image>() != nullptr && by_image.contains(e->handle.value())) {
+                mine = true;
+                break;
+            }
+        }
+        if (!mine) continue;
+        fill(brivok_doc::cow::make_mut(b)->entities, by_image);
+    }
+}
+
+}  // namespace brivok_io::dxf_image

@@ -1,0 +1,324 @@
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "doc/cow.hpp"
+#include "doc/drawing.hpp"
+#include "doc/entity/entity.hpp"
+#include "dxf/tag_reader.hpp"
+#include "io/dxf_ext/mline.hpp"
+
+namespace brivok_io::dxf_mline {
+
+namespace entity = brivok_doc::entity;
+namespace ml = brivok_doc::entity::mline;
+using brivok_color::Color;
+using Type = entity::EntityKind::Type;
+
+namespace {
+
+constexpr double kDeg = 57.29577951308232;
+constexpr double kRad = 0.017453292519943295;
+
+double fin(double v) { return std::isfinite(v) ? v : 0.0; }
+
+std::string_view trim(std::string_view s) {
+    const auto b = s.find_first_not_of(" \t\r\n\f\v");
+    if (b == std::string_view::npos) return {};
+    return s.substr(b, s.find_last_not_of(" \t\r\n\f\v") - b + 1);
+}
+
+std::string upper(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    }
+    return out;
+}
+
+std::string linetype_out(std::string_view lt) {
+    if (trim(lt).empty()) return "BYLAYER";
+    const std::string u = upper(lt);
+    if (u == "BYLAYER" || u == "BYBLOCK") return u;
+    return std::string(lt);
+}
+
+std::int64_t cap_bits(const ml::MLineCaps& c, int shift) {
+    return ((c.line ? 16 : 0) | (c.innerArcs ? 32 : 0) | (c.outerArc ? 64 : 0)) << shift;
+}
+
+void caps_from(ml::MLineCaps& c, std::int64_t flags, int shift) {
+    c.line = (flags & (16 << shift)) != 0;
+    c.innerArcs = (flags & (32 << shift)) != 0;
+    c.outerArc = (flags & (64 << shift)) != 0;
+}
+
+Color color_of(std::int64_t v) {
+    if (v == 0) return Color::by_block();
+    if (v >= 1 && v <= 255) return Color::index(static_cast<std::uint8_t>(v));
+    return Color::by_layer();
+}
+
+// Records of a section: (type, groups after the 0 group).
+template <class F>
+void each_record(Tags tags, F&& f) {
+    std::size_t i = 0;
+    while (i < tags.size() && tags[i].code != 0) ++i;
+    while (i < tags.size()) {
+        std::size_t j = i + 1;
+        while (j < tags.size() && tags[j].code != 0) ++j;
+        f(tags[i].value.text(), tags.subspan(i + 1, j - i - 1));
+        i = j;
+    }
+}
+
+std::optional<MLineStyle> parse_style(Tags tags) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+        if (tags[i].code == 100 && tags[i].value.text() == "AcDbMlineStyle") {
+            start = i;
+            break;
+        }
+    }
+    MLineStyle s;
+    s.elements.clear();
+    Color fill = Color::by_layer();
+    std::int64_t flags = 0;
+    for (std::size_t i = start; i < tags.size(); ++i) {
+        const Tag& t = tags[i];
+        switch (t.code) {
+        case 2: s.name = t.str(); break;
+        case 3: s.description = t.str(); break;
+        case 6:
+            if (!s.elements.empty()) s.elements.back().linetype = t.str();
+            break;
+        case 49:
+            if (s.elements.size() < kMaxElements) s.elements.push_back({t.f64(), Color::by_layer(), "ByLayer"});
+            break;
+        case 51: s.startCaps.angle = t.f64() * kRad; break;
+        case 52: s.endCaps.angle = t.f64() * kRad; break;
+        case 62: {
+            const std::int64_t v = t.i64();
+            const Color c = v < -32768 || v > 32767 ? Color::by_layer() : color_of(v);
+            if (s.elements.empty()) fill = c;
+            else s.elements.back().color = c;
+            break;
+        }
+        case 70: flags = t.i64(); break;
+        default: break;
+        }
+    }
+    if (trim(s.name).empty()) return std::nullopt;
+    for (ml::MLineElement& e : s.elements) {
+        const std::string u = upper(e.linetype);
+        if (e.linetype.empty() || u == "BYLAYER") e.linetype = "ByLayer";
+        else if (u == "BYBLOCK") e.linetype = "ByBlock";
+    }
+    if (flags & 1) s.fill = fill;
+    else s.fill.reset();
+    s.joints = (flags & 2) != 0;
+    caps_from(s.startCaps, flags, 0);
+    caps_from(s.endCaps, flags, 4);
+    return std::move(s).sanitized();
+}
+
+// Multilines bound by the style handle of their record, then by the key of their style name.
+struct Binding {
+    std::unordered_map<std::string, std::size_t> by_key;       // key -> index in styles
+    std::unordered_map<std::string, std::size_t> by_handle;    // MLINESTYLE handle -> index
+    std::unordered_map<std::uint64_t, std::string> refs;       // MLINE handle -> style handle
+    const std::vector<MLineStyle>* styles = nullptr;
+};
+
+void fill(brivok_doc::store::EntityStore& store, const Binding& b) {
+    std::vector<brivok_doc::Handle> todo;
+    for (const auto& e : store) {
+        if (e->kind.get_if<Type::MLine>() != nullptr) todo.push_back(e->handle);
+    }
+    for (const brivok_doc::Handle h : todo) {
+        (void)store.modify(h, [&](entity::Entity& e) {
+            MLine* m = e.kind.get_if<Type::MLine>();
+            if (m == nullptr) return;
+            const MLineStyle* style = nullptr;
+            bool by_handle = false;
+            if (auto r = b.refs.find(h.value()); r != b.refs.end()) {
+                if (auto s = b.by_handle.find(r->second); s != b.by_handle.end()) {
+                    style = &(*b.styles)[s->second];
+                    by_handle = true;
+                }
+            }
+            if (style == nullptr) {
+                if (auto s = b.by_key.find(key(m->style)); s != b.by_key.end()) style = &(*b.styles)[s->second];
+            }
+            if (style == nullptr || style->elements.size() != m->def.elements.size()) return;
+            m->def = *style;
+            // A name the record cut short takes back the full name of the style its handle names.
+            if (by_handle && m->style != style->name && style->name.starts_with(m->style)) m->style = style->name;
+        });
+    }
+}
+
+}  // namespace
+
+std::string key(std::string_view name) { return upper(trim(name)); }
+
+std::string Plan::handle(std::string_view name) const {
+    const std::string k = key(name);
+    for (const auto& [s, h] : styles) {
+        if (key(s.name) == k) return h;
+    }
+    for (const auto& [s, h] : styles) {
+        if (key(s.name) == "STANDARD") return h;
+    }
+    return "0";
+}
+
+Plan plan(std::span<const MLineStyle> styles, std::span<const entity::Entity* const> entities,
+          const std::function<std::string()>& next_handle) {
+    // Compared by key throughout, so that " FOO" and "FOO" never become two dictionary entries.
+    std::vector<MLineStyle> list(styles.begin(), styles.end());
+    bool standard = false;
+    for (const MLineStyle& s : list) standard = standard || key(s.name) == "STANDARD";
+    if (!standard) list.insert(list.begin(), MLineStyle{});
+    for (const entity::Entity* e : entities) {
+        const MLine* m = e == nullptr ? nullptr : e->kind.get_if<Type::MLine>();
+        if (m == nullptr) continue;
+        const std::string k = key(m->style);
+        bool known = false;
+        for (const MLineStyle& s : list) known = known || key(s.name) == k;
+        if (known) continue;
+        MLineStyle s = m->def;
+        s.name = std::string(trim(m->style));
+        list.push_back(std::move(s));
+    }
+    Plan p;
+    p.dictionary = next_handle();
+    std::vector<std::string> seen;
+    for (MLineStyle& s : list) {
+        s.name = std::string(trim(s.name));
+        if (s.name.empty()) continue;
+        const std::string k = key(s.name);
+        if (std::find(seen.begin(), seen.end(), k) != seen.end()) continue;  // one entry per key
+        seen.push_back(k);
+        std::string h = next_handle();
+        p.styles.emplace_back(std::move(s), std::move(h));
+    }
+    return p;
+}
+
+TagList objects(const Plan& plan, std::string_view owner) {
+    TagList o;
+    auto s = [&](std::int32_t c, std::string_view v) { o.push_back(Tag::text(c, v)); };
+    auto i = [&](std::int32_t c, std::int64_t v) { o.push_back(Tag::integer(c, v)); };
+    auto f = [&](std::int32_t c, double v) { o.push_back(Tag::real(c, fin(v))); };
+    s(0, "DICTIONARY");
+    s(5, plan.dictionary);
+    s(330, owner);
+    s(100, "AcDbDictionary");
+    i(281, 1);
+    for (const auto& [style, h] : plan.styles) {
+        s(3, style.name);
+        s(350, h);
+    }
+    for (const auto& [style, h] : plan.styles) {
+        s(0, "MLINESTYLE");
+        s(5, h);
+        s(102, "{ACAD_REACTORS");
+        s(330, plan.dictionary);
+        s(102, "}");
+        s(330, plan.dictionary);
+        s(100, "AcDbMlineStyle");
+        s(2, style.name);
+        i(70, (style.fill ? 1 : 0) | (style.joints ? 2 : 0) | cap_bits(style.startCaps, 0) | cap_bits(style.endCaps, 4));
+        s(3, style.description);
+        i(62, style.fill ? style.fill->to_aci() : 256);
+        f(51, style.startCaps.angle * kDeg);
+        f(52, style.endCaps.angle * kDeg);
+        i(71, static_cast<std::int64_t>(style.elements.size()));
+        for (const ml::MLineElement& e : style.elements) {
+            f(49, e.offset);
+            i(62, e.color.to_aci());
+            s(6, linetype_out(e.linetype));
+        }
+    }
+    return o;
+}
+
+std::string style_ref(Tags tags) {
+    for (const Tag& t : tags) {
+        if (t.code == 340) return upper(trim(t.str()));
+    }
+    return {};
+}
+
+bool has_mlines(const brivok_doc::store::EntityStore& store) {
+    for (const auto& e : store) {
+        if (e->kind.get_if<Type::MLine>() != nullptr) return true;
+    }
+    return false;
+}
+
+void resolve(std::span<const brivok_dxf::Section> sections, brivok_doc::Drawing& d) {
+    std::vector<std::pair<std::string, MLineStyle>> read;  // (handle, style)
+    std::unordered_map<std::uint64_t, std::string> refs;
+    for (const brivok_dxf::Section& sec : sections) {
+        if (sec.name == "OBJECTS") {
+            each_record(sec.tags, [&](std::string_view type, Tags g) {
+                if (type != "MLINESTYLE" || read.size() >= kMaxStyles) return;
+                std::string h;
+                for (const Tag& t : g) {
+                    if (t.code == 5) {
+                        h = upper(trim(t.str()));
+                        break;
+                    }
+                }
+                if (auto s = parse_style(g)) read.emplace_back(std::move(h), std::move(*s));
+            });
+        } else if (sec.name == "ENTITIES" || sec.name == "BLOCKS") {
+            each_record(sec.tags, [&](std::string_view type, Tags g) {
+                if (type != "MLINE") return;
+                std::optional<brivok_doc::Handle> h;
+                for (const Tag& t : g) {
+                    if (t.code == 5) {
+                        h = brivok_doc::Handle::parse_hex(t.str());
+                        break;
+                    }
+                }
+                std::string r = style_ref(g);
+                if (h && !r.empty()) refs[h->value()] = std::move(r);
+            });
+        }
+    }
+
+    // Merge by name (same length, ASCII case ignored), then note where each read style landed.
+    std::vector<std::pair<std::string, std::size_t>> placed;
+    for (auto& [h, s] : read) {
+        std::size_t at = d.mline_styles.size();
+        for (std::size_t i = 0; i < d.mline_styles.size(); ++i) {
+            if (upper(d.mline_styles[i].name) == upper(s.name)) {
+                at = i;
+                break;
+            }
+        }
+        if (at == d.mline_styles.size()) d.mline_styles.push_back(std::move(s));
+        else d.mline_styles[at] = std::move(s);
+        placed.emplace_back(h, at);
+    }
+    Binding b;
+    b.styles = &d.mline_styles;
+    for (std::size_t i = 0; i < d.mline_styles.size(); ++i) b.by_key[key(d.mline_styles[i].name)] = i;
+    for (const auto& [h, at] : placed) {
+        if (!h.empty()) b.by_handle[h] = at;
+    }
+    b.refs = std::move(refs);
+
+    fill(d.model, b);
+    for (auto& layout : d.layouts) fill(layout.entities, b);
+    for (auto& [name, block] : d.blocks) {
+        if (!block || !has_mlines(block->entities)) continue;
+        brivok_doc::tables::Block* mut = brivok_doc::cow::make_mut(block);
+        fill(mut->entities, b);
+    }
+}
+
+}  // namespace brivok_io::dxf_mline
