@@ -1,13 +1,15 @@
-// Steps of the write whose own modules are not in this library yet. Each answers as a drawing
-// without that kind of data would, so the rest of the write stays complete and valid.
+// Steps of the write that their own modules carry out: saved views of drawings with external
+// references, and the parameters of associative arrays.
 #include "io/dxf_write/plan.hpp"
+
+#include "io/dxf_ext/keywords.hpp"
+#include "io/dxf_xref/saved_view.hpp"
 
 namespace brivok_io::dxf_write {
 
-// Records that depend on external references are written as they are.
-std::optional<Drawing> saved_view(const Drawing& /*d*/) { return std::nullopt; }
+std::optional<Drawing> saved_view(const Drawing& d) { return dxf_xref::saved_view(d); }
 
-// The parameters of associative arrays are not written yet.
-TagList array_xdata(const brivok_doc::ArrayParams& /*params*/) { return {}; }
+// The whole ARRAY list: the groups after the 1001 of the block.
+TagList array_xdata(const brivok_doc::ArrayParams& params) { return dxf_ext::array_xdata(params); }
 
 }  // namespace brivok_io::dxf_write

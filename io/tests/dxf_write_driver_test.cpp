@@ -103,7 +103,10 @@ TEST(DxfWriteDriver, WithoutLayoutsOnlyModelSpace) {
     add_model(d, make(0x30, Line{}));
     TagList t = write_tags(d);
     EXPECT_EQ(block_records(t).size(), 1u);
-    for (const Tag& g : t) EXPECT_NE(g.code, 67);
+    // No paper-space marks (67 also names a table style's cell alignment in OBJECTS).
+    for (const char* name : {"ENTITIES", "BLOCKS"}) {
+        for (const Rec& r : records(section(t, name))) EXPECT_FALSE(r.get(67)) << name << " " << r.type();
+    }
     EXPECT_EQ(records(section(t, "ENTITIES")).size(), 1u);
 }
 
