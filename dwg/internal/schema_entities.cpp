@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <optional>
 
 #include "dwg/internal/dxf_out.hpp"
@@ -288,6 +289,207 @@ void hatch_paths(Streams& s, Value* f, std::uint8_t at) {
     }
     f[at].v = std::move(paths);
     f[at + 1].v = std::int64_t{derived};
+}
+
+// ---- Encoders of the hand-written layouts --------------------------------------------------
+
+bool zero_bits(double d) {
+    std::uint64_t u;
+    std::memcpy(&u, &d, 8);
+    return u == 0;
+}
+bool same_bits(double a, double b) { return std::memcmp(&a, &b, 8) == 0; }
+
+void line_points_enc(WStreams& s, const Value* f, std::uint8_t at) {
+    BitWriter& d = *s.dat;
+    Point3 a = f[at].point(), b = f[at + 1].point();
+    bool z_zero = zero_bits(a.z) && zero_bits(b.z);
+    d.B(z_zero);
+    d.RD(a.x);
+    d.DD(b.x, a.x);
+    d.RD(a.y);
+    d.DD(b.y, a.y);
+    if (!z_zero) {
+        d.RD(a.z);
+        d.DD(b.z, a.z);
+    }
+}
+
+void text_fields_enc(WStreams& s, const Value* f, std::uint8_t at) {
+    BitWriter& d = *s.dat;
+    Point3 ins = f[at].point();
+    Point3 align = f[at + 1].point();
+    double oblique = f[at + 4].real(), rotation = f[at + 5].real();
+    double width = std::holds_alternative<std::monostate>(f[at + 7].v) ? 1.0 : f[at + 7].real();
+    std::int64_t generation = f[at + 9].integer(), halign = f[at + 10].integer(), valign = f[at + 11].integer();
+    bool has_alignment = std::holds_alternative<std::monostate>(f[at + 12].v) ? (halign != 0 || valign != 0)
+                                                                              : f[at + 12].integer() != 0;
+    std::uint8_t df = 0;
+    if (zero_bits(ins.z)) df |= 0x01;
+    if (!has_alignment) df |= 0x02;
+    if (zero_bits(oblique)) df |= 0x04;
+    if (zero_bits(rotation)) df |= 0x08;
+    if (same_bits(width, 1.0)) df |= 0x10;
+    if (generation == 0) df |= 0x20;
+    if (halign == 0) df |= 0x40;
+    if (valign == 0) df |= 0x80;
+    d.RC(df);
+    if (!(df & 0x01)) d.RD(ins.z);
+    d.P2RD(ins);
+    if (!(df & 0x02)) {
+        d.DD(align.x, ins.x);
+        d.DD(align.y, ins.y);
+    }
+    d.BE(std::holds_alternative<Point3>(f[at + 2].v) ? f[at + 2].point() : Point3{0, 0, 1});
+    d.BT(f[at + 3].real());
+    if (!(df & 0x04)) d.RD(oblique);
+    if (!(df & 0x08)) d.RD(rotation);
+    d.RD(f[at + 6].real());
+    if (!(df & 0x10)) d.RD(width);
+    s.text(f[at + 8].text());
+    if (!(df & 0x20)) d.BS(static_cast<std::uint16_t>(generation));
+    if (!(df & 0x40)) d.BS(static_cast<std::uint16_t>(halign));
+    if (!(df & 0x80)) d.BS(static_cast<std::uint16_t>(valign));
+}
+
+void insert_scale_enc(WStreams& s, const Value* f, std::uint8_t at) {
+    BitWriter& d = *s.dat;
+    Point3 sc = std::holds_alternative<Point3>(f[at].v) ? f[at].point() : Point3{1, 1, 1};
+    if (same_bits(sc.x, 1.0) && same_bits(sc.y, 1.0) && same_bits(sc.z, 1.0)) {
+        d.BB(3);
+    } else if (same_bits(sc.x, 1.0)) {
+        d.BB(1);
+        d.DD(sc.y, 1.0);
+        d.DD(sc.z, 1.0);
+    } else if (same_bits(sc.x, sc.y) && same_bits(sc.x, sc.z)) {
+        d.BB(2);
+        d.RD(sc.x);
+    } else {
+        d.BB(0);
+        d.RD(sc.x);
+        d.DD(sc.y, sc.x);
+        d.DD(sc.z, sc.x);
+    }
+}
+
+void vertex_widths_enc(WStreams& s, const Value* f, std::uint8_t at) {
+    BitWriter& d = *s.dat;
+    double start = f[at].real(), end = f[at + 1].real();
+    if (start > 0 && same_bits(start, end)) {
+        d.BD(-start);
+    } else {
+        d.BD(start);
+        d.BD(end);
+    }
+}
+
+void face_corners_enc(WStreams& s, const Value* f, std::uint8_t at) {
+    BitWriter& d = *s.dat;
+    Point3 p[4];
+    for (int i = 0; i < 4; ++i) p[i] = f[at + i].point();
+    std::int64_t flags = f[at + 4].integer();
+    bool z_zero = zero_bits(p[0].z);
+    d.B(flags == 0);
+    d.B(z_zero);
+    d.RD(p[0].x);
+    d.RD(p[0].y);
+    if (!z_zero) d.RD(p[0].z);
+    for (int i = 1; i < 4; ++i) d.P3DD(p[i], p[i - 1]);
+    if (flags != 0) d.BS(static_cast<std::uint16_t>(flags));
+}
+
+void lw_points_enc(WStreams& s, const Value* f, std::uint8_t at) {
+    BitWriter& d = *s.dat;
+    std::int64_t n = s.field("num_points").integer();
+    const Items& pts = f[at].items();
+    Point3 prev;
+    for (std::int64_t i = 0; i < n; ++i) {
+        auto k = static_cast<std::size_t>(i);
+        Point3 p = k < pts.size() ? pts[k][0].point() : Point3{};
+        if (i == 0) {
+            d.P2RD(p);
+        } else {
+            d.DD(p.x, prev.x);
+            d.DD(p.y, prev.y);
+        }
+        prev = p;
+    }
+}
+
+void hatch_paths_enc(WStreams& s, const Value* f, std::uint8_t at) {
+    BitWriter& d = *s.dat;
+    const Items& paths = f[at].items();
+    d.BL(static_cast<std::uint32_t>(paths.size()));
+    for (auto path : paths) {
+        std::int64_t flag = path[0].integer();
+        d.BL(static_cast<std::uint32_t>(flag));
+        const Items& edges = path[1].items();
+        if (!(flag & 2)) {
+            d.BL(static_cast<std::uint32_t>(edges.size()));
+            for (auto e : edges) {
+                std::int64_t type = e[0].integer();
+                d.RC(static_cast<std::uint8_t>(type));
+                switch (type) {
+                    case 1:
+                        d.P2RD(e[1].point());
+                        d.P2RD(e[2].point());
+                        break;
+                    case 2:
+                        d.P2RD(e[1].point());
+                        d.BD(e[2].real());
+                        d.BD(e[3].real());
+                        d.BD(e[4].real());
+                        d.B(e[5].integer() != 0);
+                        break;
+                    case 3:
+                        d.P2RD(e[1].point());
+                        d.P2RD(e[2].point());
+                        d.BD(e[3].real());
+                        d.BD(e[4].real());
+                        d.BD(e[5].real());
+                        d.B(e[6].integer() != 0);
+                        break;
+                    default: {
+                        bool rational = e[2].integer() != 0;
+                        const Items& knots = e[4].items();
+                        const Items& control = e[5].items();
+                        const Items& fit = e[6].items();
+                        d.BL(static_cast<std::uint32_t>(e[1].integer()));
+                        d.B(rational);
+                        d.B(e[3].integer() != 0);
+                        d.BL(static_cast<std::uint32_t>(knots.size()));
+                        d.BL(static_cast<std::uint32_t>(control.size()));
+                        for (auto k : knots) d.BD(k[0].real());
+                        for (auto c : control) {
+                            d.P2RD(c[0].point());
+                            if (rational) d.BD(c.size() > 1 && !std::holds_alternative<std::monostate>(c[1].v) ? c[1].real() : 1.0);
+                        }
+                        if (s.release >= Release::AC1024) {
+                            d.BL(static_cast<std::uint32_t>(fit.size()));
+                            if (!fit.empty()) {
+                                for (auto q : fit) d.P2RD(q[0].point());
+                                d.P2RD(e[7].point());
+                                d.P2RD(e[8].point());
+                            }
+                        }
+                        break;
+                    }
+                }
+            }
+        } else {
+            bool bulges = path[2].integer() != 0;
+            d.B(bulges);
+            d.B(path[3].integer() != 0);
+            d.BL(static_cast<std::uint32_t>(edges.size()));
+            for (auto v : edges) {
+                d.P2RD(v[0].point());
+                if (bulges) d.BD(v[1].real());
+            }
+        }
+        const Items& objects = path[4].items();
+        d.BL(static_cast<std::uint32_t>(objects.size()));
+        for (auto o : objects) s.ref(o[0]);
+    }
 }
 
 const Value& fv(const Record& r, std::string_view n) {
@@ -904,7 +1106,7 @@ void define_entities(Registry& r) {
     {
         Schema& s = r.define("LINE", 19, true);
         Builder b(s.block);
-        b.custom(line_points, {"start", "end"});
+        b.custom(line_points, line_points_enc, {"start", "end"});
         b.f(BT, "thickness").f(BE, "extrusion");
         DxfBuilder(s).sub("AcDbLine").opt(39, "thickness", 0).g(10, "start").g(11, "end").ext(210, "extrusion");
     }
@@ -956,7 +1158,7 @@ void define_entities(Registry& r) {
     {
         Schema& s = r.define("3DFACE", 28, true);
         Builder b(s.block);
-        b.custom(face_corners, {"p1", "p2", "p3", "p4", "invisible_edges"});
+        b.custom(face_corners, face_corners_enc, {"p1", "p2", "p3", "p4", "invisible_edges"});
         DxfBuilder(s).custom(face_dxf);
     }
     {
@@ -970,14 +1172,14 @@ void define_entities(Registry& r) {
         Schema& s = r.define("TEXT", 1, true);
         Builder b(s.block);
         DxfBuilder(s).custom(text_dxf);
-        b.custom(text_fields, text_slots);
+        b.custom(text_fields, text_fields_enc, text_slots);
         b.f(H, "style");
     }
     {
         Schema& s = r.define("ATTRIB", 2, true);
         Builder b(s.block);
         DxfBuilder(s).custom([](DxfOut& w, const Record& rec) { attrib_dxf(w, rec, false); });
-        b.custom(text_fields, text_slots);
+        b.custom(text_fields, text_fields_enc, text_slots);
         b.f(RC, "version", R2010);
         b.f(RC, "attrib_type", R2018);
         b.f(TV, "tag").f(BS, "field_length").f(RC, "flags").f(B, "lock_position", R2007);
@@ -987,7 +1189,7 @@ void define_entities(Registry& r) {
         Schema& s = r.define("ATTDEF", 3, true);
         Builder b(s.block);
         DxfBuilder(s).custom([](DxfOut& w, const Record& rec) { attrib_dxf(w, rec, true); });
-        b.custom(text_fields, text_slots);
+        b.custom(text_fields, text_fields_enc, text_slots);
         b.f(RC, "version", R2010);
         b.f(RC, "attrib_type", R2018);
         b.f(TV, "tag").f(BS, "field_length").f(RC, "flags").f(B, "lock_position", R2007);
@@ -1007,7 +1209,7 @@ void define_entities(Registry& r) {
         Builder b(s.block);
         b.f(P3BD, "insertion");
         DxfBuilder(s).custom(insert_dxf);
-        b.custom(insert_scale, {"scale"});
+        b.custom(insert_scale, insert_scale_enc, {"scale"});
         b.f(BD, "rotation").f(P3BD, "extrusion").f(B, "has_attribs");
         b.when("has_attribs", NonZero, 0, [](Builder& x) { x.f(BL, "num_owned", R2004); });
         if (type == 8) b.f(BS, "columns").f(BS, "rows").f(BD, "column_spacing").f(BD, "row_spacing");
@@ -1019,7 +1221,7 @@ void define_entities(Registry& r) {
         DxfBuilder(s).custom(vertex_dxf);
         Builder b(s.block);
         b.f(RC, "flags").f(P3BD, "point");
-        b.custom(vertex_widths, {"start_width", "end_width"});
+        b.custom(vertex_widths, vertex_widths_enc, {"start_width", "end_width"});
         b.f(BD, "bulge").f(BL, "id", R2010).f(BD, "tangent_dir");
     }
     for (std::uint16_t type : {11, 12, 13}) {
@@ -1077,7 +1279,7 @@ void define_entities(Registry& r) {
         b.when("flags", MaskSet, 16, [](Builder& x) { x.f(BL, "num_bulges"); });
         b.when("flags", MaskSet, 1024, [](Builder& x) { x.f(BL, "num_ids"); }, R2010);
         b.when("flags", MaskSet, 32, [](Builder& x) { x.f(BL, "num_widths"); });
-        b.custom(lw_points, {"points"});
+        b.custom(lw_points, lw_points_enc, {"points"});
         b.repeat("num_bulges", "bulges", [](Builder& x) { x.f(BD, "bulge"); });
         b.repeat("num_ids", "ids", [](Builder& x) { x.f(BL, "id"); }, R2010);
         b.repeat("num_widths", "widths", [](Builder& x) { x.f(BD, "start").f(BD, "end"); });
@@ -1186,7 +1388,7 @@ void define_entities(Registry& r) {
             x.f(TV, "gradient_name");
         });
         b.f(BD, "elevation").f(P3BD, "extrusion").f(TV, "pattern").f(B, "solid").f(B, "associative");
-        b.custom(hatch_paths, {"paths", "derived"});
+        b.custom(hatch_paths, hatch_paths_enc, {"paths", "derived"});
         b.f(BS, "style").f(BS, "pattern_type");
         b.when("solid", Zero, 0, [](Builder& x) {
             x.f(BD, "angle").f(BD, "scale").f(B, "double").f(BS, "num_lines");

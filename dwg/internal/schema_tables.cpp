@@ -319,6 +319,9 @@ void define_tables(Registry& r) {
             std::int64_t n = 0;
             while (st.dat->ok() && st.dat->RC() != 0) ++n;
             f[at].v = n;
+        }, [](WStreams& st, const Value* f, std::uint8_t at) {
+            for (std::int64_t i = f[at].integer(); i > 0; --i) st.dat->RC(1);
+            st.dat->RC(0);
         }, {"num_inserts"});
         b.f(TV, "description").f(BL, "preview_size").bytes("preview_size", "preview");
         b.f(BS, "insert_units", R2007).f(B, "explodable", R2007).f(RC, "scaling", R2007);
@@ -373,6 +376,15 @@ void define_tables(Registry& r) {
                     if (dash.size() > 6 && (dash[6].integer() & 2)) n = 512;
             }
             f[at].v = st.dat->bytes(n);
+        }, [](WStreams& st, const Value* f, std::uint8_t at) {
+            std::size_t n = 256;
+            if (st.unicode()) {
+                n = 0;
+                for (auto dash : st.field("dashes").items())
+                    if (dash.size() > 6 && (dash[6].integer() & 2)) n = 512;
+            }
+            const auto& b = f[at].bytes();
+            for (std::size_t i = 0; i < n; ++i) st.dat->RC(i < b.size() ? b[i] : 0);
         }, {"text_area"});
         b.f(H, "xref_block");
         b.repeat("num_dashes", "shape_files", [](Builder& x) { x.f(H, "handle"); });
