@@ -430,6 +430,7 @@ std::expected<Decoded, std::string> decode_object(std::uint64_t offset, std::uin
     }
 
     if (!schema) {
+        c.raw = RawRecord{static_cast<std::size_t>(start_byte), size, static_cast<std::size_t>(offset)};
         if (d.ok() && hdl.ok()) out.rec = std::move(rec);
         return out;
     }
@@ -450,7 +451,7 @@ std::expected<Decoded, std::string> decode_object(std::uint64_t offset, std::uin
         detail = fmt::format("strings end {} bits early", strings.end() - strings.pos());
     else if (hdl.end() - hdl.pos() >= 8)
         detail = fmt::format("handles end {} bits early", hdl.end() - hdl.pos());
-    c.raw = RawRecord{static_cast<std::size_t>(start_byte), size};
+    c.raw = RawRecord{static_cast<std::size_t>(start_byte), size, static_cast<std::size_t>(offset)};
     if (!detail.empty()) {
         out.outcome = Outcome::Misread;
         out.detail = std::move(detail);
