@@ -71,6 +71,17 @@ std::uint8_t version_number(Release r) {
     return 0x17;
 }
 
+// The maintenance number of the writing application. From R2010 on, readers take a value above
+// 3 as the sign that the header and class sections carry a second size word, as these do.
+std::uint8_t app_maintenance(Release r) {
+    switch (r) {
+        case Release::AC1024:
+        case Release::AC1027: return 8;
+        case Release::AC1032: return 4;
+        default: return 0;
+    }
+}
+
 std::unique_ptr<TextOut> text_for(const Document& doc) {
     if (doc.release >= Release::AC1021) return std::make_unique<UnicodeText>();
     return std::make_unique<CodepageText>(doc.codepage);
@@ -140,7 +151,7 @@ Encoded encode_objects(const Document& doc, const TextOut& text) {
 // The auxiliary header: versions, save counts, dates and the handle seed.
 Bytes aux_header(const Document& doc, std::uint64_t handseed) {
     Bytes b = {0xFF, 0x77, 0x01};
-    std::uint16_t ver = version_number(doc.release), maint = 0;
+    std::uint16_t ver = version_number(doc.release), maint = app_maintenance(doc.release);
     put16(b, ver);
     put16(b, maint);
     put32(b, 1);           // saves
@@ -633,7 +644,7 @@ Bytes write_r2004(const Document& doc, const TextOut& text) {
     };
     set32(out, 0x0D, static_cast<std::uint32_t>(page_address(pv.pages.front().number) + 0x20));
     out[0x11] = version_number(doc.release);
-    out[0x12] = 0;
+    out[0x12] = app_maintenance(doc.release);
     out[0x13] = static_cast<std::uint8_t>(doc.codepage);
     out[0x14] = static_cast<std::uint8_t>(doc.codepage >> 8);
     set32(out, 0x18, 0);  // no password, no signature
