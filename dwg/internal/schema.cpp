@@ -245,6 +245,32 @@ bool decode_block(const Block& block, Streams& s, Value* out) {
     return true;
 }
 
+const Block* item_block(const Block& b, std::string_view field) {
+    int at = b.slot_of(field);
+    if (at < 0) return nullptr;
+    std::function<const Block*(const Block&)> find = [&](const Block& x) -> const Block* {
+        for (const Step& st : x.steps) {
+            if (st.code == Code::Repeat && st.slot == at) return st.sub.get();
+            if (st.code == Code::If)
+                if (auto p = find(*st.sub)) return p;
+        }
+        return nullptr;
+    };
+    return find(b);
+}
+
+Code code_of(const Block& b, int slot) {
+    for (const Step& st : b.steps) {
+        if (st.code == Code::If) {
+            Code c = code_of(*st.sub, slot);
+            if (c != Code::Custom) return c;
+            continue;
+        }
+        if (st.code != Code::Custom && st.slot == slot) return st.code;
+    }
+    return Code::Custom;
+}
+
 // ---- Builder --------------------------------------------------------------------------------
 
 int Builder::slot(std::string_view name) {
@@ -440,8 +466,10 @@ DxfBuilder& DxfBuilder::loop(std::string_view field, const std::function<void(Dx
     out_.back().sub = std::move(inner);
     return *this;
 }
-DxfBuilder& DxfBuilder::custom(DxfFn fn) {
-    add(Out::Custom, 0, {}).fn = fn;
+DxfBuilder& DxfBuilder::custom(DxfFn fn, DxfInFn parse) {
+    Emit& e = add(Out::Custom, 0, {});
+    e.fn = fn;
+    e.parse = parse;
     return *this;
 }
 DxfBuilder& DxfBuilder::since(Release r) {

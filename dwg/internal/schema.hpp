@@ -137,6 +137,10 @@ enum class Out : std::uint8_t {
 
 class DxfOut;
 using DxfFn = void (*)(DxfOut&, const Record&);
+class DxfIn;
+// The DXF-parse direction of a hand-written DXF writer: fills the record's fields from the
+// groups of its DXF record.
+using DxfInFn = void (*)(DxfIn&);
 
 struct Emit {
     Out out = Out::Plain;
@@ -150,6 +154,7 @@ struct Emit {
     std::int64_t value = 0;       // Int
     std::vector<Emit> sub;        // Loop: the groups of one item
     DxfFn fn = nullptr;
+    DxfInFn parse = nullptr;      // Custom: the other direction
     Release min = Release::AC1015;  // only for releases from this one
 };
 
@@ -168,6 +173,10 @@ struct Schema {
 // Runs `block` over the streams, appending to `out`. Returns false when a count is out of range
 // (a stream's failure flag tells about bits that ran out).
 bool decode_block(const Block& block, Streams& s, Value* out);
+// The item block of the repeated group `field` of `block` (looked for inside conditions too).
+const Block* item_block(const Block& block, std::string_view field);
+// The bit code of the step that fills slot `slot` of `block` (Custom when none).
+Code code_of(const Block& block, int slot);
 // Runs `block` the other way: writes the values of `in` to the streams. Absent values are
 // written as their type's neutral value (0, empty, a null handle, the Z axis for extrusions).
 void encode_block(const Block& block, WStreams& s, const Value* in);
@@ -236,7 +245,7 @@ public:
     DxfBuilder& lit(int code, std::int64_t value);
     DxfBuilder& text(int code, std::string_view value);
     DxfBuilder& loop(std::string_view field, const std::function<void(DxfBuilder&)>& body);
-    DxfBuilder& custom(DxfFn fn);
+    DxfBuilder& custom(DxfFn fn, DxfInFn parse = nullptr);
     DxfBuilder& since(Release r);  // applies to the group added last
 
 private:
