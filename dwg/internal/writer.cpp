@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "dwg/internal/bit_writer.hpp"
+#include "dwg/internal/complete.hpp"
 #include "dwg/internal/container.hpp"
 #include "dwg/internal/crc.hpp"
 #include "dwg/internal/header_vars.hpp"
@@ -770,7 +771,45 @@ std::vector<std::uint8_t> encode_map(std::span<const MapEntry> entries) {
     return out;
 }
 
+namespace {
+
+// A document whose extended data and XRECORD data hold their texts in the form of the release
+// written: code-page bytes up to R2004, UTF-16 after. Records are copied where they change.
+Document with_texts_of_release(const Document& doc) {
+    const bool to_unicode = doc.release >= Release::AC1021;
+    Document out = doc;
+    // Raw records of another release cannot be written anyway.
+    out.object_data.reset();
+    out.object_data_release = doc.release;
+    for (auto* list : {&out.entities, &out.objects}) {
+        for (auto& r : *list) {
+            if (!r) continue;
+            bool xrecord = r->name == "XRECORD" && r->schema;
+            if (r->common.eed.empty() && !xrecord) continue;
+            auto c = std::make_shared<Record>(*r);
+            for (Eed& e : c->common.eed) {
+                auto t = transcode_eed(e.data, to_unicode, doc.codepage);
+                e.data.assign(t.begin(), t.end());
+            }
+            if (xrecord) {
+                int data = c->schema->slot("data"), size = c->schema->slot("num_bytes");
+                if (data >= 0 && size >= 0) {
+                    auto t = transcode_xrecord(c->fields[static_cast<std::size_t>(data)].bytes(), to_unicode, doc.codepage);
+                    c->fields[static_cast<std::size_t>(size)].v = static_cast<std::int64_t>(t.size());
+                    c->fields[static_cast<std::size_t>(data)].v = std::move(t);
+                }
+            }
+            r = std::move(c);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 std::expected<std::vector<std::uint8_t>, std::string> write_document(const Document& doc) {
+    if ((doc.object_data_release >= Release::AC1021) != (doc.release >= Release::AC1021))
+        return write_document(with_texts_of_release(doc));
     auto text = text_for(doc);
     if (doc.release == Release::AC1015) return write_r2000(doc, *text);
     return write_r2004(doc, *text);

@@ -94,6 +94,15 @@ std::map<std::string, std::size_t> summary(const bd::Document& doc) {
         for (const char* t : tables)
             if (o->name == t)
                 if (const bd::Value* v = field(*o, "name")) out[std::string(t) + " " + unescaped(v->text())]++;
+    // Named objects: dictionary entries and XRECORDs with data (whose texts change form with
+    // the release).
+    for (const auto& o : doc.objects) {
+        if (o->name == "DICTIONARY" || o->name == "ACDBDICTIONARYWDFLT")
+            if (const bd::Value* v = field(*o, "items"))
+                for (auto item : v->items()) out["dictionary entry " + unescaped(item[0].text())]++;
+        if (o->name == "XRECORD")
+            if (const bd::Value* v = field(*o, "data")) out[v->bytes().empty() ? "empty xrecord" : "xrecord"]++;
+    }
     return out;
 }
 
