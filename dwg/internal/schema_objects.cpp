@@ -704,6 +704,68 @@ void layout_in(DxfIn& in) {
     in.set("num_viewports", std::int64_t{0});
 }
 
+// The table style of the releases before R2010: three rows (data, title, header), each with
+// six borders. Newer files' cell styles are not read from DXF; their table style keeps its
+// defaults.
+void tablestyle_in(DxfIn& in) {
+    TagSpan t = subclass(in, "AcDbTableStyle");
+    std::size_t i = 0;
+    if (t.size() > 1 && t[0].code == 280 && t[1].code == 3) i = 1;  // the version of R2007 and later
+    TagSpan head = t.subspan(i);
+    std::size_t rows_at = 0;
+    while (rows_at < head.size() && head[rows_at].code != 7) ++rows_at;
+    in.tags = head.first(rows_at);
+    in.set("description", in.text(3));
+    in.set("flow_direction", in.integer(70));
+    std::int64_t flags = in.integer(71);
+    in.set("flags", flags);
+    in.set("horizontal_margin", in.real(40, 0.06));
+    in.set("vertical_margin", in.real(41, 0.06));
+    std::int64_t title = in.integer(280), header = in.integer(281);
+    in.set("title_suppressed", title);
+    in.set("header_suppressed", header);
+    in.rec().table_style = TableStyleData{static_cast<std::uint16_t>(flags), title != 0, header != 0};
+    Items& rows = in.list("rows");
+    ItemSlots at = item_slots(in.rec().schema->block, "rows");
+    if (!at.block) return;
+    ItemSlots border = item_slots(*at.block, "borders");
+    const std::size_t border_width = border.block ? border.block->names.size() : 3;
+    auto put = [](std::span<Value> item, std::size_t slot, auto v) {
+        if (slot < item.size()) item[slot].v = v;
+    };
+    TagSpan rest = head.subspan(rows_at);
+    for (int r = 0; r < 3; ++r) {
+        // One row: from its group 7 to the next.
+        std::size_t end = rest.empty() ? 0 : 1;
+        while (end < rest.size() && rest[end].code != 7) ++end;
+        in.tags = rest.first(end);
+        rest = rest.subspan(end);
+        auto row = in.add(rows);
+        std::string style = in.text(7);
+        in.set_item_name("rows", rows.size() - 1, static_cast<int>(at("text_style")), Table::Style,
+                         style.empty() ? "Standard" : style, 5);
+        put(row, at("text_style"), HandleRef{5, 0});
+        put(row, at("text_height"), in.real(140, 0.18));
+        put(row, at("alignment"), in.integer(170, r == 0 ? 5 : 2));
+        put(row, at("text_color"), cmc_pack(static_cast<std::int16_t>(in.integer(62, 256)), std::nullopt));
+        put(row, at("fill_color"), cmc_pack(static_cast<std::int16_t>(in.integer(63, 7)), std::nullopt));
+        put(row, at("fill"), in.integer(283));
+        put(row, at("num_borders"), std::int64_t{6});
+        put(row, at("data_type"), in.integer(90, 512));
+        put(row, at("unit_type"), in.integer(91));
+        put(row, at("format"), in.text(1));
+        Items borders(6, border_width);
+        for (int k = 0; k < 6; ++k) {
+            auto b = borders[static_cast<std::size_t>(k)];
+            put(b, border("lineweight"), in.integer(274 + k, -2));
+            put(b, border("visible"), in.integer(284 + k, 1));
+            put(b, border("color"), cmc_pack(static_cast<std::int16_t>(in.integer(64 + k, 0)), std::nullopt));
+        }
+        put(row, at("borders"), std::move(borders));
+    }
+    in.set("num_rows", std::int64_t{3});
+}
+
 }  // namespace
 
 void define_objects(Registry& r) {
@@ -840,7 +902,7 @@ void define_objects(Registry& r) {
                 cell_style(y, "");
             });
         });
-        DxfBuilder(s).custom(tablestyle_dxf);
+        DxfBuilder(s).custom(tablestyle_dxf, tablestyle_in);
         s.finish = [](Record& rec) {
             auto get = [&rec](std::string_view n) { return rec.fields[static_cast<std::size_t>(rec.schema->slot(n))].integer(); };
             rec.table_style = TableStyleData{static_cast<std::uint16_t>(get("flags")), get("title_suppressed") != 0,
