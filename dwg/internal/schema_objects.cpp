@@ -766,6 +766,66 @@ void tablestyle_in(DxfIn& in) {
     in.set("num_rows", std::int64_t{3});
 }
 
+// A colour from its DXF word (method byte, then index or RGB), as the packed form.
+std::int64_t color_from_word(std::int64_t word) {
+    auto w = static_cast<std::uint32_t>(word);
+    switch (w >> 24) {
+        case 0xC0: return cmc_pack(256, std::nullopt);
+        case 0xC1: return cmc_pack(0, std::nullopt);
+        case 0xC2: return cmc_pack(7, w & 0xFFFFFF);
+        case 0xC3: return cmc_pack(static_cast<std::int16_t>(w & 0xFF), std::nullopt);
+        default: return cmc_pack(256, std::nullopt);
+    }
+}
+
+void mleaderstyle_in(DxfIn& in) {
+    in.tags = subclass(in, "AcDbMLeaderStyle");
+    in.set("version", in.integer(179, 2));
+    in.set("content_type", in.integer(170, 2));
+    in.set("draw_mleader_order", in.integer(171, 1));
+    in.set("draw_leader_order", in.integer(172));
+    in.set("max_points", in.integer(90, 2));
+    in.set("first_angle", in.real(40));
+    in.set("second_angle", in.real(41));
+    in.set("leader_type", in.integer(173, 1));
+    in.set("leader_color", color_from_word(in.integer(91, static_cast<std::int32_t>(0xC1000000u))));
+    in.set_handle("leader_ltype", in.hex(340), 5);
+    in.set("leader_lineweight", in.integer(92, -2));
+    in.set("landing", in.integer(290, 1));
+    in.set("landing_gap", in.real(42, 0.09));
+    in.set("dogleg", in.integer(291, 1));
+    in.set("landing_distance", in.real(43, 0.36));
+    in.set("description", in.text(3));
+    in.set_handle("arrow_block", in.hex(341), 5);
+    in.set("arrow_size", in.real(44, 0.18));
+    in.set("text_default", in.text(300));
+    in.set_handle("text_style", in.hex(342), 5);
+    in.set("left_attachment", in.integer(174, 1));
+    in.set("right_attachment", in.integer(178, 1));
+    in.set("text_angle_type", in.integer(175, 1));
+    in.set("text_alignment", in.integer(176));
+    in.set("text_color", color_from_word(in.integer(93, static_cast<std::int32_t>(0xC1000000u))));
+    in.set("text_height", in.real(45, 0.18));
+    in.set("text_frame", in.integer(292));
+    in.set("text_align_left", in.integer(297));
+    in.set("align_space", in.real(46, 4));
+    in.set_handle("block", in.hex(343), 5);
+    in.set("block_color", color_from_word(in.integer(94, static_cast<std::int32_t>(0xC1000000u))));
+    in.set("block_scale", Point3{in.real(47, 1), in.real(49, 1), in.real(140, 1)});
+    in.set("block_scale_on", in.integer(293, 1));
+    in.set("block_rotation", in.real(141));
+    in.set("block_rotation_on", in.integer(294, 1));
+    in.set("block_connection", in.integer(177));
+    in.set("scale", in.real(142, 1));
+    in.set("changed", in.integer(295));
+    in.set("annotative", in.integer(296));
+    in.set("break_size", in.real(143, 0.125));
+    in.set("attachment_direction", in.integer(271));
+    in.set("bottom_attachment", in.integer(272, 9));
+    in.set("top_attachment", in.integer(273, 9));
+    in.set("unknown", in.integer(298));
+}
+
 }  // namespace
 
 void define_objects(Registry& r) {
@@ -934,7 +994,7 @@ void define_objects(Registry& r) {
         b.f(BS, "attachment_direction", R2010).f(BS, "bottom_attachment", R2010);
         b.f(BS, "top_attachment", R2010);
         b.f(B, "unknown", R2013);
-        DxfBuilder(s).custom(mleaderstyle_dxf);
+        DxfBuilder(s).custom(mleaderstyle_dxf, mleaderstyle_in);
     }
 }
 

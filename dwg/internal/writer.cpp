@@ -805,11 +805,36 @@ Document with_texts_of_release(const Document& doc) {
     return out;
 }
 
+// Before R2010 a multileader style stores its newer fields when it carries its version in
+// extended data; the flag that says so follows the record, not where it was read. Returns the
+// records to replace (index into `objects`, the new record).
+std::vector<std::pair<std::size_t, std::shared_ptr<Record>>> settled_new_format(const Document& doc) {
+    std::vector<std::pair<std::size_t, std::shared_ptr<Record>>> out;
+    for (std::size_t i = 0; i < doc.objects.size(); ++i) {
+        const auto& r = doc.objects[i];
+        if (!r || r->name != "MLEADERSTYLE" || !r->schema) continue;
+        int at = r->schema->slot("new_format");
+        if (at < 0) continue;
+        const Value& v = r->fields[static_cast<std::size_t>(at)];
+        std::int64_t want = doc.release >= Release::AC1024 || !r->common.eed.empty();
+        if (std::holds_alternative<std::int64_t>(v.v) && v.integer() == want) continue;
+        auto c = std::make_shared<Record>(*r);
+        c->fields[static_cast<std::size_t>(at)].v = want;
+        out.emplace_back(i, std::move(c));
+    }
+    return out;
+}
+
 }  // namespace
 
 std::expected<std::vector<std::uint8_t>, std::string> write_document(const Document& doc) {
     if ((doc.object_data_release >= Release::AC1021) != (doc.release >= Release::AC1021))
         return write_document(with_texts_of_release(doc));
+    if (auto changes = settled_new_format(doc); !changes.empty()) {
+        Document settled = doc;
+        for (auto& [i, rec] : changes) settled.objects[i] = std::move(rec);
+        return write_document(settled);
+    }
     auto text = text_for(doc);
     if (doc.release == Release::AC1015) return write_r2000(doc, *text);
     return write_r2004(doc, *text);

@@ -142,3 +142,29 @@ TEST(DxfToDwg, CorpusDxfFilesReadBackWithTheSameContent) {
     }
     if (compared == 0) GTEST_SKIP() << "no corpus under " << real_dir();
 }
+
+// A DXF text with nothing but its release gets every table, control object, dictionary and
+// layout a drawing needs, and converts through the bridge both ways in every writable release.
+TEST(DxfToDwg, ABareDxfBecomesACompleteDwg) {
+    const std::string dxf =
+        "  0\r\nSECTION\r\n  2\r\nHEADER\r\n  9\r\n$ACADVER\r\n  1\r\nAC1015\r\n  0\r\nENDSEC\r\n"
+        "  0\r\nSECTION\r\n  2\r\nENTITIES\r\n  0\r\nLINE\r\n  8\r\nWalls\r\n 10\r\n1\r\n 20\r\n2\r\n 11\r\n3\r\n"
+        " 21\r\n4\r\n  0\r\nENDSEC\r\n  0\r\nEOF\r\n";
+    const bd::Bytes bytes(dxf.begin(), dxf.end());
+    for (bd::Release r : writable) {
+        SCOPED_TRACE(std::string(bd::release_code(r)));
+        auto dwg = bd::native::dxf_to_dwg_as(bytes, bd::release_code(r));
+        ASSERT_TRUE(dwg) << dwg.error();
+        auto doc = bi::read_dwg(*dwg);
+        ASSERT_TRUE(doc) << doc.error();
+        auto s = summary(*doc);
+        EXPECT_EQ(s["entity LINE in *MODEL_SPACE"], 1u);
+        EXPECT_EQ(s["LAYER Walls"], 1u);
+        EXPECT_EQ(s["LAYER 0"], 1u);
+        EXPECT_EQ(s["BLOCK_RECORD *Model_Space"], 1u);
+        EXPECT_EQ(s["dictionary entry ACAD_LAYOUT"], 1u);
+        auto text = bd::native::dwg_to_dxf(*dwg);
+        ASSERT_TRUE(text) << text.error();
+        EXPECT_NE(std::string(text->begin(), text->end()).find("Walls"), std::string::npos);
+    }
+}
