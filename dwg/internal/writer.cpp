@@ -109,22 +109,27 @@ struct Encoded {
 };
 
 Encoded encode_objects(const Document& doc, const TextOut& text) {
-    std::vector<const Record*> all;
-    all.reserve(doc.entities.size() + doc.objects.size());
+    // Sorted by handle through (handle, record) pairs, so that sorting touches no record.
+    std::vector<std::pair<std::uint64_t, const Record*>> keyed;
+    keyed.reserve(doc.entities.size() + doc.objects.size());
     for (const auto& r : doc.objects)
-        if (r) all.push_back(r.get());
+        if (r) keyed.emplace_back(r->common.handle, r.get());
     for (const auto& r : doc.entities)
-        if (r) all.push_back(r.get());
+        if (r) keyed.emplace_back(r->common.handle, r.get());
     // Records without a program are written as they were read, when they were read from a
     // file of this release.
     bool raw_usable = doc.object_data && doc.object_data_release == doc.release;
     if (raw_usable)
         for (const auto& r : doc.unknown)
-            if (r && r->common.raw) all.push_back(r.get());
-    std::sort(all.begin(), all.end(), [](const Record* a, const Record* b) { return a->common.handle < b->common.handle; });
-    all.erase(std::unique(all.begin(), all.end(),
-                          [](const Record* a, const Record* b) { return a->common.handle == b->common.handle; }),
-              all.end());
+            if (r && r->common.raw) keyed.emplace_back(r->common.handle, r.get());
+    auto by_handle = [](const auto& a, const auto& b) { return a.first < b.first; };
+    if (!std::is_sorted(keyed.begin(), keyed.end(), by_handle)) std::sort(keyed.begin(), keyed.end(), by_handle);
+    keyed.erase(std::unique(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+                keyed.end());
+    std::vector<const Record*> all;
+    all.reserve(keyed.size());
+    for (const auto& [h, r] : keyed) all.push_back(r);
+    std::vector<std::pair<std::uint64_t, const Record*>>().swap(keyed);
     Encoded e;
     e.objects.reserve(all.size() * 64 + 16);
     put32(e.objects, 0x0DCA);
