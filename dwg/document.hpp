@@ -144,6 +144,7 @@ private:
 struct RawRecord {
     std::size_t offset = 0;
     std::size_t size = 0;
+    std::size_t frame = 0;  // where the object's size field begins
 };
 
 struct Common {
@@ -259,8 +260,9 @@ struct Document {
     // Entities of types without a program, with their common data only: never written, but the
     // R2000 entity chains run through them.
     std::vector<std::shared_ptr<Record>> unknown;
-    // The object data the records' raw ranges point into.
+    // The object data the records' raw ranges point into, and the release it was read from.
     std::shared_ptr<const std::vector<std::uint8_t>> object_data;
+    Release object_data_release = Release::AC1015;
 };
 
 }  // namespace brivok_dwg

@@ -1,9 +1,11 @@
-// Brivok's own DWG codec: the glue between the codec operations and the reader, the DXF writer
-// and (later) the DXF reader and DWG writer.
+// Brivok's own DWG codec: the glue between the codec operations and the DWG reader, the DXF
+// writer, the DXF reader and the DWG writer.
 #include "dwg/codec.hpp"
 #include "dwg/error.hpp"
+#include "dwg/internal/dxf_in.hpp"
 #include "dwg/internal/dxf_out.hpp"
 #include "dwg/internal/reader.hpp"
+#include "dwg/internal/writer.hpp"
 
 namespace brivok_dwg {
 
@@ -19,15 +21,19 @@ public:
         return internal::write_dxf(doc, sink);
     }
 
-    // The DXF side of the codec arrives with the DWG writer; until then every DXF text reads as
-    // an empty document of the requested release, which the writer then refuses.
-    std::expected<DxfRead, std::string> read_dxf(std::span<const std::uint8_t>) const override {
-        return DxfRead{};
+    std::expected<DxfRead, std::string> read_dxf(std::span<const std::uint8_t> dxf) const override {
+        return internal::read_dxf(dxf);
     }
 
+    // The R2007 container is not written yet.
     std::expected<void, std::string> write_dwg(const Document& doc,
-                                               std::vector<std::uint8_t>&) const override {
-        return std::unexpected(err::writing_not_supported(release_code(doc.release)));
+                                               std::vector<std::uint8_t>& out) const override {
+        if (doc.release == Release::AC1021)
+            return std::unexpected(err::writing_not_supported(release_code(doc.release)));
+        auto bytes = internal::write_document(doc);
+        if (!bytes) return std::unexpected(bytes.error());
+        out = std::move(*bytes);
+        return {};
     }
 };
 

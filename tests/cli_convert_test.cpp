@@ -141,11 +141,18 @@ TEST_F(CliConvert, RunExportShowsTheViewOnlyWhenTheOperationsChangedIt) {
 }
 
 TEST_F(CliConvert, DwgTargetsGoToTheDwgWriter) {
-    // A DWG target (also a template) goes to the DWG writer; its failure leaves no file.
+    // A DWG target (also a template) goes to the DWG writer; the file opens again with the
+    // entities of the drawing.
+    auto counts = [this](const std::string& path) {
+        auto r = run_cli({"info", path});
+        EXPECT_EQ(r.code, 0) << r.err;
+        return nlohmann::json::parse(r.out, nullptr, false)["counts"];
+    };
+    const auto expected = counts(bracket);
     for (const std::string name : {"b.dwg", "b.DWT"}) {
         auto r = run_cli({"convert", bracket, dir.file(name)});
-        EXPECT_EQ(r.code, 1);
-        EXPECT_TRUE(r.err.starts_with("DWG write: ")) << r.err;
-        EXPECT_FALSE(std::filesystem::exists(dir.file(name)));
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(read_file(dir.file(name)).substr(0, 4), "AC10");
+        EXPECT_EQ(counts(dir.file(name)), expected);
     }
 }

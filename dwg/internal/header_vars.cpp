@@ -1,9 +1,13 @@
 #include "dwg/internal/header_vars.hpp"
 
+#include <cmath>
+
 #include <fmt/format.h>
 
 #include "dwg/error.hpp"
+#include "dwg/internal/bit_writer.hpp"
 #include "dwg/internal/bits.hpp"
+#include "dwg/internal/crc.hpp"
 #include "dwg/internal/container.hpp"
 #include "dwg/internal/objects.hpp"
 #include "dwg/internal/schema.hpp"
@@ -140,6 +144,44 @@ constexpr HeaderVarDef defs[] = {
 
 double julian(std::uint32_t day, std::uint32_t ms) { return day + ms / 86'400'000.0; }
 
+// Values of unnamed entries and of variables a header may lack, where 0 would be wrong.
+struct Default {
+    std::string_view name;
+    double value;
+};
+constexpr Default real_defaults[] = {
+    {"LTSCALE", 1},     {"TEXTSIZE", 2.5},   {"TRACEWID", 1},    {"SKETCHINC", 1},  {"PSVPSCALE", 0},
+    {"CELTSCALE", 1},   {"CMLSCALE", 1},     {"DIMSCALE", 1},    {"DIMASZ", 2.5},   {"DIMEXO", 0.625},
+    {"DIMDLI", 3.75},   {"DIMEXE", 1.25},    {"DIMTXT", 2.5},    {"DIMCEN", 2.5},   {"DIMALTF", 25.4},
+    {"DIMLFAC", 1},     {"DIMTFAC", 1},      {"DIMGAP", 0.625},  {"FACETRES", 0.5}, {"PDSIZE", 0},
+    {"DIMJOGANG", 0.7853981633974483},       {"DIMFXL", 1},      {"LENSLENGTH", 50},
+    {"STEPSPERSEC", 2}, {"STEPSIZE", 6},     {"3DDWFPREC", 2},   {"PSOLWIDTH", 0.25},
+    {"PSOLHEIGHT", 4},  {"LOFTANG1", 1.5707963267948966},        {"LOFTANG2", 1.5707963267948966},
+    {"LATITUDE", 37.795}, {"LONGITUDE", -122.394}, {"TIMEZONE", -8000}, {"LIMMAX", 0},
+    {"SPLINESEGS", 8},  {"SURFU", 6},        {"SURFV", 6},       {"SURFTYPE", 6},   {"SURFTAB1", 6},
+    {"SURFTAB2", 6},    {"SPLINETYPE", 6},   {"SHADEDGE", 3},    {"SHADEDIF", 70},  {"MAXACTVP", 64},
+    {"ISOLINES", 4},    {"TEXTQLTY", 50},    {"LUNITS", 2},      {"LUPREC", 4},     {"AUPREC", 0},
+    {"ATTMODE", 1},     {"TREEDEPTH", 3020}, {"PROXYGRAPHICS", 1}, {"REGENMODE", 1}, {"FILLMODE", 1},
+    {"QTEXTMODE", 0},   {"PSLTSCALE", 1},    {"TILEMODE", 1},    {"VISRETAIN", 1},  {"DIMTIH", 1},
+    {"DIMTOH", 1},      {"DIMALTD", 2},      {"DIMDEC", 4},      {"DIMTDEC", 4},    {"DIMALTU", 2},
+    {"DIMALTTD", 2},    {"DIMLUNIT", 2},     {"DIMDSEP", 46},    {"DIMATFIT", 3},   {"DIMTOLJ", 1},
+    {"DIMLWD", -2},     {"DIMLWE", -2},      {"DIMASO", 1},      {"DIMSHO", 1},     {"DIMTFILL", 0},
+    {"CECOLOR", 256},   {"DIMCLRD", 0},      {"DIMCLRE", 0},     {"DIMCLRT", 0},    {"MIRRTEXT", 0},
+    {"UCSXDIR", 0},     {"LOFTMAG1", 0},     {"LOFTPARAM", 7},   {"LOFTNORMALS", 1}, {"LIGHTGLYPHDISPLAY", 1},
+    {"TILEMODELIGHTSYNCH", 1}, {"DWFFRAME", 2}, {"DGNFRAME", 2}, {"SHADOWPLANELOCATION", 0},
+    {"INDEXCTL", 0},    {"SORTENTS", 127},   {"HIDETEXT", 1},    {"HALOGAP", 0},    {"OBSCOLOR", 257},
+    {"INTERSECTIONCOLOR", 257}, {"DIMASSOC", 2}, {"PROJECTNAME", 0}, {"CSHADOW", 0}, {"CAMERAHEIGHT", 0},
+    {"NORTHDIRECTION", 0}, {"XCLIPFRAME", 2}, {"INSUNITS", 0}, {"CELWEIGHT", -1}, {"ENDCAPS", 0},
+    {"JOINSTYLE", 0},   {"LWDISPLAY", 0},    {"XEDIT", 1},       {"EXTNAMES", 1},   {"PSTYLEMODE", 1},
+    {"OLESTARTUP", 0},  {"UNITMODE", 0},     {"TSTACKALIGN", 1}, {"TSTACKSIZE", 70}, {"PLINEGEN", 0},
+};
+
+const Default* find_default(std::string_view name) {
+    for (const auto& d : real_defaults)
+        if (d.name == name) return &d;
+    return nullptr;
+}
+
 }  // namespace
 
 std::span<const HeaderVarDef> header_var_defs() { return defs; }
@@ -154,6 +196,160 @@ int header_var_dxf(std::string_view name) {
     for (auto [n, code] : flag_vars)
         if (n == name) return code;
     return 0;
+}
+
+std::vector<std::uint8_t> encode_header(const Header& h, Release r, std::uint8_t maint, const TextOut& text) {
+    // The named variables; the unnamed values in their order, used for the same release only.
+    std::vector<const Value*> unnamed;
+    for (const HeaderVar& v : h.vars)
+        if (v.name.empty()) unnamed.push_back(&v.value);
+    std::size_t next_unnamed = 0;
+    std::size_t unnamed_needed = 0;
+    for (const HeaderVarDef& def : defs)
+        if (def.name.empty() && def.code != Flags && r >= def.min && r <= def.max) ++unnamed_needed;
+    bool use_unnamed = unnamed.size() == unnamed_needed;
+
+    BitWriter d, strings, handles;
+    const bool unicode = r >= R2007;
+    BitWriter& str = unicode ? strings : d;
+    BitWriter& hdl = unicode ? handles : d;
+    auto find = [&h](std::string_view n) -> const Value* { return n.empty() ? nullptr : h.find(n); };
+    auto integer = [&](std::string_view n) -> std::int64_t {
+        if (const Value* v = find(n)) return v->integer();
+        if (const Default* x = find_default(n)) return static_cast<std::int64_t>(x->value);
+        return 0;
+    };
+    auto real = [&](std::string_view n) -> double {
+        if (const Value* v = find(n)) return v->real();
+        if (const Default* x = find_default(n)) return x->value;
+        return 0;
+    };
+    static constexpr double unnamed_reals[4] = {412148564080.0, 1.0, 1.0, 1.0};
+    static constexpr std::string_view unnamed_texts[4] = {"m", "", "", ""};
+    int unnamed_bd = 0, unnamed_tv = 0;
+    for (const HeaderVarDef& def : defs) {
+        if (r < def.min || r > def.max) continue;
+        const Value* given = nullptr;
+        if (def.code == Flags) {
+        } else if (def.name.empty()) {
+            if (use_unnamed && next_unnamed < unnamed.size()) given = unnamed[next_unnamed];
+            ++next_unnamed;
+        } else {
+            given = find(def.name);
+        }
+        auto int_value = [&]() { return given ? given->integer() : integer(def.name); };
+        auto real_value = [&]() {
+            if (given) return given->real();
+            if (def.name.empty() && def.code == BD && unnamed_bd < 4) return unnamed_reals[unnamed_bd];
+            return real(def.name);
+        };
+        switch (def.code) {
+            case B: d.B(int_value() != 0); break;
+            case BS: d.BS(static_cast<std::uint16_t>(int_value())); break;
+            case BL: d.BL(static_cast<std::uint32_t>(int_value())); break;
+            case BLL: d.BLL(static_cast<std::uint64_t>(int_value())); break;
+            case BD:
+                d.BD(real_value());
+                if (def.name.empty()) ++unnamed_bd;
+                break;
+            case RC: d.RC(static_cast<std::uint8_t>(int_value())); break;
+            case RS: d.RS(static_cast<std::uint16_t>(int_value())); break;
+            case TV: {
+                std::string_view t = given ? std::string_view(given->text())
+                                           : (def.name.empty() && unnamed_tv < 4 ? unnamed_texts[unnamed_tv] : "");
+                if (def.name.empty()) ++unnamed_tv;
+                text.write(str, t);
+                break;
+            }
+            case CMC: write_cmc(d, cmc_pack(static_cast<std::int16_t>(int_value()), std::nullopt), r); break;
+            case H: {
+                auto ref = given ? std::get_if<HandleRef>(&given->v) : nullptr;
+                hdl.H(ref ? *ref : HandleRef{5, 0});
+                break;
+            }
+            case HD: {
+                auto ref = given ? std::get_if<HandleRef>(&given->v) : nullptr;
+                d.H(ref ? *ref : HandleRef{0, 0});
+                break;
+            }
+            case P2RD: d.P2RD(given ? given->point() : Point3{}); break;
+            case P3BD: d.P3BD(given ? given->point() : Point3{}); break;
+            case Date:
+            case Span: {
+                double v = given ? given->real() : (def.code == Date ? 2451544.5 : 0.0);
+                if (!(v >= 0 && v < 4e9)) v = 0;
+                double day = std::floor(v);
+                auto ms = static_cast<std::uint32_t>(std::llround((v - day) * 86'400'000.0));
+                d.BL(static_cast<std::uint32_t>(day));
+                d.BL(ms);
+                break;
+            }
+            case Flags: {
+                std::uint32_t f = lineweight_to_index(static_cast<std::int16_t>(integer("CELWEIGHT"))) & 0x1F;
+                f |= static_cast<std::uint32_t>(integer("ENDCAPS") & 3) << 5;
+                f |= static_cast<std::uint32_t>(integer("JOINSTYLE") & 3) << 7;
+                if (integer("LWDISPLAY") == 0) f |= 0x200;
+                if (integer("XEDIT") == 0) f |= 0x400;
+                f |= static_cast<std::uint32_t>(integer("EXTNAMES") & 1) << 11;
+                f |= static_cast<std::uint32_t>(integer("PSTYLEMODE") & 1) << 13;
+                f |= static_cast<std::uint32_t>(integer("OLESTARTUP") & 1) << 14;
+                d.BL(f);
+                break;
+            }
+            case Cepsn: {
+                std::int64_t t = int_value();
+                d.BS(static_cast<std::uint16_t>(t));
+                if (t == 3) {
+                    const Value* id = find("CPSNID");
+                    auto ref = id ? std::get_if<HandleRef>(&id->v) : nullptr;
+                    hdl.H(ref ? *ref : HandleRef{5, 0});
+                }
+                break;
+            }
+        }
+    }
+
+    // The section: sentinel, size (and a high size word from R2010), data, CRC, end sentinel.
+    std::vector<std::uint8_t> body;
+    if (unicode) {
+        // R2007+: the bit size of data and strings first, then the string-stream flag; the
+        // handles follow.
+        BitWriter all;
+        std::uint64_t nstr = strings.pos();
+        BitWriter tail;
+        tail.append(strings);
+        if (nstr > 0) {
+            if (nstr >= 0x8000) {
+                tail.RS(static_cast<std::uint16_t>(nstr >> 15));
+                tail.RS(static_cast<std::uint16_t>((nstr & 0x7FFF) | 0x8000));
+            } else {
+                tail.RS(static_cast<std::uint16_t>(nstr));
+            }
+        }
+        tail.B(nstr > 0);
+        std::uint64_t bits = 32 + d.pos() + tail.pos();
+        all.RL(static_cast<std::uint32_t>(bits));
+        all.append(d);
+        all.append(tail);
+        all.append(handles);
+        body = all.take();
+    } else {
+        while (d.pos() % 8) d.B(true);  // padded with one bits
+        body = d.take();
+    }
+    bool high = (r >= R2010 && maint > 3) || r >= R2018;
+    std::vector<std::uint8_t> out(header_sentinel, header_sentinel + 16);
+    auto put32 = [&out](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
+    put32(static_cast<std::uint32_t>(body.size()));
+    if (high) put32(0);
+    out.insert(out.end(), body.begin(), body.end());
+    std::uint16_t crc = crc16(crc16_seed, out.data() + 16, out.size() - 16);
+    out.push_back(static_cast<std::uint8_t>(crc));
+    out.push_back(static_cast<std::uint8_t>(crc >> 8));
+    out.insert(out.end(), header_end_sentinel, header_end_sentinel + 16);
+    return out;
 }
 
 std::expected<HeaderFrame, std::string> decode_header(std::span<const std::uint8_t> sec,

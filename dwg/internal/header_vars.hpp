@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dwg/document.hpp"
 
@@ -37,6 +38,13 @@ int header_var_dxf(std::string_view name);
 struct HeaderFrame {
     std::string detail;  // empty when the section was read exactly to its end
 };
+
+class TextOut;
+
+// Encodes `header` as the header-variable section of `release` (sentinels, size, data and CRC).
+// Variables the header lacks are written with their defaults.
+std::vector<std::uint8_t> encode_header(const Header& header, Release release, std::uint8_t maintenance,
+                                        const TextOut& text);
 
 // Decodes the header variables of `section` (from its opening sentinel) into `header`.
 std::expected<HeaderFrame, std::string> decode_header(std::span<const std::uint8_t> section,

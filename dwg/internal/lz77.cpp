@@ -1,5 +1,6 @@
 #include "dwg/internal/lz77.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 namespace brivok_dwg::internal {
@@ -104,6 +105,131 @@ std::ptrdiff_t decompress_r18(std::span<const std::uint8_t> src, std::span<std::
     }
     if (z.bad) return -1;
     return static_cast<std::ptrdiff_t>(z.di);
+}
+
+namespace {
+
+// A count of 1 or more as the zero bytes (each worth 255) and final byte of a long run.
+void long_run(std::vector<std::uint8_t>& out, std::size_t n) {
+    while (n > 255) {
+        out.push_back(0);
+        n -= 255;
+    }
+    out.push_back(static_cast<std::uint8_t>(n));
+}
+
+// A run of `n` literal bytes standing on its own (4 or more).
+void literal_run(std::vector<std::uint8_t>& out, const std::uint8_t* p, std::size_t n) {
+    if (n <= 18) {
+        out.push_back(static_cast<std::uint8_t>(n - 3));
+    } else {
+        out.push_back(0);
+        long_run(out, n - 18);
+    }
+    out.insert(out.end(), p, p + n);
+}
+
+// A back reference; `lit` (0 to 3) literal bytes follow it directly.
+void copy_op(std::vector<std::uint8_t>& out, std::size_t length, std::size_t dist, unsigned lit) {
+    std::size_t d = dist - 1;
+    if (dist <= 0x400 && length <= 14) {
+        out.push_back(static_cast<std::uint8_t>((length + 1) << 4 | (d & 3) << 2 | lit));
+        out.push_back(static_cast<std::uint8_t>(d >> 2));
+        return;
+    }
+    if (dist <= 0x4000) {
+        if (length <= 33) {
+            out.push_back(static_cast<std::uint8_t>(0x20 | (length - 2)));
+        } else {
+            out.push_back(0x20);
+            long_run(out, length - 0x21);
+        }
+    } else {
+        d = dist - 0x4000;
+        auto high = static_cast<std::uint8_t>((d >> 11) & 8);
+        d &= 0x3FFF;
+        if (length <= 9) {
+            out.push_back(static_cast<std::uint8_t>(0x10 | high | (length - 2)));
+        } else {
+            out.push_back(static_cast<std::uint8_t>(0x10 | high));
+            long_run(out, length - 9);
+        }
+    }
+    out.push_back(static_cast<std::uint8_t>((d & 0x3F) << 2 | lit));
+    out.push_back(static_cast<std::uint8_t>(d >> 6));
+}
+
+constexpr std::size_t max_dist = 0xBFFF;
+constexpr unsigned hash_bits = 14;
+
+std::uint32_t load32(const std::uint8_t* p) {
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+std::uint32_t hash4(std::uint32_t v) { return (v * 2654435761u) >> (32 - hash_bits); }
+
+}  // namespace
+
+void compress_r18(std::span<const std::uint8_t> src, std::vector<std::uint8_t>& out, bool matches) {
+    const std::uint8_t* p = src.data();
+    const std::size_t n = src.size();
+    std::size_t lit_start = 0;  // first byte not yet written
+    // The copy written last, whose two low bits may still take up to three literals.
+    std::size_t pending_op = SIZE_MAX;
+    auto flush_literals = [&](std::size_t end) {
+        std::size_t count = end - lit_start;
+        if (count == 0) return;
+        if (pending_op != SIZE_MAX && count <= 3) {
+            // The two-byte short form keeps the count in its first byte, the others in the
+            // byte before the last one.
+            std::uint8_t& op = out[pending_op];
+            op = static_cast<std::uint8_t>(op | count);
+            out.insert(out.end(), p + lit_start, p + end);
+        } else {
+            literal_run(out, p + lit_start, count);
+        }
+        lit_start = end;
+    };
+    if (matches && n >= 16) {
+        std::vector<std::uint32_t> table(std::size_t{1} << hash_bits, UINT32_MAX);
+        // Matches start at byte 4 or later, so that a stream never opens with fewer than four
+        // literals (the first literal run has no shorter form).
+        std::size_t i = 4;
+        for (std::size_t k = 0; k < 4; ++k) table[hash4(load32(p + k))] = static_cast<std::uint32_t>(k);
+        while (i + 4 <= n) {
+            std::uint32_t v = load32(p + i);
+            std::uint32_t h = hash4(v);
+            std::uint32_t cand = table[h];
+            table[h] = static_cast<std::uint32_t>(i);
+            if (cand == UINT32_MAX || i - cand > max_dist || load32(p + cand) != v) {
+                ++i;
+                continue;
+            }
+            std::size_t dist = i - cand;
+            std::size_t len = 4;
+            while (i + len < n && p[cand + len] == p[i + len]) ++len;
+            // Extend backwards over pending literals.
+            while (i > lit_start && cand > 0 && p[i - 1] == p[cand - 1] && (i - 1) >= 4) {
+                --i;
+                --cand;
+                ++len;
+            }
+            flush_literals(i);
+            std::size_t before = out.size();
+            copy_op(out, len, dist, 0);
+            // Where the literal count goes: the first byte of the short form, else the byte
+            // before the last.
+            pending_op = (out.size() - before == 2 && dist <= 0x400 && len <= 14) ? before : out.size() - 2;
+            i += len;
+            lit_start = i;
+            // Index a few positions inside the match so that later data finds them.
+            for (std::size_t k = i - std::min<std::size_t>(len, 3); k + 4 <= n && k < i; ++k)
+                table[hash4(load32(p + k))] = static_cast<std::uint32_t>(k);
+        }
+    }
+    flush_literals(n);
+    out.push_back(0x11);
 }
 
 }  // namespace brivok_dwg::internal

@@ -5,11 +5,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace brivok_dwg::internal {
 
 // Decompresses `src` into `dst`; returns the bytes produced, or -1 when the stream is damaged
 // (a read past its end, a reference before the output's start, or output past `dst`).
 std::ptrdiff_t decompress_r18(std::span<const std::uint8_t> src, std::span<std::uint8_t> dst);
+
+// Compresses `src` (at least 4 bytes) into the same format, appending to `out`. With `matches`
+// false the stream is one literal run; otherwise earlier bytes are referred back to greedily.
+void compress_r18(std::span<const std::uint8_t> src, std::vector<std::uint8_t>& out, bool matches = true);
 
 }  // namespace brivok_dwg::internal

@@ -1,10 +1,12 @@
 #include "dwg/internal/objects.hpp"
 
 #include <array>
+#include <cstdlib>
 
 #include <fmt/format.h>
 
 #include "dwg/error.hpp"
+#include "dwg/internal/bit_writer.hpp"
 #include "dwg/internal/bits.hpp"
 #include "dwg/internal/crc.hpp"
 #include "dwg/internal/schema.hpp"
@@ -127,6 +129,152 @@ std::int16_t lineweight_from_index(std::uint8_t i) {
     if (i == 30) return -2;
     if (i == 31) return -3;
     return -1;  // 29 is ByLayer; the unused 24-28 are read as ByLayer as well
+}
+
+std::uint8_t lineweight_to_index(std::int16_t w) {
+    static constexpr std::int16_t weights[24] = {0,  5,  9,  13, 15, 18,  20,  25,  30,  35,  40,  50,
+                                                 53, 60, 70, 80, 90, 100, 106, 120, 140, 158, 200, 211};
+    if (w == -2) return 30;
+    if (w == -3) return 31;
+    if (w < 0) return 29;
+    std::uint8_t best = 0;
+    for (std::uint8_t i = 1; i < 24; ++i)
+        if (std::abs(weights[i] - w) < std::abs(weights[best] - w)) best = i;
+    return best;
+}
+
+namespace {
+
+void write_eed(BitWriter& d, const Common& c) {
+    for (const Eed& e : c.eed) {
+        if (e.data.empty() || e.data.size() > 0x7FFF) continue;
+        d.BS(static_cast<std::uint16_t>(e.data.size()));
+        d.H(5, e.app);
+        d.bytes(e.data);
+    }
+    d.BS(0);
+}
+
+void write_entity_color(BitWriter& d, const Common& c, Release r) {
+    if (r < Release::AC1018) {
+        d.BS(static_cast<std::uint16_t>(c.color.index));
+        return;
+    }
+    std::uint16_t v = static_cast<std::uint16_t>(c.color.index) & 0x1FF;
+    if (c.color.rgb) v |= 0x8000;
+    if (c.color.transparency) v |= 0x2000;
+    if (c.color_book) v |= 0x4000;
+    d.BS(v);
+    if (c.color.rgb) d.BL(0xC2000000u | (*c.color.rgb & 0xFFFFFF));
+    if (c.color.transparency) d.BL(static_cast<std::uint32_t>(*c.color.transparency));
+}
+
+}  // namespace
+
+void encode_object(const Record& rec, const EncodeContext& ctx, std::vector<std::uint8_t>& out) {
+    const Release r = ctx.release;
+    const Common& c = rec.common;
+    BitWriter d, str, hdl;
+    if (r >= Release::AC1024) d.OT(rec.type);
+    else d.BS(rec.type);
+    std::uint64_t size_at = d.pos();
+    if (r < Release::AC1024) d.RL(0);  // the bit size, patched below
+    d.H(0, c.handle);
+    write_eed(d, c);
+    if (rec.entity) {
+        if (c.graphics && !c.graphics->empty()) {
+            d.B(true);
+            if (r >= Release::AC1024) d.BLL(c.graphics->size());
+            else d.RL(static_cast<std::uint32_t>(c.graphics->size()));
+            d.bytes(*c.graphics);
+        } else {
+            d.B(false);
+        }
+        d.BB(c.entmode);
+        d.BL(static_cast<std::uint32_t>(c.reactors.size()));
+        if (r >= Release::AC1018) d.B(c.xdict == 0);
+        if (r >= Release::AC1027) d.B(false);
+        if (r <= Release::AC1015) d.B(c.nolinks);
+        write_entity_color(d, c, r);
+        d.BD(c.ltype_scale);
+        d.BB(c.ltype_flags);
+        d.BB(c.plotstyle_flags);
+        if (r >= Release::AC1021) {
+            d.BB(c.material_flags);
+            d.RC(c.shadow);
+        }
+        if (r >= Release::AC1024) {
+            d.B(false);
+            d.B(false);
+            d.B(false);
+        }
+        d.BS(static_cast<std::uint16_t>(c.invisible));
+        d.RC(lineweight_to_index(c.lineweight));
+
+        if (c.entmode == 0) hdl.H_near(owner_code, c.owner, c.handle);
+        for (std::uint64_t h : c.reactors) hdl.H(reactor_code, h, c.handle);
+        if (c.xdict || r < Release::AC1018) hdl.H(xdict_code, c.xdict, c.handle);
+        if (r <= Release::AC1015 && !c.nolinks) {
+            hdl.H_near(link_code, c.prev, c.handle);
+            hdl.H_near(link_code, c.next, c.handle);
+        }
+        if (r >= Release::AC1018 && c.color_book) hdl.H(style_code, c.color_book, c.handle);
+        hdl.H(style_code, c.layer, c.handle);
+        if (c.ltype_flags == 3) hdl.H(style_code, c.ltype, c.handle);
+        if (r >= Release::AC1021 && c.material_flags == 3) hdl.H(style_code, c.material, c.handle);
+        if (c.plotstyle_flags == 3) hdl.H(style_code, c.plotstyle, c.handle);
+    } else {
+        d.BL(static_cast<std::uint32_t>(c.reactors.size()));
+        if (r >= Release::AC1018) d.B(c.xdict == 0);
+        if (r >= Release::AC1027) d.B(false);
+        // Table entries and their control objects name their owner absolutely.
+        bool table = rec.type >= 48 && rec.type <= 71;
+        if (table) hdl.H(owner_code, c.owner, c.handle);
+        else hdl.H_near(owner_code, c.owner, c.handle);
+        for (std::uint64_t h : c.reactors) hdl.H(reactor_code, h, c.handle);
+        if (c.xdict || r < Release::AC1018) hdl.H(xdict_code, c.xdict, c.handle);
+    }
+    if (rec.schema) {
+        WStreams s{&d, r >= Release::AC1021 ? &str : &d, &hdl, r, c.handle, ctx.text_out};
+        s.root = rec.fields.data();
+        s.common = &c;
+        s.root_block = &rec.schema->block;
+        s.trace = ctx.trace;
+        if (ctx.trace) ctx.trace->emplace_back(d.pos(), "(fields)");
+        if (rec.fields.size() >= rec.schema->block.names.size()) encode_block(rec.schema->block, s, rec.fields.data());
+    }
+    if (r >= Release::AC1021) {
+        std::uint64_t n = str.pos();
+        d.append(str);
+        if (n > 0) {
+            if (n >= 0x8000) {
+                d.RS(static_cast<std::uint16_t>(n >> 15));
+                d.RS(static_cast<std::uint16_t>((n & 0x7FFF) | 0x8000));
+            } else {
+                d.RS(static_cast<std::uint16_t>(n));
+            }
+        }
+        d.B(n > 0);
+    }
+    std::uint64_t handles_at = d.pos();
+    if (ctx.trace) ctx.trace->emplace_back(handles_at, "(handles)");
+    if (r < Release::AC1024) d.patch(size_at, __builtin_bswap32(static_cast<std::uint32_t>(handles_at)), 32);
+    d.append(hdl);
+    // The handle stream is padded to a whole byte with one bits.
+    while (d.pos() % 8) d.B(true);
+    std::vector<std::uint8_t> body = d.take();
+    std::uint64_t handle_bits = body.size() * 8 - handles_at;
+
+    BitWriter head;
+    head.MS(static_cast<std::uint32_t>(body.size()));
+    if (r >= Release::AC1024) head.UMC(handle_bits);
+    std::vector<std::uint8_t> h = head.take();
+    std::size_t start = out.size();
+    out.insert(out.end(), h.begin(), h.end());
+    out.insert(out.end(), body.begin(), body.end());
+    std::uint16_t crc = crc16(crc16_seed, out.data() + start, out.size() - start);
+    out.push_back(static_cast<std::uint8_t>(crc));
+    out.push_back(static_cast<std::uint8_t>(crc >> 8));
 }
 
 std::expected<Decoded, std::string> decode_object(std::uint64_t offset, std::uint64_t handle,
@@ -282,6 +430,7 @@ std::expected<Decoded, std::string> decode_object(std::uint64_t offset, std::uin
     }
 
     if (!schema) {
+        c.raw = RawRecord{static_cast<std::size_t>(start_byte), size, static_cast<std::size_t>(offset)};
         if (d.ok() && hdl.ok()) out.rec = std::move(rec);
         return out;
     }
@@ -302,7 +451,7 @@ std::expected<Decoded, std::string> decode_object(std::uint64_t offset, std::uin
         detail = fmt::format("strings end {} bits early", strings.end() - strings.pos());
     else if (hdl.end() - hdl.pos() >= 8)
         detail = fmt::format("handles end {} bits early", hdl.end() - hdl.pos());
-    c.raw = RawRecord{static_cast<std::size_t>(start_byte), size};
+    c.raw = RawRecord{static_cast<std::size_t>(start_byte), size, static_cast<std::size_t>(offset)};
     if (!detail.empty()) {
         out.outcome = Outcome::Misread;
         out.detail = std::move(detail);

@@ -110,7 +110,27 @@ std::int64_t cmc_pack(std::int16_t aci, std::optional<std::uint32_t> rgb);
 std::int16_t cmc_aci(std::int64_t packed);
 std::optional<std::uint32_t> cmc_rgb(std::int64_t packed);
 
-// DWG lineweight index to the DXF 370 value.
+// DWG lineweight index to the DXF 370 value, and back (the nearest weight for values between).
 std::int16_t lineweight_from_index(std::uint8_t index);
+std::uint8_t lineweight_to_index(std::int16_t dxf);
+
+class TextOut;
+
+// What encoding a record needs beyond the record itself.
+struct EncodeContext {
+    Release release = Release::AC1015;
+    const TextOut* text_out = nullptr;
+    // For tests: the bit (from the start of the data) where each field began.
+    std::vector<std::pair<std::uint64_t, std::string>>* trace = nullptr;
+};
+
+// The handle codes of the common data: real files store owners, reactors and entity links as
+// soft pointers and the layer and other styles as hard pointers; the reader keeps only the
+// values, so the writer picks these.
+inline constexpr std::uint8_t owner_code = 4, reactor_code = 4, xdict_code = 3, link_code = 4,
+                              style_code = 5;
+
+// Appends the record as one object of the object data: its size, its bits and its CRC.
+void encode_object(const Record& rec, const EncodeContext& ctx, std::vector<std::uint8_t>& out);
 
 }  // namespace brivok_dwg::internal

@@ -13,6 +13,7 @@
 #include "dwg/internal/objects.hpp"
 #include "dwg/internal/schema.hpp"
 #include "dwg/internal/text.hpp"
+#include "dwg/internal/writer.hpp"
 
 namespace brivok_dwg::internal {
 
@@ -90,10 +91,7 @@ std::expected<std::vector<Class>, std::string> decode_classes(Span sec, Release 
     return dense;
 }
 
-struct MapEntry {
-    std::uint64_t handle;
-    std::uint64_t offset;
-};
+}  // namespace
 
 std::expected<std::vector<MapEntry>, std::string> decode_map(Span m, std::size_t objects_size) {
     std::vector<MapEntry> out;
@@ -120,8 +118,6 @@ std::expected<std::vector<MapEntry>, std::string> decode_map(Span m, std::size_t
     }
     return out;
 }
-
-}  // namespace
 
 std::expected<Document, std::string> read_dwg(Span file, const ReadOptions& options, ReadReport* report) {
     if (file.size() < 6 || file[0] != 'A' || file[1] != 'C') return std::unexpected(err::not_dwg());
@@ -160,6 +156,7 @@ std::expected<Document, std::string> read_dwg(Span file, const ReadOptions& opti
     rep.objects = map->size();
 
     doc.object_data = c->objects;
+    doc.object_data_release = doc.release;
     // Records take about 5 to 15 times the bytes they are read from; far more means counts
     // that no real file has.
     ObjectContext ctx{doc.release, &doc.classes, {}, c->objects,

@@ -31,6 +31,11 @@ struct ReadReport {
     std::vector<Misread> misreads;
 };
 
+struct MapEntry;
+// The entries of an object map; every offset must lie inside the object data.
+std::expected<std::vector<MapEntry>, std::string> decode_map(std::span<const std::uint8_t> map,
+                                                            std::size_t objects_size);
+
 std::expected<Document, std::string> read_dwg(std::span<const std::uint8_t> file,
                                               const ReadOptions& options = {},
                                               ReadReport* report = nullptr);

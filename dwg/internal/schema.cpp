@@ -60,6 +60,119 @@ Value& Streams::field_mut(std::string_view name) {
     return root[at];
 }
 
+const Value& WStreams::field(std::string_view name) const {
+    static const Value none;
+    int at = root_block ? root_block->slot_of(name) : -1;
+    return at < 0 ? none : root[at];
+}
+
+void write_cmc(BitWriter& w, std::int64_t packed, Release r, bool full) {
+    std::int16_t aci = cmc_aci(packed);
+    if (!full && r < Release::AC1018) {
+        w.BS(static_cast<std::uint16_t>(aci));
+        return;
+    }
+    std::uint32_t word;
+    if (auto rgb = cmc_rgb(packed)) word = 0xC2000000u | *rgb;
+    else if (aci == 256) word = 0xC0000000u;
+    else if (aci == 0) word = 0xC1000000u;
+    else word = 0xC3000000u | static_cast<std::uint8_t>(aci);
+    w.BS(0);
+    w.BL(word);
+    w.RC(0);
+}
+
+namespace {
+
+const Value& none_value() {
+    static const Value none;
+    return none;
+}
+
+Point3 point_or(const Value& v, Point3 fallback) {
+    if (auto p = std::get_if<Point3>(&v.v)) return *p;
+    return fallback;
+}
+
+}  // namespace
+
+void encode_block(const Block& block, WStreams& s, const Value* in) {
+    BitWriter& d = *s.dat;
+    for (const Step& st : block.steps) {
+        if (!applies(st, s.release)) continue;
+        const Value& v = st.code == Code::Custom || st.code == Code::If ? none_value() : in[st.slot];
+        const Value& rv = st.outer ? s.root[st.ref] : in[st.ref];
+        if (s.trace) s.trace->emplace_back(d.pos(), st.slot < block.names.size() ? block.names[st.slot] : "?");
+        switch (st.code) {
+            case Code::B: d.B(v.integer() != 0); break;
+            case Code::BB: d.BB(static_cast<unsigned>(v.integer())); break;
+            case Code::B3: d.B3(static_cast<unsigned>(v.integer())); break;
+            case Code::BS: d.BS(static_cast<std::uint16_t>(v.integer())); break;
+            case Code::BL: d.BL(static_cast<std::uint32_t>(v.integer())); break;
+            case Code::BLL: d.BLL(static_cast<std::uint64_t>(v.integer())); break;
+            case Code::BD: d.BD(v.real()); break;
+            case Code::RC: d.RC(static_cast<std::uint8_t>(v.integer())); break;
+            case Code::RS: d.RS(static_cast<std::uint16_t>(v.integer())); break;
+            case Code::RL: d.RL(static_cast<std::uint32_t>(v.integer())); break;
+            case Code::RD: d.RD(v.real()); break;
+            case Code::P2RD: d.P2RD(v.point()); break;
+            case Code::P3RD: d.P3RD(v.point()); break;
+            case Code::P2BD: d.P2BD(v.point()); break;
+            case Code::P3BD: d.P3BD(v.point()); break;
+            case Code::BE: d.BE(point_or(v, {0, 0, 1})); break;
+            case Code::BT: d.BT(v.real()); break;
+            case Code::TV: s.text(v.text()); break;
+            case Code::TVD: s.text_out->write(d, v.text()); break;
+            case Code::TU: d.TU(v.text()); break;
+            case Code::H: s.ref(v); break;
+            case Code::HD: {
+                auto h = std::get_if<HandleRef>(&v.v);
+                d.H(h ? *h : HandleRef{}, s.handle);
+                break;
+            }
+            case Code::Handles:
+                for (auto item : v.items()) s.ref(item[0]);
+                break;
+            case Code::CMC: write_cmc(d, v.integer(), s.release); break;
+            case Code::CMCX: write_cmc(d, v.integer(), s.release, true); break;
+            case Code::Bytes: {
+                std::int64_t n = rv.integer();
+                const auto& b = v.bytes();
+                for (std::int64_t i = 0; i < n; ++i)
+                    d.RC(static_cast<std::size_t>(i) < b.size() ? b[static_cast<std::size_t>(i)] : 0);
+                break;
+            }
+            case Code::DDRef: {
+                double fallback = rv.real();
+                d.DD(std::holds_alternative<std::monostate>(v.v) ? fallback : v.real(), fallback);
+                break;
+            }
+            case Code::Repeat: {
+                // The count was written before: exactly that many items, missing ones neutral.
+                std::int64_t n = rv.integer();
+                const Items& items = v.items();
+                std::vector<Value> blank;
+                for (std::int64_t i = 0; i < n; ++i) {
+                    auto k = static_cast<std::size_t>(i);
+                    if (k < items.size() && items.width == st.sub->names.size()) {
+                        encode_block(*st.sub, s, items[k].data());
+                    } else {
+                        if (blank.empty()) blank.resize(st.sub->names.size());
+                        encode_block(*st.sub, s, blank.data());
+                    }
+                }
+                break;
+            }
+            case Code::If:
+                if (test(st, rv)) encode_block(*st.sub, s, in);
+                break;
+            case Code::Custom:
+                if (st.enc) st.enc(s, in, st.slot);
+                break;
+        }
+    }
+}
+
 bool decode_block(const Block& block, Streams& s, Value* out) {
     BitReader& d = *s.dat;
     for (const Step& st : block.steps) {
@@ -130,6 +243,32 @@ bool decode_block(const Block& block, Streams& s, Value* out) {
         if (!d.ok()) return true;
     }
     return true;
+}
+
+const Block* item_block(const Block& b, std::string_view field) {
+    int at = b.slot_of(field);
+    if (at < 0) return nullptr;
+    std::function<const Block*(const Block&)> find = [&](const Block& x) -> const Block* {
+        for (const Step& st : x.steps) {
+            if (st.code == Code::Repeat && st.slot == at) return st.sub.get();
+            if (st.code == Code::If)
+                if (auto p = find(*st.sub)) return p;
+        }
+        return nullptr;
+    };
+    return find(b);
+}
+
+Code code_of(const Block& b, int slot) {
+    for (const Step& st : b.steps) {
+        if (st.code == Code::If) {
+            Code c = code_of(*st.sub, slot);
+            if (c != Code::Custom) return c;
+            continue;
+        }
+        if (st.code != Code::Custom && st.slot == slot) return st.code;
+    }
+    return Code::Custom;
 }
 
 // ---- Builder --------------------------------------------------------------------------------
@@ -235,6 +374,13 @@ Builder& Builder::custom(CustomFn fn, std::span<const std::string_view> slots, R
     return *this;
 }
 
+Builder& Builder::custom(CustomFn fn, CustomEncFn enc, std::span<const std::string_view> slots,
+                         Release min, Release max) {
+    custom(fn, slots, min, max);
+    b_.steps.back().enc = enc;
+    return *this;
+}
+
 Builder& Builder::range(Release min, Release max, std::function<void(Builder&)> body) {
     Release old_min = min_, old_max = max_;
     min_ = std::max(min, min_);
@@ -320,8 +466,10 @@ DxfBuilder& DxfBuilder::loop(std::string_view field, const std::function<void(Dx
     out_.back().sub = std::move(inner);
     return *this;
 }
-DxfBuilder& DxfBuilder::custom(DxfFn fn) {
-    add(Out::Custom, 0, {}).fn = fn;
+DxfBuilder& DxfBuilder::custom(DxfFn fn, DxfInFn parse) {
+    Emit& e = add(Out::Custom, 0, {});
+    e.fn = fn;
+    e.parse = parse;
     return *this;
 }
 DxfBuilder& DxfBuilder::since(Release r) {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "dwg/document.hpp"
+#include "dwg/internal/bit_writer.hpp"
 #include "dwg/internal/bits.hpp"
 
 namespace brivok_dwg::internal {
@@ -65,9 +66,37 @@ struct Streams {
     HandleRef ref() { return hdl->H(handle); }
 };
 
+// How texts are written: UTF-16 from R2007, else bytes of the drawing's code page.
+class TextOut {
+public:
+    virtual ~TextOut() = default;
+    virtual void write(BitWriter& w, std::string_view utf8) const = 0;
+};
+
+// The three streams a record is written to, and what its encoders may look up.
+struct WStreams {
+    BitWriter* dat;
+    BitWriter* str;  // the data stream itself up to R2004
+    BitWriter* hdl;
+    Release release;
+    std::uint64_t handle;
+    const TextOut* text_out = nullptr;
+    const Value* root = nullptr;
+    const Common* common = nullptr;
+    const struct Block* root_block = nullptr;
+    // For tests: where each step began, by slot name.
+    std::vector<std::pair<std::uint64_t, std::string>>* trace = nullptr;
+    bool unicode() const { return release >= Release::AC1021; }
+    const Value& field(std::string_view name) const;
+    void text(std::string_view utf8) { text_out->write(*str, utf8); }
+    void ref(const Value& v) { hdl->H(std::get_if<HandleRef>(&v.v) ? *std::get_if<HandleRef>(&v.v) : HandleRef{}, handle); }
+};
+
 struct Block;
 // A hand-written decoder: fills the consecutive slots from `first` on.
 using CustomFn = void (*)(Streams&, Value* fields, std::uint8_t first);
+// Its encoder: writes the slots from `first` on.
+using CustomEncFn = void (*)(WStreams&, const Value* fields, std::uint8_t first);
 
 enum class Test : std::uint8_t { NonZero, Zero, MaskSet, MaskClear, Equal, NotEqual, Greater };
 
@@ -81,6 +110,7 @@ struct Step {
     std::int64_t arg = 0;       // If: mask or value
     std::shared_ptr<Block> sub;  // Repeat, If
     CustomFn fn = nullptr;
+    CustomEncFn enc = nullptr;
 };
 
 // A list of steps with the names of its slots. A Repeat's items and an If's sub-steps are blocks:
@@ -107,6 +137,10 @@ enum class Out : std::uint8_t {
 
 class DxfOut;
 using DxfFn = void (*)(DxfOut&, const Record&);
+class DxfIn;
+// The DXF-parse direction of a hand-written DXF writer: fills the record's fields from the
+// groups of its DXF record.
+using DxfInFn = void (*)(DxfIn&);
 
 struct Emit {
     Out out = Out::Plain;
@@ -120,6 +154,7 @@ struct Emit {
     std::int64_t value = 0;       // Int
     std::vector<Emit> sub;        // Loop: the groups of one item
     DxfFn fn = nullptr;
+    DxfInFn parse = nullptr;      // Custom: the other direction
     Release min = Release::AC1015;  // only for releases from this one
 };
 
@@ -138,6 +173,17 @@ struct Schema {
 // Runs `block` over the streams, appending to `out`. Returns false when a count is out of range
 // (a stream's failure flag tells about bits that ran out).
 bool decode_block(const Block& block, Streams& s, Value* out);
+// The item block of the repeated group `field` of `block` (looked for inside conditions too).
+const Block* item_block(const Block& block, std::string_view field);
+// The bit code of the step that fills slot `slot` of `block` (Custom when none).
+Code code_of(const Block& block, int slot);
+// Runs `block` the other way: writes the values of `in` to the streams. Absent values are
+// written as their type's neutral value (0, empty, a null handle, the Z axis for extrusions).
+void encode_block(const Block& block, WStreams& s, const Value* in);
+
+// A CMC colour (the packed form of `cmc_pack`) in the form of the release: a BS index up to
+// R2000 unless `full`; an RGB word with its method byte and an empty name flag from R2004.
+void write_cmc(BitWriter& w, std::int64_t packed, Release r, bool full = false);
 
 // ---- Building programs ----------------------------------------------------------------------
 
@@ -161,6 +207,13 @@ public:
     Builder& custom(CustomFn fn, std::initializer_list<std::string_view> slots,
                     Release min = Release::AC1015, Release max = Release::AC1032) {
         return custom(fn, std::span<const std::string_view>(slots.begin(), slots.size()), min, max);
+    }
+    // The same with its encoder.
+    Builder& custom(CustomFn fn, CustomEncFn enc, std::span<const std::string_view> slots,
+                    Release min = Release::AC1015, Release max = Release::AC1032);
+    Builder& custom(CustomFn fn, CustomEncFn enc, std::initializer_list<std::string_view> slots,
+                    Release min = Release::AC1015, Release max = Release::AC1032) {
+        return custom(fn, enc, std::span<const std::string_view>(slots.begin(), slots.size()), min, max);
     }
     Builder& range(Release min, Release max, std::function<void(Builder&)> body);
 
@@ -192,7 +245,7 @@ public:
     DxfBuilder& lit(int code, std::int64_t value);
     DxfBuilder& text(int code, std::string_view value);
     DxfBuilder& loop(std::string_view field, const std::function<void(DxfBuilder&)>& body);
-    DxfBuilder& custom(DxfFn fn);
+    DxfBuilder& custom(DxfFn fn, DxfInFn parse = nullptr);
     DxfBuilder& since(Release r);  // applies to the group added last
 
 private:

@@ -2,8 +2,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <optional>
+#include <array>
 
+#include "dwg/internal/dxf_in.hpp"
 #include "dwg/internal/dxf_out.hpp"
 #include "dwg/internal/objects.hpp"
 #include "dwg/internal/registry.hpp"
@@ -288,6 +291,207 @@ void hatch_paths(Streams& s, Value* f, std::uint8_t at) {
     }
     f[at].v = std::move(paths);
     f[at + 1].v = std::int64_t{derived};
+}
+
+// ---- Encoders of the hand-written layouts --------------------------------------------------
+
+bool zero_bits(double d) {
+    std::uint64_t u;
+    std::memcpy(&u, &d, 8);
+    return u == 0;
+}
+bool same_bits(double a, double b) { return std::memcmp(&a, &b, 8) == 0; }
+
+void line_points_enc(WStreams& s, const Value* f, std::uint8_t at) {
+    BitWriter& d = *s.dat;
+    Point3 a = f[at].point(), b = f[at + 1].point();
+    bool z_zero = zero_bits(a.z) && zero_bits(b.z);
+    d.B(z_zero);
+    d.RD(a.x);
+    d.DD(b.x, a.x);
+    d.RD(a.y);
+    d.DD(b.y, a.y);
+    if (!z_zero) {
+        d.RD(a.z);
+        d.DD(b.z, a.z);
+    }
+}
+
+void text_fields_enc(WStreams& s, const Value* f, std::uint8_t at) {
+    BitWriter& d = *s.dat;
+    Point3 ins = f[at].point();
+    Point3 align = f[at + 1].point();
+    double oblique = f[at + 4].real(), rotation = f[at + 5].real();
+    double width = std::holds_alternative<std::monostate>(f[at + 7].v) ? 1.0 : f[at + 7].real();
+    std::int64_t generation = f[at + 9].integer(), halign = f[at + 10].integer(), valign = f[at + 11].integer();
+    bool has_alignment = std::holds_alternative<std::monostate>(f[at + 12].v) ? (halign != 0 || valign != 0)
+                                                                              : f[at + 12].integer() != 0;
+    std::uint8_t df = 0;
+    if (zero_bits(ins.z)) df |= 0x01;
+    if (!has_alignment) df |= 0x02;
+    if (zero_bits(oblique)) df |= 0x04;
+    if (zero_bits(rotation)) df |= 0x08;
+    if (same_bits(width, 1.0)) df |= 0x10;
+    if (generation == 0) df |= 0x20;
+    if (halign == 0) df |= 0x40;
+    if (valign == 0) df |= 0x80;
+    d.RC(df);
+    if (!(df & 0x01)) d.RD(ins.z);
+    d.P2RD(ins);
+    if (!(df & 0x02)) {
+        d.DD(align.x, ins.x);
+        d.DD(align.y, ins.y);
+    }
+    d.BE(std::holds_alternative<Point3>(f[at + 2].v) ? f[at + 2].point() : Point3{0, 0, 1});
+    d.BT(f[at + 3].real());
+    if (!(df & 0x04)) d.RD(oblique);
+    if (!(df & 0x08)) d.RD(rotation);
+    d.RD(f[at + 6].real());
+    if (!(df & 0x10)) d.RD(width);
+    s.text(f[at + 8].text());
+    if (!(df & 0x20)) d.BS(static_cast<std::uint16_t>(generation));
+    if (!(df & 0x40)) d.BS(static_cast<std::uint16_t>(halign));
+    if (!(df & 0x80)) d.BS(static_cast<std::uint16_t>(valign));
+}
+
+void insert_scale_enc(WStreams& s, const Value* f, std::uint8_t at) {
+    BitWriter& d = *s.dat;
+    Point3 sc = std::holds_alternative<Point3>(f[at].v) ? f[at].point() : Point3{1, 1, 1};
+    if (same_bits(sc.x, 1.0) && same_bits(sc.y, 1.0) && same_bits(sc.z, 1.0)) {
+        d.BB(3);
+    } else if (same_bits(sc.x, 1.0)) {
+        d.BB(1);
+        d.DD(sc.y, 1.0);
+        d.DD(sc.z, 1.0);
+    } else if (same_bits(sc.x, sc.y) && same_bits(sc.x, sc.z)) {
+        d.BB(2);
+        d.RD(sc.x);
+    } else {
+        d.BB(0);
+        d.RD(sc.x);
+        d.DD(sc.y, sc.x);
+        d.DD(sc.z, sc.x);
+    }
+}
+
+void vertex_widths_enc(WStreams& s, const Value* f, std::uint8_t at) {
+    BitWriter& d = *s.dat;
+    double start = f[at].real(), end = f[at + 1].real();
+    if (start > 0 && same_bits(start, end)) {
+        d.BD(-start);
+    } else {
+        d.BD(start);
+        d.BD(end);
+    }
+}
+
+void face_corners_enc(WStreams& s, const Value* f, std::uint8_t at) {
+    BitWriter& d = *s.dat;
+    Point3 p[4];
+    for (int i = 0; i < 4; ++i) p[i] = f[at + i].point();
+    std::int64_t flags = f[at + 4].integer();
+    bool z_zero = zero_bits(p[0].z);
+    d.B(flags == 0);
+    d.B(z_zero);
+    d.RD(p[0].x);
+    d.RD(p[0].y);
+    if (!z_zero) d.RD(p[0].z);
+    for (int i = 1; i < 4; ++i) d.P3DD(p[i], p[i - 1]);
+    if (flags != 0) d.BS(static_cast<std::uint16_t>(flags));
+}
+
+void lw_points_enc(WStreams& s, const Value* f, std::uint8_t at) {
+    BitWriter& d = *s.dat;
+    std::int64_t n = s.field("num_points").integer();
+    const Items& pts = f[at].items();
+    Point3 prev;
+    for (std::int64_t i = 0; i < n; ++i) {
+        auto k = static_cast<std::size_t>(i);
+        Point3 p = k < pts.size() ? pts[k][0].point() : Point3{};
+        if (i == 0) {
+            d.P2RD(p);
+        } else {
+            d.DD(p.x, prev.x);
+            d.DD(p.y, prev.y);
+        }
+        prev = p;
+    }
+}
+
+void hatch_paths_enc(WStreams& s, const Value* f, std::uint8_t at) {
+    BitWriter& d = *s.dat;
+    const Items& paths = f[at].items();
+    d.BL(static_cast<std::uint32_t>(paths.size()));
+    for (auto path : paths) {
+        std::int64_t flag = path[0].integer();
+        d.BL(static_cast<std::uint32_t>(flag));
+        const Items& edges = path[1].items();
+        if (!(flag & 2)) {
+            d.BL(static_cast<std::uint32_t>(edges.size()));
+            for (auto e : edges) {
+                std::int64_t type = e[0].integer();
+                d.RC(static_cast<std::uint8_t>(type));
+                switch (type) {
+                    case 1:
+                        d.P2RD(e[1].point());
+                        d.P2RD(e[2].point());
+                        break;
+                    case 2:
+                        d.P2RD(e[1].point());
+                        d.BD(e[2].real());
+                        d.BD(e[3].real());
+                        d.BD(e[4].real());
+                        d.B(e[5].integer() != 0);
+                        break;
+                    case 3:
+                        d.P2RD(e[1].point());
+                        d.P2RD(e[2].point());
+                        d.BD(e[3].real());
+                        d.BD(e[4].real());
+                        d.BD(e[5].real());
+                        d.B(e[6].integer() != 0);
+                        break;
+                    default: {
+                        bool rational = e[2].integer() != 0;
+                        const Items& knots = e[4].items();
+                        const Items& control = e[5].items();
+                        const Items& fit = e[6].items();
+                        d.BL(static_cast<std::uint32_t>(e[1].integer()));
+                        d.B(rational);
+                        d.B(e[3].integer() != 0);
+                        d.BL(static_cast<std::uint32_t>(knots.size()));
+                        d.BL(static_cast<std::uint32_t>(control.size()));
+                        for (auto k : knots) d.BD(k[0].real());
+                        for (auto c : control) {
+                            d.P2RD(c[0].point());
+                            if (rational) d.BD(c.size() > 1 && !std::holds_alternative<std::monostate>(c[1].v) ? c[1].real() : 1.0);
+                        }
+                        if (s.release >= Release::AC1024) {
+                            d.BL(static_cast<std::uint32_t>(fit.size()));
+                            if (!fit.empty()) {
+                                for (auto q : fit) d.P2RD(q[0].point());
+                                d.P2RD(e[7].point());
+                                d.P2RD(e[8].point());
+                            }
+                        }
+                        break;
+                    }
+                }
+            }
+        } else {
+            bool bulges = path[2].integer() != 0;
+            d.B(bulges);
+            d.B(path[3].integer() != 0);
+            d.BL(static_cast<std::uint32_t>(edges.size()));
+            for (auto v : edges) {
+                d.P2RD(v[0].point());
+                if (bulges) d.BD(v[1].real());
+            }
+        }
+        const Items& objects = path[4].items();
+        d.BL(static_cast<std::uint32_t>(objects.size()));
+        for (auto o : objects) s.ref(o[0]);
+    }
 }
 
 const Value& fv(const Record& r, std::string_view n) {
@@ -898,13 +1102,701 @@ void solid_dxf(DxfOut& w, const Record& r) {
     if (fv(r, "extrusion").point() != Point3{0, 0, 1}) w.point(210, fv(r, "extrusion").point());
 }
 
+// ---- DXF parsers: the groups of each type back into its fields -------------------------------
+
+using brivok_dxf::Tag;
+using TagSpan = std::span<const Tag>;
+
+double finite(double v) { return std::isfinite(v) ? v : 0.0; }
+
+// TEXT, ATTRIB and ATTDEF share the AcDbText groups.
+void text_in(DxfIn& in, bool attribute) {
+    Point3 ins = in.point(10);
+    in.set("insertion", ins);
+    in.set("thickness", in.real(39));
+    in.set("height", in.real(40));
+    in.set("text", in.text(1));
+    in.set("rotation", in.real(50) / to_deg);
+    in.set("width", in.real(41, 1.0));
+    in.set("oblique", in.real(51) / to_deg);
+    in.set("generation", in.integer(71));
+    std::int64_t halign = in.integer(72);
+    std::int64_t valign = attribute ? in.integer(74) : in.integer(73);
+    in.set("halign", halign);
+    in.set("valign", valign);
+    Point3 align = in.has(11) ? in.point(11) : ins;
+    align.z = ins.z;
+    in.set("alignment", align);
+    in.set("has_alignment", std::int64_t{halign != 0 || valign != 0});
+    in.set("extrusion", in.point(210, {0, 0, 1}));
+    std::string style = in.text(7);
+    in.set_name("style", Table::Style, style.empty() ? "Standard" : style, 5);
+}
+
+void text_in_plain(DxfIn& in) { text_in(in, false); }
+
+void attrib_in(DxfIn& in, bool definition) {
+    text_in(in, true);
+    TagSpan a = in.after(definition ? "AcDbAttributeDefinition" : "AcDbAttribute");
+    if (a.empty()) a = in.tags;
+    bool tag_seen = false;
+    in.set("lock_position", std::int64_t{0});
+    for (const Tag& t : a) {
+        switch (t.code) {
+            case 2: in.set("tag", t.str()); tag_seen = true; break;
+            case 3: if (definition) in.set("prompt", t.str()); break;
+            case 70: in.set("flags", t.i64()); break;
+            case 73: in.set("field_length", t.i64()); break;
+            case 280: if (tag_seen) in.set("lock_position", std::int64_t{t.i64() != 0}); break;
+            default: break;
+        }
+    }
+    in.set("version", std::int64_t{0});
+    in.set("version2", std::int64_t{0});
+}
+
+void insert_in(DxfIn& in) {
+    in.set("has_attribs", std::int64_t{in.integer(66) != 0});
+    in.set_name("block", Table::Block, in.text(2), 5);
+    in.set("insertion", in.point(10));
+    in.set("scale", Point3{in.real(41, 1.0), in.real(42, 1.0), in.real(43, 1.0)});
+    in.set("rotation", in.real(50) / to_deg);
+    in.set("columns", in.integer(70, 1));
+    in.set("rows", in.integer(71, 1));
+    in.set("column_spacing", in.real(44));
+    in.set("row_spacing", in.real(45));
+    in.set("extrusion", in.point(210, {0, 0, 1}));
+}
+
+void vertex_in(DxfIn& in) {
+    Record& r = in.rec();
+    std::int64_t flags = in.integer(70);
+    switch (r.type) {
+        case 10:
+            in.set("point", in.point(10));
+            in.set("flags", flags & 0xFF);
+            in.set("start_width", in.real(40));
+            in.set("end_width", in.real(41));
+            in.set("bulge", in.real(42));
+            in.set("tangent_dir", in.real(50) / to_deg);
+            in.set("id", in.integer(91));
+            break;
+        case 11: in.set("point", in.point(10)); in.set("flags", flags & ~std::int64_t{32} & 0xFF); break;
+        case 12: in.set("point", in.point(10)); in.set("flags", flags & ~std::int64_t{64} & 0xFF); break;
+        case 13: in.set("point", in.point(10)); in.set("flags", flags & ~std::int64_t{192} & 0xFF); break;
+        default:
+            in.set("i1", in.integer(71));
+            in.set("i2", in.integer(72));
+            in.set("i3", in.integer(73));
+            in.set("i4", in.integer(74));
+            break;
+    }
+}
+
+void polyline_in(DxfIn& in) {
+    Record& r = in.rec();
+    std::int64_t flags = in.integer(70);
+    switch (r.type) {
+        case 15:
+            in.set("flags", flags & 0xFF & ~std::int64_t{8 | 16 | 64});
+            in.set("curve_type", in.integer(75));
+            in.set("start_width", in.real(40));
+            in.set("end_width", in.real(41));
+            in.set("thickness", in.real(39));
+            in.set("elevation", in.point(10).z);
+            in.set("extrusion", in.point(210, {0, 0, 1}));
+            break;
+        case 16: {
+            std::int64_t curve = in.integer(75);
+            in.set("curve_flags", std::int64_t{flags & 4 ? (curve == 5 ? 5 : 6) : 0});
+            in.set("closed_flags", flags & 1);
+            break;
+        }
+        case 29:
+            in.set("num_vertices", in.integer(71));
+            in.set("num_faces", in.integer(72));
+            break;
+        default:
+            in.set("flags", flags & 0xFF & ~std::int64_t{16});
+            in.set("curve_type", in.integer(75));
+            in.set("m_count", in.integer(71));
+            in.set("n_count", in.integer(72));
+            in.set("m_density", in.integer(73));
+            in.set("n_density", in.integer(74));
+            break;
+    }
+}
+
+void lwpolyline_in(DxfIn& in) {
+    std::int64_t f70 = in.integer(70);
+    double width = in.real(43), elevation = in.real(38), thickness = in.real(39);
+    Point3 ext = in.point(210, {0, 0, 1});
+    Items& pts = in.list("points");
+    Items& bulges = in.list("bulges");
+    Items& widths = in.list("widths");
+    Items& ids = in.list("ids");
+    bool any_bulge = false, any_width = false, any_id = false;
+    // Vertex groups: 10/20 opens a vertex; 40, 41, 42 and 91 belong to the one opened last.
+    std::vector<std::array<double, 5>> v;  // x, y, start, end, bulge
+    std::vector<std::int64_t> vid;
+    for (std::size_t i = 0; i < in.tags.size(); ++i) {
+        const Tag& t = in.tags[i];
+        switch (t.code) {
+            case 10: v.push_back({finite(t.f64()), 0, 0, 0, 0}); vid.push_back(0); break;
+            case 20: if (!v.empty()) v.back()[1] = finite(t.f64()); break;
+            case 40: if (!v.empty()) { v.back()[2] = finite(t.f64()); any_width = any_width || v.back()[2] != 0; } break;
+            case 41: if (!v.empty()) { v.back()[3] = finite(t.f64()); any_width = any_width || v.back()[3] != 0; } break;
+            case 42: if (!v.empty()) { v.back()[4] = finite(t.f64()); any_bulge = any_bulge || v.back()[4] != 0; } break;
+            case 91: if (!vid.empty()) { vid.back() = t.i64(); any_id = true; } break;
+            default: break;
+        }
+    }
+    for (std::size_t k = 0; k < v.size(); ++k) {
+        in.add(pts)[0].v = Point3{v[k][0], v[k][1], 0};
+        if (any_bulge) in.add(bulges)[0].v = v[k][4];
+        if (any_width) {
+            auto w = in.add(widths);
+            w[0].v = v[k][2];
+            w[1].v = v[k][3];
+        }
+        if (any_id) in.add(ids)[0].v = vid[k];
+    }
+    std::int64_t flags = 0;
+    if (f70 & 1) flags |= 512;
+    if (f70 & 128) flags |= 256;
+    if (width != 0) flags |= 4;
+    if (elevation != 0) flags |= 8;
+    if (thickness != 0) flags |= 2;
+    if (ext != Point3{0, 0, 1}) flags |= 1;
+    if (any_bulge) flags |= 16;
+    if (any_width) flags |= 32;
+    if (any_id) flags |= 1024;
+    in.set("flags", flags);
+    in.set("const_width", width);
+    in.set("elevation", elevation);
+    in.set("thickness", thickness);
+    in.set("extrusion", ext);
+    in.set("num_points", static_cast<std::int64_t>(pts.size()));
+    in.set("num_bulges", static_cast<std::int64_t>(bulges.size()));
+    in.set("num_widths", static_cast<std::int64_t>(widths.size()));
+    in.set("num_ids", static_cast<std::int64_t>(ids.size()));
+}
+
+void spline_in(DxfIn& in) {
+    std::int64_t f70 = in.integer(70);
+    Items& knots = in.list("knots");
+    Items& control = in.list("control");
+    Items& fit = in.list("fit");
+    bool weighted = false;
+    for (std::size_t i = 0; i < in.tags.size(); ++i) {
+        const Tag& t = in.tags[i];
+        if (t.code == 40) in.add(knots)[0].v = finite(t.f64());
+        else if (t.code == 10) {
+            Point3 p{finite(t.f64()), 0, 0};
+            if (i + 1 < in.tags.size() && in.tags[i + 1].code == 20) p.y = finite(in.tags[++i].f64());
+            if (i + 1 < in.tags.size() && in.tags[i + 1].code == 30) p.z = finite(in.tags[++i].f64());
+            auto c = in.add(control);
+            c[0].v = p;
+            c[1].v = 1.0;
+        } else if (t.code == 41 && control.size() > 0) {
+            control[control.size() - 1][1].v = finite(t.f64());
+            weighted = true;
+        } else if (t.code == 11) {
+            Point3 p{finite(t.f64()), 0, 0};
+            if (i + 1 < in.tags.size() && in.tags[i + 1].code == 21) p.y = finite(in.tags[++i].f64());
+            if (i + 1 < in.tags.size() && in.tags[i + 1].code == 31) p.z = finite(in.tags[++i].f64());
+            in.add(fit)[0].v = p;
+        }
+    }
+    bool by_fit = control.size() == 0 && fit.size() > 0;
+    in.set("scenario", std::int64_t{by_fit ? 2 : 1});
+    in.set("spline_flags", std::int64_t{by_fit ? 9 : (8 | (f70 & 1 ? 4 : 0))});
+    in.set("knot_param", std::int64_t{by_fit ? 0 : 15});
+    in.set("degree", in.integer(71, 3));
+    if (by_fit) {
+        in.set("fit_tolerance", in.real(44));
+        in.set("start_tangent", in.point(12));
+        in.set("end_tangent", in.point(13));
+        in.set("num_fit", static_cast<std::int64_t>(fit.size()));
+        in.list("knots") = Items(0, knots.width);
+        in.list("control") = Items(0, control.width);
+    } else {
+        in.set("rational", std::int64_t{(f70 & 4) != 0});
+        in.set("closed", std::int64_t{(f70 & 1) != 0});
+        in.set("periodic", std::int64_t{(f70 & 2) != 0});
+        in.set("knot_tolerance", in.real(42, 1e-10));
+        in.set("control_tolerance", in.real(43, 1e-10));
+        in.set("num_knots", static_cast<std::int64_t>(knots.size()));
+        in.set("num_control", static_cast<std::int64_t>(control.size()));
+        in.set("weighted", std::int64_t{weighted || (f70 & 4) != 0});
+        in.list("fit") = Items(0, fit.width);
+        in.set("num_fit", std::int64_t{0});
+    }
+}
+
+void mtext_in(DxfIn& in) {
+    in.set("insertion", in.point(10));
+    in.set("extrusion", in.point(210, {0, 0, 1}));
+    Point3 x_dir{1, 0, 0};
+    if (in.has(11)) x_dir = in.point(11);
+    else if (in.has(50)) x_dir = {std::cos(in.real(50) / to_deg), std::sin(in.real(50) / to_deg), 0};
+    in.set("x_dir", x_dir);
+    in.set("rect_width", in.real(41));
+    in.set("rect_height", in.real(46));
+    in.set("text_height", in.real(40));
+    in.set("attachment", in.integer(71, 1));
+    in.set("direction", in.integer(72, 1));
+    in.set("ext_width", in.real(42));
+    in.set("ext_height", in.real(43));
+    std::string text;
+    for (const Tag& t : in.tags)
+        if (t.code == 3) text += t.str();
+    text += in.text(1);
+    in.set("text", std::move(text));
+    in.set("linespace_style", in.integer(73, 1));
+    in.set("linespace_factor", in.real(44, 1.0));
+    in.set("unknown", std::int64_t{0});
+    std::int64_t bg = in.integer(90);
+    in.set("bg_flags", bg);
+    std::optional<std::uint32_t> rgb;
+    if (in.has(421)) rgb = static_cast<std::uint32_t>(in.integer(421)) & 0xFFFFFF;
+    in.set("bg_color", cmc_pack(static_cast<std::int16_t>(in.integer(63, 256)), rgb));
+    in.set("bg_scale", in.real(45, 1.5));
+    in.set("bg_transparency", in.integer(441));
+    in.set("not_annotative", std::int64_t{0});
+    std::string style = in.text(7);
+    in.set_name("style", Table::Style, style.empty() ? "Standard" : style, 5);
+}
+
+void leader_in(DxfIn& in) {
+    if (in.has(3)) in.set_name("dimstyle", Table::Dimstyle, in.text(3), 5);
+    else in.set_name("dimstyle", Table::Dimstyle, "Standard", 5);
+    in.set("arrowhead_on", in.integer(71, 1));
+    in.set("path_type", in.integer(72));
+    in.set("annot_type", in.integer(73, 3));
+    in.set("hook_on_x", in.integer(74));
+    in.set("box_height", in.real(40));
+    in.set("box_width", in.real(41));
+    Items& pts = in.list("points");
+    for (std::size_t i = 0; i < in.tags.size(); ++i) {
+        if (in.tags[i].code != 10) continue;
+        Point3 p{finite(in.tags[i].f64()), 0, 0};
+        if (i + 1 < in.tags.size() && in.tags[i + 1].code == 20) p.y = finite(in.tags[++i].f64());
+        if (i + 1 < in.tags.size() && in.tags[i + 1].code == 30) p.z = finite(in.tags[++i].f64());
+        in.add(pts)[0].v = p;
+    }
+    in.set("num_points", static_cast<std::int64_t>(pts.size()));
+    in.set("origin", pts.size() ? pts[0][0].point() : Point3{});
+    in.set_handle("annotation", in.hex(340), 5);
+    in.set("extrusion", in.point(210, {0, 0, 1}));
+    in.set("x_dir", in.point(211, {1, 0, 0}));
+    in.set("block_offset", in.point(212));
+    in.set("endpoint_proj", in.point(213));
+    in.set("unknown", std::int64_t{0});
+    in.set("unknown2", std::int64_t{0});
+    in.set("unknown3", std::int64_t{0});
+    in.set("arrowhead_type", std::int64_t{0});
+}
+
+void mline_in(DxfIn& in) {
+    if (std::uint64_t h = in.hex(340)) in.set_handle("style", h, 5);
+    else in.set_name("style", Table::MlineStyle, in.text(2), 5);
+    in.set("scale", in.real(40, 1.0));
+    in.set("justification", in.integer(70));
+    in.set("flags", in.integer(71));
+    std::int64_t lines = in.integer(73);
+    in.set("num_lines", lines);
+    in.set("base", in.point(10));
+    in.set("extrusion", in.point(210, {0, 0, 1}));
+    Items& vs = in.list("vertices");
+    const Block* vb = item_block(in.rec().schema->block, "vertices");
+    const Block* lb = vb ? item_block(*vb, "lines") : nullptr;
+    if (!vb || !lb) return;
+    auto at = [](const Block* b, std::string_view n) { return static_cast<std::size_t>(b->slot_of(n)); };
+    const Block* pb = item_block(*lb, "params");
+    const Block* fb = item_block(*lb, "fills");
+    TagSpan t = in.tags;
+    auto point_at = [&t](std::size_t& i) {
+        Point3 p{finite(t[i].f64()), 0, 0};
+        int code = t[i].code;
+        if (i + 1 < t.size() && t[i + 1].code == code + 10) p.y = finite(t[++i].f64());
+        if (i + 1 < t.size() && t[i + 1].code == code + 20) p.z = finite(t[++i].f64());
+        return p;
+    };
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        if (t[i].code != 11) continue;
+        auto v = in.add(vs);
+        v[at(vb, "point")].v = point_at(i);
+        Items lines_of(0, lb->names.size());
+        for (++i; i < t.size() && t[i].code != 11; ++i) {
+            if (t[i].code == 12) v[at(vb, "direction")].v = point_at(i);
+            else if (t[i].code == 13) v[at(vb, "miter")].v = point_at(i);
+            else if (t[i].code == 74) {
+                std::int64_t np = t[i].i64();
+                Items params(0, pb ? pb->names.size() : 1), fills(0, fb ? fb->names.size() : 1);
+                for (std::int64_t k = 0; k < np && i + 1 < t.size() && t[i + 1].code == 41; ++k) {
+                    params.values.resize(params.values.size() + params.width);
+                    params.values[params.count * params.width].v = finite(t[++i].f64());
+                    ++params.count;
+                }
+                std::int64_t nf = 0;
+                if (i + 1 < t.size() && t[i + 1].code == 75) nf = t[++i].i64();
+                for (std::int64_t k = 0; k < nf && i + 1 < t.size() && t[i + 1].code == 42; ++k) {
+                    fills.values.resize(fills.values.size() + fills.width);
+                    fills.values[fills.count * fills.width].v = finite(t[++i].f64());
+                    ++fills.count;
+                }
+                lines_of.values.resize(lines_of.values.size() + lines_of.width);
+                auto l = lines_of[lines_of.count++];
+                l[at(lb, "num_params")].v = static_cast<std::int64_t>(params.count);
+                l[at(lb, "params")].v = std::move(params);
+                l[at(lb, "num_fills")].v = static_cast<std::int64_t>(fills.count);
+                l[at(lb, "fills")].v = std::move(fills);
+            }
+        }
+        --i;
+        v[at(vb, "lines")].v = std::move(lines_of);
+    }
+    in.set("num_vertices", static_cast<std::int64_t>(vs.size()));
+}
+
+void dimension_in(DxfIn& in) {
+    std::int64_t f70 = in.integer(70);
+    in.set("version", std::int64_t{0});
+    if (in.has(2)) in.set_name("block", Table::Block, in.text(2), 5);
+    in.set("p10", in.point(10));
+    Point3 mid = in.point(11);
+    in.set("text_midpoint", Point3{mid.x, mid.y, 0});
+    in.set("elevation", mid.z);
+    in.set("flags1", std::int64_t{(f70 & 128 ? 0 : 1) | 2 | 8});
+    in.set("flags2", std::int64_t{(f70 & 64) ? 1 : 0});
+    in.set("user_text", in.text(1));
+    in.set("attachment", in.integer(71, 5));
+    in.set("linespace_style", in.integer(72, 1));
+    in.set("linespace_factor", in.real(41, 1.0));
+    in.set("measurement", in.real(42));
+    in.set("text_rotation", in.real(53) / to_deg);
+    in.set("horiz_dir", in.real(51) / to_deg);
+    in.set("extrusion", in.point(210, {0, 0, 1}));
+    in.set("ins_scale", Point3{1, 1, 1});
+    in.set("ins_rotation", 0.0);
+    in.set("unknown", std::int64_t{0});
+    in.set("flip_arrow1", std::int64_t{0});
+    in.set("flip_arrow2", std::int64_t{0});
+    std::string style = in.text(3);
+    in.set_name("dimstyle", Table::Dimstyle, style.empty() ? "Standard" : style, 5);
+    in.set("clone_ins_pt", in.point(12));
+    in.set("p13", in.point(13));
+    in.set("p14", in.point(14));
+    in.set("p15", in.point(15));
+    in.set("p16", in.point(16));
+    in.set("dim_rotation", in.real(50) / to_deg);
+    in.set("ext_rotation", in.real(52) / to_deg);
+    in.set("leader_length", in.real(40));
+}
+
+void hatch_in(DxfIn& in) {
+    TagSpan t = in.tags;
+    const Schema* sch = in.rec().schema;
+    in.set("elevation", in.point(10).z);
+    in.set("extrusion", in.point(210, {0, 0, 1}));
+    in.set("pattern", in.text(2));
+    in.set("solid", in.integer(70));
+    in.set("associative", in.integer(71));
+    std::size_t i = 0;
+    auto next = [&](int code) -> const Tag* {
+        if (i < t.size() && t[i].code == code) return &t[i++];
+        return nullptr;
+    };
+    auto real_of = [&](int code) { const Tag* x = next(code); return x ? finite(x->f64()) : 0.0; };
+    auto int_of = [&](int code) -> std::int64_t { const Tag* x = next(code); return x ? x->i64() : 0; };
+    auto point2 = [&](int code) {
+        Point3 p;
+        p.x = real_of(code);
+        p.y = real_of(code + 10);
+        return p;
+    };
+    while (i < t.size() && t[i].code != 91) ++i;
+    std::int64_t npaths = int_of(91);
+    Items& paths = in.list("paths", 5);  // flag, edges, bulges, closed, boundary objects
+    const Block* knot_block = nullptr;
+    (void)knot_block;
+    (void)sch;
+    bool derived = false;
+    for (std::int64_t k = 0; k < npaths && i < t.size(); ++k) {
+        while (i < t.size() && t[i].code != 92) ++i;
+        auto path = in.add(paths);
+        std::int64_t flag = int_of(92);
+        derived = derived || (flag & 4);
+        path[0].v = flag;
+        if (flag & 2) {
+            std::int64_t bulges = int_of(72), closed = int_of(73);
+            std::int64_t n = int_of(93);
+            Items edges(0, 2);
+            for (std::int64_t v = 0; v < n && i < t.size(); ++v) {
+                edges.values.resize(edges.values.size() + 2);
+                auto e = edges[edges.count++];
+                e[0].v = point2(10);
+                e[1].v = bulges ? real_of(42) : 0.0;
+            }
+            path[1].v = std::move(edges);
+            path[2].v = std::int64_t{bulges != 0};
+            path[3].v = closed;
+        } else {
+            std::int64_t n = int_of(93);
+            Items edges(0, 9);
+            for (std::int64_t v = 0; v < n && i < t.size(); ++v) {
+                edges.values.resize(edges.values.size() + 9);
+                auto e = edges[edges.count++];
+                std::int64_t type = int_of(72);
+                e[0].v = type;
+                switch (type) {
+                    case 1:
+                        e[1].v = point2(10);
+                        e[2].v = point2(11);
+                        break;
+                    case 2:
+                        e[1].v = point2(10);
+                        e[2].v = real_of(40);
+                        e[3].v = real_of(50) / to_deg;
+                        e[4].v = real_of(51) / to_deg;
+                        e[5].v = int_of(73);
+                        break;
+                    case 3:
+                        e[1].v = point2(10);
+                        e[2].v = point2(11);
+                        e[3].v = real_of(40);
+                        e[4].v = real_of(50) / to_deg;
+                        e[5].v = real_of(51) / to_deg;
+                        e[6].v = int_of(73);
+                        break;
+                    default: {
+                        e[0].v = std::int64_t{4};
+                        e[1].v = int_of(94);
+                        std::int64_t rational = int_of(73);
+                        e[2].v = rational;
+                        e[3].v = int_of(74);
+                        std::int64_t nk = int_of(95), nc = int_of(96);
+                        Items knots(0, 1), control(0, 2), fit(0, 1);
+                        for (std::int64_t q = 0; q < nk; ++q) {
+                            knots.values.emplace_back().v = real_of(40);
+                            ++knots.count;
+                        }
+                        for (std::int64_t q = 0; q < nc; ++q) {
+                            control.values.resize(control.values.size() + 2);
+                            auto c = control[control.count++];
+                            c[0].v = point2(10);
+                            c[1].v = i < t.size() && t[i].code == 42 ? real_of(42) : 1.0;
+                        }
+                        if (i < t.size() && t[i].code == 97) {
+                            std::int64_t nf = int_of(97);
+                            for (std::int64_t q = 0; q < nf; ++q) {
+                                fit.values.emplace_back().v = point2(11);
+                                ++fit.count;
+                            }
+                            e[7].v = point2(12);
+                            e[8].v = point2(13);
+                        }
+                        e[4].v = std::move(knots);
+                        e[5].v = std::move(control);
+                        e[6].v = std::move(fit);
+                        break;
+                    }
+                }
+            }
+            path[1].v = std::move(edges);
+        }
+        std::int64_t nobj = int_of(97);
+        Items objects(0, 1);
+        for (std::int64_t q = 0; q < nobj && i < t.size() && t[i].code == 330; ++q) {
+            objects.values.emplace_back().v = HandleRef{4, DxfIn::hex(&t[i++])};
+            ++objects.count;
+        }
+        path[4].v = std::move(objects);
+    }
+    in.set("derived", std::int64_t{derived});
+    in.set("style", int_of(75));
+    in.set("pattern_type", int_of(76));
+    std::int64_t solid = in.integer(70);
+    if (!solid) {
+        in.set("angle", real_of(52) / to_deg);
+        in.set("scale", i < t.size() && t[i].code == 41 ? real_of(41) : 1.0);
+        in.set("double", int_of(77));
+        std::int64_t nl = int_of(78);
+        Items& lines = in.list("lines");
+        for (std::int64_t k = 0; k < nl && i < t.size(); ++k) {
+            auto l = in.add(lines);
+            l[0].v = real_of(53) / to_deg;
+            Point3 base{real_of(43), real_of(44), 0};
+            Point3 off{real_of(45), real_of(46), 0};
+            l[1].v = base;
+            l[2].v = off;
+            std::int64_t nd = int_of(79);
+            l[3].v = nd;
+            Items dashes(0, 1);
+            for (std::int64_t q = 0; q < nd; ++q) {
+                dashes.values.emplace_back().v = real_of(49);
+                ++dashes.count;
+            }
+            l[4].v = std::move(dashes);
+        }
+        in.set("num_lines", static_cast<std::int64_t>(lines.size()));
+    }
+    if (i < t.size() && t[i].code == 47) in.set("pixel_size", real_of(47));
+    std::int64_t ns = i < t.size() && t[i].code == 98 ? int_of(98) : 0;
+    Items& seeds = in.list("seeds");
+    for (std::int64_t k = 0; k < ns && i < t.size(); ++k) in.add(seeds)[0].v = point2(10);
+    in.set("num_seeds", static_cast<std::int64_t>(seeds.size()));
+    // Gradients (R2004 and later).
+    std::int64_t gradient = in.integer(450);
+    in.set("gradient", gradient);
+    in.set("reserved", in.integer(451));
+    in.set("gradient_angle", in.real(460));
+    in.set("gradient_shift", in.real(461));
+    in.set("single_color", in.integer(452));
+    in.set("tint", in.real(462));
+    Items& colors = in.list("colors");
+    int vi = in.item_slot("colors", "value"), ii = in.item_slot("colors", "index"), ri = in.item_slot("colors", "rgb");
+    for (std::size_t k = 0; k < t.size(); ++k) {
+        if (t[k].code != 463) continue;
+        auto c = in.add(colors);
+        if (vi >= 0) c[static_cast<std::size_t>(vi)].v = finite(t[k].f64());
+        std::int64_t index = 0, rgb = 0;
+        for (std::size_t q = k + 1; q < t.size() && t[q].code != 463 && t[q].code != 470; ++q) {
+            if (t[q].code == 63) index = t[q].i64();
+            if (t[q].code == 421) rgb = t[q].i64();
+        }
+        if (ii >= 0) c[static_cast<std::size_t>(ii)].v = index;
+        if (ri >= 0) c[static_cast<std::size_t>(ri)].v = std::int64_t{static_cast<std::int32_t>(0xC2000000u | (static_cast<std::uint32_t>(rgb) & 0xFFFFFF))};
+    }
+    in.set("num_colors", static_cast<std::int64_t>(colors.size()));
+    in.set("gradient_name", in.text(470));
+}
+
+void viewport_in(DxfIn& in) {
+    in.set("center", in.point(10));
+    in.set("width", in.real(40));
+    in.set("height", in.real(41));
+    in.set("view_center", in.point(12));
+    in.set("snap_base", in.point(13));
+    in.set("snap_spacing", in.point(14));
+    in.set("grid_spacing", in.point(15));
+    in.set("direction", in.point(16, {0, 0, 1}));
+    in.set("target", in.point(17));
+    in.set("lens_length", in.real(42, 50));
+    in.set("front_clip", in.real(43));
+    in.set("back_clip", in.real(44));
+    in.set("view_height", in.real(45));
+    in.set("snap_angle", in.real(50) / to_deg);
+    in.set("twist", in.real(51) / to_deg);
+    in.set("circle_zoom", in.integer(72, 1000));
+    Items& frozen = in.list("frozen");
+    for (const Tag& x : in.tags)
+        if (x.code == 331) in.add(frozen)[0].v = HandleRef{5, DxfIn::hex(&x)};
+    in.set("num_frozen", static_cast<std::int64_t>(frozen.size()));
+    in.set("status", in.integer(90));
+    in.set_handle("clip_boundary", in.hex(340), 5);
+    in.set("style_sheet", in.text(1));
+    in.set("render_mode", in.integer(281));
+    in.set("ucs_per_viewport", in.integer(71));
+    in.set("ucs_at_origin", in.integer(74));
+    in.set("ucs_origin", in.point(110));
+    in.set("ucs_x", in.point(111, {1, 0, 0}));
+    in.set("ucs_y", in.point(112, {0, 1, 0}));
+    in.set_handle("named_ucs", in.hex(345), 5);
+    in.set_handle("base_ucs", in.hex(346), 5);
+    in.set("ucs_ortho_type", in.integer(79));
+    in.set("ucs_elevation", in.real(146));
+    in.set("shade_plot_mode", in.integer(170));
+    in.set("grid_major", in.integer(61, 5));
+    in.set_handle("background", in.hex(332), 5);
+    in.set_handle("shade_plot", in.hex(333), 5);
+    in.set_handle("visual_style", in.hex(348), 5);
+    in.set("use_default_lights", in.integer(292, 1));
+    in.set("default_lighting", in.integer(282, 1));
+    in.set("brightness", in.real(141));
+    in.set("contrast", in.real(142));
+    std::optional<std::uint32_t> rgb;
+    if (in.has(421)) rgb = static_cast<std::uint32_t>(in.integer(421)) & 0xFFFFFF;
+    in.set("ambient_color", cmc_pack(static_cast<std::int16_t>(in.integer(63, 250)), rgb));
+    in.set_handle("sun", in.hex(361), 5);
+}
+
+void image_in(DxfIn& in) {
+    in.set("version", in.integer(90));
+    in.set("origin", in.point(10));
+    in.set("u", in.point(11));
+    in.set("v", in.point(12));
+    in.set("size", in.point(13));
+    in.set_handle("imagedef", in.hex(340), 5);
+    in.set("display", in.integer(70, 7));
+    in.set("clipping", in.integer(280));
+    in.set("brightness", in.integer(281, 50));
+    in.set("contrast", in.integer(282, 50));
+    in.set("fade", in.integer(283));
+    in.set_handle("reactor", in.hex(360), 3);
+    std::int64_t type = in.integer(71, 1);
+    in.set("clip_type", type);
+    in.set("clip_inverted", in.integer(290));
+    std::vector<Point3> pts;
+    for (std::size_t i = 0; i < in.tags.size(); ++i) {
+        if (in.tags[i].code != 14) continue;
+        Point3 p{finite(in.tags[i].f64()), 0, 0};
+        if (i + 1 < in.tags.size() && in.tags[i + 1].code == 24) p.y = finite(in.tags[++i].f64());
+        pts.push_back(p);
+    }
+    if (type == 1) {
+        in.set("corner1", pts.size() > 0 ? pts[0] : Point3{});
+        in.set("corner2", pts.size() > 1 ? pts[1] : Point3{});
+    } else {
+        // DXF repeats the first vertex of a polygon at its end; DWG does not.
+        if (pts.size() > 3 && pts.front() == pts.back()) pts.pop_back();
+        Items& clip = in.list("clip");
+        for (const Point3& p : pts) in.add(clip)[0].v = p;
+        in.set("num_clip", static_cast<std::int64_t>(clip.size()));
+    }
+}
+
+void shape_in(DxfIn& in) {
+    in.set("insertion", in.point(10));
+    in.set("size", in.real(40, 1));
+    in.set("shape_number", in.integer(2));
+    in.set("rotation", in.real(50) / to_deg);
+    in.set("width", in.real(41, 1));
+    in.set("oblique", in.real(51) / to_deg);
+    in.set("thickness", in.real(39));
+    in.set("extrusion", in.point(210, {0, 0, 1}));
+}
+
+void face_in(DxfIn& in) {
+    in.set("p1", in.point(10));
+    in.set("p2", in.point(11));
+    in.set("p3", in.point(12));
+    in.set("p4", in.point(13));
+    in.set("invisible_edges", in.integer(70));
+}
+
+void solid_in(DxfIn& in) {
+    Point3 p1 = in.point(10);
+    in.set("elevation", p1.z);
+    in.set("p1", Point3{p1.x, p1.y, 0});
+    for (auto [code, name] : {std::pair{11, "p2"}, std::pair{12, "p3"}, std::pair{13, "p4"}}) {
+        Point3 p = in.point(code);
+        in.set(name, Point3{p.x, p.y, 0});
+    }
+    in.set("thickness", in.real(39));
+    in.set("extrusion", in.point(210, {0, 0, 1}));
+}
+
+void point_angle_in(DxfIn& in) { in.set("x_angle", in.real(50) / to_deg); }
+
 }  // namespace
 
 void define_entities(Registry& r) {
     {
         Schema& s = r.define("LINE", 19, true);
         Builder b(s.block);
-        b.custom(line_points, {"start", "end"});
+        b.custom(line_points, line_points_enc, {"start", "end"});
         b.f(BT, "thickness").f(BE, "extrusion");
         DxfBuilder(s).sub("AcDbLine").opt(39, "thickness", 0).g(10, "start").g(11, "end").ext(210, "extrusion");
     }
@@ -915,7 +1807,7 @@ void define_entities(Registry& r) {
         DxfBuilder(s).sub("AcDbPoint").g(10, "x").g(20, "y").g(30, "z").opt(39, "thickness", 0)
             .ext(210, "extrusion").custom([](DxfOut& w, const Record& rec) {
                 if (double a = fv(rec, "x_angle").real()) w.real(50, a * to_deg);
-            });
+            }, point_angle_in);
     }
     {
         Schema& s = r.define("CIRCLE", 18, true);
@@ -951,33 +1843,34 @@ void define_entities(Registry& r) {
         Builder b(s.block);
         b.f(BT, "thickness").f(BD, "elevation");
         b.f(P2RD, "p1").f(P2RD, "p2").f(P2RD, "p3").f(P2RD, "p4").f(BE, "extrusion");
-        DxfBuilder(s).custom(solid_dxf);
+        DxfBuilder(s).custom(solid_dxf, solid_in);
     }
     {
         Schema& s = r.define("3DFACE", 28, true);
         Builder b(s.block);
-        b.custom(face_corners, {"p1", "p2", "p3", "p4", "invisible_edges"});
-        DxfBuilder(s).custom(face_dxf);
+        b.custom(face_corners, face_corners_enc, {"p1", "p2", "p3", "p4", "invisible_edges"});
+        DxfBuilder(s).custom(face_dxf, face_in);
     }
     {
         Schema& s = r.define("SHAPE", 33, true);
         Builder b(s.block);
         b.f(P3BD, "insertion").f(BD, "size").f(BD, "rotation").f(BD, "width").f(BD, "oblique");
         b.f(BD, "thickness").f(BS, "shape_number").f(P3BD, "extrusion").f(H, "style");
-        DxfBuilder(s).custom(shape_dxf);
+        DxfBuilder(s).custom(shape_dxf, shape_in);
     }
     {
         Schema& s = r.define("TEXT", 1, true);
         Builder b(s.block);
-        DxfBuilder(s).custom(text_dxf);
-        b.custom(text_fields, text_slots);
+        DxfBuilder(s).custom(text_dxf, text_in_plain);
+        b.custom(text_fields, text_fields_enc, text_slots);
         b.f(H, "style");
     }
     {
         Schema& s = r.define("ATTRIB", 2, true);
         Builder b(s.block);
-        DxfBuilder(s).custom([](DxfOut& w, const Record& rec) { attrib_dxf(w, rec, false); });
-        b.custom(text_fields, text_slots);
+        DxfBuilder(s).custom([](DxfOut& w, const Record& rec) { attrib_dxf(w, rec, false); },
+                             [](DxfIn& in) { attrib_in(in, false); });
+        b.custom(text_fields, text_fields_enc, text_slots);
         b.f(RC, "version", R2010);
         b.f(RC, "attrib_type", R2018);
         b.f(TV, "tag").f(BS, "field_length").f(RC, "flags").f(B, "lock_position", R2007);
@@ -986,8 +1879,9 @@ void define_entities(Registry& r) {
     {
         Schema& s = r.define("ATTDEF", 3, true);
         Builder b(s.block);
-        DxfBuilder(s).custom([](DxfOut& w, const Record& rec) { attrib_dxf(w, rec, true); });
-        b.custom(text_fields, text_slots);
+        DxfBuilder(s).custom([](DxfOut& w, const Record& rec) { attrib_dxf(w, rec, true); },
+                             [](DxfIn& in) { attrib_in(in, true); });
+        b.custom(text_fields, text_fields_enc, text_slots);
         b.f(RC, "version", R2010);
         b.f(RC, "attrib_type", R2018);
         b.f(TV, "tag").f(BS, "field_length").f(RC, "flags").f(B, "lock_position", R2007);
@@ -1006,8 +1900,8 @@ void define_entities(Registry& r) {
         Schema& s = r.define(name, static_cast<std::uint16_t>(type), true);
         Builder b(s.block);
         b.f(P3BD, "insertion");
-        DxfBuilder(s).custom(insert_dxf);
-        b.custom(insert_scale, {"scale"});
+        DxfBuilder(s).custom(insert_dxf, insert_in);
+        b.custom(insert_scale, insert_scale_enc, {"scale"});
         b.f(BD, "rotation").f(P3BD, "extrusion").f(B, "has_attribs");
         b.when("has_attribs", NonZero, 0, [](Builder& x) { x.f(BL, "num_owned", R2004); });
         if (type == 8) b.f(BS, "columns").f(BS, "rows").f(BD, "column_spacing").f(BD, "row_spacing");
@@ -1016,27 +1910,27 @@ void define_entities(Registry& r) {
     }
     {
         Schema& s = r.define("VERTEX", 10, true);
-        DxfBuilder(s).custom(vertex_dxf);
+        DxfBuilder(s).custom(vertex_dxf, vertex_in);
         Builder b(s.block);
         b.f(RC, "flags").f(P3BD, "point");
-        b.custom(vertex_widths, {"start_width", "end_width"});
+        b.custom(vertex_widths, vertex_widths_enc, {"start_width", "end_width"});
         b.f(BD, "bulge").f(BL, "id", R2010).f(BD, "tangent_dir");
     }
     for (std::uint16_t type : {11, 12, 13}) {
         Schema& s = r.define("VERTEX", type, true);
-        DxfBuilder(s).custom(vertex_dxf);
+        DxfBuilder(s).custom(vertex_dxf, vertex_in);
         Builder b(s.block);
         b.f(RC, "flags").f(P3BD, "point");
     }
     {
         Schema& s = r.define("VERTEX", 14, true);
-        DxfBuilder(s).custom(vertex_dxf);
+        DxfBuilder(s).custom(vertex_dxf, vertex_in);
         Builder b(s.block);
         b.f(BS, "i1").f(BS, "i2").f(BS, "i3").f(BS, "i4");
     }
     {
         Schema& s = r.define("POLYLINE", 15, true);
-        DxfBuilder(s).custom(polyline_dxf);
+        DxfBuilder(s).custom(polyline_dxf, polyline_in);
         Builder b(s.block);
         b.f(BS, "flags").f(BS, "curve_type").f(BD, "start_width").f(BD, "end_width");
         b.f(BT, "thickness").f(BD, "elevation").f(BE, "extrusion").f(BL, "num_owned", R2004);
@@ -1044,21 +1938,21 @@ void define_entities(Registry& r) {
     }
     {
         Schema& s = r.define("POLYLINE", 16, true);
-        DxfBuilder(s).custom(polyline_dxf);
+        DxfBuilder(s).custom(polyline_dxf, polyline_in);
         Builder b(s.block);
         b.f(RC, "curve_flags").f(RC, "closed_flags").f(BL, "num_owned", R2004);
         owned_children(b, "num_owned", false);
     }
     {
         Schema& s = r.define("POLYLINE", 29, true);
-        DxfBuilder(s).custom(polyline_dxf);
+        DxfBuilder(s).custom(polyline_dxf, polyline_in);
         Builder b(s.block);
         b.f(BS, "num_vertices").f(BS, "num_faces").f(BL, "num_owned", R2004);
         owned_children(b, "num_owned", false);
     }
     {
         Schema& s = r.define("POLYLINE", 30, true);
-        DxfBuilder(s).custom(polyline_dxf);
+        DxfBuilder(s).custom(polyline_dxf, polyline_in);
         Builder b(s.block);
         b.f(BS, "flags").f(BS, "curve_type").f(BS, "m_count").f(BS, "n_count");
         b.f(BS, "m_density").f(BS, "n_density").f(BL, "num_owned", R2004);
@@ -1066,7 +1960,7 @@ void define_entities(Registry& r) {
     }
     {
         Schema& s = r.define("LWPOLYLINE", 77, true);
-        DxfBuilder(s).custom(lwpolyline_dxf);
+        DxfBuilder(s).custom(lwpolyline_dxf, lwpolyline_in);
         Builder b(s.block);
         b.f(BS, "flags");
         b.when("flags", MaskSet, 4, [](Builder& x) { x.f(BD, "const_width"); });
@@ -1077,14 +1971,14 @@ void define_entities(Registry& r) {
         b.when("flags", MaskSet, 16, [](Builder& x) { x.f(BL, "num_bulges"); });
         b.when("flags", MaskSet, 1024, [](Builder& x) { x.f(BL, "num_ids"); }, R2010);
         b.when("flags", MaskSet, 32, [](Builder& x) { x.f(BL, "num_widths"); });
-        b.custom(lw_points, {"points"});
+        b.custom(lw_points, lw_points_enc, {"points"});
         b.repeat("num_bulges", "bulges", [](Builder& x) { x.f(BD, "bulge"); });
         b.repeat("num_ids", "ids", [](Builder& x) { x.f(BL, "id"); }, R2010);
         b.repeat("num_widths", "widths", [](Builder& x) { x.f(BD, "start").f(BD, "end"); });
     }
     {
         Schema& s = r.define("SPLINE", 36, true);
-        DxfBuilder(s).custom(spline_dxf);
+        DxfBuilder(s).custom(spline_dxf, spline_in);
         Builder b(s.block);
         b.f(BL, "scenario");
         b.f(BL, "spline_flags", R2013).f(BL, "knot_param", R2013);
@@ -1107,7 +2001,7 @@ void define_entities(Registry& r) {
     }
     {
         Schema& s = r.define("MTEXT", 44, true);
-        DxfBuilder(s).custom(mtext_dxf);
+        DxfBuilder(s).custom(mtext_dxf, mtext_in);
         Builder b(s.block);
         b.f(P3BD, "insertion").f(P3BD, "extrusion").f(P3BD, "x_dir").f(BD, "rect_width");
         b.f(BD, "rect_height", R2007).f(BD, "text_height").f(BS, "attachment").f(BS, "direction");
@@ -1137,7 +2031,7 @@ void define_entities(Registry& r) {
     }
     {
         Schema& s = r.define("LEADER", 45, true);
-        DxfBuilder(s).custom(leader_dxf);
+        DxfBuilder(s).custom(leader_dxf, leader_in);
         Builder b(s.block);
         b.f(B, "unknown").f(BS, "annot_type").f(BS, "path_type").f(BL, "num_points");
         b.repeat("num_points", "points", [](Builder& x) { x.f(P3BD, "point"); });
@@ -1158,7 +2052,7 @@ void define_entities(Registry& r) {
     }
     {
         Schema& s = r.define("MLINE", 47, true);
-        DxfBuilder(s).custom(mline_dxf);
+        DxfBuilder(s).custom(mline_dxf, mline_in);
         Builder b(s.block);
         b.f(BD, "scale").f(RC, "justification").f(P3BD, "base").f(P3BD, "extrusion");
         b.f(BS, "flags").f(RC, "num_lines").f(BS, "num_vertices");
@@ -1175,7 +2069,7 @@ void define_entities(Registry& r) {
     }
     {
         Schema& s = r.define("HATCH", 78, true);
-        DxfBuilder(s).custom(hatch_dxf);
+        DxfBuilder(s).custom(hatch_dxf, hatch_in);
         Builder b(s.block);
         b.range(R2004, R2018, [](Builder& x) {
             x.f(BL, "gradient").f(BL, "reserved").f(BD, "gradient_angle").f(BD, "gradient_shift");
@@ -1186,7 +2080,7 @@ void define_entities(Registry& r) {
             x.f(TV, "gradient_name");
         });
         b.f(BD, "elevation").f(P3BD, "extrusion").f(TV, "pattern").f(B, "solid").f(B, "associative");
-        b.custom(hatch_paths, {"paths", "derived"});
+        b.custom(hatch_paths, hatch_paths_enc, {"paths", "derived"});
         b.f(BS, "style").f(BS, "pattern_type");
         b.when("solid", Zero, 0, [](Builder& x) {
             x.f(BD, "angle").f(BD, "scale").f(B, "double").f(BS, "num_lines");
@@ -1201,7 +2095,7 @@ void define_entities(Registry& r) {
     }
     {
         Schema& s = r.define("VIEWPORT", 34, true);
-        DxfBuilder(s).custom(viewport_dxf);
+        DxfBuilder(s).custom(viewport_dxf, viewport_in);
         Builder b(s.block);
         b.f(P3BD, "center").f(BD, "width").f(BD, "height").f(P3BD, "target").f(P3BD, "direction");
         b.f(BD, "twist").f(BD, "view_height").f(BD, "lens_length").f(BD, "front_clip");
@@ -1223,7 +2117,7 @@ void define_entities(Registry& r) {
     }
     for (const char* name : {"IMAGE", "WIPEOUT"}) {
         Schema& s = r.define(name, 0, true);
-        DxfBuilder(s).custom(image_dxf);
+        DxfBuilder(s).custom(image_dxf, image_in);
         Builder b(s.block);
         b.f(BL, "version").f(P3BD, "origin").f(P3BD, "u").f(P3BD, "v").f(P2RD, "size");
         b.f(BS, "display").f(B, "clipping").f(RC, "brightness").f(RC, "contrast").f(RC, "fade");
@@ -1268,7 +2162,7 @@ void define_entities(Registry& r) {
                     break;
             }
             dimension_handles(b);
-            DxfBuilder(s).custom(dimension_dxf);
+            DxfBuilder(s).custom(dimension_dxf, dimension_in);
         }
     }
 }

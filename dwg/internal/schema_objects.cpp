@@ -4,6 +4,9 @@
 #include <cstring>
 
 #include "dwg/internal/bits.hpp"
+#include "dwg/internal/dxf_in.hpp"
+#include "dwg/internal/text.hpp"
+#include "dxf/tag_writer.hpp"
 #include "dwg/internal/dxf_out.hpp"
 #include "dwg/internal/objects.hpp"
 #include "dwg/internal/registry.hpp"
@@ -456,6 +459,373 @@ void sortents_dxf(DxfOut& w, const Record& r) {
     }
 }
 
+
+// ---- DXF parsers ----------------------------------------------------------------------------
+
+using brivok_dxf::Tag;
+using TagSpan = std::span<const Tag>;
+constexpr double to_deg = 57.29577951308232;
+
+// The groups of subclass `marker`, up to the next subclass.
+TagSpan subclass(const DxfIn& in, std::string_view marker) {
+    TagSpan t = in.after(marker);
+    std::size_t n = 0;
+    while (n < t.size() && t[n].code != 100) ++n;
+    return t.first(n);
+}
+
+// Runs `fn` with the record's groups narrowed to one subclass.
+template <class Fn>
+void within(DxfIn& in, std::string_view marker, Fn fn) {
+    TagSpan all = in.tags;
+    in.tags = subclass(in, marker);
+    fn();
+    in.tags = all;
+}
+
+void dictionary_in(DxfIn& in) {
+    TagSpan t = subclass(in, "AcDbDictionary");
+    std::int64_t hard = 0;
+    Items& items = in.list("items");
+    std::string key;
+    bool pending = false;
+    for (const Tag& g : t) {
+        switch (g.code) {
+            case 280: hard = g.i64(); break;
+            case 3:
+                key = g.str();
+                pending = true;
+                break;
+            case 350:
+            case 360:
+                if (!pending) break;
+                {
+                    auto item = in.add(items);
+                    item[0].v = key;
+                    item[1].v = HandleRef{static_cast<std::uint8_t>(g.code == 360 ? 3 : 2), DxfIn::hex(&g)};
+                }
+                pending = false;
+                break;
+            default: break;
+        }
+    }
+    in.set("hard_owner", hard);
+    in.set("cloning", DxfIn::find(281, t) ? DxfIn::find(281, t)->i64() : std::int64_t{1});
+    in.set("num_items", static_cast<std::int64_t>(items.size()));
+    if (in.rec().name == "ACDBDICTIONARYWDFLT")
+        in.set_handle("default", DxfIn::hex(DxfIn::find(340, subclass(in, "AcDbDictionaryWithDefault"))), 5);
+}
+
+void put16(std::vector<std::uint8_t>& b, std::uint16_t v) {
+    b.push_back(static_cast<std::uint8_t>(v));
+    b.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+void put_le(std::vector<std::uint8_t>& b, std::uint64_t v, int bytes) {
+    for (int k = 0; k < bytes; ++k) b.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
+}
+void put_real(std::vector<std::uint8_t>& b, double d) {
+    std::uint64_t u;
+    std::memcpy(&u, &d, 8);
+    put_le(b, u, 8);
+}
+
+// XRECORD data in the R2007 form (texts as UTF-16), as the codec's DXF reader holds it.
+void xrecord_in(DxfIn& in) {
+    TagSpan t = subclass(in, "AcDbXrecord");
+    std::size_t i = 0;
+    std::int64_t cloning = 1;
+    if (!t.empty() && t[0].code == 280) cloning = t[i++].i64();
+    std::vector<std::uint8_t> data;
+    auto in_range = [](int c, int a, int b) { return c >= a && c <= b; };
+    for (; i < t.size(); ++i) {
+        const Tag& g = t[i];
+        int code = g.code;
+        if (code < -32768 || code > 32767) continue;
+        std::size_t head = data.size();
+        put16(data, static_cast<std::uint16_t>(code));
+        if (in_range(code, 0, 9) || code == 100 || code == 102 || in_range(code, 300, 309) ||
+            in_range(code, 410, 419) || in_range(code, 430, 439) || in_range(code, 470, 479) || code == 999 ||
+            in_range(code, 1000, 1009)) {
+            std::u16string u;
+            utf8_to_utf16(g.str(), u);
+            if (u.size() > 0x7FFF) u.resize(0x7FFF);
+            put16(data, static_cast<std::uint16_t>(u.size()));
+            for (char16_t c : u) put16(data, static_cast<std::uint16_t>(c));
+        } else if (in_range(code, 10, 18) || in_range(code, 1010, 1013) || in_range(code, 110, 112) || code == 210) {
+            double x = g.f64(), y = 0, z = 0;
+            if (i + 1 < t.size() && t[i + 1].code == code + 10) y = t[++i].f64();
+            if (i + 1 < t.size() && t[i + 1].code == code + 20) z = t[++i].f64();
+            put_real(data, x);
+            put_real(data, y);
+            put_real(data, z);
+        } else if (in_range(code, 19, 59) || in_range(code, 113, 149) || in_range(code, 211, 239) ||
+                   in_range(code, 460, 469) || in_range(code, 1014, 1059)) {
+            put_real(data, g.f64());
+        } else if (in_range(code, 60, 79) || in_range(code, 170, 179) || in_range(code, 270, 279) ||
+                   in_range(code, 370, 389) || in_range(code, 400, 409) || in_range(code, 1060, 1070)) {
+            put_le(data, static_cast<std::uint64_t>(g.i64()), 2);
+        } else if (in_range(code, 280, 299)) {
+            data.push_back(static_cast<std::uint8_t>(g.i64()));
+        } else if (in_range(code, 90, 99) || in_range(code, 420, 429) || in_range(code, 440, 449) || code == 1071) {
+            put_le(data, static_cast<std::uint64_t>(g.i64()), 4);
+        } else if (in_range(code, 160, 169) || in_range(code, 450, 459)) {
+            put_le(data, static_cast<std::uint64_t>(g.i64()), 8);
+        } else if (in_range(code, 320, 369) || in_range(code, 390, 399) || in_range(code, 480, 481) || code == 105 ||
+                   code == 5 || code == 1005) {
+            put_le(data, DxfIn::hex(&g), 8);
+        } else if (in_range(code, 310, 319) || code == 1004) {
+            std::string bytes = brivok_dxf::hex_bytes(g.str());
+            if (bytes.size() > 255) bytes.resize(255);
+            data.push_back(static_cast<std::uint8_t>(bytes.size()));
+            data.insert(data.end(), bytes.begin(), bytes.end());
+        } else {
+            data.resize(head);  // a code DWG cannot frame
+        }
+    }
+    in.set("cloning", cloning);
+    in.set("num_bytes", static_cast<std::int64_t>(data.size()));
+    in.field("data").v = std::move(data);
+}
+
+void group_in(DxfIn& in) {
+    TagSpan t = subclass(in, "AcDbGroup");
+    in.tags = t;
+    in.set("description", in.text(300));
+    in.set("unnamed", in.integer(70));
+    in.set("selectable", in.integer(71, 1));
+    Items& ents = in.list("entities");
+    for (const Tag& g : t)
+        if (g.code == 340) in.add(ents)[0].v = HandleRef{5, DxfIn::hex(&g)};
+    in.set("num_handles", static_cast<std::int64_t>(ents.size()));
+}
+
+void sortents_in(DxfIn& in) {
+    TagSpan t = subclass(in, "AcDbSortentsTable");
+    in.set_handle("block", DxfIn::hex(DxfIn::find(330, t)), 4);
+    Items& entries = in.list("entries");
+    for (std::size_t i = 0; i + 1 < t.size(); ++i) {
+        if (t[i].code != 331 || t[i + 1].code != 5) continue;
+        auto e = in.add(entries);
+        e[0].v = HandleRef{0, DxfIn::hex(&t[i + 1])};
+        e[1].v = HandleRef{4, DxfIn::hex(&t[i])};
+        ++i;
+    }
+    in.set("num_entries", static_cast<std::int64_t>(entries.size()));
+}
+
+void mlinestyle_in(DxfIn& in) {
+    TagSpan t = subclass(in, "AcDbMlineStyle");
+    in.tags = t;
+    in.set("name", in.text(2));
+    in.set("flags", in.integer(70));
+    in.set("description", in.text(3));
+    in.set("fill_color", cmc_pack(static_cast<std::int16_t>(in.integer(62, 256)), std::nullopt));
+    in.set("start_angle", in.real(51, 90) / to_deg);
+    in.set("end_angle", in.real(52, 90) / to_deg);
+    Items& lines = in.list("lines");
+    int offset = in.item_slot("lines", "offset"), color = in.item_slot("lines", "color"),
+        index = in.item_slot("lines", "ltype_index"), ltype = in.item_slot("lines", "ltype");
+    for (const Tag& g : t) {
+        if (g.code == 49) {
+            auto l = in.add(lines);
+            if (offset >= 0) l[static_cast<std::size_t>(offset)].v = g.f64();
+            if (color >= 0) l[static_cast<std::size_t>(color)].v = cmc_pack(256, std::nullopt);
+            if (index >= 0) l[static_cast<std::size_t>(index)].v = std::int64_t{32767};
+            continue;
+        }
+        if (lines.empty()) continue;
+        auto l = lines[lines.size() - 1];
+        if (g.code == 62 && color >= 0 && g.i64() >= 0 && g.i64() <= 256)
+            l[static_cast<std::size_t>(color)].v = cmc_pack(static_cast<std::int16_t>(g.i64()), std::nullopt);
+        if (g.code == 6) {
+            std::string name = g.str();
+            std::string up = name;
+            for (char& c : up) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            if (index >= 0) l[static_cast<std::size_t>(index)].v = std::int64_t{up == "BYBLOCK" ? 32766 : up == "BYLAYER" ? 32767 : 0};
+            if (ltype >= 0) in.set_item_name("lines", lines.size() - 1, ltype, Table::Ltype, name, 5);
+        }
+    }
+    in.set("num_lines", static_cast<std::int64_t>(lines.size()));
+}
+
+void plot_settings_in(DxfIn& in) {
+    within(in, "AcDbPlotSettings", [&in] {
+        in.set("page_name", in.text(1));
+        in.set("printer", in.text(2));
+        in.set("paper_size", in.text(4));
+        in.set("plot_view_name", in.text(6));
+        in.set("margin_left", in.real(40));
+        in.set("margin_bottom", in.real(41));
+        in.set("margin_right", in.real(42));
+        in.set("margin_top", in.real(43));
+        in.set("paper_width", in.real(44));
+        in.set("paper_height", in.real(45));
+        in.set("plot_origin", Point3{in.real(46), in.real(47), 0});
+        in.set("window_min", Point3{in.real(48), in.real(49), 0});
+        in.set("window_max", Point3{in.real(140), in.real(141), 0});
+        in.set("real_world_units", in.real(142, 1));
+        in.set("drawing_units", in.real(143, 1));
+        in.set("plot_flags", in.integer(70, 688));
+        in.set("paper_units", in.integer(72));
+        in.set("plot_rotation", in.integer(73));
+        in.set("plot_type", in.integer(74, 5));
+        in.set("style_sheet", in.text(7));
+        in.set("scale_type", in.integer(75));
+        in.set("scale_factor", in.real(147, 1));
+        in.set("image_origin", Point3{in.real(148), in.real(149), 0});
+        in.set("shade_plot_mode", in.integer(76));
+        in.set("shade_plot_res", in.integer(77));
+        in.set("shade_plot_dpi", in.integer(78, 300));
+        in.set_handle("plot_view", in.hex(333), 5);
+    });
+}
+
+void layout_in(DxfIn& in) {
+    plot_settings_in(in);
+    within(in, "AcDbLayout", [&in] {
+        in.set("name", in.text(1));
+        in.set("flags", in.integer(70));
+        in.set("tab_order", in.integer(71));
+        in.set("limmin", in.point(10));
+        in.set("limmax", in.point(11, {12, 9, 0}));
+        in.set("insbase", in.point(12));
+        in.set("extmin", in.point(14));
+        in.set("extmax", in.point(15));
+        in.set("elevation", in.real(146));
+        in.set("ucs_origin", in.point(13));
+        in.set("ucs_x", in.point(16, {1, 0, 0}));
+        in.set("ucs_y", in.point(17, {0, 1, 0}));
+        in.set("ortho_view_type", in.integer(76));
+        in.set_handle("block_record", in.hex(330), 4);
+        in.set_handle("last_viewport", in.hex(331), 4);
+        in.set_handle("named_ucs", in.hex(345), 5);
+        in.set_handle("base_ucs", in.hex(346), 5);
+    });
+    in.set("num_viewports", std::int64_t{0});
+}
+
+// The table style of the releases before R2010: three rows (data, title, header), each with
+// six borders. Newer files' cell styles are not read from DXF; their table style keeps its
+// defaults.
+void tablestyle_in(DxfIn& in) {
+    TagSpan t = subclass(in, "AcDbTableStyle");
+    std::size_t i = 0;
+    if (t.size() > 1 && t[0].code == 280 && t[1].code == 3) i = 1;  // the version of R2007 and later
+    TagSpan head = t.subspan(i);
+    std::size_t rows_at = 0;
+    while (rows_at < head.size() && head[rows_at].code != 7) ++rows_at;
+    in.tags = head.first(rows_at);
+    in.set("description", in.text(3));
+    in.set("flow_direction", in.integer(70));
+    std::int64_t flags = in.integer(71);
+    in.set("flags", flags);
+    in.set("horizontal_margin", in.real(40, 0.06));
+    in.set("vertical_margin", in.real(41, 0.06));
+    std::int64_t title = in.integer(280), header = in.integer(281);
+    in.set("title_suppressed", title);
+    in.set("header_suppressed", header);
+    in.rec().table_style = TableStyleData{static_cast<std::uint16_t>(flags), title != 0, header != 0};
+    Items& rows = in.list("rows");
+    ItemSlots at = item_slots(in.rec().schema->block, "rows");
+    if (!at.block) return;
+    ItemSlots border = item_slots(*at.block, "borders");
+    const std::size_t border_width = border.block ? border.block->names.size() : 3;
+    auto put = [](std::span<Value> item, std::size_t slot, auto v) {
+        if (slot < item.size()) item[slot].v = v;
+    };
+    TagSpan rest = head.subspan(rows_at);
+    for (int r = 0; r < 3; ++r) {
+        // One row: from its group 7 to the next.
+        std::size_t end = rest.empty() ? 0 : 1;
+        while (end < rest.size() && rest[end].code != 7) ++end;
+        in.tags = rest.first(end);
+        rest = rest.subspan(end);
+        auto row = in.add(rows);
+        std::string style = in.text(7);
+        in.set_item_name("rows", rows.size() - 1, static_cast<int>(at("text_style")), Table::Style,
+                         style.empty() ? "Standard" : style, 5);
+        put(row, at("text_style"), HandleRef{5, 0});
+        put(row, at("text_height"), in.real(140, 0.18));
+        put(row, at("alignment"), in.integer(170, r == 0 ? 5 : 2));
+        put(row, at("text_color"), cmc_pack(static_cast<std::int16_t>(in.integer(62, 256)), std::nullopt));
+        put(row, at("fill_color"), cmc_pack(static_cast<std::int16_t>(in.integer(63, 7)), std::nullopt));
+        put(row, at("fill"), in.integer(283));
+        put(row, at("num_borders"), std::int64_t{6});
+        put(row, at("data_type"), in.integer(90, 512));
+        put(row, at("unit_type"), in.integer(91));
+        put(row, at("format"), in.text(1));
+        Items borders(6, border_width);
+        for (int k = 0; k < 6; ++k) {
+            auto b = borders[static_cast<std::size_t>(k)];
+            put(b, border("lineweight"), in.integer(274 + k, -2));
+            put(b, border("visible"), in.integer(284 + k, 1));
+            put(b, border("color"), cmc_pack(static_cast<std::int16_t>(in.integer(64 + k, 0)), std::nullopt));
+        }
+        put(row, at("borders"), std::move(borders));
+    }
+    in.set("num_rows", std::int64_t{3});
+}
+
+// A colour from its DXF word (method byte, then index or RGB), as the packed form.
+std::int64_t color_from_word(std::int64_t word) {
+    auto w = static_cast<std::uint32_t>(word);
+    switch (w >> 24) {
+        case 0xC0: return cmc_pack(256, std::nullopt);
+        case 0xC1: return cmc_pack(0, std::nullopt);
+        case 0xC2: return cmc_pack(7, w & 0xFFFFFF);
+        case 0xC3: return cmc_pack(static_cast<std::int16_t>(w & 0xFF), std::nullopt);
+        default: return cmc_pack(256, std::nullopt);
+    }
+}
+
+void mleaderstyle_in(DxfIn& in) {
+    in.tags = subclass(in, "AcDbMLeaderStyle");
+    in.set("version", in.integer(179, 2));
+    in.set("content_type", in.integer(170, 2));
+    in.set("draw_mleader_order", in.integer(171, 1));
+    in.set("draw_leader_order", in.integer(172));
+    in.set("max_points", in.integer(90, 2));
+    in.set("first_angle", in.real(40));
+    in.set("second_angle", in.real(41));
+    in.set("leader_type", in.integer(173, 1));
+    in.set("leader_color", color_from_word(in.integer(91, static_cast<std::int32_t>(0xC1000000u))));
+    in.set_handle("leader_ltype", in.hex(340), 5);
+    in.set("leader_lineweight", in.integer(92, -2));
+    in.set("landing", in.integer(290, 1));
+    in.set("landing_gap", in.real(42, 0.09));
+    in.set("dogleg", in.integer(291, 1));
+    in.set("landing_distance", in.real(43, 0.36));
+    in.set("description", in.text(3));
+    in.set_handle("arrow_block", in.hex(341), 5);
+    in.set("arrow_size", in.real(44, 0.18));
+    in.set("text_default", in.text(300));
+    in.set_handle("text_style", in.hex(342), 5);
+    in.set("left_attachment", in.integer(174, 1));
+    in.set("right_attachment", in.integer(178, 1));
+    in.set("text_angle_type", in.integer(175, 1));
+    in.set("text_alignment", in.integer(176));
+    in.set("text_color", color_from_word(in.integer(93, static_cast<std::int32_t>(0xC1000000u))));
+    in.set("text_height", in.real(45, 0.18));
+    in.set("text_frame", in.integer(292));
+    in.set("text_align_left", in.integer(297));
+    in.set("align_space", in.real(46, 4));
+    in.set_handle("block", in.hex(343), 5);
+    in.set("block_color", color_from_word(in.integer(94, static_cast<std::int32_t>(0xC1000000u))));
+    in.set("block_scale", Point3{in.real(47, 1), in.real(49, 1), in.real(140, 1)});
+    in.set("block_scale_on", in.integer(293, 1));
+    in.set("block_rotation", in.real(141));
+    in.set("block_rotation_on", in.integer(294, 1));
+    in.set("block_connection", in.integer(177));
+    in.set("scale", in.real(142, 1));
+    in.set("changed", in.integer(295));
+    in.set("annotative", in.integer(296));
+    in.set("break_size", in.real(143, 0.125));
+    in.set("attachment_direction", in.integer(271));
+    in.set("bottom_attachment", in.integer(272, 9));
+    in.set("top_attachment", in.integer(273, 9));
+    in.set("unknown", in.integer(298));
+}
+
 }  // namespace
 
 void define_objects(Registry& r) {
@@ -463,14 +833,14 @@ void define_objects(Registry& r) {
         Schema& s = r.define("DICTIONARY", 42, false);
         Builder b(s.block);
         dictionary(b);
-        DxfBuilder(s).custom(dictionary_dxf);
+        DxfBuilder(s).custom(dictionary_dxf, dictionary_in);
     }
     {
         Schema& s = r.define("ACDBDICTIONARYWDFLT", 0, false);
         Builder b(s.block);
         dictionary(b);
         b.f(H, "default");
-        DxfBuilder(s).custom(dictionary_dxf);
+        DxfBuilder(s).custom(dictionary_dxf, dictionary_in);
     }
     r.define("ACDBPLACEHOLDER", 80, false);
     r.alias("ACDBPLACEHOLDER", *r.by_type(80));
@@ -478,7 +848,7 @@ void define_objects(Registry& r) {
         Schema& s = r.define("XRECORD", 79, false);
         Builder b(s.block);
         b.f(BL, "num_bytes").bytes("num_bytes", "data").f(BS, "cloning").f(Handles, "object_ids");
-        DxfBuilder(s).custom(xrecord_dxf);
+        DxfBuilder(s).custom(xrecord_dxf, xrecord_in);
     }
     r.alias(std::string_view("XRECORD"), *r.by_type(79));
     {
@@ -503,21 +873,21 @@ void define_objects(Registry& r) {
             x.f(BD, "offset").f(CMC, "color").f(BS, "ltype_index", R2000, R2013);
             x.f(H, "ltype", R2018);
         });
-        DxfBuilder(s).custom(mlinestyle_dxf);
+        DxfBuilder(s).custom(mlinestyle_dxf, mlinestyle_in);
     }
     {
         Schema& s = r.define("GROUP", 72, false);
         Builder b(s.block);
         b.f(TV, "description").f(BS, "unnamed").f(BS, "selectable").f(BL, "num_handles");
         b.repeat("num_handles", "entities", [](Builder& x) { x.f(H, "handle"); });
-        DxfBuilder(s).custom(group_dxf);
+        DxfBuilder(s).custom(group_dxf, group_in);
     }
     {
         Schema& s = r.define("SORTENTSTABLE", 0, false);
         Builder b(s.block);
         b.f(BL, "num_entries").f(H, "block");
         b.repeat("num_entries", "entries", [](Builder& x) { x.f(HD, "sort").f(H, "entity"); });
-        DxfBuilder(s).custom(sortents_dxf);
+        DxfBuilder(s).custom(sortents_dxf, sortents_in);
     }
     {
         Schema& s = r.define("IMAGEDEF", 0, false);
@@ -550,7 +920,7 @@ void define_objects(Registry& r) {
         Schema& s = r.define("PLOTSETTINGS", 0, false);
         Builder b(s.block);
         plot_settings(b);
-        DxfBuilder(s).custom(plot_settings_dxf);
+        DxfBuilder(s).custom(plot_settings_dxf, plot_settings_in);
     }
     {
         Schema& s = r.define("LAYOUT", 82, false);
@@ -561,7 +931,7 @@ void define_objects(Registry& r) {
         b.f(BS, "ortho_view_type").f(P3BD, "extmin").f(P3BD, "extmax").f(BL, "num_viewports", R2004);
         b.f(H, "block_record").f(H, "last_viewport").f(H, "base_ucs").f(H, "named_ucs");
         b.repeat("num_viewports", "viewports", [](Builder& x) { x.f(H, "handle"); }, R2004);
-        DxfBuilder(s).custom(layout_dxf);
+        DxfBuilder(s).custom(layout_dxf, layout_in);
     }
     r.alias(std::string_view("LAYOUT"), *r.by_type(82));
     {
@@ -592,7 +962,7 @@ void define_objects(Registry& r) {
                 cell_style(y, "");
             });
         });
-        DxfBuilder(s).custom(tablestyle_dxf);
+        DxfBuilder(s).custom(tablestyle_dxf, tablestyle_in);
         s.finish = [](Record& rec) {
             auto get = [&rec](std::string_view n) { return rec.fields[static_cast<std::size_t>(rec.schema->slot(n))].integer(); };
             rec.table_style = TableStyleData{static_cast<std::uint16_t>(get("flags")), get("title_suppressed") != 0,
@@ -624,7 +994,7 @@ void define_objects(Registry& r) {
         b.f(BS, "attachment_direction", R2010).f(BS, "bottom_attachment", R2010);
         b.f(BS, "top_attachment", R2010);
         b.f(B, "unknown", R2013);
-        DxfBuilder(s).custom(mleaderstyle_dxf);
+        DxfBuilder(s).custom(mleaderstyle_dxf, mleaderstyle_in);
     }
 }
 

@@ -1,5 +1,7 @@
 // Field programs of the symbol tables: the control objects and their entries.
+#include "dwg/internal/dxf_in.hpp"
 #include "dwg/internal/dxf_out.hpp"
+#include "dxf/tag_writer.hpp"
 #include "dwg/internal/registry.hpp"
 #include "dwg/internal/objects.hpp"
 
@@ -283,6 +285,256 @@ void dimstyle_dxf(DxfOut& w, const Record& r) {
     }
 }
 
+// ---- DXF parsers ----------------------------------------------------------------------------
+
+using brivok_dxf::Tag;
+constexpr double to_deg = 57.29577951308232;
+
+void entry_in(DxfIn& in) {
+    in.set("name", in.text(2));
+    in.set("xdep", std::int64_t{(in.integer(70) & 16) != 0});
+    in.set("xref_index", std::int64_t{0});
+    in.set_handle("xref_block", 0, 5);
+}
+
+void layer_in(DxfIn& in) {
+    entry_in(in);
+    std::int64_t f70 = in.integer(70);
+    std::int64_t color = in.integer(62, 7);
+    std::int64_t flags = (f70 & 1 ? 1 : 0) | (f70 & 2 ? 4 : 0) | (f70 & 4 ? 8 : 0) | (color < 0 ? 2 : 0);
+    if (in.integer(290, 1) != 0) flags |= 16;
+    flags |= std::int64_t{lineweight_to_index(static_cast<std::int16_t>(in.integer(370, -3)))} << 5;
+    in.set("flags", flags);
+    std::optional<std::uint32_t> rgb;
+    if (in.has(420)) rgb = static_cast<std::uint32_t>(in.integer(420)) & 0xFFFFFF;
+    std::int64_t aci = color < 0 ? -color : color;
+    in.set("color", cmc_pack(static_cast<std::int16_t>(aci == 0 || aci > 256 ? 7 : aci), rgb));
+    std::string lt = in.text(6);
+    in.set_name("ltype", Table::Ltype, lt.empty() ? "Continuous" : lt, 5);
+    in.set_handle("plotstyle", in.hex(390), 5);
+    in.set_handle("material", in.hex(347), 5);
+}
+
+void style_in(DxfIn& in) {
+    entry_in(in);
+    std::int64_t f70 = in.integer(70);
+    in.set("shape_file", std::int64_t{(f70 & 1) != 0});
+    in.set("vertical", std::int64_t{(f70 & 4) != 0});
+    in.set("width_factor", in.real(41, 1.0));
+}
+
+// The dash texts of a linetype go into its text area at the offsets their shape codes give;
+// the area is kept as one byte per character (widened to UTF-16 for R2007 and later).
+void ltype_in(DxfIn& in) {
+    entry_in(in);
+    in.set("description", in.text(3));
+    in.set("alignment", in.integer(72, 65));
+    in.set("pattern_length", in.real(40));
+    Items& dashes = in.list("dashes");
+    Items& shapes = in.list("shape_files");
+    int length = in.item_slot("dashes", "length"), flags = in.item_slot("dashes", "shape_flags"),
+        code = in.item_slot("dashes", "shape_code"), xo = in.item_slot("dashes", "x_offset"),
+        yo = in.item_slot("dashes", "y_offset"), scale = in.item_slot("dashes", "scale"),
+        rotation = in.item_slot("dashes", "rotation");
+    std::vector<std::uint8_t> area(256, 0);
+    std::size_t area_used = 0;
+    for (std::size_t i = 0; i < in.tags.size(); ++i) {
+        const Tag& t = in.tags[i];
+        if (t.code == 49) {
+            auto d = in.add(dashes);
+            d[static_cast<std::size_t>(length)].v = t.f64();
+            d[static_cast<std::size_t>(flags)].v = std::int64_t{0};
+            d[static_cast<std::size_t>(code)].v = std::int64_t{0};
+            d[static_cast<std::size_t>(xo)].v = 0.0;
+            d[static_cast<std::size_t>(yo)].v = 0.0;
+            d[static_cast<std::size_t>(scale)].v = 1.0;
+            d[static_cast<std::size_t>(rotation)].v = 0.0;
+            in.add(shapes)[0].v = HandleRef{5, 0};
+            continue;
+        }
+        if (dashes.size() == 0) continue;
+        auto d = dashes[dashes.size() - 1];
+        switch (t.code) {
+            case 74: d[static_cast<std::size_t>(flags)].v = t.i64(); break;
+            case 75: d[static_cast<std::size_t>(code)].v = t.i64(); break;
+            case 340: shapes[shapes.size() - 1][0].v = HandleRef{5, DxfIn::hex(&t)}; break;
+            case 46: d[static_cast<std::size_t>(scale)].v = t.f64(); break;
+            case 50: d[static_cast<std::size_t>(rotation)].v = t.f64() / to_deg; break;
+            case 44: d[static_cast<std::size_t>(xo)].v = t.f64(); break;
+            case 45: d[static_cast<std::size_t>(yo)].v = t.f64(); break;
+            case 9: {
+                std::string text = t.str();
+                if (area_used + text.size() + 1 > area.size()) break;
+                d[static_cast<std::size_t>(code)].v = static_cast<std::int64_t>(area_used);
+                for (char c : text) area[area_used++] = static_cast<std::uint8_t>(c);
+                area[area_used++] = 0;
+                break;
+            }
+            default: break;
+        }
+    }
+    in.set("num_dashes", static_cast<std::int64_t>(dashes.size()));
+    in.field("text_area").v = std::move(area);
+}
+
+void block_record_in(DxfIn& in) {
+    entry_in(in);
+    in.set_handle("layout", in.hex(340), 5);
+    in.set("insert_units", in.integer(70));
+    in.set("explodable", in.integer(280, 1));
+    in.set("scaling", in.integer(281));
+    std::string preview;
+    for (const Tag& t : in.tags)
+        if (t.code == 310) preview += brivok_dxf::hex_bytes(t.str());
+    in.field("preview").v = std::vector<std::uint8_t>(preview.begin(), preview.end());
+    in.set("preview_size", static_cast<std::int64_t>(preview.size()));
+    in.set("flag64", std::int64_t{1});
+}
+
+void view_mode_in(DxfIn& in, std::int64_t m) {
+    in.set("view_mode1", m & 1);
+    in.set("view_mode2", (m >> 1) & 1);
+    in.set("view_mode3", (m >> 2) & 1);
+    in.set("view_mode4", std::int64_t{(m & 16) == 0});
+}
+
+void vport_in(DxfIn& in) {
+    entry_in(in);
+    in.set("lower_left", in.point(10));
+    in.set("upper_right", in.point(11, {1, 1, 0}));
+    in.set("center", in.point(12));
+    in.set("snap_base", in.point(13));
+    in.set("snap_spacing", in.point(14));
+    in.set("grid_spacing", in.point(15));
+    in.set("direction", in.point(16, {0, 0, 1}));
+    in.set("target", in.point(17));
+    double h = in.real(40, 1.0);
+    in.set("height", h);
+    in.set("width", h * in.real(41, 1.0));
+    in.set("lens_length", in.real(42, 50));
+    in.set("front_clip", in.real(43));
+    in.set("back_clip", in.real(44));
+    in.set("snap_rotation", in.real(50) / to_deg);
+    in.set("twist", in.real(51) / to_deg);
+    std::int64_t m = in.integer(71);
+    view_mode_in(in, m);
+    in.set("ucs_follow", std::int64_t{(m & 8) != 0});
+    in.set("circle_zoom", in.integer(72, 1000));
+    in.set("fast_zoom", in.integer(73, 1));
+    in.set("ucs_icon", in.integer(74, 3));
+    in.set("snap_on", in.integer(75));
+    in.set("grid_on", in.integer(76));
+    in.set("snap_style", in.integer(77));
+    in.set("snap_isopair", in.integer(78));
+    in.set("render_mode", in.integer(281));
+    in.set("ucs_per_viewport", in.integer(65, 1));
+    in.set("ucs_origin", in.point(110));
+    in.set("ucs_x", in.point(111, {1, 0, 0}));
+    in.set("ucs_y", in.point(112, {0, 1, 0}));
+    in.set("ucs_ortho_type", in.integer(79));
+    in.set("ucs_elevation", in.real(146));
+    in.set_handle("named_ucs", in.hex(345), 5);
+    in.set_handle("base_ucs", in.hex(346), 5);
+    in.set("grid_flags", in.integer(60, 3));
+    in.set("grid_major", in.integer(61, 5));
+    in.set_handle("background", in.hex(332), 5);
+    in.set_handle("visual_style", in.hex(348), 5);
+    in.set("use_default_lights", in.integer(292, 1));
+    in.set("default_lighting", in.integer(282, 1));
+    in.set("brightness", in.real(141));
+    in.set("contrast", in.real(142));
+    std::optional<std::uint32_t> rgb;
+    if (in.has(421)) rgb = static_cast<std::uint32_t>(in.integer(421)) & 0xFFFFFF;
+    in.set("ambient_color", cmc_pack(static_cast<std::int16_t>(in.integer(63, 250)), rgb));
+    in.set_handle("sun", in.hex(361), 5);
+    in.set("unknown", std::int64_t{0});
+}
+
+void view_in(DxfIn& in) {
+    entry_in(in);
+    in.set("paper_space", std::int64_t{(in.integer(70) & 1) != 0});
+    in.set("height", in.real(40));
+    in.set("center", in.point(10));
+    in.set("width", in.real(41));
+    in.set("direction", in.point(11, {0, 0, 1}));
+    in.set("target", in.point(12));
+    in.set("lens_length", in.real(42, 50));
+    in.set("front_clip", in.real(43));
+    in.set("back_clip", in.real(44));
+    in.set("twist", in.real(50) / to_deg);
+    view_mode_in(in, in.integer(71));
+    in.set("render_mode", in.integer(281));
+    bool ucs = in.integer(72) != 0;
+    in.set("has_ucs", std::int64_t{ucs});
+    in.set("camera_plottable", in.integer(73));
+    in.set_handle("background", in.hex(332), 5);
+    in.set_handle("visual_style", in.hex(348), 5);
+    in.set_handle("sun", in.hex(361), 5);
+    in.set_handle("live_section", in.hex(334), 5);
+    in.set("ucs_origin", in.point(110));
+    in.set("ucs_x", in.point(111, {1, 0, 0}));
+    in.set("ucs_y", in.point(112, {0, 1, 0}));
+    in.set("ucs_ortho_type", in.integer(79));
+    in.set("ucs_elevation", in.real(146));
+    in.set_handle("named_ucs", in.hex(345), 5);
+    in.set_handle("base_ucs", in.hex(346), 5);
+}
+
+void ucs_in(DxfIn& in) {
+    entry_in(in);
+    in.set("origin", in.point(10));
+    in.set("x_dir", in.point(11, {1, 0, 0}));
+    in.set("y_dir", in.point(12, {0, 1, 0}));
+    in.set("elevation", in.real(146));
+    in.set("ortho_view_type", in.integer(79));
+    in.set("ortho_type", std::int64_t{0});
+    in.set_handle("base_ucs", in.hex(346), 5);
+    in.set_handle("named_ucs", 0, 5);
+}
+
+void appid_in(DxfIn& in) {
+    entry_in(in);
+    in.set("unknown", std::int64_t{0});
+}
+
+// Defaults of the dimension variables a DXF dimension style leaves out.
+struct DimDefault {
+    const char* field;
+    double value;
+};
+constexpr DimDefault dim_defaults[] = {
+    {"DIMSCALE", 1}, {"DIMASZ", 0.18}, {"DIMEXO", 0.0625}, {"DIMDLI", 0.38}, {"DIMEXE", 0.18},
+    {"DIMTXT", 0.18}, {"DIMCEN", 0.09}, {"DIMALTF", 25.4}, {"DIMLFAC", 1}, {"DIMTFAC", 1},
+    {"DIMGAP", 0.09}, {"DIMFXL", 1}, {"DIMJOGANG", 45}, {"DIMTIH", 1}, {"DIMTOH", 1}, {"DIMALTD", 2},
+    {"DIMDEC", 4}, {"DIMTDEC", 4}, {"DIMALTU", 2}, {"DIMALTTD", 2}, {"DIMLUNIT", 2}, {"DIMDSEP", 46},
+    {"DIMATFIT", 3}, {"DIMTOLJ", 1}, {"DIMLWD", -2}, {"DIMLWE", -2}, {"DIMAUNIT", 0}, {"DIMFRAC", 0},
+};
+
+void dimstyle_in(DxfIn& in) {
+    entry_in(in);
+    const Schema* s = in.rec().schema;
+    for (const DimGroup& g : dim_groups) {
+        const Tag* t = in.find(g.code);
+        double fallback = 0;
+        for (const DimDefault& d : dim_defaults)
+            if (std::string_view(d.field) == g.field) fallback = d.value;
+        switch (g.kind) {
+            case 1: in.set(g.field, (t ? t->f64() : fallback) / to_deg); break;
+            case 2: in.set_handle(g.field, t ? DxfIn::hex(t) : 0, 5); break;
+            case 3: in.set(g.field, cmc_pack(static_cast<std::int16_t>(t ? t->i64() : 0), std::nullopt)); break;
+            default: {
+                Code c = code_of(s->block, s->slot(g.field));
+                if (c == Code::TV) in.set(g.field, t ? t->str() : std::string());
+                else if (c == Code::BD) in.set(g.field, t ? t->f64() : fallback);
+                else in.set(g.field, t ? t->i64() : static_cast<std::int64_t>(fallback));
+                break;
+            }
+        }
+    }
+    in.set("DIMTFILLCLR", cmc_pack(0, std::nullopt));
+    in.set("unknown", std::int64_t{0});
+}
+
 }  // namespace
 
 void define_tables(Registry& r) {
@@ -307,7 +559,7 @@ void define_tables(Registry& r) {
     {
         Schema& s = r.define("BLOCK_RECORD", 49, false);
         Builder b(s.block);
-        DxfBuilder(s).custom(block_record_dxf);
+        DxfBuilder(s).custom(block_record_dxf, block_record_in);
         b.f(TV, "name").f(B, "flag64").f(BS, "xref_index", R2000, R2004).f(B, "xdep");
         b.f(B, "anonymous").f(B, "has_attribs").f(B, "is_xref").f(B, "is_overlay").f(B, "loaded");
         b.when("is_xref", Zero, 0, [](Builder& x) {
@@ -319,6 +571,9 @@ void define_tables(Registry& r) {
             std::int64_t n = 0;
             while (st.dat->ok() && st.dat->RC() != 0) ++n;
             f[at].v = n;
+        }, [](WStreams& st, const Value* f, std::uint8_t at) {
+            for (std::int64_t i = f[at].integer(); i > 0; --i) st.dat->RC(1);
+            st.dat->RC(0);
         }, {"num_inserts"});
         b.f(TV, "description").f(BL, "preview_size").bytes("preview_size", "preview");
         b.f(BS, "insert_units", R2007).f(B, "explodable", R2007).f(RC, "scaling", R2007);
@@ -336,7 +591,7 @@ void define_tables(Registry& r) {
     {
         Schema& s = r.define("LAYER", 51, false);
         Builder b(s.block);
-        DxfBuilder(s).custom(layer_dxf);
+        DxfBuilder(s).custom(layer_dxf, layer_in);
         b.f(TV, "name").f(B, "flag64").f(BS, "xref_index", R2000, R2004).f(B, "xdep").f(BS, "flags");
         b.f(CMC, "color");
         b.f(H, "xref_block").f(H, "plotstyle").f(H, "material", R2007).f(H, "ltype");
@@ -349,14 +604,14 @@ void define_tables(Registry& r) {
         b.f(B, "shape_file").f(B, "vertical").f(BD, "fixed_height").f(BD, "width_factor");
         b.f(BD, "oblique").f(RC, "generation").f(BD, "last_height").f(TV, "font").f(TV, "bigfont");
         b.f(H, "xref_block");
-        DxfBuilder(s).custom(style_dxf).g(40, "fixed_height").g(41, "width_factor")
+        DxfBuilder(s).custom(style_dxf, style_in).g(40, "fixed_height").g(41, "width_factor")
             .deg(50, "oblique").g(71, "generation").g(42, "last_height").g(3, "font").g(4, "bigfont");
 
     }
     {
         Schema& s = r.define("LTYPE", 57, false);
         Builder b(s.block);
-        DxfBuilder(s).custom(ltype_dxf);
+        DxfBuilder(s).custom(ltype_dxf, ltype_in);
         b.f(TV, "name").f(B, "flag64").f(BS, "xref_index", R2000, R2004).f(B, "xdep");
         b.f(TV, "description").f(BD, "pattern_length").f(RC, "alignment").f(RC, "num_dashes");
         b.repeat("num_dashes", "dashes", [](Builder& x) {
@@ -373,6 +628,24 @@ void define_tables(Registry& r) {
                     if (dash.size() > 6 && (dash[6].integer() & 2)) n = 512;
             }
             f[at].v = st.dat->bytes(n);
+        }, [](WStreams& st, const Value* f, std::uint8_t at) {
+            std::size_t n = 256;
+            if (st.unicode()) {
+                n = 0;
+                for (auto dash : st.field("dashes").items())
+                    if (dash.size() > 6 && (dash[6].integer() & 2)) n = 512;
+            }
+            // The area is held in the form of the release it came from: one byte per character
+            // up to R2004, UTF-16 after; it is widened or narrowed to the release written.
+            const auto& b = f[at].bytes();
+            bool wide = b.size() > 256;
+            for (std::size_t i = 0; i < n; ++i) {
+                std::uint8_t v = 0;
+                if (st.unicode() == wide) v = i < b.size() ? b[i] : 0;
+                else if (st.unicode()) v = i % 2 == 0 && i / 2 < b.size() ? b[i / 2] : 0;
+                else v = 2 * i < b.size() ? b[2 * i] : 0;
+                st.dat->RC(v);
+            }
         }, {"text_area"});
         b.f(H, "xref_block");
         b.repeat("num_dashes", "shape_files", [](Builder& x) { x.f(H, "handle"); });
@@ -380,7 +653,7 @@ void define_tables(Registry& r) {
     {
         Schema& s = r.define("VIEW", 61, false);
         Builder b(s.block);
-        DxfBuilder(s).custom(view_dxf);
+        DxfBuilder(s).custom(view_dxf, view_in);
         b.f(TV, "name").f(B, "flag64").f(BS, "xref_index", R2000, R2004).f(B, "xdep");
         b.f(BD, "height").f(BD, "width").f(P2RD, "center").f(P3BD, "target").f(P3BD, "direction");
         b.f(BD, "twist");
@@ -399,7 +672,7 @@ void define_tables(Registry& r) {
     {
         Schema& s = r.define("UCS", 63, false);
         Builder b(s.block);
-        DxfBuilder(s).custom(ucs_dxf);
+        DxfBuilder(s).custom(ucs_dxf, ucs_in);
         b.f(TV, "name").f(B, "flag64").f(BS, "xref_index", R2000, R2004).f(B, "xdep");
         b.f(P3BD, "origin").f(P3BD, "x_dir").f(P3BD, "y_dir").f(BD, "elevation");
         b.f(BS, "ortho_view_type").f(BS, "ortho_type");
@@ -408,7 +681,7 @@ void define_tables(Registry& r) {
     {
         Schema& s = r.define("VPORT", 65, false);
         Builder b(s.block);
-        DxfBuilder(s).custom(vport_dxf);
+        DxfBuilder(s).custom(vport_dxf, vport_in);
         b.f(TV, "name").f(B, "flag64").f(BS, "xref_index", R2000, R2004).f(B, "xdep");
         b.f(BD, "height").f(BD, "width").f(P2RD, "center").f(P3BD, "target").f(P3BD, "direction");
         b.f(BD, "twist");
@@ -426,14 +699,14 @@ void define_tables(Registry& r) {
     {
         Schema& s = r.define("APPID", 67, false);
         Builder b(s.block);
-        DxfBuilder(s).custom(appid_dxf);
+        DxfBuilder(s).custom(appid_dxf, appid_in);
         b.f(TV, "name").f(B, "flag64").f(BS, "xref_index", R2000, R2004).f(B, "xdep").f(RC, "unknown");
         b.f(H, "xref_block");
     }
     {
         Schema& s = r.define("DIMSTYLE", 69, false);
         Builder b(s.block);
-        DxfBuilder(s).custom(dimstyle_dxf);
+        DxfBuilder(s).custom(dimstyle_dxf, dimstyle_in);
         b.f(TV, "name").f(B, "flag64").f(BS, "xref_index", R2000, R2004).f(B, "xdep");
         b.f(TV, "DIMPOST").f(TV, "DIMAPOST");
         for (const char* n : {"DIMSCALE", "DIMASZ", "DIMEXO", "DIMDLI", "DIMEXE", "DIMRND", "DIMDLE",

@@ -25,6 +25,34 @@ std::string_view codepage_name(std::uint16_t cp) {
     return "ANSI_1252";
 }
 
+std::uint16_t codepage_number(std::string_view name) {
+    for (std::uint16_t n = 1; n <= 44; ++n)
+        if (codepage_name(n) == name && (n == 30 || name != "ANSI_1252")) return n;
+    return 30;
+}
+
+struct CodepageText::Impl {
+    brivok_dxf::codepage::Decoder decoder;
+};
+
+CodepageText::CodepageText(std::uint16_t codepage) : impl_(std::make_unique<Impl>()) {
+    impl_->decoder = brivok_dxf::codepage::decoder(codepage_name(codepage))
+                         .value_or(brivok_dxf::codepage::Decoder::of(brivok_dxf::codepage::Encoding::Windows1252));
+}
+CodepageText::~CodepageText() = default;
+
+std::string CodepageText::bytes(std::string_view utf8) const {
+    for (char c : utf8)
+        if (static_cast<unsigned char>(c) >= 0x80) return brivok_dxf::codepage::encode(utf8, impl_->decoder);
+    return std::string(utf8);
+}
+
+void CodepageText::write(BitWriter& w, std::string_view utf8) const {
+    for (char c : utf8)
+        if (static_cast<unsigned char>(c) >= 0x80) return w.T(bytes(utf8));
+    w.T(utf8);
+}
+
 namespace {
 
 bool ascii(std::string_view s) {

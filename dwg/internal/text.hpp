@@ -2,14 +2,39 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <string_view>
 
 #include "dwg/document.hpp"
+#include "dwg/internal/schema.hpp"
 
 namespace brivok_dwg::internal {
 
 // The DXF name ($DWGCODEPAGE) of a DWG code page number; ANSI_1252 for numbers without one.
 std::string_view codepage_name(std::uint16_t number);
+
+// The DWG code page number of a DXF code page name ($DWGCODEPAGE); 30 (ANSI_1252) when unknown.
+std::uint16_t codepage_number(std::string_view name);
+
+// Texts written as bytes of a code page, characters outside it as \U+XXXX escapes.
+class CodepageText final : public TextOut {
+public:
+    explicit CodepageText(std::uint16_t codepage);
+    ~CodepageText() override;
+    void write(BitWriter& w, std::string_view utf8) const override;
+    std::string bytes(std::string_view utf8) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Texts written as UTF-16 (R2007 and later).
+class UnicodeText final : public TextOut {
+public:
+    void write(BitWriter& w, std::string_view utf8) const override { w.TU(utf8); }
+};
 
 // Decodes every text of a document read from an R2000 or R2004 file from its code page into
 // UTF-8. Texts that are ASCII are left as they are.

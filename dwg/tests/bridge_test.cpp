@@ -361,7 +361,7 @@ TEST(NativeCodec, AnswersThroughTheBridgeForReleasesItLacks) {
     auto r = bd::native::dwg_to_dxf(bytes_of("AC1021 and more bytes"));
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), "DWG: release AC1021 is not supported yet");
-    auto w = bd::native::dxf_to_dwg_as(bytes_of(minimal_dxf), "AC1027");
+    auto w = bd::native::dxf_to_dwg_as(bytes_of(minimal_dxf), "AC1021");
     ASSERT_FALSE(w);
-    EXPECT_EQ(w.error(), "DWG write: writing release AC1027 is not supported yet");
+    EXPECT_EQ(w.error(), "DWG write: writing release AC1021 is not supported yet");
 }

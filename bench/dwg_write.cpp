@@ -1,0 +1,63 @@
+// DWG writing speed: a drawing of many simple entities, read from DXF once, then written as an
+// AC1032 DWG. The figure that matters is bytes of DWG output per second on one core (target:
+// 100 MB/s or more for a 1,000,000-entity drawing).
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+
+#include "dwg/internal/dxf_in.hpp"
+#include "dwg/internal/writer.hpp"
+
+namespace {
+
+// DXF text with `n` entities in model space: lines, circles, arcs, polylines and texts in turn.
+std::string drawing(std::int64_t n) {
+    std::string s = "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1015\n  0\nENDSEC\n"
+                    "  0\nSECTION\n  2\nENTITIES\n";
+    s.reserve(static_cast<std::size_t>(n) * 120);
+    for (std::int64_t i = 0; i < n; ++i) {
+        double x = static_cast<double>(i % 1000), y = static_cast<double>(i / 1000);
+        switch (i % 5) {
+            case 0: s += fmt::format("  0\nLINE\n  8\nA\n 10\n{}\n 20\n{}\n 11\n{}\n 21\n{}\n", x, y, x + 0.5, y + 0.25); break;
+            case 1: s += fmt::format("  0\nCIRCLE\n  8\nB\n 10\n{}\n 20\n{}\n 40\n0.4\n", x, y); break;
+            case 2: s += fmt::format("  0\nARC\n  8\nA\n 10\n{}\n 20\n{}\n 40\n0.3\n 50\n10\n 51\n200\n", x, y); break;
+            case 3:
+                s += fmt::format("  0\nLWPOLYLINE\n  8\nC\n 90\n3\n 70\n1\n 10\n{}\n 20\n{}\n 10\n{}\n 20\n{}\n 10\n{}\n 20\n{}\n",
+                                 x, y, x + 0.5, y, x, y + 0.5);
+                break;
+            default: s += fmt::format("  0\nTEXT\n  8\nB\n 10\n{}\n 20\n{}\n 40\n0.2\n  1\nT{}\n", x, y, i); break;
+        }
+    }
+    s += "  0\nENDSEC\n  0\nEOF\n";
+    return s;
+}
+
+void write_ac1032(benchmark::State& state) {
+    std::string text = drawing(state.range(0));
+    auto read = brivok_dwg::internal::read_dxf(
+        std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    if (!read) {
+        state.SkipWithError(read.error().c_str());
+        return;
+    }
+    std::string().swap(text);
+    read->doc.release = brivok_dwg::Release::AC1032;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        auto dwg = brivok_dwg::internal::write_document(read->doc);
+        if (!dwg) {
+            state.SkipWithError(dwg.error().c_str());
+            break;
+        }
+        bytes += dwg->size();
+        benchmark::DoNotOptimize(dwg);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+    state.counters["entities"] = static_cast<double>(state.range(0));
+}
+
+}  // namespace
+
+BENCHMARK(write_ac1032)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(3);

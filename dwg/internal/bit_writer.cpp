@@ -1,0 +1,279 @@
+#include "dwg/internal/bit_writer.hpp"
+
+namespace brivok_dwg::internal {
+
+namespace {
+
+std::uint64_t bits_of(double d) {
+    std::uint64_t u;
+    std::memcpy(&u, &d, 8);
+    return u;
+}
+
+unsigned byte_count(std::uint64_t v) {
+    unsigned n = 0;
+    while (v) {
+        ++n;
+        v >>= 8;
+    }
+    return n;
+}
+
+}  // namespace
+
+void BitWriter::B3(unsigned v) {
+    switch (v) {
+        case 0: bits(0, 1); break;
+        case 2: bits(2, 2); break;
+        case 6: bits(6, 3); break;
+        default: bits(7, 3); break;
+    }
+}
+
+void BitWriter::BS(std::uint16_t v) {
+    if (v == 0) {
+        bits(2, 2);
+    } else if (v == 256) {
+        bits(3, 2);
+    } else if (v < 256) {
+        bits(1, 2);
+        RC(static_cast<std::uint8_t>(v));
+    } else {
+        bits(0, 2);
+        RS(v);
+    }
+}
+
+void BitWriter::BL(std::uint32_t v) {
+    if (v == 0) {
+        bits(2, 2);
+    } else if (v < 256) {
+        bits(1, 2);
+        RC(static_cast<std::uint8_t>(v));
+    } else {
+        bits(0, 2);
+        RL(v);
+    }
+}
+
+void BitWriter::BLL(std::uint64_t v) {
+    unsigned n = byte_count(v);
+    if (n > 7) n = 7;  // three bits hold at most seven bytes
+    bits(n, 3);
+    for (unsigned i = 0; i < n; ++i) RC(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+void BitWriter::BD(double d) {
+    std::uint64_t u = bits_of(d);
+    if (u == 0) {
+        bits(2, 2);
+    } else if (u == bits_of(1.0)) {
+        bits(1, 2);
+    } else {
+        bits(0, 2);
+        RLL(u);
+    }
+}
+
+void BitWriter::DD(double d, double fallback) {
+    std::uint64_t u = bits_of(d), f = bits_of(fallback);
+    if (u == f) {
+        bits(0, 2);
+    } else if ((u >> 32) == (f >> 32)) {
+        bits(1, 2);
+        RL(static_cast<std::uint32_t>(u));
+    } else if ((u >> 48) == (f >> 48)) {
+        bits(2, 2);
+        RS(static_cast<std::uint16_t>(u >> 32));
+        RL(static_cast<std::uint32_t>(u));
+    } else {
+        bits(3, 2);
+        RLL(u);
+    }
+}
+
+void BitWriter::BE(Point3 p) {
+    if (bits_of(p.x) == 0 && bits_of(p.y) == 0 && bits_of(p.z) == bits_of(1.0)) {
+        B(true);
+    } else {
+        B(false);
+        P3BD(p);
+    }
+}
+
+void BitWriter::BT(double t) {
+    if (bits_of(t) == 0) {
+        B(true);
+    } else {
+        B(false);
+        BD(t);
+    }
+}
+
+void BitWriter::MC(std::int64_t v) {
+    bool negative = v < 0;
+    std::uint64_t m = negative ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+    while (m > 0x3F) {
+        RC(static_cast<std::uint8_t>((m & 0x7F) | 0x80));
+        m >>= 7;
+    }
+    RC(static_cast<std::uint8_t>(m | (negative ? 0x40 : 0)));
+}
+
+void BitWriter::UMC(std::uint64_t m) {
+    while (m > 0x7F) {
+        RC(static_cast<std::uint8_t>((m & 0x7F) | 0x80));
+        m >>= 7;
+    }
+    RC(static_cast<std::uint8_t>(m));
+}
+
+void BitWriter::MS(std::uint32_t v) {
+    while (v > 0x7FFF) {
+        RS(static_cast<std::uint16_t>((v & 0x7FFF) | 0x8000));
+        v >>= 15;
+    }
+    RS(static_cast<std::uint16_t>(v));
+}
+
+void BitWriter::OT(std::uint16_t type) {
+    if (type < 256) {
+        BB(0);
+        RC(static_cast<std::uint8_t>(type));
+    } else if (type >= 0x1F0 && type < 0x1F0 + 256) {
+        BB(1);
+        RC(static_cast<std::uint8_t>(type - 0x1F0));
+    } else {
+        BB(2);
+        RS(type);
+    }
+}
+
+void BitWriter::H(std::uint8_t code, std::uint64_t value, std::uint64_t base) {
+    std::uint64_t stored = value;
+    switch (code) {
+        case 0x6:
+            if (value == base + 1) stored = 0;
+            else code = 4;
+            break;
+        case 0x8:
+            if (value == base - 1) stored = 0;
+            else code = 4;
+            break;
+        case 0xA:
+            if (value > base) stored = value - base;
+            else code = 4;
+            break;
+        case 0xC:
+            if (value < base) stored = base - value;
+            else code = 4;
+            break;
+        default: break;
+    }
+    if (code == 6 || code == 8) {
+        bits(static_cast<std::uint64_t>(code) << 4, 8);
+        return;
+    }
+    unsigned n = byte_count(stored);
+    bits(static_cast<std::uint64_t>(code & 15) << 4 | n, 8);
+    for (unsigned i = n; i-- > 0;) RC(static_cast<std::uint8_t>(stored >> (8 * i)));
+}
+
+void BitWriter::H_near(std::uint8_t absolute, std::uint64_t value, std::uint64_t base) {
+    // Real files take the relative form whenever its offset is smaller than the handle itself.
+    if (value != 0) {
+        if (value == base + 1) return H(6, value, base);
+        if (value + 1 == base) return H(8, value, base);
+        if (value > base && value - base < value) return H(0xA, value, base);
+        if (value < base && base - value < value) return H(0xC, value, base);
+    }
+    H(absolute, value, base);
+}
+
+void BitWriter::T(std::string_view s) {
+    // Texts carry their terminating NUL; an empty text is just its zero length.
+    if (s.empty()) {
+        BS(0);
+        return;
+    }
+    std::size_t n = s.size() > 0xFFFE ? 0xFFFE : s.size();
+    BS(static_cast<std::uint16_t>(n + 1));
+    for (std::size_t i = 0; i < n; ++i) RC(static_cast<std::uint8_t>(s[i]));
+    RC(0);
+}
+
+void BitWriter::TU(std::string_view utf8) {
+    std::u16string u;
+    utf8_to_utf16(utf8, u);
+    std::size_t n = u.size() > 0xFFFF ? 0xFFFF : u.size();
+    BS(static_cast<std::uint16_t>(n));
+    for (std::size_t i = 0; i < n; ++i) RS(static_cast<std::uint16_t>(u[i]));
+}
+
+void BitWriter::bytes(std::span<const std::uint8_t> b) {
+    if (fill_ == 0) {
+        bytes_.insert(bytes_.end(), b.begin(), b.end());
+        return;
+    }
+    for (std::uint8_t x : b) RC(x);
+}
+
+void BitWriter::append(const BitWriter& o) {
+    bytes(o.bytes_);
+    if (o.fill_) bits(o.acc_ & ((1u << o.fill_) - 1), o.fill_);
+}
+
+void BitWriter::patch(std::uint64_t at, std::uint64_t v, unsigned n) {
+    for (unsigned i = 0; i < n; ++i) {
+        std::uint64_t bit = at + i;
+        bool one = (v >> (n - 1 - i)) & 1;
+        std::uint64_t byte = bit / 8;
+        if (byte < bytes_.size()) {
+            auto mask = static_cast<std::uint8_t>(0x80 >> (bit % 8));
+            bytes_[byte] = one ? (bytes_[byte] | mask) : (bytes_[byte] & ~mask);
+        } else {
+            // Among the last `fill_` bits, held in the accumulator.
+            unsigned k = static_cast<unsigned>(bit - bytes_.size() * 8);
+            std::uint64_t mask = 1ull << (fill_ - 1 - k);
+            acc_ = one ? (acc_ | mask) : (acc_ & ~mask);
+        }
+    }
+}
+
+void utf8_to_utf16(std::string_view s, std::u16string& out) {
+    out.reserve(out.size() + s.size());
+    std::size_t i = 0;
+    auto cont = [&s](std::size_t k) { return k < s.size() && (static_cast<unsigned char>(s[k]) & 0xC0) == 0x80; };
+    while (i < s.size()) {
+        auto c = static_cast<unsigned char>(s[i]);
+        char32_t cp = 0xFFFD;
+        std::size_t len = 1;
+        if (c < 0x80) {
+            cp = c;
+        } else if ((c & 0xE0) == 0xC0 && cont(i + 1)) {
+            cp = (c & 0x1Fu) << 6 | (static_cast<unsigned char>(s[i + 1]) & 0x3Fu);
+            len = 2;
+            if (cp < 0x80) cp = 0xFFFD;
+        } else if ((c & 0xF0) == 0xE0 && cont(i + 1) && cont(i + 2)) {
+            cp = (c & 0x0Fu) << 12 | (static_cast<unsigned char>(s[i + 1]) & 0x3Fu) << 6 |
+                 (static_cast<unsigned char>(s[i + 2]) & 0x3Fu);
+            len = 3;
+            if (cp < 0x800 || (cp >= 0xD800 && cp < 0xE000)) cp = 0xFFFD;
+        } else if ((c & 0xF8) == 0xF0 && cont(i + 1) && cont(i + 2) && cont(i + 3)) {
+            cp = (c & 0x07u) << 18 | (static_cast<unsigned char>(s[i + 1]) & 0x3Fu) << 12 |
+                 (static_cast<unsigned char>(s[i + 2]) & 0x3Fu) << 6 | (static_cast<unsigned char>(s[i + 3]) & 0x3Fu);
+            len = 4;
+            if (cp < 0x10000 || cp > 0x10FFFF) cp = 0xFFFD;
+        }
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out += static_cast<char16_t>(0xD800 + (cp >> 10));
+            out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(cp);
+        }
+        i += len;
+    }
+}
+
+}  // namespace brivok_dwg::internal

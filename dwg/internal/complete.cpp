@@ -1,0 +1,990 @@
+#include "dwg/internal/complete.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "dwg/internal/bits.hpp"
+#include "dwg/internal/bit_writer.hpp"
+#include "dwg/internal/objects.hpp"
+#include "dwg/internal/schema.hpp"
+#include "dwg/internal/text.hpp"
+#include "dxf/codepage.hpp"
+#include "dxf/tag_writer.hpp"
+
+namespace brivok_dwg::internal {
+
+namespace {
+
+using Tags = std::span<const brivok_dxf::Tag>;
+using RecordPtr = std::shared_ptr<Record>;
+
+constexpr double half_pi = 1.5707963267948966;
+
+std::string upper(std::string_view s) {
+    std::string u(s);
+    for (char& c : u)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    while (!u.empty() && u.back() == ' ') u.pop_back();
+    std::size_t b = 0;
+    while (b < u.size() && u[b] == ' ') ++b;
+    return u.substr(b);
+}
+
+Value handle_value(std::uint8_t code, std::uint64_t h) {
+    Value v;
+    v.v = HandleRef{code, h};
+    return v;
+}
+
+// The classes of the records with class-based programs, as real files declare them.
+struct CatalogueClass {
+    std::string_view dxf, cpp, app;
+    std::uint16_t proxy_flags;
+    bool entity;
+};
+constexpr CatalogueClass catalogue[] = {
+    {"ACDBDICTIONARYWDFLT", "AcDbDictionaryWithDefault", "ObjectDBX Classes", 0, false},
+    {"ACDBPLACEHOLDER", "AcDbPlaceHolder", "ObjectDBX Classes", 0, false},
+    {"LAYOUT", "AcDbLayout", "ObjectDBX Classes", 0, false},
+    {"DICTIONARYVAR", "AcDbDictionaryVar", "ObjectDBX Classes", 0, false},
+    {"TABLESTYLE", "AcDbTableStyle", "ObjectDBX Classes", 4095, false},
+    {"SCALE", "AcDbScale", "ObjectDBX Classes", 1153, false},
+    {"MLEADERSTYLE", "AcDbMLeaderStyle", "ACDB_MLEADERSTYLE_CLASS", 4095, false},
+    {"SORTENTSTABLE", "AcDbSortentsTable", "ObjectDBX Classes", 0, false},
+    {"PLOTSETTINGS", "AcDbPlotSettings", "ObjectDBX Classes", 0, false},
+    {"IMAGE", "AcDbRasterImage", "ISM", 127, true},
+    {"IMAGEDEF", "AcDbRasterImageDef", "ISM", 0, false},
+    {"IMAGEDEF_REACTOR", "AcDbRasterImageDefReactor", "ISM", 1, false},
+    {"RASTERVARIABLES", "AcDbRasterVariables", "ISM", 0, false},
+    {"WIPEOUT", "AcDbWipeout", "WipeOut", 127, true},
+    {"WIPEOUTVARIABLES", "AcDbWipeoutVariables", "WipeOut", 0, false},
+};
+
+class Completion {
+public:
+    explicit Completion(DxfReader& r) : r_(r) {}
+
+    void run() {
+        unique_handles();
+        index();
+        tables();
+        blocks();
+        resolve();
+        dictionaries();
+        layouts();
+        drop_dangling();
+        ownership();
+        classes();
+        header();
+        finish();
+    }
+
+private:
+    DxfReader& r_;
+    std::unordered_map<std::uint64_t, RecordPtr> by_handle_;
+    std::uint64_t model_ = 0, paper_ = 0;  // the two space block records
+    std::uint64_t root_ = 0;                // the named-object dictionary
+    std::unordered_map<std::string, std::uint64_t> dicts_;  // root dictionary entries made or found
+
+    // ---- Records ----
+
+    const Value& get(const Record& rec, std::string_view f) const {
+        static const Value none;
+        int at = rec.schema ? rec.schema->slot(f) : -1;
+        return at < 0 ? none : rec.fields[static_cast<std::size_t>(at)];
+    }
+    Value& set(Record& rec, std::string_view f) {
+        static Value scratch;
+        int at = rec.schema ? rec.schema->slot(f) : -1;
+        if (at < 0) return scratch = Value{};
+        return rec.fields[static_cast<std::size_t>(at)];
+    }
+    std::string_view name_of(const Record& rec) const { return get(rec, "name").text(); }
+
+    RecordPtr make(const Schema* schema, std::uint16_t type, std::uint64_t owner) {
+        auto rec = std::make_shared<Record>();
+        rec->schema = schema;
+        rec->type = type;
+        rec->name = schema->name;
+        rec->entity = schema->entity;
+        rec->fields.resize(schema->block.names.size());
+        rec->common.handle = r_.new_handle();
+        rec->common.owner = owner;
+        r_.all.push_back(rec);
+        by_handle_[rec->common.handle] = rec;
+        return rec;
+    }
+    RecordPtr make_fixed(std::uint16_t type, std::uint64_t owner) { return make(schema_for_type(type), type, owner); }
+    RecordPtr make_class(std::string_view name, std::uint64_t owner) {
+        const Schema* s = schema_for_class(name);
+        return make(s, s->type, owner);
+    }
+
+    RecordPtr find(std::uint64_t h) const {
+        auto it = by_handle_.find(h);
+        return it == by_handle_.end() ? nullptr : it->second;
+    }
+
+    void unique_handles() {
+        std::unordered_set<std::uint64_t> seen;
+        for (auto& rec : r_.all) {
+            std::uint64_t& h = rec->common.handle;
+            if (h == 0 || !seen.insert(h).second) {
+                h = r_.new_handle();
+                seen.insert(h);
+            }
+        }
+    }
+
+    void index() {
+        for (auto& rec : r_.all) by_handle_[rec->common.handle] = rec;
+    }
+
+    // ---- Symbol tables ----
+
+    DxfReader::TableData& table(std::string_view name, std::uint16_t control_type) {
+        DxfReader::TableData& t = r_.tables[std::string(name)];
+        if (!t.control) t.control = make_fixed(control_type, 0);
+        return t;
+    }
+
+    RecordPtr entry(std::string_view table_name, std::uint16_t control_type, std::uint16_t type, Table t,
+                    std::string_view name) {
+        DxfReader::TableData& tab = table(table_name, control_type);
+        if (std::uint64_t h = r_.name_lookup(t, name))
+            if (auto rec = find(h)) return rec;
+        auto rec = make_fixed(type, tab.control->common.handle);
+        set(*rec, "name").v = std::string(name);
+        tab.entries.push_back(rec);
+        r_.names[static_cast<std::size_t>(t)][upper(name)] = rec->common.handle;
+        return rec;
+    }
+
+    RecordPtr layer(std::string_view name) {
+        if (std::uint64_t h = r_.name_lookup(Table::Layer, name))
+            if (auto rec = find(h)) return rec;
+        auto rec = entry("LAYER", 50, 51, Table::Layer, name);
+        set(*rec, "color").v = cmc_pack(7, std::nullopt);
+        set(*rec, "flags").v = std::int64_t{16 | (31 << 5)};
+        if (std::uint64_t cont = r_.name_lookup(Table::Ltype, "Continuous")) set(*rec, "ltype") = handle_value(5, cont);
+        return rec;
+    }
+
+    void tables() {
+        static const std::pair<std::string_view, std::uint16_t> controls[] = {
+            {"VPORT", 64}, {"LTYPE", 56}, {"LAYER", 50}, {"STYLE", 52}, {"VIEW", 60},
+            {"UCS", 62},   {"APPID", 66}, {"DIMSTYLE", 68}, {"BLOCK_RECORD", 48}};
+        for (auto [name, type] : controls) table(name, type);
+        for (auto& [name, t] : r_.tables)
+            for (auto& e : t.entries) e->common.owner = t.control->common.handle;
+
+        for (std::string_view n : {"ByBlock", "ByLayer", "Continuous"}) {
+            auto lt = entry("LTYPE", 56, 57, Table::Ltype, n);
+            if (std::holds_alternative<std::monostate>(get(*lt, "alignment").v)) {
+                set(*lt, "alignment").v = std::int64_t{65};
+                set(*lt, "description").v = std::string(n == "Continuous" ? "Solid line" : "");
+            }
+        }
+        layer("0");
+        auto style = entry("STYLE", 52, 53, Table::Style, "Standard");
+        if (std::holds_alternative<std::monostate>(get(*style, "font").v)) {
+            set(*style, "font").v = std::string("txt");
+            set(*style, "width_factor").v = 1.0;
+            set(*style, "last_height").v = 0.2;
+        }
+        entry("APPID", 66, 67, Table::Appid, "ACAD");
+        auto dim = entry("DIMSTYLE", 68, 69, Table::Dimstyle, "Standard");
+        if (std::holds_alternative<std::monostate>(get(*dim, "DIMSCALE").v)) {
+            static const std::pair<std::string_view, double> reals[] = {
+                {"DIMSCALE", 1}, {"DIMASZ", 0.18}, {"DIMEXO", 0.0625}, {"DIMDLI", 0.38}, {"DIMEXE", 0.18},
+                {"DIMTXT", 0.18}, {"DIMCEN", 0.09}, {"DIMALTF", 25.4}, {"DIMLFAC", 1}, {"DIMTFAC", 1},
+                {"DIMGAP", 0.09}, {"DIMFXL", 1}, {"DIMJOGANG", 0.7853981633974483}};
+            for (auto [n, v] : reals) set(*dim, n).v = v;
+            static const std::pair<std::string_view, std::int64_t> ints[] = {
+                {"DIMTIH", 1}, {"DIMTOH", 1}, {"DIMALTD", 2}, {"DIMDEC", 4}, {"DIMTDEC", 4}, {"DIMALTU", 2},
+                {"DIMALTTD", 2}, {"DIMLUNIT", 2}, {"DIMDSEP", 46}, {"DIMATFIT", 3}, {"DIMTOLJ", 1},
+                {"DIMLWD", -2}, {"DIMLWE", -2}};
+            for (auto [n, v] : ints) set(*dim, n).v = v;
+            set(*dim, "DIMTXSTY") = handle_value(5, style->common.handle);
+        }
+        if (r_.tables["VPORT"].entries.empty()) {
+            auto vp = entry("VPORT", 64, 65, Table::Vport, "*Active");
+            set(*vp, "height").v = 10.0;
+            set(*vp, "width").v = 10.0;
+            set(*vp, "direction").v = Point3{0, 0, 1};
+            set(*vp, "lens_length").v = 50.0;
+            set(*vp, "upper_right").v = Point3{1, 1, 0};
+            set(*vp, "snap_spacing").v = Point3{0.5, 0.5, 0};
+            set(*vp, "grid_spacing").v = Point3{0.5, 0.5, 0};
+            set(*vp, "circle_zoom").v = std::int64_t{1000};
+            set(*vp, "fast_zoom").v = std::int64_t{1};
+            set(*vp, "ucs_icon").v = std::int64_t{3};
+            set(*vp, "ucs_x").v = Point3{1, 0, 0};
+            set(*vp, "ucs_y").v = Point3{0, 1, 0};
+        }
+        // Every table entry carries the "referenced" flag real files give it.
+        for (auto& [name, t] : r_.tables)
+            for (auto& e : t.entries) set(*e, "flag64").v = std::int64_t{1};
+    }
+
+    // ---- Blocks ----
+
+    RecordPtr block_entity(std::uint16_t type, std::uint64_t br, std::string_view name) {
+        auto rec = make_fixed(type, br);
+        if (type == 4) set(*rec, "name").v = std::string(name);
+        r_.entity_names.push_back({rec, "0", ""});
+        return rec;
+    }
+
+    void blocks() {
+        auto& brs = table("BLOCK_RECORD", 48).entries;
+        // Block definitions without a record of their own get one, matched by name first.
+        for (BlockDef& def : r_.orphan_blocks) {
+            std::uint64_t h = r_.name_lookup(Table::Block, def.name);
+            if (!h || r_.blocks.contains(h)) {
+                auto br = entry("BLOCK_RECORD", 48, 49, Table::Block, def.name);
+                if (r_.blocks.contains(br->common.handle)) {
+                    // A second definition of a name: renamed so that names stay unique.
+                    br = entry("BLOCK_RECORD", 48, 49, Table::Block, def.name + "$" + std::to_string(br->common.handle));
+                }
+                h = br->common.handle;
+            }
+            if (def.begin) def.begin->common.owner = h;
+            if (def.end) def.end->common.owner = h;
+            for (auto& e : def.entities) e->common.owner = h;
+            r_.blocks[h] = std::move(def);
+        }
+        r_.orphan_blocks.clear();
+        for (std::string_view n : {"*Model_Space", "*Paper_Space"}) entry("BLOCK_RECORD", 48, 49, Table::Block, n);
+        model_ = r_.name_lookup(Table::Block, "*Model_Space");
+        paper_ = r_.name_lookup(Table::Block, "*Paper_Space");
+        for (auto& br : brs) {
+            std::uint64_t h = br->common.handle;
+            BlockDef& def = r_.blocks[h];
+            std::string name(name_of(*br));
+            if (name.empty()) {
+                name = def.name;
+                set(*br, "name").v = name;
+            }
+            if (!def.begin) def.begin = block_entity(4, h, name);
+            if (!def.end) def.end = block_entity(5, h, name);
+            set(*def.begin, "name").v = name;
+            std::int64_t f = def.flags;
+            set(*br, "anonymous").v = std::int64_t{(f & 1) != 0 || (name.size() > 1 && name[0] == '*' && h != model_ && h != paper_ &&
+                                                                    !upper(name).starts_with("*PAPER_SPACE"))};
+            set(*br, "is_xref").v = std::int64_t{(f & 4) != 0};
+            set(*br, "is_overlay").v = std::int64_t{(f & 8) != 0};
+            set(*br, "xdep").v = std::int64_t{(f & 16) != 0};
+            set(*br, "loaded").v = std::int64_t{(f & 32) != 0};
+            set(*br, "base").v = def.base;
+            set(*br, "xref_path").v = def.xref_path;
+            set(*br, "description").v = def.description;
+            set(*br, "block_entity") = handle_value(3, def.begin->common.handle);
+            set(*br, "endblk") = handle_value(3, def.end->common.handle);
+            def.begin->common.owner = h;
+            def.end->common.owner = h;
+        }
+    }
+
+    // ---- Names ----
+
+    std::uint64_t lookup(Table t, std::string_view name) {
+        if (name.empty()) return 0;
+        switch (t) {
+            case Table::Layer: return layer(name)->common.handle;
+            case Table::Block: {
+                if (std::uint64_t h = r_.name_lookup(Table::Block, name)) return h;
+                // Arrowheads are named without the underscore of their blocks.
+                return r_.name_lookup(Table::Block, std::string("_") + std::string(name));
+            }
+            case Table::MlineStyle:
+            case Table::TableStyle: {
+                std::string_view type = t == Table::MlineStyle ? "MLINESTYLE" : "TABLESTYLE";
+                for (auto& rec : r_.all)
+                    if (rec->name == type && upper(name_of(*rec)) == upper(name)) return rec->common.handle;
+                return named_in_dictionaries(type, name);
+            }
+            default: return r_.name_lookup(t, name);
+        }
+    }
+
+    // An object of `type` listed under `name` in any dictionary.
+    std::uint64_t named_in_dictionaries(std::string_view type, std::string_view name) {
+        for (auto& rec : r_.all) {
+            if (rec->name != "DICTIONARY" && rec->name != "ACDBDICTIONARYWDFLT") continue;
+            for (auto item : get(*rec, "items").items()) {
+                if (upper(item[0].text()) != upper(name)) continue;
+                auto target = find(item[1].handle());
+                if (target && target->name == type) return target->common.handle;
+            }
+        }
+        return 0;
+    }
+
+    void resolve() {
+        for (auto& n : r_.entity_names) {
+            if (!n.rec) continue;
+            n.rec->common.layer = layer(n.layer.empty() ? "0" : n.layer)->common.handle;
+            if (!n.ltype.empty()) {
+                if (std::uint64_t h = r_.name_lookup(Table::Ltype, n.ltype)) {
+                    n.rec->common.ltype_flags = 3;
+                    n.rec->common.ltype = h;
+                } else {
+                    n.rec->common.ltype_flags = 0;
+                }
+            }
+        }
+        for (NameRef& ref : r_.refs) {
+            if (!ref.rec || ref.path.empty()) continue;
+            std::uint64_t h = lookup(ref.table, ref.name);
+            Value* v = &ref.rec->fields[ref.path[0]];
+            if (ref.path.size() == 3) {
+                auto* items = std::get_if<Items>(&v->v);
+                if (!items || ref.path[1] >= items->size() || ref.path[2] >= items->width) continue;
+                v = &(*items)[ref.path[1]][ref.path[2]];
+            }
+            v->v = HandleRef{ref.code, h};
+        }
+        for (auto& [rec, tags] : r_.xdata) {
+            rec->common.eed = std::pmr::vector<Eed>();
+            auto eed = encode_xdata(
+                tags,
+                [this](std::string_view app) { return entry("APPID", 66, 67, Table::Appid, app)->common.handle; },
+                [this](std::string_view l) { return layer(l)->common.handle; });
+            for (auto& e : eed) rec->common.eed.push_back(std::move(e));
+        }
+    }
+
+    // ---- Dictionaries and layouts ----
+
+    RecordPtr dictionary_entry(Record& dict, std::string_view key) {
+        for (auto item : get(dict, "items").items())
+            if (upper(item[0].text()) == upper(key))
+                if (auto rec = find(item[1].handle())) return rec;
+        return nullptr;
+    }
+
+    void add_entry(Record& dict, std::string_view key, std::uint64_t h) {
+        Value& v = set(dict, "items");
+        if (!std::holds_alternative<Items>(v.v)) v.v = Items(0, 2);
+        Items& items = std::get<Items>(v.v);
+        items.values.resize((items.count + 1) * items.width);
+        ++items.count;
+        auto item = items[items.count - 1];
+        item[0].v = std::string(key);
+        item[1].v = HandleRef{2, h};
+        set(dict, "num_items").v = static_cast<std::int64_t>(items.count);
+    }
+
+    // The dictionary `key` of the root, made when missing.
+    RecordPtr sub_dictionary(Record& root, std::string_view key, bool with_default = false) {
+        if (auto d = dictionary_entry(root, key)) return d;
+        auto d = with_default ? make_class("ACDBDICTIONARYWDFLT", root.common.handle) : make_fixed(42, root.common.handle);
+        d->common.reactors.push_back(root.common.handle);
+        set(*d, "cloning").v = std::int64_t{1};
+        add_entry(root, key, d->common.handle);
+        return d;
+    }
+
+    void dictionaries() {
+        RecordPtr root;
+        for (auto& rec : r_.all)
+            if (rec->name == "DICTIONARY" && rec->common.owner == 0) {
+                root = rec;
+                break;
+            }
+        if (!root) {
+            root = make_fixed(42, 0);
+            set(*root, "cloning").v = std::int64_t{1};
+        }
+        root_ = root->common.handle;
+        for (std::string_view key : {"ACAD_GROUP", "ACAD_LAYOUT", "ACAD_PLOTSETTINGS", "ACAD_MATERIAL", "ACAD_COLOR",
+                                     "ACAD_VISUALSTYLE"})
+            dicts_[std::string(key)] = sub_dictionary(*root, key)->common.handle;
+        auto styles = sub_dictionary(*root, "ACAD_PLOTSTYLENAME", true);
+        dicts_["ACAD_PLOTSTYLENAME"] = styles->common.handle;
+        if (!dictionary_entry(*styles, "Normal")) {
+            auto normal = make_class("ACDBPLACEHOLDER", styles->common.handle);
+            normal->common.reactors.push_back(styles->common.handle);
+            add_entry(*styles, "Normal", normal->common.handle);
+            if (styles->name == "ACDBDICTIONARYWDFLT") set(*styles, "default") = handle_value(5, normal->common.handle);
+        }
+        auto mlines = sub_dictionary(*root, "ACAD_MLINESTYLE");
+        dicts_["ACAD_MLINESTYLE"] = mlines->common.handle;
+        if (!lookup(Table::MlineStyle, "Standard")) {
+            auto ms = make_fixed(73, mlines->common.handle);
+            ms->common.reactors.push_back(mlines->common.handle);
+            set(*ms, "name").v = std::string("STANDARD");
+            set(*ms, "description").v = std::string();
+            set(*ms, "fill_color").v = cmc_pack(256, std::nullopt);
+            set(*ms, "start_angle").v = half_pi;
+            set(*ms, "end_angle").v = half_pi;
+            Items lines(2, schema_for_type(73) ? item_block(schema_for_type(73)->block, "lines")->names.size() : 4);
+            const Block* lb = item_block(schema_for_type(73)->block, "lines");
+            for (std::size_t i = 0; i < 2; ++i) {
+                lines[i][static_cast<std::size_t>(lb->slot_of("offset"))].v = i == 0 ? 0.5 : -0.5;
+                lines[i][static_cast<std::size_t>(lb->slot_of("color"))].v = cmc_pack(256, std::nullopt);
+                lines[i][static_cast<std::size_t>(lb->slot_of("ltype_index"))].v = std::int64_t{32767};
+                lines[i][static_cast<std::size_t>(lb->slot_of("ltype"))] =
+                    handle_value(5, r_.name_lookup(Table::Ltype, "ByLayer"));
+            }
+            set(*ms, "lines").v = std::move(lines);
+            set(*ms, "num_lines").v = std::int64_t{2};
+            add_entry(*mlines, "Standard", ms->common.handle);
+        }
+    }
+
+    void layouts() {
+        auto dict = find(dicts_["ACAD_LAYOUT"]);
+        std::unordered_map<std::uint64_t, RecordPtr> by_block;
+        for (auto& rec : r_.all)
+            if (rec->name == "LAYOUT")
+                if (std::uint64_t b = get(*rec, "block_record").handle()) by_block.emplace(b, rec);
+        int tab = 0;
+        for (auto& br : r_.tables["BLOCK_RECORD"].entries) {
+            std::uint64_t h = br->common.handle;
+            bool paper = h == paper_ || upper(name_of(*br)).starts_with("*PAPER_SPACE");
+            if (h != model_ && !paper) continue;
+            RecordPtr layout;
+            if (auto it = by_block.find(h); it != by_block.end()) layout = it->second;
+            else if (auto l = find(get(*br, "layout").handle()); l && l->name == "LAYOUT") layout = l;
+            if (!layout && (h == model_ || h == paper_)) {
+                layout = make_fixed(82, dict->common.handle);
+                layout->common.reactors.push_back(dict->common.handle);
+                std::string name = h == model_ ? "Model" : "Layout" + std::to_string(++tab);
+                set(*layout, "name").v = name;
+                set(*layout, "tab_order").v = std::int64_t{h == model_ ? 0 : tab};
+                set(*layout, "flags").v = std::int64_t{1};
+                set(*layout, "limmax").v = Point3{12, 9, 0};
+                set(*layout, "ucs_x").v = Point3{1, 0, 0};
+                set(*layout, "ucs_y").v = Point3{0, 1, 0};
+                set(*layout, "page_name").v = std::string();
+                set(*layout, "printer").v = std::string("none_device");
+                set(*layout, "paper_size").v = std::string();
+                set(*layout, "real_world_units").v = 1.0;
+                set(*layout, "drawing_units").v = 1.0;
+                set(*layout, "scale_factor").v = 1.0;
+                set(*layout, "plot_flags").v = std::int64_t{h == model_ ? 1712 : 688};
+                add_entry(*dict, name, layout->common.handle);
+            }
+            if (!layout) continue;
+            set(*layout, "block_record") = handle_value(4, h);
+            set(*br, "layout") = handle_value(5, layout->common.handle);
+        }
+    }
+
+    // ---- Records left out ----
+
+    bool kept(std::uint64_t h) const { return h == 0 || by_handle_.contains(h); }
+
+    // Drops handles that name nothing kept, in a value and the lists inside it.
+    void clear_refs(Value& v) {
+        if (auto* h = std::get_if<HandleRef>(&v.v)) {
+            if (h->value && !kept(h->value)) {
+                h->value = 0;
+                ++r_.stats.references_dropped;
+            }
+        } else if (auto* items = std::get_if<Items>(&v.v)) {
+            for (Value& x : items->values) clear_refs(x);
+        }
+    }
+
+    // Removes the items of list `field` whose handle at `slot` is null, and updates its count.
+    void compact(Record& rec, std::string_view field, std::size_t slot, std::string_view count) {
+        Value& v = set(rec, field);
+        auto* items = std::get_if<Items>(&v.v);
+        if (!items || slot >= items->width) return;
+        Items out(0, items->width);
+        for (std::size_t i = 0; i < items->count; ++i) {
+            auto item = (*items)[i];
+            if (!item[slot].handle()) continue;
+            out.values.insert(out.values.end(), item.begin(), item.end());
+            ++out.count;
+        }
+        v.v = std::move(out);
+        if (!count.empty()) set(rec, count).v = static_cast<std::int64_t>(std::get<Items>(v.v).count);
+    }
+
+    void drop_dangling() {
+        // Records owned by records left out go too, until no more do. Entities belong to block
+        // records; those of a missing one are left out.
+        for (bool again = true; again;) {
+            again = false;
+            for (auto it = by_handle_.begin(); it != by_handle_.end();) {
+                const Record& rec = *it->second;
+                std::uint64_t owner = rec.common.owner;
+                bool control = rec.type >= 48 && rec.type <= 70 && rec.type % 2 == 0 && rec.schema &&
+                               rec.name.ends_with("_CONTROL");
+                bool orphan = owner && !by_handle_.contains(owner) && !control;
+                if (orphan) {
+                    ++r_.stats.records_left_out;
+                    it = by_handle_.erase(it);
+                    again = true;
+                } else {
+                    ++it;
+                }
+            }
+        }
+        std::erase_if(r_.all, [this](const RecordPtr& rec) { return !by_handle_.contains(rec->common.handle); });
+        std::erase_if(r_.top, [this](const RecordPtr& rec) { return !by_handle_.contains(rec->common.handle); });
+        for (auto& rec : r_.all) {
+            Common& c = rec->common;
+            std::size_t before = c.reactors.size();
+            std::erase_if(c.reactors, [this](std::uint64_t h) { return !kept(h) || h == 0; });
+            r_.stats.references_dropped += before - c.reactors.size();
+            if (!kept(c.xdict)) {
+                c.xdict = 0;
+                ++r_.stats.references_dropped;
+            }
+            if (!kept(c.plotstyle)) c.plotstyle = 0, c.plotstyle_flags = 0;
+            if (!kept(c.material)) c.material = 0, c.material_flags = 0;
+            for (Value& v : rec->fields) clear_refs(v);
+            if (rec->name == "DICTIONARY" || rec->name == "ACDBDICTIONARYWDFLT") compact(*rec, "items", 1, "num_items");
+            if (rec->name == "GROUP") compact(*rec, "entities", 0, "num_handles");
+            if (rec->name == "SORTENTSTABLE") compact(*rec, "entries", 1, "num_entries");
+            if (rec->name == "VIEWPORT") compact(*rec, "frozen", 0, "num_frozen");
+        }
+    }
+
+    // ---- Ownership ----
+
+    void set_list(Record& rec, std::string_view field, std::string_view count, const std::vector<std::uint64_t>& hs,
+                  std::uint8_t code) {
+        Items items(hs.size(), 1);
+        for (std::size_t i = 0; i < hs.size(); ++i) items.values[i].v = HandleRef{code, hs[i]};
+        set(rec, field).v = std::move(items);
+        if (!count.empty()) set(rec, count).v = static_cast<std::int64_t>(hs.size());
+    }
+
+    // Links a run of entities for R2000 (previous and next of each) and returns its handles.
+    std::vector<std::uint64_t> chain(const std::vector<RecordPtr>& run) {
+        std::vector<std::uint64_t> hs;
+        for (std::size_t i = 0; i < run.size(); ++i) {
+            Common& c = run[i]->common;
+            c.nolinks = false;
+            c.prev = i > 0 ? run[i - 1]->common.handle : 0;
+            c.next = i + 1 < run.size() ? run[i + 1]->common.handle : 0;
+            hs.push_back(c.handle);
+        }
+        return hs;
+    }
+
+    void ownership() {
+        // Table entries in file order; the spaces and the special linetypes have slots of
+        // their own.
+        for (auto& [name, t] : r_.tables) {
+            std::vector<std::uint64_t> entries;
+            for (auto& e : t.entries) {
+                std::uint64_t h = e->common.handle;
+                if (!by_handle_.contains(h)) continue;
+                if (name == "BLOCK_RECORD" && (h == model_ || h == paper_)) continue;
+                if (name == "LTYPE") {
+                    std::string n = upper(name_of(*e));
+                    if (n == "BYLAYER" || n == "BYBLOCK") continue;
+                }
+                entries.push_back(h);
+            }
+            set_list(*t.control, "entries", "num_entries", entries, 2);
+            if (name == "BLOCK_RECORD") {
+                set(*t.control, "model_space") = handle_value(3, model_);
+                set(*t.control, "paper_space") = handle_value(3, paper_);
+            }
+            if (name == "LTYPE") {
+                set(*t.control, "bylayer") = handle_value(3, r_.name_lookup(Table::Ltype, "ByLayer"));
+                set(*t.control, "byblock") = handle_value(3, r_.name_lookup(Table::Ltype, "ByBlock"));
+            }
+            if (name == "DIMSTYLE") set(*t.control, "num_unknown").v = std::int64_t{0};
+        }
+        // The R2000 viewport entity headers: an empty control object.
+        vp_ent_hdr_control_ = make_fixed(70, 0);
+        set_list(*vp_ent_hdr_control_, "entries", "num_entries", {}, 2);
+
+        // Entities of each block record, in file order; those of the ENTITIES section without
+        // an owner go to model space, or to paper space when flagged so.
+        std::unordered_map<std::uint64_t, std::vector<RecordPtr>> lists;
+        for (auto& e : r_.top) {
+            Common& c = e->common;
+            if (!c.owner || !by_handle_.contains(c.owner)) c.owner = c.entmode == 1 ? paper_ : model_;
+            lists[c.owner].push_back(e);
+        }
+        std::unordered_map<std::uint64_t, std::vector<std::uint64_t>> inserts;
+        for (auto& br : r_.tables["BLOCK_RECORD"].entries) {
+            std::uint64_t h = br->common.handle;
+            std::vector<RecordPtr>& list = lists[h];
+            BlockDef& def = r_.blocks[h];
+            for (const RecordPtr& e : {def.begin, def.end}) {
+                if (!e) continue;
+                e->common.entmode = h == model_ ? 2 : h == paper_ ? 1 : 0;
+                e->common.nolinks = false;
+            }
+            for (auto& e : list) e->common.entmode = h == model_ ? 2 : h == paper_ ? 1 : 0;
+            std::vector<std::uint64_t> hs = chain(list);
+            bool xref = get(*br, "is_xref").integer() || get(*br, "is_overlay").integer();
+            set(*br, "first_entity") = handle_value(4, xref || hs.empty() ? 0 : hs.front());
+            set(*br, "last_entity") = handle_value(4, xref || hs.empty() ? 0 : hs.back());
+            set_list(*br, "owned", "num_owned", xref ? std::vector<std::uint64_t>{} : hs, 3);
+            bool attdefs = std::any_of(list.begin(), list.end(), [](const RecordPtr& e) { return e->name == "ATTDEF"; });
+            if (attdefs || (r_.blocks[h].flags & 2)) set(*br, "has_attribs").v = std::int64_t{1};
+        }
+        // Children of POLYLINE and INSERT, and the inserts of each block record.
+        for (auto& e : r_.top) {
+            if (e->name == "INSERT" || e->name == "MINSERT") inserts[get(*e, "block").handle()].push_back(e->common.handle);
+            if (e->name != "POLYLINE" && e->name != "INSERT" && e->name != "MINSERT") continue;
+            std::vector<RecordPtr> kids, seqends;
+            for (auto& k : r_.children[e.get()]) {
+                if (!by_handle_.contains(k->common.handle)) continue;
+                (k->name == "SEQEND" ? seqends : kids).push_back(k);
+            }
+            bool polyline = e->name == "POLYLINE";
+            if (!polyline) set(*e, "has_attribs").v = std::int64_t{!kids.empty()};
+            if (!polyline && kids.empty()) {
+                for (auto& s : seqends) by_handle_.erase(s->common.handle);
+                continue;
+            }
+            RecordPtr seqend = seqends.empty() ? nullptr : seqends.front();
+            if (!seqend) {
+                seqend = make_fixed(6, e->common.handle);
+                seqend->common.layer = e->common.layer;
+            }
+            for (auto& k : kids) {
+                k->common.owner = e->common.handle;
+                k->common.entmode = 0;
+            }
+            seqend->common.owner = e->common.handle;
+            seqend->common.entmode = 0;
+            seqend->common.nolinks = false;
+            std::vector<std::uint64_t> hs = chain(kids);
+            set(*e, "first") = handle_value(4, hs.empty() ? 0 : hs.front());
+            set(*e, "last") = handle_value(4, hs.empty() ? 0 : hs.back());
+            set_list(*e, "owned", "num_owned", hs, 3);
+            set(*e, "seqend") = handle_value(3, seqend->common.handle);
+        }
+        for (auto& br : r_.tables["BLOCK_RECORD"].entries) {
+            auto& ins = inserts[br->common.handle];
+            set_list(*br, "inserts", "num_inserts", ins, 4);
+        }
+        std::erase_if(r_.all, [this](const RecordPtr& rec) { return !by_handle_.contains(rec->common.handle); });
+    }
+
+    RecordPtr vp_ent_hdr_control_;
+
+    // ---- Classes ----
+
+    void classes() {
+        std::vector<Class>& list = r_.doc.classes;
+        auto number_of = [&list](std::string_view dxf) -> int {
+            for (const Class& c : list)
+                if (c.dxf == dxf) return c.number;
+            return -1;
+        };
+        std::unordered_map<std::string, std::uint32_t> counts;
+        for (auto& rec : r_.all) {
+            if (!rec->schema) continue;
+            std::string_view dxf = rec->name;
+            int n = number_of(dxf);
+            if (n < 0 && rec->schema->type == 0) {
+                for (const CatalogueClass& k : catalogue)
+                    if (k.dxf == dxf) {
+                        Class c;
+                        c.number = static_cast<std::uint16_t>(500 + list.size());
+                        c.dxf = std::string(k.dxf);
+                        c.cpp = std::string(k.cpp);
+                        c.app = std::string(k.app);
+                        c.proxy_flags = k.proxy_flags;
+                        c.entity = k.entity;
+                        list.push_back(std::move(c));
+                        n = list.back().number;
+                    }
+            }
+            if (n >= 0 && (rec->schema->type == 0 || rec->name == "LAYOUT" || rec->name == "ACDBPLACEHOLDER")) {
+                rec->type = static_cast<std::uint16_t>(n);
+                ++counts[rec->name];
+            } else if (rec->schema->type != 0) {
+                rec->type = rec->schema->type == 0 ? rec->type : rec->type ? rec->type : rec->schema->type;
+            }
+        }
+        for (Class& c : list) c.instances = counts.contains(c.dxf) ? counts[c.dxf] : 0;
+    }
+
+    // ---- Header ----
+
+    void header() {
+        Header& h = r_.doc.header;
+        for (auto& ref : r_.header_refs) {
+            if (ref.var >= h.vars.size()) continue;
+            h.vars[ref.var].value.v = HandleRef{5, lookup(ref.table, ref.name)};
+        }
+        auto put = [&h](std::string_view name, Value v) {
+            for (HeaderVar& x : h.vars)
+                if (x.name == name) {
+                    x.value = std::move(v);
+                    return;
+                }
+            h.vars.push_back({name, std::move(v)});
+        };
+        auto put_if_null = [&h, &put](std::string_view name, std::uint64_t handle) {
+            const Value* v = h.find(name);
+            if (!v || !v->handle()) put(name, handle_value(5, handle));
+        };
+        static const std::pair<std::string_view, std::string_view> controls[] = {
+            {"@BLOCK_CONTROL", "BLOCK_RECORD"}, {"@LAYER_CONTROL", "LAYER"}, {"@STYLE_CONTROL", "STYLE"},
+            {"@LTYPE_CONTROL", "LTYPE"},        {"@VIEW_CONTROL", "VIEW"},   {"@UCS_CONTROL", "UCS"},
+            {"@VPORT_CONTROL", "VPORT"},        {"@APPID_CONTROL", "APPID"}, {"@DIMSTYLE_CONTROL", "DIMSTYLE"}};
+        for (auto [var, t] : controls) put(var, handle_value(3, r_.tables[std::string(t)].control->common.handle));
+        put("@VP_ENT_HDR_CONTROL", handle_value(3, vp_ent_hdr_control_->common.handle));
+        put("@DICTIONARY_NAMED_OBJECTS", handle_value(3, root_));
+        static const std::pair<std::string_view, std::string_view> dicts[] = {
+            {"@DICTIONARY_ACAD_GROUP", "ACAD_GROUP"},       {"@DICTIONARY_ACAD_MLINESTYLE", "ACAD_MLINESTYLE"},
+            {"@DICTIONARY_LAYOUTS", "ACAD_LAYOUT"},         {"@DICTIONARY_PLOTSETTINGS", "ACAD_PLOTSETTINGS"},
+            {"@DICTIONARY_PLOTSTYLES", "ACAD_PLOTSTYLENAME"}, {"@DICTIONARY_MATERIALS", "ACAD_MATERIAL"},
+            {"@DICTIONARY_COLORS", "ACAD_COLOR"},           {"@DICTIONARY_VISUALSTYLE", "ACAD_VISUALSTYLE"}};
+        for (auto [var, key] : dicts) put(var, handle_value(5, dicts_[std::string(key)]));
+        put("@BLOCK_RECORD_MSPACE", handle_value(5, model_));
+        put("@BLOCK_RECORD_PSPACE", handle_value(5, paper_));
+        put("@LTYPE_BYLAYER", handle_value(5, r_.name_lookup(Table::Ltype, "ByLayer")));
+        put("@LTYPE_BYBLOCK", handle_value(5, r_.name_lookup(Table::Ltype, "ByBlock")));
+        put("@LTYPE_CONTINUOUS", handle_value(5, r_.name_lookup(Table::Ltype, "Continuous")));
+        put_if_null("CLAYER", r_.name_lookup(Table::Layer, "0"));
+        put_if_null("TEXTSTYLE", r_.name_lookup(Table::Style, "Standard"));
+        put_if_null("DIMTXSTY", r_.name_lookup(Table::Style, "Standard"));
+        put_if_null("CELTYPE", r_.name_lookup(Table::Ltype, "ByLayer"));
+        put_if_null("DIMSTYLE", r_.name_lookup(Table::Dimstyle, "Standard"));
+        put_if_null("CMLSTYLE", lookup(Table::MlineStyle, "Standard"));
+        // Handles of the header that name records left out are cleared.
+        for (HeaderVar& v : h.vars)
+            if (auto* ref = std::get_if<HandleRef>(&v.value.v); ref && v.name != "HANDSEED" && !kept(ref->value))
+                ref->value = 0;
+    }
+
+    void finish() {
+        Document& doc = r_.doc;
+        for (auto& rec : r_.all) {
+            if (!by_handle_.contains(rec->common.handle)) continue;
+            // Records of types the writer places elsewhere, or not at all.
+            if (rec->entity) doc.entities.push_back(rec);
+            else doc.objects.push_back(rec);
+        }
+        // Extended data, XRECORD data and linetype texts are held in their R2007 form.
+        doc.object_data_release = Release::AC1032;
+    }
+};
+
+// ---- Extended data ----
+
+void put16(std::vector<std::uint8_t>& b, std::uint16_t v) {
+    b.push_back(static_cast<std::uint8_t>(v));
+    b.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+void put_double(std::vector<std::uint8_t>& b, double d) {
+    std::uint8_t raw[8];
+    std::memcpy(raw, &d, 8);
+    b.insert(b.end(), raw, raw + 8);
+}
+void put_handle_be(std::vector<std::uint8_t>& b, std::uint64_t h) {
+    for (int k = 7; k >= 0; --k) b.push_back(static_cast<std::uint8_t>(h >> (8 * k)));
+}
+void put_utf16(std::vector<std::uint8_t>& b, std::string_view s) {
+    std::u16string u;
+    utf8_to_utf16(s, u);
+    if (u.size() > 0x7FFF) u.resize(0x7FFF);
+    put16(b, static_cast<std::uint16_t>(u.size()));
+    for (char16_t c : u) put16(b, static_cast<std::uint16_t>(c));
+}
+
+}  // namespace
+
+void complete(DxfReader& r) { Completion(r).run(); }
+
+std::vector<Eed> encode_xdata(Tags groups, const std::function<std::uint64_t(std::string_view)>& app,
+                              const std::function<std::uint64_t(std::string_view)>& layer) {
+    std::vector<Eed> out;
+    Eed* cur = nullptr;
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        const brivok_dxf::Tag& t = groups[i];
+        if (t.code == 1001) {
+            out.push_back({app(t.str()), {}});
+            cur = &out.back();
+            continue;
+        }
+        if (!cur) continue;
+        auto& b = cur->data;
+        int code = t.code;
+        if (code == 1000) {
+            b.push_back(0);
+            put_utf16(b, t.str());
+        } else if (code == 1002) {
+            b.push_back(2);
+            b.push_back(t.str().find('}') != std::string::npos ? 1 : 0);
+        } else if (code == 1003) {
+            b.push_back(3);
+            put_handle_be(b, layer(t.str()));
+        } else if (code == 1004) {
+            std::string bytes = brivok_dxf::hex_bytes(t.str());
+            for (std::size_t k = 0; k < bytes.size() || k == 0; k += 255) {
+                std::size_t n = std::min<std::size_t>(255, bytes.size() - k);
+                b.push_back(4);
+                b.push_back(static_cast<std::uint8_t>(n));
+                b.insert(b.end(), bytes.begin() + static_cast<std::ptrdiff_t>(k),
+                         bytes.begin() + static_cast<std::ptrdiff_t>(k + n));
+                if (bytes.empty()) break;
+            }
+        } else if (code == 1005) {
+            b.push_back(5);
+            put_handle_be(b, DxfIn::hex(&t));
+        } else if (code >= 1010 && code <= 1013) {
+            double x = t.f64(), y = 0, z = 0;
+            if (i + 1 < groups.size() && groups[i + 1].code == code + 10) y = groups[++i].f64();
+            if (i + 1 < groups.size() && groups[i + 1].code == code + 20) z = groups[++i].f64();
+            b.push_back(static_cast<std::uint8_t>(code - 1000));
+            put_double(b, x);
+            put_double(b, y);
+            put_double(b, z);
+        } else if (code >= 1040 && code <= 1042) {
+            b.push_back(static_cast<std::uint8_t>(code - 1000));
+            put_double(b, t.f64());
+        } else if (code == 1070) {
+            b.push_back(70);
+            put16(b, static_cast<std::uint16_t>(t.i64()));
+        } else if (code == 1071) {
+            b.push_back(71);
+            auto v = static_cast<std::uint32_t>(t.i64());
+            for (int k = 0; k < 4; ++k) b.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
+        }
+    }
+    // DWG holds at most 32767 bytes per application.
+    std::erase_if(out, [](const Eed& e) { return e.data.empty() || e.data.size() > 0x7FFF; });
+    return out;
+}
+
+namespace {
+
+// A text of the code page as UTF-8, and back.
+std::string cp_to_utf8(std::string_view bytes, std::uint16_t codepage) {
+    auto d = brivok_dxf::codepage::decoder(codepage_name(codepage))
+                 .value_or(brivok_dxf::codepage::Decoder::of(brivok_dxf::codepage::Encoding::Windows1252));
+    return std::string(brivok_dxf::codepage::decode(bytes, d).view());
+}
+
+std::string utf8_to_cp(std::string_view s, std::uint16_t codepage) { return CodepageText(codepage).bytes(s); }
+
+}  // namespace
+
+std::vector<std::uint8_t> transcode_eed(std::span<const std::uint8_t> p, bool to_unicode, std::uint16_t codepage) {
+    std::vector<std::uint8_t> out;
+    out.reserve(p.size() + 16);
+    std::size_t n = p.size(), i = 0;
+    auto need = [&](std::size_t k) { return k <= n - i; };
+    while (i < n) {
+        std::uint8_t code = p[i++];
+        std::size_t start = i;
+        switch (code) {
+            case 0: {
+                std::string text;
+                if (!to_unicode) {  // from UTF-16
+                    if (!need(2)) return out;
+                    std::size_t len = le16(&p[i]);
+                    i += 2;
+                    if (!need(len * 2)) return out;
+                    utf16_to_utf8(&p[i], len, text);
+                    i += len * 2;
+                    std::string bytes = utf8_to_cp(text, codepage);
+                    if (bytes.size() > 255) bytes.resize(255);
+                    out.push_back(0);
+                    out.push_back(static_cast<std::uint8_t>(bytes.size()));
+                    put16(out, codepage);
+                    out.insert(out.end(), bytes.begin(), bytes.end());
+                } else {
+                    if (!need(3)) return out;
+                    std::size_t len = p[i];
+                    i += 3;
+                    if (!need(len)) return out;
+                    text = cp_to_utf8(std::string_view(reinterpret_cast<const char*>(&p[i]), len), codepage);
+                    i += len;
+                    out.push_back(0);
+                    put_utf16(out, text);
+                }
+                continue;
+            }
+            case 2: i += 1; break;
+            case 3: case 5: i += 8; break;
+            case 4:
+                if (!need(1)) return out;
+                i += 1 + p[i];
+                break;
+            case 10: case 11: case 12: case 13: i += 24; break;
+            case 40: case 41: case 42: i += 8; break;
+            case 70: i += 2; break;
+            case 71: i += 4; break;
+            default: return out;  // unknown: the rest cannot be framed
+        }
+        if (i > n) return out;
+        out.push_back(code);
+        out.insert(out.end(), p.begin() + static_cast<std::ptrdiff_t>(start), p.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    return out;
+}
+
+std::vector<std::uint8_t> transcode_xrecord(std::span<const std::uint8_t> p, bool to_unicode, std::uint16_t codepage) {
+    std::vector<std::uint8_t> out;
+    out.reserve(p.size() + 16);
+    std::size_t n = p.size(), i = 0;
+    auto need = [&](std::size_t k) { return k <= n - i; };
+    auto in = [](int c, int a, int b) { return c >= a && c <= b; };
+    while (i + 2 <= n) {
+        int code = static_cast<std::int16_t>(le16(&p[i]));
+        std::size_t head = i;
+        i += 2;
+        std::size_t size;
+        if (in(code, 0, 9) || code == 100 || code == 102 || in(code, 300, 309) || in(code, 410, 419) ||
+            in(code, 430, 439) || in(code, 470, 479) || code == 999 || in(code, 1000, 1009)) {
+            std::string text;
+            if (!to_unicode) {
+                if (!need(2)) return out;
+                std::size_t len = le16(&p[i]);
+                i += 2;
+                if (!need(len * 2)) return out;
+                utf16_to_utf8(&p[i], len, text);
+                i += len * 2;
+                std::string bytes = utf8_to_cp(text, codepage);
+                if (bytes.size() > 0x7FFF) bytes.resize(0x7FFF);
+                out.insert(out.end(), p.begin() + static_cast<std::ptrdiff_t>(head), p.begin() + static_cast<std::ptrdiff_t>(head + 2));
+                put16(out, static_cast<std::uint16_t>(bytes.size()));
+                out.push_back(static_cast<std::uint8_t>(codepage));
+                out.insert(out.end(), bytes.begin(), bytes.end());
+            } else {
+                if (!need(3)) return out;
+                std::size_t len = le16(&p[i]);
+                i += 3;
+                if (!need(len)) return out;
+                text = cp_to_utf8(std::string_view(reinterpret_cast<const char*>(&p[i]), len), codepage);
+                i += len;
+                out.insert(out.end(), p.begin() + static_cast<std::ptrdiff_t>(head), p.begin() + static_cast<std::ptrdiff_t>(head + 2));
+                put_utf16(out, text);
+            }
+            continue;
+        }
+        if (in(code, 10, 18) || in(code, 1010, 1013) || in(code, 110, 112) || code == 210) size = 24;
+        else if (in(code, 19, 59) || in(code, 113, 149) || in(code, 211, 239) || in(code, 460, 469) || in(code, 1014, 1059)) size = 8;
+        else if (in(code, 60, 79) || in(code, 170, 179) || in(code, 270, 279) || in(code, 370, 389) || in(code, 400, 409) ||
+                 in(code, 1060, 1070))
+            size = 2;
+        else if (in(code, 280, 299)) size = 1;
+        else if (in(code, 90, 99) || in(code, 420, 429) || in(code, 440, 449) || code == 1071) size = 4;
+        else if (in(code, 160, 169) || in(code, 450, 459) || in(code, 320, 369) || in(code, 390, 399) ||
+                 in(code, 480, 481) || code == 105 || code == 5 || code == 1005)
+            size = 8;
+        else if (in(code, 310, 319) || code == 1004) {
+            if (!need(1)) return out;
+            size = 1 + p[i];
+        } else {
+            return out;
+        }
+        if (!need(size)) return out;
+        i += size;
+        out.insert(out.end(), p.begin() + static_cast<std::ptrdiff_t>(head), p.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    return out;
+}
+
+}  // namespace brivok_dwg::internal

@@ -1,0 +1,103 @@
+// The state of one DXF read, and the completion that turns what DXF holds into a document the
+// DWG writer can encode for every release: handles made unique, the standard table entries,
+// control objects, dictionaries and layouts every drawing has, names resolved to handles,
+// references to records left out removed, ownership lists and chains, class numbers and the
+// header's handles.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <span>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "dwg/codec.hpp"
+#include "dwg/document.hpp"
+#include "dwg/internal/dxf_in.hpp"
+#include "dxf/tag.hpp"
+
+namespace brivok_dwg::internal {
+
+// A name that a record refers to, resolved to a handle once every record is read: the value
+// at `path` (a slot, or a list slot, an item index and the item's slot) of `rec`.
+struct NameRef {
+    std::shared_ptr<Record> rec;
+    std::vector<std::size_t> path;
+    Table table;
+    std::string name;
+    std::uint8_t code;
+};
+
+// The BLOCK and ENDBLK of a block record and the entities between them.
+struct BlockDef {
+    std::shared_ptr<Record> begin, end;
+    std::string name;
+    std::int64_t flags = 0;
+    Point3 base;
+    std::string xref_path, description;
+    std::vector<std::shared_ptr<Record>> entities;  // top-level, in file order
+};
+
+class DxfReader {
+public:
+    Release release = Release::AC1032;  // the DXF's $ACADVER
+    Document doc;
+    DxfReadStats stats;
+
+    std::vector<NameRef> refs;
+    // Header variables naming table entries: the variable's index in the header and the name.
+    struct HeaderRef {
+        std::size_t var;
+        Table table;
+        std::string name;
+    };
+    std::vector<HeaderRef> header_refs;
+    // Extended data groups of each record, encoded once the application ids are known.
+    std::vector<std::pair<std::shared_ptr<Record>, std::span<const brivok_dxf::Tag>>> xdata;
+    // Table entries by name (upper case) per table, filled as entries are read.
+    std::array<std::unordered_map<std::string, std::uint64_t>, static_cast<std::size_t>(Table::Count)> names;
+    // The control object of each table (by its DXF table name) and its entries in file order.
+    struct TableData {
+        std::shared_ptr<Record> control;
+        std::vector<std::shared_ptr<Record>> entries;
+    };
+    std::unordered_map<std::string, TableData> tables;
+    std::unordered_map<std::uint64_t, BlockDef> blocks;      // by block record handle
+    std::vector<BlockDef> orphan_blocks;                       // blocks without a block record
+    std::vector<std::shared_ptr<Record>> top;                 // top-level entities in file order
+    // The VERTEX, ATTRIB and SEQEND records of each POLYLINE and INSERT.
+    std::unordered_map<const Record*, std::vector<std::shared_ptr<Record>>> children;
+    // The layer and linetype each entity names.
+    struct EntityNames {
+        std::shared_ptr<Record> rec;
+        std::string layer, ltype;
+    };
+    std::vector<EntityNames> entity_names;
+    std::vector<std::shared_ptr<Record>> all;                 // every record read, in file order
+    std::unordered_set<std::uint64_t> dropped;                // handles of records left out
+    std::uint64_t max_handle = 0;
+
+    std::uint64_t new_handle() { return ++max_handle; }
+    std::uint64_t name_lookup(Table t, std::string_view name) const;
+};
+
+// Completes the document of `r`.
+void complete(DxfReader& r);
+
+// Extended data groups (from the first 1001 on) as the DWG bytes of each application, texts as
+// UTF-16; `app` gives the handle of an application id by name, `layer` that of a layer.
+std::vector<Eed> encode_xdata(std::span<const brivok_dxf::Tag> groups,
+                              const std::function<std::uint64_t(std::string_view)>& app,
+                              const std::function<std::uint64_t(std::string_view)>& layer);
+
+// The bytes of extended data with their texts turned from one form into the other: UTF-16
+// (R2007 and later) or code-page bytes with the code page number (earlier releases).
+std::vector<std::uint8_t> transcode_eed(std::span<const std::uint8_t> data, bool to_unicode, std::uint16_t codepage);
+// The same for the data of an XRECORD.
+std::vector<std::uint8_t> transcode_xrecord(std::span<const std::uint8_t> data, bool to_unicode, std::uint16_t codepage);
+
+}  // namespace brivok_dwg::internal

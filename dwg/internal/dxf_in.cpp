@@ -1,0 +1,746 @@
+#include "dwg/internal/dxf_in.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "dwg/internal/complete.hpp"
+#include "dwg/internal/header_vars.hpp"
+#include "dwg/internal/objects.hpp"
+#include "dwg/internal/text.hpp"
+#include "dxf/group_code.hpp"
+#include "dxf/tag_reader.hpp"
+#include "dxf/version.hpp"
+
+namespace brivok_dwg::internal {
+
+using brivok_dxf::Tag;
+using Tags = std::span<const Tag>;
+
+namespace {
+
+constexpr double deg = 57.29577951308232;
+
+std::string upper(std::string_view s) {
+    std::string u(s);
+    for (char& c : u)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    // Surrounding blanks are not part of a name.
+    while (!u.empty() && u.back() == ' ') u.pop_back();
+    std::size_t b = 0;
+    while (b < u.size() && u[b] == ' ') ++b;
+    return u.substr(b);
+}
+
+bool is_point_code(int c) {
+    return (c >= 10 && c <= 18) || (c >= 110 && c <= 112) || c == 210 || (c >= 1010 && c <= 1013);
+}
+
+}  // namespace
+
+// ---- DxfIn ----------------------------------------------------------------------------------
+
+const Tag* DxfIn::find(int code, Tags in) {
+    for (const Tag& t : in)
+        if (t.code == code) return &t;
+    return nullptr;
+}
+
+double DxfIn::real(int code, double fallback) const {
+    const Tag* t = find(code);
+    if (!t) return fallback;
+    double v = t->f64();
+    return std::isfinite(v) ? v : fallback;
+}
+
+std::int64_t DxfIn::integer(int code, std::int64_t fallback) const {
+    const Tag* t = find(code);
+    return t ? t->i64() : fallback;
+}
+
+std::string DxfIn::text(int code) const {
+    const Tag* t = find(code);
+    return t ? t->str() : std::string();
+}
+
+Point3 DxfIn::point(int code, Point3 fallback) const {
+    Point3 p = fallback;
+    bool any = false;
+    for (const Tag& t : tags) {
+        double v = t.f64();
+        if (!std::isfinite(v)) v = 0;
+        if (t.code == code && !any) {
+            p = {v, fallback.y, 0};
+            any = true;
+        } else if (any && t.code == code + 10) {
+            p.y = v;
+        } else if (any && t.code == code + 20) {
+            p.z = v;
+            break;
+        } else if (any && t.code != code + 10) {
+            break;
+        }
+    }
+    if (any && p.z == 0 && !find(code + 20)) p.z = fallback.z;
+    return p;
+}
+
+Tags DxfIn::after(std::string_view marker) const {
+    for (std::size_t i = 0; i < tags.size(); ++i)
+        if (tags[i].code == 100 && tags[i].text() == marker) return tags.subspan(i + 1);
+    return {};
+}
+
+std::uint64_t DxfIn::hex(const Tag* t) {
+    if (!t) return 0;
+    std::string s = t->str();
+    std::uint64_t v = 0;
+    std::size_t n = 0;
+    for (char c : s) {
+        if (c == ' ') continue;
+        int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        if (d < 0 || ++n > 16) return 0;
+        v = v << 4 | static_cast<std::uint64_t>(d);
+    }
+    return v;
+}
+
+Value& DxfIn::field(std::string_view name) {
+    static Value scratch;
+    int at = rec_->schema ? rec_->schema->slot(name) : -1;
+    if (at < 0 || static_cast<std::size_t>(at) >= rec_->fields.size()) return scratch = Value{};
+    return rec_->fields[static_cast<std::size_t>(at)];
+}
+
+Items& DxfIn::list(std::string_view name, std::size_t width) {
+    Value& v = field(name);
+    const Block* sub = rec_->schema && width == 0 ? item_block(rec_->schema->block, name) : nullptr;
+    if (width == 0) width = sub ? sub->names.size() : 1;
+    if (!std::holds_alternative<Items>(v.v) || std::get<Items>(v.v).width != width) v.v = Items(0, width);
+    return std::get<Items>(v.v);
+}
+
+std::span<Value> DxfIn::add(Items& items) {
+    items.values.resize((items.count + 1) * items.width);
+    ++items.count;
+    return items[items.count - 1];
+}
+
+int DxfIn::item_slot(std::string_view list_name, std::string_view f) const {
+    const Block* sub = rec_->schema ? item_block(rec_->schema->block, list_name) : nullptr;
+    return sub ? sub->slot_of(f) : -1;
+}
+
+// ---- The reader -----------------------------------------------------------------------------
+
+Release DxfIn::release() const { return reader_.release; }
+
+std::uint64_t DxfReader::name_lookup(Table t, std::string_view name) const {
+    const auto& m = names[static_cast<std::size_t>(t)];
+    auto it = m.find(upper(name));
+    return it == m.end() ? 0 : it->second;
+}
+
+void DxfIn::set_name(std::string_view name, Table table, std::string_view target, std::uint8_t code) {
+    int at = rec_->schema ? rec_->schema->slot(name) : -1;
+    if (at < 0) return;
+    field(name).v = HandleRef{code, 0};
+    reader_.refs.push_back({rec_, {static_cast<std::size_t>(at)}, table, std::string(target), code});
+}
+
+void DxfIn::set_item_name(std::string_view list_name, std::size_t index, int slot, Table table, std::string_view target,
+                          std::uint8_t code) {
+    int at = rec_->schema ? rec_->schema->slot(list_name) : -1;
+    if (at < 0 || slot < 0) return;
+    reader_.refs.push_back({rec_, {static_cast<std::size_t>(at), index, static_cast<std::size_t>(slot)}, table,
+                            std::string(target), code});
+}
+
+void parse_groups(DxfIn& in, const std::vector<Emit>& groups) {
+    const Schema* s = in.rec().schema;
+    for (const Emit& e : groups) {
+        if (e.out == Out::Custom) {
+            if (e.parse) e.parse(in);
+            continue;
+        }
+        if (e.slot < 0) continue;
+        const std::string& name = s->block.names[static_cast<std::size_t>(e.slot)];
+        const Tag* t = in.find(e.code);
+        switch (e.out) {
+            case Out::Plain: {
+                Code c = code_of(s->block, e.slot);
+                bool point = c == Code::P3BD || c == Code::P2RD || c == Code::P3RD || c == Code::P2BD ||
+                             c == Code::BE || (c == Code::Custom && is_point_code(e.code));
+                if (point) {
+                    Point3 fallback = e.omit_extrusion ? Point3{0, 0, 1} : Point3{e.omit_value, e.omit_value, e.omit_value};
+                    if (t || e.omit || e.omit_extrusion) in.set(name, in.point(e.code, fallback));
+                } else if (c == Code::TV || c == Code::TVD || c == Code::TU ||
+                           (c == Code::Custom && brivok_dxf::kind_of(e.code) == brivok_dxf::ValueKind::Text)) {
+                    if (t) in.set(name, t->str());
+                } else if (c == Code::BD || c == Code::RD || c == Code::BT || c == Code::DDRef ||
+                           (c == Code::Custom && brivok_dxf::kind_of(e.code) == brivok_dxf::ValueKind::Real)) {
+                    if (t) in.set(name, in.real(e.code));
+                    else if (e.omit) in.set(name, e.omit_value);
+                } else {
+                    if (t) in.set(name, t->i64());
+                    else if (e.omit) in.set(name, static_cast<std::int64_t>(e.omit_value));
+                }
+                break;
+            }
+            case Out::Deg:
+                if (t) in.set(name, in.real(e.code) / deg);
+                break;
+            case Out::Point2:
+                if (t) in.set(name, in.point(e.code));
+                break;
+            case Out::Ref:
+                if (t) in.set_handle(name, DxfIn::hex(t), 5);
+                break;
+            case Out::Name: {
+                Table table = Table::Style;
+                if (name.find("dimstyle") != std::string::npos) table = Table::Dimstyle;
+                else if (name.find("layer") != std::string::npos) table = Table::Layer;
+                else if (name.find("ltype") != std::string::npos) table = Table::Ltype;
+                else if (name.find("block") != std::string::npos) table = Table::Block;
+                if (t) in.set_name(name, table, t->str(), 5);
+                break;
+            }
+            default: break;
+        }
+    }
+}
+
+}  // namespace brivok_dwg::internal
+
+namespace brivok_dwg::internal {
+
+namespace {
+
+struct TypeOf {
+    std::uint16_t type;  // fixed DWG type, 0 for class-based records
+    const Schema* schema;
+};
+
+// The program of a DXF record name; the kinds of VERTEX, POLYLINE, DIMENSION and INSERT are
+// told apart by their groups.
+TypeOf type_of(std::string_view name, Tags t, std::uint16_t parent_type) {
+    auto fixed = [](std::uint16_t n) { return TypeOf{n, schema_for_type(n)}; };
+    auto has_marker = [&t](std::string_view m) {
+        return std::any_of(t.begin(), t.end(), [m](const Tag& x) { return x.code == 100 && x.text() == m; });
+    };
+    auto int_of = [&t](int code) -> std::int64_t {
+        for (const Tag& x : t)
+            if (x.code == code) return x.i64();
+        return 0;
+    };
+    static const std::pair<std::string_view, std::uint16_t> simple[] = {
+        {"TEXT", 1}, {"ATTRIB", 2}, {"ATTDEF", 3}, {"BLOCK", 4}, {"ENDBLK", 5}, {"SEQEND", 6},
+        {"ARC", 17}, {"CIRCLE", 18}, {"LINE", 19}, {"POINT", 27}, {"3DFACE", 28}, {"SOLID", 31},
+        {"TRACE", 32}, {"SHAPE", 33}, {"VIEWPORT", 34}, {"ELLIPSE", 35}, {"SPLINE", 36}, {"RAY", 40},
+        {"XLINE", 41}, {"DICTIONARY", 42}, {"MTEXT", 44}, {"LEADER", 45}, {"TOLERANCE", 46},
+        {"MLINE", 47}, {"BLOCK_RECORD", 49}, {"LAYER", 51}, {"STYLE", 53}, {"LTYPE", 57}, {"VIEW", 61},
+        {"UCS", 63}, {"VPORT", 65}, {"APPID", 67}, {"DIMSTYLE", 69}, {"GROUP", 72}, {"MLINESTYLE", 73},
+        {"LWPOLYLINE", 77}, {"HATCH", 78}, {"XRECORD", 79}, {"ACDBPLACEHOLDER", 80}, {"LAYOUT", 82},
+        {"MINSERT", 8}};
+    for (auto [n, type] : simple)
+        if (n == name) return fixed(type);
+    if (name == "INSERT") return fixed(int_of(70) > 1 || int_of(71) > 1 ? 8 : 7);
+    if (name == "VERTEX") {
+        if (has_marker("AcDbFaceRecord")) return fixed(14);
+        if (has_marker("AcDbPolyFaceMeshVertex")) return fixed(13);
+        if (has_marker("AcDbPolygonMeshVertex")) return fixed(12);
+        if (has_marker("AcDb3dPolylineVertex")) return fixed(11);
+        if (has_marker("AcDb2dVertex")) return fixed(10);
+        std::int64_t f = int_of(70);
+        if (parent_type == 29) return fixed(f & 64 ? 13 : 14);
+        if (parent_type == 30) return fixed(12);
+        if (parent_type == 16) return fixed(11);
+        return fixed(10);
+    }
+    if (name == "POLYLINE") {
+        std::int64_t f = int_of(70);
+        if (f & 64) return fixed(29);
+        if (f & 16) return fixed(30);
+        if (f & 8) return fixed(16);
+        return fixed(15);
+    }
+    if (name == "DIMENSION") {
+        static constexpr std::uint16_t by_kind[7] = {21, 22, 24, 26, 25, 23, 20};
+        std::int64_t kind = int_of(70) & 7;
+        return fixed(by_kind[kind < 7 ? kind : 0]);
+    }
+    if (const Schema* s = schema_for_class(name)) return {s->type, s};
+    return {0, nullptr};
+}
+
+// The table a symbol table entry belongs to, by the DXF table name.
+std::optional<Table> table_of(std::string_view t) {
+    static const std::pair<std::string_view, Table> m[] = {
+        {"LAYER", Table::Layer}, {"LTYPE", Table::Ltype}, {"STYLE", Table::Style}, {"DIMSTYLE", Table::Dimstyle},
+        {"BLOCK_RECORD", Table::Block}, {"UCS", Table::Ucs}, {"VIEW", Table::View}, {"VPORT", Table::Vport},
+        {"APPID", Table::Appid}};
+    for (auto [n, tab] : m)
+        if (n == t) return tab;
+    return std::nullopt;
+}
+
+std::uint16_t control_type(std::string_view t) {
+    static const std::pair<std::string_view, std::uint16_t> m[] = {
+        {"BLOCK_RECORD", 48}, {"LAYER", 50}, {"STYLE", 52}, {"LTYPE", 56}, {"VIEW", 60},
+        {"UCS", 62}, {"VPORT", 64}, {"APPID", 66}, {"DIMSTYLE", 68}};
+    for (auto [n, type] : m)
+        if (n == t) return type;
+    return 0;
+}
+
+class Reading {
+public:
+    explicit Reading(DxfReader& r) : r_(r) {}
+
+    void run(const brivok_dxf::TagList& tags) {
+        for (const auto& sec : brivok_dxf::sections(tags)) {
+            if (sec.name == "HEADER") header(sec.tags);
+            else if (sec.name == "CLASSES") classes(sec.tags);
+            else if (sec.name == "TABLES") tables(sec.tags);
+            else if (sec.name == "BLOCKS") blocks(sec.tags);
+            else if (sec.name == "ENTITIES") entities(sec.tags, 0);
+            else if (sec.name == "OBJECTS") objects(sec.tags);
+        }
+    }
+
+private:
+    DxfReader& r_;
+
+    // ---- HEADER ----
+
+    void header(Tags tags) {
+        const auto defs = header_var_defs();
+        static constexpr std::string_view flag_vars[] = {"CELWEIGHT", "ENDCAPS", "JOINSTYLE", "LWDISPLAY",
+                                                         "XEDIT",     "EXTNAMES", "PSTYLEMODE", "OLESTARTUP",
+                                                         "MEASUREMENT"};
+        Header& h = r_.doc.header;
+        for (std::size_t i = 0; i < tags.size(); ++i) {
+            if (tags[i].code != 9) continue;
+            std::string name = tags[i].str();
+            std::size_t j = i + 1;
+            while (j < tags.size() && tags[j].code != 9) ++j;
+            Tags value = tags.subspan(i + 1, j - i - 1);
+            i = j - 1;
+            if (value.empty() || name.size() < 2 || name[0] != '$') continue;
+            std::string_view n = std::string_view(name).substr(1);
+            if (n == "ACADVER") {
+                if (auto v = release_from_code(upper(value[0].str()))) r_.release = *v;
+                else if (upper(value[0].str()) == "AC1021") r_.release = Release::AC1021;
+                continue;
+            }
+            if (n == "DWGCODEPAGE") {
+                r_.doc.codepage = codepage_number(upper(value[0].str()));
+                continue;
+            }
+            if (n == "ACADMAINTVER") continue;
+            auto put = [&h](std::string_view static_name, Value v) {
+                for (HeaderVar& x : h.vars)
+                    if (x.name == static_name) {
+                        x.value = std::move(v);
+                        return;
+                    }
+                h.vars.push_back({static_name, std::move(v)});
+            };
+            bool done = false;
+            for (std::string_view f : flag_vars)
+                if (f == n) {
+                    Value v;
+                    v.v = value[0].i64();
+                    put(f, std::move(v));
+                    done = true;
+                }
+            if (n == "CPSNID") {
+                Value v;
+                v.v = HandleRef{5, DxfIn::hex(&value[0])};
+                put("CPSNID", std::move(v));
+                done = true;
+            }
+            if (done) continue;
+            const HeaderVarDef* def = nullptr;
+            for (const HeaderVarDef& d : defs)
+                if (d.name == n) def = &d;
+            if (!def) continue;
+            Value v;
+            auto point = [&value](bool three) {
+                Point3 p;
+                for (const Tag& t : value) {
+                    if (t.code == 10) p.x = t.f64();
+                    else if (t.code == 20) p.y = t.f64();
+                    else if (t.code == 30 && three) p.z = t.f64();
+                }
+                return p;
+            };
+            switch (def->code) {
+                case HCode::B: case HCode::BS: case HCode::BL: case HCode::BLL: case HCode::RC: case HCode::RS:
+                case HCode::CMC: case HCode::Cepsn:
+                    v.v = value[0].i64();
+                    break;
+                case HCode::BD: case HCode::Date: case HCode::Span: {
+                    double x = value[0].f64();
+                    if (!std::isfinite(x)) x = 0;
+                    if (n == "ANGBASE") x /= deg;
+                    v.v = x;
+                    break;
+                }
+                case HCode::TV: v.v = value[0].str(); break;
+                case HCode::P2RD: v.v = point(false); break;
+                case HCode::P3BD: v.v = point(true); break;
+                case HCode::HD: v.v = HandleRef{0, DxfIn::hex(&value[0])}; break;
+                case HCode::H: {
+                    std::optional<Table> t;
+                    if (n == "CLAYER") t = Table::Layer;
+                    else if (n == "TEXTSTYLE" || n == "DIMTXSTY") t = Table::Style;
+                    else if (n == "CELTYPE" || n == "DIMLTYPE" || n == "DIMLTEX1" || n == "DIMLTEX2") t = Table::Ltype;
+                    else if (n == "DIMSTYLE") t = Table::Dimstyle;
+                    else if (n == "CMLSTYLE") t = Table::MlineStyle;
+                    else if (n == "DIMLDRBLK" || n == "DIMBLK" || n == "DIMBLK1" || n == "DIMBLK2") t = Table::Block;
+                    else if (n == "UCSNAME" || n == "PUCSNAME" || n == "UCSBASE" || n == "PUCSBASE" ||
+                             n == "UCSORTHOREF" || n == "PUCSORTHOREF")
+                        t = Table::Ucs;
+                    v.v = HandleRef{5, t ? 0 : DxfIn::hex(&value[0])};
+                    if (t && !value[0].str().empty()) {
+                        put(def->name, std::move(v));
+                        for (std::size_t k = 0; k < h.vars.size(); ++k)
+                            if (h.vars[k].name == def->name) r_.header_refs.push_back({k, *t, value[0].str()});
+                        continue;
+                    }
+                    break;
+                }
+                default: continue;
+            }
+            if (n == "ANGBASE") h.angbase = v.real();
+            else if (n == "ANGDIR") h.angdir = static_cast<std::int16_t>(v.integer());
+            else if (n == "FILLETRAD") h.filletrad = v.real();
+            else if (n == "CHAMFERA") h.chamfera = v.real();
+            else if (n == "CHAMFERB") h.chamferb = v.real();
+            else if (n == "ELEVATION") h.elevation = v.real();
+            else if (n == "THICKNESS") h.thickness = v.real();
+            put(def->name, std::move(v));
+        }
+    }
+
+    // ---- CLASSES ----
+
+    void classes(Tags tags) {
+        for (const auto& rec : brivok_dxf::records(tags)) {
+            if (rec.type != "CLASS") continue;
+            Class c;
+            for (const Tag& t : rec.tags) {
+                switch (t.code) {
+                    case 1: c.dxf = t.str(); break;
+                    case 2: c.cpp = t.str(); break;
+                    case 3: c.app = t.str(); break;
+                    case 90: c.proxy_flags = static_cast<std::uint16_t>(t.i64()); break;
+                    case 91: c.instances = static_cast<std::uint32_t>(t.i64()); break;
+                    case 280: c.zombie = t.i64() != 0; break;
+                    case 281: c.entity = t.i64() != 0; break;
+                    default: break;
+                }
+            }
+            if (c.dxf.empty()) continue;
+            bool dup = std::any_of(r_.doc.classes.begin(), r_.doc.classes.end(), [&c](const Class& k) { return k.dxf == c.dxf; });
+            if (dup) continue;
+            c.number = static_cast<std::uint16_t>(500 + r_.doc.classes.size());
+            r_.doc.classes.push_back(std::move(c));
+        }
+    }
+
+    // ---- Records ----
+
+    // Reads the common groups of a record and hands the rest to the type's program. Returns
+    // null for a type without one (counted as left out).
+    std::shared_ptr<Record> record(const brivok_dxf::Record& src, std::uint16_t parent_type = 0,
+                                   std::uint64_t default_owner = 0) {
+        Tags all = src.tags;
+        // Extended data runs from the first 1001 to the end.
+        std::size_t xd = all.size();
+        for (std::size_t i = 0; i < all.size(); ++i)
+            if (all[i].code == 1001) {
+                xd = i;
+                break;
+            }
+        Tags body = all.subspan(0, xd);
+        TypeOf t = type_of(src.type, body, parent_type);
+        std::uint64_t handle = 0;
+        for (const Tag& x : body)
+            if (x.code == 5 || x.code == 105) {
+                handle = DxfIn::hex(&x);
+                break;
+            }
+        // Handles past 2^48 are treated as absent: the record gets a new one.
+        if (handle >= (std::uint64_t{1} << 48)) handle = 0;
+        r_.max_handle = std::max(r_.max_handle, handle);
+        if (!t.schema) {
+            ++r_.stats.records_left_out;
+            if (handle) r_.dropped.insert(handle);
+            return nullptr;
+        }
+        auto rec = std::make_shared<Record>();
+        rec->type = t.type;
+        rec->name = t.schema->name;
+        rec->entity = t.schema->entity;
+        rec->schema = t.schema;
+        rec->fields.resize(t.schema->block.names.size());
+        Common& c = rec->common;
+        c.handle = handle;
+        // The head: reactors, extension dictionary and owner.
+        bool owner_seen = false;
+        std::size_t specific = 0;  // where the type's own groups begin
+        for (std::size_t i = 0; i < body.size(); ++i) {
+            const Tag& x = body[i];
+            if (x.code == 102 && x.text().starts_with('{')) {
+                std::string_view group = x.text();
+                std::size_t j = i + 1;
+                for (; j < body.size() && !(body[j].code == 102 && body[j].text() == "}"); ++j) {
+                    if (group == "{ACAD_REACTORS" && body[j].code == 330) c.reactors.push_back(DxfIn::hex(&body[j]));
+                    if (group == "{ACAD_XDICTIONARY" && body[j].code == 360) c.xdict = DxfIn::hex(&body[j]);
+                }
+                i = j;
+                continue;
+            }
+            if (x.code == 330 && !owner_seen) {
+                c.owner = DxfIn::hex(&x);
+                owner_seen = true;
+                continue;
+            }
+            if (x.code == 100) {
+                specific = i;
+                break;
+            }
+        }
+        if (!owner_seen) c.owner = default_owner;
+        if (rec->entity) entity_common(rec, body);
+        // The type's own groups: after the entity or table entry subclass, or after the head.
+        Tags own = body.subspan(specific);
+        for (std::string_view m : {"AcDbEntity", "AcDbSymbolTableRecord"}) {
+            for (std::size_t i = 0; i < own.size(); ++i)
+                if (own[i].code == 100 && own[i].text() == m) {
+                    std::size_t j = i + 1;
+                    while (j < own.size() && own[j].code != 100) ++j;
+                    own = own.subspan(j);
+                    break;
+                }
+        }
+        if (std::none_of(body.begin(), body.end(), [](const Tag& x) { return x.code == 100; })) own = body;
+        DxfIn in(r_, rec, own);
+        parse_groups(in, t.schema->dxf);
+        if (xd < all.size()) r_.xdata.emplace_back(rec, all.subspan(xd));
+        r_.all.push_back(rec);
+        return rec;
+    }
+
+    // The entity groups of the AcDbEntity subclass (or of the whole record without subclasses).
+    void entity_common(const std::shared_ptr<Record>& rec, Tags body) {
+        Tags head = body;
+        for (std::size_t i = 0; i < body.size(); ++i)
+            if (body[i].code == 100 && body[i].text() == "AcDbEntity") {
+                std::size_t j = i + 1;
+                while (j < body.size() && body[j].code != 100) ++j;
+                head = body.subspan(i + 1, j - i - 1);
+                break;
+            }
+        Common& c = rec->common;
+        DxfReader::EntityNames names{rec, "0", ""};
+        for (const Tag& t : head) {
+            switch (t.code) {
+                case 8: names.layer = t.str(); break;
+                case 6: {
+                    std::string lt = upper(t.str());
+                    if (lt == "BYLAYER") c.ltype_flags = 0;
+                    else if (lt == "BYBLOCK") c.ltype_flags = 1;
+                    else names.ltype = t.str();
+                    break;
+                }
+                case 62: {
+                    std::int64_t v = t.i64();
+                    c.color.index = static_cast<std::int16_t>(v < 0 ? -v : v);
+                    if (c.color.index > 257) c.color.index = 256;
+                    break;
+                }
+                case 420: c.color.rgb = static_cast<std::uint32_t>(t.i64()) & 0xFFFFFF; break;
+                case 440: c.color.transparency = static_cast<std::int32_t>(t.i64()); break;
+                case 370: c.lineweight = static_cast<std::int16_t>(t.i64()); break;
+                case 48: {
+                    double s = t.f64();
+                    c.ltype_scale = std::isfinite(s) ? s : 1.0;
+                    break;
+                }
+                case 60: c.invisible = static_cast<std::int16_t>(t.i64() != 0); break;
+                case 390:
+                    c.plotstyle = DxfIn::hex(&t);
+                    c.plotstyle_flags = c.plotstyle ? 3 : 0;
+                    break;
+                case 347:
+                    c.material = DxfIn::hex(&t);
+                    c.material_flags = c.material ? 3 : 0;
+                    break;
+                case 284: c.shadow = static_cast<std::uint8_t>(t.i64()); break;
+                case 67: c.entmode = t.i64() ? 1 : 2; break;
+                default: break;
+            }
+        }
+        r_.entity_names.push_back(std::move(names));
+    }
+
+    // ---- TABLES ----
+
+    void tables(Tags tags) {
+        auto recs = brivok_dxf::records(tags);
+        std::string table;
+        for (const auto& src : recs) {
+            if (src.type == "TABLE") {
+                table.clear();
+                for (const Tag& t : src.tags)
+                    if (t.code == 2) {
+                        table = t.str();
+                        break;
+                    }
+                std::uint16_t ct = control_type(table);
+                if (!ct) continue;
+                auto rec = std::make_shared<Record>();
+                rec->type = ct;
+                rec->schema = schema_for_type(ct);
+                rec->name = rec->schema->name;
+                rec->fields.resize(rec->schema->block.names.size());
+                for (const Tag& t : src.tags)
+                    if (t.code == 5) rec->common.handle = DxfIn::hex(&t);
+                r_.max_handle = std::max(r_.max_handle, rec->common.handle);
+                for (std::size_t i = 0; i < src.tags.size(); ++i)
+                    if (src.tags[i].code == 1001) {
+                        r_.xdata.emplace_back(rec, src.tags.subspan(i));
+                        break;
+                    }
+                r_.all.push_back(rec);
+                r_.tables[table].control = rec;
+                continue;
+            }
+            if (src.type == "ENDTAB") {
+                table.clear();
+                continue;
+            }
+            auto t = table_of(src.type);
+            if (!t) continue;
+            std::size_t before = r_.all.size();
+            auto rec = record(src);
+            if (!rec) continue;
+            (void)before;
+            r_.tables[std::string(src.type)].entries.push_back(rec);
+            std::string name = DxfIn::find(2, src.tags) ? DxfIn::find(2, src.tags)->str() : std::string();
+            auto& m = r_.names[static_cast<std::size_t>(*t)];
+            m.emplace(upper(name), rec->common.handle);
+        }
+    }
+
+    // ---- BLOCKS and ENTITIES ----
+
+    // The entities of a run of records, with the children of POLYLINE and INSERT given to them.
+    void entities(Tags tags, std::uint64_t owner) {
+        auto recs = brivok_dxf::records(tags);
+        entity_run(recs, 0, recs.size(), owner);
+    }
+
+    void entity_run(const brivok_dxf::Records& recs, std::size_t from, std::size_t to, std::uint64_t owner) {
+        std::shared_ptr<Record> parent;
+        bool attribs = false;
+        for (std::size_t i = from; i < to; ++i) {
+            const auto& src = recs[i];
+            std::string_view type = src.type;
+            bool child = type == "VERTEX" || type == "ATTRIB" || type == "SEQEND";
+            if (child && parent) {
+                if (type == "ATTRIB" && !attribs) continue;
+                auto rec = record(src, parent->type, parent->common.handle);
+                if (!rec) continue;
+                rec->common.owner = parent->common.handle;
+                r_.children[parent.get()].push_back(rec);
+                if (type == "SEQEND") parent.reset();
+                continue;
+            }
+            if (child) {
+                ++r_.stats.records_left_out;  // a child without its parent
+                continue;
+            }
+            auto rec = record(src, 0, owner);
+            parent.reset();
+            if (!rec) continue;
+            if (!rec->common.owner) rec->common.owner = owner;
+            r_.top.push_back(rec);
+            if (current_block_) current_block_->entities.push_back(rec);
+            if (rec->name == "POLYLINE") parent = rec;
+            if (rec->name == "INSERT" || rec->name == "MINSERT") {
+                attribs = DxfIn::find(66, src.tags) && DxfIn::find(66, src.tags)->i64() != 0;
+                if (attribs) parent = rec;
+            }
+        }
+    }
+
+    void blocks(Tags tags) {
+        auto recs = brivok_dxf::records(tags);
+        for (std::size_t i = 0; i < recs.size(); ++i) {
+            if (recs[i].type != "BLOCK") continue;
+            std::size_t end = i + 1;
+            while (end < recs.size() && recs[end].type != "ENDBLK" && recs[end].type != "BLOCK") ++end;
+            auto begin = record(recs[i]);
+            if (!begin) continue;
+            BlockDef def;
+            def.begin = begin;
+            const Tags bt = recs[i].tags;
+            for (const Tag& t : bt) {
+                switch (t.code) {
+                    case 2: if (def.name.empty()) def.name = t.str(); break;
+                    case 70: def.flags = t.i64(); break;
+                    case 10: def.base.x = t.f64(); break;
+                    case 20: def.base.y = t.f64(); break;
+                    case 30: def.base.z = t.f64(); break;
+                    case 1: def.xref_path = t.str(); break;
+                    case 4: def.description = t.str(); break;
+                    default: break;
+                }
+            }
+            std::uint64_t br = begin->common.owner;
+            if (!br) br = r_.name_lookup(Table::Block, def.name);
+            begin->common.owner = br;
+            current_block_ = &def;
+            entity_run(recs, i + 1, end, br);
+            current_block_ = nullptr;
+            if (end < recs.size() && recs[end].type == "ENDBLK") {
+                def.end = record(recs[end], 0, br);
+                if (def.end) def.end->common.owner = br;
+                i = end;
+            } else {
+                i = end - 1;
+            }
+            if (br && !r_.blocks.contains(br)) r_.blocks[br] = std::move(def);
+            else r_.orphan_blocks.push_back(std::move(def));
+        }
+    }
+
+    // ---- OBJECTS ----
+
+    void objects(Tags tags) {
+        for (const auto& src : brivok_dxf::records(tags)) record(src);
+    }
+
+    BlockDef* current_block_ = nullptr;
+};
+
+}  // namespace
+
+}  // namespace brivok_dwg::internal
+
+namespace brivok_dwg::internal {
+
+std::expected<DxfRead, std::string> read_dxf(std::span<const std::uint8_t> bytes) {
+    auto tags = brivok_dxf::parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    if (!tags) return std::unexpected(tags.error().message());
+    DxfReader r;
+    Reading(r).run(*tags);
+    complete(r);
+    return DxfRead{std::move(r.doc), r.stats};
+}
+
+}  // namespace brivok_dwg::internal

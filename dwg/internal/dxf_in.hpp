@@ -1,0 +1,91 @@
+// Reading DXF text into the codec's document: the DXF-parse direction of the field programs,
+// and the completion of what DWG needs and DXF leaves out (control objects, ownership lists and
+// chains, class numbers, header handles, the standard entries and objects every drawing has).
+// The document that comes out is complete for every release the writer knows.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dwg/codec.hpp"
+#include "dwg/document.hpp"
+#include "dwg/internal/schema.hpp"
+#include "dxf/tag.hpp"
+
+namespace brivok_dwg::internal {
+
+// The tables whose entries records name.
+enum class Table : std::uint8_t {
+    Layer, Ltype, Style, Dimstyle, Block, Ucs, View, Vport, Appid, MlineStyle, TableStyle, Count
+};
+
+class DxfReader;
+
+// One DXF record being read into one document record.
+class DxfIn {
+public:
+    DxfIn(DxfReader& reader, std::shared_ptr<Record> rec, std::span<const brivok_dxf::Tag> groups)
+        : tags(groups), rec_(std::move(rec)), reader_(reader) {}
+
+    Record& rec() { return *rec_; }
+    const std::shared_ptr<Record>& shared() const { return rec_; }
+    // The DXF file's release ($ACADVER).
+    Release release() const;
+
+    // The groups of the record after its group 0 (common groups included).
+    std::span<const brivok_dxf::Tag> tags;
+
+    // The first group with `code` in `in` (the record's groups by default), or null.
+    const brivok_dxf::Tag* find(int code) const { return find(code, tags); }
+    static const brivok_dxf::Tag* find(int code, std::span<const brivok_dxf::Tag> in);
+    bool has(int code) const { return find(code) != nullptr; }
+    double real(int code, double fallback = 0) const;
+    std::int64_t integer(int code, std::int64_t fallback = 0) const;
+    std::string text(int code) const;
+    // A point from `code`, `code`+10 and `code`+20 (2D: Z is 0).
+    Point3 point(int code, Point3 fallback = {}) const;
+    // The groups after the subclass marker `marker` (group 100), or none.
+    std::span<const brivok_dxf::Tag> after(std::string_view marker) const;
+
+    // The record's field `name`; a scratch value when the program has no such field.
+    Value& field(std::string_view name);
+    void set(std::string_view name, std::int64_t v) { field(name).v = v; }
+    void set(std::string_view name, int v) { field(name).v = std::int64_t{v}; }
+    void set(std::string_view name, double v) { field(name).v = v; }
+    void set(std::string_view name, Point3 v) { field(name).v = v; }
+    void set(std::string_view name, std::string v) { field(name).v = std::move(v); }
+    void set_handle(std::string_view name, std::uint64_t h, std::uint8_t code) { field(name).v = HandleRef{code, h}; }
+    // A reference by name, resolved once every record is read.
+    void set_name(std::string_view name, Table table, std::string_view target, std::uint8_t code);
+
+    // A list field: new items are added with `add`, each a span over its values. `width` is
+    // the item width of a list that a hand-written decoder fills (0: from the program).
+    Items& list(std::string_view name, std::size_t width = 0);
+    std::span<Value> add(Items& items);
+    // The slot of `field` in the items of the list `list_name` (-1 when absent).
+    int item_slot(std::string_view list_name, std::string_view field) const;
+    // A name reference held by an item value: `value` is item `index`'s slot `slot` of list `list_name`.
+    void set_item_name(std::string_view list_name, std::size_t index, int slot, Table table, std::string_view target,
+                       std::uint8_t code);
+
+    // A handle group's value (hexadecimal text), 0 when absent or malformed.
+    static std::uint64_t hex(const brivok_dxf::Tag* t);
+    std::uint64_t hex(int code) const { return hex(find(code)); }
+
+private:
+    std::shared_ptr<Record> rec_;
+    DxfReader& reader_;
+};
+
+// Reads DXF bytes (ASCII or binary) into a complete document.
+std::expected<DxfRead, std::string> read_dxf(std::span<const std::uint8_t> bytes);
+
+// Runs a type's generic DXF groups (those without a hand-written parser) over the record.
+void parse_groups(DxfIn& in, const std::vector<Emit>& groups);
+
+}  // namespace brivok_dwg::internal

@@ -1,0 +1,848 @@
+#include "dwg/internal/writer.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+#include "dwg/internal/bit_writer.hpp"
+#include "dwg/internal/complete.hpp"
+#include "dwg/internal/container.hpp"
+#include "dwg/internal/crc.hpp"
+#include "dwg/internal/header_vars.hpp"
+#include "dwg/internal/lz77.hpp"
+#include "dwg/internal/objects.hpp"
+#include "dwg/internal/schema.hpp"
+#include "dwg/internal/text.hpp"
+
+namespace brivok_dwg::internal {
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::uint8_t locator_end_sentinel[16] = {0x95, 0xA0, 0x4E, 0x28, 0x99, 0x82, 0x1A, 0xE5,
+                                                   0x5E, 0x41, 0xE0, 0x5F, 0x9D, 0x3A, 0x4D, 0x00};
+constexpr std::uint8_t second_header_sentinel[16] = {0xD4, 0x7B, 0x21, 0xCE, 0x28, 0x93, 0x9F, 0xBF,
+                                                     0x53, 0x24, 0x40, 0x09, 0x12, 0x3C, 0xAA, 0x01};
+constexpr std::uint8_t preview_sentinel[16] = {0x1F, 0x25, 0x6D, 0x07, 0xD4, 0x36, 0x28, 0x28,
+                                               0x9D, 0x57, 0xCA, 0x3F, 0x9D, 0x44, 0x10, 0x2B};
+constexpr std::uint8_t preview_end_sentinel[16] = {0xE0, 0xDA, 0x92, 0xF8, 0x2B, 0xC9, 0xD7, 0xD7,
+                                                   0x62, 0xA8, 0x35, 0xC0, 0x62, 0xBB, 0xEF, 0xD4};
+// The twenty bytes that follow the encrypted file header of every R2004-family file.
+constexpr std::uint8_t header_tail[20] = {0xF8, 0x46, 0x6A, 0x04, 0x96, 0x73, 0x0E, 0xD9, 0x16, 0x2F,
+                                          0x67, 0x68, 0xD4, 0xF7, 0x4A, 0x4A, 0xD0, 0x57, 0x68, 0x76};
+
+constexpr std::uint32_t page_map_type = 0x41630E3B;
+constexpr std::uint32_t section_map_type = 0x4163003B;
+constexpr std::uint32_t data_page_type = 0x4163043B;
+constexpr std::uint32_t page_size = 0x7400;
+
+void put16(Bytes& b, std::uint16_t v) {
+    b.push_back(static_cast<std::uint8_t>(v));
+    b.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+void put32(Bytes& b, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+void put64(Bytes& b, std::uint64_t v) {
+    put32(b, static_cast<std::uint32_t>(v));
+    put32(b, static_cast<std::uint32_t>(v >> 32));
+}
+void set32(Bytes& b, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+void set64(Bytes& b, std::size_t at, std::uint64_t v) {
+    set32(b, at, static_cast<std::uint32_t>(v));
+    set32(b, at + 4, static_cast<std::uint32_t>(v >> 32));
+}
+
+// The DWG version number a release's files carry in their headers.
+std::uint8_t version_number(Release r) {
+    switch (r) {
+        case Release::AC1015: return 0x17;
+        case Release::AC1018: return 0x19;
+        case Release::AC1021: return 0x1B;
+        case Release::AC1024: return 0x1D;
+        case Release::AC1027: return 0x1F;
+        case Release::AC1032: return 0x21;
+    }
+    return 0x17;
+}
+
+// The maintenance number of the writing application. From R2010 on, readers take a value above
+// 3 as the sign that the header and class sections carry a second size word, as these do.
+std::uint8_t app_maintenance(Release r) {
+    switch (r) {
+        case Release::AC1024:
+        case Release::AC1027: return 8;
+        case Release::AC1032: return 4;
+        default: return 0;
+    }
+}
+
+std::unique_ptr<TextOut> text_for(const Document& doc) {
+    if (doc.release >= Release::AC1021) return std::make_unique<UnicodeText>();
+    return std::make_unique<CodepageText>(doc.codepage);
+}
+
+std::uint64_t header_handle(const Document& doc, std::string_view name) {
+    const Value* v = doc.header.find(name);
+    return v ? v->handle() : 0;
+}
+
+// A julian date of the header as its day and milliseconds.
+std::pair<std::uint32_t, std::uint32_t> julian_parts(const Document& doc, std::string_view name) {
+    const Value* v = doc.header.find(name);
+    double d = v ? v->real() : 2451544.5;
+    if (!(d >= 0 && d < 4e9)) d = 0;
+    double day = std::floor(d);
+    return {static_cast<std::uint32_t>(day), static_cast<std::uint32_t>(std::llround((d - day) * 86'400'000.0))};
+}
+
+struct Encoded {
+    Bytes objects;                // the object data, opening with its RL marker
+    std::vector<MapEntry> map;    // offsets into `objects`
+    std::uint64_t max_handle = 0;
+};
+
+Encoded encode_objects(const Document& doc, const TextOut& text) {
+    // Sorted by handle through (handle, record) pairs, so that sorting touches no record.
+    std::vector<std::pair<std::uint64_t, const Record*>> keyed;
+    keyed.reserve(doc.entities.size() + doc.objects.size());
+    for (const auto& r : doc.objects)
+        if (r) keyed.emplace_back(r->common.handle, r.get());
+    for (const auto& r : doc.entities)
+        if (r) keyed.emplace_back(r->common.handle, r.get());
+    // Records without a program are written as they were read, when they were read from a
+    // file of this release.
+    bool raw_usable = doc.object_data && doc.object_data_release == doc.release;
+    if (raw_usable)
+        for (const auto& r : doc.unknown)
+            if (r && r->common.raw) keyed.emplace_back(r->common.handle, r.get());
+    auto by_handle = [](const auto& a, const auto& b) { return a.first < b.first; };
+    if (!std::is_sorted(keyed.begin(), keyed.end(), by_handle)) std::sort(keyed.begin(), keyed.end(), by_handle);
+    keyed.erase(std::unique(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+                keyed.end());
+    std::vector<const Record*> all;
+    all.reserve(keyed.size());
+    for (const auto& [h, r] : keyed) all.push_back(r);
+    std::vector<std::pair<std::uint64_t, const Record*>>().swap(keyed);
+    Encoded e;
+    e.objects.reserve(all.size() * 64 + 16);
+    put32(e.objects, 0x0DCA);
+    EncodeContext ctx{doc.release, &text};
+    e.map.reserve(all.size());
+    for (const Record* r : all) {
+        if (!r->schema) {
+            if (!r->common.raw || !raw_usable) continue;
+            const RawRecord& raw = *r->common.raw;
+            const auto& data = *doc.object_data;
+            if (raw.frame > raw.offset || raw.offset + raw.size + 2 > data.size()) continue;
+            e.map.push_back({r->common.handle, e.objects.size()});
+            e.objects.insert(e.objects.end(), data.begin() + static_cast<std::ptrdiff_t>(raw.frame),
+                             data.begin() + static_cast<std::ptrdiff_t>(raw.offset + raw.size + 2));
+            e.max_handle = std::max(e.max_handle, r->common.handle);
+            continue;
+        }
+        e.map.push_back({r->common.handle, e.objects.size()});
+        encode_object(*r, ctx, e.objects);
+        e.max_handle = std::max(e.max_handle, r->common.handle);
+    }
+    return e;
+}
+
+// The auxiliary header: versions, save counts, dates and the handle seed.
+Bytes aux_header(const Document& doc, std::uint64_t handseed) {
+    Bytes b = {0xFF, 0x77, 0x01};
+    std::uint16_t ver = version_number(doc.release), maint = app_maintenance(doc.release);
+    put16(b, ver);
+    put16(b, maint);
+    put32(b, 1);           // saves
+    put32(b, 0xFFFFFFFF);
+    put16(b, 1);           // saves, first part
+    put16(b, 0);           // saves, second part
+    put32(b, 0);
+    for (int i = 0; i < 2; ++i) {
+        put16(b, ver);
+        put16(b, maint);
+    }
+    for (std::uint16_t v : {0x0005, 0x0893, 0x0005, 0x0893, 0x0000, 0x0001}) put16(b, v);
+    for (int i = 0; i < 5; ++i) put32(b, 0);
+    for (std::string_view date : {"TDCREATE", "TDUPDATE"}) {
+        auto [day, ms] = julian_parts(doc, date);
+        put32(b, day);
+        put32(b, ms);
+    }
+    put32(b, handseed < 0x7FFFFFFF ? static_cast<std::uint32_t>(handseed) : 0xFFFFFFFF);
+    put32(b, 0);  // educational plot stamp
+    put16(b, 0);
+    put16(b, 1);  // saves, first part less the second
+    for (int i = 0; i < 4; ++i) put32(b, 0);
+    put32(b, 1);  // saves
+    for (int i = 0; i < 3; ++i) put32(b, 0);
+    if (doc.release >= Release::AC1032)
+        for (int i = 0; i < 3; ++i) put16(b, 0);
+    return b;
+}
+
+// The template section: an empty description, then MEASUREMENT.
+Bytes template_section(const Document& doc) {
+    Bytes b;
+    put16(b, 0);
+    const Value* m = doc.header.find("MEASUREMENT");
+    put16(b, static_cast<std::uint16_t>(m ? m->integer() : 0));
+    return b;
+}
+
+// A preview without images.
+Bytes empty_preview() {
+    Bytes b(preview_sentinel, preview_sentinel + 16);
+    put32(b, 1);
+    b.push_back(0);
+    b.insert(b.end(), preview_end_sentinel, preview_end_sentinel + 16);
+    return b;
+}
+
+std::uint64_t handseed_of(const Document& doc, std::uint64_t max_handle) {
+    std::uint64_t seed = header_handle(doc, "HANDSEED");
+    return std::max(seed, max_handle + 1);
+}
+
+// The header with HANDSEED set to `seed`.
+Header with_handseed(const Header& h, std::uint64_t seed) {
+    Header out = h;
+    bool found = false;
+    for (HeaderVar& v : out.vars)
+        if (v.name == "HANDSEED") {
+            v.value.v = HandleRef{0, seed};
+            found = true;
+        }
+    if (!found) {
+        HeaderVar v{"HANDSEED", {}};
+        v.value.v = HandleRef{0, seed};
+        out.vars.push_back(std::move(v));
+    }
+    return out;
+}
+
+// ---- R2000 ----------------------------------------------------------------------------------
+
+// The copy of the file header's locators and the main handles that R2000 files keep after the
+// object map.
+Bytes second_header(const Document& doc, std::uint64_t at, const std::array<std::pair<std::uint32_t, std::uint32_t>, 6>& loc,
+                    std::uint64_t handseed) {
+    BitWriter w;
+    w.BL(static_cast<std::uint32_t>(at));
+    for (char c : std::string_view("AC1015")) w.RC(static_cast<std::uint8_t>(c));
+    for (int i = 0; i < 5; ++i) w.RC(0);
+    w.RC(default_maintenance(doc.release));
+    w.RC(1);
+    w.BL(static_cast<std::uint32_t>(version_number(doc.release)) | static_cast<std::uint32_t>(doc.codepage) << 16);
+    w.BS(6);
+    for (std::uint8_t i = 0; i < 6; ++i) {
+        w.RC(i);
+        bool kept = i != 3 && i != 4;
+        w.BL(kept ? loc[i].first : 0);
+        w.BL(kept ? loc[i].second : 0);
+    }
+    static constexpr std::string_view names[14] = {
+        "HANDSEED", "@BLOCK_CONTROL", "@LAYER_CONTROL", "@STYLE_CONTROL", "@LTYPE_CONTROL",
+        "@VIEW_CONTROL", "@UCS_CONTROL", "@VPORT_CONTROL", "@APPID_CONTROL", "@DIMSTYLE_CONTROL",
+        "@VP_ENT_HDR_CONTROL", "@DICTIONARY_NAMED_OBJECTS", "@DICTIONARY_ACAD_MLINESTYLE",
+        "@DICTIONARY_ACAD_GROUP"};
+    w.BS(14);
+    for (std::uint8_t i = 0; i < 14; ++i) {
+        std::uint64_t h = i == 0 ? handseed : header_handle(doc, names[i]);
+        std::uint8_t n = 0;
+        for (std::uint64_t v = h; v; v >>= 8) ++n;
+        w.RC(n);
+        w.RC(i);
+        for (int k = n - 1; k >= 0; --k) w.RC(static_cast<std::uint8_t>(h >> (8 * k)));
+    }
+    Bytes data = w.take();
+    Bytes out(second_header_sentinel, second_header_sentinel + 16);
+    put32(out, static_cast<std::uint32_t>(4 + data.size() + 2 + 8));
+    out.insert(out.end(), data.begin(), data.end());
+    std::uint16_t crc = crc16(crc16_seed, out.data() + 16, out.size() - 16);
+    put16(out, crc);
+    out.insert(out.end(), 8, 0);
+    for (std::uint8_t s : second_header_sentinel) out.push_back(static_cast<std::uint8_t>(~s));
+    return out;
+}
+
+Bytes write_r2000(const Document& doc, const TextOut& text) {
+    Encoded enc = encode_objects(doc, text);
+    std::uint64_t handseed = handseed_of(doc, enc.max_handle);
+    Header header = with_handseed(doc.header, handseed);
+
+    std::uint8_t maint = default_maintenance(doc.release);
+    Bytes aux = aux_header(doc, handseed);
+    Bytes preview = empty_preview();
+    Bytes head = encode_header(header, doc.release, maint, text);
+    Bytes classes = encode_classes(doc.classes, doc.release, maint, text);
+    Bytes templ = template_section(doc);
+
+    constexpr std::size_t file_header = 0x19 + 6 * 9 + 2 + 16;
+    std::size_t aux_at = file_header;
+    std::size_t preview_at = aux_at + aux.size();
+    std::size_t head_at = preview_at + preview.size();
+    std::size_t classes_at = head_at + head.size();
+    std::size_t objects_at = classes_at + classes.size();
+    std::size_t map_at = objects_at + enc.objects.size();
+    std::vector<MapEntry> map = enc.map;
+    for (MapEntry& e : map) e.offset += objects_at;
+    Bytes handles = encode_map(map);
+    std::size_t second_at = map_at + handles.size();
+    std::array<std::pair<std::uint32_t, std::uint32_t>, 6> loc = {{
+        {static_cast<std::uint32_t>(head_at), static_cast<std::uint32_t>(head.size())},
+        {static_cast<std::uint32_t>(classes_at), static_cast<std::uint32_t>(classes.size())},
+        {static_cast<std::uint32_t>(map_at), static_cast<std::uint32_t>(handles.size())},
+        {0, 0},
+        {0, 0},
+        {static_cast<std::uint32_t>(aux_at), static_cast<std::uint32_t>(aux.size())},
+    }};
+    Bytes second = second_header(doc, second_at, loc, handseed);
+    std::size_t template_at = second_at + second.size();
+    loc[4] = {static_cast<std::uint32_t>(template_at), static_cast<std::uint32_t>(templ.size())};
+
+    Bytes out;
+    out.reserve(template_at + templ.size());
+    for (char c : release_code(doc.release)) out.push_back(static_cast<std::uint8_t>(c));
+    out.insert(out.end(), 5, 0);
+    out.push_back(maint);
+    out.push_back(1);
+    put32(out, static_cast<std::uint32_t>(preview_at));
+    out.push_back(version_number(doc.release));
+    out.push_back(0);
+    put16(out, doc.codepage);
+    put32(out, 6);
+    for (std::uint8_t i = 0; i < 6; ++i) {
+        out.push_back(i);
+        put32(out, loc[i].first);
+        put32(out, loc[i].second);
+    }
+    put16(out, crc16(crc16_seed, out.data(), out.size()));
+    out.insert(out.end(), locator_end_sentinel, locator_end_sentinel + 16);
+    for (const Bytes* part : {&aux, &preview, &head, &classes, &enc.objects, &handles, &second, &templ})
+        out.insert(out.end(), part->begin(), part->end());
+    return out;
+}
+
+// ---- R2004 family ---------------------------------------------------------------------------
+
+// The bytes of the sequence that fills gaps: the same generator that encrypts the file header.
+const std::array<std::uint8_t, 0x100>& magic() {
+    static const auto table = [] {
+        std::array<std::uint8_t, 0x100> t{};
+        std::uint32_t seed = 1;
+        for (auto& b : t) {
+            seed = seed * 0x343FD + 0x269EC3;
+            b = static_cast<std::uint8_t>(seed >> 16);
+        }
+        return t;
+    }();
+    return table;
+}
+
+void pad_to_32(Bytes& out, std::size_t page_start) {
+    std::size_t n = (0x20 - (out.size() - page_start) % 0x20) % 0x20;
+    const auto& m = magic();
+    for (std::size_t i = 0; i < n; ++i) out.push_back(m[i]);
+}
+
+struct Section {
+    std::string_view name;
+    std::uint32_t id = 0;
+    bool compressed = true;
+    std::uint32_t encrypted = 0;
+    std::uint32_t max_size = page_size;
+    Bytes data;
+    struct Page {
+        std::uint32_t number;
+        std::uint32_t data_size;
+        std::uint64_t start;
+    };
+    std::vector<Page> pages;
+};
+
+struct PageEntry {
+    std::uint32_t number;
+    std::uint32_t size;
+};
+
+// Writes the pages of one section at the end of `out`.
+void write_section(Bytes& out, Section& s, std::uint32_t& next_page, std::vector<PageEntry>& page_map) {
+    std::size_t chunk = s.compressed ? page_size : s.max_size;
+    Bytes packed, block;
+    for (std::size_t start = 0; start < s.data.size() || (start == 0 && s.data.empty()); start += chunk) {
+        std::size_t n = std::min(chunk, s.data.size() - start);
+        const std::uint8_t* src = s.data.data() + start;
+        // Every page holds a whole page of data; the last one is padded with zeros.
+        block.assign(src, src + n);
+        block.resize(chunk, 0);
+        packed.clear();
+        if (s.compressed) compress_r18(block, packed);
+        else packed = block;
+        std::size_t page_at = out.size();
+        std::uint32_t csize = static_cast<std::uint32_t>(packed.size());
+        std::uint32_t on_disk = static_cast<std::uint32_t>((32 + csize + 0x1F) & ~std::size_t{0x1F});
+        std::uint32_t hdr[8] = {data_page_type, s.id, csize, on_disk, static_cast<std::uint32_t>(start), 0, 0, 0};
+        hdr[7] = page_checksum(0, packed.data(), packed.size());
+        std::uint8_t raw[32];
+        for (int i = 0; i < 8; ++i) std::memcpy(raw + 4 * i, &hdr[i], 4);  // little-endian host
+        hdr[6] = page_checksum(hdr[7], raw, 32);
+        auto key = static_cast<std::uint32_t>(0x4164536B ^ page_at);
+        for (std::uint32_t v : hdr) put32(out, v ^ key);
+        out.insert(out.end(), packed.begin(), packed.end());
+        pad_to_32(out, page_at);
+        s.pages.push_back({next_page, csize, start});
+        page_map.push_back({next_page, on_disk});
+        ++next_page;
+        if (s.data.empty()) break;
+    }
+}
+
+// A system page: its 20-byte header and its compressed data, padded to 32 bytes.
+std::uint32_t write_system_page(Bytes& out, std::uint32_t type, const Bytes& data) {
+    std::size_t at = out.size();
+    Bytes packed;
+    compress_r18(data, packed);
+    Bytes head;
+    put32(head, type);
+    put32(head, static_cast<std::uint32_t>(data.size()));
+    put32(head, static_cast<std::uint32_t>(packed.size()));
+    put32(head, 2);
+    put32(head, 0);
+    std::uint32_t sum = page_checksum(page_checksum(0, head.data(), 20), packed.data(), packed.size());
+    set32(head, 16, sum);
+    out.insert(out.end(), head.begin(), head.end());
+    out.insert(out.end(), packed.begin(), packed.end());
+    pad_to_32(out, at);
+    return static_cast<std::uint32_t>(out.size() - at);
+}
+
+Bytes utf16_string(std::string_view s) {
+    std::u16string u;
+    utf8_to_utf16(s, u);
+    Bytes b;
+    put16(b, static_cast<std::uint16_t>(u.size() + 1));
+    for (char16_t c : u) put16(b, static_cast<std::uint16_t>(c));
+    put16(b, 0);
+    return b;
+}
+
+Bytes byte_string(std::string_view s) {
+    Bytes b;
+    put16(b, static_cast<std::uint16_t>(s.size() + 1));
+    b.insert(b.end(), s.begin(), s.end());
+    b.push_back(0);
+    return b;
+}
+
+Bytes summary_info(const Document& doc) {
+    Bytes b;
+    bool unicode = doc.release >= Release::AC1021;
+    for (int i = 0; i < 8; ++i) {
+        Bytes s = unicode ? utf16_string("") : byte_string("");
+        b.insert(b.end(), s.begin(), s.end());
+    }
+    put32(b, 0);  // editing time
+    put32(b, 0);
+    for (std::string_view date : {"TDCREATE", "TDUPDATE"}) {
+        auto [day, ms] = julian_parts(doc, date);
+        put32(b, day);
+        put32(b, ms);
+    }
+    put16(b, 0);  // custom properties
+    put32(b, 0);
+    put32(b, 0);
+    return b;
+}
+
+// This program's identification: the application that wrote the file.
+Bytes app_info() {
+    Bytes b;
+    put32(b, 3);
+    Bytes name = utf16_string("AppInfoDataList");
+    b.insert(b.end(), name.begin(), name.end());
+    put32(b, 3);
+    for (std::string_view s : {std::string_view("Brivok"), std::string_view("This file was last saved by Brivok."),
+                               std::string_view("<ProductInformation name=\"Brivok\" build_version=\"1\"/>")}) {
+        b.insert(b.end(), 16, 0);  // checksum, left zero
+        Bytes t = utf16_string(s);
+        b.insert(b.end(), t.begin(), t.end());
+    }
+    return b;
+}
+
+Bytes obj_free_space(const Document& doc, std::size_t objects) {
+    Bytes b;
+    put32(b, 0);
+    put32(b, static_cast<std::uint32_t>(objects));
+    auto [day, ms] = julian_parts(doc, "TDUPDATE");
+    put32(b, day);
+    put32(b, ms);
+    put32(b, 0);
+    b.push_back(4);
+    for (std::uint32_t v : {0x32u, 0x64u, 0x200u, 0xFFFFFFFFu}) {
+        put32(b, v);
+        put32(b, 0);
+    }
+    return b;
+}
+
+Bytes write_r2004(const Document& doc, const TextOut& text) {
+    Encoded enc = encode_objects(doc, text);
+    std::uint64_t handseed = handseed_of(doc, enc.max_handle);
+    Header header = with_handseed(doc.header, handseed);
+    std::uint8_t maint = default_maintenance(doc.release);
+
+    // Sections in the order of the section map, each with its id; pages go to the file in the
+    // order of `file_order`.
+    std::vector<Section> sections;
+    auto add = [&sections](std::string_view name, std::uint32_t id, bool compressed, std::uint32_t max_size, Bytes data,
+                           std::uint32_t encrypted = 0) {
+        Section s;
+        s.name = name;
+        s.id = id;
+        s.compressed = compressed;
+        s.max_size = max_size;
+        s.data = std::move(data);
+        s.encrypted = encrypted;
+        sections.push_back(std::move(s));
+    };
+    auto small = [](std::size_t n) {
+        std::uint32_t m = 0x80;
+        while (m < n) m *= 2;
+        return m;
+    };
+    Bytes summary = summary_info(doc), preview = empty_preview(), appinfo = app_info();
+    Bytes filedeps(8, 0);
+    Bytes revhistory(16, 0);
+    revhistory[8] = 1;
+    add("AcDb:FileDepList", 12, false, 0x80, filedeps, 2);
+    add("AcDb:AppInfo", 11, false, small(appinfo.size()), appinfo);
+    add("AcDb:Preview", 10, false, small(preview.size()), preview);
+    add("AcDb:SummaryInfo", 9, false, small(summary.size()), summary);
+    add("AcDb:RevHistory", 8, true, page_size, revhistory);
+    add("AcDb:AcDbObjects", 7, true, page_size, std::move(enc.objects));
+    add("AcDb:ObjFreeSpace", 6, true, page_size, obj_free_space(doc, enc.map.size()));
+    add("AcDb:Template", 5, true, page_size, template_section(doc));
+    add("AcDb:Handles", 4, true, page_size, encode_map(enc.map));
+    add("AcDb:Classes", 3, true, page_size, encode_classes(doc.classes, doc.release, maint, text));
+    add("AcDb:AuxHeader", 2, true, page_size, aux_header(doc, handseed));
+    add("AcDb:Header", 1, true, page_size, encode_header(header, doc.release, maint, text));
+    auto find = [&sections](std::string_view n) -> Section& {
+        for (Section& s : sections)
+            if (s.name == n) return s;
+        return sections.front();
+    };
+
+    Bytes out(0x100, 0);
+    std::uint32_t next_page = 1;
+    std::vector<PageEntry> page_map;
+    for (std::string_view n : {"AcDb:SummaryInfo", "AcDb:Preview", "AcDb:AppInfo", "AcDb:FileDepList", "AcDb:RevHistory",
+                               "AcDb:AcDbObjects", "AcDb:ObjFreeSpace", "AcDb:Template", "AcDb:Handles", "AcDb:Classes",
+                               "AcDb:AuxHeader", "AcDb:Header"})
+        write_section(out, find(n), next_page, page_map);
+
+    // The section map: a head, then each section with its pages; the empty section "" first.
+    Bytes smap;
+    std::uint32_t count = static_cast<std::uint32_t>(sections.size() + 1);
+    for (std::uint32_t v : {count, 2u, page_size, 0u, count}) put32(smap, v);
+    auto describe = [&smap](std::uint64_t size, std::uint32_t pages, std::uint32_t max_size, std::uint32_t compressed,
+                            std::uint32_t id, std::uint32_t encrypted, std::string_view name) {
+        put64(smap, size);
+        put32(smap, pages);
+        put32(smap, max_size);
+        put32(smap, 1);
+        put32(smap, compressed);
+        put32(smap, id);
+        put32(smap, encrypted);
+        std::size_t at = smap.size();
+        smap.resize(at + 64, 0);
+        std::memcpy(smap.data() + at, name.data(), std::min<std::size_t>(name.size(), 63));
+    };
+    describe(0, 0, page_size, 2, 0, 0, "");
+    for (const Section& s : sections) {
+        describe(s.data.size(), static_cast<std::uint32_t>(s.pages.size()), s.max_size, s.compressed ? 2 : 1, s.id,
+                 s.encrypted, s.name);
+        for (const auto& p : s.pages) {
+            put32(smap, p.number);
+            put32(smap, p.data_size);
+            put64(smap, p.start);
+        }
+    }
+    std::uint32_t smap_id = next_page++;
+    std::uint32_t smap_size = write_system_page(out, section_map_type, smap);
+    page_map.push_back({smap_id, smap_size});
+
+    // The page map lists every page, itself included, in file order from 0x100.
+    std::uint32_t pmap_id = next_page++;
+    std::size_t pmap_at = out.size();
+    Bytes pmap;
+    for (const PageEntry& p : page_map) {
+        put32(pmap, p.number);
+        put32(pmap, p.size);
+    }
+    // Its own size is known only once it is written: compressing eight more bytes of a run of
+    // distinct numbers may change the size, so the entry is settled by trying.
+    std::uint32_t own = 0x40;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        Bytes trial = pmap;
+        put32(trial, pmap_id);
+        put32(trial, own);
+        Bytes tmp;
+        std::uint32_t size = write_system_page(tmp, page_map_type, trial);
+        if (size == own) break;
+        own = size;
+    }
+    put32(pmap, pmap_id);
+    put32(pmap, own);
+    write_system_page(out, page_map_type, pmap);
+    std::size_t second_at = out.size();
+
+    // The file header, encrypted at 0x80 and copied at the end of the file.
+    Bytes h(0x6C, 0);
+    std::memcpy(h.data(), "AcFssFcAJMB", 12);
+    set32(h, 0x0C, 0);
+    set32(h, 0x10, 0x6C);
+    set32(h, 0x14, 0x04);
+    set32(h, 0x24, 1);
+    set32(h, 0x28, pmap_id);
+    set64(h, 0x2C, pmap_at + own - 0x100);
+    set64(h, 0x34, second_at);
+    set32(h, 0x3C, 0);
+    set32(h, 0x40, static_cast<std::uint32_t>(page_map.size() + 1));
+    set32(h, 0x44, 0x20);
+    set32(h, 0x48, 0x80);
+    set32(h, 0x4C, 0x40);
+    set32(h, 0x50, pmap_id);
+    set64(h, 0x54, pmap_at - 0x100);
+    set32(h, 0x5C, smap_id);
+    set32(h, 0x60, pmap_id);
+    set32(h, 0x64, 0);
+    set32(h, 0x68, crc32(0, h.data(), h.size()));
+    const auto& m = magic();
+    Bytes encrypted(0x6C);
+    for (std::size_t i = 0; i < 0x6C; ++i) encrypted[i] = static_cast<std::uint8_t>(h[i] ^ m[i]);
+    out.insert(out.end(), encrypted.begin(), encrypted.end());
+
+    // The plain file header.
+    std::string_view code = release_code(doc.release);
+    std::memcpy(out.data(), code.data(), 6);
+    out[0x0B] = maint;
+    out[0x0C] = 3;
+    const Section& pv = find("AcDb:Preview");
+    const Section& si = find("AcDb:SummaryInfo");
+    const Section& ai = find("AcDb:AppInfo");
+    // Addresses of section data: the page's place in the file plus its 32-byte header.
+    auto page_address = [&page_map](std::uint32_t number) {
+        std::uint64_t at = 0x100;
+        for (const PageEntry& p : page_map) {
+            if (p.number == number) return at;
+            at += p.size;
+        }
+        return at;
+    };
+    set32(out, 0x0D, static_cast<std::uint32_t>(page_address(pv.pages.front().number) + 0x20));
+    out[0x11] = version_number(doc.release);
+    out[0x12] = app_maintenance(doc.release);
+    out[0x13] = static_cast<std::uint8_t>(doc.codepage);
+    out[0x14] = static_cast<std::uint8_t>(doc.codepage >> 8);
+    set32(out, 0x18, 0);  // no password, no signature
+    set32(out, 0x20, static_cast<std::uint32_t>(page_address(si.pages.front().number) + 0x20));
+    set32(out, 0x24, 0);  // no VBA project
+    set32(out, 0x28, 0x80);
+    set32(out, 0x2C, static_cast<std::uint32_t>(page_address(ai.pages.front().number) + 0x20));
+    std::memcpy(out.data() + 0x80, encrypted.data(), 0x6C);
+    std::memcpy(out.data() + 0xEC, header_tail, 20);
+    return out;
+}
+
+}  // namespace
+
+std::uint8_t default_maintenance(Release r) {
+    switch (r) {
+        case Release::AC1015: return 15;
+        case Release::AC1018: return 0x68;
+        case Release::AC1021: return 0x32;
+        case Release::AC1024: return 0x6D;
+        case Release::AC1027: return 8;
+        case Release::AC1032: return 4;
+    }
+    return 0;
+}
+
+std::vector<std::uint8_t> encode_classes(const std::vector<Class>& classes, Release r, std::uint8_t maint,
+                                         const TextOut& text) {
+    BitWriter d, strings;
+    const bool unicode = r >= Release::AC1021;
+    BitWriter& str = unicode ? strings : d;
+    std::uint16_t max_number = 499;
+    for (const Class& c : classes)
+        if (!c.dxf.empty()) max_number = std::max(max_number, c.number);
+    if (r >= Release::AC1018) {
+        d.BS(max_number);
+        d.RC(0);
+        d.RC(0);
+        d.B(true);
+    }
+    for (const Class& c : classes) {
+        if (c.dxf.empty() || c.number < 500) continue;
+        d.BS(c.number);
+        d.BS(c.proxy_flags);
+        text.write(str, c.app);
+        text.write(str, c.cpp);
+        text.write(str, c.dxf);
+        d.B(c.zombie);
+        d.BS(c.entity ? 0x1F2 : 0x1F3);
+        if (r >= Release::AC1018) {
+            d.BL(c.instances);
+            d.BL(0);
+            d.BL(0);
+            d.BL(0);
+            d.BL(0);
+        }
+    }
+    Bytes body;
+    if (unicode) {
+        BitWriter all, tail;
+        std::uint64_t n = strings.pos();
+        tail.append(strings);
+        if (n > 0) {
+            if (n >= 0x8000) {
+                tail.RS(static_cast<std::uint16_t>(n >> 15));
+                tail.RS(static_cast<std::uint16_t>((n & 0x7FFF) | 0x8000));
+            } else {
+                tail.RS(static_cast<std::uint16_t>(n));
+            }
+        }
+        tail.B(n > 0);
+        all.RL(static_cast<std::uint32_t>(32 + d.pos() + tail.pos()));
+        all.append(d);
+        all.append(tail);
+        body = all.take();
+    } else {
+        while (d.pos() % 8) d.B(true);  // padded with one bits
+        body = d.take();
+    }
+    bool high = (r >= Release::AC1024 && maint > 3) || r >= Release::AC1032;
+    Bytes out(classes_sentinel, classes_sentinel + 16);
+    put32(out, static_cast<std::uint32_t>(body.size()));
+    if (high) put32(out, 0);
+    out.insert(out.end(), body.begin(), body.end());
+    put16(out, crc16(crc16_seed, out.data() + 16, out.size() - 16));
+    out.insert(out.end(), classes_end_sentinel, classes_end_sentinel + 16);
+    return out;
+}
+
+std::vector<std::uint8_t> encode_map(std::span<const MapEntry> entries) {
+    Bytes out;
+    std::size_t i = 0;
+    while (i < entries.size()) {
+        std::size_t start = out.size();
+        out.push_back(0);
+        out.push_back(0);
+        std::uint64_t handle = 0, offset = 0;
+        // A block closes once it holds 2032 bytes or more.
+        while (i < entries.size() && out.size() - start < 2032) {
+            BitWriter w;
+            w.UMC(entries[i].handle - handle);
+            w.MC(static_cast<std::int64_t>(entries[i].offset) - static_cast<std::int64_t>(offset));
+            Bytes pair = w.take();
+            out.insert(out.end(), pair.begin(), pair.end());
+            handle = entries[i].handle;
+            offset = entries[i].offset;
+            ++i;
+        }
+        std::size_t size = out.size() - start;
+        out[start] = static_cast<std::uint8_t>(size >> 8);
+        out[start + 1] = static_cast<std::uint8_t>(size);
+        std::uint16_t crc = crc16(crc16_seed, out.data() + start, size);
+        out.push_back(static_cast<std::uint8_t>(crc >> 8));
+        out.push_back(static_cast<std::uint8_t>(crc));
+    }
+    // The closing block: its size (2) and CRC.
+    std::size_t start = out.size();
+    out.push_back(0);
+    out.push_back(2);
+    std::uint16_t crc = crc16(crc16_seed, out.data() + start, 2);
+    out.push_back(static_cast<std::uint8_t>(crc >> 8));
+    out.push_back(static_cast<std::uint8_t>(crc));
+    return out;
+}
+
+namespace {
+
+// A document whose extended data and XRECORD data hold their texts in the form of the release
+// written: code-page bytes up to R2004, UTF-16 after. Records are copied where they change.
+Document with_texts_of_release(const Document& doc) {
+    const bool to_unicode = doc.release >= Release::AC1021;
+    Document out = doc;
+    // Raw records of another release cannot be written anyway.
+    out.object_data.reset();
+    out.object_data_release = doc.release;
+    for (auto* list : {&out.entities, &out.objects}) {
+        for (auto& r : *list) {
+            if (!r) continue;
+            bool xrecord = r->name == "XRECORD" && r->schema;
+            if (r->common.eed.empty() && !xrecord) continue;
+            auto c = std::make_shared<Record>(*r);
+            for (Eed& e : c->common.eed) {
+                auto t = transcode_eed(e.data, to_unicode, doc.codepage);
+                e.data.assign(t.begin(), t.end());
+            }
+            if (xrecord) {
+                int data = c->schema->slot("data"), size = c->schema->slot("num_bytes");
+                if (data >= 0 && size >= 0) {
+                    auto t = transcode_xrecord(c->fields[static_cast<std::size_t>(data)].bytes(), to_unicode, doc.codepage);
+                    c->fields[static_cast<std::size_t>(size)].v = static_cast<std::int64_t>(t.size());
+                    c->fields[static_cast<std::size_t>(data)].v = std::move(t);
+                }
+            }
+            r = std::move(c);
+        }
+    }
+    return out;
+}
+
+// Before R2010 a multileader style stores its newer fields when it carries its version in
+// extended data; the flag that says so follows the record, not where it was read. Returns the
+// records to replace (index into `objects`, the new record).
+std::vector<std::pair<std::size_t, std::shared_ptr<Record>>> settled_new_format(const Document& doc) {
+    std::vector<std::pair<std::size_t, std::shared_ptr<Record>>> out;
+    for (std::size_t i = 0; i < doc.objects.size(); ++i) {
+        const auto& r = doc.objects[i];
+        if (!r || r->name != "MLEADERSTYLE" || !r->schema) continue;
+        int at = r->schema->slot("new_format");
+        if (at < 0) continue;
+        const Value& v = r->fields[static_cast<std::size_t>(at)];
+        std::int64_t want = doc.release >= Release::AC1024 || !r->common.eed.empty();
+        if (std::holds_alternative<std::int64_t>(v.v) && v.integer() == want) continue;
+        auto c = std::make_shared<Record>(*r);
+        c->fields[static_cast<std::size_t>(at)].v = want;
+        out.emplace_back(i, std::move(c));
+    }
+    return out;
+}
+
+}  // namespace
+
+std::expected<std::vector<std::uint8_t>, std::string> write_document(const Document& doc) {
+    if ((doc.object_data_release >= Release::AC1021) != (doc.release >= Release::AC1021))
+        return write_document(with_texts_of_release(doc));
+    if (auto changes = settled_new_format(doc); !changes.empty()) {
+        Document settled = doc;
+        for (auto& [i, rec] : changes) settled.objects[i] = std::move(rec);
+        return write_document(settled);
+    }
+    auto text = text_for(doc);
+    if (doc.release == Release::AC1015) return write_r2000(doc, *text);
+    return write_r2004(doc, *text);
+}
+
+}  // namespace brivok_dwg::internal

@@ -1,0 +1,37 @@
+// Writing the codec's document as a DWG file: the sections every release shares (classes,
+// object data, object map, header variables) and the two containers, the byte-addressed R2000
+// file and the paged R2004 file of AC1018 and later.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "dwg/document.hpp"
+
+namespace brivok_dwg::internal {
+
+class TextOut;
+
+// The class section of `release`: sentinels, size, data and CRC.
+std::vector<std::uint8_t> encode_classes(const std::vector<Class>& classes, Release release,
+                                         std::uint8_t maintenance, const TextOut& text);
+
+struct MapEntry {
+    std::uint64_t handle;
+    std::uint64_t offset;
+};
+// The object map: blocks of handle and offset deltas, each with its size and CRC, then an
+// empty block. `entries` must be sorted by handle.
+std::vector<std::uint8_t> encode_map(std::span<const MapEntry> entries);
+
+// The maintenance release written for `release` (as real files of that release carry it).
+std::uint8_t default_maintenance(Release release);
+
+// Writes a complete document (every record with its type number, links and counts in place) as
+// a DWG file of `doc.release`.
+std::expected<std::vector<std::uint8_t>, std::string> write_document(const Document& doc);
+
+}  // namespace brivok_dwg::internal

@@ -1,0 +1,74 @@
+// Saving as DWG through the front door: the sample drawing and every real DXF file become DWGs
+// of each writable release that open again with the entities of the DXF they were made from.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "doc/drawing.hpp"
+#include "dwg/codec.hpp"
+#include "io/front_door.hpp"
+#include "io/tests/dxf_write_sample.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// The release indexes that write DWG (2, AC1021, is refused).
+constexpr std::uint8_t dwg_releases[] = {0, 1, 3, 4, 5};
+
+void saves_and_reopens(const brivok_doc::Drawing& d, const std::string& what) {
+    // The DWG is made from the AC1015 DXF of the drawing, so it holds what that DXF holds.
+    auto dxf = brivok_io::write_with(d, "out.dxf", {false, 0});
+    ASSERT_TRUE(dxf) << dxf.error().display();
+    auto via_dxf = brivok_io::read(*dxf, "out.dxf");
+    ASSERT_TRUE(via_dxf) << via_dxf.error().display();
+    // Records the DWG writer has no encoder for yet (helices among them) are left out and counted.
+    auto read = brivok_dwg::native_codec().read_dxf(
+        std::span(reinterpret_cast<const std::uint8_t*>(dxf->data()), dxf->size()));
+    ASSERT_TRUE(read) << read.error();
+    const std::uint64_t left_out = read->stats.records_left_out;
+    for (std::uint8_t v : dwg_releases) {
+        SCOPED_TRACE(what + " as release " + std::to_string(v));
+        auto dwg = brivok_io::write_with(d, "out.dwg", {false, v});
+        ASSERT_TRUE(dwg) << dwg.error().display();
+        ASSERT_GE(dwg->size(), 6u);
+        EXPECT_EQ(dwg->substr(0, 4), "AC10");
+        auto back = brivok_io::read(*dwg, "out.dwg");
+        ASSERT_TRUE(back) << back.error().display();
+        EXPECT_LE(back->entity_count(), via_dxf->entity_count());
+        EXPECT_GE(back->entity_count() + left_out, via_dxf->entity_count());
+    }
+}
+
+}  // namespace
+
+TEST(DwgSave, SampleDrawingReopensWithItsEntities) {
+    saves_and_reopens(brivok_io::test::sample_drawing(), "sample");
+    auto refused = brivok_io::write_with(brivok_io::test::sample_drawing(), "out.dwg", {false, 2});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().display(), "DWG write: writing release AC1021 is not supported yet");
+}
+
+TEST(DwgSave, RealDxfFilesReopenWithTheirEntities) {
+    fs::path dir = fs::path(BRIVOK_TESTDATA) / "real";
+    if (!fs::is_directory(dir)) GTEST_SKIP() << "no corpus under " << dir;
+    std::vector<fs::path> files;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        if (e.path().extension() == ".dxf") files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    for (const auto& f : files) {
+        auto d = brivok_io::read(read_file(f), f.string());
+        if (!d) continue;  // files the DXF reader refuses are its own tests' business
+        saves_and_reopens(*d, f.string());
+    }
+}
