@@ -10,6 +10,8 @@
 #include "doc/entity/curves.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/entity/text.hpp"
+#include "doc/plot_style.hpp"
+#include "io/export/framed.hpp"
 #include "io/pdf/internal/place.hpp"
 #include "io/pdf/plot.hpp"
 #include "io/tests/pdf_support.hpp"
@@ -230,4 +232,45 @@ TEST(PdfSheets, TrueTypeTextStaysText) {
     const std::string outlines = uncompressed(d, Space::model(), {{"text", "geometry"}});
     EXPECT_EQ(outlines.find("/FontFile2"), std::string::npos);
     EXPECT_EQ(outlines.find("BT\n"), std::string::npos);
+}
+
+TEST(PdfSheets, PlotStylePensAtThePrintedScale) {
+    namespace ps = brivok_doc::plotstyle;
+    Drawing d = Drawing::new_metric();
+    d.plot_style_tables.push_back(std::make_shared<const ps::PlotStyleTable>(
+        ps::PlotStyleTable::color_dependent("t.ctb", "", [](std::uint8_t aci) {
+            ps::PlotStyle s = ps::PlotStyle::object("Color_" + std::to_string(aci));
+            s.lineweight = 300;
+            if (aci == 2) s.end = ps::EndStyle::Butt;
+            return s;
+        })));
+    const auto coloured = [&d](std::uint64_t handle, std::uint8_t aci, double y) {
+        be::Common c;
+        c.color = brivok_color::Color::index(aci);
+        d.next_handle.raise_to(handle + 1);
+        ASSERT_TRUE(d.model.push(be::Entity{brivok_doc::Handle(handle), c, be::Line{{0, y, 0}, {100, y, 0}}}));
+    };
+    coloured(0x100, 1, 0);
+    const Json settings = {{"plotStyleTable", "t.ctb"}, {"fit", false}};
+    const std::string plain = uncompressed(d, Space::model(), settings);
+    EXPECT_NE(plain.find("1 0 0 RG\n5.981 w\n"), std::string::npos) << plain;
+
+    // A butt end makes the line (2.11 mm, the widest weight) a filled rectangle instead.
+    coloured(0x101, 2, 20);
+    const std::string butt = uncompressed(d, Space::model(), settings);
+    EXPECT_EQ(butt.find("1 1 0 RG"), std::string::npos);
+    EXPECT_NE(butt.find("1 1 0 rg\n"), std::string::npos);
+    expect_checks_and_renders(butt);
+}
+
+TEST(PdfSheets, FramedExportWritesModelSpaceInTheWindow) {
+    Drawing d = Drawing::new_metric();
+    add_line(d, 0x100, {0, 0}, {100, 50});
+    const auto whole = brivok_io::write_framed(d, "plan.PDF", std::nullopt);
+    ASSERT_TRUE(whole) << whole.error().display();
+    EXPECT_EQ(whole->substr(0, 9), "%PDF-1.4\n");
+    const auto part = brivok_io::write_framed(d, "plan.pdf", brivok_io::ExportWindow{0, 0, 10, 10});
+    ASSERT_TRUE(part);
+    EXPECT_NE(*part, *whole);
+    EXPECT_FALSE(brivok_io::write_framed(d, "plan.pdf", brivok_io::ExportWindow{0, 0, 0, 10}));
 }
