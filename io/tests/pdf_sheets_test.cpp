@@ -1,5 +1,7 @@
 #include "io/pdf/sheets.hpp"
 
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "doc/drawing.hpp"
 #include "doc/entity/curves.hpp"
 #include "doc/entity/entity.hpp"
+#include "doc/entity/solid.hpp"
 #include "doc/entity/text.hpp"
 #include "doc/plot_style.hpp"
 #include "io/export/framed.hpp"
@@ -273,4 +276,42 @@ TEST(PdfSheets, FramedExportWritesModelSpaceInTheWindow) {
     ASSERT_TRUE(part);
     EXPECT_NE(*part, *whole);
     EXPECT_FALSE(brivok_io::write_framed(d, "plan.pdf", brivok_io::ExportWindow{0, 0, 0, 10}));
+}
+
+TEST(PdfSheets, FillPatternBarsAtScaleOne) {
+    namespace ps = brivok_doc::plotstyle;
+    Drawing d = Drawing::new_metric();
+    d.plot_style_tables.push_back(std::make_shared<const ps::PlotStyleTable>(
+        ps::PlotStyleTable::color_dependent("bars.ctb", "", [](std::uint8_t aci) {
+            ps::PlotStyle s = ps::PlotStyle::object("Color_" + std::to_string(aci));
+            if (aci == 3) s.fill = ps::FillStyle::HorizontalBars;
+            return s;
+        })));
+    be::Common c;
+    c.color = brivok_color::Color::index(3);
+    d.next_handle.raise_to(0x101);
+    ASSERT_TRUE(d.model.push(be::Entity{brivok_doc::Handle(0x100), c,
+                                        be::EntityKind::of<be::EntityKind::Type::Solid>(
+                                            be::Solid{{{{0, 0, 0}, {10, 0, 0}, {0, 10, 0}, {10, 10, 0}}}})}));
+    const std::string f = uncompressed(d, Space::model(), {{"plotStyleTable", "bars.ctb"}, {"fit", false}});
+    const std::size_t at = f.find("0 1 0 rg\n");
+    ASSERT_NE(at, std::string::npos) << f;
+    // Every corner of the fill lies in one of the ten bars i ≤ y ≤ i + 1/3 mm above the square's foot.
+    std::istringstream in(f.substr(at + 9, f.find("f\n", at) - at - 9));
+    std::vector<double> ys;
+    for (std::string line; std::getline(in, line);) {
+        double x = 0, y = 0;
+        std::string op;
+        if (std::istringstream(line) >> x >> y >> op) ys.push_back(y);
+    }
+    ASSERT_FALSE(ys.empty());
+    const double foot = *std::min_element(ys.begin(), ys.end());
+    std::set<int> bars;
+    for (double y : ys) {
+        const double mm = (y - foot) / pdf::kPointsPerMm;
+        const double i = std::floor(mm + 0.001);
+        EXPECT_LE(mm - i, 1.0 / 3.0 + 0.001) << y;
+        bars.insert(static_cast<int>(i));
+    }
+    EXPECT_EQ(bars.size(), 10u);
 }
