@@ -18,6 +18,24 @@ IoError IoError::duplicate_handle(std::string_view hex) {
     return message("the drawing was not written: the handle " + std::string(hex) + " would be given to two records");
 }
 
+IoError IoError::no_layout(std::string_view name) { return message("no layout `" + std::string(name) + "`"); }
+
+IoError IoError::unknown_paper(std::string_view name) {
+    return message("unknown paper size `" + std::string(name) + "`");
+}
+
+IoError IoError::no_sheets() { return message("there are no sheets to plot"); }
+
+IoError IoError::too_many_sheets(std::size_t max) {
+    return message("at most " + std::to_string(max) + " sheets fit in one PDF");
+}
+
+IoError IoError::bad_layouts() { return message("`layouts` must be a list of layout names"); }
+
+IoError IoError::sheet_too_large() { return message("the sheet is too large to plot as an image"); }
+
+IoError IoError::render_failed() { return message("render failed"); }
+
 std::string IoError::display() const {
     switch (kind_) {
     case Kind::Message: return text_;

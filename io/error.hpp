@@ -3,6 +3,7 @@
 // message is made by one of the factories below; the templates live in error.cpp.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -24,6 +25,22 @@ public:
     // "the drawing was not written: the handle {hex} would be given to two records": the DXF
     // writer refuses a file in which two records share a handle.
     static IoError duplicate_handle(std::string_view hex);
+
+    // Plotting and PDF output.
+    // "no layout `{name}`".
+    static IoError no_layout(std::string_view name);
+    // "unknown paper size `{name}`".
+    static IoError unknown_paper(std::string_view name);
+    // "there are no sheets to plot".
+    static IoError no_sheets();
+    // "at most {max} sheets fit in one PDF".
+    static IoError too_many_sheets(std::size_t max);
+    // "`layouts` must be a list of layout names".
+    static IoError bad_layouts();
+    // "the sheet is too large to plot as an image".
+    static IoError sheet_too_large();
+    // "render failed".
+    static IoError render_failed();
 
     Kind kind() const { return kind_; }
     // The message of Message, the extension of UnsupportedType.

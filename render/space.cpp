@@ -12,6 +12,7 @@
 #include "render/context.hpp"
 #include "render/entity.hpp"
 #include "render/paper.hpp"
+#include "render/pen.hpp"
 #include "render/plotstyle.hpp"
 
 namespace brivok_render {
@@ -124,6 +125,8 @@ private:
         main.inserts = drawn.inserts > std::numeric_limits<std::uint64_t>::max() - main.inserts
                            ? std::numeric_limits<std::uint64_t>::max()
                            : main.inserts + drawn.inserts;
+        // The content is in paper units now; its pens are stroked before the clip cuts it.
+        pen::apply(drawn, paper::paper_unit_mm(d_));
         const ClipRegion region = clip ? ClipRegion(std::move(*clip)) : ClipRegion(paper);
         append_clipped(main, drawn, region);
         if (plot_) relink(main);
@@ -235,7 +238,8 @@ DisplayList build_space(const Drawing& d, const brivok_doc::Space& space, const 
     if (const auto* entities = space.is_model() ? &d.model : layout ? &layout->entities : nullptr) {
         for (const auto& e : *entities) build.draw(*e, !space.is_model());
     }
-    // Lineweight pens of a sheet are stroked by the pen module once it is part of the renderer.
+    // The pens of the list itself are left to the writers (PDF sheets, plots): only they know
+    // the scale the sheet is printed at, and a stroke made now would grow and shrink with it.
     return build.take();
 }
 

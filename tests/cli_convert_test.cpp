@@ -81,7 +81,11 @@ TEST_F(CliConvert, WritesTheFormatOfTheExtension) {
     EXPECT_EQ(brivok_test::info_of(dxf)["counts"], brivok_test::info_of(bracket)["counts"]);
     EXPECT_INDEPENDENTLY_READABLE(dxf);
 
-    expect_failure(run_cli({"convert", bracket, dir.file("b.pdf")}), "unsupported file type `pdf`");
+    const std::string pdf = dir.file("b.pdf");
+    auto pr = run_cli({"convert", bracket, pdf});
+    ASSERT_EQ(pr.code, 0) << pr.err;
+    EXPECT_EQ(pr.err, wrote(pdf));
+    EXPECT_EQ(read_file(pdf).substr(0, 9), "%PDF-1.4\n");
     expect_failure(run_cli({"convert", bracket, dir.file("b.txt")}), "unsupported file type `txt`");
     EXPECT_FALSE(std::filesystem::exists(dir.file("b.txt")));
 }

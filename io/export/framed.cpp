@@ -9,6 +9,7 @@
 
 #include "doc/drawing.hpp"
 #include "io/front_door.hpp"
+#include "io/pdf/sheets.hpp"
 #include "io/svg.hpp"
 #include "render/raster.hpp"
 #include "render/space.hpp"
@@ -98,6 +99,11 @@ std::expected<std::string, IoError> write_framed(const brivok_doc::Drawing& draw
     const brivok_doc::Space model = brivok_doc::Space::model();
     if (e == "svg") return svg::export_window(drawing, model, window);
     if (e == "png") return png_framed(drawing, model, kPngExportWidth, kPngExportHeight, window);
+    if (e == "pdf") {
+        pdf::PdfOptions options;
+        if (window) options.window = window->bounds();
+        return pdf::pdf(drawing, model, options);
+    }
     return std::unexpected(IoError::unsupported_type(e));
 }
 

@@ -1,0 +1,234 @@
+#include "io/pdf/content.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "render/clip.hpp"
+
+namespace brivok_io::pdf {
+
+namespace {
+
+using brivok_render::DPrim;
+using brivok_render::PrimKind;
+
+constexpr std::uint32_t kWhite = pack_rgb(255, 255, 255);
+constexpr double kMaxWidthPt = 100.0;
+
+bool finite(Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+void append_glyph(std::string& out, std::uint16_t glyph) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    out.push_back('<');
+    out.push_back(kHex[(glyph >> 12) & 15]);
+    out.push_back(kHex[(glyph >> 8) & 15]);
+    out.push_back(kHex[(glyph >> 4) & 15]);
+    out.push_back(kHex[glyph & 15]);
+    out.push_back('>');
+}
+
+void append_index(std::string& out, std::uint64_t v) { out += std::to_string(v); }
+
+class Writer {
+public:
+    Writer(const SheetPage& sheet, const std::unordered_set<std::uint32_t>& layers, const TextMap& texts)
+        : sheet_(sheet), list_(sheet.display), layers_(layers), texts_(texts) {
+        // Most of a page is numbers: about 8 bytes each, a dozen per primitive.
+        out_.reserve(64 + list_.prims.size() * 48 + (list_.vertices.size() + list_.triangles.size()) * 16);
+    }
+
+    std::string run() {
+        out_ += "q\n1 J 1 j\n";
+        const Bounds2& c = sheet_.clip;
+        const bool empty = c.min.x > c.max.x || c.min.y > c.max.y;
+        point(c.min.x, c.min.y);
+        out_.push_back(' ');
+        point(empty ? 0.0 : c.max.x - c.min.x, empty ? 0.0 : c.max.y - c.min.y);
+        out_ += " re W n\n";
+
+        for (std::size_t i = 0; i < list_.prims.size(); ++i) primitive(i);
+
+        paint();
+        if (text_open_) out_ += "ET\n";
+        if (marked_) out_ += "EMC\n";
+        out_ += "Q\n";
+        return std::move(out_);
+    }
+
+private:
+    void number(double v) { num(out_, v); }
+    void point(double x, double y) {
+        num(out_, x);
+        out_.push_back(' ');
+        num(out_, y);
+    }
+    void paint() {
+        if (stroke_pending_) out_ += "S\n";
+        stroke_pending_ = false;
+    }
+
+    void primitive(std::size_t i) {
+        const DPrim& p = list_.prims[i];
+        std::optional<std::uint32_t> layer;
+        if (i < list_.layers.size() && layers_.contains(list_.layers[i])) layer = list_.layers[i];
+        const PageText* text = nullptr;
+        if (i <= std::numeric_limits<std::uint32_t>::max() && !texts_.empty() && p.kind == PrimKind::Triangles) {
+            const auto it = texts_.find(static_cast<std::uint32_t>(i));
+            if (it != texts_.end()) text = &it->second;
+        }
+
+        if (text_open_ && !(text != nullptr && marked_ == layer)) {
+            out_ += "ET\n";
+            text_open_ = false;
+        }
+        if (marked_ != layer) {
+            paint();
+            if (marked_) out_ += "EMC\n";
+            marked_ = layer;
+            if (layer) {
+                out_ += "/OC /L";
+                append_index(out_, *layer);
+                out_ += " BDC\n";
+            }
+        }
+
+        const std::uint32_t colour = p.contrast != 0 ? 0u : pack_rgb(p.r, p.g, p.b);
+        const std::span<const Vec2> v = list_.vertices_of(p);
+        if (!std::all_of(v.begin(), v.end(), finite)) return;
+        double width = static_cast<double>(p.width) * kPointsPerMm;
+        width = std::isfinite(width) && width > 0.0 ? std::min(width, kMaxWidthPt) : 0.0;
+
+        switch (p.kind) {
+            case PrimKind::Polyline: {
+                if (v.size() < 2) return;
+                mapped_.clear();
+                for (Vec2 q : v) mapped_.push_back(sheet_.page(q));
+                stroke(colour, width);
+                break;
+            }
+            case PrimKind::ConstructionLine:
+            case PrimKind::Ray: {
+                if (v.size() < 2) return;
+                const Vec2 base = sheet_.page(v[0]);
+                const Vec2 dir = sheet_.page(v[0] + v[1]) - base;
+                const auto seg = brivok_render::clip::clip_infinite(base, dir, p.kind == PrimKind::Ray, sheet_.clip);
+                if (!seg) return;
+                mapped_.assign(seg->begin(), seg->end());
+                stroke(colour, width);
+                break;
+            }
+            case PrimKind::Triangles:
+            case PrimKind::BackgroundTriangles: {
+                paint();
+                fill_colour(p.kind == PrimKind::Triangles ? colour : kWhite);
+                if (text != nullptr) {
+                    glyph(*text);
+                    break;
+                }
+                const std::size_t n = v.size() / 3;
+                if (n == 0) break;
+                for (std::size_t t = 0; t < n; ++t) {
+                    const Vec2 a = sheet_.page(v[3 * t]);
+                    const Vec2 b = sheet_.page(v[3 * t + 1]);
+                    const Vec2 c = sheet_.page(v[3 * t + 2]);
+                    point(a.x, a.y);
+                    out_ += " m\n";
+                    point(b.x, b.y);
+                    out_ += " l\n";
+                    point(c.x, c.y);
+                    out_ += " l\nh\n";
+                }
+                out_ += "f\n";
+                break;
+            }
+            case PrimKind::Point: {
+                if (v.empty()) return;
+                paint();
+                fill_colour(colour);
+                const double h = std::max(width, 0.5) * 0.5;
+                const Vec2 q = sheet_.page(v[0]);
+                point(q.x - h, q.y - h);
+                out_.push_back(' ');
+                point(2.0 * h, 2.0 * h);
+                out_ += " re f\n";
+                break;
+            }
+        }
+    }
+
+    void stroke(std::uint32_t colour, double width) {
+        if (!(stroke_colour_ == colour && line_width_ == width)) {
+            paint();
+            if (stroke_colour_ != colour) color(out_, colour, "RG");
+            if (line_width_ != width) {
+                number(width);
+                out_ += " w\n";
+            }
+            stroke_colour_ = colour;
+            line_width_ = width;
+        }
+        point(mapped_[0].x, mapped_[0].y);
+        out_ += " m\n";
+        for (std::size_t k = 1; k < mapped_.size(); ++k) {
+            point(mapped_[k].x, mapped_[k].y);
+            out_ += " l\n";
+        }
+        stroke_pending_ = true;
+    }
+
+    void fill_colour(std::uint32_t colour) {
+        if (fill_colour_ == colour) return;
+        color(out_, colour, "rg");
+        fill_colour_ = colour;
+    }
+
+    void glyph(const PageText& t) {
+        if (!text_open_ || font_ != t.font) {
+            if (!text_open_) out_ += "BT\n";
+            out_ += "/F";
+            append_index(out_, t.font);
+            out_ += " 1 Tf\n";
+        }
+        const double k = sheet_.scale * sheet_.points_per_unit;
+        const PlotText& g = *t.text;
+        const Vec2 o = sheet_.page(g.origin);
+        point(g.x_axis.x * k, g.x_axis.y * k);
+        out_.push_back(' ');
+        point(g.y_axis.x * k, g.y_axis.y * k);
+        out_.push_back(' ');
+        point(o.x, o.y);
+        out_ += " Tm ";
+        append_glyph(out_, g.glyph);
+        out_ += " Tj\n";
+        text_open_ = true;
+        font_ = t.font;
+    }
+
+    const SheetPage& sheet_;
+    const brivok_render::DisplayList& list_;
+    const std::unordered_set<std::uint32_t>& layers_;
+    const TextMap& texts_;
+    std::string out_;
+    std::vector<Vec2> mapped_;
+
+    bool stroke_pending_ = false;
+    std::optional<std::uint32_t> stroke_colour_;
+    std::optional<double> line_width_;
+    std::optional<std::uint32_t> fill_colour_;
+    std::optional<std::uint32_t> marked_;
+    bool text_open_ = false;
+    std::optional<std::size_t> font_;
+};
+
+}  // namespace
+
+std::string content_stream(const SheetPage& sheet, const std::unordered_set<std::uint32_t>& layers,
+                           const TextMap& texts) {
+    return Writer(sheet, layers, texts).run();
+}
+
+}  // namespace brivok_io::pdf

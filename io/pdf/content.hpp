@@ -1,0 +1,25 @@
+// The content stream of one PDF page: every primitive of the sheet's display list in drawing
+// order as stroked paths, filled triangles, small squares for points and real text for glyphs
+// whose font is embedded, with each run of primitives of one layer that has a group on the page
+// wrapped in optional-content marked content ("/OC /Ln BDC" … "EMC"). Colours, the line width and
+// the font are written only when they change, and consecutive strokes of one colour and width
+// share one path and one "S". Lines are round-capped and round-joined; widths are the
+// primitives' lineweights in points (at most 100). Primitives with a non-finite vertex draw
+// nothing. Never fails.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_set>
+
+#include "io/pdf/fonts.hpp"
+#include "io/pdf/sheet_page.hpp"
+
+namespace brivok_io::pdf {
+
+// The page's content text. layers: the layer indices with a group on this page (the sheet's own
+// list as a set; empty: no marked content). texts: from Fonts::texts.
+std::string content_stream(const SheetPage& sheet, const std::unordered_set<std::uint32_t>& layers,
+                           const TextMap& texts);
+
+}  // namespace brivok_io::pdf

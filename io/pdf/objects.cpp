@@ -1,0 +1,229 @@
+#include "io/pdf/objects.hpp"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+
+#include <zlib.h>
+
+namespace brivok_io::pdf {
+
+namespace {
+
+constexpr double kMaxNumber = 10'000'000.0;
+
+void append_uint(std::string& out, std::uint64_t v) {
+    std::array<char, 24> buf{};
+    const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), v);
+    out.append(buf.data(), r.ptr);
+}
+
+// Decodes one UTF-8 character at i (advancing i); a malformed sequence gives U+FFFD for its
+// first byte.
+char32_t next_char(std::string_view s, std::size_t& i) {
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    if (b0 < 0x80) {
+        ++i;
+        return b0;
+    }
+    int len = 0;
+    char32_t c = 0;
+    char32_t min = 0;
+    if ((b0 & 0xE0) == 0xC0) {
+        len = 2, c = b0 & 0x1F, min = 0x80;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        len = 3, c = b0 & 0x0F, min = 0x800;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        len = 4, c = b0 & 0x07, min = 0x10000;
+    } else {
+        ++i;
+        return 0xFFFD;
+    }
+    if (i + len > s.size()) {
+        ++i;
+        return 0xFFFD;
+    }
+    for (int k = 1; k < len; ++k) {
+        const auto b = static_cast<unsigned char>(s[i + k]);
+        if ((b & 0xC0) != 0x80) {
+            ++i;
+            return 0xFFFD;
+        }
+        c = c << 6 | (b & 0x3F);
+    }
+    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+        ++i;
+        return 0xFFFD;
+    }
+    i += len;
+    return c;
+}
+
+void append_hex4(std::string& out, unsigned v) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    out.push_back(kHex[(v >> 12) & 15]);
+    out.push_back(kHex[(v >> 8) & 15]);
+    out.push_back(kHex[(v >> 4) & 15]);
+    out.push_back(kHex[v & 15]);
+}
+
+}  // namespace
+
+std::size_t Objects::add(std::string body) {
+    bodies_.push_back(std::move(body));
+    return bodies_.size();
+}
+
+void Objects::set(std::size_t number, std::string body) {
+    if (number == 0 || number > bodies_.size()) return;
+    bodies_[number - 1] = std::move(body);
+}
+
+std::string Objects::finish(std::size_t root, std::size_t info) const {
+    std::size_t total = 256;
+    for (const std::string& b : bodies_) total += b.size() + 64;
+    std::string out;
+    out.reserve(total);
+    out += "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
+    std::vector<std::size_t> offsets;
+    offsets.reserve(bodies_.size());
+    for (std::size_t i = 0; i < bodies_.size(); ++i) {
+        offsets.push_back(out.size());
+        append_uint(out, i + 1);
+        out += " 0 obj\n";
+        out += bodies_[i];
+        out += "\nendobj\n";
+    }
+    const std::size_t xref = out.size();
+    out += "xref\n0 ";
+    append_uint(out, bodies_.size() + 1);
+    out += "\n0000000000 65535 f \n";
+    for (std::size_t off : offsets) {
+        std::array<char, 24> digits{};
+        const auto r = std::to_chars(digits.data(), digits.data() + digits.size(), std::uint64_t{off});
+        const std::size_t n = static_cast<std::size_t>(r.ptr - digits.data());
+        if (n < 10) out.append(10 - n, '0');
+        out.append(digits.data(), r.ptr);
+        out += " 00000 n \n";
+    }
+    out += "trailer\n<< /Size ";
+    append_uint(out, bodies_.size() + 1);
+    out += " /Root ";
+    append_uint(out, root);
+    out += " 0 R /Info ";
+    append_uint(out, info);
+    out += " 0 R >>\nstartxref\n";
+    append_uint(out, xref);
+    out += "\n%%EOF\n";
+    return out;
+}
+
+std::string refs(std::span<const std::size_t> numbers) {
+    std::string out;
+    for (std::size_t n : numbers) {
+        if (!out.empty()) out.push_back(' ');
+        append_uint(out, n);
+        out += " 0 R";
+    }
+    return out;
+}
+
+void num(std::string& out, double value) {
+    double v = std::isfinite(value) ? std::clamp(value, -kMaxNumber, kMaxNumber) : 0.0;
+    // to_chars rounds from the exact binary value; exact ties go to the even digit.
+    std::array<char, 32> buf{};
+    const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::fixed, 3);
+    char* end = r.ptr;
+    while (end[-1] == '0') --end;
+    if (end[-1] == '.') --end;
+    const std::string_view text(buf.data(), static_cast<std::size_t>(end - buf.data()));
+    if (text == "-0") {
+        out.push_back('0');
+        return;
+    }
+    out.append(text);
+}
+
+std::string num(double value) {
+    std::string out;
+    num(out, value);
+    return out;
+}
+
+std::string pdf_string(std::string_view utf8) {
+    std::vector<char32_t> chars;
+    chars.reserve(std::min<std::size_t>(utf8.size(), 1000));
+    bool ascii = true;
+    for (std::size_t i = 0; i < utf8.size() && chars.size() < 1000;) {
+        const char32_t c = next_char(utf8, i);
+        ascii = ascii && c >= 32 && c <= 126;
+        chars.push_back(c);
+    }
+    std::string out;
+    if (ascii) {
+        out.reserve(chars.size() + 2);
+        out.push_back('(');
+        for (char32_t c : chars) {
+            if (c == '(' || c == ')' || c == '\\') out.push_back('\\');
+            out.push_back(static_cast<char>(c));
+        }
+        out.push_back(')');
+        return out;
+    }
+    out.reserve(chars.size() * 4 + 6);
+    out += "<FEFF";
+    for (char32_t c : chars) {
+        if (c > 0xFFFF) {
+            const char32_t v = c - 0x10000;
+            append_hex4(out, 0xD800 + (v >> 10));
+            append_hex4(out, 0xDC00 + (v & 0x3FF));
+        } else {
+            append_hex4(out, c);
+        }
+    }
+    out.push_back('>');
+    return out;
+}
+
+std::string stream(std::string_view data, bool compress, std::string_view extra) {
+    std::string stored;
+    std::string_view body = data;
+    bool deflated = false;
+    if (compress) {
+        uLongf len = compressBound(static_cast<uLong>(data.size()));
+        stored.resize(len);
+        // Streams of more than 4 GiB do not fit zlib's one-shot interface; they are stored as
+        // they are, which every reader takes as well.
+        if (data.size() <= 0xFFFFFFFFu &&
+            compress2(reinterpret_cast<Bytef*>(stored.data()), &len, reinterpret_cast<const Bytef*>(data.data()),
+                      static_cast<uLong>(data.size()), 6) == Z_OK) {
+            stored.resize(len);
+            body = stored;
+            deflated = true;
+        }
+    }
+    std::string out;
+    out.reserve(body.size() + extra.size() + 80);
+    out += "<< /Length ";
+    append_uint(out, body.size());
+    if (deflated) out += " /Filter /FlateDecode";
+    out += extra;
+    out += " >>\nstream\n";
+    out += body;
+    out += "\nendstream";
+    return out;
+}
+
+void color(std::string& out, std::uint32_t rgb, std::string_view op) {
+    num(out, static_cast<double>(rgb & 0xFF) / 255.0);
+    out.push_back(' ');
+    num(out, static_cast<double>((rgb >> 8) & 0xFF) / 255.0);
+    out.push_back(' ');
+    num(out, static_cast<double>((rgb >> 16) & 0xFF) / 255.0);
+    out.push_back(' ');
+    out += op;
+    out.push_back('\n');
+}
+
+}  // namespace brivok_io::pdf
