@@ -6,6 +6,7 @@
 #include "doc/drawing.hpp"
 #include "io/export/framed.hpp"
 #include "io/front_door.hpp"
+#include "io/plotter/plotter.hpp"
 
 namespace brivok_cli {
 
@@ -37,9 +38,11 @@ std::expected<Bytes, std::string> write(const brivok_doc::Drawing& drawing, std:
     return to_bytes(*bytes);
 }
 
-std::expected<Bytes, std::string> plot(const brivok_doc::Drawing&, const brivok_doc::Space&, const brivok_engine::Json&) {
-    // No plotter is built yet.
-    return std::unexpected(std::string("plotting is not available in this build"));
+std::expected<Bytes, std::string> plot(const brivok_doc::Drawing& drawing, const brivok_doc::Space& space,
+                                       const brivok_engine::Json& settings) {
+    auto bytes = brivok_io::plotter::plot(drawing, space, settings);
+    if (!bytes) return std::unexpected(bytes.error().display());
+    return to_bytes(*bytes);
 }
 
 std::expected<Bytes, std::string> write_as(const brivok_doc::Drawing& drawing, std::string_view path,
