@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dxf/tag_reader.hpp"
 #include "tests/support.hpp"
 
 using brivok_test::read_file;
@@ -131,7 +132,8 @@ TEST(EngineAcceptance, SavingAndReopening) {
     const std::string b = dir.file("b.dxf");
     r = run_cli({"run", o, "--cmd", cmd("saveas", R"({"path":")" + b + R"(","binary":true})")});
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(read_file(b).substr(0, 22), std::string("AutoCAD Binary DXF\r\n\x1a\0", 22));
+    const auto& sentinel = brivok_dxf::binary_sentinel;
+    EXPECT_EQ(read_file(b).substr(0, sentinel.size()), std::string(sentinel.begin(), sentinel.end()));
     auto ascii = run_cli({"run", o, "--cmd", cmd("drawing.inspect", R"({"entities":false})")});
     auto binary = run_cli({"run", b, "--cmd", cmd("drawing.inspect", R"({"entities":false})")});
     ASSERT_EQ(ascii.code, 0);

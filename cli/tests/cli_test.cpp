@@ -12,6 +12,7 @@
 
 #include "cli/framing.hpp"
 #include "cli/hooks.hpp"
+#include "dxf/tag_reader.hpp"
 #include "cli/perf.hpp"
 #include "doc/drawing.hpp"
 #include "doc/json.hpp"
@@ -63,7 +64,7 @@ TEST(CliHooks, InstalledOnceAndAdaptingTheFrontDoor) {
     EXPECT_EQ(acadver_in(text_of(*older)), "AC1015");
     auto binary = brivok_cli::hooks::write_as(d, "plan.dxf", file::SaveAs{true, std::nullopt});
     ASSERT_TRUE(binary) << binary.error();
-    EXPECT_TRUE(text_of(*binary).starts_with("AutoCAD Binary DXF")) << text_of(*binary).substr(0, 20);
+    EXPECT_TRUE(brivok_dxf::is_binary(text_of(*binary))) << text_of(*binary).substr(0, 20);
 
     // The write hook picks the format by the extension and fits images to the extents.
     auto svg = brivok_cli::hooks::write(d, "plan.SVG");
