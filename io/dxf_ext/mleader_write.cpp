@@ -3,6 +3,7 @@
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "io/dxf_ext/mleader.hpp"
+#include "io/dxf_ext/text_util.hpp"
 
 namespace brivok_io::dxf_mleader {
 
@@ -11,10 +12,10 @@ using brivok_geom::Vec3;
 
 namespace {
 
+using dxf_ext::fin;
+
 constexpr std::int64_t kColorByBlock = -1056964608;  // C1000000
 constexpr std::int64_t kColorByLayer = -939524096;   // C8000000
-
-double fin(double v) { return std::isfinite(v) ? v : 0.0; }
 
 bool iequal(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "io/dxf_ext/mline.hpp"
+#include "io/dxf_ext/text_util.hpp"
 
 namespace brivok_io::dxf_mline {
 
@@ -11,7 +12,7 @@ using brivok_geom::Vec3;
 
 namespace {
 
-double fin(double v) { return std::isfinite(v) ? v : 0.0; }
+using dxf_ext::fin;
 
 struct Out {
     TagList t;

@@ -7,6 +7,7 @@
 #include "doc/entity/entity.hpp"
 #include "dxf/tag_reader.hpp"
 #include "io/dxf_ext/mline.hpp"
+#include "io/dxf_ext/text_util.hpp"
 
 namespace brivok_io::dxf_mline {
 
@@ -17,24 +18,12 @@ using Type = entity::EntityKind::Type;
 
 namespace {
 
+using dxf_ext::fin;
+using dxf_ext::trim;
+using dxf_ext::upper;
+
 constexpr double kDeg = 57.29577951308232;
 constexpr double kRad = 0.017453292519943295;
-
-double fin(double v) { return std::isfinite(v) ? v : 0.0; }
-
-std::string_view trim(std::string_view s) {
-    const auto b = s.find_first_not_of(" \t\r\n\f\v");
-    if (b == std::string_view::npos) return {};
-    return s.substr(b, s.find_last_not_of(" \t\r\n\f\v") - b + 1);
-}
-
-std::string upper(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    }
-    return out;
-}
 
 std::string linetype_out(std::string_view lt) {
     if (trim(lt).empty()) return "BYLAYER";
