@@ -21,16 +21,6 @@ using RecordPtr = std::shared_ptr<Record>;
 
 constexpr double half_pi = 1.5707963267948966;
 
-std::string upper(std::string_view s) {
-    std::string u(s);
-    for (char& c : u)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    while (!u.empty() && u.back() == ' ') u.pop_back();
-    std::size_t b = 0;
-    while (b < u.size() && u[b] == ' ') ++b;
-    return u.substr(b);
-}
-
 Value handle_value(std::uint8_t code, std::uint64_t h) {
     Value v;
     v.v = HandleRef{code, h};

@@ -21,17 +21,6 @@ namespace {
 
 constexpr double deg = 57.29577951308232;
 
-std::string upper(std::string_view s) {
-    std::string u(s);
-    for (char& c : u)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    // Surrounding blanks are not part of a name.
-    while (!u.empty() && u.back() == ' ') u.pop_back();
-    std::size_t b = 0;
-    while (b < u.size() && u[b] == ' ') ++b;
-    return u.substr(b);
-}
-
 bool is_point_code(int c) {
     return (c >= 10 && c <= 18) || (c >= 110 && c <= 112) || c == 210 || (c >= 1010 && c <= 1013);
 }

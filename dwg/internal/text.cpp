@@ -6,6 +6,16 @@
 
 namespace brivok_dwg::internal {
 
+std::string upper(std::string_view s) {
+    std::string u(s);
+    for (char& c : u)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    while (!u.empty() && u.back() == ' ') u.pop_back();
+    std::size_t b = 0;
+    while (b < u.size() && u[b] == ' ') ++b;
+    return u.substr(b);
+}
+
 std::string_view codepage_name(std::uint16_t cp) {
     static constexpr std::pair<std::uint16_t, std::string_view> names[] = {
         {1, "ASCII"},       {2, "ISO8859-1"},  {3, "ISO8859-2"},  {4, "ISO8859-3"},

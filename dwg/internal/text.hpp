@@ -11,6 +11,9 @@
 
 namespace brivok_dwg::internal {
 
+// A name as records are matched by it: a-z folded to A-Z, surrounding blanks dropped.
+std::string upper(std::string_view s);
+
 // The DXF name ($DWGCODEPAGE) of a DWG code page number; ANSI_1252 for numbers without one.
 std::string_view codepage_name(std::uint16_t number);
 
