@@ -86,10 +86,10 @@ def main():
             kinds += 1
             if a != b:
                 failures.append(f"{name} {kind}: ours {a}, reference {b}")
-        extra = {k: n for k, n in {**ours, **theirs}.items() if k not in known}
-        if extra:
-            print(f"not compared {name}: ours {dict((k, ours[k]) for k in ours if k not in known)}, "
-                  f"reference {dict((k, theirs[k]) for k in theirs if k not in known)}")
+        only_ours = {k: n for k, n in ours.items() if k not in known}
+        only_theirs = {k: n for k, n in theirs.items() if k not in known}
+        if only_ours or only_theirs:
+            print(f"not compared {name}: ours {only_ours}, reference {only_theirs}")
         compared += 1
     for f in failures:
         print("MISMATCH " + f)
