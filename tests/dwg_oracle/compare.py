@@ -24,7 +24,9 @@ KIND = {
     "WIPEOUT": "Wipeout", "ACAD_TABLE": "Table", "TOLERANCE": "Tolerance",
 }
 
-# Known disagreements (file, kind) -> why; each is left out of the comparison until decided.
+# Known disagreements (file, kind) -> why; each is left out of the comparison. Multileaders and
+# tables are types the DWG reader leaves out (and counts); a polygon mesh is read as 3D faces on
+# purpose, which the reference does not do.
 KNOWN = {
     **{(f"{r}/Leader.dwg", "Multileader"):
        "we leave out the multileader the reference reads" for r in RELEASES},
