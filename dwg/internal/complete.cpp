@@ -79,11 +79,7 @@ private:
 
     // ---- Records ----
 
-    const Value& get(const Record& rec, std::string_view f) const {
-        static const Value none;
-        int at = rec.schema ? rec.schema->slot(f) : -1;
-        return at < 0 ? none : rec.fields[static_cast<std::size_t>(at)];
-    }
+    const Value& get(const Record& rec, std::string_view f) const { return fv(rec, f); }
     Value& set(Record& rec, std::string_view f) {
         static Value scratch;
         int at = rec.schema ? rec.schema->slot(f) : -1;

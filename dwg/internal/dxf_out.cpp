@@ -11,6 +11,7 @@
 
 #include "dwg/internal/bits.hpp"
 #include "dwg/internal/header_vars.hpp"
+#include "dwg/internal/objects.hpp"
 #include "dwg/internal/text.hpp"
 
 namespace brivok_dwg::internal {
@@ -640,6 +641,17 @@ void DxfOut::xdata(const Record& r) {
             }
         }
     }
+}
+
+void lighting_groups(DxfOut& w, const Record& r) {
+    w.tag(292, fv(r, "use_default_lights").integer());
+    w.tag(282, fv(r, "default_lighting").integer());
+    w.real(141, fv(r, "brightness").real());
+    w.real(142, fv(r, "contrast").real());
+    std::int64_t ambient = fv(r, "ambient_color").integer();
+    w.tag(63, std::int64_t{cmc_aci(ambient)});
+    if (auto rgb = cmc_rgb(ambient)) w.tag(421, static_cast<std::int64_t>(*rgb));
+    w.ref(361, fv(r, "sun").handle());
 }
 
 }  // namespace brivok_dwg::internal

@@ -22,6 +22,10 @@ namespace brivok_dwg::internal {
 
 std::expected<void, std::string> write_dxf(const Document& doc, ByteSink& sink);
 
+class DxfOut;
+// The lighting groups (292, 282, 141, 142, 63/421, 361) of a viewport or viewport table entry.
+void lighting_groups(DxfOut& w, const Record& r);
+
 class DxfOut {
 public:
     DxfOut(const Document& doc, ByteSink& sink);

@@ -477,4 +477,10 @@ DxfBuilder& DxfBuilder::since(Release r) {
     return *this;
 }
 
+const Value& fv(const Record& r, std::string_view name) {
+    static const Value none;
+    const int at = r.schema ? r.schema->slot(name) : -1;
+    return at < 0 ? none : r.fields[static_cast<std::size_t>(at)];
+}
+
 }  // namespace brivok_dwg::internal

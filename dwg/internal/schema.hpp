@@ -170,6 +170,9 @@ struct Schema {
     int slot(std::string_view n) const { return block.slot_of(n); }
 };
 
+// The value of the record's field `name`; an empty value when its schema has no such field.
+const Value& fv(const Record& r, std::string_view name);
+
 // Runs `block` over the streams, appending to `out`. Returns false when a count is out of range
 // (a stream's failure flag tells about bits that ran out).
 bool decode_block(const Block& block, Streams& s, Value* out);

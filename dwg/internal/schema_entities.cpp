@@ -494,11 +494,6 @@ void hatch_paths_enc(WStreams& s, const Value* f, std::uint8_t at) {
     }
 }
 
-const Value& fv(const Record& r, std::string_view n) {
-    static const Value none;
-    int at = r.schema ? r.schema->slot(n) : -1;
-    return at < 0 ? none : r.fields[static_cast<std::size_t>(at)];
-}
 constexpr double to_deg = 57.29577951308232;
 
 // The text style, left out when it is the standard one.
@@ -1025,14 +1020,7 @@ void viewport_dxf(DxfOut& w, const Record& r) {
         w.ref(332, fv(r, "background").handle());
         w.ref(333, fv(r, "shade_plot").handle());
         w.ref(348, fv(r, "visual_style").handle());
-        w.tag(292, fv(r, "use_default_lights").integer());
-        w.tag(282, fv(r, "default_lighting").integer());
-        w.real(141, fv(r, "brightness").real());
-        w.real(142, fv(r, "contrast").real());
-        std::int64_t ambient = fv(r, "ambient_color").integer();
-        w.tag(63, std::int64_t{cmc_aci(ambient)});
-        if (auto rgb = cmc_rgb(ambient)) w.tag(421, static_cast<std::int64_t>(*rgb));
-        w.ref(361, fv(r, "sun").handle());
+        lighting_groups(w, r);
     }
 }
 

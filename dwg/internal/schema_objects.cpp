@@ -64,12 +64,6 @@ void plot_settings(Builder& b) {
     b.f(H, "visual_style", R2007);
 }
 
-const Value& fv(const Record& r, std::string_view n) {
-    static const Value none;
-    int at = r.schema ? r.schema->slot(n) : -1;
-    return at < 0 ? none : r.fields[static_cast<std::size_t>(at)];
-}
-
 // Entries pointing at records that are not written are left out with their names.
 void dictionary_dxf(DxfOut& w, const Record& r) {
     w.tag(100, "AcDbDictionary");

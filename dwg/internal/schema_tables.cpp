@@ -23,12 +23,6 @@ void view_settings(Builder& b) {
     });
 }
 
-const Value& fv(const Record& r, std::string_view n) {
-    static const Value none;
-    int at = r.schema ? r.schema->slot(n) : -1;
-    return at < 0 ? none : r.fields[static_cast<std::size_t>(at)];
-}
-
 // The 70 flags every table entry shares: 16 xref-dependent. (DXF leaves out the entry's
 // "referenced" bit, 64, that DWG keeps.)
 std::int64_t entry_flags(const Record& r) { return fv(r, "xdep").integer() ? 16 : 0; }
@@ -118,6 +112,17 @@ void block_record_dxf(DxfOut& w, const Record& r) {
     }
 }
 
+// The UCS groups of a viewport table entry or a saved view.
+void ucs_groups(DxfOut& w, const Record& r) {
+    w.point(110, fv(r, "ucs_origin").point());
+    w.point(111, fv(r, "ucs_x").point());
+    w.point(112, fv(r, "ucs_y").point());
+    w.tag(79, fv(r, "ucs_ortho_type").integer());
+    w.real(146, fv(r, "ucs_elevation").real());
+    w.ref(345, fv(r, "named_ucs").handle());
+    w.ref(346, fv(r, "base_ucs").handle());
+}
+
 void vport_dxf(DxfOut& w, const Record& r) {
     w.tag(100, "AcDbViewportTableRecord");
     w.tag(2, fv(r, "name").text());
@@ -149,26 +154,13 @@ void vport_dxf(DxfOut& w, const Record& r) {
     w.tag(78, fv(r, "snap_isopair").integer());
     w.tag(281, fv(r, "render_mode").integer());
     w.tag(65, fv(r, "ucs_per_viewport").integer());
-    w.point(110, fv(r, "ucs_origin").point());
-    w.point(111, fv(r, "ucs_x").point());
-    w.point(112, fv(r, "ucs_y").point());
-    w.tag(79, fv(r, "ucs_ortho_type").integer());
-    w.real(146, fv(r, "ucs_elevation").real());
-    w.ref(345, fv(r, "named_ucs").handle());
-    w.ref(346, fv(r, "base_ucs").handle());
+    ucs_groups(w, r);
     if (w.release() >= Release::AC1021) {
         w.tag(60, fv(r, "grid_flags").integer());
         w.tag(61, fv(r, "grid_major").integer());
         w.ref(332, fv(r, "background").handle());
         w.ref(348, fv(r, "visual_style").handle());
-        w.tag(292, fv(r, "use_default_lights").integer());
-        w.tag(282, fv(r, "default_lighting").integer());
-        w.real(141, fv(r, "brightness").real());
-        w.real(142, fv(r, "contrast").real());
-        std::int64_t ambient = fv(r, "ambient_color").integer();
-        w.tag(63, std::int64_t{cmc_aci(ambient)});
-        if (auto rgb = cmc_rgb(ambient)) w.tag(421, static_cast<std::int64_t>(*rgb));
-        w.ref(361, fv(r, "sun").handle());
+        lighting_groups(w, r);
     }
 }
 
@@ -194,13 +186,7 @@ void view_dxf(DxfOut& w, const Record& r) {
     w.ref(348, fv(r, "visual_style").handle());
     w.ref(361, fv(r, "sun").handle());
     if (ucs) {
-        w.point(110, fv(r, "ucs_origin").point());
-        w.point(111, fv(r, "ucs_x").point());
-        w.point(112, fv(r, "ucs_y").point());
-        w.tag(79, fv(r, "ucs_ortho_type").integer());
-        w.real(146, fv(r, "ucs_elevation").real());
-        w.ref(345, fv(r, "named_ucs").handle());
-        w.ref(346, fv(r, "base_ucs").handle());
+        ucs_groups(w, r);
     }
 }
 
