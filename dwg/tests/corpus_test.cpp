@@ -20,20 +20,17 @@
 #include "dwg/internal/reader.hpp"
 #include "dxf/codepage.hpp"
 #include "dxf/tag_reader.hpp"
+#include "dwg/tests/real_files.hpp"
 
 namespace fs = std::filesystem;
 namespace bd = brivok_dwg;
 
 namespace {
 
+using brivok_dwg::test::real_dir;
+using brivok_dwg::test::read_file;
+
 const char* const release_dirs[] = {"2000", "2004", "2010", "2013", "2018"};
-
-fs::path real_dir() { return fs::path(BRIVOK_TESTDATA) / "real"; }
-
-bd::Bytes read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return bd::Bytes((std::istreambuf_iterator<char>(in)), {});
-}
 
 std::vector<fs::path> corpus(std::string_view ext) {
     std::vector<fs::path> out;

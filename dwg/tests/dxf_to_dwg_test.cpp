@@ -17,6 +17,7 @@
 #include "dwg/internal/reader.hpp"
 #include "dwg/internal/schema.hpp"
 #include "dwg/internal/writer.hpp"
+#include "dwg/tests/real_files.hpp"
 
 namespace fs = std::filesystem;
 namespace bd = brivok_dwg;
@@ -24,12 +25,8 @@ namespace bi = brivok_dwg::internal;
 
 namespace {
 
-fs::path real_dir() { return fs::path(BRIVOK_TESTDATA) / "real"; }
-
-bd::Bytes read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return bd::Bytes((std::istreambuf_iterator<char>(in)), {});
-}
+using brivok_dwg::test::real_dir;
+using brivok_dwg::test::read_file;
 
 std::vector<fs::path> dxf_files() {
     std::vector<fs::path> out;

@@ -17,6 +17,7 @@
 #include "dwg/internal/objects.hpp"
 #include "dwg/internal/reader.hpp"
 #include "dwg/internal/text.hpp"
+#include "dwg/tests/real_files.hpp"
 
 namespace fs = std::filesystem;
 namespace bd = brivok_dwg;
@@ -24,21 +25,9 @@ namespace bi = brivok_dwg::internal;
 
 namespace {
 
-fs::path real_dir() { return fs::path(BRIVOK_TESTDATA) / "real"; }
-
-bd::Bytes read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return bd::Bytes((std::istreambuf_iterator<char>(in)), {});
-}
-
-std::vector<fs::path> files_of(const char* dir) {
-    std::vector<fs::path> out;
-    if (!fs::is_directory(real_dir() / dir)) return out;
-    for (const auto& e : fs::directory_iterator(real_dir() / dir))
-        if (e.path().extension() == ".dwg") out.push_back(e.path());
-    std::sort(out.begin(), out.end());
-    return out;
-}
+using brivok_dwg::test::real_dir;
+using brivok_dwg::test::read_file;
+using brivok_dwg::test::files_of;
 
 struct Tally {
     int same = 0;
