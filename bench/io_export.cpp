@@ -8,7 +8,7 @@
 
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "bench/plan_kinds.hpp"
+#include "bench/plan_drawing.hpp"
 #include "io/export/framed.hpp"
 #include "io/front_door.hpp"
 
@@ -16,23 +16,7 @@ namespace be = brivok_doc::entity;
 
 namespace {
 
-// A plan-like model space of n entities on a few layers, some coloured.
-const brivok_doc::Drawing& drawing_of(std::size_t n) {
-    static std::size_t built = 0;
-    static brivok_doc::Drawing d;
-    if (built == n) return d;
-    d = brivok_doc::Drawing::bare();
-    for (const char* name : {"Walls", "Doors", "Furniture"}) d.layers.emplace_back(name);
-    static const char* layers[] = {"0", "Walls", "Doors", "Furniture"};
-    for (std::size_t i = 0; i < n; ++i) {
-        be::Common c;
-        c.layer = layers[(i / 100) % 4];
-        if (i % 7 == 0) c.color = brivok_color::Color::index(static_cast<std::uint8_t>(1 + i % 9));
-        (void)d.add(brivok_doc::Space::model(), std::move(c), brivok_bench::plan_kind(i));
-    }
-    built = n;
-    return d;
-}
+const brivok_doc::Drawing& drawing_of(std::size_t n) { return brivok_bench::plan_drawing(n, 100); }
 
 // The PNG export of a drawing in memory.
 void BM_FramedPng(benchmark::State& state) {

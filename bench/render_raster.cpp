@@ -7,7 +7,7 @@
 
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "bench/plan_kinds.hpp"
+#include "bench/plan_drawing.hpp"
 #include "render/raster.hpp"
 #include "render/space.hpp"
 
@@ -71,25 +71,7 @@ void BM_EncodePng(benchmark::State& state) {
     state.counters["bytes"] = static_cast<double>(bytes);
 }
 
-// A plan-like model space on a few layers, some entities dashed, some coloured.
-const brivok_doc::Drawing& drawing_of(std::size_t n) {
-    static std::size_t built = 0;
-    static brivok_doc::Drawing d;
-    if (built == n) return d;
-    d = brivok_doc::Drawing::bare();
-    for (const char* name : {"Walls", "Doors", "Furniture", "Hidden"}) d.layers.emplace_back(name);
-    d.linetypes.push_back(brivok_doc::tables::Linetype::simple("Dashed", "", {0.25, -0.125}));
-    static const char* layers[] = {"0", "Walls", "Doors", "Furniture", "Hidden"};
-    for (std::size_t i = 0; i < n; ++i) {
-        be::Common c;
-        c.layer = layers[(i / 100) % 5];
-        if ((i / 100) % 5 == 4) c.linetype = "Dashed";
-        if (i % 7 == 0) c.color = brivok_color::Color::index(static_cast<std::uint8_t>(1 + i % 9));
-        (void)d.add(brivok_doc::Space::model(), std::move(c), brivok_bench::plan_kind(i));
-    }
-    built = n;
-    return d;
-}
+const brivok_doc::Drawing& drawing_of(std::size_t n) { return brivok_bench::plan_drawing(n, 100); }
 
 // The PNG export of model space without the encoding: build, fit, paint.
 void BM_BuildAndRaster(benchmark::State& state) {
