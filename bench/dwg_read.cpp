@@ -34,7 +34,9 @@ std::vector<std::uint8_t> load(const char* name) {
 const char* const files[] = {"2018/Dynblocks.dwg", "2004/material.dwg", "2013/gh44-error.dwg",
                              "2000/TS1.dwg"};
 
-void decode(benchmark::State& state) {
+// Runs `step` over the bytes of the corpus file the benchmark's argument picks.
+template <class Step>
+void over_file(benchmark::State& state, Step step) {
     auto bytes = load(files[state.range(0)]);
     if (bytes.empty()) {
         state.SkipWithError("corpus file not found; set BRIVOK_TESTDATA");
@@ -42,26 +44,19 @@ void decode(benchmark::State& state) {
     }
     state.SetLabel(files[state.range(0)]);
     for (auto _ : state) {
-        auto doc = brivok_dwg::internal::read_dwg(bytes);
-        if (!doc) state.SkipWithError(doc.error().c_str());
-        benchmark::DoNotOptimize(doc);
+        auto out = step(bytes);
+        if (!out) state.SkipWithError(out.error().c_str());
+        benchmark::DoNotOptimize(out);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }
 
+void decode(benchmark::State& state) {
+    over_file(state, [](const std::vector<std::uint8_t>& b) { return brivok_dwg::internal::read_dwg(b); });
+}
+
 void to_dxf(benchmark::State& state) {
-    auto bytes = load(files[state.range(0)]);
-    if (bytes.empty()) {
-        state.SkipWithError("corpus file not found; set BRIVOK_TESTDATA");
-        return;
-    }
-    state.SetLabel(files[state.range(0)]);
-    for (auto _ : state) {
-        auto dxf = brivok_dwg::native::dwg_to_dxf(bytes);
-        if (!dxf) state.SkipWithError(dxf.error().c_str());
-        benchmark::DoNotOptimize(dxf);
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+    over_file(state, [](const std::vector<std::uint8_t>& b) { return brivok_dwg::native::dwg_to_dxf(b); });
 }
 
 }  // namespace

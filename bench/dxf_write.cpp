@@ -13,6 +13,7 @@
 #include "dxf/version.hpp"
 #include "io/dxf_write/tags.hpp"
 #include "io/front_door.hpp"
+#include "bench/dxf_save.hpp"
 
 using namespace brivok_doc;
 using namespace brivok_doc::entity;
@@ -68,15 +69,7 @@ const Drawing& million() {
 
 void write(benchmark::State& state, bool binary) {
     const Drawing& d = million();
-    std::size_t bytes = 0;
-    for (auto _ : state) {
-        auto out = brivok_io::write_with(d, "plan.dxf", brivok_io::WriteOptions{binary, 5});
-        if (!out) state.SkipWithError(out.error().display().c_str());
-        bytes = out ? out->size() : 0;
-        benchmark::DoNotOptimize(out);
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
-    state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+    brivok_bench::save_dxf(state, d, binary);
 }
 
 // A metric drawing that kept `n` records of another application: one dictionary under the root

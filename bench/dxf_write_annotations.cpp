@@ -10,6 +10,7 @@
 #include "dxf/version.hpp"
 #include "io/dxf_write/tags.hpp"
 #include "io/front_door.hpp"
+#include "bench/dxf_save.hpp"
 
 using namespace brivok_doc;
 using namespace brivok_doc::entity;
@@ -82,15 +83,7 @@ static void BM_DxfTagsAnnotated(benchmark::State& state) {
 // A whole ASCII DXF save.
 static void BM_DxfWriteAnnotated(benchmark::State& state) {
     const Drawing& d = annotated();
-    std::size_t bytes = 0;
-    for (auto _ : state) {
-        auto out = brivok_io::write_with(d, "plan.dxf", brivok_io::WriteOptions{false, 5});
-        if (!out) state.SkipWithError(out.error().display().c_str());
-        bytes = out ? out->size() : 0;
-        benchmark::DoNotOptimize(out);
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
-    state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+    brivok_bench::save_dxf(state, d, false);
 }
 
 BENCHMARK(BM_DxfTagsAnnotated)->Unit(benchmark::kMillisecond)->Iterations(3);
