@@ -3,6 +3,7 @@
 #include "doc/dim_style.hpp"
 #include "doc/json.hpp"
 #include "dxf/number.hpp"
+#include "io/dxf_ext/dimvars.hpp"
 
 namespace brivok_io::dxf_write {
 
@@ -20,28 +21,9 @@ std::optional<nlohmann::json> canonical_dim_value(std::string_view field, const 
 }
 
 std::optional<std::pair<std::string, brivok_render::Arrowhead>> arrow_block_name(std::string_view name) {
-    using brivok_render::Arrowhead;
-    const std::string_view n = brivok_dxf::trim(name);
-    if (n.empty()) return std::nullopt;
-    const Arrowhead kind = Arrowhead::parse(n);
-    auto alnum = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); };
-    bool own = n.size() > 1 && n.front() == '_';
-    for (std::size_t i = 1; own && i < n.size(); ++i) own = alnum(n[i]);
-    if (kind == Arrowhead::ClosedFilled) {
-        std::string key;
-        std::size_t i = 0;
-        while (i < n.size() && n[i] == '_') ++i;
-        for (; i < n.size(); ++i)
-            if (alnum(n[i])) key += static_cast<char>(n[i] >= 'A' && n[i] <= 'Z' ? n[i] - 'A' + 'a' : n[i]);
-        if (key != "filled" && key != "closedfilled") return std::nullopt;
-        return std::make_pair(own ? std::string(n) : std::string("_ClosedFilled"), kind);
-    }
-    static constexpr const char* kNames[] = {
-        "_ClosedFilled", "_ClosedBlank", "_Closed", "_Dot", "_DotSmall", "_DotBlank", "_Oblique",
-        "_ArchTick",     "_Open",        "_Open90", "_Open30", "_Origin", "_Origin2", "_Small",
-        "_BoxFilled",    "_BoxBlank",    "_DatumFilled", "_DatumBlank", "_Integral", "_None",
-    };
-    return std::make_pair(own ? std::string(n) : std::string(kNames[static_cast<std::size_t>(kind)]), kind);
+    auto block = dxf_ext::arrow_block_name(name);
+    if (!block) return std::nullopt;
+    return std::make_pair(std::move(block->first), brivok_render::Arrowhead(static_cast<brivok_render::Arrowhead::Value>(block->second)));
 }
 
 }  // namespace brivok_io::dxf_write

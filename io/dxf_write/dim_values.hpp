@@ -18,9 +18,8 @@ namespace brivok_io::dxf_write {
 // default style and read back. None when the name is no field or the style refuses the value.
 std::optional<nlohmann::json> canonical_dim_value(std::string_view field, const nlohmann::json& value);
 
-// The DXF block name of a named arrowhead and its kind; none for an empty name and for a name of
-// the default kind other than "filled" and "closedfilled" (the default arrowhead needs no block).
-// A trimmed name of "_" and ASCII letters and digits is its own block name.
+// The DXF block name of a named arrowhead and its kind, as the extension-data writer names it
+// (dxf_ext::arrow_block_name), with the kind typed.
 std::optional<std::pair<std::string, brivok_render::Arrowhead>> arrow_block_name(std::string_view name);
 
 }  // namespace brivok_io::dxf_write
