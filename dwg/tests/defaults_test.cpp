@@ -1,0 +1,202 @@
+// The objects every drawing holds in the newer releases (materials, visual styles, the scale
+// list, the standard table and multileader styles, the view styles), added when the drawing
+// lacks them: written, read back, consistent with the header and never doubled.
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "dwg/bridge.hpp"
+#include "dwg/internal/dxf_in.hpp"
+#include "dwg/internal/reader.hpp"
+#include "dwg/internal/schema.hpp"
+#include "dwg/internal/writer.hpp"
+#include "dwg/tests/real_files.hpp"
+
+namespace bd = brivok_dwg;
+namespace bi = brivok_dwg::internal;
+
+namespace {
+
+const bd::Value& field(const bd::Record& r, std::string_view name) { return bi::fv(r, name); }
+
+struct Drawing {
+    std::map<std::uint64_t, std::shared_ptr<bd::Record>> by_handle;
+    std::map<std::string, std::size_t> types;  // object counts by name
+
+    explicit Drawing(const bd::Document& doc) {
+        for (const auto& o : doc.objects) {
+            by_handle[o->common.handle] = o;
+            ++types[o->name];
+        }
+    }
+    const bd::Record* find(std::uint64_t h) const {
+        auto it = by_handle.find(h);
+        return it == by_handle.end() ? nullptr : it->second.get();
+    }
+    // The entries of a dictionary, by name.
+    std::map<std::string, std::uint64_t> entries(const bd::Record* dict) const {
+        std::map<std::string, std::uint64_t> out;
+        if (!dict) return out;
+        for (auto item : field(*dict, "items").items()) {
+            EXPECT_FALSE(out.contains(item[0].text())) << "entry " << item[0].text() << " twice";
+            out[item[0].text()] = item[1].handle();
+        }
+        return out;
+    }
+};
+
+std::uint64_t header_handle(const bd::Document& doc, std::string_view name) {
+    const bd::Value* v = doc.header.find(name);
+    return v ? v->handle() : 0;
+}
+
+const std::string bare_dxf =
+    "  0\r\nSECTION\r\n  2\r\nHEADER\r\n  9\r\n$ACADVER\r\n  1\r\nAC1032\r\n  0\r\nENDSEC\r\n"
+    "  0\r\nSECTION\r\n  2\r\nENTITIES\r\n  0\r\nLINE\r\n  8\r\nWalls\r\n 10\r\n1\r\n 20\r\n2\r\n 11\r\n3\r\n"
+    " 21\r\n4\r\n  0\r\nENDSEC\r\n  0\r\nEOF\r\n";
+
+constexpr bd::Release writable[] = {bd::Release::AC1015, bd::Release::AC1018, bd::Release::AC1024,
+                                    bd::Release::AC1027, bd::Release::AC1032};
+
+// Reads `dwg` back, with every object decoded, and checks the default objects and the handles
+// that point at them.
+void check_defaults(const bd::Bytes& dwg, bd::Release r) {
+    bi::ReadReport report;
+    auto doc = bi::read_dwg(dwg, {}, &report);
+    ASSERT_TRUE(doc) << doc.error();
+    EXPECT_TRUE(report.misreads.empty()) << report.misreads.front().type << ": " << report.misreads.front().detail;
+    EXPECT_TRUE(doc->left_out.empty()) << doc->left_out.begin()->first;
+    Drawing d(*doc);
+    EXPECT_EQ(d.types["MATERIAL"], 3u);
+    EXPECT_EQ(d.types["VISUALSTYLE"], 24u);
+    EXPECT_EQ(d.types["SCALE"], 33u);
+    EXPECT_EQ(d.types["TABLESTYLE"], 1u);
+    EXPECT_EQ(d.types["MLEADERSTYLE"], 2u);
+    EXPECT_EQ(d.types["ACDBSECTIONVIEWSTYLE"], 1u);
+    EXPECT_EQ(d.types["ACDBDETAILVIEWSTYLE"], 1u);
+
+    std::uint64_t root_h = header_handle(*doc, "@DICTIONARY_NAMED_OBJECTS");
+    auto root = d.entries(d.find(root_h));
+    // Each default sits in its dictionary, owned by it and named as its entry.
+    static const std::pair<const char*, const char*> dicts[] = {
+        {"ACAD_MATERIAL", "MATERIAL"},        {"ACAD_VISUALSTYLE", "VISUALSTYLE"},
+        {"ACAD_SCALELIST", "SCALE"},          {"ACAD_TABLESTYLE", "TABLESTYLE"},
+        {"ACAD_MLEADERSTYLE", "MLEADERSTYLE"}, {"ACAD_SECTIONVIEWSTYLE", "ACDBSECTIONVIEWSTYLE"},
+        {"ACAD_DETAILVIEWSTYLE", "ACDBDETAILVIEWSTYLE"}};
+    for (auto [dict, type] : dicts) {
+        SCOPED_TRACE(dict);
+        ASSERT_TRUE(root.contains(dict));
+        const bd::Record* dr = d.find(root.at(dict));
+        ASSERT_NE(dr, nullptr);
+        EXPECT_EQ(dr->common.owner, root_h);
+        auto items = d.entries(dr);
+        EXPECT_EQ(items.size(), d.types[type]);
+        for (const auto& [key, h] : items) {
+            const bd::Record* o = d.find(h);
+            ASSERT_NE(o, nullptr) << key;
+            EXPECT_EQ(o->name, type);
+            EXPECT_EQ(o->common.owner, dr->common.handle);
+            if (std::string_view(type) == "MATERIAL" || std::string_view(type) == "VISUALSTYLE") {
+                EXPECT_EQ(field(*o, "name").text(), key);
+            }
+        }
+    }
+    auto materials = d.entries(d.find(root.at("ACAD_MATERIAL")));
+    auto styles = d.entries(d.find(root.at("ACAD_VISUALSTYLE")));
+    EXPECT_EQ(materials.size(), 3u);
+    EXPECT_TRUE(materials.contains("ByLayer") && materials.contains("ByBlock") && materials.contains("Global"));
+    EXPECT_TRUE(styles.contains("2dWireframe"));
+    if (r >= bd::Release::AC1018) {
+        EXPECT_EQ(header_handle(*doc, "@DICTIONARY_MATERIALS"), root.at("ACAD_MATERIAL"));
+    }
+    if (r >= bd::Release::AC1021) {
+        EXPECT_EQ(header_handle(*doc, "@DICTIONARY_VISUALSTYLE"), root.at("ACAD_VISUALSTYLE"));
+        EXPECT_EQ(header_handle(*doc, "CMATERIAL"), materials["ByLayer"]);
+        for (const auto& o : doc->objects) {
+            if (o->name == "LAYER") {
+                EXPECT_EQ(field(*o, "material").handle(), materials["Global"]);
+            }
+            if (o->name == "VPORT") {
+                EXPECT_EQ(field(*o, "visual_style").handle(), styles["2dWireframe"]);
+            }
+        }
+    }
+    // The section view style's linetypes and text style resolve to entries of the drawing.
+    const bd::Record* section = d.find(d.entries(d.find(root.at("ACAD_SECTIONVIEWSTYLE"))).begin()->second);
+    ASSERT_NE(section, nullptr);
+    std::size_t refs = 0;
+    for (auto item : field(*section, "refs").items())
+        if (std::uint64_t h = item[0].handle()) {
+            const bd::Record* t = d.find(h);
+            ASSERT_NE(t, nullptr);
+            EXPECT_TRUE(t->name == "LTYPE" || t->name == "STYLE") << t->name;
+            ++refs;
+        }
+    EXPECT_GT(refs, 0u);
+    // The classes count what the file holds (from R2004).
+    for (const bd::Class& c : doc->classes) {
+        if (c.dxf == "MATERIAL" && r >= bd::Release::AC1018) {
+            EXPECT_EQ(c.instances, 3u);
+        }
+    }
+}
+
+}  // namespace
+
+TEST(DwgDefaults, ADrawingWithoutThemGetsTheDefaultObjects) {
+    const bd::Bytes bytes(bare_dxf.begin(), bare_dxf.end());
+    for (bd::Release r : writable) {
+        SCOPED_TRACE(std::string(bd::release_code(r)));
+        auto dwg = bd::native::dxf_to_dwg_as(bytes, bd::release_code(r));
+        ASSERT_TRUE(dwg) << dwg.error();
+        check_defaults(*dwg, r);
+    }
+}
+
+// A drawing that holds them already keeps its own: through DXF and back to DWG (in another
+// release) nothing is doubled.
+TEST(DwgDefaults, ADrawingThatHasThemGetsNoSecondCopy) {
+    const bd::Bytes bytes(bare_dxf.begin(), bare_dxf.end());
+    auto first = bd::native::dxf_to_dwg_as(bytes, "AC1032");
+    ASSERT_TRUE(first) << first.error();
+    auto dxf = bd::native::dwg_to_dxf(*first);
+    ASSERT_TRUE(dxf) << dxf.error();
+    for (bd::Release r : {bd::Release::AC1018, bd::Release::AC1024, bd::Release::AC1032}) {
+        SCOPED_TRACE(std::string(bd::release_code(r)));
+        auto again = bd::native::dxf_to_dwg_as(*dxf, bd::release_code(r));
+        ASSERT_TRUE(again) << again.error();
+        check_defaults(*again, r);
+    }
+}
+
+// Real drawings bring their own: each dictionary entry stays single, and what they bring is
+// written and read back.
+TEST(DwgDefaults, RealDrawingsKeepTheirOwnObjects) {
+    int checked = 0;
+    for (const char* name : {"2004/material.dxf", "2013/Leader.dxf", "2018/Leader.dxf"}) {
+        auto path = bd::test::real_dir() / name;
+        if (!std::filesystem::exists(path)) continue;
+        SCOPED_TRACE(name);
+        auto read = bi::read_dxf(bd::test::read_file(path));
+        ASSERT_TRUE(read) << read.error();
+        Drawing source(read->doc);
+        for (const auto& [h, o] : source.by_handle)
+            if (o->name == "DICTIONARY") source.entries(o.get());  // no entry twice
+        for (bd::Release r : {bd::Release::AC1018, bd::Release::AC1032}) {
+            read->doc.release = r;
+            auto dwg = bi::write_document(read->doc);
+            ASSERT_TRUE(dwg) << dwg.error();
+            bi::ReadReport report;
+            auto back = bi::read_dwg(*dwg, {}, &report);
+            ASSERT_TRUE(back) << back.error();
+            EXPECT_TRUE(report.misreads.empty());
+            Drawing d(*back);
+            for (const char* t : {"MATERIAL", "VISUALSTYLE", "SCALE"}) EXPECT_EQ(d.types[t], source.types[t]) << t;
+        }
+        ++checked;
+    }
+    if (checked == 0) GTEST_SKIP() << "no corpus";
+}
