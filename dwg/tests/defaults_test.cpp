@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "dwg/bridge.hpp"
+#include "dwg/internal/container.hpp"
 #include "dwg/internal/dxf_in.hpp"
 #include "dwg/internal/reader.hpp"
 #include "dwg/internal/schema.hpp"
@@ -199,4 +200,80 @@ TEST(DwgDefaults, RealDrawingsKeepTheirOwnObjects) {
         ++checked;
     }
     if (checked == 0) GTEST_SKIP() << "no corpus";
+}
+
+namespace {
+
+std::uint32_t le32_at(const bd::Bytes& b, std::size_t at) {
+    return static_cast<std::uint32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24);
+}
+
+// The segments of a data store by name (the data segments by name and index), checking that the
+// segment index points at each one's header.
+std::map<std::string, bd::Bytes> data_store_segments(const bd::Bytes& ds) {
+    std::map<std::string, bd::Bytes> out;
+    EXPECT_GE(ds.size(), 0x80u);
+    if (ds.size() < 0x80) return out;
+    EXPECT_EQ(std::string(ds.begin(), ds.begin() + 4), "jard");
+    EXPECT_EQ(le32_at(ds, 0x34), ds.size());
+    std::size_t index_at = le32_at(ds, 0x18), count = le32_at(ds, 0x20);
+    for (std::size_t i = 0; i < count; ++i) {
+        std::size_t e = index_at + 0x30 + i * 12;
+        if (e + 12 > ds.size()) {
+            ADD_FAILURE() << "segment index runs past the end";
+            break;
+        }
+        std::size_t at = le32_at(ds, e), size = le32_at(ds, e + 8);
+        if (size == 0) continue;
+        if (at + size > ds.size()) {
+            ADD_FAILURE() << "segment " << i << " runs past the end";
+            continue;
+        }
+        EXPECT_EQ(ds[at] | ds[at + 1] << 8, 0xD5AC);
+        EXPECT_EQ(le32_at(ds, at + 8), i);
+        EXPECT_EQ(le32_at(ds, at + 0x10), size);
+        std::string name(ds.begin() + static_cast<std::ptrdiff_t>(at + 2), ds.begin() + static_cast<std::ptrdiff_t>(at + 8));
+        if (name == "_data_") name += std::to_string(i);
+        out[name] = bd::Bytes(ds.begin() + static_cast<std::ptrdiff_t>(at + 0x30), ds.begin() + static_cast<std::ptrdiff_t>(at + size));
+    }
+    return out;
+}
+
+}  // namespace
+
+// From R2013 the file holds an empty data store laid out as real files of the release lay it out:
+// the same schemas, no data records.
+TEST(DwgDefaults, TheDataStoreIsWrittenEmptyFromR2013) {
+    const bd::Bytes bytes(bare_dxf.begin(), bare_dxf.end());
+    const std::pair<bd::Release, const char*> cases[] = {{bd::Release::AC1018, nullptr}, {bd::Release::AC1024, nullptr},
+                                                         {bd::Release::AC1027, "2013/circle.dwg"},
+                                                         {bd::Release::AC1032, "2018/Point.dwg"}};
+    for (auto [r, real] : cases) {
+        SCOPED_TRACE(std::string(bd::release_code(r)));
+        auto dwg = bd::native::dxf_to_dwg_as(bytes, bd::release_code(r));
+        ASSERT_TRUE(dwg) << dwg.error();
+        auto c = bi::read_container(*dwg, r, 1u << 30, true);
+        ASSERT_TRUE(c) << c.error();
+        if (!real) {
+            EXPECT_TRUE(c->data_store.empty());
+            continue;
+        }
+        auto ours = data_store_segments(c->data_store);
+        ASSERT_TRUE(ours.contains("datidx") && ours.contains("search") && ours.contains("schidx") &&
+                    ours.contains("schdat"));
+        EXPECT_EQ(le32_at(ours["datidx"], 0), 0u);  // no data records
+        EXPECT_EQ(le32_at(ours["search"], 0), 0u);
+        auto path = bd::test::real_dir() / real;
+        if (!std::filesystem::exists(path)) continue;
+        bd::Bytes file = bd::test::read_file(path);
+        auto rc = bi::read_container(file, r, 1u << 30, true);
+        ASSERT_TRUE(rc) << rc.error();
+        auto theirs = data_store_segments(rc->data_store);
+        for (const char* s : {"schidx", "schdat", "segidx", "datidx", "search"}) {
+            ASSERT_TRUE(theirs.contains(s)) << s;
+            EXPECT_EQ(ours[s].size(), theirs[s].size()) << s;
+        }
+        EXPECT_EQ(ours["schidx"], theirs["schidx"]);
+        EXPECT_EQ(ours["schdat"], theirs["schdat"]);
+    }
 }
