@@ -535,6 +535,19 @@ private:
             }
             add_entry(*dict, d.key, rec->common.handle);
         }
+        // The variables naming the current annotation scale and styles among them.
+        auto vars = sub_dictionary(*root, "AcDbVariableDictionary");
+        static const std::pair<std::string_view, std::string_view> current[] = {
+            {"CANNOSCALE", "1:1"}, {"CMLEADERSTYLE", "Standard"}, {"CTABLESTYLE", "Standard"},
+            {"CVIEWDETAILSTYLE", "Imperial24"}, {"CVIEWSECTIONSTYLE", "Imperial24"}};
+        for (auto [name, value] : current) {
+            if (dictionary_entry(*vars, name)) continue;
+            auto v = make_class("DICTIONARYVAR", vars->common.handle);
+            v->common.reactors.push_back(vars->common.handle);
+            set(*v, "schema").v = std::int64_t{0};
+            set(*v, "value").v = std::string(value);
+            add_entry(*vars, name, v->common.handle);
+        }
     }
 
     void default_styles() {

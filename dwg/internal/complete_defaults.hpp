@@ -39,8 +39,8 @@ int default_release_index(Release r);
 
 std::span<const DefaultObject> default_objects();
 
-// The default record of `type` named `key` (the first of its type when no key matches, or
-// null) with bits for release `r`.
+// The default record of `type` named `key` with bits for release `r`; when no name matches, the
+// global material for a material, else the first of its type; null when the type has none.
 const DefaultObject* default_object(std::string_view type, std::string_view key, Release r);
 
 // Hex digits to bytes (whole bytes; the last one padded with zero bits).

@@ -125,6 +125,15 @@ void check_defaults(const bd::Bytes& dwg, bd::Release r) {
             }
         }
     }
+    // The variables naming the current styles name defaults that exist.
+    auto vars = d.entries(d.find(root.at("AcDbVariableDictionary")));
+    for (auto [var, dict] : {std::pair{"CMLEADERSTYLE", "ACAD_MLEADERSTYLE"}, std::pair{"CTABLESTYLE", "ACAD_TABLESTYLE"},
+                             std::pair{"CVIEWSECTIONSTYLE", "ACAD_SECTIONVIEWSTYLE"}}) {
+        ASSERT_TRUE(vars.contains(var)) << var;
+        const bd::Record* v = d.find(vars.at(var));
+        ASSERT_NE(v, nullptr);
+        EXPECT_TRUE(d.entries(d.find(root.at(dict))).contains(field(*v, "value").text())) << var;
+    }
     // The section view style's linetypes and text style resolve to entries of the drawing.
     const bd::Record* section = d.find(d.entries(d.find(root.at("ACAD_SECTIONVIEWSTYLE"))).begin()->second);
     ASSERT_NE(section, nullptr);
