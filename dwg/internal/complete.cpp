@@ -551,7 +551,8 @@ private:
     }
 
     void default_styles() {
-        // Layers use the global material and viewports the 2D wireframe style unless set.
+        // Layers use the global material, viewports and viewport entities the 2D wireframe style,
+        // unless set.
         std::uint64_t global = 0, wireframe = 0;
         if (auto dict = find(dicts_["ACAD_MATERIAL"]))
             if (auto m = dictionary_entry(*dict, "Global")) global = m->common.handle;
@@ -561,6 +562,9 @@ private:
             if (global && !get(*l, "material").handle()) set(*l, "material") = handle_value(5, global);
         for (auto& v : r_.tables["VPORT"].entries)
             if (wireframe && !get(*v, "visual_style").handle()) set(*v, "visual_style") = handle_value(5, wireframe);
+        for (auto& e : r_.all)
+            if (wireframe && e->name == "VIEWPORT" && !get(*e, "visual_style").handle())
+                set(*e, "visual_style") = handle_value(5, wireframe);
     }
 
     void layouts() {

@@ -57,7 +57,8 @@ std::uint64_t header_handle(const bd::Document& doc, std::string_view name) {
 const std::string bare_dxf =
     "  0\r\nSECTION\r\n  2\r\nHEADER\r\n  9\r\n$ACADVER\r\n  1\r\nAC1032\r\n  0\r\nENDSEC\r\n"
     "  0\r\nSECTION\r\n  2\r\nENTITIES\r\n  0\r\nLINE\r\n  8\r\nWalls\r\n 10\r\n1\r\n 20\r\n2\r\n 11\r\n3\r\n"
-    " 21\r\n4\r\n  0\r\nENDSEC\r\n  0\r\nEOF\r\n";
+    " 21\r\n4\r\n  0\r\nVIEWPORT\r\n  8\r\n0\r\n 67\r\n1\r\n 10\r\n5\r\n 20\r\n4\r\n 30\r\n0\r\n 40\r\n10\r\n"
+    " 41\r\n8\r\n 68\r\n1\r\n 69\r\n1\r\n  0\r\nENDSEC\r\n  0\r\nEOF\r\n";
 
 constexpr bd::Release writable[] = {bd::Release::AC1015, bd::Release::AC1018, bd::Release::AC1024,
                                     bd::Release::AC1027, bd::Release::AC1032};
@@ -124,6 +125,14 @@ void check_defaults(const bd::Bytes& dwg, bd::Release r) {
                 EXPECT_EQ(field(*o, "visual_style").handle(), styles["2dWireframe"]);
             }
         }
+        std::size_t viewports = 0;
+        for (const auto& e : doc->entities) {
+            if (e->name == "VIEWPORT") {
+                EXPECT_EQ(field(*e, "visual_style").handle(), styles["2dWireframe"]);
+                ++viewports;
+            }
+        }
+        EXPECT_EQ(viewports, 1u);
     }
     // The variables naming the current styles name defaults that exist.
     auto vars = d.entries(d.find(root.at("AcDbVariableDictionary")));
