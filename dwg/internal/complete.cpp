@@ -513,14 +513,7 @@ private:
             const Schema* schema = schema_for_class(d.type);
             if (!schema) continue;
             bool rest = schema->slot("rest") >= 0;
-            if (auto own = dictionary_entry(*dict, d.key)) {
-                // Records kept as read bring their handles; those read from DXF text get the
-                // default's.
-                if (rest && own->schema == schema && get(*own, "refs").items().empty() &&
-                    std::holds_alternative<std::monostate>(get(*own, "rest_release").v))
-                    set(*own, "refs").v = default_refs(d);
-                continue;
-            }
+            if (dictionary_entry(*dict, d.key)) continue;
             auto rec = make(schema, schema->type, dict->common.handle);
             rec->common.reactors.push_back(dict->common.handle);
             if (rest) {
@@ -534,6 +527,15 @@ private:
                 decode_default(*rec, d, Release::AC1032);
             }
             add_entry(*dict, d.key, rec->common.handle);
+        }
+        // Records whose fields past their names came from DXF text are written with a default's
+        // bits; they refer to what that default refers to.
+        for (auto& rec : r_.all) {
+            if (!rec->schema || rec->schema->slot("rest") < 0 || !get(*rec, "refs").items().empty() ||
+                !std::holds_alternative<std::monostate>(get(*rec, "rest_release").v))
+                continue;
+            if (const DefaultObject* d = default_object(rec->name, name_of(*rec), Release::AC1032))
+                set(*rec, "refs").v = default_refs(*d);
         }
         // The variables naming the current annotation scale and styles among them.
         auto vars = sub_dictionary(*root, "AcDbVariableDictionary");
