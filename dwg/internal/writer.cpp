@@ -9,6 +9,7 @@
 
 #include "dwg/internal/bit_writer.hpp"
 #include "dwg/internal/complete.hpp"
+#include "dwg/internal/complete_defaults.hpp"
 #include "dwg/internal/container.hpp"
 #include "dwg/internal/crc.hpp"
 #include "dwg/internal/header_vars.hpp"
@@ -516,10 +517,8 @@ void data_store_segment(Bytes& out, std::string_view name, std::uint32_t index, 
 }
 
 Bytes from_hex(std::string_view hex) {
-    Bytes b;
-    auto nibble = [](char c) { return c <= '9' ? c - '0' : c - 'A' + 10; };
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-        b.push_back(static_cast<std::uint8_t>(nibble(hex[i]) << 4 | nibble(hex[i + 1])));
+    Bytes b((hex.size() + 1) / 2);
+    hex_to_bytes(hex, b.data());
     return b;
 }
 
