@@ -510,7 +510,7 @@ private:
             if (d.type.empty() || d.dict.empty()) continue;
             auto dict = sub_dictionary(*root, d.dict);
             dicts_[std::string(d.dict)] = dict->common.handle;
-            const Schema* schema = schema_for_class(d.type);
+            const Schema* schema = default_schema(d.type);
             if (!schema) continue;
             bool rest = schema->slot("rest") >= 0;
             if (dictionary_entry(*dict, d.key)) continue;
@@ -527,15 +527,6 @@ private:
                 decode_default(*rec, d, Release::AC1032);
             }
             add_entry(*dict, d.key, rec->common.handle);
-        }
-        // Records whose fields past their names came from DXF text are written with a default's
-        // bits; they refer to what that default refers to.
-        for (auto& rec : r_.all) {
-            if (!rec->schema || rec->schema->slot("rest") < 0 || !get(*rec, "refs").items().empty() ||
-                !std::holds_alternative<std::monostate>(get(*rec, "rest_release").v))
-                continue;
-            if (const DefaultObject* d = default_object(rec->name, name_of(*rec), Release::AC1032))
-                set(*rec, "refs").v = default_refs(*d);
         }
         // The variables naming the current annotation scale and styles among them.
         auto vars = sub_dictionary(*root, "AcDbVariableDictionary");
@@ -885,8 +876,11 @@ private:
         put_if_null("CELTYPE", r_.name_lookup(Table::Ltype, "ByLayer"));
         put_if_null("DIMSTYLE", r_.name_lookup(Table::Dimstyle, "Standard"));
         put_if_null("CMLSTYLE", lookup(Table::MlineStyle, "Standard"));
+        // The drawing's own current material is kept when it was read; else the default.
         if (auto dict = find(dicts_["ACAD_MATERIAL"]))
-            if (auto m = dictionary_entry(*dict, "ByLayer")) put_if_null("CMATERIAL", m->common.handle);
+            if (auto m = dictionary_entry(*dict, "ByLayer"))
+                if (const Value* v = h.find("CMATERIAL"); !v || !v->handle() || !kept(v->handle()))
+                    put("CMATERIAL", handle_value(5, m->common.handle));
         // Handles of the header that name records left out are cleared.
         for (HeaderVar& v : h.vars)
             if (auto* ref = std::get_if<HandleRef>(&v.value.v); ref && v.name != "HANDSEED" && !kept(ref->value))

@@ -1,5 +1,7 @@
 #include "dwg/internal/complete_defaults.hpp"
 
+#include "dwg/internal/schema.hpp"
+
 namespace brivok_dwg::internal {
 
 namespace {
@@ -569,6 +571,13 @@ const DefaultObject* default_object(std::string_view type, std::string_view key,
         if (!fallback || d.key == "Global") fallback = &d;
     }
     return fallback;
+}
+
+std::string default_only_key(std::string_view type) { return std::string(type) + " (written by default)"; }
+
+const Schema* default_schema(std::string_view type) {
+    if (const Schema* s = schema_for_class(type)) return s;
+    return schema_for_class(default_only_key(type));
 }
 
 void hex_to_bytes(std::string_view hex, std::uint8_t* out) {

@@ -6,11 +6,14 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "dwg/release.hpp"
 
 namespace brivok_dwg::internal {
+
+struct Schema;
 
 // Bits as hex digits, first bit most significant, and their count.
 struct DefaultBits {
@@ -42,6 +45,11 @@ std::span<const DefaultObject> default_objects();
 // The default record of `type` named `key` with bits for release `r`; when no name matches, the
 // global material for a material, else the first of its type; null when the type has none.
 const DefaultObject* default_object(std::string_view type, std::string_view key, Release r);
+
+// The key under which the program of a default-only type (one whose DXF form is not known, so
+// that readers leave it out) is registered; `default_schema` finds either kind.
+std::string default_only_key(std::string_view type);
+const Schema* default_schema(std::string_view type);
 
 // Hex digits to bytes (whole bytes; the last one padded with zero bits).
 void hex_to_bytes(std::string_view hex, std::uint8_t* out);

@@ -1051,27 +1051,31 @@ void define_objects(Registry& r) {
         b.f(B, "unknown", R2013);
         DxfBuilder(s).custom(mleaderstyle_dxf, mleaderstyle_in);
     }
+    // Registered apart from the names that readers look up: their DXF form is not known, so
+    // read drawings keep leaving them out, and only the writer's defaults use them.
     {
-        Schema& s = r.define("MATERIAL", 0, false);
+        Schema& s = r.define(default_only_key("MATERIAL"), 0, false);
+        s.name = "MATERIAL";
         Builder b(s.block);
         b.f(TV, "name").f(TV, "description");
         kept_rest<0>(b);
-        DxfBuilder(s).sub("AcDbMaterial").g(1, "name").g(2, "description");
     }
     {
-        Schema& s = r.define("VISUALSTYLE", 0, false);
+        Schema& s = r.define(default_only_key("VISUALSTYLE"), 0, false);
+        s.name = "VISUALSTYLE";
         Builder b(s.block);
         b.f(TV, "name");
         kept_rest<1>(b);
-        DxfBuilder(s).sub("AcDbVisualStyle").g(2, "name");
     }
     {
-        Schema& s = r.define("ACDBSECTIONVIEWSTYLE", 0, false);
+        Schema& s = r.define(default_only_key("ACDBSECTIONVIEWSTYLE"), 0, false);
+        s.name = "ACDBSECTIONVIEWSTYLE";
         Builder b(s.block);
         kept_rest<2>(b);
     }
     {
-        Schema& s = r.define("ACDBDETAILVIEWSTYLE", 0, false);
+        Schema& s = r.define(default_only_key("ACDBDETAILVIEWSTYLE"), 0, false);
+        s.name = "ACDBDETAILVIEWSTYLE";
         Builder b(s.block);
         kept_rest<3>(b);
     }

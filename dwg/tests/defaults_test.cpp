@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "dwg/bridge.hpp"
+#include "dwg/internal/complete_defaults.hpp"
 #include "dwg/internal/container.hpp"
 #include "dwg/internal/dxf_in.hpp"
+#include "dwg/internal/objects.hpp"
 #include "dwg/internal/reader.hpp"
 #include "dwg/internal/schema.hpp"
 #include "dwg/internal/writer.hpp"
@@ -23,14 +25,40 @@ namespace {
 
 const bd::Value& field(const bd::Record& r, std::string_view name) { return bi::fv(r, name); }
 
+// A written file read back with the programs of the default-only types too (readers leave
+// those types out): its header and classes, and every object decoded.
 struct Drawing {
+    bd::Document doc;
     std::map<std::uint64_t, std::shared_ptr<bd::Record>> by_handle;
+    std::vector<std::shared_ptr<bd::Record>> entities;
     std::map<std::string, std::size_t> types;  // object counts by name
+    std::size_t misread = 0;
 
-    explicit Drawing(const bd::Document& doc) {
-        for (const auto& o : doc.objects) {
-            by_handle[o->common.handle] = o;
-            ++types[o->name];
+    explicit Drawing(const bd::Bytes& dwg) {
+        auto read = bi::read_dwg(dwg);
+        EXPECT_TRUE(read) << read.error();
+        if (!read) return;
+        doc = std::move(*read);
+        auto c = bi::read_container(dwg, doc.release, 1u << 30);
+        EXPECT_TRUE(c) << c.error();
+        if (!c) return;
+        auto map = bi::decode_map(c->handles, c->objects->size());
+        EXPECT_TRUE(map) << map.error();
+        if (!map) return;
+        bi::ObjectContext ctx{doc.release, &doc.classes, {}, c->objects};
+        for (const bd::Class& k : doc.classes) ctx.class_schemas.push_back(bi::default_schema(k.dxf));
+        for (const auto& e : *map) {
+            auto o = bi::decode_object(e.offset, e.handle, ctx);
+            EXPECT_TRUE(o) << o.error();
+            if (!o) continue;
+            if (o->outcome == bi::Outcome::Misread) ++misread;
+            if (o->outcome != bi::Outcome::Decoded) continue;
+            if (o->rec->entity) {
+                entities.push_back(o->rec);
+                continue;
+            }
+            by_handle[o->rec->common.handle] = o->rec;
+            ++types[o->rec->name];
         }
     }
     const bd::Record* find(std::uint64_t h) const {
@@ -47,12 +75,14 @@ struct Drawing {
         }
         return out;
     }
+    std::map<std::string, std::uint64_t> root() const {
+        return entries(find(header_handle("@DICTIONARY_NAMED_OBJECTS")));
+    }
+    std::uint64_t header_handle(std::string_view name) const {
+        const bd::Value* v = doc.header.find(name);
+        return v ? v->handle() : 0;
+    }
 };
-
-std::uint64_t header_handle(const bd::Document& doc, std::string_view name) {
-    const bd::Value* v = doc.header.find(name);
-    return v ? v->handle() : 0;
-}
 
 const std::string bare_dxf =
     "  0\r\nSECTION\r\n  2\r\nHEADER\r\n  9\r\n$ACADVER\r\n  1\r\nAC1032\r\n  0\r\nENDSEC\r\n"
@@ -66,12 +96,9 @@ constexpr bd::Release writable[] = {bd::Release::AC1015, bd::Release::AC1018, bd
 // Reads `dwg` back, with every object decoded, and checks the default objects and the handles
 // that point at them.
 void check_defaults(const bd::Bytes& dwg, bd::Release r) {
-    bi::ReadReport report;
-    auto doc = bi::read_dwg(dwg, {}, &report);
-    ASSERT_TRUE(doc) << doc.error();
-    EXPECT_TRUE(report.misreads.empty()) << report.misreads.front().type << ": " << report.misreads.front().detail;
-    EXPECT_TRUE(doc->left_out.empty()) << doc->left_out.begin()->first;
-    Drawing d(*doc);
+    Drawing d(dwg);
+    EXPECT_EQ(d.misread, 0u);
+    EXPECT_EQ(d.doc.release, r);
     EXPECT_EQ(d.types["MATERIAL"], 3u);
     EXPECT_EQ(d.types["VISUALSTYLE"], 24u);
     EXPECT_EQ(d.types["SCALE"], 33u);
@@ -80,8 +107,8 @@ void check_defaults(const bd::Bytes& dwg, bd::Release r) {
     EXPECT_EQ(d.types["ACDBSECTIONVIEWSTYLE"], 1u);
     EXPECT_EQ(d.types["ACDBDETAILVIEWSTYLE"], 1u);
 
-    std::uint64_t root_h = header_handle(*doc, "@DICTIONARY_NAMED_OBJECTS");
-    auto root = d.entries(d.find(root_h));
+    std::uint64_t root_h = d.header_handle("@DICTIONARY_NAMED_OBJECTS");
+    auto root = d.root();
     // Each default sits in its dictionary, owned by it and named as its entry.
     static const std::pair<const char*, const char*> dicts[] = {
         {"ACAD_MATERIAL", "MATERIAL"},        {"ACAD_VISUALSTYLE", "VISUALSTYLE"},
@@ -112,12 +139,12 @@ void check_defaults(const bd::Bytes& dwg, bd::Release r) {
     EXPECT_TRUE(materials.contains("ByLayer") && materials.contains("ByBlock") && materials.contains("Global"));
     EXPECT_TRUE(styles.contains("2dWireframe"));
     if (r >= bd::Release::AC1018) {
-        EXPECT_EQ(header_handle(*doc, "@DICTIONARY_MATERIALS"), root.at("ACAD_MATERIAL"));
+        EXPECT_EQ(d.header_handle("@DICTIONARY_MATERIALS"), root.at("ACAD_MATERIAL"));
     }
     if (r >= bd::Release::AC1021) {
-        EXPECT_EQ(header_handle(*doc, "@DICTIONARY_VISUALSTYLE"), root.at("ACAD_VISUALSTYLE"));
-        EXPECT_EQ(header_handle(*doc, "CMATERIAL"), materials["ByLayer"]);
-        for (const auto& o : doc->objects) {
+        EXPECT_EQ(d.header_handle("@DICTIONARY_VISUALSTYLE"), root.at("ACAD_VISUALSTYLE"));
+        EXPECT_EQ(d.header_handle("CMATERIAL"), materials["ByLayer"]);
+        for (const auto& [h, o] : d.by_handle) {
             if (o->name == "LAYER") {
                 EXPECT_EQ(field(*o, "material").handle(), materials["Global"]);
             }
@@ -126,7 +153,7 @@ void check_defaults(const bd::Bytes& dwg, bd::Release r) {
             }
         }
         std::size_t viewports = 0;
-        for (const auto& e : doc->entities) {
+        for (const auto& e : d.entities) {
             if (e->name == "VIEWPORT") {
                 EXPECT_EQ(field(*e, "visual_style").handle(), styles["2dWireframe"]);
                 ++viewports;
@@ -156,7 +183,7 @@ void check_defaults(const bd::Bytes& dwg, bd::Release r) {
         }
     EXPECT_GT(refs, 0u);
     // The classes count what the file holds (from R2004).
-    for (const bd::Class& c : doc->classes) {
+    for (const bd::Class& c : d.doc.classes) {
         if (c.dxf == "MATERIAL" && r >= bd::Release::AC1018) {
             EXPECT_EQ(c.instances, 3u);
         }
@@ -191,9 +218,9 @@ TEST(DwgDefaults, ADrawingThatHasThemGetsNoSecondCopy) {
     }
 }
 
-// Real drawings bring their own: each dictionary entry stays single, and what they bring is
-// written and read back.
-TEST(DwgDefaults, RealDrawingsKeepTheirOwnObjects) {
+// Real drawings bring their own: what their DXF holds of these objects is kept or, where the
+// DXF reader leaves it out, replaced once, and the header's current material follows.
+TEST(DwgDefaults, RealDrawingsGetEachDefaultOnce) {
     int checked = 0;
     for (const char* name : {"2004/material.dxf", "2013/Leader.dxf", "2018/Leader.dxf"}) {
         auto path = bd::test::real_dir() / name;
@@ -201,19 +228,24 @@ TEST(DwgDefaults, RealDrawingsKeepTheirOwnObjects) {
         SCOPED_TRACE(name);
         auto read = bi::read_dxf(bd::test::read_file(path));
         ASSERT_TRUE(read) << read.error();
-        Drawing source(read->doc);
-        for (const auto& [h, o] : source.by_handle)
-            if (o->name == "DICTIONARY") source.entries(o.get());  // no entry twice
         for (bd::Release r : {bd::Release::AC1018, bd::Release::AC1032}) {
+            SCOPED_TRACE(std::string(bd::release_code(r)));
             read->doc.release = r;
             auto dwg = bi::write_document(read->doc);
             ASSERT_TRUE(dwg) << dwg.error();
-            bi::ReadReport report;
-            auto back = bi::read_dwg(*dwg, {}, &report);
-            ASSERT_TRUE(back) << back.error();
-            EXPECT_TRUE(report.misreads.empty());
-            Drawing d(*back);
-            for (const char* t : {"MATERIAL", "VISUALSTYLE", "SCALE"}) EXPECT_EQ(d.types[t], source.types[t]) << t;
+            Drawing d(*dwg);
+            EXPECT_EQ(d.misread, 0u);
+            for (const auto& [h, o] : d.by_handle)
+                if (o->name == "DICTIONARY") d.entries(o.get());  // no entry twice
+            auto root = d.root();
+            auto materials = d.entries(d.find(root["ACAD_MATERIAL"]));
+            EXPECT_EQ(d.types["MATERIAL"], materials.size());
+            EXPECT_EQ(d.types["VISUALSTYLE"], d.entries(d.find(root["ACAD_VISUALSTYLE"])).size());
+            EXPECT_EQ(d.types["SCALE"], d.entries(d.find(root["ACAD_SCALELIST"])).size());
+            ASSERT_TRUE(materials.contains("ByLayer"));
+            if (r >= bd::Release::AC1021) {
+                EXPECT_EQ(d.header_handle("CMATERIAL"), materials["ByLayer"]);
+            }
         }
         ++checked;
     }
