@@ -23,7 +23,8 @@ struct DefaultBits {
 
 struct DefaultObject {
     std::string_view type;  // DXF record name
-    std::string_view dict;  // entry of the named-object dictionary holding it
+    std::string_view dict;  // entry of the named-object dictionary holding it; empty for a
+                            // table entry (a linetype that others name)
     std::string_view key;   // its entry name there
     std::string_view description;
     // Per written release (AC1015, AC1018, AC1024, AC1027, AC1032): the data stream and (from
