@@ -6,6 +6,7 @@
 
 #include "dwg/internal/bits.hpp"
 #include "dwg/internal/bit_writer.hpp"
+#include "dwg/internal/complete_defaults.hpp"
 #include "dwg/internal/objects.hpp"
 #include "dwg/internal/schema.hpp"
 #include "dwg/internal/text.hpp"
@@ -49,6 +50,10 @@ constexpr CatalogueClass catalogue[] = {
     {"RASTERVARIABLES", "AcDbRasterVariables", "ISM", 0, false},
     {"WIPEOUT", "AcDbWipeout", "WipeOut", 127, true},
     {"WIPEOUTVARIABLES", "AcDbWipeoutVariables", "WipeOut", 0, false},
+    {"MATERIAL", "AcDbMaterial", "ObjectDBX Classes", 1153, false},
+    {"VISUALSTYLE", "AcDbVisualStyle", "ObjectDBX Classes", 4095, false},
+    {"ACDBSECTIONVIEWSTYLE", "AcDbSectionViewStyle", "ObjectDBX Classes", 1025, false},
+    {"ACDBDETAILVIEWSTYLE", "AcDbDetailViewStyle", "ObjectDBX Classes", 1025, false},
 };
 
 class Completion {
@@ -62,11 +67,13 @@ public:
         blocks();
         resolve();
         dictionaries();
+        defaults();
         layouts();
         drop_dangling();
         ownership();
         classes();
         header();
+        default_styles();
         finish();
     }
 
@@ -421,6 +428,138 @@ private:
         }
     }
 
+    // ---- Default objects ----
+
+    // The handle a default record's field names: "code:TYPE:name" or "code:@DICT:key".
+    HandleRef default_handle(std::string_view spec) {
+        std::size_t colon = spec.find(':');
+        if (colon == std::string_view::npos) return {};
+        HandleRef h;
+        for (char c : spec.substr(0, colon)) h.code = static_cast<std::uint8_t>(h.code * 10 + (c - '0'));
+        std::string_view what = spec.substr(colon + 1);
+        std::size_t sep = what.find(':');
+        if (sep == std::string_view::npos) return h;
+        std::string_view kind = what.substr(0, sep), name = what.substr(sep + 1);
+        if (kind.starts_with('@')) {
+            if (auto dict = find(dicts_[std::string(kind.substr(1))]))
+                if (auto rec = dictionary_entry(*dict, name)) h.value = rec->common.handle;
+            return h;
+        }
+        static const std::pair<std::string_view, Table> tables[] = {
+            {"LAYER", Table::Layer}, {"LTYPE", Table::Ltype}, {"STYLE", Table::Style},
+            {"DIMSTYLE", Table::Dimstyle}, {"BLOCK_RECORD", Table::Block}};
+        for (auto [k, t] : tables)
+            if (k == kind) h.value = r_.name_lookup(t, name);
+        if (!h.value && kind == "LTYPE")
+            if (const DefaultObject* d = default_object("LTYPE", name, Release::AC1032); d && d->key == name)
+                h.value = default_ltype(*d)->common.handle;
+        return h;
+    }
+
+    Items default_refs(const DefaultObject& d) {
+        Items refs(0, 1);
+        for (std::string_view rest = d.handles[4]; !rest.empty();) {
+            std::size_t end = rest.find(';');
+            refs.values.emplace_back().v = default_handle(rest.substr(0, end));
+            ++refs.count;
+            rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        }
+        return refs;
+    }
+
+    // Fills the fields of `rec` from the default's bits for release `r`.
+    void decode_default(Record& rec, const DefaultObject& d, Release r) {
+        int i = default_release_index(r);
+        if (i < 0 || !rec.schema || d.data[i].bits == 0) return;
+        std::uint64_t own = rec.common.handle;
+        BitWriter hw;
+        for (std::string_view rest = d.handles[i]; !rest.empty();) {
+            std::size_t end = rest.find(';');
+            hw.H(default_handle(rest.substr(0, end)), own);
+            rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        }
+        std::uint64_t handle_bits = hw.pos();
+        std::vector<std::uint8_t> handles = hw.take();
+        std::vector<std::uint8_t> data((d.data[i].hex.size() + 1) / 2 + 8), strings((d.strings[i].hex.size() + 1) / 2 + 8);
+        hex_to_bytes(d.data[i].hex, data.data());
+        hex_to_bytes(d.strings[i].hex, strings.data());
+        BitReader dr(data.data(), data.size(), 0, d.data[i].bits);
+        BitReader sr(strings.data(), strings.size(), 0, d.strings[i].bits);
+        BitReader hr(handles.data(), handles.size(), 0, handle_bits);
+        Streams st{&dr, r >= Release::AC1021 ? &sr : &dr, &hr, r, own};
+        st.root = rec.fields.data();
+        st.common = &rec.common;
+        st.root_block = &rec.schema->block;
+        decode_block(rec.schema->block, st, rec.fields.data());
+        if (rec.schema->finish) rec.schema->finish(rec);
+    }
+
+    // A linetype that a default record names, made as real files have it.
+    RecordPtr default_ltype(const DefaultObject& d) {
+        auto rec = entry("LTYPE", 56, 57, Table::Ltype, d.key);
+        decode_default(*rec, d, Release::AC1032);
+        set(*rec, "name").v = std::string(d.key);
+        return rec;
+    }
+
+    // The objects every drawing of the newer releases holds, each made unless the drawing's own
+    // dictionary has an entry of that name.
+    void defaults() {
+        auto root = find(root_);
+        for (const DefaultObject& d : default_objects()) {
+            if (d.type.empty() || d.dict.empty()) continue;
+            auto dict = sub_dictionary(*root, d.dict);
+            dicts_[std::string(d.dict)] = dict->common.handle;
+            const Schema* schema = default_schema(d.type);
+            if (!schema) continue;
+            bool rest = schema->slot("rest") >= 0;
+            if (dictionary_entry(*dict, d.key)) continue;
+            auto rec = make(schema, schema->type, dict->common.handle);
+            rec->common.reactors.push_back(dict->common.handle);
+            if (rest) {
+                // The rest of its fields is written from the release's default bits.
+                set(*rec, "name").v = std::string(d.key);
+                if (schema->slot("description") >= 0) set(*rec, "description").v = std::string(d.description);
+                set(*rec, "refs").v = default_refs(d);
+            } else {
+                // Fields that only the older releases store come from those releases' bits.
+                if (d.type == "TABLESTYLE") decode_default(*rec, d, Release::AC1018);
+                decode_default(*rec, d, Release::AC1032);
+            }
+            add_entry(*dict, d.key, rec->common.handle);
+        }
+        // The variables naming the current annotation scale and styles among them.
+        auto vars = sub_dictionary(*root, "AcDbVariableDictionary");
+        static const std::pair<std::string_view, std::string_view> current[] = {
+            {"CANNOSCALE", "1:1"}, {"CMLEADERSTYLE", "Standard"}, {"CTABLESTYLE", "Standard"},
+            {"CVIEWDETAILSTYLE", "Imperial24"}, {"CVIEWSECTIONSTYLE", "Imperial24"}};
+        for (auto [name, value] : current) {
+            if (dictionary_entry(*vars, name)) continue;
+            auto v = make_class("DICTIONARYVAR", vars->common.handle);
+            v->common.reactors.push_back(vars->common.handle);
+            set(*v, "schema").v = std::int64_t{0};
+            set(*v, "value").v = std::string(value);
+            add_entry(*vars, name, v->common.handle);
+        }
+    }
+
+    void default_styles() {
+        // Layers use the global material, viewports and viewport entities the 2D wireframe style,
+        // unless set.
+        std::uint64_t global = 0, wireframe = 0;
+        if (auto dict = find(dicts_["ACAD_MATERIAL"]))
+            if (auto m = dictionary_entry(*dict, "Global")) global = m->common.handle;
+        if (auto dict = find(dicts_["ACAD_VISUALSTYLE"]))
+            if (auto v = dictionary_entry(*dict, "2dWireframe")) wireframe = v->common.handle;
+        for (auto& l : r_.tables["LAYER"].entries)
+            if (global && !get(*l, "material").handle()) set(*l, "material") = handle_value(5, global);
+        for (auto& v : r_.tables["VPORT"].entries)
+            if (wireframe && !get(*v, "visual_style").handle()) set(*v, "visual_style") = handle_value(5, wireframe);
+        for (auto& e : r_.all)
+            if (wireframe && e->name == "VIEWPORT" && !get(*e, "visual_style").handle())
+                set(*e, "visual_style") = handle_value(5, wireframe);
+    }
+
     void layouts() {
         auto dict = find(dicts_["ACAD_LAYOUT"]);
         std::unordered_map<std::uint64_t, RecordPtr> by_block;
@@ -737,6 +876,11 @@ private:
         put_if_null("CELTYPE", r_.name_lookup(Table::Ltype, "ByLayer"));
         put_if_null("DIMSTYLE", r_.name_lookup(Table::Dimstyle, "Standard"));
         put_if_null("CMLSTYLE", lookup(Table::MlineStyle, "Standard"));
+        // The drawing's own current material is kept when it was read; else the default.
+        if (auto dict = find(dicts_["ACAD_MATERIAL"]))
+            if (auto m = dictionary_entry(*dict, "ByLayer"))
+                if (const Value* v = h.find("CMATERIAL"); !v || !v->handle() || !kept(v->handle()))
+                    put("CMATERIAL", handle_value(5, m->common.handle));
         // Handles of the header that name records left out are cleared.
         for (HeaderVar& v : h.vars)
             if (auto* ref = std::get_if<HandleRef>(&v.value.v); ref && v.name != "HANDSEED" && !kept(ref->value))

@@ -1,6 +1,7 @@
 // The state of one DXF read, and the completion that turns what DXF holds into a document the
 // DWG writer can encode for every release: handles made unique, the standard table entries,
-// control objects, dictionaries and layouts every drawing has, names resolved to handles,
+// control objects, dictionaries, layouts and default objects (materials, visual styles, the
+// scale list, the standard styles) every drawing has, names resolved to handles,
 // references to records left out removed, ownership lists and chains, class numbers and the
 // header's handles.
 #pragma once

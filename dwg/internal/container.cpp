@@ -247,7 +247,8 @@ std::expected<std::vector<SectionInfo>, std::string> recover_sections(
     return out;
 }
 
-std::expected<Container, std::string> read_r2004(Span f, Container c, std::uint64_t max_decompressed) {
+std::expected<Container, std::string> read_r2004(Span f, Container c, std::uint64_t max_decompressed,
+                                                 bool with_data_store) {
     if (f.size() < 0x100) return damaged("file header");
     c.maintenance = f[0x0B];
     c.codepage = le16(&f[0x13]);
@@ -308,19 +309,19 @@ std::expected<Container, std::string> read_r2004(Span f, Container c, std::uint6
             infos.push_back(std::move(s));
         }
     }
-    static constexpr std::string_view wanted[5] = {"AcDb:Header", "AcDb:Classes", "AcDb:Handles",
-                                                   "AcDb:AcDbObjects", "AcDb:Template"};
-    const SectionInfo* found[5] = {};
+    static constexpr std::string_view wanted[6] = {"AcDb:Header", "AcDb:Classes", "AcDb:Handles",
+                                                   "AcDb:AcDbObjects", "AcDb:Template", "AcDb:AcDsPrototype_1b"};
+    const SectionInfo* found[6] = {};
     for (const auto& s : infos)
-        for (int w = 0; w < 5; ++w)
+        for (int w = 0; w < 6; ++w)
             if (s.name == wanted[w]) found[w] = &s;
-    static constexpr std::string_view what[5] = {"header section", "class section", "object map",
-                                                 "object section", "template section"};
+    static constexpr std::string_view what[6] = {"header section", "class section", "object map",
+                                                 "object section", "template section", "data store"};
     Bytes objects;
-    Bytes* dest[5] = {&c.header, &c.classes, &c.handles, &objects, &c.templ};
-    for (int w = 0; w < 5; ++w) {
+    Bytes* dest[6] = {&c.header, &c.classes, &c.handles, &objects, &c.templ, &c.data_store};
+    for (int w = 0; w < (with_data_store ? 6 : 5); ++w) {
         if (!found[w]) {
-            if (w == 4) continue;  // the template is optional
+            if (w >= 4) continue;  // the template and the data store are optional
             return damaged(what[w]);
         }
         auto data = read_section(f, *found[w], pages, budget, what[w]);
@@ -334,11 +335,11 @@ std::expected<Container, std::string> read_r2004(Span f, Container c, std::uint6
 }  // namespace
 
 std::expected<Container, std::string> read_container(Span file, Release release,
-                                                     std::uint64_t max_decompressed) {
+                                                     std::uint64_t max_decompressed, bool with_data_store) {
     Container c;
     c.release = release;
     if (release == Release::AC1015) return read_r2000(file, std::move(c));
-    return read_r2004(file, std::move(c), max_decompressed);
+    return read_r2004(file, std::move(c), max_decompressed, with_data_store);
 }
 
 std::expected<SectionBody, std::string> section_body(Span s, const std::uint8_t (&sentinel)[16],

@@ -25,16 +25,19 @@ struct Container {
     std::vector<std::uint8_t> classes;
     std::vector<std::uint8_t> handles;
     std::vector<std::uint8_t> templ;  // the template section (MEASUREMENT), possibly empty
+    std::vector<std::uint8_t> data_store;  // the data store (R2013+), when asked for and present
     // Object data: the whole file for R2000 (object offsets are file addresses), the
     // AcDbObjects section for the R2004 family. Records keep references into it.
     std::shared_ptr<const std::vector<std::uint8_t>> objects;
 };
 
 // Reads the container of a file whose signature names `release` (one of the five releases above).
-// `max_decompressed` bounds the bytes that decompression may produce in total.
+// `max_decompressed` bounds the bytes that decompression may produce in total. The data store is
+// read only when asked for.
 std::expected<Container, std::string> read_container(std::span<const std::uint8_t> file,
                                                      Release release,
-                                                     std::uint64_t max_decompressed);
+                                                     std::uint64_t max_decompressed,
+                                                     bool with_data_store = false);
 
 // Checks the framing of a header or classes section (opening sentinel, size, CRC, closing
 // sentinel) and returns the offset and size of its data within `section`.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "dwg/internal/bits.hpp"
+#include "dwg/internal/complete_defaults.hpp"
 #include "dwg/internal/dxf_in.hpp"
 #include "dwg/internal/text.hpp"
 #include "dxf/tag_writer.hpp"
@@ -820,6 +821,66 @@ void mleaderstyle_in(DxfIn& in) {
     in.set("unknown", in.integer(298));
 }
 
+// Records whose fields past their names are kept as read: the rest of the data stream and of
+// the string stream, as bits, and the release they were read for. Written back unchanged for
+// that release; for any other the release's default record of the type (by name) stands in.
+void read_rest(BitReader& r, Value& bytes, Value& bits) {
+    std::vector<std::uint8_t> out;
+    std::uint64_t n = r.remaining();
+    out.reserve(static_cast<std::size_t>((n + 7) / 8));
+    for (std::uint64_t left = n; left > 0;) {
+        unsigned k = left >= 8 ? 8 : static_cast<unsigned>(left);
+        out.push_back(static_cast<std::uint8_t>(r.bits(k) << (8 - k)));
+        left -= k;
+    }
+    bytes.v = std::move(out);
+    bits.v = static_cast<std::int64_t>(n);
+}
+
+void write_bits(BitWriter& w, const std::uint8_t* p, std::uint64_t n) {
+    for (std::uint64_t i = 0; i < n / 8; ++i) w.RC(p[i]);
+    if (n % 8) w.bits(p[n / 8] >> (8 - n % 8), static_cast<unsigned>(n % 8));
+}
+
+void write_default_bits(BitWriter& w, const DefaultBits& b) {
+    std::vector<std::uint8_t> bytes((b.hex.size() + 1) / 2);
+    hex_to_bytes(b.hex, bytes.data());
+    write_bits(w, bytes.data(), std::min<std::uint64_t>(b.bits, bytes.size() * 8ull));
+}
+
+void rest(Streams& st, Value* f, std::uint8_t at) {
+    read_rest(*st.dat, f[at], f[at + 1]);
+    if (st.str != st.dat) read_rest(*st.str, f[at + 2], f[at + 3]);
+    f[at + 4].v = static_cast<std::int64_t>(st.release);
+}
+
+constexpr std::string_view rest_types[] = {"MATERIAL", "VISUALSTYLE", "ACDBSECTIONVIEWSTYLE", "ACDBDETAILVIEWSTYLE"};
+
+template <std::size_t K>
+void rest_enc(WStreams& st, const Value* f, std::uint8_t at) {
+    const auto& data = f[at].bytes();
+    if (f[at + 4].integer() == static_cast<std::int64_t>(st.release) && std::holds_alternative<std::int64_t>(f[at + 4].v)) {
+        write_bits(*st.dat, data.data(), std::min<std::uint64_t>(static_cast<std::uint64_t>(f[at + 1].integer()), data.size() * 8ull));
+        if (st.str != st.dat) {
+            const auto& str = f[at + 2].bytes();
+            write_bits(*st.str, str.data(), std::min<std::uint64_t>(static_cast<std::uint64_t>(f[at + 3].integer()), str.size() * 8ull));
+        }
+        return;
+    }
+    const DefaultObject* d = default_object(rest_types[K], st.field("name").text(), st.release);
+    int i = default_release_index(st.release);
+    if (!d || i < 0) return;
+    write_default_bits(*st.dat, d->data[i]);
+    if (st.str != st.dat) write_default_bits(*st.str, d->strings[i]);
+}
+
+template <std::size_t K>
+void kept_rest(Builder& b) {
+    static constexpr std::string_view slots[] = {"rest", "rest_bits", "rest_strings", "rest_string_bits", "rest_release"};
+    b.custom(rest, rest_enc<K>, slots);
+    b.f(Handles, "refs");
+}
+
 }  // namespace
 
 void define_objects(Registry& r) {
@@ -989,6 +1050,34 @@ void define_objects(Registry& r) {
         b.f(BS, "top_attachment", R2010);
         b.f(B, "unknown", R2013);
         DxfBuilder(s).custom(mleaderstyle_dxf, mleaderstyle_in);
+    }
+    // Registered apart from the names that readers look up: their DXF form is not known, so
+    // read drawings keep leaving them out, and only the writer's defaults use them.
+    {
+        Schema& s = r.define(default_only_key("MATERIAL"), 0, false);
+        s.name = "MATERIAL";
+        Builder b(s.block);
+        b.f(TV, "name").f(TV, "description");
+        kept_rest<0>(b);
+    }
+    {
+        Schema& s = r.define(default_only_key("VISUALSTYLE"), 0, false);
+        s.name = "VISUALSTYLE";
+        Builder b(s.block);
+        b.f(TV, "name");
+        kept_rest<1>(b);
+    }
+    {
+        Schema& s = r.define(default_only_key("ACDBSECTIONVIEWSTYLE"), 0, false);
+        s.name = "ACDBSECTIONVIEWSTYLE";
+        Builder b(s.block);
+        kept_rest<2>(b);
+    }
+    {
+        Schema& s = r.define(default_only_key("ACDBDETAILVIEWSTYLE"), 0, false);
+        s.name = "ACDBDETAILVIEWSTYLE";
+        Builder b(s.block);
+        kept_rest<3>(b);
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "dwg/internal/bit_writer.hpp"
 #include "dwg/internal/complete.hpp"
+#include "dwg/internal/complete_defaults.hpp"
 #include "dwg/internal/container.hpp"
 #include "dwg/internal/crc.hpp"
 #include "dwg/internal/header_vars.hpp"
@@ -494,6 +495,124 @@ Bytes obj_free_space(const Document& doc, std::size_t objects) {
     return b;
 }
 
+// The data store (R2013 and later): the layout of an empty store as real files of the release
+// have it, that is their schemas with no data records, no search entries and an empty data
+// segment. Each segment is a header (signature, name, index, size, revision, alignment) and its
+// payload, padded to its size.
+void data_store_segment(Bytes& out, std::string_view name, std::uint32_t index, std::uint32_t size, std::uint32_t count,
+                        std::uint32_t align, const Bytes& payload, std::uint8_t pad) {
+    std::size_t at = out.size();
+    put16(out, 0xD5AC);
+    out.insert(out.end(), name.begin(), name.end());
+    put32(out, index);
+    put32(out, 0);
+    put64(out, size);
+    put32(out, 1);
+    put32(out, 0);
+    put32(out, count);
+    put32(out, align);
+    out.insert(out.end(), 8, 0x55);
+    out.insert(out.end(), payload.begin(), payload.end());
+    out.resize(at + size, pad);
+}
+
+Bytes from_hex(std::string_view hex) {
+    Bytes b((hex.size() + 1) / 2);
+    hex_to_bytes(hex, b.data());
+    return b;
+}
+
+Bytes data_store(Release release) {
+    // The schema index and schema data segments, as real files of each release hold them.
+    static constexpr std::string_view schidx_1027 =
+        "050000000000000000000000050000002000000001000000050000006000000002000000050000007200000003000000"
+        "05000000840000000400000005000000960000000CF10A00000000000400000000000000050000000000000001000000"
+        "050000000800000002000000050000001000000003000000050000001800000004000000737373737373737373737373"
+        "05000000416344625F5468756D626E61696C5F536368656D61004163446244733A3A5472656174656441734F626A6563"
+        "7444617461536368656D61004163446244733A3A4C6567616379536368656D61004163446244733A3A496E6465786564"
+        "50726F7065727479536368656D61004163446244733A3A48616E646C65417474726962757465536368656D6100";
+    static constexpr std::string_view schdat_1027 =
+        "080000000100000008000000010000000800000001000000080000000000000002000000000000000000010000000000"
+        "0000020000000000000000000A00000002000200000000000000030000000000000000000000010000000F0000000000"
+        "000001000000000002000000010000000000000001000000000003000000010000000000000001000000000004000000"
+        "0100000000000000010008000000050000000700000001000000010000737373060000004163446244733A3A49440054"
+        "68756D626E61696C5F44617461004163446244733A3A5472656174656441734F626A6563744461746100416344624473"
+        "3A3A4C656761637900416344733A496E64657861626C65004163446244733A3A48616E646C6541747472696275746500";
+    static constexpr std::string_view schidx_1032 =
+        "06000000000000000000000005000000400000000100000005000000800000000200000005000000C000000003000000"
+        "05000000D20000000400000005000000E40000000500000005000000F60000000CF10A00000000000800000000000000"
+        "050000000000000002000000050000000800000003000000050000001000000004000000050000001800000005000000"
+        "050000002000000002000000050000002800000003000000050000003000000004000000050000003800000005000000"
+        "06000000416344625F5468756D626E61696C5F536368656D6100416344623344536F6C69645F41534D5F446174610041"
+        "63446244733A3A5472656174656441734F626A65637444617461536368656D61004163446244733A3A4C656761637953"
+        "6368656D61004163446244733A3A496E646578656450726F7065727479536368656D61004163446244733A3A48616E64"
+        "6C65417474726962757465536368656D6100";
+    static constexpr std::string_view schdat_1032 =
+        "080000000100000008000000010000000800000001000000080000000000000008000000010000000800000001000000"
+        "08000000010000000800000000000000020004000000000000000500000000000000020000000000000000000A000000"
+        "02000600000000000000070000000000000000000000010000000F000000000002000000000000000000010000000000"
+        "0000020000000000000000000A00000002000200000000000000030000000000000000000000020000000F0000000000"
+        "000001000000000003000000010000000000000001000000000004000000010000000000000001000000000005000000"
+        "0100000000000000010008000000060000000700000001000000010000737373070000004163446244733A3A49440054"
+        "68756D626E61696C5F446174610041534D5F44617461004163446244733A3A5472656174656441734F626A6563744461"
+        "7461004163446244733A3A4C656761637900416344733A496E64657861626C65004163446244733A3A48616E646C6541"
+        "747472696275746500";
+    struct Segment {
+        std::string_view name;
+        std::uint32_t index, size, count, align;
+        Bytes payload;
+        std::uint8_t pad;
+    };
+    const Bytes no_entries(8, 0), no_search(4, 0), none;
+    bool r2018 = release >= Release::AC1032;
+    // In file order; the segment index comes last from R2018 and first before.
+    std::vector<Segment> segments;
+    if (r2018) {
+        segments = {{"_data_", 2, 0x40, 0, 4, none, 0x62},
+                    {"datidx", 4, 0x80, 0, 0, no_entries, 0x70},
+                    {"schdat", 5, 0x1C0, 20, 0, from_hex(schdat_1032), 0x70},
+                    {"schidx", 6, 0x1C0, 15, 0, from_hex(schidx_1032), 0x70},
+                    {"search", 7, 0xC0, 0, 0, no_search, 0x70}};
+    } else {
+        segments = {{"datidx", 2, 0x80, 0, 0, no_entries, 0x70},
+                    {"_data_", 3, 0x40, 0, 4, none, 0x62},
+                    {"schidx", 4, 0x180, 12, 0, from_hex(schidx_1027), 0x70},
+                    {"schdat", 5, 0x180, 14, 0, from_hex(schdat_1027), 0x70},
+                    {"search", 6, 0x80, 0, 0, no_search, 0x70}};
+    }
+    const std::uint32_t count = r2018 ? 8 : 7, index_size = r2018 ? 0xC0 : 0x100;
+    // Where each segment goes: the file header takes the first 0x80 bytes.
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> where(count, {0, 0});
+    std::uint64_t at = 0x80;
+    if (!r2018) {
+        where[1] = {at, index_size};
+        at += index_size;
+    }
+    for (const Segment& s : segments) {
+        where[s.index] = {at, s.size};
+        at += s.size;
+    }
+    if (r2018) {
+        where[1] = {at, index_size};
+        at += index_size;
+    }
+    Bytes out;
+    out.insert(out.end(), {'j', 'a', 'r', 'd'});
+    for (std::uint32_t v : {0x80u, 2u, 2u, 0u, 1u, static_cast<std::uint32_t>(where[1].first), 0u, count,
+                            r2018 ? 6u : 4u, r2018 ? 4u : 2u, r2018 ? 7u : 6u, 0u, static_cast<std::uint32_t>(at)})
+        put32(out, v);
+    out.resize(0x80, 0);
+    Bytes index;
+    for (auto [offset, size] : where) {
+        put64(index, offset);
+        put32(index, size);
+    }
+    if (!r2018) data_store_segment(out, "segidx", 1, index_size, 0, 0, index, 0x70);
+    for (const Segment& s : segments) data_store_segment(out, s.name, s.index, s.size, s.count, s.align, s.payload, s.pad);
+    if (r2018) data_store_segment(out, "segidx", 1, index_size, 0, 0, index, 0x70);
+    return out;
+}
+
 Bytes write_r2004(const Document& doc, const TextOut& text) {
     Encoded enc = encode_objects(doc, text);
     std::uint64_t handseed = handseed_of(doc, enc.max_handle);
@@ -523,7 +642,9 @@ Bytes write_r2004(const Document& doc, const TextOut& text) {
     Bytes filedeps(8, 0);
     Bytes revhistory(16, 0);
     revhistory[8] = 1;
-    add("AcDb:FileDepList", 12, false, 0x80, filedeps, 2);
+    bool data_store_section = doc.release >= Release::AC1027;
+    add("AcDb:FileDepList", data_store_section ? 13 : 12, false, 0x80, filedeps, 2);
+    if (data_store_section) add("AcDb:AcDsPrototype_1b", 12, true, page_size, data_store(doc.release));
     add("AcDb:AppInfo", 11, false, small(appinfo.size()), appinfo);
     add("AcDb:Preview", 10, false, small(preview.size()), preview);
     add("AcDb:SummaryInfo", 9, false, small(summary.size()), summary);
@@ -548,6 +669,7 @@ Bytes write_r2004(const Document& doc, const TextOut& text) {
                                "AcDb:AcDbObjects", "AcDb:ObjFreeSpace", "AcDb:Template", "AcDb:Handles", "AcDb:Classes",
                                "AcDb:AuxHeader", "AcDb:Header"})
         write_section(out, find(n), next_page, page_map);
+    if (data_store_section) write_section(out, find("AcDb:AcDsPrototype_1b"), next_page, page_map);
 
     // The section map: a head, then each section with its pages; the empty section "" first.
     Bytes smap;
