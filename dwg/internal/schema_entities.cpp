@@ -1373,11 +1373,12 @@ std::span<const Tag> subclass_groups(const DxfIn& in, std::string_view marker) {
 // A helix is a spline (its control points sampled along the turns) with its defining values.
 void helix_in(DxfIn& in) {
     std::span<const Tag> all = in.tags;
+    std::span<const Tag> helix = subclass_groups(in, "AcDbHelix");
     in.tags = subclass_groups(in, "AcDbSpline");
     spline_in(in);
     // Real helices carry none of the planar spline's flags.
     if (in.field("scenario").integer() == 1) in.set("spline_flags", std::int64_t{in.integer(70) & 1 ? 4 : 0});
-    in.tags = subclass_groups(in, "AcDbHelix");
+    in.tags = helix;
     in.set("major_version", in.integer(90, 29));
     in.set("maint_version", in.integer(91, 63));
     in.set("axis_base", in.point(10));
