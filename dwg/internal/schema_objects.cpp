@@ -24,6 +24,32 @@ void dictionary(Builder& b) {
     b.repeat("num_items", "items", [](Builder& x) { x.f(TV, "name").f(H, "handle"); });
 }
 
+// A colour of a cell style: besides ByLayer, ByBlock, an index and an RGB value it may be "none"
+// (method 0xC8, a background without fill), which the document keeps as colour 257.
+constexpr std::int16_t no_color = 257;
+
+void cell_color(Streams& s, Value* f, std::uint8_t at) {
+    auto index = static_cast<std::int16_t>(s.dat->BS());
+    std::uint32_t word = s.dat->BL();
+    std::uint8_t names = s.dat->RC();
+    if (names & 1) s.text();
+    if (names & 2) s.text();
+    std::optional<std::uint32_t> rgb;
+    if (word >> 24 == 0xC2) rgb = word & 0xFFFFFF;
+    f[at].v = cmc_pack(word >> 24 == 0xC8 ? no_color : cmc_index(index, word), rgb);
+}
+
+void cell_color_enc(WStreams& s, const Value* f, std::uint8_t at) {
+    std::int64_t packed = f[at].integer();
+    if (cmc_aci(packed) != no_color || cmc_rgb(packed)) {
+        write_cmc(*s.dat, packed, s.release, true);
+        return;
+    }
+    s.dat->BS(0);
+    s.dat->BL(0xC8000000u);
+    s.dat->RC(0);
+}
+
 // A table cell style (R2010+): formats of the cell, its content and its borders. `p` prefixes
 // the names, so that the table's own style and the listed ones can share the record's fields.
 void cell_style(Builder& b, std::string_view prefix) {
@@ -31,10 +57,11 @@ void cell_style(Builder& b, std::string_view prefix) {
     auto n = [&p](const char* name) { return p + name; };
     b.f(BL, n("type")).f(BS, n("data_flags"));
     b.when(n("data_flags"), NonZero, 0, [&](Builder& x) {
-        x.f(BL, n("overrides")).f(BL, n("merge_flags")).f(CMC, n("background")).f(BL, n("layout"));
+        x.f(BL, n("overrides")).f(BL, n("merge_flags"));
+        x.custom(cell_color, cell_color_enc, {n("background")}).f(BL, n("layout"));
         x.f(BL, n("format_overrides")).f(BL, n("format_flags")).f(BL, n("value_type"));
         x.f(BL, n("unit_type")).f(TV, n("format")).f(BD, n("rotation")).f(BD, n("block_scale"));
-        x.f(BL, n("alignment")).f(CMC, n("content_color")).f(H, n("text_style"));
+        x.f(BL, n("alignment")).custom(cell_color, cell_color_enc, {n("content_color")}).f(H, n("text_style"));
         x.f(BD, n("text_height")).f(BS, n("margin_flags"));
         x.when(n("margin_flags"), NonZero, 0, [&](Builder& y) {
             y.f(BD, n("margin_vertical")).f(BD, n("margin_horizontal")).f(BD, n("margin_bottom"));
@@ -44,7 +71,8 @@ void cell_style(Builder& b, std::string_view prefix) {
         x.repeat(n("num_borders"), n("borders"), [](Builder& y) {
             y.f(BL, "edges");
             y.when("edges", NonZero, 0, [](Builder& z) {
-                z.f(BL, "overrides").f(BL, "type").f(CMC, "color").f(BL, "lineweight").f(H, "ltype");
+                z.f(BL, "overrides").f(BL, "type").custom(cell_color, cell_color_enc, {"color"});
+                z.f(BL, "lineweight").f(H, "ltype");
                 z.f(BL, "invisible").f(BD, "double_spacing");
             });
         });
@@ -400,10 +428,11 @@ void tablestyle_dxf_cells(DxfOut& w, const Record& r) {
         w.real(140, data ? get(st, at("text_height")).real() : 0.18);
         w.tag(170, data ? get(st, at("alignment")).integer() : 1);
         w.tag(62, std::int64_t{cmc_aci(get(st, at("content_color")).integer())});
-        // No background colour is stored as colour 0; DXF then gives the default 7, unfilled.
+        // A background of no colour (or colour 0) is unfilled; DXF then gives the default 7.
         std::int16_t fill = cmc_aci(get(st, at("background")).integer());
-        w.tag(63, std::int64_t{fill == 0 ? std::int16_t{7} : fill});
-        w.tag(283, std::int64_t{fill != 0});
+        bool filled = fill != 0 && fill != no_color;
+        w.tag(63, std::int64_t{filled ? fill : std::int16_t{7}});
+        w.tag(283, std::int64_t{filled});
         w.tag(90, data ? get(st, at("value_type")).integer() : 512);
         w.tag(91, get(st, at("unit_type")).integer());
         w.tag(1, get(st, at("format")).text());
@@ -723,7 +752,7 @@ void cell_style_defaults(Put put, std::string_view p, double horizontal, double 
     put(n("data_flags"), std::int64_t{1});
     put(n("overrides"), std::int64_t{0});
     put(n("merge_flags"), std::int64_t{0});
-    put(n("background"), cmc_pack(0, std::nullopt));
+    put(n("background"), cmc_pack(no_color, std::nullopt));
     put(n("layout"), std::int64_t{1});
     put(n("format_overrides"), std::int64_t{0});
     put(n("format_flags"), std::int64_t{0});
@@ -867,7 +896,7 @@ void tablestyle_in(DxfIn& in) {
         const RowStyle& rs = row_styles[r];
         put(cs, st("unknown"), rs.id);
         put(cs, st("merge_flags"), std::int64_t{rs.id == 1 ? 0x8000 : 0});  // a title spans the table
-        put(cs, st("background"), fill ? fill_color : cmc_pack(0, std::nullopt));
+        put(cs, st("background"), fill ? fill_color : cmc_pack(no_color, std::nullopt));
         put(cs, st("value_type"), value_type);
         put(cs, st("unit_type"), unit_type);
         put(cs, st("format"), format);
@@ -898,10 +927,9 @@ void tablestyle_cell_styles_in(DxfIn& in, TagSpan map) {
     auto put = [](std::span<Value> item, std::size_t slot, auto v) {
         if (slot < item.size()) item[slot].v = v;
     };
-    // "None" is the background colour 257; the document keeps no colour as colour 0.
     auto color = [](const Tag& g) {
         std::int64_t aci = g.i64();
-        return cmc_pack(static_cast<std::int16_t>(aci == 257 || aci < 0 || aci > 256 ? 0 : aci), std::nullopt);
+        return cmc_pack(static_cast<std::int16_t>(aci < 0 || aci > no_color ? 0 : aci), std::nullopt);
     };
     auto true_color = [](std::int64_t packed, const Tag& g) {
         return cmc_pack(cmc_aci(packed), static_cast<std::uint32_t>(g.i64()) & 0xFFFFFF);

@@ -355,8 +355,9 @@ TEST(DxfToDwg, TableStyleRowsBecomeCellStyles) {
                 std::int16_t background;
                 std::int64_t lineweight;
             };
-            // Stored title, header, data; the data row came first in the DXF.
-            const Want want[3] = {{"_TITLE", 0.4, 2, 2, 4, 35}, {"_HEADER", 0.3, 8, 256, 0, -2}, {"_DATA", 0.2, 5, 1, 0, 25}};
+            // Stored title, header, data; the data row came first in the DXF. Unfilled rows have
+            // no background colour (257).
+            const Want want[3] = {{"_TITLE", 0.4, 2, 2, 4, 35}, {"_HEADER", 0.3, 8, 256, 257, -2}, {"_DATA", 0.2, 5, 1, 257, 25}};
             for (std::size_t i = 0; i < 3; ++i) {
                 auto s = styles[i];
                 EXPECT_EQ(s[at("name")].text(), want[i].name);

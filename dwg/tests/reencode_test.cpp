@@ -279,3 +279,19 @@ TEST(DwgReencode, HelixEncodesToItsOwnBits) {
     }
     if (compared == 0) GTEST_SKIP() << "no corpus under " << real_dir();
 }
+// Table styles of every release up to R2013 encode back to their own bits: the rows of R2004 and
+// the cell styles of R2010 on, whose colours may be "none".
+TEST(DwgReencode, TableStylesEncodeToTheirOwnBits) {
+    int compared = 0;
+    for (const char* dir : {"2004", "2010", "2013"}) {
+        for (const auto& f : files_of(dir)) {
+            SCOPED_TRACE(f.string());
+            auto tally = reencode(f);
+            auto it = tally.find("TABLESTYLE");
+            if (it == tally.end()) continue;
+            compared += it->second.same;
+            EXPECT_EQ(it->second.differ, 0) << it->second.first;
+        }
+    }
+    if (compared == 0) GTEST_SKIP() << "no corpus under " << real_dir();
+}
