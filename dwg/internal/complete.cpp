@@ -54,6 +54,7 @@ constexpr CatalogueClass catalogue[] = {
     {"VISUALSTYLE", "AcDbVisualStyle", "ObjectDBX Classes", 4095, false},
     {"ACDBSECTIONVIEWSTYLE", "AcDbSectionViewStyle", "ObjectDBX Classes", 1025, false},
     {"ACDBDETAILVIEWSTYLE", "AcDbDetailViewStyle", "ObjectDBX Classes", 1025, false},
+    {"HELIX", "AcDbHelix", "ObjectDBX Classes", 4095, true},
 };
 
 class Completion {

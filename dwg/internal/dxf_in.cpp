@@ -711,7 +711,54 @@ private:
     // ---- OBJECTS ----
 
     void objects(Tags tags) {
-        for (const auto& src : brivok_dxf::records(tags)) record(src);
+        // Cell style maps are no records of their own in DWG: their table styles take them in.
+        std::unordered_map<std::uint64_t, Tags> cell_style_maps;
+        for (const auto& src : brivok_dxf::records(tags)) {
+            if (src.type != "CELLSTYLEMAP") {
+                record(src);
+                continue;
+            }
+            std::uint64_t h = DxfIn::hex(DxfIn::find(5, src.tags));
+            r_.max_handle = std::max(r_.max_handle, h);
+            if (h) r_.dropped.insert(h);
+            if (h && !cell_style_maps.contains(h)) cell_style_maps.emplace(h, src.tags);
+            else ++r_.stats.records_left_out;
+        }
+        if (!cell_style_maps.empty()) fold_cell_style_maps(cell_style_maps);
+    }
+
+    // Each table style whose extension dictionary names a cell style map takes that map's cell
+    // styles; the dictionary entry goes with the map. Maps no style names are left out.
+    void fold_cell_style_maps(std::unordered_map<std::uint64_t, Tags>& maps) {
+        std::unordered_map<std::uint64_t, const Record*> dictionaries;
+        for (const auto& rec : r_.all)
+            if (rec->name == "DICTIONARY") dictionaries.emplace(rec->common.handle, rec.get());
+        for (const auto& rec : r_.all) {
+            if (rec->name != "TABLESTYLE" || !rec->common.xdict || !rec->schema) continue;
+            auto d = dictionaries.find(rec->common.xdict);
+            if (d == dictionaries.end()) continue;
+            std::uint64_t target = 0;
+            for (auto item : fv(*d->second, "items").items())
+                if (item.size() > 1 && item[0].text() == "ACAD_ROUNDTRIP_2008_TABLESTYLE_CELLSTYLEMAP")
+                    target = item[1].handle();
+            auto m = maps.find(target);
+            if (!target || m == maps.end()) continue;
+            Tags groups = m->second;
+            for (std::size_t i = 0; i < groups.size(); ++i)
+                if (groups[i].code == 100 && groups[i].text() == "AcDbCellStyleMap") {
+                    groups = groups.subspan(i + 1);
+                    break;
+                }
+            // The styles made from the rows go, with the text style names they were to take.
+            auto styles = static_cast<std::size_t>(rec->schema->slot("styles"));
+            std::erase_if(r_.refs, [&rec, styles](const NameRef& ref) {
+                return ref.rec == rec && !ref.path.empty() && ref.path[0] == styles;
+            });
+            DxfIn in(r_, rec, groups);
+            tablestyle_cell_styles_in(in, groups);
+            maps.erase(m);
+        }
+        r_.stats.records_left_out += maps.size();
     }
 
     BlockDef* current_block_ = nullptr;

@@ -85,6 +85,10 @@ private:
 // Reads DXF bytes (ASCII or binary) into a complete document.
 std::expected<DxfRead, std::string> read_dxf(std::span<const std::uint8_t> bytes);
 
+// Replaces the cell styles of the table style being read with those of its cell style map: the
+// groups of the CELLSTYLEMAP record under the style's extension dictionary, the R2010+ DXF form.
+void tablestyle_cell_styles_in(DxfIn& in, std::span<const brivok_dxf::Tag> map);
+
 // Runs a type's generic DXF groups (those without a hand-written parser) over the record.
 void parse_groups(DxfIn& in, const std::vector<Emit>& groups);
 

@@ -150,6 +150,28 @@ void spline_scenario(Streams& s, Value*, std::uint8_t) {
     if (s.field("knot_param").integer() == 15) s.field_mut("scenario").v = std::int64_t{1};
 }
 
+// The spline data of SPLINE and HELIX.
+void spline_data(Builder& b) {
+    b.f(BL, "scenario");
+    b.f(BL, "spline_flags", R2013).f(BL, "knot_param", R2013);
+    b.custom(spline_scenario, {}, R2013);
+    b.f(BL, "degree");
+    b.when("scenario", Equal, 2, [](Builder& x) {
+        x.f(BD, "fit_tolerance").f(P3BD, "start_tangent").f(P3BD, "end_tangent");
+        x.f(BL, "num_fit");
+    });
+    b.when("scenario", Equal, 1, [](Builder& x) {
+        x.f(B, "rational").f(B, "closed").f(B, "periodic").f(BD, "knot_tolerance");
+        x.f(BD, "control_tolerance").f(BL, "num_knots").f(BL, "num_control").f(B, "weighted");
+    });
+    b.repeat("num_knots", "knots", [](Builder& x) { x.f(BD, "knot"); });
+    b.repeat("num_control", "control", [](Builder& x) {
+        x.f(P3BD, "point");
+        x.when("weighted", NonZero, 0, [](Builder& y) { y.f(BD, "weight"); });
+    });
+    b.repeat("num_fit", "fit", [](Builder& x) { x.f(P3BD, "point"); });
+}
+
 // The shared part of every DIMENSION kind.
 void dimension_common(Builder& b) {
     b.f(RC, "version", R2010);
@@ -669,13 +691,14 @@ void lwpolyline_dxf(DxfOut& w, const Record& r) {
     }
 }
 
-void spline_dxf(DxfOut& w, const Record& r) {
+// The spline groups of SPLINE and HELIX; a helix is never planar.
+void spline_groups(DxfOut& w, const Record& r, bool planar) {
     w.tag(100, "AcDbSpline");
     bool fit = fv(r, "scenario").integer() == 2;
     const Items& knots = fv(r, "knots").items();
     const Items& control = fv(r, "control").items();
     const Items& fitpts = fv(r, "fit").items();
-    std::int64_t flags = 8;  // planar
+    std::int64_t flags = planar ? 8 : 0;
     if (!fit) {
         flags |= (fv(r, "closed").integer() ? 1 : 0) | (fv(r, "periodic").integer() ? 2 : 0) |
                  (fv(r, "rational").integer() ? 4 : 0);
@@ -706,6 +729,23 @@ void spline_dxf(DxfOut& w, const Record& r) {
         if (weighted && c.size() > 1) w.real(41, c[1].real());
     }
     for (auto p : fitpts) w.point(11, p[0].point());
+}
+
+void spline_dxf(DxfOut& w, const Record& r) { spline_groups(w, r, true); }
+
+void helix_dxf(DxfOut& w, const Record& r) {
+    spline_groups(w, r, false);
+    w.tag(100, "AcDbHelix");
+    w.tag(90, fv(r, "major_version").integer());
+    w.tag(91, fv(r, "maint_version").integer());
+    w.point(10, fv(r, "axis_base").point());
+    w.point(11, fv(r, "start").point());
+    w.point(12, fv(r, "axis_vector").point());
+    w.real(40, fv(r, "radius").real());
+    w.real(41, fv(r, "turns").real());
+    w.real(42, fv(r, "turn_height").real());
+    w.tag(290, fv(r, "handedness").integer());
+    w.tag(280, fv(r, "constraint").integer());
 }
 
 void mtext_dxf(DxfOut& w, const Record& r) {
@@ -1320,6 +1360,36 @@ void spline_in(DxfIn& in) {
         in.list("fit") = Items(0, fit.width);
         in.set("num_fit", std::int64_t{0});
     }
+}
+
+// The groups of subclass `marker` of the record, up to the next subclass.
+std::span<const Tag> subclass_groups(const DxfIn& in, std::string_view marker) {
+    std::span<const Tag> t = in.after(marker);
+    std::size_t n = 0;
+    while (n < t.size() && t[n].code != 100) ++n;
+    return t.first(n);
+}
+
+// A helix is a spline (its control points sampled along the turns) with its defining values.
+void helix_in(DxfIn& in) {
+    std::span<const Tag> all = in.tags;
+    std::span<const Tag> helix = subclass_groups(in, "AcDbHelix");
+    in.tags = subclass_groups(in, "AcDbSpline");
+    spline_in(in);
+    // Real helices carry none of the planar spline's flags.
+    if (in.field("scenario").integer() == 1) in.set("spline_flags", std::int64_t{in.integer(70) & 1 ? 4 : 0});
+    in.tags = helix;
+    in.set("major_version", in.integer(90, 29));
+    in.set("maint_version", in.integer(91, 63));
+    in.set("axis_base", in.point(10));
+    in.set("start", in.point(11));
+    in.set("axis_vector", in.point(12, {0, 0, 1}));
+    in.set("radius", in.real(40));
+    in.set("turns", in.real(41));
+    in.set("turn_height", in.real(42));
+    in.set("handedness", in.integer(290, 1));
+    in.set("constraint", in.integer(280));
+    in.tags = all;
 }
 
 void mtext_in(DxfIn& in) {
@@ -1968,24 +2038,16 @@ void define_entities(Registry& r) {
         Schema& s = r.define("SPLINE", 36, true);
         DxfBuilder(s).custom(spline_dxf, spline_in);
         Builder b(s.block);
-        b.f(BL, "scenario");
-        b.f(BL, "spline_flags", R2013).f(BL, "knot_param", R2013);
-        b.custom(spline_scenario, {}, R2013);
-        b.f(BL, "degree");
-        b.when("scenario", Equal, 2, [](Builder& x) {
-            x.f(BD, "fit_tolerance").f(P3BD, "start_tangent").f(P3BD, "end_tangent");
-            x.f(BL, "num_fit");
-        });
-        b.when("scenario", Equal, 1, [](Builder& x) {
-            x.f(B, "rational").f(B, "closed").f(B, "periodic").f(BD, "knot_tolerance");
-            x.f(BD, "control_tolerance").f(BL, "num_knots").f(BL, "num_control").f(B, "weighted");
-        });
-        b.repeat("num_knots", "knots", [](Builder& x) { x.f(BD, "knot"); });
-        b.repeat("num_control", "control", [](Builder& x) {
-            x.f(P3BD, "point");
-            x.when("weighted", NonZero, 0, [](Builder& y) { y.f(BD, "weight"); });
-        });
-        b.repeat("num_fit", "fit", [](Builder& x) { x.f(P3BD, "point"); });
+        spline_data(b);
+    }
+    {
+        Schema& s = r.define("HELIX", 0, true);
+        DxfBuilder(s).custom(helix_dxf, helix_in);
+        Builder b(s.block);
+        spline_data(b);
+        b.f(BL, "major_version").f(BL, "maint_version").f(P3BD, "axis_base").f(P3BD, "start");
+        b.f(P3BD, "axis_vector").f(BD, "radius").f(BD, "turns").f(BD, "turn_height");
+        b.f(B, "handedness").f(RC, "constraint");
     }
     {
         Schema& s = r.define("MTEXT", 44, true);

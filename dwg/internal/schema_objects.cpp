@@ -24,6 +24,32 @@ void dictionary(Builder& b) {
     b.repeat("num_items", "items", [](Builder& x) { x.f(TV, "name").f(H, "handle"); });
 }
 
+// A colour of a cell style: besides ByLayer, ByBlock, an index and an RGB value it may be "none"
+// (method 0xC8, a background without fill), which the document keeps as colour 257.
+constexpr std::int16_t no_color = 257;
+
+void cell_color(Streams& s, Value* f, std::uint8_t at) {
+    auto index = static_cast<std::int16_t>(s.dat->BS());
+    std::uint32_t word = s.dat->BL();
+    std::uint8_t names = s.dat->RC();
+    if (names & 1) s.text();
+    if (names & 2) s.text();
+    std::optional<std::uint32_t> rgb;
+    if (word >> 24 == 0xC2) rgb = word & 0xFFFFFF;
+    f[at].v = cmc_pack(word >> 24 == 0xC8 ? no_color : cmc_index(index, word), rgb);
+}
+
+void cell_color_enc(WStreams& s, const Value* f, std::uint8_t at) {
+    std::int64_t packed = f[at].integer();
+    if (cmc_aci(packed) != no_color || cmc_rgb(packed)) {
+        write_cmc(*s.dat, packed, s.release, true);
+        return;
+    }
+    s.dat->BS(0);
+    s.dat->BL(0xC8000000u);
+    s.dat->RC(0);
+}
+
 // A table cell style (R2010+): formats of the cell, its content and its borders. `p` prefixes
 // the names, so that the table's own style and the listed ones can share the record's fields.
 void cell_style(Builder& b, std::string_view prefix) {
@@ -31,10 +57,11 @@ void cell_style(Builder& b, std::string_view prefix) {
     auto n = [&p](const char* name) { return p + name; };
     b.f(BL, n("type")).f(BS, n("data_flags"));
     b.when(n("data_flags"), NonZero, 0, [&](Builder& x) {
-        x.f(BL, n("overrides")).f(BL, n("merge_flags")).f(CMC, n("background")).f(BL, n("layout"));
+        x.f(BL, n("overrides")).f(BL, n("merge_flags"));
+        x.custom(cell_color, cell_color_enc, {n("background")}).f(BL, n("layout"));
         x.f(BL, n("format_overrides")).f(BL, n("format_flags")).f(BL, n("value_type"));
         x.f(BL, n("unit_type")).f(TV, n("format")).f(BD, n("rotation")).f(BD, n("block_scale"));
-        x.f(BL, n("alignment")).f(CMC, n("content_color")).f(H, n("text_style"));
+        x.f(BL, n("alignment")).custom(cell_color, cell_color_enc, {n("content_color")}).f(H, n("text_style"));
         x.f(BD, n("text_height")).f(BS, n("margin_flags"));
         x.when(n("margin_flags"), NonZero, 0, [&](Builder& y) {
             y.f(BD, n("margin_vertical")).f(BD, n("margin_horizontal")).f(BD, n("margin_bottom"));
@@ -44,7 +71,8 @@ void cell_style(Builder& b, std::string_view prefix) {
         x.repeat(n("num_borders"), n("borders"), [](Builder& y) {
             y.f(BL, "edges");
             y.when("edges", NonZero, 0, [](Builder& z) {
-                z.f(BL, "overrides").f(BL, "type").f(CMC, "color").f(BL, "lineweight").f(H, "ltype");
+                z.f(BL, "overrides").f(BL, "type").custom(cell_color, cell_color_enc, {"color"});
+                z.f(BL, "lineweight").f(H, "ltype");
                 z.f(BL, "invisible").f(BD, "double_spacing");
             });
         });
@@ -356,6 +384,18 @@ ItemSlots item_slots(const Block& b, std::string_view group) {
     return at < 0 ? ItemSlots{} : item_slots(b, at);
 }
 
+// From R2010 the flag word holds the title and header switches (bits 1 and 2), which a style read
+// from DXF keeps in fields of their own.
+void tablestyle_flags(Streams& s, Value*, std::uint8_t) { s.field_mut("flags").v = std::int64_t{s.dat->BL()}; }
+void tablestyle_flags_enc(WStreams& s, const Value*, std::uint8_t) {
+    std::int64_t flags = s.field("flags").integer();
+    const Value& title = s.field("title_suppressed");
+    const Value& header = s.field("header_suppressed");
+    if (!std::holds_alternative<std::monostate>(title.v) || !std::holds_alternative<std::monostate>(header.v))
+        flags = (flags & ~std::int64_t{3}) | (title.integer() ? 1 : 0) | (header.integer() ? 2 : 0);
+    s.dat->BL(static_cast<std::uint32_t>(flags));
+}
+
 // The table style from R2010: the rows come from the cell styles "_DATA", "_TITLE" and "_HEADER"
 // (ids 3, 1 and 2), in the order DXF gives them.
 void tablestyle_dxf_cells(DxfOut& w, const Record& r) {
@@ -388,10 +428,11 @@ void tablestyle_dxf_cells(DxfOut& w, const Record& r) {
         w.real(140, data ? get(st, at("text_height")).real() : 0.18);
         w.tag(170, data ? get(st, at("alignment")).integer() : 1);
         w.tag(62, std::int64_t{cmc_aci(get(st, at("content_color")).integer())});
-        // No background colour is stored as colour 0; DXF then gives the default 7, unfilled.
+        // A background of no colour (or colour 0) is unfilled; DXF then gives the default 7.
         std::int16_t fill = cmc_aci(get(st, at("background")).integer());
-        w.tag(63, std::int64_t{fill == 0 ? std::int16_t{7} : fill});
-        w.tag(283, std::int64_t{fill != 0});
+        bool filled = fill != 0 && fill != no_color;
+        w.tag(63, std::int64_t{filled ? fill : std::int16_t{7}});
+        w.tag(283, std::int64_t{filled});
         w.tag(90, data ? get(st, at("value_type")).integer() : 512);
         w.tag(91, get(st, at("unit_type")).integer());
         w.tag(1, get(st, at("format")).text());
@@ -699,9 +740,67 @@ void layout_in(DxfIn& in) {
     in.set("num_viewports", std::int64_t{0});
 }
 
-// The table style of the releases before R2010: three rows (data, title, header), each with
-// six borders. Newer files' cell styles are not read from DXF; their table style keeps its
-// defaults.
+// What the cell styles of a table style hold beyond what the DXF rows say, as real files give it.
+constexpr double cell_spacing = 0.18, border_spacing = 0.045;
+
+// Fills the cell format of a cell style (R2010+) with the values every real style has, for the
+// fields named with `p` in front; `at` gives a field's slot.
+template <class Put>
+void cell_style_defaults(Put put, std::string_view p, double horizontal, double vertical) {
+    auto n = [&p](const char* name) { return std::string(p) + name; };
+    put(n("type"), std::int64_t{5});
+    put(n("data_flags"), std::int64_t{1});
+    put(n("overrides"), std::int64_t{0});
+    put(n("merge_flags"), std::int64_t{0});
+    put(n("background"), cmc_pack(no_color, std::nullopt));
+    put(n("layout"), std::int64_t{1});
+    put(n("format_overrides"), std::int64_t{0});
+    put(n("format_flags"), std::int64_t{0});
+    put(n("value_type"), std::int64_t{512});
+    put(n("unit_type"), std::int64_t{0});
+    put(n("format"), std::string());
+    put(n("rotation"), 0.0);
+    put(n("block_scale"), 1.0);
+    put(n("alignment"), std::int64_t{1});
+    put(n("content_color"), cmc_pack(0, std::nullopt));
+    put(n("text_style"), HandleRef{5, 0});
+    put(n("text_height"), 0.18);
+    put(n("margin_flags"), std::int64_t{1});
+    put(n("margin_vertical"), vertical);
+    put(n("margin_horizontal"), horizontal);
+    put(n("margin_bottom"), vertical);
+    put(n("margin_right"), horizontal);
+    put(n("margin_hspacing"), cell_spacing);
+    put(n("margin_vspacing"), cell_spacing);
+    put(n("num_borders"), std::int64_t{0});
+}
+
+// One border of a cell style (R2010+) with the values real files give the ones DXF leaves out.
+void border_defaults(std::span<Value> b, const ItemSlots& at, int k) {
+    auto put = [&](std::string_view name, auto v) {
+        if (std::size_t i = at(name); i < b.size()) b[i].v = v;
+    };
+    put("edges", std::int64_t{1} << k);
+    put("overrides", std::int64_t{0});
+    put("type", std::int64_t{1});
+    put("color", cmc_pack(0, std::nullopt));
+    put("lineweight", std::int64_t{-2});
+    put("ltype", HandleRef{5, 0});
+    put("invisible", std::int64_t{0});
+    put("double_spacing", border_spacing);
+}
+
+// The cell style ids, classes and names of the three rows, in the order DXF gives the rows.
+struct RowStyle {
+    std::int64_t id, cls;
+    std::string_view name;
+};
+constexpr RowStyle row_styles[3] = {{3, 2, "_DATA"}, {1, 1, "_TITLE"}, {2, 1, "_HEADER"}};
+
+// The table style as DXF gives it: the table's values and three rows (data, title, header), each
+// with six borders. From R2010 the same style is stored as cell styles; they are made from the
+// rows here, and replaced by the cell style map of the R2010+ DXF form when the file has one
+// (`tablestyle_cell_styles_in`).
 void tablestyle_in(DxfIn& in) {
     TagSpan t = subclass(in, "AcDbTableStyle");
     std::size_t i = 0;
@@ -711,23 +810,42 @@ void tablestyle_in(DxfIn& in) {
     while (rows_at < head.size() && head[rows_at].code != 7) ++rows_at;
     in.tags = head.first(rows_at);
     in.set("description", in.text(3));
-    in.set("flow_direction", in.integer(70));
+    std::int64_t flow = in.integer(70);
+    in.set("flow_direction", flow);
     std::int64_t flags = in.integer(71);
     in.set("flags", flags);
-    in.set("horizontal_margin", in.real(40, 0.06));
-    in.set("vertical_margin", in.real(41, 0.06));
+    double horizontal = in.real(40, 0.06), vertical = in.real(41, 0.06);
+    in.set("horizontal_margin", horizontal);
+    in.set("vertical_margin", vertical);
     std::int64_t title = in.integer(280), header = in.integer(281);
     in.set("title_suppressed", title);
     in.set("header_suppressed", header);
     in.rec().table_style = TableStyleData{static_cast<std::uint16_t>(flags), title != 0, header != 0};
+    // The table's own cell style (R2010+).
+    in.set("unknown1", std::int64_t{0});
+    in.set("unknown3", std::int64_t{101});
+    in.set_handle("unknown4", 0, 3);
+    cell_style_defaults([&in](std::string_view n, auto v) { in.field(n).v = v; }, "table_", horizontal, vertical);
+    in.set("table_merge_flags", std::int64_t{flow ? 0x10000 : 0});
+    in.set("table_id", std::int64_t{4});
+    in.set("table_class", std::int64_t{2});
+    in.set("table_name", std::string("Table"));
+    in.list("table_borders");
     Items& rows = in.list("rows");
+    Items& styles = in.list("styles");
     ItemSlots at = item_slots(in.rec().schema->block, "rows");
-    if (!at.block) return;
+    ItemSlots st = item_slots(in.rec().schema->block, "styles");
+    if (!at.block || !st.block) return;
     ItemSlots border = item_slots(*at.block, "borders");
+    ItemSlots st_border = item_slots(*st.block, "borders");
     const std::size_t border_width = border.block ? border.block->names.size() : 3;
+    const std::size_t st_border_width = st_border.block ? st_border.block->names.size() : 8;
     auto put = [](std::span<Value> item, std::size_t slot, auto v) {
         if (slot < item.size()) item[slot].v = v;
     };
+    // Cell styles are stored title, header, data.
+    styles = Items(3, styles.width);
+    constexpr std::size_t style_at[3] = {2, 0, 1};
     TagSpan rest = head.subspan(rows_at);
     for (int r = 0; r < 3; ++r) {
         // One row: from its group 7 to the next.
@@ -737,29 +855,204 @@ void tablestyle_in(DxfIn& in) {
         rest = rest.subspan(end);
         auto row = in.add(rows);
         std::string style = in.text(7);
-        in.set_item_name("rows", rows.size() - 1, static_cast<int>(at("text_style")), Table::Style,
-                         style.empty() ? "Standard" : style, 5);
+        if (style.empty()) style = "Standard";
+        in.set_item_name("rows", rows.size() - 1, static_cast<int>(at("text_style")), Table::Style, style, 5);
         put(row, at("text_style"), HandleRef{5, 0});
-        put(row, at("text_height"), in.real(140, 0.18));
-        put(row, at("alignment"), in.integer(170, r == 0 ? 5 : 2));
-        put(row, at("text_color"), cmc_pack(static_cast<std::int16_t>(in.integer(62, 256)), std::nullopt));
-        put(row, at("fill_color"), cmc_pack(static_cast<std::int16_t>(in.integer(63, 7)), std::nullopt));
-        put(row, at("fill"), in.integer(283));
+        double height = in.real(140, 0.18);
+        std::int64_t alignment = in.integer(170, r == 0 ? 5 : 2);
+        std::int64_t text_color = cmc_pack(static_cast<std::int16_t>(in.integer(62, 256)), std::nullopt);
+        std::int64_t fill_color = cmc_pack(static_cast<std::int16_t>(in.integer(63, 7)), std::nullopt);
+        std::int64_t fill = in.integer(283);
+        std::int64_t value_type = in.integer(90, 512), unit_type = in.integer(91);
+        std::string format = in.text(1);
+        put(row, at("text_height"), height);
+        put(row, at("alignment"), alignment);
+        put(row, at("text_color"), text_color);
+        put(row, at("fill_color"), fill_color);
+        put(row, at("fill"), fill);
         put(row, at("num_borders"), std::int64_t{6});
-        put(row, at("data_type"), in.integer(90, 512));
-        put(row, at("unit_type"), in.integer(91));
-        put(row, at("format"), in.text(1));
+        put(row, at("data_type"), value_type);
+        put(row, at("unit_type"), unit_type);
+        put(row, at("format"), format);
         Items borders(6, border_width);
+        Items st_borders(6, st_border_width);
         for (int k = 0; k < 6; ++k) {
             auto b = borders[static_cast<std::size_t>(k)];
-            put(b, border("lineweight"), in.integer(274 + k, -2));
-            put(b, border("visible"), in.integer(284 + k, 1));
-            put(b, border("color"), cmc_pack(static_cast<std::int16_t>(in.integer(64 + k, 0)), std::nullopt));
+            std::int64_t lineweight = in.integer(274 + k, -2), visible = in.integer(284 + k, 1);
+            std::int64_t color = cmc_pack(static_cast<std::int16_t>(in.integer(64 + k, 0)), std::nullopt);
+            put(b, border("lineweight"), lineweight);
+            put(b, border("visible"), visible);
+            put(b, border("color"), color);
+            auto sb = st_borders[static_cast<std::size_t>(k)];
+            border_defaults(sb, st_border, k);
+            put(sb, st_border("lineweight"), lineweight);
+            put(sb, st_border("invisible"), std::int64_t{visible == 0});
+            put(sb, st_border("color"), color);
         }
         put(row, at("borders"), std::move(borders));
+        // The same row as a cell style.
+        auto cs = styles[style_at[r]];
+        cell_style_defaults([&](std::string_view n, auto v) { put(cs, st(n), v); }, "", horizontal, vertical);
+        const RowStyle& rs = row_styles[r];
+        put(cs, st("unknown"), rs.id);
+        put(cs, st("merge_flags"), std::int64_t{rs.id == 1 ? 0x8000 : 0});  // a title spans the table
+        put(cs, st("background"), fill ? fill_color : cmc_pack(no_color, std::nullopt));
+        put(cs, st("value_type"), value_type);
+        put(cs, st("unit_type"), unit_type);
+        put(cs, st("format"), format);
+        put(cs, st("alignment"), alignment);
+        put(cs, st("content_color"), text_color);
+        in.set_item_name("styles", style_at[r], static_cast<int>(st("text_style")), Table::Style, style, 5);
+        put(cs, st("text_height"), height);
+        put(cs, st("num_borders"), std::int64_t{6});
+        put(cs, st("borders"), std::move(st_borders));
+        put(cs, st("id"), rs.id);
+        put(cs, st("class"), rs.cls);
+        put(cs, st("name"), std::string(rs.name));
     }
     in.set("num_rows", std::int64_t{3});
+    in.set("num_styles", std::int64_t{3});
 }
+
+}  // namespace
+
+void tablestyle_cell_styles_in(DxfIn& in, TagSpan map) {
+    ItemSlots st = item_slots(in.rec().schema->block, "styles");
+    if (!st.block) return;
+    ItemSlots border = item_slots(*st.block, "borders");
+    const std::size_t border_width = border.block ? border.block->names.size() : 8;
+    Items& styles = in.list("styles");
+    styles = Items(0, styles.width);
+    double horizontal = in.field("horizontal_margin").real(), vertical = in.field("vertical_margin").real();
+    auto put = [](std::span<Value> item, std::size_t slot, auto v) {
+        if (slot < item.size()) item[slot].v = v;
+    };
+    auto color = [](const Tag& g) {
+        std::int64_t aci = g.i64();
+        return cmc_pack(static_cast<std::int16_t>(aci < 0 || aci > no_color ? 0 : aci), std::nullopt);
+    };
+    auto true_color = [](std::int64_t packed, const Tag& g) {
+        return cmc_pack(cmc_aci(packed), static_cast<std::uint32_t>(g.i64()) & 0xFFFFFF);
+    };
+    enum class In { None, Table, Content, Margin, Grid, Style } where = In::None;
+    Items borders(0, border_width);
+    std::size_t margin = 0;
+    static constexpr std::string_view margins[6] = {"margin_vertical", "margin_horizontal", "margin_bottom",
+                                                    "margin_right",    "margin_hspacing",   "margin_vspacing"};
+    auto finish = [&] {
+        if (styles.empty()) return;
+        auto cs = styles[styles.size() - 1];
+        put(cs, st("num_borders"), static_cast<std::int64_t>(borders.size()));
+        put(cs, st("borders"), std::move(borders));
+        borders = Items(0, border_width);
+    };
+    for (const Tag& g : map) {
+        if (g.code == 1 || g.code == 309) {
+            std::string_view k = g.text();
+            if (k == "TABLEFORMAT_BEGIN") where = In::Table;
+            else if (k == "CONTENTFORMAT_BEGIN") where = In::Content;
+            else if (k == "CELLMARGIN_BEGIN") where = In::Margin, margin = 0;
+            else if (k == "GRIDFORMAT_BEGIN") where = In::Grid;
+            else if (k == "CELLSTYLE_BEGIN") where = In::Style;
+            else if (k == "CONTENTFORMAT_END" || k == "CELLMARGIN_END" || k == "GRIDFORMAT_END") where = In::Table;
+            else if (k == "TABLEFORMAT_END" || k == "CELLSTYLE_END") where = In::None;
+            continue;
+        }
+        if (where == In::None) {
+            if (g.code == 300 && g.text() == "CELLSTYLE") {
+                finish();
+                auto cs = in.add(styles);
+                cell_style_defaults([&](std::string_view n, auto v) { put(cs, st(n), v); }, "", horizontal, vertical);
+            }
+            continue;
+        }
+        if (styles.empty()) continue;
+        auto cs = styles[styles.size() - 1];
+        auto set = [&](std::string_view n, auto v) { put(cs, st(n), v); };
+        auto get = [&](std::string_view n) -> std::int64_t {
+            std::size_t i = st(n);
+            return i < cs.size() ? cs[i].integer() : 0;
+        };
+        switch (where) {
+            case In::Table:
+                switch (g.code) {
+                    case 90: set("type", g.i64()); break;
+                    case 170: set("data_flags", g.i64()); break;
+                    case 91: set("overrides", g.i64()); break;
+                    case 92: set("merge_flags", g.i64()); break;
+                    case 62: set("background", color(g)); break;
+                    case 420: set("background", true_color(get("background"), g)); break;
+                    case 93: set("layout", g.i64()); break;
+                    case 171: set("margin_flags", g.i64()); break;
+                    case 95: {
+                        auto b = in.add(borders);
+                        border_defaults(b, border, 0);
+                        put(b, border("edges"), g.i64());
+                        break;
+                    }
+                    default: break;
+                }
+                break;
+            case In::Content:
+                switch (g.code) {
+                    case 90: set("format_overrides", g.i64()); break;
+                    case 91: set("format_flags", g.i64()); break;
+                    case 92: set("value_type", g.i64()); break;
+                    case 93: set("unit_type", g.i64()); break;
+                    case 300: set("format", g.str()); break;
+                    case 40: set("rotation", g.f64()); break;
+                    case 140: set("block_scale", g.f64()); break;
+                    case 94: set("alignment", g.i64()); break;
+                    case 62: set("content_color", color(g)); break;
+                    case 420: set("content_color", true_color(get("content_color"), g)); break;
+                    case 340: set("text_style", HandleRef{5, DxfIn::hex(&g)}); break;
+                    case 144: set("text_height", g.f64()); break;
+                    default: break;
+                }
+                break;
+            case In::Margin:
+                if (g.code == 40 && margin < 6) set(margins[margin++], g.f64());
+                break;
+            case In::Grid: {
+                if (borders.empty()) break;
+                auto b = borders[borders.size() - 1];
+                auto bset = [&](std::string_view n, auto v) { put(b, border(n), v); };
+                switch (g.code) {
+                    case 90: bset("overrides", g.i64()); break;
+                    case 91: bset("type", g.i64()); break;
+                    case 62: bset("color", color(g)); break;
+                    case 420: {
+                        std::size_t i = border("color");
+                        if (i < b.size()) b[i].v = true_color(b[i].integer(), g);
+                        break;
+                    }
+                    case 92: bset("lineweight", g.i64()); break;
+                    case 340: bset("ltype", HandleRef{5, DxfIn::hex(&g)}); break;
+                    case 93: bset("invisible", g.i64()); break;
+                    case 40: bset("double_spacing", g.f64()); break;
+                    default: break;
+                }
+                break;
+            }
+            case In::Style:
+                switch (g.code) {
+                    case 90:
+                        set("id", g.i64());
+                        set("unknown", g.i64());
+                        break;
+                    case 91: set("class", g.i64()); break;
+                    case 300: set("name", g.str()); break;
+                    default: break;
+                }
+                break;
+            case In::None: break;
+        }
+    }
+    finish();
+    in.set("num_styles", static_cast<std::int64_t>(styles.size()));
+}
+
+namespace {
 
 // A colour from its DXF word (method byte, then index or RGB), as the packed form.
 std::int64_t color_from_word(std::int64_t word) {
@@ -1008,7 +1301,9 @@ void define_objects(Registry& r) {
             });
         });
         b.range(R2010, R2018, [](Builder& x) {
-            x.f(RC, "unknown1").f(TV, "description").f(BL, "flags").f(BL, "unknown3");
+            x.f(RC, "unknown1").f(TV, "description");
+            x.custom(tablestyle_flags, tablestyle_flags_enc, {});
+            x.f(BL, "unknown3");
             x.f(H, "unknown4");
             cell_style(x, "table_");
             x.f(BL, "num_styles");

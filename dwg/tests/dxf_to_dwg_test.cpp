@@ -7,6 +7,8 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 #include "dwg/bridge.hpp"
 #include "dwg/codec.hpp"
 #include "dwg/internal/dxf_in.hpp"
+#include "dwg/internal/objects.hpp"
 #include "dwg/internal/reader.hpp"
 #include "dwg/internal/schema.hpp"
 #include "dwg/internal/writer.hpp"
@@ -163,5 +166,225 @@ TEST(DxfToDwg, ABareDxfBecomesACompleteDwg) {
         auto text = bd::native::dwg_to_dxf(*dwg);
         ASSERT_TRUE(text) << text.error();
         EXPECT_NE(std::string(text->begin(), text->end()).find("Walls"), std::string::npos);
+    }
+}
+
+namespace {
+
+const bd::Record* first_of(const bd::Document& doc, std::string_view name) {
+    for (const auto& e : doc.entities)
+        if (e->name == name) return e.get();
+    for (const auto& o : doc.objects)
+        if (o->name == name) return o.get();
+    return nullptr;
+}
+
+// Values compare exactly; lists item by item. Values a condition left unwritten are absent on
+// one side and compare equal to anything.
+bool same(const bd::Value& a, const bd::Value& b) {
+    if (std::holds_alternative<std::monostate>(a.v) || std::holds_alternative<std::monostate>(b.v)) return true;
+    if (a.v.index() != b.v.index()) return false;
+    if (auto x = std::get_if<bd::Items>(&a.v)) {
+        const bd::Items& y = std::get<bd::Items>(b.v);
+        if (x->count != y.count || x->width != y.width) return false;
+        for (std::size_t i = 0; i < x->values.size(); ++i)
+            if (!same(x->values[i], y.values[i])) return false;
+        return true;
+    }
+    if (auto x = std::get_if<bd::HandleRef>(&a.v)) return x->value == std::get<bd::HandleRef>(b.v).value;
+    return std::visit(
+        [&b](const auto& x) {
+            using T = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<T, bd::Items>) return false;
+            else return x == std::get<T>(b.v);
+        },
+        a.v);
+}
+
+// The fields of `a` that differ in `b`, by name.
+std::string differing_fields(const bd::Record& a, const bd::Record& b, std::span<const char* const> names) {
+    std::string out;
+    for (const char* n : names) {
+        const bd::Value* x = field(a, n);
+        const bd::Value* y = field(b, n);
+        if (!x || !y || !same(*x, *y)) out += std::string(n) + " ";
+    }
+    return out;
+}
+
+}  // namespace
+
+// A helix goes into every release with its spline and its own values, and our reader reads it
+// back unchanged.
+TEST(DxfToDwg, HelixKeepsItsValuesInEveryRelease) {
+    fs::path f = real_dir() / "2007" / "Helix.dxf";
+    if (!fs::exists(f)) GTEST_SKIP() << "no " << f;
+    auto read = bi::read_dxf(read_file(f));
+    ASSERT_TRUE(read) << read.error();
+    const bd::Record* helix = first_of(read->doc, "HELIX");
+    ASSERT_NE(helix, nullptr);
+    EXPECT_EQ(field(*helix, "radius")->real(), 6.827831659934211);
+    EXPECT_EQ(field(*helix, "major_version")->integer(), 33);
+    EXPECT_EQ(field(*helix, "control")->items().size(), 44u);
+    static constexpr const char* names[] = {
+        "scenario", "degree", "knots", "control", "fit", "major_version", "maint_version", "axis_base", "start",
+        "axis_vector", "radius", "turns", "turn_height", "handedness", "constraint"};
+    for (bd::Release r : writable) {
+        SCOPED_TRACE(std::string(bd::release_code(r)));
+        read->doc.release = r;
+        auto written = bi::write_document(read->doc);
+        ASSERT_TRUE(written) << written.error();
+        bi::ReadReport report;
+        auto back = bi::read_dwg(*written, {}, &report);
+        ASSERT_TRUE(back) << back.error();
+        EXPECT_TRUE(report.misreads.empty());
+        const bd::Record* again = first_of(*back, "HELIX");
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(differing_fields(*helix, *again, names), "");
+        EXPECT_FALSE(back->left_out.contains("HELIX"));
+    }
+}
+
+namespace {
+
+constexpr const char* cell_style_fields[] = {"table_type", "table_data_flags", "table_merge_flags", "table_value_type",
+                                             "table_text_height", "table_margin_flags", "table_id", "table_name",
+                                             "num_styles", "styles"};
+
+}  // namespace
+
+// The R2010+ DXF form of a table style keeps its cell styles in a cell style map under the
+// style's extension dictionary. Read from there and written from R2010 on, they are the cell
+// styles of the real drawing the DXF was saved from; the map itself is no record of the DWG.
+TEST(DxfToDwg, TableStyleCellStylesComeFromTheCellStyleMap) {
+    int compared = 0;
+    for (const char* name : {"2010/Constraints", "2013/Constraints", "2018/LiveSection1"}) {
+        fs::path dxf = real_dir() / (std::string(name) + ".dxf"), dwg = real_dir() / (std::string(name) + ".dwg");
+        if (!fs::exists(dxf) || !fs::exists(dwg)) continue;
+        SCOPED_TRACE(name);
+        auto real = bi::read_dwg(read_file(dwg));
+        ASSERT_TRUE(real) << real.error();
+        const bd::Record* theirs = first_of(*real, "TABLESTYLE");
+        ASSERT_NE(theirs, nullptr);
+        auto read = bi::read_dxf(read_file(dxf));
+        ASSERT_TRUE(read) << read.error();
+        for (bd::Release r : {bd::Release::AC1024, bd::Release::AC1027, bd::Release::AC1032}) {
+            SCOPED_TRACE(std::string(bd::release_code(r)));
+            read->doc.release = r;
+            auto written = bi::write_document(read->doc);
+            ASSERT_TRUE(written) << written.error();
+            auto back = bi::read_dwg(*written);
+            ASSERT_TRUE(back) << back.error();
+            const bd::Record* mine = first_of(*back, "TABLESTYLE");
+            ASSERT_NE(mine, nullptr);
+            EXPECT_EQ(differing_fields(*theirs, *mine, cell_style_fields), "");
+            EXPECT_EQ(first_of(*back, "CELLSTYLEMAP"), nullptr);
+            ++compared;
+        }
+    }
+    if (compared == 0) GTEST_SKIP() << "no corpus under " << real_dir();
+    // The map's values win over the rows': rename a cell style in the map only.
+    bd::Bytes dxf = read_file(real_dir() / "2010" / "Constraints.dxf");
+    std::string text(dxf.begin(), dxf.end());
+    std::size_t map = text.find("CELLSTYLEMAP\r\n  5\r\n");
+    ASSERT_NE(map, std::string::npos);
+    std::size_t data = text.find("\r\n_DATA\r\n", map);
+    ASSERT_NE(data, std::string::npos);
+    text.replace(data + 2, 5, "_BODY");
+    auto read = bi::read_dxf(bd::Bytes(text.begin(), text.end()));
+    ASSERT_TRUE(read) << read.error();
+    read->doc.release = bd::Release::AC1032;
+    auto written = bi::write_document(read->doc);
+    ASSERT_TRUE(written) << written.error();
+    auto back = bi::read_dwg(*written);
+    ASSERT_TRUE(back) << back.error();
+    const bd::Record* mine = first_of(*back, "TABLESTYLE");
+    ASSERT_NE(mine, nullptr);
+    const bi::Block* items = bi::item_block(mine->schema->block, "styles");
+    ASSERT_NE(items, nullptr);
+    const bd::Items& styles = field(*mine, "styles")->items();
+    ASSERT_EQ(styles.size(), 3u);
+    EXPECT_EQ(styles[2][static_cast<std::size_t>(items->slot_of("name"))].text(), "_BODY");
+}
+
+// The DXF form of releases before R2010 (and Brivok's own) has rows only: from R2010 they become
+// the three cell styles, and the title and header switches go into the flag word.
+TEST(DxfToDwg, TableStyleRowsBecomeCellStyles) {
+    auto row = [](const char* style, const char* height, int align, int color, int fill_color, int fill, int weight) {
+        auto g = [](int code, const std::string& v) { return std::to_string(code) + "\r\n" + v + "\r\n"; };
+        std::string s = g(7, style) + g(140, height) + g(170, std::to_string(align)) + g(62, std::to_string(color)) +
+                        g(63, std::to_string(fill_color)) + g(283, std::to_string(fill));
+        for (int k = 0; k < 6; ++k)
+            s += g(274 + k, std::to_string(weight)) + g(284 + k, k == 2 ? "0" : "1") + g(64 + k, "3");
+        return s;
+    };
+    const std::string dxf =
+        "  0\r\nSECTION\r\n  2\r\nHEADER\r\n  9\r\n$ACADVER\r\n  1\r\nAC1015\r\n  0\r\nENDSEC\r\n"
+        "  0\r\nSECTION\r\n  2\r\nTABLES\r\n  0\r\nTABLE\r\n  2\r\nSTYLE\r\n  0\r\nSTYLE\r\n  5\r\n11\r\n"
+        "100\r\nAcDbSymbolTableRecord\r\n100\r\nAcDbTextStyleTableRecord\r\n  2\r\nNotes\r\n 70\r\n0\r\n"
+        "  0\r\nENDTAB\r\n  0\r\nENDSEC\r\n"
+        "  0\r\nSECTION\r\n  2\r\nOBJECTS\r\n  0\r\nTABLESTYLE\r\n  5\r\nA0\r\n100\r\nAcDbTableStyle\r\n"
+        "  3\r\nPlans\r\n 70\r\n0\r\n 71\r\n0\r\n 40\r\n0.1\r\n 41\r\n0.05\r\n280\r\n1\r\n281\r\n0\r\n" +
+        row("Notes", "0.2", 5, 1, 7, 0, 25) + row("Standard", "0.4", 2, 2, 4, 1, 35) + row("Notes", "0.3", 8, 256, 7, 0, -2) +
+        "  0\r\nENDSEC\r\n  0\r\nEOF\r\n";
+    const bd::Bytes bytes(dxf.begin(), dxf.end());
+    for (bd::Release r : writable) {
+        SCOPED_TRACE(std::string(bd::release_code(r)));
+        auto dwg = bd::native::convert(bytes, r);
+        ASSERT_TRUE(dwg) << dwg.error();
+        bi::ReadReport report;
+        auto doc = bi::read_dwg(*dwg, {}, &report);
+        ASSERT_TRUE(doc) << doc.error();
+        EXPECT_TRUE(report.misreads.empty());
+        const bd::Record* style = first_of(*doc, "TABLESTYLE");
+        ASSERT_NE(style, nullptr);
+        ASSERT_TRUE(style->table_style);
+        EXPECT_TRUE(style->table_style->flags & 1 || style->table_style->title_suppressed);
+        EXPECT_EQ(field(*style, "description")->text(), "Plans");
+        if (r >= bd::Release::AC1024) {
+            const bi::Block* items = bi::item_block(style->schema->block, "styles");
+            ASSERT_NE(items, nullptr);
+            auto at = [items](const char* n) { return static_cast<std::size_t>(items->slot_of(n)); };
+            const bd::Items& styles = field(*style, "styles")->items();
+            ASSERT_EQ(styles.size(), 3u);
+            struct Want {
+                const char* name;
+                double height;
+                std::int64_t alignment;
+                std::int16_t color;
+                std::int16_t background;
+                std::int64_t lineweight;
+            };
+            // Stored title, header, data; the data row came first in the DXF. Unfilled rows have
+            // no background colour (257).
+            const Want want[3] = {{"_TITLE", 0.4, 2, 2, 4, 35}, {"_HEADER", 0.3, 8, 256, 257, -2}, {"_DATA", 0.2, 5, 1, 257, 25}};
+            for (std::size_t i = 0; i < 3; ++i) {
+                auto s = styles[i];
+                EXPECT_EQ(s[at("name")].text(), want[i].name);
+                EXPECT_EQ(s[at("text_height")].real(), want[i].height);
+                EXPECT_EQ(s[at("alignment")].integer(), want[i].alignment);
+                EXPECT_EQ(bi::cmc_aci(s[at("content_color")].integer()), want[i].color);
+                EXPECT_EQ(bi::cmc_aci(s[at("background")].integer()), want[i].background);
+                EXPECT_NE(s[at("text_style")].handle(), 0u);
+                const bd::Items& borders = s[at("borders")].items();
+                ASSERT_EQ(borders.size(), 6u);
+                const bi::Block* b = bi::item_block(*items, "borders");
+                EXPECT_EQ(borders[2][static_cast<std::size_t>(b->slot_of("lineweight"))].integer(), want[i].lineweight);
+                EXPECT_EQ(borders[2][static_cast<std::size_t>(b->slot_of("invisible"))].integer(), 1);
+                EXPECT_EQ(borders[3][static_cast<std::size_t>(b->slot_of("invisible"))].integer(), 0);
+            }
+            EXPECT_EQ(field(*style, "table_margin_horizontal")->real(), 0.1);
+            EXPECT_EQ(field(*style, "table_margin_vertical")->real(), 0.05);
+        }
+        // And back to DXF: the rows as they were.
+        auto text = bd::native::dwg_to_dxf(*dwg);
+        ASSERT_TRUE(text) << text.error();
+        std::string out(text->begin(), text->end());
+        std::size_t at = out.find("100\r\nAcDbTableStyle");
+        ASSERT_NE(at, std::string::npos);
+        std::string rest = out.substr(at, 2000);
+        EXPECT_NE(rest.find("280\r\n1\r\n281\r\n0\r\n"), std::string::npos) << rest;
+        EXPECT_NE(rest.find("140\r\n0.4\r\n"), std::string::npos) << rest;
+        EXPECT_NE(rest.find("  7\r\nNotes\r\n"), std::string::npos) << rest;
     }
 }

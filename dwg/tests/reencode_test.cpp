@@ -261,3 +261,37 @@ TEST(DwgReencode, EveryReleaseDecodesBackToTheSameValues) {
     }
     if (compared == 0) GTEST_SKIP() << "no corpus under " << real_dir();
 }
+
+// A helix is a spline followed by its own values; the real helices encode back to the bits their
+// files hold. (The R2018 files differ after the data of every entity, so they are compared by
+// value only, above.)
+TEST(DwgReencode, HelixEncodesToItsOwnBits) {
+    int compared = 0;
+    for (const char* dir : {"2000", "2004", "2010", "2013"}) {
+        fs::path f = real_dir() / dir / "Helix.dwg";
+        if (!fs::exists(f)) continue;
+        SCOPED_TRACE(f.string());
+        auto tally = reencode(f);
+        ASSERT_TRUE(tally.contains("HELIX"));
+        const Tally& t = tally["HELIX"];
+        compared += t.same;
+        EXPECT_EQ(t.differ, 0) << t.first;
+    }
+    if (compared == 0) GTEST_SKIP() << "no corpus under " << real_dir();
+}
+// Table styles of every release up to R2013 encode back to their own bits: the rows of R2004 and
+// the cell styles of R2010 on, whose colours may be "none".
+TEST(DwgReencode, TableStylesEncodeToTheirOwnBits) {
+    int compared = 0;
+    for (const char* dir : {"2004", "2010", "2013"}) {
+        for (const auto& f : files_of(dir)) {
+            SCOPED_TRACE(f.string());
+            auto tally = reencode(f);
+            auto it = tally.find("TABLESTYLE");
+            if (it == tally.end()) continue;
+            compared += it->second.same;
+            EXPECT_EQ(it->second.differ, 0) << it->second.first;
+        }
+    }
+    if (compared == 0) GTEST_SKIP() << "no corpus under " << real_dir();
+}
