@@ -52,7 +52,7 @@ KNOWN = {
 # attribute (ATTRIB) of an R2010 or later file with error 64: it reads one byte more after the
 # lock-position bit than the format holds. The real R2010 and R2013 files' own attributes get the
 # same error and hold the same bits as ours (their data ends at the lock-position bit); with that
-# byte added the reader answers 0.
+# byte added (zero) the reader answers 0, but our reader and the real files do not hold it.
 ATTRIB_64 = "error 64: the reader misreads R2010+ attributes, real files' own included"
 KNOWN_ERRORS = {
     (source, r): (64, ATTRIB_64)
