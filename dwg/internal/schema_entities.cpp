@@ -1181,6 +1181,9 @@ void attrib_in(DxfIn& in, bool definition) {
     }
     in.set("version", std::int64_t{0});
     in.set("version2", std::int64_t{0});
+    // R2018 says what kind of attribute this is: 1 a single line of text, 2 and 4 add an
+    // embedded multiline text, which is not written.
+    in.set("attrib_type", std::int64_t{1});
 }
 
 void insert_in(DxfIn& in) {

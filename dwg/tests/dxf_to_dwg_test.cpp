@@ -388,3 +388,37 @@ TEST(DxfToDwg, TableStyleRowsBecomeCellStyles) {
         EXPECT_NE(rest.find("  7\r\nNotes\r\n"), std::string::npos) << rest;
     }
 }
+
+// Attributes keep their fields in every release: the lock position from R2007 on, and from R2018
+// the byte that makes them single-line attributes.
+TEST(DxfToDwg, AttributesKeepTheirFields) {
+    const std::string dxf =
+        "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n0\nENDSEC\n"
+        "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n8\n0\n2\nB\n70\n2\n10\n0\n20\n0\n30\n0\n3\nB\n"
+        "0\nATTDEF\n8\n0\n100\nAcDbEntity\n100\nAcDbText\n10\n1\n20\n2\n30\n0\n40\n0.5\n1\nDEFAULT\n"
+        "100\nAcDbAttributeDefinition\n3\nWhat?\n2\nTAG\n70\n8\n73\n0\n280\n1\n"
+        "0\nENDBLK\n8\n0\n0\nENDSEC\n"
+        "0\nSECTION\n2\nENTITIES\n0\nINSERT\n8\n0\n100\nAcDbBlockReference\n66\n1\n2\nB\n10\n5\n20\n5\n30\n0\n"
+        "0\nATTRIB\n8\n0\n100\nAcDbEntity\n100\nAcDbText\n10\n6\n20\n7\n30\n0\n40\n0.5\n1\nVALUE\n"
+        "100\nAcDbAttribute\n2\nTAG\n70\n8\n73\n0\n280\n1\n0\nSEQEND\n8\n0\n0\nENDSEC\n0\nEOF\n";
+    auto read = bi::read_dxf(bd::Bytes(dxf.begin(), dxf.end()));
+    ASSERT_TRUE(read) << read.error();
+    for (bd::Release r : writable) {
+        SCOPED_TRACE(std::string(bd::release_code(r)));
+        read->doc.release = r;
+        auto written = bi::write_document(read->doc);
+        ASSERT_TRUE(written) << written.error();
+        auto back = bi::read_dwg(*written);
+        ASSERT_TRUE(back) << back.error();
+        int seen = 0;
+        for (const auto& e : back->entities) {
+            if (e->name != "ATTRIB" && e->name != "ATTDEF") continue;
+            ++seen;
+            EXPECT_EQ(field(*e, "tag")->text(), "TAG");
+            EXPECT_EQ(field(*e, "flags")->integer(), 8);
+            EXPECT_EQ(field(*e, "lock_position")->integer(), r >= bd::Release::AC1021 ? 1 : 0);
+            EXPECT_EQ(field(*e, "attrib_type")->integer(), r >= bd::Release::AC1032 ? 1 : 0);
+        }
+        EXPECT_EQ(seen, 2);
+    }
+}

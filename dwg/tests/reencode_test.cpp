@@ -215,6 +215,25 @@ TEST(DwgReencode, Ac1015ObjectsEncodeToTheirOwnBits) {
     EXPECT_GT(compared, 3000);
 }
 
+// R2010+ attributes end their data at the lock-position bit. The independent reader expects one
+// more byte there and flags every such attribute, the real files' own too; the real bits are the
+// ones to keep.
+TEST(DwgReencode, LaterAttributesEncodeToTheirOwnBits) {
+    int compared = 0;
+    for (const char* dir : {"2010", "2013", "2018"}) {
+        for (const auto& f : files_of(dir)) {
+            SCOPED_TRACE(f.string());
+            for (auto& [type, t] : reencode(f)) {
+                if (type != "ATTRIB" && type != "ATTDEF") continue;
+                compared += t.same;
+                EXPECT_EQ(t.differ, 0) << type << ": " << t.first;
+            }
+        }
+    }
+    if (compared == 0) GTEST_SKIP() << "no R2010+ attributes under " << real_dir();
+    EXPECT_GE(compared, 30);
+}
+
 TEST(DwgReencode, EveryReleaseDecodesBackToTheSameValues) {
     int compared = 0;
     for (const char* dir : {"2000", "2004", "2010", "2013", "2018"}) {
