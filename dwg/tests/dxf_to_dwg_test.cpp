@@ -307,6 +307,44 @@ TEST(DxfToDwg, TableStyleCellStylesComeFromTheCellStyleMap) {
     EXPECT_EQ(styles[2][static_cast<std::size_t>(items->slot_of("name"))].text(), "_BODY");
 }
 
+// The codec reads DXF rows in the order of Brivok's DXF (data, header, title). A real DXF gives
+// them data, title, header, so its twin's rows, fed to the codec directly, come out with the
+// title and header of the real DWG swapped.
+TEST(DxfToDwg, RealDxfRowsAreReadInBrivoksOrder) {
+    int compared = 0;
+    for (const char* name : {"2000/Constraints", "2004/Constraints"}) {
+        fs::path dxf = real_dir() / (std::string(name) + ".dxf"), dwg = real_dir() / (std::string(name) + ".dwg");
+        if (!fs::exists(dxf) || !fs::exists(dwg)) continue;
+        SCOPED_TRACE(name);
+        auto real = bi::read_dwg(read_file(dwg));
+        ASSERT_TRUE(real) << real.error();
+        auto read = bi::read_dxf(read_file(dxf));
+        ASSERT_TRUE(read) << read.error();
+        const bd::Record* theirs = first_of(*real, "TABLESTYLE");
+        const bd::Record* mine = first_of(read->doc, "TABLESTYLE");
+        ASSERT_NE(theirs, nullptr);
+        ASSERT_NE(mine, nullptr);
+        const bi::Block* items = bi::item_block(theirs->schema->block, "rows");
+        ASSERT_NE(items, nullptr);
+        const bd::Items& a = field(*theirs, "rows")->items();
+        const bd::Items& b = field(*mine, "rows")->items();
+        ASSERT_EQ(a.size(), 3u);
+        ASSERT_EQ(b.size(), 3u);
+        const std::size_t height = static_cast<std::size_t>(items->slot_of("text_height"));
+        EXPECT_EQ(a[1][height].real(), 0.25);  // the title
+        const std::size_t swapped[3] = {0, 2, 1};
+        for (const char* f : {"text_height", "alignment", "text_color", "fill"}) {
+            const std::size_t at = static_cast<std::size_t>(items->slot_of(f));
+            for (std::size_t i = 0; i < 3; ++i) {
+                const bd::Value& v = b[swapped[i]][at];
+                EXPECT_TRUE(v.v.index() != 0 && same(v, a[i][at])) << f << " of row " << i;
+            }
+        }
+        ++compared;
+    }
+    if (compared == 0) GTEST_SKIP() << "no corpus under " << real_dir();
+}
+
 // The DXF form of releases before R2010 (and Brivok's own) has rows only: from R2010 they become
 // the three cell styles, and the title and header switches go into the flag word. The DXF the
 // codec exchanges with Brivok gives the rows data, header, title; DWG stores them data, title,
