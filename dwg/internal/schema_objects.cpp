@@ -396,8 +396,16 @@ void tablestyle_flags_enc(WStreams& s, const Value*, std::uint8_t) {
     s.dat->BL(static_cast<std::uint32_t>(flags));
 }
 
-// The table style from R2010: the rows come from the cell styles "_DATA", "_TITLE" and "_HEADER"
-// (ids 3, 1 and 2), in the order DXF gives them.
+// The DXF this codec exchanges gives a table style's rows data, header, title; DWG stores them
+// data, title, header (`dwg_row`). The cell style ids, classes and names of the rows, in DXF order.
+struct RowStyle {
+    std::int64_t id, cls;
+    std::string_view name;
+};
+constexpr RowStyle row_styles[3] = {{3, 2, "_DATA"}, {2, 1, "_HEADER"}, {1, 1, "_TITLE"}};
+constexpr std::size_t dwg_row[3] = {0, 2, 1};
+
+// The table style from R2010: the rows come from the cell styles "_DATA", "_HEADER" and "_TITLE".
 void tablestyle_dxf_cells(DxfOut& w, const Record& r) {
     std::int64_t merge = fv(r, "table_merge_flags").integer();
     w.tag(70, std::int64_t{(merge & 0x10000) != 0});  // flow bottom to top
@@ -417,10 +425,10 @@ void tablestyle_dxf_cells(DxfOut& w, const Record& r) {
         static const Value none;
         return i < item.size() ? item[i] : none;
     };
-    for (std::int64_t id : {3, 1, 2}) {
+    for (const RowStyle& rs : row_styles) {
         std::span<const Value> st;
         for (auto item : styles)
-            if (get(item, at("id")).integer() == id) st = item;
+            if (get(item, at("id")).integer() == rs.id) st = item;
         if (st.empty()) continue;
         bool data = get(st, at("data_flags")).integer() != 0;
         std::string_view style = w.name_of(get(st, at("text_style")).handle());
@@ -462,7 +470,9 @@ void tablestyle_dxf(DxfOut& w, const Record& r) {
     w.real(41, fv(r, "vertical_margin").real());
     w.tag(280, r.table_style ? r.table_style->title_suppressed : fv(r, "title_suppressed").integer());
     w.tag(281, r.table_style ? r.table_style->header_suppressed : fv(r, "header_suppressed").integer());
-    for (auto row : fv(r, "rows").items()) {
+    const Items& rows = fv(r, "rows").items();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        auto row = rows[i < 3 && rows.size() >= 3 ? dwg_row[i] : i];
         std::string_view style = w.name_of(row[0].handle());
         w.tag(7, style.empty() ? std::string_view("Standard") : style);
         w.real(140, row[1].real());
@@ -790,14 +800,7 @@ void border_defaults(std::span<Value> b, const ItemSlots& at, int k) {
     put("double_spacing", border_spacing);
 }
 
-// The cell style ids, classes and names of the three rows, in the order DXF gives the rows.
-struct RowStyle {
-    std::int64_t id, cls;
-    std::string_view name;
-};
-constexpr RowStyle row_styles[3] = {{3, 2, "_DATA"}, {1, 1, "_TITLE"}, {2, 1, "_HEADER"}};
-
-// The table style as DXF gives it: the table's values and three rows (data, title, header), each
+// The table style as DXF gives it: the table's values and three rows (data, header, title), each
 // with six borders. From R2010 the same style is stored as cell styles; they are made from the
 // rows here, and replaced by the cell style map of the R2010+ DXF form when the file has one
 // (`tablestyle_cell_styles_in`).
@@ -843,9 +846,10 @@ void tablestyle_in(DxfIn& in) {
     auto put = [](std::span<Value> item, std::size_t slot, auto v) {
         if (slot < item.size()) item[slot].v = v;
     };
-    // Cell styles are stored title, header, data.
+    // Rows are stored data, title, header; cell styles title, header, data.
+    rows = Items(3, rows.width);
     styles = Items(3, styles.width);
-    constexpr std::size_t style_at[3] = {2, 0, 1};
+    constexpr std::size_t style_at[3] = {2, 1, 0};
     TagSpan rest = head.subspan(rows_at);
     for (int r = 0; r < 3; ++r) {
         // One row: from its group 7 to the next.
@@ -853,10 +857,10 @@ void tablestyle_in(DxfIn& in) {
         while (end < rest.size() && rest[end].code != 7) ++end;
         in.tags = rest.first(end);
         rest = rest.subspan(end);
-        auto row = in.add(rows);
+        auto row = rows[dwg_row[r]];
         std::string style = in.text(7);
         if (style.empty()) style = "Standard";
-        in.set_item_name("rows", rows.size() - 1, static_cast<int>(at("text_style")), Table::Style, style, 5);
+        in.set_item_name("rows", dwg_row[r], static_cast<int>(at("text_style")), Table::Style, style, 5);
         put(row, at("text_style"), HandleRef{5, 0});
         double height = in.real(140, 0.18);
         std::int64_t alignment = in.integer(170, r == 0 ? 5 : 2);

@@ -307,8 +307,48 @@ TEST(DxfToDwg, TableStyleCellStylesComeFromTheCellStyleMap) {
     EXPECT_EQ(styles[2][static_cast<std::size_t>(items->slot_of("name"))].text(), "_BODY");
 }
 
+// The codec reads DXF rows in the order of Brivok's DXF (data, header, title). A real DXF gives
+// them data, title, header, so its twin's rows, fed to the codec directly, come out with the
+// title and header of the real DWG swapped.
+TEST(DxfToDwg, RealDxfRowsAreReadInBrivoksOrder) {
+    int compared = 0;
+    for (const char* name : {"2000/Constraints", "2004/Constraints"}) {
+        fs::path dxf = real_dir() / (std::string(name) + ".dxf"), dwg = real_dir() / (std::string(name) + ".dwg");
+        if (!fs::exists(dxf) || !fs::exists(dwg)) continue;
+        SCOPED_TRACE(name);
+        auto real = bi::read_dwg(read_file(dwg));
+        ASSERT_TRUE(real) << real.error();
+        auto read = bi::read_dxf(read_file(dxf));
+        ASSERT_TRUE(read) << read.error();
+        const bd::Record* theirs = first_of(*real, "TABLESTYLE");
+        const bd::Record* mine = first_of(read->doc, "TABLESTYLE");
+        ASSERT_NE(theirs, nullptr);
+        ASSERT_NE(mine, nullptr);
+        const bi::Block* items = bi::item_block(theirs->schema->block, "rows");
+        ASSERT_NE(items, nullptr);
+        const bd::Items& a = field(*theirs, "rows")->items();
+        const bd::Items& b = field(*mine, "rows")->items();
+        ASSERT_EQ(a.size(), 3u);
+        ASSERT_EQ(b.size(), 3u);
+        const std::size_t height = static_cast<std::size_t>(items->slot_of("text_height"));
+        EXPECT_EQ(a[1][height].real(), 0.25);  // the title
+        const std::size_t swapped[3] = {0, 2, 1};
+        for (const char* f : {"text_height", "alignment", "text_color", "fill"}) {
+            const std::size_t at = static_cast<std::size_t>(items->slot_of(f));
+            for (std::size_t i = 0; i < 3; ++i) {
+                const bd::Value& v = b[swapped[i]][at];
+                EXPECT_TRUE(v.v.index() != 0 && same(v, a[i][at])) << f << " of row " << i;
+            }
+        }
+        ++compared;
+    }
+    if (compared == 0) GTEST_SKIP() << "no corpus under " << real_dir();
+}
+
 // The DXF form of releases before R2010 (and Brivok's own) has rows only: from R2010 they become
-// the three cell styles, and the title and header switches go into the flag word.
+// the three cell styles, and the title and header switches go into the flag word. The DXF the
+// codec exchanges with Brivok gives the rows data, header, title; DWG stores them data, title,
+// header (a real DXF's rows, fed to the codec directly, are read in Brivok's order too).
 TEST(DxfToDwg, TableStyleRowsBecomeCellStyles) {
     auto row = [](const char* style, const char* height, int align, int color, int fill_color, int fill, int weight) {
         auto g = [](int code, const std::string& v) { return std::to_string(code) + "\r\n" + v + "\r\n"; };
@@ -341,7 +381,24 @@ TEST(DxfToDwg, TableStyleRowsBecomeCellStyles) {
         ASSERT_TRUE(style->table_style);
         EXPECT_TRUE(style->table_style->flags & 1 || style->table_style->title_suppressed);
         EXPECT_EQ(field(*style, "description")->text(), "Plans");
-        if (r >= bd::Release::AC1024) {
+        if (r < bd::Release::AC1024) {
+            const bi::Block* items = bi::item_block(style->schema->block, "rows");
+            ASSERT_NE(items, nullptr);
+            auto at = [items](const char* n) { return static_cast<std::size_t>(items->slot_of(n)); };
+            const bd::Items& rows = field(*style, "rows")->items();
+            ASSERT_EQ(rows.size(), 3u);
+            // Data, title, header.
+            const double height[3] = {0.2, 0.3, 0.4};
+            const std::int64_t alignment[3] = {5, 8, 2};
+            const std::int64_t fill[3] = {0, 0, 1};
+            for (std::size_t i = 0; i < 3; ++i) {
+                EXPECT_EQ(rows[i][at("text_height")].real(), height[i]) << i;
+                EXPECT_EQ(rows[i][at("alignment")].integer(), alignment[i]) << i;
+                EXPECT_EQ(rows[i][at("fill")].integer(), fill[i]) << i;
+                EXPECT_NE(rows[i][at("text_style")].handle(), 0u) << i;
+            }
+            EXPECT_NE(rows[1][at("text_style")].handle(), rows[2][at("text_style")].handle());
+        } else {
             const bi::Block* items = bi::item_block(style->schema->block, "styles");
             ASSERT_NE(items, nullptr);
             auto at = [items](const char* n) { return static_cast<std::size_t>(items->slot_of(n)); };
@@ -355,9 +412,9 @@ TEST(DxfToDwg, TableStyleRowsBecomeCellStyles) {
                 std::int16_t background;
                 std::int64_t lineweight;
             };
-            // Stored title, header, data; the data row came first in the DXF. Unfilled rows have
-            // no background colour (257).
-            const Want want[3] = {{"_TITLE", 0.4, 2, 2, 4, 35}, {"_HEADER", 0.3, 8, 256, 257, -2}, {"_DATA", 0.2, 5, 1, 257, 25}};
+            // Stored title, header, data; the DXF gave data, header, title. Unfilled rows have no
+            // background colour (257).
+            const Want want[3] = {{"_TITLE", 0.3, 8, 256, 257, -2}, {"_HEADER", 0.4, 2, 2, 4, 35}, {"_DATA", 0.2, 5, 1, 257, 25}};
             for (std::size_t i = 0; i < 3; ++i) {
                 auto s = styles[i];
                 EXPECT_EQ(s[at("name")].text(), want[i].name);
@@ -376,16 +433,21 @@ TEST(DxfToDwg, TableStyleRowsBecomeCellStyles) {
             EXPECT_EQ(field(*style, "table_margin_horizontal")->real(), 0.1);
             EXPECT_EQ(field(*style, "table_margin_vertical")->real(), 0.05);
         }
-        // And back to DXF: the rows as they were.
+        // And back to DXF: the rows as they were, in their order.
         auto text = bd::native::dwg_to_dxf(*dwg);
         ASSERT_TRUE(text) << text.error();
         std::string out(text->begin(), text->end());
         std::size_t at = out.find("100\r\nAcDbTableStyle");
         ASSERT_NE(at, std::string::npos);
-        std::string rest = out.substr(at, 2000);
+        std::string rest = out.substr(at, out.find("\r\n  0\r\n", at) - at);
         EXPECT_NE(rest.find("280\r\n1\r\n281\r\n0\r\n"), std::string::npos) << rest;
-        EXPECT_NE(rest.find("140\r\n0.4\r\n"), std::string::npos) << rest;
-        EXPECT_NE(rest.find("  7\r\nNotes\r\n"), std::string::npos) << rest;
+        std::vector<std::string> heights, styles;
+        for (std::size_t k = rest.find("140\r\n"); k != std::string::npos; k = rest.find("140\r\n", k + 1))
+            heights.push_back(rest.substr(k + 5, rest.find('\r', k + 5) - (k + 5)));
+        for (std::size_t k = rest.find("  7\r\n"); k != std::string::npos; k = rest.find("  7\r\n", k + 1))
+            styles.push_back(rest.substr(k + 5, rest.find('\r', k + 5) - (k + 5)));
+        EXPECT_EQ(heights, (std::vector<std::string>{"0.2", "0.4", "0.3"})) << rest;
+        EXPECT_EQ(styles, (std::vector<std::string>{"Notes", "Standard", "Notes"})) << rest;
     }
 }
 

@@ -1,0 +1,115 @@
+// Table styles through DWG: Brivok's DXF gives a style's rows data, header, title, DWG stores them
+// data, title, header. Saving as DWG and opening again keeps the title and header rows apart, and
+// a real DWG's title row opens as the Title cell style.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support.hpp"
+
+using brivok_test::read_file;
+using brivok_test::run_cli;
+using brivok_test::TempDir;
+using brivok_test::write_file;
+
+namespace {
+
+struct Group {
+    std::string code, value;
+};
+
+std::vector<Group> groups(const std::string& dxf) {
+    std::vector<Group> out;
+    std::size_t at = 0;
+    auto line = [&] {
+        std::size_t end = dxf.find('\n', at);
+        if (end == std::string::npos) end = dxf.size();
+        std::string s = dxf.substr(at, end - at);
+        at = end + 1;
+        while (!s.empty() && (s.back() == '\r' || s.back() == ' ')) s.pop_back();
+        while (!s.empty() && s.front() == ' ') s.erase(s.begin());
+        return s;
+    };
+    while (at < dxf.size()) {
+        std::string code = line();
+        out.push_back({code, line()});
+    }
+    return out;
+}
+
+// The text heights and alignments of the first table style's rows, in the order written.
+struct Rows {
+    std::vector<std::string> heights, alignments;
+};
+
+Rows table_style_rows(const std::string& dxf) {
+    Rows r;
+    bool in = false;
+    for (const Group& g : groups(dxf)) {
+        if (g.code == "0") {
+            if (in) break;
+            in = g.value == "TABLESTYLE";
+        }
+        if (!in) continue;
+        if (g.code == "140") r.heights.push_back(g.value);
+        if (g.code == "170") r.alignments.push_back(g.value);
+    }
+    return r;
+}
+
+// The DXF text with the value of a header variable replaced.
+std::string with_header(std::string dxf, const std::string& var, const std::string& value) {
+    std::size_t at = dxf.find(var + "\r\n");
+    if (at == std::string::npos) at = dxf.find(var + "\n");
+    if (at == std::string::npos) return dxf;
+    std::size_t code_end = dxf.find('\n', dxf.find('\n', at) + 1);  // past the group code line
+    std::size_t value_end = dxf.find_first_of("\r\n", code_end + 1);
+    dxf.replace(code_end + 1, value_end - code_end - 1, value);
+    return dxf;
+}
+
+}  // namespace
+
+TEST(DwgTableStyle, SavedDrawingsKeepTitleAndHeaderApart) {
+    TempDir dir;
+    const std::string sample = dir.file("sample.dxf");
+    ASSERT_EQ(run_cli({"sample", "bracket", sample}).code, 0);
+    // The built-in title is taller than the header (1.4 times the style's text height).
+    const Rows before = table_style_rows(read_file(sample));
+    ASSERT_EQ(before.heights.size(), 3u);
+    ASSERT_NE(before.heights[1], before.heights[2]);
+    for (const std::string release : {"AC1018", "AC1032"}) {
+        SCOPED_TRACE(release);
+        const std::string in = dir.file(release + ".dxf"), dwg = dir.file(release + ".dwg"),
+                          back = dir.file(release + "-back.dxf");
+        write_file(in, with_header(read_file(sample), "$ACADVER", release));
+        auto saved = run_cli({"convert", in, dwg});
+        ASSERT_EQ(saved.code, 0) << saved.err;
+        EXPECT_EQ(read_file(dwg).substr(0, 6), release);
+        auto opened = run_cli({"convert", dwg, back});
+        ASSERT_EQ(opened.code, 0) << opened.err;
+        const Rows after = table_style_rows(read_file(back));
+        EXPECT_EQ(after.heights, before.heights);
+        EXPECT_EQ(after.alignments, before.alignments);
+    }
+}
+
+// A real drawing's table style has a title row 0.25 high and header and data rows 0.18 high.
+TEST(DwgTableStyle, RealDwgTitleRowOpensAsTheTitle) {
+    int opened = 0;
+    for (const char* name : {"2000/Constraints.dwg", "2018/Constraints.dwg"}) {
+        const std::filesystem::path f = std::filesystem::path(BRIVOK_TESTDATA) / "real" / name;
+        if (!std::filesystem::exists(f)) continue;
+        SCOPED_TRACE(name);
+        TempDir dir;
+        auto r = run_cli({"convert", f.string(), dir.file("out.dxf")});
+        ASSERT_EQ(r.code, 0) << r.err;
+        // Data, header, title.
+        EXPECT_EQ(table_style_rows(read_file(dir.file("out.dxf"))).heights,
+                  (std::vector<std::string>{"0.18", "0.18", "0.25"}));
+        ++opened;
+    }
+    if (opened == 0) GTEST_SKIP() << "no corpus under " << BRIVOK_TESTDATA;
+}
