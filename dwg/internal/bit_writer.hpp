@@ -20,37 +20,45 @@ public:
     BitWriter() = default;
 
     // Bits written so far.
-    std::uint64_t pos() const { return bytes_.size() * 8 + fill_; }
+    std::uint64_t pos() const { return len_ * 8 + (64 - free_); }
     // The bytes, a partial last byte padded with zero bits; the writer is left empty.
     std::vector<std::uint8_t> take() {
         align();
-        std::vector<std::uint8_t> out = std::move(bytes_);
+        settle();
+        buf_.resize(len_);
+        std::vector<std::uint8_t> out = std::move(buf_);
+        buf_ = {};
         clear();
         return out;
     }
     // The whole bytes written so far (a partial last byte is not among them).
-    const std::vector<std::uint8_t>& whole_bytes() const { return bytes_; }
-    void clear() {
-        bytes_.clear();
-        acc_ = 0;
-        fill_ = 0;
+    std::span<const std::uint8_t> whole_bytes() {
+        settle();
+        return {buf_.data(), len_};
     }
-    void reserve(std::size_t n) { bytes_.reserve(n); }
+    // Empties the writer; its memory is kept for the next use.
+    void clear() {
+        len_ = 0;
+        acc_ = 0;
+        free_ = 64;
+    }
+    void reserve(std::size_t n) {
+        if (n + 8 > buf_.size()) grow(n + 8);
+    }
 
     // Up to 57 bits, most significant first.
     void bits(std::uint64_t v, unsigned n) {
-        if (n == 0) return;
         v &= n == 64 ? ~0ull : ((1ull << n) - 1);
-        acc_ = (acc_ << n) | v;
-        fill_ += n;
-        while (fill_ >= 8) {
-            fill_ -= 8;
-            bytes_.push_back(static_cast<std::uint8_t>(acc_ >> fill_));
+        if (n < free_) {
+            acc_ = (acc_ << n) | v;
+            free_ -= n;
+            return;
         }
+        spill(v, n);
     }
     // Zero bits up to the next byte boundary.
     void align() {
-        if (fill_) bits(0, 8 - fill_);
+        if (unsigned part = (64 - free_) % 8) bits(0, 8 - part);
     }
 
     void B(bool v) { bits(v ? 1 : 0, 1); }
@@ -68,10 +76,30 @@ public:
         std::memcpy(&u, &d, 8);
         RLL(u);
     }
-    void BS(std::uint16_t v);
-    void BL(std::uint32_t v);
+    void BS(std::uint16_t v) {
+        if (v == 0) bits(2, 2);
+        else if (v == 256) bits(3, 2);
+        else if (v < 256) bits(0x100u | v, 10);
+        else bits(__builtin_bswap16(v), 18);  // the two zero bits, then the word
+    }
+    void BL(std::uint32_t v) {
+        if (v == 0) bits(2, 2);
+        else if (v < 256) bits(0x100u | v, 10);
+        else bits(__builtin_bswap32(v), 34);
+    }
     void BLL(std::uint64_t v);
-    void BD(double d);
+    void BD(double d) {
+        std::uint64_t u;
+        std::memcpy(&u, &d, 8);
+        if (u == 0) {
+            bits(2, 2);
+        } else if (u == 0x3FF0000000000000ull) {  // 1.0
+            bits(1, 2);
+        } else {
+            bits(__builtin_bswap32(static_cast<std::uint32_t>(u)), 34);
+            RL(static_cast<std::uint32_t>(u >> 32));
+        }
+    }
     // A double stored against a default: the bytes that differ are written.
     void DD(double d, double fallback);
     void P2RD(Point3 p) { RD(p.x); RD(p.y); }
@@ -104,9 +132,29 @@ public:
     void patch(std::uint64_t at, std::uint64_t v, unsigned n);
 
 private:
-    std::vector<std::uint8_t> bytes_;
-    std::uint64_t acc_ = 0;  // the last `fill_` bits, not yet a whole byte
-    unsigned fill_ = 0;
+    // Moves the whole bytes of the accumulator to the buffer.
+    void settle() {
+        unsigned held = 64 - free_;
+        if (held < 8) return;
+        if (len_ + 8 > buf_.size()) grow(len_ + 8);
+        unsigned whole = held / 8, rest = held % 8;
+        // The whole bytes, most significant first, as the top of a 64-bit big-endian word; the
+        // bytes stored past them are overwritten later.
+        std::uint64_t word = __builtin_bswap64((acc_ >> rest) << (64 - 8 * whole));
+        std::memcpy(buf_.data() + len_, &word, 8);
+        len_ += whole;
+        acc_ &= (1ull << rest) - 1;
+        free_ = 64 - rest;
+    }
+    // Writes the accumulator's 64 bits, completed by the top of `v`, which holds `n` bits; the
+    // rest of `v` starts the next word.
+    void spill(std::uint64_t v, unsigned n);
+    void grow(std::size_t need);
+
+    std::vector<std::uint8_t> buf_;  // the first `len_` bytes are written; the rest is room
+    std::size_t len_ = 0;
+    std::uint64_t acc_ = 0;  // the last 64 - `free_` bits, not yet in the buffer
+    unsigned free_ = 64;
 };
 
 // UTF-8 to UTF-16 units (invalid sequences become U+FFFD).

@@ -109,34 +109,64 @@ struct Encoded {
     std::uint64_t max_handle = 0;
 };
 
-Encoded encode_objects(const Document& doc, const TextOut& text) {
-    // Sorted by handle through (handle, record) pairs, so that sorting touches no record.
-    std::vector<std::pair<std::uint64_t, const Record*>> keyed;
-    keyed.reserve(doc.entities.size() + doc.objects.size());
-    for (const auto& r : doc.objects)
-        if (r) keyed.emplace_back(r->common.handle, r.get());
-    for (const auto& r : doc.entities)
-        if (r) keyed.emplace_back(r->common.handle, r.get());
+void prefetch_bytes(const void* p, std::size_t n) {
+    const char* c = static_cast<const char*>(p);
+    for (std::size_t at = 0; at < n; at += 64) __builtin_prefetch(c + at);
+}
+void prefetch_record(const Record* r) { prefetch_bytes(r, sizeof(Record)); }
+void prefetch_fields(const Record* r) {
+    prefetch_bytes(r->fields.data(), std::min<std::size_t>(r->fields.size(), 16) * sizeof(Value));
+}
+
+// The records to write, ordered by handle (the first of equal handles kept).
+std::vector<const Record*> records_by_handle(const Document& doc, bool raw_usable) {
+    using Keyed = std::pair<std::uint64_t, const Record*>;
+    auto by_handle = [](const Keyed& a, const Keyed& b) { return a.first < b.first; };
+    // Each list is in handle order already, as completion leaves it, so sorting each (when
+    // needed) and merging them costs little more than reading them.
+    std::vector<Keyed> runs;
+    runs.reserve(doc.entities.size() + doc.objects.size() + (raw_usable ? doc.unknown.size() : 0));
+    std::vector<std::size_t> ends;
+    auto add_run = [&](const std::vector<std::shared_ptr<Record>>& list, bool raw_only) {
+        std::size_t begin = runs.size();
+        for (std::size_t k = 0; k < list.size(); ++k) {
+            if (k + 16 < list.size() && list[k + 16]) __builtin_prefetch(&list[k + 16]->common);
+            const auto& r = list[k];
+            if (r && (!raw_only || r->common.raw)) runs.emplace_back(r->common.handle, r.get());
+        }
+        if (!std::is_sorted(runs.begin() + static_cast<std::ptrdiff_t>(begin), runs.end(), by_handle))
+            std::stable_sort(runs.begin() + static_cast<std::ptrdiff_t>(begin), runs.end(), by_handle);
+        ends.push_back(runs.size());
+    };
+    add_run(doc.objects, false);
+    add_run(doc.entities, false);
     // Records without a program are written as they were read, when they were read from a
     // file of this release.
-    bool raw_usable = doc.object_data && doc.object_data_release == doc.release;
-    if (raw_usable)
-        for (const auto& r : doc.unknown)
-            if (r && r->common.raw) keyed.emplace_back(r->common.handle, r.get());
-    auto by_handle = [](const auto& a, const auto& b) { return a.first < b.first; };
-    if (!std::is_sorted(keyed.begin(), keyed.end(), by_handle)) std::sort(keyed.begin(), keyed.end(), by_handle);
-    keyed.erase(std::unique(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
-                keyed.end());
+    if (raw_usable) add_run(doc.unknown, true);
+    for (std::size_t k = 1; k < ends.size(); ++k)
+        std::inplace_merge(runs.begin(), runs.begin() + static_cast<std::ptrdiff_t>(ends[k - 1]),
+                           runs.begin() + static_cast<std::ptrdiff_t>(ends[k]), by_handle);
     std::vector<const Record*> all;
-    all.reserve(keyed.size());
-    for (const auto& [h, r] : keyed) all.push_back(r);
-    std::vector<std::pair<std::uint64_t, const Record*>>().swap(keyed);
+    all.reserve(runs.size());
+    for (std::size_t i = 0; i < runs.size(); ++i)
+        if (i == 0 || runs[i].first != runs[i - 1].first) all.push_back(runs[i].second);
+    return all;
+}
+
+Encoded encode_objects(const Document& doc, const TextOut& text) {
+    bool raw_usable = doc.object_data && doc.object_data_release == doc.release;
+    std::vector<const Record*> all = records_by_handle(doc, raw_usable);
     Encoded e;
     e.objects.reserve(all.size() * 64 + 16);
     put32(e.objects, 0x0DCA);
     EncodeContext ctx{doc.release, &text};
+    ObjectEncoder encoder;
     e.map.reserve(all.size());
-    for (const Record* r : all) {
+    for (std::size_t k = 0; k < all.size(); ++k) {
+        const Record* r = all[k];
+        // Records sit apart in memory: fetching the ones a few places ahead hides the wait.
+        if (k + 8 < all.size()) prefetch_record(all[k + 8]);
+        if (k + 4 < all.size()) prefetch_fields(all[k + 4]);
         if (!r->schema) {
             if (!r->common.raw || !raw_usable) continue;
             const RawRecord& raw = *r->common.raw;
@@ -149,7 +179,7 @@ Encoded encode_objects(const Document& doc, const TextOut& text) {
             continue;
         }
         e.map.push_back({r->common.handle, e.objects.size()});
-        encode_object(*r, ctx, e.objects);
+        encoder.encode(*r, ctx, e.objects);
         e.max_handle = std::max(e.max_handle, r->common.handle);
     }
     return e;
@@ -377,27 +407,31 @@ struct PageEntry {
 // Writes the pages of one section at the end of `out`.
 void write_section(Bytes& out, Section& s, std::uint32_t& next_page, std::vector<PageEntry>& page_map) {
     std::size_t chunk = s.compressed ? page_size : s.max_size;
-    Bytes packed, block;
+    Bytes block;
     for (std::size_t start = 0; start < s.data.size() || (start == 0 && s.data.empty()); start += chunk) {
         std::size_t n = std::min(chunk, s.data.size() - start);
-        const std::uint8_t* src = s.data.data() + start;
         // Every page holds a whole page of data; the last one is padded with zeros.
-        block.assign(src, src + n);
-        block.resize(chunk, 0);
-        packed.clear();
-        if (s.compressed) compress_r18(block, packed);
-        else packed = block;
+        std::span<const std::uint8_t> page(s.data.data() + start, n);
+        if (n < chunk) {
+            block.assign(page.begin(), page.end());
+            block.resize(chunk, 0);
+            page = block;
+        }
+        // The data goes straight after room for the page's header.
         std::size_t page_at = out.size();
-        std::uint32_t csize = static_cast<std::uint32_t>(packed.size());
+        out.resize(page_at + 32);
+        if (s.compressed) compress_r18(page, out);
+        else out.insert(out.end(), page.begin(), page.end());
+        const std::uint8_t* packed = out.data() + page_at + 32;
+        std::uint32_t csize = static_cast<std::uint32_t>(out.size() - page_at - 32);
         std::uint32_t on_disk = static_cast<std::uint32_t>((32 + csize + 0x1F) & ~std::size_t{0x1F});
         std::uint32_t hdr[8] = {data_page_type, s.id, csize, on_disk, static_cast<std::uint32_t>(start), 0, 0, 0};
-        hdr[7] = page_checksum(0, packed.data(), packed.size());
+        hdr[7] = page_checksum(0, packed, csize);
         std::uint8_t raw[32];
         for (int i = 0; i < 8; ++i) std::memcpy(raw + 4 * i, &hdr[i], 4);  // little-endian host
         hdr[6] = page_checksum(hdr[7], raw, 32);
         auto key = static_cast<std::uint32_t>(0x4164536B ^ page_at);
-        for (std::uint32_t v : hdr) put32(out, v ^ key);
-        out.insert(out.end(), packed.begin(), packed.end());
+        for (int i = 0; i < 8; ++i) set32(out, page_at + 4 * static_cast<std::size_t>(i), hdr[i] ^ key);
         pad_to_32(out, page_at);
         s.pages.push_back({next_page, csize, start});
         page_map.push_back({next_page, on_disk});
@@ -663,6 +697,10 @@ Bytes write_r2004(const Document& doc, const TextOut& text) {
     };
 
     Bytes out(0x100, 0);
+    // Room for the pages: compressed data is rarely above half its size.
+    std::size_t total = 0;
+    for (const Section& s : sections) total += s.data.size();
+    out.reserve(0x100 + total / 2 + (std::size_t{64} << 10));
     std::uint32_t next_page = 1;
     std::vector<PageEntry> page_map;
     for (std::string_view n : {"AcDb:SummaryInfo", "AcDb:Preview", "AcDb:AppInfo", "AcDb:FileDepList", "AcDb:RevHistory",
@@ -864,6 +902,7 @@ std::vector<std::uint8_t> encode_classes(const std::vector<Class>& classes, Rele
 
 std::vector<std::uint8_t> encode_map(std::span<const MapEntry> entries) {
     Bytes out;
+    out.reserve(entries.size() * 4 + 16);
     std::size_t i = 0;
     while (i < entries.size()) {
         std::size_t start = out.size();
@@ -872,11 +911,21 @@ std::vector<std::uint8_t> encode_map(std::span<const MapEntry> entries) {
         std::uint64_t handle = 0, offset = 0;
         // A block closes once it holds 2032 bytes or more.
         while (i < entries.size() && out.size() - start < 2032) {
-            BitWriter w;
-            w.UMC(entries[i].handle - handle);
-            w.MC(static_cast<std::int64_t>(entries[i].offset) - static_cast<std::int64_t>(offset));
-            Bytes pair = w.take();
-            out.insert(out.end(), pair.begin(), pair.end());
+            // The handle's increase (UMC) and the offset's change (MC), whole bytes each.
+            std::uint64_t m = entries[i].handle - handle;
+            while (m > 0x7F) {
+                out.push_back(static_cast<std::uint8_t>((m & 0x7F) | 0x80));
+                m >>= 7;
+            }
+            out.push_back(static_cast<std::uint8_t>(m));
+            std::int64_t delta = static_cast<std::int64_t>(entries[i].offset) - static_cast<std::int64_t>(offset);
+            bool negative = delta < 0;
+            m = negative ? 0 - static_cast<std::uint64_t>(delta) : static_cast<std::uint64_t>(delta);
+            while (m > 0x3F) {
+                out.push_back(static_cast<std::uint8_t>((m & 0x7F) | 0x80));
+                m >>= 7;
+            }
+            out.push_back(static_cast<std::uint8_t>(m | (negative ? 0x40 : 0)));
             handle = entries[i].handle;
             offset = entries[i].offset;
             ++i;
