@@ -135,13 +135,24 @@ std::int16_t lineweight_from_index(std::uint8_t i) {
 std::uint8_t lineweight_to_index(std::int16_t w) {
     static constexpr std::int16_t weights[24] = {0,  5,  9,  13, 15, 18,  20,  25,  30,  35,  40,  50,
                                                  53, 60, 70, 80, 90, 100, 106, 120, 140, 158, 200, 211};
+    // Every entity asks, so the weights up to the largest are looked up in a table.
+    static constexpr auto nearest = [] {
+        std::array<std::uint8_t, 212> t{};
+        for (int v = 0; v < 212; ++v) {
+            std::uint8_t best = 0;
+            for (std::uint8_t i = 1; i < 24; ++i)
+                if ((weights[i] > v ? weights[i] - v : v - weights[i]) <
+                    (weights[best] > v ? weights[best] - v : v - weights[best]))
+                    best = i;
+            t[static_cast<std::size_t>(v)] = best;
+        }
+        return t;
+    }();
     if (w == -2) return 30;
     if (w == -3) return 31;
     if (w < 0) return 29;
-    std::uint8_t best = 0;
-    for (std::uint8_t i = 1; i < 24; ++i)
-        if (std::abs(weights[i] - w) < std::abs(weights[best] - w)) best = i;
-    return best;
+    if (w > 211) return 23;
+    return nearest[static_cast<std::size_t>(w)];
 }
 
 namespace {

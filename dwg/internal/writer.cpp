@@ -153,34 +153,91 @@ std::vector<const Record*> records_by_handle(const Document& doc, bool raw_usabl
     return all;
 }
 
+// Calls `visit` with each record to write in handle order (the first of equal handles), taking
+// the lists as they stand when each is in handle order already, as completion leaves them: the
+// records are then read once, as they are written. Returns false, having visited some, when a
+// list is out of order.
+template <class Visit>
+bool visit_in_order(const Document& doc, bool raw_usable, Visit&& visit) {
+    struct Cursor {
+        const std::vector<std::shared_ptr<Record>>* list;
+        bool raw_only;
+        std::size_t at = 0;
+        std::uint64_t last = 0;
+    };
+    Cursor cursors[3] = {{&doc.objects, false}, {&doc.entities, false}, {&doc.unknown, true}};
+    const std::size_t lists = raw_usable ? 3 : 2;
+    bool any = false;
+    std::uint64_t written = 0;
+    for (;;) {
+        Cursor* best = nullptr;
+        const Record* next = nullptr;
+        for (std::size_t k = 0; k < lists; ++k) {
+            Cursor& c = cursors[k];
+            const auto& list = *c.list;
+            while (c.at < list.size() && (!list[c.at] || (c.raw_only && !list[c.at]->common.raw))) ++c.at;
+            if (c.at == list.size()) continue;
+            const Record* r = list[c.at].get();
+            if (!next || r->common.handle < next->common.handle) {
+                next = r;
+                best = &c;
+            }
+        }
+        if (!next) return true;
+        std::uint64_t h = next->common.handle;
+        if (h < best->last) return false;
+        best->last = h;
+        ++best->at;
+        // Records sit apart in memory: fetching the ones a few places ahead hides the wait.
+        const auto& list = *best->list;
+        if (best->at + 8 < list.size() && list[best->at + 8]) prefetch_record(list[best->at + 8].get());
+        if (best->at + 4 < list.size() && list[best->at + 4]) prefetch_fields(list[best->at + 4].get());
+        if (any && h == written) continue;
+        any = true;
+        written = h;
+        visit(next);
+    }
+}
+
 Encoded encode_objects(const Document& doc, const TextOut& text) {
     bool raw_usable = doc.object_data && doc.object_data_release == doc.release;
-    std::vector<const Record*> all = records_by_handle(doc, raw_usable);
+    std::size_t count = doc.objects.size() + doc.entities.size() + (raw_usable ? doc.unknown.size() : 0);
     Encoded e;
-    e.objects.reserve(all.size() * 64 + 16);
-    put32(e.objects, 0x0DCA);
     EncodeContext ctx{doc.release, &text};
     ObjectEncoder encoder;
-    e.map.reserve(all.size());
-    for (std::size_t k = 0; k < all.size(); ++k) {
-        const Record* r = all[k];
-        // Records sit apart in memory: fetching the ones a few places ahead hides the wait.
-        if (k + 8 < all.size()) prefetch_record(all[k + 8]);
-        if (k + 4 < all.size()) prefetch_fields(all[k + 4]);
+    auto start = [&] {
+        e.objects.clear();
+        e.objects.reserve(count * 64 + 16);
+        put32(e.objects, 0x0DCA);
+        e.map.clear();
+        e.map.reserve(count);
+        e.max_handle = 0;
+    };
+    auto write = [&](const Record* r) {
         if (!r->schema) {
-            if (!r->common.raw || !raw_usable) continue;
+            if (!r->common.raw || !raw_usable) return;
             const RawRecord& raw = *r->common.raw;
             const auto& data = *doc.object_data;
-            if (raw.frame > raw.offset || raw.offset + raw.size + 2 > data.size()) continue;
+            if (raw.frame > raw.offset || raw.offset + raw.size + 2 > data.size()) return;
             e.map.push_back({r->common.handle, e.objects.size()});
             e.objects.insert(e.objects.end(), data.begin() + static_cast<std::ptrdiff_t>(raw.frame),
                              data.begin() + static_cast<std::ptrdiff_t>(raw.offset + raw.size + 2));
             e.max_handle = std::max(e.max_handle, r->common.handle);
-            continue;
+            return;
         }
         e.map.push_back({r->common.handle, e.objects.size()});
         encoder.encode(*r, ctx, e.objects);
         e.max_handle = std::max(e.max_handle, r->common.handle);
+    };
+    start();
+    if (visit_in_order(doc, raw_usable, write)) return e;
+    // Some list is out of order: the records are sorted first.
+    start();
+    std::vector<const Record*> all = records_by_handle(doc, raw_usable);
+    for (std::size_t k = 0; k < all.size(); ++k) {
+        if (k + 8 < all.size()) prefetch_record(all[k + 8]);
+        if (k + 4 < all.size()) prefetch_fields(all[k + 4]);
+        write(all[k]);
     }
     return e;
 }
