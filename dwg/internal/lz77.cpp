@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace brivok_dwg::internal {
 
@@ -244,7 +245,10 @@ void compress_r18(std::span<const std::uint8_t> src, std::vector<std::uint8_t>& 
         lit_start = end;
     };
     if (matches && n >= 16) {
-        thread_local Table table;
+        // Kept per thread on the heap: large thread-local blocks are scarce in shared objects.
+        thread_local std::unique_ptr<Table> kept;
+        if (!kept) kept = std::make_unique<Table>();
+        Table& table = *kept;
         table.start(n);
         std::uint32_t* at = table.at;
         const std::uint32_t base = table.base;
