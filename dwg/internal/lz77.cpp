@@ -188,7 +188,11 @@ std::uint64_t load64(const std::uint8_t* p) {
     std::memcpy(&v, p, 8);
     return v;
 }
-std::uint32_t hash4(std::uint32_t v) { return (v * 2654435761u) >> (32 - hash_bits); }
+// The hash of the six bytes at `p` (eight must be readable): matches of six bytes or more are
+// the ones worth finding in object data, so shorter ones do not take the table's places.
+std::uint32_t hash6(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(((load64(p) & 0xFFFFFFFFFFFFull) * 0x9E3779B97F4A7C15ull) >> (64 - hash_bits));
+}
 
 // The last place each hash was seen, kept from call to call: an entry holds a position plus the
 // `base` of its call, so entries of earlier calls (below the current base) need no clearing.
@@ -252,7 +256,7 @@ void compress_r18(std::span<const std::uint8_t> src, std::vector<std::uint8_t>& 
         table.start(n);
         std::uint32_t* at = table.at;
         const std::uint32_t base = table.base;
-        auto seen = [&](std::size_t k) { at[hash4(load32(p + k))] = static_cast<std::uint32_t>(k) + base; };
+        auto seen = [&](std::size_t k) { at[hash6(p + k)] = static_cast<std::uint32_t>(k) + base; };
         // Matches start at byte 4 or later, so that a stream never opens with fewer than four
         // literals (the first literal run has no shorter form).
         std::size_t i = 4;
@@ -260,9 +264,9 @@ void compress_r18(std::span<const std::uint8_t> src, std::vector<std::uint8_t>& 
         // After many misses in a row the search steps over bytes, so that data without repeats
         // costs little; a match resets the step.
         std::size_t misses = 0;
-        while (i + 4 <= n) {
+        while (i + 8 <= n) {
             std::uint32_t v = load32(p + i);
-            std::uint32_t h = hash4(v);
+            std::uint32_t h = hash6(p + i);
             std::uint32_t entry = at[h];
             at[h] = static_cast<std::uint32_t>(i) + base;
             std::size_t cand = entry - base;
@@ -284,7 +288,7 @@ void compress_r18(std::span<const std::uint8_t> src, std::vector<std::uint8_t>& 
             i += len;
             lit_start = i;
             // Index a few positions inside the match so that later data finds them.
-            for (std::size_t k = i - std::min<std::size_t>(len, 3); k + 4 <= n && k < i; ++k) seen(k);
+            for (std::size_t k = i - std::min<std::size_t>(len, 3); k + 8 <= n && k < i; ++k) seen(k);
         }
         table.finish(n);
     }

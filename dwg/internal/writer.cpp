@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -105,9 +106,14 @@ std::pair<std::uint32_t, std::uint32_t> julian_parts(const Document& doc, std::s
 
 struct Encoded {
     Bytes objects;                // the object data, opening with its RL marker
-    std::vector<MapEntry> map;    // offsets into `objects`
+    std::vector<MapEntry> map;    // offsets into the object data
     std::uint64_t max_handle = 0;
+    std::uint64_t passed = 0;     // bytes of object data handed on in pages, no longer in `objects`
+    bool unordered = false;       // given a sink, the records were not in handle order: left off
 };
+
+// Takes the object data a page at a time as it is written (see `encode_objects`).
+using PageSink = std::function<void(std::span<const std::uint8_t>)>;
 
 void prefetch_bytes(const void* p, std::size_t n) {
     const char* c = static_cast<const char*>(p);
@@ -116,6 +122,11 @@ void prefetch_bytes(const void* p, std::size_t n) {
 void prefetch_record(const Record* r) { prefetch_bytes(r, sizeof(Record)); }
 void prefetch_fields(const Record* r) {
     prefetch_bytes(r->fields.data(), std::min<std::size_t>(r->fields.size(), 16) * sizeof(Value));
+}
+// The lists among the fields (vertices and the like) sit in blocks of their own.
+void prefetch_lists(const Record* r) {
+    for (const Value& v : r->fields)
+        if (auto items = std::get_if<Items>(&v.v)) prefetch_bytes(items->values.data(), std::min<std::size_t>(items->values.size(), 8) * sizeof(Value));
 }
 
 // The records to write, ordered by handle (the first of equal handles kept).
@@ -192,6 +203,7 @@ bool visit_in_order(const Document& doc, bool raw_usable, Visit&& visit) {
         const auto& list = *best->list;
         if (best->at + 8 < list.size() && list[best->at + 8]) prefetch_record(list[best->at + 8].get());
         if (best->at + 4 < list.size() && list[best->at + 4]) prefetch_fields(list[best->at + 4].get());
+        if (best->at + 2 < list.size() && list[best->at + 2]) prefetch_lists(list[best->at + 2].get());
         if (any && h == written) continue;
         any = true;
         written = h;
@@ -199,7 +211,10 @@ bool visit_in_order(const Document& doc, bool raw_usable, Visit&& visit) {
     }
 }
 
-Encoded encode_objects(const Document& doc, const TextOut& text) {
+// Encodes every record. With a sink, each whole page of `page` bytes goes to the sink as soon as
+// it is complete (while it is still in the cache) and only the last part is left in `objects`.
+Encoded encode_objects(const Document& doc, const TextOut& text, const PageSink* sink = nullptr,
+                       std::size_t page = 0) {
     bool raw_usable = doc.object_data && doc.object_data_release == doc.release;
     std::size_t count = doc.objects.size() + doc.entities.size() + (raw_usable ? doc.unknown.size() : 0);
     Encoded e;
@@ -207,31 +222,42 @@ Encoded encode_objects(const Document& doc, const TextOut& text) {
     ObjectEncoder encoder;
     auto start = [&] {
         e.objects.clear();
-        e.objects.reserve(count * 64 + 16);
+        e.objects.reserve(sink ? 2 * page : count * 64 + 16);
         put32(e.objects, 0x0DCA);
         e.map.clear();
         e.map.reserve(count);
         e.max_handle = 0;
     };
     auto write = [&](const Record* r) {
+        std::uint64_t at = e.passed + e.objects.size();
         if (!r->schema) {
             if (!r->common.raw || !raw_usable) return;
             const RawRecord& raw = *r->common.raw;
             const auto& data = *doc.object_data;
             if (raw.frame > raw.offset || raw.offset + raw.size + 2 > data.size()) return;
-            e.map.push_back({r->common.handle, e.objects.size()});
+            e.map.push_back({r->common.handle, at});
             e.objects.insert(e.objects.end(), data.begin() + static_cast<std::ptrdiff_t>(raw.frame),
                              data.begin() + static_cast<std::ptrdiff_t>(raw.offset + raw.size + 2));
-            e.max_handle = std::max(e.max_handle, r->common.handle);
-            return;
+        } else {
+            e.map.push_back({r->common.handle, at});
+            encoder.encode(*r, ctx, e.objects);
         }
-        e.map.push_back({r->common.handle, e.objects.size()});
-        encoder.encode(*r, ctx, e.objects);
         e.max_handle = std::max(e.max_handle, r->common.handle);
+        if (sink && e.objects.size() >= page) {
+            std::size_t whole = e.objects.size() / page * page;
+            for (std::size_t k = 0; k < whole; k += page) (*sink)(std::span(e.objects.data() + k, page));
+            e.objects.erase(e.objects.begin(), e.objects.begin() + static_cast<std::ptrdiff_t>(whole));
+            e.passed += whole;
+        }
     };
     start();
     if (visit_in_order(doc, raw_usable, write)) return e;
-    // Some list is out of order: the records are sorted first.
+    // Some list is out of order: the records are sorted first. Pages given to a sink are wrong
+    // then; the caller takes them back and asks again without one.
+    if (sink) {
+        e.unordered = true;
+        return e;
+    }
     start();
     std::vector<const Record*> all = records_by_handle(doc, raw_usable);
     for (std::size_t k = 0; k < all.size(); ++k) {
@@ -448,6 +474,7 @@ struct Section {
     std::uint32_t encrypted = 0;
     std::uint32_t max_size = page_size;
     Bytes data;
+    std::uint64_t size = 0;  // of all its data, set as its pages are written
     struct Page {
         std::uint32_t number;
         std::uint32_t data_size;
@@ -461,38 +488,48 @@ struct PageEntry {
     std::uint32_t size;
 };
 
-// Writes the pages of one section at the end of `out`.
-void write_section(Bytes& out, Section& s, std::uint32_t& next_page, std::vector<PageEntry>& page_map) {
+// Writes one page of a section at the end of `out`: `data`, a whole page, from byte `start` of
+// the section's data.
+void write_page(Bytes& out, Section& s, std::span<const std::uint8_t> data, std::uint64_t start,
+                std::uint32_t& next_page, std::vector<PageEntry>& page_map) {
+    // The data goes straight after room for the page's header.
+    std::size_t page_at = out.size();
+    out.resize(page_at + 32);
+    if (s.compressed) compress_r18(data, out);
+    else out.insert(out.end(), data.begin(), data.end());
+    const std::uint8_t* packed = out.data() + page_at + 32;
+    std::uint32_t csize = static_cast<std::uint32_t>(out.size() - page_at - 32);
+    std::uint32_t on_disk = static_cast<std::uint32_t>((32 + csize + 0x1F) & ~std::size_t{0x1F});
+    std::uint32_t hdr[8] = {data_page_type, s.id, csize, on_disk, static_cast<std::uint32_t>(start), 0, 0, 0};
+    hdr[7] = page_checksum(0, packed, csize);
+    std::uint8_t raw[32];
+    for (int i = 0; i < 8; ++i) std::memcpy(raw + 4 * i, &hdr[i], 4);  // little-endian host
+    hdr[6] = page_checksum(hdr[7], raw, 32);
+    auto key = static_cast<std::uint32_t>(0x4164536B ^ page_at);
+    for (int i = 0; i < 8; ++i) set32(out, page_at + 4 * static_cast<std::size_t>(i), hdr[i] ^ key);
+    pad_to_32(out, page_at);
+    s.pages.push_back({next_page, csize, start});
+    page_map.push_back({next_page, on_disk});
+    ++next_page;
+}
+
+// Writes the pages of `s.data`, which begins at byte `first` of the section's data (the pages
+// before it are written already); a section without data gets one page of zeros.
+void write_section(Bytes& out, Section& s, std::uint32_t& next_page, std::vector<PageEntry>& page_map,
+                   std::uint64_t first = 0) {
     std::size_t chunk = s.compressed ? page_size : s.max_size;
+    s.size = first + s.data.size();
     Bytes block;
-    for (std::size_t start = 0; start < s.data.size() || (start == 0 && s.data.empty()); start += chunk) {
-        std::size_t n = std::min(chunk, s.data.size() - start);
+    for (std::size_t at = 0; at < s.data.size() || (at == 0 && s.pages.empty()); at += chunk) {
+        std::size_t n = std::min(chunk, s.data.size() - at);
         // Every page holds a whole page of data; the last one is padded with zeros.
-        std::span<const std::uint8_t> page(s.data.data() + start, n);
+        std::span<const std::uint8_t> page(s.data.data() + at, n);
         if (n < chunk) {
             block.assign(page.begin(), page.end());
             block.resize(chunk, 0);
             page = block;
         }
-        // The data goes straight after room for the page's header.
-        std::size_t page_at = out.size();
-        out.resize(page_at + 32);
-        if (s.compressed) compress_r18(page, out);
-        else out.insert(out.end(), page.begin(), page.end());
-        const std::uint8_t* packed = out.data() + page_at + 32;
-        std::uint32_t csize = static_cast<std::uint32_t>(out.size() - page_at - 32);
-        std::uint32_t on_disk = static_cast<std::uint32_t>((32 + csize + 0x1F) & ~std::size_t{0x1F});
-        std::uint32_t hdr[8] = {data_page_type, s.id, csize, on_disk, static_cast<std::uint32_t>(start), 0, 0, 0};
-        hdr[7] = page_checksum(0, packed, csize);
-        std::uint8_t raw[32];
-        for (int i = 0; i < 8; ++i) std::memcpy(raw + 4 * i, &hdr[i], 4);  // little-endian host
-        hdr[6] = page_checksum(hdr[7], raw, 32);
-        auto key = static_cast<std::uint32_t>(0x4164536B ^ page_at);
-        for (int i = 0; i < 8; ++i) set32(out, page_at + 4 * static_cast<std::size_t>(i), hdr[i] ^ key);
-        pad_to_32(out, page_at);
-        s.pages.push_back({next_page, csize, start});
-        page_map.push_back({next_page, on_disk});
-        ++next_page;
+        write_page(out, s, page, first + at, next_page, page_map);
         if (s.data.empty()) break;
     }
 }
@@ -705,13 +742,11 @@ Bytes data_store(Release release) {
 }
 
 Bytes write_r2004(const Document& doc, const TextOut& text) {
-    Encoded enc = encode_objects(doc, text);
-    std::uint64_t handseed = handseed_of(doc, enc.max_handle);
-    Header header = with_handseed(doc.header, handseed);
     std::uint8_t maint = default_maintenance(doc.release);
 
     // Sections in the order of the section map, each with its id; pages go to the file in the
-    // order of `file_order`.
+    // order of `file_order`. The sections after the object data depend on it: they are filled
+    // once it is written.
     std::vector<Section> sections;
     auto add = [&sections](std::string_view name, std::uint32_t id, bool compressed, std::uint32_t max_size, Bytes data,
                            std::uint32_t encrypted = 0) {
@@ -740,13 +775,10 @@ Bytes write_r2004(const Document& doc, const TextOut& text) {
     add("AcDb:Preview", 10, false, small(preview.size()), preview);
     add("AcDb:SummaryInfo", 9, false, small(summary.size()), summary);
     add("AcDb:RevHistory", 8, true, page_size, revhistory);
-    add("AcDb:AcDbObjects", 7, true, page_size, std::move(enc.objects));
-    add("AcDb:ObjFreeSpace", 6, true, page_size, obj_free_space(doc, enc.map.size()));
-    add("AcDb:Template", 5, true, page_size, template_section(doc));
-    add("AcDb:Handles", 4, true, page_size, encode_map(enc.map));
-    add("AcDb:Classes", 3, true, page_size, encode_classes(doc.classes, doc.release, maint, text));
-    add("AcDb:AuxHeader", 2, true, page_size, aux_header(doc, handseed));
-    add("AcDb:Header", 1, true, page_size, encode_header(header, doc.release, maint, text));
+    for (auto [name, id] : {std::pair<std::string_view, std::uint32_t>{"AcDb:AcDbObjects", 7}, {"AcDb:ObjFreeSpace", 6},
+                            {"AcDb:Template", 5}, {"AcDb:Handles", 4}, {"AcDb:Classes", 3}, {"AcDb:AuxHeader", 2},
+                            {"AcDb:Header", 1}})
+        add(name, id, true, page_size, {});
     auto find = [&sections](std::string_view n) -> Section& {
         for (Section& s : sections)
             if (s.name == n) return s;
@@ -754,15 +786,42 @@ Bytes write_r2004(const Document& doc, const TextOut& text) {
     };
 
     Bytes out(0x100, 0);
-    // Room for the pages: compressed data is rarely above half its size.
-    std::size_t total = 0;
-    for (const Section& s : sections) total += s.data.size();
-    out.reserve(0x100 + total / 2 + (std::size_t{64} << 10));
+    // Room for the pages: object data is rarely above 32 bytes a record once compressed.
+    out.reserve(0x100 + (doc.entities.size() + doc.objects.size()) * 32 + (std::size_t{64} << 10));
     std::uint32_t next_page = 1;
     std::vector<PageEntry> page_map;
-    for (std::string_view n : {"AcDb:SummaryInfo", "AcDb:Preview", "AcDb:AppInfo", "AcDb:FileDepList", "AcDb:RevHistory",
-                               "AcDb:AcDbObjects", "AcDb:ObjFreeSpace", "AcDb:Template", "AcDb:Handles", "AcDb:Classes",
-                               "AcDb:AuxHeader", "AcDb:Header"})
+    for (std::string_view n : {"AcDb:SummaryInfo", "AcDb:Preview", "AcDb:AppInfo", "AcDb:FileDepList", "AcDb:RevHistory"})
+        write_section(out, find(n), next_page, page_map);
+
+    // The object data goes out a page at a time as it is encoded.
+    Section& objects = find("AcDb:AcDbObjects");
+    const std::size_t out_mark = out.size(), pages_mark = page_map.size();
+    const std::uint32_t next_mark = next_page;
+    PageSink sink = [&](std::span<const std::uint8_t> page) {
+        write_page(out, objects, page, objects.pages.size() * std::uint64_t{page_size}, next_page, page_map);
+    };
+    Encoded enc = encode_objects(doc, text, &sink, page_size);
+    if (enc.unordered) {
+        out.resize(out_mark);
+        page_map.resize(pages_mark);
+        next_page = next_mark;
+        objects.pages.clear();
+        enc = encode_objects(doc, text);
+    }
+    objects.data = std::move(enc.objects);
+    write_section(out, objects, next_page, page_map, enc.passed);
+    Bytes().swap(objects.data);
+
+    std::uint64_t handseed = handseed_of(doc, enc.max_handle);
+    Header header = with_handseed(doc.header, handseed);
+    find("AcDb:ObjFreeSpace").data = obj_free_space(doc, enc.map.size());
+    find("AcDb:Template").data = template_section(doc);
+    find("AcDb:Handles").data = encode_map(enc.map);
+    find("AcDb:Classes").data = encode_classes(doc.classes, doc.release, maint, text);
+    find("AcDb:AuxHeader").data = aux_header(doc, handseed);
+    find("AcDb:Header").data = encode_header(header, doc.release, maint, text);
+    for (std::string_view n : {"AcDb:ObjFreeSpace", "AcDb:Template", "AcDb:Handles", "AcDb:Classes", "AcDb:AuxHeader",
+                               "AcDb:Header"})
         write_section(out, find(n), next_page, page_map);
     if (data_store_section) write_section(out, find("AcDb:AcDsPrototype_1b"), next_page, page_map);
 
@@ -785,7 +844,7 @@ Bytes write_r2004(const Document& doc, const TextOut& text) {
     };
     describe(0, 0, page_size, 2, 0, 0, "");
     for (const Section& s : sections) {
-        describe(s.data.size(), static_cast<std::uint32_t>(s.pages.size()), s.max_size, s.compressed ? 2 : 1, s.id,
+        describe(s.size, static_cast<std::uint32_t>(s.pages.size()), s.max_size, s.compressed ? 2 : 1, s.id,
                  s.encrypted, s.name);
         for (const auto& p : s.pages) {
             put32(smap, p.number);
