@@ -121,7 +121,7 @@ void BitWriter::OT(std::uint16_t type) {
     }
 }
 
-void BitWriter::H(std::uint8_t code, std::uint64_t value, std::uint64_t base) {
+void BitWriter::H_any(std::uint8_t code, std::uint64_t value, std::uint64_t base) {
     std::uint64_t stored = value;
     switch (code) {
         case 0x6:

@@ -116,7 +116,15 @@ public:
     void OT(std::uint16_t type);
     // A handle reference: `code` as stored; the relative codes 6, 8, 0xA and 0xC are measured from
     // `base` (falling back to the absolute code 4 when the value cannot be expressed so).
-    void H(std::uint8_t code, std::uint64_t value, std::uint64_t base = 0);
+    void H(std::uint8_t code, std::uint64_t value, std::uint64_t base = 0) {
+        // The usual case, an absolute code and a handle of up to six bytes, in one go.
+        if (code <= 5 && value < (1ull << 48)) {
+            unsigned n = value ? (71 - static_cast<unsigned>(__builtin_clzll(value))) / 8 : 0;
+            bits((static_cast<std::uint64_t>(code) << 4 | n) << (8 * n) | value, 8 * (n + 1));
+            return;
+        }
+        H_any(code, value, base);
+    }
     void H(const HandleRef& h, std::uint64_t base = 0) { H(h.code, h.value, base); }
     // A reference relative to `base` when the offset is smaller than the handle, else absolute
     // with the code `absolute`.
@@ -149,6 +157,7 @@ private:
     // Writes the accumulator's 64 bits, completed by the top of `v`, which holds `n` bits; the
     // rest of `v` starts the next word.
     void spill(std::uint64_t v, unsigned n);
+    void H_any(std::uint8_t code, std::uint64_t value, std::uint64_t base);
     void grow(std::size_t need);
 
     std::vector<std::uint8_t> buf_;  // the first `len_` bytes are written; the rest is room

@@ -287,8 +287,9 @@ void compress_r18(std::span<const std::uint8_t> src, std::vector<std::uint8_t>& 
             pending_op = copy_op(out, len, dist);
             i += len;
             lit_start = i;
-            // Index a few positions inside the match so that later data finds them.
-            for (std::size_t k = i - std::min<std::size_t>(len, 3); k + 8 <= n && k < i; ++k) seen(k);
+            // One position near the match's end is indexed too, so that later data finds it;
+            // more cost time and find little more in object data.
+            if (i + 6 <= n) seen(i - 2);
         }
         table.finish(n);
     }
