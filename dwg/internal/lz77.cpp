@@ -188,11 +188,7 @@ std::uint64_t load64(const std::uint8_t* p) {
     std::memcpy(&v, p, 8);
     return v;
 }
-// The hash of the six bytes at `p` (eight must be readable): matches of six bytes or more are
-// the ones worth finding in object data, so shorter ones do not take the table's places.
-std::uint32_t hash6(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(((load64(p) & 0xFFFFFFFFFFFFull) * 0x9E3779B97F4A7C15ull) >> (64 - hash_bits));
-}
+std::uint32_t hash4(std::uint32_t v) { return (v * 2654435761u) >> (32 - hash_bits); }
 
 // The last place each hash was seen, kept from call to call: an entry holds a position plus the
 // `base` of its call, so entries of earlier calls (below the current base) need no clearing.
@@ -256,7 +252,7 @@ void compress_r18(std::span<const std::uint8_t> src, std::vector<std::uint8_t>& 
         table.start(n);
         std::uint32_t* at = table.at;
         const std::uint32_t base = table.base;
-        auto seen = [&](std::size_t k) { at[hash6(p + k)] = static_cast<std::uint32_t>(k) + base; };
+        auto seen = [&](std::size_t k) { at[hash4(load32(p + k))] = static_cast<std::uint32_t>(k) + base; };
         // Matches start at byte 4 or later, so that a stream never opens with fewer than four
         // literals (the first literal run has no shorter form).
         std::size_t i = 4;
@@ -264,9 +260,9 @@ void compress_r18(std::span<const std::uint8_t> src, std::vector<std::uint8_t>& 
         // After many misses in a row the search steps over bytes, so that data without repeats
         // costs little; a match resets the step.
         std::size_t misses = 0;
-        while (i + 8 <= n) {
+        while (i + 4 <= n) {
             std::uint32_t v = load32(p + i);
-            std::uint32_t h = hash6(p + i);
+            std::uint32_t h = hash4(v);
             std::uint32_t entry = at[h];
             at[h] = static_cast<std::uint32_t>(i) + base;
             std::size_t cand = entry - base;
@@ -289,7 +285,7 @@ void compress_r18(std::span<const std::uint8_t> src, std::vector<std::uint8_t>& 
             lit_start = i;
             // One position near the match's end is indexed too, so that later data finds it;
             // more cost time and find little more in object data.
-            if (i + 6 <= n) seen(i - 2);
+            if (i + 2 <= n) seen(i - 2);
         }
         table.finish(n);
     }
