@@ -47,23 +47,6 @@ void BitWriter::BLL(std::uint64_t v) {
     for (unsigned i = 0; i < n; ++i) RC(static_cast<std::uint8_t>(v >> (8 * i)));
 }
 
-void BitWriter::DD(double d, double fallback) {
-    std::uint64_t u = bits_of(d), f = bits_of(fallback);
-    if (u == f) {
-        bits(0, 2);
-    } else if ((u >> 32) == (f >> 32)) {
-        bits(1, 2);
-        RL(static_cast<std::uint32_t>(u));
-    } else if ((u >> 48) == (f >> 48)) {
-        bits(2, 2);
-        RS(static_cast<std::uint16_t>(u >> 32));
-        RL(static_cast<std::uint32_t>(u));
-    } else {
-        bits(3, 2);
-        RLL(u);
-    }
-}
-
 void BitWriter::BE(Point3 p) {
     if (bits_of(p.x) == 0 && bits_of(p.y) == 0 && bits_of(p.z) == bits_of(1.0)) {
         B(true);
@@ -106,19 +89,6 @@ void BitWriter::MS(std::uint32_t v) {
         v >>= 15;
     }
     RS(static_cast<std::uint16_t>(v));
-}
-
-void BitWriter::OT(std::uint16_t type) {
-    if (type < 256) {
-        BB(0);
-        RC(static_cast<std::uint8_t>(type));
-    } else if (type >= 0x1F0 && type < 0x1F0 + 256) {
-        BB(1);
-        RC(static_cast<std::uint8_t>(type - 0x1F0));
-    } else {
-        BB(2);
-        RS(type);
-    }
 }
 
 void BitWriter::H_any(std::uint8_t code, std::uint64_t value, std::uint64_t base) {

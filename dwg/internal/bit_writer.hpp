@@ -101,7 +101,22 @@ public:
         }
     }
     // A double stored against a default: the bytes that differ are written.
-    void DD(double d, double fallback);
+    void DD(double d, double fallback) {
+        std::uint64_t u, f;
+        std::memcpy(&u, &d, 8);
+        std::memcpy(&f, &fallback, 8);
+        std::uint64_t low = __builtin_bswap32(static_cast<std::uint32_t>(u));
+        if (u == f) {
+            bits(0, 2);
+        } else if ((u >> 32) == (f >> 32)) {
+            bits(1ull << 32 | low, 34);
+        } else if ((u >> 48) == (f >> 48)) {
+            bits(2ull << 48 | std::uint64_t{__builtin_bswap16(static_cast<std::uint16_t>(u >> 32))} << 32 | low, 50);
+        } else {
+            bits(3ull << 32 | low, 34);
+            RL(static_cast<std::uint32_t>(u >> 32));
+        }
+    }
     void P2RD(Point3 p) { RD(p.x); RD(p.y); }
     void P3RD(Point3 p) { RD(p.x); RD(p.y); RD(p.z); }
     void P2BD(Point3 p) { BD(p.x); BD(p.y); }
@@ -113,7 +128,11 @@ public:
     void MC(std::int64_t v);
     void UMC(std::uint64_t v);
     void MS(std::uint32_t v);
-    void OT(std::uint16_t type);
+    void OT(std::uint16_t type) {
+        if (type < 256) bits(type, 10);
+        else if (type >= 0x1F0 && type < 0x1F0 + 256) bits(0x100u | (type - 0x1F0u), 10);
+        else bits(2ull << 16 | __builtin_bswap16(type), 18);
+    }
     // A handle reference: `code` as stored; the relative codes 6, 8, 0xA and 0xC are measured from
     // `base` (falling back to the absolute code 4 when the value cannot be expressed so).
     void H(std::uint8_t code, std::uint64_t value, std::uint64_t base = 0) {
