@@ -4,12 +4,6 @@ namespace brivok_dwg::internal {
 
 namespace {
 
-std::uint64_t bits_of(double d) {
-    std::uint64_t u;
-    std::memcpy(&u, &d, 8);
-    return u;
-}
-
 unsigned byte_count(std::uint64_t v) { return v ? (71 - static_cast<unsigned>(__builtin_clzll(v))) / 8 : 0; }
 
 }  // namespace
@@ -45,24 +39,6 @@ void BitWriter::BLL(std::uint64_t v) {
     if (n > 7) n = 7;  // three bits hold at most seven bytes
     bits(n, 3);
     for (unsigned i = 0; i < n; ++i) RC(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-
-void BitWriter::BE(Point3 p) {
-    if (bits_of(p.x) == 0 && bits_of(p.y) == 0 && bits_of(p.z) == bits_of(1.0)) {
-        B(true);
-    } else {
-        B(false);
-        P3BD(p);
-    }
-}
-
-void BitWriter::BT(double t) {
-    if (bits_of(t) == 0) {
-        B(true);
-    } else {
-        B(false);
-        BD(t);
-    }
 }
 
 void BitWriter::MC(std::int64_t v) {

@@ -123,8 +123,28 @@ public:
     void P3BD(Point3 p) { BD(p.x); BD(p.y); BD(p.z); }
     void P2DD(Point3 p, Point3 fallback) { DD(p.x, fallback.x); DD(p.y, fallback.y); }
     void P3DD(Point3 p, Point3 fallback) { DD(p.x, fallback.x); DD(p.y, fallback.y); DD(p.z, fallback.z); }
-    void BE(Point3 p);
-    void BT(double t);
+    void BE(Point3 p) {
+        std::uint64_t x, y, z;
+        std::memcpy(&x, &p.x, 8);
+        std::memcpy(&y, &p.y, 8);
+        std::memcpy(&z, &p.z, 8);
+        if (x == 0 && y == 0 && z == 0x3FF0000000000000ull) {  // the Z axis
+            bits(1, 1);
+        } else {
+            bits(0, 1);
+            P3BD(p);
+        }
+    }
+    void BT(double t) {
+        std::uint64_t u;
+        std::memcpy(&u, &t, 8);
+        if (u == 0) {
+            bits(1, 1);
+        } else {
+            bits(0, 1);
+            BD(t);
+        }
+    }
     void MC(std::int64_t v);
     void UMC(std::uint64_t v);
     void MS(std::uint32_t v);
