@@ -227,9 +227,16 @@ std::size_t common_length(const std::uint8_t* a, const std::uint8_t* b, const st
 void compress_r18(std::span<const std::uint8_t> src, std::vector<std::uint8_t>& out_bytes, bool matches) {
     const std::uint8_t* p = src.data();
     const std::size_t n = src.size();
-    std::size_t first = out_bytes.size();
-    out_bytes.resize(first + n + n / 128 + 32);
-    Out out{out_bytes.data() + first};
+    // The stream is made in a buffer kept per thread, whose bytes need no clearing first, and
+    // then appended.
+    thread_local std::unique_ptr<std::uint8_t[]> scratch;
+    thread_local std::size_t room = 0;
+    const std::size_t bound = n + n / 128 + 32;
+    if (room < bound) {
+        room = std::max(bound, std::size_t{0x10000});
+        scratch = std::make_unique_for_overwrite<std::uint8_t[]>(room);
+    }
+    Out out{scratch.get()};
     std::size_t lit_start = 0;  // first byte not yet written
     // The copy written last, whose two low bits may still take up to three literals.
     std::uint8_t* pending_op = nullptr;
@@ -291,7 +298,7 @@ void compress_r18(std::span<const std::uint8_t> src, std::vector<std::uint8_t>& 
     }
     flush_literals(n);
     out.put(0x11);
-    out_bytes.resize(static_cast<std::size_t>(out.p - out_bytes.data()));
+    out_bytes.insert(out_bytes.end(), scratch.get(), out.p);
 }
 
 }  // namespace brivok_dwg::internal

@@ -8,8 +8,12 @@
 namespace brivok_dwg::internal {
 
 int Block::slot_of(std::string_view name) const {
-    for (std::size_t i = 0; i < names.size(); ++i)
-        if (names[i] == name) return static_cast<int>(i);
+    // Encoders look fields up by name for every record: the first byte rules most names out
+    // before their texts are compared.
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string& n = names[i];
+        if (n.size() == name.size() && (name.empty() || n[0] == name[0]) && n == name) return static_cast<int>(i);
+    }
     return -1;
 }
 
