@@ -1,6 +1,7 @@
 // DWG writing speed: a drawing of many simple entities, read from DXF once, then written as an
 // AC1032 DWG. The figure that matters is bytes of DWG output per second on one core (target:
-// 100 MB/s or more for a 1,000,000-entity drawing).
+// 100 MB/s or more for a 1,000,000-entity drawing). The timed part is the whole write, from the
+// codec's document to the file's bytes.
 #include <string>
 #include <vector>
 
@@ -56,6 +57,10 @@ void write_ac1032(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
     state.counters["entities"] = static_cast<double>(state.range(0));
+    // The size of one file: bytes per second mean little without it, as a weaker compression
+    // makes more bytes.
+    if (state.iterations() > 0)
+        state.counters["dwg_bytes"] = static_cast<double>(bytes) / static_cast<double>(state.iterations());
 }
 
 }  // namespace

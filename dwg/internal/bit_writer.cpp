@@ -4,20 +4,7 @@ namespace brivok_dwg::internal {
 
 namespace {
 
-std::uint64_t bits_of(double d) {
-    std::uint64_t u;
-    std::memcpy(&u, &d, 8);
-    return u;
-}
-
-unsigned byte_count(std::uint64_t v) {
-    unsigned n = 0;
-    while (v) {
-        ++n;
-        v >>= 8;
-    }
-    return n;
-}
+unsigned byte_count(std::uint64_t v) { return v ? (71 - static_cast<unsigned>(__builtin_clzll(v))) / 8 : 0; }
 
 }  // namespace
 
@@ -30,30 +17,21 @@ void BitWriter::B3(unsigned v) {
     }
 }
 
-void BitWriter::BS(std::uint16_t v) {
-    if (v == 0) {
-        bits(2, 2);
-    } else if (v == 256) {
-        bits(3, 2);
-    } else if (v < 256) {
-        bits(1, 2);
-        RC(static_cast<std::uint8_t>(v));
-    } else {
-        bits(0, 2);
-        RS(v);
-    }
+void BitWriter::grow(std::size_t need) {
+    std::size_t n = buf_.size() < 64 ? 64 : buf_.size() * 2;
+    while (n < need) n *= 2;
+    buf_.resize(n);
 }
 
-void BitWriter::BL(std::uint32_t v) {
-    if (v == 0) {
-        bits(2, 2);
-    } else if (v < 256) {
-        bits(1, 2);
-        RC(static_cast<std::uint8_t>(v));
-    } else {
-        bits(0, 2);
-        RL(v);
-    }
+void BitWriter::spill(std::uint64_t v, unsigned n) {
+    unsigned rest = n - free_;
+    std::uint64_t word = free_ == 64 ? v >> rest : (acc_ << free_) | (v >> rest);
+    if (len_ + 8 > buf_.size()) grow(len_ + 8);
+    word = __builtin_bswap64(word);
+    std::memcpy(buf_.data() + len_, &word, 8);
+    len_ += 8;
+    acc_ = rest ? v & ((1ull << rest) - 1) : 0;
+    free_ = 64 - rest;
 }
 
 void BitWriter::BLL(std::uint64_t v) {
@@ -61,53 +39,6 @@ void BitWriter::BLL(std::uint64_t v) {
     if (n > 7) n = 7;  // three bits hold at most seven bytes
     bits(n, 3);
     for (unsigned i = 0; i < n; ++i) RC(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-
-void BitWriter::BD(double d) {
-    std::uint64_t u = bits_of(d);
-    if (u == 0) {
-        bits(2, 2);
-    } else if (u == bits_of(1.0)) {
-        bits(1, 2);
-    } else {
-        bits(0, 2);
-        RLL(u);
-    }
-}
-
-void BitWriter::DD(double d, double fallback) {
-    std::uint64_t u = bits_of(d), f = bits_of(fallback);
-    if (u == f) {
-        bits(0, 2);
-    } else if ((u >> 32) == (f >> 32)) {
-        bits(1, 2);
-        RL(static_cast<std::uint32_t>(u));
-    } else if ((u >> 48) == (f >> 48)) {
-        bits(2, 2);
-        RS(static_cast<std::uint16_t>(u >> 32));
-        RL(static_cast<std::uint32_t>(u));
-    } else {
-        bits(3, 2);
-        RLL(u);
-    }
-}
-
-void BitWriter::BE(Point3 p) {
-    if (bits_of(p.x) == 0 && bits_of(p.y) == 0 && bits_of(p.z) == bits_of(1.0)) {
-        B(true);
-    } else {
-        B(false);
-        P3BD(p);
-    }
-}
-
-void BitWriter::BT(double t) {
-    if (bits_of(t) == 0) {
-        B(true);
-    } else {
-        B(false);
-        BD(t);
-    }
 }
 
 void BitWriter::MC(std::int64_t v) {
@@ -136,20 +67,7 @@ void BitWriter::MS(std::uint32_t v) {
     RS(static_cast<std::uint16_t>(v));
 }
 
-void BitWriter::OT(std::uint16_t type) {
-    if (type < 256) {
-        BB(0);
-        RC(static_cast<std::uint8_t>(type));
-    } else if (type >= 0x1F0 && type < 0x1F0 + 256) {
-        BB(1);
-        RC(static_cast<std::uint8_t>(type - 0x1F0));
-    } else {
-        BB(2);
-        RS(type);
-    }
-}
-
-void BitWriter::H(std::uint8_t code, std::uint64_t value, std::uint64_t base) {
+void BitWriter::H_any(std::uint8_t code, std::uint64_t value, std::uint64_t base) {
     std::uint64_t stored = value;
     switch (code) {
         case 0x6:
@@ -175,8 +93,14 @@ void BitWriter::H(std::uint8_t code, std::uint64_t value, std::uint64_t base) {
         return;
     }
     unsigned n = byte_count(stored);
-    bits(static_cast<std::uint64_t>(code & 15) << 4 | n, 8);
-    for (unsigned i = n; i-- > 0;) RC(static_cast<std::uint8_t>(stored >> (8 * i)));
+    std::uint64_t head = static_cast<std::uint64_t>(code & 15) << 4 | n;
+    if (n <= 6) {
+        bits(head << (8 * n) | stored, 8 * (n + 1));
+    } else {
+        bits(head, 8);
+        bits(stored >> 32, 8 * (n - 4));
+        bits(stored & 0xFFFFFFFFu, 32);
+    }
 }
 
 void BitWriter::H_near(std::uint8_t absolute, std::uint64_t value, std::uint64_t base) {
@@ -198,12 +122,21 @@ void BitWriter::T(std::string_view s) {
     }
     std::size_t n = s.size() > 0xFFFE ? 0xFFFE : s.size();
     BS(static_cast<std::uint16_t>(n + 1));
-    for (std::size_t i = 0; i < n; ++i) RC(static_cast<std::uint8_t>(s[i]));
+    bytes({reinterpret_cast<const std::uint8_t*>(s.data()), n});
     RC(0);
 }
 
 void BitWriter::TU(std::string_view utf8) {
-    std::u16string u;
+    bool ascii = utf8.size() <= 0xFFFF;
+    for (char c : utf8) ascii &= static_cast<unsigned char>(c) < 0x80;
+    if (ascii) {
+        // One unit per byte, its high byte zero.
+        BS(static_cast<std::uint16_t>(utf8.size()));
+        for (char c : utf8) bits(static_cast<std::uint64_t>(static_cast<unsigned char>(c)) << 8, 16);
+        return;
+    }
+    thread_local std::u16string u;
+    u.clear();
     utf8_to_utf16(utf8, u);
     std::size_t n = u.size() > 0xFFFF ? 0xFFFF : u.size();
     BS(static_cast<std::uint16_t>(n));
@@ -211,16 +144,33 @@ void BitWriter::TU(std::string_view utf8) {
 }
 
 void BitWriter::bytes(std::span<const std::uint8_t> b) {
-    if (fill_ == 0) {
-        bytes_.insert(bytes_.end(), b.begin(), b.end());
-        return;
+    if (b.empty()) return;
+    settle();
+    if (len_ + b.size() + 8 > buf_.size()) grow(len_ + b.size() + 8);
+    std::uint8_t* out = buf_.data() + len_;
+    const unsigned f = 64 - free_;  // fewer than 8 bits held back
+    if (f == 0) {
+        std::memcpy(out, b.data(), b.size());
+    } else {
+        // Each byte out takes the bits held back and the top of the next byte in.
+        std::uint64_t held = acc_;
+        for (std::uint8_t x : b) {
+            *out++ = static_cast<std::uint8_t>(held << (8 - f) | x >> f);
+            held = x & ((1u << f) - 1);
+        }
+        acc_ = held;
     }
-    for (std::uint8_t x : b) RC(x);
+    len_ += b.size();
 }
 
 void BitWriter::append(const BitWriter& o) {
-    bytes(o.bytes_);
-    if (o.fill_) bits(o.acc_ & ((1u << o.fill_) - 1), o.fill_);
+    bytes({o.buf_.data(), o.len_});
+    unsigned held = 64 - o.free_;
+    if (held > 32) {
+        bits(o.acc_ >> 32, held - 32);
+        held = 32;
+    }
+    bits(o.acc_ & 0xFFFFFFFFu, held);
 }
 
 void BitWriter::patch(std::uint64_t at, std::uint64_t v, unsigned n) {
@@ -228,13 +178,13 @@ void BitWriter::patch(std::uint64_t at, std::uint64_t v, unsigned n) {
         std::uint64_t bit = at + i;
         bool one = (v >> (n - 1 - i)) & 1;
         std::uint64_t byte = bit / 8;
-        if (byte < bytes_.size()) {
+        if (byte < len_) {
             auto mask = static_cast<std::uint8_t>(0x80 >> (bit % 8));
-            bytes_[byte] = one ? (bytes_[byte] | mask) : (bytes_[byte] & ~mask);
+            buf_[byte] = one ? (buf_[byte] | mask) : (buf_[byte] & ~mask);
         } else {
-            // Among the last `fill_` bits, held in the accumulator.
-            unsigned k = static_cast<unsigned>(bit - bytes_.size() * 8);
-            std::uint64_t mask = 1ull << (fill_ - 1 - k);
+            // Among the bits held in the accumulator.
+            unsigned k = static_cast<unsigned>(bit - len_ * 8);
+            std::uint64_t mask = 1ull << (64 - free_ - 1 - k);
             acc_ = one ? (acc_ | mask) : (acc_ & ~mask);
         }
     }

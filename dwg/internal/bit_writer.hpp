@@ -20,37 +20,45 @@ public:
     BitWriter() = default;
 
     // Bits written so far.
-    std::uint64_t pos() const { return bytes_.size() * 8 + fill_; }
+    std::uint64_t pos() const { return len_ * 8 + (64 - free_); }
     // The bytes, a partial last byte padded with zero bits; the writer is left empty.
     std::vector<std::uint8_t> take() {
         align();
-        std::vector<std::uint8_t> out = std::move(bytes_);
+        settle();
+        buf_.resize(len_);
+        std::vector<std::uint8_t> out = std::move(buf_);
+        buf_ = {};
         clear();
         return out;
     }
     // The whole bytes written so far (a partial last byte is not among them).
-    const std::vector<std::uint8_t>& whole_bytes() const { return bytes_; }
-    void clear() {
-        bytes_.clear();
-        acc_ = 0;
-        fill_ = 0;
+    std::span<const std::uint8_t> whole_bytes() {
+        settle();
+        return {buf_.data(), len_};
     }
-    void reserve(std::size_t n) { bytes_.reserve(n); }
+    // Empties the writer; its memory is kept for the next use.
+    void clear() {
+        len_ = 0;
+        acc_ = 0;
+        free_ = 64;
+    }
+    void reserve(std::size_t n) {
+        if (n + 8 > buf_.size()) grow(n + 8);
+    }
 
     // Up to 57 bits, most significant first.
     void bits(std::uint64_t v, unsigned n) {
-        if (n == 0) return;
         v &= n == 64 ? ~0ull : ((1ull << n) - 1);
-        acc_ = (acc_ << n) | v;
-        fill_ += n;
-        while (fill_ >= 8) {
-            fill_ -= 8;
-            bytes_.push_back(static_cast<std::uint8_t>(acc_ >> fill_));
+        if (n < free_) {
+            acc_ = (acc_ << n) | v;
+            free_ -= n;
+            return;
         }
+        spill(v, n);
     }
     // Zero bits up to the next byte boundary.
     void align() {
-        if (fill_) bits(0, 8 - fill_);
+        if (unsigned part = (64 - free_) % 8) bits(0, 8 - part);
     }
 
     void B(bool v) { bits(v ? 1 : 0, 1); }
@@ -68,27 +76,94 @@ public:
         std::memcpy(&u, &d, 8);
         RLL(u);
     }
-    void BS(std::uint16_t v);
-    void BL(std::uint32_t v);
+    void BS(std::uint16_t v) {
+        if (v == 0) bits(2, 2);
+        else if (v == 256) bits(3, 2);
+        else if (v < 256) bits(0x100u | v, 10);
+        else bits(__builtin_bswap16(v), 18);  // the two zero bits, then the word
+    }
+    void BL(std::uint32_t v) {
+        if (v == 0) bits(2, 2);
+        else if (v < 256) bits(0x100u | v, 10);
+        else bits(__builtin_bswap32(v), 34);
+    }
     void BLL(std::uint64_t v);
-    void BD(double d);
+    void BD(double d) {
+        std::uint64_t u;
+        std::memcpy(&u, &d, 8);
+        if (u == 0) {
+            bits(2, 2);
+        } else if (u == 0x3FF0000000000000ull) {  // 1.0
+            bits(1, 2);
+        } else {
+            bits(__builtin_bswap32(static_cast<std::uint32_t>(u)), 34);
+            RL(static_cast<std::uint32_t>(u >> 32));
+        }
+    }
     // A double stored against a default: the bytes that differ are written.
-    void DD(double d, double fallback);
+    void DD(double d, double fallback) {
+        std::uint64_t u, f;
+        std::memcpy(&u, &d, 8);
+        std::memcpy(&f, &fallback, 8);
+        std::uint64_t low = __builtin_bswap32(static_cast<std::uint32_t>(u));
+        if (u == f) {
+            bits(0, 2);
+        } else if ((u >> 32) == (f >> 32)) {
+            bits(1ull << 32 | low, 34);
+        } else if ((u >> 48) == (f >> 48)) {
+            bits(2ull << 48 | std::uint64_t{__builtin_bswap16(static_cast<std::uint16_t>(u >> 32))} << 32 | low, 50);
+        } else {
+            bits(3ull << 32 | low, 34);
+            RL(static_cast<std::uint32_t>(u >> 32));
+        }
+    }
     void P2RD(Point3 p) { RD(p.x); RD(p.y); }
     void P3RD(Point3 p) { RD(p.x); RD(p.y); RD(p.z); }
     void P2BD(Point3 p) { BD(p.x); BD(p.y); }
     void P3BD(Point3 p) { BD(p.x); BD(p.y); BD(p.z); }
     void P2DD(Point3 p, Point3 fallback) { DD(p.x, fallback.x); DD(p.y, fallback.y); }
     void P3DD(Point3 p, Point3 fallback) { DD(p.x, fallback.x); DD(p.y, fallback.y); DD(p.z, fallback.z); }
-    void BE(Point3 p);
-    void BT(double t);
+    void BE(Point3 p) {
+        std::uint64_t x, y, z;
+        std::memcpy(&x, &p.x, 8);
+        std::memcpy(&y, &p.y, 8);
+        std::memcpy(&z, &p.z, 8);
+        if (x == 0 && y == 0 && z == 0x3FF0000000000000ull) {  // the Z axis
+            bits(1, 1);
+        } else {
+            bits(0, 1);
+            P3BD(p);
+        }
+    }
+    void BT(double t) {
+        std::uint64_t u;
+        std::memcpy(&u, &t, 8);
+        if (u == 0) {
+            bits(1, 1);
+        } else {
+            bits(0, 1);
+            BD(t);
+        }
+    }
     void MC(std::int64_t v);
     void UMC(std::uint64_t v);
     void MS(std::uint32_t v);
-    void OT(std::uint16_t type);
+    void OT(std::uint16_t type) {
+        if (type < 256) bits(type, 10);
+        else if (type >= 0x1F0 && type < 0x1F0 + 256) bits(0x100u | (type - 0x1F0u), 10);
+        else bits(2ull << 16 | __builtin_bswap16(type), 18);
+    }
     // A handle reference: `code` as stored; the relative codes 6, 8, 0xA and 0xC are measured from
     // `base` (falling back to the absolute code 4 when the value cannot be expressed so).
-    void H(std::uint8_t code, std::uint64_t value, std::uint64_t base = 0);
+    void H(std::uint8_t code, std::uint64_t value, std::uint64_t base = 0) {
+        // The usual case, an absolute code and a handle of up to six bytes, in one go.
+        if (code <= 5 && value < (1ull << 48)) {
+            unsigned n = value ? (71 - static_cast<unsigned>(__builtin_clzll(value))) / 8 : 0;
+            bits((static_cast<std::uint64_t>(code) << 4 | n) << (8 * n) | value, 8 * (n + 1));
+            return;
+        }
+        H_any(code, value, base);
+    }
     void H(const HandleRef& h, std::uint64_t base = 0) { H(h.code, h.value, base); }
     // A reference relative to `base` when the offset is smaller than the handle, else absolute
     // with the code `absolute`.
@@ -104,9 +179,30 @@ public:
     void patch(std::uint64_t at, std::uint64_t v, unsigned n);
 
 private:
-    std::vector<std::uint8_t> bytes_;
-    std::uint64_t acc_ = 0;  // the last `fill_` bits, not yet a whole byte
-    unsigned fill_ = 0;
+    // Moves the whole bytes of the accumulator to the buffer.
+    void settle() {
+        unsigned held = 64 - free_;
+        if (held < 8) return;
+        if (len_ + 8 > buf_.size()) grow(len_ + 8);
+        unsigned whole = held / 8, rest = held % 8;
+        // The whole bytes, most significant first, as the top of a 64-bit big-endian word; the
+        // bytes stored past them are overwritten later.
+        std::uint64_t word = __builtin_bswap64((acc_ >> rest) << (64 - 8 * whole));
+        std::memcpy(buf_.data() + len_, &word, 8);
+        len_ += whole;
+        acc_ &= (1ull << rest) - 1;
+        free_ = 64 - rest;
+    }
+    // Writes the accumulator's 64 bits, completed by the top of `v`, which holds `n` bits; the
+    // rest of `v` starts the next word.
+    void spill(std::uint64_t v, unsigned n);
+    void H_any(std::uint8_t code, std::uint64_t value, std::uint64_t base);
+    void grow(std::size_t need);
+
+    std::vector<std::uint8_t> buf_;  // the first `len_` bytes are written; the rest is room
+    std::size_t len_ = 0;
+    std::uint64_t acc_ = 0;  // the last 64 - `free_` bits, not yet in the buffer
+    unsigned free_ = 64;
 };
 
 // UTF-8 to UTF-16 units (invalid sequences become U+FFFD).

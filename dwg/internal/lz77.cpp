@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace brivok_dwg::internal {
 
@@ -109,54 +110,69 @@ std::ptrdiff_t decompress_r18(std::span<const std::uint8_t> src, std::span<std::
 
 namespace {
 
-// A count of 1 or more as the zero bytes (each worth 255) and final byte of a long run.
-void long_run(std::vector<std::uint8_t>& out, std::size_t n) {
-    while (n > 255) {
-        out.push_back(0);
-        n -= 255;
+// The compressed stream is written through a cursor into room made beforehand: the output is
+// never longer than the input plus one byte in 128 and a few more (see `compress_r18`).
+struct Out {
+    std::uint8_t* p;
+
+    void put(std::uint8_t b) { *p++ = b; }
+    // A count of 1 or more as the zero bytes (each worth 255) and final byte of a long run.
+    void long_run(std::size_t n) {
+        while (n > 255) {
+            *p++ = 0;
+            n -= 255;
+        }
+        *p++ = static_cast<std::uint8_t>(n);
     }
-    out.push_back(static_cast<std::uint8_t>(n));
-}
+    void copy_bytes(const std::uint8_t* from, std::size_t n) {
+        std::memcpy(p, from, n);
+        p += n;
+    }
+};
 
 // A run of `n` literal bytes standing on its own (4 or more).
-void literal_run(std::vector<std::uint8_t>& out, const std::uint8_t* p, std::size_t n) {
+void literal_run(Out& out, const std::uint8_t* p, std::size_t n) {
     if (n <= 18) {
-        out.push_back(static_cast<std::uint8_t>(n - 3));
+        out.put(static_cast<std::uint8_t>(n - 3));
     } else {
-        out.push_back(0);
-        long_run(out, n - 18);
+        out.put(0);
+        out.long_run(n - 18);
     }
-    out.insert(out.end(), p, p + n);
+    out.copy_bytes(p, n);
 }
 
-// A back reference; `lit` (0 to 3) literal bytes follow it directly.
-void copy_op(std::vector<std::uint8_t>& out, std::size_t length, std::size_t dist, unsigned lit) {
+// A back reference; `lit` (0 to 3) literal bytes follow it directly. Returns where its literal
+// count goes: the first byte of the short form, else the byte before the last.
+std::uint8_t* copy_op(Out& out, std::size_t length, std::size_t dist) {
     std::size_t d = dist - 1;
     if (dist <= 0x400 && length <= 14) {
-        out.push_back(static_cast<std::uint8_t>((length + 1) << 4 | (d & 3) << 2 | lit));
-        out.push_back(static_cast<std::uint8_t>(d >> 2));
-        return;
+        std::uint8_t* op = out.p;
+        out.put(static_cast<std::uint8_t>((length + 1) << 4 | (d & 3) << 2));
+        out.put(static_cast<std::uint8_t>(d >> 2));
+        return op;
     }
     if (dist <= 0x4000) {
         if (length <= 33) {
-            out.push_back(static_cast<std::uint8_t>(0x20 | (length - 2)));
+            out.put(static_cast<std::uint8_t>(0x20 | (length - 2)));
         } else {
-            out.push_back(0x20);
-            long_run(out, length - 0x21);
+            out.put(0x20);
+            out.long_run(length - 0x21);
         }
     } else {
         d = dist - 0x4000;
         auto high = static_cast<std::uint8_t>((d >> 11) & 8);
         d &= 0x3FFF;
         if (length <= 9) {
-            out.push_back(static_cast<std::uint8_t>(0x10 | high | (length - 2)));
+            out.put(static_cast<std::uint8_t>(0x10 | high | (length - 2)));
         } else {
-            out.push_back(static_cast<std::uint8_t>(0x10 | high));
-            long_run(out, length - 9);
+            out.put(static_cast<std::uint8_t>(0x10 | high));
+            out.long_run(length - 9);
         }
     }
-    out.push_back(static_cast<std::uint8_t>((d & 0x3F) << 2 | lit));
-    out.push_back(static_cast<std::uint8_t>(d >> 6));
+    std::uint8_t* op = out.p;
+    out.put(static_cast<std::uint8_t>((d & 0x3F) << 2));
+    out.put(static_cast<std::uint8_t>(d >> 6));
+    return op;
 }
 
 constexpr std::size_t max_dist = 0xBFFF;
@@ -167,48 +183,103 @@ std::uint32_t load32(const std::uint8_t* p) {
     std::memcpy(&v, p, 4);
     return v;
 }
+std::uint64_t load64(const std::uint8_t* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
 std::uint32_t hash4(std::uint32_t v) { return (v * 2654435761u) >> (32 - hash_bits); }
+
+// The last place each hash was seen, kept from call to call: an entry holds a position plus the
+// `base` of its call, so entries of earlier calls (below the current base) need no clearing.
+struct Table {
+    std::uint32_t at[std::size_t{1} << hash_bits] = {};
+    std::uint32_t base = 1;
+
+    // Makes room for positions [0, n) of a new input.
+    void start(std::size_t n) {
+        if (n >= 0x80000000u || base > 0xFFFFFFFFu - n) {
+            std::memset(at, 0, sizeof at);
+            base = 1;
+        }
+    }
+    void finish(std::size_t n) { base += static_cast<std::uint32_t>(n); }
+};
+
+// The length of the common run of `a` and `b` (which may overlap), at most up to `end` from `b`.
+std::size_t common_length(const std::uint8_t* a, const std::uint8_t* b, const std::uint8_t* end) {
+    const std::uint8_t* start = b;
+    while (end - b >= 8) {
+        std::uint64_t x = load64(a) ^ load64(b);
+        if (x) return static_cast<std::size_t>(b - start) + static_cast<unsigned>(__builtin_ctzll(x)) / 8;
+        a += 8;
+        b += 8;
+    }
+    while (b < end && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return static_cast<std::size_t>(b - start);
+}
 
 }  // namespace
 
-void compress_r18(std::span<const std::uint8_t> src, std::vector<std::uint8_t>& out, bool matches) {
+void compress_r18(std::span<const std::uint8_t> src, std::vector<std::uint8_t>& out_bytes, bool matches) {
     const std::uint8_t* p = src.data();
     const std::size_t n = src.size();
+    // The stream is made in a buffer kept per thread, whose bytes need no clearing first, and
+    // then appended.
+    thread_local std::unique_ptr<std::uint8_t[]> scratch;
+    thread_local std::size_t room = 0;
+    const std::size_t bound = n + n / 128 + 32;
+    if (room < bound) {
+        room = std::max(bound, std::size_t{0x10000});
+        scratch = std::make_unique_for_overwrite<std::uint8_t[]>(room);
+    }
+    Out out{scratch.get()};
     std::size_t lit_start = 0;  // first byte not yet written
     // The copy written last, whose two low bits may still take up to three literals.
-    std::size_t pending_op = SIZE_MAX;
+    std::uint8_t* pending_op = nullptr;
     auto flush_literals = [&](std::size_t end) {
         std::size_t count = end - lit_start;
         if (count == 0) return;
-        if (pending_op != SIZE_MAX && count <= 3) {
-            // The two-byte short form keeps the count in its first byte, the others in the
-            // byte before the last one.
-            std::uint8_t& op = out[pending_op];
-            op = static_cast<std::uint8_t>(op | count);
-            out.insert(out.end(), p + lit_start, p + end);
+        if (pending_op && count <= 3) {
+            *pending_op = static_cast<std::uint8_t>(*pending_op | count);
+            out.copy_bytes(p + lit_start, count);
         } else {
             literal_run(out, p + lit_start, count);
         }
         lit_start = end;
     };
     if (matches && n >= 16) {
-        std::vector<std::uint32_t> table(std::size_t{1} << hash_bits, UINT32_MAX);
+        // Kept per thread on the heap: large thread-local blocks are scarce in shared objects.
+        thread_local std::unique_ptr<Table> kept;
+        if (!kept) kept = std::make_unique<Table>();
+        Table& table = *kept;
+        table.start(n);
+        std::uint32_t* at = table.at;
+        const std::uint32_t base = table.base;
+        auto seen = [&](std::size_t k) { at[hash4(load32(p + k))] = static_cast<std::uint32_t>(k) + base; };
         // Matches start at byte 4 or later, so that a stream never opens with fewer than four
         // literals (the first literal run has no shorter form).
         std::size_t i = 4;
-        for (std::size_t k = 0; k < 4; ++k) table[hash4(load32(p + k))] = static_cast<std::uint32_t>(k);
+        for (std::size_t k = 0; k < 4; ++k) seen(k);
+        // After many misses in a row the search steps over bytes, so that data without repeats
+        // costs little; a match resets the step.
+        std::size_t misses = 0;
         while (i + 4 <= n) {
             std::uint32_t v = load32(p + i);
             std::uint32_t h = hash4(v);
-            std::uint32_t cand = table[h];
-            table[h] = static_cast<std::uint32_t>(i);
-            if (cand == UINT32_MAX || i - cand > max_dist || load32(p + cand) != v) {
-                ++i;
+            std::uint32_t entry = at[h];
+            at[h] = static_cast<std::uint32_t>(i) + base;
+            std::size_t cand = entry - base;
+            if (entry < base || i - cand > max_dist || load32(p + cand) != v) {
+                i += 1 + (misses++ >> 6);
                 continue;
             }
+            misses = 0;
             std::size_t dist = i - cand;
-            std::size_t len = 4;
-            while (i + len < n && p[cand + len] == p[i + len]) ++len;
+            std::size_t len = 4 + common_length(p + cand + 4, p + i + 4, p + n);
             // Extend backwards over pending literals.
             while (i > lit_start && cand > 0 && p[i - 1] == p[cand - 1] && (i - 1) >= 4) {
                 --i;
@@ -216,20 +287,18 @@ void compress_r18(std::span<const std::uint8_t> src, std::vector<std::uint8_t>& 
                 ++len;
             }
             flush_literals(i);
-            std::size_t before = out.size();
-            copy_op(out, len, dist, 0);
-            // Where the literal count goes: the first byte of the short form, else the byte
-            // before the last.
-            pending_op = (out.size() - before == 2 && dist <= 0x400 && len <= 14) ? before : out.size() - 2;
+            pending_op = copy_op(out, len, dist);
             i += len;
             lit_start = i;
-            // Index a few positions inside the match so that later data finds them.
-            for (std::size_t k = i - std::min<std::size_t>(len, 3); k + 4 <= n && k < i; ++k)
-                table[hash4(load32(p + k))] = static_cast<std::uint32_t>(k);
+            // One position near the match's end is indexed too, so that later data finds it;
+            // more cost time and find little more in object data.
+            if (i + 2 <= n) seen(i - 2);
         }
+        table.finish(n);
     }
     flush_literals(n);
-    out.push_back(0x11);
+    out.put(0x11);
+    out_bytes.insert(out_bytes.end(), scratch.get(), out.p);
 }
 
 }  // namespace brivok_dwg::internal

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <cstring>
 
 #include <fmt/format.h>
 
@@ -134,13 +135,24 @@ std::int16_t lineweight_from_index(std::uint8_t i) {
 std::uint8_t lineweight_to_index(std::int16_t w) {
     static constexpr std::int16_t weights[24] = {0,  5,  9,  13, 15, 18,  20,  25,  30,  35,  40,  50,
                                                  53, 60, 70, 80, 90, 100, 106, 120, 140, 158, 200, 211};
+    // Every entity asks, so the weights up to the largest are looked up in a table.
+    static constexpr auto nearest = [] {
+        std::array<std::uint8_t, 212> t{};
+        for (int v = 0; v < 212; ++v) {
+            std::uint8_t best = 0;
+            for (std::uint8_t i = 1; i < 24; ++i)
+                if ((weights[i] > v ? weights[i] - v : v - weights[i]) <
+                    (weights[best] > v ? weights[best] - v : v - weights[best]))
+                    best = i;
+            t[static_cast<std::size_t>(v)] = best;
+        }
+        return t;
+    }();
     if (w == -2) return 30;
     if (w == -3) return 31;
     if (w < 0) return 29;
-    std::uint8_t best = 0;
-    for (std::uint8_t i = 1; i < 24; ++i)
-        if (std::abs(weights[i] - w) < std::abs(weights[best] - w)) best = i;
-    return best;
+    if (w > 211) return 23;
+    return nearest[static_cast<std::size_t>(w)];
 }
 
 namespace {
@@ -171,10 +183,24 @@ void write_entity_color(BitWriter& d, const Common& c, Release r) {
 
 }  // namespace
 
+struct ObjectEncoder::Streams {
+    BitWriter d, str, hdl;
+};
+
+ObjectEncoder::ObjectEncoder() : s_(std::make_unique<Streams>()) {}
+ObjectEncoder::~ObjectEncoder() = default;
+
 void encode_object(const Record& rec, const EncodeContext& ctx, std::vector<std::uint8_t>& out) {
+    ObjectEncoder().encode(rec, ctx, out);
+}
+
+void ObjectEncoder::encode(const Record& rec, const EncodeContext& ctx, std::vector<std::uint8_t>& out) {
     const Release r = ctx.release;
     const Common& c = rec.common;
-    BitWriter d, str, hdl;
+    BitWriter &d = s_->d, &str = s_->str, &hdl = s_->hdl;
+    d.clear();
+    str.clear();
+    hdl.clear();
     if (r >= Release::AC1024) d.OT(rec.type);
     else d.BS(rec.type);
     std::uint64_t size_at = d.pos();
@@ -261,17 +287,37 @@ void encode_object(const Record& rec, const EncodeContext& ctx, std::vector<std:
     if (r < Release::AC1024) d.patch(size_at, __builtin_bswap32(static_cast<std::uint32_t>(handles_at)), 32);
     d.append(hdl);
     // The handle stream is padded to a whole byte with one bits.
-    while (d.pos() % 8) d.B(true);
-    std::vector<std::uint8_t> body = d.take();
+    if (unsigned pad = (8 - d.pos() % 8) % 8) d.bits((1u << pad) - 1, pad);
+    std::span<const std::uint8_t> body = d.whole_bytes();
     std::uint64_t handle_bits = body.size() * 8 - handles_at;
 
-    BitWriter head;
-    head.MS(static_cast<std::uint32_t>(body.size()));
-    if (r >= Release::AC1024) head.UMC(handle_bits);
-    std::vector<std::uint8_t> h = head.take();
+    // The size (MS) and the handle stream's size (UMC), byte-aligned, then the body.
     std::size_t start = out.size();
-    out.insert(out.end(), h.begin(), h.end());
-    out.insert(out.end(), body.begin(), body.end());
+    out.resize(start + 16 + body.size());
+    std::uint8_t* p = out.data() + start;
+    for (auto v = static_cast<std::uint32_t>(body.size());;) {
+        if (v > 0x7FFF) {
+            std::uint16_t w = static_cast<std::uint16_t>((v & 0x7FFF) | 0x8000);
+            *p++ = static_cast<std::uint8_t>(w);
+            *p++ = static_cast<std::uint8_t>(w >> 8);
+            v >>= 15;
+            continue;
+        }
+        *p++ = static_cast<std::uint8_t>(v);
+        *p++ = static_cast<std::uint8_t>(v >> 8);
+        break;
+    }
+    if (r >= Release::AC1024) {
+        std::uint64_t m = handle_bits;
+        while (m > 0x7F) {
+            *p++ = static_cast<std::uint8_t>((m & 0x7F) | 0x80);
+            m >>= 7;
+        }
+        *p++ = static_cast<std::uint8_t>(m);
+    }
+    std::memcpy(p, body.data(), body.size());
+    p += body.size();
+    out.resize(static_cast<std::size_t>(p - out.data()));
     std::uint16_t crc = crc16(crc16_seed, out.data() + start, out.size() - start);
     out.push_back(static_cast<std::uint8_t>(crc));
     out.push_back(static_cast<std::uint8_t>(crc >> 8));

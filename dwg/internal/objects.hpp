@@ -133,4 +133,19 @@ inline constexpr std::uint8_t owner_code = 4, reactor_code = 4, xdict_code = 3, 
 // Appends the record as one object of the object data: its size, its bits and its CRC.
 void encode_object(const Record& rec, const EncodeContext& ctx, std::vector<std::uint8_t>& out);
 
+// The same for many records: the streams' memory is kept from one record to the next.
+class ObjectEncoder {
+public:
+    ObjectEncoder();
+    ~ObjectEncoder();
+    ObjectEncoder(const ObjectEncoder&) = delete;
+    ObjectEncoder& operator=(const ObjectEncoder&) = delete;
+
+    void encode(const Record& rec, const EncodeContext& ctx, std::vector<std::uint8_t>& out);
+
+private:
+    struct Streams;
+    std::unique_ptr<Streams> s_;
+};
+
 }  // namespace brivok_dwg::internal

@@ -8,8 +8,12 @@
 namespace brivok_dwg::internal {
 
 int Block::slot_of(std::string_view name) const {
-    for (std::size_t i = 0; i < names.size(); ++i)
-        if (names[i] == name) return static_cast<int>(i);
+    // Encoders look fields up by name for every record: the first byte rules most names out
+    // before their texts are compared.
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string& n = names[i];
+        if (n.size() == name.size() && (name.empty() || n[0] == name[0]) && n == name) return static_cast<int>(i);
+    }
     return -1;
 }
 
@@ -18,7 +22,8 @@ namespace {
 bool applies(const Step& st, Release r) { return r >= st.min && r <= st.max; }
 
 bool test(const Step& st, const Value& v) {
-    std::int64_t x = v.integer();
+    auto p = std::get_if<std::int64_t>(&v.v);
+    std::int64_t x = p ? *p : 0;
     switch (st.test) {
         case Test::NonZero: return x != 0;
         case Test::Zero: return x == 0;
@@ -84,9 +89,21 @@ void write_cmc(BitWriter& w, std::int64_t packed, Release r, bool full) {
 
 namespace {
 
-const Value& none_value() {
-    static const Value none;
-    return none;
+const Value none_value{};
+
+// The accessors of `Value`, here where the compiler can inline them.
+std::int64_t int_of(const Value& v) {
+    auto p = std::get_if<std::int64_t>(&v.v);
+    return p ? *p : 0;
+}
+double real_of(const Value& v) {
+    if (auto p = std::get_if<double>(&v.v)) return *p;
+    if (auto p = std::get_if<std::int64_t>(&v.v)) return static_cast<double>(*p);
+    return 0;
+}
+Point3 point_of(const Value& v) {
+    auto p = std::get_if<Point3>(&v.v);
+    return p ? *p : Point3{};
 }
 
 Point3 point_or(const Value& v, Point3 fallback) {
@@ -100,27 +117,27 @@ void encode_block(const Block& block, WStreams& s, const Value* in) {
     BitWriter& d = *s.dat;
     for (const Step& st : block.steps) {
         if (!applies(st, s.release)) continue;
-        const Value& v = st.code == Code::Custom || st.code == Code::If ? none_value() : in[st.slot];
+        const Value& v = st.code == Code::Custom || st.code == Code::If ? none_value : in[st.slot];
         const Value& rv = st.outer ? s.root[st.ref] : in[st.ref];
         if (s.trace) s.trace->emplace_back(d.pos(), st.slot < block.names.size() ? block.names[st.slot] : "?");
         switch (st.code) {
-            case Code::B: d.B(v.integer() != 0); break;
-            case Code::BB: d.BB(static_cast<unsigned>(v.integer())); break;
-            case Code::B3: d.B3(static_cast<unsigned>(v.integer())); break;
-            case Code::BS: d.BS(static_cast<std::uint16_t>(v.integer())); break;
-            case Code::BL: d.BL(static_cast<std::uint32_t>(v.integer())); break;
-            case Code::BLL: d.BLL(static_cast<std::uint64_t>(v.integer())); break;
-            case Code::BD: d.BD(v.real()); break;
-            case Code::RC: d.RC(static_cast<std::uint8_t>(v.integer())); break;
-            case Code::RS: d.RS(static_cast<std::uint16_t>(v.integer())); break;
-            case Code::RL: d.RL(static_cast<std::uint32_t>(v.integer())); break;
-            case Code::RD: d.RD(v.real()); break;
-            case Code::P2RD: d.P2RD(v.point()); break;
-            case Code::P3RD: d.P3RD(v.point()); break;
-            case Code::P2BD: d.P2BD(v.point()); break;
-            case Code::P3BD: d.P3BD(v.point()); break;
+            case Code::B: d.B(int_of(v) != 0); break;
+            case Code::BB: d.BB(static_cast<unsigned>(int_of(v))); break;
+            case Code::B3: d.B3(static_cast<unsigned>(int_of(v))); break;
+            case Code::BS: d.BS(static_cast<std::uint16_t>(int_of(v))); break;
+            case Code::BL: d.BL(static_cast<std::uint32_t>(int_of(v))); break;
+            case Code::BLL: d.BLL(static_cast<std::uint64_t>(int_of(v))); break;
+            case Code::BD: d.BD(real_of(v)); break;
+            case Code::RC: d.RC(static_cast<std::uint8_t>(int_of(v))); break;
+            case Code::RS: d.RS(static_cast<std::uint16_t>(int_of(v))); break;
+            case Code::RL: d.RL(static_cast<std::uint32_t>(int_of(v))); break;
+            case Code::RD: d.RD(real_of(v)); break;
+            case Code::P2RD: d.P2RD(point_of(v)); break;
+            case Code::P3RD: d.P3RD(point_of(v)); break;
+            case Code::P2BD: d.P2BD(point_of(v)); break;
+            case Code::P3BD: d.P3BD(point_of(v)); break;
             case Code::BE: d.BE(point_or(v, {0, 0, 1})); break;
-            case Code::BT: d.BT(v.real()); break;
+            case Code::BT: d.BT(real_of(v)); break;
             case Code::TV: s.text(v.text()); break;
             case Code::TVD: s.text_out->write(d, v.text()); break;
             case Code::TU: d.TU(v.text()); break;
@@ -133,23 +150,23 @@ void encode_block(const Block& block, WStreams& s, const Value* in) {
             case Code::Handles:
                 for (auto item : v.items()) s.ref(item[0]);
                 break;
-            case Code::CMC: write_cmc(d, v.integer(), s.release); break;
-            case Code::CMCX: write_cmc(d, v.integer(), s.release, true); break;
+            case Code::CMC: write_cmc(d, int_of(v), s.release); break;
+            case Code::CMCX: write_cmc(d, int_of(v), s.release, true); break;
             case Code::Bytes: {
-                std::int64_t n = rv.integer();
+                std::int64_t n = int_of(rv);
                 const auto& b = v.bytes();
                 for (std::int64_t i = 0; i < n; ++i)
                     d.RC(static_cast<std::size_t>(i) < b.size() ? b[static_cast<std::size_t>(i)] : 0);
                 break;
             }
             case Code::DDRef: {
-                double fallback = rv.real();
-                d.DD(std::holds_alternative<std::monostate>(v.v) ? fallback : v.real(), fallback);
+                double fallback = real_of(rv);
+                d.DD(std::holds_alternative<std::monostate>(v.v) ? fallback : real_of(v), fallback);
                 break;
             }
             case Code::Repeat: {
                 // The count was written before: exactly that many items, missing ones neutral.
-                std::int64_t n = rv.integer();
+                std::int64_t n = int_of(rv);
                 const Items& items = v.items();
                 std::vector<Value> blank;
                 for (std::int64_t i = 0; i < n; ++i) {

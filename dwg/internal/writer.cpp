@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -105,52 +106,164 @@ std::pair<std::uint32_t, std::uint32_t> julian_parts(const Document& doc, std::s
 
 struct Encoded {
     Bytes objects;                // the object data, opening with its RL marker
-    std::vector<MapEntry> map;    // offsets into `objects`
+    std::vector<MapEntry> map;    // offsets into the object data
     std::uint64_t max_handle = 0;
+    std::uint64_t passed = 0;     // bytes of object data handed on in pages, no longer in `objects`
+    bool unordered = false;       // given a sink, the records were not in handle order: left off
 };
 
-Encoded encode_objects(const Document& doc, const TextOut& text) {
-    // Sorted by handle through (handle, record) pairs, so that sorting touches no record.
-    std::vector<std::pair<std::uint64_t, const Record*>> keyed;
-    keyed.reserve(doc.entities.size() + doc.objects.size());
-    for (const auto& r : doc.objects)
-        if (r) keyed.emplace_back(r->common.handle, r.get());
-    for (const auto& r : doc.entities)
-        if (r) keyed.emplace_back(r->common.handle, r.get());
+// Takes the object data a page at a time as it is written (see `encode_objects`).
+using PageSink = std::function<void(std::span<const std::uint8_t>)>;
+
+void prefetch_bytes(const void* p, std::size_t n) {
+    const char* c = static_cast<const char*>(p);
+    for (std::size_t at = 0; at < n; at += 64) __builtin_prefetch(c + at);
+}
+void prefetch_record(const Record* r) { prefetch_bytes(r, sizeof(Record)); }
+void prefetch_fields(const Record* r) {
+    prefetch_bytes(r->fields.data(), std::min<std::size_t>(r->fields.size(), 16) * sizeof(Value));
+}
+// The lists among the fields (vertices and the like) sit in blocks of their own.
+void prefetch_lists(const Record* r) {
+    for (const Value& v : r->fields)
+        if (auto items = std::get_if<Items>(&v.v)) prefetch_bytes(items->values.data(), std::min<std::size_t>(items->values.size(), 8) * sizeof(Value));
+}
+
+// The records to write, ordered by handle (the first of equal handles kept).
+std::vector<const Record*> records_by_handle(const Document& doc, bool raw_usable) {
+    using Keyed = std::pair<std::uint64_t, const Record*>;
+    auto by_handle = [](const Keyed& a, const Keyed& b) { return a.first < b.first; };
+    // Each list is in handle order already, as completion leaves it, so sorting each (when
+    // needed) and merging them costs little more than reading them.
+    std::vector<Keyed> runs;
+    runs.reserve(doc.entities.size() + doc.objects.size() + (raw_usable ? doc.unknown.size() : 0));
+    std::vector<std::size_t> ends;
+    auto add_run = [&](const std::vector<std::shared_ptr<Record>>& list, bool raw_only) {
+        std::size_t begin = runs.size();
+        for (std::size_t k = 0; k < list.size(); ++k) {
+            if (k + 16 < list.size() && list[k + 16]) __builtin_prefetch(&list[k + 16]->common);
+            const auto& r = list[k];
+            if (r && (!raw_only || r->common.raw)) runs.emplace_back(r->common.handle, r.get());
+        }
+        if (!std::is_sorted(runs.begin() + static_cast<std::ptrdiff_t>(begin), runs.end(), by_handle))
+            std::stable_sort(runs.begin() + static_cast<std::ptrdiff_t>(begin), runs.end(), by_handle);
+        ends.push_back(runs.size());
+    };
+    add_run(doc.objects, false);
+    add_run(doc.entities, false);
     // Records without a program are written as they were read, when they were read from a
     // file of this release.
-    bool raw_usable = doc.object_data && doc.object_data_release == doc.release;
-    if (raw_usable)
-        for (const auto& r : doc.unknown)
-            if (r && r->common.raw) keyed.emplace_back(r->common.handle, r.get());
-    auto by_handle = [](const auto& a, const auto& b) { return a.first < b.first; };
-    if (!std::is_sorted(keyed.begin(), keyed.end(), by_handle)) std::sort(keyed.begin(), keyed.end(), by_handle);
-    keyed.erase(std::unique(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
-                keyed.end());
+    if (raw_usable) add_run(doc.unknown, true);
+    for (std::size_t k = 1; k < ends.size(); ++k)
+        std::inplace_merge(runs.begin(), runs.begin() + static_cast<std::ptrdiff_t>(ends[k - 1]),
+                           runs.begin() + static_cast<std::ptrdiff_t>(ends[k]), by_handle);
     std::vector<const Record*> all;
-    all.reserve(keyed.size());
-    for (const auto& [h, r] : keyed) all.push_back(r);
-    std::vector<std::pair<std::uint64_t, const Record*>>().swap(keyed);
+    all.reserve(runs.size());
+    for (std::size_t i = 0; i < runs.size(); ++i)
+        if (i == 0 || runs[i].first != runs[i - 1].first) all.push_back(runs[i].second);
+    return all;
+}
+
+// Calls `visit` with each record to write in handle order (the first of equal handles), taking
+// the lists as they stand when each is in handle order already, as completion leaves them: the
+// records are then read once, as they are written. Returns false, having visited some, when a
+// list is out of order.
+template <class Visit>
+bool visit_in_order(const Document& doc, bool raw_usable, Visit&& visit) {
+    struct Cursor {
+        const std::vector<std::shared_ptr<Record>>* list;
+        bool raw_only;
+        std::size_t at = 0;
+        std::uint64_t last = 0;
+    };
+    Cursor cursors[3] = {{&doc.objects, false}, {&doc.entities, false}, {&doc.unknown, true}};
+    const std::size_t lists = raw_usable ? 3 : 2;
+    bool any = false;
+    std::uint64_t written = 0;
+    for (;;) {
+        Cursor* best = nullptr;
+        const Record* next = nullptr;
+        for (std::size_t k = 0; k < lists; ++k) {
+            Cursor& c = cursors[k];
+            const auto& list = *c.list;
+            while (c.at < list.size() && (!list[c.at] || (c.raw_only && !list[c.at]->common.raw))) ++c.at;
+            if (c.at == list.size()) continue;
+            const Record* r = list[c.at].get();
+            if (!next || r->common.handle < next->common.handle) {
+                next = r;
+                best = &c;
+            }
+        }
+        if (!next) return true;
+        std::uint64_t h = next->common.handle;
+        if (h < best->last) return false;
+        best->last = h;
+        ++best->at;
+        // Records sit apart in memory: fetching the ones a few places ahead hides the wait.
+        const auto& list = *best->list;
+        if (best->at + 8 < list.size() && list[best->at + 8]) prefetch_record(list[best->at + 8].get());
+        if (best->at + 4 < list.size() && list[best->at + 4]) prefetch_fields(list[best->at + 4].get());
+        if (best->at + 2 < list.size() && list[best->at + 2]) prefetch_lists(list[best->at + 2].get());
+        if (any && h == written) continue;
+        any = true;
+        written = h;
+        visit(next);
+    }
+}
+
+// Encodes every record. With a sink, each whole page of `page` bytes goes to the sink as soon as
+// it is complete (while it is still in the cache) and only the last part is left in `objects`.
+Encoded encode_objects(const Document& doc, const TextOut& text, const PageSink* sink = nullptr,
+                       std::size_t page = 0) {
+    bool raw_usable = doc.object_data && doc.object_data_release == doc.release;
+    std::size_t count = doc.objects.size() + doc.entities.size() + (raw_usable ? doc.unknown.size() : 0);
     Encoded e;
-    e.objects.reserve(all.size() * 64 + 16);
-    put32(e.objects, 0x0DCA);
     EncodeContext ctx{doc.release, &text};
-    e.map.reserve(all.size());
-    for (const Record* r : all) {
+    ObjectEncoder encoder;
+    auto start = [&] {
+        e.objects.clear();
+        e.objects.reserve(sink ? 2 * page : count * 64 + 16);
+        put32(e.objects, 0x0DCA);
+        e.map.clear();
+        e.map.reserve(count);
+        e.max_handle = 0;
+    };
+    auto write = [&](const Record* r) {
+        std::uint64_t at = e.passed + e.objects.size();
         if (!r->schema) {
-            if (!r->common.raw || !raw_usable) continue;
+            if (!r->common.raw || !raw_usable) return;
             const RawRecord& raw = *r->common.raw;
             const auto& data = *doc.object_data;
-            if (raw.frame > raw.offset || raw.offset + raw.size + 2 > data.size()) continue;
-            e.map.push_back({r->common.handle, e.objects.size()});
+            if (raw.frame > raw.offset || raw.offset + raw.size + 2 > data.size()) return;
+            e.map.push_back({r->common.handle, at});
             e.objects.insert(e.objects.end(), data.begin() + static_cast<std::ptrdiff_t>(raw.frame),
                              data.begin() + static_cast<std::ptrdiff_t>(raw.offset + raw.size + 2));
-            e.max_handle = std::max(e.max_handle, r->common.handle);
-            continue;
+        } else {
+            e.map.push_back({r->common.handle, at});
+            encoder.encode(*r, ctx, e.objects);
         }
-        e.map.push_back({r->common.handle, e.objects.size()});
-        encode_object(*r, ctx, e.objects);
         e.max_handle = std::max(e.max_handle, r->common.handle);
+        if (sink && e.objects.size() >= page) {
+            std::size_t whole = e.objects.size() / page * page;
+            for (std::size_t k = 0; k < whole; k += page) (*sink)(std::span(e.objects.data() + k, page));
+            e.objects.erase(e.objects.begin(), e.objects.begin() + static_cast<std::ptrdiff_t>(whole));
+            e.passed += whole;
+        }
+    };
+    start();
+    if (visit_in_order(doc, raw_usable, write)) return e;
+    // Some list is out of order: the records are sorted first. Pages given to a sink are wrong
+    // then; the caller takes them back and asks again without one.
+    if (sink) {
+        e.unordered = true;
+        return e;
+    }
+    start();
+    std::vector<const Record*> all = records_by_handle(doc, raw_usable);
+    for (std::size_t k = 0; k < all.size(); ++k) {
+        if (k + 8 < all.size()) prefetch_record(all[k + 8]);
+        if (k + 4 < all.size()) prefetch_fields(all[k + 4]);
+        write(all[k]);
     }
     return e;
 }
@@ -361,6 +474,7 @@ struct Section {
     std::uint32_t encrypted = 0;
     std::uint32_t max_size = page_size;
     Bytes data;
+    std::uint64_t size = 0;  // of all its data, set as its pages are written
     struct Page {
         std::uint32_t number;
         std::uint32_t data_size;
@@ -374,34 +488,48 @@ struct PageEntry {
     std::uint32_t size;
 };
 
-// Writes the pages of one section at the end of `out`.
-void write_section(Bytes& out, Section& s, std::uint32_t& next_page, std::vector<PageEntry>& page_map) {
+// Writes one page of a section at the end of `out`: `data`, a whole page, from byte `start` of
+// the section's data.
+void write_page(Bytes& out, Section& s, std::span<const std::uint8_t> data, std::uint64_t start,
+                std::uint32_t& next_page, std::vector<PageEntry>& page_map) {
+    // The data goes straight after room for the page's header.
+    std::size_t page_at = out.size();
+    out.resize(page_at + 32);
+    if (s.compressed) compress_r18(data, out);
+    else out.insert(out.end(), data.begin(), data.end());
+    const std::uint8_t* packed = out.data() + page_at + 32;
+    std::uint32_t csize = static_cast<std::uint32_t>(out.size() - page_at - 32);
+    std::uint32_t on_disk = static_cast<std::uint32_t>((32 + csize + 0x1F) & ~std::size_t{0x1F});
+    std::uint32_t hdr[8] = {data_page_type, s.id, csize, on_disk, static_cast<std::uint32_t>(start), 0, 0, 0};
+    hdr[7] = page_checksum(0, packed, csize);
+    std::uint8_t raw[32];
+    for (int i = 0; i < 8; ++i) std::memcpy(raw + 4 * i, &hdr[i], 4);  // little-endian host
+    hdr[6] = page_checksum(hdr[7], raw, 32);
+    auto key = static_cast<std::uint32_t>(0x4164536B ^ page_at);
+    for (int i = 0; i < 8; ++i) set32(out, page_at + 4 * static_cast<std::size_t>(i), hdr[i] ^ key);
+    pad_to_32(out, page_at);
+    s.pages.push_back({next_page, csize, start});
+    page_map.push_back({next_page, on_disk});
+    ++next_page;
+}
+
+// Writes the pages of `s.data`, which begins at byte `first` of the section's data (the pages
+// before it are written already); a section without data gets one page of zeros.
+void write_section(Bytes& out, Section& s, std::uint32_t& next_page, std::vector<PageEntry>& page_map,
+                   std::uint64_t first = 0) {
     std::size_t chunk = s.compressed ? page_size : s.max_size;
-    Bytes packed, block;
-    for (std::size_t start = 0; start < s.data.size() || (start == 0 && s.data.empty()); start += chunk) {
-        std::size_t n = std::min(chunk, s.data.size() - start);
-        const std::uint8_t* src = s.data.data() + start;
+    s.size = first + s.data.size();
+    Bytes block;
+    for (std::size_t at = 0; at < s.data.size() || (at == 0 && s.pages.empty()); at += chunk) {
+        std::size_t n = std::min(chunk, s.data.size() - at);
         // Every page holds a whole page of data; the last one is padded with zeros.
-        block.assign(src, src + n);
-        block.resize(chunk, 0);
-        packed.clear();
-        if (s.compressed) compress_r18(block, packed);
-        else packed = block;
-        std::size_t page_at = out.size();
-        std::uint32_t csize = static_cast<std::uint32_t>(packed.size());
-        std::uint32_t on_disk = static_cast<std::uint32_t>((32 + csize + 0x1F) & ~std::size_t{0x1F});
-        std::uint32_t hdr[8] = {data_page_type, s.id, csize, on_disk, static_cast<std::uint32_t>(start), 0, 0, 0};
-        hdr[7] = page_checksum(0, packed.data(), packed.size());
-        std::uint8_t raw[32];
-        for (int i = 0; i < 8; ++i) std::memcpy(raw + 4 * i, &hdr[i], 4);  // little-endian host
-        hdr[6] = page_checksum(hdr[7], raw, 32);
-        auto key = static_cast<std::uint32_t>(0x4164536B ^ page_at);
-        for (std::uint32_t v : hdr) put32(out, v ^ key);
-        out.insert(out.end(), packed.begin(), packed.end());
-        pad_to_32(out, page_at);
-        s.pages.push_back({next_page, csize, start});
-        page_map.push_back({next_page, on_disk});
-        ++next_page;
+        std::span<const std::uint8_t> page(s.data.data() + at, n);
+        if (n < chunk) {
+            block.assign(page.begin(), page.end());
+            block.resize(chunk, 0);
+            page = block;
+        }
+        write_page(out, s, page, first + at, next_page, page_map);
         if (s.data.empty()) break;
     }
 }
@@ -614,13 +742,11 @@ Bytes data_store(Release release) {
 }
 
 Bytes write_r2004(const Document& doc, const TextOut& text) {
-    Encoded enc = encode_objects(doc, text);
-    std::uint64_t handseed = handseed_of(doc, enc.max_handle);
-    Header header = with_handseed(doc.header, handseed);
     std::uint8_t maint = default_maintenance(doc.release);
 
     // Sections in the order of the section map, each with its id; pages go to the file in the
-    // order of `file_order`.
+    // order of `file_order`. The sections after the object data depend on it: they are filled
+    // once it is written.
     std::vector<Section> sections;
     auto add = [&sections](std::string_view name, std::uint32_t id, bool compressed, std::uint32_t max_size, Bytes data,
                            std::uint32_t encrypted = 0) {
@@ -649,13 +775,10 @@ Bytes write_r2004(const Document& doc, const TextOut& text) {
     add("AcDb:Preview", 10, false, small(preview.size()), preview);
     add("AcDb:SummaryInfo", 9, false, small(summary.size()), summary);
     add("AcDb:RevHistory", 8, true, page_size, revhistory);
-    add("AcDb:AcDbObjects", 7, true, page_size, std::move(enc.objects));
-    add("AcDb:ObjFreeSpace", 6, true, page_size, obj_free_space(doc, enc.map.size()));
-    add("AcDb:Template", 5, true, page_size, template_section(doc));
-    add("AcDb:Handles", 4, true, page_size, encode_map(enc.map));
-    add("AcDb:Classes", 3, true, page_size, encode_classes(doc.classes, doc.release, maint, text));
-    add("AcDb:AuxHeader", 2, true, page_size, aux_header(doc, handseed));
-    add("AcDb:Header", 1, true, page_size, encode_header(header, doc.release, maint, text));
+    for (auto [name, id] : {std::pair<std::string_view, std::uint32_t>{"AcDb:AcDbObjects", 7}, {"AcDb:ObjFreeSpace", 6},
+                            {"AcDb:Template", 5}, {"AcDb:Handles", 4}, {"AcDb:Classes", 3}, {"AcDb:AuxHeader", 2},
+                            {"AcDb:Header", 1}})
+        add(name, id, true, page_size, {});
     auto find = [&sections](std::string_view n) -> Section& {
         for (Section& s : sections)
             if (s.name == n) return s;
@@ -663,11 +786,42 @@ Bytes write_r2004(const Document& doc, const TextOut& text) {
     };
 
     Bytes out(0x100, 0);
+    // Room for the pages: object data is rarely above 32 bytes a record once compressed.
+    out.reserve(0x100 + (doc.entities.size() + doc.objects.size()) * 32 + (std::size_t{64} << 10));
     std::uint32_t next_page = 1;
     std::vector<PageEntry> page_map;
-    for (std::string_view n : {"AcDb:SummaryInfo", "AcDb:Preview", "AcDb:AppInfo", "AcDb:FileDepList", "AcDb:RevHistory",
-                               "AcDb:AcDbObjects", "AcDb:ObjFreeSpace", "AcDb:Template", "AcDb:Handles", "AcDb:Classes",
-                               "AcDb:AuxHeader", "AcDb:Header"})
+    for (std::string_view n : {"AcDb:SummaryInfo", "AcDb:Preview", "AcDb:AppInfo", "AcDb:FileDepList", "AcDb:RevHistory"})
+        write_section(out, find(n), next_page, page_map);
+
+    // The object data goes out a page at a time as it is encoded.
+    Section& objects = find("AcDb:AcDbObjects");
+    const std::size_t out_mark = out.size(), pages_mark = page_map.size();
+    const std::uint32_t next_mark = next_page;
+    PageSink sink = [&](std::span<const std::uint8_t> page) {
+        write_page(out, objects, page, objects.pages.size() * std::uint64_t{page_size}, next_page, page_map);
+    };
+    Encoded enc = encode_objects(doc, text, &sink, page_size);
+    if (enc.unordered) {
+        out.resize(out_mark);
+        page_map.resize(pages_mark);
+        next_page = next_mark;
+        objects.pages.clear();
+        enc = encode_objects(doc, text);
+    }
+    objects.data = std::move(enc.objects);
+    write_section(out, objects, next_page, page_map, enc.passed);
+    Bytes().swap(objects.data);
+
+    std::uint64_t handseed = handseed_of(doc, enc.max_handle);
+    Header header = with_handseed(doc.header, handseed);
+    find("AcDb:ObjFreeSpace").data = obj_free_space(doc, enc.map.size());
+    find("AcDb:Template").data = template_section(doc);
+    find("AcDb:Handles").data = encode_map(enc.map);
+    find("AcDb:Classes").data = encode_classes(doc.classes, doc.release, maint, text);
+    find("AcDb:AuxHeader").data = aux_header(doc, handseed);
+    find("AcDb:Header").data = encode_header(header, doc.release, maint, text);
+    for (std::string_view n : {"AcDb:ObjFreeSpace", "AcDb:Template", "AcDb:Handles", "AcDb:Classes", "AcDb:AuxHeader",
+                               "AcDb:Header"})
         write_section(out, find(n), next_page, page_map);
     if (data_store_section) write_section(out, find("AcDb:AcDsPrototype_1b"), next_page, page_map);
 
@@ -690,7 +844,7 @@ Bytes write_r2004(const Document& doc, const TextOut& text) {
     };
     describe(0, 0, page_size, 2, 0, 0, "");
     for (const Section& s : sections) {
-        describe(s.data.size(), static_cast<std::uint32_t>(s.pages.size()), s.max_size, s.compressed ? 2 : 1, s.id,
+        describe(s.size, static_cast<std::uint32_t>(s.pages.size()), s.max_size, s.compressed ? 2 : 1, s.id,
                  s.encrypted, s.name);
         for (const auto& p : s.pages) {
             put32(smap, p.number);
@@ -864,6 +1018,7 @@ std::vector<std::uint8_t> encode_classes(const std::vector<Class>& classes, Rele
 
 std::vector<std::uint8_t> encode_map(std::span<const MapEntry> entries) {
     Bytes out;
+    out.reserve(entries.size() * 4 + 16);
     std::size_t i = 0;
     while (i < entries.size()) {
         std::size_t start = out.size();
@@ -872,11 +1027,21 @@ std::vector<std::uint8_t> encode_map(std::span<const MapEntry> entries) {
         std::uint64_t handle = 0, offset = 0;
         // A block closes once it holds 2032 bytes or more.
         while (i < entries.size() && out.size() - start < 2032) {
-            BitWriter w;
-            w.UMC(entries[i].handle - handle);
-            w.MC(static_cast<std::int64_t>(entries[i].offset) - static_cast<std::int64_t>(offset));
-            Bytes pair = w.take();
-            out.insert(out.end(), pair.begin(), pair.end());
+            // The handle's increase (UMC) and the offset's change (MC), whole bytes each.
+            std::uint64_t m = entries[i].handle - handle;
+            while (m > 0x7F) {
+                out.push_back(static_cast<std::uint8_t>((m & 0x7F) | 0x80));
+                m >>= 7;
+            }
+            out.push_back(static_cast<std::uint8_t>(m));
+            std::int64_t delta = static_cast<std::int64_t>(entries[i].offset) - static_cast<std::int64_t>(offset);
+            bool negative = delta < 0;
+            m = negative ? 0 - static_cast<std::uint64_t>(delta) : static_cast<std::uint64_t>(delta);
+            while (m > 0x3F) {
+                out.push_back(static_cast<std::uint8_t>((m & 0x7F) | 0x80));
+                m >>= 7;
+            }
+            out.push_back(static_cast<std::uint8_t>(m | (negative ? 0x40 : 0)));
             handle = entries[i].handle;
             offset = entries[i].offset;
             ++i;
