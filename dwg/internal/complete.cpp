@@ -432,12 +432,12 @@ private:
     // ---- Default objects ----
 
     // The handle a default record's field names: "code:TYPE:name" or "code:@DICT:key".
-    HandleRef default_handle(std::string_view spec) {
-        std::size_t colon = spec.find(':');
+    HandleRef default_handle(std::string_view ref) {
+        std::size_t colon = ref.find(':');
         if (colon == std::string_view::npos) return {};
         HandleRef h;
-        for (char c : spec.substr(0, colon)) h.code = static_cast<std::uint8_t>(h.code * 10 + (c - '0'));
-        std::string_view what = spec.substr(colon + 1);
+        for (char c : ref.substr(0, colon)) h.code = static_cast<std::uint8_t>(h.code * 10 + (c - '0'));
+        std::string_view what = ref.substr(colon + 1);
         std::size_t sep = what.find(':');
         if (sep == std::string_view::npos) return h;
         std::string_view kind = what.substr(0, sep), name = what.substr(sep + 1);
