@@ -6,8 +6,8 @@ node_modules; each file gets its own Node.js process so one bad file cannot affe
 Two parts:
 - read: every real DWG; the model-space entity counts per type of brivok-cli info and of the
   reader must agree.
-- write: every real DXF of every folder (up to MAX_DXF bytes; larger ones are skipped to keep the run short)
-  and both sample drawings, saved by brivok-cli as DWG of each of the five releases; the reader
+- write: every real DXF of every folder (up to MAX_DXF bytes; larger ones are skipped to keep the run short),
+  entity-data.dxf beside this script and both sample drawings, saved by brivok-cli as DWG of each of the five releases; the reader
   must read each with error code 0, and its counts must agree with brivok-cli info of that DWG.
   Each written DWG is also converted back to DXF by brivok-cli; for every model-space entity the
   reader lists, the entity of the same handle there must have the same layer and, for the common
@@ -28,6 +28,10 @@ from pathlib import Path
 RELEASES = ["2000", "2004", "2010", "2013", "2018"]
 MAX_DXF = 4 * 1024 * 1024
 SAMPLES = ["bracket", "floorplan"]
+# A drawing of the common kinds at their edges (huge and tiny numbers, angles past a full turn,
+# mirrored and non-uniform scales, bulges, widths, non-ASCII layer and text, MTEXT over 250
+# characters), saved like the real files.
+FIXTURE = Path(__file__).parent / "entity-data.dxf"
 
 # The reader's type names and the kind names `info` prints. Types on either side that the other
 # does not know (the reader drops TRACE, REGION, HELIX and proxies; we keep no 3DSOLID, SHAPE,
@@ -112,7 +116,7 @@ DATA = {
     "LWPOLYLINE": {"closed": "same", "vertices": "vertices"},
     "TEXT": {"text": "text", "startPoint": "point", "textHeight": "number", "rotation": "angle"},
     "MTEXT": {"text": "text", "insertionPoint": "point", "textHeight": "number"},
-    "INSERT": {"name": "same", "insertionPoint": "point", "xScale": "number", "yScale": "number",
+    "INSERT": {"name": "text", "insertionPoint": "point", "xScale": "number", "yScale": "number",
                "zScale": "number", "rotation": "angle"},
 }
 # Mismatches printed per written file; the rest are only counted.
@@ -212,6 +216,7 @@ def our_entities(path):
 
 
 def unescape(text):
+    """Text with \\U+XXXX escapes resolved (our DXF below R2007 writes them for non-ASCII)."""
     return re.sub(r"\\U\+([0-9A-Fa-f]{4})", lambda m: chr(int(m.group(1), 16)), text or "")
 
 
@@ -263,7 +268,7 @@ def compare_data(name, release, theirs, ours):
             found.append((handle, "entity", f"ours {what}, reference {t.get('type')}"))
             continue
         kinds[o["type"] if o["type"] in DATA else "layer only"] += 1
-        checks = {"layer": "same", **DATA.get(o["type"], {})}
+        checks = {"layer": "text", **DATA.get(o["type"], {})}
         for field, how in checks.items():
             theirs_value = t.get(field)
             if field == "closed":
@@ -338,6 +343,7 @@ def write_part(cli, oracle_dir, real, work, pool, failures):
             print(f"skip {name}: over {MAX_DXF} bytes")
             continue
         sources.append((name, f))
+    sources.append((FIXTURE.name, FIXTURE))
     for s in SAMPLES:
         path = work / f"sample-{s}.dxf"
         run = subprocess.run([cli, "sample", s, str(path)], capture_output=True, text=True,
