@@ -2,7 +2,8 @@
 # Installs an independent DWG reader into its own folder with the machine's Node.js, exactly as
 # package-lock.json pins it (versions and integrity hashes), then compares its model-space entity
 # counts with brivok-cli info for every DWG of the real test files, and has it read every real
-# DXF and both sample drawings saved by brivok-cli as DWG of each release (see compare.py).
+# DXF and both sample drawings saved by brivok-cli as DWG of each release, comparing the entity
+# data it reads from each with brivok-cli's own reading of that DWG (see compare.py).
 # Usage: run.sh BRIVOK_CLI READER_DIR TESTDATA. Exit 77 (skipped) without Node.js, npm or
 # python3, or when the reader cannot be installed (no network).
 set -euo pipefail
