@@ -187,6 +187,10 @@ TEST_F(DocumentCommands, SaveAs) {
     s.doc_mut().value()->header.set_str("ACADVER", "AC1015");
     EXPECT_EQ(run("saveas", Json{{"path", path("p.dwg")}}),
               R"({"binary":false,"bytes":3,"path":")" + path("p.dwg") + R"(","version":"2004"})");
+    // A release named is reported as written: the file writer keeps 2000 for DWG then.
+    EXPECT_EQ(run("saveas", Json{{"path", path("q.dwg")}, {"version", 2000}}),
+              R"({"binary":false,"bytes":20,"path":")" + path("q.dwg") + R"(","version":"2000"})");
+    s.doc_mut().value()->header.set_str("ACADVER", "AC1015");
     EXPECT_EQ(run("saveas", Json{{"path", path("p.dxf")}}),
               R"({"binary":false,"bytes":3,"path":")" + path("p.dxf") + R"(","version":"2000"})");
     EXPECT_EQ(run("saveas", Json{{"path", path("noext")}, {"binary", true}}),

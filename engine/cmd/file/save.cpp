@@ -144,12 +144,13 @@ std::expected<Json, EngineError> run_saveas(Session& session, const Json& params
     if (is_drawing_file(*path)) {
         Release release = Release::AC1032;
         if (options->version) {
+            // A release named is the release written, 2000 included.
             release = *options->version;
         } else if (auto d = session.doc()) {
             release = release_near((*d)->header.str("ACADVER", "")).value_or(Release::AC1032);
+            // A 2000 drawing saved to DWG without a release named is raised to 2004.
+            if (!is_dxf(*path) && release == Release::AC1015) release = Release::AC1018;
         }
-        // A DWG file can't be written at the oldest release.
-        if (!is_dxf(*path) && release == Release::AC1015) release = Release::AC1018;
         result["binary"] = options->binary;
         result["version"] = std::string(release_year(release));
     }
