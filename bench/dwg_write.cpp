@@ -8,7 +8,9 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include "dwg/internal/container.hpp"
 #include "dwg/internal/dxf_in.hpp"
+#include "dwg/internal/lz77.hpp"
 #include "dwg/internal/writer.hpp"
 
 namespace {
@@ -63,6 +65,43 @@ void write_ac1032(benchmark::State& state) {
         state.counters["dwg_bytes"] = static_cast<double>(bytes) / static_cast<double>(state.iterations());
 }
 
+// The page compressor alone, over the object data of such a drawing as written: the figure is
+// bytes of input per second.
+void compress_objects(benchmark::State& state) {
+    std::string text = drawing(state.range(0));
+    auto read = brivok_dwg::internal::read_dxf(
+        std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    if (!read) {
+        state.SkipWithError(read.error().c_str());
+        return;
+    }
+    read->doc.release = brivok_dwg::Release::AC1032;
+    auto dwg = brivok_dwg::internal::write_document(read->doc);
+    if (!dwg) {
+        state.SkipWithError(dwg.error().c_str());
+        return;
+    }
+    auto c = brivok_dwg::internal::read_container(*dwg, brivok_dwg::Release::AC1032, std::uint64_t{1} << 32);
+    if (!c) {
+        state.SkipWithError(c.error().c_str());
+        return;
+    }
+    const std::vector<std::uint8_t>& data = *c->objects;
+    constexpr std::size_t page = 0x7400;
+    std::vector<std::uint8_t> out;
+    out.reserve(data.size() + data.size() / 64 + 64);
+    for (auto _ : state) {
+        out.clear();
+        for (std::size_t at = 0; at + page <= data.size(); at += page)
+            brivok_dwg::internal::compress_r18(std::span(data.data() + at, page), out);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(data.size() / page * page));
+    state.counters["ratio"] = static_cast<double>(data.size() / page * page) / static_cast<double>(out.size());
+}
+
 }  // namespace
 
+BENCHMARK(compress_objects)->Arg(200'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(write_ac1032)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -43,7 +43,19 @@ std::uint16_t crc16(std::uint16_t crc, const std::uint8_t* p, std::size_t n) {
         p += 8;
         n -= 8;
     }
-    for (std::size_t i = 0; i < n; ++i) crc = static_cast<std::uint16_t>((crc >> 8) ^ table16[(crc ^ p[i]) & 0xFF]);
+    // The rest (objects end anywhere) as four, two and one bytes: no loop to mispredict.
+    if (n & 4) {
+        std::uint32_t x = crc ^ (p[0] | p[1] << 8);
+        crc = static_cast<std::uint16_t>(slices16[3][x & 0xFF] ^ slices16[2][(x >> 8) & 0xFF] ^
+                                         slices16[1][p[2]] ^ slices16[0][p[3]]);
+        p += 4;
+    }
+    if (n & 2) {
+        std::uint32_t x = crc ^ (p[0] | p[1] << 8);
+        crc = static_cast<std::uint16_t>(slices16[1][x & 0xFF] ^ slices16[0][(x >> 8) & 0xFF]);
+        p += 2;
+    }
+    if (n & 1) crc = static_cast<std::uint16_t>((crc >> 8) ^ table16[(crc ^ p[0]) & 0xFF]);
     return crc;
 }
 
