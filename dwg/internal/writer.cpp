@@ -744,9 +744,9 @@ Bytes data_store(Release release) {
 Bytes write_r2004(const Document& doc, const TextOut& text) {
     std::uint8_t maint = default_maintenance(doc.release);
 
-    // Sections in the order of the section map, each with its id; pages go to the file in the
-    // order of `file_order`. The sections after the object data depend on it: they are filled
-    // once it is written.
+    // Sections in the order of the section map, each with its id; their pages go to the file
+    // in the order written below. The sections after the object data depend on it: they are
+    // filled once it is written.
     std::vector<Section> sections;
     auto add = [&sections](std::string_view name, std::uint32_t id, bool compressed, std::uint32_t max_size, Bytes data,
                            std::uint32_t encrypted = 0) {
