@@ -145,6 +145,17 @@ void DxfIn::set_item_name(std::string_view list_name, std::size_t index, int slo
                             std::string(target), code});
 }
 
+void lighting_in(DxfIn& in) {
+    in.set("use_default_lights", in.integer(292, 1));
+    in.set("default_lighting", in.integer(282, 1));
+    in.set("brightness", in.real(141));
+    in.set("contrast", in.real(142));
+    std::optional<std::uint32_t> rgb;
+    if (in.has(421)) rgb = static_cast<std::uint32_t>(in.integer(421)) & 0xFFFFFF;
+    in.set("ambient_color", cmc_pack(static_cast<std::int16_t>(in.integer(63, 250)), rgb));
+    in.set_handle("sun", in.hex(361), 5);
+}
+
 void parse_groups(DxfIn& in, const std::vector<Emit>& groups) {
     const Schema* s = in.rec().schema;
     for (const Emit& e : groups) {

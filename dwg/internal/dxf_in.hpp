@@ -89,6 +89,9 @@ std::expected<DxfRead, std::string> read_dxf(std::span<const std::uint8_t> bytes
 // groups of the CELLSTYLEMAP record under the style's extension dictionary, the R2010+ DXF form.
 void tablestyle_cell_styles_in(DxfIn& in, std::span<const brivok_dxf::Tag> map);
 
+// The lighting groups (292, 282, 141, 142, 63/421, 361) of a viewport or viewport table entry.
+void lighting_in(DxfIn& in);
+
 // Runs a type's generic DXF groups (those without a hand-written parser) over the record.
 void parse_groups(DxfIn& in, const std::vector<Emit>& groups);
 

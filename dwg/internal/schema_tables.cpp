@@ -425,14 +425,7 @@ void vport_in(DxfIn& in) {
     in.set("grid_major", in.integer(61, 5));
     in.set_handle("background", in.hex(332), 5);
     in.set_handle("visual_style", in.hex(348), 5);
-    in.set("use_default_lights", in.integer(292, 1));
-    in.set("default_lighting", in.integer(282, 1));
-    in.set("brightness", in.real(141));
-    in.set("contrast", in.real(142));
-    std::optional<std::uint32_t> rgb;
-    if (in.has(421)) rgb = static_cast<std::uint32_t>(in.integer(421)) & 0xFFFFFF;
-    in.set("ambient_color", cmc_pack(static_cast<std::int16_t>(in.integer(63, 250)), rgb));
-    in.set_handle("sun", in.hex(361), 5);
+    lighting_in(in);
     in.set("unknown", std::int64_t{0});
 }
 
