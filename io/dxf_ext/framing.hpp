@@ -46,6 +46,19 @@ std::optional<std::string> owner(Tags tags);
 // "BRIVOK" group is "PAPERVIEW" (trimmed, ASCII case ignored).
 bool is_paper_view(Tags tags);
 
+// Calls f(type, groups after the 0 group) for each record of a section's tags.
+template <class F>
+void each_record(Tags tags, F&& f) {
+    std::size_t i = 0;
+    while (i < tags.size() && tags[i].code != 0) ++i;
+    while (i < tags.size()) {
+        std::size_t j = i + 1;
+        while (j < tags.size() && tags[j].code != 0) ++j;
+        f(tags[i].value.text(), tags.subspan(i + 1, j - i - 1));
+        i = j;
+    }
+}
+
 // The longest prefix of at most 255 bytes that ends on a character boundary.
 std::string_view xdata_str(std::string_view text);
 // xdata_str, reporting a cut to the log with what was cut (`what`).

@@ -5,6 +5,7 @@
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "dxf/tag_reader.hpp"
+#include "io/dxf_ext/framing.hpp"
 #include "io/dxf_ext/image.hpp"
 #include "io/dxf_ext/text_util.hpp"
 
@@ -16,6 +17,7 @@ using Type = entity::EntityKind::Type;
 
 namespace {
 
+using dxf_ext::each_record;
 using dxf_ext::fin;
 using dxf_ext::trim;
 using dxf_ext::upper;
@@ -30,18 +32,6 @@ std::string base_name(const Image& im) {
     if (auto dot = p.rfind('.'); dot != std::string_view::npos) p = p.substr(0, dot);
     p = trim(p);
     return p.empty() ? std::string("Image") : std::string(p);
-}
-
-template <class F>
-void each_record(Tags tags, F&& f) {
-    std::size_t i = 0;
-    while (i < tags.size() && tags[i].code != 0) ++i;
-    while (i < tags.size()) {
-        std::size_t j = i + 1;
-        while (j < tags.size() && tags[j].code != 0) ++j;
-        f(tags[i].value.text(), tags.subspan(i + 1, j - i - 1));
-        i = j;
-    }
 }
 
 const Tag* first(Tags tags, std::int32_t code) {

@@ -6,6 +6,7 @@
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "dxf/tag_reader.hpp"
+#include "io/dxf_ext/framing.hpp"
 #include "io/dxf_ext/mline.hpp"
 #include "io/dxf_ext/text_util.hpp"
 
@@ -18,6 +19,7 @@ using Type = entity::EntityKind::Type;
 
 namespace {
 
+using dxf_ext::each_record;
 using dxf_ext::fin;
 using dxf_ext::trim;
 using dxf_ext::upper;
@@ -46,19 +48,6 @@ Color color_of(std::int64_t v) {
     if (v == 0) return Color::by_block();
     if (v >= 1 && v <= 255) return Color::index(static_cast<std::uint8_t>(v));
     return Color::by_layer();
-}
-
-// Records of a section: (type, groups after the 0 group).
-template <class F>
-void each_record(Tags tags, F&& f) {
-    std::size_t i = 0;
-    while (i < tags.size() && tags[i].code != 0) ++i;
-    while (i < tags.size()) {
-        std::size_t j = i + 1;
-        while (j < tags.size() && tags[j].code != 0) ++j;
-        f(tags[i].value.text(), tags.subspan(i + 1, j - i - 1));
-        i = j;
-    }
 }
 
 std::optional<MLineStyle> parse_style(Tags tags) {
