@@ -9,24 +9,14 @@
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 cli="$1" dir="$2" testdata="$3"
-if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
-  echo "skipped: Node.js and npm are needed" >&2
-  exit 77
-fi
 python=/usr/bin/python3
 [ -x "$python" ] || python="$(command -v python3 || true)"
 if [ -z "$python" ]; then
   echo "skipped: python3 is needed" >&2
   exit 77
 fi
-mkdir -p "$dir"
-if ! cmp -s "$here/package-lock.json" "$dir/package-lock.json" || [ ! -d "$dir/node_modules/@mlightcad/libredwg-web" ]; then
-  cp "$here/package.json" "$here/package-lock.json" "$dir/"
-  if ! (cd "$dir" && npm ci --no-audit --no-fund --ignore-scripts --silent >/dev/null); then
-    echo "skipped: cannot install @mlightcad/libredwg-web" >&2
-    exit 77
-  fi
-fi
+source "$here/../npm_install.sh"
+npm_install "$here" "$dir" @mlightcad/libredwg-web
 # Bare imports resolve from the script's own folder, so it runs beside node_modules.
 cp "$here/oracle.mjs" "$dir/oracle.mjs"
 exec "$python" "$here/compare.py" "$cli" "$dir" "$testdata"
