@@ -481,9 +481,7 @@ private:
         }
         std::uint64_t handle_bits = hw.pos();
         std::vector<std::uint8_t> handles = hw.take();
-        std::vector<std::uint8_t> data((d.data[i].hex.size() + 1) / 2 + 8), strings((d.strings[i].hex.size() + 1) / 2 + 8);
-        hex_to_bytes(d.data[i].hex, data.data());
-        hex_to_bytes(d.strings[i].hex, strings.data());
+        std::vector<std::uint8_t> data = hex_to_bytes(d.data[i].hex, 8), strings = hex_to_bytes(d.strings[i].hex, 8);
         BitReader dr(data.data(), data.size(), 0, d.data[i].bits);
         BitReader sr(strings.data(), strings.size(), 0, d.strings[i].bits);
         BitReader hr(handles.data(), handles.size(), 0, handle_bits);

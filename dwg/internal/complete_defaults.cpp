@@ -1,6 +1,7 @@
 #include "dwg/internal/complete_defaults.hpp"
 
 #include "dwg/internal/schema.hpp"
+#include "dxf/tag_writer.hpp"
 
 namespace brivok_dwg::internal {
 
@@ -538,13 +539,6 @@ constexpr DefaultObject table[] = {
      {"5:;5:;5:;5:;5:;5:;5:", "5:;5:;5:;5:;5:;5:;5:", "5:;5:;5:;5:;5:;5:;5:", "5:;5:;5:;5:;5:;5:;5:", "5:;5:;5:;5:;5:;5:;5:"}},
 };
 
-int nibble(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return 0;
-}
-
 }  // namespace
 
 int default_release_index(Release r) {
@@ -580,11 +574,11 @@ const Schema* default_schema(std::string_view type) {
     return schema_for_class(default_only_key(type));
 }
 
-void hex_to_bytes(std::string_view hex, std::uint8_t* out) {
-    for (std::size_t i = 0; i < hex.size(); i += 2) {
-        int hi = nibble(hex[i]), lo = i + 1 < hex.size() ? nibble(hex[i + 1]) : 0;
-        out[i / 2] = static_cast<std::uint8_t>(hi << 4 | lo);
-    }
+std::vector<std::uint8_t> hex_to_bytes(std::string_view hex, std::size_t spare) {
+    std::string bytes = hex.size() % 2 ? brivok_dxf::hex_bytes(std::string(hex) + '0') : brivok_dxf::hex_bytes(hex);
+    std::vector<std::uint8_t> out(bytes.begin(), bytes.end());
+    out.resize(out.size() + spare, 0);
+    return out;
 }
 
 }  // namespace brivok_dwg::internal

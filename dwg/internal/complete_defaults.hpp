@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dwg/release.hpp"
 
@@ -52,7 +53,8 @@ const DefaultObject* default_object(std::string_view type, std::string_view key,
 std::string default_only_key(std::string_view type);
 const Schema* default_schema(std::string_view type);
 
-// Hex digits to bytes (whole bytes; the last one padded with zero bits).
-void hex_to_bytes(std::string_view hex, std::uint8_t* out);
+// Hex digits to bytes (whole bytes; an odd last digit padded with zero bits), with `spare`
+// zero bytes after them.
+std::vector<std::uint8_t> hex_to_bytes(std::string_view hex, std::size_t spare = 0);
 
 }  // namespace brivok_dwg::internal

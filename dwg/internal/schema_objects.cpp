@@ -1140,8 +1140,7 @@ void write_bits(BitWriter& w, const std::uint8_t* p, std::uint64_t n) {
 }
 
 void write_default_bits(BitWriter& w, const DefaultBits& b) {
-    std::vector<std::uint8_t> bytes((b.hex.size() + 1) / 2);
-    hex_to_bytes(b.hex, bytes.data());
+    std::vector<std::uint8_t> bytes = hex_to_bytes(b.hex);
     write_bits(w, bytes.data(), std::min<std::uint64_t>(b.bits, bytes.size() * 8ull));
 }
 

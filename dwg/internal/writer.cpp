@@ -644,12 +644,6 @@ void data_store_segment(Bytes& out, std::string_view name, std::uint32_t index, 
     out.resize(at + size, pad);
 }
 
-Bytes from_hex(std::string_view hex) {
-    Bytes b((hex.size() + 1) / 2);
-    hex_to_bytes(hex, b.data());
-    return b;
-}
-
 Bytes data_store(Release release) {
     // The schema index and schema data segments, as real files of each release hold them.
     static constexpr std::string_view schidx_1027 =
@@ -698,14 +692,14 @@ Bytes data_store(Release release) {
     if (r2018) {
         segments = {{"_data_", 2, 0x40, 0, 4, none, 0x62},
                     {"datidx", 4, 0x80, 0, 0, no_entries, 0x70},
-                    {"schdat", 5, 0x1C0, 20, 0, from_hex(schdat_1032), 0x70},
-                    {"schidx", 6, 0x1C0, 15, 0, from_hex(schidx_1032), 0x70},
+                    {"schdat", 5, 0x1C0, 20, 0, hex_to_bytes(schdat_1032), 0x70},
+                    {"schidx", 6, 0x1C0, 15, 0, hex_to_bytes(schidx_1032), 0x70},
                     {"search", 7, 0xC0, 0, 0, no_search, 0x70}};
     } else {
         segments = {{"datidx", 2, 0x80, 0, 0, no_entries, 0x70},
                     {"_data_", 3, 0x40, 0, 4, none, 0x62},
-                    {"schidx", 4, 0x180, 12, 0, from_hex(schidx_1027), 0x70},
-                    {"schdat", 5, 0x180, 14, 0, from_hex(schdat_1027), 0x70},
+                    {"schidx", 4, 0x180, 12, 0, hex_to_bytes(schidx_1027), 0x70},
+                    {"schdat", 5, 0x180, 14, 0, hex_to_bytes(schdat_1027), 0x70},
                     {"search", 6, 0x80, 0, 0, no_search, 0x70}};
     }
     const std::uint32_t count = r2018 ? 8 : 7, index_size = r2018 ? 0xC0 : 0x100;
