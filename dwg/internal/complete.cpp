@@ -457,14 +457,22 @@ private:
         return h;
     }
 
-    Items default_refs(const DefaultObject& d) {
-        Items refs(0, 1);
-        for (std::string_view rest = d.handles[4]; !rest.empty();) {
+    // Calls `fn` with each handle of a default record's ';'-separated handle list.
+    template <class Fn>
+    void each_default_handle(std::string_view list, Fn&& fn) {
+        for (std::string_view rest = list; !rest.empty();) {
             std::size_t end = rest.find(';');
-            refs.values.emplace_back().v = default_handle(rest.substr(0, end));
-            ++refs.count;
+            fn(default_handle(rest.substr(0, end)));
             rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
         }
+    }
+
+    Items default_refs(const DefaultObject& d) {
+        Items refs(0, 1);
+        each_default_handle(d.handles[4], [&](HandleRef h) {
+            refs.values.emplace_back().v = h;
+            ++refs.count;
+        });
         return refs;
     }
 
@@ -474,11 +482,7 @@ private:
         if (i < 0 || !rec.schema || d.data[i].bits == 0) return;
         std::uint64_t own = rec.common.handle;
         BitWriter hw;
-        for (std::string_view rest = d.handles[i]; !rest.empty();) {
-            std::size_t end = rest.find(';');
-            hw.H(default_handle(rest.substr(0, end)), own);
-            rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-        }
+        each_default_handle(d.handles[i], [&](HandleRef h) { hw.H(h, own); });
         std::uint64_t handle_bits = hw.pos();
         std::vector<std::uint8_t> handles = hw.take();
         std::vector<std::uint8_t> data = hex_to_bytes(d.data[i].hex, 8), strings = hex_to_bytes(d.strings[i].hex, 8);
