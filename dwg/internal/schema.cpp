@@ -36,12 +36,14 @@ bool test(const Step& st, const Value& v) {
     return false;
 }
 
-std::int64_t color_index(Streams& s, bool full = false) {
+}  // namespace
+
+std::int64_t read_cmc(Streams& s, bool full, bool keep_none) {
     auto index = static_cast<std::int16_t>(s.dat->BS());
     std::optional<std::uint32_t> rgb;
     if (full || s.release >= Release::AC1018) {
         std::uint32_t word = s.dat->BL();
-        index = cmc_index(index, word);
+        index = keep_none && word >> 24 == 0xC8 ? cmc_none : cmc_index(index, word);
         if ((word >> 24) == 0xC2) rgb = word & 0xFFFFFF;
         std::uint8_t names = s.dat->RC();
         if (names & 1) s.text();
@@ -49,8 +51,6 @@ std::int64_t color_index(Streams& s, bool full = false) {
     }
     return cmc_pack(index, rgb);
 }
-
-}  // namespace
 
 const Value& Streams::field(std::string_view name) const {
     static const Value none;
@@ -71,7 +71,7 @@ const Value& WStreams::field(std::string_view name) const {
     return at < 0 ? none : root[at];
 }
 
-void write_cmc(BitWriter& w, std::int64_t packed, Release r, bool full) {
+void write_cmc(BitWriter& w, std::int64_t packed, Release r, bool full, bool keep_none) {
     std::int16_t aci = cmc_aci(packed);
     if (!full && r < Release::AC1018) {
         w.BS(static_cast<std::uint16_t>(aci));
@@ -79,6 +79,7 @@ void write_cmc(BitWriter& w, std::int64_t packed, Release r, bool full) {
     }
     std::uint32_t word;
     if (auto rgb = cmc_rgb(packed)) word = 0xC2000000u | *rgb;
+    else if (keep_none && aci == cmc_none) word = 0xC8000000u;
     else if (aci == 256) word = 0xC0000000u;
     else if (aci == 0) word = 0xC1000000u;
     else word = 0xC3000000u | static_cast<std::uint8_t>(aci);
@@ -230,8 +231,8 @@ bool decode_block(const Block& block, Streams& s, Value* out) {
                 v.v = std::move(items);
                 break;
             }
-            case Code::CMC: v.v = color_index(s); break;
-            case Code::CMCX: v.v = color_index(s, true); break;
+            case Code::CMC: v.v = read_cmc(s); break;
+            case Code::CMCX: v.v = read_cmc(s, true); break;
             case Code::Bytes: {
                 std::int64_t n = rv.integer();
                 if (n < 0 || static_cast<std::uint64_t>(n) > d.remaining() / 8) return false;

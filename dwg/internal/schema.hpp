@@ -184,9 +184,14 @@ Code code_of(const Block& block, int slot);
 // written as their type's neutral value (0, empty, a null handle, the Z axis for extrusions).
 void encode_block(const Block& block, WStreams& s, const Value* in);
 
+// The colour "none" (method 0xC8, a background without fill) as the packed index that keeps it,
+// where a record keeps it at all (`keep_none`); elsewhere it reads as ByBlock.
+inline constexpr std::int16_t cmc_none = 257;
+
 // A CMC colour (the packed form of `cmc_pack`) in the form of the release: a BS index up to
-// R2000 unless `full`; an RGB word with its method byte and an empty name flag from R2004.
-void write_cmc(BitWriter& w, std::int64_t packed, Release r, bool full = false);
+// R2000 unless `full`; an index, an RGB word with its method byte and name flags from R2004.
+std::int64_t read_cmc(Streams& s, bool full = false, bool keep_none = false);
+void write_cmc(BitWriter& w, std::int64_t packed, Release r, bool full = false, bool keep_none = false);
 
 // ---- Building programs ----------------------------------------------------------------------
 

@@ -24,30 +24,10 @@ void dictionary(Builder& b) {
     b.repeat("num_items", "items", [](Builder& x) { x.f(TV, "name").f(H, "handle"); });
 }
 
-// A colour of a cell style: besides ByLayer, ByBlock, an index and an RGB value it may be "none"
-// (method 0xC8, a background without fill), which the document keeps as colour 257.
-constexpr std::int16_t no_color = 257;
-
-void cell_color(Streams& s, Value* f, std::uint8_t at) {
-    auto index = static_cast<std::int16_t>(s.dat->BS());
-    std::uint32_t word = s.dat->BL();
-    std::uint8_t names = s.dat->RC();
-    if (names & 1) s.text();
-    if (names & 2) s.text();
-    std::optional<std::uint32_t> rgb;
-    if (word >> 24 == 0xC2) rgb = word & 0xFFFFFF;
-    f[at].v = cmc_pack(word >> 24 == 0xC8 ? no_color : cmc_index(index, word), rgb);
-}
-
+// The colours of a cell style keep "none" (a background without fill).
+void cell_color(Streams& s, Value* f, std::uint8_t at) { f[at].v = read_cmc(s, true, true); }
 void cell_color_enc(WStreams& s, const Value* f, std::uint8_t at) {
-    std::int64_t packed = f[at].integer();
-    if (cmc_aci(packed) != no_color || cmc_rgb(packed)) {
-        write_cmc(*s.dat, packed, s.release, true);
-        return;
-    }
-    s.dat->BS(0);
-    s.dat->BL(0xC8000000u);
-    s.dat->RC(0);
+    write_cmc(*s.dat, f[at].integer(), s.release, true, true);
 }
 
 // A table cell style (R2010+): formats of the cell, its content and its borders. `p` prefixes
@@ -438,7 +418,7 @@ void tablestyle_dxf_cells(DxfOut& w, const Record& r) {
         w.tag(62, std::int64_t{cmc_aci(get(st, at("content_color")).integer())});
         // A background of no colour (or colour 0) is unfilled; DXF then gives the default 7.
         std::int16_t fill = cmc_aci(get(st, at("background")).integer());
-        bool filled = fill != 0 && fill != no_color;
+        bool filled = fill != 0 && fill != cmc_none;
         w.tag(63, std::int64_t{filled ? fill : std::int16_t{7}});
         w.tag(283, std::int64_t{filled});
         w.tag(90, data ? get(st, at("value_type")).integer() : 512);
@@ -762,7 +742,7 @@ void cell_style_defaults(Put put, std::string_view p, double horizontal, double 
     put(n("data_flags"), std::int64_t{1});
     put(n("overrides"), std::int64_t{0});
     put(n("merge_flags"), std::int64_t{0});
-    put(n("background"), cmc_pack(no_color, std::nullopt));
+    put(n("background"), cmc_pack(cmc_none, std::nullopt));
     put(n("layout"), std::int64_t{1});
     put(n("format_overrides"), std::int64_t{0});
     put(n("format_flags"), std::int64_t{0});
@@ -900,7 +880,7 @@ void tablestyle_in(DxfIn& in) {
         const RowStyle& rs = row_styles[r];
         put(cs, st("unknown"), rs.id);
         put(cs, st("merge_flags"), std::int64_t{rs.id == 1 ? 0x8000 : 0});  // a title spans the table
-        put(cs, st("background"), fill ? fill_color : cmc_pack(no_color, std::nullopt));
+        put(cs, st("background"), fill ? fill_color : cmc_pack(cmc_none, std::nullopt));
         put(cs, st("value_type"), value_type);
         put(cs, st("unit_type"), unit_type);
         put(cs, st("format"), format);
@@ -933,7 +913,7 @@ void tablestyle_cell_styles_in(DxfIn& in, TagSpan map) {
     };
     auto color = [](const Tag& g) {
         std::int64_t aci = g.i64();
-        return cmc_pack(static_cast<std::int16_t>(aci < 0 || aci > no_color ? 0 : aci), std::nullopt);
+        return cmc_pack(static_cast<std::int16_t>(aci < 0 || aci > cmc_none ? 0 : aci), std::nullopt);
     };
     auto true_color = [](std::int64_t packed, const Tag& g) {
         return cmc_pack(cmc_aci(packed), static_cast<std::uint32_t>(g.i64()) & 0xFFFFFF);
