@@ -80,6 +80,13 @@ Tags DxfIn::after(std::string_view marker) const {
     return {};
 }
 
+Tags DxfIn::subclass(std::string_view marker) const {
+    Tags t = after(marker);
+    std::size_t n = 0;
+    while (n < t.size() && t[n].code != 100) ++n;
+    return t.first(n);
+}
+
 std::uint64_t DxfIn::hex(const Tag* t) {
     if (!t) return 0;
     std::string s = t->str();

@@ -51,6 +51,8 @@ public:
     Point3 point(int code, Point3 fallback = {}) const;
     // The groups after the subclass marker `marker` (group 100), or none.
     std::span<const brivok_dxf::Tag> after(std::string_view marker) const;
+    // The groups of subclass `marker`, up to the next subclass; empty without it.
+    std::span<const brivok_dxf::Tag> subclass(std::string_view marker) const;
 
     // The record's field `name`; a scratch value when the program has no such field.
     Value& field(std::string_view name);

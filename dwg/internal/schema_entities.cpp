@@ -1365,19 +1365,11 @@ void spline_in(DxfIn& in) {
     }
 }
 
-// The groups of subclass `marker` of the record, up to the next subclass.
-std::span<const Tag> subclass_groups(const DxfIn& in, std::string_view marker) {
-    std::span<const Tag> t = in.after(marker);
-    std::size_t n = 0;
-    while (n < t.size() && t[n].code != 100) ++n;
-    return t.first(n);
-}
-
 // A helix is a spline (its control points sampled along the turns) with its defining values.
 void helix_in(DxfIn& in) {
     std::span<const Tag> all = in.tags;
-    std::span<const Tag> helix = subclass_groups(in, "AcDbHelix");
-    in.tags = subclass_groups(in, "AcDbSpline");
+    std::span<const Tag> helix = in.subclass("AcDbHelix");
+    in.tags = in.subclass("AcDbSpline");
     spline_in(in);
     // Real helices carry none of the planar spline's flags.
     if (in.field("scenario").integer() == 1) in.set("spline_flags", std::int64_t{in.integer(70) & 1 ? 4 : 0});

@@ -493,24 +493,17 @@ using TagSpan = std::span<const Tag>;
 constexpr double to_deg = 57.29577951308232;
 
 // The groups of subclass `marker`, up to the next subclass.
-TagSpan subclass(const DxfIn& in, std::string_view marker) {
-    TagSpan t = in.after(marker);
-    std::size_t n = 0;
-    while (n < t.size() && t[n].code != 100) ++n;
-    return t.first(n);
-}
-
 // Runs `fn` with the record's groups narrowed to one subclass.
 template <class Fn>
 void within(DxfIn& in, std::string_view marker, Fn fn) {
     TagSpan all = in.tags;
-    in.tags = subclass(in, marker);
+    in.tags = in.subclass(marker);
     fn();
     in.tags = all;
 }
 
 void dictionary_in(DxfIn& in) {
-    TagSpan t = subclass(in, "AcDbDictionary");
+    TagSpan t = in.subclass("AcDbDictionary");
     std::int64_t hard = 0;
     Items& items = in.list("items");
     std::string key;
@@ -539,7 +532,7 @@ void dictionary_in(DxfIn& in) {
     in.set("cloning", DxfIn::find(281, t) ? DxfIn::find(281, t)->i64() : std::int64_t{1});
     in.set("num_items", static_cast<std::int64_t>(items.size()));
     if (in.rec().name == "ACDBDICTIONARYWDFLT")
-        in.set_handle("default", DxfIn::hex(DxfIn::find(340, subclass(in, "AcDbDictionaryWithDefault"))), 5);
+        in.set_handle("default", DxfIn::hex(DxfIn::find(340, in.subclass("AcDbDictionaryWithDefault"))), 5);
 }
 
 void put16(std::vector<std::uint8_t>& b, std::uint16_t v) {
@@ -557,7 +550,7 @@ void put_real(std::vector<std::uint8_t>& b, double d) {
 
 // XRECORD data in the R2007 form (texts as UTF-16), as the codec's DXF reader holds it.
 void xrecord_in(DxfIn& in) {
-    TagSpan t = subclass(in, "AcDbXrecord");
+    TagSpan t = in.subclass("AcDbXrecord");
     std::size_t i = 0;
     std::int64_t cloning = 1;
     if (!t.empty() && t[0].code == 280) cloning = t[i++].i64();
@@ -614,7 +607,7 @@ void xrecord_in(DxfIn& in) {
 }
 
 void group_in(DxfIn& in) {
-    TagSpan t = subclass(in, "AcDbGroup");
+    TagSpan t = in.subclass("AcDbGroup");
     in.tags = t;
     in.set("description", in.text(300));
     in.set("unnamed", in.integer(70));
@@ -626,7 +619,7 @@ void group_in(DxfIn& in) {
 }
 
 void sortents_in(DxfIn& in) {
-    TagSpan t = subclass(in, "AcDbSortentsTable");
+    TagSpan t = in.subclass("AcDbSortentsTable");
     in.set_handle("block", DxfIn::hex(DxfIn::find(330, t)), 4);
     Items& entries = in.list("entries");
     for (std::size_t i = 0; i + 1 < t.size(); ++i) {
@@ -640,7 +633,7 @@ void sortents_in(DxfIn& in) {
 }
 
 void mlinestyle_in(DxfIn& in) {
-    TagSpan t = subclass(in, "AcDbMlineStyle");
+    TagSpan t = in.subclass("AcDbMlineStyle");
     in.tags = t;
     in.set("name", in.text(2));
     in.set("flags", in.integer(70));
@@ -785,7 +778,7 @@ void border_defaults(std::span<Value> b, const ItemSlots& at, int k) {
 // rows here, and replaced by the cell style map of the R2010+ DXF form when the file has one
 // (`tablestyle_cell_styles_in`).
 void tablestyle_in(DxfIn& in) {
-    TagSpan t = subclass(in, "AcDbTableStyle");
+    TagSpan t = in.subclass("AcDbTableStyle");
     std::size_t i = 0;
     if (t.size() > 1 && t[0].code == 280 && t[1].code == 3) i = 1;  // the version of R2007 and later
     TagSpan head = t.subspan(i);
@@ -1051,7 +1044,7 @@ std::int64_t color_from_word(std::int64_t word) {
 }
 
 void mleaderstyle_in(DxfIn& in) {
-    in.tags = subclass(in, "AcDbMLeaderStyle");
+    in.tags = in.subclass("AcDbMLeaderStyle");
     in.set("version", in.integer(179, 2));
     in.set("content_type", in.integer(170, 2));
     in.set("draw_mleader_order", in.integer(171, 1));
