@@ -163,6 +163,16 @@ void lighting_in(DxfIn& in) {
     in.set_handle("sun", in.hex(361), 5);
 }
 
+void ucs_groups_in(DxfIn& in) {
+    in.set("ucs_origin", in.point(110));
+    in.set("ucs_x", in.point(111, {1, 0, 0}));
+    in.set("ucs_y", in.point(112, {0, 1, 0}));
+    in.set("ucs_ortho_type", in.integer(79));
+    in.set("ucs_elevation", in.real(146));
+    in.set_handle("named_ucs", in.hex(345), 5);
+    in.set_handle("base_ucs", in.hex(346), 5);
+}
+
 void parse_groups(DxfIn& in, const std::vector<Emit>& groups) {
     const Schema* s = in.rec().schema;
     for (const Emit& e : groups) {

@@ -93,6 +93,8 @@ void tablestyle_cell_styles_in(DxfIn& in, std::span<const brivok_dxf::Tag> map);
 
 // The lighting groups (292, 282, 141, 142, 63/421, 361) of a viewport or viewport table entry.
 void lighting_in(DxfIn& in);
+// The UCS groups (110-112, 79, 146, 345, 346) of a viewport, viewport table entry or view.
+void ucs_groups_in(DxfIn& in);
 
 // Runs a type's generic DXF groups (those without a hand-written parser) over the record.
 void parse_groups(DxfIn& in, const std::vector<Emit>& groups);

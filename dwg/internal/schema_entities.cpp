@@ -1753,13 +1753,7 @@ void viewport_in(DxfIn& in) {
     in.set("render_mode", in.integer(281));
     in.set("ucs_per_viewport", in.integer(71));
     in.set("ucs_at_origin", in.integer(74));
-    in.set("ucs_origin", in.point(110));
-    in.set("ucs_x", in.point(111, {1, 0, 0}));
-    in.set("ucs_y", in.point(112, {0, 1, 0}));
-    in.set_handle("named_ucs", in.hex(345), 5);
-    in.set_handle("base_ucs", in.hex(346), 5);
-    in.set("ucs_ortho_type", in.integer(79));
-    in.set("ucs_elevation", in.real(146));
+    ucs_groups_in(in);
     in.set("shade_plot_mode", in.integer(170));
     in.set("grid_major", in.integer(61, 5));
     in.set_handle("background", in.hex(332), 5);

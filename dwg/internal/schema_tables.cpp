@@ -414,13 +414,7 @@ void vport_in(DxfIn& in) {
     in.set("snap_isopair", in.integer(78));
     in.set("render_mode", in.integer(281));
     in.set("ucs_per_viewport", in.integer(65, 1));
-    in.set("ucs_origin", in.point(110));
-    in.set("ucs_x", in.point(111, {1, 0, 0}));
-    in.set("ucs_y", in.point(112, {0, 1, 0}));
-    in.set("ucs_ortho_type", in.integer(79));
-    in.set("ucs_elevation", in.real(146));
-    in.set_handle("named_ucs", in.hex(345), 5);
-    in.set_handle("base_ucs", in.hex(346), 5);
+    ucs_groups_in(in);
     in.set("grid_flags", in.integer(60, 3));
     in.set("grid_major", in.integer(61, 5));
     in.set_handle("background", in.hex(332), 5);
@@ -450,13 +444,7 @@ void view_in(DxfIn& in) {
     in.set_handle("visual_style", in.hex(348), 5);
     in.set_handle("sun", in.hex(361), 5);
     in.set_handle("live_section", in.hex(334), 5);
-    in.set("ucs_origin", in.point(110));
-    in.set("ucs_x", in.point(111, {1, 0, 0}));
-    in.set("ucs_y", in.point(112, {0, 1, 0}));
-    in.set("ucs_ortho_type", in.integer(79));
-    in.set("ucs_elevation", in.real(146));
-    in.set_handle("named_ucs", in.hex(345), 5);
-    in.set_handle("base_ucs", in.hex(346), 5);
+    ucs_groups_in(in);
 }
 
 void ucs_in(DxfIn& in) {
