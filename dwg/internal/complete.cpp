@@ -1001,6 +1001,19 @@ std::string cp_to_utf8(std::string_view bytes, std::uint16_t codepage) {
 
 std::string utf8_to_cp(std::string_view s, std::uint16_t codepage) { return CodepageText(codepage).bytes(s); }
 
+// A UTF-16 text with its 16-bit length at `p[i]`, as code-page bytes; `i` moves past it. None
+// when the data ends first.
+std::optional<std::string> utf16_as_cp(std::span<const std::uint8_t> p, std::size_t& i, std::uint16_t codepage) {
+    if (p.size() - i < 2) return std::nullopt;
+    std::size_t len = le16(&p[i]);
+    i += 2;
+    if (p.size() - i < len * 2) return std::nullopt;
+    std::string text;
+    utf16_to_utf8(&p[i], len, text);
+    i += len * 2;
+    return utf8_to_cp(text, codepage);
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> transcode_eed(std::span<const std::uint8_t> p, bool to_unicode, std::uint16_t codepage) {
@@ -1015,13 +1028,9 @@ std::vector<std::uint8_t> transcode_eed(std::span<const std::uint8_t> p, bool to
             case 0: {
                 std::string text;
                 if (!to_unicode) {  // from UTF-16
-                    if (!need(2)) return out;
-                    std::size_t len = le16(&p[i]);
-                    i += 2;
-                    if (!need(len * 2)) return out;
-                    utf16_to_utf8(&p[i], len, text);
-                    i += len * 2;
-                    std::string bytes = utf8_to_cp(text, codepage);
+                    std::optional<std::string> cp = utf16_as_cp(p, i, codepage);
+                    if (!cp) return out;
+                    std::string& bytes = *cp;
                     if (bytes.size() > 255) bytes.resize(255);
                     out.push_back(0);
                     out.push_back(static_cast<std::uint8_t>(bytes.size()));
@@ -1073,13 +1082,9 @@ std::vector<std::uint8_t> transcode_xrecord(std::span<const std::uint8_t> p, boo
             in(code, 430, 439) || in(code, 470, 479) || code == 999 || in(code, 1000, 1009)) {
             std::string text;
             if (!to_unicode) {
-                if (!need(2)) return out;
-                std::size_t len = le16(&p[i]);
-                i += 2;
-                if (!need(len * 2)) return out;
-                utf16_to_utf8(&p[i], len, text);
-                i += len * 2;
-                std::string bytes = utf8_to_cp(text, codepage);
+                std::optional<std::string> cp = utf16_as_cp(p, i, codepage);
+                if (!cp) return out;
+                std::string& bytes = *cp;
                 if (bytes.size() > 0x7FFF) bytes.resize(0x7FFF);
                 out.insert(out.end(), p.begin() + static_cast<std::ptrdiff_t>(head), p.begin() + static_cast<std::ptrdiff_t>(head + 2));
                 put16(out, static_cast<std::uint16_t>(bytes.size()));
