@@ -2,6 +2,7 @@
 // AC1032 DWG. The figure that matters is bytes of DWG output per second on one core (target:
 // 100 MB/s or more for a 1,000,000-entity drawing). The timed part is the whole write, from the
 // codec's document to the file's bytes.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,16 +38,23 @@ std::string drawing(std::int64_t n) {
     return s;
 }
 
-void write_ac1032(benchmark::State& state) {
+// The benchmark's drawing of `state.range(0)` entities read into the codec document, to be
+// written as AC1032; none (the run skipped) when it can't be read.
+std::optional<brivok_dwg::DxfRead> read_drawing(benchmark::State& state) {
     std::string text = drawing(state.range(0));
     auto read = brivok_dwg::internal::read_dxf(
         std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
     if (!read) {
         state.SkipWithError(read.error().c_str());
-        return;
+        return std::nullopt;
     }
-    std::string().swap(text);
     read->doc.release = brivok_dwg::Release::AC1032;
+    return std::move(*read);
+}
+
+void write_ac1032(benchmark::State& state) {
+    auto read = read_drawing(state);
+    if (!read) return;
     std::size_t bytes = 0;
     for (auto _ : state) {
         auto dwg = brivok_dwg::internal::write_document(read->doc);
@@ -68,14 +76,8 @@ void write_ac1032(benchmark::State& state) {
 // The page compressor alone, over the object data of such a drawing as written: the figure is
 // bytes of input per second.
 void compress_objects(benchmark::State& state) {
-    std::string text = drawing(state.range(0));
-    auto read = brivok_dwg::internal::read_dxf(
-        std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-    if (!read) {
-        state.SkipWithError(read.error().c_str());
-        return;
-    }
-    read->doc.release = brivok_dwg::Release::AC1032;
+    auto read = read_drawing(state);
+    if (!read) return;
     auto dwg = brivok_dwg::internal::write_document(read->doc);
     if (!dwg) {
         state.SkipWithError(dwg.error().c_str());
