@@ -293,6 +293,19 @@ TEST(Model, RefPoints) {
     EXPECT_TRUE(ref_points(d, Handle(0x1234)).empty());
 }
 
+TEST(Model, Anchors) {
+    Drawing d = Drawing::bare();
+    const Handle e = add(d, ellipse({1, 1}, {2, 0}, 0.5));
+    const Handle s = add(d, fit_spline(5));
+    const Handle ins = add_insert(d, {10, 0}, 1.0);
+    const Handle l = add(d, line({0, 0}, {1, 0}));
+    const Model m = build(d, {e, s, ins, l});
+    EXPECT_EQ(m.anchor(m.values, whole(e)), (Vec2{1, 2}));
+    EXPECT_EQ(m.anchor(m.values, start(s)), (Vec2{2, std::sin(0.6)}));  // the middle point, whatever the sub
+    EXPECT_EQ(m.anchor(m.values, {ins, Sub::vertex(2)}), (Vec2{10, 0}));
+    EXPECT_FALSE(m.anchor(m.values, whole(l)));
+}
+
 TEST(Model, RigidPoints) {
     Drawing d = Drawing::bare();
     auto b = std::make_shared<brivok_doc::tables::Block>("Big");
