@@ -1,14 +1,10 @@
 // The message texts of the drawing commands, in one place: parameter messages (wrapped in
-// `EngineError::bad_params` of the command id) and the plain messages that machines echo.
+// `cmd::bad` of the command id) and the plain messages of machines (`kit::message`).
 #pragma once
 
 #include <string_view>
 
 namespace brivok_engine::cmd::draw::msg {
-
-// ---- catalogue ----
-// The availability reason of a catalogue row whose command has not landed in this build.
-inline constexpr std::string_view kNotBuilt = "not built yet";
 
 // ---- shared by the object-picking commands ----
 inline constexpr std::string_view kInvalidSelection = "*Invalid selection*";
