@@ -13,36 +13,53 @@ struct TableVar;
 
 namespace brivok_engine::cmd {
 
+// 1: file.cpp, and the module's table-backed variable QNEWTEMPLATE (kept with `new`).
 namespace file {
-std::vector<CommandSpec> specs();                 //  1 file.cpp
-std::vector<sysvars::TableVar> variables();      //    QNEWTEMPLATE, with `new`
+std::vector<CommandSpec> specs();
+std::vector<sysvars::TableVar> variables();
 }  // namespace file
+
+// 2: pgp.cpp
 namespace file::pgp {
-std::vector<CommandSpec> specs();                 //  2 pgp.cpp
+std::vector<CommandSpec> specs();
 }
+
+// 4: edit.cpp
 namespace edit {
-std::vector<CommandSpec> specs();                 //  4 edit.cpp
+std::vector<CommandSpec> specs();
 }
+
+// 7: view.cpp
 namespace view {
-std::vector<CommandSpec> specs();                 //  7 view.cpp
+std::vector<CommandSpec> specs();
 }
+
+// 8: draw.cpp
 namespace draw {
-std::vector<CommandSpec> specs();                 //  8 draw.cpp
+std::vector<CommandSpec> specs();
 }
+
+// 9: draw2.cpp; its list ends with the rows of the multiline commands.
 namespace draw2 {
-std::vector<CommandSpec> specs();                 //  9 draw2.cpp, ending with the rows of mline
+std::vector<CommandSpec> specs();
 namespace mline {
 std::vector<CommandSpec> specs();
 }
 }  // namespace draw2
+
+// 21: compare.cpp
 namespace file::compare {
-std::vector<CommandSpec> specs();                 // 21 compare.cpp
+std::vector<CommandSpec> specs();
 }
+
+// 26: inquiry.cpp
 namespace inquiry {
-std::vector<CommandSpec> specs();                 // 26 inquiry.cpp
+std::vector<CommandSpec> specs();
 }
+
+// 28: options.cpp
 namespace options {
-std::vector<CommandSpec> specs();                 // 28 options.cpp
+std::vector<CommandSpec> specs();
 }
 
 }  // namespace brivok_engine::cmd
