@@ -4,6 +4,7 @@
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/json.hpp"
+#include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/curves.hpp"
 #include "engine/select/select.hpp"
 #include "engine/session.hpp"
@@ -39,7 +40,7 @@ std::expected<brivok_doc::entity::Entity, EngineError> entity(const Session& ses
     auto d = session.doc();
     if (!d) return std::unexpected(d.error());
     auto e = (*d)->entity(handle);
-    if (!e) return std::unexpected(EngineError::message(std::string(brivok_engine::msg::kNoSuchObject)));
+    if (!e) return std::unexpected(kit::message(brivok_engine::msg::kNoSuchObject));
     return *e;
 }
 
