@@ -1,10 +1,9 @@
 #include "engine/cmd/kit/select_phase.hpp"
 
-#include <fmt/format.h>
-
 #include "doc/json.hpp"
 #include "engine/ascii.hpp"
 #include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/kit/msg.hpp"
 #include "engine/command.hpp"
 #include "engine/session.hpp"
 
@@ -73,7 +72,7 @@ std::expected<SelectPhase::Fed, EngineError> SelectPhase::feed(Session& session,
             removing_ = true;
         } else if (word == "u" || word == "undo") {
             if (history_.empty()) {
-                session.echo("Nothing to undo.");
+                session.echo(std::string(msg::kNothingToUndo));
             } else {
                 Entry last = std::move(history_.back());
                 history_.pop_back();
@@ -84,10 +83,10 @@ std::expected<SelectPhase::Fed, EngineError> SelectPhase::feed(Session& session,
                     take_out(last.handles, ignored);
                 }
             }
-            session.echo(fmt::format("{} total", handles_.size()));
+            session.echo(msg::total(handles_.size()));
             session.set_selection(handles_);
         } else {
-            session.echo("*Invalid selection*");
+            session.echo(std::string(msg::kInvalidSelection));
         }
         return Fed{};
     }
@@ -104,9 +103,9 @@ std::expected<SelectPhase::Fed, EngineError> SelectPhase::feed(Session& session,
             history_.push_back(Entry{std::move(changed), removing_});
         }
         if (list.empty()) {
-            session.echo("0 found");
+            session.echo(std::string(msg::kNoneFound));
         } else {
-            session.echo(fmt::format("{} found, {} total", list.size(), handles_.size()));
+            session.echo(msg::found(list.size(), handles_.size()));
         }
         session.set_selection(handles_);
         if (single_ && !handles_.empty()) {

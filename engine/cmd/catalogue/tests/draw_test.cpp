@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "engine/cmd/catalogue/catalogue.hpp"
-#include "engine/cmd/draw/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/kit/msg.hpp"
 #include "engine/tests/draw_support.hpp"
 
 using namespace brivok_engine;
@@ -123,5 +123,5 @@ TEST(DrawCatalogue, Answers) {
     EXPECT_EQ(cmd::kit::added_all({}), Json::parse(R"({"handles":[]})"));
     EXPECT_EQ(cmd::kit::message("Select a line object.").text(), "Select a line object.");
     EXPECT_EQ(cmd::kit::message("x").kind(), EngineError::Kind::Message);
-    EXPECT_EQ(cmd::kit::message(cmd::draw::msg::kLockedLayer).text(), "The object is on a locked layer.");
+    EXPECT_EQ(cmd::kit::message(cmd::kit::msg::kLockedLayer).text(), "The object is on a locked layer.");
 }
