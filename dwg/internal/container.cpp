@@ -9,6 +9,7 @@
 #include "dwg/error.hpp"
 #include "dwg/internal/bits.hpp"
 #include "dwg/internal/crc.hpp"
+#include "dwg/internal/file_r2007.hpp"
 #include "dwg/internal/lz77.hpp"
 
 namespace brivok_dwg::internal {
@@ -339,6 +340,7 @@ std::expected<Container, std::string> read_container(Span file, Release release,
     Container c;
     c.release = release;
     if (release == Release::AC1015) return read_r2000(file, std::move(c));
+    if (release == Release::AC1021) return read_r2007(file, std::move(c), max_decompressed);
     return read_r2004(file, std::move(c), max_decompressed, with_data_store);
 }
 

@@ -1,6 +1,7 @@
 #include "dwg/internal/crc.hpp"
 
 #include <array>
+#include <cstring>
 
 namespace brivok_dwg::internal {
 
@@ -86,6 +87,103 @@ std::uint32_t page_checksum(std::uint32_t seed, const std::uint8_t* p, std::size
         b %= 0xFFF1;
     }
     return b << 16 | (a & 0xFFFF);
+}
+
+}  // namespace brivok_dwg::internal
+
+namespace brivok_dwg::internal {
+
+namespace {
+
+constexpr std::uint64_t normal_poly = 0x42F0E1EBA9EA3693ull;
+constexpr std::uint64_t mirrored_poly = 0x95AC9329AC4BC9B5ull;
+
+constexpr std::array<std::uint64_t, 256> normal_table = [] {
+    std::array<std::uint64_t, 256> t{};
+    for (unsigned i = 0; i < 256; ++i) {
+        std::uint64_t c = static_cast<std::uint64_t>(i) << 56;
+        for (int k = 0; k < 8; ++k) c = (c >> 63) ? (c << 1) ^ normal_poly : c << 1;
+        t[i] = c;
+    }
+    return t;
+}();
+
+// Slicing by eight for the mirrored CRC, which runs over every data page of a file.
+constexpr std::array<std::array<std::uint64_t, 256>, 8> mirrored_slices = [] {
+    std::array<std::array<std::uint64_t, 256>, 8> t{};
+    t[0] = reflected_table<std::uint64_t>(mirrored_poly);
+    for (int k = 1; k < 8; ++k)
+        for (int i = 0; i < 256; ++i) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
+    return t;
+}();
+
+// The order in which the bytes of a short tail (1 to 7 bytes) are taken.
+constexpr std::uint8_t tail_order[8][7] = {
+    {}, {0}, {0, 1}, {0, 1, 2}, {2, 3, 0, 1}, {2, 3, 0, 1, 4}, {2, 3, 0, 1, 4, 5}, {2, 3, 0, 1, 4, 5, 6},
+};
+
+// Eight bytes as a little-endian word whose bytes are in the order taken: the four 16-bit
+// halves of the group reversed.
+inline std::uint64_t group(const std::uint8_t* p) {
+    std::uint64_t x;
+    std::memcpy(&x, p, 8);  // little-endian host
+    return x >> 48 | (x >> 16 & 0xFFFF0000ull) | (x << 16 & 0xFFFF00000000ull) | x << 48;
+}
+
+}  // namespace
+
+std::uint32_t page_checksum_r21(std::uint64_t seed, const std::uint8_t* p, std::size_t n) {
+    seed = (seed + n) * 0x343FD + 0x269EC3;
+    std::uint32_t a = seed & 0xFFFF, b = seed >> 16 & 0xFFFF;
+    while (n) {
+        std::size_t run = n < 0x15B0 ? n : 0x15B0;
+        n -= run;
+        for (; run >= 8; run -= 8, p += 8) {
+            std::uint32_t s = p[0] + p[1] + p[2] + p[3] + p[4] + p[5] + p[6] + p[7];
+            b += 8 * a + 8u * p[6] + 7u * p[7] + 6u * p[4] + 5u * p[5] + 4u * p[2] + 3u * p[3] +
+                 2u * p[0] + p[1];
+            a += s;
+        }
+        for (std::size_t i = 0; i < run; ++i) {
+            a += p[tail_order[run][i]];
+            b += a;
+        }
+        p += run;
+        a %= 0xFFF1;
+        b %= 0xFFF1;
+    }
+    return b << 16 | (a & 0xFFFF);
+}
+
+std::uint64_t crc64_normal(std::uint64_t crc, const std::uint8_t* p, std::size_t n) {
+    auto step = [&crc](std::uint8_t byte) { crc = normal_table[(byte ^ (crc >> 56)) & 0xFF] ^ (crc << 8); };
+    for (; n >= 8; n -= 8, p += 8)
+        for (int k : {6, 7, 4, 5, 2, 3, 0, 1}) step(p[k]);
+    for (std::size_t i = 0; i < n; ++i) step(p[tail_order[n][i]]);
+    return ~crc;
+}
+
+std::uint64_t crc64_mirrored(std::uint64_t crc, const std::uint8_t* p, std::size_t n) {
+    const auto& t = mirrored_slices;
+    for (; n >= 8; n -= 8, p += 8) {
+        std::uint64_t x = crc ^ group(p);
+        crc = t[7][x & 0xFF] ^ t[6][x >> 8 & 0xFF] ^ t[5][x >> 16 & 0xFF] ^ t[4][x >> 24 & 0xFF] ^
+              t[3][x >> 32 & 0xFF] ^ t[2][x >> 40 & 0xFF] ^ t[1][x >> 48 & 0xFF] ^ t[0][x >> 56];
+    }
+    for (std::size_t i = 0; i < n; ++i) crc = t[0][(crc ^ p[tail_order[n][i]]) & 0xFF] ^ (crc >> 8);
+    return crc;
+}
+
+std::uint64_t crc64_seed1(std::uint64_t seed, std::uint64_t n) {
+    seed = (seed + n) * 0x343FD + 0x269EC3;
+    seed |= seed * (0x343FDull << 32) + (0x269EC3ull << 32);
+    return ~seed;
+}
+
+std::uint64_t crc64_seed2(std::uint64_t seed, std::uint64_t n) {
+    seed = (seed + n) * 0x343FD + 0x269EC3;
+    seed = seed * ((1ull << 32) + 0x343FD) + (n + 0x269EC3);
+    return ~seed;
 }
 
 }  // namespace brivok_dwg::internal

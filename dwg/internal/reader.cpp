@@ -123,7 +123,7 @@ std::expected<Document, std::string> read_dwg(Span file, const ReadOptions& opti
     if (file.size() < 6 || file[0] != 'A' || file[1] != 'C') return std::unexpected(err::not_dwg());
     std::string code(reinterpret_cast<const char*>(file.data()), 6);
     auto release = release_from_code(code);
-    if (!release || *release == Release::AC1021) return std::unexpected(err::release_not_supported(code));
+    if (!release) return std::unexpected(err::release_not_supported(code));
 
     auto c = read_container(file, *release, options.max_decompressed);
     if (!c) return std::unexpected(c.error());
