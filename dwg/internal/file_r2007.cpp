@@ -25,6 +25,14 @@ std::unexpected<std::string> bad_sum(std::string_view what) { return std::unexpe
 bool fits(Span s, std::uint64_t at, std::uint64_t n) { return at <= s.size() && n <= s.size() - at; }
 std::uint64_t align8(std::uint64_t n) { return (n + 7) & ~std::uint64_t{7}; }
 
+// Fuzzing builds take what fails its checks (after the codes' mending) as it is, so that the
+// fuzzer reaches the parsers behind the CRCs.
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+constexpr bool checks_bind = false;
+#else
+constexpr bool checks_bind = true;
+#endif
+
 // Pages are laid out from here; the file's own addresses count from it.
 constexpr std::uint64_t pages_base = 0x480;
 constexpr std::size_t header_block = 0x400;  // the file header as stored
@@ -143,7 +151,7 @@ void gather(const Bytes& words, const ReedSolomon& code, std::uint64_t from, std
 std::expected<Bytes, std::string> file_header_at(Span f, std::uint64_t at) {
     if (!fits(f, at, 3 * 255)) return damaged("file header");
     Bytes words = deinterleave(f, at, 3);
-    if (!mend(words, rs_system)) return damaged("file header");
+    if (!mend(words, rs_system) && checks_bind) return damaged("file header");
     Bytes data(3 * 239);
     gather(words, rs_system, 0, data.size(), data.data());
     auto stored = static_cast<std::int64_t>(le64(&data[0x18]));
@@ -151,7 +159,7 @@ std::expected<Bytes, std::string> file_header_at(Span f, std::uint64_t at) {
     std::uint64_t n = stored < 0 ? 0 - static_cast<std::uint64_t>(stored) : static_cast<std::uint64_t>(stored);
     if (n == 0 || n > room) return damaged("file header");
     const std::uint8_t* body = &data[0x20];
-    if (crc64_normal(crc64_seed2(0, n), body, n) != le64(&data[0x10])) return bad_sum("file header");
+    if (crc64_normal(crc64_seed2(0, n), body, n) != le64(&data[0x10]) && checks_bind) return bad_sum("file header");
     Bytes h(header_size);
     if (stored < 0) {
         if (n != header_size) return damaged("file header");
@@ -161,7 +169,7 @@ std::expected<Bytes, std::string> file_header_at(Span f, std::uint64_t at) {
     }
     Bytes zeroed = h;
     std::fill_n(zeroed.begin() + HeaderCrc, 8, 0);
-    if (crc64_normal(crc64_seed2(0, header_size), zeroed.data(), header_size) != le64(&h[HeaderCrc]))
+    if (crc64_normal(crc64_seed2(0, header_size), zeroed.data(), header_size) != le64(&h[HeaderCrc]) && checks_bind)
         return bad_sum("file header");
     return h;
 }
@@ -197,14 +205,19 @@ std::expected<Bytes, std::string> system_page(Span f, const SystemPageInfo& p, B
         }
         return false;
     };
-    if (!find_copy() && !(mend(words, rs_system) && find_copy())) return bad_sum(what);
+    if (!find_copy() && !(mend(words, rs_system) && find_copy())) {
+        if (checks_bind) return bad_sum(what);
+        gather(words, rs_system, 0, p.compressed, data.data());
+    }
     if (p.compressed == p.size) {
-        if (crc64_mirrored(crc64_seed1(p.seed, p.size), data.data(), data.size()) != p.crc) return bad_sum(what);
+        if (crc64_mirrored(crc64_seed1(p.seed, p.size), data.data(), data.size()) != p.crc && checks_bind)
+            return bad_sum(what);
         return data;
     }
     Bytes out(p.size);
     if (decompress_r21(data, out) != static_cast<std::ptrdiff_t>(p.size)) return damaged(what);
-    if (crc64_mirrored(crc64_seed1(p.seed, p.size), out.data(), out.size()) != p.crc) return bad_sum(what);
+    if (crc64_mirrored(crc64_seed1(p.seed, p.size), out.data(), out.size()) != p.crc && checks_bind)
+        return bad_sum(what);
     return out;
 }
 
@@ -238,20 +251,20 @@ std::expected<void, std::string> data_page(Span f, const PageLoc& loc, const Sec
             for (std::uint64_t i = 0; i < 251 && m < p.compressed; ++i, ++m) data[m] = src[i * count + b];
         if (crc64_mirrored(seed, data, p.compressed) != p.crc) {
             Bytes words = deinterleave(f, loc.addr, count);
-            if (!mend(words, rs_data)) return bad_sum(what);
-            gather(words, rs_data, 0, p.compressed, data);
-            if (crc64_mirrored(seed, data, p.compressed) != p.crc) return bad_sum(what);
+            bool mended = mend(words, rs_data);
+            if (mended) gather(words, rs_data, 0, p.compressed, data);
+            if ((!mended || crc64_mirrored(seed, data, p.compressed) != p.crc) && checks_bind) return bad_sum(what);
         }
     } else if (s.encoding == 1) {
         if (!fits(f, loc.addr, p.compressed)) return damaged(what);
         std::copy_n(f.data() + loc.addr, p.compressed, data);
-        if (crc64_mirrored(seed, data, p.compressed) != p.crc) return bad_sum(what);
+        if (crc64_mirrored(seed, data, p.compressed) != p.crc && checks_bind) return bad_sum(what);
     } else {
         return damaged(what);
     }
     if (compressed && decompress_r21(Span(data, p.compressed), std::span(dest, p.size)) != static_cast<std::ptrdiff_t>(p.size))
         return damaged(what);
-    if (page_checksum_r21(0, dest, p.size) != p.checksum) return bad_sum(what);
+    if (page_checksum_r21(0, dest, p.size) != p.checksum && checks_bind) return bad_sum(what);
     return {};
 }
 

@@ -134,9 +134,10 @@ std::expected<Document, std::string> read_dwg(Span file, const ReadOptions& opti
 
     auto frame = decode_header(c->header, doc.release, doc.maintenance, doc.header);
     if (!frame) return std::unexpected(frame.error());
-    // MEASUREMENT sits in the template section: a description (length and bytes), then the value.
+    // MEASUREMENT sits in the template section: a description (its length, in UTF-16 units from
+    // R2007, and its bytes), then the value.
     if (c->templ.size() >= 4) {
-        std::size_t len = le16(c->templ.data());
+        std::size_t len = le16(c->templ.data()) * (doc.release >= Release::AC1021 ? 2u : 1u);
         if (len + 4 <= c->templ.size()) {
             HeaderVar m{"MEASUREMENT", {}};
             m.value.v = std::int64_t{le16(c->templ.data() + 2 + len)};

@@ -1,14 +1,19 @@
 // The parts of the R2007 file: its 64-bit CRCs, Reed-Solomon codes and compression.
 #include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "dwg/bridge.hpp"
 #include "dwg/internal/crc.hpp"
+#include "dwg/internal/reader.hpp"
 #include "dwg/internal/lz77.hpp"
 #include "dwg/internal/rs.hpp"
+#include "dwg/tests/real_files.hpp"
 
 namespace bi = brivok_dwg::internal;
 
@@ -119,11 +124,12 @@ TEST(R2007Checks, CompressionRoundTrips) {
     }
     inputs.push_back(mixed);
     // A long literal run (its length takes extension words), then copies far back and long.
-    std::vector<std::uint8_t> far(0x12000);
-    for (auto& b : far) b = static_cast<std::uint8_t>(rng());
-    far.insert(far.end(), far.begin() + 5, far.begin() + 0x1105);   // 0x1100 bytes from far back
-    far.insert(far.end(), far.begin() + 0x2100, far.begin() + 0x2130);
-    far.insert(far.end(), 3000, 'x');                                  // an overlapping copy
+    // (The copies are made by index: inserting into a vector from itself is not allowed.)
+    std::vector<std::uint8_t> far(0x12000 + 0x1100 + 0x30 + 3000, 'x');
+    for (std::size_t i = 0; i < 0x12000; ++i) far[i] = static_cast<std::uint8_t>(rng());
+    for (std::size_t i = 0; i < 0x1100; ++i) far[0x12000 + i] = far[5 + i];           // far back
+    for (std::size_t i = 0; i < 0x30; ++i) far[0x13100 + i] = far[0x2100 + i];         // long
+    // ... and 3000 bytes of 'x', an overlapping copy.
     inputs.push_back(far);
     // Object-like data: records that differ in a few bytes.
     std::vector<std::uint8_t> records;
@@ -145,4 +151,108 @@ TEST(R2007Checks, CompressionRoundTrips) {
     std::vector<std::uint8_t> packed;
     bi::compress_r21(inputs[2], packed);
     EXPECT_LT(packed.size(), inputs[2].size() / 2) << "similar records compress";
+}
+
+namespace {
+
+std::vector<std::uint8_t> line_2007() {
+    return brivok_dwg::test::read_file(brivok_dwg::test::real_dir() / "2007" / "Line.dwg");
+}
+
+std::string read_error(const std::vector<std::uint8_t>& b) {
+    auto d = bi::read_dwg(b);
+    return d ? std::string("(read)") : d.error();
+}
+
+// Changes `count` bytes of code word `word` of the `words` interleaved at `at`.
+void spoil(std::vector<std::uint8_t>& b, std::size_t at, std::size_t words, std::size_t word, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) b[at + (3 + 7 * i) * words + word] ^= static_cast<std::uint8_t>(0x5A + i);
+}
+
+}  // namespace
+
+// The codes mend what they can; past that the CRCs refuse the page, and a damaged file header,
+// page map or section map falls back to the copy the file keeps. Offsets are those of
+// 2007/Line.dwg: the file header at 0x80 (three words) and its copy in the last 0x400 bytes, the
+// page map at 0x480 and its copy at 0x880 (four words each), the first object page at 0x85C0
+// (38 words).
+TEST(R2007File, DamageIsMendedOrRefused) {
+    const auto original = line_2007();
+    if (original.empty()) GTEST_SKIP() << "no corpus";
+    ASSERT_EQ(read_error(original), "(read)");
+    struct Case {
+        std::string name;
+        std::function<void(std::vector<std::uint8_t>&)> spoil;
+        std::string error;  // "(read)" when mended
+    };
+    const std::size_t copy = original.size() - 0x400;
+    const Case cases[] = {
+        {"eight bytes in each word of the file header", [](auto& b) { for (int w = 0; w < 3; ++w) spoil(b, 0x80, 3, w, 8); }, "(read)"},
+        {"the file header beyond mending: its copy", [](auto& b) { for (int w = 0; w < 3; ++w) spoil(b, 0x80, 3, w, 20); }, "(read)"},
+        {"the file header and its copy beyond mending",
+         [copy](auto& b) {
+             for (int w = 0; w < 3; ++w) spoil(b, 0x80, 3, w, 20);
+             for (int w = 0; w < 3; ++w) spoil(b, copy, 3, w, 20);
+         },
+         "the file header is damaged"},
+        {"the page map beyond mending: its copy", [](auto& b) { for (int w = 0; w < 4; ++w) spoil(b, 0x480, 4, w, 30); }, "(read)"},
+        {"the page map and its copy beyond mending",
+         [](auto& b) {
+             for (int w = 0; w < 4; ++w) spoil(b, 0x480, 4, w, 30);
+             for (int w = 0; w < 4; ++w) spoil(b, 0x880, 4, w, 30);
+         },
+         "the page map is damaged (checksum mismatch)"},
+        {"two bytes in a word of an object page", [](auto& b) { spoil(b, 0x85C0, 38, 5, 2); }, "(read)"},
+        {"three bytes in a word of an object page", [](auto& b) { spoil(b, 0x85C0, 38, 5, 3); },
+         "the object section is damaged (checksum mismatch)"},
+        {"cut inside an object page", [](auto& b) { b.resize(0x9000); }, "the section map is damaged"},
+        {"cut inside the file header", [](auto& b) { b.resize(0x300); }, "the file header is damaged"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto b = original;
+        c.spoil(b);
+        EXPECT_EQ(read_error(b), c.error);
+    }
+}
+
+// Inputs kept from fuzzing the reader (dwg/fuzz/main.cpp), read as that program reads them: each
+// reads or fails with a message, within the sanitizers' watch when the tests run under them.
+TEST(R2007File, KeptFuzzInputsFailCleanly) {
+    const std::filesystem::path dir(BRIVOK_DWG_FUZZ_REGRESSIONS);
+    if (!std::filesystem::is_directory(dir)) GTEST_SKIP() << "no kept inputs";
+    int replayed = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        SCOPED_TRACE(entry.path().filename().string());
+        std::vector<std::uint8_t> input = brivok_dwg::test::read_file(entry.path());
+        std::vector<std::uint8_t> file = input;
+        if (file.size() < 6) file.resize(6);
+        std::copy_n("AC1021", 6, file.begin());
+        auto doc = bi::read_dwg(file);
+        if (!doc) {
+            EXPECT_FALSE(doc.error().empty());
+        }
+        std::vector<std::uint8_t> out(0x10000);
+        (void)bi::decompress_r21(input, out);
+        ++replayed;
+    }
+    EXPECT_GT(replayed, 0);
+}
+
+// The template section's description counts UTF-16 units from R2007 on: MEASUREMENT follows it.
+TEST(R2007File, MeasurementFollowsTheTemplateDescription) {
+    struct Case {
+        const char* file;
+        std::int64_t measurement;
+    } cases[] = {{"2007/ATMOS-DC22S.dwg", 1}, {"2007/Line.dwg", 0}, {"2010/Line.dwg", 0}, {"2004/Line.dwg", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        auto b = brivok_dwg::test::read_file(brivok_dwg::test::real_dir() / c.file);
+        if (b.empty()) GTEST_SKIP() << "no corpus";
+        auto doc = bi::read_dwg(b);
+        ASSERT_TRUE(doc) << doc.error();
+        const brivok_dwg::Value* m = doc->header.find("MEASUREMENT");
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->integer(), c.measurement);
+    }
 }
