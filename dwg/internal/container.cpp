@@ -96,15 +96,6 @@ struct SectionInfo {
     std::vector<Page> pages;
 };
 
-struct Budget {
-    std::uint64_t left;
-    bool take(std::uint64_t n) {
-        if (n > left) return false;
-        left -= n;
-        return true;
-    }
-};
-
 // A system page (page map, section map): a 20-byte header, then compressed data.
 std::expected<Bytes, std::string> system_page(Span f, std::uint64_t addr, std::uint32_t type,
                                               Budget& budget, std::string_view what) {

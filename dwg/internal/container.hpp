@@ -32,6 +32,16 @@ struct Container {
     std::shared_ptr<const std::vector<std::uint8_t>> objects;
 };
 
+// The bytes that decompression may still produce while one file is read.
+struct Budget {
+    std::uint64_t left;
+    bool take(std::uint64_t n) {
+        if (n > left) return false;
+        left -= n;
+        return true;
+    }
+};
+
 // Reads the container of a file whose signature names `release`.
 // `max_decompressed` bounds the bytes that decompression may produce in total. The data store is
 // read only when asked for.

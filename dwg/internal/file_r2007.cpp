@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <initializer_list>
 #include <optional>
 #include <unordered_map>
 
@@ -49,15 +50,6 @@ enum Field : std::size_t {
     SectionsMap2Id = 0xB8, SectionsMapId = 0xC0, SectionsMapSizeUncompressed = 0xC8,
     SectionsMapCrcCompressed = 0xD0, SectionsMapFactor = 0xD8, SectionsMapCrcSeed = 0xE0, CrcSeed = 0xF0,
     HeaderCrc = 0x108,
-};
-
-struct Budget {
-    std::uint64_t left;
-    bool take(std::uint64_t n) {
-        if (n > left) return false;
-        left -= n;
-        return true;
-    }
 };
 
 // A value whose ten low bits are spread over 64 with random bits between: the form of the CRC
@@ -221,6 +213,21 @@ std::expected<Bytes, std::string> system_page(Span f, const SystemPageInfo& p, B
     return out;
 }
 
+// A system page read from the first of `places` (file addresses, 0 for none) that holds it
+// intact; failing all, the first place's error.
+std::expected<Bytes, std::string> system_page_at(Span f, SystemPageInfo p, std::initializer_list<std::uint64_t> places,
+                                                 Budget& budget, std::string_view what) {
+    std::optional<std::string> error;
+    for (std::uint64_t at : places) {
+        if (at == 0) continue;
+        p.addr = at;
+        auto page = system_page(f, p, budget, what);
+        if (page) return page;
+        if (!error) error = page.error();
+    }
+    return std::unexpected(error.value_or(err::damaged(what)));
+}
+
 struct SectionPage {
     std::uint64_t offset, id, size, compressed, checksum, crc;
 };
@@ -315,22 +322,12 @@ std::expected<Container, std::string> read_r2007(Span f, Container c, std::uint6
     auto field = [&h](Field at) { return le64(&h[at]); };
 
     Budget budget{max_decompressed};
-    // The page map, or its copy.
+    // The page map and the section map, or their copies.
     SystemPageInfo pm{0, field(PagesMapSizeCompressed), field(PagesMapSizeUncompressed), field(PagesMapFactor),
                       field(PagesMapCrcCompressed), field(PagesMapCrcUncompressed), spread_bits(field(PagesMapCrcSeed))};
-    std::optional<Bytes> map;
-    std::optional<std::string> error;
-    for (Field where : {PagesMapOffset, PagesMap2Offset}) {
-        if (field(where) > f.size()) continue;
-        pm.addr = pages_base + field(where);
-        auto m = system_page(f, pm, budget, "page map");
-        if (m) {
-            map = std::move(*m);
-            break;
-        }
-        if (!error) error = m.error();
-    }
-    if (!map) return std::unexpected(error.value_or(err::damaged("page map")));
+    auto at_offset = [&](Field f_offset) { return field(f_offset) <= f.size() ? pages_base + field(f_offset) : 0; };
+    auto map = system_page_at(f, pm, {at_offset(PagesMapOffset), at_offset(PagesMap2Offset)}, budget, "page map");
+    if (!map) return std::unexpected(map.error());
     PageMap pages;
     std::uint64_t addr = pages_base;
     for (std::size_t i = 0; i + 16 <= map->size() && addr <= f.size(); i += 16) {
@@ -339,25 +336,16 @@ std::expected<Container, std::string> read_r2007(Span f, Container c, std::uint6
         if (id > 0) pages[static_cast<std::uint64_t>(id)] = {addr, size};
         addr = size > f.size() ? f.size() + 1 : addr + size;
     }
-
-    // The section map, or its copy.
     SystemPageInfo sm{0, field(SectionsMapSizeCompressed), field(SectionsMapSizeUncompressed),
                       field(SectionsMapFactor), field(SectionsMapCrcCompressed), field(SectionsMapCrcUncompressed),
                       spread_bits(field(SectionsMapCrcSeed))};
-    std::optional<Bytes> smap;
-    error.reset();
-    for (Field which : {SectionsMapId, SectionsMap2Id}) {
-        auto loc = pages.find(field(which));
-        if (loc == pages.end()) continue;
-        sm.addr = loc->second.addr;
-        auto m = system_page(f, sm, budget, "section map");
-        if (m) {
-            smap = std::move(*m);
-            break;
-        }
-        if (!error) error = m.error();
-    }
-    if (!smap) return std::unexpected(error.value_or(err::damaged("section map")));
+    auto at_page = [&pages](std::uint64_t id) {
+        auto loc = pages.find(id);
+        return loc == pages.end() ? 0 : loc->second.addr;
+    };
+    auto smap = system_page_at(f, sm, {at_page(field(SectionsMapId)), at_page(field(SectionsMap2Id))}, budget,
+                               "section map");
+    if (!smap) return std::unexpected(smap.error());
     auto infos = parse_section_map(*smap);
     if (!infos) return std::unexpected(infos.error());
 
