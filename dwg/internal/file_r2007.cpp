@@ -52,15 +52,16 @@ enum Field : std::size_t {
     HeaderCrc = 0x108,
 };
 
-// A value whose ten low bits are spread over 64 with random bits between: the form of the CRC
-// seeds of the file header.
+// The CRC seeds of the file header are ten bits spread over a 64-bit value with random bits
+// between: bits 0-4 at these places of its high half, bits 5-9 at these of its low half.
+constexpr std::uint32_t spread_high[5] = {0x8000000, 0x200000, 0x8000, 0x200, 0x8};
+constexpr std::uint32_t spread_low[5] = {0x20000000, 0x800000, 0x20000, 0x800, 0x20};
+
 std::uint64_t spread_bits(std::uint64_t v) {
-    static constexpr std::uint32_t high[5] = {0x8000000, 0x200000, 0x8000, 0x200, 0x8};
-    static constexpr std::uint32_t low[5] = {0x20000000, 0x800000, 0x20000, 0x800, 0x20};
     std::uint64_t r = 0;
     for (int i = 0; i < 5; ++i) {
-        if ((v >> 32) & high[i]) r |= 1u << i;
-        if (v & low[i]) r |= 1u << (5 + i);
+        if ((v >> 32) & spread_high[i]) r |= 1u << i;
+        if (v & spread_low[i]) r |= 1u << (5 + i);
     }
     return r;
 }
@@ -90,14 +91,12 @@ public:
     }
     // Ten bits spread over a random value (the inverse of `spread_bits`).
     std::uint64_t spread(unsigned value) {
-        static constexpr std::uint32_t high[5] = {0x8000000, 0x200000, 0x8000, 0x200, 0x8};
-        static constexpr std::uint32_t low[5] = {0x20000000, 0x800000, 0x20000, 0x800, 0x20};
         std::uint64_t r = next();
         auto lo = static_cast<std::uint32_t>(r) & 0xDF7DF7DFu;
         auto hi = static_cast<std::uint32_t>(r >> 32) & 0xF7DF7DF7u;
         for (int i = 0; i < 5; ++i) {
-            if (value >> i & 1) hi |= high[i];
-            if (value >> (5 + i) & 1) lo |= low[i];
+            if (value >> i & 1) hi |= spread_high[i];
+            if (value >> (5 + i) & 1) lo |= spread_low[i];
         }
         return lo | static_cast<std::uint64_t>(hi) << 32;
     }
