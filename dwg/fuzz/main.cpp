@@ -1,8 +1,8 @@
 // A libFuzzer program for the reader of AC1021 files: each input is read as a whole file of that
 // release (its signature put in front of it), and also decompressed on its own. Built with
 // BRIVOK_FUZZ by clang; a build for fuzzing defines FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION so
-// that the reader goes on past failed CRCs. Inputs that once failed are kept in
-// dwg/tests/fuzz_r2007/, which the codec's tests replay.
+// that the reader goes on past failed CRCs. Inputs worth keeping (any that crashed, and some that
+// reach the reader's failure paths) go to dwg/tests/fuzz_r2007/, which the codec's tests replay.
 #include <cstdint>
 #include <cstring>
 #include <vector>
