@@ -46,7 +46,7 @@ void push(Drawing& d, std::uint32_t id, ConstraintKind kind, std::vector<GeomRef
 // distances between vertices 1, 2 and 3 apart, read from a zigzag and then given to a copy of the
 // zigzag moved a little at every vertex: consistent, so the solve converges after a few
 // iterations.
-Drawing capped_component() {
+Drawing capped_component(double mismatch = 0.0) {
     constexpr int kVertices = 313;
     auto zigzag = [](int i) { return Vec2(i, (i % 2) * 2.0 + std::sin(i * 0.7)); };
     Drawing d = Drawing::bare();
@@ -60,7 +60,8 @@ Drawing capped_component() {
     push(d, id++, ConstraintKind::Tag::Fix, {{h, Sub::vertex(0)}}, "");
     for (int step = 1; step <= 3 && id <= 801; ++step) {
         for (int i = 0; i + step < kVertices && id <= 801; ++i) {
-            const double len = (zigzag(i + step) - zigzag(i)).len();
+            // The mismatch makes the distances contradict each other.
+            const double len = (zigzag(i + step) - zigzag(i)).len() + (i % 7 == 0 ? mismatch : 0.0);
             push(d, id++, kAligned, {{h, Sub::vertex(std::uint32_t(i))}, {h, Sub::vertex(std::uint32_t(i + step))}},
                  exact(len));
         }
@@ -94,6 +95,28 @@ void BM_SolveAtTheCap(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SolveAtTheCap)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same component with distances that contradict each other: the solve runs until no step
+// improves (at most 200 iterations of up to 12 tries each).
+void BM_FailingSolveAtTheCap(benchmark::State& state) {
+    const Drawing d = capped_component(0.5);
+    const auto cs = bc::first_constraints(d);
+    const auto built = bc::build(d, cs, {});
+    const bc::Comp& comp = built->comps.at(0);
+    std::size_t evaluations = 0;
+    for (auto _ : state) {
+        auto r = bc::lm::solve(
+            [&](std::span<const double> x, std::vector<double>& out) {
+                ++evaluations;
+                comp.eval(x, out);
+            },
+            comp.model.values, comp.free(), comp.weights, comp.tol, 200,
+            [&](std::vector<double>& x, std::span<const std::size_t> cols, std::size_t) { return comp.jacobian(x, cols); });
+        if (r.second) state.SkipWithError("converged");
+    }
+    state.counters["trials"] = static_cast<double>(evaluations);
+}
+BENCHMARK(BM_FailingSolveAtTheCap)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // 48 lines parallel to a first one that two distances pull to 10 and 20: no solve converges
 // until one of the two is left out.
