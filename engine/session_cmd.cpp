@@ -16,6 +16,7 @@
 #include "engine/range.hpp"
 #include "engine/select/mode.hpp"
 #include "engine/session.hpp"
+#include "engine/snap/iso.hpp"
 #include "engine/snap/modes.hpp"
 #include "engine/snap/point_input.hpp"
 #include "engine/snap/snap.hpp"
@@ -147,7 +148,7 @@ std::expected<std::optional<Input>, EngineError> Session::typed(std::string_view
     ctx.last_point = last_point_;
     ctx.angles = angle_settings();
     ctx.toward = cursor_;
-    if (settings_.orthomode && p.base) ctx.toward = prompt::ortho(*p.base, cursor_);
+    if (settings_.orthomode && p.base) ctx.toward = snap::iso::constrain(settings_, *p.base, cursor_);
     Input in = prompt::classify(p, token, ctx);
     // Point text whose numbers overflow would reach the machine as mere text, which some
     // machines ignore, and a point beyond the range of a drawing makes nothing a picture can

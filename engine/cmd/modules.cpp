@@ -52,6 +52,7 @@ std::span<const Module> modules() {
         {"file::compare", &file::compare::specs, nullptr, nullptr},
         {"layout", &layout::specs, nullptr, nullptr},
         {"inquiry", &inquiry::specs, nullptr, nullptr},
+        {"settings", &settings::specs, nullptr, nullptr},
         {"options", &options::specs, nullptr, nullptr},
         {"table", &tables::specs, nullptr, &tables::install},
     };
