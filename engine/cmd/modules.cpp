@@ -17,8 +17,7 @@
 //             factory; the catalogue file declares them.
 // kit/        what every command uses: the row builder with the rows of commands not built yet
 //             (rows.hpp), answers and plain-message refusals (answers.hpp), the select-then-act
-//             phase (select_phase.hpp), the curve helpers (curves.hpp) and deferred snaps
-//             (deferred.hpp).
+//             phase (select_phase.hpp) and the curve helpers (curves.hpp).
 // <concept>/  the command code, filed by what it does, one file per command with its variants
 //             (draw/line.cpp, draw/point.cpp): draw, edit, file (with file/compare), inquiry,
 //             settings, view and layout so far; modify, dim, hatch, layer, block, xref, plot,
