@@ -3,37 +3,15 @@
 
 #include "doc/drawing.hpp"
 #include "engine/cmd/array/edit/angles.hpp"
-#include "engine/tests/draw_support.hpp"
+#include "engine/cmd/array/tests/array_support.hpp"
 
 using namespace brivok_engine;
-using namespace brivok_engine::test::draw;
+using namespace brivok_engine::test::array;
 using Type = ent::EntityKind::Type;
 
 namespace {
 
-Handle add_line(Session& s, Vec2 a, Vec2 b) {
-    return *(*s.doc_mut())->add_as_is(brivok_doc::Space::model(), {}, ent::Line{a.to3(), b.to3()});
-}
-
-// The one array in model space: its record and its reference.
-std::pair<brivok_doc::ArrayParams, ent::Insert> the_array(const Session& s) {
-    for (const auto& e : model(s)) {
-        if (const auto* ref = e.kind.get_if<Type::Insert>()) {
-            if (auto p = (*s.doc())->array_params(e)) return {*p, *ref};
-        }
-    }
-    ADD_FAILURE() << "no array";
-    return {};
-}
-
 brivok_doc::PolarArray polar_of(const Session& s) { return std::get<brivok_doc::PolarArray>(the_array(s).first.kind); }
-
-std::string refusal(Session& s, const char* line) {
-    (void)s.take_output();
-    EXPECT_TRUE(s.cmdline(line)) << line;
-    const auto out = s.take_output();
-    return out.empty() ? "" : out.back();
-}
 
 // A line (0,0)-(4,0), selected: its centre (2,0), its size 4.
 Session with_line() {
