@@ -51,6 +51,7 @@ std::span<const Module> modules() {
         {"modify2", &modify2::specs, nullptr, nullptr},
         {"groups", &groups::specs, nullptr, &groups::install},
         {"file::compare", &file::compare::specs, nullptr, nullptr},
+        {"layer", &layer::specs, nullptr, nullptr},
         {"layout", &layout::specs, nullptr, nullptr},
         {"inquiry", &inquiry::specs, nullptr, nullptr},
         {"options", &options::specs, nullptr, nullptr},

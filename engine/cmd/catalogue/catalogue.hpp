@@ -102,6 +102,11 @@ namespace file::compare {
 std::vector<CommandSpec> specs();
 }
 
+// 22: layer.cpp
+namespace layer {
+std::vector<CommandSpec> specs();
+}
+
 // 23: layout.cpp
 namespace layout {
 std::vector<CommandSpec> specs();

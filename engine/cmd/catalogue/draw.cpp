@@ -3,6 +3,7 @@
 // engine/cmd/draw/, one file per command with its variants.
 #include "engine/cmd/catalogue/catalogue.hpp"
 #include "engine/cmd/kit/rows.hpp"
+#include "engine/sysvar.hpp"
 
 namespace brivok_engine::cmd::draw {
 
@@ -21,11 +22,20 @@ std::expected<Json, EngineError> run_text(Session& session, const Json& params);
 MachineResult text_machine(Session& session);
 std::expected<Json, EngineError> run_mtext(Session& session, const Json& params);
 MachineResult mtext_machine(Session& session);
+std::expected<Json, EngineError> run_polygon(Session& session, const Json& params);
+MachineResult polygon_machine(Session& session);
+std::expected<Json, EngineError> run_donut(Session& session, const Json& params);
+MachineResult donut_machine(Session& session);
+sysvars::TableVar circlerad_variable();
+sysvars::TableVar polysides_variable();
+std::vector<sysvars::TableVar> donut_variables();
 
 }  // namespace brivok_engine::cmd::draw
 
 namespace brivok_engine::cmd::draw2 {
 MachineResult arc_machine(Session& session);
+std::expected<Json, EngineError> run_rectang2(Session& session, const Json& params);
+MachineResult rectang_machine(Session& session);
 }  // namespace brivok_engine::cmd::draw2
 
 namespace brivok_engine::cmd::draw {
@@ -56,18 +66,22 @@ std::vector<CommandSpec> specs() {
         .params("{p1, p2, p3} | {center, radius, start, end (degrees)} | {start, center, end}")
         .machine(&draw2::arc_machine)
         .run(&run_arc);
-    rows.pending<"rectang">("Rectangle")
+    rows.add("rectang", "Rectangle")
         .menu({"Draw", "Rectangle"})
         .aliases({"rec", "rectangle"})
         .params(
             "{p1, p2 | dimensions: [l, w] (p2 picks the quadrant) | area + length|breadth, rotation? (deg), "
-            "fillet?, chamfer?: [d1, d2], width?, elevation?, thickness?}");
-    rows.pending<"polygon">("Polygon")
+            "fillet?, chamfer?: [d1, d2], width?, elevation?, thickness?}")
+        .machine(&draw2::rectang_machine)
+        .run(&draw2::run_rectang2);
+    rows.add("polygon", "Polygon")
         .menu({"Draw", "Polygon"})
         .aliases({"pol"})
         .params(
             "{sides, center, radius, inscribed?: bool, angle?: deg to a vertex (inscribed) or edge midpoint "
-            "(default: bottom edge horizontal)} | {sides, edge: [[x,y],[x,y]]}");
+            "(default: bottom edge horizontal)} | {sides, edge: [[x,y],[x,y]]}")
+        .machine(&polygon_machine)
+        .run(&run_polygon);
     rows.pending<"ellipse">("Ellipse")
         .menu({"Draw", "Ellipse", "Center"})
         .aliases({"el"})
@@ -98,10 +112,12 @@ std::vector<CommandSpec> specs() {
         .params(
             "{fit: [[x,y],...], closed?, knots?: chord|sqrt|uniform, startTangent?, endTangent? ([dx,dy]), "
             "tolerance?} | {control: [...], degree?} | {object: handle|true, handles?} (polyline to spline)");
-    rows.pending<"donut">("Donut")
+    rows.add("donut", "Donut")
         .menu({"Draw", "Donut"})
         .aliases({"do", "doughnut"})
-        .params("{center, inside, outside}");
+        .params("{center, inside, outside}")
+        .machine(&donut_machine)
+        .run(&run_donut);
     rows.add("text", "Single Line Text")
         .menu({"Draw", "Text", "Single Line Text"})
         .aliases({"dt", "dtext"})
@@ -119,6 +135,12 @@ std::vector<CommandSpec> specs() {
         .machine(&mtext_machine)
         .run(&run_mtext);
     return std::move(rows).take();
+}
+
+std::vector<sysvars::TableVar> variables() {
+    std::vector<sysvars::TableVar> vars{circlerad_variable(), polysides_variable()};
+    for (auto& v : donut_variables()) vars.push_back(v);
+    return vars;
 }
 
 }  // namespace brivok_engine::cmd::draw

@@ -217,7 +217,7 @@ MachineResult circle_machine(Session&) { return std::make_unique<CircleM>(); }
 
 // CIRCLERAD reads 0 in a drawing that has no circle radius yet, so both faces of the variable
 // agree with CIRCLE's default; it takes a distance of 0 or more.
-std::vector<sysvars::TableVar> variables() {
+sysvars::TableVar circlerad_variable() {
     sysvars::TableVar rad;
     rad.name = "CIRCLERAD";
     rad.get = [](const Session& session) -> std::optional<Json> {
@@ -239,7 +239,7 @@ std::vector<sysvars::TableVar> variables() {
         (*drawing)->header.set_f64("CIRCLERAD", *r);
         return {};
     };
-    return {rad};
+    return rad;
 }
 
 }  // namespace brivok_engine::cmd::draw

@@ -103,4 +103,24 @@ inline constexpr std::string_view kTextBoxSize = "The text box must be at most 1
 // "Text styles: {names joined by ", "}"
 inline constexpr std::string_view kTextStyles = "Text styles: {}";
 
+// ---- RECTANG ----
+inline constexpr std::string_view kChamferDistances = "`chamfer` distances must be zero or positive";
+inline constexpr std::string_view kDimensionsPair = "dimensions: [length, width]";
+inline constexpr std::string_view kAreaPositive = "area must be positive";
+inline constexpr std::string_view kAreaNeedsSide = "area needs `length` or `breadth`";
+inline constexpr std::string_view kRectangleNoArea = "rectangle has no area";
+inline constexpr std::string_view kRectangleNoAreaTyped = "The rectangle has no area.";
+inline constexpr std::string_view kRequiresNumber = "Requires a number.";
+inline constexpr std::string_view kValueMustBePositive = "Value must be positive.";
+
+// ---- POLYGON ----
+inline constexpr std::string_view kSidesRange = "sides must be 3..1024";
+inline constexpr std::string_view kEdgeTwoPoints = "edge needs 2 points";
+inline constexpr std::string_view kEdgeEndsDiffer = "edge endpoints must differ";
+inline constexpr std::string_view kSidesInteger = "Requires an integer between 3 and 1024.";
+inline constexpr std::string_view kDistanceOrPointPolygon = "Requires numeric distance or point.";
+
+// ---- DONUT ----
+inline constexpr std::string_view kInsideLarger = "`inside` must not be larger than `outside`";
+
 }  // namespace brivok_engine::cmd::draw::msg

@@ -1,0 +1,95 @@
+// What the layer commands share among themselves and with other families: the layer-name rule,
+// the current layer, the set of layer names objects use, the listing record of one layer, the
+// readers of layer properties, the rename of a layer with every reference that follows it, and
+// the layer-table records kept in the header for the previous layer state and for isolation.
+//
+// Layer names compare ignoring ASCII case (doc/tables/name.hpp) and the first match in table
+// order wins; a name set holds names with A-Z folded to a-z, so its lookups match the same way.
+#pragma once
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "doc/entity/lineweight.hpp"
+#include "doc/tables/layer.hpp"
+#include "engine/doc_fwd.hpp"
+#include "engine/error.hpp"
+#include "engine/json_fwd.hpp"
+
+namespace brivok_doc::tables {
+struct Linetype;
+}  // namespace brivok_doc::tables
+
+namespace brivok_engine {
+class Session;
+}
+
+namespace brivok_engine::cmd::layer {
+
+// Layer names with A-Z folded to a-z.
+using NameSet = std::unordered_set<std::string>;
+
+// The header variables holding the layer-table records of the previous layer state and of the
+// isolation that the unisolate command undoes.
+inline constexpr std::string_view kPreviousVar = "BRIVOK_LAYERP";
+inline constexpr std::string_view kIsolationVar = "BRIVOK_LAYISO";
+
+// Whether a name may name a layer (or a layer state): 1 to 255 bytes, not only white space, and
+// none of < > / \ " : ; ? * | , = and the backquote. Surrounding white space is allowed and kept.
+bool valid_name(std::string_view name);
+
+// CLAYER when it holds text, else "0".
+std::string current_layer(const brivok_doc::Drawing& drawing);
+
+// The folded layer names the entities carry: model space, then every layout's paper space, then
+// every block definition in name order, stopping after 5,000,000 entities.
+NameSet used_layers(const brivok_doc::Drawing& drawing);
+// Whether any entity anywhere (model space, layouts, block definitions) lies on the layer,
+// ASCII case ignored; every entity is looked at.
+bool has_objects(const brivok_doc::Drawing& drawing, std::string_view layer);
+
+// {color, colorRgb, current, description, frozen, linetype, lineweight, locked, name,
+// newVpFreeze, on, plot, plotStyle, transparency}
+Json layer_json(const brivok_doc::tables::Layer& layer, bool current);
+
+// A lineweight given as millimetres (a number, or text with an optional trailing "mm") or as
+// ByLayer, ByBlock or Default; clamped to 0..2.11 mm, not snapped. None when it names none.
+std::optional<brivok_doc::entity::Lineweight> parse_lw(const Json& value);
+
+// The stored spelling of the loaded linetype that params' "linetype" text names; none when there
+// is no such text; refusals of the command `id` for ByLayer, ByBlock and linetypes not loaded.
+std::expected<std::optional<std::string>, EngineError> loaded_linetype(
+    std::string_view id, const std::vector<brivok_doc::tables::Linetype>& table, const Json& params);
+
+// Applies the layer property keys of params to the record, key by key (refusals name `layer`).
+std::expected<void, EngineError> apply(brivok_doc::tables::Layer& layer, const Json& params);
+
+// Moves the store's entities on `old_name` (ASCII case ignored) to `new_name`, copying only the
+// chunks that hold them.
+void repoint(brivok_doc::store::EntityStore& store, std::string_view old_name, std::string_view new_name);
+
+// Everything that names a layer follows its rename: the entities of model space, the layouts and
+// the block definitions that hold any (copied only then), the viewports' frozen-layer and colour
+// lists, the layer states, the previous-state and isolation records, and CLAYER. The table row
+// itself is the caller's.
+void rename_references(brivok_doc::Drawing& drawing, std::string_view old_name, std::string_view new_name);
+
+// Writes the layer table as the previous-state record.
+void prev_push(brivok_doc::Drawing& drawing);
+// The layers of the record under `var`; none when it is missing or does not read.
+std::optional<std::vector<brivok_doc::tables::Layer>> read_record(const brivok_doc::Drawing& drawing,
+                                                                  std::string_view var);
+// Puts back the recorded properties on the layers that are both in the record and in the table
+// (matched by name, the table keeping its spelling); layers made since stay as they are and
+// layers deleted since do not come back.
+void restore_layers(brivok_doc::Drawing& drawing, const std::vector<brivok_doc::tables::Layer>& recorded);
+
+// The layer names of the target objects (cmd::targets; model space and layouts), sorted by
+// bytes, exact duplicates dropped; handles that name nothing are skipped.
+std::expected<std::vector<std::string>, EngineError> obj_layers(const Session& session, const Json& params);
+
+}  // namespace brivok_engine::cmd::layer

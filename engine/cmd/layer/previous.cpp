@@ -1,0 +1,50 @@
+// The layer-table records kept in the header and LAYERP, which puts the recorded table back.
+#include "doc/drawing.hpp"
+#include "doc/json.hpp"
+#include "doc/tables/layer_json.hpp"
+#include "doc/tables/name.hpp"
+#include "engine/cmd/layer/layer.hpp"
+#include "engine/cmd/layer/msg.hpp"
+#include "engine/command.hpp"
+#include "engine/session.hpp"
+
+namespace brivok_engine::cmd::layer {
+
+void prev_push(brivok_doc::Drawing& drawing) {
+    drawing.header.set_str(kPreviousVar, brivok_doc::tables::layers_to_json(drawing.layers));
+}
+
+std::optional<std::vector<brivok_doc::tables::Layer>> read_record(const brivok_doc::Drawing& drawing,
+                                                                  std::string_view var) {
+    const auto* value = drawing.header.get(var);
+    const std::string* text = value != nullptr ? value->if_text() : nullptr;
+    if (text == nullptr) return std::nullopt;
+    auto recorded = brivok_doc::tables::layers_from_json(*text);
+    if (!recorded) return std::nullopt;
+    return std::move(*recorded);
+}
+
+void restore_layers(brivok_doc::Drawing& drawing, const std::vector<brivok_doc::tables::Layer>& recorded) {
+    // Only the layers in both: a layer made since the record keeps its properties and a layer
+    // deleted since stays deleted, so no object is left on a layer the table lost.
+    for (auto& layer : drawing.layers) {
+        if (const auto* was = brivok_doc::tables::find_named(recorded, layer.name)) {
+            std::string name = std::move(layer.name);
+            layer = *was;
+            layer.name = std::move(name);
+        }
+    }
+}
+
+std::expected<Json, EngineError> run_layerp(Session& session, const Json&) {
+    auto doc = session.doc();
+    if (!doc) return std::unexpected(doc.error());
+    const auto recorded = read_record(**doc, kPreviousVar);
+    if (!recorded) return std::unexpected(bad("layerp", msg::kNoPrevious));
+    auto d = session.doc_mut();
+    if (!d) return std::unexpected(d.error());
+    restore_layers(**d, *recorded);
+    return Json{{"message", msg::kRestoredPrevious}};
+}
+
+}  // namespace brivok_engine::cmd::layer

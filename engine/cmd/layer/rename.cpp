@@ -1,0 +1,104 @@
+// A layer's rename and everything that follows it.
+#include "base/ascii.hpp"
+#include "doc/cow.hpp"
+#include "doc/drawing.hpp"
+#include "doc/entity/entity.hpp"
+#include "doc/tables/layer_json.hpp"
+#include "engine/cmd/layer/layer.hpp"
+
+namespace brivok_engine::cmd::layer {
+
+namespace ascii = brivok_base::ascii;
+using brivok_doc::entity::Entity;
+using brivok_doc::entity::EntityKind;
+using brivok_doc::store::EntityStore;
+
+namespace {
+
+bool holds_layer(const EntityStore& store, std::string_view name) {
+    for (const auto& e : store) {
+        if (ascii::iequals(e->common.layer, name)) return true;
+    }
+    return false;
+}
+
+bool names_layer(const brivok_doc::entity::Viewport& vp, std::string_view name) {
+    for (const auto& f : vp.frozenLayers) {
+        if (ascii::iequals(f, name)) return true;
+    }
+    for (const auto& [layer, colour] : vp.layerColors) {
+        if (ascii::iequals(layer, name)) return true;
+    }
+    return false;
+}
+
+void rename_in_viewports(EntityStore& store, std::string_view old_name, std::string_view new_name) {
+    std::vector<Handle> hits;
+    for (const auto& e : store) {
+        const auto* vp = e->kind.get_if<EntityKind::Type::Viewport>();
+        if (vp != nullptr && names_layer(*vp, old_name)) hits.push_back(e->handle);
+    }
+    for (Handle h : hits) {
+        store.modify(h, [&](Entity& e) {
+            auto* vp = e.kind.get_if<EntityKind::Type::Viewport>();
+            for (auto& f : vp->frozenLayers) {
+                if (ascii::iequals(f, old_name)) f = new_name;
+            }
+            for (auto& [layer, colour] : vp->layerColors) {
+                if (ascii::iequals(layer, old_name)) layer = new_name;
+            }
+        });
+    }
+}
+
+void rename_in_record(brivok_doc::Drawing& drawing, std::string_view var, std::string_view old_name,
+                      std::string_view new_name) {
+    const auto* value = drawing.header.get(var);
+    if (value == nullptr || value->if_text() == nullptr) return;
+    auto layers = brivok_doc::tables::layers_from_json(*value->if_text());
+    if (!layers) return;
+    bool changed = false;
+    for (auto& l : *layers) {
+        if (ascii::iequals(l.name, old_name)) {
+            l.name = new_name;
+            changed = true;
+        }
+    }
+    if (changed) drawing.header.set_str(var, brivok_doc::tables::layers_to_json(*layers));
+}
+
+}  // namespace
+
+void repoint(EntityStore& store, std::string_view old_name, std::string_view new_name) {
+    std::vector<Handle> hits;
+    for (const auto& e : store) {
+        if (ascii::iequals(e->common.layer, old_name)) hits.push_back(e->handle);
+    }
+    for (Handle h : hits) {
+        store.modify(h, [&](Entity& e) { e.common.layer = new_name; });
+    }
+}
+
+void rename_references(brivok_doc::Drawing& drawing, std::string_view old_name, std::string_view new_name) {
+    // The old name may be the table row's own text, which the caller may already have replaced:
+    // work on a copy.
+    const std::string old_copy(old_name);
+    repoint(drawing.model, old_copy, new_name);
+    for (auto& layout : drawing.layouts) {
+        repoint(layout.entities, old_copy, new_name);
+        rename_in_viewports(layout.entities, old_copy, new_name);
+    }
+    for (auto& [name, block] : drawing.blocks) {
+        if (holds_layer(block->entities, old_copy)) repoint(brivok_doc::cow::make_mut(block)->entities, old_copy, new_name);
+    }
+    for (auto& state : drawing.layer_states) {
+        for (auto& l : state.layers) {
+            if (ascii::iequals(l.name, old_copy)) l.name = new_name;
+        }
+    }
+    rename_in_record(drawing, kPreviousVar, old_copy, new_name);
+    rename_in_record(drawing, kIsolationVar, old_copy, new_name);
+    if (ascii::iequals(current_layer(drawing), old_copy)) drawing.header.set_str("CLAYER", new_name);
+}
+
+}  // namespace brivok_engine::cmd::layer
