@@ -57,6 +57,13 @@ std::optional<brivok_geom::Segment> segment_at(const Session& session, Handle ha
 // the ends of the object's first line or arc piece.
 std::optional<std::pair<Vec2, Vec2>> object_extent(const Session& session, Handle handle);
 
+// The angle between two lines for a location (nothing added): the vertex where their lines meet
+// and on each line the end on the location's side (its far end when the line stops short of the
+// vertex), bound to both lines when DIMASSOC allows it. None without a document, for handles that
+// name no lines, or for parallel lines.
+std::optional<brivok_doc::entity::EntityKind> angular_from_lines(const Session& session, Handle first,
+                                                                 Handle second, Vec2 at);
+
 // The text and text-angle sub-prompts the placement machines offer through "Mtext", "Text" and
 // "Angle". While it asks, the machine shows its prompt and hands it every input first.
 class DimText {
