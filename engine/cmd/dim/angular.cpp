@@ -10,7 +10,6 @@
 #include "engine/cmd/dim/annotate.hpp"
 #include "engine/cmd/dim/commands.hpp"
 #include "engine/cmd/dim/msg.hpp"
-#include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/curves.hpp"
 #include "engine/cmd/kit/msg.hpp"
 #include "engine/params.hpp"
@@ -92,11 +91,6 @@ std::optional<ent::EntityKind> angular_from_lines(const Session& session, Handle
 }
 
 namespace {
-
-std::expected<Json, EngineError> added(std::expected<Handle, EngineError> h) {
-    if (!h) return std::unexpected(h.error());
-    return kit::added(*h);
-}
 
 class AngularM final : public Interactive {
 public:
@@ -241,7 +235,7 @@ std::expected<Json, EngineError> run_angular(Session& session, const Json& param
         if (!at) return std::unexpected(at.error());
         auto k = angular_from_lines(session, handles[0], handles[1], *at);
         if (!k) return std::unexpected(bad(kId, msg::kNotTwoLines));
-        return added(add_dim(session, std::move(*k)));
+        return add_dim_answer(session, std::move(*k));
     }
     if (auto arc = curves::handle_param(params, "arc")) {
         auto at = point_req(kId, params, "at");
@@ -252,7 +246,7 @@ std::expected<Json, EngineError> run_angular(Session& session, const Json& param
         const auto* a = e ? e->kind.get_if<Type::Arc>() : nullptr;
         if (a == nullptr) return std::unexpected(bad(kId, msg::kNotAnArc));
         const auto g = assoc::arc_geom(*a);
-        return added(add_dim(session, angular(session, Triple{g.center, g.start_point(), g.end_point()}, *at)));
+        return add_dim_answer(session, angular(session, Triple{g.center, g.start_point(), g.end_point()}, *at));
     }
     Vec2 pts[4];
     const std::string_view keys[] = {"vertex", "p1", "p2", "at"};
@@ -264,7 +258,7 @@ std::expected<Json, EngineError> run_angular(Session& session, const Json& param
     if (pts[0].dist(pts[1]) <= 1e-12 || pts[0].dist(pts[2]) <= 1e-12) {
         return std::unexpected(bad(kId, msg::kVertexDiffers));
     }
-    return added(add_dim(session, angular(session, Triple{pts[0], pts[1], pts[2]}, pts[3])));
+    return add_dim_answer(session, angular(session, Triple{pts[0], pts[1], pts[2]}, pts[3]));
 }
 
 MachineResult angular_machine(Session&) { return std::make_unique<AngularM>(); }

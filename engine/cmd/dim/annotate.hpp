@@ -16,6 +16,7 @@
 #include "engine/doc_fwd.hpp"
 #include "engine/error.hpp"
 #include "engine/interactive.hpp"
+#include "engine/json_fwd.hpp"
 #include "geom/curve.hpp"
 #include "geom/vec.hpp"
 
@@ -41,6 +42,9 @@ brivok_doc::entity::EntityKind dim(const Session& session, const brivok_doc::ent
 // when `assoc_enabled`; one that comes with associations keeps them. On success the new handle
 // becomes the last dimension.
 std::expected<Handle, EngineError> add_dim(Session& session, brivok_doc::entity::EntityKind kind);
+
+// `add_dim` with the answer of the JSON faces: {"handle": hex}.
+std::expected<Json, EngineError> add_dim_answer(Session& session, brivok_doc::entity::EntityKind kind);
 
 // The dimension the last placement added, if any (for continued and baseline dimensions).
 std::optional<Handle> last_dim(const Session& session);

@@ -9,7 +9,6 @@
 #include "engine/cmd/dim/annotate.hpp"
 #include "engine/cmd/dim/commands.hpp"
 #include "engine/cmd/dim/msg.hpp"
-#include "engine/cmd/kit/answers.hpp"
 #include "engine/params.hpp"
 #include "engine/session.hpp"
 
@@ -148,9 +147,7 @@ std::expected<Json, EngineError> run_arclen(Session& session, const Json& params
     const auto e = (*doc)->entity(handles->front());
     const auto* a = e ? e->kind.get_if<Type::Arc>() : nullptr;
     if (a == nullptr) return std::unexpected(bad(kId, msg::kNotAnArc));
-    auto h = add_dim(session, arc_length(session, assoc::arc_geom(*a), *at));
-    if (!h) return std::unexpected(h.error());
-    return kit::added(*h);
+    return add_dim_answer(session, arc_length(session, assoc::arc_geom(*a), *at));
 }
 
 MachineResult arclen_machine(Session&) { return std::make_unique<ArcLenM>(); }

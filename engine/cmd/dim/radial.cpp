@@ -9,7 +9,6 @@
 #include "engine/cmd/dim/annotate.hpp"
 #include "engine/cmd/dim/commands.hpp"
 #include "engine/cmd/dim/msg.hpp"
-#include "engine/cmd/kit/answers.hpp"
 #include "engine/params.hpp"
 #include "engine/range.hpp"
 #include "engine/session.hpp"
@@ -81,9 +80,7 @@ std::expected<Json, EngineError> radial(Session& session, const Json& params, bo
     if (c.dist(p) <= 1e-12) return std::unexpected(bad(id, msg::kPointDiffers));
     ent::EntityKind k = radial_dim(session, diameter, c, p);
     if (at && at->dist(c) < c.dist(p)) text_at(k, *at);
-    auto h = add_dim(session, std::move(k));
-    if (!h) return std::unexpected(h.error());
-    return kit::added(*h);
+    return add_dim_answer(session, std::move(k));
 }
 
 class RadialM final : public Interactive {
@@ -214,9 +211,7 @@ std::expected<Json, EngineError> run_ordinate(Session& session, const Json& para
     if (!leader) return std::unexpected(leader.error());
     const Json* x = member(params, "xtype");
     const bool x_type = x != nullptr && x->is_boolean() ? x->get<bool>() : automatic_x_type(*feature, *leader);
-    auto h = add_dim(session, ordinate(session, x_type, *feature, *leader));
-    if (!h) return std::unexpected(h.error());
-    return kit::added(*h);
+    return add_dim_answer(session, ordinate(session, x_type, *feature, *leader));
 }
 
 MachineResult radius_machine(Session&) { return std::make_unique<RadialM>(false); }
