@@ -25,6 +25,8 @@ std::expected<Json, EngineError> run_mview(Session& session, const Json& params)
 std::expected<Json, EngineError> run_mview_polygonal(Session& session, const Json& params);
 MachineResult vports_machine(Session& session);
 std::expected<Json, EngineError> run_viewport_set(Session& session, const Json& params);
+std::expected<Json, EngineError> run_vpclip(Session& session, const Json& params);
+MachineResult vpclip_machine(Session& session);
 std::expected<Json, EngineError> run_mspace(Session& session, const Json& params);
 std::expected<Json, EngineError> run_pspace(Session& session, const Json& params);
 
@@ -61,11 +63,13 @@ std::vector<CommandSpec> specs() {
         .params("{points: [[x,y]…] (at least three), bulges?, layout?}")
         .machine(&kit::refuse_machine<"mview.polygonal">)
         .run(&run_mview_polygonal);
-    rows.pending<"vpclip">("Clip Viewport")
+    rows.add("vpclip", "Clip Viewport")
         .menu({"Modify", "Clip", "Viewport"})
         .params(
             "{handle?: viewport (default: selected or active), object?: closed object | points?: [[x,y]…] + "
-            "bulges?, delete?: bool, layout?}");
+            "bulges?, delete?: bool, layout?}")
+        .machine(&vpclip_machine)
+        .run(&run_vpclip);
     rows.add("vports", "New Viewports...")
         .menu(viewports_menu("New Viewports..."))
         .params(

@@ -81,4 +81,16 @@ inline constexpr std::string_view kLogicalColour = "a viewport layer colour must
 inline constexpr std::string_view kColourValues = "`colors` values are colours or null";
 std::string viewport_locked(std::string_view handle);  // "viewport {} is locked"
 
+// ---- clipping a viewport ----
+inline constexpr std::string_view kModelTabSwitch = "** Command not allowed in Model Tab ** (switch to a layout first)";
+inline constexpr std::string_view kNotAViewport = "not a viewport";
+inline constexpr std::string_view kNotClipped = "the viewport is not clipped";
+inline constexpr std::string_view kObjectHandle = "`object` must be an object handle";
+inline constexpr std::string_view kClipHow = "pass `object`, `points` or `delete`";
+inline constexpr std::string_view kSelectViewportToClip = "Select viewport to clip";
+inline constexpr std::string_view kSelectClippingObject = "Select clipping object";
+inline constexpr std::string_view kNoViewportThere = "No viewport found there.";
+inline constexpr std::string_view kNoObjectFound = "No object found.";
+inline constexpr std::string_view kClipDeleted = "Clipping boundary deleted.";
+
 }  // namespace brivok_engine::cmd::layout::msg
