@@ -13,6 +13,9 @@ std::expected<Json, EngineError> run_rename(Session& session, const Json& params
 std::expected<Json, EngineError> run_delete(Session& session, const Json& params);
 std::expected<Json, EngineError> run_list(Session& session, const Json& params);
 MachineResult new_layout_machine(Session& session);
+namespace prompts {
+MachineResult layout_machine(Session& session);
+}
 std::expected<Json, EngineError> run_vports_1(Session& session, const Json& params);
 std::expected<Json, EngineError> run_vports_2(Session& session, const Json& params);
 std::expected<Json, EngineError> run_vports_3(Session& session, const Json& params);
@@ -36,7 +39,7 @@ std::vector<CommandSpec> specs() {
     rows.add("layout", "Layout")
         .aliases({"lo"})
         .params("{option: new|copy|delete|rename|set|list, name?, to?} (typed LAYOUT / -LAYOUT: option prompts)")
-        .machine(&kit::refuse_machine<"layout">)
+        .machine(&prompts::layout_machine)
         .run(&run_layout);
     rows.add("layout.new", "New Layout")
         .menu({"Insert", "Layout", "New Layout"})

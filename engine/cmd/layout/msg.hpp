@@ -30,6 +30,24 @@ inline constexpr std::string_view kNameRequired = "`name` is required";
 inline constexpr std::string_view kKeepOne = "a drawing must keep at least one layout";
 inline constexpr std::string_view kNewLayoutPrompt = "Enter name of new layout";
 
+// ---- the typed LAYOUT ----
+inline constexpr std::string_view kLayoutOption = "Enter layout option";
+inline constexpr std::string_view kCopySource = "Enter name of layout to copy";
+inline constexpr std::string_view kCopyTarget = "Enter layout name for copy";
+inline constexpr std::string_view kDeleteName = "Enter name of layout to delete";
+inline constexpr std::string_view kRenameSource = "Enter layout to rename";
+inline constexpr std::string_view kRenameTarget = "Enter new layout name";
+inline constexpr std::string_view kSetName = "Enter layout to make current";
+inline constexpr std::string_view kListPattern = "Enter layout name(s) to list";
+inline constexpr std::string_view kInvalidOption = "Invalid option keyword.";
+inline constexpr std::string_view kRequiresName = "Requires a layout name.";
+std::string not_available(std::string_view keyword);              // "LAYOUT {} is not available yet."
+std::string layout_copied(std::string_view from, std::string_view to);  // "Layout \"{}\" copied to \"{}\"."
+std::string layout_deleted(std::string_view name);                // "Layout \"{}\" deleted."
+std::string active_layout(std::string_view name);                 // "Active Layout: {}"
+std::string no_layout_matches(std::string_view pattern);          // "No layout matches \"{}\"."
+std::string listed_layout(std::string_view name);                 // "Layout: {}"
+
 // ---- model and paper space ----
 inline constexpr std::string_view kHandleNotHere = "`handle` is not a viewport in this layout";
 inline constexpr std::string_view kNoViewportAt = "no viewport at that point";
