@@ -21,8 +21,8 @@
 //             (deferred.hpp).
 // <concept>/  the command code, filed by what it does, one file per command with its variants
 //             (draw/line.cpp, draw/point.cpp): draw, edit, file (with file/compare), inquiry,
-//             settings, view and layout so far; modify, dim, hatch, layer, block, xref, plot,
-//             table, constraint and grip join as their commands land. Each concept keeps its
+//             settings, view, layout, modify and dim (the annotate module) so far; hatch,
+//             layer, block, xref, plot, table, constraint and grip join as their commands land. Each concept keeps its
 //             texts in its msg.hpp; a concept header (file/file.hpp, view/view.hpp) holds what its
 //             commands share. A namespace keeps its module's name (`draw2` rows run code in
 //             draw/), so a namespace need not match its folder.
@@ -44,6 +44,7 @@ std::span<const Module> modules() {
         {"view", &view::specs, nullptr, nullptr},
         {"draw", &draw::specs, &draw::variables, nullptr},
         {"draw2", &draw2::specs, &draw2::variables, nullptr},
+        {"annotate", &annotate::specs, nullptr, &annotate::install},
         {"blocks", &blocks::specs, nullptr, nullptr},
         {"modify", &modify::specs, &modify::variables, nullptr},
         {"array", &array::specs, nullptr, &array::install},

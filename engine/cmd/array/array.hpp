@@ -58,6 +58,10 @@ std::optional<EngineError> check_size(const Session& session, std::uint64_t item
 // The largest count one dimension may take with the other dimensions' product and the objects.
 std::uint64_t max_count(const Session& session, std::uint64_t others, std::uint64_t objects);
 
+// The centre of the first object's box: the fallback without a document or when the object is
+// missing or its centre is not finite, (0, 0) when the box is empty.
+brivok_geom::Vec2 first_centre(const Session& session, std::span<const Handle> handles, brivok_geom::Vec2 fallback);
+
 // The command runs.
 std::expected<Json, EngineError> run_array(Session& session, const Json& params);
 std::expected<Json, EngineError> run_arrayrect(Session& session, const Json& params);

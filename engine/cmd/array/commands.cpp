@@ -57,6 +57,14 @@ Vec2 centre_or(const brivok_geom::Bounds2& b, Vec2 fallback) {
 
 }  // namespace
 
+Vec2 first_centre(const Session& session, std::span<const Handle> handles, Vec2 fallback) {
+    auto drawing = session.doc();
+    if (!drawing || handles.empty()) return fallback;
+    const auto e = (*drawing)->entity(handles.front());
+    if (!e) return fallback;
+    return centre_or(brivok_doc::extents::entity_bounds(**drawing, *e, 0), fallback);
+}
+
 std::expected<Json, EngineError> run_array(Session& session, const Json& params) {
     std::string type = "rectangular";
     if (auto t = str_param(params, "type")) type = brivok_base::ascii::lower(*t);
@@ -124,10 +132,8 @@ std::expected<Json, EngineError> run_arraypolar(Session& session, const Json& pa
     Vec2 base = *centre;
     if (const Json* b = member(params, "base"); b != nullptr && point_value(*b)) {
         base = *point_value(*b);
-    } else if (auto drawing = session.doc(); drawing && !objects->empty()) {
-        if (auto e = (*drawing)->entity(objects->front())) {
-            base = centre_or(brivok_doc::extents::entity_bounds(**drawing, *e, 0), *centre);
-        }
+    } else {
+        base = first_centre(session, *objects, *centre);
     }
     auto row_spacing = length_or("arraypolar", params, "rowSpacing", 1.0);
     if (!row_spacing) return std::unexpected(row_spacing.error());

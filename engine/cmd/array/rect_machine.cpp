@@ -61,6 +61,30 @@ Read<double> distance(const Input& in, Vec2 base, double current) {
     return *d;
 }
 
+Read<double> total(const Input& in, Vec2 from, std::uint64_t n, double spacing) {
+    const double steps = static_cast<double>(std::max<std::uint64_t>(n, 1) - 1);
+    if (in.is(Input::Kind::Enter)) return spacing;  // the shown total, unchecked
+    auto d = distance(in, from, steps * spacing);
+    if (!d || !*d) return d;
+    return **d / std::max(steps, 1.0);
+}
+
+Read<double> elevation(const Input& in, double current) {
+    if (in.is(Input::Kind::Enter)) return current;
+    if (!in.is(Input::Kind::Text)) return std::nullopt;
+    const auto v = units::parse_distance(in.str());
+    if (!v || !std::isfinite(*v) || std::abs(*v) > 1e12) return std::unexpected(kit::message(msg::kNumber));
+    return *v;
+}
+
+Read<double> angle(const Input& in, double current, const AngleSettings& angles) {
+    if (in.is(Input::Kind::Enter)) return current;
+    if (!in.is(Input::Kind::Text)) return std::nullopt;
+    const auto a = units::parse_units(brivok_base::ascii::trim(in.str()), angles.aunits);
+    if (!a || !std::isfinite(*a)) return std::unexpected(kit::message(msg::kBadAngle));
+    return *a * 57.29577951308232;
+}
+
 std::vector<ent::EntityKind> preview_copies(const Session& session, std::span<const Handle> handles,
                                             std::span<const Mat3> mats) {
     constexpr std::size_t kMax = 2000;
@@ -107,8 +131,6 @@ enum class Stage : std::uint8_t {
     ColTotal, Rows, RowSpacing, RowTotal, RowElevation, Levels, LevelSpacing, LevelTotal,
 };
 
-constexpr const char* kRowElevPlain = "Row elevations need an associative array; the copies stay at the same elevation.";
-
 class RectM final : public Interactive {
 public:
     std::string name() const override { return "ARRAYRECT"; }
@@ -116,7 +138,7 @@ public:
     StepResult begin(Session& session) override {
         phase_.begin(session);
         if (!phase_.done()) return Step::Continue;
-        return ready(session);
+        return ready(session, phase_.handles());
     }
 
     Prompt prompt(const Session&) const override {
@@ -188,14 +210,14 @@ public:
             if (!fed) return std::unexpected(fed.error());
             if (fed->outcome == kit::SelectPhase::Outcome::Nothing) return Step::Done;
             if (fed->outcome == kit::SelectPhase::Outcome::Selecting) return Step::Continue;
-            return ready(session);
+            return ready(session, phase_.handles());
         }
         const std::uint64_t n = handles_.size();
         switch (stage_) {
             case Stage::Options: return options(session, in);
             case Stage::Associative: {
                 auto a = yes_no(in, assoc_);
-                if (!a) return std::unexpected(kit::message("Requires Yes or No."));
+                if (!a) return std::unexpected(kit::message(msg::kYesNo));
                 assoc_ = *a;
                 stage_ = Stage::Options;
                 return Step::Continue;
@@ -205,7 +227,7 @@ public:
                     base_ = in.where();
                     stage_ = Stage::Options;
                 } else if (in.is(Input::Kind::Keyword)) {
-                    session.echo("Key points are not available yet; specify a point.");
+                    session.echo(msg::kNoKeyPoints);
                 } else if (in.is(Input::Kind::Enter)) {
                     base_ = centroid_;
                     stage_ = Stage::Options;
@@ -239,18 +261,14 @@ public:
                 if (in.is_keyword("Total")) return to(Stage::RowTotal);
                 return take_distance(in, row_sp_, Stage::RowElevation);
             case Stage::RowTotal: return take_total(in, rows_, row_sp_, Stage::RowElevation);
-            case Stage::RowElevation:
-                if (in.is(Input::Kind::Enter)) return to(Stage::Options);
-                if (in.is(Input::Kind::Text)) {
-                    const auto v = units::parse_distance(in.str());
-                    if (!v || !std::isfinite(*v) || std::abs(*v) > 1e12) {
-                        return std::unexpected(kit::message("Requires a number."));
-                    }
-                    row_elev_ = *v;
-                    if (std::abs(*v) > 1e-12 && !assoc_) session.echo(kRowElevPlain);
-                    return to(Stage::Options);
-                }
-                return Step::Continue;
+            case Stage::RowElevation: {
+                auto v = elevation(in, row_elev_);
+                if (!v) return std::unexpected(v.error());
+                if (!*v) return Step::Continue;
+                row_elev_ = **v;
+                if (in.is(Input::Kind::Text) && std::abs(row_elev_) > 1e-12 && !assoc_) session.echo(msg::kRowElevPlain);
+                return to(Stage::Options);
+            }
             case Stage::LevelSpacing: {
                 if (in.is_keyword("Total")) return to(Stage::LevelTotal);
                 if (in.is(Input::Kind::Keyword)) return Step::Continue;
@@ -310,10 +328,10 @@ public:
         }
     }
 
-private:
-    StepResult ready(Session& session) {
+    // Takes the chosen objects and sets the defaults from their size.
+    StepResult ready(Session& session, std::vector<Handle> handles) {
         if (!session.has_document()) return std::unexpected(EngineError::no_document());
-        handles_ = phase_.handles();
+        handles_ = std::move(handles);
         chosen_ = true;
         const auto box = objects_box(session, handles_);
         const double w = box.is_empty() ? 0.0 : box.max.x - box.min.x;
@@ -338,10 +356,11 @@ private:
         return Step::Continue;
     }
 
+private:
     StepResult options(Session& session, const Input& in) {
         if (in.is(Input::Kind::Enter) || in.is_keyword("eXit")) return finish(session);
         if (in.is(Input::Kind::Point)) {
-            return std::unexpected(kit::message("Editing the array with grips is not available yet; choose an option."));
+            return std::unexpected(kit::message(msg::kNoGrips));
         }
         static constexpr std::pair<const char*, Stage> kNext[] = {
             {"ASsociative", Stage::Associative}, {"Base point", Stage::Base}, {"COUnt", Stage::CountCols},
@@ -351,7 +370,7 @@ private:
         for (const auto& [kw, next] : kNext) {
             if (in.is_keyword(kw)) return to(next);
         }
-        return std::unexpected(kit::message("Invalid option keyword."));
+        return std::unexpected(kit::message(msg::kBadOption));
     }
 
     brivok_doc::ArrayParams record(std::uint64_t levels) const {
@@ -400,12 +419,10 @@ private:
     }
 
     StepResult take_total(const Input& in, std::uint64_t n, double& spacing, Stage next) {
-        const double steps = static_cast<double>(std::max<std::uint64_t>(n, 1) - 1);
-        auto d = distance(in, base_, steps * spacing);
-        if (in.is(Input::Kind::Enter)) d = steps * spacing;  // the shown default, unchecked
+        auto d = total(in, base_, n, spacing);
         if (!d) return std::unexpected(d.error());
         if (!*d) return Step::Continue;
-        spacing = **d / std::max(steps, 1.0);
+        spacing = **d;
         return to(next);
     }
 
@@ -423,5 +440,12 @@ private:
 }  // namespace
 
 MachineResult rect_machine(Session&) { return std::make_unique<RectM>(); }
+
+MachineResult rect_with(Session& session, std::vector<Handle> handles) {
+    auto m = std::make_unique<RectM>();
+    auto r = m->ready(session, std::move(handles));
+    if (!r) return std::unexpected(r.error());
+    return m;
+}
 
 }  // namespace brivok_engine::cmd::array

@@ -13,6 +13,7 @@ std::vector<CommandSpec> specs() {
         .aliases({"ar"})
         .params("{type?: \"rectangular\" (default) | \"polar\" | \"path\", ...the parameters of arrayrect, arraypolar "
                 "or arraypath}")
+        .machine(&array_machine)
         .run(&run_array);
     rows.add("arrayrect", "Rectangular Array")
         .menu({"Modify", "Array", "Rectangular Array"})
@@ -29,6 +30,7 @@ std::vector<CommandSpec> specs() {
             "rowElevation?, levels? (1), levelSpacing?, base? ([x, y], default the first object's centre), "
             "associative?: bool (default ARRAYASSOCIATIVITY, on)} \u2192 {handle (the array, when associative), "
             "created (copies)}")
+        .machine(&polar_machine)
         .run(&run_arraypolar);
     rows.pending<"arrayedit">("Edit Array")
         .menu({"Modify", "Object", "Array"})

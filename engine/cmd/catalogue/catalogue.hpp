@@ -60,6 +60,16 @@ std::vector<CommandSpec> specs();
 }
 }  // namespace draw2
 
+// 10: annotate.cpp; its list ends with the rows of the dimension edit module. Its install puts the
+// associative update into the after-command hooks.
+namespace annotate {
+std::vector<CommandSpec> specs();
+void install();
+namespace dimedit {
+std::vector<CommandSpec> specs();
+}
+}  // namespace annotate
+
 // 14: blocks.cpp; its list ends with the rows of the external-reference commands.
 namespace blocks {
 std::vector<CommandSpec> specs();

@@ -7,31 +7,13 @@
 
 #include "doc/drawing.hpp"
 #include "doc/tables/block.hpp"
-#include "engine/tests/draw_support.hpp"
+#include "engine/cmd/array/tests/array_support.hpp"
 
 using namespace brivok_engine;
-using namespace brivok_engine::test::draw;
+using namespace brivok_engine::test::array;
 using Type = ent::EntityKind::Type;
 
 namespace {
-
-Handle add_line(Session& s, Vec2 a, Vec2 b, std::string layer = "0") {
-    ent::Common c;
-    c.layer = std::move(layer);
-    return *(*s.doc_mut())->add_as_is(brivok_doc::Space::model(), c, ent::Line{a.to3(), b.to3()});
-}
-
-Json run(Session& s, std::string_view id, const Json& params) {
-    auto r = s.execute(id, params);
-    EXPECT_TRUE(r) << id << " " << params.dump() << ": " << (r ? "" : r.error().text());
-    return r ? *r : Json();
-}
-
-std::string failure(Session& s, std::string_view id, const Json& params) {
-    auto r = s.execute(id, params);
-    EXPECT_FALSE(r) << id << " " << params.dump();
-    return r ? "" : r.error().text();
-}
 
 std::vector<std::string> anonymous_blocks(const Session& s) {
     std::vector<std::string> out;

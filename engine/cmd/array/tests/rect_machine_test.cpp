@@ -3,37 +3,17 @@
 
 #include "doc/drawing.hpp"
 #include "doc/tables/block.hpp"
-#include "engine/tests/draw_support.hpp"
+#include "engine/cmd/array/tests/array_support.hpp"
 
 using namespace brivok_engine;
-using namespace brivok_engine::test::draw;
+using namespace brivok_engine::test::array;
 using Type = ent::EntityKind::Type;
 
 namespace {
 
-Handle add_line(Session& s, Vec2 a, Vec2 b) {
-    return *(*s.doc_mut())->add_as_is(brivok_doc::Space::model(), {}, ent::Line{a.to3(), b.to3()});
-}
-
-// The array's record and reference, from the single block reference left in model space.
-std::pair<brivok_doc::RectArray, ent::Insert> the_array(const Session& s) {
-    for (const auto& e : model(s)) {
-        if (const auto* ref = e.kind.get_if<Type::Insert>()) {
-            const auto p = (*s.doc())->array_params(e);
-            EXPECT_TRUE(p);
-            if (p) return {std::get<brivok_doc::RectArray>(p->kind), *ref};
-        }
-    }
-    ADD_FAILURE() << "no array";
-    return {};
-}
-
-// What the machine echoes when it refuses a line (it stays at its prompt).
-std::string refusal(Session& s, const char* line) {
-    (void)s.take_output();
-    EXPECT_TRUE(s.cmdline(line)) << line;
-    const auto out = s.take_output();
-    return out.empty() ? "" : out.back();
+std::pair<brivok_doc::RectArray, ent::Insert> rect_array(const Session& s) {
+    auto [p, ref] = the_array(s);
+    return {std::get<brivok_doc::RectArray>(p.kind), ref};
 }
 
 // Two boxes' diagonals side by side: a union 25 wide and 4 high, centred on (12.5, 2).
@@ -57,7 +37,7 @@ TEST(ArrayRectMachine, EnterBuildsTheDefaultsFromTheObjectsSize) {
               "Select grip to edit array [ASsociative/Base point/COUnt/Spacing/COLumns/Rows/Levels/eXit] <eXit>");
     type(s, {""});
     EXPECT_EQ(s.running_machine(), nullptr);
-    const auto [rect, ref] = the_array(s);
+    const auto [rect, ref] = rect_array(s);
     EXPECT_EQ(rect.cols, 4u);
     EXPECT_EQ(rect.rows, 3u);
     EXPECT_DOUBLE_EQ(rect.colSpacing, 37.5);
@@ -70,7 +50,7 @@ TEST(ArrayRectMachine, EnterBuildsTheDefaultsFromTheObjectsSize) {
 TEST(ArrayRectMachine, OptionsChangeCountsAndSpacings) {
     Session s = with_two();
     type(s, {"arrayrect", "COL", "5", "T", "20", "Rows", "2", "3", "", "b", "0,0", "x"});
-    const auto [rect, ref] = the_array(s);
+    const auto [rect, ref] = rect_array(s);
     EXPECT_EQ(rect.cols, 5u);
     EXPECT_DOUBLE_EQ(rect.colSpacing, 5.0);  // a total of 20 over 4 gaps
     EXPECT_EQ(rect.rows, 2u);
@@ -79,7 +59,7 @@ TEST(ArrayRectMachine, OptionsChangeCountsAndSpacings) {
 
     Session u = with_two();
     type(u, {"arrayrect", "s", "u", "0,0", "-2,3", ""});
-    const auto cell = the_array(u).first;
+    const auto cell = rect_array(u).first;
     EXPECT_DOUBLE_EQ(cell.colSpacing, -2.0);
     EXPECT_DOUBLE_EQ(cell.rowSpacing, 3.0);
 }
@@ -107,7 +87,7 @@ TEST(ArrayRectMachine, RefusalsKeepTheStage) {
     type(s, {"r", "1", "", ""});
     type(s, {""});
     EXPECT_EQ(s.running_machine(), nullptr);
-    EXPECT_EQ(the_array(s).first.cols, 16u);
+    EXPECT_EQ(rect_array(s).first.cols, 16u);
 }
 
 TEST(ArrayRectMachine, PlainCopiesEchoWhatTheyLeaveOut) {

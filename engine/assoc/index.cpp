@@ -1,0 +1,259 @@
+#include "engine/assoc/index.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "doc/drawing.hpp"
+#include "doc/entity/entity.hpp"
+#include "geom/intersect.hpp"
+
+namespace brivok_engine::assoc {
+
+namespace {
+
+namespace ent = brivok_doc::entity;
+using Tag = AssocSnap::Tag;
+using Type = ent::EntityKind::Type;
+
+double tolerance(Vec2 p) { return (std::max(std::fabs(p.x), std::fabs(p.y)) + 1.0) * 1e-6; }
+
+std::uint32_t rank(const AssocSnap& snap, std::size_t k) {
+    if (snap.tag == Tag::Mid) return 100 + static_cast<std::uint32_t>(k);
+    if (snap.tag == Tag::Center) return 50 + static_cast<std::uint32_t>(k);
+    return k == 0 ? 0 : 1;
+}
+
+bool finite(Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+// Calls f(candidate, position) for each candidate of the kind, without building a list.
+template <class F>
+void each_candidate(const ent::EntityKind& kind, F&& f) {
+    switch (kind.type()) {
+        case Type::Line: {
+            const auto& l = *kind.get_if<Type::Line>();
+            f(Candidate{AssocSnap::of(Tag::Start), l.a.xy()}, 0);
+            f(Candidate{AssocSnap::of(Tag::End), l.b.xy()}, 1);
+            f(Candidate{AssocSnap::of(Tag::Mid), (l.a.xy() + l.b.xy()) * 0.5}, 2);
+            break;
+        }
+        case Type::Point: f(Candidate{AssocSnap::of(Tag::Start), kind.get_if<Type::Point>()->p.xy()}, 0); break;
+        case Type::Circle: f(Candidate{AssocSnap::of(Tag::Center), kind.get_if<Type::Circle>()->center.xy()}, 0); break;
+        case Type::Arc: {
+            const auto a = arc_geom(*kind.get_if<Type::Arc>());
+            f(Candidate{AssocSnap::of(Tag::Start), a.start_point()}, 0);
+            f(Candidate{AssocSnap::of(Tag::End), a.end_point()}, 1);
+            f(Candidate{AssocSnap::of(Tag::Center), a.center}, 2);
+            f(Candidate{AssocSnap::of(Tag::Mid), a.mid_point()}, 3);
+            break;
+        }
+        case Type::LwPolyline: {
+            const auto& v = kind.get_if<Type::LwPolyline>()->vertices;
+            const std::size_t n = std::min(v.size(), kMaxVertexCandidates);
+            for (std::size_t i = 0; i < n; ++i) f(Candidate{AssocSnap::vertex(i), v[i].p}, i);
+            break;
+        }
+        default: break;
+    }
+}
+
+// The angle of p about c, in [0, 2π).
+double angle_about(Vec2 c, Vec2 p) { return brivok_geom::norm_angle(std::atan2(p.y - c.y, p.x - c.x)); }
+
+}  // namespace
+
+std::vector<Candidate> candidates(const ent::EntityKind& kind) {
+    std::vector<Candidate> out;
+    each_candidate(kind, [&](const Candidate& c, std::size_t) { out.push_back(c); });
+    return out;
+}
+
+bool close(Vec2 p, Vec2 q) { return (q - p).len() <= tolerance(p); }
+
+bool close_radius(double g, double r) { return std::fabs(g - r) <= (std::fabs(g) + 1.0) * 1e-6; }
+
+brivok_geom::curve::Arc arc_geom(const ent::Arc& arc) {
+    return {arc.center.xy(), std::fabs(arc.radius), brivok_geom::norm_angle(arc.start),
+            brivok_geom::norm_angle(arc.end)};
+}
+
+SnapIndex::SnapIndex(const brivok_doc::Drawing& drawing, const brivok_doc::Space& space) {
+    const auto* store = drawing.space(space);
+    if (store == nullptr) return;
+    for (const auto& e : *store) {
+        each_candidate(e->kind, [&](const Candidate& c, std::size_t k) {
+            if (!finite(c.point)) return;
+            entries_.push_back(Entry{c.point, rank(c.snap, k), entries_.size(), e->handle, c.snap});
+        });
+    }
+    std::ranges::stable_sort(entries_, [](const Entry& a, const Entry& b) {
+        return std::strong_order(a.point.x, b.point.x) < 0;
+    });
+}
+
+std::optional<Snap> SnapIndex::find(Vec2 p) const {
+    if (!finite(p) || entries_.empty()) return std::nullopt;
+    const double tol = tolerance(p);
+    auto lo = std::ranges::partition_point(entries_, [&](const Entry& e) { return e.point.x < p.x - tol; });
+    auto hi = std::ranges::partition_point(entries_, [&](const Entry& e) { return !(e.point.x > p.x + tol); });
+    const Entry* best = nullptr;
+    for (auto it = lo; it < hi; ++it) {
+        if ((it->point - p).len() > tol) continue;
+        if (best == nullptr || it->rank < best->rank || (it->rank == best->rank && it->seq < best->seq)) best = &*it;
+    }
+    if (best == nullptr) return std::nullopt;
+    return Snap{best->handle, best->snap};
+}
+
+std::vector<DimAssoc> SnapIndex::auto_assoc(std::span<const NamedPoint> points) const {
+    std::vector<DimAssoc> out;
+    for (const auto& [name, p] : points) {
+        if (auto s = find(p)) out.push_back(DimAssoc{std::string(name), s->handle, s->snap});
+    }
+    return out;
+}
+
+std::optional<Snap> find_snap(const brivok_doc::Drawing& drawing, const brivok_doc::Space& space, Vec2 p) {
+    if (!finite(p)) return std::nullopt;
+    const auto* store = drawing.space(space);
+    if (store == nullptr) return std::nullopt;
+    const double tol = tolerance(p);
+    std::optional<Snap> best;
+    std::uint32_t best_rank = 0;
+    for (const auto& e : *store) {
+        each_candidate(e->kind, [&](const Candidate& c, std::size_t k) {
+            if ((c.point - p).len() > tol) return;  // also false for non-finite points
+            const std::uint32_t r = rank(c.snap, k);
+            if (!best || r < best_rank) {
+                best = Snap{e->handle, c.snap};
+                best_rank = r;
+            }
+        });
+    }
+    return best;
+}
+
+std::vector<DimAssoc> auto_assoc(const brivok_doc::Drawing& drawing, const brivok_doc::Space& space,
+                                 std::span<const NamedPoint> points) {
+    std::vector<DimAssoc> out;
+    for (const auto& [name, p] : points) {
+        if (auto s = find_snap(drawing, space, p)) out.push_back(DimAssoc{std::string(name), s->handle, s->snap});
+    }
+    return out;
+}
+
+std::optional<Handle> circle_at(const brivok_doc::Drawing& drawing, const brivok_doc::Space& space, Vec2 center,
+                                std::optional<double> radius) {
+    const auto* store = drawing.space(space);
+    if (store == nullptr) return std::nullopt;
+    for (const auto& e : *store) {
+        Vec2 c;
+        double r = 0.0;
+        if (const auto* circle = e->kind.get_if<Type::Circle>()) {
+            c = circle->center.xy();
+            r = circle->radius;
+        } else if (const auto* arc = e->kind.get_if<Type::Arc>()) {
+            c = arc->center.xy();
+            r = arc->radius;
+        } else {
+            continue;
+        }
+        if (close(c, center) && (!radius || close_radius(*radius, r))) return e->handle;
+    }
+    return std::nullopt;
+}
+
+std::vector<DimAssoc> reassociate(const brivok_doc::Drawing& drawing, const brivok_doc::Space& space,
+                                  const ent::Dimension& d) {
+    using DTag = ent::DimKind::Tag;
+    auto named = [&](std::initializer_list<NamedPoint> points) {
+        return auto_assoc(drawing, space, std::span<const NamedPoint>(points.begin(), points.size()));
+    };
+    switch (d.kind.tag) {
+        case DTag::Linear:
+        case DTag::Aligned: return named({{"p13", d.p13.xy()}, {"p14", d.p14.xy()}});
+        case DTag::Angular:
+            return named({{"p13", d.p13.xy()}, {"p14", d.p14.xy()}, {"defpt", d.defpt.xy()}, {"p15", d.p15.xy()}});
+        case DTag::Angular3P:
+        case DTag::ArcLength: return named({{"p13", d.p13.xy()}, {"p14", d.p14.xy()}, {"p15", d.p15.xy()}});
+        case DTag::Ordinate: return named({{"p13", d.p13.xy()}});
+        case DTag::Diameter: {
+            const Vec2 c = (d.defpt.xy() + d.p15.xy()) * 0.5;
+            auto h = circle_at(drawing, space, c, d.defpt.xy().dist(d.p15.xy()) / 2.0);
+            if (!h) return {};
+            return {DimAssoc{"defpt", *h, AssocSnap::on_circle(angle_about(c, d.defpt.xy()))},
+                    DimAssoc{"p15", *h, AssocSnap::on_circle(angle_about(c, d.p15.xy()))}};
+        }
+        case DTag::Radius: {
+            const Vec2 c = d.defpt.xy();
+            auto h = circle_at(drawing, space, c, c.dist(d.p15.xy()));
+            if (!h) return {};
+            return {DimAssoc{"defpt", *h, AssocSnap::of(Tag::Center)},
+                    DimAssoc{"p15", *h, AssocSnap::on_circle(angle_about(c, d.p15.xy()))}};
+        }
+    }
+    return {};
+}
+
+std::optional<Vec2> snap_point(const brivok_doc::Drawing& drawing, const DimAssoc& a) {
+    // Model space first, then each layout in order.
+    const auto e = drawing.entity(a.handle);
+    if (!e) return std::nullopt;
+    const auto& kind = e->kind;
+    switch (kind.type()) {
+        case Type::Line: {
+            const auto& l = *kind.get_if<Type::Line>();
+            switch (a.snap.tag) {
+                case Tag::Start: return l.a.xy();
+                case Tag::End: return l.b.xy();
+                case Tag::Mid: return (l.a.xy() + l.b.xy()) * 0.5;
+                case Tag::Intersection: {
+                    const auto other = drawing.entity(a.snap.other);
+                    if (!other) return std::nullopt;
+                    const auto* m = other->kind.get_if<Type::Line>();
+                    if (m == nullptr) return std::nullopt;
+                    auto hit = brivok_geom::intersect::line_line_infinite(l.a.xy(), l.b.xy(), m->a.xy(), m->b.xy());
+                    if (!hit) return std::nullopt;
+                    return hit->point;
+                }
+                default: return std::nullopt;
+            }
+        }
+        case Type::Point:
+            if (a.snap.tag == Tag::Start || a.snap.tag == Tag::Center) return kind.get_if<Type::Point>()->p.xy();
+            return std::nullopt;
+        case Type::Circle: {
+            const auto& c = *kind.get_if<Type::Circle>();
+            if (a.snap.tag == Tag::Center) return c.center.xy();
+            if (a.snap.tag == Tag::OnCircle) return c.center.xy() + Vec2::from_angle(a.snap.angle) * c.radius;
+            return std::nullopt;
+        }
+        case Type::Arc: {
+            const auto& arc = *kind.get_if<Type::Arc>();
+            const auto g = arc_geom(arc);
+            switch (a.snap.tag) {
+                case Tag::Start: return g.start_point();
+                case Tag::End: return g.end_point();
+                case Tag::Mid: return g.mid_point();
+                case Tag::Center: return arc.center.xy();
+                case Tag::OnCircle: return arc.center.xy() + Vec2::from_angle(a.snap.angle) * arc.radius;
+                default: return std::nullopt;
+            }
+        }
+        case Type::LwPolyline: {
+            const auto& v = kind.get_if<Type::LwPolyline>()->vertices;
+            if (v.empty()) return std::nullopt;
+            switch (a.snap.tag) {
+                case Tag::Start: return v.front().p;
+                case Tag::End: return v.back().p;
+                case Tag::Vertex:
+                    if (a.snap.index < v.size()) return v[a.snap.index].p;
+                    return std::nullopt;
+                default: return std::nullopt;
+            }
+        }
+        default: return std::nullopt;
+    }
+}
+
+}  // namespace brivok_engine::assoc

@@ -1,0 +1,182 @@
+// The associative update after each command: which dimensions are due, how their points follow,
+// and that it lives inside the command's own undo step and copies nothing when nothing moved.
+#include "engine/assoc/update.hpp"
+
+#include "engine/assoc/index.hpp"
+#include "engine/cmd/dim/tests/dim_support.hpp"
+
+using namespace brivok_engine;
+using namespace brivok_engine::test::dim;
+using brivok_doc::Drawing;
+using brivok_doc::Space;
+using Tag = ent::AssocSnap::Tag;
+using DTag = ent::DimKind::Tag;
+
+namespace {
+
+// A line from (0, 0) to (10, 0) and a linear dimension on its two ends, with a block name set so
+// that clearing it shows.
+struct LineDim {
+    Session s = session();
+    Handle line;
+    Handle dim;
+
+    LineDim() {
+        line = add_line(s, 0, 0, 10, 0);
+        dim = handle_of(run(s, "dimlinear", R"({"p1":[0,0],"p2":[10,0],"at":[5,3]})"));
+        (void)(*s.doc_mut())->modify_entity(dim, [](ent::Entity& e) {
+            auto& d = *e.kind.get_if<Type::Dimension>();
+            d.block = "*D1";
+            d.textMid = Vec3{5, 3.2, 0};
+        });
+    }
+    ent::Dimension get() const { return dimension(s, dim); }
+};
+
+std::shared_ptr<Drawing> drawing_with(std::initializer_list<ent::EntityKind> kinds) {
+    auto d = std::make_shared<Drawing>(Drawing::new_imperial());
+    for (const auto& k : kinds) (void)d->add(Space::model(), {}, k);
+    return d;
+}
+
+ent::Dimension dim_of(const Drawing& d, Handle h) { return *d.entity(h)->kind.get_if<Type::Dimension>(); }
+
+}  // namespace
+
+TEST(AssocUpdate, MoveCarriesTheWholeDimensionInTheMoveStep) {
+    LineDim t;
+    const std::size_t depth = (**t.s.state()).undo_depth();
+    run(t.s, "move", R"({"handles":[")" + t.line.hex() + R"("],"delta":[5,0]})");
+    const auto d = t.get();
+    expect_xy(d.p13, {5, 0}, "p13");
+    expect_xy(d.p14, {15, 0}, "p14");
+    expect_xy(d.defpt, {10, 3}, "defpt");
+    expect_xy(d.textMid, {10, 3.2}, "textMid");
+    expect_xy(d.p15, {5, 0}, "p15");
+    EXPECT_FALSE(d.block);
+    EXPECT_EQ(d.assoc.size(), 2u);
+    ASSERT_EQ((**t.s.state()).undo_depth(), depth + 1);
+    EXPECT_EQ((**t.s.state()).undo_stack().back().label, "Move");
+    ASSERT_TRUE(t.s.undo());
+    expect_xy(t.get().p13, {0, 0}, "undone p13");
+    expect_xy(t.get().defpt, {5, 3}, "undone defpt");
+}
+
+TEST(AssocUpdate, StretchedEndMovesItsPointAlone) {
+    LineDim t;
+    run(t.s, "stretch", R"({"window":[[9,-1],[11,1]],"delta":[5,0]})");
+    const auto d = t.get();
+    expect_xy(d.p13, {0, 0}, "p13");
+    expect_xy(d.p14, {15, 0}, "p14");
+    expect_xy(d.defpt, {5, 3}, "defpt stays");
+    expect_xy(d.textMid, {5, 3.2}, "textMid stays");
+    EXPECT_FALSE(d.block);
+}
+
+TEST(AssocUpdate, ErasedGeometryLeavesTheDimensionFree) {
+    LineDim t;
+    run(t.s, "erase", R"({"handles":[")" + t.line.hex() + R"("]})");
+    const auto d = t.get();
+    EXPECT_TRUE(d.assoc.empty());
+    expect_xy(d.p13, {0, 0}, "p13");
+    expect_xy(d.defpt, {5, 3}, "defpt");
+    EXPECT_FALSE(d.block);
+}
+
+TEST(AssocUpdate, MovingTheDimensionAloneKeepsItsAssociations) {
+    LineDim t;
+    run(t.s, "move", R"({"handles":[")" + t.dim.hex() + R"("],"delta":[0,2]})");
+    const auto d = t.get();
+    EXPECT_EQ(d.assoc.size(), 2u);
+    expect_xy(d.defpt, {5, 5}, "defpt moved with the command");
+    // Its points no longer sit on the line, so the next change of the line drops both.
+    run(t.s, "move", R"({"handles":[")" + t.line.hex() + R"("],"delta":[1,0]})");
+    EXPECT_TRUE(t.get().assoc.empty());
+    expect_xy(t.get().p13, {0, 2}, "p13 stays");
+}
+
+TEST(AssocUpdate, WhatIsNotDue) {
+    auto before = drawing_with({ent::Line{{0, 0, 0}, {10, 0, 0}}});
+    const Handle line{0x100};
+    ent::Dimension dim;
+    dim.kind = ent::DimKind::linear(0);
+    dim.p14 = Vec3{10, 0, 0};
+    dim.defpt = Vec3{5, 3, 0};
+    dim.assoc = {{"p13", line, ent::AssocSnap::of(Tag::Start)}, {"p14", line, ent::AssocSnap::of(Tag::End)}};
+    const Handle h = *before->add(Space::model(), {}, dim);
+
+    // A change of common properties alone.
+    auto after = std::make_shared<Drawing>(*before);
+    (void)after->modify_entity(line, [](ent::Entity& e) { e.common.layer = "Other"; });
+    assoc::DrawingPtr now = after;
+    EXPECT_EQ(assoc::update(now, *before), 0u);
+    EXPECT_EQ(now.get(), after.get()) << "nothing copied";
+
+    // Geometry that did not exist before the command.
+    auto grown = std::make_shared<Drawing>(*before);
+    ent::Dimension on_new = dim;
+    on_new.assoc = {{"p13", Handle(0x500), ent::AssocSnap::of(Tag::Start)}};
+    (void)grown->modify_entity(h, [&](ent::Entity& e) { e.kind = on_new; });
+    (void)grown->add(Space::model(), {}, ent::Line{{1, 1, 0}, {2, 2, 0}});
+    now = grown;
+    EXPECT_EQ(assoc::update(now, *before), 0u);
+
+    // The same drawing value: the hook returns at once.
+    Session s = session();
+    const auto current = *s.doc();
+    assoc::after_command(s, current, (**s.state()).uid());
+    EXPECT_EQ(*s.doc(), current);
+}
+
+TEST(AssocUpdate, RadiusAndOrdinateFollowers) {
+    auto before = drawing_with({ent::Circle{{0, 0, 0}, 2}, ent::Point{{3, 4, 0}}});
+    const Handle circle{0x100}, point{0x101};
+    ent::Dimension radius;
+    radius.kind = ent::DimKind::of(DTag::Radius);
+    radius.p15 = Vec3{0, 2, 0};
+    radius.p13 = Vec3{7, 7, 0};
+    radius.textMid = Vec3{1, 1, 0};
+    radius.assoc = assoc::reassociate(*before, Space::model(), radius);
+    ASSERT_EQ(radius.assoc.size(), 2u);
+    ent::Dimension ordinate;
+    ordinate.kind = ent::DimKind::ordinate(true);
+    ordinate.p13 = Vec3{3, 4, 0};
+    ordinate.p14 = Vec3{3, 9, 0};
+    ordinate.assoc = {{"p13", point, ent::AssocSnap::of(Tag::Start)}};
+    const Handle r = *before->add(Space::model(), {}, radius);
+    const Handle o = *before->add(Space::model(), {}, ordinate);
+
+    auto moved = std::make_shared<Drawing>(*before);
+    (void)moved->modify_entity(circle, [](ent::Entity& e) { e.kind = ent::Circle{{1, 1, 0}, 2}; });
+    (void)moved->modify_entity(point, [](ent::Entity& e) { e.kind = ent::Point{{4, 5, 0}}; });
+    assoc::DrawingPtr now = moved;
+    EXPECT_EQ(assoc::update(now, *before), 2u);
+    EXPECT_NE(now.get(), moved.get()) << "the shared drawing is copied before it changes";
+    auto rd = dim_of(*now, r);
+    expect_xy(rd.defpt, {1, 1}, "centre");
+    expect_xy(rd.p15, {1, 3}, "on the circle");
+    expect_xy(rd.p13, {8, 8}, "p13 moves with them");
+    expect_xy(rd.textMid, {2, 2}, "textMid");
+    auto od = dim_of(*now, o);
+    expect_xy(od.p13, {4, 5}, "feature");
+    expect_xy(od.p14, {4, 10}, "leader end");
+    expect_xy(od.defpt, {0, 0}, "the origin stays");
+
+    // A new radius moves only the point on the circle.
+    auto grown = std::make_shared<Drawing>(*before);
+    (void)grown->modify_entity(circle, [](ent::Entity& e) { e.kind = ent::Circle{{0, 0, 0}, 5}; });
+    now = grown;
+    EXPECT_EQ(assoc::update(now, *before), 1u);
+    rd = dim_of(*now, r);
+    expect_xy(rd.defpt, {0, 0}, "centre stays");
+    expect_xy(rd.p15, {0, 5}, "same angle, new radius");
+    expect_xy(rd.textMid, {1, 1}, "text stays");
+}
+
+TEST(AssocUpdate, DefPointNames) {
+    ent::Dimension d;
+    EXPECT_EQ(assoc::def_point_mut(d, "defpt"), &d.defpt);
+    EXPECT_EQ(assoc::def_point_mut(d, "p16"), &d.p16);
+    EXPECT_EQ(assoc::def_point_mut(d, "text"), nullptr);
+    EXPECT_EQ(assoc::def_point_mut(d, "P13"), nullptr);
+}

@@ -1,0 +1,171 @@
+#include "engine/assoc/update.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <utility>
+
+#include "doc/cow.hpp"
+#include "doc/drawing.hpp"
+#include "doc/entity/entity.hpp"
+#include "engine/assoc/index.hpp"
+#include "engine/session.hpp"
+
+namespace brivok_engine::assoc {
+
+namespace {
+
+namespace ent = brivok_doc::entity;
+using brivok_geom::Vec2;
+using brivok_geom::Vec3;
+
+std::atomic<HatchStepFn> g_hatch_step{nullptr};
+
+// Existed before and is now gone or has another kind record. Geometry made by the command (no
+// before) and changes of common properties alone do not count.
+bool changed(const brivok_doc::Drawing& before, const brivok_doc::Drawing& now, Handle h) {
+    const auto was = before.entity(h);
+    if (!was) return false;
+    const auto is = now.entity(h);
+    if (!is) return true;
+    if (was == is) return false;
+    return !(was->kind == is->kind);
+}
+
+bool due(const ent::Dimension& d, const brivok_doc::Drawing& before, const brivok_doc::Drawing& now) {
+    for (const auto& a : d.assoc) {
+        if (changed(before, now, a.handle)) return true;
+        if (a.snap.tag == AssocSnap::Tag::Intersection && changed(before, now, a.snap.other)) return true;
+    }
+    return false;
+}
+
+const Vec3* point_named(const ent::Dimension& d, std::string_view name) {
+    return def_point_mut(const_cast<ent::Dimension&>(d), name);
+}
+
+// The position of the named point, "text" standing for the text's middle.
+std::optional<Vec2> named_xy(const ent::Dimension& d, std::string_view name) {
+    if (name == "text") return d.textMid.xy();
+    if (const Vec3* p = point_named(d, name)) return p->xy();
+    return std::nullopt;
+}
+
+bool known_name(std::string_view name) {
+    return name == "defpt" || name == "text" || name == "p13" || name == "p14" || name == "p15" || name == "p16";
+}
+
+void shift(Vec3& p, Vec2 d) {
+    p.x += d.x;
+    p.y += d.y;
+}
+
+}  // namespace
+
+Vec3* def_point_mut(ent::Dimension& d, std::string_view name) {
+    if (name == "defpt") return &d.defpt;
+    if (name == "p13") return &d.p13;
+    if (name == "p14") return &d.p14;
+    if (name == "p15") return &d.p15;
+    if (name == "p16") return &d.p16;
+    return nullptr;
+}
+
+ent::Dimension recompute(const ent::Dimension& dim, const ent::Dimension* before_dim, const brivok_doc::Drawing& before,
+                         const brivok_doc::Drawing& drawing) {
+    ent::Dimension out = dim;
+    const ent::Dimension& ref = before_dim != nullptr ? *before_dim : dim;
+    // Keep the associations that held before the command and can still be evaluated.
+    std::vector<std::pair<DimAssoc, Vec2>> kept;
+    for (const auto& a : dim.assoc) {
+        if (!known_name(a.point)) continue;
+        if (auto s = snap_point(before, a)) {
+            auto r = named_xy(ref, a.point);
+            if (!r || !close(*s, *r)) continue;
+        }
+        auto t = snap_point(drawing, a);
+        if (!t) continue;
+        kept.emplace_back(a, *t);
+    }
+    out.assoc.clear();
+    std::vector<Vec2> deltas;
+    std::vector<std::string_view> recorded;
+    for (const auto& [a, t] : kept) {
+        out.assoc.push_back(a);
+        deltas.push_back(t - *named_xy(dim, a.point));
+        recorded.push_back(a.point);
+    }
+    for (const auto& [a, t] : kept) {
+        if (Vec3* p = def_point_mut(out, a.point)) {
+            p->x = t.x;
+            p->y = t.y;
+        }
+    }
+    if (!deltas.empty()) {
+        const Vec2 d0 = deltas.front();
+        const double tol = (d0.len() + 1.0) * 1e-9;
+        const bool together = std::ranges::all_of(deltas, [&](Vec2 d) { return (d - d0).len() <= tol; });
+        if (together && d0.len() > 0.0) {
+            using DTag = ent::DimKind::Tag;
+            const auto tag = dim.kind.tag;
+            const bool linear = tag == DTag::Linear || tag == DTag::Aligned;
+            auto unrecorded = [&](std::string_view n) { return std::ranges::find(recorded, n) == recorded.end(); };
+            if (tag != DTag::Ordinate && unrecorded("defpt")) shift(out.defpt, d0);
+            if (!linear && unrecorded("p13")) shift(out.p13, d0);
+            if (!linear && unrecorded("p14")) shift(out.p14, d0);
+            if (unrecorded("p15")) shift(out.p15, d0);
+            if (unrecorded("p16")) shift(out.p16, d0);
+            shift(out.textMid, d0);
+        }
+    }
+    if (!(out == dim)) out.block.reset();
+    return out;
+}
+
+std::size_t update(DrawingPtr& drawing, const brivok_doc::Drawing& before) {
+    const brivok_doc::Drawing& now = *drawing;
+    std::vector<std::pair<Handle, ent::Dimension>> moved;
+    auto visit = [&](const brivok_doc::store::EntityStore& store) {
+        for (const auto& e : store) {
+            const auto* d = e->kind.get_if<ent::EntityKind::Type::Dimension>();
+            if (d == nullptr || d->assoc.empty() || !due(*d, before, now)) continue;
+            const auto was = before.entity(e->handle);
+            const ent::Dimension* before_dim = was ? was->kind.get_if<ent::EntityKind::Type::Dimension>() : nullptr;
+            ent::Dimension next = recompute(*d, before_dim, before, now);
+            if (!(next == *d)) moved.emplace_back(e->handle, std::move(next));
+        }
+    };
+    visit(now.model);
+    for (const auto& layout : now.layouts) visit(layout.entities);
+    if (moved.empty()) return 0;
+    brivok_doc::Drawing* d = brivok_doc::cow::make_mut(drawing);
+    for (auto& [h, dim] : moved) {
+        // A handle that vanished meanwhile is passed over.
+        (void)d->modify_entity(h, [&](ent::Entity& e) { e.kind = ent::EntityKind(std::move(dim)); });
+    }
+    return moved.size();
+}
+
+void after_command(Session& session, const DrawingPtr& before, std::optional<std::uint64_t> doc_uid) {
+    if (!before) return;
+    auto state = session.state();
+    if (!state) return;
+    DocState& doc = **state;
+    // The command switched documents: `before` belongs to another one.
+    if (doc_uid && *doc_uid != doc.uid()) return;
+    // Every change makes a new drawing value, so the same value means nothing changed.
+    if (doc.current == before) return;
+    update(doc.current, *before);
+    if (HatchStepFn step = hatch_step()) {
+        for (auto& line : step(*before, doc.current)) session.echo(std::move(line));
+    }
+}
+
+void set_hatch_step(HatchStepFn fn) {
+    HatchStepFn expected = nullptr;
+    g_hatch_step.compare_exchange_strong(expected, fn, std::memory_order_acq_rel);
+}
+
+HatchStepFn hatch_step() { return g_hatch_step.load(std::memory_order_acquire); }
+
+}  // namespace brivok_engine::assoc

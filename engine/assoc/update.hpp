@@ -1,0 +1,64 @@
+// The update after every command that keeps associative dimensions on their geometry, then
+// runs the associative hatch step through its slot, then echoes that step's messages. The
+// session calls `after_command` last of its after-command hooks (the annotate module installs
+// it), before the non-finite check and the undo step, so what it changes belongs to the
+// command's own undo step.
+//
+// It costs one pointer comparison when the command left the drawing the very same value, and
+// otherwise one pass over the dimensions with associations, deciding by shared-pointer identity
+// before comparing records; the drawing is copied only when a dimension really moves.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/doc_fwd.hpp"
+
+namespace brivok_doc::entity {
+struct Dimension;
+}
+namespace brivok_geom {
+struct Vec3;
+}
+
+namespace brivok_engine {
+class Session;
+}
+
+namespace brivok_engine::assoc {
+
+using DrawingPtr = std::shared_ptr<const brivok_doc::Drawing>;
+
+// The hook: `before` is the drawing when the command started (none without a document then),
+// `doc_uid` the identity of the document active then (none at the end of an interactive
+// command). Never fails.
+void after_command(Session& session, const DrawingPtr& before, std::optional<std::uint64_t> doc_uid);
+
+// Moves every dimension of the drawing (model space, then the layouts) whose associated objects
+// changed since `before`; the drawing is replaced by a changed copy only when one moved. Answers
+// how many moved.
+std::size_t update(DrawingPtr& drawing, const brivok_doc::Drawing& before);
+
+// The dimension as its kept associations place it now: associations that no longer hold are
+// dropped, the associated points follow their objects, and when they all moved by one offset the
+// dimension's other points move with them. `before_dim` is the dimension as it was before the
+// command, when it existed.
+brivok_doc::entity::Dimension recompute(const brivok_doc::entity::Dimension& dim,
+                                        const brivok_doc::entity::Dimension* before_dim,
+                                        const brivok_doc::Drawing& before, const brivok_doc::Drawing& drawing);
+
+// The definition point of that name ("defpt", "p13" ... "p16"); null for any other name.
+brivok_geom::Vec3* def_point_mut(brivok_doc::entity::Dimension& dim, std::string_view name);
+
+// The associative hatch step that runs after the dimensions: the drawing before the command and
+// the document's drawing, which it may replace by a changed copy; it answers the lines to echo.
+// A set-once slot, filled by the hatch commands' module; empty, the step is skipped.
+using HatchStepFn = std::vector<std::string> (*)(const brivok_doc::Drawing& before, DrawingPtr& drawing);
+void set_hatch_step(HatchStepFn fn);
+HatchStepFn hatch_step();
+
+}  // namespace brivok_engine::assoc

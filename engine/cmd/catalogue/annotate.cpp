@@ -1,0 +1,147 @@
+// The dimension commands (position 10): placement, continued and quick dimensions, leaders, the
+// style update, override, association and text edits, then the rows of the dimension edit
+// module. Their code is in engine/cmd/dim/.
+#include "engine/cmd/catalogue/catalogue.hpp"
+#include "engine/cmd/dim/commands.hpp"
+#include "engine/cmd/kit/rows.hpp"
+
+namespace brivok_engine::cmd::annotate {
+
+namespace dimedit {
+
+std::vector<CommandSpec> specs() {
+    kit::Rows rows({.enabled = &has_doc, .undo = true});
+    rows.pending<"dimedit">("Dimension Edit")
+        .aliases({"ded", "dimed"})
+        .params(
+            "{handles?, mode?: home|new|rotate|oblique (default home), text? (new: \"\" or \"<>\" = the measurement), "
+            "angle?: degrees (rotate: text angle; oblique: extension line angle, absent = none)}");
+    rows.pending<"dimedit.oblique">("Oblique").menu({"Dimension", "Oblique"}).params("{handles?, angle?: degrees}");
+    rows.pending<"dimjogged">("Jogged")
+        .menu({"Dimension", "Jogged"})
+        .aliases({"djo", "jog"})
+        .params(
+            "{handle (arc or circle), centerOverride: [x,y], at: [x,y] (dimension line location), jog?: [x,y], "
+            "text?}");
+    rows.pending<"dimjogline">("Jogged Linear")
+        .menu({"Dimension", "Jogged Linear"})
+        .aliases({"djl"})
+        .params(
+            "{handle (linear or aligned dimension), at?: [x,y] (jog location; default between the text and the first "
+            "extension line), remove?: bool}");
+    rows.pending<"dimbreak">("Dimension Break")
+        .menu({"Dimension", "Dimension Break"})
+        .params(
+            "{handles?, mode?: auto|manual|remove (default auto), objects?: [hex] (auto: the objects that break; "
+            "default all crossing objects), first?/second?: [x,y] (manual), size?: number (default 0.125 \u00d7 "
+            "DIMSCALE)}");
+    rows.pending<"diminspect">("Inspection")
+        .menu({"Dimension", "Inspection"})
+        .params(
+            "{handles?, shape?: round|angular|none (default round), label?: string, rate?: string (default "
+            "\"100%\"), remove?: bool}");
+    return std::move(rows).take();
+}
+
+}  // namespace dimedit
+
+std::vector<CommandSpec> specs() {
+    kit::Rows rows({.enabled = &has_doc, .undo = true});
+    rows.add("dimlinear", "Linear")
+        .menu({"Dimension", "Linear"})
+        .aliases({"dli", "dimlin"})
+        .params(
+            "{p1, p2, at, rotation? (degrees; default: horizontal/vertical from `at`), text?} | {object: hex, at} "
+            "(associative)")
+        .machine(&linear_machine)
+        .run(&run_linear);
+    rows.add("dimaligned", "Aligned")
+        .menu({"Dimension", "Aligned"})
+        .aliases({"dal", "dimali"})
+        .params("{p1, p2, at, text?}")
+        .machine(&aligned_machine)
+        .run(&run_aligned);
+    rows.pending<"dimradius">("Radius")
+        .menu({"Dimension", "Radius"})
+        .aliases({"dra", "dimrad"})
+        .params("{handle, at?} | {center, point}");
+    rows.pending<"dimdiameter">("Diameter")
+        .menu({"Dimension", "Diameter"})
+        .aliases({"ddi", "dimdia"})
+        .params("{handle, at?} | {center, point}");
+    rows.pending<"dimangular">("Angular")
+        .menu({"Dimension", "Angular"})
+        .aliases({"dan", "dimang"})
+        .params("{vertex, p1, p2, at} | {lines: [hex, hex], at} | {arc: hex, at} (associative)");
+    rows.pending<"dimarc">("Arc Length").menu({"Dimension", "Arc Length"}).aliases({"dar"}).params("{handle, at}");
+    rows.pending<"dimordinate">("Ordinate")
+        .menu({"Dimension", "Ordinate"})
+        .aliases({"dor", "dimord"})
+        .params("{feature, leader, xtype?: bool}");
+    rows.pending<"dimcontinue">("Continue")
+        .menu({"Dimension", "Continue"})
+        .aliases({"dco", "dimcont"})
+        .params("{points: [[x,y]...]} (continues the last linear dimension)");
+    rows.pending<"dimbaseline">("Baseline")
+        .menu({"Dimension", "Baseline"})
+        .aliases({"dba", "dimbase"})
+        .params("{points: [[x,y]...]} (baseline from the last linear dimension)");
+    rows.pending<"qdim">("Quick Dimension")
+        .menu({"Dimension", "Quick Dimension"})
+        .params(
+            "{handles?, at: [x,y] (dimension line position), mode?: "
+            "continuous|staggered|baseline|ordinate|radius|diameter (default continuous), vertical?: bool (default: "
+            "from `at`), datum?: [x,y] (baseline and ordinate; default the first point, or the origin for ordinate), "
+            "add?: [[x,y]], remove?: [[x,y]] (dimension points; removes those within `tolerance`)}");
+    rows.add("dim", "Dimension")
+        .menu({"Dimension", "Dimension"})
+        .params("{p1, p2, at}")
+        .machine(&linear_machine)
+        .run(&run_linear);
+    rows.pending<"mleader">("Multileader")
+        .menu({"Dimension", "Multileader"})
+        .aliases({"mld"})
+        .params(
+            "{points: [[arrow], ..., [landing]] ([location] with leaderType none), text?, leaderType?: "
+            "straight|spline|none, block?: name, blockAttach?: center|insertion}");
+    rows.pending<"leader">("Leader").aliases({"lead"}).params("{points: [[x,y]...], text?}").machine(nullptr);
+    rows.pending<"dimstyle.update">("Update").menu({"Dimension", "Update"}).params("{handles?}");
+    rows.pending<"dimoverride">("Override")
+        .menu({"Dimension", "Override"})
+        .aliases({"dov", "dimover"})
+        .params("{handles?, <DimStyle fields or DIM* variables: values>, clear?: bool, text?: override text}");
+    rows.pending<"dimreassociate">("Reassociate Dimensions")
+        .menu({"Dimension", "Reassociate Dimensions"})
+        .aliases({"dre"})
+        .params("{handles?} (dimensions; attaches their definition points to the objects under them)");
+    rows.pending<"dimdisassociate">("Disassociate Dimensions").aliases({"dda"}).params("{handles?}");
+    rows.pending<"dimtedit.home">("Home")
+        .menu({"Dimension", "Align Text", "Home"})
+        .params("{handles?}")
+        .machine(nullptr);
+    rows.pending<"dimtedit.angle">("Angle")
+        .menu({"Dimension", "Align Text", "Angle"})
+        .params("{handles?, angle: degrees}");
+    rows.pending<"dimtedit.left">("Left")
+        .menu({"Dimension", "Align Text", "Left"})
+        .params("{handles?}")
+        .machine(nullptr);
+    rows.pending<"dimtedit.center">("Center")
+        .menu({"Dimension", "Align Text", "Center"})
+        .params("{handles?}")
+        .machine(nullptr);
+    rows.pending<"dimtedit.right">("Right")
+        .menu({"Dimension", "Align Text", "Right"})
+        .params("{handles?}")
+        .machine(nullptr);
+    rows.pending<"dimtedit">("Dimension Text Edit")
+        .aliases({"dimted"})
+        .params("{handles?, at?: [x,y], mode?: home|angle|left|center|right, angle?}");
+    rows.pending<"dimspace">("Dimension Space")
+        .menu({"Dimension", "Dimension Space"})
+        .params("{base: hex, handles: [hex], spacing?: number (default DIMDLI)}");
+    rows.append(dimedit::specs());
+    return std::move(rows).take();
+}
+
+}  // namespace brivok_engine::cmd::annotate

@@ -1,0 +1,82 @@
+// What every command that places a dimension shares: the new dimension record with the current
+// style and the DIM* variables that differ from it, its addition (bound to the geometry under its
+// points when DIMASSOC allows it, and remembered as the session's last dimension), the text and
+// text-angle sub-prompts of the placement machines, and the look-ups of what the user pointed at.
+//
+// Nothing here records undo, runs the after-command hooks or checks coordinates: the session
+// does that for every command of the dimension rows.
+#pragma once
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "engine/doc_fwd.hpp"
+#include "engine/error.hpp"
+#include "engine/interactive.hpp"
+#include "geom/curve.hpp"
+#include "geom/vec.hpp"
+
+namespace brivok_doc::entity {
+struct DimKind;
+}
+
+namespace brivok_engine::cmd::annotate {
+
+using brivok_geom::Vec2;
+
+// The name of the current dimension style: DIMSTYLE when it holds text, else "Standard".
+std::string style(const Session& session);
+// Whether new dimensions are bound to geometry: false without a document; true unless DIMASSOC
+// reads as the integer 0 (a missing or unreadable value counts as on).
+bool assoc_enabled(const Session& session);
+
+// A new dimension (nothing added): the kind and definition points as given (z 0), the text, the
+// current style and the DIM* overrides of the active drawing; the text at its automatic place.
+brivok_doc::entity::EntityKind dim(const Session& session, const brivok_doc::entity::DimKind& kind, Vec2 defpt,
+                                   Vec2 p13, Vec2 p14, Vec2 p15, Vec2 p16, std::string text);
+// Adds a dimension to the space where commands act. One without associations is bound first
+// when `assoc_enabled`; one that comes with associations keeps them. On success the new handle
+// becomes the last dimension.
+std::expected<Handle, EngineError> add_dim(Session& session, brivok_doc::entity::EntityKind kind);
+
+// The dimension the last placement added, if any (for continued and baseline dimensions).
+std::optional<Handle> last_dim(const Session& session);
+void set_last_dim(Session& session, std::optional<Handle> handle);
+
+// The entity of the space where commands act nearest the point within the pick aperture.
+std::optional<Handle> pick_at(const Session& session, Vec2 p);
+// A circle's or an arc's centre and radius as stored.
+std::optional<std::pair<Vec2, double>> circle_of(const Session& session, Handle handle);
+// The measured piece of a line, an arc (counter-clockwise, angles in [0, 2π)) or the segment of
+// a lightweight polyline nearest the point (the earlier one on a tie).
+std::optional<brivok_geom::Segment> segment_at(const Session& session, Handle handle, Vec2 p);
+// The two points a linear dimension of one object measures: a circle's horizontal diameter, else
+// the ends of the object's first line or arc piece.
+std::optional<std::pair<Vec2, Vec2>> object_extent(const Session& session, Handle handle);
+
+// The text and text-angle sub-prompts the placement machines offer through "Mtext", "Text" and
+// "Angle". While it asks, the machine shows its prompt and hands it every input first.
+class DimText {
+public:
+    // "Text" and "Mtext" ask for the text, "Angle" for the angle; other keywords change nothing.
+    void keyword(std::string_view k);
+    bool asking() const { return stage_ != Stage::Idle; }
+    // The sub-prompt while asking.
+    std::optional<Prompt> prompt() const;
+    // Takes the input while asking (typed text sets the text or the angle; anything else goes
+    // back to idle); false when idle.
+    bool answer(Session& session, const Input& in);
+    // Writes the text and angle into a dimension; other kinds pass unchanged.
+    void apply(brivok_doc::entity::EntityKind& kind) const;
+
+private:
+    enum class Stage : std::uint8_t { Idle, Text, Angle };
+    std::string text_;
+    double angle_ = 0.0;
+    Stage stage_ = Stage::Idle;
+};
+
+}  // namespace brivok_engine::cmd::annotate

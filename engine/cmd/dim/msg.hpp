@@ -1,0 +1,57 @@
+// The texts of the dimension commands: prompts, echoes and parameter refusals.
+#pragma once
+
+#include <string_view>
+
+namespace brivok_engine::cmd::annotate::msg {
+
+// ---- the text sub-prompts ----
+inline constexpr std::string_view kEnterText = "Enter dimension text (<> = measurement)";
+inline constexpr std::string_view kTextAngle = "Specify angle of dimension text";
+inline constexpr std::string_view kValidAngle = "Requires a valid angle.";
+
+// ---- linear and aligned ----
+inline constexpr std::string_view kFirstExtOrigin = "Specify first extension line origin";
+inline constexpr std::string_view kSecondExtOrigin = "Specify second extension line origin";
+inline constexpr std::string_view kSelectObjectDefault = "select object";
+inline constexpr std::string_view kSelectObjectToDim = "Select object to dimension";
+inline constexpr std::string_view kDimLineLocation = "Specify dimension line location";
+inline constexpr std::string_view kDimLineAngle = "Specify angle of dimension line";
+inline constexpr std::string_view kCannotDimension = "Object cannot be dimensioned this way.";
+inline constexpr std::string_view kDimensionText = "Dimension text = ";
+inline constexpr std::string_view kObjectNotMeasurable = "`object` must be a line, arc, circle or polyline segment";
+
+// ---- angular ----
+inline constexpr std::string_view kSelectArcCircleLine = "Select arc, circle, line";
+inline constexpr std::string_view kSpecifyVertexDefault = "specify vertex";
+inline constexpr std::string_view kSelectSecondLine = "Select second line";
+inline constexpr std::string_view kAngleVertex = "Specify angle vertex";
+inline constexpr std::string_view kFirstAngleEnd = "Specify first angle endpoint";
+inline constexpr std::string_view kSecondAngleEnd = "Specify second angle endpoint";
+inline constexpr std::string_view kArcLineLocation = "Specify dimension arc line location";
+inline constexpr std::string_view kQuadrant = "Specify quadrant";
+inline constexpr std::string_view kSelectFitting = "Select an arc, circle or line.";
+inline constexpr std::string_view kLinesNeedTwo = "`lines` needs two line handles";
+inline constexpr std::string_view kNotTwoLines = "objects must be two non-parallel lines";
+inline constexpr std::string_view kNotAnArc = "object is not an arc";
+inline constexpr std::string_view kVertexDiffers = "`p1` and `p2` must differ from `vertex`";
+
+// ---- arc length ----
+inline constexpr std::string_view kSelectArcOrSegment = "Select arc or polyline arc segment";
+inline constexpr std::string_view kArcLenLocation = "Specify arc length dimension location";
+inline constexpr std::string_view kFirstArcPoint = "Specify first point for arc length dimension";
+inline constexpr std::string_view kSecondArcPoint = "Specify second point for arc length dimension";
+inline constexpr std::string_view kSelectAnArc = "Select an arc.";
+inline constexpr std::string_view kPointsDiffer = "The two points must be different.";
+inline constexpr std::string_view kArcHandleRequired = "`handle` of an arc is required";
+
+// ---- radius, diameter and ordinate ----
+inline constexpr std::string_view kSelectArcOrCircle = "Select arc or circle";
+inline constexpr std::string_view kNotCircleOrArcSelected = "Object selected is not a circle or arc.";
+inline constexpr std::string_view kCircleHandleRequired = "`handle` of a circle/arc, or {center, point}";
+inline constexpr std::string_view kNotCircleOrArc = "object is not a circle or arc";
+inline constexpr std::string_view kPointDiffers = "`point` must differ from `center`";
+inline constexpr std::string_view kFeatureLocation = "Specify feature location";
+inline constexpr std::string_view kLeaderEndpoint = "Specify leader endpoint";
+
+}  // namespace brivok_engine::cmd::annotate::msg

@@ -1,0 +1,173 @@
+// The shared dimension placement: the new record, its addition and association, the last
+// dimension, the object look-ups and the text sub-prompts.
+#include <cmath>
+
+#include "doc/drawing.hpp"
+#include "doc/entity/entity.hpp"
+#include "doc/entity/prim.hpp"
+#include "engine/assoc/index.hpp"
+#include "engine/cmd/dim/annotate.hpp"
+#include "engine/cmd/dim/msg.hpp"
+#include "engine/cmd/kit/curves.hpp"
+#include "engine/session.hpp"
+#include "engine/units.hpp"
+
+namespace brivok_engine::cmd::annotate {
+
+namespace {
+
+namespace ent = brivok_doc::entity;
+using Type = ent::EntityKind::Type;
+
+// The session's memory of the last placed dimension.
+struct LastDim {
+    std::optional<Handle> handle;
+};
+
+}  // namespace
+
+std::string style(const Session& session) {
+    if (auto d = session.doc()) {
+        if (const auto* v = (*d)->header.get("DIMSTYLE")) {
+            if (const std::string* s = v->if_text()) return *s;
+        }
+    }
+    return "Standard";
+}
+
+bool assoc_enabled(const Session& session) {
+    auto d = session.doc();
+    if (!d) return false;
+    const auto* v = (*d)->header.get("DIMASSOC");
+    if (v == nullptr) return true;
+    const auto n = v->as_i64();
+    return !n || *n != 0;
+}
+
+ent::EntityKind dim(const Session& session, const ent::DimKind& kind, Vec2 defpt, Vec2 p13, Vec2 p14, Vec2 p15,
+                    Vec2 p16, std::string text) {
+    ent::Dimension d;
+    d.kind = kind;
+    d.defpt = defpt.to3();
+    d.p13 = p13.to3();
+    d.p14 = p14.to3();
+    d.p15 = p15.to3();
+    d.p16 = p16.to3();
+    d.text = std::move(text);
+    d.style = style(session);
+    if (auto doc = session.doc()) d.overrides = (*doc)->dim_overrides();
+    return ent::EntityKind(std::move(d));
+}
+
+std::expected<Handle, EngineError> add_dim(Session& session, ent::EntityKind kind) {
+    if (auto* d = kind.get_if<Type::Dimension>(); d != nullptr && d->assoc.empty() && assoc_enabled(session)) {
+        if (auto doc = session.doc()) d->assoc = assoc::reassociate(**doc, session.space(), *d);
+    }
+    auto h = session.add_entity(std::move(kind));
+    if (!h) return std::unexpected(h.error());
+    set_last_dim(session, *h);
+    return *h;
+}
+
+std::optional<Handle> last_dim(const Session& session) {
+    const auto* s = session.find_module_state<LastDim>();
+    return s != nullptr ? s->handle : std::nullopt;
+}
+
+void set_last_dim(Session& session, std::optional<Handle> handle) { session.module_state<LastDim>().handle = handle; }
+
+std::optional<Handle> pick_at(const Session& session, Vec2 p) { return curves::pick_at(session, p); }
+
+std::optional<std::pair<Vec2, double>> circle_of(const Session& session, Handle handle) {
+    auto d = session.doc();
+    if (!d) return std::nullopt;
+    const auto e = (*d)->entity(handle);
+    if (!e) return std::nullopt;
+    if (const auto* c = e->kind.get_if<Type::Circle>()) return std::pair{c->center.xy(), c->radius};
+    if (const auto* a = e->kind.get_if<Type::Arc>()) return std::pair{a->center.xy(), a->radius};
+    return std::nullopt;
+}
+
+std::optional<brivok_geom::Segment> segment_at(const Session& session, Handle handle, Vec2 p) {
+    auto d = session.doc();
+    if (!d) return std::nullopt;
+    const auto e = (*d)->entity(handle);
+    if (!e) return std::nullopt;
+    if (const auto* l = e->kind.get_if<Type::Line>()) return brivok_geom::Segment::line(l->a.xy(), l->b.xy());
+    if (const auto* a = e->kind.get_if<Type::Arc>()) return brivok_geom::Segment::arc(assoc::arc_geom(*a), true);
+    if (const auto* pl = e->kind.get_if<Type::LwPolyline>()) {
+        std::optional<brivok_geom::Segment> best;
+        double best_d = 0.0;
+        for (const auto& s : pl->polyline().segments()) {
+            const double dist = s.closest(p).dist(p);
+            if (!best || dist < best_d) {
+                best = s;
+                best_d = dist;
+            }
+        }
+        return best;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::pair<Vec2, Vec2>> object_extent(const Session& session, Handle handle) {
+    auto d = session.doc();
+    if (!d) return std::nullopt;
+    const auto e = (*d)->entity(handle);
+    if (!e) return std::nullopt;
+    if (const auto* c = e->kind.get_if<Type::Circle>()) {
+        const Vec2 m = c->center.xy();
+        return std::pair{Vec2(m.x - c->radius, m.y), Vec2(m.x + c->radius, m.y)};
+    }
+    for (const auto& prim : e->kind.prims()) {
+        if (const auto* s = prim.as<ent::Prim::Seg>()) return std::pair{s->seg.start(), s->seg.end()};
+    }
+    return std::nullopt;
+}
+
+// ---- DimText ----
+
+void DimText::keyword(std::string_view k) {
+    if (k == "Text" || k == "Mtext") stage_ = Stage::Text;
+    if (k == "Angle") stage_ = Stage::Angle;
+}
+
+std::optional<Prompt> DimText::prompt() const {
+    switch (stage_) {
+        case Stage::Text: return Prompt(std::string(msg::kEnterText), Accept{.text = true, .enter = true});
+        case Stage::Angle: return Prompt(std::string(msg::kTextAngle), Accept{.number = true, .enter = true});
+        case Stage::Idle: break;
+    }
+    return std::nullopt;
+}
+
+bool DimText::answer(Session& session, const Input& in) {
+    switch (stage_) {
+        case Stage::Idle: return false;
+        case Stage::Text:
+            if (in.is(Input::Kind::Text)) text_ = in.str();
+            stage_ = Stage::Idle;
+            return true;
+        case Stage::Angle:
+            if (in.is(Input::Kind::Text)) {
+                auto a = session.angle_settings().direction(in.str());
+                if (!a) {
+                    session.echo(std::string(msg::kValidAngle));
+                    return true;
+                }
+                angle_ = *a;
+            }
+            stage_ = Stage::Idle;
+            return true;
+    }
+    return false;
+}
+
+void DimText::apply(ent::EntityKind& kind) const {
+    if (auto* d = kind.get_if<Type::Dimension>()) {
+        d->text = text_;
+        d->textRotation = angle_;
+    }
+}
+
+}  // namespace brivok_engine::cmd::annotate

@@ -1,0 +1,76 @@
+// Shared by the dimension command tests: running commands and reading the dimensions they made.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "engine/tests/draw_support.hpp"
+
+namespace brivok_engine::test::dim {
+
+using namespace brivok_engine::test::draw;
+using Type = ent::EntityKind::Type;
+
+inline Handle add_line(Session& s, double x0, double y0, double x1, double y1) {
+    return *s.add_entity(ent::Line{Vec3{x0, y0, 0}, Vec3{x1, y1, 0}});
+}
+
+// A one-letter text at the point.
+inline ent::Text text_at(double x, double y) {
+    ent::Text t;
+    t.insert = Vec3{x, y, 0};
+    t.height = 1;
+    t.value = "x";
+    return t;
+}
+
+// The answer of a command that must succeed.
+inline Json run(Session& s, std::string_view id, std::string_view params) {
+    auto r = s.execute(id, Json::parse(params));
+    EXPECT_TRUE(r) << id << " " << params << ": " << (r ? "" : r.error().text());
+    return r ? *r : Json();
+}
+
+// The message of a command that must fail; the drawing must stay as it was.
+inline std::string refusal(Session& s, std::string_view id, std::string_view params) {
+    const auto before = *s.doc();
+    auto r = s.execute(id, Json::parse(params));
+    EXPECT_FALSE(r) << id << " " << params;
+    EXPECT_EQ(*s.doc(), before) << id << " " << params;
+    return r ? std::string() : r.error().text();
+}
+
+inline Handle handle_of(const Json& answer) { return *Handle::parse_hex(answer.at("handle").get<std::string>()); }
+
+inline ent::Dimension dimension(const Session& s, Handle h) {
+    const ent::Entity e = entity(s, h);
+    const auto* d = e.kind.get_if<Type::Dimension>();
+    EXPECT_NE(d, nullptr);
+    return d ? *d : ent::Dimension{};
+}
+
+// The dimension a command that must succeed added.
+inline ent::Dimension placed(Session& s, std::string_view id, std::string_view params) {
+    return dimension(s, handle_of(run(s, id, params)));
+}
+
+// The model-space dimensions in store order.
+inline std::vector<ent::Dimension> model_dims(const Session& s) {
+    std::vector<ent::Dimension> out;
+    for (const auto& e : model(s)) {
+        if (const auto* d = e.kind.get_if<Type::Dimension>()) out.push_back(*d);
+    }
+    return out;
+}
+
+inline void expect_xy(const Vec3& got, Vec2 want, const char* what) {
+    EXPECT_NEAR(got.x, want.x, 1e-9) << what;
+    EXPECT_NEAR(got.y, want.y, 1e-9) << what;
+}
+
+// Typed lines outside script mode (refusals are echoed and the machine stays at its prompt).
+inline void typed(Session& s, std::initializer_list<const char*> lines) {
+    for (const char* l : lines) ASSERT_TRUE(s.cmdline(l)) << l;
+}
+
+}  // namespace brivok_engine::test::dim
