@@ -97,6 +97,8 @@ Json header_value(const std::string& n, const HVal& v) {
 // Header variables that drawing commands write, with the kind they write them in and, where
 // the command has one, the value it reads while the drawing holds none yet. SETVAR stores these
 // in their kind whether or not the header holds them, so the commands read back what was set.
+// (A command module that registers its own variable, such as POLYSIDES or CIRCLERAD, is asked
+// first and needs no row here.)
 struct KnownVar {
     std::string_view name;
     Kind kind;
@@ -105,21 +107,17 @@ struct KnownVar {
 
 bool metric(const brivok_doc::header::Header& h) { return h.i64("MEASUREMENT", 0) == 1; }
 
-const std::array<KnownVar, 11> kKnownVars = {{
+const std::array<KnownVar, 7> kKnownVars = {{
     {"CMLJUST", Kind::Int, [](const brivok_doc::header::Header&) { return Json(0); }},
     {"CMLSCALE", Kind::Real,
      [](const brivok_doc::header::Header& h) { return Json(metric(h) ? 20.0 : 1.0); }},
     {"CMLSTYLE", Kind::Str, [](const brivok_doc::header::Header&) { return Json("STANDARD"); }},
-    {"DONUTID", Kind::Real, [](const brivok_doc::header::Header&) { return Json(0.5); }},
-    {"DONUTOD", Kind::Real, [](const brivok_doc::header::Header&) { return Json(1.0); }},
     {"OFFSETDIST", Kind::Real, nullptr},
-    {"POLYSIDES", Kind::Int, [](const brivok_doc::header::Header&) { return Json(4); }},
     {"REVCLOUDARCLEN", Kind::Real,
      [](const brivok_doc::header::Header& h) { return Json(metric(h) ? 15.0 : 0.5); }},
     {"SPLKNOTS", Kind::Int, [](const brivok_doc::header::Header&) { return Json(0); }},
     {"TEXTSIZE", Kind::Real,
      [](const brivok_doc::header::Header& h) { return Json(metric(h) ? 2.5 : 0.2); }},
-    {"WIPEOUTFRAME", Kind::Int, nullptr},
 }};
 
 const KnownVar* known_var(const std::string& n) {

@@ -162,3 +162,17 @@ TEST(Isocircle, Machine) {
     EXPECT_NEAR(std::atan2(p->major.y, p->major.x), 2 * std::numbers::pi / 3, 1e-12);
     EXPECT_NEAR(p->major.len(), 1.224744871391589, 1e-12);
 }
+
+// A typed distance with ortho on follows the nearer axis of the current isometric plane.
+TEST(IsoPlanes, DirectDistanceFollowsThePlane) {
+    Session s = session();
+    run(s, "isodraft", R"({"plane":"top"})");
+    run(s, "ortho", R"({"on":true})");
+    type(s, {"line", "0,0"});
+    s.set_cursor({10, 1});
+    type(s, {"2"});
+    const auto lines = model_lines(s);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NEAR(lines[0].second.x, 2 * std::cos(std::numbers::pi / 6), 1e-12);
+    EXPECT_NEAR(lines[0].second.y, 1.0, 1e-12);
+}
