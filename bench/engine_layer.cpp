@@ -12,6 +12,7 @@
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/json.hpp"
+#include "engine/cmd/layer/layer.hpp"
 #include "engine/session.hpp"
 
 using namespace brivok_engine;
@@ -70,5 +71,18 @@ void BM_LayerRename(benchmark::State& state) {
 }
 // Each rename keeps an undo step holding the copied chunks: a few iterations suffice.
 BENCHMARK(BM_LayerRename)->Unit(benchmark::kMillisecond)->Iterations(4);
+
+// The store walk alone, on a copy of the drawing (what the session adds: hooks, the non-finite
+// check over what changed, the undo step).
+void BM_LayerRepointStore(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        Drawing copy = *big_drawing();
+        state.ResumeTiming();
+        brivok_engine::cmd::layer::repoint(copy.model, "Walls", "Partitions");
+        benchmark::DoNotOptimize(copy);
+    }
+}
+BENCHMARK(BM_LayerRepointStore)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 }  // namespace
