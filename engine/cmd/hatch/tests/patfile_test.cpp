@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/cmd/catalogue/catalogue.hpp"
 #include "engine/cmd/hatch/patfile/patfile.hpp"
 #include "engine/cmd/hatch/tests/hatch_support.hpp"
 
@@ -92,4 +93,17 @@ TEST(HatchPatterns, HatchParameters) {
     EXPECT_TRUE(made(s, "gradient", R"({"handles":["100"],"patternText":";x"})").solid);
     std::filesystem::remove_all(dir);
     patfile::clear();
+}
+
+TEST(HatchPatterns, AvailableWithoutADrawing) {
+    Session s = Session::empty();
+    patfile::clear();
+    const auto r = s.execute("hatch.patterns", Json::object());
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->at("standard").size(), 23u);
+    // Its row stands sixth in the property list, the others waiting for their commands.
+    const auto rows = cmd::props::specs();
+    ASSERT_EQ(rows.size(), 27u);
+    EXPECT_EQ(rows[5].id, "hatch.patterns");
+    EXPECT_FALSE(rows[5].undo);
 }
