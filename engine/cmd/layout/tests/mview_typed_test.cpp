@@ -7,14 +7,6 @@ using namespace brivok_engine::test::layout;
 
 namespace {
 
-std::vector<std::string> typed(Session& s, std::initializer_list<const char*> lines) {
-    s.take_output();
-    type(s, lines);
-    return s.take_output();
-}
-
-std::string prompt(const Session& s) { return s.active_prompt().display(); }
-
 std::vector<ent::Viewport> viewports(const Session& s) {
     std::vector<ent::Viewport> out;
     for (const auto& e : layout_of(s, "Layout1").entities) {
