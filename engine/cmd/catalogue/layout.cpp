@@ -107,10 +107,12 @@ std::vector<CommandSpec> specs() {
             "{handle? (default: selected viewports), scale?: paper units per model unit | \"1:50\", viewHeight?, "
             "center?: [x,y], locked?, freeze?: [layer], thaw?: [layer], colors?: {layer: color | null}}")
         .run(&run_viewport_set);
-    rows.pending<"vplayer">("Viewport Layer Freeze")
+    rows.add("vplayer", "Viewport Layer Freeze")
         .params(
             "{handle?, freeze?: [layer], thaw?: [layer], colors?: {layer: color (\"red\" | 1..255 | \"r,g,b\") | "
-            "null to clear}} (typed: option prompts)");
+            "null to clear}} (typed: option prompts)")
+        .machine(&kit::refuse_machine<"vplayer">)
+        .run(&run_viewport_set);
     rows.pending<"pagesetup">("Page Setup Manager...")
         .menu({"File", "Page Setup Manager..."})
         .params(
