@@ -162,15 +162,27 @@ std::vector<PolyVertex> Chain::vertices() const {
 
 std::optional<std::pair<Vec2, Vec2>> Chain::at_length(double s) const {
     if (segments.empty()) return std::nullopt;
-    double before = 0.0;
-    for (const Segment& seg : segments) {
-        const double len = piece_len(seg);
-        if (!(len > 0.0)) continue;
-        if (s <= before + len + 1e-12) {
-            const double t = std::clamp((s - before) / len, 0.0, 1.0);
-            return point_and_dir(seg, t);
+    if (ends_.size() != segments.size() || measured_ != segments.data()) {
+        ends_.clear();
+        ends_.reserve(segments.size());
+        double total = 0.0;
+        for (const Segment& seg : segments) {
+            const double len = piece_len(seg);
+            if (len > 0.0) total += len;
+            ends_.push_back(total);
         }
-        before += len;
+        measured_ = segments.data();
+    }
+    if (std::isnan(s)) return point_and_dir(segments.back(), 1.0);
+    // The first piece of positive length that ends at or after s (within 1e-12): where the
+    // walk from the start would stop.
+    auto it = std::lower_bound(ends_.begin(), ends_.end(), s - 1e-12);
+    for (auto i = static_cast<std::size_t>(it - ends_.begin()); i < segments.size(); ++i) {
+        const double len = piece_len(segments[i]);
+        if (!(len > 0.0)) continue;
+        const double before = i == 0 ? 0.0 : ends_[i - 1];
+        const double t = std::clamp((s - before) / len, 0.0, 1.0);
+        return point_and_dir(segments[i], t);
     }
     return point_and_dir(segments.back(), 1.0);
 }
