@@ -133,11 +133,17 @@ std::vector<CommandSpec> specs() {
         .menu({"Dimension", "Override"})
         .aliases({"dov", "dimover"})
         .params("{handles?, <DimStyle fields or DIM* variables: values>, clear?: bool, text?: override text}");
-    rows.pending<"dimreassociate">("Reassociate Dimensions")
+    rows.add("dimreassociate", "Reassociate Dimensions")
         .menu({"Dimension", "Reassociate Dimensions"})
         .aliases({"dre"})
-        .params("{handles?} (dimensions; attaches their definition points to the objects under them)");
-    rows.pending<"dimdisassociate">("Disassociate Dimensions").aliases({"dda"}).params("{handles?}");
+        .params("{handles?} (dimensions; attaches their definition points to the objects under them)")
+        .machine(&reassociate_machine)
+        .run(&run_reassociate);
+    rows.add("dimdisassociate", "Disassociate Dimensions")
+        .aliases({"dda"})
+        .params("{handles?}")
+        .machine(&disassociate_machine)
+        .run(&run_disassociate);
     rows.add("dimtedit.home", "Home")
         .menu({"Dimension", "Align Text", "Home"})
         .params("{handles?}")
@@ -168,9 +174,11 @@ std::vector<CommandSpec> specs() {
         .params("{handles?, at?: [x,y], mode?: home|angle|left|center|right, angle?}")
         .machine(&tedit_machine)
         .run(&run_dimtedit);
-    rows.pending<"dimspace">("Dimension Space")
+    rows.add("dimspace", "Dimension Space")
         .menu({"Dimension", "Dimension Space"})
-        .params("{base: hex, handles: [hex], spacing?: number (default DIMDLI)}");
+        .params("{base: hex, handles: [hex], spacing?: number (default 2 \u00d7 DIMDLI)}")
+        .machine(&dimspace_machine)
+        .run(&run_dimspace);
     rows.append(dimedit::specs());
     return std::move(rows).take();
 }

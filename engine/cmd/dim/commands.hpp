@@ -37,6 +37,15 @@ std::expected<Json, EngineError> run_tedit_left(Session& session, const Json& pa
 std::expected<Json, EngineError> run_tedit_center(Session& session, const Json& params);
 std::expected<Json, EngineError> run_tedit_right(Session& session, const Json& params);
 
+// dimreassociate and dimdisassociate: {handles?}
+std::expected<Json, EngineError> run_reassociate(Session& session, const Json& params);
+std::expected<Json, EngineError> run_disassociate(Session& session, const Json& params);
+// dimspace: {base, handles?, spacing?}
+std::expected<Json, EngineError> run_dimspace(Session& session, const Json& params);
+
+MachineResult reassociate_machine(Session& session);
+MachineResult disassociate_machine(Session& session);
+MachineResult dimspace_machine(Session& session);
 MachineResult continue_machine(Session& session);
 MachineResult baseline_machine(Session& session);
 MachineResult tedit_machine(Session& session);

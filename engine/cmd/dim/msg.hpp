@@ -74,4 +74,11 @@ inline constexpr std::string_view kInvalidKeyword = "Invalid option keyword.";
 inline constexpr std::string_view kNoDimsSelected = "No dimensions selected.";
 inline constexpr std::string_view kDimsChanged = "{} dimension(s) changed.";
 
+// ---- spacing ----
+inline constexpr std::string_view kBaseDimension = "Select base dimension";
+inline constexpr std::string_view kDimsToSpace = "Select dimensions to space";
+inline constexpr std::string_view kEnterValue = "Enter value";
+inline constexpr std::string_view kSelectADimension = "Select a dimension.";
+inline constexpr std::string_view kNonNegativeOrAuto = "Requires a non-negative number or Auto.";
+
 }  // namespace brivok_engine::cmd::annotate::msg
