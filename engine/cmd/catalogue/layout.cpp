@@ -13,6 +13,9 @@ std::expected<Json, EngineError> run_rename(Session& session, const Json& params
 std::expected<Json, EngineError> run_delete(Session& session, const Json& params);
 std::expected<Json, EngineError> run_list(Session& session, const Json& params);
 MachineResult new_layout_machine(Session& session);
+namespace prompts {
+MachineResult layout_machine(Session& session);
+}
 std::expected<Json, EngineError> run_vports_1(Session& session, const Json& params);
 std::expected<Json, EngineError> run_vports_2(Session& session, const Json& params);
 std::expected<Json, EngineError> run_vports_3(Session& session, const Json& params);
@@ -25,6 +28,8 @@ std::expected<Json, EngineError> run_mview(Session& session, const Json& params)
 std::expected<Json, EngineError> run_mview_polygonal(Session& session, const Json& params);
 MachineResult vports_machine(Session& session);
 std::expected<Json, EngineError> run_viewport_set(Session& session, const Json& params);
+std::expected<Json, EngineError> run_vpclip(Session& session, const Json& params);
+MachineResult vpclip_machine(Session& session);
 std::expected<Json, EngineError> run_mspace(Session& session, const Json& params);
 std::expected<Json, EngineError> run_pspace(Session& session, const Json& params);
 
@@ -34,7 +39,7 @@ std::vector<CommandSpec> specs() {
     rows.add("layout", "Layout")
         .aliases({"lo"})
         .params("{option: new|copy|delete|rename|set|list, name?, to?} (typed LAYOUT / -LAYOUT: option prompts)")
-        .machine(&kit::refuse_machine<"layout">)
+        .machine(&prompts::layout_machine)
         .run(&run_layout);
     rows.add("layout.new", "New Layout")
         .menu({"Insert", "Layout", "New Layout"})
@@ -61,11 +66,13 @@ std::vector<CommandSpec> specs() {
         .params("{points: [[x,y]…] (at least three), bulges?, layout?}")
         .machine(&kit::refuse_machine<"mview.polygonal">)
         .run(&run_mview_polygonal);
-    rows.pending<"vpclip">("Clip Viewport")
+    rows.add("vpclip", "Clip Viewport")
         .menu({"Modify", "Clip", "Viewport"})
         .params(
             "{handle?: viewport (default: selected or active), object?: closed object | points?: [[x,y]…] + "
-            "bulges?, delete?: bool, layout?}");
+            "bulges?, delete?: bool, layout?}")
+        .machine(&vpclip_machine)
+        .run(&run_vpclip);
     rows.add("vports", "New Viewports...")
         .menu(viewports_menu("New Viewports..."))
         .params(

@@ -14,9 +14,9 @@ const std::vector<std::string_view> kIds = {
     "vplayer", "pagesetup", "plot", "exportpdf", "mspace", "pspace", "plotstyle", "stylesmanager",
     "plottermanager", "-plottermanager"};
 
-const std::vector<std::string_view> kPending = {"vpclip",    "vplayer",       "pagesetup",      "plot",
-                                                "exportpdf", "plotstyle",     "stylesmanager",  "plottermanager",
-                                                "-plottermanager"};
+const std::vector<std::string_view> kPending = {"vplayer",       "pagesetup",      "plot",
+                                                "exportpdf",     "plotstyle",      "stylesmanager",
+                                                "plottermanager", "-plottermanager"};
 
 }  // namespace
 
