@@ -27,6 +27,8 @@ MachineResult vports_4_machine(Session& session);
 std::expected<Json, EngineError> run_mview(Session& session, const Json& params);
 std::expected<Json, EngineError> run_mview_polygonal(Session& session, const Json& params);
 MachineResult vports_machine(Session& session);
+MachineResult mview_machine(Session& session);
+MachineResult mview_polygonal_machine(Session& session);
 std::expected<Json, EngineError> run_viewport_set(Session& session, const Json& params);
 std::expected<Json, EngineError> run_vpclip(Session& session, const Json& params);
 MachineResult vpclip_machine(Session& session);
@@ -59,12 +61,12 @@ std::vector<CommandSpec> specs() {
             "{option?: fit|polygonal|object|on|off|lock|restore, p1?, p2? (default: printable area), count?: 1-4, "
             "arrangement?: vertical|horizontal|left|right|above|below, points?: [[x,y]…] + bulges? (polygonal), "
             "object? (closed object to clip by), handles? + locked? (on/off/lock), layout?}")
-        .machine(&kit::refuse_machine<"mview">)
+        .machine(&mview_machine)
         .run(&run_mview);
     rows.add("mview.polygonal", "Polygonal Viewport")
         .menu(viewports_menu("Polygonal Viewport"))
         .params("{points: [[x,y]…] (at least three), bulges?, layout?}")
-        .machine(&kit::refuse_machine<"mview.polygonal">)
+        .machine(&mview_polygonal_machine)
         .run(&run_mview_polygonal);
     rows.add("vpclip", "Clip Viewport")
         .menu({"Modify", "Clip", "Viewport"})
@@ -105,10 +107,12 @@ std::vector<CommandSpec> specs() {
             "{handle? (default: selected viewports), scale?: paper units per model unit | \"1:50\", viewHeight?, "
             "center?: [x,y], locked?, freeze?: [layer], thaw?: [layer], colors?: {layer: color | null}}")
         .run(&run_viewport_set);
-    rows.pending<"vplayer">("Viewport Layer Freeze")
+    rows.add("vplayer", "Viewport Layer Freeze")
         .params(
             "{handle?, freeze?: [layer], thaw?: [layer], colors?: {layer: color (\"red\" | 1..255 | \"r,g,b\") | "
-            "null to clear}} (typed: option prompts)");
+            "null to clear}} (typed: option prompts)")
+        .machine(&kit::refuse_machine<"vplayer">)
+        .run(&run_viewport_set);
     rows.pending<"pagesetup">("Page Setup Manager...")
         .menu({"File", "Page Setup Manager..."})
         .params(

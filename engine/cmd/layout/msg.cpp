@@ -19,6 +19,10 @@ std::string layout_deleted(std::string_view name) { return fmt::format("Layout \
 std::string active_layout(std::string_view name) { return fmt::format("Active Layout: {}", name); }
 std::string no_layout_matches(std::string_view pattern) { return fmt::format("No layout matches \"{}\".", pattern); }
 std::string listed_layout(std::string_view name) { return fmt::format("Layout: {}", name); }
+std::string viewports_created(std::size_t n) {
+    return fmt::format("{} viewport(s) created, zoomed to the model extents.", n);
+}
+std::string viewports_selected(std::size_t n) { return fmt::format("{} viewport(s) selected.", n); }
 std::string viewport_locked(std::string_view handle) { return fmt::format("viewport {} is locked", handle); }
 
 }  // namespace brivok_engine::cmd::layout::msg

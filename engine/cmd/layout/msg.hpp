@@ -69,6 +69,19 @@ inline constexpr std::string_view kThreeDistinct = "a polygonal viewport needs a
 inline constexpr std::string_view kPolygonNoArea = "the polygon has no area";
 inline constexpr std::string_view kObjectRequired = "`object` (a closed object's handle) is required";
 
+// ---- the typed MVIEW ----
+inline constexpr std::string_view kCornerOfViewport = "Specify corner of viewport";
+inline constexpr std::string_view kFirstCorner = "Specify first corner";
+inline constexpr std::string_view kArrangement = "Enter viewport arrangement";
+inline constexpr std::string_view kOppositeCorner = "Specify opposite corner";
+inline constexpr std::string_view kObjectToClip = "Select object to clip viewport";
+inline constexpr std::string_view kLockView = "Lock the view of viewports?";
+inline constexpr std::string_view kSelectViewports = "Select viewports";
+inline constexpr std::string_view kNoConfigurations = "Named viewport configurations are not available yet.";
+inline constexpr std::string_view kViewportCreated = "Viewport created, zoomed to the model extents.";
+std::string viewports_created(std::size_t n);   // "{} viewport(s) created, zoomed to the model extents."
+std::string viewports_selected(std::size_t n);  // "{} viewport(s) selected."
+
 // ---- typed polygons ----
 inline constexpr std::string_view kPointOrKeyword = "Requires a point or option keyword.";
 std::string at_most_points(std::size_t cap);  // "At most {} points."

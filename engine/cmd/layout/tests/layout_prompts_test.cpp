@@ -5,18 +5,6 @@
 using namespace brivok_engine;
 using namespace brivok_engine::test::layout;
 
-namespace {
-
-std::vector<std::string> typed(Session& s, std::initializer_list<const char*> lines) {
-    s.take_output();
-    type(s, lines);
-    return s.take_output();
-}
-
-std::string prompt(const Session& s) { return s.active_prompt().display(); }
-
-}  // namespace
-
 TEST(LayoutTyped, OptionsAndPrompts) {
     Session s = session();
     type(s, {"LAYOUT"});
