@@ -68,7 +68,8 @@ TEST(Prims, Curves) {
     EXPECT_EQ(circle.grips(), (Grips{{1, 1}, {-1, 1}, {1, -1}, {3, 1}, {1, 3}}));
 
     const be::EntityKind arc = be::Arc{{0, 0, 0}, -1, -kPi / 2, 7.0};
-    const auto* a = arc.prims()[0].as<be::Prim::Seg>()->seg.as_arc();
+    const auto arc_prims = arc.prims();
+    const auto* a = arc_prims[0].as<be::Prim::Seg>()->seg.as_arc();
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->arc.radius, 1.0);
     EXPECT_EQ(a->arc.start, 3 * kPi / 2);

@@ -211,7 +211,8 @@ TEST(DxfRead, HeaderVariables) {
             EXPECT_EQ(*v, HVal::integer(7));
             continue;
         }
-        const HVal* def = brivok_doc::Drawing::new_imperial().header.get(c.var);
+        const brivok_doc::Drawing fresh = brivok_doc::Drawing::new_imperial();
+        const HVal* def = fresh.header.get(c.var);
         if (!c.want) {
             if (def == nullptr) EXPECT_EQ(v, nullptr);
             else EXPECT_EQ(*v, *def);

@@ -58,7 +58,8 @@ TEST(DxfReadTables, Layers) {
     for (const Weight& w : weights) EXPECT_EQ(Tables(layer("L", {{370, w.v}})).d.layer("L")->lineweight, w.want) << w.v;
     EXPECT_EQ(Tables(layer("L", {})).d.layer("L")->lineweight, Lineweight::default_weight());
 
-    const auto& fl = *Tables(layer("L", {{70, "5"}})).d.layer("L");
+    const Tables flags(layer("L", {{70, "5"}}));
+    const auto& fl = *flags.d.layer("L");
     EXPECT_TRUE(fl.frozen);
     EXPECT_TRUE(fl.locked);
     EXPECT_TRUE(Tables(layer("L", {{70, "2"}})).d.layer("L")->vpFreezeNew);
