@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <span>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -72,6 +73,9 @@ struct Chain {
     // positive length, s beyond the chain its end. None without pieces. A linear walk: callers
     // that walk often build the chain once.
     std::optional<std::pair<Vec2, Vec2>> at_length(double s) const;
+    // at_length of each of the ascending lengths, in one walk along the chain; empty without
+    // pieces.
+    std::vector<std::pair<Vec2, Vec2>> at_lengths(std::span<const double> lengths) const;
 };
 
 // The distance from p to the infinite line through the two points of `line`; to its first point

@@ -162,17 +162,30 @@ std::vector<PolyVertex> Chain::vertices() const {
 
 std::optional<std::pair<Vec2, Vec2>> Chain::at_length(double s) const {
     if (segments.empty()) return std::nullopt;
+    return at_lengths(std::span(&s, 1)).front();
+}
+
+std::vector<std::pair<Vec2, Vec2>> Chain::at_lengths(std::span<const double> lengths) const {
+    std::vector<std::pair<Vec2, Vec2>> out;
+    if (segments.empty()) return out;
+    out.reserve(lengths.size());
     double before = 0.0;
-    for (const Segment& seg : segments) {
-        const double len = piece_len(seg);
-        if (!(len > 0.0)) continue;
-        if (s <= before + len + 1e-12) {
-            const double t = std::clamp((s - before) / len, 0.0, 1.0);
-            return point_and_dir(seg, t);
+    std::size_t k = 0;
+    double len = 0.0;
+    for (double s : lengths) {
+        for (; k < segments.size(); ++k) {
+            len = piece_len(segments[k]);
+            if (!(len > 0.0)) continue;
+            if (s <= before + len + 1e-12) break;
+            before += len;
         }
-        before += len;
+        if (k == segments.size()) {
+            out.push_back(point_and_dir(segments.back(), 1.0));
+        } else {
+            out.push_back(point_and_dir(segments[k], std::clamp((s - before) / len, 0.0, 1.0)));
+        }
     }
-    return point_and_dir(segments.back(), 1.0);
+    return out;
 }
 
 double dist_inf(const brivok_geom::curve::Line& line, Vec2 p) {
