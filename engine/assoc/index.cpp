@@ -86,8 +86,13 @@ SnapIndex::SnapIndex(const brivok_doc::Drawing& drawing, const brivok_doc::Space
             entries_.push_back(Entry{c.point, rank(c.snap, k), entries_.size(), e->handle, c.snap});
         });
     }
-    std::ranges::stable_sort(entries_, [](const Entry& a, const Entry& b) {
-        return std::strong_order(a.point.x, b.point.x) < 0;
+    // By x, then by y within equal x, so that a lookup scans only the points near it even where
+    // many share one x (the ends of a column of lines). The choice among the points found goes by
+    // rank and building order, so this order does not change it.
+    std::ranges::sort(entries_, [](const Entry& a, const Entry& b) {
+        if (auto c = std::strong_order(a.point.x, b.point.x); c != 0) return c < 0;
+        if (auto c = std::strong_order(a.point.y, b.point.y); c != 0) return c < 0;
+        return a.seq < b.seq;
     });
 }
 
@@ -97,9 +102,18 @@ std::optional<Snap> SnapIndex::find(Vec2 p) const {
     auto lo = std::ranges::partition_point(entries_, [&](const Entry& e) { return e.point.x < p.x - tol; });
     auto hi = std::ranges::partition_point(entries_, [&](const Entry& e) { return !(e.point.x > p.x + tol); });
     const Entry* best = nullptr;
-    for (auto it = lo; it < hi; ++it) {
-        if ((it->point - p).len() > tol) continue;
-        if (best == nullptr || it->rank < best->rank || (it->rank == best->rank && it->seq < best->seq)) best = &*it;
+    while (lo < hi) {
+        // One run of equal x, searched by y.
+        const double x = lo->point.x;
+        auto run_end = std::partition_point(lo, hi, [&](const Entry& e) { return std::strong_order(e.point.x, x) <= 0; });
+        auto first = std::partition_point(lo, run_end, [&](const Entry& e) { return e.point.y < p.y - tol; });
+        for (auto it = first; it < run_end && !(it->point.y > p.y + tol); ++it) {
+            if ((it->point - p).len() > tol) continue;
+            if (best == nullptr || it->rank < best->rank || (it->rank == best->rank && it->seq < best->seq)) {
+                best = &*it;
+            }
+        }
+        lo = run_end;
     }
     if (best == nullptr) return std::nullopt;
     return Snap{best->handle, best->snap};

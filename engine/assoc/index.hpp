@@ -63,8 +63,9 @@ bool close_radius(double g, double r);
 // The arc's centre, |radius| and its start and end angles brought into [0, 2π).
 brivok_geom::curve::Arc arc_geom(const brivok_doc::entity::Arc& arc);
 
-// A snapshot of the candidates of one space, sorted by x: one pass and one sort to build, then a
-// binary search and a scan of the window around each point looked up.
+// A snapshot of the candidates of one space, sorted by x and then y: one pass and one sort to
+// build, then a binary search of the window of x around each point looked up and, within each x
+// of it, of the window of y.
 class SnapIndex {
 public:
     SnapIndex(const brivok_doc::Drawing& drawing, const brivok_doc::Space& space);

@@ -43,7 +43,7 @@ std::span<const Module> modules() {
         {"selecttools", &selecttools::specs, nullptr, nullptr},
         {"view", &view::specs, nullptr, nullptr},
         {"draw", &draw::specs, &draw::variables, nullptr},
-        {"draw2", &draw2::specs, nullptr, nullptr},
+        {"draw2", &draw2::specs, &draw2::variables, nullptr},
         {"annotate", &annotate::specs, nullptr, &annotate::install},
         {"blocks", &blocks::specs, nullptr, nullptr},
         {"modify", &modify::specs, &modify::variables, nullptr},

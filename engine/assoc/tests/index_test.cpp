@@ -66,6 +66,17 @@ TEST(AssocIndex, RankDecidesBeforeStoreOrderAndDistance) {
     EXPECT_FALSE(lookup(f, {0, 1.1e-6})) << "the tolerance at the origin is 1e-6";
 }
 
+TEST(AssocIndex, ManyPointsOnOneX) {
+    Drawing d = Drawing::new_imperial();
+    (void)add(d, line({-1, 7}, {0, 7}));
+    std::vector<Handle> column;
+    for (int i = 0; i < 20; ++i) column.push_back(add(d, ent::Point{{0, double(19 - i), 0}}));
+    expect_snap(lookup(d, {0, 7}), column[12], ent::AssocSnap::of(Tag::Start));
+    expect_snap(lookup(d, {0, 19}), column[0], ent::AssocSnap::of(Tag::Start));
+    EXPECT_FALSE(lookup(d, {0, 7.5}));
+    EXPECT_FALSE(lookup(d, {0, -1}));
+}
+
 TEST(AssocIndex, ToleranceGrowsWithTheCoordinates) {
     Drawing d = Drawing::new_imperial();
     const Handle p = add(d, ent::Point{{1e6 + 1.0, 0, 0}});

@@ -73,15 +73,11 @@ std::expected<std::vector<Handle>, EngineError> arraypath(Session& session, std:
     if (auto err = check_size(session, n, objects.size())) return std::unexpected(*err);
     if (n <= 1) return std::vector<Handle>{};
 
-    std::vector<double> at;
-    at.reserve(static_cast<std::size_t>(n));
-    for (std::uint64_t i = 0; i < n; ++i) at.push_back(static_cast<double>(i) * step);
-    const auto places = chain->at_lengths(at);
-    const auto [p0, t0] = places.front();
+    const auto [p0, t0] = *chain->at_length(0.0);
     const double a0 = direction(t0);
     std::vector<Handle> made;
-    for (std::size_t i = 1; i < places.size(); ++i) {
-        const auto& [pi, ti] = places[i];
+    for (std::uint64_t i = 1; i < n; ++i) {
+        const auto [pi, ti] = *chain->at_length(static_cast<double>(i) * step);
         const Mat3 m = align ? Mat3::rotate_about(p0, direction(ti) - a0).then(Mat3::translation(pi - p0))
                              : Mat3::translation(pi - p0);
         auto copies = modify::transform_entities(session, objects, m, true);

@@ -50,9 +50,11 @@ std::vector<CommandSpec> specs();
 std::vector<sysvars::TableVar> variables();
 }  // namespace draw
 
-// 9: draw2.cpp; its list ends with the rows of the multiline commands.
+// 9: draw2.cpp, and the module's table-backed variables REVCLOUDARCLEN and WIPEOUTFRAME (kept
+// with `revcloud` and `wipeout`); its list ends with the rows of the multiline commands.
 namespace draw2 {
 std::vector<CommandSpec> specs();
+std::vector<sysvars::TableVar> variables();
 namespace mline {
 std::vector<CommandSpec> specs();
 }

@@ -4,6 +4,7 @@
 // code is in engine/cmd/draw/, beside the commands whose variants they are.
 #include "engine/cmd/catalogue/catalogue.hpp"
 #include "engine/cmd/kit/rows.hpp"
+#include "engine/sysvar.hpp"
 
 namespace brivok_engine::cmd::draw2 {
 
@@ -28,6 +29,24 @@ MachineResult circle_2p_machine(Session& session);
 MachineResult circle_3p_machine(Session& session);
 MachineResult circle_ttr_machine(Session& session);
 MachineResult circle_ttt_machine(Session& session);
+std::expected<Json, EngineError> run_divide(Session& session, const Json& params);
+std::expected<Json, EngineError> run_measure(Session& session, const Json& params);
+MachineResult divide_machine(Session& session);
+MachineResult measure_machine(Session& session);
+std::expected<Json, EngineError> run_revcloud(Session& session, const Json& params);
+MachineResult revcloud_machine(Session& session);
+MachineResult revcloud_polygonal_machine(Session& session);
+MachineResult revcloud_freehand_machine(Session& session);
+std::expected<Json, EngineError> run_wipeout(Session& session, const Json& params);
+MachineResult wipeout_machine(Session& session);
+std::expected<Json, EngineError> run_3dpoly(Session& session, const Json& params);
+MachineResult poly3d_machine(Session& session);
+std::expected<Json, EngineError> run_centermark(Session& session, const Json& params);
+std::expected<Json, EngineError> run_centerline(Session& session, const Json& params);
+MachineResult centermark_machine(Session& session);
+MachineResult centerline_machine(Session& session);
+sysvars::TableVar revcloud_variable();
+sysvars::TableVar wipeoutframe_variable();
 
 namespace mline {
 
@@ -141,34 +160,48 @@ std::vector<CommandSpec> specs() {
         .params(
             "{center, major: [dx,dy], ratio, start, end (degrees)} | {p1, p2, distance, "
             "start, end}");
-    rows.pending<"divide">("Divide")
+    rows.add("divide", "Divide")
         .menu({"Draw", "Point", "Divide"})
         .aliases({"div"})
-        .params("{handle, segments, block?, align?: bool}");
-    rows.pending<"measure">("Measure")
+        .params("{handle, segments, block?, align?: bool}")
+        .machine(&divide_machine)
+        .run(&run_divide);
+    rows.add("measure", "Measure")
         .menu({"Draw", "Point", "Measure"})
         .aliases({"me"})
-        .params("{handle, length, block?, align?: bool, from?: [x,y] (end to start at)}");
-    rows.pending<"revcloud">("Rectangular")
+        .params("{handle, length, block?, align?: bool, from?: [x,y] (end to start at)}")
+        .machine(&measure_machine)
+        .run(&run_measure);
+    rows.add("revcloud", "Rectangular")
         .menu({"Draw", "Revision Cloud", "Rectangular"})
         .params(
             "{p1, p2} | {points: [...]} | {freehand: [...]} | {handle}, arcLength?, style?: "
-            "normal|calligraphy, reverse?");
-    rows.pending<"revcloud.polygonal">("Polygonal")
+            "normal|calligraphy, reverse?")
+        .machine(&revcloud_machine)
+        .run(&run_revcloud);
+    rows.add("revcloud.polygonal", "Polygonal")
         .menu({"Draw", "Revision Cloud", "Polygonal"})
-        .params("{points: [[x,y],...], arcLength?}");
-    rows.pending<"revcloud.freehand">("Freehand")
+        .params("{points: [[x,y],...], arcLength?}")
+        .machine(&revcloud_polygonal_machine)
+        .run(&run_revcloud);
+    rows.add("revcloud.freehand", "Freehand")
         .menu({"Draw", "Revision Cloud", "Freehand"})
-        .params("{freehand: [[x,y],...], arcLength?}");
-    rows.pending<"wipeout">("Wipeout")
+        .params("{freehand: [[x,y],...], arcLength?}")
+        .machine(&revcloud_freehand_machine)
+        .run(&run_revcloud);
+    rows.add("wipeout", "Wipeout")
         .menu({"Draw", "Wipeout"})
         .params(
             "{points: [[x,y],...]} | {handle (closed polyline), erase?: bool} | {frames: "
-            "on|off|display}");
-    rows.pending<"3dpoly">("3D Polyline")
+            "on|off|display}")
+        .machine(&wipeout_machine)
+        .run(&run_wipeout);
+    rows.add("3dpoly", "3D Polyline")
         .menu({"Draw", "3D Polyline"})
         .aliases({"3p"})
-        .params("{points: [[x,y,z?],...], closed?}");
+        .params("{points: [[x,y,z?],...], closed?}")
+        .machine(&poly3d_machine)
+        .run(&run_3dpoly);
     rows.pending<"helix">("Helix")
         .menu({"Draw", "Helix"})
         .params(
@@ -177,12 +210,20 @@ std::vector<CommandSpec> specs() {
     rows.pending<"spline.cv">("Control Vertices")
         .menu({"Draw", "Spline", "Control Vertices"})
         .params("{control: [[x,y],...], degree?: 1..10 (default 3), closed?}");
-    rows.pending<"centermark">("Center Mark")
+    rows.add("centermark", "Center Mark")
         .menu({"Draw", "Center Mark"})
-        .params("{handle | handles} (circles/arcs; lines on the CENTER linetype)");
-    rows.pending<"centerline">("Center Line").menu({"Draw", "Center Line"}).params("{h1, h2} (two lines)");
+        .params("{handle | handles} (circles/arcs; lines on the CENTER linetype)")
+        .machine(&centermark_machine)
+        .run(&run_centermark);
+    rows.add("centerline", "Center Line")
+        .menu({"Draw", "Center Line"})
+        .params("{h1, h2} (two lines)")
+        .machine(&centerline_machine)
+        .run(&run_centerline);
     rows.append(mline::specs());
     return std::move(rows).take();
 }
+
+std::vector<sysvars::TableVar> variables() { return {revcloud_variable(), wipeoutframe_variable()}; }
 
 }  // namespace brivok_engine::cmd::draw2

@@ -13,6 +13,36 @@ std::expected<Json, EngineError> run_set(Session& session, const Json& params);
 std::expected<Json, EngineError> run_current(Session& session, const Json& params);
 std::expected<Json, EngineError> run_delete(Session& session, const Json& params);
 std::expected<Json, EngineError> run_layerp(Session& session, const Json& params);
+std::expected<Json, EngineError> run_laymcur(Session& session, const Json& params);
+std::expected<Json, EngineError> run_laymch(Session& session, const Json& params);
+std::expected<Json, EngineError> run_laycur(Session& session, const Json& params);
+std::expected<Json, EngineError> run_layiso(Session& session, const Json& params);
+std::expected<Json, EngineError> run_layuniso(Session& session, const Json& params);
+std::expected<Json, EngineError> run_layfrz(Session& session, const Json& params);
+std::expected<Json, EngineError> run_layoff(Session& session, const Json& params);
+std::expected<Json, EngineError> run_laylck(Session& session, const Json& params);
+std::expected<Json, EngineError> run_layulk(Session& session, const Json& params);
+std::expected<Json, EngineError> run_layon(Session& session, const Json& params);
+std::expected<Json, EngineError> run_laythw(Session& session, const Json& params);
+std::expected<Json, EngineError> run_state_save(Session& session, const Json& params);
+std::expected<Json, EngineError> run_state_restore(Session& session, const Json& params);
+std::expected<Json, EngineError> run_state_list(Session& session, const Json& params);
+std::expected<Json, EngineError> run_state_delete(Session& session, const Json& params);
+std::expected<Json, EngineError> run_state_rename(Session& session, const Json& params);
+MachineResult laycur_machine(Session& session);
+MachineResult layfrz_machine(Session& session);
+MachineResult layoff_machine(Session& session);
+MachineResult laylck_machine(Session& session);
+MachineResult layulk_machine(Session& session);
+namespace prompts {
+MachineResult layer_machine(Session& session);
+}
+namespace merge {
+std::expected<Json, EngineError> run_laymrg(Session& session, const Json& params);
+std::expected<Json, EngineError> run_laydel(Session& session, const Json& params);
+MachineResult laymrg_machine(Session& session);
+MachineResult laydel_machine(Session& session);
+}  // namespace merge
 
 std::vector<CommandSpec> specs() {
     kit::Rows rows({.enabled = &has_doc, .undo = true});
@@ -21,7 +51,7 @@ std::vector<CommandSpec> specs() {
         .menu({"Format", "Layers"})
         .aliases({"la", "layers", "-layer"})
         .params("{} → layers, states (typed -LAYER: option prompts)")
-        .machine(&kit::refuse_machine<"layer">)
+        .machine(&prompts::layer_machine)
         .run(&run_list);
     rows.add("layer.new", "New Layer")
         .params("{name, color?, linetype?, lineweight? (mm), current?: bool}")
@@ -37,32 +67,40 @@ std::vector<CommandSpec> specs() {
         .params("{name}")
         .run(&run_current);
     rows.add("layer.delete", "Delete Layer").params("{name}").run(&run_delete);
-    rows.pending<"laymcur">("Make Object's Layer Current").params("{handles?}").machine(nullptr);
-    rows.pending<"laymch">("Layer Match").menu(tools("Layer Match")).params("{handles?, layer}").machine(nullptr);
-    rows.pending<"laycur">("Change to Current Layer").menu(tools("Change to Current Layer")).params("{handles?}");
-    rows.pending<"layiso">("Isolate Layer").menu(tools("Isolate Layer")).params("{handles?}").machine(nullptr);
-    rows.pending<"layuniso">("Unisolate Layer").menu(tools("Unisolate Layer")).params("").machine(nullptr);
-    rows.pending<"layfrz">("Freeze Layer").menu(tools("Freeze Layer")).params("{handles?}");
-    rows.pending<"layoff">("Layer Off").menu(tools("Layer Off")).params("{handles?}");
-    rows.pending<"laylck">("Lock Layer").menu(tools("Lock Layer")).params("{handles?}");
-    rows.pending<"layulk">("Unlock Layer").menu(tools("Unlock Layer")).params("{handles?}");
-    rows.pending<"layon">("Turn All Layers On").params("").machine(nullptr);
-    rows.pending<"laythw">("Thaw All Layers").params("").machine(nullptr);
+    rows.add("laymcur", "Make Object's Layer Current").params("{handles?}").run(&run_laymcur);
+    rows.add("laymch", "Layer Match").menu(tools("Layer Match")).params("{handles?, layer}").run(&run_laymch);
+    rows.add("laycur", "Change to Current Layer")
+        .menu(tools("Change to Current Layer"))
+        .params("{handles?}")
+        .machine(&laycur_machine)
+        .run(&run_laycur);
+    rows.add("layiso", "Isolate Layer").menu(tools("Isolate Layer")).params("{handles?}").run(&run_layiso);
+    rows.add("layuniso", "Unisolate Layer").menu(tools("Unisolate Layer")).params("").run(&run_layuniso);
+    rows.add("layfrz", "Freeze Layer").menu(tools("Freeze Layer")).params("{handles?}").machine(&layfrz_machine).run(&run_layfrz);
+    rows.add("layoff", "Layer Off").menu(tools("Layer Off")).params("{handles?}").machine(&layoff_machine).run(&run_layoff);
+    rows.add("laylck", "Lock Layer").menu(tools("Lock Layer")).params("{handles?}").machine(&laylck_machine).run(&run_laylck);
+    rows.add("layulk", "Unlock Layer").menu(tools("Unlock Layer")).params("{handles?}").machine(&layulk_machine).run(&run_layulk);
+    rows.add("layon", "Turn All Layers On").params("").run(&run_layon);
+    rows.add("laythw", "Thaw All Layers").params("").run(&run_laythw);
     rows.add("layerp", "Previous Layer").menu(tools("Previous Layer")).params("").run(&run_layerp);
-    rows.pending<"layerstate.save">("Save Layer State")
+    rows.add("layerstate.save", "Save Layer State")
         .menu({"Format", "Layer States Manager..."})
         .params("{name}")
-        .machine(nullptr);
-    rows.pending<"layerstate.restore">("Restore Layer State").params("{name}").machine(nullptr);
-    rows.pending<"layerstate.list">("List Layer States").params("{} → states").machine(nullptr).undo(false);
-    rows.pending<"layerstate.delete">("Delete Layer State").params("{name}").machine(nullptr);
-    rows.pending<"layerstate.rename">("Rename Layer State").params("{from, to}").machine(nullptr);
-    rows.pending<"laymrg">("Layer Merge")
+        .run(&run_state_save);
+    rows.add("layerstate.restore", "Restore Layer State").params("{name}").run(&run_state_restore);
+    rows.add("layerstate.list", "List Layer States").params("{} → states").run(&run_state_list).undo(false);
+    rows.add("layerstate.delete", "Delete Layer State").params("{name}").run(&run_state_delete);
+    rows.add("layerstate.rename", "Rename Layer State").params("{from, to}").run(&run_state_rename);
+    rows.add("laymrg", "Layer Merge")
         .menu(tools("Layer Merge"))
-        .params("{from: [names], to} (the from layers' objects move to `to`, then the from layers are deleted)");
-    rows.pending<"laydel">("Layer Delete")
+        .params("{from: [names], to} (the from layers' objects move to `to`, then the from layers are deleted)")
+        .machine(&merge::laymrg_machine)
+        .run(&merge::run_laymrg);
+    rows.add("laydel", "Layer Delete")
         .menu(tools("Layer Delete"))
-        .params("{names: [...]} (deletes the layers and every object on them)");
+        .params("{names: [...]} (deletes the layers and every object on them)")
+        .machine(&merge::laydel_machine)
+        .run(&merge::run_laydel);
     return std::move(rows).take();
 }
 

@@ -16,6 +16,7 @@
 #include "engine/doc_fwd.hpp"
 #include "engine/error.hpp"
 #include "engine/interactive.hpp"
+#include "engine/json_fwd.hpp"
 #include "geom/curve.hpp"
 #include "geom/vec.hpp"
 
@@ -42,6 +43,9 @@ brivok_doc::entity::EntityKind dim(const Session& session, const brivok_doc::ent
 // becomes the last dimension.
 std::expected<Handle, EngineError> add_dim(Session& session, brivok_doc::entity::EntityKind kind);
 
+// `add_dim` with the answer of the JSON faces: {"handle": hex}.
+std::expected<Json, EngineError> add_dim_answer(Session& session, brivok_doc::entity::EntityKind kind);
+
 // The dimension the last placement added, if any (for continued and baseline dimensions).
 std::optional<Handle> last_dim(const Session& session);
 void set_last_dim(Session& session, std::optional<Handle> handle);
@@ -56,6 +60,13 @@ std::optional<brivok_geom::Segment> segment_at(const Session& session, Handle ha
 // The two points a linear dimension of one object measures: a circle's horizontal diameter, else
 // the ends of the object's first line or arc piece.
 std::optional<std::pair<Vec2, Vec2>> object_extent(const Session& session, Handle handle);
+
+// The angle between two lines for a location (nothing added): the vertex where their lines meet
+// and on each line the end on the location's side (its far end when the line stops short of the
+// vertex), bound to both lines when DIMASSOC allows it. None without a document, for handles that
+// name no lines, or for parallel lines.
+std::optional<brivok_doc::entity::EntityKind> angular_from_lines(const Session& session, Handle first,
+                                                                 Handle second, Vec2 at);
 
 // The text and text-angle sub-prompts the placement machines offer through "Mtext", "Text" and
 // "Angle". While it asks, the machine shows its prompt and hands it every input first.

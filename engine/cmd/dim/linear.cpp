@@ -11,7 +11,6 @@
 #include "engine/cmd/dim/annotate.hpp"
 #include "engine/cmd/dim/commands.hpp"
 #include "engine/cmd/dim/msg.hpp"
-#include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/curves.hpp"
 #include "engine/cmd/kit/msg.hpp"
 #include "engine/params.hpp"
@@ -35,11 +34,6 @@ double horizontal_or_vertical(Vec2 p1, Vec2 p2, Vec2 at) {
     const bool between_y = std::min(p1.y, p2.y) <= at.y && at.y <= std::max(p1.y, p2.y);
     const bool beside_x = at.x < std::min(p1.x, p2.x) || at.x > std::max(p1.x, p2.x);
     return between_y && beside_x ? kPi / 2.0 : 0.0;
-}
-
-std::expected<Json, EngineError> added(std::expected<Handle, EngineError> h) {
-    if (!h) return std::unexpected(h.error());
-    return kit::added(*h);
 }
 
 // The text the dimension shows with its named style (the default style when the drawing has
@@ -212,8 +206,8 @@ std::expected<Json, EngineError> run_linear(Session& session, const Json& params
     const Json* rotation = member(params, "rotation");
     const double r = rotation != nullptr && rotation->is_number() ? rotation->get<double>() * (kPi / 180.0)
                                                                    : horizontal_or_vertical(p1, p2, *at);
-    return added(add_dim(session, dim(session, ent::DimKind::linear(r), *at, p1, p2, {}, {},
-                                      str_param(params, "text").value_or(""))));
+    return add_dim_answer(session, dim(session, ent::DimKind::linear(r), *at, p1, p2, {}, {},
+                                      str_param(params, "text").value_or("")));
 }
 
 std::expected<Json, EngineError> run_aligned(Session& session, const Json& params) {
@@ -223,8 +217,8 @@ std::expected<Json, EngineError> run_aligned(Session& session, const Json& param
     if (!p2) return std::unexpected(p2.error());
     auto at = point_req(kAlignedId, params, "at");
     if (!at) return std::unexpected(at.error());
-    return added(add_dim(session, dim(session, ent::DimKind::of(DTag::Aligned), *at, *p1, *p2, {}, {},
-                                      str_param(params, "text").value_or(""))));
+    return add_dim_answer(session, dim(session, ent::DimKind::of(DTag::Aligned), *at, *p1, *p2, {}, {},
+                                      str_param(params, "text").value_or("")));
 }
 
 MachineResult linear_machine(Session&) { return std::make_unique<LinearM>(false); }

@@ -5,9 +5,11 @@
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/entity/prim.hpp"
+#include "doc/json.hpp"
 #include "engine/assoc/index.hpp"
 #include "engine/cmd/dim/annotate.hpp"
 #include "engine/cmd/dim/msg.hpp"
+#include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/curves.hpp"
 #include "engine/session.hpp"
 #include "engine/units.hpp"
@@ -67,6 +69,12 @@ std::expected<Handle, EngineError> add_dim(Session& session, ent::EntityKind kin
     if (!h) return std::unexpected(h.error());
     set_last_dim(session, *h);
     return *h;
+}
+
+std::expected<Json, EngineError> add_dim_answer(Session& session, ent::EntityKind kind) {
+    auto h = add_dim(session, std::move(kind));
+    if (!h) return std::unexpected(h.error());
+    return kit::added(*h);
 }
 
 std::optional<Handle> last_dim(const Session& session) {

@@ -123,4 +123,45 @@ inline constexpr std::string_view kDistanceOrPointPolygon = "Requires numeric di
 // ---- DONUT ----
 inline constexpr std::string_view kInsideLarger = "`inside` must not be larger than `outside`";
 
+// ---- DIVIDE and MEASURE ----
+inline constexpr std::string_view kHandleRequiredDivide = "`handle` is required";
+inline constexpr std::string_view kSegmentsRequired = "`segments` (2..32767) is required";
+inline constexpr std::string_view kSegmentsRange = "segments must be 2..32767";
+inline constexpr std::string_view kLengthNotTiny = "length must be positive (and not tiny)";
+inline constexpr std::string_view kCannotDivide = "Cannot divide/measure that object.";
+inline constexpr std::string_view kInvalidInput = "Invalid input.";
+inline constexpr std::string_view kSegmentsInteger = "Requires an integer between 2 and 32767.";
+
+// ---- 3DPOLY ----
+inline constexpr std::string_view kPoly3dPoints = "`points` needs 2 or more [x,y,z] points";
+// The JSON face never drops a vertex silently: {index from 0} of the bad element.
+inline constexpr std::string_view kPoly3dBadVertex = "element {} of `points` is not a point [x, y, z] or {{x, y, z}}";
+
+// ---- CENTERMARK and CENTERLINE ----
+inline constexpr std::string_view kHandleOrHandles = "`handle` or `handles` is required";
+inline constexpr std::string_view kH1Required = "`h1` is required";
+inline constexpr std::string_view kH2Required = "`h2` is required";
+inline constexpr std::string_view kSelectCircleOrArc = "Select a circle or arc.";
+inline constexpr std::string_view kSelectLine = "Select a line.";
+inline constexpr std::string_view kNoCenterLine = "The lines do not define a center line.";
+
+// ---- REVCLOUD ----
+inline constexpr std::string_view kCloudSources = "give {p1, p2}, {points}, {freehand} or {handle}";
+inline constexpr std::string_view kTooManyPoints = "too many points";
+inline constexpr std::string_view kBoundaryNeedsArea = "the boundary needs an area";
+inline constexpr std::string_view kSelectClosedOutline = "Select a closed polyline, circle, ellipse or closed spline.";
+inline constexpr std::string_view kObjectNoArea = "The object has no area.";
+inline constexpr std::string_view kCloudNeedsThreePoints =
+    "The revision cloud needs at least three points enclosing an area.";
+inline constexpr std::string_view kCloudFinished = "Revision cloud finished.";
+
+// ---- WIPEOUT ----
+inline constexpr std::string_view kWipeoutSources = "`points` (3 or more) or `handle` is required";
+inline constexpr std::string_view kWipeoutArea = "need 3+ points enclosing an area";
+inline constexpr std::string_view kFramesMode = "Frames mode must be ON, OFF or Display.";
+inline constexpr std::string_view kSelectClosedPolyline = "Select a closed polyline.";
+inline constexpr std::string_view kPolylineClosedThree = "The polyline must be closed with at least three vertices.";
+inline constexpr std::string_view kNoArcSegments = "Polylines with arc segments cannot be used for wipeouts.";
+inline constexpr std::string_view kWipeoutNeedsArea = "A wipeout needs three or more points enclosing an area.";
+
 }  // namespace brivok_engine::cmd::draw::msg

@@ -1,6 +1,7 @@
 // RECTANG: one closed polyline from two corners, dimensions or an area, optionally rotated, with
 // filleted or chamfered corners, a line width, an elevation and a thickness. Both faces build
 // the polyline through `rect_kind`, so the same values give the same rectangle either way.
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>

@@ -15,7 +15,6 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
-#include <span>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -70,12 +69,17 @@ struct Chain {
     // The point at arc length s from the start and the unit direction of travel there (zero for
     // a degenerate piece). Zero-length pieces are passed over; s at a piece boundary (within
     // 1e-12) belongs to the earlier piece; s below 0 gives the start of the first piece of
-    // positive length, s beyond the chain its end. None without pieces. A linear walk: callers
-    // that walk often build the chain once.
+    // positive length, s beyond the chain its end. None without pieces. The first walk measures
+    // the pieces once; later walks search those running lengths, so callers that walk often
+    // build the chain once and walk it many times.
     std::optional<std::pair<Vec2, Vec2>> at_length(double s) const;
-    // at_length of each of the ascending lengths, in one walk along the chain; empty without
-    // pieces.
-    std::vector<std::pair<Vec2, Vec2>> at_lengths(std::span<const double> lengths) const;
+
+private:
+    // The running length at the end of each piece, kept from the first walk. It is measured
+    // again when the number of pieces or their storage changed since; a chain whose pieces are
+    // replaced in place after a walk must be walked as a fresh copy.
+    mutable std::vector<double> ends_;
+    mutable const Segment* measured_ = nullptr;
 };
 
 // The distance from p to the infinite line through the two points of `line`; to its first point

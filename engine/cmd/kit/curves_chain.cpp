@@ -162,30 +162,29 @@ std::vector<PolyVertex> Chain::vertices() const {
 
 std::optional<std::pair<Vec2, Vec2>> Chain::at_length(double s) const {
     if (segments.empty()) return std::nullopt;
-    return at_lengths(std::span(&s, 1)).front();
-}
-
-std::vector<std::pair<Vec2, Vec2>> Chain::at_lengths(std::span<const double> lengths) const {
-    std::vector<std::pair<Vec2, Vec2>> out;
-    if (segments.empty()) return out;
-    out.reserve(lengths.size());
-    double before = 0.0;
-    std::size_t k = 0;
-    double len = 0.0;
-    for (double s : lengths) {
-        for (; k < segments.size(); ++k) {
-            len = piece_len(segments[k]);
-            if (!(len > 0.0)) continue;
-            if (s <= before + len + 1e-12) break;
-            before += len;
+    if (ends_.size() != segments.size() || measured_ != segments.data()) {
+        ends_.clear();
+        ends_.reserve(segments.size());
+        double total = 0.0;
+        for (const Segment& seg : segments) {
+            const double len = piece_len(seg);
+            if (len > 0.0) total += len;
+            ends_.push_back(total);
         }
-        if (k == segments.size()) {
-            out.push_back(point_and_dir(segments.back(), 1.0));
-        } else {
-            out.push_back(point_and_dir(segments[k], std::clamp((s - before) / len, 0.0, 1.0)));
-        }
+        measured_ = segments.data();
     }
-    return out;
+    if (std::isnan(s)) return point_and_dir(segments.back(), 1.0);
+    // The first piece of positive length that ends at or after s (within 1e-12): where the
+    // walk from the start would stop.
+    auto it = std::lower_bound(ends_.begin(), ends_.end(), s - 1e-12);
+    for (auto i = static_cast<std::size_t>(it - ends_.begin()); i < segments.size(); ++i) {
+        const double len = piece_len(segments[i]);
+        if (!(len > 0.0)) continue;
+        const double before = i == 0 ? 0.0 : ends_[i - 1];
+        const double t = std::clamp((s - before) / len, 0.0, 1.0);
+        return point_and_dir(segments[i], t);
+    }
+    return point_and_dir(segments.back(), 1.0);
 }
 
 double dist_inf(const brivok_geom::curve::Line& line, Vec2 p) {

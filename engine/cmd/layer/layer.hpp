@@ -42,6 +42,9 @@ inline constexpr std::string_view kIsolationVar = "BRIVOK_LAYISO";
 // none of < > / \ " : ; ? * | , = and the backquote. Surrounding white space is allowed and kept.
 bool valid_name(std::string_view name);
 
+// The pieces of a typed name list: split at commas, trimmed, blank ones dropped, at most `max`.
+std::vector<std::string_view> name_pieces(std::string_view text, std::size_t max);
+
 // CLAYER when it holds text, else "0".
 std::string current_layer(const brivok_doc::Drawing& drawing);
 

@@ -47,6 +47,18 @@ bool valid_name(std::string_view name) {
     return name.find_first_of(kForbidden) == std::string_view::npos;
 }
 
+std::vector<std::string_view> name_pieces(std::string_view text, std::size_t max) {
+    std::vector<std::string_view> out;
+    while (out.size() < max) {
+        const std::size_t comma = text.find(',');
+        const std::string_view piece = brivok_base::unicode::trim(text.substr(0, comma));
+        if (!piece.empty()) out.push_back(piece);
+        if (comma == std::string_view::npos) break;
+        text.remove_prefix(comma + 1);
+    }
+    return out;
+}
+
 std::string current_layer(const brivok_doc::Drawing& drawing) { return drawing.header.str("CLAYER", "0"); }
 
 std::optional<Lineweight> parse_lw(const Json& value) {

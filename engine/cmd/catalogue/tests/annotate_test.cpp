@@ -16,7 +16,8 @@ const std::vector<std::string_view> kIds = {
     "dimtedit.angle", "dimtedit.left",  "dimtedit.center", "dimtedit.right", "dimtedit",     "dimspace",
     "dimedit",        "dimedit.oblique", "dimjogged",     "dimjogline",      "dimbreak",     "diminspect"};
 // The rows that run now; the others wait for their commands.
-const std::vector<std::string_view> kBuilt = {"dimlinear", "dimaligned", "dim"};
+const std::vector<std::string_view> kBuilt = {"dimlinear", "dimaligned", "dimradius", "dimdiameter",
+                                              "dimangular", "dimarc",    "dimordinate", "dim"};
 // Rows without a typed face of their own.
 const std::vector<std::string_view> kNoMachine = {"leader", "dimtedit.home", "dimtedit.left", "dimtedit.center",
                                                   "dimtedit.right"};

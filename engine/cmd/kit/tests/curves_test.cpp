@@ -112,6 +112,40 @@ TEST(Chain, WalkByLength) {
     EXPECT_EQ(rv.back().p, Vec2(0, 0));
 }
 
+// The search over running lengths answers as a walk from the start over every piece would,
+// zero-length pieces and boundaries included, and measures again once pieces are added.
+TEST(Chain, SearchAgreesWithAWalk) {
+    Chain c;
+    c.segments = {brivok_geom::Segment::line({0, 0}, {0, 0}), brivok_geom::Segment::line({0, 0}, {1, 0}),
+                  brivok_geom::Segment::line({1, 0}, {1, 0}),
+                  brivok_geom::Segment::arc({{1, 1}, 1, 1.5 * kPi, 0.5 * kPi}, true),
+                  brivok_geom::Segment::line({1, 2}, {0, 2})};
+    const auto one = [](const brivok_geom::Segment& seg) {
+        Chain piece;
+        piece.segments = {seg};
+        return piece;
+    };
+    const auto walk = [&](double s) -> std::pair<Vec2, Vec2> {
+        double before = 0;
+        for (const auto& seg : c.segments) {
+            const double len = seg.as_line() ? seg.as_line()->a.dist(seg.as_line()->b) : kPi;
+            if (!(len > 0)) continue;
+            if (s <= before + len + 1e-12) return *one(seg).at_length(s - before);
+            before += len;
+        }
+        return *one(c.segments.back()).at_length(1e300);
+    };
+    for (double s : {-1.0, 0.0, 0.5, 1.0, 1.0 + 1e-13, 2.0, 1 + kPi, 1.5 + kPi, 2 + kPi, 50.0}) {
+        SCOPED_TRACE(s);
+        const auto got = c.at_length(s);
+        const auto want = walk(s);
+        expect_near(got->first, want.first, 1e-12);
+        expect_near(got->second, want.second, 1e-12);
+    }
+    c.segments.push_back(brivok_geom::Segment::line({0, 2}, {0, 5}));
+    expect_near(c.at_length(4 + kPi)->first, {0, 4});
+}
+
 TEST(Curves, HandleValues) {
     const auto h = Handle(0x1A2);
     EXPECT_EQ(curves::handle_value(Json("1A2")), h);

@@ -80,4 +80,24 @@ inline std::vector<std::string> layer_names(const Session& s) {
     return out;
 }
 
+// A session whose drawing has these layers besides 0 and Defpoints.
+inline Session with_layers(std::initializer_list<const char*> names) {
+    Session s = Session::create();
+    for (const char* n : names) EXPECT_TRUE(run(s, "layer.new", std::string(R"({"name":")") + n + "\"}"));
+    return s;
+}
+
+using Lines = std::vector<std::string>;
+
+// Types each entry (an empty one is Enter) and gives what was echoed meanwhile; a refused entry
+// shows as "! " and its text.
+inline Lines typed(Session& s, std::initializer_list<const char*> lines) {
+    s.take_output();
+    for (const char* l : lines) {
+        auto r = s.cmdline(l);
+        if (!r) s.echo("! " + r.error().text());
+    }
+    return s.take_output();
+}
+
 }  // namespace brivok_engine::test::layer

@@ -1,0 +1,66 @@
+// Drawing commands whose cost grows with their input:
+//   - DIVIDE of a spline of about 4,000 chord pieces into 32,767 segments through the JSON path:
+//     the chain is built once and each marker searches its running lengths, so the time per
+//     marker stays near the cost of adding one point;
+//   - a typed 3DPOLY of 20,000 vertices in an empty drawing and beside 100,000 lines: every vertex
+//     rewrites the growing polyline in place, so the time per vertex follows the polyline's
+//     length and should not grow with the rest of the drawing.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+#include "bench/line_drawing.hpp"
+#include "doc/drawing.hpp"
+#include "doc/entity/entity.hpp"
+#include "doc/json.hpp"
+#include "engine/interactive.hpp"
+#include "engine/session.hpp"
+#include "geom/spline.hpp"
+
+using namespace brivok_engine;
+namespace ent = brivok_doc::entity;
+using brivok_geom::Vec2;
+
+static void BM_DivideSpline(benchmark::State& state) {
+    // A wave whose control polygon is long enough for the chain's 1e-4 chords to reach the
+    // spline's cap of 4,000 samples.
+    std::vector<Vec2> control;
+    for (int i = 0; i < 200; ++i) control.push_back({i * 1.0, (i % 2) * 3.0});
+    const auto spline = brivok_geom::Spline::from_control(control, 3);
+    std::size_t markers = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Session s = Session::create();
+        auto h = s.add_entity(ent::EntityKind::of<ent::EntityKind::Type::Spline>(spline));
+        Json params{{"handle", h->hex()}, {"segments", 32767}};
+        state.ResumeTiming();
+        auto r = s.execute("divide", params);
+        if (!r) state.SkipWithError(r.error().text().c_str());
+        markers = r ? r->at("handles").size() : 0;
+    }
+    state.counters["markers"] = static_cast<double>(markers);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * markers));
+}
+BENCHMARK(BM_DivideSpline)->Unit(benchmark::kMillisecond);
+
+static void BM_Poly3dTyped(benchmark::State& state) {
+    const auto others = static_cast<std::size_t>(state.range(0));
+    const auto drawing = brivok_bench::lines(others);
+    constexpr int kVertices = 20000;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Session s = Session::empty();
+        s.open_drawing(drawing, "poly", std::nullopt);
+        state.ResumeTiming();
+        if (!s.start("3dpoly")) state.SkipWithError("3dpoly did not start");
+        for (int i = 0; i < kVertices; ++i) {
+            auto fed = s.feed(Input::point({std::cos(i * 0.01) * i, std::sin(i * 0.01) * i}));
+            if (!fed) state.SkipWithError(fed.error().text().c_str());
+        }
+        if (!s.feed(Input::enter())) state.SkipWithError("3dpoly did not end");
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kVertices);
+    state.counters["other_entities"] = static_cast<double>(others);
+}
+BENCHMARK(BM_Poly3dTyped)->Arg(0)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -1,0 +1,266 @@
+// DIMANGULAR: an angle by a vertex and two points, by two lines, by an arc, or at the command
+// line also by a circle. Every form makes a three-point angular dimension.
+#include <cmath>
+#include <memory>
+
+#include "doc/drawing.hpp"
+#include "doc/entity/entity.hpp"
+#include "doc/json.hpp"
+#include "engine/assoc/index.hpp"
+#include "engine/cmd/dim/annotate.hpp"
+#include "engine/cmd/dim/commands.hpp"
+#include "engine/cmd/dim/msg.hpp"
+#include "engine/cmd/kit/curves.hpp"
+#include "engine/cmd/kit/msg.hpp"
+#include "engine/params.hpp"
+#include "engine/session.hpp"
+
+namespace brivok_engine::cmd::annotate {
+
+namespace {
+
+namespace ent = brivok_doc::entity;
+using Type = ent::EntityKind::Type;
+using DTag = ent::DimKind::Tag;
+using Tag = ent::AssocSnap::Tag;
+
+constexpr std::string_view kId = "dimangular";
+
+using Piece = std::pair<Vec2, Vec2>;
+// An angle: the vertex, a point on the first side, a point on the second side.
+struct Triple {
+    Vec2 vertex, first, second;
+};
+
+ent::EntityKind angular(const Session& session, const Triple& t, Vec2 at) {
+    return dim(session, ent::DimKind::of(DTag::Angular3P), at, t.first, t.second, t.vertex, {}, {});
+}
+
+// The crossing of the infinite lines through two pieces, none when they are parallel.
+std::optional<Vec2> vertex_of(const Piece& a, const Piece& b) {
+    const Vec2 da = a.second - a.first, db = b.second - b.first;
+    const double c = da.cross(db);
+    if (std::fabs(c) < std::max(da.len() * db.len(), 1e-300) * 1e-14) return std::nullopt;
+    const double t = (b.first - a.first).cross(db) / c;
+    return a.first + da * t;
+}
+
+// The end farther from the vertex (the end point when both are as far), and whether it is the start.
+std::pair<Vec2, bool> far_end(const Piece& p, Vec2 x) {
+    if (p.first.dist(x) > p.second.dist(x)) return {p.first, true};
+    return {p.second, false};
+}
+
+// On a line through the vertex the end on the side of the location; on a line ending short of it
+// its far end. Answers the end and whether it is the line's start.
+std::pair<Vec2, bool> chosen_end(const Piece& p, Vec2 x, Vec2 at) {
+    const auto [far, far_is_start] = far_end(p, x);
+    const Vec2 near = far_is_start ? p.second : p.first;
+    const Vec2 u = (at - x).normalized(), n = (near - x).normalized(), f = (far - x).normalized();
+    if (u.dot(n) > u.dot(f) && near.dist(x) > 1e-9) return {near, !far_is_start};
+    return {far, far_is_start};
+}
+
+std::optional<Piece> line_piece(const brivok_doc::Drawing& d, Handle h) {
+    const auto e = d.entity(h);
+    const auto* l = e ? e->kind.get_if<Type::Line>() : nullptr;
+    if (l == nullptr) return std::nullopt;
+    return Piece{l->a.xy(), l->b.xy()};
+}
+
+}  // namespace
+
+std::optional<ent::EntityKind> angular_from_lines(const Session& session, Handle first, Handle second, Vec2 at) {
+    auto doc = session.doc();
+    if (!doc) return std::nullopt;
+    const auto a = line_piece(**doc, first), b = line_piece(**doc, second);
+    if (!a || !b) return std::nullopt;
+    const auto x = vertex_of(*a, *b);
+    if (!x) return std::nullopt;
+    const auto [end_a, a_start] = chosen_end(*a, *x, at);
+    const auto [end_b, b_start] = chosen_end(*b, *x, at);
+    ent::EntityKind k = angular(session, Triple{*x, end_a, end_b}, at);
+    if (assoc_enabled(session)) {
+        k.get_if<Type::Dimension>()->assoc = {
+            {"p13", first, ent::AssocSnap::of(a_start ? Tag::Start : Tag::End)},
+            {"p14", second, ent::AssocSnap::of(b_start ? Tag::Start : Tag::End)},
+            {"p15", first, ent::AssocSnap::intersection(second)},
+        };
+    }
+    return k;
+}
+
+namespace {
+
+class AngularM final : public Interactive {
+public:
+    std::string name() const override { return "DIMANGULAR"; }
+
+    Prompt prompt(const Session&) const override {
+        if (auto p = text_.prompt()) return *p;
+        const Accept point{.point = true, .enter = true};
+        auto plain = [&](std::string_view text) { return Prompt(std::string(text), point); };
+        if (asking_quadrant_) return plain(msg::kQuadrant);
+        if (geometry()) return plain(msg::kArcLineLocation).kw({"Mtext", "Text", "Angle", "Quadrant"});
+        if (three_point_) {
+            constexpr std::string_view kTexts[] = {msg::kAngleVertex, msg::kFirstAngleEnd, msg::kSecondAngleEnd};
+            return plain(kTexts[std::min<std::size_t>(points_.size(), 2)]);
+        }
+        if (!first_) return plain(msg::kSelectArcCircleLine).with_default(std::string(msg::kSpecifyVertexDefault));
+        return plain(msg::kSelectSecondLine);
+    }
+
+    StepResult input(Session& session, const Input& in) override {
+        if (text_.answer(session, in)) return Step::Continue;
+        if (asking_quadrant_) {
+            if (in.is(Input::Kind::Point)) quadrant_ = in.where();
+            asking_quadrant_ = false;
+            return Step::Continue;
+        }
+        if (auto t = geometry()) {
+            if (in.is(Input::Kind::Point)) return place(session, *t, in.where());
+            if (in.is(Input::Kind::Keyword)) {
+                if (in.str() == "Quadrant") {
+                    asking_quadrant_ = true;
+                } else {
+                    text_.keyword(in.str());
+                }
+                return Step::Continue;
+            }
+            return in.is(Input::Kind::Enter) ? Step::Cancel : Step::Continue;
+        }
+        if (three_point_) {
+            if (in.is(Input::Kind::Point)) points_.push_back(in.where());
+            return in.is(Input::Kind::Enter) ? Step::Cancel : Step::Continue;
+        }
+        if (in.is(Input::Kind::Enter)) {
+            if (first_) return Step::Cancel;
+            three_point_ = true;
+            return Step::Continue;
+        }
+        if (in.is(Input::Kind::Point)) pick(session, in.where());
+        return Step::Continue;
+    }
+
+    void preview(const Session& session, Vec2 cursor, std::vector<ent::EntityKind>& out) const override {
+        if (auto t = geometry()) {
+            ent::EntityKind k = angular(session, *t, located(*t, cursor));
+            text_.apply(k);
+            out.push_back(std::move(k));
+        }
+    }
+
+private:
+    std::optional<Triple> geometry() const {
+        if (arc_) return arc_;
+        if (points_.size() >= 3) return Triple{points_[0], points_[1], points_[2]};
+        if (first_ && second_) {
+            if (auto x = vertex_of(*first_, *second_)) {
+                return Triple{*x, far_end(*first_, *x).first, far_end(*second_, *x).first};
+            }
+        }
+        return std::nullopt;
+    }
+
+    // The location moved onto the ray towards the quadrant point, at its own distance.
+    Vec2 located(const Triple& t, Vec2 at) const {
+        if (!quadrant_) return at;
+        const double qd = quadrant_->dist(t.vertex), ld = at.dist(t.vertex);
+        if (qd <= 1e-12 || ld <= 1e-12) return at;
+        return t.vertex + (*quadrant_ - t.vertex).normalized() * ld;
+    }
+
+    void pick(Session& session, Vec2 p) {
+        auto h = pick_at(session, p);
+        if (!h) {
+            session.echo(std::string(kit::msg::kInvalidSelection));
+            return;
+        }
+        auto doc = session.doc();
+        const auto e = doc ? (*doc)->entity(*h) : nullptr;
+        if (e && !first_) {
+            if (const auto* c = e->kind.get_if<Type::Circle>()) {
+                three_point_ = true;
+                points_ = {c->center.xy(), brivok_geom::Circle{c->center.xy(), c->radius}.closest(p)};
+                return;
+            }
+        }
+        const auto piece = segment_at(session, *h, p);
+        if (piece && piece->is_line()) {
+            lines_.push_back(*h);
+            const Piece l{piece->start(), piece->end()};
+            if (!first_) {
+                first_ = l;
+            } else {
+                second_ = l;
+            }
+            return;
+        }
+        if (piece && piece->is_arc() && !first_) {
+            const auto& a = piece->as_arc()->arc;
+            arc_ = Triple{a.center, a.start_point(), a.end_point()};
+            return;
+        }
+        session.echo(std::string(msg::kSelectFitting));
+    }
+
+    StepResult place(Session& session, const Triple& t, Vec2 at) {
+        const Vec2 l = located(t, at);
+        std::optional<ent::EntityKind> k;
+        if (lines_.size() == 2 && !arc_) k = angular_from_lines(session, lines_[0], lines_[1], l);
+        if (!k) k = angular(session, t, l);
+        text_.apply(*k);
+        auto h = add_dim(session, std::move(*k));
+        if (!h) return std::unexpected(h.error());
+        return Step::Done;
+    }
+
+    std::optional<Piece> first_, second_;
+    std::optional<Triple> arc_;
+    std::optional<Vec2> quadrant_;
+    std::vector<Handle> lines_;
+    std::vector<Vec2> points_;
+    DimText text_;
+    bool three_point_ = false;
+    bool asking_quadrant_ = false;
+};
+
+}  // namespace
+
+std::expected<Json, EngineError> run_angular(Session& session, const Json& params) {
+    if (const Json* lines = member(params, "lines"); lines != nullptr && lines->is_array()) {
+        const auto handles = curves::handle_list(*lines);
+        if (handles.size() < 2) return std::unexpected(bad(kId, msg::kLinesNeedTwo));
+        auto at = point_req(kId, params, "at");
+        if (!at) return std::unexpected(at.error());
+        auto k = angular_from_lines(session, handles[0], handles[1], *at);
+        if (!k) return std::unexpected(bad(kId, msg::kNotTwoLines));
+        return add_dim_answer(session, std::move(*k));
+    }
+    if (auto arc = curves::handle_param(params, "arc")) {
+        auto at = point_req(kId, params, "at");
+        if (!at) return std::unexpected(at.error());
+        auto doc = session.doc();
+        if (!doc) return std::unexpected(EngineError::no_document());
+        const auto e = (*doc)->entity(*arc);
+        const auto* a = e ? e->kind.get_if<Type::Arc>() : nullptr;
+        if (a == nullptr) return std::unexpected(bad(kId, msg::kNotAnArc));
+        const auto g = assoc::arc_geom(*a);
+        return add_dim_answer(session, angular(session, Triple{g.center, g.start_point(), g.end_point()}, *at));
+    }
+    Vec2 pts[4];
+    const std::string_view keys[] = {"vertex", "p1", "p2", "at"};
+    for (std::size_t i = 0; i < 4; ++i) {
+        auto p = point_req(kId, params, keys[i]);
+        if (!p) return std::unexpected(p.error());
+        pts[i] = *p;
+    }
+    if (pts[0].dist(pts[1]) <= 1e-12 || pts[0].dist(pts[2]) <= 1e-12) {
+        return std::unexpected(bad(kId, msg::kVertexDiffers));
+    }
+    return add_dim_answer(session, angular(session, Triple{pts[0], pts[1], pts[2]}, pts[3]));
+}
+
+MachineResult angular_machine(Session&) { return std::make_unique<AngularM>(); }
+
+}  // namespace brivok_engine::cmd::annotate

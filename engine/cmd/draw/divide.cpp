@@ -1,0 +1,285 @@
+// DIVIDE and MEASURE: markers along one curve, at equal divisions or at a set spacing. A marker
+// is a point, or a reference to a named block turned to the curve when aligned. The curve is
+// walked as a chain built once, whatever the number of markers.
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "base/ascii.hpp"
+#include "doc/drawing.hpp"
+#include "doc/entity/entity.hpp"
+#include "doc/json.hpp"
+#include "engine/cmd/block/block.hpp"
+#include "engine/cmd/block/msg.hpp"
+#include "engine/cmd/draw/msg.hpp"
+#include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/kit/curves.hpp"
+#include "engine/cmd/kit/msg.hpp"
+#include "engine/command.hpp"
+#include "engine/interactive.hpp"
+#include "engine/params.hpp"
+#include "engine/session.hpp"
+#include "engine/units.hpp"
+
+namespace brivok_engine::cmd::draw2 {
+
+namespace {
+
+namespace ent = brivok_doc::entity;
+namespace msg = draw::msg;
+using curves::Chain;
+using kit::message;
+
+// A marker: the point on the curve and the unit direction of travel there.
+using Marker = std::pair<Vec2, Vec2>;
+
+constexpr std::uint64_t kMinSegments = 2;
+constexpr std::uint64_t kMaxSegments = 32767;
+constexpr std::size_t kMaxMeasured = 20000;
+
+std::expected<Chain, EngineError> chain_of(const Session& session, Handle handle) {
+    auto e = curves::entity(session, handle);
+    if (!e) return std::unexpected(e.error());
+    auto chain = Chain::of(e->kind);
+    if (!chain) return std::unexpected(message(msg::kCannotDivide));
+    return std::move(*chain);
+}
+
+std::expected<void, EngineError> check_block(const Session& session, const std::optional<std::string>& name) {
+    if (!name) return {};
+    auto doc = session.doc();
+    if (!doc) return std::unexpected(doc.error());
+    if ((*doc)->block(*name) == nullptr) {
+        return std::unexpected(message(blocks::msg::not_found(*name)));
+    }
+    return {};
+}
+
+std::vector<Marker> divide_points(const Chain& chain, std::uint64_t n) {
+    const double length = chain.len();
+    std::vector<Marker> out;
+    out.reserve(n);
+    for (std::uint64_t i = chain.closed ? 0 : 1; i < n; ++i) {
+        if (auto at = chain.at_length(static_cast<double>(i) * length / static_cast<double>(n))) out.push_back(*at);
+    }
+    return out;
+}
+
+std::vector<Marker> measure_points(const Chain& chain, double spacing) {
+    const double limit = chain.len() - 1e-9;
+    std::vector<Marker> out;
+    for (std::size_t k = 1; out.size() < kMaxMeasured; ++k) {
+        const double s = static_cast<double>(k) * spacing;
+        if (!(s < limit)) break;
+        if (auto at = chain.at_length(s)) out.push_back(*at);
+    }
+    return out;
+}
+
+// The direction of travel as a rotation in [0, 2π); 0 when it is none.
+double rotation_of(Vec2 dir) {
+    const double a = std::atan2(dir.y, dir.x);
+    if (!std::isfinite(a)) return 0.0;
+    const double r = std::fmod(a, 2 * brivok_geom::kPi);
+    const double n = r < 0 ? r + 2 * brivok_geom::kPi : r;
+    return n < 2 * brivok_geom::kPi ? n : 0.0;
+}
+
+std::expected<Json, EngineError> place_markers(Session& session, const std::vector<Marker>& markers,
+                                               const std::optional<std::string>& block, bool align) {
+    std::vector<Handle> made;
+    made.reserve(markers.size());
+    const Json no_tags = Json::object();
+    for (const auto& [at, dir] : markers) {
+        auto h = block ? blocks::insert_with(session, *block, at, 1.0, 1.0, align ? rotation_of(dir) : 0.0,
+                                             std::nullopt, no_tags)
+                       : session.add_entity(ent::Point{at.to3(), 0.0});
+        if (!h) return std::unexpected(h.error());
+        made.push_back(*h);
+    }
+    return kit::added_all(made);
+}
+
+std::expected<Handle, EngineError> first_target(const Session& session, const Json& params, std::string_view id) {
+    auto targets = cmd::targets(session, params);
+    if (!targets) return std::unexpected(targets.error());
+    if (targets->empty()) return std::unexpected(bad(id, msg::kHandleRequiredDivide));
+    return targets->front();
+}
+
+}  // namespace
+
+// {handle | handles, segments, block?, align?} -> {"handles"}
+std::expected<Json, EngineError> run_divide(Session& session, const Json& params) {
+    constexpr std::string_view kId = "divide";
+    auto handle = first_target(session, params, kId);
+    if (!handle) return std::unexpected(handle.error());
+    const auto n = u64_param(params, "segments");
+    if (!n) return std::unexpected(bad(kId, msg::kSegmentsRequired));
+    if (*n < kMinSegments || *n > kMaxSegments) return std::unexpected(bad(kId, msg::kSegmentsRange));
+    const auto block = str_param(params, "block");
+    if (auto ok = check_block(session, block); !ok) return std::unexpected(ok.error());
+    auto chain = chain_of(session, *handle);
+    if (!chain) return std::unexpected(chain.error());
+    return place_markers(session, divide_points(*chain, *n), block, bool_or(params, "align", true));
+}
+
+// {handle | handles, length, block?, align?, from?} -> {"handles"}
+std::expected<Json, EngineError> run_measure(Session& session, const Json& params) {
+    constexpr std::string_view kId = "measure";
+    auto handle = first_target(session, params, kId);
+    if (!handle) return std::unexpected(handle.error());
+    auto spacing = f64_req(kId, params, "length");
+    if (!spacing) return std::unexpected(spacing.error());
+    auto chain = chain_of(session, *handle);
+    if (!chain) return std::unexpected(chain.error());
+    if (!(*spacing > 0) || chain->len() / *spacing > static_cast<double>(kMaxMeasured)) {
+        return std::unexpected(bad(kId, msg::kLengthNotTiny));
+    }
+    const auto block = str_param(params, "block");
+    if (auto ok = check_block(session, block); !ok) return std::unexpected(ok.error());
+    if (auto from = point_param(params, "from"); from && !chain->closed) {
+        // Measuring starts at the end nearer the point; equal distances keep the start.
+        if (from->dist(*chain->start()) > from->dist(*chain->end())) *chain = chain->reversed();
+    }
+    return place_markers(session, measure_points(*chain, *spacing), block, bool_or(params, "align", true));
+}
+
+namespace {
+
+class DivideM final : public Interactive {
+public:
+    explicit DivideM(bool measure) : measure_(measure) {}
+
+    std::string name() const override { return measure_ ? "MEASURE" : "DIVIDE"; }
+    Prompt prompt(const Session& session) const override;
+    StepResult input(Session& session, const Input& in) override;
+
+private:
+    StepResult pick(Session& session, const Input& in);
+    StepResult amount(Session& session, const Input& in);
+    StepResult block_name(Session& session, const Input& in);
+
+    std::optional<std::pair<Handle, Vec2>> object_;
+    std::optional<std::string> block_;
+    int stage_ = 0;
+    bool measure_;
+    bool align_ = true;
+};
+
+Prompt DivideM::prompt(const Session&) const {
+    switch (stage_) {
+        case 1: {
+            Prompt p(measure_ ? "Specify length of segment" : "Enter the number of segments",
+                     Accept{.point = measure_, .number = true, .enter = true});
+            p.style = PromptStyle::Or;
+            if (measure_ && object_) p.base = object_->second;
+            if (!block_) p.keywords = {"Block"};
+            return p;
+        }
+        case 2: {
+            Prompt p("Enter name of block to insert", Accept{.text = true, .enter = true});
+            p.style = PromptStyle::Or;
+            return p;
+        }
+        case 3: {
+            Prompt p("Align block with object?", Accept{.enter = true});
+            p.style = PromptStyle::Or;
+            p.keywords = {"Yes", "No"};
+            p.default_answer.emplace(1, 'Y');
+            return p;
+        }
+        default: {
+            Prompt p(measure_ ? "Select object to measure" : "Select object to divide",
+                     Accept{.point = true, .enter = true});
+            p.style = PromptStyle::Or;
+            return p;
+        }
+    }
+}
+
+StepResult DivideM::pick(Session& session, const Input& in) {
+    if (in.is(Input::Kind::Enter)) return Step::Cancel;
+    if (!in.is(Input::Kind::Point)) return std::unexpected(message(msg::kInvalidInput));
+    auto h = curves::pick_at(session, in.where());
+    if (!h) return std::unexpected(message(kit::msg::kInvalidSelection));
+    if (auto chain = chain_of(session, *h); !chain) return std::unexpected(chain.error());
+    object_ = std::pair{*h, in.where()};
+    stage_ = 1;
+    return Step::Continue;
+}
+
+StepResult DivideM::amount(Session& session, const Input& in) {
+    if (in.is(Input::Kind::Enter)) return Step::Cancel;
+    if (in.is_keyword("Block")) {
+        stage_ = 2;
+        return Step::Continue;
+    }
+    double value = 0.0;
+    if (measure_ && in.is(Input::Kind::Point)) {
+        value = object_->second.dist(in.where());
+    } else if (in.is(Input::Kind::Text)) {
+        auto v = units::parse_distance(in.str());
+        if (!v) return std::unexpected(message(msg::kRequiresNumber));
+        value = *v;
+    } else {
+        return std::unexpected(message(msg::kInvalidInput));
+    }
+    Json params = Json::object();
+    params["handle"] = object_->first.hex();
+    params["align"] = align_;
+    params["from"] = Json::array({object_->second.x, object_->second.y});
+    if (block_) params["block"] = *block_;
+    std::expected<Json, EngineError> done;
+    if (measure_) {
+        params["length"] = value;
+        done = run_measure(session, params);
+    } else {
+        if (!(value >= 2 && value <= 32767) || value != std::floor(value)) {
+            return std::unexpected(message(msg::kSegmentsInteger));
+        }
+        params["segments"] = static_cast<std::uint64_t>(value);
+        done = run_divide(session, params);
+    }
+    if (!done) return std::unexpected(done.error());
+    return Step::Done;
+}
+
+StepResult DivideM::block_name(Session& session, const Input& in) {
+    if (in.is(Input::Kind::Enter)) return Step::Cancel;
+    if (!in.is(Input::Kind::Text) && !in.is(Input::Kind::Keyword)) return std::unexpected(message(msg::kInvalidInput));
+    const std::string name(brivok_base::ascii::trim(in.str()));
+    auto found = check_block(session, name);
+    if (!found) return std::unexpected(found.error());
+    block_ = name;
+    stage_ = 3;
+    return Step::Continue;
+}
+
+StepResult DivideM::input(Session& session, const Input& in) {
+    switch (stage_) {
+        case 1: return amount(session, in);
+        case 2: return block_name(session, in);
+        case 3:
+            if (in.is(Input::Kind::Keyword) || in.is(Input::Kind::Text)) {
+                const auto answer = brivok_base::ascii::trim(in.str());
+                align_ = answer.empty() || (answer[0] != 'n' && answer[0] != 'N');
+            } else if (!in.is(Input::Kind::Enter)) {
+                return std::unexpected(message(msg::kInvalidInput));
+            }
+            stage_ = 1;
+            return Step::Continue;
+        default: return pick(session, in);
+    }
+}
+
+}  // namespace
+
+MachineResult divide_machine(Session&) { return std::make_unique<DivideM>(false); }
+MachineResult measure_machine(Session&) { return std::make_unique<DivideM>(true); }
+
+}  // namespace brivok_engine::cmd::draw2

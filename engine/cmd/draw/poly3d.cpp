@@ -1,0 +1,188 @@
+// 3DPOLY: one polyline of straight segments through three-dimensional vertices. The typed face
+// draws as it goes: the polyline enters the drawing at its second vertex and is rewritten in
+// place, keeping its handle, after every change; an Undo back to one vertex takes it out again.
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "doc/drawing.hpp"
+#include "doc/entity/entity.hpp"
+#include "doc/json.hpp"
+#include "engine/cmd/draw/msg.hpp"
+#include "engine/cmd/kit/answers.hpp"
+#include "engine/command.hpp"
+#include "engine/interactive.hpp"
+#include "engine/params.hpp"
+#include "engine/session.hpp"
+
+namespace brivok_engine::cmd::draw2 {
+
+namespace {
+
+namespace ent = brivok_doc::entity;
+namespace msg = draw::msg;
+using brivok_geom::Vec3;
+
+constexpr std::string_view kId = "3dpoly";
+constexpr std::size_t kMaxVertices = 20000;
+
+std::optional<double> finite(const Json* v) {
+    if (v == nullptr || !v->is_number()) return std::nullopt;
+    const double d = v->get<double>();
+    if (!std::isfinite(d)) return std::nullopt;
+    return d;
+}
+
+}  // namespace
+
+// One vertex: [x, y] or [x, y, z] (a z that is not a number counts as 0, further elements are
+// ignored), or {"x", "y", "z"?}; every coordinate finite. None for anything else.
+std::optional<Vec3> point3_value(const Json& value) {
+    const Json *x = nullptr, *y = nullptr, *z = nullptr;
+    if (value.is_array()) {
+        if (value.size() < 2) return std::nullopt;
+        x = &value[0];
+        y = &value[1];
+        if (value.size() > 2) z = &value[2];
+    } else if (value.is_object()) {
+        x = member(value, "x");
+        y = member(value, "y");
+        z = member(value, "z");
+    } else {
+        return std::nullopt;
+    }
+    const auto px = finite(x), py = finite(y);
+    if (!px || !py) return std::nullopt;
+    double pz = 0.0;
+    if (z != nullptr && z->is_number()) {
+        pz = z->get<double>();
+        if (!std::isfinite(pz)) return std::nullopt;
+    }
+    return Vec3{*px, *py, pz};
+}
+
+// {points: [[x, y, z?] | {x, y, z?}, ...], closed?} -> {"handle"}
+std::expected<Json, EngineError> run_3dpoly(Session& session, const Json& params) {
+    const Json* list = member(params, "points");
+    if (list == nullptr || !list->is_array() || list->size() < 2 || list->size() > kMaxVertices) {
+        return std::unexpected(bad(kId, msg::kPoly3dPoints));
+    }
+    ent::Polyline3d poly;
+    poly.points.reserve(list->size());
+    for (std::size_t i = 0; i < list->size(); ++i) {
+        // Never dropped silently: a vertex that cannot be read is named.
+        auto p = point3_value((*list)[i]);
+        if (!p) return std::unexpected(bad(kId, fmt::format(fmt::runtime(msg::kPoly3dBadVertex), i)));
+        poly.points.push_back(*p);
+    }
+    poly.closed = bool_or(params, "closed", false);
+    auto h = session.add_entity(std::move(poly));
+    if (!h) return std::unexpected(h.error());
+    return kit::added(*h);
+}
+
+namespace {
+
+class Poly3dM final : public Interactive {
+public:
+    std::string name() const override { return "3DPOLY"; }
+    Prompt prompt(const Session& session) const override;
+    StepResult input(Session& session, const Input& in) override;
+    void preview(const Session& session, Vec2 cursor, std::vector<ent::EntityKind>& out) const override;
+
+private:
+    std::expected<void, EngineError> sync(Session& session, bool closed);
+
+    std::optional<Handle> handle_;
+    std::vector<Vec2> points_;
+};
+
+Prompt Poly3dM::prompt(const Session&) const {
+    if (points_.empty()) {
+        Prompt p("Specify start point of polyline", Accept{.point = true, .enter = true});
+        p.style = PromptStyle::Or;
+        return p;
+    }
+    Prompt p("Specify endpoint of line", Accept{.point = true, .enter = true});
+    p.style = PromptStyle::Or;
+    p.base = points_.back();
+    p.keywords = points_.size() >= 3 ? std::vector<std::string>{"Close", "Undo"} : std::vector<std::string>{"Undo"};
+    return p;
+}
+
+std::expected<void, EngineError> Poly3dM::sync(Session& session, bool closed) {
+    if (points_.size() < 2) {
+        if (!handle_) return {};
+        auto drawing = session.doc_mut();
+        if (!drawing) return std::unexpected(drawing.error());
+        (void)(*drawing)->remove_entity(*handle_);
+        handle_.reset();
+        return {};
+    }
+    ent::Polyline3d poly;
+    poly.points.reserve(points_.size());
+    for (Vec2 p : points_) poly.points.push_back(p.to3());
+    poly.closed = closed;
+    if (!handle_) {
+        auto h = session.add_entity(std::move(poly));
+        if (!h) return std::unexpected(h.error());
+        handle_ = *h;
+        return {};
+    }
+    auto drawing = session.doc_mut();
+    if (!drawing) return std::unexpected(drawing.error());
+    auto set = (*drawing)->modify_entity(*handle_, [&](ent::Entity& e) { e.kind = std::move(poly); });
+    if (!set) return std::unexpected(EngineError::from(set.error()));
+    return {};
+}
+
+StepResult Poly3dM::input(Session& session, const Input& in) {
+    switch (in.kind()) {
+        case Input::Kind::Enter: return Step::Done;
+        case Input::Kind::Point: {
+            const Vec2 p = in.where();
+            if ((!points_.empty() && points_.back().dist(p) <= 1e-12) || points_.size() >= kMaxVertices) {
+                return Step::Continue;
+            }
+            points_.push_back(p);
+            // A refused input leaves the drawing as it was, so the vertex goes too.
+            if (auto ok = sync(session, false); !ok) {
+                points_.pop_back();
+                return std::unexpected(ok.error());
+            }
+            return Step::Continue;
+        }
+        case Input::Kind::Keyword:
+            if (in.str() == "Undo") {
+                if (points_.empty()) return Step::Continue;
+                const Vec2 dropped = points_.back();
+                const auto had = handle_;
+                points_.pop_back();
+                if (auto ok = sync(session, false); !ok) {
+                    points_.push_back(dropped);
+                    handle_ = had;
+                    return std::unexpected(ok.error());
+                }
+                return Step::Continue;
+            }
+            if (in.str() == "Close") {
+                if (auto ok = sync(session, true); !ok) return std::unexpected(ok.error());
+                return Step::Done;
+            }
+            return Step::Continue;
+        default: return Step::Continue;
+    }
+}
+
+void Poly3dM::preview(const Session&, Vec2 cursor, std::vector<ent::EntityKind>& out) const {
+    if (!points_.empty()) out.push_back(ent::Line{points_.back().to3(), cursor.to3()});
+}
+
+}  // namespace
+
+MachineResult poly3d_machine(Session&) { return std::make_unique<Poly3dM>(); }
+
+}  // namespace brivok_engine::cmd::draw2

@@ -1,0 +1,185 @@
+// DIVIDE and MEASURE: markers along curves, block markers turned to the curve, the refusals and
+// the typed face.
+#include <cmath>
+
+#include "doc/entity/insert.hpp"
+#include "engine/tests/draw_support.hpp"
+
+using namespace brivok_engine;
+using namespace brivok_engine::test::draw;
+using brivok_geom::kPi;
+using Type = ent::EntityKind::Type;
+
+namespace {
+
+Handle add(Session& s, ent::EntityKind kind) { return *s.add_entity(std::move(kind)); }
+
+std::vector<Vec2> marker_points(const Session& s, const Json& answer) {
+    std::vector<Vec2> out;
+    for (Handle h : answer_handles(answer)) {
+        const ent::Entity e = entity(s, h);
+        if (const auto* p = e.kind.get_if<Type::Point>()) out.push_back(p->p.xy());
+        if (const auto* i = e.kind.get_if<Type::Insert>()) out.push_back(i->insert.xy());
+    }
+    return out;
+}
+
+void expect_near(const std::vector<Vec2>& got, const std::vector<Vec2>& want) {
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        EXPECT_NEAR(got[i].x, want[i].x, 1e-9) << i;
+        EXPECT_NEAR(got[i].y, want[i].y, 1e-9) << i;
+    }
+}
+
+Json with_handle(Handle h, const char* rest) {
+    Json params = Json::parse(rest);
+    params["handle"] = h.hex();
+    return params;
+}
+
+// A block "MARK" holding one line.
+void define_mark(Session& s) {
+    auto& d = **s.doc_mut();
+    auto b = std::make_shared<brivok_doc::tables::Block>("MARK");
+    (void)b->entities.push(ent::Entity{*d.next_handle.take(), {}, ent::EntityKind(ent::Line{{0, 0, 0}, {1, 0, 0}})});
+    d.blocks["MARK"] = b;
+}
+
+}  // namespace
+
+TEST(DivideMeasure, MarkersAlongCurves) {
+    struct Case {
+        const char* id;
+        bool circle;
+        const char* params;
+        std::vector<Vec2> points;
+    };
+    const Case cases[] = {
+        {"divide", false, R"({"segments":5})", {{2, 0}, {4, 0}, {6, 0}, {8, 0}}},
+        {"divide", true, R"({"segments":4})", {{1, 0}, {0, 1}, {-1, 0}, {0, -1}}},
+        {"measure", false, R"({"length":2.5})", {{2.5, 0}, {5, 0}, {7.5, 0}}},
+        {"measure", false, R"({"length":3})", {{3, 0}, {6, 0}, {9, 0}}},
+        {"measure", false, R"({"length":20})", {}},
+        // Measured from the end nearer "from", in that order.
+        {"measure", false, R"({"length":2.5,"from":[10,0]})", {{7.5, 0}, {5, 0}, {2.5, 0}}},
+        // A closed curve ignores "from".
+        {"measure", true, R"({"length":3.141592653589793,"from":[-1,0]})", {{-1, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.params);
+        Session s = session();
+        const Handle h = c.circle ? add(s, ent::Circle{{0, 0, 0}, 1}) : add(s, ent::Line{{0, 0, 0}, {10, 0, 0}});
+        auto r = s.execute(c.id, with_handle(h, c.params));
+        ASSERT_TRUE(r) << r.error().text();
+        expect_near(marker_points(s, *r), c.points);
+    }
+
+    // 20,000 intervals are the most: 19,999 markers.
+    Session s = session();
+    const Handle unit = add(s, ent::Line{{0, 0, 0}, {1, 0, 0}});
+    auto many = s.execute("measure", with_handle(unit, R"({"length":0.00005})"));
+    ASSERT_TRUE(many) << many.error().text();
+    EXPECT_EQ(many->at("handles").size(), 19999u);
+    EXPECT_EQ(s.execute("measure", with_handle(unit, R"({"length":0.00004})")).error().text(),
+              "invalid parameters for `measure`: length must be positive (and not tiny)");
+}
+
+TEST(DivideMeasure, BlockMarkersFollowTheCurve) {
+    Session s = session();
+    define_mark(s);
+    const Handle circle = add(s, ent::Circle{{0, 0, 0}, 1});
+    auto r = s.execute("divide", with_handle(circle, R"({"segments":4,"block":"mark"})"));
+    ASSERT_TRUE(r) << r.error().text();
+    const auto handles = answer_handles(*r);
+    ASSERT_EQ(handles.size(), 4u);
+    // At 90° on the counter-clockwise circle the travel points in −x.
+    const ent::Entity marker = entity(s, handles[1]);
+    const auto* top = marker.kind.get_if<Type::Insert>();
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->block, "MARK");
+    EXPECT_NEAR(top->rotation, kPi, 1e-9);
+
+    auto flat = s.execute("divide", with_handle(circle, R"({"segments":4,"block":"MARK","align":false})"));
+    ASSERT_TRUE(flat);
+    EXPECT_EQ(entity(s, answer_handles(*flat)[1]).kind.get_if<Type::Insert>()->rotation, 0.0);
+}
+
+TEST(DivideMeasure, Refusals) {
+    Session s = session();
+    const Handle line = add(s, ent::Line{{0, 0, 0}, {10, 0, 0}});
+    const Handle text = add(s, ent::Text{});
+    struct Case {
+        const char* id;
+        Json params;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"divide", Json::parse(R"({"segments":3})"), "invalid parameters for `divide`: `handle` is required"},
+        {"divide", with_handle(line, R"({"segments":1})"), "invalid parameters for `divide`: segments must be 2..32767"},
+        {"divide", with_handle(line, R"({"segments":32768})"),
+         "invalid parameters for `divide`: segments must be 2..32767"},
+        {"divide", with_handle(line, R"({"segments":2.5})"),
+         "invalid parameters for `divide`: `segments` (2..32767) is required"},
+        {"divide", with_handle(line, R"({"segments":"3"})"),
+         "invalid parameters for `divide`: `segments` (2..32767) is required"},
+        {"divide", with_handle(line, R"({"segments":3,"block":"nope"})"), "Block \"nope\" not found."},
+        {"divide", with_handle(text, R"({"segments":3})"), "Cannot divide/measure that object."},
+        {"measure", with_handle(line, R"({})"), "invalid parameters for `measure`: `length` (number) is required"},
+        {"measure", with_handle(line, R"({"length":-1})"),
+         "invalid parameters for `measure`: length must be positive (and not tiny)"},
+        {"measure", with_handle(Handle(0xFFFF), R"({"length":1})"), "no such object"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto r = s.execute(c.id, c.params);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().text(), c.text);
+    }
+    EXPECT_EQ((*s.doc())->model.len(), 2u);
+    EXPECT_TRUE(s.execute("divide", with_handle(line, R"({"segments":32767})")));
+}
+
+TEST(DivideMeasure, Typed) {
+    Session s = session();
+    add(s, ent::Line{{0, 0, 0}, {10, 0, 0}});
+    ent::Text note;
+    note.insert = {20, 20, 0};
+    note.height = 1;
+    note.value = "note";
+    add(s, note);
+    type(s, {"divide"});
+    EXPECT_EQ(s.prompt_text(), "Select object to divide");
+    type(s, {"5,5"});
+    EXPECT_EQ(s.output().back(), "*Invalid selection*");
+    type(s, {"20,20"});
+    EXPECT_EQ(s.output().back(), "Cannot divide/measure that object.");
+    type(s, {"3,0"});
+    EXPECT_EQ(s.prompt_text(), "Enter the number of segments or [Block]");
+    type(s, {"abc"});
+    EXPECT_EQ(s.output().back(), "Requires a number.");
+    type(s, {"3.5"});
+    EXPECT_EQ(s.output().back(), "Requires an integer between 2 and 32767.");
+    type(s, {"4"});
+    EXPECT_FALSE(s.running_machine());
+    EXPECT_EQ((*s.doc())->model.len(), 5u);
+    EXPECT_EQ((**s.state()).undo_stack().back().label, "Divide");
+
+    // MEASURE starts at the end nearer the pick; a block picked by name, not aligned.
+    define_mark(s);
+    type(s, {"measure", "9,0", "b", "nope"});
+    EXPECT_EQ(s.output().back(), "Block \"nope\" not found.");
+    type(s, {"mark"});
+    EXPECT_EQ(s.prompt_text(), "Align block with object? [Yes/No] <Y>");
+    type(s, {"no"});
+    EXPECT_EQ(s.prompt_text(), "Specify length of segment");
+    type(s, {"4"});
+    std::vector<Vec2> placed;
+    for (const auto& e : model(s)) {
+        if (const auto* i = e.kind.get_if<Type::Insert>()) {
+            placed.push_back(i->insert.xy());
+            EXPECT_EQ(i->rotation, 0.0);
+        }
+    }
+    expect_near(placed, {{6, 0}, {2, 0}});
+}

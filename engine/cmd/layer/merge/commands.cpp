@@ -1,0 +1,106 @@
+// LAYMRG and LAYDEL: layers merged into another with their objects moved, or deleted with every
+// object on them. Every refusal comes before the drawing is taken for writing.
+#include "base/ascii.hpp"
+#include "doc/cow.hpp"
+#include "doc/drawing.hpp"
+#include "doc/entity/entity.hpp"
+#include "doc/json.hpp"
+#include "engine/cmd/layer/merge/merge.hpp"
+#include "engine/cmd/layer/msg.hpp"
+#include "engine/command.hpp"
+#include "engine/params.hpp"
+#include "engine/session.hpp"
+
+namespace brivok_engine::cmd::layer::merge {
+
+namespace ascii = brivok_base::ascii;
+using brivok_doc::store::EntityStore;
+
+namespace {
+
+// Moves (a target given) or erases the objects on the set's layers in model space, the layouts
+// and the block definitions that are not external references; a block is copied only when it
+// holds such an object. The number of objects.
+std::uint64_t walk(brivok_doc::Drawing& drawing, const NameSet& set, const std::string* target) {
+    std::uint64_t count = 0;
+    const auto process = [&](EntityStore& store, const std::vector<Handle>& hits) {
+        for (Handle h : hits) {
+            if (target != nullptr) {
+                store.modify(h, [&](brivok_doc::entity::Entity& e) { e.common.layer = *target; });
+            } else {
+                store.remove(h);
+            }
+        }
+        count += hits.size();
+    };
+    process(drawing.model, on_layers(drawing.model, set));
+    for (auto& layout : drawing.layouts) process(layout.entities, on_layers(layout.entities, set));
+    for (auto& [name, block] : drawing.blocks) {
+        if (block->xrefPath) continue;
+        const auto hits = on_layers(block->entities, set);
+        if (!hits.empty()) process(brivok_doc::cow::make_mut(block)->entities, hits);
+    }
+    return count;
+}
+
+Json list(const std::vector<std::string>& names) {
+    Json out = Json::array();
+    for (const auto& n : names) out.push_back(n);
+    return out;
+}
+
+}  // namespace
+
+std::expected<Json, EngineError> run_laymrg(Session& session, const Json& params) {
+    constexpr std::string_view id = "laymrg";
+    const auto to = str_param(params, "to");
+    if (!to) return std::unexpected(bad(id, msg::kToRequired));
+    auto doc = session.doc();
+    if (!doc) return std::unexpected(doc.error());
+    const brivok_doc::Drawing& shared = **doc;
+    const std::string_view wanted = ascii::trim(*to);
+    const auto* target_layer = shared.layer(wanted);
+    if (target_layer == nullptr) return std::unexpected(bad(id, msg::no_layer(wanted)));
+    const std::string target = target_layer->name;
+    if (target.find('|') != std::string::npos) return std::unexpected(bad(id, msg::merge_into_xref(target)));
+    auto sources = resolve_sources(shared, id, names_param(params, "from"), false);
+    if (!sources) return std::unexpected(sources.error());
+    for (const auto& s : *sources) {
+        if (ascii::iequals(s, target)) return std::unexpected(bad(id, msg::merge_into_itself(target)));
+    }
+    const NameSet set = lower_set(*sources);
+    auto d = session.doc_mut();
+    if (!d) return std::unexpected(d.error());
+    brivok_doc::Drawing& drawing = **d;
+    const std::uint64_t moved = walk(drawing, set, &target);
+    forget_in_viewports(drawing, set);
+    remove_layers(drawing, set);
+    std::string message = msg::merged(quoted(*sources), target, plural(moved));
+    if (in_set(set, current_layer(drawing))) {
+        if (auto* t = drawing.layer(target)) t->frozen = false;
+        drawing.header.set_str("CLAYER", target);
+        message += msg::merged_current(target);
+    }
+    return Json{{"into", target}, {"merged", list(*sources)}, {"moved", moved}, {"message", std::move(message)}};
+}
+
+std::expected<Json, EngineError> run_laydel(Session& session, const Json& params) {
+    constexpr std::string_view id = "laydel";
+    std::vector<std::string> names = names_param(params, "names");
+    for (auto& n : names_param(params, "name")) names.push_back(std::move(n));
+    auto doc = session.doc();
+    if (!doc) return std::unexpected(doc.error());
+    auto sources = resolve_sources(**doc, id, names, true);
+    if (!sources) return std::unexpected(sources.error());
+    const NameSet set = lower_set(*sources);
+    auto d = session.doc_mut();
+    if (!d) return std::unexpected(d.error());
+    brivok_doc::Drawing& drawing = **d;
+    const std::uint64_t erased = walk(drawing, set, nullptr);
+    forget_in_viewports(drawing, set);
+    remove_layers(drawing, set);
+    session.set_selection({});
+    return Json{{"deleted", list(*sources)}, {"erased", erased}, {"message", msg::deleted(quoted(*sources), plural(erased))}};
+}
+
+}  // namespace brivok_engine::cmd::layer::merge

@@ -1,0 +1,85 @@
+// What the -LAYER machine shares with the other layer prompts.
+#include <cmath>
+
+#include "base/ascii.hpp"
+#include "base/unicode.hpp"
+#include "doc/drawing.hpp"
+#include "doc/entity/lineweight.hpp"
+#include "doc/json.hpp"
+#include "engine/cmd/layer/layer.hpp"
+#include "engine/cmd/layer/msg.hpp"
+#include "engine/cmd/layer/prompts/prompts.hpp"
+#include "engine/cmd/select/wildcard.hpp"
+#include "engine/session.hpp"
+
+namespace brivok_engine::cmd::layer::prompts {
+
+namespace ascii = brivok_base::ascii;
+
+namespace {
+
+constexpr std::size_t kMaxPieces = 1000;
+
+std::vector<std::string> without_current(std::vector<std::string> names, std::string_view current) {
+    std::erase_if(names, [&](const std::string& n) { return ascii::iequals(n, current); });
+    return names;
+}
+
+}  // namespace
+
+std::uint16_t snap_lineweight(double mm100) {
+    // Typed millimetres times 100 carry binary noise (0.07 x 100 is 7.000000000000001); rounded
+    // to a millionth, a value halfway between two standard weights is a tie, kept by the thinner.
+    const double x = std::round(mm100 * 1e6) / 1e6;
+    std::uint16_t best = 0;
+    for (std::uint16_t w : brivok_doc::entity::kStandardLineweights) {
+        if (std::abs(w - x) < std::abs(best - x)) best = w;
+    }
+    return best;
+}
+
+std::vector<std::string> filter_freeze(std::vector<std::string> names, std::string_view current) {
+    return without_current(std::move(names), current);
+}
+
+std::vector<std::string> filter_off(std::vector<std::string> names, std::string_view current, bool yes) {
+    return yes ? names : without_current(std::move(names), current);
+}
+
+std::vector<std::string> matching(Session& session, std::string_view text) {
+    std::vector<std::string> out;
+    auto doc = session.doc();
+    if (!doc) return out;
+    const brivok_doc::Drawing& d = **doc;
+    NameSet taken;
+    std::vector<std::string> missing;
+    for (const std::string_view piece : name_pieces(text, kMaxPieces)) {
+        const qselect::Wildcard pattern(piece);
+        bool any = false;
+        for (const auto& l : d.layers) {
+            if (!pattern.matches(l.name)) continue;
+            any = true;
+            if (taken.insert(ascii::lower(l.name)).second) out.push_back(l.name);
+        }
+        if (!any) missing.emplace_back(piece);
+    }
+    for (const auto& m : missing) session.echo(msg::cannot_find(m));
+    return out;
+}
+
+std::string current_layer(const Session& session) {
+    auto doc = session.doc();
+    return doc ? layer::current_layer(**doc) : std::string("0");
+}
+
+std::expected<Json, EngineError> call(Session& session, std::string_view id, const Json& params) {
+    const CommandSpec* spec = session.commands().find(id);
+    if (spec == nullptr || spec->run == nullptr) return std::unexpected(EngineError::unknown_command(std::string(id)));
+    return spec->run(session, params);
+}
+
+std::string message(const EngineError& error) {
+    return error.kind() == EngineError::Kind::BadParams ? error.detail() : error.text();
+}
+
+}  // namespace brivok_engine::cmd::layer::prompts

@@ -1,0 +1,123 @@
+// Merging layers into another and deleting layers with their objects: the JSON commands and the
+// typed machine they share.
+#include "engine/cmd/layer/merge/merge.hpp"
+#include "engine/cmd/layer/tests/support.hpp"
+
+using namespace brivok_engine;
+using namespace brivok_engine::test::layer;
+namespace merge = brivok_engine::cmd::layer::merge;
+using brivok_color::Color;
+
+
+TEST(LayerRemoval, SharedRules) {
+    EXPECT_EQ(merge::lower_set({"Walls", "WALLS", "doors"}).size(), 2u);
+    EXPECT_EQ(merge::quoted({"A"}), "layer \"A\"");
+    EXPECT_EQ(merge::quoted({"A", "B"}), "layers \"A\", \"B\"");
+    EXPECT_EQ(merge::plural(1), "1 object");
+    EXPECT_EQ(merge::plural(0), "0 objects");
+    EXPECT_EQ(merge::names_param(parse(R"({"n":["a",1,"b"]})"), "n"), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(merge::names_param(parse(R"({"n":" a "})"), "n"), (std::vector<std::string>{" a "}));
+
+    // A viewport that names none of the layers stays shared.
+    Session s = with_layers({"Walls", "Doors"});
+    const Handle hit = viewport(s, {"Walls", "Doors"}, {{"a", Color::index(1)}, {"WALLS", Color::index(2)}});
+    const Handle miss = viewport(s, {"Doors"});
+    const auto before = drawing(s).entity(miss);
+    merge::forget_in_viewports(writable(s), merge::lower_set({"walls"}));
+    EXPECT_EQ(viewport_of(s, hit).frozenLayers, (std::vector<std::string>{"Doors"}));
+    EXPECT_EQ(viewport_of(s, hit).layerColors, (brivok_color::LayerColors{{"a", Color::index(1)}}));
+    EXPECT_EQ(drawing(s).entity(miss), before);
+}
+
+TEST(LayerMerge, MovesObjectsEverywhereButExternalReferences) {
+    Session s = with_layers({"A", "B", "C"});
+    const Handle a1 = line_on(s, "A");
+    line_on(s, "a");
+    line_on(s, "A", Space::paper("Layout1"));
+    line_in_block(s, "Blk", "A");
+    line_in_block(s, "Xr", "A");
+    writable(s).block_mut("Xr")->xrefPath = "x.dxf";
+    const Handle vp = viewport(s, {"A", "C"}, {{"a", Color::index(1)}});
+    EXPECT_EQ(answer(s, "laymrg", R"({"from":["a","A"],"to":"B"})"),
+              R"({"into":"B","merged":["A"],"message":"Merged layer \"A\" into \"B\": 4 objects moved.","moved":4})");
+    EXPECT_EQ(layer(s, "A"), nullptr);
+    EXPECT_EQ(layer_of(s, a1), "B");
+    EXPECT_EQ(drawing(s).blocks.at("Blk")->entities.begin()->get()->common.layer, "B");
+    EXPECT_EQ(drawing(s).blocks.at("Xr")->entities.begin()->get()->common.layer, "A");
+    EXPECT_EQ(viewport_of(s, vp).frozenLayers, (std::vector<std::string>{"C"}));
+    EXPECT_TRUE(viewport_of(s, vp).layerColors.empty());
+
+    // Merging the current layer makes the target current and thaws it; nothing moved is fine.
+    ASSERT_TRUE(run(s, "layer.current", R"({"name":"C"})"));
+    ASSERT_TRUE(run(s, "layer.set", R"({"name":"Defpoints","frozen":true})"));
+    EXPECT_EQ((*run(s, "laymrg", R"({"from":"C","to":" defpoints "})")).at("message"),
+              "Merged layer \"C\" into \"Defpoints\": 0 objects moved.\nLayer \"Defpoints\" is now current.");
+    EXPECT_FALSE(layer(s, "Defpoints")->frozen);
+    EXPECT_EQ(drawing(s).header.str("CLAYER", ""), "Defpoints");
+
+    const struct {
+        const char* params;
+        const char* failure;
+    } refused[] = {
+        {R"({"from":["B"]})", "invalid parameters for `laymrg`: `to` is required"},
+        {R"({"from":["B"],"to":"Q"})", "invalid parameters for `laymrg`: no layer `Q`"},
+        {R"({"from":[],"to":"B"})", "invalid parameters for `laymrg`: `from` is required"},
+        {R"({"from":["0"],"to":"B"})",
+         "invalid parameters for `laymrg`: Cannot merge layer \"0\" (layer 0 and Defpoints always stay)."},
+        {R"({"from":["B"],"to":"b"})", "invalid parameters for `laymrg`: cannot merge layer \"B\" into itself"},
+        {R"({"from":["nope"],"to":"B"})", "invalid parameters for `laymrg`: no layer `nope`"},
+    };
+    for (const auto& c : refused) EXPECT_EQ(answer(s, "laymrg", c.params), c.failure) << c.params;
+}
+
+TEST(LayerDelete, ErasesObjectsAndRefusesKeptLayers) {
+    Session s = with_layers({"A", "B"});
+    writable(s).layers.emplace_back("X|Y");  // as binding an external reference leaves it
+    line_on(s, "A");
+    line_on(s, "b");
+    line_in_block(s, "Blk", "B");
+    s.set_selection({line_on(s, "0")});
+    EXPECT_EQ(answer(s, "laydel", R"({"names":["A"],"name":"b"})"),
+              R"({"deleted":["A","B"],"erased":3,"message":"Deleted layers \"A\", \"B\" and 3 objects."})");
+    EXPECT_TRUE(s.selection().empty());
+    EXPECT_EQ(drawing(s).model.len(), 1u);
+    EXPECT_TRUE(drawing(s).blocks.at("Blk")->entities.empty());
+    const struct {
+        const char* params;
+        const char* failure;
+    } refused[] = {
+        {R"({"names":["0"]})", "invalid parameters for `laydel`: Cannot delete layer \"0\" (layer 0 and Defpoints always stay)."},
+        {R"({"names":["x|y"]})", "invalid parameters for `laydel`: Cannot delete xref-dependent layer \"X|Y\"."},
+        {R"({"name":[]})", "invalid parameters for `laydel`: `names` is required"},
+    };
+    for (const auto& c : refused) EXPECT_EQ(answer(s, "laydel", c.params), c.failure) << c.params;
+    ASSERT_TRUE(run(s, "layer.new", R"({"name":"Cur","current":true})"));
+    EXPECT_EQ(answer(s, "laydel", R"({"names":"cur"})"), "invalid parameters for `laydel`: Cannot delete the current layer \"Cur\".");
+}
+
+TEST(LayerRemoveMachine, TypedMergeAndDelete) {
+    Session s = with_layers({"A", "B", "C"});
+    line_on(s, "A");
+    EXPECT_EQ(typed(s, {"LAYMRG", "N", "A", "", "N", "B", "Y"}),
+              (Lines{"Selected layers: A.", "******** WARNING ********", "You are about to merge layer \"A\" into layer \"B\".",
+                     "Do you wish to continue?", "Merged layer \"A\" into \"B\": 1 object moved."}));
+    EXPECT_EQ(layer(s, "A"), nullptr);
+
+    const Handle on_c = line_on(s, "C");
+    EXPECT_EQ(typed(s, {"LAYDEL", "N", "nope, ,0,C,c"}),
+              (Lines{"Layer \"nope\" not found.",
+                     "Cannot delete layer \"0\" (layer 0 and Defpoints always stay).", "Selected layers: C.",
+                     "Selected layers: C."}));
+    EXPECT_EQ(s.prompt_text(), "Select object on layer to delete [Name/Undo]");
+    EXPECT_EQ(typed(s, {"Undo", ""}), Lines{"Selected layers: ."});
+    EXPECT_EQ(s.running_command(), nullptr);  // Enter with nothing chosen ends without change
+
+    ASSERT_TRUE(s.cmdline("LAYDEL"));
+    ASSERT_TRUE(s.input(Input::handles({on_c})));
+    EXPECT_EQ(typed(s, {"", "maybe", "No"}),
+              (Lines{"******** WARNING ********",
+                     "You are about to delete layer \"C\" and every object on it from this drawing.",
+                     "Do you wish to continue?", "Enter Yes or No."}));
+    EXPECT_NE(layer(s, "C"), nullptr);
+    EXPECT_EQ(s.running_command(), nullptr);
+}

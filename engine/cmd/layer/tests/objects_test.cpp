@@ -1,0 +1,157 @@
+// The object layer tools, layer isolation and layer states.
+#include "engine/cmd/layer/layer.hpp"
+#include "engine/cmd/layer/tests/support.hpp"
+
+using namespace brivok_engine;
+using namespace brivok_engine::test::layer;
+namespace layer_cmd = brivok_engine::cmd::layer;
+using brivok_color::Color;
+
+namespace {
+
+std::string handles(std::initializer_list<Handle> list) {
+    std::string out = R"({"handles":[)";
+    for (Handle h : list) out += (out.back() == '[' ? "\"" : ",\"") + h.hex() + "\"";
+    return out + "]";
+}
+
+
+}  // namespace
+
+TEST(LayerTools, FlagToolsSpareTheCurrentLayerFromFreezing) {
+    Session s = with_layers({"Walls", "Doors"});
+    const Handle on0 = line_on(s, "0");
+    const Handle walls = line_on(s, "Walls");
+    const Handle upper = line_on(s, "WALLS");
+    s.set_selection({on0});
+    EXPECT_EQ(answer(s, "layfrz", handles({on0, walls, upper}) + "}"), R"({"layers":["0","WALLS","Walls"]})");
+    EXPECT_FALSE(layer(s, "0")->frozen);
+    EXPECT_TRUE(layer(s, "Walls")->frozen);
+    EXPECT_TRUE(s.selection().empty());
+    EXPECT_TRUE(run(s, "layerp"));  // the record predates the freezing
+    EXPECT_FALSE(layer(s, "Walls")->frozen);
+
+    // No targets still record the table.
+    writable(s).header.set_str(layer_cmd::kPreviousVar, "x");
+    EXPECT_EQ(answer(s, "layoff"), R"({"layers":[]})");
+    EXPECT_TRUE(layer_cmd::read_record(drawing(s), layer_cmd::kPreviousVar));
+
+    const struct {
+        const char* id;
+        bool on, locked;
+    } tools[] = {{"layoff", false, false}, {"laylck", false, true}, {"layulk", false, false}};
+    for (const auto& t : tools) {
+        EXPECT_EQ(answer(s, t.id, handles({on0}) + "}"), R"({"layers":["0"]})") << t.id;
+        EXPECT_EQ(layer(s, "0")->on, t.on) << t.id;  // the current layer may go off
+        EXPECT_EQ(layer(s, "0")->locked, t.locked) << t.id;
+    }
+    ASSERT_TRUE(run(s, "layfrz", handles({walls}) + "}"));
+    EXPECT_EQ(answer(s, "layon"), "null");
+    EXPECT_EQ(answer(s, "laythw"), "null");
+    for (const auto& l : drawing(s).layers) EXPECT_TRUE(l.on && !l.frozen) << l.name;
+}
+
+TEST(LayerTools, MovingObjectsAndMakingTheirLayerCurrent) {
+    Session s = with_layers({"Walls", "Doors"});
+    const Handle a = line_on(s, "Walls");
+    const Handle b = line_on(s, "Doors");
+    EXPECT_EQ(answer(s, "laymcur", handles({a, b}) + "}"), R"({"message":"Doors is now the current layer."})");
+    EXPECT_EQ(drawing(s).header.str("CLAYER", ""), "Doors");
+    EXPECT_EQ(answer(s, "laymcur"), "invalid parameters for `laymcur`: select an object");
+    EXPECT_EQ(answer(s, "laymcur", R"({"handles":["FFFFF"]})"), "invalid parameters for `laymcur`: select an object");
+
+    EXPECT_EQ(answer(s, "laymch", handles({a}) + R"(,"layer":"NEW"})"), R"({"changed":1})");
+    EXPECT_NE(layer(s, "NEW"), nullptr);
+    EXPECT_EQ(answer(s, "laymch", handles({b}) + R"(,"layer":"walls"})"), R"({"changed":1})");
+    EXPECT_EQ(layer_of(s, b), "walls");  // the text as given; the layer keeps its spelling
+    EXPECT_EQ(layer(s, "walls")->name, "Walls");
+    EXPECT_EQ(answer(s, "laymch", R"({"handles":[],"layer":"Empty"})"), R"({"changed":0})");
+    EXPECT_NE(layer(s, "Empty"), nullptr);
+    EXPECT_EQ(answer(s, "laymch", handles({a}) + "}"), "invalid parameters for `laymch`: `layer` is required");
+    EXPECT_EQ(answer(s, "laymch", handles({a}) + R"(,"layer":"x|y"})"), "invalid parameters for `laymch`: invalid layer name");
+
+    EXPECT_EQ(answer(s, "laycur", handles({a, b}) + "}"), R"({"changed":2})");
+    EXPECT_EQ(layer_of(s, a), "Doors");
+    // An unknown handle fails the command, and what it moved before goes back.
+    ASSERT_TRUE(run(s, "layer.current", R"({"name":"0"})"));
+    const auto before = s.doc().value();
+    EXPECT_EQ(answer(s, "laycur", R"({"handles":[")" + a.hex() + R"(","FFFFF"]})"), "no such entity Handle(1048575)");
+    EXPECT_EQ(s.doc().value(), before);
+    EXPECT_EQ(answer(s, "laymch", R"({"handles":[")" + a.hex() + R"(","FFFFF"],"layer":"Late"})"),
+              "no such entity Handle(1048575)");
+    EXPECT_EQ(layer(s, "Late"), nullptr);
+}
+
+TEST(LayerTools, TypedFreezeAsksForOneObject) {
+    Session s = with_layers({"Walls"});
+    const Handle w = line_on(s, "Walls");
+    ASSERT_TRUE(s.cmdline("LAYFRZ"));
+    EXPECT_EQ(s.prompt_text(), "Select an object on the layer to be frozen");
+    ASSERT_TRUE(s.input(Input::handles({w})));
+    EXPECT_EQ(s.running_command(), nullptr);
+    EXPECT_TRUE(layer(s, "Walls")->frozen);
+}
+
+TEST(LayerIsolation, IsolateAndPutBack) {
+    Session s = with_layers({"A", "B", "C"});
+    const Handle a = line_on(s, "B");
+    const Handle b = line_on(s, "A");
+    EXPECT_EQ(answer(s, "layuniso"), "invalid parameters for `layuniso`: No isolated layers.");
+    EXPECT_EQ(answer(s, "layiso"), "invalid parameters for `layiso`: select objects on the layers to isolate");
+    writable(s).layers[3].on = false;  // B stays off: isolation changes only the other layers
+    EXPECT_EQ(answer(s, "layiso", handles({a, b}) + "}"), R"({"message":"Layer(s) A, B have been isolated."})");
+    for (const char* off : {"0", "Defpoints", "C", "B"}) EXPECT_FALSE(layer(s, off)->on) << off;
+    EXPECT_TRUE(layer(s, "A")->on);
+    EXPECT_EQ(drawing(s).header.str("CLAYER", ""), "A");
+
+    ASSERT_TRUE(run(s, "layer.new", R"({"name":"Later","color":2})"));
+    ASSERT_TRUE(run(s, "layer.set", R"({"name":"Later","on":false})"));
+    EXPECT_EQ(answer(s, "layuniso"), "null");
+    for (const char* on : {"0", "Defpoints", "A", "C"}) EXPECT_TRUE(layer(s, on)->on) << on;
+    EXPECT_FALSE(layer(s, "B")->on);
+    EXPECT_FALSE(layer(s, "Later")->on);  // made since: kept as it is
+    EXPECT_EQ(drawing(s).header.str("CLAYER", ""), "A");
+    EXPECT_TRUE(run(s, "layerp"));  // isolation recorded the table for LAYERP too
+    EXPECT_TRUE(layer(s, "C")->on);
+}
+
+TEST(LayerStates, SaveRestoreListDeleteRename) {
+    Session s = with_layers({"Walls"});
+    EXPECT_EQ(answer(s, "layerstate.list"), R"({"message":"No saved layer states.","states":[]})");
+    EXPECT_EQ(answer(s, "layerstate.save", R"({"name":"S"})"), "null");
+    ASSERT_TRUE(run(s, "layer.set", R"({"name":"Walls","color":1,"newName":"WALLS"})"));
+    ASSERT_TRUE(run(s, "layer.new", R"({"name":"Later","color":3})"));
+    EXPECT_EQ(answer(s, "layerstate.restore", R"({"name":"S"})"), "null");
+    EXPECT_EQ(layer(s, "walls")->color, Color::index(7));
+    EXPECT_EQ(layer(s, "walls")->name, "WALLS");  // the rename carried the state along
+    EXPECT_EQ(layer(s, "Later")->color, Color::index(3));
+
+    // A saved spelling comes back with the row.
+    writable(s).layer_states.back().layers[2].name = "Walls";
+    ASSERT_TRUE(run(s, "layerstate.restore", R"({"name":"S"})"));
+    EXPECT_EQ(layer_names(s)[2], "Walls");
+
+    ASSERT_TRUE(run(s, "layerstate.save", R"({"name":"s"})"));
+    ASSERT_TRUE(run(s, "layerstate.save", R"({"name":"S"})"));
+    EXPECT_EQ(answer(s, "layerstate.list"),
+              R"({"message":"s, S","states":[{"layers":4,"name":"s"},{"layers":4,"name":"S"}]})");
+    const struct {
+        const char* id;
+        const char* params;
+        const char* failure;
+    } refused[] = {
+        {"layerstate.save", "{}", "invalid parameters for `layerstate.save`: `name` is required"},
+        {"layerstate.restore", R"({"name":"x"})", "invalid parameters for `layerstate.restore`: no such layer state"},
+        {"layerstate.delete", R"({"name":"x"})", "invalid parameters for `layerstate.delete`: no such layer state"},
+        {"layerstate.rename", R"({"to":"x"})", "invalid parameters for `layerstate.rename`: `from` is required"},
+        {"layerstate.rename", R"({"from":"S"})", "invalid parameters for `layerstate.rename`: `to` is required"},
+        {"layerstate.rename", R"({"from":"S","to":"a,b"})", "invalid parameters for `layerstate.rename`: invalid name"},
+        {"layerstate.rename", R"({"from":"S","to":" S "})",
+         "invalid parameters for `layerstate.rename`: layer state `S` already exists"},
+        {"layerstate.rename", R"({"from":"x","to":"y"})", "invalid parameters for `layerstate.rename`: no such layer state"},
+    };
+    for (const auto& c : refused) EXPECT_EQ(answer(s, c.id, c.params), c.failure) << c.id << c.params;
+    EXPECT_EQ(answer(s, "layerstate.rename", R"({"from":"s","to":"  Night  "})"), "null");
+    EXPECT_EQ(answer(s, "layerstate.delete", R"({"name":"S"})"), "null");
+    EXPECT_EQ((*run(s, "layerstate.list")).at("message"), "Night");
+}
