@@ -21,7 +21,7 @@
 //             (deferred.hpp).
 // <concept>/  the command code, filed by what it does, one file per command with its variants
 //             (draw/line.cpp, draw/point.cpp): draw, edit, file (with file/compare), inquiry,
-//             settings, view, layout, modify and dim (the annotate module) so far; hatch,
+//             settings, view, layout, modify, dim (the annotate module) and hatch so far;
 //             layer, block, xref, plot, table, constraint and grip join as their commands land. Each concept keeps its
 //             texts in its msg.hpp; a concept header (file/file.hpp, view/view.hpp) holds what its
 //             commands share. A namespace keeps its module's name (`draw2` rows run code in
@@ -45,6 +45,7 @@ std::span<const Module> modules() {
         {"draw", &draw::specs, &draw::variables, nullptr},
         {"draw2", &draw2::specs, &draw2::variables, nullptr},
         {"annotate", &annotate::specs, nullptr, &annotate::install},
+        {"hatch", &hatch::specs, nullptr, &hatch::install},
         {"blocks", &blocks::specs, nullptr, nullptr},
         {"modify", &modify::specs, &modify::variables, nullptr},
         {"array", &array::specs, nullptr, &array::install},
@@ -53,6 +54,7 @@ std::span<const Module> modules() {
         {"file::compare", &file::compare::specs, nullptr, nullptr},
         {"layer", &layer::specs, nullptr, nullptr},
         {"layout", &layout::specs, nullptr, nullptr},
+        {"props", &props::specs, nullptr, nullptr},
         {"inquiry", &inquiry::specs, nullptr, nullptr},
         {"options", &options::specs, nullptr, nullptr},
         {"table", &tables::specs, nullptr, &tables::install},

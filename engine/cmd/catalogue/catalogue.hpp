@@ -70,6 +70,12 @@ std::vector<CommandSpec> specs();
 }
 }  // namespace annotate
 
+// 12: hatch.cpp, and the module's install (the associative hatch step).
+namespace hatch {
+std::vector<CommandSpec> specs();
+void install();
+}  // namespace hatch
+
 // 14: blocks.cpp; its list ends with the rows of the external-reference commands.
 namespace blocks {
 std::vector<CommandSpec> specs();
@@ -111,6 +117,11 @@ std::vector<CommandSpec> specs();
 
 // 23: layout.cpp
 namespace layout {
+std::vector<CommandSpec> specs();
+}
+
+// 25: props.cpp
+namespace props {
 std::vector<CommandSpec> specs();
 }
 

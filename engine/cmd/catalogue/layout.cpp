@@ -13,6 +13,9 @@ std::expected<Json, EngineError> run_rename(Session& session, const Json& params
 std::expected<Json, EngineError> run_delete(Session& session, const Json& params);
 std::expected<Json, EngineError> run_list(Session& session, const Json& params);
 MachineResult new_layout_machine(Session& session);
+namespace prompts {
+MachineResult layout_machine(Session& session);
+}
 std::expected<Json, EngineError> run_vports_1(Session& session, const Json& params);
 std::expected<Json, EngineError> run_vports_2(Session& session, const Json& params);
 std::expected<Json, EngineError> run_vports_3(Session& session, const Json& params);
@@ -24,7 +27,11 @@ MachineResult vports_4_machine(Session& session);
 std::expected<Json, EngineError> run_mview(Session& session, const Json& params);
 std::expected<Json, EngineError> run_mview_polygonal(Session& session, const Json& params);
 MachineResult vports_machine(Session& session);
+MachineResult mview_machine(Session& session);
+MachineResult mview_polygonal_machine(Session& session);
 std::expected<Json, EngineError> run_viewport_set(Session& session, const Json& params);
+std::expected<Json, EngineError> run_vpclip(Session& session, const Json& params);
+MachineResult vpclip_machine(Session& session);
 std::expected<Json, EngineError> run_mspace(Session& session, const Json& params);
 std::expected<Json, EngineError> run_pspace(Session& session, const Json& params);
 
@@ -34,7 +41,7 @@ std::vector<CommandSpec> specs() {
     rows.add("layout", "Layout")
         .aliases({"lo"})
         .params("{option: new|copy|delete|rename|set|list, name?, to?} (typed LAYOUT / -LAYOUT: option prompts)")
-        .machine(&kit::refuse_machine<"layout">)
+        .machine(&prompts::layout_machine)
         .run(&run_layout);
     rows.add("layout.new", "New Layout")
         .menu({"Insert", "Layout", "New Layout"})
@@ -54,18 +61,20 @@ std::vector<CommandSpec> specs() {
             "{option?: fit|polygonal|object|on|off|lock|restore, p1?, p2? (default: printable area), count?: 1-4, "
             "arrangement?: vertical|horizontal|left|right|above|below, points?: [[x,y]…] + bulges? (polygonal), "
             "object? (closed object to clip by), handles? + locked? (on/off/lock), layout?}")
-        .machine(&kit::refuse_machine<"mview">)
+        .machine(&mview_machine)
         .run(&run_mview);
     rows.add("mview.polygonal", "Polygonal Viewport")
         .menu(viewports_menu("Polygonal Viewport"))
         .params("{points: [[x,y]…] (at least three), bulges?, layout?}")
-        .machine(&kit::refuse_machine<"mview.polygonal">)
+        .machine(&mview_polygonal_machine)
         .run(&run_mview_polygonal);
-    rows.pending<"vpclip">("Clip Viewport")
+    rows.add("vpclip", "Clip Viewport")
         .menu({"Modify", "Clip", "Viewport"})
         .params(
             "{handle?: viewport (default: selected or active), object?: closed object | points?: [[x,y]…] + "
-            "bulges?, delete?: bool, layout?}");
+            "bulges?, delete?: bool, layout?}")
+        .machine(&vpclip_machine)
+        .run(&run_vpclip);
     rows.add("vports", "New Viewports...")
         .menu(viewports_menu("New Viewports..."))
         .params(
@@ -98,10 +107,12 @@ std::vector<CommandSpec> specs() {
             "{handle? (default: selected viewports), scale?: paper units per model unit | \"1:50\", viewHeight?, "
             "center?: [x,y], locked?, freeze?: [layer], thaw?: [layer], colors?: {layer: color | null}}")
         .run(&run_viewport_set);
-    rows.pending<"vplayer">("Viewport Layer Freeze")
+    rows.add("vplayer", "Viewport Layer Freeze")
         .params(
             "{handle?, freeze?: [layer], thaw?: [layer], colors?: {layer: color (\"red\" | 1..255 | \"r,g,b\") | "
-            "null to clear}} (typed: option prompts)");
+            "null to clear}} (typed: option prompts)")
+        .machine(&kit::refuse_machine<"vplayer">)
+        .run(&run_viewport_set);
     rows.pending<"pagesetup">("Page Setup Manager...")
         .menu({"File", "Page Setup Manager..."})
         .params(

@@ -8,6 +8,7 @@
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/json.hpp"
+#include "engine/cmd/draw/growing.hpp"
 #include "engine/cmd/draw/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/curves.hpp"
@@ -110,14 +111,7 @@ void PlineM::apply_widths() {
 }
 
 std::expected<void, EngineError> PlineM::sync(Session& session, bool closed) {
-    if (vertices_.size() < 2) {
-        if (!handle_) return {};
-        auto drawing = session.doc_mut();
-        if (!drawing) return std::unexpected(drawing.error());
-        (void)(*drawing)->remove_entity(*handle_);
-        handle_.reset();
-        return {};
-    }
+    if (vertices_.size() < 2) return sync_growing(session, handle_, std::nullopt);
     std::vector<PolyVertex> copy = vertices_;
     // Equal widths on every segment are stored once, as the constant width.
     const double w = copy.front().start_width;
@@ -129,18 +123,7 @@ std::expected<void, EngineError> PlineM::sync(Session& session, bool closed) {
         for (PolyVertex& v : copy) v.start_width = v.end_width = 0.0;
         const_width = w;
     }
-    ent::LwPolyline made = polyline(std::move(copy), closed, const_width);
-    if (handle_) {
-        auto drawing = session.doc_mut();
-        if (!drawing) return std::unexpected(drawing.error());
-        auto done = (*drawing)->modify_entity(*handle_, [&](ent::Entity& e) { e.kind = std::move(made); });
-        if (!done) return std::unexpected(EngineError::from(done.error()));
-        return {};
-    }
-    auto h = session.add_entity(std::move(made));
-    if (!h) return std::unexpected(h.error());
-    handle_ = *h;
-    return {};
+    return sync_growing(session, handle_, ent::EntityKind(polyline(std::move(copy), closed, const_width)));
 }
 
 Prompt PlineM::prompt(const Session& session) const {

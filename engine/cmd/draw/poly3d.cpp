@@ -11,6 +11,7 @@
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/json.hpp"
+#include "engine/cmd/draw/growing.hpp"
 #include "engine/cmd/draw/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/command.hpp"
@@ -114,29 +115,12 @@ Prompt Poly3dM::prompt(const Session&) const {
 }
 
 std::expected<void, EngineError> Poly3dM::sync(Session& session, bool closed) {
-    if (points_.size() < 2) {
-        if (!handle_) return {};
-        auto drawing = session.doc_mut();
-        if (!drawing) return std::unexpected(drawing.error());
-        (void)(*drawing)->remove_entity(*handle_);
-        handle_.reset();
-        return {};
-    }
+    if (points_.size() < 2) return draw::sync_growing(session, handle_, std::nullopt);
     ent::Polyline3d poly;
     poly.points.reserve(points_.size());
     for (Vec2 p : points_) poly.points.push_back(p.to3());
     poly.closed = closed;
-    if (!handle_) {
-        auto h = session.add_entity(std::move(poly));
-        if (!h) return std::unexpected(h.error());
-        handle_ = *h;
-        return {};
-    }
-    auto drawing = session.doc_mut();
-    if (!drawing) return std::unexpected(drawing.error());
-    auto set = (*drawing)->modify_entity(*handle_, [&](ent::Entity& e) { e.kind = std::move(poly); });
-    if (!set) return std::unexpected(EngineError::from(set.error()));
-    return {};
+    return draw::sync_growing(session, handle_, ent::EntityKind(std::move(poly)));
 }
 
 StepResult Poly3dM::input(Session& session, const Input& in) {

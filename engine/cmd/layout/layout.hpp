@@ -73,6 +73,17 @@ MachineResult new_layout_machine(Session& session);
 std::expected<Json, EngineError> run_mspace(Session& session, const Json& params);
 std::expected<Json, EngineError> run_pspace(Session& session, const Json& params);
 
+// ---- the typed LAYOUT ----
+
+namespace prompts {
+// The layout a name prompt falls back on: the current layout, else (the Model tab) the one with
+// the smallest tab order; none without a document or layouts.
+std::optional<std::string> current_layout(const Session& session);
+// A parameter failure as the plain message the prompts echo; other failures unchanged.
+EngineError retry(const EngineError& error);
+MachineResult layout_machine(Session& session);
+}  // namespace prompts
+
 // ---- the tiled model viewports of the Model tab ----
 
 // The typed and the JSON face of the tiled model viewports, filled once at start-up by the

@@ -11,6 +11,18 @@ std::string too_many_points(std::size_t cap) { return fmt::format("at most {} po
 std::string at_most_points(std::size_t cap) { return fmt::format("At most {} points.", cap); }
 std::string not_in_layout(std::string_view handle) { return fmt::format("object {} is not in this layout", handle); }
 std::string bad_colour(std::string_view layer) { return fmt::format("bad colour for `{}`", layer); }
+std::string not_available(std::string_view keyword) { return fmt::format("LAYOUT {} is not available yet.", keyword); }
+std::string layout_copied(std::string_view from, std::string_view to) {
+    return fmt::format("Layout \"{}\" copied to \"{}\".", from, to);
+}
+std::string layout_deleted(std::string_view name) { return fmt::format("Layout \"{}\" deleted.", name); }
+std::string active_layout(std::string_view name) { return fmt::format("Active Layout: {}", name); }
+std::string no_layout_matches(std::string_view pattern) { return fmt::format("No layout matches \"{}\".", pattern); }
+std::string listed_layout(std::string_view name) { return fmt::format("Layout: {}", name); }
+std::string viewports_created(std::size_t n) {
+    return fmt::format("{} viewport(s) created, zoomed to the model extents.", n);
+}
+std::string viewports_selected(std::size_t n) { return fmt::format("{} viewport(s) selected.", n); }
 std::string viewport_locked(std::string_view handle) { return fmt::format("viewport {} is locked", handle); }
 
 }  // namespace brivok_engine::cmd::layout::msg

@@ -30,6 +30,24 @@ inline constexpr std::string_view kNameRequired = "`name` is required";
 inline constexpr std::string_view kKeepOne = "a drawing must keep at least one layout";
 inline constexpr std::string_view kNewLayoutPrompt = "Enter name of new layout";
 
+// ---- the typed LAYOUT ----
+inline constexpr std::string_view kLayoutOption = "Enter layout option";
+inline constexpr std::string_view kCopySource = "Enter name of layout to copy";
+inline constexpr std::string_view kCopyTarget = "Enter layout name for copy";
+inline constexpr std::string_view kDeleteName = "Enter name of layout to delete";
+inline constexpr std::string_view kRenameSource = "Enter layout to rename";
+inline constexpr std::string_view kRenameTarget = "Enter new layout name";
+inline constexpr std::string_view kSetName = "Enter layout to make current";
+inline constexpr std::string_view kListPattern = "Enter layout name(s) to list";
+inline constexpr std::string_view kInvalidOption = "Invalid option keyword.";
+inline constexpr std::string_view kRequiresName = "Requires a layout name.";
+std::string not_available(std::string_view keyword);              // "LAYOUT {} is not available yet."
+std::string layout_copied(std::string_view from, std::string_view to);  // "Layout \"{}\" copied to \"{}\"."
+std::string layout_deleted(std::string_view name);                // "Layout \"{}\" deleted."
+std::string active_layout(std::string_view name);                 // "Active Layout: {}"
+std::string no_layout_matches(std::string_view pattern);          // "No layout matches \"{}\"."
+std::string listed_layout(std::string_view name);                 // "Layout: {}"
+
 // ---- model and paper space ----
 inline constexpr std::string_view kHandleNotHere = "`handle` is not a viewport in this layout";
 inline constexpr std::string_view kNoViewportAt = "no viewport at that point";
@@ -50,6 +68,19 @@ inline constexpr std::string_view kBulgesArray = "`bulges` must be an array of n
 inline constexpr std::string_view kThreeDistinct = "a polygonal viewport needs at least three distinct points";
 inline constexpr std::string_view kPolygonNoArea = "the polygon has no area";
 inline constexpr std::string_view kObjectRequired = "`object` (a closed object's handle) is required";
+
+// ---- the typed MVIEW ----
+inline constexpr std::string_view kCornerOfViewport = "Specify corner of viewport";
+inline constexpr std::string_view kFirstCorner = "Specify first corner";
+inline constexpr std::string_view kArrangement = "Enter viewport arrangement";
+inline constexpr std::string_view kOppositeCorner = "Specify opposite corner";
+inline constexpr std::string_view kObjectToClip = "Select object to clip viewport";
+inline constexpr std::string_view kLockView = "Lock the view of viewports?";
+inline constexpr std::string_view kSelectViewports = "Select viewports";
+inline constexpr std::string_view kNoConfigurations = "Named viewport configurations are not available yet.";
+inline constexpr std::string_view kViewportCreated = "Viewport created, zoomed to the model extents.";
+std::string viewports_created(std::size_t n);   // "{} viewport(s) created, zoomed to the model extents."
+std::string viewports_selected(std::size_t n);  // "{} viewport(s) selected."
 
 // ---- typed polygons ----
 inline constexpr std::string_view kPointOrKeyword = "Requires a point or option keyword.";
@@ -80,5 +111,17 @@ std::string bad_colour(std::string_view layer);  // "bad colour for `{}`"
 inline constexpr std::string_view kLogicalColour = "a viewport layer colour must be an index or true colour";
 inline constexpr std::string_view kColourValues = "`colors` values are colours or null";
 std::string viewport_locked(std::string_view handle);  // "viewport {} is locked"
+
+// ---- clipping a viewport ----
+inline constexpr std::string_view kModelTabSwitch = "** Command not allowed in Model Tab ** (switch to a layout first)";
+inline constexpr std::string_view kNotAViewport = "not a viewport";
+inline constexpr std::string_view kNotClipped = "the viewport is not clipped";
+inline constexpr std::string_view kObjectHandle = "`object` must be an object handle";
+inline constexpr std::string_view kClipHow = "pass `object`, `points` or `delete`";
+inline constexpr std::string_view kSelectViewportToClip = "Select viewport to clip";
+inline constexpr std::string_view kSelectClippingObject = "Select clipping object";
+inline constexpr std::string_view kNoViewportThere = "No viewport found there.";
+inline constexpr std::string_view kNoObjectFound = "No object found.";
+inline constexpr std::string_view kClipDeleted = "Clipping boundary deleted.";
 
 }  // namespace brivok_engine::cmd::layout::msg

@@ -14,9 +14,9 @@ const std::vector<std::string_view> kIds = {
     "vplayer", "pagesetup", "plot", "exportpdf", "mspace", "pspace", "plotstyle", "stylesmanager",
     "plottermanager", "-plottermanager"};
 
-const std::vector<std::string_view> kPending = {"vpclip",    "vplayer",       "pagesetup",      "plot",
-                                                "exportpdf", "plotstyle",     "stylesmanager",  "plottermanager",
-                                                "-plottermanager"};
+const std::vector<std::string_view> kPending = {"pagesetup",      "plot",
+                                                "exportpdf",     "plotstyle",      "stylesmanager",
+                                                "plottermanager", "-plottermanager"};
 
 }  // namespace
 
@@ -43,8 +43,4 @@ TEST(LayoutCatalogue, RowsInTableOrder) {
     EXPECT_EQ(cmd::find_command("vports.3")->menu, (std::vector<std::string_view>{"View", "Viewports", "3 Viewports"}));
     EXPECT_FALSE(cmd::find_command("mspace")->info(s).interactive);
     EXPECT_TRUE(cmd::find_command("layout.new")->info(s).interactive);
-    // Typed, the viewport machine has not landed yet.
-    ASSERT_TRUE(s.execute("layout.set", brivok_doc::json::parse(R"({"name":"Layout1"})").value()));
-    EXPECT_EQ(s.start("vports.2").error().text(), "command `vports.2` is not available right now: not built yet");
-    EXPECT_EQ(s.start("mv").error().text(), "command `mview` is not available right now: not built yet");
 }

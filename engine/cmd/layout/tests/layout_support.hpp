@@ -64,4 +64,13 @@ inline void type(Session& s, std::initializer_list<const char*> lines) {
     for (const char* l : lines) ASSERT_TRUE(s.cmdline(l)) << l;
 }
 
+// The lines echoed while typing the lines.
+inline std::vector<std::string> typed(Session& s, std::initializer_list<const char*> lines) {
+    s.take_output();
+    type(s, lines);
+    return s.take_output();
+}
+
+inline std::string prompt(const Session& s) { return s.active_prompt().display(); }
+
 }  // namespace brivok_engine::test::layout

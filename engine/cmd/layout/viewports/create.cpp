@@ -46,12 +46,13 @@ std::expected<Json, EngineError> vports_n(Session& session, const Json& params, 
     return mview(session, params, count, "vports");
 }
 
-// In a layout these commands type into the viewport machine, which has not landed.
-MachineResult vports_machine_n(Session& session, std::optional<int> count, std::string_view id) {
+// The tiled model viewports when their module offers a machine here, else the viewport machine
+// (which refuses the Model tab itself).
+MachineResult vports_machine_n(Session& session, std::optional<int> count) {
     if (ModelVportsFn tiles = model_vports_slot()) {
         if (auto machine = tiles(session, count)) return std::move(*machine);
     }
-    return std::unexpected(kit::not_built_refusal(session, id));
+    return layout_vports_machine(count);
 }
 
 }  // namespace
@@ -190,10 +191,10 @@ std::expected<Json, EngineError> run_vports_2(Session& session, const Json& para
 std::expected<Json, EngineError> run_vports_3(Session& session, const Json& params) { return vports_n(session, params, 3); }
 std::expected<Json, EngineError> run_vports_4(Session& session, const Json& params) { return vports_n(session, params, 4); }
 
-MachineResult vports_machine(Session& session) { return vports_machine_n(session, std::nullopt, "vports"); }
-MachineResult vports_1_machine(Session& session) { return vports_machine_n(session, 1, "vports.1"); }
-MachineResult vports_2_machine(Session& session) { return vports_machine_n(session, 2, "vports.2"); }
-MachineResult vports_3_machine(Session& session) { return vports_machine_n(session, 3, "vports.3"); }
-MachineResult vports_4_machine(Session& session) { return vports_machine_n(session, 4, "vports.4"); }
+MachineResult vports_machine(Session& session) { return vports_machine_n(session, std::nullopt); }
+MachineResult vports_1_machine(Session& session) { return vports_machine_n(session, 1); }
+MachineResult vports_2_machine(Session& session) { return vports_machine_n(session, 2); }
+MachineResult vports_3_machine(Session& session) { return vports_machine_n(session, 3); }
+MachineResult vports_4_machine(Session& session) { return vports_machine_n(session, 4); }
 
 }  // namespace brivok_engine::cmd::layout

@@ -131,8 +131,17 @@ std::expected<Json, EngineError> run_vports_2(Session& session, const Json& para
 std::expected<Json, EngineError> run_vports_3(Session& session, const Json& params);
 std::expected<Json, EngineError> run_vports_4(Session& session, const Json& params);
 std::expected<Json, EngineError> run_viewport_set(Session& session, const Json& params);
+// {"viewport", "clip": boundary or null}: the first chosen viewport (else the active one) clipped
+// by "object" or "points", or unclipped by "delete".
+std::expected<Json, EngineError> run_vpclip(Session& session, const Json& params);
+MachineResult vpclip_machine(Session& session);
+// The typed MVIEW: `mview`, `mview.polygonal` (starting at the polygon) and, in a layout, `vports`
+// (every option) and `vports.1` to `vports.4` (that count, corners or Fit only).
+MachineResult mview_machine(Session& session);
+MachineResult mview_polygonal_machine(Session& session);
+MachineResult layout_vports_machine(std::optional<int> count);
 // The typed faces of `vports` and `vports.1` to `vports.4`: the tiled model viewports in the
-// Model tab when their module has filled the slot; the viewport machine is not built yet.
+// Model tab when their module has filled the slot, else the viewport machine.
 MachineResult vports_machine(Session& session);
 MachineResult vports_1_machine(Session& session);
 MachineResult vports_2_machine(Session& session);

@@ -1,0 +1,110 @@
+// Hatches on large drawings: the boundary search around a pick point (every visible piece of the
+// space enters one planar graph; the search gives up past its piece and pair budgets), and the
+// associative hatch step after every command (a command that touched no boundary costs one
+// look-up per linked object; a copy of many associative hatches tests at most 1,000 of them).
+#include <benchmark/benchmark.h>
+
+#include "doc/drawing.hpp"
+#include "doc/entity/entity.hpp"
+#include "engine/cmd/hatch/assoc/assoc.hpp"
+#include "engine/cmd/hatch/hatch.hpp"
+#include "engine/session.hpp"
+
+using namespace brivok_engine;
+using brivok_doc::Drawing;
+using brivok_doc::Space;
+namespace ent = brivok_doc::entity;
+namespace hatch = brivok_engine::cmd::hatch;
+
+namespace {
+
+// n lines: squares of four lines side by side on a grid.
+std::shared_ptr<const Drawing> squares(std::size_t n) {
+    auto d = std::make_shared<Drawing>(Drawing::new_imperial());
+    const std::size_t per_row = 100;
+    for (std::size_t i = 0; i < n / 4; ++i) {
+        const double x = static_cast<double>(i % per_row) * 3.0;
+        const double y = static_cast<double>(i / per_row) * 3.0;
+        const ent::Line sides[] = {{{x, y, 0}, {x + 2, y, 0}},
+                                   {{x + 2, y, 0}, {x + 2, y + 2, 0}},
+                                   {{x + 2, y + 2, 0}, {x, y + 2, 0}},
+                                   {{x, y + 2, 0}, {x, y, 0}}};
+        for (const auto& l : sides) (void)d->add_as_is(Space::model(), {}, l);
+    }
+    return d;
+}
+
+// Long parallel diagonals around a small square: the pair budget runs out.
+std::shared_ptr<const Drawing> diagonals(std::size_t n) {
+    auto d = std::make_shared<Drawing>(Drawing::new_imperial());
+    for (std::size_t i = 0; i < n; ++i) {
+        const double o = static_cast<double>(i) * 0.01;
+        (void)d->add_as_is(Space::model(), {}, ent::Line{{o, -1000, 0}, {o + 2000, 1000, 0}});
+    }
+    return d;
+}
+
+// n circles, each with an associative hatch linked to it.
+std::shared_ptr<const Drawing> hatched(std::size_t n) {
+    auto d = std::make_shared<Drawing>(Drawing::new_imperial());
+    for (std::size_t i = 0; i < n; ++i) {
+        const double x = static_cast<double>(i % 100) * 3.0;
+        const double y = static_cast<double>(i / 100) * 3.0;
+        const ent::Circle c{{x, y, 0}, 1};
+        const Handle h = *d->add_as_is(Space::model(), {}, c);
+        ent::Hatch hh;
+        hh.pattern = "ANSI31";
+        hh.associative = true;
+        hh.loops = {{*hatch::closed_loop(c), true, {h}}};
+        (void)d->add_as_is(Space::model(), {}, ent::EntityKind::of<ent::EntityKind::Type::Hatch>(hh));
+    }
+    return d;
+}
+
+void pick(benchmark::State& state, std::shared_ptr<const Drawing> d, brivok_geom::Vec2 p) {
+    Session s = Session::empty();
+    s.open_drawing(std::move(d), "bench", std::nullopt);
+    for (auto _ : state) benchmark::DoNotOptimize(hatch::loops_at(s, p).has_value());
+}
+
+}  // namespace
+
+// A pick point inside one square of a drawing of that many lines.
+static void BM_HatchPickPoint(benchmark::State& state) {
+    pick(state, squares(static_cast<std::size_t>(state.range(0))), {1, 1});
+}
+BENCHMARK(BM_HatchPickPoint)->Arg(10'000)->Arg(50'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+// 2,000 long parallel diagonals: the answer is "Valid hatch boundary not found.".
+static void BM_HatchPickDiagonals(benchmark::State& state) { pick(state, diagonals(2000), {1000, -500}); }
+BENCHMARK(BM_HatchPickDiagonals)->Unit(benchmark::kMillisecond);
+
+// The step after a command that added one line to a drawing with 10,000 associative hatches.
+static void BM_HatchAssocTrivialCommand(benchmark::State& state) {
+    const auto before = hatched(10'000);
+    auto after = std::make_shared<Drawing>(*before);
+    (void)after->add_as_is(Space::model(), {}, ent::Line{{0, -10, 0}, {1, -10, 0}});
+    const std::shared_ptr<const Drawing> now = after;
+    for (auto _ : state) {
+        hatch::assoc::DrawingPtr d = now;
+        benchmark::DoNotOptimize(hatch::assoc::update(*before, d));
+    }
+}
+BENCHMARK(BM_HatchAssocTrivialCommand)->Unit(benchmark::kMillisecond);
+
+// The step after a COPY of 2,000 associative hatches (copies linked to the same circles).
+static void BM_HatchAssocCopy2000(benchmark::State& state) {
+    const auto before = hatched(2000);
+    auto after = std::make_shared<Drawing>(*before);
+    std::vector<ent::Entity> copies;
+    for (const auto& e : before->model) {
+        if (e->kind.type() == ent::EntityKind::Type::Hatch) copies.push_back(*e);
+    }
+    for (const auto& e : copies) (void)after->add_as_is(Space::model(), e.common, e.kind);
+    const std::shared_ptr<const Drawing> now = after;
+    for (auto _ : state) {
+        hatch::assoc::DrawingPtr d = now;
+        benchmark::DoNotOptimize(hatch::assoc::update(*before, d));
+    }
+}
+BENCHMARK(BM_HatchAssocCopy2000)->Unit(benchmark::kMillisecond);

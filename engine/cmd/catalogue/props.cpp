@@ -1,0 +1,133 @@
+// The property module (position 25): object properties, colours, linetypes, lineweights, units,
+// text, dimension, table and multileader styles, and renaming. Its code is in
+// engine/cmd/props/; the pattern-loading row runs the hatch commands' pattern store.
+#include "engine/cmd/catalogue/catalogue.hpp"
+#include "engine/cmd/kit/rows.hpp"
+
+namespace brivok_engine::cmd {
+
+namespace hatch::patfile {
+// Defined with the pattern store.
+std::expected<Json, EngineError> run_patterns(Session& session, const Json& params);
+}  // namespace hatch::patfile
+
+namespace props {
+
+std::vector<CommandSpec> specs() {
+    kit::Rows rows({.enabled = &has_doc, .undo = true});
+    rows.pending<"properties">("Properties")
+        .menu({"Modify", "Properties"})
+        .aliases({"pr", "props", "ch"})
+        .params("{handles?} → properties of the selection")
+        .machine(nullptr)
+        .undo(false);
+    rows.pending<"properties.set">("Set Properties")
+        .params(
+            "{handles?, layer?, color?, linetype?, lineweight?, ltscale?, transparency?: \"ByLayer\" | \"ByBlock\" | "
+            "0..90, visible?, <geometry fields: radius, center, start, end, text, height, rotation…>}")
+        .machine(nullptr);
+    rows.pending<"matchprop">("Match Properties")
+        .menu({"Modify", "Match Properties"})
+        .aliases({"ma", "painter"})
+        .params(
+            "{source, targets?: [hex] (default: selection), properties?: [name] | {name: bool} (default: all; names: "
+            "color, layer, linetype, ltscale, lineweight, transparency, thickness, plotStyle, dimension, text, hatch, "
+            "polyline, viewport, table, multileader)} → {changed}");
+    rows.pending<"color">("Color...")
+        .menu({"Format", "Color..."})
+        .aliases({"col", "colour"})
+        .params("{color: \"ByLayer\" | \"red\" | 1..255 | \"r,g,b\"}")
+        .machine(nullptr);
+    rows.pending<"linetype">("Linetype...")
+        .menu({"Format", "Linetype..."})
+        .aliases({"lt", "ltype"})
+        .params(
+            "{current?: name, load?: name | \"*\" (with a file: comma-separated names, wildcards), file?: path to a "
+            ".lin file | text?: its contents, reload?: bool}")
+        .machine(nullptr);
+    rows.add("hatch.patterns", "Hatch Patterns")
+        .params(
+            "{file?: path to a .pat file | text?: its contents, clear?: bool} → {standard, user, added, warnings} "
+            "(HATCH also takes patternFile | patternText)")
+        .enabled(&always)
+        .undo(false)
+        .run(&hatch::patfile::run_patterns);
+    rows.pending<"-linetype">("Linetype").params("{current?, load?, file? | text?, reload?} (as LINETYPE)");
+    rows.pending<"lweight">("Lineweight...")
+        .menu({"Format", "Lineweight..."})
+        .aliases({"lw", "lineweight"})
+        .params("{lineweight: mm | ByLayer}")
+        .machine(nullptr);
+    rows.pending<"ltscale">("Linetype Scale").aliases({"lts"}).params("{scale}").machine(nullptr);
+    rows.pending<"units">("Units...")
+        .menu({"Format", "Units..."})
+        .aliases({"un"})
+        .params("{lunits?: 1..5, luprec?: 0..8, aunits?: 0..4, auprec?: 0..8, insunits?}")
+        .machine(nullptr);
+    rows.pending<"limits">("Drawing Limits")
+        .menu({"Format", "Drawing Limits"})
+        .params("{min: [x,y], max: [x,y]}")
+        .machine(nullptr);
+    rows.pending<"style">("Text Style...")
+        .menu({"Format", "Text Style..."})
+        .aliases({"st"})
+        .params(
+            "{name, font?, bigFont?, height?, widthFactor?, oblique? (degrees), backwards?, upsideDown?, vertical?, "
+            "annotative?, current?} → styles")
+        .machine(nullptr);
+    rows.pending<"style.list">("List Text Styles").params("{} → text styles").machine(nullptr).undo(false);
+    rows.pending<"style.rename">("Rename Text Style").params("{from, to}").machine(nullptr);
+    rows.pending<"style.delete">("Delete Text Style")
+        .params("{name} (not Standard, the current style or one in use)")
+        .machine(nullptr);
+    rows.pending<"style.current">("Set Current Text Style").params("{name}").machine(nullptr);
+    rows.pending<"dimstyle">("Dimension Style...")
+        .menu({"Format", "Dimension Style..."})
+        .aliases({"d", "dst", "ddim"})
+        .params(
+            "{name, current?, <style fields or DIM* variables, e.g. arrowSize / DIMASZ, DIMTSZ, DIMBLK, DIMTAD, "
+            "DIMLUNIT…>} → styles")
+        .machine(nullptr);
+    rows.pending<"dimstyle.dimension">("Dimension Style...")
+        .menu({"Dimension", "Dimension Style..."})
+        .params("same as `dimstyle`")
+        .machine(nullptr);
+    rows.pending<"dimstyle.list">("List Dimension Styles")
+        .params("{name?} → styles (with all variables for `name`)")
+        .machine(nullptr)
+        .undo(false);
+    rows.pending<"dimstyle.rename">("Rename Dimension Style").params("{from, to}").machine(nullptr);
+    rows.pending<"dimstyle.delete">("Delete Dimension Style")
+        .params("{name} (not Standard, the current style or one in use)")
+        .machine(nullptr);
+    rows.pending<"dimstyle.current">("Set Current Dimension Style").params("{name}").machine(nullptr);
+    rows.pending<"dimstyle.override">("Dimension Style Override")
+        .params("{handles?, <style fields or DIM* variables: values>, clear?: bool} (per-dimension overrides)")
+        .machine(nullptr);
+    rows.pending<"tablestyle">("Table Style...")
+        .menu({"Format", "Table Style..."})
+        .aliases({"ts"})
+        .params(
+            "{name, textHeight?, margin?, title?, header?, current?, cellStyle?: {name, …} (see "
+            "tablestyle.cellstyle)} → styles")
+        .machine(nullptr);
+    rows.pending<"mleaderstyle">("Multileader Style...")
+        .menu({"Format", "Multileader Style..."})
+        .aliases({"mls"})
+        .params(
+            "{name, arrowSize?, textHeight?, landingGap?, dogleg?, textStyle?, annotative?, current?} → styles")
+        .machine(nullptr);
+    rows.pending<"ddptype">("Point Style...")
+        .menu({"Format", "Point Style..."})
+        .params("{pdmode, pdsize}")
+        .machine(nullptr);
+    rows.pending<"rename">("Rename...")
+        .menu({"Format", "Rename..."})
+        .aliases({"ren", "-rename"})
+        .params("{table: layer|linetype|style|dimstyle|block|mleaderstyle|tablestyle|view|ucs, from, to}");
+    return std::move(rows).take();
+}
+
+}  // namespace props
+
+}  // namespace brivok_engine::cmd

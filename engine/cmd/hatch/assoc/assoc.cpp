@@ -1,0 +1,250 @@
+// The associative hatch step. It decides by shared-pointer identity before comparing records, so
+// a command that touched no boundary object costs one look-up per linked object.
+#include "engine/cmd/hatch/assoc/assoc.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "doc/cow.hpp"
+#include "doc/drawing.hpp"
+#include "doc/entity/entity.hpp"
+#include "doc/extents.hpp"
+#include "engine/cmd/hatch/hatch.hpp"
+#include "engine/cmd/hatch/msg.hpp"
+#include "geom/region.hpp"
+
+namespace brivok_engine::cmd::hatch::assoc {
+
+namespace ent = brivok_doc::entity;
+using brivok_geom::Bounds2;
+using Type = ent::EntityKind::Type;
+
+namespace {
+
+bool finite(Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+Bounds2 finite_box(std::span<const Vec2> points) {
+    Bounds2 b;
+    for (Vec2 p : points) {
+        if (finite(p)) b.add(p);
+    }
+    return b;
+}
+
+Bounds2 bounds_of(const brivok_doc::Drawing& d, std::span<const Handle> handles) {
+    Bounds2 b;
+    for (Handle h : handles) {
+        const auto e = d.entity(h);
+        if (!e) continue;
+        const Bounds2 eb = brivok_doc::extents::entity_bounds(d, *e, 0);
+        if (!eb.is_empty()) b = b.union_with(eb);
+    }
+    return b;
+}
+
+std::vector<PolyVertex> straight(std::span<const Vec2> points) {
+    std::vector<PolyVertex> out;
+    out.reserve(points.size());
+    for (Vec2 p : points) out.push_back(PolyVertex{p, 0.0, 0.0, 0.0});
+    return out;
+}
+
+bool linked(const ent::Hatch& h) {
+    return h.associative && std::any_of(h.loops.begin(), h.loops.end(), [](const auto& l) { return !l.sources.empty(); });
+}
+
+// Loop geometry only: outer flags and sources don't count.
+bool same_vertices(const HatchLoop& a, const HatchLoop& b) { return a.vertices == b.vertices; }
+
+bool same_loops(const ent::Hatch& was, const ent::Hatch& now) {
+    if (was.loops.size() == now.loops.size()) {
+        for (std::size_t i = 0; i < now.loops.size(); ++i) {
+            if (!same_vertices(was.loops[i], now.loops[i])) return false;
+        }
+        return true;
+    }
+    if (was.loops.empty() || was.loops.size() * now.loops.size() > kMaxLoopPairs) return false;
+    return std::all_of(now.loops.begin(), now.loops.end(), [&](const HatchLoop& l) {
+        return std::any_of(was.loops.begin(), was.loops.end(), [&](const HatchLoop& w) { return same_vertices(w, l); });
+    });
+}
+
+// The part of `q` in box `from`, placed at the same part of box `to`, axis by axis.
+double map_axis(double q, double from_min, double from_size, double to_min, double to_size) {
+    if (std::abs(from_size) > 1e-12 && std::isfinite(to_size)) return to_min + (q - from_min) / from_size * to_size;
+    return q + (to_min - from_min);
+}
+
+}  // namespace
+
+bool changed(const brivok_doc::Drawing& a, const brivok_doc::Drawing& b, Handle h) {
+    const auto was = a.entity(h);
+    if (!was) return false;
+    const auto now = b.entity(h);
+    if (!now) return true;
+    if (was == now) return false;
+    return !(was->kind == now->kind);
+}
+
+std::vector<Handle> follow(std::span<const Handle> sources, const brivok_doc::Drawing& drawing) {
+    std::vector<Handle> out;
+    for (Handle h : sources) {
+        if (out.size() >= kMaxSources) break;
+        const auto e = drawing.entity(h);
+        if (e && e->kind.type() != Type::Hatch) out.push_back(h);
+    }
+    return out;
+}
+
+std::vector<Vec2> outline_of(std::span<const PolyVertex> vertices, double tolerance) {
+    return brivok_geom::Polyline{std::vector<PolyVertex>(vertices.begin(), vertices.end()), true}.tessellate(tolerance);
+}
+
+Refill refill(const brivok_doc::Drawing& old, const brivok_doc::Drawing& current, const HatchLoop& loop) {
+    const std::vector<Handle> objects = follow(loop.sources, current);
+    if (objects.empty()) return Erased{};
+    if (objects.size() == 1) {
+        if (auto closed = closed_loop(current.entity(objects.front())->kind)) return std::move(*closed);
+    }
+    const Bounds2 nb = bounds_of(current, objects);
+    if (nb.is_empty()) return Open{};
+    const double size = nb.width() + nb.height();
+    const double tt = std::max(size, 1e-9) / 20000.0;
+    std::vector<std::vector<Vec2>> pieces;
+    for (Handle h : objects) {
+        for (auto& p : object_polys(current, *current.entity(h), tt, nb)) pieces.push_back(std::move(p));
+    }
+    const double gap = gap_tolerance(current);
+    const double gt = std::max(size * 1e-9, 1e-9);
+    std::optional<std::vector<Vec2>> polygon;
+    if (loop.outer) {
+        Bounds2 ob = bounds_of(old, objects);
+        if (ob.is_empty()) ob = nb;
+        const auto was = outline_of(loop.vertices, std::max(ob.width() + ob.height(), 1e-9) / 20000.0);
+        if (const auto q = brivok_geom::region::interior_point(was)) {
+            const Vec2 at{map_axis(q->x, ob.min.x, ob.width(), nb.min.x, nb.width()),
+                          map_axis(q->y, ob.min.y, ob.height(), nb.min.y, nb.height())};
+            polygon = brivok_geom::region::enclosing_loop_gap(pieces, at, gt, gap);
+        }
+    }
+    if (!polygon) polygon = brivok_geom::region::outline(pieces, gt, gap);
+    if (!polygon) return Open{};
+    return straight(*polygon);
+}
+
+bool same_shape(std::span<const PolyVertex> a, std::span<const PolyVertex> b) {
+    // Tessellated relative to the loops' size, so that no arc of a crafted file costs more than
+    // the per-arc chord cap.
+    auto tolerance = [](std::span<const PolyVertex> v) {
+        Bounds2 box;
+        for (const auto& x : v) {
+            if (finite(x.p)) box.add(x.p);
+        }
+        const double t = box.is_empty() ? 0.0 : 1e-6 * (box.width() + box.height());
+        return std::isfinite(t) && t > 1e-9 ? t : 1e-9;
+    };
+    const auto oa = outline_of(a, tolerance(a));
+    const auto ob = outline_of(b, tolerance(b));
+    const Bounds2 ba = finite_box(oa);
+    const Bounds2 bb = finite_box(ob);
+    if (ba.is_empty() || bb.is_empty()) return false;
+    const double m = ba.width() + ba.height() + 1.0;
+    const double t = 1e-4 * m;
+    if (!((ba.min - bb.min).len() <= t) || !((ba.max - bb.max).len() <= t)) return false;
+    return std::abs(area(oa) - area(ob)) <= t * m;
+}
+
+void detach(ent::Hatch& hatch) {
+    hatch.associative = false;
+    for (auto& l : hatch.loops) l.sources.clear();
+}
+
+std::vector<std::string> update(const brivok_doc::Drawing& before, DrawingPtr& drawing) {
+    const brivok_doc::Drawing& now = *drawing;
+    std::vector<std::pair<Handle, ent::Hatch>> replaced;
+    std::vector<std::string> lines;
+    std::size_t new_hatches = 0;
+    auto release = [&](Handle h, ent::Hatch hatch) {
+        detach(hatch);
+        replaced.emplace_back(h, std::move(hatch));
+    };
+    auto visit = [&](const brivok_doc::store::EntityStore& store) {
+        for (const auto& e : store) {
+            const auto* hp = e->kind.get_if<Type::Hatch>();
+            if (hp == nullptr || !linked(*hp)) continue;
+            const ent::Hatch& h = *hp;
+            bool touched = false;
+            for (const auto& l : h.loops) {
+                touched = std::any_of(l.sources.begin(), l.sources.end(),
+                                      [&](Handle s) { return changed(before, now, s); });
+                if (touched) break;
+            }
+            const auto was_entity = before.entity(e->handle);
+            const ent::Hatch* was = was_entity ? was_entity->kind.get_if<Type::Hatch>() : nullptr;
+            if (!touched) {
+                if (was_entity == e) continue;
+                if (was != nullptr) {
+                    if (!same_loops(*was, h)) release(e->handle, h);
+                    continue;
+                }
+                if (++new_hatches > kMaxNewHatches) {
+                    release(e->handle, h);
+                    continue;
+                }
+                const bool fits = std::all_of(h.loops.begin(), h.loops.end(), [&](const HatchLoop& l) {
+                    if (l.sources.empty()) return true;
+                    const Refill r = refill(now, now, l);
+                    const auto* v = std::get_if<std::vector<PolyVertex>>(&r);
+                    return v != nullptr && same_shape(*v, l.vertices);
+                });
+                if (!fits) release(e->handle, h);
+                continue;
+            }
+            const brivok_doc::Drawing& old = was != nullptr ? before : now;
+            std::vector<HatchLoop> loops;
+            std::string_view failed;
+            for (const auto& l : h.loops) {
+                if (l.sources.empty()) {
+                    loops.push_back(l);
+                    continue;
+                }
+                const Refill r = refill(old, now, l);
+                if (const auto* v = std::get_if<std::vector<PolyVertex>>(&r)) {
+                    loops.push_back(HatchLoop{*v, l.outer, follow(l.sources, now)});
+                } else if (std::holds_alternative<Erased>(r) && !l.outer) {
+                    continue;  // an erased island just goes
+                } else {
+                    failed = std::holds_alternative<Erased>(r) ? msg::kErased : msg::kOpen;
+                    break;
+                }
+            }
+            if (!failed.empty()) {
+                lines.push_back(fmt::format(fmt::runtime(msg::kDetached), e->handle.hex(), failed));
+                release(e->handle, h);
+                continue;
+            }
+            // Nothing left to fill: released, the present loops kept.
+            if (loops.empty()) {
+                release(e->handle, h);
+                continue;
+            }
+            ent::Hatch next = h;
+            next.loops = std::move(loops);
+            if (!(next == h)) replaced.emplace_back(e->handle, std::move(next));
+        }
+    };
+    visit(now.model);
+    for (const auto& layout : now.layouts) visit(layout.entities);
+    if (replaced.empty()) return lines;
+    brivok_doc::Drawing* d = brivok_doc::cow::make_mut(drawing);
+    for (auto& [h, hatch] : replaced) {
+        // A handle that vanished meanwhile is passed over.
+        (void)d->modify_entity(h, [&](ent::Entity& x) { x.kind = ent::EntityKind::of<Type::Hatch>(std::move(hatch)); });
+    }
+    return lines;
+}
+
+}  // namespace brivok_engine::cmd::hatch::assoc

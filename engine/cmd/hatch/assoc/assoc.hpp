@@ -1,0 +1,54 @@
+// Associative hatches follow the objects that bound them: after every command that changed the
+// drawing, the hatches whose boundary objects changed are refilled from the objects' new
+// geometry, hatches whose own loops the command changed (or that were made with loops their
+// objects don't give) are released silently, and a hatch whose boundary was erased or no longer
+// encloses an area is released with a message.
+#pragma once
+
+#include <memory>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "doc/entity/hatch.hpp"
+#include "engine/doc_fwd.hpp"
+#include "geom/vec.hpp"
+
+namespace brivok_engine::cmd::hatch::assoc {
+
+using DrawingPtr = std::shared_ptr<const brivok_doc::Drawing>;
+using brivok_doc::entity::HatchLoop;
+using brivok_geom::PolyVertex;
+using brivok_geom::Vec2;
+
+// At most this many boundary objects are followed per loop.
+inline constexpr std::size_t kMaxSources = 4096;
+// At most this many new associative hatches are tested in one pass; later ones are released.
+inline constexpr std::size_t kMaxNewHatches = 1000;
+// Loop lists of different lengths are matched only up to this product of their lengths.
+inline constexpr std::size_t kMaxLoopPairs = 4'000'000;
+
+// The outcome of rebuilding one loop.
+struct Erased {};  // none of its objects is left
+struct Open {};    // the objects left enclose no area
+using Refill = std::variant<std::vector<PolyVertex>, Erased, Open>;
+
+// The step after every command: refills, releases and the lines to echo, in order. `drawing` is
+// replaced by a changed copy only when a hatch changes.
+std::vector<std::string> update(const brivok_doc::Drawing& before, DrawingPtr& drawing);
+
+// Whether the object was erased from a to b, or its geometry (kind record) changed.
+bool changed(const brivok_doc::Drawing& a, const brivok_doc::Drawing& b, Handle h);
+// The handles, in order, whose objects are present and not hatches; the first 4096.
+std::vector<Handle> follow(std::span<const Handle> sources, const brivok_doc::Drawing& drawing);
+// Rebuilds the loop from its objects in `current`; `old` is where their earlier extent is measured.
+Refill refill(const brivok_doc::Drawing& old, const brivok_doc::Drawing& current, const HatchLoop& loop);
+// The closed bulge polyline of the vertices, tessellated at the tolerance.
+std::vector<Vec2> outline_of(std::span<const PolyVertex> vertices, double tolerance);
+// Whether two closed vertex lists give the same outline, within a tolerance scaled to the first.
+bool same_shape(std::span<const PolyVertex> a, std::span<const PolyVertex> b);
+// Not associative any more: the flag cleared and every loop's sources emptied.
+void detach(brivok_doc::entity::Hatch& hatch);
+
+}  // namespace brivok_engine::cmd::hatch::assoc

@@ -1,0 +1,92 @@
+// The hatch commands' shared operations: the settings of one run, the loops found around pick
+// points or taken from closed objects, and the hatches made from them (hatch.cpp, loops.cpp).
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "doc/entity/hatch.hpp"
+#include "engine/doc_fwd.hpp"
+#include "engine/error.hpp"
+#include "engine/json_fwd.hpp"
+#include "geom/bounds.hpp"
+#include "geom/polyline.hpp"
+#include "geom/vec.hpp"
+
+namespace brivok_engine {
+class Session;
+}
+
+namespace brivok_engine::cmd::hatch {
+
+using brivok_doc::entity::HatchLoop;
+using brivok_geom::PolyVertex;
+using brivok_geom::Vec2;
+
+// Where a new hatch's pattern origin is taken; the codes are those of HPORIGINMODE.
+enum class OriginMode : std::uint8_t { Current = 0, BottomLeft = 1, BottomRight = 2, TopRight = 3, TopLeft = 4, Center = 5 };
+
+// Trimmed, ASCII case ignored, blanks, underscores and hyphens removed: "current" /
+// "usecurrent", "bottomleft", "bottomright", "topright", "topleft", "center" / "centre".
+std::optional<OriginMode> parse_origin_mode(std::string_view text);
+// The corner or middle of the box of the loops' finite vertex points; `given` for Current or
+// when there is no finite point.
+Vec2 origin_for(OriginMode mode, std::span<const HatchLoop> loops, Vec2 given);
+
+// The options of one HATCH or GRADIENT run: the JSON parameters over the drawing's HP* variables
+// over the defaults. Built anew for each run.
+struct HatchSettings {
+    std::string pattern = "ANSI31";
+    double scale = 1.0;
+    double angle = 0.0;  // radians
+    bool associative = true;
+    bool separate = false;
+    Vec2 origin;
+    OriginMode origin_mode = OriginMode::Current;
+    std::uint8_t style = 0;  // 0 normal, 1 outer, 2 ignore
+    std::optional<brivok_doc::entity::Gradient> gradient;
+
+    // Never fails; parameters that are not an object count as none.
+    static HatchSettings from(const Session& session, const Json& params, bool gradient);
+    // The hatch of one group of loops.
+    brivok_doc::entity::Hatch hatch(std::vector<HatchLoop> loops) const;
+};
+
+// Adds one hatch per group (all groups joined into one unless separate), each moved to the back
+// of the current space; the new handles in creation order.
+std::expected<std::vector<Handle>, EngineError> add_hatches(Session& session, const HatchSettings& settings,
+                                                            std::vector<std::vector<HatchLoop>> groups);
+// The JSON run of HATCH (gradient false) and GRADIENT: {"handle", "handles"}.
+std::expected<Json, EngineError> make(Session& session, const Json& params, bool gradient);
+
+// ---- Boundary loops (loops.cpp) ----
+
+// "normal"/"n"/"0", "outer"/"o"/"1", "ignore"/"i"/"2", trimmed, ASCII case ignored.
+std::optional<std::uint8_t> island_style(std::string_view text);
+// HPGAPTOL as a number clamped to 0..5000; 0 when absent or unreadable.
+double gap_tolerance(const brivok_doc::Drawing& drawing);
+// The distinct handles of the pieces, ascending; indices past the owner list are skipped.
+std::vector<Handle> handles_of(std::span<const Handle> owners, std::span<const std::size_t> pieces);
+// The loop an object closes by itself: a circle, a full ellipse, a closed (or end-meeting)
+// lightweight polyline, a closed spline; none for every other kind.
+std::optional<std::vector<PolyVertex>> closed_loop(const brivok_doc::entity::EntityKind& kind);
+// The pieces of linework the object contributes at the tolerance; construction lines and rays
+// as finite segments of the size of `box`.
+std::vector<std::vector<Vec2>> object_polys(const brivok_doc::Drawing& drawing, const brivok_doc::entity::Entity& e,
+                                            double tolerance, const brivok_geom::Bounds2& box);
+// The outer loop around the point in the current space, then its islands.
+std::expected<std::vector<HatchLoop>, EngineError> loops_at(const Session& session, Vec2 point);
+// One loop per closed object, the first outer; "No closed boundary objects selected." when none.
+std::expected<std::vector<HatchLoop>, EngineError> loops_from_handles(const Session& session,
+                                                                      std::span<const Handle> handles);
+// Whether the point lies inside the polygon by the crossing rule (closed implicitly).
+bool inside(std::span<const Vec2> polygon, Vec2 p);
+// The absolute shoelace area; 0 below three points.
+double area(std::span<const Vec2> polygon);
+
+}  // namespace brivok_engine::cmd::hatch

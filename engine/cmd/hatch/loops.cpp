@@ -1,0 +1,266 @@
+// Boundary loops: around a picked point from the visible linework of the current space, with
+// small gaps closed and islands found, or from objects that are closed by themselves.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "base/ascii.hpp"
+#include "doc/drawing.hpp"
+#include "doc/entity/entity.hpp"
+#include "doc/extents.hpp"
+#include "engine/cmd/hatch/hatch.hpp"
+#include "engine/cmd/hatch/msg.hpp"
+#include "engine/cmd/kit/answers.hpp"
+#include "engine/select/select.hpp"
+#include "engine/session.hpp"
+#include "geom/curve.hpp"
+#include "geom/region.hpp"
+#include "geom/spline.hpp"
+
+namespace brivok_engine::cmd::hatch {
+
+namespace ent = brivok_doc::entity;
+using brivok_geom::Bounds2;
+using Type = ent::EntityKind::Type;
+
+namespace {
+
+bool finite(Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+Bounds2 box_of(std::span<const Vec2> points) {
+    Bounds2 b;
+    for (Vec2 p : points) {
+        if (finite(p)) b.add(p);
+    }
+    return b;
+}
+
+std::vector<PolyVertex> straight(std::span<const Vec2> points) {
+    std::vector<PolyVertex> out;
+    out.reserve(points.size());
+    for (Vec2 p : points) out.push_back(PolyVertex{p, 0.0, 0.0, 0.0});
+    return out;
+}
+
+// Chord tolerance for a closed curve: relative to its size, never zero (a degenerate curve must
+// not be cut into the maximum number of chords for nothing).
+double relative_tolerance(double size) {
+    const double t = 1e-6 * size;
+    return std::isfinite(t) && t > 1e-9 ? t : 1e-9;
+}
+
+bool excluded(Type t) {
+    return t == Type::Text || t == Type::MText || t == Type::Dimension || t == Type::Hatch ||
+           static_cast<std::size_t>(t) >= static_cast<std::size_t>(Type::Solid);
+}
+
+bool open_linework(Type t) {
+    return t == Type::Line || t == Type::Arc || t == Type::Ellipse || t == Type::LwPolyline || t == Type::Polyline3d ||
+           t == Type::Spline;
+}
+
+}  // namespace
+
+std::optional<std::uint8_t> island_style(std::string_view text) {
+    const std::string w = brivok_base::ascii::lower(brivok_base::ascii::trim(text));
+    if (w == "normal" || w == "n" || w == "0") return 0;
+    if (w == "outer" || w == "o" || w == "1") return 1;
+    if (w == "ignore" || w == "i" || w == "2") return 2;
+    return std::nullopt;
+}
+
+double gap_tolerance(const brivok_doc::Drawing& drawing) {
+    const auto* v = drawing.header.get("HPGAPTOL");
+    if (v == nullptr || v->if_point() != nullptr) return 0.0;
+    const auto g = v->as_f64();
+    if (!g || !std::isfinite(*g)) return 0.0;
+    return std::clamp(*g, 0.0, 5000.0);
+}
+
+std::vector<Handle> handles_of(std::span<const Handle> owners, std::span<const std::size_t> pieces) {
+    std::vector<Handle> out;
+    for (std::size_t i : pieces) {
+        if (i < owners.size()) out.push_back(owners[i]);
+    }
+    std::sort(out.begin(), out.end(), [](Handle a, Handle b) { return a.value() < b.value(); });
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+std::optional<std::vector<PolyVertex>> closed_loop(const ent::EntityKind& kind) {
+    if (const auto* c = kind.get_if<Type::Circle>()) {
+        const Vec2 m = c->center.xy();
+        return std::vector<PolyVertex>{{{m.x - c->radius, m.y}, 1.0, 0.0, 0.0}, {{m.x + c->radius, m.y}, 1.0, 0.0, 0.0}};
+    }
+    if (const auto* e = kind.get_if<Type::Ellipse>()) {
+        const double sweep = e->end - e->start;
+        bool full = !std::isfinite(sweep);
+        if (!full) {
+            double r = std::fmod(sweep, brivok_geom::kTau);
+            if (r < 0) r += brivok_geom::kTau;
+            full = r <= 1e-9 || r >= brivok_geom::kTau - 1e-9;
+        }
+        if (!full) return std::nullopt;
+        const brivok_geom::curve::Ellipse g{e->center.xy(), e->major.xy(), e->ratio, 0.0, brivok_geom::kTau};
+        std::vector<Vec2> pts;
+        g.tessellate(std::max(relative_tolerance(e->major.xy().len()), 0.001 * e->major.xy().len()), pts);
+        if (!pts.empty()) pts.pop_back();
+        return straight(pts);
+    }
+    if (const auto* p = kind.get_if<Type::LwPolyline>()) {
+        if (p->closed) return p->vertices;
+        if (!p->vertices.empty() && (p->vertices.front().p - p->vertices.back().p).len() <= 1e-9) return p->vertices;
+        return std::nullopt;
+    }
+    if (const auto* s = kind.get_if<Type::Spline>()) {
+        if (!s->closed) return std::nullopt;
+        const Bounds2 b = s->bounds();
+        return straight(s->tessellate(b.is_empty() ? 0.001 : relative_tolerance(b.width() + b.height())));
+    }
+    return std::nullopt;
+}
+
+std::vector<std::vector<Vec2>> object_polys(const brivok_doc::Drawing& drawing, const ent::Entity& e,
+                                            double tolerance, const Bounds2& box) {
+    auto pieces = select::hit_polylines(drawing, e, tolerance);
+    const Type t = e.kind.type();
+    if (t != Type::XLine && t != Type::Ray) return pieces;
+    const double reach = box.is_empty() ? 4.0 : 4.0 * std::max(box.width() + box.height(), 1.0);
+    for (auto& piece : pieces) {
+        if (piece.size() != 2) continue;
+        const Vec2 d = piece[1] - piece[0];
+        const Vec2 u = d.len() <= 1e-9 ? Vec2{} : d * (1.0 / d.len());
+        if (t == Type::XLine) {
+            const Vec2 mid = piece[0] + d * 0.5;
+            piece = {mid - u * reach, mid + u * reach};
+        } else {
+            // A ray runs from its base point; far enough to cross the whole space.
+            const double to_box = box.is_empty() ? 0.0 : (box.center() - piece[0]).len();
+            piece = {piece[0], piece[0] + u * (reach + (std::isfinite(to_box) ? to_box : 0.0))};
+        }
+    }
+    return pieces;
+}
+
+bool inside(std::span<const Vec2> poly, Vec2 p) {
+    bool in = false;
+    const std::size_t n = poly.size();
+    for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
+        const Vec2 a = poly[i];
+        const Vec2 b = poly[j];
+        if ((a.y > p.y) != (b.y > p.y) && p.x < a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y)) in = !in;
+    }
+    return in;
+}
+
+double area(std::span<const Vec2> poly) {
+    if (poly.size() < 3) return 0.0;
+    double sum = 0.0;
+    for (std::size_t i = 0; i < poly.size(); ++i) {
+        const Vec2 a = poly[i] - poly[0];
+        const Vec2 b = poly[(i + 1) % poly.size()] - poly[0];
+        sum += a.x * b.y - a.y * b.x;
+    }
+    return std::abs(sum / 2.0);
+}
+
+std::expected<std::vector<HatchLoop>, EngineError> loops_at(const Session& session, Vec2 point) {
+    auto doc = session.doc();
+    if (!doc) return std::unexpected(doc.error());
+    const brivok_doc::Drawing& d = **doc;
+    const brivok_doc::Space space = session.space();
+    const Bounds2 box = d.extents(space);
+    const double s = box.is_empty() ? 0.0 : box.width() + box.height();
+    const double y = box.is_empty() ? 0.0 : s * 1e-9;
+    const double object_tol = (box.is_empty() ? 1e-9 : std::max(s, 1e-9)) / 20000.0;
+    const double t = std::max(y, 1e-9);
+    const double near = 10.0 * t;
+    const double margin = 1000.0 * std::max(y, 1e-6);
+
+    const auto* store = d.space(space);
+    std::vector<std::vector<Vec2>> pieces;
+    std::vector<Handle> owners;
+    if (store != nullptr) {
+        for (const auto& e : *store) {
+            if (!d.is_visible(*e) || excluded(e->kind.type())) continue;
+            for (auto& piece : object_polys(d, *e, object_tol, box)) {
+                pieces.push_back(std::move(piece));
+                owners.push_back(e->handle);
+            }
+        }
+    }
+    const double gap = gap_tolerance(d);
+    const auto found = pieces.empty() ? std::nullopt : brivok_geom::region::boundary_at_gap(pieces, point, t, gap);
+    if (!found) return std::unexpected(kit::message(msg::kNoBoundary));
+
+    std::vector<HatchLoop> loops;
+    const std::vector<Vec2>& outer = found->outer;
+    loops.push_back(HatchLoop{straight(outer), true, handles_of(owners, found->outer_sources)});
+    const Bounds2 ob = box_of(outer);
+
+    // Closed objects inside the outer loop, other than the loop itself and what surrounds the point.
+    const double area_outer = area(outer);
+    for (const auto& e : *store) {
+        if (!d.is_visible(*e)) continue;
+        const Bounds2 eb = brivok_doc::extents::entity_bounds(d, *e, 0);
+        if (eb.is_empty() || ob.is_empty() || eb.min.x < ob.min.x || eb.min.y < ob.min.y || eb.max.x > ob.max.x ||
+            eb.max.y > ob.max.y)
+            continue;
+        auto loop = closed_loop(e->kind);
+        if (!loop) continue;
+        double tol = std::max(t, 0.001 * eb.width());
+        if (std::isnan(tol)) tol = t;
+        const auto pts = brivok_geom::Polyline{*loop, true}.tessellate(tol);
+        auto is_near = [&](Vec2 q) {
+            if (!std::isfinite(near)) return false;
+            return std::any_of(outer.begin(), outer.end(), [&](Vec2 o) { return (o - q).len() <= near; });
+        };
+        bool in = true;
+        for (Vec2 q : pts) {
+            const bool ok = outer.size() >= 3 ? (inside(outer, q) || is_near(q)) : is_near(q);
+            if (!ok) {
+                in = false;
+                break;
+            }
+        }
+        if (!in || !(std::abs(area(pts) - area_outer) >= margin)) continue;
+        if (pts.size() >= 3 && inside(pts, point)) continue;
+        loops.push_back(HatchLoop{std::move(*loop), false, {e->handle}});
+    }
+
+    // Islands of open linework.
+    for (const auto& island : found->islands) {
+        bool keep = true;
+        for (std::size_t i : island.sources) {
+            if (i >= owners.size()) {
+                keep = false;
+                break;
+            }
+            const auto owner = d.entity(owners[i]);
+            if (!owner || !open_linework(owner->kind.type()) || closed_loop(owner->kind)) {
+                keep = false;
+                break;
+            }
+        }
+        if (keep) loops.push_back(HatchLoop{straight(island.points), false, handles_of(owners, island.sources)});
+    }
+    return loops;
+}
+
+std::expected<std::vector<HatchLoop>, EngineError> loops_from_handles(const Session& session,
+                                                                      std::span<const Handle> handles) {
+    auto doc = session.doc();
+    if (!doc) return std::unexpected(doc.error());
+    std::vector<HatchLoop> loops;
+    for (Handle h : handles) {
+        const auto e = (*doc)->entity(h);
+        if (!e) continue;
+        auto loop = closed_loop(e->kind);
+        if (!loop) continue;
+        loops.push_back(HatchLoop{std::move(*loop), loops.empty(), {h}});
+    }
+    if (loops.empty()) return std::unexpected(kit::message(msg::kNoClosedObjects));
+    return loops;
+}
+
+}  // namespace brivok_engine::cmd::hatch

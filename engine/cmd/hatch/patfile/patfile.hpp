@@ -1,0 +1,53 @@
+// The process-wide store of user hatch patterns read from pattern files, shared by every
+// document and never saved, and the ways into it: the `hatch.patterns` command, HATCH's
+// patternFile / patternText parameters and the lookups the hatch commands make.
+#pragma once
+
+#include <cstddef>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "doc/patterns.hpp"
+#include "engine/error.hpp"
+#include "engine/json_fwd.hpp"
+
+namespace brivok_engine {
+class Session;
+}
+
+namespace brivok_engine::cmd::hatch::patfile {
+
+using UserPattern = brivok_doc::library::HatchPattern;
+
+inline constexpr std::size_t kMaxUserPatterns = 4096;
+
+struct Loaded {
+    std::vector<std::string> added;     // the names stored, new or replacing, in file order
+    std::vector<std::string> warnings;  // the reader's first, then the store's
+};
+
+// Reads the text and merges its patterns into the store: built-in names are skipped with a
+// warning, a stored name (ASCII case ignored) is replaced in place, a new one appended while
+// the store holds fewer than 4096.
+Loaded load(std::string_view text);
+// Empties the store.
+void clear();
+// A copy of the stored patterns in store order.
+std::vector<UserPattern> user_patterns();
+// A copy of the stored pattern of that name (ASCII case ignored).
+std::optional<UserPattern> user_pattern(std::string_view name);
+// The built-in names in library order, then the user names in store order.
+std::vector<std::string> names();
+// What a hatch stores as its pattern lines: empty for a built-in or unknown name, a copy of a
+// user pattern's lines.
+std::vector<brivok_doc::PatternLine> lines_for(std::string_view name);
+
+// `hatch.patterns`: {clear?, text? | file?} -> {standard, user, added, warnings}.
+std::expected<Json, EngineError> run_patterns(Session& session, const Json& params);
+// HATCH's patternFile / patternText: loads them; fails when nothing could be stored.
+std::expected<void, EngineError> load_param(const Json& params);
+
+}  // namespace brivok_engine::cmd::hatch::patfile

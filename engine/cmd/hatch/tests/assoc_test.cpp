@@ -1,0 +1,137 @@
+// Associative hatches after each command: refilled when their boundary objects move, released
+// silently when their own loops change, released with a message when the boundary is erased or
+// no longer encloses an area, and all of it one undo step with the command.
+#include <fmt/format.h>
+
+#include <cmath>
+
+#include "engine/cmd/hatch/assoc/assoc.hpp"
+#include "engine/cmd/hatch/tests/hatch_support.hpp"
+
+using namespace brivok_engine;
+using namespace brivok_engine::test::hatch;
+namespace assoc = brivok_engine::cmd::hatch::assoc;
+using brivok_geom::PolyVertex;
+
+namespace {
+
+std::string handles(std::initializer_list<Handle> hs) {
+    std::string out = R"({"handles":[)";
+    for (Handle h : hs) out += fmt::format(R"({}"{}")", out.back() == '[' ? "" : ",", h.hex());
+    return out + "]";
+}
+
+std::string move_by(std::initializer_list<Handle> hs, double dx) {
+    return handles(hs) + fmt::format(R"(,"from":[0,0],"to":[{},0]}})", dx);
+}
+
+}  // namespace
+
+TEST(HatchAssoc, FollowsMovedBoundaryInOneUndoStep) {
+    Session s = session();
+    const Handle circle = add_circle(s, 0, 0, 5);
+    const Handle h = handle_of(run(s, "hatch", handles({circle}) + "}"));
+    (void)s.take_output();
+    const ent::Hatch was = hatch_of(s, h);
+    run(s, "move", move_by({circle}, 10));
+    const ent::Hatch now = hatch_of(s, h);
+    EXPECT_TRUE(now.associative);
+    EXPECT_EQ(now.loops[0].sources, std::vector<Handle>{circle});
+    EXPECT_EQ(now.loops[0].vertices[0].p, (Vec2{5, 0}));
+    EXPECT_TRUE(s.take_output().empty());
+    run(s, "u", "{}");
+    EXPECT_EQ(hatch_of(s, h), was);
+    EXPECT_EQ(entity(s, circle).kind, (ent::EntityKind(ent::Circle{{0, 0, 0}, 5})));
+
+    // A change of layer only changes nothing in the hatch.
+    run(s, "laymch", handles({circle}) + R"(,"layer":"OTHER"})");
+    EXPECT_EQ(hatch_of(s, h), was);
+}
+
+TEST(HatchAssoc, ErasedBoundaries) {
+    Session s = session();
+    const Handle frame = add_square(s, 0, 0, 10);
+    const Handle hole = add_circle(s, 5, 5, 1);
+    const Handle h = handle_of(run(s, "hatch", R"({"points":[[2,2]]})"));
+    ASSERT_EQ(hatch_of(s, h).loops.size(), 2u);
+    ASSERT_TRUE(hatch_of(s, h).associative);
+    (void)s.take_output();
+    // The island's object goes: its loop goes, silently.
+    run(s, "erase", handles({hole}) + "}");
+    EXPECT_TRUE(s.take_output().empty());
+    const ent::Hatch one = hatch_of(s, h);
+    ASSERT_EQ(one.loops.size(), 1u);
+    EXPECT_TRUE(one.associative);
+    // The outer boundary goes: released with the message, the loops kept.
+    run(s, "erase", handles({frame}) + "}");
+    EXPECT_EQ(s.take_output(),
+              std::vector<std::string>{
+                  fmt::format("Hatch {}: its boundary was erased; the hatch is no longer associative.", h.hex())});
+    const ent::Hatch after = hatch_of(s, h);
+    EXPECT_FALSE(after.associative);
+    EXPECT_EQ(after.loops[0].vertices, one.loops[0].vertices);
+    EXPECT_TRUE(after.loops[0].sources.empty());
+}
+
+TEST(HatchAssoc, LinesThatNoLongerMeet) {
+    Session s = session();
+    const Handle a = add_line(s, 0, 0, 10, 0);
+    add_line(s, 10, 0, 10, 10);
+    add_line(s, 10, 10, 0, 10);
+    add_line(s, 0, 10, 0, 0);
+    const Handle h = handle_of(run(s, "hatch", R"({"points":[[5,5]]})"));
+    ASSERT_TRUE(hatch_of(s, h).associative);
+    (void)s.take_output();
+    // Moved along itself: the figure still closes, the loop follows.
+    run(s, "move", R"({"handles":[")" + a.hex() + R"("],"from":[0,0],"to":[0,3]})");
+    EXPECT_TRUE(hatch_of(s, h).associative);
+    EXPECT_TRUE(s.take_output().empty());
+    run(s, "move", R"({"handles":[")" + a.hex() + R"("],"from":[0,0],"to":[30,0]})");
+    EXPECT_EQ(s.take_output(),
+              std::vector<std::string>{fmt::format(
+                  "Hatch {}: its boundary no longer encloses an area; the hatch is no longer associative.", h.hex())});
+    EXPECT_FALSE(hatch_of(s, h).associative);
+}
+
+TEST(HatchAssoc, OwnChangesAndNewHatches) {
+    Session s = session();
+    const Handle circle = add_circle(s, 0, 0, 5);
+    const Handle h = handle_of(run(s, "hatch", handles({circle}) + "}"));
+    // A copy of the hatch alone names the circle but lies elsewhere: released in that command.
+    const auto copies = answer_handles(run(s, "copy", move_by({h}, 20)));
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_FALSE(hatch_of(s, copies[0]).associative);
+    EXPECT_TRUE(hatch_of(s, h).associative);
+    // Moving the hatch alone releases it silently.
+    (void)s.take_output();
+    run(s, "move", move_by({h}, 3));
+    EXPECT_FALSE(hatch_of(s, h).associative);
+    EXPECT_TRUE(s.take_output().empty());
+}
+
+TEST(HatchAssoc, Operations) {
+    const std::vector<PolyVertex> circle = {{{-1, 0}, 1, 0, 0}, {{1, 0}, 1, 0, 0}};
+    std::vector<PolyVertex> polygon;
+    for (int i = 0; i < 2000; ++i) {
+        const double a = 2 * brivok_geom::kPi * i / 2000;
+        polygon.push_back({{std::cos(a), std::sin(a)}, 0, 0, 0});
+    }
+    EXPECT_TRUE(assoc::same_shape(circle, polygon));
+    std::vector<PolyVertex> moved = polygon;
+    for (auto& v : moved) v.p.x += 0.01;
+    EXPECT_FALSE(assoc::same_shape(circle, moved));
+    EXPECT_FALSE(assoc::same_shape(circle, {}));
+    // A bulge arc of an enormous radius is cut within the chord cap.
+    const std::vector<PolyVertex> huge = {{{0, 0}, 1e-9, 0, 0}, {{1e15, 0}, 1e-9, 0, 0}};
+    EXPECT_LE(assoc::outline_of(huge, 1e-3).size(), 2u * 4096u + 2u);
+
+    Session s = session();
+    const Handle c = add_circle(s, 0, 0, 1);
+    const Handle hatch = handle_of(run(s, "hatch", handles({c}) + "}"));
+    std::vector<Handle> many(5000, c);
+    many.insert(many.begin(), hatch);
+    many.push_back(Handle(0xFFFF));
+    const auto kept = assoc::follow(many, **s.doc());
+    EXPECT_EQ(kept.size(), assoc::kMaxSources);
+    EXPECT_EQ(kept.front(), c);
+}

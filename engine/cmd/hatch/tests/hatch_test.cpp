@@ -1,0 +1,265 @@
+// HATCH and GRADIENT from parameters: settings, boundary loops around pick points and from
+// closed objects, islands, separate hatches and the refusals.
+#include <fmt/format.h>
+
+#include <cmath>
+
+#include "engine/cmd/hatch/hatch.hpp"
+#include "engine/cmd/hatch/tests/hatch_support.hpp"
+
+using namespace brivok_engine;
+using namespace brivok_engine::test::hatch;
+namespace hatch = brivok_engine::cmd::hatch;
+using brivok_doc::header::HVal;
+using brivok_geom::kPi;
+
+namespace {
+
+// Four lines around (0,0)..(10,10) that stop 0.5 short of each corner.
+std::vector<Handle> gapped_square(Session& s) {
+    return {add_line(s, 0.5, 0, 9.5, 0), add_line(s, 10, 0.5, 10, 9.5), add_line(s, 9.5, 10, 0.5, 10),
+            add_line(s, 0, 9.5, 0, 0.5)};
+}
+
+}  // namespace
+
+TEST(HatchPick, GapsCloseUpToTheTolerance) {
+    Session s = session();
+    const auto lines = gapped_square(s);
+    set_header(s, "HPGAPTOL", HVal::integer(0));
+    EXPECT_EQ(refusal(s, "hatch", R"({"points":[[5,5]]})"), "Valid hatch boundary not found.");
+    set_header(s, "HPGAPTOL", HVal::integer(1));
+    const Json answer = run(s, "hatch", R"({"points":[[5,5]]})");
+    ASSERT_EQ(answer.at("handles").size(), 1u);
+    EXPECT_EQ(answer.at("handle"), answer.at("handles")[0]);
+    const ent::Hatch h = hatch_of(s, handle_of(answer));
+    ASSERT_EQ(h.loops.size(), 1u);
+    EXPECT_TRUE(h.loops[0].outer);
+    EXPECT_EQ(h.loops[0].sources, lines);  // ascending
+    for (const auto& v : h.loops[0].vertices) EXPECT_EQ(v.bulge, 0.0);
+    EXPECT_TRUE(h.associative);
+    EXPECT_EQ(h.pattern, "ANSI31");
+    // Drawn under everything else.
+    EXPECT_EQ(model(s).front().handle, handle_of(answer));
+}
+
+TEST(HatchPick, Islands) {
+    Session s = session();
+    // A closed polyline with an arc side around the pick point, a circle and a triangle of lines
+    // inside it, a closed polyline triangle too.
+    ent::LwPolyline outer;
+    outer.closed = true;
+    outer.vertices = {{{0, 0}, 0, 0, 0}, {{20, 0}, 0.5, 0, 0}, {{20, 20}, 0, 0, 0}, {{0, 20}, 0, 0, 0}};
+    const Handle frame = *s.add_entity(std::move(outer));
+    const Handle circle = add_circle(s, 5, 15, 1);
+    const std::vector<Handle> tri = {add_line(s, 12, 2, 16, 2), add_line(s, 16, 2, 14, 5), add_line(s, 14, 5, 12, 2)};
+    ent::LwPolyline closed_tri;
+    closed_tri.closed = true;
+    closed_tri.vertices = {{{3, 3}, 0, 0, 0}, {{6, 3}, 0, 0, 0}, {{4, 6}, 0, 0, 0}};
+    const Handle ptri = *s.add_entity(closed_tri);
+    const ent::Hatch h = made(s, "hatch", R"({"points":[[10,10]]})");
+    ASSERT_EQ(h.loops.size(), 4u);
+    EXPECT_TRUE(h.loops[0].outer);
+    EXPECT_EQ(h.loops[0].sources, std::vector<Handle>{frame});
+    EXPECT_GT(h.loops[0].vertices.size(), 4u);  // the arc side tessellated
+    for (const auto& v : h.loops[0].vertices) EXPECT_EQ(v.bulge, 0.0);
+    // Closed objects in store order with their own vertices, then the open linework.
+    EXPECT_EQ(h.loops[1].sources, std::vector<Handle>{circle});
+    ASSERT_EQ(h.loops[1].vertices.size(), 2u);
+    EXPECT_EQ(h.loops[1].vertices[0].bulge, 1.0);
+    EXPECT_EQ(h.loops[2].sources, std::vector<Handle>{ptri});
+    EXPECT_EQ(h.loops[2].vertices, closed_tri.vertices);
+    EXPECT_EQ(h.loops[3].sources, tri);
+    for (std::size_t i = 1; i < 4; ++i) EXPECT_FALSE(h.loops[i].outer);
+
+    // Picked inside the circle: the frame surrounds the point and is never an island.
+    const auto in = hatch::loops_at(s, {5, 15});
+    ASSERT_TRUE(in);
+    ASSERT_EQ(in->size(), 1u);
+    EXPECT_EQ((*in)[0].sources, std::vector<Handle>{circle});
+}
+
+TEST(HatchPick, SeparateHatchesPerPoint) {
+    Session s = session();
+    add_square(s, 0, 0, 2);
+    add_square(s, 10, 0, 2);
+    add_square(s, 20, 0, 2);
+    const Json three = run(s, "hatch", R"({"points":[[1,1],[11,1],[21,1]],"separate":true})");
+    const auto handles = answer_handles(three);
+    ASSERT_EQ(handles.size(), 3u);
+    EXPECT_EQ(model(s).front().handle, handles[2]);  // the last made is drawn first
+    const ent::Hatch one = made(s, "hatch", R"({"points":[[1,1],[11,1],[21,1]]})");
+    ASSERT_EQ(one.loops.size(), 3u);
+    EXPECT_NEAR(one.loops[1].vertices[0].p.x, 10, 2.0 + 1e-9);  // in point order
+    for (const auto& l : one.loops) EXPECT_TRUE(l.outer);
+}
+
+TEST(HatchObjects, LoopsFromClosedObjects) {
+    Session s = session();
+    const Handle a = add_circle(s, 0, 0, 5);
+    const Handle b = add_circle(s, 0, 0, 2);
+    const Handle arc = *s.add_entity(ent::Arc{{0, 0, 0}, 3, 0, 1});
+    const std::string both = fmt::format(R"(["{}","{}","{}"])", a.hex(), arc.hex(), b.hex());
+    const ent::Hatch one = made(s, "hatch", R"({"handles":)" + both + "}");
+    ASSERT_EQ(one.loops.size(), 2u);
+    EXPECT_TRUE(one.loops[0].outer);
+    EXPECT_FALSE(one.loops[1].outer);
+    const auto sep = answer_handles(run(s, "hatch", R"({"separate":true,"handles":)" + both + "}"));
+    ASSERT_EQ(sep.size(), 2u);
+    for (Handle h : sep) {
+        const auto x = hatch_of(s, h);
+        ASSERT_EQ(x.loops.size(), 1u);
+        EXPECT_TRUE(x.loops[0].outer);
+    }
+    // Not associative: no sources kept.
+    const ent::Hatch plain = made(s, "hatch", fmt::format(R"({{"handles":["{}"],"associative":false}})", a.hex()));
+    EXPECT_FALSE(plain.associative);
+    EXPECT_TRUE(plain.loops[0].sources.empty());
+    // The selection when no handles are given.
+    s.set_selection({b});
+    EXPECT_EQ(made(s, "hatch", "{}").loops[0].sources, std::vector<Handle>{b});
+}
+
+TEST(HatchRefusals, LeaveTheDrawingAsItWas) {
+    struct Case {
+        const char* id;
+        const char* params;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"hatch", R"({"scale":-2,"handles":["100"]})", "invalid parameters for `hatch`: `scale` must be positive"},
+        {"hatch", R"({"scale":0,"handles":["100"]})", "invalid parameters for `hatch`: `scale` must be positive"},
+        {"hatch", R"({"style":"x","handles":["100"]})",
+         "invalid parameters for `hatch`: `style` is \"normal\", \"outer\" or \"ignore\""},
+        {"hatch", R"({"originMode":"x","handles":["100"]})", "invalid parameters for `hatch`: unknown `originMode`"},
+        {"gradient", R"({"points":[]})", "invalid parameters for `gradient`: give internal `points` or boundary `handles`"},
+        {"hatch", R"({"handles":["101"]})", "No closed boundary objects selected."},
+        {"hatch", R"({})", "No closed boundary objects selected."},
+        // The second point finds nothing: the first point's hatch is not kept either.
+        {"hatch", R"({"points":[[0,0],[50,50]]})", "Valid hatch boundary not found."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.params);
+        Session s = session();
+        add_circle(s, 0, 0, 5);            // 100
+        add_line(s, 20, 20, 30, 30);       // 101
+        EXPECT_EQ(refusal(s, c.id, c.params), c.message);
+    }
+}
+
+TEST(HatchSettings, SourcesInOrder) {
+    struct Case {
+        const char* params;
+        const char* var;
+        HVal value;
+        const char* pattern;
+        bool solid;
+        double scale;
+        double angle;
+    };
+    const Case cases[] = {
+        {R"({"pattern":"ansi37"})", nullptr, HVal::integer(0), "ANSI37", false, 1, 0},
+        {R"({"pattern":"solid"})", nullptr, HVal::integer(0), "SOLID", true, 1, 0},
+        // Any spelling of the header's solid fills.
+        {"{}", "HPNAME", HVal::text("solid"), "SOLID", true, 1, 0},
+        {R"({"angle":90})", nullptr, HVal::integer(0), "ANSI31", false, 1, kPi / 2},
+        {"{}", "HPANG", HVal::integer(90), "ANSI31", false, 1, 90},
+        {"{}", "HPSCALE", HVal::integer(-2), "ANSI31", false, 1e-9, 0},
+        {"{}", "HPSCALE", HVal::text(" 2.5 "), "ANSI31", false, 2.5, 0},
+        {R"({"scale":3})", "HPSCALE", HVal::real(2), "ANSI31", false, 3, 0},
+        {R"({"scale":"3"})", "HPSCALE", HVal::real(2), "ANSI31", false, 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.params);
+        Session s = session();
+        if (c.var) set_header(s, c.var, c.value);
+        const auto st = hatch::HatchSettings::from(s, Json::parse(c.params), false);
+        const auto h = st.hatch({});
+        EXPECT_EQ(h.pattern, c.pattern);
+        EXPECT_EQ(h.solid, c.solid);
+        EXPECT_DOUBLE_EQ(h.scale, c.scale);
+        EXPECT_DOUBLE_EQ(h.angle, c.angle);
+    }
+    Session s = session();
+    set_header(s, "HPORIGINMODE", HVal::integer(7));
+    set_header(s, "HPISLANDDETECTION", HVal::integer(-3));
+    auto st = hatch::HatchSettings::from(s, Json::object(), false);
+    EXPECT_EQ(st.origin_mode, hatch::OriginMode::Current);
+    EXPECT_EQ(st.style, 0);
+    set_header(s, "HPISLANDDETECTION", HVal::integer(9));
+    set_header(s, "HPORIGINMODE", HVal::integer(3));
+    st = hatch::HatchSettings::from(s, Json::object(), false);
+    EXPECT_EQ(st.style, 2);
+    EXPECT_EQ(st.origin_mode, hatch::OriginMode::TopRight);
+    st = hatch::HatchSettings::from(s, Json::parse(R"({"origin":[1,2],"originMode":"center"})"), false);
+    EXPECT_EQ(st.origin_mode, hatch::OriginMode::Current);
+    EXPECT_EQ(st.origin, (Vec2{1, 2}));
+
+    // A gradient run without keys.
+    const auto g = hatch::HatchSettings::from(s, Json::object(), true).hatch({});
+    EXPECT_EQ(g.pattern, "SOLID");
+    EXPECT_TRUE(g.solid);
+    ASSERT_TRUE(g.gradient);
+    EXPECT_EQ(g.gradient->name, "LINEAR");
+    EXPECT_EQ(g.gradient->color1, brivok_color::Color::index(5));
+    EXPECT_EQ(g.gradient->color2, brivok_color::Color::index(7));
+    EXPECT_TRUE(g.gradient->centered);
+    const auto g2 = hatch::HatchSettings::from(s, Json::parse(R"({"angle":45,"color1":"red","color2":"zz"})"), true);
+    EXPECT_DOUBLE_EQ(g2.gradient->angle, kPi / 4);
+    EXPECT_DOUBLE_EQ(g2.angle, kPi / 4);
+    EXPECT_EQ(g2.gradient->color1, brivok_color::Color::index(1));
+    EXPECT_EQ(g2.gradient->color2, brivok_color::Color::index(7));
+}
+
+TEST(HatchSettings, WordsAndOrigins) {
+    EXPECT_EQ(hatch::island_style(" Outer "), 1);
+    EXPECT_EQ(hatch::island_style("I"), 2);
+    EXPECT_EQ(hatch::island_style("n"), 0);
+    EXPECT_EQ(hatch::island_style(""), std::nullopt);
+    EXPECT_EQ(hatch::island_style("none"), std::nullopt);
+    EXPECT_EQ(hatch::parse_origin_mode("Bottom-Left"), hatch::OriginMode::BottomLeft);
+    EXPECT_EQ(hatch::parse_origin_mode("bottom_left"), hatch::OriginMode::BottomLeft);
+    EXPECT_EQ(hatch::parse_origin_mode("Use current"), hatch::OriginMode::Current);
+    EXPECT_EQ(hatch::parse_origin_mode("centre"), hatch::OriginMode::Center);
+    EXPECT_EQ(hatch::parse_origin_mode("middle"), std::nullopt);
+
+    const std::vector<ent::HatchLoop> loops = {{{{{-4, 1}, 1, 0, 0}, {{6, 3}, 0, 0, 0}}, true, {}}};
+    const Vec2 given{7, 7};
+    EXPECT_EQ(hatch::origin_for(hatch::OriginMode::Current, loops, given), given);
+    EXPECT_EQ(hatch::origin_for(hatch::OriginMode::BottomRight, loops, given), (Vec2{6, 1}));
+    EXPECT_EQ(hatch::origin_for(hatch::OriginMode::TopRight, loops, given), (Vec2{6, 3}));
+    EXPECT_EQ(hatch::origin_for(hatch::OriginMode::TopLeft, loops, given), (Vec2{-4, 3}));
+    EXPECT_EQ(hatch::origin_for(hatch::OriginMode::Center, loops, given), (Vec2{1, 2}));
+    const std::vector<ent::HatchLoop> none = {{{{{NAN, 1}, 0, 0, 0}}, true, {}}};
+    EXPECT_EQ(hatch::origin_for(hatch::OriginMode::Center, none, given), given);
+}
+
+TEST(HatchLoops, GapToleranceAndClosedLoops) {
+    Session s = session();
+    struct Gap {
+        HVal value;
+        double want;
+    };
+    const Gap gaps[] = {{HVal::text("12.5"), 12.5}, {HVal::integer(-1), 0},  {HVal::real(1e9), 5000},
+                        {HVal::point({1, 2, 0}), 0}, {HVal::text("x"), 0},     {HVal::real(NAN), 0}};
+    for (const Gap& g : gaps) {
+        set_header(s, "HPGAPTOL", g.value);
+        EXPECT_EQ(hatch::gap_tolerance(**s.doc()), g.want);
+    }
+    EXPECT_EQ(hatch::handles_of(std::vector<Handle>{Handle(9), Handle(3), Handle(9)},
+                                std::vector<std::size_t>{0, 1, 2, 7}),
+              (std::vector<Handle>{Handle(3), Handle(9)}));
+
+    // An open polyline whose ends meet is closed, the end vertex kept.
+    ent::LwPolyline open;
+    open.vertices = {{{0, 0}, 0, 0, 0}, {{4, 0}, 0, 0, 0}, {{4, 4}, 0, 0, 0}, {{0, 0}, 0, 0, 0}};
+    EXPECT_EQ(hatch::closed_loop(open)->size(), 4u);
+    open.vertices.back().p = {0, 1};
+    EXPECT_FALSE(hatch::closed_loop(open));
+    EXPECT_FALSE(hatch::closed_loop(ent::Arc{{0, 0, 0}, 1, 0, 1}));
+    EXPECT_FALSE(hatch::closed_loop(ent::Ellipse{{0, 0, 0}, {2, 0, 0}, 0.5, 0, kPi}));
+    EXPECT_GT(hatch::closed_loop(ent::Ellipse{{0, 0, 0}, {2, 0, 0}, 0.5, 0, 2 * kPi})->size(), 8u);
+    // A degenerate or huge ellipse stays within the chord cap.
+    EXPECT_LE(hatch::closed_loop(ent::Ellipse{{0, 0, 0}, {0, 0, 0}, 0.5, 0, 2 * kPi})->size(), 4096u);
+    EXPECT_LE(hatch::closed_loop(ent::Ellipse{{0, 0, 0}, {1e15, 0, 0}, 1, 0, 2 * kPi})->size(), 4096u);
+}

@@ -1,0 +1,134 @@
+// Clipping an existing viewport: the view stays in place on the sheet, old boundaries go, the
+// refusals, and the typed face.
+#include "engine/cmd/layout/tests/layout_support.hpp"
+
+using namespace brivok_engine;
+using namespace brivok_engine::test::layout;
+
+namespace {
+
+struct Fixture {
+    Session s = session();
+    Handle vp;
+    Handle circle;
+
+    Fixture() {
+        EXPECT_TRUE(run(s, "layout.set", R"({"name":"Layout1"})"));
+        ent::Viewport v;
+        v.center = {10, 10, 0};
+        v.width = 20;
+        v.height = 10;
+        v.viewCenter = {0, 0};
+        v.viewHeight = 100;
+        v.id = 2;
+        vp = add_to(s, "Layout1", v);
+        circle = add_to(s, "Layout1", ent::Circle{{12, 11, 0}, 2});
+    }
+    std::string params(const std::string& rest) const { return R"({"handle":")" + vp.hex() + "\"" + rest + "}"; }
+    bool exists(Handle h) const { return drawing(s).entity(h) != nullptr; }
+};
+
+}  // namespace
+
+TEST(Vpclip, ObjectKeepsTheViewInPlaceAndReplacingOrDeletingErasesTheOldBoundary) {
+    Fixture f;
+    auto r = run(f.s, "vpclip", f.params(R"(,"object":")" + f.circle.hex() + "\""));
+    ASSERT_TRUE(r) << r.error().text();
+    EXPECT_EQ(*r, parse(R"({"viewport":")" + f.vp.hex() + R"(","clip":")" + f.circle.hex() + "\"}"));
+    ent::Viewport v = viewport(f.s, f.vp);
+    EXPECT_NEAR(v.center.x, 12, 1e-9);
+    EXPECT_NEAR(v.center.y, 11, 1e-9);
+    EXPECT_NEAR(v.width, 4, 1e-9);
+    EXPECT_NEAR(v.height, 4, 1e-9);
+    EXPECT_NEAR(v.viewCenter.x, 20, 1e-9);
+    EXPECT_NEAR(v.viewCenter.y, 10, 1e-9);
+    EXPECT_NEAR(v.viewHeight, 40, 1e-9);
+    EXPECT_EQ(fails(f.s, "vpclip", f.params(R"(,"object":")" + f.circle.hex() + "\"")),
+              "invalid parameters for `vpclip`: the object already clips a viewport");
+
+    // A polygon replaces the circle, which goes; deleting erases the polygon and keeps the box.
+    r = run(f.s, "vpclip", f.params(R"(,"points":[[10,10],[13,10],[13,13]])"));
+    ASSERT_TRUE(r) << r.error().text();
+    const Handle polygon = hex(r->at("clip"));
+    EXPECT_FALSE(f.exists(f.circle));
+    v = viewport(f.s, f.vp);
+    EXPECT_NEAR(v.center.x, 11.5, 1e-9);
+    EXPECT_NEAR(v.viewCenter.x, 15, 1e-9);  // 20 + 10 * (11.5 - 12)
+    EXPECT_NEAR(v.viewHeight, 30, 1e-9);
+    r = run(f.s, "vpclip", f.params(R"(,"delete":true)"));
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(r->at("clip").is_null());
+    EXPECT_FALSE(f.exists(polygon));
+    const ent::Viewport after = viewport(f.s, f.vp);
+    EXPECT_FALSE(after.clip);
+    EXPECT_EQ(after.width, v.width);
+    EXPECT_EQ(after.viewCenter, v.viewCenter);
+}
+
+TEST(Vpclip, RefusalsLeaveTheDrawingAlone) {
+    Fixture f;
+    const Handle line = add_to(f.s, "Layout1", ent::Line{{0, 0, 0}, {1, 1, 0}});
+    const Handle other = add_to(f.s, "Layout2", ent::Circle{{1, 1, 0}, 1});
+    const auto before = f.s.doc().value();
+    const std::string p = "invalid parameters for `vpclip`: ";
+    struct Case {
+        std::string params;
+        std::string error;
+    };
+    const Case cases[] = {
+        {f.params(""), p + "pass `object`, `points` or `delete`"},
+        {f.params(R"(,"delete":true)"), p + "the viewport is not clipped"},
+        {f.params(R"(,"object":true)"), p + "`object` must be an object handle"},
+        {f.params(R"(,"object":")" + line.hex() + "\""), p + "the object must be a closed polyline, circle, ellipse or spline"},
+        {f.params(R"(,"object":")" + f.vp.hex() + "\""), p + "a viewport can't be a clip boundary"},
+        {f.params(R"(,"object":")" + other.hex() + "\""), p + "object " + other.hex() + " is not in this layout"},
+        {f.params(R"(,"points":[[0,0],[5,0],[7,0]])"), p + "the polygon has no area"},
+        // The box check comes after the polygon is added; the failure takes it away again.
+        {f.params(R"(,"points":[[0,0],[2e7,0],[2e7,1]])"), p + "the viewport is too large"},
+        {R"({"handle":")" + line.hex() + "\",\"object\":1}", p + "no viewport given (pass `handle` or select a viewport)"},
+        {R"({"object":1})", p + "no viewport given (pass `handle` or select a viewport)"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(fails(f.s, "vpclip", c.params), c.error) << c.params;
+        EXPECT_EQ(f.s.doc().value(), before) << c.params;
+    }
+    // Without a handle the active viewport is clipped; a locked one too.
+    ASSERT_TRUE(run(f.s, "viewport.set", f.params(R"(,"locked":true)")));
+    doc_of(f.s).viewport = f.vp;
+    EXPECT_TRUE(run(f.s, "vpclip", R"({"handles":[")" + line.hex() + R"("],"object":")" + f.circle.hex() + "\"}"));
+    EXPECT_EQ(viewport(f.s, f.vp).clip, f.circle);
+}
+
+TEST(Vpclip, Typed) {
+    {
+        Session s = session();
+        type(s, {"VPCLIP"});
+        EXPECT_EQ(s.take_output().back(), "** Command not allowed in Model Tab ** (switch to a layout first)");
+    }
+    Fixture f;
+    type(f.s, {"VPCLIP"});
+    EXPECT_EQ(f.s.active_prompt().display(), "Select viewport to clip:");
+    type(f.s, {"50,50"});
+    EXPECT_EQ(f.s.take_output().back(), "No viewport found there.");
+    type(f.s, {"3,8"});
+    EXPECT_EQ(f.s.active_prompt().display(), "Select clipping object or [Polygonal] <Polygonal>:");
+    type(f.s, {"x"});
+    EXPECT_EQ(f.s.take_output().back(), "Requires a point or option keyword.");
+    type(f.s, {"14,11"});  // on the circle
+    EXPECT_EQ(viewport(f.s, f.vp).clip, f.circle);
+    EXPECT_FALSE(f.s.running_command());
+
+    // The active viewport is taken at once; Enter starts a polygon; "D" deletes.
+    doc_of(f.s).viewport = f.vp;
+    type(f.s, {"VPCLIP"});
+    EXPECT_FALSE(doc_of(f.s).viewport);
+    EXPECT_EQ(f.s.active_prompt().display(), "Select clipping object or [Polygonal/Delete] <Polygonal>:");
+    type(f.s, {"", "10,10", "13,10", "13,13", ""});
+    const auto clip = viewport(f.s, f.vp).clip;
+    ASSERT_TRUE(clip);
+    EXPECT_NE(*clip, f.circle);
+    type(f.s, {"VPCLIP", "12,11", "D"});
+    EXPECT_EQ(f.s.take_output().back(), "Clipping boundary deleted.");
+    EXPECT_FALSE(viewport(f.s, f.vp).clip);
+    EXPECT_EQ(drawing(f.s).entity(*clip), nullptr);
+}
