@@ -11,12 +11,18 @@ namespace dimedit {
 
 std::vector<CommandSpec> specs() {
     kit::Rows rows({.enabled = &has_doc, .undo = true});
-    rows.pending<"dimedit">("Dimension Edit")
+    rows.add("dimedit", "Dimension Edit")
         .aliases({"ded", "dimed"})
         .params(
             "{handles?, mode?: home|new|rotate|oblique (default home), text? (new: \"\" or \"<>\" = the measurement), "
-            "angle?: degrees (rotate: text angle; oblique: extension line angle, absent = none)}");
-    rows.pending<"dimedit.oblique">("Oblique").menu({"Dimension", "Oblique"}).params("{handles?, angle?: degrees}");
+            "angle?: degrees (rotate: text angle; oblique: extension line angle, absent = none)}")
+        .machine(&dimedit_machine)
+        .run(&run_dimedit);
+    rows.add("dimedit.oblique", "Oblique")
+        .menu({"Dimension", "Oblique"})
+        .params("{handles?, angle?: degrees}")
+        .machine(&oblique_machine)
+        .run(&run_oblique);
     rows.pending<"dimjogged">("Jogged")
         .menu({"Dimension", "Jogged"})
         .aliases({"djo", "jog"})
@@ -91,14 +97,18 @@ std::vector<CommandSpec> specs() {
         .params("{feature, leader, xtype?: bool}")
         .machine(&ordinate_machine)
         .run(&run_ordinate);
-    rows.pending<"dimcontinue">("Continue")
+    rows.add("dimcontinue", "Continue")
         .menu({"Dimension", "Continue"})
         .aliases({"dco", "dimcont"})
-        .params("{points: [[x,y]...]} (continues the last linear dimension)");
-    rows.pending<"dimbaseline">("Baseline")
+        .params("{points: [[x,y]...]} (continues the last linear dimension)")
+        .machine(&continue_machine)
+        .run(&run_continue);
+    rows.add("dimbaseline", "Baseline")
         .menu({"Dimension", "Baseline"})
         .aliases({"dba", "dimbase"})
-        .params("{points: [[x,y]...]} (baseline from the last linear dimension)");
+        .params("{points: [[x,y]...]} (baseline from the last linear dimension)")
+        .machine(&baseline_machine)
+        .run(&run_baseline);
     rows.pending<"qdim">("Quick Dimension")
         .menu({"Dimension", "Quick Dimension"})
         .params(
@@ -123,36 +133,52 @@ std::vector<CommandSpec> specs() {
         .menu({"Dimension", "Override"})
         .aliases({"dov", "dimover"})
         .params("{handles?, <DimStyle fields or DIM* variables: values>, clear?: bool, text?: override text}");
-    rows.pending<"dimreassociate">("Reassociate Dimensions")
+    rows.add("dimreassociate", "Reassociate Dimensions")
         .menu({"Dimension", "Reassociate Dimensions"})
         .aliases({"dre"})
-        .params("{handles?} (dimensions; attaches their definition points to the objects under them)");
-    rows.pending<"dimdisassociate">("Disassociate Dimensions").aliases({"dda"}).params("{handles?}");
-    rows.pending<"dimtedit.home">("Home")
+        .params("{handles?} (dimensions; attaches their definition points to the objects under them)")
+        .machine(&reassociate_machine)
+        .run(&run_reassociate);
+    rows.add("dimdisassociate", "Disassociate Dimensions")
+        .aliases({"dda"})
+        .params("{handles?}")
+        .machine(&disassociate_machine)
+        .run(&run_disassociate);
+    rows.add("dimtedit.home", "Home")
         .menu({"Dimension", "Align Text", "Home"})
         .params("{handles?}")
-        .machine(nullptr);
-    rows.pending<"dimtedit.angle">("Angle")
+        .machine(nullptr)
+        .run(&run_tedit_home);
+    rows.add("dimtedit.angle", "Angle")
         .menu({"Dimension", "Align Text", "Angle"})
-        .params("{handles?, angle: degrees}");
-    rows.pending<"dimtedit.left">("Left")
+        .params("{handles?, angle: degrees}")
+        .machine(&tedit_angle_machine)
+        .run(&run_tedit_angle);
+    rows.add("dimtedit.left", "Left")
         .menu({"Dimension", "Align Text", "Left"})
         .params("{handles?}")
-        .machine(nullptr);
-    rows.pending<"dimtedit.center">("Center")
+        .machine(nullptr)
+        .run(&run_tedit_left);
+    rows.add("dimtedit.center", "Center")
         .menu({"Dimension", "Align Text", "Center"})
         .params("{handles?}")
-        .machine(nullptr);
-    rows.pending<"dimtedit.right">("Right")
+        .machine(nullptr)
+        .run(&run_tedit_center);
+    rows.add("dimtedit.right", "Right")
         .menu({"Dimension", "Align Text", "Right"})
         .params("{handles?}")
-        .machine(nullptr);
-    rows.pending<"dimtedit">("Dimension Text Edit")
+        .machine(nullptr)
+        .run(&run_tedit_right);
+    rows.add("dimtedit", "Dimension Text Edit")
         .aliases({"dimted"})
-        .params("{handles?, at?: [x,y], mode?: home|angle|left|center|right, angle?}");
-    rows.pending<"dimspace">("Dimension Space")
+        .params("{handles?, at?: [x,y], mode?: home|angle|left|center|right, angle?}")
+        .machine(&tedit_machine)
+        .run(&run_dimtedit);
+    rows.add("dimspace", "Dimension Space")
         .menu({"Dimension", "Dimension Space"})
-        .params("{base: hex, handles: [hex], spacing?: number (default DIMDLI)}");
+        .params("{base: hex, handles: [hex], spacing?: number (default 2 \u00d7 DIMDLI)}")
+        .machine(&dimspace_machine)
+        .run(&run_dimspace);
     rows.append(dimedit::specs());
     return std::move(rows).take();
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "engine/doc_fwd.hpp"
 #include "engine/error.hpp"
@@ -22,6 +23,10 @@
 
 namespace brivok_doc::entity {
 struct DimKind;
+struct Dimension;
+}  // namespace brivok_doc::entity
+namespace brivok_doc::tables {
+struct DimStyle;
 }
 
 namespace brivok_engine::cmd::annotate {
@@ -49,6 +54,21 @@ std::expected<Json, EngineError> add_dim_answer(Session& session, brivok_doc::en
 // The dimension the last placement added, if any (for continued and baseline dimensions).
 std::optional<Handle> last_dim(const Session& session);
 void set_last_dim(Session& session, std::optional<Handle> handle);
+
+// The handles, in order and with repeats, that name a dimension of the active drawing (model
+// space or a layout); empty without a document.
+std::vector<Handle> dims_of(const Session& session, const std::vector<Handle>& handles);
+// The style a dimension is drawn with: the drawing's style of its name (the default style when
+// there is none) with the dimension's own overrides applied.
+brivok_doc::tables::DimStyle effective_style(const brivok_doc::Drawing& drawing,
+                                            const brivok_doc::entity::Dimension& dimension);
+// The dimension the next continued (or baseline) dimension follows from, with its handle: the
+// last dimension when it is a linear or aligned dimension of the active drawing.
+std::optional<brivok_doc::entity::Dimension> chain_base(const Session& session);
+// The next dimension of a chain from the base and the picked second extension line origin
+// (nothing added).
+brivok_doc::entity::Dimension chained(const Session& session, const brivok_doc::entity::Dimension& base, Vec2 p,
+                                      bool baseline);
 
 // The entity of the space where commands act nearest the point within the pick aperture.
 std::optional<Handle> pick_at(const Session& session, Vec2 p);

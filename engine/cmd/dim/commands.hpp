@@ -3,6 +3,7 @@
 #pragma once
 
 #include <expected>
+#include <string_view>
 
 #include "engine/command.hpp"
 #include "engine/json_fwd.hpp"
@@ -23,6 +24,32 @@ std::expected<Json, EngineError> run_diameter(Session& session, const Json& para
 // {feature, leader, xtype?}
 std::expected<Json, EngineError> run_ordinate(Session& session, const Json& params);
 
+// dimcontinue and dimbaseline: {points}
+std::expected<Json, EngineError> run_continue(Session& session, const Json& params);
+std::expected<Json, EngineError> run_baseline(Session& session, const Json& params);
+std::expected<Json, EngineError> chain_run(Session& session, const Json& params, bool baseline);
+// dimtedit: {handles?, at?, mode?, angle?}; the fixed-mode rows replace the mode.
+std::expected<Json, EngineError> run_dimtedit(Session& session, const Json& params);
+std::expected<Json, EngineError> run_tedit(Session& session, const Json& params, std::string_view mode);
+std::expected<Json, EngineError> run_tedit_home(Session& session, const Json& params);
+std::expected<Json, EngineError> run_tedit_angle(Session& session, const Json& params);
+std::expected<Json, EngineError> run_tedit_left(Session& session, const Json& params);
+std::expected<Json, EngineError> run_tedit_center(Session& session, const Json& params);
+std::expected<Json, EngineError> run_tedit_right(Session& session, const Json& params);
+
+// dimreassociate and dimdisassociate: {handles?}
+std::expected<Json, EngineError> run_reassociate(Session& session, const Json& params);
+std::expected<Json, EngineError> run_disassociate(Session& session, const Json& params);
+// dimspace: {base, handles?, spacing?}
+std::expected<Json, EngineError> run_dimspace(Session& session, const Json& params);
+
+MachineResult reassociate_machine(Session& session);
+MachineResult disassociate_machine(Session& session);
+MachineResult dimspace_machine(Session& session);
+MachineResult continue_machine(Session& session);
+MachineResult baseline_machine(Session& session);
+MachineResult tedit_machine(Session& session);
+MachineResult tedit_angle_machine(Session& session);
 MachineResult linear_machine(Session& session);
 MachineResult aligned_machine(Session& session);
 MachineResult angular_machine(Session& session);
@@ -30,5 +57,13 @@ MachineResult arclen_machine(Session& session);
 MachineResult radius_machine(Session& session);
 MachineResult diameter_machine(Session& session);
 MachineResult ordinate_machine(Session& session);
+
+namespace dimedit {
+// dimedit: {handles?, mode?, text?, angle?}; the oblique row fixes the mode.
+std::expected<Json, EngineError> run_dimedit(Session& session, const Json& params);
+std::expected<Json, EngineError> run_oblique(Session& session, const Json& params);
+MachineResult dimedit_machine(Session& session);
+MachineResult oblique_machine(Session& session);
+}  // namespace dimedit
 
 }  // namespace brivok_engine::cmd::annotate

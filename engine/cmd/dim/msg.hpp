@@ -54,4 +54,31 @@ inline constexpr std::string_view kPointDiffers = "`point` must differ from `cen
 inline constexpr std::string_view kFeatureLocation = "Specify feature location";
 inline constexpr std::string_view kLeaderEndpoint = "Specify leader endpoint";
 
+// ---- continued and baseline ----
+inline constexpr std::string_view kNoLinearDim = "no linear dimension";
+inline constexpr std::string_view kNoLinearDimToContinue = "no linear dimension to continue";
+inline constexpr std::string_view kNoLinearDimEcho = "No linear dimension to continue. Create one with DIMLINEAR first.";
+
+// ---- editing dimensions ----
+inline constexpr std::string_view kSelectDimensions = "select dimensions";
+inline constexpr std::string_view kAngleRequired = "`angle` (degrees) is required";
+inline constexpr std::string_view kAngleNumber = "`angle` must be a number (degrees)";
+inline constexpr std::string_view kSelectDimension = "Select dimension";
+inline constexpr std::string_view kNotADimension = "Object selected is not a dimension.";
+inline constexpr std::string_view kNewTextLocation = "Specify new location for dimension text";
+inline constexpr std::string_view kAngleForText = "Specify angle for dimension text";
+inline constexpr std::string_view kEditType = "Enter type of dimension editing";
+inline constexpr std::string_view kNewText = "Enter new dimension text";
+inline constexpr std::string_view kObliqueAngle = "Enter obliquing angle (press ENTER for none)";
+inline constexpr std::string_view kInvalidKeyword = "Invalid option keyword.";
+inline constexpr std::string_view kNoDimsSelected = "No dimensions selected.";
+inline constexpr std::string_view kDimsChanged = "{} dimension(s) changed.";
+
+// ---- spacing ----
+inline constexpr std::string_view kBaseDimension = "Select base dimension";
+inline constexpr std::string_view kDimsToSpace = "Select dimensions to space";
+inline constexpr std::string_view kEnterValue = "Enter value";
+inline constexpr std::string_view kSelectADimension = "Select a dimension.";
+inline constexpr std::string_view kNonNegativeOrAuto = "Requires a non-negative number or Auto.";
+
 }  // namespace brivok_engine::cmd::annotate::msg

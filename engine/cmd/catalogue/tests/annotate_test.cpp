@@ -17,7 +17,10 @@ const std::vector<std::string_view> kIds = {
     "dimedit",        "dimedit.oblique", "dimjogged",     "dimjogline",      "dimbreak",     "diminspect"};
 // The rows that run now; the others wait for their commands.
 const std::vector<std::string_view> kBuilt = {"dimlinear", "dimaligned", "dimradius", "dimdiameter",
-                                              "dimangular", "dimarc",    "dimordinate", "dim"};
+                                              "dimangular", "dimarc",    "dimordinate", "dim",
+                                              "dimcontinue", "dimbaseline", "dimreassociate", "dimdisassociate",
+                                              "dimtedit.home", "dimtedit.angle", "dimtedit.left", "dimtedit.center",
+                                              "dimtedit.right", "dimtedit", "dimspace", "dimedit", "dimedit.oblique"};
 // Rows without a typed face of their own.
 const std::vector<std::string_view> kNoMachine = {"leader", "dimtedit.home", "dimtedit.left", "dimtedit.center",
                                                   "dimtedit.right"};

@@ -1,0 +1,197 @@
+// DIMCONTINUE and DIMBASELINE: linear dimensions that follow on from the last one, by JSON and
+// by the machine that asks for one second extension line origin after another.
+#include <cmath>
+#include <memory>
+
+#include <fmt/format.h>
+
+#include "doc/drawing.hpp"
+#include "doc/entity/entity.hpp"
+#include "doc/json.hpp"
+#include "engine/assoc/index.hpp"
+#include "engine/cmd/dim/annotate.hpp"
+#include "engine/cmd/dim/commands.hpp"
+#include "engine/cmd/dim/msg.hpp"
+#include "engine/cmd/kit/answers.hpp"
+#include "engine/params.hpp"
+#include "engine/session.hpp"
+
+namespace brivok_engine::cmd::annotate {
+
+namespace {
+
+namespace ent = brivok_doc::entity;
+using Type = ent::EntityKind::Type;
+using DTag = ent::DimKind::Tag;
+
+constexpr std::size_t kMaxChainPoints = 100'000;
+
+const ent::Dimension* as_dim(const brivok_doc::store::EntityPtr& e) {
+    return e ? e->kind.get_if<Type::Dimension>() : nullptr;
+}
+
+// The spacing between baseline dimension lines: DIMDLI at the dimension's scale.
+double baseline_spacing(const Session& session, const ent::Dimension& base) {
+    auto doc = session.doc();
+    if (!doc) return 0.38;
+    const auto style = effective_style(**doc, base);
+    const double s = style.effective_scale((*doc)->header.f64("DIMSCALE", 1.0)) * style.baselineSpacing;
+    return std::isfinite(s) ? s : 0.38;
+}
+
+class ChainM final : public Interactive {
+public:
+    explicit ChainM(bool baseline) : baseline_(baseline) {}
+
+    std::string name() const override { return baseline_ ? "DIMBASELINE" : "DIMCONTINUE"; }
+
+    Prompt prompt(const Session& session) const override {
+        Prompt p = Prompt(std::string(msg::kSecondExtOrigin), Accept{.point = true, .enter = true})
+                       .kw({"Select", "Undo"})
+                       .with_default("Select");
+        if (auto base = chain_base(session)) p.base = (baseline_ ? base->p13 : base->p14).xy();
+        return p;
+    }
+
+    StepResult input(Session& session, const Input& in) override {
+        switch (in.kind()) {
+            case Input::Kind::Point: {
+                auto base = chain_base(session);
+                if (!base) return std::unexpected(kit::message(msg::kNoLinearDim));
+                auto h = add_dim(session, ent::EntityKind(chained(session, *base, in.where(), baseline_)));
+                if (!h) return std::unexpected(h.error());
+                created_.push_back(*h);
+                return Step::Continue;
+            }
+            case Input::Kind::Keyword:
+                if (in.str() == "Undo" && !created_.empty()) {
+                    auto doc = session.doc_mut();
+                    if (!doc) return std::unexpected(doc.error());
+                    (*doc)->remove_entity(created_.back());
+                    created_.pop_back();
+                    set_last_dim(session, created_.empty() ? std::nullopt : std::optional(created_.back()));
+                }
+                return Step::Continue;
+            case Input::Kind::Enter: return Step::Done;
+            default: return Step::Continue;
+        }
+    }
+
+    StepResult begin(Session& session) override {
+        if (chain_base(session)) return Step::Continue;
+        session.echo(std::string(msg::kNoLinearDimEcho));
+        return Step::Done;
+    }
+
+    void preview(const Session& session, Vec2 cursor, std::vector<ent::EntityKind>& out) const override {
+        if (auto base = chain_base(session)) out.emplace_back(chained(session, *base, cursor, baseline_));
+    }
+
+private:
+    std::vector<Handle> created_;
+    bool baseline_;
+};
+
+}  // namespace
+
+std::vector<Handle> dims_of(const Session& session, const std::vector<Handle>& handles) {
+    std::vector<Handle> out;
+    auto doc = session.doc();
+    if (!doc) return out;
+    for (const Handle h : handles) {
+        if (as_dim((*doc)->entity(h)) != nullptr) out.push_back(h);
+    }
+    return out;
+}
+
+brivok_doc::tables::DimStyle effective_style(const brivok_doc::Drawing& drawing, const ent::Dimension& dimension) {
+    const auto* named = drawing.dim_style(dimension.style);
+    const brivok_doc::tables::DimStyle style = named != nullptr ? *named : brivok_doc::tables::DimStyle();
+    return style.with_overrides(dimension.overrides);
+}
+
+std::optional<ent::Dimension> chain_base(const Session& session) {
+    const auto h = last_dim(session);
+    auto doc = session.doc();
+    if (!h || !doc) return std::nullopt;
+    const auto e = (*doc)->entity(*h);
+    const auto* d = as_dim(e);
+    if (d == nullptr || (d->kind.tag != DTag::Linear && d->kind.tag != DTag::Aligned)) return std::nullopt;
+    return *d;
+}
+
+ent::Dimension chained(const Session& session, const ent::Dimension& base, Vec2 p, bool baseline) {
+    Vec2 dir;
+    if (base.kind.tag == DTag::Linear) {
+        dir = Vec2(std::cos(base.kind.rotation), std::sin(base.kind.rotation));
+    } else {
+        const Vec2 v = base.p14.xy() - base.p13.xy();
+        const double len = v.len();
+        dir = len > 1e-9 ? v / len : Vec2();
+    }
+    ent::Dimension d;
+    d.kind = base.kind;
+    d.textMid = base.textMid;
+    d.p15 = base.p15;
+    d.p16 = base.p16;
+    d.style = base.style;
+    d.overrides = base.overrides;
+    d.measurement = base.measurement;
+    d.textRotation = base.textRotation;
+    const Vec2 defpt = base.defpt.xy();
+    if (baseline) {
+        const Vec2 first = base.p13.xy();
+        const double c = dir.x * (defpt.y - first.y) - dir.y * (defpt.x - first.x);
+        const double s = c >= 0 ? baseline_spacing(session, base) : -baseline_spacing(session, base);
+        d.defpt = (defpt + Vec2(-dir.y, dir.x) * s).to3();
+        d.p13 = first.to3();
+    } else {
+        d.defpt = defpt.to3();
+        d.p13 = base.p14.xy().to3();
+    }
+    d.p14 = p.to3();
+    return d;
+}
+
+std::expected<Json, EngineError> chain_run(Session& session, const Json& params, bool baseline) {
+    const std::string_view id = baseline ? "dimbaseline" : "dimcontinue";
+    const Json* list = member(params, "points");
+    if (list == nullptr || !list->is_array()) return std::unexpected(bad(id, "`points` is required"));
+    if (list->size() > kMaxChainPoints) {
+        return std::unexpected(bad(id, fmt::format("at most {} `points` per call", kMaxChainPoints)));
+    }
+    auto points = points_param(params, "points");
+    if (!points) return std::unexpected(bad(id, "`points` must be a list of points"));
+    std::optional<assoc::SnapIndex> index;
+    if (assoc_enabled(session)) {
+        if (auto doc = session.doc()) index.emplace(**doc, session.space());
+    }
+    std::vector<Handle> made;
+    made.reserve(points->size());
+    for (const Vec2 p : *points) {
+        auto base = chain_base(session);
+        if (!base) return std::unexpected(bad(id, msg::kNoLinearDimToContinue));
+        ent::Dimension d = chained(session, *base, p, baseline);
+        if (index) {
+            const assoc::NamedPoint named[] = {{"p13", d.p13.xy()}, {"p14", d.p14.xy()}};
+            d.assoc = index->auto_assoc(named);
+        }
+        auto h = session.add_entity(ent::EntityKind(std::move(d)));
+        if (!h) return std::unexpected(h.error());
+        set_last_dim(session, *h);
+        made.push_back(*h);
+    }
+    return kit::added_all(made);
+}
+
+std::expected<Json, EngineError> run_continue(Session& session, const Json& params) {
+    return chain_run(session, params, false);
+}
+std::expected<Json, EngineError> run_baseline(Session& session, const Json& params) {
+    return chain_run(session, params, true);
+}
+
+MachineResult continue_machine(Session&) { return std::make_unique<ChainM>(false); }
+MachineResult baseline_machine(Session&) { return std::make_unique<ChainM>(true); }
+
+}  // namespace brivok_engine::cmd::annotate

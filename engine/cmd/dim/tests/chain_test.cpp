@@ -1,0 +1,127 @@
+// DIMCONTINUE and DIMBASELINE: the chained records, the spacing by style and scale, their
+// association, the refusals, and the machine with its Undo.
+#include <fmt/format.h>
+
+#include "doc/drawing.hpp"
+#include "doc/json.hpp"
+#include "engine/cmd/dim/annotate.hpp"
+#include "engine/cmd/dim/tests/dim_support.hpp"
+
+using namespace brivok_engine;
+using namespace brivok_engine::test::dim;
+namespace annotate = brivok_engine::cmd::annotate;
+
+TEST(DimChainJson, ContinueSharesTheLineBaselineStepsOut) {
+    Session s = session();
+    run(s, "dimlinear", R"({"p1":[0,0],"p2":[10,0],"at":[5,5],"text":"X"})");
+    const auto hs = answer_handles(run(s, "dimcontinue", R"({"points":[[20,0],[30,0]]})"));
+    ASSERT_EQ(hs.size(), 2u);
+    const auto a = dimension(s, hs[0]);
+    const auto b = dimension(s, hs[1]);
+    expect_xy(a.p13, {10, 0}, "first starts at the base's end");
+    expect_xy(b.p13, {20, 0}, "second starts at the first's end");
+    expect_xy(b.p14, {30, 0}, "p14");
+    expect_xy(b.defpt, {5, 5}, "same dimension line");
+    EXPECT_EQ(a.text, "");
+    EXPECT_EQ(annotate::last_dim(s), hs[1]);
+
+    // Baselines from a line above the points move up, one spacing each, from the base's start.
+    const auto bl = answer_handles(run(s, "dimbaseline", R"({"points":[[40,0],[50,0],[60,0]]})"));
+    ASSERT_EQ(bl.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        const auto d = dimension(s, bl[i]);
+        expect_xy(d.p13, {20, 0}, "baseline start");
+        expect_xy(d.defpt, {5, 5 + 0.38 * double(i + 1)}, "baseline line");
+    }
+    EXPECT_TRUE(run(s, "dimcontinue", R"({"points":[]})").at("handles").empty());
+}
+
+TEST(DimChainJson, SpacingSideAndScale) {
+    struct Case {
+        double at_y;       // the base's dimension line
+        double style_scale;
+        double dimscale;   // header
+        double want_y;
+    };
+    const Case cases[] = {
+        {-5, 1, 1, -5.38},      // below the points: one spacing lower
+        {5, 0, 2, 5.76},        // style scale 0: DIMSCALE
+        {5, 0, 0, 5.38},        // both 0: 1
+        {0, 1, 1, 0.38},        // through the first point: to the left of the direction
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.at_y);
+        Session s = session();
+        auto& d = **s.doc_mut();
+        d.header.set_f64("DIMSCALE", c.dimscale);
+        for (auto& st : d.dim_styles) st.scale = c.style_scale;
+        run(s, "dimlinear", fmt::format(R"({{"p1":[0,0],"p2":[10,0],"at":[5,{}],"rotation":0}})", c.at_y));
+        const auto h = answer_handles(run(s, "dimbaseline", R"({"points":[[20,0]]})"));
+        expect_xy(dimension(s, h.at(0)).defpt, {5, c.want_y}, "defpt");
+    }
+    // A style that no longer exists: the default spacing, with the dimension's own overrides.
+    Session s = session();
+    auto h = handle_of(run(s, "dimaligned", R"({"p1":[0,0],"p2":[0,10],"at":[-3,5]})"));
+    ASSERT_TRUE((*s.doc_mut())->modify_entity(h, [](ent::Entity& e) {
+        auto& dim = *e.kind.get_if<Type::Dimension>();
+        dim.style = "gone";
+        dim.overrides = brivok_doc::json::Object(Json{{"dimdli", 1.0}});
+    }));
+    const auto b = answer_handles(run(s, "dimbaseline", R"({"points":[[0,20]]})"));
+    expect_xy(dimension(s, b.at(0)).defpt, {-4, 5}, "aligned baseline");
+}
+
+TEST(DimChainJson, AssociationAndRefusals) {
+    Session s = session();
+    const Handle line = add_line(s, 10, 0, 20, 0);
+    run(s, "dimlinear", R"({"p1":[0,0],"p2":[10,0],"at":[5,5]})");
+    const auto d = dimension(s, answer_handles(run(s, "dimcontinue", R"({"points":[[20,0]]})")).at(0));
+    ASSERT_EQ(d.assoc.size(), 2u);
+    EXPECT_EQ(d.assoc[0].point, "p13");
+    EXPECT_EQ(d.assoc[1].handle, line);
+    (*s.doc_mut())->header.set_i64("DIMASSOC", 0);
+    EXPECT_TRUE(dimension(s, answer_handles(run(s, "dimcontinue", R"({"points":[[20,0]]})")).at(0)).assoc.empty());
+
+    const std::string bad = "invalid parameters for `dimcontinue`: ";
+    EXPECT_EQ(refusal(s, "dimcontinue", R"({})"), bad + "`points` is required");
+    EXPECT_EQ(refusal(s, "dimcontinue", R"({"points":{}})"), bad + "`points` is required");
+    EXPECT_EQ(refusal(s, "dimcontinue", R"({"points":[[1,1],"x"]})"), bad + "`points` must be a list of points");
+    Json many = Json::object();
+    many["points"] = Json::array();
+    for (int i = 0; i < 100001; ++i) many["points"].push_back(Json::array({1, 1}));
+    EXPECT_FALSE(s.execute("dimbaseline", many));
+    EXPECT_EQ(s.execute("dimbaseline", many).error().text(),
+              "invalid parameters for `dimbaseline`: at most 100000 `points` per call");
+    // The last dimension is a radius: nothing to continue.
+    const Handle circle = *s.add_entity(ent::Circle{{50, 50, 0}, 5});
+    run(s, "dimradius", R"({"handle":")" + circle.hex() + R"("})");
+    EXPECT_EQ(refusal(s, "dimcontinue", R"({"points":[[1,1]]})"), bad + "no linear dimension to continue");
+    EXPECT_EQ(refusal(s, "dimbaseline", R"({"points":[[1,1]]})"),
+              "invalid parameters for `dimbaseline`: no linear dimension to continue");
+
+    // dims_of keeps dimensions in order with repeats.
+    const Handle dim = *annotate::last_dim(s);
+    EXPECT_EQ(annotate::dims_of(s, {dim, line, dim, Handle(0xFFFFF)}), (std::vector<Handle>{dim, dim}));
+}
+
+TEST(DimChainTyped, PointsUndoAndNoBase) {
+    Session s = session();
+    typed(s, {"dimcontinue"});
+    EXPECT_EQ(s.output().back(), "No linear dimension to continue. Create one with DIMLINEAR first.");
+    typed(s, {"dimlinear", "0,0", "10,0", "5,5", "dimcontinue"});
+    EXPECT_EQ(s.prompt_text(), "Specify second extension line origin [Select/Undo] <Select>");
+    typed(s, {"20,0", "30,0", "U"});
+    EXPECT_EQ(model_dims(s).size(), 2u);
+    typed(s, {"U", "U"});
+    // Every dimension of this run undone: the next point has no base.
+    typed(s, {"40,0"});
+    EXPECT_EQ(s.output().back(), "no linear dimension");
+    typed(s, {""});
+    typed(s, {"dimlinear", "0,0", "10,0", "5,-5", "dimbaseline", "20,0", ""});
+    const auto dims = model_dims(s);
+    ASSERT_EQ(dims.size(), 3u);
+    expect_xy(dims.back().defpt, {5, -5.38}, "baseline below");
+    // The run is one undo step.
+    typed(s, {"u"});
+    EXPECT_EQ(model_dims(s).size(), 2u);
+}

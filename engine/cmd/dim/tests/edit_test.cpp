@@ -1,0 +1,170 @@
+// DIMEDIT, its oblique row and DIMTEDIT: the edits by mode, the refusals before any change, and
+// the machines at the command line.
+#include <cmath>
+
+#include "doc/drawing.hpp"
+#include "doc/json.hpp"
+#include "engine/cmd/dim/tests/dim_support.hpp"
+
+using namespace brivok_engine;
+using namespace brivok_engine::test::dim;
+using brivok_geom::kPi;
+
+namespace {
+
+struct Fixture {
+    Session s = session();
+    Handle lin;
+    Handle rad;
+
+    Fixture() {
+        lin = handle_of(run(s, "dimlinear", R"({"p1":[0,0],"p2":[10,0],"at":[5,5],"text":"old"})"));
+        const Handle c = *s.add_entity(ent::Circle{{50, 50, 0}, 5});
+        rad = handle_of(run(s, "dimradius", R"({"handle":")" + c.hex() + R"("})"));
+        for (Handle h : {lin, rad}) {
+            EXPECT_TRUE((*s.doc_mut())->modify_entity(h, [](ent::Entity& e) {
+                auto& d = *e.kind.get_if<Type::Dimension>();
+                d.block = "*D1";
+                d.userTextPos = true;
+                d.textRotation = 1.0;
+                d.overrides = brivok_doc::json::Object(Json{{"textJust", 2}, {"dimasz", 0.5}});
+            }));
+        }
+    }
+    std::string both() const { return R"("handles":[")" + lin.hex() + R"(",")" + rad.hex() + R"("])"; }
+};
+
+}  // namespace
+
+TEST(DimEditJson, Modes) {
+    struct Case {
+        const char* id;
+        const char* params;  // after the handles
+        std::size_t changed;
+        double rotation;     // of the linear dimension afterwards
+        const char* text;
+    };
+    const Case cases[] = {
+        {"dimedit", R"()", 2, 0, "old"},  // home by default
+        {"dimedit", R"(,"mode":"HOME")", 2, 0, "old"},
+        {"dimedit", R"(,"mode":"new","text":" <> ")", 2, 1, ""},
+        {"dimedit", R"(,"mode":"new")", 2, 1, ""},
+        {"dimedit", R"(,"mode":"new","text":" a ")", 2, 1, " a "},
+        {"dimedit", R"(,"mode":"rotate","angle":-90)", 2, 3 * kPi / 2, "old"},
+        {"dimedit", R"(,"mode":"rotate","angle":720)", 2, 0, "old"},
+        {"dimedit", R"(,"mode":"oblique","angle":15)", 1, 1, "old"},
+        {"dimedit.oblique", R"(,"mode":"home","angle":15)", 1, 1, "old"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.id) + c.params);
+        Fixture f;
+        const Json r = run(f.s, c.id, "{" + f.both() + c.params + "}");
+        EXPECT_EQ(r.at("changed").get<std::size_t>(), c.changed);
+        const auto d = dimension(f.s, f.lin);
+        EXPECT_NEAR(d.textRotation, c.rotation, 1e-12);
+        EXPECT_EQ(d.text, c.text);
+        EXPECT_FALSE(d.block);
+        const bool home = std::string(c.params).empty() || std::string(c.params).find("HOME") != std::string::npos;
+        EXPECT_EQ(d.userTextPos, !home);
+        EXPECT_EQ(d.overrides.value().contains("textJust"), !home);
+        EXPECT_TRUE(d.overrides.value().contains("dimasz"));
+        if (c.changed == 1) {
+            EXPECT_NEAR(*d.marks.oblique, 15 * kPi / 180, 1e-12);
+            EXPECT_TRUE(dimension(f.s, f.rad).block) << "a radius dimension is no oblique target";
+        }
+    }
+    // Oblique without an angle takes the slant away and still counts.
+    Fixture f;
+    run(f.s, "dimedit.oblique", "{" + f.both() + R"(,"angle":15})");
+    EXPECT_EQ(run(f.s, "dimedit.oblique", "{" + f.both() + "}").at("changed"), 1);
+    EXPECT_FALSE(dimension(f.s, f.lin).marks.oblique);
+}
+
+TEST(DimEditJson, RefusalsChangeNothing) {
+    Fixture f;
+    const Handle line = add_line(f.s, 0, 0, 1, 1);
+    const std::string bad = "invalid parameters for `dimedit`: ";
+    const std::pair<std::string, std::string> cases[] = {
+        {R"({"handles":[")" + line.hex() + R"(","FFFFF"]})", bad + "select dimensions"},
+        {"{" + f.both() + R"(,"mode":"home","angle":"30"})", bad + "`angle` must be a number (degrees)"},
+        {"{" + f.both() + R"(,"mode":"rotate"})", bad + "`angle` (degrees) is required"},
+        {"{" + f.both() + R"(,"mode":"Slant"})", bad + "unknown mode `slant` (home, new, rotate, oblique)"},
+    };
+    for (const auto& [params, message] : cases) EXPECT_EQ(refusal(f.s, "dimedit", params), message);
+    EXPECT_EQ(refusal(f.s, "dimtedit.angle", "{" + f.both() + "}"),
+              "invalid parameters for `dimtedit`: `angle` (degrees) is required");
+    EXPECT_EQ(refusal(f.s, "dimtedit", R"({"handles":[")" + line.hex() + R"("]})"),
+              "invalid parameters for `dimtedit`: select dimensions");
+}
+
+TEST(DimTextEditJson, ModesAndPosition) {
+    Fixture f;
+    const std::string one = R"({"handles":[")" + f.lin.hex() + R"("]})";
+    EXPECT_EQ(run(f.s, "dimtedit.left", one).at("changed"), 1);
+    auto d = dimension(f.s, f.lin);
+    EXPECT_EQ(d.overrides.value().at("textJust"), 1);
+    EXPECT_FALSE(d.userTextPos);
+    EXPECT_FALSE(d.block);
+    run(f.s, "dimtedit", R"({"handles":[")" + f.lin.hex() + R"("],"mode":"CENTER"})");
+    EXPECT_EQ(dimension(f.s, f.lin).overrides.value().at("textJust"), 0);
+    run(f.s, "dimtedit.home", one);
+    d = dimension(f.s, f.lin);
+    EXPECT_FALSE(d.overrides.value().contains("textJust"));
+    EXPECT_EQ(d.textRotation, 0);
+    run(f.s, "dimtedit.angle", R"({"handles":[")" + f.lin.hex() + R"("],"angle":90})");
+    EXPECT_NEAR(dimension(f.s, f.lin).textRotation, kPi / 2, 1e-12);
+
+    // A position alone: the text goes there and the dimension line follows it.
+    run(f.s, "dimtedit", R"({"handles":[")" + f.lin.hex() + R"("],"at":[3,8]})");
+    d = dimension(f.s, f.lin);
+    expect_xy(d.textMid, {3, 8}, "text");
+    EXPECT_TRUE(d.userTextPos);
+    EXPECT_NEAR(d.defpt.y, 8, 1e-9);
+    // Repeats count, other entities do not; an unknown mode changes only the block.
+    const Handle line = add_line(f.s, 0, 0, 1, 1);
+    const Json r = run(f.s, "dimtedit",
+                       R"({"handles":[")" + line.hex() + R"(",")" + f.lin.hex() + R"(",")" + f.lin.hex() +
+                           R"("],"mode":"sideways"})");
+    EXPECT_EQ(r.at("changed"), 2);
+    EXPECT_EQ(dimension(f.s, f.lin).textMid, d.textMid);
+}
+
+TEST(DimEditTyped, Machines) {
+    Fixture f;
+    // Two dimensions selected first: Home edits them at once and empties the selection.
+    f.s.set_selection({f.lin, f.rad});
+    typed(f.s, {"dimedit"});
+    EXPECT_EQ(f.s.prompt_text(), "Enter type of dimension editing [Home/New/Rotate/Oblique] <Home>");
+    typed(f.s, {"nonsense"});
+    EXPECT_EQ(f.s.output().back(), "Invalid option keyword.");
+    typed(f.s, {""});
+    EXPECT_EQ(f.s.output().back(), "2 dimension(s) changed.");
+    EXPECT_TRUE(f.s.selection().empty());
+    EXPECT_FALSE(dimension(f.s, f.lin).userTextPos);
+
+    // Oblique: the angle after the selection; Enter there takes the slant away.
+    f.s.set_selection({f.lin});
+    typed(f.s, {"dimedit.oblique"});
+    EXPECT_EQ(f.s.prompt_text(), "Enter obliquing angle (press ENTER for none)");
+    typed(f.s, {"abc"});
+    EXPECT_EQ(f.s.output().back(), "Requires a valid angle.");
+    typed(f.s, {"30"});
+    EXPECT_NEAR(*dimension(f.s, f.lin).marks.oblique, kPi / 6, 1e-12);
+    f.s.set_selection({f.lin});
+    typed(f.s, {"dimedit", "O", ""});
+    EXPECT_FALSE(dimension(f.s, f.lin).marks.oblique);
+
+    // Rotate and New ask first, then select.
+    typed(f.s, {"dimedit", "R", "45"});
+    EXPECT_EQ(f.s.prompt_text(), "Select objects");
+
+    // DIMTEDIT: pick a dimension, then the angle stage.
+    Fixture g;
+    g.s.set_selection({g.lin});
+    typed(g.s, {"dimtedit"});
+    EXPECT_EQ(g.s.prompt_text(), "Specify new location for dimension text [Left/Right/Center/Home/Angle]");
+    typed(g.s, {"A", "30"});
+    EXPECT_NEAR(dimension(g.s, g.lin).textRotation, kPi / 6, 1e-12);
+    typed(g.s, {"dimtedit", "L"});
+    EXPECT_EQ(dimension(g.s, g.lin).overrides.value().at("textJust"), 1);
+}
