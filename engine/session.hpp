@@ -243,6 +243,8 @@ public:
     // given); none clears it. The next point input uses it up; so does the end of the command.
     void set_snap_override(std::optional<std::uint32_t> mode);
     std::optional<std::uint32_t> snap_override() const;
+    // The pending point modifiers and the tracker (none before the first modifier).
+    const snap::PointInput* point_input() const { return point_input_.get(); }
     // "Command:" when nothing runs, else the machine's prompt line, with ">>" in front while a
     // suspended command waits.
     std::string prompt_text() const;
@@ -319,6 +321,9 @@ private:
     DocState* doc_by_uid(std::optional<std::uint64_t> uid);
     // Groups, constraints, associativity.
     void after_hooks(const DrawingPtr& before, bool ran, std::optional<std::uint64_t> uid);
+    // A point modifier typed at the prompt, pushed on the stack: true when the token was one;
+    // "Too many point modifiers." beyond the limit.
+    std::expected<bool, EngineError> push_modifier(const Prompt& p, std::string_view token);
     // Runs the machine's begin (no input) or one input, and acts on its step.
     std::expected<void, EngineError> step_machine(std::optional<Input> in);
 

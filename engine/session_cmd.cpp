@@ -3,6 +3,7 @@
 // after-command sequence: hooks, the result guard (non-finite numbers, the range of a drawing),
 // one undo step.
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <utility>
 
@@ -16,8 +17,10 @@
 #include "engine/range.hpp"
 #include "engine/select/mode.hpp"
 #include "engine/session.hpp"
+#include "engine/snap/iso.hpp"
 #include "engine/snap/modes.hpp"
 #include "engine/snap/point_input.hpp"
+#include "engine/snap/pointmod.hpp"
 #include "engine/snap/snap.hpp"
 #include "engine/typed_input.hpp"
 
@@ -142,13 +145,88 @@ std::string Session::prompt_text() const {
     return line;
 }
 
+namespace {
+
+// Whether the token names one of the prompt's keywords outright (the keyword or its
+// abbreviation): such a keyword wins over a point modifier of the same spelling.
+bool names_keyword(const Prompt& p, std::string_view token) {
+    const std::string_view t = ascii::trim(token);
+    for (const std::string& k : p.keywords) {
+        if (ascii::iequals(t, k) || ascii::iequals(t, keyword_abbreviation(k))) return true;
+    }
+    return false;
+}
+
+using pointmod::Frame;
+
+}  // namespace
+
+std::expected<bool, EngineError> Session::push_modifier(const Prompt& p, std::string_view token) {
+    if (!running_ || !running_->machine || select_mode_ || !pointmod::accepts(p) || names_keyword(p, token)) {
+        return false;
+    }
+    Frame frame;
+    if (auto mode = pointmod::parse_snap(token)) {
+        frame.kind = Frame::Kind::Snap;
+        frame.mode = *mode;
+        // A snap override on top of the stack is replaced, not stacked.
+        if (point_input_ && point_input_->snap()) {
+            point_input_->frames.back() = frame;
+            return true;
+        }
+    } else if (auto axes = pointmod::Axes::parse(ascii::trim(token))) {
+        frame.kind = Frame::Kind::Filter;
+        frame.axes = *axes;
+    } else if (auto word = pointmod::parse_word(token)) {
+        frame.kind = word->kind;
+        if (word->kind == Frame::Kind::Angle) {
+            auto a = angle_settings().direction(word->angle);
+            if (!a || !std::isfinite(*a)) return false;
+            frame.angle = *a;
+        }
+    } else {
+        return false;
+    }
+    if (!point_input_) point_input_ = std::make_shared<snap::PointInput>();
+    if (point_input_->frames.size() >= pointmod::kMaxPending) {
+        return std::unexpected(EngineError::message(std::string(msg::kTooManyModifiers)));
+    }
+    if (frame.kind == Frame::Kind::Angle) echo(msg::angle_override(pointmod::parse_word(token)->angle));
+    point_input_->frames.push_back(frame);
+    return true;
+}
+
 std::expected<std::optional<Input>, EngineError> Session::typed(std::string_view token) {
     const Prompt p = active_prompt();
+    auto pushed = push_modifier(p, token);
+    if (!pushed) return std::unexpected(pushed.error());
+    if (*pushed) return std::optional<Input>();
+    if (point_input_ && !point_input_->frames.empty() && ascii::trim(token).empty()) {
+        // Enter ends tracking with its last point; it drops any other pending modifiers.
+        Frame& top = point_input_->frames.back();
+        if (top.kind == Frame::Kind::Tracking) {
+            const std::optional<Vec2> last = top.last;
+            point_input_->frames.pop_back();
+            if (!last) return std::optional<Input>();
+            return std::optional<Input>(Input::point(*last));
+        }
+        point_input_->frames.clear();
+    }
     prompt::TypedContext ctx;
     ctx.last_point = last_point_;
+    // After "from" and its base point, relative point text measures from that base.
+    if (point_input_ && !point_input_->frames.empty() && point_input_->frames.back().kind == Frame::Kind::From &&
+        point_input_->frames.back().first) {
+        ctx.last_point = point_input_->frames.back().first;
+    }
     ctx.angles = angle_settings();
     ctx.toward = cursor_;
-    if (settings_.orthomode && p.base) ctx.toward = prompt::ortho(*p.base, cursor_);
+    if (settings_.orthomode && p.base) ctx.toward = snap::iso::constrain(settings_, *p.base, cursor_);
+    if (point_input_) {
+        if (const auto& track = point_input_->tracker.track(); track && track->cursor.dist(cursor_) <= 1e-9) {
+            ctx.alignment = track->along();
+        }
+    }
     Input in = prompt::classify(p, token, ctx);
     // Point text whose numbers overflow would reach the machine as mere text, which some
     // machines ignore, and a point beyond the range of a drawing makes nothing a picture can
@@ -165,35 +243,106 @@ std::expected<std::optional<Input>, EngineError> Session::typed(std::string_view
 
 std::expected<std::optional<Input>, EngineError> Session::modifier_point(Vec2 pick) {
     pick_viewport_.reset();
-    std::optional<std::uint32_t> mode;
-    if (point_input_) mode = std::exchange(point_input_->snap, std::nullopt);
-    if (!mode || *mode == 0) return std::optional<Input>(Input::point(pick));
-    const std::string_view name = snap::mode_name(*mode).value_or("None");
-    auto drawing = doc();
-    if (!drawing) {
-        echo(msg::no_snap_found(name));
-        return std::optional<Input>();
-    }
+    if (!point_input_) return std::optional<Input>(Input::point(pick));
+    std::vector<Frame>& frames = point_input_->frames;
     const Prompt p = active_prompt();
-    const double radius = std::max(settings_.aperture, 1.0) * pixel_size();
-    const std::uint32_t modes = *mode | (settings_.osnaphatch ? snap::kHatches : 0u);
-    const snap::SnapResult found = snap::osnap(**drawing, space(), pick, radius, modes, p.base, p.deferral);
-    if (!found.found()) {
-        echo(msg::no_snap_found(name));
-        return std::optional<Input>();
+    Vec2 at = pick;
+    while (!frames.empty()) {
+        Frame& f = frames.back();
+        switch (f.kind) {
+            case Frame::Kind::Snap: {
+                const std::uint32_t mode = f.mode;
+                frames.pop_back();
+                if (mode == 0) break;
+                const std::string_view name = pointmod::snap_name(mode);
+                auto drawing = doc();
+                if (!drawing) {
+                    echo(msg::no_snap_found(name));
+                    return std::optional<Input>();
+                }
+                const double radius = std::max(settings_.aperture, 1.0) * pixel_size();
+                const std::uint32_t modes = mode | (settings_.osnaphatch ? snap::kHatches : 0u);
+                // Only the point the machine receives may stay deferred.
+                const snap::SnapResult found =
+                    snap::osnap(**drawing, space(), at, radius, modes, p.base, p.deferral && frames.empty());
+                if (!found.found()) {
+                    echo(msg::no_snap_found(name));
+                    return std::optional<Input>();
+                }
+                if (found.viewport) pick_viewport_ = std::make_shared<snap::ViewportPoint>(*found.viewport);
+                if (found.deferred) {
+                    if (frames.empty()) return std::optional<Input>(Input::snap(*found.deferred));
+                    at = found.deferred->pick;
+                } else {
+                    at = found.point;
+                }
+                break;
+            }
+            case Frame::Kind::Filter:
+                if (!f.first) {
+                    f.first = at;
+                    return std::optional<Input>();
+                }
+                at = {f.axes.x ? f.first->x : at.x, f.axes.y ? f.first->y : at.y};
+                frames.pop_back();
+                break;
+            case Frame::Kind::From:
+                if (!f.first) {
+                    f.first = at;
+                    return std::optional<Input>();
+                }
+                frames.pop_back();
+                break;
+            case Frame::Kind::Mid:
+                if (!f.first) {
+                    f.first = at;
+                    return std::optional<Input>();
+                }
+                at = (*f.first + at) * 0.5;
+                frames.pop_back();
+                break;
+            case Frame::Kind::TempTrack:
+                frames.pop_back();
+                point_input_->tracker.acquire_temporary(at);
+                return std::optional<Input>();
+            case Frame::Kind::Tracking:
+                // Each tracking point lines up with the one before along x or y.
+                f.last = f.last ? prompt::ortho(*f.last, at) : at;
+                return std::optional<Input>();
+            case Frame::Kind::Angle: {
+                const double a = f.angle;
+                frames.pop_back();
+                if (p.base) {
+                    const Vec2 u{std::cos(a), std::sin(a)};
+                    at = *p.base + u * (at - *p.base).dot(u);
+                }
+                break;
+            }
+        }
     }
-    if (found.viewport) pick_viewport_ = std::make_shared<snap::ViewportPoint>(*found.viewport);
-    if (found.deferred) return std::optional<Input>(Input::snap(*found.deferred));
-    return std::optional<Input>(Input::point(found.point));
+    return std::optional<Input>(Input::point(at));
 }
 
 void Session::set_snap_override(std::optional<std::uint32_t> mode) {
     if (!point_input_) point_input_ = std::make_shared<snap::PointInput>();
-    point_input_->snap = mode;
+    auto& frames = point_input_->frames;
+    const bool on_top = point_input_->snap().has_value();
+    if (!mode) {
+        if (on_top) frames.pop_back();
+        return;
+    }
+    Frame f;
+    f.kind = Frame::Kind::Snap;
+    f.mode = *mode;
+    if (on_top) {
+        frames.back() = f;
+    } else {
+        frames.push_back(f);
+    }
 }
 
 std::optional<std::uint32_t> Session::snap_override() const {
-    return point_input_ ? point_input_->snap : std::nullopt;
+    return point_input_ ? point_input_->snap() : std::nullopt;
 }
 
 // ---- interactive commands ----
@@ -314,7 +463,10 @@ void Session::finish() {
     if (!running_) return;
     std::unique_ptr<Running> r = std::move(running_);
     running_ = std::move(suspended_);
-    if (point_input_) point_input_->snap.reset();
+    if (point_input_) {
+        point_input_->frames.clear();
+        point_input_->tracker.release_temporary();
+    }
     select_mode_.reset();
     implied_corner_.reset();
     single_select_ = false;
@@ -389,10 +541,14 @@ std::expected<void, EngineError> Session::cmdline(std::string_view text) {
         if (t.empty()) return input(Input::enter());
         return start(t);
     }
+    // Point modifiers first ("'end" is an override, not a command).
+    const Prompt p = active_prompt();
+    auto pushed = push_modifier(p, t);
+    if (!pushed) return std::unexpected(pushed.error());
+    if (*pushed) return {};
     // A transparent command: "'name" always; a bare name at a prompt that takes neither text
     // nor objects (where "p" and "l" are selection words), when it is none of its keywords.
     if (t.size() > 1 && t.front() == '\'') return start(t.substr(1));
-    const Prompt p = active_prompt();
     if (!t.empty() && !select_mode_ && !p.accept.text && !p.accept.select && !p.match_keyword(t) &&
         !units::parse_number(t)) {
         const CommandSpec* spec = commands().find(commands().resolve_alias(t, &pgp::user_alias));

@@ -1,5 +1,9 @@
 #include "engine/settings.hpp"
 
+#include <string>
+
+#include "base/ascii.hpp"
+
 namespace brivok_engine {
 
 std::string_view iso_plane_name(IsoPlane plane) {
@@ -9,6 +13,15 @@ std::string_view iso_plane_name(IsoPlane plane) {
         case IsoPlane::Right: return "right";
     }
     return "left";
+}
+
+std::optional<IsoPlane> parse_iso_plane(std::string_view text) {
+    const std::string t = brivok_base::ascii::lower(brivok_base::ascii::trim(text));
+    if (t.empty()) return std::nullopt;
+    for (IsoPlane p : {IsoPlane::Left, IsoPlane::Top, IsoPlane::Right}) {
+        if (iso_plane_name(p).starts_with(t)) return p;
+    }
+    return std::nullopt;
 }
 
 void serialize(brivok_base::json::Sink& s, const Settings& v) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <numbers>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -18,6 +19,9 @@ namespace brivok_engine {
 enum class IsoPlane : std::uint8_t { Left, Top, Right };
 // "left", "top", "right": the plane's JSON and keyword name.
 std::string_view iso_plane_name(IsoPlane plane);
+// A plane from its name: trimmed, ASCII case ignored, any non-empty beginning of "left", else of
+// "top", else of "right"; none otherwise.
+std::optional<IsoPlane> parse_iso_plane(std::string_view text);
 
 struct Settings {
     std::uint32_t osmode = 4133;  // object snap bits; 16384 switches running snaps off

@@ -58,7 +58,7 @@ struct SettingRow {
 
 // In name order. Only the variables that some command reads or writes by name are here; the
 // other drafting settings are reached through their commands.
-const std::array<SettingRow, 21> kSettingRows = {{
+const std::array<SettingRow, 22> kSettingRows = {{
     {"ANNOAUTOSCALE", [](const Settings& s) { return switch_value(s.annoautoscale); },
      [](Settings& s, const Json& v) { return set_switch(s.annoautoscale, v); }},
     {"APERTURE", [](const Settings& s) { return Json(s.aperture); },
@@ -131,6 +131,8 @@ const std::array<SettingRow, 21> kSettingRows = {{
      }},
     {"SNAPMODE", [](const Settings& s) { return switch_value(s.snapmode); },
      [](Settings& s, const Json& v) { return set_switch(s.snapmode, v); }},
+    {"TRANSPARENCYDISPLAY", [](const Settings& s) { return switch_value(s.transparency_display); },
+     [](Settings& s, const Json& v) { return set_switch(s.transparency_display, v); }},
 }};
 
 // SNAPSTYL reads the isometric drafting flag; kept apart so the table above stays a plain list

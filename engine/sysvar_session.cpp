@@ -1,5 +1,6 @@
 // The system variables that need the session or the drawing: the computed variables, the
 // header source, and the lookup over all four sources.
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -93,12 +94,49 @@ Json header_value(const std::string& n, const HVal& v) {
     return Json();
 }
 
+// Header variables that drawing commands write, with the kind they write them in and, where
+// the command has one, the value it reads while the drawing holds none yet. SETVAR stores these
+// in their kind whether or not the header holds them, so the commands read back what was set.
+// (A command module that registers its own variable, such as POLYSIDES or CIRCLERAD, is asked
+// first and needs no row here.)
+struct KnownVar {
+    std::string_view name;
+    Kind kind;
+    Json (*fallback)(const brivok_doc::header::Header&);
+};
+
+bool metric(const brivok_doc::header::Header& h) { return h.i64("MEASUREMENT", 0) == 1; }
+
+const std::array<KnownVar, 7> kKnownVars = {{
+    {"CMLJUST", Kind::Int, [](const brivok_doc::header::Header&) { return Json(0); }},
+    {"CMLSCALE", Kind::Real,
+     [](const brivok_doc::header::Header& h) { return Json(metric(h) ? 20.0 : 1.0); }},
+    {"CMLSTYLE", Kind::Str, [](const brivok_doc::header::Header&) { return Json("STANDARD"); }},
+    {"OFFSETDIST", Kind::Real, nullptr},
+    {"REVCLOUDARCLEN", Kind::Real,
+     [](const brivok_doc::header::Header& h) { return Json(metric(h) ? 15.0 : 0.5); }},
+    {"SPLKNOTS", Kind::Int, [](const brivok_doc::header::Header&) { return Json(0); }},
+    {"TEXTSIZE", Kind::Real,
+     [](const brivok_doc::header::Header& h) { return Json(metric(h) ? 2.5 : 0.2); }},
+}};
+
+const KnownVar* known_var(const std::string& n) {
+    for (const KnownVar& v : kKnownVars) {
+        if (v.name == n) return &v;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 std::optional<Json> header_get(const brivok_doc::header::Header& header, std::string_view name) {
     const std::string n = normalize(name);
     const HVal* v = header.get(n);
-    if (v == nullptr) return std::nullopt;
+    if (v == nullptr) {
+        const KnownVar* known = known_var(n);
+        if (known == nullptr || known->fallback == nullptr) return std::nullopt;
+        return known->fallback(header);
+    }
     return header_value(n, *v);
 }
 
@@ -115,7 +153,8 @@ std::expected<void, EngineError> header_set(brivok_doc::header::Header& header, 
         return {};
     }
     const HVal* old = header.get(n);
-    if (old == nullptr) return std::unexpected(cmd::bad("setvar", msg::unknown_variable(n)));
+    const KnownVar* known = known_var(n);
+    if (old == nullptr && known == nullptr) return std::unexpected(cmd::bad("setvar", msg::unknown_variable(n)));
     if (n == "ANGBASE") {
         std::optional<double> radians;
         if (value.is_number()) {
@@ -128,7 +167,7 @@ std::expected<void, EngineError> header_set(brivok_doc::header::Header& header, 
         header.set_f64(n, *radians);
         return {};
     }
-    switch (old->kind()) {
+    switch (known != nullptr ? known->kind : old->kind()) {
         case Kind::Int: {
             std::optional<std::int64_t> i;
             if (value.is_number_integer()) {
@@ -225,6 +264,11 @@ Json list(const Session& session) {
         for (const auto& [n, v] : (*d)->header.vars) {
             if (n.starts_with("BRIVOK_") || out.contains(n)) continue;
             out[n] = header_value(n, v);
+        }
+        for (const KnownVar& known : kKnownVars) {
+            const std::string n(known.name);
+            if (out.contains(n) || known.fallback == nullptr) continue;
+            out[n] = known.fallback((*d)->header);
         }
     }
     return out;

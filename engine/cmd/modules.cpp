@@ -17,8 +17,7 @@
 //             factory; the catalogue file declares them.
 // kit/        what every command uses: the row builder with the rows of commands not built yet
 //             (rows.hpp), answers and plain-message refusals (answers.hpp), the select-then-act
-//             phase (select_phase.hpp), the curve helpers (curves.hpp) and deferred snaps
-//             (deferred.hpp).
+//             phase (select_phase.hpp) and the curve helpers (curves.hpp).
 // <concept>/  the command code, filed by what it does, one file per command with its variants
 //             (draw/line.cpp, draw/point.cpp): draw, edit, file (with file/compare), inquiry,
 //             settings, view, layout, modify, dim (the annotate module) and hatch so far;
@@ -56,6 +55,7 @@ std::span<const Module> modules() {
         {"layout", &layout::specs, nullptr, nullptr},
         {"props", &props::specs, nullptr, nullptr},
         {"inquiry", &inquiry::specs, nullptr, nullptr},
+        {"settings", &settings::specs, nullptr, nullptr},
         {"options", &options::specs, nullptr, nullptr},
         {"table", &tables::specs, nullptr, &tables::install},
     };

@@ -130,6 +130,11 @@ namespace inquiry {
 std::vector<CommandSpec> specs();
 }
 
+// 27: settings.cpp
+namespace settings {
+std::vector<CommandSpec> specs();
+}
+
 // 28: options.cpp
 namespace options {
 std::vector<CommandSpec> specs();

@@ -6,7 +6,7 @@
 #include "doc/json.hpp"
 #include "engine/cmd/draw/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
-#include "engine/cmd/kit/deferred.hpp"
+#include "engine/snap/deferred.hpp"
 #include "engine/params.hpp"
 #include "engine/session.hpp"
 
@@ -23,7 +23,7 @@ std::expected<Handle, EngineError> add_line(Session& session, Vec2 a, Vec2 b) {
     return session.add_entity(ent::Line{a.to3(), b.to3()});
 }
 
-using kit::deferred::Pick;
+using snap::Pick;
 using kit::message;
 
 }  // namespace
@@ -85,7 +85,7 @@ StepResult LineM::add_point(Session& session, Vec2 p) {
 
 StepResult LineM::resolve_first(Session& session, const Input& next) {
     Pick other = next.is(Input::Kind::Snap) ? Pick(next.deferred()) : Pick(next.where());
-    auto ends = kit::deferred::resolve(*pending_, other);
+    auto ends = snap::resolve_deferred(*pending_, other);
     if (!ends) {
         return std::unexpected(
             message(pending_->mode == snap::kTangent ? msg::kNoTangentLine : msg::kNoPerpendicularLine));
@@ -110,7 +110,7 @@ StepResult LineM::input(Session& session, const Input& in) {
             pending_ = in.deferred();
             return Step::Continue;
         }
-        auto ends = kit::deferred::resolve(Pick(points_.back()), Pick(in.deferred()));
+        auto ends = snap::resolve_deferred(Pick(points_.back()), Pick(in.deferred()));
         if (!ends) return std::unexpected(message(msg::kNoDeferredFromLast));
         // The resolved end is where the chain now goes on from, as for a typed point.
         auto step = add_point(session, ends->second);
@@ -154,7 +154,7 @@ StepResult LineM::input(Session& session, const Input& in) {
 
 void LineM::preview(const Session&, Vec2 cursor, std::vector<ent::EntityKind>& out) const {
     if (pending_) {
-        if (auto ends = kit::deferred::resolve(*pending_, Pick(cursor))) {
+        if (auto ends = snap::resolve_deferred(*pending_, Pick(cursor))) {
             out.push_back(ent::Line{ends->first.to3(), ends->second.to3()});
         }
         return;

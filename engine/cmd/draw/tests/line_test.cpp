@@ -1,11 +1,11 @@
 // LINE: the JSON face, the machine at the command line, and the deferred first pick.
-#include "engine/cmd/kit/deferred.hpp"
+#include "engine/snap/deferred.hpp"
 #include "engine/cmd/draw/line.hpp"
 #include "engine/tests/draw_support.hpp"
 
 using namespace brivok_engine;
 using namespace brivok_engine::test::draw;
-namespace deferred = brivok_engine::cmd::kit::deferred;
+
 
 namespace {
 
@@ -230,36 +230,36 @@ TEST(LineDeferred, PerpendicularPicks) {
 }
 
 TEST(LineDeferred, Resolve) {
-    using deferred::Pick;
+    using snap::Pick;
     // Two plain points come back unchanged, in argument order; a non-finite one gives none.
-    EXPECT_EQ(deferred::resolve(Pick(Vec2{1, 2}), Pick(Vec2{3, 4})), (std::pair{Vec2{1, 2}, Vec2{3, 4}}));
-    EXPECT_FALSE(deferred::resolve(Pick(Vec2{1, 2}), Pick(Vec2{std::nan(""), 4})));
+    EXPECT_EQ(snap::resolve_deferred(Pick(Vec2{1, 2}), Pick(Vec2{3, 4})), (std::pair{Vec2{1, 2}, Vec2{3, 4}}));
+    EXPECT_FALSE(snap::resolve_deferred(Pick(Vec2{1, 2}), Pick(Vec2{std::nan(""), 4})));
     // A plain first pick: the pair keeps the argument order.
-    auto r = deferred::resolve(Pick(Vec2{0, 5}), Pick(perpendicular_line({0, 0}, {1, 0}, {0, 0})));
+    auto r = snap::resolve_deferred(Pick(Vec2{0, 5}), Pick(perpendicular_line({0, 0}, {1, 0}, {0, 0})));
     EXPECT_EQ(r, (std::pair{Vec2{0, 5}, Vec2{0, 0}}));
     // Perpendicular to a circle from outside: the side nearer where the circle was picked.
     const DeferredSnap far = {snap::kPerpendicular, DeferredSnap::Shape::Circle, {0, 0}, {}, 1, {-1, 0}};
-    EXPECT_EQ(deferred::resolve(Pick(far), Pick(Vec2{3, 0})), (std::pair{Vec2{-1, 0}, Vec2{3, 0}}));
+    EXPECT_EQ(snap::resolve_deferred(Pick(far), Pick(Vec2{3, 0})), (std::pair{Vec2{-1, 0}, Vec2{3, 0}}));
     // Perpendicular to two crossing lines: no such line.
-    EXPECT_FALSE(deferred::resolve(Pick(perpendicular_line({0, 0}, {1, 0}, {0, 0})),
+    EXPECT_FALSE(snap::resolve_deferred(Pick(perpendicular_line({0, 0}, {1, 0}, {0, 0})),
                                    Pick(perpendicular_line({0, 0}, {0, 1}, {0, 1}))));
     // Two parallel lines: across from the first pick.
-    EXPECT_EQ(deferred::resolve(Pick(perpendicular_line({0, 0}, {1, 0}, {2, 0})),
+    EXPECT_EQ(snap::resolve_deferred(Pick(perpendicular_line({0, 0}, {1, 0}, {2, 0})),
                                 Pick(perpendicular_line({0, 3}, {1, 3}, {9, 3}))),
               (std::pair{Vec2{2, 0}, Vec2{2, 3}}));
     // Tangent to two circles: the common tangent whose touching points lie nearest the picks.
-    auto t = deferred::resolve(Pick(tangent_circle({0, 0}, 1, {0, 1})), Pick(tangent_circle({5, 0}, 1, {5, 1})));
+    auto t = snap::resolve_deferred(Pick(tangent_circle({0, 0}, 1, {0, 1})), Pick(tangent_circle({5, 0}, 1, {5, 1})));
     ASSERT_TRUE(t);
     EXPECT_NEAR(t->first.y, 1, 1e-12);
     EXPECT_NEAR(t->second.y, 1, 1e-12);
     // The pairs are made in the order handled (tangent before perpendicular) and given back in
     // argument order.
-    auto swapped = deferred::resolve(Pick(perpendicular_line({-5, -3}, {5, -3}, {0, -3})),
+    auto swapped = snap::resolve_deferred(Pick(perpendicular_line({-5, -3}, {5, -3}, {0, -3})),
                                      Pick(tangent_circle({0, 0}, 1, {1, 0})));
     ASSERT_TRUE(swapped);
     EXPECT_NEAR(swapped->first.y, -3, 1e-12);
     EXPECT_NEAR(swapped->second.x, 1, 1e-12);
     // A tangent to a straight line is not handled.
     const DeferredSnap tan_line = {snap::kTangent, DeferredSnap::Shape::Line, {0, 0}, {1, 0}, 0, {0, 0}};
-    EXPECT_FALSE(deferred::resolve(Pick(tan_line), Pick(Vec2{0, 4})));
+    EXPECT_FALSE(snap::resolve_deferred(Pick(tan_line), Pick(Vec2{0, 4})));
 }

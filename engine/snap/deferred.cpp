@@ -1,4 +1,4 @@
-#include "engine/cmd/kit/deferred.hpp"
+#include "engine/snap/deferred.hpp"
 
 #include <cmath>
 #include <limits>
@@ -6,17 +6,17 @@
 
 #include "geom/curve.hpp"
 
-namespace brivok_engine::cmd::kit::deferred {
+namespace brivok_engine::snap {
 
 namespace {
 
-using Pair = std::pair<Vec2, Vec2>;
+using Pair = EndPair;
 
 bool finite(Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
 bool is_circle(const DeferredSnap& s) { return s.shape == DeferredSnap::Shape::Circle; }
-bool is_tangent(const DeferredSnap& s) { return s.mode == snap::kTangent; }
-bool is_perpendicular(const DeferredSnap& s) { return s.mode == snap::kPerpendicular; }
+bool is_tangent(const DeferredSnap& s) { return s.mode == kTangent; }
+bool is_perpendicular(const DeferredSnap& s) { return s.mode == kPerpendicular; }
 
 brivok_geom::Circle circle_of(const DeferredSnap& s) { return {s.a, std::fabs(s.radius)}; }
 
@@ -72,8 +72,9 @@ std::optional<Pair> one_deferred(const DeferredSnap& a, Vec2 o) {
     return best;
 }
 
-// The candidate pairs for the order (a, b), or none when this order is not handled.
-std::optional<std::vector<Pair>> pairs(const DeferredSnap& a, const DeferredSnap& b) {
+}  // namespace
+
+std::optional<std::vector<EndPair>> deferred_pairs(const DeferredSnap& a, const DeferredSnap& b) {
     std::vector<Pair> out;
     const bool ta = is_tangent(a), pa = is_perpendicular(a), tb = is_tangent(b), pb = is_perpendicular(b);
     const bool ca = is_circle(a), cb = is_circle(b);
@@ -131,7 +132,7 @@ std::optional<std::vector<Pair>> pairs(const DeferredSnap& a, const DeferredSnap
     return std::nullopt;
 }
 
-std::optional<Pair> best_pair(const std::vector<Pair>& list, Vec2 pick_a, Vec2 pick_b) {
+std::optional<EndPair> pick_best(const std::vector<EndPair>& list, Vec2 pick_a, Vec2 pick_b) {
     std::optional<Pair> best;
     double best_score = std::numeric_limits<double>::infinity();
     for (const Pair& p : list) {
@@ -146,9 +147,7 @@ std::optional<Pair> best_pair(const std::vector<Pair>& list, Vec2 pick_a, Vec2 p
     return best;
 }
 
-}  // namespace
-
-std::optional<std::pair<Vec2, Vec2>> resolve(const Pick& a, const Pick& b) {
+std::optional<EndPair> resolve_deferred(const Pick& a, const Pick& b) {
     const Vec2* pa = std::get_if<Vec2>(&a);
     const Vec2* pb = std::get_if<Vec2>(&b);
     if (pa && pb) {
@@ -163,12 +162,12 @@ std::optional<std::pair<Vec2, Vec2>> resolve(const Pick& a, const Pick& b) {
     const DeferredSnap& da = std::get<DeferredSnap>(a);
     if (pb) return one_deferred(da, *pb);
     const DeferredSnap& db = std::get<DeferredSnap>(b);
-    if (auto list = pairs(da, db)) return best_pair(*list, da.pick, db.pick);
-    if (auto list = pairs(db, da)) {
+    if (auto list = deferred_pairs(da, db)) return pick_best(*list, da.pick, db.pick);
+    if (auto list = deferred_pairs(db, da)) {
         for (Pair& p : *list) std::swap(p.first, p.second);
-        return best_pair(*list, da.pick, db.pick);
+        return pick_best(*list, da.pick, db.pick);
     }
     return std::nullopt;
 }
 
-}  // namespace brivok_engine::cmd::kit::deferred
+}  // namespace brivok_engine::snap

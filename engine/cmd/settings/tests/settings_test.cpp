@@ -1,0 +1,205 @@
+// The drafting toggles, OSNAP, DSETTINGS and the system variable commands, both faces.
+#include <numbers>
+
+#include "engine/cmd/settings/settings.hpp"
+#include "engine/sysvar.hpp"
+#include "engine/tests/draw_support.hpp"
+
+using namespace brivok_engine;
+using namespace brivok_engine::test::draw;
+
+namespace {
+
+Json run(Session& s, std::string_view id, const char* params) {
+    auto r = s.execute(id, Json::parse(params));
+    EXPECT_TRUE(r) << id << " " << params << ": " << (r ? "" : r.error().text());
+    return r ? *r : Json();
+}
+
+std::string refusal(Session& s, std::string_view id, const char* params) {
+    auto r = s.execute(id, Json::parse(params));
+    EXPECT_FALSE(r) << id << " " << params;
+    return r ? std::string() : r.error().text();
+}
+
+}  // namespace
+
+TEST(Toggles, OnSetsAndAnythingElseFlips) {
+    Session s = session();
+    EXPECT_EQ(run(s, "ortho", R"({"on":true})"), Json::parse(R"({"on":true,"message":"<Ortho on>"})"));
+    EXPECT_EQ(run(s, "ortho", R"({"on":true})"), Json::parse(R"({"on":true,"message":"<Ortho on>"})"));
+    EXPECT_EQ(run(s, "ortho", "null").at("on"), false);
+    EXPECT_EQ(run(s, "ortho", "{}").at("on"), true);
+    // 1 is not a boolean: the grid (on by default) flips.
+    EXPECT_EQ(run(s, "grid", R"({"on":1})"), Json::parse(R"({"on":false,"message":"<Grid off>"})"));
+    // Each toggle reaches its own field, and the variables read the same field.
+    run(s, "otrack", "{}");
+    run(s, "transparencydisplay", "{}");
+    EXPECT_FALSE(s.settings().otrack);
+    EXPECT_EQ(*sysvars::get(s, "AUTOSNAP"), 37 + 8);
+    EXPECT_EQ(*sysvars::get(s, "TRANSPARENCYDISPLAY"), 1);
+    EXPECT_EQ(run(s, "selectioncycling", "{}").at("message"), "<Selection Cycling on>");
+    // Session state: no undo step, and no document needed.
+    EXPECT_EQ((**s.state()).undo_depth(), 0u);
+    Session none = Session::empty();
+    EXPECT_EQ(run(none, "snap", "{}").at("on"), true);
+    EXPECT_TRUE(none.settings().snapmode);
+}
+
+TEST(Osnap, ModesOsmodeAndTheOffBit) {
+    struct Case {
+        const char* params;
+        std::uint32_t osmode;
+        std::vector<std::string> modes;
+        bool on;
+    };
+    const Case cases[] = {
+        {R"({"modes":["END","midpoint","bogus",5,"en"]})", 3, {"Endpoint", "Midpoint"}, true},
+        {R"({"modes":[]})", 0, {}, true},
+        {R"({"osmode":1,"modes":["cen"]})", 4, {"Center"}, true},
+        {R"({"osmode":16391})", 16391, {"Endpoint", "Midpoint", "Center"}, false},
+        {R"({"osmode":70000})", 4464, {"Quadrant", "Intersection", "Extension", "Insertion", "Tangent"}, true},
+        {R"({"on":false})", 20517, {"Endpoint", "Center", "Intersection", "Extension"}, false},
+        {R"({"on":true})", 4133, {"Endpoint", "Center", "Intersection", "Extension"}, true},
+        // Ignored values change nothing and flip nothing.
+        {R"({"osmode":-3})", 4133, {"Endpoint", "Center", "Intersection", "Extension"}, true},
+        {R"({"osmode":2.5})", 4133, {"Endpoint", "Center", "Intersection", "Extension"}, true},
+        {R"({"modes":"end"})", 4133, {"Endpoint", "Center", "Intersection", "Extension"}, true},
+        // Nothing to act on: the off bit flips.
+        {"{}", 20517, {"Endpoint", "Center", "Intersection", "Extension"}, false},
+        {R"({"on":"no"})", 20517, {"Endpoint", "Center", "Intersection", "Extension"}, false},
+    };
+    for (const Case& c : cases) {
+        Session s = session();
+        const Json r = run(s, "osnap", c.params);
+        EXPECT_EQ(r.at("osmode"), c.osmode) << c.params;
+        EXPECT_EQ(r.at("modes"), Json(c.modes)) << c.params;
+        EXPECT_EQ(r.at("on"), c.on) << c.params;
+        EXPECT_EQ(r.at("message"), c.on ? "<Osnap on>" : "<Osnap off>") << c.params;
+        EXPECT_EQ(s.settings().osmode, c.osmode) << c.params;
+    }
+}
+
+TEST(Dsettings, UnitsAngleAndGridMajor) {
+    Session s = session();
+    Json r = run(s, "dsettings", R"({"snapunit":[0,1],"gridunit":[0,0],"polarang":45,"gridmajor":0})");
+    EXPECT_EQ(r.at("snapunit"), Json::parse(R"({"x":0.5,"y":0.5})"));
+    EXPECT_EQ(r.at("gridunit"), Json::parse(R"({"x":0.0,"y":0.0})"));
+    EXPECT_DOUBLE_EQ(s.settings().polarang, std::numbers::pi / 4);
+    EXPECT_EQ(s.settings().gridmajor, 1u);
+    r = run(s, "dsettings", R"({"snapunit":"2,3","polarang":-5,"gridmajor":250})");
+    EXPECT_EQ(r.at("snapunit"), Json::parse(R"({"x":2.0,"y":3.0})"));
+    EXPECT_DOUBLE_EQ(s.settings().polarang, std::numbers::pi / 4);
+    EXPECT_EQ(s.settings().gridmajor, 100u);
+    // The units belong to the drawing and are undone with it.
+    ASSERT_TRUE(s.undo());
+    ASSERT_TRUE(s.undo());
+    EXPECT_EQ(*sysvars::get(s, "SNAPUNIT"), Json::parse("[0.5,0.5]"));
+
+    Session none = Session::empty();
+    EXPECT_EQ(refusal(none, "dsettings", R"({"snapunit":[1,1]})"), "no active document");
+    EXPECT_EQ(run(none, "dsettings", "{}").at("gridunit"), Json::parse(R"({"x":0.5,"y":0.5})"));
+}
+
+TEST(Getvar, NamesValuesAndRefusals) {
+    Session s = session();
+    EXPECT_EQ(run(s, "getvar", R"({"name":" osmode "})"), Json::parse(R"({"name":" OSMODE ","value":4133})"));
+    EXPECT_EQ(refusal(s, "getvar", R"({"name":5})"), "invalid parameters for `getvar`: `name` is required");
+    EXPECT_EQ(refusal(s, "getvar", "null"), "invalid parameters for `getvar`: `name` is required");
+    EXPECT_EQ(refusal(s, "getvar", R"({"name":"noSuch"})"), "invalid parameters for `getvar`: unknown variable `noSuch`");
+    EXPECT_EQ(run(s, "sysvars", "null"), sysvars::list(s));
+}
+
+TEST(Setvar, JsonFace) {
+    Session s = session();
+    EXPECT_EQ(run(s, "setvar", R"({"name":"orthomode","value":"1"})"),
+              Json::parse(R"({"name":"ORTHOMODE","value":1})"));
+    EXPECT_EQ(run(s, "ortho", "{}").at("on"), false);
+    EXPECT_EQ(refusal(s, "setvar", R"({"name":"osmode"})"), "invalid parameters for `setvar`: `value` is required");
+    EXPECT_EQ(refusal(s, "setvar", R"({"name":"osmode","value":null})"),
+              "invalid parameters for `setvar`: invalid value for OSMODE");
+    EXPECT_EQ(refusal(s, "setvar", R"({"name":"cmdnames","value":1})"),
+              "invalid parameters for `setvar`: CMDNAMES is read-only");
+    EXPECT_EQ(s.settings().osmode, 4133u);
+    Session none = Session::empty();
+    EXPECT_EQ(refusal(none, "setvar", R"({"name":"osmode","value":1})"),
+              "command `setvar` is not available right now: no drawing open");
+}
+
+// The header variables that drawing commands write have their kind (and the default the command
+// reads) before a new drawing holds them.
+TEST(Setvar, DrawingVariablesTakeTheirKind) {
+    struct Case {
+        const char* name;
+        Json before;
+        Json value;
+        Json after;
+    };
+    const Case cases[] = {
+        {"POLYSIDES", 4, "6", 6},
+        {"CMLSTYLE", "STANDARD", "Walls", "Walls"},
+        {"CMLSCALE", 1.0, "2.5", 2.5},
+        {"CMLJUST", 0, 2, 2},
+        {"DONUTOD", 1.0, 3, 3.0},
+        {"TEXTSIZE", 0.2, "0.5", 0.5},
+        {"CIRCLERAD", 0.0, "2", 2.0},
+    };
+    for (const Case& c : cases) {
+        Session s = session();
+        EXPECT_EQ(sysvars::get(s, c.name).value_or(Json("none")), c.before) << c.name;
+        const Json r = run(s, "setvar", Json{{"name", c.name}, {"value", c.value}}.dump().c_str());
+        EXPECT_EQ(r.at("value"), c.after) << c.name;
+        EXPECT_EQ(r.at("value").type(), c.after.type()) << c.name;
+    }
+    Session s = session();
+    EXPECT_EQ(refusal(s, "setvar", R"({"name":"POLYSIDES","value":"many"})"),
+              "invalid parameters for `setvar`: invalid value for POLYSIDES");
+    EXPECT_EQ(refusal(s, "setvar", R"({"name":"CMLSTYLE","value":3})"),
+              "invalid parameters for `setvar`: invalid value for CMLSTYLE");
+    EXPECT_EQ(refusal(s, "setvar", R"({"name":"NOSUCHVAR","value":3})"),
+              "invalid parameters for `setvar`: unknown variable `NOSUCHVAR`");
+    (*s.doc_mut())->header.set_i64("MEASUREMENT", 1);
+    EXPECT_EQ(*sysvars::get(s, "CMLSCALE"), 20.0);
+}
+
+TEST(Setvar, Typed) {
+    Session s = session();
+    type(s, {"setvar", "osmode"});
+    EXPECT_EQ(s.prompt_text(), "Enter new value for OSMODE <4133>");
+    type(s, {"7"});
+    EXPECT_EQ(s.settings().osmode, 7u);
+    EXPECT_EQ(s.prompt_text(), "Command:");
+
+    type(s, {"setvar"});
+    EXPECT_EQ(s.prompt_text(), "Enter variable name or [?]");
+    type(s, {"nosuch"});
+    type(s, {"setvar", "cmdnames"});
+    type(s, {"setvar", "snapunit", "-1"});
+    EXPECT_EQ(s.prompt_text(), "Enter new value for SNAPUNIT <0.5,0.5>");
+    type(s, {"0.25,0.5"});
+    EXPECT_EQ(*sysvars::get(s, "SNAPUNIT"), Json::parse("[0.25,0.5]"));
+    const std::vector<std::string> expected = {
+        "Unknown variable NOSUCH. Type SETVAR ? to list variables.",
+        "invalid parameters for `setvar`: invalid value for SNAPUNIT",
+    };
+    std::vector<std::string> out = s.take_output();
+    EXPECT_NE(std::find_if(out.begin(), out.end(),
+                           [](const std::string& l) { return l.starts_with("CMDNAMES = ") && l.ends_with(" (read only)"); }),
+              out.end());
+    for (const std::string& line : expected) {
+        EXPECT_NE(std::find(out.begin(), out.end(), line), out.end()) << line;
+    }
+
+    type(s, {"setvar", "?"});
+    out = s.take_output();
+    EXPECT_NE(std::find(out.begin(), out.end(), "OSMODE       7"), out.end());
+    EXPECT_NE(std::find(out.begin(), out.end(), "TRANSPARENCYDISPLAY 0"), out.end());
+    EXPECT_EQ(s.prompt_text(), "Command:");
+}
+
+TEST(Setvar, ShowValue) {
+    EXPECT_EQ(cmd::settings::show_value(Json::parse(R"([0.5,0.5])")), "0.5,0.5");
+    EXPECT_EQ(cmd::settings::show_value(Json("Model")), "Model");
+    EXPECT_EQ(cmd::settings::show_value(Json::parse(R"({"a":["x"]})")), R"({"a":["x"]})");
+    EXPECT_EQ(cmd::settings::show_value(Json()), "null");
+}

@@ -1,0 +1,120 @@
+// GETVAR, SETVAR (JSON and typed) and SYSVARS: the command layer over the system variable
+// registry (engine/sysvar.hpp), which owns the values, their kinds and their checks.
+#include <memory>
+#include <optional>
+
+#include "base/ascii.hpp"
+#include "doc/json.hpp"
+#include "engine/cmd/settings/msg.hpp"
+#include "engine/cmd/settings/settings.hpp"
+#include "engine/interactive.hpp"
+#include "engine/params.hpp"
+#include "engine/session.hpp"
+#include "engine/sysvar.hpp"
+
+namespace brivok_engine::cmd::settings {
+
+namespace ascii = brivok_base::ascii;
+
+std::string show_value(const Json& value) {
+    if (value.is_string()) return value.get<std::string>();
+    if (value.is_array()) {
+        std::string out;
+        for (const Json& e : value) {
+            if (!out.empty()) out += ',';
+            out += show_value(e);
+        }
+        return out;
+    }
+    return value.dump();
+}
+
+std::expected<Json, EngineError> run_getvar(Session& session, const Json& params) {
+    auto name = str_param(params, "name");
+    if (!name) return std::unexpected(bad("getvar", msg::kNameRequired));
+    auto value = sysvars::get(session, *name);
+    if (!value) return std::unexpected(bad("getvar", brivok_engine::msg::unknown_variable(*name)));
+    return Json{{"name", ascii::upper(*name)}, {"value", std::move(*value)}};
+}
+
+std::expected<Json, EngineError> run_setvar(Session& session, const Json& params) {
+    auto name = str_param(params, "name");
+    if (!name) return std::unexpected(bad("setvar", msg::kNameRequired));
+    const Json* value = member(params, "value");
+    if (value == nullptr) return std::unexpected(bad("setvar", msg::kValueRequired));
+    if (auto r = sysvars::set(session, *name, *value); !r) return std::unexpected(r.error());
+    session.touch();
+    return Json{{"name", ascii::upper(*name)}, {"value", sysvars::get(session, *name).value_or(Json())}};
+}
+
+std::expected<Json, EngineError> run_sysvars(Session& session, const Json&) { return sysvars::list(session); }
+
+namespace {
+
+// SETVAR at the command line: a name (or "?" for the listing), then a value. It never fails: a
+// refused value is echoed and asked again.
+class SetvarM final : public Interactive {
+public:
+    std::string name() const override { return "SETVAR"; }
+
+    Prompt prompt(const Session& session) const override {
+        Accept accept;
+        accept.number = accept.text = accept.enter = true;
+        if (!name_) {
+            Prompt p(std::string(msg::kEnterName), accept);
+            p.keywords = {"?"};
+            p.style = PromptStyle::Or;
+            return p;
+        }
+        Prompt p(msg::enter_value(*name_), accept);
+        p.style = PromptStyle::Or;
+        if (auto v = sysvars::get(session, *name_)) p.default_answer = show_value(*v);
+        return p;
+    }
+
+    StepResult input(Session& session, const Input& in) override {
+        if (in.is(Input::Kind::Enter) || in.is(Input::Kind::Escape)) return Step::Done;
+        if (!name_) return choose(session, in);
+        if (!in.is(Input::Kind::Text)) return Step::Continue;
+        if (auto r = sysvars::set(session, *name_, Json(in.str())); !r) {
+            session.echo(r.error().text());
+            return Step::Continue;
+        }
+        session.touch();
+        return Step::Done;
+    }
+
+private:
+    StepResult choose(Session& session, const Input& in) {
+        if (in.is_keyword("?")) {
+            const Json all = sysvars::list(session);
+            for (auto it = all.begin(); it != all.end(); ++it) {
+                std::string line = it.key();
+                if (line.size() < 12) line.resize(12, ' ');
+                session.echo(line + ' ' + show_value(it.value()));
+            }
+            return Step::Done;
+        }
+        if (!in.is(Input::Kind::Text)) return Step::Continue;
+        std::string n = sysvars::normalize(in.str());
+        auto value = sysvars::get(session, n);
+        if (!value) {
+            session.echo(msg::unknown_variable(n));
+            return Step::Done;
+        }
+        if (sysvars::is_read_only(n)) {
+            session.echo(msg::read_only_value(n, show_value(*value)));
+            return Step::Done;
+        }
+        name_ = std::move(n);
+        return Step::Continue;
+    }
+
+    std::optional<std::string> name_;
+};
+
+}  // namespace
+
+MachineResult setvar_machine(Session&) { return std::make_unique<SetvarM>(); }
+
+}  // namespace brivok_engine::cmd::settings
