@@ -67,6 +67,22 @@ const std::string& ArrayParams::block_for(std::uint32_t i, std::uint32_t j, std:
     return source;
 }
 
+std::optional<ArrayItem> ArrayParams::item(std::uint32_t i, std::uint32_t j, std::uint32_t level) const {
+    if (!is_valid()) return std::nullopt;
+    const internal::ItemLayout layout(*this);
+    if (i >= layout.counts().cols || j >= layout.counts().rows || level >= levels) return std::nullopt;
+    return layout.make(i, j, level);
+}
+
+void ArrayParams::visit_items(brivok_base::FunctionRef<bool(const ArrayItem&, const std::string&)> f) const {
+    if (!is_valid()) return;
+    const ReplacedIndex index(replaced);
+    for_each_item(*this, [&](const ArrayItem& item) {
+        const auto r = index.find(item.i, item.j, item.level);
+        return f(item, r ? replaced[*r].block : source);
+    });
+}
+
 bool ArrayParams::sync_names(const store::EntityStore& block_entities) {
     const std::uint64_t n = item_count();
     if (block_entities.len() != n || !is_valid()) return false;

@@ -14,9 +14,11 @@
 #include <variant>
 #include <vector>
 
+#include "base/function_ref.hpp"
 #include "base/json_sink.hpp"
 #include "doc/entity_fwd.hpp"
 #include "doc/error.hpp"
+#include "doc/handle.hpp"
 #include "geom/vec.hpp"
 
 namespace brivok_doc {
@@ -74,6 +76,20 @@ struct ArrayItem {
     friend bool operator==(const ArrayItem&, const ArrayItem&) = default;
 };
 
+// An open edit of an array's source objects: copies placed at one item for editing in place.
+// Kept in the drawing so that undo carries it; never written to files.
+struct SourceEdit {
+    Handle array;                      // the array reference
+    std::uint32_t i = 0;               // the item the copies were placed at
+    std::uint32_t j = 0;
+    std::uint32_t level = 0;
+    std::vector<Handle> handles;       // the placed copies, in the source block's order
+    std::uint64_t first_new_handle = 0;  // objects made later have handles at least this
+    std::vector<Handle> foreign;       // objects made later from objects outside the edit
+
+    friend bool operator==(const SourceEdit&, const SourceEdit&) = default;
+};
+
 struct ArrayParams {
     static constexpr std::uint64_t kMaxItems = 10'000'000;
 
@@ -82,6 +98,7 @@ struct ArrayParams {
     std::uint32_t levels = 1;   // copies stacked in z
     double levelSpacing = 0.0;
     std::vector<ReplacedItem> replaced;
+    std::optional<SourceEdit> edit;  // set while the source objects are open for editing
 
     // Counts at least 1 with a product of at most kMaxItems, a source name that is not blank,
     // finite numbers, and at most kMaxItems replaced entries.
@@ -95,6 +112,11 @@ struct ArrayParams {
     // One search of the replaced list; item_entities and sync_names, which visit every item,
     // index the list once instead.
     const std::string& block_for(std::uint32_t i, std::uint32_t j, std::uint32_t level) const;
+    // The item with these indices; none when the record is not valid or has no such item.
+    std::optional<ArrayItem> item(std::uint32_t i, std::uint32_t j, std::uint32_t level) const;
+    // Calls f(item, block placed there) for every item in item order while it answers true; the
+    // replaced list is indexed once. Nothing when the record is not valid.
+    void visit_items(brivok_base::FunctionRef<bool(const ArrayItem&, const std::string&)> f) const;
 
     // Checks an array block's entities (in store order) against the record: exactly one block
     // reference per item, each to the block of its replaced entry or, for every other item, to

@@ -20,6 +20,7 @@ struct Slot {
 Slot<GroupsFn> g_groups;
 Slot<ConstraintsFn> g_constraints;
 Slot<AssocFn> g_assoc;
+Slot<ArrayEditFn> g_array_edit;
 Slot<AfterOpenFn> g_after_open;
 Slot<ExpandFn> g_expand;
 Slot<LiveTilesFn> g_live_tiles;
@@ -29,6 +30,7 @@ Slot<LiveTilesFn> g_live_tiles;
 void set_groups(GroupsFn fn) { g_groups.set(fn); }
 void set_constraints(ConstraintsFn fn) { g_constraints.set(fn); }
 void set_assoc(AssocFn fn) { g_assoc.set(fn); }
+void set_array_edit(ArrayEditFn fn) { g_array_edit.set(fn); }
 void set_after_open(AfterOpenFn fn) { g_after_open.set(fn); }
 void set_expand(ExpandFn fn) { g_expand.set(fn); }
 void set_live_tiles(LiveTilesFn fn) { g_live_tiles.set(fn); }
@@ -36,6 +38,7 @@ void set_live_tiles(LiveTilesFn fn) { g_live_tiles.set(fn); }
 GroupsFn groups() { return g_groups.get(); }
 ConstraintsFn constraints() { return g_constraints.get(); }
 AssocFn assoc() { return g_assoc.get(); }
+ArrayEditFn array_edit() { return g_array_edit.get(); }
 AfterOpenFn after_open() { return g_after_open.get(); }
 ExpandFn expand() { return g_expand.get(); }
 LiveTilesFn live_tiles() { return g_live_tiles.get(); }

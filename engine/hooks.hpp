@@ -1,6 +1,6 @@
 // Registration points through which the session core calls subsystems that are built on top of
 // it: the after-command updates (groups, then parametric constraints, then associative
-// dimensions and hatches), the loading of external references after `open`, the group
+// dimensions and hatches, then an open array source edit), the loading of external references after `open`, the group
 // expansion of object selections, and the live model tiles of a document. Each slot is filled
 // once, by the module that owns the function, from its `install` entry in the module list
 // (engine/cmd/modules.cpp); the first installation wins. An empty slot is skipped, so the core
@@ -35,6 +35,8 @@ using ConstraintsFn = void (*)(Session& session, const DrawingPtr& before, bool 
 // document that was active when it started (none from `Session::finish`).
 using AssocFn = void (*)(Session& session, const DrawingPtr& before,
                          std::optional<std::uint64_t> doc_uid);
+// Array source editing after a command: the drawing before the command.
+using ArrayEditFn = void (*)(Session& session, const DrawingPtr& before);
 // Loads the external references of the document at this index after it was opened.
 using AfterOpenFn = std::expected<void, EngineError> (*)(Session& session, std::size_t index);
 // Adds the other members of the groups that selected objects belong to (object selection by
@@ -47,6 +49,7 @@ using LiveTilesFn = ModelTiles (*)(const Session& session, Vec2 pixels);
 void set_groups(GroupsFn fn);
 void set_constraints(ConstraintsFn fn);
 void set_assoc(AssocFn fn);
+void set_array_edit(ArrayEditFn fn);
 void set_after_open(AfterOpenFn fn);
 void set_expand(ExpandFn fn);
 void set_live_tiles(LiveTilesFn fn);
@@ -55,6 +58,7 @@ void set_live_tiles(LiveTilesFn fn);
 GroupsFn groups();
 ConstraintsFn constraints();
 AssocFn assoc();
+ArrayEditFn array_edit();
 AfterOpenFn after_open();
 ExpandFn expand();
 LiveTilesFn live_tiles();

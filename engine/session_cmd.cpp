@@ -65,6 +65,7 @@ void Session::after_hooks(const DrawingPtr& before, bool ran, std::optional<std:
     if (auto f = hooks::groups()) f(*this, before);
     if (auto f = hooks::constraints()) f(*this, before, ran);
     if (auto f = hooks::assoc()) f(*this, before, uid);
+    if (auto f = hooks::array_edit()) f(*this, before);
 }
 
 std::expected<Json, EngineError> Session::execute(std::string_view id, const Json& params) {

@@ -59,55 +59,73 @@ private:
     std::unordered_map<Key, std::size_t, Hash> map_;
 };
 
+// The placement of items from a record's numbers, worked out once per record so that each item
+// costs a few multiplications.
+class ItemLayout {
+public:
+    explicit ItemLayout(const ArrayParams& p) : p_(p), counts_(counts_of(p.kind)) {
+        if (const auto* r = std::get_if<RectArray>(&p.kind)) {
+            rect_ = r;
+            cs_ = std::cos(r->axisAngle);
+            sn_ = std::sin(r->axisAngle);
+            return;
+        }
+        polar_ = &std::get<PolarArray>(p.kind);
+        const double fill = polar_->fill * std::numbers::pi / 180.0;
+        if (std::fabs(std::fabs(fill) - 2.0 * std::numbers::pi) <= 1e-9) {
+            step_ = fill / polar_->items;  // a full circle: the last item does not repeat the first
+        } else if (polar_->items > 1) {
+            step_ = fill / (polar_->items - 1);
+        } else {
+            step_ = fill;
+        }
+        to_origin_ = -polar_->center;
+        const double dist = to_origin_.len();
+        dir_ = dist <= 1e-9 ? brivok_geom::Vec2{1.0, 0.0} : to_origin_ / dist;
+    }
+
+    const Counts& counts() const { return counts_; }
+
+    // Item i (column or ring position) of row j on a level; the indices must lie within the counts.
+    ArrayItem make(std::uint32_t i, std::uint32_t j, std::uint32_t level) const {
+        ArrayItem item;
+        item.i = i;
+        item.j = j;
+        item.level = level;
+        if (rect_ != nullptr) {
+            const double u = i * rect_->colSpacing, v = j * rect_->rowSpacing;
+            item.position = {u * cs_ - v * sn_, u * sn_ + v * cs_};
+            item.elevation = j * rect_->rowElevation + level * p_.levelSpacing;
+            item.rotation = 0.0;
+            return item;
+        }
+        const brivok_geom::Vec2 w = to_origin_ + dir_ * (j * polar_->rowSpacing);
+        const double a = i * step_;
+        const double cs = std::cos(a), sn = std::sin(a);
+        item.position = polar_->center + brivok_geom::Vec2{w.x * cs - w.y * sn, w.x * sn + w.y * cs};
+        item.elevation = j * polar_->rowElevation + level * p_.levelSpacing;
+        item.rotation = polar_->rotate ? a : 0.0;
+        return item;
+    }
+
+private:
+    const ArrayParams& p_;
+    Counts counts_;
+    const RectArray* rect_ = nullptr;
+    const PolarArray* polar_ = nullptr;
+    double cs_ = 1.0, sn_ = 0.0, step_ = 0.0;
+    brivok_geom::Vec2 to_origin_, dir_;
+};
+
 // Calls f(const ArrayItem&) for every item of a valid record, in item order, while it answers true.
 template <class F>
 void for_each_item(const ArrayParams& p, F&& f) {
-    const Counts c = counts_of(p.kind);
-    ArrayItem item;
-    if (const auto* r = std::get_if<RectArray>(&p.kind)) {
-        const double cs = std::cos(r->axisAngle), sn = std::sin(r->axisAngle);
-        for (std::uint32_t level = 0; level < p.levels; ++level) {
-            for (std::uint32_t j = 0; j < c.rows; ++j) {
-                for (std::uint32_t i = 0; i < c.cols; ++i) {
-                    const double u = i * r->colSpacing, v = j * r->rowSpacing;
-                    item.position = {u * cs - v * sn, u * sn + v * cs};
-                    item.elevation = j * r->rowElevation + level * p.levelSpacing;
-                    item.rotation = 0.0;
-                    item.i = i;
-                    item.j = j;
-                    item.level = level;
-                    if (!f(item)) return;
-                }
-            }
-        }
-        return;
-    }
-    const auto& pol = std::get<PolarArray>(p.kind);
-    const double fill = pol.fill * std::numbers::pi / 180.0;
-    double step;
-    if (std::fabs(std::fabs(fill) - 2.0 * std::numbers::pi) <= 1e-9) {
-        step = fill / pol.items;  // a full circle: the last item does not repeat the first
-    } else if (pol.items > 1) {
-        step = fill / (pol.items - 1);
-    } else {
-        step = fill;
-    }
-    const brivok_geom::Vec2 to_origin = -pol.center;
-    const double dist = to_origin.len();
-    const brivok_geom::Vec2 dir = dist <= 1e-9 ? brivok_geom::Vec2{1.0, 0.0} : to_origin / dist;
+    const ItemLayout layout(p);
+    const Counts c = layout.counts();
     for (std::uint32_t level = 0; level < p.levels; ++level) {
         for (std::uint32_t j = 0; j < c.rows; ++j) {
-            const brivok_geom::Vec2 w = to_origin + dir * (j * pol.rowSpacing);
-            for (std::uint32_t k = 0; k < c.cols; ++k) {
-                const double a = k * step;
-                const double cs = std::cos(a), sn = std::sin(a);
-                item.position = pol.center + brivok_geom::Vec2{w.x * cs - w.y * sn, w.x * sn + w.y * cs};
-                item.elevation = j * pol.rowElevation + level * p.levelSpacing;
-                item.rotation = pol.rotate ? a : 0.0;
-                item.i = k;
-                item.j = j;
-                item.level = level;
-                if (!f(item)) return;
+            for (std::uint32_t i = 0; i < c.cols; ++i) {
+                if (!f(layout.make(i, j, level))) return;
             }
         }
     }

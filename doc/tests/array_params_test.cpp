@@ -27,11 +27,11 @@ namespace dj = brivok_doc::json;
 namespace {
 
 ArrayParams rect(std::uint32_t cols, std::uint32_t rows, double dx = 10, double dy = 5) {
-    return ArrayParams{std::string("B"), RectArray{cols, rows, dx, dy, 0.0, 0.0}, 1, 0.0, {}};
+    return ArrayParams{std::string("B"), RectArray{cols, rows, dx, dy, 0.0, 0.0}, 1, 0.0, {}, std::nullopt};
 }
 
 ArrayParams polar(Vec2 center, std::uint32_t items, double fill, std::uint32_t rows = 1, double row_spacing = 0) {
-    return ArrayParams{std::string("B"), PolarArray{center, items, fill, true, rows, row_spacing, 0.0}, 1, 0.0, {}};
+    return ArrayParams{std::string("B"), PolarArray{center, items, fill, true, rows, row_spacing, 0.0}, 1, 0.0, {}, std::nullopt};
 }
 
 void expect_near(Vec2 a, Vec2 b) {

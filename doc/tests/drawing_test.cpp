@@ -280,7 +280,7 @@ TEST(Drawing, AnonymousBlockNames) {
 
 TEST(Drawing, ArrayParamsOfReference) {
     Drawing d = Drawing::bare();
-    ArrayParams params{std::string("Src"), RectArray{2, 1, 5.0, 0.0, 0.0, 0.0}, 1, 0.0, {}};
+    ArrayParams params{std::string("Src"), RectArray{2, 1, 5.0, 0.0, 0.0, 0.0}, 1, 0.0, {}, std::nullopt};
     auto arr = std::make_shared<Block>("*U1");
     arr->array = params;
     for (std::uint64_t h : {900, 901}) {

@@ -199,7 +199,7 @@ TEST(DxfExtKeywords, ArcLengthFrozenLayersAndLayerColors) {
 }
 
 TEST(DxfExtKeywords, ArrayParametersRoundTripWithBackslashes) {
-    brivok_doc::ArrayParams a{std::string("B\\lock"), brivok_doc::RectArray{3, 2, 10, 5, 0.0, 0.0}, 1, 0.0, {}};
+    brivok_doc::ArrayParams a{std::string("B\\lock"), brivok_doc::RectArray{3, 2, 10, 5, 0.0, 0.0}, 1, 0.0, {}, std::nullopt};
     const TagList written = dx::array_xdata(a);
     ASSERT_FALSE(written.empty());
     bool escaped = false;

@@ -66,6 +66,13 @@ brivok_geom::Vec2 first_centre(const Session& session, std::span<const Handle> h
 std::expected<Json, EngineError> run_array(Session& session, const Json& params);
 std::expected<Json, EngineError> run_arrayrect(Session& session, const Json& params);
 std::expected<Json, EngineError> run_arraypolar(Session& session, const Json& params);
+std::expected<Json, EngineError> run_arraypath(Session& session, const Json& params);
+
+// Plain copies of the objects (the path left out) along the path: `count` items spread over it,
+// or items `spacing` apart; each turned with the path when aligned. The new handles.
+std::expected<std::vector<Handle>, EngineError> arraypath(Session& session, std::span<const Handle> handles, Handle path,
+                                                         std::optional<std::uint64_t> count,
+                                                         std::optional<double> spacing, bool align);
 
 // Joins the module's hooks (the array slot of EXPLODE).
 void install();

@@ -9,12 +9,14 @@
 #include "doc/entity/entity.hpp"
 #include "doc/json.hpp"
 #include "engine/cmd/array/array.hpp"
+#include "engine/cmd/array/edit/edit.hpp"
 #include "engine/cmd/array/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/curves.hpp"
 #include "engine/cmd/kit/msg.hpp"
 #include "engine/cmd/modify/explode.hpp"
 #include "engine/cmd/modify/transform.hpp"
+#include "engine/hooks.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::array {
@@ -217,6 +219,9 @@ std::expected<Json, EngineError> create(Session& session, std::span<const Handle
                        : make_copies(session, handles, base, std::move(params));
 }
 
-void install() { modify::set_array_explode(&explode_array); }
+void install() {
+    modify::set_array_explode(&explode_array);
+    hooks::set_array_edit(&edit::track_edit);
+}
 
 }  // namespace brivok_engine::cmd::array

@@ -46,9 +46,15 @@ brivok_geom::Bounds2 objects_box(const Session& session, std::span<const Handle>
 MachineResult rect_machine(Session& session);
 MachineResult polar_machine(Session& session);
 MachineResult array_machine(Session& session);
+MachineResult path_machine(Session& session);
 // The machines with their objects already chosen, defaults set and echoed (ARRAY hands over).
 MachineResult rect_with(Session& session, std::vector<Handle> handles);
 MachineResult polar_with(Session& session, std::vector<Handle> handles);
 MachineResult path_with(Session& session, std::vector<Handle> handles);
+
+namespace edit {
+MachineResult edit_machine(Session& session);
+MachineResult close_machine(Session& session);
+}  // namespace edit
 
 }  // namespace brivok_engine::cmd::array

@@ -1,11 +1,186 @@
-// The path array: copies spaced along a path curve.
+// ARRAYPATH: plain copies of objects at even distances along a path curve, optionally turned with
+// the path; the JSON face and the machine, which ARRAY also hands over to.
+#include <algorithm>
+#include <cmath>
+#include <fmt/format.h>
+#include <limits>
+#include <memory>
+
+#include "doc/entity/entity.hpp"
+#include "doc/json.hpp"
+#include "engine/cmd/array/array.hpp"
 #include "engine/cmd/array/machines.hpp"
-#include "engine/cmd/kit/rows.hpp"
+#include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/kit/curves.hpp"
+#include "engine/cmd/kit/select_phase.hpp"
+#include "engine/cmd/modify/transform.hpp"
+#include "engine/params.hpp"
+#include "engine/session.hpp"
+#include "engine/units.hpp"
+#include "geom/vec.hpp"
 
 namespace brivok_engine::cmd::array {
 
-MachineResult path_with(Session& session, std::vector<Handle>) {
-    return std::unexpected(kit::not_built_refusal(session, "arraypath"));
+namespace {
+
+using brivok_geom::Mat3;
+
+constexpr const char* kNotPath = "Select a line, arc, circle, polyline, ellipse or spline as the path.";
+constexpr std::uint64_t kDefaultItems = 6;
+
+double direction(Vec2 v) {
+    const double a = brivok_geom::norm_angle(std::atan2(v.y, v.x));
+    return std::isfinite(a) ? a : 0.0;
 }
+
+// floor(v) as a count: negatives 0, beyond the 64-bit range the largest.
+std::uint64_t floor_count(double v) {
+    if (!(v > 0.0)) return 0;
+    if (v >= 18446744073709551616.0) return std::numeric_limits<std::uint64_t>::max();
+    return static_cast<std::uint64_t>(std::floor(v));
+}
+
+}  // namespace
+
+std::expected<std::vector<Handle>, EngineError> arraypath(Session& session, std::span<const Handle> handles, Handle path,
+                                                         std::optional<std::uint64_t> count,
+                                                         std::optional<double> spacing, bool align) {
+    auto e = curves::entity(session, path);
+    if (!e) return std::unexpected(e.error());
+    const auto chain = curves::Chain::of(e->kind);
+    if (!chain) return std::unexpected(kit::message(kNotPath));
+    const double length = chain->len();
+    if (!(length > 1e-12) || !std::isfinite(length)) return std::unexpected(kit::message("The path has no length."));
+    std::vector<Handle> objects;
+    for (Handle h : handles) {
+        if (h != path) objects.push_back(h);
+    }
+    if (objects.empty()) return std::unexpected(kit::message("Select objects to array."));
+
+    std::uint64_t n;
+    double step;
+    if (spacing && std::isfinite(*spacing) && *spacing > 0.0) {
+        n = floor_count(length / *spacing);
+        // A closed path brings the last item back onto the first: that one is left out.
+        const bool on_start = chain->closed && std::abs(static_cast<double>(n) * *spacing - length) <= 1e-9 * std::max(1.0, length);
+        if (!on_start && n < std::numeric_limits<std::uint64_t>::max()) ++n;
+        step = *spacing;
+    } else {
+        n = count ? std::max<std::uint64_t>(*count, 1) : kDefaultItems;
+        const std::uint64_t parts = chain->closed ? n : std::max<std::uint64_t>(n, 2) - 1;
+        step = length / static_cast<double>(parts);
+    }
+    if (auto err = check_size(session, n, objects.size())) return std::unexpected(*err);
+    if (n <= 1) return std::vector<Handle>{};
+
+    const auto [p0, t0] = *chain->at_length(0.0);
+    const double a0 = direction(t0);
+    std::vector<Handle> made;
+    for (std::uint64_t i = 1; i < n; ++i) {
+        const auto [pi, ti] = *chain->at_length(static_cast<double>(i) * step);
+        const Mat3 m = align ? Mat3::rotate_about(p0, direction(ti) - a0).then(Mat3::translation(pi - p0))
+                             : Mat3::translation(pi - p0);
+        auto copies = modify::transform_entities(session, objects, m, true);
+        if (!copies) return std::unexpected(copies.error());
+        made.insert(made.end(), copies->begin(), copies->end());
+    }
+    return made;
+}
+
+std::expected<Json, EngineError> run_arraypath(Session& session, const Json& params) {
+    auto objects = targets(session, params);
+    if (!objects) return std::unexpected(objects.error());
+    const auto path = curves::handle_param(params, "path");
+    if (!path) return std::unexpected(bad("arraypath", "`path` (handle) is required"));
+    std::optional<std::uint64_t> count;
+    if (const Json* c = member(params, "count"); c != nullptr && c->is_number_integer()) {
+        if (c->is_number_unsigned()) {
+            count = c->get<std::uint64_t>();
+        } else if (c->get<std::int64_t>() >= 0) {
+            count = static_cast<std::uint64_t>(c->get<std::int64_t>());
+        }
+    }
+    std::optional<double> spacing;
+    if (const Json* s = member(params, "spacing"); s != nullptr && s->is_number()) spacing = s->get<double>();
+    const bool align = bool_or(params, "align", true);
+    auto made = arraypath(session, *objects, *path, count, spacing, align);
+    if (!made) return std::unexpected(made.error());
+    return kit::added_all(*made);
+}
+
+namespace {
+
+class PathArrayM final : public Interactive {
+public:
+    PathArrayM() = default;
+    explicit PathArrayM(std::vector<Handle> objects) : objects_(std::move(objects)), chosen_(true) {}
+
+    std::string name() const override { return "ARRAYPATH"; }
+
+    StepResult begin(Session& session) override {
+        phase_.begin(session);
+        if (phase_.done()) {
+            objects_ = phase_.handles();
+            chosen_ = true;
+        }
+        return Step::Continue;
+    }
+
+    Prompt prompt(const Session&) const override {
+        if (!chosen_) return phase_.prompt();
+        if (!path_) return Prompt("Select path curve", Accept{.point = true, .enter = true});
+        return Prompt("Enter number of items along path", Accept{.number = true, .text = true, .enter = true})
+            .with_default(std::to_string(kDefaultItems));
+    }
+
+    StepResult input(Session& session, const Input& in) override {
+        if (!chosen_) {
+            auto fed = phase_.feed(session, in);
+            if (!fed) return std::unexpected(fed.error());
+            if (fed->outcome == kit::SelectPhase::Outcome::Nothing) return Step::Cancel;
+            if (fed->outcome == kit::SelectPhase::Outcome::Finished) {
+                objects_ = fed->handles;
+                chosen_ = true;
+            }
+            return Step::Continue;
+        }
+        if (!path_) {
+            if (in.is(Input::Kind::Enter)) return Step::Cancel;
+            if (!in.is(Input::Kind::Point)) return Step::Continue;
+            const auto h = curves::pick_at(session, in.where());
+            if (!h) return std::unexpected(kit::message("*Invalid selection*"));
+            auto e = curves::entity(session, *h);
+            if (!e) return std::unexpected(e.error());
+            if (!curves::Chain::of(e->kind)) return std::unexpected(kit::message("Select a curve as the path."));
+            path_ = *h;
+            return Step::Continue;
+        }
+        std::uint64_t n = kDefaultItems;
+        if (in.is(Input::Kind::Text)) {
+            const auto v = units::parse_distance(in.str());
+            if (!v || !(*v >= 1.0)) return std::unexpected(kit::message("Requires a count of 1 or more."));
+            n = floor_count(*v);
+        } else if (!in.is(Input::Kind::Enter)) {
+            return Step::Continue;
+        }
+        auto made = arraypath(session, objects_, *path_, n, std::nullopt, true);
+        if (!made) return std::unexpected(made.error());
+        session.set_selection({});
+        session.echo(fmt::format("Type = Path  Associative = No ({} items)", n));
+        return Step::Done;
+    }
+
+private:
+    kit::SelectPhase phase_;
+    std::vector<Handle> objects_;
+    bool chosen_ = false;
+    std::optional<Handle> path_;
+};
+
+}  // namespace
+
+MachineResult path_machine(Session&) { return std::make_unique<PathArrayM>(); }
+
+MachineResult path_with(Session&, std::vector<Handle> handles) { return std::make_unique<PathArrayM>(std::move(handles)); }
 
 }  // namespace brivok_engine::cmd::array

@@ -1,6 +1,7 @@
 // The array commands (position 17): creation, then the editing of an existing array. Their code
 // is in engine/cmd/array/.
 #include "engine/cmd/array/array.hpp"
+#include "engine/cmd/array/edit/edit.hpp"
 #include "engine/cmd/array/machines.hpp"
 #include "engine/cmd/catalogue/catalogue.hpp"
 #include "engine/cmd/kit/rows.hpp"
@@ -32,15 +33,19 @@ std::vector<CommandSpec> specs() {
             "created (copies)}")
         .machine(&polar_machine)
         .run(&run_arraypolar);
-    rows.pending<"arrayedit">("Edit Array")
+    rows.add("arrayedit", "Edit Array")
         .menu({"Modify", "Object", "Array"})
         .params(
             "{handle, cols?, rows?, colSpacing?, rowSpacing?, axisAngle? (degrees), rowElevation?, levels?, "
             "levelSpacing?, items?, angle? (fill, degrees), angleBetween?, rotate?: bool, center? ([x, y]), base? "
             "([x, y], the new base point), reset?: bool, replace?: {handles, base? ([x, y], default the objects' "
             "centre), items: [[i, j, level]\u2026] | \"source\"}, source?: {item? ([i, j, level], default [0, 0, 0])} "
-            "(places the source objects for editing; ARRAYCLOSE ends)}");
-    rows.pending<"arrayclose">("Close Array Editing").params("{save?: bool (default true)}");
+            "(places the source objects for editing; ARRAYCLOSE ends)}")
+        .machine(&edit::edit_machine)
+        .run(&edit::run_arrayedit);
+    rows.add("arrayclose", "Close Array Editing").params("{save?: bool (default true)}")
+        .machine(&edit::close_machine)
+        .run(&edit::run_arrayclose);
     return std::move(rows).take();
 }
 

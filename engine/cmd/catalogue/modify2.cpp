@@ -1,6 +1,9 @@
 // The object-edit commands (position 18): polyline and spline editing, lengthen, align, blend,
 // reverse, nested copy, change space, flatten, path array and text editing. Their code is in
-// engine/cmd/modify/ (the routines they share: object_edit.hpp).
+// engine/cmd/modify/ (the routines they share: object_edit.hpp), the path array's with the other
+// arrays in engine/cmd/array/.
+#include "engine/cmd/array/array.hpp"
+#include "engine/cmd/array/machines.hpp"
 #include "engine/cmd/catalogue/catalogue.hpp"
 #include "engine/cmd/kit/rows.hpp"
 
@@ -48,9 +51,11 @@ std::vector<CommandSpec> specs() {
     rows.pending<"flatten">("Flatten Objects")
         .menu({"Modify", "Flatten Objects"})
         .params("{handles?} (z = 0, 3D polylines become polylines)");
-    rows.pending<"arraypath">("Path Array")
+    rows.add("arraypath", "Path Array")
         .menu({"Modify", "Array", "Path Array"})
-        .params("{handles?, path (handle), count? (default 6) | spacing?, align?: bool (default true)}");
+        .params("{handles?, path (handle), count? (default 6) | spacing?, align?: bool (default true)}")
+        .machine(&array::path_machine)
+        .run(&array::run_arraypath);
     rows.pending<"textedit">("Edit Text...")
         .menu({"Modify", "Object", "Edit Text..."})
         .aliases({"ed", "ddedit"})

@@ -16,7 +16,7 @@ const std::vector<std::string_view> kModify = {"erase",   "move",   "copy",    "
 const std::vector<std::string_view> kObjectEdit = {"pedit",   "splinedit", "lengthen", "align",   "blend",   "reverse",
                                                    "ncopy",   "chspace",   "flatten",  "arraypath", "textedit"};
 // The rows that run now; the others wait for their commands.
-const std::vector<std::string_view> kBuilt = {"erase", "move", "copy", "rotate", "scale", "mirror", "stretch", "offset", "explode", "join"};
+const std::vector<std::string_view> kBuilt = {"erase", "move", "copy", "rotate", "scale", "mirror", "stretch", "offset", "explode", "join", "arraypath"};
 // Built commands that start with a prompt of their own.
 const std::vector<std::string_view> kBuiltBreak = {"break", "breakatpoint", "trim", "extend"};
 // Built rows whose machines start by picking single objects.

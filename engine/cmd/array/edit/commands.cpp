@@ -1,0 +1,121 @@
+// ARRAYEDIT and ARRAYCLOSE: the JSON faces.
+#include "base/ascii.hpp"
+#include "doc/drawing.hpp"
+#include "doc/json.hpp"
+#include "engine/cmd/array/edit/edit.hpp"
+#include "engine/cmd/array/edit/msg.hpp"
+#include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/kit/curves.hpp"
+#include "engine/command.hpp"
+#include "engine/params.hpp"
+#include "engine/session.hpp"
+
+namespace brivok_engine::cmd::array::edit {
+
+namespace {
+
+constexpr std::size_t kMaxReplaceEntries = 10'000'000;
+
+EngineError bad(std::string text) { return EngineError::bad_params("arrayedit", std::move(text)); }
+
+// The parameters of the array as they stand now.
+std::expected<brivok_doc::ArrayParams, EngineError> params_now(const Session& session, Handle h) {
+    auto drawing = session.doc();
+    if (!drawing) return std::unexpected(drawing.error());
+    auto found = array_of(**drawing, h);
+    if (!found) return std::unexpected(found.error());
+    return std::move(found->params);
+}
+
+std::optional<EngineError> replace(Session& session, Handle h, const Json& spec) {
+    auto objects = targets(session, spec);
+    if (!objects) return objects.error();
+    Vec2 base;
+    if (const Json* b = member(spec, "base"); b != nullptr && point_value(*b)) {
+        base = *point_value(*b);
+    } else {
+        auto drawing = session.doc();
+        if (!drawing) return drawing.error();
+        base = centroid(**drawing, *objects);
+    }
+    auto name = block_from(session, h, *objects, base);
+    if (!name) return name.error();
+    auto params = params_now(session, h);
+    if (!params) return params.error();
+    const Json* items = member(spec, "items");
+    if (items != nullptr && items->is_string() && brivok_base::ascii::iequals(items->get<std::string>(), "source")) {
+        params->source = *name;
+    } else if (items != nullptr && items->is_array()) {
+        std::size_t n = 0;
+        for (const Json& entry : *items) {
+            if (n++ == kMaxReplaceEntries) break;
+            const auto t = item_param(entry);
+            if (!t) return bad("`replace.items` holds [i, j, level] item numbers");
+            params->replaced.push_back({(*t)[0], (*t)[1], (*t)[2], *name});
+        }
+    } else {
+        return bad("`replace.items` must be a list of [i, j, level] or \"source\"");
+    }
+    return rebuild(session, h, std::move(*params));
+}
+
+}  // namespace
+
+std::expected<Json, EngineError> run_arrayedit(Session& session, const Json& params) {
+    const auto h = curves::handle_param(params, "handle");
+    if (!h) return std::unexpected(bad("`handle` (the array) is required"));
+    if (auto e = refuse_while_editing(session)) return std::unexpected(*e);
+    brivok_geom::Mat3 to_array;
+    {
+        auto drawing = session.doc();
+        if (!drawing) return std::unexpected(drawing.error());
+        auto found = array_of(**drawing, *h);
+        if (!found) return std::unexpected(found.error());
+        const auto inv = found->transform().inverse();
+        if (!inv) return std::unexpected(kit::message(msg::kZeroScale));
+        to_array = *inv;
+    }
+    if (const Json* reset = member(params, "reset"); reset != nullptr && reset->is_boolean() && reset->get<bool>()) {
+        auto p = params_now(session, *h);
+        if (!p) return std::unexpected(p.error());
+        p->replaced.clear();
+        if (auto e = rebuild(session, *h, std::move(*p))) return std::unexpected(*e);
+    }
+    if (const Json* spec = member(params, "replace"); spec != nullptr && !spec->is_null()) {
+        if (auto e = replace(session, *h, *spec)) return std::unexpected(*e);
+    }
+    if (auto base = point_param(params, "base")) {
+        if (auto e = rebase(session, *h, *base)) return std::unexpected(*e);
+    }
+    {
+        auto p = params_now(session, *h);
+        if (!p) return std::unexpected(p.error());
+        const brivok_doc::ArrayParams before = *p;
+        if (auto e = apply_params(*p, params, to_array)) return std::unexpected(*e);
+        if (*p != before) {
+            if (auto e = rebuild(session, *h, std::move(*p))) return std::unexpected(*e);
+        }
+    }
+    Json out{{"handle", h->hex()}};
+    const Json* source = member(params, "source");
+    if (source == nullptr || source->is_null()) return out;
+    Triple item{0, 0, 0};
+    if (const Json* it = member(*source, "item"); it != nullptr) {
+        const auto t = item_param(*it);
+        if (!t) return std::unexpected(bad("`source.item` is [i, j, level]"));
+        item = *t;
+    }
+    auto copies = open_source(session, *h, item);
+    if (!copies) return std::unexpected(copies.error());
+    Json list = Json::array();
+    for (Handle c : *copies) list.push_back(c.hex());
+    out["source"] = std::move(list);
+    return out;
+}
+
+std::expected<Json, EngineError> run_arrayclose(Session& session, const Json& params) {
+    const Json* save = member(params, "save");
+    return close_source(session, save == nullptr || !save->is_boolean() || save->get<bool>());
+}
+
+}  // namespace brivok_engine::cmd::array::edit

@@ -1,0 +1,153 @@
+// Regenerating an array from changed parameters, moving its base point, and dropping the
+// anonymous blocks that editing leaves unused.
+#include <set>
+
+#include "base/ascii.hpp"
+#include "doc/drawing.hpp"
+#include "doc/entity/entity.hpp"
+#include "doc/tables/block.hpp"
+#include "engine/cmd/array/array.hpp"
+#include "engine/cmd/array/edit/edit.hpp"
+#include "engine/cmd/array/edit/msg.hpp"
+#include "engine/cmd/array/msg.hpp"
+#include "engine/cmd/kit/answers.hpp"
+#include "engine/session.hpp"
+
+namespace brivok_engine::cmd::array::edit {
+
+namespace ent = brivok_doc::entity;
+using brivok_geom::Mat3;
+using brivok_geom::Vec2;
+namespace ascii = brivok_base::ascii;
+
+std::optional<EngineError> rebuild(Session& session, Handle array, brivok_doc::ArrayParams params,
+                                   std::optional<Vec2> insert) {
+    if (!params.is_valid()) return kit::message(array::msg::kBadParams);
+    std::vector<std::string> old_names;
+    {
+        auto drawing = session.doc();
+        if (!drawing) return drawing.error();
+        auto found = array_of(**drawing, array);
+        if (!found) return found.error();
+        const auto source = (*drawing)->block(params.source);
+        if (!source) return kit::message(msg::kNoSource);
+        if (auto e = check_size(session, params.item_count(), source->entities.len())) return e;
+        old_names.push_back(found->ref.block);
+        old_names.push_back(found->params.source);
+        for (const auto& r : found->params.replaced) old_names.push_back(r.block);
+    }
+    auto w = session.doc_mut();
+    if (!w) return w.error();
+    brivok_doc::Drawing& d = **w;
+    auto name = d.anonymous_block_name("*U");
+    if (!name) return kit::message(array::msg::kNoBlockName);
+    auto refs = params.item_entities(d);
+    if (!refs || refs->empty()) return kit::message(array::msg::kBadParams);
+    auto block = std::make_shared<brivok_doc::tables::Block>(*name);
+    for (auto& r : *refs) {
+        if (!block->entities.push(std::move(r))) return kit::message(array::msg::kBadParams);
+    }
+    block->array = std::move(params);
+    d.blocks[*name] = std::move(block);
+    auto changed = d.modify_entity(array, [&](ent::Entity& e) {
+        if (auto* ref = e.kind.get_if<ent::EntityKind::Type::Insert>()) {
+            ref->block = *name;
+            if (insert) {
+                ref->insert.x = insert->x;
+                ref->insert.y = insert->y;
+            }
+        }
+    });
+    if (!changed) return EngineError::from(changed.error());
+    drop_unused(d, old_names);
+    return std::nullopt;
+}
+
+std::optional<EngineError> rebase(Session& session, Handle array, Vec2 point) {
+    brivok_doc::ArrayParams params;
+    Vec2 d_local;
+    std::shared_ptr<const brivok_doc::tables::Block> source;
+    {
+        auto drawing = session.doc();
+        if (!drawing) return drawing.error();
+        auto found = array_of(**drawing, array);
+        if (!found) return found.error();
+        // The array transform maps q to L q + t; its inverse carries the new base point into
+        // array-block coordinates.
+        const Mat3 a = found->transform();
+        const Mat3 linear{a.a, a.b, a.c, a.d, 0.0, 0.0};
+        const auto inv = linear.inverse();
+        if (!inv) return kit::message(msg::kZeroScale);
+        d_local = inv->apply(point - a.apply({0.0, 0.0}));
+        if (!std::isfinite(d_local.x) || !std::isfinite(d_local.y)) return kit::message(msg::kBadBase);
+        source = (*drawing)->block(found->params.source);
+        if (!source) return kit::message(msg::kNoSource);
+        params = std::move(found->params);
+    }
+    auto w = session.doc_mut();
+    if (!w) return w.error();
+    auto name = (*w)->anonymous_block_name("*U");
+    if (!name) return kit::message(array::msg::kNoBlockName);
+    auto moved = std::make_shared<brivok_doc::tables::Block>(*source);
+    moved->name = *name;
+    moved->anonymous = true;
+    moved->base.x += d_local.x;
+    moved->base.y += d_local.y;
+    (*w)->blocks[*name] = std::move(moved);
+    params.source = *name;
+    if (auto* polar = std::get_if<brivok_doc::PolarArray>(&params.kind)) polar->center = polar->center - d_local;
+    return rebuild(session, array, std::move(params), point);
+}
+
+void drop_unused(brivok_doc::Drawing& drawing, std::span<const std::string> names) {
+    // The anonymous blocks that may go, each once, in the given order.
+    std::vector<std::string> candidates;  // the keys of the block map
+    std::set<std::string> upper;
+    for (const auto& n : names) {
+        if (n.empty() || n.front() != '*' || upper.contains(ascii::upper(n))) continue;
+        const auto b = drawing.block(n);
+        if (!b) continue;
+        std::string key = drawing.blocks.contains(n) ? n : b->name;
+        if (!drawing.blocks.contains(key)) {
+            for (const auto& [k, v] : drawing.blocks) {
+                if (v == b) key = k;
+            }
+        }
+        upper.insert(ascii::upper(n));
+        candidates.push_back(std::move(key));
+    }
+    if (candidates.empty()) return;
+
+    auto note = [](const ent::Entity& e, std::set<std::string>& into) {
+        if (const auto* ref = e.kind.get_if<ent::EntityKind::Type::Insert>()) into.insert(ascii::upper(ref->block));
+        if (const auto* ml = e.kind.get_if<ent::EntityKind::Type::MLeader>(); ml != nullptr && ml->block) {
+            into.insert(ascii::upper(ml->block->block));
+        }
+    };
+    // Users outside the candidates are read once; each candidate's own uses are kept apart, as
+    // they stop counting once it is dropped.
+    std::set<std::string> used;
+    for (const auto& e : drawing.model) note(*e, used);
+    for (const auto& layout : drawing.layouts) {
+        for (const auto& e : layout.entities) note(*e, used);
+    }
+    std::map<std::string, std::set<std::string>> by_candidate;
+    for (const auto& [key, block] : drawing.blocks) {
+        const std::string key_upper = ascii::upper(key);
+        std::set<std::string>& into = upper.contains(key_upper) ? by_candidate[key_upper] : used;
+        for (const auto& e : block->entities) note(*e, into);
+        if (block->array) into.insert(ascii::upper(block->array->source));
+    }
+    for (const auto& name : candidates) {
+        const std::string u = ascii::upper(name);
+        bool in_use = used.contains(u);
+        for (auto it = by_candidate.begin(); !in_use && it != by_candidate.end(); ++it) {
+            in_use = it->first != u && it->second.contains(u);
+        }
+        if (in_use) continue;
+        drawing.blocks.erase(name);
+        by_candidate.erase(u);
+    }
+}
+
+}  // namespace brivok_engine::cmd::array::edit

@@ -1,0 +1,269 @@
+// Editing arrays: ARRAYEDIT's parameters, rebuilds, base point moves and replaced items, source
+// editing with ARRAYCLOSE, and picking items.
+#include <cmath>
+
+#include "doc/drawing.hpp"
+#include "doc/tables/block.hpp"
+#include "base/ascii.hpp"
+#include "engine/cmd/array/array.hpp"
+#include "engine/cmd/array/edit/edit.hpp"
+#include "engine/cmd/array/tests/array_support.hpp"
+
+using namespace brivok_engine;
+using namespace brivok_engine::test::array;
+using Type = ent::EntityKind::Type;
+namespace edit = brivok_engine::cmd::array::edit;
+
+namespace {
+
+// One line (0,0)-(1,0) as a 2 x 3 rectangular array with spacings 10, based at the origin.
+std::pair<Session, std::string> rect_array() {
+    Session s = session();
+    const Handle h = add_line(s, {0, 0}, {1, 0});
+    const Json r = run(s, "arrayrect", {{"handles", {h.hex()}}, {"rows", 2}, {"cols", 3}, {"colSpacing", 10},
+                                        {"rowSpacing", 10}, {"base", {0, 0}}});
+    return {std::move(s), r.at("handle").get<std::string>()};
+}
+
+std::pair<Session, std::string> polar_array() {
+    Session s = session();
+    const Handle h = add_line(s, {10, 0}, {11, 0});
+    const Json r = run(s, "arraypolar", {{"handles", {h.hex()}}, {"center", {0, 0}}, {"count", 6}, {"base", {10, 0}}});
+    return {std::move(s), r.at("handle").get<std::string>()};
+}
+
+std::vector<std::string> anonymous_blocks(const Session& s) {
+    std::vector<std::string> out;
+    for (const auto& [name, b] : (*s.doc())->blocks) {
+        if (name.starts_with("*U")) out.push_back(name);
+    }
+    return out;
+}
+
+// The lines the array shows, exploded on a copy of the session's drawing.
+std::vector<std::pair<Vec3, Vec3>> shown_lines(const Session& s) {
+    std::vector<std::pair<Vec3, Vec3>> out;
+    for (const auto& e : model(s)) {
+        auto parts = cmd::array::explode_array(**s.doc(), e);
+        if (!parts) continue;
+        for (const auto& p : *parts) {
+            if (const auto* l = p.kind.get_if<Type::Line>()) out.emplace_back(l->a, l->b);
+        }
+    }
+    return out;
+}
+
+Json edit_of(const std::string& h, Json more = Json::object()) {
+    more["handle"] = h;
+    return more;
+}
+
+}  // namespace
+
+TEST(ArrayEdit, ParametersAreCheckedByKind) {
+    auto [s, h] = rect_array();
+    EXPECT_EQ(run(s, "arrayedit", {{"handle", brivok_base::ascii::lower(h)}}), (Json{{"handle", h}}));
+    EXPECT_EQ(run(s, "arrayedit", {{"handle", Handle::parse_hex(h)->value()}}), (Json{{"handle", h}}));
+    const std::string whole = "invalid parameters for `arrayedit`: `cols` must be a whole number of at least 1";
+    for (const Json& bad : {Json(0), Json(-1), Json(2.5), Json(3.0), Json("3")}) {
+        EXPECT_EQ(failure(s, "arrayedit", edit_of(h, {{"cols", bad}})), whole) << bad.dump();
+    }
+    EXPECT_EQ(failure(s, "arrayedit", edit_of(h, {{"colSpacing", "4"}})),
+              "invalid parameters for `arrayedit`: `colSpacing` must be a number");
+    EXPECT_EQ(failure(s, "arrayedit", {{"handle", true}}), "invalid parameters for `arrayedit`: `handle` (the array) is required");
+    // Polar keys on a rectangular array are passed over; nulls leave values as they are.
+    run(s, "arrayedit", edit_of(h, {{"items", 0}, {"angle", 0}, {"rows", nullptr}, {"cols", 4}, {"axisAngle", 90}}));
+    const auto rect = std::get<brivok_doc::RectArray>(the_array(s).first.kind);
+    EXPECT_EQ(rect.cols, 4u);
+    EXPECT_EQ(rect.rows, 2u);
+    EXPECT_NEAR(rect.axisAngle, std::acos(-1.0) / 2, 1e-15);
+
+    auto [p, ph] = polar_array();
+    const std::string span = "The items would span more than 360 degrees; enter a smaller angle or fewer items.";
+    EXPECT_EQ(failure(p, "arrayedit", edit_of(ph, {{"angleBetween", 30}, {"items", 14}})), span);
+    EXPECT_EQ(failure(p, "arrayedit", edit_of(ph, {{"angle", 0}})),
+              "Requires a fill angle between -360 and 360 degrees (not 0).");
+    run(p, "arrayedit", edit_of(ph, {{"angle", 180}, {"angleBetween", 30}, {"items", 4}}));
+    EXPECT_DOUBLE_EQ(std::get<brivok_doc::PolarArray>(the_array(p).first.kind).fill, 90.0);
+    run(p, "arrayedit", edit_of(ph, {{"angleBetween", 30}, {"items", 12}, {"center", {0, 5}}}));
+    const auto polar = std::get<brivok_doc::PolarArray>(the_array(p).first.kind);
+    EXPECT_DOUBLE_EQ(polar.fill, 360.0);
+    EXPECT_NEAR(polar.center.x, -10.0, 1e-12);  // kept relative to the base point (10, 0)
+    EXPECT_NEAR(polar.center.y, 5.0, 1e-12);
+}
+
+TEST(ArrayEdit, RebuildsKeepTheHandleAndDropOldBlocks) {
+    auto [s, h] = rect_array();
+    run(s, "arrayedit", edit_of(h, {{"cols", 4}}));
+    run(s, "arrayedit", edit_of(h, {{"rows", 3}}));
+    EXPECT_EQ(shown_lines(s).size(), 12u);
+    EXPECT_EQ(the_array(s).second.block, anonymous_blocks(s).back());
+    EXPECT_EQ(anonymous_blocks(s).size(), 2u);  // the source and the newest array block
+    EXPECT_EQ(model(s).front().handle.hex(), h);
+
+    // The limit counts items times source objects; a refusal changes nothing.
+    s.settings().maxarray = 16;
+    EXPECT_TRUE(s.execute("arrayedit", edit_of(h, {{"cols", 4}, {"rows", 4}})));
+    const auto before = *s.doc();
+    EXPECT_EQ(failure(s, "arrayedit", edit_of(h, {{"cols", 17}, {"rows", 1}})),
+              "The array would create 17 objects; the limit is 16 (MAXARRAY). Use fewer items or select fewer objects.");
+    EXPECT_EQ(*s.doc(), before);
+}
+
+TEST(ArrayEdit, BasePointMovesWithoutMovingItems) {
+    auto [s, h] = polar_array();
+    const auto lines = shown_lines(s);
+    run(s, "arrayedit", edit_of(h, {{"base", {3, 4}}}));
+    const auto [params, ref] = the_array(s);
+    EXPECT_DOUBLE_EQ(ref.insert.x, 3.0);
+    EXPECT_DOUBLE_EQ(ref.insert.y, 4.0);
+    const auto moved = shown_lines(s);
+    ASSERT_EQ(moved.size(), lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_NEAR(moved[i].first.x, lines[i].first.x, 1e-9);
+        EXPECT_NEAR(moved[i].second.y, lines[i].second.y, 1e-9);
+    }
+    // The old source went with the rebuild: one source block and one array block are left.
+    EXPECT_EQ(anonymous_blocks(s).size(), 2u);
+}
+
+TEST(ArrayEdit, ReplacedItemsAndReset) {
+    auto [s, h] = rect_array();
+    const Handle circle = *(*s.doc_mut())->add_as_is(brivok_doc::Space::model(), {}, ent::Circle{{50, 50, 0}, 1});
+    run(s, "arrayedit", edit_of(h, {{"replace", {{"handles", {circle.hex()}}, {"items", {{1}, {1, -2, 3}}}}}}));
+    auto params = the_array(s).first;
+    ASSERT_EQ(params.replaced.size(), 2u);
+    EXPECT_EQ(params.replaced[1].j, 0u);
+    EXPECT_EQ(params.replaced[1].level, 3u);  // names no item: kept, without effect
+    EXPECT_EQ(shown_lines(s).size(), 5u);
+    EXPECT_TRUE((*s.doc())->entity(circle));  // the objects stay
+    EXPECT_EQ(failure(s, "arrayedit", edit_of(h, {{"replace", {{"handles", {circle.hex()}}, {"items", {{"x"}}}}}})),
+              "invalid parameters for `arrayedit`: `replace.items` holds [i, j, level] item numbers");
+    EXPECT_EQ(failure(s, "arrayedit", edit_of(h, {{"replace", {{"handles", {circle.hex()}}}}})),
+              "invalid parameters for `arrayedit`: `replace.items` must be a list of [i, j, level] or \"source\"");
+    EXPECT_EQ(failure(s, "arrayedit", edit_of(h, {{"replace", {{"handles", {h}}, {"items", "source"}}}})),
+              "Select objects other than the array.");
+    run(s, "arrayedit", edit_of(h, {{"reset", true}}));
+    EXPECT_TRUE(the_array(s).first.replaced.empty());
+    EXPECT_EQ(shown_lines(s).size(), 6u);
+    run(s, "arrayedit", edit_of(h, {{"replace", {{"handles", {circle.hex()}}, {"items", "SOURCE"}}}}));
+    EXPECT_TRUE(shown_lines(s).empty());
+}
+
+TEST(ArraySource, RoundTripThroughARotatedScaledArray) {
+    auto [s, h] = rect_array();
+    const Handle ah = *Handle::parse_hex(h);
+    ASSERT_TRUE((*s.doc_mut())->modify_entity(ah, [](ent::Entity& e) {
+        auto& ref = *e.kind.get_if<Type::Insert>();
+        ref.insert = {100, 50, 0};
+        ref.rotation = std::acos(-1.0) / 2;
+        ref.scale = {2, 2, 1};
+    }));
+    const Json r = run(s, "arrayedit", edit_of(h, {{"source", Json::object()}}));
+    ASSERT_EQ(r.at("source").size(), 1u);
+    const Handle copy = *Handle::parse_hex(r.at("source")[0].get<std::string>());
+    const auto placed = entity(s, copy);
+    const auto& line = *placed.kind.get_if<Type::Line>();
+    EXPECT_NEAR(line.a.x, 100, 1e-9);
+    EXPECT_NEAR(line.a.y, 50, 1e-9);
+    EXPECT_NEAR(line.b.x, 100, 1e-9);
+    EXPECT_NEAR(line.b.y, 52, 1e-9);
+    EXPECT_EQ(s.selection(), std::vector<Handle>{copy});
+
+    EXPECT_EQ(failure(s, "arrayedit", edit_of(h)), "An array's source objects are being edited; enter ARRAYCLOSE first.");
+    EXPECT_EQ(run(s, "arrayclose", Json::object()), (Json{{"saved", true}}));
+    EXPECT_FALSE((*s.doc())->entity(copy));
+    const auto params = the_array(s).first;
+    const auto source = (*s.doc())->block(params.source);
+    ASSERT_EQ(source->entities.len(), 1u);
+    const auto& back = *(*source->entities.begin())->kind.get_if<Type::Line>();
+    EXPECT_NEAR(back.a.x, 0, 1e-9);
+    EXPECT_NEAR(back.b.x, 1, 1e-9);
+    EXPECT_NEAR(back.b.y, 0, 1e-9);
+    EXPECT_EQ(failure(s, "arrayclose", Json::object()), "No array is being edited.");
+}
+
+TEST(ArraySource, CloseTakesWhatWasDrawnAndLeavesOthersAlone) {
+    auto [s, h] = rect_array();
+    // A block reference outside the edit, exploded during it: its pieces are no part of the edit.
+    auto outside = std::make_shared<brivok_doc::tables::Block>("Pair");
+    (void)outside->entities.push(ent::Entity{Handle(9000), {}, ent::Line{{0, 0, 0}, {0, 1, 0}}});
+    (void)outside->entities.push(ent::Entity{Handle(9001), {}, ent::Line{{1, 0, 0}, {1, 1, 0}}});
+    (*s.doc_mut())->blocks["Pair"] = outside;
+    ent::Insert pair;
+    pair.block = "Pair";
+    pair.insert = {40, 40, 0};
+    const Handle ref = *(*s.doc_mut())->add_as_is(brivok_doc::Space::model(), {}, pair);
+
+    const Json opened = run(s, "arrayedit", edit_of(h, {{"source", {{"item", {1, 1}}}}}));
+    const Handle copy = *Handle::parse_hex(opened.at("source")[0].get<std::string>());
+    EXPECT_NEAR(entity(s, copy).kind.get_if<Type::Line>()->a.x, 10, 1e-9);  // item (1, 1)
+    const Json pieces = run(s, "explode", {{"handles", {ref.hex()}}});
+    const Json drawn = run(s, "line", {{"points", {{10, 10}, {10, 12}}}});
+
+    run(s, "arrayclose", {{"save", false}});
+    for (const auto& p : pieces.at("handles")) EXPECT_TRUE((*s.doc())->entity(*Handle::parse_hex(p.get<std::string>())));
+    EXPECT_FALSE((*s.doc())->entity(copy));
+    EXPECT_FALSE((*s.doc())->entity(answer_handles(drawn).front()));
+
+    // Saved: the copy and the line drawn meanwhile make the new source, placed back by the item.
+    run(s, "arrayedit", edit_of(h, {{"source", {{"item", {1, 1}}}}}));
+    run(s, "line", {{"points", {{10, 10}, {10, 12}}}});
+    EXPECT_EQ(run(s, "arrayclose", {{"save", "no"}}), (Json{{"saved", true}}));
+    const auto source = (*s.doc())->block(the_array(s).first.source);
+    ASSERT_EQ(source->entities.len(), 2u);
+    const auto& added = *(*std::next(source->entities.begin()))->kind.get_if<Type::Line>();
+    EXPECT_NEAR(added.a.x, 0, 1e-9);
+    EXPECT_NEAR(added.b.y, 2, 1e-9);
+    EXPECT_EQ(shown_lines(s).size(), 12u);
+    for (const auto& p : pieces.at("handles")) EXPECT_TRUE((*s.doc())->entity(*Handle::parse_hex(p.get<std::string>())));
+}
+
+TEST(ArraySource, EmptyOrMissingArrayOnClose) {
+    auto [s, h] = rect_array();
+    const Json opened = run(s, "arrayedit", edit_of(h, {{"source", Json::object()}}));
+    run(s, "erase", {{"handles", opened.at("source")}});
+    EXPECT_EQ(failure(s, "arrayclose", Json::object()),
+              "The source would have no objects; enter ARRAYCLOSE No to discard the changes, or erase the array.");
+    EXPECT_EQ(run(s, "arrayclose", {{"save", false}}), (Json{{"saved", false}}));
+
+    const Json again = run(s, "arrayedit", edit_of(h, {{"source", Json::object()}}));
+    run(s, "erase", {{"handles", {h}}});
+    (void)s.take_output();
+    EXPECT_EQ(run(s, "arrayclose", Json::object()), (Json{{"saved", false}}));
+    EXPECT_EQ(s.take_output(), (std::vector<std::string>{"The array no longer exists; the edited objects stay in the drawing."}));
+    EXPECT_TRUE((*s.doc())->entity(*Handle::parse_hex(again.at("source")[0].get<std::string>())));
+}
+
+TEST(ArrayItems, PickingAndPlacing) {
+    auto [s, h] = rect_array();
+    const Handle ah = *Handle::parse_hex(h);
+    EXPECT_EQ(edit::item_at(s, ah, {10.5, 10}, 0.1), (edit::Triple{1, 1, 0}));
+    EXPECT_EQ(edit::item_at(s, ah, {5, 5}, 0.1), std::nullopt);
+    // A tolerance that reaches two items: the nearer box centre wins, the earlier on a tie.
+    EXPECT_EQ(edit::item_at(s, ah, {5.4, 0}, 5), (edit::Triple{0, 0, 0}));
+    EXPECT_EQ(edit::item_at(s, ah, {5.6, 0}, 5), (edit::Triple{1, 0, 0}));
+    EXPECT_EQ(edit::item_at(s, ah, {5.5, 0}, 5), (edit::Triple{0, 0, 0}));
+    // Lookups are bounded like rebuilds.
+    s.settings().maxarray = 5;
+    EXPECT_EQ(edit::item_at(s, ah, {10.5, 10}, 0.1), std::nullopt);
+
+    const auto params = the_array(s).first;
+    const auto place = edit::item_place(params, {2, 1, 0});
+    ASSERT_TRUE(place);
+    EXPECT_NEAR(place->apply({0, 0}).x, 20, 1e-12);
+    EXPECT_EQ(edit::item_place(params, {3, 0, 0}).error().text(), "The array has no such item.");
+}
+
+TEST(ArrayItems, UnusedAnonymousBlocksGo) {
+    auto [s, h] = rect_array();
+    auto [unused, named] = std::pair{std::string("*U77"), std::string("Named")};
+    (*s.doc_mut())->blocks[unused] = std::make_shared<brivok_doc::tables::Block>(unused);
+    (*s.doc_mut())->blocks[named] = std::make_shared<brivok_doc::tables::Block>(named);
+    const std::string source = the_array(s).first.source;
+    const std::string names[] = {unused, named, source, the_array(s).second.block};
+    edit::drop_unused(**s.doc_mut(), names);
+    EXPECT_FALSE((*s.doc())->blocks.contains(unused));
+    EXPECT_TRUE((*s.doc())->blocks.contains(named));
+    EXPECT_TRUE((*s.doc())->blocks.contains(source));
+}
