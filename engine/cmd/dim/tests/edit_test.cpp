@@ -2,6 +2,8 @@
 // the machines at the command line.
 #include <cmath>
 
+#include <fmt/format.h>
+
 #include "doc/drawing.hpp"
 #include "doc/json.hpp"
 #include "engine/cmd/dim/tests/dim_support.hpp"
@@ -58,7 +60,7 @@ TEST(DimEditJson, Modes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.id) + c.params);
         Fixture f;
-        const Json r = run(f.s, c.id, "{" + f.both() + c.params + "}");
+        const Json r = run(f.s, c.id, fmt::format("{{{}{}}}", f.both(), c.params));
         EXPECT_EQ(r.at("changed").get<std::size_t>(), c.changed);
         const auto d = dimension(f.s, f.lin);
         EXPECT_NEAR(d.textRotation, c.rotation, 1e-12);
