@@ -99,7 +99,7 @@ public:
             if (in.is(Input::Kind::Text)) {
                 auto a = session.angle_settings().direction(in.str());
                 if (!a) {
-                    session.echo(std::string(msg::kValidAngle));
+                    session.echo(std::string(kit::msg::kValidAngle));
                     return Step::Continue;
                 }
                 rotation_ = *a;

@@ -11,6 +11,7 @@
 #include "engine/cmd/dim/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/curves.hpp"
+#include "engine/cmd/kit/msg.hpp"
 #include "engine/session.hpp"
 #include "engine/units.hpp"
 
@@ -160,7 +161,7 @@ bool DimText::answer(Session& session, const Input& in) {
             if (in.is(Input::Kind::Text)) {
                 auto a = session.angle_settings().direction(in.str());
                 if (!a) {
-                    session.echo(std::string(msg::kValidAngle));
+                    session.echo(std::string(kit::msg::kValidAngle));
                     return true;
                 }
                 angle_ = *a;
