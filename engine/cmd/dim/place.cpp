@@ -92,9 +92,9 @@ std::optional<std::pair<Vec2, double>> circle_of(const Session& session, Handle 
     if (!d) return std::nullopt;
     const auto e = (*d)->entity(handle);
     if (!e) return std::nullopt;
-    if (const auto* c = e->kind.get_if<Type::Circle>()) return std::pair{c->center.xy(), c->radius};
-    if (const auto* a = e->kind.get_if<Type::Arc>()) return std::pair{a->center.xy(), a->radius};
-    return std::nullopt;
+    const auto c = curves::circle_of(e->kind);
+    if (!c) return std::nullopt;
+    return std::pair{c->center, c->radius};
 }
 
 std::optional<brivok_geom::Segment> segment_at(const Session& session, Handle handle, Vec2 p) {
