@@ -78,6 +78,12 @@ std::expected<Json, EngineError> add_dim_answer(Session& session, ent::EntityKin
     return kit::added(*h);
 }
 
+StepResult finish(Session& session, ent::EntityKind kind) {
+    auto h = add_dim(session, std::move(kind));
+    if (!h) return std::unexpected(h.error());
+    return Step::Done;
+}
+
 std::optional<Handle> last_dim(const Session& session) {
     const auto* s = session.find_module_state<LastDim>();
     return s != nullptr ? s->handle : std::nullopt;
