@@ -14,6 +14,7 @@
 #include "doc/json.hpp"
 #include "engine/cmd/draw/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/kit/msg.hpp"
 #include "engine/command.hpp"
 #include "engine/helpers.hpp"
 #include "engine/interactive.hpp"
@@ -361,7 +362,7 @@ StepResult RectM2::rotation(Session& session, Ask ask, const Input& in) {
             ask_ = Ask::RotFirst;
         } else if (in.is(Input::Kind::Text)) {
             auto a = session.angle_settings().direction(in.str());
-            if (!a || !std::isfinite(*a)) return std::unexpected(message(msg::kValidAngle));
+            if (!a || !std::isfinite(*a)) return std::unexpected(message(kit::msg::kValidAngle));
             o_.rotation = *a;
         }
         return Step::Continue;
