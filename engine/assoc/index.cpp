@@ -6,6 +6,7 @@
 
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
+#include "engine/cmd/kit/curves.hpp"
 #include "geom/intersect.hpp"
 
 namespace brivok_engine::assoc {
@@ -161,18 +162,8 @@ std::optional<Handle> circle_at(const brivok_doc::Drawing& drawing, const brivok
     const auto* store = drawing.space(space);
     if (store == nullptr) return std::nullopt;
     for (const auto& e : *store) {
-        Vec2 c;
-        double r = 0.0;
-        if (const auto* circle = e->kind.get_if<Type::Circle>()) {
-            c = circle->center.xy();
-            r = circle->radius;
-        } else if (const auto* arc = e->kind.get_if<Type::Arc>()) {
-            c = arc->center.xy();
-            r = arc->radius;
-        } else {
-            continue;
-        }
-        if (close(c, center) && (!radius || close_radius(*radius, r))) return e->handle;
+        const auto c = cmd::curves::circle_of(e->kind);
+        if (c && close(c->center, center) && (!radius || close_radius(*radius, c->radius))) return e->handle;
     }
     return std::nullopt;
 }

@@ -45,6 +45,15 @@ inline std::vector<std::pair<Vec3, Vec3>> model_lines(const Session& s) {
     return out;
 }
 
+// Point lists equal in length and point by point within `tol` on each axis.
+inline void expect_near(const std::vector<Vec2>& got, const std::vector<Vec2>& want, double tol) {
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        EXPECT_NEAR(got[i].x, want[i].x, tol) << i;
+        EXPECT_NEAR(got[i].y, want[i].y, tol) << i;
+    }
+}
+
 inline void type(Session& s, std::initializer_list<const char*> lines) {
     for (const char* l : lines) ASSERT_TRUE(s.cmdline(l)) << l;
 }

@@ -53,6 +53,8 @@ std::vector<brivok_geom::Mat3> item_mats(std::span<const brivok_doc::ArrayItem> 
 
 // (a x b), saturating at the largest 64-bit value.
 std::uint64_t sat_mul(std::uint64_t a, std::uint64_t b);
+// The count clamped to the 32 bits an array record holds.
+std::uint32_t clamp32(std::uint64_t n);
 // Refuses an array whose items times objects (at least 1) exceed MAXARRAY.
 std::optional<EngineError> check_size(const Session& session, std::uint64_t items, std::uint64_t objects);
 // The largest count one dimension may take with the other dimensions' product and the objects.

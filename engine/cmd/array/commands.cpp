@@ -32,10 +32,6 @@ std::uint64_t count_or(const Json& params, std::string_view key, std::uint64_t f
     return *n == 0 ? 1 : *n;
 }
 
-std::uint32_t clamp32(std::uint64_t n) {
-    return static_cast<std::uint32_t>(std::min<std::uint64_t>(n, std::numeric_limits<std::uint32_t>::max()));
-}
-
 // A length-like number: the default when absent, refused when its size makes no drawing.
 std::expected<double, EngineError> length_or(std::string_view id, const Json& params, std::string_view key,
                                              double fallback) {

@@ -31,6 +31,10 @@ std::uint64_t sat_mul(std::uint64_t a, std::uint64_t b) {
     return a * b;
 }
 
+std::uint32_t clamp32(std::uint64_t n) {
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(n, std::numeric_limits<std::uint32_t>::max()));
+}
+
 std::optional<EngineError> check_size(const Session& session, std::uint64_t items, std::uint64_t objects) {
     const std::uint64_t total = sat_mul(items, std::max<std::uint64_t>(objects, 1));
     const std::uint64_t limit = session.settings().maxarray;

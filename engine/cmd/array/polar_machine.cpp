@@ -11,6 +11,7 @@
 #include "doc/json.hpp"
 #include "engine/cmd/array/array.hpp"
 #include "engine/cmd/array/edit/angles.hpp"
+#include "engine/cmd/array/grid_machine.hpp"
 #include "engine/cmd/array/machines.hpp"
 #include "engine/cmd/array/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
@@ -28,26 +29,45 @@ enum class Stage : std::uint8_t {
     RowTotal, RowElevation, Levels, LevelSpacing, LevelTotal,
 };
 
-class PolarM final : public Interactive {
+class PolarM final : public GridM<Stage> {
 public:
     std::string name() const override { return "ARRAYPOLAR"; }
 
-    StepResult begin(Session& session) override {
-        phase_.begin(session);
-        if (!phase_.done()) return Step::Continue;
-        return ready(session, phase_.handles());
+    void preview(const Session& session, Vec2 cursor, std::vector<ent::EntityKind>& out) const override {
+        if (!chosen_) return;
+        const Vec2 centre = stage_ == Stage::Centre || stage_ == Stage::FirstBase ? cursor : centre_;
+        const Vec2 base = base_point(session, centre);
+        add_copies(session, base, polar(centre, base), out);
     }
 
-    Prompt prompt(const Session&) const override {
-        if (!chosen_) return phase_.prompt();
-        const Accept N{.number = true, .text = true, .enter = true};
-        const Accept PN{.point = true, .number = true, .text = true, .enter = true};
-        const Accept PE{.point = true, .enter = true};
-        auto cnt = [](std::uint64_t v) { return std::to_string(v); };
-        auto from_centre = [&](Prompt p) {
-            p.base = centre_;
-            return p;
+private:
+    std::uint64_t across() const override { return items_; }
+    Vec2 from() const override { return centre_; }
+    const char* type() const override { return "Polar"; }
+
+    Options option_stages() const override {
+        static constexpr std::pair<const char*, Stage> kNext[] = {
+            {"ASsociative", Stage::Associative}, {"Base point", Stage::Base},       {"Items", Stage::Items},
+            {"Angle between", Stage::AngleBetween}, {"Fill angle", Stage::FillAngle}, {"ROWs", Stage::Rows},
+            {"Levels", Stage::Levels},           {"ROTate items", Stage::Rotate},
         };
+        return kNext;
+    }
+
+    void defaults(const brivok_geom::Bounds2& box) override {
+        stage_ = Stage::Centre;
+        if (!box.is_empty()) {
+            const double size = std::max(box.max.x - box.min.x, box.max.y - box.min.y);
+            if (std::isfinite(size) && size > 1e-9) row_sp_ = level_sp_ = 1.5 * size;
+        }
+    }
+
+    Vec2 array_base(const Session& session) const override { return base_point(session, centre_); }
+    brivok_doc::ArrayKind kind(Vec2 base) const override { return polar(centre_, base); }
+
+    Prompt own_prompt() const override {
+        const Accept N{.number = true, .text = true, .enter = true};
+        const Accept PE{.point = true, .enter = true};
         switch (stage_) {
             case Stage::Centre:
                 return Prompt("Specify center point of array", PE).kw({"Base point", "Axis of rotation"});
@@ -58,49 +78,18 @@ public:
                     .kw({"ASsociative", "Base point", "Items", "Angle between", "Fill angle", "ROWs", "Levels",
                          "ROTate items", "eXit"})
                     .with_default("eXit");
-            case Stage::Associative:
-                return Prompt("Create associative array", Accept{.enter = true})
-                    .kw({"Yes", "No"})
-                    .with_default(assoc_ ? "Yes" : "No");
-            case Stage::Rotate:
-                return Prompt("Rotate arrayed items?", Accept{.enter = true})
-                    .kw({"Yes", "No"})
-                    .with_default(rotate_ ? "Yes" : "No");
-            case Stage::Items: return Prompt("Enter number of items in array", N).with_default(cnt(items_));
+            case Stage::Rotate: return yes_no_prompt("Rotate arrayed items?", rotate_);
+            case Stage::Items:
+                return Prompt("Enter number of items in array", N).with_default(std::to_string(items_));
             case Stage::AngleBetween:
                 return Prompt("Specify the angle between items", N).with_default(fmt_number(between()));
             case Stage::FillAngle:
                 return Prompt("Specify the angle to fill (+=ccw, -=cw)", N).with_default(fmt_number(fill_));
-            case Stage::Rows: return Prompt("Enter the number of rows", N).with_default(cnt(rows_));
-            case Stage::RowSpacing:
-                return from_centre(
-                    Prompt("Specify the distance between rows", PN).kw({"Total"}).with_default(fmt_number(row_sp_)));
-            case Stage::RowTotal:
-                return from_centre(Prompt("Specify the distance between the first and last row", PN)
-                                       .with_default(fmt_number(static_cast<double>(rows_ - 1) * row_sp_)));
-            case Stage::RowElevation:
-                return Prompt("Specify the incrementing elevation between rows", N).with_default(fmt_number(row_elev_));
-            case Stage::Levels: return Prompt("Enter the number of levels", N).with_default(cnt(levels_));
-            case Stage::LevelSpacing:
-                return from_centre(Prompt("Specify the distance between levels", PN)
-                                       .kw({"Total"})
-                                       .with_default(fmt_number(level_sp_)));
-            case Stage::LevelTotal:
-                return from_centre(Prompt("Specify the distance between the first and last level", PN)
-                                       .with_default(fmt_number(static_cast<double>(levels_ - 1) * level_sp_)));
+            default: return Prompt();
         }
-        return Prompt();
     }
 
-    StepResult input(Session& session, const Input& in) override {
-        if (!chosen_) {
-            auto fed = phase_.feed(session, in);
-            if (!fed) return std::unexpected(fed.error());
-            if (fed->outcome == kit::SelectPhase::Outcome::Nothing) return Step::Done;
-            if (fed->outcome == kit::SelectPhase::Outcome::Selecting) return Step::Continue;
-            return ready(session, phase_.handles());
-        }
-        const std::uint64_t n = handles_.size();
+    StepResult own_input(Session& session, const Input& in) override {
         switch (stage_) {
             case Stage::Centre:
                 if (in.is(Input::Kind::Point)) {
@@ -128,21 +117,10 @@ public:
                 }
                 return Step::Continue;
             }
-            case Stage::Options: return options(session, in);
-            case Stage::Associative:
-            case Stage::Rotate: {
-                bool& flag = stage_ == Stage::Associative ? assoc_ : rotate_;
-                auto a = yes_no(in, flag);
-                if (!a) return std::unexpected(kit::message(msg::kYesNo));
-                flag = *a;
-                return to(Stage::Options);
-            }
+            case Stage::Rotate: return take_yes_no(in, rotate_);
             case Stage::Items:
-                return take_count(in, items_, max_count(session, sat_mul(rows_, levels_), n), Stage::Options);
-            case Stage::Rows:
-                return take_count(in, rows_, max_count(session, sat_mul(items_, levels_), n), Stage::RowSpacing);
-            case Stage::Levels:
-                return take_count(in, levels_, max_count(session, sat_mul(items_, rows_), n), Stage::LevelSpacing);
+                return take_count(in, items_, max_count(session, sat_mul(rows_, levels_), handles_.size()),
+                                  Stage::Options);
             case Stage::AngleBetween: {
                 if (in.is(Input::Kind::Enter)) return to(Stage::Options);
                 auto g = angle(in, between(), session.angle_settings());
@@ -162,56 +140,10 @@ public:
                 fill_ = *fill;
                 return to(Stage::Options);
             }
-            case Stage::RowSpacing:
-                if (in.is_keyword("Total")) return to(Stage::RowTotal);
-                return take(distance(in, centre_, row_sp_), row_sp_, Stage::RowElevation);
-            case Stage::RowTotal: return take(total(in, centre_, rows_, row_sp_), row_sp_, Stage::RowElevation);
-            case Stage::RowElevation: {
-                auto v = elevation(in, row_elev_);
-                if (!v) return std::unexpected(v.error());
-                if (!*v) return Step::Continue;
-                row_elev_ = **v;
-                if (in.is(Input::Kind::Text) && std::abs(row_elev_) > 1e-12 && !assoc_) session.echo(msg::kRowElevPlain);
-                return to(Stage::Options);
-            }
-            case Stage::LevelSpacing: {
-                if (in.is_keyword("Total")) return to(Stage::LevelTotal);
-                auto r = take(distance(in, centre_, level_sp_), level_sp_, Stage::Options);
-                if (r && stage_ == Stage::Options && !assoc_ && levels_ >= 2) session.echo(msg::kLevelsPlain);
-                return r;
-            }
-            case Stage::LevelTotal: return take(total(in, centre_, levels_, level_sp_), level_sp_, Stage::Options);
+            default: return Step::Continue;
         }
-        return Step::Continue;
     }
 
-    void preview(const Session& session, Vec2 cursor, std::vector<ent::EntityKind>& out) const override {
-        if (!chosen_) return;
-        const Vec2 centre = stage_ == Stage::Centre || stage_ == Stage::FirstBase ? cursor : centre_;
-        const Vec2 base = base_point(session, centre);
-        const auto items = record(centre, base).items();
-        if (!items) return;
-        const auto mats = item_mats(*items, base);
-        auto copies = preview_copies(session, handles_, mats);
-        out.insert(out.end(), std::make_move_iterator(copies.begin()), std::make_move_iterator(copies.end()));
-    }
-
-    StepResult ready(Session& session, std::vector<Handle> handles) {
-        if (!session.has_document()) return std::unexpected(EngineError::no_document());
-        handles_ = std::move(handles);
-        chosen_ = true;
-        stage_ = Stage::Centre;
-        assoc_ = associativity(session);
-        const auto box = objects_box(session, handles_);
-        if (!box.is_empty()) {
-            const double size = std::max(box.max.x - box.min.x, box.max.y - box.min.y);
-            if (std::isfinite(size) && size > 1e-9) row_sp_ = level_sp_ = 1.5 * size;
-        }
-        session.echo(fmt::format("Type = Polar  Associative = {}", assoc_ ? "Yes" : "No"));
-        return Step::Continue;
-    }
-
-private:
     // The angle between items the prompt shows.
     double between() const {
         if (items_ < 2) return fill_;
@@ -223,72 +155,15 @@ private:
         return base_ ? *base_ : first_centre(session, handles_, fallback);
     }
 
-    std::uint64_t effective_levels() const { return assoc_ ? levels_ : 1; }
-
-    brivok_doc::ArrayParams record(Vec2 centre, Vec2 base) const {
-        auto c32 = [](std::uint64_t v) {
-            return static_cast<std::uint32_t>(std::min<std::uint64_t>(v, std::numeric_limits<std::uint32_t>::max()));
-        };
-        brivok_doc::ArrayParams p;
-        p.source.push_back('*');  // named by create
-        p.kind = brivok_doc::PolarArray{centre - base, c32(items_), fill_, rotate_, c32(rows_), row_sp_, row_elev_};
-        p.levels = c32(effective_levels());
-        p.levelSpacing = level_sp_;
-        return p;
+    brivok_doc::PolarArray polar(Vec2 centre, Vec2 base) const {
+        return {centre - base, clamp32(items_), fill_, rotate_, clamp32(rows_), row_sp_, row_elev_};
     }
 
-    StepResult options(Session& session, const Input& in) {
-        if (in.is(Input::Kind::Enter) || in.is_keyword("eXit")) return finish(session);
-        if (in.is(Input::Kind::Point)) return std::unexpected(kit::message(msg::kNoGrips));
-        static constexpr std::pair<const char*, Stage> kNext[] = {
-            {"ASsociative", Stage::Associative}, {"Base point", Stage::Base},       {"Items", Stage::Items},
-            {"Angle between", Stage::AngleBetween}, {"Fill angle", Stage::FillAngle}, {"ROWs", Stage::Rows},
-            {"Levels", Stage::Levels},           {"ROTate items", Stage::Rotate},
-        };
-        for (const auto& [kw, next] : kNext) {
-            if (in.is_keyword(kw)) return to(next);
-        }
-        return std::unexpected(kit::message(msg::kBadOption));
-    }
-
-    StepResult finish(Session& session) {
-        if (auto e = check_size(session, sat_mul(sat_mul(items_, rows_), effective_levels()), handles_.size())) {
-            return std::unexpected(*e);
-        }
-        if (!assoc_ && levels_ >= 2) session.echo(msg::kLevelsPlain);
-        const Vec2 base = base_point(session, centre_);
-        auto r = create(session, handles_, base, record(centre_, base), assoc_);
-        if (!r) return std::unexpected(r.error());
-        session.set_selection({});
-        return Step::Done;
-    }
-
-    StepResult to(Stage s) {
-        stage_ = s;
-        return Step::Continue;
-    }
-
-    StepResult take_count(const Input& in, std::uint64_t& value, std::uint64_t maximum, Stage next) {
-        return take(count(in, value, maximum), value, next);
-    }
-
-    template <class T>
-    StepResult take(const Read<T>& read, T& value, Stage next) {
-        if (!read) return std::unexpected(read.error());
-        if (!*read) return Step::Continue;
-        value = **read;
-        return to(next);
-    }
-
-    kit::SelectPhase phase_;
-    bool chosen_ = false;
-    std::vector<Handle> handles_;
     std::optional<Vec2> base_;
     Vec2 centre_;
-    std::uint64_t items_ = 6, rows_ = 1, levels_ = 1;
-    double fill_ = 360.0, row_sp_ = 1.0, row_elev_ = 0.0, level_sp_ = 1.0;
-    bool assoc_ = true, rotate_ = true;
-    Stage stage_ = Stage::Centre;
+    std::uint64_t items_ = 6;
+    double fill_ = 360.0;
+    bool rotate_ = true;
 };
 
 // ARRAY: objects, then the type; the rest of the command is the chosen type's machine.
@@ -350,10 +225,7 @@ private:
 MachineResult polar_machine(Session&) { return std::make_unique<PolarM>(); }
 
 MachineResult polar_with(Session& session, std::vector<Handle> handles) {
-    auto m = std::make_unique<PolarM>();
-    auto r = m->ready(session, std::move(handles));
-    if (!r) return std::unexpected(r.error());
-    return m;
+    return with_objects<PolarM>(session, std::move(handles));
 }
 
 MachineResult array_machine(Session&) { return std::make_unique<ArrayM>(); }

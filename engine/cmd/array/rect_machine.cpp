@@ -11,6 +11,7 @@
 #include "doc/extents.hpp"
 #include "doc/json.hpp"
 #include "engine/cmd/array/array.hpp"
+#include "engine/cmd/array/grid_machine.hpp"
 #include "engine/cmd/array/machines.hpp"
 #include "engine/cmd/array/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
@@ -131,21 +132,71 @@ enum class Stage : std::uint8_t {
     ColTotal, Rows, RowSpacing, RowTotal, RowElevation, Levels, LevelSpacing, LevelTotal,
 };
 
-class RectM final : public Interactive {
+class RectM final : public GridM<Stage> {
 public:
     std::string name() const override { return "ARRAYRECT"; }
 
-    StepResult begin(Session& session) override {
-        phase_.begin(session);
-        if (!phase_.done()) return Step::Continue;
-        return ready(session, phase_.handles());
+    void preview(const Session& session, Vec2 cursor, std::vector<ent::EntityKind>& out) const override {
+        if (!chosen_) return;
+        add_copies(session, base_, kind(base_), out);
+        switch (stage_) {
+            case Stage::SpacingCols:
+            case Stage::SpacingRows:
+            case Stage::ColSpacing:
+            case Stage::ColTotal:
+            case Stage::RowSpacing:
+            case Stage::RowTotal:
+            case Stage::LevelSpacing:
+            case Stage::LevelTotal: out.push_back(ent::Line{base_.to3(), cursor.to3()}); break;
+            case Stage::UnitCell:
+                if (corner_) out.push_back(ent::Line{corner_->to3(), cursor.to3()});
+                break;
+            default: break;
+        }
     }
 
-    Prompt prompt(const Session&) const override {
-        if (!chosen_) return phase_.prompt();
+private:
+    std::uint64_t across() const override { return cols_; }
+    Vec2 from() const override { return base_; }
+    const char* type() const override { return "Rectangular"; }
+
+    Options option_stages() const override {
+        static constexpr std::pair<const char*, Stage> kNext[] = {
+            {"ASsociative", Stage::Associative}, {"Base point", Stage::Base}, {"COUnt", Stage::CountCols},
+            {"Spacing", Stage::SpacingCols},     {"COLumns", Stage::Cols},    {"Rows", Stage::Rows},
+            {"Levels", Stage::Levels},
+        };
+        return kNext;
+    }
+
+    void defaults(const brivok_geom::Bounds2& box) override {
+        const double w = box.is_empty() ? 0.0 : box.max.x - box.min.x;
+        const double h = box.is_empty() ? 0.0 : box.max.y - box.min.y;
+        auto usable = [](double v) { return std::isfinite(v) && v > 1e-9; };
+        col_sp_ = usable(w) ? 1.5 * w : usable(h) ? 1.5 * h : 1.0;
+        row_sp_ = usable(h) ? 1.5 * h : usable(w) ? 1.5 * w : 1.0;
+        cols_ = 4;
+        rows_ = 3;
+        levels_ = 1;
+        level_sp_ = row_sp_;
+        row_elev_ = 0.0;
+        centroid_ = {0.0, 0.0};
+        if (!box.is_empty()) {
+            const Vec2 c{(box.min.x + box.max.x) / 2.0, (box.min.y + box.max.y) / 2.0};
+            if (std::isfinite(c.x) && std::isfinite(c.y)) centroid_ = c;
+        }
+        base_ = centroid_;
+        stage_ = Stage::Options;
+    }
+
+    Vec2 array_base(const Session&) const override { return base_; }
+    brivok_doc::ArrayKind kind(Vec2) const override {
+        return brivok_doc::RectArray{clamp32(cols_), clamp32(rows_), col_sp_, row_sp_, 0.0, row_elev_};
+    }
+
+    Prompt own_prompt() const override {
         const Accept N{.number = true, .text = true, .enter = true};
         const Accept PN{.point = true, .number = true, .text = true, .enter = true};
-        auto cnt = [](std::uint64_t v) { return std::to_string(v); };
         auto with_base = [&](Prompt p) {
             p.base = base_;
             return p;
@@ -155,18 +206,13 @@ public:
                 return Prompt("Select grip to edit array", Accept{.point = true, .enter = true})
                     .kw({"ASsociative", "Base point", "COUnt", "Spacing", "COLumns", "Rows", "Levels", "eXit"})
                     .with_default("eXit");
-            case Stage::Associative:
-                return Prompt("Create associative array", Accept{.enter = true})
-                    .kw({"Yes", "No"})
-                    .with_default(assoc_ ? "Yes" : "No");
             case Stage::Base:
                 return Prompt("Specify base point", Accept{.point = true, .enter = true})
                     .kw({"Key point"})
                     .with_default("centroid");
             case Stage::CountCols:
-            case Stage::Cols: return Prompt("Enter the number of columns", N).with_default(cnt(cols_));
-            case Stage::CountRows:
-            case Stage::Rows: return Prompt("Enter the number of rows", N).with_default(cnt(rows_));
+            case Stage::Cols: return Prompt("Enter the number of columns", N).with_default(std::to_string(cols_));
+            case Stage::CountRows: return Prompt("Enter the number of rows", N).with_default(std::to_string(rows_));
             case Stage::SpacingCols:
                 return with_base(Prompt("Specify the distance between columns", PN)
                                      .kw({"Unit cell"})
@@ -185,43 +231,13 @@ public:
             case Stage::ColTotal:
                 return with_base(Prompt("Specify the distance between the first and last column", PN)
                                      .with_default(fmt_number(static_cast<double>(cols_ - 1) * col_sp_)));
-            case Stage::RowSpacing:
-                return with_base(
-                    Prompt("Specify the distance between rows", PN).kw({"Total"}).with_default(fmt_number(row_sp_)));
-            case Stage::RowTotal:
-                return with_base(Prompt("Specify the distance between the first and last row", PN)
-                                     .with_default(fmt_number(static_cast<double>(rows_ - 1) * row_sp_)));
-            case Stage::RowElevation:
-                return Prompt("Specify the incrementing elevation between rows", N).with_default(fmt_number(row_elev_));
-            case Stage::Levels: return Prompt("Enter the number of levels", N).with_default(cnt(levels_));
-            case Stage::LevelSpacing:
-                return with_base(
-                    Prompt("Specify the distance between levels", PN).kw({"Total"}).with_default(fmt_number(level_sp_)));
-            case Stage::LevelTotal:
-                return with_base(Prompt("Specify the distance between the first and last level", PN)
-                                     .with_default(fmt_number(static_cast<double>(levels_ - 1) * level_sp_)));
+            default: return Prompt();
         }
-        return Prompt();
     }
 
-    StepResult input(Session& session, const Input& in) override {
-        if (!chosen_) {
-            auto fed = phase_.feed(session, in);
-            if (!fed) return std::unexpected(fed.error());
-            if (fed->outcome == kit::SelectPhase::Outcome::Nothing) return Step::Done;
-            if (fed->outcome == kit::SelectPhase::Outcome::Selecting) return Step::Continue;
-            return ready(session, phase_.handles());
-        }
+    StepResult own_input(Session& session, const Input& in) override {
         const std::uint64_t n = handles_.size();
         switch (stage_) {
-            case Stage::Options: return options(session, in);
-            case Stage::Associative: {
-                auto a = yes_no(in, assoc_);
-                if (!a) return std::unexpected(kit::message(msg::kYesNo));
-                assoc_ = *a;
-                stage_ = Stage::Options;
-                return Step::Continue;
-            }
             case Stage::Base:
                 if (in.is(Input::Kind::Point)) {
                     base_ = in.where();
@@ -238,16 +254,11 @@ public:
                 return take_count(in, cols_, max_count(session, sat_mul(rows_, levels_), n),
                                   stage_ == Stage::Cols ? Stage::ColSpacing : Stage::CountRows);
             case Stage::CountRows:
-            case Stage::Rows:
-                return take_count(in, rows_, max_count(session, sat_mul(cols_, levels_), n),
-                                  stage_ == Stage::Rows ? Stage::RowSpacing : Stage::Options);
-            case Stage::Levels:
-                return take_count(in, levels_, max_count(session, sat_mul(cols_, rows_), n), Stage::LevelSpacing);
+                return take_count(in, rows_, max_count(session, sat_mul(cols_, levels_), n), Stage::Options);
             case Stage::SpacingCols:
                 if (in.is(Input::Kind::Keyword)) {
                     corner_.reset();
-                    stage_ = Stage::UnitCell;
-                    return Step::Continue;
+                    return to(Stage::UnitCell);
                 }
                 return take_distance(in, col_sp_, Stage::SpacingRows);
             case Stage::SpacingRows:
@@ -257,29 +268,6 @@ public:
                 if (in.is_keyword("Total")) return to(Stage::ColTotal);
                 return take_distance(in, col_sp_, Stage::Options);
             case Stage::ColTotal: return take_total(in, cols_, col_sp_, Stage::Options);
-            case Stage::RowSpacing:
-                if (in.is_keyword("Total")) return to(Stage::RowTotal);
-                return take_distance(in, row_sp_, Stage::RowElevation);
-            case Stage::RowTotal: return take_total(in, rows_, row_sp_, Stage::RowElevation);
-            case Stage::RowElevation: {
-                auto v = elevation(in, row_elev_);
-                if (!v) return std::unexpected(v.error());
-                if (!*v) return Step::Continue;
-                row_elev_ = **v;
-                if (in.is(Input::Kind::Text) && std::abs(row_elev_) > 1e-12 && !assoc_) session.echo(msg::kRowElevPlain);
-                return to(Stage::Options);
-            }
-            case Stage::LevelSpacing: {
-                if (in.is_keyword("Total")) return to(Stage::LevelTotal);
-                if (in.is(Input::Kind::Keyword)) return Step::Continue;
-                auto d = in.is(Input::Kind::Enter) ? Read<double>(level_sp_) : distance(in, base_, level_sp_);
-                if (!d) return std::unexpected(d.error());
-                if (!*d) return Step::Continue;
-                level_sp_ = **d;
-                if (!assoc_ && levels_ >= 2) session.echo(msg::kLevelsPlain);
-                return to(Stage::Options);
-            }
-            case Stage::LevelTotal: return take_total(in, levels_, level_sp_, Stage::Options);
             case Stage::UnitCell:
                 if (in.is(Input::Kind::Enter)) {
                     corner_.reset();
@@ -300,140 +288,13 @@ public:
                     corner_.reset();
                     return to(Stage::Options);
                 }
-        }
-        return Step::Continue;
-    }
-
-    void preview(const Session& session, Vec2 cursor, std::vector<ent::EntityKind>& out) const override {
-        if (!chosen_) return;
-        const auto items = record(assoc_ ? levels_ : 1).items();
-        if (items) {
-            const auto mats = item_mats(*items, base_);
-            auto copies = preview_copies(session, handles_, mats);
-            out.insert(out.end(), std::make_move_iterator(copies.begin()), std::make_move_iterator(copies.end()));
-        }
-        switch (stage_) {
-            case Stage::SpacingCols:
-            case Stage::SpacingRows:
-            case Stage::ColSpacing:
-            case Stage::ColTotal:
-            case Stage::RowSpacing:
-            case Stage::RowTotal:
-            case Stage::LevelSpacing:
-            case Stage::LevelTotal: out.push_back(ent::Line{base_.to3(), cursor.to3()}); break;
-            case Stage::UnitCell:
-                if (corner_) out.push_back(ent::Line{corner_->to3(), cursor.to3()});
-                break;
-            default: break;
+            default: return Step::Continue;
         }
     }
 
-    // Takes the chosen objects and sets the defaults from their size.
-    StepResult ready(Session& session, std::vector<Handle> handles) {
-        if (!session.has_document()) return std::unexpected(EngineError::no_document());
-        handles_ = std::move(handles);
-        chosen_ = true;
-        const auto box = objects_box(session, handles_);
-        const double w = box.is_empty() ? 0.0 : box.max.x - box.min.x;
-        const double h = box.is_empty() ? 0.0 : box.max.y - box.min.y;
-        auto usable = [](double v) { return std::isfinite(v) && v > 1e-9; };
-        col_sp_ = usable(w) ? 1.5 * w : usable(h) ? 1.5 * h : 1.0;
-        row_sp_ = usable(h) ? 1.5 * h : usable(w) ? 1.5 * w : 1.0;
-        cols_ = 4;
-        rows_ = 3;
-        levels_ = 1;
-        level_sp_ = row_sp_;
-        row_elev_ = 0.0;
-        assoc_ = associativity(session);
-        centroid_ = {0.0, 0.0};
-        if (!box.is_empty()) {
-            const Vec2 c{(box.min.x + box.max.x) / 2.0, (box.min.y + box.max.y) / 2.0};
-            if (std::isfinite(c.x) && std::isfinite(c.y)) centroid_ = c;
-        }
-        base_ = centroid_;
-        stage_ = Stage::Options;
-        session.echo(fmt::format("Type = Rectangular  Associative = {}", assoc_ ? "Yes" : "No"));
-        return Step::Continue;
-    }
-
-private:
-    StepResult options(Session& session, const Input& in) {
-        if (in.is(Input::Kind::Enter) || in.is_keyword("eXit")) return finish(session);
-        if (in.is(Input::Kind::Point)) {
-            return std::unexpected(kit::message(msg::kNoGrips));
-        }
-        static constexpr std::pair<const char*, Stage> kNext[] = {
-            {"ASsociative", Stage::Associative}, {"Base point", Stage::Base}, {"COUnt", Stage::CountCols},
-            {"Spacing", Stage::SpacingCols},     {"COLumns", Stage::Cols},    {"Rows", Stage::Rows},
-            {"Levels", Stage::Levels},
-        };
-        for (const auto& [kw, next] : kNext) {
-            if (in.is_keyword(kw)) return to(next);
-        }
-        return std::unexpected(kit::message(msg::kBadOption));
-    }
-
-    brivok_doc::ArrayParams record(std::uint64_t levels) const {
-        auto c32 = [](std::uint64_t v) {
-            return static_cast<std::uint32_t>(std::min<std::uint64_t>(v, std::numeric_limits<std::uint32_t>::max()));
-        };
-        brivok_doc::ArrayParams p;
-        p.source.push_back('*');  // named by create
-        p.kind = brivok_doc::RectArray{c32(cols_), c32(rows_), col_sp_, row_sp_, 0.0, row_elev_};
-        p.levels = c32(levels);
-        p.levelSpacing = level_sp_;
-        return p;
-    }
-
-    StepResult finish(Session& session) {
-        const std::uint64_t levels = assoc_ ? levels_ : 1;
-        if (auto e = check_size(session, sat_mul(sat_mul(cols_, rows_), levels), handles_.size())) {
-            return std::unexpected(*e);
-        }
-        if (!assoc_ && levels_ >= 2) session.echo(msg::kLevelsPlain);
-        auto r = create(session, handles_, base_, record(levels), assoc_);
-        if (!r) return std::unexpected(r.error());
-        session.set_selection({});
-        return Step::Done;
-    }
-
-    StepResult to(Stage s) {
-        stage_ = s;
-        return Step::Continue;
-    }
-
-    StepResult take_count(const Input& in, std::uint64_t& value, std::uint64_t maximum, Stage next) {
-        auto c = count(in, value, maximum);
-        if (!c) return std::unexpected(c.error());
-        if (!*c) return Step::Continue;
-        value = **c;
-        return to(next);
-    }
-
-    StepResult take_distance(const Input& in, double& value, Stage next) {
-        auto d = distance(in, base_, value);
-        if (!d) return std::unexpected(d.error());
-        if (!*d) return Step::Continue;
-        value = **d;
-        return to(next);
-    }
-
-    StepResult take_total(const Input& in, std::uint64_t n, double& spacing, Stage next) {
-        auto d = total(in, base_, n, spacing);
-        if (!d) return std::unexpected(d.error());
-        if (!*d) return Step::Continue;
-        spacing = **d;
-        return to(next);
-    }
-
-    kit::SelectPhase phase_;
-    bool chosen_ = false;
-    std::vector<Handle> handles_;
-    std::uint64_t cols_ = 0, rows_ = 0, levels_ = 0;
-    double col_sp_ = 0, row_sp_ = 0, level_sp_ = 0, row_elev_ = 0;
+    std::uint64_t cols_ = 0;
+    double col_sp_ = 0;
     Vec2 base_, centroid_;
-    bool assoc_ = false;
-    Stage stage_ = Stage::Options;
     std::optional<Vec2> corner_;
 };
 
@@ -442,10 +303,7 @@ private:
 MachineResult rect_machine(Session&) { return std::make_unique<RectM>(); }
 
 MachineResult rect_with(Session& session, std::vector<Handle> handles) {
-    auto m = std::make_unique<RectM>();
-    auto r = m->ready(session, std::move(handles));
-    if (!r) return std::unexpected(r.error());
-    return m;
+    return with_objects<RectM>(session, std::move(handles));
 }
 
 }  // namespace brivok_engine::cmd::array

@@ -210,9 +210,7 @@ private:
         if (lines_.size() == 2 && !arc_) k = angular_from_lines(session, lines_[0], lines_[1], l);
         if (!k) k = angular(session, t, l);
         text_.apply(*k);
-        auto h = add_dim(session, std::move(*k));
-        if (!h) return std::unexpected(h.error());
-        return Step::Done;
+        return finish(session, std::move(*k));
     }
 
     std::optional<Piece> first_, second_;

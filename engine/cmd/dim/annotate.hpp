@@ -51,6 +51,9 @@ std::expected<Handle, EngineError> add_dim(Session& session, brivok_doc::entity:
 // `add_dim` with the answer of the JSON faces: {"handle": hex}.
 std::expected<Json, EngineError> add_dim_answer(Session& session, brivok_doc::entity::EntityKind kind);
 
+// The last step of a placement machine: `add_dim`, then the machine is done.
+StepResult finish(Session& session, brivok_doc::entity::EntityKind kind);
+
 // The dimension the last placement added, if any (for continued and baseline dimensions).
 std::optional<Handle> last_dim(const Session& session);
 void set_last_dim(Session& session, std::optional<Handle> handle);

@@ -79,9 +79,7 @@ public:
             case Input::Kind::Point: {
                 ent::EntityKind k = arc_length(session, *arc_, in.where());
                 text_.apply(k);
-                auto h = add_dim(session, std::move(k));
-                if (!h) return std::unexpected(h.error());
-                return Step::Done;
+                return finish(session, std::move(k));
             }
             case Input::Kind::Keyword:
                 if (in.str() == "Partial") {

@@ -14,6 +14,7 @@
 #include "engine/cmd/dim/dimedit.hpp"
 #include "engine/cmd/dim/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/kit/msg.hpp"
 #include "engine/cmd/kit/select_phase.hpp"
 #include "engine/params.hpp"
 #include "engine/session.hpp"
@@ -101,7 +102,7 @@ public:
                 if (in.is(Input::Kind::Text)) {
                     auto a = session.angle_settings().direction(in.str());
                     if (!a) {
-                        session.echo(std::string(msg::kValidAngle));
+                        session.echo(std::string(kit::msg::kValidAngle));
                         return Step::Continue;
                     }
                     angle_ = *a;
@@ -115,7 +116,7 @@ public:
                 if (in.is(Input::Kind::Text)) {
                     auto a = session.angle_settings().direction(in.str());
                     if (!a) {
-                        session.echo(std::string(msg::kValidAngle));
+                        session.echo(std::string(kit::msg::kValidAngle));
                         return Step::Continue;
                     }
                     return run(session, waiting_, *a);

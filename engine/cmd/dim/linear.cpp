@@ -6,7 +6,6 @@
 
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/entity/prim.hpp"
 #include "doc/json.hpp"
 #include "engine/cmd/dim/annotate.hpp"
 #include "engine/cmd/dim/commands.hpp"
@@ -53,23 +52,6 @@ std::string shown_text(const Session& session, Handle h) {
     return g.plain_text;
 }
 
-// The two points of the first line or arc piece of an object, else a circle's (or an arc's)
-// horizontal diameter.
-std::optional<std::pair<Vec2, Vec2>> picked_extent(const Session& session, Handle h) {
-    auto doc = session.doc();
-    if (!doc) return std::nullopt;
-    if (const auto e = (*doc)->entity(h)) {
-        for (const auto& prim : e->kind.prims()) {
-            if (const auto* s = prim.as<ent::Prim::Seg>()) return std::pair{s->seg.start(), s->seg.end()};
-        }
-    }
-    if (auto c = circle_of(session, h)) {
-        const auto [m, r] = *c;
-        return std::pair{Vec2(m.x - r, m.y), Vec2(m.x + r, m.y)};
-    }
-    return std::nullopt;
-}
-
 class LinearM final : public Interactive {
 public:
     explicit LinearM(bool aligned) : aligned_(aligned) {}
@@ -99,7 +81,7 @@ public:
             if (in.is(Input::Kind::Text)) {
                 auto a = session.angle_settings().direction(in.str());
                 if (!a) {
-                    session.echo(std::string(msg::kValidAngle));
+                    session.echo(std::string(kit::msg::kValidAngle));
                     return Step::Continue;
                 }
                 rotation_ = *a;
@@ -115,7 +97,7 @@ public:
                 session.echo(std::string(kit::msg::kInvalidSelection));
                 return Step::Continue;
             }
-            auto ext = picked_extent(session, *h);
+            auto ext = object_extent(session, *h);
             if (!ext) {
                 session.echo(std::string(msg::kCannotDimension));
                 return Step::Continue;

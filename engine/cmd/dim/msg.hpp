@@ -8,7 +8,6 @@ namespace brivok_engine::cmd::annotate::msg {
 // ---- the text sub-prompts ----
 inline constexpr std::string_view kEnterText = "Enter dimension text (<> = measurement)";
 inline constexpr std::string_view kTextAngle = "Specify angle of dimension text";
-inline constexpr std::string_view kValidAngle = "Requires a valid angle.";
 
 // ---- linear and aligned ----
 inline constexpr std::string_view kFirstExtOrigin = "Specify first extension line origin";

@@ -11,6 +11,7 @@
 #include "engine/cmd/dim/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/curves.hpp"
+#include "engine/cmd/kit/msg.hpp"
 #include "engine/session.hpp"
 #include "engine/units.hpp"
 
@@ -77,6 +78,12 @@ std::expected<Json, EngineError> add_dim_answer(Session& session, ent::EntityKin
     return kit::added(*h);
 }
 
+StepResult finish(Session& session, ent::EntityKind kind) {
+    auto h = add_dim(session, std::move(kind));
+    if (!h) return std::unexpected(h.error());
+    return Step::Done;
+}
+
 std::optional<Handle> last_dim(const Session& session) {
     const auto* s = session.find_module_state<LastDim>();
     return s != nullptr ? s->handle : std::nullopt;
@@ -91,9 +98,9 @@ std::optional<std::pair<Vec2, double>> circle_of(const Session& session, Handle 
     if (!d) return std::nullopt;
     const auto e = (*d)->entity(handle);
     if (!e) return std::nullopt;
-    if (const auto* c = e->kind.get_if<Type::Circle>()) return std::pair{c->center.xy(), c->radius};
-    if (const auto* a = e->kind.get_if<Type::Arc>()) return std::pair{a->center.xy(), a->radius};
-    return std::nullopt;
+    const auto c = curves::circle_of(e->kind);
+    if (!c) return std::nullopt;
+    return std::pair{c->center, c->radius};
 }
 
 std::optional<brivok_geom::Segment> segment_at(const Session& session, Handle handle, Vec2 p) {
@@ -160,7 +167,7 @@ bool DimText::answer(Session& session, const Input& in) {
             if (in.is(Input::Kind::Text)) {
                 auto a = session.angle_settings().direction(in.str());
                 if (!a) {
-                    session.echo(std::string(msg::kValidAngle));
+                    session.echo(std::string(kit::msg::kValidAngle));
                     return true;
                 }
                 angle_ = *a;

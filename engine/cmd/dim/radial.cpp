@@ -113,9 +113,7 @@ public:
             return Step::Continue;
         }
         if (!in.is(Input::Kind::Point)) return Step::Continue;
-        auto h = add_dim(session, kind(session, in.where()));
-        if (!h) return std::unexpected(h.error());
-        return Step::Done;
+        return finish(session, kind(session, in.where()));
     }
 
     void preview(const Session& session, Vec2 cursor, std::vector<ent::EntityKind>& out) const override {
@@ -170,9 +168,7 @@ public:
             return Step::Continue;
         }
         if (!in.is(Input::Kind::Point)) return Step::Continue;
-        auto h = add_dim(session, kind(session, in.where()));
-        if (!h) return std::unexpected(h.error());
-        return Step::Done;
+        return finish(session, kind(session, in.where()));
     }
 
     void preview(const Session& session, Vec2 cursor, std::vector<ent::EntityKind>& out) const override {

@@ -13,6 +13,7 @@
 #include "engine/cmd/dim/commands.hpp"
 #include "engine/cmd/dim/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/kit/msg.hpp"
 #include "engine/params.hpp"
 #include "engine/session.hpp"
 
@@ -75,7 +76,7 @@ public:
             if (!in.is(Input::Kind::Text)) return Step::Continue;
             auto a = session.angle_settings().direction(in.str());
             if (!a) {
-                session.echo(std::string(msg::kValidAngle));
+                session.echo(std::string(kit::msg::kValidAngle));
                 return Step::Continue;
             }
             return run(session, Json{{"mode", "angle"}, {"angle", *a * kRadToDeg}});

@@ -9,6 +9,7 @@
 #include "engine/cmd/draw/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/curves.hpp"
+#include "engine/cmd/kit/msg.hpp"
 #include "engine/session.hpp"
 #include "engine/units.hpp"
 
@@ -262,7 +263,7 @@ StepResult SeqM::input(Session& session, const Input& in) {
     const AngleSettings angles = session.angle_settings();
     // A direction follows the drawing's base angle and sense; an included angle is relative.
     auto a = variant_ == ArcV::Sed ? angles.direction(in.str()) : units::parse_units(in.str(), angles.aunits);
-    if (!a) return std::unexpected(message(msg::kValidAngle));
+    if (!a) return std::unexpected(message(kit::msg::kValidAngle));
     return append(session, *a);
 }
 

@@ -70,18 +70,10 @@ std::expected<Handle, EngineError> add_center_line(Session& session, Vec2 a, Vec
 std::expected<std::vector<Handle>, EngineError> center_mark(Session& session, Handle handle) {
     auto e = curves::entity(session, handle);
     if (!e) return std::unexpected(e.error());
-    Vec2 c;
-    double r = 0;
-    if (const auto* circle = e->kind.get_if<Type::Circle>()) {
-        c = circle->center.xy();
-        r = circle->radius;
-    } else if (const auto* arc = e->kind.get_if<Type::Arc>()) {
-        c = arc->center.xy();
-        r = arc->radius;
-    } else {
-        return std::unexpected(message(msg::kSelectCircleOrArc));
-    }
-    const double l = r + extension(session);
+    const auto circle = curves::circle_of(e->kind);
+    if (!circle) return std::unexpected(message(msg::kSelectCircleOrArc));
+    const Vec2 c = circle->center;
+    const double l = circle->radius + extension(session);
     auto across = add_center_line(session, {c.x - l, c.y}, {c.x + l, c.y});
     if (!across) return std::unexpected(across.error());
     auto up = add_center_line(session, {c.x, c.y - l}, {c.x, c.y + l});

@@ -80,22 +80,13 @@ std::vector<Marker> measure_points(const Chain& chain, double spacing) {
     return out;
 }
 
-// The direction of travel as a rotation in [0, 2π); 0 when it is none.
-double rotation_of(Vec2 dir) {
-    const double a = std::atan2(dir.y, dir.x);
-    if (!std::isfinite(a)) return 0.0;
-    const double r = std::fmod(a, 2 * brivok_geom::kPi);
-    const double n = r < 0 ? r + 2 * brivok_geom::kPi : r;
-    return n < 2 * brivok_geom::kPi ? n : 0.0;
-}
-
 std::expected<Json, EngineError> place_markers(Session& session, const std::vector<Marker>& markers,
                                                const std::optional<std::string>& block, bool align) {
     std::vector<Handle> made;
     made.reserve(markers.size());
     const Json no_tags = Json::object();
     for (const auto& [at, dir] : markers) {
-        auto h = block ? blocks::insert_with(session, *block, at, 1.0, 1.0, align ? rotation_of(dir) : 0.0,
+        auto h = block ? blocks::insert_with(session, *block, at, 1.0, 1.0, align ? dir.angle() : 0.0,
                                              std::nullopt, no_tags)
                        : session.add_entity(ent::Point{at.to3(), 0.0});
         if (!h) return std::unexpected(h.error());

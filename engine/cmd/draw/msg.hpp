@@ -47,7 +47,6 @@ inline constexpr std::string_view kInvalidEndPoint = "Invalid end point.";
 inline constexpr std::string_view kPointRequired = "Point required.";
 inline constexpr std::string_view kNoCurveToContinue = "No line or arc to continue.";
 inline constexpr std::string_view kPointOrValue = "Point or value required.";
-inline constexpr std::string_view kValidAngle = "Requires a valid angle.";
 inline constexpr std::string_view kDistanceOrPoint = "Requires numeric distance or a point.";
 inline constexpr std::string_view kInvalidArcOrCircle = "Invalid arc or circle for these values.";
 

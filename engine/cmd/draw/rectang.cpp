@@ -14,6 +14,7 @@
 #include "doc/json.hpp"
 #include "engine/cmd/draw/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/kit/msg.hpp"
 #include "engine/command.hpp"
 #include "engine/helpers.hpp"
 #include "engine/interactive.hpp"
@@ -354,19 +355,14 @@ StepResult RectM2::value(Session& session, Ask ask, const Input& in) {
 
 // The rotation question and its two-point form.
 StepResult RectM2::rotation(Session& session, Ask ask, const Input& in) {
-    const auto angle = [](Vec2 from, Vec2 to) {
-        const double a = std::fmod(std::atan2(to.y - from.y, to.x - from.x), 2 * brivok_geom::kPi);
-        const double r = a < 0 ? a + 2 * brivok_geom::kPi : a;
-        return std::isfinite(r) && r < 2 * brivok_geom::kPi ? r : 0.0;
-    };
     if (ask == Ask::Rotation) {
         if (in.is(Input::Kind::Point)) {
-            o_.rotation = angle(first_.value_or(Vec2{}), in.where());
+            o_.rotation = first_.value_or(Vec2{}).angle_to(in.where());
         } else if (in.is_keyword("Pick points")) {
             ask_ = Ask::RotFirst;
         } else if (in.is(Input::Kind::Text)) {
             auto a = session.angle_settings().direction(in.str());
-            if (!a || !std::isfinite(*a)) return std::unexpected(message(msg::kValidAngle));
+            if (!a || !std::isfinite(*a)) return std::unexpected(message(kit::msg::kValidAngle));
             o_.rotation = *a;
         }
         return Step::Continue;
@@ -376,7 +372,7 @@ StepResult RectM2::rotation(Session& session, Ask ask, const Input& in) {
         rot_first_ = in.where();
         ask_ = Ask::RotSecond;
     } else {
-        o_.rotation = angle(rot_first_, in.where());
+        o_.rotation = rot_first_.angle_to(in.where());
     }
     return Step::Continue;
 }

@@ -32,7 +32,6 @@ namespace {
 
 namespace ent = brivok_doc::entity;
 namespace msg = draw::msg;
-using brivok_geom::kPi;
 using brivok_geom::PolyVertex;
 using brivok_geom::Segment;
 using kit::message;
@@ -123,19 +122,8 @@ ent::LwPolyline cloud_entity(std::vector<PolyVertex> vertices, double arc_length
 
 // A circle as n points and the closing one, n from the chord rule at a thousandth of the radius.
 std::vector<Vec2> circle_outline(Vec2 c, double r) {
-    const double big = std::fabs(r);
-    const double tol = std::max(0.001 * r, 1e-6 * big);
-    std::size_t n = 1;
-    if (big > 1e-9 && std::isfinite(r)) {
-        const double q = 2 * std::acos(std::clamp(1 - std::min(big, tol) / big, -1.0, 1.0));
-        n = q <= 1e-6 ? 4096 : static_cast<std::size_t>(std::clamp(std::ceil(2 * kPi / q), 1.0, 4096.0));
-    }
     std::vector<Vec2> out;
-    out.reserve(n + 1);
-    for (std::size_t i = 0; i <= n; ++i) {
-        const double a = 2 * kPi * static_cast<double>(i) / static_cast<double>(n);
-        out.push_back(c + Vec2{std::cos(a), std::sin(a)} * big);
-    }
+    brivok_geom::Circle{c, std::fabs(r)}.tessellate(0.001 * r, out);
     return out;
 }
 

@@ -76,9 +76,7 @@ std::optional<OriginMode> parse_origin_mode(std::string_view text) {
 Vec2 origin_for(OriginMode mode, std::span<const HatchLoop> loops, Vec2 given) {
     brivok_geom::Bounds2 b;
     for (const auto& l : loops) {
-        for (const auto& v : l.vertices) {
-            if (std::isfinite(v.p.x) && std::isfinite(v.p.y)) b.add(v.p);
-        }
+        for (const auto& v : l.vertices) b.add(v.p);
     }
     if (b.is_empty() || mode == OriginMode::Current) return given;
     auto middle = [](double lo, double hi) { return (lo < 0) != (hi < 0) ? lo / 2 + hi / 2 : lo + (hi - lo) / 2; };

@@ -66,6 +66,11 @@ std::expected<Json, EngineError> make(Session& session, const Json& params, bool
 
 // ---- Boundary loops (loops.cpp) ----
 
+// The points as straight vertices (no bulges, no widths).
+std::vector<PolyVertex> straight(std::span<const Vec2> points);
+// Chord tolerance for a closed curve of the given size (width plus height): relative to it, never
+// below 1e-9 (a degenerate curve must not be cut into the maximum number of chords for nothing).
+double relative_tolerance(double size);
 // "normal"/"n"/"0", "outer"/"o"/"1", "ignore"/"i"/"2", trimmed, ASCII case ignored.
 std::optional<std::uint8_t> island_style(std::string_view text);
 // HPGAPTOL as a number clamped to 0..5000; 0 when absent or unreadable.

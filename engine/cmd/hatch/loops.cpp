@@ -25,30 +25,6 @@ using Type = ent::EntityKind::Type;
 
 namespace {
 
-bool finite(Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
-
-Bounds2 box_of(std::span<const Vec2> points) {
-    Bounds2 b;
-    for (Vec2 p : points) {
-        if (finite(p)) b.add(p);
-    }
-    return b;
-}
-
-std::vector<PolyVertex> straight(std::span<const Vec2> points) {
-    std::vector<PolyVertex> out;
-    out.reserve(points.size());
-    for (Vec2 p : points) out.push_back(PolyVertex{p, 0.0, 0.0, 0.0});
-    return out;
-}
-
-// Chord tolerance for a closed curve: relative to its size, never zero (a degenerate curve must
-// not be cut into the maximum number of chords for nothing).
-double relative_tolerance(double size) {
-    const double t = 1e-6 * size;
-    return std::isfinite(t) && t > 1e-9 ? t : 1e-9;
-}
-
 bool excluded(Type t) {
     return t == Type::Text || t == Type::MText || t == Type::Dimension || t == Type::Hatch ||
            static_cast<std::size_t>(t) >= static_cast<std::size_t>(Type::Solid);
@@ -60,6 +36,18 @@ bool open_linework(Type t) {
 }
 
 }  // namespace
+
+std::vector<PolyVertex> straight(std::span<const Vec2> points) {
+    std::vector<PolyVertex> out;
+    out.reserve(points.size());
+    for (Vec2 p : points) out.push_back(PolyVertex{p, 0.0, 0.0, 0.0});
+    return out;
+}
+
+double relative_tolerance(double size) {
+    const double t = 1e-6 * size;
+    return std::isfinite(t) && t > 1e-9 ? t : 1e-9;
+}
 
 std::optional<std::uint8_t> island_style(std::string_view text) {
     const std::string w = brivok_base::ascii::lower(brivok_base::ascii::trim(text));
@@ -154,14 +142,7 @@ bool inside(std::span<const Vec2> poly, Vec2 p) {
 }
 
 double area(std::span<const Vec2> poly) {
-    if (poly.size() < 3) return 0.0;
-    double sum = 0.0;
-    for (std::size_t i = 0; i < poly.size(); ++i) {
-        const Vec2 a = poly[i] - poly[0];
-        const Vec2 b = poly[(i + 1) % poly.size()] - poly[0];
-        sum += a.x * b.y - a.y * b.x;
-    }
-    return std::abs(sum / 2.0);
+    return std::abs(brivok_geom::curve::shoelace(poly));
 }
 
 std::expected<std::vector<HatchLoop>, EngineError> loops_at(const Session& session, Vec2 point) {
@@ -196,7 +177,7 @@ std::expected<std::vector<HatchLoop>, EngineError> loops_at(const Session& sessi
     std::vector<HatchLoop> loops;
     const std::vector<Vec2>& outer = found->outer;
     loops.push_back(HatchLoop{straight(outer), true, handles_of(owners, found->outer_sources)});
-    const Bounds2 ob = box_of(outer);
+    const Bounds2 ob = Bounds2::from_points(outer);
 
     // Closed objects inside the outer loop, other than the loop itself and what surrounds the point.
     const double area_outer = area(outer);

@@ -105,6 +105,9 @@ std::expected<brivok_doc::entity::Entity, EngineError> entity(const Session& ses
 std::optional<Handle> pick_at(const Session& session, Vec2 p);
 // The pick aperture of `pick_at` in drawing units.
 double pick_aperture(const Session& session);
+// A circle's centre and radius, or those of an arc's whole circle, as stored (the radius keeps
+// its sign); none for every other kind.
+std::optional<brivok_geom::Circle> circle_of(const brivok_doc::entity::EntityKind& kind);
 // Whether the entity's layer (the first table entry whose name matches, ASCII case ignored) is
 // locked; false without a document, for an unknown handle or a layer missing from the table.
 bool is_locked(const Session& session, Handle handle);

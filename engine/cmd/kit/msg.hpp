@@ -12,6 +12,9 @@ namespace brivok_engine::cmd::kit::msg {
 inline constexpr std::string_view kInvalidSelection = "*Invalid selection*";
 inline constexpr std::string_view kLockedLayer = "The object is on a locked layer.";
 
+// ---- angles typed at a prompt (drawing and dimension commands) ----
+inline constexpr std::string_view kValidAngle = "Requires a valid angle.";
+
 // ---- commands that make many copies (copy, arrays) ----
 // "The array would create {count} objects; the limit is {limit} (MAXARRAY). Use fewer items or
 // select fewer objects."

@@ -69,8 +69,12 @@ std::optional<EngineError> rebase(Session& session, Handle array, brivok_geom::V
 // Removes the anonymous blocks among the names that nothing uses any more.
 void drop_unused(brivok_doc::Drawing& drawing, std::span<const std::string> names);
 
-// The array block carrying an open source edit, and a copy of its record.
-std::optional<std::pair<std::string, brivok_doc::SourceEdit>> open_edit(const brivok_doc::Drawing& drawing);
+// The array block carrying an open source edit and its record, both within the drawing.
+struct OpenEdit {
+    const std::string& block;
+    const brivok_doc::SourceEdit& record;
+};
+std::optional<OpenEdit> open_edit(const brivok_doc::Drawing& drawing);
 // Refused while any array's source objects are open for editing.
 std::optional<EngineError> refuse_while_editing(const Session& session);
 // Places copies of the source objects at the item, selects them and marks the edit open.

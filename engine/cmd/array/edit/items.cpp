@@ -50,12 +50,6 @@ Bounds2 mapped_box(const Bounds2& local, const Mat3& m) {
     return out;
 }
 
-Vec2 centre_of(const Bounds2& b) {
-    if (b.is_empty()) return {0.0, 0.0};
-    auto mid = [](double lo, double hi) { return (lo < 0.0) != (hi < 0.0) ? lo / 2.0 + hi / 2.0 : lo + (hi - lo) / 2.0; };
-    return {mid(b.min.x, b.max.x), mid(b.min.y, b.max.y)};
-}
-
 }  // namespace
 
 std::optional<Triple> item_at(const Session& session, Handle array, Vec2 point, double tolerance) {
@@ -99,7 +93,7 @@ std::optional<Triple> item_at(const Session& session, Handle array, Vec2 point, 
             point.y > box.max.y + tolerance) {
             return true;
         }
-        const double dist = (point - centre_of(box)).len();
+        const double dist = (point - box.center()).len();
         if (!best || dist < best_distance - 1e-12) {
             best = Triple{item.i, item.j, item.level};
             best_distance = dist;
@@ -115,7 +109,7 @@ Vec2 centroid(const brivok_doc::Drawing& drawing, std::span<const Handle> handle
     for (Handle h : handles) {
         if (auto e = drawing.entity(h)) box = box.union_with(brivok_doc::extents::entity_bounds(drawing, *e, 0));
     }
-    const Vec2 c = centre_of(box);
+    const Vec2 c = box.center();
     return std::isfinite(c.x) && std::isfinite(c.y) ? c : Vec2{0.0, 0.0};
 }
 

@@ -77,10 +77,6 @@ struct Shown {
 
 double gaps(std::uint64_t n) { return n == 0 ? 0.0 : static_cast<double>(n - 1); }
 
-std::uint32_t clamp32(std::uint64_t n) {
-    return static_cast<std::uint32_t>(std::min<std::uint64_t>(n, std::numeric_limits<std::uint32_t>::max()));
-}
-
 class EditM final : public Interactive {
 public:
     std::string name() const override { return "ARRAYEDIT"; }

@@ -71,9 +71,9 @@ std::expected<std::string, EngineError> add_block(brivok_doc::Drawing& d, std::v
 
 }  // namespace
 
-std::optional<std::pair<std::string, SourceEdit>> open_edit(const brivok_doc::Drawing& drawing) {
+std::optional<OpenEdit> open_edit(const brivok_doc::Drawing& drawing) {
     for (const auto& [name, block] : drawing.blocks) {
-        if (block->array && block->array->edit) return std::pair{name, *block->array->edit};
+        if (block->array && block->array->edit) return OpenEdit{name, *block->array->edit};
     }
     return std::nullopt;
 }
@@ -134,8 +134,8 @@ std::expected<Json, EngineError> close_source(Session& session, bool save) {
         const brivok_doc::Drawing& d = **drawing;
         auto open = open_edit(d);
         if (!open) return std::unexpected(kit::message(msg::kNotEditing));
-        block_name = open->first;
-        record = std::move(open->second);
+        block_name = open->block;
+        record = open->record;
         std::vector<std::string> names{block_name};
         if (auto b = d.block(block_name); b && b->array) names.push_back(b->array->source);
         std::unordered_set<Handle> taken;
@@ -238,8 +238,8 @@ void track_edit(Session& session, const hooks::DrawingPtr& before) {
     auto open = open_edit(d);
     if (!open) return;
     auto was = open_edit(*before);
-    if (!was || was->second.array != open->second.array) return;  // the command that opened it
-    const SourceEdit& record = open->second;
+    if (!was || was->record.array != open->record.array) return;  // the command that opened it
+    const SourceEdit& record = open->record;
     // Pieces that a command makes of objects from outside the edit (trimming, breaking or
     // exploding them) are no additions: only objects drawn anew or made from the copies are.
     const std::unordered_set<Handle> copies(record.handles.begin(), record.handles.end());
@@ -258,7 +258,7 @@ void track_edit(Session& session, const hooks::DrawingPtr& before) {
     if (made.empty()) return;
     auto w = session.doc_mut();
     if (!w) return;
-    if (auto* b = (*w)->block_mut(open->first); b != nullptr && b->array && b->array->edit) {
+    if (auto* b = (*w)->block_mut(open->block); b != nullptr && b->array && b->array->edit) {
         auto& list = b->array->edit->foreign;
         list.insert(list.end(), made.begin(), made.end());
     }

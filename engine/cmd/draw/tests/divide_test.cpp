@@ -24,13 +24,7 @@ std::vector<Vec2> marker_points(const Session& s, const Json& answer) {
     return out;
 }
 
-void expect_near(const std::vector<Vec2>& got, const std::vector<Vec2>& want) {
-    ASSERT_EQ(got.size(), want.size());
-    for (std::size_t i = 0; i < got.size(); ++i) {
-        EXPECT_NEAR(got[i].x, want[i].x, 1e-9) << i;
-        EXPECT_NEAR(got[i].y, want[i].y, 1e-9) << i;
-    }
-}
+constexpr double kTol = 1e-9;
 
 Json with_handle(Handle h, const char* rest) {
     Json params = Json::parse(rest);
@@ -72,7 +66,7 @@ TEST(DivideMeasure, MarkersAlongCurves) {
         const Handle h = c.circle ? add(s, ent::Circle{{0, 0, 0}, 1}) : add(s, ent::Line{{0, 0, 0}, {10, 0, 0}});
         auto r = s.execute(c.id, with_handle(h, c.params));
         ASSERT_TRUE(r) << r.error().text();
-        expect_near(marker_points(s, *r), c.points);
+        expect_near(marker_points(s, *r), c.points, kTol);
     }
 
     // 20,000 intervals are the most: 19,999 markers.
@@ -181,5 +175,5 @@ TEST(DivideMeasure, Typed) {
             EXPECT_EQ(i->rotation, 0.0);
         }
     }
-    expect_near(placed, {{6, 0}, {2, 0}});
+    expect_near(placed, {{6, 0}, {2, 0}}, kTol);
 }

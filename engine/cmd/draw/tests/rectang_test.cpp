@@ -24,13 +24,7 @@ std::vector<Vec2> corners(const ent::Entity& e) {
     return out;
 }
 
-void expect_near(const std::vector<Vec2>& got, const std::vector<Vec2>& want) {
-    ASSERT_EQ(got.size(), want.size());
-    for (std::size_t i = 0; i < got.size(); ++i) {
-        EXPECT_NEAR(got[i].x, want[i].x, 1e-12) << i;
-        EXPECT_NEAR(got[i].y, want[i].y, 1e-12) << i;
-    }
-}
+constexpr double kTol = 1e-12;
 
 }  // namespace
 
@@ -59,7 +53,7 @@ TEST(RectangJson, Sizes) {
         Session s = session();
         auto r = s.execute("rectang", Json::parse(c.params));
         ASSERT_TRUE(r) << r.error().text();
-        expect_near(corners(only(s)), c.corners);
+        expect_near(corners(only(s)), c.corners, kTol);
     }
 
     // The fillet wins over the chamfer; width, elevation and thickness land on the polyline.
@@ -114,14 +108,14 @@ TEST(RectangTyped, OptionsAndCorners) {
     EXPECT_FALSE(s.running_machine());
     const ent::Entity e = only(s);
     // The fillet of -2 became 0, so the chamfer of 1 and 1 cuts the corners of the 4 × 3 box.
-    expect_near(corners(e), {{1, 0}, {3, 0}, {4, 1}, {4, 2}, {3, 3}, {1, 3}, {0, 2}, {0, 1}});
+    expect_near(corners(e), {{1, 0}, {3, 0}, {4, 1}, {4, 2}, {3, 3}, {1, 3}, {0, 2}, {0, 1}}, kTol);
     EXPECT_EQ(e.common.thickness, 2.0);
     EXPECT_EQ((**s.state()).undo_stack().back().label, "Rectangle");
 
     // Dimensions pick the size, the second point only the quadrant; rotation by two points.
     Session t = session();
     type(t, {"rectang", "1,1", "d", "4", "2", "r", "p", "0,0", "0,1", "0,0"});
-    expect_near(corners(only(t)), {{1, -3}, {1, 1}, {-1, 1}, {-1, -3}});
+    expect_near(corners(only(t)), {{1, -3}, {1, 1}, {-1, 1}, {-1, -3}}, kTol);
 }
 
 TEST(RectangTyped, Refusals) {
@@ -143,7 +137,7 @@ TEST(RectangTyped, Refusals) {
     EXPECT_EQ(s.output().back(), "Value must be positive.");
     EXPECT_EQ(s.prompt_text(), "Enter rectangle length <10.0000>");
     type(s, {""});
-    expect_near(corners(only(s)), {{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+    expect_near(corners(only(s)), {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, kTol);
 
     Session t = session();
     type(t, {"rectang", ""});

@@ -24,16 +24,6 @@ using Type = ent::EntityKind::Type;
 
 namespace {
 
-bool finite(Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
-
-Bounds2 finite_box(std::span<const Vec2> points) {
-    Bounds2 b;
-    for (Vec2 p : points) {
-        if (finite(p)) b.add(p);
-    }
-    return b;
-}
-
 Bounds2 bounds_of(const brivok_doc::Drawing& d, std::span<const Handle> handles) {
     Bounds2 b;
     for (Handle h : handles) {
@@ -43,13 +33,6 @@ Bounds2 bounds_of(const brivok_doc::Drawing& d, std::span<const Handle> handles)
         if (!eb.is_empty()) b = b.union_with(eb);
     }
     return b;
-}
-
-std::vector<PolyVertex> straight(std::span<const Vec2> points) {
-    std::vector<PolyVertex> out;
-    out.reserve(points.size());
-    for (Vec2 p : points) out.push_back(PolyVertex{p, 0.0, 0.0, 0.0});
-    return out;
 }
 
 bool linked(const ent::Hatch& h) {
@@ -140,16 +123,13 @@ bool same_shape(std::span<const PolyVertex> a, std::span<const PolyVertex> b) {
     // the per-arc chord cap.
     auto tolerance = [](std::span<const PolyVertex> v) {
         Bounds2 box;
-        for (const auto& x : v) {
-            if (finite(x.p)) box.add(x.p);
-        }
-        const double t = box.is_empty() ? 0.0 : 1e-6 * (box.width() + box.height());
-        return std::isfinite(t) && t > 1e-9 ? t : 1e-9;
+        for (const auto& x : v) box.add(x.p);
+        return box.is_empty() ? 1e-9 : relative_tolerance(box.width() + box.height());
     };
     const auto oa = outline_of(a, tolerance(a));
     const auto ob = outline_of(b, tolerance(b));
-    const Bounds2 ba = finite_box(oa);
-    const Bounds2 bb = finite_box(ob);
+    const Bounds2 ba = Bounds2::from_points(oa);
+    const Bounds2 bb = Bounds2::from_points(ob);
     if (ba.is_empty() || bb.is_empty()) return false;
     const double m = ba.width() + ba.height() + 1.0;
     const double t = 1e-4 * m;
