@@ -26,6 +26,8 @@ std::expected<Json, EngineError> run_polygon(Session& session, const Json& param
 MachineResult polygon_machine(Session& session);
 std::expected<Json, EngineError> run_donut(Session& session, const Json& params);
 MachineResult donut_machine(Session& session);
+std::expected<Json, EngineError> run_ellipse(Session& session, const Json& params);
+MachineResult ellipse_machine(Session& session);
 std::expected<Json, EngineError> run_ray(Session& session, const Json& params);
 MachineResult ray_machine(Session& session);
 sysvars::TableVar circlerad_variable();
@@ -86,12 +88,14 @@ std::vector<CommandSpec> specs() {
             "(default: bottom edge horizontal)} | {sides, edge: [[x,y],[x,y]]}")
         .machine(&polygon_machine)
         .run(&run_polygon);
-    rows.pending<"ellipse">("Ellipse")
+    rows.add("ellipse", "Ellipse")
         .menu({"Draw", "Ellipse", "Center"})
         .aliases({"el"})
         .params(
             "{center, major: [dx,dy], ratio, start?, end? (degrees)} | {isocircle: {center, radius | diameter, "
-            "plane?}}");
+            "plane?}}")
+        .machine(&ellipse_machine)
+        .run(&run_ellipse);
     rows.add("point", "Point")
         .menu({"Draw", "Point", "Single Point"})
         .aliases({"po"})
