@@ -174,6 +174,8 @@ public:
     void set_zoom_frame(View v);
     double zoom_aspect(double fallback) const;
     const std::vector<View>& previous_views() const { return previous_views_; }
+    // Appends a view to the previous views (at most 50, the oldest dropped).
+    void push_previous_view(View v);
     // Takes the newest previous view off the list (going back to it must not record one); none
     // when the list is empty.
     std::optional<View> pop_previous_view();

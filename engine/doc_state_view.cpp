@@ -78,11 +78,13 @@ View DocState::view() const {
 void DocState::set_view(View v) {
     if (!valid(v)) return;
     const View shown = view();
-    if (shown != v) {
-        if (previous_views_.size() >= kMaxPreviousViews) previous_views_.erase(previous_views_.begin());
-        previous_views_.push_back(shown);
-    }
+    if (shown != v) push_previous_view(shown);
     store_view(v);
+}
+
+void DocState::push_previous_view(View v) {
+    if (previous_views_.size() >= kMaxPreviousViews) previous_views_.erase(previous_views_.begin());
+    previous_views_.push_back(v);
 }
 
 std::optional<View> DocState::pop_previous_view() {

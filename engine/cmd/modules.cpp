@@ -40,7 +40,7 @@ std::span<const Module> modules() {
         {"edit", &edit::specs, nullptr, nullptr},
         {"qselect", &qselect::specs, nullptr, nullptr},
         {"selecttools", &selecttools::specs, nullptr, nullptr},
-        {"view", &view::specs, nullptr, nullptr},
+        {"view", &view::specs, nullptr, &view::install},
         {"draw", &draw::specs, &draw::variables, nullptr},
         {"draw2", &draw2::specs, &draw2::variables, nullptr},
         {"annotate", &annotate::specs, nullptr, &annotate::install},

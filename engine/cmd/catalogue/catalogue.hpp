@@ -42,6 +42,7 @@ std::vector<CommandSpec> specs();
 // 7: view.cpp
 namespace view {
 std::vector<CommandSpec> specs();
+void install();
 }
 
 // 8: draw.cpp, and the module's table-backed variable CIRCLERAD (kept with `circle`).

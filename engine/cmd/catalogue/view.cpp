@@ -1,6 +1,6 @@
-// The view commands (position 7): zoom and its variants, regen, regenall, redraw, view.set,
-// view.get, layout.set. The pan commands join after zoom.object, the named views and tiled
-// viewports after layout.set. None records an undo step. Their code is in engine/cmd/view/.
+// The view commands (position 7): zoom and its variants, the pan commands, regen, regenall,
+// redraw, view.set, view.get, layout.set, the named views and the tiled model viewports. Only
+// `view` and `-vports` record an undo step. Their code is in engine/cmd/view/.
 #include "engine/cmd/catalogue/catalogue.hpp"
 #include "engine/cmd/kit/rows.hpp"
 
@@ -18,6 +18,25 @@ std::expected<Json, EngineError> run_zoom_all(Session& session, const Json& para
 std::expected<Json, EngineError> run_zoom_extents(Session& session, const Json& params);
 std::expected<Json, EngineError> run_zoom_object(Session& session, const Json& params);
 MachineResult zoom_object_machine(Session& session);
+MachineResult zoom_machine(Session& session);
+MachineResult zoom_realtime_machine(Session& session);
+MachineResult zoom_dynamic_machine(Session& session);
+MachineResult zoom_window_machine(Session& session);
+std::expected<Json, EngineError> run_pan(Session& session, const Json& params);
+std::expected<Json, EngineError> run_pan_left(Session& session, const Json& params);
+std::expected<Json, EngineError> run_pan_right(Session& session, const Json& params);
+std::expected<Json, EngineError> run_pan_up(Session& session, const Json& params);
+std::expected<Json, EngineError> run_pan_down(Session& session, const Json& params);
+MachineResult pan_machine(Session& session);
+namespace named_views {
+std::expected<Json, EngineError> run_view(Session& session, const Json& params);
+MachineResult view_machine(Session& session);
+}  // namespace named_views
+namespace vports {
+std::expected<Json, EngineError> run_vports(Session& session, const Json& params);
+std::expected<Json, EngineError> run_activate(Session& session, const Json& params);
+MachineResult vports_factory(Session& session);
+}  // namespace vports
 std::expected<Json, EngineError> run_regen(Session& session, const Json& params);
 std::expected<Json, EngineError> run_regenall(Session& session, const Json& params);
 std::expected<Json, EngineError> run_redraw(Session& session, const Json& params);
@@ -36,6 +55,7 @@ std::vector<CommandSpec> specs() {
             "model unit), limits?: bool (scale relative to the limits)} (center/dynamic: `center` + `height`, or "
             "`factor` with `xp`/`limits`; realtime: `factor` about the view centre; typed: Enter at the first "
             "prompt starts Realtime)")
+        .machine(&zoom_machine)
         .run(&run_zoom)
         .transparent();
     rows.add("zoom.realtime", "Zoom Realtime")
@@ -43,6 +63,7 @@ std::vector<CommandSpec> specs() {
         .params(
             "{factor} (> 1 zooms in, about the view centre); interactive: drag up to zoom in, down to zoom out, "
             "Esc or Enter ends")
+        .machine(&zoom_realtime_machine)
         .run(&run_zoom_realtime)
         .transparent();
     rows.add("zoom.dynamic", "Zoom Dynamic")
@@ -50,12 +71,14 @@ std::vector<CommandSpec> specs() {
         .params(
             "{center, height}; interactive: a view box over the drawing extents, a point places it, the next "
             "sizes it, Enter accepts")
+        .machine(&zoom_dynamic_machine)
         .run(&run_zoom_dynamic)
         .transparent();
     rows.add("zoom.previous", "Zoom Previous").menu(zoom_menu("Previous")).run(&run_zoom_previous).transparent();
     rows.add("zoom.window", "Zoom Window")
         .menu(zoom_menu("Window"))
         .params("{p1, p2}")
+        .machine(&zoom_window_machine)
         .run(&run_zoom_window)
         .transparent();
     rows.add("zoom.in", "Zoom In").menu(zoom_menu("In")).run(&run_zoom_in).transparent();
@@ -68,12 +91,44 @@ std::vector<CommandSpec> specs() {
         .machine(&zoom_object_machine)
         .run(&run_zoom_object)
         .transparent();
+    auto pan_menu = [](std::string_view item) { return std::vector<std::string_view>{"View", "Pan", item}; };
+    rows.add("pan", "Pan")
+        .menu(pan_menu("Realtime"))
+        .aliases({"p"})
+        .params("{delta: [dx,dy]} | {from, to} | {center}")
+        .machine(&pan_machine)
+        .run(&run_pan)
+        .transparent();
+    rows.add("pan.left", "Pan Left").menu(pan_menu("Left")).run(&run_pan_left).transparent();
+    rows.add("pan.right", "Pan Right").menu(pan_menu("Right")).run(&run_pan_right).transparent();
+    rows.add("pan.up", "Pan Up").menu(pan_menu("Up")).run(&run_pan_up).transparent();
+    rows.add("pan.down", "Pan Down").menu(pan_menu("Down")).run(&run_pan_down).transparent();
     rows.add("regen", "Regen").menu({"View", "Regen"}).aliases({"re"}).run(&run_regen);
     rows.add("regenall", "Regen All").menu({"View", "Regen All"}).aliases({"rea"}).run(&run_regenall);
     rows.add("redraw", "Redraw").menu({"View", "Redraw"}).aliases({"r"}).run(&run_redraw).transparent();
     rows.add("view.set", "Set View").params("{center: [x,y], height}").run(&run_view_set);
     rows.add("view.get", "Get View").run(&run_view_get);
     rows.add("layout.set", "Switch Layout").params("{name: \"Model\" | layout name}").run(&run_layout_set);
+    rows.add("view", "Named Views...")
+        .menu({"View", "Named Views..."})
+        .aliases({"v"})
+        .params(
+            "{option: save|window|restore|delete|list|settings, name? (save/window/restore), names?: \"a,b*\" | "
+            "[names] (delete/list; wildcards), p1?, p2? (window), layerSnapshot?: bool (save: default the Layer "
+            "snapshot setting; settings: change it)} (typed VIEW / -VIEW: option prompts)")
+        .machine(&named_views::view_machine)
+        .run(&named_views::run_view)
+        .undo(true);
+    rows.add("-vports", "Viewports")
+        .params(
+            "{option: single|2|3|4|join|save|restore|delete|list, arrangement?: horizontal|vertical (2) | "
+            "horizontal|vertical|above|below|left|right (3; default right), applyTo?: current|display (default "
+            "current: split the current tile), name? (save/restore), names? (delete/list; wildcards), dominant?, "
+            "join? (tile numbers from 1; dominant defaults to the current tile)} (model space; in a layout: MVIEW)")
+        .machine(&vports::vports_factory)
+        .run(&vports::run_vports)
+        .undo(true);
+    rows.add("vports.activate", "Set Current Viewport").params("{index: tile number from 1}").run(&vports::run_activate);
     return std::move(rows).take();
 }
 

@@ -27,4 +27,21 @@ void echo_message(Session& session, const Json& result) {
     if (it != result.end() && it->is_string()) session.echo(it->get<std::string>());
 }
 
+void echo_lines(Session& session, std::string_view text) {
+    while (true) {
+        const auto nl = text.find('\n');
+        std::string_view line = text.substr(0, nl);
+        if (nl != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
+        session.echo(std::string(line));
+        if (nl == std::string_view::npos) break;
+        text.remove_prefix(nl + 1);
+    }
+}
+
+void echo_message_lines(Session& session, const Json& result) {
+    if (!result.is_object()) return;
+    auto it = result.find("message");
+    if (it != result.end() && it->is_string()) echo_lines(session, it->get_ref<const std::string&>());
+}
+
 }  // namespace brivok_engine::cmd::kit

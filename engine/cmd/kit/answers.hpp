@@ -33,5 +33,9 @@ EngineError message(std::string_view text);
 
 // Echoes the "message" member of a result that is an object holding one as text.
 void echo_message(Session& session, const Json& result);
+// Echoes the text line by line: split at line feeds, a carriage return before one dropped.
+void echo_lines(Session& session, std::string_view text);
+// Echoes that "message" member line by line.
+void echo_message_lines(Session& session, const Json& result);
 
 }  // namespace brivok_engine::cmd::kit

@@ -1,6 +1,7 @@
 // view.set and view.get: the stored view of the current space.
 #include <cmath>
 
+#include "base/unicode.hpp"
 #include "doc/json.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/view/msg.hpp"
@@ -16,6 +17,34 @@ using kit::point;
 std::expected<void, EngineError> view_height_in_range(std::string_view id, double height) {
     if (height <= kMaxViewExtent) return {};
     return std::unexpected(bad(id, msg::kHeightTooLarge));
+}
+
+std::vector<std::string> name_list(const Json& params) {
+    constexpr std::size_t kMaxNames = 1000;
+    std::vector<std::string> out;
+    const Json* source = nullptr;
+    if (params.is_object()) {
+        source = member(params, "names");
+        if (source == nullptr) source = member(params, "name");
+    }
+    auto keep = [&](std::string_view piece) {
+        piece = brivok_base::unicode::trim(piece);
+        if (!piece.empty() && out.size() < kMaxNames) out.emplace_back(piece);
+    };
+    if (source != nullptr && source->is_string()) {
+        std::string_view text = source->get_ref<const std::string&>();
+        while (true) {
+            const std::size_t comma = text.find(',');
+            keep(text.substr(0, comma));
+            if (comma == std::string_view::npos) break;
+            text.remove_prefix(comma + 1);
+        }
+    } else if (source != nullptr && source->is_array()) {
+        for (const Json& v : *source) {
+            if (v.is_string()) keep(v.get_ref<const std::string&>());
+        }
+    }
+    return out;
 }
 
 std::expected<Json, EngineError> run_view_set(Session& session, const Json& params) {

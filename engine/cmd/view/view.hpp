@@ -53,9 +53,21 @@ std::expected<Bounds2, EngineError> ext_bounds(const Session& session);
 std::optional<Json> typed_factor(std::string_view text);
 // The view height that "factor" (with "xp" or "limits") gives from the current height.
 std::expected<double, EngineError> factor_height(const Session& session, const Json& params, double current);
+// Width over height of the drawing window in pixels, its height taken as at least one pixel.
+double window_aspect(const Session& session);
+// Width over height of the zoom frame (the active unlocked viewport's, else the window's), at
+// least 1e-6.
+double frame_aspect(const Session& session);
+// The box grown on every side by the fraction of its larger side; an empty box stays empty.
+Bounds2 widened(const Bounds2& box, double fraction);
 // A copy of object parameters with "mode" (and "center" as [x, y], non-finite coordinates null)
 // replaced; other parameters unchanged.
 Json with_mode(const Json& params, std::string_view mode, std::optional<Vec2> center = std::nullopt);
+
+// ---- panning ----
+
+// {center} | {delta: [dx, dy]} (the drawing moves by it) | {from, to}: moves the stored view.
+std::expected<Json, EngineError> run_pan(Session& session, const Json& params);
 
 // ---- the stored view ----
 
@@ -83,5 +95,14 @@ std::expected<Json, EngineError> run_redraw(Session& session, const Json& params
 // viewport, empties the selection, and gives a layout seen for the first time a view of its whole
 // sheet. Null.
 std::expected<Json, EngineError> run_layout_set(Session& session, const Json& params);
+
+// ---- names ----
+
+// The names or patterns of "names" (else "name"): comma-separated text or an array of texts,
+// trimmed, blank ones dropped, at most 1000; empty when none is given.
+std::vector<std::string> name_list(const Json& params);
+
+// Fills the slots through which the session and the layout commands reach the tiled viewports.
+void install();
 
 }  // namespace brivok_engine::cmd::view

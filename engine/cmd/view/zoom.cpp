@@ -44,23 +44,6 @@ std::optional<Mode> mode_of(std::string_view m) {
 using kit::number;
 using kit::point;
 
-// The pixel aspect of the drawing window, its height taken as at least one pixel.
-double window_aspect(const Session& session) {
-    const Vec2 px = session.viewport_size();
-    return px.x / std::max(px.y, 1.0);
-}
-
-// Width over height of the zoom frame, at least 1e-6.
-double frame_aspect(const Session& session, const DocState& doc) {
-    return std::max(doc.zoom_aspect(window_aspect(session)), 1e-6);
-}
-
-Bounds2 widened(const Bounds2& box, double fraction) {
-    if (box.is_empty()) return box;
-    const double m = fraction * std::max(box.width(), box.height());
-    return Bounds2::of(box.min - Vec2{m, m}, box.max + Vec2{m, m});
-}
-
 // The box of the entities of these handles in model space or a layout; unknown handles and
 // entities without a box add nothing.
 Bounds2 object_bounds(const brivok_doc::Drawing& drawing, const std::vector<Handle>& handles) {
@@ -205,10 +188,27 @@ std::expected<void, EngineError> fit(Session& session, const Bounds2& box) {
     if (box.is_empty()) return {};
     auto doc = session.state();
     if (!doc) return std::unexpected(doc.error());
-    const double aspect = frame_aspect(session, **doc);
+    const double aspect = frame_aspect(session);
     const double height = std::max({box.height(), box.width() / aspect, 1e-9});
     (*doc)->set_zoom_frame(View{box.center(), height});
     return {};
+}
+
+double window_aspect(const Session& session) {
+    const Vec2 px = session.viewport_size();
+    return px.x / std::max(px.y, 1.0);
+}
+
+double frame_aspect(const Session& session) {
+    auto doc = session.state();
+    const double fallback = window_aspect(session);
+    return std::max(doc ? (*doc)->zoom_aspect(fallback) : fallback, 1e-6);
+}
+
+Bounds2 widened(const Bounds2& box, double fraction) {
+    if (box.is_empty()) return box;
+    const double m = fraction * std::max(box.width(), box.height());
+    return Bounds2::of(box.min - Vec2{m, m}, box.max + Vec2{m, m});
 }
 
 std::expected<Bounds2, EngineError> ext_bounds(const Session& session) {
@@ -249,7 +249,7 @@ std::expected<double, EngineError> factor_height(const Session& session, const J
     if (flag(params, "limits")) {
         auto limits = session.zoom_limits();
         if (!limits) return std::unexpected(limits.error());
-        const double aspect = frame_aspect(session, **doc);
+        const double aspect = frame_aspect(session);
         double fitted = limits->is_empty() ? 0.0 : std::max(limits->height(), limits->width() / aspect);
         fitted = std::max(fitted, 1e-9);
         return fitted / *factor;

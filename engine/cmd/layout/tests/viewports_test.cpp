@@ -120,11 +120,9 @@ TEST(ViewportCreate, RectangleChecksLeaveTheDrawingAlone) {
     for (Handle h : handles(filled->at("viewports"))) all = all.union_with(box(viewport(s, h)));
     EXPECT_NEAR(all.min.x, 0.25, 1e-9);
     EXPECT_NEAR(all.max.x, 10.75, 1e-9);
-    // The Model tab without `layout`: no tiled viewports installed, refused like any paper command.
+    // The Model tab without `layout`: the tiled model viewports.
     ASSERT_TRUE(run(s, "layout.set", R"({"name":"Model"})"));
-    EXPECT_EQ(fails(s, "vports.2"),
-              "invalid parameters for `vports`: ** Command not allowed in Model Tab ** (switch to a layout or pass "
-              "`layout`)");
+    EXPECT_EQ(run(s, "vports.2")->at("tiles").size(), 2u);
     EXPECT_EQ(run(s, "vports.2", R"({"layout":"layout2"})")->at("viewports").size(), 2u);
 }
 

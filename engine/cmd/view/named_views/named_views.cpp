@@ -1,0 +1,290 @@
+// The drawing's named views: saving the view shown (or a window) under a name, with a snapshot of
+// every layer when asked; restoring one, switching to its layout first; deleting and listing them
+// by name patterns.
+#include "engine/cmd/view/named_views/named_views.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "base/ascii.hpp"
+#include "base/quote.hpp"
+#include "base/unicode.hpp"
+#include "base/utf8.hpp"
+#include "doc/drawing.hpp"
+#include "doc/json.hpp"
+#include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/select/wildcard.hpp"
+#include "engine/cmd/view/msg.hpp"
+#include "engine/cmd/view/view.hpp"
+#include "engine/params.hpp"
+#include "engine/session.hpp"
+
+namespace brivok_engine::cmd::view::named_views {
+
+namespace ascii = brivok_base::ascii;
+namespace unicode = brivok_base::unicode;
+using brivok_doc::tables::LayerState;
+using brivok_doc::tables::NamedView;
+using kit::number;
+using kit::point;
+
+namespace {
+
+constexpr std::string_view kId = "view";
+constexpr std::size_t kMaxNameChars = 255;
+constexpr std::size_t kNameColumn = 31;
+constexpr std::string_view kRefused = "\"*,/:;<=>?\\`|";
+
+bool finite(double v) { return std::isfinite(v); }
+
+bool matches_any(const std::vector<qselect::Wildcard>& patterns, std::string_view name) {
+    return std::any_of(patterns.begin(), patterns.end(), [&](const auto& w) { return w.matches(name); });
+}
+
+std::vector<qselect::Wildcard> compiled(const std::vector<std::string>& patterns) {
+    std::vector<qselect::Wildcard> out;
+    out.reserve(patterns.size());
+    for (const std::string& p : patterns) out.emplace_back(p);
+    return out;
+}
+
+// The height that shows the whole width of a stored view at this aspect.
+double fitted_height(const NamedView& v, double aspect) {
+    const double by_width = v.width / aspect;
+    return std::isnan(by_width) ? v.height : std::max(v.height, by_width);
+}
+
+Json view_object(const NamedView& v) {
+    return Json{{"name", v.name},
+                {"space", space_label(v)},
+                {"center", point({v.centerX, v.centerY})},
+                {"height", number(v.height)},
+                {"width", number(v.width)},
+                {"layerSnapshot", v.layerState.has_value()}};
+}
+
+void erase_states(brivok_doc::Drawing& drawing, std::string_view name) {
+    std::erase_if(drawing.layer_states, [&](const LayerState& s) { return ascii::iequals(s.name, name); });
+}
+
+}  // namespace
+
+bool valid_name(std::string_view name) {
+    if (name.empty() || brivok_base::utf8::count(name) > kMaxNameChars) return false;
+    return name.find_first_of(kRefused) == std::string_view::npos;
+}
+
+std::vector<std::string> name_patterns(const Json& params) {
+    std::vector<std::string> out = name_list(params);
+    if (out.empty()) out.emplace_back("*");
+    return out;
+}
+
+std::string space_label(const NamedView& view) {
+    if (!view.layout) return "Model";
+    if (view.layout->empty()) return "Paper space";
+    return *view.layout;
+}
+
+std::string snapshot_name(std::string_view view_name) { return fmt::format("*VIEW {}", view_name); }
+
+std::expected<Json, EngineError> save(Session& session, const std::string& name, std::optional<Bounds2> window,
+                                      bool snapshot) {
+    if (!valid_name(name)) return std::unexpected(kit::message(msg::invalid_view_name(name)));
+    auto state = session.state();
+    if (!state) return std::unexpected(state.error());
+    DocState& doc = **state;
+    std::optional<std::string> layout;
+    if (!doc.active_viewport() && doc.layout) layout = *doc.layout;
+
+    Vec2 centre;
+    double height = 0;
+    double width = 0;
+    if (window) {
+        width = window->max.x - window->min.x;
+        height = window->max.y - window->min.y;
+        const bool ok = finite(window->min.x) && finite(window->min.y) && finite(window->max.x) &&
+                        finite(window->max.y) && width > 1e-12 && height > 1e-12;
+        if (!ok) return std::unexpected(kit::message(msg::kWindowNoArea));
+        centre = window->center();
+    } else {
+        const View frame = doc.zoom_frame();
+        centre = frame.center;
+        height = frame.height;
+        width = height * doc.zoom_aspect(window_aspect(session));
+    }
+
+    const auto& views = doc.current->views;
+    const auto existing = std::find_if(views.begin(), views.end(), [&](const NamedView& v) { return ascii::iequals(v.name, name); });
+    const std::optional<std::string> stored = existing != views.end() ? std::optional(existing->name) : std::nullopt;
+
+    auto drawing = session.doc_mut();
+    if (!drawing) return std::unexpected(drawing.error());
+    brivok_doc::Drawing& d = **drawing;
+    std::optional<std::string> state_name;
+    if (snapshot) {
+        state_name = snapshot_name(name);
+        erase_states(d, *state_name);
+        d.layer_states.push_back(LayerState{*state_name, d.layers});
+    }
+    if (stored) {
+        const std::string old = snapshot_name(*stored);
+        if (!state_name || !ascii::iequals(old, *state_name)) erase_states(d, old);
+        std::erase_if(d.views, [&](const NamedView& v) { return ascii::iequals(v.name, *stored); });
+    }
+    d.views.push_back(NamedView{name, state_name, layout, centre.x, centre.y, height, width, 0.0});
+    return Json{{"name", name},
+                {"center", point(centre)},
+                {"height", number(height)},
+                {"width", number(width)},
+                {"message", stored ? msg::view_replaced(name) : msg::view_saved(name)}};
+}
+
+std::expected<Json, EngineError> restore(Session& session, std::string_view typed) {
+    auto state = session.state();
+    if (!state) return std::unexpected(state.error());
+    const std::string name(unicode::trim(typed));
+    const auto& views = (*state)->current->views;
+    const auto found = std::find_if(views.begin(), views.end(), [&](const NamedView& v) { return ascii::iequals(v.name, name); });
+    if (found == views.end()) return std::unexpected(kit::message(msg::view_not_found(name)));
+    const NamedView v = *found;
+    if (!finite(v.centerX) || !finite(v.centerY) || !finite(v.height) || !(v.height > 0) || !finite(v.width)) {
+        return std::unexpected(kit::message(msg::view_no_area(v.name)));
+    }
+    const Vec2 centre{v.centerX, v.centerY};
+    if (!v.layout) {
+        if ((*state)->layout && !(*state)->active_viewport()) {
+            if (auto r = run_layout_set(session, Json{{"name", "Model"}}); !r) return std::unexpected(r.error());
+        }
+        DocState& doc = **session.state();
+        const double aspect = std::max(doc.zoom_aspect(window_aspect(session)), 1e-9);
+        doc.set_zoom_frame(View{centre, fitted_height(v, aspect)});
+    } else {
+        std::string target = *v.layout;
+        if (target.empty()) {
+            if ((*state)->layout) {
+                target = *(*state)->layout;
+            } else {
+                const brivok_doc::tables::Layout* first = nullptr;
+                for (const auto& l : (*state)->current->layouts) {
+                    if (first == nullptr || l.tabOrder < first->tabOrder) first = &l;
+                }
+                if (first != nullptr) target = first->name;
+            }
+        }
+        if ((*state)->current->layout(target) == nullptr) {
+            return std::unexpected(kit::message(msg::view_layout_missing(v.name, target)));
+        }
+        if ((*state)->layout != target) {
+            if (auto r = run_layout_set(session, Json{{"name", target}}); !r) return std::unexpected(r.error());
+        }
+        DocState& doc = **session.state();
+        doc.viewport.reset();
+        doc.set_view(View{centre, fitted_height(v, std::max(window_aspect(session), 1e-9))});
+    }
+    std::string message = msg::view_restored(v.name);
+    if (v.layerState) {
+        auto drawing = session.doc_mut();
+        if (!drawing) return std::unexpected(drawing.error());
+        brivok_doc::Drawing& d = **drawing;
+        const auto saved = std::find_if(d.layer_states.begin(), d.layer_states.end(),
+                                        [&](const LayerState& s) { return ascii::iequals(s.name, *v.layerState); });
+        if (saved == d.layer_states.end()) {
+            message += msg::snapshot_missing(*v.layerState);
+        } else {
+            for (const auto& layer : saved->layers) {
+                const auto target = std::find_if(d.layers.begin(), d.layers.end(),
+                                                 [&](const auto& l) { return ascii::iequals(l.name, layer.name); });
+                if (target != d.layers.end()) *target = layer;
+            }
+        }
+    }
+    session.touch();
+    return Json{{"name", v.name}, {"message", std::move(message)}};
+}
+
+std::expected<Json, EngineError> remove(Session& session, const std::vector<std::string>& patterns) {
+    auto state = session.state();
+    if (!state) return std::unexpected(state.error());
+    const auto wild = compiled(patterns);
+    std::vector<std::string> names;
+    for (const NamedView& v : (*state)->current->views) {
+        if (matches_any(wild, v.name)) names.push_back(v.name);
+    }
+    if (names.empty()) return std::unexpected(kit::message(msg::kNoMatchingViews));
+    auto drawing = session.doc_mut();
+    if (!drawing) return std::unexpected(drawing.error());
+    brivok_doc::Drawing& d = **drawing;
+    auto named = [&](std::string_view n) { return std::find(names.begin(), names.end(), n) != names.end(); };
+    std::erase_if(d.views, [&](const NamedView& v) { return named(v.name); });
+    for (const std::string& n : names) erase_states(d, snapshot_name(n));
+    const std::size_t count = names.size();
+    return Json{{"deleted", std::move(names)}, {"message", msg::views_deleted(count)}};
+}
+
+std::expected<Json, EngineError> list(Session& session, const std::vector<std::string>& patterns) {
+    auto state = session.state();
+    if (!state) return std::unexpected(state.error());
+    const auto wild = compiled(patterns);
+    Json views = Json::array();
+    std::string text(msg::kSavedViews);
+    for (const NamedView& v : (*state)->current->views) {
+        if (!matches_any(wild, v.name)) continue;
+        views.push_back(view_object(v));
+        std::string shown = brivok_base::quote::text(v.name, kMaxNameChars);
+        const std::size_t chars = brivok_base::utf8::count(shown);
+        if (chars < kNameColumn) shown.append(kNameColumn - chars, ' ');
+        text += fmt::format("\n  {} {}", shown, brivok_base::quote::text(space_label(v), kMaxNameChars));
+    }
+    if (views.empty()) text += fmt::format("\n{}", msg::kNoneListed);
+    return Json{{"views", std::move(views)}, {"message", std::move(text)}};
+}
+
+std::expected<Json, EngineError> run_view(Session& session, const Json& params) {
+    const std::string option = ascii::lower(unicode::trim(str_param(params, "option").value_or("list")));
+    auto name_param = [&]() -> std::expected<std::string, EngineError> {
+        auto n = str_param(params, "name");
+        if (!n) return std::unexpected(bad(kId, msg::kNameRequired));
+        return std::string(unicode::trim(*n));
+    };
+    if (option == "save" || option == "s" || option == "window" || option == "w") {
+        auto name = name_param();
+        if (!name) return std::unexpected(name.error());
+        const Json* p1 = params.is_object() ? member(params, "p1") : nullptr;
+        const Json* p2 = params.is_object() ? member(params, "p2") : nullptr;
+        const auto a = p1 ? point_value(*p1) : std::nullopt;
+        const auto b = p2 ? point_value(*p2) : std::nullopt;
+        std::optional<Bounds2> window;
+        if (a && b) {
+            window = Bounds2::of({std::min(a->x, b->x), std::min(a->y, b->y)}, {std::max(a->x, b->x), std::max(a->y, b->y)});
+        } else if (option == "window" || option == "w") {
+            return std::unexpected(bad(kId, msg::kWindowRequired));
+        }
+        const Json* flag = params.is_object() ? member(params, "layerSnapshot") : nullptr;
+        const bool snapshot = flag != nullptr && flag->is_boolean() ? flag->get<bool>() : session.settings().view_layer_snapshot;
+        return save(session, *name, window, snapshot);
+    }
+    if (option == "restore" || option == "r") {
+        auto n = str_param(params, "name");
+        if (!n) return std::unexpected(bad(kId, msg::kNameRequired));
+        return restore(session, *n);
+    }
+    if (option == "delete" || option == "d") {
+        // An empty pattern list is refused: falling back on "*" would delete every view.
+        const std::vector<std::string> patterns = name_list(params);
+        if (patterns.empty()) return std::unexpected(bad(kId, msg::kNamesRequired));
+        return remove(session, patterns);
+    }
+    if (option == "list" || option == "?") return list(session, name_patterns(params));
+    if (option == "settings" || option == "e") {
+        const Json* flag = params.is_object() ? member(params, "layerSnapshot") : nullptr;
+        if (flag != nullptr && flag->is_boolean()) session.settings().view_layer_snapshot = flag->get<bool>();
+        return Json{{"layerSnapshot", session.settings().view_layer_snapshot}};
+    }
+    if (option == "orthographic" || option == "o") return std::unexpected(kit::message(msg::kOrthographic));
+    return std::unexpected(bad(kId, msg::kBadViewOption));
+}
+
+}  // namespace brivok_engine::cmd::view::named_views

@@ -1,0 +1,350 @@
+// The typed ZOOM and PAN: a window, a centre with a magnification, a scale factor, the realtime
+// stage and the dynamic view box; two points for PAN; and the fixed pan steps. Every zoom ends in
+// the zoom operation, so it acts on the zoom frame; the pans move the stored view.
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "base/ascii.hpp"
+#include "doc/entity/entity.hpp"
+#include "doc/json.hpp"
+#include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/view/msg.hpp"
+#include "engine/cmd/view/outline.hpp"
+#include "engine/cmd/view/view.hpp"
+#include "engine/interactive.hpp"
+#include "engine/params.hpp"
+#include "engine/session.hpp"
+#include "engine/units.hpp"
+
+namespace brivok_engine::cmd::view {
+
+namespace ascii = brivok_base::ascii;
+using brivok_doc::entity::EntityKind;
+
+namespace {
+
+enum class ZoomStage : std::uint8_t { PlaceBox, SizeBox, Main, CenterPoint, Magnification, ScaleFactor, Realtime };
+enum class ZoomStart : std::uint8_t { Plain, Realtime, Dynamic };
+
+Bounds2 span(Vec2 a, Vec2 b) {
+    return Bounds2::of({std::min(a.x, b.x), std::min(a.y, b.y)}, {std::max(a.x, b.x), std::max(a.y, b.y)});
+}
+
+Bounds2 around(Vec2 centre, double width, double height) {
+    return Bounds2::of(centre - Vec2{width / 2, height / 2}, centre + Vec2{width / 2, height / 2});
+}
+
+EngineError needs_factor() { return kit::message(msg::kRequiresFactor); }
+
+// The document's view enters the previous views, as the realtime stage begins.
+std::expected<void, EngineError> remember_view(Session& session) {
+    auto doc = session.state();
+    if (!doc) return std::unexpected(doc.error());
+    (*doc)->push_previous_view((*doc)->view());
+    return {};
+}
+
+StepResult done_or(const std::expected<Json, EngineError>& r) {
+    if (!r) return std::unexpected(r.error());
+    return Step::Done;
+}
+
+class ZoomM final : public Interactive {
+public:
+    ZoomM(ZoomStart start, bool window) : window_(window), start_(start) {}
+
+    std::string name() const override { return "ZOOM"; }
+
+    Prompt prompt(const Session& session) const override {
+        const Accept point{.point = true, .enter = true};
+        const Accept number{.number = true, .enter = true};
+        switch (stage_) {
+            case ZoomStage::Main:
+                if (first_corner_) {
+                    Prompt p(std::string(msg::kOppositeCorner), point);
+                    p.base = first_corner_;
+                    return p;
+                }
+                if (window_) return Prompt(std::string(msg::kFirstCorner), point);
+                return Prompt(std::string(msg::kZoomMain), Accept{.point = true, .number = true, .enter = true})
+                    .kw({"All", "Center", "Dynamic", "Extents", "Previous", "Scale", "Window", "Object"})
+                    .with_default("real time");
+            case ZoomStage::CenterPoint: return Prompt(std::string(msg::kCenterPoint), point);
+            case ZoomStage::Magnification: {
+                auto doc = session.state();
+                const double h = doc ? (*doc)->zoom_frame().height : 1.0;
+                return Prompt(std::string(msg::kMagnification), number).with_default(fmt::format("{:.4f}", h));
+            }
+            case ZoomStage::ScaleFactor: return Prompt(std::string(msg::kScaleFactor), number);
+            case ZoomStage::Realtime: return Prompt(std::string(msg::kRealtime), Accept{.enter = true});
+            case ZoomStage::PlaceBox: return Prompt(std::string(msg::kPlaceBox), point).with_default("accept");
+            case ZoomStage::SizeBox: {
+                Prompt p = Prompt(std::string(msg::kSizeBox), point).with_default("accept");
+                p.base = Vec2{box_center_.x - box_height_ * box_aspect_ / 2, box_center_.y};
+                return p;
+            }
+        }
+        return {};
+    }
+
+    StepResult begin(Session& session) override {
+        if (start_ == ZoomStart::Realtime) {
+            if (auto r = remember_view(session); !r) return std::unexpected(r.error());
+            stage_ = ZoomStage::Realtime;
+        } else if (start_ == ZoomStart::Dynamic) {
+            return dynamic(session);
+        }
+        return Step::Continue;
+    }
+
+    StepResult input(Session& session, const Input& in) override {
+        switch (stage_) {
+            case ZoomStage::Main: return main(session, in);
+            case ZoomStage::CenterPoint:
+                if (in.is(Input::Kind::Enter)) return Step::Done;
+                if (!in.is(Input::Kind::Point)) return std::unexpected(kit::message(msg::kRequiresPoint));
+                saved_.center = in.where();
+                stage_ = ZoomStage::Magnification;
+                return Step::Continue;
+            case ZoomStage::Magnification: return magnification(session, in);
+            case ZoomStage::ScaleFactor: {
+                if (in.is(Input::Kind::Enter)) return Step::Done;
+                const auto factor = in.is(Input::Kind::Text) ? typed_factor(in.str()) : std::nullopt;
+                if (!factor) return std::unexpected(needs_factor());
+                return done_or(zoom(session, with_mode(*factor, "scale")));
+            }
+            case ZoomStage::Realtime: return in.is(Input::Kind::Enter) ? Step::Done : Step::Continue;
+            case ZoomStage::PlaceBox:
+            case ZoomStage::SizeBox: return view_box(session, in);
+        }
+        return Step::Continue;
+    }
+
+    void preview(const Session&, Vec2 q, std::vector<EntityKind>& out) const override {
+        if (stage_ != ZoomStage::PlaceBox && stage_ != ZoomStage::SizeBox) {
+            if (first_corner_) add_outline(out, span(*first_corner_, q));
+            return;
+        }
+        add_outline(out, overview_);
+        add_outline(out, around(start_frame_.center, start_frame_.height * box_aspect_, start_frame_.height));
+        add_outline(out, around(box_center_, box_height_ * box_aspect_, box_height_));
+        if (stage_ == ZoomStage::SizeBox) {
+            const auto [c, h] = resized(q);
+            add_outline(out, around(c, h * box_aspect_, h));
+            return;
+        }
+        const Bounds2 candidate = around(q, box_height_ * box_aspect_, box_height_);
+        add_outline(out, candidate);
+        out.emplace_back(brivok_doc::entity::Line{{candidate.min.x, candidate.min.y, 0}, {candidate.max.x, candidate.max.y, 0}});
+        out.emplace_back(brivok_doc::entity::Line{{candidate.min.x, candidate.max.y, 0}, {candidate.max.x, candidate.min.y, 0}});
+    }
+
+private:
+    StepResult main(Session& session, const Input& in) {
+        if (in.is(Input::Kind::Point)) {
+            if (!first_corner_) {
+                first_corner_ = in.where();
+                return Step::Continue;
+            }
+            if (auto r = fit(session, span(*first_corner_, in.where())); !r) return std::unexpected(r.error());
+            return Step::Done;
+        }
+        if (in.is(Input::Kind::Enter)) {
+            if (window_ || first_corner_) return Step::Done;
+            if (auto r = remember_view(session); !r) return std::unexpected(r.error());
+            stage_ = ZoomStage::Realtime;
+            return Step::Continue;
+        }
+        if (in.is(Input::Kind::Keyword)) {
+            const std::string& k = in.str();
+            if (k == "All" || k == "Extents" || k == "Object" || k == "Previous") {
+                return done_or(zoom(session, Json{{"mode", ascii::lower(k)}}));
+            }
+            if (k == "Window") {
+                window_ = true;
+            } else if (k == "Center") {
+                stage_ = ZoomStage::CenterPoint;
+            } else if (k == "Scale") {
+                stage_ = ZoomStage::ScaleFactor;
+            } else if (k == "Dynamic") {
+                return dynamic(session);
+            } else {
+                return std::unexpected(kit::message(msg::kInvalidOption));
+            }
+            return Step::Continue;
+        }
+        if (in.is(Input::Kind::Text)) {
+            const auto factor = typed_factor(in.str());
+            if (!factor) return std::unexpected(kit::message(msg::kRequiresPointFactorOrKeyword));
+            return done_or(zoom(session, with_mode(*factor, "scale")));
+        }
+        return Step::Continue;
+    }
+
+    StepResult magnification(Session& session, const Input& in) {
+        if (in.is(Input::Kind::Enter)) {
+            return done_or(zoom(session, Json{{"mode", "center"}, {"center", kit::point(saved_.center)}}));
+        }
+        if (!in.is(Input::Kind::Text)) return std::unexpected(needs_factor());
+        const std::string t = ascii::lower(ascii::trim(in.str()));
+        Json params;
+        if (t.ends_with("x") || (t.size() > 1 && t.ends_with("xp"))) {
+            auto factor = typed_factor(t);
+            if (!factor) return std::unexpected(needs_factor());
+            params = std::move(*factor);
+        } else {
+            const auto height = units::parse_distance(t);
+            if (!height || !(*height > 0)) return std::unexpected(needs_factor());
+            params = Json{{"height", *height}};
+        }
+        return done_or(zoom(session, with_mode(params, "center", saved_.center)));
+    }
+
+    // The box from a point in the sizing stage: the left edge and the centre height stay.
+    std::pair<Vec2, double> resized(Vec2 q) const {
+        const double old_width = box_height_ * box_aspect_;
+        const double left = box_center_.x - old_width / 2;
+        const double width = std::max({q.x - left, 0.001 * old_width, 1e-9});
+        return {Vec2{left + width / 2, box_center_.y}, width / box_aspect_};
+    }
+
+    StepResult view_box(Session& session, const Input& in) {
+        if (in.is(Input::Kind::Point)) {
+            if (stage_ == ZoomStage::PlaceBox) {
+                box_center_ = in.where();
+                stage_ = ZoomStage::SizeBox;
+            } else {
+                std::tie(box_center_, box_height_) = resized(in.where());
+                stage_ = ZoomStage::PlaceBox;
+            }
+            return Step::Continue;
+        }
+        if (!in.is(Input::Kind::Enter)) return std::unexpected(kit::message(msg::kRequiresPointOrAccept));
+        auto doc = session.state();
+        if (!doc) return std::unexpected(doc.error());
+        // The overview never becomes a previous view: the view from before it does, once.
+        (*doc)->set_view_quiet(saved_);
+        const auto& previous = (*doc)->previous_views();
+        if (!previous.empty() && previous.back() == saved_) (*doc)->pop_previous_view();
+        (*doc)->set_zoom_frame(View{box_center_, box_height_});
+        session.touch();
+        return Step::Done;
+    }
+
+    // Shows the drawing around the current view and starts the view box on it.
+    StepResult dynamic(Session& session) {
+        auto doc = session.state();
+        if (!doc) return std::unexpected(doc.error());
+        const View shown = (*doc)->view();
+        const View frame = (*doc)->zoom_frame();
+        const double aspect = frame_aspect(session);
+        auto overview = ext_bounds(session);
+        if (!overview) return std::unexpected(overview.error());
+        if (overview->is_empty()) {
+            overview = session.zoom_limits();
+            if (!overview) return std::unexpected(overview.error());
+        }
+        const Bounds2 frame_box = around(frame.center, aspect * frame.height, frame.height);
+        Bounds2 box = *overview;
+        if (frame_box.min.x < frame_box.max.x && frame_box.min.y < frame_box.max.y) {
+            box = overview->is_empty() ? frame_box : overview->union_with(frame_box);
+        }
+        if (auto r = fit(session, widened(box, 0.05)); !r) return std::unexpected(r.error());
+        session.touch();
+        saved_ = shown;
+        start_frame_ = frame;
+        overview_ = *overview;
+        box_center_ = frame.center;
+        box_height_ = frame.height;
+        box_aspect_ = aspect;
+        stage_ = ZoomStage::PlaceBox;
+        return Step::Continue;
+    }
+
+    std::optional<Vec2> first_corner_;
+    View saved_;
+    View start_frame_;
+    Bounds2 overview_;
+    Vec2 box_center_;
+    double box_height_ = 1;
+    double box_aspect_ = 1;
+    ZoomStage stage_ = ZoomStage::Main;
+    bool window_ = false;
+    ZoomStart start_ = ZoomStart::Plain;
+};
+
+class PanM final : public Interactive {
+public:
+    std::string name() const override { return "PAN"; }
+
+    Prompt prompt(const Session&) const override {
+        const Accept point{.point = true, .enter = true};
+        if (!base_) return Prompt(std::string(msg::kPanBase), point);
+        Prompt p(std::string(msg::kSecondPoint), point);
+        p.base = base_;
+        return p;
+    }
+
+    StepResult input(Session& session, const Input& in) override {
+        if (in.is(Input::Kind::Enter)) return Step::Done;
+        if (!in.is(Input::Kind::Point)) return Step::Continue;
+        if (!base_) {
+            base_ = in.where();
+            return Step::Continue;
+        }
+        return done_or(run_pan(session, Json{{"from", kit::point(*base_)}, {"to", kit::point(in.where())}}));
+    }
+
+private:
+    std::optional<Vec2> base_;
+};
+
+// Moves the stored view by a quarter of what the window shows: left and right by its width, up and
+// down by its height.
+std::expected<Json, EngineError> pan_step(Session& session, Vec2 quarters) {
+    auto doc = session.state();
+    if (!doc) return std::unexpected(doc.error());
+    View v = (*doc)->view();
+    const double width = v.height * window_aspect(session);
+    v.center = v.center + Vec2{quarters.x * 0.25 * width, quarters.y * 0.25 * v.height};
+    (*doc)->set_view(v);
+    return Json();
+}
+
+}  // namespace
+
+std::expected<Json, EngineError> run_pan(Session& session, const Json& params) {
+    auto doc = session.state();
+    if (!doc) return std::unexpected(doc.error());
+    View v = (*doc)->view();
+    const Json* centre = params.is_object() ? member(params, "center") : nullptr;
+    const Json* delta = params.is_object() ? member(params, "delta") : nullptr;
+    if (auto c = centre ? point_value(*centre) : std::nullopt) {
+        v.center = *c;
+    } else if (auto d = delta ? point_value(*delta) : std::nullopt) {
+        v.center = v.center - *d;
+    } else {
+        auto from = point_req("pan", params, "from");
+        if (!from) return std::unexpected(from.error());
+        auto to = point_req("pan", params, "to");
+        if (!to) return std::unexpected(to.error());
+        v.center = v.center - (*to - *from);
+    }
+    (*doc)->set_view(v);
+    return Json();
+}
+
+std::expected<Json, EngineError> run_pan_left(Session& session, const Json&) { return pan_step(session, {-1, 0}); }
+std::expected<Json, EngineError> run_pan_right(Session& session, const Json&) { return pan_step(session, {1, 0}); }
+std::expected<Json, EngineError> run_pan_up(Session& session, const Json&) { return pan_step(session, {0, 1}); }
+std::expected<Json, EngineError> run_pan_down(Session& session, const Json&) { return pan_step(session, {0, -1}); }
+
+MachineResult zoom_machine(Session&) { return std::make_unique<ZoomM>(ZoomStart::Plain, false); }
+MachineResult zoom_realtime_machine(Session&) { return std::make_unique<ZoomM>(ZoomStart::Realtime, false); }
+MachineResult zoom_dynamic_machine(Session&) { return std::make_unique<ZoomM>(ZoomStart::Dynamic, false); }
+MachineResult zoom_window_machine(Session&) { return std::make_unique<ZoomM>(ZoomStart::Plain, true); }
+MachineResult pan_machine(Session&) { return std::make_unique<PanM>(); }
+
+}  // namespace brivok_engine::cmd::view
