@@ -15,8 +15,8 @@
 #include "doc/drawing.hpp"
 #include "doc/json.hpp"
 #include "engine/cmd/kit/answers.hpp"
-#include "engine/cmd/select/wildcard.hpp"
 #include "engine/cmd/view/msg.hpp"
+#include "engine/cmd/view/patterns.hpp"
 #include "engine/cmd/view/view.hpp"
 #include "engine/params.hpp"
 #include "engine/session.hpp"
@@ -38,17 +38,6 @@ constexpr std::size_t kNameColumn = 31;
 constexpr std::string_view kRefused = "\"*,/:;<=>?\\`|";
 
 bool finite(double v) { return std::isfinite(v); }
-
-bool matches_any(const std::vector<qselect::Wildcard>& patterns, std::string_view name) {
-    return std::any_of(patterns.begin(), patterns.end(), [&](const auto& w) { return w.matches(name); });
-}
-
-std::vector<qselect::Wildcard> compiled(const std::vector<std::string>& patterns) {
-    std::vector<qselect::Wildcard> out;
-    out.reserve(patterns.size());
-    for (const std::string& p : patterns) out.emplace_back(p);
-    return out;
-}
 
 // The height that shows the whole width of a stored view at this aspect.
 double fitted_height(const NamedView& v, double aspect) {
@@ -208,10 +197,10 @@ std::expected<Json, EngineError> restore(Session& session, std::string_view type
 std::expected<Json, EngineError> remove(Session& session, const std::vector<std::string>& patterns) {
     auto state = session.state();
     if (!state) return std::unexpected(state.error());
-    const auto wild = compiled(patterns);
+    const NamePatterns wild(patterns);
     std::vector<std::string> names;
     for (const NamedView& v : (*state)->current->views) {
-        if (matches_any(wild, v.name)) names.push_back(v.name);
+        if (wild.matches(v.name)) names.push_back(v.name);
     }
     if (names.empty()) return std::unexpected(kit::message(msg::kNoMatchingViews));
     auto drawing = session.doc_mut();
@@ -227,11 +216,11 @@ std::expected<Json, EngineError> remove(Session& session, const std::vector<std:
 std::expected<Json, EngineError> list(Session& session, const std::vector<std::string>& patterns) {
     auto state = session.state();
     if (!state) return std::unexpected(state.error());
-    const auto wild = compiled(patterns);
+    const NamePatterns wild(patterns);
     Json views = Json::array();
     std::string text(msg::kSavedViews);
     for (const NamedView& v : (*state)->current->views) {
-        if (!matches_any(wild, v.name)) continue;
+        if (!wild.matches(v.name)) continue;
         views.push_back(view_object(v));
         std::string shown = brivok_base::quote::text(v.name, kMaxNameChars);
         const std::size_t chars = brivok_base::utf8::count(shown);

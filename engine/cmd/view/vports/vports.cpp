@@ -13,8 +13,8 @@
 #include "doc/json.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/layout/layout.hpp"
-#include "engine/cmd/select/wildcard.hpp"
 #include "engine/cmd/view/msg.hpp"
+#include "engine/cmd/view/patterns.hpp"
 #include "engine/cmd/view/named_views/named_views.hpp"
 #include "engine/cmd/view/view.hpp"
 #include "engine/hooks.hpp"
@@ -201,25 +201,15 @@ std::expected<Json, EngineError> restore(Session& session, const Json& params) {
     return std::unexpected(kit::message(msg::config_not_found(name)));
 }
 
-std::vector<qselect::Wildcard> compiled(const std::vector<std::string>& patterns) {
-    std::vector<qselect::Wildcard> out;
-    for (const std::string& p : patterns) out.emplace_back(p);
-    return out;
-}
-
-bool matches_any(const std::vector<qselect::Wildcard>& patterns, std::string_view name) {
-    return std::any_of(patterns.begin(), patterns.end(), [&](const auto& w) { return w.matches(name); });
-}
-
 std::expected<Json, EngineError> remove(Session& session, const Json& params) {
     const std::vector<std::string> patterns = name_list(params);
     if (patterns.empty()) return std::unexpected(bad(kId, msg::kNamesRequired));
     auto shown = session.doc();
     if (!shown) return std::unexpected(shown.error());
-    const auto wild = compiled(patterns);
+    const NamePatterns wild(patterns);
     std::vector<std::string> names;
     for (const VportConfig& c : (*shown)->vport_configs) {
-        if (!c.is_active() && matches_any(wild, c.name)) names.push_back(c.name);
+        if (!c.is_active() && wild.matches(c.name)) names.push_back(c.name);
     }
     if (names.empty()) return std::unexpected(kit::message(msg::kNoMatchingConfigs));
     auto drawing = session.doc_mut();
@@ -234,7 +224,7 @@ std::expected<Json, EngineError> remove(Session& session, const Json& params) {
 std::expected<Json, EngineError> list(Session& session, const Json& params, const LiveTiles& l) {
     std::vector<std::string> patterns = name_list(params);
     if (patterns.empty()) patterns.emplace_back("*");
-    const auto wild = compiled(patterns);
+    const NamePatterns wild(patterns);
     auto drawing = session.doc();
     if (!drawing) return std::unexpected(drawing.error());
     std::string text(msg::kCurrentConfiguration);
@@ -246,9 +236,9 @@ std::expected<Json, EngineError> list(Session& session, const Json& params, cons
     text += fmt::format("\n{}", msg::kSavedConfigurations);
     Json configurations = Json::array();
     for (const VportConfig& c : (*drawing)->vport_configs) {
-        if (c.is_active() || !matches_any(wild, c.name)) continue;
+        if (c.is_active() || !wild.matches(c.name)) continue;
         configurations.push_back(Json{{"name", c.name}, {"viewports", c.tiles.size()}});
-        text += "\n" + msg::config_line(c.name, c.tiles.size());
+        text += fmt::format("\n{}", msg::config_line(c.name, c.tiles.size()));
     }
     if (configurations.empty()) text += fmt::format("\n{}", msg::kNoneListed);
     Json out = tiles_json(l);
