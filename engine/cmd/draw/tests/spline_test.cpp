@@ -338,3 +338,29 @@ TEST(SplineTyped, ControlVertices) {
     type(s, {"spline.cv", "0,0", ""});
     EXPECT_EQ(splines(s).size(), 2u);
 }
+
+TEST(SplineTyped, Previews) {
+    const auto shown = [](const Session& s, Vec2 cursor) {
+        std::vector<ent::EntityKind> out;
+        s.running_machine()->preview(s, cursor, out);
+        return out;
+    };
+    Session s = session();
+    type(s, {"spline"});
+    EXPECT_TRUE(shown(s, {1, 1}).empty());
+    type(s, {"0,0", "2,2"});
+    // The curve runs on to the cursor.
+    auto out = shown(s, {4, 0});
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].get_if<Type::Spline>()->fit.back(), (Vec2{4, 0}));
+    // While the start tangent is asked, the cursor gives the tangent and no fit point.
+    type(s, {"u", "t"});
+    EXPECT_TRUE(shown(s, {0, 3}).empty());
+    s.cancel();
+    type(s, {"spline", "0,0", "2,2", "4,0", "t"});
+    out = shown(s, {4, 5});
+    ASSERT_EQ(out.size(), 1u);
+    const Spline& sp = *out[0].get_if<Type::Spline>();
+    EXPECT_EQ(sp.fit.size(), 3u);
+    EXPECT_EQ(sp.fit_opts.end_tangent, (Vec2{0, 1}));
+}

@@ -199,3 +199,33 @@ TEST(XlineTyped, BisectAndOffset) {
     type(t, {"xline", "o"});
     EXPECT_EQ(t.prompt_text(), "Specify offset distance or [Through] <Through>");
 }
+
+TEST(XlineTyped, Previews) {
+    const auto shown = [](const Session& s, Vec2 cursor) {
+        std::vector<ent::EntityKind> out;
+        s.running_machine()->preview(s, cursor, out);
+        return out;
+    };
+    Session s = session();
+    type(s, {"ray", "1,1"});
+    EXPECT_TRUE(shown(s, {1, 1}).empty());
+    auto out = shown(s, {1, 3});
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].type(), Type::Ray);
+    EXPECT_EQ(out[0].as<ent::RayLine>()->dir.xy(), (Vec2{0, 1}));
+    s.cancel();
+
+    // The parallel follows the side the cursor is on.
+    add(s, ent::Line{{0, 0, 0}, {10, 0, 0}});
+    type(s, {"xline", "o", "2", "5,0"});
+    out = shown(s, {3, -7});
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].type(), Type::XLine);
+    EXPECT_EQ(out[0].as<ent::RayLine>()->base.xy(), (Vec2{0, -2}));
+    s.cancel();
+    type(s, {"xline", "b", "0,0", "1,0"});
+    out = shown(s, {0, 1});
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_NEAR(out[0].as<ent::RayLine>()->dir.x, kHalf, 1e-12);
+    EXPECT_TRUE(shown(s, {0, 0}).empty());
+}
