@@ -129,6 +129,8 @@ TEST(SplineJson, Refusals) {
         {Json::parse(R"({"fit":[[0,0],[1,1]],"startTangent":[0,0]})"),
          "`startTangent` must be a non-zero direction [dx, dy]"},
         {Json::parse(R"({"fit":[[0,0],[1,1]],"endTangent":"up"})"), "`endTangent` must be a non-zero direction [dx, dy]"},
+        {Json::parse(R"({"fit":[[0,0],[2e12,0]]})"), "`fit` must be at most 1e12 in x and y"},
+        {Json::parse(R"({"control":[[0,0],[0,-2e12]]})"), "`control` must be at most 1e12 in x and y"},
     };
     for (const auto& [params, text] : cases) {
         Session s = session();
@@ -217,6 +219,8 @@ TEST(SplineCvJson, ControlPoints) {
     expect_refused(s, "spline.cv", Json::parse(R"({"control":[[0,0],"x"]})"), bad + "`control` points are required");
     expect_refused(s, "spline.cv", Json::parse(R"({"control":[[0,0]]})"), bad + "need 2+ control points");
     expect_refused(s, "spline.cv", {{"control", many_points(20001)}}, bad + "need 2+ control points");
+    expect_refused(s, "spline.cv", Json::parse(R"({"control":[[0,0],[1e308,0]]})"),
+                   bad + "`control` must be at most 1e12 in x and y");
 }
 
 TEST(SplineTyped, FitPoints) {

@@ -97,6 +97,8 @@ TEST(XlineJson, Constructions) {
         {R"({"vertex":[0,0],"start":[1,0]})", "`base` is required"},
         {R"({"base":[2,2],"through":[2,2]})", "through point equals base"},
         {R"([1,2])", "`base` is required"},
+        {R"({"base":[1e308,0],"through":[-1e308,0]})", "`base` must be at most 1e12 in x and y"},
+        {R"({"vertex":[0,0],"start":[1,0],"end":[0,2e12]})", "`end` must be at most 1e12 in x and y"},
     };
     for (const auto& [params, text] : refusals) {
         Session s = session();
@@ -137,6 +139,8 @@ TEST(XlineJson, OffsetFromPickedObject) {
     EXPECT_EQ(s.execute("xline", {{"handle", "FFFF"}, {"distance", 1}}).error().text(), "no such object");
     EXPECT_EQ(s.execute("xline", {{"handle", h}}).error().text(),
               "invalid parameters for `xline`: `distance` (number) is required");
+    EXPECT_EQ(s.execute("xline", {{"handle", h}, {"distance", 1e300}, {"side", {0, 1}}}).error().text(),
+              "invalid parameters for `xline`: `distance` must be at most 1e12");
 }
 
 TEST(XlineTyped, FixedAngles) {
