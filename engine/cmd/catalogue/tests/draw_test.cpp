@@ -123,7 +123,9 @@ TEST(DrawCatalogue, AvailabilityWithoutAndWithADrawing) {
     EXPECT_EQ(s.running_command(), nullptr);
     const CommandSpec* pending = cmd::find_command(id);
     EXPECT_EQ(pending->run(s, Json::object()).error().text(), refused);
-    if (pending->machine != nullptr) EXPECT_EQ(pending->machine(s).error().text(), refused);
+    if (pending->machine != nullptr) {
+        EXPECT_EQ(pending->machine(s).error().text(), refused);
+    }
     EXPECT_EQ((**s.state()).undo_depth(), 0u);
 }
 
