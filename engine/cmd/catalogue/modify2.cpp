@@ -6,19 +6,22 @@
 #include "engine/cmd/array/machines.hpp"
 #include "engine/cmd/catalogue/catalogue.hpp"
 #include "engine/cmd/kit/rows.hpp"
+#include "engine/cmd/modify/pedit/pedit.hpp"
 
 namespace brivok_engine::cmd::modify2 {
 
 std::vector<CommandSpec> specs() {
     kit::Rows rows({.enabled = &has_doc, .undo = true});
-    rows.pending<"pedit">("Polyline")
+    rows.add("pedit", "Polyline")
         .menu({"Modify", "Object", "Polyline"})
         .aliases({"pe"})
         .params(
             "{handle | handles, option: close|open|join|width|fit|spline|decurve|reverse|ltypegen|vertex, width?, "
             "handles2? (join), fuzz?, action?: move|insert|straighten|break|width|regen, index?, index2? "
             "(straighten, break), to?, startWidth?, endWidth?, tangents?: [{index, angle (deg) | direction}] "
-            "(fit), convert?: bool}");
+            "(fit), convert?: bool}")
+        .machine(nullptr)
+        .run(&run_pedit);
     rows.pending<"splinedit">("Spline")
         .menu({"Modify", "Object", "Spline"})
         .aliases({"spe"})
