@@ -7,6 +7,7 @@
 #include "engine/cmd/catalogue/catalogue.hpp"
 #include "engine/cmd/kit/rows.hpp"
 #include "engine/cmd/modify/pedit/pedit.hpp"
+#include "engine/cmd/modify/splinedit/splinedit.hpp"
 
 namespace brivok_engine::cmd::modify2 {
 
@@ -20,16 +21,18 @@ std::vector<CommandSpec> specs() {
             "handles2? (join), fuzz?, action?: move|insert|straighten|break|width|regen, index?, index2? "
             "(straighten, break), to?, startWidth?, endWidth?, tangents?: [{index, angle (deg) | direction}] "
             "(fit), convert?: bool}")
-        .machine(nullptr)
+        .machine(&pedit_machine)
         .run(&run_pedit);
-    rows.pending<"splinedit">("Spline")
+    rows.add("splinedit", "Spline")
         .menu({"Modify", "Object", "Spline"})
         .aliases({"spe"})
         .params(
             "{handle, option: close|open|join|reverse|refit|purge|polyline|move|fitmove|fitadd|fitdelete|kink|"
             "tangents|tolerance|vertexadd|vertexmove|vertexdelete|weight|elevate, handles2? (join), fit?, index?, "
             "to?, before?: bool (fitadd), at? (kink, vertexadd), start?, end? (tangent directions; null = "
-            "default), tolerance?, weight?, order? (elevate), precision?}");
+            "default), tolerance?, weight?, order? (elevate), precision?}")
+        .machine(&splinedit::splinedit_machine)
+        .run(&splinedit::run_splinedit);
     rows.pending<"lengthen">("Lengthen")
         .menu({"Modify", "Lengthen"})
         .aliases({"len"})
