@@ -45,6 +45,8 @@ std::expected<Json, EngineError> run_centermark(Session& session, const Json& pa
 std::expected<Json, EngineError> run_centerline(Session& session, const Json& params);
 MachineResult centermark_machine(Session& session);
 MachineResult centerline_machine(Session& session);
+std::expected<Json, EngineError> run_mline(Session& session, const Json& params);
+MachineResult mline_machine(Session& session);
 sysvars::TableVar revcloud_variable();
 sysvars::TableVar wipeoutframe_variable();
 
@@ -52,10 +54,12 @@ namespace mline {
 
 std::vector<CommandSpec> specs() {
     kit::Rows rows({.enabled = &has_doc, .undo = true});
-    rows.pending<"mline">("Multiline")
+    rows.add("mline", "Multiline")
         .menu({"Draw", "Multiline"})
         .aliases({"ml"})
-        .params("{points, scale?, justification?: top|zero|bottom, style?, closed?} → {handle}");
+        .params("{points, scale?, justification?: top|zero|bottom, style?, closed?} → {handle}")
+        .machine(&mline_machine)
+        .run(&run_mline);
     rows.pending<"mlstyle">("Multiline Style...")
         .menu({"Format", "Multiline Style..."})
         .params(
