@@ -14,6 +14,7 @@
 
 #include "base/ascii.hpp"
 #include "base/quote.hpp"
+#include "base/unicode.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/json.hpp"
@@ -75,7 +76,7 @@ std::expected<MLineStyle, EngineError> style_named(const Session& session, std::
     auto doc = session.doc();
     if (!doc) return std::unexpected(EngineError::no_document());
     if (const MLineStyle* s = (*doc)->mline_style(name)) return *s;
-    const std::string_view trimmed = ascii::trim(name);
+    const std::string_view trimmed = brivok_base::unicode::trim(name);
     return std::unexpected(message(fmt::format(fmt::runtime(msg::kNoMlineStyle), brivok_base::quote::text(trimmed))));
 }
 

@@ -11,9 +11,11 @@
 #include <utility>
 #include <vector>
 
+#include "color/color.hpp"
 #include "doc/entity/mline/mline.hpp"
 #include "engine/doc_fwd.hpp"
 #include "engine/error.hpp"
+#include "engine/json_fwd.hpp"
 
 namespace brivok_engine {
 class Session;
@@ -22,6 +24,7 @@ class Session;
 namespace brivok_engine::cmd::draw2::mline {
 
 using brivok_doc::entity::mline::MLine;
+using brivok_doc::entity::mline::MLineCaps;
 using brivok_doc::entity::mline::MLineJust;
 using brivok_doc::entity::mline::MLineStyle;
 
@@ -51,5 +54,18 @@ std::expected<void, EngineError> store(Session& session, Handle handle, MLine re
 // the element's colour and linetype where the element sets its own, then the caps and joints as
 // lines and arcs in the multiline's own properties. The fill is not exploded.
 std::vector<brivok_doc::entity::Entity> explode(const brivok_doc::entity::Entity& entity, const MLine& record);
+
+// ---- the style table (MLSTYLE) ----
+
+// {"current": CMLSTYLE text (else "STANDARD"), "styles": every style in table order}.
+Json styles_value(const brivok_doc::Drawing& drawing);
+// Some multiline of model space, of a layout or of a block definition has that style name
+// (ASCII case ignored).
+bool mline_in_use(const brivok_doc::Drawing& drawing, std::string_view name);
+// A colour text, or a whole number 0 to 65535 read as its decimal text; none otherwise.
+std::optional<brivok_color::Color> color_value(const Json& value);
+// The caps under the key, starting from `start`: booleans "line", "outerArc", "innerArcs" and
+// "angle" in degrees (10 to 170); absent or null keeps `start`.
+std::expected<MLineCaps, EngineError> caps_param(const Json& params, std::string_view key, MLineCaps start);
 
 }  // namespace brivok_engine::cmd::draw2::mline
