@@ -50,6 +50,10 @@ MachineResult mline_machine(Session& session);
 std::expected<Json, EngineError> run_mlstyle(Session& session, const Json& params);
 std::expected<Json, EngineError> run_mledit(Session& session, const Json& params);
 MachineResult mledit_machine(Session& session);
+std::expected<Json, EngineError> run_ellipse_axis(Session& session, const Json& params);
+std::expected<Json, EngineError> run_ellipse_arc(Session& session, const Json& params);
+MachineResult ellipse_axis_machine(Session& session);
+MachineResult ellipse_arc_machine(Session& session);
 sysvars::TableVar revcloud_variable();
 sysvars::TableVar wipeoutframe_variable();
 
@@ -162,14 +166,18 @@ std::vector<CommandSpec> specs() {
         .params("{h1, p1, h2, p2, h3, p3}")
         .machine(&circle_ttt_machine)
         .run(&run_circle_ttt);
-    rows.pending<"ellipse.axis">("Axis, End")
+    rows.add("ellipse.axis", "Axis, End")
         .menu({"Draw", "Ellipse", "Axis, End"})
-        .params("{p1, p2, distance} | {p1, p2, p3} (axis endpoints, then half the other axis)");
-    rows.pending<"ellipse.arc">("Elliptical Arc")
+        .params("{p1, p2, distance} | {p1, p2, p3} (axis endpoints, then half the other axis)")
+        .machine(&ellipse_axis_machine)
+        .run(&run_ellipse_axis);
+    rows.add("ellipse.arc", "Elliptical Arc")
         .menu({"Draw", "Ellipse", "Arc"})
         .params(
             "{center, major: [dx,dy], ratio, start, end (degrees)} | {p1, p2, distance, "
-            "start, end}");
+            "start, end}")
+        .machine(&ellipse_arc_machine)
+        .run(&run_ellipse_arc);
     rows.add("divide", "Divide")
         .menu({"Draw", "Point", "Divide"})
         .aliases({"div"})

@@ -26,7 +26,8 @@ const std::vector<std::string_view> kBuilt = {
     "arc.scl", "arc.sea", "arc.sed", "arc.ser", "arc.cse", "arc.csa",        "arc.csl",   "arc.continue",
     "circle.cd", "circle.2p", "circle.3p", "circle.ttr", "circle.ttt", "text", "mtext",
     "rectang", "polygon", "donut", "divide", "measure", "revcloud", "revcloud.polygonal", "revcloud.freehand",
-    "wipeout", "3dpoly", "centermark", "centerline", "mline", "mlstyle", "mledit"};
+    "wipeout", "3dpoly", "centermark", "centerline", "xline", "ray", "ellipse", "ellipse.axis", "ellipse.arc",
+    "mline", "mlstyle", "mledit"};
 
 std::span<const CommandSpec> table() { return cmd::command_specs(); }
 
