@@ -28,6 +28,8 @@ std::expected<Json, EngineError> run_donut(Session& session, const Json& params)
 MachineResult donut_machine(Session& session);
 std::expected<Json, EngineError> run_ellipse(Session& session, const Json& params);
 MachineResult ellipse_machine(Session& session);
+std::expected<Json, EngineError> run_spline(Session& session, const Json& params);
+MachineResult spline_machine(Session& session);
 std::expected<Json, EngineError> run_ray(Session& session, const Json& params);
 MachineResult ray_machine(Session& session);
 sysvars::TableVar circlerad_variable();
@@ -116,12 +118,14 @@ std::vector<CommandSpec> specs() {
         .machine(&draw2::xline_machine)
         .run(&draw2::run_xline2);
     rows.add("ray", "Ray").menu({"Draw", "Ray"}).params("{base, through}").machine(&ray_machine).run(&run_ray);
-    rows.pending<"spline">("Spline")
+    rows.add("spline", "Spline")
         .menu({"Draw", "Spline", "Fit Points"})
         .aliases({"spl"})
         .params(
             "{fit: [[x,y],...], closed?, knots?: chord|sqrt|uniform, startTangent?, endTangent? ([dx,dy]), "
-            "tolerance?} | {control: [...], degree?} | {object: handle|true, handles?} (polyline to spline)");
+            "tolerance?} | {control: [...], degree?} | {object: handle|true, handles?} (polyline to spline)")
+        .machine(&spline_machine)
+        .run(&run_spline);
     rows.add("donut", "Donut")
         .menu({"Draw", "Donut"})
         .aliases({"do", "doughnut"})

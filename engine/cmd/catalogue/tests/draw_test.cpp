@@ -27,7 +27,7 @@ const std::vector<std::string_view> kBuilt = {
     "circle.cd", "circle.2p", "circle.3p", "circle.ttr", "circle.ttt", "text", "mtext",
     "rectang", "polygon", "donut", "divide", "measure", "revcloud", "revcloud.polygonal", "revcloud.freehand",
     "wipeout", "3dpoly", "centermark", "centerline", "xline", "ray", "ellipse", "ellipse.axis", "ellipse.arc",
-    "mline", "mlstyle", "mledit"};
+    "spline", "spline.cv", "helix", "mline", "mlstyle", "mledit"};
 
 std::span<const CommandSpec> table() { return cmd::command_specs(); }
 
@@ -111,13 +111,13 @@ TEST(DrawCatalogue, AvailabilityWithoutAndWithADrawing) {
         }
     }
     // A row that waits for its command is refused on every path, and leaves no trace.
-    const std::string refused = "command `helix` is not available right now: not built yet";
-    EXPECT_EQ(s.execute("helix", Json::object()).error().text(), refused);
-    EXPECT_EQ(s.start("helix").error().text(), refused);
+    const std::string refused = "command `mledit` is not available right now: not built yet";
+    EXPECT_EQ(s.execute("mledit", Json::object()).error().text(), refused);
+    EXPECT_EQ(s.start("mledit").error().text(), refused);
     EXPECT_EQ(s.running_command(), nullptr);
-    const CommandSpec* helix = cmd::find_command("helix");
-    EXPECT_EQ(helix->run(s, Json::object()).error().text(), refused);
-    EXPECT_EQ(helix->machine(s).error().text(), refused);
+    const CommandSpec* pending = cmd::find_command("mledit");
+    EXPECT_EQ(pending->run(s, Json::object()).error().text(), refused);
+    EXPECT_EQ(pending->machine(s).error().text(), refused);
     EXPECT_EQ((**s.state()).undo_depth(), 0u);
 }
 
