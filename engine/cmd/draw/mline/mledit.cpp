@@ -81,8 +81,8 @@ void cross(Tool tool, MLine& first, std::size_t s1, MLine& second, std::size_t s
 // side of its pick; an open tee also opens the bar's facing element where the stem meets it.
 std::expected<void, EngineError> tee(Tool tool, MLine& stem, std::size_t s1, Vec2 p1, MLine& bar, std::size_t s2) {
     const Line path = path_segment(stem, s1);
-    const auto o = outer(bar.offsets());
     const Drawn bar_drawn(bar);
+    const auto o = outer(bar_drawn.offsets);
     if (!o) return std::unexpected(message(kit::msg::kInvalidSelection));
     const auto lines = std::array{bar_drawn.element_line(o->first, s2), bar_drawn.element_line(o->second, s2)};
     if (!lines[0] || !lines[1]) return std::unexpected(message(kit::msg::kInvalidSelection));

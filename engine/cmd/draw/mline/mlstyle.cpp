@@ -47,9 +47,9 @@ constexpr std::string_view kStandard = "STANDARD";
 
 EngineError refused(std::string_view text) { return bad(kId, text); }
 
-template <class... Args>
-EngineError said(std::string_view pattern, Args&&... args) {
-    return message(fmt::format(fmt::runtime(pattern), std::forward<Args>(args)...));
+// A message naming a style; a name read from a file may hold anything, so it is shown quoted.
+EngineError said(std::string_view pattern, std::string_view name) {
+    return message(fmt::format(fmt::runtime(pattern), brivok_base::quote::text(name)));
 }
 
 bool name_ok(std::string_view name) {
@@ -103,7 +103,7 @@ std::expected<Json, EngineError> remove(Session& session, std::string_view reque
     if (!doc) return std::unexpected(doc.error());
     const MLineStyle* found = (*doc)->mline_style(requested);
     if (found == nullptr) {
-        return std::unexpected(said(msg::kNoMlineStyle, brivok_base::quote::text(brivok_base::unicode::trim(requested))));
+        return std::unexpected(said(msg::kNoMlineStyle, brivok_base::unicode::trim(requested)));
     }
     const std::string stored = found->name;
     if (ascii::iequals(stored, kStandard) || ascii::iequals(stored, current_name(**doc))) {
@@ -128,7 +128,7 @@ std::expected<Json, EngineError> rename(Session& session, std::string_view old_n
     if (!drawing) return std::unexpected(drawing.error());
     brivok_doc::Drawing& d = **drawing;
     const MLineStyle* found = d.mline_style(old_name);
-    if (found == nullptr) return std::unexpected(said(msg::kNoMlineStyle, brivok_base::quote::text(old_name)));
+    if (found == nullptr) return std::unexpected(said(msg::kNoMlineStyle, old_name));
     const std::string stored = found->name;
     if (ascii::iequals(stored, kStandard)) return std::unexpected(message(msg::kStandardRename));
     if (const MLineStyle* other = d.mline_style(new_name); other != nullptr && !ascii::iequals(other->name, stored)) {
