@@ -141,6 +141,20 @@ TEST(MleditCorner, JoinsOrTrims) {
     const Handle g = band(s, "[[0,70],[10,70]]");
     EXPECT_EQ(refusal(s, pair("cj", f, {5, 60}, g, {5, 70})), "The multilines are parallel.");
 
+    // A joint that would pass the vertex limit is refused, and neither multiline changes.
+    Json long_path = Json::array();
+    for (int i = 0; i < 15000; ++i) long_path.push_back({i * 0.01 - 200, 100});
+    long_path.push_back({-40, 100});
+    Json up = Json::array();
+    for (int i = 0; i < 6000; ++i) up.push_back({-30, 110 + i * 0.01});
+    const Handle l1 = band(s, long_path.dump());
+    const Handle l2 = band(s, up.dump());
+    const MLine before1 = rec(s, l1);
+    const MLine before2 = rec(s, l2);
+    EXPECT_EQ(refusal(s, pair("cj", l1, {-40.5, 100}, l2, {-30, 110.005})), "Too many vertices.");
+    EXPECT_EQ(rec(s, l1), before1);
+    EXPECT_EQ(rec(s, l2), before2);
+
     // Never joined across spaces (the second would be deleted from its own).
     auto doc = s.doc_mut();
     const Handle paper = *(*doc)->add(brivok_doc::Space::paper("Layout1"), {}, rec(s, d));
