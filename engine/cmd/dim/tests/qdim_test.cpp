@@ -210,6 +210,24 @@ TEST(QDimTyped, Machine) {
     EXPECT_NEAR(dims[1].p14.x, 30, 1e-12);  // 20 removed, 30 added
     EXPECT_TRUE(s.selection().empty());
 
+    // The preview plans from the cursor, nothing added; too many objects show none.
+    s.set_selection(pts);
+    typed(s, {"qdim"});
+    std::vector<ent::EntityKind> shown;
+    s.running_machine()->preview(s, {5, -5}, shown);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_NEAR(shown[0].get_if<Type::Dimension>()->defpt.y, -5, 1e-12);
+    EXPECT_EQ(model_dims(s).size(), 2u);
+    typed(s, {""});
+    std::vector<Handle> many;
+    for (int i = 0; i < 1001; ++i) many.push_back(*s.add_entity(ent::Point{{100.0 + i, 0, 0}}));
+    s.set_selection(many);
+    typed(s, {"qdim"});
+    shown.clear();
+    s.running_machine()->preview(s, {5, -5}, shown);
+    EXPECT_TRUE(shown.empty());
+    typed(s, {""});
+
     // Enter at the position prompt cancels, whatever the default shows.
     s.set_selection(pts);
     typed(s, {"qdim", ""});
