@@ -3,6 +3,7 @@
 // module. Their code is in engine/cmd/dim/.
 #include "engine/cmd/catalogue/catalogue.hpp"
 #include "engine/cmd/dim/commands.hpp"
+#include "engine/cmd/dim/qdim.hpp"
 #include "engine/cmd/kit/rows.hpp"
 
 namespace brivok_engine::cmd::annotate {
@@ -39,17 +40,21 @@ std::vector<CommandSpec> specs() {
             "extension line), remove?: bool}")
         .machine(&jogline_machine)
         .run(&run_jogline);
-    rows.pending<"dimbreak">("Dimension Break")
+    rows.add("dimbreak", "Dimension Break")
         .menu({"Dimension", "Dimension Break"})
         .params(
             "{handles?, mode?: auto|manual|remove (default auto), objects?: [hex] (auto: the objects that break; "
             "default all crossing objects), first?/second?: [x,y] (manual), size?: number (default 0.125 \u00d7 "
-            "DIMSCALE)}");
-    rows.pending<"diminspect">("Inspection")
+            "DIMSCALE)}")
+        .machine(&dimbreak_machine)
+        .run(&run_dimbreak);
+    rows.add("diminspect", "Inspection")
         .menu({"Dimension", "Inspection"})
         .params(
             "{handles?, shape?: round|angular|none (default round), label?: string, rate?: string (default "
-            "\"100%\"), remove?: bool}");
+            "\"100%\"), remove?: bool}")
+        .machine(&inspect_machine)
+        .run(&run_diminspect);
     return std::move(rows).take();
 }
 
@@ -113,13 +118,15 @@ std::vector<CommandSpec> specs() {
         .params("{points: [[x,y]...]} (baseline from the last linear dimension)")
         .machine(&baseline_machine)
         .run(&run_baseline);
-    rows.pending<"qdim">("Quick Dimension")
+    rows.add("qdim", "Quick Dimension")
         .menu({"Dimension", "Quick Dimension"})
         .params(
             "{handles?, at: [x,y] (dimension line position), mode?: "
             "continuous|staggered|baseline|ordinate|radius|diameter (default continuous), vertical?: bool (default: "
             "from `at`), datum?: [x,y] (baseline and ordinate; default the first point, or the origin for ordinate), "
-            "add?: [[x,y]], remove?: [[x,y]] (dimension points; removes those within `tolerance`)}");
+            "add?: [[x,y]], remove?: [[x,y]] (dimension points; removes those within `tolerance`)}")
+        .machine(&qdim::machine)
+        .run(&qdim::run);
     rows.add("dim", "Dimension")
         .menu({"Dimension", "Dimension"})
         .params("{p1, p2, at}")

@@ -168,6 +168,9 @@ TEST(PropertiesSet, TextPolylineAndHatch) {
     EXPECT_NEAR(text.rotation, kPi / 2, 1e-15);
     EXPECT_EQ(text.height, 0.0);
 
+    ASSERT_TRUE(run(s, "properties.set", on(t, R"("annotative":true)")));
+    EXPECT_EQ(run(s, "properties", on(t))->at("objects").at(0).at("annotativeScales"), Json::parse(R"(["1:1"])"));
+
     const Handle m = add(s, ent::MText{});
     ASSERT_TRUE(run(s, "properties.set", on(m, R"("text":"a\nb","width":-1)")));
     EXPECT_EQ(kind_of<Type::MText>(s, m).contents, "a\\Pb");
