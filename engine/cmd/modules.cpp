@@ -42,7 +42,7 @@ std::span<const Module> modules() {
         {"selecttools", &selecttools::specs, nullptr, nullptr},
         {"view", &view::specs, nullptr, nullptr},
         {"draw", &draw::specs, &draw::variables, nullptr},
-        {"draw2", &draw2::specs, &draw2::variables, nullptr},
+        {"draw2", &draw2::specs, &draw2::variables, &draw2::install},
         {"annotate", &annotate::specs, nullptr, &annotate::install},
         {"hatch", &hatch::specs, nullptr, &hatch::install},
         {"blocks", &blocks::specs, nullptr, nullptr},

@@ -167,7 +167,7 @@ StepResult HelixM::radius(const Input& in, bool base) {
         diameter_ = true;
         return Step::Continue;
     }
-    std::optional<double> r;
+    std::optional<double> r, angle;
     if (in.is(Input::Kind::Enter)) {
         r = base ? (diameter_ ? 0.5 : 1.0) : base_radius_;
         if (!base) {
@@ -177,16 +177,19 @@ StepResult HelixM::radius(const Input& in, bool base) {
     } else if (in.is(Input::Kind::Point)) {
         const Vec2 d = in.where() - *center_;
         r = d.len();
-        if (base && *r > 0) start_angle_ = brivok_geom::norm_angle(std::atan2(d.y, d.x));
+        if (base && *r > 0) angle = brivok_geom::norm_angle(std::atan2(d.y, d.x));
     } else if (in.is(Input::Kind::Text)) {
         r = units::parse_distance(in.str());
     }
+    if (r && diameter_ && !in.is(Input::Kind::Enter)) *r /= 2;
+    // Sizes the JSON face refuses are refused here too, rather than cut down.
     if (base) {
-        if (!r || !(*r > 0)) return std::unexpected(kit::message(msg::kPositiveDistance));
-        base_radius_ = diameter_ && !in.is(Input::Kind::Enter) ? *r / 2 : *r;
+        if (!r || !(*r > 0 && *r <= kLargest)) return std::unexpected(kit::message(msg::kPositiveDistance));
+        base_radius_ = *r;
+        if (angle) start_angle_ = angle;
     } else {
-        if (!r || !(*r >= 0)) return std::unexpected(kit::message(msg::kRequiresDistance));
-        top_radius_ = diameter_ ? *r / 2 : *r;
+        if (!r || !(*r >= 0 && *r <= kLargest)) return std::unexpected(kit::message(msg::kRequiresDistance));
+        top_radius_ = *r;
     }
     diameter_ = false;
     return Step::Continue;

@@ -41,6 +41,7 @@ std::expected<Json, EngineError> run_spline(Session& session, const Json& params
         if (fit->size() > kMaxPoints || distinct_points(*fit).size() < 2) {
             return std::unexpected(bad(kId, msg::kFitTwoDifferent));
         }
+        if (auto ok = spline_opts::within_range(kId, "fit", *fit); !ok) return std::unexpected(ok.error());
         const bool closed = bool_or(params, "closed", false);
         auto opts = spline_opts::json_options(session, params);
         if (!opts) return std::unexpected(opts.error());
@@ -49,6 +50,7 @@ std::expected<Json, EngineError> run_spline(Session& session, const Json& params
         auto control = points_param(params, "control");
         if (!control) return std::unexpected(bad(kId, msg::kFitOrControl));
         if (control->size() < 2 || control->size() > kMaxPoints) return std::unexpected(bad(kId, msg::kControlTwo));
+        if (auto ok = spline_opts::within_range(kId, "control", *control); !ok) return std::unexpected(ok.error());
         spline = Spline::from_control(std::move(*control), spline_opts::control_degree(params));
     }
     auto h = session.add_entity(std::move(spline));

@@ -44,6 +44,7 @@ std::expected<Json, EngineError> run_spline_cv(Session& session, const Json& par
     auto control = points_param(params, "control");
     if (!control) return std::unexpected(bad(kId, msg::kControlRequired));
     if (control->size() < 2 || control->size() > kMaxPoints) return std::unexpected(bad(kId, msg::kControlTwo));
+    if (auto ok = spline_opts::within_range(kId, "control", *control); !ok) return std::unexpected(ok.error());
     auto h = session.add_entity(
         on_control(std::move(*control), spline_opts::control_degree(params), bool_or(params, "closed", false)));
     if (!h) return std::unexpected(h.error());

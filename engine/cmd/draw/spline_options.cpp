@@ -18,6 +18,7 @@
 #include "engine/cmd/kit/msg.hpp"
 #include "engine/command.hpp"
 #include "engine/params.hpp"
+#include "engine/range.hpp"
 #include "engine/session.hpp"
 #include "engine/units.hpp"
 
@@ -46,6 +47,14 @@ std::size_t control_degree(const Json& params) {
     const auto d = u64_param(params, "degree");
     if (!d) return 3;
     return static_cast<std::size_t>(std::clamp<std::uint64_t>(*d, 1, 10));
+}
+
+std::expected<void, EngineError> within_range(std::string_view id, std::string_view key,
+                                              const std::vector<Vec2>& points) {
+    for (Vec2 p : points) {
+        if (!range::within(p)) return std::unexpected(bad(id, range::msg::beyond(key)));
+    }
+    return {};
 }
 
 std::string_view display_name(KnotParam k) {

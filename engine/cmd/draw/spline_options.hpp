@@ -28,6 +28,10 @@ inline constexpr std::size_t kMaxPoints = 20000;
 // and 10 or more giving 10; 3 for anything else.
 std::size_t control_degree(const Json& params);
 
+// A point list from JSON within the range of a drawing, else the refusal under its key.
+std::expected<void, EngineError> within_range(std::string_view id, std::string_view key,
+                                              const std::vector<Vec2>& points);
+
 // "Chord", "Square root", "Uniform".
 std::string_view display_name(KnotParam k);
 // SPLKNOTS of the active drawing (0 Chord, 1 SqrtChord, 2 Uniform); Chord for anything else and

@@ -20,6 +20,7 @@
 #include "engine/command.hpp"
 #include "engine/interactive.hpp"
 #include "engine/params.hpp"
+#include "engine/range.hpp"
 #include "engine/session.hpp"
 #include "engine/units.hpp"
 
@@ -103,6 +104,9 @@ std::expected<Json, EngineError> run_xline2(Session& session, const Json& params
     const auto vertex = point_param(params, "vertex"), start = point_param(params, "start"),
                end = point_param(params, "end");
     const auto handle = curves::handle_param(params, "handle");
+    for (std::string_view key : {"vertex", "start", "end", "base", "through"}) {
+        if (auto p = point_param(params, key); p && !range::within(*p)) return std::unexpected(bad(kId, range::msg::beyond(key)));
+    }
     if (vertex && start && end) {
         auto d = bisect_dir(*vertex, *start, *end);
         if (!d) return std::unexpected(bad(kId, msg::kDegenerateAngle));
@@ -117,6 +121,9 @@ std::expected<Json, EngineError> run_xline2(Session& session, const Json& params
         } else {
             auto distance = f64_req(kId, params, "distance");
             if (!distance) return std::unexpected(distance.error());
+            if (!(std::fabs(*distance) <= range::kMaxCoordinate)) {
+                return std::unexpected(bad(kId, range::msg::size_beyond("distance")));
+            }
             auto side = point_req(kId, params, "side");
             if (!side) return std::unexpected(side.error());
             base = offset_base(o, f, *distance, *side);
@@ -322,7 +329,9 @@ StepResult XlineM2::step(Session& session, const Input& in) {
                 d = -1.0;
             } else if (text) {
                 d = units::parse_distance(in.str());
-                if (!d || !(*d >= 0)) return std::unexpected(message(msg::kNonNegativeDistance));
+                if (!d || !(*d >= 0 && *d <= range::kMaxCoordinate)) {
+                    return std::unexpected(message(msg::kNonNegativeDistance));
+                }
             } else if (in.is(Input::Kind::Enter)) {
                 d = offsetdist(session);
             } else {

@@ -172,3 +172,25 @@ TEST(EllipseTyped, Isocircle) {
     EXPECT_NEAR(ellipses(s)[1].start, 0, 1e-12);
     EXPECT_GT(ellipses(s)[1].end, 0.1);
 }
+
+TEST(EllipseTyped, Previews) {
+    const auto shown = [](const Session& s, Vec2 cursor) {
+        std::vector<ent::EntityKind> out;
+        s.running_machine()->preview(s, cursor, out);
+        return out;
+    };
+    Session s = session();
+    type(s, {"ellipse", "0,0"});
+    ASSERT_EQ(shown(s, {4, 0}).size(), 1u);
+    EXPECT_EQ(shown(s, {4, 0})[0].type(), Type::Line);
+    type(s, {"4,0"});
+    auto out = shown(s, {1, 1});
+    ASSERT_EQ(out.size(), 1u);
+    expect_ellipse(*out[0].get_if<Type::Ellipse>(), {2, 0}, {2, 0}, 0.5, 0, kTau);
+    // On the axis there is no ellipse to show.
+    EXPECT_TRUE(shown(s, {3, 0}).empty());
+    type(s, {"r"});
+    out = shown(s, {3, 1});
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_NEAR(out[0].get_if<Type::Ellipse>()->ratio, std::cos(M_PI / 4), 1e-12);
+}

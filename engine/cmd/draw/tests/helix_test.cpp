@@ -72,8 +72,11 @@ TEST(HelixTyped, Questions) {
     EXPECT_EQ(s.prompt_text(), "Specify center point of base");
     type(s, {"0,0"});
     EXPECT_EQ(s.prompt_text(), "Specify base radius or [Diameter] <1.0000>");
-    ASSERT_TRUE(s.cmdline("-1"));
-    EXPECT_EQ(s.output().back(), "Requires a positive distance.");
+    // Sizes the JSON face refuses are refused typed too.
+    for (const char* refused : {"-1", "2e12"}) {
+        ASSERT_TRUE(s.cmdline(refused));
+        EXPECT_EQ(s.output().back(), "Requires a positive distance.");
+    }
     type(s, {"3,4"});
     EXPECT_EQ(s.prompt_text(), "Specify top radius or [Diameter] <5.0000>");
     type(s, {"", "t"});
@@ -101,4 +104,25 @@ TEST(HelixTyped, Questions) {
     EXPECT_FALSE(s.running_machine());
     EXPECT_EQ(helices(s).back(), expected(5, 5, 6, 3));
     EXPECT_EQ(helices(s).size(), 4u);
+}
+
+TEST(HelixTyped, Previews) {
+    const auto shown = [](const Session& s, Vec2 cursor) {
+        std::vector<ent::EntityKind> out;
+        s.running_machine()->preview(s, cursor, out);
+        return out;
+    };
+    Session s = session();
+    type(s, {"helix"});
+    EXPECT_TRUE(shown(s, {3, 4}).empty());
+    type(s, {"0,0"});
+    auto out = shown(s, {3, 4});
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].get_if<Type::Circle>()->radius, 5.0);
+    type(s, {"2"});
+    out = shown(s, {3, 4});
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(*out[0].get_if<Type::Helix>(), expected(2, 5, 0, 3));
+    type(s, {""});
+    EXPECT_TRUE(shown(s, {3, 4}).empty());
 }

@@ -129,6 +129,8 @@ TEST(SplineJson, Refusals) {
         {Json::parse(R"({"fit":[[0,0],[1,1]],"startTangent":[0,0]})"),
          "`startTangent` must be a non-zero direction [dx, dy]"},
         {Json::parse(R"({"fit":[[0,0],[1,1]],"endTangent":"up"})"), "`endTangent` must be a non-zero direction [dx, dy]"},
+        {Json::parse(R"({"fit":[[0,0],[2e12,0]]})"), "`fit` must be at most 1e12 in x and y"},
+        {Json::parse(R"({"control":[[0,0],[0,-2e12]]})"), "`control` must be at most 1e12 in x and y"},
     };
     for (const auto& [params, text] : cases) {
         Session s = session();
@@ -217,6 +219,8 @@ TEST(SplineCvJson, ControlPoints) {
     expect_refused(s, "spline.cv", Json::parse(R"({"control":[[0,0],"x"]})"), bad + "`control` points are required");
     expect_refused(s, "spline.cv", Json::parse(R"({"control":[[0,0]]})"), bad + "need 2+ control points");
     expect_refused(s, "spline.cv", {{"control", many_points(20001)}}, bad + "need 2+ control points");
+    expect_refused(s, "spline.cv", Json::parse(R"({"control":[[0,0],[1e308,0]]})"),
+                   bad + "`control` must be at most 1e12 in x and y");
 }
 
 TEST(SplineTyped, FitPoints) {
@@ -337,4 +341,30 @@ TEST(SplineTyped, ControlVertices) {
     EXPECT_EQ(sp.control.back(), (Vec2{0, 0}));
     type(s, {"spline.cv", "0,0", ""});
     EXPECT_EQ(splines(s).size(), 2u);
+}
+
+TEST(SplineTyped, Previews) {
+    const auto shown = [](const Session& s, Vec2 cursor) {
+        std::vector<ent::EntityKind> out;
+        s.running_machine()->preview(s, cursor, out);
+        return out;
+    };
+    Session s = session();
+    type(s, {"spline"});
+    EXPECT_TRUE(shown(s, {1, 1}).empty());
+    type(s, {"0,0", "2,2"});
+    // The curve runs on to the cursor.
+    auto out = shown(s, {4, 0});
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].get_if<Type::Spline>()->fit.back(), (Vec2{4, 0}));
+    // While the start tangent is asked, the cursor gives the tangent and no fit point.
+    type(s, {"u", "t"});
+    EXPECT_TRUE(shown(s, {0, 3}).empty());
+    s.cancel();
+    type(s, {"spline", "0,0", "2,2", "4,0", "t"});
+    out = shown(s, {4, 5});
+    ASSERT_EQ(out.size(), 1u);
+    const Spline& sp = *out[0].get_if<Type::Spline>();
+    EXPECT_EQ(sp.fit.size(), 3u);
+    EXPECT_EQ(sp.fit_opts.end_tangent, (Vec2{0, 1}));
 }

@@ -97,6 +97,8 @@ TEST(XlineJson, Constructions) {
         {R"({"vertex":[0,0],"start":[1,0]})", "`base` is required"},
         {R"({"base":[2,2],"through":[2,2]})", "through point equals base"},
         {R"([1,2])", "`base` is required"},
+        {R"({"base":[1e308,0],"through":[-1e308,0]})", "`base` must be at most 1e12 in x and y"},
+        {R"({"vertex":[0,0],"start":[1,0],"end":[0,2e12]})", "`end` must be at most 1e12 in x and y"},
     };
     for (const auto& [params, text] : refusals) {
         Session s = session();
@@ -137,6 +139,8 @@ TEST(XlineJson, OffsetFromPickedObject) {
     EXPECT_EQ(s.execute("xline", {{"handle", "FFFF"}, {"distance", 1}}).error().text(), "no such object");
     EXPECT_EQ(s.execute("xline", {{"handle", h}}).error().text(),
               "invalid parameters for `xline`: `distance` (number) is required");
+    EXPECT_EQ(s.execute("xline", {{"handle", h}, {"distance", 1e300}, {"side", {0, 1}}}).error().text(),
+              "invalid parameters for `xline`: `distance` must be at most 1e12");
 }
 
 TEST(XlineTyped, FixedAngles) {
@@ -198,4 +202,34 @@ TEST(XlineTyped, BisectAndOffset) {
     EXPECT_EQ((*t.doc())->header.f64("OFFSETDIST", 0), -1.0);
     type(t, {"xline", "o"});
     EXPECT_EQ(t.prompt_text(), "Specify offset distance or [Through] <Through>");
+}
+
+TEST(XlineTyped, Previews) {
+    const auto shown = [](const Session& s, Vec2 cursor) {
+        std::vector<ent::EntityKind> out;
+        s.running_machine()->preview(s, cursor, out);
+        return out;
+    };
+    Session s = session();
+    type(s, {"ray", "1,1"});
+    EXPECT_TRUE(shown(s, {1, 1}).empty());
+    auto out = shown(s, {1, 3});
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].type(), Type::Ray);
+    EXPECT_EQ(out[0].as<ent::RayLine>()->dir.xy(), (Vec2{0, 1}));
+    s.cancel();
+
+    // The parallel follows the side the cursor is on.
+    add(s, ent::Line{{0, 0, 0}, {10, 0, 0}});
+    type(s, {"xline", "o", "2", "5,0"});
+    out = shown(s, {3, -7});
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].type(), Type::XLine);
+    EXPECT_EQ(out[0].as<ent::RayLine>()->base.xy(), (Vec2{0, -2}));
+    s.cancel();
+    type(s, {"xline", "b", "0,0", "1,0"});
+    out = shown(s, {0, 1});
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_NEAR(out[0].as<ent::RayLine>()->dir.x, kHalf, 1e-12);
+    EXPECT_TRUE(shown(s, {0, 0}).empty());
 }
