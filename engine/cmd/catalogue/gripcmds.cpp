@@ -31,10 +31,12 @@ std::vector<CommandSpec> specs() {
             "{handle, index, option: addVertex|removeVertex|toArc|toLine|lengthen|radius, to? (point), value? "
             "(lengthen: length change; radius)}")
         .run(&run_grip_option);
-    rows.pending<"grip">("Grip Edit")
+    rows.add("grip", "Grip Edit")
         .params(
             "interactive: select grips, then the grip modes with [Base point/Copy/Undo/Reference/eXit]; JSON: use "
-            "grip.stretch/move/rotate/scale/mirror");
+            "grip.stretch/move/rotate/scale/mirror")
+        .machine(&griphot::factory)
+        .run(&run_grip);
     return std::move(rows).take();
 }
 

@@ -65,3 +65,10 @@ std::expected<Json, EngineError> run_grip_option(Session& session, const Json& p
 std::expected<Json, EngineError> run_grip(Session& session, const Json& params);
 
 }  // namespace brivok_engine::cmd::gripcmds
+
+namespace brivok_engine::cmd::griphot {
+
+// The `grip` command's machine (engine/cmd/grip/edit.hpp): the hot-grip editor, selecting.
+MachineResult factory(Session& session);
+
+}  // namespace brivok_engine::cmd::griphot
