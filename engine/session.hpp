@@ -324,6 +324,8 @@ private:
     // A point modifier typed at the prompt, pushed on the stack: true when the token was one;
     // "Too many point modifiers." beyond the limit.
     std::expected<bool, EngineError> push_modifier(const Prompt& p, std::string_view token);
+    // `typed` after its modifier test: the token as input at prompt `p`.
+    std::expected<std::optional<Input>, EngineError> typed_input(const Prompt& p, std::string_view token);
     // Runs the machine's begin (no input) or one input, and acts on its step.
     std::expected<void, EngineError> step_machine(std::optional<Input> in);
 

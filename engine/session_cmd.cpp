@@ -201,6 +201,10 @@ std::expected<std::optional<Input>, EngineError> Session::typed(std::string_view
     auto pushed = push_modifier(p, token);
     if (!pushed) return std::unexpected(pushed.error());
     if (*pushed) return std::optional<Input>();
+    return typed_input(p, token);
+}
+
+std::expected<std::optional<Input>, EngineError> Session::typed_input(const Prompt& p, std::string_view token) {
     if (point_input_ && !point_input_->frames.empty() && ascii::trim(token).empty()) {
         // Enter ends tracking with its last point; it drops any other pending modifiers.
         Frame& top = point_input_->frames.back();
@@ -554,7 +558,8 @@ std::expected<void, EngineError> Session::cmdline(std::string_view text) {
         const CommandSpec* spec = commands().find(commands().resolve_alias(t, &pgp::user_alias));
         if (spec != nullptr && spec->transparent) return start(t);
     }
-    auto in = typed(text);
+    // The modifier test above already ran on this prompt.
+    auto in = typed_input(p, text);
     if (!in) return std::unexpected(in.error());
     if (!*in) return {};
     return input(std::move(**in));

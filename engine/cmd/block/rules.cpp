@@ -4,12 +4,12 @@
 #include <set>
 
 #include "base/ascii.hpp"
-#include "base/unicode.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "engine/cmd/block/block.hpp"
 #include "engine/cmd/block/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/kit/names.hpp"
 #include "engine/units.hpp"
 
 namespace brivok_engine::cmd::blocks {
@@ -18,10 +18,7 @@ namespace ent = brivok_doc::entity;
 namespace ascii = brivok_base::ascii;
 
 bool valid_block_name(std::string_view name) {
-    if (name.size() > 255) return false;
-    if (brivok_base::unicode::is_blank(name)) return false;
-    if (name.front() == '*') return false;
-    return name.find_first_of("<>/\\\":;?*|,=`") == std::string_view::npos;
+    return kit::plain_name(name) && name.front() != '*';
 }
 
 std::optional<std::string> referenced_block(const ent::Entity& e) {

@@ -23,18 +23,22 @@ std::vector<CommandSpec> specs() {
         .params("{handles?, angle?: degrees}")
         .machine(&oblique_machine)
         .run(&run_oblique);
-    rows.pending<"dimjogged">("Jogged")
+    rows.add("dimjogged", "Jogged")
         .menu({"Dimension", "Jogged"})
         .aliases({"djo", "jog"})
         .params(
             "{handle (arc or circle), centerOverride: [x,y], at: [x,y] (dimension line location), jog?: [x,y], "
-            "text?}");
-    rows.pending<"dimjogline">("Jogged Linear")
+            "text?}")
+        .machine(&jogged_machine)
+        .run(&run_jogged);
+    rows.add("dimjogline", "Jogged Linear")
         .menu({"Dimension", "Jogged Linear"})
         .aliases({"djl"})
         .params(
             "{handle (linear or aligned dimension), at?: [x,y] (jog location; default between the text and the first "
-            "extension line), remove?: bool}");
+            "extension line), remove?: bool}")
+        .machine(&jogline_machine)
+        .run(&run_jogline);
     rows.pending<"dimbreak">("Dimension Break")
         .menu({"Dimension", "Dimension Break"})
         .params(

@@ -64,6 +64,11 @@ std::expected<Json, EngineError> run_dimedit(Session& session, const Json& param
 std::expected<Json, EngineError> run_oblique(Session& session, const Json& params);
 MachineResult dimedit_machine(Session& session);
 MachineResult oblique_machine(Session& session);
+// dimjogged: {handle, centerOverride, at, jog?, text?}; dimjogline: {handle, at?, remove?}
+std::expected<Json, EngineError> run_jogged(Session& session, const Json& params);
+std::expected<Json, EngineError> run_jogline(Session& session, const Json& params);
+MachineResult jogged_machine(Session& session);
+MachineResult jogline_machine(Session& session);
 }  // namespace dimedit
 
 }  // namespace brivok_engine::cmd::annotate

@@ -80,4 +80,30 @@ inline constexpr std::string_view kEnterValue = "Enter value";
 inline constexpr std::string_view kSelectADimension = "Select a dimension.";
 inline constexpr std::string_view kNonNegativeOrAuto = "Requires a non-negative number or Auto.";
 
+// ---- jogs ----
+inline constexpr std::string_view kCenterOverride = "Specify center location override";
+inline constexpr std::string_view kJogLocation = "Specify jog location";
+inline constexpr std::string_view kJogLocationOrEnter = "Specify jog location (or press ENTER)";
+inline constexpr std::string_view kSelectJogToRemove = "Select jog to remove";
+inline constexpr std::string_view kSelectDimToJog = "Select dimension to add jog";
+inline constexpr std::string_view kSelectLinearDim = "Select a linear or aligned dimension.";
+inline constexpr std::string_view kJoggedHandleRequired = "`handle` of an arc or circle is required";
+inline constexpr std::string_view kAtDiffersFromCentre = "`at` must differ from the centre";
+inline constexpr std::string_view kJogLineHandleRequired = "`handle` of a linear or aligned dimension is required";
+inline constexpr std::string_view kNotADimensionParam = "not a dimension";
+inline constexpr std::string_view kOnlyLinearJog = "only linear and aligned dimensions take a jog";
+
+// ---- inspection ----
+inline constexpr std::string_view kInspectShape = "Enter inspection shape";
+inline constexpr std::string_view kInspectLabel = "Enter label (press ENTER for none)";
+inline constexpr std::string_view kInspectRate = "Enter inspection rate";
+
+// ---- breaks ----
+inline constexpr std::string_view kBreakDimension = "Select dimension to add/remove break";
+inline constexpr std::string_view kFirstBreakPoint = "Specify first break point";
+inline constexpr std::string_view kSecondBreakPoint = "Specify second break point";
+inline constexpr std::string_view kObjectToBreak = "Select object to break dimension";
+inline constexpr std::string_view kBreakPointsDiffer = "`first` and `second` must differ";
+inline constexpr std::string_view kNoCurrentSpace = "no current space";
+
 }  // namespace brivok_engine::cmd::annotate::msg

@@ -12,6 +12,7 @@
 #include "doc/tables/group.hpp"
 #include "engine/cmd/groups/groups.hpp"
 #include "engine/cmd/groups/msg.hpp"
+#include "engine/cmd/kit/names.hpp"
 #include "engine/command.hpp"
 #include "engine/session.hpp"
 
@@ -25,7 +26,6 @@ using brivok_doc::tables::Group;
 
 constexpr std::string_view kGroup = "group";
 constexpr std::string_view kGroupEdit = "groupedit";
-constexpr std::string_view kForbidden = "<>/\\\":;?*|,=`";
 
 std::string_view trimmed(std::string_view text) { return unicode::trim(text); }
 
@@ -45,9 +45,7 @@ bool exists(const brivok_doc::Drawing& drawing, Handle h) {
 }
 
 bool valid_name(std::string_view text) {
-    if (trimmed(text).empty() || text.size() > 255 || text.front() == '*') return false;
-    if (unicode::has_control(text)) return false;
-    return text.find_first_of(kForbidden) == std::string_view::npos;
+    return kit::plain_name(text) && text.front() != '*' && !unicode::has_control(text);
 }
 
 std::vector<Handle> existing(const brivok_doc::Drawing& drawing, const std::vector<Handle>& handles) {

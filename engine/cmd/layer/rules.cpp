@@ -7,6 +7,7 @@
 #include "doc/drawing.hpp"
 #include "doc/json.hpp"
 #include "doc/tables/name.hpp"
+#include "engine/cmd/kit/names.hpp"
 #include "engine/cmd/layer/layer.hpp"
 #include "engine/cmd/layer/msg.hpp"
 #include "engine/command.hpp"
@@ -21,7 +22,6 @@ using brivok_doc::entity::Lineweight;
 namespace {
 
 constexpr std::size_t kMaxNameBytes = 255;
-constexpr std::string_view kForbidden = "<>/\\\":;?*|,=`";
 constexpr std::string_view kLayerId = "layer";
 constexpr long kMaxMm100 = 211;
 
@@ -42,10 +42,7 @@ Lineweight from_mm(double mm) {
 
 }  // namespace
 
-bool valid_name(std::string_view name) {
-    if (name.size() > kMaxNameBytes || brivok_base::unicode::is_blank(name)) return false;
-    return name.find_first_of(kForbidden) == std::string_view::npos;
-}
+bool valid_name(std::string_view name) { return kit::plain_name(name); }
 
 std::vector<std::string_view> name_pieces(std::string_view text, std::size_t max) {
     std::vector<std::string_view> out;

@@ -20,7 +20,8 @@ const std::vector<std::string_view> kBuilt = {"dimlinear", "dimaligned", "dimrad
                                               "dimangular", "dimarc",    "dimordinate", "dim",
                                               "dimcontinue", "dimbaseline", "dimreassociate", "dimdisassociate",
                                               "dimtedit.home", "dimtedit.angle", "dimtedit.left", "dimtedit.center",
-                                              "dimtedit.right", "dimtedit", "dimspace", "dimedit", "dimedit.oblique"};
+                                              "dimtedit.right", "dimtedit", "dimspace", "dimedit", "dimedit.oblique",
+                                              "dimjogged", "dimjogline"};
 // Rows without a typed face of their own.
 const std::vector<std::string_view> kNoMachine = {"leader", "dimtedit.home", "dimtedit.left", "dimtedit.center",
                                                   "dimtedit.right"};

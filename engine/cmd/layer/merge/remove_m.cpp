@@ -12,6 +12,7 @@
 #include "engine/cmd/kit/msg.hpp"
 #include "engine/cmd/layer/merge/merge.hpp"
 #include "engine/cmd/layer/msg.hpp"
+#include "engine/cmd/layer/prompts/prompts.hpp"
 #include "engine/params.hpp"
 #include "engine/session.hpp"
 
@@ -190,10 +191,8 @@ private:
 
     StepResult apply(Session& session) {
         const std::string_view id = del_ ? "laydel" : "laymrg";
-        const CommandSpec* spec = session.commands().find(id);
-        if (spec == nullptr || spec->run == nullptr) return std::unexpected(EngineError::unknown_command(std::string(id)));
         Json params = !del_ && target_ ? Json{{"from", sources_}, {"to", *target_}} : Json{{"names", sources_}};
-        auto result = spec->run(session, params);
+        auto result = prompts::call(session, id, params);
         if (!result) return std::unexpected(result.error());
         if (const Json* m = member(*result, "message"); m != nullptr && m->is_string()) {
             std::string_view rest = m->get_ref<const std::string&>();

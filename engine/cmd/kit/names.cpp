@@ -1,0 +1,19 @@
+#include "engine/cmd/kit/names.hpp"
+
+#include "base/unicode.hpp"
+
+namespace brivok_engine::cmd::kit {
+
+namespace {
+
+constexpr std::size_t kMaxNameBytes = 255;
+constexpr std::string_view kForbidden = "<>/\\\":;?*|,=`";
+
+}  // namespace
+
+bool plain_name(std::string_view name) {
+    if (name.size() > kMaxNameBytes || brivok_base::unicode::is_blank(name)) return false;
+    return name.find_first_of(kForbidden) == std::string_view::npos;
+}
+
+}  // namespace brivok_engine::cmd::kit
