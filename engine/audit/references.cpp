@@ -28,8 +28,6 @@ using brivok_doc::tables::same_name;
 namespace ent = brivok_doc::entity;
 namespace ascii = brivok_base::ascii;
 
-std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
-
 bool blank(std::string_view s) { return brivok_base::unicode::trim(s).empty(); }
 
 // (reference word, name) -> (count, label of the first location counted), in byte order.

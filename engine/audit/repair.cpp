@@ -25,8 +25,6 @@ namespace tables = brivok_doc::tables;
 constexpr std::string_view kTables = "tables";
 constexpr std::string_view kHeader = "header";
 
-std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
-
 // ---- stage 1 ----
 
 void required_entries(Drawing& d, std::vector<Issue>& out) {
@@ -184,8 +182,8 @@ void entity_records(Drawing& d, std::vector<Issue>& out) {
             } else {
                 problem = geometry_problem(e->kind);
             }
-            const std::string name(e->kind.type_name());
             if (problem) {
+                const std::string name(e->kind.type_name());
                 out.push_back(issue(Kind::InvalidGeometry, label, e->handle, name + " " + std::string(*problem),
                                     "removed"));
                 actions.push_back(Action{Action::Remove{e->handle}});
@@ -199,6 +197,7 @@ void entity_records(Drawing& d, std::vector<Issue>& out) {
             } else {
                 continue;
             }
+            const std::string name(e->kind.type_name());
             out.push_back(issue(Kind::DuplicateHandle, label, e->handle, name + " " + std::string(handle_problem),
                                 "given a new handle"));
             actions.push_back(Action{Action::Rehandle{e->handle}});

@@ -2,12 +2,17 @@
 // own sources include this header.
 #pragma once
 
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "doc/drawing_fwd.hpp"
 #include "engine/audit/issue.hpp"
 
 namespace brivok_engine::audit {
+
+// A name as the findings quote it: in double quotes.
+inline std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
 // The store of a location, or null (a layout index past the end, a block name that is no key).
 const brivok_doc::store::EntityStore* store_of(const brivok_doc::Drawing& drawing, const Loc& loc);

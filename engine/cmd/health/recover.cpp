@@ -3,8 +3,6 @@
 #include <memory>
 
 #include "base/ascii.hpp"
-#include "base/base64.hpp"
-#include "base/file.hpp"
 #include "base/unicode.hpp"
 #include "doc/drawing.hpp"
 #include "doc/json.hpp"
@@ -23,24 +21,9 @@ namespace report = brivok_engine::audit;
 namespace file_msg = file::msg;
 
 std::expected<Json, EngineError> run_recover(Session& session, const Json& params) {
-    std::vector<std::uint8_t> bytes;
-    std::string name;
-    std::optional<std::string> path;
-    if (auto p = str_param(params, "path")) {
-        // Regular files only, within the reading cap: a device or a pipe is refused unread.
-        auto read = brivok_base::read_file(*p);
-        if (!read) return std::unexpected(bad("recover", brivok_engine::msg::path_error(*p, read.error().reason)));
-        bytes = std::move(*read);
-        name = *p;
-        path = *p;
-    } else if (auto data = str_param(params, "data")) {
-        auto decoded = brivok_base::base64_decode(*data);
-        if (!decoded) return std::unexpected(bad("recover", file_msg::kInvalidBase64));
-        bytes = std::move(*decoded);
-        name = str_param(params, "name").value_or("Drawing.dxf");
-    } else {
-        return std::unexpected(bad("recover", file_msg::kPathOrData));
-    }
+    auto source = file::read_source("recover", params);
+    if (!source) return std::unexpected(source.error());
+    auto& [bytes, name, path] = *source;
     const file::IoHooks* hooks = file::io();
     if (hooks == nullptr || hooks->read == nullptr) return std::unexpected(bad("recover", file_msg::kNoFileFormats));
     std::vector<std::string> warnings;
