@@ -4,7 +4,10 @@
 //     marker stays near the cost of adding one point;
 //   - a typed 3DPOLY of 20,000 vertices in an empty drawing and beside 100,000 lines: every vertex
 //     rewrites the growing polyline in place, so the time per vertex follows the polyline's
-//     length and should not grow with the rest of the drawing.
+//     length and should not grow with the rest of the drawing;
+//   - SPLINE through 5,000 to 20,000 fit points from JSON, and the conversion of a polyline of as
+//     many vertices into a spline: both fit on a banded system, so the time per point should stay
+//     flat as the count grows (the reported complexity should be linear).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -64,3 +67,53 @@ static void BM_Poly3dTyped(benchmark::State& state) {
     state.counters["other_entities"] = static_cast<double>(others);
 }
 BENCHMARK(BM_Poly3dTyped)->Arg(0)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+namespace {
+
+// Points along a wavy spiral: no two consecutive ones coincide and there are no corners.
+std::vector<Vec2> wave(std::size_t n) {
+    std::vector<Vec2> out;
+    out.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i);
+        out.push_back({t, std::sin(t * 0.3) * 5.0});
+    }
+    return out;
+}
+
+}  // namespace
+
+static void BM_SplineFitJson(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    Json fit = Json::array();
+    for (Vec2 p : wave(n)) fit.push_back({p.x, p.y});
+    const Json params{{"fit", fit}};
+    for (auto _ : state) {
+        state.PauseTiming();
+        Session s = Session::create();
+        state.ResumeTiming();
+        auto r = s.execute("spline", params);
+        if (!r) state.SkipWithError(r.error().text().c_str());
+    }
+    state.SetComplexityN(state.range(0));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
+}
+BENCHMARK(BM_SplineFitJson)->Arg(5'000)->Arg(10'000)->Arg(20'000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+static void BM_PolylineToSpline(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    ent::LwPolyline poly;
+    for (Vec2 p : wave(n)) poly.vertices.push_back({p});
+    for (auto _ : state) {
+        state.PauseTiming();
+        Session s = Session::create();
+        auto h = s.add_entity(poly);
+        const Json params{{"object", h->hex()}};
+        state.ResumeTiming();
+        auto r = s.execute("spline", params);
+        if (!r) state.SkipWithError(r.error().text().c_str());
+    }
+    state.SetComplexityN(state.range(0));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
+}
+BENCHMARK(BM_PolylineToSpline)->Arg(5'000)->Arg(10'000)->Arg(20'000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);

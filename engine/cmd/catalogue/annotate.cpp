@@ -39,17 +39,21 @@ std::vector<CommandSpec> specs() {
             "extension line), remove?: bool}")
         .machine(&jogline_machine)
         .run(&run_jogline);
-    rows.pending<"dimbreak">("Dimension Break")
+    rows.add("dimbreak", "Dimension Break")
         .menu({"Dimension", "Dimension Break"})
         .params(
             "{handles?, mode?: auto|manual|remove (default auto), objects?: [hex] (auto: the objects that break; "
             "default all crossing objects), first?/second?: [x,y] (manual), size?: number (default 0.125 \u00d7 "
-            "DIMSCALE)}");
-    rows.pending<"diminspect">("Inspection")
+            "DIMSCALE)}")
+        .machine(&dimbreak_machine)
+        .run(&run_dimbreak);
+    rows.add("diminspect", "Inspection")
         .menu({"Dimension", "Inspection"})
         .params(
             "{handles?, shape?: round|angular|none (default round), label?: string, rate?: string (default "
-            "\"100%\"), remove?: bool}");
+            "\"100%\"), remove?: bool}")
+        .machine(&inspect_machine)
+        .run(&run_diminspect);
     return std::move(rows).take();
 }
 

@@ -26,6 +26,12 @@ std::expected<Json, EngineError> run_polygon(Session& session, const Json& param
 MachineResult polygon_machine(Session& session);
 std::expected<Json, EngineError> run_donut(Session& session, const Json& params);
 MachineResult donut_machine(Session& session);
+std::expected<Json, EngineError> run_ellipse(Session& session, const Json& params);
+MachineResult ellipse_machine(Session& session);
+std::expected<Json, EngineError> run_spline(Session& session, const Json& params);
+MachineResult spline_machine(Session& session);
+std::expected<Json, EngineError> run_ray(Session& session, const Json& params);
+MachineResult ray_machine(Session& session);
 sysvars::TableVar circlerad_variable();
 sysvars::TableVar polysides_variable();
 std::vector<sysvars::TableVar> donut_variables();
@@ -36,6 +42,8 @@ namespace brivok_engine::cmd::draw2 {
 MachineResult arc_machine(Session& session);
 std::expected<Json, EngineError> run_rectang2(Session& session, const Json& params);
 MachineResult rectang_machine(Session& session);
+std::expected<Json, EngineError> run_xline2(Session& session, const Json& params);
+MachineResult xline_machine(Session& session);
 }  // namespace brivok_engine::cmd::draw2
 
 namespace brivok_engine::cmd::draw {
@@ -82,12 +90,14 @@ std::vector<CommandSpec> specs() {
             "(default: bottom edge horizontal)} | {sides, edge: [[x,y],[x,y]]}")
         .machine(&polygon_machine)
         .run(&run_polygon);
-    rows.pending<"ellipse">("Ellipse")
+    rows.add("ellipse", "Ellipse")
         .menu({"Draw", "Ellipse", "Center"})
         .aliases({"el"})
         .params(
             "{center, major: [dx,dy], ratio, start?, end? (degrees)} | {isocircle: {center, radius | diameter, "
-            "plane?}}");
+            "plane?}}")
+        .machine(&ellipse_machine)
+        .run(&run_ellipse);
     rows.add("point", "Point")
         .menu({"Draw", "Point", "Single Point"})
         .aliases({"po"})
@@ -99,19 +109,23 @@ std::vector<CommandSpec> specs() {
         .params("{points: [...]}")
         .machine(&multiple_point_machine)
         .run(&run_point);
-    rows.pending<"xline">("Construction Line")
+    rows.add("xline", "Construction Line")
         .menu({"Draw", "Construction Line"})
         .aliases({"xl"})
         .params(
             "{base, through} | {base, angle (degrees)} | {base, hor|ver: true} | {vertex, start, end} (bisect) | "
-            "{handle, distance, side} | {handle, through} (offset)");
-    rows.pending<"ray">("Ray").menu({"Draw", "Ray"}).params("{base, through}");
-    rows.pending<"spline">("Spline")
+            "{handle, distance, side} | {handle, through} (offset)")
+        .machine(&draw2::xline_machine)
+        .run(&draw2::run_xline2);
+    rows.add("ray", "Ray").menu({"Draw", "Ray"}).params("{base, through}").machine(&ray_machine).run(&run_ray);
+    rows.add("spline", "Spline")
         .menu({"Draw", "Spline", "Fit Points"})
         .aliases({"spl"})
         .params(
             "{fit: [[x,y],...], closed?, knots?: chord|sqrt|uniform, startTangent?, endTangent? ([dx,dy]), "
-            "tolerance?} | {control: [...], degree?} | {object: handle|true, handles?} (polyline to spline)");
+            "tolerance?} | {control: [...], degree?} | {object: handle|true, handles?} (polyline to spline)")
+        .machine(&spline_machine)
+        .run(&run_spline);
     rows.add("donut", "Donut")
         .menu({"Draw", "Donut"})
         .aliases({"do", "doughnut"})

@@ -45,6 +45,14 @@ std::expected<Json, EngineError> run_centermark(Session& session, const Json& pa
 std::expected<Json, EngineError> run_centerline(Session& session, const Json& params);
 MachineResult centermark_machine(Session& session);
 MachineResult centerline_machine(Session& session);
+std::expected<Json, EngineError> run_ellipse_axis(Session& session, const Json& params);
+std::expected<Json, EngineError> run_ellipse_arc(Session& session, const Json& params);
+MachineResult ellipse_axis_machine(Session& session);
+MachineResult ellipse_arc_machine(Session& session);
+std::expected<Json, EngineError> run_spline_cv(Session& session, const Json& params);
+MachineResult spline_cv_machine(Session& session);
+std::expected<Json, EngineError> run_helix(Session& session, const Json& params);
+MachineResult helix_machine(Session& session);
 sysvars::TableVar revcloud_variable();
 sysvars::TableVar wipeoutframe_variable();
 
@@ -152,14 +160,18 @@ std::vector<CommandSpec> specs() {
         .params("{h1, p1, h2, p2, h3, p3}")
         .machine(&circle_ttt_machine)
         .run(&run_circle_ttt);
-    rows.pending<"ellipse.axis">("Axis, End")
+    rows.add("ellipse.axis", "Axis, End")
         .menu({"Draw", "Ellipse", "Axis, End"})
-        .params("{p1, p2, distance} | {p1, p2, p3} (axis endpoints, then half the other axis)");
-    rows.pending<"ellipse.arc">("Elliptical Arc")
+        .params("{p1, p2, distance} | {p1, p2, p3} (axis endpoints, then half the other axis)")
+        .machine(&ellipse_axis_machine)
+        .run(&run_ellipse_axis);
+    rows.add("ellipse.arc", "Elliptical Arc")
         .menu({"Draw", "Ellipse", "Arc"})
         .params(
             "{center, major: [dx,dy], ratio, start, end (degrees)} | {p1, p2, distance, "
-            "start, end}");
+            "start, end}")
+        .machine(&ellipse_arc_machine)
+        .run(&run_ellipse_arc);
     rows.add("divide", "Divide")
         .menu({"Draw", "Point", "Divide"})
         .aliases({"div"})
@@ -202,14 +214,18 @@ std::vector<CommandSpec> specs() {
         .params("{points: [[x,y,z?],...], closed?}")
         .machine(&poly3d_machine)
         .run(&run_3dpoly);
-    rows.pending<"helix">("Helix")
+    rows.add("helix", "Helix")
         .menu({"Draw", "Helix"})
         .params(
             "{center, baseRadius, topRadius?, height?, turns?, ccw?, startAngle? (degrees)} → "
-            "{handle}");
-    rows.pending<"spline.cv">("Control Vertices")
+            "{handle}")
+        .machine(&helix_machine)
+        .run(&run_helix);
+    rows.add("spline.cv", "Control Vertices")
         .menu({"Draw", "Spline", "Control Vertices"})
-        .params("{control: [[x,y],...], degree?: 1..10 (default 3), closed?}");
+        .params("{control: [[x,y],...], degree?: 1..10 (default 3), closed?}")
+        .machine(&spline_cv_machine)
+        .run(&run_spline_cv);
     rows.add("centermark", "Center Mark")
         .menu({"Draw", "Center Mark"})
         .params("{handle | handles} (circles/arcs; lines on the CENTER linetype)")

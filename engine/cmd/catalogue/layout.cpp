@@ -32,6 +32,7 @@ MachineResult mview_polygonal_machine(Session& session);
 std::expected<Json, EngineError> run_viewport_set(Session& session, const Json& params);
 std::expected<Json, EngineError> run_vpclip(Session& session, const Json& params);
 MachineResult vpclip_machine(Session& session);
+MachineResult vplayer_machine(Session& session);
 std::expected<Json, EngineError> run_mspace(Session& session, const Json& params);
 std::expected<Json, EngineError> run_pspace(Session& session, const Json& params);
 
@@ -111,7 +112,7 @@ std::vector<CommandSpec> specs() {
         .params(
             "{handle?, freeze?: [layer], thaw?: [layer], colors?: {layer: color (\"red\" | 1..255 | \"r,g,b\") | "
             "null to clear}} (typed: option prompts)")
-        .machine(&kit::refuse_machine<"vplayer">)
+        .machine(&vplayer_machine)
         .run(&run_viewport_set);
     rows.pending<"pagesetup">("Page Setup Manager...")
         .menu({"File", "Page Setup Manager..."})

@@ -13,31 +13,50 @@ std::expected<Json, EngineError> run_patterns(Session& session, const Json& para
 
 namespace props {
 
+// Defined with their commands.
+std::expected<Json, EngineError> run_get(Session& session, const Json& params);
+std::expected<Json, EngineError> run_set(Session& session, const Json& params);
+std::expected<Json, EngineError> run_color(Session& session, const Json& params);
+std::expected<Json, EngineError> run_lweight(Session& session, const Json& params);
+std::expected<Json, EngineError> run_ltscale(Session& session, const Json& params);
+std::expected<Json, EngineError> run_units(Session& session, const Json& params);
+std::expected<Json, EngineError> run_limits(Session& session, const Json& params);
+std::expected<Json, EngineError> run_ptype(Session& session, const Json& params);
+namespace matchprop {
+std::expected<Json, EngineError> run_matchprop(Session& session, const Json& params);
+MachineResult matchprop_machine(Session& session);
+}  // namespace matchprop
+
 std::vector<CommandSpec> specs() {
     kit::Rows rows({.enabled = &has_doc, .undo = true});
-    rows.pending<"properties">("Properties")
+    rows.add("properties", "Properties")
         .menu({"Modify", "Properties"})
         .aliases({"pr", "props", "ch"})
         .params("{handles?} → properties of the selection")
         .machine(nullptr)
-        .undo(false);
-    rows.pending<"properties.set">("Set Properties")
+        .undo(false)
+        .run(&run_get);
+    rows.add("properties.set", "Set Properties")
         .params(
             "{handles?, layer?, color?, linetype?, lineweight?, ltscale?, transparency?: \"ByLayer\" | \"ByBlock\" | "
             "0..90, visible?, <geometry fields: radius, center, start, end, text, height, rotation…>}")
-        .machine(nullptr);
-    rows.pending<"matchprop">("Match Properties")
+        .machine(nullptr)
+        .run(&run_set);
+    rows.add("matchprop", "Match Properties")
         .menu({"Modify", "Match Properties"})
         .aliases({"ma", "painter"})
         .params(
             "{source, targets?: [hex] (default: selection), properties?: [name] | {name: bool} (default: all; names: "
             "color, layer, linetype, ltscale, lineweight, transparency, thickness, plotStyle, dimension, text, hatch, "
-            "polyline, viewport, table, multileader)} → {changed}");
-    rows.pending<"color">("Color...")
+            "polyline, viewport, table, multileader)} → {changed}")
+        .machine(&matchprop::matchprop_machine)
+        .run(&matchprop::run_matchprop);
+    rows.add("color", "Color...")
         .menu({"Format", "Color..."})
         .aliases({"col", "colour"})
         .params("{color: \"ByLayer\" | \"red\" | 1..255 | \"r,g,b\"}")
-        .machine(nullptr);
+        .machine(nullptr)
+        .run(&run_color);
     rows.pending<"linetype">("Linetype...")
         .menu({"Format", "Linetype..."})
         .aliases({"lt", "ltype"})
@@ -53,21 +72,24 @@ std::vector<CommandSpec> specs() {
         .undo(false)
         .run(&hatch::patfile::run_patterns);
     rows.pending<"-linetype">("Linetype").params("{current?, load?, file? | text?, reload?} (as LINETYPE)");
-    rows.pending<"lweight">("Lineweight...")
+    rows.add("lweight", "Lineweight...")
         .menu({"Format", "Lineweight..."})
         .aliases({"lw", "lineweight"})
         .params("{lineweight: mm | ByLayer}")
-        .machine(nullptr);
-    rows.pending<"ltscale">("Linetype Scale").aliases({"lts"}).params("{scale}").machine(nullptr);
-    rows.pending<"units">("Units...")
+        .machine(nullptr)
+        .run(&run_lweight);
+    rows.add("ltscale", "Linetype Scale").aliases({"lts"}).params("{scale}").machine(nullptr).run(&run_ltscale);
+    rows.add("units", "Units...")
         .menu({"Format", "Units..."})
         .aliases({"un"})
         .params("{lunits?: 1..5, luprec?: 0..8, aunits?: 0..4, auprec?: 0..8, insunits?}")
-        .machine(nullptr);
-    rows.pending<"limits">("Drawing Limits")
+        .machine(nullptr)
+        .run(&run_units);
+    rows.add("limits", "Drawing Limits")
         .menu({"Format", "Drawing Limits"})
         .params("{min: [x,y], max: [x,y]}")
-        .machine(nullptr);
+        .machine(nullptr)
+        .run(&run_limits);
     rows.pending<"style">("Text Style...")
         .menu({"Format", "Text Style..."})
         .aliases({"st"})
@@ -117,10 +139,11 @@ std::vector<CommandSpec> specs() {
         .params(
             "{name, arrowSize?, textHeight?, landingGap?, dogleg?, textStyle?, annotative?, current?} → styles")
         .machine(nullptr);
-    rows.pending<"ddptype">("Point Style...")
+    rows.add("ddptype", "Point Style...")
         .menu({"Format", "Point Style..."})
         .params("{pdmode, pdsize}")
-        .machine(nullptr);
+        .machine(nullptr)
+        .run(&run_ptype);
     rows.pending<"rename">("Rename...")
         .menu({"Format", "Rename..."})
         .aliases({"ren", "-rename"})

@@ -69,6 +69,12 @@ std::expected<Json, EngineError> run_jogged(Session& session, const Json& params
 std::expected<Json, EngineError> run_jogline(Session& session, const Json& params);
 MachineResult jogged_machine(Session& session);
 MachineResult jogline_machine(Session& session);
+// dimbreak: {handles?, mode?, objects?, first?, second?, size?}
+std::expected<Json, EngineError> run_dimbreak(Session& session, const Json& params);
+MachineResult dimbreak_machine(Session& session);
+// diminspect: {handles?, shape?, label?, rate?, remove?}
+std::expected<Json, EngineError> run_diminspect(Session& session, const Json& params);
+MachineResult inspect_machine(Session& session);
 }  // namespace dimedit
 
 }  // namespace brivok_engine::cmd::annotate

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,10 @@
 
 namespace brivok_doc::entity {
 struct Dimension;
+struct Prim;
+}  // namespace brivok_doc::entity
+namespace brivok_engine {
+class Session;
 }
 
 namespace brivok_engine::cmd::annotate::dimedit {
@@ -38,5 +43,11 @@ std::optional<brivok_doc::entity::EntityKind> jogged_kind(const Session& session
                                                           double radius, brivok_geom::Vec2 override_at,
                                                           brivok_geom::Vec2 at, std::optional<brivok_geom::Vec2> jog,
                                                           std::string text);
+
+// Where the strokes (point lists) meet the straight and arc pieces, circles, rays and
+// construction lines among the primitives, stroke piece by piece, each point once (1e-9), at
+// most 1000. Other primitives cross nothing.
+std::vector<brivok_geom::Vec2> crossings(const std::vector<std::vector<brivok_geom::Vec2>>& lines,
+                                         std::span<const brivok_doc::entity::Prim> prims);
 
 }  // namespace brivok_engine::cmd::annotate::dimedit

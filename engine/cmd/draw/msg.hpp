@@ -163,4 +163,59 @@ inline constexpr std::string_view kPolylineClosedThree = "The polyline must be c
 inline constexpr std::string_view kNoArcSegments = "Polylines with arc segments cannot be used for wipeouts.";
 inline constexpr std::string_view kWipeoutNeedsArea = "A wipeout needs three or more points enclosing an area.";
 
+// ---- RAY and XLINE ----
+inline constexpr std::string_view kThroughEqualsBase = "through point equals base";
+inline constexpr std::string_view kBaseRequired = "`base` is required";
+inline constexpr std::string_view kDegenerateAngle = "degenerate angle";
+inline constexpr std::string_view kInvalidDirection = "Invalid direction.";
+inline constexpr std::string_view kSelectLineObject = "Select a line object.";
+inline constexpr std::string_view kNonNegativeDistance = "Requires a non-negative distance.";
+inline constexpr std::string_view kInvalidAngle = "Invalid angle.";
+inline constexpr std::string_view kNoLineSelected = "No line selected.";
+
+// ---- ELLIPSE and its variants ----
+inline constexpr std::string_view kRatioRange = "ratio must be in (0, 1] and major non-zero";
+inline constexpr std::string_view kDegenerateEllipse = "degenerate ellipse";
+inline constexpr std::string_view kRotationRange = "Requires an angle between 0 and 89.4 degrees.";
+
+// ---- SPLINE, its options and spline.cv ----
+inline constexpr std::string_view kFitTwoDifferent = "need 2+ different fit points";
+inline constexpr std::string_view kFitOrControl = "`fit` or `control` points are required";
+inline constexpr std::string_view kControlTwo = "need 2+ control points";
+inline constexpr std::string_view kControlRequired = "`control` points are required";
+inline constexpr std::string_view kKnotsValues = "`knots` must be \"chord\", \"sqrt\" or \"uniform\"";
+inline constexpr std::string_view kToleranceSign = "`tolerance` must be zero or positive";
+// "`{key}` must be a non-zero direction [dx, dy]"
+inline constexpr std::string_view kTangentDirection = "`{}` must be a non-zero direction [dx, dy]";
+inline constexpr std::string_view kObjectRequired = "`object` is required";
+inline constexpr std::string_view kObjectHandleOrTrue = "`object` must be a handle or true";
+inline constexpr std::string_view kNoPolylineToConvert =
+    "no polyline to convert: give `object` a handle or select polylines";
+// "Object {hex} not converted: {reason}."
+inline constexpr std::string_view kObjectNotConverted = "Object {} not converted: {}.";
+// "Object not converted: {reason}."
+inline constexpr std::string_view kNotConverted = "Object not converted: {}.";
+inline constexpr std::string_view kOneLocked = "1 object was on a locked layer.";
+// "{count} object(s) converted to splines"
+inline constexpr std::string_view kConverted = "{} object(s) converted to splines";
+inline constexpr std::string_view kArcSegments = "it has arc segments";
+inline constexpr std::string_view kNotPlanar = "it is not planar";
+inline constexpr std::string_view kNotAtZero = "it does not lie at elevation 0";
+inline constexpr std::string_view kNotPolyline = "it is not a polyline";
+inline constexpr std::string_view kVertexCount = "it has too few or too many vertices";
+inline constexpr std::string_view kTooFewToClose = "it has too few vertices to close";
+inline constexpr std::string_view kNonNegativeNumber = "Requires a non-negative number.";
+inline constexpr std::string_view kTangentOnFitPoint = "The tangent point must differ from the fit point.";
+inline constexpr std::string_view kPointOrAngle = "Requires a point or an angle.";
+inline constexpr std::string_view kCvNotAvailable = "CV: not available yet";
+inline constexpr std::string_view kDegreeRange = "Degree must be 1..10.";
+// "{keyword}: use SPLINE for fit points."
+inline constexpr std::string_view kUseSpline = "{}: use SPLINE for fit points.";
+
+// ---- HELIX ----
+inline constexpr std::string_view kHelixRange = "radii must be positive and turns in (0, 500]";
+inline constexpr std::string_view kSizesOutOfRange = "sizes are out of range";
+inline constexpr std::string_view kTurnsRange = "Turns must be in (0, 500].";
+inline constexpr std::string_view kPositiveDistance = "Requires a positive distance.";
+
 }  // namespace brivok_engine::cmd::draw::msg

@@ -81,6 +81,9 @@ namespace prompts {
 std::optional<std::string> current_layout(const Session& session);
 // A parameter failure as the plain message the prompts echo; other failures unchanged.
 EngineError retry(const EngineError& error);
+// At the start of a typed paper-space command: true, after echoing the Model-tab refusal, when no
+// layout is current (or there is no document).
+bool refuse_model_tab(Session& session);
 MachineResult layout_machine(Session& session);
 }  // namespace prompts
 

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "base/quote.hpp"
+
 namespace brivok_engine::cmd::layout::msg {
 
 std::string invalid_name(std::string_view name) { return fmt::format("invalid layout name `{}`", name); }
@@ -24,5 +26,12 @@ std::string viewports_created(std::size_t n) {
 }
 std::string viewports_selected(std::size_t n) { return fmt::format("{} viewport(s) selected.", n); }
 std::string viewport_locked(std::string_view handle) { return fmt::format("viewport {} is locked", handle); }
+
+std::string layer_names_to(std::string_view what) { return fmt::format("Enter layer name(s) {}", what); }
+std::string layer_failed(std::string_view name, std::string_view why) {
+    return fmt::format("Layer \"{}\": {}", brivok_base::quote::text(name), why);
+}
+std::string frozen_in_viewport(std::uint32_t id) { return fmt::format("Layers currently frozen in viewport {}:", id); }
+std::string frozen_line(std::string_view layer) { return fmt::format("  {}", brivok_base::quote::text(layer)); }
 
 }  // namespace brivok_engine::cmd::layout::msg

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -123,5 +124,21 @@ inline constexpr std::string_view kSelectClippingObject = "Select clipping objec
 inline constexpr std::string_view kNoViewportThere = "No viewport found there.";
 inline constexpr std::string_view kNoObjectFound = "No object found.";
 inline constexpr std::string_view kClipDeleted = "Clipping boundary deleted.";
+
+// ---- the typed VPLAYER ----
+inline constexpr std::string_view kEnterOption = "Enter an option";
+inline constexpr std::string_view kSelectAViewport = "Select a viewport";
+inline constexpr std::string_view kColorValue = "Enter color name or number (1-255)";
+inline constexpr std::string_view kTrueColorValue = "Red, Green, Blue";
+inline constexpr std::string_view kNewFrozenNames = "Enter name(s) of new layers frozen in all viewports";
+inline constexpr std::string_view kVisibilityNames = "Enter layer name(s) to change default viewport visibility";
+inline constexpr std::string_view kVisibilityDefault = "Enter a default viewport visibility option";
+inline constexpr std::string_view kPointInViewport = "Requires a point inside a viewport.";
+inline constexpr std::string_view kColourRequired = "Requires a color name, a number from 1 to 255 or Red,Green,Blue.";
+inline constexpr std::string_view kNoneFrozen = "  (none)";
+std::string layer_names_to(std::string_view what);                  // "Enter layer name(s) {}"
+std::string layer_failed(std::string_view name, std::string_view why);  // "Layer \"{}\": {}"
+std::string frozen_in_viewport(std::uint32_t id);                   // "Layers currently frozen in viewport {}:"
+std::string frozen_line(std::string_view layer);                    // "  {}"
 
 }  // namespace brivok_engine::cmd::layout::msg

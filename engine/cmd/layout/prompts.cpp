@@ -267,6 +267,13 @@ EngineError retry(const EngineError& error) {
     return error;
 }
 
+bool refuse_model_tab(Session& session) {
+    auto state = session.state();
+    if (state && (*state)->layout) return false;
+    session.echo(std::string(msg::kModelTabSwitch));
+    return true;
+}
+
 MachineResult layout_machine(Session&) { return std::make_unique<LayoutM>(); }
 
 }  // namespace brivok_engine::cmd::layout::prompts

@@ -2,6 +2,8 @@
 // the answers the drawing commands share.
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "engine/cmd/catalogue/catalogue.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/msg.hpp"
@@ -26,7 +28,7 @@ const std::vector<std::string_view> kBuilt = {
     "arc.scl", "arc.sea", "arc.sed", "arc.ser", "arc.cse", "arc.csa",        "arc.csl",   "arc.continue",
     "circle.cd", "circle.2p", "circle.3p", "circle.ttr", "circle.ttt", "text", "mtext",
     "rectang", "polygon", "donut", "divide", "measure", "revcloud", "revcloud.polygonal", "revcloud.freehand",
-    "wipeout", "3dpoly", "centermark", "centerline"};
+    "wipeout", "3dpoly", "centermark", "centerline", "xline", "ray", "ellipse", "ellipse.axis", "ellipse.arc", "spline", "spline.cv", "helix"};
 
 std::span<const CommandSpec> table() { return cmd::command_specs(); }
 
@@ -110,13 +112,20 @@ TEST(DrawCatalogue, AvailabilityWithoutAndWithADrawing) {
         }
     }
     // A row that waits for its command is refused on every path, and leaves no trace.
-    const std::string refused = "command `helix` is not available right now: not built yet";
-    EXPECT_EQ(s.execute("helix", Json::object()).error().text(), refused);
-    EXPECT_EQ(s.start("helix").error().text(), refused);
+    const auto waiting = std::find_if(kIds.begin(), kIds.end(), [](std::string_view id) {
+        return std::find(kBuilt.begin(), kBuilt.end(), id) == kBuilt.end();
+    });
+    if (waiting == kIds.end()) return;
+    const std::string id(*waiting);
+    const std::string refused = fmt::format("command `{}` is not available right now: not built yet", id);
+    EXPECT_EQ(s.execute(id, Json::object()).error().text(), refused);
+    EXPECT_EQ(s.start(id).error().text(), refused);
     EXPECT_EQ(s.running_command(), nullptr);
-    const CommandSpec* helix = cmd::find_command("helix");
-    EXPECT_EQ(helix->run(s, Json::object()).error().text(), refused);
-    EXPECT_EQ(helix->machine(s).error().text(), refused);
+    const CommandSpec* pending = cmd::find_command(id);
+    EXPECT_EQ(pending->run(s, Json::object()).error().text(), refused);
+    if (pending->machine != nullptr) {
+        EXPECT_EQ(pending->machine(s).error().text(), refused);
+    }
     EXPECT_EQ((**s.state()).undo_depth(), 0u);
 }
 

@@ -135,6 +135,8 @@ std::expected<Json, EngineError> run_viewport_set(Session& session, const Json& 
 // by "object" or "points", or unclipped by "delete".
 std::expected<Json, EngineError> run_vpclip(Session& session, const Json& params);
 MachineResult vpclip_machine(Session& session);
+// The typed VPLAYER (its code is in vplayer/).
+MachineResult vplayer_machine(Session& session);
 // The typed MVIEW: `mview`, `mview.polygonal` (starting at the polygon) and, in a layout, `vports`
 // (every option) and `vports.1` to `vports.4` (that count, corners or Fit only).
 MachineResult mview_machine(Session& session);

@@ -154,11 +154,8 @@ public:
     }
 
     StepResult begin(Session& session) override {
+        if (prompts::refuse_model_tab(session)) return Step::Done;
         auto state = session.state();
-        if (!state || !(*state)->layout) {
-            session.echo(std::string(msg::kModelTabSwitch));
-            return Step::Done;
-        }
         auto drawing = session.doc();
         if (!drawing) return Step::Done;
         auto found = viewports_in(**drawing, *(*state)->layout, session.selection());

@@ -1,0 +1,137 @@
+// "Control Vertices": a spline on control points of a chosen degree, clamped to its first and
+// last point; closed by repeating the first point at the end. The typed face also serves SPLINE
+// after its Method option chose CV.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "doc/entity/entity.hpp"
+#include "doc/json.hpp"
+#include "engine/cmd/draw/msg.hpp"
+#include "engine/cmd/draw/spline_options.hpp"
+#include "engine/cmd/kit/answers.hpp"
+#include "engine/command.hpp"
+#include "engine/interactive.hpp"
+#include "engine/params.hpp"
+#include "engine/session.hpp"
+#include "engine/units.hpp"
+
+namespace brivok_engine::cmd::draw2 {
+
+namespace {
+
+namespace ent = brivok_doc::entity;
+namespace msg = draw::msg;
+using brivok_geom::Spline;
+using spline_opts::kMaxPoints;
+
+constexpr std::string_view kId = "spline.cv";
+
+Spline on_control(std::vector<Vec2> points, std::size_t degree, bool closed) {
+    if (closed) points.push_back(points.front());
+    Spline s = Spline::from_control(std::move(points), degree);
+    s.closed = closed;
+    return s;
+}
+
+}  // namespace
+
+// {control, degree?, closed?} -> {"handle"}
+std::expected<Json, EngineError> run_spline_cv(Session& session, const Json& params) {
+    auto control = points_param(params, "control");
+    if (!control) return std::unexpected(bad(kId, msg::kControlRequired));
+    if (control->size() < 2 || control->size() > kMaxPoints) return std::unexpected(bad(kId, msg::kControlTwo));
+    if (auto ok = spline_opts::within_range(kId, "control", *control); !ok) return std::unexpected(ok.error());
+    auto h = session.add_entity(
+        on_control(std::move(*control), spline_opts::control_degree(params), bool_or(params, "closed", false)));
+    if (!h) return std::unexpected(h.error());
+    return kit::added(*h);
+}
+
+namespace {
+
+class SplineCvM final : public Interactive {
+public:
+    std::string name() const override { return "SPLINE"; }
+
+    StepResult begin(Session& session) override {
+        session.echo(fmt::format("Current settings: Method=CV   Degree={}", degree()));
+        return Step::Continue;
+    }
+
+    Prompt prompt(const Session&) const override {
+        const auto ask = [](std::string text, Accept accept) {
+            Prompt p(std::move(text), accept);
+            p.style = PromptStyle::Or;
+            return p;
+        };
+        if (asking_degree_) {
+            return ask("Enter degree of spline", Accept{.number = true, .enter = true}).with_default(std::to_string(degree()));
+        }
+        constexpr Accept kPoint{.point = true, .enter = true};
+        if (points_.empty()) return ask("Specify first point", kPoint).kw({"Method", "Degree", "Object"});
+        Prompt p = ask("Enter next point", kPoint);
+        p.base = points_.back();
+        if (points_.size() == 2) p.keywords = {"Undo"};
+        if (points_.size() >= 3) p.keywords = {"Close", "Undo"};
+        return p;
+    }
+
+    StepResult input(Session& session, const Input& in) override {
+        if (asking_degree_) {
+            if (in.is(Input::Kind::Text)) {
+                auto d = units::parse_distance(in.str());
+                if (!d || !(*d >= 1 && *d <= 10)) return std::unexpected(kit::message(msg::kDegreeRange));
+                degree_ = static_cast<std::size_t>(*d);
+            }
+            asking_degree_ = false;
+            return Step::Continue;
+        }
+        switch (in.kind()) {
+            case Input::Kind::Point:
+                if (points_.size() < kMaxPoints) points_.push_back(in.where());
+                return Step::Continue;
+            case Input::Kind::Keyword:
+                if (in.is_keyword("Close")) return finish(session, true);
+                if (in.is_keyword("Degree")) {
+                    asking_degree_ = true;
+                } else if (in.is_keyword("Undo")) {
+                    if (!points_.empty()) points_.pop_back();
+                } else {
+                    session.echo(fmt::format(fmt::runtime(msg::kUseSpline), in.str()));
+                }
+                return Step::Continue;
+            case Input::Kind::Enter: return finish(session, false);
+            default: return Step::Continue;
+        }
+    }
+
+    void preview(const Session&, Vec2 cursor, std::vector<ent::EntityKind>& out) const override {
+        if (points_.empty()) return;
+        std::vector<Vec2> with = points_;
+        with.push_back(cursor);
+        out.push_back(on_control(std::move(with), degree(), false));
+    }
+
+private:
+    std::size_t degree() const { return degree_.value_or(3); }
+
+    StepResult finish(Session& session, bool closed) {
+        if (points_.size() < 2) return Step::Done;
+        if (auto h = session.add_entity(on_control(points_, degree(), closed)); !h) return std::unexpected(h.error());
+        return Step::Done;
+    }
+
+    std::optional<std::size_t> degree_;
+    std::vector<Vec2> points_;
+    bool asking_degree_ = false;
+};
+
+}  // namespace
+
+MachineResult spline_cv_machine(Session&) { return std::make_unique<SplineCvM>(); }
+
+}  // namespace brivok_engine::cmd::draw2

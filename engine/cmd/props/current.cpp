@@ -1,0 +1,83 @@
+// COLOR, LWEIGHT and LTSCALE: the colour and lineweight new objects take, and the global
+// linetype scale, kept in the drawing header.
+#include <cmath>
+
+#include "base/ascii.hpp"
+#include "doc/drawing.hpp"
+#include "doc/json.hpp"
+#include "engine/cmd/props/msg.hpp"
+#include "engine/cmd/props/values.hpp"
+#include "engine/command.hpp"
+#include "engine/params.hpp"
+#include "engine/session.hpp"
+
+namespace brivok_engine::cmd::props {
+
+namespace {
+
+namespace ascii = brivok_base::ascii;
+using brivok_color::Color;
+
+constexpr std::int64_t kMaxMm100 = 211;
+
+// CELWEIGHT of "lineweight": -1 ByLayer, -2 ByBlock, -3 Default, or millimetres × 100 rounded
+// (halves away from zero) and held to 0..211. Only JSON numbers are millimetres.
+std::expected<std::int64_t, EngineError> lineweight_code(const Json& params) {
+    constexpr std::string_view id = "lweight";
+    const Json* v = member(params, "lineweight");
+    if (v == nullptr) return std::unexpected(bad(id, msg::kLineweightRequired));
+    if (v->is_string()) {
+        const std::string& text = v->get_ref<const std::string&>();
+        if (ascii::iequals(text, "ByLayer")) return -1;
+        if (ascii::iequals(text, "ByBlock")) return -2;
+        if (ascii::iequals(text, "Default")) return -3;
+        return std::unexpected(bad(id, msg::kBadLineweight));
+    }
+    if (!v->is_number()) return std::unexpected(bad(id, msg::kBadLineweight));
+    const double hundredths = std::round(v->get<double>() * 100.0);
+    if (std::isnan(hundredths)) return std::unexpected(bad(id, msg::kBadLineweight));
+    if (!(hundredths > 0.0)) return 0;
+    if (hundredths >= static_cast<double>(kMaxMm100)) return kMaxMm100;
+    return static_cast<std::int64_t>(hundredths);
+}
+
+}  // namespace
+
+std::expected<Json, EngineError> run_color(Session& session, const Json& params) {
+    const Json* v = member(params, "color");
+    const auto colour = v != nullptr ? colour_value(*v) : std::nullopt;
+    if (!colour) return std::unexpected(bad("color", msg::kColorRequired));
+    auto d = session.doc_mut();
+    if (!d) return std::unexpected(d.error());
+    auto& header = (*d)->header;
+    header.set_i64("CECOLOR", colour->to_aci());
+    if (colour->kind() == Color::Kind::True) {
+        const auto rgb = colour->rgb();
+        header.set_i64("CECOLOR_RGB", rgb.r * 65536 + rgb.g * 256 + rgb.b);
+    } else {
+        header.vars.erase("CECOLOR_RGB");
+    }
+    return Json(nullptr);
+}
+
+std::expected<Json, EngineError> run_lweight(Session& session, const Json& params) {
+    const auto code = lineweight_code(params);
+    if (!code) return std::unexpected(code.error());
+    auto d = session.doc_mut();
+    if (!d) return std::unexpected(d.error());
+    (*d)->header.set_i64("CELWEIGHT", *code);
+    return Json(nullptr);
+}
+
+std::expected<Json, EngineError> run_ltscale(Session& session, const Json& params) {
+    constexpr std::string_view id = "ltscale";
+    const auto scale = f64_req(id, params, "scale");
+    if (!scale) return std::unexpected(scale.error());
+    if (*scale <= 0.0) return std::unexpected(bad(id, msg::kScalePositive));
+    auto d = session.doc_mut();
+    if (!d) return std::unexpected(d.error());
+    (*d)->header.set_f64("LTSCALE", *scale);
+    return Json{{"message", msg::kRegenerating}};
+}
+
+}  // namespace brivok_engine::cmd::props

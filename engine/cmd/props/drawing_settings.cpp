@@ -1,0 +1,103 @@
+// UNITS, LIMITS and DDPTYPE: the unit formats and precisions, the drawing limits and the point
+// style, kept in the drawing header.
+#include <algorithm>
+#include <array>
+
+#include "doc/drawing.hpp"
+#include "doc/json.hpp"
+#include "engine/cmd/props/msg.hpp"
+#include "engine/command.hpp"
+#include "engine/params.hpp"
+#include "engine/session.hpp"
+
+namespace brivok_engine::cmd::props {
+
+namespace {
+
+// The unit variables in the order they are applied, with their key, range and the value a
+// missing variable stands for.
+struct UnitVar {
+    std::string_view key;
+    std::string_view var;
+    std::int64_t min;
+    std::int64_t max;
+    std::int64_t fallback;
+};
+constexpr std::array<UnitVar, 5> kUnitVars{{
+    {"lunits", "LUNITS", 1, 5, 2},
+    {"luprec", "LUPREC", 0, 8, 4},
+    {"aunits", "AUNITS", 0, 4, 0},
+    {"auprec", "AUPREC", 0, 8, 0},
+    {"insunits", "INSUNITS", 0, 24, 1},
+}};
+
+// The JSON integer under the key, clamped into min..max; none for any other value.
+std::optional<std::int64_t> clamped_integer(const Json& params, const UnitVar& u) {
+    const Json* v = member(params, u.key);
+    if (v == nullptr || !v->is_number_integer()) return std::nullopt;
+    if (v->is_number_unsigned() && v->get<std::uint64_t>() > static_cast<std::uint64_t>(u.max)) return u.max;
+    return std::clamp(v->get<std::int64_t>(), u.min, u.max);
+}
+
+bool valid_pdmode(const Json& v) {
+    if (!v.is_number_integer()) return false;
+    if (v.is_number_unsigned() && v.get<std::uint64_t>() > 100) return false;
+    const std::int64_t n = v.get<std::int64_t>();
+    return n >= 0 && n <= 100 && (n & ~std::int64_t{32 | 64}) <= 4;
+}
+
+}  // namespace
+
+std::expected<Json, EngineError> run_units(Session& session, const Json& params) {
+    auto doc = session.doc();
+    if (!doc) return std::unexpected(doc.error());
+    // A listing takes the drawing for writing only when a value is given, so it records no step.
+    std::vector<std::pair<std::string_view, std::int64_t>> changes;
+    for (const auto& u : kUnitVars) {
+        if (const auto n = clamped_integer(params, u)) changes.emplace_back(u.var, *n);
+    }
+    const brivok_doc::Drawing* d = doc->get();
+    if (!changes.empty()) {
+        auto w = session.doc_mut();
+        if (!w) return std::unexpected(w.error());
+        for (const auto& [var, n] : changes) (*w)->header.set_i64(var, n);
+        d = *w;
+    }
+    Json out = Json::object();
+    for (const auto& u : kUnitVars) {
+        out[std::string(u.key)] = d->header.i64(u.var, u.fallback);
+    }
+    return out;
+}
+
+std::expected<Json, EngineError> run_limits(Session& session, const Json& params) {
+    constexpr std::string_view id = "limits";
+    const auto min = point_req(id, params, "min");
+    if (!min) return std::unexpected(min.error());
+    const auto max = point_req(id, params, "max");
+    if (!max) return std::unexpected(max.error());
+    auto d = session.doc_mut();
+    if (!d) return std::unexpected(d.error());
+    using brivok_doc::header::HVal;
+    (*d)->header.set("LIMMIN", HVal::point({min->x, min->y, 0.0}));
+    (*d)->header.set("LIMMAX", HVal::point({max->x, max->y, 0.0}));
+    return Json(nullptr);
+}
+
+std::expected<Json, EngineError> run_ptype(Session& session, const Json& params) {
+    const Json* mode = member(params, "pdmode");
+    if (mode != nullptr && mode->is_null()) mode = nullptr;
+    if (mode != nullptr && !valid_pdmode(*mode)) return std::unexpected(bad("ddptype", msg::kBadPdmode));
+    const Json* size = member(params, "pdsize");
+    if (size != nullptr && !size->is_number()) size = nullptr;
+    auto doc = session.doc();
+    if (!doc) return std::unexpected(doc.error());
+    if (mode == nullptr && size == nullptr) return Json(nullptr);
+    auto d = session.doc_mut();
+    if (!d) return std::unexpected(d.error());
+    if (mode != nullptr) (*d)->header.set_i64("PDMODE", mode->get<std::int64_t>());
+    if (size != nullptr) (*d)->header.set_f64("PDSIZE", size->get<double>());
+    return Json(nullptr);
+}
+
+}  // namespace brivok_engine::cmd::props

@@ -1,0 +1,236 @@
+// MATCHPROP's groups, the copy between two objects and the JSON command.
+#include "engine/cmd/props/matchprop/matchprop.hpp"
+
+#include <cmath>
+#include <string>
+
+#include "base/ascii.hpp"
+#include "doc/drawing.hpp"
+#include "doc/entity/entity.hpp"
+#include "doc/json.hpp"
+#include "engine/cmd/props/msg.hpp"
+#include "engine/command.hpp"
+#include "engine/params.hpp"
+#include "engine/session.hpp"
+
+namespace brivok_engine::cmd::props::matchprop {
+
+namespace {
+
+namespace ascii = brivok_base::ascii;
+namespace ent = brivok_doc::entity;
+using Type = ent::EntityKind::Type;
+
+constexpr std::string_view kId = "matchprop";
+
+// The group indexes, in the order of kFields.
+enum Group : std::size_t {
+    kColor, kLayer, kLinetype, kLtscale, kLineweight, kTransparency, kThickness, kPlotStyle,
+    kDimension, kText, kHatch, kPolyline, kViewport, kTable, kMultileader,
+};
+
+std::string known_names() {
+    std::string out;
+    for (const auto& f : kFields) {
+        if (!out.empty()) out += ", ";
+        out += f.json;
+    }
+    return out;
+}
+
+void copy_common(const ent::Common& s, ent::Common& d, const MatchProps& g) {
+    if (g.has(kColor)) d.color = s.color;
+    if (g.has(kLayer)) d.layer = s.layer;
+    if (g.has(kLinetype)) d.linetype = s.linetype;
+    if (g.has(kLtscale)) d.ltscale = s.ltscale;
+    if (g.has(kLineweight)) d.lineweight = s.lineweight;
+    if (g.has(kTransparency)) d.transparency = s.transparency;
+    if (g.has(kThickness)) d.thickness = s.thickness;
+    if (g.has(kPlotStyle)) d.plotStyle = s.plotStyle;
+}
+
+// Text and multiline text share a style and a height; two texts also share the width factor
+// and the oblique angle.
+void copy_text(const ent::EntityKind& s, ent::EntityKind& d) {
+    const auto* st = s.get_if<Type::Text>();
+    const auto* sm = s.get_if<Type::MText>();
+    if (st == nullptr && sm == nullptr) return;
+    const std::string& style = st != nullptr ? st->style : sm->style;
+    const double height = st != nullptr ? st->height : sm->height;
+    if (auto* dt = d.get_if<Type::Text>()) {
+        dt->style = style;
+        dt->height = height;
+        if (st != nullptr) {
+            dt->widthFactor = st->widthFactor;
+            dt->oblique = st->oblique;
+        }
+    } else if (auto* dm = d.get_if<Type::MText>()) {
+        dm->style = style;
+        dm->height = height;
+    }
+}
+
+void copy_kind(const ent::EntityKind& s, ent::EntityKind& d, const MatchProps& g) {
+    if (g.has(kDimension)) {
+        if (const auto* sd = s.get_if<Type::Dimension>()) {
+            if (auto* dd = d.get_if<Type::Dimension>()) {
+                dd->style = sd->style;
+                dd->overrides = sd->overrides;
+                dd->block.reset();  // drawn again with the new style
+            }
+        } else if (const auto* sl = s.get_if<Type::Leader>()) {
+            if (auto* dl = d.get_if<Type::Leader>()) dl->style = sl->style;
+        }
+    }
+    if (g.has(kText)) copy_text(s, d);
+    if (g.has(kHatch)) {
+        const auto* sh = s.get_if<Type::Hatch>();
+        if (auto* dh = d.get_if<Type::Hatch>(); sh != nullptr && dh != nullptr) {
+            dh->pattern = sh->pattern;
+            dh->solid = sh->solid;
+            dh->scale = sh->scale;
+            dh->angle = sh->angle;
+            dh->gradient = sh->gradient;
+            dh->patternLines = sh->patternLines;
+        }
+    }
+    if (g.has(kPolyline)) {
+        const auto* sp = s.get_if<Type::LwPolyline>();
+        if (auto* dp = d.get_if<Type::LwPolyline>(); sp != nullptr && dp != nullptr) {
+            dp->const_width = sp->const_width;
+            dp->plinegen = sp->plinegen;
+            // A constant width replaces the vertex widths, which would otherwise win over it.
+            if (sp->const_width > 0.0) {
+                for (auto& v : dp->vertices) v.start_width = v.end_width = 0.0;
+            }
+        }
+    }
+    if (g.has(kViewport)) {
+        const auto* sv = s.get_if<Type::Viewport>();
+        if (auto* dv = d.get_if<Type::Viewport>(); sv != nullptr && dv != nullptr) {
+            dv->locked = sv->locked;
+            if (sv->height > 0.0 && dv->height > 0.0) {
+                const double ratio = sv->viewHeight / sv->height;
+                if (std::isfinite(ratio) && ratio > 0.0) dv->viewHeight = dv->height * ratio;
+            }
+        }
+    }
+    if (g.has(kTable)) {
+        const auto* st = s.get_if<Type::Table>();
+        if (auto* dt = d.get_if<Type::Table>(); st != nullptr && dt != nullptr) dt->style = st->style;
+    }
+    if (g.has(kMultileader)) {
+        const auto* sm = s.get_if<Type::MLeader>();
+        if (auto* dm = d.get_if<Type::MLeader>(); sm != nullptr && dm != nullptr) {
+            dm->style = sm->style;
+            dm->dogleg = sm->dogleg;
+            dm->arrowSize = sm->arrowSize;
+            dm->spline = sm->spline;
+        }
+    }
+}
+
+// The handles of a value read as cmd::targets reads `key`.
+std::expected<std::vector<Handle>, EngineError> handles_of(const Session& session, std::string_view key,
+                                                           const Json& value) {
+    return cmd::targets(session, Json{{std::string(key), value}});
+}
+
+}  // namespace
+
+std::expected<MatchProps, EngineError> MatchProps::from_json(const Json& value) {
+    MatchProps out;
+    if (value.is_array()) {
+        out.set_all(false);
+        for (const Json& name : value) {
+            if (!name.is_string()) return std::unexpected(bad(kId, msg::properties_name(name.dump())));
+            if (!out.set(name.get_ref<const std::string&>(), true)) {
+                return std::unexpected(bad(kId, msg::unknown_property(name.get_ref<const std::string&>(), known_names())));
+            }
+        }
+        return out;
+    }
+    if (value.is_object()) {
+        for (const auto& [key, flag] : value.items()) {
+            if (!flag.is_boolean()) return std::unexpected(bad(kId, msg::properties_flag(key)));
+            if (!out.set(key, flag.get<bool>())) return std::unexpected(bad(kId, msg::unknown_property(key, known_names())));
+        }
+        return out;
+    }
+    return std::unexpected(bad(kId, msg::properties_kind(value.dump())));
+}
+
+bool MatchProps::set(std::string_view name, bool flag) {
+    for (std::size_t i = 0; i < kFields.size(); ++i) {
+        if (ascii::iequals(kFields[i].json, name) || ascii::iequals(kFields[i].keyword, name)) {
+            on[i] = flag;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string_view label(std::string_view json_name) {
+    for (const auto& f : kFields) {
+        if (f.json == json_name) return f.label;
+    }
+    return {};
+}
+
+void copy_props(const ent::Entity& source, ent::Entity& destination, const MatchProps& groups) {
+    copy_common(source.common, destination.common, groups);
+    copy_kind(source.kind, destination.kind, groups);
+}
+
+std::expected<std::size_t, EngineError> match_onto(Session& session, Handle source,
+                                                   const std::vector<Handle>& destinations, const MatchProps& groups) {
+    auto doc = session.doc();
+    if (!doc) return std::unexpected(doc.error());
+    const auto found = (*doc)->entity(source);
+    if (!found) return std::unexpected(bad(kId, msg::kNoSource));
+    // A copy: changing destinations never changes what is applied.
+    const ent::Entity src = *found;
+    std::vector<Handle> chosen;
+    for (Handle h : destinations) {
+        if (h == source) continue;
+        const auto target = (*doc)->entity(h);
+        if (!target) continue;
+        if (const auto* layer = (*doc)->layer(target->common.layer); layer != nullptr && layer->locked) continue;
+        chosen.push_back(h);
+    }
+    const bool new_layer = groups.has(kLayer) && (*doc)->layer(src.common.layer) == nullptr;
+    // Nothing to write: the drawing is not taken for writing, so no empty undo step is recorded.
+    if (chosen.empty() && !new_layer) return 0;
+    auto d = session.doc_mut();
+    if (!d) return std::unexpected(d.error());
+    if (new_layer) (*d)->ensure_layer(src.common.layer);
+    for (Handle h : chosen) {
+        auto done = (*d)->modify_entity(h, [&](ent::Entity& e) { copy_props(src, e, groups); });
+        if (!done) return std::unexpected(EngineError::from(done.error()));
+    }
+    return chosen.size();
+}
+
+std::expected<Json, EngineError> run_matchprop(Session& session, const Json& params) {
+    const Json* source_value = member(params, "source");
+    if (source_value == nullptr || source_value->is_null()) return std::unexpected(bad(kId, msg::kSourceRequired));
+    const auto sources = handles_of(session, "handle", *source_value);
+    if (!sources) return std::unexpected(sources.error());
+    if (sources->empty()) return std::unexpected(bad(kId, msg::kSourceEmpty));
+    const Json* targets_value = member(params, "targets");
+    const auto targets = targets_value != nullptr && !targets_value->is_null()
+                             ? handles_of(session, "handles", *targets_value)
+                             : cmd::targets(session, Json::object());
+    if (!targets) return std::unexpected(targets.error());
+    MatchProps groups;
+    if (const Json* p = member(params, "properties"); p != nullptr && !p->is_null()) {
+        auto read = MatchProps::from_json(*p);
+        if (!read) return std::unexpected(read.error());
+        groups = *read;
+    }
+    const auto changed = match_onto(session, sources->front(), *targets, groups);
+    if (!changed) return std::unexpected(changed.error());
+    return Json{{"changed", *changed}};
+}
+
+}  // namespace brivok_engine::cmd::props::matchprop

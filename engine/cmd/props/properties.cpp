@@ -1,0 +1,365 @@
+// PROPERTIES and `properties.set`: the property records of objects (or the current settings when
+// nothing is chosen), and the change of common properties and per-kind geometry of objects.
+#include <cmath>
+#include <numbers>
+#include <optional>
+#include <string>
+
+#include "base/ascii.hpp"
+#include "base/unicode.hpp"
+#include "doc/anno.hpp"
+#include "doc/drawing.hpp"
+#include "doc/entity/entity.hpp"
+#include "doc/json.hpp"
+#include "doc/tables/name.hpp"
+#include "engine/cmd/hatch/patfile/patfile.hpp"
+#include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/layer/layer.hpp"
+#include "engine/cmd/layer/msg.hpp"
+#include "engine/cmd/props/msg.hpp"
+#include "engine/cmd/props/props.hpp"
+#include "engine/cmd/props/values.hpp"
+#include "engine/command.hpp"
+#include "engine/params.hpp"
+#include "engine/session.hpp"
+
+namespace brivok_engine::cmd::props {
+
+namespace {
+
+namespace ascii = brivok_base::ascii;
+namespace ent = brivok_doc::entity;
+using brivok_color::Color;
+using brivok_geom::Mat3;
+using brivok_geom::Vec2;
+using brivok_geom::Vec3;
+using Type = ent::EntityKind::Type;
+
+constexpr std::string_view kSetId = "properties.set";
+constexpr double kRadians = std::numbers::pi / 180.0;
+// Longer lines than this are refused by "length": they make no drawing.
+constexpr double kMaxLength = 1e15;
+
+// ---- the current settings ----
+
+// A number from a header variable: integers converted, reals as they are, text trimmed and read;
+// the fallback for anything else or a value that is not finite.
+double header_real(const brivok_doc::Drawing& d, std::string_view name, double fallback) {
+    return d.header.f64(name, fallback);
+}
+
+// The low 16 bits of an integer variable as a signed number; none when it is missing or no integer.
+std::optional<std::int16_t> header_i16(const brivok_doc::Drawing& d, std::string_view name) {
+    const auto* v = d.header.get(name);
+    if (v == nullptr) return std::nullopt;
+    const auto n = v->as_i64();
+    if (!n) return std::nullopt;
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint64_t>(*n) & 0xFFFFu));
+}
+
+Json current_settings(const brivok_doc::Drawing& d) {
+    Color colour;
+    if (const auto n = header_i16(d, "CECOLOR")) {
+        const auto aci = static_cast<std::uint16_t>(*n);
+        if (aci == 0) colour = Color::by_block();
+        if (aci >= 1 && aci <= 255) colour = Color::index(static_cast<std::uint8_t>(aci));
+    }
+    ent::Lineweight weight;
+    if (const auto n = header_i16(d, "CELWEIGHT")) {
+        if (*n == -3) weight = ent::Lineweight::default_weight();
+        if (*n == -2) weight = ent::Lineweight::by_block();
+        if (*n >= 0 && *n <= 211) weight = ent::Lineweight::mm100(static_cast<std::uint16_t>(*n));
+    }
+    return Json{{"selection", msg::kNoSelection},
+                {"color", colour.name()},
+                {"layer", d.header.str("CLAYER", "0")},
+                {"linetype", d.header.str("CELTYPE", "ByLayer")},
+                {"linetypeScale", header_real(d, "CELTSCALE", 1.0)},
+                {"lineweight", weight.name()},
+                {"textStyle", d.header.str("TEXTSTYLE", "Standard")},
+                {"dimStyle", d.header.str("DIMSTYLE", "Standard")},
+                {"textHeight", header_real(d, "TEXTSIZE", 0.2)}};
+}
+
+// ---- the per-object edit ----
+
+// What the runner checked and resolved once for every target.
+struct Resolved {
+    std::optional<std::string> layer;
+    std::optional<Color> colour;
+    std::optional<std::string> linetype;
+    std::optional<ent::Lineweight> lineweight;
+    std::optional<ent::Transparency> transparency;
+    std::optional<std::string> dim_style;
+    brivok_doc::AnnoScale anno_scale;
+};
+
+std::optional<double> number_at(const Json& params, std::string_view key) {
+    const Json* v = member(params, key);
+    if (v == nullptr || !v->is_number()) return std::nullopt;
+    const double x = v->get<double>();
+    return std::isfinite(x) ? std::optional<double>(x) : std::nullopt;
+}
+std::optional<double> positive_at(const Json& params, std::string_view key) {
+    const auto v = number_at(params, key);
+    return v && *v > 0.0 ? v : std::nullopt;
+}
+std::optional<double> non_negative_at(const Json& params, std::string_view key) {
+    const auto v = number_at(params, key);
+    return v && *v >= 0.0 ? std::optional<double>(*v + 0.0) : std::nullopt;  // -0 stored as 0
+}
+std::optional<bool> flag_at(const Json& params, std::string_view key) {
+    const Json* v = member(params, key);
+    return v != nullptr && v->is_boolean() ? std::optional<bool>(v->get<bool>()) : std::nullopt;
+}
+const std::string* text_at(const Json& params, std::string_view key) {
+    const Json* v = member(params, key);
+    return v != nullptr && v->is_string() ? &v->get_ref<const std::string&>() : nullptr;
+}
+
+// Replaces x and y of the point when the value reads as one; z stays.
+void set_xy(Vec3& p, const Json& params, std::string_view key) {
+    const Json* v = member(params, key);
+    if (v == nullptr) return;
+    if (const auto q = point_value(*v)) {
+        p.x = q->x;
+        p.y = q->y;
+    }
+}
+
+void set_line(ent::Line& l, const Json& params) {
+    set_xy(l.a, params, "start");
+    set_xy(l.b, params, "end");
+    const auto length_given = number_at(params, "length");
+    const auto angle_given = number_at(params, "angle");
+    if (!length_given && !angle_given) return;
+    const double dx = l.b.x - l.a.x;
+    const double dy = l.b.y - l.a.y;
+    const double length = length_given && *length_given > 0.0 && *length_given < kMaxLength ? *length_given
+                                                                                                 : std::hypot(dx, dy);
+    const double angle = angle_given ? *angle_given * kRadians : brivok_geom::norm_angle(std::atan2(dy, dx));
+    const double x = l.a.x + length * std::cos(angle);
+    const double y = l.a.y + length * std::sin(angle);
+    if (!std::isfinite(x) || !std::isfinite(y)) return;
+    l.b.x = x;
+    l.b.y = y;
+}
+
+void set_circle(ent::Circle& c, const Json& params) {
+    set_xy(c.center, params, "center");
+    if (const auto v = positive_at(params, "radius")) c.radius = *v;
+    if (const auto v = positive_at(params, "diameter")) c.radius = *v * 0.5;
+    if (const auto v = positive_at(params, "circumference")) c.radius = *v / (2.0 * std::numbers::pi);
+    if (const auto v = positive_at(params, "area")) c.radius = std::sqrt(*v / std::numbers::pi);
+}
+
+void set_arc(ent::Arc& a, const Json& params) {
+    set_xy(a.center, params, "center");
+    if (const auto v = positive_at(params, "radius")) a.radius = *v;
+    if (const auto v = number_at(params, "startAngle")) a.start = brivok_geom::norm_angle(*v * kRadians);
+    if (const auto v = number_at(params, "endAngle")) a.end = brivok_geom::norm_angle(*v * kRadians);
+}
+
+// The point a text's "position" places: its insertion point for left baseline, aligned and fit
+// text, else its alignment point when it has one.
+Vec3 reference_point(const ent::Text& t) {
+    const bool by_insert = (t.halign == ent::HAlign::Left && t.valign == ent::VAlign::Baseline) ||
+                           t.halign == ent::HAlign::Aligned || t.halign == ent::HAlign::Fit;
+    return by_insert || !t.alignPt ? t.insert : *t.alignPt;
+}
+
+void set_text(ent::Text& t, const Json& params) {
+    if (const auto* v = text_at(params, "text")) t.value = *v;
+    if (const auto v = positive_at(params, "height")) t.height = *v;
+    if (const auto v = number_at(params, "rotation")) t.rotation = *v * kRadians;
+    if (const auto v = positive_at(params, "widthFactor")) t.widthFactor = *v;
+    const Json* position = member(params, "position");
+    if (position == nullptr) return;
+    if (const auto p = point_value(*position)) {
+        const Vec3 ref = reference_point(t);
+        const double dx = p->x - ref.x;
+        const double dy = p->y - ref.y;
+        t.insert.x += dx;
+        t.insert.y += dy;
+        if (t.alignPt) {
+            t.alignPt->x += dx;
+            t.alignPt->y += dy;
+        }
+    }
+}
+
+void set_mtext(ent::MText& m, const Json& params) {
+    if (const auto* v = text_at(params, "text")) {
+        std::string contents;
+        for (const char c : *v) {
+            if (c == '\n') {
+                contents += "\\P";
+            } else {
+                contents += c;
+            }
+        }
+        m.contents = std::move(contents);
+    }
+    if (const auto v = positive_at(params, "height")) m.height = *v;
+    if (const auto v = non_negative_at(params, "width")) m.width = *v;
+    if (const auto v = number_at(params, "rotation")) m.rotation = *v * kRadians;
+}
+
+// A new rotation or scale carries every attribute along: each is mapped by the change from the
+// reference's old transform to its new one, so mirroring and unequal scales keep the attributes
+// where the block puts them. A reference whose old transform cannot be inverted (a zero scale)
+// leaves its attributes where they are.
+void set_insert(ent::Insert& r, const Json& params) {
+    const ent::Insert before = r;
+    if (const auto v = number_at(params, "rotation")) r.rotation = *v * kRadians;
+    if (const auto v = number_at(params, "scale"); v && *v != 0.0) r.scale = Vec3{*v, *v, *v};
+    if (r.rotation == before.rotation && r.scale == before.scale) return;
+    const auto old_inverse = before.transform({0.0, 0.0}).inverse();
+    if (!old_inverse) return;
+    const Mat3 change = old_inverse->then(r.transform({0.0, 0.0}));
+    for (auto& a : r.attribs) {
+        ent::EntityKind text(a.text);
+        text.transform(change);
+        if (const auto* moved = text.get_if<Type::Text>()) a.text = *moved;
+    }
+}
+
+void set_hatch(ent::Hatch& h, const Json& params) {
+    if (const auto* name = text_at(params, "pattern")) {
+        if (!ascii::iequals(*name, h.pattern)) h.patternLines = hatch::patfile::lines_for(*name);
+        h.pattern = ascii::upper(*name);
+        h.solid = h.pattern == "SOLID";
+        if (!h.solid) h.gradient.reset();
+    }
+    if (const auto v = positive_at(params, "scale")) h.scale = *v;
+    if (const auto v = number_at(params, "angle")) h.angle = *v * kRadians;
+}
+
+void set_entity(ent::Entity& e, const Json& params, const Resolved& r) {
+    ent::Common& c = e.common;
+    if (const auto on = flag_at(params, "annotative")) brivok_doc::anno::set_annotative(e, *on, r.anno_scale);
+    if (r.layer) c.layer = *r.layer;
+    if (r.colour) c.color = *r.colour;
+    if (r.linetype) c.linetype = *r.linetype;
+    if (r.lineweight) c.lineweight = *r.lineweight;
+    if (const auto v = positive_at(params, "ltscale")) c.ltscale = *v;
+    if (r.transparency) c.transparency = *r.transparency;
+    if (const auto v = flag_at(params, "visible")) c.visible = *v;
+
+    ent::EntityKind& k = e.kind;
+    if (auto* l = k.get_if<Type::Line>()) {
+        set_line(*l, params);
+    } else if (auto* ci = k.get_if<Type::Circle>()) {
+        set_circle(*ci, params);
+    } else if (auto* a = k.get_if<Type::Arc>()) {
+        set_arc(*a, params);
+    } else if (auto* p = k.get_if<Type::LwPolyline>()) {
+        if (const auto v = non_negative_at(params, "width")) p->const_width = *v;
+        if (const auto v = flag_at(params, "closed")) p->closed = *v;
+    } else if (auto* t = k.get_if<Type::Text>()) {
+        set_text(*t, params);
+    } else if (auto* m = k.get_if<Type::MText>()) {
+        set_mtext(*m, params);
+    } else if (auto* i = k.get_if<Type::Insert>()) {
+        set_insert(*i, params);
+    } else if (auto* d = k.get_if<Type::Dimension>()) {
+        if (const auto* v = text_at(params, "textOverride")) {
+            d->text = *v;
+            d->block.reset();
+        }
+        if (r.dim_style) {
+            d->style = *r.dim_style;
+            d->block.reset();
+        }
+    } else if (auto* h = k.get_if<Type::Hatch>()) {
+        set_hatch(*h, params);
+    }
+}
+
+// The layer "layer" names, trimmed: an existing one as given, a new one only when the layer
+// table could keep it (a blank name or one with "|" would be lost on saving).
+std::expected<std::optional<std::string>, EngineError> layer_param(const brivok_doc::Drawing& d, const Json& params) {
+    const auto* v = text_at(params, "layer");
+    if (v == nullptr) return std::nullopt;
+    std::string name(brivok_base::unicode::trim(*v));
+    if (d.layer(name) == nullptr && !layer::valid_name(name)) {
+        return std::unexpected(bad(kSetId, layer::msg::kInvalidName));
+    }
+    return name;
+}
+
+std::expected<std::optional<std::string>, EngineError> linetype_param(const brivok_doc::Drawing& d,
+                                                                      const Json& params) {
+    const auto* v = text_at(params, "linetype");
+    if (v == nullptr) return std::nullopt;
+    if (ascii::iequals(*v, "ByLayer") || ascii::iequals(*v, "ByBlock")) return *v;
+    if (const auto* lt = d.linetype(*v)) return lt->name;
+    return std::unexpected(bad(kSetId, msg::linetype_not_loaded(*v)));
+}
+
+std::expected<std::optional<std::string>, EngineError> dim_style_param(const brivok_doc::Drawing& d,
+                                                                       const Json& params) {
+    const auto* v = text_at(params, "dimStyle");
+    if (v == nullptr) return std::nullopt;
+    if (const auto* style = d.dim_style(*v)) return style->name;
+    return std::unexpected(bad(kSetId, msg::no_dim_style(*v)));
+}
+
+}  // namespace
+
+std::expected<Json, EngineError> run_get(Session& session, const Json& params) {
+    auto targets = cmd::targets(session, params);
+    if (!targets) return std::unexpected(targets.error());
+    auto doc = session.doc();
+    if (!doc) return std::unexpected(doc.error());
+    const brivok_doc::Drawing& d = **doc;
+    if (targets->empty()) return current_settings(d);
+    Json objects = Json::array();
+    for (Handle h : *targets) {
+        if (const auto e = d.entity(h)) objects.push_back(entity_props(d, *e));
+    }
+    return Json{{"count", objects.size()}, {"objects", std::move(objects)}};
+}
+
+std::expected<Json, EngineError> run_set(Session& session, const Json& params) {
+    auto targets = cmd::targets(session, params);
+    if (!targets) return std::unexpected(targets.error());
+    if (targets->empty()) return std::unexpected(bad(kSetId, msg::kNothingSelected));
+    Resolved r;
+    if (const Json* v = member(params, "color")) {
+        r.colour = colour_value(*v);
+        if (!r.colour) return std::unexpected(bad(kSetId, msg::kBadColour));
+    }
+    if (const Json* v = member(params, "transparency")) {
+        r.transparency = transparency_param(*v);
+        if (!r.transparency) return std::unexpected(bad(kSetId, msg::kBadTransparency));
+    }
+    if (const Json* v = member(params, "lineweight")) {
+        r.lineweight = layer::parse_lw(*v);
+        if (!r.lineweight) return std::unexpected(bad(kSetId, msg::kBadLineweight));
+    }
+    auto doc = session.doc();
+    if (!doc) return std::unexpected(doc.error());
+    // Every name is checked against the drawing before anything changes.
+    auto linetype = linetype_param(**doc, params);
+    if (!linetype) return std::unexpected(linetype.error());
+    r.linetype = std::move(*linetype);
+    auto layer = layer_param(**doc, params);
+    if (!layer) return std::unexpected(layer.error());
+    r.layer = std::move(*layer);
+    auto dim_style = dim_style_param(**doc, params);
+    if (!dim_style) return std::unexpected(dim_style.error());
+    r.dim_style = std::move(*dim_style);
+
+    auto d = session.doc_mut();
+    if (!d) return std::unexpected(d.error());
+    if (r.layer) (*d)->ensure_layer(*r.layer);
+    r.anno_scale = (*d)->current_anno_scale();
+    for (Handle h : *targets) {
+        auto done = (*d)->modify_entity(h, [&](ent::Entity& e) { set_entity(e, params, r); });
+        if (!done) return std::unexpected(EngineError::from(done.error()));
+    }
+    return Json{{"changed", targets->size()}};
+}
+
+}  // namespace brivok_engine::cmd::props
