@@ -43,7 +43,7 @@ std::span<const Module> modules() {
         {"selecttools", &selecttools::specs, nullptr, nullptr},
         {"view", &view::specs, nullptr, nullptr},
         {"draw", &draw::specs, &draw::variables, nullptr},
-        {"draw2", &draw2::specs, &draw2::variables, nullptr},
+        {"draw2", &draw2::specs, &draw2::variables, &draw2::install},
         {"annotate", &annotate::specs, nullptr, &annotate::install},
         {"hatch", &hatch::specs, nullptr, &hatch::install},
         {"overkill", &overkill::specs, nullptr, nullptr},

@@ -58,10 +58,12 @@ std::vector<sysvars::TableVar> variables();
 }  // namespace draw
 
 // 9: draw2.cpp, and the module's table-backed variables REVCLOUDARCLEN and WIPEOUTFRAME (kept
-// with `revcloud` and `wipeout`); its list ends with the rows of the multiline commands.
+// with `revcloud` and `wipeout`); its list ends with the rows of the multiline commands. Its
+// install gives EXPLODE the multiline explosion.
 namespace draw2 {
 std::vector<CommandSpec> specs();
 std::vector<sysvars::TableVar> variables();
+void install();
 namespace mline {
 std::vector<CommandSpec> specs();
 }

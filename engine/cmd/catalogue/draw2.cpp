@@ -45,6 +45,11 @@ std::expected<Json, EngineError> run_centermark(Session& session, const Json& pa
 std::expected<Json, EngineError> run_centerline(Session& session, const Json& params);
 MachineResult centermark_machine(Session& session);
 MachineResult centerline_machine(Session& session);
+std::expected<Json, EngineError> run_mline(Session& session, const Json& params);
+MachineResult mline_machine(Session& session);
+std::expected<Json, EngineError> run_mlstyle(Session& session, const Json& params);
+std::expected<Json, EngineError> run_mledit(Session& session, const Json& params);
+MachineResult mledit_machine(Session& session);
 std::expected<Json, EngineError> run_ellipse_axis(Session& session, const Json& params);
 std::expected<Json, EngineError> run_ellipse_arc(Session& session, const Json& params);
 MachineResult ellipse_axis_machine(Session& session);
@@ -60,24 +65,29 @@ namespace mline {
 
 std::vector<CommandSpec> specs() {
     kit::Rows rows({.enabled = &has_doc, .undo = true});
-    rows.pending<"mline">("Multiline")
+    rows.add("mline", "Multiline")
         .menu({"Draw", "Multiline"})
         .aliases({"ml"})
-        .params("{points, scale?, justification?: top|zero|bottom, style?, closed?} → {handle}");
-    rows.pending<"mlstyle">("Multiline Style...")
+        .params("{points, scale?, justification?: top|zero|bottom, style?, closed?} → {handle}")
+        .machine(&mline_machine)
+        .run(&run_mline);
+    rows.add("mlstyle", "Multiline Style...")
         .menu({"Format", "Multiline Style..."})
         .params(
             "{} → styles | {name, description?, elements?: [{offset, color?, linetype?}], fill?: color|false, "
             "joints?, startCaps?/endCaps?: {line?, outerArc?, innerArcs?, angle? (degrees)}, copyFrom?, current? "
             "(default true)} | {delete: name} | {name, rename: newName}")
-        .machine(nullptr);
-    rows.pending<"mledit">("Multiline...")
+        .machine(nullptr)
+        .run(&run_mlstyle);
+    rows.add("mledit", "Multiline...")
         .menu({"Modify", "Object", "Multiline..."})
         .aliases({"-mledit"})
         .params(
             "{tool: cc|oc|mc|ct|ot|cj, first, p1, second, p2} | {tool: av|dv, handle, point} | "
             "{tool: cs|ca|wa, handle, p1, p2} (handles of multilines; points pick segments and "
-            "sides)");
+            "sides)")
+        .machine(&mledit_machine)
+        .run(&run_mledit);
     return std::move(rows).take();
 }
 

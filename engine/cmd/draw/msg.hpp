@@ -163,6 +163,61 @@ inline constexpr std::string_view kPolylineClosedThree = "The polyline must be c
 inline constexpr std::string_view kNoArcSegments = "Polylines with arc segments cannot be used for wipeouts.";
 inline constexpr std::string_view kWipeoutNeedsArea = "A wipeout needs three or more points enclosing an area.";
 
+// ---- MLINE ----
+inline constexpr std::string_view kMlinePoints = "`points` (2 or more) is required";
+inline constexpr std::string_view kMlineDistinct = "need 2 or more distinct points";
+inline constexpr std::string_view kMlineJustification = "justification must be top, zero or bottom";
+inline constexpr std::string_view kMlineScaleRange = "scale is out of range";
+// "Cannot find multiline style "{name}"."
+inline constexpr std::string_view kNoMlineStyle = "Cannot find multiline style \"{}\".";
+inline constexpr std::string_view kSelectMultiline = "Select a multiline.";
+// "Current settings: Justification = {Top}, Scale = {two decimals}, Style = {name}"
+inline constexpr std::string_view kMlineSettings = "Current settings: Justification = {}, Scale = {:.2f}, Style = {}";
+inline constexpr std::string_view kEnterJustification = "Enter Top, Zero or Bottom.";
+// "Loaded multiline styles: {names joined by ", "}"
+inline constexpr std::string_view kLoadedMlineStyles = "Loaded multiline styles: {}";
+
+// ---- MLSTYLE ----
+inline constexpr std::string_view kStyleName = "style names have up to 31 characters and none of <>/\\\":;?*|,=`";
+inline constexpr std::string_view kRenameName = "`rename` needs a name of up to 31 characters";
+// "The STANDARD and the current multiline style can't be deleted ({stored name})."
+inline constexpr std::string_view kStyleProtected = "The STANDARD and the current multiline style can't be deleted ({}).";
+inline constexpr std::string_view kStyleInUseDelete = "Multiline style {} is in use and can't be deleted.";
+inline constexpr std::string_view kStandardRename = "The STANDARD multiline style can't be renamed.";
+inline constexpr std::string_view kStyleExists = "A multiline style named {} already exists.";
+inline constexpr std::string_view kStyleInUseRename = "Multiline style {} is in use and can't be renamed.";
+inline constexpr std::string_view kStyleInUseChange =
+    "Multiline style {} is in use: its elements and properties can't be changed.";
+inline constexpr std::string_view kElementsArray = "`elements` must be an array";
+// "a style has 1 to {16} elements"
+inline constexpr std::string_view kElementCount = "a style has 1 to {} elements";
+inline constexpr std::string_view kElementOffset = "each element needs a finite `offset`";
+// "unknown colour {JSON text of the value}"
+inline constexpr std::string_view kUnknownColour = "unknown colour {}";
+inline constexpr std::string_view kUnknownFill = "unknown fill colour {}";
+// "`{key}` must be an object"
+inline constexpr std::string_view kMustBeObject = "`{}` must be an object";
+inline constexpr std::string_view kCapAngles = "cap angles must be 10..170 degrees";
+
+// ---- MLEDIT ----
+inline constexpr std::string_view kToolParam = "`tool` must be one of CC OC MC CT OT MT CJ AV DV CS CA WA";
+// "`{key}` (multiline handle) is required"
+inline constexpr std::string_view kMlineHandle = "`{}` (multiline handle) is required";
+inline constexpr std::string_view kEnterTool = "Enter one of CC OC MC CT OT MT CJ AV DV CS CA WA.";
+inline constexpr std::string_view kTwoDifferent = "Select two different multilines.";
+inline constexpr std::string_view kFirstNoSegments = "The first multiline has no segments.";
+inline constexpr std::string_view kSecondNoSegments = "The second multiline has no segments.";
+inline constexpr std::string_view kParallel = "The multilines are parallel.";
+inline constexpr std::string_view kNothingLeftFirst = "Nothing would be left of the first multiline.";
+inline constexpr std::string_view kNothingLeftSecond = "Nothing would be left of the second multiline.";
+inline constexpr std::string_view kMergedTee = "Merged tee is not available yet.";
+inline constexpr std::string_view kCornerOpen = "Corner joints need open multilines.";
+// A corner joint may delete one of the two, so both must lie in one space.
+inline constexpr std::string_view kCornerSpaces = "Corner joints need multilines in the same space.";
+inline constexpr std::string_view kTooManyVertices = "Too many vertices.";
+inline constexpr std::string_view kVertexThere = "A vertex is already there.";
+inline constexpr std::string_view kTooFewVertices = "The multiline has too few vertices to delete one.";
+
 // ---- RAY and XLINE ----
 inline constexpr std::string_view kThroughEqualsBase = "through point equals base";
 inline constexpr std::string_view kBaseRequired = "`base` is required";

@@ -2,11 +2,10 @@
 // the answers the drawing commands share.
 #include <algorithm>
 
-#include <fmt/format.h>
-
 #include "engine/cmd/catalogue/catalogue.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/msg.hpp"
+#include "engine/cmd/kit/rows.hpp"
 #include "engine/tests/draw_support.hpp"
 
 using namespace brivok_engine;
@@ -28,7 +27,8 @@ const std::vector<std::string_view> kBuilt = {
     "arc.scl", "arc.sea", "arc.sed", "arc.ser", "arc.cse", "arc.csa",        "arc.csl",   "arc.continue",
     "circle.cd", "circle.2p", "circle.3p", "circle.ttr", "circle.ttt", "text", "mtext",
     "rectang", "polygon", "donut", "divide", "measure", "revcloud", "revcloud.polygonal", "revcloud.freehand",
-    "wipeout", "3dpoly", "centermark", "centerline", "xline", "ray", "ellipse", "ellipse.axis", "ellipse.arc", "spline", "spline.cv", "helix"};
+    "wipeout", "3dpoly", "centermark", "centerline", "xline", "ray", "ellipse", "ellipse.axis", "ellipse.arc",
+    "spline", "spline.cv", "helix", "mline", "mlstyle", "mledit"};
 
 std::span<const CommandSpec> table() { return cmd::command_specs(); }
 
@@ -111,21 +111,17 @@ TEST(DrawCatalogue, AvailabilityWithoutAndWithADrawing) {
             EXPECT_EQ(row.disabled_reason, "not built yet") << id;
         }
     }
-    // A row that waits for its command is refused on every path, and leaves no trace.
-    const auto waiting = std::find_if(kIds.begin(), kIds.end(), [](std::string_view id) {
-        return std::find(kBuilt.begin(), kBuilt.end(), id) == kBuilt.end();
-    });
-    if (waiting == kIds.end()) return;
-    const std::string id(*waiting);
-    const std::string refused = fmt::format("command `{}` is not available right now: not built yet", id);
-    EXPECT_EQ(s.execute(id, Json::object()).error().text(), refused);
-    EXPECT_EQ(s.start(id).error().text(), refused);
-    EXPECT_EQ(s.running_command(), nullptr);
-    const CommandSpec* pending = cmd::find_command(id);
-    EXPECT_EQ(pending->run(s, Json::object()).error().text(), refused);
-    if (pending->machine != nullptr) {
-        EXPECT_EQ(pending->machine(s).error().text(), refused);
-    }
+    // Every drawing row is built now; a row written as waiting for its command is refused on
+    // every path and leaves no trace.
+    cmd::kit::Rows rows({.enabled = &cmd::has_doc, .undo = true});
+    rows.pending<"draw.waiting">("Waiting");
+    const std::vector<CommandSpec> waiting = std::move(rows).take();
+    const std::string refused = "command `draw.waiting` is not available right now: not built yet";
+    const CommandInfo row = waiting[0].info(s);
+    EXPECT_FALSE(row.enabled);
+    EXPECT_EQ(row.disabled_reason, "not built yet");
+    EXPECT_EQ(waiting[0].run(s, Json::object()).error().text(), refused);
+    EXPECT_EQ(waiting[0].machine(s).error().text(), refused);
     EXPECT_EQ((**s.state()).undo_depth(), 0u);
 }
 

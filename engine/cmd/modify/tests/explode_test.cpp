@@ -211,7 +211,7 @@ TEST(Explode, WhatCannotBeExplodedStays) {
     const std::vector<Handle> kept = {
         add(s, ent::Line{{0, 0, 0}, {1, 0, 0}}), add(s, ent::Circle{{0, 0, 0}, 1}),
         add(s, locked_poly, on("LOCKED")), add(s, missing),
-        // Multilines and tolerance frames explode through their families, not installed here.
+        // A multiline with nothing to draw, and a tolerance frame (its family not installed here).
         add(s, ent::MLine{}), add(s, ent::EntityKind::of<Type::Tolerance>({}))};
     Json handles = Json::array();
     for (Handle h : kept) handles.push_back(h.hex());

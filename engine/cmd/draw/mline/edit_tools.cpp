@@ -1,0 +1,139 @@
+// MLEDIT's tools on one multiline: adding and deleting a vertex (AV, DV), cutting a gap into one
+// element or across all of them (CS, CA) and welding gaps closed again (WA). A pick far from the
+// multiline is never refused: the nearest segment or vertex is taken.
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "engine/cmd/draw/mline/edit.hpp"
+#include "engine/cmd/draw/msg.hpp"
+#include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/kit/msg.hpp"
+#include "geom/num.hpp"
+
+namespace brivok_engine::cmd::draw2::mline {
+
+namespace {
+
+namespace msg = draw::msg;
+namespace num = brivok_geom::num;
+using brivok_doc::entity::mline::MLineCut;
+using kit::message;
+
+// The position of q along the line from its first point, clamped to the line.
+double position(const Line& l, Vec2 q) {
+    const double len = l.len();
+    const Vec2 u = len > 1e-9 ? (l.b - l.a) / len : Vec2(0.0, 0.0);
+    return num::clamp((q - l.a).dot(u), 0.0, len);
+}
+
+std::pair<double, double> stretch(const Line& l, Vec2 p1, Vec2 p2) {
+    const double a = position(l, p1);
+    const double b = position(l, p2);
+    return {std::min(a, b), std::max(a, b)};
+}
+
+// The parameter of q's foot on the segment from a to b, clamped to it (0 for a point segment).
+double foot(Vec2 a, Vec2 b, Vec2 q) {
+    const Vec2 d = b - a;
+    const double len2 = d.dot(d);
+    return len2 <= 1e-18 ? 0.0 : num::clamp((q - a).dot(d) / len2, 0.0, 1.0);
+}
+
+std::expected<void, EngineError> add_vertex(MLine& m, Vec2 q, std::size_t s) {
+    const std::size_t n = m.vertices.size();
+    const Vec2 a = m.vertices[s].p.xy();
+    const Vec2 b = m.vertices[(s + 1) % n].p.xy();
+    const Vec2 f = a + (b - a) * foot(a, b, q);
+    if (f.dist(a) <= 1e-9 || f.dist(b) <= 1e-9 || n >= kMaxVertices) return std::unexpected(message(msg::kVertexThere));
+    const double d = f.dist(a);
+    MLineVertex added{{f.x, f.y, m.vertices[s].p.z}, {}};
+    std::vector<MLineCut> kept;
+    for (const MLineCut& c : m.vertices[s].cuts) {
+        if (std::min(c.start, c.end) < d) {
+            kept.push_back(c);
+        } else {
+            added.cuts.push_back({c.element, c.start - d, c.end - d});
+        }
+    }
+    m.vertices[s].cuts = std::move(kept);
+    m.vertices.insert(m.vertices.begin() + static_cast<std::ptrdiff_t>(s + 1), std::move(added));
+    return {};
+}
+
+std::expected<void, EngineError> delete_vertex(MLine& m, Vec2 q) {
+    const std::size_t n = m.vertices.size();
+    if (n < (m.closed ? 4u : 3u)) return std::unexpected(message(msg::kTooFewVertices));
+    std::size_t k = 0;
+    for (std::size_t i = 1; i < n; ++i) {
+        if (m.vertices[i].p.xy().dist(q) < m.vertices[k].p.xy().dist(q)) k = i;
+    }
+    m.vertices.erase(m.vertices.begin() + static_cast<std::ptrdiff_t>(k));
+    // The segment that now spans the removed vertex loses its gaps: they were measured on
+    // another line.
+    const std::size_t before = k > 0 ? k - 1 : (m.closed ? m.vertices.size() - 1 : 0);
+    m.vertices[before].cuts.clear();
+    return {};
+}
+
+}  // namespace
+
+std::expected<void, EngineError> mledit_cut(Session& session, Tool tool, Handle handle, Vec2 p1, Vec2 p2) {
+    auto m = editable(session, handle);
+    if (!m) return std::unexpected(m.error());
+    const auto s = nearest_seg(*m, p1);
+    if (!s) return std::unexpected(message(kit::msg::kInvalidSelection));
+    const Drawn drawn(*m);
+    std::vector<std::pair<std::size_t, Line>> lines;
+    for (std::size_t e = 0; e < drawn.offsets.size(); ++e) {
+        if (auto l = drawn.element_line(e, *s)) lines.emplace_back(e, *l);
+    }
+    auto& cuts = m->vertices[*s].cuts;
+    if (tool == Tool::CS) {
+        if (lines.empty()) return std::unexpected(message(kit::msg::kInvalidSelection));
+        const auto near = [&](const auto& el) {
+            const Line& l = el.second;
+            return p1.dist(l.a + (l.b - l.a) * foot(l.a, l.b, p1));
+        };
+        const auto best = std::min_element(lines.begin(), lines.end(),
+                                           [&](const auto& x, const auto& y) { return near(x) < near(y); });
+        const auto [lo, hi] = stretch(best->second, p1, p2);
+        add_cut(m->vertices, *s, best->first, lo, hi);
+    } else if (tool == Tool::CA) {
+        for (const auto& [e, l] : lines) {
+            const auto [lo, hi] = stretch(l, p1, p2);
+            add_cut(m->vertices, *s, e, lo, hi);
+        }
+    } else {
+        // What is left of each gap outside the stretch; a gap that covers it splits in two.
+        std::vector<MLineCut> left;
+        for (const MLineCut& c : cuts) {
+            const auto it = std::find_if(lines.begin(), lines.end(), [&](const auto& el) { return el.first == c.element; });
+            if (it == lines.end()) continue;
+            const double clo = std::min(c.start, c.end);
+            const double chi = std::max(c.start, c.end);
+            const auto [wlo, whi] = stretch(it->second, p1, p2);
+            if (wlo > clo) left.push_back({c.element, clo, std::min(wlo, chi)});
+            if (whi < chi) left.push_back({c.element, std::max(clo, whi), chi});
+        }
+        cuts = std::move(left);
+    }
+    return store(session, handle, std::move(*m));
+}
+
+std::expected<void, EngineError> mledit_vertex(Session& session, Tool tool, Handle handle, Vec2 point) {
+    auto m = editable(session, handle);
+    if (!m) return std::unexpected(m.error());
+    std::expected<void, EngineError> done;
+    if (tool == Tool::AV) {
+        const auto s = nearest_seg(*m, point);
+        if (!s || *s >= m->vertices.size()) return std::unexpected(message(kit::msg::kInvalidSelection));
+        done = add_vertex(*m, point, *s);
+    } else {
+        done = delete_vertex(*m, point);
+    }
+    if (!done) return done;
+    return store(session, handle, std::move(*m));
+}
+
+}  // namespace brivok_engine::cmd::draw2::mline

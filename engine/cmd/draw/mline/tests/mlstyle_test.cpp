@@ -1,0 +1,151 @@
+// MLSTYLE: listing, creating and editing styles with their parameter checks, and the protection
+// of STANDARD, the current style and styles that multilines use.
+#include <string>
+
+#include "doc/tables/block.hpp"
+#include "engine/tests/draw_support.hpp"
+
+using namespace brivok_engine;
+using namespace brivok_engine::test::draw;
+using ent::mline::MLineStyle;
+
+namespace {
+
+Json run(Session& s, const std::string& params) {
+    auto r = s.execute("mlstyle", Json::parse(params));
+    EXPECT_TRUE(r) << params << ": " << (r ? "" : r.error().text());
+    return r ? *r : Json();
+}
+
+std::string refusal(Session& s, const std::string& params) {
+    auto r = s.execute("mlstyle", Json::parse(params));
+    return r ? std::string("succeeded") : r.error().text();
+}
+
+const MLineStyle& style(const Session& s, std::string_view name) { return *(*s.doc())->mline_style(name); }
+
+std::vector<std::string> names(const Json& answer) {
+    std::vector<std::string> out;
+    for (const Json& st : answer.at("styles")) out.push_back(st.at("name").get<std::string>());
+    return out;
+}
+
+std::string current(const Session& s) { return (*s.doc())->header.str("CMLSTYLE", "(none)"); }
+
+}  // namespace
+
+TEST(MlstyleCommand, ListsAndCreates) {
+    Session s = session();
+    for (const char* params : {"{}", R"({"name":"  "})", "[]"}) {
+        const Json list = run(s, params);
+        EXPECT_EQ(list.at("current"), "STANDARD");
+        EXPECT_EQ(names(list), std::vector<std::string>{"STANDARD"});
+        EXPECT_EQ(list.at("styles")[0].at("elements").size(), 2u);
+    }
+
+    const Json made = run(s, R"({"name":" WALL ","elements":[{"offset":0.5,"color":1},{"offset":-0.5}]})");
+    EXPECT_EQ(made.at("current"), "WALL");
+    EXPECT_EQ(names(made), (std::vector<std::string>{"STANDARD", "WALL"}));
+    EXPECT_EQ(style(s, "wall").elements[0].color, brivok_color::Color::index(1));
+    EXPECT_EQ(style(s, "wall").elements[1].linetype, "ByLayer");
+
+    // Sorted largest first; colours as numbers and texts; caps in degrees; not made current.
+    run(s, R"({"name":"Sorted","current":false,"elements":[{"offset":-1,"color":256},{"offset":2,"color":"red",
+        "linetype":" HIDDEN "},{"offset":0}],"startCaps":{"angle":45,"line":true,"outerArc":"yes"},"fill":true,
+        "joints":true,"description":"d"})");
+    const MLineStyle& sorted = style(s, "SORTED");
+    ASSERT_EQ(sorted.elements.size(), 3u);
+    EXPECT_EQ(sorted.elements[0].offset, 2.0);
+    EXPECT_EQ(sorted.elements[0].color, brivok_color::Color::index(1));
+    EXPECT_EQ(sorted.elements[0].linetype, "HIDDEN");
+    EXPECT_EQ(sorted.elements[1].offset, 0.0);
+    EXPECT_EQ(sorted.elements[2].offset, -1.0);
+    EXPECT_EQ(sorted.elements[2].color, brivok_color::Color::by_layer());
+    EXPECT_EQ(sorted.startCaps.angle, 0.7853981633974483);
+    EXPECT_TRUE(sorted.startCaps.line);
+    EXPECT_FALSE(sorted.startCaps.outerArc);
+    EXPECT_EQ(sorted.fill, brivok_color::Color::by_layer());
+    EXPECT_TRUE(sorted.joints);
+    EXPECT_EQ(current(s), "WALL");
+
+    // An edit starts from the stored record; a copy starts from its source.
+    run(s, R"({"name":"sorted","fill":false,"current":false})");
+    EXPECT_FALSE(style(s, "Sorted").fill);
+    EXPECT_EQ(style(s, "Sorted").name, "Sorted");
+    EXPECT_TRUE(style(s, "Sorted").joints);
+    run(s, R"({"name":"Copy","copyFrom":" sorted "})");
+    EXPECT_EQ(style(s, "Copy").elements, style(s, "Sorted").elements);
+    EXPECT_EQ(style(s, "Copy").name, "Copy");
+}
+
+TEST(MlstyleCommand, RefusesBadParameters) {
+    const std::string bad = "invalid parameters for `mlstyle`: ";
+    const std::pair<std::string, std::string> cases[] = {
+        {R"({"name":"ABCDEFGHIJKLMNOPQRSTUVWXYZ012345"})",
+         bad + "style names have up to 31 characters and none of <>/\\\":;?*|,=`"},
+        {R"({"name":"a:b"})", bad + "style names have up to 31 characters and none of <>/\\\":;?*|,=`"},
+        {R"({"name":"W","elements":{}})", bad + "`elements` must be an array"},
+        {R"({"name":"W","elements":[]})", bad + "a style has 1 to 16 elements"},
+        {R"({"name":"W","elements":[{"color":1}]})", bad + "each element needs a finite `offset`"},
+        {R"({"name":"W","elements":[{"offset":1e12}]})", bad + "each element needs a finite `offset`"},
+        {R"({"name":"W","elements":[{"offset":1,"color":"purple"}]})", bad + "unknown colour \"purple\""},
+        {R"({"name":"W","elements":[{"offset":1,"color":300}]})", bad + "unknown colour 300"},
+        {R"({"name":"W","elements":[{"offset":1,"color":-1}]})", bad + "unknown colour -1"},
+        {R"({"name":"W","fill":"nope"})", bad + "unknown fill colour \"nope\""},
+        {R"({"name":"W","startCaps":{"angle":5}})", bad + "cap angles must be 10..170 degrees"},
+        {R"({"name":"W","endCaps":true})", bad + "`endCaps` must be an object"},
+        {R"({"name":"W","copyFrom":"Nothing"})", "Cannot find multiline style \"Nothing\"."},
+        {R"({"delete":" Nothing "})", "Cannot find multiline style \"Nothing\"."},
+    };
+    Session s = session();
+    for (const auto& [params, text] : cases) EXPECT_EQ(refusal(s, params), text) << params;
+    EXPECT_EQ((*s.doc())->mline_styles.size(), 1u);
+    EXPECT_EQ(current(s), "(none)");
+}
+
+TEST(MlstyleCommand, ProtectsStylesInUse) {
+    Session s = session();
+    run(s, R"({"name":"Wall","description":"old"})");
+    run(s, R"({"name":"Spare","current":false})");
+    const std::pair<std::string, std::string> refused[] = {
+        {R"({"delete":"standard"})", "The STANDARD and the current multiline style can't be deleted (STANDARD)."},
+        {R"({"delete":"WALL"})", "The STANDARD and the current multiline style can't be deleted (Wall)."},
+        {R"({"name":"Standard","rename":"Other"})", "The STANDARD multiline style can't be renamed."},
+        {R"({"name":"Wall","rename":"spare"})", "A multiline style named spare already exists."},
+        {R"({"name":"Wall","rename":"ABCDEFGHIJKLMNOPQRSTUVWXYZ012345"})",
+         "invalid parameters for `mlstyle`: `rename` needs a name of up to 31 characters"},
+        // A new name passes the same test as a created one.
+        {R"({"name":"Wall","rename":"a:b"})",
+         "invalid parameters for `mlstyle`: style names have up to 31 characters and none of <>/\\\":;?*|,=`"},
+    };
+    for (const auto& [params, text] : refused) EXPECT_EQ(refusal(s, params), text) << params;
+
+    // A rename that only changes letter case is allowed, and CMLSTYLE follows the current style.
+    run(s, R"({"name":"wall","rename":" WALL "})");
+    EXPECT_EQ(current(s), "WALL");
+    EXPECT_EQ(names(run(s, "{}")), (std::vector<std::string>{"STANDARD", "WALL", "Spare"}));
+
+    // In use from a multiline in a block definition, and one in model space.
+    ASSERT_TRUE(s.execute("mline", Json::parse(R"({"points":[[0,0],[1,0]],"style":"spare"})")));
+    ent::Entity used = model(s)[0];
+    auto d = s.doc_mut();
+    (*d)->remove_entity(used.handle);
+    auto block = std::make_shared<brivok_doc::tables::Block>("B");
+    used.handle = Handle(0x900);
+    ASSERT_TRUE(block->entities.push(std::move(used)));
+    (*d)->blocks["B"] = block;
+    ASSERT_TRUE(s.execute("mline", Json::parse(R"({"points":[[0,0],[1,0]]})")));
+    const std::pair<std::string, std::string> in_use[] = {
+        {R"({"delete":"Spare"})", "Multiline style Spare is in use and can't be deleted."},
+        {R"({"name":"Spare","rename":"Other"})", "Multiline style Spare is in use and can't be renamed."},
+        {R"({"name":"WALL","joints":true})",
+         "Multiline style WALL is in use: its elements and properties can't be changed."},
+    };
+    for (const auto& [params, text] : in_use) EXPECT_EQ(refusal(s, params), text) << params;
+    // The description alone may change.
+    run(s, R"({"name":"WALL","description":"new"})");
+    EXPECT_EQ(style(s, "WALL").description, "new");
+
+    run(s, R"({"name":"Gone","current":false})");
+    EXPECT_EQ(names(run(s, R"({"delete":"gone"})")), (std::vector<std::string>{"STANDARD", "WALL", "Spare"}));
+}
