@@ -18,7 +18,7 @@ const std::vector<std::string_view> kObjectEdit = {"pedit",   "splinedit", "leng
 // The rows that run now; the others wait for their commands.
 const std::vector<std::string_view> kBuilt = {"erase", "move", "copy", "rotate", "scale", "mirror", "stretch", "offset", "explode", "join", "arraypath"};
 // Built commands that start with a prompt of their own.
-const std::vector<std::string_view> kBuiltBreak = {"break", "breakatpoint", "trim", "extend"};
+const std::vector<std::string_view> kBuiltBreak = {"break", "breakatpoint", "trim", "extend", "pedit", "splinedit"};
 // Built rows whose machines start by picking single objects.
 const std::vector<std::string_view> kPicking = {"fillet", "chamfer"};
 
