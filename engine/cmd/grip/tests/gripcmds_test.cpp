@@ -255,3 +255,27 @@ TEST(GripStretchShared, FollowersUseTheirFirstCoincidentGrip) {
     EXPECT_EQ(out[1].first, b);
     EXPECT_EQ(*out[1].second.get_if<Type::Line>(), (ent::Line{Vec3{6, 5, 0}, Vec3{5, 5, 0}}));
 }
+
+TEST(GripStretchCommand, CopiesNeverReuseAHandle) {
+    Session s = session();
+    const Handle a = add_line(s, {0, 0}, {10, 0});
+    const Handle b = add_line(s, {0, 5}, {10, 5});
+    const std::string params = R"({"grips":[[)" + q(a) + R"(,2],[)" + q(b) + R"(,2]],"delta":[1,1],"copy":true})";
+    // A counter pointing at a handle in use passes over it.
+    (*s.doc_mut())->next_handle = brivok_doc::HandleCounter(a.value());
+    const auto made = answer_handles(run(s, "grip.stretch", params));
+    ASSERT_EQ(made.size(), 2u);
+    for (Handle h : made) {
+        EXPECT_NE(h, a);
+        EXPECT_NE(h, b);
+    }
+    EXPECT_NE(made[0], made[1]);
+    EXPECT_EQ(line_of(s, a).b, (Vec3{10, 0, 0}));
+
+    // Room for one handle only: the second copy fails, and the first is taken back with it.
+    (*s.doc_mut())->next_handle = brivok_doc::HandleCounter(~std::uint64_t{0});
+    const auto before = *s.doc();
+    EXPECT_EQ(fails(s, "grip.stretch", params), "handle space exhausted");
+    EXPECT_EQ(*s.doc(), before);
+    EXPECT_EQ(model(s).size(), 4u);
+}
