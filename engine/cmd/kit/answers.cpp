@@ -28,13 +28,12 @@ void echo_message(Session& session, const Json& result) {
 }
 
 void echo_lines(Session& session, std::string_view text) {
-    while (true) {
+    while (!text.empty()) {
         const auto nl = text.find('\n');
         std::string_view line = text.substr(0, nl);
         if (nl != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
         session.echo(std::string(line));
-        if (nl == std::string_view::npos) break;
-        text.remove_prefix(nl + 1);
+        text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
     }
 }
 
