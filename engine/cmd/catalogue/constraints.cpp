@@ -58,9 +58,11 @@ std::vector<CommandSpec> specs() {
     gc_row<Tag::Symmetric>(rows, "gcsymmetric", "Symmetric");
     gc_row<Tag::Equal>(rows, "gcequal", "Equal");
     gc_row<Tag::Fix>(rows, "gcfix", "Fix");
-    rows.pending<"autoconstrain">("AutoConstrain")
+    rows.add("autoconstrain", "AutoConstrain")
         .menu({"Tools", "Parametric", "AutoConstrain"})
-        .params("{handles?, tolerance?, angleTolerance? (degrees), types?: [names]}");
+        .params("{handles?, tolerance?, angleTolerance? (degrees), types?: [names]}")
+        .machine(&autoconstrain_machine)
+        .run(&run_autoconstrain);
     rows.pending<"constraintbar">("Constraint Bars")
         .menu({"Tools", "Parametric", "Constraint Bars", "Select Objects"})
         .params(kBarParams);
@@ -114,7 +116,10 @@ std::vector<CommandSpec> specs() {
             "{infer?, distanceTolerance?, angleTolerance?, autoTypes?: [names], barsVisible?, barTransparency?, "
             "dimsVisible?}")
         .machine(nullptr);
-    rows.pending<"constraintinfer">("Infer Constraints").params("{value?: 0|1} sets CONSTRAINTINFER (no value: reports it)");
+    rows.add("constraintinfer", "Infer Constraints")
+        .params("{value?: 0|1} sets CONSTRAINTINFER (no value: reports it)")
+        .machine(&infer_machine)
+        .run(&run_constraintinfer);
     rows.pending<"constraints.inspect">("Inspect Constraints")
         .params("{} \u2192 constraints, glyph anchors, parameters, settings, dof")
         .undo(false)
