@@ -35,6 +35,7 @@ MachineResult vpclip_machine(Session& session);
 MachineResult vplayer_machine(Session& session);
 std::expected<Json, EngineError> run_mspace(Session& session, const Json& params);
 std::expected<Json, EngineError> run_pspace(Session& session, const Json& params);
+std::expected<Json, EngineError> run_pagesetup(Session& session, const Json& params);
 
 std::vector<CommandSpec> specs() {
     kit::Rows rows({.enabled = &has_doc, .undo = true});
@@ -114,14 +115,15 @@ std::vector<CommandSpec> specs() {
             "null to clear}} (typed: option prompts)")
         .machine(&vplayer_machine)
         .run(&run_viewport_set);
-    rows.pending<"pagesetup">("Page Setup Manager...")
+    rows.add("pagesetup", "Page Setup Manager...")
         .menu({"File", "Page Setup Manager..."})
         .params(
             "{layout?: current, device?: plotter name (PLOTTERMANAGER) | \"None\", paper?: the device's paper | "
             "\"A4\"|\"A3\"|\"Letter\"|\"ANSI B\"|…, width?, height? (mm), landscape?, margins?: [l,b,r,t] mm, "
             "lineweights?, plotArea?, scale?, scaleToFit?, center?, plotStyleTable?: "
             "\"monochrome.ctb\"|\"grayscale.ctb\"|\"default.ctb\"|\"None\"|…, displayPlotStyles?: bool}")
-        .machine(nullptr);
+        .machine(nullptr)
+        .run(&run_pagesetup);
     rows.pending<"plot">("Print...")
         .menu({"File", "Print..."})
         .aliases({"print"})

@@ -72,6 +72,7 @@ MachineResult new_layout_machine(Session& session);
 
 std::expected<Json, EngineError> run_mspace(Session& session, const Json& params);
 std::expected<Json, EngineError> run_pspace(Session& session, const Json& params);
+std::expected<Json, EngineError> run_pagesetup(Session& session, const Json& params);
 
 // ---- the typed LAYOUT ----
 

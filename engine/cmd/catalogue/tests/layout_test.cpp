@@ -14,7 +14,7 @@ const std::vector<std::string_view> kIds = {
     "vplayer", "pagesetup", "plot", "exportpdf", "mspace", "pspace", "plotstyle", "stylesmanager",
     "plottermanager", "-plottermanager"};
 
-const std::vector<std::string_view> kPending = {"pagesetup",      "plot",
+const std::vector<std::string_view> kPending = {"plot",
                                                 "exportpdf",     "plotstyle",      "stylesmanager",
                                                 "plottermanager", "-plottermanager"};
 
