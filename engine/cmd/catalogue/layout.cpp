@@ -36,6 +36,8 @@ MachineResult vplayer_machine(Session& session);
 std::expected<Json, EngineError> run_mspace(Session& session, const Json& params);
 std::expected<Json, EngineError> run_pspace(Session& session, const Json& params);
 std::expected<Json, EngineError> run_pagesetup(Session& session, const Json& params);
+std::expected<Json, EngineError> run_plot_command(Session& session, const Json& params);
+std::expected<Json, EngineError> run_exportpdf(Session& session, const Json& params);
 
 std::vector<CommandSpec> specs() {
     kit::Rows rows({.enabled = &has_doc, .undo = true});
@@ -124,7 +126,7 @@ std::vector<CommandSpec> specs() {
             "\"monochrome.ctb\"|\"grayscale.ctb\"|\"default.ctb\"|\"None\"|…, displayPlotStyles?: bool}")
         .machine(nullptr)
         .run(&run_pagesetup);
-    rows.pending<"plot">("Print...")
+    rows.add("plot", "Print...")
         .menu({"File", "Print..."})
         .aliases({"print"})
         .shortcut("Cmd+P")
@@ -133,13 +135,15 @@ std::vector<CommandSpec> specs() {
             "number | \"1:50\", lineweights?: bool, plotArea?: extents|display|limits|window (Model) | layout, "
             "window?: [[x1,y1],[x2,y2]]} (typed or from the menu: the Plot dialog)")
         .machine(nullptr)
+        .run(&run_plot_command)
         .undo(false);
-    rows.pending<"exportpdf">("Export to PDF...")
+    rows.add("exportpdf", "Export to PDF...")
         .menu({"File", "Export to PDF..."})
         .params(
             "{path? (else returns base64 `data`), layout?, paper?, landscape?, fit?, scale?, lineweights?, "
             "plotArea?, window?} (as PLOT)")
         .machine(nullptr)
+        .run(&run_exportpdf)
         .undo(false);
     rows.add("mspace", "Model Space (in viewport)")
         .aliases({"ms"})

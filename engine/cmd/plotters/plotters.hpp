@@ -16,6 +16,10 @@ namespace brivok_doc::tables {
 struct PageSetup;
 }
 
+namespace brivok_engine {
+class Session;
+}
+
 namespace brivok_engine::cmd::plotters {
 
 using brivok_doc::plotter::PlotterConfig;
@@ -63,5 +67,9 @@ std::string missing_paper(const PlotterConfig& device, std::string_view requeste
 // True when the device settled the paper.
 std::expected<bool, EngineError> page_device(std::string_view id, const Json& params,
                                              brivok_doc::tables::PageSetup& page);
+
+// The options of a plot: a copy of the parameters with the device, its output, resolution and
+// paper filled in ("exportpdf" always plots to PDF).
+std::expected<Json, EngineError> plot_options(Session& session, const Json& params, std::string_view id);
 
 }  // namespace brivok_engine::cmd::plotters

@@ -232,4 +232,27 @@ TEST_F(Plotters, PageSetupQueryAndChanges) {
     EXPECT_EQ(doc_of(s).changes, changes);
 }
 
+TEST_F(Plotters, PlotOptionsFromDeviceAndPageSetup) {
+    device("p.plotter.json", "Tall", Orientation::Portrait, {{"Roll", 300, 900, {1, 2, 3, 4}}});
+    Session s = session();
+    auto options = [&](std::string_view params, std::string_view id = "plot") {
+        auto r = plotters::plot_options(s, parse(params), id);
+        return r ? *r : Json(r.error().detail());
+    };
+    // Model space through a device: its default paper and orientation, unless landscape is given.
+    EXPECT_EQ(options(R"({"layout":"model","device":"tall","fit":true})"),
+              parse(R"({"layout":"model","fit":true,"output":"pdf","resolution":300,"width":300.0,"height":900.0,
+                        "margins":[1.0,2.0,3.0,4.0],"landscape":false})"));
+    EXPECT_EQ(options(R"({"layout":"model","device":"Brivok PNG","paper":"letter","landscape":true})", "exportpdf"),
+              parse(R"({"layout":"model","landscape":true,"output":"pdf","resolution":300,"width":215.9,"height":279.4,
+                        "margins":[6.35,6.35,6.35,6.35]})"));
+    EXPECT_EQ(options(R"({"device":"Tall","paper":"A4"})"), "plotter `Tall` has no paper `A4` (papers: Roll)");
+
+    // A layout's page setup names the device; "none" in the call wins over it, and a layout plot
+    // keeps the page's own paper and orientation.
+    ASSERT_TRUE(run(s, "pagesetup", R"({"layout":"Layout1","device":"Brivok SVG"})"));
+    EXPECT_EQ(options(R"({"layout":"layout1"})"), parse(R"({"layout":"layout1","output":"svg","resolution":300})"));
+    EXPECT_EQ(options(R"({"layout":"layout1","device":" NONE"})"), parse(R"({"layout":"layout1","device":" NONE"})"));
+}
+
 }  // namespace
