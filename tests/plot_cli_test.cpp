@@ -53,7 +53,7 @@ TEST_F(PlotCli, DevicesFromTheSettingsFolder) {
 }
 
 TEST_F(PlotCli, PlotAndExportPdf) {
-    auto r = run_cli({"run", "--cmd", "line {\"from\":[0,0],\"to\":[10,5]}", "--cmd", R"(exportpdf {"layout":"MODEL"})"});
+    auto r = run_cli({"run", "--cmd", R"(line {"points":[[0,0],[10,5]]})", "--cmd", R"(exportpdf {"layout":"MODEL"})"});
     ASSERT_EQ(r.code, 0) << r.err;
     auto answer = last_line(r.out);
     EXPECT_EQ(answer["layout"], "Model");
