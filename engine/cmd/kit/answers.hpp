@@ -36,6 +36,9 @@ EngineError message(std::string_view text);
 
 // Echoes the "message" member of a result that is an object holding one as text.
 void echo_message(Session& session, const Json& result);
+// Echoes a text line by line: a line ends at a line feed (a carriage return before it is
+// dropped), and a final line feed starts no empty line.
+void echo_lines(Session& session, std::string_view text);
 
 // The word a keyword or typed text answer holds, trimmed and in ASCII lower case, for machines
 // that compare answers with their keywords' full names and letters; none for other inputs.

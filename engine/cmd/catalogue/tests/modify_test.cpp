@@ -49,7 +49,8 @@ TEST(ModifyCatalogue, RowsInTableOrder) {
     EXPECT_EQ(cmd::modify2::specs().size(), 11u);
     // Each module follows the ones before it in the fixed order.
     EXPECT_EQ(from("erase")[-1].id, cmd::blocks::specs().back().id);
-    EXPECT_EQ(from("block")[-1].id, cmd::hatch::specs().back().id);
+    EXPECT_EQ(from("block")[-1].id, "overkill");
+    EXPECT_EQ(from("overkill")[-1].id, cmd::hatch::specs().back().id);
     EXPECT_EQ(from("hatch")[-1].id, cmd::annotate::specs().back().id);
     EXPECT_EQ(from("array")[-1].id, "join");
     EXPECT_EQ(from("pedit")[-1].id, "arrayclose");
