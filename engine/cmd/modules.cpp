@@ -52,6 +52,7 @@ std::span<const Module> modules() {
         {"array", &array::specs, nullptr, &array::install},
         {"modify2", &modify2::specs, nullptr, nullptr},
         {"groups", &groups::specs, nullptr, &groups::install},
+        {"gripcmds", &gripcmds::specs, nullptr, nullptr},
         {"file::compare", &file::compare::specs, nullptr, nullptr},
         {"layer", &layer::specs, nullptr, nullptr},
         {"layout", &layout::specs, nullptr, nullptr},

@@ -119,6 +119,11 @@ std::vector<CommandSpec> specs();
 void install();
 }  // namespace groups
 
+// 20: gripcmds.cpp
+namespace gripcmds {
+std::vector<CommandSpec> specs();
+}
+
 // 21: compare.cpp
 namespace file::compare {
 std::vector<CommandSpec> specs();
