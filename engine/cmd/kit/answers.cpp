@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/ascii.hpp"
 #include "doc/json.hpp"
 #include "engine/session.hpp"
 
@@ -36,6 +37,11 @@ void echo_lines(Session& session, std::string_view text) {
         if (nl == std::string_view::npos) break;
         text.remove_prefix(nl + 1);
     }
+}
+
+std::optional<std::string> typed_word(const Input& in) {
+    if (!in.is(Input::Kind::Keyword) && !in.is(Input::Kind::Text)) return std::nullopt;
+    return brivok_base::ascii::lower(brivok_base::ascii::trim(in.str()));
 }
 
 }  // namespace brivok_engine::cmd::kit
