@@ -61,6 +61,7 @@ std::span<const Module> modules() {
         {"settings", &settings::specs, nullptr, nullptr},
         {"options", &options::specs, nullptr, nullptr},
         {"table", &tables::specs, nullptr, &tables::install},
+        {"constraints", &constraints::specs, nullptr, &constraints::install},
     };
     return list;
 }

@@ -172,4 +172,10 @@ std::vector<CommandSpec> specs();
 }
 }  // namespace tables
 
+// 32: constraints.cpp, and the registration of the after-command constraint upkeep.
+namespace constraints {
+std::vector<CommandSpec> specs();
+void install();
+}  // namespace constraints
+
 }  // namespace brivok_engine::cmd
