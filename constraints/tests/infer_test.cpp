@@ -6,6 +6,8 @@
 #include <cmath>
 #include <numbers>
 
+#include <fmt/format.h>
+
 #include "constraints/infer.hpp"
 #include "fixture.hpp"
 
@@ -20,7 +22,7 @@ std::vector<std::string> described(const std::vector<Constraint>& list, const st
     for (const auto& c : list) {
         std::string s(c.kind.name());
         for (const auto& r : c.refs) {
-            s += " " + std::to_string(std::ranges::find(hs, r.handle) - hs.begin()) + "." + r.sub.label();
+            s += fmt::format(" {}.{}", std::ranges::find(hs, r.handle) - hs.begin(), r.sub.label());
         }
         out.push_back(s);
     }

@@ -2,21 +2,13 @@
 // options, Escape and the preview.
 #include "engine/cmd/grip/edit.hpp"
 
-#include "engine/tests/draw_support.hpp"
+#include "engine/tests/edit_support.hpp"
 
 using namespace brivok_engine;
-using namespace brivok_engine::test::draw;
+using namespace brivok_engine::test::edit;
 using Type = ent::EntityKind::Type;
 
 namespace {
-
-Handle add(Session& s, ent::EntityKind kind) {
-    return *(*s.doc_mut())->add(brivok_doc::Space::model(), ent::Common{}, std::move(kind));
-}
-
-Handle add_line(Session& s, Vec2 a, Vec2 b) { return add(s, ent::Line{a.to3(), b.to3()}); }
-
-ent::Line line_of(const Session& s, Handle h) { return *entity(s, h).kind.get_if<Type::Line>(); }
 
 // Types one entry and gives what it echoed (failures of a machine's input are echoed).
 std::string say(Session& s, const char* line) {
@@ -28,7 +20,6 @@ std::string say(Session& s, const char* line) {
     return out;
 }
 
-std::size_t undo_depth(Session& s) { return (**s.state()).undo_depth(); }
 std::string last_label(Session& s) { return (**s.state()).undo_stack().back().label; }
 
 }  // namespace

@@ -1,51 +1,19 @@
 // The grip.* JSON commands and the multi-grip stretch they share with the hot-grip editor.
 #include "engine/cmd/grip/grip.hpp"
 
-#include "engine/tests/draw_support.hpp"
+#include "engine/tests/edit_support.hpp"
 
 using namespace brivok_engine;
-using namespace brivok_engine::test::draw;
+using namespace brivok_engine::test::edit;
 using cmd::gripcmds::HotGrip;
 using Type = ent::EntityKind::Type;
 
 namespace {
 
-Handle add(Session& s, ent::EntityKind kind, std::string layer = "0") {
-    ent::Common c;
-    c.layer = std::move(layer);
-    return *(*s.doc_mut())->add(brivok_doc::Space::model(), c, std::move(kind));
-}
-
-Handle add_line(Session& s, Vec2 a, Vec2 b, std::string layer = "0") {
-    return add(s, ent::Line{a.to3(), b.to3()}, std::move(layer));
-}
-
-ent::Line line_of(const Session& s, Handle h) { return *entity(s, h).kind.get_if<Type::Line>(); }
-
-// The handle as a JSON string (built by appending: GCC 12 warns falsely on "\"" + text).
-std::string q(Handle h) {
-    std::string out(1, '"');
-    out += h.hex();
-    out += '"';
-    return out;
-}
-
-Json run(Session& s, const char* id, const std::string& params) {
-    auto r = s.execute(id, Json::parse(params));
-    EXPECT_TRUE(r) << id << " " << params << ": " << (r ? "" : r.error().text());
-    return r ? *r : Json();
-}
-
 std::string fails(Session& s, const char* id, const std::string& params) {
     auto r = s.execute(id, Json::parse(params));
     EXPECT_FALSE(r) << id << " " << params;
     return r ? std::string() : r.error().text();
-}
-
-void lock(Session& s, const char* layer) {
-    auto d = s.doc_mut();
-    (*d)->ensure_layer(layer);
-    (*d)->layer(layer)->locked = true;
 }
 
 }  // namespace
@@ -56,9 +24,10 @@ TEST(GripStretchCommand, SharedGripsFollowLockedStay) {
     const Handle a = add_line(s, {0, 0}, {10, 0});
     const Handle b = add_line(s, {10, 0}, {10, 10});
     const Handle c = add_line(s, {10, 0}, {20, 5}, "L");
-    const std::string drag = R"({"handle":)" + q(a) + R"(,"index":2,"to":[20,0]})";
+    const std::string drag = R"({"handle":)" + quoted(a) + R"(,"index":2,"to":[20,0]})";
     // Alone, only the dragged end moves.
-    EXPECT_EQ(run(s, "grip.stretch", drag), Json::parse(R"({"handle":)" + q(a) + R"(,"handles":[)" + q(a) + "]}"));
+    EXPECT_EQ(run(s, "grip.stretch", drag),
+              Json::parse(R"({"handle":)" + quoted(a) + R"(,"handles":[)" + quoted(a) + "]}"));
     EXPECT_EQ(line_of(s, a).b, (Vec3{20, 0, 0}));
     EXPECT_EQ(line_of(s, a).a, (Vec3{0, 0, 0}));
     EXPECT_EQ(line_of(s, b).a, (Vec3{10, 0, 0}));
@@ -68,19 +37,19 @@ TEST(GripStretchCommand, SharedGripsFollowLockedStay) {
     // With the others selected, the one sharing the grip follows; the locked one stays.
     s.set_selection({a, b, c});
     EXPECT_EQ(run(s, "grip.move", drag),
-              Json::parse(R"({"handle":)" + q(a) + R"(,"handles":[)" + q(a) + "," + q(b) + "]}"));
+              Json::parse(R"({"handle":)" + quoted(a) + R"(,"handles":[)" + quoted(a) + "," + quoted(b) + "]}"));
     EXPECT_EQ(line_of(s, b).a, (Vec3{20, 0, 0}));
     EXPECT_EQ(line_of(s, c).a, (Vec3{10, 0, 0}));
 
     // The dragged entity on a locked layer is refused.
-    EXPECT_EQ(fails(s, "grip.stretch", R"({"handle":)" + q(c) + R"(,"index":0,"to":[1,1]})"),
+    EXPECT_EQ(fails(s, "grip.stretch", R"({"handle":)" + quoted(c) + R"(,"index":0,"to":[1,1]})"),
               "The object is on a locked layer.");
 }
 
 TEST(GripStretchCommand, Refusals) {
     Session s = session();
     const Handle circle = add(s, ent::Circle{Vec3{0, 0, 0}, 2});
-    const std::string h = q(circle);
+    const std::string h = quoted(circle);
     const std::pair<std::string, std::string> cases[] = {
         {R"({"index":1,"to":[1,1]})", "invalid parameters for `grip.stretch`: `handle` is required"},
         {R"({"handle":)" + h + R"(,"to":[1,1]})", "invalid parameters for `grip.stretch`: `index` (grip number) is required"},
@@ -113,8 +82,9 @@ TEST(GripStretchCommand, SeveralGrips) {
     Session s = session();
     const Handle l = add_line(s, {0, 0}, {10, 0});
     // Both ends dragged as copies: one new line, the source unchanged.
-    const Json copied =
-        run(s, "grip.stretch", R"({"grips":[[)" + q(l) + R"(,0],[)" + q(l) + R"(,2]],"delta":[1,1],"copy":true})");
+    const std::string ends =
+        R"({"grips":[[)" + quoted(l) + R"(,0],[)" + quoted(l) + R"(,2]],"delta":[1,1],"copy":true})";
+    const Json copied = run(s, "grip.stretch", ends);
     const auto made = answer_handles(copied);
     ASSERT_EQ(made.size(), 1u);
     EXPECT_NE(made[0], l);
@@ -140,8 +110,9 @@ TEST(GripStretchCommand, DimensionTextFollowsOnlyForOneGrip) {
     d.textMid = Vec3{5, 2, 0};
     const Handle one = add(s, d);
     const Handle two = add(s, d);
-    (void)run(s, "grip.stretch", R"({"handle":)" + q(one) + R"(,"index":3,"to":[5,6]})");
-    (void)run(s, "grip.stretch", R"({"grips":[[)" + q(two) + R"(,3]],"to":[5,6],"handles":[)" + q(two) + "]}");
+    (void)run(s, "grip.stretch", R"({"handle":)" + quoted(one) + R"(,"index":3,"to":[5,6]})");
+    (void)run(s, "grip.stretch",
+              R"({"grips":[[)" + quoted(two) + R"(,3]],"to":[5,6],"handles":[)" + quoted(two) + "]}");
     const ent::Dimension a = *entity(s, one).kind.get_if<Type::Dimension>();
     const ent::Dimension b = *entity(s, two).kind.get_if<Type::Dimension>();
     EXPECT_TRUE(a.userTextPos);
@@ -153,7 +124,7 @@ TEST(GripStretchCommand, DimensionTextFollowsOnlyForOneGrip) {
 TEST(GripTransformCommands, MoveRotateScaleMirror) {
     Session s = session();
     const Handle l = add_line(s, {1, 0}, {2, 0});
-    const std::string h = q(l);
+    const std::string h = quoted(l);
     // Move about grip 0 (the start, (1,0)) to (6,5): by (5,5); the mode word in any case.
     EXPECT_EQ(run(s, "grip.move", R"({"handle":)" + h + R"(,"index":0,"to":[6,5],"mode":"MOVE"})"),
               Json::parse(R"({"handles":[)" + h + "]}"));
@@ -177,14 +148,14 @@ TEST(GripTransformCommands, MoveRotateScaleMirror) {
     const Handle c = answer_handles(copy).at(0);
     EXPECT_NEAR(line_of(s, c).a.x, -2, 1e-12);
     EXPECT_NEAR(line_of(s, l).a.x, -1, 1e-12);
-    (void)run(s, "grip.mirror", R"({"handle":)" + q(c) + R"(,"base":[0,0],"to":[0,1]})");
+    (void)run(s, "grip.mirror", R"({"handle":)" + quoted(c) + R"(,"base":[0,0],"to":[0,1]})");
     EXPECT_NEAR(line_of(s, c).a.x, 2, 1e-12);
 }
 
 TEST(GripTransformCommands, Refusals) {
     Session s = session();
     const Handle l = add_line(s, {1, 0}, {2, 0});
-    const std::string h = q(l);
+    const std::string h = quoted(l);
     const struct {
         const char* id;
         std::string params;
@@ -215,7 +186,7 @@ TEST(GripOptionCommand, AppliesOrRefuses) {
     ent::LwPolyline pl;
     pl.vertices = {{{0, 0}}, {{10, 0}}, {{10, 10}}};
     const Handle p = add(s, pl);
-    const std::string h = q(p);
+    const std::string h = quoted(p);
     EXPECT_EQ(run(s, "grip.option", R"({"handle":)" + h + R"(,"index":1,"option":"toArc","to":[5,3]})"),
               Json::parse(R"({"handle":)" + h + "}"));
     EXPECT_NE(entity(s, p).kind.get_if<Type::LwPolyline>()->vertices[0].bulge, 0);
@@ -234,7 +205,8 @@ TEST(GripOptionCommand, AppliesOrRefuses) {
         {R"({"index":0,"option":"toArc"})", "invalid parameters for `grip.option`: `handle` is required"},
         {R"({"handle":)" + h + R"(,"option":"toArc"})",
          "invalid parameters for `grip.option`: `index` (grip number) is required"},
-        {R"({"handle":)" + q(locked) + R"(,"index":2,"option":"lengthen","value":1})", "The object is on a locked layer."},
+        {R"({"handle":)" + quoted(locked) + R"(,"index":2,"option":"lengthen","value":1})",
+         "The object is on a locked layer."},
     };
     for (const auto& [params, want] : cases) {
         SCOPED_TRACE(params);
@@ -260,7 +232,8 @@ TEST(GripStretchCommand, CopiesNeverReuseAHandle) {
     Session s = session();
     const Handle a = add_line(s, {0, 0}, {10, 0});
     const Handle b = add_line(s, {0, 5}, {10, 5});
-    const std::string params = R"({"grips":[[)" + q(a) + R"(,2],[)" + q(b) + R"(,2]],"delta":[1,1],"copy":true})";
+    const std::string params =
+        R"({"grips":[[)" + quoted(a) + R"(,2],[)" + quoted(b) + R"(,2]],"delta":[1,1],"copy":true})";
     // A counter pointing at a handle in use passes over it.
     (*s.doc_mut())->next_handle = brivok_doc::HandleCounter(a.value());
     const auto made = answer_handles(run(s, "grip.stretch", params));
