@@ -45,7 +45,7 @@ std::span<const Module> modules() {
         {"draw2", &draw2::specs, &draw2::variables, &draw2::install},
         {"annotate", &annotate::specs, nullptr, &annotate::install},
         {"hatch", &hatch::specs, nullptr, &hatch::install},
-        {"blocks", &blocks::specs, nullptr, nullptr},
+        {"blocks", &blocks::specs, nullptr, &blocks::install},
         {"modify", &modify::specs, &modify::variables, nullptr},
         {"array", &array::specs, nullptr, &array::install},
         {"modify2", &modify2::specs, nullptr, nullptr},
