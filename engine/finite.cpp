@@ -15,14 +15,6 @@ using brivok_doc::store::EntityStore;
 
 namespace {
 
-bool stored_numbers_finite(const brivok_doc::entity::Entity& e) {
-    brivok_geom::finite::Check check;
-    serialize(check, e.common);
-    if (!check.ok()) return false;
-    serialize(check, e.kind);
-    return check.ok();
-}
-
 bool box_finite(const brivok_geom::Bounds2& b) {
     return b.is_empty() ||
            (std::isfinite(b.min.x) && std::isfinite(b.min.y) && std::isfinite(b.max.x) && std::isfinite(b.max.y));
@@ -36,7 +28,7 @@ bool box_in_range(const brivok_geom::Bounds2& b) {
 // already reached beyond the range (a file's stray far-off object) may still be edited.
 std::optional<Fault> fault_of(const brivok_doc::Drawing& drawing, const brivok_doc::entity::Entity& e,
                               const brivok_doc::entity::Entity* was) {
-    if (!stored_numbers_finite(e)) return Fault{e.handle};
+    if (!numbers_finite(e)) return Fault{e.handle};
     const brivok_geom::Bounds2 b = bounds::entity(drawing, e);
     if (!box_finite(b)) return Fault{e.handle};
     if (box_in_range(b) || (was != nullptr && !box_in_range(bounds::entity(drawing, *was)))) return std::nullopt;
@@ -45,8 +37,16 @@ std::optional<Fault> fault_of(const brivok_doc::Drawing& drawing, const brivok_d
 
 }  // namespace
 
+bool numbers_finite(const brivok_doc::entity::Entity& e) {
+    brivok_geom::finite::Check check;
+    serialize(check, e.common);
+    if (!check.ok()) return false;
+    serialize(check, e.kind);
+    return check.ok();
+}
+
 bool entity_is_finite(const brivok_doc::Drawing& drawing, const brivok_doc::entity::Entity& e) {
-    return stored_numbers_finite(e) && box_finite(bounds::entity(drawing, e));
+    return numbers_finite(e) && box_finite(bounds::entity(drawing, e));
 }
 
 std::optional<Fault> changed_fault(const brivok_doc::Drawing& drawing, const EntityStore* before,

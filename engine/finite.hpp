@@ -34,6 +34,9 @@ std::optional<Fault> first_fault(const brivok_doc::Drawing& before, const brivok
 std::optional<Fault> changed_fault(const brivok_doc::Drawing& drawing, const brivok_doc::store::EntityStore* before,
                                    const brivok_doc::store::EntityStore& after);
 
+// The numbers an entity stores, its common properties first, then its kind record.
+bool numbers_finite(const brivok_doc::entity::Entity& e);
+
 // One entity: its common properties, then its kind record, then its box (a box that is not
 // empty must have finite corners).
 bool entity_is_finite(const brivok_doc::Drawing& drawing, const brivok_doc::entity::Entity& e);

@@ -19,7 +19,7 @@
 //             (rows.hpp), answers and plain-message refusals (answers.hpp), the select-then-act
 //             phase (select_phase.hpp) and the curve helpers (curves.hpp).
 // <concept>/  the command code, filed by what it does, one file per command with its variants
-//             (draw/line.cpp, draw/point.cpp): draw, edit, file (with file/compare), inquiry,
+//             (draw/line.cpp, draw/point.cpp): draw, edit, file (with file/compare), health, inquiry,
 //             settings, view, layout, modify, dim (the annotate module) and hatch so far;
 //             layer, block, xref, plot, table, constraint and grip join as their commands land. Each concept keeps its
 //             texts in its msg.hpp; a concept header (file/file.hpp, view/view.hpp) holds what its
@@ -37,6 +37,7 @@ std::span<const Module> modules() {
     static const Module list[] = {
         {"file", &file::specs, &file::variables, nullptr},
         {"file::pgp", &file::pgp::specs, nullptr, nullptr},
+        {"audit", &audit::specs, &audit::variables, nullptr},
         {"edit", &edit::specs, nullptr, nullptr},
         {"qselect", &qselect::specs, nullptr, nullptr},
         {"selecttools", &selecttools::specs, nullptr, nullptr},
@@ -45,6 +46,7 @@ std::span<const Module> modules() {
         {"draw2", &draw2::specs, &draw2::variables, &draw2::install},
         {"annotate", &annotate::specs, nullptr, &annotate::install},
         {"hatch", &hatch::specs, nullptr, &hatch::install},
+        {"overkill", &overkill::specs, nullptr, nullptr},
         {"blocks", &blocks::specs, nullptr, &blocks::install},
         {"modify", &modify::specs, &modify::variables, nullptr},
         {"array", &array::specs, nullptr, &array::install},

@@ -3,6 +3,7 @@
 // module. Their code is in engine/cmd/dim/.
 #include "engine/cmd/catalogue/catalogue.hpp"
 #include "engine/cmd/dim/commands.hpp"
+#include "engine/cmd/dim/qdim.hpp"
 #include "engine/cmd/kit/rows.hpp"
 
 namespace brivok_engine::cmd::annotate {
@@ -117,13 +118,15 @@ std::vector<CommandSpec> specs() {
         .params("{points: [[x,y]...]} (baseline from the last linear dimension)")
         .machine(&baseline_machine)
         .run(&run_baseline);
-    rows.pending<"qdim">("Quick Dimension")
+    rows.add("qdim", "Quick Dimension")
         .menu({"Dimension", "Quick Dimension"})
         .params(
             "{handles?, at: [x,y] (dimension line position), mode?: "
             "continuous|staggered|baseline|ordinate|radius|diameter (default continuous), vertical?: bool (default: "
             "from `at`), datum?: [x,y] (baseline and ordinate; default the first point, or the origin for ordinate), "
-            "add?: [[x,y]], remove?: [[x,y]] (dimension points; removes those within `tolerance`)}");
+            "add?: [[x,y]], remove?: [[x,y]] (dimension points; removes those within `tolerance`)}")
+        .machine(&qdim::machine)
+        .run(&qdim::run);
     rows.add("dim", "Dimension")
         .menu({"Dimension", "Dimension"})
         .params("{p1, p2, at}")

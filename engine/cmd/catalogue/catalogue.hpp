@@ -24,6 +24,13 @@ namespace file::pgp {
 std::vector<CommandSpec> specs();
 }
 
+// 3: audit.cpp, and the module's table-backed variables SAVETIME and SAVEFILEPATH (kept with
+// `drawingrecovery`).
+namespace audit {
+std::vector<CommandSpec> specs();
+std::vector<sysvars::TableVar> variables();
+}  // namespace audit
+
 // 4: edit.cpp
 namespace edit {
 std::vector<CommandSpec> specs();
@@ -77,6 +84,11 @@ namespace hatch {
 std::vector<CommandSpec> specs();
 void install();
 }  // namespace hatch
+
+// 13: overkill.cpp
+namespace overkill {
+std::vector<CommandSpec> specs();
+}
 
 // 14: blocks.cpp; its list ends with the rows of the external-reference commands. Its install
 // loads the xrefs of every drawing opened.

@@ -6,27 +6,33 @@
 #include "engine/cmd/array/machines.hpp"
 #include "engine/cmd/catalogue/catalogue.hpp"
 #include "engine/cmd/kit/rows.hpp"
+#include "engine/cmd/modify/pedit/pedit.hpp"
+#include "engine/cmd/modify/splinedit/splinedit.hpp"
 
 namespace brivok_engine::cmd::modify2 {
 
 std::vector<CommandSpec> specs() {
     kit::Rows rows({.enabled = &has_doc, .undo = true});
-    rows.pending<"pedit">("Polyline")
+    rows.add("pedit", "Polyline")
         .menu({"Modify", "Object", "Polyline"})
         .aliases({"pe"})
         .params(
             "{handle | handles, option: close|open|join|width|fit|spline|decurve|reverse|ltypegen|vertex, width?, "
             "handles2? (join), fuzz?, action?: move|insert|straighten|break|width|regen, index?, index2? "
             "(straighten, break), to?, startWidth?, endWidth?, tangents?: [{index, angle (deg) | direction}] "
-            "(fit), convert?: bool}");
-    rows.pending<"splinedit">("Spline")
+            "(fit), convert?: bool}")
+        .machine(&pedit_machine)
+        .run(&run_pedit);
+    rows.add("splinedit", "Spline")
         .menu({"Modify", "Object", "Spline"})
         .aliases({"spe"})
         .params(
             "{handle, option: close|open|join|reverse|refit|purge|polyline|move|fitmove|fitadd|fitdelete|kink|"
             "tangents|tolerance|vertexadd|vertexmove|vertexdelete|weight|elevate, handles2? (join), fit?, index?, "
             "to?, before?: bool (fitadd), at? (kink, vertexadd), start?, end? (tangent directions; null = "
-            "default), tolerance?, weight?, order? (elevate), precision?}");
+            "default), tolerance?, weight?, order? (elevate), precision?}")
+        .machine(&splinedit::splinedit_machine)
+        .run(&splinedit::run_splinedit);
     rows.pending<"lengthen">("Lengthen")
         .menu({"Modify", "Lengthen"})
         .aliases({"len"})

@@ -300,13 +300,7 @@ public:
 private:
     StepResult run(Session& session, Json params) {
         params["handles"] = handles_json(dims_);
-        auto r = run_dimbreak(session, params);
-        if (!r) return std::unexpected(r.error());
-        std::uint64_t n = 0;
-        if (const Json* c = member(*r, "changed"); c != nullptr && c->is_number_unsigned()) n = c->get<std::uint64_t>();
-        session.echo(fmt::format(fmt::runtime(msg::kDimsChanged), n));
-        session.set_selection({});
-        return Step::Done;
+        return echo_changed(session, run_dimbreak(session, params));
     }
 
     std::vector<Handle> dims_;

@@ -12,6 +12,7 @@
 #include "base/function_ref.hpp"
 #include "engine/doc_fwd.hpp"
 #include "engine/error.hpp"
+#include "engine/interactive.hpp"
 #include "engine/json_fwd.hpp"
 #include "geom/vec.hpp"
 
@@ -32,6 +33,9 @@ using Edit = brivok_base::FunctionRef<bool(brivok_doc::entity::Dimension&)>;
 // the changed ones, whose drawn block is dropped so they are drawn again. Other entities are
 // left alone; a handle no space holds stops with its error.
 std::expected<std::size_t, EngineError> edit_dims(Session& session, const std::vector<Handle>& handles, Edit edit);
+// The end of an edit machine: the run's failure, or its "changed" count echoed as
+// "{} dimension(s) changed.", the selection emptied and the command done.
+StepResult echo_changed(Session& session, const std::expected<Json, EngineError>& result);
 // ["1A2", ...] in list order.
 Json handles_json(const std::vector<Handle>& handles);
 

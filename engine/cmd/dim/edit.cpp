@@ -170,13 +170,7 @@ private:
                 break;
             default: params["mode"] = "home"; break;
         }
-        auto r = run_dimedit(session, params);
-        if (!r) return std::unexpected(r.error());
-        std::uint64_t n = 0;
-        if (const Json* c = member(*r, "changed"); c != nullptr && c->is_number_unsigned()) n = c->get<std::uint64_t>();
-        session.echo(fmt::format(fmt::runtime(msg::kDimsChanged), n));
-        session.set_selection({});
-        return Step::Done;
+        return echo_changed(session, run_dimedit(session, params));
     }
 
     std::optional<kit::SelectPhase> phase_;
@@ -202,6 +196,17 @@ std::expected<std::size_t, EngineError> edit_dims(Session& session, const std::v
         if (!done) return std::unexpected(EngineError::from(done.error()));
     }
     return changed;
+}
+
+StepResult echo_changed(Session& session, const std::expected<Json, EngineError>& result) {
+    if (!result) return std::unexpected(result.error());
+    std::uint64_t n = 0;
+    if (const Json* c = member(*result, "changed"); c != nullptr && c->is_number_unsigned()) {
+        n = c->get<std::uint64_t>();
+    }
+    session.echo(fmt::format(fmt::runtime(msg::kDimsChanged), n));
+    session.set_selection({});
+    return Step::Done;
 }
 
 Json handles_json(const std::vector<Handle>& handles) {

@@ -106,4 +106,17 @@ inline constexpr std::string_view kObjectToBreak = "Select object to break dimen
 inline constexpr std::string_view kBreakPointsDiffer = "`first` and `second` must differ";
 inline constexpr std::string_view kNoCurrentSpace = "no current space";
 
+// ---- quick dimension ----
+inline constexpr std::string_view kSelectGeometry = "Select geometry to dimension";
+inline constexpr std::string_view kRemoveObjects = "Remove objects";
+inline constexpr std::string_view kDimLinePosition = "Specify dimension line position";
+inline constexpr std::string_view kNewDatum = "Select new datum point";
+inline constexpr std::string_view kPointToRemove = "Indicate dimension point to remove";
+inline constexpr std::string_view kPointToAdd = "Indicate dimension point to add";
+inline constexpr std::string_view kAssocPriority = "Associative dimension priority";
+inline constexpr std::string_view kDimsCreated = "{} dimension(s) created.";
+inline constexpr std::string_view kTwoDistinctPoints = "select objects with at least two distinct points";
+inline constexpr std::string_view kPointsToDimension = "select objects with points to dimension";
+inline constexpr std::string_view kCirclesForRadial = "select circles or arcs for radius or diameter dimensions";
+
 }  // namespace brivok_engine::cmd::annotate::msg

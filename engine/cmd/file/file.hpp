@@ -68,6 +68,16 @@ std::expected<std::uint64_t, EngineError> save_as(Session& session, std::string_
 
 // ---- opening, closing, switching ----
 
+// Drawing bytes named by a command's parameters: the file under "path" (its name and path are
+// the path), else the base64 "data" (named by "name", else "Drawing.dxf"; no path). Refusals
+// under the command id: the path's reading error, "invalid base64", or neither given.
+struct Source {
+    Bytes bytes;
+    std::string name;
+    std::optional<std::string> path;
+};
+std::expected<Source, EngineError> read_source(std::string_view id, const Json& params);
+
 // `index`: a non-negative JSON integer written without fraction or exponent (saturating at the
 // largest size); none for anything else.
 std::optional<std::size_t> index_param(const Json& params);

@@ -23,24 +23,30 @@ std::expected<std::size_t, EngineError> open_bytes(Session& session, std::span<c
     return index;
 }
 
-std::expected<Json, EngineError> run_open(Session& session, const Json& params) {
-    std::vector<std::uint8_t> bytes;
-    std::string name;
-    std::optional<std::string> path;
+std::expected<Source, EngineError> read_source(std::string_view id, const Json& params) {
+    Source out;
     if (auto p = str_param(params, "path")) {
+        // Regular files only, within the reading cap: a device or a pipe is refused unread.
         auto read = brivok_base::read_file(*p);
-        if (!read) return std::unexpected(bad("open", brivok_engine::msg::path_error(*p, read.error().reason)));
-        bytes = std::move(*read);
-        name = *p;
-        path = *p;
+        if (!read) return std::unexpected(bad(id, brivok_engine::msg::path_error(*p, read.error().reason)));
+        out.bytes = std::move(*read);
+        out.name = *p;
+        out.path = *p;
     } else if (auto data = str_param(params, "data")) {
         auto decoded = brivok_base::base64_decode(*data);
-        if (!decoded) return std::unexpected(bad("open", msg::kInvalidBase64));
-        bytes = std::move(*decoded);
-        name = str_param(params, "name").value_or("Drawing.dxf");
+        if (!decoded) return std::unexpected(bad(id, msg::kInvalidBase64));
+        out.bytes = std::move(*decoded);
+        out.name = str_param(params, "name").value_or("Drawing.dxf");
     } else {
-        return std::unexpected(bad("open", msg::kPathOrData));
+        return std::unexpected(bad(id, msg::kPathOrData));
     }
+    return out;
+}
+
+std::expected<Json, EngineError> run_open(Session& session, const Json& params) {
+    auto source = read_source("open", params);
+    if (!source) return std::unexpected(source.error());
+    auto& [bytes, name, path] = *source;
     const bool from_file = path.has_value();
     std::vector<std::string> warnings;
     auto index = open_bytes(session, bytes, name, std::move(path), warnings);

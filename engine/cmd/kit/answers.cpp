@@ -27,4 +27,14 @@ void echo_message(Session& session, const Json& result) {
     if (it != result.end() && it->is_string()) session.echo(it->get<std::string>());
 }
 
+void echo_lines(Session& session, std::string_view text) {
+    while (!text.empty()) {
+        const auto nl = text.find('\n');
+        std::string_view line = text.substr(0, nl);
+        if (nl != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
+        session.echo(std::string(line));
+        text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
+    }
+}
+
 }  // namespace brivok_engine::cmd::kit

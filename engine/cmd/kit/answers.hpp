@@ -33,5 +33,8 @@ EngineError message(std::string_view text);
 
 // Echoes the "message" member of a result that is an object holding one as text.
 void echo_message(Session& session, const Json& result);
+// Echoes a text line by line: a line ends at a line feed (a carriage return before it is
+// dropped), and a final line feed starts no empty line.
+void echo_lines(Session& session, std::string_view text);
 
 }  // namespace brivok_engine::cmd::kit

@@ -18,7 +18,7 @@ const std::vector<std::string_view> kObjectEdit = {"pedit",   "splinedit", "leng
 // The rows that run now; the others wait for their commands.
 const std::vector<std::string_view> kBuilt = {"erase", "move", "copy", "rotate", "scale", "mirror", "stretch", "offset", "explode", "join", "arraypath"};
 // Built commands that start with a prompt of their own.
-const std::vector<std::string_view> kBuiltBreak = {"break", "breakatpoint", "trim", "extend"};
+const std::vector<std::string_view> kBuiltBreak = {"break", "breakatpoint", "trim", "extend", "pedit", "splinedit"};
 // Built rows whose machines start by picking single objects.
 const std::vector<std::string_view> kPicking = {"fillet", "chamfer"};
 
@@ -49,7 +49,8 @@ TEST(ModifyCatalogue, RowsInTableOrder) {
     EXPECT_EQ(cmd::modify2::specs().size(), 11u);
     // Each module follows the ones before it in the fixed order.
     EXPECT_EQ(from("erase")[-1].id, cmd::blocks::specs().back().id);
-    EXPECT_EQ(from("block")[-1].id, cmd::hatch::specs().back().id);
+    EXPECT_EQ(from("block")[-1].id, "overkill");
+    EXPECT_EQ(from("overkill")[-1].id, cmd::hatch::specs().back().id);
     EXPECT_EQ(from("hatch")[-1].id, cmd::annotate::specs().back().id);
     EXPECT_EQ(from("array")[-1].id, "join");
     EXPECT_EQ(from("pedit")[-1].id, "arrayclose");

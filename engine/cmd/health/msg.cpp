@@ -1,0 +1,17 @@
+#include "engine/cmd/health/msg.hpp"
+
+namespace brivok_engine::cmd::audit::msg {
+
+std::string unreadable(std::string_view file, std::string_view reason) {
+    return std::string(file) + " can't be read: " + std::string(reason);
+}
+
+std::string unknown_action(std::string_view action) {
+    return "unknown action `" + std::string(action) + "` (list, open or discard)";
+}
+
+std::string not_recoverable(std::string_view path) {
+    return std::string(path) + " is not a recoverable autosave file";
+}
+
+}  // namespace brivok_engine::cmd::audit::msg

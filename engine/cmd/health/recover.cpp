@@ -1,0 +1,82 @@
+// RECOVER: a drawing file or base64 bytes read through the read hook, opened as a new document
+// and repaired there; from JSON and through the machine RecoverM.
+#include <memory>
+
+#include "base/ascii.hpp"
+#include "base/unicode.hpp"
+#include "doc/drawing.hpp"
+#include "doc/json.hpp"
+#include "engine/audit/repair.hpp"
+#include "engine/cmd/file/file.hpp"
+#include "engine/cmd/file/msg.hpp"
+#include "engine/cmd/health/health.hpp"
+#include "engine/cmd/health/msg.hpp"
+#include "engine/interactive.hpp"
+#include "engine/params.hpp"
+#include "engine/session.hpp"
+
+namespace brivok_engine::cmd::audit {
+
+namespace report = brivok_engine::audit;
+namespace file_msg = file::msg;
+
+std::expected<Json, EngineError> run_recover(Session& session, const Json& params) {
+    auto source = file::read_source("recover", params);
+    if (!source) return std::unexpected(source.error());
+    auto& [bytes, name, path] = *source;
+    const file::IoHooks* hooks = file::io();
+    if (hooks == nullptr || hooks->read == nullptr) return std::unexpected(bad("recover", file_msg::kNoFileFormats));
+    std::vector<std::string> warnings;
+    auto drawing = hooks->read(bytes, name, warnings);
+    if (!drawing) return std::unexpected(bad("recover", msg::unreadable(name, drawing.error())));
+
+    const bool copy = bool_or(params, "copy", false);
+    std::string title = str_param(params, "title").value_or(file::file_name(name));
+    const std::size_t index =
+        session.open_drawing(std::move(*drawing), std::move(title), copy ? std::nullopt : std::move(path));
+    DocState& doc = session.document(index);
+    doc.binary_dxf = file::is_binary_dxf(bytes);
+    // The saved drawing keeps the drawing as read; the repairs are unsaved changes.
+    auto repaired = std::make_shared<brivok_doc::Drawing>(*doc.current);
+    std::vector<report::Issue> issues = report::repair(*repaired);
+    if (!issues.empty()) doc.current = std::move(repaired);
+    // An unsaved copy shows unsaved changes even when nothing needed repair.
+    if (copy && doc.current == doc.saved) doc.saved = std::make_shared<brivok_doc::Drawing>(*doc.current);
+    Json result = report::Report{std::move(issues), true}.to_json();
+    result["index"] = index;
+    result["uid"] = doc.uid();
+    return result;
+}
+
+namespace {
+
+class RecoverM final : public Interactive {
+public:
+    std::string name() const override { return "RECOVER"; }
+    Prompt prompt(const Session&) const override {
+        return Prompt(std::string(msg::kRecoverPrompt), Accept{.text = true, .enter = true});
+    }
+    StepResult input(Session& session, const Input& in) override {
+        switch (in.kind()) {
+            case Input::Kind::Enter:
+            case Input::Kind::Escape: return Step::Cancel;
+            case Input::Kind::Keyword:
+            case Input::Kind::Text: {
+                std::string_view rest = brivok_base::unicode::trim(in.str());
+                rest = brivok_base::ascii::trim(rest, "\"");
+                if (rest.empty()) return Step::Cancel;
+                auto result = run_recover(session, Json{{"path", std::string(rest)}});
+                if (!result) return std::unexpected(result.error());
+                echo_result(session, *result);
+                return Step::Done;
+            }
+            default: return Step::Continue;
+        }
+    }
+};
+
+}  // namespace
+
+MachineResult recover_machine(Session&) { return std::make_unique<RecoverM>(); }
+
+}  // namespace brivok_engine::cmd::audit

@@ -1,0 +1,359 @@
+// PEDIT's JSON face: options, fit and spline smoothing, join and vertex editing.
+#include "engine/cmd/modify/pedit/pedit.hpp"
+
+#include <cmath>
+#include <numbers>
+
+#include "engine/tests/draw_support.hpp"
+
+using namespace brivok_engine;
+using namespace brivok_engine::test::draw;
+using Type = ent::EntityKind::Type;
+namespace modify2 = brivok_engine::cmd::modify2;
+
+namespace {
+
+ent::LwPolyline poly(std::vector<Vec2> points, bool closed = false) {
+    ent::LwPolyline p;
+    for (Vec2 q : points) p.vertices.push_back(brivok_geom::PolyVertex{q});
+    p.closed = closed;
+    return p;
+}
+
+Handle add(Session& s, ent::EntityKind kind, const std::string& layer = "0") {
+    ent::Common c;
+    c.layer = layer;
+    return *(*s.doc_mut())->add(brivok_doc::Space::model(), c, std::move(kind));
+}
+
+ent::LwPolyline lw(const Session& s, Handle h) { return *entity(s, h).kind.get_if<Type::LwPolyline>(); }
+
+std::expected<Json, EngineError> pedit(Session& s, Handle h, Json params) {
+    params["handle"] = h.hex();
+    return s.execute("pedit", params);
+}
+
+std::string fails(Session& s, Handle h, Json params) {
+    auto r = pedit(s, h, std::move(params));
+    return r ? "succeeded" : r.error().text();
+}
+
+void lock(Session& s, const std::string& name) {
+    (*s.doc_mut())->ensure_layer(name);
+    (*s.doc_mut())->layer(name)->locked = true;
+}
+
+}  // namespace
+
+TEST(Pedit, LinesTurnIntoPolylinesAndOptionsAreExactWords) {
+    Session s = session();
+    const Handle line = add(s, ent::Line{{0, 0, 0}, {4, 0, 0}}, "Walls");
+    EXPECT_EQ(*pedit(s, line, {{"option", "close"}}), (Json{{"handle", line.hex()}}));
+    const ent::Entity e = entity(s, line);
+    EXPECT_EQ(e.common.layer, "Walls");
+    EXPECT_TRUE(e.kind.get_if<Type::LwPolyline>()->closed);
+    EXPECT_EQ(e.kind.get_if<Type::LwPolyline>()->vertices.size(), 2u);
+
+    const Handle line2 = add(s, ent::Line{{0, 1, 0}, {4, 1, 0}});
+    EXPECT_EQ(fails(s, line2, {{"option", "close"}, {"convert", false}}), "Object selected is not a polyline.");
+    for (const char* bad : {"Close", "CLOSE", "v", "", "closed"}) {
+        EXPECT_EQ(fails(s, line2, {{"option", bad}}), "invalid parameters for `pedit`: unknown option") << bad;
+    }
+    // The unknown option is refused before the line is converted.
+    EXPECT_EQ(entity(s, line2).kind.type(), Type::Line);
+    EXPECT_EQ(fails(s, line2, {}), "invalid parameters for `pedit`: `option` is required");
+    EXPECT_EQ(s.execute("pedit", {{"option", "c"}}).error().text(), "invalid parameters for `pedit`: `handle` is required");
+
+    EXPECT_EQ(fails(s, add(s, ent::Circle{{0, 0, 0}, 1}), {{"option", "c"}}), "Object selected is not a polyline.");
+    lock(s, "Held");
+    EXPECT_EQ(fails(s, add(s, ent::Circle{{0, 0, 0}, 1}, "Held"), {{"option", "nonsense"}}),
+              "The object is on a locked layer.");
+
+    const Handle single = add(s, poly({{1, 1}}));
+    ASSERT_TRUE(pedit(s, single, {{"option", "c"}}));
+    EXPECT_FALSE(lw(s, single).closed);
+}
+
+TEST(Pedit, WidthLinetypeAndOptionsThatChangeNothing) {
+    Session s = session();
+    ent::LwPolyline p = poly({{0, 0}, {1, 0}, {2, 1}});
+    p.vertices[1].start_width = 3;
+    const Handle h = add(s, p);
+    EXPECT_EQ(fails(s, h, {{"option", "width"}, {"width", -1}}), "invalid parameters for `pedit`: width must be non-negative");
+    EXPECT_EQ(fails(s, h, {{"option", "w"}}), "invalid parameters for `pedit`: `width` (number) is required");
+    ASSERT_TRUE(pedit(s, h, {{"option", "w"}, {"width", 0}}));
+    EXPECT_EQ(lw(s, h).vertices[1].start_width, 0);
+
+    ASSERT_TRUE(pedit(s, h, {{"option", "ltypegen"}}));
+    EXPECT_TRUE(lw(s, h).plinegen);
+    ASSERT_TRUE(pedit(s, h, {{"option", "l"}}));
+    EXPECT_FALSE(lw(s, h).plinegen);
+    ASSERT_TRUE(pedit(s, h, {{"option", "l"}, {"on", true}}));
+    ASSERT_TRUE(pedit(s, h, {{"option", "l"}, {"on", true}}));
+    EXPECT_TRUE(lw(s, h).plinegen);
+
+    // regen, and an option that leaves the polyline as it is, record no undo step.
+    const auto before = *s.doc();
+    ASSERT_TRUE(pedit(s, h, {{"option", "vertex"}, {"index", 0}, {"action", "regen"}}));
+    ASSERT_TRUE(pedit(s, h, {{"option", "open"}}));
+    EXPECT_EQ(*s.doc(), before);
+}
+
+TEST(Pedit, SeveralTargetsAreOneStepAndAFailureUndoesThemAll) {
+    Session s = session();
+    const Handle a = add(s, poly({{0, 0}, {1, 0}, {1, 1}}));
+    const Handle b = add(s, poly({{5, 0}, {6, 0}, {6, 1}}));
+    auto r = s.execute("pedit", {{"handles", {a.hex(), b.hex()}}, {"option", "close"}});
+    ASSERT_TRUE(r);
+    EXPECT_EQ(*r, (Json{{"results", {{{"handle", a.hex()}}, {{"handle", b.hex()}}}}}));
+    EXPECT_TRUE(lw(s, a).closed && lw(s, b).closed);
+
+    const Handle circle = add(s, ent::Circle{{0, 0, 0}, 1});
+    r = s.execute("pedit", {{"handles", {a.hex(), circle.hex()}}, {"option", "open"}});
+    ASSERT_FALSE(r);
+    EXPECT_TRUE(lw(s, a).closed);  // the failure left the first target as it was
+}
+
+TEST(PeditFit, BiarcsThroughTheVertices) {
+    const double q = std::tan(std::numbers::pi / 16);
+    const double h = std::sqrt(2.0) / 2;
+    {
+        auto out = modify2::fit_vertices(poly({{0, 0}, {1, 1}, {2, 0}}).vertices, false, {});
+        std::vector<Vec2> pts;
+        for (const auto& v : out) pts.push_back(v.p);
+        expect_near(pts, {{0, 0}, {1 - h, h}, {1, 1}, {1 + h, h}, {2, 0}}, 1e-12);
+        for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(out[i].bulge, -q, 1e-12) << i;
+        EXPECT_EQ(out[4].bulge, 0);
+    }
+    {
+        auto out = modify2::fit_vertices(poly({{0, 0}, {1, 0}, {1, 1}, {0, 1}}).vertices, true, {});
+        ASSERT_EQ(out.size(), 8u);
+        EXPECT_NEAR(out[1].p.x, 0.5, 1e-12);
+        EXPECT_NEAR(out[1].p.y, 0.5 - h, 1e-12);
+        for (const auto& v : out) EXPECT_NEAR(v.bulge, q, 1e-12);
+    }
+    // Two equal consecutive vertices give straight, finite spans.
+    for (const auto& v : modify2::fit_vertices(poly({{0, 0}, {1, 1}, {1, 1}, {2, 0}}).vertices, false, {})) {
+        EXPECT_TRUE(std::isfinite(v.bulge) && std::isfinite(v.p.x) && std::isfinite(v.p.y));
+    }
+    // The taper of a span runs along its first arc.
+    ent::LwPolyline wide = poly({{0, 0}, {1, 1}, {2, 0}});
+    wide.vertices[0].start_width = 1;
+    wide.vertices[0].end_width = 2;
+    auto out = modify2::fit_vertices(wide.vertices, false, {});
+    EXPECT_EQ(out[0].start_width, 1);
+    EXPECT_EQ(out[0].end_width, 2);
+    EXPECT_EQ(out[1].start_width, 2);
+    EXPECT_EQ(out[1].end_width, 2);
+}
+
+TEST(PeditFit, TangentsSteerTheCurve) {
+    Session s = session();
+    const Handle h = add(s, poly({{0, 0}, {1, 1}, {2, 0}}));
+    // A tangent at the first vertex replaces the mirrored one: leaving along +x, the first arc
+    // bulges the other way round.
+    ASSERT_TRUE(pedit(s, h, {{"option", "fit"}, {"tangents", {{{"index", 0}, {"angle", 0}}}}}));
+    EXPECT_GT(lw(s, h).vertices[0].bulge, 0);
+
+    struct Case {
+        Json tangents;
+        const char* error;
+    } cases[] = {
+        {Json::object(), "`tangents` must be an array of {index, angle | direction}"},
+        {"x", "`tangents` must be an array of {index, angle | direction}"},
+        {{{{"index", 1.5}, {"angle", 0}}}, "each tangent needs an `index`"},
+        {{{{"index", -1}, {"angle", 0}}}, "each tangent needs an `index`"},
+        {{{{"index", 0}}}, "each tangent needs an `angle` (degrees) or a `direction`"},
+        {{{{"index", 0}, {"direction", {0, 0}}, {"angle", 30}}}, "a tangent direction can't be zero"},
+        {{{{"index", 9}, {"angle", 0}}}, "tangent vertex index out of range"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(fails(s, h, {{"option", "fit"}, {"tangents", c.tangents}}),
+                  std::string("invalid parameters for `pedit`: ") + c.error)
+            << c.tangents.dump();
+    }
+    auto list = modify2::pedit_vertex::tangent_param({{"tangents", {{{"index", 1}, {"direction", "x"}, {"angle", 90}}}}}, 2);
+    ASSERT_TRUE(list && (*list)[1]);
+    EXPECT_NEAR((*list)[1]->y, 1, 1e-12);  // an unreadable direction falls back to the angle
+}
+
+TEST(PeditFit, TooFewVerticesAndDecurve) {
+    Session s = session();
+    // A lone arc segment keeps its arc.
+    ent::LwPolyline arc = poly({{0, 0}, {2, 0}});
+    arc.vertices[0].bulge = 1;
+    const Handle a = add(s, arc);
+    ASSERT_TRUE(pedit(s, a, {{"option", "fit"}}));
+    EXPECT_EQ(lw(s, a), arc);
+
+    const Handle h = add(s, poly({{0, 0}, {1, 1}, {2, 0}}));
+    ASSERT_TRUE(pedit(s, h, {{"option", "f"}}));
+    ASSERT_TRUE(pedit(s, h, {{"option", "d"}}));
+    EXPECT_EQ(lw(s, h).vertices.size(), 5u);
+    for (const auto& v : lw(s, h).vertices) EXPECT_EQ(v.bulge, 0);
+}
+
+TEST(PeditFit, SplineSamples) {
+    const auto square = poly({{0, 0}, {3, 0}, {3, 3}, {0, 3}}).vertices;
+    auto open = modify2::spline_vertices(square, false, 8);
+    ASSERT_EQ(open.size(), 25u);
+    EXPECT_EQ(open.front().p, (Vec2{0, 0}));
+    EXPECT_EQ(open.back().p, (Vec2{0, 3}));
+    EXPECT_EQ(modify2::spline_vertices(square, true, 8).size(), 32u);
+
+    std::vector<brivok_geom::PolyVertex> many(10000);
+    for (std::size_t i = 0; i < many.size(); ++i) many[i].p = {double(i), double(i % 2)};
+    EXPECT_EQ(modify2::spline_vertices(many, false, 8).size(), 19999u);
+
+    struct Case {
+        std::int64_t segs;
+        std::size_t vertices;
+    } cases[] = {{0, 4}, {1, 4}, {100, 193}};
+    for (const Case& c : cases) {
+        Session s = session();
+        (*s.doc_mut())->header.set_i64("SPLINESEGS", c.segs);
+        ent::LwPolyline p = poly({{0, 0}, {3, 0}, {3, 3}, {0, 3}});
+        p.vertices[1].start_width = 2;
+        const Handle h = add(s, p);
+        ASSERT_TRUE(pedit(s, h, {{"option", "spline"}}));
+        EXPECT_EQ(lw(s, h).vertices.size(), c.vertices) << c.segs;
+        for (const auto& v : lw(s, h).vertices) EXPECT_EQ(v.start_width, 0);
+    }
+}
+
+TEST(PeditJoin, GrowsAtBothEndsAndErasesWhatItTook) {
+    Session s = session();
+    const Handle target = add(s, poly({{0, 0}, {10, 0}}));
+    // The arc is listed first but only meets once the line is attached.
+    const Handle arc = add(s, ent::Arc{{10, 7, 0}, 2, -std::numbers::pi / 2, 0});
+    const Handle line = add(s, ent::Line{{10, 5, 0}, {10, 0, 0}});  // attached reversed
+    const Handle before = add(s, ent::Line{{-3, 0, 0}, {0, 0, 0}});
+    const Handle closed = add(s, poly({{0, 0}, {-1, -1}, {1, -1}}, true));
+    auto r = pedit(s, target, {{"option", "join"}, {"handles2", {arc.hex(), line.hex(), before.hex(), closed.hex(),
+                                                                 target.hex(), "FFFFF", 7.5}}});
+    ASSERT_TRUE(r);
+    EXPECT_EQ(*r, (Json{{"handle", target.hex()}, {"joined", 3}}));
+    const auto got = lw(s, target);
+    ASSERT_EQ(got.vertices.size(), 5u);
+    EXPECT_EQ(got.vertices[0].p, (Vec2{-3, 0}));
+    EXPECT_NEAR(got.vertices[4].p.x, 12, 1e-12);
+    EXPECT_NEAR(got.vertices[3].bulge, std::tan(std::numbers::pi / 8), 1e-12);
+    const auto& d = **s.doc();
+    EXPECT_EQ(d.entity(arc), nullptr);
+    EXPECT_EQ(d.entity(line), nullptr);
+    EXPECT_NE(d.entity(closed), nullptr);
+}
+
+TEST(PeditJoin, ClosingFuzzLocksAndNothing) {
+    Session s = session();
+    const Handle a = add(s, ent::Line{{0, 0, 0}, {10, 0, 0}});
+    const Handle b = add(s, ent::Line{{10, 0, 0}, {5, 5, 0}});
+    const Handle c = add(s, ent::Line{{5, 5, 0}, {0, 0, 0}});
+    ASSERT_TRUE(pedit(s, a, {{"option", "j"}, {"handles2", {b.hex(), c.hex()}}}));
+    EXPECT_TRUE(lw(s, a).closed);
+    EXPECT_EQ(lw(s, a).vertices.size(), 3u);
+    EXPECT_EQ(fails(s, a, {{"option", "j"}, {"handles2", Json::array()}}), "Cannot join to a closed polyline.");
+
+    const Handle p = add(s, poly({{0, 10}, {10, 10}}));
+    const Handle gap = add(s, ent::Line{{10.5, 10, 0}, {20, 10, 0}});
+    EXPECT_EQ(pedit(s, p, {{"option", "j"}, {"join", {gap.hex()}}})->at("joined"), 0);
+    EXPECT_EQ(pedit(s, p, {{"option", "j"}, {"join", {gap.hex()}}, {"fuzz", 1}})->at("joined"), 1);
+    EXPECT_EQ(lw(s, p).vertices[1].p, (Vec2{10.5, 10}));  // the earlier segment stretched
+
+    // A locked candidate is neither absorbed nor erased.
+    lock(s, "Held");
+    const Handle q = add(s, poly({{0, 20}, {10, 20}}));
+    const Handle held = add(s, ent::Line{{10, 20, 0}, {20, 20, 0}}, "Held");
+    EXPECT_EQ(pedit(s, q, {{"option", "j"}, {"handles2", {held.hex()}}})->at("joined"), 0);
+    EXPECT_NE((*s.doc())->entity(held), nullptr);
+
+    // With nothing to join a line is still converted.
+    const Handle lone = add(s, ent::Line{{0, 30, 0}, {1, 30, 0}});
+    EXPECT_EQ(*pedit(s, lone, {{"option", "j"}}), (Json{{"handle", lone.hex()}, {"joined", 0}}));
+    EXPECT_EQ(entity(s, lone).kind.type(), Type::LwPolyline);
+}
+
+TEST(PeditVertex, ParametersMoveInsertWidth) {
+    Session s = session();
+    ent::LwPolyline p = poly({{0, 0}, {10, 0}});
+    p.vertices[0].bulge = 0.5;
+    const Handle h = add(s, p);
+    struct Case {
+        Json params;
+        const char* error;
+    } cases[] = {
+        {{{"index", 1.0}}, "`index` is required"},
+        {{{"index", -1}}, "`index` is required"},
+        {{{"index", 2}}, "vertex index out of range"},
+        {{{"index", 0}}, "`to` ([x, y]) is required"},
+        {{{"index", 0}, {"action", "jump"}}, "action must be move, insert, straighten, break, width or regen"},
+    };
+    for (Case c : cases) {
+        c.params["option"] = "vertex";
+        EXPECT_EQ(fails(s, h, c.params), std::string("invalid parameters for `pedit`: ") + c.error) << c.params.dump();
+    }
+    ASSERT_TRUE(pedit(s, h, {{"option", "e"}, {"index", 0}, {"action", "insert"}, {"to", {5, 5}}}));
+    EXPECT_EQ(lw(s, h), poly({{0, 0}, {5, 5}, {10, 0}}));
+    ASSERT_TRUE(pedit(s, h, {{"option", "e"}, {"index", 2}, {"action", "insert"}, {"to", {12, 0}}}));
+    ASSERT_TRUE(pedit(s, h, {{"option", "e"}, {"index", 1}, {"to", "5,6"}}));
+    EXPECT_EQ(lw(s, h), poly({{0, 0}, {5, 6}, {10, 0}, {12, 0}}));
+
+    ASSERT_TRUE(pedit(s, h, {{"option", "e"}, {"index", 1}, {"action", "width"}, {"startWidth", 2}}));
+    EXPECT_EQ(lw(s, h).vertices[1].end_width, 2);
+    ASSERT_TRUE(pedit(s, h, {{"option", "e"}, {"index", 1}, {"action", "width"}, {"startWidth", -1}, {"endWidth", 3}}));
+    EXPECT_EQ(lw(s, h).vertices[1].start_width, 0);
+    EXPECT_EQ(lw(s, h).vertices[1].end_width, 3);
+
+    std::vector<Vec2> full(modify2::kMaxPolylineVertices);
+    for (std::size_t i = 0; i < full.size(); ++i) full[i] = {double(i), 0};
+    const Handle big = add(s, poly(full));
+    EXPECT_EQ(fails(s, big, {{"option", "e"}, {"index", 0}, {"action", "insert"}, {"to", {0, 1}}}),
+              "invalid parameters for `pedit`: too many vertices");
+}
+
+TEST(PeditVertex, StraightenAndBreak) {
+    Session s = session();
+    std::vector<Vec2> six = {{0, 0}, {1, 0}, {2, 1}, {3, 0}, {4, 1}, {5, 0}};
+    for (auto [a, b] : {std::pair{1, 4}, std::pair{4, 1}}) {
+        ent::LwPolyline p = poly(six);
+        for (auto& v : p.vertices) v.bulge = 0.3;
+        ASSERT_TRUE(modify2::pedit_vertex::straighten(p, a, b));
+        ASSERT_EQ(p.vertices.size(), 4u);
+        EXPECT_EQ(p.vertices[1].p, (Vec2{1, 0}));
+        EXPECT_EQ(p.vertices[1].bulge, 0);
+        EXPECT_EQ(p.vertices[2].p, (Vec2{4, 1}));
+    }
+
+    const Handle open = add(s, poly({{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}}), "Walls");
+    auto r = pedit(s, open, {{"option", "vertex"}, {"action", "break"}, {"index", 1}, {"index2", 3}});
+    ASSERT_TRUE(r);
+    const auto pieces = answer_handles(*r);
+    ASSERT_EQ(pieces.size(), 2u);
+    EXPECT_EQ(pieces[0], open);
+    EXPECT_EQ(lw(s, open), poly({{0, 0}, {1, 0}}));
+    EXPECT_EQ(lw(s, pieces[1]), poly({{3, 0}, {4, 0}}));
+    EXPECT_EQ(entity(s, pieces[1]).common.layer, "Walls");
+
+    const Handle five = add(s, poly({{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}}));
+    const Json brk = {{"option", "vertex"}, {"action", "break"}};
+    auto with = [&](int i, int j) {
+        Json p = brk;
+        p["index"] = i;
+        p["index2"] = j;
+        return p;
+    };
+    EXPECT_EQ(fails(s, five, with(0, 0)), "Cannot break a polyline at its end vertex.");
+    EXPECT_EQ(fails(s, five, with(0, 4)), "Breaking there would remove the whole polyline.");
+    const auto count = (*s.doc())->model.len();
+    ASSERT_TRUE(pedit(s, five, with(0, 1)));
+    EXPECT_EQ(lw(s, five).vertices.size(), 4u);
+    EXPECT_EQ((*s.doc())->model.len(), count);
+
+    const Handle ring = add(s, poly({{0, 0}, {1, 0}, {1, 1}, {0, 1}}, true));
+    ASSERT_TRUE(pedit(s, ring, with(2, 2)));
+    EXPECT_EQ(lw(s, ring), poly({{1, 1}, {0, 1}, {0, 0}, {1, 0}, {1, 1}}));
+
+    lock(s, "Held");
+    const Handle held = add(s, poly({{0, 0}, {1, 0}, {2, 0}}), "Held");
+    EXPECT_EQ(fails(s, held, with(1, 1)), "The object is on a locked layer.");
+}

@@ -1,0 +1,125 @@
+// PEDIT's vertex editing: move, insert, straighten, break, width and regen of one vertex or a
+// stretch between two.
+#include <algorithm>
+
+#include "doc/drawing.hpp"
+#include "doc/entity/entity.hpp"
+#include "doc/json.hpp"
+#include "engine/cmd/kit/curves.hpp"
+#include "engine/cmd/kit/msg.hpp"
+#include "engine/cmd/modify/object_edit.hpp"
+#include "engine/cmd/modify/pedit/msg.hpp"
+#include "engine/cmd/modify/pedit/pedit.hpp"
+#include "engine/params.hpp"
+#include "engine/session.hpp"
+
+namespace brivok_engine::cmd::modify2::pedit_vertex {
+
+namespace {
+
+constexpr std::string_view kId = "pedit";
+
+// A piece of a broken polyline: open, ending straight and without width.
+LwPolyline piece_of(const LwPolyline& poly, std::vector<PolyVertex> vertices) {
+    LwPolyline out;
+    vertices.back().bulge = 0;
+    vertices.back().start_width = vertices.back().end_width = 0;
+    out.vertices = std::move(vertices);
+    out.const_width = poly.const_width;
+    out.elevation = poly.elevation;
+    out.plinegen = poly.plinegen;
+    return out;
+}
+
+}  // namespace
+
+std::expected<void, EngineError> straighten(LwPolyline& poly, std::size_t a, std::size_t b) {
+    const std::size_t n = poly.vertices.size();
+    if (a >= n || b >= n) return std::unexpected(bad(kId, pedit_msg::kVertexRange));
+    const std::size_t lo = std::min(a, b);
+    const std::size_t hi = std::max(a, b);
+    if (hi > lo + 1) {
+        poly.vertices.erase(poly.vertices.begin() + static_cast<std::ptrdiff_t>(lo + 1),
+                            poly.vertices.begin() + static_cast<std::ptrdiff_t>(hi));
+    }
+    poly.vertices[lo].bulge = 0;
+    return {};
+}
+
+std::expected<std::vector<Handle>, EngineError> break_poly(Session& session, Handle handle, const LwPolyline& poly,
+                                                           std::size_t a, std::size_t b) {
+    if (curves::is_locked(session, handle)) return std::unexpected(other(kit::msg::kLockedLayer));
+    const std::size_t n = poly.vertices.size();
+    if (a >= n || b >= n) return std::unexpected(bad(kId, pedit_msg::kVertexRange));
+    const std::size_t lo = std::min(a, b);
+    const std::size_t hi = std::max(a, b);
+    const auto& v = poly.vertices;
+    std::vector<std::vector<PolyVertex>> pieces;
+    if (poly.closed) {
+        std::vector<PolyVertex> one(v.begin() + static_cast<std::ptrdiff_t>(hi), v.end());
+        one.insert(one.end(), v.begin(), v.begin() + static_cast<std::ptrdiff_t>(lo + 1));
+        pieces.push_back(std::move(one));
+    } else {
+        if (lo == hi && (lo == 0 || lo == n - 1)) return std::unexpected(other(pedit_msg::kBreakAtEnd));
+        if (lo >= 1) pieces.emplace_back(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(lo + 1));
+        if (n - hi >= 2) pieces.emplace_back(v.begin() + static_cast<std::ptrdiff_t>(hi), v.end());
+        if (pieces.empty()) return std::unexpected(other(pedit_msg::kBreakWhole));
+    }
+    auto found = curves::entity(session, handle);
+    if (!found) return std::unexpected(found.error());
+    auto drawing = session.doc();
+    if (!drawing) return std::unexpected(drawing.error());
+    const auto space = (*drawing)->space_of(handle);
+    drawing->reset();
+    if (!space) return std::unexpected(other(pedit_msg::kNoSuchObject));
+    std::vector<Handle> out{handle};
+    if (auto w = set_kind(session, handle, piece_of(poly, std::move(pieces.front()))); !w) {
+        return std::unexpected(w.error());
+    }
+    for (std::size_t i = 1; i < pieces.size(); ++i) {
+        auto h = push_entity(session, *space, found->common, piece_of(poly, std::move(pieces[i])));
+        if (!h) return std::unexpected(h.error());
+        out.push_back(*h);
+    }
+    return out;
+}
+
+std::expected<std::optional<Json>, EngineError> apply(Session& session, Handle handle, LwPolyline& poly,
+                                                      const Json& params) {
+    const auto index = u64_param(params, "index");
+    if (!index) return std::unexpected(bad(kId, pedit_msg::kIndexRequired));
+    const std::size_t n = poly.vertices.size();
+    if (*index >= n) return std::unexpected(bad(kId, pedit_msg::kVertexRange));
+    const std::size_t i = static_cast<std::size_t>(*index);
+    const std::string action = str_param(params, "action").value_or("move");
+    const std::size_t second = static_cast<std::size_t>(u64_param(params, "index2").value_or(i));
+    if (action == "move" || action == "insert") {
+        auto to = point_req(kId, params, "to");
+        if (!to) return std::unexpected(to.error());
+        if (action == "move") {
+            poly.vertices[i].p = *to;
+        } else {
+            if (n >= kMaxPolylineVertices) return std::unexpected(bad(kId, pedit_msg::kTooManyVertices));
+            poly.vertices[i].bulge = 0;
+            poly.vertices.insert(poly.vertices.begin() + static_cast<std::ptrdiff_t>(i + 1), PolyVertex{*to});
+        }
+    } else if (action == "straighten") {
+        if (auto r = straighten(poly, i, second); !r) return std::unexpected(r.error());
+    } else if (action == "break") {
+        auto pieces = break_poly(session, handle, poly, i, second);
+        if (!pieces) return std::unexpected(pieces.error());
+        Json list = Json::array();
+        for (Handle h : *pieces) list.push_back(h.hex());
+        return Json{{"handle", handle.hex()}, {"handles", std::move(list)}};
+    } else if (action == "width") {
+        const double start = std::max(f64_or(params, "startWidth", 0.0), 0.0);
+        const double end = std::max(f64_or(params, "endWidth", start), 0.0);
+        poly.vertices[i].start_width = start;
+        poly.vertices[i].end_width = end;
+    } else if (action != "regen") {
+        return std::unexpected(bad(kId, pedit_msg::kActionUnknown));
+    }
+    return std::optional<Json>{};
+}
+
+}  // namespace brivok_engine::cmd::modify2::pedit_vertex

@@ -1,0 +1,80 @@
+// SPLINEDIT: edits of one spline. The whole-curve and fit-data edits (close, open, reverse,
+// refit, purge, conversion to a polyline, moving, adding, deleting and kinking fit points, end
+// tangents, fit tolerance, join) and the control-point edits (add, move, delete, weight, order)
+// each take a copy of the spline and give a new one or a refusal; only the join writes the
+// drawing. The JSON face (`run_splinedit`) picks the edit by its option and writes the result
+// back into the same entity; the typed face (`splinedit_machine`) goes through the JSON face for
+// every edit but the join.
+//
+// Fit points closer than 1e-12 form a kink (a corner of the fitted curve); the fit-point edits
+// keep such a pair together. Fit and control indices count from 0; control indices count the
+// distinct control points (a closed curve's repeated points are copies of the first ones).
+#pragma once
+
+#include <cstddef>
+#include <expected>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "doc/entity/polylines.hpp"
+#include "engine/command.hpp"
+#include "engine/doc_fwd.hpp"
+#include "engine/error.hpp"
+#include "engine/json_fwd.hpp"
+#include "geom/spline.hpp"
+#include "geom/vec.hpp"
+
+namespace brivok_engine {
+class Session;
+}
+
+namespace brivok_engine::cmd::splinedit {
+
+using brivok_geom::Spline;
+using brivok_geom::Vec2;
+
+// The most fit points a refit takes; adding and kinking stop short of it.
+inline constexpr std::size_t kMaxFitPoints = 20000;
+
+// The index of the nearest point (the first of equals); none for an empty list.
+std::optional<std::size_t> nearest(std::span<const Vec2> points, Vec2 p);
+
+// ---- whole-curve and fit-data edits ----
+
+Spline spline_close(const Spline& s);
+Spline spline_open(const Spline& s);
+Spline spline_reverse(const Spline& s);
+// Through `points` when given, else through the spline's own fit points (2 to 20000 of them).
+std::expected<Spline, EngineError> refit(const Spline& s, const std::optional<std::vector<Vec2>>& points);
+Spline purge(const Spline& s);
+// precision (1..99) × the control count segments at even parameter steps, at most 20000.
+brivok_doc::entity::LwPolyline spline_to_poly(const Spline& s, std::size_t precision);
+std::expected<Spline, EngineError> move_fit(const Spline& s, std::size_t index, Vec2 to);
+std::expected<Spline, EngineError> add_fit(const Spline& s, std::size_t index, Vec2 at, bool before);
+std::expected<Spline, EngineError> delete_fit(const Spline& s, std::size_t index);
+std::expected<Spline, EngineError> kink(const Spline& s, Vec2 pick);
+std::expected<Spline, EngineError> tangents(const Spline& s, std::optional<Vec2> start, std::optional<Vec2> end);
+std::expected<Spline, EngineError> tolerance(const Spline& s, double tol);
+// Joins the handles' curves onto the spline (`curve_edits::join_curves`, the spline first) and
+// gives the (space, entity) of every object the join consumed, for putting them back.
+std::expected<std::vector<std::pair<brivok_doc::Space, brivok_doc::entity::Entity>>, EngineError> join(
+    Session& session, Handle spline, bool closed, std::span<const Handle> handles);
+
+// ---- control-point edits ----
+
+std::size_t distinct(const Spline& s);
+std::vector<std::size_t> copies(const Spline& s, std::size_t index);
+std::expected<Spline, EngineError> add_control(const Spline& s, Vec2 pick);
+std::expected<Spline, EngineError> move_control(const Spline& s, std::size_t index, Vec2 to);
+std::expected<Spline, EngineError> delete_control(const Spline& s, std::size_t index);
+std::expected<Spline, EngineError> set_weight(const Spline& s, std::size_t index, double weight);
+std::expected<Spline, EngineError> elevate(const Spline& s, std::size_t order);
+
+// {handle, option, ...} -> {"handle"} (and "joined" for join).
+std::expected<Json, EngineError> run_splinedit(Session& session, const Json& params);
+
+MachineResult splinedit_machine(Session& session);
+
+}  // namespace brivok_engine::cmd::splinedit
