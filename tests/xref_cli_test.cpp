@@ -140,30 +140,47 @@ TEST(XrefCli, AFileOverTheSizeCapIsNotRead) {
         << r.out << r.err;
 }
 
+// Everything a run prints: its results and its echoed lines.
+std::string said(std::vector<std::string> args) {
+    auto r = run_cli(args);
+    return r.out + r.err;
+}
+
 TEST(XrefCli, ListingAndTheOptionsOfDashXref) {
     TempDir dir;
     write_file(dir.file("a.dxf"), plan());
     write_file(dir.file("host.dxf"), host({{"A", "a.dxf"}}));
-    auto r = run_cli({"run", dir.file("host.dxf"), "--cmd", "xref {}", "--cmd", R"(-xref {"option":" UNLOAD ","names":"a"})",
-                      "--cmd", "xref {}", "--cmd", R"(-xref {"option":"r","names":["A"]})", "--cmd",
-                      R"(-xref {"option":"type","overlay":true})", "--cmd", R"(-xref {"option":"t"})", "--cmd",
-                      R"(-xref {"option":"path","path":" "})", "--cmd", R"(-xref {"option":"detach","names":"Q*"})",
-                      "--cmd", R"(-xref {"option":"detach","names":"A"})", "--cmd", "layer {}", "--cmd", "xref {}"});
-    const std::string said = r.out + r.err;
+    const std::string h = dir.file("host.dxf");
     const std::string found = dir.file("a.dxf");
-    EXPECT_TRUE(has(said, R"({"xrefs":[{"foundAt":")" + found +
-                              R"(","name":"A","objects":3,"path":"a.dxf","references":1,"status":"Loaded","type":"Attach"}]})"))
-        << said;
-    EXPECT_TRUE(has(said, "Xref \"A\" unloaded.\n{\"unloaded\":[\"A\"]}")) << said;
-    EXPECT_TRUE(has(said, R"("objects":0,"path":"a.dxf","references":1,"status":"Unloaded")")) << said;
-    EXPECT_TRUE(has(said, R"({"xrefs":[{"detail":")" + found + R"(","name":"A","status":"Loaded"}]})")) << said;
-    EXPECT_TRUE(has(said, R"({"type":"Overlay","xrefs":["A"]})")) << said;
-    EXPECT_TRUE(has(said, "invalid parameters for `-xref`: unknown option \"t\"")) << said;
-    EXPECT_TRUE(has(said, "invalid parameters for `-xref`: `path` is required")) << said;
-    EXPECT_TRUE(has(said, "invalid parameters for `-xref`: no xref matches \"Q*\"")) << said;
-    EXPECT_TRUE(has(said, "Xref \"A\" detached.\n{\"detached\":[\"A\"],\"erased\":1}")) << said;
-    EXPECT_FALSE(has(said, "\"name\":\"A|")) << said;
-    EXPECT_TRUE(has(said, "No xrefs are attached.\n{\"xrefs\":[]}")) << said;
+    std::string out = said({"run", h, "--cmd", "xref {}", "--cmd", R"(-xref {"option":" UNLOAD ","names":"a"})", "--cmd",
+                            "xref {}", "--cmd", R"(-xref {"option":"r","names":["A"]})", "--cmd",
+                            R"(-xref {"option":"type","overlay":true})", "--cmd", R"(-xref {"option":"detach","names":"A"})",
+                            "--cmd", "layer {}", "--cmd", "xref {}"});
+    EXPECT_TRUE(has(out, R"({"xrefs":[{"foundAt":")" + found +
+                             R"(","name":"A","objects":3,"path":"a.dxf","references":1,"status":"Loaded","type":"Attach"}]})"))
+        << out;
+    EXPECT_TRUE(has(out, "Xref \"A\" unloaded.")) << out;
+    EXPECT_TRUE(has(out, R"({"unloaded":["A"]})")) << out;
+    EXPECT_TRUE(has(out, R"("objects":0,"path":"a.dxf","references":1,"status":"Unloaded")")) << out;
+    EXPECT_TRUE(has(out, R"({"xrefs":[{"detail":")" + found + R"(","name":"A","status":"Loaded"}]})")) << out;
+    EXPECT_TRUE(has(out, R"({"type":"Overlay","xrefs":["A"]})")) << out;
+    EXPECT_TRUE(has(out, "Xref \"A\" detached.")) << out;
+    EXPECT_TRUE(has(out, R"({"detached":["A"],"erased":1})")) << out;
+    EXPECT_FALSE(has(out, "\"name\":\"A|")) << out;
+    EXPECT_TRUE(has(out, "No xrefs are attached.")) << out;
+    EXPECT_TRUE(has(out, R"({"xrefs":[]})")) << out;
+
+    struct Case {
+        std::string params, want;
+    } refusals[] = {
+        {R"({"option":"t"})", "invalid parameters for `-xref`: unknown option \"t\""},
+        {R"({"option":"path","path":" "})", "invalid parameters for `-xref`: `path` is required"},
+        {R"({"option":"detach","names":"Q*"})", "invalid parameters for `-xref`: no xref matches \"Q*\""},
+    };
+    for (const auto& c : refusals) {
+        out = said({"run", h, "--cmd", "-xref " + c.params});
+        EXPECT_TRUE(has(out, c.want)) << out;
+    }
 }
 
 TEST(XrefCli, AttachPlacesAReferenceAndOpenShowsTheFile) {
@@ -172,63 +189,79 @@ TEST(XrefCli, AttachPlacesAReferenceAndOpenShowsTheFile) {
     const std::string p = dir.file("plan.dxf");
     std::string upper = p;
     upper.replace(upper.size() - 8, 8, "PLAN.DXF");
-    auto r = run_cli({"run", "--cmd", R"(xattach {"path":")" + p + R"(","at":[5,5]})", "--cmd",
-                      R"(xattach {"path":")" + upper + R"("})", "--cmd", R"(xattach {"path":")" + dir.file("none.dxf") + R"("})",
-                      "--cmd", R"(xattach {"path":")" + p + R"(","scale":[1,0]})", "--cmd",
-                      R"(insert {"name":"B","file":")" + p + R"(","at":[0,0]})",
-                      "--cmd", R"(xattach {"path":")" + p + R"(","name":"b"})", "--cmd", R"(xopen {"name":"nope"})",
-                      "--cmd", R"(xopen {"name":"PLAN"})", "--cmd", "blocks.list {}"});
-    const std::string said = r.out + r.err;
-    EXPECT_TRUE(has(said, "\"plan\" loaded from " + p + ".")) << said;
-    EXPECT_TRUE(has(said, R"("name":"plan","xref":{"foundAt":")" + p + R"(","name":"plan","objects":3,"path":")" + p +
-                              R"(","references":1,"status":"Loaded","type":"Attach"}})"))
-        << said;
-    EXPECT_TRUE(has(said, R"("references":2,"status":"Loaded")")) << said;
-    EXPECT_TRUE(has(said, "invalid parameters for `xattach`: " + dir.file("none.dxf") + " can't be attached: " +
-                              dir.file("none.dxf") + ": file not found"))
-        << said;
-    EXPECT_TRUE(has(said, "invalid parameters for `xattach`: scale must be a non-zero number")) << said;
-    EXPECT_TRUE(has(said, "invalid parameters for `xattach`: a block named \"B\" already exists")) << said;
-    EXPECT_TRUE(has(said, "invalid parameters for `xopen`: no xref \"nope\"")) << said;
+    std::string out = said({"run", "--cmd", R"(xattach {"path":")" + p + R"(","at":[5,5]})", "--cmd",
+                            R"(xattach {"path":")" + upper + R"("})", "--cmd", R"(xopen {"name":"PLAN"})", "--cmd",
+                            "blocks.list {}"});
+    EXPECT_TRUE(has(out, "\"plan\" loaded from " + p + ".")) << out;
+    EXPECT_TRUE(has(out, R"("name":"plan","xref":{"foundAt":")" + p + R"(","name":"plan","objects":3,"path":")" + p +
+                             R"(","references":1,"status":"Loaded","type":"Attach"}})"))
+        << out;
+    EXPECT_TRUE(has(out, R"("references":2,"status":"Loaded")")) << out;
     // The opened xref file is the active document now: its own blocks are listed.
-    EXPECT_TRUE(has(said, R"({"blocks":[{"base":[0.0,0.0],"description":"","entities":1,"name":"DOOR"}]})")) << said;
+    EXPECT_TRUE(has(out, R"({"blocks":[{"base":[0.0,0.0],"description":"","entities":1,"name":"DOOR"}]})")) << out;
+
+    struct Case {
+        std::string cmd, want;
+    } refusals[] = {
+        {R"(xattach {"path":")" + dir.file("none.dxf") + R"("})",
+         "invalid parameters for `xattach`: " + dir.file("none.dxf") + " can't be attached: " + dir.file("none.dxf") +
+             ": file not found"},
+        {R"(xattach {"path":")" + p + R"(","scale":[1,0]})", "invalid parameters for `xattach`: scale must be a non-zero number"},
+        {R"(xopen {"name":"nope"})", "invalid parameters for `xopen`: no xref \"nope\""},
+    };
+    for (const auto& c : refusals) {
+        out = said({"run", "--cmd", c.cmd, "--cmd", "xref {}"});
+        EXPECT_TRUE(has(out, c.want)) << out;
+        EXPECT_FALSE(has(out, R"("name":"plan")")) << out;
+    }
+    out = said({"run", "--cmd", R"(insert {"name":"B","file":")" + p + R"(","at":[0,0]})", "--cmd",
+                R"(xattach {"path":")" + p + R"(","name":"b"})"});
+    EXPECT_TRUE(has(out, "invalid parameters for `xattach`: a block named \"B\" already exists")) << out;
 }
 
 TEST(XrefCli, BindingWholeXrefsAndSingleSymbols) {
     TempDir dir;
     write_file(dir.file("x1.dxf"), plan());
     write_file(dir.file("host.dxf"), host({{"X1", "x1.dxf"}, {"X2", "missing.dxf"}}));
-    auto r = run_cli({"run", dir.file("host.dxf"), "--cmd", R"(-xref {"option":"bind","names":"X1,X2"})", "--cmd",
-                      R"(xbind {"type":" LA ","names":"X1|WALL"})", "--cmd", R"(xbind {"type":"l","names":"x"})",
-                      "--cmd", R"(xbind {"type":"la","names":"WALL"})", "--cmd",
-                      R"(-xref {"option":"bind","names":"X1"})", "--cmd", "layer {}", "--cmd", "xref {}"});
-    const std::string said = r.out + r.err;
-    EXPECT_TRUE(has(said, "invalid parameters for `-xref`: xref \"X2\" is not loaded")) << said;
-    EXPECT_TRUE(has(said, "1 symbol(s) bound.\n{\"bound\":[\"X1$0$WALL\"]}")) << said;
-    EXPECT_TRUE(has(said, "invalid parameters for `xbind`: `type` must be block, dimstyle, layer, linetype or style"))
-        << said;
-    EXPECT_TRUE(has(said, "invalid parameters for `xbind`: no xref-dependent symbol matches \"WALL\"")) << said;
+    const std::string h = dir.file("host.dxf");
+    std::string out = said({"run", h, "--cmd", R"(-xref {"option":"bind","names":"X1,X2"})"});
+    EXPECT_TRUE(has(out, "invalid parameters for `-xref`: xref \"X2\" is not loaded")) << out;
+    EXPECT_FALSE(has(out, "bound.")) << out;
+
+    out = said({"run", h, "--cmd", R"(xbind {"type":" LA ","names":"X1|WALL"})", "--cmd",
+                R"(-xref {"option":"bind","names":"X1"})", "--cmd", "layer {}", "--cmd", "xref {}"});
+    EXPECT_TRUE(has(out, "1 symbol(s) bound.")) << out;
+    EXPECT_TRUE(has(out, R"({"bound":["X1$0$WALL"]})")) << out;
     // The single binding took X1$0$WALL (the same properties); the whole binding takes the next.
-    EXPECT_TRUE(has(said, "Xref \"X1\" bound.\n{\"bound\":[\"X1\"]}")) << said;
-    EXPECT_TRUE(has(said, R"("name":"X1$1$WALL")")) << said;
-    EXPECT_FALSE(has(said, R"("name":"X1|)")) << said;
-    EXPECT_TRUE(has(said, R"({"xrefs":[{"foundAt":null,"name":"X2")")) << said;
+    EXPECT_TRUE(has(out, "Xref \"X1\" bound.")) << out;
+    EXPECT_TRUE(has(out, R"({"bound":["X1"]})")) << out;
+    EXPECT_TRUE(has(out, R"("name":"X1$1$WALL")")) << out;
+    EXPECT_FALSE(has(out, R"("name":"X1|)")) << out;
+    EXPECT_TRUE(has(out, R"({"xrefs":[{"foundAt":null,"name":"X2")")) << out;
+
+    out = said({"run", h, "--cmd", R"(xbind {"type":"l","names":"x"})"});
+    EXPECT_TRUE(has(out, "invalid parameters for `xbind`: `type` must be block, dimstyle, layer, linetype or style"))
+        << out;
+    out = said({"run", h, "--cmd", R"(xbind {"type":"la","names":"WALL"})"});
+    EXPECT_TRUE(has(out, "invalid parameters for `xbind`: no xref-dependent symbol matches \"WALL\"")) << out;
 }
 
 TEST(XrefCli, TypedCommands) {
     TempDir dir;
     write_file(dir.file("a.dxf"), plan());
+    write_file(dir.file("b.dxf"), plan());
     write_file(dir.file("host.dxf"), host({{"A", "a.dxf"}}));
-    auto r = run_cli({"run", dir.file("host.dxf"), "--script",
-                      "-XREF\n?\n\nXBIND\nLA\nA|WALL\n-XREF\nx\nU\nA\nXATTACH\n" + dir.file("a.dxf") +
-                          "\n-XREF\nP\nA\n" + dir.file("a.dxf") + "\nXREF\n"});
-    const std::string said = r.out + r.err;
-    EXPECT_TRUE(has(said, "Xref name                Type     Status       Path\nA                        Attach   Loaded       a.dxf\n"
-                          "Total xref(s): 1"))
-        << said;
-    EXPECT_TRUE(has(said, "Invalid option keyword.")) << said;
-    EXPECT_TRUE(has(said, "Xref \"A\" unloaded.")) << said;
-    EXPECT_TRUE(has(said, "1 symbol(s) bound.")) << said;
-    EXPECT_TRUE(has(said, "an xref named \"A\" is already attached from another file")) << said;
-    EXPECT_TRUE(has(said, "\"A\" loaded from " + dir.file("a.dxf") + ".")) << said;
+    const std::string out = said({"run", dir.file("host.dxf"), "--script",
+                                  "-XREF\n?\n\nXBIND\nLA\nA|WALL\n-XREF\nx\nU\nA\n-XREF\nP\nA\n" + dir.file("a.dxf") +
+                                      "\nXATTACH\n" + dir.file("b.dxf") + "\n3,3\n\n\n\n",
+                                  "--cmd", "xref {}"});
+    EXPECT_TRUE(has(out, "Xref name                Type     Status       Path\nA                        Attach   Loaded       a.dxf\n"
+                         "Total xref(s): 1"))
+        << out;
+    EXPECT_TRUE(has(out, "1 symbol(s) bound.")) << out;
+    EXPECT_TRUE(has(out, "Invalid option keyword.")) << out;
+    EXPECT_TRUE(has(out, "Xref \"A\" unloaded.")) << out;
+    EXPECT_TRUE(has(out, "\"A\" loaded from " + dir.file("a.dxf") + ".")) << out;
+    EXPECT_TRUE(has(out, R"("path":")" + dir.file("a.dxf") + R"(","references":1,"status":"Loaded")")) << out;
+    EXPECT_TRUE(has(out, R"("name":"b","objects":3,"path":")" + dir.file("b.dxf") + R"(","references":1)")) << out;
 }

@@ -59,19 +59,9 @@ std::expected<Json, EngineError> run_xattach(Session& session, const Json& param
     bool overlay = bool_or(params, "overlay", false);
     if (auto t = str_param(params, "type"); t && brivok_base::ascii::iequals(*t, "overlay")) overlay = true;
     const Vec2 at = member(params, "at") != nullptr ? point_value(*member(params, "at")).value_or(Vec2{}) : Vec2{};
-    double sx = 1;
-    double sy = 1;
-    if (const Json* s = member(params, "scale")) {
-        if (s->is_array()) {
-            auto p = point_value(*s);
-            if (!p) return std::unexpected(bad(kId, msg::kScaleShape));
-            sx = p->x;
-            sy = p->y;
-        } else if (s->is_number()) {
-            const double v = s->get<double>();
-            sx = sy = std::isfinite(v) ? v : 1.0;
-        }
-    }
+    const auto factors = blocks::scale_factors(params);
+    if (!factors) return std::unexpected(bad(kId, msg::kScaleShape));
+    const auto [sx, sy] = *factors;
     if (!std::isfinite(sx) || !std::isfinite(sy) || sx == 0 || sy == 0) {
         return std::unexpected(bad(kId, msg::kScaleZero));
     }

@@ -6,33 +6,53 @@
 #include "base/unicode.hpp"
 #include "doc/drawing.hpp"
 #include "doc/json.hpp"
-#include "engine/cmd/select/wildcard.hpp"
+#include "engine/cmd/layer/layer.hpp"
 #include "engine/cmd/xref/msg.hpp"
 #include "engine/cmd/xref/xref.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::xref {
 
-std::vector<std::string> matching(const brivok_doc::Drawing& drawing, std::string_view pattern) {
-    std::vector<qselect::Wildcard> pieces;
-    std::size_t at = 0;
-    while (at <= pattern.size()) {
-        std::size_t comma = pattern.find(',', at);
-        if (comma == std::string_view::npos) comma = pattern.size();
-        const std::string_view piece = brivok_base::unicode::trim(pattern.substr(at, comma - at));
-        if (!piece.empty()) pieces.emplace_back(piece);
-        at = comma + 1;
+namespace {
+// More pieces than anyone types; a pattern from a file or a script cannot make the matching
+// loop unbounded.
+constexpr std::size_t kMaxPieces = 10'000;
+}  // namespace
+
+std::vector<qselect::Wildcard> patterns(std::string_view text) {
+    std::vector<qselect::Wildcard> out;
+    for (std::string_view piece : layer::name_pieces(text, kMaxPieces)) out.emplace_back(piece);
+    return out;
+}
+
+bool matches_any(const std::vector<qselect::Wildcard>& pieces, std::string_view name) {
+    for (const auto& w : pieces) {
+        if (w.matches(name)) return true;
     }
+    return false;
+}
+
+std::optional<std::string> names_text(const Json* value) {
+    if (value == nullptr) return std::nullopt;
+    if (value->is_string()) return value->get<std::string>();
+    if (!value->is_array()) return std::nullopt;
+    std::string joined;
+    bool first = true;
+    for (const Json& e : *value) {
+        if (!e.is_string()) continue;
+        if (!first) joined += ',';
+        joined += e.get<std::string>();
+        first = false;
+    }
+    return joined;
+}
+
+std::vector<std::string> matching(const brivok_doc::Drawing& drawing, std::string_view pattern) {
+    const auto pieces = patterns(pattern);
     std::vector<std::string> out;
     if (pieces.empty()) return out;
     for (const auto& [key, block] : drawing.blocks) {
-        if (!is_xref(*block)) continue;
-        for (const auto& w : pieces) {
-            if (w.matches(key)) {
-                out.push_back(key);
-                break;
-            }
-        }
+        if (is_xref(*block) && matches_any(pieces, key)) out.push_back(key);
     }
     return out;
 }

@@ -19,22 +19,13 @@ namespace {
 constexpr std::string_view kId = "-xref";
 
 std::string pattern_of(const Json& params) {
-    if (const Json* n = member(params, "names")) {
-        if (n->is_string()) return n->get<std::string>();
-        if (n->is_array()) {
-            std::string joined;
-            bool first = true;
-            for (const Json& e : *n) {
-                if (!e.is_string()) continue;
-                if (!first) joined += ',';
-                joined += e.get<std::string>();
-                first = false;
-            }
-            return joined;
-        }
-    }
+    if (auto n = names_text(member(params, "names"))) return *n;
     if (auto n = str_param(params, "name")) return *n;
     return "*";
+}
+
+void append(std::vector<load::Outcome>& to, std::vector<load::Outcome> more) {
+    std::move(more.begin(), more.end(), std::back_inserter(to));
 }
 
 std::string status_text(std::uint8_t status) { return std::string(brivok_doc::tables::xref_status_name(status)); }
@@ -100,8 +91,7 @@ std::expected<Json, EngineError> run_dash_xref(Session& session, const Json& par
             if (auto it = (*d)->blocks.find(n); it != (*d)->blocks.end()) {
                 brivok_doc::cow::make_mut(it->second)->xrefPath = path;
             }
-            auto part = load::load(**d, n, doc_path);
-            std::move(part.begin(), part.end(), std::back_inserter(outcomes));
+            append(outcomes, load::load(**d, n, doc_path));
         }
         echo_all(session, outcomes);
         return Json{{"path", path}, {"xrefs", *names}};
@@ -112,10 +102,7 @@ std::expected<Json, EngineError> run_dash_xref(Session& session, const Json& par
         auto d = session.doc_mut();
         if (!d) return std::unexpected(d.error());
         std::vector<load::Outcome> outcomes;
-        for (const std::string& n : *names) {
-            auto part = load::load(**d, n, doc_path);
-            std::move(part.begin(), part.end(), std::back_inserter(outcomes));
-        }
+        for (const std::string& n : *names) append(outcomes, load::load(**d, n, doc_path));
         echo_all(session, outcomes);
         Json list = Json::array();
         for (const auto& o : outcomes) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/function_ref.hpp"
+#include "engine/cmd/select/wildcard.hpp"
 #include "engine/doc_fwd.hpp"
 #include "engine/error.hpp"
 #include "engine/json_fwd.hpp"
@@ -106,6 +107,13 @@ std::size_t reference_count(const brivok_doc::Drawing& drawing, std::string_view
 
 // Whether the block is an xref in its own right: it has a path and its name no "|".
 bool is_xref(const brivok_doc::tables::Block& block);
+
+// The comma-separated pieces of a name pattern, trimmed, blank ones dropped, each prepared for
+// matching.
+std::vector<qselect::Wildcard> patterns(std::string_view text);
+bool matches_any(const std::vector<qselect::Wildcard>& pieces, std::string_view name);
+// A "names" value: its text, or the text elements of an array joined with ","; none otherwise.
+std::optional<std::string> names_text(const Json* value);
 
 // The xrefs whose names match one of the comma-separated wildcard pieces, in name order.
 std::vector<std::string> matching(const brivok_doc::Drawing& drawing, std::string_view pattern);

@@ -199,15 +199,7 @@ void names_of(const std::vector<Row>& rows, std::vector<std::string>& out) {
 }
 
 std::vector<std::string> dependents(const Drawing& d, Sym kind, std::string_view names) {
-    std::vector<qselect::Wildcard> pieces;
-    std::size_t at = 0;
-    while (at <= names.size()) {
-        std::size_t comma = names.find(',', at);
-        if (comma == std::string_view::npos) comma = names.size();
-        const std::string_view piece = brivok_base::unicode::trim(names.substr(at, comma - at));
-        if (!piece.empty()) pieces.emplace_back(piece);
-        at = comma + 1;
-    }
+    const auto pieces = patterns(names);
     std::vector<std::string> all;
     switch (kind) {
         case Sym::Layer: names_of(d.layers, all); break;
@@ -221,13 +213,7 @@ std::vector<std::string> dependents(const Drawing& d, Sym kind, std::string_view
     }
     std::vector<std::string> out;
     for (std::string& n : all) {
-        if (n.find('|') == std::string::npos) continue;
-        for (const auto& w : pieces) {
-            if (w.matches(n)) {
-                out.push_back(std::move(n));
-                break;
-            }
-        }
+        if (n.find('|') != std::string::npos && matches_any(pieces, n)) out.push_back(std::move(n));
     }
     return out;
 }
@@ -238,21 +224,9 @@ std::expected<Json, EngineError> run_xbind(Session& session, const Json& params)
     auto type = str_param(params, "type");
     const auto kind = type ? kind_of(*type) : std::nullopt;
     if (!kind) return std::unexpected(bad(kId, msg::kTypeRequired));
-    std::string names;
-    const Json* n = member(params, "names");
-    if (n != nullptr && n->is_string()) {
-        names = n->get<std::string>();
-    } else if (n != nullptr && n->is_array()) {
-        bool first = true;
-        for (const Json& e : *n) {
-            if (!e.is_string()) continue;
-            if (!first) names += ',';
-            names += e.get<std::string>();
-            first = false;
-        }
-    } else {
-        return std::unexpected(bad(kId, msg::kNamesRequired));
-    }
+    const auto text = names_text(member(params, "names"));
+    if (!text) return std::unexpected(bad(kId, msg::kNamesRequired));
+    const std::string& names = *text;
     auto state = session.state();
     if (!state) return std::unexpected(state.error());
     const auto matches = dependents(*(*state)->current, *kind, names);

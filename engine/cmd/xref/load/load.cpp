@@ -135,7 +135,7 @@ Result load_in(Drawing& drawing, std::string_view name, const std::optional<fs::
         if (ctx.budget.files >= kMaxFiles) return {Unresolved, std::string(msg::kTooManyFiles)};
         ++ctx.budget.files;
         auto fetched = fetch(*found, ctx.budget);
-        if (!fetched) return {Unresolved, path_text(*found) + ": " + fetched.error()};
+        if (!fetched) return {Unresolved, brivok_engine::msg::path_error(path_text(*found), fetched.error())};
         ctx.chain.push_back(canonical);
         std::optional<fs::path> nested_base;
         if (found->has_parent_path()) nested_base = found->parent_path();
