@@ -65,6 +65,13 @@ void attach_plan(Session& s, const std::string& name) {
     EXPECT_EQ(objects, 4u);
 }
 
+// The last entity of a store (its iterators only go forward).
+const ent::Entity& last_of(const brivok_doc::store::EntityStore& store) {
+    const ent::Entity* last = nullptr;
+    for (const auto& e : store) last = e.get();
+    return *last;
+}
+
 std::vector<std::string> names_with(const Session& s, std::string_view prefix) {
     std::vector<std::string> out;
     for (const auto& l : drawing(s).layers) {
@@ -93,8 +100,7 @@ TEST(XrefImport, SymbolsBecomeDependentAndTheModelSpaceFillsTheBlock) {
         EXPECT_GE(e->handle.value(), next.next());
     }
     EXPECT_EQ(layers, (std::vector<std::string>{"A|WALL", "0", "0"}));
-    const auto& last = *std::prev(a->entities.end());
-    EXPECT_EQ(last->kind.get_if<Type::Insert>()->block, "A|DOOR");
+    EXPECT_EQ(last_of(a->entities).kind.get_if<Type::Insert>()->block, "A|DOOR");
     ASSERT_NE(d.block("A|DOOR"), nullptr);
     EXPECT_EQ((*d.block("A|DOOR")->entities.begin())->common.layer, "A|WOOD");
     EXPECT_EQ(a->base, (brivok_geom::Vec3{10, 20, 0}));
@@ -102,10 +108,11 @@ TEST(XrefImport, SymbolsBecomeDependentAndTheModelSpaceFillsTheBlock) {
 
     // A reload keeps the rows already there (the host's colour of A|WALL stays).
     writable(s).layer("A|WALL")->color = brivok_color::Color::index(3);
+    const auto rows = names_with(s, "A|").size();
     std::uint64_t objects = 0;
     ASSERT_TRUE(load::import(writable(s), "A", plan(), objects).has_value());
     EXPECT_EQ(drawing(s).layer("A|WALL")->color, brivok_color::Color::index(3));
-    EXPECT_EQ(names_with(s, "A|").size(), 2u);
+    EXPECT_EQ(names_with(s, "A|").size(), rows);
 }
 
 TEST(XrefImport, TheObjectLimitHoldsAcrossLoadsBeforeAnythingIsCopied) {
@@ -182,7 +189,7 @@ TEST(XrefBind, BindTypeNumbersNamesAndEverythingFollows) {
     EXPECT_FALSE(x1->xrefPath.has_value());
     EXPECT_EQ(x1->xrefStatus, xref::NotLoaded);
     EXPECT_EQ((*x1->entities.begin())->common.layer, "X1$1$WALL");
-    EXPECT_EQ((*std::prev(x1->entities.end()))->kind.get_if<Type::Insert>()->block, "X1$0$DOOR");
+    EXPECT_EQ(last_of(x1->entities).kind.get_if<Type::Insert>()->block, "X1$0$DOOR");
     EXPECT_EQ((*b.block("X1$0$DOOR")->entities.begin())->common.layer, "X1$0$WOOD");
     EXPECT_EQ(layer_of(s, mine), "X1$1$WALL");
     EXPECT_EQ(*b.header.get("CLAYER")->if_text(), "X1$1$WALL");
