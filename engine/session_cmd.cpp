@@ -11,6 +11,7 @@
 #include "doc/drawing.hpp"
 #include "doc/json.hpp"
 #include "engine/alias_file.hpp"
+#include "engine/cmd/kit/answers.hpp"
 #include "engine/finite.hpp"
 #include "engine/hooks.hpp"
 #include "engine/input_limits.hpp"
@@ -369,17 +370,7 @@ std::expected<void, EngineError> Session::start(std::string_view typed_name) {
         if (!result) return std::unexpected(result.error());
         if (result->is_object()) {
             auto it = result->find("message");
-            if (it != result->end() && it->is_string()) {
-                std::string_view text = it->get_ref<const std::string&>();
-                while (true) {
-                    auto nl = text.find('\n');
-                    std::string_view line = text.substr(0, nl);
-                    if (nl != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
-                    echo(std::string(line));
-                    if (nl == std::string_view::npos) break;
-                    text.remove_prefix(nl + 1);
-                }
-            }
+            if (it != result->end() && it->is_string()) cmd::kit::echo_lines(*this, it->get_ref<const std::string&>());
         }
         return {};
     }

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <mutex>
 
+#include "base/ascii.hpp"
 #include "base/unicode.hpp"
 
 namespace brivok_engine::autosave {
@@ -27,15 +28,15 @@ Folder& folder() {
 }
 
 bool all_of(std::string_view s, bool (*ok)(char)) { return std::all_of(s.begin(), s.end(), ok); }
-bool digit(char c) { return c >= '0' && c <= '9'; }
-bool hex_lower(char c) { return digit(c) || (c >= 'a' && c <= 'f'); }
+using brivok_base::ascii::is_digit;
+bool hex_lower(char c) { return is_digit(c) || (c >= 'a' && c <= 'f'); }
 
 bool is_instance(std::string_view text) {
     const auto minus = text.find('-');
     if (minus == std::string_view::npos) return false;
     const std::string_view digits = text.substr(0, minus);
     const std::string_view hex = text.substr(minus + 1);
-    return !digits.empty() && digits.size() <= 10 && all_of(digits, digit) && !hex.empty() && hex.size() <= 32 &&
+    return !digits.empty() && digits.size() <= 10 && all_of(digits, is_digit) && !hex.empty() && hex.size() <= 32 &&
            all_of(hex, hex_lower);
 }
 
@@ -69,7 +70,7 @@ std::optional<CopyName> parse_file_name(std::string_view name) {
     CopyName out;
     out.drawing = left.substr(0, middle);
     out.instance = left.substr(middle + 1);
-    if (serial_text.empty() || !all_of(serial_text, digit)) return std::nullopt;
+    if (serial_text.empty() || !all_of(serial_text, is_digit)) return std::nullopt;
     const auto [end, ec] = std::from_chars(serial_text.data(), serial_text.data() + serial_text.size(), out.serial);
     if (ec != std::errc() || end != serial_text.data() + serial_text.size()) return std::nullopt;
     if (out.drawing.empty() || !is_instance(out.instance)) return std::nullopt;

@@ -116,9 +116,7 @@ void prune_locks(const std::string& folder) {
     }
     for (const auto& name : names) {
         auto instance = parse_lock_name(name);
-        if (!instance || with_copies.contains(std::string(*instance))) continue;
-        auto age = lock_age(folder, *instance);
-        if (age && *age < kLiveSeconds) continue;
+        if (!instance || with_copies.contains(std::string(*instance)) || live(folder, *instance)) continue;
         std::error_code ec;
         fs::remove(fs::path(folder) / name, ec);
     }

@@ -52,6 +52,7 @@ std::span<const Module> modules() {
         {"array", &array::specs, nullptr, &array::install},
         {"modify2", &modify2::specs, nullptr, nullptr},
         {"groups", &groups::specs, nullptr, &groups::install},
+        {"gripcmds", &gripcmds::specs, nullptr, nullptr},
         {"file::compare", &file::compare::specs, nullptr, nullptr},
         {"layer", &layer::specs, nullptr, nullptr},
         {"layout", &layout::specs, nullptr, nullptr},
@@ -60,6 +61,7 @@ std::span<const Module> modules() {
         {"settings", &settings::specs, nullptr, nullptr},
         {"options", &options::specs, nullptr, nullptr},
         {"table", &tables::specs, nullptr, &tables::install},
+        {"constraints", &constraints::specs, nullptr, &constraints::install},
     };
     return list;
 }

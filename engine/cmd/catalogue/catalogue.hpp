@@ -121,6 +121,11 @@ std::vector<CommandSpec> specs();
 void install();
 }  // namespace groups
 
+// 20: gripcmds.cpp
+namespace gripcmds {
+std::vector<CommandSpec> specs();
+}
+
 // 21: compare.cpp
 namespace file::compare {
 std::vector<CommandSpec> specs();
@@ -168,5 +173,11 @@ namespace breaks {
 std::vector<CommandSpec> specs();
 }
 }  // namespace tables
+
+// 32: constraints.cpp, and the registration of the after-command constraint upkeep.
+namespace constraints {
+std::vector<CommandSpec> specs();
+void install();
+}  // namespace constraints
 
 }  // namespace brivok_engine::cmd

@@ -123,7 +123,7 @@ private:
                 a = first_vp_->model;
                 b = vp->model;
             }
-            internal::echo_lines(session, dist_text(session, a, b));
+            kit::echo_lines(session, dist_text(session, a, b));
             return Step::Done;
         }
         if (in.is_keyword("Multiple points")) {

@@ -66,17 +66,6 @@ double direction(Vec2 a, Vec2 b) {
     return r >= brivok_geom::kTau ? 0.0 : r;
 }
 
-void echo_lines(Session& session, std::string_view text) {
-    while (true) {
-        const auto nl = text.find('\n');
-        std::string_view line = text.substr(0, nl);
-        if (nl != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
-        session.echo(std::string(line));
-        if (nl == std::string_view::npos) break;
-        text.remove_prefix(nl + 1);
-    }
-}
-
 std::expected<std::optional<Vec2>, EngineError> length_input(const std::vector<Vec2>& points, const Input& in) {
     if (!in.is(Input::Kind::Text)) return std::optional<Vec2>{};
     const auto d = units::parse_distance(in.str());

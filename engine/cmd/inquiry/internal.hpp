@@ -46,8 +46,6 @@ std::string fmt_area(const Session& session, double value);
 std::string fmt_a(const Session& session, double radians);
 // The direction from a to b in radians, in [0, 2pi); 0 when it is not finite.
 double direction(Vec2 a, Vec2 b);
-// Echoes text as output lines, split at line feeds, a carriage return before one dropped.
-void echo_lines(Session& session, std::string_view text);
 
 // The point a typed length gives at the end of a chain: along the last segment (along +X for a
 // chain of one point or a last segment of no length). Input that is not typed text gives no point;

@@ -11,6 +11,7 @@
 #include "doc/json.hpp"
 #include "engine/cmd/inquiry/inquiry.hpp"
 #include "engine/cmd/inquiry/internal.hpp"
+#include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/select_phase.hpp"
 #include "engine/interactive.hpp"
 #include "engine/params.hpp"
@@ -93,7 +94,7 @@ void kind_lines(const Session& s, const ent::EntityKind& kind, std::string& out)
 void echo_listings(Session& session, const std::vector<Handle>& handles) {
     for (Handle h : handles) {
         const std::string text = list_text(session, h);
-        if (!text.empty()) internal::echo_lines(session, text);
+        if (!text.empty()) kit::echo_lines(session, text);
     }
 }
 

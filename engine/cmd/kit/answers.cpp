@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/ascii.hpp"
 #include "doc/json.hpp"
 #include "engine/session.hpp"
 
@@ -28,13 +29,19 @@ void echo_message(Session& session, const Json& result) {
 }
 
 void echo_lines(Session& session, std::string_view text) {
-    while (!text.empty()) {
+    while (true) {
         const auto nl = text.find('\n');
         std::string_view line = text.substr(0, nl);
         if (nl != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
         session.echo(std::string(line));
-        text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
+        if (nl == std::string_view::npos) break;
+        text.remove_prefix(nl + 1);
     }
+}
+
+std::optional<std::string> typed_word(const Input& in) {
+    if (!in.is(Input::Kind::Keyword) && !in.is(Input::Kind::Text)) return std::nullopt;
+    return brivok_base::ascii::lower(brivok_base::ascii::trim(in.str()));
 }
 
 }  // namespace brivok_engine::cmd::kit

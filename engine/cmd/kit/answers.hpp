@@ -4,11 +4,14 @@
 // parameter refusals that name the command are `cmd::bad` (engine/command.hpp).
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/doc_fwd.hpp"
 #include "engine/error.hpp"
+#include "engine/interactive.hpp"
 #include "engine/json_fwd.hpp"
 #include "geom/vec.hpp"
 
@@ -34,7 +37,11 @@ EngineError message(std::string_view text);
 // Echoes the "message" member of a result that is an object holding one as text.
 void echo_message(Session& session, const Json& result);
 // Echoes a text line by line: a line ends at a line feed (a carriage return before it is
-// dropped), and a final line feed starts no empty line.
+// dropped); a final line feed, like an empty text, echoes an empty last line.
 void echo_lines(Session& session, std::string_view text);
+
+// The word a keyword or typed text answer holds, trimmed and in ASCII lower case, for machines
+// that compare answers with their keywords' full names and letters; none for other inputs.
+std::optional<std::string> typed_word(const Input& in);
 
 }  // namespace brivok_engine::cmd::kit

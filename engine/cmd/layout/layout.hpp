@@ -72,6 +72,19 @@ MachineResult new_layout_machine(Session& session);
 
 std::expected<Json, EngineError> run_mspace(Session& session, const Json& params);
 std::expected<Json, EngineError> run_pspace(Session& session, const Json& params);
+std::expected<Json, EngineError> run_pagesetup(Session& session, const Json& params);
+std::expected<Json, EngineError> run_plot_command(Session& session, const Json& params);
+std::expected<Json, EngineError> run_exportpdf(Session& session, const Json& params);
+
+// ---- plotting ----
+
+// The sheets of a multi-sheet plot from `layouts` ("all" or a list of names): "Model" and stored
+// layout names, 1 to 256 of them.
+std::expected<std::vector<std::string>, EngineError> plot_sheets(const Session& session, const Json& layouts,
+                                                                 std::string_view id);
+// Plots with finished options (see plotters::plot_options) and delivers the bytes to `path` or
+// as base64 `data`.
+std::expected<Json, EngineError> run_plot(Session& session, Json options, std::string_view id);
 
 // ---- the typed LAYOUT ----
 

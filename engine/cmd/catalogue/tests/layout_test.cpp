@@ -14,8 +14,7 @@ const std::vector<std::string_view> kIds = {
     "vplayer", "pagesetup", "plot", "exportpdf", "mspace", "pspace", "plotstyle", "stylesmanager",
     "plottermanager", "-plottermanager"};
 
-const std::vector<std::string_view> kPending = {"pagesetup",      "plot",
-                                                "exportpdf",     "plotstyle",      "stylesmanager",
+const std::vector<std::string_view> kPending = {"plotstyle",      "stylesmanager",
                                                 "plottermanager", "-plottermanager"};
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "engine/cmd/draw/mline.hpp"
 #include "engine/cmd/draw/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/kit/names.hpp"
 #include "engine/command.hpp"
 #include "engine/params.hpp"
 #include "engine/session.hpp"
@@ -42,7 +43,6 @@ constexpr std::string_view kId = "mlstyle";
 constexpr std::size_t kMaxNameChars = 31;
 constexpr std::size_t kMaxElements = 16;
 constexpr std::size_t kMaxDescription = 255;
-constexpr std::string_view kForbidden = "<>/\\\":;?*|,=`";
 constexpr std::string_view kStandard = "STANDARD";
 
 EngineError refused(std::string_view text) { return bad(kId, text); }
@@ -52,8 +52,9 @@ EngineError said(std::string_view pattern, std::string_view name) {
     return message(fmt::format(fmt::runtime(pattern), brivok_base::quote::text(name)));
 }
 
+// Names reach here trimmed and not empty.
 bool name_ok(std::string_view name) {
-    return brivok_base::utf8::count(name) <= kMaxNameChars && name.find_first_of(kForbidden) == std::string_view::npos;
+    return brivok_base::utf8::count(name) <= kMaxNameChars && kit::plain_name(name);
 }
 
 std::string current_name(const brivok_doc::Drawing& d) { return d.header.str("CMLSTYLE", kStandard); }

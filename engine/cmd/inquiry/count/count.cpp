@@ -16,6 +16,7 @@
 #include "doc/json.hpp"
 #include "doc/tables/block.hpp"
 #include "engine/cmd/inquiry/internal.hpp"
+#include "engine/cmd/kit/answers.hpp"
 #include "engine/interactive.hpp"
 #include "engine/params.hpp"
 #include "engine/session.hpp"
@@ -198,7 +199,7 @@ public:
         auto r = run(session, params, "count", false);
         if (!r) return std::unexpected(r.error());
         if (const auto* m = internal::member(*r, "message"); m != nullptr && m->is_string()) {
-            internal::echo_lines(session, m->get<std::string>());
+            kit::echo_lines(session, m->get<std::string>());
         }
         return Step::Done;
     }

@@ -68,7 +68,7 @@ StepResult CountTableM::input(Session& session, const Input& in) {
     const Vec2 p = in.where();
     auto r = run_counttable(session, Json{{"at", kit::point(p)}});
     if (!r) return std::unexpected(r.error());
-    internal::echo_lines(session, (*r)["message"].get<std::string>());
+    kit::echo_lines(session, (*r)["message"].get<std::string>());
     return Step::Done;
 }
 

@@ -12,6 +12,7 @@
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/json.hpp"
+#include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/curves.hpp"
 #include "engine/cmd/kit/msg.hpp"
 #include "engine/cmd/kit/select_phase.hpp"
@@ -49,12 +50,6 @@ enum class State : std::uint8_t {
     SecondVertex,
     TangentDirection,
 };
-
-// The typed word of a keyword or text, trimmed and in lower case; none for other inputs.
-std::optional<std::string> word_of(const Input& in) {
-    if (!in.is(Kind::Keyword) && !in.is(Kind::Text)) return std::nullopt;
-    return brivok_base::ascii::lower(brivok_base::ascii::trim(in.str()));
-}
 
 bool is_point(const Input& in) { return in.is(Kind::Point) || in.is(Kind::Pick); }
 
@@ -226,7 +221,7 @@ private:
     }
 
     StepResult confirm(Session& session, const Input& in) {
-        if (auto w = word_of(in); w && !w->empty() && w->front() == 'n') return Step::Done;
+        if (auto w = kit::typed_word(in); w && !w->empty() && w->front() == 'n') return Step::Done;
         if (!handle_) return std::unexpected(refuse(m::kNoObject));
         auto e = curves::entity(session, *handle_);
         if (!e) return std::unexpected(e.error());
@@ -243,7 +238,7 @@ private:
             session.set_selection({});
             return Step::Done;
         }
-        const auto w = word_of(in);
+        const auto w = kit::typed_word(in);
         if (!w) return Step::Continue;
         if (*w == "c" || *w == "close") return apply(session, "close", Json::object());
         if (*w == "o" || *w == "open") return apply(session, "open", Json::object());
@@ -357,7 +352,7 @@ private:
             mark_ = (mark_ + 1) % n;
             return Step::Continue;
         }
-        const auto w = word_of(in);
+        const auto w = kit::typed_word(in);
         if (!w || w->empty()) return Step::Continue;
         if (*w == "n" || *w == "next") {
             mark_ = (mark_ + 1) % n;
@@ -428,7 +423,7 @@ private:
             mark2_ = (mark2_ + 1) % n;
             return Step::Continue;
         }
-        const auto w = word_of(in);
+        const auto w = kit::typed_word(in);
         if (!w || w->empty()) return Step::Continue;
         if (*w == "n" || *w == "next") {
             mark2_ = (mark2_ + 1) % n;

@@ -105,7 +105,8 @@ std::expected<Json, EngineError> pedit_apply(Session& session, Handle handle, st
     if (own_result) return *own_result;  // break wrote the drawing itself
 
     // An option that changed nothing leaves the entity alone, so no empty undo step is taken.
-    if (converting || ent::EntityKind(*poly) != kind) {
+    const auto* stored = kind.get_if<Type::LwPolyline>();
+    if (converting || stored == nullptr || *stored != *poly) {
         if (auto w = set_kind(session, handle, *poly); !w) return std::unexpected(w.error());
     }
     if (*word == "join") {

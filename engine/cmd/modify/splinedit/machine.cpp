@@ -59,11 +59,6 @@ enum class StepId : std::uint8_t {
     SelectPoint,
 };
 
-std::optional<std::string> word_of(const Input& in) {
-    if (!in.is(Kind::Keyword) && !in.is(Kind::Text)) return std::nullopt;
-    return brivok_base::ascii::lower(brivok_base::ascii::trim(in.str()));
-}
-
 bool is_point(const Input& in) { return in.is(Kind::Point) || in.is(Kind::Pick); }
 
 std::optional<double> number_of(const Input& in) {
@@ -271,7 +266,7 @@ private:
             session.set_selection({});
             return Step::Done;
         }
-        const auto w = word_of(in);
+        const auto w = kit::typed_word(in);
         if (!w) return Step::Continue;
         if (any_of(*w, {"c", "close"})) return apply(session, Json{{"option", "close"}});
         if (any_of(*w, {"o", "open"})) return apply(session, Json{{"option", "open"}});
@@ -328,7 +323,7 @@ private:
             step_ = StepId::Main;
             return Step::Continue;
         }
-        const auto w = word_of(in);
+        const auto w = kit::typed_word(in);
         if (!w) return Step::Continue;
         if (any_of(*w, {"a", "add"})) {
             step_ = StepId::AddFitPick;
@@ -383,7 +378,7 @@ private:
             step_ = StepId::AddFitPick;
             return Step::Continue;
         }
-        if (const auto w = word_of(in)) {
+        if (const auto w = kit::typed_word(in)) {
             if (any_of(*w, {"a", "after"})) before_ = false;
             if (any_of(*w, {"b", "before"})) before_ = true;
             return Step::Continue;
@@ -421,7 +416,7 @@ private:
             step_mark(session, "next");
             return Step::Continue;
         }
-        if (const auto w = word_of(in)) {
+        if (const auto w = kit::typed_word(in)) {
             if (!step_mark(session, *w)) return std::unexpected(refuse(msg::kInvalidKeyword));
             return Step::Continue;
         }
@@ -439,7 +434,7 @@ private:
             dir = in.where() - end;
             if (dir->len() <= 1e-12) return std::unexpected(refuse(msg::kTangentAway));
         } else if (in.is(Kind::Enter)) {
-        } else if (const auto w = word_of(in); w && any_of(*w, {"s", "system default"})) {
+        } else if (const auto w = kit::typed_word(in); w && any_of(*w, {"s", "system default"})) {
         } else {
             return Step::Continue;
         }
@@ -472,7 +467,7 @@ private:
             step_ = StepId::Main;
             return Step::Continue;
         }
-        const auto w = word_of(in);
+        const auto w = kit::typed_word(in);
         if (!w) return Step::Continue;
         if (any_of(*w, {"a", "add"})) {
             step_ = StepId::AddVertex;
@@ -514,7 +509,7 @@ private:
             if (*v <= 0) return std::unexpected(refuse(msg::kPositiveWeight));
             return apply(session, Json{{"option", "weight"}, {"index", current_}, {"weight", *v}});
         }
-        if (const auto w = word_of(in); w && !step_mark(session, *w)) {
+        if (const auto w = kit::typed_word(in); w && !step_mark(session, *w)) {
             return std::unexpected(refuse(msg::kInvalidKeyword));
         }
         return Step::Continue;

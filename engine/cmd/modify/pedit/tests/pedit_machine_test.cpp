@@ -1,28 +1,13 @@
 // PEDIT's typed face.
 #include "engine/cmd/modify/pedit/pedit.hpp"
 
-#include "engine/tests/draw_support.hpp"
+#include "engine/cmd/modify/pedit/tests/pedit_support.hpp"
 
 using namespace brivok_engine;
-using namespace brivok_engine::test::draw;
+using namespace brivok_engine::test::pedit;
 using Type = ent::EntityKind::Type;
 
 namespace {
-
-ent::LwPolyline poly(std::vector<Vec2> points, bool closed = false) {
-    ent::LwPolyline p;
-    for (Vec2 q : points) p.vertices.push_back(brivok_geom::PolyVertex{q});
-    p.closed = closed;
-    return p;
-}
-
-Handle add(Session& s, ent::EntityKind kind, const std::string& layer = "0") {
-    ent::Common c;
-    c.layer = layer;
-    return *(*s.doc_mut())->add(brivok_doc::Space::model(), c, std::move(kind));
-}
-
-ent::LwPolyline lw(const Session& s, Handle h) { return *entity(s, h).kind.get_if<Type::LwPolyline>(); }
 
 // Starts PEDIT on the polyline through the selection.
 void start_on(Session& s, Handle h) {
@@ -150,8 +135,7 @@ TEST(PeditMachine, JoinAndLockedWrites) {
     type(s, {""});
 
     // The machine's own writes check the lock as the JSON face does.
-    (*s.doc_mut())->ensure_layer("Held");
-    (*s.doc_mut())->layer("Held")->locked = true;
+    lock(s, "Held");
     const Handle held = add(s, poly({{0, 9}, {1, 10}, {2, 9}}), "Held");
     start_on(s, held);
     type(s, {"d"});

@@ -4,29 +4,14 @@
 #include <cmath>
 #include <numbers>
 
-#include "engine/tests/draw_support.hpp"
+#include "engine/cmd/modify/pedit/tests/pedit_support.hpp"
 
 using namespace brivok_engine;
-using namespace brivok_engine::test::draw;
+using namespace brivok_engine::test::pedit;
 using Type = ent::EntityKind::Type;
 namespace modify2 = brivok_engine::cmd::modify2;
 
 namespace {
-
-ent::LwPolyline poly(std::vector<Vec2> points, bool closed = false) {
-    ent::LwPolyline p;
-    for (Vec2 q : points) p.vertices.push_back(brivok_geom::PolyVertex{q});
-    p.closed = closed;
-    return p;
-}
-
-Handle add(Session& s, ent::EntityKind kind, const std::string& layer = "0") {
-    ent::Common c;
-    c.layer = layer;
-    return *(*s.doc_mut())->add(brivok_doc::Space::model(), c, std::move(kind));
-}
-
-ent::LwPolyline lw(const Session& s, Handle h) { return *entity(s, h).kind.get_if<Type::LwPolyline>(); }
 
 std::expected<Json, EngineError> pedit(Session& s, Handle h, Json params) {
     params["handle"] = h.hex();
@@ -36,11 +21,6 @@ std::expected<Json, EngineError> pedit(Session& s, Handle h, Json params) {
 std::string fails(Session& s, Handle h, Json params) {
     auto r = pedit(s, h, std::move(params));
     return r ? "succeeded" : r.error().text();
-}
-
-void lock(Session& s, const std::string& name) {
-    (*s.doc_mut())->ensure_layer(name);
-    (*s.doc_mut())->layer(name)->locked = true;
 }
 
 }  // namespace

@@ -1,0 +1,75 @@
+// The constraint upkeep after every command: drawing one line on a drawing with 5,000
+// constraints, with inference off and on (the line starts on an existing line's end, so
+// inference has neighbours to test), and the hook alone on a drawing without constraints.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "doc/constraint.hpp"
+#include "doc/drawing.hpp"
+#include "doc/entity/entity.hpp"
+#include "doc/json.hpp"
+#include "engine/cmd/constraint/commands.hpp"
+#include "engine/session.hpp"
+
+using namespace brivok_engine;
+using brivok_doc::Space;
+using brivok_doc::constraint::Constraint;
+using brivok_doc::constraint::ConstraintKind;
+using brivok_doc::constraint::GeomRef;
+using brivok_doc::constraint::Sub;
+namespace ent = brivok_doc::entity;
+
+namespace {
+
+// 5,000 horizontal lines in a grid, each held Horizontal; inference set as asked.
+Session constrained(bool infer) {
+    Session s = Session::create();
+    auto* d = *s.doc_mut();
+    for (std::uint32_t i = 0; i < 5000; ++i) {
+        const double x = (i % 100) * 20.0, y = (i / 100) * 10.0;
+        Handle h = *d->add(Space::model(), {}, ent::Line{{x, y, 0}, {x + 10, y, 0}});
+        d->constraints.push_back(std::make_shared<const Constraint>(
+            Constraint{i + 1, ConstraintKind(ConstraintKind::Tag::Horizontal), {GeomRef{h, Sub::whole()}}, {}, {}}));
+    }
+    brivok_doc::constraint::Parametric p;
+    p.settings.infer = infer;
+    d->parametric = std::make_shared<const brivok_doc::constraint::Parametric>(p);
+    return s;
+}
+
+void draw_one_line(benchmark::State& state, Session& s) {
+    const Json line = Json::parse(R"({"points":[[510,250],[515,257]]})");
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(s.execute("line", line));
+        state.PauseTiming();
+        (void)s.undo();
+        state.ResumeTiming();
+    }
+}
+
+}  // namespace
+
+static void BM_DrawLine5000ConstraintsInferOff(benchmark::State& state) {
+    Session s = constrained(false);
+    draw_one_line(state, s);
+}
+BENCHMARK(BM_DrawLine5000ConstraintsInferOff)->Unit(benchmark::kMillisecond);
+
+static void BM_DrawLine5000ConstraintsInferOn(benchmark::State& state) {
+    Session s = constrained(true);
+    draw_one_line(state, s);
+    state.counters["constraints_after"] = static_cast<double>((*s.doc())->constraints.size());
+}
+BENCHMARK(BM_DrawLine5000ConstraintsInferOn)->Unit(benchmark::kMillisecond);
+
+// The hook alone after a change on a drawing of 100,000 lines without constraints.
+static void BM_HookWithoutConstraints(benchmark::State& state) {
+    Session s = Session::create();
+    auto* d = *s.doc_mut();
+    for (int i = 0; i < 100000; ++i) (void)d->add(Space::model(), {}, ent::Line{{0, i * 1.0, 0}, {1, i * 1.0, 0}});
+    auto before = *s.doc();
+    (void)(*s.doc_mut())->add(Space::model(), {}, ent::Line{{5, 5, 0}, {6, 6, 0}});
+    for (auto _ : state) cmd::constraints::after_command(s, before, true);
+}
+BENCHMARK(BM_HookWithoutConstraints)->Unit(benchmark::kNanosecond);

@@ -1,0 +1,137 @@
+// The parametric constraint commands (position 32, the last module). Their code is in
+// engine/cmd/constraint/.
+#include "engine/cmd/catalogue/catalogue.hpp"
+#include "engine/cmd/constraint/commands.hpp"
+#include "engine/cmd/kit/rows.hpp"
+
+namespace brivok_engine::cmd::constraints {
+
+namespace {
+
+using Tag = ConstraintKind::Tag;
+
+// One run function and machine factory per fixed kind.
+template <Tag T>
+std::expected<Json, EngineError> run_gc_of(Session& session, const Json& params) {
+    return run_gc(session, params, ConstraintKind(T));
+}
+template <Tag T>
+MachineResult gc_machine_of(Session& session) {
+    return gc_machine(session, ConstraintKind(T));
+}
+
+constexpr std::string_view kGcParams =
+    "{h1, p1?, h2?, p2?, h3?, p3?} (h = handle; p = \"start\"/\"end\"/\"mid\"/\"center\"/\"v<i>\"/\"seg<i>\"/\"object\" "
+    "or a pick point [x, y])";
+constexpr std::string_view kDcParams = "{h1, p1?, h2?, p2?, expr? | value?, name?}";
+constexpr std::string_view kBarParams = "{mode?: show|hide|showall|hideall, handles?}";
+
+template <Tag T>
+void gc_row(kit::Rows& rows, std::string_view id, std::string_view label) {
+    rows.add(id, label)
+        .menu({"Tools", "Parametric", "Geometric Constraints", label})
+        .params(kGcParams)
+        .machine(&gc_machine_of<T>)
+        .run(&run_gc_of<T>);
+}
+
+}  // namespace
+
+std::vector<CommandSpec> specs() {
+    kit::Rows rows({.enabled = &has_doc, .undo = true});
+    rows.add("geomconstraint", "Geometric Constraint")
+        .aliases({"gcon"})
+        .params(
+            "{type: coincident|collinear|concentric|fix|parallel|perpendicular|horizontal|vertical|tangent|smooth|"
+            "symmetric|equal, h1, p1?, h2?, p2?, h3?, p3?}")
+        .machine(&geom_machine)
+        .run(&run_geomconstraint);
+    gc_row<Tag::Coincident>(rows, "gccoincident", "Coincident");
+    gc_row<Tag::Perpendicular>(rows, "gcperpendicular", "Perpendicular");
+    gc_row<Tag::Parallel>(rows, "gcparallel", "Parallel");
+    gc_row<Tag::Tangent>(rows, "gctangent", "Tangent");
+    gc_row<Tag::Horizontal>(rows, "gchorizontal", "Horizontal");
+    gc_row<Tag::Vertical>(rows, "gcvertical", "Vertical");
+    gc_row<Tag::Collinear>(rows, "gccollinear", "Collinear");
+    gc_row<Tag::Concentric>(rows, "gcconcentric", "Concentric");
+    gc_row<Tag::Smooth>(rows, "gcsmooth", "Smooth");
+    gc_row<Tag::Symmetric>(rows, "gcsymmetric", "Symmetric");
+    gc_row<Tag::Equal>(rows, "gcequal", "Equal");
+    gc_row<Tag::Fix>(rows, "gcfix", "Fix");
+    rows.add("autoconstrain", "AutoConstrain")
+        .menu({"Tools", "Parametric", "AutoConstrain"})
+        .params("{handles?, tolerance?, angleTolerance? (degrees), types?: [names]}")
+        .machine(&autoconstrain_machine)
+        .run(&run_autoconstrain);
+    rows.pending<"constraintbar">("Constraint Bars")
+        .menu({"Tools", "Parametric", "Constraint Bars", "Select Objects"})
+        .params(kBarParams);
+    rows.pending<"constraintbar.showall">("Show All Constraint Bars")
+        .menu({"Tools", "Parametric", "Constraint Bars", "Show All"})
+        .machine(nullptr);
+    rows.pending<"constraintbar.hideall">("Hide All Constraint Bars")
+        .menu({"Tools", "Parametric", "Constraint Bars", "Hide All"})
+        .machine(nullptr);
+    rows.pending<"dimconstraint">("Dimensional Constraint")
+        .aliases({"dcon"})
+        .params(
+            "{type: linear|aligned|horizontal|vertical|angular|radius|diameter, h1, p1?, h2?, p2?, expr? | value?, "
+            "name?}");
+    rows.pending<"dcaligned">("Aligned").menu({"Tools", "Parametric", "Dimensional Constraints", "Aligned"}).params(kDcParams);
+    rows.pending<"dchorizontal">("Horizontal")
+        .menu({"Tools", "Parametric", "Dimensional Constraints", "Horizontal"})
+        .params(kDcParams);
+    rows.pending<"dcvertical">("Vertical")
+        .menu({"Tools", "Parametric", "Dimensional Constraints", "Vertical"})
+        .params(kDcParams);
+    rows.pending<"dcangular">("Angular").menu({"Tools", "Parametric", "Dimensional Constraints", "Angular"}).params(kDcParams);
+    rows.pending<"dcradius">("Radius").menu({"Tools", "Parametric", "Dimensional Constraints", "Radius"}).params(kDcParams);
+    rows.pending<"dcdiameter">("Diameter")
+        .menu({"Tools", "Parametric", "Dimensional Constraints", "Diameter"})
+        .params(kDcParams);
+    rows.pending<"dclinear">("Linear").params(kDcParams);
+    rows.pending<"dcdisplay">("Dynamic Dimensions")
+        .menu({"Tools", "Parametric", "Dynamic Dimensions", "Select Objects"})
+        .params(kBarParams);
+    rows.pending<"dcdisplay.showall">("Show All Dynamic Dimensions")
+        .menu({"Tools", "Parametric", "Dynamic Dimensions", "Show All"})
+        .machine(nullptr);
+    rows.pending<"dcdisplay.hideall">("Hide All Dynamic Dimensions")
+        .menu({"Tools", "Parametric", "Dynamic Dimensions", "Hide All"})
+        .machine(nullptr);
+    rows.pending<"delconstraint">("Delete Constraints")
+        .menu({"Tools", "Parametric", "Delete Constraints"})
+        .params("{handles? | ids?: [n]}");
+    rows.pending<"parameters">("Parameters Manager")
+        .menu({"Tools", "Parametric", "Parameters Manager"})
+        .aliases({"par", "parametersclose"})
+        .params(
+            "{} lists; {name, expr | value, description?} sets (new name = user parameter) and re-solves; {delete: "
+            "name}")
+        .machine(nullptr);
+    rows.pending<"constraintsettings">("Constraint Settings")
+        .menu({"Tools", "Parametric", "Constraint Settings"})
+        .aliases({"csettings"})
+        .params(
+            "{infer?, distanceTolerance?, angleTolerance?, autoTypes?: [names], barsVisible?, barTransparency?, "
+            "dimsVisible?}")
+        .machine(nullptr);
+    rows.add("constraintinfer", "Infer Constraints")
+        .params("{value?: 0|1} sets CONSTRAINTINFER (no value: reports it)")
+        .machine(&infer_machine)
+        .run(&run_constraintinfer);
+    rows.pending<"constraints.inspect">("Inspect Constraints")
+        .params("{} \u2192 constraints, glyph anchors, parameters, settings, dof")
+        .undo(false)
+        .machine(nullptr);
+    rows.pending<"constraints.dof">("Degrees of Freedom")
+        .params(
+            "{handles? | handle?} (default: the selection, else every constrained object) \u2192 {dof, status: "
+            "unconstrained|under|fully|over|unknown, redundant, constraints, objects: [{handle, type, params, dof, "
+            "status}], message}")
+        .undo(false)
+        .machine(nullptr);
+    return std::move(rows).take();
+}
+
+}  // namespace brivok_engine::cmd::constraints

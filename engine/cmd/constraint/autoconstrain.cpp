@@ -1,0 +1,74 @@
+// AUTOCONSTRAIN: the constraints inference finds among chosen objects, applied in one step.
+#include <cmath>
+#include <memory>
+
+#include <fmt/format.h>
+
+#include "constraints/infer.hpp"
+#include "doc/drawing.hpp"
+#include "doc/json.hpp"
+#include "engine/cmd/constraint/commands.hpp"
+#include "engine/cmd/constraint/msg.hpp"
+#include "engine/cmd/constraint/refs.hpp"
+#include "engine/cmd/kit/select_phase.hpp"
+#include "engine/params.hpp"
+#include "engine/session.hpp"
+
+namespace brivok_engine::cmd::constraints {
+
+namespace {
+
+constexpr std::string_view kId = "autoconstrain";
+
+std::optional<double> finite_number(const Json& params, std::string_view key) {
+    auto it = params.find(key);
+    if (it == params.end() || !it->is_number()) return std::nullopt;
+    double v = it->get<double>();
+    return std::isfinite(v) ? std::optional(v) : std::nullopt;
+}
+
+}  // namespace
+
+std::expected<Json, EngineError> run_autoconstrain(Session& session, const Json& params) {
+    auto objects = targets(session, params);
+    if (!objects) return std::unexpected(objects.error());
+    if (objects->empty()) return std::unexpected(bad(kId, msg::kSelectObjects));
+    auto doc = session.doc();
+    if (!doc) return std::unexpected(EngineError::no_document());
+    const brivok_doc::Drawing& drawing = **doc;
+
+    brivok_doc::constraint::ParametricSettings defaults;
+    const auto& settings = drawing.parametric ? drawing.parametric->settings : defaults;
+    brivok_constraints::infer::InferOptions options{settings.autoTypes, settings.distanceTolerance,
+                                                    settings.angleTolerance};
+    if (params.is_object()) {
+        if (auto v = finite_number(params, "tolerance")) options.distance_tolerance = *v;
+        if (auto v = finite_number(params, "angleTolerance")) options.angle_tolerance = *v;
+        if (auto it = params.find("types"); it != params.end() && it->is_array()) {
+            options.kinds.clear();
+            for (const auto& t : *it) {
+                if (!t.is_string()) continue;
+                const auto& s = t.get_ref<const std::string&>();
+                auto kind = kind_from_name(s);
+                options.kinds.push_back(kind ? std::string(kind->name()) : s);
+            }
+        }
+    }
+
+    auto copy = std::make_shared<brivok_doc::Drawing>(drawing);
+    auto ids = brivok_constraints::infer::autoconstrain(*copy, *objects, options);
+    if (!ids.empty()) {
+        auto state = session.state();
+        if (!state) return std::unexpected(state.error());
+        (*state)->current = std::move(copy);
+    }
+    return Json{{"added", ids.size()},
+                {"ids", ids},
+                {"message", fmt::format(fmt::runtime(msg::kAutoApplied), ids.size(), objects->size())}};
+}
+
+MachineResult autoconstrain_machine(Session&) {
+    return std::make_unique<kit::SelectRun>(std::string(kId), "AUTOCONSTRAIN");
+}
+
+}  // namespace brivok_engine::cmd::constraints

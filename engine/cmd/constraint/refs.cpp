@@ -1,0 +1,374 @@
+// Finding references, adding a constraint and its JSON form.
+#include "engine/cmd/constraint/refs.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+
+#include <fmt/format.h>
+
+#include "base/ascii.hpp"
+#include "base/unicode.hpp"
+#include "constraints/edit.hpp"
+#include "constraints/model.hpp"
+#include "constraints/solve.hpp"
+#include "doc/drawing.hpp"
+#include "doc/entity/entity.hpp"
+#include "doc/json.hpp"
+#include "engine/cmd/constraint/msg.hpp"
+#include "engine/cmd/kit/curves.hpp"
+#include "engine/command.hpp"
+#include "engine/params.hpp"
+#include "engine/session.hpp"
+
+namespace brivok_engine::cmd::constraints {
+
+namespace {
+
+using brivok_doc::entity::Entity;
+using brivok_doc::entity::EntityKind;
+using Type = EntityKind::Type;
+using Tag = ConstraintKind::Tag;
+
+constexpr double kTau = 6.283185307179586;
+constexpr std::size_t kMaxVertices = 100000;
+
+bool constrainable(Type t) {
+    switch (t) {
+        case Type::Line: case Type::Point: case Type::Circle: case Type::Arc: case Type::Ellipse:
+        case Type::LwPolyline: case Type::Spline: case Type::Insert:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// An angle in [0, 2π); a non-finite one and one that rounds to 2π are 0.
+double norm_angle(double a) {
+    if (!std::isfinite(a)) return 0.0;
+    double r = std::fmod(a, kTau);
+    if (r < 0) r += kTau;
+    if (r >= kTau) r = 0.0;
+    return r;
+}
+
+bool finite(Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+// The distance from p to the segment a-b, the projection clamped; a degenerate segment is a.
+double seg_dist(Vec2 p, Vec2 a, Vec2 b) {
+    Vec2 d = b - a;
+    double l2 = d.dot(d);
+    if (l2 <= 1e-18) return p.dist(a);
+    double t = std::clamp((p - a).dot(d) / l2, 0.0, 1.0);
+    return p.dist(a + d * t);
+}
+
+// The size that scales the point-or-object test.
+double object_size(const Entity& e) {
+    const auto& k = e.kind;
+    if (const auto* l = k.get_if<Type::Line>()) return l->a.xy().dist(l->b.xy());
+    if (const auto* c = k.get_if<Type::Circle>()) return c->radius;
+    if (const auto* a = k.get_if<Type::Arc>()) return a->radius;
+    if (const auto* el = k.get_if<Type::Ellipse>()) return el->major.xy().len();
+    if (const auto* p = k.get_if<Type::LwPolyline>()) {
+        double best = 0.0;
+        for (std::size_t i = 1; i < p->vertices.size(); ++i) {
+            best = std::max(best, p->vertices[i - 1].p.dist(p->vertices[i].p));
+        }
+        return best;
+    }
+    if (const auto* s = k.get_if<Type::Spline>()) {
+        if (s->control.empty()) return 0.0;
+        return s->control.front().dist(s->control.back());
+    }
+    return 0.0;
+}
+
+// The named point nearest p (finite points only; the earlier on ties).
+std::optional<std::pair<Sub, double>> nearest_point(const std::vector<std::pair<Sub, Vec2>>& pts, Vec2 p) {
+    std::optional<std::pair<Sub, double>> best;
+    for (const auto& [sub, q] : pts) {
+        if (!finite(q)) continue;
+        double d = q.dist(p);
+        if (!best || d < best->second) best = std::pair{sub, d};
+    }
+    return best;
+}
+
+struct Need {
+    std::size_t count;
+    std::vector<Want> wants;
+};
+
+Need needs(ConstraintKind kind, std::size_t given) {
+    switch (kind.tag) {
+        case Tag::Coincident: return {2, {Want::PointOrObject, Want::PointOrObject}};
+        case Tag::Collinear: case Tag::Parallel: case Tag::Perpendicular: return {2, {Want::Line, Want::Line}};
+        case Tag::Concentric: return {2, {Want::Curve, Want::Curve}};
+        case Tag::Fix: return {1, {Want::PointOrObject}};
+        case Tag::Horizontal: case Tag::Vertical:
+            if (given >= 2) return {2, {Want::Point, Want::Point}};
+            return {1, {Want::LineOrEllipse}};
+        case Tag::Symmetric: return {3, {Want::Object, Want::Object, Want::Line}};
+        default: return {2, {Want::Object, Want::Object}};
+    }
+}
+
+}  // namespace
+
+std::optional<ConstraintKind> kind_from_name(std::string_view text) {
+    std::string_view t = brivok_base::unicode::trim(text);
+    while (t.starts_with("gc")) t.remove_prefix(2);
+    if (t.empty()) return std::nullopt;
+    static constexpr std::pair<std::string_view, Tag> kNames[] = {
+        {"coincident", Tag::Coincident}, {"collinear", Tag::Collinear}, {"concentric", Tag::Concentric},
+        {"fix", Tag::Fix}, {"parallel", Tag::Parallel}, {"perpendicular", Tag::Perpendicular},
+        {"horizontal", Tag::Horizontal}, {"vertical", Tag::Vertical}, {"tangent", Tag::Tangent},
+        {"smooth", Tag::Smooth}, {"symmetric", Tag::Symmetric}, {"equal", Tag::Equal},
+    };
+    for (const auto& [name, tag] : kNames) {
+        if (brivok_base::ascii::iequals(t, name)) return ConstraintKind(tag);
+    }
+    return std::nullopt;
+}
+
+std::expected<Hint, EngineError> hint_param(std::string_view id, const Json& params, std::string_view key) {
+    if (!params.is_object()) return Hint{};
+    auto it = params.find(key);
+    if (it == params.end() || it->is_null()) return Hint{};
+    if (it->is_string()) {
+        const auto& s = it->get_ref<const std::string&>();
+        if (auto sub = Sub::parse(s)) return Hint{*sub};
+        if (auto p = point_value(*it)) return Hint{*p};
+        return std::unexpected(bad(id, fmt::format(fmt::runtime(msg::kUnknownPoint), key, s)));
+    }
+    if (auto p = point_value(*it)) return Hint{*p};
+    return std::unexpected(bad(id, fmt::format(fmt::runtime(msg::kNotAPoint), key)));
+}
+
+std::vector<std::pair<Sub, Vec2>> object_points(const brivok_doc::Drawing& drawing, Handle h, const Entity& e) {
+    using K = Sub::Kind;
+    std::vector<std::pair<Sub, Vec2>> out;
+    const auto& k = e.kind;
+    if (const auto* l = k.get_if<Type::Line>()) {
+        Vec2 a = l->a.xy(), b = l->b.xy();
+        out = {{Sub::of(K::Start), a}, {Sub::of(K::End), b}, {Sub::of(K::Mid), a + (b - a) * 0.5}};
+    } else if (const auto* p = k.get_if<Type::Point>()) {
+        out = {{Sub::whole(), p->p.xy()}};
+    } else if (const auto* c = k.get_if<Type::Circle>()) {
+        out = {{Sub::of(K::Center), c->center.xy()}};
+    } else if (const auto* a = k.get_if<Type::Arc>()) {
+        double s = norm_angle(a->start), en = norm_angle(a->end);
+        double sweep = norm_angle(en - s);
+        double mid = sweep <= 1e-9 ? s + kTau / 2 : s + sweep / 2;
+        double r = std::abs(a->radius);
+        Vec2 c = a->center.xy();
+        auto at = [&](double t) { return c + Vec2{std::cos(t), std::sin(t)} * r; };
+        out = {{Sub::of(K::Start), at(s)}, {Sub::of(K::End), at(en)}, {Sub::of(K::Mid), at(mid)},
+               {Sub::of(K::Center), c}};
+    } else if (const auto* pl = k.get_if<Type::LwPolyline>()) {
+        std::size_t n = std::min(pl->vertices.size(), kMaxVertices);
+        out.reserve(n);
+        for (std::size_t i = 0; i < n; ++i) out.emplace_back(Sub::vertex(static_cast<std::uint32_t>(i)), pl->vertices[i].p);
+    } else if (k.type() == Type::Ellipse || k.type() == Type::Spline || k.type() == Type::Insert) {
+        out = brivok_constraints::model::ref_points(drawing, h);
+    }
+    return out;
+}
+
+std::vector<std::tuple<Sub, Vec2, Vec2>> line_parts(const Entity& e) {
+    std::vector<std::tuple<Sub, Vec2, Vec2>> out;
+    if (const auto* l = e.kind.get_if<Type::Line>()) {
+        out.emplace_back(Sub::whole(), l->a.xy(), l->b.xy());
+    } else if (const auto* pl = e.kind.get_if<Type::LwPolyline>()) {
+        std::size_t n = pl->vertices.size();
+        std::size_t m = std::min(n, kMaxVertices);
+        std::size_t parts = m == 0 ? 0 : (n > 2 && pl->closed ? m : m - 1);
+        out.reserve(parts);
+        for (std::size_t i = 0; i < parts; ++i) {
+            out.emplace_back(Sub::segment(static_cast<std::uint32_t>(i)), pl->vertices[i].p, pl->vertices[(i + 1) % m].p);
+        }
+    }
+    return out;
+}
+
+std::optional<std::pair<GeomRef, GeomRef>> closest_points(const brivok_doc::Drawing& drawing, Handle a, Handle b) {
+    auto ea = drawing.entity(a);
+    auto eb = drawing.entity(b);
+    if (!ea || !eb) return std::nullopt;
+    auto points = [&](Handle h, const Entity& e) {
+        auto pts = object_points(drawing, h, e);
+        std::erase_if(pts, [](const auto& p) { return p.first.kind == Sub::Kind::Mid; });
+        if (pts.size() > 1000) pts.resize(1000);
+        return pts;
+    };
+    auto pa = points(a, *ea);
+    auto pb = points(b, *eb);
+    std::optional<std::pair<GeomRef, GeomRef>> best;
+    double best_d = std::numeric_limits<double>::infinity();
+    for (const auto& [sa, va] : pa) {
+        for (const auto& [sb, vb] : pb) {
+            double d = va.dist(vb);
+            if (!std::isfinite(d)) continue;
+            if (!best || d < best_d) {
+                best = std::pair{GeomRef{a, sa}, GeomRef{b, sb}};
+                best_d = d;
+            }
+        }
+    }
+    return best;
+}
+
+std::expected<GeomRef, std::string> resolve(const brivok_doc::Drawing& drawing, Handle h, const Hint& hint, Want want,
+                                            double tolerance) {
+    auto e = drawing.entity(h);
+    if (!e) return std::unexpected(fmt::format(fmt::runtime(msg::kNoObject), h.hex()));
+    const Type type = e->kind.type();
+    const std::string_view type_name = e->kind.type_name();
+    if (!constrainable(type)) return std::unexpected(fmt::format(fmt::runtime(msg::kCannotConstrain), type_name));
+    auto cannot = [&] { return std::unexpected(fmt::format(fmt::runtime(msg::kCannotUse), type_name)); };
+
+    // The straight part nearest p (the first without a point), else the whole object.
+    auto as_object = [&](std::optional<Vec2> p) -> std::expected<Sub, std::string> {
+        auto parts = line_parts(*e);
+        if (parts.empty()) {
+            if (type == Type::LwPolyline) return cannot();
+            return Sub::whole();
+        }
+        if (parts.size() == 1 || !p) return std::get<0>(parts.front());
+        std::size_t best = 0;
+        double best_d = std::numeric_limits<double>::infinity();
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            double d = seg_dist(*p, std::get<1>(parts[i]), std::get<2>(parts[i]));
+            if (i == 0 || d < best_d) {
+                best = i;
+                best_d = d;
+            }
+        }
+        return std::get<0>(parts[best]);
+    };
+
+    Sub sub;
+    if (const auto* s = std::get_if<Sub>(&hint)) {
+        sub = *s;
+    } else if (const auto* p = std::get_if<Vec2>(&hint)) {
+        if (want == Want::Point) {
+            auto near = nearest_point(object_points(drawing, h, *e), *p);
+            if (!near) return cannot();
+            return GeomRef{h, near->first};
+        }
+        if (want == Want::PointOrObject) {
+            auto near = nearest_point(object_points(drawing, h, *e), *p);
+            if (near && near->second <= std::max(2.0 * tolerance, 0.15 * std::abs(object_size(*e)))) {
+                return GeomRef{h, near->first};
+            }
+        }
+        auto chosen = as_object(*p);
+        if (!chosen) return std::unexpected(chosen.error());
+        sub = *chosen;
+    } else if (want == Want::Point) {
+        auto pts = object_points(drawing, h, *e);
+        if (pts.empty()) return cannot();
+        sub = pts.front().first;
+    } else {
+        auto chosen = as_object(std::nullopt);
+        if (!chosen) return std::unexpected(chosen.error());
+        sub = *chosen;
+    }
+
+    const bool straight = !line_parts(*e).empty() && (sub.kind == Sub::Kind::Whole || sub.kind == Sub::Kind::Segment);
+    switch (want) {
+        case Want::Curve:
+            if (type != Type::Circle && type != Type::Arc && type != Type::Ellipse) {
+                return std::unexpected(std::string(msg::kWantCurve));
+            }
+            break;
+        case Want::Line:
+            if (!straight) return std::unexpected(std::string(msg::kWantLine));
+            break;
+        case Want::LineOrEllipse:
+            if (!straight && !(type == Type::Ellipse && sub.kind == Sub::Kind::Whole)) {
+                return std::unexpected(std::string(msg::kWantLineOrEllipse));
+            }
+            break;
+        default:
+            break;
+    }
+    return GeomRef{h, sub};
+}
+
+double pick_tolerance(const Session& session) { return curves::pick_aperture(session); }
+
+std::expected<std::vector<GeomRef>, std::string> build_refs(const Session& session, ConstraintKind kind,
+                                                            const std::vector<std::pair<Handle, Hint>>& picks) {
+    auto doc = session.doc();
+    if (!doc) return std::unexpected(std::string(msg::kNoActiveDocument));
+    const brivok_doc::Drawing& drawing = **doc;
+    Need need = needs(kind, picks.size());
+    if (picks.size() < need.count) {
+        return std::unexpected(fmt::format(fmt::runtime(msg::kNeeds), kind.name(), need.count));
+    }
+    if (kind.tag == Tag::Coincident && picks.size() == 2 && std::holds_alternative<std::monostate>(picks[0].second) &&
+        std::holds_alternative<std::monostate>(picks[1].second)) {
+        auto pair = closest_points(drawing, picks[0].first, picks[1].first);
+        if (!pair) {
+            // A missing or unusable object says so before the generic request.
+            for (const auto& [h, hint] : picks) {
+                if (auto r = resolve(drawing, h, hint, Want::PointOrObject, 0.0); !r) return std::unexpected(r.error());
+            }
+            return std::unexpected(std::string(msg::kSelectTwoPoints));
+        }
+        return std::vector<GeomRef>{pair->first, pair->second};
+    }
+    const double tol = pick_tolerance(session);
+    std::vector<GeomRef> refs;
+    refs.reserve(need.count);
+    for (std::size_t i = 0; i < need.count; ++i) {
+        auto r = resolve(drawing, picks[i].first, picks[i].second, need.wants[i], tol);
+        if (!r) return std::unexpected(r.error());
+        refs.push_back(*r);
+    }
+    return refs;
+}
+
+std::expected<std::uint32_t, EngineError> add_constraint(Session& session, Constraint c) {
+    brivok_constraints::SolveOptions options;
+    if (!c.refs.empty()) {
+        options.held.push_back(c.refs.front().handle);
+        for (std::size_t i = 1; i < c.refs.size(); ++i) {
+            if (c.refs[i].handle != c.refs.front().handle) options.movable.push_back(c.refs[i].handle);
+        }
+    }
+    auto doc = session.doc();
+    if (!doc) return std::unexpected(EngineError::no_document());
+    auto copy = std::make_shared<brivok_doc::Drawing>(**doc);
+    auto id = brivok_constraints::add(*copy, std::move(c), options);
+    if (!id) return std::unexpected(EngineError::message(id.error().message()));
+    auto state = session.state();
+    if (!state) return std::unexpected(state.error());
+    (*state)->current = std::move(copy);
+    return *id;
+}
+
+Json constraint_json(const brivok_doc::Drawing& drawing, std::uint32_t id) {
+    Json out = Json::object();
+    out["id"] = id;
+    auto it = std::ranges::find_if(drawing.constraints, [&](const auto& c) { return c->id == id; });
+    if (it == drawing.constraints.end()) return out;
+    const Constraint& c = **it;
+    out["type"] = std::string(c.kind.name());
+    Json refs = Json::array();
+    for (const auto& r : c.refs) refs.push_back(Json{{"handle", r.handle.hex()}, {"sub", r.sub.label()}});
+    out["refs"] = std::move(refs);
+    if (c.kind.is_dimensional()) {
+        out["name"] = c.name;
+        out["expr"] = c.expr;
+        auto env = brivok_constraints::env(drawing);
+        auto v = brivok_constraints::constraint_value(env, c);
+        out["value"] = v && std::isfinite(*v) ? Json(*v) : Json(nullptr);
+    }
+    return out;
+}
+
+}  // namespace brivok_engine::cmd::constraints

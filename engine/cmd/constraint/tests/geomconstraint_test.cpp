@@ -1,0 +1,173 @@
+// The geometric constraint commands by JSON and typed, and the constraint upkeep after commands.
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "doc/drawing.hpp"
+#include "engine/cmd/constraint/refs.hpp"
+#include "engine/tests/draw_support.hpp"
+
+using namespace brivok_engine;
+using namespace brivok_engine::test::draw;
+namespace gc = brivok_engine::cmd::constraints;
+
+namespace {
+
+Json run(Session& s, std::string_view id, std::string_view params) {
+    auto r = s.execute(id, Json::parse(params));
+    EXPECT_TRUE(r) << id << " " << params << ": " << (r ? "" : r.error().text());
+    return r ? *r : Json();
+}
+
+std::string refusal(Session& s, std::string_view id, std::string_view params) {
+    auto r = s.execute(id, Json::parse(params));
+    EXPECT_FALSE(r) << id << " " << params;
+    return r ? std::string() : r.error().text();
+}
+
+// Handles 100, 101, ... for the given segments.
+Session with_lines(std::initializer_list<std::pair<Vec2, Vec2>> lines) {
+    Session s = session();
+    for (const auto& [a, b] : lines) {
+        EXPECT_TRUE(s.execute("line", Json::parse(fmt::format(R"({{"points":[[{},{}],[{},{}]]}})", a.x, a.y, b.x, b.y))));
+    }
+    s.take_output();
+    return s;
+}
+
+ent::Line line_at(const Session& s, std::uint64_t h) { return *entity(s, Handle(h)).kind.get_if<ent::EntityKind::Type::Line>(); }
+
+std::size_t constraint_count(const Session& s) { return (*s.doc())->constraints.size(); }
+
+}  // namespace
+
+TEST(GeomConstraint, ParallelTurnsTheSecondLineAndHoldsTheFirst) {
+    Session s = with_lines({{{0, 0}, {10, 0}}, {{0, 5}, {10, 8}}});
+    Json r = run(s, "gcparallel", R"({"h1":"100","h2":257})");
+    EXPECT_EQ(r.dump(),
+              R"({"id":1,"refs":[{"handle":"100","sub":"whole"},{"handle":"101","sub":"whole"}],"type":"Parallel"})");
+    EXPECT_NEAR(line_at(s, 0x100).b.y, 0.0, 1e-4);
+    auto b = line_at(s, 0x101);
+    EXPECT_NEAR(b.a.y, b.b.y, 1e-4);
+    // One undo step takes the constraint and the turn back.
+    ASSERT_TRUE(s.undo());
+    EXPECT_EQ(constraint_count(s), 0u);
+    EXPECT_EQ(line_at(s, 0x101).b.y, 8.0);
+}
+
+TEST(GeomConstraint, RefusalsNameGeomconstraintAndChangeNothing) {
+    Session s = with_lines({{{0, 0}, {10, 0}}});
+    ASSERT_TRUE(s.execute("circle", Json::parse(R"({"center":[30,0],"radius":2})")));
+    ent::Text text;
+    text.value = "a";
+    ASSERT_TRUE((*s.doc_mut())->add(brivok_doc::Space::model(), {}, text));
+    auto drawing = *s.doc();
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({"type":"GCPARALLEL","h1":"100"})", "unknown constraint type `GCPARALLEL`"},
+        {R"({"h1":"100"})", "`type` is required"},
+        {R"({"type":"parallel"})", "`h1` is required"},
+        {R"({"type":" gcparallel ","h1":"100"})", "Parallel needs 2 object(s)"},
+        {R"({"type":"symmetric","h1":"100","h2":"100"})", "Symmetric needs 3 object(s)"},
+        {R"({"type":"parallel","h1":"100","h2":"101"})", "Select a line or polyline segment"},
+        {R"({"type":"concentric","h1":"100","h2":"101"})", "Select an arc, circle or ellipse"},
+        {R"({"type":"fix","h1":"999"})", "no such object 999"},
+        {R"({"type":"fix","h1":"102"})", "Text objects cannot be constrained"},
+        {R"({"type":"fix","h1":"100","p1":"corner"})", "`p1`: unknown point `corner`"},
+        {R"({"type":"fix","h1":"100","p1":true})", "`p1` must be a point name or [x, y]"},
+    };
+    for (const auto& [params, text] : cases) {
+        EXPECT_EQ(refusal(s, "geomconstraint", params), fmt::format("invalid parameters for `geomconstraint`: {}", text))
+            << params;
+    }
+    EXPECT_EQ(refusal(s, "gcparallel", R"({"h1":"100"})"), "invalid parameters for `geomconstraint`: Parallel needs 2 object(s)");
+    EXPECT_EQ(s.doc()->get(), drawing.get());
+}
+
+TEST(GeomConstraint, ReferencesFromHints) {
+    Session s = with_lines({{{0, 0}, {10, 0}}, {{10, 0.2}, {20, 3}}, {{0, 5}, {4, 9}}});
+    auto refs = [&](std::string_view id, std::string_view params) { return run(s, id, params)["refs"].dump(); };
+    // Two lines without hints: their nearest ends, never the mid points.
+    EXPECT_EQ(refs("gccoincident", R"({"h1":"100","h2":"101"})"),
+              R"([{"handle":"100","sub":"end"},{"handle":"101","sub":"start"}])");
+    EXPECT_EQ(refs("gccoincident", R"({"h1":"102","p1":"mid","h2":"101","p2":"end"})"),
+              R"([{"handle":"102","sub":"mid"},{"handle":"101","sub":"end"}])");
+    // Two hints and one handle: two points of the same line.
+    EXPECT_EQ(refs("gchorizontal", R"({"h1":"102","p1":"start","p2":"end"})"),
+              R"([{"handle":"102","sub":"start"},{"handle":"102","sub":"end"}])");
+    auto l = line_at(s, 0x102);
+    EXPECT_NEAR(l.a.y, l.b.y, 1e-6);
+}
+
+TEST(GeomConstraint, PolylinePicksChooseSegmentOrVertex) {
+    Session s = session();
+    ASSERT_TRUE(s.execute("pline", Json::parse(R"({"points":[[0,0],[10,0],[10,10],[20,10],[20,20]]})")));
+    auto d = *s.doc();
+    const Handle h(0x100);
+    EXPECT_EQ(gc::resolve(*d, h, gc::Hint{Vec2{15, 10.5}}, gc::Want::Line, 0.1)->sub.label(), "seg2");
+    // Near vertex 4 (within 15% of the longest segment) the vertex, farther the nearest segment.
+    EXPECT_EQ(gc::resolve(*d, h, gc::Hint{Vec2{20, 18.6}}, gc::Want::PointOrObject, 0.1)->sub.label(), "v4");
+    EXPECT_EQ(gc::resolve(*d, h, gc::Hint{Vec2{20, 17}}, gc::Want::PointOrObject, 0.1)->sub.label(), "seg3");
+}
+
+TEST(GeomConstraint, TypedFaces) {
+    Session s = with_lines({{{0, 0}, {10, 0}}, {{0, 5}, {10, 8}}});
+    type(s, {"gcon", "bogus"});
+    auto out = s.take_output();
+    EXPECT_NE(std::ranges::find(out, "Invalid option keyword."), out.end());
+    type(s, {"PA", "5,0", "30,30", "5,6.5"});
+    out = s.take_output();
+    EXPECT_NE(std::ranges::find(out, "*Invalid selection*"), out.end());
+    EXPECT_EQ(out.back(), "Parallel constraint #1 applied.");
+    EXPECT_EQ(constraint_count(s), 1u);
+
+    // Horizontal by two points after the keyword; Enter at a pick prompt adds nothing.
+    type(s, {"gchorizontal", "2Points", "0,0", "10,6.5"});
+    EXPECT_EQ(s.take_output().back(), "Horizontal constraint #2 applied.");
+    type(s, {"gcvertical", ""});
+    EXPECT_EQ(constraint_count(s), 2u);
+    // A refused constraint is echoed and ends the command.
+    type(s, {"gcconcentric", "5,0", "5,0"});
+    EXPECT_EQ(s.take_output().back(), "Select an arc, circle or ellipse");
+    EXPECT_EQ(constraint_count(s), 2u);
+}
+
+TEST(ConstraintUpkeep, EraseRemovesConstraintsAndMovesFollow) {
+    Session s = with_lines({{{0, 0}, {10, 0}}, {{0, 5}, {10, 8}}, {{10, 1}, {12, 5}}});
+    run(s, "gcparallel", R"({"h1":"100","h2":"101"})");
+    run(s, "gccoincident", R"({"h1":"100","h2":"102"})");
+    s.take_output();
+    run(s, "erase", R"({"handles":["101"]})");
+    EXPECT_EQ(s.take_output(), std::vector<std::string>{"1 constraint(s) removed with their objects."});
+    EXPECT_NEAR(line_at(s, 0x100).b.y, 0.0, 1e-4) << "the other line stays";
+    EXPECT_EQ(constraint_count(s), 1u);
+
+    // The moved line stays where it was put; the coincident one follows, silently.
+    run(s, "move", R"({"handles":["100"],"from":[0,0],"to":[1,1]})");
+    EXPECT_TRUE(s.take_output().empty());
+    EXPECT_NEAR(line_at(s, 0x100).b.x, 11.0, 1e-3);
+    EXPECT_NEAR(line_at(s, 0x102).a.x, line_at(s, 0x100).b.x, 1e-6);
+    EXPECT_NEAR(line_at(s, 0x102).a.y, line_at(s, 0x100).b.y, 1e-6);
+}
+
+TEST(ConstraintUpkeep, UnabsorbableChangeIsReportedAndUndone) {
+    Session s = with_lines({{{0, 0}, {10, 0}}, {{10, 0}, {10, 8}}});
+    // Two fixed lines joined end to start, as a stored drawing may hold them: no move of one can
+    // be absorbed.
+    using brivok_doc::constraint::Constraint;
+    auto push = [&](std::uint32_t id, gc::ConstraintKind kind, std::vector<gc::GeomRef> refs) {
+        (*s.doc_mut())->constraints.push_back(std::make_shared<const Constraint>(Constraint{id, kind, refs, {}, {}}));
+    };
+    using Tag = gc::ConstraintKind::Tag;
+    using K = gc::Sub::Kind;
+    push(1, Tag::Fix, {{Handle(0x100), gc::Sub::whole()}});
+    push(2, Tag::Fix, {{Handle(0x101), gc::Sub::whole()}});
+    push(3, Tag::Coincident, {{Handle(0x100), gc::Sub::of(K::End)}, {Handle(0x101), gc::Sub::of(K::Start)}});
+    run(s, "move", R"({"handles":["100"],"from":[0,0],"to":[0,3]})");
+    auto out = s.take_output();
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_TRUE(out[0].starts_with("Constraints could not be satisfied: constraints conflict")) << out[0];
+    EXPECT_EQ(line_at(s, 0x100).a.y, 3.0) << "the command's geometry stays";
+    EXPECT_EQ(constraint_count(s), 3u);
+    ASSERT_TRUE(s.undo());
+    EXPECT_EQ(line_at(s, 0x100).a.y, 0.0);
+}

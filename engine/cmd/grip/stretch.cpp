@@ -1,0 +1,321 @@
+// GRIP.STRETCH and GRIP.MOVE's stretch form: dragging one grip (with the selected entities that
+// share its position) or several hot grips at once; and the multi-grip stretch the hot-grip
+// editor draws and writes with.
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "base/ascii.hpp"
+#include "doc/drawing.hpp"
+#include "doc/entity/entity.hpp"
+#include "doc/json.hpp"
+#include "engine/cmd/dim/annotate.hpp"
+#include "engine/cmd/grip/grip.hpp"
+#include "engine/cmd/grip/msg.hpp"
+#include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/kit/curves.hpp"
+#include "engine/cmd/kit/msg.hpp"
+#include "engine/grips/grips.hpp"
+#include "engine/params.hpp"
+#include "engine/session.hpp"
+
+namespace brivok_engine::cmd::gripcmds {
+
+namespace ent = brivok_doc::entity;
+using Edits = std::vector<std::pair<Handle, ent::EntityKind>>;
+
+namespace {
+
+// Two grips coincide within this, relative to their distance from the origin.
+double coincidence(Vec2 g) { return (g.len() + 1.0) * 1e-9; }
+
+bool locked(const brivok_doc::Drawing& drawing, const ent::Entity& e) {
+    const auto* layer = drawing.layer(e.common.layer);
+    return layer != nullptr && layer->locked;
+}
+
+// An entity met in a multi-grip stretch, with its grips computed once.
+struct Met {
+    brivok_doc::store::EntityPtr entity;
+    std::vector<Vec2> grips;
+};
+
+// The grip points of the allowed entities sorted by x, so that each hot grip finds the grips at
+// its position by a binary search instead of a walk over every allowed entity: a preview of
+// 1000 hot grips over 1000 entities stays cheap on every cursor move.
+struct GripPoint {
+    double x = 0.0;
+    double y = 0.0;
+    std::size_t pos = 0;  // in the allowed list
+    std::size_t grip = 0;
+};
+
+// The grip moves of one entity: a grip number keeps the first target asked for it.
+struct Entry {
+    Handle handle;
+    std::vector<std::pair<std::size_t, Vec2>> moves;
+};
+
+class Moves {
+public:
+    void add(Handle h, std::size_t grip, Vec2 to) {
+        auto [at, fresh] = where_.try_emplace(h, entries_.size());
+        if (fresh) entries_.push_back(Entry{h, {}});
+        auto& moves = entries_[at->second].moves;
+        if (std::none_of(moves.begin(), moves.end(), [&](const auto& m) { return m.first == grip; })) {
+            moves.emplace_back(grip, to);
+        }
+    }
+    const std::vector<Entry>& entries() const { return entries_; }
+
+private:
+    std::vector<Entry> entries_;
+    std::unordered_map<Handle, std::size_t> where_;
+};
+
+// The dimension line follows a text moved by its grip, as when the text is moved by hand.
+void follow_text(const brivok_doc::Drawing& drawing, const ent::Entity& stored, ent::EntityKind& kind) {
+    auto* dim = kind.get_if<ent::EntityKind::Type::Dimension>();
+    const auto* before = stored.kind.get_if<ent::EntityKind::Type::Dimension>();
+    if (dim == nullptr || before == nullptr || before->textMid == dim->textMid) return;
+    annotate::effective_style(drawing, *dim).follow_text(*dim, drawing.header.f64("DIMSCALE", 1.0));
+}
+
+std::optional<std::size_t> grip_number(const Json& value) {
+    if (!value.is_number_integer()) return std::nullopt;
+    if (value.is_number_unsigned()) return value.get<std::uint64_t>();
+    const auto n = value.get<std::int64_t>();
+    if (n < 0) return std::nullopt;
+    return static_cast<std::size_t>(n);
+}
+
+// The pair message with the element's JSON text.
+std::string not_a_pair(const Json& element) {
+    std::string text(msg::kGripsPair);
+    return text.replace(text.find("{}"), 2, element.dump());
+}
+
+std::expected<Json, EngineError> several(Session& session, const Json& params) {
+    constexpr std::string_view id = "grip.stretch";
+    const Json* list = member(params, "grips");
+    if (list == nullptr || !list->is_array()) return std::unexpected(bad(id, msg::kGripsArray));
+    std::vector<HotGrip> hot;
+    for (const Json& pair : *list) {
+        if (hot.size() == kMaxGrips) break;
+        std::optional<Handle> h;
+        std::optional<std::size_t> i;
+        if (pair.is_array() && pair.size() >= 2) {
+            h = curves::handle_value(pair[0]);
+            i = grip_number(pair[1]);
+        }
+        if (!h || !i) return std::unexpected(bad(id, not_a_pair(pair)));
+        hot.push_back({*h, *i});
+    }
+    if (hot.empty()) return std::unexpected(bad(id, msg::kGripsEmpty));
+
+    Vec2 d;
+    if (auto delta = point_param(params, "delta")) {
+        d = *delta;
+    } else {
+        Vec2 base;
+        if (auto b = point_param(params, "base")) {
+            base = *b;
+        } else {
+            auto e = curves::entity(session, hot.front().handle);
+            if (!e) return std::unexpected(e.error());
+            const auto grips = e->kind.grips();
+            if (hot.front().index >= grips.size()) return std::unexpected(bad(id, msg::kNoSuchGrip));
+            base = grips[hot.front().index];
+        }
+        auto to = point_req(id, params, "to");
+        if (!to) return std::unexpected(to.error());
+        d = *to - base;
+    }
+    std::vector<Handle> allowed;
+    if (member(params, "handles") != nullptr) {
+        auto t = targets(session, params);
+        if (!t) return std::unexpected(t.error());
+        allowed = std::move(*t);
+    } else {
+        allowed = session.selection();
+    }
+    auto written = stretch_grips(session, hot, allowed, d, bool_or(params, "copy", false));
+    if (!written) return std::unexpected(written.error());
+    if (written->empty()) return std::unexpected(bad(id, msg::kNothingStretched));
+    return kit::added_all(*written);
+}
+
+}  // namespace
+
+Edits stretched(const Session& session, std::span<const HotGrip> hot, std::span<const Handle> allowed, Vec2 d) {
+    auto doc = session.doc();
+    if (!doc) return {};
+    const brivok_doc::Drawing& drawing = **doc;
+    hot = hot.first(std::min(hot.size(), kMaxGrips));
+    allowed = allowed.first(std::min(allowed.size(), kMaxGrips));
+
+    std::unordered_map<Handle, Met> met;
+    const auto meet = [&](Handle h) -> const Met& {
+        auto [at, fresh] = met.try_emplace(h);
+        if (fresh) {
+            at->second.entity = drawing.entity(h);
+            if (at->second.entity) at->second.grips = at->second.entity->kind.grips();
+        }
+        return at->second;
+    };
+    std::vector<GripPoint> points;
+    for (std::size_t pos = 0; pos < allowed.size(); ++pos) {
+        const Met& m = meet(allowed[pos]);
+        for (std::size_t j = 0; j < m.grips.size(); ++j) points.push_back({m.grips[j].x, m.grips[j].y, pos, j});
+    }
+    std::sort(points.begin(), points.end(), [](const GripPoint& a, const GripPoint& b) { return a.x < b.x; });
+
+    Moves moves;
+    std::vector<GripPoint> hits;
+    for (const HotGrip& g : hot) {
+        const Met& m = meet(g.handle);
+        if (!m.entity || g.index >= m.grips.size()) continue;
+        const Vec2 at = m.grips[g.index];
+        const Vec2 to = at + d;
+        moves.add(g.handle, g.index, to);
+        const double tol = coincidence(at);
+        if (!std::isfinite(tol)) continue;
+        // Every allowed entity other than the grip's own follows through its first grip there.
+        hits.clear();
+        const auto from = std::lower_bound(points.begin(), points.end(), at.x - tol,
+                                           [](const GripPoint& p, double x) { return p.x < x; });
+        for (auto it = from; it != points.end() && it->x <= at.x + tol; ++it) {
+            if (allowed[it->pos] != g.handle && at.dist({it->x, it->y}) <= tol) hits.push_back(*it);
+        }
+        std::sort(hits.begin(), hits.end(), [](const GripPoint& a, const GripPoint& b) {
+            return a.pos != b.pos ? a.pos < b.pos : a.grip < b.grip;
+        });
+        for (std::size_t k = 0; k < hits.size(); ++k) {
+            if (k > 0 && hits[k].pos == hits[k - 1].pos) continue;
+            moves.add(allowed[hits[k].pos], hits[k].grip, to);
+        }
+    }
+
+    Edits out;
+    for (const Entry& entry : moves.entries()) {
+        const Met& m = meet(entry.handle);
+        if (!m.entity || locked(drawing, *m.entity)) continue;
+        ent::EntityKind kind = m.entity->kind;
+        bool any = false;
+        for (const auto& [grip, to] : entry.moves) {
+            if (auto next = grips::stretch_grip(kind, grip, to)) {
+                kind = std::move(*next);
+                any = true;
+            }
+        }
+        if (any) out.emplace_back(entry.handle, std::move(kind));
+    }
+    return out;
+}
+
+std::expected<std::vector<Handle>, EngineError> stretch_grips(Session& session, std::span<const HotGrip> hot,
+                                                              std::span<const Handle> allowed, Vec2 d, bool copy) {
+    if (!session.has_document()) return std::unexpected(EngineError::no_document());
+    Edits edits = stretched(session, hot, allowed, d);
+    std::vector<Handle> out;
+    if (edits.empty()) return out;
+    auto drawing = session.doc_mut();
+    if (!drawing) return std::unexpected(drawing.error());
+    brivok_doc::Drawing& dr = **drawing;
+    for (auto& [h, kind] : edits) {
+        if (!copy) {
+            auto changed = dr.modify_entity(h, [&](ent::Entity& e) { e.kind = std::move(kind); });
+            if (!changed) return std::unexpected(EngineError::from(changed.error()));
+            out.push_back(h);
+            continue;
+        }
+        const auto space = dr.space_of(h);
+        const auto source = dr.entity(h);
+        if (!space || !source || dr.space(*space) == nullptr) continue;
+        // A fresh handle from the drawing's counter, which never repeats one in use.
+        auto made = dr.add_as_is(*space, source->common, std::move(kind));
+        if (!made) return std::unexpected(EngineError::from(made.error()));
+        out.push_back(*made);
+    }
+    return out;
+}
+
+std::expected<Json, EngineError> stretch(Session& session, std::string_view id, const Json& params) {
+    std::optional<Handle> h = curves::handle_param(params, "handle");
+    if (!h) {
+        if (auto t = targets(session, params); t && !t->empty()) h = t->front();
+    }
+    if (!h) return std::unexpected(bad(id, msg::kHandleRequired));
+    const auto index = u64_param(params, "index");
+    if (!index) return std::unexpected(bad(id, msg::kIndexRequired));
+    auto to = point_req(id, params, "to");
+    if (!to) return std::unexpected(to.error());
+    if (curves::is_locked(session, *h)) return std::unexpected(kit::message(kit::msg::kLockedLayer));
+    auto source = curves::entity(session, *h);
+    if (!source) return std::unexpected(source.error());
+    auto first = grips::stretch_grip(source->kind, *index, *to);
+    if (!first) return std::unexpected(bad(id, msg::kStretchFailed));
+    Edits edits;
+    edits.emplace_back(*h, std::move(*first));
+
+    // Selected entities sharing the dragged grip's position follow it. As with several grips,
+    // the followers are the `handles` when given, else the selection: `handle` names the
+    // dragged entity only.
+    const Vec2 g = source->kind.grips()[*index];
+    const double tol = coincidence(g);
+    std::vector<Handle> followers;
+    if (member(params, "handles") != nullptr) {
+        auto t = targets(session, params);
+        if (!t) return std::unexpected(t.error());
+        followers = std::move(*t);
+    } else {
+        followers = session.selection();
+    }
+    for (Handle m : followers) {
+        if (std::any_of(edits.begin(), edits.end(), [&](const auto& e) { return e.first == m; })) continue;
+        if (curves::is_locked(session, m)) continue;
+        auto other = curves::entity(session, m);
+        if (!other) continue;
+        const auto grips = other->kind.grips();
+        const auto at = std::find_if(grips.begin(), grips.end(), [&](Vec2 p) { return p.dist(g) <= tol; });
+        if (at == grips.end()) continue;
+        if (auto kind = grips::stretch_grip(other->kind, static_cast<std::size_t>(at - grips.begin()), *to)) {
+            edits.emplace_back(m, std::move(*kind));
+        }
+    }
+
+    auto drawing = session.doc_mut();
+    if (!drawing) return std::unexpected(drawing.error());
+    brivok_doc::Drawing& dr = **drawing;
+    Json handles = Json::array();
+    for (auto& [handle, kind] : edits) {
+        if (const auto stored = dr.entity(handle)) follow_text(dr, *stored, kind);
+        auto changed = dr.modify_entity(handle, [&](ent::Entity& e) { e.kind = std::move(kind); });
+        if (!changed) return std::unexpected(EngineError::from(changed.error()));
+        handles.push_back(handle.hex());
+    }
+    return Json{{"handle", h->hex()}, {"handles", std::move(handles)}};
+}
+
+std::expected<Json, EngineError> run_grip_stretch(Session& session, const Json& params) {
+    if (params.is_object() && params.contains("grips")) return several(session, params);
+    return stretch(session, "grip.stretch", params);
+}
+
+std::expected<Json, EngineError> run_grip_move(Session& session, const Json& params) {
+    constexpr std::string_view id = "grip.move";
+    const auto mode = str_param(params, "mode");
+    const bool move_form =
+        params.is_object() && ((mode && brivok_base::ascii::iequals(*mode, "move")) ||
+                               (member(params, "index") == nullptr && member(params, "base") != nullptr));
+    if (!move_form) return stretch(session, id, params);
+    auto t = targets(session, params);
+    if (!t) return std::unexpected(t.error());
+    auto base = base_point(session, id, params, *t);
+    if (!base) return std::unexpected(base.error());
+    auto to = point_req(id, params, "to");
+    if (!to) return std::unexpected(to.error());
+    return apply(session, *t, brivok_geom::Mat3::translation(*to - *base), bool_or(params, "copy", false));
+}
+
+}  // namespace brivok_engine::cmd::gripcmds

@@ -1,0 +1,254 @@
+// The grip.* JSON commands and the multi-grip stretch they share with the hot-grip editor.
+#include "engine/cmd/grip/grip.hpp"
+
+#include "engine/tests/edit_support.hpp"
+
+using namespace brivok_engine;
+using namespace brivok_engine::test::edit;
+using cmd::gripcmds::HotGrip;
+using Type = ent::EntityKind::Type;
+
+namespace {
+
+std::string fails(Session& s, const char* id, const std::string& params) {
+    auto r = s.execute(id, Json::parse(params));
+    EXPECT_FALSE(r) << id << " " << params;
+    return r ? std::string() : r.error().text();
+}
+
+}  // namespace
+
+TEST(GripStretchCommand, SharedGripsFollowLockedStay) {
+    Session s = session();
+    lock(s, "L");
+    const Handle a = add_line(s, {0, 0}, {10, 0});
+    const Handle b = add_line(s, {10, 0}, {10, 10});
+    const Handle c = add_line(s, {10, 0}, {20, 5}, "L");
+    const std::string drag = R"({"handle":)" + quoted(a) + R"(,"index":2,"to":[20,0]})";
+    // Alone, only the dragged end moves.
+    EXPECT_EQ(run(s, "grip.stretch", drag),
+              Json::parse(R"({"handle":)" + quoted(a) + R"(,"handles":[)" + quoted(a) + "]}"));
+    EXPECT_EQ(line_of(s, a).b, (Vec3{20, 0, 0}));
+    EXPECT_EQ(line_of(s, a).a, (Vec3{0, 0, 0}));
+    EXPECT_EQ(line_of(s, b).a, (Vec3{10, 0, 0}));
+    EXPECT_EQ((**s.state()).undo_stack().back().label, "Grip Stretch");
+    ASSERT_TRUE(s.undo());
+
+    // With the others selected, the one sharing the grip follows; the locked one stays.
+    s.set_selection({a, b, c});
+    EXPECT_EQ(run(s, "grip.move", drag),
+              Json::parse(R"({"handle":)" + quoted(a) + R"(,"handles":[)" + quoted(a) + "," + quoted(b) + "]}"));
+    EXPECT_EQ(line_of(s, b).a, (Vec3{20, 0, 0}));
+    EXPECT_EQ(line_of(s, c).a, (Vec3{10, 0, 0}));
+
+    // The dragged entity on a locked layer is refused.
+    EXPECT_EQ(fails(s, "grip.stretch", R"({"handle":)" + quoted(c) + R"(,"index":0,"to":[1,1]})"),
+              "The object is on a locked layer.");
+}
+
+TEST(GripStretchCommand, Refusals) {
+    Session s = session();
+    const Handle circle = add(s, ent::Circle{Vec3{0, 0, 0}, 2});
+    const std::string h = quoted(circle);
+    const std::pair<std::string, std::string> cases[] = {
+        {R"({"index":1,"to":[1,1]})", "invalid parameters for `grip.stretch`: `handle` is required"},
+        {R"({"handle":)" + h + R"(,"to":[1,1]})", "invalid parameters for `grip.stretch`: `index` (grip number) is required"},
+        {R"({"handle":)" + h + R"(,"index":-1,"to":[1,1]})",
+         "invalid parameters for `grip.stretch`: `index` (grip number) is required"},
+        {R"({"handle":)" + h + R"(,"index":1})", "invalid parameters for `grip.stretch`: `to` ([x, y]) is required"},
+        {R"({"handle":)" + h + R"(,"index":1,"to":[0,0]})",
+         "invalid parameters for `grip.stretch`: no such grip, or the result would be degenerate"},
+        {R"({"handle":)" + h + R"(,"index":5,"to":[3,0]})",
+         "invalid parameters for `grip.stretch`: no such grip, or the result would be degenerate"},
+        {R"({"handle":"FFFF","index":1,"to":[3,0]})", "no such object"},
+        {R"({"grips":5})", "invalid parameters for `grip.stretch`: `grips` must be an array of [handle, index] pairs"},
+        {R"({"grips":[]})", "invalid parameters for `grip.stretch`: `grips` is empty"},
+        {R"({"grips":[[)" + h + R"(,1],[)" + h + R"(]]})",
+         "invalid parameters for `grip.stretch`: `grips`: [" + h + "] is not a [handle, index] pair"},
+        {R"({"grips":[[)" + h + R"(,1]],"delta":[-2,0],"handles":[)" + h + "]}",
+         "invalid parameters for `grip.stretch`: no grip could be stretched (locked, missing, or the result would "
+         "be degenerate)"},
+        {R"({"grips":[[)" + h + R"(,9]],"to":[1,1]})", "invalid parameters for `grip.stretch`: no such grip"},
+    };
+    const auto before = *s.doc();
+    for (const auto& [params, want] : cases) {
+        SCOPED_TRACE(params);
+        EXPECT_EQ(fails(s, "grip.stretch", params), want);
+        EXPECT_EQ(*s.doc(), before);
+    }
+}
+
+TEST(GripStretchCommand, SeveralGrips) {
+    Session s = session();
+    const Handle l = add_line(s, {0, 0}, {10, 0});
+    // Both ends dragged as copies: one new line, the source unchanged.
+    const std::string ends =
+        R"({"grips":[[)" + quoted(l) + R"(,0],[)" + quoted(l) + R"(,2]],"delta":[1,1],"copy":true})";
+    const Json copied = run(s, "grip.stretch", ends);
+    const auto made = answer_handles(copied);
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_NE(made[0], l);
+    EXPECT_EQ(line_of(s, l).b, (Vec3{10, 0, 0}));
+    EXPECT_EQ(line_of(s, made[0]).a, (Vec3{1, 1, 0}));
+    EXPECT_EQ(line_of(s, made[0]).b, (Vec3{11, 1, 0}));
+
+    // The same pair twice moves once, to its first target; from the first pair's grip to `to`.
+    Json pairs = Json::array();
+    for (int i = 0; i < 1001; ++i) pairs.push_back(Json::array({l.hex(), 2}));
+    pairs.push_back("not a pair");  // past the first 1000: never read
+    Json params = {{"grips", pairs}, {"to", Json::array({12, 3})}};
+    EXPECT_TRUE(s.execute("grip.stretch", params));
+    EXPECT_EQ(line_of(s, l).b, (Vec3{12, 3, 0}));
+}
+
+TEST(GripStretchCommand, DimensionTextFollowsOnlyForOneGrip) {
+    Session s = session();
+    ent::Dimension d;
+    d.p13 = Vec3{0, 0, 0};
+    d.p14 = Vec3{10, 0, 0};
+    d.defpt = Vec3{10, 2, 0};
+    d.textMid = Vec3{5, 2, 0};
+    const Handle one = add(s, d);
+    const Handle two = add(s, d);
+    (void)run(s, "grip.stretch", R"({"handle":)" + quoted(one) + R"(,"index":3,"to":[5,6]})");
+    (void)run(s, "grip.stretch",
+              R"({"grips":[[)" + quoted(two) + R"(,3]],"to":[5,6],"handles":[)" + quoted(two) + "]}");
+    const ent::Dimension a = *entity(s, one).kind.get_if<Type::Dimension>();
+    const ent::Dimension b = *entity(s, two).kind.get_if<Type::Dimension>();
+    EXPECT_TRUE(a.userTextPos);
+    EXPECT_TRUE(b.userTextPos);
+    EXPECT_EQ(b.defpt, (Vec3{10, 2, 0}));
+    EXPECT_NE(a.defpt, b.defpt);  // the line followed the text
+}
+
+TEST(GripTransformCommands, MoveRotateScaleMirror) {
+    Session s = session();
+    const Handle l = add_line(s, {1, 0}, {2, 0});
+    const std::string h = quoted(l);
+    // Move about grip 0 (the start, (1,0)) to (6,5): by (5,5); the mode word in any case.
+    EXPECT_EQ(run(s, "grip.move", R"({"handle":)" + h + R"(,"index":0,"to":[6,5],"mode":"MOVE"})"),
+              Json::parse(R"({"handles":[)" + h + "]}"));
+    EXPECT_EQ(line_of(s, l).b, (Vec3{7, 5, 0}));
+    // A base point without an index moves the selection.
+    s.set_selection({l});
+    (void)run(s, "grip.move", R"({"base":[6,5],"to":[1,0]})");
+    EXPECT_EQ(line_of(s, l).a, (Vec3{1, 0, 0}));
+
+    (void)run(s, "grip.rotate", R"({"handle":)" + h + R"(,"base":[0,0],"angle":90})");
+    EXPECT_NEAR(line_of(s, l).a.x, 0, 1e-12);
+    EXPECT_NEAR(line_of(s, l).a.y, 1, 1e-12);
+    EXPECT_EQ(fails(s, "grip.rotate", R"({"handle":)" + h + R"(,"base":[0,0],"angle":"90"})"),
+              "invalid parameters for `grip.rotate`: `to` ([x, y]) is required");
+    // Rotating about grip 2 (the end, (0,2)) toward (0,0) turns by 270 degrees: (0,1) goes to (-1,2).
+    (void)run(s, "grip.rotate", R"({"handle":)" + h + R"(,"index":2,"to":[0,0]})");
+    EXPECT_NEAR(line_of(s, l).a.x, -1, 1e-12);
+    EXPECT_NEAR(line_of(s, l).a.y, 2, 1e-12);
+
+    const Json copy = run(s, "grip.scale", R"({"handle":)" + h + R"(,"base":[0,2],"factor":2,"copy":true})");
+    const Handle c = answer_handles(copy).at(0);
+    EXPECT_NEAR(line_of(s, c).a.x, -2, 1e-12);
+    EXPECT_NEAR(line_of(s, l).a.x, -1, 1e-12);
+    (void)run(s, "grip.mirror", R"({"handle":)" + quoted(c) + R"(,"base":[0,0],"to":[0,1]})");
+    EXPECT_NEAR(line_of(s, c).a.x, 2, 1e-12);
+}
+
+TEST(GripTransformCommands, Refusals) {
+    Session s = session();
+    const Handle l = add_line(s, {1, 0}, {2, 0});
+    const std::string h = quoted(l);
+    const struct {
+        const char* id;
+        std::string params;
+        std::string want;
+    } cases[] = {
+        {"grip.scale", R"({"base":[0,0],"factor":0})", "invalid parameters for `grip.scale`: factor must be positive"},
+        {"grip.scale", R"({"handle":)" + h + R"(,"base":[0,0],"factor":-2})",
+         "invalid parameters for `grip.scale`: factor must be positive"},
+        {"grip.scale", R"({"handle":)" + h + R"(,"base":[3,3],"to":[3,3]})",
+         "invalid parameters for `grip.scale`: scale factor would be zero"},
+        {"grip.mirror", R"({"handle":)" + h + R"(,"base":[3,3],"to":[3,3]})",
+         "invalid parameters for `grip.mirror`: the mirror line needs two distinct points"},
+        {"grip.rotate", R"({"handles":[],"angle":5})",
+         "invalid parameters for `grip.rotate`: `base` or `baseHandle` + `index` is required"},
+        {"grip.rotate", R"({"handle":)" + h + R"(,"angle":5})",
+         "invalid parameters for `grip.rotate`: `index` (grip number) is required"},
+        {"grip.rotate", R"({"handle":)" + h + R"(,"index":3,"angle":5})",
+         "invalid parameters for `grip.rotate`: no such grip"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.params);
+        EXPECT_EQ(fails(s, c.id, c.params), c.want);
+    }
+}
+
+TEST(GripOptionCommand, AppliesOrRefuses) {
+    Session s = session();
+    ent::LwPolyline pl;
+    pl.vertices = {{{0, 0}}, {{10, 0}}, {{10, 10}}};
+    const Handle p = add(s, pl);
+    const std::string h = quoted(p);
+    EXPECT_EQ(run(s, "grip.option", R"({"handle":)" + h + R"(,"index":1,"option":"toArc","to":[5,3]})"),
+              Json::parse(R"({"handle":)" + h + "}"));
+    EXPECT_NE(entity(s, p).kind.get_if<Type::LwPolyline>()->vertices[0].bulge, 0);
+    (void)run(s, "grip.option", R"({"handle":)" + h + R"(,"index":4,"option":{"removeVertex":null}})");
+    EXPECT_EQ(entity(s, p).kind.get_if<Type::LwPolyline>()->vertices.size(), 2u);
+
+    lock(s, "L");
+    const Handle locked = add_line(s, {0, 0}, {1, 0}, "L");
+    const std::pair<std::string, std::string> cases[] = {
+        {R"({"handle":)" + h + R"(,"index":1,"option":"ToArc","to":[5,3]})",
+         "invalid parameters for `grip.option`: `option` must be addVertex, removeVertex, toArc, toLine, lengthen or "
+         "radius"},
+        {R"({"handle":)" + h + R"(,"index":0,"option":"toArc","to":[5,3]})",
+         "invalid parameters for `grip.option`: that option doesn't apply to this grip, or the result would be "
+         "degenerate"},
+        {R"({"index":0,"option":"toArc"})", "invalid parameters for `grip.option`: `handle` is required"},
+        {R"({"handle":)" + h + R"(,"option":"toArc"})",
+         "invalid parameters for `grip.option`: `index` (grip number) is required"},
+        {R"({"handle":)" + quoted(locked) + R"(,"index":2,"option":"lengthen","value":1})",
+         "The object is on a locked layer."},
+    };
+    for (const auto& [params, want] : cases) {
+        SCOPED_TRACE(params);
+        EXPECT_EQ(fails(s, "grip.option", params), want);
+    }
+}
+
+TEST(GripStretchShared, FollowersUseTheirFirstCoincidentGrip) {
+    Session s = session();
+    const Handle a = add_line(s, {0, 0}, {5, 5});
+    const Handle b = add_line(s, {5, 5}, {5, 5});  // both ends at the grip: its first one moves
+    const Handle far = add_line(s, {7, 7}, {9, 9});
+    const HotGrip hot[] = {{a, 2}};
+    const Handle allowed[] = {far, b, a};
+    const auto out = cmd::gripcmds::stretched(s, hot, allowed, {1, 0});
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].first, a);
+    EXPECT_EQ(out[1].first, b);
+    EXPECT_EQ(*out[1].second.get_if<Type::Line>(), (ent::Line{Vec3{6, 5, 0}, Vec3{5, 5, 0}}));
+}
+
+TEST(GripStretchCommand, CopiesNeverReuseAHandle) {
+    Session s = session();
+    const Handle a = add_line(s, {0, 0}, {10, 0});
+    const Handle b = add_line(s, {0, 5}, {10, 5});
+    const std::string params =
+        R"({"grips":[[)" + quoted(a) + R"(,2],[)" + quoted(b) + R"(,2]],"delta":[1,1],"copy":true})";
+    // A counter pointing at a handle in use passes over it.
+    (*s.doc_mut())->next_handle = brivok_doc::HandleCounter(a.value());
+    const auto made = answer_handles(run(s, "grip.stretch", params));
+    ASSERT_EQ(made.size(), 2u);
+    for (Handle h : made) {
+        EXPECT_NE(h, a);
+        EXPECT_NE(h, b);
+    }
+    EXPECT_NE(made[0], made[1]);
+    EXPECT_EQ(line_of(s, a).b, (Vec3{10, 0, 0}));
+
+    // Room for one handle only: the second copy fails, and the first is taken back with it.
+    (*s.doc_mut())->next_handle = brivok_doc::HandleCounter(~std::uint64_t{0});
+    const auto before = *s.doc();
+    EXPECT_EQ(fails(s, "grip.stretch", params), "handle space exhausted");
+    EXPECT_EQ(*s.doc(), before);
+    EXPECT_EQ(model(s).size(), 4u);
+}

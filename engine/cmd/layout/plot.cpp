@@ -1,0 +1,198 @@
+// `plot` and `exportpdf`: one space, or several sheets, through the plot hook, to a file or as
+// base64 data. Neither changes the drawing; a file is replaced atomically or not at all.
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "base/ascii.hpp"
+#include "base/base64.hpp"
+#include "base/file.hpp"
+#include "doc/drawing.hpp"
+#include "doc/json.hpp"
+#include "engine/cmd/file/hooks.hpp"
+#include "engine/cmd/file/msg.hpp"
+#include "engine/cmd/layout/layout.hpp"
+#include "engine/cmd/plotters/plotters.hpp"
+#include "engine/params.hpp"
+#include "engine/session.hpp"
+
+namespace brivok_engine::cmd::layout {
+
+namespace ascii = brivok_base::ascii;
+using brivok_geom::Vec2;
+
+namespace {
+
+constexpr std::size_t kMaxSheets = 256;
+constexpr std::string_view kBadLayouts = "`layouts` must be a list of layout names or \"all\"";
+
+struct Window {
+    Vec2 min;
+    Vec2 max;
+};
+
+Window span(Vec2 a, Vec2 b) { return {{std::min(a.x, b.x), std::min(a.y, b.y)}, {std::max(a.x, b.x), std::max(a.y, b.y)}}; }
+
+std::expected<Window, EngineError> display_window(const Session& session) {
+    auto state = session.state();
+    if (!state) return std::unexpected(state.error());
+    View view;
+    for (const auto& [space, v] : (*state)->views())
+        if (!space) view = v;
+    const Vec2 px = session.viewport_size();
+    double width = view.height;
+    if (std::isfinite(px.x) && std::isfinite(px.y) && px.x > 0.0 && px.y > 0.0) width = view.height * px.x / px.y;
+    const Vec2 half{width / 2.0, view.height / 2.0};
+    return Window{view.center - half, view.center + half};
+}
+
+std::expected<Window, EngineError> limits_window(const Session& session) {
+    auto current = session.doc();
+    if (!current) return std::unexpected(current.error());
+    auto point = [&](std::string_view name, Vec2 fallback) {
+        const auto* v = (*current)->header.get(name);
+        const auto* p = v != nullptr ? v->if_point() : nullptr;
+        return p != nullptr ? Vec2{p->x, p->y} : fallback;
+    };
+    return span(point("LIMMIN", {0, 0}), point("LIMMAX", {12, 9}));
+}
+
+}  // namespace
+
+std::expected<std::vector<std::string>, EngineError> plot_sheets(const Session& session, const Json& layouts,
+                                                                 std::string_view id) {
+    auto current = session.doc();
+    if (!current) return std::unexpected(current.error());
+    const brivok_doc::Drawing& drawing = **current;
+    std::vector<std::string> sheets;
+    if (layouts.is_string() && ascii::iequals(layouts.get<std::string>(), "all")) {
+        if (!drawing.model.empty()) sheets.emplace_back("Model");
+        std::vector<const brivok_doc::tables::Layout*> sorted;
+        for (const auto& l : drawing.layouts) sorted.push_back(&l);
+        std::ranges::stable_sort(sorted, {}, [](const auto* l) { return l->tabOrder; });
+        for (const auto* l : sorted) {
+            if (sheets.size() > kMaxSheets) break;  // the count alone decides from here on
+            sheets.push_back(l->name);
+        }
+    } else if (layouts.is_array()) {
+        for (const auto& name : layouts) {
+            if (!name.is_string()) return std::unexpected(bad(id, kBadLayouts));
+            const std::string text = name.get<std::string>();
+            if (ascii::iequals(text, "model")) {
+                sheets.emplace_back("Model");
+                continue;
+            }
+            auto stored = layout_name(id, drawing, text);
+            if (!stored) return std::unexpected(stored.error());
+            sheets.push_back(std::move(*stored));
+        }
+    } else {
+        return std::unexpected(bad(id, kBadLayouts));
+    }
+    if (sheets.empty()) return std::unexpected(bad(id, "there are no sheets to plot"));
+    if (sheets.size() > kMaxSheets) return std::unexpected(bad(id, fmt::format("at most {} sheets fit in one PDF", kMaxSheets)));
+    return sheets;
+}
+
+std::expected<Json, EngineError> run_plot(Session& session, Json options, std::string_view id) {
+    const auto* hooks = file::io();
+    if (hooks == nullptr || hooks->plot == nullptr) return std::unexpected(bad(id, file::msg::kNoPlotting));
+
+    std::optional<std::vector<std::string>> sheets;
+    if (const Json* layouts = member(options, "layouts")) {
+        auto listed = plot_sheets(session, *layouts, id);
+        if (!listed) return std::unexpected(listed.error());
+        sheets = std::move(*listed);
+    }
+
+    brivok_doc::Space space = session.space();
+    if (auto layout = str_param(options, "layout")) {
+        if (ascii::iequals(*layout, "model")) {
+            space = brivok_doc::Space::model();
+        } else {
+            auto current = session.doc();
+            if (!current) return std::unexpected(current.error());
+            auto stored = layout_name(id, **current, *layout);
+            if (!stored) return std::unexpected(stored.error());
+            space = brivok_doc::Space::paper(std::move(*stored));
+        }
+    }
+
+    if (const Json* scale = member(options, "scale")) {
+        auto value = parse_scale(*scale);
+        if (!value)
+            return std::unexpected(
+                bad(id, "`scale` must be positive: paper units per drawing unit, or a ratio such as \"1:50\""));
+        options["scale"] = *value;
+    }
+
+    if (auto area = str_param(options, "plotArea")) {
+        const std::string word = ascii::lower(*area);
+        std::optional<std::expected<Window, EngineError>> window;
+        if (!space.is_model()) {
+            if (word != "layout") return std::unexpected(bad(id, "a layout plots its whole sheet: `plotArea` must be layout"));
+        } else if (word == "display") {
+            window = display_window(session);
+        } else if (word == "limits") {
+            window = limits_window(session);
+        } else if (word == "window") {
+            const Json* given = member(options, "window");
+            std::optional<Vec2> a, b;
+            if (given != nullptr && given->is_array() && given->size() >= 2) {
+                a = point_value((*given)[0]);
+                b = point_value((*given)[1]);
+            }
+            if (!a || !b) return std::unexpected(bad(id, "`plotArea` window needs `window`: [[x1, y1], [x2, y2]]"));
+            window = span(*a, *b);
+        } else if (word != "extents") {
+            return std::unexpected(bad(id, "`plotArea` must be extents, display, limits or window (layouts: layout)"));
+        }
+        if (window) {
+            if (!*window) return std::unexpected(window->error());
+            const Window w = **window;
+            const bool finite = std::isfinite(w.min.x) && std::isfinite(w.min.y) && std::isfinite(w.max.x) &&
+                                std::isfinite(w.max.y);
+            if (!finite || !(w.max.x - w.min.x > 1e-9) || !(w.max.y - w.min.y > 1e-9))
+                return std::unexpected(bad(id, "the plot area is empty"));
+            options["window"] = Json::array({Json::array({w.min.x, w.min.y}), Json::array({w.max.x, w.max.y})});
+        }
+    }
+
+    auto current = session.doc();
+    if (!current) return std::unexpected(current.error());
+    auto bytes = hooks->plot(**current, space, options);
+    if (!bytes) return std::unexpected(bad(id, bytes.error()));
+
+    const std::string sheet = sheets ? sheets->front() : space.is_model() ? std::string("Model") : space.layout();
+    const std::size_t pages = sheets ? sheets->size() : 1;
+    Json result{{"bytes", bytes->size()}, {"layout", sheet}, {"pages", pages}};
+    if (auto path = str_param(options, "path")) {
+        if (auto written = brivok_base::write_file_atomic(*path, *bytes); !written)
+            return std::unexpected(bad(id, fmt::format("{}: {}", *path, written.error().reason)));
+        result["path"] = *path;
+    } else {
+        result["data"] = brivok_base::base64_encode(*bytes);
+    }
+    return result;
+}
+
+namespace {
+
+std::expected<Json, EngineError> plot_with(Session& session, const Json& params, std::string_view id) {
+    auto options = plotters::plot_options(session, params, id);
+    if (!options) return std::unexpected(options.error());
+    return run_plot(session, std::move(*options), id);
+}
+
+}  // namespace
+
+std::expected<Json, EngineError> run_plot_command(Session& session, const Json& params) {
+    return plot_with(session, params, "plot");
+}
+
+std::expected<Json, EngineError> run_exportpdf(Session& session, const Json& params) {
+    return plot_with(session, params, "exportpdf");
+}
+
+}  // namespace brivok_engine::cmd::layout

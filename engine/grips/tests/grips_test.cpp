@@ -1,0 +1,281 @@
+// Grip drags, grip options and grip mode matrices over entity kinds.
+#include "engine/grips/grips.hpp"
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "doc/entity/kind.hpp"
+#include "doc/json.hpp"
+
+using namespace brivok_engine;
+using namespace brivok_engine::grips;
+namespace ent = brivok_doc::entity;
+using brivok_geom::PolyVertex;
+using brivok_geom::Vec3;
+using Type = ent::EntityKind::Type;
+
+namespace {
+
+constexpr double kEps = 1e-9;
+
+ent::LwPolyline poly(std::vector<PolyVertex> v, bool closed = false) {
+    ent::LwPolyline p;
+    p.vertices = std::move(v);
+    p.closed = closed;
+    return p;
+}
+
+const ent::LwPolyline& as_poly(const std::optional<EntityKind>& k) { return *k->get_if<Type::LwPolyline>(); }
+
+void expect_pt(Vec2 got, Vec2 want) {
+    EXPECT_NEAR(got.x, want.x, kEps);
+    EXPECT_NEAR(got.y, want.y, kEps);
+}
+
+}  // namespace
+
+TEST(GripStretch, LineEndsMoveAloneMidpointMovesAll) {
+    const EntityKind line = ent::Line{Vec3{0, 0, 2}, Vec3{10, 0, 2}};
+    const auto end = stretch_grip(line, 2, {20, 5});
+    ASSERT_TRUE(end);
+    EXPECT_EQ(*end, EntityKind(ent::Line{Vec3{0, 0, 2}, Vec3{20, 5, 2}}));  // z kept
+    const auto mid = stretch_grip(line, 1, {5, 3});
+    ASSERT_TRUE(mid);
+    EXPECT_EQ(*mid, EntityKind(ent::Line{Vec3{0, 3, 2}, Vec3{10, 3, 2}}));
+    EXPECT_FALSE(stretch_grip(line, 3, {1, 1}));
+    EXPECT_FALSE(stretch_grip(line, 0, {NAN, 1}));
+    EXPECT_FALSE(stretch_grip(EntityKind(ent::Unknown{}), 0, {1, 1}));
+}
+
+TEST(GripStretch, CircleQuadrantsSetRadiusCentreRefuses) {
+    const EntityKind circle = ent::Circle{Vec3{1, 1, 0}, 2};
+    for (std::size_t i = 1; i <= 4; ++i) {
+        const auto r = stretch_grip(circle, i, {1, 6});
+        ASSERT_TRUE(r) << i;
+        EXPECT_DOUBLE_EQ(r->get_if<Type::Circle>()->radius, 5) << i;
+    }
+    EXPECT_FALSE(stretch_grip(circle, 2, {1, 1}));
+    EXPECT_EQ(stretch_grip(circle, 0, {2, 2})->get_if<Type::Circle>()->center, (Vec3{2, 2, 0}));
+}
+
+TEST(GripStretch, ArcRebuiltThroughThreePoints) {
+    // Upper half circle of radius 1 about the origin: start (1,0), mid (0,1), end (-1,0).
+    const EntityKind arc = ent::Arc{Vec3{0, 0, 0}, 1, 0, brivok_geom::kPi};
+    const auto r = stretch_grip(arc, 1, {0, 2});
+    ASSERT_TRUE(r);
+    const auto& a = *r->get_if<Type::Arc>();
+    // Through (1,0), (0,2), (-1,0): centre (0, 0.75), radius 1.25.
+    EXPECT_NEAR(a.center.y, 0.75, kEps);
+    EXPECT_NEAR(a.radius, 1.25, kEps);
+    // Onto the chord through the other two: no arc.
+    EXPECT_FALSE(stretch_grip(arc, 1, {0.5, 0}));
+}
+
+TEST(GripStretch, EllipseAxesSwapWhenDraggedInsideMinor) {
+    ent::Ellipse e;
+    e.major = Vec3{4, 0, 0};
+    e.ratio = 0.5;  // minor half-length 2
+    e.start = 0.5;
+    e.end = 2.0;
+    // Major end to 1 unit from the centre: nearer than the minor half-length, so the axes swap.
+    const auto r = stretch_grip(EntityKind(e), 1, {1, 0});
+    ASSERT_TRUE(r);
+    const auto& s = *r->get_if<Type::Ellipse>();
+    expect_pt(s.major.xy(), {0, 2});
+    EXPECT_NEAR(s.ratio, 0.5, kEps);
+    EXPECT_NEAR(s.start, brivok_geom::norm_angle(0.5 - brivok_geom::kPi / 2), kEps);
+    // A full ellipse keeps its parameters.
+    ent::Ellipse full;
+    full.major = Vec3{4, 0, 0};
+    full.ratio = 0.5;
+    const auto f = stretch_grip(EntityKind(full), 1, {1, 0});
+    EXPECT_EQ(f->get_if<Type::Ellipse>()->start, 0.0);
+    EXPECT_EQ(f->get_if<Type::Ellipse>()->end, brivok_geom::kTau);
+    // Minor end beyond the major half-length swaps as well; within it only the ratio changes.
+    EXPECT_NEAR(stretch_grip(EntityKind(e), 2, {7, 3})->get_if<Type::Ellipse>()->ratio, 0.75, kEps);
+    const auto m = stretch_grip(EntityKind(e), 2, {0, 8});
+    expect_pt(m->get_if<Type::Ellipse>()->major.xy(), {0, 8});
+    EXPECT_NEAR(m->get_if<Type::Ellipse>()->ratio, 0.5, kEps);
+    EXPECT_FALSE(stretch_grip(EntityKind(e), 2, {3, 0}));
+}
+
+TEST(GripStretch, PolylineNumberingAndSegmentDrags) {
+    // The first segment has zero length, so grip 1 is the midpoint of segment 1.
+    const auto p = poly({{{0, 0}}, {{0, 0}}, {{10, 0}}});
+    EXPECT_EQ(poly_grip(p, 0), (PolyGrip{PolyGrip::Kind::Vertex, 0}));
+    EXPECT_EQ(poly_grip(p, 1), (PolyGrip{PolyGrip::Kind::Segment, 1}));
+    EXPECT_EQ(poly_grip(p, 2), (PolyGrip{PolyGrip::Kind::Vertex, 1}));
+    EXPECT_EQ(poly_grip(p, 3), (PolyGrip{PolyGrip::Kind::Vertex, 2}));
+    EXPECT_FALSE(poly_grip(p, 4));
+    EXPECT_EQ(EntityKind(p).grips().size(), 4u);
+
+    // A straight segment's midpoint moves both its vertices; an arc segment's only re-bends.
+    const auto sq = poly({{{0, 0}}, {{10, 0}, 1.0}, {{10, 10}}});
+    const auto moved = stretch_grip(EntityKind(sq), 1, {5, 2});
+    expect_pt(as_poly(moved).vertices[0].p, {0, 2});
+    expect_pt(as_poly(moved).vertices[1].p, {10, 2});
+    const auto bent = stretch_grip(EntityKind(sq), 3, {12, 5});
+    expect_pt(as_poly(bent).vertices[1].p, {10, 0});
+    expect_pt(as_poly(bent).vertices[2].p, {10, 10});
+    EXPECT_GT(as_poly(bent).vertices[1].bulge, 0);
+    EXPECT_LT(as_poly(bent).vertices[1].bulge, 1);
+    // A vertex grip moves that vertex only.
+    expect_pt(as_poly(stretch_grip(EntityKind(sq), 4, {11, 11})).vertices[2].p, {11, 11});
+}
+
+TEST(GripStretch, OtherKinds) {
+    // Viewport: the opposite corner stays; crossing it flips nothing.
+    ent::Viewport vp;
+    vp.center = Vec3{5, 5, 0};
+    vp.width = 10;
+    vp.height = 10;
+    const auto v = stretch_grip(EntityKind(vp), 2, {-2, -4});  // upper right dragged past lower left
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->get_if<Type::Viewport>()->center, (Vec3{-1, -2, 0}));
+    EXPECT_EQ(v->get_if<Type::Viewport>()->width, 2);
+    EXPECT_EQ(v->get_if<Type::Viewport>()->height, 4);
+    EXPECT_FALSE(stretch_grip(EntityKind(vp), 2, {0, 20}));
+
+    // Dimension: the text grip places the text by hand; every grip drops the drawn block.
+    ent::Dimension d;
+    d.block = "*D1";
+    const auto t = stretch_grip(EntityKind(d), 3, {4, 4});
+    EXPECT_TRUE(t->get_if<Type::Dimension>()->userTextPos);
+    EXPECT_FALSE(t->get_if<Type::Dimension>()->block);
+    d.kind.tag = ent::DimKind::Tag::Radius;
+    d.userTextPos = true;
+    EXPECT_FALSE(stretch_grip(EntityKind(d), 2, {4, 4})->get_if<Type::Dimension>()->userTextPos);
+
+    // Ray: grip 1 turns the direction, refused on the base point.
+    const auto ray = EntityKind::of<Type::Ray>(ent::RayLine{Vec3{1, 1, 0}, Vec3{1, 0, 0}});
+    EXPECT_EQ(stretch_grip(ray, 1, {1, 5})->as<ent::RayLine>()->dir, (Vec3{0, 1, 0}));
+    EXPECT_EQ(stretch_grip(ray, 1, {1, 5})->type(), Type::Ray);
+    EXPECT_FALSE(stretch_grip(ray, 1, {1, 1}));
+
+    // Table without breaks: every grip moves it whole.
+    ent::Table table;
+    const auto moved = stretch_grip(EntityKind(table), 0, {3, 4});
+    EXPECT_EQ(moved->get_if<Type::Table>()->insert, (Vec3{3, 4, 0}));
+
+    // MLeader landing grip carries the text along.
+    ent::MLeader ml;
+    ml.leaders = {{Vec3{0, 0, 0}}};
+    ml.landing = Vec3{5, 5, 0};
+    ml.text = ent::MText{};
+    ml.text->insert = Vec3{6, 5, 0};
+    const auto l = stretch_grip(EntityKind(ml), 1, {7, 7});
+    EXPECT_EQ(l->get_if<Type::MLeader>()->text->insert, (Vec3{8, 7, 0}));
+    EXPECT_EQ(stretch_grip(EntityKind(ml), 0, {1, 2})->get_if<Type::MLeader>()->leaders[0][0], (Vec3{1, 2, 0}));
+}
+
+TEST(GripOptions, OfferedPerGrip) {
+    using enum GripAction;
+    const auto two = EntityKind(poly({{{0, 0}}, {{10, 0}}}));
+    const auto three = EntityKind(poly({{{0, 0}}, {{10, 0}, 0.5}, {{10, 10}}}));
+    const EntityKind arc = ent::Arc{Vec3{}, 1, 0, 1};
+    const EntityKind line = ent::Line{Vec3{}, Vec3{1, 0, 0}};
+    const struct {
+        const char* name;
+        const EntityKind* kind;
+        std::size_t grip;
+        std::vector<GripAction> want;
+    } cases[] = {
+        {"vertex of two", &two, 0, {AddVertex}},
+        {"vertex of three", &three, 2, {AddVertex, RemoveVertex}},
+        {"straight segment", &three, 1, {AddVertex, ToArc}},
+        {"arc segment", &three, 3, {AddVertex, ToLine}},
+        {"past the end", &three, 9, {}},
+        {"arc end", &arc, 2, {Lengthen}},
+        {"arc mid", &arc, 1, {Radius}},
+        {"arc centre", &arc, 3, {}},
+        {"line start", &line, 0, {Lengthen}},
+        {"line mid", &line, 1, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(grip_actions(*c.kind, c.grip), c.want);
+    }
+}
+
+TEST(GripOptions, PolylineEdits) {
+    using enum GripAction;
+    const auto open = poly({{{0, 0}, 0.5, 1, 2}, {{10, 0}, 0.7}, {{10, 10}}});
+    // AddVertex after vertex 0 straightens the curved segment and copies the widths.
+    const auto added = grip_action(EntityKind(open), 0, AddVertex, Vec2{5, -3}, std::nullopt);
+    ASSERT_TRUE(added);
+    ASSERT_EQ(as_poly(added).vertices.size(), 4u);
+    EXPECT_EQ(as_poly(added).vertices[0].bulge, 0);
+    EXPECT_EQ(as_poly(added).vertices[1], (PolyVertex{{5, -3}, 0, 1, 2}));
+    EXPECT_FALSE(grip_action(EntityKind(open), 0, AddVertex, std::nullopt, std::nullopt));
+
+    // Removing vertex 0: an open polyline keeps the other bulges, a closed one straightens its
+    // closing segment.
+    const auto removed = grip_action(EntityKind(open), 0, RemoveVertex, std::nullopt, std::nullopt);
+    EXPECT_EQ(as_poly(removed).vertices[0].bulge, 0.7);
+    auto closed = open;
+    closed.closed = true;
+    closed.vertices[2].bulge = 0.3;
+    const auto rc = grip_action(EntityKind(closed), 0, RemoveVertex, std::nullopt, std::nullopt);
+    EXPECT_EQ(as_poly(rc).vertices.back().bulge, 0);
+    // Removing vertex 1 straightens the segment before it.
+    EXPECT_EQ(as_poly(grip_action(EntityKind(open), 2, RemoveVertex, {}, {})).vertices[0].bulge, 0);
+
+    // ToArc on a straight segment bends it; on a vertex it is not offered; through a point on
+    // the chord it would be straight.
+    const auto straight = poly({{{0, 0}}, {{10, 0}}});
+    const auto arc = grip_action(EntityKind(straight), 1, ToArc, Vec2{5, 3}, std::nullopt);
+    ASSERT_TRUE(arc);
+    EXPECT_NE(as_poly(arc).vertices[0].bulge, 0);
+    EXPECT_FALSE(grip_action(EntityKind(straight), 0, ToArc, Vec2{5, 3}, std::nullopt));
+    EXPECT_FALSE(grip_action(EntityKind(straight), 1, ToArc, Vec2{5, 0}, std::nullopt));
+    EXPECT_FALSE(grip_action(EntityKind(straight), 1, ToArc, Vec2{INFINITY, 0}, std::nullopt));
+    EXPECT_EQ(as_poly(grip_action(*arc, 1, ToLine, {}, {})).vertices[0].bulge, 0);
+}
+
+TEST(GripOptions, LengthenAndRadius) {
+    using enum GripAction;
+    const EntityKind line = ent::Line{Vec3{0, 0, 1}, Vec3{10, 0, 1}};
+    const auto longer = grip_action(line, 2, Lengthen, std::nullopt, 2.0);
+    EXPECT_EQ(longer->get_if<Type::Line>()->b, (Vec3{12, 0, 1}));
+    // A point gives the projected length, measured from the fixed end.
+    EXPECT_EQ(grip_action(line, 0, Lengthen, Vec2{3, 7}, std::nullopt)->get_if<Type::Line>()->a, (Vec3{3, 0, 1}));
+    EXPECT_FALSE(grip_action(line, 2, Lengthen, std::nullopt, -10.0));
+    EXPECT_FALSE(grip_action(line, 2, Lengthen, Vec2{-1, 0}, std::nullopt));
+
+    // Quarter arc of radius 2: lengthening its end by π (a half turn more) is fine, by 3π/2 more
+    // would close it.
+    const EntityKind arc = ent::Arc{Vec3{}, 2, 0, brivok_geom::kPi / 2};
+    const auto a = grip_action(arc, 2, Lengthen, std::nullopt, 2 * brivok_geom::kPi / 2);
+    EXPECT_NEAR(a->get_if<Type::Arc>()->end, brivok_geom::kPi, kEps);
+    EXPECT_FALSE(grip_action(arc, 2, Lengthen, std::nullopt, 3 * brivok_geom::kPi));
+    EXPECT_NEAR(grip_action(arc, 0, Lengthen, Vec2{0, -1}, std::nullopt)->get_if<Type::Arc>()->start,
+                3 * brivok_geom::kPi / 2, kEps);
+    EXPECT_EQ(grip_action(arc, 1, Radius, std::nullopt, 5.0)->get_if<Type::Arc>()->radius, 5);
+    EXPECT_EQ(grip_action(arc, 1, Radius, Vec2{0, 3}, std::nullopt)->get_if<Type::Arc>()->radius, 3);
+    EXPECT_FALSE(grip_action(arc, 1, Radius, std::nullopt, 0.0));
+    EXPECT_FALSE(grip_action(arc, 1, Radius, std::nullopt, std::nullopt));
+    EXPECT_FALSE(grip_action(arc, 1, Lengthen, std::nullopt, 1.0));
+}
+
+TEST(GripModes, Matrices) {
+    const Vec2 base{1, 1};
+    expect_pt(mode_matrix(GripMode::Move, base, {4, 5})->apply({0, 0}), {3, 4});
+    expect_pt(mode_matrix(GripMode::Rotate, base, {1, 3})->apply({2, 1}), {1, 2});
+    // The scale factor is the bare distance: one unit keeps the size.
+    EXPECT_EQ(*mode_matrix(GripMode::Scale, {0, 0}, {0, 1}), brivok_geom::Mat3::identity());
+    expect_pt(mode_matrix(GripMode::Mirror, base, {2, 2})->apply({1, 0}), {0, 1});
+    EXPECT_FALSE(mode_matrix(GripMode::Stretch, base, {2, 2}));
+    EXPECT_FALSE(mode_matrix(GripMode::Scale, base, base));
+    EXPECT_FALSE(mode_matrix(GripMode::Mirror, base, base));
+}
+
+TEST(GripOptions, JsonNames) {
+    EXPECT_EQ(action_from_json(Json("toArc")), GripAction::ToArc);
+    EXPECT_EQ(action_from_json(Json::parse(R"({"radius":null})")), GripAction::Radius);
+    EXPECT_FALSE(action_from_json(Json("ToArc")));
+    EXPECT_FALSE(action_from_json(Json::parse(R"({"radius":1})")));
+    EXPECT_FALSE(action_from_json(Json(3)));
+    EXPECT_EQ(label(GripAction::ToLine), "conVert to line");
+    EXPECT_EQ(banner(GripAction::AddVertex), "** ADD VERTEX **");
+}

@@ -1,0 +1,106 @@
+// Page setup and plotting as a user meets them through `brivok-cli run`: devices from the
+// settings folder, base64 and file answers, the sheet list and the plot-area checks.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "base/base64.hpp"
+#include "tests/support.hpp"
+
+using brivok_test::run_cli;
+using brivok_test::TempDir;
+
+namespace {
+
+nlohmann::json last_line(const std::string& out) {
+    std::string s = out;
+    while (!s.empty() && s.back() == '\n') s.pop_back();
+    return nlohmann::json::parse(s.substr(s.rfind('\n') == std::string::npos ? 0 : s.rfind('\n') + 1));
+}
+
+class PlotCli : public ::testing::Test {
+protected:
+    void SetUp() override { ::setenv("BRIVOK_CONFIG_DIR", dir_.path().c_str(), 1); }
+    void TearDown() override { ::unsetenv("BRIVOK_CONFIG_DIR"); }
+    TempDir dir_;
+};
+
+TEST_F(PlotCli, DevicesFromTheSettingsFolder) {
+    std::filesystem::create_directories(dir_.file("plotters"));
+    brivok_test::write_file(dir_.file("plotters/My P.plotter.json"),
+                            R"({"brivokPlotter":1,"name":"My P","output":"png","orientation":"portrait"})");
+    auto r = run_cli({"run", "--cmd", "pagesetup {}"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(last_line(r.out)["devices"], nlohmann::json::parse(R"(["Brivok PDF","Brivok PNG","Brivok SVG","My P"])"));
+
+    r = run_cli({"run", "--cmd", R"(pagesetup {"layout":"Layout1","device":"nope"})"});
+    EXPECT_NE(r.err.find("invalid parameters for `pagesetup`: unknown plotter `nope` (devices: Brivok PDF, Brivok PNG, "
+                         "Brivok SVG, My P)"),
+              std::string::npos)
+        << r.err;
+
+    // The typed face runs the query; a layout's device then decides what its plot produces.
+    r = run_cli({"run", "--script", "PAGESETUP\n", "--cmd", R"(pagesetup {"layout":"Layout1","device":"my p"})", "--cmd",
+                 R"(plot {"layout":"Layout1"})"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto data = brivok_base::base64_decode(last_line(r.out)["data"].get<std::string>());
+    ASSERT_TRUE(data && data->size() > 8);
+    EXPECT_EQ(std::string(data->begin() + 1, data->begin() + 4), "PNG");
+}
+
+TEST_F(PlotCli, PlotAndExportPdf) {
+    auto r = run_cli({"run", "--cmd", R"(line {"points":[[0,0],[10,5]]})", "--cmd", R"(exportpdf {"layout":"MODEL"})"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    auto answer = last_line(r.out);
+    EXPECT_EQ(answer["layout"], "Model");
+    EXPECT_EQ(answer["pages"], 1);
+    auto pdf = brivok_base::base64_decode(answer["data"].get<std::string>());
+    ASSERT_TRUE(pdf);
+    EXPECT_EQ(pdf->size(), answer["bytes"].get<std::size_t>());
+    EXPECT_EQ(std::string(pdf->begin(), pdf->begin() + 4), "%PDF");
+
+    const std::string png = dir_.file("o.png");
+    r = run_cli({"run", "--cmd", R"(plot {"path":")" + png + R"(","device":"Brivok PNG","layout":"model"})"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(last_line(r.out)["bytes"].get<std::size_t>(), std::filesystem::file_size(png));
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
+        EXPECT_EQ(e.path().extension().string().find("tmp"), std::string::npos) << e.path();
+
+    r = run_cli({"run", "--cmd", "layout.new {}", "--cmd", R"(plot {"layouts":["layout2","model","LAYOUT1"]})"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(last_line(r.out)["layout"], "Layout2");
+    EXPECT_EQ(last_line(r.out)["pages"], 3);
+
+    std::string many = "[";
+    for (int i = 0; i < 257; ++i) many += std::string(i ? "," : "") + "\"model\"";
+    many += "]";
+    const std::pair<std::string, const char*> refusals[] = {
+        {R"(plot {"layouts":[]})", "invalid parameters for `plot`: there are no sheets to plot"},
+        {R"(plot {"layouts":)" + many + "}", "at most 256 sheets fit in one PDF"},
+        {R"(plot {"layouts":[1]})", "`layouts` must be a list of layout names or \"all\""},
+        {R"(plot {"layouts":["nope"]})", "no layout `nope`"},
+        {R"(plot {"layout":"model","plotArea":"window","window":[[0,0],[0,0]]})", "the plot area is empty"},
+        {R"(plot {"layout":"model","plotArea":"window","window":[[0,0]]})",
+         "`plotArea` window needs `window`: [[x1, y1], [x2, y2]]"},
+        {R"(plot {"layout":"model","plotArea":"layout"})",
+         "`plotArea` must be extents, display, limits or window (layouts: layout)"},
+        {R"(plot {"layout":"Layout1","plotArea":"extents"})",
+         "invalid parameters for `plot`: a layout plots its whole sheet: `plotArea` must be layout"},
+        {R"(plot {"scale":0})", "`scale` must be positive: paper units per drawing unit"},
+        {R"(exportpdf {"device":"Brivok PNG","paper":"Roll"})",
+         "invalid parameters for `exportpdf`: plotter `Brivok PNG` has no paper `Roll` (papers: ISO A0"},
+        {R"(plot {"path":")" + dir_.file("missing/o.pdf") + "\"}", "missing/o.pdf: "},
+    };
+    for (const auto& [cmd, message] : refusals) {
+        r = run_cli({"run", "--cmd", cmd});
+        EXPECT_NE(r.code, 0) << cmd;
+        EXPECT_NE(r.err.find(message), std::string::npos) << cmd << "\n" << r.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("missing")));
+}
+
+}  // namespace
