@@ -123,6 +123,9 @@ public:
     // larger of the extents height and the width over the viewport aspect, at least 1e-6; only
     // for finite extents). Never fails.
     std::size_t open_drawing(DrawingPtr drawing, std::string name, std::optional<std::string> path);
+    // Fits the document's view to its model-space extents as `open_drawing` does; an empty or
+    // unbounded model space leaves the view alone.
+    void fit_model_view(std::size_t index);
     // Removes a document (cancelling whatever runs first); the active index follows the rules of
     // `close`. Makes a document active.
     void close_document(std::size_t index);

@@ -46,7 +46,14 @@ std::size_t Session::new_drawing(bool metric) {
 
 std::size_t Session::open_drawing(DrawingPtr drawing, std::string name, std::optional<std::string> path) {
     docs_.push_back(std::make_unique<DocState>(std::move(name), std::move(drawing), std::move(path)));
-    DocState& doc = *docs_.back();
+    fit_model_view(docs_.size() - 1);
+    active_ = docs_.size() - 1;
+    return active_;
+}
+
+void Session::fit_model_view(std::size_t index) {
+    if (index >= docs_.size()) return;
+    DocState& doc = *docs_[index];
     const Bounds2 ext = bounds::space(*doc.current, Space::model());
     if (!ext.is_empty() && std::isfinite(ext.min.x) && std::isfinite(ext.min.y) && std::isfinite(ext.max.x) &&
         std::isfinite(ext.max.y)) {
@@ -54,8 +61,6 @@ std::size_t Session::open_drawing(DrawingPtr drawing, std::string name, std::opt
         double height = 1.1 * std::max(ext.height(), ext.width() / std::max(aspect, 1e-6));
         doc.set_view_quiet(View{ext.center(), std::max(height, 1e-6)});
     }
-    active_ = docs_.size() - 1;
-    return active_;
 }
 
 void Session::close_document(std::size_t index) {

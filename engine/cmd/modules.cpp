@@ -47,7 +47,7 @@ std::span<const Module> modules() {
         {"annotate", &annotate::specs, nullptr, &annotate::install},
         {"hatch", &hatch::specs, nullptr, &hatch::install},
         {"overkill", &overkill::specs, nullptr, nullptr},
-        {"blocks", &blocks::specs, nullptr, nullptr},
+        {"blocks", &blocks::specs, nullptr, &blocks::install},
         {"modify", &modify::specs, &modify::variables, nullptr},
         {"array", &array::specs, nullptr, &array::install},
         {"modify2", &modify2::specs, nullptr, nullptr},

@@ -43,6 +43,9 @@ std::expected<double, EngineError> nonzero(std::string_view text);
 // Coordinates, scale factors and heights a drawing can hold: finite and at most 1e12 in size.
 bool within_reach(double v);
 bool within_reach(Vec2 p);
+// The X and Y factors of a "scale" parameter: one number for both (1 when not finite), or
+// [x, y]; 1 and 1 when absent or of another type; none for an array that is no point.
+std::optional<std::pair<double, double>> scale_factors(const Json& params);
 // The names of the definitions that are not anonymous, in key order.
 std::vector<std::string> block_names(const brivok_doc::Drawing& drawing);
 

@@ -53,6 +53,21 @@ bool strip_star(std::string& name) {
 
 }  // namespace
 
+std::optional<std::pair<double, double>> scale_factors(const Json& params) {
+    const Json* s = member(params, "scale");
+    if (s == nullptr) return std::pair{1.0, 1.0};
+    if (s->is_array()) {
+        auto xy = point_value(*s);
+        if (!xy) return std::nullopt;
+        return std::pair{xy->x, xy->y};
+    }
+    if (s->is_number()) {
+        const double v = s->get<double>();
+        return std::isfinite(v) ? std::pair{v, v} : std::pair{1.0, 1.0};
+    }
+    return std::pair{1.0, 1.0};
+}
+
 std::expected<Json, EngineError> run_insert(Session& session, const Json& params) {
     Json p = params.is_object() ? params : Json::object();
     std::optional<std::string> name;
@@ -70,19 +85,9 @@ std::expected<Json, EngineError> run_insert(Session& session, const Json& params
     if (!name) return std::unexpected(bad(kId, msg::kNameRequired));
     auto at = point_req(kId, p, "at");
     if (!at) return std::unexpected(at.error());
-    double sx = 1.0;
-    double sy = 1.0;
-    if (const Json* s = member(p, "scale")) {
-        if (s->is_array()) {
-            auto xy = point_value(*s);
-            if (!xy) return std::unexpected(bad(kId, msg::kScaleShape));
-            sx = xy->x;
-            sy = xy->y;
-        } else if (s->is_number()) {
-            const double v = s->get<double>();
-            sx = sy = std::isfinite(v) ? v : 1.0;
-        }
-    }
+    const auto factors = scale_factors(p);
+    if (!factors) return std::unexpected(bad(kId, msg::kScaleShape));
+    const auto [sx, sy] = *factors;
     if (sx == 0.0 || sy == 0.0) return std::unexpected(bad(kId, msg::kScaleZero));
     if (!within_reach(*at)) return std::unexpected(bad(kId, msg::point_out_of_reach("at")));
     if (!within_reach(sx) || !within_reach(sy)) return std::unexpected(bad(kId, msg::value_out_of_reach("scale")));

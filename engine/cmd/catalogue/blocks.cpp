@@ -18,6 +18,21 @@ MachineResult block_machine(Session& session);
 MachineResult dash_block_machine(Session& session);
 MachineResult insert_machine(Session& session);
 MachineResult attdef_machine(Session& session);
+}  // namespace brivok_engine::cmd::blocks
+
+namespace brivok_engine::cmd::xref {
+std::expected<Json, EngineError> run_xattach(Session& session, const Json& params);
+std::expected<Json, EngineError> run_xref(Session& session, const Json& params);
+std::expected<Json, EngineError> run_dash_xref(Session& session, const Json& params);
+std::expected<Json, EngineError> run_xbind(Session& session, const Json& params);
+std::expected<Json, EngineError> run_xopen(Session& session, const Json& params);
+MachineResult xattach_machine(Session& session);
+MachineResult dash_xref_machine(Session& session);
+MachineResult xbind_machine(Session& session);
+MachineResult xopen_machine(Session& session);
+}  // namespace brivok_engine::cmd::xref
+
+namespace brivok_engine::cmd::blocks {
 
 std::vector<CommandSpec> specs() {
     kit::Rows rows({.enabled = &has_doc, .undo = true});
@@ -91,34 +106,45 @@ std::vector<CommandSpec> specs() {
         .aliases({"dx"})
         .params(kExtractParams);
     rows.pending<"eattext">("Data Extraction...").params(kExtractParams);
-    // The external-reference rows land with their own commands.
-    rows.pending<"xattach">("DWG Reference...")
+    // The external-reference rows; their code is in engine/cmd/xref/.
+    rows.add("xattach", "DWG Reference...")
         .menu({"Insert", "DWG Reference..."})
         .aliases({"xa"})
         .params(
             "{path: DWG/DXF file (saved as given; a relative path is relative to this drawing's folder), name? "
             "(default: the file name), overlay?: bool, at?: [x,y] (default 0,0), scale?: number | [x, y], rotation? "
-            "(degrees)} \u2192 {name, handle, file}");
-    rows.pending<"xref">("Reference Manager")
+            "(degrees)} \u2192 {name, handle, file}")
+        .machine(&xref::xattach_machine)
+        .run(&xref::run_xattach);
+    rows.add("xref", "Reference Manager")
         .menu({"Window", "Reference Manager"})
         .aliases({"xr", "externalreferences"})
         .params(
             "{} \u2192 {xrefs: [{name, path, foundAt, type: Attach|Overlay, status: Loaded|Unloaded|Not Found|"
             "Unresolved|Unreferenced|Not loaded, references, objects}]} (the app opens the External References "
             "palette instead)")
-        .machine(nullptr)
-        .undo(false);
-    rows.pending<"-xref">("External References")
+        .undo(false)
+        .run(&xref::run_xref);
+    rows.add("-xref", "External References")
         .aliases({"-xr"})
         .params(
             "{option: \"?\"|bind|detach|path|unload|reload|overlay|attach|type, names?: \"A,B*\" (default *), path? "
             "(path, attach, overlay), insert?: bool (bind: Insert type), overlay?: bool (type), at?, scale?, "
-            "rotation? (attach)}");
-    rows.pending<"xbind">("Bind...")
+            "rotation? (attach)}")
+        .machine(&xref::dash_xref_machine)
+        .run(&xref::run_dash_xref);
+    rows.add("xbind", "Bind...")
         .menu({"Modify", "Object", "External Reference", "Bind..."})
         .aliases({"-xbind", "xb", "-xb"})
-        .params("{type: block|dimstyle|layer|linetype|style, names: \"XREF|NAME,\u2026\" (wildcards) | [names]} \u2192 {bound: [names]}");
-    rows.pending<"xopen">("Open Xref").menu({"Tools", "Open Xref"}).params("{name} | {handles: [xref reference]}").undo(false);
+        .params("{type: block|dimstyle|layer|linetype|style, names: \"XREF|NAME,\u2026\" (wildcards) | [names]} \u2192 {bound: [names]}")
+        .machine(&xref::xbind_machine)
+        .run(&xref::run_xbind);
+    rows.add("xopen", "Open Xref")
+        .menu({"Tools", "Open Xref"})
+        .params("{name} | {handles: [xref reference]}")
+        .undo(false)
+        .machine(&xref::xopen_machine)
+        .run(&xref::run_xopen);
     return std::move(rows).take();
 }
 

@@ -91,10 +91,12 @@ namespace overkill {
 std::vector<CommandSpec> specs();
 }
 
-// 14: blocks.cpp; its list ends with the rows of the external-reference commands.
+// 14: blocks.cpp; its list ends with the rows of the external-reference commands. Its install
+// loads the xrefs of every drawing opened.
 namespace blocks {
 std::vector<CommandSpec> specs();
-}
+void install();
+}  // namespace blocks
 
 // 15: modify.cpp, and the module's table-backed variables TRIMEXTENDMODE, PROJMODE and EDGEMODE
 // (kept with the TRIM and EXTEND machine).

@@ -1,0 +1,234 @@
+// Binding a whole xref: its dependent symbols become ordinary ones (XREF$n$NAME, or NAME merging
+// into the host's own), everything that named them follows, and the block stops being an xref.
+#include <set>
+#include <unordered_map>
+
+#include <fmt/format.h>
+
+#include "base/ascii.hpp"
+#include "doc/cow.hpp"
+#include "doc/drawing.hpp"
+#include "doc/entity/entity.hpp"
+#include "doc/entity/viewport.hpp"
+#include "engine/cmd/xref/msg.hpp"
+#include "engine/cmd/xref/xref.hpp"
+
+namespace brivok_engine::cmd::xref::bind {
+
+namespace ascii = brivok_base::ascii;
+using brivok_doc::Drawing;
+using load::Sym;
+
+namespace {
+
+constexpr int kMaxNumber = 10'000;
+
+std::string key_of(Sym kind, std::string_view name) {
+    std::string k(1, static_cast<char>(kind));
+    k += ascii::upper(name);
+    return k;
+}
+
+using RenameMap = std::unordered_map<std::string, std::string>;
+
+std::optional<std::string> lookup(const RenameMap& map, Sym kind, std::string_view name) {
+    if (auto it = map.find(key_of(kind, name)); it != map.end()) return it->second;
+    return std::nullopt;
+}
+
+// The rows of one table kind: upper-cased names in a set, so that each candidate number costs a
+// lookup instead of a scan of the table.
+template <class Row>
+std::set<std::string> taken_names(const std::vector<Row>& rows) {
+    std::set<std::string> out;
+    for (const Row& r : rows) out.insert(ascii::upper(r.name));
+    return out;
+}
+
+// The new name of the dependent symbol `name` (which begins with the prefix), or none when every
+// number up to the limit is taken.
+std::optional<std::string> new_name(std::string_view xref, std::string_view name, std::size_t prefix_len, bool insert,
+                                    const std::set<std::string>& taken) {
+    std::string rest(name.substr(prefix_len));
+    for (std::size_t at = rest.find('|'); at != std::string::npos; at = rest.find('|', at + 3)) {
+        rest.replace(at, 1, "$0$");
+    }
+    if (insert) return rest;
+    for (int i = 0; i < kMaxNumber; ++i) {
+        std::string m = fmt::format("{}${}${}", xref, i, rest);
+        if (!taken.contains(ascii::upper(m))) return m;
+    }
+    return std::nullopt;
+}
+
+template <class Row>
+std::expected<void, std::string> bind_rows(std::vector<Row>& rows, Sym kind, std::string_view xref, bool insert,
+                                           RenameMap& map) {
+    const std::string prefix = load::dependent(xref, "");
+    std::set<std::string> taken = taken_names(rows);
+    std::vector<bool> drop(rows.size(), false);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const std::string old = rows[i].name;
+        if (!load::has_prefix(old, prefix)) continue;
+        auto m = new_name(xref, old, prefix.size(), insert, taken);
+        if (!m) return std::unexpected(msg::names_exhausted(old));
+        const bool merge = taken.contains(ascii::upper(*m));
+        taken.erase(ascii::upper(old));
+        if (merge) {
+            drop[i] = true;
+        } else {
+            rows[i].name = *m;
+            taken.insert(ascii::upper(*m));
+        }
+        map[key_of(kind, old)] = std::move(*m);
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (drop[i]) continue;
+        if (kept != i) rows[kept] = std::move(rows[i]);
+        ++kept;
+    }
+    rows.resize(kept);
+    return {};
+}
+
+std::expected<void, std::string> bind_blocks(Drawing& d, std::string_view xref, bool insert, RenameMap& map,
+                                             std::vector<std::string>& work) {
+    const std::string prefix = load::dependent(xref, "");
+    std::set<std::string> taken;
+    for (const auto& [key, block] : d.blocks) taken.insert(ascii::upper(key));
+    std::vector<std::string> names;
+    for (const auto& [key, block] : d.blocks) {
+        if (load::has_prefix(key, prefix)) names.push_back(key);
+    }
+    for (const std::string& old : names) {
+        auto m = new_name(xref, old, prefix.size(), insert, taken);
+        if (!m) return std::unexpected(msg::names_exhausted(old));
+        const bool merge = taken.contains(ascii::upper(*m));
+        auto node = d.blocks.extract(old);
+        taken.erase(ascii::upper(old));
+        if (!merge) {
+            auto copy = std::make_shared<brivok_doc::tables::Block>(*node.mapped());
+            copy->name = *m;
+            copy->anonymous = m->starts_with('*');
+            d.blocks.insert_or_assign(*m, std::move(copy));
+            taken.insert(ascii::upper(*m));
+            work.push_back(*m);
+        }
+        map[key_of(Sym::Block, old)] = std::move(*m);
+    }
+    return {};
+}
+
+void rename_in(std::string& name, Sym kind, const RenameMap& map) {
+    if (auto n = lookup(map, kind, name)) name = std::move(*n);
+}
+
+// The layer and linetype of the entities of a store that the binding renamed; chunks without
+// any are left shared.
+void follow_in_store(brivok_doc::store::EntityStore& store, const RenameMap& map, bool viewports) {
+    std::vector<Handle> hits;
+    for (const auto& e : store) {
+        bool hit = lookup(map, Sym::Layer, e->common.layer) || lookup(map, Sym::Linetype, e->common.linetype);
+        if (viewports && !hit) {
+            if (const auto* vp = e->kind.get_if<brivok_doc::entity::EntityKind::Type::Viewport>()) {
+                for (const auto& f : vp->frozenLayers) hit = hit || lookup(map, Sym::Layer, f);
+                for (const auto& [layer, colour] : vp->layerColors) hit = hit || lookup(map, Sym::Layer, layer);
+            }
+        }
+        if (hit) hits.push_back(e->handle);
+    }
+    for (Handle h : hits) {
+        store.modify(h, [&](brivok_doc::entity::Entity& e) {
+            rename_in(e.common.layer, Sym::Layer, map);
+            rename_in(e.common.linetype, Sym::Linetype, map);
+            if (auto* vp = e.kind.get_if<brivok_doc::entity::EntityKind::Type::Viewport>()) {
+                for (auto& f : vp->frozenLayers) rename_in(f, Sym::Layer, map);
+                for (auto& [layer, colour] : vp->layerColors) rename_in(layer, Sym::Layer, map);
+            }
+        });
+    }
+}
+
+bool store_has_hit(const brivok_doc::store::EntityStore& store, const RenameMap& map) {
+    for (const auto& e : store) {
+        if (lookup(map, Sym::Layer, e->common.layer) || lookup(map, Sym::Linetype, e->common.linetype)) return true;
+    }
+    return false;
+}
+
+// Nothing outside the xref's own blocks may keep naming a symbol the binding renamed or removed:
+// the objects of the spaces and other blocks, the viewports' layer lists, the layer states and
+// the header variables that name a current symbol.
+void follow_everywhere(Drawing& d, const RenameMap& map, const std::vector<std::string>& work) {
+    follow_in_store(d.model, map, false);
+    for (auto& layout : d.layouts) follow_in_store(layout.entities, map, true);
+    const std::set<std::string> done(work.begin(), work.end());
+    for (auto& [key, block] : d.blocks) {
+        if (done.contains(key) || !store_has_hit(block->entities, map)) continue;
+        follow_in_store(brivok_doc::cow::make_mut(block)->entities, map, false);
+    }
+    for (auto& state : d.layer_states) {
+        for (auto& l : state.layers) {
+            rename_in(l.name, Sym::Layer, map);
+            rename_in(l.linetype, Sym::Linetype, map);
+        }
+    }
+    static constexpr std::pair<std::string_view, Sym> kCurrent[] = {
+        {"CLAYER", Sym::Layer},          {"CELTYPE", Sym::Linetype},          {"TEXTSTYLE", Sym::TextStyle},
+        {"DIMSTYLE", Sym::DimStyle},     {"CMLEADERSTYLE", Sym::MLeaderStyle}, {"CTABLESTYLE", Sym::TableStyle},
+        {"INSNAME", Sym::Block},
+    };
+    for (const auto& [var, kind] : kCurrent) {
+        const auto* v = d.header.get(var);
+        if (v == nullptr || v->if_text() == nullptr) continue;
+        if (auto n = lookup(map, kind, *v->if_text())) d.header.set_str(var, *n);
+    }
+}
+
+}  // namespace
+
+std::expected<void, std::string> bind(Drawing& d, std::string_view name, bool insert) {
+    const auto block = d.block(name);
+    if (!block) return std::unexpected(msg::no_xref(name));
+    if (!block->xrefPath) return std::unexpected(msg::is_not_xref(name));
+    if (block->xrefStatus != Loaded) return std::unexpected(msg::xref_not_loaded(name));
+    const std::string x = block->name;
+
+    RenameMap map;
+    std::vector<std::string> work{x};
+    auto r = bind_rows(d.linetypes, Sym::Linetype, x, insert, map);
+    if (r) r = bind_rows(d.text_styles, Sym::TextStyle, x, insert, map);
+    if (r) r = bind_rows(d.layers, Sym::Layer, x, insert, map);
+    if (r) r = bind_rows(d.dim_styles, Sym::DimStyle, x, insert, map);
+    if (r) r = bind_rows(d.mleader_styles, Sym::MLeaderStyle, x, insert, map);
+    if (r) r = bind_rows(d.table_styles, Sym::TableStyle, x, insert, map);
+    if (r) r = bind_blocks(d, x, insert, map, work);
+    if (!r) return r;
+
+    for (auto& l : d.layers) rename_in(l.linetype, Sym::Linetype, map);
+    for (auto& s : d.dim_styles) rename_in(s.textStyle, Sym::TextStyle, map);
+    for (auto& s : d.mleader_styles) rename_in(s.textStyle, Sym::TextStyle, map);
+
+    auto rename = [&](Sym kind, std::string_view n) { return lookup(map, kind, n); };
+    for (const std::string& w : work) {
+        auto it = d.blocks.find(w);
+        if (it == d.blocks.end()) continue;
+        brivok_doc::store::EntityStore fresh;
+        for (const auto& e : it->second->entities) {
+            brivok_doc::entity::Entity copy = *e;
+            load::rename_refs(copy, rename);
+            (void)fresh.push(std::move(copy));
+        }
+        brivok_doc::cow::make_mut(it->second)->entities = std::move(fresh);
+    }
+    follow_everywhere(d, map, work);
+
+    auto* b = brivok_doc::cow::make_mut(d.blocks.at(x));
+    b->xrefPath.reset();
+    b->overlay = false;
+    b->xrefStatus = NotLoaded;
+    return {};
+}
+
+}  // namespace brivok_engine::cmd::xref::bind

@@ -1,0 +1,248 @@
+// XBIND: single dependent symbols copied as ordinary ones named XREF$0$NAME, with the symbols
+// they need bound first.
+#include <map>
+#include <set>
+
+#include <fmt/format.h>
+
+#include "base/ascii.hpp"
+#include "base/unicode.hpp"
+#include "doc/drawing.hpp"
+#include "doc/entity/entity.hpp"
+#include "doc/json.hpp"
+#include "engine/cmd/select/wildcard.hpp"
+#include "engine/cmd/xref/msg.hpp"
+#include "engine/cmd/xref/xref.hpp"
+#include "engine/command.hpp"
+#include "engine/params.hpp"
+#include "engine/session.hpp"
+
+namespace brivok_engine::cmd::xref {
+
+namespace ascii = brivok_base::ascii;
+using brivok_doc::Drawing;
+using load::Sym;
+
+namespace bind {
+
+namespace {
+
+constexpr int kMaxDepth = 16;
+constexpr int kMaxNumber = 10'000;
+
+using RenameMap = std::map<std::pair<Sym, std::string>, std::string>;
+
+std::expected<std::string, std::string> xbind_in(Drawing& d, Sym kind, std::string_view name, int depth);
+
+template <class Row>
+const Row* find_row(const std::vector<Row>& rows, std::string_view name) {
+    for (const Row& r : rows) {
+        if (ascii::iequals(r.name, name)) return &r;
+    }
+    return nullptr;
+}
+
+// Appends the copy under the first name X$n$R that is free, or gives the name of an existing row
+// that is this very copy (bound before). Never adopts an unrelated row of that name.
+template <class Row>
+std::expected<std::string, std::string> place_row(std::vector<Row>& rows, Row copy, std::string_view xref,
+                                                  std::string_view rest, std::string_view name) {
+    for (int i = 0; i < kMaxNumber; ++i) {
+        std::string b = fmt::format("{}${}${}", xref, i, rest);
+        copy.name = b;
+        const Row* have = find_row(rows, b);
+        if (have == nullptr) {
+            rows.push_back(std::move(copy));
+            return b;
+        }
+        if (*have == copy) return have->name;
+    }
+    return std::unexpected(msg::names_exhausted(name));
+}
+
+template <class Row>
+std::expected<std::string, std::string> bind_row(std::vector<Row>& rows, std::string_view name, std::string_view xref,
+                                                 std::string_view rest, int depth, Drawing& d) {
+    const Row* row = find_row(rows, name);
+    if (row == nullptr) return std::unexpected(msg::no_symbol(name));
+    Row copy = *row;
+    if constexpr (std::is_same_v<Row, brivok_doc::tables::Layer>) {
+        if (copy.linetype.find('|') != std::string::npos) {
+            auto lt = xbind_in(d, Sym::Linetype, copy.linetype, depth + 1);
+            if (!lt) return lt;
+            copy.linetype = *lt;
+        }
+    }
+    if constexpr (std::is_same_v<Row, brivok_doc::tables::DimStyle>) {
+        if (copy.textStyle.find('|') != std::string::npos) {
+            auto ts = xbind_in(d, Sym::TextStyle, copy.textStyle, depth + 1);
+            if (!ts) return ts;
+            copy.textStyle = *ts;
+        }
+    }
+    return place_row(rows, std::move(copy), xref, rest, name);
+}
+
+bool taken(const Drawing& d, Sym kind, std::string_view name) {
+    switch (kind) {
+        case Sym::Layer: return find_row(d.layers, name) != nullptr;
+        case Sym::Linetype: return find_row(d.linetypes, name) != nullptr;
+        case Sym::TextStyle: return find_row(d.text_styles, name) != nullptr;
+        case Sym::DimStyle: return find_row(d.dim_styles, name) != nullptr;
+        case Sym::MLeaderStyle: return find_row(d.mleader_styles, name) != nullptr;
+        case Sym::TableStyle: return find_row(d.table_styles, name) != nullptr;
+        case Sym::Block: return d.block(name) != nullptr;
+    }
+    return false;
+}
+
+std::expected<std::string, std::string> bind_block(Drawing& d, std::string_view name, std::string_view xref,
+                                                   std::string_view rest, int depth) {
+    const auto source = d.block(name);
+    if (!source) return std::unexpected(msg::no_symbol(name));
+    std::set<std::pair<Sym, std::string>> needs;
+    for (const auto& e : source->entities) {
+        brivok_doc::entity::Entity probe = *e;
+        load::rename_refs(probe, [&](Sym k, std::string_view n) -> std::optional<std::string> {
+            if (n.find('|') != std::string_view::npos) needs.emplace(k, std::string(n));
+            return std::nullopt;
+        });
+    }
+    RenameMap map;
+    for (const auto& [k, n] : needs) {
+        auto bound = xbind_in(d, k, n, depth + 1);
+        if (!bound) return bound;
+        map[{k, ascii::upper(n)}] = *bound;
+    }
+    // A block bound before under X$n$R is recognised by its base point and entity count; any
+    // other block of that name is left alone and the next number is taken.
+    std::string b;
+    for (int i = 0;; ++i) {
+        if (i == kMaxNumber) return std::unexpected(msg::names_exhausted(name));
+        b = fmt::format("{}${}${}", xref, i, rest);
+        const auto have = d.block(b);
+        if (!have) break;
+        if (have->base == source->base && have->entities.len() == source->entities.len() && !have->xrefPath) {
+            return have->name;
+        }
+    }
+    auto def = std::make_shared<brivok_doc::tables::Block>(b);
+    def->base = source->base;
+    def->description = source->description;
+    def->explodable = source->explodable;
+    def->units = source->units;
+    auto rename = [&](Sym k, std::string_view n) -> std::optional<std::string> {
+        if (auto it = map.find({k, ascii::upper(n)}); it != map.end()) return it->second;
+        return std::nullopt;
+    };
+    for (const auto& e : source->entities) {
+        brivok_doc::entity::Entity copy = *e;
+        auto h = d.next_handle.take();
+        if (!h) return std::unexpected(h.error().message());
+        copy.handle = *h;
+        load::rename_refs(copy, rename);
+        (void)def->entities.push(std::move(copy));
+    }
+    d.blocks.insert_or_assign(b, std::move(def));
+    return b;
+}
+
+std::expected<std::string, std::string> xbind_in(Drawing& d, Sym kind, std::string_view name, int depth) {
+    if (depth > kMaxDepth) return std::unexpected(std::string(msg::kBlocksTooDeep));
+    const std::size_t bar = name.find('|');
+    if (bar == std::string_view::npos || bar == 0 || bar + 1 == name.size()) {
+        return std::unexpected(msg::not_dependent(name));
+    }
+    const std::string_view x = name.substr(0, bar);
+    const auto xb = d.block(x);
+    if (!xb || !xb->xrefPath || xb->xrefStatus != Loaded) return std::unexpected(msg::xref_not_loaded(x));
+    if (!taken(d, kind, name)) return std::unexpected(msg::no_symbol(name));
+    std::string rest(name.substr(bar + 1));
+    for (std::size_t at = rest.find('|'); at != std::string::npos; at = rest.find('|', at + 3)) rest.replace(at, 1, "$0$");
+    switch (kind) {
+        case Sym::Layer: return bind_row(d.layers, name, x, rest, depth, d);
+        case Sym::Linetype: return bind_row(d.linetypes, name, x, rest, depth, d);
+        case Sym::TextStyle: return bind_row(d.text_styles, name, x, rest, depth, d);
+        case Sym::DimStyle: return bind_row(d.dim_styles, name, x, rest, depth, d);
+        case Sym::Block: return bind_block(d, name, x, rest, depth);
+        case Sym::MLeaderStyle:
+        case Sym::TableStyle: break;
+    }
+    return std::unexpected(std::string(msg::kKindRefused));
+}
+
+}  // namespace
+
+std::expected<std::string, std::string> xbind(Drawing& d, Sym kind, std::string_view name) {
+    return xbind_in(d, kind, name, 0);
+}
+
+}  // namespace bind
+
+namespace {
+
+constexpr std::string_view kId = "xbind";
+
+std::optional<Sym> kind_of(std::string_view text) {
+    const std::string t = ascii::lower(brivok_base::unicode::trim(text));
+    if (t == "b" || t == "block") return Sym::Block;
+    if (t == "d" || t == "dimstyle") return Sym::DimStyle;
+    if (t == "s" || t == "style") return Sym::TextStyle;
+    if (t == "la" || t == "layer") return Sym::Layer;
+    if (t == "lt" || t == "ltype" || t == "linetype") return Sym::Linetype;
+    return std::nullopt;
+}
+
+template <class Row>
+void names_of(const std::vector<Row>& rows, std::vector<std::string>& out) {
+    for (const Row& r : rows) out.push_back(r.name);
+}
+
+std::vector<std::string> dependents(const Drawing& d, Sym kind, std::string_view names) {
+    const auto pieces = patterns(names);
+    std::vector<std::string> all;
+    switch (kind) {
+        case Sym::Layer: names_of(d.layers, all); break;
+        case Sym::Linetype: names_of(d.linetypes, all); break;
+        case Sym::TextStyle: names_of(d.text_styles, all); break;
+        case Sym::DimStyle: names_of(d.dim_styles, all); break;
+        case Sym::Block:
+            for (const auto& [key, block] : d.blocks) all.push_back(key);
+            break;
+        default: break;
+    }
+    std::vector<std::string> out;
+    for (std::string& n : all) {
+        if (n.find('|') != std::string::npos && matches_any(pieces, n)) out.push_back(std::move(n));
+    }
+    return out;
+}
+
+}  // namespace
+
+std::expected<Json, EngineError> run_xbind(Session& session, const Json& params) {
+    auto type = str_param(params, "type");
+    const auto kind = type ? kind_of(*type) : std::nullopt;
+    if (!kind) return std::unexpected(bad(kId, msg::kTypeRequired));
+    const auto text = names_text(member(params, "names"));
+    if (!text) return std::unexpected(bad(kId, msg::kNamesRequired));
+    const std::string& names = *text;
+    auto state = session.state();
+    if (!state) return std::unexpected(state.error());
+    const auto matches = dependents(*(*state)->current, *kind, names);
+    if (matches.empty()) return std::unexpected(bad(kId, msg::no_dependent(names)));
+    Drawing copy = *(*state)->current;
+    std::vector<std::string> bound;
+    for (const std::string& m : matches) {
+        auto r = bind::xbind(copy, *kind, m);
+        if (!r) return std::unexpected(bad(kId, r.error()));
+        bound.push_back(std::move(*r));
+    }
+    auto d = session.doc_mut();
+    if (!d) return std::unexpected(d.error());
+    **d = std::move(copy);
+    session.echo(msg::symbols_bound(bound.size()));
+    return Json{{"bound", std::move(bound)}};
+}
+
+}  // namespace brivok_engine::cmd::xref

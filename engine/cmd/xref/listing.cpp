@@ -1,0 +1,136 @@
+// How the xref commands see the xrefs of a drawing: pattern selection, the record of one xref,
+// the XREF listing and the text table of -XREF "?".
+#include <fmt/format.h>
+
+#include "base/ascii.hpp"
+#include "base/unicode.hpp"
+#include "doc/drawing.hpp"
+#include "doc/json.hpp"
+#include "engine/cmd/layer/layer.hpp"
+#include "engine/cmd/xref/msg.hpp"
+#include "engine/cmd/xref/xref.hpp"
+#include "engine/session.hpp"
+
+namespace brivok_engine::cmd::xref {
+
+namespace {
+// More pieces than anyone types; a pattern from a file or a script cannot make the matching
+// loop unbounded.
+constexpr std::size_t kMaxPieces = 10'000;
+}  // namespace
+
+std::vector<qselect::Wildcard> patterns(std::string_view text) {
+    std::vector<qselect::Wildcard> out;
+    for (std::string_view piece : layer::name_pieces(text, kMaxPieces)) out.emplace_back(piece);
+    return out;
+}
+
+bool matches_any(const std::vector<qselect::Wildcard>& pieces, std::string_view name) {
+    for (const auto& w : pieces) {
+        if (w.matches(name)) return true;
+    }
+    return false;
+}
+
+std::optional<std::string> names_text(const Json* value) {
+    if (value == nullptr) return std::nullopt;
+    if (value->is_string()) return value->get<std::string>();
+    if (!value->is_array()) return std::nullopt;
+    std::string joined;
+    bool first = true;
+    for (const Json& e : *value) {
+        if (!e.is_string()) continue;
+        if (!first) joined += ',';
+        joined += e.get<std::string>();
+        first = false;
+    }
+    return joined;
+}
+
+std::vector<std::string> matching(const brivok_doc::Drawing& drawing, std::string_view pattern) {
+    const auto pieces = patterns(pattern);
+    std::vector<std::string> out;
+    if (pieces.empty()) return out;
+    for (const auto& [key, block] : drawing.blocks) {
+        if (is_xref(*block) && matches_any(pieces, key)) out.push_back(key);
+    }
+    return out;
+}
+
+Json describe(const brivok_doc::Drawing& drawing, const brivok_doc::tables::Block& block,
+              const std::optional<std::string>& doc_path) {
+    const std::size_t refs = reference_count(drawing, block.name);
+    const std::string status = block.xrefStatus == Loaded && refs == 0
+                                   ? std::string("Unreferenced")
+                                   : std::string(brivok_doc::tables::xref_status_name(block.xrefStatus));
+    Json found = nullptr;
+    if (block.xrefPath) {
+        std::optional<std::filesystem::path> folder;
+        if (doc_path) {
+            const std::filesystem::path parent = std::filesystem::path(*doc_path).parent_path();
+            if (!parent.empty()) folder = parent;
+        }
+        if (auto f = load::find(*block.xrefPath, folder)) found = load::path_text(*f);
+    }
+    return Json{{"foundAt", std::move(found)},
+                {"name", block.name},
+                {"objects", block.entities.len()},
+                {"path", block.xrefPath ? Json(*block.xrefPath) : Json(nullptr)},
+                {"references", refs},
+                {"status", status},
+                {"type", block.overlay ? "Overlay" : "Attach"}};
+}
+
+std::expected<Json, EngineError> listing(const Session& session, std::string_view pattern) {
+    auto state = session.state();
+    if (!state) return std::unexpected(state.error());
+    const brivok_doc::Drawing& d = *(*state)->current;
+    Json records = Json::array();
+    for (const std::string& name : matching(d, pattern)) {
+        if (auto b = d.block(name)) records.push_back(describe(d, *b, (*state)->path));
+    }
+    return Json{{"xrefs", std::move(records)}};
+}
+
+std::expected<Json, EngineError> run_xref(Session& session, const Json&) {
+    auto r = listing(session, "*");
+    if (r && (*r)["xrefs"].empty()) session.echo(std::string(msg::kNoXrefs));
+    return r;
+}
+
+namespace {
+
+std::string text_of(const Json& entry, const char* key) {
+    if (!entry.is_object()) return {};
+    auto it = entry.find(key);
+    return it != entry.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+std::string row(std::string_view name, std::string_view type, std::string_view status, std::string_view path) {
+    return fmt::format("{:<24} {:<8} {:<12} {}", name, type, status, path);
+}
+
+}  // namespace
+
+void list(Session& session, const Json* listing) {
+    const Json* entries = nullptr;
+    if (listing != nullptr && listing->is_object()) {
+        auto it = listing->find("xrefs");
+        if (it != listing->end() && it->is_array()) entries = &*it;
+    }
+    session.echo(row("Xref name", "Type", "Status", "Path"));
+    std::size_t n = 0;
+    if (entries != nullptr) {
+        for (const Json& e : *entries) {
+            session.echo(row(text_of(e, "name"), text_of(e, "type"), text_of(e, "status"), text_of(e, "path")));
+            ++n;
+        }
+    }
+    session.echo(msg::total(n));
+}
+
+void echo_all(Session& session, const std::vector<load::Outcome>& outcomes) {
+    for (const auto& o : outcomes) session.echo(o.message());
+}
+
+}  // namespace brivok_engine::cmd::xref

@@ -1,0 +1,199 @@
+// The loading engine: finds an xref's file, reads it through the read hook, loads the xrefs
+// nested in it and imports the result into the host drawing. Every failure becomes an outcome.
+#include <algorithm>
+#include <system_error>
+
+#include "base/ascii.hpp"
+#include "base/file.hpp"
+#include "base/unicode.hpp"
+#include "base/utf8.hpp"
+#include "doc/cow.hpp"
+#include "doc/drawing.hpp"
+#include "engine/cmd/file/hooks.hpp"
+#include "engine/cmd/xref/msg.hpp"
+#include "engine/cmd/xref/xref.hpp"
+
+namespace brivok_engine::cmd::xref::load {
+
+namespace fs = std::filesystem;
+namespace ascii = brivok_base::ascii;
+using brivok_doc::Drawing;
+
+std::string Outcome::message() const {
+    return status == Loaded ? msg::loaded(name, detail) : msg::not_loaded(name, detail);
+}
+
+std::string path_text(const fs::path& p) { return brivok_base::utf8::lossy(p.string()); }
+
+std::optional<fs::path> folder_of(const std::optional<std::string>& host_path) {
+    if (!host_path) return std::nullopt;
+    const fs::path p(*host_path);
+    if (!p.has_filename()) return std::nullopt;
+    fs::path parent = p.parent_path();
+    if (parent.empty()) return fs::path(".");
+    return parent;
+}
+
+std::optional<fs::path> find(std::string_view xref_path, const std::optional<fs::path>& base) {
+    const std::string_view trimmed = brivok_base::unicode::trim(xref_path);
+    if (trimmed.empty()) return std::nullopt;
+    const fs::path path{std::string(trimmed)};
+    std::vector<fs::path> candidates;
+    candidates.push_back(base && !path.is_absolute() ? *base / path : path);
+    if (base && path.has_filename()) candidates.push_back(*base / path.filename());
+    for (const fs::path& c : candidates) {
+        std::error_code ec;
+        // Only regular files: a device or a pipe named by a drawing is never read.
+        if (fs::is_regular_file(c, ec)) return c;
+    }
+    return std::nullopt;
+}
+
+void clear(Drawing& drawing, std::string_view name) {
+    const std::string prefix = dependent(name, "");
+    std::erase_if(drawing.blocks, [&](const auto& entry) { return has_prefix(entry.first, prefix); });
+    if (auto it = drawing.blocks.find(name); it != drawing.blocks.end() && !it->second->entities.empty()) {
+        brivok_doc::cow::make_mut(it->second)->entities = brivok_doc::store::EntityStore();
+    }
+}
+
+namespace {
+
+struct LoadCtx {
+    std::vector<fs::path> chain;
+    std::vector<std::string> nested;
+    Budget& budget;
+};
+
+struct Fetched {
+    std::shared_ptr<Drawing> drawing;
+    std::vector<std::string> nested;
+};
+
+fs::path canonical_or_same(const fs::path& p) {
+    std::error_code ec;
+    fs::path c = fs::canonical(p, ec);
+    return ec ? p : c;
+}
+
+std::expected<Fetched, std::string> fetch(const fs::path& found, Budget& budget) {
+    const auto* io = file::io();
+    if (io == nullptr || io->read == nullptr) return std::unexpected(std::string(msg::kNoFormats));
+    // The byte budget is shared by every file of the opened drawing; the cap is counted while
+    // reading, never taken from the file's metadata.
+    const std::uint64_t left = kMaxBytes - std::min(budget.bytes, kMaxBytes);
+    auto bytes = brivok_base::read_file(found.string(), left);
+    if (!bytes) {
+        if (bytes.error().kind == brivok_base::FileError::Kind::TooLarge) {
+            return std::unexpected(msg::too_large(kMaxBytes >> 20));
+        }
+        return std::unexpected(bytes.error().reason);
+    }
+    budget.bytes += bytes->size();
+    std::vector<std::string> warnings;
+    auto d = io->read(*bytes, path_text(found), warnings);
+    if (!d) return std::unexpected(d.error());
+    Fetched f{std::move(*d), {}};
+    for (const auto& [key, block] : f.drawing->blocks) {
+        if (block->xrefPath && !block->overlay && key.find('|') == std::string::npos) f.nested.push_back(key);
+    }
+    return f;
+}
+
+struct Result {
+    std::uint8_t status;
+    std::string detail;
+};
+
+void set_status(Drawing& drawing, const std::string& name, std::uint8_t status) {
+    if (auto it = drawing.blocks.find(name); it != drawing.blocks.end() && it->second->xrefStatus != status) {
+        brivok_doc::cow::make_mut(it->second)->xrefStatus = status;
+    }
+}
+
+Result load_in(Drawing& drawing, std::string_view name, const std::optional<fs::path>& base, LoadCtx& ctx,
+               int depth) {
+    std::string stored;
+    std::string xref_path;
+    {
+        const auto block = drawing.block(name);
+        if (!block) return {NotFound, std::string(msg::kNoSuchXref)};
+        if (!block->xrefPath) return {Unresolved, std::string(msg::kNotAnXref)};
+        stored = block->name;
+        xref_path = *block->xrefPath;
+    }
+    clear(drawing, stored);
+
+    auto attempt = [&]() -> Result {
+        if (depth > kMaxDepth) return {Unresolved, std::string(msg::kNestedTooDeeply)};
+        auto found = find(xref_path, base);
+        if (!found) return {NotFound, msg::file_not_found(xref_path)};
+        const fs::path canonical = canonical_or_same(*found);
+        if (std::find(ctx.chain.begin(), ctx.chain.end(), canonical) != ctx.chain.end()) {
+            return {Unresolved, std::string(msg::kCircular)};
+        }
+        if (ctx.budget.files >= kMaxFiles) return {Unresolved, std::string(msg::kTooManyFiles)};
+        ++ctx.budget.files;
+        auto fetched = fetch(*found, ctx.budget);
+        if (!fetched) return {Unresolved, brivok_engine::msg::path_error(path_text(*found), fetched.error())};
+        ctx.chain.push_back(canonical);
+        std::optional<fs::path> nested_base;
+        if (found->has_parent_path()) nested_base = found->parent_path();
+        Drawing& d = *fetched->drawing;
+        for (const std::string& nested : fetched->nested) {
+            Result r = load_in(d, nested, nested_base, ctx, depth + 1);
+            if (r.status != Loaded) ctx.nested.push_back(msg::nested_failed(nested, r.detail));
+        }
+        ctx.chain.pop_back();
+        if (auto imported = import(drawing, stored, d, ctx.budget.objects); !imported) {
+            return {Unresolved, imported.error()};
+        }
+        return {Loaded, path_text(*found)};
+    };
+    Result r = attempt();
+    if (r.status != Loaded) clear(drawing, stored);
+    set_status(drawing, stored, r.status);
+    return r;
+}
+
+std::vector<fs::path> start_chain(const std::optional<std::string>& host_path) {
+    if (!host_path || !fs::path(*host_path).has_filename()) return {};
+    return {canonical_or_same(fs::path(*host_path))};
+}
+
+}  // namespace
+
+std::vector<Outcome> load(Drawing& drawing, std::string_view name, const std::optional<std::string>& host_path,
+                          Budget& budget) {
+    LoadCtx ctx{start_chain(host_path), {}, budget};
+    Result r = load_in(drawing, name, folder_of(host_path), ctx, 0);
+    const auto block = drawing.block(name);
+    std::vector<Outcome> out;
+    out.push_back(Outcome{block ? block->name : std::string(name), std::move(r.detail), r.status});
+    for (std::string& m : ctx.nested) out.push_back(Outcome{"", std::move(m), Unresolved});
+    return out;
+}
+
+std::vector<Outcome> load(Drawing& drawing, std::string_view name, const std::optional<std::string>& host_path) {
+    Budget budget;
+    return load(drawing, name, host_path, budget);
+}
+
+std::vector<Outcome> load_all(Drawing& drawing, const std::optional<std::string>& host_path) {
+    std::vector<std::string> names;
+    for (const auto& [key, block] : drawing.blocks) {
+        if (block->xrefPath && block->xrefStatus != Unloaded && key.find('|') == std::string::npos) {
+            names.push_back(key);
+        }
+    }
+    // One budget for the whole drawing: a file naming many xrefs cannot multiply the limits.
+    Budget budget;
+    std::vector<Outcome> out;
+    for (const std::string& n : names) {
+        auto part = load(drawing, n, host_path, budget);
+        std::move(part.begin(), part.end(), std::back_inserter(out));
+    }
+    return out;
+}
+
+}  // namespace brivok_engine::cmd::xref::load

@@ -1,0 +1,145 @@
+// -XREF in its JSON form: one option per call, applied to the xrefs a name pattern selects.
+#include "base/ascii.hpp"
+#include "base/unicode.hpp"
+#include "doc/cow.hpp"
+#include "doc/drawing.hpp"
+#include "doc/json.hpp"
+#include "engine/cmd/xref/msg.hpp"
+#include "engine/cmd/xref/xref.hpp"
+#include "engine/command.hpp"
+#include "engine/params.hpp"
+#include "engine/session.hpp"
+
+namespace brivok_engine::cmd::xref {
+
+std::expected<Json, EngineError> run_xattach(Session& session, const Json& params);
+
+namespace {
+
+constexpr std::string_view kId = "-xref";
+
+std::string pattern_of(const Json& params) {
+    if (auto n = names_text(member(params, "names"))) return *n;
+    if (auto n = str_param(params, "name")) return *n;
+    return "*";
+}
+
+void append(std::vector<load::Outcome>& to, std::vector<load::Outcome> more) {
+    std::move(more.begin(), more.end(), std::back_inserter(to));
+}
+
+std::string status_text(std::uint8_t status) { return std::string(brivok_doc::tables::xref_status_name(status)); }
+
+}  // namespace
+
+std::expected<std::vector<std::string>, EngineError> named(const Session& session, const Json& params) {
+    const std::string pattern = pattern_of(params);
+    auto d = session.doc();
+    if (!d) return std::unexpected(d.error());
+    auto names = matching(**d, pattern);
+    if (names.empty()) return std::unexpected(bad(kId, msg::no_match(pattern)));
+    return names;
+}
+
+std::expected<Json, EngineError> run_dash_xref(Session& session, const Json& params) {
+    std::string option = "?";
+    if (auto o = str_param(params, "option")) option = brivok_base::ascii::lower(brivok_base::unicode::trim(*o));
+    auto state = session.state();
+    const std::optional<std::string> doc_path = state ? (*state)->path : std::nullopt;
+
+    if (option == "?" || option == "list") {
+        auto n = member(params, "names");
+        return listing(session, n != nullptr && n->is_string() ? n->get<std::string>() : std::string("*"));
+    }
+    if (option == "b" || option == "bind") {
+        auto names = named(session, params);
+        if (!names) return std::unexpected(names.error());
+        const bool insert = bool_or(params, "insert", false);
+        brivok_doc::Drawing copy = *(*state)->current;
+        for (const std::string& n : *names) {
+            if (auto r = bind::bind(copy, n, insert); !r) return std::unexpected(bad(kId, r.error()));
+        }
+        auto d = session.doc_mut();
+        if (!d) return std::unexpected(d.error());
+        **d = std::move(copy);
+        for (const std::string& n : *names) session.echo(msg::bound(n));
+        return Json{{"bound", *names}};
+    }
+    if (option == "d" || option == "detach") {
+        auto names = named(session, params);
+        if (!names) return std::unexpected(names.error());
+        auto d = session.doc_mut();
+        if (!d) return std::unexpected(d.error());
+        std::size_t erased = 0;
+        for (const std::string& n : *names) {
+            erased += load::detach(**d, n);
+            session.echo(msg::detached(n));
+        }
+        session.set_selection({});
+        return Json{{"detached", *names}, {"erased", erased}};
+    }
+    if (option == "p" || option == "path") {
+        auto p = str_param(params, "path");
+        if (!p || brivok_base::unicode::is_blank(*p)) return std::unexpected(bad(kId, msg::kPathRequired));
+        const std::string path(brivok_base::unicode::trim(*p));
+        auto names = named(session, params);
+        if (!names) return std::unexpected(names.error());
+        auto d = session.doc_mut();
+        if (!d) return std::unexpected(d.error());
+        std::vector<load::Outcome> outcomes;
+        for (const std::string& n : *names) {
+            if (auto it = (*d)->blocks.find(n); it != (*d)->blocks.end()) {
+                brivok_doc::cow::make_mut(it->second)->xrefPath = path;
+            }
+            append(outcomes, load::load(**d, n, doc_path));
+        }
+        echo_all(session, outcomes);
+        return Json{{"path", path}, {"xrefs", *names}};
+    }
+    if (option == "r" || option == "reload") {
+        auto names = named(session, params);
+        if (!names) return std::unexpected(names.error());
+        auto d = session.doc_mut();
+        if (!d) return std::unexpected(d.error());
+        std::vector<load::Outcome> outcomes;
+        for (const std::string& n : *names) append(outcomes, load::load(**d, n, doc_path));
+        echo_all(session, outcomes);
+        Json list = Json::array();
+        for (const auto& o : outcomes) {
+            if (!o.name.empty()) list.push_back(Json{{"detail", o.detail}, {"name", o.name}, {"status", status_text(o.status)}});
+        }
+        return Json{{"xrefs", std::move(list)}};
+    }
+    if (option == "u" || option == "unload") {
+        auto names = named(session, params);
+        if (!names) return std::unexpected(names.error());
+        auto d = session.doc_mut();
+        if (!d) return std::unexpected(d.error());
+        for (const std::string& n : *names) {
+            load::unload(**d, n);
+            session.echo(msg::unloaded(n));
+        }
+        return Json{{"unloaded", *names}};
+    }
+    if (option == "type") {
+        const bool overlay = bool_or(params, "overlay", false);
+        auto names = named(session, params);
+        if (!names) return std::unexpected(names.error());
+        auto d = session.doc_mut();
+        if (!d) return std::unexpected(d.error());
+        for (const std::string& n : *names) {
+            if (auto it = (*d)->blocks.find(n); it != (*d)->blocks.end() && it->second->overlay != overlay) {
+                brivok_doc::cow::make_mut(it->second)->overlay = overlay;
+            }
+        }
+        return Json{{"type", overlay ? "Overlay" : "Attach"}, {"xrefs", *names}};
+    }
+    if (option == "a" || option == "attach" || option == "o" || option == "overlay") {
+        Json copy = params;
+        if (copy.is_object()) copy["overlay"] = option.starts_with('o');
+        return run_xattach(session, copy);
+    }
+    return std::unexpected(bad(kId, msg::unknown_option(option)));
+}
+
+}  // namespace brivok_engine::cmd::xref

@@ -1,0 +1,255 @@
+// The xref engine on drawings built in memory: importing a referenced drawing, binding (whole
+// xrefs and single symbols), unloading, detaching and reference counting. Reading files is
+// exercised end to end in tests/xref_cli_test.cpp.
+#include <gtest/gtest.h>
+
+#include "doc/drawing.hpp"
+#include "doc/entity/entity.hpp"
+#include "doc/entity/insert.hpp"
+#include "engine/cmd/layer/tests/support.hpp"
+#include "engine/cmd/xref/xref.hpp"
+
+using namespace brivok_engine;
+using namespace brivok_engine::test::layer;
+namespace xref = brivok_engine::cmd::xref;
+namespace load = brivok_engine::cmd::xref::load;
+using brivok_doc::Drawing;
+using Type = ent::EntityKind::Type;
+
+namespace {
+
+Handle add(Drawing& d, brivok_doc::store::EntityStore& store, std::string layer, ent::EntityKind kind) {
+    const Handle h = *d.next_handle.take();
+    ent::Common c;
+    c.layer = std::move(layer);
+    (void)store.push(ent::Entity{h, c, std::move(kind)});
+    return h;
+}
+
+ent::EntityKind line() { return ent::EntityKind(ent::Line{{0, 0, 0}, {1, 0, 0}}); }
+ent::EntityKind ref(std::string block) {
+    ent::Insert i;
+    i.block = std::move(block);
+    return ent::EntityKind(std::move(i));
+}
+
+// A referenced drawing: layer WALL drawn DASHED, the block DOOR (a line on WOOD), and in model
+// space a line on WALL, a line on 0 and a reference to DOOR.
+Drawing plan() {
+    Drawing d = Drawing::new_imperial();
+    d.linetypes.push_back(brivok_doc::tables::Linetype::simple("DASHED", "Dashed", {0.5, -0.25}));
+    brivok_doc::tables::Layer wall("WALL");
+    wall.linetype = "DASHED";
+    d.layers.push_back(wall);
+    d.layers.emplace_back("WOOD");
+    auto door = std::make_shared<brivok_doc::tables::Block>("DOOR");
+    add(d, door->entities, "WOOD", line());
+    d.blocks.insert_or_assign("DOOR", std::move(door));
+    add(d, d.model, "WALL", line());
+    add(d, d.model, "0", line());
+    add(d, d.model, "0", ref("DOOR"));
+    d.header.set("INSBASE", brivok_doc::header::HVal::point({10, 20, 0}));
+    d.header.set_i64("INSUNITS", 4);
+    return d;
+}
+
+// The host `s` gains the loaded xref `name` of the plan.
+void attach_plan(Session& s, const std::string& name) {
+    Drawing& d = writable(s);
+    auto block = std::make_shared<brivok_doc::tables::Block>(name);
+    block->xrefPath = name + ".dxf";
+    block->xrefStatus = xref::Loaded;
+    d.blocks.insert_or_assign(name, std::move(block));
+    std::uint64_t objects = 0;
+    ASSERT_TRUE(load::import(d, name, plan(), objects).has_value());
+    EXPECT_EQ(objects, 4u);
+}
+
+// The last entity of a store (its iterators only go forward).
+const ent::Entity& last_of(const brivok_doc::store::EntityStore& store) {
+    const ent::Entity* last = nullptr;
+    for (const auto& e : store) last = e.get();
+    return *last;
+}
+
+std::vector<std::string> names_with(const Session& s, std::string_view prefix) {
+    std::vector<std::string> out;
+    for (const auto& l : drawing(s).layers) {
+        if (load::has_prefix(l.name, prefix)) out.push_back(l.name);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(XrefImport, SymbolsBecomeDependentAndTheModelSpaceFillsTheBlock) {
+    Session s = Session::create();
+    const auto next = drawing(s).next_handle;
+    attach_plan(s, "A");
+    const Drawing& d = drawing(s);
+    ASSERT_NE(d.layer("A|WALL"), nullptr);
+    EXPECT_EQ(d.layer("A|WALL")->linetype, "A|DASHED");
+    EXPECT_NE(d.linetype("A|DASHED"), nullptr);
+    EXPECT_EQ(d.layer("A|0"), nullptr);
+    EXPECT_EQ(d.linetype("A|Continuous"), nullptr);
+    const auto a = d.block("A");
+    ASSERT_EQ(a->entities.len(), 3u);
+    std::vector<std::string> layers;
+    for (const auto& e : a->entities) {
+        layers.push_back(e->common.layer);
+        EXPECT_GE(e->handle.value(), next.next());
+    }
+    EXPECT_EQ(layers, (std::vector<std::string>{"A|WALL", "0", "0"}));
+    EXPECT_EQ(last_of(a->entities).kind.get_if<Type::Insert>()->block, "A|DOOR");
+    ASSERT_NE(d.block("A|DOOR"), nullptr);
+    EXPECT_EQ((*d.block("A|DOOR")->entities.begin())->common.layer, "A|WOOD");
+    EXPECT_EQ(a->base, (brivok_geom::Vec3{10, 20, 0}));
+    EXPECT_EQ(a->units, 4);
+
+    // A reload keeps the rows already there (the host's colour of A|WALL stays).
+    writable(s).layer("A|WALL")->color = brivok_color::Color::index(3);
+    const auto rows = names_with(s, "A|").size();
+    std::uint64_t objects = 0;
+    ASSERT_TRUE(load::import(writable(s), "A", plan(), objects).has_value());
+    EXPECT_EQ(drawing(s).layer("A|WALL")->color, brivok_color::Color::index(3));
+    EXPECT_EQ(names_with(s, "A|").size(), rows);
+}
+
+TEST(XrefImport, TheObjectLimitHoldsAcrossLoadsBeforeAnythingIsCopied) {
+    Session s = Session::create();
+    std::uint64_t objects = load::kMaxObjects - 3;
+    Drawing& d = writable(s);
+    const auto before = d.layers.size();
+    EXPECT_EQ(load::import(d, "A", plan(), objects).error(), "more than 4000000 objects");
+    EXPECT_EQ(d.layers.size(), before);
+    EXPECT_EQ(d.block("A|DOOR"), nullptr);
+}
+
+TEST(XrefPrefix, CaseAndCharacterBoundaries) {
+    struct Case {
+        std::string_view name, prefix;
+        bool want;
+    } cases[] = {{"x1|WALL", "X1|", true}, {"X1|", "X1|", true}, {"X1", "X1|", false},
+                 {"X2|WALL", "X1|", false}, {"anything", "", true}, {"\xC3\xA9", "\xC3", false}};
+    for (const auto& c : cases) EXPECT_EQ(load::has_prefix(c.name, c.prefix), c.want) << c.name << " " << c.prefix;
+}
+
+TEST(XrefDetach, RemovesEveryTraceAndCountsTheReferences) {
+    Session s = Session::create();
+    attach_plan(s, "A");
+    Drawing& d = writable(s);
+    add(d, d.model, "0", ref("A"));
+    add(d, d.model, "0", ref("a"));
+    add(d, d.layouts.front().entities, "0", ref("A"));
+    auto frame = std::make_shared<brivok_doc::tables::Block>("FRAME");
+    add(d, frame->entities, "0", ref("A"));
+    d.blocks.insert_or_assign("FRAME", std::move(frame));
+    // A host object on a dependent layer, made current.
+    const Handle mine = add(d, d.model, "a|wall", line());
+    d.header.set_str("CLAYER", "A|WALL");
+    EXPECT_EQ(xref::reference_count(drawing(s), "A"), 4u);
+
+    EXPECT_EQ(load::detach(writable(s), "A"), 4u);
+    EXPECT_EQ(xref::reference_count(drawing(s), "A"), 0u);
+    EXPECT_EQ(drawing(s).block("A"), nullptr);
+    EXPECT_EQ(drawing(s).block("A|DOOR"), nullptr);
+    EXPECT_TRUE(names_with(s, "a|").empty());
+    EXPECT_EQ(drawing(s).linetype("A|DASHED"), nullptr);
+    // Nothing keeps naming a layer that went.
+    EXPECT_EQ(layer_of(s, mine), "0");
+    EXPECT_EQ(drawing(s).header.get("CLAYER")->if_text() ? *drawing(s).header.get("CLAYER")->if_text() : "", "0");
+}
+
+TEST(XrefUnload, KeepsTheRowsAndEmptiesTheBlock) {
+    Session s = Session::create();
+    attach_plan(s, "A");
+    load::unload(writable(s), "A");
+    EXPECT_EQ(drawing(s).block("A")->entities.len(), 0u);
+    EXPECT_EQ(drawing(s).block("A")->xrefStatus, xref::Unloaded);
+    EXPECT_EQ(drawing(s).block("A|DOOR"), nullptr);
+    EXPECT_NE(drawing(s).layer("A|WALL"), nullptr);
+}
+
+TEST(XrefBind, BindTypeNumbersNamesAndEverythingFollows) {
+    Session s = Session::create();
+    attach_plan(s, "X1");
+    Drawing& d = writable(s);
+    d.layers.emplace_back("X1$0$WALL");  // unrelated, already there
+    const Handle mine = add(d, d.model, "X1|WALL", line());
+    d.header.set_str("CLAYER", "x1|wall");
+    const Handle vp = viewport(s, {"X1|WALL"});
+    ASSERT_TRUE(xref::bind::bind(writable(s), "x1", false).has_value());
+    const Drawing& b = drawing(s);
+    EXPECT_EQ(b.layer("X1|WALL"), nullptr);
+    ASSERT_NE(b.layer("X1$1$WALL"), nullptr);
+    EXPECT_EQ(b.layer("X1$1$WALL")->linetype, "X1$0$DASHED");
+    EXPECT_NE(b.block("X1$0$DOOR"), nullptr);
+    EXPECT_EQ(b.block("X1|DOOR"), nullptr);
+    const auto x1 = b.block("X1");
+    EXPECT_FALSE(x1->xrefPath.has_value());
+    EXPECT_EQ(x1->xrefStatus, xref::NotLoaded);
+    EXPECT_EQ((*x1->entities.begin())->common.layer, "X1$1$WALL");
+    EXPECT_EQ(last_of(x1->entities).kind.get_if<Type::Insert>()->block, "X1$0$DOOR");
+    EXPECT_EQ((*b.block("X1$0$DOOR")->entities.begin())->common.layer, "X1$0$WOOD");
+    EXPECT_EQ(layer_of(s, mine), "X1$1$WALL");
+    EXPECT_EQ(*b.header.get("CLAYER")->if_text(), "X1$1$WALL");
+    EXPECT_EQ(viewport_of(s, vp).frozenLayers, (std::vector<std::string>{"X1$1$WALL"}));
+}
+
+TEST(XrefBind, InsertTypeMergesIntoTheHostsSymbols) {
+    Session s = Session::create();
+    writable(s).layers.emplace_back("WALL");
+    attach_plan(s, "X1");
+    ASSERT_TRUE(xref::bind::bind(writable(s), "X1", true).has_value());
+    const Drawing& d = drawing(s);
+    EXPECT_EQ(d.layer("X1|WALL"), nullptr);
+    EXPECT_EQ((*d.block("X1")->entities.begin())->common.layer, "WALL");
+    EXPECT_NE(d.layer("WOOD"), nullptr);  // no host row: renamed in place
+    EXPECT_NE(d.block("DOOR"), nullptr);
+}
+
+TEST(XrefBind, RefusalsChangeNothingAndNumbersRunOut) {
+    Session s = Session::create();
+    attach_plan(s, "X1");
+    writable(s).block_mut("X1")->xrefStatus = xref::Unloaded;
+    auto plain = std::make_shared<brivok_doc::tables::Block>("PLAIN");
+    writable(s).blocks.insert_or_assign("PLAIN", plain);
+    const Drawing before = drawing(s);
+    EXPECT_EQ(xref::bind::bind(writable(s), "x1", false).error(), "xref \"x1\" is not loaded");
+    EXPECT_EQ(xref::bind::bind(writable(s), "PLAIN", false).error(), "\"PLAIN\" is not an xref");
+    EXPECT_EQ(xref::bind::bind(writable(s), "NOPE", false).error(), "no xref \"NOPE\"");
+    EXPECT_EQ(drawing(s).layers, before.layers);
+
+    writable(s).block_mut("X1")->xrefStatus = xref::Loaded;
+    for (int i = 0; i < 10'000; ++i) writable(s).layers.emplace_back("X1$" + std::to_string(i) + "$WALL");
+    EXPECT_EQ(xref::bind::bind(writable(s), "X1", false).error(),
+              "no free bound name for \"X1|WALL\" (10000 numbers taken)");
+}
+
+TEST(XrefXbind, BindsWhatTheSymbolNeedsAndRecognisesItsOwnCopy) {
+    Session s = Session::create();
+    attach_plan(s, "X1");
+    auto r = xref::bind::xbind(writable(s), load::Sym::Layer, "X1|WALL");
+    ASSERT_TRUE(r.has_value()) << r.error();
+    EXPECT_EQ(*r, "X1$0$WALL");
+    EXPECT_EQ(drawing(s).layer("X1$0$WALL")->linetype, "X1$0$DASHED");
+    EXPECT_NE(drawing(s).layer("X1|WALL"), nullptr);
+    const auto count = drawing(s).layers.size();
+    EXPECT_EQ(*xref::bind::xbind(writable(s), load::Sym::Layer, "X1|WALL"), "X1$0$WALL");
+    EXPECT_EQ(drawing(s).layers.size(), count);
+    // An unrelated row of that name is never taken for the copy.
+    writable(s).layer("X1$0$WALL")->color = brivok_color::Color::index(5);
+    EXPECT_EQ(*xref::bind::xbind(writable(s), load::Sym::Layer, "X1|WALL"), "X1$1$WALL");
+
+    auto door = xref::bind::xbind(writable(s), load::Sym::Block, "X1|DOOR");
+    ASSERT_TRUE(door.has_value()) << door.error();
+    EXPECT_EQ((*drawing(s).block("X1$0$DOOR")->entities.begin())->common.layer, "X1$0$WOOD");
+
+    struct Case {
+        std::string_view name, want;
+    } refusals[] = {{"|WALL", "\"|WALL\" is not an xref-dependent name"},
+                    {"X1|", "\"X1|\" is not an xref-dependent name"},
+                    {"X2|WALL", "xref \"X2\" is not loaded"},
+                    {"X1|NOPE", "no symbol \"X1|NOPE\""}};
+    for (const auto& c : refusals) EXPECT_EQ(xref::bind::xbind(writable(s), load::Sym::Layer, c.name).error(), c.want);
+}

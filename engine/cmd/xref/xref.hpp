@@ -1,0 +1,147 @@
+// External references: block definitions that show the model space of another drawing file.
+// The loading engine (load/) fills them, the binder (bind/) turns them into ordinary content, and
+// the xref commands list, attach, manage and open them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/function_ref.hpp"
+#include "engine/cmd/select/wildcard.hpp"
+#include "engine/doc_fwd.hpp"
+#include "engine/error.hpp"
+#include "engine/json_fwd.hpp"
+
+namespace brivok_doc::tables {
+struct Block;
+}
+
+namespace brivok_engine {
+class Session;
+}
+
+namespace brivok_engine::cmd::xref {
+
+enum XrefStatus : std::uint8_t { NotLoaded = 0, Loaded = 1, Unloaded = 2, NotFound = 3, Unresolved = 4 };
+
+namespace load {
+
+// The kinds of symbol an entity or a table row can name.
+enum class Sym : std::uint8_t { Layer, Linetype, TextStyle, DimStyle, Block, MLeaderStyle, TableStyle };
+
+// (kind, name) -> the new name, or none to leave the reference as it is.
+using Rename = brivok_base::FunctionRef<std::optional<std::string>(Sym, std::string_view)>;
+
+// The result of loading one xref; an empty name carries a nested xref's failure.
+struct Outcome {
+    std::string name;
+    std::string detail;  // status Loaded: the file read; otherwise the reason
+    std::uint8_t status = NotFound;
+
+    std::string message() const;
+    friend bool operator==(const Outcome&, const Outcome&) = default;
+};
+
+// What one opened drawing may load across all its xrefs and their nesting.
+inline constexpr std::uint64_t kMaxObjects = 4'000'000;
+inline constexpr std::uint64_t kMaxFiles = 1'000;
+inline constexpr std::uint64_t kMaxBytes = std::uint64_t{512} << 20;
+inline constexpr int kMaxDepth = 15;
+
+struct Budget {
+    std::uint64_t objects = 0;
+    std::uint64_t files = 0;
+    std::uint64_t bytes = 0;
+};
+
+// Whether `name` begins with `prefix`, ASCII letters compared without case.
+bool has_prefix(std::string_view name, std::string_view prefix);
+// The dependent name "XREF|NAME".
+std::string dependent(std::string_view xref, std::string_view name);
+
+// Offers every symbol name the entity holds to `rename` and replaces those it renames.
+void rename_refs(brivok_doc::entity::Entity& e, Rename rename);
+
+// Copies the referenced drawing into the host under the xref `name`: its model space becomes
+// the xref block's entities, its symbols and blocks dependent "NAME|..." copies. Fails, copying
+// nothing, when the objects counted so far pass the limit.
+std::expected<void, std::string> import(brivok_doc::Drawing& host, std::string_view name,
+                                        const brivok_doc::Drawing& referenced, std::uint64_t& objects);
+
+// The file an xref path designates: the path against the base folder, then the base folder
+// with its file name; only regular files count.
+std::optional<std::filesystem::path> find(std::string_view xref_path,
+                                          const std::optional<std::filesystem::path>& base);
+// The folder of a document path: its parent, "." for a bare file name; none without a path.
+std::optional<std::filesystem::path> folder_of(const std::optional<std::string>& host_path);
+// A path as text, invalid UTF-8 replaced.
+std::string path_text(const std::filesystem::path& p);
+
+// Loads the xref the name finds (exact key, else ASCII case ignored): its own outcome first, then
+// one per nested xref that failed. `budget` is shared by every load of one opened drawing.
+std::vector<Outcome> load(brivok_doc::Drawing& drawing, std::string_view name,
+                          const std::optional<std::string>& host_path, Budget& budget);
+std::vector<Outcome> load(brivok_doc::Drawing& drawing, std::string_view name,
+                          const std::optional<std::string>& host_path);
+// Loads every xref that is not unloaded, in name order, under one budget.
+std::vector<Outcome> load_all(brivok_doc::Drawing& drawing, const std::optional<std::string>& host_path);
+
+// Drops the xref's dependent blocks and empties its definition; its symbol rows stay.
+void clear(brivok_doc::Drawing& drawing, std::string_view name);
+// Clears the xref and marks it unloaded.
+void unload(brivok_doc::Drawing& drawing, std::string_view name);
+// Removes the xref, its dependent blocks and symbol rows and every reference to it; gives the
+// number of references removed.
+std::size_t detach(brivok_doc::Drawing& drawing, std::string_view name);
+
+}  // namespace load
+
+// The block references to the xref in the spaces and in definitions that are not dependent.
+std::size_t reference_count(const brivok_doc::Drawing& drawing, std::string_view name);
+
+// Whether the block is an xref in its own right: it has a path and its name no "|".
+bool is_xref(const brivok_doc::tables::Block& block);
+
+// The comma-separated pieces of a name pattern, trimmed, blank ones dropped, each prepared for
+// matching.
+std::vector<qselect::Wildcard> patterns(std::string_view text);
+bool matches_any(const std::vector<qselect::Wildcard>& pieces, std::string_view name);
+// A "names" value: its text, or the text elements of an array joined with ","; none otherwise.
+std::optional<std::string> names_text(const Json* value);
+
+// The xrefs whose names match one of the comma-separated wildcard pieces, in name order.
+std::vector<std::string> matching(const brivok_doc::Drawing& drawing, std::string_view pattern);
+// The record of one xref: foundAt, name, objects, path, references, status, type.
+Json describe(const brivok_doc::Drawing& drawing, const brivok_doc::tables::Block& block,
+              const std::optional<std::string>& doc_path);
+// {"xrefs": [records]} of the active drawing's xrefs the pattern selects.
+std::expected<Json, EngineError> listing(const Session& session, std::string_view pattern);
+// Echoes the listing as a table: name, type, status and path.
+void list(Session& session, const Json* listing);
+// One echoed line per outcome.
+void echo_all(Session& session, const std::vector<load::Outcome>& outcomes);
+
+// Creates and loads the xref on a copy of the active drawing, or accepts an existing attachment
+// of the same file; gives the stored block name.
+std::expected<std::string, EngineError> attach(Session& session, std::string_view name, std::string_view path,
+                                               bool overlay);
+
+namespace bind {
+// Binds a loaded xref: its dependent symbols get ordinary names (XREF$n$NAME, or NAME with
+// `insert`), and the block becomes an ordinary definition. Refusals change nothing.
+std::expected<void, std::string> bind(brivok_doc::Drawing& drawing, std::string_view name, bool insert);
+// Binds one dependent symbol as XREF$0$NAME with what it needs; gives the bound name.
+std::expected<std::string, std::string> xbind(brivok_doc::Drawing& drawing, load::Sym kind, std::string_view name);
+}  // namespace bind
+
+// Loads the xrefs of a document just opened, keeping it unchanged, fits the view and echoes the
+// outcomes.
+std::expected<void, EngineError> after_open(Session& session, std::size_t index);
+
+}  // namespace brivok_engine::cmd::xref

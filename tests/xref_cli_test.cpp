@@ -1,0 +1,267 @@
+// External references as a user meets them through `brivok-cli run`: small DXF files written into
+// a temporary folder, a host that names them, and what opening, listing and binding show.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/support.hpp"
+
+using brivok_test::run_cli;
+using brivok_test::TempDir;
+using brivok_test::write_file;
+
+namespace {
+
+std::string section(const std::string& name, const std::string& body) {
+    return "0\nSECTION\n2\n" + name + "\n" + body + "0\nENDSEC\n";
+}
+
+std::string line(const std::string& layer, double x1, double y1, double x2, double y2) {
+    return "0\nLINE\n8\n" + layer + "\n10\n" + std::to_string(x1) + "\n20\n" + std::to_string(y1) + "\n30\n0\n11\n" +
+           std::to_string(x2) + "\n21\n" + std::to_string(y2) + "\n31\n0\n";
+}
+
+std::string insert(const std::string& block, double x = 0, double y = 0) {
+    return "0\nINSERT\n8\n0\n2\n" + block + "\n10\n" + std::to_string(x) + "\n20\n" + std::to_string(y) + "\n30\n0\n";
+}
+
+// The definition of an xref block (flag 4, 8 for an overlay) pointing at `path`.
+std::string xref_block(const std::string& name, const std::string& path, bool overlay = false) {
+    return "0\nBLOCK\n2\n" + name + "\n70\n" + (overlay ? "12" : "4") + "\n1\n" + path +
+           "\n10\n0\n20\n0\n30\n0\n3\n" + name + "\n0\nENDBLK\n";
+}
+
+// A host naming the xrefs, each inserted once at the origin.
+std::string host(const std::vector<std::pair<std::string, std::string>>& xrefs) {
+    std::string blocks;
+    std::string entities;
+    for (const auto& [name, path] : xrefs) {
+        blocks += xref_block(name, path);
+        entities += insert(name);
+    }
+    return section("BLOCKS", blocks) + section("ENTITIES", entities) + "0\nEOF\n";
+}
+
+// A referenced drawing: layers 0 and WALL (linetype DASHED), the block DOOR, and in model space a
+// line on WALL 100 by 10, a line on 0 and a reference to DOOR.
+std::string plan() {
+    const std::string tables =
+        "0\nTABLE\n2\nLTYPE\n0\nLTYPE\n2\nDASHED\n70\n0\n3\nDashed\n72\n65\n73\n2\n40\n0.75\n49\n0.5\n49\n-0.25\n"
+        "0\nENDTAB\n0\nTABLE\n2\nLAYER\n0\nLAYER\n2\nWALL\n70\n0\n62\n1\n6\nDASHED\n0\nENDTAB\n";
+    const std::string door = "0\nBLOCK\n2\nDOOR\n70\n0\n10\n0\n20\n0\n30\n0\n3\nDOOR\n" + line("0", 0, 0, 1, 0) +
+                             "0\nENDBLK\n";
+    return section("TABLES", tables) + section("BLOCKS", door) +
+           section("ENTITIES", line("WALL", 0, 0, 100, 10) + line("0", 0, 0, 1, 1) + insert("DOOR", 5, 5)) +
+           "0\nEOF\n";
+}
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+}  // namespace
+
+TEST(XrefCli, OpeningLoadsTheXrefsAndKeepsTheDrawingUnchanged) {
+    TempDir dir;
+    ::mkdir(dir.file("sub").c_str(), 0755);
+    write_file(dir.file("sub/a.dxf"), plan());
+    write_file(dir.file("host.dxf"), host({{"A", "sub/a.dxf"}}));
+    auto r = run_cli({"run", dir.file("host.dxf"), "--cmd", "blocks.list {}", "--cmd", "layer {}", "--cmd",
+                      R"(getvar {"name":"DBMOD"})", "--cmd", R"(getvar {"name":"VIEWSIZE"})"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string said = r.out + r.err;
+    EXPECT_TRUE(has(said, "\"A\" loaded from " + dir.path() + "/sub/a.dxf.")) << said;
+    EXPECT_TRUE(has(said, R"("entities":3,"name":"A")")) << said;
+    EXPECT_TRUE(has(said, R"("name":"A|DOOR")")) << said;
+    EXPECT_TRUE(has(said, R"("linetype":"A|DASHED","lineweight":"Default","locked":false,"name":"A|WALL")")) << said;
+    EXPECT_FALSE(has(said, R"("name":"A|0")")) << said;
+    EXPECT_TRUE(has(said, R"({"name":"DBMOD","value":0})")) << said;
+    // The view fits the loaded model space: 100 by 10 at 1200 by 800 pixels.
+    EXPECT_TRUE(has(said, R"({"name":"VIEWSIZE","value":73.333)")) << said;
+}
+
+TEST(XrefCli, XrefsThatCannotLoadAreReportedAndTheDrawingStillOpens) {
+    TempDir dir;
+    ::mkfifo(dir.file("pipe.dxf").c_str(), 0644);
+    write_file(dir.file("host.dxf"),
+               host({{"A", "sub/a.dxf"}, {"B", "host.dxf"}, {"C", "pipe.dxf"}}));
+    auto r = run_cli({"run", dir.file("host.dxf"), "--cmd", R"(getvar {"name":"DBMOD"})"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string said = r.out + r.err;
+    EXPECT_TRUE(has(said, "Xref \"A\" not loaded: sub/a.dxf: file not found.")) << said;
+    EXPECT_TRUE(has(said, "Xref \"B\" not loaded: circular reference.")) << said;
+    // A pipe named by a drawing is never read (it would block the opening for ever).
+    EXPECT_TRUE(has(said, "Xref \"C\" not loaded: pipe.dxf: file not found.")) << said;
+    EXPECT_TRUE(has(said, R"({"name":"DBMOD","value":0})")) << said;
+}
+
+TEST(XrefCli, NestedXrefsLoadUpToTheDepthLimit) {
+    TempDir dir;
+    // f1 references f2 ... f17: f17 sits at depth 16 below the host.
+    for (int i = 1; i <= 17; ++i) {
+        const std::string next = "f" + std::to_string(i + 1) + ".dxf";
+        const std::string body = i < 17 ? section("BLOCKS", xref_block("N", next)) +
+                                              section("ENTITIES", insert("N") + line("0", 0, 0, i, 1))
+                                        : section("ENTITIES", line("0", 0, 0, 1, 1));
+        write_file(dir.file("f" + std::to_string(i) + ".dxf"), body + "0\nEOF\n");
+    }
+    // A cycle: c1 references c2, which references c1 again.
+    write_file(dir.file("c1.dxf"), section("BLOCKS", xref_block("C2", "c2.dxf")) + "0\nEOF\n");
+    write_file(dir.file("c2.dxf"), section("BLOCKS", xref_block("C1", "c1.dxf")) + "0\nEOF\n");
+    write_file(dir.file("host.dxf"), host({{"A", "f1.dxf"}, {"C", "c1.dxf"}}));
+    auto r = run_cli({"run", dir.file("host.dxf"), "--cmd", "blocks.list {}"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string said = r.out + r.err;
+    EXPECT_TRUE(has(said, "\"A\" loaded from " + dir.path() + "/f1.dxf.\nXref \"\" not loaded: nested xref \"N\" "
+                          "not loaded: xrefs are nested too deeply.\n"))
+        << said;
+    EXPECT_TRUE(has(said, "\"C\" loaded from " + dir.path() + "/c1.dxf.\nXref \"\" not loaded: nested xref \"C1\" "
+                          "not loaded: circular reference.\n"))
+        << said;
+    // Sixteen levels arrived: A|N|N|...|N with fifteen bars below A.
+    std::string deepest = "A";
+    for (int i = 0; i < 15; ++i) deepest += "|N";
+    EXPECT_TRUE(has(said, "\"name\":\"" + deepest + "\"")) << said;
+}
+
+TEST(XrefCli, AFileOverTheSizeCapIsNotRead) {
+    TempDir dir;
+    const std::string big = dir.file("big.dxf");
+    {
+        std::ofstream(big, std::ios::binary).put('0');
+    }
+    ASSERT_EQ(::truncate(big.c_str(), (512LL << 20) + 1), 0);
+    write_file(dir.file("host.dxf"), host({{"A", "big.dxf"}}));
+    auto r = run_cli({"run", dir.file("host.dxf")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(has(r.out + r.err, "Xref \"A\" not loaded: " + big + ": the file is larger than 512 MB."))
+        << r.out << r.err;
+}
+
+// Everything a run prints: its results and its echoed lines.
+std::string said(std::vector<std::string> args) {
+    auto r = run_cli(args);
+    return r.out + r.err;
+}
+
+TEST(XrefCli, ListingAndTheOptionsOfDashXref) {
+    TempDir dir;
+    write_file(dir.file("a.dxf"), plan());
+    write_file(dir.file("host.dxf"), host({{"A", "a.dxf"}}));
+    const std::string h = dir.file("host.dxf");
+    const std::string found = dir.file("a.dxf");
+    std::string out = said({"run", h, "--cmd", "xref {}", "--cmd", R"(-xref {"option":" UNLOAD ","names":"a"})", "--cmd",
+                            "xref {}", "--cmd", R"(-xref {"option":"r","names":["A"]})", "--cmd",
+                            R"(-xref {"option":"type","overlay":true})", "--cmd", R"(-xref {"option":"detach","names":"A"})",
+                            "--cmd", "layer {}", "--cmd", "xref {}"});
+    EXPECT_TRUE(has(out, R"({"xrefs":[{"foundAt":")" + found +
+                             R"(","name":"A","objects":3,"path":"a.dxf","references":1,"status":"Loaded","type":"Attach"}]})"))
+        << out;
+    EXPECT_TRUE(has(out, "Xref \"A\" unloaded.")) << out;
+    EXPECT_TRUE(has(out, R"({"unloaded":["A"]})")) << out;
+    EXPECT_TRUE(has(out, R"("objects":0,"path":"a.dxf","references":1,"status":"Unloaded")")) << out;
+    EXPECT_TRUE(has(out, R"({"xrefs":[{"detail":")" + found + R"(","name":"A","status":"Loaded"}]})")) << out;
+    EXPECT_TRUE(has(out, R"({"type":"Overlay","xrefs":["A"]})")) << out;
+    EXPECT_TRUE(has(out, "Xref \"A\" detached.")) << out;
+    EXPECT_TRUE(has(out, R"({"detached":["A"],"erased":1})")) << out;
+    EXPECT_FALSE(has(out, "\"name\":\"A|")) << out;
+    EXPECT_TRUE(has(out, "No xrefs are attached.")) << out;
+    EXPECT_TRUE(has(out, R"({"xrefs":[]})")) << out;
+
+    struct Case {
+        std::string params, want;
+    } refusals[] = {
+        {R"({"option":"t"})", "invalid parameters for `-xref`: unknown option \"t\""},
+        {R"({"option":"path","path":" "})", "invalid parameters for `-xref`: `path` is required"},
+        {R"({"option":"detach","names":"Q*"})", "invalid parameters for `-xref`: no xref matches \"Q*\""},
+    };
+    for (const auto& c : refusals) {
+        out = said({"run", h, "--cmd", "-xref " + c.params});
+        EXPECT_TRUE(has(out, c.want)) << out;
+    }
+}
+
+TEST(XrefCli, AttachPlacesAReferenceAndOpenShowsTheFile) {
+    TempDir dir;
+    write_file(dir.file("plan.dxf"), plan());
+    const std::string p = dir.file("plan.dxf");
+    std::string upper = p;
+    upper.replace(upper.size() - 8, 8, "PLAN.DXF");
+    std::string out = said({"run", "--cmd", R"(xattach {"path":")" + p + R"(","at":[5,5]})", "--cmd",
+                            R"(xattach {"path":")" + upper + R"("})", "--cmd", R"(xopen {"name":"PLAN"})", "--cmd",
+                            "blocks.list {}"});
+    EXPECT_TRUE(has(out, "\"plan\" loaded from " + p + ".")) << out;
+    EXPECT_TRUE(has(out, R"("name":"plan","xref":{"foundAt":")" + p + R"(","name":"plan","objects":3,"path":")" + p +
+                             R"(","references":1,"status":"Loaded","type":"Attach"}})"))
+        << out;
+    EXPECT_TRUE(has(out, R"("references":2,"status":"Loaded")")) << out;
+    // The opened xref file is the active document now: its own blocks are listed.
+    EXPECT_TRUE(has(out, R"({"blocks":[{"base":[0.0,0.0],"description":"","entities":1,"name":"DOOR"}]})")) << out;
+
+    struct Case {
+        std::string cmd, want;
+    } refusals[] = {
+        {R"(xattach {"path":")" + dir.file("none.dxf") + R"("})",
+         "invalid parameters for `xattach`: " + dir.file("none.dxf") + " can't be attached: " + dir.file("none.dxf") +
+             ": file not found"},
+        {R"(xattach {"path":")" + p + R"(","scale":[1,0]})", "invalid parameters for `xattach`: scale must be a non-zero number"},
+        {R"(xopen {"name":"nope"})", "invalid parameters for `xopen`: no xref \"nope\""},
+    };
+    for (const auto& c : refusals) {
+        out = said({"run", "--cmd", c.cmd, "--cmd", "xref {}"});
+        EXPECT_TRUE(has(out, c.want)) << out;
+        EXPECT_FALSE(has(out, R"("name":"plan")")) << out;
+    }
+    out = said({"run", "--cmd", R"(insert {"name":"B","file":")" + p + R"(","at":[0,0]})", "--cmd",
+                R"(xattach {"path":")" + p + R"(","name":"b"})"});
+    EXPECT_TRUE(has(out, "invalid parameters for `xattach`: a block named \"B\" already exists")) << out;
+}
+
+TEST(XrefCli, BindingWholeXrefsAndSingleSymbols) {
+    TempDir dir;
+    write_file(dir.file("x1.dxf"), plan());
+    write_file(dir.file("host.dxf"), host({{"X1", "x1.dxf"}, {"X2", "missing.dxf"}}));
+    const std::string h = dir.file("host.dxf");
+    std::string out = said({"run", h, "--cmd", R"(-xref {"option":"bind","names":"X1,X2"})"});
+    EXPECT_TRUE(has(out, "invalid parameters for `-xref`: xref \"X2\" is not loaded")) << out;
+    EXPECT_FALSE(has(out, "bound.")) << out;
+
+    out = said({"run", h, "--cmd", R"(xbind {"type":" LA ","names":"X1|WALL"})", "--cmd",
+                R"(-xref {"option":"bind","names":"X1"})", "--cmd", "layer {}", "--cmd", "xref {}"});
+    EXPECT_TRUE(has(out, "1 symbol(s) bound.")) << out;
+    EXPECT_TRUE(has(out, R"({"bound":["X1$0$WALL"]})")) << out;
+    // The single binding took X1$0$WALL (the same properties); the whole binding takes the next.
+    EXPECT_TRUE(has(out, "Xref \"X1\" bound.")) << out;
+    EXPECT_TRUE(has(out, R"({"bound":["X1"]})")) << out;
+    EXPECT_TRUE(has(out, R"("name":"X1$1$WALL")")) << out;
+    EXPECT_FALSE(has(out, R"("name":"X1|)")) << out;
+    EXPECT_TRUE(has(out, R"({"xrefs":[{"foundAt":null,"name":"X2")")) << out;
+
+    out = said({"run", h, "--cmd", R"(xbind {"type":"l","names":"x"})"});
+    EXPECT_TRUE(has(out, "invalid parameters for `xbind`: `type` must be block, dimstyle, layer, linetype or style"))
+        << out;
+    out = said({"run", h, "--cmd", R"(xbind {"type":"la","names":"WALL"})"});
+    EXPECT_TRUE(has(out, "invalid parameters for `xbind`: no xref-dependent symbol matches \"WALL\"")) << out;
+}
+
+TEST(XrefCli, TypedCommands) {
+    TempDir dir;
+    write_file(dir.file("a.dxf"), plan());
+    write_file(dir.file("b.dxf"), plan());
+    write_file(dir.file("host.dxf"), host({{"A", "a.dxf"}}));
+    const std::string out = said({"run", dir.file("host.dxf"), "--script",
+                                  "-XREF\n?\n\nXBIND\nLA\nA|WALL\n-XREF\nx\nU\nA\n-XREF\nP\nA\n" + dir.file("a.dxf") +
+                                      "\nXATTACH\n" + dir.file("b.dxf") + "\n3,3\n\n\n\n",
+                                  "--cmd", "xref {}"});
+    EXPECT_TRUE(has(out, "Xref name                Type     Status       Path\nA                        Attach   Loaded       a.dxf\n"
+                         "Total xref(s): 1"))
+        << out;
+    EXPECT_TRUE(has(out, "1 symbol(s) bound.")) << out;
+    EXPECT_TRUE(has(out, "Invalid option keyword.")) << out;
+    EXPECT_TRUE(has(out, "Xref \"A\" unloaded.")) << out;
+    EXPECT_TRUE(has(out, "\"A\" loaded from " + dir.file("a.dxf") + ".")) << out;
+    EXPECT_TRUE(has(out, R"("path":")" + dir.file("a.dxf") + R"(","references":1,"status":"Loaded")")) << out;
+    EXPECT_TRUE(has(out, R"("name":"b","objects":3,"path":")" + dir.file("b.dxf") + R"(","references":1)")) << out;
+}
