@@ -101,11 +101,17 @@ TEST(XrefCli, NestedXrefsLoadUpToTheDepthLimit) {
     TempDir dir;
     // f1 references f2 ... f17: f17 sits at depth 16 below the host.
     for (int i = 1; i <= 17; ++i) {
-        const std::string next = "f" + std::to_string(i + 1) + ".dxf";
+        // Built by appending: the concatenated form draws a false overlap warning from the compiler.
+        std::string next = "f";
+        next += std::to_string(i + 1);
+        next += ".dxf";
+        std::string name = "f";
+        name += std::to_string(i);
+        name += ".dxf";
         const std::string body = i < 17 ? section("BLOCKS", xref_block("N", next)) +
                                               section("ENTITIES", insert("N") + line("0", 0, 0, i, 1))
                                         : section("ENTITIES", line("0", 0, 0, 1, 1));
-        write_file(dir.file("f" + std::to_string(i) + ".dxf"), body + "0\nEOF\n");
+        write_file(dir.file(name), body + "0\nEOF\n");
     }
     // A cycle: c1 references c2, which references c1 again.
     write_file(dir.file("c1.dxf"), section("BLOCKS", xref_block("C2", "c2.dxf")) + "0\nEOF\n");

@@ -136,7 +136,7 @@ private:
         if (in.is(Input::Kind::Text)) pattern = std::string(brivok_base::unicode::trim(in.str()));
         if (pattern.empty()) {
             if (option != "?") return Step::Done;
-            pattern = "*";
+            pattern.assign(1, '*');  // not = "*": that draws a false overlap warning here
         }
         auto r = run_option(session, Json{{"names", pattern}, {"option", std::string(option)}});
         if (!r) return std::unexpected(r.error());

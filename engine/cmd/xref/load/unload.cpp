@@ -44,7 +44,8 @@ void move_off_layers(EntityStore& store, std::string_view prefix) {
     for (const auto& e : store) {
         if (load::has_prefix(e->common.layer, prefix)) hits.push_back(e->handle);
     }
-    for (Handle h : hits) store.modify(h, [](brivok_doc::entity::Entity& e) { e.common.layer = "0"; });
+    // assign(1, '0'): assigning the literal draws a false overlap warning from the compiler here.
+    for (Handle h : hits) store.modify(h, [](brivok_doc::entity::Entity& e) { e.common.layer.assign(1, '0'); });
 }
 
 }  // namespace
