@@ -28,12 +28,6 @@ std::expected<Json, EngineError> run_audit(Session& session, const Json& params)
     return report::Report{std::move(issues), fix}.to_json();
 }
 
-void echo_result(Session& session, const Json& result) {
-    if (!result.is_object()) return;
-    auto it = result.find("message");
-    if (it != result.end() && it->is_string()) kit::echo_lines(session, it->get_ref<const std::string&>());
-}
-
 namespace {
 
 class AuditM final : public Interactive {
@@ -60,7 +54,7 @@ private:
     static StepResult run(Session& session, bool fix) {
         auto result = run_audit(session, Json{{"fix", fix}});
         if (!result) return std::unexpected(result.error());
-        echo_result(session, *result);
+        kit::echo_message_lines(session, *result);
         return Step::Done;
     }
 };

@@ -21,9 +21,6 @@ std::expected<Json, EngineError> run_recover(Session& session, const Json& param
 // {action?: list|open|discard, path?} -> {files: [...]}, or the result of RECOVER for open.
 std::expected<Json, EngineError> run_drawingrecovery(Session& session, const Json& params);
 
-// Echoes the "message" text of a result line by line.
-void echo_result(Session& session, const Json& result);
-
 MachineResult audit_machine(Session& session);
 MachineResult recover_machine(Session& session);
 

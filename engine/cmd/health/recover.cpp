@@ -11,6 +11,7 @@
 #include "engine/cmd/file/msg.hpp"
 #include "engine/cmd/health/health.hpp"
 #include "engine/cmd/health/msg.hpp"
+#include "engine/cmd/kit/answers.hpp"
 #include "engine/interactive.hpp"
 #include "engine/params.hpp"
 #include "engine/session.hpp"
@@ -67,7 +68,7 @@ public:
                 if (rest.empty()) return Step::Cancel;
                 auto result = run_recover(session, Json{{"path", std::string(rest)}});
                 if (!result) return std::unexpected(result.error());
-                echo_result(session, *result);
+                kit::echo_message_lines(session, *result);
                 return Step::Done;
             }
             default: return Step::Continue;
