@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <expected>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -86,6 +87,11 @@ std::optional<std::size_t> index_param(const Json& params);
 std::expected<std::size_t, EngineError> open_bytes(Session& session, std::span<const std::uint8_t> bytes,
                                                    std::string_view name, std::optional<std::string> path,
                                                    std::vector<std::string>& warnings);
+// Opens a drawing read from `bytes` as a new active document titled `title`, marked as binary
+// DXF when the bytes are; its index. Every command that opens read bytes does it here, so that
+// their documents start alike.
+std::size_t open_read(Session& session, std::shared_ptr<brivok_doc::Drawing> drawing,
+                      std::span<const std::uint8_t> bytes, std::string title, std::optional<std::string> path);
 // Echoes each repair of the reader as "{file}: warning: {text}" and, when there are any and the
 // result is an object, adds "warnings": [text, ...].
 void report_read_warnings(Session& session, std::string_view file, std::vector<std::string> warnings, Json& result);

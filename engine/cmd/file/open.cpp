@@ -18,7 +18,12 @@ std::expected<std::size_t, EngineError> open_bytes(Session& session, std::span<c
     if (hooks == nullptr || hooks->read == nullptr) return std::unexpected(bad("open", msg::kNoFileFormats));
     auto drawing = hooks->read(bytes, name, warnings);
     if (!drawing) return std::unexpected(bad("open", drawing.error()));
-    const std::size_t index = session.open_drawing(std::move(*drawing), file_name(name), std::move(path));
+    return open_read(session, std::move(*drawing), bytes, file_name(name), std::move(path));
+}
+
+std::size_t open_read(Session& session, std::shared_ptr<brivok_doc::Drawing> drawing,
+                      std::span<const std::uint8_t> bytes, std::string title, std::optional<std::string> path) {
+    const std::size_t index = session.open_drawing(std::move(drawing), std::move(title), std::move(path));
     session.document(index).binary_dxf = is_binary_dxf(bytes);
     return index;
 }

@@ -34,9 +34,8 @@ std::expected<Json, EngineError> run_recover(Session& session, const Json& param
     const bool copy = bool_or(params, "copy", false);
     std::string title = str_param(params, "title").value_or(file::file_name(name));
     const std::size_t index =
-        session.open_drawing(std::move(*drawing), std::move(title), copy ? std::nullopt : std::move(path));
+        file::open_read(session, std::move(*drawing), bytes, std::move(title), copy ? std::nullopt : std::move(path));
     DocState& doc = session.document(index);
-    doc.binary_dxf = file::is_binary_dxf(bytes);
     // The saved drawing keeps the drawing as read; the repairs are unsaved changes.
     auto repaired = std::make_shared<brivok_doc::Drawing>(*doc.current);
     std::vector<report::Issue> issues = report::repair(*repaired);
