@@ -1,79 +1,42 @@
 // ERASE, MOVE, COPY, ROTATE, SCALE and MIRROR by JSON, and the transform they share.
 #include "engine/cmd/modify/transform.hpp"
 
-#include "engine/tests/draw_support.hpp"
+#include "engine/tests/edit_support.hpp"
 
 using namespace brivok_engine;
-using namespace brivok_engine::test::draw;
+using namespace brivok_engine::test::edit;
 using Type = ent::EntityKind::Type;
-
-namespace {
-
-Handle add(Session& s, ent::EntityKind kind, std::string layer = "0") {
-    ent::Common c;
-    c.layer = std::move(layer);
-    return *(*s.doc_mut())->add(brivok_doc::Space::model(), c, std::move(kind));
-}
-
-Handle add_line(Session& s, Vec2 a, Vec2 b, std::string layer = "0") {
-    return add(s, ent::Line{a.to3(), b.to3()}, std::move(layer));
-}
-
-ent::Line line_of(const Session& s, Handle h) { return *entity(s, h).kind.get_if<Type::Line>(); }
-
-Json run(Session& s, const char* id, const std::string& params) {
-    auto r = s.execute(id, Json::parse(params));
-    EXPECT_TRUE(r) << id << " " << params << ": " << (r ? "" : r.error().text());
-    return r ? *r : Json();
-}
-
-std::string hex(Handle h) {
-    std::string out(1, '"');
-    out += h.hex();
-    out += '"';
-    return out;
-}
-
-void lock(Session& s, const char* layer) {
-    auto d = s.doc_mut();
-    (*d)->ensure_layer(layer);
-    (*d)->layer(layer)->locked = true;
-}
-
-std::size_t undo_depth(Session& s) { return (**s.state()).undo_depth(); }
-
-}  // namespace
 
 TEST(TransformCommands, RotateScaleMirror) {
     Session s = session();
     const Handle h = add_line(s, {1, 0}, {2, 0});
-    EXPECT_EQ(run(s, "rotate", R"({"handles":[)" + hex(h) + R"(],"base":[0,0],"angle":90})"),
-              Json::parse(R"({"handles":[)" + hex(h) + "]}"));
+    EXPECT_EQ(run(s, "rotate", R"({"handles":[)" + quoted(h) + R"(],"base":[0,0],"angle":90})"),
+              Json::parse(R"({"handles":[)" + quoted(h) + "]}"));
     EXPECT_NEAR(line_of(s, h).a.x, 0, 1e-12);
     EXPECT_NEAR(line_of(s, h).a.y, 1, 1e-12);
     EXPECT_NEAR(line_of(s, h).b.y, 2, 1e-12);
     EXPECT_EQ((**s.state()).undo_stack().back().label, "Rotate");
 
     // As a copy the source stays and the answer names the copy.
-    const Json copied = run(s, "rotate", R"({"handle":)" + hex(h) + R"(,"base":[0,0],"angle":-90,"copy":true})");
+    const Json copied = run(s, "rotate", R"({"handle":)" + quoted(h) + R"(,"base":[0,0],"angle":-90,"copy":true})");
     const Handle c = answer_handles(copied).at(0);
     EXPECT_NE(c, h);
     EXPECT_NEAR(line_of(s, h).a.y, 1, 1e-12);
     EXPECT_NEAR(line_of(s, c).a.x, 1, 1e-12);
 
-    run(s, "scale", R"({"handles":[)" + hex(c) + R"(],"base":[0,0],"factor":3})");
+    run(s, "scale", R"({"handles":[)" + quoted(c) + R"(],"base":[0,0],"factor":3})");
     EXPECT_NEAR(line_of(s, c).b.x, 6, 1e-12);
     // A number 1 is not the boolean true: no copy.
     const std::size_t before = model(s).size();
-    run(s, "scale", R"({"handles":[)" + hex(c) + R"(],"base":[0,0],"factor":1,"copy":1})");
+    run(s, "scale", R"({"handles":[)" + quoted(c) + R"(],"base":[0,0],"factor":1,"copy":1})");
     EXPECT_EQ(model(s).size(), before);
 
     // Mirror copies by default; with "erase" the sources themselves turn over.
-    const Json mirrored = run(s, "mirror", R"({"handles":[)" + hex(c) + R"(],"p1":[0,0],"p2":[0,1]})");
+    const Json mirrored = run(s, "mirror", R"({"handles":[)" + quoted(c) + R"(],"p1":[0,0],"p2":[0,1]})");
     EXPECT_NEAR(line_of(s, answer_handles(mirrored).at(0)).a.x, -3, 1e-12);
     EXPECT_NEAR(line_of(s, c).a.x, 3, 1e-12);
-    EXPECT_EQ(run(s, "mirror", R"({"handles":[)" + hex(c) + R"(],"p1":[0,0],"p2":[1,0],"erase":true})"),
-              Json::parse(R"({"handles":[)" + hex(c) + "]}"));
+    EXPECT_EQ(run(s, "mirror", R"({"handles":[)" + quoted(c) + R"(],"p1":[0,0],"p2":[1,0],"erase":true})"),
+              Json::parse(R"({"handles":[)" + quoted(c) + "]}"));
 }
 
 TEST(TransformCommands, ParameterRefusals) {
@@ -108,7 +71,7 @@ TEST(TransformCommands, ParameterRefusals) {
 TEST(TransformCommands, MoveReadsDeltaBeforeFromAndTo) {
     Session s = session();
     const Handle h = add_line(s, {0, 0}, {1, 0});
-    const std::string target = R"({"handles":[)" + hex(h) + "],";
+    const std::string target = R"({"handles":[)" + quoted(h) + "],";
     EXPECT_EQ(run(s, "move", target + R"("delta":[1,2],"from":[0,0],"to":[10,10]})"), Json::parse(R"({"moved":1})"));
     EXPECT_EQ(line_of(s, h).a, (Vec3{1, 2, 0}));
     run(s, "move", target + R"("delta":[5],"from":"1,1","to":{"x":2,"y":4}})");
@@ -125,7 +88,7 @@ TEST(TransformCommands, CopyCounts) {
         SCOPED_TRACE(c.count);
         Session s = session();
         const Handle h = add_line(s, {0, 0}, {1, 0});
-        const Json r = run(s, "copy", R"({"handles":[)" + hex(h) + R"(],"delta":[10,0],"count":)" + c.count + "}");
+        const Json r = run(s, "copy", R"({"handles":[)" + quoted(h) + R"(],"delta":[10,0],"count":)" + c.count + "}");
         const std::vector<Handle> made = answer_handles(r);
         ASSERT_EQ(made.size(), c.copies);
         for (std::size_t i = 0; i < std::min<std::size_t>(made.size(), 3); ++i) {
@@ -141,7 +104,7 @@ TEST(TransformCommands, CopyActsOnEachTargetOnceWithinMaxarray) {
     const Handle a = add_line(s, {0, 0}, {1, 0});
     const Handle b = add_line(s, {0, 1}, {1, 1});
     // Repeats of a handle are copied once per displacement; copies follow the displacements.
-    const Json r = run(s, "copy", "{\"handles\":[" + hex(a) + "," + hex(b) + "," + hex(a) + R"(],"delta":[0,5],"count":2})");
+    const Json r = run(s, "copy", "{\"handles\":[" + quoted(a) + "," + quoted(b) + "," + quoted(a) + R"(],"delta":[0,5],"count":2})");
     const std::vector<Handle> made = answer_handles(r);
     ASSERT_EQ(made.size(), 4u);
     EXPECT_EQ(line_of(s, made[0]).a.y, 5);
@@ -153,7 +116,7 @@ TEST(TransformCommands, CopyActsOnEachTargetOnceWithinMaxarray) {
     std::string handles;
     for (int i = 0; i < 11; ++i) {
         if (i > 0) handles += ',';
-        handles += hex(add_line(s, {0, 20.0 + i}, {1, 20.0 + i}));
+        handles += quoted(add_line(s, {0, 20.0 + i}, {1, 20.0 + i}));
     }
     const std::size_t before = model(s).size();
     auto refused = s.execute("copy", Json::parse("{\"handles\":[" + handles + R"(],"delta":[1,0],"count":10000})"));
@@ -172,11 +135,11 @@ TEST(TransformCommands, LockedUnknownAndEmptyTargets) {
     lock(s, "Frozen");
     const Handle locked = add_line(s, {0, 0}, {1, 0}, "FROZEN");
     const Handle free = add_line(s, {0, 1}, {1, 1});
-    const std::string both = "[" + hex(locked) + "," + hex(free) + R"(,"FFFF"])";
+    const std::string both = "[" + quoted(locked) + "," + quoted(free) + R"(,"FFFF"])";
     EXPECT_EQ(run(s, "move", R"({"handles":)" + both + R"(,"delta":[1,0]})"), Json::parse(R"({"moved":1})"));
     EXPECT_EQ(line_of(s, locked).a.x, 0);
     EXPECT_EQ(run(s, "rotate", R"({"handles":)" + both + R"(,"base":[0,0],"angle":10})"),
-              Json::parse(R"({"handles":[)" + hex(free) + "]}"));
+              Json::parse(R"({"handles":[)" + quoted(free) + "]}"));
     // Copies are allowed, onto the same locked layer.
     const Json copies = run(s, "copy", R"({"handles":)" + both + R"(,"delta":[0,3]})");
     ASSERT_EQ(answer_handles(copies).size(), 2u);
@@ -201,7 +164,7 @@ TEST(TransformCommands, UndoStepsOnlyForChanges) {
     run(s, "move", R"({"handles":["FFFF"],"delta":[1,0]})");
     run(s, "erase", R"({"handles":[]})");
     EXPECT_EQ(undo_depth(s), depth);
-    run(s, "move", R"({"handles":[)" + hex(h) + R"(],"delta":[1,0]})");
+    run(s, "move", R"({"handles":[)" + quoted(h) + R"(],"delta":[1,0]})");
     EXPECT_EQ(undo_depth(s), depth + 1);
     EXPECT_EQ((**s.state()).undo_stack().back().label, "Move");
     ASSERT_TRUE(s.undo());
