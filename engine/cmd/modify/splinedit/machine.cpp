@@ -34,7 +34,6 @@ constexpr Accept kPoint{.point = true, .enter = true};
 constexpr Accept kMenu{.text = true, .enter = true};
 constexpr Accept kNumber{.number = true, .text = true, .enter = true};
 constexpr Accept kPointMenu{.point = true, .text = true, .enter = true};
-constexpr Accept kNumberMenu{.number = true, .text = true, .enter = true};
 
 enum class StepId : std::uint8_t {
     Pick,
@@ -85,7 +84,6 @@ public:
     Prompt prompt(const Session& session) const override {
         const auto s = spline(session);
         if (!s) return Prompt(std::string(msg::kSelectSpline), kPoint);
-        const auto marks_now = marks(session);
         const auto base_at = [&](Prompt p, const std::vector<Vec2>& list, std::size_t i) {
             if (i < list.size()) p.base = list[i];
             return p;
@@ -130,7 +128,7 @@ public:
                            current_);
         case StepId::Weight: {
             const double w = s->weights.empty() ? 1.0 : s->weight(current_);
-            return Prompt(fmt::format(fmt::runtime(msg::kWeightPrompt), fixed4(w)), kNumberMenu).kw(nav).with_default("N");
+            return Prompt(fmt::format(fmt::runtime(msg::kWeightPrompt), fixed4(w)), kNumber).kw(nav).with_default("N");
         }
         case StepId::AddVertex: return Prompt(std::string(msg::kPointOnSpline), kPoint);
         case StepId::Elevate:
@@ -143,7 +141,6 @@ public:
         case StepId::SelectPoint:
             return Prompt(std::string(return_ == StepId::MoveFit ? msg::kSpecifyFit : msg::kSpecifyControl), kPoint);
         }
-        (void)marks_now;
         return {};
     }
 
