@@ -243,6 +243,23 @@ private:
         return true;
     }
 
+    struct Jump {
+        std::initializer_list<std::string_view> words;
+        StepId to;
+    };
+
+    // Moves to the step a menu word leads to without an edit; false when none does. Steps that
+    // walk the marks start at the first.
+    bool jump(const std::string& w, std::initializer_list<Jump> jumps) {
+        for (const Jump& j : jumps) {
+            if (!any_of(w, j.words)) continue;
+            current_ = 0;
+            step_ = j.to;
+            return true;
+        }
+        return false;
+    }
+
     StepResult pick(Session& session, const Input& in) {
         if (in.is(Kind::Enter)) return Step::Cancel;
         if (!is_point(in)) return Step::Continue;
@@ -284,13 +301,7 @@ private:
             }
             return Step::Continue;
         }
-        if (any_of(*w, {"e", "edit vertex"})) {
-            current_ = 0;
-            step_ = StepId::VertexMenu;
-            return Step::Continue;
-        }
-        if (any_of(*w, {"p", "convert to polyline"})) {
-            step_ = StepId::Precision;
+        if (jump(*w, {{{"e", "edit vertex"}, StepId::VertexMenu}, {{"p", "convert to polyline"}, StepId::Precision}})) {
             return Step::Continue;
         }
         if (any_of(*w, {"r", "reverse"})) return apply(session, Json{{"option", "reverse"}});
@@ -322,18 +333,15 @@ private:
         }
         const auto w = kit::typed_word(in);
         if (!w) return Step::Continue;
-        if (any_of(*w, {"a", "add"})) {
-            step_ = StepId::AddFitPick;
-        } else if (any_of(*w, {"d", "delete"})) {
-            step_ = StepId::DeleteFit;
-        } else if (any_of(*w, {"k", "kink"})) {
-            step_ = StepId::Kink;
-        } else if (any_of(*w, {"m", "move"})) {
-            current_ = 0;
-            step_ = StepId::MoveFit;
-        } else if (any_of(*w, {"l", "tolerance"})) {
-            step_ = StepId::FitTolerance;
-        } else if (any_of(*w, {"c", "close"})) {
+        if (jump(*w, {{{"a", "add"}, StepId::AddFitPick},
+                      {{"d", "delete"}, StepId::DeleteFit},
+                      {{"k", "kink"}, StepId::Kink},
+                      {{"m", "move"}, StepId::MoveFit},
+                      {{"l", "tolerance"}, StepId::FitTolerance},
+                      {{"x", "exit"}, StepId::Main}})) {
+            return Step::Continue;
+        }
+        if (any_of(*w, {"c", "close"})) {
             return apply(session, Json{{"option", "close"}});
         } else if (any_of(*w, {"o", "open"})) {
             return apply(session, Json{{"option", "open"}});
@@ -348,8 +356,6 @@ private:
                 start_tangent_.reset();
                 step_ = StepId::StartTangent;
             }
-        } else if (any_of(*w, {"x", "exit"})) {
-            step_ = StepId::Main;
         } else {
             return std::unexpected(refuse(msg::kInvalidKeyword));
         }
@@ -466,24 +472,15 @@ private:
         }
         const auto w = kit::typed_word(in);
         if (!w) return Step::Continue;
-        if (any_of(*w, {"a", "add"})) {
-            step_ = StepId::AddVertex;
-        } else if (any_of(*w, {"d", "delete"})) {
-            step_ = StepId::DeleteVertex;
-        } else if (any_of(*w, {"e", "elevate order"})) {
-            step_ = StepId::Elevate;
-        } else if (any_of(*w, {"m", "move"})) {
-            current_ = 0;
-            step_ = StepId::MoveVertex;
-        } else if (any_of(*w, {"w", "weight"})) {
-            current_ = 0;
-            step_ = StepId::Weight;
-        } else if (any_of(*w, {"x", "exit"})) {
-            step_ = StepId::Main;
-        } else {
-            return std::unexpected(refuse(msg::kInvalidKeyword));
+        if (jump(*w, {{{"a", "add"}, StepId::AddVertex},
+                      {{"d", "delete"}, StepId::DeleteVertex},
+                      {{"e", "elevate order"}, StepId::Elevate},
+                      {{"m", "move"}, StepId::MoveVertex},
+                      {{"w", "weight"}, StepId::Weight},
+                      {{"x", "exit"}, StepId::Main}})) {
+            return Step::Continue;
         }
-        return Step::Continue;
+        return std::unexpected(refuse(msg::kInvalidKeyword));
     }
 
     StepResult delete_vertex_step(Session& session, const Input& in) {
