@@ -3,16 +3,14 @@
 
 #include <fmt/format.h>
 
-#include "engine/tests/draw_support.hpp"
+#include "engine/tests/edit_support.hpp"
 
 using namespace brivok_engine;
-using namespace brivok_engine::test::draw;
+using namespace brivok_engine::test::edit;
 using brivok_geom::Spline;
 using Type = ent::EntityKind::Type;
 
 namespace {
-
-Handle add(Session& s, ent::EntityKind kind) { return *(*s.doc_mut())->add(brivok_doc::Space::model(), {}, std::move(kind)); }
 
 Spline sp(const Session& s, Handle h) { return *entity(s, h).kind.get_if<Type::Spline>(); }
 

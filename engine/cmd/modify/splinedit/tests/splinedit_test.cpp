@@ -2,21 +2,15 @@
 // JSON face.
 #include "engine/cmd/modify/splinedit/splinedit.hpp"
 
-#include "engine/tests/draw_support.hpp"
+#include "engine/tests/edit_support.hpp"
 
 using namespace brivok_engine;
-using namespace brivok_engine::test::draw;
+using namespace brivok_engine::test::edit;
 using brivok_geom::Spline;
 using Type = ent::EntityKind::Type;
 namespace se = brivok_engine::cmd::splinedit;
 
 namespace {
-
-Handle add(Session& s, ent::EntityKind kind, const std::string& layer = "0") {
-    ent::Common c;
-    c.layer = layer;
-    return *(*s.doc_mut())->add(brivok_doc::Space::model(), c, std::move(kind));
-}
 
 Spline sp(const Session& s, Handle h) { return *entity(s, h).kind.get_if<Type::Spline>(); }
 
