@@ -145,7 +145,7 @@ public:
                 static constexpr std::string_view kTexts[] = {
                     "Optimize segments within polylines", "Combine collinear objects that partially overlap",
                     "Combine collinear objects that meet end to end", "Keep associative objects"};
-                return Prompt(std::string(kTexts[step_ - 4]), text).kw({"Yes", "No"}).with_default(flag_value() ? "Yes" : "No");
+                return Prompt(std::string(kTexts[step_ - 4]), text).kw({"Yes", "No"}).with_default(flag() ? "Yes" : "No");
             }
         }
     }
@@ -216,10 +216,10 @@ public:
                 if (enter) {
                     step_ = 1;
                 } else if (word == "yes" || word == "y") {
-                    *flag() = true;
+                    flag() = true;
                     step_ = 1;
                 } else if (word == "no" || word == "n") {
-                    *flag() = false;
+                    flag() = false;
                     step_ = 1;
                 } else {
                     session.echo(std::string(modify::msg::kInvalidOptionKeyword));
@@ -231,14 +231,10 @@ public:
 
 private:
     // The option of steps 4 to 7.
-    bool* flag() {
-        bool* flags[] = {&opts_.plines, &opts_.partialOverlap, &opts_.endToEnd, &opts_.associativity};
-        return flags[step_ - 4];
-    }
-    bool flag_value() const {
-        const bool flags[] = {opts_.plines, opts_.partialOverlap, opts_.endToEnd, opts_.associativity};
-        return flags[step_ - 4];
-    }
+    static constexpr bool Opts::* kFlags[] = {&Opts::plines, &Opts::partialOverlap, &Opts::endToEnd,
+                                              &Opts::associativity};
+    bool& flag() { return opts_.*kFlags[step_ - 4]; }
+    bool flag() const { return opts_.*kFlags[step_ - 4]; }
 
     StepResult select(Session& session, const Input& in) {
         auto fed = phase_.feed(session, in);
