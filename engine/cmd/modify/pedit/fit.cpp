@@ -17,11 +17,6 @@ namespace {
 
 constexpr std::string_view kId = "pedit";
 
-Vec2 unit_or_zero(Vec2 v, double eps) {
-    const double l = v.len();
-    return l > eps ? v / l : Vec2{};
-}
-
 // The default tangent: along the neighbours' chord; (1, 0) where that has no direction.
 Vec2 default_tangent(const std::vector<PolyVertex>& v, bool closed, std::size_t i) {
     const std::size_t n = v.size();
@@ -35,14 +30,15 @@ Vec2 default_tangent(const std::vector<PolyVertex>& v, bool closed, std::size_t 
     } else {
         d = v[i + 1].p - v[i - 1].p;
     }
-    const Vec2 u = unit_or_zero(d, 1e-9);
+    const Vec2 u = d.normalized();
     return u == Vec2{} ? Vec2{1, 0} : u;
 }
 
 // `inner`'s default tangent mirrored across the end chord from `end` towards `inner`'s side.
 Vec2 mirrored(Vec2 inner_tangent, Vec2 from, Vec2 to) {
-    const Vec2 u = unit_or_zero(to - from, 1e-9);
-    return unit_or_zero(u * (2 * inner_tangent.dot(u)) - inner_tangent, 1e-12);
+    // A reflection of a unit vector: its length is one, so normalising only trims the rounding.
+    const Vec2 u = (to - from).normalized();
+    return (u * (2 * inner_tangent.dot(u)) - inner_tangent).normalized();
 }
 
 double signed_angle(Vec2 a, Vec2 b) { return std::atan2(a.cross(b), a.dot(b)); }
@@ -160,7 +156,7 @@ std::expected<std::vector<std::optional<Vec2>>, EngineError> tangent_param(const
         if (!dir) {
             if (const Json* a = member(item, "angle"); a != nullptr && a->is_number()) {
                 const double rad = a->get<double>() * std::numbers::pi / 180.0;
-                dir = Vec2{std::cos(rad), std::sin(rad)};
+                dir = Vec2::from_angle(rad);
             }
         }
         if (!dir) return std::unexpected(bad(kId, pedit_msg::kTangentDirection));
