@@ -20,15 +20,8 @@ using Type = ent::EntityKind::Type;
 
 struct Candidate {
     Handle handle;
-    std::vector<Segment> segments;
+    curves::Chain chain;
 };
-
-std::vector<Segment> reversed(const std::vector<Segment>& segments) {
-    std::vector<Segment> out;
-    out.reserve(segments.size());
-    for (auto it = segments.rbegin(); it != segments.rend(); ++it) out.push_back(it->reversed());
-    return out;
-}
 
 }  // namespace
 
@@ -52,7 +45,7 @@ std::expected<std::size_t, EngineError> pedit_join(Session& session, Handle targ
         if (t != Type::Line && t != Type::Arc && !(p != nullptr && !p->closed)) continue;
         auto chain = curves::Chain::of(e->kind);
         if (!chain) continue;
-        candidates.push_back({h, std::move(chain->segments)});
+        candidates.push_back({h, std::move(*chain)});
     }
 
     std::vector<Segment> main;
@@ -63,24 +56,24 @@ std::expected<std::size_t, EngineError> pedit_join(Session& session, Handle targ
         const Vec2 start = main.front().start();
         const Vec2 end = main.back().end();
         auto it = std::find_if(candidates.begin(), candidates.end(), [&](const Candidate& c) {
-            if (c.segments.empty()) return false;
-            const Vec2 cs = c.segments.front().start();
-            const Vec2 ce = c.segments.back().end();
+            if (c.chain.segments.empty()) return false;
+            const Vec2 cs = c.chain.segments.front().start();
+            const Vec2 ce = c.chain.segments.back().end();
             return near(cs, end) || near(ce, end) || near(cs, start) || near(ce, start);
         });
         if (it == candidates.end()) break;
-        std::vector<Segment> piece = std::move(it->segments);
-        const Vec2 cs = piece.front().start();
-        const Vec2 ce = piece.back().end();
+        const curves::Chain& c = it->chain;
+        const Vec2 cs = c.segments.front().start();
+        const Vec2 ce = c.segments.back().end();
         if (near(cs, end)) {
-            main.insert(main.end(), piece.begin(), piece.end());
+            main.insert(main.end(), c.segments.begin(), c.segments.end());
         } else if (near(ce, end)) {
-            piece = reversed(piece);
+            const auto piece = c.reversed().segments;
             main.insert(main.end(), piece.begin(), piece.end());
         } else if (near(ce, start)) {
-            main.insert(main.begin(), piece.begin(), piece.end());
+            main.insert(main.begin(), c.segments.begin(), c.segments.end());
         } else {
-            piece = reversed(piece);
+            const auto piece = c.reversed().segments;
             main.insert(main.begin(), piece.begin(), piece.end());
         }
         joined.push_back(it->handle);
