@@ -11,6 +11,7 @@
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "engine/session.hpp"
+#include "geom/num.hpp"
 
 namespace brivok_engine::cmd::overkill {
 
@@ -18,6 +19,8 @@ namespace {
 
 namespace ent = brivok_doc::entity;
 using brivok_geom::kTau;
+using brivok_geom::num::total_less;
+namespace num = brivok_geom::num;
 using brivok_geom::Vec2;
 using brivok_geom::Vec3;
 using Type = ent::EntityKind::Type;
@@ -106,13 +109,6 @@ struct LineRec {
     double length = 0;
     std::uint32_t group = 0;
 };
-
-bool total_less(double a, double b) {
-    // IEEE total order, as the sorts of the passes ask; the values here are finite anyway.
-    return std::isless(a, b) || (!std::isunordered(a, b) && a == b && std::signbit(a) && !std::signbit(b));
-}
-
-double dot(Vec2 a, Vec2 b) { return a.x * b.x + a.y * b.y; }
 
 // One working call: the candidates, the marks and the replacement kinds.
 class Pass {
@@ -245,11 +241,11 @@ private:
         };
         std::vector<Interval> members;
         for (const auto& r : sub) {
-            if (std::fabs(dot(n, r.start - b)) > t_ || std::fabs(dot(n, r.end - b)) > t_ || std::fabs(r.z - br.z) > t_) {
+            if (std::fabs(n.dot(r.start - b)) > t_ || std::fabs(n.dot(r.end - b)) > t_ || std::fabs(r.z - br.z) > t_) {
                 continue;
             }
-            const double u = dot(d, r.start - b);
-            const double v = dot(d, r.end - b);
+            const double u = d.dot(r.start - b);
+            const double v = d.dot(r.end - b);
             members.push_back({std::min(u, v), std::max(u, v), r.index});
         }
         if (members.size() < 2) return;
@@ -268,7 +264,7 @@ private:
             const Vec2 ke = l->b.xy();
             const Vec2 p0{b.x + s * d.x, b.y + s * d.y};
             const Vec2 p1{b.x + e * d.x, b.y + e * d.y};
-            const bool forward = dot(d, ke - ks) >= 0;
+            const bool forward = d.dot(ke - ks) >= 0;
             ent::Line out{(forward ? p0 : p1).to3(l->a.z), (forward ? p1 : p0).to3(l->b.z)};
             replaced_.insert_or_assign(keeper, ent::EntityKind(out));
         };
@@ -312,13 +308,6 @@ private:
         }
     };
 
-    static std::int64_t to_i64(double v) {
-        if (std::isnan(v)) return 0;
-        if (v >= 9.2233720368547758e18) return std::numeric_limits<std::int64_t>::max();
-        if (v <= -9.2233720368547758e18) return std::numeric_limits<std::int64_t>::min();
-        return static_cast<std::int64_t>(v);
-    }
-
     static double norm(double a) {
         if (!std::isfinite(a)) return 0;
         double n = brivok_geom::norm_angle(a);
@@ -345,8 +334,8 @@ private:
             if (!std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.z) || !std::isfinite(r) || !(r > t_)) continue;
             const double v[4] = {c.x / qc_, c.y / qc_, r / qc_, c.z / qc_};
             if (std::any_of(std::begin(v), std::end(v), [](double x) { return std::fabs(x) > 1e15; })) continue;
-            ArcKey key{cands_[i].group, to_i64(std::round(v[0])), to_i64(std::round(v[1])), to_i64(std::round(v[2])),
-                       to_i64(std::round(v[3]))};
+            ArcKey key{cands_[i].group, num::round_i64(v[0]), num::round_i64(v[1]), num::round_i64(v[2]),
+                       num::round_i64(v[3])};
             auto [it, inserted] = sets.try_emplace(key);
             if (inserted) order.push_back(key);
             it->second.push_back(i);
@@ -484,8 +473,8 @@ private:
                 const Vec2 ab = b - a;
                 const bool plain = v[k].bulge == 0 && v[k].start_width == 0 && v[k].end_width == 0 &&
                                    v[k + 1].bulge == 0 && v[k + 1].start_width == 0 && v[k + 1].end_width == 0;
-                if (len > t_ && std::fabs(ab.x * ac.y - ab.y * ac.x) / len <= t_ && dot(ab, ac) > 0 &&
-                    dot(c - b, ac) > 0 && plain) {
+                if (len > t_ && std::fabs(ab.cross(ac)) / len <= t_ && ab.dot(ac) > 0 &&
+                    (c - b).dot(ac) > 0 && plain) {
                     v.erase(v.begin() + static_cast<std::ptrdiff_t>(k + 1));
                 } else {
                     ++k;
