@@ -6,6 +6,7 @@
 #include "engine/cmd/array/machines.hpp"
 #include "engine/cmd/catalogue/catalogue.hpp"
 #include "engine/cmd/kit/rows.hpp"
+#include "engine/cmd/modify/object_commands.hpp"
 #include "engine/cmd/modify/pedit/pedit.hpp"
 #include "engine/cmd/modify/splinedit/splinedit.hpp"
 
@@ -47,16 +48,23 @@ std::vector<CommandSpec> specs() {
         .menu({"Modify", "Blend"})
         .aliases({"blendcurves"})
         .params("{h1, p1, h2, p2, continuity?: tangent|smooth}");
-    rows.pending<"reverse">("Reverse").params("{handles?} (lines, polylines, 3D polylines, splines)");
+    rows.add("reverse", "Reverse")
+        .params("{handles?} (lines, polylines, 3D polylines, splines)")
+        .machine(&reverse_machine)
+        .run(&run_reverse);
     rows.pending<"ncopy">("Copy Nested Objects")
         .menu({"Modify", "Copy Nested Objects"})
         .params("{handle (block reference), pick?: [x,y] (nearest nested object; default all), delta? | from,to}");
-    rows.pending<"chspace">("Change Space")
+    rows.add("chspace", "Change Space")
         .menu({"Modify", "Change Space"})
-        .params("{handles?, to?: \"model\" | layout name, viewport?: handle}");
-    rows.pending<"flatten">("Flatten Objects")
+        .params("{handles?, to?: \"model\" | layout name, viewport?: handle}")
+        .machine(&chspace_machine)
+        .run(&run_chspace);
+    rows.add("flatten", "Flatten Objects")
         .menu({"Modify", "Flatten Objects"})
-        .params("{handles?} (z = 0, 3D polylines become polylines)");
+        .params("{handles?} (z = 0, 3D polylines become polylines)")
+        .machine(&flatten_machine)
+        .run(&run_flatten);
     rows.add("arraypath", "Path Array")
         .menu({"Modify", "Array", "Path Array"})
         .params("{handles?, path (handle), count? (default 6) | spacing?, align?: bool (default true)}")
