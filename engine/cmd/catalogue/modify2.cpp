@@ -34,12 +34,14 @@ std::vector<CommandSpec> specs() {
             "default), tolerance?, weight?, order? (elevate), precision?}")
         .machine(&splinedit::splinedit_machine)
         .run(&splinedit::run_splinedit);
-    rows.pending<"lengthen">("Lengthen")
+    rows.add("lengthen", "Lengthen")
         .menu({"Modify", "Lengthen"})
         .aliases({"len"})
         .params(
             "{handle, pick?: [x,y] (end), delta? | deltaAngle? (deg) | percent? | total? | totalAngle? (deg) | "
-            "to?: [x,y]} ({handle} alone measures)");
+            "to?: [x,y]} ({handle} alone measures)")
+        .machine(&lengthen_machine)
+        .run(&run_lengthen);
     rows.pending<"align">("Align")
         .menu({"Modify", "3D Operations", "Align"})
         .aliases({"al"})
