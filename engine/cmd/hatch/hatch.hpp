@@ -64,6 +64,12 @@ std::expected<std::vector<Handle>, EngineError> add_hatches(Session& session, co
 // The JSON run of HATCH (gradient false) and GRADIENT: {"handle", "handles"}.
 std::expected<Json, EngineError> make(Session& session, const Json& params, bool gradient);
 
+// ---- Boundaries and regions (boundary.cpp) ----
+
+// One closed polyline per loop around the point, added to the current space; their handles in
+// loop order.
+std::expected<std::vector<Handle>, EngineError> boundary_at(Session& session, Vec2 point);
+
 // ---- Boundary loops (loops.cpp) ----
 
 // The points as straight vertices (no bulges, no widths).

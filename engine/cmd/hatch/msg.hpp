@@ -23,6 +23,13 @@ inline constexpr std::string_view kErased = "was erased";
 inline constexpr std::string_view kOpen = "no longer encloses an area";
 
 
+// Boundaries and regions.
+inline constexpr std::string_view kPointsRequired = "`points` is required";
+// {count}
+inline constexpr std::string_view kBoundaryCreated = "BOUNDARY created {} polyline(s)";
+// {count}
+inline constexpr std::string_view kRegionsCreated = "{} Region(s) created.";
+
 // Hatch editing.
 inline constexpr std::string_view kSelectHatches = "select one or more hatches";
 inline constexpr std::string_view kRecreateRegion = "region boundaries are not available yet; use \"polyline\"";
