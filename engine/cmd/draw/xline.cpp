@@ -299,7 +299,7 @@ StepResult XlineM2::step(Session& session, const Input& in) {
             if (!point) return invalid();
             auto line = picked_line(session, in.where());
             if (!line) return std::unexpected(line.error());
-            angle_ = brivok_geom::norm_angle(std::atan2(line->second.y, line->second.x));
+            angle_ = line->second.angle();
             mode_ = FromReference;
             return Step::Continue;
         }
