@@ -70,9 +70,7 @@ std::string_view display_name(KnotParam k) {
 KnotParam current_knots(const Session& session) {
     auto doc = session.doc();
     if (!doc) return KnotParam::Chord;
-    const auto* v = (*doc)->header.get("SPLKNOTS");
-    const auto i = v ? v->as_i64() : std::nullopt;
-    return KnotParam::parse(std::to_string(i.value_or(0))).value_or(KnotParam::Chord);
+    return KnotParam::parse(std::to_string((*doc)->header.i64("SPLKNOTS", 0))).value_or(KnotParam::Chord);
 }
 
 std::expected<FitOptions, EngineError> json_options(const Session& session, const Json& params) {
