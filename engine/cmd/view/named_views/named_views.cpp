@@ -15,6 +15,7 @@
 #include "doc/drawing.hpp"
 #include "doc/json.hpp"
 #include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/layout/layout.hpp"
 #include "engine/cmd/view/msg.hpp"
 #include "engine/cmd/view/patterns.hpp"
 #include "engine/cmd/view/view.hpp"
@@ -152,17 +153,7 @@ std::expected<Json, EngineError> restore(Session& session, std::string_view type
         doc.set_zoom_frame(View{centre, fitted_height(v, aspect)});
     } else {
         std::string target = *v.layout;
-        if (target.empty()) {
-            if ((*state)->layout) {
-                target = *(*state)->layout;
-            } else {
-                const brivok_doc::tables::Layout* first = nullptr;
-                for (const auto& l : (*state)->current->layouts) {
-                    if (first == nullptr || l.tabOrder < first->tabOrder) first = &l;
-                }
-                if (first != nullptr) target = first->name;
-            }
-        }
+        if (target.empty()) target = layout::prompts::current_layout(session).value_or("");
         if ((*state)->current->layout(target) == nullptr) {
             return std::unexpected(kit::message(msg::view_layout_missing(v.name, target)));
         }
