@@ -222,9 +222,7 @@ std::expected<Json, EngineError> remove(Session& session, const Json& params) {
 }
 
 std::expected<Json, EngineError> list(Session& session, const Json& params, const LiveTiles& l) {
-    std::vector<std::string> patterns = name_list(params);
-    if (patterns.empty()) patterns.emplace_back("*");
-    const NamePatterns wild(patterns);
+    const NamePatterns wild(named_views::name_patterns(params));
     auto drawing = session.doc();
     if (!drawing) return std::unexpected(drawing.error());
     std::string text(msg::kCurrentConfiguration);
