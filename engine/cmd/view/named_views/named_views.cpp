@@ -15,9 +15,9 @@
 #include "doc/drawing.hpp"
 #include "doc/json.hpp"
 #include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/kit/names.hpp"
 #include "engine/cmd/layout/layout.hpp"
 #include "engine/cmd/view/msg.hpp"
-#include "engine/cmd/view/patterns.hpp"
 #include "engine/cmd/view/view.hpp"
 #include "engine/params.hpp"
 #include "engine/session.hpp"
@@ -188,7 +188,7 @@ std::expected<Json, EngineError> restore(Session& session, std::string_view type
 std::expected<Json, EngineError> remove(Session& session, const std::vector<std::string>& patterns) {
     auto state = session.state();
     if (!state) return std::unexpected(state.error());
-    const NamePatterns wild(patterns);
+    const kit::NamePatterns wild(patterns);
     std::vector<std::string> names;
     for (const NamedView& v : (*state)->current->views) {
         if (wild.matches(v.name)) names.push_back(v.name);
@@ -207,7 +207,7 @@ std::expected<Json, EngineError> remove(Session& session, const std::vector<std:
 std::expected<Json, EngineError> list(Session& session, const std::vector<std::string>& patterns) {
     auto state = session.state();
     if (!state) return std::unexpected(state.error());
-    const NamePatterns wild(patterns);
+    const kit::NamePatterns wild(patterns);
     Json views = Json::array();
     std::string text(msg::kSavedViews);
     for (const NamedView& v : (*state)->current->views) {
