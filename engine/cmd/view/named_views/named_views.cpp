@@ -238,7 +238,7 @@ std::expected<Json, EngineError> run_view(Session& session, const Json& params) 
         const auto b = p2 ? point_value(*p2) : std::nullopt;
         std::optional<Bounds2> window;
         if (a && b) {
-            window = Bounds2::of({std::min(a->x, b->x), std::min(a->y, b->y)}, {std::max(a->x, b->x), std::max(a->y, b->y)});
+            window = Bounds2::from_points({*a, *b});
         } else if (option == "window" || option == "w") {
             return std::unexpected(bad(kId, msg::kWindowRequired));
         }
