@@ -10,6 +10,7 @@
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/json.hpp"
+#include "doc/tables/name.hpp"
 #include "engine/cmd/select/wildcard.hpp"
 #include "engine/cmd/xref/msg.hpp"
 #include "engine/cmd/xref/xref.hpp"
@@ -21,6 +22,7 @@ namespace brivok_engine::cmd::xref {
 
 namespace ascii = brivok_base::ascii;
 using brivok_doc::Drawing;
+using brivok_doc::tables::find_named;
 using load::Sym;
 
 namespace bind {
@@ -34,14 +36,6 @@ using RenameMap = std::map<std::pair<Sym, std::string>, std::string>;
 
 std::expected<std::string, std::string> xbind_in(Drawing& d, Sym kind, std::string_view name, int depth);
 
-template <class Row>
-const Row* find_row(const std::vector<Row>& rows, std::string_view name) {
-    for (const Row& r : rows) {
-        if (ascii::iequals(r.name, name)) return &r;
-    }
-    return nullptr;
-}
-
 // Appends the copy under the first name X$n$R that is free, or gives the name of an existing row
 // that is this very copy (bound before). Never adopts an unrelated row of that name.
 template <class Row>
@@ -50,7 +44,7 @@ std::expected<std::string, std::string> place_row(std::vector<Row>& rows, Row co
     for (int i = 0; i < kMaxNumber; ++i) {
         std::string b = fmt::format("{}${}${}", xref, i, rest);
         copy.name = b;
-        const Row* have = find_row(rows, b);
+        const Row* have = find_named(rows, b);
         if (have == nullptr) {
             rows.push_back(std::move(copy));
             return b;
@@ -63,7 +57,7 @@ std::expected<std::string, std::string> place_row(std::vector<Row>& rows, Row co
 template <class Row>
 std::expected<std::string, std::string> bind_row(std::vector<Row>& rows, std::string_view name, std::string_view xref,
                                                  std::string_view rest, int depth, Drawing& d) {
-    const Row* row = find_row(rows, name);
+    const Row* row = find_named(rows, name);
     if (row == nullptr) return std::unexpected(msg::no_symbol(name));
     Row copy = *row;
     if constexpr (std::is_same_v<Row, brivok_doc::tables::Layer>) {
@@ -85,12 +79,12 @@ std::expected<std::string, std::string> bind_row(std::vector<Row>& rows, std::st
 
 bool taken(const Drawing& d, Sym kind, std::string_view name) {
     switch (kind) {
-        case Sym::Layer: return find_row(d.layers, name) != nullptr;
-        case Sym::Linetype: return find_row(d.linetypes, name) != nullptr;
-        case Sym::TextStyle: return find_row(d.text_styles, name) != nullptr;
-        case Sym::DimStyle: return find_row(d.dim_styles, name) != nullptr;
-        case Sym::MLeaderStyle: return find_row(d.mleader_styles, name) != nullptr;
-        case Sym::TableStyle: return find_row(d.table_styles, name) != nullptr;
+        case Sym::Layer: return find_named(d.layers, name) != nullptr;
+        case Sym::Linetype: return find_named(d.linetypes, name) != nullptr;
+        case Sym::TextStyle: return find_named(d.text_styles, name) != nullptr;
+        case Sym::DimStyle: return find_named(d.dim_styles, name) != nullptr;
+        case Sym::MLeaderStyle: return find_named(d.mleader_styles, name) != nullptr;
+        case Sym::TableStyle: return find_named(d.table_styles, name) != nullptr;
         case Sym::Block: return d.block(name) != nullptr;
     }
     return false;
