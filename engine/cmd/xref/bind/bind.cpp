@@ -21,8 +21,6 @@ using load::Sym;
 
 namespace {
 
-constexpr int kMaxNumber = 10'000;
-
 std::string key_of(Sym kind, std::string_view name) {
     std::string k(1, static_cast<char>(kind));
     k += ascii::upper(name);
@@ -49,13 +47,10 @@ std::set<std::string> taken_names(const std::vector<Row>& rows) {
 // number up to the limit is taken.
 std::optional<std::string> new_name(std::string_view xref, std::string_view name, std::size_t prefix_len, bool insert,
                                     const std::set<std::string>& taken) {
-    std::string rest(name.substr(prefix_len));
-    for (std::size_t at = rest.find('|'); at != std::string::npos; at = rest.find('|', at + 3)) {
-        rest.replace(at, 1, "$0$");
-    }
+    std::string rest = bound_rest(name.substr(prefix_len));
     if (insert) return rest;
     for (int i = 0; i < kMaxNumber; ++i) {
-        std::string m = fmt::format("{}${}${}", xref, i, rest);
+        std::string m = bound_name(xref, i, rest);
         if (!taken.contains(ascii::upper(m))) return m;
     }
     return std::nullopt;
@@ -187,6 +182,16 @@ void follow_everywhere(Drawing& d, const RenameMap& map, const std::vector<std::
 }
 
 }  // namespace
+
+std::string bound_rest(std::string_view rest) {
+    std::string out(rest);
+    for (std::size_t at = out.find('|'); at != std::string::npos; at = out.find('|', at + 3)) out.replace(at, 1, "$0$");
+    return out;
+}
+
+std::string bound_name(std::string_view xref, int n, std::string_view rest) {
+    return fmt::format("{}${}${}", xref, n, rest);
+}
 
 std::expected<void, std::string> bind(Drawing& d, std::string_view name, bool insert) {
     const auto block = d.block(name);

@@ -3,8 +3,6 @@
 #include <map>
 #include <set>
 
-#include <fmt/format.h>
-
 #include "base/ascii.hpp"
 #include "base/unicode.hpp"
 #include "doc/drawing.hpp"
@@ -30,7 +28,6 @@ namespace bind {
 namespace {
 
 constexpr int kMaxDepth = 16;
-constexpr int kMaxNumber = 10'000;
 
 using RenameMap = std::map<std::pair<Sym, std::string>, std::string>;
 
@@ -42,7 +39,7 @@ template <class Row>
 std::expected<std::string, std::string> place_row(std::vector<Row>& rows, Row copy, std::string_view xref,
                                                   std::string_view rest, std::string_view name) {
     for (int i = 0; i < kMaxNumber; ++i) {
-        std::string b = fmt::format("{}${}${}", xref, i, rest);
+        std::string b = bound_name(xref, i, rest);
         copy.name = b;
         const Row* have = find_named(rows, b);
         if (have == nullptr) {
@@ -113,7 +110,7 @@ std::expected<std::string, std::string> bind_block(Drawing& d, std::string_view 
     std::string b;
     for (int i = 0;; ++i) {
         if (i == kMaxNumber) return std::unexpected(msg::names_exhausted(name));
-        b = fmt::format("{}${}${}", xref, i, rest);
+        b = bound_name(xref, i, rest);
         const auto have = d.block(b);
         if (!have) break;
         if (have->base == source->base && have->entities.len() == source->entities.len() && !have->xrefPath) {
@@ -151,8 +148,7 @@ std::expected<std::string, std::string> xbind_in(Drawing& d, Sym kind, std::stri
     const auto xb = d.block(x);
     if (!xb || !xb->xrefPath || xb->xrefStatus != Loaded) return std::unexpected(msg::xref_not_loaded(x));
     if (!taken(d, kind, name)) return std::unexpected(msg::no_symbol(name));
-    std::string rest(name.substr(bar + 1));
-    for (std::size_t at = rest.find('|'); at != std::string::npos; at = rest.find('|', at + 3)) rest.replace(at, 1, "$0$");
+    const std::string rest = bound_rest(name.substr(bar + 1));
     switch (kind) {
         case Sym::Layer: return bind_row(d.layers, name, x, rest, depth, d);
         case Sym::Linetype: return bind_row(d.linetypes, name, x, rest, depth, d);
