@@ -318,7 +318,7 @@ std::expected<Json, EngineError> run_get(Session& session, const Json& params) {
 std::expected<Json, EngineError> run_set(Session& session, const Json& params) {
     auto targets = cmd::targets(session, params);
     if (!targets) return std::unexpected(targets.error());
-    if (targets->empty()) return std::unexpected(bad(kSetId, msg::kNothingSelected));
+    if (targets->empty()) return std::unexpected(bad(kSetId, brivok_engine::msg::kNothingSelected));
     Resolved r;
     if (const Json* v = member(params, "color")) {
         r.colour = colour_value(*v);
