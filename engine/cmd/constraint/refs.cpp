@@ -21,6 +21,7 @@
 #include "engine/command.hpp"
 #include "engine/params.hpp"
 #include "engine/session.hpp"
+#include "geom/curve.hpp"
 
 namespace brivok_engine::cmd::constraints {
 
@@ -31,7 +32,6 @@ using brivok_doc::entity::EntityKind;
 using Type = EntityKind::Type;
 using Tag = ConstraintKind::Tag;
 
-constexpr double kTau = 6.283185307179586;
 constexpr std::size_t kMaxVertices = 100000;
 
 bool constrainable(Type t) {
@@ -44,25 +44,7 @@ bool constrainable(Type t) {
     }
 }
 
-// An angle in [0, 2π); a non-finite one and one that rounds to 2π are 0.
-double norm_angle(double a) {
-    if (!std::isfinite(a)) return 0.0;
-    double r = std::fmod(a, kTau);
-    if (r < 0) r += kTau;
-    if (r >= kTau) r = 0.0;
-    return r;
-}
-
 bool finite(Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
-
-// The distance from p to the segment a-b, the projection clamped; a degenerate segment is a.
-double seg_dist(Vec2 p, Vec2 a, Vec2 b) {
-    Vec2 d = b - a;
-    double l2 = d.dot(d);
-    if (l2 <= 1e-18) return p.dist(a);
-    double t = std::clamp((p - a).dot(d) / l2, 0.0, 1.0);
-    return p.dist(a + d * t);
-}
 
 // The size that scales the point-or-object test.
 double object_size(const Entity& e) {
@@ -159,14 +141,10 @@ std::vector<std::pair<Sub, Vec2>> object_points(const brivok_doc::Drawing& drawi
     } else if (const auto* c = k.get_if<Type::Circle>()) {
         out = {{Sub::of(K::Center), c->center.xy()}};
     } else if (const auto* a = k.get_if<Type::Arc>()) {
-        double s = norm_angle(a->start), en = norm_angle(a->end);
-        double sweep = norm_angle(en - s);
-        double mid = sweep <= 1e-9 ? s + kTau / 2 : s + sweep / 2;
-        double r = std::abs(a->radius);
-        Vec2 c = a->center.xy();
-        auto at = [&](double t) { return c + Vec2{std::cos(t), std::sin(t)} * r; };
-        out = {{Sub::of(K::Start), at(s)}, {Sub::of(K::End), at(en)}, {Sub::of(K::Mid), at(mid)},
-               {Sub::of(K::Center), c}};
+        const brivok_geom::curve::Arc arc{a->center.xy(), std::abs(a->radius), brivok_geom::norm_angle(a->start),
+                                          brivok_geom::norm_angle(a->end)};
+        out = {{Sub::of(K::Start), arc.start_point()}, {Sub::of(K::End), arc.end_point()},
+               {Sub::of(K::Mid), arc.mid_point()}, {Sub::of(K::Center), arc.center}};
     } else if (const auto* pl = k.get_if<Type::LwPolyline>()) {
         std::size_t n = std::min(pl->vertices.size(), kMaxVertices);
         out.reserve(n);
@@ -240,7 +218,7 @@ std::expected<GeomRef, std::string> resolve(const brivok_doc::Drawing& drawing, 
         std::size_t best = 0;
         double best_d = std::numeric_limits<double>::infinity();
         for (std::size_t i = 0; i < parts.size(); ++i) {
-            double d = seg_dist(*p, std::get<1>(parts[i]), std::get<2>(parts[i]));
+            double d = brivok_geom::curve::Line{std::get<1>(parts[i]), std::get<2>(parts[i])}.dist(*p);
             if (i == 0 || d < best_d) {
                 best = i;
                 best_d = d;
