@@ -34,8 +34,10 @@ using Tag = ConstraintKind::Tag;
 
 constexpr std::size_t kMaxVertices = 100000;
 
-bool constrainable(Type t) {
-    switch (t) {
+}  // namespace
+
+bool constrainable(const Entity& e) {
+    switch (e.kind.type()) {
         case Type::Line: case Type::Point: case Type::Circle: case Type::Arc: case Type::Ellipse:
         case Type::LwPolyline: case Type::Spline: case Type::Insert:
             return true;
@@ -43,6 +45,8 @@ bool constrainable(Type t) {
             return false;
     }
 }
+
+namespace {
 
 bool finite(Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
@@ -204,7 +208,7 @@ std::expected<GeomRef, std::string> resolve(const brivok_doc::Drawing& drawing, 
     if (!e) return std::unexpected(fmt::format(fmt::runtime(msg::kNoObject), h.hex()));
     const Type type = e->kind.type();
     const std::string_view type_name = e->kind.type_name();
-    if (!constrainable(type)) return std::unexpected(fmt::format(fmt::runtime(msg::kCannotConstrain), type_name));
+    if (!constrainable(*e)) return std::unexpected(fmt::format(fmt::runtime(msg::kCannotConstrain), type_name));
     auto cannot = [&] { return std::unexpected(fmt::format(fmt::runtime(msg::kCannotUse), type_name)); };
 
     // The straight part nearest p (the first without a point), else the whole object.
