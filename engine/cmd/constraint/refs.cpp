@@ -107,14 +107,10 @@ std::optional<ConstraintKind> kind_from_name(std::string_view text) {
     std::string_view t = brivok_base::unicode::trim(text);
     while (t.starts_with("gc")) t.remove_prefix(2);
     if (t.empty()) return std::nullopt;
-    static constexpr std::pair<std::string_view, Tag> kNames[] = {
-        {"coincident", Tag::Coincident}, {"collinear", Tag::Collinear}, {"concentric", Tag::Concentric},
-        {"fix", Tag::Fix}, {"parallel", Tag::Parallel}, {"perpendicular", Tag::Perpendicular},
-        {"horizontal", Tag::Horizontal}, {"vertical", Tag::Vertical}, {"tangent", Tag::Tangent},
-        {"smooth", Tag::Smooth}, {"symmetric", Tag::Symmetric}, {"equal", Tag::Equal},
-    };
-    for (const auto& [name, tag] : kNames) {
-        if (brivok_base::ascii::iequals(t, name)) return ConstraintKind(tag);
+    // The geometric kinds are the tags up to Equal.
+    for (auto i = 0; i <= static_cast<int>(Tag::Equal); ++i) {
+        const ConstraintKind kind(static_cast<Tag>(i));
+        if (brivok_base::ascii::iequals(t, kind.name())) return kind;
     }
     return std::nullopt;
 }
