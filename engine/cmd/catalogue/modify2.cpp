@@ -42,10 +42,12 @@ std::vector<CommandSpec> specs() {
             "to?: [x,y]} ({handle} alone measures)")
         .machine(&lengthen_machine)
         .run(&run_lengthen);
-    rows.pending<"align">("Align")
+    rows.add("align", "Align")
         .menu({"Modify", "3D Operations", "Align"})
         .aliases({"al"})
-        .params("{handles?, s1, d1, s2?, d2?, scale?: bool}");
+        .params("{handles?, s1, d1, s2?, d2?, scale?: bool}")
+        .machine(&align_machine)
+        .run(&run_align);
     rows.pending<"blend">("Blend")
         .menu({"Modify", "Blend"})
         .aliases({"blendcurves"})
@@ -72,10 +74,12 @@ std::vector<CommandSpec> specs() {
         .params("{handles?, path (handle), count? (default 6) | spacing?, align?: bool (default true)}")
         .machine(&array::path_machine)
         .run(&array::run_arraypath);
-    rows.pending<"textedit">("Edit Text...")
+    rows.add("textedit", "Edit Text...")
         .menu({"Modify", "Object", "Edit Text..."})
         .aliases({"ed", "ddedit"})
-        .params("{handle, text} (text, mtext, attribute definitions, dimension text override)");
+        .params("{handle, text} (text, mtext, attribute definitions, dimension text override)")
+        .machine(&textedit_machine)
+        .run(&run_textedit);
     return std::move(rows).take();
 }
 
