@@ -146,3 +146,14 @@ TEST(HatchTyped, PatternFiles) {
     std::filesystem::remove_all(dir);
     patfile::clear();
 }
+
+TEST(HatchTyped, VariablesKnownBeforeTheDrawingHoldsThem) {
+    Session s = session();
+    EXPECT_EQ(run(s, "getvar", R"({"name":"hpname"})").at("value"), "ANSI31");
+    EXPECT_EQ(run(s, "getvar", R"({"name":"HPSCALE"})").at("value"), 1.0);
+    run(s, "setvar", R"({"name":"HPORIGIN","value":"3,4"})");
+    run(s, "setvar", R"({"name":"HPSCALE","value":"2"})");
+    EXPECT_EQ(*header(s, "HPORIGIN")->if_point(), (brivok_geom::Vec3{3, 4, 0}));
+    type(s, {"hatch"});
+    EXPECT_EQ(s.take_output(), std::vector<std::string>{"Current pattern: ANSI31  Scale: 2.0000  Angle: 0"});
+}
