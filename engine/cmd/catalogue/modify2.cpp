@@ -48,17 +48,21 @@ std::vector<CommandSpec> specs() {
         .params("{handles?, s1, d1, s2?, d2?, scale?: bool}")
         .machine(&align_machine)
         .run(&run_align);
-    rows.pending<"blend">("Blend")
+    rows.add("blend", "Blend")
         .menu({"Modify", "Blend"})
         .aliases({"blendcurves"})
-        .params("{h1, p1, h2, p2, continuity?: tangent|smooth}");
+        .params("{h1, p1, h2, p2, continuity?: tangent|smooth}")
+        .machine(&blend_machine)
+        .run(&run_blend);
     rows.add("reverse", "Reverse")
         .params("{handles?} (lines, polylines, 3D polylines, splines)")
         .machine(&reverse_machine)
         .run(&run_reverse);
-    rows.pending<"ncopy">("Copy Nested Objects")
+    rows.add("ncopy", "Copy Nested Objects")
         .menu({"Modify", "Copy Nested Objects"})
-        .params("{handle (block reference), pick?: [x,y] (nearest nested object; default all), delta? | from,to}");
+        .params("{handle (block reference), pick?: [x,y] (nearest nested object; default all), delta? | from,to}")
+        .machine(&ncopy_machine)
+        .run(&run_ncopy);
     rows.add("chspace", "Change Space")
         .menu({"Modify", "Change Space"})
         .params("{handles?, to?: \"model\" | layout name, viewport?: handle}")
