@@ -1,0 +1,209 @@
+// Text and dimension styles: creating, changing, listing, renaming with every reference that
+// follows, deleting only what nothing uses, and per-dimension overrides.
+#include <memory>
+
+#include "doc/dim_style.hpp"
+#include "doc/gdt.hpp"
+#include "doc/table_style.hpp"
+#include "engine/cmd/props/styles.hpp"
+#include "engine/cmd/props/tests/support.hpp"
+
+using namespace brivok_engine;
+using namespace brivok_engine::test::props;
+using Type = ent::EntityKind::Type;
+
+namespace {
+
+brivok_doc::Drawing& writable(Session& s) { return **s.doc_mut(); }
+const brivok_doc::Drawing& drawing(const Session& s) { return **s.doc(); }
+
+ent::EntityKind text_in(std::string style) {
+    ent::Text t;
+    t.height = 1;
+    t.value = "x";
+    t.style = std::move(style);
+    return ent::EntityKind(std::move(t));
+}
+
+ent::Attrib attrib_in(std::string style) {
+    ent::Attrib a;
+    a.tag.push_back('T');
+    a.text.height = 1;
+    a.text.style = std::move(style);
+    return a;
+}
+
+// An entity inside the block definition, made when missing.
+Handle in_block(Session& s, std::string_view block, ent::EntityKind kind) {
+    brivok_doc::Drawing& d = writable(s);
+    if (!d.blocks.contains(block)) {
+        d.blocks.emplace(std::string(block), std::make_shared<brivok_doc::tables::Block>(std::string(block)));
+    }
+    const Handle h = *d.next_handle.take();
+    (void)d.block_mut(block)->entities.push(ent::Entity{h, ent::Common{}, std::move(kind)});
+    return h;
+}
+
+ent::EntityKind dimension_in(std::string style) {
+    ent::Dimension d;
+    d.kind = ent::DimKind::linear(0);
+    d.p13 = {0, 0, 0};
+    d.p14 = {10, 0, 0};
+    d.defpt = {10, 5, 0};
+    d.textMid = {5, 5, 0};
+    d.style = std::move(style);
+    d.block = "*D9";
+    return ent::EntityKind(std::move(d));
+}
+
+ent::Entity in_block_entity(const Session& s, std::string_view block, Handle h) {
+    return *drawing(s).block(block)->entities.get(h);
+}
+
+}  // namespace
+
+TEST(TextStyles, CreateChangeAndList) {
+    Session s = session();
+    const Json made = *run(s, "style", R"({"name":"  Notes ","oblique":30,"height":2.5,"current":"no"})");
+    EXPECT_EQ(made.at("current"), "Notes");
+    const Json& notes = made.at("styles").at(1);
+    EXPECT_EQ(notes.at("name"), "Notes");
+    EXPECT_NEAR(notes.at("oblique").get<double>(), 30.0, 1e-9);
+    EXPECT_EQ(notes.at("trueType"), false);
+    EXPECT_EQ(notes.at("current"), true);
+
+    // Same style in another case: the stored name stays, TEXTSTYLE takes the name as given; values
+    // of the wrong type or out of range are ignored.
+    const Json changed =
+        *run(s, "style", R"({"name":"NOTES","widthFactor":0,"height":-1,"oblique":90,"font":"   ","bigFont":"b.shx"})");
+    EXPECT_EQ(changed.at("current"), "NOTES");
+    ASSERT_EQ(drawing(s).text_styles.size(), 2u);
+    const auto& st = drawing(s).text_styles[1];
+    EXPECT_EQ(st.name, "Notes");
+    EXPECT_EQ(st.height, 2.5);
+    EXPECT_EQ(st.widthFactor, 1.0);
+    EXPECT_EQ(st.font, "Brivok Stroke");
+    EXPECT_EQ(st.bigFont, "b.shx");
+    ASSERT_TRUE(run(s, "style", R"({"name":"Other","current":false,"oblique":-85})"));
+    EXPECT_EQ(drawing(s).header.str("TEXTSTYLE", ""), "NOTES");
+    EXPECT_NEAR(drawing(s).text_styles[2].oblique, -85 * 0.017453292519943295, 1e-15);
+
+    const struct {
+        const char* params;
+        const char* refusal;
+    } refused[] = {
+        {R"({})", "invalid parameters for `style`: `name` is required"},
+        {R"({"name":"   "})", "invalid parameters for `style`: bad style name"},
+        {R"({"name":"a|b"})", "invalid parameters for `style`: bad style name"},
+    };
+    for (const auto& c : refused) EXPECT_EQ(answer(s, "style", c.params), c.refusal) << c.params;
+    EXPECT_EQ(answer(s, "style", R"({"name":")" + std::string(256, 'n') + "\"}"),
+              "invalid parameters for `style`: bad style name");
+    EXPECT_TRUE(run(s, "style", R"({"name":")" + std::string(255, 'n') + "\"}"));
+
+    EXPECT_EQ(answer(s, "style.current", R"({"name":"notes"})"), "null");
+    EXPECT_EQ(drawing(s).header.str("TEXTSTYLE", ""), "Notes");
+    EXPECT_EQ(answer(s, "style.current", R"({"name":"nope"})"), "invalid parameters for `style.current`: no text style `nope`");
+    writable(s).header.vars.erase("TEXTSTYLE");
+    EXPECT_EQ(run(s, "style.list", "{}")->at("current"), "Standard");
+}
+
+TEST(TextStyles, RenameFollowsEveryReference) {
+    Session s = session();
+    ASSERT_TRUE(run(s, "style", R"({"name":"Notes"})"));
+    ASSERT_TRUE(run(s, "style", R"({"name":"Titles","current":false})"));
+    brivok_doc::Drawing& d = writable(s);
+    d.dim_styles[0].textStyle = "notes";
+    d.mleader_styles[0].textStyle = "NOTES";
+    brivok_doc::tables::TableStyle ts;
+    ts.name = "Grid";
+    brivok_doc::tables::cellstyle::CellStyle cell;
+    cell.name = "Data";
+    cell.textStyle = "Notes";
+    ts.cellStyles.push_back(cell);
+    d.table_styles.push_back(ts);
+    brivok_doc::tables::DashElement dash;
+    dash.text = "GAS";
+    dash.style = "notes";
+    d.linetypes.push_back({"GASLINE", "Gas", {dash}});
+    const Handle text = add(s, text_in("notes"));
+    const Handle other = add(s, text_in("Titles"));
+    ent::Insert ins;
+    ins.block = "B";
+    ins.attribs = {attrib_in("Notes"), attrib_in("Titles")};
+    const Handle ref_in_model = add(s, ent::EntityKind(ins));
+    const Handle ref_in_block = in_block(s, "Holder", ent::EntityKind(ins));
+    ent::MLeader ml;
+    ml.text = ent::MText{};
+    ml.text->style = "Notes";
+    const Handle leader = add(s, ent::EntityKind(std::move(ml)));
+    const Handle dim = add(s, dimension_in("Standard"));
+
+    EXPECT_EQ(answer(s, "style.rename", R"({"from":"notes","to":"TITLES"})"),
+              "invalid parameters for `style.rename`: a text style `TITLES` already exists");
+    EXPECT_EQ(answer(s, "style.rename", R"({"from":"standard","to":"x"})"),
+              "invalid parameters for `style.rename`: the Standard style cannot be renamed");
+    EXPECT_EQ(answer(s, "style.rename", R"({"from":"nope","to":"x"})"), "invalid parameters for `style.rename`: no such style");
+    EXPECT_EQ(answer(s, "style.rename", R"({"from":"notes","to":"  "})"), "invalid parameters for `style.rename`: `to` is required");
+    EXPECT_EQ(answer(s, "style.rename", R"({"from":"notes","to":"a:b"})"),
+              "invalid parameters for `style.rename`: bad style name");
+
+    ASSERT_TRUE(run(s, "style.rename", R"({"from":"notes","to":" Labels "})"));
+    const auto& r = drawing(s);
+    EXPECT_EQ(r.text_styles[1].name, "Labels");
+    EXPECT_EQ(r.header.str("TEXTSTYLE", ""), "Labels");
+    EXPECT_EQ(r.dim_styles[0].textStyle, "Labels");
+    EXPECT_EQ(r.mleader_styles[0].textStyle, "Labels");
+    EXPECT_EQ(r.table_styles.back().cellStyles[0].textStyle, "Labels");
+    EXPECT_EQ(*r.linetypes.back().elements[0].style, "Labels");
+    EXPECT_EQ(kind_of<Type::Text>(s, text).style, "Labels");
+    EXPECT_EQ(kind_of<Type::Text>(s, other).style, "Titles");
+    for (const auto& i : {kind_of<Type::Insert>(s, ref_in_model),
+                          *in_block_entity(s, "Holder", ref_in_block).kind.get_if<Type::Insert>()}) {
+        EXPECT_EQ(i.attribs[0].text.style, "Labels");
+        EXPECT_EQ(i.attribs[1].text.style, "Titles");
+    }
+    EXPECT_EQ(kind_of<Type::MLeader>(s, leader).text->style, "Labels");
+    EXPECT_EQ(kind_of<Type::Dimension>(s, dim).style, "Standard");
+    // A case-only rename is allowed.
+    EXPECT_TRUE(run(s, "style.rename", R"({"from":"labels","to":"LABELS"})"));
+}
+
+TEST(TextStyles, DeleteOnlyWhatNothingUses) {
+    Session s = session();
+    for (const char* n : {"Notes", "Cells", "Dashes", "Free"}) {
+        ASSERT_TRUE(run(s, "style", fmt::format(R"({{"name":"{}","current":false}})", n)));
+    }
+    // Only an attribute definition in a block that nothing inserts uses Notes.
+    in_block(s, "Unused", ent::EntityKind(attrib_in("Notes")));
+    brivok_doc::Drawing& d = writable(s);
+    brivok_doc::tables::TableStyle ts;
+    ts.name = "Grid";
+    brivok_doc::tables::cellstyle::CellStyle cell;
+    cell.textStyle = "cells";
+    ts.cellStyles.push_back(cell);
+    d.table_styles.push_back(ts);
+    brivok_doc::tables::DashElement dash;
+    dash.text = "X";
+    dash.style = "DASHES";
+    d.linetypes.push_back({"XLINE", "", {dash}});
+
+    const struct {
+        const char* name;
+        const char* refusal;
+    } cases[] = {
+        {"Notes", "invalid parameters for `style.delete`: text style `Notes` is in use"},
+        {"Cells", "invalid parameters for `style.delete`: text style `Cells` is in use"},
+        {"Dashes", "invalid parameters for `style.delete`: text style `Dashes` is in use"},
+        {"standard", "invalid parameters for `style.delete`: the Standard style cannot be deleted"},
+        {" Free", "invalid parameters for `style.delete`: no text style ` Free`"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(answer(s, "style.delete", fmt::format(R"({{"name":"{}"}})", c.name)), c.refusal) << c.name;
+    }
+    ASSERT_TRUE(run(s, "style.current", R"({"name":"free"})"));
+    EXPECT_EQ(answer(s, "style.delete", R"({"name":"FREE"})"),
+              "invalid parameters for `style.delete`: the current text style cannot be deleted");
+    ASSERT_TRUE(run(s, "style.current", R"({"name":"Standard"})"));
+    EXPECT_EQ(run(s, "style.delete", R"({"name":"free"})")->at("styles").size(), 4u);
+}
