@@ -33,6 +33,10 @@ std::expected<Json, EngineError> run_dimstyle_rename(Session& session, const Jso
 std::expected<Json, EngineError> run_dimstyle_delete(Session& session, const Json& params);
 std::expected<Json, EngineError> run_dimstyle_current(Session& session, const Json& params);
 std::expected<Json, EngineError> dim_override(Session& session, const Json& params);
+std::expected<Json, EngineError> run_linetype(Session& session, const Json& params);
+namespace linfile {
+MachineResult dash_linetype_machine(Session& session);
+}  // namespace linfile
 namespace rename {
 std::expected<Json, EngineError> run_rename(Session& session, const Json& params);
 MachineResult rename_machine(Session& session);
@@ -72,13 +76,14 @@ std::vector<CommandSpec> specs() {
         .params("{color: \"ByLayer\" | \"red\" | 1..255 | \"r,g,b\"}")
         .machine(nullptr)
         .run(&run_color);
-    rows.pending<"linetype">("Linetype...")
+    rows.add("linetype", "Linetype...")
         .menu({"Format", "Linetype..."})
         .aliases({"lt", "ltype"})
         .params(
             "{current?: name, load?: name | \"*\" (with a file: comma-separated names, wildcards), file?: path to a "
             ".lin file | text?: its contents, reload?: bool}")
-        .machine(nullptr);
+        .machine(nullptr)
+        .run(&run_linetype);
     rows.add("hatch.patterns", "Hatch Patterns")
         .params(
             "{file?: path to a .pat file | text?: its contents, clear?: bool} → {standard, user, added, warnings} "
@@ -86,7 +91,10 @@ std::vector<CommandSpec> specs() {
         .enabled(&always)
         .undo(false)
         .run(&hatch::patfile::run_patterns);
-    rows.pending<"-linetype">("Linetype").params("{current?, load?, file? | text?, reload?} (as LINETYPE)");
+    rows.add("-linetype", "Linetype")
+        .params("{current?, load?, file? | text?, reload?} (as LINETYPE)")
+        .machine(&linfile::dash_linetype_machine)
+        .run(&run_linetype);
     rows.add("lweight", "Lineweight...")
         .menu({"Format", "Lineweight..."})
         .aliases({"lw", "lineweight"})

@@ -207,3 +207,95 @@ TEST(TextStyles, DeleteOnlyWhatNothingUses) {
     ASSERT_TRUE(run(s, "style.current", R"({"name":"Standard"})"));
     EXPECT_EQ(run(s, "style.delete", R"({"name":"free"})")->at("styles").size(), 4u);
 }
+
+TEST(DimStyles, CreateFromCurrentAndRefreshHeader) {
+    Session s = session();
+    writable(s).header.set_f64("DIMASZ", 0.18);
+    ASSERT_TRUE(run(s, "dimstyle", R"({"name":"Base","DIMASZ":0.5})"));
+    // A new style copies the current one; the header follows the current style only.
+    const Json made = *run(s, "dimstyle", R"({"name":" D1 ","dimtxt":0.3,"colour":1,"Name":"x","current":false})");
+    EXPECT_EQ(made.dump(), R"({"current":"Base","ignored":["Name","colour"],"styles":["Standard","Base","D1"]})");
+    EXPECT_EQ(drawing(s).dim_style("d1")->arrowSize, 0.5);
+    EXPECT_EQ(drawing(s).dim_style("d1")->textHeight, 0.3);
+    EXPECT_EQ(drawing(s).header.get("DIMASZ")->as_f64(), 0.5);
+    ASSERT_TRUE(run(s, "dimstyle", R"({"name":"d1","arrowSize":0.7,"current":false})"));
+    EXPECT_EQ(drawing(s).header.get("DIMASZ")->as_f64(), 0.5);
+    EXPECT_EQ(run(s, "dimstyle.current", R"({"name":"D1"})")->at("current"), "D1");
+    EXPECT_EQ(drawing(s).header.get("DIMASZ")->as_f64(), 0.7);
+
+    const Json listed = *run(s, "dimstyle.list", R"({"name":"d1"})");
+    EXPECT_EQ(listed.at("style").at("name"), "D1");
+    EXPECT_EQ(listed.at("variables").size(), 67u);
+    EXPECT_EQ(listed.at("variables").at("DIMASZ"), 0.7);
+    EXPECT_FALSE(run(s, "dimstyle.list", R"({"name":5})")->contains("style"));
+    EXPECT_EQ(answer(s, "dimstyle.list", R"({"name":"nope"})"),
+              "invalid parameters for `dimstyle.list`: no dimension style `nope`");
+    EXPECT_EQ(answer(s, "dimstyle.dimension", R"({"name":" "})"), "invalid parameters for `dimstyle`: bad style name");
+}
+
+TEST(DimStyles, RenameAndDeleteFollowTheirUsers) {
+    Session s = session();
+    ASSERT_TRUE(run(s, "dimstyle", R"({"name":"D1"})"));
+    ASSERT_TRUE(run(s, "dimstyle", R"({"name":"Spare","current":false})"));
+    const Handle dim = add(s, dimension_in("d1"));
+    brivok_doc::gdt::Tolerance tol;
+    tol.style = "D1";
+    const Handle frame = in_block(s, "Detail", ent::EntityKind(tol));
+    ent::Leader leader;
+    leader.style = "d1";
+    const Handle in_paper =
+        *writable(s).add_as_is(brivok_doc::Space::paper("Layout1"), ent::Common{}, ent::EntityKind(leader));
+
+    EXPECT_EQ(answer(s, "dimstyle.delete", R"({"name":"d1"})"),
+              "invalid parameters for `dimstyle.delete`: the current dimension style cannot be deleted");
+    ASSERT_TRUE(run(s, "dimstyle.current", R"({"name":"standard"})"));
+    EXPECT_EQ(answer(s, "dimstyle.delete", R"({"name":"d1"})"),
+              "invalid parameters for `dimstyle.delete`: dimension style `d1` is in use");
+    EXPECT_EQ(answer(s, "dimstyle.rename", R"({"from":"d1","to":"spare"})"),
+              "invalid parameters for `dimstyle.rename`: a dimension style `spare` already exists");
+    EXPECT_EQ(answer(s, "dimstyle.rename", R"({"from":"Standard","to":"x"})"),
+              "invalid parameters for `dimstyle.rename`: the Standard style cannot be renamed");
+    EXPECT_EQ(answer(s, "dimstyle.rename", R"({"from":"x","to":"y"})"),
+              "invalid parameters for `dimstyle.rename`: no such dimension style");
+
+    ASSERT_TRUE(run(s, "rename", R"({"table":"dimstyle","from":"d1","to":"D2"})"));
+    EXPECT_EQ(kind_of<Type::Dimension>(s, dim).style, "D2");
+    EXPECT_EQ(in_block_entity(s, "Detail", frame).kind.get_if<Type::Tolerance>()->style, "D2");
+    EXPECT_EQ(drawing(s).entity(in_paper)->kind.get_if<Type::Leader>()->style, "D2");
+    EXPECT_EQ(answer(s, "dimstyle.delete", R"({"name":"spare"})"), R"({"current":"Standard","styles":["Standard","D2"]})");
+    EXPECT_EQ(answer(s, "dimstyle.delete", R"({"name":"spare"})"),
+              "invalid parameters for `dimstyle.delete`: no dimension style `spare`");
+}
+
+TEST(DimOverrides, StoreAndClear) {
+    Session s = session();
+    const Handle dim = add(s, dimension_in("Standard"));
+    const Handle line = add(s, ent::EntityKind(ent::Line{{0, 0, 0}, {1, 0, 0}}));
+    const auto overrides = [&] { return kind_of<Type::Dimension>(s, dim).overrides.value().dump(); };
+
+    EXPECT_EQ(answer(s, "dimstyle.override", on(dim, R"("DIMSCALE":2,"dimasz":0.25,"foo":1)")),
+              R"({"changed":1,"ignored":["foo"]})");
+    EXPECT_EQ(overrides(), R"({"arrowSize":0.25,"scale":2})");
+    EXPECT_FALSE(kind_of<Type::Dimension>(s, dim).block.has_value());
+    // Two keys naming one field: the later in byte order wins; a value the field refuses is ignored.
+    EXPECT_EQ(answer(s, "dimstyle.override",
+                     fmt::format(R"({{"handles":["{}","{}"],"DIMASZ":1,"arrowSize":3,"DIMTXT":"big"}})", dim.hex(),
+                                 line.hex())),
+              R"({"changed":1,"ignored":["DIMTXT"]})");
+    EXPECT_EQ(overrides(), R"({"arrowSize":3,"scale":2})");
+    EXPECT_EQ(answer(s, "dimstyle.override", on(dim, R"("clear":true,"DIMTXT":0.2)")), R"({"changed":1,"ignored":[]})");
+    EXPECT_EQ(overrides(), R"({"textHeight":0.2})");
+
+    const struct {
+        const char* rest;
+        const char* refusal;
+    } refused[] = {
+        {R"("foo":1,"bar":2)", "invalid parameters for `dimoverride`: no valid dimension variables given (ignored: bar, foo)"},
+        {R"("clear":1)", "invalid parameters for `dimoverride`: no valid dimension variables given (ignored: )"},
+        {R"("name":"x")", "invalid parameters for `dimoverride`: no valid dimension variables given (ignored: name)"},
+    };
+    for (const auto& c : refused) EXPECT_EQ(answer(s, "dimstyle.override", on(dim, c.rest)), c.refusal) << c.rest;
+    EXPECT_EQ(answer(s, "dimstyle.override", R"({"handles":["FFFF"],"clear":true})"), "no such entity Handle(65535)");
+    EXPECT_EQ(answer(s, "dimstyle.override", on(dim, R"("clear":true)")), R"({"changed":1,"ignored":[]})");
+    EXPECT_EQ(overrides(), "{}");
+}
