@@ -155,26 +155,24 @@ std::expected<Json, EngineError> run_dimstyle_delete(Session& session, const Jso
 
 std::expected<Json, EngineError> run_dimstyle_rename(Session& session, const Json& params) {
     constexpr std::string_view id = "dimstyle.rename";
-    const auto from = str_param(params, "from");
-    if (!from) return std::unexpected(bad(id, msg::kFromRequired));
-    const auto to_given = str_param(params, "to");
-    if (!to_given || brivok_base::unicode::trim(*to_given).empty()) return std::unexpected(bad(id, msg::kToRequired));
-    const std::string to(brivok_base::unicode::trim(*to_given));
-    if (!valid_symbol_name(to)) return std::unexpected(bad(id, msg::kBadStyleName));
+    const auto names = rename_names(id, params);
+    if (!names) return std::unexpected(names.error());
+    const std::string& from = names->first;
+    const std::string& to = names->second;
     auto doc = session.doc();
     if (!doc) return std::unexpected(doc.error());
-    if (is_standard(*from)) return std::unexpected(bad(id, msg::kStandardRename));
+    if (is_standard(from)) return std::unexpected(bad(id, msg::kStandardRename));
     const brivok_doc::Drawing& shared = **doc;
-    if (!ascii::iequals(*from, to) && shared.dim_style(to) != nullptr) {
+    if (!ascii::iequals(from, to) && shared.dim_style(to) != nullptr) {
         return std::unexpected(bad(id, msg::dim_style_exists(to)));
     }
-    if (shared.dim_style(*from) == nullptr) return std::unexpected(bad(id, msg::kNoSuchDimStyle));
+    if (shared.dim_style(from) == nullptr) return std::unexpected(bad(id, msg::kNoSuchDimStyle));
     auto d = session.doc_mut();
     if (!d) return std::unexpected(d.error());
     brivok_doc::Drawing& drawing = **d;
-    brivok_doc::tables::find_named(drawing.dim_styles, *from)->name = to;
-    if (ascii::iequals(current_dim_name(drawing), *from)) drawing.header.set_str("DIMSTYLE", to);
-    rename::repoint(drawing, rename::Ref::DimStyle, *from, to);
+    brivok_doc::tables::find_named(drawing.dim_styles, from)->name = to;
+    if (ascii::iequals(current_dim_name(drawing), from)) drawing.header.set_str("DIMSTYLE", to);
+    rename::repoint(drawing, rename::Ref::DimStyle, from, to);
     return dimstyles_json(drawing);
 }
 

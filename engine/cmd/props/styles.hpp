@@ -29,6 +29,10 @@ namespace brivok_engine::cmd::props {
 // breaking it would be dropped when the drawing is saved.
 bool valid_symbol_name(std::string_view name);
 
+// The "from" (as given) and the trimmed "to" of a style rename, refused under `id` with
+// "`from` is required", "`to` is required" (missing or blank) or "bad style name".
+std::expected<std::pair<std::string, std::string>, EngineError> rename_names(std::string_view id, const Json& params);
+
 // ---- text styles ----
 
 // TEXTSTYLE when it holds text, else "Standard".

@@ -73,6 +73,16 @@ bool is_standard(std::string_view name) { return ascii::iequals(name, "Standard"
 
 bool valid_symbol_name(std::string_view name) { return kit::plain_name(name); }
 
+std::expected<std::pair<std::string, std::string>, EngineError> rename_names(std::string_view id, const Json& params) {
+    auto from = str_param(params, "from");
+    if (!from) return std::unexpected(bad(id, msg::kFromRequired));
+    const auto to = str_param(params, "to");
+    if (!to || brivok_base::unicode::trim(*to).empty()) return std::unexpected(bad(id, msg::kToRequired));
+    auto name = new_style_name(id, *to);
+    if (!name) return std::unexpected(name.error());
+    return std::pair(std::move(*from), std::move(*name));
+}
+
 std::string current_text_style(const brivok_doc::Drawing& drawing) { return drawing.header.str("TEXTSTYLE", "Standard"); }
 
 Json style_json(const TextStyle& s, std::string_view current) {
@@ -155,28 +165,26 @@ std::expected<Json, EngineError> run_style_list(Session& session, const Json&) {
 
 std::expected<Json, EngineError> run_style_rename(Session& session, const Json& params) {
     constexpr std::string_view id = "style.rename";
-    const auto from = str_param(params, "from");
-    if (!from) return std::unexpected(bad(id, msg::kFromRequired));
-    const auto to_given = str_param(params, "to");
-    if (!to_given || brivok_base::unicode::trim(*to_given).empty()) return std::unexpected(bad(id, msg::kToRequired));
-    auto to = new_style_name(id, *to_given);
-    if (!to) return std::unexpected(to.error());
+    const auto names = rename_names(id, params);
+    if (!names) return std::unexpected(names.error());
+    const std::string& from = names->first;
+    const std::string& to = names->second;
     auto doc = session.doc();
     if (!doc) return std::unexpected(doc.error());
-    if (is_standard(*from)) return std::unexpected(bad(id, msg::kStandardRename));
+    if (is_standard(from)) return std::unexpected(bad(id, msg::kStandardRename));
     const brivok_doc::Drawing& shared = **doc;
-    if (!ascii::iequals(*from, *to) && shared.text_style(*to) != nullptr) {
-        return std::unexpected(bad(id, msg::text_style_exists(*to)));
+    if (!ascii::iequals(from, to) && shared.text_style(to) != nullptr) {
+        return std::unexpected(bad(id, msg::text_style_exists(to)));
     }
-    if (shared.text_style(*from) == nullptr) return std::unexpected(bad(id, msg::kNoSuchStyle));
+    if (shared.text_style(from) == nullptr) return std::unexpected(bad(id, msg::kNoSuchStyle));
 
     auto d = session.doc_mut();
     if (!d) return std::unexpected(d.error());
     brivok_doc::Drawing& drawing = **d;
-    brivok_doc::tables::find_named(drawing.text_styles, *from)->name = *to;
-    if (ascii::iequals(current_text_style(drawing), *from)) drawing.header.set_str("TEXTSTYLE", *to);
+    brivok_doc::tables::find_named(drawing.text_styles, from)->name = to;
+    if (ascii::iequals(current_text_style(drawing), from)) drawing.header.set_str("TEXTSTYLE", to);
     auto follow = [&](std::string& field) {
-        if (ascii::iequals(field, *from)) field = *to;
+        if (ascii::iequals(field, from)) field = to;
     };
     for (auto& s : drawing.dim_styles) follow(s.textStyle);
     for (auto& s : drawing.mleader_styles) follow(s.textStyle);
@@ -188,7 +196,7 @@ std::expected<Json, EngineError> run_style_rename(Session& session, const Json& 
             if (e.style) follow(*e.style);
         }
     }
-    rename::repoint(drawing, rename::Ref::TextStyle, *from, *to);
+    rename::repoint(drawing, rename::Ref::TextStyle, from, to);
     return styles_json(drawing);
 }
 

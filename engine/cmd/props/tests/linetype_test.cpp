@@ -10,8 +10,6 @@ using namespace brivok_engine::test::props;
 
 namespace {
 
-const brivok_doc::Drawing& drawing(const Session& s) { return **s.doc(); }
-
 std::vector<std::string> names(const Session& s) {
     std::vector<std::string> out;
     for (const auto& l : drawing(s).linetypes) out.push_back(l.name);
@@ -34,16 +32,6 @@ Json with_text(std::string_view extra) {
     Json p = brivok_doc::json::parse(std::string("{") + std::string(extra) + "}").value();
     p["text"] = kLin;
     return p;
-}
-
-using Lines = std::vector<std::string>;
-
-Lines typed(Session& s, std::initializer_list<std::string> lines) {
-    s.take_output();
-    for (const auto& l : lines) {
-        if (auto r = s.cmdline(l); !r) s.echo("! " + r.error().text());
-    }
-    return s.take_output();
 }
 
 }  // namespace

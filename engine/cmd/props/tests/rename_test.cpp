@@ -1,7 +1,5 @@
 // RENAME: every table word, the references that follow a linetype, block and style rename, and
 // the typed face.
-#include <memory>
-
 #include "doc/table_style.hpp"
 #include "engine/cmd/props/tests/support.hpp"
 
@@ -10,23 +8,6 @@ using namespace brivok_engine::test::props;
 using Type = ent::EntityKind::Type;
 
 namespace {
-
-brivok_doc::Drawing& writable(Session& s) { return **s.doc_mut(); }
-const brivok_doc::Drawing& drawing(const Session& s) { return **s.doc(); }
-
-Handle in_block(Session& s, std::string_view block, ent::EntityKind kind, ent::Common common = {}) {
-    brivok_doc::Drawing& d = writable(s);
-    if (!d.blocks.contains(block)) {
-        d.blocks.emplace(std::string(block), std::make_shared<brivok_doc::tables::Block>(std::string(block)));
-    }
-    const Handle h = *d.next_handle.take();
-    (void)d.block_mut(block)->entities.push(ent::Entity{h, std::move(common), std::move(kind)});
-    return h;
-}
-
-ent::Entity block_entity(const Session& s, std::string_view block, Handle h) {
-    return *drawing(s).block(block)->entities.get(h);
-}
 
 ent::Common with_linetype(std::string name) {
     ent::Common c;
@@ -186,30 +167,22 @@ TEST(Rename, Typed) {
     ASSERT_TRUE(run(s, "layer.new", R"({"name":"Walls"})"));
     in_block(s, "DOOR", line());
     in_block(s, "WINDOW", line());
-    const auto typed = [&](std::initializer_list<const char*> lines) {
-        s.take_output();
-        for (const char* l : lines) {
-            if (auto r = s.cmdline(l); !r) s.echo("! " + r.error().text());
-        }
-        return s.take_output();
-    };
-    using Lines = std::vector<std::string>;
-    typed({"RENAME"});
+    typed(s, {"RENAME"});
     EXPECT_EQ(s.prompt_text(),
               "Enter object type to rename [Block/Dimstyle/LAyer/LType/Material/multileadeRstyle/Plotstyle/textStyle/"
               "Tablestyle/Ucs/VIew/VPort]");
-    EXPECT_EQ(typed({"bogus"}), Lines{"Invalid option keyword."});
-    EXPECT_EQ(typed({"LA", "nope"}), Lines{"No layer named \"nope\"."});
+    EXPECT_EQ(typed(s, {"bogus"}), Lines{"Invalid option keyword."});
+    EXPECT_EQ(typed(s, {"LA", "nope"}), Lines{"No layer named \"nope\"."});
     EXPECT_EQ(s.prompt_text(), "Enter old layer name");
-    EXPECT_EQ(typed({"walls", "Walls2"}), Lines{});
+    EXPECT_EQ(typed(s, {"walls", "Walls2"}), Lines{});
     EXPECT_NE(drawing(s).layer("Walls2"), nullptr);
     EXPECT_EQ(s.running_machine(), nullptr);
 
-    EXPECT_EQ(typed({"-rename", "b", "door", "window"}), Lines{"a block `window` already exists"});
+    EXPECT_EQ(typed(s, {"-rename", "b", "door", "window"}), Lines{"a block `window` already exists"});
     EXPECT_EQ(s.prompt_text(), "Enter new block name");
-    EXPECT_EQ(typed({"DOOR2"}), Lines{});
+    EXPECT_EQ(typed(s, {"DOOR2"}), Lines{});
     EXPECT_TRUE(drawing(s).blocks.contains("DOOR2"));
-    EXPECT_EQ(typed({"ren", "m", "anything", "other"}), Lines{"Renaming a material is not available yet."});
-    EXPECT_EQ(typed({"ren", ""}), Lines{});
+    EXPECT_EQ(typed(s, {"ren", "m", "anything", "other"}), Lines{"Renaming a material is not available yet."});
+    EXPECT_EQ(typed(s, {"ren", ""}), Lines{});
     EXPECT_EQ(s.running_machine(), nullptr);
 }

@@ -1,7 +1,5 @@
 // Text and dimension styles: creating, changing, listing, renaming with every reference that
 // follows, deleting only what nothing uses, and per-dimension overrides.
-#include <memory>
-
 #include "doc/dim_style.hpp"
 #include "doc/gdt.hpp"
 #include "doc/table_style.hpp"
@@ -13,9 +11,6 @@ using namespace brivok_engine::test::props;
 using Type = ent::EntityKind::Type;
 
 namespace {
-
-brivok_doc::Drawing& writable(Session& s) { return **s.doc_mut(); }
-const brivok_doc::Drawing& drawing(const Session& s) { return **s.doc(); }
 
 ent::EntityKind text_in(std::string style) {
     ent::Text t;
@@ -33,17 +28,6 @@ ent::Attrib attrib_in(std::string style) {
     return a;
 }
 
-// An entity inside the block definition, made when missing.
-Handle in_block(Session& s, std::string_view block, ent::EntityKind kind) {
-    brivok_doc::Drawing& d = writable(s);
-    if (!d.blocks.contains(block)) {
-        d.blocks.emplace(std::string(block), std::make_shared<brivok_doc::tables::Block>(std::string(block)));
-    }
-    const Handle h = *d.next_handle.take();
-    (void)d.block_mut(block)->entities.push(ent::Entity{h, ent::Common{}, std::move(kind)});
-    return h;
-}
-
 ent::EntityKind dimension_in(std::string style) {
     ent::Dimension d;
     d.kind = ent::DimKind::linear(0);
@@ -54,10 +38,6 @@ ent::EntityKind dimension_in(std::string style) {
     d.style = std::move(style);
     d.block = "*D9";
     return ent::EntityKind(std::move(d));
-}
-
-ent::Entity in_block_entity(const Session& s, std::string_view block, Handle h) {
-    return *drawing(s).block(block)->entities.get(h);
 }
 
 }  // namespace
@@ -159,7 +139,7 @@ TEST(TextStyles, RenameFollowsEveryReference) {
     EXPECT_EQ(kind_of<Type::Text>(s, text).style, "Labels");
     EXPECT_EQ(kind_of<Type::Text>(s, other).style, "Titles");
     for (const auto& i : {kind_of<Type::Insert>(s, ref_in_model),
-                          *in_block_entity(s, "Holder", ref_in_block).kind.get_if<Type::Insert>()}) {
+                          *block_entity(s, "Holder", ref_in_block).kind.get_if<Type::Insert>()}) {
         EXPECT_EQ(i.attribs[0].text.style, "Labels");
         EXPECT_EQ(i.attribs[1].text.style, "Titles");
     }
@@ -260,7 +240,7 @@ TEST(DimStyles, RenameAndDeleteFollowTheirUsers) {
 
     ASSERT_TRUE(run(s, "rename", R"({"table":"dimstyle","from":"d1","to":"D2"})"));
     EXPECT_EQ(kind_of<Type::Dimension>(s, dim).style, "D2");
-    EXPECT_EQ(in_block_entity(s, "Detail", frame).kind.get_if<Type::Tolerance>()->style, "D2");
+    EXPECT_EQ(block_entity(s, "Detail", frame).kind.get_if<Type::Tolerance>()->style, "D2");
     EXPECT_EQ(drawing(s).entity(in_paper)->kind.get_if<Type::Leader>()->style, "D2");
     EXPECT_EQ(answer(s, "dimstyle.delete", R"({"name":"spare"})"), R"({"current":"Standard","styles":["Standard","D2"]})");
     EXPECT_EQ(answer(s, "dimstyle.delete", R"({"name":"spare"})"),
