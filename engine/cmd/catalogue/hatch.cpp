@@ -8,6 +8,13 @@ namespace brivok_engine::cmd::hatch {
 // Defined with their commands.
 std::expected<Json, EngineError> run_hatch(Session& session, const Json& params);
 std::expected<Json, EngineError> run_gradient(Session& session, const Json& params);
+std::expected<Json, EngineError> run_boundary(Session& session, const Json& params);
+MachineResult boundary_machine(Session& session);
+std::expected<Json, EngineError> run_region(Session& session, const Json& params);
+namespace edit {
+std::expected<Json, EngineError> run_hatchedit(Session& session, const Json& params);
+MachineResult hatchedit_machine(Session& session);
+}  // namespace edit
 
 std::vector<CommandSpec> specs() {
     kit::Rows rows({.enabled = &has_doc, .undo = true});
@@ -29,19 +36,28 @@ std::vector<CommandSpec> specs() {
         .params("{points? | handles?, color1?, color2?, angle?}")
         .machine(nullptr)
         .run(&run_gradient);
-    rows.pending<"boundary">("Boundary...")
+    rows.add("boundary", "Boundary...")
         .menu({"Draw", "Boundary..."})
         .aliases({"bo", "bpoly"})
-        .params("{points: [[x,y]]}");
-    rows.pending<"region">("Region").menu({"Draw", "Region"}).aliases({"reg"}).params("{handles?}").machine(nullptr);
-    rows.pending<"hatchedit">("Hatch Edit")
+        .params("{points: [[x,y]]}")
+        .machine(&boundary_machine)
+        .run(&run_boundary);
+    rows.add("region", "Region")
+        .menu({"Draw", "Region"})
+        .aliases({"reg"})
+        .params("{handles?}")
+        .machine(nullptr)
+        .run(&run_region);
+    rows.add("hatchedit", "Hatch Edit")
         .menu({"Modify", "Object", "Hatch..."})
         .aliases({"he", "-hatchedit"})
         .params(
             "{handles?, pattern?, scale?, angle?, associative?: bool (false unlinks; true links each loop to a closed "
             "object of the same shape, or to `boundary` objects), boundary?: [hex], style?, origin? | originMode?, "
             "separate?: true, recreate?: \"polyline\"|\"region\", associate?: bool (link to the recreated "
-            "boundary)}");
+            "boundary)}")
+        .machine(&edit::hatchedit_machine)
+        .run(&edit::run_hatchedit);
     return std::move(rows).take();
 }
 

@@ -22,4 +22,31 @@ inline constexpr std::string_view kDetached = "Hatch {}: its boundary {}; the ha
 inline constexpr std::string_view kErased = "was erased";
 inline constexpr std::string_view kOpen = "no longer encloses an area";
 
+
+// Boundaries and regions.
+inline constexpr std::string_view kPointsRequired = "`points` is required";
+// {count}
+inline constexpr std::string_view kBoundaryCreated = "BOUNDARY created {} polyline(s)";
+// {count}
+inline constexpr std::string_view kRegionsCreated = "{} Region(s) created.";
+
+// Hatch editing.
+inline constexpr std::string_view kSelectHatches = "select one or more hatches";
+inline constexpr std::string_view kRecreateRegion = "region boundaries are not available yet; use \"polyline\"";
+inline constexpr std::string_view kRecreate = "`recreate` is \"polyline\"";
+// {pattern name}
+inline constexpr std::string_view kUnknownPattern = "unknown pattern {}";
+inline constexpr std::string_view kBoundaryList = "`boundary` is an array of object handles";
+// {hatch handle}, {loops not found}
+inline constexpr std::string_view kNotLinked =
+    "Hatch {}: no boundary object found for {} loop(s); it stays non-associative.";
+// {loop cap}
+inline constexpr std::string_view kTooManyLoops = "a hatch with more than {} loops can't be separated";
+inline constexpr std::string_view kNoHatchSelected = "No hatch selected.";
+inline constexpr std::string_view kChooseOption = "Choose one of the options.";
+// {pattern name}
+inline constexpr std::string_view kUnknownPatternTyped = "Unknown pattern {}.";
+// {count}
+inline constexpr std::string_view kCreated = "{} object(s) created.";
+
 }  // namespace brivok_engine::cmd::hatch::msg
