@@ -34,6 +34,16 @@ MachineResult attedit_machine(Session& session);
 MachineResult dash_attedit_machine(Session& session);
 }  // namespace brivok_engine::cmd::attedit
 
+namespace brivok_engine::cmd::battman {
+std::expected<Json, EngineError> run(Session& session, const Json& params);
+MachineResult battman_machine(Session& session);
+}  // namespace brivok_engine::cmd::battman
+
+namespace brivok_engine::cmd::extract {
+std::expected<Json, EngineError> run(Session& session, const Json& params);
+MachineResult extract_machine(Session& session);
+}  // namespace brivok_engine::cmd::extract
+
 namespace brivok_engine::cmd::xref {
 std::expected<Json, EngineError> run_xattach(Session& session, const Json& params);
 std::expected<Json, EngineError> run_xref(Session& session, const Json& params);
@@ -100,14 +110,16 @@ std::vector<CommandSpec> specs() {
             "{type?: all|blocks|dimstyles|groups|layers|linetypes|mleaderstyles|tablestyles|textstyles|zerolength|"
             "emptytext (default all: every named type), names?: \"A*,B\" (default *)} \u2192 purged");
     rows.add("blocks.list", "List Blocks").undo(false).run(&run_list);
-    rows.pending<"battman">("Block Attribute Manager...")
+    rows.add("battman", "Block Attribute Manager...")
         .menu({"Modify", "Object", "Attribute", "Block Attribute Manager..."})
         .params(
             "{name, action?: \"list\" (default) | \"edit\" | \"remove\" | \"up\" | \"down\" | \"order\" | \"sync\", "
             "tag? (the definition to edit, remove or move; any case), newTag?, prompt?, default?, invisible?, "
             "constant?, height?, layer?, order?: [every tag, in the new order], sync?: bool (default true: existing "
             "references follow, as with ATTSYNC)} \u2192 {block, attributes: [{tag, prompt, default, invisible, "
-            "constant, height, layer}], references, synced?}");
+            "constant, height, layer}], references, synced?}")
+        .machine(&battman::battman_machine)
+        .run(&battman::run);
     rows.add("attdisp", "Attribute Display")
         .params("{mode: \"normal\" | \"on\" | \"off\"} (sets ATTMODE to 1 / 2 / 0) \u2192 {attmode}")
         .machine(&attribs::attdisp_machine)
@@ -123,11 +135,13 @@ std::vector<CommandSpec> specs() {
         "(default true: identical rows once, with a Count column; false: one row per reference with handle, "
         "layer, position and rotation), file?: path (.csv; .txt is tab-separated), at?: [x,y] (insert a table "
         "there), title?: table title} \u2192 {columns, rows, file?, table?}";
-    rows.pending<"dataextraction">("Data Extraction...")
+    rows.add("dataextraction", "Data Extraction...")
         .menu({"Tools", "Data Extraction..."})
         .aliases({"dx"})
-        .params(kExtractParams);
-    rows.pending<"eattext">("Data Extraction...").params(kExtractParams);
+        .params(kExtractParams)
+        .machine(&extract::extract_machine)
+        .run(&extract::run);
+    rows.add("eattext", "Data Extraction...").params(kExtractParams).machine(&extract::extract_machine).run(&extract::run);
     // The external-reference rows; their code is in engine/cmd/xref/.
     rows.add("xattach", "DWG Reference...")
         .menu({"Insert", "DWG Reference..."})

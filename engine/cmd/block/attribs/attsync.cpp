@@ -27,9 +27,7 @@ void list_blocks(Session& session, std::string_view patterns) {
         session.echo(std::string(msg::kNoneMatch));
         return;
     }
-    std::string joined;
-    for (const auto& n : names) joined += (joined.empty() ? "" : ", ") + n;
-    session.echo(msg::blocks_with_attributes(joined));
+    session.echo(msg::blocks_with_attributes(names));
 }
 
 class AttsyncM final : public Interactive {

@@ -1,6 +1,7 @@
 #include "engine/cmd/block/attribs/msg.hpp"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 namespace brivok_engine::cmd::attribs::msg {
 
@@ -26,7 +27,9 @@ std::string listed_twice(std::string_view tag) { return fmt::format("\"{}\" is l
 std::string order_count(std::size_t n) {
     return fmt::format("The order must list each of the {} attribute tags once.", n);
 }
-std::string blocks_with_attributes(std::string_view joined) { return fmt::format("Blocks with attributes: {}", joined); }
+std::string blocks_with_attributes(const std::vector<std::string>& names) {
+    return fmt::format("Blocks with attributes: {}", fmt::join(names, ", "));
+}
 std::string synchronized(std::string_view name, std::size_t n) {
     return fmt::format("ATTSYNC block {}: {} reference{} synchronized.", name, n, s_unless_one(n));
 }
@@ -41,6 +44,8 @@ std::string definition_line(std::string_view tag, std::string_view prompt, std::
     return fmt::format("  {}  prompt \"{}\"  default \"{}\"{}", tag, prompt, value, flags);
 }
 std::string sync_confirm(std::string_view name) { return fmt::format("ATTSYNC block {}?", name); }
+std::string block_option(std::string_view name) { return fmt::format("Block {}: enter an option", name); }
+std::string property_prompt(std::string_view tag) { return fmt::format("Attribute {}: enter property to change", tag); }
 std::string value_for(std::string_view tag) { return fmt::format("Enter value for {}", tag); }
 
 }  // namespace brivok_engine::cmd::attribs::msg

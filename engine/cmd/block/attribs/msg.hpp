@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace brivok_engine::cmd::attribs::msg {
 
@@ -57,8 +58,8 @@ std::string order_count(std::size_t n);
 inline constexpr std::string_view kNoneMatch = "No blocks with attributes match.";
 inline constexpr std::string_view kNoBlocks = "No blocks with attributes.";
 inline constexpr std::string_view kGlobalEditing = "Performing global editing of attribute values.";
-// "Blocks with attributes: {names}"
-std::string blocks_with_attributes(std::string_view joined);
+// "Blocks with attributes: {names joined by ", "}"
+std::string blocks_with_attributes(const std::vector<std::string>& names);
 // "ATTSYNC block {name}: {n} reference{s} synchronized."
 std::string synchronized(std::string_view name, std::size_t n);
 // "{n} attribute{s} selected." and "{n} attribute{s} changed."
@@ -96,5 +97,18 @@ inline constexpr std::string_view kNewColor = "Enter new color";
 inline constexpr std::string_view kRgb = "Red, Green, Blue";
 inline constexpr std::string_view kStringPrompt = "Enter string to change";
 inline constexpr std::string_view kNewString = "Enter new string";
+inline constexpr std::string_view kManagePrompt = "Enter name of block to manage";
+// "Block {name}: enter an option"
+std::string block_option(std::string_view name);
+inline constexpr std::string_view kTagPrompt = "Enter attribute tag";
+// "Attribute {tag}: enter property to change"
+std::string property_prompt(std::string_view tag);
+inline constexpr std::string_view kNewTag = "Enter new tag";
+inline constexpr std::string_view kNewPrompt = "Enter new prompt";
+inline constexpr std::string_view kNewDefault = "Enter new default value";
+inline constexpr std::string_view kInvisiblePrompt = "Invisible?";
+inline constexpr std::string_view kConstantPrompt = "Constant?";
+inline constexpr std::string_view kHeightPrompt = "Specify text height";
+inline constexpr std::string_view kLayerPrompt = "Enter layer name";
 
 }  // namespace brivok_engine::cmd::attribs::msg
