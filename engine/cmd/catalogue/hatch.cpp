@@ -8,6 +8,8 @@ namespace brivok_engine::cmd::hatch {
 // Defined with their commands.
 std::expected<Json, EngineError> run_hatch(Session& session, const Json& params);
 std::expected<Json, EngineError> run_gradient(Session& session, const Json& params);
+MachineResult hatch_machine(Session& session);
+MachineResult gradient_machine(Session& session);
 std::expected<Json, EngineError> run_boundary(Session& session, const Json& params);
 MachineResult boundary_machine(Session& session);
 std::expected<Json, EngineError> run_region(Session& session, const Json& params);
@@ -18,7 +20,6 @@ MachineResult hatchedit_machine(Session& session);
 
 std::vector<CommandSpec> specs() {
     kit::Rows rows({.enabled = &has_doc, .undo = true});
-    // Typed, both run from {} (the selected closed objects) until their prompts land.
     rows.add("hatch", "Hatch...")
         .menu({"Draw", "Hatch..."})
         .aliases({"h", "bh", "-hatch"})
@@ -28,13 +29,13 @@ std::vector<CommandSpec> specs() {
             "[x,y] (HPORIGIN) | originMode?: \"current\"|\"bottomLeft\"|\"bottomRight\"|\"topLeft\"|\"topRight\"|"
             "\"center\" (HPORIGINMODE), style?: \"normal\"|\"outer\"|\"ignore\" (HPISLANDDETECTION)} — gaps up to "
             "HPGAPTOL close")
-        .machine(nullptr)
+        .machine(&hatch_machine)
         .run(&run_hatch);
     rows.add("gradient", "Gradient...")
         .menu({"Draw", "Gradient..."})
         .aliases({"gd"})
         .params("{points? | handles?, color1?, color2?, angle?}")
-        .machine(nullptr)
+        .machine(&gradient_machine)
         .run(&run_gradient);
     rows.add("boundary", "Boundary...")
         .menu({"Draw", "Boundary..."})

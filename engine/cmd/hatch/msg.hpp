@@ -17,11 +17,25 @@ inline constexpr std::string_view kBuiltIn = "{} is a built-in pattern; the buil
 inline constexpr std::string_view kStoreFull = "more than {} user patterns; {} not loaded";
 // {label}, {warnings joined by "; "}
 inline constexpr std::string_view kNothingRead = "no hatch pattern could be read from {}: {}";
+// {count}, {typed file name}, {names joined by ", "}
+inline constexpr std::string_view kLoadedFrom = "{} pattern(s) loaded from {}: {}";
 // {hatch handle}, {reason}
 inline constexpr std::string_view kDetached = "Hatch {}: its boundary {}; the hatch is no longer associative.";
 inline constexpr std::string_view kErased = "was erased";
 inline constexpr std::string_view kOpen = "no longer encloses an area";
 
+
+// Typed HATCH and GRADIENT.
+// {pattern}, {scale}, {angle in degrees}
+inline constexpr std::string_view kCurrent = "Current pattern: {}  Scale: {}  Angle: {}";
+// {name}, {every pattern name joined by ", "}
+inline constexpr std::string_view kUnknownAvailable = "Unknown pattern {}. Available: {}";
+// {loops}
+inline constexpr std::string_view kAnalyzing = "Analyzing the selected data... {} loop(s)";
+// {objects}
+inline constexpr std::string_view kFound = "{} found";
+inline constexpr std::string_view kSeparateOn = "Separate hatches: on";
+inline constexpr std::string_view kSeparateOff = "Separate hatches: off";
 
 // Boundaries and regions.
 inline constexpr std::string_view kPointsRequired = "`points` is required";

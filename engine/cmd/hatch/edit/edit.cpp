@@ -6,6 +6,8 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -130,11 +132,27 @@ std::expected<Edit, EngineError> read(const brivok_doc::Drawing& d, const std::v
     return e;
 }
 
+// The boxes of the candidate objects, measured once per call: every search of a call may scan
+// the same space. Keyed by the stored entity, which an edit replaces, so a changed object is
+// measured again; the entity is held so that its address is not reused.
+class BoxCache {
+public:
+    Bounds2 of(const brivok_doc::Drawing& drawing, const brivok_doc::store::EntityPtr& e) {
+        auto [it, fresh] = boxes_.try_emplace(e.get());
+        if (fresh) it->second = {e, brivok_doc::extents::entity_bounds(drawing, *e, 0)};
+        return it->second.second;
+    }
+
+private:
+    std::unordered_map<const ent::Entity*, std::pair<brivok_doc::store::EntityPtr, Bounds2>> boxes_;
+};
+
 // Links each loop to search to the first candidate object whose closed loop has the same
 // shape; the hatch becomes associative only when every loop found one.
 struct Linker {
     const brivok_doc::Drawing& drawing;
     const std::optional<std::vector<Handle>>& boundary;
+    BoxCache& boxes;
     std::size_t budget = kSearchBudget;
 
     std::optional<Handle> find(Handle self, const brivok_doc::store::EntityStore* store, const HatchLoop& loop) {
@@ -142,22 +160,22 @@ struct Linker {
         --budget;
         const Bounds2 box = Bounds2::from_points(outline(loop));
         const double tol = box.is_empty() ? 1e-4 : 1e-4 * (box.width() + 1 + box.height());
-        auto fits = [&](const ent::Entity& e) {
-            if (e.handle == self) return false;
+        auto fits = [&](const brivok_doc::store::EntityPtr& e) {
+            if (e->handle == self) return false;
             // The cheap box test first: most objects of a space fail it.
-            const Bounds2 eb = brivok_doc::extents::entity_bounds(drawing, e, 0);
+            const Bounds2 eb = boxes.of(drawing, e);
             if (!((eb.min - box.min).len() <= tol) || !((eb.max - box.max).len() <= tol)) return false;
-            const auto closed = closed_loop(e.kind);
+            const auto closed = closed_loop(e->kind);
             return closed && assoc::same_shape(*closed, loop.vertices);
         };
         if (boundary) {
             for (Handle h : *boundary) {
                 const auto e = drawing.entity(h);
-                if (e && fits(*e)) return h;
+                if (e && fits(e)) return h;
             }
         } else if (store != nullptr) {
             for (const auto& e : *store) {
-                if (fits(*e)) return e->handle;
+                if (fits(e)) return e->handle;
             }
         }
         return std::nullopt;
@@ -231,6 +249,7 @@ std::expected<Json, EngineError> run_hatchedit(Session& session, const Json& par
     std::vector<std::string> messages;
     std::vector<Handle> made;
     std::size_t budget = kSearchBudget;
+    BoxCache boxes;
     for (Handle h : list) {
         auto now = session.doc();
         if (!now) return std::unexpected(now.error());
@@ -240,7 +259,7 @@ std::expected<Json, EngineError> run_hatchedit(Session& session, const Json& par
         apply_values(e, w);
         if (e.associative) {
             if (*e.associative) {
-                Linker linker{**now, e.boundary, budget};
+                Linker linker{**now, e.boundary, boxes, budget};
                 if (const std::size_t missing = linker.link(h, w)) {
                     messages.push_back(fmt::format(fmt::runtime(msg::kNotLinked), h.hex(), missing));
                 }
