@@ -107,7 +107,8 @@ struct KnownVar {
 
 bool metric(const brivok_doc::header::Header& h) { return h.i64("MEASUREMENT", 0) == 1; }
 
-const std::array<KnownVar, 13> kKnownVars = {{
+const std::array<KnownVar, 14> kKnownVars = {{
+    {"ATTMODE", Kind::Int, [](const brivok_doc::header::Header&) { return Json(1); }},
     {"CMLJUST", Kind::Int, [](const brivok_doc::header::Header&) { return Json(0); }},
     {"CMLSCALE", Kind::Real,
      [](const brivok_doc::header::Header& h) { return Json(metric(h) ? 20.0 : 1.0); }},

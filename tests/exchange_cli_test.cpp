@@ -72,3 +72,14 @@ TEST(ExchangeCli, PublishWritesOnePdfPerSheet) {
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE((r.out + r.err).find("Published 2 sheet(s)"), std::string::npos) << r.out << r.err;
 }
+
+TEST(ExchangeCli, PreviewIsAPng) {
+    auto r = run_cli({"run", "--cmd", R"(circle {"center":[0,0],"radius":5})", "--cmd", "preview {}"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto answer = last_line(r.out);
+    EXPECT_EQ(answer["width"], 1200);
+    EXPECT_EQ(answer["height"], 927);
+    const auto png = brivok_base::base64_decode(answer["data"].get<std::string>());
+    ASSERT_TRUE(png && png->size() > 8);
+    EXPECT_EQ(std::string(png->begin() + 1, png->begin() + 4), "PNG");
+}

@@ -23,13 +23,13 @@ std::vector<CommandSpec> specs() {
             "{path? (else returns base64 `data`), format?: dxf|dwg|svg|png|pdf (default: the path's extension)} "
             "\u2192 {format, bytes, path? | data}")
         .run(&run_export);
-    rows.pending<"preview">("Plot Preview")
+    rows.add("preview", "Plot Preview")
         .menu({"File", "Plot Preview"})
         .aliases({"pre"})
         .params(
             "{layout?: current|\"Model\", paper?, landscape?, fit?, scale?, lineweights?, width?: pixels (default "
             "1200)} \u2192 {data: base64 PNG, width, height, layout, paper}")
-        .machine(nullptr);
+        .run(&run_preview);
     rows.add("publish", "Batch Publish...")
         .menu({"File", "Batch Publish..."})
         .params(
