@@ -45,6 +45,7 @@ std::span<const Module> modules() {
         {"draw", &draw::specs, &draw::variables, nullptr},
         {"draw2", &draw2::specs, &draw2::variables, &draw2::install},
         {"annotate", &annotate::specs, nullptr, &annotate::install},
+        {"annoscale", &annoscale::specs, &annoscale::variables, nullptr},
         {"hatch", &hatch::specs, nullptr, &hatch::install},
         {"overkill", &overkill::specs, nullptr, nullptr},
         {"blocks", &blocks::specs, nullptr, &blocks::install},

@@ -80,6 +80,13 @@ std::vector<CommandSpec> specs();
 }
 }  // namespace annotate
 
+// 11: annoscale.cpp, and the module's table-backed variable CANNOSCALE (set through the current
+// annotation scale, so that only listed scales are taken).
+namespace annoscale {
+std::vector<CommandSpec> specs();
+std::vector<sysvars::TableVar> variables();
+}  // namespace annoscale
+
 // 12: hatch.cpp, and the module's install (the associative hatch step).
 namespace hatch {
 std::vector<CommandSpec> specs();

@@ -47,9 +47,9 @@ TEST(AnnotateCatalogue, RowsInTableOrder) {
         EXPECT_EQ(s.machine == nullptr, among(kNoMachine, s.id)) << s.id;
     }
     EXPECT_EQ(cmd::annotate::specs().size(), kIds.size());
-    // Between the second drawing module and the hatch commands.
+    // Between the second drawing module and the annotation-scale commands.
     EXPECT_EQ(first[-1].id, cmd::draw2::specs().back().id);
-    EXPECT_EQ(first[static_cast<std::ptrdiff_t>(kIds.size())].id, cmd::hatch::specs().front().id);
+    EXPECT_EQ(first[static_cast<std::ptrdiff_t>(kIds.size())].id, cmd::annoscale::specs().front().id);
 }
 
 TEST(AnnotateCatalogue, RowFields) {

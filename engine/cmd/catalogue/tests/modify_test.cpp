@@ -54,7 +54,7 @@ TEST(ModifyCatalogue, RowsInTableOrder) {
     EXPECT_EQ(from("erase")[-1].id, cmd::blocks::specs().back().id);
     EXPECT_EQ(from("block")[-1].id, "overkill");
     EXPECT_EQ(from("overkill")[-1].id, cmd::hatch::specs().back().id);
-    EXPECT_EQ(from("hatch")[-1].id, cmd::annotate::specs().back().id);
+    EXPECT_EQ(from("hatch")[-1].id, cmd::annoscale::specs().back().id);
     EXPECT_EQ(from("draworder")[-1].id, "join");
     EXPECT_EQ(from("array")[-1].id, "hatchtoback");
     EXPECT_EQ(from("pedit")[-1].id, "arrayclose");

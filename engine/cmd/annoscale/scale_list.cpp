@@ -1,0 +1,345 @@
+// SCALELISTEDIT and the operations on the drawing's annotation scale list that the other
+// annotation-scale commands share.
+#include <cmath>
+#include <memory>
+#include <string>
+#include <unordered_set>
+
+#include <fmt/format.h>
+
+#include "base/ascii.hpp"
+#include "base/unicode.hpp"
+#include "base/utf8.hpp"
+#include "doc/anno.hpp"
+#include "doc/drawing.hpp"
+#include "doc/entity/entity.hpp"
+#include "doc/json.hpp"
+#include "engine/cmd/annoscale/annoscale.hpp"
+#include "engine/cmd/annoscale/msg.hpp"
+#include "engine/interactive.hpp"
+#include "engine/params.hpp"
+#include "engine/session.hpp"
+#include "engine/units.hpp"
+
+namespace brivok_engine::cmd::annoscale {
+
+namespace {
+
+constexpr std::string_view kListId = "scalelistedit";
+
+bool usable(double v) { return std::isfinite(v) && v > 0.0; }
+
+EngineError not_listed(std::string_view id, std::string_view name) {
+    return bad(id, fmt::format("`{}` {}", name, msg::kNotListed));
+}
+
+// Scale names compared as the list compares them: ASCII letters folded, other bytes exact.
+std::string name_key(std::string_view name) { return brivok_base::ascii::lower(name); }
+
+std::expected<void, EngineError> delete_unused(brivok_doc::Drawing& drawing, std::string_view name,
+                                               const std::vector<AnnoScale>& used) {
+    auto found = find_scale(drawing, kListId, name);
+    if (!found) return std::unexpected(found.error());
+    const std::string& listed = found->name;
+    if (brivok_base::ascii::iequals(listed, drawing.current_anno_scale().name)) {
+        return std::unexpected(bad(kListId, fmt::format("`{}` is the current annotation scale", listed)));
+    }
+    for (const AnnoScale& s : used) {
+        if (brivok_base::ascii::iequals(listed, s.name)) {
+            return std::unexpected(bad(kListId, fmt::format("`{}` is used by annotative objects", listed)));
+        }
+    }
+    std::erase_if(drawing.anno_scales,
+                  [&](const AnnoScale& s) { return brivok_base::ascii::iequals(s.name, listed); });
+    return {};
+}
+
+}  // namespace
+
+std::expected<AnnoScale, EngineError> find_scale(const brivok_doc::Drawing& drawing, std::string_view id,
+                                                 std::string_view name) {
+    const AnnoScale* s = drawing.anno_scale(name);
+    if (s == nullptr) return std::unexpected(not_listed(id, name));
+    return *s;
+}
+
+std::expected<void, EngineError> add_to_list(brivok_doc::Drawing& drawing, AnnoScale scale) {
+    const std::string name(brivok_base::unicode::trim(scale.name));
+    const std::size_t length = brivok_base::utf8::count(name);
+    if (length == 0 || length > 255) return std::unexpected(bad(kListId, msg::kNameLength));
+    if (!usable(scale.paperUnits) || !usable(scale.drawingUnits) || !usable(scale.drawingUnits / scale.paperUnits)) {
+        return std::unexpected(bad(kListId, msg::kUnitsPositive));
+    }
+    if (drawing.anno_scale(name) != nullptr) {
+        return std::unexpected(bad(kListId, fmt::format("a scale named `{}` already exists", name)));
+    }
+    if (drawing.anno_scales.size() >= kMaxScales) return std::unexpected(bad(kListId, msg::kListFull));
+    drawing.anno_scales.push_back({name, scale.paperUnits, scale.drawingUnits});
+    return {};
+}
+
+std::expected<void, EngineError> delete_from_list(brivok_doc::Drawing& drawing, std::string_view name) {
+    return delete_unused(drawing, name, in_use(drawing));
+}
+
+std::vector<AnnoScale> in_use(const brivok_doc::Drawing& drawing) {
+    std::vector<AnnoScale> out{drawing.current_anno_scale()};
+    std::unordered_set<std::string> seen{name_key(out.front().name)};
+    auto walk = [&](const brivok_doc::store::EntityStore& store) {
+        for (const auto& e : store) {
+            if (out.size() >= kMaxScales) return;
+            if (!brivok_doc::anno::is_annotative(*e)) continue;
+            for (const AnnoScale& s : e->common.annoScales) {
+                if (out.size() >= kMaxScales) return;
+                if (seen.insert(name_key(s.name)).second) out.push_back(s);
+            }
+        }
+    };
+    walk(drawing.model);
+    for (const auto& layout : drawing.layouts) walk(layout.entities);
+    return out;
+}
+
+void reset_list(brivok_doc::Drawing& drawing, bool metric) {
+    std::vector<AnnoScale> list = metric ? brivok_doc::anno::metric_scales() : brivok_doc::anno::imperial_scales();
+    std::unordered_set<std::string> seen;
+    for (const AnnoScale& s : list) seen.insert(name_key(s.name));
+    for (AnnoScale& s : in_use(drawing)) {
+        if (seen.insert(name_key(s.name)).second) list.push_back(std::move(s));
+    }
+    drawing.anno_scales = std::move(list);
+}
+
+std::optional<std::pair<double, double>> parse_ratio(std::string_view text) {
+    std::size_t at = text.find(':');
+    if (at == std::string_view::npos) at = text.find('=');
+    if (at == std::string_view::npos) return std::nullopt;
+    const auto paper = units::parse_distance(text.substr(0, at));
+    const auto drawing = units::parse_distance(text.substr(at + 1));
+    if (!paper || !drawing || !usable(*paper) || !usable(*drawing)) return std::nullopt;
+    return std::pair{*paper, *drawing};
+}
+
+std::expected<std::vector<std::string>, EngineError> names(std::string_view id, const Json* value) {
+    std::vector<std::string> out;
+    if (value == nullptr || value->is_null()) return out;
+    if (value->is_string()) {
+        out.emplace_back(brivok_base::unicode::trim(value->get_ref<const std::string&>()));
+        return out;
+    }
+    if (!value->is_array() || value->size() > kMaxScales) return std::unexpected(bad(id, msg::kNamesExpected));
+    for (const Json& v : *value) {
+        if (!v.is_string()) return std::unexpected(bad(id, msg::kNamesMustBeStrings));
+        out.emplace_back(brivok_base::unicode::trim(v.get_ref<const std::string&>()));
+    }
+    return out;
+}
+
+Json scale_json(const AnnoScale& scale) {
+    return Json{{"name", scale.name}, {"paperUnits", scale.paperUnits}, {"drawingUnits", scale.drawingUnits}};
+}
+
+Json list_json(const brivok_doc::Drawing& drawing) {
+    Json scales = Json::array();
+    for (const AnnoScale& s : drawing.anno_scales) scales.push_back(scale_json(s));
+    return Json{{"current", drawing.current_anno_scale().name}, {"scales", std::move(scales)}};
+}
+
+void echo_list(Session& session) {
+    auto doc = session.doc();
+    if (!doc) return;
+    for (const AnnoScale& s : (*doc)->anno_scales) {
+        session.echo(fmt::format("  {}  ({} paper = {} drawing)", s.name, fmt_units(s.paperUnits),
+                                 fmt_units(s.drawingUnits)));
+    }
+}
+
+std::string fmt_units(double value) {
+    const double v = std::round(value * 1e6) / 1e6;
+    if (!std::isfinite(v)) return fmt::format("{}", v);
+    if (v == std::trunc(v)) return fmt::format("{:.0f}", v);
+    // Six decimals always read back; fewer when they already do.
+    for (int digits = 1; digits < 6; ++digits) {
+        std::string text = fmt::format("{:.{}f}", v, digits);
+        if (std::stod(text) == v) return text;
+    }
+    return fmt::format("{:.6f}", v);
+}
+
+std::optional<std::string> typed_text(const Input& in) {
+    if (in.is(Input::Kind::Text) || in.is(Input::Kind::Keyword)) {
+        return std::string(brivok_base::unicode::trim(in.str()));
+    }
+    if (in.is(Input::Kind::Enter)) return std::string();
+    return std::nullopt;
+}
+
+std::expected<Json, EngineError> run_scalelistedit(Session& session, const Json& params) {
+    auto doc = session.doc();
+    if (!doc) return std::unexpected(doc.error());
+    enum class Reset : std::uint8_t { None, Metric, Imperial };
+    Reset reset = Reset::None;
+    if (const Json* r = member(params, "reset"); r != nullptr && !r->is_null()) {
+        if (r->is_boolean()) {
+            if (r->get<bool>()) reset = (*doc)->header.i64("MEASUREMENT", 0) == 1 ? Reset::Metric : Reset::Imperial;
+        } else if (r->is_string() && brivok_base::ascii::iequals(r->get_ref<const std::string&>(), "metric")) {
+            reset = Reset::Metric;
+        } else if (r->is_string() && brivok_base::ascii::iequals(r->get_ref<const std::string&>(), "imperial")) {
+            reset = Reset::Imperial;
+        } else {
+            return std::unexpected(bad(kListId, msg::kResetWords));
+        }
+    }
+    auto deletions = names(kListId, member(params, "delete"));
+    if (!deletions) return std::unexpected(deletions.error());
+    std::optional<AnnoScale> addition;
+    if (const Json* add = member(params, "add"); add != nullptr && !add->is_null()) {
+        const Json* name = member(*add, "name");
+        if (!add->is_object() || add->empty() || name == nullptr || !name->is_string()) {
+            return std::unexpected(bad(kListId, msg::kAddNameRequired));
+        }
+        AnnoScale scale{name->get<std::string>(), 1.0, 1.0};
+        if (const Json* ratio = member(*add, "ratio"); ratio != nullptr && ratio->is_string()) {
+            const std::string& text = ratio->get_ref<const std::string&>();
+            auto r = parse_ratio(text);
+            if (!r) return std::unexpected(bad(kListId, fmt::format("`{}` is not a ratio such as 1:50", text)));
+            scale.paperUnits = r->first;
+            scale.drawingUnits = r->second;
+        } else {
+            auto paper = f64_req(kListId, *add, "paperUnits");
+            if (!paper) return std::unexpected(paper.error());
+            auto drawing_units = f64_req(kListId, *add, "drawingUnits");
+            if (!drawing_units) return std::unexpected(drawing_units.error());
+            scale.paperUnits = *paper;
+            scale.drawingUnits = *drawing_units;
+        }
+        addition = std::move(scale);
+    }
+    if (reset == Reset::None && deletions->empty() && !addition) return list_json(**doc);
+
+    auto d = session.doc_mut();
+    if (!d) return std::unexpected(d.error());
+    brivok_doc::Drawing& drawing = **d;
+    if (reset != Reset::None) reset_list(drawing, reset == Reset::Metric);
+    if (!deletions->empty()) {
+        // One walk of the drawing for all deletions: deleting list entries changes neither the
+        // current scale nor what the objects carry.
+        const std::vector<AnnoScale> used = in_use(drawing);
+        for (const std::string& name : *deletions) {
+            if (auto r = delete_unused(drawing, name, used); !r) return std::unexpected(r.error());
+        }
+    }
+    if (addition) {
+        if (auto r = add_to_list(drawing, std::move(*addition)); !r) return std::unexpected(r.error());
+    }
+    return list_json(drawing);
+}
+
+namespace {
+
+enum class ListStage : std::uint8_t { Menu, Name, Ratio, Delete, Reset };
+
+class ScaleListM final : public Interactive {
+public:
+    std::string name() const override { return "SCALELISTEDIT"; }
+
+    Prompt prompt(const Session&) const override {
+        const Accept accept{.text = true, .enter = true};
+        switch (stage_) {
+        case ListStage::Menu:
+            return Prompt("Enter option", accept).kw({"?", "Add", "Delete", "Reset", "Exit"}).with_default("Exit");
+        case ListStage::Name: return Prompt("Enter name for new scale", accept);
+        case ListStage::Ratio:
+            return Prompt("Enter scale ratio (paper units:drawing units)", accept).with_default("1:1");
+        case ListStage::Delete: return Prompt("Enter name of scale to delete", accept).kw({"?"});
+        case ListStage::Reset:
+            return Prompt("Reset the scale list to the defaults?", accept).kw({"Yes", "No"}).with_default("No");
+        }
+        return Prompt("Enter option", accept);
+    }
+
+    StepResult input(Session& session, const Input& in) override {
+        if (in.is(Input::Kind::Escape)) return Step::Cancel;
+        auto typed = typed_text(in);
+        if (!typed) return Step::Continue;
+        std::string text = std::move(*typed);
+        const ListStage stage = stage_;
+        stage_ = ListStage::Menu;
+        const std::string word = brivok_base::ascii::lower(text);
+        switch (stage) {
+        case ListStage::Menu:
+            if (word.empty() || word == "e" || word == "exit") return Step::Done;
+            if (word == "a" || word == "add") {
+                stage_ = ListStage::Name;
+            } else if (word == "d" || word == "delete") {
+                stage_ = ListStage::Delete;
+            } else if (word == "r" || word == "reset") {
+                stage_ = ListStage::Reset;
+            } else if (word == "?") {
+                echo_list(session);
+            } else {
+                session.echo(std::string(msg::kInvalidKeyword));
+            }
+            return Step::Continue;
+        case ListStage::Name: {
+            if (text.empty()) return Step::Continue;
+            auto doc = session.doc();
+            if (!doc) return std::unexpected(doc.error());
+            if ((*doc)->anno_scale(text) != nullptr) {
+                session.echo(fmt::format("A scale named \"{}\" already exists.", text));
+                return Step::Continue;
+            }
+            new_name_ = text;
+            stage_ = ListStage::Ratio;
+            return Step::Continue;
+        }
+        case ListStage::Ratio: {
+            auto ratio = parse_ratio(text.empty() ? std::string_view("1:1") : std::string_view(text));
+            if (!ratio) {
+                session.echo(std::string(msg::kRatioHint));
+                stage_ = ListStage::Ratio;
+                return Step::Continue;
+            }
+            auto d = session.doc_mut();
+            if (!d) return std::unexpected(d.error());
+            if (auto r = add_to_list(**d, {new_name_, ratio->first, ratio->second}); !r) {
+                session.echo(r.error().text());
+            }
+            return Step::Continue;
+        }
+        case ListStage::Delete: {
+            if (text.empty()) return Step::Continue;
+            if (text == "?") {
+                echo_list(session);
+                stage_ = ListStage::Delete;
+                return Step::Continue;
+            }
+            auto d = session.doc_mut();
+            if (!d) return std::unexpected(d.error());
+            if (auto r = delete_from_list(**d, text); !r) session.echo(r.error().text());
+            return Step::Continue;
+        }
+        case ListStage::Reset: {
+            if (word != "y" && word != "yes") return Step::Continue;
+            auto doc = session.doc();
+            if (!doc) return std::unexpected(doc.error());
+            const bool metric = (*doc)->header.i64("MEASUREMENT", 0) == 1;
+            auto d = session.doc_mut();
+            if (!d) return std::unexpected(d.error());
+            reset_list(**d, metric);
+            return Step::Continue;
+        }
+        }
+        return Step::Continue;
+    }
+
+private:
+    ListStage stage_ = ListStage::Menu;
+    std::string new_name_;  // carried from the name prompt to the ratio prompt
+};
+
+}  // namespace
+
+MachineResult scalelist_machine(Session&) { return std::make_unique<ScaleListM>(); }
+
+}  // namespace brivok_engine::cmd::annoscale
