@@ -1,0 +1,25 @@
+// The utility commands: the calculator's commands (CAL and its pick command), FIND, and the
+// measuring commands (radius, angle, and one entry for distance, radius, angle and area). None
+// but FIND's replacement changes the drawing.
+#pragma once
+
+#include <cstddef>
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "engine/command.hpp"
+#include "engine/error.hpp"
+#include "engine/json_fwd.hpp"
+
+namespace brivok_engine::cmd::utility {
+
+// {expr, vars?} | {convert: {type?, from, to, value}, vars?} | {units: true} | {pick, points}.
+std::expected<Json, EngineError> run_cal(Session& session, const Json& params);
+// {mode?, points}: `cal` with {"pick": mode (default point), "points": points}; its failures
+// name `cal`.
+std::expected<Json, EngineError> run_quickcalc_pick(Session& session, const Json& params);
+MachineResult cal_machine(Session& session);
+MachineResult pick_machine(Session& session);
+
+}  // namespace brivok_engine::cmd::utility
