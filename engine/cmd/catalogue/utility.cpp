@@ -34,12 +34,12 @@ std::vector<CommandSpec> specs() {
         .menu({"Tools", "Inquiry", "Region/Mass Properties"})
         .params("{handles?}")
         .run(&inquiry::regions::run_massprop);
-    rows.pending<"measuregeom">("Measure Geometry").params("{mode: distance|radius|angle|area, ...}").machine(nullptr);
-    rows.pending<"radius.measure">("Radius").menu({"Tools", "Inquiry", "Radius"}).params("{handle}").machine(nullptr);
-    rows.pending<"angle.measure">("Angle")
+    rows.add("measuregeom", "Measure Geometry").params("{mode: distance|radius|angle|area, ...}").run(&run_measuregeom);
+    rows.add("radius.measure", "Radius").menu({"Tools", "Inquiry", "Radius"}).params("{handle}").run(&run_radius);
+    rows.add("angle.measure", "Angle")
         .menu({"Tools", "Inquiry", "Angle"})
         .params("{vertex, p1, p2} | {h1, h2}")
-        .machine(nullptr);
+        .run(&run_angle);
     return std::move(rows).take();
 }
 

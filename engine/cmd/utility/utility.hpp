@@ -20,6 +20,15 @@ std::expected<Json, EngineError> run_cal(Session& session, const Json& params);
 // name `cal`.
 std::expected<Json, EngineError> run_quickcalc_pick(Session& session, const Json& params);
 MachineResult cal_machine(Session& session);
+
+// {handle} | {handles} | the selection -> {diameter, message, radius} of the first object, an arc
+// or a circle.
+std::expected<Json, EngineError> run_radius(Session& session, const Json& params);
+// {vertex, p1, p2} | {h1, h2} (two lines) -> {angle (degrees, [0, 180]), message}.
+std::expected<Json, EngineError> run_angle(Session& session, const Json& params);
+// {mode: distance|radius|angle|area (or d, r, a, ar; default distance), ...}: `dist`, the radius,
+// the angle or `area` with the same parameters, their answer or failure unchanged.
+std::expected<Json, EngineError> run_measuregeom(Session& session, const Json& params);
 MachineResult pick_machine(Session& session);
 
 }  // namespace brivok_engine::cmd::utility

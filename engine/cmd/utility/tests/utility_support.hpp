@@ -1,12 +1,12 @@
 // Fixture of the utility command tests: a table of the shared test commands, the inquiry module
-// (distance, area and mass properties) and the utility module, and a session on it.
+// (distance, area and mass properties) and the utility module, and a session on it; `run` and
+// `fails` come from the view fixture.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "engine/cmd/catalogue/catalogue.hpp"
-#include "engine/tests/support.hpp"
+#include "engine/tests/view_support.hpp"
 
 namespace brivok_engine::test {
 
@@ -25,15 +25,6 @@ inline Session utility_session() {
     s.use_commands(&utility_table());
     s.new_drawing(false);
     return s;
-}
-
-inline std::expected<Json, EngineError> run(Session& s, std::string_view id, std::string_view params = "{}") {
-    return s.execute(id, brivok_doc::json::parse(params).value());
-}
-
-inline std::string fails(Session& s, std::string_view id, std::string_view params = "{}") {
-    auto r = run(s, id, params);
-    return r ? std::string("(succeeded)") : r.error().text();
 }
 
 // The lines a typed script echoes.
