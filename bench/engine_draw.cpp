@@ -81,39 +81,34 @@ std::vector<Vec2> wave(std::size_t n) {
     return out;
 }
 
-}  // namespace
-
-static void BM_SplineFitJson(benchmark::State& state) {
-    const auto n = static_cast<std::size_t>(state.range(0));
-    Json fit = Json::array();
-    for (Vec2 p : wave(n)) fit.push_back({p.x, p.y});
-    const Json params{{"fit", fit}};
+// Times SPLINE with the parameters `setup` gives for a fresh session; the set-up is not timed.
+template <class Setup>
+void time_spline(benchmark::State& state, Setup setup) {
     for (auto _ : state) {
         state.PauseTiming();
         Session s = Session::create();
+        const Json params = setup(s);
         state.ResumeTiming();
         auto r = s.execute("spline", params);
         if (!r) state.SkipWithError(r.error().text().c_str());
     }
     state.SetComplexityN(state.range(0));
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+}  // namespace
+
+static void BM_SplineFitJson(benchmark::State& state) {
+    Json fit = Json::array();
+    for (Vec2 p : wave(static_cast<std::size_t>(state.range(0)))) fit.push_back({p.x, p.y});
+    const Json params{{"fit", fit}};
+    time_spline(state, [&](Session&) { return params; });
 }
 BENCHMARK(BM_SplineFitJson)->Arg(5'000)->Arg(10'000)->Arg(20'000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 static void BM_PolylineToSpline(benchmark::State& state) {
-    const auto n = static_cast<std::size_t>(state.range(0));
     ent::LwPolyline poly;
-    for (Vec2 p : wave(n)) poly.vertices.push_back({p});
-    for (auto _ : state) {
-        state.PauseTiming();
-        Session s = Session::create();
-        auto h = s.add_entity(poly);
-        const Json params{{"object", h->hex()}};
-        state.ResumeTiming();
-        auto r = s.execute("spline", params);
-        if (!r) state.SkipWithError(r.error().text().c_str());
-    }
-    state.SetComplexityN(state.range(0));
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
+    for (Vec2 p : wave(static_cast<std::size_t>(state.range(0)))) poly.vertices.push_back({p});
+    time_spline(state, [&](Session& s) { return Json{{"object", s.add_entity(poly)->hex()}}; });
 }
 BENCHMARK(BM_PolylineToSpline)->Arg(5'000)->Arg(10'000)->Arg(20'000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);

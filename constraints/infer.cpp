@@ -10,6 +10,7 @@
 #include "constraints/edit.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
+#include "geom/curve.hpp"
 
 namespace brivok_constraints::infer {
 
@@ -24,17 +25,8 @@ using Tag = ConstraintKind::Tag;
 constexpr std::size_t kMaxHandles = 200;
 constexpr std::size_t kMaxItems = 1000;
 constexpr std::size_t kMaxCandidates = 2000;
-constexpr double kTau = 2 * std::numbers::pi;
 
 bool finite(Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
-
-double norm_angle(double a) {
-    if (!std::isfinite(a)) return 0.0;
-    double r = std::fmod(a, kTau);
-    if (r < 0) r += kTau;
-    if (r >= kTau) r = 0.0;
-    return r;
-}
 
 double distance_tol(double v, double fallback) { return std::isfinite(v) ? std::clamp(v, 0.0, 1e9) : fallback; }
 double angle_tol(double degrees, double fallback) {
@@ -105,10 +97,10 @@ Geo collect(const brivok_doc::Drawing& drawing, const std::vector<Handle>& handl
         } else if (const auto* a = k.get_if<Type::Arc>()) {
             Vec2 c = a->center.xy();
             if (!finite(c) || !std::isfinite(a->radius)) continue;
-            const double r = std::abs(a->radius);
-            auto at = [&](double t) { return c + Vec2{std::cos(t), std::sin(t)} * r; };
-            point({h, Sub::of(Sub::Kind::Start)}, at(norm_angle(a->start)));
-            point({h, Sub::of(Sub::Kind::End)}, at(norm_angle(a->end)));
+            const brivok_geom::curve::Arc arc{c, std::abs(a->radius), brivok_geom::norm_angle(a->start),
+                                              brivok_geom::norm_angle(a->end)};
+            point({h, Sub::of(Sub::Kind::Start)}, arc.start_point());
+            point({h, Sub::of(Sub::Kind::End)}, arc.end_point());
             circle({h, Sub::whole()}, c, a->radius);
         } else if (const auto* pl = k.get_if<Type::LwPolyline>()) {
             const auto& v = pl->vertices;
@@ -266,12 +258,8 @@ std::vector<Constraint> infer_placed(const brivok_doc::Drawing& drawing, const s
                 if (std::abs(c.c.dist(pt.p) - std::abs(c.r)) > d) continue;
                 auto e = drawing.entity(c.ref.handle);
                 if (const auto* arc = e ? e->kind.get_if<Type::Arc>() : nullptr) {
-                    const double s = norm_angle(arc->start);
-                    double sweep = norm_angle(norm_angle(arc->end) - s);
-                    if (sweep <= 1e-9) sweep = kTau;
                     const Vec2 v = pt.p - c.c;
-                    const double ang = norm_angle(std::atan2(v.y, v.x) - s);
-                    if (ang > sweep + 1e-12 && ang < kTau - 1e-12) continue;
+                    if (!brivok_geom::curve::contains_angle(arc->start, arc->end, std::atan2(v.y, v.x))) continue;
                 }
                 target = c.ref;
                 break;

@@ -98,7 +98,8 @@ Matrix jacobian(const Residuals& f, std::vector<double>& x, std::span<const std:
 
 std::pair<std::vector<double>, bool> solve(const Residuals& f, std::span<const double> x0,
                                            std::span<const std::size_t> free_in, std::span<const double> weights,
-                                           double tol, std::size_t max_iter, const Derivatives& derivatives) {
+                                           double tol, std::size_t max_iter, const Derivatives& derivatives,
+                                           std::span<const double> limits) {
     std::vector<double> x(x0.begin(), x0.end());
     std::vector<double> r;
     f(x, r);
@@ -117,10 +118,11 @@ std::pair<std::vector<double>, bool> solve(const Residuals& f, std::span<const d
     }
     double cost = sum_sq(r);
     double lambda = 1e-10;
-    std::vector<double> A(m * m), M, g, y, trial, rt, Jd(m * n);
-    for (std::size_t iter = 0; iter < max_iter; ++iter) {
-        const Matrix J = derivatives ? derivatives(x, free, m) : jacobian(f, x, free, m);
-        // A = J D⁻¹ Jᵀ, symmetric: the lower triangle is mirrored.
+    std::vector<double> M, g, y, trial, mid, rt, Jd(m * n);
+    // A = J D⁻¹ Jᵀ, symmetric (the lower triangle is mirrored); returns the damping scale, the
+    // largest diagonal entry (NaN ignored) but at least 1e-12.
+    auto normal = [&](const Matrix& J, std::vector<double>& A) {
+        A.resize(m * m);
         for (std::size_t i = 0; i < m; ++i) {
             for (std::size_t k = 0; k < n; ++k) Jd[i * n + k] = J[i * n + k] * dinv[k];
         }
@@ -135,19 +137,43 @@ std::pair<std::vector<double>, bool> solve(const Residuals& f, std::span<const d
             }
         }
         double d = 0.0;
-        for (std::size_t i = 0; i < m; ++i) d = std::max(d, A[i * m + i]);  // NaN ignored
-        const double scale = std::max(d, 1e-12);
+        for (std::size_t i = 0; i < m; ++i) d = std::max(d, A[i * m + i]);
+        return std::max(d, 1e-12);
+    };
+    // The damped step from x along J towards the (limited) residuals; false when the damped
+    // matrix is singular or the answer not finite.
+    auto step = [&](const Matrix& J, const std::vector<double>& A, double scale, std::vector<double>& out) {
+        M = A;
+        for (std::size_t i = 0; i < m; ++i) M[i * m + i] += lambda * scale;
+        g = r;
+        for (std::size_t i = 0; i < std::min(m, limits.size()); ++i) g[i] = std::clamp(g[i], -limits[i], limits[i]);
+        if (!eliminate(M, g, m, y)) return false;
+        out = x;
+        for (std::size_t k = 0; k < n; ++k) {
+            double s = 0.0;
+            for (std::size_t i = 0; i < m; ++i) s += J[i * n + k] * y[i];
+            out[free[k]] -= dinv[k] * s;
+        }
+        return true;
+    };
+    std::vector<double> A, Am;
+    for (std::size_t iter = 0; iter < max_iter; ++iter) {
+        const Matrix J = derivatives ? derivatives(x, free, m) : jacobian(f, x, free, m);
+        const double scale = normal(J, A);
+        // A limited step is one of many along a curved path: its direction is taken from the
+        // derivatives halfway along it, so that, say, a line being turned keeps its length
+        // instead of growing a little with every straight step.
+        bool limited = false;
+        for (std::size_t i = 0; i < std::min(m, limits.size()); ++i) limited = limited || std::fabs(r[i]) > limits[i];
         bool accepted = false;
         for (int attempt = 0; attempt < 12; ++attempt) {
-            M = A;
-            for (std::size_t i = 0; i < m; ++i) M[i * m + i] += lambda * scale;
-            g = r;
-            if (eliminate(M, g, m, y)) {
-                trial = x;
-                for (std::size_t k = 0; k < n; ++k) {
-                    double s = 0.0;
-                    for (std::size_t i = 0; i < m; ++i) s += J[i * n + k] * y[i];
-                    trial[free[k]] -= dinv[k] * s;
+            if (step(J, A, scale, trial)) {
+                if (limited) {
+                    mid = x;
+                    for (std::size_t u : free) mid[u] = (x[u] + trial[u]) / 2.0;
+                    const Matrix Jm = derivatives ? derivatives(mid, free, m) : jacobian(f, mid, free, m);
+                    const double scale_m = normal(Jm, Am);
+                    if (step(Jm, Am, scale_m, mid)) trial.swap(mid);
                 }
                 rt.clear();
                 f(trial, rt);

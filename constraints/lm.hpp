@@ -38,10 +38,14 @@ double max_abs(std::span<const double> v);
 // Moves the unknowns listed in `free` (indices into x0; those not below its length are skipped)
 // until max_abs(residuals) ≤ tol, at most max_iter iterations; weights (indexed like x0, 1 past
 // their end) make an unknown costlier to move. Returns the last accepted vector and whether it
-// converged. `derivatives`, when given, stands in for jacobian(f, ...).
+// converged. `derivatives`, when given, stands in for jacobian(f, ...). `limits` (indexed like the
+// rows, none past their end) caps how much of a row one step sets out to remove: a row whose
+// linear model holds only near the current vector (an angle between lines, say) is then followed
+// in short steps instead of one long leap along its tangent.
 std::pair<std::vector<double>, bool> solve(const Residuals& f, std::span<const double> x0,
                                            std::span<const std::size_t> free, std::span<const double> weights,
-                                           double tol, std::size_t max_iter, const Derivatives& derivatives = {});
+                                           double tol, std::size_t max_iter, const Derivatives& derivatives = {},
+                                           std::span<const double> limits = {});
 
 // The m × free.size() derivative matrix by central differences (step max(|x[u]|, 1) × 1e-7);
 // x is restored exactly. Non-finite entries and missing rows are 0.

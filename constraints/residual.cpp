@@ -45,6 +45,18 @@ double wrap(double x) {
     return std::isfinite(r) ? r : 0.0;
 }
 
+// The signed angle from line 0 to line 1. Direction constraints use it rather than the cross or
+// dot product of the directions: those flatten out at a right angle, so a line standing across
+// its target would give the solver no slope there, and far too long a linear step near it.
+double turn(const Ln& l0, const Ln& l1) { return std::atan2(l0.u.cross(l1.u), l0.u.dot(l1.u)); }
+
+// Parallel and Smooth aim at the same (+1) or the opposite (−1) direction, Perpendicular at a
+// quarter turn left (+1) or right (−1): whichever the lines are nearer now.
+double nearer_sense(Tag tag, const Ln& l0, const Ln& l1) {
+    if (tag == Tag::Perpendicular) return l0.u.cross(l1.u) < 0.0 ? -1.0 : 1.0;
+    return l0.u.dot(l1.u) < 0.0 ? -1.0 : 1.0;
+}
+
 // The geometry of the references at one vector, each asked for as the form needs it.
 struct Geo {
     const Model& m;
@@ -162,14 +174,10 @@ bool compute(const Built& bt, const Model& m, std::span<const double> x, double 
             r[0] = l0->u.cross(l1->a - l0->a);
             r[1] = l0->u.cross(l1->b - l0->a);
             return true;
-        case Tag::Perpendicular: r[0] = l0->u.dot(l1->u); return true;
+        case Tag::Perpendicular: r[0] = wrap(turn(*l0, *l1) - scale * kPi / 2.0); return true;
         case Tag::Equal: r[0] = (l0->b - l0->a).len() - (l1->b - l1->a).len(); return true;
-        case Tag::Angular: {
-            const double theta = std::atan2(l0->u.cross(l1->u), l0->u.dot(l1->u));
-            r[0] = wrap(theta - scale * target);
-            return true;
-        }
-        default: r[0] = l0->u.cross(l1->u); return true;  // Parallel, Smooth
+        case Tag::Angular: r[0] = wrap(turn(*l0, *l1) - scale * target); return true;
+        default: r[0] = wrap(turn(*l0, *l1) - (scale < 0.0 ? kPi : 0.0)); return true;  // Parallel, Smooth
         }
     }
     case FK::TwoCircles: {
@@ -375,6 +383,7 @@ std::expected<void, std::string> tangency(Built& b, const Geo& g, std::span<cons
     if ((!c0 && !e0) || (!c1 && !e1)) {
         if (b.kind.tag == Tag::Smooth && l0 && l1) {
             b.form.kind = FK::TwoLines;
+            b.scale = nearer_sense(Tag::Smooth, *l0, *l1);
             return {};
         }
         return std::unexpected(msg::needs(b.kind, msg::need::kTangent));
@@ -458,6 +467,8 @@ std::expected<Built, std::string> Built::create(const Constraint& c, const Model
         if (n != 2 || !is_line(0) || !is_line(1)) return refuse(msg::need::kTwoLines);
         b.form.kind = FK::TwoLines;
         b.rows = c.kind.tag == Tag::Collinear ? 2 : 1;
+        // The nearer of the two directions that satisfy the constraint is the one to keep.
+        if (c.kind.tag != Tag::Collinear) b.scale = nearer_sense(c.kind.tag, *g.line(0), *g.line(1));
         return b;
     case Tag::Horizontal:
     case Tag::Vertical:
@@ -542,6 +553,20 @@ void Built::eval(const Model& m, std::span<const double> x, std::vector<double>&
     const std::size_t n = std::min<std::size_t>(rows, kMaxRows);
     for (std::size_t i = 0; i < n; ++i) out.push_back(ok ? r[i] : 0.0);
     for (std::size_t i = n; i < rows; ++i) out.push_back(0.0);
+}
+
+double Built::step_limit() const {
+    // About 3 degrees a step: a line turned through a right angle this way keeps its length to
+    // within a few parts in a thousand, in some 30 steps.
+    constexpr double kMaxTurn = 0.05;
+    if (form.kind != FK::TwoLines) return std::numeric_limits<double>::infinity();
+    switch (kind.tag) {
+    case Tag::Parallel:
+    case Tag::Perpendicular:
+    case Tag::Smooth:
+    case Tag::Angular: return kMaxTurn;
+    default: return std::numeric_limits<double>::infinity();
+    }
 }
 
 double Built::measure(const Model& m, std::span<const double> x) const {

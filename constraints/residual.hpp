@@ -99,6 +99,10 @@ struct Built {
 
     // Appends exactly `rows` residuals at x (zeros when the geometry cannot be obtained there).
     void eval(const Model& model, std::span<const double> x, std::vector<double>& out) const;
+    // The most of each row one solver step should set out to remove: angles between lines are
+    // turned a little at a time, since one linear step across a large angle stretches the line
+    // it turns (each end moves straight across it); unlimited (infinity) for the other rows.
+    double step_limit() const;
     // The current value of a dimensional constraint: |first row| with target 0 (degrees for
     // Angular); 0 without rows.
     double measure(const Model& model, std::span<const double> x) const;

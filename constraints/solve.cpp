@@ -321,11 +321,17 @@ std::expected<std::pair<std::vector<double>, bool>, SolveError> Comp::run(std::o
     if (m > kMaxComponentRows) return std::unexpected(SolveError::too_large());
     const double md = static_cast<double>(m);
     if (static_cast<double>(fr.size()) * md * md > kMaxComponentWork) return std::unexpected(SolveError::too_large());
+    std::vector<double> limits;
+    limits.reserve(m);
+    for (std::size_t k = 0; k < builts.size(); ++k) {
+        if (k != excluded) limits.insert(limits.end(), builts[k].rows, builts[k].step_limit());
+    }
     return lm::solve([&](std::span<const double> x, std::vector<double>& out) { eval(x, out, excluded); },
                      model.values, fr, weights, tol, 200,
                      [&](std::vector<double>& x, std::span<const std::size_t> cols, std::size_t) {
                          return jacobian(x, cols, excluded);
-                     });
+                     },
+                     limits);
 }
 
 std::vector<std::uint32_t> Comp::conflicts(std::span<const double> x) const {

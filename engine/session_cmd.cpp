@@ -368,10 +368,7 @@ std::expected<void, EngineError> Session::start(std::string_view typed_name) {
     if (spec->machine == nullptr) {
         auto result = execute(spec->id, Json::object());
         if (!result) return std::unexpected(result.error());
-        if (result->is_object()) {
-            auto it = result->find("message");
-            if (it != result->end() && it->is_string()) cmd::kit::echo_lines(*this, it->get_ref<const std::string&>());
-        }
+        cmd::kit::echo_message_lines(*this, *result);
         return {};
     }
 

@@ -147,6 +147,46 @@ TEST(Solve, HeldObjectsMoveLess) {
     EXPECT_NEAR(moved_a + moved_b, 1.0, 1e-8);
 }
 
+TEST(Solve, DirectionConstraintsTurnTheFreeLineAndKeepItsLength) {
+    // The first line is held; the second must turn (about itself) rather than stretch or
+    // collapse, also when it starts at a right angle to where it has to go.
+    struct Case {
+        const char* name;
+        Vec2 a, b;
+        ConstraintKind kind;
+        const char* expr;
+        double angle;  // wanted angle from the held line, degrees, up to a half turn
+    };
+    const Case cases[] = {
+        {"nearly perpendicular made parallel", {0, 20}, {0.1, 30}, Tag::Parallel, "", 0},
+        {"steep made parallel", {0, 20}, {1, 30}, Tag::Parallel, "", 0},
+        {"perpendicular made parallel", {0, 0}, {0, 10}, Tag::Parallel, "", 0},
+        {"reversed made parallel", {0, 20}, {-10, 23}, Tag::Parallel, "", 0},
+        {"shallow made perpendicular", {0, 20}, {10, 21}, Tag::Perpendicular, "", 90},
+        {"parallel made perpendicular", {0, 5}, {10, 5}, Tag::Perpendicular, "", 90},
+        {"perpendicular made smooth", {0, 0}, {0, 10}, Tag::Smooth, "", 0},
+        {"parallel set at a right angle", {0, 5}, {10, 6}, Tag::Angular, "90", 90},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Drawing d = Drawing::bare();
+        const Handle held = add(d, line({0, 0}, {10, 0}));
+        const Handle free = add(d, line(c.a, c.b));
+        push(d, 1, c.kind, {whole(held), whole(free)}, "", c.expr);
+        ASSERT_TRUE(bc::solve(d, {.held = {held}, .movable = {free}}));
+        EXPECT_TRUE(bc::all_satisfied(d));
+        const auto& h = line_of(d, held);
+        EXPECT_NEAR(h.a.xy().len() + (h.b.xy() - Vec2{10, 0}).len(), 0.0, 1e-4);
+        const auto& l = line_of(d, free);
+        EXPECT_NEAR(length_of(d, free), (c.b - c.a).len(), 0.01 * (c.b - c.a).len());
+        const double sin_off = std::sin(std::atan2(l.b.y - l.a.y, l.b.x - l.a.x) - std::atan2(h.b.y - h.a.y, h.b.x - h.a.x) -
+                                        c.angle * kPi / 180);
+        EXPECT_NEAR(sin_off, 0.0, 1e-6);
+        // It turns about itself: its middle stays within a small fraction of its length.
+        EXPECT_LT(((l.a.xy() + l.b.xy()) / 2.0 - (c.a + c.b) / 2.0).len(), 0.1 * (c.b - c.a).len());
+    }
+}
+
 TEST(Solve, Weights) {
     Drawing d = Drawing::bare();
     const Handle big = add(d, arc({0, 0}, 100, 0, 1));

@@ -1,5 +1,4 @@
 // AUTOCONSTRAIN: the constraints inference finds among chosen objects, applied in one step.
-#include <cmath>
 #include <memory>
 
 #include <fmt/format.h>
@@ -20,13 +19,6 @@ namespace {
 
 constexpr std::string_view kId = "autoconstrain";
 
-std::optional<double> finite_number(const Json& params, std::string_view key) {
-    auto it = params.find(key);
-    if (it == params.end() || !it->is_number()) return std::nullopt;
-    double v = it->get<double>();
-    return std::isfinite(v) ? std::optional(v) : std::nullopt;
-}
-
 }  // namespace
 
 std::expected<Json, EngineError> run_autoconstrain(Session& session, const Json& params) {
@@ -42,8 +34,8 @@ std::expected<Json, EngineError> run_autoconstrain(Session& session, const Json&
     brivok_constraints::infer::InferOptions options{settings.autoTypes, settings.distanceTolerance,
                                                     settings.angleTolerance};
     if (params.is_object()) {
-        if (auto v = finite_number(params, "tolerance")) options.distance_tolerance = *v;
-        if (auto v = finite_number(params, "angleTolerance")) options.angle_tolerance = *v;
+        options.distance_tolerance = f64_or(params, "tolerance", options.distance_tolerance);
+        options.angle_tolerance = f64_or(params, "angleTolerance", options.angle_tolerance);
         if (auto it = params.find("types"); it != params.end() && it->is_array()) {
             options.kinds.clear();
             for (const auto& t : *it) {

@@ -5,6 +5,7 @@
 #include <expected>
 
 #include "doc/constraint.hpp"
+#include "doc/drawing_fwd.hpp"
 #include "engine/command.hpp"
 #include "engine/hooks.hpp"
 
@@ -22,6 +23,8 @@ std::expected<Json, EngineError> run_autoconstrain(Session& session, const Json&
 MachineResult autoconstrain_machine(Session& session);
 std::expected<Json, EngineError> run_constraintinfer(Session& session, const Json& params);
 MachineResult infer_machine(Session& session);
+// Whether the drawing infers constraints while drawing (the CONSTRAINTINFER setting).
+bool infers(const brivok_doc::Drawing& drawing);
 
 // Keeps the active drawing's constraints satisfied after a command (see hook.cpp).
 void after_command(Session& session, const hooks::DrawingPtr& before, bool ran);

@@ -17,8 +17,6 @@ namespace {
 
 constexpr std::string_view kId = "constraintinfer";
 
-bool infer_of(const brivok_doc::Drawing& d) { return d.parametric && d.parametric->settings.infer; }
-
 // The setting a "value" asks for: a boolean, the number 0 or 1, or the text "0" or "1".
 std::optional<bool> infer_value(const Json& v) {
     if (v.is_boolean()) return v.get<bool>();
@@ -41,7 +39,7 @@ public:
     std::string name() const override { return "CONSTRAINTINFER"; }
     Prompt prompt(const Session& session) const override {
         auto doc = session.doc();
-        const bool on = doc && infer_of(**doc);
+        const bool on = doc && infers(**doc);
         return Prompt(std::string(msg::kInferPrompt), Accept{.number = true, .text = true, .enter = true})
             .with_default(on ? "1" : "0");
     }
@@ -68,7 +66,7 @@ std::expected<Json, EngineError> run_constraintinfer(Session& session, const Jso
     }
     auto doc = session.doc();
     if (!doc) return std::unexpected(EngineError::no_document());
-    if (next && *next != infer_of(**doc)) {
+    if (next && *next != infers(**doc)) {
         auto d = session.doc_mut();
         if (!d) return std::unexpected(d.error());
         auto parametric = (*d)->parametric ? *(*d)->parametric : brivok_doc::constraint::Parametric{};
@@ -76,9 +74,11 @@ std::expected<Json, EngineError> run_constraintinfer(Session& session, const Jso
         (*d)->parametric = std::make_shared<const brivok_doc::constraint::Parametric>(std::move(parametric));
     }
     auto now = session.doc();
-    const int value = now && infer_of(**now) ? 1 : 0;
+    const int value = now && infers(**now) ? 1 : 0;
     return Json{{"value", value}, {"message", fmt::format(fmt::runtime(msg::kInferValue), value)}};
 }
+
+bool infers(const brivok_doc::Drawing& drawing) { return drawing.parametric && drawing.parametric->settings.infer; }
 
 MachineResult infer_machine(Session&) { return std::make_unique<InferM>(); }
 

@@ -27,8 +27,6 @@ bool same_constraints(const brivok_doc::Drawing& a, const brivok_doc::Drawing& b
                               [](const auto& x, const auto& y) { return x == y || *x == *y; });
 }
 
-bool infer_on(const brivok_doc::Drawing& d) { return d.parametric && d.parametric->settings.infer; }
-
 // The objects the command changed among those the constraints refer to, in first-seen order.
 std::vector<Handle> moved_objects(const brivok_doc::Drawing& before, const brivok_doc::Drawing& now) {
     std::vector<Handle> out;
@@ -53,7 +51,7 @@ void after_command(Session& session, const hooks::DrawingPtr& before, bool ran) 
     auto state = session.state();
     if (!state) return;
     DocState& doc = **state;
-    if (doc.current != before && infer_on(*doc.current) && same_constraints(*doc.current, *before)) {
+    if (doc.current != before && infers(*doc.current) && same_constraints(*doc.current, *before)) {
         infer_after(session, before);
     }
     const hooks::DrawingPtr current = doc.current;

@@ -34,16 +34,6 @@ constexpr std::size_t kMaxNeighbours = 150;
 constexpr std::size_t kMaxPointsPerObject = 1000;
 constexpr std::size_t kMaxProposals = 200;
 
-bool inference_kind(Type t) {
-    switch (t) {
-        case Type::Line: case Type::Point: case Type::Circle: case Type::Arc: case Type::Ellipse:
-        case Type::LwPolyline: case Type::Spline: case Type::Insert:
-            return true;
-        default:
-            return false;
-    }
-}
-
 bool changed(const brivok_doc::Drawing& before, const brivok_doc::store::EntityPtr& e) {
     auto was = before.entity(e->handle);
     return !was || (was != e && !(*was == *e));
@@ -61,7 +51,7 @@ void infer_after(Session& session, const hooks::DrawingPtr& before) {
 
     std::vector<Handle> placed;
     for (const auto& e : *store) {
-        if (!inference_kind(e->kind.type()) || !changed(*before, e)) continue;
+        if (!constrainable(*e) || !changed(*before, e)) continue;
         placed.push_back(e->handle);
         if (placed.size() > kMaxPlaced) return;
     }
@@ -110,7 +100,7 @@ void infer_after(Session& session, const hooks::DrawingPtr& before) {
     std::size_t walked = 0;
     for (const auto& e : *store) {
         if (walked++ == kMaxWalk) break;
-        if (!inference_kind(e->kind.type()) || std::ranges::find(placed, e->handle) != placed.end()) continue;
+        if (!constrainable(*e) || std::ranges::find(placed, e->handle) != placed.end()) continue;
         if (!current->is_visible(*e)) continue;
         auto box = brivok_doc::extents::entity_bounds(*current, *e, 0);
         if (!box.is_empty()) {

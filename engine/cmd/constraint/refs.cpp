@@ -21,6 +21,7 @@
 #include "engine/command.hpp"
 #include "engine/params.hpp"
 #include "engine/session.hpp"
+#include "geom/curve.hpp"
 
 namespace brivok_engine::cmd::constraints {
 
@@ -31,11 +32,12 @@ using brivok_doc::entity::EntityKind;
 using Type = EntityKind::Type;
 using Tag = ConstraintKind::Tag;
 
-constexpr double kTau = 6.283185307179586;
 constexpr std::size_t kMaxVertices = 100000;
 
-bool constrainable(Type t) {
-    switch (t) {
+}  // namespace
+
+bool constrainable(const Entity& e) {
+    switch (e.kind.type()) {
         case Type::Line: case Type::Point: case Type::Circle: case Type::Arc: case Type::Ellipse:
         case Type::LwPolyline: case Type::Spline: case Type::Insert:
             return true;
@@ -44,25 +46,9 @@ bool constrainable(Type t) {
     }
 }
 
-// An angle in [0, 2π); a non-finite one and one that rounds to 2π are 0.
-double norm_angle(double a) {
-    if (!std::isfinite(a)) return 0.0;
-    double r = std::fmod(a, kTau);
-    if (r < 0) r += kTau;
-    if (r >= kTau) r = 0.0;
-    return r;
-}
+namespace {
 
 bool finite(Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
-
-// The distance from p to the segment a-b, the projection clamped; a degenerate segment is a.
-double seg_dist(Vec2 p, Vec2 a, Vec2 b) {
-    Vec2 d = b - a;
-    double l2 = d.dot(d);
-    if (l2 <= 1e-18) return p.dist(a);
-    double t = std::clamp((p - a).dot(d) / l2, 0.0, 1.0);
-    return p.dist(a + d * t);
-}
 
 // The size that scales the point-or-object test.
 double object_size(const Entity& e) {
@@ -121,14 +107,10 @@ std::optional<ConstraintKind> kind_from_name(std::string_view text) {
     std::string_view t = brivok_base::unicode::trim(text);
     while (t.starts_with("gc")) t.remove_prefix(2);
     if (t.empty()) return std::nullopt;
-    static constexpr std::pair<std::string_view, Tag> kNames[] = {
-        {"coincident", Tag::Coincident}, {"collinear", Tag::Collinear}, {"concentric", Tag::Concentric},
-        {"fix", Tag::Fix}, {"parallel", Tag::Parallel}, {"perpendicular", Tag::Perpendicular},
-        {"horizontal", Tag::Horizontal}, {"vertical", Tag::Vertical}, {"tangent", Tag::Tangent},
-        {"smooth", Tag::Smooth}, {"symmetric", Tag::Symmetric}, {"equal", Tag::Equal},
-    };
-    for (const auto& [name, tag] : kNames) {
-        if (brivok_base::ascii::iequals(t, name)) return ConstraintKind(tag);
+    // The geometric kinds are the tags up to Equal.
+    for (auto i = 0; i <= static_cast<int>(Tag::Equal); ++i) {
+        const ConstraintKind kind(static_cast<Tag>(i));
+        if (brivok_base::ascii::iequals(t, kind.name())) return kind;
     }
     return std::nullopt;
 }
@@ -159,14 +141,10 @@ std::vector<std::pair<Sub, Vec2>> object_points(const brivok_doc::Drawing& drawi
     } else if (const auto* c = k.get_if<Type::Circle>()) {
         out = {{Sub::of(K::Center), c->center.xy()}};
     } else if (const auto* a = k.get_if<Type::Arc>()) {
-        double s = norm_angle(a->start), en = norm_angle(a->end);
-        double sweep = norm_angle(en - s);
-        double mid = sweep <= 1e-9 ? s + kTau / 2 : s + sweep / 2;
-        double r = std::abs(a->radius);
-        Vec2 c = a->center.xy();
-        auto at = [&](double t) { return c + Vec2{std::cos(t), std::sin(t)} * r; };
-        out = {{Sub::of(K::Start), at(s)}, {Sub::of(K::End), at(en)}, {Sub::of(K::Mid), at(mid)},
-               {Sub::of(K::Center), c}};
+        const brivok_geom::curve::Arc arc{a->center.xy(), std::abs(a->radius), brivok_geom::norm_angle(a->start),
+                                          brivok_geom::norm_angle(a->end)};
+        out = {{Sub::of(K::Start), arc.start_point()}, {Sub::of(K::End), arc.end_point()},
+               {Sub::of(K::Mid), arc.mid_point()}, {Sub::of(K::Center), arc.center}};
     } else if (const auto* pl = k.get_if<Type::LwPolyline>()) {
         std::size_t n = std::min(pl->vertices.size(), kMaxVertices);
         out.reserve(n);
@@ -226,7 +204,7 @@ std::expected<GeomRef, std::string> resolve(const brivok_doc::Drawing& drawing, 
     if (!e) return std::unexpected(fmt::format(fmt::runtime(msg::kNoObject), h.hex()));
     const Type type = e->kind.type();
     const std::string_view type_name = e->kind.type_name();
-    if (!constrainable(type)) return std::unexpected(fmt::format(fmt::runtime(msg::kCannotConstrain), type_name));
+    if (!constrainable(*e)) return std::unexpected(fmt::format(fmt::runtime(msg::kCannotConstrain), type_name));
     auto cannot = [&] { return std::unexpected(fmt::format(fmt::runtime(msg::kCannotUse), type_name)); };
 
     // The straight part nearest p (the first without a point), else the whole object.
@@ -240,7 +218,7 @@ std::expected<GeomRef, std::string> resolve(const brivok_doc::Drawing& drawing, 
         std::size_t best = 0;
         double best_d = std::numeric_limits<double>::infinity();
         for (std::size_t i = 0; i < parts.size(); ++i) {
-            double d = seg_dist(*p, std::get<1>(parts[i]), std::get<2>(parts[i]));
+            double d = brivok_geom::curve::Line{std::get<1>(parts[i]), std::get<2>(parts[i])}.dist(*p);
             if (i == 0 || d < best_d) {
                 best = i;
                 best_d = d;

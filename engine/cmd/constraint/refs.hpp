@@ -48,6 +48,10 @@ std::optional<ConstraintKind> kind_from_name(std::string_view text);
 // The hint of "p1", "p2" or "p3": none when missing or null; refusals name the command `id`.
 std::expected<Hint, EngineError> hint_param(std::string_view id, const Json& params, std::string_view key);
 
+// Whether constraints may refer to the object: lines, points, circles, arcs, ellipses,
+// polylines, splines and block references.
+bool constrainable(const brivok_doc::entity::Entity& e);
+
 // The named points of one object, in order (line: start, end, mid; circle: centre; arc: start,
 // end, mid, centre; polyline: its vertices; ellipse, spline, block reference: the model's).
 std::vector<std::pair<Sub, Vec2>> object_points(const brivok_doc::Drawing& drawing, Handle h,

@@ -18,6 +18,7 @@
 #include "engine/params.hpp"
 #include "engine/session.hpp"
 #include "engine/units.hpp"
+#include "geom/curve.hpp"
 
 namespace brivok_engine::cmd {
 
@@ -37,15 +38,13 @@ ent::Ellipse full(Vec2 center, Vec2 major, double ratio) {
     return ent::Ellipse{center.to3(), major.to3(), ratio, 0.0, kTau};
 }
 
+// The ellipse of the record as the geometry measures it, about the origin.
+brivok_geom::curve::Ellipse at_origin(const ent::Ellipse& e) { return {{}, e.major.xy(), e.ratio}; }
+
 // The parameter of the point where the ray from the centre at angle `a` off the major axis meets
 // the ellipse.
 double angle_to_param(const ent::Ellipse& e, double a) {
-    const Vec2 major = e.major.xy();
-    const double m = major.len();
-    if (m < 1e-9) return 0.0;
-    const Vec2 u = major / m;
-    const Vec2 w = Vec2::from_angle(norm_angle(std::atan2(major.y, major.x)) + a);
-    return norm_angle(std::atan2(u.cross(w) / std::max(m * e.ratio, 1e-9), u.dot(w) / m));
+    return at_origin(e).param_of(Vec2::from_angle(e.major.xy().angle() + a));
 }
 
 // "center", "major" and "ratio", checked as one ellipse (start 0, end 2π).
@@ -248,13 +247,8 @@ StepResult EllipseM::arc_value(Session& session, const Input& in) {
     const ent::Ellipse& e = *arc_base_;
     double t = 0;
     if (in.is(Input::Kind::Point)) {
-        const Vec2 d = in.where() - e.center.xy(), major = e.major.xy();
-        if (parameter_) {
-            t = norm_angle(norm_angle(std::atan2(d.y, d.x)) - norm_angle(std::atan2(major.y, major.x)));
-        } else if (const double m = major.len(); m >= 1e-9) {
-            const Vec2 u = major / m;
-            t = norm_angle(std::atan2(u.cross(d) / std::max(m * e.ratio, 1e-9), u.dot(d) / m));
-        }
+        const Vec2 d = in.where() - e.center.xy();
+        t = parameter_ ? norm_angle(d.angle() - e.major.xy().angle()) : at_origin(e).param_of(d);
     } else if (in.is(Input::Kind::Text)) {
         auto a = units::parse_units(in.str(), session.angle_settings().aunits);
         if (!a) return std::unexpected(kit::message(msg::kRequiresAngle));
@@ -281,9 +275,7 @@ StepResult EllipseM::collect(Session& session, const Input& in) {
                 points_.push_back(in.where());
                 return Step::Continue;
             }
-            const Vec2 c = axis()->center;
-            auto e = rotation_ ? rotated(norm_angle(std::atan2(in.where().y - c.y, in.where().x - c.x)))
-                               : build(in.where());
+            auto e = rotation_ ? rotated(axis()->center.angle_to(in.where())) : build(in.where());
             return e ? place(session, *e) : Step::Continue;
         }
         case Input::Kind::Keyword:
@@ -331,8 +323,7 @@ void EllipseM::preview(const Session& session, Vec2 cursor, std::vector<ent::Ent
     } else if (points_.size() == 1) {
         out.push_back(ent::Line{points_[0].to3(), cursor.to3()});
     } else if (points_.size() == 2) {
-        const Vec2 c = axis()->center;
-        e = rotation_ ? rotated(norm_angle(std::atan2(cursor.y - c.y, cursor.x - c.x))) : build(cursor);
+        e = rotation_ ? rotated(axis()->center.angle_to(cursor)) : build(cursor);
     }
     if (e) out.push_back(*e);
 }

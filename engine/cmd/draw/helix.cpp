@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/json.hpp"
 #include "engine/cmd/draw/msg.hpp"
@@ -145,8 +146,7 @@ StepResult HelixM::sub_question(Session& session, const Input& in) {
             break;
         case HelixSub::Twist:
             if (in.is(Input::Kind::Keyword) || in.is(Input::Kind::Text)) {
-                const std::string& t = in.str();
-                clockwise_ = t.size() == 2 && (t[0] == 'c' || t[0] == 'C') && (t[1] == 'w' || t[1] == 'W');
+                clockwise_ = brivok_base::ascii::iequals(in.str(), "CW");
             }
             break;
         case HelixSub::TurnHeight: {
@@ -177,7 +177,7 @@ StepResult HelixM::radius(const Input& in, bool base) {
     } else if (in.is(Input::Kind::Point)) {
         const Vec2 d = in.where() - *center_;
         r = d.len();
-        if (base && *r > 0) angle = brivok_geom::norm_angle(std::atan2(d.y, d.x));
+        if (base && *r > 0) angle = d.angle();
     } else if (in.is(Input::Kind::Text)) {
         r = units::parse_distance(in.str());
     }

@@ -22,6 +22,7 @@
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/curves.hpp"
 #include "engine/cmd/modify/explode.hpp"
+#include "engine/cmd/modify/object_edit.hpp"
 #include "engine/command.hpp"
 #include "engine/interactive.hpp"
 #include "engine/params.hpp"
@@ -89,11 +90,7 @@ std::expected<MLine, EngineError> mline_of(const Session& session, Handle handle
 }
 
 std::expected<void, EngineError> store(Session& session, Handle handle, MLine record) {
-    auto drawing = session.doc_mut();
-    if (!drawing) return std::unexpected(drawing.error());
-    auto done = (*drawing)->modify_entity(handle, [&](ent::Entity& e) { e.kind = ent::EntityKind(std::move(record)); });
-    if (!done) return std::unexpected(message(done.error().text()));
-    return {};
+    return modify2::set_kind(session, handle, ent::EntityKind(std::move(record)));
 }
 
 std::vector<ent::Entity> explode(const ent::Entity& entity, const MLine& record) {

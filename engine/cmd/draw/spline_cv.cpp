@@ -2,7 +2,6 @@
 // last point; closed by repeating the first point at the end. The typed face also serves SPLINE
 // after its Method option chose CV.
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,7 +57,7 @@ public:
     std::string name() const override { return "SPLINE"; }
 
     StepResult begin(Session& session) override {
-        session.echo(fmt::format("Current settings: Method=CV   Degree={}", degree()));
+        session.echo(fmt::format("Current settings: Method=CV   Degree={}", degree_));
         return Step::Continue;
     }
 
@@ -69,7 +68,7 @@ public:
             return p;
         };
         if (asking_degree_) {
-            return ask("Enter degree of spline", Accept{.number = true, .enter = true}).with_default(std::to_string(degree()));
+            return ask("Enter degree of spline", Accept{.number = true, .enter = true}).with_default(std::to_string(degree_));
         }
         constexpr Accept kPoint{.point = true, .enter = true};
         if (points_.empty()) return ask("Specify first point", kPoint).kw({"Method", "Degree", "Object"});
@@ -113,19 +112,17 @@ public:
         if (points_.empty()) return;
         std::vector<Vec2> with = points_;
         with.push_back(cursor);
-        out.push_back(on_control(std::move(with), degree(), false));
+        out.push_back(on_control(std::move(with), degree_, false));
     }
 
 private:
-    std::size_t degree() const { return degree_.value_or(3); }
-
     StepResult finish(Session& session, bool closed) {
         if (points_.size() < 2) return Step::Done;
-        if (auto h = session.add_entity(on_control(points_, degree(), closed)); !h) return std::unexpected(h.error());
+        if (auto h = session.add_entity(on_control(points_, degree_, closed)); !h) return std::unexpected(h.error());
         return Step::Done;
     }
 
-    std::optional<std::size_t> degree_;
+    std::size_t degree_ = 3;
     std::vector<Vec2> points_;
     bool asking_degree_ = false;
 };

@@ -16,6 +16,7 @@
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/curves.hpp"
 #include "engine/cmd/kit/msg.hpp"
+#include "engine/cmd/modify/object_edit.hpp"
 #include "engine/command.hpp"
 #include "engine/params.hpp"
 #include "engine/range.hpp"
@@ -69,9 +70,7 @@ std::string_view display_name(KnotParam k) {
 KnotParam current_knots(const Session& session) {
     auto doc = session.doc();
     if (!doc) return KnotParam::Chord;
-    const auto* v = (*doc)->header.get("SPLKNOTS");
-    const auto i = v ? v->as_i64() : std::nullopt;
-    return KnotParam::parse(std::to_string(i.value_or(0))).value_or(KnotParam::Chord);
+    return KnotParam::parse(std::to_string((*doc)->header.i64("SPLKNOTS", 0))).value_or(KnotParam::Chord);
 }
 
 std::expected<FitOptions, EngineError> json_options(const Session& session, const Json& params) {
@@ -132,18 +131,6 @@ std::expected<Spline, std::string_view> polyline_spline(const ent::EntityKind& k
     return Spline::fit_with(points, closed, opts);
 }
 
-namespace {
-
-std::expected<void, EngineError> replace(Session& session, Handle h, Spline spline) {
-    auto drawing = session.doc_mut();
-    if (!drawing) return std::unexpected(drawing.error());
-    auto ok = (*drawing)->modify_entity(h, [&](ent::Entity& e) { e.kind = ent::EntityKind(std::move(spline)); });
-    if (!ok) return std::unexpected(EngineError::from(ok.error()));
-    return {};
-}
-
-}  // namespace
-
 std::expected<std::size_t, EngineError> convert_objects(Session& session, const std::vector<Handle>& handles,
                                                         const FitOptions& opts) {
     std::size_t count = 0;
@@ -159,7 +146,8 @@ std::expected<std::size_t, EngineError> convert_objects(Session& session, const 
             session.echo(fmt::format(fmt::runtime(msg::kNotConverted), spline.error()));
             continue;
         }
-        if (auto ok = replace(session, h, std::move(*spline)); !ok) return std::unexpected(ok.error());
+        auto ok = modify2::set_kind(session, h, ent::EntityKind(std::move(*spline)));
+        if (!ok) return std::unexpected(ok.error());
         ++count;
     }
     return count;
@@ -197,7 +185,8 @@ std::expected<Json, EngineError> run_object(Session& session, const Json& params
     std::vector<Handle> done;
     done.reserve(made.size());
     for (auto& [h, spline] : made) {
-        if (auto ok = replace(session, h, std::move(spline)); !ok) return std::unexpected(ok.error());
+        auto ok = modify2::set_kind(session, h, ent::EntityKind(std::move(spline)));
+        if (!ok) return std::unexpected(ok.error());
         done.push_back(h);
     }
     return kit::added_all(done);

@@ -156,10 +156,7 @@ namespace {
 // OFFSETDIST as the default of the offset distance: 1 unless it reads as a finite number.
 double offsetdist(const Session& session) {
     auto d = session.doc();
-    if (!d) return 1.0;
-    const auto* v = (*d)->header.get("OFFSETDIST");
-    const auto x = v ? v->as_f64() : std::nullopt;
-    return x && std::isfinite(*x) ? *x : 1.0;
+    return d ? (*d)->header.f64("OFFSETDIST", 1.0) : 1.0;
 }
 
 class XlineM2 final : public Interactive {
@@ -299,7 +296,7 @@ StepResult XlineM2::step(Session& session, const Input& in) {
             if (!point) return invalid();
             auto line = picked_line(session, in.where());
             if (!line) return std::unexpected(line.error());
-            angle_ = brivok_geom::norm_angle(std::atan2(line->second.y, line->second.x));
+            angle_ = line->second.angle();
             mode_ = FromReference;
             return Step::Continue;
         }

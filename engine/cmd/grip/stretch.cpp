@@ -81,6 +81,12 @@ void follow_text(const brivok_doc::Drawing& drawing, const ent::Entity& stored, 
     annotate::effective_style(drawing, *dim).follow_text(*dim, drawing.header.f64("DIMSCALE", 1.0));
 }
 
+// The entities that follow the dragged grips: the `handles` when given, else the selection.
+std::expected<std::vector<Handle>, EngineError> followers(const Session& session, const Json& params) {
+    if (member(params, "handles") == nullptr) return session.selection();
+    return targets(session, params);
+}
+
 std::optional<std::size_t> grip_number(const Json& value) {
     if (!value.is_number_integer()) return std::nullopt;
     if (value.is_number_unsigned()) return value.get<std::uint64_t>();
@@ -131,15 +137,9 @@ std::expected<Json, EngineError> several(Session& session, const Json& params) {
         if (!to) return std::unexpected(to.error());
         d = *to - base;
     }
-    std::vector<Handle> allowed;
-    if (member(params, "handles") != nullptr) {
-        auto t = targets(session, params);
-        if (!t) return std::unexpected(t.error());
-        allowed = std::move(*t);
-    } else {
-        allowed = session.selection();
-    }
-    auto written = stretch_grips(session, hot, allowed, d, bool_or(params, "copy", false));
+    auto allowed = followers(session, params);
+    if (!allowed) return std::unexpected(allowed.error());
+    auto written = stretch_grips(session, hot, *allowed, d, bool_or(params, "copy", false));
     if (!written) return std::unexpected(written.error());
     if (written->empty()) return std::unexpected(bad(id, msg::kNothingStretched));
     return kit::added_all(*written);
@@ -263,15 +263,9 @@ std::expected<Json, EngineError> stretch(Session& session, std::string_view id, 
     // dragged entity only.
     const Vec2 g = source->kind.grips()[*index];
     const double tol = coincidence(g);
-    std::vector<Handle> followers;
-    if (member(params, "handles") != nullptr) {
-        auto t = targets(session, params);
-        if (!t) return std::unexpected(t.error());
-        followers = std::move(*t);
-    } else {
-        followers = session.selection();
-    }
-    for (Handle m : followers) {
+    auto others = followers(session, params);
+    if (!others) return std::unexpected(others.error());
+    for (Handle m : *others) {
         if (std::any_of(edits.begin(), edits.end(), [&](const auto& e) { return e.first == m; })) continue;
         if (curves::is_locked(session, m)) continue;
         auto other = curves::entity(session, m);

@@ -1,5 +1,7 @@
 #include "engine/cmd/kit/names.hpp"
 
+#include <algorithm>
+
 #include "base/unicode.hpp"
 
 namespace brivok_engine::cmd::kit {
@@ -14,6 +16,10 @@ constexpr std::string_view kForbidden = "<>/\\\":;?*|,=`";
 bool plain_name(std::string_view name) {
     if (name.size() > kMaxNameBytes || brivok_base::unicode::is_blank(name)) return false;
     return name.find_first_of(kForbidden) == std::string_view::npos;
+}
+
+bool NamePatterns::matches(std::string_view name) const {
+    return std::ranges::any_of(compiled_, [&](const qselect::Wildcard& w) { return w.matches(name); });
 }
 
 }  // namespace brivok_engine::cmd::kit

@@ -4,9 +4,26 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
+
+#include "engine/cmd/select/wildcard.hpp"
 
 namespace brivok_engine::cmd::kit {
 
 bool plain_name(std::string_view name);
+
+// A list of name patterns (the engine's name wildcard), each compiled once: a name matches the
+// list when it matches one of its patterns.
+class NamePatterns {
+public:
+    template <class Patterns>
+    explicit NamePatterns(const Patterns& patterns) {
+        for (const auto& p : patterns) compiled_.emplace_back(p);
+    }
+    bool matches(std::string_view name) const;
+
+private:
+    std::vector<qselect::Wildcard> compiled_;
+};
 
 }  // namespace brivok_engine::cmd::kit

@@ -118,15 +118,7 @@ std::expected<void, EngineError> apply(const Json& params, brivok_doc::tables::P
     }
 
     if (auto table = str_param(params, "plotStyleTable")) {
-        std::string cut;
-        std::size_t i = 0, chars = 0;
-        while (i < table->size() && chars < kMaxStyleTableChars) {
-            const std::size_t n = std::max<std::size_t>(1, brivok_base::utf8::sequence_length(*table, i));
-            cut.append(*table, i, n);
-            i += n;
-            ++chars;
-        }
-        page.plotStyleTable = std::move(cut);
+        page.plotStyleTable = std::string(brivok_base::utf8::first_chars(*table, kMaxStyleTableChars));
     }
 
     set_bool(params, "displayPlotStyles", page.showPlotStyles);

@@ -20,6 +20,7 @@
 namespace brivok_engine::cmd::layout {
 
 namespace ascii = brivok_base::ascii;
+using brivok_geom::Bounds2;
 using brivok_geom::Vec2;
 
 namespace {
@@ -27,14 +28,7 @@ namespace {
 constexpr std::size_t kMaxSheets = 256;
 constexpr std::string_view kBadLayouts = "`layouts` must be a list of layout names or \"all\"";
 
-struct Window {
-    Vec2 min;
-    Vec2 max;
-};
-
-Window span(Vec2 a, Vec2 b) { return {{std::min(a.x, b.x), std::min(a.y, b.y)}, {std::max(a.x, b.x), std::max(a.y, b.y)}}; }
-
-std::expected<Window, EngineError> display_window(const Session& session) {
+std::expected<Bounds2, EngineError> display_window(const Session& session) {
     auto state = session.state();
     if (!state) return std::unexpected(state.error());
     View view;
@@ -44,10 +38,10 @@ std::expected<Window, EngineError> display_window(const Session& session) {
     double width = view.height;
     if (std::isfinite(px.x) && std::isfinite(px.y) && px.x > 0.0 && px.y > 0.0) width = view.height * px.x / px.y;
     const Vec2 half{width / 2.0, view.height / 2.0};
-    return Window{view.center - half, view.center + half};
+    return Bounds2::of(view.center - half, view.center + half);
 }
 
-std::expected<Window, EngineError> limits_window(const Session& session) {
+std::expected<Bounds2, EngineError> limits_window(const Session& session) {
     auto current = session.doc();
     if (!current) return std::unexpected(current.error());
     auto point = [&](std::string_view name, Vec2 fallback) {
@@ -55,7 +49,7 @@ std::expected<Window, EngineError> limits_window(const Session& session) {
         const auto* p = v != nullptr ? v->if_point() : nullptr;
         return p != nullptr ? Vec2{p->x, p->y} : fallback;
     };
-    return span(point("LIMMIN", {0, 0}), point("LIMMAX", {12, 9}));
+    return Bounds2::from_points({point("LIMMIN", {0, 0}), point("LIMMAX", {12, 9})});
 }
 
 }  // namespace
@@ -129,7 +123,7 @@ std::expected<Json, EngineError> run_plot(Session& session, Json options, std::s
 
     if (auto area = str_param(options, "plotArea")) {
         const std::string word = ascii::lower(*area);
-        std::optional<std::expected<Window, EngineError>> window;
+        std::optional<std::expected<Bounds2, EngineError>> window;
         if (!space.is_model()) {
             if (word != "layout") return std::unexpected(bad(id, "a layout plots its whole sheet: `plotArea` must be layout"));
         } else if (word == "display") {
@@ -144,13 +138,13 @@ std::expected<Json, EngineError> run_plot(Session& session, Json options, std::s
                 b = point_value((*given)[1]);
             }
             if (!a || !b) return std::unexpected(bad(id, "`plotArea` window needs `window`: [[x1, y1], [x2, y2]]"));
-            window = span(*a, *b);
+            window = Bounds2::from_points({*a, *b});
         } else if (word != "extents") {
             return std::unexpected(bad(id, "`plotArea` must be extents, display, limits or window (layouts: layout)"));
         }
         if (window) {
             if (!*window) return std::unexpected(window->error());
-            const Window w = **window;
+            const Bounds2 w = **window;
             const bool finite = std::isfinite(w.min.x) && std::isfinite(w.min.y) && std::isfinite(w.max.x) &&
                                 std::isfinite(w.max.y);
             if (!finite || !(w.max.x - w.min.x > 1e-9) || !(w.max.y - w.min.y > 1e-9))

@@ -10,9 +10,10 @@
 #include "doc/drawing.hpp"
 #include "doc/json.hpp"
 #include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/kit/names.hpp"
+#include "engine/cmd/layer/layer.hpp"
 #include "engine/cmd/layout/layout.hpp"
 #include "engine/cmd/layout/msg.hpp"
-#include "engine/cmd/select/wildcard.hpp"
 #include "engine/interactive.hpp"
 #include "engine/params.hpp"
 #include "engine/session.hpp"
@@ -222,21 +223,13 @@ private:
         std::vector<const brivok_doc::tables::Layout*> order;
         for (const auto& l : (*drawing)->layouts) order.push_back(&l);
         std::stable_sort(order.begin(), order.end(), [](const auto* a, const auto* b) { return a->tabOrder < b->tabOrder; });
-        std::vector<qselect::Wildcard> patterns;
-        std::string_view rest = typed;
-        while (patterns.size() < kMaxPatterns) {
-            const std::size_t comma = rest.find(',');
-            const std::string_view piece = unicode::trim(rest.substr(0, comma));
-            if (!piece.empty()) patterns.emplace_back(piece);
-            if (comma == std::string_view::npos) break;
-            rest.remove_prefix(comma + 1);
-        }
-        if (patterns.empty()) patterns.emplace_back("*");
+        std::vector<std::string_view> pieces = layer::name_pieces(typed, kMaxPatterns);
+        if (pieces.empty()) pieces.emplace_back("*");
+        const kit::NamePatterns patterns(pieces);
         session.echo(msg::active_layout(current_or_model(session)));
         std::vector<std::string> lines;
         for (const auto* l : order) {
-            const bool hit = std::any_of(patterns.begin(), patterns.end(), [&](const auto& w) { return w.matches(l->name); });
-            if (hit) lines.push_back(msg::listed_layout(l->name));
+            if (patterns.matches(l->name)) lines.push_back(msg::listed_layout(l->name));
         }
         if (lines.empty()) session.echo(msg::no_layout_matches(typed));
         for (std::string& line : lines) session.echo(std::move(line));

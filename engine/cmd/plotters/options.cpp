@@ -1,24 +1,22 @@
 // The plot options handed to the plot hook: the command's parameters completed from the
 // plotter device and its paper.
-#include <cmath>
 
 #include "base/ascii.hpp"
 #include "base/unicode.hpp"
 #include "doc/drawing.hpp"
 #include "doc/json.hpp"
+#include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/plotters/plotters.hpp"
 #include "engine/command.hpp"
 #include "engine/params.hpp"
 #include "engine/session.hpp"
-#include "render/paper.hpp"
 
 namespace brivok_engine::cmd::plotters {
 
 namespace ascii = brivok_base::ascii;
+using kit::number;
 
 namespace {
-
-Json number(double v) { return std::isfinite(v) ? Json(v) : Json(nullptr); }
 
 std::string_view output_word(brivok_doc::plotter::PlotOutput o) {
     switch (o) {
@@ -71,9 +69,7 @@ std::expected<Json, EngineError> plot_options(Session& session, const Json& para
 
     const brivok_doc::plotter::DevicePaper* paper = nullptr;
     if (auto wanted = str_param(params, "paper")) {
-        paper = device->paper(*wanted);
-        if (paper == nullptr)
-            if (const auto* row = brivok_render::paper::paper_size(*wanted)) paper = device->paper(row->name);
+        paper = device_paper(*device, *wanted);
         if (paper == nullptr) return std::unexpected(bad(id, missing_paper(*device, *wanted)));
     } else if (!page) {
         paper = device->default_paper();

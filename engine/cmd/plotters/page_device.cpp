@@ -12,16 +12,15 @@
 
 namespace brivok_engine::cmd::plotters {
 
-namespace {
-
 using brivok_doc::plotter::DevicePaper;
 
-// The device paper for a name: its own, else the one named like the built-in row of that name.
 const DevicePaper* device_paper(const PlotterConfig& device, std::string_view name) {
     if (const auto* p = device.paper(name)) return p;
     if (const auto* row = brivok_render::paper::paper_size(name)) return device.paper(row->name);
     return nullptr;
 }
+
+namespace {
 
 void take_paper(brivok_doc::tables::PageSetup& page, const DevicePaper& paper) {
     page.paper = paper.name;

@@ -60,6 +60,9 @@ std::vector<std::string> device_names();
 EngineError unknown_device(std::string_view id, std::string_view name);
 std::expected<void, EngineError> save_device(const PlotterConfig& device);
 
+// The device's paper of that name: its own, else the one named like the built-in paper of that
+// name; none when neither is offered.
+const brivok_doc::plotter::DevicePaper* device_paper(const PlotterConfig& device, std::string_view name);
 // "plotter `{}` has no paper `{}` (papers: {})" with the device's first 50 papers.
 std::string missing_paper(const PlotterConfig& device, std::string_view requested);
 

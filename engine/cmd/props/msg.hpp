@@ -9,7 +9,6 @@
 namespace brivok_engine::cmd::props::msg {
 
 // ---- object properties ----
-inline constexpr std::string_view kNothingSelected = "nothing selected";
 inline constexpr std::string_view kBadColour = "bad colour";
 inline constexpr std::string_view kBadTransparency =
     "transparency must be ByLayer, ByBlock or a percentage from 0 to 90";

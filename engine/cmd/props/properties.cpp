@@ -42,12 +42,6 @@ constexpr double kMaxLength = 1e15;
 
 // ---- the current settings ----
 
-// A number from a header variable: integers converted, reals as they are, text trimmed and read;
-// the fallback for anything else or a value that is not finite.
-double header_real(const brivok_doc::Drawing& d, std::string_view name, double fallback) {
-    return d.header.f64(name, fallback);
-}
-
 // The low 16 bits of an integer variable as a signed number; none when it is missing or no integer.
 std::optional<std::int16_t> header_i16(const brivok_doc::Drawing& d, std::string_view name) {
     const auto* v = d.header.get(name);
@@ -74,11 +68,11 @@ Json current_settings(const brivok_doc::Drawing& d) {
                 {"color", colour.name()},
                 {"layer", d.header.str("CLAYER", "0")},
                 {"linetype", d.header.str("CELTYPE", "ByLayer")},
-                {"linetypeScale", header_real(d, "CELTSCALE", 1.0)},
+                {"linetypeScale", d.header.f64("CELTSCALE", 1.0)},
                 {"lineweight", weight.name()},
                 {"textStyle", d.header.str("TEXTSTYLE", "Standard")},
                 {"dimStyle", d.header.str("DIMSTYLE", "Standard")},
-                {"textHeight", header_real(d, "TEXTSIZE", 0.2)}};
+                {"textHeight", d.header.f64("TEXTSIZE", 0.2)}};
 }
 
 // ---- the per-object edit ----
@@ -324,7 +318,7 @@ std::expected<Json, EngineError> run_get(Session& session, const Json& params) {
 std::expected<Json, EngineError> run_set(Session& session, const Json& params) {
     auto targets = cmd::targets(session, params);
     if (!targets) return std::unexpected(targets.error());
-    if (targets->empty()) return std::unexpected(bad(kSetId, msg::kNothingSelected));
+    if (targets->empty()) return std::unexpected(bad(kSetId, brivok_engine::msg::kNothingSelected));
     Resolved r;
     if (const Json* v = member(params, "color")) {
         r.colour = colour_value(*v);

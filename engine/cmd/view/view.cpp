@@ -4,6 +4,7 @@
 #include "base/unicode.hpp"
 #include "doc/json.hpp"
 #include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/layer/layer.hpp"
 #include "engine/cmd/view/msg.hpp"
 #include "engine/cmd/view/view.hpp"
 #include "engine/params.hpp"
@@ -27,21 +28,14 @@ std::vector<std::string> name_list(const Json& params) {
         source = member(params, "names");
         if (source == nullptr) source = member(params, "name");
     }
-    auto keep = [&](std::string_view piece) {
-        piece = brivok_base::unicode::trim(piece);
-        if (!piece.empty() && out.size() < kMaxNames) out.emplace_back(piece);
-    };
     if (source != nullptr && source->is_string()) {
-        std::string_view text = source->get_ref<const std::string&>();
-        while (true) {
-            const std::size_t comma = text.find(',');
-            keep(text.substr(0, comma));
-            if (comma == std::string_view::npos) break;
-            text.remove_prefix(comma + 1);
-        }
+        for (std::string_view piece : layer::name_pieces(source->get_ref<const std::string&>(), kMaxNames))
+            out.emplace_back(piece);
     } else if (source != nullptr && source->is_array()) {
         for (const Json& v : *source) {
-            if (v.is_string()) keep(v.get_ref<const std::string&>());
+            if (!v.is_string()) continue;
+            const std::string_view piece = brivok_base::unicode::trim(v.get_ref<const std::string&>());
+            if (!piece.empty() && out.size() < kMaxNames) out.emplace_back(piece);
         }
     }
     return out;

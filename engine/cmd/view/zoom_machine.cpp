@@ -28,10 +28,6 @@ namespace {
 enum class ZoomStage : std::uint8_t { PlaceBox, SizeBox, Main, CenterPoint, Magnification, ScaleFactor, Realtime };
 enum class ZoomStart : std::uint8_t { Plain, Realtime, Dynamic };
 
-Bounds2 span(Vec2 a, Vec2 b) {
-    return Bounds2::of({std::min(a.x, b.x), std::min(a.y, b.y)}, {std::max(a.x, b.x), std::max(a.y, b.y)});
-}
-
 Bounds2 around(Vec2 centre, double width, double height) {
     return Bounds2::of(centre - Vec2{width / 2, height / 2}, centre + Vec2{width / 2, height / 2});
 }
@@ -124,7 +120,7 @@ public:
 
     void preview(const Session&, Vec2 q, std::vector<EntityKind>& out) const override {
         if (stage_ != ZoomStage::PlaceBox && stage_ != ZoomStage::SizeBox) {
-            if (first_corner_) add_outline(out, span(*first_corner_, q));
+            if (first_corner_) add_outline(out, Bounds2::from_points({*first_corner_, q}));
             return;
         }
         add_outline(out, overview_);
@@ -148,7 +144,7 @@ private:
                 first_corner_ = in.where();
                 return Step::Continue;
             }
-            if (auto r = fit(session, span(*first_corner_, in.where())); !r) return std::unexpected(r.error());
+            if (auto r = fit(session, Bounds2::from_points({*first_corner_, in.where()})); !r) return std::unexpected(r.error());
             return Step::Done;
         }
         if (in.is(Input::Kind::Enter)) {

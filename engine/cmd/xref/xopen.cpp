@@ -25,8 +25,7 @@ std::expected<Json, EngineError> run_xopen(Session& session, const Json& params)
         auto handles = targets(session, params);
         if (!handles) return std::unexpected(handles.error());
         for (Handle h : *handles) {
-            auto e = d.model.get(h);
-            for (std::size_t i = 0; !e && i < d.layouts.size(); ++i) e = d.layouts[i].entities.get(h);
+            const auto e = d.entity(h);
             if (!e) continue;
             const auto* ins = e->kind.get_if<brivok_doc::entity::EntityKind::Type::Insert>();
             if (ins == nullptr) continue;

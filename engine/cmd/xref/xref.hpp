@@ -133,6 +133,12 @@ std::expected<std::string, EngineError> attach(Session& session, std::string_vie
                                                bool overlay);
 
 namespace bind {
+// How many numbers n a bound name XREF$n$NAME may try before the binding gives up.
+inline constexpr int kMaxNumber = 10'000;
+// What follows "XREF|" as it stands in a bound name: each nested "|" becomes "$0$".
+std::string bound_rest(std::string_view rest);
+// The bound name XREF$n$REST.
+std::string bound_name(std::string_view xref, int n, std::string_view rest);
 // Binds a loaded xref: its dependent symbols get ordinary names (XREF$n$NAME, or NAME with
 // `insert`), and the block becomes an ordinary definition. Refusals change nothing.
 std::expected<void, std::string> bind(brivok_doc::Drawing& drawing, std::string_view name, bool insert);

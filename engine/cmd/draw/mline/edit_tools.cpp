@@ -33,18 +33,11 @@ std::pair<double, double> stretch(const Line& l, Vec2 p1, Vec2 p2) {
     return {std::min(a, b), std::max(a, b)};
 }
 
-// The parameter of q's foot on the segment from a to b, clamped to it (0 for a point segment).
-double foot(Vec2 a, Vec2 b, Vec2 q) {
-    const Vec2 d = b - a;
-    const double len2 = d.dot(d);
-    return len2 <= 1e-18 ? 0.0 : num::clamp((q - a).dot(d) / len2, 0.0, 1.0);
-}
-
 std::expected<void, EngineError> add_vertex(MLine& m, Vec2 q, std::size_t s) {
     const std::size_t n = m.vertices.size();
     const Vec2 a = m.vertices[s].p.xy();
     const Vec2 b = m.vertices[(s + 1) % n].p.xy();
-    const Vec2 f = a + (b - a) * foot(a, b, q);
+    const Vec2 f = Line{a, b}.closest(q);
     if (f.dist(a) <= 1e-9 || f.dist(b) <= 1e-9 || n >= kMaxVertices) return std::unexpected(message(msg::kVertexThere));
     const double d = f.dist(a);
     MLineVertex added{{f.x, f.y, m.vertices[s].p.z}, {}};
@@ -91,10 +84,7 @@ std::expected<void, EngineError> mledit_cut(Session& session, Tool tool, Handle 
     auto& cuts = m->vertices[*s].cuts;
     if (tool == Tool::CS) {
         if (lines.empty()) return std::unexpected(message(kit::msg::kInvalidSelection));
-        const auto near = [&](const auto& el) {
-            const Line& l = el.second;
-            return p1.dist(l.a + (l.b - l.a) * foot(l.a, l.b, p1));
-        };
+        const auto near = [&](const auto& el) { return el.second.dist(p1); };
         const auto best = std::min_element(lines.begin(), lines.end(),
                                            [&](const auto& x, const auto& y) { return near(x) < near(y); });
         const auto [lo, hi] = stretch(best->second, p1, p2);

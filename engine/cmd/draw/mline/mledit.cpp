@@ -179,16 +179,10 @@ std::optional<Line> Drawn::element_line(std::size_t e, std::size_t i) const {
 std::optional<std::size_t> nearest_seg(const MLine& m, Vec2 q) {
     const std::size_t count = segment_count(m);
     if (count == 0) return std::nullopt;
-    const std::size_t n = m.vertices.size();
     std::size_t best = 0;
     double best_d = 0.0;
     for (std::size_t i = 0; i < count; ++i) {
-        const Vec2 a = m.vertices[i].p.xy();
-        const Vec2 b = m.vertices[(i + 1) % n].p.xy();
-        const Vec2 d = b - a;
-        const double len2 = d.dot(d);
-        const double t = len2 <= 1e-18 ? 0.0 : num::clamp((q - a).dot(d) / len2, 0.0, 1.0);
-        const double dist = q.dist(a + d * t);
+        const double dist = path_segment(m, i).dist(q);
         if (i == 0 || dist < best_d) {
             best = i;
             best_d = dist;
@@ -198,12 +192,9 @@ std::optional<std::size_t> nearest_seg(const MLine& m, Vec2 q) {
 }
 
 std::optional<double> meet(const Line& a, const Line& b) {
-    const Vec2 da = a.b - a.a;
-    const Vec2 db = b.b - b.a;
-    const double c = da.cross(db);
-    if (std::fabs(c) < std::max(da.len() * db.len(), 1e-300) * 1e-14) return std::nullopt;
-    const double t = (b.a - a.a).cross(db) / c;
-    const double d = t * da.len();
+    const auto hit = brivok_geom::intersect::line_line_infinite(a.a, a.b, b.a, b.b);
+    if (!hit) return std::nullopt;
+    const double d = hit->t * a.len();
     if (!std::isfinite(d)) return std::nullopt;
     return d;
 }

@@ -102,10 +102,7 @@ std::optional<ActiveViewport> active(const Session& session) {
 // viewport, picks arrive in model coordinates and are taken back onto the paper first.
 std::optional<Handle> viewport_at(const Session& session, Vec2 p) {
     if (!session.has_document()) return std::nullopt;
-    if (auto vp = active(session)) {
-        const double scale = vp->height / vp->view_height;
-        p = {vp->center.x + (p.x - vp->view_center.x) * scale, vp->center.y + (p.y - vp->view_center.y) * scale};
-    }
+    if (auto vp = active(session)) p = vp->to_paper(View{p, 0}).center;
     return layout::viewport_at(session, p);
 }
 

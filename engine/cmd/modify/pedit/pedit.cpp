@@ -74,7 +74,6 @@ std::expected<Json, EngineError> pedit_apply(Session& session, Handle handle, st
     const auto word = option_word(option);
     if (!word) return std::unexpected(bad(kId, pedit_msg::kUnknownOption));
 
-    std::optional<Json> own_result;
     if (*word == "close") {
         poly->closed = poly->vertices.size() >= 2;
     } else if (*word == "open") {
@@ -100,9 +99,8 @@ std::expected<Json, EngineError> pedit_apply(Session& session, Handle handle, st
     } else if (*word == "vertex") {
         auto r = pedit_vertex::apply(session, handle, *poly, params);
         if (!r) return std::unexpected(r.error());
-        own_result = std::move(*r);
+        if (*r) return std::move(**r);  // break wrote the drawing itself
     }
-    if (own_result) return *own_result;  // break wrote the drawing itself
 
     // An option that changed nothing leaves the entity alone, so no empty undo step is taken.
     const auto* stored = kind.get_if<Type::LwPolyline>();

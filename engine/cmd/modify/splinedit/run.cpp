@@ -38,7 +38,7 @@ std::expected<std::optional<Vec2>, EngineError> dir_param(const Json& params, st
     if (v == nullptr || v->is_null()) return std::optional<Vec2>{};
     const auto d = point_value(*v);
     if (!d || d->len() <= 1e-12) return std::unexpected(bad(kId, fmt::format(fmt::runtime(msg::kDirection), key)));
-    return std::optional<Vec2>{d->len() <= 1e-9 ? Vec2{} : *d / d->len()};
+    return std::optional<Vec2>{d->normalized()};
 }
 
 // The edit an option names, run on a copy of the spline.

@@ -1,18 +1,18 @@
 #include "engine/cmd/props/linfile/choice.hpp"
 
-#include "base/unicode.hpp"
+#include <cstddef>
+#include <limits>
+
+#include "engine/cmd/layer/layer.hpp"
 #include "engine/cmd/select/wildcard.hpp"
 
 namespace brivok_engine::cmd::props::linfile {
 
 bool chosen(std::string_view load, std::string_view name) {
-    while (true) {
-        const std::size_t comma = load.find(',');
-        const std::string_view piece = brivok_base::unicode::trim(load.substr(0, comma));
-        if (!piece.empty() && qselect::wildcard(piece, name)) return true;
-        if (comma == std::string_view::npos) return false;
-        load.remove_prefix(comma + 1);
+    for (std::string_view piece : layer::name_pieces(load, std::numeric_limits<std::size_t>::max())) {
+        if (qselect::wildcard(piece, name)) return true;
     }
+    return false;
 }
 
 }  // namespace brivok_engine::cmd::props::linfile

@@ -160,21 +160,17 @@ std::expected<MatchProps, EngineError> MatchProps::from_json(const Json& value) 
     return std::unexpected(bad(kId, msg::properties_kind(value.dump())));
 }
 
-bool MatchProps::set(std::string_view name, bool flag) {
+std::optional<std::size_t> MatchProps::index_of(std::string_view name) {
     for (std::size_t i = 0; i < kFields.size(); ++i) {
-        if (ascii::iequals(kFields[i].json, name) || ascii::iequals(kFields[i].keyword, name)) {
-            on[i] = flag;
-            return true;
-        }
+        if (ascii::iequals(kFields[i].json, name) || ascii::iequals(kFields[i].keyword, name)) return i;
     }
-    return false;
+    return std::nullopt;
 }
 
-std::string_view label(std::string_view json_name) {
-    for (const auto& f : kFields) {
-        if (f.json == json_name) return f.label;
-    }
-    return {};
+bool MatchProps::set(std::string_view name, bool flag) {
+    const auto i = index_of(name);
+    if (i) on[*i] = flag;
+    return i.has_value();
 }
 
 void copy_props(const ent::Entity& source, ent::Entity& destination, const MatchProps& groups) {

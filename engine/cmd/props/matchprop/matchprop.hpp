@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <expected>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -58,15 +59,13 @@ struct MatchProps {
     // The "properties" parameter: a list of names switches on exactly those; an object
     // {name: bool} starts from all on. Refusals are parameter failures of `matchprop`.
     static std::expected<MatchProps, EngineError> from_json(const Json& value);
-    // Sets the first group whose JSON name or keyword equals the name, ASCII case ignored;
-    // false when none does.
+    // The first group whose JSON name or keyword equals the name, ASCII case ignored.
+    static std::optional<std::size_t> index_of(std::string_view name);
+    // Sets the group `index_of` finds; false when it finds none.
     bool set(std::string_view name, bool flag);
     void set_all(bool flag) { on.fill(flag); }
     bool has(std::size_t index) const { return on[index]; }
 };
-
-// The label of a group by its JSON name; empty for none.
-std::string_view label(std::string_view json_name);
 
 // Copies the groups that are on from the source onto the destination.
 void copy_props(const brivok_doc::entity::Entity& source, brivok_doc::entity::Entity& destination,

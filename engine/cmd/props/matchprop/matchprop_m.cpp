@@ -130,19 +130,12 @@ private:
         } else if (ascii::iequals(answer, "all")) {
             g.set_all(true);
         } else {
-            const Field* field = nullptr;
-            std::size_t index = 0;
-            for (std::size_t i = 0; i < kFields.size() && field == nullptr; ++i) {
-                if (ascii::iequals(answer, kFields[i].keyword) || ascii::iequals(answer, kFields[i].json)) {
-                    field = &kFields[i];
-                    index = i;
-                }
-            }
-            if (field == nullptr) {
+            const auto index = MatchProps::index_of(answer);
+            if (!index) {
                 session.echo(std::string(msg::kInvalidOption));
                 return;
             }
-            g.set(field->json, !g.has(index));
+            g.on[*index] = !g.has(*index);
         }
         echo_settings(session);
     }

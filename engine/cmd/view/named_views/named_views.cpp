@@ -15,8 +15,9 @@
 #include "doc/drawing.hpp"
 #include "doc/json.hpp"
 #include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/kit/names.hpp"
+#include "engine/cmd/layout/layout.hpp"
 #include "engine/cmd/view/msg.hpp"
-#include "engine/cmd/view/patterns.hpp"
 #include "engine/cmd/view/view.hpp"
 #include "engine/params.hpp"
 #include "engine/session.hpp"
@@ -152,17 +153,7 @@ std::expected<Json, EngineError> restore(Session& session, std::string_view type
         doc.set_zoom_frame(View{centre, fitted_height(v, aspect)});
     } else {
         std::string target = *v.layout;
-        if (target.empty()) {
-            if ((*state)->layout) {
-                target = *(*state)->layout;
-            } else {
-                const brivok_doc::tables::Layout* first = nullptr;
-                for (const auto& l : (*state)->current->layouts) {
-                    if (first == nullptr || l.tabOrder < first->tabOrder) first = &l;
-                }
-                if (first != nullptr) target = first->name;
-            }
-        }
+        if (target.empty()) target = layout::prompts::current_layout(session).value_or("");
         if ((*state)->current->layout(target) == nullptr) {
             return std::unexpected(kit::message(msg::view_layout_missing(v.name, target)));
         }
@@ -197,7 +188,7 @@ std::expected<Json, EngineError> restore(Session& session, std::string_view type
 std::expected<Json, EngineError> remove(Session& session, const std::vector<std::string>& patterns) {
     auto state = session.state();
     if (!state) return std::unexpected(state.error());
-    const NamePatterns wild(patterns);
+    const kit::NamePatterns wild(patterns);
     std::vector<std::string> names;
     for (const NamedView& v : (*state)->current->views) {
         if (wild.matches(v.name)) names.push_back(v.name);
@@ -216,7 +207,7 @@ std::expected<Json, EngineError> remove(Session& session, const std::vector<std:
 std::expected<Json, EngineError> list(Session& session, const std::vector<std::string>& patterns) {
     auto state = session.state();
     if (!state) return std::unexpected(state.error());
-    const NamePatterns wild(patterns);
+    const kit::NamePatterns wild(patterns);
     Json views = Json::array();
     std::string text(msg::kSavedViews);
     for (const NamedView& v : (*state)->current->views) {
@@ -247,7 +238,7 @@ std::expected<Json, EngineError> run_view(Session& session, const Json& params) 
         const auto b = p2 ? point_value(*p2) : std::nullopt;
         std::optional<Bounds2> window;
         if (a && b) {
-            window = Bounds2::of({std::min(a->x, b->x), std::min(a->y, b->y)}, {std::max(a->x, b->x), std::max(a->y, b->y)});
+            window = Bounds2::from_points({*a, *b});
         } else if (option == "window" || option == "w") {
             return std::unexpected(bad(kId, msg::kWindowRequired));
         }

@@ -1,6 +1,5 @@
 // The typed VIEW: an option, then view names, a window or the Layer snapshot setting, carried out
 // by the named-view operations so that the typed and the JSON faces change drawings alike.
-#include <algorithm>
 
 #include "base/ascii.hpp"
 #include "base/unicode.hpp"
@@ -169,9 +168,7 @@ private:
             step_ = ViewStep::OppositeCorner;
             return Step::Continue;
         }
-        const Vec2 a = first_corner_;
-        const Vec2 b = in.where();
-        const Bounds2 window = Bounds2::of({std::min(a.x, b.x), std::min(a.y, b.y)}, {std::max(a.x, b.x), std::max(a.y, b.y)});
+        const Bounds2 window = Bounds2::from_points({first_corner_, in.where()});
         return shown(session, save(session, name_, window, session.settings().view_layer_snapshot));
     }
 

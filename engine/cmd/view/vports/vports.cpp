@@ -12,9 +12,9 @@
 #include "doc/drawing.hpp"
 #include "doc/json.hpp"
 #include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/kit/names.hpp"
 #include "engine/cmd/layout/layout.hpp"
 #include "engine/cmd/view/msg.hpp"
-#include "engine/cmd/view/patterns.hpp"
 #include "engine/cmd/view/named_views/named_views.hpp"
 #include "engine/cmd/view/view.hpp"
 #include "engine/hooks.hpp"
@@ -206,7 +206,7 @@ std::expected<Json, EngineError> remove(Session& session, const Json& params) {
     if (patterns.empty()) return std::unexpected(bad(kId, msg::kNamesRequired));
     auto shown = session.doc();
     if (!shown) return std::unexpected(shown.error());
-    const NamePatterns wild(patterns);
+    const kit::NamePatterns wild(patterns);
     std::vector<std::string> names;
     for (const VportConfig& c : (*shown)->vport_configs) {
         if (!c.is_active() && wild.matches(c.name)) names.push_back(c.name);
@@ -222,9 +222,7 @@ std::expected<Json, EngineError> remove(Session& session, const Json& params) {
 }
 
 std::expected<Json, EngineError> list(Session& session, const Json& params, const LiveTiles& l) {
-    std::vector<std::string> patterns = name_list(params);
-    if (patterns.empty()) patterns.emplace_back("*");
-    const NamePatterns wild(patterns);
+    const kit::NamePatterns wild(named_views::name_patterns(params));
     auto drawing = session.doc();
     if (!drawing) return std::unexpected(drawing.error());
     std::string text(msg::kCurrentConfiguration);

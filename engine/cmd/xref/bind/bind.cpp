@@ -1,5 +1,6 @@
 // Binding a whole xref: its dependent symbols become ordinary ones (XREF$n$NAME, or NAME merging
 // into the host's own), everything that named them follows, and the block stops being an xref.
+#include <algorithm>
 #include <set>
 #include <unordered_map>
 
@@ -20,8 +21,6 @@ using brivok_doc::Drawing;
 using load::Sym;
 
 namespace {
-
-constexpr int kMaxNumber = 10'000;
 
 std::string key_of(Sym kind, std::string_view name) {
     std::string k(1, static_cast<char>(kind));
@@ -49,13 +48,10 @@ std::set<std::string> taken_names(const std::vector<Row>& rows) {
 // number up to the limit is taken.
 std::optional<std::string> new_name(std::string_view xref, std::string_view name, std::size_t prefix_len, bool insert,
                                     const std::set<std::string>& taken) {
-    std::string rest(name.substr(prefix_len));
-    for (std::size_t at = rest.find('|'); at != std::string::npos; at = rest.find('|', at + 3)) {
-        rest.replace(at, 1, "$0$");
-    }
+    std::string rest = bound_rest(name.substr(prefix_len));
     if (insert) return rest;
     for (int i = 0; i < kMaxNumber; ++i) {
-        std::string m = fmt::format("{}${}${}", xref, i, rest);
+        std::string m = bound_name(xref, i, rest);
         if (!taken.contains(ascii::upper(m))) return m;
     }
     return std::nullopt;
@@ -124,19 +120,23 @@ void rename_in(std::string& name, Sym kind, const RenameMap& map) {
     if (auto n = lookup(map, kind, name)) name = std::move(*n);
 }
 
+// Whether the entity names a layer or linetype the binding renamed; with `viewports`, also
+// through a viewport's layer lists.
+bool names_renamed(const brivok_doc::entity::Entity& e, const RenameMap& map, bool viewports) {
+    if (lookup(map, Sym::Layer, e.common.layer) || lookup(map, Sym::Linetype, e.common.linetype)) return true;
+    const auto* vp = viewports ? e.kind.get_if<brivok_doc::entity::EntityKind::Type::Viewport>() : nullptr;
+    if (vp == nullptr) return false;
+    auto renamed = [&](std::string_view layer) { return lookup(map, Sym::Layer, layer).has_value(); };
+    return std::ranges::any_of(vp->frozenLayers, renamed) ||
+           std::ranges::any_of(vp->layerColors, [&](const auto& lc) { return renamed(lc.first); });
+}
+
 // The layer and linetype of the entities of a store that the binding renamed; chunks without
 // any are left shared.
 void follow_in_store(brivok_doc::store::EntityStore& store, const RenameMap& map, bool viewports) {
     std::vector<Handle> hits;
     for (const auto& e : store) {
-        bool hit = lookup(map, Sym::Layer, e->common.layer) || lookup(map, Sym::Linetype, e->common.linetype);
-        if (viewports && !hit) {
-            if (const auto* vp = e->kind.get_if<brivok_doc::entity::EntityKind::Type::Viewport>()) {
-                for (const auto& f : vp->frozenLayers) hit = hit || lookup(map, Sym::Layer, f);
-                for (const auto& [layer, colour] : vp->layerColors) hit = hit || lookup(map, Sym::Layer, layer);
-            }
-        }
-        if (hit) hits.push_back(e->handle);
+        if (names_renamed(*e, map, viewports)) hits.push_back(e->handle);
     }
     for (Handle h : hits) {
         store.modify(h, [&](brivok_doc::entity::Entity& e) {
@@ -150,13 +150,6 @@ void follow_in_store(brivok_doc::store::EntityStore& store, const RenameMap& map
     }
 }
 
-bool store_has_hit(const brivok_doc::store::EntityStore& store, const RenameMap& map) {
-    for (const auto& e : store) {
-        if (lookup(map, Sym::Layer, e->common.layer) || lookup(map, Sym::Linetype, e->common.linetype)) return true;
-    }
-    return false;
-}
-
 // Nothing outside the xref's own blocks may keep naming a symbol the binding renamed or removed:
 // the objects of the spaces and other blocks, the viewports' layer lists, the layer states and
 // the header variables that name a current symbol.
@@ -165,7 +158,8 @@ void follow_everywhere(Drawing& d, const RenameMap& map, const std::vector<std::
     for (auto& layout : d.layouts) follow_in_store(layout.entities, map, true);
     const std::set<std::string> done(work.begin(), work.end());
     for (auto& [key, block] : d.blocks) {
-        if (done.contains(key) || !store_has_hit(block->entities, map)) continue;
+        auto hit = [&](const auto& e) { return names_renamed(*e, map, false); };
+        if (done.contains(key) || std::none_of(block->entities.begin(), block->entities.end(), hit)) continue;
         follow_in_store(brivok_doc::cow::make_mut(block)->entities, map, false);
     }
     for (auto& state : d.layer_states) {
@@ -187,6 +181,16 @@ void follow_everywhere(Drawing& d, const RenameMap& map, const std::vector<std::
 }
 
 }  // namespace
+
+std::string bound_rest(std::string_view rest) {
+    std::string out(rest);
+    for (std::size_t at = out.find('|'); at != std::string::npos; at = out.find('|', at + 3)) out.replace(at, 1, "$0$");
+    return out;
+}
+
+std::string bound_name(std::string_view xref, int n, std::string_view rest) {
+    return fmt::format("{}${}${}", xref, n, rest);
+}
 
 std::expected<void, std::string> bind(Drawing& d, std::string_view name, bool insert) {
     const auto block = d.block(name);

@@ -3,13 +3,12 @@
 #include <map>
 #include <set>
 
-#include <fmt/format.h>
-
 #include "base/ascii.hpp"
 #include "base/unicode.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/json.hpp"
+#include "doc/tables/name.hpp"
 #include "engine/cmd/select/wildcard.hpp"
 #include "engine/cmd/xref/msg.hpp"
 #include "engine/cmd/xref/xref.hpp"
@@ -21,6 +20,7 @@ namespace brivok_engine::cmd::xref {
 
 namespace ascii = brivok_base::ascii;
 using brivok_doc::Drawing;
+using brivok_doc::tables::find_named;
 using load::Sym;
 
 namespace bind {
@@ -28,19 +28,10 @@ namespace bind {
 namespace {
 
 constexpr int kMaxDepth = 16;
-constexpr int kMaxNumber = 10'000;
 
 using RenameMap = std::map<std::pair<Sym, std::string>, std::string>;
 
 std::expected<std::string, std::string> xbind_in(Drawing& d, Sym kind, std::string_view name, int depth);
-
-template <class Row>
-const Row* find_row(const std::vector<Row>& rows, std::string_view name) {
-    for (const Row& r : rows) {
-        if (ascii::iequals(r.name, name)) return &r;
-    }
-    return nullptr;
-}
 
 // Appends the copy under the first name X$n$R that is free, or gives the name of an existing row
 // that is this very copy (bound before). Never adopts an unrelated row of that name.
@@ -48,9 +39,9 @@ template <class Row>
 std::expected<std::string, std::string> place_row(std::vector<Row>& rows, Row copy, std::string_view xref,
                                                   std::string_view rest, std::string_view name) {
     for (int i = 0; i < kMaxNumber; ++i) {
-        std::string b = fmt::format("{}${}${}", xref, i, rest);
+        std::string b = bound_name(xref, i, rest);
         copy.name = b;
-        const Row* have = find_row(rows, b);
+        const Row* have = find_named(rows, b);
         if (have == nullptr) {
             rows.push_back(std::move(copy));
             return b;
@@ -63,7 +54,7 @@ std::expected<std::string, std::string> place_row(std::vector<Row>& rows, Row co
 template <class Row>
 std::expected<std::string, std::string> bind_row(std::vector<Row>& rows, std::string_view name, std::string_view xref,
                                                  std::string_view rest, int depth, Drawing& d) {
-    const Row* row = find_row(rows, name);
+    const Row* row = find_named(rows, name);
     if (row == nullptr) return std::unexpected(msg::no_symbol(name));
     Row copy = *row;
     if constexpr (std::is_same_v<Row, brivok_doc::tables::Layer>) {
@@ -85,12 +76,12 @@ std::expected<std::string, std::string> bind_row(std::vector<Row>& rows, std::st
 
 bool taken(const Drawing& d, Sym kind, std::string_view name) {
     switch (kind) {
-        case Sym::Layer: return find_row(d.layers, name) != nullptr;
-        case Sym::Linetype: return find_row(d.linetypes, name) != nullptr;
-        case Sym::TextStyle: return find_row(d.text_styles, name) != nullptr;
-        case Sym::DimStyle: return find_row(d.dim_styles, name) != nullptr;
-        case Sym::MLeaderStyle: return find_row(d.mleader_styles, name) != nullptr;
-        case Sym::TableStyle: return find_row(d.table_styles, name) != nullptr;
+        case Sym::Layer: return find_named(d.layers, name) != nullptr;
+        case Sym::Linetype: return find_named(d.linetypes, name) != nullptr;
+        case Sym::TextStyle: return find_named(d.text_styles, name) != nullptr;
+        case Sym::DimStyle: return find_named(d.dim_styles, name) != nullptr;
+        case Sym::MLeaderStyle: return find_named(d.mleader_styles, name) != nullptr;
+        case Sym::TableStyle: return find_named(d.table_styles, name) != nullptr;
         case Sym::Block: return d.block(name) != nullptr;
     }
     return false;
@@ -119,7 +110,7 @@ std::expected<std::string, std::string> bind_block(Drawing& d, std::string_view 
     std::string b;
     for (int i = 0;; ++i) {
         if (i == kMaxNumber) return std::unexpected(msg::names_exhausted(name));
-        b = fmt::format("{}${}${}", xref, i, rest);
+        b = bound_name(xref, i, rest);
         const auto have = d.block(b);
         if (!have) break;
         if (have->base == source->base && have->entities.len() == source->entities.len() && !have->xrefPath) {
@@ -157,8 +148,7 @@ std::expected<std::string, std::string> xbind_in(Drawing& d, Sym kind, std::stri
     const auto xb = d.block(x);
     if (!xb || !xb->xrefPath || xb->xrefStatus != Loaded) return std::unexpected(msg::xref_not_loaded(x));
     if (!taken(d, kind, name)) return std::unexpected(msg::no_symbol(name));
-    std::string rest(name.substr(bar + 1));
-    for (std::size_t at = rest.find('|'); at != std::string::npos; at = rest.find('|', at + 3)) rest.replace(at, 1, "$0$");
+    const std::string rest = bound_rest(name.substr(bar + 1));
     switch (kind) {
         case Sym::Layer: return bind_row(d.layers, name, x, rest, depth, d);
         case Sym::Linetype: return bind_row(d.linetypes, name, x, rest, depth, d);

@@ -19,7 +19,7 @@ std::expected<void, EngineError> after_open(Session& session, std::size_t index)
     // The loaded xrefs are part of the state the document was opened in: it stays unchanged.
     doc.saved = doc.current;
     session.fit_model_view(index);
-    for (const auto& o : outcomes) session.echo(o.message());
+    echo_all(session, outcomes);
     return {};
 }
 

@@ -11,6 +11,7 @@
 #include "doc/entity/insert.hpp"
 #include "doc/entity/leader.hpp"
 #include "doc/entity/table.hpp"
+#include "doc/tables/name.hpp"
 #include "engine/cmd/xref/msg.hpp"
 #include "engine/cmd/xref/xref.hpp"
 
@@ -79,14 +80,6 @@ bool standard_linetype(std::string_view name) {
     return ascii::iequals(name, "ByBlock") || ascii::iequals(name, "ByLayer") || ascii::iequals(name, "Continuous");
 }
 
-template <class Row>
-bool has_row(const std::vector<Row>& table, std::string_view name) {
-    for (const Row& r : table) {
-        if (ascii::iequals(r.name, name)) return true;
-    }
-    return false;
-}
-
 // Appends a dependent copy of every row the host lacks; `skip` rows and rows of an empty name
 // are left out, `fix` repoints the copy.
 template <class Row, class Skip, class Fix>
@@ -94,7 +87,7 @@ void copy_rows(std::vector<Row>& host, const std::vector<Row>& rows, std::string
     for (const Row& r : rows) {
         if (r.name.empty() || skip(r.name)) continue;
         std::string name = dependent(xref, r.name);
-        if (has_row(host, name)) continue;
+        if (brivok_doc::tables::find_named(host, name) != nullptr) continue;
         Row copy = r;
         copy.name = std::move(name);
         fix(copy);
