@@ -23,11 +23,11 @@ std::vector<CommandSpec> specs() {
         .params("{mode: point|distance|angle|intersection, points: [[x,y],...]} \xE2\x86\x92 {value} | {point}")
         .machine(&pick_machine)
         .run(&run_quickcalc_pick);
-    rows.pending<"find">("Find...")
+    rows.add("find", "Find...")
         .menu({"Edit", "Find..."})
         .params("{find, replace?, matchCase?: bool, wholeWord?: bool}")
-        .machine(nullptr)
-        .undo();
+        .undo()
+        .run(&run_find);
     // The id resolves to the inquiry module's record, which comes first in the table; this row
     // only shows in the catalogue.
     rows.add("massprop", "Region/Mass Properties")

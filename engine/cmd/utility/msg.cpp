@@ -33,4 +33,11 @@ std::string cant_convert(std::string_view from, std::string_view to) {
 }
 std::string convert_required(std::string_view key) { return fmt::format("`convert.{}` is required", key); }
 
+std::string matches(std::size_t total, std::size_t objects) {
+    return fmt::format("{} match(es) in {} object(s)", total, objects);
+}
+std::string replacements(std::size_t total, std::size_t objects) {
+    return fmt::format("{} replacement(s) in {} object(s)", total, objects);
+}
+
 }  // namespace brivok_engine::cmd::utility::msg

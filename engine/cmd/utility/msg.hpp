@@ -52,5 +52,7 @@ inline constexpr std::string_view kMeasureMode = "mode must be distance, radius,
 
 // ---- find ----
 inline constexpr std::string_view kFindRequired = "`find` is required";
+std::string matches(std::size_t total, std::size_t objects);       // "{} match(es) in {} object(s)"
+std::string replacements(std::size_t total, std::size_t objects);  // "{} replacement(s) in {} object(s)"
 
 }  // namespace brivok_engine::cmd::utility::msg

@@ -7,6 +7,7 @@
 #include <expected>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "engine/command.hpp"
 #include "engine/error.hpp"
@@ -29,6 +30,17 @@ std::expected<Json, EngineError> run_angle(Session& session, const Json& params)
 // {mode: distance|radius|angle|area (or d, r, a, ar; default distance), ...}: `dist`, the radius,
 // the angle or `area` with the same parameters, their answer or failure unchanged.
 std::expected<Json, EngineError> run_measuregeom(Session& session, const Json& params);
+
+// {find, replace?, matchCase?, wholeWord?} -> {matches: [{count, handle, type}], message, total}:
+// the objects of the current space whose texts hold `find`, in stored order; a search selects
+// them, a replacement changes every accepted occurrence.
+std::expected<Json, EngineError> run_find(Session& session, const Json& params);
+// The text with every accepted occurrence of `find` replaced, and their count. Case is compared
+// in lower-case form unless `match_case`; with `whole_word` an occurrence must not touch a letter
+// or digit on either side. Occurrences never overlap ("aa" is twice in "aaaa"); an empty `find`
+// matches nothing.
+std::pair<std::string, std::size_t> replace_in(std::string_view text, std::string_view find,
+                                               std::string_view replacement, bool match_case, bool whole_word);
 MachineResult pick_machine(Session& session);
 
 }  // namespace brivok_engine::cmd::utility
