@@ -1,12 +1,15 @@
 // Hatches on large drawings: the boundary search around a pick point (every visible piece of the
-// space enters one planar graph; the search gives up past its piece and pair budgets), and the
+// space enters one planar graph; the search gives up past its piece and pair budgets), the
 // associative hatch step after every command (a command that touched no boundary costs one
-// look-up per linked object; a copy of many associative hatches tests at most 1,000 of them).
+// look-up per linked object; a copy of many associative hatches tests at most 1,000 of them),
+// and hatch editing at its caps (10,000 hatches, 2,000 link searches, 2,000 loops to split).
 #include <benchmark/benchmark.h>
 
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
+#include "doc/json.hpp"
 #include "engine/cmd/hatch/assoc/assoc.hpp"
+#include "engine/cmd/hatch/edit/edit.hpp"
 #include "engine/cmd/hatch/hatch.hpp"
 #include "engine/session.hpp"
 
@@ -108,3 +111,107 @@ static void BM_HatchAssocCopy2000(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_HatchAssocCopy2000)->Unit(benchmark::kMillisecond);
+
+namespace {
+
+// A square loop from (x, y) with side a.
+ent::HatchLoop square_loop(double x, double y, double a, bool outer) {
+    ent::HatchLoop l;
+    l.outer = outer;
+    for (brivok_geom::Vec2 v : {brivok_geom::Vec2{x, y}, {x + a, y}, {x + a, y + a}, {x, y + a}}) {
+        l.vertices.push_back({v, 0, 0, 0});
+    }
+    return l;
+}
+
+// n / 2 squares on a grid, each with a hole: n loops in n / 2 areas.
+std::vector<ent::HatchLoop> holed_squares(std::size_t n) {
+    std::vector<ent::HatchLoop> loops;
+    for (std::size_t i = 0; i < n / 2; ++i) {
+        const double x = static_cast<double>(i % 50) * 3.0;
+        const double y = static_cast<double>(i / 50) * 3.0;
+        loops.push_back(square_loop(x, y, 2, true));
+        loops.push_back(square_loop(x + 0.5, y + 0.5, 1, false));
+    }
+    return loops;
+}
+
+Json all_handles(const Drawing& d, ent::EntityKind::Type type) {
+    Json list = Json::array();
+    for (const auto& e : d.model) {
+        if (e->kind.type() == type) list.push_back(e->handle.hex());
+    }
+    return list;
+}
+
+}  // namespace
+
+// HATCHEDIT of the scale of 10,000 hatches, through the session (hooks and undo step included).
+static void BM_HatchEdit10000(benchmark::State& state) {
+    auto d = std::make_shared<Drawing>(Drawing::new_imperial());
+    for (std::size_t i = 0; i < 10'000; ++i) {
+        ent::Hatch h;
+        h.pattern = "ANSI31";
+        h.loops = {square_loop(static_cast<double>(i % 100) * 3.0, static_cast<double>(i / 100) * 3.0, 2, true)};
+        (void)d->add_as_is(Space::model(), {}, ent::EntityKind::of<ent::EntityKind::Type::Hatch>(h));
+    }
+    Json params = {{"handles", all_handles(*d, ent::EntityKind::Type::Hatch)}, {"scale", 2.0}};
+    Session s = Session::empty();
+    s.open_drawing(d, "bench", std::nullopt);
+    double scale = 2.0;
+    for (auto _ : state) {
+        params["scale"] = scale;
+        scale = scale == 2.0 ? 3.0 : 2.0;
+        benchmark::DoNotOptimize(s.execute("hatchedit", params).has_value());
+    }
+}
+BENCHMARK(BM_HatchEdit10000)->Unit(benchmark::kMillisecond);
+
+// Linking 2,000 hatches whose loops match no object: all 2,000 searches of the call scan a
+// space of 4,000 objects (2,000 circles, the hatches themselves).
+static void BM_HatchEditLink2000(benchmark::State& state) {
+    auto d = std::make_shared<Drawing>(Drawing::new_imperial());
+    for (std::size_t i = 0; i < 2000; ++i) {
+        const double x = static_cast<double>(i % 100) * 3.0;
+        const double y = static_cast<double>(i / 100) * 3.0;
+        (void)d->add_as_is(Space::model(), {}, ent::Circle{{x, y, 0}, 1});
+        ent::Hatch h;
+        h.pattern = "ANSI31";
+        h.loops = {square_loop(x + 0.2, y + 0.2, 0.5, true)};
+        (void)d->add_as_is(Space::model(), {}, ent::EntityKind::of<ent::EntityKind::Type::Hatch>(h));
+    }
+    const Json params = {{"handles", all_handles(*d, ent::EntityKind::Type::Hatch)}, {"associative", true}};
+    Session s = Session::empty();
+    s.open_drawing(d, "bench", std::nullopt);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(s.execute("hatchedit", params).has_value());
+        (void)s.take_output();
+    }
+}
+BENCHMARK(BM_HatchEditLink2000)->Unit(benchmark::kMillisecond);
+
+// Grouping the 2,000 loops of one hatch into 1,000 areas (the nesting is loops² × outline size).
+static void BM_HatchAreas2000(benchmark::State& state) {
+    const auto loops = holed_squares(2000);
+    for (auto _ : state) benchmark::DoNotOptimize(hatch::edit::areas(loops).size());
+}
+BENCHMARK(BM_HatchAreas2000)->Unit(benchmark::kMillisecond);
+
+// HATCHEDIT separating a hatch of 2,000 loops into 1,000 hatches, through the session.
+static void BM_HatchSeparate2000(benchmark::State& state) {
+    auto d = std::make_shared<Drawing>(Drawing::new_imperial());
+    ent::Hatch h;
+    h.pattern = "ANSI31";
+    h.loops = holed_squares(2000);
+    const Handle one = *d->add_as_is(Space::model(), {}, ent::EntityKind::of<ent::EntityKind::Type::Hatch>(h));
+    const Json params = {{"handles", Json::array({one.hex()})}, {"separate", true}};
+    const std::shared_ptr<const Drawing> start = d;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Session s = Session::empty();
+        s.open_drawing(start, "bench", std::nullopt);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(s.execute("hatchedit", params).has_value());
+    }
+}
+BENCHMARK(BM_HatchSeparate2000)->Unit(benchmark::kMillisecond);

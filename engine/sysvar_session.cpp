@@ -107,11 +107,19 @@ struct KnownVar {
 
 bool metric(const brivok_doc::header::Header& h) { return h.i64("MEASUREMENT", 0) == 1; }
 
-const std::array<KnownVar, 7> kKnownVars = {{
+const std::array<KnownVar, 14> kKnownVars = {{
+    {"ATTMODE", Kind::Int, [](const brivok_doc::header::Header&) { return Json(1); }},
     {"CMLJUST", Kind::Int, [](const brivok_doc::header::Header&) { return Json(0); }},
     {"CMLSCALE", Kind::Real,
      [](const brivok_doc::header::Header& h) { return Json(metric(h) ? 20.0 : 1.0); }},
     {"CMLSTYLE", Kind::Str, [](const brivok_doc::header::Header&) { return Json("STANDARD"); }},
+    // The hatch options the typed HATCH remembers (HPANG in radians, as stored).
+    {"HPANG", Kind::Real, [](const brivok_doc::header::Header&) { return Json(0.0); }},
+    {"HPNAME", Kind::Str, [](const brivok_doc::header::Header&) { return Json("ANSI31"); }},
+    {"HPORIGIN", Kind::Point, [](const brivok_doc::header::Header&) { return Json::array({0.0, 0.0, 0.0}); }},
+    {"HPORIGINMODE", Kind::Int, [](const brivok_doc::header::Header&) { return Json(0); }},
+    {"HPSCALE", Kind::Real, [](const brivok_doc::header::Header&) { return Json(1.0); }},
+    {"HPSEPARATE", Kind::Int, [](const brivok_doc::header::Header&) { return Json(0); }},
     {"OFFSETDIST", Kind::Real, nullptr},
     {"REVCLOUDARCLEN", Kind::Real,
      [](const brivok_doc::header::Header& h) { return Json(metric(h) ? 15.0 : 0.5); }},
@@ -205,7 +213,9 @@ std::expected<void, EngineError> header_set(brivok_doc::header::Header& header, 
         case Kind::Point: {
             auto p = read_point(value);
             if (!p) return invalid();
-            header.set(n, HVal::point({p->x, p->y, old->if_point()->z}));
+            // A point variable the drawing does not hold yet (or holds in another kind) gets z 0.
+            const double z = old != nullptr && old->if_point() != nullptr ? old->if_point()->z : 0.0;
+            header.set(n, HVal::point({p->x, p->y, z}));
             return {};
         }
     }

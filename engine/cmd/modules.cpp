@@ -20,7 +20,7 @@
 //             phase (select_phase.hpp) and the curve helpers (curves.hpp).
 // <concept>/  the command code, filed by what it does, one file per command with its variants
 //             (draw/line.cpp, draw/point.cpp): draw, edit, file (with file/compare), health, inquiry,
-//             settings, view, layout, modify, utility, dim (the annotate module) and hatch so far;
+//             settings, view, layout, exchange, modify, utility, dim (the annotate module) and hatch so far;
 //             layer, block, xref, plot, table, constraint and grip join as their commands land. Each concept keeps its
 //             texts in its msg.hpp; a concept header (file/file.hpp, view/view.hpp) holds what its
 //             commands share. A namespace keeps its module's name (`draw2` rows run code in
@@ -56,6 +56,7 @@ std::span<const Module> modules() {
         {"file::compare", &file::compare::specs, nullptr, nullptr},
         {"layer", &layer::specs, nullptr, nullptr},
         {"layout", &layout::specs, nullptr, nullptr},
+        {"exchange", &exchange::specs, nullptr, nullptr},
         {"props", &props::specs, nullptr, nullptr},
         {"inquiry", &inquiry::specs, nullptr, nullptr},
         {"settings", &settings::specs, nullptr, nullptr},

@@ -24,6 +24,10 @@ struct Block;
 }
 namespace brivok_doc::entity {
 struct Insert;
+struct Attrib;
+}
+namespace brivok_geom {
+struct Mat3;
 }
 
 namespace brivok_engine::cmd::blocks {
@@ -53,6 +57,11 @@ std::vector<std::string> block_names(const brivok_doc::Drawing& drawing);
 // The reference record (no attributes) of `block` with `base` in block coordinates put on `at`.
 brivok_doc::entity::Insert insert_entity(const brivok_doc::tables::Block& block, Vec2 at, double sx, double sy,
                                          double rotation, std::optional<Vec2> base);
+// The attribute a reference gets from a variable attribute definition: the definition's text
+// placed by the reference transform `m`, the given value, the definition's tag and visibility,
+// no prompt and no property overrides.
+brivok_doc::entity::Attrib attribute_of(const brivok_doc::entity::Attrib& def, const brivok_geom::Mat3& m,
+                                        std::string value);
 // Places a reference of the named block (exact name, else ignoring ASCII case) in the current
 // space with one attribute per variable attribute definition, valued from `tags` (a JSON object
 // of tag values; anything else gives the defaults). Fails with "Block \"{}\" not found.".

@@ -16,6 +16,7 @@
 #include "doc/json.hpp"
 #include "engine/cmd/block/block.hpp"
 #include "engine/cmd/block/msg.hpp"
+#include "engine/cmd/exchange/merge.hpp"
 #include "engine/cmd/file/hooks.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/modify/explode.hpp"
@@ -49,62 +50,6 @@ std::string_view file_name(std::string_view path) {
     return path;
 }
 
-// The characters before the first ASCII digit.
-std::string name_stem(std::string_view name) {
-    std::size_t i = 0;
-    while (i < name.size() && !ascii::is_digit(name[i])) ++i;
-    return std::string(name.substr(0, i));
-}
-
-template <class T>
-void merge_records(std::vector<T>& target, const std::vector<T>& source) {
-    for (const T& record : source) {
-        bool found = false;
-        for (const T& have : target) found = found || ascii::iequals(have.name, record.name);
-        if (!found) target.push_back(record);
-    }
-}
-
-using NameMap = std::map<std::string, std::string, std::less<>>;
-
-// Hands out names for clashing anonymous blocks: per stem, the next number above every number
-// already taken, so that many clashes cost one pass over the names, not one probe per candidate.
-class AnonymousNames {
-public:
-    explicit AnonymousNames(std::set<std::string>& taken) : taken_(taken) {}
-
-    std::optional<std::string> next(const std::string& stem) {
-        const std::string upper_stem = ascii::upper(stem);
-        auto [it, fresh] = next_.try_emplace(upper_stem, 1);
-        if (fresh) {
-            // Numbers already taken for this stem: the counter starts above the largest.
-            for (auto t = taken_.lower_bound(upper_stem); t != taken_.end() && t->starts_with(upper_stem); ++t) {
-                const std::string_view digits = std::string_view(*t).substr(upper_stem.size());
-                if (digits.empty() || digits.size() > 7 || digits.front() == '0') continue;
-                std::uint64_t n = 0;
-                bool all = true;
-                for (char c : digits) {
-                    all = all && ascii::is_digit(c);
-                    n = n * 10 + static_cast<std::uint64_t>(c - '0');
-                }
-                if (all && n >= it->second) it->second = n + 1;
-            }
-        }
-        for (; it->second <= 1'000'000; ++it->second) {
-            std::string candidate = stem + std::to_string(it->second);
-            if (!taken_.contains(ascii::upper(candidate))) {
-                ++it->second;
-                return candidate;
-            }
-        }
-        return std::nullopt;
-    }
-
-private:
-    std::set<std::string>& taken_;
-    std::map<std::string, std::uint64_t> next_;
-};
-
 }  // namespace
 
 std::string stem(std::string_view path) {
@@ -137,31 +82,6 @@ bool ask_redefine(const FileRef& ref, const Session& session) {
     auto d = session.doc();
     return d && (*d)->block(ref.name) != nullptr;
 }
-
-namespace {
-
-std::expected<ent::Entity, EngineError> adopt(brivok_doc::Drawing& target, const ent::Entity& source,
-                                              const NameMap& names) {
-    ent::Entity e = source;
-    auto h = target.next_handle.take();
-    if (!h) return std::unexpected(EngineError::from(h.error()));
-    e.handle = *h;
-    auto rename = [&](std::string& block) {
-        if (auto it = names.find(block); it != names.end()) block = it->second;
-    };
-    if (auto* ins = e.kind.get_if<Type::Insert>()) {
-        rename(ins->block);
-    } else if (auto* dim = e.kind.get_if<Type::Dimension>()) {
-        dim->assoc.clear();
-        if (dim->block) rename(*dim->block);
-    } else if (auto* ml = e.kind.get_if<Type::MLeader>()) {
-        // Its content block follows a rename like a reference does.
-        if (ml->block) rename(ml->block->block);
-    }
-    return e;
-}
-
-}  // namespace
 
 std::expected<std::string, EngineError> define(const FileRef& ref, Session& session) {
     const auto* io = file::io();
@@ -200,52 +120,11 @@ std::expected<std::string, EngineError> define(const FileRef& ref, Session& sess
         }
     }
 
-    merge_records(target.layers, src.layers);
-    merge_records(target.linetypes, src.linetypes);
-    merge_records(target.text_styles, src.text_styles);
-    merge_records(target.dim_styles, src.dim_styles);
-    merge_records(target.mleader_styles, src.mleader_styles);
-    merge_records(target.table_styles, src.table_styles);
-
-    std::set<std::string> taken;
-    for (const auto& [key, block] : target.blocks) taken.insert(ascii::upper(key));
-    taken.insert(ascii::upper(target_name));
-    AnonymousNames anonymous(taken);
-    NameMap names;
-    for (const auto& [key, block] : src.blocks) {
-        const std::string upper = ascii::upper(key);
-        if (upper.starts_with("*MODEL_SPACE") || upper.starts_with("*PAPER_SPACE")) continue;
-        std::string chosen = key;
-        if (taken.contains(upper)) {
-            // A named block of the target serves the file's objects as it is.
-            if (!block->anonymous && !key.starts_with('*')) continue;
-            auto fresh = anonymous.next(name_stem(key));
-            if (!fresh) continue;
-            chosen = std::move(*fresh);
-        }
-        taken.insert(ascii::upper(chosen));
-        names.emplace(key, std::move(chosen));
-    }
-    for (const auto& [key, chosen] : names) {
-        const auto& source = src.blocks.at(key);
-        auto copy = std::make_shared<brivok_doc::tables::Block>(chosen);
-        copy->description = source->description;
-        copy->xrefPath = source->xrefPath;
-        copy->xrefStatus = source->xrefStatus;
-        copy->overlay = source->overlay;
-        copy->array = source->array;
-        copy->base = source->base;
-        copy->annotative = source->annotative;
-        copy->anonymous = source->anonymous;
-        copy->explodable = source->explodable;
-        copy->units = source->units;
-        for (const auto& e : source->entities) {
-            auto adopted = adopt(target, *e, names);
-            if (!adopted) return std::unexpected(adopted.error());
-            (void)copy->entities.push(std::move(*adopted));
-        }
-        target.blocks[chosen] = std::move(copy);
-    }
+    (void)exchange::merge_tables(target, src);
+    const exchange::NameMap names = exchange::block_names(target, src, std::span(&target_name, 1));
+    exchange::HandleMap handles;
+    if (auto copied = exchange::copy_blocks(target, src, names, handles); !copied)
+        return std::unexpected(copied.error());
 
     auto def = std::make_shared<brivok_doc::tables::Block>(target_name);
     if (auto base = src.header.point("INSBASE");
@@ -254,11 +133,12 @@ std::expected<std::string, EngineError> define(const FileRef& ref, Session& sess
     }
     std::vector<ent::Entity> entities;
     for (const auto& e : src.model) {
-        auto adopted = adopt(target, *e, names);
+        auto adopted = exchange::adopt(target, *e, names, handles);
         if (!adopted) return std::unexpected(adopted.error());
         target.ensure_layer(adopted->common.layer);
         entities.push_back(std::move(*adopted));
     }
+    for (ent::Entity& e : entities) exchange::relink(e, handles);
     if (references_block(target, entities, target_name)) {
         return std::unexpected(bad(kId, msg::references_itself(target_name)));
     }

@@ -36,6 +36,17 @@ ent::Insert insert_entity(const brivok_doc::tables::Block& block, Vec2 at, doubl
     return ins;
 }
 
+ent::Attrib attribute_of(const ent::Attrib& def, const brivok_geom::Mat3& m, std::string value) {
+    auto text = ent::EntityKind::of<Type::Text>(def.text);
+    text.transform(m);
+    ent::Attrib a;
+    a.text = *text.get_if<Type::Text>();
+    a.text.value = std::move(value);
+    a.tag = def.tag;
+    a.invisible = def.invisible;
+    return a;
+}
+
 std::expected<Handle, EngineError> insert_with(Session& session, std::string_view name, Vec2 at, double sx,
                                                double sy, double rotation, std::optional<Vec2> base,
                                                const Json& tags) {
@@ -48,14 +59,7 @@ std::expected<Handle, EngineError> insert_with(Session& session, std::string_vie
     for (const auto& e : block->entities) {
         const auto* def = e->kind.get_if<Type::AttDef>();
         if (def == nullptr || def->constant) continue;
-        auto text = ent::EntityKind::of<Type::Text>(def->text);
-        text.transform(m);
-        ent::Attrib a;
-        a.text = *text.get_if<Type::Text>();
-        a.text.value = attedit::value_for(tags, def->tag).value_or(def->text.value);
-        a.tag = def->tag;
-        a.invisible = def->invisible;
-        ins.attribs.push_back(std::move(a));
+        ins.attribs.push_back(attribute_of(*def, m, attedit::value_for(tags, def->tag).value_or(def->text.value)));
     }
     return session.add_entity(ent::EntityKind(std::move(ins)));
 }

@@ -20,6 +20,30 @@ MachineResult insert_machine(Session& session);
 MachineResult attdef_machine(Session& session);
 }  // namespace brivok_engine::cmd::blocks
 
+namespace brivok_engine::cmd::attribs {
+std::expected<Json, EngineError> run_attsync(Session& session, const Json& params);
+std::expected<Json, EngineError> run_attdisp(Session& session, const Json& params);
+MachineResult attsync_machine(Session& session);
+MachineResult attdisp_machine(Session& session);
+}  // namespace brivok_engine::cmd::attribs
+
+namespace brivok_engine::cmd::attedit {
+std::expected<Json, EngineError> run(Session& session, const Json& params);
+std::expected<Json, EngineError> run_global(Session& session, const Json& params);
+MachineResult attedit_machine(Session& session);
+MachineResult dash_attedit_machine(Session& session);
+}  // namespace brivok_engine::cmd::attedit
+
+namespace brivok_engine::cmd::battman {
+std::expected<Json, EngineError> run(Session& session, const Json& params);
+MachineResult battman_machine(Session& session);
+}  // namespace brivok_engine::cmd::battman
+
+namespace brivok_engine::cmd::extract {
+std::expected<Json, EngineError> run(Session& session, const Json& params);
+MachineResult extract_machine(Session& session);
+}  // namespace brivok_engine::cmd::extract
+
 namespace brivok_engine::cmd::xref {
 std::expected<Json, EngineError> run_xattach(Session& session, const Json& params);
 std::expected<Json, EngineError> run_xref(Session& session, const Json& params);
@@ -64,16 +88,20 @@ std::vector<CommandSpec> specs() {
         .params("{tag, prompt?, default?, at, height?, invisible?}")
         .machine(&attdef_machine)
         .run(&run_attdef);
-    rows.pending<"attedit">("Single...")
+    rows.add("attedit", "Single...")
         .menu({"Modify", "Object", "Attribute", "Single..."})
         .aliases({"ate", "eattedit"})
-        .params("{handle, values: {TAG: value} (tags in any case)} \u2192 {changed, unknownTags?}");
-    rows.pending<"-attedit">("Global")
+        .params("{handle, values: {TAG: value} (tags in any case)} \u2192 {changed, unknownTags?}")
+        .machine(&attedit::attedit_machine)
+        .run(&attedit::run);
+    rows.add("-attedit", "Global")
         .menu({"Modify", "Object", "Attribute", "Global"})
         .aliases({"-ate", "atte"})
         .params(
             "{find, replace?, block?, tag?, value? (wildcard specifications, default *), handles? (default: every "
-            "block reference in the current space)} \u2192 {changed}");
+            "block reference in the current space)} \u2192 {changed}")
+        .machine(&attedit::dash_attedit_machine)
+        .run(&attedit::run_global);
     rows.add("wblock", "Write Block").aliases({"w"}).params("{path, name? | handles?, base?}").run(&run_wblock);
     rows.add("base", "Base").menu({"Draw", "Block", "Base"}).params("{at: [x,y]}").run(&run_base);
     rows.pending<"purge">("Purge")
@@ -82,30 +110,38 @@ std::vector<CommandSpec> specs() {
             "{type?: all|blocks|dimstyles|groups|layers|linetypes|mleaderstyles|tablestyles|textstyles|zerolength|"
             "emptytext (default all: every named type), names?: \"A*,B\" (default *)} \u2192 purged");
     rows.add("blocks.list", "List Blocks").undo(false).run(&run_list);
-    rows.pending<"battman">("Block Attribute Manager...")
+    rows.add("battman", "Block Attribute Manager...")
         .menu({"Modify", "Object", "Attribute", "Block Attribute Manager..."})
         .params(
             "{name, action?: \"list\" (default) | \"edit\" | \"remove\" | \"up\" | \"down\" | \"order\" | \"sync\", "
             "tag? (the definition to edit, remove or move; any case), newTag?, prompt?, default?, invisible?, "
             "constant?, height?, layer?, order?: [every tag, in the new order], sync?: bool (default true: existing "
             "references follow, as with ATTSYNC)} \u2192 {block, attributes: [{tag, prompt, default, invisible, "
-            "constant, height, layer}], references, synced?}");
-    rows.pending<"attdisp">("Attribute Display")
-        .params("{mode: \"normal\" | \"on\" | \"off\"} (sets ATTMODE to 1 / 2 / 0) \u2192 {attmode}");
-    rows.pending<"attsync">("Synchronize Attributes")
+            "constant, height, layer}], references, synced?}")
+        .machine(&battman::battman_machine)
+        .run(&battman::run);
+    rows.add("attdisp", "Attribute Display")
+        .params("{mode: \"normal\" | \"on\" | \"off\"} (sets ATTMODE to 1 / 2 / 0) \u2192 {attmode}")
+        .machine(&attribs::attdisp_machine)
+        .run(&attribs::run_attdisp);
+    rows.add("attsync", "Synchronize Attributes")
         .menu({"Modify", "Object", "Attribute", "Synchronize Attributes"})
-        .params("{name} or {handle} (a reference of the block) \u2192 {block, references}");
+        .params("{name} or {handle} (a reference of the block) \u2192 {block, references}")
+        .machine(&attribs::attsync_machine)
+        .run(&attribs::run_attsync);
     constexpr std::string_view kExtractParams =
         "{blocks?: \"A*,B\" (block names, wildcards, default *), tags?: attribute tags to include (wildcards, "
         "default *), handles? (default: the block references in model space and every layout), combine?: bool "
         "(default true: identical rows once, with a Count column; false: one row per reference with handle, "
         "layer, position and rotation), file?: path (.csv; .txt is tab-separated), at?: [x,y] (insert a table "
         "there), title?: table title} \u2192 {columns, rows, file?, table?}";
-    rows.pending<"dataextraction">("Data Extraction...")
+    rows.add("dataextraction", "Data Extraction...")
         .menu({"Tools", "Data Extraction..."})
         .aliases({"dx"})
-        .params(kExtractParams);
-    rows.pending<"eattext">("Data Extraction...").params(kExtractParams);
+        .params(kExtractParams)
+        .machine(&extract::extract_machine)
+        .run(&extract::run);
+    rows.add("eattext", "Data Extraction...").params(kExtractParams).machine(&extract::extract_machine).run(&extract::run);
     // The external-reference rows; their code is in engine/cmd/xref/.
     rows.add("xattach", "DWG Reference...")
         .menu({"Insert", "DWG Reference..."})

@@ -142,6 +142,11 @@ namespace layout {
 std::vector<CommandSpec> specs();
 }
 
+// 24: exchange.cpp
+namespace exchange {
+std::vector<CommandSpec> specs();
+}
+
 // 25: props.cpp
 namespace props {
 std::vector<CommandSpec> specs();

@@ -8,10 +8,18 @@ namespace brivok_engine::cmd::hatch {
 // Defined with their commands.
 std::expected<Json, EngineError> run_hatch(Session& session, const Json& params);
 std::expected<Json, EngineError> run_gradient(Session& session, const Json& params);
+MachineResult hatch_machine(Session& session);
+MachineResult gradient_machine(Session& session);
+std::expected<Json, EngineError> run_boundary(Session& session, const Json& params);
+MachineResult boundary_machine(Session& session);
+std::expected<Json, EngineError> run_region(Session& session, const Json& params);
+namespace edit {
+std::expected<Json, EngineError> run_hatchedit(Session& session, const Json& params);
+MachineResult hatchedit_machine(Session& session);
+}  // namespace edit
 
 std::vector<CommandSpec> specs() {
     kit::Rows rows({.enabled = &has_doc, .undo = true});
-    // Typed, both run from {} (the selected closed objects) until their prompts land.
     rows.add("hatch", "Hatch...")
         .menu({"Draw", "Hatch..."})
         .aliases({"h", "bh", "-hatch"})
@@ -21,27 +29,36 @@ std::vector<CommandSpec> specs() {
             "[x,y] (HPORIGIN) | originMode?: \"current\"|\"bottomLeft\"|\"bottomRight\"|\"topLeft\"|\"topRight\"|"
             "\"center\" (HPORIGINMODE), style?: \"normal\"|\"outer\"|\"ignore\" (HPISLANDDETECTION)} — gaps up to "
             "HPGAPTOL close")
-        .machine(nullptr)
+        .machine(&hatch_machine)
         .run(&run_hatch);
     rows.add("gradient", "Gradient...")
         .menu({"Draw", "Gradient..."})
         .aliases({"gd"})
         .params("{points? | handles?, color1?, color2?, angle?}")
-        .machine(nullptr)
+        .machine(&gradient_machine)
         .run(&run_gradient);
-    rows.pending<"boundary">("Boundary...")
+    rows.add("boundary", "Boundary...")
         .menu({"Draw", "Boundary..."})
         .aliases({"bo", "bpoly"})
-        .params("{points: [[x,y]]}");
-    rows.pending<"region">("Region").menu({"Draw", "Region"}).aliases({"reg"}).params("{handles?}").machine(nullptr);
-    rows.pending<"hatchedit">("Hatch Edit")
+        .params("{points: [[x,y]]}")
+        .machine(&boundary_machine)
+        .run(&run_boundary);
+    rows.add("region", "Region")
+        .menu({"Draw", "Region"})
+        .aliases({"reg"})
+        .params("{handles?}")
+        .machine(nullptr)
+        .run(&run_region);
+    rows.add("hatchedit", "Hatch Edit")
         .menu({"Modify", "Object", "Hatch..."})
         .aliases({"he", "-hatchedit"})
         .params(
             "{handles?, pattern?, scale?, angle?, associative?: bool (false unlinks; true links each loop to a closed "
             "object of the same shape, or to `boundary` objects), boundary?: [hex], style?, origin? | originMode?, "
             "separate?: true, recreate?: \"polyline\"|\"region\", associate?: bool (link to the recreated "
-            "boundary)}");
+            "boundary)}")
+        .machine(&edit::hatchedit_machine)
+        .run(&edit::run_hatchedit);
     return std::move(rows).take();
 }
 

@@ -64,6 +64,12 @@ std::expected<std::vector<Handle>, EngineError> add_hatches(Session& session, co
 // The JSON run of HATCH (gradient false) and GRADIENT: {"handle", "handles"}.
 std::expected<Json, EngineError> make(Session& session, const Json& params, bool gradient);
 
+// ---- Boundaries and regions (boundary.cpp) ----
+
+// One closed polyline per loop around the point, added to the current space; their handles in
+// loop order.
+std::expected<std::vector<Handle>, EngineError> boundary_at(Session& session, Vec2 point);
+
 // ---- Boundary loops (loops.cpp) ----
 
 // The points as straight vertices (no bulges, no widths).
@@ -71,6 +77,9 @@ std::vector<PolyVertex> straight(std::span<const Vec2> points);
 // Chord tolerance for a closed curve of the given size (width plus height): relative to it, never
 // below 1e-9 (a degenerate curve must not be cut into the maximum number of chords for nothing).
 double relative_tolerance(double size);
+// The chord tolerance of a loop's own outline: relative to the box of its vertices, so that no
+// arc of a crafted file costs more than the per-arc chord cap.
+double loop_tolerance(std::span<const PolyVertex> vertices);
 // "normal"/"n"/"0", "outer"/"o"/"1", "ignore"/"i"/"2", trimmed, ASCII case ignored.
 std::optional<std::uint8_t> island_style(std::string_view text);
 // HPGAPTOL as a number clamped to 0..5000; 0 when absent or unreadable.

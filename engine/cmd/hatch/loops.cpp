@@ -49,6 +49,12 @@ double relative_tolerance(double size) {
     return std::isfinite(t) && t > 1e-9 ? t : 1e-9;
 }
 
+double loop_tolerance(std::span<const PolyVertex> vertices) {
+    Bounds2 box;
+    for (const auto& v : vertices) box.add(v.p);
+    return box.is_empty() ? 1e-9 : relative_tolerance(box.width() + box.height());
+}
+
 std::optional<std::uint8_t> island_style(std::string_view text) {
     const std::string w = brivok_base::ascii::lower(brivok_base::ascii::trim(text));
     if (w == "normal" || w == "n" || w == "0") return 0;

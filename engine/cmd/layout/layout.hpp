@@ -78,10 +78,22 @@ std::expected<Json, EngineError> run_exportpdf(Session& session, const Json& par
 
 // ---- plotting ----
 
+// The failures of a sheet list, which plotting and publishing word differently.
+struct SheetTexts {
+    std::string_view bad_layouts;  // `layouts` is neither "all" nor a list of texts
+    std::string_view none;         // the list is empty
+    std::string_view too_many;     // more than the limit, which fills the one "{}"
+};
+// The texts of PLOT and EXPORTPDF.
+extern const SheetTexts kPlotSheets;
+// The most sheets one call plots.
+inline constexpr std::size_t kMaxSheets = 256;
 // The sheets of a multi-sheet plot from `layouts` ("all" or a list of names): "Model" and stored
-// layout names, 1 to 256 of them.
+// layout names, 1 to kMaxSheets of them. "all" is model space when it holds objects, then every
+// layout by tab order.
 std::expected<std::vector<std::string>, EngineError> plot_sheets(const Session& session, const Json& layouts,
-                                                                 std::string_view id);
+                                                                 std::string_view id,
+                                                                 const SheetTexts& texts = kPlotSheets);
 // Plots with finished options (see plotters::plot_options) and delivers the bytes to `path` or
 // as base64 `data`.
 std::expected<Json, EngineError> run_plot(Session& session, Json options, std::string_view id);

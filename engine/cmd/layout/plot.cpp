@@ -25,8 +25,6 @@ using brivok_geom::Vec2;
 
 namespace {
 
-constexpr std::size_t kMaxSheets = 256;
-constexpr std::string_view kBadLayouts = "`layouts` must be a list of layout names or \"all\"";
 
 std::expected<Bounds2, EngineError> display_window(const Session& session) {
     auto state = session.state();
@@ -54,8 +52,11 @@ std::expected<Bounds2, EngineError> limits_window(const Session& session) {
 
 }  // namespace
 
+const SheetTexts kPlotSheets{"`layouts` must be a list of layout names or \"all\"", "there are no sheets to plot",
+                             "at most {} sheets fit in one PDF"};
+
 std::expected<std::vector<std::string>, EngineError> plot_sheets(const Session& session, const Json& layouts,
-                                                                 std::string_view id) {
+                                                                 std::string_view id, const SheetTexts& texts) {
     auto current = session.doc();
     if (!current) return std::unexpected(current.error());
     const brivok_doc::Drawing& drawing = **current;
@@ -71,7 +72,7 @@ std::expected<std::vector<std::string>, EngineError> plot_sheets(const Session& 
         }
     } else if (layouts.is_array()) {
         for (const auto& name : layouts) {
-            if (!name.is_string()) return std::unexpected(bad(id, kBadLayouts));
+            if (!name.is_string()) return std::unexpected(bad(id, texts.bad_layouts));
             const std::string text = name.get<std::string>();
             if (ascii::iequals(text, "model")) {
                 sheets.emplace_back("Model");
@@ -82,10 +83,11 @@ std::expected<std::vector<std::string>, EngineError> plot_sheets(const Session& 
             sheets.push_back(std::move(*stored));
         }
     } else {
-        return std::unexpected(bad(id, kBadLayouts));
+        return std::unexpected(bad(id, texts.bad_layouts));
     }
-    if (sheets.empty()) return std::unexpected(bad(id, "there are no sheets to plot"));
-    if (sheets.size() > kMaxSheets) return std::unexpected(bad(id, fmt::format("at most {} sheets fit in one PDF", kMaxSheets)));
+    if (sheets.empty()) return std::unexpected(bad(id, texts.none));
+    if (sheets.size() > kMaxSheets)
+        return std::unexpected(bad(id, fmt::format(fmt::runtime(texts.too_many), kMaxSheets)));
     return sheets;
 }
 

@@ -119,15 +119,8 @@ Refill refill(const brivok_doc::Drawing& old, const brivok_doc::Drawing& current
 }
 
 bool same_shape(std::span<const PolyVertex> a, std::span<const PolyVertex> b) {
-    // Tessellated relative to the loops' size, so that no arc of a crafted file costs more than
-    // the per-arc chord cap.
-    auto tolerance = [](std::span<const PolyVertex> v) {
-        Bounds2 box;
-        for (const auto& x : v) box.add(x.p);
-        return box.is_empty() ? 1e-9 : relative_tolerance(box.width() + box.height());
-    };
-    const auto oa = outline_of(a, tolerance(a));
-    const auto ob = outline_of(b, tolerance(b));
+    const auto oa = outline_of(a, loop_tolerance(a));
+    const auto ob = outline_of(b, loop_tolerance(b));
     const Bounds2 ba = Bounds2::from_points(oa);
     const Bounds2 bb = Bounds2::from_points(ob);
     if (ba.is_empty() || bb.is_empty()) return false;

@@ -14,6 +14,7 @@
 #include "engine/cmd/hatch/msg.hpp"
 #include "engine/command.hpp"
 #include "engine/helpers.hpp"
+#include "engine/session.hpp"
 
 namespace brivok_engine::cmd::hatch::patfile {
 
@@ -127,6 +128,25 @@ std::expected<void, EngineError> load_param(const Json& params) {
             cmd::bad("hatch", fmt::format(fmt::runtime(msg::kNothingRead), (*text)->second, fmt::join(loaded.warnings, "; "))));
     }
     return {};
+}
+
+std::optional<std::string> typed_file(Session& session, std::string_view typed) {
+    if (!brivok_base::ascii::lower(typed).ends_with(".pat")) return std::nullopt;
+    auto text = helpers::support_text("hatch", Json{{"file", std::string(typed)}}, "file", "text");
+    if (!text || !*text) {
+        if (!text) session.echo(text.error().text());
+        return std::string();
+    }
+    const Loaded loaded = load((*text)->first);
+    for (const auto& w : loaded.warnings) session.echo(w);
+    session.echo(fmt::format(fmt::runtime(msg::kLoadedFrom), loaded.added.size(), typed, fmt::join(loaded.added, ", ")));
+    const auto slash = typed.find_last_of("/\\");
+    std::string_view base = slash == std::string_view::npos ? typed : typed.substr(slash + 1);
+    base.remove_suffix(std::min<std::size_t>(4, base.size()));
+    for (const auto& name : loaded.added) {
+        if (iequals(name, base)) return name;
+    }
+    return loaded.added.empty() ? std::string() : loaded.added.front();
 }
 
 }  // namespace brivok_engine::cmd::hatch::patfile

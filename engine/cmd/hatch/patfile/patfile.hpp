@@ -49,5 +49,9 @@ std::vector<brivok_doc::PatternLine> lines_for(std::string_view name);
 std::expected<Json, EngineError> run_patterns(Session& session, const Json& params);
 // HATCH's patternFile / patternText: loads them; fails when nothing could be stored.
 std::expected<void, EngineError> load_param(const Json& params);
+// A pattern file name typed at the interactive pattern prompt: none when the text does not end
+// in ".pat"; else the file is loaded (its problems and what it added echoed) and the name to use
+// is the added one named like the file, else the first added, else empty.
+std::optional<std::string> typed_file(Session& session, std::string_view typed);
 
 }  // namespace brivok_engine::cmd::hatch::patfile

@@ -38,4 +38,20 @@ inline void set_header(Session& s, std::string_view name, brivok_doc::header::HV
 
 inline std::string hex(Handle h) { return h.hex(); }
 
+// A square loop from (x, y) with side a, without sources.
+inline ent::HatchLoop square_loop(double x, double y, double a, bool outer = true) {
+    ent::HatchLoop l;
+    l.outer = outer;
+    for (Vec2 v : {Vec2{x, y}, Vec2{x + a, y}, Vec2{x + a, y + a}, Vec2{x, y + a}}) l.vertices.push_back({v, 0, 0, 0});
+    return l;
+}
+
+// A hatch of these loops added as it is (pattern ANSI31, not associative).
+inline Handle add_hatch(Session& s, std::vector<ent::HatchLoop> loops, std::string pattern = "ANSI31") {
+    ent::Hatch h;
+    h.pattern = std::move(pattern);
+    h.loops = std::move(loops);
+    return *s.add_entity(ent::EntityKind::of<Type::Hatch>(std::move(h)));
+}
+
 }  // namespace brivok_engine::test::hatch

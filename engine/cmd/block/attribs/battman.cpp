@@ -1,0 +1,308 @@
+// BATTMAN's JSON face and the changes to a block's attribute definitions it shares with its
+// machine: listing, editing, removing and reordering the definitions, then bringing the
+// references in line.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "base/ascii.hpp"
+#include "base/unicode.hpp"
+#include "base/utf8.hpp"
+#include "doc/drawing.hpp"
+#include "doc/entity/entity.hpp"
+#include "doc/json.hpp"
+#include "doc/tables/block.hpp"
+#include "doc/tables/layer.hpp"
+#include "engine/cmd/block/attribs/battman.hpp"
+#include "engine/cmd/block/attribs/msg.hpp"
+#include "engine/cmd/block/msg.hpp"
+#include "engine/cmd/kit/answers.hpp"
+#include "engine/command.hpp"
+#include "engine/params.hpp"
+#include "engine/session.hpp"
+
+namespace brivok_engine::cmd::battman {
+
+namespace ent = brivok_doc::entity;
+namespace ascii = brivok_base::ascii;
+namespace msg = attribs::msg;
+using brivok_doc::tables::Block;
+using Type = ent::EntityKind::Type;
+
+namespace {
+
+constexpr std::string_view kId = "battman";
+
+EngineError message(std::string text) { return kit::message(text); }
+
+std::expected<std::shared_ptr<const Block>, EngineError> lookup(const Session& session, std::string_view name) {
+    auto drawing = session.doc();
+    if (!drawing) return std::unexpected(drawing.error());
+    auto block = (*drawing)->block(name);
+    if (!block) return std::unexpected(message(blocks::msg::not_found(name)));
+    return block;
+}
+
+// Stores the changed copy under the key that matches the given name (same length, ASCII case
+// ignored), else under the copy's own name.
+std::expected<void, EngineError> write_back(Session& session, std::string_view name, std::shared_ptr<Block> copy) {
+    auto d = session.doc_mut();
+    if (!d) return std::unexpected(d.error());
+    std::string key = copy->name;
+    for (const auto& [k, b] : (*d)->blocks) {
+        if (ascii::iequals(k, name)) {
+            key = k;
+            break;
+        }
+    }
+    (*d)->blocks[key] = std::move(copy);
+    return {};
+}
+
+// Copies the block (sharing its chunks), runs the change on the copy and writes it back; a failed
+// change leaves the drawing untouched.
+template <class F>
+std::expected<void, EngineError> change_block(Session& session, std::string_view name, F&& change) {
+    auto found = lookup(session, name);
+    if (!found) return std::unexpected(found.error());
+    auto copy = std::make_shared<Block>(**found);
+    if (auto changed = change(*copy); !changed) return std::unexpected(changed.error());
+    return write_back(session, name, std::move(copy));
+}
+
+std::vector<Handle> def_handles(const Block& block) {
+    std::vector<Handle> out;
+    for (const auto& e : defs(block)) out.push_back(e.handle);
+    return out;
+}
+
+bool has_white_space(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        if (brivok_base::unicode::is_white_space(brivok_base::utf8::next(text, i))) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::vector<Def> defs(const Block& block) {
+    std::vector<Def> out;
+    for (const auto& e : block.entities) {
+        if (const auto* a = e->kind.get_if<Type::AttDef>()) out.push_back(Def{e->handle, a, e->common.layer});
+    }
+    return out;
+}
+
+std::expected<Handle, EngineError> find(const Block& block, std::string_view tag) {
+    const std::string_view wanted = brivok_base::unicode::trim(tag);
+    for (const auto& d : defs(block)) {
+        if (ascii::iequals(d.attrib->tag, wanted)) return d.handle;
+    }
+    return std::unexpected(message(msg::no_tag(block.name, wanted)));
+}
+
+std::expected<Json, EngineError> listing(const Session& session, std::string_view name) {
+    auto block = lookup(session, name);
+    if (!block) return std::unexpected(block.error());
+    Json attributes = Json::array();
+    for (const auto& d : defs(**block)) {
+        const double h = d.attrib->text.height;
+        attributes.push_back(Json{{"constant", d.attrib->constant},
+                                  {"default", d.attrib->text.value},
+                                  {"height", std::isfinite(h) ? Json(h) : Json()},
+                                  {"invisible", d.attrib->invisible},
+                                  {"layer", d.layer},
+                                  {"prompt", d.attrib->prompt},
+                                  {"tag", d.attrib->tag}});
+    }
+    return Json{{"attributes", std::move(attributes)},
+                {"block", (*block)->name},
+                {"references", attribs::reference_count(**session.doc(), (*block)->name)}};
+}
+
+std::expected<std::string, EngineError> edit(Session& session, std::string_view name, std::string_view tag,
+                                             const Change& change) {
+    std::optional<std::string> new_tag;
+    if (change.tag) {
+        const std::string_view t = brivok_base::unicode::trim(*change.tag);
+        if (t.empty() || has_white_space(t)) return std::unexpected(message(std::string(msg::kTagShape)));
+        new_tag = ascii::upper(t);
+    }
+    if (change.height && !(std::isfinite(*change.height) && *change.height > 0)) {
+        return std::unexpected(message(std::string(msg::kHeightPositive)));
+    }
+    std::optional<std::string> layer;
+    if (change.layer) {
+        auto drawing = session.doc();
+        if (!drawing) return std::unexpected(drawing.error());
+        const std::string_view wanted = brivok_base::unicode::trim(*change.layer);
+        for (const auto& l : (*drawing)->layers) {
+            if (ascii::iequals(l.name, wanted)) {
+                layer = l.name;
+                break;
+            }
+        }
+        if (!layer) return std::unexpected(message(msg::layer_not_found(wanted)));
+    }
+    std::string result;
+    auto changed = change_block(session, name, [&](Block& block) -> std::expected<void, EngineError> {
+        auto h = find(block, tag);
+        if (!h) return std::unexpected(h.error());
+        for (const auto& d : defs(block)) {
+            if (new_tag && d.handle != *h && ascii::iequals(d.attrib->tag, *new_tag)) {
+                return std::unexpected(message(msg::tag_taken(block.name, *new_tag)));
+            }
+        }
+        block.entities.modify(*h, [&](ent::Entity& e) {
+            if (layer) e.common.layer = *layer;
+            auto* a = e.kind.get_if<Type::AttDef>();
+            if (new_tag) a->tag = *new_tag;
+            if (change.prompt) a->prompt = *change.prompt;
+            if (change.value) a->text.value = *change.value;
+            if (change.invisible) a->invisible = *change.invisible;
+            if (change.constant) a->constant = *change.constant;
+            if (change.height) a->text.height = *change.height;
+            result = a->tag;
+        });
+        return {};
+    });
+    if (!changed) return std::unexpected(changed.error());
+    return result;
+}
+
+std::expected<void, EngineError> remove(Session& session, std::string_view name, std::string_view tag) {
+    return change_block(session, name, [&](Block& block) -> std::expected<void, EngineError> {
+        auto h = find(block, tag);
+        if (!h) return std::unexpected(h.error());
+        block.entities.remove(*h);
+        return {};
+    });
+}
+
+std::expected<void, EngineError> shift(Session& session, std::string_view name, std::string_view tag, int step) {
+    return change_block(session, name, [&](Block& block) -> std::expected<void, EngineError> {
+        auto h = find(block, tag);
+        if (!h) return std::unexpected(h.error());
+        auto order = def_handles(block);
+        const auto i = static_cast<std::ptrdiff_t>(std::find(order.begin(), order.end(), *h) - order.begin());
+        const std::ptrdiff_t j = i + step;
+        // Moving the first up or the last down is no error; nothing moves.
+        if (j >= 0 && j < static_cast<std::ptrdiff_t>(order.size())) {
+            std::swap(order[static_cast<std::size_t>(i)], order[static_cast<std::size_t>(j)]);
+            reorder(block, order);
+        }
+        return {};
+    });
+}
+
+std::expected<void, EngineError> set_order(Session& session, std::string_view name,
+                                           const std::vector<std::string>& tags) {
+    return change_block(session, name, [&](Block& block) -> std::expected<void, EngineError> {
+        const std::size_t n = defs(block).size();
+        std::vector<Handle> order;
+        for (const auto& tag : tags) {
+            auto h = find(block, tag);
+            if (!h) return std::unexpected(h.error());
+            if (std::find(order.begin(), order.end(), *h) != order.end()) {
+                return std::unexpected(message(msg::listed_twice(tag)));
+            }
+            order.push_back(*h);
+        }
+        if (order.size() != n) return std::unexpected(message(msg::order_count(n)));
+        reorder(block, order);
+        return {};
+    });
+}
+
+void reorder(Block& block, const std::vector<Handle>& order) {
+    brivok_doc::store::EntityStore rebuilt;
+    std::size_t next = 0;
+    for (const auto& e : block.entities) {
+        // Definitions trade places only among the positions definitions hold.
+        const bool def = e->kind.get_if<Type::AttDef>() != nullptr;
+        auto taken = def && next < order.size() ? block.entities.get(order[next++]) : e;
+        ent::Entity copy = *taken;
+        (void)rebuilt.push(std::move(copy));
+    }
+    block.entities = std::move(rebuilt);
+}
+
+std::expected<std::size_t, EngineError> apply(Session& session, std::string_view name,
+                                              const std::optional<std::pair<std::string, std::string>>& rename) {
+    if (rename && !ascii::iequals(rename->first, rename->second)) {
+        auto renamed = attribs::rename_tag(session, name, rename->first, rename->second);
+        if (!renamed) return std::unexpected(renamed.error());
+    }
+    auto synced = attribs::sync(session, name);
+    if (!synced) return std::unexpected(synced.error());
+    return synced->second;
+}
+
+std::expected<Json, EngineError> run(Session& session, const Json& params) {
+    const auto given = str_param(params, "name");
+    if (!given) return std::unexpected(bad(kId, msg::kNameRequired));
+    auto block = lookup(session, *given);
+    if (!block) return std::unexpected(block.error());
+    const std::string name = (*block)->name;
+    const std::string action = ascii::lower(str_param(params, "action").value_or("list"));
+    if (action == "list") return listing(session, name);
+
+    auto tag = [&]() -> std::expected<std::string, EngineError> {
+        if (auto t = str_param(params, "tag")) return *t;
+        return std::unexpected(bad(kId, msg::tag_required_for(action)));
+    };
+    std::optional<std::pair<std::string, std::string>> rename;
+    std::expected<void, EngineError> done;
+    if (action == "up" || action == "down") {
+        auto t = tag();
+        if (!t) return std::unexpected(t.error());
+        done = shift(session, name, *t, action == "up" ? -1 : 1);
+    } else if (action == "remove") {
+        auto t = tag();
+        if (!t) return std::unexpected(t.error());
+        done = remove(session, name, *t);
+    } else if (action == "edit") {
+        Change change;
+        if (const Json* h = member(params, "height"); h != nullptr && !h->is_null()) {
+            if (!h->is_number()) return std::unexpected(bad(kId, msg::kHeightNumber));
+            change.height = h->get<double>();
+        }
+        change.tag = str_param(params, "newTag");
+        change.prompt = str_param(params, "prompt");
+        change.value = str_param(params, "default");
+        change.layer = str_param(params, "layer");
+        if (const Json* v = member(params, "invisible"); v != nullptr && v->is_boolean()) change.invisible = v->get<bool>();
+        if (const Json* v = member(params, "constant"); v != nullptr && v->is_boolean()) change.constant = v->get<bool>();
+        auto t = tag();
+        if (!t) return std::unexpected(t.error());
+        auto edited = edit(session, name, *t, change);
+        if (!edited) return std::unexpected(edited.error());
+        rename = std::pair{std::string(brivok_base::unicode::trim(*t)), *edited};
+    } else if (action == "order") {
+        const Json* order = member(params, "order");
+        if (order == nullptr || !order->is_array()) return std::unexpected(bad(kId, msg::kOrderRequired));
+        std::vector<std::string> tags;
+        for (const Json& t : *order) {
+            if (!t.is_string()) return std::unexpected(bad(kId, msg::kOrderStrings));
+            tags.push_back(t.get<std::string>());
+        }
+        done = set_order(session, name, tags);
+    } else if (action != "sync") {
+        return std::unexpected(bad(kId, msg::unknown_action(action)));
+    }
+    if (!done) return std::unexpected(done.error());
+
+    std::optional<std::size_t> synced;
+    const Json* sync = member(params, "sync");
+    if (action == "sync" || sync == nullptr || *sync != Json(false)) {
+        auto n = apply(session, name, rename);
+        if (!n) return std::unexpected(n.error());
+        synced = *n;
+    }
+    auto result = listing(session, name);
+    if (!result) return std::unexpected(result.error());
+    if (synced) (*result)["synced"] = *synced;
+    return result;
+}
+
+}  // namespace brivok_engine::cmd::battman

@@ -1,0 +1,35 @@
+// The exchange commands: EXPORT and IMPORT through the installed file hooks, PREVIEW through the
+// renderer, PUBLISH through the `plot` command, and three commands that only refuse. The merge
+// of another drawing that IMPORT performs is in merge.hpp.
+#pragma once
+
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "engine/error.hpp"
+#include "engine/json_fwd.hpp"
+
+namespace brivok_engine {
+class Session;
+}
+
+namespace brivok_engine::cmd::exchange {
+
+std::expected<Json, EngineError> run_import(Session& session, const Json& params);
+std::expected<Json, EngineError> run_export(Session& session, const Json& params);
+std::expected<Json, EngineError> run_preview(Session& session, const Json& params);
+std::expected<Json, EngineError> run_publish(Session& session, const Json& params);
+std::expected<Json, EngineError> run_attach(Session& session, const Json& params);
+std::expected<Json, EngineError> run_share(Session& session, const Json& params);
+std::expected<Json, EngineError> run_orbit(Session& session, const Json& params);
+
+// The sheet part of a published file's name: every character that is not a letter or digit and
+// not a space, "-", "." or "_" becomes "_".
+std::string file_part(std::string_view sheet);
+
+// The file name of a path by the platform's rules (trailing separators ignored); empty when it
+// has none (a root, or a final "..").
+std::string file_name(std::string_view path);
+
+}  // namespace brivok_engine::cmd::exchange

@@ -1,0 +1,64 @@
+// EXPORT: the active drawing in one of five formats through the write hook, to a file (replaced
+// atomically) or back as base64 data. The command encodes nothing itself: the hook picks the
+// encoding from the extension of a made-up name.
+#include <array>
+
+#include "base/ascii.hpp"
+#include "base/base64.hpp"
+#include "base/file.hpp"
+#include "doc/json.hpp"
+#include "engine/cmd/exchange/exchange.hpp"
+#include "engine/cmd/exchange/msg.hpp"
+#include "engine/cmd/file/file.hpp"
+#include "engine/cmd/file/msg.hpp"
+#include "engine/command.hpp"
+#include "engine/params.hpp"
+#include "engine/session.hpp"
+
+namespace brivok_engine::cmd::exchange {
+
+namespace ascii = brivok_base::ascii;
+
+namespace {
+
+constexpr std::string_view kId = "export";
+constexpr std::array<std::string_view, 5> kFormats = {"dxf", "dwg", "svg", "png", "pdf"};
+
+// A given format wins over the path's extension, even when it is unusable.
+std::string format_of(const Json& params, const std::optional<std::string>& path) {
+    if (auto given = str_param(params, "format")) {
+        std::string_view f = ascii::trim(*given);
+        while (f.starts_with('.')) f.remove_prefix(1);
+        return ascii::lower(f);
+    }
+    if (path) {
+        if (auto ext = file::extension(*path)) return ascii::lower(*ext);
+    }
+    return {};
+}
+
+}  // namespace
+
+std::expected<Json, EngineError> run_export(Session& session, const Json& params) {
+    const auto* hooks = file::io();
+    if (hooks == nullptr || hooks->write == nullptr) return std::unexpected(bad(kId, file::msg::kNoFileFormats));
+    const std::optional<std::string> path = str_param(params, "path");
+    const std::string format = format_of(params, path);
+    if (std::ranges::find(kFormats, format) == kFormats.end()) return std::unexpected(bad(kId, msg::kBadFormat));
+    auto drawing = session.doc();
+    if (!drawing) return std::unexpected(drawing.error());
+    auto bytes = hooks->write(**drawing, "export." + format);
+    if (!bytes) return std::unexpected(bad(kId, bytes.error()));
+    Json result{{"bytes", bytes->size()}, {"format", format}};
+    if (path) {
+        if (auto written = brivok_base::write_file_atomic(*path, *bytes); !written)
+            return std::unexpected(bad(kId, brivok_engine::msg::path_error(*path, written.error().reason)));
+        result["message"] = msg::exported(*path);
+        result["path"] = *path;
+    } else {
+        result["data"] = brivok_base::base64_encode(*bytes);
+    }
+    return result;
+}
+
+}  // namespace brivok_engine::cmd::exchange

@@ -1,0 +1,220 @@
+// Merging another drawing into one: table records, the block-name plan, adoption of entities with
+// fresh handles, and the relinking of references between adopted objects.
+#include "engine/cmd/exchange/merge.hpp"
+
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "base/ascii.hpp"
+#include "doc/drawing.hpp"
+#include "doc/entity/entity.hpp"
+#include "doc/entity/insert.hpp"
+#include "doc/entity/leader.hpp"
+
+namespace brivok_engine::cmd::exchange {
+
+namespace ent = brivok_doc::entity;
+namespace ascii = brivok_base::ascii;
+using Type = ent::EntityKind::Type;
+
+namespace {
+
+template <class T>
+std::size_t merge_records(std::vector<T>& target, const std::vector<T>& source) {
+    std::size_t added = 0;
+    for (const T& record : source) {
+        bool found = false;
+        for (const T& have : target) found = found || ascii::iequals(have.name, record.name);
+        if (!found) {
+            target.push_back(record);
+            ++added;
+        }
+    }
+    return added;
+}
+
+// The characters before the first ASCII digit.
+std::string name_prefix(std::string_view name) {
+    std::size_t i = 0;
+    while (i < name.size() && !ascii::is_digit(name[i])) ++i;
+    return std::string(name.substr(0, i));
+}
+
+// Hands out names for clashing anonymous blocks: per prefix, the next number above every number
+// already taken, so that many clashes cost one pass over the names, not one probe per candidate.
+class AnonymousNames {
+public:
+    explicit AnonymousNames(std::set<std::string>& taken) : taken_(taken) {}
+
+    std::optional<std::string> next(const std::string& prefix) {
+        const std::string upper_prefix = ascii::upper(prefix);
+        auto [it, fresh] = next_.try_emplace(upper_prefix, 1);
+        if (fresh) {
+            for (auto t = taken_.lower_bound(upper_prefix); t != taken_.end() && t->starts_with(upper_prefix); ++t) {
+                const std::string_view digits = std::string_view(*t).substr(upper_prefix.size());
+                if (digits.empty() || digits.size() > 7 || digits.front() == '0') continue;
+                std::uint64_t n = 0;
+                bool all = true;
+                for (char c : digits) {
+                    all = all && ascii::is_digit(c);
+                    n = n * 10 + static_cast<std::uint64_t>(c - '0');
+                }
+                if (all && n >= it->second) it->second = n + 1;
+            }
+        }
+        for (; it->second <= kLastNumber; ++it->second) {
+            std::string candidate = prefix + std::to_string(it->second);
+            if (!taken_.contains(ascii::upper(candidate))) {
+                ++it->second;
+                return candidate;
+            }
+        }
+        return std::nullopt;
+    }
+
+private:
+    static constexpr std::uint64_t kLastNumber = 1'000'000;
+    std::set<std::string>& taken_;
+    std::map<std::string, std::uint64_t> next_;
+};
+
+void rename(std::string& block, const NameMap& names) {
+    if (auto it = names.find(block); it != names.end()) block = it->second;
+}
+
+void relink_one(Handle& h, const HandleMap& handles, bool& kept) {
+    if (auto it = handles.find(h); it != handles.end()) {
+        h = it->second;
+        kept = true;
+    } else {
+        kept = false;
+    }
+}
+
+}  // namespace
+
+TableCounts merge_tables(brivok_doc::Drawing& target, const brivok_doc::Drawing& source) {
+    TableCounts counts;
+    counts.layers = merge_records(target.layers, source.layers);
+    counts.styles += merge_records(target.linetypes, source.linetypes);
+    counts.styles += merge_records(target.text_styles, source.text_styles);
+    counts.styles += merge_records(target.dim_styles, source.dim_styles);
+    counts.styles += merge_records(target.mleader_styles, source.mleader_styles);
+    counts.styles += merge_records(target.table_styles, source.table_styles);
+    return counts;
+}
+
+NameMap block_names(const brivok_doc::Drawing& target, const brivok_doc::Drawing& source,
+                    std::span<const std::string> reserved) {
+    std::set<std::string> taken;
+    for (const auto& [key, block] : target.blocks) taken.insert(ascii::upper(key));
+    for (const std::string& name : reserved) taken.insert(ascii::upper(name));
+    AnonymousNames anonymous(taken);
+    NameMap names;
+    for (const auto& [key, block] : source.blocks) {
+        const std::string upper = ascii::upper(key);
+        if (upper.starts_with("*MODEL_SPACE") || upper.starts_with("*PAPER_SPACE")) continue;
+        std::string chosen = key;
+        if (taken.contains(upper)) {
+            // A named block of the target serves the source's objects as it is.
+            if (!block->anonymous && !key.starts_with('*')) continue;
+            auto fresh = anonymous.next(name_prefix(key));
+            if (!fresh) continue;
+            chosen = std::move(*fresh);
+        }
+        taken.insert(ascii::upper(chosen));
+        names.emplace(key, std::move(chosen));
+    }
+    return names;
+}
+
+std::expected<ent::Entity, EngineError> adopt(brivok_doc::Drawing& target, const ent::Entity& source,
+                                              const NameMap& names, HandleMap& handles) {
+    ent::Entity e = source;
+    auto h = target.next_handle.take();
+    // A counter that runs behind the stored handles never hands one of them out twice.
+    while (h && target.space_of(*h)) h = target.next_handle.take();
+    if (!h) return std::unexpected(EngineError::from(h.error()));
+    e.handle = *h;
+    handles[source.handle] = *h;
+    if (auto* ins = e.kind.get_if<Type::Insert>()) {
+        rename(ins->block, names);
+    } else if (auto* dim = e.kind.get_if<Type::Dimension>()) {
+        dim->assoc.clear();
+        if (dim->block) rename(*dim->block, names);
+    } else if (auto* ml = e.kind.get_if<Type::MLeader>()) {
+        // Its content block follows a rename like a reference does.
+        if (ml->block) rename(ml->block->block, names);
+    }
+    return e;
+}
+
+void relink(ent::Entity& entity, const HandleMap& handles) {
+    if (auto* hatch = entity.kind.get_if<Type::Hatch>()) {
+        bool any = false;
+        for (ent::HatchLoop& loop : hatch->loops) {
+            std::erase_if(loop.sources, [&](Handle& h) {
+                bool kept = false;
+                relink_one(h, handles, kept);
+                return !kept;
+            });
+            any = any || !loop.sources.empty();
+        }
+        // With no boundary object left there is nothing to follow.
+        if (!any) hatch->associative = false;
+    } else if (auto* vp = entity.kind.get_if<Type::Viewport>()) {
+        if (vp->clip) {
+            bool kept = false;
+            relink_one(*vp->clip, handles, kept);
+            if (!kept) vp->clip.reset();
+        }
+    }
+}
+
+std::expected<void, EngineError> copy_blocks(brivok_doc::Drawing& target, const brivok_doc::Drawing& source,
+                                             const NameMap& names, HandleMap& handles) {
+    struct Copy {
+        std::shared_ptr<brivok_doc::tables::Block> block;
+        std::vector<ent::Entity> entities;
+    };
+    std::vector<Copy> copies;
+    for (const auto& [key, chosen] : names) {
+        const auto& from = source.blocks.at(key);
+        auto block = std::make_shared<brivok_doc::tables::Block>(chosen);
+        block->description = from->description;
+        block->xrefPath = from->xrefPath;
+        block->xrefStatus = from->xrefStatus;
+        block->overlay = from->overlay;
+        block->array = from->array;
+        if (block->array) {
+            // The array's blocks follow the renaming; an open source edit belongs to its session.
+            rename(block->array->source, names);
+            for (auto& r : block->array->replaced) rename(r.block, names);
+            block->array->edit.reset();
+        }
+        block->base = from->base;
+        block->annotative = from->annotative;
+        block->anonymous = from->anonymous;
+        block->explodable = from->explodable;
+        block->units = from->units;
+        Copy copy{std::move(block), {}};
+        for (const auto& e : from->entities) {
+            auto adopted = adopt(target, *e, names, handles);
+            if (!adopted) return std::unexpected(adopted.error());
+            copy.entities.push_back(std::move(*adopted));
+        }
+        copies.push_back(std::move(copy));
+    }
+    for (Copy& copy : copies) {
+        for (ent::Entity& e : copy.entities) {
+            relink(e, handles);
+            (void)copy.block->entities.push(std::move(e));
+        }
+        const std::string name = copy.block->name;
+        target.blocks[name] = std::move(copy.block);
+    }
+    return {};
+}
+
+}  // namespace brivok_engine::cmd::exchange

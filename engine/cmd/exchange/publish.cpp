@@ -1,0 +1,103 @@
+// PUBLISH: several sheets, each plotted by the `plot` command on its own, to one PDF file per
+// sheet beside a model path or back as base64 data. Sheet files never overwrite each other: a
+// clashing name takes "-2", "-3", ... before its extension.
+#include <filesystem>
+#include <set>
+
+#include <fmt/format.h>
+
+#include "base/ascii.hpp"
+#include "base/unicode.hpp"
+#include "base/utf8.hpp"
+#include "doc/json.hpp"
+#include "engine/cmd/exchange/exchange.hpp"
+#include "engine/cmd/exchange/msg.hpp"
+#include "engine/cmd/layout/layout.hpp"
+#include "engine/command.hpp"
+#include "engine/params.hpp"
+#include "engine/session.hpp"
+
+namespace brivok_engine::cmd::exchange {
+
+namespace fs = std::filesystem;
+namespace utf8 = brivok_base::utf8;
+
+namespace {
+
+constexpr std::string_view kId = "publish";
+constexpr std::string_view kDefaultStem = "Drawing";
+
+const layout::SheetTexts kTexts{msg::kBadLayouts, msg::kNoSheets, msg::kTooManySheets};
+
+// Where the sheet files go and what their names start with. A path that ends in a separator or
+// names a folder is the folder itself.
+struct Target {
+    fs::path dir;
+    std::string stem;
+};
+
+Target target_of(const std::string& path) {
+    const fs::path p(path);
+    std::error_code ec;
+    if (p.filename().empty() || fs::is_directory(p, ec)) return {p, std::string(kDefaultStem)};
+    const fs::path name = p.filename();
+    if (name == "..") return {p.parent_path(), std::string(kDefaultStem)};
+    return {p.parent_path(), name.stem().string()};
+}
+
+// One file per sheet, each name unique: a name met before (or the plain name of a later sheet)
+// takes the first free "-{n}" suffix.
+std::vector<std::string> sheet_files(const Target& target, const std::vector<std::string>& sheets) {
+    std::vector<std::string> plain;
+    for (const std::string& sheet : sheets) plain.push_back(fmt::format("{}-{}", target.stem, file_part(sheet)));
+    std::set<std::string> taken(plain.begin(), plain.end());
+    std::set<std::string> used;
+    std::vector<std::string> files;
+    for (const std::string& name : plain) {
+        std::string chosen = name;
+        for (std::size_t n = 2; used.contains(chosen) || (chosen != name && taken.contains(chosen)); ++n)
+            chosen = fmt::format("{}-{}", name, n);
+        used.insert(chosen);
+        files.push_back(utf8::lossy((target.dir / (chosen + ".pdf")).string()));
+    }
+    return files;
+}
+
+}  // namespace
+
+std::string file_part(std::string_view sheet) {
+    std::string out;
+    std::size_t i = 0;
+    while (i < sheet.size()) {
+        const char32_t c = utf8::next(sheet, i);
+        const bool kept = c == ' ' || c == '-' || c == '.' || c == '_' || brivok_base::unicode::is_alnum(c);
+        utf8::append(out, kept ? c : U'_');
+    }
+    return out;
+}
+
+std::expected<Json, EngineError> run_publish(Session& session, const Json& params) {
+    if (!session.has_document()) return std::unexpected(EngineError::no_document());
+    const Json* layouts = member(params, "layouts");
+    if (layouts != nullptr && !layouts->is_array()) return std::unexpected(bad(kId, msg::kBadLayouts));
+    auto sheets = layout::plot_sheets(session, layouts != nullptr ? *layouts : Json("all"), kId, kTexts);
+    if (!sheets) return std::unexpected(sheets.error());
+
+    const std::optional<std::string> path = str_param(params, "path");
+    std::vector<std::string> files;
+    if (path) files = sheet_files(target_of(*path), *sheets);
+
+    Json entries = Json::array();
+    for (std::size_t i = 0; i < sheets->size(); ++i) {
+        const std::string& sheet = (*sheets)[i];
+        Json plot{{"layout", sheet}};
+        if (path) plot["path"] = files[i];
+        auto result = session.execute("plot", plot);
+        if (!result) return std::unexpected(bad(kId, fmt::format("{}: {}", sheet, result.error().text())));
+        if (result->is_object()) (*result)["layout"] = sheet;
+        entries.push_back(std::move(*result));
+    }
+    return Json{{"message", msg::published(sheets->size(), files)}, {"sheets", std::move(entries)}};
+}
+
+}  // namespace brivok_engine::cmd::exchange

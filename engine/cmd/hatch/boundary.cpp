@@ -1,0 +1,105 @@
+// BOUNDARY: closed polylines along the loops found around internal points, as HATCH finds them.
+// REGION: closed objects turned into regions in place, keeping their handle and properties.
+#include <memory>
+
+#include <fmt/format.h>
+
+#include "doc/drawing.hpp"
+#include "doc/entity/entity.hpp"
+#include "doc/entity/region.hpp"
+#include "doc/json.hpp"
+#include "engine/cmd/hatch/hatch.hpp"
+#include "engine/cmd/hatch/msg.hpp"
+#include "engine/command.hpp"
+#include "engine/interactive.hpp"
+#include "engine/params.hpp"
+#include "engine/session.hpp"
+
+namespace brivok_engine::cmd::hatch {
+
+namespace ent = brivok_doc::entity;
+using Type = ent::EntityKind::Type;
+
+std::expected<std::vector<Handle>, EngineError> boundary_at(Session& session, Vec2 point) {
+    auto loops = loops_at(session, point);
+    if (!loops) return std::unexpected(loops.error());
+    std::vector<Handle> made;
+    for (auto& loop : *loops) {
+        ent::LwPolyline p;
+        p.vertices = std::move(loop.vertices);
+        p.closed = true;
+        auto h = session.add_entity(std::move(p));
+        if (!h) return std::unexpected(h.error());
+        made.push_back(*h);
+    }
+    return made;
+}
+
+// {points} -> {"handles", "message"}
+std::expected<Json, EngineError> run_boundary(Session& session, const Json& params) {
+    const auto points = points_param(params, "points");
+    if (!points) return std::unexpected(bad("boundary", msg::kPointsRequired));
+    Json handles = Json::array();
+    for (Vec2 p : *points) {
+        auto made = boundary_at(session, p);
+        if (!made) return std::unexpected(made.error());
+        for (Handle h : *made) handles.push_back(h.hex());
+    }
+    std::string message = fmt::format(fmt::runtime(msg::kBoundaryCreated), handles.size());
+    return Json{{"handles", std::move(handles)}, {"message", std::move(message)}};
+}
+
+namespace {
+
+class BoundaryM final : public Interactive {
+public:
+    std::string name() const override { return "BOUNDARY"; }
+    Prompt prompt(const Session&) const override {
+        return Prompt("Pick internal point", Accept{.point = true, .enter = true});
+    }
+    StepResult input(Session& session, const Input& in) override {
+        if (in.is(Input::Kind::Enter)) return Step::Done;
+        if (!in.is(Input::Kind::Point)) return Step::Continue;
+        auto state = session.state();
+        if (!state) return std::unexpected(state.error());
+        const auto before = (*state)->current;
+        auto made = boundary_at(session, in.where());
+        if (!made) {
+            // The search failed, or adding did: nothing of this pick stays.
+            if (auto s = session.state()) (*s)->current = before;
+            session.echo(made.error().text());
+        } else {
+            session.echo(fmt::format(fmt::runtime(msg::kBoundaryCreated), made->size()));
+        }
+        return Step::Continue;
+    }
+};
+
+}  // namespace
+
+MachineResult boundary_machine(Session&) { return std::make_unique<BoundaryM>(); }
+
+// {handles?} -> {"message"}
+std::expected<Json, EngineError> run_region(Session& session, const Json& params) {
+    auto handles = targets(session, params);
+    if (!handles) return std::unexpected(handles.error());
+    std::size_t count = 0;
+    for (Handle h : *handles) {
+        auto doc = session.doc();
+        if (!doc) return std::unexpected(doc.error());
+        const auto e = (*doc)->entity(h);
+        if (!e) continue;
+        auto loop = closed_loop(e->kind);
+        if (!loop) continue;
+        auto d = session.doc_mut();
+        if (!d) return std::unexpected(d.error());
+        auto region = ent::region::Region::from_loop(std::move(*loop));
+        auto done = (*d)->modify_entity(
+            h, [&](ent::Entity& x) { x.kind = ent::EntityKind::of<Type::Region>(std::move(region)); });
+        if (!done) return std::unexpected(EngineError::from(done.error()));
+        ++count;
+    }
+    return Json{{"message", fmt::format(fmt::runtime(msg::kRegionsCreated), count)}};
+}
+
+}  // namespace brivok_engine::cmd::hatch

@@ -1,0 +1,299 @@
+// HATCHEDIT from parameters: every check first, then each target hatch edited in turn (pattern,
+// scale, angle, style, origin, links, recreated boundaries), written, and split when asked.
+#include "engine/cmd/hatch/edit/edit.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "base/ascii.hpp"
+#include "doc/drawing.hpp"
+#include "doc/entity/entity.hpp"
+#include "doc/extents.hpp"
+#include "doc/json.hpp"
+#include "doc/patterns.hpp"
+#include "engine/cmd/hatch/assoc/assoc.hpp"
+#include "engine/cmd/hatch/hatch.hpp"
+#include "engine/cmd/hatch/msg.hpp"
+#include "engine/cmd/hatch/patfile/patfile.hpp"
+#include "engine/command.hpp"
+#include "engine/params.hpp"
+#include "engine/session.hpp"
+#include "geom/bounds.hpp"
+
+namespace brivok_engine::cmd::hatch::edit {
+
+namespace ent = brivok_doc::entity;
+namespace ascii = brivok_base::ascii;
+using brivok_geom::Bounds2;
+using Type = ent::EntityKind::Type;
+
+namespace {
+
+constexpr std::string_view kId = "hatchedit";
+constexpr double kDegree = 0.017453292519943295;
+
+// Where a new pattern name's line families come from.
+enum class PatternSource : std::uint8_t { Solid, BuiltIn, User, Carried };
+
+struct Edit {
+    std::optional<std::string> pattern;  // upper-cased, not empty
+    PatternSource source = PatternSource::Carried;
+    std::optional<double> scale;
+    std::optional<double> angle;  // radians
+    std::optional<std::uint8_t> style;
+    std::optional<Vec2> origin;
+    std::optional<OriginMode> mode;
+    std::optional<bool> associative;
+    std::optional<std::vector<Handle>> boundary;
+    bool recreate = false;
+    bool associate = false;
+    bool separate = false;
+};
+
+const ent::Hatch* hatch_in(const brivok_doc::Drawing& d, Handle h) {
+    const auto e = d.entity(h);
+    return e ? e->kind.get_if<Type::Hatch>() : nullptr;
+}
+
+// Every check of the parameters, before anything changes.
+std::expected<Edit, EngineError> read(const brivok_doc::Drawing& d, const std::vector<Handle>& targets,
+                                      const Json& params) {
+    Edit e;
+    if (!params.is_object()) return e;
+    if (const Json* v = member(params, "style"); v && v->is_string()) {
+        e.style = island_style(v->get_ref<const std::string&>());
+        if (!e.style) return std::unexpected(bad(kId, msg::kStyle));
+    }
+    if (const Json* v = member(params, "origin")) {
+        if (auto p = point_value(*v); p && std::isfinite(p->x) && std::isfinite(p->y)) e.origin = p;
+    }
+    if (const Json* v = member(params, "originMode"); v && v->is_string()) {
+        e.mode = parse_origin_mode(v->get_ref<const std::string&>());
+        if (!e.mode) return std::unexpected(bad(kId, msg::kOriginMode));
+    }
+    if (const Json* v = member(params, "recreate"); v && !v->is_null()) {
+        if (v->is_boolean()) {
+            e.recreate = v->get<bool>();
+        } else if (v->is_string() && ascii::iequals(v->get_ref<const std::string&>(), "polyline")) {
+            e.recreate = true;
+        } else if (v->is_string() && ascii::iequals(v->get_ref<const std::string&>(), "region")) {
+            return std::unexpected(bad(kId, msg::kRecreateRegion));
+        } else {
+            return std::unexpected(bad(kId, msg::kRecreate));
+        }
+    }
+    if (const Json* v = member(params, "pattern"); v && v->is_string()) {
+        std::string name = ascii::upper(ascii::trim(v->get_ref<const std::string&>()));
+        if (!name.empty()) {
+            if (name == "SOLID") {
+                e.source = PatternSource::Solid;
+            } else if (brivok_doc::library::pattern(name)) {
+                e.source = PatternSource::BuiltIn;
+            } else if (patfile::user_pattern(name)) {
+                e.source = PatternSource::User;
+            } else {
+                const bool carried = std::all_of(targets.begin(), targets.end(), [&](Handle h) {
+                    const auto* x = hatch_in(d, h);
+                    return x != nullptr && x->pattern == name;
+                });
+                if (!carried) return std::unexpected(bad(kId, fmt::format(fmt::runtime(msg::kUnknownPattern), name)));
+                e.source = PatternSource::Carried;
+            }
+            e.pattern = std::move(name);
+        }
+    }
+    if (const Json* v = member(params, "boundary"); v && !v->is_null()) {
+        if (!v->is_array()) return std::unexpected(bad(kId, msg::kBoundaryList));
+        std::vector<Handle> list;
+        for (const Json& item : *v) {
+            if (list.size() >= kMaxBoundary) break;
+            if (!item.is_string()) continue;
+            if (auto h = Handle::parse_hex(item.get_ref<const std::string&>())) list.push_back(*h);
+        }
+        e.boundary = std::move(list);
+    }
+    if (const Json* v = member(params, "associate"); v && v->is_boolean()) e.associate = v->get<bool>();
+    if (const Json* v = member(params, "scale"); v && v->is_number()) {
+        const double s = v->get<double>();
+        if (std::isfinite(s) && s > 0) e.scale = s;
+    }
+    if (const Json* v = member(params, "angle"); v && v->is_number()) {
+        const double a = v->get<double>();
+        if (std::isfinite(a)) e.angle = a * kDegree;
+    }
+    if (const Json* v = member(params, "associative"); v && v->is_boolean()) e.associative = v->get<bool>();
+    e.separate = bool_or(params, "separate", false);
+    return e;
+}
+
+// The boxes of the candidate objects, measured once per call: every search of a call may scan
+// the same space. Keyed by the stored entity, which an edit replaces, so a changed object is
+// measured again; the entity is held so that its address is not reused.
+class BoxCache {
+public:
+    Bounds2 of(const brivok_doc::Drawing& drawing, const brivok_doc::store::EntityPtr& e) {
+        auto [it, fresh] = boxes_.try_emplace(e.get());
+        if (fresh) it->second = {e, brivok_doc::extents::entity_bounds(drawing, *e, 0)};
+        return it->second.second;
+    }
+
+private:
+    std::unordered_map<const ent::Entity*, std::pair<brivok_doc::store::EntityPtr, Bounds2>> boxes_;
+};
+
+// Links each loop to search to the first candidate object whose closed loop has the same
+// shape; the hatch becomes associative only when every loop found one.
+struct Linker {
+    const brivok_doc::Drawing& drawing;
+    const std::optional<std::vector<Handle>>& boundary;
+    BoxCache& boxes;
+    std::size_t budget = kSearchBudget;
+
+    std::optional<Handle> find(Handle self, const brivok_doc::store::EntityStore* store, const HatchLoop& loop) {
+        if (budget == 0) return std::nullopt;
+        --budget;
+        const Bounds2 box = Bounds2::from_points(outline(loop));
+        const double tol = box.is_empty() ? 1e-4 : 1e-4 * (box.width() + 1 + box.height());
+        auto fits = [&](const brivok_doc::store::EntityPtr& e) {
+            if (e->handle == self) return false;
+            // The cheap box test first: most objects of a space fail it.
+            const Bounds2 eb = boxes.of(drawing, e);
+            if (!((eb.min - box.min).len() <= tol) || !((eb.max - box.max).len() <= tol)) return false;
+            const auto closed = closed_loop(e->kind);
+            return closed && assoc::same_shape(*closed, loop.vertices);
+        };
+        if (boundary) {
+            for (Handle h : *boundary) {
+                const auto e = drawing.entity(h);
+                if (e && fits(e)) return h;
+            }
+        } else if (store != nullptr) {
+            for (const auto& e : *store) {
+                if (fits(e)) return e->handle;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // Links the loops of `w` when every loop to search finds its object; else the count of
+    // loops that found none (w unchanged).
+    std::size_t link(Handle self, ent::Hatch& w) {
+        const auto space = drawing.space_of(self);
+        const auto* store = space ? drawing.space(*space) : nullptr;
+        ent::Hatch c = w;
+        std::size_t missing = 0;
+        for (auto& loop : c.loops) {
+            if (!boundary && !loop.sources.empty()) continue;
+            if (auto h = find(self, store, loop)) {
+                loop.sources = {*h};
+            } else {
+                ++missing;
+            }
+        }
+        if (missing == 0) {
+            c.associative = true;
+            w = std::move(c);
+        }
+        return missing;
+    }
+};
+
+void apply_values(const Edit& e, ent::Hatch& w) {
+    if (e.pattern) {
+        w.pattern = *e.pattern;
+        if (e.source == PatternSource::Solid) {
+            w.solid = true;
+        } else {
+            w.solid = false;
+            w.gradient.reset();
+            if (e.source == PatternSource::BuiltIn) w.patternLines.clear();
+            if (e.source == PatternSource::User) w.patternLines = patfile::lines_for(*e.pattern);
+        }
+    }
+    if (e.scale) w.scale = *e.scale;
+    if (e.angle) w.angle = *e.angle;
+    if (e.style) w.style = *e.style;
+    if (e.origin || e.mode) {
+        w.origin = origin_for(e.mode.value_or(OriginMode::Current), w.loops, e.origin.value_or(w.origin));
+    }
+}
+
+}  // namespace
+
+std::vector<Handle> hatches(const brivok_doc::Drawing& drawing, std::span<const Handle> handles, std::size_t limit) {
+    std::vector<Handle> out;
+    for (Handle h : handles) {
+        if (out.size() >= limit) break;
+        if (hatch_in(drawing, h) != nullptr) out.push_back(h);
+    }
+    return out;
+}
+
+std::expected<Json, EngineError> run_hatchedit(Session& session, const Json& params) {
+    auto wanted = targets(session, params);
+    if (!wanted) return std::unexpected(wanted.error());
+    auto doc = session.doc();
+    if (!doc) return std::unexpected(doc.error());
+    const std::vector<Handle> list = hatches(**doc, *wanted);
+    if (list.empty()) return std::unexpected(bad(kId, msg::kSelectHatches));
+    auto edit = read(**doc, list, params);
+    if (!edit) return std::unexpected(edit.error());
+    const Edit& e = *edit;
+
+    std::vector<std::string> messages;
+    std::vector<Handle> made;
+    std::size_t budget = kSearchBudget;
+    BoxCache boxes;
+    for (Handle h : list) {
+        auto now = session.doc();
+        if (!now) return std::unexpected(now.error());
+        const auto* found = hatch_in(**now, h);
+        if (found == nullptr) continue;
+        ent::Hatch w = *found;
+        apply_values(e, w);
+        if (e.associative) {
+            if (*e.associative) {
+                Linker linker{**now, e.boundary, boxes, budget};
+                if (const std::size_t missing = linker.link(h, w)) {
+                    messages.push_back(fmt::format(fmt::runtime(msg::kNotLinked), h.hex(), missing));
+                }
+                budget = linker.budget;
+            } else {
+                assoc::detach(w);
+            }
+        }
+        if (e.recreate) {
+            for (auto& loop : w.loops) {
+                ent::LwPolyline p;
+                p.vertices = loop.vertices;
+                p.closed = true;
+                auto added = session.add_entity(std::move(p));
+                if (!added) return std::unexpected(added.error());
+                made.push_back(*added);
+                if (e.associate) loop.sources = {*added};
+            }
+            if (e.associate) w.associative = true;
+        }
+        auto d = session.doc_mut();
+        if (!d) return std::unexpected(d.error());
+        auto written = (*d)->modify_entity(h, [&](ent::Entity& x) { x.kind = ent::EntityKind::of<Type::Hatch>(std::move(w)); });
+        if (!written) return std::unexpected(EngineError::from(written.error()));
+        if (e.separate) {
+            auto pieces = separate(session, h);
+            if (!pieces) return std::unexpected(pieces.error());
+            made.insert(made.end(), pieces->begin(), pieces->end());
+        }
+    }
+    for (const auto& m : messages) session.echo(m);
+    Json handles = Json::array();
+    for (Handle h : made) handles.push_back(h.hex());
+    return Json{{"changed", list.size()}, {"handles", std::move(handles)}, {"messages", messages}};
+}
+
+}  // namespace brivok_engine::cmd::hatch::edit

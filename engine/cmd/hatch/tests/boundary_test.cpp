@@ -1,0 +1,96 @@
+// BOUNDARY and REGION: polylines along the loops around internal points, typed and from
+// parameters, and closed objects turned into regions in place.
+#include <fmt/format.h>
+
+#include "engine/cmd/hatch/tests/hatch_support.hpp"
+
+using namespace brivok_engine;
+using namespace brivok_engine::test::hatch;
+
+namespace {
+
+ent::LwPolyline closed_poly(const Session& s, const std::string& hex) {
+    const ent::Entity e = entity(s, *Handle::parse_hex(hex));
+    const auto* p = e.kind.get_if<Type::LwPolyline>();
+    EXPECT_NE(p, nullptr) << hex;
+    return p ? *p : ent::LwPolyline{};
+}
+
+}  // namespace
+
+TEST(Boundary, FromPoints) {
+    Session s = session();
+    add_square(s, 0, 0, 10);
+    add_circle(s, 5, 5, 1);
+    EXPECT_EQ(run(s, "boundary", R"({"points":[]})"),
+              Json::parse(R"j({"handles":[],"message":"BOUNDARY created 0 polyline(s)"})j"));
+    EXPECT_EQ(refusal(s, "boundary", "{}"), "invalid parameters for `boundary`: `points` is required");
+    EXPECT_EQ(refusal(s, "boundary", R"({"points":[[5,5],"x"]})"),
+              "invalid parameters for `boundary`: `points` is required");
+    // The second point finds nothing: the first point's polylines don't stay either.
+    EXPECT_EQ(refusal(s, "boundary", R"({"points":[[2,2],[50,50]]})"), "Valid hatch boundary not found.");
+
+    const Json answer = run(s, "boundary", R"({"points":[[2,2]]})");
+    EXPECT_EQ(answer.at("message"), "BOUNDARY created 2 polyline(s)");
+    ASSERT_EQ(answer.at("handles").size(), 2u);
+    const ent::LwPolyline outline = closed_poly(s, answer.at("handles")[0]);
+    const ent::LwPolyline island = closed_poly(s, answer.at("handles")[1]);
+    EXPECT_TRUE(outline.closed);
+    EXPECT_EQ(outline.vertices.size(), 4u);
+    for (const auto& v : outline.vertices) EXPECT_EQ(v.bulge, 0.0);
+    EXPECT_TRUE(island.closed);
+    ASSERT_EQ(island.vertices.size(), 2u);
+    EXPECT_EQ(island.vertices[0].bulge, 1.0);
+}
+
+TEST(Boundary, Typed) {
+    Session s = session();
+    add_square(s, 0, 0, 10);
+    type(s, {"bo"});
+    EXPECT_EQ(s.prompt_text(), "Pick internal point");
+    type(s, {"50,50", "5,5", "5,5"});
+    EXPECT_EQ(s.take_output(), (std::vector<std::string>{"Valid hatch boundary not found.",
+                                                         "BOUNDARY created 1 polyline(s)",
+                                                         "BOUNDARY created 1 polyline(s)"}));
+    type(s, {""});
+    EXPECT_EQ(s.running_command(), nullptr);
+    EXPECT_EQ(model(s).size(), 3u);
+    // Both picks are one step.
+    ASSERT_TRUE(s.undo());
+    EXPECT_EQ(model(s).size(), 1u);
+}
+
+TEST(Region, ClosedObjectsInPlace) {
+    Session s = session();
+    const Handle circle = add_circle(s, 5, 5, 1);
+    ASSERT_TRUE((*s.doc_mut())->modify_entity(circle, [](ent::Entity& e) { e.common.color = brivok_color::Color::index(1); }));
+    const Handle line = add_line(s, 0, 0, 1, 1);
+    const Handle arc = *s.add_entity(ent::Arc{{0, 0, 0}, 1, 0, 1});
+    ent::LwPolyline open;
+    open.vertices = {{{0, 0}, 0, 0, 0}, {{4, 0}, 0, 0, 0}, {{4, 4}, 0, 0, 0}};
+    const Handle open_poly = *s.add_entity(open);
+    ent::LwPolyline meets = open;
+    meets.vertices.push_back({{0, 0}, 0, 0, 0});
+    const Handle meeting = *s.add_entity(meets);
+
+    const auto handles = [](std::initializer_list<Handle> hs) {
+        std::string out;
+        for (Handle h : hs) out += fmt::format(R"({}"{}")", out.empty() ? "" : ",", h.hex());
+        return fmt::format(R"({{"handles":[{}]}})", out);
+    };
+    const auto before = *s.doc();
+    EXPECT_EQ(run(s, "region", handles({line, arc, open_poly, Handle(0xFFFF)})).at("message"), "0 Region(s) created.");
+    EXPECT_EQ(*s.doc(), before);
+    EXPECT_EQ(run(s, "region", handles({circle, meeting, line})).at("message"), "2 Region(s) created.");
+    const ent::Entity e = entity(s, circle);
+    const auto* r = e.kind.get_if<Type::Region>();
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(e.common.color, brivok_color::Color::index(1));
+    ASSERT_EQ(r->loops.size(), 1u);
+    EXPECT_TRUE(r->loops[0].outer);
+    EXPECT_EQ(r->loops[0].vertices.size(), 2u);
+    EXPECT_EQ(r->loops[0].vertices[0].bulge, 1.0);
+    EXPECT_NE(entity(s, meeting).kind.get_if<Type::Region>(), nullptr);
+    // Regions are not closed objects of their own.
+    EXPECT_EQ(run(s, "region", handles({circle})).at("message"), "0 Region(s) created.");
+}
