@@ -139,11 +139,17 @@ std::vector<CommandSpec> specs() {
             "{points: [[arrow], ..., [landing]] ([location] with leaderType none), text?, leaderType?: "
             "straight|spline|none, block?: name, blockAttach?: center|insertion}");
     rows.pending<"leader">("Leader").aliases({"lead"}).params("{points: [[x,y]...], text?}").machine(nullptr);
-    rows.pending<"dimstyle.update">("Update").menu({"Dimension", "Update"}).params("{handles?}");
-    rows.pending<"dimoverride">("Override")
+    rows.add("dimstyle.update", "Update")
+        .menu({"Dimension", "Update"})
+        .params("{handles?}")
+        .machine(&update_machine)
+        .run(&run_update);
+    rows.add("dimoverride", "Override")
         .menu({"Dimension", "Override"})
         .aliases({"dov", "dimover"})
-        .params("{handles?, <DimStyle fields or DIM* variables: values>, clear?: bool, text?: override text}");
+        .params("{handles?, <DimStyle fields or DIM* variables: values>, clear?: bool, text?: override text}")
+        .machine(&override_machine)
+        .run(&run_override);
     rows.add("dimreassociate", "Reassociate Dimensions")
         .menu({"Dimension", "Reassociate Dimensions"})
         .aliases({"dre"})

@@ -22,6 +22,25 @@ std::expected<Json, EngineError> run_ltscale(Session& session, const Json& param
 std::expected<Json, EngineError> run_units(Session& session, const Json& params);
 std::expected<Json, EngineError> run_limits(Session& session, const Json& params);
 std::expected<Json, EngineError> run_ptype(Session& session, const Json& params);
+std::expected<Json, EngineError> run_style(Session& session, const Json& params);
+std::expected<Json, EngineError> run_style_list(Session& session, const Json& params);
+std::expected<Json, EngineError> run_style_rename(Session& session, const Json& params);
+std::expected<Json, EngineError> run_style_delete(Session& session, const Json& params);
+std::expected<Json, EngineError> run_style_current(Session& session, const Json& params);
+std::expected<Json, EngineError> run_dimstyle(Session& session, const Json& params);
+std::expected<Json, EngineError> run_dimstyle_list(Session& session, const Json& params);
+std::expected<Json, EngineError> run_dimstyle_rename(Session& session, const Json& params);
+std::expected<Json, EngineError> run_dimstyle_delete(Session& session, const Json& params);
+std::expected<Json, EngineError> run_dimstyle_current(Session& session, const Json& params);
+std::expected<Json, EngineError> dim_override(Session& session, const Json& params);
+std::expected<Json, EngineError> run_linetype(Session& session, const Json& params);
+namespace linfile {
+MachineResult dash_linetype_machine(Session& session);
+}  // namespace linfile
+namespace rename {
+std::expected<Json, EngineError> run_rename(Session& session, const Json& params);
+MachineResult rename_machine(Session& session);
+}  // namespace rename
 namespace matchprop {
 std::expected<Json, EngineError> run_matchprop(Session& session, const Json& params);
 MachineResult matchprop_machine(Session& session);
@@ -57,13 +76,14 @@ std::vector<CommandSpec> specs() {
         .params("{color: \"ByLayer\" | \"red\" | 1..255 | \"r,g,b\"}")
         .machine(nullptr)
         .run(&run_color);
-    rows.pending<"linetype">("Linetype...")
+    rows.add("linetype", "Linetype...")
         .menu({"Format", "Linetype..."})
         .aliases({"lt", "ltype"})
         .params(
             "{current?: name, load?: name | \"*\" (with a file: comma-separated names, wildcards), file?: path to a "
             ".lin file | text?: its contents, reload?: bool}")
-        .machine(nullptr);
+        .machine(nullptr)
+        .run(&run_linetype);
     rows.add("hatch.patterns", "Hatch Patterns")
         .params(
             "{file?: path to a .pat file | text?: its contents, clear?: bool} → {standard, user, added, warnings} "
@@ -71,7 +91,10 @@ std::vector<CommandSpec> specs() {
         .enabled(&always)
         .undo(false)
         .run(&hatch::patfile::run_patterns);
-    rows.pending<"-linetype">("Linetype").params("{current?, load?, file? | text?, reload?} (as LINETYPE)");
+    rows.add("-linetype", "Linetype")
+        .params("{current?, load?, file? | text?, reload?} (as LINETYPE)")
+        .machine(&linfile::dash_linetype_machine)
+        .run(&run_linetype);
     rows.add("lweight", "Lineweight...")
         .menu({"Format", "Lineweight..."})
         .aliases({"lw", "lineweight"})
@@ -90,42 +113,59 @@ std::vector<CommandSpec> specs() {
         .params("{min: [x,y], max: [x,y]}")
         .machine(nullptr)
         .run(&run_limits);
-    rows.pending<"style">("Text Style...")
+    rows.add("style", "Text Style...")
         .menu({"Format", "Text Style..."})
         .aliases({"st"})
         .params(
             "{name, font?, bigFont?, height?, widthFactor?, oblique? (degrees), backwards?, upsideDown?, vertical?, "
             "annotative?, current?} → styles")
-        .machine(nullptr);
-    rows.pending<"style.list">("List Text Styles").params("{} → text styles").machine(nullptr).undo(false);
-    rows.pending<"style.rename">("Rename Text Style").params("{from, to}").machine(nullptr);
-    rows.pending<"style.delete">("Delete Text Style")
+        .machine(nullptr)
+        .run(&run_style);
+    rows.add("style.list", "List Text Styles")
+        .params("{} → text styles")
+        .machine(nullptr)
+        .undo(false)
+        .run(&run_style_list);
+    rows.add("style.rename", "Rename Text Style").params("{from, to}").machine(nullptr).run(&run_style_rename);
+    rows.add("style.delete", "Delete Text Style")
         .params("{name} (not Standard, the current style or one in use)")
-        .machine(nullptr);
-    rows.pending<"style.current">("Set Current Text Style").params("{name}").machine(nullptr);
-    rows.pending<"dimstyle">("Dimension Style...")
+        .machine(nullptr)
+        .run(&run_style_delete);
+    rows.add("style.current", "Set Current Text Style").params("{name}").machine(nullptr).run(&run_style_current);
+    rows.add("dimstyle", "Dimension Style...")
         .menu({"Format", "Dimension Style..."})
         .aliases({"d", "dst", "ddim"})
         .params(
             "{name, current?, <style fields or DIM* variables, e.g. arrowSize / DIMASZ, DIMTSZ, DIMBLK, DIMTAD, "
             "DIMLUNIT…>} → styles")
-        .machine(nullptr);
-    rows.pending<"dimstyle.dimension">("Dimension Style...")
+        .machine(nullptr)
+        .run(&run_dimstyle);
+    rows.add("dimstyle.dimension", "Dimension Style...")
         .menu({"Dimension", "Dimension Style..."})
         .params("same as `dimstyle`")
-        .machine(nullptr);
-    rows.pending<"dimstyle.list">("List Dimension Styles")
+        .machine(nullptr)
+        .run(&run_dimstyle);
+    rows.add("dimstyle.list", "List Dimension Styles")
         .params("{name?} → styles (with all variables for `name`)")
         .machine(nullptr)
-        .undo(false);
-    rows.pending<"dimstyle.rename">("Rename Dimension Style").params("{from, to}").machine(nullptr);
-    rows.pending<"dimstyle.delete">("Delete Dimension Style")
+        .undo(false)
+        .run(&run_dimstyle_list);
+    rows.add("dimstyle.rename", "Rename Dimension Style")
+        .params("{from, to}")
+        .machine(nullptr)
+        .run(&run_dimstyle_rename);
+    rows.add("dimstyle.delete", "Delete Dimension Style")
         .params("{name} (not Standard, the current style or one in use)")
-        .machine(nullptr);
-    rows.pending<"dimstyle.current">("Set Current Dimension Style").params("{name}").machine(nullptr);
-    rows.pending<"dimstyle.override">("Dimension Style Override")
+        .machine(nullptr)
+        .run(&run_dimstyle_delete);
+    rows.add("dimstyle.current", "Set Current Dimension Style")
+        .params("{name}")
+        .machine(nullptr)
+        .run(&run_dimstyle_current);
+    rows.add("dimstyle.override", "Dimension Style Override")
         .params("{handles?, <style fields or DIM* variables: values>, clear?: bool} (per-dimension overrides)")
-        .machine(nullptr);
+        .machine(nullptr)
+        .run(&dim_override);
     rows.pending<"tablestyle">("Table Style...")
         .menu({"Format", "Table Style..."})
         .aliases({"ts"})
@@ -144,10 +184,12 @@ std::vector<CommandSpec> specs() {
         .params("{pdmode, pdsize}")
         .machine(nullptr)
         .run(&run_ptype);
-    rows.pending<"rename">("Rename...")
+    rows.add("rename", "Rename...")
         .menu({"Format", "Rename..."})
         .aliases({"ren", "-rename"})
-        .params("{table: layer|linetype|style|dimstyle|block|mleaderstyle|tablestyle|view|ucs, from, to}");
+        .params("{table: layer|linetype|style|dimstyle|block|mleaderstyle|tablestyle|view|ucs, from, to}")
+        .machine(&rename::rename_machine)
+        .run(&rename::run_rename);
     return std::move(rows).take();
 }
 

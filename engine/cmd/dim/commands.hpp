@@ -43,6 +43,12 @@ std::expected<Json, EngineError> run_disassociate(Session& session, const Json& 
 // dimspace: {base, handles?, spacing?}
 std::expected<Json, EngineError> run_dimspace(Session& session, const Json& params);
 
+// dimoverride: {handles?, <style fields or DIM* variables>, clear?, text?}; dimstyle.update: {handles?}
+std::expected<Json, EngineError> run_override(Session& session, const Json& params);
+std::expected<Json, EngineError> run_update(Session& session, const Json& params);
+
+MachineResult override_machine(Session& session);
+MachineResult update_machine(Session& session);
 MachineResult reassociate_machine(Session& session);
 MachineResult disassociate_machine(Session& session);
 MachineResult dimspace_machine(Session& session);

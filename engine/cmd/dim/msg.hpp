@@ -119,4 +119,11 @@ inline constexpr std::string_view kTwoDistinctPoints = "select objects with at l
 inline constexpr std::string_view kPointsToDimension = "select objects with points to dimension";
 inline constexpr std::string_view kCirclesForRadial = "select circles or arcs for radius or diameter dimensions";
 
+// ---- override ----
+inline constexpr std::string_view kVariableToOverride = "Enter dimension variable name to override";
+inline constexpr std::string_view kClearOverrides = "Clear overrides";
+inline constexpr std::string_view kNewValueFor = "Enter new value for dimension variable {}";
+inline constexpr std::string_view kUnknownVariable = "Unknown dimension variable \"{}\".";
+inline constexpr std::string_view kDimensionsChanged = "{} dimension(s) changed.";
+
 }  // namespace brivok_engine::cmd::annotate::msg

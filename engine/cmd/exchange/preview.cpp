@@ -28,10 +28,10 @@ constexpr std::string_view kId = "preview";
 constexpr std::uint32_t kDefaultWidth = 1200;
 constexpr double kMinPixels = 16;
 constexpr double kMaxPixels = 4096;
-// A plot scale beyond these would only magnify a speck of the drawing, while every curve of the
-// space is still tessellated at the matching (ever finer) tolerance.
-constexpr double kMinScale = 1e-6;
-constexpr double kMaxScale = 1e6;
+// The finest chord tolerance, as a fraction of the space's extents. Half a pixel is finer still
+// at a large plot scale, where the image shows a speck of the drawing while every curve of the
+// space would be tessellated for it.
+constexpr double kFinestTolerance = 1e-6;
 
 bool positive(double v) { return v > 0.0 && std::isfinite(v); }
 
@@ -102,17 +102,22 @@ std::expected<Json, EngineError> run_preview(Session& session, const Json& param
     const bool lineweights = bool_param(params, "lineweights").value_or(model || page.lineweights);
     const bool fit = bool_param(params, "fit").value_or(model);
     const double asked = f64_or(params, "scale", 1.0);
-    const double scale = positive(asked) ? std::clamp(asked, kMinScale, kMaxScale) : 1.0;
+    const double scale = positive(asked) ? asked : 1.0;
     const double width = static_cast<double>(
         std::clamp<std::uint64_t>(u64_param(params, "width").value_or(kDefaultWidth), kMinPixels, kMaxPixels));
     double height = std::round(sheet.size.y * width / sheet.size.x);
     height = std::isnan(height) ? kMinPixels : std::clamp(height, kMinPixels, kMaxPixels);
     const double px = width / sheet.size.x;  // pixels per paper unit
 
-    const double first = fit ? fit_scale(printable, drawing.extents(space)) : scale;
+    const Bounds2 extents = drawing.extents(space);
+    const double first = fit ? fit_scale(printable, extents) : scale;
     brivok_render::RenderOptions options;
     options.chord_tolerance = 0.5 / (first * px);  // half a pixel
     if (!positive(options.chord_tolerance)) options.chord_tolerance = 0.01;
+    if (!extents.is_empty()) {
+        const double floor = kFinestTolerance * std::max(extents.width(), extents.height());
+        if (positive(floor)) options.chord_tolerance = std::max(options.chord_tolerance, floor);
+    }
     options.min_pattern_length = 0.0;
     options.point_reference = 0.0;
     options.lineweights = lineweights;

@@ -91,6 +91,32 @@ Vec2 origin_for(OriginMode mode, std::span<const HatchLoop> loops, Vec2 given) {
     return given;
 }
 
+std::vector<std::string> origin_keywords() {
+    return {"Bottom left", "bottom Right", "Top left", "top riGht", "Center", "Use current"};
+}
+
+std::optional<OriginMode> origin_keyword(std::string_view keyword) {
+    if (keyword == "Bottom left") return OriginMode::BottomLeft;
+    if (keyword == "bottom Right") return OriginMode::BottomRight;
+    if (keyword == "Top left") return OriginMode::TopLeft;
+    if (keyword == "top riGht") return OriginMode::TopRight;
+    if (keyword == "Center") return OriginMode::Center;
+    return std::nullopt;
+}
+
+std::vector<std::vector<HatchLoop>> object_groups(std::vector<HatchLoop> loops, bool separate) {
+    std::vector<std::vector<HatchLoop>> groups;
+    if (!separate) {
+        groups.push_back(std::move(loops));
+        return groups;
+    }
+    for (auto& l : loops) {
+        l.outer = true;
+        groups.push_back({std::move(l)});
+    }
+    return groups;
+}
+
 HatchSettings HatchSettings::from(const Session& session, const Json& params, bool gradient) {
     auto doc = session.doc();
     const brivok_doc::Drawing* d = doc ? doc->get() : nullptr;
@@ -222,14 +248,7 @@ std::expected<Json, EngineError> make(Session& session, const Json& params, bool
         if (!handles) return std::unexpected(handles.error());
         auto loops = loops_from_handles(session, *handles);
         if (!loops) return std::unexpected(loops.error());
-        if (settings.separate) {
-            for (auto& l : *loops) {
-                l.outer = true;
-                groups.push_back({std::move(l)});
-            }
-        } else {
-            groups.push_back(std::move(*loops));
-        }
+        groups = object_groups(std::move(*loops), settings.separate);
     }
     const bool any = std::any_of(groups.begin(), groups.end(), [](const auto& g) { return !g.empty(); });
     if (!any) return std::unexpected(bad(id, msg::kNoInput));

@@ -37,6 +37,10 @@ std::optional<OriginMode> parse_origin_mode(std::string_view text);
 // The corner or middle of the box of the loops' finite vertex points; `given` for Current or
 // when there is no finite point.
 Vec2 origin_for(OriginMode mode, std::span<const HatchLoop> loops, Vec2 given);
+// The keywords of the typed origin questions, "Bottom left" ... "Use current".
+std::vector<std::string> origin_keywords();
+// The mode one of those keywords names; none for "Use current" and any other text.
+std::optional<OriginMode> origin_keyword(std::string_view keyword);
 
 // The options of one HATCH or GRADIENT run: the JSON parameters over the drawing's HP* variables
 // over the defaults. Built anew for each run.
@@ -57,6 +61,8 @@ struct HatchSettings {
     brivok_doc::entity::Hatch hatch(std::vector<HatchLoop> loops) const;
 };
 
+// The groups of the loops of closed objects: one per loop, each outer, when separate; else one.
+std::vector<std::vector<HatchLoop>> object_groups(std::vector<HatchLoop> loops, bool separate);
 // Adds one hatch per group (all groups joined into one unless separate), each moved to the back
 // of the current space; the new handles in creation order.
 std::expected<std::vector<Handle>, EngineError> add_hatches(Session& session, const HatchSettings& settings,

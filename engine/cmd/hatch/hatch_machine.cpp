@@ -40,18 +40,6 @@ struct PickMode {
 
 enum class Asking : std::uint8_t { None, Pattern, Scale, Angle, Origin };
 
-const std::vector<std::string> kOriginWords = {"Bottom left", "bottom Right", "Top left",
-                                               "top riGht",   "Center",       "Use current"};
-
-OriginMode origin_word(std::string_view word) {
-    if (word == "Center") return OriginMode::Center;
-    if (word == "Top left") return OriginMode::TopLeft;
-    if (word == "top riGht") return OriginMode::TopRight;
-    if (word == "Bottom left") return OriginMode::BottomLeft;
-    if (word == "bottom Right") return OriginMode::BottomRight;
-    return OriginMode::Current;
-}
-
 bool known_pattern(std::string_view name) {
     return brivok_doc::library::pattern(name).has_value() || patfile::user_pattern(name).has_value();
 }
@@ -111,7 +99,7 @@ Prompt HatchM::prompt(const Session& session) const {
         }
         case Asking::Origin:
             return Prompt("Specify the pattern origin", Accept{.point = true, .enter = true})
-                .kw(kOriginWords)
+                .kw(origin_keywords())
                 .with_default("Use current");
         case Asking::None: break;
     }
@@ -182,7 +170,7 @@ StepResult HatchM::answer(Session& session, Asking asked, const Input& in) {
             break;
         }
         case Asking::Origin: {
-            const OriginMode mode = origin_word(in.is(Input::Kind::Keyword) ? in.str() : text);
+            const OriginMode mode = origin_keyword(in.str()).value_or(OriginMode::Current);
             settings_.origin_mode = mode;
             w = write_header(session, [&](Header& h) { h.set_i64("HPORIGINMODE", static_cast<std::int64_t>(mode)); });
             break;
@@ -213,14 +201,7 @@ StepResult HatchM::main_input(Session& session, const Input& in) {
             return Step::Continue;
         }
         session.echo(fmt::format(fmt::runtime(msg::kFound), in.handle_list().size()));
-        if (settings_.separate) {
-            for (auto& l : *loops) {
-                l.outer = true;
-                groups_.push_back({std::move(l)});
-            }
-        } else {
-            groups_.push_back(std::move(*loops));
-        }
+        for (auto& g : object_groups(std::move(*loops), settings_.separate)) groups_.push_back(std::move(g));
         return Step::Continue;
     }
     if (in.is(K::Enter)) {

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace brivok_engine::cmd::props::msg {
 
@@ -39,5 +40,69 @@ inline constexpr std::string_view kSelectDestination = "Select destination objec
 inline constexpr std::string_view kToggleProperty = "Enter a property to turn on or off";
 inline constexpr std::string_view kInvalidOption = "Invalid option keyword.";
 std::string active_settings(std::string_view labels);  // "Current active settings: {}"
+
+// ---- text and dimension styles ----
+inline constexpr std::string_view kNameRequired = "`name` is required";
+inline constexpr std::string_view kFromRequired = "`from` is required";
+inline constexpr std::string_view kToRequired = "`to` is required";
+inline constexpr std::string_view kBadStyleName = "bad style name";
+inline constexpr std::string_view kStandardRename = "the Standard style cannot be renamed";
+inline constexpr std::string_view kStandardDelete = "the Standard style cannot be deleted";
+inline constexpr std::string_view kNoSuchStyle = "no such style";
+inline constexpr std::string_view kCurrentTextStyle = "the current text style cannot be deleted";
+std::string text_style_exists(std::string_view name);  // "a text style `{}` already exists"
+std::string text_style_in_use(std::string_view name);  // "text style `{}` is in use"
+std::string no_text_style(std::string_view name);      // "no text style `{}`"
+inline constexpr std::string_view kNoSuchDimStyle = "no such dimension style";
+inline constexpr std::string_view kCurrentDimStyle = "the current dimension style cannot be deleted";
+std::string dim_style_exists(std::string_view name);  // "a dimension style `{}` already exists"
+std::string dim_style_in_use(std::string_view name);  // "dimension style `{}` is in use"
+std::string no_dimension_style(std::string_view name);  // "no dimension style `{}`"
+// "no valid dimension variables given (ignored: {})"
+std::string no_valid_variables(const std::vector<std::string>& ignored);
+
+// ---- linetypes ----
+std::string not_in_library(std::string_view name);  // "linetype `{}` not found in the library"
+inline constexpr std::string_view kFileOrText = "`file` or `text` is required";
+std::string no_linetype_matching(std::string_view load, std::string_view source);  // "no linetype matching `{}` in {}"
+std::string reserved_linetype(std::string_view name);  // "{} is a reserved name; not loaded"
+std::string invalid_linetype_name(std::string_view name);  // "{} is not a valid linetype name; not loaded"
+// "{}: text style {} is not in this drawing; its text uses the default style"
+std::string missing_text_style(std::string_view linetype, std::string_view style);
+// The -LINETYPE machine.
+std::string current_linetype(std::string_view name);  // "Current linetype: \"{}\""
+inline constexpr std::string_view kLoadedLinetypes = "Loaded linetypes:";
+inline constexpr std::string_view kEnterOption = "Enter an option";
+inline constexpr std::string_view kLinetypesToLoad = "Enter linetype(s) to load";
+inline constexpr std::string_view kLinetypeFile = "Enter name of linetype file";
+inline constexpr std::string_view kBuiltInLibrary = "built-in library";
+std::string reload_question(std::string_view name);  // "Linetype {} is already loaded. Reload it?"
+inline constexpr std::string_view kSpecifyLinetype = "Specify linetype name";
+std::string loaded_some(std::string_view piece);       // "Linetype(s) {} loaded."
+std::string already_loaded(std::string_view name);     // "Linetype {} is already loaded."
+std::string no_match_in_file(std::string_view names, std::string_view path);  // "No linetype matching {} in {}."
+std::string loaded_one(std::string_view name);         // "Linetype {} loaded."
+std::string reloaded_one(std::string_view name);       // "Linetype {} reloaded."
+
+// ---- renaming ----
+inline constexpr std::string_view kNoLayerSet = "no layer.set command";
+inline constexpr std::string_view kUnsupportedTable = "unsupported table";
+std::string fixed_linetype(std::string_view name);    // "the {} linetype cannot be renamed"
+std::string linetype_exists(std::string_view name);   // "a linetype `{}` already exists"
+inline constexpr std::string_view kNoSuchLinetype = "no such linetype";
+inline constexpr std::string_view kInvalidLinetypeName = "invalid linetype name";
+inline constexpr std::string_view kInvalidBlockName = "invalid block name";
+inline constexpr std::string_view kNoSuchBlock = "no such block";
+inline constexpr std::string_view kAnonymousBlock = "an anonymous block cannot be renamed";
+std::string block_exists(std::string_view name);      // "a block `{}` already exists"
+inline constexpr std::string_view kInvalidName = "invalid name";
+std::string record_exists(std::string_view name);     // "`{}` already exists"
+std::string no_record(std::string_view word, std::string_view name);  // "no {} `{}`"
+// The RENAME machine.
+inline constexpr std::string_view kObjectType = "Enter object type to rename";
+std::string old_name_prompt(std::string_view kind);   // "Enter old {} name"
+std::string new_name_prompt(std::string_view kind);   // "Enter new {} name"
+std::string no_named(std::string_view kind, std::string_view name);  // "No {} named \"{}\"."
+std::string rename_unavailable(std::string_view kind);  // "Renaming a {} is not available yet."
 
 }  // namespace brivok_engine::cmd::props::msg

@@ -222,12 +222,10 @@ public:
             return Step::Continue;
         }
         if (values_.size() < items_.size()) return Step::Continue;
-        if (!session.has_document()) return std::unexpected(EngineError::no_document());
-        for (std::size_t i = 0; i < items_.size(); ++i) {
-            auto set = set_value(session, Match{handle_, items_[i].index}, values_[i]);
-            if (!set) return std::unexpected(set.error());
-        }
-        return Step::Done;
+        auto done = write(session);
+        // A refused last answer is asked again.
+        if (!done) values_.pop_back();
+        return done;
     }
 
 private:
@@ -236,6 +234,15 @@ private:
         std::size_t index = 0;
         std::string value;  // when the reference was picked
     };
+
+    StepResult write(Session& session) const {
+        if (!session.has_document()) return std::unexpected(EngineError::no_document());
+        for (std::size_t i = 0; i < items_.size(); ++i) {
+            auto set = set_value(session, Match{handle_, items_[i].index}, values_[i]);
+            if (!set) return std::unexpected(set.error());
+        }
+        return Step::Done;
+    }
 
     StepResult pick(Session& session, const std::vector<Handle>& handles) {
         auto drawing = session.doc();

@@ -21,7 +21,8 @@ const std::vector<std::string_view> kBuilt = {"dimlinear", "dimaligned", "dimrad
                                               "dimcontinue", "dimbaseline", "dimreassociate", "dimdisassociate",
                                               "dimtedit.home", "dimtedit.angle", "dimtedit.left", "dimtedit.center",
                                               "dimtedit.right", "dimtedit", "dimspace", "dimedit", "dimedit.oblique",
-                                              "dimjogged", "dimjogline", "diminspect", "dimbreak", "qdim"};
+                                              "dimjogged", "dimjogline", "diminspect", "dimbreak", "qdim",
+                                              "dimstyle.update", "dimoverride"};
 // Rows without a typed face of their own.
 const std::vector<std::string_view> kNoMachine = {"leader", "dimtedit.home", "dimtedit.left", "dimtedit.center",
                                                   "dimtedit.right"};

@@ -391,3 +391,15 @@ TEST_F(Exchange, PublishFailures) {
     (**s.doc_mut()).layouts.clear();
     EXPECT_EQ(fails(s, "publish"), "invalid parameters for `publish`: there are no sheets to publish");
 }
+
+TEST(ExchangeWithoutHooks, FormatCommandsRefuse) {
+    if (file::io() != nullptr) GTEST_SKIP() << "another test of this process installed file hooks";
+    Session s = session();
+    EXPECT_EQ(fails(s, "export"), "invalid parameters for `export`: file formats are not available in this build");
+    EXPECT_EQ(fails(s, "import", R"({"scale":0})"),
+              "invalid parameters for `import`: file formats are not available in this build");
+    EXPECT_EQ(fails(s, "publish"),
+              "invalid parameters for `publish`: Layout1: invalid parameters for `plot`: plotting is not available in "
+              "this build");
+    EXPECT_TRUE(run(s, "preview"));  // the renderer needs no hooks
+}

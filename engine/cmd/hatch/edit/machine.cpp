@@ -43,16 +43,17 @@ enum class EditStage : std::uint8_t {
     BoundaryObjects,
 };
 
-const std::vector<std::string> kOriginWords = {"Bottom left", "bottom Right", "Top left",
-                                               "top riGht",   "Center",       "Use current"};
-
-std::optional<std::string> origin_mode_word(std::string_view keyword) {
-    if (keyword == "Bottom left") return "bottomLeft";
-    if (keyword == "bottom Right") return "bottomRight";
-    if (keyword == "Top left") return "topLeft";
-    if (keyword == "top riGht") return "topRight";
-    if (keyword == "Center") return "center";
-    return std::nullopt;
+// The parameter word of an origin mode other than the current one.
+std::string_view mode_word(OriginMode mode) {
+    switch (mode) {
+        case OriginMode::BottomLeft: return "bottomLeft";
+        case OriginMode::BottomRight: return "bottomRight";
+        case OriginMode::TopLeft: return "topLeft";
+        case OriginMode::TopRight: return "topRight";
+        case OriginMode::Center: return "center";
+        case OriginMode::Current: break;
+    }
+    return "current";
 }
 
 Json hex_list(const std::vector<Handle>& handles) {
@@ -118,7 +119,7 @@ Prompt HatchEditM::prompt(const Session& session) const {
                 .with_default(fmt::format("{:.0f}", h ? std::round(h->angle * kToDegrees) + 0.0 : 0.0));
         case EditStage::Origin:
             return Prompt("Specify the pattern origin", Accept{.point = true, .enter = true})
-                .kw(kOriginWords)
+                .kw(origin_keywords())
                 .with_default("Use current");
         case EditStage::BoundaryType:
             return Prompt("Type of boundary object", text).kw({"Polyline"}).with_default("Polyline");
@@ -238,7 +239,7 @@ StepResult HatchEditM::input(Session& session, const Input& in) {
             }
             if (in.is(K::Enter) || in.is_keyword("Use current")) return Step::Done;
             if (in.is(K::Keyword)) {
-                if (auto mode = origin_mode_word(in.str())) return apply(session, Json{{"originMode", *mode}});
+                if (auto mode = origin_keyword(in.str())) return apply(session, Json{{"originMode", mode_word(*mode)}});
             }
             return Step::Continue;
         }

@@ -279,7 +279,8 @@ TEST(HatchSeparate, Command) {
     EXPECT_EQ(answer_handles(run(s, "hatchedit", on({many}, R"("separate":true)"))).size(),
               edit::kMaxSeparateLoops - 1);
     const Handle too_many = add_hatch(s, row_of(edit::kMaxSeparateLoops + 1));
-    EXPECT_EQ(refusal(s, "hatchedit", on({too_many}, R"("separate":true,"scale":5)")),
+    // The hatch edited before the failing one is left as it was too.
+    EXPECT_EQ(refusal(s, "hatchedit", on({h, too_many}, R"("separate":true,"scale":5)")),
               "invalid parameters for `hatchedit`: a hatch with more than 2000 loops can't be separated");
 }
 

@@ -2,8 +2,10 @@
 // or the failure text, and builders of objects in model space.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -31,6 +33,36 @@ inline Handle add(Session& s, ent::EntityKind kind, ent::Common common = {}) {
 // {"handles":["hex"]} with the given extra members (text after a comma, may be empty).
 inline std::string on(Handle h, std::string_view rest = "") {
     return fmt::format(R"({{"handles":["{}"]{}{}}})", h.hex(), rest.empty() ? "" : ",", rest);
+}
+
+inline brivok_doc::Drawing& writable(Session& s) { return **s.doc_mut(); }
+inline const brivok_doc::Drawing& drawing(const Session& s) { return **s.doc(); }
+
+// An entity inside the block definition, made when missing.
+inline Handle in_block(Session& s, std::string_view block, ent::EntityKind kind, ent::Common common = {}) {
+    brivok_doc::Drawing& d = writable(s);
+    if (!d.blocks.contains(block)) {
+        d.blocks.emplace(std::string(block), std::make_shared<brivok_doc::tables::Block>(std::string(block)));
+    }
+    const Handle h = *d.next_handle.take();
+    (void)d.block_mut(block)->entities.push(ent::Entity{h, std::move(common), std::move(kind)});
+    return h;
+}
+
+inline ent::Entity block_entity(const Session& s, std::string_view block, Handle h) {
+    return *drawing(s).block(block)->entities.get(h);
+}
+
+using Lines = std::vector<std::string>;
+
+// Types each entry (an empty one is Enter) and gives what was echoed meanwhile; a refused entry
+// shows as "! " and its text.
+inline Lines typed(Session& s, std::initializer_list<std::string> lines) {
+    s.take_output();
+    for (const auto& l : lines) {
+        if (auto r = s.cmdline(l); !r) s.echo("! " + r.error().text());
+    }
+    return s.take_output();
 }
 
 template <ent::EntityKind::Type T>

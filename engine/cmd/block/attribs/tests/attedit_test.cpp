@@ -198,3 +198,16 @@ TEST(AtteditTyped, OneAtATime) {
     EXPECT_EQ(props.color, brivok_color::Color::true_color({1, 2, 3}));
     EXPECT_EQ(values(s, a)[0], "");
 }
+
+TEST(AtteditTyped, ARefusedLastAnswerIsAskedAgain) {
+    Session s = door_session();
+    const Handle a = place(s, {0, 0});
+    type(s, {"attedit"});
+    ASSERT_TRUE(s.input(Input::handles({a})));
+    type(s, {"w"});
+    // The reference goes while the last question is open (as a script or another front end may do).
+    (*s.doc_mut())->remove_entity(a);
+    type(s, {"d"});
+    EXPECT_EQ(s.output().back(), fmt::format("no such entity {}", a.debug()));
+    EXPECT_EQ(s.prompt_text(), "Enter value for DEPTH <40>");
+}

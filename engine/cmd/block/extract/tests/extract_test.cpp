@@ -222,3 +222,26 @@ TEST(ExtractTyped, Dialogue) {
     EXPECT_TRUE(fs::exists(dir / "b.txt"));
     EXPECT_EQ(model(s).size(), 2u) << "the table";
 }
+
+TEST(ExtractTyped, DefaultFileNames) {
+    struct Case {
+        std::optional<std::string> path;
+        const char* name;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"/plans/site.dxf", "site", "/plans/site.csv"},
+        {"/plans.v2/site", "site", "/plans.v2/site.csv"},
+        {std::nullopt, "Drawing1", "Drawing1.csv"},
+        {std::nullopt, "con", "_con.csv"},       // a device name on some systems
+        {"/plans/LPT1.dxf", "x", "/plans/_LPT1.csv"},
+        {"/plans/.hidden", "x", "/plans/.hidden.csv"},
+    };
+    for (const auto& c : cases) {
+        Session s = session();
+        (*s.state())->path = c.path;
+        (*s.state())->name = c.name;
+        type(s, {"dataextraction", "", "", "file"});
+        EXPECT_EQ(s.prompt_text(), fmt::format("Enter file name <{}>", c.want)) << c.name;
+    }
+}

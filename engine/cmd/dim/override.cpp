@@ -1,0 +1,170 @@
+// DIMOVERRIDE and DIMSTYLE's update: per-dimension style overrides (stored by the property
+// module's override function, which `dimstyle.override` runs as well), the text override, and
+// moving dimensions onto the current dimension style.
+#include <charconv>
+#include <cmath>
+#include <memory>
+#include <optional>
+
+#include <fmt/format.h>
+
+#include "base/ascii.hpp"
+#include "base/quote.hpp"
+#include "base/unicode.hpp"
+#include "doc/dim_style.hpp"
+#include "doc/drawing.hpp"
+#include "doc/entity/entity.hpp"
+#include "doc/json.hpp"
+#include "engine/cmd/dim/annotate.hpp"
+#include "engine/cmd/dim/commands.hpp"
+#include "engine/cmd/dim/dimedit.hpp"
+#include "engine/cmd/dim/msg.hpp"
+#include "engine/cmd/kit/select_phase.hpp"
+#include "engine/cmd/props/styles.hpp"
+#include "engine/params.hpp"
+#include "engine/session.hpp"
+
+namespace brivok_engine::cmd::annotate {
+
+namespace {
+
+namespace ent = brivok_doc::entity;
+using Type = ent::EntityKind::Type;
+
+// A typed value: a JSON number when the text reads as a real (null when not finite), else the
+// text itself.
+Json typed_value(const std::string& text) {
+    double v = 0.0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, v);
+    if (!text.empty() && ec == std::errc() && ptr == end) return std::isfinite(v) ? Json(v) : Json(nullptr);
+    if (ec == std::errc::result_out_of_range && ptr == end) return Json(nullptr);
+    return Json(text);
+}
+
+class OverrideM final : public Interactive {
+public:
+    std::string name() const override { return "DIMOVERRIDE"; }
+
+    Prompt prompt(const Session&) const override {
+        if (select_) return select_->prompt();
+        const Accept words{.text = true, .enter = true};
+        if (!name_) return Prompt(std::string(msg::kVariableToOverride), words).kw({std::string(msg::kClearOverrides)});
+        return Prompt(fmt::format(fmt::runtime(msg::kNewValueFor), brivok_base::ascii::upper(*name_)), words);
+    }
+
+    StepResult input(Session& session, const Input& in) override {
+        if (select_) return selecting(session, in);
+        if (!name_) {
+            if (in.is_keyword(msg::kClearOverrides)) return start_selection(true);
+            if (in.is(Input::Kind::Enter)) return values_.empty() ? Step::Cancel : start_selection(false);
+            if (!in.is(Input::Kind::Text)) return Step::Continue;
+            const std::string text(brivok_base::unicode::trim(in.str()));
+            if (text == "c" || text == "C") return start_selection(true);
+            if (brivok_doc::tables::DimStyle::field_name(text)) {
+                name_ = text;
+            } else {
+                session.echo(fmt::format(fmt::runtime(msg::kUnknownVariable), brivok_base::quote::text(text)));
+            }
+            return Step::Continue;
+        }
+        if (!in.is(Input::Kind::Text)) return Step::Continue;
+        values_[*name_] = typed_value(std::string(brivok_base::unicode::trim(in.str())));
+        name_.reset();
+        return Step::Continue;
+    }
+
+private:
+    StepResult start_selection(bool clear) {
+        clear_ = clear_ || clear;
+        select_.emplace();
+        select_->reset();
+        return Step::Continue;
+    }
+
+    StepResult selecting(Session& session, const Input& in) {
+        auto fed = select_->feed(session, in);
+        if (!fed) return std::unexpected(fed.error());
+        switch (fed->outcome) {
+            case kit::SelectPhase::Outcome::Selecting: return Step::Continue;
+            case kit::SelectPhase::Outcome::Nothing: return Step::Done;
+            case kit::SelectPhase::Outcome::Finished: break;
+        }
+        Json params = values_;
+        params["handles"] = dimedit::handles_json(fed->handles);
+        if (clear_) params["clear"] = true;
+        auto r = props::dim_override(session, params);
+        if (!r) return std::unexpected(r.error());
+        std::uint64_t n = 0;
+        if (const Json* c = member(*r, "changed"); c != nullptr && c->is_number_unsigned()) n = c->get<std::uint64_t>();
+        session.echo(fmt::format(fmt::runtime(msg::kDimensionsChanged), n));
+        return Step::Done;
+    }
+
+    std::optional<std::string> name_;
+    std::optional<kit::SelectPhase> select_;
+    bool clear_ = false;
+    Json values_ = Json::object();
+};
+
+}  // namespace
+
+std::expected<Json, EngineError> run_override(Session& session, const Json& params) {
+    if (member(params, "text") == nullptr) return props::dim_override(session, params);
+    auto targets = cmd::targets(session, params);
+    if (!targets) return std::unexpected(targets.error());
+    const Json* t = member(params, "text");
+    const std::string text = t->is_string() ? t->get<std::string>() : std::string();
+    Json overrides = Json::object();
+    for (const auto& [key, value] : params.items()) {
+        if (key != "text" && key != "handle" && key != "handles") overrides[key] = value;
+    }
+    std::optional<Json> ignored;
+    if (!overrides.empty()) {
+        overrides["handles"] = dimedit::handles_json(*targets);
+        auto stored = props::dim_override(session, overrides);
+        if (!stored) return std::unexpected(stored.error());
+        if (const Json* i = member(*stored, "ignored")) ignored = *i;
+    }
+    auto d = session.doc_mut();
+    if (!d) return std::unexpected(d.error());
+    // Only the dimensions whose text was set count, not every handle given.
+    std::uint64_t changed = 0;
+    for (Handle h : *targets) {
+        (void)(*d)->modify_entity(h, [&](ent::Entity& e) {
+            auto* dim = e.kind.get_if<Type::Dimension>();
+            if (dim == nullptr) return;
+            dim->text = text;
+            dim->block.reset();
+            ++changed;
+        });
+    }
+    Json out{{"changed", changed}};
+    if (ignored) out["ignored"] = std::move(*ignored);
+    return out;
+}
+
+std::expected<Json, EngineError> run_update(Session& session, const Json& params) {
+    auto targets = cmd::targets(session, params);
+    if (!targets) return std::unexpected(targets.error());
+    const std::string name = style(session);
+    auto d = session.doc_mut();
+    if (!d) return std::unexpected(d.error());
+    std::uint64_t updated = 0;
+    for (Handle h : *targets) {
+        (void)(*d)->modify_entity(h, [&](ent::Entity& e) {
+            auto* dim = e.kind.get_if<Type::Dimension>();
+            if (dim == nullptr) return;
+            dim->style = name;
+            dim->block.reset();
+            ++updated;
+        });
+    }
+    return Json{{"updated", updated}};
+}
+
+MachineResult override_machine(Session&) { return std::make_unique<OverrideM>(); }
+
+MachineResult update_machine(Session&) { return std::make_unique<kit::SelectRun>("dimstyle.update", "DIMSTYLE"); }
+
+}  // namespace brivok_engine::cmd::annotate

@@ -1,0 +1,95 @@
+// DIMOVERRIDE and the style update: overrides and text through JSON, the typed machine, and
+// moving dimensions onto the current style.
+#include <fmt/format.h>
+
+#include "engine/cmd/dim/tests/dim_support.hpp"
+
+using namespace brivok_engine;
+using namespace brivok_engine::test::dim;
+
+namespace {
+
+Handle linear(Session& s, double y) {
+    return handle_of(run(s, "dimlinear", fmt::format(R"({{"p1":[0,{0}],"p2":[10,{0}],"at":[5,{1}]}})", y, y + 2)));
+}
+
+std::string overrides(const Session& s, Handle h) { return dimension(s, h).overrides.value().dump(); }
+
+}  // namespace
+
+TEST(DimOverride, JsonForms) {
+    Session s = session();
+    const Handle a = linear(s, 0);
+    const Handle b = linear(s, 10);
+    const Handle line = add_line(s, 0, 20, 5, 20);
+    EXPECT_EQ(run(s, "dimoverride", fmt::format(R"({{"handles":["{}"],"DIMDLI":0.5}})", a.hex())).dump(),
+              R"({"changed":1,"ignored":[]})");
+    EXPECT_EQ(overrides(s, a), R"({"baselineSpacing":0.5})");
+    EXPECT_EQ(refusal(s, "dimoverride", fmt::format(R"({{"handles":["{}"],"foo":1}})", a.hex())),
+              "invalid parameters for `dimoverride`: no valid dimension variables given (ignored: foo)");
+
+    // The text goes to the dimensions only, and only they are counted.
+    EXPECT_EQ(run(s, "dimoverride",
+                  fmt::format(R"({{"handles":["{}","{}","{}"],"text":"<> mm","DIMTXT":0.3}})", a.hex(), line.hex(), b.hex()))
+                  .dump(),
+              R"({"changed":2,"ignored":[]})");
+    EXPECT_EQ(dimension(s, a).text, "<> mm");
+    EXPECT_EQ(overrides(s, b), R"({"textHeight":0.3})");
+    EXPECT_FALSE(dimension(s, a).block.has_value());
+    EXPECT_EQ(run(s, "dimoverride", fmt::format(R"({{"handles":["{}"],"text":null}})", a.hex())).dump(), R"({"changed":1})");
+    EXPECT_EQ(dimension(s, a).text, "");
+    EXPECT_EQ(refusal(s, "dimoverride", fmt::format(R"({{"handles":["{}"],"text":"x","clear":false}})", a.hex())),
+              "invalid parameters for `dimoverride`: no valid dimension variables given (ignored: )");
+    EXPECT_EQ(run(s, "dimoverride", fmt::format(R"({{"handles":["{}"],"clear":true}})", b.hex())).dump(),
+              R"({"changed":1,"ignored":[]})");
+    EXPECT_EQ(overrides(s, b), "{}");
+}
+
+TEST(DimOverride, TypedMachine) {
+    Session s = session();
+    const Handle a = linear(s, 0);
+    const Handle b = linear(s, 10);
+    const Handle line = add_line(s, 0, 20, 5, 20);
+    s.set_selection({});
+    s.take_output();
+    typed(s, {"DIMOVERRIDE"});
+    EXPECT_EQ(s.prompt_text(), "Enter dimension variable name to override [Clear overrides]");
+    typed(s, {"nope"});
+    EXPECT_EQ(s.take_output(), std::vector<std::string>{"Unknown dimension variable \"nope\"."});
+    typed(s, {"dimtxt"});
+    EXPECT_EQ(s.prompt_text(), "Enter new value for dimension variable DIMTXT");
+    typed(s, {"0.25", "DIMPOST", "mm", ""});
+    EXPECT_EQ(s.prompt_text(), "Select objects");
+    ASSERT_TRUE(s.feed(Input::handles({a, b, line})));
+    s.take_output();
+    typed(s, {""});
+    EXPECT_EQ(s.take_output(), std::vector<std::string>{"2 dimension(s) changed."});
+    EXPECT_EQ(overrides(s, a), R"({"post":"mm","textHeight":0.25})");
+    EXPECT_EQ(overrides(s, b), R"({"post":"mm","textHeight":0.25})");
+
+    // "c" clears the overrides of what is selected next.
+    s.set_selection({});
+    typed(s, {"dov", "c"});
+    ASSERT_TRUE(s.feed(Input::handles({a})));
+    typed(s, {""});
+    EXPECT_EQ(overrides(s, a), "{}");
+    EXPECT_EQ(overrides(s, b), R"({"post":"mm","textHeight":0.25})");
+    // Enter at the first name prompt with nothing collected cancels.
+    typed(s, {"dov", ""});
+    EXPECT_EQ(s.running_machine(), nullptr);
+}
+
+TEST(DimOverride, UpdateMovesOntoTheCurrentStyle) {
+    Session s = session();
+    const Handle a = linear(s, 0);
+    const Handle b = linear(s, 10);
+    const Handle line = add_line(s, 0, 20, 5, 20);
+    run(s, "dimoverride", fmt::format(R"({{"handles":["{}"],"DIMASZ":0.5}})", a.hex()));
+    run(s, "dimstyle", R"({"name":"Other"})");
+    EXPECT_EQ(run(s, "dimstyle.update", fmt::format(R"({{"handles":["{}","{}","{}","FFFF"]}})", a.hex(), b.hex(), line.hex()))
+                  .dump(),
+              R"({"updated":2})");
+    EXPECT_EQ(dimension(s, a).style, "Other");
+    EXPECT_EQ(dimension(s, b).style, "Other");
+    EXPECT_EQ(overrides(s, a), R"({"arrowSize":0.5})");
+}

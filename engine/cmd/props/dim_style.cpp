@@ -1,0 +1,214 @@
+// DIMSTYLE and its rows: create or change a dimension style from style fields or DIM* variables
+// and make it current, list one style's variables, rename, delete, make current; and the
+// per-dimension overrides of `dimstyle.override` and DIMOVERRIDE. Every refusal comes before the
+// drawing is taken for writing.
+#include <algorithm>
+
+#include "base/ascii.hpp"
+#include "base/unicode.hpp"
+#include "doc/dim_vars.hpp"
+#include "doc/drawing.hpp"
+#include "doc/entity/entity.hpp"
+#include "doc/json.hpp"
+#include "doc/tables/name.hpp"
+#include "engine/cmd/props/msg.hpp"
+#include "engine/cmd/props/rename/rename.hpp"
+#include "engine/cmd/props/styles.hpp"
+#include "engine/command.hpp"
+#include "engine/params.hpp"
+#include "engine/session.hpp"
+
+namespace brivok_engine::cmd::props {
+
+namespace {
+
+namespace ascii = brivok_base::ascii;
+using brivok_doc::tables::DimStyle;
+
+std::string current_dim_name(const brivok_doc::Drawing& drawing) { return drawing.header.str("DIMSTYLE", "Standard"); }
+
+bool is_standard(std::string_view name) { return ascii::iequals(name, "Standard"); }
+
+// The parameters without the named keys (compared exactly).
+Json without(const Json& params, std::initializer_list<std::string_view> keys) {
+    Json out = Json::object();
+    if (!params.is_object()) return out;
+    for (const auto& [key, value] : params.items()) {
+        bool skip = false;
+        for (std::string_view k : keys) skip = skip || key == k;
+        if (!skip) out[key] = value;
+    }
+    return out;
+}
+
+// {DIM* name: value} of the style's JSON form, for every variable it holds.
+Json variables(const Json& style) {
+    Json out = Json::object();
+    for (const auto& f : brivok_doc::tables::dim_vars()) {
+        const auto it = style.find(std::string(f.key));
+        if (it != style.end()) out[std::string(f.var)] = *it;
+    }
+    return out;
+}
+
+void users_in(const brivok_doc::store::EntityStore& store, std::string_view where, std::string_view name,
+              std::vector<std::pair<std::string, Handle>>& out) {
+    for (const auto& e : store) {
+        if (rename::uses(*e, rename::Ref::DimStyle, name)) out.emplace_back(std::string(where), e->handle);
+    }
+}
+
+}  // namespace
+
+Json dimstyles_json(const brivok_doc::Drawing& drawing) {
+    Json names = Json::array();
+    for (const auto& s : drawing.dim_styles) names.push_back(s.name);
+    return Json{{"current", current_dim_name(drawing)}, {"styles", std::move(names)}};
+}
+
+std::vector<std::pair<std::string, Handle>> dims_using(const brivok_doc::Drawing& drawing, std::string_view name) {
+    std::vector<std::pair<std::string, Handle>> out;
+    users_in(drawing.model, "", name, out);
+    for (const auto& layout : drawing.layouts) users_in(layout.entities, layout.name, name, out);
+    return out;
+}
+
+std::vector<std::pair<std::string, Handle>> block_dims_using(const brivok_doc::Drawing& drawing,
+                                                             std::string_view name) {
+    std::vector<std::pair<std::string, Handle>> out;
+    for (const auto& [key, block] : drawing.blocks) users_in(block->entities, key, name, out);
+    return out;
+}
+
+std::expected<Json, EngineError> run_dimstyle(Session& session, const Json& params) {
+    constexpr std::string_view id = "dimstyle";
+    const auto given = str_param(params, "name");
+    if (!given) return std::unexpected(bad(id, msg::kNameRequired));
+    const std::string name(brivok_base::unicode::trim(*given));
+    if (!valid_symbol_name(name)) return std::unexpected(bad(id, msg::kBadStyleName));
+    auto d = session.doc_mut();
+    if (!d) return std::unexpected(d.error());
+    brivok_doc::Drawing& drawing = **d;
+    DimStyle* style = brivok_doc::tables::find_named(drawing.dim_styles, name);
+    if (style == nullptr) {
+        const DimStyle* current = drawing.current_dim_style();
+        DimStyle fresh = current != nullptr ? *current : DimStyle();
+        fresh.name = name;
+        style = &drawing.dim_styles.emplace_back(std::move(fresh));
+    }
+    const std::vector<std::string> ignored = style->apply_fields(without(params, {"name", "current"}));
+    if (bool_or(params, "current", true)) drawing.header.set_str("DIMSTYLE", name);
+    if (ascii::iequals(current_dim_name(drawing), name)) drawing.sync_dim_vars();
+    Json out = dimstyles_json(drawing);
+    if (!ignored.empty()) out["ignored"] = ignored;
+    return out;
+}
+
+std::expected<Json, EngineError> run_dimstyle_list(Session& session, const Json& params) {
+    auto doc = session.doc();
+    if (!doc) return std::unexpected(doc.error());
+    Json out = dimstyles_json(**doc);
+    if (const auto name = str_param(params, "name")) {
+        const DimStyle* style = (*doc)->dim_style(*name);
+        if (style == nullptr) return std::unexpected(bad("dimstyle.list", msg::no_dimension_style(*name)));
+        Json record = brivok_doc::json::to_value(*style);
+        out["variables"] = variables(record);
+        out["style"] = std::move(record);
+    }
+    return out;
+}
+
+std::expected<Json, EngineError> run_dimstyle_current(Session& session, const Json& params) {
+    constexpr std::string_view id = "dimstyle.current";
+    const auto name = str_param(params, "name");
+    if (!name) return std::unexpected(bad(id, msg::kNameRequired));
+    auto doc = session.doc();
+    if (!doc) return std::unexpected(doc.error());
+    const DimStyle* style = (*doc)->dim_style(*name);
+    if (style == nullptr) return std::unexpected(bad(id, msg::no_dimension_style(*name)));
+    const std::string stored = style->name;
+    auto d = session.doc_mut();
+    if (!d) return std::unexpected(d.error());
+    (*d)->header.set_str("DIMSTYLE", stored);
+    (*d)->sync_dim_vars();
+    return dimstyles_json(**d);
+}
+
+std::expected<Json, EngineError> run_dimstyle_delete(Session& session, const Json& params) {
+    constexpr std::string_view id = "dimstyle.delete";
+    const auto name = str_param(params, "name");
+    if (!name) return std::unexpected(bad(id, msg::kNameRequired));
+    auto doc = session.doc();
+    if (!doc) return std::unexpected(doc.error());
+    const brivok_doc::Drawing& shared = **doc;
+    if (is_standard(*name)) return std::unexpected(bad(id, msg::kStandardDelete));
+    if (ascii::iequals(current_dim_name(shared), *name)) return std::unexpected(bad(id, msg::kCurrentDimStyle));
+    if (!dims_using(shared, *name).empty() || !block_dims_using(shared, *name).empty()) {
+        return std::unexpected(bad(id, msg::dim_style_in_use(*name)));
+    }
+    if (shared.dim_style(*name) == nullptr) return std::unexpected(bad(id, msg::no_dimension_style(*name)));
+    auto d = session.doc_mut();
+    if (!d) return std::unexpected(d.error());
+    std::erase_if((*d)->dim_styles, [&](const DimStyle& s) { return ascii::iequals(s.name, *name); });
+    return dimstyles_json(**d);
+}
+
+std::expected<Json, EngineError> run_dimstyle_rename(Session& session, const Json& params) {
+    constexpr std::string_view id = "dimstyle.rename";
+    const auto names = rename_names(id, params);
+    if (!names) return std::unexpected(names.error());
+    const std::string& from = names->first;
+    const std::string& to = names->second;
+    auto doc = session.doc();
+    if (!doc) return std::unexpected(doc.error());
+    if (is_standard(from)) return std::unexpected(bad(id, msg::kStandardRename));
+    const brivok_doc::Drawing& shared = **doc;
+    if (!ascii::iequals(from, to) && shared.dim_style(to) != nullptr) {
+        return std::unexpected(bad(id, msg::dim_style_exists(to)));
+    }
+    if (shared.dim_style(from) == nullptr) return std::unexpected(bad(id, msg::kNoSuchDimStyle));
+    auto d = session.doc_mut();
+    if (!d) return std::unexpected(d.error());
+    brivok_doc::Drawing& drawing = **d;
+    brivok_doc::tables::find_named(drawing.dim_styles, from)->name = to;
+    if (ascii::iequals(current_dim_name(drawing), from)) drawing.header.set_str("DIMSTYLE", to);
+    rename::repoint(drawing, rename::Ref::DimStyle, from, to);
+    return dimstyles_json(drawing);
+}
+
+std::expected<Json, EngineError> dim_override(Session& session, const Json& params) {
+    auto targets = cmd::targets(session, params);
+    if (!targets) return std::unexpected(targets.error());
+    const Json* c = member(params, "clear");
+    const bool clear = c != nullptr && c->is_boolean() && c->get<bool>();
+    const Json given = without(params, {"clear", "handle", "handles"});
+    // A default style only checks the values; the keys it refuses are reported.
+    const std::vector<std::string> ignored = DimStyle().apply_fields(given);
+    Json overrides = Json::object();
+    // Keys in byte order: of two keys naming one field, the later one wins.
+    for (const auto& [key, value] : given.items()) {
+        if (std::find(ignored.begin(), ignored.end(), key) != ignored.end()) continue;
+        if (const auto field = DimStyle::field_name(key)) overrides[std::string(*field)] = value;
+    }
+    if (!clear && overrides.empty()) {
+        return std::unexpected(bad("dimoverride", msg::no_valid_variables(ignored)));
+    }
+    auto d = session.doc_mut();
+    if (!d) return std::unexpected(d.error());
+    std::uint64_t changed = 0;
+    for (Handle h : *targets) {
+        auto edited = (*d)->modify_entity(h, [&](brivok_doc::entity::Entity& e) {
+            auto* dim = e.kind.get_if<brivok_doc::entity::EntityKind::Type::Dimension>();
+            if (dim == nullptr) return;
+            Json& map = dim->overrides.edit();
+            if (clear) map = Json::object();
+            for (const auto& [key, value] : overrides.items()) map[key] = value;
+            dim->block.reset();
+            ++changed;
+        });
+        if (!edited) return std::unexpected(EngineError::from(edited.error()));
+    }
+    return Json{{"changed", changed}, {"ignored", ignored}};
+}
+
+}  // namespace brivok_engine::cmd::props

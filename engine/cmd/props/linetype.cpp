@@ -1,0 +1,64 @@
+// LINETYPE: the drawing's linetypes and the built-in library, loading from the library (or,
+// with a file or text, through the linetype-file loader) and the current linetype.
+#include "base/ascii.hpp"
+#include "doc/drawing.hpp"
+#include "doc/json.hpp"
+#include "doc/linetypes_builtin.hpp"
+#include "doc/tables/name.hpp"
+#include "engine/cmd/props/linfile/linfile.hpp"
+#include "engine/cmd/props/msg.hpp"
+#include "engine/command.hpp"
+#include "engine/params.hpp"
+#include "engine/session.hpp"
+
+namespace brivok_engine::cmd::props {
+
+namespace {
+
+using brivok_doc::tables::Linetype;
+using brivok_doc::tables::same_name;
+
+constexpr std::string_view kId = "linetype";
+
+}  // namespace
+
+std::expected<Json, EngineError> run_linetype(Session& session, const Json& params) {
+    if (linfile::has_file(params)) return linfile::run(session, params);
+    auto doc = session.doc();
+    if (!doc) return std::unexpected(doc.error());
+    const auto load = str_param(params, "load");
+    const auto current = str_param(params, "current");
+    // Every refusal is found on the shared drawing, so a refused call copies nothing.
+    std::vector<Linetype> adding;
+    if (load) {
+        for (Linetype& l : brivok_doc::library::standard_linetypes_for(**doc)) {
+            const bool chosen = *load == "*" || same_name(l.name, *load);
+            const bool have = (**doc).linetype(l.name) != nullptr;
+            if (chosen && !have) adding.push_back(std::move(l));
+        }
+        if (adding.empty() && *load != "*" && (**doc).linetype(*load) == nullptr) {
+            return std::unexpected(bad(kId, msg::not_in_library(*load)));
+        }
+    }
+    if (current) {
+        const bool by = same_name(*current, "ByLayer") || same_name(*current, "ByBlock");
+        bool known = by || (**doc).linetype(*current) != nullptr;
+        for (const Linetype& l : adding) known = known || same_name(l.name, *current);
+        if (!known) return std::unexpected(bad(kId, msg::linetype_not_loaded(*current)));
+    }
+    const brivok_doc::Drawing* drawing = doc->get();
+    if (!adding.empty() || current) {
+        auto d = session.doc_mut();
+        if (!d) return std::unexpected(d.error());
+        for (Linetype& l : adding) (*d)->linetypes.push_back(std::move(l));
+        if (current) (*d)->header.set_str("CELTYPE", *current);
+        drawing = *d;
+    }
+    Json library = Json::array();
+    for (const Linetype& l : brivok_doc::library::standard_linetypes()) library.push_back(l.name);
+    Json loaded = Json::array();
+    for (const Linetype& l : drawing->linetypes) loaded.push_back(Json{{"description", l.description}, {"name", l.name}});
+    return Json{{"library", std::move(library)}, {"loaded", std::move(loaded)}};
+}
+
+}  // namespace brivok_engine::cmd::props

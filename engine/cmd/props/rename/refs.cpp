@@ -1,0 +1,103 @@
+// The names objects carry and the walk that moves them to a new name.
+#include <type_traits>
+#include <vector>
+
+#include "doc/cow.hpp"
+#include "doc/drawing.hpp"
+#include "doc/entity/entity.hpp"
+#include "doc/tables/name.hpp"
+#include "engine/cmd/props/rename/rename.hpp"
+
+namespace brivok_engine::cmd::props::rename {
+
+namespace {
+
+namespace ent = brivok_doc::entity;
+using Type = ent::EntityKind::Type;
+using brivok_doc::tables::same_name;
+
+// Calls f on every name field of one kind the object holds; one walk serves the test (const)
+// and the edit.
+template <class E, class F>
+void each_field(E& e, Ref ref, F&& f) {
+    auto& kind = e.kind;
+    switch (ref) {
+        case Ref::Linetype:
+            f(e.common.linetype);
+            if (auto* a = kind.template get_if<Type::AttDef>(); a && a->props.linetype) f(*a->props.linetype);
+            if (auto* i = kind.template get_if<Type::Insert>()) {
+                for (auto& att : i->attribs) {
+                    if (att.props.linetype) f(*att.props.linetype);
+                }
+            }
+            break;
+        case Ref::TextStyle:
+            if (auto* t = kind.template get_if<Type::Text>()) f(t->style);
+            if (auto* m = kind.template get_if<Type::MText>()) f(m->style);
+            if (auto* a = kind.template get_if<Type::AttDef>()) f(a->text.style);
+            if (auto* i = kind.template get_if<Type::Insert>()) {
+                for (auto& att : i->attribs) f(att.text.style);
+            }
+            if (auto* ml = kind.template get_if<Type::MLeader>(); ml && ml->text) f(ml->text->style);
+            break;
+        case Ref::DimStyle:
+            if (auto* d = kind.template get_if<Type::Dimension>()) f(d->style);
+            if (auto* l = kind.template get_if<Type::Leader>()) f(l->style);
+            if (auto* t = kind.template get_if<Type::Tolerance>()) f(t->style);
+            break;
+        case Ref::Block:
+            if (auto* i = kind.template get_if<Type::Insert>()) f(i->block);
+            if (auto* ml = kind.template get_if<Type::MLeader>(); ml && ml->block) f(ml->block->block);
+            break;
+        case Ref::MLeaderStyle:
+            if (auto* ml = kind.template get_if<Type::MLeader>()) f(ml->style);
+            break;
+        case Ref::TableStyle:
+            if (auto* t = kind.template get_if<Type::Table>()) f(t->style);
+            break;
+    }
+}
+
+// Edits the users in one store, collected first so the walk never sees its own edits; only the
+// chunks holding them are copied.
+void repoint_store(brivok_doc::store::EntityStore& store, const std::vector<Handle>& users, Ref ref,
+                   std::string_view old_name, std::string_view new_name) {
+    for (Handle h : users) store.modify(h, [&](ent::Entity& e) { repoint_entity(e, ref, old_name, new_name); });
+}
+
+std::vector<Handle> users(const brivok_doc::store::EntityStore& store, Ref ref, std::string_view name) {
+    std::vector<Handle> out;
+    for (const auto& e : store) {
+        if (uses(*e, ref, name)) out.push_back(e->handle);
+    }
+    return out;
+}
+
+}  // namespace
+
+bool uses(const ent::Entity& e, Ref ref, std::string_view name) {
+    bool hit = false;
+    each_field(e, ref, [&](const std::string& field) { hit = hit || same_name(field, name); });
+    return hit;
+}
+
+void repoint_entity(ent::Entity& e, Ref ref, std::string_view old_name, std::string_view new_name) {
+    each_field(e, ref, [&](std::string& field) {
+        if (same_name(field, old_name)) field = new_name;
+    });
+}
+
+void repoint(brivok_doc::Drawing& drawing, Ref ref, std::string_view old_name, std::string_view new_name) {
+    // The old name may be a record's own text that the caller already replaced: keep a copy.
+    const std::string old_copy(old_name);
+    repoint_store(drawing.model, users(drawing.model, ref, old_copy), ref, old_copy, new_name);
+    for (auto& layout : drawing.layouts) {
+        repoint_store(layout.entities, users(layout.entities, ref, old_copy), ref, old_copy, new_name);
+    }
+    for (auto& [key, block] : drawing.blocks) {
+        const auto hits = users(block->entities, ref, old_copy);
+        if (!hits.empty()) repoint_store(brivok_doc::cow::make_mut(block)->entities, hits, ref, old_copy, new_name);
+    }
+}
+
+}  // namespace brivok_engine::cmd::props::rename

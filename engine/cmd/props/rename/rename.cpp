@@ -1,0 +1,195 @@
+// RENAME: one named object of any table gets a new name and every reference follows. Layers,
+// text styles and dimension styles are renamed by their own commands; linetypes, blocks and the
+// simple tables here. Every refusal comes before the drawing is taken for writing.
+#include <optional>
+#include <string>
+
+#include "base/ascii.hpp"
+#include "base/unicode.hpp"
+#include "doc/drawing.hpp"
+#include "doc/json.hpp"
+#include "doc/tables/name.hpp"
+#include "engine/cmd/block/block.hpp"
+#include "engine/cmd/props/msg.hpp"
+#include "engine/cmd/props/rename/rename.hpp"
+#include "engine/cmd/props/styles.hpp"
+#include "engine/command.hpp"
+#include "engine/params.hpp"
+#include "engine/session.hpp"
+
+namespace brivok_engine::cmd::props::rename {
+
+namespace {
+
+namespace ascii = brivok_base::ascii;
+using brivok_doc::tables::same_name;
+
+constexpr std::string_view kId = "rename";
+
+EngineError refuse(std::string_view message) { return bad(kId, message); }
+
+// Runs another command's run function; its refusal keeps that command's id.
+std::expected<void, EngineError> run_other(Session& session, std::string_view id, const Json& params) {
+    const CommandSpec* spec = session.commands().find(id);
+    if (spec == nullptr || spec->run == nullptr) return std::unexpected(EngineError::unknown_command(std::string(id)));
+    auto r = spec->run(session, params);
+    if (!r) return std::unexpected(r.error());
+    return {};
+}
+
+void follow(std::string& field, std::string_view old_name, std::string_view new_name) {
+    if (same_name(field, old_name)) field = new_name;
+}
+
+std::expected<void, EngineError> linetype(Session& session, const std::string& from, const std::string& to) {
+    auto doc = session.doc();
+    if (!doc) return std::unexpected(doc.error());
+    if (same_name(from, "ByBlock") || same_name(from, "ByLayer") || same_name(from, "Continuous")) {
+        return std::unexpected(refuse(msg::fixed_linetype(from)));
+    }
+    // The new name is kept as given, surrounding blanks too, but it must survive a save.
+    if (!valid_symbol_name(to)) return std::unexpected(refuse(msg::kInvalidLinetypeName));
+    const brivok_doc::Drawing& shared = **doc;
+    if (shared.linetype(to) != nullptr && !same_name(to, from)) return std::unexpected(refuse(msg::linetype_exists(to)));
+    if (shared.linetype(from) == nullptr) return std::unexpected(refuse(msg::kNoSuchLinetype));
+
+    auto d = session.doc_mut();
+    if (!d) return std::unexpected(d.error());
+    brivok_doc::Drawing& drawing = **d;
+    brivok_doc::tables::find_named(drawing.linetypes, from)->name = to;
+    for (auto& l : drawing.layers) follow(l.linetype, from, to);
+    for (auto& state : drawing.layer_states) {
+        for (auto& l : state.layers) follow(l.linetype, from, to);
+    }
+    if (same_name(drawing.header.str("CELTYPE", "ByLayer"), from)) drawing.header.set_str("CELTYPE", to);
+    for (auto& s : drawing.dim_styles) {
+        follow(s.dimLinetype, from, to);
+        follow(s.extLinetype1, from, to);
+        follow(s.extLinetype2, from, to);
+    }
+    repoint(drawing, Ref::Linetype, from, to);
+    return {};
+}
+
+std::expected<void, EngineError> block(Session& session, const std::string& from, const std::string& to) {
+    const std::string name(brivok_base::unicode::trim(to));
+    if (!valid_name(name)) return std::unexpected(refuse(msg::kInvalidBlockName));
+    auto doc = session.doc();
+    if (!doc) return std::unexpected(doc.error());
+    const brivok_doc::Drawing& shared = **doc;
+    std::optional<std::string> old;
+    for (const auto& [key, b] : shared.blocks) {
+        if (same_name(key, from)) {
+            old = key;
+            break;
+        }
+    }
+    if (!old) return std::unexpected(refuse(msg::kNoSuchBlock));
+    if (old->starts_with('*') || shared.blocks.at(*old)->anonymous) return std::unexpected(refuse(msg::kAnonymousBlock));
+    if (!same_name(name, *old) && shared.block(name) != nullptr) return std::unexpected(refuse(msg::block_exists(name)));
+
+    auto d = session.doc_mut();
+    if (!d) return std::unexpected(d.error());
+    brivok_doc::Drawing& drawing = **d;
+    auto node = drawing.blocks.extract(*old);
+    auto moved = std::make_shared<brivok_doc::tables::Block>(*node.mapped());
+    moved->name = name;
+    drawing.blocks.emplace(name, std::move(moved));
+    repoint(drawing, Ref::Block, *old, name);
+    if (same_name(drawing.header.str("INSNAME", ""), *old)) drawing.header.set_str("INSNAME", name);
+    for (auto& s : drawing.dim_styles) {
+        follow(s.arrowBlock, *old, name);
+        follow(s.arrowBlock1, *old, name);
+        follow(s.arrowBlock2, *old, name);
+        follow(s.leaderArrowBlock, *old, name);
+    }
+    return {};
+}
+
+template <class Table>
+std::expected<void, EngineError> rename_row(Session& session, Table brivok_doc::Drawing::*table, std::string_view word,
+                                            const std::string& from, const std::string& name) {
+    auto doc = session.doc();
+    if (!doc) return std::unexpected(doc.error());
+    const auto& rows = (**doc).*table;
+    if (!same_name(name, from) && brivok_doc::tables::find_named(rows, name) != nullptr) {
+        return std::unexpected(refuse(msg::record_exists(name)));
+    }
+    if (brivok_doc::tables::find_named(rows, from) == nullptr) return std::unexpected(refuse(msg::no_record(word, from)));
+    auto d = session.doc_mut();
+    if (!d) return std::unexpected(d.error());
+    brivok_doc::tables::find_named((**d).*table, from)->name = name;
+    return {};
+}
+
+// The multileader and table styles, views and UCSs.
+std::expected<void, EngineError> simple(Session& session, std::string_view word, const std::string& from,
+                                        const std::string& to) {
+    const std::string name(brivok_base::unicode::trim(to));
+    if (!valid_name(name)) return std::unexpected(refuse(msg::kInvalidName));
+    const bool styles = word == "tablestyle" || word == "mleaderstyle";
+    if (styles && same_name(from, "Standard")) return std::unexpected(refuse(msg::kStandardRename));
+    std::expected<void, EngineError> done;
+    if (word == "ucs") return rename_row(session, &brivok_doc::Drawing::ucss, word, from, name);
+    if (word == "view") return rename_row(session, &brivok_doc::Drawing::views, word, from, name);
+    const bool tables = word == "tablestyle";
+    done = tables ? rename_row(session, &brivok_doc::Drawing::table_styles, word, from, name)
+                  : rename_row(session, &brivok_doc::Drawing::mleader_styles, word, from, name);
+    if (!done) return done;
+    brivok_doc::Drawing& drawing = **session.doc_mut();
+    const std::string_view var = tables ? "CTABLESTYLE" : "CMLEADERSTYLE";
+    if (same_name(drawing.header.str(var, "Standard"), from)) drawing.header.set_str(var, name);
+    repoint(drawing, tables ? Ref::TableStyle : Ref::MLeaderStyle, from, name);
+    return {};
+}
+
+}  // namespace
+
+bool valid_name(std::string_view name) { return blocks::valid_block_name(name); }
+
+bool exists(const brivok_doc::Drawing& d, std::string_view word, std::string_view name) {
+    using brivok_doc::tables::find_named;
+    if (word == "ucs") return find_named(d.ucss, name) != nullptr;
+    if (word == "view") return find_named(d.views, name) != nullptr;
+    if (word == "block") return d.block(name) != nullptr;
+    if (word == "layer") return d.layer(name) != nullptr;
+    if (word == "style") return d.text_style(name) != nullptr;
+    if (word == "linetype") return d.linetype(name) != nullptr;
+    if (word == "dimstyle") return d.dim_style(name) != nullptr;
+    if (word == "tablestyle") return find_named(d.table_styles, name) != nullptr;
+    if (word == "mleaderstyle") return find_named(d.mleader_styles, name) != nullptr;
+    return false;
+}
+
+std::expected<Json, EngineError> run_rename(Session& session, const Json& params) {
+    const auto given_table = str_param(params, "table");
+    const std::string table = given_table ? ascii::lower(*given_table) : std::string("layer");
+    const auto from = str_param(params, "from");
+    if (!from) return std::unexpected(refuse(msg::kFromRequired));
+    const auto to = str_param(params, "to");
+    if (!to) return std::unexpected(refuse(msg::kToRequired));
+
+    std::expected<void, EngineError> done;
+    if (table == "layer") {
+        if (session.commands().find("layer.set") == nullptr) return std::unexpected(refuse(msg::kNoLayerSet));
+        done = run_other(session, "layer.set", Json{{"name", *from}, {"newName", *to}});
+    } else if (table == "style" || table == "textstyle") {
+        done = run_other(session, "style.rename", Json{{"from", *from}, {"to", *to}});
+    } else if (table == "dimstyle") {
+        done = run_other(session, "dimstyle.rename", Json{{"from", *from}, {"to", *to}});
+    } else if (table == "ltype" || table == "linetype") {
+        done = linetype(session, *from, *to);
+    } else if (table == "block") {
+        done = block(session, *from, *to);
+    } else if (table == "ucs" || table == "view" || table == "tablestyle") {
+        done = simple(session, table, *from, *to);
+    } else if (table == "mleaderstyle" || table == "multileaderstyle") {
+        done = simple(session, "mleaderstyle", *from, *to);
+    } else {
+        return std::unexpected(refuse(msg::kUnsupportedTable));
+    }
+    if (!done) return std::unexpected(done.error());
+    return Json(nullptr);
+}
+
+}  // namespace brivok_engine::cmd::props::rename

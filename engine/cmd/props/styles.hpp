@@ -1,0 +1,67 @@
+// What the style commands share with other families: the listings of text and dimension styles,
+// the searches for what uses a style (purge asks the same questions before it removes one), and
+// the per-dimension overrides that DIMOVERRIDE stores through the same function as
+// `dimstyle.override`.
+#pragma once
+
+#include <expected>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/doc_fwd.hpp"
+#include "engine/error.hpp"
+#include "engine/json_fwd.hpp"
+
+namespace brivok_doc::tables {
+struct TextStyle;
+}
+
+namespace brivok_engine {
+class Session;
+}
+
+namespace brivok_engine::cmd::props {
+
+// The symbol-name rule of every text style, dimension style and linetype the commands create or
+// rename: 1 to 255 bytes, not blank, none of < > / \ " : ; ? * | , = and the backquote. A name
+// breaking it would be dropped when the drawing is saved.
+bool valid_symbol_name(std::string_view name);
+
+// The "from" (as given) and the trimmed "to" of a style rename, refused under `id` with
+// "`from` is required", "`to` is required" (missing or blank) or "bad style name".
+std::expected<std::pair<std::string, std::string>, EngineError> rename_names(std::string_view id, const Json& params);
+
+// ---- text styles ----
+
+// TEXTSTYLE when it holds text, else "Standard".
+std::string current_text_style(const brivok_doc::Drawing& drawing);
+// {annotative, backwards, bigFont, current, font, height, name, oblique (degrees), trueType,
+// upsideDown, vertical, widthFactor}
+Json style_json(const brivok_doc::tables::TextStyle& style, std::string_view current);
+// {current, styles: [records in table order]}
+Json styles_json(const brivok_doc::Drawing& drawing);
+// The text style names in use, repeats kept: those of the dimension, multileader and table
+// styles (cell styles), of the linetypes' text elements, and of the texts, multiline texts,
+// attribute definitions, attributes and multileader texts of model space, the layouts and every
+// block definition. Callers test membership ignoring ASCII case.
+std::vector<std::string> text_styles_in_use(const brivok_doc::Drawing& drawing);
+
+// ---- dimension styles ----
+
+// {current: DIMSTYLE or "Standard", styles: [names in table order]}
+Json dimstyles_json(const brivok_doc::Drawing& drawing);
+// The dimensions, leaders and tolerance frames of model space and of each layout (the space as
+// "" for model space or the layout's name) whose dimension style matches the name.
+std::vector<std::pair<std::string, Handle>> dims_using(const brivok_doc::Drawing& drawing, std::string_view name);
+// The same search over the block definitions, in name order: (block name, handle).
+std::vector<std::pair<std::string, Handle>> block_dims_using(const brivok_doc::Drawing& drawing,
+                                                             std::string_view name);
+
+// Stores or clears per-dimension overrides on the targets (`handles`, `handle` or the
+// selection): every key but "clear", "handle" and "handles" names a style field or DIM*
+// variable. {changed, ignored}; refusals are reported under `dimoverride`.
+std::expected<Json, EngineError> dim_override(Session& session, const Json& params);
+
+}  // namespace brivok_engine::cmd::props

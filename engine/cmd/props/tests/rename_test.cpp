@@ -1,0 +1,188 @@
+// RENAME: every table word, the references that follow a linetype, block and style rename, and
+// the typed face.
+#include "doc/table_style.hpp"
+#include "engine/cmd/props/tests/support.hpp"
+
+using namespace brivok_engine;
+using namespace brivok_engine::test::props;
+using Type = ent::EntityKind::Type;
+
+namespace {
+
+ent::Common with_linetype(std::string name) {
+    ent::Common c;
+    c.linetype = std::move(name);
+    return c;
+}
+
+ent::EntityKind line() { return ent::EntityKind(ent::Line{{0, 0, 0}, {1, 0, 0}}); }
+
+ent::EntityKind insert_of(std::string block) {
+    ent::Insert i;
+    i.block = std::move(block);
+    return ent::EntityKind(std::move(i));
+}
+
+}  // namespace
+
+TEST(Rename, TableWordsAndRefusals) {
+    Session s = session();
+    ASSERT_TRUE(run(s, "layer.new", R"({"name":"Walls"})"));
+    EXPECT_EQ(answer(s, "rename", R"({"from":"walls","to":"W2"})"), "null");
+    EXPECT_NE(drawing(s).layer("W2"), nullptr);
+    ASSERT_TRUE(run(s, "style", R"({"name":"Notes"})"));
+    EXPECT_EQ(answer(s, "rename", R"({"table":"TextStyle","from":"notes","to":"N2"})"), "null");
+    EXPECT_EQ(drawing(s).header.str("TEXTSTYLE", ""), "N2");
+
+    const struct {
+        const char* params;
+        const char* refusal;
+    } refused[] = {
+        {R"({"table":"material","from":"a","to":"b"})", "invalid parameters for `rename`: unsupported table"},
+        {R"({"table":"block","to":"b"})", "invalid parameters for `rename`: `from` is required"},
+        {R"({"table":"block","from":"a"})", "invalid parameters for `rename`: `to` is required"},
+        {R"({"table":"Layer","from":"0","to":"b"})", "invalid parameters for `layer.set`: cannot rename layer 0 or Defpoints"},
+        {R"({"table":"style","from":"Standard","to":"b"})",
+         "invalid parameters for `style.rename`: the Standard style cannot be renamed"},
+        {R"({"table":"ltype","from":"continuous","to":"x"})",
+         "invalid parameters for `rename`: the continuous linetype cannot be renamed"},
+        {R"({"table":"linetype","from":"nope","to":"x"})", "invalid parameters for `rename`: no such linetype"},
+        {R"({"table":"block","from":"nope","to":"x"})", "invalid parameters for `rename`: no such block"},
+        {R"({"table":"tablestyle","from":"standard","to":"x"})",
+         "invalid parameters for `rename`: the Standard style cannot be renamed"},
+        {R"({"table":"view","from":"Front","to":"x"})", "invalid parameters for `rename`: no view `Front`"},
+        {R"({"table":"ucs","from":"u","to":"*x"})", "invalid parameters for `rename`: invalid name"},
+    };
+    for (const auto& c : refused) EXPECT_EQ(answer(s, "rename", c.params), c.refusal) << c.params;
+}
+
+TEST(Rename, LinetypeFollowsEverywhere) {
+    Session s = session();
+    ASSERT_TRUE(run(s, "linetype", R"({"load":"DASHED"})"));
+    ASSERT_TRUE(run(s, "linetype", R"({"load":"HIDDEN"})"));
+    ASSERT_TRUE(run(s, "layer.new", R"({"name":"L","linetype":"dashed"})"));
+    brivok_doc::Drawing& d = writable(s);
+    d.header.set_str("CELTYPE", "Dashed");
+    d.dim_styles[0].dimLinetype = "DASHED";
+    const Handle model = add(s, line(), with_linetype("dashed"));
+    const Handle other = add(s, line(), with_linetype("HIDDEN"));
+    const Handle paper = *writable(s).add_as_is(brivok_doc::Space::paper("Layout1"), with_linetype("DASHED"), line());
+    const Handle inner = in_block(s, "B", line(), with_linetype("Dashed"));
+
+    EXPECT_EQ(answer(s, "rename", R"({"table":"ltype","from":"dashed","to":"hidden"})"),
+              "invalid parameters for `rename`: a linetype `hidden` already exists");
+    EXPECT_EQ(answer(s, "rename", R"({"table":"ltype","from":"dashed","to":"a|b"})"),
+              "invalid parameters for `rename`: invalid linetype name");
+    ASSERT_EQ(answer(s, "rename", R"({"table":"ltype","from":"dashed","to":" MYDASH"})"), "null");
+    const auto& r = drawing(s);
+    EXPECT_NE(r.linetype(" MYDASH"), nullptr);
+    EXPECT_EQ(r.layer("L")->linetype, " MYDASH");
+    EXPECT_EQ(r.header.str("CELTYPE", ""), " MYDASH");
+    EXPECT_EQ(r.dim_styles[0].dimLinetype, " MYDASH");
+    EXPECT_EQ(entity(s, model).common.linetype, " MYDASH");
+    EXPECT_EQ(entity(s, paper).common.linetype, " MYDASH");
+    EXPECT_EQ(entity(s, other).common.linetype, "HIDDEN");
+    EXPECT_EQ(block_entity(s, "B", inner).common.linetype, " MYDASH");
+    // A case-only rename is allowed.
+    EXPECT_EQ(answer(s, "rename", R"({"table":"linetype","from":"hidden","to":"Hidden"})"), "null");
+}
+
+TEST(Rename, BlockFollowsReferencesAndStyles) {
+    Session s = session();
+    in_block(s, "DOOR", line());
+    in_block(s, "WINDOW", line());
+    const Handle ref = add(s, insert_of("door"));
+    const Handle nested = in_block(s, "WALL", insert_of("Door"));
+    ent::MLeader with_block;
+    with_block.block = ent::Insert{};
+    with_block.block->block = "DOOR";
+    const Handle ml = add(s, ent::EntityKind(std::move(with_block)));
+    const Handle plain_ml = add(s, ent::EntityKind(ent::MLeader{}));
+    brivok_doc::Drawing& d = writable(s);
+    d.header.set_str("INSNAME", "door");
+    d.dim_styles[0].arrowBlock1 = "DOOR";
+    d.dim_styles[0].leaderArrowBlock = "Door";
+    d.blocks.emplace("*U1", std::make_shared<brivok_doc::tables::Block>("*U1"));
+
+    const struct {
+        const char* params;
+        const char* refusal;
+    } refused[] = {
+        {R"({"table":"block","from":"door","to":"window"})", "invalid parameters for `rename`: a block `window` already exists"},
+        {R"({"table":"block","from":"door","to":"*D"})", "invalid parameters for `rename`: invalid block name"},
+        {R"({"table":"block","from":"door","to":"a|b"})", "invalid parameters for `rename`: invalid block name"},
+        {R"({"table":"block","from":"*u1","to":"x"})", "invalid parameters for `rename`: an anonymous block cannot be renamed"},
+    };
+    for (const auto& c : refused) EXPECT_EQ(answer(s, "rename", c.params), c.refusal) << c.params;
+    EXPECT_EQ(answer(s, "rename", R"({"table":"block","from":"door","to":")" + std::string(256, 'd') + "\"}"),
+              "invalid parameters for `rename`: invalid block name");
+
+    ASSERT_EQ(answer(s, "rename", R"({"table":"block","from":"DOOR","to":" DOOR2 "})"), "null");
+    const auto& r = drawing(s);
+    EXPECT_FALSE(r.blocks.contains("DOOR"));
+    ASSERT_TRUE(r.blocks.contains("DOOR2"));
+    EXPECT_EQ(r.blocks.at("DOOR2")->name, "DOOR2");
+    EXPECT_EQ(kind_of<Type::Insert>(s, ref).block, "DOOR2");
+    EXPECT_EQ(block_entity(s, "WALL", nested).kind.get_if<Type::Insert>()->block, "DOOR2");
+    EXPECT_EQ(kind_of<Type::MLeader>(s, ml).block->block, "DOOR2");
+    EXPECT_FALSE(kind_of<Type::MLeader>(s, plain_ml).block.has_value());
+    EXPECT_EQ(r.header.str("INSNAME", ""), "DOOR2");
+    EXPECT_EQ(r.dim_styles[0].arrowBlock1, "DOOR2");
+    EXPECT_EQ(r.dim_styles[0].leaderArrowBlock, "DOOR2");
+}
+
+TEST(Rename, SimpleTables) {
+    Session s = session();
+    brivok_doc::Drawing& d = writable(s);
+    brivok_doc::tables::TableStyle grid;
+    grid.name = "Grid";
+    d.table_styles.push_back(grid);
+    d.header.set_str("CTABLESTYLE", "grid");
+    d.views.push_back({});
+    d.views.back().name = "Front";
+    d.views.push_back({});
+    d.views.back().name = "Back";
+    d.ucss.push_back({});
+    d.ucss.back().name = "Site";
+    ent::Table t;
+    t.style = "GRID";
+    const Handle table = add(s, ent::EntityKind(std::move(t)));
+
+    ASSERT_EQ(answer(s, "rename", R"({"table":"tablestyle","from":"grid","to":" Lines "})"), "null");
+    EXPECT_EQ(drawing(s).table_styles.back().name, "Lines");
+    EXPECT_EQ(drawing(s).header.str("CTABLESTYLE", ""), "Lines");
+    EXPECT_EQ(kind_of<Type::Table>(s, table).style, "Lines");
+    EXPECT_EQ(answer(s, "rename", R"({"table":"view","from":"front","to":"BACK"})"),
+              "invalid parameters for `rename`: `BACK` already exists");
+    EXPECT_EQ(answer(s, "rename", R"({"table":"view","from":"front","to":"Side"})"), "null");
+    EXPECT_EQ(drawing(s).views[0].name, "Side");
+    EXPECT_EQ(answer(s, "rename", R"({"table":"ucs","from":"site","to":"Plot"})"), "null");
+    EXPECT_EQ(drawing(s).ucss[0].name, "Plot");
+    ASSERT_TRUE(run(s, "rename", R"({"table":"multileaderstyle","from":"Standard","to":"x"})").error().text().ends_with(
+        "the Standard style cannot be renamed"));
+}
+
+TEST(Rename, Typed) {
+    Session s = session();
+    ASSERT_TRUE(run(s, "layer.new", R"({"name":"Walls"})"));
+    in_block(s, "DOOR", line());
+    in_block(s, "WINDOW", line());
+    typed(s, {"RENAME"});
+    EXPECT_EQ(s.prompt_text(),
+              "Enter object type to rename [Block/Dimstyle/LAyer/LType/Material/multileadeRstyle/Plotstyle/textStyle/"
+              "Tablestyle/Ucs/VIew/VPort]");
+    EXPECT_EQ(typed(s, {"bogus"}), Lines{"Invalid option keyword."});
+    EXPECT_EQ(typed(s, {"LA", "nope"}), Lines{"No layer named \"nope\"."});
+    EXPECT_EQ(s.prompt_text(), "Enter old layer name");
+    EXPECT_EQ(typed(s, {"walls", "Walls2"}), Lines{});
+    EXPECT_NE(drawing(s).layer("Walls2"), nullptr);
+    EXPECT_EQ(s.running_machine(), nullptr);
+
+    EXPECT_EQ(typed(s, {"-rename", "b", "door", "window"}), Lines{"a block `window` already exists"});
+    EXPECT_EQ(s.prompt_text(), "Enter new block name");
+    EXPECT_EQ(typed(s, {"DOOR2"}), Lines{});
+    EXPECT_TRUE(drawing(s).blocks.contains("DOOR2"));
+    EXPECT_EQ(typed(s, {"ren", "m", "anything", "other"}), Lines{"Renaming a material is not available yet."});
+    EXPECT_EQ(typed(s, {"ren", ""}), Lines{});
+    EXPECT_EQ(s.running_machine(), nullptr);
+}

@@ -1,0 +1,237 @@
+// STYLE and its rows: create or change a text style and make it current, list, rename, delete
+// and make current. Every refusal comes before the drawing is taken for writing.
+#include <cmath>
+
+#include "base/ascii.hpp"
+#include "base/unicode.hpp"
+#include "doc/drawing.hpp"
+#include "doc/entity/entity.hpp"
+#include "doc/json.hpp"
+#include "doc/tables/name.hpp"
+#include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/kit/names.hpp"
+#include "engine/cmd/props/msg.hpp"
+#include "engine/cmd/props/rename/rename.hpp"
+#include "engine/cmd/props/styles.hpp"
+#include "engine/command.hpp"
+#include "engine/params.hpp"
+#include "engine/session.hpp"
+#include "fonts/text_font.hpp"
+
+namespace brivok_engine::cmd::props {
+
+namespace {
+
+namespace ascii = brivok_base::ascii;
+namespace ent = brivok_doc::entity;
+using brivok_doc::tables::TextStyle;
+using Type = ent::EntityKind::Type;
+
+constexpr double kRadians = 0.017453292519943295;
+constexpr double kDegrees = 57.29577951308232;
+constexpr double kMaxOblique = 85.0;
+constexpr double kMaxWidthFactor = 100.0;
+
+std::optional<double> finite_number(const Json& params, std::string_view key) {
+    const Json* v = member(params, key);
+    if (v == nullptr || !v->is_number()) return std::nullopt;
+    const double d = v->get<double>();
+    return std::isfinite(d) ? std::optional(d) : std::nullopt;
+}
+
+void take_bool(const Json& params, std::string_view key, bool& field) {
+    const Json* v = member(params, key);
+    if (v != nullptr && v->is_boolean()) field = v->get<bool>();
+}
+
+// The keys of `style` in their order; wrong types and values out of range leave a field alone.
+void apply(TextStyle& s, const Json& params) {
+    if (auto font = str_param(params, "font")) {
+        const std::string_view f = brivok_base::unicode::trim(*font);
+        if (!f.empty()) s.font = std::string(f);
+    }
+    if (auto big = str_param(params, "bigFont")) s.bigFont = *big;
+    if (auto h = finite_number(params, "height"); h && *h >= 0.0) s.height = *h;
+    if (auto w = finite_number(params, "widthFactor"); w && *w > 0.0 && *w <= kMaxWidthFactor) s.widthFactor = *w;
+    if (auto o = finite_number(params, "oblique"); o && std::fabs(*o) <= kMaxOblique) s.oblique = *o * kRadians;
+    take_bool(params, "backwards", s.backwards);
+    take_bool(params, "upsideDown", s.upsideDown);
+    take_bool(params, "vertical", s.vertical);
+    take_bool(params, "annotative", s.annotative);
+}
+
+// A trimmed new style name, or "bad style name".
+std::expected<std::string, EngineError> new_style_name(std::string_view id, std::string_view given) {
+    const std::string_view name = brivok_base::unicode::trim(given);
+    if (!valid_symbol_name(name)) return std::unexpected(bad(id, msg::kBadStyleName));
+    return std::string(name);
+}
+
+bool is_standard(std::string_view name) { return ascii::iequals(name, "Standard"); }
+
+}  // namespace
+
+bool valid_symbol_name(std::string_view name) { return kit::plain_name(name); }
+
+std::expected<std::pair<std::string, std::string>, EngineError> rename_names(std::string_view id, const Json& params) {
+    auto from = str_param(params, "from");
+    if (!from) return std::unexpected(bad(id, msg::kFromRequired));
+    const auto to = str_param(params, "to");
+    if (!to || brivok_base::unicode::trim(*to).empty()) return std::unexpected(bad(id, msg::kToRequired));
+    auto name = new_style_name(id, *to);
+    if (!name) return std::unexpected(name.error());
+    return std::pair(std::move(*from), std::move(*name));
+}
+
+std::string current_text_style(const brivok_doc::Drawing& drawing) { return drawing.header.str("TEXTSTYLE", "Standard"); }
+
+Json style_json(const TextStyle& s, std::string_view current) {
+    return Json{{"annotative", s.annotative},
+                {"backwards", s.backwards},
+                {"bigFont", s.bigFont},
+                {"current", ascii::iequals(s.name, current)},
+                {"font", s.font},
+                {"height", kit::number(s.height)},
+                {"name", s.name},
+                {"oblique", kit::number(s.oblique * kDegrees)},
+                {"trueType", !brivok_fonts::TextFont::resolve(s.font).is_stroke()},
+                {"upsideDown", s.upsideDown},
+                {"vertical", s.vertical},
+                {"widthFactor", kit::number(s.widthFactor)}};
+}
+
+Json styles_json(const brivok_doc::Drawing& drawing) {
+    const std::string current = current_text_style(drawing);
+    Json styles = Json::array();
+    for (const TextStyle& s : drawing.text_styles) styles.push_back(style_json(s, current));
+    return Json{{"current", current}, {"styles", std::move(styles)}};
+}
+
+std::vector<std::string> text_styles_in_use(const brivok_doc::Drawing& drawing) {
+    std::vector<std::string> out;
+    for (const auto& s : drawing.dim_styles) out.push_back(s.textStyle);
+    for (const auto& s : drawing.mleader_styles) out.push_back(s.textStyle);
+    for (const auto& s : drawing.table_styles) {
+        for (const auto& c : s.cellStyles) out.push_back(c.textStyle);
+    }
+    for (const auto& l : drawing.linetypes) {
+        for (const auto& e : l.elements) {
+            if (e.text && e.style) out.push_back(*e.style);
+        }
+    }
+    auto collect = [&](const brivok_doc::store::EntityStore& store) {
+        for (const auto& e : store) {
+            const ent::EntityKind& k = e->kind;
+            if (const auto* t = k.get_if<Type::Text>()) out.push_back(t->style);
+            if (const auto* m = k.get_if<Type::MText>()) out.push_back(m->style);
+            if (const auto* a = k.get_if<Type::AttDef>()) out.push_back(a->text.style);
+            if (const auto* i = k.get_if<Type::Insert>()) {
+                for (const auto& att : i->attribs) out.push_back(att.text.style);
+            }
+            if (const auto* ml = k.get_if<Type::MLeader>(); ml != nullptr && ml->text) out.push_back(ml->text->style);
+        }
+    };
+    collect(drawing.model);
+    for (const auto& layout : drawing.layouts) collect(layout.entities);
+    for (const auto& [name, block] : drawing.blocks) collect(block->entities);
+    return out;
+}
+
+std::expected<Json, EngineError> run_style(Session& session, const Json& params) {
+    constexpr std::string_view id = "style";
+    const auto given = str_param(params, "name");
+    if (!given) return std::unexpected(bad(id, msg::kNameRequired));
+    auto name = new_style_name(id, *given);
+    if (!name) return std::unexpected(name.error());
+    auto d = session.doc_mut();
+    if (!d) return std::unexpected(d.error());
+    brivok_doc::Drawing& drawing = **d;
+    TextStyle* style = brivok_doc::tables::find_named(drawing.text_styles, *name);
+    if (style == nullptr) {
+        TextStyle fresh;
+        fresh.name = *name;
+        style = &drawing.text_styles.emplace_back(std::move(fresh));
+    }
+    apply(*style, params);
+    if (bool_or(params, "current", true)) drawing.header.set_str("TEXTSTYLE", *name);
+    return styles_json(drawing);
+}
+
+std::expected<Json, EngineError> run_style_list(Session& session, const Json&) {
+    auto doc = session.doc();
+    if (!doc) return std::unexpected(doc.error());
+    return styles_json(**doc);
+}
+
+std::expected<Json, EngineError> run_style_rename(Session& session, const Json& params) {
+    constexpr std::string_view id = "style.rename";
+    const auto names = rename_names(id, params);
+    if (!names) return std::unexpected(names.error());
+    const std::string& from = names->first;
+    const std::string& to = names->second;
+    auto doc = session.doc();
+    if (!doc) return std::unexpected(doc.error());
+    if (is_standard(from)) return std::unexpected(bad(id, msg::kStandardRename));
+    const brivok_doc::Drawing& shared = **doc;
+    if (!ascii::iequals(from, to) && shared.text_style(to) != nullptr) {
+        return std::unexpected(bad(id, msg::text_style_exists(to)));
+    }
+    if (shared.text_style(from) == nullptr) return std::unexpected(bad(id, msg::kNoSuchStyle));
+
+    auto d = session.doc_mut();
+    if (!d) return std::unexpected(d.error());
+    brivok_doc::Drawing& drawing = **d;
+    brivok_doc::tables::find_named(drawing.text_styles, from)->name = to;
+    if (ascii::iequals(current_text_style(drawing), from)) drawing.header.set_str("TEXTSTYLE", to);
+    auto follow = [&](std::string& field) {
+        if (ascii::iequals(field, from)) field = to;
+    };
+    for (auto& s : drawing.dim_styles) follow(s.textStyle);
+    for (auto& s : drawing.mleader_styles) follow(s.textStyle);
+    for (auto& s : drawing.table_styles) {
+        for (auto& c : s.cellStyles) follow(c.textStyle);
+    }
+    for (auto& l : drawing.linetypes) {
+        for (auto& e : l.elements) {
+            if (e.style) follow(*e.style);
+        }
+    }
+    rename::repoint(drawing, rename::Ref::TextStyle, from, to);
+    return styles_json(drawing);
+}
+
+std::expected<Json, EngineError> run_style_delete(Session& session, const Json& params) {
+    constexpr std::string_view id = "style.delete";
+    const auto name = str_param(params, "name");
+    if (!name) return std::unexpected(bad(id, msg::kNameRequired));
+    auto doc = session.doc();
+    if (!doc) return std::unexpected(doc.error());
+    const brivok_doc::Drawing& shared = **doc;
+    if (is_standard(*name)) return std::unexpected(bad(id, msg::kStandardDelete));
+    if (ascii::iequals(current_text_style(shared), *name)) return std::unexpected(bad(id, msg::kCurrentTextStyle));
+    for (const std::string& used : text_styles_in_use(shared)) {
+        if (ascii::iequals(used, *name)) return std::unexpected(bad(id, msg::text_style_in_use(*name)));
+    }
+    if (shared.text_style(*name) == nullptr) return std::unexpected(bad(id, msg::no_text_style(*name)));
+    auto d = session.doc_mut();
+    if (!d) return std::unexpected(d.error());
+    std::erase_if((*d)->text_styles, [&](const TextStyle& s) { return ascii::iequals(s.name, *name); });
+    return styles_json(**d);
+}
+
+std::expected<Json, EngineError> run_style_current(Session& session, const Json& params) {
+    constexpr std::string_view id = "style.current";
+    const auto name = str_param(params, "name");
+    if (!name) return std::unexpected(bad(id, msg::kNameRequired));
+    auto doc = session.doc();
+    if (!doc) return std::unexpected(doc.error());
+    const TextStyle* style = (*doc)->text_style(*name);
+    if (style == nullptr) return std::unexpected(bad(id, msg::no_text_style(*name)));
+    const std::string stored = style->name;
+    auto d = session.doc_mut();
+    if (!d) return std::unexpected(d.error());
+    (*d)->header.set_str("TEXTSTYLE", stored);
+    return Json(nullptr);
+}
+
+}  // namespace brivok_engine::cmd::props
