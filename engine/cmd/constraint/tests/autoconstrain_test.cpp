@@ -26,7 +26,7 @@ std::size_t constraint_count(const Session& s) { return (*s.doc())->constraints.
 
 }  // namespace
 
-TEST(AutoConstrain, AddsInferredConstraintsOrNothing) {
+TEST(Autoconstrain, AddsInferredConstraintsOrNothing) {
     Session s = session();
     run(s, "line", R"({"points":[[0,0],[3,4]]})");
     run(s, "line", R"({"points":[[10,0],[13,4]]})");
