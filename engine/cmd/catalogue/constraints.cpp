@@ -20,6 +20,16 @@ MachineResult gc_machine_of(Session& session) {
     return gc_machine(session, ConstraintKind(T));
 }
 
+template <DcType T>
+std::expected<Json, EngineError> run_dc_of(Session& session, const Json& params) {
+    return run_dc(session, params, T);
+}
+template <DcType T>
+MachineResult dc_machine_of(Session& session) {
+    return dc_machine(session, T);
+}
+MachineResult dim_machine(Session& session) { return dc_machine(session, std::nullopt); }
+
 constexpr std::string_view kGcParams =
     "{h1, p1?, h2?, p2?, h3?, p3?} (h = handle; p = \"start\"/\"end\"/\"mid\"/\"center\"/\"v<i>\"/\"seg<i>\"/\"object\" "
     "or a pick point [x, y])";
@@ -33,6 +43,13 @@ void gc_row(kit::Rows& rows, std::string_view id, std::string_view label) {
         .params(kGcParams)
         .machine(&gc_machine_of<T>)
         .run(&run_gc_of<T>);
+}
+
+template <DcType T>
+void dc_row(kit::Rows& rows, std::string_view id, std::string_view label, bool in_menu) {
+    auto row = rows.add(id, label);
+    if (in_menu) row.menu({"Tools", "Parametric", "Dimensional Constraints", label});
+    row.params(kDcParams).machine(&dc_machine_of<T>).run(&run_dc_of<T>);
 }
 
 }  // namespace
@@ -72,24 +89,20 @@ std::vector<CommandSpec> specs() {
     rows.pending<"constraintbar.hideall">("Hide All Constraint Bars")
         .menu({"Tools", "Parametric", "Constraint Bars", "Hide All"})
         .machine(nullptr);
-    rows.pending<"dimconstraint">("Dimensional Constraint")
+    rows.add("dimconstraint", "Dimensional Constraint")
         .aliases({"dcon"})
         .params(
             "{type: linear|aligned|horizontal|vertical|angular|radius|diameter, h1, p1?, h2?, p2?, expr? | value?, "
-            "name?}");
-    rows.pending<"dcaligned">("Aligned").menu({"Tools", "Parametric", "Dimensional Constraints", "Aligned"}).params(kDcParams);
-    rows.pending<"dchorizontal">("Horizontal")
-        .menu({"Tools", "Parametric", "Dimensional Constraints", "Horizontal"})
-        .params(kDcParams);
-    rows.pending<"dcvertical">("Vertical")
-        .menu({"Tools", "Parametric", "Dimensional Constraints", "Vertical"})
-        .params(kDcParams);
-    rows.pending<"dcangular">("Angular").menu({"Tools", "Parametric", "Dimensional Constraints", "Angular"}).params(kDcParams);
-    rows.pending<"dcradius">("Radius").menu({"Tools", "Parametric", "Dimensional Constraints", "Radius"}).params(kDcParams);
-    rows.pending<"dcdiameter">("Diameter")
-        .menu({"Tools", "Parametric", "Dimensional Constraints", "Diameter"})
-        .params(kDcParams);
-    rows.pending<"dclinear">("Linear").params(kDcParams);
+            "name?}")
+        .machine(&dim_machine)
+        .run(&run_dimconstraint);
+    dc_row<DcType::Aligned>(rows, "dcaligned", "Aligned", true);
+    dc_row<DcType::Horizontal>(rows, "dchorizontal", "Horizontal", true);
+    dc_row<DcType::Vertical>(rows, "dcvertical", "Vertical", true);
+    dc_row<DcType::Angular>(rows, "dcangular", "Angular", true);
+    dc_row<DcType::Radius>(rows, "dcradius", "Radius", true);
+    dc_row<DcType::Diameter>(rows, "dcdiameter", "Diameter", true);
+    dc_row<DcType::Linear>(rows, "dclinear", "Linear", false);
     rows.pending<"dcdisplay">("Dynamic Dimensions")
         .menu({"Tools", "Parametric", "Dynamic Dimensions", "Select Objects"})
         .params(kBarParams);

@@ -22,6 +22,8 @@ inline constexpr std::string_view kNoActiveDocument = "no active document";
 inline constexpr std::string_view kApplied = "{} constraint #{} applied.";
 inline constexpr std::string_view kInvalidSelection = "*Invalid selection*";
 inline constexpr std::string_view kInvalidKeyword = "Invalid option keyword.";
+inline constexpr std::string_view kUnknownDcType = "unknown type `{}`";
+inline constexpr std::string_view kDcSet = "{} = {}";
 
 inline constexpr std::string_view kRemoved = "{} constraint(s) removed with their objects.";
 inline constexpr std::string_view kUnsatisfied = "Constraints could not be satisfied: {}";
