@@ -44,8 +44,8 @@ Json style_json(const brivok_doc::tables::TextStyle& style, std::string_view cur
 Json styles_json(const brivok_doc::Drawing& drawing);
 // The text style names in use, repeats kept: those of the dimension, multileader and table
 // styles (cell styles), of the linetypes' text elements, and of the texts, multiline texts,
-// attribute definitions, attributes and multileader texts of model space, the layouts and every
-// block definition. Callers test membership ignoring ASCII case.
+// attribute definitions, attributes, multileader texts and dimension overrides of model space,
+// the layouts and every block definition. Callers test membership ignoring ASCII case.
 std::vector<std::string> text_styles_in_use(const brivok_doc::Drawing& drawing);
 
 // ---- dimension styles ----

@@ -23,9 +23,7 @@ namespace brivok_engine::cmd::props {
 namespace {
 
 namespace ascii = brivok_base::ascii;
-namespace ent = brivok_doc::entity;
 using brivok_doc::tables::TextStyle;
-using Type = ent::EntityKind::Type;
 
 constexpr double kRadians = 0.017453292519943295;
 constexpr double kDegrees = 57.29577951308232;
@@ -121,14 +119,7 @@ std::vector<std::string> text_styles_in_use(const brivok_doc::Drawing& drawing) 
     }
     auto collect = [&](const brivok_doc::store::EntityStore& store) {
         for (const auto& e : store) {
-            const ent::EntityKind& k = e->kind;
-            if (const auto* t = k.get_if<Type::Text>()) out.push_back(t->style);
-            if (const auto* m = k.get_if<Type::MText>()) out.push_back(m->style);
-            if (const auto* a = k.get_if<Type::AttDef>()) out.push_back(a->text.style);
-            if (const auto* i = k.get_if<Type::Insert>()) {
-                for (const auto& att : i->attribs) out.push_back(att.text.style);
-            }
-            if (const auto* ml = k.get_if<Type::MLeader>(); ml != nullptr && ml->text) out.push_back(ml->text->style);
+            rename::each_name(*e, rename::Ref::TextStyle, [&](const std::string& name) { out.push_back(name); });
         }
     };
     collect(drawing.model);
