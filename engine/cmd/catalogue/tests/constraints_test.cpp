@@ -25,7 +25,7 @@ const std::vector<std::string_view> kJsonOnly = {
 }  // namespace
 
 TEST(ConstraintCatalogue, LastInTableOrderAndAllBuilt) {
-    const auto all = command_specs();
+    const auto all = cmd::command_specs();
     ASSERT_GE(all.size(), kIds.size());
     const auto tail = all.subspan(all.size() - kIds.size());
     Session s = Session::create();
