@@ -89,8 +89,8 @@ std::vector<CommandSpec> specs() {
     gc_row<Tag::Symmetric>(rows, "gcsymmetric", "Symmetric");
     gc_row<Tag::Equal>(rows, "gcequal", "Equal");
     gc_row<Tag::Fix>(rows, "gcfix", "Fix");
-    rows.add("autoconstrain", "AutoConstrain")
-        .menu({"Tools", "Parametric", "AutoConstrain"})
+    rows.add("autoconstrain", "Auto Constrain")
+        .menu({"Tools", "Parametric", "Auto Constrain"})
         .params("{handles?, tolerance?, angleTolerance? (degrees), types?: [names]}")
         .machine(&autoconstrain_machine)
         .run(&run_autoconstrain);

@@ -9,7 +9,7 @@ using namespace brivok_engine;
 using namespace brivok_engine::test::constraints;
 
 
-TEST(AutoConstrain, AddsInferredConstraintsOrNothing) {
+TEST(Autoconstrain, AddsInferredConstraintsOrNothing) {
     Session s = session();
     run(s, "line", R"({"points":[[0,0],[3,4]]})");
     run(s, "line", R"({"points":[[10,0],[13,4]]})");
