@@ -8,7 +8,6 @@
 using namespace brivok_engine;
 using namespace brivok_engine::test::constraints;
 
-
 TEST(Autoconstrain, AddsInferredConstraintsOrNothing) {
     Session s = session();
     run(s, "line", R"({"points":[[0,0],[3,4]]})");
