@@ -72,16 +72,16 @@ std::vector<CommandSpec> specs() {
     rows.add("table.set", "Set Table Cell")
         .params("{handle, row, col, text? (text starting with = is a formula), formula?: \"=Sum(A2:A5)\"}")
         .run(&run_set);
-    rows.pending<"table.insertrow">("Insert Row")
+    rows.add("table.insertrow", "Insert Row")
         .params("{handle, row? (insert before; default: append), height?}")
-        .machine(nullptr);
-    rows.pending<"table.deleterow">("Delete Row").params("{handle, row}").machine(nullptr);
-    rows.pending<"table.insertcol">("Insert Column")
+        .run(&run_insert_row);
+    rows.add("table.deleterow", "Delete Row").params("{handle, row}").run(&run_delete_row);
+    rows.add("table.insertcol", "Insert Column")
         .params("{handle, col? (insert before; default: append), width?}")
-        .machine(nullptr);
-    rows.pending<"table.deletecol">("Delete Column").params("{handle, col}").machine(nullptr);
-    rows.pending<"table.merge">("Merge Cells").params("{handle, row, col, rows, cols}").machine(nullptr);
-    rows.pending<"table.unmerge">("Unmerge Cells").params("{handle, row, col}").machine(nullptr);
+        .run(&run_insert_col);
+    rows.add("table.deletecol", "Delete Column").params("{handle, col}").run(&run_delete_col);
+    rows.add("table.merge", "Merge Cells").params("{handle, row, col, rows, cols}").run(&run_merge);
+    rows.add("table.unmerge", "Unmerge Cells").params("{handle, row, col}").run(&run_unmerge);
     rows.append(cells::specs());
     rows.append(breaks::specs());
     return std::move(rows).take();

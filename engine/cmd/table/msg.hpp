@@ -28,6 +28,13 @@ std::string outside(std::size_t row, std::size_t col, std::size_t rows, std::siz
 // can't be edited"
 std::string too_large(std::size_t rows, std::size_t cols);
 
+// ---- rows, columns and merged cells ----
+inline constexpr std::string_view kTooManyRows = "too many rows";
+inline constexpr std::string_view kTooManyCols = "too many columns";
+inline constexpr std::string_view kNoSuchRow = "no such row (a table keeps at least one row)";
+inline constexpr std::string_view kNoSuchCol = "no such column (a table keeps at least one column)";
+inline constexpr std::string_view kMergeTwoCells = "merge at least two cells (`rows` / `cols`)";
+
 // ---- table.set ----
 // "{code}: not a formula Brivok can evaluate: {formula}"
 std::string not_a_formula(std::string_view code, std::string_view formula);
