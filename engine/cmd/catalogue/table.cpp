@@ -2,6 +2,7 @@
 // and of its break module. Their code is in engine/cmd/table/.
 #include "engine/cmd/catalogue/catalogue.hpp"
 #include "engine/cmd/kit/rows.hpp"
+#include "engine/cmd/table/breaks/breaks.hpp"
 #include "engine/cmd/table/cells/cells.hpp"
 #include "engine/cmd/table/table.hpp"
 
@@ -31,9 +32,14 @@ std::vector<CommandSpec> specs() {
     rows.add("table.recalc", "Recalculate Table Formulas")
         .params("{handle?} (default: every table) \u2192 {changed}")
         .run(&run_recalc);
-    rows.pending<"tabledit">("Edit Table Cell").params("{handle?, at: [x,y] | row+col, text (=\u2026 for a formula)}");
-    rows.pending<"tableexport">("Export Table")
-        .params("{handle, path? (.csv), separator?: \",\" | \"\\t\"} \u2192 {csv, rows, cols, path?}");
+    rows.add("tabledit", "Edit Table Cell")
+        .params("{handle?, at: [x,y] | row+col, text (=\u2026 for a formula)}")
+        .machine(&tabledit_machine)
+        .run(&run_tabledit);
+    rows.add("tableexport", "Export Table")
+        .params("{handle, path? (.csv), separator?: \",\" | \"\\t\"} \u2192 {csv, rows, cols, path?}")
+        .machine(&export_machine)
+        .run(&run_export);
     return std::move(rows).take();
 }
 
@@ -43,17 +49,22 @@ namespace breaks {
 
 std::vector<CommandSpec> specs() {
     kit::Rows rows({.enabled = &has_doc, .undo = true});
-    rows.pending<"table.break">("Table Breaks")
+    rows.add("table.break", "Table Breaks")
         .params(
             "{handle, enabled?, direction?: right|left|down, repeatTop?, repeatBottom?, height? (largest part "
-            "height), heights?: [first parts], spacing?, resetPositions?: bool} \u2192 {parts}");
-    rows.pending<"datalink">("Data Link...")
+            "height), heights?: [first parts], spacing?, resetPositions?: bool} \u2192 {parts}")
+        .machine(&break_machine)
+        .run(&run_break);
+    rows.add("datalink", "Data Link...")
         .menu({"Insert", "Data Link..."})
         .params(
             "{handle, path (.csv, .txt/.tsv tab-separated), startRow? (default: below the title), remove?: bool} "
             "\u2192 {rows, cols}")
-        .machine(nullptr);
-    rows.pending<"datalinkupdate">("Update Data Links").params("{handles?} (default: every linked table) \u2192 {updated}");
+        .run(&run_datalink);
+    rows.add("datalinkupdate", "Update Data Links")
+        .params("{handles?} (default: every linked table) \u2192 {updated}")
+        .machine(&update_machine)
+        .run(&run_update);
     return std::move(rows).take();
 }
 

@@ -35,6 +35,40 @@ inline constexpr std::string_view kNoSuchRow = "no such row (a table keeps at le
 inline constexpr std::string_view kNoSuchCol = "no such column (a table keeps at least one column)";
 inline constexpr std::string_view kMergeTwoCells = "merge at least two cells (`rows` / `cols`)";
 
+// ---- TABLEDIT ----
+inline constexpr std::string_view kPickCell = "Pick a table cell";
+inline constexpr std::string_view kNoCellThere = "No table cell there.";
+inline constexpr std::string_view kNoCellAtPoint = "no table cell at that point";
+// "Enter text for cell {name} (=formula)"
+std::string enter_cell_text(std::string_view cell);
+
+// ---- TABLEEXPORT ----
+inline constexpr std::string_view kSelectTable = "Select a table";
+inline constexpr std::string_view kFileNamePrompt = "Enter file name";
+inline constexpr std::string_view kNoTableThere = "No table there.";
+inline constexpr std::string_view kNotATableEcho = "The object is not a table.";
+// "unsupported separator {quoted} (\",\", \";\" or tab)"
+std::string unsupported_separator(std::string_view quoted);
+// "Table exported to {path}."
+std::string exported_to(std::string_view path);
+
+// ---- table.break ----
+inline constexpr std::string_view kMaxPartHeightPrompt = "Enter maximum part height or";
+inline constexpr std::string_view kPositiveOrOff = "Requires a positive number or Off.";
+inline constexpr std::string_view kHeightsNonNegative = "`heights` must be non-negative numbers";
+// "invalid {key}: {value as JSON}"
+std::string invalid_value(std::string_view key, std::string_view json);
+// "invalid direction {word} (right, left, down)"
+std::string invalid_direction(std::string_view word);
+// "Table in {n} part(s)."
+std::string table_in_parts(std::size_t n);
+
+// ---- data links ----
+inline constexpr std::string_view kPathRequired = "`path` of a CSV file is required";
+inline constexpr std::string_view kNoDataLink = "the table has no data link";
+// "{n} data link(s) updated."
+std::string links_updated(std::size_t n);
+
 // ---- table.set ----
 // "{code}: not a formula Brivok can evaluate: {formula}"
 std::string not_a_formula(std::string_view code, std::string_view formula);

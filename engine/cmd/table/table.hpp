@@ -97,6 +97,13 @@ private:
 
 // ---- the edit frame ----
 
+// The table entity of the handle (model space, then the layouts), else null.
+const Table* table_of(const brivok_doc::Drawing& drawing, Handle h);
+// The table a command is about: `handle` (hexadecimal text or a non-negative integer) when given
+// and not null, else the first table of the selection. A `handle` given but unusable fails
+// rather than falling back on the selection.
+std::expected<Handle, EngineError> target(const Session& session, const Json& params, std::string_view id);
+
 // A change to a table: nothing on success, else the message the command fails with.
 using Change = brivok_base::FunctionRef<std::optional<std::string>(Table&)>;
 
