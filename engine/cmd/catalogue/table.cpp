@@ -19,11 +19,11 @@ std::vector<CommandSpec> specs() {
             "1..9, margin?, marginH?, marginV?, borders?: {all|outside|inside|top|insideH|bottom|left|insideV|right: "
             "{visible?, color?, lineweight? (mm or ByBlock)}}, format?: general|decimal|percent|text, precision? "
             "(0..8), merge?: bool, delete?: bool} \u2192 cellStyles");
-    rows.pending<"table.cellstyle">("Set Table Cell Style")
+    rows.add("table.cellstyle", "Set Table Cell Style")
         .params(
             "{handle, style (cell style name; \"\" = by position), row?, col?, rows?, cols?} (rows without col: "
             "the row style)")
-        .machine(nullptr);
+        .run(&run_cellstyle_use);
     rows.add("table.formula", "Insert Table Formula")
         .params(
             "{handle, row, col, function: sum|average|count|min|max|cell|equation, range?: \"A2:B5\" (default: the "

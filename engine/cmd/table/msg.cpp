@@ -42,6 +42,14 @@ std::string table_in_parts(std::size_t n) { return fmt::format("Table in {} part
 
 std::string links_updated(std::size_t n) { return fmt::format("{} data link(s) updated.", n); }
 
+std::string no_cell_style(std::string_view style, std::string_view name, std::string_view names) {
+    return fmt::format("table style {} has no cell style {} (it has {})", style, name, names);
+}
+
+std::string row_outside(std::size_t row) { return fmt::format("row {} is outside the table", row); }
+
+std::string column_outside(std::size_t col) { return fmt::format("column {} is outside the table", col); }
+
 std::string not_a_formula(std::string_view code, std::string_view formula) {
     return fmt::format("{}: not a formula Brivok can evaluate: {}", code, formula);
 }

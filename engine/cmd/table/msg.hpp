@@ -63,6 +63,16 @@ std::string invalid_direction(std::string_view word);
 // "Table in {n} part(s)."
 std::string table_in_parts(std::size_t n);
 
+// ---- table.cellstyle ----
+inline constexpr std::string_view kCellStyleRequired = "`style` (cell style name) is required";
+inline constexpr std::string_view kCellStyleName = "`style` must be a cell style name";
+// "table style {style} has no cell style {name} (it has {names})"
+std::string no_cell_style(std::string_view style, std::string_view name, std::string_view names);
+// "row {row} is outside the table"
+std::string row_outside(std::size_t row);
+// "column {col} is outside the table"
+std::string column_outside(std::size_t col);
+
 // ---- data links ----
 inline constexpr std::string_view kPathRequired = "`path` of a CSV file is required";
 inline constexpr std::string_view kNoDataLink = "the table has no data link";

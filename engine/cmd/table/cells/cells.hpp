@@ -43,6 +43,13 @@ std::expected<Json, EngineError> run_recalc(Session& session, const Json& params
 // it as `table.set` does; its answer with "formula" added.
 std::expected<Json, EngineError> run_formula(Session& session, const Json& params);
 
+// ---- cell styles ----
+
+// {handle, style ("" clears), row?, col?, rows?, cols?}: with `col` the cells of the block get the
+// cell style, without it the rows get it as their row style (their cells' own styles cleared).
+// The name must be one the table's style has.
+std::expected<Json, EngineError> run_cellstyle_use(Session& session, const Json& params);
+
 // ---- picking and editing a cell ----
 
 // A cell of a table entity: its handle and 0-based row and column.

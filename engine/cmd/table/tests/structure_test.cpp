@@ -269,3 +269,33 @@ TEST(TableMerge, SizesAndRefusals) {
               "invalid parameters for `table.unmerge`: cell (6, 0) is outside the 6\u00d75 table");
     EXPECT_EQ(f.fail("table.merge", Json{{"col", 0}}), "invalid parameters for `table.merge`: `row` is required");
 }
+
+TEST(TableCellStyle, CellsAndRows) {
+    Table t = rows_of(5);
+    t.cells[2][0].style = "Data";
+    Fixture f(t);
+    ASSERT_TRUE(f.run("table.cellstyle", Json{{"style", " Header "}, {"row", 2}}));
+    EXPECT_EQ(f.t().rowStyles, (std::vector<std::string>{"", "", "Header"}));
+    EXPECT_EQ(f.t().cells[2][0].style, "");
+    ASSERT_TRUE(f.run("table.cellstyle", Json{{"style", nullptr}, {"row", 2}}));
+    EXPECT_TRUE(f.t().rowStyles.empty());
+    // A block of cells, cut at the table's edge; `cols` 0 counts 1.
+    ASSERT_TRUE(f.run("table.cellstyle", Json{{"style", "title"}, {"row", 3}, {"col", 1}, {"cols", 0}, {"rows", 1000}}));
+    EXPECT_EQ(f.t().cells[3][1].style, "title");
+    EXPECT_EQ(f.t().cells[4][1].style, "title");
+    EXPECT_EQ(f.t().cells[3][0].style, "");
+    EXPECT_TRUE(f.t().rowStyles.empty());
+
+    struct Case {
+        Json params;
+        const char* message;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {Json{{"row", 0}}, "`style` (cell style name) is required"},
+             {Json{{"style", 3}}, "`style` must be a cell style name"},
+             {Json{{"style", "X"}}, "table style Standard has no cell style X (it has Title, Header, Data)"},
+             {Json{{"style", "Data"}, {"row", 5}}, "row 5 is outside the table"},
+             {Json{{"style", "Data"}, {"col", 2}}, "column 2 is outside the table"}}) {
+        EXPECT_EQ(f.fail("table.cellstyle", c.params), std::string("invalid parameters for `table.cellstyle`: ") + c.message);
+    }
+}
