@@ -51,6 +51,22 @@ Json table_json(const ps::PlotStyleTable& table) {
     }
 }
 
+// The table a "name" parameter names, in the active drawing or built in.
+struct Named {
+    std::string name;
+    DrawingPtr drawing;
+    ps::PlotStyleTable table;
+};
+std::expected<Named, EngineError> named_table(const Session& session, const Json& params) {
+    auto name = table_name(params);
+    if (!name) return std::unexpected(name.error());
+    auto d = session.doc();
+    if (!d) return std::unexpected(d.error());
+    auto table = find_table(**d, *name);
+    if (!table) return std::unexpected(table.error());
+    return Named{std::move(*name), std::move(*d), std::move(*table)};
+}
+
 std::expected<Json, EngineError> list(const Session& session) {
     auto d = session.doc();
     if (!d) return std::unexpected(d.error());
@@ -61,14 +77,11 @@ std::expected<Json, EngineError> list(const Session& session) {
 }
 
 std::expected<Json, EngineError> get(const Session& session, const Json& params) {
-    auto name = table_name(params);
-    if (!name) return std::unexpected(name.error());
-    auto d = session.doc();
-    if (!d) return std::unexpected(d.error());
-    auto table = find_table(**d, *name);
-    if (!table) return std::unexpected(table.error());
-    const Json summary = table_summary(**d, *table);
-    Json out = table_json(*table);
+    auto found = named_table(session, params);
+    if (!found) return std::unexpected(found.error());
+    auto& [name, d, table] = *found;
+    const Json summary = table_summary(*d, table);
+    Json out = table_json(table);
     if (!out.is_object()) return out;
     out["inDrawing"] = summary["inDrawing"];
     out["builtin"] = summary["builtin"];
@@ -160,22 +173,19 @@ std::expected<void, EngineError> set_style(ps::PlotStyleTable& table, std::strin
 }
 
 std::expected<Json, EngineError> set(Session& session, const Json& params) {
-    auto name = table_name(params);
-    if (!name) return std::unexpected(name.error());
-    auto d = session.doc();
-    if (!d) return std::unexpected(d.error());
-    auto table = find_table(**d, *name);
-    if (!table) return std::unexpected(table.error());
+    auto found = named_table(session, params);
+    if (!found) return std::unexpected(found.error());
+    auto& [name, d, table] = *found;
 
-    if (auto description = str_param(params, "description")) table->description = cut(*description);
+    if (auto description = str_param(params, "description")) table.description = cut(*description);
     if (auto removed = str_param(params, "removeStyle")) {
-        if (auto r = remove_style(*table, *name, *removed); !r) return std::unexpected(r.error());
+        if (auto r = remove_style(table, name, *removed); !r) return std::unexpected(r.error());
     }
     if (const Json* style = member(params, "style")) {
-        if (auto r = set_style(*table, *name, *style); !r) return std::unexpected(r.error());
+        if (auto r = set_style(table, name, *style); !r) return std::unexpected(r.error());
     }
 
-    ps::PlotStyleTable clean = std::move(*table).sanitized();
+    ps::PlotStyleTable clean = std::move(table).sanitized();
     Json out = table_json(clean);
     auto drawing = session.doc_mut();
     if (!drawing) return std::unexpected(drawing.error());
@@ -236,21 +246,18 @@ std::expected<Json, EngineError> load(Session& session, const Json& params) {
 }
 
 std::expected<Json, EngineError> save(const Session& session, const Json& params) {
-    auto name = table_name(params);
-    if (!name) return std::unexpected(name.error());
-    auto d = session.doc();
-    if (!d) return std::unexpected(d.error());
-    auto table = find_table(**d, *name);
-    if (!table) return std::unexpected(table.error());
-    auto text = table->to_file_text();
+    auto found = named_table(session, params);
+    if (!found) return std::unexpected(found.error());
+    auto& [name, d, table] = *found;
+    auto text = table.to_file_text();
     if (!text) return std::unexpected(fail(text.error().message()));
 
     auto path = str_param(params, "path");
-    if (!path) return Json{{"name", *name}, {"text", *text}};
+    if (!path) return Json{{"name", name}, {"text", *text}};
     // A unique temporary file renamed over the target: the old file survives a failed write.
     if (auto written = brivok_base::write_file_atomic(*path, *text); !written)
         return std::unexpected(fail(fmt::format("{}: {}", path_text(*path), written.error().reason)));
-    return Json{{"name", *name}, {"path", *path}, {"bytes", text->size()}};
+    return Json{{"name", name}, {"path", *path}, {"bytes", text->size()}};
 }
 
 }  // namespace
