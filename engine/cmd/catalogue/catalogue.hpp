@@ -105,6 +105,11 @@ std::vector<CommandSpec> specs();
 std::vector<sysvars::TableVar> variables();
 }
 
+// 16: draworder.cpp
+namespace draworder {
+std::vector<CommandSpec> specs();
+}
+
 // 17: array.cpp, and the module's install (the array slot of EXPLODE).
 namespace array {
 std::vector<CommandSpec> specs();

@@ -137,4 +137,47 @@ inline constexpr std::string_view kSelectBoundaryEdges = "Select boundary edges 
 // ---- the object-edit routines ----
 inline constexpr std::string_view kNoSuchSpace = "no such space";
 
+// ---- LENGTHEN ----
+inline constexpr std::string_view kCannotMeasure = "Cannot measure that object.";
+inline constexpr std::string_view kLengthenSelect = "Select a line, arc, open polyline, elliptical arc or open spline.";
+inline constexpr std::string_view kZeroLine = "Zero-length line.";
+inline constexpr std::string_view kZeroEndSegment = "Zero-length end segment.";
+inline constexpr std::string_view kAngleForArcs = "Angle options apply to arcs.";
+inline constexpr std::string_view kNotPositive = "Lengthening would make the object zero length or negative.";
+inline constexpr std::string_view kArcRange = "The new arc would be zero length or a full circle.";
+inline constexpr std::string_view kLengthenClosedEllipse = "Cannot lengthen a closed ellipse.";
+inline constexpr std::string_view kFullEllipse = "The new elliptical arc would be a full ellipse or longer.";
+inline constexpr std::string_view kLengthenClosedSpline = "Cannot lengthen a closed spline.";
+inline constexpr std::string_view kCannotLengthenSpline = "Cannot lengthen that spline.";
+inline constexpr std::string_view kLengthenInvalidInput = "Invalid input.";
+inline constexpr std::string_view kNeedDistance = "Requires a distance.";
+inline constexpr std::string_view kNeedAngle = "Requires an angle.";
+inline constexpr std::string_view kNeedPercentage = "Requires a positive percentage.";
+inline constexpr std::string_view kNeedLength = "Requires a positive length.";
+inline constexpr std::string_view kNoLengthenMode = "No lengthen mode.";
+
+// ---- REVERSE, FLATTEN and CHSPACE ----
+inline constexpr std::string_view kNoLayout = "No layout to move objects to.";
+inline constexpr std::string_view kViewportNoSize = "The viewport has no height to scale by.";
+
+// ---- NCOPY ----
+inline constexpr std::string_view kReferenceRequired = "`handle` (block reference) is required";
+inline constexpr std::string_view kSelectReference = "Select a block reference.";
+inline constexpr std::string_view kNoNested = "The block reference has no nested objects.";
+inline constexpr std::string_view kNothingNested = "Nothing nested there.";
+inline constexpr std::string_view kNestedTooMany =
+    "The block reference nests too many block references to copy from (more than 1000000).";
+
+// ---- BLEND ----
+inline constexpr std::string_view kBlendSelect = "Select an open line, arc, polyline, ellipse arc or spline.";
+inline constexpr std::string_view kBlendOpenCurve = "Select an open curve.";
+inline constexpr std::string_view kEndsCoincide = "The ends coincide.";
+
+// ---- TEXTEDIT ----
+inline constexpr std::string_view kTextRequired = "`text` is required";
+inline constexpr std::string_view kTextTooLong = "text is too long";
+inline constexpr std::string_view kSelectAnnotation = "Select a text, mtext, attribute definition or dimension.";
+inline constexpr std::string_view kSingleOrMultiple = "Enter Single or Multiple.";
+inline constexpr std::string_view kAllUndone = "Everything has been undone";
+
 }  // namespace brivok_engine::cmd::modify::msg

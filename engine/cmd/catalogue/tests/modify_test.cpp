@@ -15,10 +15,13 @@ const std::vector<std::string_view> kModify = {"erase",   "move",   "copy",    "
                                                "join"};
 const std::vector<std::string_view> kObjectEdit = {"pedit",   "splinedit", "lengthen", "align",   "blend",   "reverse",
                                                    "ncopy",   "chspace",   "flatten",  "arraypath", "textedit"};
-// The rows that run now; the others wait for their commands.
-const std::vector<std::string_view> kBuilt = {"erase", "move", "copy", "rotate", "scale", "mirror", "stretch", "offset", "explode", "join", "arraypath"};
+// The rows whose machines start at "Select objects" (OFFSET at its distance).
+const std::vector<std::string_view> kBuilt = {"erase",   "move",      "copy",    "rotate",  "scale",
+                                             "mirror",  "stretch",   "offset",  "explode", "join",
+                                             "arraypath", "reverse", "chspace", "flatten", "align"};
 // Built commands that start with a prompt of their own.
-const std::vector<std::string_view> kBuiltBreak = {"break", "breakatpoint", "trim", "extend", "pedit", "splinedit"};
+const std::vector<std::string_view> kBuiltBreak = {"break", "breakatpoint", "trim", "extend", "pedit", "splinedit",
+                                                   "lengthen", "textedit", "ncopy", "blend"};
 // Built rows whose machines start by picking single objects.
 const std::vector<std::string_view> kPicking = {"fillet", "chamfer"};
 
@@ -52,7 +55,8 @@ TEST(ModifyCatalogue, RowsInTableOrder) {
     EXPECT_EQ(from("block")[-1].id, "overkill");
     EXPECT_EQ(from("overkill")[-1].id, cmd::hatch::specs().back().id);
     EXPECT_EQ(from("hatch")[-1].id, cmd::annotate::specs().back().id);
-    EXPECT_EQ(from("array")[-1].id, "join");
+    EXPECT_EQ(from("draworder")[-1].id, "join");
+    EXPECT_EQ(from("array")[-1].id, "hatchtoback");
     EXPECT_EQ(from("pedit")[-1].id, "arrayclose");
 }
 
@@ -112,7 +116,4 @@ TEST(ModifyCatalogue, Availability) {
         EXPECT_TRUE(s.prompt_text().starts_with("Select first ")) << id;
         s.cancel();
     }
-    auto pending = s.start("flatten");
-    ASSERT_FALSE(pending);
-    EXPECT_EQ(pending.error().text(), "command `flatten` is not available right now: not built yet");
 }

@@ -1,0 +1,128 @@
+// CHSPACE: objects moved between model space and a layout's paper space across a viewport,
+// scaled and placed so that they look the same through it. They keep their handles.
+#include <algorithm>
+#include <fmt/format.h>
+
+#include "base/ascii.hpp"
+#include "base/quote.hpp"
+#include "doc/entity/entity.hpp"
+#include "doc/json.hpp"
+#include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/kit/curves.hpp"
+#include "engine/cmd/modify/msg.hpp"
+#include "engine/cmd/modify/object_commands.hpp"
+#include "engine/params.hpp"
+#include "engine/session.hpp"
+
+namespace brivok_engine::cmd::modify2 {
+
+namespace {
+
+namespace ent = brivok_doc::entity;
+using brivok_doc::Space;
+using brivok_geom::Mat3;
+using Type = ent::EntityKind::Type;
+
+constexpr double kTiny = 1e-12;
+
+bool has_size(const ent::Viewport& v) { return v.height > kTiny && v.viewHeight > kTiny; }
+
+// The target: a layout's paper space when the source is model space, else model space.
+std::expected<Space, EngineError> target_of(const brivok_doc::Drawing& d, const Space& from,
+                                            const std::optional<std::string>& to) {
+    if (!from.is_model()) return Space::model();
+    if (to && !brivok_base::ascii::iequals(*to, "model")) {
+        for (const auto& l : d.layouts) {
+            if (brivok_base::ascii::iequals(l.name, *to)) return Space::paper(l.name);
+        }
+        return std::unexpected(kit::message(fmt::format("Layout \"{}\" not found.", brivok_base::quote::text(*to))));
+    }
+    if (d.layouts.empty()) return std::unexpected(kit::message(modify::msg::kNoLayout));
+    const auto first = std::ranges::min_element(d.layouts, {}, [](const auto& l) { return l.tabOrder; });
+    return Space::paper(first->name);
+}
+
+}  // namespace
+
+std::optional<std::pair<Handle, ent::Viewport>> viewport_of(const brivok_doc::Drawing& drawing,
+                                                           std::string_view layout) {
+    const auto* store = drawing.space(Space::paper(std::string(layout)));
+    if (store == nullptr) return std::nullopt;
+    for (const auto& e : *store) {
+        const auto* v = e->kind.get_if<Type::Viewport>();
+        if (v != nullptr && has_size(*v) && v->id != 1) return std::pair{e->handle, *v};
+    }
+    return std::nullopt;
+}
+
+std::expected<SpaceChange, EngineError> chspace(Session& session, std::span<const Handle> handles,
+                                                std::optional<std::string> to, std::optional<Handle> viewport) {
+    auto read = session.doc();
+    if (!read) return std::unexpected(read.error());
+    const brivok_doc::Drawing& d = **read;
+    const Space from = session.space();
+    auto target = target_of(d, from, to);
+    if (!target) return std::unexpected(target.error());
+    const std::string& layout = from.is_model() ? target->layout() : from.layout();
+
+    std::optional<ent::Viewport> port;
+    if (viewport) {
+        if (auto e = d.entity(*viewport); e != nullptr) {
+            if (const auto* v = e->kind.get_if<Type::Viewport>()) {
+                // A viewport named outright must have a size to scale by: a zero height would
+                // put every object on one point.
+                if (!has_size(*v)) return std::unexpected(kit::message(modify::msg::kViewportNoSize));
+                port = *v;
+            }
+        }
+    }
+    if (!port) {
+        if (auto found = viewport_of(d, layout)) port = found->second;
+    }
+    Mat3 m = Mat3::identity();
+    if (port) {
+        const double s = port->height / port->viewHeight;
+        const Mat3 to_paper = Mat3::scale_about({0, 0}, s).then(Mat3::translation(port->center.xy() - port->viewCenter * s));
+        if (from.is_model()) {
+            m = to_paper;
+        } else if (auto inv = to_paper.inverse()) {
+            m = *inv;
+        }
+    }
+
+    std::uint64_t moved = 0;
+    for (Handle h : handles) {
+        if (curves::is_locked(session, h)) continue;
+        auto now = session.doc();
+        if (!now) return std::unexpected(now.error());
+        if ((*now)->space_of(h) != from) continue;
+        auto e = (*now)->entity(h);
+        if (e == nullptr || e->kind.type() == Type::Viewport) continue;
+        ent::Entity copy = *e;
+        copy.kind.transform(m);
+        now->reset();
+        e.reset();
+        auto w = session.doc_mut();
+        if (!w) return std::unexpected(w.error());
+        (void)(*w)->remove_entity(h);
+        auto* store = (*w)->space_mut(*target);
+        if (store == nullptr || !store->push(std::move(copy))) {
+            return std::unexpected(EngineError::from(brivok_doc::DocError::no_entity(h)));
+        }
+        ++moved;
+    }
+    session.set_selection({});
+    return SpaceChange{from, moved, *target};
+}
+
+std::expected<Json, EngineError> run_chspace(Session& session, const Json& params) {
+    auto handles = targets(session, params);
+    if (!handles) return std::unexpected(handles.error());
+    std::optional<std::string> to = str_param(params, "to");
+    std::optional<Handle> viewport = curves::handle_param(params, "viewport");
+    auto r = chspace(session, *handles, std::move(to), viewport);
+    if (!r) return std::unexpected(r.error());
+    return Json{{"moved", r->moved}, {"to", r->to.is_model() ? std::string("model") : r->to.layout()}};
+}
+
+}  // namespace brivok_engine::cmd::modify2

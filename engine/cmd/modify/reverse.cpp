@@ -1,0 +1,66 @@
+// REVERSE: lines, polylines, 3D polylines and splines travelled the other way, each keeping its
+// shape; other objects are passed over.
+#include <algorithm>
+
+#include "doc/entity/entity.hpp"
+#include "doc/json.hpp"
+#include "engine/cmd/kit/curves.hpp"
+#include "engine/cmd/modify/object_commands.hpp"
+#include "engine/cmd/modify/object_edit.hpp"
+#include "engine/params.hpp"
+#include "engine/session.hpp"
+
+namespace brivok_engine::cmd::modify2 {
+
+namespace {
+
+namespace ent = brivok_doc::entity;
+using Type = ent::EntityKind::Type;
+
+std::optional<ent::EntityKind> reversed(const ent::EntityKind& kind) {
+    switch (kind.type()) {
+        case Type::Line: {
+            ent::Line l = *kind.get_if<Type::Line>();
+            std::swap(l.a, l.b);
+            return ent::EntityKind(l);
+        }
+        case Type::LwPolyline: {
+            ent::LwPolyline p = *kind.get_if<Type::LwPolyline>();
+            p.vertices = curves::reverse_vertices(p.vertices, p.closed);
+            return ent::EntityKind(std::move(p));
+        }
+        case Type::Polyline3d: {
+            ent::Polyline3d p = *kind.get_if<Type::Polyline3d>();
+            std::reverse(p.points.begin(), p.points.end());
+            return ent::EntityKind(std::move(p));
+        }
+        case Type::Spline: return ent::EntityKind(curves::reverse_spline(*kind.get_if<Type::Spline>()));
+        default: return std::nullopt;
+    }
+}
+
+}  // namespace
+
+std::expected<std::size_t, EngineError> reverse(Session& session, std::span<const Handle> handles) {
+    std::size_t count = 0;
+    for (Handle h : handles) {
+        if (curves::is_locked(session, h)) continue;
+        auto e = curves::entity(session, h);
+        if (!e) continue;
+        auto kind = reversed(e->kind);
+        if (!kind) continue;
+        if (auto r = set_kind(session, h, std::move(*kind)); !r) return std::unexpected(r.error());
+        ++count;
+    }
+    return count;
+}
+
+std::expected<Json, EngineError> run_reverse(Session& session, const Json& params) {
+    auto handles = targets(session, params);
+    if (!handles) return std::unexpected(handles.error());
+    auto n = reverse(session, *handles);
+    if (!n) return std::unexpected(n.error());
+    return Json{{"reversed", *n}};
+}
+
+}  // namespace brivok_engine::cmd::modify2

@@ -1,0 +1,217 @@
+// NCOPY (the walk of nested blocks and its bounds, picking, displacements, both faces) and BLEND
+// (the bridge spline's control points, its refusals and the typed face).
+#include <cmath>
+
+#include "doc/tables/block.hpp"
+#include "engine/cmd/modify/object_commands.hpp"
+#include "engine/tests/edit_support.hpp"
+#include "geom/spline.hpp"
+
+using namespace brivok_engine;
+using namespace brivok_engine::test::edit;
+using Type = ent::EntityKind::Type;
+
+namespace {
+
+constexpr double kPi = brivok_geom::kPi;
+
+// A block of that name holding the entities (handles from `first`).
+void define(Session& s, const std::string& name, std::vector<ent::Entity> entities) {
+    auto b = std::make_shared<brivok_doc::tables::Block>(name);
+    for (auto& e : entities) (void)b->entities.push(std::move(e));
+    (*s.doc_mut())->blocks[name] = b;
+}
+
+ent::Entity in_block(std::uint64_t h, ent::EntityKind kind, std::string layer = "0") {
+    ent::Common c;
+    c.layer = std::move(layer);
+    return ent::Entity{Handle(h), c, std::move(kind)};
+}
+
+ent::Insert ref(const std::string& block, Vec2 at, double rotation = 0, double scale = 1) {
+    ent::Insert r;
+    r.block = block;
+    r.insert = at.to3();
+    r.rotation = rotation;
+    r.scale = {scale, scale, 1};
+    return r;
+}
+
+// "L3" and the like (built by appending: GCC 12 warns falsely on "L" + text).
+std::string level(char prefix, int i) {
+    std::string out(1, prefix);
+    out += std::to_string(i);
+    return out;
+}
+
+std::vector<ent::Line> copies(const Session& s, const Json& answer) {
+    std::vector<ent::Line> out;
+    for (Handle h : answer_handles(answer)) out.push_back(line_of(s, h));
+    return out;
+}
+
+}  // namespace
+
+TEST(Ncopy, CopiesNestedObjectsInWorldCoordinates) {
+    Session s = session();
+    define(s, "Inner", {in_block(0x9000, ent::Line{{0, 0, 0}, {1, 0, 0}}, "Ghost")});
+    define(s, "Outer", {in_block(0x9001, ent::Line{{0, 0, 0}, {0, 3, 0}}),
+                        in_block(0x9002, ent::EntityKind::of<Type::AttDef>(ent::Attrib{})),
+                        in_block(0x9003, ref("Inner", {5, 0}))});
+    const Handle r = add(s, ref("Outer", {10, 0}, kPi / 2, 2));
+    const Json all = run(s, "ncopy", "{\"handle\":" + quoted(r) + "}");
+    const auto lines = copies(s, all);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NEAR(lines[0].b.x, 4, 1e-12);  // (0, 3) turned and doubled from (10, 0)
+    EXPECT_NEAR(lines[0].b.y, 0, 1e-12);
+    EXPECT_NEAR(lines[1].a.x, 10, 1e-12);  // the inner line starts at (5, 0) of Outer
+    EXPECT_NEAR(lines[1].a.y, 10, 1e-12);
+    EXPECT_NEAR(lines[1].b.y, 12, 1e-12);
+    // Properties as stored in the block; a missing layer is made.
+    EXPECT_EQ(entity(s, answer_handles(all)[1]).common.layer, "Ghost");
+    EXPECT_NE((*s.doc())->layer("Ghost"), nullptr);
+
+    // One leaf by pick; "delta" wins over "from"/"to", which need each other.
+    struct Case {
+        const char* extra;
+        Vec2 start;
+    } cases[] = {
+        {",\"pick\":[10,11],\"delta\":[1,1],\"from\":[0,0],\"to\":[5,5]", {11, 11}},
+        {",\"pick\":[10,11],\"from\":[0,0],\"to\":[5,5]", {15, 15}},
+        {",\"pick\":[10,11],\"from\":[0,0]", {10, 10}},
+    };
+    for (const auto& c : cases) {
+        const auto one = copies(s, run(s, "ncopy", "{\"handle\":" + quoted(r) + c.extra + "}"));
+        ASSERT_EQ(one.size(), 1u) << c.extra;
+        EXPECT_NEAR(one[0].a.x, c.start.x, 1e-12) << c.extra;
+        EXPECT_NEAR(one[0].a.y, c.start.y, 1e-12) << c.extra;
+    }
+}
+
+TEST(Ncopy, DepthAndVisitBoundsAndRefusals) {
+    Session s = session();
+    // Level i holds a line at y = i and a reference to level i + 1, twenty levels deep.
+    for (int i = 0; i < 20; ++i) {
+        std::vector<ent::Entity> inside{in_block(0x9000 + 2 * std::uint64_t(i), ent::Line{{0, double(i), 0}, {1, double(i), 0}})};
+        if (i < 19) inside.push_back(in_block(0x9001 + 2 * std::uint64_t(i), ref(level('L', i + 1), {0, 0})));
+        define(s, level('L', i), std::move(inside));
+    }
+    const Handle deep = add(s, ref("L0", {0, 0}));
+    const auto lines = copies(s, run(s, "ncopy", "{\"handle\":" + quoted(deep) + "}"));
+    ASSERT_EQ(lines.size(), 16u);  // the picked block and 15 levels below it
+    EXPECT_EQ(lines.back().a.y, 15);
+
+    // Ten references to the next level at every level and nothing else: the walk gives up.
+    for (int i = 0; i < 16; ++i) {
+        std::vector<ent::Entity> inside;
+        for (int k = 0; k < 10; ++k) inside.push_back(in_block(0xA000 + 16 * std::uint64_t(i) + std::uint64_t(k), ref(level('F', i + 1), {0, 0})));
+        define(s, level('F', i), std::move(inside));
+    }
+    const Handle fan = add(s, ref("F0", {0, 0}));
+    define(s, "Tags", {in_block(0xB000, ent::EntityKind::of<Type::AttDef>(ent::Attrib{}))});
+    const Handle tags = add(s, ref("Tags", {0, 0}));
+    const Handle line = add_line(s, {0, 0}, {1, 0});
+    const auto before = *s.doc();
+    struct Case {
+        std::string params;
+        const char* error;
+    } cases[] = {
+        {"{\"handle\":" + quoted(fan) + "}",
+         "The block reference nests too many block references to copy from (more than 1000000)."},
+        {"{\"handle\":" + quoted(tags) + "}", "The block reference has no nested objects."},
+        {"{\"handle\":" + quoted(line) + "}", "Select a block reference."},
+        {"{\"handles\":[]}", "invalid parameters for `ncopy`: `handle` (block reference) is required"},
+    };
+    for (const auto& c : cases) {
+        auto r = s.execute("ncopy", Json::parse(c.params));
+        ASSERT_FALSE(r) << c.params;
+        EXPECT_EQ(r.error().text(), c.error);
+        EXPECT_EQ(*s.doc(), before);
+    }
+}
+
+TEST(Ncopy, TypedFace) {
+    Session s = session();
+    define(s, "Two", {in_block(0x9000, ent::Line{{0, 0, 0}, {4, 0, 0}}), in_block(0x9001, ent::Line{{0, 4, 0}, {4, 4, 0}})});
+    (void)add(s, ref("Two", {0, 0}));
+    const std::size_t before = model(s).size();
+    type(s, {"ncopy"});
+    EXPECT_EQ(s.prompt_text(), "Select nested objects to copy or [Settings]");
+    (void)s.take_output();
+    type(s, {"2,4"});
+    EXPECT_EQ(s.take_output().back(), "Nested object: Line");
+    type(s, {"9,9"});
+    EXPECT_EQ(s.take_output().back(), "*Invalid selection*");
+    type(s, {""});
+    EXPECT_EQ(s.prompt_text(), "Specify base point or [Displacement/Multiple] <Displacement>");
+    type(s, {"1,1"});
+    EXPECT_EQ(s.prompt_text(), "Specify second point or <use first point as displacement>");
+    type(s, {""});
+    EXPECT_EQ(s.running_machine(), nullptr);
+    ASSERT_EQ(model(s).size(), before + 1);
+    EXPECT_EQ(*model(s).back().kind.get_if<Type::Line>(), (ent::Line{{1, 5, 0}, {5, 5, 0}}));
+}
+
+TEST(Blend, ControlPointsAndRefusals) {
+    Session s = session();
+    (*s.doc_mut())->ensure_layer("Current");
+    (*s.doc_mut())->header.set_str("CLAYER", "Current");
+    const Handle a = add_line(s, {0, 0}, {1, 0}, "Walls");
+    const Handle b = add_line(s, {3, 1}, {4, 1}, "Walls");
+    const double d = std::sqrt(5.0);
+    const std::string pair = "{\"h1\":" + quoted(a) + ",\"p1\":[1,0],\"h2\":" + quoted(b) + ",\"p2\":[3,1]";
+    const Handle tangent = *Handle::parse_hex(run(s, "blend", pair + "}").at("handle").get<std::string>());
+    const auto t = entity(s, tangent);
+    const auto& cubic = *t.kind.get_if<Type::Spline>();
+    EXPECT_EQ(cubic.degree, 3u);
+    expect_near(cubic.control, {{1, 0}, {1 + d / 3, 0}, {3 - d / 3, 1}, {3, 1}}, 1e-12);
+    EXPECT_EQ(t.common.layer, "Current");
+    const Json smooth = run(s, "blend", pair + ",\"continuity\":\"SMOOTH\"}");
+    const auto quintic = entity(s, *Handle::parse_hex(smooth.at("handle").get<std::string>()));
+    const auto& q = *quintic.kind.get_if<Type::Spline>();
+    EXPECT_EQ(q.degree, 5u);
+    expect_near(q.control, {{1, 0}, {1 + d / 5, 0}, {1 + 2 * d / 5, 0}, {3 - 2 * d / 5, 1}, {3 - d / 5, 1}, {3, 1}}, 1e-12);
+    const Json blank = run(s, "blend", pair + ",\"continuity\":\"smooth \"}");
+    EXPECT_EQ(entity(s, *Handle::parse_hex(blank.at("handle").get<std::string>())).kind.get_if<Type::Spline>()->degree, 3u);
+
+    const Handle circle = add(s, ent::Circle{{9, 9, 0}, 1});
+    const Handle touching = add_line(s, {1, 0}, {1, 5});
+    const auto before = *s.doc();
+    struct Case {
+        std::string params;
+        const char* error;
+    } cases[] = {
+        {"{\"h1\":" + quoted(a) + ",\"p1\":[1,0],\"h2\":" + quoted(circle) + ",\"p2\":[9,8]}",
+         "Select an open line, arc, polyline, ellipse arc or spline."},
+        {"{\"h1\":" + quoted(a) + ",\"p1\":[1,0],\"h2\":" + quoted(touching) + ",\"p2\":[1,0]}", "The ends coincide."},
+        {"{\"h1\":" + quoted(a) + ",\"p1\":[1,0],\"p2\":[1,0]}", "invalid parameters for `blend`: `h2` is required"},
+        {"{\"h1\":" + quoted(a) + ",\"h2\":" + quoted(b) + ",\"p2\":[1,0]}",
+         "invalid parameters for `blend`: `p1` ([x, y]) is required"},
+    };
+    for (const auto& c : cases) {
+        auto r = s.execute("blend", Json::parse(c.params));
+        ASSERT_FALSE(r) << c.params;
+        EXPECT_EQ(r.error().text(), c.error);
+        EXPECT_EQ(*s.doc(), before);
+    }
+}
+
+TEST(Blend, TypedFace) {
+    Session s = session();
+    (void)add_line(s, {0, 0}, {1, 0});
+    (void)add(s, ent::Circle{{5, 5, 0}, 1});
+    (void)add_line(s, {3, 1}, {4, 1});
+    type(s, {"blendcurves"});
+    EXPECT_EQ(s.take_output().back(), "Continuity = Tangent");
+    EXPECT_EQ(s.prompt_text(), "Select first object or [CONtinuity]");
+    type(s, {"con"});
+    EXPECT_EQ(s.prompt_text(), "Enter continuity [Tangent/Smooth] <Tangent>");
+    type(s, {"s"});
+    type(s, {"5,6"});
+    EXPECT_EQ(s.take_output().back(), "Select an open curve.");
+    type(s, {"0.9,0"});
+    EXPECT_EQ(s.prompt_text(), "Select second point");
+    type(s, {"3.1,1"});
+    EXPECT_EQ(s.running_machine(), nullptr);
+    EXPECT_EQ(model(s).back().kind.get_if<Type::Spline>()->degree, 5u);
+}

@@ -1,0 +1,211 @@
+// REVERSE, FLATTEN and CHSPACE: what each does to each kind, what they pass over, and their shared
+// typed face.
+#include <cmath>
+
+#include "engine/cmd/kit/curves.hpp"
+#include "engine/cmd/modify/object_commands.hpp"
+#include "engine/doc_state.hpp"
+#include "engine/tests/edit_support.hpp"
+#include "geom/spline.hpp"
+
+using namespace brivok_engine;
+using namespace brivok_engine::test::edit;
+using brivok_doc::Space;
+using brivok_geom::PolyVertex;
+using Type = ent::EntityKind::Type;
+
+namespace {
+
+Handle add_in(Session& s, const Space& space, ent::EntityKind kind, std::string layer = "0") {
+    ent::Common c;
+    c.layer = std::move(layer);
+    return *(*s.doc_mut())->add(space, c, std::move(kind));
+}
+
+}  // namespace
+
+TEST(Reverse, TurnsCurvesAndPassesOverTheRest) {
+    Session s = session();
+    const Handle line = add(s, ent::Line{{0, 0, 1}, {5, 0, 2}});
+    const Handle arc = add(s, ent::Arc{{0, 0, 0}, 2, 0, 1});
+    const ent::LwPolyline closed{{{.p = {0, 0}, .bulge = 0.5, .start_width = 1}, {.p = {4, 0}}, {.p = {4, 3}, .bulge = -0.2}},
+                                 true};
+    const Handle poly = add(s, closed);
+    const Handle poly3 = add(s, ent::Polyline3d{{{0, 0, 0}, {1, 0, 5}, {1, 1, 9}}, false});
+    const auto spline = brivok_geom::Spline::from_control({{0, 0}, {1, 2}, {3, 2}, {4, 0}}, 3);
+    const Handle spl = add(s, spline);
+    const Handle locked = add(s, ent::Line{{0, 0, 0}, {1, 0, 0}}, "Fixed");
+    lock(s, "Fixed");
+
+    const Json r = run(s, "reverse",
+                       "{\"handles\":[" + quoted(line) + "," + quoted(arc) + "," + quoted(poly) + "," + quoted(poly3) +
+                           "," + quoted(spl) + "," + quoted(locked) + ",\"FFFF\"]}");
+    EXPECT_EQ(r, Json::parse(R"({"reversed":4})"));
+    EXPECT_EQ(line_of(s, line).a, (Vec3{5, 0, 2}));
+    EXPECT_EQ(line_of(s, line).b, (Vec3{0, 0, 1}));
+    EXPECT_EQ(entity(s, arc).kind, ent::EntityKind(ent::Arc{{0, 0, 0}, 2, 0, 1}));
+    const auto poly_now = entity(s, poly);
+    const auto& p = *poly_now.kind.get_if<Type::LwPolyline>();
+    EXPECT_TRUE(p.closed);
+    EXPECT_EQ(p.vertices, brivok_engine::cmd::curves::reverse_vertices(closed.vertices, true));
+    EXPECT_EQ(entity(s, poly3).kind.get_if<Type::Polyline3d>()->points.front(), (Vec3{1, 1, 9}));
+    EXPECT_EQ(*entity(s, spl).kind.get_if<Type::Spline>(), spline.reversed());
+    EXPECT_EQ(line_of(s, locked).a, (Vec3{0, 0, 0}));
+}
+
+TEST(Flatten, PutsObjectsIntoThePlane) {
+    Session s = session();
+    const Handle poly3 = add(s, ent::Polyline3d{{{0, 0, 0}, {1, 0, 5}, {1, 1, 9}}, true});
+    const Handle circle = add(s, ent::Circle{{1, 2, 2}, 3});
+    (void)(*s.doc_mut())->modify_entity(circle, [](ent::Entity& e) { e.common.thickness = 3; });
+    const Handle spline = add(s, brivok_geom::Spline::from_control({{0, 0}, {1, 2}, {3, 0}}, 2));
+    (void)(*s.doc_mut())->modify_entity(spline, [](ent::Entity& e) { e.common.thickness = 3; });
+    const Handle ray = add(s, ent::EntityKind::of<Type::Ray>(ent::RayLine{{1, 1, 4}, {3, 4, 12}}));
+    const Handle upright = add(s, ent::EntityKind::of<Type::XLine>(ent::RayLine{{1, 1, 4}, {0, 0, 1}}));
+    const Handle locked = add(s, ent::Line{{0, 0, 3}, {1, 0, 3}}, "Fixed");
+    lock(s, "Fixed");
+    const auto spline_before = entity(s, spline).kind;
+
+    const Json r = run(s, "flatten",
+                       "{\"handles\":[" + quoted(poly3) + "," + quoted(circle) + "," + quoted(spline) + "," + quoted(ray) +
+                           "," + quoted(upright) + "," + quoted(locked) + "]}");
+    EXPECT_EQ(r, Json::parse(R"({"flattened":4})"));
+    const auto poly3_now = entity(s, poly3);
+    const auto* lw = poly3_now.kind.get_if<Type::LwPolyline>();
+    ASSERT_NE(lw, nullptr);
+    EXPECT_TRUE(lw->closed);
+    EXPECT_EQ(lw->vertices, (std::vector<PolyVertex>{{.p = {0, 0}}, {.p = {1, 0}}, {.p = {1, 1}}}));
+    EXPECT_EQ(entity(s, circle).kind.get_if<Type::Circle>()->center, (Vec3{1, 2, 0}));
+    EXPECT_EQ(entity(s, circle).common.thickness, 0);
+    EXPECT_EQ(entity(s, spline).kind, spline_before);
+    EXPECT_EQ(entity(s, spline).common.thickness, 0);
+    const auto ray_now = entity(s, ray);
+    const auto& flat_ray = *ray_now.kind.get_if<Type::Ray>();
+    EXPECT_EQ(flat_ray.base, (Vec3{1, 1, 0}));
+    EXPECT_NEAR(flat_ray.dir.x, 0.6, 1e-12);
+    EXPECT_NEAR(flat_ray.dir.y, 0.8, 1e-12);
+    EXPECT_EQ(flat_ray.dir.z, 0);
+    // A construction line along z keeps its direction rather than losing it.
+    EXPECT_EQ(entity(s, upright).kind.get_if<Type::XLine>()->dir, (Vec3{0, 0, 1}));
+    EXPECT_EQ(line_of(s, locked).a.z, 3);
+
+    s.set_selection({});
+    EXPECT_EQ(run(s, "flatten", "{}"), Json::parse(R"({"flattened":0})"));
+}
+
+TEST(SelOp, TypedFaces) {
+    Session s = session();
+    const Handle a = add_line(s, {0, 0}, {5, 0});
+    const Handle b = add_line(s, {0, 1}, {5, 1});
+    s.set_selection({a, b});
+    (void)s.take_output();
+    type(s, {"reverse"});
+    EXPECT_EQ(s.take_output().back(), "2 object(s) direction has been reversed.");
+    EXPECT_EQ(s.running_machine(), nullptr);
+    EXPECT_TRUE(s.selection().empty());
+    EXPECT_EQ(line_of(s, a).a, (Vec3{5, 0, 0}));
+
+    type(s, {"flatten"});
+    EXPECT_EQ(s.prompt_text(), "Select objects");
+    type(s, {""});
+    EXPECT_EQ(s.take_output().back(), "*Cancel*");
+    EXPECT_EQ(s.running_machine(), nullptr);
+
+    type(s, {"chspace", "all", ""});
+    EXPECT_EQ(s.take_output().back(), "2 object(s) changed from MODEL space to PAPER space.");
+    EXPECT_EQ((*s.doc())->space_of(a), Space::paper("Layout1"));
+}
+
+TEST(Chspace, ScalesAcrossTheViewportBothWays) {
+    Session s = session();
+    ent::Viewport port;
+    port.center = {5, 4, 0};
+    port.height = 2;
+    port.viewCenter = {100, 50};
+    port.viewHeight = 10;
+    port.id = 2;
+    (void)add_in(s, Space::paper("Layout1"), port);
+    const Handle p = add(s, ent::Point{{110, 60, 0}});
+    const Handle q = add(s, ent::Point{{100, 50, 0}});
+
+    EXPECT_EQ(run(s, "chspace", "{\"handle\":" + quoted(p) + "}"), Json::parse(R"({"moved":1,"to":"Layout1"})"));
+    const auto paper_now = entity(s, p);
+    const auto& on_paper = *paper_now.kind.get_if<Type::Point>();
+    EXPECT_NEAR(on_paper.p.x, 7, 1e-12);
+    EXPECT_NEAR(on_paper.p.y, 6, 1e-12);
+    EXPECT_EQ((*s.doc())->space_of(p), Space::paper("Layout1"));
+
+    // From the layout any "to" is ignored, and the point comes back where it was.
+    (**s.state()).layout = "Layout1";
+    EXPECT_EQ(run(s, "chspace", "{\"handles\":[" + quoted(p) + "," + quoted(q) + "],\"to\":\"Layout2\"}"),
+              Json::parse(R"({"moved":1,"to":"model"})"));
+    const auto back_now = entity(s, p);
+    const auto& back = *back_now.kind.get_if<Type::Point>();
+    EXPECT_NEAR(back.p.x, 110, 1e-9);
+    EXPECT_NEAR(back.p.y, 60, 1e-9);
+    EXPECT_EQ((*s.doc())->model.handles().back(), p);
+}
+
+TEST(Chspace, TargetsViewportsAndWhatStays) {
+    Session s = session();
+    {
+        auto d = s.doc_mut();
+        // Layout2 comes first by tab order; equal tab orders keep stored order.
+        for (auto& l : (*d)->layouts) l.tabOrder = l.name == "Layout2" ? 0 : 1;
+    }
+    ent::Viewport flat;
+    flat.height = 0;
+    flat.viewHeight = 10;
+    flat.id = 3;
+    const Handle zero = add_in(s, Space::paper("Layout2"), flat);
+    ent::Viewport own;
+    own.height = 5;
+    own.viewHeight = 5;
+    own.id = 1;
+    const Handle overall = add_in(s, Space::paper("Layout2"), own);
+    const Handle model_port = add(s, own);
+    const Handle a = add(s, ent::Point{{3, 4, 0}});
+    const Handle locked = add(s, ent::Point{{1, 1, 0}}, "Fixed");
+    lock(s, "Fixed");
+    const Handle elsewhere = add_in(s, Space::paper("Layout1"), ent::Point{{0, 0, 0}});
+    s.set_selection({a});
+
+    // A viewport of no size or the layout's own is never chosen: the object moves unscaled.
+    const std::string list = "[" + quoted(a) + "," + quoted(locked) + "," + quoted(elsewhere) + "," + quoted(model_port) +
+                             "," + quoted(overall) + ",\"FFFF\"]";
+    EXPECT_EQ(run(s, "chspace", "{\"handles\":" + list + ",\"to\":\"MODEL\"}"),
+              Json::parse(R"({"moved":1,"to":"Layout2"})"));
+    EXPECT_EQ(entity(s, a).kind.get_if<Type::Point>()->p, (Vec3{3, 4, 0}));
+    EXPECT_TRUE(s.selection().empty());
+    EXPECT_EQ((*s.doc())->space_of(locked), Space::model());
+    EXPECT_EQ((*s.doc())->space_of(elsewhere), Space::paper("Layout1"));
+    EXPECT_EQ((*s.doc())->space_of(model_port), Space::model());
+
+    const Handle b = add(s, ent::Point{{3, 4, 0}});
+    EXPECT_EQ(run(s, "chspace", "{\"handle\":" + quoted(b) + ",\"to\":\"layout1\"}"),
+              Json::parse(R"({"moved":1,"to":"Layout1"})"));
+
+    // A viewport named outright must have a size; a handle that is no viewport falls back.
+    const Handle c = add(s, ent::Point{{3, 4, 0}});
+    const auto before = *s.doc();
+    struct Case {
+        std::string params;
+        const char* error;
+    } cases[] = {
+        {"{\"handle\":" + quoted(c) + ",\"viewport\":" + quoted(zero) + "}", "The viewport has no height to scale by."},
+        {"{\"handle\":" + quoted(c) + ",\"to\":\"nolayout\"}", "Layout \"nolayout\" not found."},
+    };
+    for (const auto& k : cases) {
+        auto r = s.execute("chspace", Json::parse(k.params));
+        ASSERT_FALSE(r) << k.params;
+        EXPECT_EQ(r.error().text(), k.error);
+        EXPECT_EQ(*s.doc(), before);
+    }
+    EXPECT_EQ(run(s, "chspace", "{\"handle\":" + quoted(c) + ",\"viewport\":" + quoted(c) + "}").at("moved"), 1);
+
+    (*s.doc_mut())->layouts.clear();
+    const Handle d = add(s, ent::Point{});
+    auto none = s.execute("chspace", Json::parse("{\"handle\":" + quoted(d) + "}"));
+    ASSERT_FALSE(none);
+    EXPECT_EQ(none.error().text(), "No layout to move objects to.");
+}

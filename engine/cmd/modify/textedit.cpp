@@ -1,0 +1,176 @@
+// TEXTEDIT: the text of a text, multiline text, attribute definition (its default value) or
+// dimension (its override) replaced, one object per JSON call, one after another when typed.
+#include <memory>
+
+#include "base/utf8.hpp"
+#include "doc/entity/entity.hpp"
+#include "doc/json.hpp"
+#include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/kit/curves.hpp"
+#include "engine/cmd/kit/msg.hpp"
+#include "engine/cmd/modify/msg.hpp"
+#include "engine/cmd/modify/object_commands.hpp"
+#include "engine/cmd/modify/object_edit.hpp"
+#include "engine/params.hpp"
+#include "engine/session.hpp"
+
+namespace brivok_engine::cmd::modify2 {
+
+namespace {
+
+namespace ent = brivok_doc::entity;
+namespace msg = modify::msg;
+using Type = ent::EntityKind::Type;
+
+constexpr std::size_t kMaxText = 1'000'000;
+
+std::string replace_all(std::string_view s, std::string_view from, std::string_view to) {
+    std::string out;
+    out.reserve(s.size());
+    std::size_t i = 0;
+    for (std::size_t at = s.find(from); at != std::string_view::npos; at = s.find(from, i)) {
+        out.append(s.substr(i, at - i));
+        out.append(to);
+        i = at + from.size();
+    }
+    out.append(s.substr(i));
+    return out;
+}
+
+// The kind with the edited text stored; none for kinds without text.
+std::optional<ent::EntityKind> with_text(ent::EntityKind kind, const std::string& text) {
+    switch (kind.type()) {
+        case Type::Text: kind.get_if<Type::Text>()->value = text; return kind;
+        case Type::AttDef: kind.get_if<Type::AttDef>()->text.value = text; return kind;
+        case Type::MText: kind.get_if<Type::MText>()->contents = replace_all(text, "\n", "\\P"); return kind;
+        case Type::Dimension: {
+            auto& d = *kind.get_if<Type::Dimension>();
+            d.text = text == "<>" ? std::string() : text;
+            // Drawn again from its definition.
+            d.block.reset();
+            return kind;
+        }
+        default: return std::nullopt;
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> text_of(const ent::EntityKind& kind) {
+    switch (kind.type()) {
+        case Type::Text: return kind.get_if<Type::Text>()->value;
+        case Type::AttDef: return kind.get_if<Type::AttDef>()->text.value;
+        case Type::MText: return replace_all(kind.get_if<Type::MText>()->contents, "\\P", "\n");
+        case Type::Dimension: {
+            const auto& t = kind.get_if<Type::Dimension>()->text;
+            return t.empty() ? std::string("<>") : t;
+        }
+        default: return std::nullopt;
+    }
+}
+
+std::expected<void, EngineError> set_text(Session& session, Handle handle, const std::string& text) {
+    if (curves::is_locked(session, handle)) return std::unexpected(other(kit::msg::kLockedLayer));
+    auto e = curves::entity(session, handle);
+    if (!e) return std::unexpected(e.error());
+    auto kind = with_text(std::move(e->kind), text);
+    if (!kind) return std::unexpected(other(msg::kSelectAnnotation));
+    return set_kind(session, handle, std::move(*kind));
+}
+
+std::expected<Json, EngineError> run_textedit(Session& session, const Json& params) {
+    auto handles = targets(session, params);
+    if (!handles) return std::unexpected(handles.error());
+    if (handles->empty()) return std::unexpected(bad("textedit", msg::kHandleRequired));
+    const Json* text = member(params, "text");
+    if (text == nullptr || !text->is_string()) return std::unexpected(bad("textedit", msg::kTextRequired));
+    const auto& value = text->get_ref<const std::string&>();
+    if (value.size() > kMaxText) return std::unexpected(bad("textedit", msg::kTextTooLong));
+    if (auto r = set_text(session, handles->front(), value); !r) return std::unexpected(r.error());
+    return kit::added(handles->front());
+}
+
+namespace {
+
+class TextEditM final : public Interactive {
+public:
+    std::string name() const override { return "TEXTEDIT"; }
+
+    Prompt prompt(const Session&) const override {
+        if (asking_mode_) {
+            return Prompt("Enter a text edit mode option", Accept{.enter = true})
+                .kw({"Single", "Multiple"})
+                .with_default(single_ ? "Single" : "Multiple");
+        }
+        if (!current_) return Prompt("Select an annotation object", Accept{.point = true, .enter = true}).kw({"Undo", "Mode"});
+        return Prompt("Enter new text", Accept{.text = true, .enter = true})
+            .with_default(std::string(brivok_base::utf8::first_chars(current_->second, 40)));
+    }
+
+    StepResult input(Session& session, const Input& in) override {
+        if (asking_mode_) return mode(in);
+        if (!current_) return select(session, in);
+        if (in.is(Input::Kind::Enter)) return next();
+        if (!in.is(Input::Kind::Text) && !in.is(Input::Kind::Keyword)) return Step::Continue;
+        auto before = curves::entity(session, current_->first);
+        if (!before) return std::unexpected(before.error());
+        if (auto r = set_text(session, current_->first, in.str()); !r) return std::unexpected(r.error());
+        undo_.emplace_back(current_->first, std::move(before->kind));
+        return next();
+    }
+
+private:
+    StepResult mode(const Input& in) {
+        if (in.is_keyword("Single") || in.is_keyword("Multiple")) {
+            single_ = in.is_keyword("Single");
+        } else if (!in.is(Input::Kind::Enter)) {
+            return std::unexpected(other(msg::kSingleOrMultiple));
+        }
+        asking_mode_ = false;
+        return Step::Continue;
+    }
+
+    StepResult select(Session& session, const Input& in) {
+        if (in.is(Input::Kind::Enter)) return Step::Done;
+        if (in.is_keyword("Undo")) {
+            if (undo_.empty()) {
+                session.echo(std::string(msg::kAllUndone));
+                return Step::Continue;
+            }
+            auto [h, kind] = std::move(undo_.back());
+            undo_.pop_back();
+            if (auto r = set_kind(session, h, std::move(kind)); !r) return std::unexpected(r.error());
+            return Step::Continue;
+        }
+        if (in.is_keyword("Mode")) {
+            asking_mode_ = true;
+            return Step::Continue;
+        }
+        if (!in.is(Input::Kind::Point)) return Step::Continue;
+        const auto h = curves::pick_at(session, in.where());
+        if (!h) return std::unexpected(other(kit::msg::kInvalidSelection));
+        auto e = curves::entity(session, *h);
+        if (!e) return std::unexpected(e.error());
+        auto text = text_of(e->kind);
+        if (!text) return std::unexpected(other(msg::kSelectAnnotation));
+        current_ = std::pair{*h, std::move(*text)};
+        return Step::Continue;
+    }
+
+    // The object is done with: the command ends in Single mode, else the next object is asked.
+    StepResult next() {
+        current_.reset();
+        return single_ ? Step::Done : Step::Continue;
+    }
+
+    std::vector<std::pair<Handle, ent::EntityKind>> undo_;
+    std::optional<std::pair<Handle, std::string>> current_;
+    bool single_ = false;
+    bool asking_mode_ = false;
+};
+
+}  // namespace
+
+MachineResult textedit_machine(Session&) { return std::make_unique<TextEditM>(); }
+
+}  // namespace brivok_engine::cmd::modify2
