@@ -47,6 +47,8 @@ bool is_alnum(char32_t c) {
 
 bool is_decimal_digit(char32_t c) { return u_isdigit(u(c)); }
 
+bool is_letter(char32_t c) { return u_isalpha(u(c)); }
+
 bool is_mark(char32_t c) { return (U_GET_GC_MASK(u(c)) & (U_GC_MN_MASK | U_GC_MC_MASK | U_GC_ME_MASK)) != 0; }
 
 bool is_ignorable(char32_t c) { return u_hasBinaryProperty(u(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT); }

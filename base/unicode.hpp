@@ -26,6 +26,8 @@ bool has_control(std::string_view text);
 bool is_alnum(char32_t c);
 // The general category Nd.
 bool is_decimal_digit(char32_t c);
+// The general categories L (Lu, Ll, Lt, Lm, Lo).
+bool is_letter(char32_t c);
 // A combining mark (general categories Mn, Mc, Me).
 bool is_mark(char32_t c);
 // The Default_Ignorable_Code_Point property (joiners, direction marks, variation selectors).

@@ -44,10 +44,22 @@ bool has_argument(char32_t k) {
 
 }  // namespace
 
-std::string plain_mtext(std::string_view contents) {
-    std::u32string s = brivok_base::utf8::to_u32(contents);
-    std::u32string out;
+std::vector<MTextChar> visible_mtext(std::string_view contents) {
+    // Decoded with the byte offset of every character (and of the end), so that each visible
+    // character can name the bytes it comes from.
+    std::u32string s;
+    std::vector<std::size_t> at;
+    s.reserve(contents.size());
+    at.reserve(contents.size() + 1);
+    for (std::size_t b = 0; b < contents.size();) {
+        at.push_back(b);
+        s.push_back(brivok_base::utf8::next(contents, b));
+    }
+    at.push_back(contents.size());
+
+    std::vector<MTextChar> out;
     out.reserve(s.size());
+    const auto put = [&](char32_t c, std::size_t from, std::size_t to) { out.push_back({c, at[from], at[to]}); };
     const std::size_t n = s.size();
     std::size_t i = 0;
     auto skip_argument = [&] {
@@ -61,31 +73,31 @@ std::string plain_mtext(std::string_view contents) {
             continue;
         }
         if (c != '\\' || i + 1 >= n) {
-            out.push_back(c);
+            put(c, i, i + 1);
             ++i;
             continue;
         }
         char32_t k = s[i + 1];
         i += 2;
         switch (k) {
-            case 'P': case 'N': case 'X': out.push_back('\n'); continue;
-            case '~': out.push_back(0x00A0); continue;
-            case '\\': case '{': case '}': out.push_back(k); continue;
+            case 'P': case 'N': case 'X': put('\n', i - 2, i); continue;
+            case '~': put(0x00A0, i - 2, i); continue;
+            case '\\': case '{': case '}': put(k, i - 2, i); continue;
             case 'L': case 'l': case 'O': case 'o': case 'K': case 'k': continue;
             case 'S': {
                 // Numerator "/" denominator, whatever the stack's kind; escapes resolved.
                 bool split = false;
                 while (i < n && s[i] != ';') {
                     if (s[i] == '\\' && i + 1 < n) {
-                        out.push_back(s[i + 1]);
+                        put(s[i + 1], i, i + 2);
                         i += 2;
                         continue;
                     }
                     if (!split && (s[i] == '^' || s[i] == '/' || s[i] == '#')) {
-                        out.push_back('/');
+                        put('/', i, i + 1);
                         split = true;
                     } else {
-                        out.push_back(s[i]);
+                        put(s[i], i, i + 1);
                     }
                     ++i;
                 }
@@ -94,7 +106,7 @@ std::string plain_mtext(std::string_view contents) {
             }
             case 'U': case 'u':
                 if (auto e = unicode_escape(s, i - 2)) {
-                    out.push_back(e->first);
+                    put(e->first, i - 2, i - 2 + e->second);
                     i = i - 2 + e->second;
                     continue;
                 }
@@ -106,10 +118,17 @@ std::string plain_mtext(std::string_view contents) {
                 }
                 break;
         }
-        out.push_back('\\');
-        out.push_back(k);
+        put('\\', i - 2, i - 1);
+        put(k, i - 1, i);
     }
-    return brivok_base::utf8::from_u32(out);
+    return out;
+}
+
+std::string plain_mtext(std::string_view contents) {
+    std::string out;
+    out.reserve(contents.size());
+    for (const MTextChar& ch : visible_mtext(contents)) brivok_base::utf8::append(out, ch.c);
+    return out;
 }
 
 namespace {

@@ -83,6 +83,20 @@ namespace mtext {
 // and numbered characters become themselves. Percent codes stay as written.
 std::string plain_mtext(std::string_view contents);
 
+// One character of the plain text and the bytes of the contents that give it: [begin, end).
+struct MTextChar {
+    char32_t c = 0;
+    std::size_t begin = 0;
+    std::size_t end = 0;
+
+    friend bool operator==(const MTextChar&, const MTextChar&) = default;
+};
+// The characters of `plain_mtext`, in order, each with its bytes: a code that shows as a
+// character ("\P", "\~", "\{", "\U+00B0") spans its whole code, the parts of a stack their
+// own bytes; format codes and braces give no character, so the text between visible characters
+// is where the formatting lives.
+std::vector<MTextChar> visible_mtext(std::string_view contents);
+
 // The laid-out text in drawing coordinates. Lines are 5/3 of their largest height times the
 // line spacing apart, the first baseline one line height below the top; text wraps at the box
 // width; the attachment point places the box (its width: the box width, or the widest line

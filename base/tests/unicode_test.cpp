@@ -20,6 +20,9 @@ TEST(Unicode, Properties) {
     EXPECT_TRUE(uc::is_alnum(U'\u2167'));  // Roman numeral eight: Numeric, not a digit
     EXPECT_FALSE(uc::is_decimal_digit(U'\u2167'));
     EXPECT_TRUE(uc::is_decimal_digit(U'\u0663'));  // Arabic-Indic three
+    EXPECT_TRUE(uc::is_letter(U'\u00E9'));
+    EXPECT_FALSE(uc::is_letter(U'\u2167'));  // a letter number is no letter
+    EXPECT_FALSE(uc::is_letter(U'_'));
     EXPECT_FALSE(uc::is_alnum(U'-'));
     EXPECT_FALSE(uc::is_alnum(0xFFFD));
     EXPECT_TRUE(uc::is_mark(U'\u0301'));

@@ -20,7 +20,7 @@
 //             phase (select_phase.hpp) and the curve helpers (curves.hpp).
 // <concept>/  the command code, filed by what it does, one file per command with its variants
 //             (draw/line.cpp, draw/point.cpp): draw, edit, file (with file/compare), health, inquiry,
-//             settings, view, layout, exchange, modify, draworder, dim (the annotate module) and hatch so far;
+//             settings, view, layout, exchange, modify, draworder, utility, dim (the annotate module) and hatch so far;
 //             layer, block, xref, plot, table, constraint and grip join as their commands land. Each concept keeps its
 //             texts in its msg.hpp; a concept header (file/file.hpp, view/view.hpp) holds what its
 //             commands share. A namespace keeps its module's name (`draw2` rows run code in
@@ -62,6 +62,7 @@ std::span<const Module> modules() {
         {"inquiry", &inquiry::specs, nullptr, nullptr},
         {"settings", &settings::specs, nullptr, nullptr},
         {"options", &options::specs, nullptr, nullptr},
+        {"utility", &utility::specs, nullptr, nullptr},
         {"table", &tables::specs, nullptr, &tables::install},
         {"constraints", &constraints::specs, nullptr, &constraints::install},
     };

@@ -38,6 +38,17 @@ TEST(PlainMText, RemovesCodes) {
     }
 }
 
+// Each visible character names the bytes it comes from; codes between them give none.
+TEST(PlainMText, VisibleCharactersKeepTheirBytes) {
+    const std::string in = "{\\C1;a}\\P\\S1^2;\\U+00B0\xC3\xA9\\z";
+    const std::vector<mtext::MTextChar> want = {
+        {U'a', 5, 6}, {U'\n', 7, 9}, {U'1', 11, 12}, {U'/', 12, 13}, {U'2', 13, 14},
+        {0xB0, 15, 22}, {0xE9, 22, 24}, {U'\\', 24, 25}, {U'z', 25, 26},
+    };
+    EXPECT_EQ(mtext::visible_mtext(in), want);
+    EXPECT_EQ(mtext::plain_mtext(in), "a\n1/2\xC2\xB0\xC3\xA9\\z");
+}
+
 namespace {
 
 std::u32string para_text(const MParagraph& p) {

@@ -172,6 +172,11 @@ namespace options {
 std::vector<CommandSpec> specs();
 }
 
+// 29: utility.cpp
+namespace utility {
+std::vector<CommandSpec> specs();
+}
+
 // 30: table.cpp; its list ends with the rows of the cell module and then of the break module.
 // (The module's namespace is `tables`: `cmd::table` is the process command table.)
 namespace tables {

@@ -10,6 +10,7 @@
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/json.hpp"
+#include "engine/cmd/draworder/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/select_phase.hpp"
 #include "engine/params.hpp"
@@ -88,7 +89,7 @@ std::expected<std::size_t, EngineError> reorder(Session& session, std::span<cons
             if (!listed.contains(h)) refs.push_back(h);
         }
         const std::vector<Handle> placed = in_order(*store, refs);
-        if (placed.empty()) return std::unexpected(kit::message("no reference objects"));
+        if (placed.empty()) return std::unexpected(kit::message(msg::kNoReference));
         anchor = kind == DrawOrderKind::Above ? placed.back() : placed.front();
     }
     if (moving.empty()) return std::size_t{0};
@@ -119,7 +120,7 @@ std::expected<std::size_t, EngineError> reorder(Session& session, std::span<cons
 std::expected<std::vector<Handle>, EngineError> reference(const Json& params, const Session& session,
                                                           std::string_view id) {
     const Json* ref = member(params, "reference");
-    if (ref == nullptr || ref->is_null()) return std::unexpected(bad(id, "`reference` (object handles) is required"));
+    if (ref == nullptr || ref->is_null()) return std::unexpected(bad(id, msg::kReferenceRequired));
     return targets(session, Json{{"handles", *ref}});
 }
 
@@ -152,9 +153,7 @@ std::expected<Json, EngineError> run_draworder(Session& session, const Json& par
         } else if (w == "under") {
             kind = DrawOrderKind::Under;
         } else {
-            return std::unexpected(bad("draworder", fmt::format("`order` must be \"front\", \"back\", \"above\" or "
-                                                                "\"under\", got {}",
-                                                                brivok_doc::json::dump(*order))));
+            return std::unexpected(bad("draworder", fmt::format("{}{}", msg::kOrderWords, brivok_doc::json::dump(*order))));
         }
     }
     auto handles = targets(session, params);
@@ -219,9 +218,8 @@ std::expected<Json, EngineError> run_texttofront(Session& session, const Json& p
         } else if (w == "all") {
             set = AnnotationSet::All;
         } else {
-            return std::unexpected(bad("texttofront", fmt::format("`objects` must be \"text\", \"dimensions\", "
-                                                                  "\"leaders\" or \"all\", got {}",
-                                                                  brivok_doc::json::dump(*objects))));
+            return std::unexpected(
+                bad("texttofront", fmt::format("{}{}", msg::kObjectsWords, brivok_doc::json::dump(*objects))));
         }
     }
     return annotations_to_front(session, set);
@@ -323,7 +321,7 @@ private:
             kind_ = w->front() == 'f' ? DrawOrderKind::Front : DrawOrderKind::Back;
             return finish(session, {});
         }
-        return std::unexpected(kit::message("Invalid option keyword."));
+        return std::unexpected(kit::message(msg::kInvalidKeyword));
     }
 
     StepResult finish(Session& session, const std::vector<Handle>& references) {
@@ -362,7 +360,7 @@ public:
             } else if (*w == "l" || *w == "leaders") {
                 set = AnnotationSet::Leaders;
             } else if (*w != "a" && *w != "all") {
-                return std::unexpected(kit::message("Invalid option keyword."));
+                return std::unexpected(kit::message(msg::kInvalidKeyword));
             }
         }
         auto r = annotations_to_front(session, set);

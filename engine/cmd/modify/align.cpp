@@ -6,6 +6,7 @@
 #include "doc/json.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/select_phase.hpp"
+#include "engine/cmd/modify/msg.hpp"
 #include "engine/cmd/modify/object_commands.hpp"
 #include "engine/cmd/modify/transform.hpp"
 #include "engine/params.hpp"
@@ -97,7 +98,7 @@ public:
             if (points_.size() < 4) {
                 points_.push_back(in.where());
             } else {
-                session.echo("Third pair ignored (2D align).");
+                session.echo(std::string(modify::msg::kThirdPairIgnored));
                 asking_scale_ = true;
             }
             return Step::Continue;

@@ -72,7 +72,7 @@ public:
 
     StepResult begin(Session& session) override {
         session.set_selection({});
-        session.echo(smooth_ ? "Continuity = Smooth" : "Continuity = Tangent");
+        session.echo(std::string(smooth_ ? msg::kContinuitySmooth : msg::kContinuityTangent));
         return Step::Continue;
     }
 

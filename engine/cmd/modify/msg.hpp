@@ -165,10 +165,16 @@ inline constexpr std::string_view kReferenceRequired = "`handle` (block referenc
 inline constexpr std::string_view kSelectReference = "Select a block reference.";
 inline constexpr std::string_view kNoNested = "The block reference has no nested objects.";
 inline constexpr std::string_view kNothingNested = "Nothing nested there.";
+inline constexpr std::string_view kNcopySettings = "Insert mode: Copy (nested objects are copied as independent objects).";
 inline constexpr std::string_view kNestedTooMany =
     "The block reference nests too many block references to copy from (more than 1000000).";
 
+// ---- ALIGN ----
+inline constexpr std::string_view kThirdPairIgnored = "Third pair ignored (2D align).";
+
 // ---- BLEND ----
+inline constexpr std::string_view kContinuityTangent = "Continuity = Tangent";
+inline constexpr std::string_view kContinuitySmooth = "Continuity = Smooth";
 inline constexpr std::string_view kBlendSelect = "Select an open line, arc, polyline, ellipse arc or spline.";
 inline constexpr std::string_view kBlendOpenCurve = "Select an open curve.";
 inline constexpr std::string_view kEndsCoincide = "The ends coincide.";

@@ -177,7 +177,7 @@ public:
 private:
     StepResult pick(Session& session, const Input& in) {
         if (in.is_keyword("Settings")) {
-            session.echo("Insert mode: Copy (nested objects are copied as independent objects).");
+            session.echo(std::string(msg::kNcopySettings));
             return Step::Continue;
         }
         if (in.is(Input::Kind::Enter)) {

@@ -155,18 +155,12 @@ std::expected<Json, EngineError> run_dimstyle_delete(Session& session, const Jso
 
 std::expected<Json, EngineError> run_dimstyle_rename(Session& session, const Json& params) {
     constexpr std::string_view id = "dimstyle.rename";
-    const auto names = rename_names(id, params);
+    const auto names = rename_checked(
+        session, id, params, [](const brivok_doc::Drawing& d, std::string_view n) { return d.dim_style(n) != nullptr; },
+        &msg::dim_style_exists, msg::kNoSuchDimStyle);
     if (!names) return std::unexpected(names.error());
     const std::string& from = names->first;
     const std::string& to = names->second;
-    auto doc = session.doc();
-    if (!doc) return std::unexpected(doc.error());
-    if (is_standard(from)) return std::unexpected(bad(id, msg::kStandardRename));
-    const brivok_doc::Drawing& shared = **doc;
-    if (!ascii::iequals(from, to) && shared.dim_style(to) != nullptr) {
-        return std::unexpected(bad(id, msg::dim_style_exists(to)));
-    }
-    if (shared.dim_style(from) == nullptr) return std::unexpected(bad(id, msg::kNoSuchDimStyle));
     auto d = session.doc_mut();
     if (!d) return std::unexpected(d.error());
     brivok_doc::Drawing& drawing = **d;

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/function_ref.hpp"
 #include "engine/doc_fwd.hpp"
 #include "engine/error.hpp"
 #include "engine/json_fwd.hpp"
@@ -29,9 +30,14 @@ namespace brivok_engine::cmd::props {
 // breaking it would be dropped when the drawing is saved.
 bool valid_symbol_name(std::string_view name);
 
-// The "from" (as given) and the trimmed "to" of a style rename, refused under `id` with
-// "`from` is required", "`to` is required" (missing or blank) or "bad style name".
-std::expected<std::pair<std::string, std::string>, EngineError> rename_names(std::string_view id, const Json& params);
+// The "from" (as given) and the trimmed "to" of a style rename, once every refusal has been
+// checked on the shared drawing, under `id`: "`from` is required", "`to` is required" (missing
+// or blank), "bad style name", no document, "the Standard style cannot be renamed", `exists(to)`
+// when another style `has` the new name, and `missing` when no style has the old one.
+std::expected<std::pair<std::string, std::string>, EngineError> rename_checked(
+    Session& session, std::string_view id, const Json& params,
+    brivok_base::FunctionRef<bool(const brivok_doc::Drawing&, std::string_view)> has,
+    std::string (*exists)(std::string_view), std::string_view missing);
 
 // ---- text styles ----
 
@@ -44,8 +50,8 @@ Json style_json(const brivok_doc::tables::TextStyle& style, std::string_view cur
 Json styles_json(const brivok_doc::Drawing& drawing);
 // The text style names in use, repeats kept: those of the dimension, multileader and table
 // styles (cell styles), of the linetypes' text elements, and of the texts, multiline texts,
-// attribute definitions, attributes and multileader texts of model space, the layouts and every
-// block definition. Callers test membership ignoring ASCII case.
+// attribute definitions, attributes, multileader texts and dimension overrides of model space,
+// the layouts and every block definition. Callers test membership ignoring ASCII case.
 std::vector<std::string> text_styles_in_use(const brivok_doc::Drawing& drawing);
 
 // ---- dimension styles ----

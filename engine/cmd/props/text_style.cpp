@@ -23,9 +23,7 @@ namespace brivok_engine::cmd::props {
 namespace {
 
 namespace ascii = brivok_base::ascii;
-namespace ent = brivok_doc::entity;
 using brivok_doc::tables::TextStyle;
-using Type = ent::EntityKind::Type;
 
 constexpr double kRadians = 0.017453292519943295;
 constexpr double kDegrees = 57.29577951308232;
@@ -73,14 +71,22 @@ bool is_standard(std::string_view name) { return ascii::iequals(name, "Standard"
 
 bool valid_symbol_name(std::string_view name) { return kit::plain_name(name); }
 
-std::expected<std::pair<std::string, std::string>, EngineError> rename_names(std::string_view id, const Json& params) {
+std::expected<std::pair<std::string, std::string>, EngineError> rename_checked(
+    Session& session, std::string_view id, const Json& params,
+    brivok_base::FunctionRef<bool(const brivok_doc::Drawing&, std::string_view)> has,
+    std::string (*exists)(std::string_view), std::string_view missing) {
     auto from = str_param(params, "from");
     if (!from) return std::unexpected(bad(id, msg::kFromRequired));
-    const auto to = str_param(params, "to");
-    if (!to || brivok_base::unicode::trim(*to).empty()) return std::unexpected(bad(id, msg::kToRequired));
-    auto name = new_style_name(id, *to);
-    if (!name) return std::unexpected(name.error());
-    return std::pair(std::move(*from), std::move(*name));
+    const auto given = str_param(params, "to");
+    if (!given || brivok_base::unicode::trim(*given).empty()) return std::unexpected(bad(id, msg::kToRequired));
+    auto to = new_style_name(id, *given);
+    if (!to) return std::unexpected(to.error());
+    auto doc = session.doc();
+    if (!doc) return std::unexpected(doc.error());
+    if (is_standard(*from)) return std::unexpected(bad(id, msg::kStandardRename));
+    if (!ascii::iequals(*from, *to) && has(**doc, *to)) return std::unexpected(bad(id, exists(*to)));
+    if (!has(**doc, *from)) return std::unexpected(bad(id, missing));
+    return std::pair(std::move(*from), std::move(*to));
 }
 
 std::string current_text_style(const brivok_doc::Drawing& drawing) { return drawing.header.str("TEXTSTYLE", "Standard"); }
@@ -121,14 +127,7 @@ std::vector<std::string> text_styles_in_use(const brivok_doc::Drawing& drawing) 
     }
     auto collect = [&](const brivok_doc::store::EntityStore& store) {
         for (const auto& e : store) {
-            const ent::EntityKind& k = e->kind;
-            if (const auto* t = k.get_if<Type::Text>()) out.push_back(t->style);
-            if (const auto* m = k.get_if<Type::MText>()) out.push_back(m->style);
-            if (const auto* a = k.get_if<Type::AttDef>()) out.push_back(a->text.style);
-            if (const auto* i = k.get_if<Type::Insert>()) {
-                for (const auto& att : i->attribs) out.push_back(att.text.style);
-            }
-            if (const auto* ml = k.get_if<Type::MLeader>(); ml != nullptr && ml->text) out.push_back(ml->text->style);
+            rename::each_name(*e, rename::Ref::TextStyle, [&](const std::string& name) { out.push_back(name); });
         }
     };
     collect(drawing.model);
@@ -165,19 +164,12 @@ std::expected<Json, EngineError> run_style_list(Session& session, const Json&) {
 
 std::expected<Json, EngineError> run_style_rename(Session& session, const Json& params) {
     constexpr std::string_view id = "style.rename";
-    const auto names = rename_names(id, params);
+    const auto names = rename_checked(
+        session, id, params, [](const brivok_doc::Drawing& d, std::string_view n) { return d.text_style(n) != nullptr; },
+        &msg::text_style_exists, msg::kNoSuchStyle);
     if (!names) return std::unexpected(names.error());
     const std::string& from = names->first;
     const std::string& to = names->second;
-    auto doc = session.doc();
-    if (!doc) return std::unexpected(doc.error());
-    if (is_standard(from)) return std::unexpected(bad(id, msg::kStandardRename));
-    const brivok_doc::Drawing& shared = **doc;
-    if (!ascii::iequals(from, to) && shared.text_style(to) != nullptr) {
-        return std::unexpected(bad(id, msg::text_style_exists(to)));
-    }
-    if (shared.text_style(from) == nullptr) return std::unexpected(bad(id, msg::kNoSuchStyle));
-
     auto d = session.doc_mut();
     if (!d) return std::unexpected(d.error());
     brivok_doc::Drawing& drawing = **d;

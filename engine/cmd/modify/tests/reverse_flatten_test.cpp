@@ -93,6 +93,55 @@ TEST(Flatten, PutsObjectsIntoThePlane) {
     EXPECT_EQ(run(s, "flatten", "{}"), Json::parse(R"({"flattened":0})"));
 }
 
+TEST(Flatten, KindsWithSeveralPoints) {
+    ent::Insert ref;
+    ref.insert = {1, 2, 3};
+    ent::Attrib tag;
+    tag.text.insert = {1, 1, 4};
+    tag.text.alignPt = Vec3{2, 1, 4};
+    ref.attribs.push_back(tag);
+    ent::EntityKind insert(ref);
+    ASSERT_TRUE(cmd::modify2::flatten_kind(insert));
+    const auto& flat_ref = *insert.get_if<Type::Insert>();
+    EXPECT_EQ(flat_ref.insert.z, 0);
+    EXPECT_EQ(flat_ref.attribs[0].text.insert.z, 0);
+    EXPECT_EQ(flat_ref.attribs[0].text.alignPt->z, 0);
+
+    ent::Dimension dim;
+    dim.p13 = {1, 1, 2};
+    dim.textMid = {0, 0, 5};
+    dim.block = "*D7";
+    ent::EntityKind dimension(dim);
+    ASSERT_TRUE(cmd::modify2::flatten_kind(dimension));
+    const auto& flat_dim = *dimension.get_if<Type::Dimension>();
+    EXPECT_EQ(flat_dim.p13, (Vec3{1, 1, 0}));
+    EXPECT_EQ(flat_dim.textMid.z, 0);
+    EXPECT_FALSE(flat_dim.block.has_value());
+
+    ent::MLeader ml;
+    ml.leaders = {{{0, 0, 1}, {1, 1, 2}}};
+    ml.landing = {2, 2, 3};
+    ml.block = ent::Insert{};
+    ml.block->insert = {5, 5, 5};
+    ent::EntityKind mleader(ml);
+    ASSERT_TRUE(cmd::modify2::flatten_kind(mleader));
+    const auto& flat_ml = *mleader.get_if<Type::MLeader>();
+    EXPECT_EQ(flat_ml.leaders[0][1], (Vec3{1, 1, 0}));
+    EXPECT_EQ(flat_ml.landing.z, 0);
+    EXPECT_EQ(flat_ml.block->insert.z, 0);
+
+    ent::Image img;
+    img.insert = {0, 0, 1};
+    img.u = {1, 0, 0.5};
+    ent::EntityKind image(img);
+    ASSERT_TRUE(cmd::modify2::flatten_kind(image));
+    EXPECT_EQ(image.get_if<Type::Image>()->u, (Vec3{1, 0, 0}));
+
+    ent::EntityKind helix(ent::Helix{});
+    ASSERT_TRUE(cmd::modify2::flatten_kind(helix));
+    EXPECT_EQ(helix.type(), Type::Spline);
+}
+
 TEST(SelOp, TypedFaces) {
     Session s = session();
     const Handle a = add_line(s, {0, 0}, {5, 0});

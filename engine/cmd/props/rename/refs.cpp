@@ -1,10 +1,14 @@
 // The names objects carry and the walk that moves them to a new name.
+#include <algorithm>
+#include <initializer_list>
 #include <type_traits>
 #include <vector>
 
 #include "doc/cow.hpp"
 #include "doc/drawing.hpp"
+#include "doc/dim_style.hpp"
 #include "doc/entity/entity.hpp"
+#include "doc/json.hpp"
 #include "doc/tables/name.hpp"
 #include "engine/cmd/props/rename/rename.hpp"
 
@@ -16,6 +20,29 @@ namespace ent = brivok_doc::entity;
 using Type = ent::EntityKind::Type;
 using brivok_doc::tables::same_name;
 
+// Calls f on every override of a dimension that holds a name in one of the style fields given
+// (the override keys are field or DIM* names, in any case).
+template <class D, class F>
+void each_override(D& dim, std::initializer_list<std::string_view> fields, F& f) {
+    if (dim.overrides.empty()) return;
+    auto& map = [&]() -> auto& {
+        if constexpr (std::is_const_v<D>) {
+            return dim.overrides.value();
+        } else {
+            return dim.overrides.edit();
+        }
+    }();
+    for (auto& [key, value] : map.items()) {
+        const auto field = brivok_doc::tables::DimStyle::field_name(key);
+        if (!field || !value.is_string() || std::find(fields.begin(), fields.end(), *field) == fields.end()) continue;
+        if constexpr (std::is_const_v<D>) {
+            f(value.template get_ref<const std::string&>());
+        } else {
+            f(value.template get_ref<std::string&>());
+        }
+    }
+}
+
 // Calls f on every name field of one kind the object holds; one walk serves the test (const)
 // and the edit.
 template <class E, class F>
@@ -24,6 +51,9 @@ void each_field(E& e, Ref ref, F&& f) {
     switch (ref) {
         case Ref::Linetype:
             f(e.common.linetype);
+            if (auto* d = kind.template get_if<Type::Dimension>()) {
+                each_override(*d, {"dimLinetype", "extLinetype1", "extLinetype2"}, f);
+            }
             if (auto* a = kind.template get_if<Type::AttDef>(); a && a->props.linetype) f(*a->props.linetype);
             if (auto* i = kind.template get_if<Type::Insert>()) {
                 for (auto& att : i->attribs) {
@@ -39,6 +69,7 @@ void each_field(E& e, Ref ref, F&& f) {
                 for (auto& att : i->attribs) f(att.text.style);
             }
             if (auto* ml = kind.template get_if<Type::MLeader>(); ml && ml->text) f(ml->text->style);
+            if (auto* d = kind.template get_if<Type::Dimension>()) each_override(*d, {"textStyle"}, f);
             break;
         case Ref::DimStyle:
             if (auto* d = kind.template get_if<Type::Dimension>()) f(d->style);
@@ -48,6 +79,9 @@ void each_field(E& e, Ref ref, F&& f) {
         case Ref::Block:
             if (auto* i = kind.template get_if<Type::Insert>()) f(i->block);
             if (auto* ml = kind.template get_if<Type::MLeader>(); ml && ml->block) f(ml->block->block);
+            if (auto* d = kind.template get_if<Type::Dimension>()) {
+                each_override(*d, {"arrowBlock", "arrowBlock1", "arrowBlock2", "leaderArrowBlock"}, f);
+            }
             break;
         case Ref::MLeaderStyle:
             if (auto* ml = kind.template get_if<Type::MLeader>()) f(ml->style);
@@ -74,6 +108,10 @@ std::vector<Handle> users(const brivok_doc::store::EntityStore& store, Ref ref, 
 }
 
 }  // namespace
+
+void each_name(const ent::Entity& e, Ref ref, brivok_base::FunctionRef<void(const std::string&)> visit) {
+    each_field(e, ref, [&](const std::string& field) { visit(field); });
+}
 
 bool uses(const ent::Entity& e, Ref ref, std::string_view name) {
     bool hit = false;

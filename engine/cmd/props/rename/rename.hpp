@@ -9,7 +9,10 @@
 
 #include <cstdint>
 #include <expected>
+#include <string>
 #include <string_view>
+
+#include "base/function_ref.hpp"
 
 #include "engine/doc_fwd.hpp"
 #include "engine/error.hpp"
@@ -28,13 +31,18 @@ namespace brivok_engine::cmd::props::rename {
 // The kinds of name an object can carry besides its layer.
 enum class Ref : std::uint8_t { Linetype, TextStyle, DimStyle, Block, MLeaderStyle, TableStyle };
 
-// Whether the object names `name` as a `ref`:
-//   Linetype     its own linetype and its attributes' linetype overrides;
+// Calls `visit` with every name of a `ref` kind the object holds:
+//   Linetype     its own linetype, its attributes' linetype overrides, a dimension's linetype
+//                overrides;
 //   TextStyle    texts, multiline texts, attribute definitions, the attributes of a block
-//                reference, the text of a multileader;
+//                reference, the text of a multileader, a dimension's text style override;
 //   DimStyle     dimensions, leaders and tolerance frames;
-//   Block        block references and a multileader's block content;
+//   Block        block references, a multileader's block content, a dimension's arrowhead
+//                overrides;
 //   MLeaderStyle multileaders;  TableStyle tables.
+void each_name(const brivok_doc::entity::Entity& e, Ref ref,
+               brivok_base::FunctionRef<void(const std::string&)> visit);
+// Whether one of those names matches `name`.
 bool uses(const brivok_doc::entity::Entity& e, Ref ref, std::string_view name);
 // Moves each of those references that names `old_name` to `new_name`.
 void repoint_entity(brivok_doc::entity::Entity& e, Ref ref, std::string_view old_name, std::string_view new_name);

@@ -68,6 +68,9 @@ TEST(Rename, LinetypeFollowsEverywhere) {
     const Handle other = add(s, line(), with_linetype("HIDDEN"));
     const Handle paper = *writable(s).add_as_is(brivok_doc::Space::paper("Layout1"), with_linetype("DASHED"), line());
     const Handle inner = in_block(s, "B", line(), with_linetype("Dashed"));
+    ent::Dimension dim;
+    dim.overrides = brivok_doc::json::Object(Json{{"DIMLTEX1", "dashed"}, {"DIMLTYPE", "HIDDEN"}});
+    const Handle overridden = add(s, ent::EntityKind(dim));
 
     EXPECT_EQ(answer(s, "rename", R"({"table":"ltype","from":"dashed","to":"hidden"})"),
               "invalid parameters for `rename`: a linetype `hidden` already exists");
@@ -83,6 +86,8 @@ TEST(Rename, LinetypeFollowsEverywhere) {
     EXPECT_EQ(entity(s, paper).common.linetype, " MYDASH");
     EXPECT_EQ(entity(s, other).common.linetype, "HIDDEN");
     EXPECT_EQ(block_entity(s, "B", inner).common.linetype, " MYDASH");
+    EXPECT_EQ(kind_of<Type::Dimension>(s, overridden).overrides.value().dump(),
+              R"({"DIMLTEX1":" MYDASH","DIMLTYPE":"HIDDEN"})");
     // A case-only rename is allowed.
     EXPECT_EQ(answer(s, "rename", R"({"table":"linetype","from":"hidden","to":"Hidden"})"), "null");
 }
@@ -98,6 +103,9 @@ TEST(Rename, BlockFollowsReferencesAndStyles) {
     with_block.block->block = "DOOR";
     const Handle ml = add(s, ent::EntityKind(std::move(with_block)));
     const Handle plain_ml = add(s, ent::EntityKind(ent::MLeader{}));
+    ent::Dimension dim;
+    dim.overrides = brivok_doc::json::Object(Json{{"arrowBlock2", "Door"}, {"post", "door"}});
+    const Handle overridden = add(s, ent::EntityKind(dim));
     brivok_doc::Drawing& d = writable(s);
     d.header.set_str("INSNAME", "door");
     d.dim_styles[0].arrowBlock1 = "DOOR";
@@ -129,6 +137,7 @@ TEST(Rename, BlockFollowsReferencesAndStyles) {
     EXPECT_EQ(r.header.str("INSNAME", ""), "DOOR2");
     EXPECT_EQ(r.dim_styles[0].arrowBlock1, "DOOR2");
     EXPECT_EQ(r.dim_styles[0].leaderArrowBlock, "DOOR2");
+    EXPECT_EQ(kind_of<Type::Dimension>(s, overridden).overrides.value().dump(), R"({"arrowBlock2":"DOOR2","post":"door"})");
 }
 
 TEST(Rename, SimpleTables) {

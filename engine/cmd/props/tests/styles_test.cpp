@@ -117,7 +117,9 @@ TEST(TextStyles, RenameFollowsEveryReference) {
     ml.text = ent::MText{};
     ml.text->style = "Notes";
     const Handle leader = add(s, ent::EntityKind(std::move(ml)));
-    const Handle dim = add(s, dimension_in("Standard"));
+    ent::EntityKind overridden = dimension_in("Standard");
+    overridden.get_if<Type::Dimension>()->overrides = brivok_doc::json::Object(Json{{"DIMTXSTY", "notes"}, {"textHeight", 1}});
+    const Handle dim = add(s, overridden);
 
     EXPECT_EQ(answer(s, "style.rename", R"({"from":"notes","to":"TITLES"})"),
               "invalid parameters for `style.rename`: a text style `TITLES` already exists");
@@ -145,6 +147,7 @@ TEST(TextStyles, RenameFollowsEveryReference) {
     }
     EXPECT_EQ(kind_of<Type::MLeader>(s, leader).text->style, "Labels");
     EXPECT_EQ(kind_of<Type::Dimension>(s, dim).style, "Standard");
+    EXPECT_EQ(kind_of<Type::Dimension>(s, dim).overrides.value().dump(), R"({"DIMTXSTY":"Labels","textHeight":1})");
     // A case-only rename is allowed.
     EXPECT_TRUE(run(s, "style.rename", R"({"from":"labels","to":"LABELS"})"));
 }
@@ -154,8 +157,12 @@ TEST(TextStyles, DeleteOnlyWhatNothingUses) {
     for (const char* n : {"Notes", "Cells", "Dashes", "Free"}) {
         ASSERT_TRUE(run(s, "style", fmt::format(R"({{"name":"{}","current":false}})", n)));
     }
-    // Only an attribute definition in a block that nothing inserts uses Notes.
+    // Only an attribute definition in a block that nothing inserts uses Notes; only a
+    // dimension's override uses Free.
     in_block(s, "Unused", ent::EntityKind(attrib_in("Notes")));
+    ent::EntityKind overridden = dimension_in("Standard");
+    overridden.get_if<Type::Dimension>()->overrides = brivok_doc::json::Object(Json{{"textStyle", "FREE"}});
+    const Handle dim = add(s, overridden);
     brivok_doc::Drawing& d = writable(s);
     brivok_doc::tables::TableStyle ts;
     ts.name = "Grid";
@@ -181,6 +188,9 @@ TEST(TextStyles, DeleteOnlyWhatNothingUses) {
     for (const auto& c : cases) {
         EXPECT_EQ(answer(s, "style.delete", fmt::format(R"({{"name":"{}"}})", c.name)), c.refusal) << c.name;
     }
+    EXPECT_EQ(answer(s, "style.delete", R"({"name":"free"})"),
+              "invalid parameters for `style.delete`: text style `free` is in use");
+    ASSERT_TRUE(run(s, "dimstyle.override", on(dim, R"("clear":true)")));
     ASSERT_TRUE(run(s, "style.current", R"({"name":"free"})"));
     EXPECT_EQ(answer(s, "style.delete", R"({"name":"FREE"})"),
               "invalid parameters for `style.delete`: the current text style cannot be deleted");

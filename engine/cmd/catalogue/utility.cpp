@@ -1,0 +1,46 @@
+// The utility commands (position 29): the calculator, FIND and the measuring commands. Their code
+// is in engine/cmd/utility/.
+#include "engine/cmd/catalogue/catalogue.hpp"
+#include "engine/cmd/inquiry/regions/regions.hpp"
+#include "engine/cmd/kit/rows.hpp"
+#include "engine/cmd/utility/utility.hpp"
+
+namespace brivok_engine::cmd::utility {
+
+std::vector<CommandSpec> specs() {
+    kit::Rows rows({.enabled = &has_doc});
+    rows.add("cal", "QuickCalc")
+        .menu({"Tools", "Inquiry", "Quick"})
+        .aliases({"quickcalc", "qc"})
+        .params("{expr: \"(3+4)*2^2\" | \"dist([0,0],[3,4])\", vars?: {x: 1, p: [x, y]}} \xE2\x86\x92 {value} | "
+                "{point} | {convert: {type?: length|area|volume|angle, from, to, value}} \xE2\x86\x92 {value} | "
+                "{units: true} \xE2\x86\x92 unit lists | {pick: point|distance|angle|intersection, points}")
+        .machine(&cal_machine)
+        .enabled(&always)
+        .transparent()
+        .run(&run_cal);
+    rows.add("quickcalc.pick", "QuickCalc Pick")
+        .params("{mode: point|distance|angle|intersection, points: [[x,y],...]} \xE2\x86\x92 {value} | {point}")
+        .machine(&pick_machine)
+        .run(&run_quickcalc_pick);
+    rows.add("find", "Find...")
+        .menu({"Edit", "Find..."})
+        .params("{find, replace?, matchCase?: bool, wholeWord?: bool}")
+        .undo()
+        .run(&run_find);
+    // The id resolves to the inquiry module's record, which comes first in the table; this row
+    // only shows in the catalogue.
+    rows.add("massprop", "Region/Mass Properties")
+        .menu({"Tools", "Inquiry", "Region/Mass Properties"})
+        .params("{handles?}")
+        .run(&inquiry::regions::run_massprop);
+    rows.add("measuregeom", "Measure Geometry").params("{mode: distance|radius|angle|area, ...}").run(&run_measuregeom);
+    rows.add("radius.measure", "Radius").menu({"Tools", "Inquiry", "Radius"}).params("{handle}").run(&run_radius);
+    rows.add("angle.measure", "Angle")
+        .menu({"Tools", "Inquiry", "Angle"})
+        .params("{vertex, p1, p2} | {h1, h2}")
+        .run(&run_angle);
+    return std::move(rows).take();
+}
+
+}  // namespace brivok_engine::cmd::utility

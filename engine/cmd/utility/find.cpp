@@ -1,0 +1,276 @@
+// FIND: searches the texts that annotation objects of the current space carry, and selects the
+// objects that hold the text or replaces every occurrence.
+//
+// Multiline text (also inside a multileader) is searched in its visible text, so that a search
+// never matches the letters of its format codes and a replacement leaves them as they were.
+// A table cell that holds a formula reports its matches but keeps its text, since the next
+// recalculation would write the value back: a replacement lists them as "kept" in the object's
+// match record, apart from the count of replacements.
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/ascii.hpp"
+#include "base/unicode.hpp"
+#include "base/utf8.hpp"
+#include "doc/drawing.hpp"
+#include "doc/entity/entity.hpp"
+#include "doc/json.hpp"
+#include "engine/cmd/utility/msg.hpp"
+#include "engine/cmd/utility/utility.hpp"
+#include "engine/params.hpp"
+#include "engine/session.hpp"
+#include "fonts/mtext.hpp"
+
+namespace brivok_engine::cmd::utility {
+
+namespace {
+
+namespace ent = brivok_doc::entity;
+namespace utf8 = brivok_base::utf8;
+namespace unicode = brivok_base::unicode;
+using Type = ent::EntityKind::Type;
+
+struct Span {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+};
+
+// Where each character of the text starts, and the end.
+std::vector<std::size_t> char_starts(std::string_view text) {
+    std::vector<std::size_t> at;
+    at.reserve(text.size() + 1);
+    for (std::size_t i = 0; i < text.size();) {
+        at.push_back(i);
+        i += std::max<std::size_t>(utf8::sequence_length(text, i), 1);
+    }
+    at.push_back(text.size());
+    return at;
+}
+
+// The lower-case form of the text with where each character's part of it starts. The whole text
+// is lowered at once (a final sigma depends on what follows it); each character is also lowered
+// alone to learn its share, and should the shares not add up, the characters lowered alone are
+// the compared form.
+std::pair<std::string, std::vector<std::size_t>> lowered(std::string_view text, const std::vector<std::size_t>& at) {
+    std::string pieces;
+    std::vector<std::size_t> starts;
+    starts.reserve(at.size());
+    for (std::size_t k = 0; k + 1 < at.size(); ++k) {
+        starts.push_back(pieces.size());
+        const std::string_view ch = text.substr(at[k], at[k + 1] - at[k]);
+        if (ch.size() == 1 && static_cast<unsigned char>(ch[0]) < 0x80) {
+            pieces += brivok_base::ascii::lower(ch[0]);
+        } else {
+            pieces += unicode::lower(ch);
+        }
+    }
+    starts.push_back(pieces.size());
+    std::string whole = unicode::lower(text);
+    if (whole.size() == pieces.size()) return {std::move(whole), std::move(starts)};
+    return {std::move(pieces), std::move(starts)};
+}
+
+bool is_word_char(std::string_view text, std::size_t at) {
+    std::size_t i = at;
+    const char32_t c = utf8::next(text, i);
+    return unicode::is_letter(c) || unicode::is_decimal_digit(c);
+}
+
+// The accepted occurrences of `find` in the text, in order and never overlapping, as byte
+// ranges of the text.
+std::vector<Span> occurrences(std::string_view text, std::string_view find, bool match_case, bool whole_word) {
+    std::vector<Span> out;
+    if (find.empty() || text.empty()) return out;
+    const std::vector<std::size_t> at = char_starts(text);
+    std::string compared;
+    std::vector<std::size_t> starts;
+    std::string needle;
+    if (match_case) {
+        compared = std::string(text);
+        starts = at;
+        needle = std::string(find);
+    } else {
+        std::tie(compared, starts) = lowered(text, at);
+        needle = unicode::lower(find);
+    }
+    for (std::size_t pos = 0;;) {
+        const std::size_t p = compared.find(needle, pos);
+        if (p == std::string::npos || needle.empty()) break;
+        const std::size_t q = p + needle.size();
+        pos = q;
+        // An occurrence that begins or ends inside one character's lower-case form stands for no
+        // whole characters of the text: it does not count.
+        const auto k1 = std::lower_bound(starts.begin(), starts.end(), p);
+        const auto k2 = std::lower_bound(starts.begin(), starts.end(), q);
+        if (k1 == starts.end() || *k1 != p || k2 == starts.end() || *k2 != q) continue;
+        const std::size_t c1 = static_cast<std::size_t>(k1 - starts.begin());
+        const std::size_t c2 = static_cast<std::size_t>(k2 - starts.begin());
+        if (whole_word && ((c1 > 0 && is_word_char(text, at[c1 - 1])) || (c2 + 1 < at.size() && is_word_char(text, at[c2])))) {
+            continue;
+        }
+        out.push_back({at[c1], at[c2]});
+    }
+    return out;
+}
+
+// A text as multiline text shows it: backslashes and braces escaped.
+std::string mtext_literal(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\\' || c == '{' || c == '}') out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+// `replace_in` over the visible text of multiline text contents: the replacement takes the place
+// of the first matched character's bytes, the other matched characters' bytes go, and every
+// format code between them stays.
+std::pair<std::string, std::size_t> replace_in_mtext(std::string_view contents, std::string_view find,
+                                                     std::string_view replacement, bool match_case, bool whole_word) {
+    const std::vector<brivok_fonts::mtext::MTextChar> chars = brivok_fonts::mtext::visible_mtext(contents);
+    std::string plain;
+    std::vector<std::size_t> at;  // where each visible character starts in `plain`
+    at.reserve(chars.size() + 1);
+    for (const auto& ch : chars) {
+        at.push_back(plain.size());
+        utf8::append(plain, ch.c);
+    }
+    at.push_back(plain.size());
+    const std::vector<Span> spans = occurrences(plain, find, match_case, whole_word);
+    if (spans.empty()) return {std::string(contents), 0};
+
+    const std::string literal = mtext_literal(replacement);
+    std::string out;
+    std::size_t copied = 0;  // bytes of the contents copied so far
+    for (const Span& s : spans) {
+        const std::size_t first = static_cast<std::size_t>(std::lower_bound(at.begin(), at.end(), s.begin) - at.begin());
+        const std::size_t last = static_cast<std::size_t>(std::lower_bound(at.begin(), at.end(), s.end) - at.begin());
+        for (std::size_t k = first; k < last; ++k) {
+            out.append(contents.substr(copied, chars[k].begin - copied));
+            if (k == first) out += literal;
+            copied = chars[k].end;
+        }
+    }
+    out.append(contents.substr(copied));
+    return {std::move(out), spans.size()};
+}
+
+struct Query {
+    std::string find;
+    std::optional<std::string> replace;
+    bool match_case = false;
+    bool whole_word = false;
+};
+
+// What one object holds: the occurrences found (replaced, when replacing), and, when replacing,
+// those left in formula cells.
+struct Count {
+    std::size_t n = 0;
+    std::size_t kept = 0;
+};
+
+// Searches (and when replacing, changes) one text.
+void visit(const Query& q, std::string& text, Count& count, bool mtext = false, bool formula = false) {
+    auto [changed, n] = mtext ? replace_in_mtext(text, q.find, q.replace.value_or(q.find), q.match_case, q.whole_word)
+                              : replace_in(text, q.find, q.replace.value_or(q.find), q.match_case, q.whole_word);
+    if (!q.replace || n == 0) {
+        count.n += n;
+    } else if (formula) {
+        count.kept += n;
+    } else {
+        count.n += n;
+        text = std::move(changed);
+    }
+}
+
+// The searched texts of one kind record, changed in place when replacing.
+Count visit(const Query& q, ent::EntityKind& kind) {
+    Count c;
+    if (auto* t = kind.get_if<Type::Text>()) visit(q, t->value, c);
+    if (auto* m = kind.get_if<Type::MText>()) visit(q, m->contents, c, true);
+    if (auto* ins = kind.get_if<Type::Insert>()) {
+        for (auto& a : ins->attribs) visit(q, a.text.value, c);
+    }
+    if (auto* d = kind.get_if<Type::Dimension>()) {
+        visit(q, d->text, c);
+        // Drawn again from its definition with the new text.
+        if (q.replace && c.n > 0) d->block.reset();
+    }
+    if (auto* ml = kind.get_if<Type::MLeader>(); ml != nullptr && ml->text) visit(q, ml->text->contents, c, true);
+    if (auto* table = kind.get_if<Type::Table>()) {
+        for (auto& row : table->cells) {
+            for (auto& cell : row) visit(q, cell.text, c, false, cell.formula.has_value());
+        }
+    }
+    return c;
+}
+
+}  // namespace
+
+std::pair<std::string, std::size_t> replace_in(std::string_view text, std::string_view find,
+                                               std::string_view replacement, bool match_case, bool whole_word) {
+    const std::vector<Span> spans = occurrences(text, find, match_case, whole_word);
+    std::string out;
+    std::size_t copied = 0;
+    for (const Span& s : spans) {
+        out.append(text.substr(copied, s.begin - copied));
+        out.append(replacement);
+        copied = s.end;
+    }
+    out.append(text.substr(copied));
+    return {std::move(out), spans.size()};
+}
+
+std::expected<Json, EngineError> run_find(Session& session, const Json& params) {
+    Query q;
+    const auto find = str_param(params, "find");
+    if (!find) return std::unexpected(bad("find", msg::kFindRequired));
+    q.find = *find;
+    q.replace = str_param(params, "replace");
+    q.match_case = bool_or(params, "matchCase", false);
+    q.whole_word = bool_or(params, "wholeWord", false);
+
+    auto d = session.doc();
+    if (!d) return std::unexpected(d.error());
+    const brivok_doc::store::EntityStore* store = (*d)->space(session.space());
+    Json matches = Json::array();
+    std::vector<Handle> found;
+    std::vector<std::pair<Handle, ent::EntityKind>> changed;
+    std::size_t total = 0;
+    if (store != nullptr) {
+        for (const auto& e : *store) {
+            ent::EntityKind kind = e->kind;
+            const Count c = visit(q, kind);
+            if (c.n == 0 && c.kept == 0) continue;
+            total += c.n;
+            found.push_back(e->handle);
+            Json record{{"count", c.n}, {"handle", e->handle.hex()}, {"type", e->kind.type_name()}};
+            if (c.kept > 0) record["kept"] = c.kept;
+            matches.push_back(std::move(record));
+            if (q.replace && kind != e->kind) changed.emplace_back(e->handle, std::move(kind));
+        }
+    }
+    if (!q.replace) {
+        session.set_selection(found);
+        return Json{{"matches", std::move(matches)},
+                    {"message", msg::matches(total, found.size())},
+                    {"total", total}};
+    }
+    if (!changed.empty()) {
+        auto w = session.doc_mut();
+        if (!w) return std::unexpected(w.error());
+        for (auto& [h, kind] : changed) {
+            auto r = (*w)->modify_entity(h, [&](ent::Entity& e) { e.kind = std::move(kind); });
+            if (!r) return std::unexpected(EngineError::from(r.error()));
+        }
+    }
+    return Json{{"matches", std::move(matches)},
+                {"message", msg::replacements(total, found.size())},
+                {"total", total}};
+}
+
+}  // namespace brivok_engine::cmd::utility

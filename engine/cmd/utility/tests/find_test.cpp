@@ -1,0 +1,178 @@
+// FIND: the text engine and the command over the annotation kinds.
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include "engine/cmd/utility/tests/utility_support.hpp"
+#include "engine/cmd/utility/utility.hpp"
+
+namespace brivok_engine::test {
+namespace {
+
+using cmd::utility::replace_in;
+
+TEST(ReplaceIn, Occurrences) {
+    struct Case {
+        std::string_view text;
+        std::string_view find;
+        bool match_case;
+        bool whole_word;
+        std::size_t count;
+        std::string_view replaced;  // with "#" as the replacement
+    };
+    const Case cases[] = {
+        {"Cat category", "cat", false, false, 2, "# #egory"},
+        {"Cat category", "cat", true, false, 1, "Cat #egory"},
+        {"Cat category", "cat", false, true, 1, "# category"},
+        {"cat_dog", "cat", false, true, 1, "#_dog"},
+        {"cat9", "cat", false, true, 0, "cat9"},
+        {"(cat).", "cat", false, true, 1, "(#)."},
+        {"aaaa", "aa", false, false, 2, "##"},
+        {"abc", "", false, false, 0, "abc"},
+        {"", "a", false, false, 0, ""},
+        // Unicode case and classes: letters and digits of any script join words.
+        {"\xC3\x89" "cole \xC3\xA9" "cole", "\xC3\xA9" "COLE", false, false, 2, "# #"},
+        {"\xC3\xA9" "cat", "cat", false, true, 0, "\xC3\xA9" "cat"},
+        {"cat\xD9\xA3", "cat", false, true, 0, "cat\xD9\xA3"},
+        {"cat\xE2\x85\xA7", "cat", false, true, 1, "#\xE2\x85\xA7"},  // a Roman numeral is no digit
+        // The whole text is lowered at once: a final capital sigma meets a final small one.
+        {"\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3", "\xCE\xBF\xCF\x82", false, false, 1, "\xCE\x9F\xCE\x94#"},
+        // "i" is only part of the lower-case form of a dotted capital I: no whole character.
+        {"\xC4\xB0x", "i", false, false, 0, "\xC4\xB0x"},
+        {"\xC4\xB0x", "\xC4\xB0", false, false, 1, "#x"},
+        // Ill-formed bytes are characters of their own and survive a replacement.
+        {"\xFF" "cat\xFF", "CAT", false, true, 1, "\xFF#\xFF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto [text, n] = replace_in(c.text, c.find, "#", c.match_case, c.whole_word);
+        EXPECT_EQ(n, c.count);
+        EXPECT_EQ(text, c.replaced);
+    }
+    EXPECT_EQ(replace_in("a cat", "cat", "", false, false), (std::pair<std::string, std::size_t>{"a ", 1}));
+}
+
+ent::Text text(std::string value) {
+    ent::Text t;
+    t.value = std::move(value);
+    return t;
+}
+
+ent::MText mtext(std::string contents) {
+    ent::MText m;
+    m.contents = std::move(contents);
+    return m;
+}
+
+ent::TableCell cell(std::string text, std::optional<std::string> formula = std::nullopt) {
+    ent::TableCell c;
+    c.text = std::move(text);
+    c.formula = std::move(formula);
+    return c;
+}
+
+struct Fixture {
+    Session s = utility_session();
+    Handle txt, mt, ins, dim, ml, table, other;
+
+    Fixture() {
+        txt = add(text("Cat category"));
+        mt = add(mtext("\\Pcap {\\C1;c}at"));
+        ent::Insert insert;
+        for (std::string v : {"a cat", "cat too"}) {
+            ent::Attrib a;
+            a.text = text(v);
+            insert.attribs.push_back(std::move(a));
+        }
+        ins = add(std::move(insert));
+        ent::Dimension d;
+        d.text = "<> cat";
+        d.block = "*D1";
+        dim = add(std::move(d));
+        ent::MLeader leader;
+        leader.text = mtext("cat\\Pdog");
+        ml = add(std::move(leader));
+        ent::Table t;
+        t.cells = {{cell("cat"), cell("2", "=1+1")}, {cell("cat 4", "=len(\"cat\")")}};
+        table = add(std::move(t));
+        other = add(ent::Circle{{0, 0, 0}, 1});
+        // Paper space is not searched while model space is current.
+        (void)(*s.doc_mut())->add(brivok_doc::Space::paper("Layout1"), {}, text("cat"));
+    }
+
+    Handle add(ent::EntityKind kind) { return s.add_entity(std::move(kind)).value_or(Handle{}); }
+    const ent::EntityKind& kind(Handle h) { return (*s.doc())->entity(h)->kind; }
+};
+
+Json record(Handle h, std::string_view type, std::size_t n) {
+    return Json{{"count", n}, {"handle", h.hex()}, {"type", type}};
+}
+
+TEST(Find, SearchSelectsInStoredOrder) {
+    Fixture f;
+    const auto before = (*f.s.state())->current;
+    auto r = run(f.s, "find", R"({"find":"cat","matchCase":"yes"})");
+    ASSERT_TRUE(r);
+    const Json want = Json::array({record(f.txt, "Text", 2), record(f.mt, "MText", 1), record(f.ins, "Block Reference", 2),
+                                   record(f.dim, "Dimension", 1), record(f.ml, "Multileader", 1),
+                                   record(f.table, "Table", 2)});
+    EXPECT_EQ((*r)["matches"], want);
+    EXPECT_EQ((*r)["total"], 9);
+    EXPECT_EQ((*r)["message"], "9 match(es) in 6 object(s)");
+    EXPECT_EQ((*f.s.state())->selection, (std::vector<Handle>{f.txt, f.mt, f.ins, f.dim, f.ml, f.table}));
+    EXPECT_EQ((*f.s.state())->current, before);
+
+    // The letters of format codes are not text: "p" is found once, in "cap", never in "\P".
+    EXPECT_EQ((*run(f.s, "find", R"({"find":"P"})"))["matches"], Json::array({record(f.mt, "MText", 1)}));
+    // An empty text finds nothing and clears the selection.
+    auto none = run(f.s, "find", R"({"find":""})");
+    EXPECT_EQ(*none, (Json{{"matches", Json::array()}, {"message", "0 match(es) in 0 object(s)"}, {"total", 0}}));
+    EXPECT_TRUE((*f.s.state())->selection.empty());
+
+    for (std::string_view params : {"{}", R"({"find":3})", "null"}) {
+        SCOPED_TRACE(params);
+        EXPECT_EQ(fails(f.s, "find", params), "invalid parameters for `find`: `find` is required");
+    }
+}
+
+TEST(Find, ReplaceKeepsCodesAndFormulas) {
+    Fixture f;
+    f.s.set_selection({f.other});
+    auto r = run(f.s, "find", R"({"find":"CAT","replace":"d{o}g\\","wholeWord":true})");
+    ASSERT_TRUE(r);
+    EXPECT_EQ((*r)["message"], "7 replacement(s) in 6 object(s)");
+    Json table = record(f.table, "Table", 1);
+    table["kept"] = 1;
+    EXPECT_EQ((*r)["matches"][5], table);
+
+    EXPECT_EQ(f.kind(f.txt).get_if<ent::EntityKind::Type::Text>()->value, "d{o}g\\ category");
+    // The match "c" + "at" across a colour group keeps the group; the replacement is escaped.
+    EXPECT_EQ(f.kind(f.mt).get_if<ent::EntityKind::Type::MText>()->contents, "\\Pcap {\\C1;d\\{o\\}g\\\\}");
+    EXPECT_EQ(f.kind(f.ml).get_if<ent::EntityKind::Type::MLeader>()->text->contents, "d\\{o\\}g\\\\\\Pdog");
+    const auto* dim = f.kind(f.dim).get_if<ent::EntityKind::Type::Dimension>();
+    EXPECT_EQ(dim->text, "<> d{o}g\\");
+    EXPECT_FALSE(dim->block);
+    const auto& cells = f.kind(f.table).get_if<ent::EntityKind::Type::Table>()->cells;
+    EXPECT_EQ(cells[0][0].text, "d{o}g\\");
+    EXPECT_EQ(cells[1][0].text, "cat 4");
+    // One undo step; the selection is left alone.
+    EXPECT_EQ((*f.s.state())->undo_depth(), 1u);
+    EXPECT_EQ((*f.s.state())->selection, std::vector<Handle>{f.other});
+    ASSERT_TRUE(f.s.undo());
+    EXPECT_EQ(f.kind(f.txt).get_if<ent::EntityKind::Type::Text>()->value, "Cat category");
+
+    // Replacing with nothing deletes the occurrences and still counts them.
+    auto gone = run(f.s, "find", R"({"find":"category","replace":""})");
+    EXPECT_EQ((*gone)["total"], 1);
+    EXPECT_EQ(f.kind(f.txt).get_if<ent::EntityKind::Type::Text>()->value, "Cat ");
+}
+
+TEST(Find, TypedRunsWithEmptyParameters) {
+    Fixture f;
+    auto r = f.s.cmdline("find");
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().text(), "invalid parameters for `find`: `find` is required");
+}
+
+}  // namespace
+}  // namespace brivok_engine::test
