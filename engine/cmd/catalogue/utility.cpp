@@ -9,7 +9,7 @@ namespace brivok_engine::cmd::utility {
 
 std::vector<CommandSpec> specs() {
     kit::Rows rows({.enabled = &has_doc});
-    rows.add("cal", "QuickCalc")
+    rows.add("cal", "Quick Calculator")
         .menu({"Tools", "Inquiry", "Quick"})
         .aliases({"quickcalc", "qc"})
         .params("{expr: \"(3+4)*2^2\" | \"dist([0,0],[3,4])\", vars?: {x: 1, p: [x, y]}} \xE2\x86\x92 {value} | "
@@ -19,7 +19,7 @@ std::vector<CommandSpec> specs() {
         .enabled(&always)
         .transparent()
         .run(&run_cal);
-    rows.add("quickcalc.pick", "QuickCalc Pick")
+    rows.add("quickcalc.pick", "Calc Pick")
         .params("{mode: point|distance|angle|intersection, points: [[x,y],...]} \xE2\x86\x92 {value} | {point}")
         .machine(&pick_machine)
         .run(&run_quickcalc_pick);

@@ -95,7 +95,7 @@ public:
 // points, then the result echoed.
 class PickM final : public Interactive {
 public:
-    std::string name() const override { return "QUICKCALC"; }
+    std::string name() const override { return "CALCPICK"; }
 
     Prompt prompt(const Session&) const override {
         const Accept accept{.point = true, .enter = true};
@@ -121,7 +121,7 @@ public:
         points_.push_back(in.where());
         if (points_.size() < calc::points_needed(*mode_)) return Step::Continue;
         auto v = calc::pick_value(*mode_, points_);
-        session.echo("QuickCalc: " + (v ? v->text() : v.error()));
+        session.echo("Calc: " + (v ? v->text() : v.error()));
         return Step::Done;
     }
 

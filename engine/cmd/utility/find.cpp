@@ -92,6 +92,11 @@ std::vector<Span> occurrences(std::string_view text, std::string_view find, bool
         compared = std::string(text);
         starts = at;
         needle = std::string(find);
+    } else if (utf8::is_ascii(text) && utf8::is_ascii(find)) {
+        // Most drawings' texts: no case mapping beyond A-Z, one byte a character.
+        compared = brivok_base::ascii::lower(text);
+        starts = at;
+        needle = brivok_base::ascii::lower(find);
     } else {
         std::tie(compared, starts) = lowered(text, at);
         needle = unicode::lower(find);

@@ -3,30 +3,12 @@
 
 #include "doc/constraint.hpp"
 #include "doc/drawing.hpp"
-#include "engine/tests/draw_support.hpp"
+#include "engine/cmd/constraint/tests/support.hpp"
 
 using namespace brivok_engine;
-using namespace brivok_engine::test::draw;
+using namespace brivok_engine::test::constraints;
 
-namespace {
-
-Json run(Session& s, std::string_view id, std::string_view params) {
-    auto r = s.execute(id, Json::parse(params));
-    EXPECT_TRUE(r) << id << " " << params << ": " << (r ? "" : r.error().text());
-    return r ? *r : Json();
-}
-
-std::string refusal(Session& s, std::string_view id, std::string_view params) {
-    auto r = s.execute(id, Json::parse(params));
-    EXPECT_FALSE(r) << id << " " << params;
-    return r ? std::string() : r.error().text();
-}
-
-std::size_t constraint_count(const Session& s) { return (*s.doc())->constraints.size(); }
-
-}  // namespace
-
-TEST(AutoConstrain, AddsInferredConstraintsOrNothing) {
+TEST(Autoconstrain, AddsInferredConstraintsOrNothing) {
     Session s = session();
     run(s, "line", R"({"points":[[0,0],[3,4]]})");
     run(s, "line", R"({"points":[[10,0],[13,4]]})");

@@ -131,16 +131,16 @@ TEST(Cal, TransparentInsideAnotherCommand) {
     EXPECT_EQ(s.prompt_text(), "Specify second point [Multiple points]");
 }
 
-TEST(QuickCalcPick, Typed) {
+TEST(CalcPick, Typed) {
     Session s = utility_session();
     ASSERT_TRUE(s.start("quickcalc.pick"));
     EXPECT_EQ(s.prompt_text(), "Get from the drawing or [Point/Distance/Angle/Intersection]");
     s.cancel();
 
-    EXPECT_EQ(typed(s, "quickcalc.pick\n1,2\n"), (std::vector<std::string>{"QuickCalc: 1,2"}));
-    EXPECT_EQ(typed(s, "quickcalc.pick\nD\n0,0\n3,4\n"), (std::vector<std::string>{"QuickCalc: 5"}));
+    EXPECT_EQ(typed(s, "quickcalc.pick\n1,2\n"), (std::vector<std::string>{"Calc: 1,2"}));
+    EXPECT_EQ(typed(s, "quickcalc.pick\nD\n0,0\n3,4\n"), (std::vector<std::string>{"Calc: 5"}));
     EXPECT_EQ(typed(s, "quickcalc.pick\ni\n0,0\n1,0\n0,1\n1,1\n"),
-              (std::vector<std::string>{"QuickCalc: the lines are parallel"}));
+              (std::vector<std::string>{"Calc: the lines are parallel"}));
 
     // Prompts follow the points; a keyword after the first point is ignored; Enter ends quietly.
     ASSERT_TRUE(s.start("quickcalc.pick"));
@@ -154,12 +154,12 @@ TEST(QuickCalcPick, Typed) {
     EXPECT_FALSE(s.active_prompt().base);
     s.cancel();
 
-    EXPECT_EQ(typed(s, "quickcalc.pick\nangle\n0,0\ndistance\n0,-1\n"), (std::vector<std::string>{"QuickCalc: 270"}));
+    EXPECT_EQ(typed(s, "quickcalc.pick\nangle\n0,0\ndistance\n0,-1\n"), (std::vector<std::string>{"Calc: 270"}));
     EXPECT_EQ(typed(s, "quickcalc.pick\nd\n0,0\n\n"), std::vector<std::string>{});
     EXPECT_EQ(s.prompt_text(), "Command:");
 }
 
-TEST(QuickCalcPick, NeedsADrawing) {
+TEST(CalcPick, NeedsADrawing) {
     Session s = Session::empty();
     s.use_commands(&utility_table());
     EXPECT_EQ(fails(s, "quickcalc.pick", R"({"points":[[1,2]]})"), "command `quickcalc.pick` is not available right now: no drawing open");
