@@ -20,6 +20,30 @@ MachineResult gc_machine_of(Session& session) {
     return gc_machine(session, ConstraintKind(T));
 }
 
+template <DcType T>
+std::expected<Json, EngineError> run_dc_of(Session& session, const Json& params) {
+    return run_dc(session, params, T);
+}
+template <DcType T>
+MachineResult dc_machine_of(Session& session) {
+    return dc_machine(session, T);
+}
+MachineResult dim_machine(Session& session) { return dc_machine(session, std::nullopt); }
+
+template <Display D>
+std::expected<Json, EngineError> run_bar_of(Session& session, const Json& params) {
+    return bar_cmd(session, params, D);
+}
+template <Display D>
+MachineResult bar_machine_of(Session& session) {
+    return bar_machine(session, D);
+}
+template <Display D, bool Show>
+std::expected<Json, EngineError> run_all_of(Session& session, const Json&) {
+    return set_bars(session, D, Show ? "showall" : "hideall", {});
+}
+std::expected<Json, EngineError> run_inspect_row(Session& session, const Json&) { return run_inspect(session); }
+
 constexpr std::string_view kGcParams =
     "{h1, p1?, h2?, p2?, h3?, p3?} (h = handle; p = \"start\"/\"end\"/\"mid\"/\"center\"/\"v<i>\"/\"seg<i>\"/\"object\" "
     "or a pick point [x, y])";
@@ -33,6 +57,13 @@ void gc_row(kit::Rows& rows, std::string_view id, std::string_view label) {
         .params(kGcParams)
         .machine(&gc_machine_of<T>)
         .run(&run_gc_of<T>);
+}
+
+template <DcType T>
+void dc_row(kit::Rows& rows, std::string_view id, std::string_view label, bool in_menu) {
+    auto row = rows.add(id, label);
+    if (in_menu) row.menu({"Tools", "Parametric", "Dimensional Constraints", label});
+    row.params(kDcParams).machine(&dc_machine_of<T>).run(&run_dc_of<T>);
 }
 
 }  // namespace
@@ -63,74 +94,84 @@ std::vector<CommandSpec> specs() {
         .params("{handles?, tolerance?, angleTolerance? (degrees), types?: [names]}")
         .machine(&autoconstrain_machine)
         .run(&run_autoconstrain);
-    rows.pending<"constraintbar">("Constraint Bars")
+    rows.add("constraintbar", "Constraint Bars")
         .menu({"Tools", "Parametric", "Constraint Bars", "Select Objects"})
-        .params(kBarParams);
-    rows.pending<"constraintbar.showall">("Show All Constraint Bars")
+        .params(kBarParams)
+        .machine(&bar_machine_of<Display::Bars>)
+        .run(&run_bar_of<Display::Bars>);
+    rows.add("constraintbar.showall", "Show All Constraint Bars")
         .menu({"Tools", "Parametric", "Constraint Bars", "Show All"})
-        .machine(nullptr);
-    rows.pending<"constraintbar.hideall">("Hide All Constraint Bars")
+        .machine(nullptr)
+        .run(&run_all_of<Display::Bars, true>);
+    rows.add("constraintbar.hideall", "Hide All Constraint Bars")
         .menu({"Tools", "Parametric", "Constraint Bars", "Hide All"})
-        .machine(nullptr);
-    rows.pending<"dimconstraint">("Dimensional Constraint")
+        .machine(nullptr)
+        .run(&run_all_of<Display::Bars, false>);
+    rows.add("dimconstraint", "Dimensional Constraint")
         .aliases({"dcon"})
         .params(
             "{type: linear|aligned|horizontal|vertical|angular|radius|diameter, h1, p1?, h2?, p2?, expr? | value?, "
-            "name?}");
-    rows.pending<"dcaligned">("Aligned").menu({"Tools", "Parametric", "Dimensional Constraints", "Aligned"}).params(kDcParams);
-    rows.pending<"dchorizontal">("Horizontal")
-        .menu({"Tools", "Parametric", "Dimensional Constraints", "Horizontal"})
-        .params(kDcParams);
-    rows.pending<"dcvertical">("Vertical")
-        .menu({"Tools", "Parametric", "Dimensional Constraints", "Vertical"})
-        .params(kDcParams);
-    rows.pending<"dcangular">("Angular").menu({"Tools", "Parametric", "Dimensional Constraints", "Angular"}).params(kDcParams);
-    rows.pending<"dcradius">("Radius").menu({"Tools", "Parametric", "Dimensional Constraints", "Radius"}).params(kDcParams);
-    rows.pending<"dcdiameter">("Diameter")
-        .menu({"Tools", "Parametric", "Dimensional Constraints", "Diameter"})
-        .params(kDcParams);
-    rows.pending<"dclinear">("Linear").params(kDcParams);
-    rows.pending<"dcdisplay">("Dynamic Dimensions")
+            "name?}")
+        .machine(&dim_machine)
+        .run(&run_dimconstraint);
+    dc_row<DcType::Aligned>(rows, "dcaligned", "Aligned", true);
+    dc_row<DcType::Horizontal>(rows, "dchorizontal", "Horizontal", true);
+    dc_row<DcType::Vertical>(rows, "dcvertical", "Vertical", true);
+    dc_row<DcType::Angular>(rows, "dcangular", "Angular", true);
+    dc_row<DcType::Radius>(rows, "dcradius", "Radius", true);
+    dc_row<DcType::Diameter>(rows, "dcdiameter", "Diameter", true);
+    dc_row<DcType::Linear>(rows, "dclinear", "Linear", false);
+    rows.add("dcdisplay", "Dynamic Dimensions")
         .menu({"Tools", "Parametric", "Dynamic Dimensions", "Select Objects"})
-        .params(kBarParams);
-    rows.pending<"dcdisplay.showall">("Show All Dynamic Dimensions")
+        .params(kBarParams)
+        .machine(&bar_machine_of<Display::Dims>)
+        .run(&run_bar_of<Display::Dims>);
+    rows.add("dcdisplay.showall", "Show All Dynamic Dimensions")
         .menu({"Tools", "Parametric", "Dynamic Dimensions", "Show All"})
-        .machine(nullptr);
-    rows.pending<"dcdisplay.hideall">("Hide All Dynamic Dimensions")
+        .machine(nullptr)
+        .run(&run_all_of<Display::Dims, true>);
+    rows.add("dcdisplay.hideall", "Hide All Dynamic Dimensions")
         .menu({"Tools", "Parametric", "Dynamic Dimensions", "Hide All"})
-        .machine(nullptr);
-    rows.pending<"delconstraint">("Delete Constraints")
+        .machine(nullptr)
+        .run(&run_all_of<Display::Dims, false>);
+    rows.add("delconstraint", "Delete Constraints")
         .menu({"Tools", "Parametric", "Delete Constraints"})
-        .params("{handles? | ids?: [n]}");
-    rows.pending<"parameters">("Parameters Manager")
+        .params("{handles? | ids?: [n]}")
+        .machine(&delconstraint_machine)
+        .run(&run_delconstraint);
+    rows.add("parameters", "Parameters Manager")
         .menu({"Tools", "Parametric", "Parameters Manager"})
         .aliases({"par", "parametersclose"})
         .params(
             "{} lists; {name, expr | value, description?} sets (new name = user parameter) and re-solves; {delete: "
             "name}")
-        .machine(nullptr);
-    rows.pending<"constraintsettings">("Constraint Settings")
+        .machine(nullptr)
+        .run(&run_parameters);
+    rows.add("constraintsettings", "Constraint Settings")
         .menu({"Tools", "Parametric", "Constraint Settings"})
         .aliases({"csettings"})
         .params(
             "{infer?, distanceTolerance?, angleTolerance?, autoTypes?: [names], barsVisible?, barTransparency?, "
             "dimsVisible?}")
-        .machine(nullptr);
+        .machine(nullptr)
+        .run(&run_constraintsettings);
     rows.add("constraintinfer", "Infer Constraints")
         .params("{value?: 0|1} sets CONSTRAINTINFER (no value: reports it)")
         .machine(&infer_machine)
         .run(&run_constraintinfer);
-    rows.pending<"constraints.inspect">("Inspect Constraints")
+    rows.add("constraints.inspect", "Inspect Constraints")
         .params("{} \u2192 constraints, glyph anchors, parameters, settings, dof")
         .undo(false)
-        .machine(nullptr);
-    rows.pending<"constraints.dof">("Degrees of Freedom")
+        .machine(nullptr)
+        .run(&run_inspect_row);
+    rows.add("constraints.dof", "Degrees of Freedom")
         .params(
             "{handles? | handle?} (default: the selection, else every constrained object) \u2192 {dof, status: "
             "unconstrained|under|fully|over|unknown, redundant, constraints, objects: [{handle, type, params, dof, "
             "status}], message}")
         .undo(false)
-        .machine(nullptr);
+        .machine(nullptr)
+        .run(&run_dof);
     return std::move(rows).take();
 }
 

@@ -2,7 +2,12 @@
 // hook with the module's registration.
 #pragma once
 
+#include <cstdint>
 #include <expected>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
 
 #include "doc/constraint.hpp"
 #include "doc/drawing_fwd.hpp"
@@ -18,6 +23,41 @@ std::expected<Json, EngineError> run_geomconstraint(Session& session, const Json
 std::expected<Json, EngineError> run_gc(Session& session, const Json& params, ConstraintKind kind);
 MachineResult geom_machine(Session& session);
 MachineResult gc_machine(Session& session, ConstraintKind kind);
+
+// The dimension types of the dimensional constraint commands.
+enum class DcType : std::uint8_t { Linear, Aligned, Horizontal, Vertical, Angular, Radius, Diameter };
+
+// The type a name gives: trimmed, leading lower-case "dc" prefixes removed, ASCII case ignored;
+// "distance", "angle" and "radial" are accepted too.
+std::optional<DcType> dc_from_name(std::string_view text);
+// The constraint kind of a type on these references; linear picks the larger of the horizontal
+// and the vertical extent.
+ConstraintKind dc_kind(const brivok_doc::Drawing& drawing, DcType type,
+                       std::span<const brivok_doc::constraint::GeomRef> refs);
+
+std::expected<Json, EngineError> run_dimconstraint(Session& session, const Json& params);
+// The JSON face of one fixed type; refusals name `dimconstraint`.
+std::expected<Json, EngineError> run_dc(Session& session, const Json& params, DcType type);
+// The machine of DIMCONSTRAINT (no type: it asks) and of the fixed-type commands.
+MachineResult dc_machine(Session& session, std::optional<DcType> type);
+
+// The parameters manager (list, set, delete) and the constraint settings.
+std::expected<Json, EngineError> run_parameters(Session& session, const Json& params);
+std::expected<Json, EngineError> run_constraintsettings(Session& session, const Json& params);
+
+// Removing constraints; showing and hiding constraint bars (display 0) and dynamic dimensions
+// (display 1); the inspection and degrees-of-freedom reports.
+enum class Display : std::uint8_t { Bars, Dims };
+std::expected<Json, EngineError> run_delconstraint(Session& session, const Json& params);
+MachineResult delconstraint_machine(Session& session);
+std::expected<Json, EngineError> bar_cmd(Session& session, const Json& params, Display display);
+// Mode "show", "hide" (with handles), "showall" or "hideall"; the drawing is written only when
+// the display settings change.
+std::expected<Json, EngineError> set_bars(Session& session, Display display, std::string_view mode,
+                                          const std::vector<Handle>& handles);
+MachineResult bar_machine(Session& session, Display display);
+std::expected<Json, EngineError> run_inspect(Session& session);
+std::expected<Json, EngineError> run_dof(Session& session, const Json& params);
 
 std::expected<Json, EngineError> run_autoconstrain(Session& session, const Json& params);
 MachineResult autoconstrain_machine(Session& session);

@@ -22,6 +22,21 @@ inline constexpr std::string_view kNoActiveDocument = "no active document";
 inline constexpr std::string_view kApplied = "{} constraint #{} applied.";
 inline constexpr std::string_view kInvalidSelection = "*Invalid selection*";
 inline constexpr std::string_view kInvalidKeyword = "Invalid option keyword.";
+inline constexpr std::string_view kUnknownDcType = "unknown type `{}`";
+inline constexpr std::string_view kDcSet = "{} = {}";
+
+inline constexpr std::string_view kNoParameters = "No parameters.";
+inline constexpr std::string_view kParamLine = "{} = {} ({})";
+inline constexpr std::string_view kExprRequired = "`expr` or `value` is required";
+inline constexpr std::string_view kBelongsToConstraint =
+    "`{}` belongs to a dimensional constraint; delete the constraint instead";
+inline constexpr std::string_view kNoParameter = "no parameter `{}`";
+inline constexpr std::string_view kUsedBy = "`{}` is used by `{}`";
+
+inline constexpr std::string_view kSelectObjectsOrIds = "select objects (or pass `handles` / `ids`)";
+inline constexpr std::string_view kDeleted = "{} constraint(s) removed";
+inline constexpr std::string_view kUnknownMode = "unknown mode `{}`";
+inline constexpr std::string_view kDisplayMode = "{}: {}";
 
 inline constexpr std::string_view kRemoved = "{} constraint(s) removed with their objects.";
 inline constexpr std::string_view kUnsatisfied = "Constraints could not be satisfied: {}";

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <set>
 
 #include <fmt/format.h>
 
@@ -12,6 +13,7 @@
 #include "base/unicode.hpp"
 #include "constraints/edit.hpp"
 #include "constraints/model.hpp"
+#include "constraints/params.hpp"
 #include "constraints/solve.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
@@ -323,10 +325,26 @@ std::expected<std::uint32_t, EngineError> add_constraint(Session& session, Const
     auto copy = std::make_shared<brivok_doc::Drawing>(**doc);
     auto id = brivok_constraints::add(*copy, std::move(c), options);
     if (!id) return std::unexpected(EngineError::message(id.error().message()));
+    if (auto done = adopt(session, std::move(copy)); !done) return std::unexpected(done.error());
+    return *id;
+}
+
+std::expected<void, EngineError> adopt(Session& session, std::shared_ptr<brivok_doc::Drawing> drawing) {
     auto state = session.state();
     if (!state) return std::unexpected(state.error());
-    (*state)->current = std::move(copy);
-    return *id;
+    (*state)->current = std::move(drawing);
+    return {};
+}
+
+std::optional<brivok_constraints::ParamRow> newly_broken(const brivok_doc::Drawing& before, const brivok_doc::Drawing& after) {
+    std::set<std::string, std::less<>> broken;
+    for (const brivok_constraints::ParamRow& row : brivok_constraints::parameter_table(before)) {
+        if (row.error) broken.insert(row.name);
+    }
+    for (brivok_constraints::ParamRow& row : brivok_constraints::parameter_table(after)) {
+        if (row.error && !broken.contains(row.name)) return std::move(row);
+    }
+    return std::nullopt;
 }
 
 Json constraint_json(const brivok_doc::Drawing& drawing, std::uint32_t id) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "constraints/params.hpp"
 #include "doc/constraint.hpp"
 #include "doc/drawing_fwd.hpp"
 #include "engine/doc_fwd.hpp"
@@ -71,6 +73,14 @@ std::expected<std::vector<GeomRef>, std::string> build_refs(const Session& sessi
 // Adds the constraint to a copy of the active drawing, which replaces it when the solver accepts;
 // the first referenced object is held, the others may move. The new id.
 std::expected<std::uint32_t, EngineError> add_constraint(Session& session, Constraint c);
+
+// Makes the drawing the active document's.
+std::expected<void, EngineError> adopt(Session& session, std::shared_ptr<brivok_doc::Drawing> drawing);
+
+// The first row of the parameter table after a change that has an error the table before the
+// change did not have (by name).
+std::optional<brivok_constraints::ParamRow> newly_broken(const brivok_doc::Drawing& before,
+                                                         const brivok_doc::Drawing& after);
 
 // {"id", "type", "refs"} of the constraint with this id ({"id"} alone when there is none), with
 // "name", "expr" and "value" for a dimensional one.

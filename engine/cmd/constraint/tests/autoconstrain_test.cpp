@@ -3,28 +3,10 @@
 
 #include "doc/constraint.hpp"
 #include "doc/drawing.hpp"
-#include "engine/tests/draw_support.hpp"
+#include "engine/cmd/constraint/tests/support.hpp"
 
 using namespace brivok_engine;
-using namespace brivok_engine::test::draw;
-
-namespace {
-
-Json run(Session& s, std::string_view id, std::string_view params) {
-    auto r = s.execute(id, Json::parse(params));
-    EXPECT_TRUE(r) << id << " " << params << ": " << (r ? "" : r.error().text());
-    return r ? *r : Json();
-}
-
-std::string refusal(Session& s, std::string_view id, std::string_view params) {
-    auto r = s.execute(id, Json::parse(params));
-    EXPECT_FALSE(r) << id << " " << params;
-    return r ? std::string() : r.error().text();
-}
-
-std::size_t constraint_count(const Session& s) { return (*s.doc())->constraints.size(); }
-
-}  // namespace
+using namespace brivok_engine::test::constraints;
 
 TEST(Autoconstrain, AddsInferredConstraintsOrNothing) {
     Session s = session();

@@ -5,41 +5,11 @@
 
 #include "doc/drawing.hpp"
 #include "engine/cmd/constraint/refs.hpp"
-#include "engine/tests/draw_support.hpp"
+#include "engine/cmd/constraint/tests/support.hpp"
 
 using namespace brivok_engine;
-using namespace brivok_engine::test::draw;
+using namespace brivok_engine::test::constraints;
 namespace gc = brivok_engine::cmd::constraints;
-
-namespace {
-
-Json run(Session& s, std::string_view id, std::string_view params) {
-    auto r = s.execute(id, Json::parse(params));
-    EXPECT_TRUE(r) << id << " " << params << ": " << (r ? "" : r.error().text());
-    return r ? *r : Json();
-}
-
-std::string refusal(Session& s, std::string_view id, std::string_view params) {
-    auto r = s.execute(id, Json::parse(params));
-    EXPECT_FALSE(r) << id << " " << params;
-    return r ? std::string() : r.error().text();
-}
-
-// Handles 100, 101, ... for the given segments.
-Session with_lines(std::initializer_list<std::pair<Vec2, Vec2>> lines) {
-    Session s = session();
-    for (const auto& [a, b] : lines) {
-        EXPECT_TRUE(s.execute("line", Json::parse(fmt::format(R"({{"points":[[{},{}],[{},{}]]}})", a.x, a.y, b.x, b.y))));
-    }
-    s.take_output();
-    return s;
-}
-
-ent::Line line_at(const Session& s, std::uint64_t h) { return *entity(s, Handle(h)).kind.get_if<ent::EntityKind::Type::Line>(); }
-
-std::size_t constraint_count(const Session& s) { return (*s.doc())->constraints.size(); }
-
-}  // namespace
 
 TEST(GeomConstraint, ParallelTurnsTheSecondLineAndHoldsTheFirst) {
     Session s = with_lines({{{0, 0}, {10, 0}}, {{0, 5}, {10, 8}}});

@@ -1,0 +1,209 @@
+// DELCONSTRAINT, the constraint bar and dynamic dimension switches, and the inspection and
+// degrees-of-freedom reports.
+#include <algorithm>
+#include <limits>
+#include <memory>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "base/ascii.hpp"
+#include "constraints/dof.hpp"
+#include "constraints/expr.hpp"
+#include "constraints/glyphs.hpp"
+#include "constraints/params.hpp"
+#include "constraints/solve.hpp"
+#include "doc/drawing.hpp"
+#include "doc/json.hpp"
+#include "engine/cmd/constraint/commands.hpp"
+#include "engine/cmd/constraint/msg.hpp"
+#include "engine/cmd/constraint/refs.hpp"
+#include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/kit/select_phase.hpp"
+#include "engine/params.hpp"
+#include "engine/session.hpp"
+
+namespace brivok_engine::cmd::constraints {
+
+namespace {
+
+using brivok_doc::constraint::Parametric;
+using brivok_doc::constraint::ParametricSettings;
+
+constexpr std::string_view kDelId = "delconstraint";
+constexpr std::size_t kMaxExceptions = 100000;
+
+struct DisplayInfo {
+    std::string_view id;
+    std::string_view name;
+    std::string_view label;
+};
+
+DisplayInfo info(Display d) {
+    if (d == Display::Bars) return {"constraintbar", "CONSTRAINTBAR", "Constraint bars"};
+    return {"dcdisplay", "DCDISPLAY", "Dynamic constraints"};
+}
+
+// The unsigned integers below 2^32 of an "ids" array, in order; none without an array.
+std::optional<std::vector<std::uint32_t>> id_list(const Json& params) {
+    if (!params.is_object()) return std::nullopt;
+    auto it = params.find("ids");
+    if (it == params.end() || !it->is_array()) return std::nullopt;
+    std::vector<std::uint32_t> ids;
+    for (const Json& v : *it) {
+        if (!v.is_number_unsigned()) continue;
+        const auto n = v.get<std::uint64_t>();
+        if (n <= std::numeric_limits<std::uint32_t>::max()) ids.push_back(static_cast<std::uint32_t>(n));
+    }
+    return ids;
+}
+
+// The first of the removed names the expression refers to, else the first removed name.
+std::string used_name(const std::vector<std::string>& removed, const std::string& expression) {
+    if (auto parsed = brivok_constraints::expr::parse(expression)) {
+        std::vector<std::string> names;
+        brivok_constraints::expr::names(*parsed, names);
+        for (const std::string& r : removed) {
+            if (std::ranges::find(names, r) != names.end()) return r;
+        }
+    }
+    return removed.empty() ? std::string() : removed.front();
+}
+
+}  // namespace
+
+std::expected<Json, EngineError> run_delconstraint(Session& session, const Json& params) {
+    const auto ids = id_list(params);
+    auto objects = targets(session, params);
+    if (!objects) return std::unexpected(objects.error());
+    if (!ids && objects->empty()) return std::unexpected(bad(kDelId, msg::kSelectObjectsOrIds));
+    auto doc = session.doc();
+    if (!doc) return std::unexpected(doc.error());
+    const brivok_doc::Drawing& drawing = **doc;
+
+    auto matches = [&](const Constraint& c) {
+        if (ids) return std::ranges::find(*ids, c.id) != ids->end();
+        return std::ranges::any_of(c.refs, [&](const auto& r) {
+            return std::ranges::find(*objects, r.handle) != objects->end();
+        });
+    };
+    std::vector<std::string> names;
+    std::size_t n = 0;
+    for (const auto& c : drawing.constraints) {
+        if (!matches(*c)) continue;
+        ++n;
+        if (!c->name.empty()) names.push_back(c->name);
+    }
+    if (n > 0) {
+        auto copy = std::make_shared<brivok_doc::Drawing>(drawing);
+        std::erase_if(copy->constraints, [&](const auto& c) { return matches(*c); });
+        if (auto broken = newly_broken(drawing, *copy)) {
+            return std::unexpected(
+                kit::message(fmt::format(fmt::runtime(msg::kUsedBy), used_name(names, broken->expr), broken->name)));
+        }
+        if (auto done = adopt(session, std::move(copy)); !done) return std::unexpected(done.error());
+    }
+    return Json{{"message", fmt::format(fmt::runtime(msg::kDeleted), n)}, {"removed", n}};
+}
+
+MachineResult delconstraint_machine(Session&) {
+    return std::make_unique<kit::SelectRun>(std::string(kDelId), "DELCONSTRAINT");
+}
+
+std::expected<Json, EngineError> bar_cmd(Session& session, const Json& params, Display display) {
+    std::string mode = "show";
+    if (params.is_object()) {
+        if (auto it = params.find("mode"); it != params.end() && it->is_string()) {
+            mode = brivok_base::ascii::lower(it->get_ref<const std::string&>());
+        }
+    }
+    auto objects = targets(session, params);
+    if (!objects) return std::unexpected(objects.error());
+    if ((mode == "show" || mode == "hide") && objects->empty()) {
+        return std::unexpected(bad(info(display).id, msg::kSelectObjects));
+    }
+    return set_bars(session, display, mode, *objects);
+}
+
+std::expected<Json, EngineError> set_bars(Session& session, Display display, std::string_view mode,
+                                          const std::vector<Handle>& handles) {
+    auto doc = session.doc();
+    if (!doc) return std::unexpected(doc.error());
+    const brivok_doc::Drawing& drawing = **doc;
+    const DisplayInfo about = info(display);
+    ParametricSettings next = drawing.parametric ? drawing.parametric->settings : ParametricSettings{};
+    bool& visible = display == Display::Bars ? next.barsVisible : next.dimsVisible;
+    std::vector<Handle>& exceptions = display == Display::Bars ? next.barExceptions : next.dimExceptions;
+    if (mode == "showall" || mode == "hideall") {
+        visible = mode == "showall";
+        exceptions.clear();
+    } else if (mode == "show" || mode == "hide") {
+        const bool against = (mode == "hide") == visible;
+        for (Handle h : handles) {
+            std::erase(exceptions, h);
+            if (against) exceptions.push_back(h);
+        }
+        if (exceptions.size() > kMaxExceptions) exceptions.resize(kMaxExceptions);
+    } else {
+        return std::unexpected(bad(about.id, fmt::format(fmt::runtime(msg::kUnknownMode), mode)));
+    }
+    const ParametricSettings& current = drawing.parametric ? drawing.parametric->settings : ParametricSettings{};
+    Json listed = Json::array();
+    for (Handle h : exceptions) listed.push_back(h.hex());
+    Json out{{"exceptions", std::move(listed)},
+             {"message", fmt::format(fmt::runtime(msg::kDisplayMode), about.label, mode)},
+             {"visible", visible}};
+    // A switch that changes nothing leaves the drawing (and the undo history) alone.
+    if (!(next == current)) {
+        auto copy = std::make_shared<brivok_doc::Drawing>(drawing);
+        auto parametric = drawing.parametric ? std::make_shared<Parametric>(*drawing.parametric)
+                                             : std::make_shared<Parametric>();
+        parametric->settings = std::move(next);
+        copy->parametric = std::move(parametric);
+        if (auto done = adopt(session, std::move(copy)); !done) return std::unexpected(done.error());
+    }
+    return out;
+}
+
+MachineResult bar_machine(Session&, Display display) {
+    const DisplayInfo about = info(display);
+    return std::make_unique<kit::SelectRun>(std::string(about.id), std::string(about.name));
+}
+
+std::expected<Json, EngineError> run_inspect(Session& session) {
+    auto doc = session.doc();
+    if (!doc) return std::unexpected(doc.error());
+    const brivok_doc::Drawing& drawing = **doc;
+    Json constraints = Json::array();
+    for (const auto& c : drawing.constraints) constraints.push_back(brivok_doc::json::to_value(*c));
+    Json dof(nullptr);
+    if (auto report = brivok_constraints::dof::dof(drawing, {})) {
+        dof = Json{{"dof", report->dof ? Json(*report->dof) : Json(nullptr)},
+                   {"message", report->message},
+                   {"redundant", report->redundant},
+                   {"status", brivok_constraints::dof::status_name(report->status)}};
+    }
+    Json glyphs = Json::array();
+    for (const auto& g : brivok_constraints::glyphs(drawing)) glyphs.push_back(brivok_constraints::to_json(g));
+    Json rows = Json::array();
+    for (const auto& row : brivok_constraints::parameter_table(drawing)) rows.push_back(brivok_constraints::to_json(row));
+    const ParametricSettings settings = drawing.parametric ? drawing.parametric->settings : ParametricSettings{};
+    return Json{{"constraints", std::move(constraints)},
+                {"dof", std::move(dof)},
+                {"glyphs", std::move(glyphs)},
+                {"parameters", std::move(rows)},
+                {"satisfied", brivok_constraints::all_satisfied(drawing)},
+                {"settings", brivok_doc::json::to_value(settings)}};
+}
+
+std::expected<Json, EngineError> run_dof(Session& session, const Json& params) {
+    auto objects = targets(session, params);
+    if (!objects) return std::unexpected(objects.error());
+    auto doc = session.doc();
+    if (!doc) return std::unexpected(doc.error());
+    auto report = brivok_constraints::dof::dof(**doc, *objects);
+    if (!report) return std::unexpected(kit::message(report.error().message()));
+    return brivok_constraints::dof::to_json(*report);
+}
+
+}  // namespace brivok_engine::cmd::constraints

@@ -1,0 +1,164 @@
+// PARAMETERS (the parameters manager) and CONSTRAINTSETTINGS.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "base/unicode.hpp"
+#include "constraints/edit.hpp"
+#include "constraints/params.hpp"
+#include "doc/constraint.hpp"
+#include "doc/drawing.hpp"
+#include "doc/json.hpp"
+#include "engine/cmd/constraint/commands.hpp"
+#include "engine/cmd/constraint/msg.hpp"
+#include "engine/cmd/constraint/refs.hpp"
+#include "engine/cmd/kit/answers.hpp"
+#include "engine/params.hpp"
+#include "engine/session.hpp"
+
+namespace brivok_engine::cmd::constraints {
+
+namespace {
+
+using brivok_constraints::ParamRow;
+using brivok_doc::constraint::Parameter;
+using brivok_doc::constraint::Parametric;
+using brivok_doc::constraint::ParametricSettings;
+
+constexpr std::string_view kParameters = "parameters";
+constexpr double kMaxDistanceTolerance = 1e6;
+constexpr double kMaxAngleTolerance = 45.0;
+constexpr double kMaxTransparency = 90.0;
+constexpr std::size_t kMaxAutoTypes = 32;
+
+std::expected<Json, EngineError> list(Session& session) {
+    auto doc = session.doc();
+    if (!doc) return std::unexpected(doc.error());
+    const std::vector<ParamRow> rows = brivok_constraints::parameter_table(**doc);
+    std::string message;
+    Json out = Json::array();
+    for (const ParamRow& row : rows) {
+        if (!message.empty()) message += "; ";
+        message += fmt::format(fmt::runtime(msg::kParamLine), row.name, row.expr,
+                               row.value ? brivok_constraints::format_value(*row.value) : "error");
+        out.push_back(brivok_constraints::to_json(row));
+    }
+    if (rows.empty()) message = msg::kNoParameters;
+    return Json{{"message", std::move(message)}, {"parameters", std::move(out)}};
+}
+
+std::expected<void, EngineError> remove(Session& session, const std::string& name) {
+    auto doc = session.doc();
+    if (!doc) return std::unexpected(doc.error());
+    const brivok_doc::Drawing& drawing = **doc;
+    if (std::ranges::any_of(drawing.constraints, [&](const auto& c) { return c->name == name; })) {
+        return std::unexpected(kit::message(fmt::format(fmt::runtime(msg::kBelongsToConstraint), name)));
+    }
+    const auto has_name = [&](const Parameter& p) { return p.name == name; };
+    if (!drawing.parametric || std::ranges::none_of(drawing.parametric->parameters, has_name)) {
+        return std::unexpected(kit::message(fmt::format(fmt::runtime(msg::kNoParameter), name)));
+    }
+    auto copy = std::make_shared<brivok_doc::Drawing>(drawing);
+    auto parametric = std::make_shared<Parametric>(*drawing.parametric);
+    std::erase_if(parametric->parameters, has_name);
+    copy->parametric = std::move(parametric);
+    if (auto broken = newly_broken(drawing, *copy)) {
+        return std::unexpected(kit::message(fmt::format(fmt::runtime(msg::kUsedBy), name, broken->name)));
+    }
+    return adopt(session, std::move(copy));
+}
+
+std::expected<void, EngineError> set(Session& session, const Json& params, const std::string& raw_name) {
+    std::string text;
+    if (auto e = params.find("expr"); e != params.end() && e->is_string()) {
+        text = e->get<std::string>();
+    } else if (auto v = params.find("value"); v != params.end() && v->is_number() && std::isfinite(v->get<double>())) {
+        text = brivok_constraints::format_value(v->get<double>());
+    } else {
+        return std::unexpected(bad(kParameters, msg::kExprRequired));
+    }
+    auto doc = session.doc();
+    if (!doc) return std::unexpected(doc.error());
+    const std::string name(brivok_base::unicode::trim(raw_name));
+    auto copy = std::make_shared<brivok_doc::Drawing>(**doc);
+    if (auto report = brivok_constraints::set_parameter(*copy, name, text, {}); !report) {
+        return std::unexpected(kit::message(report.error().message()));
+    }
+    if (auto d = params.find("description"); d != params.end() && d->is_string() && copy->parametric) {
+        auto parametric = std::make_shared<Parametric>(*copy->parametric);
+        for (Parameter& p : parametric->parameters) {
+            if (p.name == name) {
+                p.description = d->get<std::string>();
+                break;
+            }
+        }
+        copy->parametric = std::move(parametric);
+    }
+    return adopt(session, std::move(copy));
+}
+
+}  // namespace
+
+std::expected<Json, EngineError> run_parameters(Session& session, const Json& params) {
+    if (params.is_object()) {
+        if (auto d = params.find("delete"); d != params.end() && d->is_string()) {
+            if (auto done = remove(session, d->get<std::string>()); !done) return std::unexpected(done.error());
+        } else if (auto n = params.find("name"); n != params.end() && n->is_string()) {
+            if (auto done = set(session, params, n->get<std::string>()); !done) return std::unexpected(done.error());
+        }
+    }
+    return list(session);
+}
+
+std::expected<Json, EngineError> run_constraintsettings(Session& session, const Json& params) {
+    auto doc = session.doc();
+    if (!doc) return std::unexpected(doc.error());
+    const brivok_doc::Drawing& drawing = **doc;
+    const ParametricSettings current = drawing.parametric ? drawing.parametric->settings : ParametricSettings{};
+    ParametricSettings next = current;
+    next.distanceTolerance = std::clamp(next.distanceTolerance, 0.0, kMaxDistanceTolerance);
+    next.angleTolerance = std::clamp(next.angleTolerance, 0.0, kMaxAngleTolerance);
+    if (params.is_object()) {
+        auto flag = [&](std::string_view key, bool& field) {
+            if (auto it = params.find(key); it != params.end() && it->is_boolean()) field = it->get<bool>();
+        };
+        auto number = [&](std::string_view key) -> std::optional<double> {
+            auto it = params.find(key);
+            if (it == params.end() || !it->is_number()) return std::nullopt;
+            const double v = it->get<double>();
+            return std::isfinite(v) ? std::optional(v) : std::nullopt;
+        };
+        flag("infer", next.infer);
+        if (auto v = number("distanceTolerance")) next.distanceTolerance = std::clamp(*v, 0.0, kMaxDistanceTolerance);
+        if (auto v = number("angleTolerance")) next.angleTolerance = std::clamp(*v, 0.0, kMaxAngleTolerance);
+        flag("barsVisible", next.barsVisible);
+        flag("dimsVisible", next.dimsVisible);
+        if (auto v = number("barTransparency")) {
+            next.barTransparency = static_cast<std::uint8_t>(std::trunc(std::clamp(*v, 0.0, kMaxTransparency)));
+        }
+        if (auto it = params.find("autoTypes"); it != params.end() && it->is_array()) {
+            next.autoTypes.clear();
+            for (const Json& t : *it) {
+                if (next.autoTypes.size() == kMaxAutoTypes) break;
+                if (!t.is_string()) continue;
+                if (auto kind = kind_from_name(t.get_ref<const std::string&>())) {
+                    next.autoTypes.emplace_back(kind->name());
+                }
+            }
+        }
+    }
+    if (!(next == current)) {
+        auto copy = std::make_shared<brivok_doc::Drawing>(drawing);
+        auto parametric = drawing.parametric ? std::make_shared<Parametric>(*drawing.parametric)
+                                             : std::make_shared<Parametric>();
+        parametric->settings = next;
+        copy->parametric = std::move(parametric);
+        if (auto done = adopt(session, std::move(copy)); !done) return std::unexpected(done.error());
+    }
+    return brivok_doc::json::to_value(next);
+}
+
+}  // namespace brivok_engine::cmd::constraints
