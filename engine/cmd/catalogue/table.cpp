@@ -2,6 +2,7 @@
 // and of its break module. Their code is in engine/cmd/table/.
 #include "engine/cmd/catalogue/catalogue.hpp"
 #include "engine/cmd/kit/rows.hpp"
+#include "engine/cmd/table/breaks/breaks.hpp"
 #include "engine/cmd/table/cells/cells.hpp"
 #include "engine/cmd/table/table.hpp"
 
@@ -18,11 +19,11 @@ std::vector<CommandSpec> specs() {
             "1..9, margin?, marginH?, marginV?, borders?: {all|outside|inside|top|insideH|bottom|left|insideV|right: "
             "{visible?, color?, lineweight? (mm or ByBlock)}}, format?: general|decimal|percent|text, precision? "
             "(0..8), merge?: bool, delete?: bool} \u2192 cellStyles");
-    rows.pending<"table.cellstyle">("Set Table Cell Style")
+    rows.add("table.cellstyle", "Set Table Cell Style")
         .params(
             "{handle, style (cell style name; \"\" = by position), row?, col?, rows?, cols?} (rows without col: "
             "the row style)")
-        .machine(nullptr);
+        .run(&run_cellstyle_use);
     rows.add("table.formula", "Insert Table Formula")
         .params(
             "{handle, row, col, function: sum|average|count|min|max|cell|equation, range?: \"A2:B5\" (default: the "
@@ -31,9 +32,14 @@ std::vector<CommandSpec> specs() {
     rows.add("table.recalc", "Recalculate Table Formulas")
         .params("{handle?} (default: every table) \u2192 {changed}")
         .run(&run_recalc);
-    rows.pending<"tabledit">("Edit Table Cell").params("{handle?, at: [x,y] | row+col, text (=\u2026 for a formula)}");
-    rows.pending<"tableexport">("Export Table")
-        .params("{handle, path? (.csv), separator?: \",\" | \"\\t\"} \u2192 {csv, rows, cols, path?}");
+    rows.add("tabledit", "Edit Table Cell")
+        .params("{handle?, at: [x,y] | row+col, text (=\u2026 for a formula)}")
+        .machine(&tabledit_machine)
+        .run(&run_tabledit);
+    rows.add("tableexport", "Export Table")
+        .params("{handle, path? (.csv), separator?: \",\" | \"\\t\"} \u2192 {csv, rows, cols, path?}")
+        .machine(&export_machine)
+        .run(&run_export);
     return std::move(rows).take();
 }
 
@@ -43,17 +49,22 @@ namespace breaks {
 
 std::vector<CommandSpec> specs() {
     kit::Rows rows({.enabled = &has_doc, .undo = true});
-    rows.pending<"table.break">("Table Breaks")
+    rows.add("table.break", "Table Breaks")
         .params(
             "{handle, enabled?, direction?: right|left|down, repeatTop?, repeatBottom?, height? (largest part "
-            "height), heights?: [first parts], spacing?, resetPositions?: bool} \u2192 {parts}");
-    rows.pending<"datalink">("Data Link...")
+            "height), heights?: [first parts], spacing?, resetPositions?: bool} \u2192 {parts}")
+        .machine(&break_machine)
+        .run(&run_break);
+    rows.add("datalink", "Data Link...")
         .menu({"Insert", "Data Link..."})
         .params(
             "{handle, path (.csv, .txt/.tsv tab-separated), startRow? (default: below the title), remove?: bool} "
             "\u2192 {rows, cols}")
-        .machine(nullptr);
-    rows.pending<"datalinkupdate">("Update Data Links").params("{handles?} (default: every linked table) \u2192 {updated}");
+        .run(&run_datalink);
+    rows.add("datalinkupdate", "Update Data Links")
+        .params("{handles?} (default: every linked table) \u2192 {updated}")
+        .machine(&update_machine)
+        .run(&run_update);
     return std::move(rows).take();
 }
 
@@ -72,16 +83,16 @@ std::vector<CommandSpec> specs() {
     rows.add("table.set", "Set Table Cell")
         .params("{handle, row, col, text? (text starting with = is a formula), formula?: \"=Sum(A2:A5)\"}")
         .run(&run_set);
-    rows.pending<"table.insertrow">("Insert Row")
+    rows.add("table.insertrow", "Insert Row")
         .params("{handle, row? (insert before; default: append), height?}")
-        .machine(nullptr);
-    rows.pending<"table.deleterow">("Delete Row").params("{handle, row}").machine(nullptr);
-    rows.pending<"table.insertcol">("Insert Column")
+        .run(&run_insert_row);
+    rows.add("table.deleterow", "Delete Row").params("{handle, row}").run(&run_delete_row);
+    rows.add("table.insertcol", "Insert Column")
         .params("{handle, col? (insert before; default: append), width?}")
-        .machine(nullptr);
-    rows.pending<"table.deletecol">("Delete Column").params("{handle, col}").machine(nullptr);
-    rows.pending<"table.merge">("Merge Cells").params("{handle, row, col, rows, cols}").machine(nullptr);
-    rows.pending<"table.unmerge">("Unmerge Cells").params("{handle, row, col}").machine(nullptr);
+        .run(&run_insert_col);
+    rows.add("table.deletecol", "Delete Column").params("{handle, col}").run(&run_delete_col);
+    rows.add("table.merge", "Merge Cells").params("{handle, row, col, rows, cols}").run(&run_merge);
+    rows.add("table.unmerge", "Unmerge Cells").params("{handle, row, col}").run(&run_unmerge);
     rows.append(cells::specs());
     rows.append(breaks::specs());
     return std::move(rows).take();

@@ -17,14 +17,11 @@ namespace brivok_engine::cmd::tables {
 
 namespace ent = brivok_doc::entity;
 
-namespace {
-
 const Table* table_of(const brivok_doc::Drawing& d, Handle h) {
     const auto e = d.entity(h);
     return e ? e->kind.get_if<ent::EntityKind::Type::Table>() : nullptr;
 }
 
-// The table the command is about: `handle` when given, else the first table of the selection.
 std::expected<Handle, EngineError> target(const Session& session, const Json& params, std::string_view id) {
     const Json* given = member(params, "handle");
     if (given != nullptr && !given->is_null()) {
@@ -38,6 +35,8 @@ std::expected<Handle, EngineError> target(const Session& session, const Json& pa
     }
     return std::unexpected(bad(id, msg::kHandleRequired));
 }
+
+namespace {
 
 // Exactly as many cell rows as row heights, and as many cells in each as column widths.
 void normalise(Table& t) {

@@ -22,6 +22,34 @@ std::string too_large(std::size_t rows, std::size_t cols) {
         kMaxRows, kMaxCols);
 }
 
+std::string enter_cell_text(std::string_view cell) { return fmt::format("Enter text for cell {} (=formula)", cell); }
+
+std::string unsupported_separator(std::string_view quoted) {
+    return fmt::format("unsupported separator {} (\",\", \";\" or tab)", quoted);
+}
+
+std::string exported_to(std::string_view path) { return fmt::format("Table exported to {}.", path); }
+
+std::string invalid_value(std::string_view key, std::string_view json) {
+    return fmt::format("invalid {}: {}", key, json);
+}
+
+std::string invalid_direction(std::string_view word) {
+    return fmt::format("invalid direction {} (right, left, down)", word);
+}
+
+std::string table_in_parts(std::size_t n) { return fmt::format("Table in {} part(s).", n); }
+
+std::string links_updated(std::size_t n) { return fmt::format("{} data link(s) updated.", n); }
+
+std::string no_cell_style(std::string_view style, std::string_view name, std::string_view names) {
+    return fmt::format("table style {} has no cell style {} (it has {})", style, name, names);
+}
+
+std::string row_outside(std::size_t row) { return fmt::format("row {} is outside the table", row); }
+
+std::string column_outside(std::size_t col) { return fmt::format("column {} is outside the table", col); }
+
 std::string not_a_formula(std::string_view code, std::string_view formula) {
     return fmt::format("{}: not a formula Brivok can evaluate: {}", code, formula);
 }

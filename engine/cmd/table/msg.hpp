@@ -28,6 +28,57 @@ std::string outside(std::size_t row, std::size_t col, std::size_t rows, std::siz
 // can't be edited"
 std::string too_large(std::size_t rows, std::size_t cols);
 
+// ---- rows, columns and merged cells ----
+inline constexpr std::string_view kTooManyRows = "too many rows";
+inline constexpr std::string_view kTooManyCols = "too many columns";
+inline constexpr std::string_view kNoSuchRow = "no such row (a table keeps at least one row)";
+inline constexpr std::string_view kNoSuchCol = "no such column (a table keeps at least one column)";
+inline constexpr std::string_view kMergeTwoCells = "merge at least two cells (`rows` / `cols`)";
+
+// ---- TABLEDIT ----
+inline constexpr std::string_view kPickCell = "Pick a table cell";
+inline constexpr std::string_view kNoCellThere = "No table cell there.";
+inline constexpr std::string_view kNoCellAtPoint = "no table cell at that point";
+// "Enter text for cell {name} (=formula)"
+std::string enter_cell_text(std::string_view cell);
+
+// ---- TABLEEXPORT ----
+inline constexpr std::string_view kSelectTable = "Select a table";
+inline constexpr std::string_view kFileNamePrompt = "Enter file name";
+inline constexpr std::string_view kNoTableThere = "No table there.";
+inline constexpr std::string_view kNotATableEcho = "The object is not a table.";
+// "unsupported separator {quoted} (\",\", \";\" or tab)"
+std::string unsupported_separator(std::string_view quoted);
+// "Table exported to {path}."
+std::string exported_to(std::string_view path);
+
+// ---- table.break ----
+inline constexpr std::string_view kMaxPartHeightPrompt = "Enter maximum part height or";
+inline constexpr std::string_view kPositiveOrOff = "Requires a positive number or Off.";
+inline constexpr std::string_view kHeightsNonNegative = "`heights` must be non-negative numbers";
+// "invalid {key}: {value as JSON}"
+std::string invalid_value(std::string_view key, std::string_view json);
+// "invalid direction {word} (right, left, down)"
+std::string invalid_direction(std::string_view word);
+// "Table in {n} part(s)."
+std::string table_in_parts(std::size_t n);
+
+// ---- table.cellstyle ----
+inline constexpr std::string_view kCellStyleRequired = "`style` (cell style name) is required";
+inline constexpr std::string_view kCellStyleName = "`style` must be a cell style name";
+// "table style {style} has no cell style {name} (it has {names})"
+std::string no_cell_style(std::string_view style, std::string_view name, std::string_view names);
+// "row {row} is outside the table"
+std::string row_outside(std::size_t row);
+// "column {col} is outside the table"
+std::string column_outside(std::size_t col);
+
+// ---- data links ----
+inline constexpr std::string_view kPathRequired = "`path` of a CSV file is required";
+inline constexpr std::string_view kNoDataLink = "the table has no data link";
+// "{n} data link(s) updated."
+std::string links_updated(std::size_t n);
+
 // ---- table.set ----
 // "{code}: not a formula Brivok can evaluate: {formula}"
 std::string not_a_formula(std::string_view code, std::string_view formula);

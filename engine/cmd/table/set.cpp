@@ -38,7 +38,7 @@ std::expected<Json, EngineError> run_set(Session& session, const Json& params) {
         if (!at) return at.error();
         auto [row, col] = *at;
         for (const Block& b : anchors(t)) {
-            if (b.row <= row && row < b.row + b.rows && b.col <= col && col < b.col + b.cols) {
+            if (b.contains(row, col)) {
                 row = b.row;
                 col = b.col;
                 break;

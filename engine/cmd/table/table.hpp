@@ -28,6 +28,7 @@
 
 namespace brivok_doc::entity {
 struct Table;
+struct TableCell;
 }
 namespace brivok_doc::tables {
 struct TableStyle;
@@ -35,6 +36,9 @@ struct TableStyle;
 
 namespace brivok_engine {
 class Session;
+}
+namespace brivok_engine::cmd::tables::formula {
+enum class Shift : std::uint8_t;
 }
 
 // The module's namespace is `tables`: `cmd::table` names the process command table.
@@ -93,6 +97,13 @@ private:
 
 // ---- the edit frame ----
 
+// The table entity of the handle (model space, then the layouts), else null.
+const Table* table_of(const brivok_doc::Drawing& drawing, Handle h);
+// The table a command is about: `handle` (hexadecimal text or a non-negative integer) when given
+// and not null, else the first table of the selection. A `handle` given but unusable fails
+// rather than falling back on the selection.
+std::expected<Handle, EngineError> target(const Session& session, const Json& params, std::string_view id);
+
 // A change to a table: nothing on success, else the message the command fails with.
 using Change = brivok_base::FunctionRef<std::optional<std::string>(Table&)>;
 
@@ -114,6 +125,7 @@ struct Block {
     std::size_t col = 0;
     std::size_t rows = 1;
     std::size_t cols = 1;
+    bool contains(std::size_t r, std::size_t c) const { return row <= r && r < row + rows && col <= c && c < col + cols; }
     friend bool operator==(const Block&, const Block&) = default;
 };
 
@@ -129,6 +141,28 @@ void set_anchors(Table& table, const std::vector<Block>& blocks);
 // with "=" once trimmed) checked before anything else; a cell inside a merged block gives it to
 // the block's anchor. Answers {"handle"}.
 std::expected<Json, EngineError> run_set(Session& session, const Json& params);
+
+// ---- rows, columns and merged cells ----
+
+// Each formula of the cells with its references moved after a row or column was inserted at or
+// deleted from the index (texts are left to the recalculation).
+void shift_formulas(std::vector<std::vector<brivok_doc::entity::TableCell>>& cells, formula::Shift kind,
+                    std::size_t index);
+
+// {handle, row? (insert before; default and out of range: append), height?} -> {"handle"}; the
+// new row is the last row's height unless `height` is a positive number.
+std::expected<Json, EngineError> run_insert_row(Session& session, const Json& params);
+// {handle, col?, width?}: as run_insert_row across.
+std::expected<Json, EngineError> run_insert_col(Session& session, const Json& params);
+// {handle, row}: a table keeps at least one row; a block anchored on the row passes its text to
+// the row below.
+std::expected<Json, EngineError> run_delete_row(Session& session, const Json& params);
+// {handle, col}: as run_delete_row across.
+std::expected<Json, EngineError> run_delete_col(Session& session, const Json& params);
+// {handle, row, col, rows, cols}: one merged block, dissolving every block it overlaps.
+std::expected<Json, EngineError> run_merge(Session& session, const Json& params);
+// {handle, row, col}: dissolves the block holding the cell (none: no change).
+std::expected<Json, EngineError> run_unmerge(Session& session, const Json& params);
 
 // ---- the module ----
 

@@ -5,15 +5,22 @@
 #include <cstddef>
 #include <expected>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/command.hpp"
 #include "engine/doc_fwd.hpp"
 #include "engine/error.hpp"
+#include "engine/interactive.hpp"
 #include "engine/json_fwd.hpp"
+#include "geom/vec.hpp"
 
 namespace brivok_engine {
 class Session;
+}
+namespace brivok_doc::entity {
+struct Table;
 }
 
 namespace brivok_engine::cmd::tables::cells {
@@ -35,5 +42,48 @@ std::expected<Json, EngineError> run_recalc(Session& session, const Json& params
 // {handle, row, col, function?, range?, cell?, expression?}: builds the formula text and stores
 // it as `table.set` does; its answer with "formula" added.
 std::expected<Json, EngineError> run_formula(Session& session, const Json& params);
+
+// ---- cell styles ----
+
+// {handle, style ("" clears), row?, col?, rows?, cols?}: with `col` the cells of the block get the
+// cell style, without it the rows get it as their row style (their cells' own styles cleared).
+// The name must be one the table's style has.
+std::expected<Json, EngineError> run_cellstyle_use(Session& session, const Json& params);
+
+// ---- picking and editing a cell ----
+
+// A cell of a table entity: its handle and 0-based row and column.
+struct CellRef {
+    Handle handle;
+    std::size_t row = 0;
+    std::size_t col = 0;
+};
+
+// The cell under the point in the session's space: the first table in draw order that has one.
+std::optional<CellRef> cell_under(const Session& session, brivok_geom::Vec2 p);
+
+// The first step of the machines that act on a whole table: the prompt "Select a table", and
+// the table a point (through cell_under) or a selection (its first table) chooses; a miss is
+// echoed, other input chooses nothing.
+Prompt table_pick_prompt();
+std::optional<Handle> pick_table(Session& session, const Input& in);
+
+// {at?: [x,y], handle?, row?, col?, text?, formula?}: `at` names the cell under the point,
+// replacing any address given; then as `table.set`.
+std::expected<Json, EngineError> run_tabledit(Session& session, const Json& params);
+MachineResult tabledit_machine(Session& session);
+
+// ---- export ----
+
+// The table's cells, one line ending in CR LF per row (at most 2000 rows and 200 columns): the
+// texts as stored (a formula cell's last value), empty for cells a merged block covers, fields
+// quoted where they hold the separator, a quote or a line break.
+std::string table_csv(const brivok_doc::entity::Table& table, char separator);
+// The drawing's file with the extension "csv", else "table.csv".
+std::string default_path(const Session& session);
+// {handle, path?, separator?} -> {handle, rows, cols, csv, path?, message?}; never changes the
+// drawing. A file is replaced atomically.
+std::expected<Json, EngineError> run_export(Session& session, const Json& params);
+MachineResult export_machine(Session& session);
 
 }  // namespace brivok_engine::cmd::tables::cells

@@ -1,0 +1,262 @@
+// Data links: a table filled from a file of comma-, semicolon- or tab-separated values
+// (`datalink`), and refilled from it again (`datalinkupdate`, DATALINKUPDATE).
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "base/ascii.hpp"
+#include "base/file.hpp"
+#include "base/unicode.hpp"
+#include "base/utf8.hpp"
+#include "doc/drawing.hpp"
+#include "doc/entity/entity.hpp"
+#include "doc/json.hpp"
+#include "engine/cmd/kit/curves.hpp"
+#include "engine/cmd/kit/select_phase.hpp"
+#include "engine/cmd/table/breaks/breaks.hpp"
+#include "engine/cmd/table/msg.hpp"
+#include "engine/cmd/table/table.hpp"
+#include "engine/params.hpp"
+#include "engine/session.hpp"
+
+namespace brivok_engine::cmd::tables::breaks {
+
+namespace ent = brivok_doc::entity;
+using brivok_doc::tables::tablebreak::DataLink;
+
+namespace {
+
+constexpr std::string_view kLinkId = "datalink";
+constexpr std::string_view kUpdateId = "datalinkupdate";
+// Link paths come from drawings: only regular files, and the cap is counted while reading.
+constexpr std::uint64_t kFileCap = std::uint64_t{8} << 20;
+constexpr std::size_t kMaxFields = kMaxCols;
+constexpr std::size_t kMaxRecords = kMaxRows;
+
+// Tab for a .txt or .tsv file name, else ";" when the first line has ";" and no ",", else ",".
+char separator_of(std::string_view path, std::string_view text) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    const std::size_t dot = name.find_last_of('.');
+    if (dot != std::string_view::npos && dot > 0 && name != "..") {
+        const std::string_view ext = name.substr(dot + 1);
+        if (brivok_base::ascii::iequals(ext, "txt") || brivok_base::ascii::iequals(ext, "tsv")) return '\t';
+    }
+    std::string_view line = text.substr(0, text.find('\n'));
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    return line.find(';') != std::string_view::npos && line.find(',') == std::string_view::npos ? ';' : ',';
+}
+
+struct Parser {
+    char sep;
+    std::vector<std::vector<std::string>> records;
+    std::vector<std::string> record;
+    std::string field;
+
+    void end_field() {
+        if (record.size() < kMaxFields) record.push_back(std::move(field));
+        field.clear();
+    }
+    void end_record() {
+        end_field();
+        records.push_back(std::move(record));
+        record.clear();
+    }
+
+    void run(std::string_view text) {
+        bool quoted = false;
+        for (std::size_t i = 0; i < text.size() && records.size() < kMaxRecords; ++i) {
+            const char c = text[i];
+            if (quoted) {
+                if (c != '"') {
+                    field.push_back(c);
+                    continue;
+                }
+                if (i + 1 < text.size() && text[i + 1] == '"') {
+                    field.push_back('"');
+                    ++i;
+                    continue;
+                }
+                // The quote closes the section; what follows is read as unquoted text.
+                quoted = false;
+                continue;
+            }
+            if (c == '"' && field.empty()) {
+                quoted = true;
+            } else if (c == sep) {
+                end_field();
+            } else if (c == '\n') {
+                end_record();
+            } else if (c == '\r') {
+                end_record();
+                if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            } else {
+                field.push_back(c);
+            }
+        }
+        if ((!field.empty() || !record.empty()) && records.size() < kMaxRecords) end_record();
+    }
+};
+
+std::vector<std::vector<std::string>> parse(std::string_view text, char sep) {
+    Parser p{sep, {}, {}, {}};
+    p.run(text);
+    return std::move(p.records);
+}
+
+std::string read_error(std::string_view path, std::string_view reason) { return fmt::format("{}: {}", path, reason); }
+
+// The linked table of the handle (model space, then the layouts), its records read afresh.
+std::expected<std::vector<std::vector<std::string>>, EngineError> read_link(const Session& session, Handle h,
+                                                                             DataLink& link) {
+    auto doc = session.doc();
+    if (!doc) return std::unexpected(doc.error());
+    const Table* t = table_of(**doc, h);
+    if (t == nullptr) return std::unexpected(bad(kUpdateId, msg::kNotATable));
+    if (!t->dataLink) return std::unexpected(bad(kUpdateId, msg::kNoDataLink));
+    link = *t->dataLink;
+    const auto bytes = brivok_base::read_file(link.path, kFileCap);
+    if (!bytes) return std::unexpected(bad(kUpdateId, read_error(link.path, bytes.error().reason)));
+    std::string text = brivok_base::utf8::lossy(
+        std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    // A leading byte-order mark would stick to the first cell and spoil its number.
+    if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
+    return parse(text, separator_of(link.path, text));
+}
+
+// Handles of every linked table: model space, then the layouts, each in stored order.
+std::vector<Handle> linked_tables(const brivok_doc::Drawing& d) {
+    std::vector<Handle> out;
+    auto scan = [&](const auto& store) {
+        for (const auto& e : store) {
+            const auto* t = e->kind.template get_if<ent::EntityKind::Type::Table>();
+            if (t != nullptr && t->dataLink) out.push_back(e->handle);
+        }
+    };
+    scan(d.model);
+    for (const auto& layout : d.layouts) {
+        if (const auto* store = d.space(brivok_doc::Space::paper(layout.name))) scan(*store);
+    }
+    return out;
+}
+
+}  // namespace
+
+void fill(Table& t, std::size_t start, const std::vector<std::vector<std::string>>& records) {
+    std::size_t cols = 1;
+    if (!records.empty()) {
+        cols = 0;
+        for (const auto& r : records) cols = std::max(cols, r.size());
+        cols = std::clamp<std::size_t>(cols, 1, kMaxCols);
+    }
+    const std::size_t s = std::min(start, t.rowHeights.size());
+    const std::size_t rows = std::min(s + std::max<std::size_t>(records.size(), 1), kMaxRows);
+    std::vector<Block> kept;
+    for (const Block& b : anchors(t)) {
+        if (b.row < s) kept.push_back(b);
+    }
+    const double row_height = t.rowHeights.empty() ? t.textHeight * 5 / 3 : t.rowHeights.back();
+    const double col_width = t.colWidths.empty() ? 2.5 : t.colWidths.back();
+    t.rowHeights.resize(rows, row_height);
+    t.colWidths.resize(cols, col_width);
+    t.cells.resize(rows);
+    if (t.rowStyles.size() > rows) t.rowStyles.resize(rows);
+    for (auto& row : t.cells) row.resize(cols);
+    for (std::size_t r = s; r < rows; ++r) {
+        const auto* record = r - s < records.size() ? &records[r - s] : nullptr;
+        for (std::size_t c = 0; c < cols; ++c) {
+            auto& cell = t.cells[r][c];
+            cell.text = record != nullptr && c < record->size() ? (*record)[c] : std::string();
+            cell.formula.reset();
+        }
+    }
+    set_anchors(t, kept);
+    // A title above the filled rows spans the new width.
+    if (s > 0 && t.title && !t.cells.empty()) {
+        t.cells[0][0].merged.reset();
+        if (cols > 1) t.cells[0][0].merged = std::pair{std::uint32_t{1}, static_cast<std::uint32_t>(cols)};
+    }
+}
+
+std::expected<std::pair<std::size_t, std::size_t>, EngineError> update(Session& session, Handle h) {
+    DataLink link;
+    const auto records = read_link(session, h, link);
+    if (!records) return std::unexpected(records.error());
+    std::pair<std::size_t, std::size_t> size;
+    auto done = edit(session, Json{{"handle", h.hex()}}, kUpdateId, [&](Table& t) -> std::optional<std::string> {
+        fill(t, link.startRow > kMaxRows ? kMaxRows : static_cast<std::size_t>(link.startRow), *records);
+        size = {t.rowHeights.size(), t.colWidths.size()};
+        return std::nullopt;
+    });
+    if (!done) return std::unexpected(done.error());
+    return size;
+}
+
+std::expected<Json, EngineError> run_datalink(Session& session, const Json& params) {
+    if (const Json* remove = member(params, "remove"); remove != nullptr && remove->is_boolean() && remove->get<bool>()) {
+        auto r = edit(session, params, kLinkId, [](Table& t) -> std::optional<std::string> {
+            t.dataLink.reset();
+            return std::nullopt;
+        });
+        if (!r) return r;
+        return Json{{"removed", true}};
+    }
+    const std::string path(brivok_base::unicode::trim(str_param(params, "path").value_or("")));
+    if (path.empty()) return std::unexpected(bad(kLinkId, msg::kPathRequired));
+    const auto given = usize_param(params, "startRow");
+    auto linked = edit(session, params, kLinkId, [&](Table& t) -> std::optional<std::string> {
+        const std::size_t start = std::min<std::size_t>(given.value_or(t.title ? 1 : 0), t.rowHeights.size());
+        t.dataLink = DataLink{path, start};
+        return std::nullopt;
+    });
+    if (!linked) return linked;
+    const Handle h = *Handle::parse_hex(linked->at("handle").get<std::string>());
+    const auto size = update(session, h);
+    if (!size) return std::unexpected(size.error());
+    return Json{{"handle", h.hex()}, {"rows", size->first}, {"cols", size->second}};
+}
+
+std::expected<Json, EngineError> run_update(Session& session, const Json& params) {
+    auto doc = session.doc();
+    if (!doc) return std::unexpected(doc.error());
+    std::optional<std::vector<Handle>> given;
+    if (const Json* list = member(params, "handles"); list != nullptr && list->is_array()) {
+        given = curves::handle_list(*list);
+    } else if (const Json* one = member(params, "handle"); one != nullptr && !one->is_null()) {
+        // A handle that is given but unusable refreshes nothing rather than every table.
+        const auto h = curves::handle_value(*one);
+        if (!h) return std::unexpected(bad(kUpdateId, brivok_engine::msg::not_a_handle("handle", one->dump())));
+        given = std::vector<Handle>{*h};
+    }
+    std::vector<Handle> handles;
+    if (given) {
+        for (Handle h : *given) {
+            const Table* t = table_of(**doc, h);
+            if (t != nullptr && t->dataLink) handles.push_back(h);
+        }
+    } else {
+        handles = linked_tables(**doc);
+    }
+    std::size_t updated = 0;
+    Json errors = Json::array();
+    std::string message;
+    for (Handle h : handles) {
+        if (auto r = update(session, h)) {
+            ++updated;
+        } else {
+            errors.push_back(r.error().text());
+        }
+    }
+    message = msg::links_updated(updated);
+    for (const auto& e : errors) {
+        message.push_back('\n');
+        message.append(e.get<std::string>());
+    }
+    return Json{{"updated", updated}, {"errors", std::move(errors)}, {"message", std::move(message)}};
+}
+
+MachineResult update_machine(Session&) {
+    return std::make_unique<kit::SelectRun>(std::string(kUpdateId), "DATALINKUPDATE");
+}
+
+}  // namespace brivok_engine::cmd::tables::breaks

@@ -1,0 +1,165 @@
+// Data links: tables filled from separated-value files and refilled from them.
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "doc/drawing.hpp"
+#include "doc/entity/entity.hpp"
+#include "doc/json.hpp"
+#include "engine/cmd/table/breaks/breaks.hpp"
+#include "engine/cmd/table/table.hpp"
+#include "engine/cmd/table/tests/formula_support.hpp"
+#include "engine/session.hpp"
+
+using namespace brivok_engine;
+using namespace brivok_engine::test::tables;
+namespace tables = brivok_engine::cmd::tables;
+namespace ent = brivok_doc::entity;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Texts = std::vector<std::vector<std::string>>;
+
+const Table& table_at(const Session& s, Handle h) {
+    return *(*s.doc())->entity(h)->kind.get_if<ent::EntityKind::Type::Table>();
+}
+
+Texts texts(const Table& t) {
+    Texts out;
+    for (const auto& row : t.cells) {
+        auto& line = out.emplace_back();
+        for (const auto& c : row) line.push_back(c.text);
+    }
+    return out;
+}
+
+fs::path scratch(const char* name) {
+    const fs::path dir = fs::path(BRIVOK_BINARY_DIR) / "test_scratch" / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+std::string write(const fs::path& p, std::string_view bytes) {
+    std::ofstream(p, std::ios::binary) << bytes;
+    return p.string();
+}
+
+}  // namespace
+
+TEST(TableDataLink, ReadsFilesAsTheyAreWritten) {
+    const fs::path dir = scratch("table_datalink_read");
+    struct Case {
+        const char* name;
+        std::string_view bytes;
+        Texts want;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"semi.CSV", "a;b;c\n1;2;3", {{"a", "b", "c"}, {"1", "2", "3"}}},
+             {"semi.TXT", "a;b\tc\n", {{"a;b", "c"}}},
+             {"both.csv", "a;b,c\r\nx", {{"a;b", "c"}, {"x", ""}}},
+             {"quotes.csv", "\"say \"\"hi\"\"\",a\"b\",\"x,\ny\"\n", {{"say \"hi\"", "a\"b\"", "x,\ny"}}},
+             {"ends.csv", "a\r\rb\n\nc\n", {{"a"}, {""}, {"b"}, {""}, {"c"}}},
+             {"bom.csv", "\xEF\xBB\xBF" "5,6\n", {{"5", "6"}}},
+             {"empty.csv", "", {{""}}}}) {
+        Session s = Session::create();
+        const Handle h = *s.add_entity(ent::EntityKind(grid({{"old", "old", "old"}})));
+        const auto r = s.execute("datalink", Json{{"handle", h.hex()}, {"path", "  " + write(dir / c.name, c.bytes) + " "}});
+        ASSERT_TRUE(r) << c.name << r.error().text();
+        EXPECT_EQ(texts(table_at(s, h)), c.want) << c.name;
+        EXPECT_EQ(r->at("rows"), c.want.size());
+        EXPECT_EQ(table_at(s, h).dataLink->path, (dir / c.name).string());
+    }
+}
+
+TEST(TableDataLink, FillKeepsWhatIsAboveTheStartRow) {
+    Table t = grid({{"Title", "", ""}, {"=Sum(A3:A5)", "", ""}, {"x", "y", "z"}, {"p", "q", "r"}});
+    t.title = true;
+    t.cells[0][0].merged = std::pair{1u, 3u};
+    t.cells[1][0].merged = std::pair{3u, 2u};  // reaches into the filled rows
+    t.cells[2][2].formula = "=1";
+    t.rowHeights = {2, 1, 1, 1};
+    tables::breaks::fill(t, 2, {{"1", "2", "3", "4"}, {"5"}, {"6"}});
+    EXPECT_EQ(texts(t), (Texts{{"Title", "", "", ""}, {"", "", "", ""}, {"1", "2", "3", "4"}, {"5", "", "", ""},
+                               {"6", "", "", ""}}));
+    EXPECT_FALSE(t.cells[2][2].formula.has_value());
+    EXPECT_EQ(tables::anchors(t), (std::vector<tables::Block>{{0, 0, 1, 4}, {1, 0, 3, 2}}));
+    EXPECT_EQ(t.rowHeights, (std::vector<double>{2, 1, 1, 1, 1}));
+    EXPECT_EQ(t.colWidths.size(), 4u);
+    // The formula above reads the filled rows once the frame recalculates.
+    Session s = Session::create();
+    const Handle h = *s.add_entity(ent::EntityKind(t));
+    ASSERT_TRUE(s.execute("table.recalc", Json{{"handle", h.hex()}}));
+    EXPECT_EQ(table_at(s, h).cells[1][0].text, "12");
+
+    // Past the table's end: appended below; no records: one empty row.
+    Table small = grid({{"a"}, {"b"}});
+    tables::breaks::fill(small, 50, {{"c"}});
+    EXPECT_EQ(texts(small), (Texts{{"a"}, {"b"}, {"c"}}));
+    tables::breaks::fill(small, 0, {});
+    EXPECT_EQ(texts(small), (Texts{{""}}));
+}
+
+TEST(TableDataLink, UpdateAndFailures) {
+    const fs::path dir = scratch("table_datalink_update");
+    Session s = Session::create();
+    const std::string file = write(dir / "d.csv", "1,2\n");
+    const Handle a = *s.add_entity(ent::EntityKind(grid({{""}})));
+    const Handle b = *s.add_entity(ent::EntityKind(grid({{""}})));
+    const Handle plain = *s.add_entity(ent::EntityKind(grid({{"keep"}})));
+    ASSERT_TRUE(s.execute("datalink", Json{{"handle", a.hex()}, {"path", file}, {"startRow", 2.0}}));
+    const std::string other = write(dir / "e.csv", "1,2\n");
+    ASSERT_TRUE(s.execute("datalink", Json{{"handle", b.hex()}, {"path", other}}));
+    write(other, "3,4\n");
+    // An integer handle refreshes that table only.
+    auto r = s.execute("datalinkupdate", Json{{"handle", b.value()}});
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->at("updated"), 1);
+    EXPECT_EQ(table_at(s, b).cells[0][0].text, "3");
+    EXPECT_EQ(table_at(s, a).cells[0][0].text, "1");
+    r = s.execute("datalinkupdate", Json{{"handles", {1, 2}}});
+    EXPECT_EQ(r->at("updated"), 0);
+    EXPECT_EQ(s.execute("datalinkupdate", Json{{"handle", "zz"}}).error().text(),
+              "invalid parameters for `datalinkupdate`: `handle`: \"zz\" is not an object handle (a hex string such as "
+              "\"1A2\")");
+    // A file over the cap: linking fails and stores nothing; an update reports it and still
+    // refills the other table.
+    const std::string big = (dir / "big.csv").string();
+    {
+        std::ofstream out(big, std::ios::binary);
+        const std::string line(1024, 'x');
+        for (int i = 0; i < 8 * 1024 + 1; ++i) out << line;
+    }
+    const auto before = *s.doc();
+    EXPECT_EQ(s.execute("datalink", Json{{"handle", b.hex()}, {"path", big}}).error().text(),
+              "invalid parameters for `datalinkupdate`: " + big + ": larger than 8 MB");
+    EXPECT_EQ(*s.doc(), before);
+    fs::copy_file(big, other, fs::copy_options::overwrite_existing);
+    write(dir / "d.csv", "5\n");
+    r = s.execute("datalinkupdate", Json::object());
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->at("updated"), 1);
+    EXPECT_EQ(r->at("message"), "1 data link(s) updated.\ninvalid parameters for `datalinkupdate`: " + other +
+                                    ": larger than 8 MB");
+    EXPECT_EQ(table_at(s, a).cells[0][0].text, "5");
+    EXPECT_EQ(table_at(s, b).cells[0][0].text, "3");
+    // Devices and directories are refused.
+    EXPECT_TRUE(s.execute("datalink", Json{{"handle", a.hex()}, {"path", "/dev/zero"}})
+                    .error()
+                    .text()
+                    .ends_with("/dev/zero: not a regular file"));
+    EXPECT_EQ(s.execute("datalink", Json{{"handle", a.hex()}, {"path", "  "}}).error().text(),
+              "invalid parameters for `datalink`: `path` of a CSV file is required");
+    ASSERT_TRUE(s.execute("datalink", Json{{"handle", a.hex()}, {"remove", true}}));
+    EXPECT_FALSE(table_at(s, a).dataLink.has_value());
+    EXPECT_EQ(table_at(s, plain).cells[0][0].text, "keep");
+}
+
+TEST(TableDataLink, NothingLinked) {
+    Session s = Session::create();
+    const auto r = s.execute("datalinkupdate", Json::object());
+    ASSERT_TRUE(r);
+    EXPECT_EQ(*r, Json::parse(R"({"updated":0,"errors":[],"message":"0 data link(s) updated."})"));
+}
