@@ -3,6 +3,12 @@
 #include "engine/cmd/catalogue/catalogue.hpp"
 #include "engine/cmd/kit/rows.hpp"
 
+namespace brivok_engine::cmd::plotters {
+// Defined with the plotter store.
+std::expected<Json, EngineError> run_plottermanager(Session& session, const Json& params);
+MachineResult plottermanager_machine(Session& session);
+}  // namespace brivok_engine::cmd::plotters
+
 namespace brivok_engine::cmd::layout {
 
 // Defined with their commands.
@@ -38,6 +44,10 @@ std::expected<Json, EngineError> run_pspace(Session& session, const Json& params
 std::expected<Json, EngineError> run_pagesetup(Session& session, const Json& params);
 std::expected<Json, EngineError> run_plot_command(Session& session, const Json& params);
 std::expected<Json, EngineError> run_exportpdf(Session& session, const Json& params);
+namespace plotstyle {
+std::expected<Json, EngineError> run_plotstyle(Session& session, const Json& params);
+std::expected<Json, EngineError> run_stylesmanager(Session& session, const Json& params);
+}  // namespace plotstyle
 
 std::vector<CommandSpec> specs() {
     kit::Rows rows({.enabled = &has_doc, .undo = true});
@@ -151,14 +161,15 @@ std::vector<CommandSpec> specs() {
         .run(&run_mspace)
         .undo(false);
     rows.add("pspace", "Paper Space").aliases({"ps"}).params("").run(&run_pspace).undo(false);
-    rows.pending<"plotstyle">("Plot Style...")
+    rows.add("plotstyle", "Plot Style...")
         .menu({"Format", "Plot Style..."})
         .params(
             "{name?: \"ByLayer\"|\"ByBlock\"|style name, handles?|handle? (default: the selection; nothing selected "
             "sets the current plot style for new objects, CPLOTSTYLE)} (no name: reports the current style and the "
             "named styles)")
-        .machine(nullptr);
-    rows.pending<"stylesmanager">("Plot Style Manager...")
+        .machine(nullptr)
+        .run(&plotstyle::run_plotstyle);
+    rows.add("stylesmanager", "Plot Style Manager...")
         .menu({"File", "Plot Styles..."})
         .params(
             "{action?: list (default)|get|new|set|delete|load|save, name?: table (\"x.ctb\"/\"x.stb\"), kind?: "
@@ -166,17 +177,24 @@ std::vector<CommandSpec> specs() {
             "\"#rrggbb\"|null, grayscale?, screening?: 0-100, linetype?: name|null, lineweight?: mm|null, end?, "
             "join?, fill?, description?} (set), removeStyle?: name (set, named tables), path? (load/save; save "
             "without one returns `text`), text? (load)}")
-        .machine(nullptr);
-    rows.pending<"plottermanager">("Plotter Manager...")
+        .machine(nullptr)
+        .run(&plotstyle::run_stylesmanager);
+    rows.add("plottermanager", "Plotter Manager...")
         .menu({"File", "Plotter Manager..."})
         .params(
             "{action?: list (default)|get|new|set|delete|load|save, name?: device, from?: device to copy (new), "
             "output?: pdf|png|svg, description?, resolution?: dpi, orientation?: portrait|landscape, defaultPaper?, "
             "paper?: {name, width, height (mm), margins?: [l,b,r,t] mm} (set: add or replace), removePaper?: name "
             "(set), text? (load), path? (save: native only; without it returns `text`)} (typed: option prompts)")
+        .enabled(&always)
+        .machine(&plotters::plottermanager_machine)
+        .run(&plotters::run_plottermanager)
         .undo(false);
-    rows.pending<"-plottermanager">("Plotter Manager")
+    rows.add("-plottermanager", "Plotter Manager")
         .params("as PLOTTERMANAGER (typed: option prompts)")
+        .enabled(&always)
+        .machine(&plotters::plottermanager_machine)
+        .run(&plotters::run_plottermanager)
         .undo(false);
     return std::move(rows).take();
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@ struct PageSetup;
 }
 
 namespace brivok_engine {
+class Interactive;
 class Session;
 }
 
@@ -65,6 +67,21 @@ std::expected<void, EngineError> save_device(const PlotterConfig& device);
 const brivok_doc::plotter::DevicePaper* device_paper(const PlotterConfig& device, std::string_view name);
 // "plotter `{}` has no paper `{}` (papers: {})" with the device's first 50 papers.
 std::string missing_paper(const PlotterConfig& device, std::string_view requested);
+
+// ---- the plotter manager (`plottermanager`, typed or JSON) ----
+
+std::expected<Json, EngineError> run_plottermanager(Session& session, const Json& params);
+// The typed machine of both command ids: list, new, delete, or add a paper to a user device.
+std::expected<std::unique_ptr<Interactive>, EngineError> plottermanager_machine(Session& session);
+// The trimmed "name" parameter cut to 100 characters, else "`name` (a plotter name) is required".
+std::expected<std::string, EngineError> device_name(const Json& params);
+// {name, description, output, builtin, papers (count), defaultPaper}.
+Json summary(const PlotterConfig& device);
+// None when the key is absent; a finite number above 0 and at most 5080; else a failure.
+std::expected<std::optional<double>, EngineError> mm_param(const Json& object, std::string_view key);
+// Applies description, output, resolution, orientation, removePaper, paper and defaultPaper, in
+// that order; stops at the first bad value.
+std::expected<void, EngineError> edit_device(PlotterConfig& device, const Json& params);
 
 // Applies the `device` parameter (or the page's own device) and the paper it defines to `page`.
 // True when the device settled the paper.

@@ -14,8 +14,6 @@ const std::vector<std::string_view> kIds = {
     "vplayer", "pagesetup", "plot", "exportpdf", "mspace", "pspace", "plotstyle", "stylesmanager",
     "plottermanager", "-plottermanager"};
 
-const std::vector<std::string_view> kPending = {"plotstyle",      "stylesmanager",
-                                                "plottermanager", "-plottermanager"};
 
 }  // namespace
 
@@ -27,8 +25,7 @@ TEST(LayoutCatalogue, RowsInTableOrder) {
         const CommandSpec& row = rows[i];
         EXPECT_EQ(row.id, kIds[i]);
         EXPECT_EQ(cmd::find_command(row.id), cmd::find_command(kIds[i]));
-        const bool pending = std::find(kPending.begin(), kPending.end(), row.id) != kPending.end();
-        EXPECT_EQ(row.info(s).enabled, !pending) << row.id;
+        EXPECT_TRUE(row.info(s).enabled) << row.id;
         const bool changes = row.id != "layout.list" && row.id != "plot" && row.id != "exportpdf" &&
                              row.id != "mspace" && row.id != "pspace" && row.id.find("plottermanager") == std::string_view::npos;
         EXPECT_EQ(row.undo, changes) << row.id;

@@ -10,6 +10,7 @@
 #include "doc/json.hpp"
 #include "doc/tables/layout.hpp"
 #include "engine/cmd/layout/tests/layout_support.hpp"
+#include "engine/cmd/plotters/tests/plotters_support.hpp"
 #include "engine/cmd/plotters/plotters.hpp"
 #include "engine/os/settings_folder.hpp"
 
@@ -24,45 +25,8 @@ using brivok_doc::plotter::PlotterConfig;
 
 namespace {
 
-class Plotters : public ::testing::Test {
-protected:
-    void SetUp() override {
-        root_ = fs::temp_directory_path() /
-                ("brivok-plotters-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
-        fs::create_directories(root_);
-        ::setenv("BRIVOK_CONFIG_DIR", root_.c_str(), 1);
-    }
-    void TearDown() override {
-        ::unsetenv("BRIVOK_CONFIG_DIR");
-        ::unsetenv("APPDATA");
-        fs::remove_all(root_);
-    }
-
-    fs::path dir() const { return root_ / "plotters"; }
-
-    void write(const std::string& file, const std::string& text) {
-        fs::create_directories(dir());
-        std::ofstream(dir() / file, std::ios::binary) << text;
-    }
-    void device(const std::string& file, const std::string& name, Orientation o = Orientation::Landscape,
-                std::vector<brivok_doc::plotter::DevicePaper> papers = {}) {
-        PlotterConfig c;
-        c.name = name;
-        c.orientation = o;
-        c.papers = std::move(papers);
-        write(file, *c.to_file_text());
-    }
-    static std::vector<std::string> names() { return plotters::device_names(); }
-
-    fs::path root_;
-};
-
-std::string detail(Session& s, std::string_view id, std::string_view params) {
-    auto r = run(s, id, params);
-    return r ? "(succeeded: " + r->dump() + ")" : r.error().detail();
-}
+using brivok_engine::test::plotters::Plotters;
+using brivok_engine::test::plotters::detail;
 
 const std::vector<std::string> kBuiltinNames = {"Brivok PDF", "Brivok PNG", "Brivok SVG"};
 

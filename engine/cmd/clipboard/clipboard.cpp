@@ -1,0 +1,263 @@
+// The clipboard record, the definitions a copy takes along, and pasting through the shared merge.
+#include "engine/cmd/clipboard/clipboard.hpp"
+
+#include <fmt/format.h>
+#include <set>
+
+#include "base/ascii.hpp"
+#include "doc/drawing.hpp"
+#include "doc/entity/dimension.hpp"
+#include "doc/entity/entity.hpp"
+#include "doc/entity/insert.hpp"
+#include "doc/entity/leader.hpp"
+#include "doc/entity/table.hpp"
+#include "doc/gdt.hpp"
+#include "doc/json.hpp"
+#include "engine/cmd/block/block.hpp"
+#include "engine/cmd/exchange/merge.hpp"
+#include "engine/command.hpp"
+#include "engine/session.hpp"
+
+namespace brivok_engine::cmd::clipboard {
+
+namespace ent = brivok_doc::entity;
+namespace ascii = brivok_base::ascii;
+namespace exchange = cmd::exchange;
+using Type = ent::EntityKind::Type;
+
+namespace {
+
+constexpr std::string_view kEmpty = "the clipboard is empty";
+
+template <class T>
+std::vector<T> pick(const std::vector<T>& records, const std::unordered_set<std::string>& names) {
+    std::vector<T> out;
+    for (const T& r : records) {
+        if (names.contains(ascii::upper(r.name))) out.push_back(r);
+    }
+    return out;
+}
+
+// What a paste merges into: a copy of the active drawing (so a failure changes no document), the
+// clipboard's definitions merged in, and the rename plan the objects follow.
+struct Target {
+    brivok_doc::Drawing drawing;
+    exchange::NameMap names;
+    exchange::HandleMap handles;
+};
+
+std::expected<Target, EngineError> merged(const Session& session, const edit::Clipboard& clip) {
+    auto current = session.doc();
+    if (!current) return std::unexpected(current.error());
+    Target t{**current, {}, {}};
+    if (clip.meta && clip.meta->defs) {
+        const brivok_doc::Drawing& defs = *clip.meta->defs;
+        exchange::merge_tables(t.drawing, defs);
+        t.names = exchange::block_names(t.drawing, defs);
+        if (auto copied = exchange::copy_blocks(t.drawing, defs, t.names, t.handles); !copied) {
+            return std::unexpected(copied.error());
+        }
+    }
+    return t;
+}
+
+// The clipboard objects adopted into the target (fresh handles, renamed blocks), each with its
+// layer; not yet stored.
+std::expected<std::vector<ent::Entity>, EngineError> adopted(Target& t, const edit::Clipboard& clip,
+                                                             const brivok_geom::Mat3* place) {
+    std::vector<ent::Entity> out;
+    out.reserve(clip.objects.size());
+    for (const ent::Entity& e : clip.objects) {
+        auto a = exchange::adopt(t.drawing, e, t.names, t.handles);
+        if (!a) return std::unexpected(a.error());
+        if (place != nullptr) a->kind.transform(*place);
+        t.drawing.ensure_layer(a->common.layer);
+        out.push_back(std::move(*a));
+    }
+    for (ent::Entity& e : out) exchange::relink(e, t.handles);
+    return out;
+}
+
+}  // namespace
+
+std::optional<std::string> Used::note(const ent::Entity& e) {
+    layers.insert(ascii::upper(e.common.layer));
+    linetypes.insert(ascii::upper(e.common.linetype));
+    const ent::EntityKind& k = e.kind;
+    switch (k.type()) {
+        case Type::Text: text_styles.insert(ascii::upper(k.get_if<Type::Text>()->style)); break;
+        case Type::MText: text_styles.insert(ascii::upper(k.get_if<Type::MText>()->style)); break;
+        case Type::AttDef: text_styles.insert(ascii::upper(k.get_if<Type::AttDef>()->text.style)); break;
+        case Type::Insert: {
+            const auto* ins = k.get_if<Type::Insert>();
+            for (const auto& a : ins->attribs) text_styles.insert(ascii::upper(a.text.style));
+            return ins->block;
+        }
+        case Type::Dimension: {
+            const auto* dim = k.get_if<Type::Dimension>();
+            dim_styles.insert(ascii::upper(dim->style));
+            return dim->block;
+        }
+        case Type::Leader: dim_styles.insert(ascii::upper(k.get_if<Type::Leader>()->style)); break;
+        case Type::MLeader: {
+            const auto* ml = k.get_if<Type::MLeader>();
+            mleader_styles.insert(ascii::upper(ml->style));
+            if (ml->text) text_styles.insert(ascii::upper(ml->text->style));
+            if (ml->block) return ml->block->block;
+            break;
+        }
+        case Type::Table: table_styles.insert(ascii::upper(k.get_if<Type::Table>()->style)); break;
+        case Type::Tolerance: dim_styles.insert(ascii::upper(k.get_if<Type::Tolerance>()->style)); break;
+        default: break;
+    }
+    return std::nullopt;
+}
+
+brivok_doc::Drawing defs_for(const brivok_doc::Drawing& source, const std::vector<ent::Entity>& objects) {
+    Used used;
+    std::unordered_set<std::string> visited;
+    std::vector<std::string> stack;
+    for (const ent::Entity& e : objects) {
+        if (auto b = used.note(e)) stack.push_back(std::move(*b));
+    }
+    std::uint64_t budget = kWalkBudget;
+    while (!stack.empty()) {
+        const std::string name = std::move(stack.back());
+        stack.pop_back();
+        if (!visited.insert(ascii::upper(name)).second) continue;
+        if (budget == 0) continue;
+        const auto block = source.block(name);
+        if (!block) continue;
+        for (const auto& e : block->entities) {
+            if (budget == 0) break;
+            --budget;
+            if (auto b = used.note(*e)) stack.push_back(std::move(*b));
+        }
+    }
+    for (const auto& layer : source.layers) {
+        if (used.layers.contains(ascii::upper(layer.name))) used.linetypes.insert(ascii::upper(layer.linetype));
+    }
+    for (const auto& lt : source.linetypes) {
+        if (!used.linetypes.contains(ascii::upper(lt.name))) continue;
+        for (const auto& el : lt.elements) {
+            if (el.style) used.text_styles.insert(ascii::upper(*el.style));
+        }
+    }
+    for (const auto& ds : source.dim_styles) {
+        if (used.dim_styles.contains(ascii::upper(ds.name))) used.text_styles.insert(ascii::upper(ds.textStyle));
+    }
+    for (const auto& ms : source.mleader_styles) {
+        if (used.mleader_styles.contains(ascii::upper(ms.name))) used.text_styles.insert(ascii::upper(ms.textStyle));
+    }
+    brivok_doc::Drawing defs = brivok_doc::Drawing::new_imperial();
+    defs.layers = pick(source.layers, used.layers);
+    defs.linetypes = pick(source.linetypes, used.linetypes);
+    defs.text_styles = pick(source.text_styles, used.text_styles);
+    defs.dim_styles = pick(source.dim_styles, used.dim_styles);
+    defs.mleader_styles = pick(source.mleader_styles, used.mleader_styles);
+    defs.table_styles = pick(source.table_styles, used.table_styles);
+    defs.blocks.clear();
+    for (const auto& [key, block] : source.blocks) {
+        if (visited.contains(ascii::upper(key))) defs.blocks.emplace(key, block);
+    }
+    defs.layouts.clear();
+    return defs;
+}
+
+void set(Session& session, std::vector<ent::Entity> objects, Vec2 base, brivok_doc::Drawing defs,
+         std::optional<std::uint64_t> source) {
+    auto& clip = session.module_state<edit::Clipboard>();
+    clip.objects = std::move(objects);
+    clip.base = base;
+    clip.meta = edit::ClipMeta{source, std::make_shared<const brivok_doc::Drawing>(std::move(defs))};
+}
+
+std::expected<void, EngineError> copy(Session& session, std::vector<ent::Entity> objects, Vec2 base) {
+    auto state = session.state();
+    if (!state) return std::unexpected(state.error());
+    auto d = session.doc();
+    if (!d) return std::unexpected(d.error());
+    brivok_doc::Drawing defs = defs_for(**d, objects);
+    set(session, std::move(objects), base, std::move(defs), (*state)->uid());
+    return {};
+}
+
+const edit::Clipboard* find(const Session& session) { return session.find_module_state<edit::Clipboard>(); }
+
+std::optional<std::string> has_clip(const Session& session) {
+    if (auto reason = has_doc(session)) return reason;
+    const auto* clip = find(session);
+    if (clip == nullptr || clip->objects.empty()) return std::string(kEmpty);
+    return std::nullopt;
+}
+
+std::optional<std::string> can_paste_orig(const Session& session) {
+    if (auto reason = has_clip(session)) return reason;
+    const auto* clip = find(session);
+    auto state = session.state();
+    if (clip->meta && clip->meta->source && state && clip->meta->source == (*state)->uid()) {
+        return std::string(
+            "the clipboard holds objects from this drawing; Paste to Original Coordinates pastes into another drawing");
+    }
+    return std::nullopt;
+}
+
+std::expected<std::vector<Handle>, EngineError> paste(Session& session, const brivok_geom::Mat3& place) {
+    // A copy: the clipboard stays as it is whatever the paste does.
+    const edit::Clipboard clip = find(session) ? *find(session) : edit::Clipboard{};
+    const brivok_doc::Space space = session.space();
+    auto t = merged(session, clip);
+    if (!t) return std::unexpected(t.error());
+    const bool moved = place != brivok_geom::Mat3::identity();
+    auto objects = adopted(*t, clip, moved ? &place : nullptr);
+    if (!objects) return std::unexpected(objects.error());
+    brivok_doc::store::EntityStore* store = t->drawing.space_mut(space);
+    if (store == nullptr) return std::unexpected(EngineError::from(brivok_doc::DocError::no_such_space(space.debug())));
+    std::vector<Handle> list;
+    for (ent::Entity& e : *objects) {
+        list.push_back(e.handle);
+        (void)store->push(std::move(e));
+    }
+    auto d = session.doc_mut();
+    if (!d) return std::unexpected(d.error());
+    **d = std::move(t->drawing);
+    session.set_selection(list);
+    return list;
+}
+
+std::expected<Handle, EngineError> paste_block(Session& session, Vec2 at) {
+    static constexpr std::string_view kId = "pasteblock";
+    const auto* found = find(session);
+    if (found == nullptr || found->objects.empty()) return std::unexpected(bad(kId, kEmpty));
+    const edit::Clipboard clip = *found;
+    auto t = merged(session, clip);
+    if (!t) return std::unexpected(t.error());
+
+    std::set<std::string> taken;
+    for (const auto& [key, block] : t->drawing.blocks) taken.insert(ascii::upper(key));
+    const std::uint64_t h = t->drawing.next_handle.next();
+    std::optional<std::string> name;
+    for (std::uint64_t k = 0; k < 1'000'000 && !name; ++k) {
+        std::string candidate = fmt::format("A$C{:08X}", static_cast<std::uint32_t>(h + k));
+        if (!taken.contains(candidate)) name = std::move(candidate);
+    }
+    if (!name) return std::unexpected(bad(kId, "no free block name"));
+
+    auto block = std::make_shared<brivok_doc::tables::Block>(*name);
+    block->base = {clip.base.x, clip.base.y, 0};
+    auto objects = adopted(*t, clip, nullptr);
+    if (!objects) return std::unexpected(objects.error());
+    for (ent::Entity& e : *objects) (void)block->entities.push(std::move(e));
+    t->drawing.blocks[*name] = std::move(block);
+
+    auto d = session.doc_mut();
+    if (!d) return std::unexpected(d.error());
+    **d = std::move(t->drawing);
+    // The session's failure guard puts the drawing back when placing fails.
+    auto ref = blocks::insert_with(session, *name, at, 1, 1, 0, std::nullopt, Json::object());
+    if (!ref) return std::unexpected(ref.error());
+    session.set_selection(std::vector<Handle>{*ref});
+    return *ref;
+}
+
+}  // namespace brivok_engine::cmd::clipboard

@@ -1,0 +1,220 @@
+// The session clipboard: which definitions a copy takes along, and pasting them into the same or
+// another drawing (renamed anonymous blocks, references following, paste as block).
+#include "doc/entity/dimension.hpp"
+#include "doc/entity/insert.hpp"
+#include "doc/entity/text.hpp"
+#include "engine/cmd/clipboard/clipboard.hpp"
+#include "engine/tests/edit_support.hpp"
+
+using namespace brivok_engine;
+using namespace brivok_engine::test::edit;
+namespace clipboard = brivok_engine::cmd::clipboard;
+using Type = ent::EntityKind::Type;
+
+namespace {
+
+std::shared_ptr<brivok_doc::tables::Block> block_of(std::string name, std::vector<ent::Entity> contents) {
+    auto b = std::make_shared<brivok_doc::tables::Block>(std::move(name));
+    for (auto& e : contents) (void)b->entities.push(std::move(e));
+    return b;
+}
+
+ent::Entity ref_to(std::string block, std::uint64_t handle, std::string layer = "0") {
+    ent::Common c;
+    c.layer = std::move(layer);
+    return ent::Entity{Handle(handle), c, ent::Insert{.block = std::move(block)}};
+}
+
+std::string block_of_ref(const Session& s, Handle h) { return entity(s, h).kind.get_if<Type::Insert>()->block; }
+
+}  // namespace
+
+TEST(Clipboard, DefinitionsFollowNestingAndNames) {
+    auto d = brivok_doc::Drawing::new_imperial();
+    d.layers.emplace_back("WALLS");
+    d.layers.back().linetype = "Marked";
+    d.layers.emplace_back("Unused");
+    brivok_doc::tables::Linetype marked;
+    marked.name = "MARKED";
+    marked.elements.push_back({.length = 1.0, .text = "X", .style = "Mark"});
+    d.linetypes.push_back(marked);
+    d.text_styles.push_back(d.text_styles.front());
+    d.text_styles.back().name = "mark";
+    d.text_styles.push_back(d.text_styles.front());
+    d.text_styles.back().name = "Other";
+    // A reference cycle A -> B -> A, B's contents on a layer of their own.
+    d.blocks["A"] = block_of("A", {ref_to("b", 1, "inner")});
+    d.blocks["B"] = block_of("B", {ref_to("A", 2)});
+    d.blocks["C"] = block_of("C", {});
+    d.layers.emplace_back("INNER");
+
+    const auto defs = clipboard::defs_for(d, {ref_to("a", 10, "walls")});
+    auto names = [](const auto& list) {
+        std::vector<std::string> out;
+        for (const auto& r : list) out.push_back(r.name);
+        return out;
+    };
+    EXPECT_EQ(names(defs.layers), (std::vector<std::string>{"0", "WALLS", "INNER"}));
+    // The objects' own linetype and their layers' linetypes.
+    EXPECT_EQ(names(defs.linetypes), (std::vector<std::string>{"ByLayer", "Continuous", "MARKED"}));
+    EXPECT_EQ(names(defs.text_styles), (std::vector<std::string>{"mark"}));
+    ASSERT_EQ(defs.blocks.size(), 2u);
+    // Shared with the source, not copied.
+    EXPECT_EQ(defs.blocks.at("A"), d.blocks.at("A"));
+    EXPECT_EQ(defs.blocks.at("B"), d.blocks.at("B"));
+    EXPECT_TRUE(defs.layouts.empty());
+}
+
+TEST(Clipboard, CopyPasteOffsetsAndAvailability) {
+    Session s = session();
+    const Handle a = add_line(s, {0, 0}, {10, 0});
+    const Handle b = add_line(s, {2, 5}, {4, 5});
+    EXPECT_EQ(run(s, "copyclip", "{\"handles\":[" + quoted(a) + "," + quoted(b) + ",\"FFFF\"]}"), Json::parse(R"({"copied":2})"));
+    EXPECT_EQ(s.selection().size(), 0u);
+
+    // Base point: the lower-left corner of what was copied.
+    auto pasted = answer_handles(run(s, "pasteclip", R"({"at":[100,100]})"));
+    ASSERT_EQ(pasted.size(), 2u);
+    EXPECT_EQ(line_of(s, pasted[0]).a, (Vec3{100, 100, 0}));
+    EXPECT_EQ(line_of(s, pasted[1]).a, (Vec3{102, 105, 0}));
+    EXPECT_EQ(s.selection(), pasted);
+    EXPECT_EQ(undo_depth(s), 1u);
+    // Without `at` the copies land where the objects were.
+    auto again = answer_handles(run(s, "pasteclip", "{}"));
+    EXPECT_EQ(line_of(s, again[0]).a, (Vec3{0, 0, 0}));
+
+    auto orig = s.execute("pasteorig", Json::object());
+    ASSERT_FALSE(orig);
+    EXPECT_EQ(orig.error().text(),
+              "command `pasteorig` is not available right now: the clipboard holds objects from this drawing; Paste to "
+              "Original Coordinates pastes into another drawing");
+
+    s.new_drawing(false);
+    auto there = answer_handles(run(s, "pasteorig", "{}"));
+    ASSERT_EQ(there.size(), 2u);
+    EXPECT_EQ(line_of(s, there[1]).b, (Vec3{4, 5, 0}));
+
+    // An empty copy empties the clipboard: the pastes become unavailable.
+    EXPECT_EQ(run(s, "copyclip", R"({"handles":[]})"), Json::parse(R"({"copied":0})"));
+    auto empty = s.execute("pasteclip", Json::object());
+    ASSERT_FALSE(empty);
+    EXPECT_NE(empty.error().text().find("the clipboard is empty"), std::string::npos);
+}
+
+TEST(Clipboard, PasteIntoAnotherDrawingBringsRenamedBlocks) {
+    Session s = session();
+    {
+        auto d = s.doc_mut();
+        (*d)->layers.emplace_back("Doors");
+        (*d)->layers.back().color = brivok_color::Color::index(1);
+        (*d)->blocks["*U3"] = block_of("*U3", {ref_to("*D12", 1)});
+        (*d)->blocks["*D12"] = block_of("*D12", {});
+        (*d)->blocks["Door"] = block_of("Door", {});
+    }
+    const Handle u = add(s, ent::Insert{.block = "*U3"}, "Doors");
+    const Handle door = add(s, ent::Insert{.block = "Door"});
+    run(s, "copyclip", "{\"handles\":[" + quoted(u) + "," + quoted(door) + "]}");
+
+    s.new_drawing(false);
+    {
+        auto d = s.doc_mut();
+        (*d)->layers.emplace_back("DOORS");  // kept, with its own colour
+        for (const char* n : {"*U1", "*U2", "*U3", "*D12"}) (*d)->blocks[n] = block_of(n, {});
+        (*d)->blocks["DOOR"] = block_of("DOOR", {});
+    }
+    const auto blocks_before = (*s.doc())->blocks.size();
+    auto pasted = answer_handles(run(s, "pasteclip", "{}"));
+    ASSERT_EQ(pasted.size(), 2u);
+    const auto& d = **s.doc();
+    EXPECT_EQ(block_of_ref(s, pasted[0]), "*U4");
+    EXPECT_EQ(block_of_ref(s, pasted[1]), "Door");  // the target's DOOR serves it
+    ASSERT_TRUE(d.blocks.contains("*U4"));
+    const auto& inner = *d.blocks.at("*U4")->entities.begin();
+    // The nested reference follows its block's new name.
+    const std::string nested = inner->kind.get_if<Type::Insert>()->block;
+    EXPECT_NE(nested, "*D12");
+    EXPECT_TRUE(nested.starts_with("*D") && d.blocks.contains(nested)) << nested;
+    EXPECT_EQ(d.blocks.size(), blocks_before + 2);
+    EXPECT_EQ(d.layer("doors")->color, brivok_color::Color::index(7));
+    EXPECT_EQ(std::count_if(d.layers.begin(), d.layers.end(), [](const auto& l) { return l.name == "DOORS" || l.name == "Doors"; }), 1);
+    // The clipboard is only read: a second paste copies the anonymous blocks again.
+    auto twice = answer_handles(run(s, "pasteclip", "{}"));
+    EXPECT_EQ(block_of_ref(s, twice[0]), "*U5");
+}
+
+TEST(Clipboard, PasteAsBlock) {
+    Session s = session();
+    const Handle a = add_line(s, {10, 5}, {20, 5});
+    run(s, "copybase", "{\"handles\":[" + quoted(a) + "],\"base\":[10,5]}");
+    {
+        auto d = s.doc_mut();
+        (*d)->next_handle = brivok_doc::HandleCounter(0x2B7);
+        (*d)->blocks["a$c000002b7"] = block_of("a$c000002b7", {});
+    }
+    auto r = run(s, "pasteblock", R"({"at":[110,5]})");
+    EXPECT_EQ(r.at("block"), "A$C000002B8");
+    const Handle ref = *Handle::parse_hex(r.at("handle").get<std::string>());
+    EXPECT_EQ(s.selection(), std::vector<Handle>{ref});
+    const auto& d = **s.doc();
+    const auto& block = *d.blocks.at("A$C000002B8");
+    EXPECT_EQ(block.base, (Vec3{10, 5, 0}));
+    EXPECT_EQ((*block.entities.begin())->handle, Handle(0x2B7));
+    EXPECT_EQ(entity(s, ref).kind.get_if<Type::Insert>()->insert, (Vec3{110, 5, 0}));
+    EXPECT_EQ(undo_depth(s), 1u);
+}
+
+TEST(Clipboard, CutSkipsLockedObjectsAndUndoesAsOneStep) {
+    Session s = session();
+    lock(s, "Fixed");
+    const Handle free1 = add_line(s, {0, 0}, {1, 0});
+    const Handle held = add_line(s, {0, 1}, {1, 1}, "Fixed");
+    const Handle free2 = add_line(s, {0, 2}, {1, 2});
+    s.set_selection({free1, held, free2});
+    const auto depth = undo_depth(s);
+    EXPECT_EQ(run(s, "cutclip", "{}"), Json::parse(R"({"cut":2})"));
+    EXPECT_TRUE(s.selection().empty());
+    EXPECT_FALSE((*s.doc())->entity(free1));
+    EXPECT_TRUE((*s.doc())->entity(held));
+    EXPECT_EQ(undo_depth(s), depth + 1);
+    EXPECT_EQ(clipboard::find(s)->objects.size(), 2u);
+
+    // All locked: nothing goes, the clipboard is emptied, no undo step.
+    s.set_selection({held});
+    EXPECT_EQ(run(s, "cutclip", "{}"), Json::parse(R"({"cut":0})"));
+    EXPECT_TRUE(clipboard::find(s)->objects.empty());
+    EXPECT_EQ(undo_depth(s), depth + 1);
+}
+
+TEST(Clipboard, TypedFaces) {
+    Session s = session();
+    add_line(s, {0, 0}, {10, 0});
+    add_line(s, {0, 5}, {10, 5});
+    auto refused = s.cmdline("pasteclip");
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().text().find("the clipboard is empty"), std::string::npos);
+
+    // Without a preselection COPYBASE asks the base point first, then the objects.
+    type(s, {"copybase"});
+    EXPECT_EQ(s.prompt_text(), "Specify base point");
+    type(s, {"5,5"});
+    EXPECT_EQ(s.prompt_text(), "Select objects");
+    type(s, {"all", ""});
+    EXPECT_EQ(s.running_command(), nullptr);
+    EXPECT_EQ(clipboard::find(s)->base, (Vec2{5, 5}));
+    EXPECT_EQ(clipboard::find(s)->objects.size(), 2u);
+
+    type(s, {"pasteclip"});
+    EXPECT_EQ(s.prompt_text(), "Specify insertion point");
+    std::vector<ent::EntityKind> shown;
+    s.running_machine()->preview(s, {105, 5}, shown);
+    ASSERT_EQ(shown.size(), 2u);
+    type(s, {"105,5"});
+    EXPECT_EQ(s.running_command(), nullptr);
+    EXPECT_EQ(model_lines(s).back().first, (Vec3{100, 5, 0}));
+
+    // Typed PASTEORIG asks nothing.
+    s.new_drawing(false);
+    type(s, {"pasteorig"});
+    EXPECT_EQ(s.running_command(), nullptr);
+    EXPECT_EQ(model(s).size(), 2u);
+}

@@ -1,0 +1,101 @@
+// SELECT, SELECTALL, deselect and Clear: which objects each way finds, how the selection is
+// replaced or extended, and what Clear erases.
+#include "engine/tests/edit_support.hpp"
+
+using namespace brivok_engine;
+using namespace brivok_engine::test::edit;
+
+namespace {
+
+// Three short lines at x = 0, 10, 20.
+struct Fixture {
+    Session s = session();
+    Handle a = add_line(s, {0, 0}, {1, 0});
+    Handle b = add_line(s, {10, 0}, {11, 0});
+    Handle c = add_line(s, {20, 0}, {21, 0});
+    std::string hex(std::initializer_list<Handle> list) const {
+        std::string out = "[";
+        for (Handle h : list) {
+            if (out.size() > 1) out += ',';
+            out += quoted(h);
+        }
+        return out + "]";
+    }
+};
+
+}  // namespace
+
+TEST(SelectCommand, WaysToFindObjects) {
+    Fixture f;
+    struct Case {
+        std::string params;
+        std::vector<Handle> before, after;
+    } cases[] = {
+        {R"({"clear":true,"handles":)" + f.hex({f.a}) + "}", {f.b}, {}},
+        {R"({"clear":false,"handles":)" + f.hex({f.a, f.c}) + "}", {f.b}, {f.a, f.c}},
+        {"{}", {f.c, f.a}, {f.c, f.a}},
+        {R"({"add":true,"handles":)" + f.hex({f.c, f.b}) + "}", {f.b, f.a}, {f.b, f.a, f.c}},
+        {R"({"window":[[-1,-1],[12,1],[99,99]]})", {}, {f.a, f.b}},
+        {R"({"window":[[-1,-1],[10.5,1]],"crossing":true})", {}, {f.a, f.b}},
+        {R"({"window":[["x",0],[1,1]],"at":[20.5,0]})", {}, {f.c}},
+        {R"({"at":[50,50]})", {f.a}, {}},
+        {R"({"at":[50,50],"add":true})", {f.a}, {f.a}},
+        {R"({"at":[10.5,0.4],"aperture":0.5})", {}, {f.b}},
+        {R"({"at":[10.5,0.4],"aperture":0.1})", {}, {}},
+        {R"({"fence":[[0.5,-1],[0.5,1],[20.5,1],[20.5,-1]]})", {}, {f.a, f.c}},
+    };
+    for (const auto& k : cases) {
+        f.s.set_selection(k.before);
+        const Json r = run(f.s, "select", k.params);
+        EXPECT_EQ(f.s.selection(), k.after) << k.params;
+        EXPECT_EQ(r.at("selected"), k.after.size()) << k.params;
+    }
+    auto refused = f.s.execute("select", Json::parse(R"({"window":[[0,0]]})"));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().text(), "invalid parameters for `select`: window needs 2 corners");
+}
+
+TEST(SelectCommand, SelectAllTakesWhatIsShownAndUnlocked) {
+    Fixture f;
+    auto d = f.s.doc_mut();
+    for (const char* n : {"Off", "Frozen", "Locked"}) (*d)->ensure_layer(n);
+    (*d)->layer("Off")->on = false;
+    (*d)->layer("Frozen")->frozen = true;
+    (*d)->layer("Locked")->locked = true;
+    (*d)->hidden_objects.insert(f.b);
+    std::vector<Handle> skipped;
+    for (const char* n : {"off", "FROZEN", "Locked"}) skipped.push_back(add_line(f.s, {0, 5}, {1, 5}, n));
+    const Handle orphan = add_line(f.s, {0, 6}, {1, 6});
+    (void)(*f.s.doc_mut())->modify_entity(orphan, [](ent::Entity& e) { e.common.layer = "Nowhere"; });
+    EXPECT_EQ(run(f.s, "selectall", "{}"), Json::parse(R"({"selected":3})"));
+    EXPECT_EQ(f.s.selection(), (std::vector<Handle>{f.a, f.c, orphan}));
+    EXPECT_EQ(run(f.s, "ai_deselect", "{}"), Json::parse(R"({"selected":0})"));
+    EXPECT_TRUE(f.s.selection().empty());
+}
+
+TEST(SelectCommand, ClearErasesUnlockedSelection) {
+    Fixture f;
+    lock(f.s, "Held");
+    const Handle held = add_line(f.s, {0, 9}, {1, 9}, "Held");
+    const auto depth = undo_depth(f.s);
+    f.s.set_selection({f.a, held, f.c});
+    EXPECT_EQ(run(f.s, "erase.selection", "{}"), Json::parse(R"({"erased":2})"));
+    EXPECT_TRUE(f.s.selection().empty());
+    EXPECT_EQ(model(f.s).size(), 2u);  // b and the locked one
+    EXPECT_EQ(undo_depth(f.s), depth + 1);
+    auto refused = f.s.execute("erase.selection", Json::object());
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().text().find("nothing selected"), std::string::npos);
+}
+
+TEST(SelectCommand, TypedSelectDoesNotTakeOverTheSelection) {
+    Fixture f;
+    f.s.set_selection({f.a, f.b});
+    type(f.s, {"select"});
+    EXPECT_EQ(f.s.prompt_text(), "Select objects");
+    type(f.s, {"20.5,0"});
+    EXPECT_EQ(f.s.selection(), std::vector<Handle>{f.c});
+    type(f.s, {""});
+    EXPECT_EQ(f.s.running_command(), nullptr);
+    EXPECT_EQ(f.s.selection(), std::vector<Handle>{f.c});
+}

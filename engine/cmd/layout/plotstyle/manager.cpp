@@ -1,0 +1,314 @@
+// `stylesmanager`: lists, shows, creates, edits, deletes, reads and writes plot style tables.
+// Built-in tables are never changed: editing one stores an edited copy in the drawing, which
+// then hides it until deleted. Each action checks everything on a copy before it stores.
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "base/ascii.hpp"
+#include "base/file.hpp"
+#include "base/quote.hpp"
+#include "base/unicode.hpp"
+#include "base/utf8.hpp"
+#include "doc/drawing.hpp"
+#include "doc/json.hpp"
+#include "doc/plot_style.hpp"
+#include "doc/plot_style_lookup.hpp"
+#include "doc/tables/name.hpp"
+#include "engine/cmd/layout/plotstyle/plotstyle.hpp"
+#include "engine/command.hpp"
+#include "engine/params.hpp"
+#include "engine/session.hpp"
+
+namespace brivok_engine::cmd::layout::plotstyle {
+
+namespace ascii = brivok_base::ascii;
+namespace quote = brivok_base::quote;
+using brivok_doc::tables::same_name;
+
+namespace {
+
+constexpr std::string_view kId = "stylesmanager";
+constexpr std::size_t kMaxChars = 255;
+constexpr std::size_t kMaxNamedStyles = 1024;
+constexpr std::uint64_t kMaxFileBytes = std::uint64_t{4} << 20;
+
+EngineError fail(std::string_view message) { return bad(kId, message); }
+
+std::string path_text(std::string_view path) { return quote::text(path, 4096); }
+
+std::string cut(std::string_view text) { return std::string(brivok_base::utf8::first_chars(text, kMaxChars)); }
+
+bool in_drawing(const brivok_doc::Drawing& drawing, std::string_view name) {
+    return std::ranges::any_of(drawing.plot_style_tables, [&](const auto& t) { return t && same_name(t->name, name); });
+}
+
+Json table_json(const ps::PlotStyleTable& table) {
+    try {
+        return brivok_doc::json::to_value(table);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+// The table a "name" parameter names, in the active drawing or built in.
+struct Named {
+    std::string name;
+    DrawingPtr drawing;
+    ps::PlotStyleTable table;
+};
+std::expected<Named, EngineError> named_table(const Session& session, const Json& params) {
+    auto name = table_name(params);
+    if (!name) return std::unexpected(name.error());
+    auto d = session.doc();
+    if (!d) return std::unexpected(d.error());
+    auto table = find_table(**d, *name);
+    if (!table) return std::unexpected(table.error());
+    return Named{std::move(*name), std::move(*d), std::move(*table)};
+}
+
+std::expected<Json, EngineError> list(const Session& session) {
+    auto d = session.doc();
+    if (!d) return std::unexpected(d.error());
+    Json tables = Json::array();
+    for (const auto& name : ps::plot_style_table_names(**d))
+        if (auto t = ps::plot_style_table(**d, name)) tables.push_back(table_summary(**d, *t));
+    return Json{{"tables", std::move(tables)}};
+}
+
+std::expected<Json, EngineError> get(const Session& session, const Json& params) {
+    auto found = named_table(session, params);
+    if (!found) return std::unexpected(found.error());
+    auto& [name, d, table] = *found;
+    const Json summary = table_summary(*d, table);
+    Json out = table_json(table);
+    if (!out.is_object()) return out;
+    out["inDrawing"] = summary["inDrawing"];
+    out["builtin"] = summary["builtin"];
+    return out;
+}
+
+// ".ctb" for a colour-dependent table, ".stb" for a named one: appended unless the name already
+// ends in it; ending in the other one is refused.
+std::expected<std::string, EngineError> suffixed(std::string name, ps::PlotStyleKind kind) {
+    const bool named = kind == ps::PlotStyleKind::Named;
+    const std::string_view own = named ? ".stb" : ".ctb";
+    const std::string_view other = named ? ".ctb" : ".stb";
+    const std::string lower = ascii::lower(name);
+    if (lower.size() >= own.size() && lower.ends_with(own)) return name;
+    if (lower.size() >= other.size() && lower.ends_with(other))
+        return std::unexpected(
+            fail(fmt::format("a {} table's name ends in {}", named ? "named" : "colour-dependent", own)));
+    return name + std::string(own);
+}
+
+std::expected<ps::PlotStyleTable, EngineError> fresh_table(const Json& params, std::string_view name) {
+    bool named = ascii::lower(name).ends_with(".stb");
+    if (auto kind = str_param(params, "kind")) {
+        const std::string word = ascii::lower(*kind);
+        if (word == "colordependent" || word == "ctb") {
+            named = false;
+        } else if (word == "named" || word == "stb") {
+            named = true;
+        } else {
+            return std::unexpected(fail("`kind` must be colorDependent or named"));
+        }
+    }
+    if (named) return ps::PlotStyleTable::named("", "", {});
+    return ps::PlotStyleTable::color_dependent(
+        "", "", [](std::uint8_t i) { return ps::PlotStyle::object(fmt::format("Color_{}", i)); });
+}
+
+std::expected<Json, EngineError> create(Session& session, const Json& params) {
+    auto name = table_name(params);
+    if (!name) return std::unexpected(name.error());
+    auto d = session.doc();
+    if (!d) return std::unexpected(d.error());
+
+    std::expected<ps::PlotStyleTable, EngineError> table =
+        str_param(params, "from") ? find_table(**d, *str_param(params, "from")) : fresh_table(params, *name);
+    if (!table) return std::unexpected(table.error());
+    auto full = suffixed(std::move(*name), table->kind);
+    if (!full) return std::unexpected(full.error());
+    if (in_drawing(**d, *full))
+        return std::unexpected(fail(fmt::format("plot style table `{}` already exists", quote::text(*full))));
+
+    table->name = std::move(*full);
+    if (auto description = str_param(params, "description")) table->description = cut(*description);
+    ps::PlotStyleTable clean = std::move(*table).sanitized();
+    Json summary = table_summary(**d, clean);
+    auto drawing = session.doc_mut();
+    if (!drawing) return std::unexpected(drawing.error());
+    store(**drawing, std::move(clean));
+    return summary;
+}
+
+std::expected<void, EngineError> remove_style(ps::PlotStyleTable& table, std::string_view table_name,
+                                              std::string_view given) {
+    if (table.kind == ps::PlotStyleKind::ColorDependent)
+        return std::unexpected(fail("a colour-dependent table always has 255 styles"));
+    const std::string_view wanted = brivok_base::unicode::trim(given);
+    if (ascii::iequals(wanted, "Normal")) return std::unexpected(fail("the Normal style can't be removed"));
+    if (std::erase_if(table.styles, [&](const ps::PlotStyle& s) { return ascii::iequals(s.name, wanted); }) == 0)
+        return std::unexpected(
+            fail(fmt::format("`{}` has no style `{}`", quote::text(table_name), quote::text(given))));
+    return {};
+}
+
+std::expected<void, EngineError> set_style(ps::PlotStyleTable& table, std::string_view table_name, const Json& style) {
+    const Json* given = member(style, "name");
+    const std::string_view wanted =
+        given != nullptr && given->is_string() ? brivok_base::unicode::trim(given->get_ref<const std::string&>()) : "";
+    if (wanted.empty()) return std::unexpected(fail("`style.name` is required"));
+    auto it = std::ranges::find_if(table.styles, [&](const ps::PlotStyle& s) { return ascii::iequals(s.name, wanted); });
+    if (it != table.styles.end()) return edit_style(*it, style);
+
+    if (table.kind == ps::PlotStyleKind::ColorDependent)
+        return std::unexpected(
+            fail(fmt::format("`{}` has no style `{}` (colour-dependent styles are Color_1 to Color_255)",
+                             quote::text(table_name), quote::text(wanted))));
+    if (table.styles.size() >= kMaxNamedStyles) return std::unexpected(fail("the table has too many styles"));
+    table.styles.push_back(ps::PlotStyle::object(cut(wanted)));
+    return edit_style(table.styles.back(), style);
+}
+
+std::expected<Json, EngineError> set(Session& session, const Json& params) {
+    auto found = named_table(session, params);
+    if (!found) return std::unexpected(found.error());
+    auto& [name, d, table] = *found;
+
+    if (auto description = str_param(params, "description")) table.description = cut(*description);
+    if (auto removed = str_param(params, "removeStyle")) {
+        if (auto r = remove_style(table, name, *removed); !r) return std::unexpected(r.error());
+    }
+    if (const Json* style = member(params, "style")) {
+        if (auto r = set_style(table, name, *style); !r) return std::unexpected(r.error());
+    }
+
+    ps::PlotStyleTable clean = std::move(table).sanitized();
+    Json out = table_json(clean);
+    auto drawing = session.doc_mut();
+    if (!drawing) return std::unexpected(drawing.error());
+    store(**drawing, std::move(clean));
+    return out;
+}
+
+std::expected<Json, EngineError> remove(Session& session, const Json& params) {
+    auto name = table_name(params);
+    if (!name) return std::unexpected(name.error());
+    auto d = session.doc();
+    if (!d) return std::unexpected(d.error());
+    if (!in_drawing(**d, *name))
+        return std::unexpected(fail(fmt::format(
+            "the drawing keeps no plot style table `{}` (built-in tables can't be deleted)", quote::text(*name))));
+    auto drawing = session.doc_mut();
+    if (!drawing) return std::unexpected(drawing.error());
+    std::erase_if((*drawing)->plot_style_tables, [&](const auto& t) { return t && same_name(t->name, *name); });
+    return Json{{"deleted", *name}};
+}
+
+std::expected<std::string, EngineError> read_table_file(const std::string& path) {
+    auto bytes = brivok_base::read_file(path, kMaxFileBytes);
+    if (!bytes) {
+        if (bytes.error().kind == brivok_base::FileError::Kind::TooLarge)
+            return std::unexpected(fail(fmt::format("{}: the plot style table file is too large", path_text(path))));
+        return std::unexpected(fail(fmt::format("{}: {}", path_text(path), bytes.error().reason)));
+    }
+    std::string text(bytes->begin(), bytes->end());
+    if (!brivok_base::utf8::valid(text))
+        return std::unexpected(fail(fmt::format("{}: the file is not UTF-8 text", path_text(path))));
+    return text;
+}
+
+std::expected<Json, EngineError> load(Session& session, const Json& params) {
+    std::string text;
+    if (auto given = str_param(params, "text")) {
+        text = std::move(*given);
+    } else if (auto path = str_param(params, "path")) {
+        auto read = read_table_file(*path);
+        if (!read) return std::unexpected(read.error());
+        text = std::move(*read);
+    } else {
+        return std::unexpected(fail("`path` or `text` is required"));
+    }
+    auto table = ps::PlotStyleTable::from_file_text(text);
+    if (!table) return std::unexpected(fail(table.error().message()));
+    if (auto name = table_name(params)) table->name = std::move(*name);
+    if (table->name.empty()) return std::unexpected(fail("the table has no name: pass `name`"));
+
+    auto d = session.doc();
+    if (!d) return std::unexpected(d.error());
+    Json summary = table_summary(**d, *table);
+    auto drawing = session.doc_mut();
+    if (!drawing) return std::unexpected(drawing.error());
+    store(**drawing, std::move(*table));
+    return summary;
+}
+
+std::expected<Json, EngineError> save(const Session& session, const Json& params) {
+    auto found = named_table(session, params);
+    if (!found) return std::unexpected(found.error());
+    auto& [name, d, table] = *found;
+    auto text = table.to_file_text();
+    if (!text) return std::unexpected(fail(text.error().message()));
+
+    auto path = str_param(params, "path");
+    if (!path) return Json{{"name", name}, {"text", *text}};
+    // A unique temporary file renamed over the target: the old file survives a failed write.
+    if (auto written = brivok_base::write_file_atomic(*path, *text); !written)
+        return std::unexpected(fail(fmt::format("{}: {}", path_text(*path), written.error().reason)));
+    return Json{{"name", name}, {"path", *path}, {"bytes", text->size()}};
+}
+
+}  // namespace
+
+std::expected<std::string, EngineError> table_name(const Json& params) {
+    const Json* given = member(params, "name");
+    if (given != nullptr && given->is_string()) {
+        const std::string_view trimmed = brivok_base::unicode::trim(given->get_ref<const std::string&>());
+        if (!trimmed.empty()) return cut(trimmed);
+    }
+    return std::unexpected(fail("`name` (the table) is required"));
+}
+
+std::expected<ps::PlotStyleTable, EngineError> find_table(const brivok_doc::Drawing& drawing, std::string_view name) {
+    auto t = ps::plot_style_table(drawing, name);
+    if (!t) return std::unexpected(fail(fmt::format("no plot style table `{}`", quote::text(name))));
+    return *t;
+}
+
+Json table_summary(const brivok_doc::Drawing& drawing, const ps::PlotStyleTable& table) {
+    const bool kept = in_drawing(drawing, table.name);
+    return Json{{"name", table.name},
+                {"description", table.description},
+                {"kind", std::string(ps::word(table.kind))},
+                {"styles", table.styles.size()},
+                {"inDrawing", kept},
+                {"builtin", !kept && ps::PlotStyleTable::builtin(table.name).has_value()}};
+}
+
+void store(brivok_doc::Drawing& drawing, ps::PlotStyleTable table) {
+    auto value = std::make_shared<const ps::PlotStyleTable>(std::move(table));
+    auto& tables = drawing.plot_style_tables;
+    auto it = std::ranges::find_if(tables, [&](const auto& t) { return t && same_name(t->name, value->name); });
+    if (it != tables.end()) {
+        *it = std::move(value);
+    } else {
+        tables.push_back(std::move(value));
+    }
+}
+
+std::expected<Json, EngineError> run_stylesmanager(Session& session, const Json& params) {
+    const std::string action = ascii::lower(str_param(params, "action").value_or("list"));
+    if (action == "list") return list(session);
+    if (action == "get") return get(session, params);
+    if (action == "new") return create(session, params);
+    if (action == "set") return set(session, params);
+    if (action == "delete") return remove(session, params);
+    if (action == "load") return load(session, params);
+    if (action == "save") return save(session, params);
+    return std::unexpected(
+        fail(fmt::format("unknown action `{}` (list, get, new, set, delete, load, save)", quote::text(action))));
+}
+
+}  // namespace brivok_engine::cmd::layout::plotstyle
