@@ -60,7 +60,8 @@ std::expected<Json, EngineError> run_autoconstrain(Session& session, const Json&
 }
 
 MachineResult autoconstrain_machine(Session&) {
-    return std::make_unique<kit::SelectRun>(std::string(kId), "AUTOCONSTRAIN");
+    return std::make_unique<kit::SelectRun>(std::string(kId), "AUTOCONSTRAIN", std::nullopt,
+                                            kit::SelectRun::Refusal::Ends);
 }
 
 }  // namespace brivok_engine::cmd::constraints

@@ -107,7 +107,8 @@ std::expected<Json, EngineError> run_delconstraint(Session& session, const Json&
 }
 
 MachineResult delconstraint_machine(Session&) {
-    return std::make_unique<kit::SelectRun>(std::string(kDelId), "DELCONSTRAINT");
+    return std::make_unique<kit::SelectRun>(std::string(kDelId), "DELCONSTRAINT", std::nullopt,
+                                            kit::SelectRun::Refusal::Ends);
 }
 
 std::expected<Json, EngineError> bar_cmd(Session& session, const Json& params, Display display) {
@@ -167,7 +168,8 @@ std::expected<Json, EngineError> set_bars(Session& session, Display display, std
 
 MachineResult bar_machine(Session&, Display display) {
     const DisplayInfo about = info(display);
-    return std::make_unique<kit::SelectRun>(std::string(about.id), std::string(about.name));
+    return std::make_unique<kit::SelectRun>(std::string(about.id), std::string(about.name), std::nullopt,
+                                            kit::SelectRun::Refusal::Ends);
 }
 
 std::expected<Json, EngineError> run_inspect(Session& session) {

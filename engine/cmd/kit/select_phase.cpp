@@ -128,8 +128,8 @@ std::expected<SelectPhase::Fed, EngineError> SelectPhase::feed(Session& session,
 
 // ---- SelectRun ----
 
-SelectRun::SelectRun(std::string id, std::string name, std::optional<std::string> prompt_text)
-    : id_(std::move(id)), name_(std::move(name)), prompt_text_(std::move(prompt_text)) {}
+SelectRun::SelectRun(std::string id, std::string name, std::optional<std::string> prompt_text, Refusal refusal)
+    : id_(std::move(id)), name_(std::move(name)), prompt_text_(std::move(prompt_text)), refusal_(refusal) {}
 
 StepResult SelectRun::run(std::string_view id, Session& session, const std::vector<Handle>& handles) {
     const CommandSpec* spec = session.commands().find(id);
@@ -146,7 +146,13 @@ StepResult SelectRun::begin(Session& session) {
     std::vector<Handle> current = session.selection();
     if (session.settings().pickfirst && !current.empty()) {
         session.remember_selection(current);
-        return run(id_, session, current);
+        auto step = run(id_, session, current);
+        if (!step && refusal_ == Refusal::Ends) {
+            session.echo(step.error().text());
+            session.set_selection({});
+            return Step::Done;
+        }
+        return step;
     }
     phase_.reset(prompt_text_.has_value());
     return Step::Continue;
@@ -167,6 +173,10 @@ StepResult SelectRun::input(Session& session, const Input& in) {
         case SelectPhase::Outcome::Nothing: return Step::Done;
         case SelectPhase::Outcome::Finished: {
             auto step = run(id_, session, fed->handles);
+            if (!step && refusal_ == Refusal::Ends) {
+                session.echo(step.error().text());
+                step = Step::Done;
+            }
             if (step) session.set_selection({});
             return step;
         }

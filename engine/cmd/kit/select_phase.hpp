@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <expected>
 #include <optional>
@@ -65,10 +66,14 @@ private:
     bool removing_ = false;
 };
 
-// Selects objects, then runs the command `id` with {"handles": [hex texts]}.
+// Selects objects, then runs the command `id` with {"handles": [hex texts]}. A refusal of that
+// run fails the input (the machine stays at its prompt), or, with `Refusal::Ends`, is echoed and
+// ends the command with the selection emptied.
 class SelectRun final : public Interactive {
 public:
-    SelectRun(std::string id, std::string name, std::optional<std::string> prompt_text = std::nullopt);
+    enum class Refusal : std::uint8_t { Stays, Ends };
+    SelectRun(std::string id, std::string name, std::optional<std::string> prompt_text = std::nullopt,
+              Refusal refusal = Refusal::Stays);
 
     // Looks the command up, runs it on the handles, echoes its result's "message"; done.
     static StepResult run(std::string_view id, Session& session, const std::vector<Handle>& handles);
@@ -85,6 +90,7 @@ private:
     std::string id_;
     std::string name_;
     std::optional<std::string> prompt_text_;
+    Refusal refusal_;
 };
 
 }  // namespace brivok_engine::cmd::kit

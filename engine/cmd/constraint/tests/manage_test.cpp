@@ -139,6 +139,13 @@ TEST(ConstraintManagement, TypedFaces) {
     EXPECT_FALSE((*s.doc())->parametric->settings.dimsVisible);
     type(s, {"csettings"});
     EXPECT_TRUE(s.take_output().empty());
+    // A refused deletion is echoed and ends the command.
+    run(s, "parameters", R"({"name":"w","expr":"d1*2"})");
+    type(s, {"delconstraint", "5,0", ""});
+    EXPECT_EQ(s.take_output().back(), "`d1` is used by `w`");
+    EXPECT_EQ(s.running_machine(), nullptr);
+    EXPECT_EQ(constraint_count(s), 2u);
+    run(s, "parameters", R"({"delete":"w"})");
     type(s, {"delconstraint", "5,0", ""});
     EXPECT_EQ(s.take_output().back(), "2 constraint(s) removed");
     EXPECT_EQ(constraint_count(s), 0u);
