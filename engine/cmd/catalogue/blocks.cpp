@@ -20,6 +20,11 @@ MachineResult insert_machine(Session& session);
 MachineResult attdef_machine(Session& session);
 }  // namespace brivok_engine::cmd::blocks
 
+namespace brivok_engine::cmd::purge {
+std::expected<Json, EngineError> run(Session& session, const Json& params);
+MachineResult purge_machine(Session& session);
+}  // namespace brivok_engine::cmd::purge
+
 namespace brivok_engine::cmd::attribs {
 std::expected<Json, EngineError> run_attsync(Session& session, const Json& params);
 std::expected<Json, EngineError> run_attdisp(Session& session, const Json& params);
@@ -104,11 +109,13 @@ std::vector<CommandSpec> specs() {
         .run(&attedit::run_global);
     rows.add("wblock", "Write Block").aliases({"w"}).params("{path, name? | handles?, base?}").run(&run_wblock);
     rows.add("base", "Base").menu({"Draw", "Block", "Base"}).params("{at: [x,y]}").run(&run_base);
-    rows.pending<"purge">("Purge")
+    rows.add("purge", "Purge")
         .aliases({"pu", "-purge"})
         .params(
             "{type?: all|blocks|dimstyles|groups|layers|linetypes|mleaderstyles|tablestyles|textstyles|zerolength|"
-            "emptytext (default all: every named type), names?: \"A*,B\" (default *)} \u2192 purged");
+            "emptytext (default all: every named type), names?: \"A*,B\" (default *)} \u2192 purged")
+        .machine(&purge::purge_machine)
+        .run(&purge::run);
     rows.add("blocks.list", "List Blocks").undo(false).run(&run_list);
     rows.add("battman", "Block Attribute Manager...")
         .menu({"Modify", "Object", "Attribute", "Block Attribute Manager..."})

@@ -13,6 +13,13 @@ using Type = ent::EntityKind::Type;
 
 namespace {
 
+// A reference record of the block (attributes none, placed at the origin).
+ent::Insert insert_of(std::string block) {
+    ent::Insert ins{};
+    ins.block = std::move(block);
+    return ins;
+}
+
 std::shared_ptr<brivok_doc::tables::Block> block_of(std::string name, std::vector<ent::Entity> contents) {
     auto b = std::make_shared<brivok_doc::tables::Block>(std::move(name));
     for (auto& e : contents) (void)b->entities.push(std::move(e));
@@ -22,7 +29,7 @@ std::shared_ptr<brivok_doc::tables::Block> block_of(std::string name, std::vecto
 ent::Entity ref_to(std::string block, std::uint64_t handle, std::string layer = "0") {
     ent::Common c;
     c.layer = std::move(layer);
-    return ent::Entity{Handle(handle), c, ent::Insert{.block = std::move(block)}};
+    return ent::Entity{Handle(handle), c, insert_of(std::move(block))};
 }
 
 std::string block_of_ref(const Session& s, Handle h) { return entity(s, h).kind.get_if<Type::Insert>()->block; }
@@ -36,7 +43,11 @@ TEST(Clipboard, DefinitionsFollowNestingAndNames) {
     d.layers.emplace_back("Unused");
     brivok_doc::tables::Linetype marked;
     marked.name = "MARKED";
-    marked.elements.push_back({.length = 1.0, .text = "X", .style = "Mark"});
+    brivok_doc::tables::DashElement mark;
+    mark.length = 1.0;
+    mark.text = "X";
+    mark.style = "Mark";
+    marked.elements.push_back(mark);
     d.linetypes.push_back(marked);
     d.text_styles.push_back(d.text_styles.front());
     d.text_styles.back().name = "mark";
@@ -111,8 +122,8 @@ TEST(Clipboard, PasteIntoAnotherDrawingBringsRenamedBlocks) {
         (*d)->blocks["*D12"] = block_of("*D12", {});
         (*d)->blocks["Door"] = block_of("Door", {});
     }
-    const Handle u = add(s, ent::Insert{.block = "*U3"}, "Doors");
-    const Handle door = add(s, ent::Insert{.block = "Door"});
+    const Handle u = add(s, insert_of("*U3"), "Doors");
+    const Handle door = add(s, insert_of("Door"));
     run(s, "copyclip", "{\"handles\":[" + quoted(u) + "," + quoted(door) + "]}");
 
     s.new_drawing(false);

@@ -1,0 +1,405 @@
+// PURGE: candidates per kind, deleting them, the report and the JSON face.
+#include "engine/cmd/block/purge/purge.hpp"
+
+#include <fmt/format.h>
+#include <unordered_set>
+
+#include "base/ascii.hpp"
+#include "base/unicode.hpp"
+#include "doc/drawing.hpp"
+#include "doc/entity/curves.hpp"
+#include "doc/entity/dimension.hpp"
+#include "doc/entity/entity.hpp"
+#include "doc/entity/insert.hpp"
+#include "doc/entity/leader.hpp"
+#include "doc/entity/mtext.hpp"
+#include "doc/entity/polylines.hpp"
+#include "doc/entity/table.hpp"
+#include "doc/entity/text.hpp"
+#include "doc/gdt.hpp"
+#include "doc/json.hpp"
+#include "engine/cmd/kit/names.hpp"
+#include "engine/cmd/layer/layer.hpp"
+#include "engine/cmd/props/styles.hpp"
+#include "engine/params.hpp"
+#include "engine/session.hpp"
+
+namespace brivok_engine::cmd::purge {
+
+namespace ent = brivok_doc::entity;
+namespace ascii = brivok_base::ascii;
+using Type = ent::EntityKind::Type;
+using NameSet = std::unordered_set<std::string>;
+
+namespace {
+
+constexpr Kind kAll[] = {Kind::Blocks,      Kind::Groups, Kind::Dimstyles, Kind::Mleaderstyles,
+                         Kind::Tablestyles, Kind::Layers, Kind::Linetypes, Kind::Textstyles};
+
+const std::vector<TypeRow>& rows() {
+    static const std::vector<TypeRow> r = {
+        {"Blocks", {"blocks", "block"}, Kind::Blocks},
+        {"DEtailviewstyles", {"detailviewstyles"}, Kind::Other},
+        {"Dimstyles", {"dimstyles", "dimstyle"}, Kind::Dimstyles},
+        {"Groups", {"groups", "group"}, Kind::Groups},
+        {"LAyers", {"layers", "layer"}, Kind::Layers},
+        {"LTypes", {"ltypes", "linetypes", "linetype"}, Kind::Linetypes},
+        {"MAterials", {"materials"}, Kind::Other},
+        {"MUltileaderstyles", {"multileaderstyles", "mleaderstyles", "mleaderstyle"}, Kind::Mleaderstyles},
+        {"Plotstyles", {"plotstyles"}, Kind::Other},
+        {"SHapes", {"shapes"}, Kind::Other},
+        {"textSTyles", {"textstyles", "textstyle", "styles", "style"}, Kind::Textstyles},
+        {"Mlinestyles", {"mlinestyles"}, Kind::Other},
+        {"SEctionviewstyles", {"sectionviewstyles"}, Kind::Other},
+        {"Tablestyles", {"tablestyles", "tablestyle"}, Kind::Tablestyles},
+        {"Visualstyles", {"visualstyles"}, Kind::Other},
+        {"Regapps", {"regapps"}, Kind::Other},
+        {"Zero-length geometry", {"zerolengthgeometry", "zerolength"}, Kind::ZeroLength},
+        {"Empty text objects", {"emptytextobjects", "emptytext"}, Kind::EmptyText},
+        {"Orphaned data", {"orphaneddata", "orphaned"}, Kind::Other},
+        {"All", {"all"}, Kind::All},
+    };
+    return r;
+}
+
+std::string folded(std::string_view name) { return ascii::lower(name); }
+
+// Every store: model space, the layouts, then the block definitions in name order.
+template <class F>
+void each_store(const brivok_doc::Drawing& d, bool blocks, F&& f) {
+    f(d.model);
+    for (const auto& l : d.layouts) f(l.entities);
+    if (blocks) {
+        for (const auto& [key, b] : d.blocks) f(b->entities);
+    }
+}
+
+// The names entities of every store use, for the kinds the scan covers; false when the drawing
+// holds more entities than one computation reads.
+bool scan(const brivok_doc::Drawing& d, Kind kind, NameSet& used) {
+    std::uint64_t seen = 0;
+    bool complete = true;
+    each_store(d, true, [&](const brivok_doc::store::EntityStore& store) {
+        for (const auto& e : store) {
+            if (seen == kMaxEntities) {
+                complete = false;
+                return;
+            }
+            ++seen;
+            const ent::EntityKind& k = e->kind;
+            switch (kind) {
+                case Kind::Linetypes: used.insert(folded(e->common.linetype)); break;
+                case Kind::Dimstyles:
+                    if (const auto* dim = k.get_if<Type::Dimension>()) used.insert(folded(dim->style));
+                    if (const auto* tol = k.get_if<Type::Tolerance>()) used.insert(folded(tol->style));
+                    break;
+                case Kind::Mleaderstyles:
+                    if (const auto* ml = k.get_if<Type::MLeader>()) used.insert(folded(ml->style));
+                    break;
+                case Kind::Tablestyles:
+                    if (const auto* t = k.get_if<Type::Table>()) used.insert(folded(t->style));
+                    break;
+                default: break;
+            }
+        }
+    });
+    return complete;
+}
+
+std::string header_text(const brivok_doc::Drawing& d, std::string_view var, std::string_view fallback) {
+    if (const auto* v = d.header.get(var)) {
+        if (const auto* t = v->if_text()) return *t;
+    }
+    return std::string(fallback);
+}
+
+template <class T>
+std::vector<std::string> unused(const std::vector<T>& table, std::initializer_list<std::string_view> protected_names,
+                                std::string_view current, const NameSet& used) {
+    std::vector<std::string> out;
+    for (const T& r : table) {
+        bool keep = ascii::iequals(r.name, current) || used.contains(folded(r.name));
+        for (std::string_view p : protected_names) keep = keep || ascii::iequals(r.name, p);
+        if (!keep) out.push_back(r.name);
+    }
+    return out;
+}
+
+void push_blocks(const ent::Entity& e, const NameSet& seen, std::vector<std::string>& work) {
+    auto push = [&](const std::string& name) {
+        if (!seen.contains(folded(name))) work.push_back(name);
+    };
+    if (const auto* ins = e.kind.get_if<Type::Insert>()) push(ins->block);
+    else if (const auto* dim = e.kind.get_if<Type::Dimension>()) {
+        if (dim->block) push(*dim->block);
+    } else if (const auto* ml = e.kind.get_if<Type::MLeader>()) {
+        if (ml->block) push(ml->block->block);
+    }
+}
+
+// The blocks no chain of references from a space reaches; none when more distinct names are
+// reached than one computation follows.
+std::optional<std::vector<std::string>> unreached_blocks(const brivok_doc::Drawing& d) {
+    NameSet seen;
+    std::vector<std::string> work;
+    each_store(d, false, [&](const brivok_doc::store::EntityStore& store) {
+        for (const auto& e : store) push_blocks(*e, seen, work);
+    });
+    while (!work.empty()) {
+        const std::string name = std::move(work.back());
+        work.pop_back();
+        if (!seen.insert(folded(name)).second) continue;
+        if (seen.size() > kMaxBlockNames) return std::nullopt;
+        if (const auto b = d.block(name)) {
+            for (const auto& e : b->entities) push_blocks(*e, seen, work);
+        }
+    }
+    std::vector<std::string> out;
+    for (const auto& [key, b] : d.blocks) {
+        if (!seen.contains(folded(b->name))) out.push_back(b->name);
+    }
+    return out;
+}
+
+template <class T>
+bool retain(std::vector<T>& table, std::string_view name) {
+    return std::erase_if(table, [&](const T& r) { return ascii::iequals(r.name, name); }) > 0;
+}
+
+// Runs another command's run function as part of this one: no undo step or hooks of its own.
+bool delete_through(Session& session, std::string_view id, std::string_view name) {
+    const CommandSpec* spec = find_command(id);
+    if (spec == nullptr || spec->run == nullptr) return false;
+    return spec->run(session, Json{{"name", std::string(name)}}).has_value();
+}
+
+}  // namespace
+
+std::string_view key_of(Kind kind) {
+    static constexpr std::string_view keys[] = {"blocks",      "dimstyles",  "groups",     "layers",
+                                                "linetypes",   "mleaderstyles", "tablestyles", "textstyles",
+                                                "zeroLength",  "emptyText",  "other",      "other"};
+    return keys[static_cast<std::size_t>(kind)];
+}
+
+std::string_view label_of(Kind kind) {
+    static constexpr std::string_view labels[] = {"block",         "dimension style",    "group",
+                                                  "layer",         "linetype",           "multileader style",
+                                                  "table style",   "text style",         "zero-length object",
+                                                  "empty text object", "object",         "object"};
+    return labels[static_cast<std::size_t>(kind)];
+}
+
+std::span<const TypeRow> types() { return rows(); }
+std::span<const Kind> all_kinds() { return kAll; }
+
+std::string norm(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        if (ascii::is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) out += ascii::lower(c);
+    }
+    return out;
+}
+
+std::optional<std::pair<std::string_view, Kind>> kind_of(std::string_view text) {
+    const std::string n = norm(text);
+    if (n.empty()) return std::nullopt;
+    for (const TypeRow& r : rows()) {
+        bool hit = norm(r.keyword) == n;
+        for (std::string_view a : r.aliases) hit = hit || a == n;
+        if (hit) return std::pair{r.keyword, r.kind};
+    }
+    return std::nullopt;
+}
+
+std::optional<std::vector<std::string>> candidates(const brivok_doc::Drawing& d, Kind kind) {
+    NameSet used;
+    switch (kind) {
+        case Kind::Blocks: return unreached_blocks(d);
+        case Kind::Groups: {
+            std::vector<std::string> out;
+            for (const auto& g : d.groups) {
+                bool any = false;
+                for (Handle h : g.members) any = any || d.entity(h) != nullptr;
+                if (!any) out.push_back(g.name);
+            }
+            return out;
+        }
+        case Kind::Layers:
+            // Deleting goes through layer.delete, which looks at every entity itself.
+            return unused(d.layers, {"0", "Defpoints"}, layer::current_layer(d), layer::used_layers(d));
+        case Kind::Textstyles:
+            for (const auto& n : props::text_styles_in_use(d)) used.insert(folded(n));
+            return unused(d.text_styles, {"Standard"}, header_text(d, "TEXTSTYLE", "Standard"), used);
+        case Kind::Linetypes:
+            if (!scan(d, kind, used)) return std::nullopt;
+            for (const auto& l : d.layers) used.insert(folded(l.linetype));
+            return unused(d.linetypes, {"ByLayer", "ByBlock", "Continuous"}, header_text(d, "CELTYPE", "ByLayer"), used);
+        case Kind::Dimstyles:
+            if (!scan(d, kind, used)) return std::nullopt;
+            return unused(d.dim_styles, {"Standard"}, header_text(d, "DIMSTYLE", "Standard"), used);
+        case Kind::Mleaderstyles:
+            if (!scan(d, kind, used)) return std::nullopt;
+            return unused(d.mleader_styles, {"Standard"}, header_text(d, "CMLEADERSTYLE", "Standard"), used);
+        case Kind::Tablestyles:
+            if (!scan(d, kind, used)) return std::nullopt;
+            return unused(d.table_styles, {"Standard"}, header_text(d, "CTABLESTYLE", "Standard"), used);
+        default: return std::vector<std::string>{};
+    }
+}
+
+std::optional<std::vector<std::string>> matching(const brivok_doc::Drawing& d, Kind kind, std::string_view names) {
+    const auto patterns = layer::name_pieces(names, kMaxPatterns);
+    auto all = candidates(d, kind);
+    if (!all) return std::nullopt;
+    if (patterns.empty()) return std::vector<std::string>{};
+    const kit::NamePatterns match(patterns);
+    std::erase_if(*all, [&](const std::string& n) { return !match.matches(n); });
+    return all;
+}
+
+std::vector<Handle> degenerate(const brivok_doc::Drawing& d, Kind kind) {
+    std::vector<Handle> out;
+    auto qualifies = [&](const ent::Entity& e) {
+        const ent::EntityKind& k = e.kind;
+        if (kind == Kind::EmptyText) {
+            if (const auto* t = k.get_if<Type::Text>()) return brivok_base::unicode::trim(t->value).empty();
+            if (const auto* m = k.get_if<Type::MText>()) return brivok_base::unicode::trim(m->contents).empty();
+            return false;
+        }
+        if (const auto* l = k.get_if<Type::Line>()) return l->a == l->b;
+        if (const auto* c = k.get_if<Type::Circle>()) return c->radius == 0.0;
+        if (const auto* a = k.get_if<Type::Arc>()) return a->radius == 0.0;
+        if (const auto* p = k.get_if<Type::LwPolyline>()) {
+            if (p->vertices.empty()) return false;
+            for (const auto& v : p->vertices) {
+                if (!(v.p.x == p->vertices.front().p.x && v.p.y == p->vertices.front().p.y)) return false;
+            }
+            return true;
+        }
+        if (const auto* p = k.get_if<Type::Polyline3d>()) {
+            if (p->points.empty()) return false;
+            for (const auto& v : p->points) {
+                if (!(v == p->points.front())) return false;
+            }
+            return true;
+        }
+        return false;
+    };
+    each_store(d, false, [&](const brivok_doc::store::EntityStore& store) {
+        for (const auto& e : store) {
+            if (qualifies(*e)) out.push_back(e->handle);
+        }
+    });
+    return out;
+}
+
+void Report::add(Kind kind, std::string_view name) {
+    lines.push_back(fmt::format("Deleting {} \"{}\".", label_of(kind), name));
+    purged[std::string(key_of(kind))].emplace_back(name);
+}
+
+std::size_t Report::count(Kind kind) const {
+    auto it = purged.find(std::string(key_of(kind)));
+    return it == purged.end() ? 0 : it->second.size();
+}
+
+void Report::summary(Kind kind) {
+    const std::size_t n = count(kind);
+    if (n == 0) lines.push_back(fmt::format("No unreferenced {}s found.", label_of(kind)));
+    else if (n == 1) lines.push_back(fmt::format("1 {} deleted.", label_of(kind)));
+    else lines.push_back(fmt::format("{} {}s deleted.", n, label_of(kind)));
+}
+
+void Report::too_large(Kind kind) {
+    lines.push_back(fmt::format("Too many objects to check for unused {}s; none purged.", label_of(kind)));
+}
+
+std::expected<bool, EngineError> purge_one(Session& session, Kind kind, std::string_view name) {
+    if (kind == Kind::Layers) return delete_through(session, "layer.delete", name);
+    if (kind == Kind::Textstyles) return delete_through(session, "style.delete", name);
+    auto d = session.doc_mut();
+    if (!d) return std::unexpected(d.error());
+    brivok_doc::Drawing& dr = **d;
+    switch (kind) {
+        case Kind::Blocks:
+            for (auto it = dr.blocks.begin(); it != dr.blocks.end(); ++it) {
+                if (ascii::iequals(it->first, name)) {
+                    dr.blocks.erase(it);
+                    return true;
+                }
+            }
+            return false;
+        case Kind::Dimstyles: return retain(dr.dim_styles, name);
+        case Kind::Groups: return retain(dr.groups, name);
+        case Kind::Linetypes: return retain(dr.linetypes, name);
+        case Kind::Mleaderstyles: return retain(dr.mleader_styles, name);
+        case Kind::Tablestyles: return retain(dr.table_styles, name);
+        default: return false;
+    }
+}
+
+std::expected<void, EngineError> purge_kind(Session& session, Kind kind, std::string_view names, Report& report) {
+    if (kind == Kind::ZeroLength || kind == Kind::EmptyText) {
+        auto read = session.doc();
+        if (!read) return std::unexpected(read.error());
+        const auto handles = degenerate(**read, kind);
+        if (!handles.empty()) {
+            auto d = session.doc_mut();
+            if (!d) return std::unexpected(d.error());
+            for (Handle h : handles) {
+                if ((*d)->remove_entity(h)) report.add(kind, h.hex());
+            }
+        }
+        report.summary(kind);
+        return {};
+    }
+    if (kind == Kind::Other) {
+        report.lines.emplace_back("No unreferenced objects of this type found.");
+        return {};
+    }
+    if (kind == Kind::All) {
+        for (Kind k : kAll) {
+            if (auto done = purge_kind(session, k, names, report); !done) return done;
+        }
+        return {};
+    }
+    auto read = session.doc();
+    if (!read) return std::unexpected(read.error());
+    const auto found = matching(**read, kind, names);
+    if (!found) {
+        report.too_large(kind);
+        return {};
+    }
+    for (const std::string& name : *found) {
+        auto gone = purge_one(session, kind, name);
+        if (!gone) return std::unexpected(gone.error());
+        if (*gone) report.add(kind, name);
+    }
+    report.summary(kind);
+    return {};
+}
+
+std::expected<Json, EngineError> run(Session& session, const Json& params) {
+    const std::string type = str_param(params, "type").value_or("all");
+    const auto kind = kind_of(type);
+    if (!kind) return std::unexpected(bad("purge", fmt::format("unknown type `{}`", type)));
+    const std::string names = str_param(params, "names").value_or("*");
+    Report report;
+    if (auto done = purge_kind(session, kind->second, names, report); !done) return std::unexpected(done.error());
+    session.set_selection({});
+    Json purged = Json::object();
+    for (const auto& [key, list] : report.purged) purged[key] = list;
+    std::string message;
+    for (const auto& line : report.lines) {
+        if (!message.empty()) message += '\n';
+        message += line;
+    }
+    return Json{{"blocks", report.count(Kind::Blocks)},
+                {"layers", report.count(Kind::Layers)},
+                {"linetypes", report.count(Kind::Linetypes)},
+                {"purged", std::move(purged)},
+                {"message", std::move(message)}};
+}
+
+}  // namespace brivok_engine::cmd::purge

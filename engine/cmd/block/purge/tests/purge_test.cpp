@@ -1,0 +1,161 @@
+// PURGE: which items are unused, what one purge of All frees for later kinds, the report, the
+// bounds beyond which a kind is left alone, and the typed dialogue.
+#include "doc/entity/insert.hpp"
+#include "doc/entity/text.hpp"
+#include "engine/cmd/block/purge/purge.hpp"
+#include "engine/tests/edit_support.hpp"
+
+using namespace brivok_engine;
+using namespace brivok_engine::test::edit;
+namespace purge = brivok_engine::cmd::purge;
+using Kind = purge::Kind;
+
+namespace {
+
+// A reference record of the block (attributes none, placed at the origin).
+ent::Insert insert_of(std::string block) {
+    ent::Insert ins{};
+    ins.block = std::move(block);
+    return ins;
+}
+
+// Block B1 (unused) holds the only object on layer L1; block B2 is used from model space and
+// holds a reference to B3; B4 is used only inside B1.
+Session fixture() {
+    Session s = session();
+    auto d = s.doc_mut();
+    auto block = [&](const char* name, std::vector<std::pair<ent::EntityKind, std::string>> contents) {
+        auto b = std::make_shared<brivok_doc::tables::Block>(name);
+        for (auto& [k, layer] : contents) {
+            ent::Common c;
+            c.layer = layer;
+            (void)b->entities.push(ent::Entity{*(*d)->next_handle.take(), c, std::move(k)});
+        }
+        (*d)->blocks[name] = std::move(b);
+    };
+    (*d)->ensure_layer("L1");
+    block("B1", {{ent::Line{{0, 0, 0}, {1, 0, 0}}, "L1"}, {insert_of("b4"), "0"}});
+    block("B2", {{insert_of("B3"), "0"}});
+    block("B3", {});
+    block("B4", {});
+    add(s, insert_of("B2"));
+    return s;
+}
+
+}  // namespace
+
+TEST(Purge, KindOfIgnoresCaseBlanksAndPunctuation) {
+    struct Case {
+        const char* text;
+        std::optional<Kind> kind;
+    } cases[] = {
+        {"Dim-Styles", Kind::Dimstyles}, {"dim styles", Kind::Dimstyles}, {"Zero Length", Kind::ZeroLength},
+        {"zero_length", Kind::ZeroLength}, {"style", Kind::Textstyles}, {"LT", std::nullopt},
+        {"ltypes", Kind::Linetypes}, {"mleaderstyle", Kind::Mleaderstyles}, {"MAterials", Kind::Other},
+        {"*", std::nullopt}, {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto got = purge::kind_of(c.text);
+        EXPECT_EQ(got ? std::optional(got->second) : std::nullopt, c.kind) << c.text;
+    }
+}
+
+TEST(Purge, AllFreesLayersOfDeletedBlocks) {
+    Session s = fixture();
+    const Json r = run(s, "purge", "{}");
+    EXPECT_EQ(r.at("purged"), Json::parse(R"({"blocks":["B1","B4"],"layers":["L1"]})"));
+    EXPECT_EQ(r.at("blocks"), 2);
+    EXPECT_EQ(r.at("layers"), 1);
+    const std::string msg = r.at("message");
+    EXPECT_TRUE(msg.starts_with("Deleting block \"B1\".\nDeleting block \"B4\".\n2 blocks deleted.\n")) << msg;
+    EXPECT_TRUE(msg.ends_with("No unreferenced text styles found.")) << msg;
+    EXPECT_TRUE((*s.doc())->blocks.contains("B3"));
+    EXPECT_EQ(undo_depth(s), 1u);
+
+    // Blocks alone leave the layer for a later purge.
+    Session t = fixture();
+    EXPECT_EQ(run(t, "purge", R"({"type":"blocks"})").at("purged"), Json::parse(R"({"blocks":["B1","B4"]})"));
+    EXPECT_NE((*t.doc())->layer("L1"), nullptr);
+}
+
+TEST(Purge, FreshDrawingAndTypeErrors) {
+    Session s = session();
+    const Json r = run(s, "purge", R"({"type":5,"names":7})");
+    EXPECT_EQ(r.at("purged"), Json::object());
+    EXPECT_EQ(r.at("message"),
+              "No unreferenced blocks found.\nNo unreferenced groups found.\nNo unreferenced dimension styles found.\n"
+              "No unreferenced multileader styles found.\nNo unreferenced table styles found.\nNo unreferenced layers "
+              "found.\nNo unreferenced linetypes found.\nNo unreferenced text styles found.");
+    EXPECT_EQ(run(s, "purge", R"({"type":"materials"})").at("message"), "No unreferenced objects of this type found.");
+    auto bad = s.execute("purge", Json::parse(R"({"type":"bogus"})"));
+    ASSERT_FALSE(bad);
+    EXPECT_EQ(bad.error().text(), "invalid parameters for `purge`: unknown type `bogus`");
+}
+
+TEST(Purge, ProtectedCurrentAndInUseNamesStay) {
+    Session s = session();
+    {
+        auto d = s.doc_mut();
+        for (const char* n : {"Cur", "Spare", "Dashed"}) (*d)->ensure_layer(n);
+        (*d)->header.set("CLAYER", brivok_doc::header::HVal::text("cur"));
+        (*d)->layer("Dashed")->linetype = "HIDDEN";
+        for (const char* n : {"HIDDEN", "UNUSED"}) {
+            brivok_doc::tables::Linetype lt;
+            lt.name = n;
+            (*d)->linetypes.push_back(lt);
+        }
+    }
+    add(s, ent::Line{{0, 0, 0}, {1, 0, 0}}, "Dashed");
+    const Json r = run(s, "purge", R"({"names":" sp*, UN* ,"})");
+    EXPECT_EQ(r.at("purged"), Json::parse(R"({"layers":["Spare"],"linetypes":["UNUSED"]})"));
+}
+
+TEST(Purge, DegenerateObjects) {
+    Session s = session();
+    const Handle zero = add(s, ent::Line{{1, 2, 0}, {1, 2, 0}});
+    add(s, ent::Line{{1, 2, 0}, {1, 2, 5}});
+    add(s, ent::Circle{{0, 0, 0}, 1e-300});
+    ent::Text blank;
+    blank.value = "   ";
+    const Handle empty = add(s, blank);
+    const Json r = run(s, "purge", R"({"type":"zerolength","names":"A*"})");
+    EXPECT_EQ(r.at("purged"), (Json{{"zeroLength", Json::array({zero.hex()})}}));
+    EXPECT_EQ(r.at("message"), "Deleting zero-length object \"" + zero.hex() + "\".\n1 zero-length object deleted.");
+    EXPECT_EQ(run(s, "purge", R"({"type":"Empty text"})").at("purged"), (Json{{"emptyText", Json::array({empty.hex()})}}));
+    EXPECT_EQ(model(s).size(), 2u);
+}
+
+TEST(Purge, ManyReferencesNeverPurgeAReferencedBlock) {
+    Session s = session();
+    {
+        auto d = s.doc_mut();
+        for (const char* n : {"A", "B", "C"}) (*d)->blocks[n] = std::make_shared<brivok_doc::tables::Block>(n);
+        // The first references name A; then 120,000 references of one block.
+        (void)(*d)->add(brivok_doc::Space::model(), {}, insert_of("A"));
+        for (int i = 0; i < 120'000; ++i) (void)(*d)->add(brivok_doc::Space::model(), {}, insert_of("B"));
+    }
+    EXPECT_EQ(run(s, "purge", R"({"type":"blocks"})").at("purged"), Json::parse(R"({"blocks":["C"]})"));
+}
+
+TEST(Purge, TypedDialogue) {
+    Session s = fixture();
+    type(s, {"purge"});
+    EXPECT_EQ(s.running_machine()->name(), "-PURGE");
+    type(s, {"linetypes"});
+    EXPECT_EQ(s.output().back(), "Invalid option keyword.");
+    type(s, {"All", "", ""});
+    EXPECT_EQ(s.prompt_text(), "Purge block \"B1\"? [Yes/No] <N>");
+    type(s, {"y"});
+    EXPECT_EQ(s.output().back(), "Deleting block \"B1\".");
+    type(s, {"n"});
+    // B4 kept; now the layer L1, freed by B1, comes up.
+    EXPECT_EQ(s.prompt_text(), "Purge layer \"L1\"? [Yes/No] <N>");
+    type(s, {""});
+    EXPECT_EQ(s.running_command(), nullptr);
+    EXPECT_EQ(s.output().back(), "No unreferenced text styles found.");
+    EXPECT_FALSE((*s.doc())->blocks.contains("B1"));
+    EXPECT_NE((*s.doc())->layer("L1"), nullptr);
+
+    type(s, {"-purge", "LT", "", "No"});
+    EXPECT_EQ(s.running_command(), nullptr);
+}
