@@ -45,7 +45,7 @@ public:
         switch (stage_) {
             case Stage::Type: return on_type(session, in);
             case Stage::Names:
-                names_ = "*";
+                names_.assign(1, '*');
                 if (in.is(Input::Kind::Text) || in.is(Input::Kind::Keyword)) {
                     const std::string_view t = brivok_base::unicode::trim(in.str());
                     if (!t.empty()) names_ = std::string(t);
