@@ -42,16 +42,14 @@ std::vector<Handle> distinct(const std::vector<Handle>& handles) {
     return out;
 }
 
-bool spec_matches(std::string_view spec, std::string_view text) { return attribs::NameList(spec, true).matches(text); }
-
 std::expected<std::vector<Match>, EngineError> matching(const Session& session, const std::vector<Handle>& handles,
-                                                        const Specs& specs, bool include_invisible) {
+                                                        const Patterns& patterns, bool include_invisible) {
     auto drawing = session.doc();
     if (!drawing) return std::unexpected(drawing.error());
     const bool invisible = include_invisible || attribs::current_attmode(session) == 2;
-    const attribs::NameList block(specs.block, true);
-    const attribs::NameList tag(specs.tag, true);
-    const attribs::NameList value(specs.value, true);
+    const attribs::NameList block(patterns.block, true);
+    const attribs::NameList tag(patterns.tag, true);
+    const attribs::NameList value(patterns.value, true);
     std::vector<Match> out;
     // A handle given twice would replace twice in the same attribute.
     for (Handle h : distinct(handles)) {
@@ -175,15 +173,15 @@ std::expected<Json, EngineError> run_global(Session& session, const Json& params
     const auto find = str_param(params, "find");
     if (!find || find->empty()) return std::unexpected(bad("-attedit", msg::kFindRequired));
     const std::string replacement = str_param(params, "replace").value_or("");
-    Specs specs;
-    specs.block = str_param(params, "block").value_or("*");
-    specs.tag = str_param(params, "tag").value_or("*");
-    specs.value = str_param(params, "value").value_or("*");
+    Patterns patterns;
+    patterns.block = str_param(params, "block").value_or("*");
+    patterns.tag = str_param(params, "tag").value_or("*");
+    patterns.value = str_param(params, "value").value_or("*");
     auto handles = member(params, "handles") == nullptr && member(params, "handle") == nullptr
                        ? all_in_space(session)
                        : targets(session, params);
     if (!handles) return std::unexpected(handles.error());
-    auto matches = matching(session, *handles, specs, true);
+    auto matches = matching(session, *handles, patterns, true);
     if (!matches) return std::unexpected(matches.error());
     auto changed = replace_all(session, *matches, *find, replacement);
     if (!changed) return std::unexpected(changed.error());

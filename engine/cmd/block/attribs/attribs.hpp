@@ -96,18 +96,17 @@ struct Match {
     friend bool operator==(const Match&, const Match&) = default;
 };
 
-// Block, tag and value specifications: comma-separated wildcards, "\" for the empty text.
-struct Specs {
+// Block, tag and value patterns: comma-separated wildcards, "\" for the empty text.
+struct Patterns {
     std::string block = "*";
     std::string tag = "*";
     std::string value = "*";
 };
 
-bool spec_matches(std::string_view spec, std::string_view text);
-// The editable (not constant) attributes of the handles' references that the specifications
+// The editable (not constant) attributes of the handles' references that the patterns
 // select; invisible ones only with `include_invisible` or ATTMODE 2. Repeated handles count once.
 std::expected<std::vector<Match>, EngineError> matching(const Session& session, const std::vector<Handle>& handles,
-                                                        const Specs& specs, bool include_invisible);
+                                                        const Patterns& patterns, bool include_invisible);
 // Every non-overlapping occurrence of `find` replaced; none when `find` is empty or absent, or
 // when the result would exceed 65,536 bytes.
 std::optional<std::string> replaced(std::string_view value, std::string_view find, std::string_view replacement);

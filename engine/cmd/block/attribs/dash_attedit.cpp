@@ -1,4 +1,4 @@
-// -ATTEDIT typed: attributes chosen by block, tag and value specifications, then either a string
+// -ATTEDIT typed: attributes chosen by block, tag and value patterns, then either a string
 // replaced in all of them at once, or each edited in turn (value, replacement, layer, colour).
 #include <utility>
 #include <variant>
@@ -74,7 +74,7 @@ std::expected<void, EngineError> set_props(Session& session, const Match& m, con
 class DashAtteditM final : public Interactive {
 public:
     enum class State : std::uint8_t {
-        OneAtATime, VisibleOnly, BlockSpec, TagSpec, ValueSpec, Select, Option, Modification, Value, Layer, Color,
+        OneAtATime, VisibleOnly, BlockPattern, TagPattern, ValuePattern, Select, Option, Modification, Value, Layer, Color,
         Rgb, Find, Replace,
     };
 
@@ -87,9 +87,9 @@ public:
                 return Prompt(std::string(msg::kOneAtATime), Accept{.enter = true}).kw({"Yes", "No"}).with_default("Y");
             case State::VisibleOnly:
                 return Prompt(std::string(msg::kVisibleOnly), Accept{.enter = true}).kw({"Yes", "No"}).with_default("Y");
-            case State::BlockSpec: return Prompt(std::string(msg::kBlockSpec), text).with_default("*");
-            case State::TagSpec: return Prompt(std::string(msg::kTagSpec), text).with_default("*");
-            case State::ValueSpec: return Prompt(std::string(msg::kValueSpec), text).with_default("*");
+            case State::BlockPattern: return Prompt(std::string(msg::kBlockPattern), text).with_default("*");
+            case State::TagPattern: return Prompt(std::string(msg::kTagPattern), text).with_default("*");
+            case State::ValuePattern: return Prompt(std::string(msg::kValuePattern), text).with_default("*");
             case State::Select:
                 return Prompt(std::string(msg::kSelectAttributes), Accept{.point = true, .select = true, .enter = true});
             case State::Option:
@@ -133,7 +133,7 @@ public:
             case State::OneAtATime:
                 if (in.is_keyword("Yes") || enter) {
                     one_at_a_time_ = true;
-                    state_ = State::BlockSpec;
+                    state_ = State::BlockPattern;
                 } else if (in.is_keyword("No")) {
                     one_at_a_time_ = false;
                     session.echo(std::string(msg::kGlobalEditing));
@@ -145,24 +145,24 @@ public:
             case State::VisibleOnly:
                 if (!in.is_keyword("Yes") && !in.is_keyword("No") && !enter) return invalid();
                 visible_only_ = !in.is_keyword("No");
-                state_ = State::BlockSpec;
+                state_ = State::BlockPattern;
                 return Step::Continue;
-            case State::BlockSpec:
-            case State::TagSpec:
-            case State::ValueSpec: {
+            case State::BlockPattern:
+            case State::TagPattern:
+            case State::ValuePattern: {
                 if (!is_text && !enter) return Step::Continue;
-                const std::string spec = trimmed.empty() ? "*" : trimmed;
-                if (state_ == State::BlockSpec) {
-                    specs_.block = spec;
-                    state_ = State::TagSpec;
+                const std::string pattern = trimmed.empty() ? "*" : trimmed;
+                if (state_ == State::BlockPattern) {
+                    patterns_.block = pattern;
+                    state_ = State::TagPattern;
                     return Step::Continue;
                 }
-                if (state_ == State::TagSpec) {
-                    specs_.tag = spec;
-                    state_ = State::ValueSpec;
+                if (state_ == State::TagPattern) {
+                    patterns_.tag = pattern;
+                    state_ = State::ValuePattern;
                     return Step::Continue;
                 }
-                specs_.value = spec;
+                patterns_.value = pattern;
                 if (one_at_a_time_ || visible_only_) {
                     phase_.reset();
                     state_ = State::Select;
@@ -299,7 +299,7 @@ private:
     }
 
     StepResult chosen(Session& session, const std::vector<Handle>& handles) {
-        auto found = matching(session, handles, specs_, !one_at_a_time_ && !visible_only_);
+        auto found = matching(session, handles, patterns_, !one_at_a_time_ && !visible_only_);
         if (!found) return std::unexpected(found.error());
         matches_ = std::move(*found);
         session.set_selection({});
@@ -340,7 +340,7 @@ private:
         return Step::Continue;
     }
 
-    Specs specs_;
+    Patterns patterns_;
     kit::SelectPhase phase_;
     std::vector<Match> matches_;
     std::string find_;

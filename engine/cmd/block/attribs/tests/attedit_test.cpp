@@ -1,4 +1,4 @@
-// ATTEDIT and -ATTEDIT in both faces: values of one reference, choosing by specifications, and
+// ATTEDIT and -ATTEDIT in both faces: values of one reference, choosing by patterns, and
 // find and replace.
 #include <fmt/format.h>
 
