@@ -1,7 +1,8 @@
 // Writing a drawing as DXF: the tag list of a million-entity drawing and its ASCII and binary
 // serialisation through the front door, as a save does. Bytes processed are bytes of output.
 // Also the tag list of a drawing that keeps many foreign objects from the file it was read from,
-// which the round trip merges back under new handles.
+// which the round trip merges back under new handles, and the save of the million-entity drawing
+// read back from its own file.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -132,6 +133,19 @@ static void BM_DxfWriteAsciiMillion(benchmark::State& state) { write(state, fals
 // A whole binary DXF save.
 static void BM_DxfWriteBinaryMillion(benchmark::State& state) { write(state, true); }
 
+// The million-entity drawing as read back from its own ASCII file: saving it again gives every
+// record the handle it was read with, which merges the kept handles into the whole list.
+static void BM_DxfResaveMillion(benchmark::State& state) {
+    static const Drawing d = [] {
+        auto text = brivok_io::write_with(million(), "plan.dxf", brivok_io::WriteOptions{false, 5});
+        auto read = brivok_io::read(text ? *text : std::string(), "plan.dxf");
+        return read ? std::move(*read) : Drawing::new_metric();
+    }();
+    if (d.model.len() < kEntities) state.SkipWithError("the drawing did not read back");
+    brivok_bench::save_dxf(state, d, false);
+}
+
 BENCHMARK(BM_DxfTagsMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DxfResaveMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DxfWriteAsciiMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DxfWriteBinaryMillion)->Unit(benchmark::kMillisecond)->Iterations(3);

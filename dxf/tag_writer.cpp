@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <vector>
 
+#include "base/parallel.hpp"
 #include "dxf/codepage.hpp"
 #include "dxf/group_code.hpp"
 #include "dxf/tag_reader.hpp"
@@ -141,11 +143,42 @@ void BinaryWriter::put(std::int32_t code, const Value& value) {
     }
 }
 
-std::string write_ascii_as(std::span<const Tag> tags, bool unicode) {
-    std::string out;
+namespace {
+
+// Lists of twice this many groups or more are cut into pieces that threads write at once; each
+// group's text depends on that group alone, so the joined pieces are the bytes one thread writes.
+constexpr std::size_t kParallelGroups = std::size_t{1} << 17;
+
+void ascii_piece(std::span<const Tag> tags, bool unicode, std::string& out) {
     out.reserve(tags.size() * 16);
     AsciiWriter w(out, unicode);
     for (const Tag& t : tags) w.put(t);
+}
+
+}  // namespace
+
+std::string write_ascii_as(std::span<const Tag> tags, bool unicode) {
+    std::string out;
+    if (tags.size() < 2 * kParallelGroups) {
+        ascii_piece(tags, unicode, out);
+        return out;
+    }
+    const std::size_t n = std::min<std::size_t>(16, tags.size() / kParallelGroups);
+    std::vector<std::string> pieces(n);
+    brivok_base::parallel_runs(n, 1, [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            const std::size_t a = tags.size() * i / n, b = tags.size() * (i + 1) / n;
+            ascii_piece(tags.subspan(a, b - a), unicode, pieces[i]);
+        }
+    });
+    std::size_t total = 0;
+    for (const std::string& p : pieces) total += p.size();
+    out = std::move(pieces[0]);
+    out.reserve(total);
+    for (std::size_t i = 1; i < n; ++i) {
+        out += pieces[i];
+        std::string().swap(pieces[i]);
+    }
     return out;
 }
 

@@ -16,7 +16,7 @@
 //
 // `AsciiWriter` and `BinaryWriter` append one group at a time to a caller's buffer, for writers
 // that never build a list (the DWG codec's DXF output); `write_ascii_as` and `write_binary` are
-// the same over a list.
+// the same over a list. `write_ascii_as` writes a long list in pieces on several threads.
 #pragma once
 
 #include <cstdint>

@@ -150,4 +150,24 @@ TEST(WriteRead, BothSerialisationsReadBackTheSameTags) {
     }
 }
 
+// A list long enough to be written in pieces gives the bytes of writing it group by group: no
+// group lost, doubled or reordered at a seam, whatever the pieces' sizes.
+TEST(WriteAscii, LongListWrittenInPiecesMatchesOneByOne) {
+    for (std::size_t groups : {std::size_t{400'003}, std::size_t{1'000'001}}) {
+        TagList tags;
+        tags.reserve(groups);
+        for (std::size_t i = 0; tags.size() < groups; ++i) {
+            tags.push_back(Tag::text(0, "LINE"));
+            tags.push_back(Tag::text(5, std::to_string(i)));
+            tags.push_back(Tag::real(10, static_cast<double>(i) / 7.0));
+            tags.push_back(Tag::integer(62, static_cast<std::int64_t>(i % 256)));
+        }
+        tags.resize(groups);
+        std::string expected;
+        AsciiWriter w(expected, true);
+        for (const Tag& t : tags) w.put(t);
+        EXPECT_EQ(write_ascii_as(tags, true), expected) << groups;
+    }
+}
+
 }  // namespace

@@ -71,8 +71,7 @@ std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identi
         for (const Record& r : section) {
             // Most records are entities that keep their handles: tell them apart before the
             // whole head is read.
-            const auto own = head_handle(r.body);
-            const auto v = own ? usable(*own) : std::nullopt;
+            const auto v = head_handle_value(r.body);
             if (!v || stable(*v)) continue;
             const auto id = ids.find(*v);
             const Head h = head(r.body);
@@ -171,8 +170,8 @@ std::optional<std::uint64_t> keep_read_handles(brivok_dxf::TagList& tags, const 
     if (!wanted.empty()) {
         std::unordered_set<std::uint64_t> held;
         for (const Rec& r : recs)
-            if (auto h = head_handle(body_of(tags, r)))
-                if (auto v = brivok_doc::Handle::parse_hex(*h); v && !fresh(v->value()) && claimed.contains(v->value()))
+            if (const Tag* g = head_handle_group(body_of(tags, r)); g != nullptr && g->value.is_text())
+                if (auto v = brivok_doc::Handle::parse_hex(g->text()); v && !fresh(v->value()) && claimed.contains(v->value()))
                     held.insert(v->value());
         if (!held.empty()) std::erase_if(wanted, [&](const auto& e) { return held.contains(e.second); });
     }
@@ -185,7 +184,6 @@ std::optional<std::uint64_t> keep_read_handles(brivok_dxf::TagList& tags, const 
         new_of[static_cast<std::size_t>(v - first)] = it != wanted.end() ? it->second : next++;
     }
 
-    std::string buf;
     for (std::size_t i = 0; i < tags.size(); ++i) {
         Tag& t = tags[i];
         if (t.code != 5 && t.code != 105 && !is_handle_code(t.code)) continue;
@@ -194,7 +192,7 @@ std::optional<std::uint64_t> keep_read_handles(brivok_dxf::TagList& tags, const 
         if (!v || !fresh(v->value())) continue;
         // The $HANDSEED value is no handle of a record.
         if (t.code == 5 && i > 0 && tags[i - 1].code == 9) continue;
-        t = Tag::text(t.code, hex(new_of[static_cast<std::size_t>(v->value() - first)]));
+        t.value.set_text(hex(new_of[static_cast<std::size_t>(v->value() - first)]));
     }
     return next == first ? fallback : next;
 }

@@ -121,6 +121,13 @@ const Tag* head_handle_group(std::span<const Tag> body) {
     return nullptr;
 }
 
+std::optional<std::uint64_t> head_handle_value(std::span<const Tag> body) {
+    const Tag* t = head_handle_group(body);
+    if (t == nullptr) return std::nullopt;
+    std::string scratch;
+    return usable(value_view(*t, scratch));
+}
+
 std::optional<std::string> head_handle(std::span<const Tag> body) {
     const Tag* t = head_handle_group(body);
     if (t == nullptr) return std::nullopt;

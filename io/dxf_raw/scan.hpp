@@ -71,6 +71,8 @@ Head head(std::span<const RawTag> body);
 std::optional<std::string> head_handle(std::span<const Tag> body);
 // The group that holds it, or null.
 const Tag* head_handle_group(std::span<const Tag> body);
+// The `usable` value of that handle, read without building a text.
+std::optional<std::uint64_t> head_handle_value(std::span<const Tag> body);
 
 // A dictionary's (name, normal-form handle) entries, in order.
 std::vector<std::pair<std::string, std::string>> entries(std::span<const Tag> body);

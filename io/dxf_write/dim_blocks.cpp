@@ -5,6 +5,7 @@
 #include <set>
 #include <unordered_set>
 
+#include "base/parallel.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/tables/block.hpp"
 #include "io/dxf_write/plan.hpp"
@@ -116,13 +117,38 @@ DimBlockPlan dim_block_plan(const Drawing& d) {
 }
 
 void plan_dim_blocks(const Drawing& d, const DimBlockPlan& dims, W& w, Ctx& ctx, Plan& plan) {
+    // Every dimension of model space and the layouts. A dimension of a block definition keeps
+    // the block it names. One that names none (or a missing one) would be written without
+    // geometry, which readers drop as invalid: it gets a generated block too.
+    std::vector<const Entity*> todo;
+    std::unordered_set<std::uint64_t> planned;
+    each_space_entity(d, [&](const Entity& e) {
+        if (e.kind.get_if<Type::Dimension>() == nullptr) return;
+        todo.push_back(&e);
+        planned.insert(e.handle.value());
+    });
+    for (const auto& [name, block] : d.blocks)
+        for (const auto& ep : block->entities) {
+            const auto* dim = ep->kind.get_if<Type::Dimension>();
+            if (dim == nullptr || ep->handle.value() == 0 || planned.contains(ep->handle.value())) continue;
+            if (dim->block && d.block(*dim->block)) continue;
+            todo.push_back(ep.get());
+            planned.insert(ep->handle.value());
+        }
+
+    // The geometry of each depends on that dimension alone: measured on all cores at once.
+    std::vector<std::vector<Entity>> parts(todo.size());
+    brivok_base::parallel_runs(todo.size(), 16, [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i)
+            parts[i] = block_entities(d, *todo[i], *todo[i]->kind.get_if<Type::Dimension>());
+    });
+
     std::uint64_t counter = 1;
     std::unordered_set<std::uint64_t> given;  // old entity handles handed over in this write
-    auto plan_one = [&](const Entity& e) {
-        const auto* dim = e.kind.get_if<Type::Dimension>();
-        if (dim == nullptr) return;
+    for (std::size_t i = 0; i < todo.size(); ++i) {
+        const Entity& e = *todo[i];
         GeneratedBlock b;
-        b.entities = block_entities(d, e, *dim);
+        b.entities = std::move(parts[i]);
         auto reuse = dims.reuse.find(e.handle.value());
         if (reuse != dims.reuse.end()) {
             b.name = reuse->second->name;
@@ -146,18 +172,7 @@ void plan_dim_blocks(const Drawing& d, const DimBlockPlan& dims, W& w, Ctx& ctx,
         b.record_handle = w.h();
         ctx.dim_block_names.emplace(e.handle.value(), b.name);
         plan.dim_blocks.push_back(std::move(b));
-    };
-    each_space_entity(d, plan_one);
-    // A dimension of a block definition keeps the block it names. One that names none (or a
-    // missing one) would be written without geometry, which readers drop as invalid: it gets a
-    // generated block too.
-    for (const auto& [name, block] : d.blocks)
-        for (const auto& ep : block->entities) {
-            const auto* dim = ep->kind.get_if<Type::Dimension>();
-            if (dim == nullptr || ep->handle.value() == 0 || ctx.dim_block_names.contains(ep->handle.value())) continue;
-            if (dim->block && d.block(*dim->block)) continue;
-            plan_one(*ep);
-        }
+    }
 }
 
 }  // namespace brivok_io::dxf_write

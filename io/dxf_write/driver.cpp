@@ -129,6 +129,7 @@ std::expected<TagList, IoError> tags(const Drawing& given, brivok_dxf::Version v
 
     plan_objects(d, w, ctx, plan);
     scan_entities(d, ctx, plan);
+    plan_dim_text_points(d, plan.all_entities, ctx);
 
     w.tags.reserve(estimated_tags(plan));
     w.record_handles.reserve(plan.all_entities.size() + 4096);

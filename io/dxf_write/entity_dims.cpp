@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "base/parallel.hpp"
 #include "doc/dim_style.hpp"
 #include "doc/json.hpp"
 #include "doc/tables/name.hpp"
@@ -12,6 +13,7 @@
 #include "io/dxf_write/dimstyle_fields.hpp"
 #include "io/dxf_write/ext.hpp"
 #include "io/dxf_write/internal_kinds.hpp"
+#include "io/dxf_write/plan.hpp"
 #include "render/dim/geometry.hpp"
 
 namespace brivok_io::dxf_write::kinds {
@@ -109,7 +111,8 @@ void dimension(W& w, const Drawing& d, const Entity& e, std::string_view owner, 
     if (auto b = ctx.dim_block_names.find(e.handle.value()); b != ctx.dim_block_names.end()) w.s(2, b->second);
     else w.s(2, dim.block.value_or(""));
     w.p(10, dim.defpt);
-    w.p(11, text_point(d, dim));
+    if (auto p = ctx.dim_text_points.find(&dim); p != ctx.dim_text_points.end()) w.p(11, p->second);
+    else w.p(11, text_point(d, dim));
     std::int64_t type = 0;
     switch (dim.kind.tag) {
     case DimKind::Tag::Linear: type = 32; break;
@@ -230,3 +233,21 @@ bool annotation(W& w, const Drawing& d, const Entity& e, std::string_view owner,
 }
 
 }  // namespace brivok_io::dxf_write::kinds
+
+namespace brivok_io::dxf_write {
+
+void plan_dim_text_points(const Drawing& d, std::span<const Entity* const> entities, Ctx& ctx) {
+    std::vector<const brivok_doc::entity::Dimension*> dims;
+    for (const Entity* e : entities)
+        if (const auto* dim = e->kind.get_if<kinds::Type::Dimension>(); dim != nullptr && !dim->userTextPos)
+            dims.push_back(dim);
+    std::vector<brivok_geom::Vec3> points(dims.size());
+    // Each point depends on its dimension alone: measured on all cores at once.
+    brivok_base::parallel_runs(dims.size(), 16, [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) points[i] = kinds::text_point(d, *dims[i]);
+    });
+    ctx.dim_text_points.reserve(dims.size());
+    for (std::size_t i = 0; i < dims.size(); ++i) ctx.dim_text_points.emplace(dims[i], points[i]);
+}
+
+}  // namespace brivok_io::dxf_write

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "base/parallel.hpp"
 #include "doc/extents.hpp"
 #include "doc/header.hpp"
 #include "io/dxf_write/plan.hpp"
@@ -127,16 +128,34 @@ Bounds2 extents_of_model(const Drawing& d, const Ctx& ctx, Plan& plan) {
     std::unordered_map<std::string_view, const GeneratedBlock*> dim_blocks;
     for (const GeneratedBlock& g : plan.dim_blocks) dim_blocks.emplace(g.name, &g);
     // A dimension by its points and the block written for it.
-    auto dimension = [&](const Entity& e) -> std::optional<Bounds2> {
+    auto dimension_with = [&](brivok_doc::extents::Measurer& m, const Entity& e) -> std::optional<Bounds2> {
         auto name = ctx.dim_block_names.find(e.handle.value());
         if (name == ctx.dim_block_names.end()) return std::nullopt;
         auto g = dim_blocks.find(name->second);
         if (g == dim_blocks.end()) return std::nullopt;
         Entity bare = e;
         bare.kind.get_if<EntityKind::Type::Dimension>()->block.reset();
-        Bounds2 db = measure.entity_bounds(bare);
-        for (const Entity& part : g->second->entities) db = db.union_with(measure.entity_bounds(part));
+        Bounds2 db = m.entity_bounds(bare);
+        for (const Entity& part : g->second->entities) db = db.union_with(m.entity_bounds(part));
         return db;
+    };
+    // Measuring a dimension lays out its text: they are measured ahead on all cores at once, each
+    // run with a measurer of its own.
+    std::vector<const Entity*> dims;
+    walk(d.model, [&](const Entity& e) {
+        if (e.kind.type() == EntityKind::Type::Dimension) dims.push_back(&e);
+    });
+    std::vector<std::optional<Bounds2>> dim_bounds(dims.size());
+    brivok_base::parallel_runs(dims.size(), 16, [&](std::size_t from, std::size_t to) {
+        brivok_doc::extents::Measurer m(d);
+        for (std::size_t i = from; i < to; ++i) dim_bounds[i] = dimension_with(m, *dims[i]);
+    });
+    std::size_t next_dim = 0;
+    auto dimension = [&](const Entity& e) -> std::optional<Bounds2> {
+        // The walk meets the dimensions in the order they were gathered, the hidden ones left out.
+        while (next_dim < dims.size() && dims[next_dim] != &e) ++next_dim;
+        if (next_dim < dims.size()) return dim_bounds[next_dim++];
+        return dimension_with(measure, e);
     };
     // Entities repeat a handful of layer names: their visibility is looked up once per name.
     std::vector<std::pair<std::string_view, bool>> shown;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <set>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -104,6 +105,8 @@ std::optional<Drawing> saved_view(const Drawing& d);
 DimBlockPlan dim_block_plan(const Drawing& d);
 // Second half: the dimension blocks, their record handles and `dim_block_names`.
 void plan_dim_blocks(const Drawing& d, const DimBlockPlan& dims, W& w, Ctx& ctx, Plan& plan);
+// `dim_text_points` of the dimensions among `entities`.
+void plan_dim_text_points(const Drawing& d, std::span<const Entity* const> entities, Ctx& ctx);
 // Generated blocks and the handle plans of the extension objects and of the OBJECTS section;
 // installs `plot_style_handles` in the writer.
 void plan_objects(const Drawing& d, W& w, Ctx& ctx, Plan& plan);

@@ -139,6 +139,8 @@ struct Ctx {
     NamedHandles mleader_style_handles; // (multileader style name, handle), drawing order
     std::unordered_map<std::uint64_t, std::size_t> paper_views;       // viewport handle -> layout index
     std::unordered_map<std::uint64_t, std::string> dim_block_names;   // dimension handle -> block name
+    // Dimension (by address) -> its text point, measured ahead for every dimension written.
+    std::unordered_map<const void*, brivok_geom::Vec3> dim_text_points;
     std::unordered_map<std::string, std::string> text_style_handles;  // upper-cased name -> handle
     std::unordered_map<std::string, std::string> arrow_block_handles; // trimmed, upper-cased name -> handle
     std::unordered_map<std::string, std::string> linetype_handles;    // upper-cased name -> handle
