@@ -170,9 +170,7 @@ std::optional<std::uint64_t> keep_read_handles(brivok_dxf::TagList& tags, const 
     if (!wanted.empty()) {
         std::unordered_set<std::uint64_t> held;
         for (const Rec& r : recs)
-            if (const Tag* g = head_handle_group(body_of(tags, r)); g != nullptr && g->value.is_text())
-                if (auto v = brivok_doc::Handle::parse_hex(g->text()); v && !fresh(v->value()) && claimed.contains(v->value()))
-                    held.insert(v->value());
+            if (auto v = head_handle_number(body_of(tags, r)); v && !fresh(*v) && claimed.contains(*v)) held.insert(*v);
         if (!held.empty()) std::erase_if(wanted, [&](const auto& e) { return held.contains(e.second); });
     }
 

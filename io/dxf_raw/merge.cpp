@@ -1,6 +1,7 @@
 #include "io/dxf_raw/merge.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 
 #include "doc/drawing.hpp"
@@ -148,15 +149,15 @@ bool finish(TagList& tags, const brivok_doc::Drawing& d) {
     std::unordered_set<std::uint64_t> written;
     written.reserve(recs.size());
     for (const Rec& r : recs)
-        if (auto v = parsed(head_handle(body_of(tags, r)))) written.insert(*v);
+        if (auto v = head_handle_number(body_of(tags, r))) written.insert(*v);
 
     // 6. The unknown entities and where they go.
-    Insertions inserts = plan_unknown(recs, tags, m.ids, d);
+    Insertions inserts = unknown.empty() ? Insertions{} : plan_unknown(recs, tags, m.ids, d);
     std::size_t inserted_tags = 0;
     for (const auto& [at, list] : inserts)
         for (const auto& [section, t] : list) {
             inserted_tags += t.size();
-            if (auto v = parsed(head_handle(std::span<const Tag>(t).subspan(1)))) written.insert(*v);
+            if (auto v = head_handle_number(std::span<const Tag>(t).subspan(1))) written.insert(*v);
         }
 
     // 7. The written root dictionary.
@@ -175,7 +176,7 @@ bool finish(TagList& tags, const brivok_doc::Drawing& d) {
         for (const auto& [name, v] : written_root) listed.insert(v);
         for (const Record& r : objects)
             if (is_dictionary(r.type))
-                if (auto v = parsed(head_handle(r.body)); v && listed.contains(*v)) written_dicts.try_emplace(*v, &r);
+                if (auto v = head_handle_number(r.body); v && listed.contains(*v)) written_dicts.try_emplace(*v, &r);
     }
 
     // 8. Extension dictionaries that written records still point at through their extras.
@@ -190,7 +191,7 @@ bool finish(TagList& tags, const brivok_doc::Drawing& d) {
         }
         for (const auto& [at, list] : inserts)
             for (const auto& [section, t] : list) {
-                auto v = parsed(head_handle(std::span<const Tag>(t).subspan(1)));
+                auto v = head_handle_number(std::span<const Tag>(t).subspan(1));
                 if (!v || !usable(hex(*v))) continue;
                 auto it = f.by_handle.find(Handle(*v));
                 if (it != f.by_handle.end() && it->second.xdict) xdicts.insert(it->second.xdict->value());
@@ -333,23 +334,30 @@ bool finish(TagList& tags, const brivok_doc::Drawing& d) {
                 out.push_back(t.front());
                 std::span<const Tag> ubody = std::span<const Tag>(t).subspan(1);
                 const ForeignExtra* x = nullptr;
-                if (auto v = parsed(head_handle(ubody)); v && usable(hex(*v))) {
+                if (auto v = head_handle_number(ubody); v && usable(hex(*v))) {
                     auto e = f.by_handle.find(Handle(*v));
                     if (e != f.by_handle.end()) x = &e->second;
                 }
                 record(m, Rec{section, text_of(t.front()), 0, 0}, ubody, x, true, false, out);
             }
         }
-        if (r.start < tags.size()) out.push_back(tags[r.start]);
+        // The written list is dropped afterwards, and each of its groups belongs to one record:
+        // records written as they are move their groups over instead of copying them.
+        if (r.start < tags.size()) out.push_back(std::move(tags[r.start]));
+        auto adopter = adopters.end();
+        if (!adopters.empty() && r.section == "OBJECTS" && is_dictionary(r.type))
+            if (auto v = head_handle_number(body)) adopter = adopters.find(*v);
         const bool is_root = root != nullptr && r.start == root->pos;
-        if (const ForeignExtra* x = extra_for(f, r, body, block, object_ids)) record(m, r, body, x, false, is_root, out);
-        else if (is_root) record(m, r, body, nullptr, false, true, out);
-        else out.insert(out.end(), body.begin(), body.end());
-        if (!adopters.empty() && r.section == "OBJECTS" && is_dictionary(r.type)) {
-            auto v = parsed(head_handle(body));
-            auto it = v ? adopters.find(*v) : adopters.end();
-            if (it == adopters.end()) continue;
-            for (const ForeignObject* o : it->second)
+        if (const ForeignExtra* x = extra_for(f, r, body, block, object_ids)) {
+            record(m, r, body, x, false, is_root, out);
+        } else if (is_root) {
+            record(m, r, body, nullptr, false, true, out);
+        } else {
+            const auto from = tags.begin() + (body.data() - tags.data());
+            out.insert(out.end(), std::make_move_iterator(from), std::make_move_iterator(from + static_cast<std::ptrdiff_t>(body.size())));
+        }
+        if (adopter != adopters.end()) {
+            for (const ForeignObject* o : adopter->second)
                 for (std::size_t k = 0; k + 1 < o->tags.size(); ++k) {
                     const RawTag& name = o->tags[k];
                     const RawTag& target = o->tags[k + 1];

@@ -121,6 +121,14 @@ const Tag* head_handle_group(std::span<const Tag> body) {
     return nullptr;
 }
 
+std::optional<std::uint64_t> head_handle_number(std::span<const Tag> body) {
+    const Tag* t = head_handle_group(body);
+    if (t == nullptr) return std::nullopt;
+    std::string scratch;
+    if (auto h = brivok_doc::Handle::parse_hex(value_view(*t, scratch))) return h->value();
+    return std::nullopt;
+}
+
 std::optional<std::uint64_t> head_handle_value(std::span<const Tag> body) {
     const Tag* t = head_handle_group(body);
     if (t == nullptr) return std::nullopt;

@@ -71,7 +71,9 @@ Head head(std::span<const RawTag> body);
 std::optional<std::string> head_handle(std::span<const Tag> body);
 // The group that holds it, or null.
 const Tag* head_handle_group(std::span<const Tag> body);
-// The `usable` value of that handle, read without building a text.
+// The value of that handle when it parses (any value), read without building a text.
+std::optional<std::uint64_t> head_handle_number(std::span<const Tag> body);
+// The same when the value is `usable`.
 std::optional<std::uint64_t> head_handle_value(std::span<const Tag> body);
 
 // A dictionary's (name, normal-form handle) entries, in order.

@@ -123,12 +123,10 @@ void note_kind(Plan& plan, const Entity& e) {
 
 // What Drawing::extents gives for model space, measured in the walk that notes the kinds.
 Bounds2 extents_of_model(const Drawing& d, const Ctx& ctx, Plan& plan) {
-    Bounds2 b;
-    brivok_doc::extents::Measurer measure(d);
     std::unordered_map<std::string_view, const GeneratedBlock*> dim_blocks;
     for (const GeneratedBlock& g : plan.dim_blocks) dim_blocks.emplace(g.name, &g);
     // A dimension by its points and the block written for it.
-    auto dimension_with = [&](brivok_doc::extents::Measurer& m, const Entity& e) -> std::optional<Bounds2> {
+    auto dimension = [&](brivok_doc::extents::Measurer& m, const Entity& e) -> std::optional<Bounds2> {
         auto name = ctx.dim_block_names.find(e.handle.value());
         if (name == ctx.dim_block_names.end()) return std::nullopt;
         auto g = dim_blocks.find(name->second);
@@ -138,24 +136,6 @@ Bounds2 extents_of_model(const Drawing& d, const Ctx& ctx, Plan& plan) {
         Bounds2 db = m.entity_bounds(bare);
         for (const Entity& part : g->second->entities) db = db.union_with(m.entity_bounds(part));
         return db;
-    };
-    // Measuring a dimension lays out its text: they are measured ahead on all cores at once, each
-    // run with a measurer of its own.
-    std::vector<const Entity*> dims;
-    walk(d.model, [&](const Entity& e) {
-        if (e.kind.type() == EntityKind::Type::Dimension) dims.push_back(&e);
-    });
-    std::vector<std::optional<Bounds2>> dim_bounds(dims.size());
-    brivok_base::parallel_runs(dims.size(), 16, [&](std::size_t from, std::size_t to) {
-        brivok_doc::extents::Measurer m(d);
-        for (std::size_t i = from; i < to; ++i) dim_bounds[i] = dimension_with(m, *dims[i]);
-    });
-    std::size_t next_dim = 0;
-    auto dimension = [&](const Entity& e) -> std::optional<Bounds2> {
-        // The walk meets the dimensions in the order they were gathered, the hidden ones left out.
-        while (next_dim < dims.size() && dims[next_dim] != &e) ++next_dim;
-        if (next_dim < dims.size()) return dim_bounds[next_dim++];
-        return dimension_with(measure, e);
     };
     // Entities repeat a handful of layer names: their visibility is looked up once per name.
     std::vector<std::pair<std::string_view, bool>> shown;
@@ -168,14 +148,28 @@ Bounds2 extents_of_model(const Drawing& d, const Ctx& ctx, Plan& plan) {
         if (shown.size() < 64) shown.emplace_back(name, on);
         return on;
     };
+    std::vector<const Entity*> measured;
+    measured.reserve(static_cast<std::size_t>(d.model.len()));
     walk(d.model, [&](const Entity& e) {
         note_kind(plan, e);
         if (!e.common.visible || !layer_shown(e.common.layer) || d.is_hidden_object(e.handle)) return;
-        std::optional<Bounds2> planned;
-        if (e.kind.type() == EntityKind::Type::Dimension) planned = dimension(e);
-        const Bounds2 eb = planned ? *planned : measure.entity_bounds(e);
-        if (eb.min.x <= eb.max.x && eb.min.y <= eb.max.y) b = b.union_with(eb);
+        measured.push_back(&e);
     });
+    // Measuring lays out texts and follows curves: runs of entities are measured on all cores at
+    // once, each run with a measurer of its own; the boxes are then joined in the walk's order.
+    std::vector<Bounds2> boxes(measured.size());
+    brivok_base::parallel_runs(measured.size(), 1024, [&](std::size_t from, std::size_t to) {
+        brivok_doc::extents::Measurer m(d);
+        for (std::size_t i = from; i < to; ++i) {
+            const Entity& e = *measured[i];
+            std::optional<Bounds2> planned;
+            if (e.kind.type() == EntityKind::Type::Dimension) planned = dimension(m, e);
+            boxes[i] = planned ? *planned : m.entity_bounds(e);
+        }
+    });
+    Bounds2 b;
+    for (const Bounds2& eb : boxes)
+        if (eb.min.x <= eb.max.x && eb.min.y <= eb.max.y) b = b.union_with(eb);
     return b;
 }
 
