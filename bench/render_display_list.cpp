@@ -56,6 +56,6 @@ void BM_BuildSpaceThreads(benchmark::State& state) {
     state.counters["prims"] = static_cast<double>(prims);
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 1'000'000);
 }
-BENCHMARK(BM_BuildSpaceThreads)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_BuildSpaceThreads)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->Iterations(3);
 
 }  // namespace
