@@ -8,17 +8,15 @@
 #include <csetjmp>
 #include <cstring>
 #include <limits>
-#include <atomic>
 #include <new>
 #include <optional>
 #include <span>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include <cairo.h>
 #include <png.h>
 
+#include "render/internal/pieces.hpp"
 #include "render/raster_internal.hpp"
 
 namespace brivok_render::raster {
@@ -689,11 +687,9 @@ std::optional<Image> render_with(const DisplayList& list, const View& view, cons
     const std::uint32_t bg_word = 0xFF000000u | (std::uint32_t{bg.r} << 16) | (std::uint32_t{bg.g} << 8) | bg.b;
     auto* words = reinterpret_cast<std::uint32_t*>(img.rgba.data());
 
-    // Bands of rows painted side by side, a few per thread so that dense rows even out; Cairo's
-    // own lines stay on one thread, as the reference.
-    const unsigned threads = lines == Lines::Cairo ? 1u
-                             : options.threads != 0 ? options.threads
-                                                    : std::max(1u, std::thread::hardware_concurrency());
+    // Bands of rows painted side by side, one per thread; Cairo's own lines stay on one thread,
+    // as the reference.
+    const unsigned threads = lines == Lines::Cairo ? 1u : brivok_render::internal::threads_for(options.threads);
     const std::uint32_t bands = std::clamp<std::uint32_t>(threads, 1u,
                                                           std::max(1u, view.height / kMinBandRows));
     const Frame frame(view);
@@ -724,26 +720,9 @@ std::optional<Image> render_with(const DisplayList& list, const View& view, cons
         if (ok) to_bytes(band_words, std::size_t{view.width} * (y1 - y0));
         return ok;
     };
-    std::atomic<std::uint32_t> next{0};
-    std::atomic<bool> failed{false};
-    auto run = [&]() noexcept {
-        try {
-            for (std::uint32_t k = next.fetch_add(1); k < bands && !failed; k = next.fetch_add(1)) {
-                if (!paint_band(k)) failed = true;
-            }
-        } catch (...) {
-            failed = true;
-        }
-    };
-    std::vector<std::thread> pool;
-    try {
-        for (unsigned t = 1; t < std::min(threads, bands); ++t) pool.emplace_back(run);
-    } catch (const std::system_error&) {
-        // Fewer threads: those running (and this one) paint the remaining bands.
+    if (!brivok_render::internal::run_pieces(bands, threads, [&](std::size_t k) { return paint_band(static_cast<std::uint32_t>(k)); })) {
+        return std::nullopt;
     }
-    run();
-    for (std::thread& t : pool) t.join();
-    if (failed) return std::nullopt;
 
     return img;
 }

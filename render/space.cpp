@@ -1,12 +1,9 @@
 #include "render/space.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <limits>
 #include <memory>
-#include <system_error>
-#include <thread>
 
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
@@ -16,6 +13,7 @@
 #include "render/context.hpp"
 #include "render/entity.hpp"
 #include "render/insert.hpp"
+#include "render/internal/pieces.hpp"
 #include "render/paper.hpp"
 #include "render/pen.hpp"
 #include "render/plotstyle.hpp"
@@ -196,37 +194,13 @@ private:
 constexpr std::size_t kPieceEntities = 4096;
 
 unsigned build_threads(const RenderOptions& o, std::size_t entities) {
-    const unsigned cores = o.threads != 0 ? o.threads : std::max(1u, std::thread::hardware_concurrency());
+    const unsigned cores = internal::threads_for(o.threads);
     const std::size_t pieces = (entities + kPieceEntities - 1) / kPieceEntities;
     return static_cast<unsigned>(std::min<std::size_t>(cores, pieces));
 }
 
 std::uint64_t saturating_sum(std::uint64_t a, std::uint64_t b) {
     return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
-}
-
-// Runs work(k) for k in [0, n) on up to `threads` threads (this one among them); false when
-// some call threw.
-template <class Work>
-bool run_pieces(std::size_t n, unsigned threads, const Work& work) {
-    std::atomic<std::size_t> next{0};
-    std::atomic<bool> failed{false};
-    auto run = [&]() noexcept {
-        try {
-            for (std::size_t k = next.fetch_add(1); k < n && !failed; k = next.fetch_add(1)) work(k);
-        } catch (...) {
-            failed = true;
-        }
-    };
-    std::vector<std::thread> pool;
-    try {
-        for (unsigned t = 1; t < threads; ++t) pool.emplace_back(run);
-    } catch (const std::system_error&) {
-        // Fewer threads than asked: those running (and this one) take the remaining pieces.
-    }
-    run();
-    for (std::thread& t : pool) t.join();
-    return !failed;
 }
 
 // Where a piece's primitives and vertices go in the joined list.
@@ -281,7 +255,7 @@ std::optional<DisplayList> build_model_parallel(const Drawing& d, const RenderOp
     for (const auto& e : d.model) entities.push_back(e.get());
     const std::size_t pieces = (entities.size() + kPieceEntities - 1) / kPieceEntities;
     std::vector<DisplayList> lists(pieces);
-    const bool built = run_pieces(pieces, threads, [&](std::size_t k) {
+    const bool built = internal::run_pieces(pieces, threads, [&](std::size_t k) {
         Builder b(d, o, styler, plot);
         const std::size_t end = std::min(entities.size(), (k + 1) * kPieceEntities);
         for (std::size_t i = k * kPieceEntities; i < end; ++i) {
@@ -289,6 +263,7 @@ std::optional<DisplayList> build_model_parallel(const Drawing& d, const RenderOp
             entity(b, top_ctx(d, Mat3::identity(), e.handle.value(), {}, {}), e);
         }
         lists[k] = b.take();
+        return true;
     });
     if (!built) return std::nullopt;
 
@@ -314,12 +289,13 @@ std::optional<DisplayList> build_model_parallel(const Drawing& d, const RenderOp
     out.prims.resize(end.prim);
     out.vertices.resize(end.vertex);
     out.triangles.resize(end.triangle);
-    if (!run_pieces(pieces, threads, [&](std::size_t k) {
+    if (!internal::run_pieces(pieces, threads, [&](std::size_t k) {
             copy_piece(out, lists[k], at[k]);
             // The piece's big pools are not needed any more.
             lists[k].prims = {};
             lists[k].vertices = {};
             lists[k].triangles = {};
+            return true;
         })) {
         return std::nullopt;
     }
