@@ -5,6 +5,7 @@
 #include <cmath>
 #include <exception>
 #include <optional>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -478,9 +479,12 @@ void measure_run(const Drawing& d, std::span<const store::ChunkPtr> chunks, Run&
     }
 }
 
-}  // namespace
-
-Bounds2 store_extents(const Drawing& drawing, const store::EntityStore& store, std::span<std::uint64_t> counts) {
+// The box of the visible entities of a store, each measured as a Measurer measures it, and, when
+// `counts` is given (one slot per entity kind), the number of entities of each kind, visible or
+// not. A large store is measured by several threads over runs of its chunks; the references to
+// blocks (whose boxes a measurer keeps) are measured afterwards by one measurer in store order,
+// so the result is the same however the store is split.
+Bounds2 store_extents(const Drawing& drawing, const store::EntityStore& store, std::span<std::uint64_t> counts = {}) {
     const std::span<const store::ChunkPtr> chunks = store.chunk_slices();
     const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
     std::size_t threads = store.len() < kParallelFrom ? 1 : std::min<std::size_t>({hardware, 8, chunks.size()});
@@ -519,6 +523,8 @@ Bounds2 store_extents(const Drawing& drawing, const store::EntityStore& store, s
     }
     return out;
 }
+
+}  // namespace
 
 }  // namespace brivok_doc::extents
 

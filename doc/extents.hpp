@@ -18,7 +18,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -97,13 +96,5 @@ private:
     struct State;
     std::unique_ptr<State> state_;
 };
-
-// The box of the visible entities of a store, each measured as a Measurer measures it, and, when
-// `counts` is given (one slot per entity kind), the number of entities of each kind, visible or
-// not. A large store is measured by several threads over runs of its chunks; the references to
-// blocks (whose boxes a measurer keeps) are measured afterwards by one measurer in store order,
-// so the result is the same however the store is split.
-brivok_geom::Bounds2 store_extents(const Drawing& drawing, const store::EntityStore& store,
-                                   std::span<std::uint64_t> counts = {});
 
 }  // namespace brivok_doc::extents

@@ -2,7 +2,6 @@
 
 #include "doc/drawing.hpp"
 #include "doc/extents.hpp"
-#include "engine/doc_state.hpp"
 
 namespace brivok_engine::bounds {
 
@@ -12,14 +11,6 @@ brivok_geom::Bounds2 entity(const brivok_doc::Drawing& drawing, const brivok_doc
 
 brivok_geom::Bounds2 space(const brivok_doc::Drawing& drawing, const brivok_doc::Space& s) {
     return drawing.extents(s);
-}
-
-brivok_geom::Bounds2 model_space(DocState& doc) {
-    if (doc.extents_of != doc.current || !doc.current) {
-        doc.model_extents = doc.current ? space(*doc.current, brivok_doc::Space::model()) : brivok_geom::Bounds2();
-        doc.extents_of = doc.current;
-    }
-    return doc.model_extents;
 }
 
 }  // namespace brivok_engine::bounds

@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "engine/doc_fwd.hpp"
-#include "geom/bounds.hpp"
 #include "geom/vec.hpp"
 
 namespace brivok_engine {
@@ -106,11 +105,6 @@ public:
     std::vector<Handle> previous_selection;
     std::uint64_t changes = 1;  // counts every recorded step, undo, redo and view change
     ModelTiles tiles;
-    // The model space's extents of the drawing `extents_of` holds (see bounds::model_space).
-    // Holding the drawing keeps it shared, so that any change to it makes a new drawing (copy on
-    // write) and the pair stops matching `current`.
-    DrawingPtr extents_of;
-    brivok_geom::Bounds2 model_extents;
 
     bool modified() const { return current != saved; }
 

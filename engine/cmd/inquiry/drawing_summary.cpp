@@ -6,7 +6,6 @@
 #include "doc/entity/entity.hpp"
 #include "doc/extents.hpp"
 #include "doc/json.hpp"
-#include "engine/bounds.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/inquiry/inquiry.hpp"
 #include "engine/cmd/inquiry/internal.hpp"
@@ -54,14 +53,17 @@ std::expected<Json, EngineError> run_inspect(Session& session, const Json& param
     const auto* store = internal::current_store(doc);
 
     // One pass: every entity counts, the visible ones also give the extents (measured as the
-    // drawing's own extents are).
+    // drawing's own extents are, each block once for the whole pass).
     std::array<std::uint64_t, EntityKind::kCount> counts{};
     brivok_geom::Bounds2 extents;
-    if (store == &drawing.model) {
-        for (const auto& e : *store) ++counts[static_cast<std::size_t>(e->kind.type())];
-        extents = brivok_engine::bounds::model_space(**state);
-    } else if (store != nullptr) {
-        extents = brivok_doc::extents::store_extents(drawing, *store, counts);
+    if (store != nullptr) {
+        brivok_doc::extents::Measurer measure(drawing);
+        for (const auto& e : *store) {
+            ++counts[static_cast<std::size_t>(e->kind.type())];
+            if (!drawing.is_visible(*e)) continue;
+            const brivok_geom::Bounds2 b = measure.entity_bounds(*e);
+            if (b.min.x <= b.max.x && b.min.y <= b.max.y) extents = extents.union_with(b);
+        }
     }
 
     Json out = Json::object();

@@ -90,19 +90,6 @@ TEST(DrawingInspect, CountsExtentsAndTheEntityList) {
     EXPECT_EQ(gone["entityCount"], 4);
 }
 
-// The extents measured once for a drawing are not reported for a later state of it.
-TEST(DrawingInspect, ExtentsFollowEveryChange) {
-    Session s = view_session();
-    add_line(s, 0, 0, 3, 4);
-    EXPECT_EQ(inspect(s)["extents"], (Json{{0.0, 0.0}, {3.0, 4.0}}));
-    ASSERT_TRUE(s.add_entity(ent::Circle{{10, 0, 0}, 1}));
-    EXPECT_EQ(inspect(s)["extents"], (Json{{0.0, -1.0}, {11.0, 4.0}}));
-    s.doc_mut().value()->layer("0")->on = false;
-    EXPECT_TRUE(inspect(s)["extents"].is_null());
-    s.doc_mut().value()->layer("0")->on = true;
-    EXPECT_EQ(inspect(s)["extents"], (Json{{0.0, -1.0}, {11.0, 4.0}}));
-}
-
 TEST(DrawingInspect, LimitAndEntitiesParameters) {
     Session s = view_session();
     for (int i = 0; i < 205; ++i) add_line(s, 0, i, 1, i);
