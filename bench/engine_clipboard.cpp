@@ -1,5 +1,6 @@
 // The clipboard and PURGE on large drawings: copying a reference to a block of 1,000,000
-// objects (the definition is shared, not copied), pasting as a block into a drawing that holds
+// objects (the definition is shared, not copied; the first copy in a session walks and measures
+// it, later ones reuse what it found while the block is unchanged), pasting as a block into a drawing that holds
 // 100,000 blocks (the new name found in a sorted set), and PURGE of a 5,000,000-object drawing.
 #include <benchmark/benchmark.h>
 
@@ -93,6 +94,25 @@ static void BM_CopyReferenceToMillionObjectBlock(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CopyReferenceToMillionObjectBlock)->Unit(benchmark::kMicrosecond);
+
+static void BM_FirstCopyReferenceToMillionObjectBlock(benchmark::State& state) {
+    static const auto d = one_big_block(1'000'000);
+    const Json params = {{"handles", Json::array({first_model_handle(*d)})}};
+    for (auto _ : state) {
+        state.PauseTiming();
+        Session s = opened(d);
+        state.ResumeTiming();
+        auto r = s.execute("copyclip", params);
+        if (!r) {
+            state.SkipWithError(r.error().text().c_str());
+            break;
+        }
+        state.PauseTiming();
+        s = Session::empty();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FirstCopyReferenceToMillionObjectBlock)->Unit(benchmark::kMillisecond);
 
 static void BM_PasteBlockInto100kBlocks(benchmark::State& state) {
     static const auto d = many_blocks(100'000);

@@ -414,6 +414,11 @@ Bounds2 entity_bounds(const Drawing& drawing, const Entity& e, std::uint64_t dep
     return measure_entity(ctx, e, depth);
 }
 
+Bounds2 entity_bounds_in(const Drawing& drawing, const Entity& e, BlockCache& cache) {
+    Ctx ctx{drawing, cache, std::nullopt, {}};
+    return measure_entity(ctx, e, 0);
+}
+
 // ---- Measurer ----
 
 struct Measurer::State {

@@ -61,6 +61,8 @@ private:
 // at the current annotation scale gives the empty box, drawn at a factor measures the scaled
 // copy. Then bounds_in with a new cache.
 brivok_geom::Bounds2 entity_bounds(const Drawing& drawing, const entity::Entity& e, std::uint64_t depth);
+// The entity's box at depth 0 as a Measurer gives it, reading and filling the caller's cache.
+brivok_geom::Bounds2 entity_bounds_in(const Drawing& drawing, const entity::Entity& e, BlockCache& cache);
 
 // The box of a kind's record at a nesting depth, without the annotation rule, reading and
 // filling the caller's cache. Array editing measures items so at depth 1.

@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cmath>
 #include <mutex>
-#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -13,10 +12,10 @@
 #include <boost/iterator/function_output_iterator.hpp>
 #include <boost/geometry/index/rtree.hpp>
 
-#include "doc/dim_style.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/extents.hpp"
+#include "doc/extents_context.hpp"
 #include "engine/bounds.hpp"
 
 namespace brivok_engine::spatial {
@@ -64,70 +63,6 @@ bool measured_through_blocks(EntityKind::Type t) {
 
 }  // namespace
 
-// ---- context ----
-
-struct Context {
-    // Every box: the dimension and annotation scales.
-    std::optional<brivok_doc::header::HVal> dimscale;
-    std::optional<brivok_doc::header::HVal> cannoscale;
-    std::optional<brivok_doc::header::HVal> annoallvisible;
-    std::optional<brivok_doc::header::HVal> hpannotative;
-    std::vector<brivok_doc::AnnoScale> scales;
-    // Boxes measured through blocks: the block definitions, dimension styles and layers.
-    std::vector<std::pair<std::string, std::shared_ptr<const brivok_doc::tables::Block>>> blocks;
-    std::vector<brivok_doc::tables::DimStyle> dim_styles;
-    std::vector<std::tuple<std::string, bool, bool>> layers;
-
-    static Context of(const brivok_doc::Drawing& d) {
-        Context c;
-        auto var = [&](std::string_view n) -> std::optional<brivok_doc::header::HVal> {
-            if (const auto* v = d.header.get(n)) return *v;
-            return std::nullopt;
-        };
-        c.dimscale = var("DIMSCALE");
-        c.cannoscale = var("CANNOSCALE");
-        c.annoallvisible = var("ANNOALLVISIBLE");
-        c.hpannotative = var("HPANNOTATIVE");
-        c.scales = d.anno_scales;
-        c.blocks.assign(d.blocks.begin(), d.blocks.end());
-        c.dim_styles = d.dim_styles;
-        c.layers.reserve(d.layers.size());
-        for (const auto& l : d.layers) c.layers.emplace_back(l.name, l.on, l.frozen);
-        return c;
-    }
-
-    static bool same_var(const std::optional<brivok_doc::header::HVal>& kept, const brivok_doc::Drawing& d,
-                         std::string_view n) {
-        const auto* v = d.header.get(n);
-        if (v == nullptr) return !kept;
-        return kept && *kept == *v;
-    }
-
-    // Compared in place: asking an index whether it serves a drawing allocates nothing.
-    bool same_scales(const brivok_doc::Drawing& d) const {
-        return same_var(dimscale, d, "DIMSCALE") && same_var(cannoscale, d, "CANNOSCALE") &&
-               same_var(annoallvisible, d, "ANNOALLVISIBLE") && same_var(hpannotative, d, "HPANNOTATIVE") &&
-               scales == d.anno_scales;
-    }
-    bool same_tables(const brivok_doc::Drawing& d) const {
-        if (blocks.size() != d.blocks.size() || dim_styles != d.dim_styles || layers.size() != d.layers.size()) {
-            return false;
-        }
-        auto it = d.blocks.begin();
-        for (const auto& [name, block] : blocks) {
-            if (it->second != block || it->first != name) return false;
-            ++it;
-        }
-        for (std::size_t i = 0; i < layers.size(); ++i) {
-            const auto& l = d.layers[i];
-            if (std::get<0>(layers[i]) != l.name || std::get<1>(layers[i]) != l.on || std::get<2>(layers[i]) != l.frozen) {
-                return false;
-            }
-        }
-        return true;
-    }
-};
-
 // ---- records ----
 
 std::shared_ptr<const ChunkIx> ChunkIx::build(const brivok_doc::Drawing& drawing,
@@ -156,7 +91,7 @@ std::shared_ptr<const ChunkIx> ChunkIx::build(const brivok_doc::Drawing& drawing
 // ---- the index ----
 
 struct SpatialIndex::Impl {
-    Context context;
+    brivok_doc::extents::Context context;
     // The chunks indexed, in store order. The records hold them, so comparing these addresses
     // with a store's chunks is an identity test no freed chunk can fool.
     std::vector<const brivok_doc::store::Chunk*> chunks;
@@ -175,7 +110,7 @@ std::shared_ptr<const SpatialIndex> SpatialIndex::build_from(const brivok_doc::D
                                                              std::shared_ptr<const SpatialIndex> previous) {
     std::shared_ptr<SpatialIndex> index(new SpatialIndex());
     Impl& im = *index->impl_;
-    im.context = Context::of(drawing);
+    im.context = brivok_doc::extents::Context::of(drawing);
 
     // Records of the previous index that still measure right, by the serial of their chunk.
     std::unordered_map<std::uint64_t, std::shared_ptr<const ChunkIx>> reuse;

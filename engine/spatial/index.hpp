@@ -57,11 +57,6 @@ struct ChunkIx {
                                                 brivok_doc::extents::Measurer* measurer = nullptr);
 };
 
-// What entity boxes depend on besides the entity, as two parts: the scales every box may
-// depend on, and the tables that boxes measured through blocks depend on. Holding the shared
-// records keeps their identities from being reused while the index lives.
-struct Context;
-
 class SpatialIndex {
 public:
     ~SpatialIndex();

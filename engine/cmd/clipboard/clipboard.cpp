@@ -3,10 +3,12 @@
 
 #include <fmt/format.h>
 #include <set>
+#include <unordered_map>
 
 #include "base/ascii.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/dimension.hpp"
+#include "doc/extents_context.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/entity/insert.hpp"
 #include "doc/entity/leader.hpp"
@@ -80,6 +82,31 @@ std::expected<std::vector<ent::Entity>, EngineError> adopted(Target& t, const ed
 
 }  // namespace
 
+// One block definition's own needs: what its entities use and the blocks they refer to, in
+// entity order. Definitions are shared records that never change, so the needs of one stay
+// right for as long as the memo holds it.
+struct BlockNeeds {
+    Used used;
+    std::vector<std::string> refs;
+    std::uint64_t entities = 0;
+};
+
+struct CopyMemo {
+    brivok_doc::extents::KeptBoxes boxes;
+    std::unordered_map<const brivok_doc::tables::Block*,
+                       std::pair<std::shared_ptr<const brivok_doc::tables::Block>, BlockNeeds>>
+        needs;
+};
+
+void Used::add(const Used& o) {
+    layers.insert(o.layers.begin(), o.layers.end());
+    linetypes.insert(o.linetypes.begin(), o.linetypes.end());
+    text_styles.insert(o.text_styles.begin(), o.text_styles.end());
+    dim_styles.insert(o.dim_styles.begin(), o.dim_styles.end());
+    mleader_styles.insert(o.mleader_styles.begin(), o.mleader_styles.end());
+    table_styles.insert(o.table_styles.begin(), o.table_styles.end());
+}
+
 std::optional<std::string> Used::note(const ent::Entity& e) {
     layers.insert(ascii::upper(e.common.layer));
     linetypes.insert(ascii::upper(e.common.linetype));
@@ -113,13 +140,16 @@ std::optional<std::string> Used::note(const ent::Entity& e) {
     return std::nullopt;
 }
 
-brivok_doc::Drawing defs_for(const brivok_doc::Drawing& source, const std::vector<ent::Entity>& objects) {
+brivok_doc::Drawing defs_for(const brivok_doc::Drawing& source, const std::vector<ent::Entity>& objects,
+                             CopyMemo* memo) {
     Used used;
     std::unordered_set<std::string> visited;
     std::vector<std::string> stack;
     for (const ent::Entity& e : objects) {
         if (auto b = used.note(e)) stack.push_back(std::move(*b));
     }
+    // Only the definitions this copy reached stay in the memo.
+    decltype(CopyMemo::needs) kept;
     std::uint64_t budget = kWalkBudget;
     while (!stack.empty()) {
         const std::string name = std::move(stack.back());
@@ -128,12 +158,34 @@ brivok_doc::Drawing defs_for(const brivok_doc::Drawing& source, const std::vecto
         if (budget == 0) continue;
         const auto block = source.block(name);
         if (!block) continue;
-        for (const auto& e : block->entities) {
-            if (budget == 0) break;
-            --budget;
-            if (auto b = used.note(*e)) stack.push_back(std::move(*b));
+        // A remembered definition counts against the budget as its walk did, so the result is
+        // the same as walking it again.
+        if (memo != nullptr) {
+            if (auto it = memo->needs.find(block.get()); it != memo->needs.end() && it->second.second.entities <= budget) {
+                const BlockNeeds& own = it->second.second;
+                used.add(own.used);
+                stack.insert(stack.end(), own.refs.begin(), own.refs.end());
+                budget -= own.entities;
+                kept.insert(memo->needs.extract(it));
+                continue;
+            }
         }
+        BlockNeeds own;
+        bool whole = true;
+        for (const auto& e : block->entities) {
+            if (budget == 0) {
+                whole = false;
+                break;
+            }
+            --budget;
+            ++own.entities;
+            if (auto b = own.used.note(*e)) own.refs.push_back(std::move(*b));
+        }
+        used.add(own.used);
+        stack.insert(stack.end(), own.refs.begin(), own.refs.end());
+        if (memo != nullptr && whole) kept.emplace(block.get(), std::pair(block, std::move(own)));
     }
+    if (memo != nullptr) memo->needs = std::move(kept);
     for (const auto& layer : source.layers) {
         if (used.layers.contains(ascii::upper(layer.name))) used.linetypes.insert(ascii::upper(layer.linetype));
     }
@@ -177,9 +229,22 @@ std::expected<void, EngineError> copy(Session& session, std::vector<ent::Entity>
     if (!state) return std::unexpected(state.error());
     auto d = session.doc();
     if (!d) return std::unexpected(d.error());
-    brivok_doc::Drawing defs = defs_for(**d, objects);
+    brivok_doc::Drawing defs = defs_for(**d, objects, &session.module_state<CopyMemo>());
     set(session, std::move(objects), base, std::move(defs), (*state)->uid());
     return {};
+}
+
+std::expected<Vec2, EngineError> lower_left(Session& session, const std::vector<ent::Entity>& objects) {
+    auto d = session.doc();
+    if (!d) return std::unexpected(d.error());
+    auto& boxes = session.module_state<CopyMemo>().boxes;
+    boxes.bind(**d);
+    brivok_geom::Bounds2 box;
+    for (const ent::Entity& e : objects) {
+        const auto b = boxes.entity_bounds(**d, e);
+        if (!b.is_empty()) box = box.union_with(b);
+    }
+    return box.is_empty() ? Vec2{0, 0} : box.min;
 }
 
 const edit::Clipboard* find(const Session& session) { return session.find_module_state<edit::Clipboard>(); }

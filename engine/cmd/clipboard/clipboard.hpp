@@ -51,14 +51,23 @@ struct Used {
     std::unordered_set<std::string> layers, linetypes, text_styles, dim_styles, mleader_styles, table_styles;
     // Records what the entity uses; gives the block it refers to directly, as written.
     std::optional<std::string> note(const brivok_doc::entity::Entity& e);
+    void add(const Used& other);
 };
+
+// What earlier copies found in block definitions, kept in the session so that copying a reference
+// to a large block again neither walks nor measures the block while it is unchanged.
+struct CopyMemo;
 
 // Block definition entities looked into by one copy at most.
 inline constexpr std::uint64_t kWalkBudget = 5'000'000;
 
 // The records and block definitions (shared, not copied) the objects need, nested blocks
 // followed to any depth.
-brivok_doc::Drawing defs_for(const brivok_doc::Drawing& source, const std::vector<brivok_doc::entity::Entity>& objects);
+brivok_doc::Drawing defs_for(const brivok_doc::Drawing& source, const std::vector<brivok_doc::entity::Entity>& objects,
+                             CopyMemo* memo = nullptr);
+
+// The lower-left corner of the objects' box in the active drawing ((0, 0) when they show nothing).
+std::expected<Vec2, EngineError> lower_left(Session& session, const std::vector<brivok_doc::entity::Entity>& objects);
 
 // Fills the clipboard from the active document ("no active document" changes nothing).
 std::expected<void, EngineError> copy(Session& session, std::vector<brivok_doc::entity::Entity> objects, Vec2 base);

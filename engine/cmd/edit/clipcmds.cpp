@@ -44,19 +44,16 @@ std::expected<std::size_t, EngineError> copy_to_clip(Session& session, const std
     if (!d) return std::unexpected(d.error());
     const brivok_doc::Drawing& drawing = **d;
     std::vector<ent::Entity> objects;
-    brivok_geom::Bounds2 box;
     for (Handle h : handles) {
-        auto e = drawing.entity(h);
-        if (!e) continue;
-        if (!base) {
-            const auto b = brivok_doc::extents::entity_bounds(drawing, *e, 0);
-            if (!b.is_empty()) box = box.union_with(b);
-        }
-        objects.push_back(*e);
+        if (auto e = drawing.entity(h)) objects.push_back(*e);
     }
-    const Vec2 at = base ? *base : (box.is_empty() ? Vec2{0, 0} : box.min);
+    if (!base) {
+        auto corner = clipboard::lower_left(session, objects);
+        if (!corner) return std::unexpected(corner.error());
+        base = *corner;
+    }
     const std::size_t n = objects.size();
-    if (auto copied = clipboard::copy(session, std::move(objects), at); !copied) return std::unexpected(copied.error());
+    if (auto copied = clipboard::copy(session, std::move(objects), *base); !copied) return std::unexpected(copied.error());
     return n;
 }
 

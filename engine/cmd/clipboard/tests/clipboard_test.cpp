@@ -229,3 +229,39 @@ TEST(Clipboard, TypedFaces) {
     EXPECT_EQ(s.running_command(), nullptr);
     EXPECT_EQ(model(s).size(), 2u);
 }
+
+// What a copy learns of a block is kept for the next copy; a changed definition must be walked
+// and measured afresh, both for the definitions taken along and for the base point.
+TEST(Clipboard, CopyAgainAfterTheBlockChanged) {
+    auto line_on = [](std::string layer, Vec3 a, Vec3 b, std::uint64_t h) {
+        ent::Common c;
+        c.layer = std::move(layer);
+        return ent::Entity{Handle(h), c, ent::Line{a, b}};
+    };
+    auto drawing_with = [&](ent::Entity inside) {
+        auto d = std::make_shared<brivok_doc::Drawing>(brivok_doc::Drawing::new_metric());
+        d->layers.emplace_back("L1");
+        d->layers.emplace_back("L2");
+        d->blocks["B"] = block_of("B", {std::move(inside)});
+        (void)d->add(brivok_doc::Space::model(), {}, insert_of("B"));
+        return d;
+    };
+    auto copy_first = [](Session& s, const brivok_doc::Drawing& d) {
+        const std::string h = d.model.handles().front().hex();
+        EXPECT_EQ(run(s, "copyclip", "{\"handles\":[\"" + h + "\"]}"), Json::parse(R"({"copied":1})"));
+        const auto* clip = clipboard::find(s);
+        std::vector<std::string> layers;
+        for (const auto& l : clip->meta->defs->layers) layers.push_back(l.name);
+        return std::pair(clip->base, layers);
+    };
+
+    Session s = session();
+    const auto before = drawing_with(line_on("L1", {1, 2, 0}, {3, 4, 0}, 900));
+    s.open_drawing(before, "a", std::nullopt);
+    EXPECT_EQ(copy_first(s, *before), (std::pair(Vec2{1, 2}, std::vector<std::string>{"0", "L1"})));
+    EXPECT_EQ(copy_first(s, *before), (std::pair(Vec2{1, 2}, std::vector<std::string>{"0", "L1"})));
+
+    const auto after = drawing_with(line_on("L2", {-5, 7, 0}, {0, 9, 0}, 900));
+    s.open_drawing(after, "b", std::nullopt);
+    EXPECT_EQ(copy_first(s, *after), (std::pair(Vec2{-5, 7}, std::vector<std::string>{"0", "L2"})));
+}
