@@ -1,4 +1,4 @@
-// Field programs of the visual styles.
+// Field programs of the visual styles and materials.
 //
 // A visual style has three forms: fixed fields up to R2007; the same fields each followed by a
 // flag word in R2010; a list of 58 typed properties, each with its flag word, from R2013. A
@@ -267,6 +267,125 @@ void visualstyle_in(DxfIn& in) {
     }
 }
 
+
+// ---- Materials ----
+
+// A material's maps, in DWG order, with their DXF groups: blend factor, source, file name,
+// projection, tiling, automatic transform and the 16 values of the transform matrix.
+struct Map {
+    std::string_view name;
+    int blend, source, file, projection, tiling, transform, matrix;
+    std::int64_t default_source;
+};
+
+constexpr Map maps[] = {
+    {"diffuse", 42, 72, 3, 73, 74, 75, 43, 1},      {"specular", 46, 77, 4, 78, 79, 170, 47, 1},
+    {"reflection", 48, 171, 6, 172, 173, 174, 49, 1}, {"opacity", 141, 175, 7, 176, 177, 178, 142, 1},
+    {"bump", 143, 179, 8, 270, 271, 272, 144, 1},     {"refraction", 146, 273, 9, 274, 275, 276, 147, 0},
+};
+
+std::string at(std::string_view map, std::string_view part) { return std::string(map) + "_" + std::string(part); }
+std::string matrix_at(std::string_view map, int i) { return at(map, "matrix_") + std::to_string(i); }
+
+void map_fields(Builder& b, std::string_view m) {
+    b.f(BD, at(m, "blend")).f(RC, at(m, "projection")).f(RC, at(m, "tiling")).f(RC, at(m, "transform"));
+    for (int i = 0; i < 16; ++i) b.f(BD, matrix_at(m, i));
+    b.f(RC, at(m, "source"));
+    // Only a map taken from a file names one.
+    b.when(at(m, "source"), Equal, 1, [&m](Builder& x) { x.f(TV, at(m, "file")); });
+}
+
+// A colour of a material: its method (1 when the material's own colour overrides), its factor,
+// and the colour when it overrides.
+void material_color(Builder& b, std::string_view c) {
+    b.f(RC, at(c, "method")).f(BD, at(c, "factor"));
+    b.when(at(c, "method"), Equal, 1, [&c](Builder& x) { x.f(BL, at(c, "color")); });
+}
+
+// The groups a real program writes: only those that differ from their defaults.
+void material_dxf(DxfOut& w, const Record& r) {
+    w.tag(100, "AcDbMaterial");
+    w.tag(1, fv(r, "name").text());
+    if (!fv(r, "description").text().empty()) w.tag(2, fv(r, "description").text());
+    auto integer = [&](int code, const std::string& name, std::int64_t fallback) {
+        if (fv(r, name).integer() != fallback) w.tag(code, fv(r, name).integer());
+    };
+    auto real = [&](int code, const std::string& name, double fallback) {
+        if (fv(r, name).real() != fallback) w.real(code, fv(r, name).real());
+    };
+    auto color = [&](std::string_view c, int method, int factor, int value) {
+        integer(method, at(c, "method"), 0);
+        real(factor, at(c, "factor"), 1);
+        if (fv(r, at(c, "method")).integer() == 1) w.tag(value, fv(r, at(c, "color")).integer());
+    };
+    auto map = [&](const Map& m) {
+        real(m.blend, at(m.name, "blend"), 1);
+        integer(m.source, at(m.name, "source"), m.default_source);
+        if (!fv(r, at(m.name, "file")).text().empty()) w.tag(m.file, fv(r, at(m.name, "file")).text());
+        integer(m.projection, at(m.name, "projection"), 2);
+        integer(m.tiling, at(m.name, "tiling"), 1);
+        integer(m.transform, at(m.name, "transform"), 1);
+        bool identity = true;
+        for (int i = 0; i < 16; ++i) identity = identity && fv(r, matrix_at(m.name, i)).real() == (i % 5 == 0 ? 1.0 : 0.0);
+        if (!identity)
+            for (int i = 0; i < 16; ++i) w.real(m.matrix, fv(r, matrix_at(m.name, i)).real());
+    };
+    color("ambient", 70, 40, 90);
+    color("diffuse", 71, 41, 91);
+    map(maps[0]);
+    real(44, "specular_gloss", 0.5);
+    color("specular", 76, 45, 92);
+    map(maps[1]);
+    map(maps[2]);
+    real(140, "opacity", 1);
+    map(maps[3]);
+    map(maps[4]);
+    real(145, "refraction_index", 1);
+    map(maps[5]);
+    if (w.release() >= R2007) w.tag(94, fv(r, "version").integer());
+}
+
+void material_in(DxfIn& in) {
+    auto g = in.after("AcDbMaterial");
+    auto text = [&g](int code) {
+        const brivok_dxf::Tag* t = DxfIn::find(code, g);
+        return t ? t->str() : std::string();
+    };
+    in.set("name", text(1));
+    in.set("description", text(2));
+    auto color = [&](std::string_view c, int method, int factor, int value) {
+        in.set(at(c, "method"), DxfIn::integer_in(g, method));
+        in.set(at(c, "factor"), DxfIn::real_in(g, factor, 1));
+        in.set(at(c, "color"), DxfIn::integer_in(g, value));
+    };
+    auto map = [&](const Map& m) {
+        in.set(at(m.name, "blend"), DxfIn::real_in(g, m.blend, 1));
+        in.set(at(m.name, "source"), DxfIn::integer_in(g, m.source, m.default_source));
+        in.set(at(m.name, "file"), text(m.file));
+        in.set(at(m.name, "projection"), DxfIn::integer_in(g, m.projection, 2));
+        in.set(at(m.name, "tiling"), DxfIn::integer_in(g, m.tiling, 1));
+        in.set(at(m.name, "transform"), DxfIn::integer_in(g, m.transform, 1));
+        int i = 0;
+        for (const auto& t : g)
+            if (t.code == m.matrix && i < 16) in.set(matrix_at(m.name, i++), finite(t.f64()));
+        if (i < 16)
+            for (int k = 0; k < 16; ++k) in.set(matrix_at(m.name, k), k % 5 == 0 ? 1.0 : 0.0);
+    };
+    color("ambient", 70, 40, 90);
+    color("diffuse", 71, 41, 91);
+    map(maps[0]);
+    in.set("specular_gloss", DxfIn::real_in(g, 44, 0.5));
+    color("specular", 76, 45, 92);
+    map(maps[1]);
+    map(maps[2]);
+    in.set("opacity", DxfIn::real_in(g, 140, 1));
+    map(maps[3]);
+    map(maps[4]);
+    in.set("refraction_index", DxfIn::real_in(g, 145, 1));
+    map(maps[5]);
+    in.set("version", DxfIn::integer_in(g, 94, 63));
+}
+
 }  // namespace
 
 void define_styles(Registry& r) {
@@ -308,6 +427,29 @@ void define_styles(Registry& r) {
         });
     b.f(Handles, "refs");
     DxfBuilder(s).custom(visualstyle_dxf, visualstyle_in);
+
+    Schema& m = r.define("MATERIAL", 0, false);
+    Builder mb(m.block);
+    mb.f(TV, "name").f(TV, "description");
+    material_color(mb, "ambient");
+    material_color(mb, "diffuse");
+    map_fields(mb, "diffuse");
+    material_color(mb, "specular");
+    map_fields(mb, "specular");
+    mb.f(BD, "specular_gloss");
+    map_fields(mb, "reflection");
+    mb.f(BD, "opacity");
+    map_fields(mb, "opacity");
+    map_fields(mb, "bump");
+    mb.f(BD, "refraction_index");
+    map_fields(mb, "refraction");
+    // Later releases add settings that every file seen holds at their defaults; their DXF
+    // groups other than 94 are not known, so they are kept as read and not written to DXF.
+    mb.range(R2007, R2018, [](Builder& x) {
+        x.f(BS, "later_1").f(BS, "later_2").f(BS, "later_3").f(BS, "later_4").f(BL, "version").f(BS, "later_5");
+    });
+    mb.f(Handles, "refs");
+    DxfBuilder(m).custom(material_dxf, material_in);
 }
 
 }  // namespace brivok_dwg::internal

@@ -1,4 +1,4 @@
-// Style objects of real drawings (visual styles) come through DWG as the records a real program
+// Style objects of real drawings (visual styles, materials) come through DWG as the records a real program
 // writes for them in DXF, and go back into DWG of the same release unchanged.
 #include <cmath>
 #include <filesystem>
@@ -106,7 +106,41 @@ std::vector<fs::path> twins() {
 
 std::string short_name(const fs::path& p) { return p.parent_path().filename().string() + "/" + p.filename().string(); }
 
+// The groups of a material that carry its settings: names, colours, factors and map transforms.
+// Real programs differ in which groups at their defaults they write (projections, sources), and
+// the twins' file names were rewritten, so those are not compared.
+Groups settings(const Groups& g) {
+    static const std::set<int> kept = {1, 2, 70, 40, 90, 71, 41, 91, 44, 76, 45, 92, 140, 145, 43, 47, 49, 142, 144, 147};
+    Groups out;
+    for (const auto& x : g)
+        if (kept.contains(x.first)) out.push_back(x);
+    return out;
+}
+
 }  // namespace
+
+// The materials of real DWG files of every release come out with the settings their DXF twins
+// hold.
+TEST(DwgStyles, MaterialsAsTheirTwinsHoldThem) {
+    int compared = 0;
+    for (const fs::path& dwg : twins()) {
+        SCOPED_TRACE(short_name(dwg));
+        auto dxf = bd::native::dwg_to_dxf(read_file(dwg));
+        ASSERT_TRUE(dxf) << dxf.error();
+        const auto ours = records(text(*dxf), "MATERIAL");
+        const auto theirs = records(text(read_file(fs::path(dwg).replace_extension(".dxf"))), "MATERIAL");
+        EXPECT_EQ(ours.size(), theirs.size());
+        for (const auto& [handle, groups] : theirs) {
+            SCOPED_TRACE(handle);
+            auto it = ours.find(handle);
+            ASSERT_NE(it, ours.end());
+            EXPECT_EQ(difference(settings(groups), settings(it->second)), "");
+            ++compared;
+        }
+    }
+    if (compared == 0) GTEST_SKIP() << "no corpus under " << real_dir();
+    EXPECT_GE(compared, 90);
+}
 
 // The visual styles of real DWG files of every release come out as their DXF twins hold them.
 TEST(DwgStyles, VisualStylesAsTheirTwinsHoldThem) {
@@ -131,9 +165,10 @@ TEST(DwgStyles, VisualStylesAsTheirTwinsHoldThem) {
     EXPECT_GE(compared, 600);
 }
 
-// A DWG's visual styles taken through DXF and written again in the file's own release are the
-// styles it held; and written in another release they read back as styles of that release.
-TEST(DwgStyles, VisualStylesGoBackIntoDwg) {
+// A DWG's visual styles and materials taken through DXF and written again in the file's own
+// release are those it held; and written in another release they read back as records of that
+// release.
+TEST(DwgStyles, StylesGoBackIntoDwg) {
     int compared = 0;
     for (const char* dir : {"2000", "2004", "2007", "2010", "2013", "2018"}) {
         const auto files = bd::test::files_of(dir);
@@ -143,29 +178,36 @@ TEST(DwgStyles, VisualStylesGoBackIntoDwg) {
         const bd::Bytes bytes = read_file(dwg);
         auto dxf = bd::native::dwg_to_dxf(bytes);
         ASSERT_TRUE(dxf) << dxf.error();
-        const auto before = records(text(*dxf), "VISUALSTYLE");
-        ASSERT_FALSE(before.empty());
         const std::string release(bytes.begin(), bytes.begin() + 6);
         auto again = bd::native::dxf_to_dwg_as(*dxf, release);
         ASSERT_TRUE(again) << again.error();
         auto dxf2 = bd::native::dwg_to_dxf(*again);
         ASSERT_TRUE(dxf2) << dxf2.error();
-        const auto after = records(text(*dxf2), "VISUALSTYLE");
-        for (const auto& [handle, groups] : before) {
-            auto it = after.find(handle);
-            ASSERT_NE(it, after.end()) << handle;
-            EXPECT_EQ(it->second, groups) << handle;
-        }
+        std::vector<std::string> moved;  // the DXF of the DWG written in other releases
         for (std::string_view other : {"AC1015", "AC1021", "AC1032"}) {
-            SCOPED_TRACE(std::string(other));
-            auto moved = bd::native::dxf_to_dwg_as(*dxf, other);
-            ASSERT_TRUE(moved) << moved.error();
-            auto back = bd::native::dwg_to_dxf(*moved);
+            auto dwg2 = bd::native::dxf_to_dwg_as(*dxf, other);
+            ASSERT_TRUE(dwg2) << dwg2.error();
+            auto back = bd::native::dwg_to_dxf(*dwg2);
             ASSERT_TRUE(back) << back.error();
-            const auto styles = records(text(*back), "VISUALSTYLE");
-            // The release's default styles that the file lacks are added.
-            for (const auto& [handle, groups] : before) EXPECT_TRUE(styles.contains(handle)) << handle;
-            for (const auto& [handle, groups] : styles) EXPECT_GT(groups.size(), 30u) << handle;
+            moved.push_back(text(*back));
+        }
+        for (const char* type : {"VISUALSTYLE", "MATERIAL"}) {
+            SCOPED_TRACE(type);
+            const auto before = records(text(*dxf), type);
+            ASSERT_FALSE(before.empty());
+            const auto after = records(text(*dxf2), type);
+            for (const auto& [handle, groups] : before) {
+                auto it = after.find(handle);
+                ASSERT_NE(it, after.end()) << handle;
+                EXPECT_EQ(it->second, groups) << handle;
+            }
+            // The release's default records that the file lacks are added.
+            for (const std::string& other : moved) {
+                const auto records_there = records(other, type);
+                for (const auto& [handle, groups] : before) EXPECT_TRUE(records_there.contains(handle)) << handle;
+                if (std::string_view(type) == "VISUALSTYLE")
+                    for (const auto& [handle, groups] : records_there) EXPECT_GT(groups.size(), 30u) << handle;
+            }
         }
         ++compared;
     }
