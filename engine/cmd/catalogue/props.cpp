@@ -34,6 +34,7 @@ std::expected<Json, EngineError> run_dimstyle_delete(Session& session, const Jso
 std::expected<Json, EngineError> run_dimstyle_current(Session& session, const Json& params);
 std::expected<Json, EngineError> dim_override(Session& session, const Json& params);
 std::expected<Json, EngineError> run_linetype(Session& session, const Json& params);
+std::expected<Json, EngineError> run_tablestyle(Session& session, const Json& params);
 namespace linfile {
 MachineResult dash_linetype_machine(Session& session);
 }  // namespace linfile
@@ -166,13 +167,14 @@ std::vector<CommandSpec> specs() {
         .params("{handles?, <style fields or DIM* variables: values>, clear?: bool} (per-dimension overrides)")
         .machine(nullptr)
         .run(&dim_override);
-    rows.pending<"tablestyle">("Table Style...")
+    rows.add("tablestyle", "Table Style...")
         .menu({"Format", "Table Style..."})
         .aliases({"ts"})
         .params(
             "{name, textHeight?, margin?, title?, header?, current?, cellStyle?: {name, …} (see "
             "tablestyle.cellstyle)} → styles")
-        .machine(nullptr);
+        .machine(nullptr)
+        .run(&run_tablestyle);
     rows.pending<"mleaderstyle">("Multileader Style...")
         .menu({"Format", "Multileader Style..."})
         .aliases({"mls"})

@@ -12,13 +12,15 @@ namespace cells {
 
 std::vector<CommandSpec> specs() {
     kit::Rows rows({.enabled = &has_doc, .undo = true});
-    rows.pending<"tablestyle.cellstyle">("Table Cell Style")
+    rows.add("tablestyle.cellstyle", "Table Cell Style")
         .params(
             "{style? (table style; default current), name (cell style: Title, Header, Data or your own), "
             "textStyle?, textHeight?, textColor?, fill?: color | \"none\", align?: TL|TC|TR|ML|MC|MR|BL|BC|BR or "
             "1..9, margin?, marginH?, marginV?, borders?: {all|outside|inside|top|insideH|bottom|left|insideV|right: "
             "{visible?, color?, lineweight? (mm or ByBlock)}}, format?: general|decimal|percent|text, precision? "
-            "(0..8), merge?: bool, delete?: bool} \u2192 cellStyles");
+            "(0..8), merge?: bool, delete?: bool} \u2192 cellStyles")
+        .machine(&cellstyle_machine)
+        .run(&run_cellstyle_def);
     rows.add("table.cellstyle", "Set Table Cell Style")
         .params(
             "{handle, style (cell style name; \"\" = by position), row?, col?, rows?, cols?} (rows without col: "

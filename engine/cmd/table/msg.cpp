@@ -46,6 +46,23 @@ std::string no_cell_style(std::string_view style, std::string_view name, std::st
     return fmt::format("table style {} has no cell style {} (it has {})", style, name, names);
 }
 
+std::string no_cell_style_named(std::string_view name) { return fmt::format("no cell style {}", name); }
+std::string invalid_text_color(std::string_view json) { return fmt::format("invalid textColor {}", json); }
+std::string invalid_fill(std::string_view json) { return fmt::format("invalid fill {}", json); }
+std::string invalid_align(std::string_view json) {
+    return fmt::format("invalid align {} (TL, TC, TR, ML, MC, MR, BL, BC, BR)", json);
+}
+std::string invalid_border_color(std::string_view json) { return fmt::format("invalid border color {}", json); }
+std::string invalid_lineweight(std::string_view json) { return fmt::format("invalid lineweight {}", json); }
+std::string invalid_precision(std::string_view json) { return fmt::format("invalid precision {} (0..8)", json); }
+std::string unknown_border(std::string_view key) { return fmt::format("unknown border {}", key); }
+std::string invalid_format(std::string_view text) {
+    return fmt::format("invalid format {} (general, decimal, percent, text)", text);
+}
+std::string cell_style_name_prompt(std::string_view style) {
+    return fmt::format("Enter cell style name of table style {}", style);
+}
+
 std::string row_outside(std::size_t row) { return fmt::format("row {} is outside the table", row); }
 
 std::string column_outside(std::size_t col) { return fmt::format("column {} is outside the table", col); }

@@ -73,6 +73,41 @@ std::string row_outside(std::size_t row);
 // "column {col} is outside the table"
 std::string column_outside(std::size_t col);
 
+// ---- tablestyle.cellstyle ----
+inline constexpr std::string_view kNoSuchTableStyle = "no such table style";
+inline constexpr std::string_view kCellStyleNameRequired = "`name` of the cell style is required";
+inline constexpr std::string_view kTooManyCellStyles = "too many cell styles";
+// "no cell style {name}"
+std::string no_cell_style_named(std::string_view name);
+// The values below are compact JSON: "invalid textColor {}", "invalid fill {}", "invalid align {}
+// (TL, TC, TR, ML, MC, MR, BL, BC, BR)", "invalid border color {}", "invalid lineweight {}",
+// "invalid precision {} (0..8)".
+std::string invalid_text_color(std::string_view json);
+std::string invalid_fill(std::string_view json);
+std::string invalid_align(std::string_view json);
+std::string invalid_border_color(std::string_view json);
+std::string invalid_lineweight(std::string_view json);
+std::string invalid_precision(std::string_view json);
+// "unknown border {key}"
+std::string unknown_border(std::string_view key);
+// "invalid format {text} (general, decimal, percent, text)"
+std::string invalid_format(std::string_view text);
+// The typed menu.
+// "Enter cell style name of table style {style}"
+std::string cell_style_name_prompt(std::string_view style);
+inline constexpr std::string_view kEnterOption = "Enter an option";
+inline constexpr std::string_view kInvalidOption = "Invalid option keyword.";
+inline constexpr std::string_view kRequiresNumber = "Requires a number.";
+inline constexpr std::string_view kCellHeightPrompt = "Enter text height";
+inline constexpr std::string_view kCellColorPrompt = "Enter text color (name, index or ByBlock)";
+inline constexpr std::string_view kCellFillPrompt = "Enter fill color or None";
+inline constexpr std::string_view kCellAlignPrompt = "Enter alignment [TL/TC/TR/ML/MC/MR/BL/BC/BR]";
+inline constexpr std::string_view kCellMarginPrompt = "Enter cell margin";
+inline constexpr std::string_view kCellBordersPrompt = "Show borders? [On/Off]";
+inline constexpr std::string_view kCellFormatPrompt = "Enter data format [General/Decimal/Percent/Text]";
+inline constexpr std::string_view kCellPrecisionPrompt = "Enter precision (0-8)";
+inline constexpr std::string_view kCellTextStylePrompt = "Enter text style name";
+
 // ---- data links ----
 inline constexpr std::string_view kPathRequired = "`path` of a CSV file is required";
 inline constexpr std::string_view kNoDataLink = "the table has no data link";

@@ -22,7 +22,7 @@ const std::vector<std::string_view> kBuilt = {"dimlinear", "dimaligned", "dimrad
                                               "dimtedit.home", "dimtedit.angle", "dimtedit.left", "dimtedit.center",
                                               "dimtedit.right", "dimtedit", "dimspace", "dimedit", "dimedit.oblique",
                                               "dimjogged", "dimjogline", "diminspect", "dimbreak", "qdim",
-                                              "dimstyle.update", "dimoverride"};
+                                              "dimstyle.update", "dimoverride", "mleader", "leader"};
 // Rows without a typed face of their own.
 const std::vector<std::string_view> kNoMachine = {"leader", "dimtedit.home", "dimtedit.left", "dimtedit.center",
                                                   "dimtedit.right"};

@@ -125,6 +125,13 @@ void repoint_entity(ent::Entity& e, Ref ref, std::string_view old_name, std::str
     });
 }
 
+void rename_each(ent::Entity& e, Ref ref,
+                 brivok_base::FunctionRef<std::optional<std::string>(std::string_view)> rename) {
+    each_field(e, ref, [&](std::string& field) {
+        if (auto n = rename(field)) field = std::move(*n);
+    });
+}
+
 void repoint(brivok_doc::Drawing& drawing, Ref ref, std::string_view old_name, std::string_view new_name) {
     // The old name may be a record's own text that the caller already replaced: keep a copy.
     const std::string old_copy(old_name);

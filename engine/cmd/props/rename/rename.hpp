@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -46,6 +47,9 @@ void each_name(const brivok_doc::entity::Entity& e, Ref ref,
 bool uses(const brivok_doc::entity::Entity& e, Ref ref, std::string_view name);
 // Moves each of those references that names `old_name` to `new_name`.
 void repoint_entity(brivok_doc::entity::Entity& e, Ref ref, std::string_view old_name, std::string_view new_name);
+// Offers each of those references to `rename`, which gives its new name or none to keep it.
+void rename_each(brivok_doc::entity::Entity& e, Ref ref,
+                 brivok_base::FunctionRef<std::optional<std::string>(std::string_view)> rename);
 // The same for every object of model space, the layouts and the block definitions.
 void repoint(brivok_doc::Drawing& drawing, Ref ref, std::string_view old_name, std::string_view new_name);
 

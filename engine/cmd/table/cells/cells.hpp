@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <optional>
 #include <string>
@@ -21,6 +22,10 @@ class Session;
 }
 namespace brivok_doc::entity {
 struct Table;
+class Lineweight;
+}
+namespace brivok_color {
+class Color;
 }
 
 namespace brivok_engine::cmd::tables::cells {
@@ -44,6 +49,28 @@ std::expected<Json, EngineError> run_recalc(Session& session, const Json& params
 std::expected<Json, EngineError> run_formula(Session& session, const Json& params);
 
 // ---- cell styles ----
+
+// The colour a JSON value names: a colour object, a text Color::parse reads, or an index 1..255.
+std::optional<brivok_color::Color> color_value(const Json& v);
+// A lineweight: millimetres 0..2.11 (a number, or a text with an optional "mm") snapped to the
+// nearest standard weight, the thinner on a tie; or the text ByLayer, ByBlock or Default.
+std::optional<brivok_doc::entity::Lineweight> lineweight_value(const Json& v);
+// An alignment code 1..9: the integer itself, or a code (TL .. BR) or words (top left, center ..)
+// of which only the letters count.
+std::optional<std::uint8_t> align_value(const Json& v);
+
+// {style?, name, delete?, textStyle?, textHeight?, textColor?, fill?, align?, margin?, marginH?,
+// marginV?, borders?, format?, precision?, merge?}: defines, changes or deletes a cell style of a
+// table style (default the current one), all or nothing, then recalculates the tables of that
+// style. Answers {style, cellStyles: [the effective style of each name]}.
+std::expected<Json, EngineError> define_cell_style(brivok_doc::Drawing& drawing, const Json& params);
+std::expected<Json, EngineError> run_cellstyle_def(Session& session, const Json& params);
+// The `cellStyle` object of the params, when there is one, defined in the named table style
+// (which the caller has stored); its answer dropped.
+std::expected<void, EngineError> tablestyle_cell_style(brivok_doc::Drawing& drawing, std::string_view style,
+                                                       const Json& params);
+// The typed form: a cell style name, then a menu of its settings, each applied at once.
+MachineResult cellstyle_machine(Session& session);
 
 // {handle, style ("" clears), row?, col?, rows?, cols?}: with `col` the cells of the block get the
 // cell style, without it the rows get it as their row style (their cells' own styles cleared).

@@ -12,6 +12,8 @@
 #include "doc/entity/leader.hpp"
 #include "doc/entity/table.hpp"
 #include "doc/tables/name.hpp"
+#include "engine/cmd/exchange/merge.hpp"
+#include "engine/cmd/props/rename/rename.hpp"
 #include "engine/cmd/xref/msg.hpp"
 #include "engine/cmd/xref/xref.hpp"
 
@@ -30,47 +32,26 @@ bool has_prefix(std::string_view name, std::string_view prefix) {
 
 std::string dependent(std::string_view xref, std::string_view name) { return fmt::format("{}|{}", xref, name); }
 
-namespace {
-
-void offer(std::string& name, Sym kind, Rename rename) {
-    if (auto n = rename(kind, name)) name = std::move(*n);
-}
-
-void offer(std::optional<std::string>& name, Sym kind, Rename rename) {
-    if (name) offer(*name, kind, rename);
-}
-
-void offer_attrib(ent::Attrib& a, Rename rename) {
-    offer(a.text.style, Sym::TextStyle, rename);
-    offer(a.props.layer, Sym::Layer, rename);
-    offer(a.props.linetype, Sym::Linetype, rename);
-}
-
-}  // namespace
-
 void rename_refs(ent::Entity& e, Rename rename) {
-    offer(e.common.layer, Sym::Layer, rename);
-    offer(e.common.linetype, Sym::Linetype, rename);
-    if (auto* t = e.kind.get_if<Type::Text>()) {
-        offer(t->style, Sym::TextStyle, rename);
-    } else if (auto* m = e.kind.get_if<Type::MText>()) {
-        offer(m->style, Sym::TextStyle, rename);
-    } else if (auto* a = e.kind.get_if<Type::AttDef>()) {
-        offer_attrib(*a, rename);
-    } else if (auto* ins = e.kind.get_if<Type::Insert>()) {
-        offer(ins->block, Sym::Block, rename);
-        for (auto& att : ins->attribs) offer_attrib(att, rename);
-    } else if (auto* d = e.kind.get_if<Type::Dimension>()) {
-        offer(d->style, Sym::DimStyle, rename);
-        offer(d->block, Sym::Block, rename);
-    } else if (auto* l = e.kind.get_if<Type::Leader>()) {
-        offer(l->style, Sym::DimStyle, rename);
-    } else if (auto* ml = e.kind.get_if<Type::MLeader>()) {
-        offer(ml->style, Sym::MLeaderStyle, rename);
-        if (ml->text) offer(ml->text->style, Sym::TextStyle, rename);
-        if (ml->block) offer(ml->block->block, Sym::Block, rename);
-    } else if (auto* tb = e.kind.get_if<Type::Table>()) {
-        offer(tb->style, Sym::TableStyle, rename);
+    auto offer = [&](std::string& name, Sym kind) {
+        if (auto n = rename(kind, name)) name = std::move(*n);
+    };
+    offer(e.common.layer, Sym::Layer);
+    if (auto* a = e.kind.get_if<Type::AttDef>(); a && a->props.layer) offer(*a->props.layer, Sym::Layer);
+    if (auto* ins = e.kind.get_if<Type::Insert>()) {
+        for (auto& att : ins->attribs) {
+            if (att.props.layer) offer(*att.props.layer, Sym::Layer);
+        }
+    }
+    // The rename walk leaves a dimension's picture block out (no user names it); here it moves
+    // with its block.
+    if (auto* d = e.kind.get_if<Type::Dimension>(); d && d->block) offer(*d->block, Sym::Block);
+    using props::rename::Ref;
+    constexpr std::pair<Ref, Sym> kinds[] = {{Ref::Linetype, Sym::Linetype},       {Ref::TextStyle, Sym::TextStyle},
+                                             {Ref::DimStyle, Sym::DimStyle},       {Ref::Block, Sym::Block},
+                                             {Ref::MLeaderStyle, Sym::MLeaderStyle}, {Ref::TableStyle, Sym::TableStyle}};
+    for (const auto& [ref, sym] : kinds) {
+        props::rename::rename_each(e, ref, [&](std::string_view n) { return rename(sym, n); });
     }
 }
 
@@ -133,8 +114,11 @@ std::expected<void, std::string> import(brivok_doc::Drawing& host, std::string_v
     });
     copy_rows(host.table_styles, d.table_styles, xref, none, keep);
 
+    // Adopted copies wait for every handle to be known: hatches then point at the copies of
+    // their boundary objects.
     std::string failure;
-    auto adopt = [&](const ent::Entity& source, brivok_doc::store::EntityStore& into) {
+    exchange::HandleMap handles;
+    auto adopt = [&](const ent::Entity& source, std::vector<ent::Entity>& into) {
         if (!failure.empty()) return;
         auto h = host.next_handle.take();
         if (!h) {
@@ -143,27 +127,42 @@ std::expected<void, std::string> import(brivok_doc::Drawing& host, std::string_v
         }
         ent::Entity e = source;
         e.handle = *h;
+        handles.emplace(source.handle, *h);
         rename_refs(e, rename);
         if (auto* dim = e.kind.get_if<Type::Dimension>()) dim->assoc.clear();
-        (void)into.push(std::move(e));
+        into.push_back(std::move(e));
+    };
+    auto store = [&](std::vector<ent::Entity>& adopted, brivok_doc::store::EntityStore& into) {
+        for (ent::Entity& e : adopted) {
+            exchange::relink(e, handles);
+            (void)into.push(std::move(e));
+        }
     };
 
+    std::vector<std::pair<std::shared_ptr<brivok_doc::tables::Block>, std::vector<ent::Entity>>> blocks;
     for (const auto& [key, block] : d.blocks) {
         const std::string upper = ascii::upper(key);
         if (upper.starts_with("*MODEL_SPACE") || upper.starts_with("*PAPER_SPACE")) continue;
-        std::string dep = dependent(xref, key);
-        auto copy = std::make_shared<brivok_doc::tables::Block>(dep);
+        auto copy = std::make_shared<brivok_doc::tables::Block>(dependent(xref, key));
         copy->base = block->base;
         copy->description = block->description;
         copy->anonymous = block->anonymous;
         copy->explodable = block->explodable;
         copy->units = block->units;
-        for (const auto& e : block->entities) adopt(*e, copy->entities);
+        std::vector<ent::Entity> adopted;
+        for (const auto& e : block->entities) adopt(*e, adopted);
+        blocks.emplace_back(std::move(copy), std::move(adopted));
+    }
+    std::vector<ent::Entity> model_adopted;
+    for (const auto& e : d.model) adopt(*e, model_adopted);
+    if (!failure.empty()) return std::unexpected(failure);
+    for (auto& [copy, adopted] : blocks) {
+        store(adopted, copy->entities);
+        std::string dep = copy->name;
         host.blocks.insert_or_assign(std::move(dep), std::move(copy));
     }
     brivok_doc::store::EntityStore model;
-    for (const auto& e : d.model) adopt(*e, model);
-    if (!failure.empty()) return std::unexpected(failure);
+    store(model_adopted, model);
 
     brivok_geom::Vec3 base{0, 0, 0};
     if (auto p = d.header.point("INSBASE"); p && std::isfinite(p->x) && std::isfinite(p->y) && std::isfinite(p->z)) {

@@ -5,7 +5,9 @@
 
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
+#include "doc/entity/hatch.hpp"
 #include "doc/entity/insert.hpp"
+#include "doc/gdt.hpp"
 #include "engine/cmd/layer/tests/support.hpp"
 #include "engine/cmd/xref/xref.hpp"
 
@@ -113,6 +115,41 @@ TEST(XrefImport, SymbolsBecomeDependentAndTheModelSpaceFillsTheBlock) {
     ASSERT_TRUE(load::import(writable(s), "A", plan(), objects).has_value());
     EXPECT_EQ(drawing(s).layer("A|WALL")->color, brivok_color::Color::index(3));
     EXPECT_EQ(names_with(s, "A|").size(), rows);
+}
+
+// Copies get new handles: a hatch must follow the copy of its boundary, never whatever host
+// object took the old number; styles named by tolerance frames and dimension overrides move with
+// the other references.
+TEST(XrefImport, HatchesFollowTheirBoundaryCopiesAndEveryStyleReferenceMoves) {
+    Drawing src = Drawing::new_imperial();
+    src.dim_styles.push_back(src.dim_styles.front());
+    src.dim_styles.back().name = "GDT";
+    const Handle edge = add(src, src.model, "0", line());
+    ent::Hatch hatch;
+    hatch.associative = true;
+    hatch.loops.push_back(ent::HatchLoop{{}, true, {edge, Handle(0xFFFF)}});
+    const Handle hatched = add(src, src.model, "0", ent::EntityKind(std::move(hatch)));
+    brivok_doc::gdt::Tolerance frame;
+    frame.style = "GDT";
+    add(src, src.model, "0", ent::EntityKind(std::move(frame)));
+
+    Session s = Session::create();
+    Drawing& host = writable(s);
+    // The host holds objects under the source's handle numbers.
+    while (host.next_handle.next() <= hatched.value() + 1) (void)host.next_handle.take();
+    auto block = std::make_shared<brivok_doc::tables::Block>("X");
+    host.blocks.insert_or_assign("X", std::move(block));
+    std::uint64_t objects = 0;
+    ASSERT_TRUE(load::import(host, "X", src, objects).has_value());
+
+    std::vector<const ent::Entity*> copies;
+    for (const auto& e : drawing(s).block("X")->entities) copies.push_back(e.get());
+    ASSERT_EQ(copies.size(), 3u);
+    const auto* h = copies[1]->kind.get_if<Type::Hatch>();
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->loops[0].sources, std::vector<Handle>{copies[0]->handle});
+    EXPECT_TRUE(h->associative);
+    EXPECT_EQ(copies[2]->kind.get_if<Type::Tolerance>()->style, "X|GDT");
 }
 
 TEST(XrefImport, TheObjectLimitHoldsAcrossLoadsBeforeAnythingIsCopied) {

@@ -1,0 +1,150 @@
+// LEADER and MLEADER from JSON, and the layout of a new multileader from the current style.
+#include "engine/cmd/leader/leader.hpp"
+
+#include <cmath>
+#include <utility>
+
+#include "doc/drawing.hpp"
+#include "doc/entity/entity.hpp"
+#include "doc/json.hpp"
+#include "doc/tables/name.hpp"
+#include "engine/cmd/dim/annotate.hpp"
+#include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/leader/msg.hpp"
+#include "engine/params.hpp"
+#include "engine/session.hpp"
+
+namespace brivok_engine::cmd::annotate {
+
+namespace {
+
+namespace ent = brivok_doc::entity;
+using Type = ent::EntityKind::Type;
+using brivok_geom::Vec3;
+namespace lmsg = leader_msg;
+
+constexpr double kDefaultTextHeight = 0.18;
+
+// A new multiline text as leaders place it: unrotated, no reference width, single spacing.
+ent::MText leader_text(Vec3 at, double height, std::string style, std::string contents, std::uint8_t attach) {
+    ent::MText t;
+    t.insert = at;
+    t.height = height;
+    t.width = 0.0;
+    t.attach = attach;
+    t.rotation = 0.0;
+    t.style = std::move(style);
+    t.contents = std::move(contents);
+    t.lineSpacing = 1.0;
+    t.lineSpacingExact = false;
+    return t;
+}
+
+// CMLEADERSTYLE's style (ASCII case ignored), else the drawing's first, else the default.
+brivok_doc::tables::MLeaderStyle current_style(const brivok_doc::Drawing& d) {
+    std::string name = "Standard";
+    if (const auto* v = d.header.get("CMLEADERSTYLE"); v != nullptr && v->if_text() != nullptr) name = *v->if_text();
+    if (const auto* s = brivok_doc::tables::find_named(d.mleader_styles, name)) return *s;
+    if (!d.mleader_styles.empty()) return d.mleader_styles.front();
+    return {};
+}
+
+std::string paragraphs(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        if (c == '\n') {
+            out += "\\P";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+MLeaderSettings& mleader_settings(Session& session) { return session.module_state<MLeaderSettings>(); }
+
+std::optional<ent::EntityKind> mleader_kind(const Session& session, const std::vector<brivok_geom::Vec2>& points,
+                                            const std::optional<std::string>& text, bool dogleg) {
+    if (points.empty()) return std::nullopt;
+    auto doc = session.doc();
+    if (!doc) return std::nullopt;
+    const brivok_doc::Drawing& d = **doc;
+    const auto style = current_style(d);
+    // Zero and negative DIMSCALE are used as they are: the style decides, not this command.
+    const double s = style.annotative ? 1.0 : d.header.f64("DIMSCALE", 1.0);
+    const double side = points.size() >= 2 && points.front().x > points.back().x ? -1.0 : 1.0;
+    const double len = dogleg ? style.dogleg * s : 0.0;
+
+    ent::MLeader ml;
+    std::vector<Vec3> vertices;
+    for (std::size_t i = 0; i + 1 < points.size(); ++i) vertices.push_back(points[i].to3());
+    ml.leaders.push_back(std::move(vertices));
+    ml.landing = points.back().to3();
+    ml.dogleg = len;
+    ml.style = style.name;
+    ml.arrowSize = style.arrowSize * s;
+    ml.spline = false;
+    if (text && !text->empty()) {
+        const Vec3 at{ml.landing.x + side * (style.landingGap * s + len), ml.landing.y, 0.0};
+        ml.text = leader_text(at, style.textHeight * s, style.textStyle, paragraphs(*text), side > 0 ? 4 : 6);
+    }
+    return ent::EntityKind(std::move(ml));
+}
+
+std::expected<Json, EngineError> run_leader(Session& session, const Json& params) {
+    constexpr std::string_view kId = "leader";
+    const auto points = points_param(params, "points");
+    if (!points) return std::unexpected(bad(kId, lmsg::kLeaderPoints));
+    if (points->size() < 2) return std::unexpected(bad(kId, lmsg::kLeaderTwoPoints));
+    ent::Leader leader;
+    for (const auto p : *points) leader.vertices.push_back(p.to3());
+    leader.arrow = true;
+    leader.spline = false;
+    leader.style = style(session);
+    auto handle = session.add_entity(ent::EntityKind(leader));
+    if (!handle) return std::unexpected(handle.error());
+    std::vector<Handle> made{*handle};
+
+    if (const auto text = str_param(params, "text")) {
+        auto doc = session.doc();
+        if (!doc) return std::unexpected(doc.error());
+        const auto* dim_style = (*doc)->dim_style(leader.style);
+        const double h = dim_style != nullptr ? dim_style->textHeight : kDefaultTextHeight;
+        const auto last = points->back();
+        auto t = leader_text({last.x + h / 2, last.y + h / 2, 0.0}, h, "Standard", *text, 4);
+        auto text_handle = session.add_entity(ent::EntityKind(std::move(t)));
+        if (!text_handle) return std::unexpected(text_handle.error());
+        made.push_back(*text_handle);
+    }
+    return kit::added_all(made);
+}
+
+std::expected<Json, EngineError> run_mleader(Session& session, const Json& params) {
+    constexpr std::string_view kId = "mleader";
+    const auto points = points_param(params, "points");
+    if (!points) return std::unexpected(bad(kId, lmsg::kMLeaderPoints));
+    auto content = mleader_content::json_content(session, params);
+    if (!content) return std::unexpected(content.error());
+    const bool none = content->leaderType == LeaderType::None;
+    if (!(points->size() >= 2 || (points->size() == 1 && none))) {
+        return std::unexpected(bad(kId, lmsg::kArrowAndLanding));
+    }
+    const auto kind = mleader_kind(session, *points, str_param(params, "text"), true);
+    if (!kind) return std::unexpected(bad(kId, lmsg::kBadPoints));
+    auto applied = mleader_content::apply(session, *kind, *content);
+    if (!applied) return std::unexpected(applied.error());
+    // A multileader with neither a leader line nor content would draw nothing: refuse it as
+    // the interactive face does.
+    if (const auto* ml = applied->get_if<Type::MLeader>(); ml != nullptr && ml->leaders.empty() && !ml->text &&
+                                                             !ml->block) {
+        return std::unexpected(kit::message(lmsg::kNothingDrawn));
+    }
+    auto handle = session.add_entity(std::move(*applied));
+    if (!handle) return std::unexpected(handle.error());
+    return kit::added(*handle);
+}
+
+}  // namespace brivok_engine::cmd::annotate

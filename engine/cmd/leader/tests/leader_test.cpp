@@ -1,0 +1,304 @@
+// LEADER and MLEADER: the layout from the style, the content options and their refusals, and the
+// typed machine with its options remembered between runs.
+#include <cmath>
+#include <numbers>
+
+#include "doc/tables/block.hpp"
+#include "doc/tables/mleader_style.hpp"
+#include "engine/cmd/leader/leader.hpp"
+#include "engine/tests/edit_support.hpp"
+
+using namespace brivok_engine;
+using namespace brivok_engine::test::edit;
+using Type = ent::EntityKind::Type;
+using brivok_engine::cmd::annotate::LeaderOrder;
+using brivok_engine::cmd::annotate::LeaderType;
+using brivok_engine::cmd::annotate::MLeaderSettings;
+
+namespace {
+
+ent::MLeader mleader_of(const Session& s, Handle h) { return *entity(s, h).kind.get_if<Type::MLeader>(); }
+
+Handle handle_of(const Json& answer) { return *Handle::parse_hex(answer.at("handle").get<std::string>()); }
+
+// The multileader the last command added (model space, last in store order).
+ent::MLeader last_mleader(const Session& s) {
+    const auto all = model(s);
+    EXPECT_FALSE(all.empty());
+    const auto* ml = all.empty() ? nullptr : all.back().kind.get_if<Type::MLeader>();
+    EXPECT_NE(ml, nullptr);
+    return ml != nullptr ? *ml : ent::MLeader{};
+}
+
+std::string fails(Session& s, const char* id, const std::string& params) {
+    auto r = s.execute(id, Json::parse(params));
+    EXPECT_FALSE(r) << id << " " << params;
+    return r ? std::string() : r.error().text();
+}
+
+// A block "Box" of one line from (0, 0) to (2, 2), and an anonymous "*U1".
+void add_blocks(Session& s) {
+    auto& d = **s.doc_mut();
+    for (const char* name : {"Box", "*U1"}) {
+        auto b = std::make_shared<brivok_doc::tables::Block>(name);
+        (void)b->entities.push(ent::Entity{*d.next_handle.take(), {}, ent::Line{{0, 0, 0}, {2, 2, 0}}});
+        d.blocks[name] = b;
+    }
+}
+
+void expect_at(Vec3 got, Vec2 want) {
+    EXPECT_NEAR(got.x, want.x, 1e-9);
+    EXPECT_NEAR(got.y, want.y, 1e-9);
+}
+
+}  // namespace
+
+TEST(MLeader, LaysOutLeaderLandingAndTextFromTheStyle) {
+    Session s = session();
+    const ent::MLeader right = mleader_of(s, handle_of(run(s, "mleader", R"({"points":[[0,0],[2,1]],"text":"A\nB"})")));
+    ASSERT_EQ(right.leaders.size(), 1u);
+    EXPECT_EQ(right.leaders[0], (std::vector<Vec3>{{0, 0, 0}}));
+    EXPECT_EQ(right.landing, (Vec3{2, 1, 0}));
+    EXPECT_DOUBLE_EQ(right.dogleg, 0.36);
+    EXPECT_DOUBLE_EQ(right.arrowSize, 0.18);
+    EXPECT_EQ(right.style, "Standard");
+    ASSERT_TRUE(right.text);
+    EXPECT_EQ(right.text->contents, "A\\PB");
+    expect_at(right.text->insert, {2.45, 1});
+    EXPECT_DOUBLE_EQ(right.text->height, 0.18);
+    EXPECT_EQ(right.text->attach, 4);
+
+    // Arrowhead right of the landing: the text goes left, attached middle right.
+    const ent::MLeader left = mleader_of(s, handle_of(run(s, "mleader", R"({"points":[[2,1],[0,0]],"text":"A"})")));
+    expect_at(left.text->insert, {-0.45, 0});
+    EXPECT_EQ(left.text->attach, 6);
+
+    // Leader type none: the text sits at the single point, top left; no leader, no dogleg.
+    const ent::MLeader alone =
+        mleader_of(s, handle_of(run(s, "mleader", R"({"points":[[3,4]],"leaderType":"NONE","text":"T"})")));
+    EXPECT_TRUE(alone.leaders.empty());
+    EXPECT_EQ(alone.dogleg, 0.0);
+    expect_at(alone.text->insert, {3, 4});
+    EXPECT_EQ(alone.text->attach, 1);
+
+    const ent::MLeader curved =
+        mleader_of(s, handle_of(run(s, "mleader", R"({"points":[[0,0],[1,2],[3,2]],"leaderType":"Spline"})")));
+    EXPECT_TRUE(curved.spline);
+    EXPECT_EQ(curved.leaders[0].size(), 2u);
+    EXPECT_FALSE(curved.text);
+}
+
+TEST(MLeader, ScaleAndStyleLookup) {
+    Session s = session();
+    auto& d = **s.doc_mut();
+    d.header.set_f64("DIMSCALE", 2.0);
+    brivok_doc::tables::MLeaderStyle big;
+    big.name = "Big";
+    big.textHeight = 1.0;
+    big.landingGap = 0.5;
+    big.dogleg = 1.0;
+    big.arrowSize = 0.25;
+    d.mleader_styles.insert(d.mleader_styles.begin(), big);
+
+    // A missing style falls back to the drawing's first one; DIMSCALE scales it.
+    d.header.set_str("CMLEADERSTYLE", "Missing");
+    const ent::MLeader scaled = mleader_of(s, handle_of(run(s, "mleader", R"({"points":[[0,0],[2,0]],"text":"T"})")));
+    EXPECT_EQ(scaled.style, "Big");
+    EXPECT_DOUBLE_EQ(scaled.dogleg, 2.0);
+    EXPECT_DOUBLE_EQ(scaled.arrowSize, 0.5);
+    EXPECT_DOUBLE_EQ(scaled.text->height, 2.0);
+    expect_at(scaled.text->insert, {2 + 1 + 2, 0});
+
+    // An annotative style ignores DIMSCALE; the name is found ignoring case.
+    (*s.doc_mut())->mleader_styles.front().annotative = true;
+    (*s.doc_mut())->header.set_str("CMLEADERSTYLE", "BIG");
+    const ent::MLeader plain = mleader_of(s, handle_of(run(s, "mleader", R"({"points":[[0,0],[2,0]],"text":"T"})")));
+    EXPECT_DOUBLE_EQ(plain.dogleg, 1.0);
+    EXPECT_DOUBLE_EQ(plain.arrowSize, 0.25);
+    EXPECT_DOUBLE_EQ(plain.text->height, 1.0);
+}
+
+TEST(MLeader, BlockContentReplacesTheText) {
+    Session s = session();
+    add_blocks(s);
+    // Insertion point at the end of the dogleg; the text is dropped.
+    const ent::MLeader at_base = mleader_of(
+        s, handle_of(run(s, "mleader",
+                         R"({"points":[[0,0],[2,1]],"text":"gone","block":" box ","blockAttach":"Insertion"})")));
+    EXPECT_FALSE(at_base.text);
+    ASSERT_TRUE(at_base.block);
+    EXPECT_EQ(at_base.block->block, "Box");
+    expect_at(at_base.block->insert, {2.36, 1});
+    // Centred by default: the block's box (0,0)-(2,2) is centred on the content point.
+    const ent::MLeader centred =
+        mleader_of(s, handle_of(run(s, "mleader", R"({"points":[[4,1],[2,1]],"block":"Box"})")));
+    expect_at(centred.block->insert, {2 - 0.36 - 1, 0});
+    // With leader type none the content point is the location itself.
+    const ent::MLeader located = mleader_of(
+        s, handle_of(run(s, "mleader", R"({"points":[[5,5]],"leaderType":"none","block":"Box"})")));
+    expect_at(located.block->insert, {4, 4});
+}
+
+TEST(MLeader, RefusalsLeaveTheDrawingAsItWas) {
+    Session s = session();
+    add_blocks(s);
+    const auto before = *s.doc();
+    const std::pair<const char*, const char*> cases[] = {
+        {"{}", "invalid parameters for `mleader`: `points` (arrow \u2026 landing) is required"},
+        {R"({"points":[[0,0]]})", "invalid parameters for `mleader`: need an arrowhead and a landing point"},
+        {R"({"points":[[0,0],[1,1]],"leaderType":" spline"})",
+         "invalid parameters for `mleader`: `leaderType` must be \"straight\", \"spline\" or \"none\""},
+        {R"({"points":[[0,0],[1,1]],"block":"Box","blockAttach":"middle"})",
+         "invalid parameters for `mleader`: `blockAttach` must be \"center\" or \"insertion\""},
+        {R"({"points":[[0,0],[1,1]],"block":"*U1"})", "invalid parameters for `mleader`: Block \"*U1\" not found."},
+        {R"({"points":[[0,0],[1,1]],"block":"Nope"})", "invalid parameters for `mleader`: Block \"Nope\" not found."},
+        // No leader line and no content: the machine's refusal.
+        {R"({"points":[[0,0]],"leaderType":"none"})", "A multileader needs a leader line or content; nothing was drawn."},
+        {R"({"points":[[0,0]],"leaderType":"none","text":""})",
+         "A multileader needs a leader line or content; nothing was drawn."},
+    };
+    for (const auto& [params, want] : cases) EXPECT_EQ(fails(s, "mleader", params), want) << params;
+    EXPECT_EQ(*s.doc(), before);
+}
+
+TEST(Leader, AddsThePathAndTheTextAsOneStep) {
+    Session s = session();
+    (*s.doc_mut())->header.set_str("DIMSTYLE", "Standard");
+    const std::size_t depth = undo_depth(s);
+    const auto made = answer_handles(run(s, "leader", R"({"points":[[0,0],[3,1],[5,1]],"text":"Note"})"));
+    ASSERT_EQ(made.size(), 2u);
+    const auto leader = *entity(s, made[0]).kind.get_if<Type::Leader>();
+    EXPECT_EQ(leader.vertices, (std::vector<Vec3>{{0, 0, 0}, {3, 1, 0}, {5, 1, 0}}));
+    EXPECT_TRUE(leader.arrow);
+    EXPECT_EQ(leader.style, "Standard");
+    const auto text = *entity(s, made[1]).kind.get_if<Type::MText>();
+    const double h = (*s.doc())->dim_style("Standard")->textHeight;
+    EXPECT_EQ(text.contents, "Note");
+    EXPECT_DOUBLE_EQ(text.height, h);
+    expect_at(text.insert, {5 + h / 2, 1 + h / 2});
+    EXPECT_EQ(text.attach, 4);
+    EXPECT_EQ(undo_depth(s), depth + 1);
+    ASSERT_TRUE(s.undo());
+    EXPECT_TRUE(model(s).empty());
+
+    // An empty text still makes a text; no text member makes none.
+    EXPECT_EQ(answer_handles(run(s, "leader", R"({"points":[[0,0],[1,0]],"text":""})")).size(), 2u);
+    EXPECT_EQ(answer_handles(run(s, "leader", R"({"points":[[0,0],[1,0]]})")).size(), 1u);
+    EXPECT_EQ(fails(s, "leader", R"({"points":[[0,0]]})"), "invalid parameters for `leader`: need 2+ points");
+    EXPECT_EQ(fails(s, "leader", R"({"points":"0,0"})"), "invalid parameters for `leader`: `points` is required");
+}
+
+// ---- the typed face ----
+
+TEST(MLeaderTyped, PromptsPointsAndText) {
+    Session s = session();
+    type(s, {"mleader"});
+    EXPECT_EQ(s.prompt_text(),
+              "Specify leader arrowhead location [leader Landing first/Content first/Options] <Options>");
+    type(s, {"0,0"});
+    EXPECT_EQ(s.prompt_text(), "Specify leader landing location");
+    type(s, {"2,1"});
+    EXPECT_EQ(s.prompt_text(), "Enter leader text");
+    type(s, {"Hello"});
+    EXPECT_FALSE(s.running_command());
+    const ent::MLeader ml = last_mleader(s);
+    EXPECT_EQ(ml.text->contents, "Hello");
+    expect_at(ml.text->insert, {2.45, 1});
+
+    // Landing first: the first pick is the landing, the leader runs from the second.
+    type(s, {"mleader", "l", "5,5", "1,1", ""});
+    const ent::MLeader reversed = last_mleader(s);
+    EXPECT_EQ(reversed.landing, (Vec3{5, 5, 0}));
+    EXPECT_EQ(reversed.leaders[0], (std::vector<Vec3>{{1, 1, 0}}));
+    EXPECT_FALSE(reversed.text);  // Enter at the text prompt: no text
+}
+
+TEST(MLeaderTyped, EnterCancelsAfterOnePointAndOpensOptionsBefore) {
+    Session s = session();
+    type(s, {"mleader", ""});
+    EXPECT_EQ(s.prompt_text(),
+              "Enter an option [Leader type/leader lAnding/Content type/Maxpoints/First angle/Second angle/eXit "
+              "options] <eXit options>");
+    type(s, {"x", "0,0", ""});
+    EXPECT_FALSE(s.running_command());
+    EXPECT_TRUE(model(s).empty());
+    EXPECT_EQ(s.take_output().back(), "*Cancel*");
+}
+
+TEST(MLeaderTyped, AngleConstraintSnapsTheSecondPoint) {
+    Session s = session();
+    type(s, {"mleader", "o", "f", "45", "x"});
+    const double a = 40 * std::numbers::pi / 180;
+    ASSERT_TRUE(s.feed(Input::point({0, 0})));
+    ASSERT_TRUE(s.feed(Input::point({5 * std::cos(a), 5 * std::sin(a)})));
+    type(s, {"T"});
+    const ent::MLeader ml = last_mleader(s);
+    EXPECT_NEAR(ml.landing.x, 5 * std::sqrt(0.5), 1e-9);
+    EXPECT_NEAR(ml.landing.y, 5 * std::sqrt(0.5), 1e-9);
+}
+
+TEST(MLeaderTyped, OptionsCarryOverAndRefuseBadAnswers) {
+    Session s = session();
+    add_blocks(s);
+    type(s, {"mleader", "o", "m", "1", "+3", "l", "p", "a", "n", "s", "-5", "abc", "10", "c", "b", "Nope", "box", "i",
+             "wrong", "x"});
+    EXPECT_EQ(s.take_output(),
+              (std::vector<std::string>{"Requires an integer between 2 and 64.", "Requires a valid angle.",
+                                        "Requires a valid angle.", "Block \"Nope\" not found.",
+                                        "Invalid option keyword."}));
+    s.cancel();
+    MLeaderSettings want;
+    want.maxPoints = 3;
+    want.leaderType = LeaderType::Spline;
+    want.useLanding = false;
+    want.secondAngle = 10 * std::numbers::pi / 180;
+    want.blockName = "Box";
+    want.blockContent = true;
+    want.attachCenter = false;
+    EXPECT_EQ(cmd::annotate::mleader_settings(s), want);
+
+    // The next run starts with them: three points, a spline, the block at the landing, no text asked.
+    type(s, {"mleader", "0,0", "1,1"});
+    EXPECT_EQ(s.prompt_text(), "Specify leader landing location");
+    type(s, {"3,1"});
+    EXPECT_FALSE(s.running_command());
+    const ent::MLeader ml = last_mleader(s);
+    EXPECT_TRUE(ml.spline);
+    EXPECT_EQ(ml.dogleg, 0.0);
+    ASSERT_TRUE(ml.block);
+    expect_at(ml.block->insert, {3, 1});
+
+    // A block that is gone since: the next run falls back to text content.
+    (*s.doc_mut())->blocks.erase("Box");
+    type(s, {"mleader", "0,0", "1,1", "3,1"});
+    EXPECT_EQ(s.prompt_text(), "Enter leader text");
+    s.cancel();
+
+    // Content none with leader type none draws nothing: refused, nothing added.
+    const std::size_t count = model(s).size();
+    type(s, {"mleader", "o", "c", "n", "l", "n", "x", "4,4"});
+    EXPECT_FALSE(s.running_command());
+    EXPECT_EQ(model(s).size(), count);
+    const auto out = s.take_output();
+    EXPECT_NE(std::find(out.begin(), out.end(), "A multileader needs a leader line or content; nothing was drawn."),
+              out.end());
+}
+
+TEST(MLeaderTyped, ContentFirstAsksForTheTextAfterTheLocation) {
+    Session s = session();
+    type(s, {"mleader", "c"});
+    EXPECT_EQ(s.prompt_text(),
+              "Specify location of the text [leader arrowHead first/leader Landing first/Options] <Options>");
+    type(s, {"4,2"});
+    EXPECT_EQ(s.prompt_text(), "Enter leader text");
+    type(s, {"Later"});
+    EXPECT_EQ(s.prompt_text(), "Specify leader arrowhead location");
+    std::vector<ent::EntityKind> shown;
+    s.running_machine()->preview(s, {0, 0}, shown);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].get_if<Type::MLeader>()->landing, (Vec3{4, 2, 0}));
+    type(s, {"0,0"});
+    const ent::MLeader ml = last_mleader(s);
+    EXPECT_EQ(ml.landing, (Vec3{4, 2, 0}));
+    EXPECT_EQ(ml.text->contents, "Later");
+}
