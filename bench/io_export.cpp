@@ -1,6 +1,7 @@
 // Framed export: a large drawing turned into the bytes of a 2400 × 1600 PNG, first from the
 // drawing in memory (build, paint, encode), then the whole conversion from DXF file bytes (read,
-// build, paint, encode) as a convert of a file does it, short of the disk.
+// build, paint, encode) as a convert of a file does it, short of the disk; and the SVG and PDF
+// exports of a drawing in memory.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -72,8 +73,22 @@ void BM_FramedSvg(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 
+// The PDF export of a drawing in memory (build, content stream, deflate).
+void BM_FramedPdf(benchmark::State& state) {
+    const brivok_doc::Drawing& d = drawing_of(static_cast<std::size_t>(state.range(0)));
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        auto pdf = brivok_io::write_framed(d, "out.pdf", std::nullopt);
+        bytes = pdf ? pdf->size() : 0;
+        benchmark::DoNotOptimize(pdf);
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+
 }  // namespace
 
 BENCHMARK(BM_FramedPng)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_ConvertDxfToPng)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_FramedSvg)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FramedSvg)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FramedPdf)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);

@@ -1,6 +1,7 @@
 #include "dwg/bridge.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -13,6 +14,8 @@
 #include "dwg/codec.hpp"
 #include "dwg/document.hpp"
 #include "dwg/error.hpp"
+#include "dxf/codepage.hpp"
+#include "dxf/group_code.hpp"
 
 namespace brivok_dwg {
 
@@ -45,6 +48,74 @@ std::expected<void, std::string> CappedWriter::write_all(std::span<const std::ui
     }
     bytes_.insert(bytes_.end(), data.begin(), data.end());
     return {};
+}
+
+std::expected<void, std::string> CappedTags::put(std::span<brivok_dxf::Tag> tags) {
+    if (tags.empty()) return {};
+    std::uint64_t n = 0;
+    for (const auto& t : tags) n += sizeof t + t.value.text().size();
+    if (hit_ || n > limit_ || size_ > limit_ - n) {
+        hit_ = true;
+        return std::unexpected(err::size_limit_reached());
+    }
+    tags_.insert(tags_.end(), std::make_move_iterator(tags.begin()), std::make_move_iterator(tags.end()));
+    size_ += n;
+    return {};
+}
+
+void read_back(brivok_dxf::TagList& tags) {
+    using brivok_dxf::ValueKind;
+    std::string scratch;
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+        brivok_dxf::Tag& t = tags[i];
+        brivok_dxf::Value& v = t.value;
+        switch (brivok_dxf::kind_of(t.code)) {
+        case ValueKind::Text: {
+            if (!v.is_text()) {
+                // A number in a text group reads back as its digits, binary data as its hex text.
+                scratch.clear();
+                v.append_str(scratch);
+                v.set_text(scratch);
+            }
+            std::string_view text = v.text();
+            bool line_break = false, backslash = false;
+            for (char c : text) {
+                line_break |= c == '\r' || c == '\n';
+                backslash |= c == '\\';
+            }
+            if (!line_break && !(backslash && brivok_dxf::has_unicode_escape(text))) {
+                if (t.code == 0 && text == "EOF") {
+                    tags.resize(i + 1);
+                    return;
+                }
+                break;
+            }
+            scratch.assign(text);
+            std::replace(scratch.begin(), scratch.end(), '\r', ' ');
+            std::replace(scratch.begin(), scratch.end(), '\n', ' ');
+            v.set_text(brivok_dxf::has_unicode_escape(scratch) ? brivok_dxf::unescape_unicode(scratch) : scratch);
+            break;
+        }
+        case ValueKind::Real:
+            if (!v.is_real() || !std::isfinite(v.real())) v.set_real(v.as_f64());
+            break;
+        case ValueKind::Int16:
+        case ValueKind::Int32:
+        case ValueKind::Int64:
+            if (!v.is_int()) v.set_integer(v.as_i64());
+            break;
+        case ValueKind::Bool:
+            if (!v.is_bool()) v.set_boolean(v.as_i64() != 0);
+            break;
+        case ValueKind::Binary:
+            if (!v.is_binary()) {
+                scratch.clear();
+                v.append_str(scratch);
+                v.set_binary(brivok_base::ascii::trim(scratch));
+            }
+            break;
+        }
+    }
 }
 
 void table_merges(TableData& t) {
@@ -103,6 +174,29 @@ bool contains(std::string_view hay, std::string_view needle) {
 
 }  // namespace
 
+namespace {
+
+// The header variables completed after reading DWG, each with its value as the text writes it.
+struct HeaderRow {
+    std::string_view name;
+    int code;
+    std::string value;
+};
+
+std::array<HeaderRow, 7> header_rows(const Header& h) {
+    return {{
+        {"$ANGBASE", 50, plain_real(h.angbase)},
+        {"$ANGDIR", 70, std::to_string(h.angdir)},
+        {"$FILLETRAD", 40, plain_real(h.filletrad)},
+        {"$CHAMFERA", 40, plain_real(h.chamfera)},
+        {"$CHAMFERB", 40, plain_real(h.chamferb)},
+        {"$ELEVATION", 40, plain_real(h.elevation)},
+        {"$THICKNESS", 40, plain_real(h.thickness)},
+    }};
+}
+
+}  // namespace
+
 void complete_header(Bytes& dxf, const Header& h) {
     constexpr std::string_view head = "  0\r\nSECTION\r\n  2\r\nHEADER\r\n";
     constexpr std::string_view endsec = "\r\n  0\r\nENDSEC\r\n";
@@ -113,27 +207,35 @@ void complete_header(Bytes& dxf, const Header& h) {
     const std::size_t insert_at = at + 2;  // the start of the "  0" line
     std::string_view header_text = text.substr(0, insert_at);
 
-    struct Row {
-        std::string_view name;
-        int code;
-        std::string value;
-    };
-    const Row rows[] = {
-        {"$ANGBASE", 50, plain_real(h.angbase)},
-        {"$ANGDIR", 70, std::to_string(h.angdir)},
-        {"$FILLETRAD", 40, plain_real(h.filletrad)},
-        {"$CHAMFERA", 40, plain_real(h.chamfera)},
-        {"$CHAMFERB", 40, plain_real(h.chamferb)},
-        {"$ELEVATION", 40, plain_real(h.elevation)},
-        {"$THICKNESS", 40, plain_real(h.thickness)},
-    };
     std::string block;
-    for (const Row& r : rows) {
+    for (const HeaderRow& r : header_rows(h)) {
         if (contains(header_text, std::string(r.name) + "\r\n")) continue;
         if (!reads_back_finite(r.value)) continue;
         block += fmt::format("  9\r\n{}\r\n{:>3}\r\n{}\r\n", r.name, r.code, r.value);
     }
     dxf.insert(dxf.begin() + static_cast<std::ptrdiff_t>(insert_at), block.begin(), block.end());
+}
+
+void complete_header(brivok_dxf::TagList& dxf, const Header& h) {
+    using brivok_dxf::Tag;
+    if (dxf.size() < 2 || !dxf[0].is(0, "SECTION") || !dxf[1].is(2, "HEADER")) return;
+    auto end = std::find_if(dxf.begin() + 2, dxf.end(), [](const Tag& t) { return t.is(0, "ENDSEC"); });
+    if (end == dxf.end()) return;
+    auto present = [&](std::string_view name) {
+        return std::any_of(dxf.begin(), end, [&](const Tag& t) {
+            return (t.value.is_text() || t.value.is_binary()) && t.value.text().ends_with(name);
+        });
+    };
+    brivok_dxf::TagList block;
+    for (const HeaderRow& r : header_rows(h)) {
+        if (present(r.name) || !reads_back_finite(r.value)) continue;
+        block.push_back(Tag::text(9, r.name));
+        // The value as reading its text gives it.
+        double v = 0;
+        std::from_chars(r.value.data(), r.value.data() + r.value.size(), v);
+        block.push_back(r.code == 70 ? Tag::integer(r.code, static_cast<std::int64_t>(v)) : Tag::real(r.code, v));
+    }
+    dxf.insert(end, std::make_move_iterator(block.begin()), std::make_move_iterator(block.end()));
 }
 
 namespace native {
@@ -151,11 +253,9 @@ void for_each_table_style(Document& doc, F f) {
     }
 }
 
-}  // namespace
-
-std::expected<Bytes, std::string> dwg_to_dxf_with(const Codec& codec,
-                                                  std::span<const std::uint8_t> dwg,
-                                                  std::uint64_t max_in, std::uint64_t max_out) {
+// The input cap and the DWG read.
+std::expected<Document, std::string> read_checked(const Codec& codec, std::span<const std::uint8_t> dwg,
+                                                  std::uint64_t max_in) {
     if (dwg.size() > max_in) return std::unexpected(err::too_large(dwg.size(), max_in));
     std::expected<Document, std::string> read = std::unexpected(std::string());
     try {
@@ -164,52 +264,48 @@ std::expected<Bytes, std::string> dwg_to_dxf_with(const Codec& codec,
         return std::unexpected(err::reader_failed());
     }
     if (!read) return std::unexpected(err::reader(read.error()));
-    Document& doc = *read;
+    return read;
+}
 
-    CappedWriter sink(max_out);
+// The repairs between reading DWG and writing DXF.
+void repair_read(Document& doc) {
+    for (auto& e : doc.entities) {
+        if (!e) continue;
+        if (e.use_count() > 1) e = std::make_shared<Record>(*e);
+        e->common.raw.reset();
+        if (e->table) table_merges(*e->table);
+    }
+    if (table_style_flags_apply(doc.release)) {
+        for_each_table_style(doc, [](TableStyleData& s) {
+            s.title_suppressed = (s.flags & 1) != 0;
+            s.header_suppressed = (s.flags & 2) != 0;
+        });
+    }
+}
+
+// The DXF writer's run into a capped sink, then its outcome: the cap first, whatever the writer
+// returned, then the writer's own error.
+template <class Sink, class Write>
+std::expected<void, std::string> write_capped(Document& doc, std::uint64_t input_size, std::uint64_t max_out,
+                                              Sink& sink, Write write) {
     std::expected<void, std::string> written;
     try {
-        for (auto& e : doc.entities) {
-            if (!e) continue;
-            if (e.use_count() > 1) e = std::make_shared<Record>(*e);
-            e->common.raw.reset();
-            if (e->table) table_merges(*e->table);
-        }
-        if (table_style_flags_apply(doc.release)) {
-            for_each_table_style(doc, [](TableStyleData& s) {
-                s.title_suppressed = (s.flags & 1) != 0;
-                s.header_suppressed = (s.flags & 2) != 0;
-            });
-        }
-        written = codec.write_dxf(doc, sink);
+        repair_read(doc);
+        written = write(doc, sink);
     } catch (...) {
         return std::unexpected(err::dxf_writer_failed());
     }
-    if (sink.hit()) return std::unexpected(err::output_cap(dwg.size(), max_out));
+    if (sink.hit()) return std::unexpected(err::output_cap(input_size, max_out));
     if (!written) return std::unexpected(err::dxf_writer(written.error()));
-    try {
-        Bytes out = sink.take();
-        complete_header(out, doc.header);
-        return out;
-    } catch (...) {
-        return std::unexpected(err::dxf_writer_failed());
-    }
+    return {};
 }
 
-std::expected<Bytes, std::string> dwg_to_dxf_with(std::span<const std::uint8_t> dwg,
-                                                  std::uint64_t max_in, std::uint64_t max_out) {
-    return dwg_to_dxf_with(native_codec(), dwg, max_in, max_out);
-}
-
-std::expected<Bytes, std::string> dwg_to_dxf(std::span<const std::uint8_t> dwg) {
-    return dwg_to_dxf_with(dwg, max_dwg_input, max_dxf_output);
-}
-
-std::expected<Bytes, std::string> convert(const Codec& codec, std::span<const std::uint8_t> dxf,
-                                          Release release) {
+// The DXF read's outcome, then the release, the repairs and the DWG write.
+template <class Read>
+std::expected<Bytes, std::string> encode(const Codec& codec, Release release, Read read_dxf) {
     std::expected<DxfRead, std::string> read = std::unexpected(std::string());
     try {
-        read = codec.read_dxf(dxf);
+        read = read_dxf();
     } catch (...) {
         return std::unexpected(err::dxf_reader_failed());
     }
@@ -233,21 +329,99 @@ std::expected<Bytes, std::string> convert(const Codec& codec, std::span<const st
     return out;
 }
 
+std::optional<Release> writable(std::string_view version) {
+    return release_from_code(brivok_base::ascii::upper(brivok_base::ascii::trim(version)));
+}
+
+}  // namespace
+
+std::expected<Bytes, std::string> dwg_to_dxf_with(const Codec& codec,
+                                                  std::span<const std::uint8_t> dwg,
+                                                  std::uint64_t max_in, std::uint64_t max_out) {
+    auto doc = read_checked(codec, dwg, max_in);
+    if (!doc) return std::unexpected(std::move(doc.error()));
+    CappedWriter sink(max_out);
+    auto written = write_capped(*doc, dwg.size(), max_out, sink,
+                                [&](const Document& d, CappedWriter& s) { return codec.write_dxf(d, s); });
+    if (!written) return std::unexpected(std::move(written.error()));
+    try {
+        Bytes out = sink.take();
+        complete_header(out, doc->header);
+        return out;
+    } catch (...) {
+        return std::unexpected(err::dxf_writer_failed());
+    }
+}
+
+std::expected<Bytes, std::string> dwg_to_dxf_with(std::span<const std::uint8_t> dwg,
+                                                  std::uint64_t max_in, std::uint64_t max_out) {
+    return dwg_to_dxf_with(native_codec(), dwg, max_in, max_out);
+}
+
+std::expected<Bytes, std::string> dwg_to_dxf(std::span<const std::uint8_t> dwg) {
+    return dwg_to_dxf_with(dwg, max_dwg_input, max_dxf_output);
+}
+
+std::expected<brivok_dxf::TagList, std::string> dwg_to_tags_with(const Codec& codec,
+                                                                 std::span<const std::uint8_t> dwg,
+                                                                 std::uint64_t max_in, std::uint64_t max_out) {
+    auto doc = read_checked(codec, dwg, max_in);
+    if (!doc) return std::unexpected(std::move(doc.error()));
+    CappedTags sink(max_out);
+    auto written = write_capped(*doc, dwg.size(), max_out, sink,
+                                [&](const Document& d, CappedTags& s) { return codec.write_dxf_tags(d, s); });
+    if (!written) return std::unexpected(std::move(written.error()));
+    try {
+        brivok_dxf::TagList out = sink.take();
+        read_back(out);
+        complete_header(out, doc->header);
+        return out;
+    } catch (...) {
+        return std::unexpected(err::dxf_writer_failed());
+    }
+}
+
+std::expected<brivok_dxf::TagList, std::string> dwg_to_tags_with(std::span<const std::uint8_t> dwg,
+                                                                 std::uint64_t max_in, std::uint64_t max_out) {
+    return dwg_to_tags_with(native_codec(), dwg, max_in, max_out);
+}
+
+std::expected<Bytes, std::string> convert(const Codec& codec, std::span<const std::uint8_t> dxf,
+                                          Release release) {
+    return encode(codec, release, [&] { return codec.read_dxf(dxf); });
+}
+
 std::expected<Bytes, std::string> convert(std::span<const std::uint8_t> dxf, Release release) {
     return convert(native_codec(), dxf, release);
+}
+
+std::expected<Bytes, std::string> convert_tags(const Codec& codec, brivok_dxf::TagList dxf, Release release) {
+    return encode(codec, release, [&] {
+        read_back(dxf);
+        return codec.read_dxf_tags(dxf);
+    });
 }
 
 std::expected<Bytes, std::string> dxf_to_dwg_as(const Codec& codec,
                                                 std::span<const std::uint8_t> dxf,
                                                 std::string_view version) {
-    const std::string upper = brivok_base::ascii::upper(brivok_base::ascii::trim(version));
-    if (auto r = release_from_code(upper)) return convert(codec, dxf, *r);
+    if (auto r = writable(version)) return convert(codec, dxf, *r);
     return std::unexpected(unsupported(version));
 }
 
 std::expected<Bytes, std::string> dxf_to_dwg_as(std::span<const std::uint8_t> dxf,
                                                 std::string_view version) {
     return dxf_to_dwg_as(native_codec(), dxf, version);
+}
+
+std::expected<Bytes, std::string> tags_to_dwg_as(const Codec& codec, brivok_dxf::TagList dxf,
+                                                 std::string_view version) {
+    if (auto r = writable(version)) return convert_tags(codec, std::move(dxf), *r);
+    return std::unexpected(unsupported(version));
+}
+
+std::expected<Bytes, std::string> tags_to_dwg_as(brivok_dxf::TagList dxf, std::string_view version) {
+    return tags_to_dwg_as(native_codec(), std::move(dxf), version);
 }
 
 }  // namespace native

@@ -2,6 +2,11 @@
 // file), and DXF text to DWG bytes of a chosen release. The codec does the decoding and encoding;
 // the bridge owns the signature test, the size caps, the repairs made between reading and writing,
 // the completion of the DXF header, the release list and every message users see.
+//
+// Each direction also hands over DXF groups in memory instead of text (`dwg_to_tags_with`,
+// `tags_to_dwg_as`), with the same checks, repairs and messages: formatting text only to parse
+// it again is most of the cost of a DWG open or save. The groups are those reading the text back
+// would give (`read_back`), except that nothing is lost to the text on the way.
 #pragma once
 
 #include <cstdint>
@@ -51,12 +56,40 @@ private:
     bool hit_ = false;
 };
 
+// The sink handed to the codec's DXF group writer: the groups it holds never take more than
+// `limit` bytes of memory (each group counts its own size and the bytes of its text), and once a
+// put would pass the limit, that put and every later non-empty one fail.
+class CappedTags final : public TagSink {
+public:
+    explicit CappedTags(std::uint64_t limit) : limit_(limit) {}
+    std::expected<void, std::string> put(std::span<brivok_dxf::Tag> tags) override;
+
+    const brivok_dxf::TagList& tags() const { return tags_; }
+    brivok_dxf::TagList take() { return std::move(tags_); }
+    std::uint64_t size() const { return size_; }
+    bool hit() const { return hit_; }
+
+private:
+    brivok_dxf::TagList tags_;
+    std::uint64_t size_ = 0;
+    std::uint64_t limit_;
+    bool hit_ = false;
+};
+
+// Gives each group the value that writing the list as DXF text and reading that text back would
+// give it: a value of the code's kind, line breaks in texts as blanks, Unicode escapes resolved.
+// The groups after the first 0 EOF are dropped, as reading drops them.
+void read_back(brivok_dxf::TagList& tags);
+
 // Spreads a table's merged ranges over its cells, unless the cells already carry merges.
 void table_merges(TableData& table);
 
 // Adds the header variables $ANGBASE ... $THICKNESS from `header` that the DXF text's HEADER
 // section lacks. Text without the expected HEADER section is left unchanged.
 void complete_header(Bytes& dxf, const Header& header);
+// The same for groups: the list must begin with 0 SECTION, 2 HEADER and hold a 0 ENDSEC; a
+// variable counts as present when a text of the section ends with its name.
+void complete_header(brivok_dxf::TagList& dxf, const Header& header);
 
 namespace native {
 
@@ -76,6 +109,18 @@ std::expected<Bytes, std::string> dxf_to_dwg_as(const Codec& codec,
                                                 std::string_view version);
 std::expected<Bytes, std::string> convert(const Codec& codec, std::span<const std::uint8_t> dxf,
                                           Release release);
+
+// The group forms. `max_out` caps the groups' memory (`CappedTags`); the messages are those of
+// the text forms. The groups given to `tags_to_dwg_as` and `convert_tags` are read back first.
+std::expected<brivok_dxf::TagList, std::string> dwg_to_tags_with(std::span<const std::uint8_t> dwg,
+                                                                 std::uint64_t max_in, std::uint64_t max_out);
+std::expected<brivok_dxf::TagList, std::string> dwg_to_tags_with(const Codec& codec,
+                                                                 std::span<const std::uint8_t> dwg,
+                                                                 std::uint64_t max_in, std::uint64_t max_out);
+std::expected<Bytes, std::string> tags_to_dwg_as(brivok_dxf::TagList dxf, std::string_view version);
+std::expected<Bytes, std::string> tags_to_dwg_as(const Codec& codec, brivok_dxf::TagList dxf,
+                                                 std::string_view version);
+std::expected<Bytes, std::string> convert_tags(const Codec& codec, brivok_dxf::TagList dxf, Release release);
 
 }  // namespace native
 

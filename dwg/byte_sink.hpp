@@ -1,4 +1,5 @@
-// Where a codec writes DXF text: one operation taking a run of bytes, failing with an error text.
+// Where a codec writes DXF: as text, one operation taking a run of bytes, or as groups, one
+// operation taking a run of tags (moved out of the run). Both fail with an error text.
 #pragma once
 
 #include <cstdint>
@@ -6,12 +7,21 @@
 #include <span>
 #include <string>
 
+#include "dxf/tag.hpp"
+
 namespace brivok_dwg {
 
 class ByteSink {
 public:
     virtual ~ByteSink() = default;
     virtual std::expected<void, std::string> write_all(std::span<const std::uint8_t> data) = 0;
+};
+
+class TagSink {
+public:
+    virtual ~TagSink() = default;
+    // The tags may be moved from.
+    virtual std::expected<void, std::string> put(std::span<brivok_dxf::Tag> tags) = 0;
 };
 
 }  // namespace brivok_dwg

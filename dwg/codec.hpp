@@ -3,6 +3,11 @@
 // DWG of its release. Brivok's own native codec implements them (`native_codec`); tests of the
 // bridge substitute a double.
 //
+// The DXF operations have a second form over groups in memory, for callers that would otherwise
+// format text only to parse it again: the groups written are those the text would give when read
+// back (as the bridge's `read_back` makes them), and the groups read are taken as the text that
+// holds them would be. A codec without its own group forms goes through its text operations.
+//
 // Every operation either succeeds or returns an error text, which the bridge quotes in its own
 // messages. An operation may also throw; the bridge catches that.
 #pragma once
@@ -38,6 +43,9 @@ public:
     virtual std::expected<DxfRead, std::string> read_dxf(std::span<const std::uint8_t> dxf) const = 0;
     virtual std::expected<void, std::string> write_dwg(const Document& doc,
                                                        std::vector<std::uint8_t>& out) const = 0;
+
+    virtual std::expected<void, std::string> write_dxf_tags(const Document& doc, TagSink& sink) const;
+    virtual std::expected<DxfRead, std::string> read_dxf_tags(std::span<const brivok_dxf::Tag> tags) const;
 };
 
 // Brivok's own codec.

@@ -6,6 +6,8 @@
 #include "dwg/internal/dxf_out.hpp"
 #include "dwg/internal/reader.hpp"
 #include "dwg/internal/writer.hpp"
+#include "dxf/tag_reader.hpp"
+#include "dxf/tag_writer.hpp"
 
 namespace brivok_dwg {
 
@@ -25,6 +27,14 @@ public:
         return internal::read_dxf(dxf);
     }
 
+    std::expected<void, std::string> write_dxf_tags(const Document& doc, TagSink& sink) const override {
+        return internal::write_dxf_tags(doc, sink);
+    }
+
+    std::expected<DxfRead, std::string> read_dxf_tags(std::span<const brivok_dxf::Tag> tags) const override {
+        return internal::read_dxf_tags(tags);
+    }
+
     std::expected<void, std::string> write_dwg(const Document& doc,
                                                std::vector<std::uint8_t>& out) const override {
         auto bytes = internal::write_document(doc);
@@ -34,7 +44,31 @@ public:
     }
 };
 
+// Text collected whole, for the group forms that go through text.
+class TextSink final : public ByteSink {
+public:
+    std::expected<void, std::string> write_all(std::span<const std::uint8_t> data) override {
+        text.append(reinterpret_cast<const char*>(data.data()), data.size());
+        return {};
+    }
+    std::string text;
+};
+
 }  // namespace
+
+std::expected<void, std::string> Codec::write_dxf_tags(const Document& doc, TagSink& sink) const {
+    TextSink text;
+    if (auto w = write_dxf(doc, text); !w) return w;
+    auto tags = brivok_dxf::parse(text.text);
+    if (!tags) return std::unexpected(tags.error().message());
+    text.text = {};
+    return sink.put(*tags);
+}
+
+std::expected<DxfRead, std::string> Codec::read_dxf_tags(std::span<const brivok_dxf::Tag> tags) const {
+    const std::string text = brivok_dxf::write_ascii_as(tags, true);
+    return read_dxf({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+}
 
 const Codec& native_codec() {
     static const NativeCodec codec;

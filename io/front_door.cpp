@@ -34,6 +34,16 @@ std::expected<Drawing, IoError> read_dxf(std::string_view bytes, ReadWarnings& w
     return std::move(*d);
 }
 
+std::expected<Drawing, IoError> read_dxf_tags(const brivok_dxf::TagList& tags, ReadWarnings& warnings) {
+    // No groups at all is what the tokenizer refuses in text.
+    if (tags.empty()) return std::unexpected(IoError::message(dxf_read::ReadError::tokenize(brivok_dxf::DxfError::not_dxf()).message()));
+    dxf_read::Warnings found;
+    auto d = dxf_read::read_tags(tags, found);
+    if (!d) return std::unexpected(IoError::message(d.error().message()));
+    warnings = found.take();
+    return std::move(*d);
+}
+
 // The graphic exporters (svg, png, pdf), reached through the framed writer.
 std::expected<std::string, IoError> write_graphic(const Drawing& drawing, std::string_view path,
                                                   const std::string& /*e*/) {
@@ -58,11 +68,12 @@ Version resolve(const Drawing& d, std::uint8_t index) {
     return Version::AC1032;
 }
 
-// DWG through AC1015 DXF text, whatever the release written.
+// DWG through the AC1015 DXF groups, whatever the release written; they go to the bridge as
+// they are, with no text between.
 std::expected<std::string, IoError> write_dwg(const Drawing& d, Version release) {
-    auto text = dxf_write::write(d);
-    if (!text) return std::unexpected(text.error());
-    auto dwg = brivok_dwg::native::dxf_to_dwg_as(as_bytes(*text), release.code());
+    auto list = dxf_write::tags(d, Version::AC1015);
+    if (!list) return std::unexpected(list.error());
+    auto dwg = brivok_dwg::native::tags_to_dwg_as(std::move(*list), release.code());
     if (!dwg) return std::unexpected(IoError::message(std::move(dwg.error())));
     return std::string(dwg->begin(), dwg->end());
 }
@@ -110,11 +121,11 @@ std::expected<Drawing, IoError> read(std::string_view bytes, std::string_view na
     std::string e = ext(name);
     const bool dwg_name = e == "dwg" || e == "dwt";
     if (brivok_dwg::is_dwg(as_bytes(bytes)) || (dwg_name && dwg_release_code(bytes))) {
-        auto dxf = brivok_dwg::native::dwg_to_dxf_with(as_bytes(bytes), brivok_dwg::max_dwg_input,
-                                                      brivok_dwg::max_dxf_output);
+        // The bridge hands over DXF groups, not text to be parsed again.
+        auto dxf = brivok_dwg::native::dwg_to_tags_with(as_bytes(bytes), brivok_dwg::max_dwg_input,
+                                                       brivok_dwg::max_dxf_output);
         if (!dxf) return std::unexpected(IoError::message(std::move(dxf.error())));
-        // The text is read where it lies and dropped afterwards.
-        auto d = read_dxf(std::string_view(reinterpret_cast<const char*>(dxf->data()), dxf->size()), warnings);
+        auto d = read_dxf_tags(*dxf, warnings);
         if (!d) return std::unexpected(IoError::in_converted_dxf(d.error()));
         return d;
     }

@@ -1,7 +1,9 @@
 #include "io/svg.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include <fmt/format.h>
@@ -15,8 +17,16 @@ namespace {
 
 using brivok_geom::Bounds2;
 using brivok_geom::Vec2;
+using brivok_render::Curve;
 using brivok_render::DPrim;
 using brivok_render::PrimKind;
+
+// Numbers carry no more decimals than this, nor finer steps than this fraction of the picture.
+constexpr int kMaxDecimals = 6;
+constexpr double kFinestStep = 1e-7;
+// Curves are tessellated within this fraction of the picture (or the builder's default, if
+// coarser): far below a pixel however far the picture is zoomed.
+constexpr double kCurveTolerance = 1e-5;
 
 bool finite(Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
@@ -32,6 +42,7 @@ struct Frame {
     double stroke = 0.0;  // u
     double reach = 0.0;   // how far infinite lines run beyond their distance from the centre
     Vec2 centre;          // of the box framed
+    int decimals = kMaxDecimals;
 
     Vec2 map(Vec2 p) const { return {p.x - left, top - p.y}; }
 };
@@ -61,7 +72,44 @@ Frame frame_of(const brivok_render::DisplayList& list, const std::optional<Expor
     f.height = capped(h + 2.0 * m);
     f.stroke = std::max(f.width, f.height) / 1500.0;
     f.reach = capped(2.0 * (f.width + f.height));
+    const double step = kFinestStep * std::max(f.width, f.height);
+    f.decimals = std::clamp(static_cast<int>(std::ceil(-std::log10(step))), 0, kMaxDecimals);
     return f;
+}
+
+// The build options: curves noted, and tessellated as finely as the picture needs, by the box the
+// picture will frame (the window, or the drawing's extents).
+brivok_render::RenderOptions options_for(const brivok_doc::Drawing& drawing, const brivok_doc::Space& space,
+                                         const std::optional<ExportWindow>& window) {
+    brivok_render::RenderOptions o = brivok_render::RenderOptions::standard();
+    o.curves = true;
+    const Bounds2 box = window && !window->bounds().is_empty() ? window->bounds() : drawing.extents(space);
+    if (!box.is_empty()) {
+        const double t = kCurveTolerance * std::max(box.width(), box.height());
+        if (std::isfinite(t) && t > o.chord_tolerance) o.chord_tolerance = t;
+    }
+    return o;
+}
+
+// Principal radii and the angle of the first (radians) of the ellipse with conjugate
+// semi-diameters u and v, by the closed-form singular values of the matrix [u v].
+struct Axes {
+    double rx = 0.0;
+    double ry = 0.0;
+    double angle = 0.0;
+};
+
+Axes axes_of(Vec2 u, Vec2 v) {
+    const double e = (u.x + v.y) / 2.0;
+    const double f = (u.x - v.y) / 2.0;
+    const double g = (u.y + v.x) / 2.0;
+    const double h = (u.y - v.x) / 2.0;
+    const double q = std::hypot(e, h);
+    const double r = std::hypot(f, g);
+    const double rx = q + r;
+    const double ry = std::fabs(q - r);
+    // A circle's angle is arbitrary: 0.
+    return {rx, ry, rx - ry <= rx * 1e-9 ? 0.0 : (std::atan2(h, e) + std::atan2(g, f)) / 2.0};
 }
 
 class Writer {
@@ -79,7 +127,8 @@ public:
         out_.append(std::string_view(R"(<rect width="100%" height="100%" fill="white"/>)"));
     }
 
-    void prim(const brivok_render::DisplayList& list, const DPrim& p) {
+    void prim(const brivok_render::DisplayList& list, const DPrim& p, const Curve* c) {
+        if (c != nullptr && curve(p, *c)) return;
         const std::span<const Vec2> v = list.vertices_of(p);
         switch (p.kind) {
             case PrimKind::Polyline: polyline(p, v); break;
@@ -97,7 +146,81 @@ public:
     }
 
 private:
-    void num(double v) { fmt::format_to(std::back_inserter(out_), "{:.6f}", v); }
+    // Fixed decimals; where the scaled value is a safe integer it is written directly, which is
+    // many times faster than general formatting and gives the same digits.
+    void num(double v) {
+        static constexpr std::array<double, kMaxDecimals + 1> kScale{1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
+        const int d = f_.decimals;
+        const double scaled = std::round(std::fabs(v) * kScale[static_cast<std::size_t>(d)]);
+        if (!(scaled < 9e15)) {
+            fmt::format_to(std::back_inserter(out_), "{:.{}f}", v, d);
+            return;
+        }
+        auto n = static_cast<std::uint64_t>(scaled);
+        std::array<char, 24> buf{};
+        char* end = buf.data() + buf.size();
+        char* at = end;
+        for (int k = 0; k < d; ++k) {
+            *--at = static_cast<char>('0' + n % 10);
+            n /= 10;
+        }
+        if (d > 0) *--at = '.';
+        do {
+            *--at = static_cast<char>('0' + n % 10);
+            n /= 10;
+        } while (n != 0);
+        if (std::signbit(v)) *--at = '-';
+        out_.append(at, end);
+    }
+
+    // A curve as a circle or elliptical arc element; false (nothing written) when it is too
+    // flat or too small for one, and its polyline stands instead.
+    bool curve(const DPrim& p, const Curve& c) {
+        const Vec2 centre = f_.map(c.centre);
+        const Vec2 u{c.u.x, -c.u.y};
+        const Vec2 v{c.v.x, -c.v.y};
+        const Axes a = axes_of(u, v);
+        // Radii of a few output steps would be distorted by the rounding of the ends.
+        const double step = std::pow(10.0, -f_.decimals);
+        if (!finite(centre) || !std::isfinite(a.rx) || !(a.ry > a.rx * 1e-6) || !(a.ry >= 100.0 * step)) return false;
+        const bool whole = c.sweep >= brivok_geom::kTau;
+        if (whole && a.rx - a.ry <= a.rx * 1e-9) {
+            out_.append(std::string_view(R"(<circle cx=")"));
+            num(centre.x);
+            out_.append(std::string_view(R"(" cy=")"));
+            num(centre.y);
+            out_.append(std::string_view(R"(" r=")"));
+            num(a.rx);
+            out_.append(std::string_view(R"(" fill="none" stroke=")"));
+            colour(p);
+            out_.append(std::string_view(R"(" stroke-width=")"));
+            num(f_.stroke);
+            out_.append(std::string_view(R"("/>)"));
+            return true;
+        }
+        auto at = [&](double t) { return centre + u * std::cos(t) + v * std::sin(t); };
+        out_.append(std::string_view(R"(<path fill="none" stroke=")"));
+        colour(p);
+        out_.append(std::string_view(R"(" stroke-width=")"));
+        num(f_.stroke);
+        out_.append(std::string_view(R"(" stroke-linecap="round" d="M)"));
+        pair(at(c.start));
+        // Pieces of at most half a turn: the large-arc flag stays 0 and no piece's ends meet.
+        const int pieces = c.sweep > brivok_geom::kPi ? 2 : 1;
+        const char* flags = u.x * v.y - u.y * v.x > 0.0 ? " 0 1 " : " 0 0 ";
+        for (int k = 1; k <= pieces; ++k) {
+            out_.push_back('A');
+            num(a.rx);
+            out_.push_back(' ');
+            num(a.ry);
+            out_.push_back(' ');
+            num(a.angle * 180.0 / brivok_geom::kPi);
+            out_.append(std::string_view(flags));
+            pair(at(c.start + c.sweep * k / pieces));
+        }
+        out_.append(std::string_view(R"("/>)"));
+        return true;
+    }
 
     void colour(const DPrim& p, bool background = false) {
         if (background) {
@@ -220,12 +343,16 @@ private:
 
 std::string export_window(const brivok_doc::Drawing& drawing, const brivok_doc::Space& space,
                           const std::optional<ExportWindow>& window, brivok_render::PictureNotes* notes) {
-    const brivok_render::DisplayList list = brivok_render::build(drawing, space, brivok_render::RenderOptions{});
+    const brivok_render::DisplayList list = brivok_render::build(drawing, space, options_for(drawing, space, window));
     brivok_render::PictureNotes::take(notes, list);
     const Frame f = frame_of(list, window);
     Writer w(f);
     w.header();
-    for (const DPrim& p : list.prims) w.prim(list, p);
+    auto curve = list.curves.begin();
+    for (std::size_t i = 0; i < list.prims.size(); ++i) {
+        while (curve != list.curves.end() && curve->prim < i) ++curve;
+        w.prim(list, list.prims[i], curve != list.curves.end() && curve->prim == i ? &*curve : nullptr);
+    }
     return w.finish();
 }
 

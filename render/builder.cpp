@@ -122,6 +122,24 @@ void Builder::infinite_line(const Ctx& ctx, Ink ink, Vec2 base, Vec2 dir, bool o
     list_.prims.push_back(p);
 }
 
+void Builder::curve(const Ctx& ctx, std::size_t prims_before, Vec2 centre, Vec2 u, Vec2 v, double start,
+                    double sweep) {
+    if (!options_->curves || list_.prims.size() != prims_before + 1 || prims_before > kU32Max) return;
+    if (list_.prims.back().kind != PrimKind::Polyline) return;
+    Curve c;
+    c.prim = static_cast<std::uint32_t>(prims_before);
+    c.centre = ctx.transform.apply(centre);
+    c.u = ctx.transform.apply_vector(u);
+    c.v = ctx.transform.apply_vector(v);
+    c.start = start;
+    c.sweep = sweep;
+    if (!internal::finite(c.centre) || !internal::finite(c.u) || !internal::finite(c.v) || !std::isfinite(start) ||
+        !(sweep > 0.0 && sweep <= brivok_geom::kTau)) {
+        return;
+    }
+    list_.curves.push_back(c);
+}
+
 void Builder::shaped(const Ctx& ctx, Ink ink, float width, const brivok_fonts::Shaped& text) {
     for (const auto& stroke : text.strokes) polyline(ctx, ink, width, stroke);
     if (text.outlines.empty()) return;

@@ -47,6 +47,10 @@ public:
     // A ray (one-sided) or construction line: base point and direction mapped and appended
     // directly, outside the extents and without a pen.
     void infinite_line(const Ctx& ctx, Ink ink, Vec2 base, Vec2 dir, bool one_sided);
+    // Notes the elliptical arc (entity coordinates, as in Curve) as traced by the primitives
+    // appended since the list held `prims_before`, when the options ask for curves and that is
+    // exactly one polyline.
+    void curve(const Ctx& ctx, std::size_t prims_before, Vec2 centre, Vec2 u, Vec2 v, double start, double sweep);
 
     const RenderOptions& options() const { return *options_; }
     const Styler* styler() const { return styler_; }

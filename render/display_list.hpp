@@ -106,6 +106,20 @@ struct PlotText {
     std::uint32_t vertex_count = 0;                          // triangle vertices of the fill when built
 };
 
+// A polyline primitive that traces an elliptical arc: the points c + u·cos t + v·sin t for t from
+// start to start + sweep, in list coordinates (u and v are conjugate semi-diameters, so any
+// affine transform keeps the form). For writers that draw curves natively.
+struct Curve {
+    std::uint32_t prim = 0;  // index of the polyline primitive
+    Vec2 centre;
+    Vec2 u;
+    Vec2 v;
+    double start = 0.0;
+    double sweep = 0.0;  // in (0, 2π]; 2π is the whole curve
+
+    friend bool operator==(const Curve&, const Curve&) = default;
+};
+
 // The most a list may hold. Vertices count both pools together.
 struct Budget {
     // 64 million vertices are 1 GiB of coordinates; 16 million primitives 512 MiB.
@@ -127,6 +141,7 @@ struct DisplayList {
     std::vector<std::uint32_t> layers;  // plot mode: layer table index per primitive
     std::vector<PlotText> texts;      // plot mode: placed glyphs of filled text
     std::vector<pen::Pen> pens;       // per primitive, may be shorter (the rest: zero pen)
+    std::vector<Curve> curves;        // when the options ask: curves traced, by increasing primitive
     Bounds2 extents;                  // vertices appended (not construction lines and rays)
     std::uint64_t inserts = 0;        // block-reference expansions made while building (saturating)
     Budget budget;

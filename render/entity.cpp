@@ -74,11 +74,30 @@ std::size_t circle_steps(double r, double t) {
     return static_cast<std::size_t>(std::clamp(std::ceil(brivok_geom::kTau / k), 1.0, 4096.0));
 }
 
+// The points of an elliptical arc (as in Curve), stroked; a solid one is noted as a curve.
+void stroke_curve(Builder& b, const Ctx& ctx, const Drawn& d, std::span<const Vec2> pts, Vec2 c, Vec2 u, Vec2 v,
+                  double start, double sweep) {
+    const std::size_t before = b.list().prims.size();
+    stroke_path(b, ctx, d, pts);
+    if (!d.props.linetype) b.curve(ctx, before, c, u, v, start, sweep);
+}
+
 void stroke_segment(Builder& b, const Ctx& ctx, const Drawn& d, const Segment& seg) {
     std::vector<Vec2>& pts = b.scratch.points;
     pts.clear();
     seg.tessellate(d.t, pts);
     stroke_path(b, ctx, d, pts);
+}
+
+// An arc segment (of an arc entity or a primitive), noted as a curve.
+void stroke_arc(Builder& b, const Ctx& ctx, const Drawn& d, const Segment& seg) {
+    const Segment::Arc* a = seg.as_arc();
+    if (a == nullptr) return stroke_segment(b, ctx, d, seg);
+    std::vector<Vec2>& pts = b.scratch.points;
+    pts.clear();
+    seg.tessellate(d.t, pts);
+    const double r = a->arc.radius;
+    stroke_curve(b, ctx, d, pts, a->arc.center, Vec2(r, 0.0), Vec2(0.0, r), a->arc.start, a->arc.sweep());
 }
 
 void stroke_circle(Builder& b, const Ctx& ctx, const Drawn& d, Vec2 c, double radius) {
@@ -90,7 +109,7 @@ void stroke_circle(Builder& b, const Ctx& ctx, const Drawn& d, Vec2 c, double ra
         const double a = brivok_geom::kTau * static_cast<double>(i) / static_cast<double>(n);
         pts.push_back(c + Vec2(std::cos(a), std::sin(a)) * r);
     }
-    stroke_path(b, ctx, d, pts);
+    stroke_curve(b, ctx, d, pts, c, Vec2(r, 0.0), Vec2(0.0, r), 0.0, brivok_geom::kTau);
 }
 
 void draw_prim(Builder& b, const Ctx& ctx, const Drawn& d, const be::Prim& p) {
@@ -98,14 +117,16 @@ void draw_prim(Builder& b, const Ctx& ctx, const Drawn& d, const be::Prim& p) {
         [&](const auto& v) {
             using T = std::decay_t<decltype(v)>;
             if constexpr (std::is_same_v<T, be::Prim::Seg>) {
-                stroke_segment(b, ctx, d, v.seg);
+                stroke_arc(b, ctx, d, v.seg);
             } else if constexpr (std::is_same_v<T, be::Prim::Circle>) {
                 stroke_circle(b, ctx, d, v.center, v.radius);
             } else if constexpr (std::is_same_v<T, be::Prim::Ellipse>) {
                 std::vector<Vec2>& pts = b.scratch.points;
                 pts.clear();
-                v.ellipse.tessellate(d.t, pts);
-                stroke_path(b, ctx, d, pts);
+                const brivok_geom::curve::Ellipse& e = v.ellipse;
+                e.tessellate(d.t, pts);
+                stroke_curve(b, ctx, d, pts, e.center, e.major, e.minor(), e.start,
+                             brivok_geom::curve::full_sweep(e.start, e.end));
             } else if constexpr (std::is_same_v<T, be::Prim::Spline>) {
                 stroke_path(b, ctx, d, v.spline.tessellate(d.t));
             } else if constexpr (std::is_same_v<T, be::Prim::Point>) {
@@ -286,7 +307,7 @@ void entity_parts(Builder& b, const Ctx& ctx, const be::Entity& e) {
             const be::Arc& a = *k.get_if<Type::Arc>();
             const brivok_geom::curve::Arc arc{xy(a.center), std::fabs(a.radius), brivok_geom::norm_angle(a.start),
                                               brivok_geom::norm_angle(a.end)};
-            stroke_segment(b, ctx, d, Segment::arc(arc, true));
+            stroke_arc(b, ctx, d, Segment::arc(arc, true));
             break;
         }
         case Type::Point: draw_point(b, ctx, d, *k.get_if<Type::Point>()); break;

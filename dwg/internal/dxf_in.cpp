@@ -328,7 +328,7 @@ class Reading {
 public:
     explicit Reading(DxfReader& r) : r_(r) {}
 
-    void run(const brivok_dxf::TagList& tags) {
+    void run(std::span<const brivok_dxf::Tag> tags) {
         for (const auto& sec : brivok_dxf::sections(tags)) {
             if (sec.name == "HEADER") header(sec.tags);
             else if (sec.name == "CLASSES") classes(sec.tags);
@@ -884,8 +884,16 @@ namespace brivok_dwg::internal {
 std::expected<DxfRead, std::string> read_dxf(std::span<const std::uint8_t> bytes) {
     auto tags = brivok_dxf::parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     if (!tags) return std::unexpected(tags.error().message());
+    return read_dxf_tags(*tags);
+}
+
+std::expected<DxfRead, std::string> read_dxf_tags(std::span<const brivok_dxf::Tag> tags) {
+    // What the tokenizer refuses in text: no groups at all, or more than it reads.
+    if (tags.empty()) return std::unexpected(brivok_dxf::DxfError::not_dxf().message());
+    if (tags.size() > brivok_dxf::default_group_limit)
+        return std::unexpected(brivok_dxf::DxfError::too_large(tags.size(), brivok_dxf::default_group_limit).message());
     DxfReader r;
-    Reading(r).run(*tags);
+    Reading(r).run(tags);
     complete(r);
     return DxfRead{std::move(r.doc), r.stats};
 }

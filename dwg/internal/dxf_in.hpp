@@ -100,6 +100,8 @@ double finite(double v);
 
 // Reads DXF bytes (ASCII or binary) into a complete document.
 std::expected<DxfRead, std::string> read_dxf(std::span<const std::uint8_t> bytes);
+// The same from groups already read (as the tokenizer gives them).
+std::expected<DxfRead, std::string> read_dxf_tags(std::span<const brivok_dxf::Tag> tags);
 
 // Replaces the cell styles of the table style being read with those of its cell style map: the
 // groups of the CELLSTYLEMAP record under the style's extension dictionary, the R2010+ DXF form.

@@ -38,8 +38,17 @@ std::expected<void, std::string> write_dxf(const Document& doc, ByteSink& sink) 
     return out.run();
 }
 
-DxfOut::DxfOut(const Document& doc, ByteSink& sink)
-    : doc_(doc), sink_(sink), writer_(buf_, doc.release >= Release::AC1021) {
+std::expected<void, std::string> write_dxf_tags(const Document& doc, TagSink& sink) {
+    DxfOut out(doc, sink);
+    return out.run();
+}
+
+DxfOut::DxfOut(const Document& doc, ByteSink& sink) : DxfOut(doc, &sink, nullptr) {}
+
+DxfOut::DxfOut(const Document& doc, TagSink& sink) : DxfOut(doc, nullptr, &sink) {}
+
+DxfOut::DxfOut(const Document& doc, ByteSink* sink, TagSink* tag_sink)
+    : doc_(doc), sink_(sink), tag_sink_(tag_sink), writer_(buf_, doc.release >= Release::AC1021) {
     by_handle_.reserve(doc.entities.size() + doc.objects.size());
     for (const auto& e : doc.entities) by_handle_[e->common.handle] = e.get();
     for (const auto& o : doc.objects)
@@ -99,15 +108,28 @@ std::uint64_t DxfOut::header_handle(std::string_view name) const {
 
 // ---- Groups ---------------------------------------------------------------------------------
 
-void DxfOut::put(int code, const brivok_dxf::Value& v) {
+void DxfOut::put(int code, brivok_dxf::Value v) {
     if (!error_.empty()) return;
+    if (tag_sink_) {
+        batch_.push_back({code, std::move(v)});
+        if (batch_.size() >= 4096) flush();
+        return;
+    }
     writer_.put(code, v);
     if (buf_.size() >= (1u << 16)) flush();
 }
 
 void DxfOut::flush() {
-    if (buf_.empty() || !error_.empty()) return;
-    auto r = sink_.write_all({reinterpret_cast<const std::uint8_t*>(buf_.data()), buf_.size()});
+    if (!error_.empty()) return;
+    if (tag_sink_) {
+        if (batch_.empty()) return;
+        auto r = tag_sink_->put(batch_);
+        if (!r) error_ = r.error();
+        batch_.clear();
+        return;
+    }
+    if (buf_.empty()) return;
+    auto r = sink_->write_all({reinterpret_cast<const std::uint8_t*>(buf_.data()), buf_.size()});
     if (!r) error_ = r.error();
     buf_.clear();
 }

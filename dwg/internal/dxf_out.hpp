@@ -21,6 +21,8 @@
 namespace brivok_dwg::internal {
 
 std::expected<void, std::string> write_dxf(const Document& doc, ByteSink& sink);
+// The same groups, handed over as tags instead of text.
+std::expected<void, std::string> write_dxf_tags(const Document& doc, TagSink& sink);
 
 class DxfOut;
 // The lighting groups (292, 282, 141, 142, 63/421, 361) of a viewport or viewport table entry.
@@ -29,6 +31,7 @@ void lighting_groups(DxfOut& w, const Record& r);
 class DxfOut {
 public:
     DxfOut(const Document& doc, ByteSink& sink);
+    DxfOut(const Document& doc, TagSink& sink);
     std::expected<void, std::string> run();
 
     // One group; every group goes through `put`.
@@ -61,7 +64,8 @@ public:
     void emit(const std::vector<Emit>& groups, std::span<const Value> f, const Record& rec);
 
 private:
-    void put(int code, const brivok_dxf::Value& v);
+    DxfOut(const Document& doc, ByteSink* sink, TagSink* tag_sink);
+    void put(int code, brivok_dxf::Value v);
     void flush();
     void header();
     void classes();
@@ -81,9 +85,12 @@ private:
     bool paper_block(std::uint64_t block_record) const;  // the block of a paper-space layout
 
     const Document& doc_;
-    ByteSink& sink_;
+    // Exactly one of the two sinks; groups wait in `buf_` or `batch_` until flushed.
+    ByteSink* sink_ = nullptr;
+    TagSink* tag_sink_ = nullptr;
     std::string buf_;
     brivok_dxf::AsciiWriter writer_;
+    brivok_dxf::TagList batch_;
     std::string error_;
     std::unordered_map<std::uint64_t, const Record*> by_handle_;  // the records written
     std::unordered_map<std::uint64_t, const Record*> chain_;      // every entity, for R2000 chains

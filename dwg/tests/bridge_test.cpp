@@ -11,6 +11,7 @@
 
 #include "dwg/codec.hpp"
 #include "dwg/document.hpp"
+#include "dxf/tag_reader.hpp"
 
 namespace bd = brivok_dwg;
 using bd::Bytes;
@@ -56,8 +57,14 @@ struct Double final : bd::Codec {
             return std::expected<void, std::string>();
         };
 
+    // The group writer; unset, the codec's own, through the text writer `write`.
+    std::function<std::expected<void, std::string>(const bd::Document&, bd::TagSink&)> write_tags;
+
     std::expected<bd::Document, std::string> read_dwg(std::span<const std::uint8_t>) const override {
         return read();
+    }
+    std::expected<void, std::string> write_dxf_tags(const bd::Document& d, bd::TagSink& s) const override {
+        return write_tags ? write_tags(d, s) : Codec::write_dxf_tags(d, s);
     }
     std::expected<void, std::string> write_dxf(const bd::Document& d, bd::ByteSink& s) const override {
         return write(d, s);
@@ -71,6 +78,25 @@ struct Double final : bd::Codec {
 };
 
 const Bytes some_dwg = bytes_of("AC1032 and more");
+
+// A DWG read through either form of the bridge: the error, or the DXF as groups.
+std::expected<brivok_dxf::TagList, std::string> dwg_read(bool groups, const Double& codec,
+                                                         std::span<const std::uint8_t> dwg, std::uint64_t max_in,
+                                                         std::uint64_t max_out) {
+    if (groups) return bd::native::dwg_to_tags_with(codec, dwg, max_in, max_out);
+    auto text = bd::native::dwg_to_dxf_with(codec, dwg, max_in, max_out);
+    if (!text) return std::unexpected(text.error());
+    auto tags = brivok_dxf::parse(text_of(*text));
+    if (!tags) return std::unexpected(tags.error().message());
+    return std::move(*tags);
+}
+
+std::expected<Bytes, std::string> dwg_write(bool groups, const Double& codec, std::string_view dxf,
+                                            std::string_view version) {
+    if (!groups) return bd::native::dxf_to_dwg_as(codec, bytes_of(dxf), version);
+    auto tags = brivok_dxf::parse(dxf);
+    return bd::native::tags_to_dwg_as(codec, tags ? std::move(*tags) : brivok_dxf::TagList{}, version);
+}
 
 }  // namespace
 
@@ -103,12 +129,14 @@ TEST(DwgBridge, InputCapAcceptsExactlyTheCap) {
     Untouched big(bd::max_dwg_input + 1);
     ASSERT_EQ(big.span().size(), bd::max_dwg_input + 1);
     Double codec;
-    auto at_cap = bd::native::dwg_to_dxf_with(codec, big.span().first(bd::max_dwg_input),
-                                              bd::max_dwg_input, bd::max_dxf_output);
-    EXPECT_TRUE(at_cap) << at_cap.error();
-    auto over = bd::native::dwg_to_dxf_with(codec, big.span(), bd::max_dwg_input, bd::max_dxf_output);
-    ASSERT_FALSE(over);
-    EXPECT_EQ(over.error(), "DWG: the file is 512 MB, larger than the 512 MB Brivok opens");
+    for (bool groups : {false, true}) {
+        SCOPED_TRACE(groups ? "groups" : "text");
+        auto at_cap = dwg_read(groups, codec, big.span().first(bd::max_dwg_input), bd::max_dwg_input, bd::max_dxf_output);
+        EXPECT_TRUE(at_cap) << at_cap.error();
+        auto over = dwg_read(groups, codec, big.span(), bd::max_dwg_input, bd::max_dxf_output);
+        ASSERT_FALSE(over);
+        EXPECT_EQ(over.error(), "DWG: the file is 512 MB, larger than the 512 MB Brivok opens");
+    }
 }
 
 TEST(DwgBridge, OutputCap) {
@@ -134,6 +162,46 @@ TEST(DwgBridge, OutputCap) {
     auto under = bd::native::dwg_to_dxf_with(codec, some_dwg, 100, n - 1);
     ASSERT_FALSE(under);
     EXPECT_NE(under.error().find("produced more than"), std::string::npos);
+}
+
+TEST(DwgBridge, OutputCapOverGroups) {
+    Untouched input(36'909'875);
+    Double codec;
+    // Groups counted by their memory: one group of a long text passes a small cap, whatever the
+    // writer then returns.
+    const std::string long_text(2000, 'x');
+    codec.write_tags = [&](const bd::Document&, bd::TagSink& s) {
+        brivok_dxf::TagList one{brivok_dxf::Tag::text(1, long_text)};
+        (void)s.put(one);
+        return std::expected<void, std::string>();
+    };
+    auto r = bd::native::dwg_to_tags_with(codec, input.span(), bd::max_dwg_input, 2000);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(),
+              "DWG: converting this 35.2 MB file produced more than 0.0 MB of drawing data (the "
+              "limit); the file is probably damaged, or uses objects the DWG reader misreads");
+
+    // Groups of exactly the cap are accepted.
+    const brivok_dxf::TagList minimal = *brivok_dxf::parse(minimal_dxf);
+    std::uint64_t n = 0;
+    for (const auto& t : minimal) n += sizeof t + t.value.text().size();
+    codec.write_tags = {};
+    auto exact = bd::native::dwg_to_tags_with(codec, some_dwg, 100, n);
+    ASSERT_TRUE(exact) << exact.error();
+    EXPECT_FALSE(bd::native::dwg_to_tags_with(codec, some_dwg, 100, n - 1));
+}
+
+TEST(CappedTags, RefusesEveryPutOnceHit) {
+    brivok_dxf::TagList three{brivok_dxf::Tag::text(0, "A"), brivok_dxf::Tag::integer(70, 1), brivok_dxf::Tag::real(40, 1)};
+    bd::CappedTags w(3 * sizeof(brivok_dxf::Tag) + 1);
+    EXPECT_TRUE(w.put(three));
+    EXPECT_TRUE(w.put({}));
+    brivok_dxf::TagList one{brivok_dxf::Tag::text(1, "B")};
+    auto r = w.put(one);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "DXF size limit reached");
+    EXPECT_TRUE(w.hit());
+    EXPECT_EQ(w.tags().size(), 3u);
 }
 
 TEST(CappedWriter, RefusesEveryWriteOnceHit) {
@@ -166,12 +234,14 @@ TEST(DwgBridge, CodecFailuresAndTheirMessages) {
          "DWG\u2192DXF: no room"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        Double codec;
-        c.set(codec);
-        auto r = bd::native::dwg_to_dxf_with(codec, some_dwg, 100, 1000);
-        ASSERT_FALSE(r);
-        EXPECT_EQ(r.error(), c.message);
+        for (bool groups : {false, true}) {
+            SCOPED_TRACE(c.name + (groups ? ", groups" : ", text"));
+            Double codec;
+            c.set(codec);
+            auto r = dwg_read(groups, codec, some_dwg, 100, 1000);
+            ASSERT_FALSE(r);
+            EXPECT_EQ(r.error(), c.message);
+        }
     }
 }
 
@@ -250,6 +320,12 @@ TEST(DwgBridge, RepairsEntitiesCopyOnWriteAndCompletesHeader) {
         ASSERT_TRUE(r) << r.error();
         EXPECT_TRUE(checked);
         EXPECT_NE(text_of(*r).find("  9\r\n$ANGDIR\r\n 70\r\n1\r\n  9\r\n$FILLETRAD"), std::string::npos);
+        // The group form repairs the same and completes the same header.
+        checked = false;
+        auto groups = bd::native::dwg_to_tags_with(codec, some_dwg, 100, 1000);
+        ASSERT_TRUE(groups) << groups.error();
+        EXPECT_TRUE(checked);
+        EXPECT_EQ(*groups, *brivok_dxf::parse(text_of(*r)));
     }
     // The records outside the document were never changed.
     EXPECT_TRUE(shared->common.raw);
@@ -302,14 +378,17 @@ TEST(TableMerges, SpreadsClampsAndSkips) {
 
 TEST(DwgBridge, ReleaseTextsForWriting) {
     Double codec;
-    auto ok = bd::native::dxf_to_dwg_as(codec, bytes_of(minimal_dxf), " ac1027 ");
-    ASSERT_TRUE(ok) << ok.error();
-    EXPECT_EQ(text_of(*ok), "AC1027");
-    for (std::string v : {"AC1019", "2018"}) {
-        auto r = bd::native::dxf_to_dwg_as(codec, bytes_of(minimal_dxf), v);
-        ASSERT_FALSE(r);
-        EXPECT_EQ(r.error(), "DWG version `" + v +
-                                 "` can't be written (Brivok writes 2000, 2004, 2007, 2010, 2013, 2018)");
+    for (bool groups : {false, true}) {
+        SCOPED_TRACE(groups ? "groups" : "text");
+        auto ok = dwg_write(groups, codec, minimal_dxf, " ac1027 ");
+        ASSERT_TRUE(ok) << ok.error();
+        EXPECT_EQ(text_of(*ok), "AC1027");
+        for (std::string v : {"AC1019", "2018"}) {
+            auto r = dwg_write(groups, codec, minimal_dxf, v);
+            ASSERT_FALSE(r);
+            EXPECT_EQ(r.error(), "DWG version `" + v +
+                                     "` can't be written (Brivok writes 2000, 2004, 2007, 2010, 2013, 2018)");
+        }
     }
 }
 
@@ -354,6 +433,9 @@ TEST(DwgBridge, ConvertSetsTableStyleFlagsAndReportsFailures) {
         auto r = bd::native::convert(d, {}, bd::Release::AC1015);
         ASSERT_FALSE(r);
         EXPECT_EQ(r.error(), c.message);
+        auto g = bd::native::convert_tags(d, *brivok_dxf::parse(minimal_dxf), bd::Release::AC1015);
+        ASSERT_FALSE(g);
+        EXPECT_EQ(g.error(), c.message);
     }
 }
 

@@ -65,6 +65,7 @@ std::span<const Module> modules() {
         {"options", &options::specs, nullptr, nullptr},
         {"utility", &utility::specs, nullptr, nullptr},
         {"table", &tables::specs, nullptr, &tables::install},
+        {"tolerance", &tolerance::specs, nullptr, &tolerance::install},
         {"constraints", &constraints::specs, nullptr, &constraints::install},
     };
     return list;

@@ -22,6 +22,8 @@ namespace quote = brivok_base::quote;
 namespace raster = brivok_render::raster;
 
 constexpr double kMaxWindowCoordinate = 1e12;
+// The free border of a PNG fitted to the drawing, a fraction of the image.
+constexpr double kPngMargin = 0.05;
 
 // ---- The export messages ----
 
@@ -35,6 +37,26 @@ IoError window_empty(double width, double height) {
         fmt::format("export window: width and height must be positive (got {} x {})", quote::real(width), quote::real(height)));
 }
 IoError render_failed() { return IoError::message("render failed"); }
+
+// Pixels per drawing unit of the image, as framed below; 0 when the drawing is empty.
+double png_scale(const brivok_doc::Drawing& drawing, const brivok_doc::Space& space, std::uint32_t width,
+                 std::uint32_t height, const std::optional<ExportWindow>& window, double margin) {
+    const brivok_geom::Bounds2 box = window ? window->bounds() : drawing.extents(space);
+    if (box.min.x > box.max.x || box.min.y > box.max.y) return 0.0;
+    return (1.0 - margin) * std::min(width / std::max(box.width(), 1e-9), height / std::max(box.height(), 1e-9));
+}
+
+// Curves are tessellated no finer than a 32nd of a pixel of the image: finer steps paint the same
+// pixels and only cost time and memory in large drawings.
+brivok_render::RenderOptions png_options(const brivok_doc::Drawing& drawing, const brivok_doc::Space& space,
+                                         std::uint32_t width, std::uint32_t height,
+                                         const std::optional<ExportWindow>& window) {
+    brivok_render::RenderOptions options = brivok_render::RenderOptions::standard();
+    const double scale = png_scale(drawing, space, width, height, window, window ? 0.0 : kPngMargin);
+    const double fine = 1.0 / (32.0 * scale);
+    if (std::isfinite(fine) && fine > options.chord_tolerance) options.chord_tolerance = fine;
+    return options;
+}
 
 }  // namespace
 
@@ -62,7 +84,7 @@ std::expected<std::string, IoError> png_framed(const brivok_doc::Drawing& drawin
                                                std::uint32_t width, std::uint32_t height,
                                                const std::optional<ExportWindow>& window,
                                                brivok_render::PictureNotes* notes) {
-    const brivok_render::DisplayList list = brivok_render::build(drawing, space, brivok_render::RenderOptions{});
+    const brivok_render::DisplayList list = brivok_render::build(drawing, space, png_options(drawing, space, width, height, window));
     brivok_render::PictureNotes::take(notes, list);
     raster::View view;
     if (window) {
@@ -77,7 +99,7 @@ std::expected<std::string, IoError> png_framed(const brivok_doc::Drawing& drawin
             if (!(view.scale > 0.0) || !std::isfinite(view.scale)) view.scale = 1.0;
         }
     } else {
-        view = raster::View::fit(list.extents, width, height, 0.05);
+        view = raster::View::fit(list.extents, width, height, kPngMargin);
     }
     std::optional<std::string> png = raster::render_png(list, view, brivok_render::RasterOptions::export_png());
     if (!png) return std::unexpected(render_failed());

@@ -97,3 +97,85 @@ TEST(SvgExport, NeverWritesNonFiniteNumbers) {
     EXPECT_EQ(s.find("inf"), std::string::npos) << s.substr(0, 400);
     EXPECT_NE(s.find("<circle"), std::string::npos);
 }
+
+TEST(SvgExport, CurvesAreNativeElements) {
+    be::Common dashed;
+    dashed.linetype = "Dashed";
+    struct Case {
+        const char* name;
+        be::EntityKind kind;
+        be::Common common;
+        const char* want;  // empty: no native element
+    };
+    const Case cases[] = {
+        {"circle", be::Circle{{5, 5, 0}, 2}, {},
+         R"(<circle cx="5.000000" cy="5.000000" r="2.000000" fill="none" stroke="#000000" stroke-width="0.013333"/>)"},
+        {"quarter arc", be::Arc{{5, 5, 0}, 2, 0, brivok_geom::kPi / 2}, {},
+         R"(d="M7.000000 5.000000A2.000000 2.000000 0.000000 0 0 5.000000 3.000000"/>)"},
+        // Three quarters go in two pieces of at most half a turn.
+        {"long arc", be::Arc{{5, 5, 0}, 2, 0, 3 * brivok_geom::kPi / 2}, {},
+         R"(d="M7.000000 5.000000A2.000000 2.000000 0.000000 0 0 3.585786 3.585786)"
+         R"(A2.000000 2.000000 0.000000 0 0 5.000000 7.000000"/>)"},
+        {"upright ellipse", be::Ellipse{{10, 5, 0}, {0, 4, 0}, 0.5, 0, brivok_geom::kTau}, {},
+         R"(d="M10.000000 1.000000A4.000000 2.000000 -90.000000 0 0 10.000000 9.000000)"
+         R"(A4.000000 2.000000 -90.000000 0 0 10.000000 1.000000"/>)"},
+        {"dashed circle", be::Circle{{5, 5, 0}, 2}, dashed, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Drawing d = Drawing::bare();
+        d.linetypes.push_back(brivok_doc::tables::Linetype::simple("Dashed", "", {0.5, -0.25}));
+        add(d, c.kind, c.common);
+        const std::string s = svg(d, ExportWindow{0, 0, 20, 10});
+        if (*c.want != '\0') {
+            EXPECT_NE(s.find(c.want), std::string::npos) << s;
+            EXPECT_EQ(s.find("<polyline"), std::string::npos) << s;
+        } else {
+            EXPECT_EQ(s.find("fill=\"none\" stroke=\"#000000\" stroke-width=\"0.013333\"/>"), std::string::npos) << s;
+            EXPECT_EQ(s.find(" d=\"M"), std::string::npos) << s;
+            EXPECT_NE(s.find("<polyline"), std::string::npos) << s;
+        }
+    }
+}
+
+TEST(SvgExport, CurvesFollowBlockTransforms) {
+    // A circle in a block stretched twice along x is an ellipse; mirrored, an arc turns the other way.
+    struct Case {
+        const char* name;
+        be::EntityKind content;
+        brivok_geom::Vec3 scale;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"stretched circle", be::Circle{{0, 0, 0}, 2}, {2, 1, 1},
+         R"(d="M14.000000 5.000000A4.000000 2.000000 0.000000 0 0 6.000000 5.000000)"
+         R"(A4.000000 2.000000 0.000000 0 0 14.000000 5.000000"/>)"},
+        {"mirrored arc", be::Arc{{0, 0, 0}, 2, 0, brivok_geom::kPi / 2}, {-1, 1, 1},
+         R"(d="M8.000000 5.000000A2.000000 2.000000 0.000000 0 1 10.000000 3.000000"/>)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Drawing d = Drawing::bare();
+        auto block = std::make_shared<brivok_doc::tables::Block>("B");
+        (void)block->entities.push(be::Entity{brivok_doc::Handle(0x1000), be::Common{}, c.content});
+        d.blocks["B"] = std::move(block);
+        be::Insert i;
+        i.block = "B";
+        i.insert = {10, 5, 0};
+        i.scale = c.scale;
+        add(d, i);
+        const std::string s = svg(d, ExportWindow{0, 0, 20, 10});
+        EXPECT_NE(s.find(c.want), std::string::npos) << s;
+    }
+}
+
+TEST(SvgExport, DecimalsFollowThePictureSize) {
+    Drawing d = Drawing::bare();
+    add(d, be::Line{{0, 0, 0}, {20000, 0, 0}});
+    const std::string s = svg(d);
+    EXPECT_NE(s.find(R"(viewBox="0 0 20800.000 800.000")"), std::string::npos) << s;
+    EXPECT_NE(s.find(R"(points="400.000,400.000 20400.000,400.000 ")"), std::string::npos) << s;
+    // Negative coordinates keep their sign.
+    EXPECT_NE(svg(d, ExportWindow{100, -5, 120, 5}).find(R"(points="-100.000000,5.000000 19900.000000,5.000000 ")"),
+              std::string::npos);
+}

@@ -197,6 +197,12 @@ std::vector<CommandSpec> specs();
 }
 }  // namespace tables
 
+// 31: tolerance.cpp, and the module's install (the tolerance-frame slot of EXPLODE).
+namespace tolerance {
+std::vector<CommandSpec> specs();
+void install();
+}  // namespace tolerance
+
 // 32: constraints.cpp, and the registration of the after-command constraint upkeep.
 namespace constraints {
 std::vector<CommandSpec> specs();

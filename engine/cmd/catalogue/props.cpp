@@ -34,6 +34,7 @@ std::expected<Json, EngineError> run_dimstyle_delete(Session& session, const Jso
 std::expected<Json, EngineError> run_dimstyle_current(Session& session, const Json& params);
 std::expected<Json, EngineError> dim_override(Session& session, const Json& params);
 std::expected<Json, EngineError> run_linetype(Session& session, const Json& params);
+std::expected<Json, EngineError> run_mleaderstyle(Session& session, const Json& params);
 std::expected<Json, EngineError> run_tablestyle(Session& session, const Json& params);
 namespace linfile {
 MachineResult dash_linetype_machine(Session& session);
@@ -175,12 +176,13 @@ std::vector<CommandSpec> specs() {
             "tablestyle.cellstyle)} → styles")
         .machine(nullptr)
         .run(&run_tablestyle);
-    rows.pending<"mleaderstyle">("Multileader Style...")
+    rows.add("mleaderstyle", "Multileader Style...")
         .menu({"Format", "Multileader Style..."})
         .aliases({"mls"})
         .params(
             "{name, arrowSize?, textHeight?, landingGap?, dogleg?, textStyle?, annotative?, current?} → styles")
-        .machine(nullptr);
+        .machine(nullptr)
+        .run(&run_mleaderstyle);
     rows.add("ddptype", "Point Style...")
         .menu({"Format", "Point Style..."})
         .params("{pdmode, pdsize}")

@@ -1,0 +1,183 @@
+// DWG open and save through the file front door, on generated drawings of mixed entities (lines,
+// circles, arcs, light polylines of 2 to 40 vertices, texts, multiline texts, points, ellipses,
+// splines and block references): `open` reads DWG bytes into a drawing, `save` writes a drawing
+// as DWG bytes. Their `_text` twins take the older way, through DXF text formatted and parsed
+// again, for comparison. The figure that matters is bytes of DWG per second (target: 50 MB/s).
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <random>
+#include <span>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "doc/drawing.hpp"
+#include "dwg/bridge.hpp"
+#include "io/dxf_read/read.hpp"
+#include "io/dxf_write/tags.hpp"
+#include "io/front_door.hpp"
+
+namespace {
+
+// DXF text of `n` model-space entities; coordinates half typed-looking, half computed.
+std::string mixed_dxf(std::int64_t n) {
+    std::mt19937_64 rng(42);
+    std::uniform_real_distribution<double> u(-5000.0, 5000.0);
+    auto c = [&](bool round) {
+        double v = u(rng);
+        return round ? std::round(v * 100) / 100 : v;
+    };
+    std::string s =
+        "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1032\n  0\nENDSEC\n"
+        "  0\nSECTION\n  2\nTABLES\n  0\nTABLE\n  2\nLAYER\n"
+        "  0\nLAYER\n  2\nWalls\n 70\n0\n 62\n1\n  6\nCONTINUOUS\n"
+        "  0\nLAYER\n  2\nNotes\n 70\n0\n 62\n3\n  6\nCONTINUOUS\n  0\nENDTAB\n  0\nENDSEC\n"
+        "  0\nSECTION\n  2\nBLOCKS\n  0\nBLOCK\n  8\n0\n  2\nDoor\n 70\n0\n 10\n0\n 20\n0\n"
+        "  0\nLINE\n  8\n0\n 10\n0\n 20\n0\n 11\n0.9\n 21\n0\n"
+        "  0\nARC\n  8\n0\n 10\n0\n 20\n0\n 40\n0.9\n 50\n0\n 51\n90\n  0\nENDBLK\n  0\nENDSEC\n"
+        "  0\nSECTION\n  2\nENTITIES\n";
+    s.reserve(static_cast<std::size_t>(n) * 300);
+    for (std::int64_t i = 0; i < n; ++i) {
+        const bool r = i % 2 == 0;
+        const char* layer = i % 3 == 0 ? "Notes" : "Walls";
+        switch (i % 20) {
+            case 0: case 1: case 2: case 3: case 4: case 5:
+                s += fmt::format("  0\nLINE\n  8\n{}\n 10\n{}\n 20\n{}\n 11\n{}\n 21\n{}\n", layer, c(r), c(r), c(r), c(r));
+                break;
+            case 6: case 7: case 8:
+                s += fmt::format("  0\nCIRCLE\n  8\n{}\n 10\n{}\n 20\n{}\n 40\n{}\n", layer, c(r), c(r), 1 + i % 50);
+                break;
+            case 9: case 10:
+                s += fmt::format("  0\nARC\n  8\n{}\n 10\n{}\n 20\n{}\n 40\n{}\n 50\n{}\n 51\n{}\n", layer, c(r), c(r),
+                                 2 + i % 30, i % 360, (i * 7) % 360);
+                break;
+            case 11: case 12: {
+                const std::int64_t k = 2 + i % 39;
+                s += fmt::format("  0\nLWPOLYLINE\n  8\n{}\n 90\n{}\n 70\n{}\n", layer, k, i % 2);
+                for (std::int64_t v = 0; v < k; ++v) s += fmt::format(" 10\n{}\n 20\n{}\n", c(r), c(r));
+                break;
+            }
+            case 13: case 14:
+                s += fmt::format("  0\nTEXT\n  8\nNotes\n 10\n{}\n 20\n{}\n 40\n2.5\n  1\nRoom {}\n", c(r), c(r), i);
+                break;
+            case 15:
+                s += fmt::format("  0\nMTEXT\n  8\nNotes\n 10\n{}\n 20\n{}\n 40\n2.5\n 41\n40\n  1\nNote {}\\Psecond line\n",
+                                 c(r), c(r), i);
+                break;
+            case 16: case 17:
+                s += fmt::format("  0\nPOINT\n  8\n{}\n 10\n{}\n 20\n{}\n", layer, c(r), c(r));
+                break;
+            case 18:
+                if (i % 100 == 18) {
+                    s += fmt::format("  0\nSPLINE\n  8\n{}\n 70\n8\n 71\n3\n 72\n8\n 73\n4\n"
+                                     " 40\n0\n 40\n0\n 40\n0\n 40\n0\n 40\n1\n 40\n1\n 40\n1\n 40\n1\n",
+                                     layer);
+                    for (int v = 0; v < 4; ++v) s += fmt::format(" 10\n{}\n 20\n{}\n 30\n0\n", c(r), c(r));
+                } else {
+                    s += fmt::format("  0\nELLIPSE\n  8\n{}\n 10\n{}\n 20\n{}\n 11\n{}\n 21\n0\n 40\n0.5\n 41\n0\n 42\n6.283185307179586\n",
+                                     layer, c(r), c(r), 1 + i % 20);
+                }
+                break;
+            default:
+                s += fmt::format("  0\nINSERT\n  8\n{}\n  2\nDoor\n 10\n{}\n 20\n{}\n 50\n{}\n", layer, c(r), c(r), i % 4 * 90);
+                break;
+        }
+    }
+    s += "  0\nENDSEC\n  0\nEOF\n";
+    return s;
+}
+
+struct Fixture {
+    brivok_doc::Drawing drawing;
+    std::string dwg;
+};
+
+// The generated drawing of `n` entities and its DWG bytes, made once per size.
+const Fixture* fixture(std::int64_t n, benchmark::State& state) {
+    static std::map<std::int64_t, Fixture> made;
+    if (auto it = made.find(n); it != made.end()) return &it->second;
+    auto d = brivok_io::read(mixed_dxf(n), "mixed.dxf");
+    if (!d) {
+        state.SkipWithError(d.error().display().c_str());
+        return nullptr;
+    }
+    auto dwg = brivok_io::write_with(*d, "mixed.dwg", {});
+    if (!dwg) {
+        state.SkipWithError(dwg.error().display().c_str());
+        return nullptr;
+    }
+    return &made.emplace(n, Fixture{std::move(*d), std::move(*dwg)}).first->second;
+}
+
+std::span<const std::uint8_t> bytes_of(std::string_view s) {
+    return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+void report(benchmark::State& state, const Fixture& f) {
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.dwg.size()));
+    state.counters["dwg_bytes"] = static_cast<double>(f.dwg.size());
+}
+
+void open(benchmark::State& state) {
+    const Fixture* f = fixture(state.range(0), state);
+    if (!f) return;
+    for (auto _ : state) {
+        auto d = brivok_io::read(f->dwg, "mixed.dwg");
+        if (!d) state.SkipWithError(d.error().display().c_str());
+        benchmark::DoNotOptimize(d);
+    }
+    report(state, *f);
+}
+
+void open_text(benchmark::State& state) {
+    const Fixture* f = fixture(state.range(0), state);
+    if (!f) return;
+    for (auto _ : state) {
+        auto text = brivok_dwg::native::dwg_to_dxf(bytes_of(f->dwg));
+        if (!text) {
+            state.SkipWithError(text.error().c_str());
+            return;
+        }
+        auto d = brivok_io::dxf_read::read(std::string_view(reinterpret_cast<const char*>(text->data()), text->size()));
+        if (!d) state.SkipWithError(d.error().message().c_str());
+        benchmark::DoNotOptimize(d);
+    }
+    report(state, *f);
+}
+
+void save(benchmark::State& state) {
+    const Fixture* f = fixture(state.range(0), state);
+    if (!f) return;
+    for (auto _ : state) {
+        auto dwg = brivok_io::write_with(f->drawing, "mixed.dwg", {});
+        if (!dwg) state.SkipWithError(dwg.error().display().c_str());
+        benchmark::DoNotOptimize(dwg);
+    }
+    report(state, *f);
+}
+
+void save_text(benchmark::State& state) {
+    const Fixture* f = fixture(state.range(0), state);
+    if (!f) return;
+    for (auto _ : state) {
+        auto text = brivok_io::dxf_write::write(f->drawing);
+        if (!text) {
+            state.SkipWithError(text.error().display().c_str());
+            return;
+        }
+        auto dwg = brivok_dwg::native::dxf_to_dwg_as(bytes_of(*text), "AC1032");
+        if (!dwg) state.SkipWithError(dwg.error().c_str());
+        benchmark::DoNotOptimize(dwg);
+    }
+    report(state, *f);
+}
+
+}  // namespace
+
+BENCHMARK(open)->Arg(90'000)->Arg(900'000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(open_text)->Arg(90'000)->Arg(900'000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(save)->Arg(90'000)->Arg(900'000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(save_text)->Arg(90'000)->Arg(900'000)->Unit(benchmark::kMillisecond)->Iterations(2);
