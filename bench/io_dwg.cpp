@@ -109,6 +109,11 @@ const Fixture* fixture(std::int64_t n, benchmark::State& state) {
         state.SkipWithError(dwg.error().display().c_str());
         return nullptr;
     }
+    // One untimed open first, so that no variant pays for the heap's first growth.
+    if (!brivok_io::read(*dwg, "mixed.dwg")) {
+        state.SkipWithError("the generated DWG does not open");
+        return nullptr;
+    }
     return &made.emplace(n, Fixture{std::move(*d), std::move(*dwg)}).first->second;
 }
 
@@ -177,6 +182,7 @@ void save_text(benchmark::State& state) {
 
 }  // namespace
 
+// Each size is made once, by the first benchmark that asks for it.
 BENCHMARK(open)->Arg(90'000)->Arg(900'000)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(open_text)->Arg(90'000)->Arg(900'000)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(save)->Arg(90'000)->Arg(900'000)->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -10,6 +10,7 @@
 #include "bench/plan_drawing.hpp"
 #include "render/builder.hpp"
 #include "render/entity.hpp"
+#include "render/space.hpp"
 
 namespace be = brivok_doc::entity;
 using brivok_geom::Mat3;
@@ -39,5 +40,22 @@ void BM_BuildModelSpace(benchmark::State& state) {
     state.SetComplexityN(static_cast<std::int64_t>(n));
 }
 BENCHMARK(BM_BuildModelSpace)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+// The whole model space as exports build it, on one thread or on as many as asked (0: one per
+// core); the wall time is what counts.
+void BM_BuildSpaceThreads(benchmark::State& state) {
+    const brivok_doc::Drawing& d = drawing_of(1'000'000);
+    brivok_render::RenderOptions options;
+    options.threads = static_cast<unsigned>(state.range(0));
+    std::uint64_t prims = 0;
+    for (auto _ : state) {
+        const brivok_render::DisplayList l = brivok_render::build(d, brivok_doc::Space::model(), options);
+        prims = l.prims.size();
+        benchmark::DoNotOptimize(l.extents);
+    }
+    state.counters["prims"] = static_cast<double>(prims);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 1'000'000);
+}
+BENCHMARK(BM_BuildSpaceThreads)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->Iterations(3);
 
 }  // namespace

@@ -53,6 +53,20 @@ void raster_segments(benchmark::State& state, std::size_t run) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(n));
 }
 
+// A million segments painted in bands on one thread or on as many as asked (0: one per core);
+// the wall time is what counts.
+void BM_RasterThreads(benchmark::State& state) {
+    const brivok_render::DisplayList l = segments(1'000'000, 64);
+    const raster::View view = raster::View::fit(l.extents, kWidth, kHeight, 0.05);
+    brivok_render::RasterOptions options = brivok_render::RasterOptions::export_png();
+    options.threads = static_cast<unsigned>(state.range(0));
+    for (auto _ : state) {
+        auto img = raster::render(l, view, options);
+        benchmark::DoNotOptimize(img);
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 1'000'000);
+}
+
 // Colour runs as drawings have them (entities of a layer drawn together).
 void BM_RasterSegments(benchmark::State& state) { raster_segments(state, 64); }
 // The worst case for shared paths: every primitive changes colour.
@@ -94,5 +108,6 @@ void BM_BuildAndRaster(benchmark::State& state) {
 
 BENCHMARK(BM_RasterSegments)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RasterSegmentsColourEach)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RasterThreads)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 BENCHMARK(BM_EncodePng)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildAndRaster)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(2);

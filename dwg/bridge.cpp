@@ -63,6 +63,10 @@ std::expected<void, std::string> CappedTags::put(std::span<brivok_dxf::Tag> tags
     return {};
 }
 
+void CappedTags::reserve(std::uint64_t count) {
+    tags_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(count, limit_ / sizeof(brivok_dxf::Tag))));
+}
+
 void read_back(brivok_dxf::TagList& tags) {
     using brivok_dxf::ValueKind;
     std::string scratch;
@@ -368,6 +372,9 @@ std::expected<brivok_dxf::TagList, std::string> dwg_to_tags_with(const Codec& co
     auto doc = read_checked(codec, dwg, max_in);
     if (!doc) return std::unexpected(std::move(doc.error()));
     CappedTags sink(max_out);
+    // DWG holds about one group in four bytes; room for twice that spares the list its regrowth,
+    // and the part never written costs no memory.
+    sink.reserve(dwg.size() / 2);
     auto written = write_capped(*doc, dwg.size(), max_out, sink,
                                 [&](const Document& d, CappedTags& s) { return codec.write_dxf_tags(d, s); });
     if (!written) return std::unexpected(std::move(written.error()));

@@ -63,6 +63,8 @@ class CappedTags final : public TagSink {
 public:
     explicit CappedTags(std::uint64_t limit) : limit_(limit) {}
     std::expected<void, std::string> put(std::span<brivok_dxf::Tag> tags) override;
+    // Room for about `count` groups, never more than the limit allows.
+    void reserve(std::uint64_t count);
 
     const brivok_dxf::TagList& tags() const { return tags_; }
     brivok_dxf::TagList take() { return std::move(tags_); }

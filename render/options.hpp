@@ -19,6 +19,7 @@ struct RenderOptions {
     bool fill = true;                 // solids, wide polylines, hatches, masks and text are filled
     bool lineweights = false;         // widths reach the list; off makes every width 0
     bool curves = false;              // solid circles and elliptical arcs are noted (DisplayList::curves)
+    unsigned threads = 0;             // the most threads building model space uses; 0: one per core
 
     // The values of the PNG and SVG exports and of the MCP render tool.
     static RenderOptions standard() { return {}; }

@@ -11,10 +11,12 @@
 #include <new>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include <cairo.h>
 #include <png.h>
 
+#include "render/internal/pieces.hpp"
 #include "render/raster_internal.hpp"
 
 namespace brivok_render::raster {
@@ -28,6 +30,8 @@ bool finite(Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 // Fills are painted one primitive at a time, since the non-zero rule would let two primitives'
 // opposite triangles cancel out. Cairo strokes fastest in paths of a few dozen segments.
 constexpr std::size_t kBatchVertices = 64;
+// The fewest rows a band of a picture painted on several threads has.
+constexpr std::uint32_t kMinBandRows = 64;
 
 struct Rgb8 {
     std::uint8_t r = 0, g = 0, b = 0;
@@ -51,8 +55,9 @@ bool meets(const Bounds2& a, const Bounds2& b) {
 // 1 − (distance of its centre beyond the edge + 0.5), which is exact across a straight edge.
 class Coverage {
 public:
-    Coverage(std::uint32_t* words, std::uint32_t width, std::uint32_t height, bool antialias)
-        : words_(words), w_(width), h_(height), aa_(antialias) {}
+    // Paints image rows [row0, row0 + rows) of an image `width` wide, whose first word is `words`.
+    Coverage(std::uint32_t* words, std::uint32_t width, std::uint32_t row0, std::uint32_t rows, bool antialias)
+        : words_(words), w_(width), row0_(static_cast<int>(row0)), h_(rows), aa_(antialias) {}
 
     // A segment with round ends, in pixels.
     void capsule(Vec2 a, Vec2 b, double half_width) {
@@ -62,8 +67,8 @@ public:
         const Vec2 d = b - a;
         const double len2 = d.dot(d);
         const double len = std::sqrt(len2);
-        const int row0 = std::max(0, static_cast<int>(std::ceil(std::min(a.y, b.y) - reach - 0.5)));
-        const int row1 = std::min(static_cast<int>(h_) - 1, static_cast<int>(std::floor(std::max(a.y, b.y) + reach - 0.5)));
+        const int row0 = std::max(row0_, static_cast<int>(std::ceil(std::min(a.y, b.y) - reach - 0.5)));
+        const int row1 = std::min(row0_ + static_cast<int>(h_) - 1, static_cast<int>(std::floor(std::max(a.y, b.y) + reach - 0.5)));
         for (int row = row0; row <= row1; ++row) {
             const double yc = row + 0.5;
             // The capsule is convex: its row is one interval, the union of the two end discs and
@@ -95,7 +100,7 @@ public:
             if (!(xl <= xr)) continue;
             const int col0 = std::max(0, static_cast<int>(std::ceil(xl - 0.5)));
             const int col1 = std::min(static_cast<int>(w_) - 1, static_cast<int>(std::floor(xr - 0.5)));
-            std::uint8_t* mask_row = mask_.data() + std::size_t{w_} * static_cast<std::size_t>(row);
+            std::uint8_t* mask_row = mask_.data() + std::size_t{w_} * static_cast<std::size_t>(row - row0_);
             const double inv_len2 = len2 > 0.0 ? 1.0 / len2 : 0.0;
             const double reach2 = reach * reach;
             for (int col = col0; col <= col1; ++col) {
@@ -115,10 +120,10 @@ public:
     void square(double x0, double y0, double x1, double y1) {
         const int col0 = std::max(0, static_cast<int>(std::floor(x0)));
         const int col1 = std::min(static_cast<int>(w_) - 1, static_cast<int>(std::ceil(x1)) - 1);
-        const int row0 = std::max(0, static_cast<int>(std::floor(y0)));
-        const int row1 = std::min(static_cast<int>(h_) - 1, static_cast<int>(std::ceil(y1)) - 1);
+        const int row0 = std::max(row0_, static_cast<int>(std::floor(y0)));
+        const int row1 = std::min(row0_ + static_cast<int>(h_) - 1, static_cast<int>(std::ceil(y1)) - 1);
         for (int row = row0; row <= row1; ++row) {
-            std::uint8_t* mask_row = mask_.data() + std::size_t{w_} * static_cast<std::size_t>(row);
+            std::uint8_t* mask_row = mask_.data() + std::size_t{w_} * static_cast<std::size_t>(row - row0_);
             for (int col = col0; col <= col1; ++col) {
                 double cov;
                 if (aa_) {
@@ -182,12 +187,15 @@ private:
     void mark(std::uint8_t* mask_row, int col, int row, double cov) {
         const auto k = static_cast<std::uint8_t>(cov * 255.0 + 0.5);
         std::uint8_t& m = mask_row[col];
-        if (m == 0 && k > 0) touched_.push_back(static_cast<std::uint32_t>(std::size_t{w_} * static_cast<std::size_t>(row) + col));
+        if (m == 0 && k > 0) {
+            touched_.push_back(static_cast<std::uint32_t>(std::size_t{w_} * static_cast<std::size_t>(row - row0_) + col));
+        }
         m = std::max(m, k);
     }
 
     std::uint32_t* words_;
     std::uint32_t w_;
+    int row0_;
     std::uint32_t h_;
     bool aa_;
     std::vector<std::uint8_t> mask_;
@@ -421,34 +429,91 @@ void cut_path_of(Canvas& c, std::span<const Vec2> pts, const Bounds2& box) {
     }
 }
 
-void paint(Canvas& canvas, const DisplayList& list, const Frame& f, const RasterOptions& o) {
+// The image rows one painter fills, [y0, y1) in pixels. Every painter walks the whole list and
+// keeps its batches of one colour (Canvas::use) and its fills' breaks (Canvas::flush) as one
+// painter of the whole image would, so that each row comes out the same; it only leaves out
+// the drawing of what cannot reach its rows.
+struct Band {
+    double y0 = 0.0;
+    double y1 = 0.0;
+
+    // Whether something spanning pixel rows [top, bottom], grown by `margin` pixels, may touch the band.
+    bool meets(double top, double bottom, double margin) const { return bottom + margin >= y0 && top - margin <= y1; }
+};
+
+// Widths beyond a million pixels paint no differently and would push coordinates out of range.
+constexpr double kMaxWidth = 1e6;
+
+double hairline_of(const RasterOptions& o) {
+    return o.line_width > 0.0f ? std::min(double{o.line_width}, kMaxWidth) : 0.0;
+}
+
+// The stroke width of a polyline, pixels.
+double width_of(const DPrim& prim, const RasterOptions& o) {
+    double width = hairline_of(o);
+    if (o.px_per_mm > 0.0f && prim.width > 0.0f) width = std::min(std::max(width, double{prim.width} * o.px_per_mm), kMaxWidth);
+    return width;
+}
+
+// The pixel rows a polyline's stroke may touch, measured once for all bands; `drawn` is false
+// for one wholly outside the image, which no painter batches.
+struct RowSpan {
+    float top = 0.0f;
+    float bottom = 0.0f;
+    bool drawn = false;
+};
+
+std::vector<RowSpan> row_spans(const DisplayList& list, const Frame& f, const RasterOptions& o) {
+    std::vector<RowSpan> spans(list.prims.size());
+    for (std::size_t i = 0; i < list.prims.size(); ++i) {
+        const DPrim& prim = list.prims[i];
+        if (prim.kind != PrimKind::Polyline) continue;
+        const std::span<const Vec2> v = list.vertices_of(prim);
+        if (v.size() < 2) continue;
+        const Bounds2 box = Bounds2::from_points(v);
+        if (box.is_empty() || !meets(box, f.window)) continue;
+        const double margin = width_of(prim, o) / 2.0 + 2.0;
+        spans[i] = {static_cast<float>(f.px({0.0, box.max.y}).y - margin),
+                    static_cast<float>(f.px({0.0, box.min.y}).y + margin), true};
+    }
+    return spans;
+}
+
+// spans: the row spans of the polylines (empty when one painter paints the whole image).
+void paint(Canvas& canvas, const DisplayList& list, const Frame& f, const RasterOptions& o, const Band& band,
+           std::span<const RowSpan> spans) {
     const RasterOptions::Rgb bg = o.background;
     const double luma = (0.2126 * bg.r + 0.7152 * bg.g + 0.0722 * bg.b) / 255.0;
     const Rgb8 contrast = luma < 0.5 ? Rgb8{255, 255, 255} : Rgb8{0, 0, 0};
     const Rgb8 background{bg.r, bg.g, bg.b};
-    // Widths beyond a million pixels paint no differently and would push coordinates out of range.
-    constexpr double kMaxWidth = 1e6;
-    const double hairline = o.line_width > 0.0f ? std::min(double{o.line_width}, kMaxWidth) : 0.0;
+    const double hairline = hairline_of(o);
     const auto w = static_cast<double>(f.view.width);
     const auto h = static_cast<double>(f.view.height);
 
     std::vector<Vec2> pts;
     std::vector<Vec2> tmp;
-    for (const DPrim& prim : list.prims) {
-        const std::span<const Vec2> v = list.vertices_of(prim);
+    for (std::size_t i = 0; i < list.prims.size(); ++i) {
+        const DPrim& prim = list.prims[i];
         const Rgb8 colour = prim.contrast ? contrast : Rgb8{prim.r, prim.g, prim.b};
+        if (!spans.empty() && prim.kind == PrimKind::Polyline) {
+            const RowSpan& s = spans[i];
+            if (!s.drawn) continue;
+            if (!band.meets(s.top, s.bottom, 0.0)) {
+                // Not in these rows, but part of the batches all the same.
+                canvas.use(Canvas::Style::Round, colour, width_of(prim, o));
+                continue;
+            }
+        }
+        const std::span<const Vec2> v = list.vertices_of(prim);
         switch (prim.kind) {
             case PrimKind::Polyline: {
                 if (v.size() < 2) break;
                 const Bounds2 box = Bounds2::from_points(v);
                 if (box.is_empty() || !meets(box, f.window)) break;
-                double width = hairline;
-                if (o.px_per_mm > 0.0f && prim.width > 0.0f) {
-                    width = std::min(std::max(width, double{prim.width} * o.px_per_mm), kMaxWidth);
-                }
+                const double width = width_of(prim, o);
+                canvas.use(Canvas::Style::Round, colour, width);
                 pts.clear();
                 for (Vec2 q : v) pts.push_back(f.px(q));
-                canvas.use(Canvas::Style::Round, colour, width);
                 const Bounds2 g = f.guard(width);
                 if (std::all_of(pts.begin(), pts.end(), [&](Vec2 q) { return inside(q, g); })) {
                     path_of(canvas, pts);
@@ -476,6 +541,7 @@ void paint(Canvas& canvas, const DisplayList& list, const Frame& f, const Raster
             case PrimKind::BackgroundTriangles: {
                 const Bounds2 g = f.guard(0.0);
                 bool any = false;
+                bool here = false;
                 for (std::size_t i = 0; i + 3 <= v.size(); i += 3) {
                     pts.assign({f.px(v[i]), f.px(v[i + 1]), f.px(v[i + 2])});
                     if (!std::all_of(pts.begin(), pts.end(), finite)) continue;
@@ -484,10 +550,18 @@ void paint(Canvas& canvas, const DisplayList& list, const Frame& f, const Raster
                         cut_polygon(pts, tmp, g);
                         if (pts.size() < 3) continue;
                     }
-                    canvas.polygon(pts);
                     any = true;
+                    const auto [top, bottom] =
+                        std::minmax_element(pts.begin(), pts.end(), [](Vec2 a, Vec2 b) { return a.y < b.y; });
+                    if (!band.meets(top->y, bottom->y, 1.0)) continue;
+                    canvas.polygon(pts);
+                    here = true;
                 }
-                if (any) canvas.fill(prim.kind == PrimKind::Triangles ? colour : background);
+                if (here) {
+                    canvas.fill(prim.kind == PrimKind::Triangles ? colour : background);
+                } else if (any) {
+                    canvas.flush();
+                }
                 break;
             }
             case PrimKind::Point: {
@@ -567,6 +641,29 @@ View View::fit(const Bounds2& box, std::uint32_t width, std::uint32_t height, do
     return v;
 }
 
+// Words to bytes in place. Everything is painted opaque, so the alpha is normally 255 and the
+// colour needs no un-premultiplying.
+void to_bytes(std::uint32_t* words, std::size_t n) {
+    auto* bytes = reinterpret_cast<std::uint8_t*>(words);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint32_t w = words[i];
+        const std::uint32_t a = w >> 24;
+        std::uint32_t r = (w >> 16) & 0xFF;
+        std::uint32_t g = (w >> 8) & 0xFF;
+        std::uint32_t b = w & 0xFF;
+        if (a != 255 && a != 0) {
+            r = std::min(255u, (r * 255 + a / 2) / a);
+            g = std::min(255u, (g * 255 + a / 2) / a);
+            b = std::min(255u, (b * 255 + a / 2) / a);
+        }
+        std::uint8_t* px = bytes + i * 4;
+        px[0] = static_cast<std::uint8_t>(r);
+        px[1] = static_cast<std::uint8_t>(g);
+        px[2] = static_cast<std::uint8_t>(b);
+        px[3] = static_cast<std::uint8_t>(a);
+    }
+}
+
 namespace internal {
 
 std::optional<Image> render_with(const DisplayList& list, const View& view, const RasterOptions& options, Lines lines) {
@@ -589,46 +686,44 @@ std::optional<Image> render_with(const DisplayList& list, const View& view, cons
     const RasterOptions::Rgb bg = options.background;
     const std::uint32_t bg_word = 0xFF000000u | (std::uint32_t{bg.r} << 16) | (std::uint32_t{bg.g} << 8) | bg.b;
     auto* words = reinterpret_cast<std::uint32_t*>(img.rgba.data());
-    std::fill(words, words + pixels, bg_word);
 
-    cairo_surface_t* surface = cairo_image_surface_create_for_data(img.rgba.data(), CAIRO_FORMAT_ARGB32,
-                                                                   static_cast<int>(view.width),
-                                                                   static_cast<int>(view.height), stride);
-    cairo_t* cr = cairo_create(surface);
-    Coverage coverage(words, view.width, view.height, options.antialias);
-    bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS && (lines == Lines::Cairo || coverage.ready());
-    if (ok) {
-        cairo_set_antialias(cr, options.antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
-        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-        cairo_set_miter_limit(cr, 4.0);
-        Canvas canvas(cr, lines == Lines::Coverage ? &coverage : nullptr);
-        paint(canvas, list, Frame(view), options);
-        cairo_surface_flush(surface);
-        ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
-    }
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
-    if (!ok) return std::nullopt;
-
-    // Words to bytes in place. Everything is painted opaque, so the alpha is normally 255 and
-    // the colour needs no un-premultiplying.
-    for (std::size_t i = 0; i < pixels; ++i) {
-        const std::uint32_t w = words[i];
-        const std::uint32_t a = w >> 24;
-        std::uint32_t r = (w >> 16) & 0xFF;
-        std::uint32_t g = (w >> 8) & 0xFF;
-        std::uint32_t b = w & 0xFF;
-        if (a != 255 && a != 0) {
-            r = std::min(255u, (r * 255 + a / 2) / a);
-            g = std::min(255u, (g * 255 + a / 2) / a);
-            b = std::min(255u, (b * 255 + a / 2) / a);
+    // Bands of rows painted side by side, one per thread; Cairo's own lines stay on one thread,
+    // as the reference.
+    const unsigned threads = lines == Lines::Cairo ? 1u : brivok_render::internal::threads_for(options.threads);
+    const std::uint32_t bands = std::clamp<std::uint32_t>(threads, 1u,
+                                                          std::max(1u, view.height / kMinBandRows));
+    const Frame frame(view);
+    const std::vector<RowSpan> spans = bands > 1 ? row_spans(list, frame, options) : std::vector<RowSpan>{};
+    auto paint_band = [&](std::uint32_t k) {
+        const std::uint32_t y0 = static_cast<std::uint32_t>(std::uint64_t{view.height} * k / bands);
+        const std::uint32_t y1 = static_cast<std::uint32_t>(std::uint64_t{view.height} * (k + 1) / bands);
+        std::uint32_t* band_words = words + std::size_t{view.width} * y0;
+        std::fill(band_words, band_words + std::size_t{view.width} * (y1 - y0), bg_word);
+        cairo_surface_t* surface = cairo_image_surface_create_for_data(
+            img.rgba.data() + static_cast<std::size_t>(stride) * y0, CAIRO_FORMAT_ARGB32, static_cast<int>(view.width),
+            static_cast<int>(y1 - y0), stride);
+        cairo_t* cr = cairo_create(surface);
+        Coverage coverage(band_words, view.width, y0, y1 - y0, options.antialias);
+        bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS && (lines == Lines::Cairo || coverage.ready());
+        if (ok) {
+            cairo_translate(cr, 0.0, -static_cast<double>(y0));
+            cairo_set_antialias(cr, options.antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+            cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+            cairo_set_miter_limit(cr, 4.0);
+            Canvas canvas(cr, lines == Lines::Coverage ? &coverage : nullptr);
+            paint(canvas, list, frame, options, Band{static_cast<double>(y0), static_cast<double>(y1)}, spans);
+            cairo_surface_flush(surface);
+            ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
         }
-        std::uint8_t* px = img.rgba.data() + i * 4;
-        px[0] = static_cast<std::uint8_t>(r);
-        px[1] = static_cast<std::uint8_t>(g);
-        px[2] = static_cast<std::uint8_t>(b);
-        px[3] = static_cast<std::uint8_t>(a);
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+        if (ok) to_bytes(band_words, std::size_t{view.width} * (y1 - y0));
+        return ok;
+    };
+    if (!brivok_render::internal::run_pieces(bands, threads, [&](std::size_t k) { return paint_band(static_cast<std::uint32_t>(k)); })) {
+        return std::nullopt;
     }
+
     return img;
 }
 

@@ -26,9 +26,10 @@ struct RasterOptions {
     float px_per_mm = 0.0f;   // pixels per millimetre of lineweight; ≤ 0 ignores lineweights
     Rgb background{255, 255, 255};
     bool antialias = true;
+    unsigned threads = 0;     // the most threads painting uses (bands of rows); 0: one per core
 
     // The options of PNG export and of the render tool: hairlines on the dark background.
-    static RasterOptions export_png() { return {1.0f, 0.0f, {33, 40, 48}, true}; }
+    static RasterOptions export_png() { return {1.0f, 0.0f, {33, 40, 48}, true, 0}; }
 };
 
 namespace raster {

@@ -1,5 +1,6 @@
 #include "render/space.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -11,6 +12,8 @@
 #include "render/builder.hpp"
 #include "render/context.hpp"
 #include "render/entity.hpp"
+#include "render/insert.hpp"
+#include "render/internal/pieces.hpp"
 #include "render/paper.hpp"
 #include "render/pen.hpp"
 #include "render/plotstyle.hpp"
@@ -185,6 +188,121 @@ private:
     std::optional<std::vector<Bounds2>> model_boxes_;
 };
 
+// ---- Model space in parallel ----
+
+// Entities per piece of a parallel build; a drawing of fewer than two pieces is built on one thread.
+constexpr std::size_t kPieceEntities = 4096;
+
+unsigned build_threads(const RenderOptions& o, std::size_t entities) {
+    const unsigned cores = internal::threads_for(o.threads);
+    const std::size_t pieces = (entities + kPieceEntities - 1) / kPieceEntities;
+    return static_cast<unsigned>(std::min<std::size_t>(cores, pieces));
+}
+
+std::uint64_t saturating_sum(std::uint64_t a, std::uint64_t b) {
+    return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
+}
+
+// Where a piece's primitives and vertices go in the joined list.
+struct PieceAt {
+    std::size_t prim = 0;
+    std::size_t vertex = 0;
+    std::size_t triangle = 0;
+};
+
+// Copies a piece's primitives and vertices to their places in the joined list (sized already),
+// their indices moved by what comes before them.
+void copy_piece(DisplayList& out, const DisplayList& piece, const PieceAt& at) {
+    for (std::size_t i = 0; i < piece.prims.size(); ++i) {
+        DPrim p = piece.prims[i];
+        p.first += static_cast<std::uint32_t>(uses_triangle_pool(p.kind) ? at.triangle : at.vertex);
+        out.prims[at.prim + i] = p;
+    }
+    std::copy(piece.vertices.begin(), piece.vertices.end(), out.vertices.begin() + static_cast<std::ptrdiff_t>(at.vertex));
+    std::copy(piece.triangles.begin(), piece.triangles.end(),
+              out.triangles.begin() + static_cast<std::ptrdiff_t>(at.triangle));
+}
+
+// Appends the rest of a piece (what is small or sparse) to the joined list.
+void join_rest(DisplayList& out, DisplayList& piece, const PieceAt& at) {
+    const auto prim_base = static_cast<std::uint32_t>(at.prim);
+    out.layers.insert(out.layers.end(), piece.layers.begin(), piece.layers.end());
+    for (PlotText& t : piece.texts) {
+        if (t.prim != PlotText::kUnlinked && t.prim != PlotText::kClipped) t.prim += prim_base;
+        out.texts.push_back(std::move(t));
+    }
+    if (!piece.pens.empty()) {
+        out.pens.resize(at.prim);
+        out.pens.insert(out.pens.end(), piece.pens.begin(), piece.pens.end());
+    }
+    for (Curve& c : piece.curves) {
+        c.prim += prim_base;
+        out.curves.push_back(c);
+    }
+    if (!piece.extents.is_empty()) out.extents = out.extents.union_with(piece.extents);
+    out.inserts = saturating_sum(out.inserts, piece.inserts);
+    out.nesting_cut = out.nesting_cut || piece.nesting_cut;
+}
+
+// Model space built in pieces of consecutive entities on several threads and joined in order:
+// the same list as one builder makes, as long as no piece meets a limit that depends on what
+// came before it (the list's budget, the expansion count of block references). None when one
+// does, or when a piece fails: the caller builds on one thread then.
+std::optional<DisplayList> build_model_parallel(const Drawing& d, const RenderOptions& o, const Styler* styler,
+                                                bool plot, unsigned threads) {
+    std::vector<const be::Entity*> entities;
+    entities.reserve(static_cast<std::size_t>(d.model.len()));
+    for (const auto& e : d.model) entities.push_back(e.get());
+    const std::size_t pieces = (entities.size() + kPieceEntities - 1) / kPieceEntities;
+    std::vector<DisplayList> lists(pieces);
+    const bool built = internal::run_pieces(pieces, threads, [&](std::size_t k) {
+        Builder b(d, o, styler, plot);
+        const std::size_t end = std::min(entities.size(), (k + 1) * kPieceEntities);
+        for (std::size_t i = k * kPieceEntities; i < end; ++i) {
+            const be::Entity& e = *entities[i];
+            entity(b, top_ctx(d, Mat3::identity(), e.handle.value(), {}, {}), e);
+        }
+        lists[k] = b.take();
+        return true;
+    });
+    if (!built) return std::nullopt;
+
+    std::vector<PieceAt> at(pieces);
+    std::uint64_t inserts = 0;
+    PieceAt end;
+    for (std::size_t k = 0; k < pieces; ++k) {
+        const DisplayList& l = lists[k];
+        if (l.exhausted) return std::nullopt;
+        inserts = saturating_sum(inserts, l.inserts);
+        at[k] = end;
+        end.prim += l.prims.size();
+        end.vertex += l.vertices.size();
+        end.triangle += l.triangles.size();
+    }
+    const Budget budget;
+    constexpr std::uint64_t kIndexLimit = std::numeric_limits<std::uint32_t>::max();
+    if (inserts > kMaxExpansions || end.prim > budget.prims || end.vertex + end.triangle > budget.vertices ||
+        end.vertex > kIndexLimit || end.triangle > kIndexLimit) {
+        return std::nullopt;
+    }
+    DisplayList out;
+    out.prims.resize(end.prim);
+    out.vertices.resize(end.vertex);
+    out.triangles.resize(end.triangle);
+    if (!internal::run_pieces(pieces, threads, [&](std::size_t k) {
+            copy_piece(out, lists[k], at[k]);
+            // The piece's big pools are not needed any more.
+            lists[k].prims = {};
+            lists[k].vertices = {};
+            lists[k].triangles = {};
+            return true;
+        })) {
+        return std::nullopt;
+    }
+    for (std::size_t k = 0; k < pieces; ++k) join_rest(out, lists[k], at[k]);
+    return out;
+}
+
 void draw_each(const Drawing& d, Builder& b, const be::Entity& e) {
     entity(b, top_ctx(d, Mat3::identity(), e.handle.value(), {}, {}), e);
 }
@@ -230,6 +348,12 @@ DisplayList build_space(const Drawing& d, const brivok_doc::Space& space, const 
     } else if (!plot && layout != nullptr && layout->pageSetup.showPlotStyles) {
         if (auto table = brivok_doc::plotstyle::plot_style_table(d, layout->pageSetup.plotStyleTable)) {
             styler.emplace(d, std::move(table));
+        }
+    }
+
+    if (space.is_model()) {
+        if (const unsigned threads = build_threads(o, static_cast<std::size_t>(d.model.len())); threads > 1) {
+            if (auto built = build_model_parallel(d, o, styler ? &*styler : nullptr, plot, threads)) return std::move(*built);
         }
     }
 

@@ -252,3 +252,44 @@ TEST(Raster, CoverageLinesMatchTheReference) {
         EXPECT_LT(static_cast<double>(far) / static_cast<double>(fast->rgba.size()), 0.002);
     }
 }
+
+TEST(Raster, BandsOnSeveralThreadsPaintTheSameImage) {
+    // Overlapping lines of a few colours (some wide), fills and background fills across band
+    // edges, points, and a construction line, painted in one band and in several.
+    br::DisplayList l;
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> pos(-150.0, 150.0);
+    std::uniform_real_distribution<double> step(-40.0, 40.0);
+    for (int i = 0; i < 3000; ++i) {
+        br::DPrim p = colour(static_cast<std::uint8_t>(rng() % 3 * 120), static_cast<std::uint8_t>(rng() % 2 * 200), 90);
+        p.width = static_cast<float>(rng() % 4) * 1.5f;
+        const Vec2 a{pos(rng), pos(rng)};
+        switch (i % 10) {
+            case 7: br::push_raw(l, p, PrimKind::Point, std::vector<Vec2>{a}); break;
+            case 8:
+                br::push_raw(l, p, i % 20 == 8 ? PrimKind::Triangles : PrimKind::BackgroundTriangles,
+                             std::vector<Vec2>{a, a + Vec2(step(rng), 3 * step(rng)), a + Vec2(step(rng), step(rng)),
+                                               a, a + Vec2(5, 60), a + Vec2(30, 0)});
+                break;
+            default: {
+                std::vector<Vec2> pts{a};
+                for (std::size_t k = 0, n = 1 + rng() % 5; k < n; ++k) pts.push_back(pts.back() + Vec2(step(rng), step(rng)));
+                br::push_raw(l, p, PrimKind::Polyline, pts);
+            }
+        }
+    }
+    br::push_raw(l, colour(250, 250, 0), PrimKind::ConstructionLine, std::vector<Vec2>{{0, 0}, {0.6, 0.8}});
+    const raster::View view{0, 0, 1.3, 300, 517};
+    for (const bool aa : {true, false}) {
+        SCOPED_TRACE(aa);
+        br::RasterOptions o = kDark;
+        o.px_per_mm = 2.0f;
+        o.antialias = aa;
+        o.threads = 1;
+        const auto one = raster::render(l, view, o);
+        o.threads = 3;
+        const auto many = raster::render(l, view, o);
+        ASSERT_TRUE(one && many);
+        EXPECT_TRUE(one->rgba == many->rgba);
+    }
+}

@@ -377,3 +377,87 @@ TEST(BuildSpace, ViewportsInModelSpaceAreBorders) {
     EXPECT_TRUE(tagged(l, 0).empty());
     EXPECT_EQ(l.prims.size(), 5u);
 }
+
+TEST(BuildSpace, ModelSpaceOnSeveralThreadsIsTheSameList) {
+    // Enough entities for several pieces, of every kind of primitive, with filled TrueType text,
+    // block references, layers and curves; plot mode and not.
+    Drawing d = Drawing::bare();
+    brivok_doc::tables::TextStyle sans;
+    sans.name = "Sans";
+    sans.font = "DejaVuSans.ttf";
+    d.text_styles.push_back(sans);
+    d.layers.emplace_back("Walls");
+    d.linetypes.push_back(brivok_doc::tables::Linetype::simple("Dashed", "", {0.5, -0.25}));
+    auto block = std::make_shared<brivok_doc::tables::Block>("B");
+    (void)block->entities.push(be::Entity{Handle(0x10000), be::Common{}, be::Circle{{0, 0, 0}, 0.5}});
+    (void)block->entities.push(be::Entity{Handle(0x10001), be::Common{}, be::Line{{0, 0, 0}, {1, 1, 0}}});
+    d.blocks["B"] = std::move(block);
+    for (int i = 0; i < 20'000; ++i) {
+        const double x = i % 150;
+        const double y = i / 150;
+        be::Common c;
+        if (i % 3 == 0) c.layer = "Walls";
+        if (i % 7 == 0) c.color = Color::index(static_cast<std::uint8_t>(1 + i % 9));
+        if (i % 11 == 0) c.linetype = "Dashed";
+        switch (i % 8) {
+            case 0: line(d, Space::model(), {x, y}, {x + 0.8, y + 0.3}, c); break;
+            case 1: add(d, Space::model(), be::Circle{{x, y, 0}, 0.3}, c); break;
+            case 2: add(d, Space::model(), be::Arc{{x, y, 0}, 0.4, 0.5, 2.5}, c); break;
+            case 3: {
+                be::Text t;
+                t.insert = {x, y, 0};
+                t.height = 0.4;
+                t.value = "Ab";
+                t.style = i % 16 == 3 ? "Sans" : "";
+                add(d, Space::model(), t, c);
+                break;
+            }
+            case 4: {
+                be::Solid s;
+                s.corners = {Vec3{x, y, 0}, Vec3{x + 0.2, y, 0}, Vec3{x, y + 0.2, 0}, Vec3{x + 0.2, y + 0.2, 0}};
+                add(d, Space::model(), be::EntityKind::of<be::EntityKind::Type::Solid>(s), c);
+                break;
+            }
+            case 5: {
+                be::Insert r;
+                r.block = "B";
+                r.insert = {x, y, 0};
+                add(d, Space::model(), r, c);
+                break;
+            }
+            case 6: add(d, Space::model(), be::Point{{x, y, 0}, 0.0}, c); break;
+            default: add(d, Space::model(), be::Ellipse{{x, y, 0}, {0.4, 0.1, 0}, 0.5, 0.0, 4.0}, c); break;
+        }
+    }
+    add(d, Space::model(), be::EntityKind::of<be::EntityKind::Type::XLine>(be::RayLine{{0, 0, 0}, {1, 0, 0}}));
+    for (const bool plot : {false, true}) {
+        SCOPED_TRACE(plot ? "plot" : "display");
+        br::RenderOptions one;
+        one.curves = true;
+        one.threads = 1;
+        br::RenderOptions many = one;
+        many.threads = 3;
+        const br::DisplayList a = br::build_space(d, Space::model(), one, plot);
+        const br::DisplayList b = br::build_space(d, Space::model(), many, plot);
+        ASSERT_GT(a.prims.size(), 20'000u);
+        EXPECT_TRUE(a.prims == b.prims);
+        EXPECT_TRUE(a.vertices == b.vertices);
+        EXPECT_TRUE(a.triangles == b.triangles);
+        EXPECT_TRUE(a.layers == b.layers);
+        EXPECT_TRUE(a.pens == b.pens);
+        EXPECT_TRUE(a.curves == b.curves);
+        EXPECT_FALSE(a.curves.empty());
+        EXPECT_EQ(a.extents, b.extents);
+        EXPECT_EQ(a.inserts, b.inserts);
+        ASSERT_EQ(a.texts.size(), b.texts.size());
+        for (std::size_t i = 0; i < a.texts.size(); ++i) {
+            EXPECT_EQ(a.texts[i].prim, b.texts[i].prim);
+            EXPECT_EQ(a.texts[i].origin, b.texts[i].origin);
+            EXPECT_EQ(a.texts[i].glyph, b.texts[i].glyph);
+        }
+        if (plot) {
+            EXPECT_EQ(a.layers.size(), a.prims.size());
+            EXPECT_FALSE(a.texts.empty());
+        }
+    }
+}
