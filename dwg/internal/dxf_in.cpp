@@ -522,7 +522,7 @@ private:
                     break;
                 }
         // A type no program knows is kept as a proxy whose data are its groups; but the types
-        // the writer makes by default (view styles) are left out and made anew.
+        // the writer makes by default (materials, view styles) are left out and made anew.
         const bool foreign = (!t.schema && !src.type.empty() && !default_schema(src.type)) ||
                              (t.schema && beyond_program(*t.schema, body));
         if (foreign) {
@@ -820,21 +820,19 @@ private:
     // ---- OBJECTS ----
 
     void objects(Tags tags) {
-        // From R2010 cell style maps are no records of their own in DWG: their table styles take
-        // them in. Drawings of earlier releases hold them as records as well.
-        const bool maps_are_records = r_.release <= Release::AC1021;
+        // Cell style maps are no records of their own in DWG: their table styles take them in.
         std::unordered_map<std::uint64_t, Tags> cell_style_maps;
         for (const auto& src : brivok_dxf::records(tags)) {
-            if (src.type != "CELLSTYLEMAP" || maps_are_records) {
+            if (src.type != "CELLSTYLEMAP") {
                 // An entity here belongs to the object that owns it, not to a space.
                 if (auto rec = record(src); rec && rec->entity) rec->common.entmode = 0;
-                if (src.type != "CELLSTYLEMAP") continue;
+                continue;
             }
             std::uint64_t h = DxfIn::hex(DxfIn::find(5, src.tags));
             r_.max_handle = std::max(r_.max_handle, h);
-            if (h && !maps_are_records) r_.dropped.insert(h);
+            if (h) r_.dropped.insert(h);
             if (h && !cell_style_maps.contains(h)) cell_style_maps.emplace(h, src.tags);
-            else if (!maps_are_records) ++r_.stats.records_left_out;
+            else ++r_.stats.records_left_out;
         }
         if (!cell_style_maps.empty()) fold_cell_style_maps(cell_style_maps);
     }
@@ -870,7 +868,7 @@ private:
             tablestyle_cell_styles_in(in, groups);
             maps.erase(m);
         }
-        if (r_.release > Release::AC1021) r_.stats.records_left_out += maps.size();
+        r_.stats.records_left_out += maps.size();
     }
 
     BlockDef* current_block_ = nullptr;

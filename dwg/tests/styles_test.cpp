@@ -1,4 +1,4 @@
-// Style objects of real drawings (visual styles, materials, cell style maps) come through DWG as the records a real program
+// Style objects of real drawings (visual styles, materials) come through DWG as the records a real program
 // writes for them in DXF, and go back into DWG of the same release unchanged.
 #include <cmath>
 #include <filesystem>
@@ -142,27 +142,6 @@ TEST(DwgStyles, MaterialsAsTheirTwinsHoldThem) {
     EXPECT_GE(compared, 90);
 }
 
-// The cell style maps that real DWG files up to R2007 hold beside their table styles come out as
-// their DXF twins hold them (the handles aside: the twins were saved apart).
-TEST(DwgStyles, CellStyleMapsAsTheirTwinsHoldThem) {
-    int compared = 0;
-    for (const fs::path& dwg : twins()) {
-        const std::string name = short_name(dwg);
-        if (!name.starts_with("2000/") && !name.starts_with("2004/") && !name.starts_with("2007/")) continue;
-        SCOPED_TRACE(name);
-        auto dxf = bd::native::dwg_to_dxf(read_file(dwg));
-        ASSERT_TRUE(dxf) << dxf.error();
-        const auto ours = records(text(*dxf), "CELLSTYLEMAP");
-        const auto theirs = records(text(read_file(fs::path(dwg).replace_extension(".dxf"))), "CELLSTYLEMAP");
-        if (theirs.empty()) continue;  // a twin saved without its table style's map
-        ASSERT_EQ(ours.size(), theirs.size());
-        EXPECT_EQ(difference(theirs.begin()->second, ours.begin()->second), "");
-        ++compared;
-    }
-    if (compared == 0) GTEST_SKIP() << "no corpus under " << real_dir();
-    EXPECT_GE(compared, 15);
-}
-
 // The visual styles of real DWG files of every release come out as their DXF twins hold them.
 TEST(DwgStyles, VisualStylesAsTheirTwinsHoldThem) {
     int compared = 0;
@@ -186,7 +165,7 @@ TEST(DwgStyles, VisualStylesAsTheirTwinsHoldThem) {
     EXPECT_GE(compared, 600);
 }
 
-// A DWG's visual styles, materials and cell style maps taken through DXF and written again in the file's own
+// A DWG's visual styles and materials taken through DXF and written again in the file's own
 // release are those it held; and written in another release they read back as records of that
 // release.
 TEST(DwgStyles, StylesGoBackIntoDwg) {
@@ -212,10 +191,8 @@ TEST(DwgStyles, StylesGoBackIntoDwg) {
             ASSERT_TRUE(back) << back.error();
             moved.push_back(text(*back));
         }
-        for (const char* type : {"VISUALSTYLE", "MATERIAL", "CELLSTYLEMAP"}) {
+        for (const char* type : {"VISUALSTYLE", "MATERIAL"}) {
             SCOPED_TRACE(type);
-            // Later releases hold a table style's cell styles in the style itself.
-            if (std::string_view(type) == "CELLSTYLEMAP" && release > "AC1021") continue;
             const auto before = records(text(*dxf), type);
             ASSERT_FALSE(before.empty());
             const auto after = records(text(*dxf2), type);
@@ -228,10 +205,8 @@ TEST(DwgStyles, StylesGoBackIntoDwg) {
             for (const std::string& other : moved) {
                 const auto records_there = records(other, type);
                 for (const auto& [handle, groups] : before) EXPECT_TRUE(records_there.contains(handle)) << handle;
-                if (std::string_view(type) != "VISUALSTYLE") continue;
-                for (const auto& [handle, groups] : records_there) {
-                    EXPECT_GT(groups.size(), 30u) << handle;
-                }
+                if (std::string_view(type) == "VISUALSTYLE")
+                    for (const auto& [handle, groups] : records_there) EXPECT_GT(groups.size(), 30u) << handle;
             }
         }
         ++compared;
