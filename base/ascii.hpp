@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,6 +41,9 @@ constexpr bool iequals(std::string_view a, std::string_view b) {
 }
 
 // The text with A-Z folded to a-z (lower) or a-z to A-Z (upper).
+// A typed whole number: the whole text an optional "+" and one or more digits, within 64 bits.
+std::optional<std::uint64_t> whole_number(std::string_view s);
+
 std::string lower(std::string_view s);
 std::string upper(std::string_view s);
 // The same, appended to `out` (no temporary for callers that build a key).

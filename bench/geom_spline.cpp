@@ -136,4 +136,18 @@ void BM_TessellateDegree(benchmark::State& state) {
 }
 BENCHMARK(BM_TessellateDegree)->Arg(3)->Arg(25)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
+// The box of a spline of n control points as drawings hold them (12, 40), and a long one: skipping
+// the spans that cannot widen the box, against the box of every sample (what it replaces).
+void BM_Bounds(benchmark::State& state) {
+    const Spline s = Spline::from_control(wavy_points(static_cast<std::size_t>(state.range(0))), 3);
+    for (auto _ : state) benchmark::DoNotOptimize(s.bounds());
+}
+BENCHMARK(BM_Bounds)->Arg(12)->Arg(40)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+void BM_BoundsOfEverySample(benchmark::State& state) {
+    const Spline s = Spline::from_control(wavy_points(static_cast<std::size_t>(state.range(0))), 3);
+    for (auto _ : state) benchmark::DoNotOptimize(brivok_geom::Bounds2::from_points(s.tessellate(0.001)));
+}
+BENCHMARK(BM_BoundsOfEverySample)->Arg(12)->Arg(40)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

@@ -1,8 +1,13 @@
 #include "doc/extents.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <exception>
 #include <optional>
+#include <span>
+#include <thread>
+#include <vector>
 
 #include "base/unicode.hpp"
 #include "base/utf8.hpp"
@@ -12,6 +17,7 @@
 #include "doc/entity/entity.hpp"
 #include "doc/entity/prim.hpp"
 #include "doc/gdt_frame.hpp"
+#include "doc/store.hpp"
 #include "doc/tables/name.hpp"
 
 namespace brivok_doc::extents {
@@ -432,22 +438,102 @@ Measurer::~Measurer() = default;
 
 Bounds2 Measurer::entity_bounds(const Entity& e) { return measure_entity(state_->ctx, e, 0); }
 
+namespace {
+
+// Below this many entities a store is measured on the calling thread alone.
+constexpr std::uint64_t kParallelFrom = 20000;
+
+bool refers_to_blocks(EntityKind::Type t) {
+    return t == EntityKind::Type::Insert || t == EntityKind::Type::Dimension || t == EntityKind::Type::MLeader;
+}
+
+Bounds2 unite_real(Bounds2 out, const Bounds2& b) {
+    return b.min.x <= b.max.x && b.min.y <= b.max.y ? out.union_with(b) : out;
+}
+
+// One run of chunks: the box of its visible entities that refer to no block, its counts by kind,
+// and the entities it left for the measurer of block references.
+struct Run {
+    std::size_t first = 0, last = 0;  // chunk positions, last exclusive
+    Bounds2 box;
+    std::array<std::uint64_t, EntityKind::kCount> counts{};
+    std::vector<const Entity*> deferred;
+};
+
+void measure_run(const Drawing& d, std::span<const store::ChunkPtr> chunks, Run& run) {
+    Measurer m(d);
+    // With every layer on and thawed, visibility needs no layer lookup.
+    const bool layers_show_all =
+        std::none_of(d.layers.begin(), d.layers.end(), [](const tables::Layer& l) { return !l.on || l.frozen; });
+    for (std::size_t c = run.first; c < run.last; ++c) {
+        for (const store::EntityPtr& e : chunks[c]->entities) {
+            ++run.counts[static_cast<std::size_t>(e->kind.type())];
+            const bool visible = layers_show_all ? e->common.visible && !d.hidden_objects.contains(e->handle) : d.is_visible(*e);
+            if (!visible) continue;
+            if (refers_to_blocks(e->kind.type())) {
+                run.deferred.push_back(e.get());
+                continue;
+            }
+            run.box = unite_real(run.box, m.entity_bounds(*e));
+        }
+    }
+}
+
+// The box of the visible entities of a store, each measured as a Measurer measures it, and, when
+// `counts` is given (one slot per entity kind), the number of entities of each kind, visible or
+// not. A large store is measured by several threads over runs of its chunks; the references to
+// blocks (whose boxes a measurer keeps) are measured afterwards by one measurer in store order,
+// so the result is the same however the store is split.
+Bounds2 store_extents(const Drawing& drawing, const store::EntityStore& store, std::span<std::uint64_t> counts = {}) {
+    const std::span<const store::ChunkPtr> chunks = store.chunk_slices();
+    const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+    std::size_t threads = store.len() < kParallelFrom ? 1 : std::min<std::size_t>({hardware, 8, chunks.size()});
+    if (threads == 0) threads = 1;
+    std::vector<Run> runs(threads);
+    for (std::size_t i = 0; i < threads; ++i) {
+        runs[i].first = chunks.size() * i / threads;
+        runs[i].last = chunks.size() * (i + 1) / threads;
+    }
+    if (threads == 1) {
+        measure_run(drawing, chunks, runs[0]);
+    } else {
+        std::vector<std::exception_ptr> failed(threads);
+        {
+            std::vector<std::jthread> pool;
+            pool.reserve(threads - 1);
+            auto work = [&](std::size_t i) {
+                try {
+                    measure_run(drawing, chunks, runs[i]);
+                } catch (...) {
+                    failed[i] = std::current_exception();
+                }
+            };
+            for (std::size_t i = 1; i < threads; ++i) pool.emplace_back(work, i);
+            work(0);
+        }
+        for (const auto& f : failed)
+            if (f) std::rethrow_exception(f);
+    }
+    Bounds2 out;
+    Measurer blocks(drawing);
+    for (const Run& run : runs) {
+        out = unite_real(out, run.box);
+        for (const Entity* e : run.deferred) out = unite_real(out, blocks.entity_bounds(*e));
+        for (std::size_t t = 0; t < counts.size() && t < run.counts.size(); ++t) counts[t] += run.counts[t];
+    }
+    return out;
+}
+
+}  // namespace
+
 }  // namespace brivok_doc::extents
 
 namespace brivok_doc {
 
 brivok_geom::Bounds2 Drawing::extents(const Space& s) const {
-    brivok_geom::Bounds2 out;
     const store::EntityStore* store = space(s);
-    if (store == nullptr) return out;
-    extents::Measurer measure(*this);
-    for (const auto& e : *store) {
-        if (!is_visible(*e)) continue;
-        const brivok_geom::Bounds2 b = measure.entity_bounds(*e);
-        if (!(b.min.x <= b.max.x && b.min.y <= b.max.y)) continue;
-        out = out.union_with(b);
-    }
-    return out;
+    if (store == nullptr) return {};
+    return extents::store_extents(*this, *store);
 }
 
 }  // namespace brivok_doc

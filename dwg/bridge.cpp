@@ -11,6 +11,7 @@
 
 #include "base/ascii.hpp"
 #include "base/quote.hpp"
+#include "base/utf8.hpp"
 #include "dwg/codec.hpp"
 #include "dwg/document.hpp"
 #include "dwg/error.hpp"
@@ -81,6 +82,8 @@ void read_back(brivok_dxf::TagList& tags) {
                 v.append_str(scratch);
                 v.set_text(scratch);
             }
+            // Written as text, an ill-formed byte becomes U+FFFD; groups must not carry it on.
+            if (!brivok_base::utf8::valid(v.text())) v.set_text(brivok_base::utf8::lossy(v.text()));
             std::string_view text = v.text();
             bool line_break = false, backslash = false;
             for (char c : text) {

@@ -5,6 +5,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <optional>
+#include <thread>
+#include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -457,14 +461,10 @@ std::string with_lf_line_ends(std::string_view s, std::uint64_t& lf_count) {
     return out;
 }
 
-std::expected<TagList, DxfError> parse_ascii(std::string_view text, std::uint64_t limit,
-                                             std::uint64_t lf_count) {
-    TagList tags;
-    // Two lines per group in a well-formed file: one allocation for the whole list.
-    tags.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(lf_count / 2 + 1, limit + 1)));
-    const char* p = text.data();
-    const char* end = p + text.size();
-    std::uint64_t line_no = 0;
+// Tokenizes the lines from p to end into `tags` (appended), stopping after 0 EOF (`eof` set).
+// Line numbers in errors count from `line_no`.
+std::optional<DxfError> tokenize(const char* p, const char* end, TagList& tags, std::uint64_t limit,
+                                 std::uint64_t line_no, bool& eof) {
     std::uint64_t count = 0;
     std::optional<DxfError> error;
     while (p != end) {
@@ -476,11 +476,11 @@ std::expected<TagList, DxfError> parse_ascii(std::string_view text, std::uint64_
             std::string_view line(p, static_cast<std::size_t>(lf - p));
             p = lf == end ? end : lf + 1;
             if (!slow_code(line, code, line_no, error)) {
-                if (error) return std::unexpected(std::move(*error));
+                if (error) return error;
                 continue;  // a blank line where a code belongs
             }
         }
-        if (p == end) return std::unexpected(DxfError::unexpected_eof());
+        if (p == end) return DxfError::unexpected_eof();
         ++line_no;
         // Filled in place: a temporary tag costs a store-forwarding stall per group.
         Tag& tag = tags.emplace_back();
@@ -505,9 +505,108 @@ std::expected<TagList, DxfError> parse_ascii(std::string_view text, std::uint64_
             p = lf == end ? end : lf + 1;
             set_ascii_value(tag.value, kind, line, backslash);
         }
-        if (++count > limit) return std::unexpected(DxfError::too_large(count, limit));
-        if (code == 0 && tag.is(0, "EOF")) break;
+        if (++count > limit) return DxfError::too_large(count, limit);
+        if (code == 0 && tag.is(0, "EOF")) {
+            eof = true;
+            break;
+        }
     }
+    return std::nullopt;
+}
+
+// Texts from this size on are cut into pieces that threads tokenize at once.
+constexpr std::size_t kPieceBytes = std::size_t{4} << 20;
+constexpr std::size_t kMaxPieces = 8;
+// How far past a planned cut a group 0 is looked for.
+constexpr std::size_t kCutSearch = std::size_t{1} << 20;
+
+// The start of the first line at or after `from` that reads as a group code 0 ("0", maybe
+// indented) followed by a line starting with a capital letter (a record or section name): where
+// a piece may begin. Null when there is none within reach.
+const char* find_cut(const char* from, const char* end) {
+    const char* limit = end - from > static_cast<std::ptrdiff_t>(kCutSearch) ? from + kCutSearch : end;
+    const char* p = static_cast<const char*>(std::memchr(from, '\n', static_cast<std::size_t>(limit - from)));
+    while (p != nullptr && p + 1 < limit) {
+        const char* line = p + 1;
+        const char* q = line;
+        while (q < limit && *q == ' ') ++q;
+        if (q < limit && *q == '0') {
+            ++q;
+            if (q < limit && *q == '\r') ++q;
+            if (q + 1 < limit && *q == '\n' && q[1] >= 'A' && q[1] <= 'Z') return line;
+        }
+        p = static_cast<const char*>(std::memchr(line, '\n', static_cast<std::size_t>(limit - line)));
+    }
+    return nullptr;
+}
+
+// The tokens of a large text from several threads, one piece each, or none where the pieces do
+// not join up into exactly what one pass gives (a piece that fails or does not end where the next
+// begins, as when a cut falls on a value that looks like a group 0): the caller then reads the
+// whole text in one pass, which also gives the errors and line numbers of a damaged file.
+std::optional<TagList> parse_ascii_parallel(std::string_view text, std::uint64_t limit, std::uint64_t lf_count) {
+    const std::size_t hardware = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t wanted = std::min({hardware, kMaxPieces, text.size() / kPieceBytes});
+    if (wanted < 2) return std::nullopt;
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    std::vector<const char*> cuts{begin};
+    for (std::size_t k = 1; k < wanted; ++k) {
+        const char* c = find_cut(begin + text.size() * k / wanted, end);
+        if (c != nullptr && c > cuts.back()) cuts.push_back(c);
+    }
+    if (cuts.size() < 2) return std::nullopt;
+    cuts.push_back(end);
+
+    struct Piece {
+        TagList tags;
+        bool ok = false;
+        bool eof = false;
+    };
+    const std::size_t n = cuts.size() - 1;
+    std::vector<Piece> pieces(n);
+    auto work = [&](std::size_t i) {
+        try {
+            Piece& piece = pieces[i];
+            // The first piece's list is the result: room for every group, as one pass would make.
+            const auto lines = i == 0 ? lf_count : static_cast<std::uint64_t>(std::count(cuts[i], cuts[i + 1], '\n'));
+            piece.tags.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(lines / 2 + 1, limit + 1)));
+            piece.ok = !tokenize(cuts[i], cuts[i + 1], piece.tags, limit, 0, piece.eof);
+        } catch (...) {
+            // A piece that cannot be read here is read again by the single pass.
+        }
+    };
+    {
+        std::vector<std::jthread> threads;
+        threads.reserve(n - 1);
+        for (std::size_t i = 1; i < n; ++i) threads.emplace_back(work, i);
+        work(0);
+    }
+    std::size_t used = 0;
+    std::uint64_t total = 0;
+    while (used < n) {
+        if (!pieces[used].ok) return std::nullopt;
+        total += pieces[used].tags.size();
+        if (pieces[used++].eof) break;
+    }
+    if (total > limit || total == 0) return std::nullopt;
+    TagList out = std::move(pieces[0].tags);
+    out.reserve(static_cast<std::size_t>(total));
+    for (std::size_t i = 1; i < used; ++i) {
+        out.insert(out.end(), std::make_move_iterator(pieces[i].tags.begin()), std::make_move_iterator(pieces[i].tags.end()));
+        TagList().swap(pieces[i].tags);
+    }
+    return out;
+}
+
+std::expected<TagList, DxfError> parse_ascii(std::string_view text, std::uint64_t limit,
+                                             std::uint64_t lf_count) {
+    if (auto tags = parse_ascii_parallel(text, limit, lf_count)) return std::move(*tags);
+    TagList tags;
+    // Two lines per group in a well-formed file: one allocation for the whole list.
+    tags.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(lf_count / 2 + 1, limit + 1)));
+    bool eof = false;
+    if (auto error = tokenize(text.data(), text.data() + text.size(), tags, limit, 0, eof)) return std::unexpected(std::move(*error));
     if (tags.empty()) return std::unexpected(DxfError::not_dxf());
     return tags;
 }

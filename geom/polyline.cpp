@@ -109,10 +109,26 @@ double Polyline::area() const {
     return total * 0.5;
 }
 
+// The box of the vertices and of every piece segments() gives, without building them: a straight
+// piece between finite vertices lies in the vertices' box already.
 Bounds2 Polyline::bounds() const {
     Bounds2 b;
     for (const PolyVertex& v : vertices) b.add(v.p);
-    for (const Segment& s : segments()) b = b.union_with(s.bounds());
+    const std::size_t n = vertices.size();
+    if (n == 0) return b;
+    const std::size_t pieces = closed ? n : n - 1;
+    for (std::size_t i = 0; i < pieces; ++i) {
+        const Vec2 p0 = vertices[i].p;
+        const Vec2 p1 = vertices[(i + 1) % n].p;
+        const double bulge = vertices[i].bulge;
+        const bool straight = std::fabs(bulge) < 1e-12;
+        if (straight && std::isfinite(p0.x) && std::isfinite(p0.y) && std::isfinite(p1.x) && std::isfinite(p1.y)) continue;
+        if (p0.near(p1, 1e-9) && straight) continue;
+        if (auto arc = curve::bulge_to_arc(p0, p1, bulge))
+            b = b.union_with(Segment(*arc).bounds());
+        else
+            b = b.union_with(Segment(Segment::Line{p0, p1}).bounds());
+    }
     return b;
 }
 

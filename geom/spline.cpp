@@ -145,16 +145,34 @@ double polygon_length(std::span<const Vec2> pts) {
     for (std::size_t i = 1; i < pts.size(); ++i) sum += pts[i - 1].dist(pts[i]);
     return sum;
 }
-}  // namespace
 
-std::vector<Vec2> Spline::tessellate(double tol) const {
-    if (!is_valid()) return control;
-    const double len = polygon_length(control);
+// The number of segments tessellate(tol) cuts a valid spline into.
+std::size_t sample_segments(const Spline& sp, double tol) {
+    const double len = polygon_length(sp.control);
     double k = 2.0 * std::sqrt(len / num::max(tol, 1e-9));
     // A NaN polygon length (a NaN control coordinate) takes the minimum sample count.
     if (!(k >= 8.0)) k = 8.0;
     if (k > 2000.0) k = 2000.0;
-    const std::size_t m = std::min<std::size_t>(degree * num::saturate_cast<std::size_t>(k), 4000);
+    return std::min<std::size_t>(sp.degree * num::saturate_cast<std::size_t>(k), 4000);
+}
+
+// Whether every control point is finite and every weight finite and positive: then each knot
+// span's piece of the curve lies in the box of that span's degree + 1 control points.
+bool hull_holds(const Spline& sp) {
+    for (const Vec2 c : sp.control) {
+        if (!std::isfinite(c.x) || !std::isfinite(c.y)) return false;
+    }
+    for (std::size_t i = 0; i < sp.control.size(); ++i) {
+        const double w = sp.weight(i);
+        if (!(w > 0.0) || !std::isfinite(w)) return false;
+    }
+    return std::isfinite(sp.knots.front()) && std::isfinite(sp.knots.back());
+}
+}  // namespace
+
+std::vector<Vec2> Spline::tessellate(double tol) const {
+    if (!is_valid()) return control;
+    const std::size_t m = sample_segments(*this, tol);
     const auto [lo, hi] = domain();
     std::vector<Vec2> out;
     out.reserve(m + 1);
@@ -164,7 +182,90 @@ std::vector<Vec2> Spline::tessellate(double tol) const {
     return out;
 }
 
-Bounds2 Spline::bounds() const { return Bounds2::from_points(tessellate(0.001)); }
+// The box of the points tessellate(0.001) gives, without evaluating them all. A knot span whose
+// control points lie inside the box found so far (with a margin for rounding) cannot widen it, so
+// its samples are skipped. In a span that can, a run of samples between two evaluated ones stays
+// within half the run's parameter length times the largest speed of the span (non-rational
+// curves), so a run that cannot widen the box is skipped too and the others are halved.
+Bounds2 Spline::bounds() const {
+    if (!is_valid() || !hull_holds(*this)) return Bounds2::from_points(tessellate(0.001));
+    const std::size_t n = control.size();
+    const std::size_t p = degree;
+    const std::size_t m = sample_segments(*this, 0.001);
+    const auto [lo, hi] = domain();
+    const bool polynomial = std::all_of(weights.begin(), weights.end(), [this](double w) { return w == weights.front(); });
+    auto param = [&, lo = lo, hi = hi](std::size_t i) {
+        return static_cast<double>(i) * (hi - lo) / static_cast<double>(m) + lo;
+    };
+    Bounds2 b;
+    // Whether a box (grown by the rounding margin) pokes out of the box found so far.
+    auto widens = [&b](Bounds2 box) {
+        const double scale = std::max({std::fabs(b.min.x), std::fabs(b.min.y), std::fabs(b.max.x), std::fabs(b.max.y),
+                                       std::fabs(box.min.x), std::fabs(box.min.y), std::fabs(box.max.x),
+                                       std::fabs(box.max.y), 1e-300});
+        const double margin = scale * 1e-12;
+        return !(box.min.x >= b.min.x + margin && box.min.y >= b.min.y + margin && box.max.x <= b.max.x - margin &&
+                 box.max.y <= b.max.y - margin);
+    };
+    auto at = [&](std::size_t i) {
+        const Vec2 v = internal::eval_valid(*this, param(i));
+        b.add(v);
+        return v;
+    };
+    at(0);
+    at(m);
+    // The span of each sample, walking the knots as the samples rise (what find_span gives).
+    std::size_t walk = p;
+    auto span_of = [&](std::size_t i) {
+        const double t = std::min(param(i), knots[n]);
+        if (t >= knots[n]) return n - 1;
+        while (walk + 1 < n && t >= knots[walk + 1]) ++walk;
+        return walk;
+    };
+    // Samples first..last (all in span s, both already evaluated); speed bounds dx, dy.
+    auto refine = [&](auto& self, std::size_t first, Vec2 a, std::size_t last, Vec2 z, double dx, double dy) -> void {
+        if (last - first <= 1) return;
+        const double reach = 0.5 * (param(last) - param(first));
+        const Bounds2 box = Bounds2::of({std::min(a.x, z.x) - dx * reach, std::min(a.y, z.y) - dy * reach},
+                                        {std::max(a.x, z.x) + dx * reach, std::max(a.y, z.y) + dy * reach});
+        if (!widens(box)) return;
+        const std::size_t mid = first + (last - first) / 2;
+        const Vec2 v = at(mid);
+        self(self, first, a, mid, v, dx, dy);
+        self(self, mid, v, last, z, dx, dy);
+    };
+    std::size_t next_span = span_of(1);
+    for (std::size_t i = 1; i < m;) {
+        const std::size_t s = next_span;
+        std::size_t last = i;
+        while (last + 1 < m && (next_span = span_of(last + 1)) == s) ++last;
+        Bounds2 hull;
+        for (std::size_t k = s - p; k <= s && k < n; ++k) hull.add(control[k]);
+        if (widens(hull)) {
+            if (polynomial) {
+                // The derivative's control points of this span bound its speed.
+                double dx = 0.0, dy = 0.0;
+                for (std::size_t k = s - p; k < s && k + 1 < n; ++k) {
+                    const double len = knots[k + p + 1] - knots[k + 1];
+                    const Vec2 q = (control[k + 1] - control[k]) * (static_cast<double>(p) / len);
+                    dx = std::max(dx, std::fabs(q.x));
+                    dy = std::max(dy, std::fabs(q.y));
+                }
+                // A bound that is not finite proves nothing: every sample of the span is taken.
+                if (std::isfinite(dx) && std::isfinite(dy)) {
+                    const Vec2 a = at(i);
+                    const Vec2 z = last > i ? at(last) : a;
+                    refine(refine, i, a, last, z, dx, dy);
+                    i = last + 1;
+                    continue;
+                }
+            }
+            for (std::size_t k = i; k <= last; ++k) at(k);
+        }
+        i = last + 1;
+    }
+    return b;
+}
 
 Spline Spline::from_control(std::vector<Vec2> points, std::size_t degree) {
     const std::size_t n = points.size();

@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libfreetype-dev libharfbuzz-dev libfribidi-dev libcairo2-dev libpng-dev zlib1g-dev libdeflate-dev libicu-dev libexpat1-dev
   fonts-dejavu-core
-  python3 python3-ezdxf qpdf poppler-utils librsvg2-bin
+  python3 python3-ezdxf qpdf poppler-utils librsvg2-bin libdxflib-dev
   "$@"
 )
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
+#include <utility>
+
 namespace ascii = brivok_base::ascii;
 
 TEST(Ascii, TrimTakesTheSixWhiteSpaceBytesOrTheGivenSet) {
@@ -26,4 +30,22 @@ TEST(Ascii, CaseFoldsOnlyAToZ) {
     EXPECT_FALSE(ascii::iequals("@", "`"));                // 0x40 and 0x60 differ by 32 but are no letters
     EXPECT_FALSE(ascii::iequals("ab", "abc"));
     static_assert(ascii::iequals("ByLayer", "BYLAYER"));
+}
+
+TEST(Ascii, WholeNumberIsTheWholeTextOfDigitsWithAnOptionalPlus) {
+    const std::pair<std::string_view, std::optional<std::uint64_t>> cases[] = {
+        {"7", 7},
+        {"+12", 12},
+        {"007", 7},
+        {"18446744073709551615", UINT64_MAX},
+        {"18446744073709551616", std::nullopt},
+        {"", std::nullopt},
+        {"+", std::nullopt},
+        {"++1", std::nullopt},
+        {"-1", std::nullopt},
+        {" 1", std::nullopt},
+        {"1.5", std::nullopt},
+        {"1e3", std::nullopt},
+    };
+    for (const auto& [text, want] : cases) EXPECT_EQ(ascii::whole_number(text), want) << text;
 }

@@ -1,5 +1,6 @@
 #include "doc/extents.hpp"
 
+#include <array>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -414,3 +415,47 @@ TEST(Extents, Drawing) {
         EXPECT_EQ(measure.entity_bounds(*e), ex::entity_bounds(d, *e, 0));
     }
 }
+
+namespace {
+
+// A store large enough to be measured by several threads gives the box of one measurer walking
+// it in order: hidden entities, frozen layers and block references included,
+// with the extremes held by entities far apart in the store.
+TEST(Extents, LargeStoreGivesWhatOneMeasurerGives) {
+    Drawing d = Drawing::bare();
+    d.blocks.emplace("SQ", square_block("SQ"));
+    be::Common frozen;
+    frozen.layer = "F";
+    ASSERT_TRUE(d.add(Space::model(), frozen, be::Line{{0, 0, 0}, {-1e6, 1e6, 0}}));
+    d.layer("F")->frozen = true;
+    for (int i = 0; i < 30000; ++i) {
+        const double x = i % 997, y = i / 997;
+        be::Common c;
+        if (i % 11 == 0) c.visible = false;
+        switch (i % 4) {
+        case 0: ASSERT_TRUE(d.add(Space::model(), c, be::Line{{x, y, 0}, {x + 1, y + 2, 0}})); break;
+        case 1: ASSERT_TRUE(d.add(Space::model(), c, be::Circle{{x, y, 0}, i == 29993 ? 5000.0 : 0.5})); break;
+        case 2: {
+            be::Insert r;
+            r.block = "SQ";
+            r.insert = {x, y, 0};
+            r.scale = {i == 2 ? -900.0 : 2.0, 3, 1};
+            ASSERT_TRUE(d.add(Space::model(), c, r));
+            break;
+        }
+        default: ASSERT_TRUE(d.add(Space::model(), c, be::Point{{x, -y, 0}, 0})); break;
+        }
+    }
+    Bounds2 want;
+    ex::Measurer measure(d);
+    for (const auto& e : d.model) {
+        if (!d.is_visible(*e)) continue;
+        const Bounds2 b = measure.entity_bounds(*e);
+        if (b.min.x <= b.max.x && b.min.y <= b.max.y) want = want.union_with(b);
+    }
+    EXPECT_EQ(d.extents(Space::model()), want);
+    EXPECT_LT(want.min.x, -800.0);   // the scaled reference near the start
+    EXPECT_GT(want.max.x, 5000.0);   // the big circle near the end
+}
+
+}  // namespace

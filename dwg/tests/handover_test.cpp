@@ -61,6 +61,16 @@ TEST(ReadBack, GivesWhatReadingTheTextGives) {
     }
 }
 
+// Text with an ill-formed byte: written escaped, each such byte comes back as U+FFFD, and so it
+// must through the groups (as UTF-8 text the reader would take the whole file for a code page).
+TEST(ReadBack, IllFormedBytesBecomeReplacementCharacters) {
+    const TagList tags = {Tag::text(1, "ill-formed \xff and cut \xc3"), Tag::text(0, "EOF")};
+    TagList back = tags;
+    bd::read_back(back);
+    EXPECT_EQ(back, parsed(brivok_dxf::write_ascii_as(tags, false)));
+    EXPECT_EQ(back[0].value.text(), "ill-formed \xef\xbf\xbd and cut \xef\xbf\xbd");
+}
+
 TEST(CompleteHeader, GroupsAsTheTextGivesThem) {
     bd::Header h;
     h.angbase = 0.5;

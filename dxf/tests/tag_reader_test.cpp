@@ -1,5 +1,6 @@
 #include "dxf/tag_reader.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
@@ -445,6 +446,54 @@ TEST(ParseAscii, LongMantissasRoundCorrectly) {
         ASSERT_EQ(std::bit_cast<std::uint64_t>((*r)[i].value.real()),
                   std::bit_cast<std::uint64_t>(expected[i]))
             << (*r)[i].str() << " vs " << expected[i];
+}
+
+}  // namespace
+
+namespace {
+
+// A large file is tokenized in pieces by several threads; what comes out must be what one pass
+// gives: every group in order, the stop at 0 EOF, and for a damaged file the error of one pass
+// with its line number (a bad code, a value cut off at the end); a blank line where a code
+// belongs is skipped as one pass skips it.
+TEST(ParseAscii, LargeFilesGiveWhatOnePassGives) {
+    TagList tags{Tag::text(0, "SECTION"), Tag::text(2, "ENTITIES")};
+    for (int i = 0; tags.size() < 1'400'000; ++i) {
+        tags.push_back(Tag::text(0, i % 3 == 0 ? "LINE" : "CIRCLE"));
+        tags.push_back(Tag::text(5, std::to_string(100 + i)));
+        tags.push_back(Tag::text(8, "0"));  // a value "0" before a line that is not a name
+        tags.push_back(Tag::real(10, i * 0.25));
+        tags.push_back(Tag::real(20, -i / 3.0));
+        tags.push_back(Tag::text(1, i % 7 == 0 ? std::string(40, 'Q') : "EOF"));
+    }
+    tags.push_back(Tag::text(0, "ENDSEC"));
+    tags.push_back(Tag::text(0, "EOF"));
+    const std::string text = write_ascii_as(tags, true);
+    ASSERT_GT(text.size(), std::size_t{16} << 20);
+    auto whole = parse(text);
+    ASSERT_TRUE(whole) << whole.error().message();
+    EXPECT_TRUE(*whole == tags);
+
+    // Lines past 0 EOF are not read, whatever they hold.
+    const std::size_t half = text.find("\n  0\nLINE\n", text.size() / 2) + 1;
+    std::string early = text.substr(0, half) + "  0\nEOF\n" + text.substr(half) + "garbage\n";
+    auto stopped = parse(early);
+    ASSERT_TRUE(stopped) << stopped.error().message();
+    EXPECT_EQ(stopped->back(), Tag::text(0, "EOF"));
+    EXPECT_LT(stopped->size(), tags.size());
+
+    // Damage late in the file: the one-pass error, its line number counted from the start.
+    const auto line_of = [&](std::size_t at) { return std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n') + 1; };
+    const std::size_t late = text.find("\n  0\nCIRCLE\n", text.size() * 7 / 8) + 1;
+    std::string bad = text;
+    bad.replace(late, 3, "  Z");
+    EXPECT_EQ(error_of(bad), "line " + std::to_string(line_of(late)) + ": bad group code `Z`");
+    std::string blank = text;
+    blank.insert(late, "\n");  // a blank line where a code belongs is skipped
+    auto skipped = parse(blank);
+    ASSERT_TRUE(skipped) << skipped.error().message();
+    EXPECT_TRUE(*skipped == tags);
+    EXPECT_EQ(error_of(text.substr(0, late + 4)), "unexpected end of file");
 }
 
 }  // namespace

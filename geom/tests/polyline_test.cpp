@@ -1,7 +1,9 @@
 #include "geom/polyline.hpp"
 
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -122,4 +124,31 @@ TEST(PolyVertex, JsonAndFiniteCheck) {
     v.bulge = kNan;
     EXPECT_FALSE(finite::is_finite(v));
     EXPECT_EQ(brivok_base::json::to_text(v), R"({"p":{"x":1.0,"y":2.0},"bulge":null,"start_width":0.0,"end_width":0.0})");
+}
+
+// The box is that of the vertices and every piece segments() gives, for straight and bulged
+// pieces, repeated vertices, closed and open outlines, and vertices that are not finite.
+TEST(Polyline, BoundsAreTheBoxOfEveryPiece) {
+    std::mt19937_64 rng(5);
+    std::uniform_real_distribution<double> u(-10.0, 10.0);
+    const double bulges[] = {0.0, 0.0, 1e-13, 0.41421356237309503, -1.0, 3.0, -0.2};
+    for (int round = 0; round < 500; ++round) {
+        Polyline p;
+        p.closed = round % 2 == 0;
+        const int n = 1 + round % 7;
+        for (int i = 0; i < n; ++i) {
+            Vec2 at{u(rng), u(rng)};
+            if (i > 0 && rng() % 5 == 0) at = p.vertices.back().p;
+            if (rng() % 40 == 0) at.x = std::nan("");
+            p.vertices.push_back({at, bulges[rng() % std::size(bulges)]});
+        }
+        Bounds2 want;
+        for (const PolyVertex& v : p.vertices) want.add(v.p);
+        for (const Segment& s : p.segments()) want = want.union_with(s.bounds());
+        const Bounds2 got = p.bounds();
+        auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+        EXPECT_TRUE(same(got.min.x, want.min.x) && same(got.min.y, want.min.y) && same(got.max.x, want.max.x) &&
+                    same(got.max.y, want.max.y))
+            << round;
+    }
 }

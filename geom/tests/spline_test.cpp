@@ -279,3 +279,36 @@ TEST(SplineSolve, DenseElimination) {
     ASSERT_TRUE(empty);
     EXPECT_TRUE(empty->empty());
 }
+
+// The box skips spans that cannot widen it; it must still be exactly the box of every sample,
+// for wandering and looping curves, rational ones, repeated and unclamped knots, and points
+// far from the origin (where the rounding margin matters).
+TEST(Spline, BoundsAreTheBoxOfEverySample) {
+    std::mt19937_64 rng(11);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    for (int round = 0; round < 400; ++round) {
+        Spline s;
+        s.degree = 1 + round % 5;
+        const std::size_t n = s.degree + 1 + static_cast<std::size_t>(rng() % 30);
+        const double far = round % 4 == 0 ? 1e7 : 0.0;
+        double x = far, y = -far;
+        for (std::size_t i = 0; i < n; ++i) {
+            x += u(rng) * (round % 3 == 0 ? 100.0 : 1.0);
+            y += u(rng) * 3.0;
+            s.control.push_back({x, y});
+            if (round % 2 == 1) s.weights.push_back(0.2 + (u(rng) + 1.0) * 2.0);
+        }
+        const bool clamped = round % 5 != 4;
+        double k = 0.0;
+        for (std::size_t i = 0; i < n + s.degree + 1; ++i) {
+            const bool end_run = clamped && (i <= s.degree || i >= n);
+            if (!end_run && i > 0 && rng() % 6 != 0) k += 0.5 + (u(rng) + 1.0);  // sometimes repeated
+            s.knots.push_back(i >= n && clamped ? (k = std::max(k, 1.0)) : k);
+        }
+        ASSERT_TRUE(s.is_valid()) << round;
+        const Bounds2 want = Bounds2::from_points(s.tessellate(0.001));
+        const Bounds2 got = s.bounds();
+        EXPECT_EQ(got.min, want.min) << round;
+        EXPECT_EQ(got.max, want.max) << round;
+    }
+}

@@ -1,6 +1,9 @@
 #include "io/dxf_write/entity.hpp"
 
+#include <charconv>
 #include <cmath>
+
+#include <fmt/format.h>
 
 #include "color/color.hpp"
 #include "doc/drawing.hpp"
@@ -10,6 +13,16 @@
 #include "io/dxf_write/internal_kinds.hpp"
 
 namespace brivok_io::dxf_write {
+
+double degrees(double rad) {
+    const double full = rad * kDegPerRad;
+    if (!std::isfinite(full)) return full;
+    char buf[40];
+    const auto end = fmt::format_to_n(buf, sizeof buf, "{:.15g}", full).out;
+    double shorter = 0.0;
+    const auto [ptr, ec] = std::from_chars(buf, end, shorter);
+    return ec == std::errc() && ptr == end && shorter * kRadPerDeg == rad ? shorter : full;
+}
 
 using brivok_color::Color;
 using brivok_doc::entity::Common;
@@ -132,9 +145,9 @@ void text_tags(W& w, const brivok_doc::entity::Text& t, const AttrHead* head, co
     w.p(10, t.insert);
     w.f(40, t.height);
     w.s(1, t.value);
-    if (t.rotation != 0.0) w.f(50, t.rotation * kDegPerRad);
+    if (t.rotation != 0.0) w.f(50, degrees(t.rotation));
     if (std::fabs(t.widthFactor - 1.0) > 1e-12) w.f(41, t.widthFactor);
-    if (t.oblique != 0.0) w.f(51, t.oblique * kDegPerRad);
+    if (t.oblique != 0.0) w.f(51, degrees(t.oblique));
     w.s(7, t.style);
     if (t.halign != brivok_doc::entity::HAlign::Left) w.i(72, static_cast<std::int64_t>(t.halign));
     if (t.alignPt) w.p(11, *t.alignPt);

@@ -106,7 +106,7 @@ bool curve(W& w, const Entity& e, std::string_view owner, bool paper) {
         common_x(w, e, owner, paper, "AcDbPoint", nullptr);
         w.p(10, r.p);
         thickness(w, e);
-        if (r.angle != 0.0) w.f(50, r.angle * kDegPerRad);
+        if (r.angle != 0.0) w.f(50, degrees(r.angle));
         return true;
     }
     case Type::Circle: {
@@ -126,8 +126,8 @@ bool curve(W& w, const Entity& e, std::string_view owner, bool paper) {
         w.p(10, r.center);
         w.f(40, r.radius);
         w.s(100, "AcDbArc");
-        w.f(50, r.start * kDegPerRad);
-        w.f(51, r.end * kDegPerRad);
+        w.f(50, degrees(r.start));
+        w.f(51, degrees(r.end));
         return true;
     }
     case Type::Ellipse: {

@@ -124,14 +124,14 @@ void dimension(W& w, const Drawing& d, const Entity& e, std::string_view owner, 
     w.i(70, type + (dim.userTextPos ? 128 : 0));
     if (!dim.text.empty()) w.s(1, dim.text);
     w.s(3, dim.style);
-    if (dim.textRotation != 0.0) w.f(53, dim.textRotation * kDegPerRad);
+    if (dim.textRotation != 0.0) w.f(53, degrees(dim.textRotation));
     const std::optional<double>& oblique = dim.marks.oblique;
     switch (dim.kind.tag) {
     case DimKind::Tag::Linear:
         w.s(100, "AcDbAlignedDimension");
         w.p(13, dim.p13);
         w.p(14, dim.p14);
-        w.f(50, dim.kind.rotation * kDegPerRad);
+        w.f(50, degrees(dim.kind.rotation));
         oblique_52(w, oblique, dim.kind.rotation);
         w.s(100, "AcDbRotatedDimension");
         break;
@@ -183,7 +183,7 @@ void dimension(W& w, const Drawing& d, const Entity& e, std::string_view owner, 
 
 void oblique_52(W& w, const std::optional<double>& oblique, double base) {
     if (!oblique || !std::isfinite(*oblique)) return;
-    w.f(52, turn(*oblique - base) * kDegPerRad);
+    w.f(52, degrees(turn(*oblique - base)));
 }
 
 bool annotation(W& w, const Drawing& d, const Entity& e, std::string_view owner, bool paper, const Ctx& ctx) {

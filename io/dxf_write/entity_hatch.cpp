@@ -29,7 +29,7 @@ bool in_a_space(const Drawing& d, brivok_doc::Handle h) {
 void pattern_line(W& w, const brivok_doc::entity::Hatch& h, const brivok_doc::PatternLine& l) {
     const double a = h.angle, s = h.scale;
     const double t = l.angle * kRadPerDeg + a;
-    w.f(53, t * kDegPerRad);
+    w.f(53, degrees(t));
     w.f(43, (l.origin.x * std::cos(a) - l.origin.y * std::sin(a)) * s + h.origin.x);
     w.f(44, (l.origin.x * std::sin(a) + l.origin.y * std::cos(a)) * s + h.origin.y);
     w.f(45, (l.delta.x * std::cos(t) - l.delta.y * std::sin(t)) * s);
@@ -83,7 +83,7 @@ bool hatch(W& w, const Drawing& d, const Entity& e, std::string_view owner, bool
     w.i(75, h.style);
     w.i(76, 1);
     if (!h.solid) {
-        w.f(52, h.angle * kDegPerRad);
+        w.f(52, degrees(h.angle));
         w.f(41, h.scale);
         w.i(77, 0);
         const auto builtin = brivok_doc::library::pattern(h.pattern);

@@ -57,7 +57,7 @@ bool text(W& w, const Drawing& d, const Entity& e, std::string_view owner, bool 
         w.i(72, 1);
         mtext_contents(w, mtext_dxf::encode_contents(m.contents));
         w.s(7, m.style);
-        if (m.rotation != 0.0) w.f(50, m.rotation * kDegPerRad);
+        if (m.rotation != 0.0) w.f(50, degrees(m.rotation));
         w.i(73, m.lineSpacingExact ? 2 : 1);
         w.f(44, m.lineSpacing);
         for (Tag& t : mtext_dxf::column_tags(m)) w.tags.push_back(std::move(t));
@@ -73,7 +73,7 @@ bool text(W& w, const Drawing& d, const Entity& e, std::string_view owner, bool 
         w.f(41, r.scale.x);
         w.f(42, r.scale.y);
         w.f(43, r.scale.z);
-        w.f(50, r.rotation * kDegPerRad);
+        w.f(50, degrees(r.rotation));
         if (r.cols >= 2 || r.rows >= 2) {
             w.i(70, r.cols);
             w.i(71, r.rows);

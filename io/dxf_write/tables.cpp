@@ -204,7 +204,7 @@ void ltype_layer_style_tables(W& w, const Drawing& d, Ctx& ctx, Plan& plan) {
         w.i(70, ts.vertical ? 4 : 0);
         w.f(40, ts.height);
         w.f(41, ts.widthFactor);
-        w.f(50, ts.oblique * kDegPerRad);
+        w.f(50, degrees(ts.oblique));
         w.i(71, (ts.backwards ? 2 : 0) + (ts.upsideDown ? 4 : 0));
         w.f(42, 0.2);
         // The built-in stroke font is no font file other programs have: they get their own

@@ -384,3 +384,26 @@ TEST(DxfWriteEntity, BlockReferenceAttributes) {
 
 }  // namespace
 }  // namespace brivok_io::dxf_write
+
+namespace brivok_io::dxf_write {
+namespace {
+
+// An angle read in degrees is written back as the decimal it was read as; any other angle gets a
+// short decimal only when that reads back to the same radians, else the full form as before.
+TEST(DxfWriteEntity, AnglesReadInDegreesAreWrittenAsTheSameDecimal) {
+    for (const double deg : {250.0, 33.3, 0.1, 359.99, 1e-7, 123.456789012345, 45.0, -90.0, 270.0}) {
+        const double rad = deg * kRadPerDeg;
+        EXPECT_EQ(degrees(rad), deg) << deg;
+    }
+    for (const double rad : {1.0, 0.1, 2.5, 1e-300, 3.141592653589793}) {
+        const double d = degrees(rad);
+        EXPECT_TRUE(d * kRadPerDeg == rad || d == rad * kDegPerRad) << rad;
+    }
+    // Through the arc writer: 250 stays 250.
+    const TagList t = one(make(0x2B, Arc{{0, 0, 0}, 1.0, 10.5 * kRadPerDeg, 250.0 * kRadPerDeg}));
+    EXPECT_EQ(group(t, 50), "10.5");
+    EXPECT_EQ(group(t, 51), "250.0");
+}
+
+}  // namespace
+}  // namespace brivok_io::dxf_write

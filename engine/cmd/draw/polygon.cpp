@@ -1,7 +1,6 @@
 // POLYGON: a regular polygon of 3 to 1024 sides as one closed polyline, about a centre
 // (inscribed in or circumscribed about a circle) or on an edge. The typed face remembers the
 // side count in POLYSIDES and the inscribed-or-circumscribed answer for the session.
-#include <charconv>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -76,14 +75,9 @@ std::expected<void, EngineError> store_sides(Session& session, std::int64_t side
 
 // A side count typed: an unsigned decimal integer with an optional "+", from 3 to 1024.
 std::optional<std::int64_t> typed_sides(std::string_view text) {
-    text = brivok_base::ascii::trim(text);
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    if (text.empty() || text.front() == '+' || text.front() == '-') return std::nullopt;
-    std::int64_t n = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-    if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-    if (n < kMinSides || n > kMaxSides) return std::nullopt;
-    return n;
+    const auto n = brivok_base::ascii::whole_number(brivok_base::ascii::trim(text));
+    if (!n || *n < std::uint64_t{kMinSides} || *n > std::uint64_t{kMaxSides}) return std::nullopt;
+    return static_cast<std::int64_t>(*n);
 }
 
 }  // namespace

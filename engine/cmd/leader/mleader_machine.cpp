@@ -1,7 +1,6 @@
 // MLEADER at the command line: leader points, the text or block content, and an options menu
 // whose choices the session keeps for the next run.
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -42,17 +41,6 @@ Vec2 constrained(Vec2 q, Vec2 p, double a) {
     if (!std::isfinite(theta) || theta >= kTurn) theta = 0.0;
     const double snapped = std::round(theta / a) * a;
     return q + Vec2(std::cos(snapped), std::sin(snapped)) * r;
-}
-
-// A whole number typed as text: trimmed, an optional "+", digits only.
-std::optional<long long> whole_number(std::string_view text) {
-    text = brivok_base::ascii::trim(text);
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    if (text.empty()) return std::nullopt;
-    long long v = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return v;
 }
 
 class MLeaderM final : public Interactive {
@@ -306,8 +294,8 @@ private:
             case Stage::MaxPoints: {
                 if (enter) step_ = Stage::Options;
                 if (!typed) return;
-                const auto n = whole_number(in.str());
-                if (!n || *n < kMinPoints || *n > kMaxPoints) {
+                const auto n = brivok_base::ascii::whole_number(brivok_base::ascii::trim(in.str()));
+                if (!n || *n < std::uint64_t{kMinPoints} || *n > std::uint64_t{kMaxPoints}) {
                     session.echo(s(lmsg::kMaxPointsRange));
                     return;
                 }

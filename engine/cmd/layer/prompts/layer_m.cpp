@@ -2,7 +2,6 @@
 // changes nothing itself: every change goes through the run functions of layer.new,
 // layer.current and layer.set, one call per layer, and their refusals are shown while the loop
 // goes on.
-#include <charconv>
 #include <cmath>
 #include <optional>
 #include <utility>
@@ -121,16 +120,6 @@ std::optional<std::string> text_of(const Input& in) {
     const std::string_view t = brivok_base::unicode::trim(in.str());
     if (t.empty()) return std::nullopt;
     return std::string(t);
-}
-
-// A whole number: an optional "+", then at least one digit, within 64 bits.
-std::optional<std::uint64_t> unsigned_number(std::string_view t) {
-    if (t.starts_with('+')) t.remove_prefix(1);
-    if (t.empty() || !std::ranges::all_of(t, ascii::is_digit)) return std::nullopt;
-    std::uint64_t v = 0;
-    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-    if (ec != std::errc() || end != t.data() + t.size()) return std::nullopt;
-    return v;
 }
 
 std::string colour_text(const Color& c) {
@@ -329,7 +318,7 @@ private:
             case K::Transparency: {
                 std::uint64_t v = 0;
                 if (text) {
-                    const auto n = unsigned_number(*text);
+                    const auto n = ascii::whole_number(*text);
                     if (!n || *n > kMaxTransparency) return retry(std::move(old), msg::kRetryTransparency);
                     v = *n;
                 }

@@ -2,7 +2,6 @@
 #include "engine/cmd/view/vports/vports.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -358,11 +357,7 @@ std::expected<std::optional<std::size_t>, EngineError> tile_param(const Json& pa
     if (v->is_number_unsigned() || (v->is_number_integer() && v->get<std::int64_t>() >= 0)) {
         n = v->get<std::uint64_t>();
     } else if (v->is_string()) {
-        std::string_view t = unicode::trim(v->get_ref<const std::string&>());
-        if (t.starts_with('+')) t.remove_prefix(1);
-        std::uint64_t parsed = 0;
-        const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), parsed);
-        if (!t.empty() && ec == std::errc() && end == t.data() + t.size() && ascii::is_digit(t.front())) n = parsed;
+        n = ascii::whole_number(unicode::trim(v->get_ref<const std::string&>()));
     }
     if (!n || *n < 1 || *n > count) return std::unexpected(bad(id, msg::bad_tile_number(key, count)));
     return std::optional<std::size_t>(static_cast<std::size_t>(*n - 1));
