@@ -531,7 +531,9 @@ private:
             if (d.type.empty() || d.dict.empty()) continue;
             auto dict = sub_dictionary(*root, d.dict);
             dicts_[std::string(d.dict)] = dict->common.handle;
-            const Schema* schema = default_schema(d.type);
+            // Types whose programs read every field are still made from their release bits.
+            const Schema* schema = schema_for_class(default_only_key(d.type));
+            if (!schema) schema = default_schema(d.type);
             if (!schema) continue;
             bool rest = schema->slot("rest") >= 0;
             if (d.type == "SCALE") {

@@ -1,5 +1,7 @@
 #include "dwg/internal/complete_defaults.hpp"
 
+#include <algorithm>
+
 #include "dwg/internal/schema.hpp"
 #include "dxf/tag_writer.hpp"
 
@@ -622,6 +624,11 @@ std::string default_only_key(std::string_view type) { return std::string(type) +
 const Schema* default_schema(std::string_view type) {
     if (const Schema* s = schema_for_class(type)) return s;
     return schema_for_class(default_only_key(type));
+}
+
+void write_default_bits(BitWriter& w, const DefaultBits& b) {
+    std::vector<std::uint8_t> bytes = hex_to_bytes(b.hex);
+    write_bits(w, bytes.data(), std::min<std::uint64_t>(b.bits, bytes.size() * 8ull));
 }
 
 std::vector<std::uint8_t> hex_to_bytes(std::string_view hex, std::size_t spare) {

@@ -16,6 +16,7 @@
 namespace brivok_dwg::internal {
 
 struct Schema;
+class BitWriter;
 
 // Bits as hex digits, first bit most significant, and their count.
 struct DefaultBits {
@@ -57,6 +58,9 @@ std::pair<DefaultBits, DefaultBits> default_rest_bits(const DefaultObject& d, Re
 // that readers leave it out) is registered; `default_schema` finds either kind.
 std::string default_only_key(std::string_view type);
 const Schema* default_schema(std::string_view type);
+
+// Writes the bits `b` holds.
+void write_default_bits(BitWriter& w, const DefaultBits& b);
 
 // Hex digits to bytes (whole bytes; an odd last digit padded with zero bits), with `spare`
 // zero bytes after them.

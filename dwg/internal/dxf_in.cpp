@@ -522,7 +522,7 @@ private:
                     break;
                 }
         // A type no program knows is kept as a proxy whose data are its groups; but the types
-        // the writer makes by default (materials, visual styles) are left out and made anew.
+        // the writer makes by default (materials, view styles) are left out and made anew.
         const bool foreign = (!t.schema && !src.type.empty() && !default_schema(src.type)) ||
                              (t.schema && beyond_program(*t.schema, body));
         if (foreign) {

@@ -38,6 +38,7 @@ const Registry& registry() {
         define_modeler_entities(r);
         define_more_entities(r);
         define_table(r);
+        define_styles(r);
         define_proxies(r);
         return r;
     }();

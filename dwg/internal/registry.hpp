@@ -36,5 +36,6 @@ void define_mleader(Registry& r);
 void define_modeler_entities(Registry& r);
 void define_more_entities(Registry& r);
 void define_table(Registry& r);
+void define_styles(Registry& r);
 
 }  // namespace brivok_dwg::internal

@@ -1168,11 +1168,6 @@ void mleaderstyle_in(DxfIn& in) {
 // Records whose fields past their names are kept as read: the rest of the data stream and of
 // the string stream, as bits, and the release they were read for. Written back unchanged for
 // that release; for any other the release's default record of the type (by name) stands in.
-void write_default_bits(BitWriter& w, const DefaultBits& b) {
-    std::vector<std::uint8_t> bytes = hex_to_bytes(b.hex);
-    write_bits(w, bytes.data(), std::min<std::uint64_t>(b.bits, bytes.size() * 8ull));
-}
-
 void rest(Streams& st, Value* f, std::uint8_t at) {
     read_rest(*st.dat, f[at], f[at + 1]);
     if (st.str != st.dat) read_rest(*st.str, f[at + 2], f[at + 3]);
@@ -1443,8 +1438,9 @@ void define_objects(Registry& r) {
         b.f(B, "unknown", R2013);
         DxfBuilder(s).custom(mleaderstyle_dxf, mleaderstyle_in);
     }
-    // Registered apart from the names that readers look up: their DXF form is not known, so
-    // read drawings keep leaving them out, and only the writer's defaults use them.
+    // Registered apart from the names that readers look up: the writer makes its default records
+    // with them. Those whose DXF form is not known are left out of read drawings; visual styles
+    // are read by their own program.
     {
         Schema& s = r.define(default_only_key("MATERIAL"), 0, false);
         s.name = "MATERIAL";

@@ -1,0 +1,455 @@
+// Field programs of the visual styles and materials.
+//
+// A visual style has three forms: fixed fields up to R2007; the same fields each followed by a
+// flag word in R2010; a list of 58 typed properties, each with its flag word, from R2013. A
+// record keeps the form it was read in (from DWG or DXF); written for a release of another form,
+// the release's default style of the same name stands in for it.
+#include <array>
+#include <optional>
+#include <tuple>
+#include <string>
+#include <string_view>
+
+#include "color/palette.hpp"
+#include "dwg/internal/complete_defaults.hpp"
+#include "dwg/internal/dxf_in.hpp"
+#include "dwg/internal/dxf_out.hpp"
+#include "dwg/internal/registry.hpp"
+
+namespace brivok_dwg::internal {
+
+namespace {
+
+using enum Code;
+using enum Test;
+
+// Code::CMC here stands for a colour of the style: a BS index up to R2000; from R2004 the index,
+// an RGB word with its method byte and a flag byte (names follow when it is set).
+struct Field {
+    std::string_view name;
+    Code code;  // up to R2007
+    int dxf;
+    Code code2010;  // in R2010
+};
+
+constexpr Field fields[] = {
+    {"face_lighting_model", BS, 71, BS},   {"face_lighting_quality", BS, 72, BS},
+    {"face_color_mode", BS, 73, BS},       {"face_modifier", BL, 90, BL},
+    {"face_opacity", BD, 40, BD},          {"face_specular", BD, 41, BD},
+    {"face_mono_color", CMC, 63, CMC},     {"edge_model", BS, 74, BS},
+    {"edge_style", BL, 91, BL},            {"edge_intersection_color", CMC, 64, CMC},
+    {"edge_obscured_color", CMC, 65, CMC}, {"edge_obscured_ltype", BS, 75, BS},
+    {"edge_intersection_ltype", BS, 175, BS}, {"edge_crease_angle", BD, 42, BD},
+    {"edge_modifier", BL, 92, BL},         {"edge_color", CMC, 66, CMC},
+    {"edge_opacity", BD, 43, BD},          {"edge_width", BS, 76, BS},
+    {"edge_overhang", BS, 77, BS},         {"edge_jitter", BS, 78, BS},
+    {"edge_silhouette_color", CMC, 67, CMC}, {"edge_silhouette_width", BS, 79, BS},
+    {"edge_halo_gap", RC, 170, BS},        {"edge_isolines", BS, 171, BS},
+    {"edge_hide_precision", B, 290, B},    {"display_style", BS, 174, Custom},
+    {"display_settings", BL, 93, BL},      {"brightness", BL, 44, BD},
+    {"shadow_type", BS, 173, BS},
+};
+
+const Field& field(std::string_view name) {
+    for (const Field& f : fields)
+        if (f.name == name) return f;
+    throw FieldError("VISUALSTYLE has no field " + std::string(name));
+}
+
+// The order of the fields in DWG up to R2007 (DXF and R2010 list them in table order).
+constexpr std::string_view old_order[] = {
+    "face_lighting_model", "face_lighting_quality", "face_color_mode", "face_opacity", "face_specular",
+    "face_mono_color", "face_modifier", "edge_model", "edge_style", "edge_intersection_color",
+    "edge_obscured_color", "edge_obscured_ltype", "edge_crease_angle", "edge_modifier", "edge_color",
+    "edge_opacity", "edge_width", "edge_overhang", "edge_jitter", "edge_silhouette_color",
+    "edge_silhouette_width", "edge_halo_gap", "edge_isolines", "edge_hide_precision", "display_style",
+    "edge_intersection_ltype", "display_settings", "brightness", "shadow_type",
+};
+
+// The DXF group codes of the properties from R2013, in order: 90 integer, 40 real, 62 colour,
+// 290 flag, 1 text.
+constexpr std::array<int, 58> props = {
+    90, 90, 90, 90, 40, 40, 62, 90, 90, 62, 62, 90, 90, 40, 90, 62, 40, 90, 90, 90, 62, 90, 90, 90, 290, 90, 40, 90, 290,
+    290, 290, 290, 290, 290, 290, 290, 290, 90, 40, 40, 90, 62, 90, 90, 62, 290, 90, 90, 90, 290, 90, 62, 40, 90, 1, 290,
+    40, 40,
+};
+
+std::string prop_name(std::size_t i) { return "property_" + std::to_string(i); }
+
+void color(Builder& b, std::string_view name) {
+    std::string n(name);
+    b.f(BS, n + "_index");
+    b.range(R2004, R2018, [&n](Builder& x) {
+        x.f(BL, n + "_word").f(RC, n + "_flags");
+        x.when(n + "_flags", MaskSet, 1, [&n](Builder& y) { y.f(TV, n + "_color_name"); });
+        x.when(n + "_flags", MaskSet, 2, [&n](Builder& y) { y.f(TV, n + "_book_name"); });
+    });
+}
+
+void value(Builder& b, std::string_view name, Code c) {
+    if (c == CMC) color(b, name);
+    else b.f(c, name);
+}
+
+Code prop_code(int dxf) {
+    switch (dxf) {
+        case 90: return BL;
+        case 40: return BD;
+        case 62: return CMC;
+        case 290: return B;
+        default: return TV;
+    }
+}
+
+// The form a record holds: 0 up to R2007, 1 R2010, 2 from R2013.
+int form_of(Release r) { return r >= R2013 ? 2 : r >= R2010 ? 1 : 0; }
+
+void form(Streams& s, Value* f, std::uint8_t at) { f[at].v = std::int64_t{form_of(s.release)}; }
+void form_enc(WStreams&, const Value*, std::uint8_t) {}
+
+// A record of another form: the release's default style of its name, past the name.
+void default_enc(WStreams& s, const Value*, std::uint8_t) {
+    const DefaultObject* d = default_object("VISUALSTYLE", s.field("name").text(), s.release);
+    if (!d) return;
+    auto [data, strings] = default_rest_bits(*d, s.release);
+    write_default_bits(*s.dat, data);
+    if (s.str != s.dat) write_default_bits(*s.str, strings);
+}
+void default_dec(Streams&, Value*, std::uint8_t) {}
+
+// ---- Colours in DXF ----
+
+std::int64_t int_field(const Record& r, const std::string& name) { return fv(r, name).integer(); }
+
+// The ACI number and, for a true colour, its RGB.
+std::pair<std::int64_t, std::optional<std::uint32_t>> dxf_color(const Record& r, std::string_view name) {
+    std::string n(name);
+    const std::int64_t index = int_field(r, n + "_index");
+    const auto word = static_cast<std::uint32_t>(int_field(r, n + "_word"));
+    switch (word >> 24) {
+        case 0xC0: return {256, {}};
+        case 0xC1: return {0, {}};
+        case 0xC3: return {word & 0xFF, {}};
+        case 0xC8: return {257, {}};
+        case 0xC2: {
+            const std::uint32_t rgb = word & 0xFFFFFF;
+            const auto aci = brivok_color::nearest_aci({static_cast<std::uint8_t>(rgb >> 16),
+                                                        static_cast<std::uint8_t>(rgb >> 8), static_cast<std::uint8_t>(rgb)});
+            return {index ? index : aci, rgb};
+        }
+        default: return {index, {}};
+    }
+}
+
+void put_color(DxfIn& in, std::string_view name, std::int64_t aci, std::optional<std::uint32_t> rgb) {
+    std::string n(name);
+    if (rgb) {
+        in.set(n + "_index", std::int64_t{0});
+        in.set(n + "_word", std::int64_t{0xC2000000u | (*rgb & 0xFFFFFF)});
+    } else if (in.release() < R2004) {
+        in.set(n + "_index", aci);
+    } else {
+        const std::uint32_t word = aci == 256 ? 0xC0000000u : aci == 0 ? 0xC1000000u : aci == 257 ? 0xC8000000u
+                                                                                   : 0xC3000000u | static_cast<std::uint32_t>(aci & 0xFF);
+        in.set(n + "_index", std::int64_t{0});
+        in.set(n + "_word", std::int64_t{word});
+    }
+    in.set(n + "_flags", std::int64_t{0});
+}
+
+void write_value(DxfOut& w, const Record& r, int code, std::string_view name, int true_color_code) {
+    if (code == 62 || (code >= 63 && code <= 67)) {
+        auto [aci, rgb] = dxf_color(r, name);
+        w.tag(code, aci);
+        if (rgb) w.tag(true_color_code, std::int64_t{*rgb});
+        return;
+    }
+    const Value& v = fv(r, name);
+    if (code == 1) w.tag(code, v.text());
+    else if (code >= 40 && code <= 45) w.real(code, v.real());
+    else w.tag(code, v.integer());
+}
+
+void visualstyle_dxf(DxfOut& w, const Record& r) {
+    w.tag(100, "AcDbVisualStyle");
+    w.tag(2, fv(r, "name").text());
+    w.tag(70, fv(r, "type").integer());
+    const std::int64_t f = fv(r, "form").integer();
+    if (f == 0) {
+        for (const Field& x : fields) {
+            if (x.name == "face_mono_color") w.tag(62, 5);  // written by real files, stored nowhere
+            write_value(w, r, x.dxf, x.name, 421 + (x.dxf - 63));
+        }
+        w.tag(291, fv(r, "internal").integer());
+        w.real(45, fv(r, "unknown").real());
+        return;
+    }
+    w.tag(177, f == 1 ? 2 : 3);
+    w.tag(291, fv(r, "internal").integer());
+    if (f == 1) {
+        for (const Field& x : fields) {
+            if (x.code2010 == Custom) continue;
+            write_value(w, r, x.dxf, x.name, 421 + (x.dxf - 63));
+            w.tag(176, fv(r, std::string(x.name) + "_flag").integer());
+        }
+        return;
+    }
+    w.tag(70, static_cast<std::int64_t>(props.size()));
+    for (std::size_t i = 0; i < props.size(); ++i) {
+        const std::string n = prop_name(i);
+        write_value(w, r, props[i], n, 420);
+        w.tag(176, fv(r, n + "_flag").integer());
+    }
+}
+
+void visualstyle_in(DxfIn& in) {
+    auto g = in.after("AcDbVisualStyle");
+    bool flags = false;
+    int seventies = 0;
+    for (const auto& t : g) {
+        if (t.code == 176) flags = true;
+        if (t.code == 70) ++seventies;
+    }
+    const int f = !flags ? 0 : seventies > 1 ? 2 : 1;
+    in.set("form", std::int64_t{f});
+    in.set("name", DxfIn::find(2, g) ? DxfIn::find(2, g)->str() : std::string());
+    in.set("type", DxfIn::integer_in(g, 70));
+    in.set("internal", DxfIn::integer_in(g, 291));
+    if (f > 0) in.set("version", std::int64_t{2});
+    auto put = [&in](std::string_view name, Code c, std::span<const brivok_dxf::Tag> at, std::size_t i) {
+        const brivok_dxf::Tag& t = at[i];
+        if (c == CMC) {
+            std::optional<std::uint32_t> rgb;
+            if (i + 1 < at.size() && at[i + 1].code >= 420 && at[i + 1].code <= 427)
+                rgb = static_cast<std::uint32_t>(at[i + 1].i64());
+            put_color(in, name, t.i64(), rgb);
+        } else if (c == BD) {
+            in.set(name, finite(t.f64()));
+        } else if (c == TV) {
+            in.set(name, std::string(t.text()));
+        } else {
+            in.set(name, t.f64() < 0 ? -static_cast<std::int64_t>(-t.f64() + 0.5) : static_cast<std::int64_t>(t.f64() + 0.5));
+        }
+    };
+    if (f == 2) {
+        // The properties follow the count (the second group 70), each with its flag.
+        std::size_t i = 0;
+        int seen = 0;
+        while (i < g.size() && seen < 2) seen += g[i++].code == 70;
+        std::size_t k = 0;
+        for (; i < g.size(); ++i) {
+            const auto& t = g[i];
+            if (t.code >= 420 && t.code <= 427) continue;
+            if (t.code == 176) {
+                if (k > 0) in.set(prop_name(k - 1) + "_flag", t.i64());
+                continue;
+            }
+            if (k == props.size()) break;
+            put(prop_name(k), prop_code(props[k]), g, i);
+            ++k;
+        }
+        return;
+    }
+    for (std::size_t i = 0; i < g.size(); ++i) {
+        for (const Field& x : fields) {
+            if (g[i].code != x.dxf) continue;
+            const Code c = f == 0 ? x.code : x.code2010;
+            if (c == Custom) break;
+            put(x.name, c, g, i);
+            if (f == 1 && i + 1 < g.size()) {
+                std::size_t j = i + 1;
+                if (g[j].code >= 420 && g[j].code <= 427) ++j;
+                if (j < g.size() && g[j].code == 176) in.set(std::string(x.name) + "_flag", g[j].i64());
+            }
+            break;
+        }
+        if (f == 0 && g[i].code == 45) in.set("unknown", finite(g[i].f64()));
+    }
+}
+
+
+// ---- Materials ----
+
+// A material's maps, in DWG order, with their DXF groups: blend factor, source, file name,
+// projection, tiling, automatic transform and the 16 values of the transform matrix.
+struct Map {
+    std::string_view name;
+    int blend, source, file, projection, tiling, transform, matrix;
+    std::int64_t default_source;
+};
+
+constexpr Map maps[] = {
+    {"diffuse", 42, 72, 3, 73, 74, 75, 43, 1},      {"specular", 46, 77, 4, 78, 79, 170, 47, 1},
+    {"reflection", 48, 171, 6, 172, 173, 174, 49, 1}, {"opacity", 141, 175, 7, 176, 177, 178, 142, 1},
+    {"bump", 143, 179, 8, 270, 271, 272, 144, 1},     {"refraction", 146, 273, 9, 274, 275, 276, 147, 0},
+};
+
+std::string at(std::string_view map, std::string_view part) { return std::string(map) + "_" + std::string(part); }
+std::string matrix_at(std::string_view map, int i) { return at(map, "matrix_") + std::to_string(i); }
+
+void map_fields(Builder& b, std::string_view m) {
+    b.f(BD, at(m, "blend")).f(RC, at(m, "projection")).f(RC, at(m, "tiling")).f(RC, at(m, "transform"));
+    for (int i = 0; i < 16; ++i) b.f(BD, matrix_at(m, i));
+    b.f(RC, at(m, "source"));
+    // Only a map taken from a file names one.
+    b.when(at(m, "source"), Equal, 1, [&m](Builder& x) { x.f(TV, at(m, "file")); });
+}
+
+// A colour of a material: its method (1 when the material's own colour overrides), its factor,
+// and the colour when it overrides.
+void material_color(Builder& b, std::string_view c) {
+    b.f(RC, at(c, "method")).f(BD, at(c, "factor"));
+    b.when(at(c, "method"), Equal, 1, [&c](Builder& x) { x.f(BL, at(c, "color")); });
+}
+
+// The groups a real program writes: only those that differ from their defaults.
+void material_dxf(DxfOut& w, const Record& r) {
+    w.tag(100, "AcDbMaterial");
+    w.tag(1, fv(r, "name").text());
+    if (!fv(r, "description").text().empty()) w.tag(2, fv(r, "description").text());
+    auto integer = [&](int code, const std::string& name, std::int64_t fallback) {
+        if (fv(r, name).integer() != fallback) w.tag(code, fv(r, name).integer());
+    };
+    auto real = [&](int code, const std::string& name, double fallback) {
+        if (fv(r, name).real() != fallback) w.real(code, fv(r, name).real());
+    };
+    auto color = [&](std::string_view c, int method, int factor, int value) {
+        integer(method, at(c, "method"), 0);
+        real(factor, at(c, "factor"), 1);
+        if (fv(r, at(c, "method")).integer() == 1) w.tag(value, fv(r, at(c, "color")).integer());
+    };
+    auto map = [&](const Map& m) {
+        real(m.blend, at(m.name, "blend"), 1);
+        integer(m.source, at(m.name, "source"), m.default_source);
+        if (!fv(r, at(m.name, "file")).text().empty()) w.tag(m.file, fv(r, at(m.name, "file")).text());
+        integer(m.projection, at(m.name, "projection"), 2);
+        integer(m.tiling, at(m.name, "tiling"), 1);
+        integer(m.transform, at(m.name, "transform"), 1);
+        bool identity = true;
+        for (int i = 0; i < 16; ++i) identity = identity && fv(r, matrix_at(m.name, i)).real() == (i % 5 == 0 ? 1.0 : 0.0);
+        if (!identity)
+            for (int i = 0; i < 16; ++i) w.real(m.matrix, fv(r, matrix_at(m.name, i)).real());
+    };
+    color("ambient", 70, 40, 90);
+    color("diffuse", 71, 41, 91);
+    map(maps[0]);
+    real(44, "specular_gloss", 0.5);
+    color("specular", 76, 45, 92);
+    map(maps[1]);
+    map(maps[2]);
+    real(140, "opacity", 1);
+    map(maps[3]);
+    map(maps[4]);
+    real(145, "refraction_index", 1);
+    map(maps[5]);
+    if (w.release() >= R2007) w.tag(94, fv(r, "version").integer());
+}
+
+void material_in(DxfIn& in) {
+    auto g = in.after("AcDbMaterial");
+    auto text = [&g](int code) {
+        const brivok_dxf::Tag* t = DxfIn::find(code, g);
+        return t ? t->str() : std::string();
+    };
+    in.set("name", text(1));
+    in.set("description", text(2));
+    auto color = [&](std::string_view c, int method, int factor, int value) {
+        in.set(at(c, "method"), DxfIn::integer_in(g, method));
+        in.set(at(c, "factor"), DxfIn::real_in(g, factor, 1));
+        in.set(at(c, "color"), DxfIn::integer_in(g, value));
+    };
+    auto map = [&](const Map& m) {
+        in.set(at(m.name, "blend"), DxfIn::real_in(g, m.blend, 1));
+        in.set(at(m.name, "source"), DxfIn::integer_in(g, m.source, m.default_source));
+        in.set(at(m.name, "file"), text(m.file));
+        in.set(at(m.name, "projection"), DxfIn::integer_in(g, m.projection, 2));
+        in.set(at(m.name, "tiling"), DxfIn::integer_in(g, m.tiling, 1));
+        in.set(at(m.name, "transform"), DxfIn::integer_in(g, m.transform, 1));
+        int i = 0;
+        for (const auto& t : g)
+            if (t.code == m.matrix && i < 16) in.set(matrix_at(m.name, i++), finite(t.f64()));
+        if (i < 16)
+            for (int k = 0; k < 16; ++k) in.set(matrix_at(m.name, k), k % 5 == 0 ? 1.0 : 0.0);
+    };
+    color("ambient", 70, 40, 90);
+    color("diffuse", 71, 41, 91);
+    map(maps[0]);
+    in.set("specular_gloss", DxfIn::real_in(g, 44, 0.5));
+    color("specular", 76, 45, 92);
+    map(maps[1]);
+    map(maps[2]);
+    in.set("opacity", DxfIn::real_in(g, 140, 1));
+    map(maps[3]);
+    map(maps[4]);
+    in.set("refraction_index", DxfIn::real_in(g, 145, 1));
+    map(maps[5]);
+    in.set("version", DxfIn::integer_in(g, 94, 63));
+}
+
+}  // namespace
+
+void define_styles(Registry& r) {
+    Schema& s = r.define("VISUALSTYLE", 0, false);
+    Builder b(s.block);
+    b.f(TV, "name");
+    b.custom(form, form_enc, {"form"});
+    b.range(R2000, R2007, [](Builder& x) {
+        x.when("form", Equal, 0, [](Builder& y) {
+            y.f(BL, "type");
+            for (std::string_view n : old_order) value(y, n, field(n).code);
+            y.f(BD, "unknown", R2007);
+            y.f(B, "internal");
+        });
+    });
+    b.range(R2010, R2010, [](Builder& x) {
+        x.when("form", Equal, 1, [](Builder& y) {
+            y.f(BL, "type").f(BS, "version").f(B, "internal");
+            for (const Field& f : fields) {
+                if (f.code2010 == Custom) continue;
+                value(y, f.name, f.code2010);
+                y.f(BS, std::string(f.name) + "_flag");
+            }
+        });
+    });
+    b.range(R2013, R2018, [](Builder& x) {
+        x.when("form", Equal, 2, [](Builder& y) {
+            y.f(BL, "type").f(BS, "version").f(B, "internal");
+            for (std::size_t i = 0; i < props.size(); ++i) {
+                value(y, prop_name(i), prop_code(props[i]));
+                y.f(BS, prop_name(i) + "_flag");
+            }
+        });
+    });
+    // A record of another form than the release's: the default style of its name.
+    for (auto [min, max, k] : {std::tuple{R2000, R2007, 0}, std::tuple{R2010, R2010, 1}, std::tuple{R2013, R2018, 2}})
+        b.range(min, max, [k](Builder& x) {
+            x.when("form", NotEqual, k, [](Builder& y) { y.custom(default_dec, default_enc, std::span<const std::string_view>()); });
+        });
+    b.f(Handles, "refs");
+    DxfBuilder(s).custom(visualstyle_dxf, visualstyle_in);
+
+    Schema& m = r.define("MATERIAL", 0, false);
+    Builder mb(m.block);
+    mb.f(TV, "name").f(TV, "description");
+    material_color(mb, "ambient");
+    material_color(mb, "diffuse");
+    map_fields(mb, "diffuse");
+    material_color(mb, "specular");
+    map_fields(mb, "specular");
+    mb.f(BD, "specular_gloss");
+    map_fields(mb, "reflection");
+    mb.f(BD, "opacity");
+    map_fields(mb, "opacity");
+    map_fields(mb, "bump");
+    mb.f(BD, "refraction_index");
+    map_fields(mb, "refraction");
+    // Later releases add settings that every file seen holds at their defaults; their DXF
+    // groups other than 94 are not known, so they are kept as read and not written to DXF.
+    mb.range(R2007, R2018, [](Builder& x) {
+        x.f(BS, "later_1").f(BS, "later_2").f(BS, "later_3").f(BS, "later_4").f(BL, "version").f(BS, "later_5");
+    });
+    mb.f(Handles, "refs");
+    DxfBuilder(m).custom(material_dxf, material_in);
+}
+
+}  // namespace brivok_dwg::internal

@@ -1,0 +1,215 @@
+// Style objects of real drawings (visual styles, materials) come through DWG as the records a real program
+// writes for them in DXF, and go back into DWG of the same release unchanged.
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "dwg/bridge.hpp"
+#include "dwg/tests/real_files.hpp"
+
+namespace fs = std::filesystem;
+namespace bd = brivok_dwg;
+
+namespace {
+
+using brivok_dwg::test::read_file;
+using brivok_dwg::test::real_dir;
+
+using Groups = std::vector<std::pair<int, std::string>>;
+
+std::string trim(std::string s) {
+    while (!s.empty() && (s.back() == '\r' || s.back() == ' ')) s.pop_back();
+    std::size_t i = s.find_first_not_of(' ');
+    return i == std::string::npos ? std::string() : s.substr(i);
+}
+
+// The records of `type` in DXF text by handle: their groups from the subclass marker on, extended
+// data left out.
+std::map<std::string, Groups> records(const std::string& dxf, std::string_view type) {
+    std::map<std::string, Groups> out;
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < dxf.size();) {
+        std::size_t end = dxf.find('\n', at);
+        if (end == std::string::npos) end = dxf.size();
+        lines.push_back(trim(dxf.substr(at, end - at)));
+        at = end + 1;
+    }
+    Groups* cur = nullptr;
+    bool body = false, xdata = false;
+    for (std::size_t i = 0; i + 1 < lines.size(); i += 2) {
+        const int code = std::atoi(lines[i].c_str());
+        const std::string& v = lines[i + 1];
+        if (code == 0) {
+            cur = nullptr;
+            if (v == type) cur = &out["?"];
+            body = xdata = false;
+            continue;
+        }
+        if (!cur) continue;
+        if (code == 5 && !body) {
+            Groups g = std::move(*cur);
+            out.erase("?");
+            cur = &out[v];
+            *cur = std::move(g);
+        }
+        if (code == 100) body = true;
+        if (code == 1001) xdata = true;
+        if (body && !xdata) cur->emplace_back(code, v);
+    }
+    out.erase("?");
+    return out;
+}
+
+bool same_value(const std::string& a, const std::string& b) {
+    if (a == b) return true;
+    char* ea = nullptr;
+    char* eb = nullptr;
+    double x = std::strtod(a.c_str(), &ea), y = std::strtod(b.c_str(), &eb);
+    return ea && *ea == 0 && eb && *eb == 0 && !a.empty() && !b.empty() && std::fabs(x - y) < 1e-9;
+}
+
+// Some twins were saved with other face lighting and edge settings than their DWG files hold
+// (the lighting quality of "Realistic" and the edge style of "Shaded with edges", for example):
+// these groups are compared by code only.
+bool settings_differ(int code) { return code == 72 || code == 90 || code == 91; }
+
+// What differs between two records, "" when nothing: the index written beside a true colour is
+// the writer's choice of a near index, so it is not compared.
+std::string difference(const Groups& a, const Groups& b) {
+    if (a.size() != b.size()) return "group counts " + std::to_string(a.size()) + " and " + std::to_string(b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].first != b[i].first) return "group " + std::to_string(i) + ": code " + std::to_string(a[i].first) +
+                                              " then " + std::to_string(b[i].first);
+        const bool near_index = a[i].first >= 62 && a[i].first <= 67 && i + 1 < a.size() && a[i + 1].first >= 420 &&
+                                a[i + 1].first <= 427;
+        if (!near_index && !settings_differ(a[i].first) && !same_value(a[i].second, b[i].second))
+            return "group " + std::to_string(a[i].first) + ": " + a[i].second + " then " + b[i].second;
+    }
+    return "";
+}
+
+std::string text(const bd::Bytes& b) { return std::string(b.begin(), b.end()); }
+
+std::vector<fs::path> twins() {
+    std::vector<fs::path> out;
+    for (const char* dir : {"2000", "2004", "2007", "2010", "2013", "2018"})
+        for (const fs::path& dwg : bd::test::files_of(dir))
+            if (fs::exists(fs::path(dwg).replace_extension(".dxf"))) out.push_back(dwg);
+    return out;
+}
+
+std::string short_name(const fs::path& p) { return p.parent_path().filename().string() + "/" + p.filename().string(); }
+
+// The groups of a material that carry its settings: names, colours, factors and map transforms.
+// Real programs differ in which groups at their defaults they write (projections, sources), and
+// the twins' file names were rewritten, so those are not compared.
+Groups settings(const Groups& g) {
+    static const std::set<int> kept = {1, 2, 70, 40, 90, 71, 41, 91, 44, 76, 45, 92, 140, 145, 43, 47, 49, 142, 144, 147};
+    Groups out;
+    for (const auto& x : g)
+        if (kept.contains(x.first)) out.push_back(x);
+    return out;
+}
+
+}  // namespace
+
+// The materials of real DWG files of every release come out with the settings their DXF twins
+// hold.
+TEST(DwgStyles, MaterialsAsTheirTwinsHoldThem) {
+    int compared = 0;
+    for (const fs::path& dwg : twins()) {
+        SCOPED_TRACE(short_name(dwg));
+        auto dxf = bd::native::dwg_to_dxf(read_file(dwg));
+        ASSERT_TRUE(dxf) << dxf.error();
+        const auto ours = records(text(*dxf), "MATERIAL");
+        const auto theirs = records(text(read_file(fs::path(dwg).replace_extension(".dxf"))), "MATERIAL");
+        EXPECT_EQ(ours.size(), theirs.size());
+        for (const auto& [handle, groups] : theirs) {
+            SCOPED_TRACE(handle);
+            auto it = ours.find(handle);
+            ASSERT_NE(it, ours.end());
+            EXPECT_EQ(difference(settings(groups), settings(it->second)), "");
+            ++compared;
+        }
+    }
+    if (compared == 0) GTEST_SKIP() << "no corpus under " << real_dir();
+    EXPECT_GE(compared, 90);
+}
+
+// The visual styles of real DWG files of every release come out as their DXF twins hold them.
+TEST(DwgStyles, VisualStylesAsTheirTwinsHoldThem) {
+    int compared = 0;
+    for (const fs::path& dwg : twins()) {
+        const std::string name = short_name(dwg);
+        SCOPED_TRACE(name);
+        auto dxf = bd::native::dwg_to_dxf(read_file(dwg));
+        ASSERT_TRUE(dxf) << dxf.error();
+        const auto ours = records(text(*dxf), "VISUALSTYLE");
+        const auto theirs = records(text(read_file(fs::path(dwg).replace_extension(".dxf"))), "VISUALSTYLE");
+        for (const auto& [handle, groups] : ours) {
+            auto twin = theirs.find(handle);
+            if (twin == theirs.end()) continue;  // the twin was saved with other styles
+            SCOPED_TRACE(handle);
+            EXPECT_EQ(difference(twin->second, groups), "");
+            ++compared;
+        }
+        EXPECT_EQ(text(*dxf).find("AcDbVisualStyle\r\n") == std::string::npos, theirs.empty());
+    }
+    if (compared == 0) GTEST_SKIP() << "no corpus under " << real_dir();
+    EXPECT_GE(compared, 600);
+}
+
+// A DWG's visual styles and materials taken through DXF and written again in the file's own
+// release are those it held; and written in another release they read back as records of that
+// release.
+TEST(DwgStyles, StylesGoBackIntoDwg) {
+    int compared = 0;
+    for (const char* dir : {"2000", "2004", "2007", "2010", "2013", "2018"}) {
+        const auto files = bd::test::files_of(dir);
+        if (files.empty()) continue;
+        const fs::path& dwg = files.front();
+        SCOPED_TRACE(short_name(dwg));
+        const bd::Bytes bytes = read_file(dwg);
+        auto dxf = bd::native::dwg_to_dxf(bytes);
+        ASSERT_TRUE(dxf) << dxf.error();
+        const std::string release(bytes.begin(), bytes.begin() + 6);
+        auto again = bd::native::dxf_to_dwg_as(*dxf, release);
+        ASSERT_TRUE(again) << again.error();
+        auto dxf2 = bd::native::dwg_to_dxf(*again);
+        ASSERT_TRUE(dxf2) << dxf2.error();
+        std::vector<std::string> moved;  // the DXF of the DWG written in other releases
+        for (std::string_view other : {"AC1015", "AC1021", "AC1032"}) {
+            auto dwg2 = bd::native::dxf_to_dwg_as(*dxf, other);
+            ASSERT_TRUE(dwg2) << dwg2.error();
+            auto back = bd::native::dwg_to_dxf(*dwg2);
+            ASSERT_TRUE(back) << back.error();
+            moved.push_back(text(*back));
+        }
+        for (const char* type : {"VISUALSTYLE", "MATERIAL"}) {
+            SCOPED_TRACE(type);
+            const auto before = records(text(*dxf), type);
+            ASSERT_FALSE(before.empty());
+            const auto after = records(text(*dxf2), type);
+            for (const auto& [handle, groups] : before) {
+                auto it = after.find(handle);
+                ASSERT_NE(it, after.end()) << handle;
+                EXPECT_EQ(it->second, groups) << handle;
+            }
+            // The release's default records that the file lacks are added.
+            for (const std::string& other : moved) {
+                const auto records_there = records(other, type);
+                for (const auto& [handle, groups] : before) EXPECT_TRUE(records_there.contains(handle)) << handle;
+                if (std::string_view(type) == "VISUALSTYLE")
+                    for (const auto& [handle, groups] : records_there) EXPECT_GT(groups.size(), 30u) << handle;
+            }
+        }
+        ++compared;
+    }
+    if (compared == 0) GTEST_SKIP() << "no corpus under " << real_dir();
+}
