@@ -205,8 +205,9 @@ TEST(DwgStyles, StylesGoBackIntoDwg) {
             for (const std::string& other : moved) {
                 const auto records_there = records(other, type);
                 for (const auto& [handle, groups] : before) EXPECT_TRUE(records_there.contains(handle)) << handle;
-                if (std::string_view(type) == "VISUALSTYLE")
+                if (std::string_view(type) == "VISUALSTYLE") {
                     for (const auto& [handle, groups] : records_there) EXPECT_GT(groups.size(), 30u) << handle;
+                }
             }
         }
         ++compared;
