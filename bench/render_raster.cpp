@@ -85,6 +85,33 @@ void BM_EncodePng(benchmark::State& state) {
     state.counters["bytes"] = static_cast<double>(bytes);
 }
 
+// Long lines across the whole picture, each in its own colour, as a dense drawing of random
+// geometry has them: the painting is all pixels, few primitives. On the given thread count.
+void BM_RasterLongLines(benchmark::State& state) {
+    brivok_render::DisplayList l;
+    std::uint32_t seed = 5;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<double>(seed >> 8) / 16777216.0;
+    };
+    for (int i = 0; i < 20'000; ++i) {
+        brivok_render::DPrim p;
+        p.r = static_cast<std::uint8_t>(i * 37);
+        p.g = static_cast<std::uint8_t>(i * 91);
+        p.b = 200;
+        const Vec2 pts[2] = {{next() * kWidth, next() * kHeight}, {next() * kWidth, next() * kHeight}};
+        brivok_render::push_raw(l, p, brivok_render::PrimKind::Polyline, pts);
+    }
+    const raster::View view{kWidth / 2.0, kHeight / 2.0, 1.0, kWidth, kHeight};
+    brivok_render::RasterOptions options = brivok_render::RasterOptions::export_png();
+    options.threads = static_cast<unsigned>(state.range(0));
+    for (auto _ : state) {
+        auto img = raster::render(l, view, options);
+        benchmark::DoNotOptimize(img);
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 20'000);
+}
+
 const brivok_doc::Drawing& drawing_of(std::size_t n) { return brivok_bench::plan_drawing(n, 100); }
 
 // The PNG export of model space without the encoding: build, fit, paint.
@@ -109,5 +136,6 @@ void BM_BuildAndRaster(benchmark::State& state) {
 BENCHMARK(BM_RasterSegments)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RasterSegmentsColourEach)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RasterThreads)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_RasterLongLines)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 BENCHMARK(BM_EncodePng)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildAndRaster)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -14,6 +14,9 @@
 #include <vector>
 
 #include <cairo.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <png.h>
 
 #include "render/internal/pieces.hpp"
@@ -30,8 +33,11 @@ bool finite(Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 // Fills are painted one primitive at a time, since the non-zero rule would let two primitives'
 // opposite triangles cancel out. Cairo strokes fastest in paths of a few dozen segments.
 constexpr std::size_t kBatchVertices = 64;
-// The fewest rows a band of a picture painted on several threads has.
-constexpr std::uint32_t kMinBandRows = 64;
+// Pictures are painted in bands of rows whose pixels and coverage fit a core's cache (about
+// 256 KiB), so that the many lines crossing a band do not wait on memory; a band has at least
+// 16 rows.
+constexpr std::size_t kBandBytes = std::size_t{256} << 10;
+constexpr std::uint32_t kMinBandRows = 16;
 
 struct Rgb8 {
     std::uint8_t r = 0, g = 0, b = 0;
@@ -48,6 +54,25 @@ bool meets(const Bounds2& a, const Bounds2& b) {
 }
 
 // ---- Lines and points by coverage ----
+
+// The anti-aliased coverage in 255ths of n pixels of a row from col0 on, by the distance of each
+// pixel centre (ay above a) to the segment a → a + d; none beyond reach. Without branches, so
+// that it runs several pixels at a time, and in the widest vectors the processor has (the same
+// operations in each: the results do not depend on the width).
+void coverage_row(std::uint8_t* k, int n, int col0, Vec2 a, Vec2 d,
+                                                                     double ay, double inv_len2, double reach,
+                                                                     double reach2) {
+    for (int i = 0; i < n; ++i) {
+        const double ax = (static_cast<double>(col0 + i) + 0.5) - a.x;
+        const double t = std::min(std::max((ax * d.x + ay * d.y) * inv_len2, 0.0), 1.0);
+        const double ex = ax - d.x * t;
+        const double ey = ay - d.y * t;
+        const double dist2 = ex * ex + ey * ey;
+        const double dist = std::sqrt(dist2);
+        const double cov = dist2 < reach2 ? std::min(1.0, reach - dist) : 0.0;
+        k[i] = static_cast<std::uint8_t>(static_cast<int>(cov * 255.0 + 0.5));
+    }
+}
 
 // Lines and points of one colour gathered as per-pixel coverage (the largest any of them gives a
 // pixel), then blended into the image once. A line is the set of points within half its width
@@ -66,53 +91,48 @@ public:
         const double reach = aa_ ? half_width + 0.5 : half_width;
         const Vec2 d = b - a;
         const double len2 = d.dot(d);
-        const double len = std::sqrt(len2);
-        const int row0 = std::max(row0_, static_cast<int>(std::ceil(std::min(a.y, b.y) - reach - 0.5)));
-        const int row1 = std::min(row0_ + static_cast<int>(h_) - 1, static_cast<int>(std::floor(std::max(a.y, b.y) + reach - 0.5)));
+        const int row0 = std::max(row0_, ceil_int(std::min(a.y, b.y) - reach - 0.5));
+        const int row1 = std::min(row0_ + static_cast<int>(h_) - 1, floor_int(std::max(a.y, b.y) + reach - 0.5));
+        if (row0 > row1) return;
+        const double inv_len2 = len2 > 0.0 ? 1.0 / len2 : 0.0;
+        const double reach2 = reach * reach;
+        // Each row is searched over a little more than the pixels within reach: the box of the
+        // capsule, narrowed to the band within reach of the segment's line; the test of each
+        // pixel decides. The slack keeps rounding from narrowing it too far.
+        constexpr double kSlack = 1e-6;
+        const double box_l = std::min(a.x, b.x) - reach - kSlack;
+        const double box_r = std::max(a.x, b.x) + reach + kSlack;
+        const double half_band = reach * std::sqrt(len2) / std::fabs(d.y) + kSlack;
+        const bool banded = std::isfinite(half_band) && half_band < box_r - box_l;
+        const double dx_dy = banded ? d.x / d.y : 0.0;
+        std::uint8_t* k = row_k_.data();
         for (int row = row0; row <= row1; ++row) {
             const double yc = row + 0.5;
-            // The capsule is convex: its row is one interval, the union of the two end discs and
-            // the band along the segment.
-            double xl = std::numeric_limits<double>::infinity();
-            double xr = -xl;
-            auto disc = [&](Vec2 c) {
-                const double dy = yc - c.y;
-                const double q = reach * reach - dy * dy;
-                if (q < 0.0) return;
-                const double s = std::sqrt(q);
-                xl = std::min(xl, c.x - s);
-                xr = std::max(xr, c.x + s);
-            };
-            disc(a);
-            disc(b);
-            if (len2 > 0.0) {
-                double lo = -std::numeric_limits<double>::infinity();
-                double hi = -lo;
-                // Within reach of the line: |cross(d, p − a)| ≤ reach·|d|.
-                narrow(lo, hi, -d.y, d.x * (yc - a.y) + d.y * a.x, -reach * len, reach * len);
-                // Between the ends: 0 ≤ dot(d, p − a) ≤ |d|².
-                narrow(lo, hi, d.x, d.y * (yc - a.y) - d.x * a.x, 0.0, len2);
-                if (lo <= hi) {
-                    xl = std::min(xl, lo);
-                    xr = std::max(xr, hi);
+            double xl = box_l;
+            double xr = box_r;
+            if (banded) {
+                const double xc = a.x + (yc - a.y) * dx_dy;
+                xl = std::max(xl, xc - half_band);
+                xr = std::min(xr, xc + half_band);
+            }
+            const int col0 = std::max(0, ceil_int(xl - 0.5));
+            const int col1 = std::min(static_cast<int>(w_) - 1, floor_int(xr - 0.5));
+            if (col0 > col1) continue;
+            const int n = col1 - col0 + 1;
+            const double ay = yc - a.y;
+            // Coverage in 255ths from the distance of each pixel centre to the segment.
+            if (aa_) {
+                coverage_row(k, n, col0, a, d, ay, inv_len2, reach, reach2);
+            } else {
+                for (int i = 0; i < n; ++i) {
+                    const double ax = (static_cast<double>(col0 + i) + 0.5) - a.x;
+                    const double t = std::min(std::max((ax * d.x + ay * d.y) * inv_len2, 0.0), 1.0);
+                    const double ex = ax - d.x * t;
+                    const double ey = ay - d.y * t;
+                    k[i] = ex * ex + ey * ey <= reach2 ? 255 : 0;
                 }
             }
-            if (!(xl <= xr)) continue;
-            const int col0 = std::max(0, static_cast<int>(std::ceil(xl - 0.5)));
-            const int col1 = std::min(static_cast<int>(w_) - 1, static_cast<int>(std::floor(xr - 0.5)));
-            std::uint8_t* mask_row = mask_.data() + std::size_t{w_} * static_cast<std::size_t>(row - row0_);
-            const double inv_len2 = len2 > 0.0 ? 1.0 / len2 : 0.0;
-            const double reach2 = reach * reach;
-            for (int col = col0; col <= col1; ++col) {
-                const Vec2 ap{col + 0.5 - a.x, yc - a.y};
-                const double t = std::clamp(ap.dot(d) * inv_len2, 0.0, 1.0);
-                const double ex = ap.x - d.x * t;
-                const double ey = ap.y - d.y * t;
-                const double dist2 = ex * ex + ey * ey;
-                if (aa_ ? dist2 >= reach2 : dist2 > reach2) continue;
-                const double cov = aa_ ? std::min(1.0, reach - std::sqrt(dist2)) : 1.0;
-                mark(mask_row, col, row, cov);
-            }
+            mark_run(row, col0, n);
         }
     }
 
@@ -122,8 +142,9 @@ public:
         const int col1 = std::min(static_cast<int>(w_) - 1, static_cast<int>(std::ceil(x1)) - 1);
         const int row0 = std::max(row0_, static_cast<int>(std::floor(y0)));
         const int row1 = std::min(row0_ + static_cast<int>(h_) - 1, static_cast<int>(std::ceil(y1)) - 1);
+        if (col0 > col1) return;
+        std::uint8_t* k = row_k_.data();
         for (int row = row0; row <= row1; ++row) {
-            std::uint8_t* mask_row = mask_.data() + std::size_t{w_} * static_cast<std::size_t>(row - row0_);
             for (int col = col0; col <= col1; ++col) {
                 double cov;
                 if (aa_) {
@@ -135,31 +156,34 @@ public:
                     const double cy = row + 0.5;
                     cov = x0 <= cx && cx < x1 && y0 <= cy && cy < y1 ? 1.0 : 0.0;
                 }
-                if (cov > 0.0) mark(mask_row, col, row, cov);
+                k[col - col0] = cov > 0.0 ? static_cast<std::uint8_t>(cov * 255.0 + 0.5) : 0;
             }
+            mark_run(row, col0, col1 - col0 + 1);
         }
     }
 
-    // Blends what was gathered into the image in the colour, and starts over.
+    // Blends what was gathered into the image in the colour, and starts over. A pixel is blended
+    // once, with the largest coverage it got; one of coverage 0 is left as it is by the blend.
     void composite(Rgb8 c) {
-        for (std::uint32_t i : touched_) {
-            const std::uint32_t k = mask_[i];
-            mask_[i] = 0;
-            const std::uint32_t dst = words_[i];
-            auto mix = [k](std::uint32_t src, std::uint32_t under) {
-                const std::uint32_t x = src * k + under * (255 - k) + 128;
-                return (x + (x >> 8)) >> 8;  // x / 255, rounded
-            };
-            words_[i] = 0xFF000000u | mix(c.r, (dst >> 16) & 0xFF) << 16 | mix(c.g, (dst >> 8) & 0xFF) << 8 |
-                        mix(c.b, dst & 0xFF);
+        const std::size_t size = mask_.size();
+        for (const Run& run : runs_) {
+            std::size_t i = run.start;
+            const std::size_t end = std::size_t{run.start} + run.count;
+#if defined(__SSE2__)
+            // Four pixels at a time, the last group reaching past the run as far as the band
+            // allows: any pixel of the batch may be blended early, all its marks are in.
+            for (; i < end && i + 4 <= size; i += 4) blend4(c, i);
+#endif
+            for (; i < end; ++i) blend1(c, i);
         }
-        touched_.clear();
+        runs_.clear();
     }
 
     bool ready() {
         if (mask_.empty()) {
             try {
                 mask_.assign(std::size_t{w_} * h_, 0);
+                row_k_.assign(w_, 0);
             } catch (const std::bad_alloc&) {
                 return false;
             }
@@ -168,29 +192,82 @@ public:
     }
 
 private:
-    // k·x + c within [m, mx] narrows [lo, hi].
-    static void narrow(double& lo, double& hi, double k, double c, double m, double mx) {
-        if (k == 0.0) {
-            if (c < m || c > mx) {
-                lo = std::numeric_limits<double>::infinity();
-                hi = -lo;
-            }
-            return;
-        }
-        double x0 = (m - c) / k;
-        double x1 = (mx - c) / k;
-        if (k < 0.0) std::swap(x0, x1);
-        lo = std::max(lo, x0);
-        hi = std::min(hi, x1);
+    // Pixels of one row a shape reached, by their index in the band.
+    struct Run {
+        std::uint32_t start = 0;
+        std::uint32_t count = 0;
+    };
+
+    // Pixel edges within the range of int: coordinates reach here cut to the guard box, a
+    // little more than the image.
+    static int ceil_int(double v) {
+        v = std::clamp(v, -1e9, 1e9);
+        const int i = static_cast<int>(v);
+        return i < v ? i + 1 : i;
+    }
+    static int floor_int(double v) {
+        v = std::clamp(v, -1e9, 1e9);
+        const int i = static_cast<int>(v);
+        return i > v ? i - 1 : i;
     }
 
-    void mark(std::uint8_t* mask_row, int col, int row, double cov) {
-        const auto k = static_cast<std::uint8_t>(cov * 255.0 + 0.5);
-        std::uint8_t& m = mask_row[col];
-        if (m == 0 && k > 0) {
-            touched_.push_back(static_cast<std::uint32_t>(std::size_t{w_} * static_cast<std::size_t>(row - row0_) + col));
+    // x / 255 rounded, for x = src·k + under·(255 − k) + 128: exact for every byte value, and
+    // the under value itself for k = 0.
+    static std::uint32_t mix(std::uint32_t src, std::uint32_t under, std::uint32_t k) {
+        const std::uint32_t x = src * k + under * (255 - k) + 128;
+        return (x + (x >> 8)) >> 8;
+    }
+
+    void blend1(Rgb8 c, std::size_t i) {
+        const std::uint32_t k = mask_[i];
+        mask_[i] = 0;
+        const std::uint32_t dst = words_[i];
+        words_[i] = 0xFF000000u | mix(c.r, (dst >> 16) & 0xFF, k) << 16 | mix(c.g, (dst >> 8) & 0xFF, k) << 8 |
+                    mix(c.b, dst & 0xFF, k);
+    }
+
+#if defined(__SSE2__)
+    // blend1 of pixels i to i + 3, in 16-bit lanes (the sums stay below 65536).
+    void blend4(Rgb8 c, std::size_t i) {
+        std::uint32_t m4 = 0;
+        std::memcpy(&m4, mask_.data() + i, 4);
+        if (m4 == 0) return;
+        std::memset(mask_.data() + i, 0, 4);
+        const __m128i zero = _mm_setzero_si128();
+        __m128i k = _mm_cvtsi32_si128(static_cast<int>(m4));
+        k = _mm_unpacklo_epi8(k, k);
+        k = _mm_unpacklo_epi16(k, k);  // each pixel's coverage in its four bytes
+        const __m128i k_lo = _mm_unpacklo_epi8(k, zero);
+        const __m128i k_hi = _mm_unpackhi_epi8(k, zero);
+        const __m128i full = _mm_set1_epi16(255);
+        // Little-endian words: blue, green, red, alpha.
+        const __m128i src = _mm_setr_epi16(c.b, c.g, c.r, 255, c.b, c.g, c.r, 255);
+        const __m128i half = _mm_set1_epi16(128);
+        auto* at = reinterpret_cast<__m128i*>(words_ + i);
+        const __m128i px = _mm_loadu_si128(at);
+        auto lanes = [&](__m128i under, __m128i kk) {
+            __m128i x = _mm_add_epi16(_mm_mullo_epi16(src, kk), _mm_mullo_epi16(under, _mm_sub_epi16(full, kk)));
+            x = _mm_add_epi16(x, half);
+            return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+        };
+        const __m128i lo = lanes(_mm_unpacklo_epi8(px, zero), k_lo);
+        const __m128i hi = lanes(_mm_unpackhi_epi8(px, zero), k_hi);
+        const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+        _mm_storeu_si128(at, _mm_or_si128(_mm_packus_epi16(lo, hi), opaque));
+    }
+#endif
+
+    // The coverage of n pixels of a row from col0 on (row_k_) kept where it is the largest yet.
+    void mark_run(int row, int col0, int n) {
+        const std::size_t start = std::size_t{w_} * static_cast<std::size_t>(row - row0_) + static_cast<std::size_t>(col0);
+        std::uint8_t* m = mask_.data() + start;
+        const std::uint8_t* k = row_k_.data();
+        std::uint8_t any = 0;
+        for (int i = 0; i < n; ++i) {
+            m[i] = std::max(m[i], k[i]);
+            any |= k[i];
         }
-        m = std::max(m, k);
+        if (any != 0) runs_.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(n)});
     }
 
     std::uint32_t* words_;
@@ -199,7 +276,8 @@ private:
     std::uint32_t h_;
     bool aa_;
     std::vector<std::uint8_t> mask_;
-    std::vector<std::uint32_t> touched_;
+    std::vector<std::uint8_t> row_k_;  // one row's coverage before it is marked
+    std::vector<Run> runs_;
 };
 
 // ---- The canvas: lines and points by coverage or by Cairo, fills by Cairo ----
@@ -597,7 +675,7 @@ void png_flush_nothing(png_structp) {}
 
 // Only trivially destructible locals live here: libpng reports failures by a long jump back into
 // this frame.
-bool encode_png(const Image& img, std::string* out) {
+bool encode_into(const Image& img, std::string* out) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_fail, png_quiet);
     if (png == nullptr) return false;
     png_infop info = png_create_info_struct(png);
@@ -690,8 +768,9 @@ std::optional<Image> render_with(const DisplayList& list, const View& view, cons
     // Bands of rows painted side by side, one per thread; Cairo's own lines stay on one thread,
     // as the reference.
     const unsigned threads = lines == Lines::Cairo ? 1u : brivok_render::internal::threads_for(options.threads);
-    const std::uint32_t bands = std::clamp<std::uint32_t>(threads, 1u,
-                                                          std::max(1u, view.height / kMinBandRows));
+    const std::uint32_t band_rows = static_cast<std::uint32_t>(
+        std::max<std::size_t>(kMinBandRows, kBandBytes / (std::size_t{view.width} * 5)));
+    const std::uint32_t bands = lines == Lines::Cairo ? 1u : std::max(1u, (view.height + band_rows - 1) / band_rows);
     const Frame frame(view);
     const std::vector<RowSpan> spans = bands > 1 ? row_spans(list, frame, options) : std::vector<RowSpan>{};
     auto paint_band = [&](std::uint32_t k) {
@@ -733,12 +812,16 @@ std::optional<Image> render(const DisplayList& list, const View& view, const Ras
     return internal::render_with(list, view, options, internal::Lines::Coverage);
 }
 
+std::optional<std::string> encode_png(const Image& image) {
+    std::string out;
+    if (!encode_into(image, &out)) return std::nullopt;
+    return out;
+}
+
 std::optional<std::string> render_png(const DisplayList& list, const View& view, const RasterOptions& options) {
     const std::optional<Image> img = render(list, view, options);
     if (!img) return std::nullopt;
-    std::string out;
-    if (!encode_png(*img, &out)) return std::nullopt;
-    return out;
+    return encode_png(*img);
 }
 
 }  // namespace brivok_render::raster
