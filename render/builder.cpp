@@ -1,5 +1,6 @@
 #include "render/builder.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -16,6 +17,55 @@ namespace {
 constexpr std::uint64_t kU32Max = std::numeric_limits<std::uint32_t>::max();
 
 bool is_identity(const brivok_geom::Mat3& m) { return m == brivok_geom::Mat3::identity(); }
+
+// Squared distance from p to the segment a–b.
+double dist2_to_segment(Vec2 p, Vec2 a, Vec2 b) {
+    const Vec2 d = b - a;
+    const double len2 = d.dot(d);
+    const double t = len2 > 0.0 ? std::clamp((p - a).dot(d) / len2, 0.0, 1.0) : 0.0;
+    const Vec2 e = p - (a + d * t);
+    return e.dot(e);
+}
+
+// Douglas-Peucker: vertices of a stroke kept so that every dropped one lies within `tol` of the
+// chain kept, ends always kept; `keep` and `stack` are working storage. Glyph strokes come from
+// a font tessellated for every size: a small text needs few of their points.
+void simplify_stroke(std::span<const Vec2> in, double tol, std::vector<Vec2>& out, std::vector<std::uint8_t>& keep,
+                     std::vector<std::pair<std::uint32_t, std::uint32_t>>& stack) {
+    out.clear();
+    const std::size_t n = in.size();
+    if (n <= 2 || !(tol > 0.0) || n > kU32Max) {
+        out.assign(in.begin(), in.end());
+        return;
+    }
+    const double tol2 = tol * tol;
+    keep.assign(n, 0);
+    keep[0] = keep[n - 1] = 1;
+    stack.clear();
+    stack.emplace_back(0u, static_cast<std::uint32_t>(n - 1));
+    while (!stack.empty()) {
+        const auto [i, j] = stack.back();
+        stack.pop_back();
+        double worst = -1.0;
+        std::uint32_t at = i;
+        for (std::uint32_t k = i + 1; k < j; ++k) {
+            const double d2 = dist2_to_segment(in[k], in[i], in[j]);
+            // Not finite: kept, as the mapping splits there.
+            if (!(d2 <= worst)) {
+                worst = std::isnan(d2) ? std::numeric_limits<double>::infinity() : d2;
+                at = k;
+            }
+        }
+        if (at != i && !(worst <= tol2)) {
+            keep[at] = 1;
+            stack.emplace_back(i, at);
+            stack.emplace_back(at, j);
+        }
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+        if (keep[k]) out.push_back(in[k]);
+    }
+}
 
 }  // namespace
 
@@ -141,7 +191,11 @@ void Builder::curve(const Ctx& ctx, std::size_t prims_before, Vec2 centre, Vec2 
 }
 
 void Builder::shaped(const Ctx& ctx, Ink ink, float width, const brivok_fonts::Shaped& text) {
-    for (const auto& stroke : text.strokes) polyline(ctx, ink, width, stroke);
+    const double tol = options_->chord_tolerance / ctx.scale();
+    for (const auto& stroke : text.strokes) {
+        simplify_stroke(stroke, tol, stroke_buf_, stroke_keep_, stroke_stack_);
+        polyline(ctx, ink, width, stroke_buf_);
+    }
     if (text.outlines.empty()) return;
 
     if (!options_->fill || !vars_.textfill) {

@@ -8,7 +8,9 @@
 // budget is spent (DisplayList::exhausted).
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <utility>
 #include <span>
 #include <vector>
 
@@ -91,6 +93,10 @@ private:
     std::vector<Vec2> tri_buf_;
     std::vector<Vec2> xf_;
     std::vector<Vec2> parts_buf_;
+    std::vector<Vec2> stroke_buf_;
+    std::vector<std::uint8_t> stroke_keep_;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> stroke_stack_;
 };
+
 
 }  // namespace brivok_render
