@@ -67,6 +67,22 @@ void simplify_stroke(std::span<const Vec2> in, double tol, std::vector<Vec2>& ou
     }
 }
 
+// The box of the points c + u·cos t + v·sin t for t over the curve's sweep: its ends and the
+// extremes of each axis that lie within it.
+Bounds2 arc_bounds(const Curve& c) {
+    auto at = [&](double t) { return c.centre + c.u * std::cos(t) + c.v * std::sin(t); };
+    Bounds2 b;
+    b.add(at(c.start));
+    b.add(at(c.start + c.sweep));
+    for (const double axis_t : {std::atan2(c.v.x, c.u.x), std::atan2(c.v.y, c.u.y)}) {
+        for (int k = -3; k <= 3; ++k) {
+            const double t = axis_t + k * brivok_geom::kPi;
+            if (t >= c.start && t <= c.start + c.sweep) b.add(at(t));
+        }
+    }
+    return b;
+}
+
 }  // namespace
 
 Builder::Builder(const RenderOptions& options, const Styler* styler, bool plot, DrawingVars vars, DisplayList list)
@@ -174,8 +190,15 @@ void Builder::infinite_line(const Ctx& ctx, Ink ink, Vec2 base, Vec2 dir, bool o
 
 void Builder::curve(const Ctx& ctx, std::size_t prims_before, Vec2 centre, Vec2 u, Vec2 v, double start,
                     double sweep) {
+    if (list_.prims.size() != prims_before + 1) return;
+    curve_piece(ctx, prims_before, list_.prims.back().count, 0, 0, centre, u, v, start, sweep);
+}
+
+void Builder::curve_piece(const Ctx& ctx, std::size_t prims_before, std::size_t count, std::size_t first,
+                          std::size_t last, Vec2 centre, Vec2 u, Vec2 v, double start, double sweep) {
     if (!options_->curves || list_.prims.size() != prims_before + 1 || prims_before > kU32Max) return;
-    if (list_.prims.back().kind != PrimKind::Polyline) return;
+    const DPrim& p = list_.prims.back();
+    if (p.kind != PrimKind::Polyline || p.count != count || last >= count || first > last) return;
     Curve c;
     c.prim = static_cast<std::uint32_t>(prims_before);
     c.centre = ctx.transform.apply(centre);
@@ -183,10 +206,17 @@ void Builder::curve(const Ctx& ctx, std::size_t prims_before, Vec2 centre, Vec2 
     c.v = ctx.transform.apply_vector(v);
     c.start = start;
     c.sweep = sweep;
+    c.first = static_cast<std::uint32_t>(first);
+    c.last = static_cast<std::uint32_t>(last);
     if (!internal::finite(c.centre) || !internal::finite(c.u) || !internal::finite(c.v) || !std::isfinite(start) ||
         !(sweep > 0.0 && sweep <= brivok_geom::kTau)) {
         return;
     }
+    // The curve's own extremes count, whatever points stand in for it.
+    const Bounds2 box = arc_bounds(c);
+    if (box.is_empty() || !internal::finite(box.min) || !internal::finite(box.max)) return;
+    list_.extents.add(box.min);
+    list_.extents.add(box.max);
     list_.curves.push_back(c);
 }
 

@@ -53,6 +53,10 @@ public:
     // appended since the list held `prims_before`, when the options ask for curves and that is
     // exactly one polyline.
     void curve(const Ctx& ctx, std::size_t prims_before, Vec2 centre, Vec2 u, Vec2 v, double start, double sweep);
+    // The same for the vertices [first, last] of that one polyline, when it holds `count`
+    // vertices (so that none was left out).
+    void curve_piece(const Ctx& ctx, std::size_t prims_before, std::size_t count, std::size_t first, std::size_t last,
+                     Vec2 centre, Vec2 u, Vec2 v, double start, double sweep);
 
     const RenderOptions& options() const { return *options_; }
     const Styler* styler() const { return styler_; }

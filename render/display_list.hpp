@@ -106,9 +106,10 @@ struct PlotText {
     std::uint32_t vertex_count = 0;                          // triangle vertices of the fill when built
 };
 
-// A polyline primitive that traces an elliptical arc: the points c + u·cos t + v·sin t for t from
-// start to start + sweep, in list coordinates (u and v are conjugate semi-diameters, so any
-// affine transform keeps the form). For writers that draw curves natively.
+// A polyline primitive, or a run of its vertices, that traces an elliptical arc: the points
+// c + u·cos t + v·sin t for t from start to start + sweep, in list coordinates (u and v are
+// conjugate semi-diameters, so any affine transform keeps the form). For writers that draw
+// curves natively.
 struct Curve {
     std::uint32_t prim = 0;  // index of the polyline primitive
     Vec2 centre;
@@ -116,6 +117,12 @@ struct Curve {
     Vec2 v;
     double start = 0.0;
     double sweep = 0.0;  // in (0, 2π]; 2π is the whole curve
+    // The primitive's vertices [first, last] that trace it (the arc of a polyline's bulge);
+    // last 0: all of them.
+    std::uint32_t first = 0;
+    std::uint32_t last = 0;
+
+    bool whole() const { return first == 0 && last == 0; }
 
     friend bool operator==(const Curve&, const Curve&) = default;
 };
@@ -141,7 +148,7 @@ struct DisplayList {
     std::vector<std::uint32_t> layers;  // plot mode: layer table index per primitive
     std::vector<PlotText> texts;      // plot mode: placed glyphs of filled text
     std::vector<pen::Pen> pens;       // per primitive, may be shorter (the rest: zero pen)
-    std::vector<Curve> curves;        // when the options ask: curves traced, by increasing primitive
+    std::vector<Curve> curves;        // when the options ask: curves traced, by increasing primitive and vertex
     Bounds2 extents;                  // vertices appended (not construction lines and rays)
     std::uint64_t inserts = 0;        // block-reference expansions made while building (saturating)
     Budget budget;
