@@ -34,9 +34,9 @@ bool finite(Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 // opposite triangles cancel out. Cairo strokes fastest in paths of a few dozen segments.
 constexpr std::size_t kBatchVertices = 64;
 // Pictures are painted in bands of rows whose pixels and coverage fit a core's cache (about
-// 256 KiB), so that the many lines crossing a band do not wait on memory; a band has at least
-// 16 rows.
-constexpr std::size_t kBandBytes = std::size_t{256} << 10;
+// 1 MiB), so that the many lines crossing a band do not wait on memory, and whose number is
+// independent of the cores, so that the picture is too; a band has at least 16 rows.
+constexpr std::size_t kBandBytes = std::size_t{1024} << 10;
 constexpr std::uint32_t kMinBandRows = 16;
 
 struct Rgb8 {
@@ -57,11 +57,12 @@ bool meets(const Bounds2& a, const Bounds2& b) {
 
 // The anti-aliased coverage in 255ths of n pixels of a row from col0 on, by the distance of each
 // pixel centre (ay above a) to the segment a → a + d; none beyond reach. Without branches, so
-// that it runs several pixels at a time, and in the widest vectors the processor has (the same
-// operations in each: the results do not depend on the width).
-void coverage_row(std::uint8_t* k, int n, int col0, Vec2 a, Vec2 d,
-                                                                     double ay, double inv_len2, double reach,
-                                                                     double reach2) {
+// that it runs several pixels at a time (the same
+// operations in each: the results do not depend on the width). Kept where it is the largest
+// yet in the mask row m; whether any pixel got some.
+std::uint8_t coverage_row(std::uint8_t* m, int n, int col0, Vec2 a, Vec2 d, double ay, double inv_len2, double reach,
+                          double reach2) {
+    std::uint8_t any = 0;
     for (int i = 0; i < n; ++i) {
         const double ax = (static_cast<double>(col0 + i) + 0.5) - a.x;
         const double t = std::min(std::max((ax * d.x + ay * d.y) * inv_len2, 0.0), 1.0);
@@ -70,8 +71,11 @@ void coverage_row(std::uint8_t* k, int n, int col0, Vec2 a, Vec2 d,
         const double dist2 = ex * ex + ey * ey;
         const double dist = std::sqrt(dist2);
         const double cov = dist2 < reach2 ? std::min(1.0, reach - dist) : 0.0;
-        k[i] = static_cast<std::uint8_t>(static_cast<int>(cov * 255.0 + 0.5));
+        const auto k = static_cast<std::uint8_t>(static_cast<int>(cov * 255.0 + 0.5));
+        m[i] = std::max(m[i], k);
+        any |= k;
     }
+    return any;
 }
 
 // Lines and points of one colour gathered as per-pixel coverage (the largest any of them gives a
@@ -122,7 +126,11 @@ public:
             const double ay = yc - a.y;
             // Coverage in 255ths from the distance of each pixel centre to the segment.
             if (aa_) {
-                coverage_row(k, n, col0, a, d, ay, inv_len2, reach, reach2);
+                const std::size_t start = std::size_t{w_} * static_cast<std::size_t>(row - row0_) + static_cast<std::size_t>(col0);
+                if (coverage_row(mask_.data() + start, n, col0, a, d, ay, inv_len2, reach, reach2) != 0) {
+                    runs_.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(n)});
+                }
+                continue;
             } else {
                 for (int i = 0; i < n; ++i) {
                     const double ax = (static_cast<double>(col0 + i) + 0.5) - a.x;
@@ -162,9 +170,11 @@ public:
         }
     }
 
-    // Blends what was gathered into the image in the colour, and starts over. A pixel is blended
-    // once, with the largest coverage it got; one of coverage 0 is left as it is by the blend.
-    void composite(Rgb8 c) {
+    // Blends what was gathered into the image in the colour, and starts over; whether anything
+    // was. A pixel is blended once, with the largest coverage it got; one of coverage 0 is left
+    // as it is by the blend.
+    bool composite(Rgb8 c) {
+        if (runs_.empty()) return false;
         const std::size_t size = mask_.size();
         for (const Run& run : runs_) {
             std::size_t i = run.start;
@@ -177,6 +187,7 @@ public:
             for (; i < end; ++i) blend1(c, i);
         }
         runs_.clear();
+        return true;
     }
 
     bool ready() {
@@ -335,6 +346,11 @@ public:
     // Fills the sub-paths given since the last paint, by the non-zero rule.
     void fill(Rgb8 c) {
         flush();
+        if (dirty_) {
+            // Cairo learns of what coverage blended since its last fill before it paints again.
+            cairo_surface_mark_dirty(cairo_get_target(cr_));
+            dirty_ = false;
+        }
         cairo_set_source_rgb(cr_, c.r / 255.0, c.g / 255.0, c.b / 255.0);
         cairo_fill(cr_);
         // Cairo painted into the words that coverage blends into next.
@@ -345,9 +361,8 @@ public:
         if (!pending_) return;
         pending_ = false;
         if (cov_) {
-            // Cairo holds nothing back (it is flushed after every fill) and learns of the change.
-            cov_->composite(colour_);
-            cairo_surface_mark_dirty(cairo_get_target(cr_));
+            // Cairo holds nothing back: it is flushed after every fill.
+            if (cov_->composite(colour_)) dirty_ = true;
         } else if (vertices_ > 0) {
             cairo_set_source_rgb(cr_, colour_.r / 255.0, colour_.g / 255.0, colour_.b / 255.0);
             if (style_ == Style::Dots) {
@@ -367,6 +382,7 @@ private:
     cairo_t* cr_;
     Coverage* cov_;
     bool pending_ = false;
+    bool dirty_ = false;  // coverage blended into the image since Cairo last painted
     Style style_ = Style::Round;
     Rgb8 colour_;
     double width_ = 0.0;
@@ -494,23 +510,24 @@ void path_of(Canvas& c, std::span<const Vec2> pts) {
 // A polyline partly beyond the guard box: each segment cut on its own, consecutive cut
 // segments that meet joined into one sub-path.
 void cut_path_of(Canvas& c, std::span<const Vec2> pts, const Bounds2& box) {
-    std::optional<Vec2> last;
+    bool joined = false;  // the last cut segment drawn ended at `last`
+    Vec2 last;
     for (std::size_t i = 1; i < pts.size(); ++i) {
         const auto seg = cut_segment(pts[i - 1], pts[i], box);
         if (!seg) {
-            last.reset();
+            joined = false;
             continue;
         }
-        if (!last || !(*last == (*seg)[0])) c.move_to((*seg)[0]);
+        if (!joined || !(last == (*seg)[0])) c.move_to((*seg)[0]);
         c.line_to((*seg)[1]);
         last = (*seg)[1];
+        joined = true;
     }
 }
 
-// The image rows one painter fills, [y0, y1) in pixels. Every painter walks the whole list and
-// keeps its batches of one colour (Canvas::use) and its fills' breaks (Canvas::flush) as one
-// painter of the whole image would, so that each row comes out the same; it only leaves out
-// the drawing of what cannot reach its rows.
+// The image rows one painter fills, [y0, y1) in pixels. Every painter keeps the batches of one
+// colour (Canvas::use) and the fills' breaks (Canvas::flush) that one painter of the whole image
+// would have, so that each row comes out the same; it only leaves out what cannot reach its rows.
 struct Band {
     double y0 = 0.0;
     double y1 = 0.0;
@@ -533,124 +550,275 @@ double width_of(const DPrim& prim, const RasterOptions& o) {
     return width;
 }
 
-// The pixel rows a polyline's stroke may touch, measured once for all bands; `drawn` is false
-// for one wholly outside the image, which no painter batches.
-struct RowSpan {
-    float top = 0.0f;
-    float bottom = 0.0f;
-    bool drawn = false;
+// The colours a painter resolves primitives to.
+struct Palette {
+    Rgb8 contrast;
+    Rgb8 background;
+
+    explicit Palette(const RasterOptions& o) : background{o.background.r, o.background.g, o.background.b} {
+        const RasterOptions::Rgb bg = o.background;
+        const double luma = (0.2126 * bg.r + 0.7152 * bg.g + 0.0722 * bg.b) / 255.0;
+        contrast = luma < 0.5 ? Rgb8{255, 255, 255} : Rgb8{0, 0, 0};
+    }
+    Rgb8 of(const DPrim& p) const { return p.contrast ? contrast : Rgb8{p.r, p.g, p.b}; }
 };
 
-std::vector<RowSpan> row_spans(const DisplayList& list, const Frame& f, const RasterOptions& o) {
-    std::vector<RowSpan> spans(list.prims.size());
-    for (std::size_t i = 0; i < list.prims.size(); ++i) {
-        const DPrim& prim = list.prims[i];
-        if (prim.kind != PrimKind::Polyline) continue;
-        const std::span<const Vec2> v = list.vertices_of(prim);
-        if (v.size() < 2) continue;
-        const Bounds2 box = Bounds2::from_points(v);
-        if (box.is_empty() || !meets(box, f.window)) continue;
-        const double margin = width_of(prim, o) / 2.0 + 2.0;
-        spans[i] = {static_cast<float>(f.px({0.0, box.max.y}).y - margin),
-                    static_cast<float>(f.px({0.0, box.min.y}).y + margin), true};
+// A triangle of a fill in pixels, cut to the guard box when it reaches past it (the cut keeps its
+// orientation); false when nothing of it is left.
+bool fill_triangle(const Frame& f, const Bounds2& g, std::span<const Vec2> v, std::size_t i, std::vector<Vec2>& pts,
+                   std::vector<Vec2>& tmp) {
+    pts.assign({f.px(v[i]), f.px(v[i + 1]), f.px(v[i + 2])});
+    if (!std::all_of(pts.begin(), pts.end(), finite)) return false;
+    if (!std::all_of(pts.begin(), pts.end(), [&](Vec2 q) { return inside(q, g); })) {
+        cut_polygon(pts, tmp, g);
+        if (pts.size() < 3) return false;
     }
-    return spans;
+    return true;
 }
 
-// spans: the row spans of the polylines (empty when one painter paints the whole image).
-void paint(Canvas& canvas, const DisplayList& list, const Frame& f, const RasterOptions& o, const Band& band,
-           std::span<const RowSpan> spans) {
-    const RasterOptions::Rgb bg = o.background;
-    const double luma = (0.2126 * bg.r + 0.7152 * bg.g + 0.0722 * bg.b) / 255.0;
-    const Rgb8 contrast = luma < 0.5 ? Rgb8{255, 255, 255} : Rgb8{0, 0, 0};
-    const Rgb8 background{bg.r, bg.g, bg.b};
-    const double hairline = hairline_of(o);
+// The segment in pixels that stands for a construction line or ray: its ends lie beyond the
+// guard box, so butt ends never show.
+std::optional<std::array<Vec2, 2>> infinite_segment(const Frame& f, const DPrim& prim, std::span<const Vec2> v,
+                                                    double hairline) {
+    if (v.size() < 2) return std::nullopt;
+    const Vec2 base = v[0];
+    const Vec2 dir = v[1];
+    const double r = base.dist(f.window.center()) + f.reach;
+    return cut_segment(f.px(prim.kind == PrimKind::Ray ? base : base - dir * r), f.px(base + dir * r), f.guard(hairline));
+}
+
+// The point figure's pixel position, when it may show in the image.
+std::optional<Vec2> point_at(const Frame& f, std::span<const Vec2> v) {
+    if (v.empty()) return std::nullopt;
+    const Vec2 p = f.px(v[0]);
     const auto w = static_cast<double>(f.view.width);
     const auto h = static_cast<double>(f.view.height);
+    if (!finite(p) || p.x + 1.0 < 0.0 || p.y + 1.0 < 0.0 || p.x - 0.5 > w || p.y - 0.5 > h) return std::nullopt;
+    return p;
+}
 
+// One primitive painted into the canvas, limited to what may reach the band.
+void paint_prim(Canvas& canvas, const DisplayList& list, const DPrim& prim, const Frame& f, const RasterOptions& o,
+                const Palette& palette, const Band& band, std::vector<Vec2>& pts, std::vector<Vec2>& tmp) {
+    const Rgb8 colour = palette.of(prim);
+    const std::span<const Vec2> v = list.vertices_of(prim);
+    switch (prim.kind) {
+        case PrimKind::Polyline: {
+            if (v.size() < 2) break;
+            const Bounds2 box = Bounds2::from_points(v);
+            if (box.is_empty() || !meets(box, f.window)) break;
+            const double width = width_of(prim, o);
+            canvas.use(Canvas::Style::Round, colour, width);
+            pts.clear();
+            for (Vec2 q : v) pts.push_back(f.px(q));
+            const Bounds2 g = f.guard(width);
+            if (std::all_of(pts.begin(), pts.end(), [&](Vec2 q) { return inside(q, g); })) {
+                path_of(canvas, pts);
+            } else {
+                cut_path_of(canvas, pts, g);
+            }
+            break;
+        }
+        case PrimKind::ConstructionLine:
+        case PrimKind::Ray: {
+            const double hairline = hairline_of(o);
+            const auto seg = infinite_segment(f, prim, v, hairline);
+            if (!seg) break;
+            canvas.use(Canvas::Style::Butt, colour, hairline);
+            canvas.move_to((*seg)[0]);
+            canvas.line_to((*seg)[1]);
+            break;
+        }
+        case PrimKind::Triangles:
+        case PrimKind::BackgroundTriangles: {
+            const Bounds2 g = f.guard(0.0);
+            bool any = false;
+            bool here = false;
+            for (std::size_t i = 0; i + 3 <= v.size(); i += 3) {
+                if (!fill_triangle(f, g, v, i, pts, tmp)) continue;
+                any = true;
+                const auto [top, bottom] = std::minmax_element(pts.begin(), pts.end(), [](Vec2 a, Vec2 b) { return a.y < b.y; });
+                if (!band.meets(top->y, bottom->y, 1.0)) continue;
+                canvas.polygon(pts);
+                here = true;
+            }
+            if (here) {
+                canvas.fill(prim.kind == PrimKind::Triangles ? colour : palette.background);
+            } else if (any) {
+                canvas.flush();
+            }
+            break;
+        }
+        case PrimKind::Point: {
+            const std::optional<Vec2> p = point_at(f, v);
+            if (!p) break;
+            canvas.use(Canvas::Style::Dots, colour, 0.0);
+            canvas.dot(*p);
+            break;
+        }
+    }
+}
+
+// One painter of the whole image: every primitive in order.
+void paint_all(Canvas& canvas, const DisplayList& list, const Frame& f, const RasterOptions& o, const Band& band) {
+    const Palette palette(o);
     std::vector<Vec2> pts;
     std::vector<Vec2> tmp;
-    for (std::size_t i = 0; i < list.prims.size(); ++i) {
-        const DPrim& prim = list.prims[i];
-        const Rgb8 colour = prim.contrast ? contrast : Rgb8{prim.r, prim.g, prim.b};
-        if (!spans.empty() && prim.kind == PrimKind::Polyline) {
-            const RowSpan& s = spans[i];
-            if (!s.drawn) continue;
-            if (!band.meets(s.top, s.bottom, 0.0)) {
-                // Not in these rows, but part of the batches all the same.
-                canvas.use(Canvas::Style::Round, colour, width_of(prim, o));
-                continue;
-            }
-        }
-        const std::span<const Vec2> v = list.vertices_of(prim);
-        switch (prim.kind) {
-            case PrimKind::Polyline: {
-                if (v.size() < 2) break;
-                const Bounds2 box = Bounds2::from_points(v);
-                if (box.is_empty() || !meets(box, f.window)) break;
-                const double width = width_of(prim, o);
-                canvas.use(Canvas::Style::Round, colour, width);
-                pts.clear();
-                for (Vec2 q : v) pts.push_back(f.px(q));
-                const Bounds2 g = f.guard(width);
-                if (std::all_of(pts.begin(), pts.end(), [&](Vec2 q) { return inside(q, g); })) {
-                    path_of(canvas, pts);
-                } else {
-                    cut_path_of(canvas, pts, g);
+    for (const DPrim& prim : list.prims) paint_prim(canvas, list, prim, f, o, palette, band, pts, tmp);
+    canvas.flush();
+}
+
+// What bands of a picture painted side by side share, worked out once: for each primitive the
+// batch of one colour its lines or points belong to (as one painter of the whole image batches
+// them), and for each band the primitives that may reach its rows, in order.
+struct Plan {
+    static constexpr std::uint32_t kNoBatch = 0xFFFFFFFFu;
+
+    std::vector<std::uint32_t> batch;  // per primitive
+    std::vector<std::uint32_t> start;  // band k paints order[start[k], start[k + 1])
+    std::vector<std::uint32_t> order;
+};
+
+// Primitives measured and binned per band in this many pieces, side by side.
+constexpr std::size_t kPlanPieces = 64;
+
+Plan plan_bands(const DisplayList& list, const Frame& f, const RasterOptions& o, std::span<const std::uint32_t> band_y0,
+                unsigned threads) {
+    const std::size_t n = list.prims.size();
+    const std::size_t bands = band_y0.size() - 1;
+    const Palette palette(o);
+    // Per primitive: the rows it may touch, and what it does to the batches.
+    enum class Effect : std::uint8_t { None, Use, Flush };
+    struct Reach {
+        float top = 0.0f;
+        float bottom = -1.0f;
+        Effect effect = Effect::None;
+    };
+    std::vector<Reach> reach(n);
+    const std::size_t pieces = std::min<std::size_t>(kPlanPieces, std::max<std::size_t>(1, n));
+    auto piece_range = [&](std::size_t k) { return std::pair{n * k / pieces, n * (k + 1) / pieces}; };
+    std::vector<std::vector<std::uint32_t>> counts(pieces, std::vector<std::uint32_t>(bands, 0));
+    auto first_band = [&](double top) {
+        // The first band whose last row is at or below top.
+        const auto it = std::upper_bound(band_y0.begin() + 1, band_y0.end(), top, [](double t, std::uint32_t y) { return t <= y; });
+        return static_cast<std::size_t>(it - band_y0.begin()) - 1;
+    };
+    auto last_band = [&](double bottom) {
+        const auto it = std::upper_bound(band_y0.begin(), band_y0.end() - 1, bottom, [](double b, std::uint32_t y) { return b < y; });
+        return static_cast<std::size_t>(it - band_y0.begin());  // one past
+    };
+    auto band_range = [&](const Reach& r) -> std::pair<std::size_t, std::size_t> {
+        if (r.effect == Effect::None || !(r.top <= r.bottom)) return {0, 0};
+        const std::size_t lo = first_band(std::max(r.top, -1e9f));
+        const std::size_t hi = std::min(bands, last_band(std::min(r.bottom, 1e9f)));
+        return {lo, std::max(lo, hi)};
+    };
+    brivok_render::internal::run_pieces(pieces, threads, [&](std::size_t k) {
+        std::vector<Vec2> pts;
+        std::vector<Vec2> tmp;
+        const Bounds2 g = f.guard(0.0);
+        const auto [from, to] = piece_range(k);
+        for (std::size_t i = from; i < to; ++i) {
+            const DPrim& prim = list.prims[i];
+            const std::span<const Vec2> v = list.vertices_of(prim);
+            Reach& r = reach[i];
+            switch (prim.kind) {
+                case PrimKind::Polyline: {
+                    if (v.size() < 2) break;
+                    const Bounds2 box = Bounds2::from_points(v);
+                    if (box.is_empty() || !meets(box, f.window)) break;
+                    const double margin = width_of(prim, o) / 2.0 + 2.0;
+                    r = {static_cast<float>(f.px({0.0, box.max.y}).y - margin), static_cast<float>(f.px({0.0, box.min.y}).y + margin),
+                         Effect::Use};
+                    break;
                 }
-                break;
-            }
-            case PrimKind::ConstructionLine:
-            case PrimKind::Ray: {
-                if (v.size() < 2) break;
-                const Vec2 base = v[0];
-                const Vec2 dir = v[1];
-                const double r = base.dist(f.window.center()) + f.reach;
-                // The ends lie beyond the guard box, so butt ends never show.
-                const auto seg = cut_segment(f.px(prim.kind == PrimKind::Ray ? base : base - dir * r),
-                                             f.px(base + dir * r), f.guard(hairline));
-                if (!seg) break;
-                canvas.use(Canvas::Style::Butt, colour, hairline);
-                canvas.move_to((*seg)[0]);
-                canvas.line_to((*seg)[1]);
-                break;
-            }
-            case PrimKind::Triangles:
-            case PrimKind::BackgroundTriangles: {
-                const Bounds2 g = f.guard(0.0);
-                bool any = false;
-                bool here = false;
-                for (std::size_t i = 0; i + 3 <= v.size(); i += 3) {
-                    pts.assign({f.px(v[i]), f.px(v[i + 1]), f.px(v[i + 2])});
-                    if (!std::all_of(pts.begin(), pts.end(), finite)) continue;
-                    // Cut to the guard box when needed; the cut keeps the triangle's orientation.
-                    if (!std::all_of(pts.begin(), pts.end(), [&](Vec2 q) { return inside(q, g); })) {
-                        cut_polygon(pts, tmp, g);
-                        if (pts.size() < 3) continue;
+                case PrimKind::ConstructionLine:
+                case PrimKind::Ray:
+                    if (infinite_segment(f, prim, v, hairline_of(o))) r = {-1e9f, 1e9f, Effect::Use};
+                    break;
+                case PrimKind::Triangles:
+                case PrimKind::BackgroundTriangles: {
+                    double top = std::numeric_limits<double>::infinity();
+                    double bottom = -top;
+                    for (std::size_t t = 0; t + 3 <= v.size(); t += 3) {
+                        if (!fill_triangle(f, g, v, t, pts, tmp)) continue;
+                        for (Vec2 q : pts) {
+                            top = std::min(top, q.y);
+                            bottom = std::max(bottom, q.y);
+                        }
                     }
-                    any = true;
-                    const auto [top, bottom] =
-                        std::minmax_element(pts.begin(), pts.end(), [](Vec2 a, Vec2 b) { return a.y < b.y; });
-                    if (!band.meets(top->y, bottom->y, 1.0)) continue;
-                    canvas.polygon(pts);
-                    here = true;
+                    // The band test of each triangle allows a pixel more.
+                    if (top <= bottom) r = {static_cast<float>(top - 2.0), static_cast<float>(bottom + 2.0), Effect::Flush};
+                    break;
                 }
-                if (here) {
-                    canvas.fill(prim.kind == PrimKind::Triangles ? colour : background);
-                } else if (any) {
-                    canvas.flush();
-                }
-                break;
+                case PrimKind::Point:
+                    if (const auto p = point_at(f, v)) {
+                        r = {static_cast<float>(p->y - 2.0), static_cast<float>(p->y + 2.0), Effect::Use};
+                    }
+                    break;
             }
-            case PrimKind::Point: {
-                if (v.empty()) break;
-                const Vec2 p = f.px(v[0]);
-                if (!finite(p) || p.x + 1.0 < 0.0 || p.y + 1.0 < 0.0 || p.x - 0.5 > w || p.y - 0.5 > h) break;
-                canvas.use(Canvas::Style::Dots, colour, 0.0);
-                canvas.dot(p);
-                break;
-            }
+            const auto [lo, hi] = band_range(r);
+            for (std::size_t b = lo; b < hi; ++b) ++counts[k][b];
         }
+        return true;
+    });
+
+    Plan plan;
+    plan.batch.assign(n, Plan::kNoBatch);
+    std::uint32_t batch = 0;
+    bool pending = false;
+    Rgb8 colour;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (reach[i].effect == Effect::Flush) {
+            pending = false;
+        } else if (reach[i].effect == Effect::Use) {
+            const Rgb8 c = palette.of(list.prims[i]);
+            if (!pending || !(c == colour)) ++batch;
+            pending = true;
+            colour = c;
+            plan.batch[i] = batch;
+        }
+    }
+
+    // Each piece's primitives go to their bands after those of the pieces before.
+    plan.start.assign(bands + 1, 0);
+    std::vector<std::vector<std::uint32_t>> at(pieces, std::vector<std::uint32_t>(bands, 0));
+    std::uint64_t total = 0;
+    for (std::size_t b = 0; b < bands; ++b) {
+        plan.start[b] = static_cast<std::uint32_t>(total);
+        for (std::size_t k = 0; k < pieces; ++k) {
+            at[k][b] = static_cast<std::uint32_t>(total);
+            total += counts[k][b];
+        }
+    }
+    plan.start[bands] = static_cast<std::uint32_t>(total);
+    plan.order.resize(total);
+    brivok_render::internal::run_pieces(pieces, threads, [&](std::size_t k) {
+        const auto [from, to] = piece_range(k);
+        for (std::size_t i = from; i < to; ++i) {
+            const auto [lo, hi] = band_range(reach[i]);
+            for (std::size_t b = lo; b < hi; ++b) plan.order[at[k][b]++] = static_cast<std::uint32_t>(i);
+        }
+        return true;
+    });
+    return plan;
+}
+
+// One painter of a band: the band's primitives, breaking batches where the whole image's
+// painter would.
+void paint_band(Canvas& canvas, const DisplayList& list, const Frame& f, const RasterOptions& o, const Band& band,
+                const Plan& plan, std::size_t k) {
+    const Palette palette(o);
+    std::vector<Vec2> pts;
+    std::vector<Vec2> tmp;
+    std::uint32_t batch = Plan::kNoBatch;
+    for (std::uint32_t j = plan.start[k]; j < plan.start[k + 1]; ++j) {
+        const std::uint32_t i = plan.order[j];
+        if (plan.batch[i] != Plan::kNoBatch && plan.batch[i] != batch) {
+            canvas.flush();
+            batch = plan.batch[i];
+        }
+        paint_prim(canvas, list, list.prims[i], f, o, palette, band, pts, tmp);
     }
     canvas.flush();
 }
@@ -765,17 +933,26 @@ std::optional<Image> render_with(const DisplayList& list, const View& view, cons
     const std::uint32_t bg_word = 0xFF000000u | (std::uint32_t{bg.r} << 16) | (std::uint32_t{bg.g} << 8) | bg.b;
     auto* words = reinterpret_cast<std::uint32_t*>(img.rgba.data());
 
-    // Bands of rows painted side by side, one per thread; Cairo's own lines stay on one thread,
-    // as the reference.
+    // Bands of rows painted side by side on the threads, each with the primitives that reach it;
+    // Cairo's own lines stay on one thread, as the reference.
     const unsigned threads = lines == Lines::Cairo ? 1u : brivok_render::internal::threads_for(options.threads);
     const std::uint32_t band_rows = static_cast<std::uint32_t>(
         std::max<std::size_t>(kMinBandRows, kBandBytes / (std::size_t{view.width} * 5)));
     const std::uint32_t bands = lines == Lines::Cairo ? 1u : std::max(1u, (view.height + band_rows - 1) / band_rows);
     const Frame frame(view);
-    const std::vector<RowSpan> spans = bands > 1 ? row_spans(list, frame, options) : std::vector<RowSpan>{};
-    auto paint_band = [&](std::uint32_t k) {
-        const std::uint32_t y0 = static_cast<std::uint32_t>(std::uint64_t{view.height} * k / bands);
-        const std::uint32_t y1 = static_cast<std::uint32_t>(std::uint64_t{view.height} * (k + 1) / bands);
+    std::vector<std::uint32_t> band_y0(bands + 1);
+    for (std::uint32_t k = 0; k <= bands; ++k) band_y0[k] = static_cast<std::uint32_t>(std::uint64_t{view.height} * k / bands);
+    std::optional<Plan> plan;
+    if (bands > 1) {
+        try {
+            plan = plan_bands(list, frame, options, band_y0, threads);
+        } catch (const std::bad_alloc&) {
+            return std::nullopt;
+        }
+    }
+    auto paint_rows = [&](std::uint32_t k) {
+        const std::uint32_t y0 = band_y0[k];
+        const std::uint32_t y1 = band_y0[k + 1];
         std::uint32_t* band_words = words + std::size_t{view.width} * y0;
         std::fill(band_words, band_words + std::size_t{view.width} * (y1 - y0), bg_word);
         cairo_surface_t* surface = cairo_image_surface_create_for_data(
@@ -790,7 +967,12 @@ std::optional<Image> render_with(const DisplayList& list, const View& view, cons
             cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
             cairo_set_miter_limit(cr, 4.0);
             Canvas canvas(cr, lines == Lines::Coverage ? &coverage : nullptr);
-            paint(canvas, list, frame, options, Band{static_cast<double>(y0), static_cast<double>(y1)}, spans);
+            const Band band{static_cast<double>(y0), static_cast<double>(y1)};
+            if (plan) {
+                paint_band(canvas, list, frame, options, band, *plan, k);
+            } else {
+                paint_all(canvas, list, frame, options, band);
+            }
             cairo_surface_flush(surface);
             ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
         }
@@ -799,7 +981,7 @@ std::optional<Image> render_with(const DisplayList& list, const View& view, cons
         if (ok) to_bytes(band_words, std::size_t{view.width} * (y1 - y0));
         return ok;
     };
-    if (!brivok_render::internal::run_pieces(bands, threads, [&](std::size_t k) { return paint_band(static_cast<std::uint32_t>(k)); })) {
+    if (!brivok_render::internal::run_pieces(bands, threads, [&](std::size_t k) { return paint_rows(static_cast<std::uint32_t>(k)); })) {
         return std::nullopt;
     }
 
