@@ -128,7 +128,7 @@ std::span<const Vec2> Builder::map(const Ctx& ctx, std::span<const Vec2> points,
 void Builder::emit(std::uint64_t tag, Ink ink, float width, PrimKind kind, std::span<const Vec2> xf) {
     if (xf.size() < min_vertices(kind) || !list_.admit(kind, xf.size())) return;
     const auto [styled, w] = pen_and_style(ink, width, kind != PrimKind::Point);
-    std::vector<Vec2>& pool = uses_triangle_pool(kind) ? list_.triangles : list_.vertices;
+    VertexPool& pool = uses_triangle_pool(kind) ? list_.triangles : list_.vertices;
     DPrim p;
     p.tag = tag;
     p.width = kind == PrimKind::Polyline ? w : 0.0f;
