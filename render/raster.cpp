@@ -1,23 +1,23 @@
 // Painting into a buffer that becomes the image: fills by Cairo, lines and points by their
-// coverage of each pixel (or by Cairo, the reference); PNG encoding with libpng.
+// coverage of each pixel (or by Cairo, the reference); PNG encoding with zlib, in parts side by side.
 #include "render/raster.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <csetjmp>
 #include <cstring>
 #include <limits>
 #include <new>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include <cairo.h>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#include <png.h>
+#include <zlib.h>
 
 #include "render/internal/pieces.hpp"
 #include "render/raster_internal.hpp"
@@ -825,50 +825,109 @@ void paint_band(Canvas& canvas, const DisplayList& list, const Frame& f, const R
 
 // ---- PNG ----
 
-[[noreturn]] void png_fail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
-void png_quiet(png_structp, png_const_charp) {}
+// The image is encoded in parts of rows side by side: each part's filtered rows are deflated on
+// their own, primed with the 32 KiB before them, and end on a byte boundary so that the parts
+// joined are one zlib stream (as parallel gzip writers do).
+constexpr std::uint32_t kPngPartRows = 64;
+constexpr std::size_t kWindow = std::size_t{32} << 10;
 
-void png_append(png_structp png, png_bytep data, png_size_t n) {
-    auto* out = static_cast<std::string*>(png_get_io_ptr(png));
-    bool ok = true;
-    try {
-        out->append(reinterpret_cast<const char*>(data), n);
-    } catch (const std::bad_alloc&) {
-        ok = false;
-    }
-    if (!ok) png_error(png, "out of memory");
+void put32(std::string& out, std::uint32_t v) {
+    out.push_back(static_cast<char>(v >> 24));
+    out.push_back(static_cast<char>(v >> 16));
+    out.push_back(static_cast<char>(v >> 8));
+    out.push_back(static_cast<char>(v));
 }
 
-void png_flush_nothing(png_structp) {}
+void chunk(std::string& out, const char* type, std::string_view data) {
+    put32(out, static_cast<std::uint32_t>(data.size()));
+    const std::size_t at = out.size();
+    out.append(type, 4);
+    out.append(data);
+    const auto* bytes = reinterpret_cast<const Bytef*>(out.data() + at);
+    put32(out, static_cast<std::uint32_t>(crc32(0, bytes, static_cast<uInt>(out.size() - at))));
+}
 
-// Only trivially destructible locals live here: libpng reports failures by a long jump back into
-// this frame.
-bool encode_into(const Image& img, std::string* out) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_fail, png_quiet);
-    if (png == nullptr) return false;
-    png_infop info = png_create_info_struct(png);
-    if (info == nullptr) {
-        png_destroy_write_struct(&png, nullptr);
-        return false;
+// Deflates `data` at the export's level, primed with `dictionary`; the last part finishes the
+// stream, the others end with a flush to a byte boundary. False when zlib fails.
+bool deflate_part(std::string_view dictionary, std::string_view data, bool last, std::string& out) {
+    z_stream z{};
+    // Drawings are mostly flat background: the "sub" filter and level 3 encode an export in about
+    // half the time of the adaptive filters at level 6, within 2% of their size.
+    if (deflateInit2(&z, 3, Z_DEFLATED, -15, 8, Z_FILTERED) != Z_OK) return false;
+    bool ok = dictionary.empty() ||
+              deflateSetDictionary(&z, reinterpret_cast<const Bytef*>(dictionary.data()), static_cast<uInt>(dictionary.size())) == Z_OK;
+    if (ok) {
+        out.resize(deflateBound(&z, static_cast<uLong>(data.size())) + 16);
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+        z.avail_in = static_cast<uInt>(data.size());
+        z.next_out = reinterpret_cast<Bytef*>(out.data());
+        z.avail_out = static_cast<uInt>(out.size());
+        const int r = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
+        ok = (last ? r == Z_STREAM_END : r == Z_OK) && z.avail_in == 0;
+        out.resize(z.total_out);
     }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_set_write_fn(png, out, png_append, png_flush_nothing);
-    png_set_IHDR(png, info, img.width, img.height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    // Drawings are mostly flat background: the one "sub" filter and zlib level 3 encode a 2400 ×
-    // 1600 export in about half the time of the adaptive filters at level 6, within 2% of their size.
-    png_set_filter(png, 0, PNG_FILTER_SUB);
-    png_set_compression_level(png, 3);
-    png_write_info(png, info);
+    deflateEnd(&z);
+    return ok;
+}
+
+bool encode_into(const Image& img, std::string* out, unsigned threads) {
     const std::size_t stride = std::size_t{img.width} * 4;
-    for (std::uint32_t y = 0; y < img.height; ++y) {
-        png_write_row(png, const_cast<png_bytep>(img.rgba.data() + stride * y));
+    const std::size_t line = stride + 1;
+    if (img.width == 0 || img.height == 0 || img.rgba.size() != stride * img.height) return false;
+    // Every row with the "sub" filter: each byte less the one four before it.
+    std::string filtered(line * img.height, '\0');
+    const std::uint32_t parts = (img.height + kPngPartRows - 1) / kPngPartRows;
+    auto rows_of = [&](std::uint32_t k) {
+        return std::pair{k * kPngPartRows, std::min(img.height, (k + 1) * kPngPartRows)};
+    };
+    std::vector<std::string> deflated(parts);
+    std::vector<uLong> sums(parts);
+    const bool filtered_ok = brivok_render::internal::run_pieces(parts, threads, [&](std::size_t k) {
+        const auto [y0, y1] = rows_of(static_cast<std::uint32_t>(k));
+        for (std::uint32_t y = y0; y < y1; ++y) {
+            const std::uint8_t* row = img.rgba.data() + stride * y;
+            auto* f = reinterpret_cast<std::uint8_t*>(filtered.data() + line * y);
+            f[0] = 1;
+            for (std::size_t x = 0; x < stride; ++x) f[1 + x] = static_cast<std::uint8_t>(row[x] - (x >= 4 ? row[x - 4] : 0));
+        }
+        return true;
+    });
+    if (!filtered_ok) return false;
+    const bool deflated_ok = brivok_render::internal::run_pieces(parts, threads, [&](std::size_t k) {
+        const auto [y0, y1] = rows_of(static_cast<std::uint32_t>(k));
+        const std::string_view all(filtered);
+        const std::string_view data = all.substr(line * y0, line * (y1 - y0));
+        const std::size_t before = line * y0;
+        const std::string_view dictionary = all.substr(before - std::min(before, kWindow), std::min(before, kWindow));
+        sums[k] = adler32(1, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()));
+        return deflate_part(dictionary, data, k + 1 == parts, deflated[k]);
+    });
+    if (!deflated_ok) return false;
+
+    std::string idat;
+    std::size_t size = 6;
+    for (const std::string& d : deflated) size += d.size();
+    idat.reserve(size);
+    idat.push_back('\x78');
+    idat.push_back('\x5E');  // deflate, 32 KiB window, a fast level
+    uLong sum = 1;
+    for (std::uint32_t k = 0; k < parts; ++k) {
+        idat += deflated[k];
+        deflated[k] = {};
+        const auto [y0, y1] = rows_of(k);
+        sum = adler32_combine(sum, sums[k], static_cast<z_off_t>(line * (y1 - y0)));
     }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
+    put32(idat, static_cast<std::uint32_t>(sum));
+
+    out->reserve(idat.size() + 64);
+    out->append("\x89PNG\r\n\x1a\n", 8);
+    std::string ihdr;
+    put32(ihdr, img.width);
+    put32(ihdr, img.height);
+    ihdr += std::string_view("\x08\x06\x00\x00\x00", 5);  // 8 bits, RGBA, deflate, filtered per row, not interlaced
+    chunk(*out, "IHDR", ihdr);
+    chunk(*out, "IDAT", idat);
+    chunk(*out, "IEND", {});
     return true;
 }
 
@@ -996,7 +1055,11 @@ std::optional<Image> render(const DisplayList& list, const View& view, const Ras
 
 std::optional<std::string> encode_png(const Image& image) {
     std::string out;
-    if (!encode_into(image, &out)) return std::nullopt;
+    try {
+        if (!encode_into(image, &out, brivok_render::internal::threads_for(0))) return std::nullopt;
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
     return out;
 }
 
