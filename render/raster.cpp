@@ -57,25 +57,20 @@ bool meets(const Bounds2& a, const Bounds2& b) {
 
 // The anti-aliased coverage in 255ths of n pixels of a row from col0 on, by the distance of each
 // pixel centre (ay above a) to the segment a → a + d; none beyond reach. Without branches, so
-// that it runs several pixels at a time (the same
-// operations in each: the results do not depend on the width). Kept where it is the largest
-// yet in the mask row m; whether any pixel got some.
-std::uint8_t coverage_row(std::uint8_t* m, int n, int col0, Vec2 a, Vec2 d, double ay, double inv_len2, double reach,
-                          double reach2) {
-    std::uint8_t any = 0;
+// that it runs several pixels at a time (the same operations in each).
+void coverage_row(std::uint8_t* __restrict k, int n, int col0, Vec2 a, Vec2 d, double ay, double inv_len2, double reach,
+                  double reach2) {
+    const double ay_dy = ay * d.y;
     for (int i = 0; i < n; ++i) {
         const double ax = (static_cast<double>(col0 + i) + 0.5) - a.x;
-        const double t = std::min(std::max((ax * d.x + ay * d.y) * inv_len2, 0.0), 1.0);
+        const double t = std::min(std::max((ax * d.x + ay_dy) * inv_len2, 0.0), 1.0);
         const double ex = ax - d.x * t;
         const double ey = ay - d.y * t;
         const double dist2 = ex * ex + ey * ey;
         const double dist = std::sqrt(dist2);
         const double cov = dist2 < reach2 ? std::min(1.0, reach - dist) : 0.0;
-        const auto k = static_cast<std::uint8_t>(static_cast<int>(cov * 255.0 + 0.5));
-        m[i] = std::max(m[i], k);
-        any |= k;
+        k[i] = static_cast<std::uint8_t>(static_cast<int>(cov * 255.0 + 0.5));
     }
-    return any;
 }
 
 // Lines and points of one colour gathered as per-pixel coverage (the largest any of them gives a
@@ -126,11 +121,7 @@ public:
             const double ay = yc - a.y;
             // Coverage in 255ths from the distance of each pixel centre to the segment.
             if (aa_) {
-                const std::size_t start = std::size_t{w_} * static_cast<std::size_t>(row - row0_) + static_cast<std::size_t>(col0);
-                if (coverage_row(mask_.data() + start, n, col0, a, d, ay, inv_len2, reach, reach2) != 0) {
-                    runs_.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(n)});
-                }
-                continue;
+                coverage_row(k, n, col0, a, d, ay, inv_len2, reach, reach2);
             } else {
                 for (int i = 0; i < n; ++i) {
                     const double ax = (static_cast<double>(col0 + i) + 0.5) - a.x;
