@@ -1,5 +1,6 @@
-// Style objects of real drawings (visual styles, materials) come through DWG as the records a real program
-// writes for them in DXF, and go back into DWG of the same release unchanged.
+// Style objects of real drawings (visual styles, materials, section and detail view styles) come through
+// DWG as the records a real program writes for them in DXF, and go back into DWG of the same release
+// unchanged.
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -165,11 +166,51 @@ TEST(DwgStyles, VisualStylesAsTheirTwinsHoldThem) {
     EXPECT_GE(compared, 600);
 }
 
-// A DWG's visual styles and materials taken through DXF and written again in the file's own
+// The section and detail view styles of real DWG files of every release come out group for group as
+// their DXF twins hold them (colours only from R2004, the display name only in R2018).
+TEST(DwgStyles, ViewStylesAsTheirTwinsHoldThem) {
+    int compared = 0;
+    for (const fs::path& dwg : twins()) {
+        SCOPED_TRACE(short_name(dwg));
+        auto dxf = bd::native::dwg_to_dxf(read_file(dwg));
+        ASSERT_TRUE(dxf) << dxf.error();
+        const bd::Bytes twin_bytes = read_file(fs::path(dwg).replace_extension(".dxf"));
+        const std::string twin = text(twin_bytes);
+        // The twin itself written as DWG of its release and read back holds the same records.
+        const bd::Bytes head = read_file(dwg);
+        auto written = bd::native::dxf_to_dwg_as(twin_bytes, std::string(head.begin(), head.begin() + 6));
+        ASSERT_TRUE(written) << written.error();
+        auto back = bd::native::dwg_to_dxf(*written);
+        ASSERT_TRUE(back) << back.error();
+        for (const char* type : {"ACDBDETAILVIEWSTYLE", "ACDBSECTIONVIEWSTYLE"}) {
+            SCOPED_TRACE(type);
+            const auto ours = records(text(*dxf), type);
+            const auto theirs = records(twin, type);
+            for (const auto& [handle, groups] : ours) {
+                SCOPED_TRACE(handle);
+                auto it = theirs.find(handle);
+                if (it == theirs.end()) continue;  // the twin was saved with other styles
+                EXPECT_EQ(difference(it->second, groups), "");
+                ++compared;
+            }
+            // (Drawings without view styles get the release's default ones.)
+            const auto again = records(text(*back), type);
+            for (const auto& [handle, groups] : theirs) {
+                auto it = again.find(handle);
+                ASSERT_NE(it, again.end()) << handle;
+                EXPECT_EQ(difference(groups, it->second), "") << handle;
+            }
+        }
+    }
+    if (compared == 0) GTEST_SKIP() << "no corpus under " << real_dir();
+    EXPECT_GE(compared, 50);
+}
+
+// A DWG's visual styles, materials and view styles taken through DXF and written again in the file's own
 // release are those it held; and written in another release they read back as records of that
 // release.
 TEST(DwgStyles, StylesGoBackIntoDwg) {
-    int compared = 0;
+    int compared = 0, view_styles = 0;
     for (const char* dir : {"2000", "2004", "2007", "2010", "2013", "2018"}) {
         const auto files = bd::test::files_of(dir);
         if (files.empty()) continue;
@@ -191,10 +232,13 @@ TEST(DwgStyles, StylesGoBackIntoDwg) {
             ASSERT_TRUE(back) << back.error();
             moved.push_back(text(*back));
         }
-        for (const char* type : {"VISUALSTYLE", "MATERIAL"}) {
+        for (const char* type : {"VISUALSTYLE", "MATERIAL", "ACDBDETAILVIEWSTYLE", "ACDBSECTIONVIEWSTYLE"}) {
             SCOPED_TRACE(type);
             const auto before = records(text(*dxf), type);
+            const bool view_style = std::string_view(type).ends_with("VIEWSTYLE");
+            if (view_style && before.empty()) continue;  // a drawing saved before there were view styles
             ASSERT_FALSE(before.empty());
+            view_styles += view_style;
             const auto after = records(text(*dxf2), type);
             for (const auto& [handle, groups] : before) {
                 auto it = after.find(handle);
@@ -213,4 +257,5 @@ TEST(DwgStyles, StylesGoBackIntoDwg) {
         ++compared;
     }
     if (compared == 0) GTEST_SKIP() << "no corpus under " << real_dir();
+    EXPECT_GE(view_styles, 8);
 }
