@@ -522,7 +522,7 @@ private:
                     break;
                 }
         // A type no program knows is kept as a proxy whose data are its groups; but the types
-        // the writer makes by default (materials, view styles) are left out and made anew.
+        // the writer makes by default (view styles) are left out and made anew.
         const bool foreign = (!t.schema && !src.type.empty() && !default_schema(src.type)) ||
                              (t.schema && beyond_program(*t.schema, body));
         if (foreign) {
@@ -820,25 +820,21 @@ private:
     // ---- OBJECTS ----
 
     void objects(Tags tags) {
-        // Cell style maps are no records of their own in DWG: their table styles take them in.
+        // A cell style map is a record of its own in DWG up to R2007; from R2010 its table style
+        // takes it in. Both are kept, and the writer drops the record for the later releases.
         std::unordered_map<std::uint64_t, Tags> cell_style_maps;
         for (const auto& src : brivok_dxf::records(tags)) {
-            if (src.type != "CELLSTYLEMAP") {
-                // An entity here belongs to the object that owns it, not to a space.
-                if (auto rec = record(src); rec && rec->entity) rec->common.entmode = 0;
-                continue;
-            }
+            // An entity here belongs to the object that owns it, not to a space.
+            if (auto rec = record(src); rec && rec->entity) rec->common.entmode = 0;
+            if (src.type != "CELLSTYLEMAP") continue;
             std::uint64_t h = DxfIn::hex(DxfIn::find(5, src.tags));
-            r_.max_handle = std::max(r_.max_handle, h);
-            if (h) r_.dropped.insert(h);
             if (h && !cell_style_maps.contains(h)) cell_style_maps.emplace(h, src.tags);
-            else ++r_.stats.records_left_out;
         }
         if (!cell_style_maps.empty()) fold_cell_style_maps(cell_style_maps);
     }
 
     // Each table style whose extension dictionary names a cell style map takes that map's cell
-    // styles; the dictionary entry goes with the map. Maps no style names are left out.
+    // styles. Maps no style names stay records only.
     void fold_cell_style_maps(std::unordered_map<std::uint64_t, Tags>& maps) {
         std::unordered_map<std::uint64_t, const Record*> dictionaries;
         for (const auto& rec : r_.all)
@@ -868,7 +864,6 @@ private:
             tablestyle_cell_styles_in(in, groups);
             maps.erase(m);
         }
-        r_.stats.records_left_out += maps.size();
     }
 
     BlockDef* current_block_ = nullptr;

@@ -11,10 +11,10 @@
 #include <string_view>
 
 #include "color/palette.hpp"
+#include "dwg/internal/objects.hpp"
 #include "dwg/internal/complete_defaults.hpp"
 #include "dwg/internal/dxf_in.hpp"
 #include "dwg/internal/dxf_out.hpp"
-#include "dwg/internal/objects.hpp"
 #include "dwg/internal/registry.hpp"
 
 namespace brivok_dwg::internal {
@@ -536,6 +536,87 @@ void section_in(DxfIn& in) {
     in.set("num_hatch_angles", static_cast<std::int64_t>(angles.size()));
 }
 
+// ---- Cell style maps: the cell styles of a table style, in the nested DXF form ----
+
+void cellstylemap_dxf(DxfOut& w, const Record& r) {
+    w.tag(100, "AcDbCellStyleMap");
+    const Items& styles = fv(r, "styles").items();
+    w.tag(90, static_cast<std::int64_t>(styles.size()));
+    const Block* item = item_block(r.schema->block, "styles");
+    const Block* border = item ? item_block(*item, "borders") : nullptr;
+    if (!item || !border) return;
+    auto value = [](const Block& b, std::span<const Value> v, std::string_view n) -> const Value& {
+        return v[slot_or_throw(b, "CELLSTYLEMAP", n)];
+    };
+    auto color = [&w](int code, std::int64_t packed) {
+        w.tag(code, std::int64_t{cmc_aci(packed)});
+        if (auto rgb = cmc_rgb(packed)) w.tag(420, std::int64_t{*rgb});
+    };
+    auto handle = [&w](int code, const Value& v) { w.hex(code, w.written(v.handle()) ? v.handle() : 0); };
+    for (auto st : styles) {
+        auto f = [&](std::string_view n) -> const Value& { return value(*item, st, n); };
+        w.tag(300, "CELLSTYLE");
+        w.tag(1, "TABLEFORMAT_BEGIN");
+        w.tag(90, f("type").integer());
+        w.tag(170, f("data_flags").integer());
+        w.tag(91, f("overrides").integer());
+        w.tag(92, f("merge_flags").integer());
+        color(62, f("background").integer());
+        w.tag(93, f("layout").integer());
+        w.tag(300, "CONTENTFORMAT");
+        w.tag(1, "CONTENTFORMAT_BEGIN");
+        w.tag(90, f("format_overrides").integer());
+        w.tag(91, f("format_flags").integer());
+        w.tag(92, f("value_type").integer());
+        w.tag(93, f("unit_type").integer());
+        w.tag(300, f("format").text());
+        w.real(40, f("rotation").real());
+        w.real(140, f("block_scale").real());
+        w.tag(94, f("alignment").integer());
+        color(62, f("content_color").integer());
+        handle(340, f("text_style"));
+        w.real(144, f("text_height").real());
+        w.tag(309, "CONTENTFORMAT_END");
+        w.tag(171, f("margin_flags").integer());
+        if (f("margin_flags").integer()) {
+            w.tag(301, "MARGIN");
+            w.tag(1, "CELLMARGIN_BEGIN");
+            for (std::string_view m : {"margin_vertical", "margin_horizontal", "margin_bottom", "margin_right",
+                                       "margin_hspacing", "margin_vspacing"})
+                w.real(40, f(m).real());
+            w.tag(309, "CELLMARGIN_END");
+        }
+        const Items& borders = f("borders").items();
+        w.tag(94, static_cast<std::int64_t>(borders.size()));
+        for (auto b : borders) {
+            auto g = [&](std::string_view n) -> const Value& { return value(*border, b, n); };
+            w.tag(95, g("edges").integer());
+            w.tag(302, "GRIDFORMAT");
+            w.tag(1, "GRIDFORMAT_BEGIN");
+            w.tag(90, g("overrides").integer());
+            w.tag(91, g("type").integer());
+            color(62, g("color").integer());
+            w.tag(92, g("lineweight").integer());
+            handle(340, g("ltype"));
+            w.tag(93, g("invisible").integer());
+            w.real(40, g("double_spacing").real());
+            w.tag(309, "GRIDFORMAT_END");
+        }
+        w.tag(309, "TABLEFORMAT_END");
+        w.tag(1, "CELLSTYLE_BEGIN");
+        w.tag(90, f("id").integer());
+        w.tag(91, f("class").integer());
+        w.tag(300, f("name").text());
+        w.tag(309, "CELLSTYLE_END");
+    }
+}
+
+void cellstylemap_in(DxfIn& in) { tablestyle_cell_styles_in(in, in.after("AcDbCellStyleMap")); }
+
+// The margins a table style gives its cell styles by default; a map has none of its own.
+void no_bits(Streams&, Value*, std::uint8_t) {}
+void no_bits_enc(WStreams&, const Value*, std::uint8_t) {}
+
 }  // namespace
 
 void define_styles(Registry& r) {
@@ -635,6 +716,18 @@ void define_styles(Registry& r) {
     vb.f(H, "identifier_style").f(H, "arrow_start").f(H, "arrow_end").f(H, "plane_ltype").f(H, "bend_ltype");
     vb.f(H, "label_style");
     DxfBuilder(v).custom(section_dxf, section_in);
+
+    Schema& c = r.define("CELLSTYLEMAP", 0, false);
+    Builder cb(c.block);
+    cb.f(BL, "num_styles");
+    cb.repeat("num_styles", "styles", [](Builder& y) {
+        y.f(BL, "unknown", R2010);
+        cell_style_data(y, "");
+        y.f(BL, "id").f(BL, "class").f(TV, "name");
+    });
+    cb.custom(no_bits, no_bits_enc, {"horizontal_margin", "vertical_margin"});
+    cb.f(Handles, "refs");
+    DxfBuilder(c).custom(cellstylemap_dxf, cellstylemap_in);
 }
 
 }  // namespace brivok_dwg::internal

@@ -1,4 +1,5 @@
-// Style objects of real drawings (visual styles, materials, section and detail view styles) come through
+// Style objects of real drawings (visual styles, materials, section and detail view styles, cell style
+// maps) come through
 // DWG as the records a real program writes for them in DXF, and go back into DWG of the same release
 // unchanged.
 #include <cmath>
@@ -166,6 +167,27 @@ TEST(DwgStyles, VisualStylesAsTheirTwinsHoldThem) {
     EXPECT_GE(compared, 600);
 }
 
+// The cell style maps that real DWG files up to R2007 hold beside their table styles come out as
+// their DXF twins hold them (the handles aside: the twins were saved apart).
+TEST(DwgStyles, CellStyleMapsAsTheirTwinsHoldThem) {
+    int compared = 0;
+    for (const fs::path& dwg : twins()) {
+        const std::string name = short_name(dwg);
+        if (!name.starts_with("2000/") && !name.starts_with("2004/") && !name.starts_with("2007/")) continue;
+        SCOPED_TRACE(name);
+        auto dxf = bd::native::dwg_to_dxf(read_file(dwg));
+        ASSERT_TRUE(dxf) << dxf.error();
+        const auto ours = records(text(*dxf), "CELLSTYLEMAP");
+        const auto theirs = records(text(read_file(fs::path(dwg).replace_extension(".dxf"))), "CELLSTYLEMAP");
+        if (theirs.empty()) continue;  // a twin saved without its table style's map
+        ASSERT_EQ(ours.size(), theirs.size());
+        EXPECT_EQ(difference(theirs.begin()->second, ours.begin()->second), "");
+        ++compared;
+    }
+    if (compared == 0) GTEST_SKIP() << "no corpus under " << real_dir();
+    EXPECT_GE(compared, 15);
+}
+
 // The section and detail view styles of real DWG files of every release come out group for group as
 // their DXF twins hold them (colours only from R2004, the display name only in R2018).
 TEST(DwgStyles, ViewStylesAsTheirTwinsHoldThem) {
@@ -232,8 +254,10 @@ TEST(DwgStyles, StylesGoBackIntoDwg) {
             ASSERT_TRUE(back) << back.error();
             moved.push_back(text(*back));
         }
-        for (const char* type : {"VISUALSTYLE", "MATERIAL", "ACDBDETAILVIEWSTYLE", "ACDBSECTIONVIEWSTYLE"}) {
+        for (const char* type : {"VISUALSTYLE", "MATERIAL", "ACDBDETAILVIEWSTYLE", "ACDBSECTIONVIEWSTYLE", "CELLSTYLEMAP"}) {
             SCOPED_TRACE(type);
+            // Later releases hold a table style's cell styles in the style itself.
+            if (std::string_view(type) == "CELLSTYLEMAP" && release > "AC1021") continue;
             const auto before = records(text(*dxf), type);
             const bool view_style = std::string_view(type).ends_with("VIEWSTYLE");
             if (view_style && before.empty()) continue;  // a drawing saved before there were view styles
@@ -245,9 +269,14 @@ TEST(DwgStyles, StylesGoBackIntoDwg) {
                 ASSERT_NE(it, after.end()) << handle;
                 EXPECT_EQ(it->second, groups) << handle;
             }
-            // The release's default records that the file lacks are added.
-            for (const std::string& other : moved) {
-                const auto records_there = records(other, type);
+            // The release's default records that the file lacks are added; the cell style maps
+            // go into their table styles from R2010 (the last release written).
+            for (std::size_t k = 0; k < moved.size(); ++k) {
+                const auto records_there = records(moved[k], type);
+                if (std::string_view(type) == "CELLSTYLEMAP" && k + 1 == moved.size()) {
+                    EXPECT_TRUE(records_there.empty());
+                    continue;
+                }
                 for (const auto& [handle, groups] : before) EXPECT_TRUE(records_there.contains(handle)) << handle;
                 if (std::string_view(type) == "VISUALSTYLE") {
                     for (const auto& [handle, groups] : records_there) EXPECT_GT(groups.size(), 30u) << handle;
