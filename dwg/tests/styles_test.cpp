@@ -1,5 +1,5 @@
 // Style objects of real drawings (visual styles, materials, section and detail view styles, cell style
-// maps) come through
+// maps) and their associative networks come through
 // DWG as the records a real program writes for them in DXF, and go back into DWG of the same release
 // unchanged.
 #include <cmath>
@@ -287,4 +287,34 @@ TEST(DwgStyles, StylesGoBackIntoDwg) {
     }
     if (compared == 0) GTEST_SKIP() << "no corpus under " << real_dir();
     EXPECT_GE(view_styles, 8);
+}
+
+// The associative networks of the constraints drawings come out as their twins hold them, and
+// taken through DXF into DWG of their release they are records of their own class again.
+TEST(DwgStyles, AssocNetworksAsTheirTwinsHoldThem) {
+    int compared = 0;
+    for (const char* dir : {"2000", "2004", "2007", "2010", "2013"}) {
+        const fs::path dwg = real_dir() / dir / "Constraints.dwg";
+        if (!fs::exists(dwg) || !fs::exists(fs::path(dwg).replace_extension(".dxf"))) continue;
+        SCOPED_TRACE(short_name(dwg));
+        const bd::Bytes bytes = read_file(dwg);
+        auto dxf = bd::native::dwg_to_dxf(bytes);
+        ASSERT_TRUE(dxf) << dxf.error();
+        const auto ours = records(text(*dxf), "ACDBASSOCNETWORK");
+        const auto theirs = records(text(read_file(fs::path(dwg).replace_extension(".dxf"))), "ACDBASSOCNETWORK");
+        ASSERT_EQ(ours.size(), 2u);
+        ASSERT_EQ(ours.size(), theirs.size());
+        for (const auto& [handle, groups] : theirs) {
+            auto it = ours.find(handle);
+            ASSERT_NE(it, ours.end()) << handle;
+            EXPECT_EQ(difference(groups, it->second), "") << handle;
+        }
+        auto again = bd::native::dxf_to_dwg_as(*dxf, std::string(bytes.begin(), bytes.begin() + 6));
+        ASSERT_TRUE(again) << again.error();
+        auto back = bd::native::dwg_to_dxf(*again);
+        ASSERT_TRUE(back) << back.error();
+        EXPECT_EQ(records(text(*back), "ACDBASSOCNETWORK"), ours);
+        ++compared;
+    }
+    if (compared == 0) GTEST_SKIP() << "no corpus under " << real_dir();
 }
