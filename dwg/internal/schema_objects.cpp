@@ -1261,6 +1261,50 @@ void network_in(DxfIn& in) {
     in.set("num_deleted", m.back());
 }
 
+// ---- A leader's data for one annotation scale ----
+
+void leader_context_dxf(DxfOut& w, const Record& r) {
+    w.tag(100, "AcDbObjectContextData");
+    w.tag(70, fv(r, "version").integer());
+    w.tag(290, fv(r, "default").integer());
+    w.tag(100, "AcDbAnnotScaleObjectContextData");
+    w.hex(340, w.written(fv(r, "scale").handle()) ? fv(r, "scale").handle() : 0);
+    const Items& points = fv(r, "points").items();
+    w.tag(70, static_cast<std::int64_t>(points.size()));
+    for (auto p : points) w.point(10, p[0].point());
+    w.point(11, fv(r, "x_direction").point());
+    w.tag(290, fv(r, "hookline_on_x").integer());
+    w.point(12, fv(r, "offset_block").point());
+    w.point(13, fv(r, "offset_annotation").point());
+}
+
+void leader_context_in(DxfIn& in) {
+    TagSpan head = in.subclass("AcDbObjectContextData");
+    in.set("version", DxfIn::integer_in(head, 70, 3));
+    in.set("default", DxfIn::integer_in(head, 290));
+    TagSpan g = in.subclass("AcDbAnnotScaleObjectContextData");
+    in.set_handle("scale", DxfIn::hex(DxfIn::find(340, g)), 5);
+    Items& points = in.list("points");
+    auto point_at = [&g](std::size_t i) {
+        Point3 p;
+        for (std::size_t k = i + 1; k < g.size() && k <= i + 2; ++k) {
+            if (g[k].code == g[i].code + 10) p.y = finite(g[k].f64());
+            if (g[k].code == g[i].code + 20) p.z = finite(g[k].f64());
+        }
+        p.x = finite(g[i].f64());
+        return p;
+    };
+    for (std::size_t i = 0; i < g.size(); ++i) {
+        const int c = g[i].code;
+        if (c == 10) in.add(points)[0].v = point_at(i);
+        else if (c == 11) in.set("x_direction", point_at(i));
+        else if (c == 290) in.set("hookline_on_x", g[i].i64());
+        else if (c == 12) in.set("offset_block", point_at(i));
+        else if (c == 13) in.set("offset_annotation", point_at(i));
+    }
+    in.set("num_points", static_cast<std::int64_t>(points.size()));
+}
+
 // ---- DIMASSOC: the points of a dimension tied to the geometry they measure --------------------
 
 // One reference per bit set among the four low bits of the flags; none is counted in the data.
@@ -1401,6 +1445,14 @@ void define_objects(Registry& r) {
         b.f(BL, "num_deleted");
         b.custom(network_check, network_check_enc, std::span<const std::string_view>());
         DxfBuilder(s).custom(network_dxf, network_in);
+    }
+    {
+        Schema& s = r.define("ACDB_LEADEROBJECTCONTEXTDATA_CLASS", 0, false);
+        Builder b(s.block);
+        b.f(BS, "version").f(B, "default").f(H, "scale").f(BS, "num_points");
+        b.repeat("num_points", "points", [](Builder& x) { x.f(P3BD, "point"); });
+        b.f(P3BD, "x_direction").f(B, "hookline_on_x").f(P3BD, "offset_block").f(P3BD, "offset_annotation");
+        DxfBuilder(s).custom(leader_context_dxf, leader_context_in);
     }
     {
         Schema& s = r.define("SORTENTSTABLE", 0, false);

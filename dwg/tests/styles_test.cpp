@@ -1,5 +1,5 @@
 // Style objects of real drawings (visual styles, materials, section and detail view styles, cell style
-// maps) and their associative networks come through
+// maps), their associative networks and a leader's annotation scale data come through
 // DWG as the records a real program writes for them in DXF, and go back into DWG of the same release
 // unchanged.
 #include <cmath>
@@ -314,6 +314,33 @@ TEST(DwgStyles, AssocNetworksAsTheirTwinsHoldThem) {
         auto back = bd::native::dwg_to_dxf(*again);
         ASSERT_TRUE(back) << back.error();
         EXPECT_EQ(records(text(*back), "ACDBASSOCNETWORK"), ours);
+        ++compared;
+    }
+    if (compared == 0) GTEST_SKIP() << "no corpus under " << real_dir();
+}
+
+// A leader's data for an annotation scale comes out as the twins hold it, and goes back into DWG
+// of the file's release as the record it was.
+TEST(DwgStyles, LeaderContextDataAsTheTwinsHoldIt) {
+    int compared = 0;
+    for (const char* dir : {"2000", "2004", "2007", "2010", "2013", "2018"}) {
+        const fs::path dwg = real_dir() / dir / "Leader.dwg";
+        if (!fs::exists(dwg) || !fs::exists(fs::path(dwg).replace_extension(".dxf"))) continue;
+        SCOPED_TRACE(short_name(dwg));
+        const bd::Bytes bytes = read_file(dwg);
+        auto dxf = bd::native::dwg_to_dxf(bytes);
+        ASSERT_TRUE(dxf) << dxf.error();
+        const char* type = "ACDB_LEADEROBJECTCONTEXTDATA_CLASS";
+        const auto ours = records(text(*dxf), type);
+        const auto theirs = records(text(read_file(fs::path(dwg).replace_extension(".dxf"))), type);
+        ASSERT_EQ(ours.size(), 1u);
+        ASSERT_EQ(ours.size(), theirs.size());
+        EXPECT_EQ(difference(theirs.begin()->second, ours.begin()->second), "");
+        auto again = bd::native::dxf_to_dwg_as(*dxf, std::string(bytes.begin(), bytes.begin() + 6));
+        ASSERT_TRUE(again) << again.error();
+        auto back = bd::native::dwg_to_dxf(*again);
+        ASSERT_TRUE(back) << back.error();
+        EXPECT_EQ(records(text(*back), type), ours);
         ++compared;
     }
     if (compared == 0) GTEST_SKIP() << "no corpus under " << real_dir();
