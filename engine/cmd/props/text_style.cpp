@@ -180,12 +180,7 @@ std::expected<Json, EngineError> run_style(Session& session, const Json& params)
     auto d = session.doc_mut();
     if (!d) return std::unexpected(d.error());
     brivok_doc::Drawing& drawing = **d;
-    TextStyle* style = brivok_doc::tables::find_named(drawing.text_styles, *name);
-    if (style == nullptr) {
-        TextStyle fresh;
-        fresh.name = *name;
-        style = &drawing.text_styles.emplace_back(std::move(fresh));
-    }
+    TextStyle* style = brivok_doc::tables::find_or_add_named(drawing.text_styles, *name);
     apply(*style, params);
     if (bool_or(params, "current", true)) drawing.header.set_str("TEXTSTYLE", *name);
     return styles_json(drawing);
