@@ -490,9 +490,11 @@ private:
 
     // ---- Records ----
 
-    // A record in a form its type's program does not write: a dimension association with a
-    // reference to an intersection or a perpendicular snap. It is kept as a proxy with its groups.
+    // A record in a form its type's program does not write (a dimension association with a
+    // reference to an intersection or a perpendicular snap, and what the schema's own check
+    // refuses). It is kept as a proxy with its groups.
     static bool beyond_program(const Schema& schema, Tags body) {
+        if (schema.dxf_known) return !schema.dxf_known(body);
         if (schema.name != "DIMASSOC") return false;
         return std::any_of(body.begin(), body.end(), [](const Tag& x) {
             return x.code == 332 || (x.code == 72 && (x.i64() == 6 || x.i64() == 8 || x.i64() == 11));
@@ -604,7 +606,8 @@ private:
     // record without subclass markers keeps among them).
     void foreign_groups(Record& rec, std::string_view type, Tags own) {
         std::vector<Tag> kept;
-        bool owner = false;
+        // Groups from a subclass marker on hold no head: a 330 among them is the record's own.
+        bool owner = !own.empty() && own.front().code == 100;
         for (std::size_t i = 0; i < own.size(); ++i) {
             const Tag& x = own[i];
             if (x.code == 102 && x.text().starts_with('{')) {

@@ -1,7 +1,8 @@
 // Style objects of real drawings (visual styles, materials, section and detail view styles, cell style
-// maps), their associative networks and a leader's annotation scale data come through
+// maps), the associative objects of constraints and a leader's annotation scale data come through
 // DWG as the records a real program writes for them in DXF, and go back into DWG of the same release
 // unchanged.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -13,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include "dwg/bridge.hpp"
+#include "dwg/internal/reader.hpp"
+#include "dwg/internal/schema.hpp"
 #include "dwg/tests/real_files.hpp"
 
 namespace fs = std::filesystem;
@@ -83,14 +86,14 @@ bool settings_differ(int code) { return code == 72 || code == 90 || code == 91; 
 
 // What differs between two records, "" when nothing: the index written beside a true colour is
 // the writer's choice of a near index, so it is not compared.
-std::string difference(const Groups& a, const Groups& b) {
+std::string difference(const Groups& a, const Groups& b, bool exact = false) {
     if (a.size() != b.size()) return "group counts " + std::to_string(a.size()) + " and " + std::to_string(b.size());
     for (std::size_t i = 0; i < a.size(); ++i) {
         if (a[i].first != b[i].first) return "group " + std::to_string(i) + ": code " + std::to_string(a[i].first) +
                                               " then " + std::to_string(b[i].first);
         const bool near_index = a[i].first >= 62 && a[i].first <= 67 && i + 1 < a.size() && a[i + 1].first >= 420 &&
                                 a[i + 1].first <= 427;
-        if (!near_index && !settings_differ(a[i].first) && !same_value(a[i].second, b[i].second))
+        if (!near_index && (exact || !settings_differ(a[i].first)) && !same_value(a[i].second, b[i].second))
             return "group " + std::to_string(a[i].first) + ": " + a[i].second + " then " + b[i].second;
     }
     return "";
@@ -289,34 +292,119 @@ TEST(DwgStyles, StylesGoBackIntoDwg) {
     EXPECT_GE(view_styles, 8);
 }
 
-// The associative networks of the constraints drawings come out as their twins hold them, and
-// taken through DXF into DWG of their release they are records of their own class again.
-TEST(DwgStyles, AssocNetworksAsTheirTwinsHoldThem) {
+// The associative objects of the constraints drawings (networks, 2D constraint groups and geometry
+// dependencies) come out as their twins hold them, group for group, in the form of each release;
+// taken through DXF into DWG of their release they are records of their own class again, with the
+// same groups.
+TEST(DwgStyles, AssocObjectsAsTheirTwinsHoldThem) {
+    const std::pair<const char*, std::size_t> kinds[] = {
+        {"ACDBASSOCNETWORK", 2}, {"ACDBASSOC2DCONSTRAINTGROUP", 1}, {"ACDBASSOCGEOMDEPENDENCY", 2}};
     int compared = 0;
     for (const char* dir : {"2000", "2004", "2007", "2010", "2013"}) {
         const fs::path dwg = real_dir() / dir / "Constraints.dwg";
         if (!fs::exists(dwg) || !fs::exists(fs::path(dwg).replace_extension(".dxf"))) continue;
         SCOPED_TRACE(short_name(dwg));
         const bd::Bytes bytes = read_file(dwg);
+        auto doc = bd::internal::read_dwg(bytes);
+        ASSERT_TRUE(doc) << doc.error();
+        EXPECT_TRUE(doc->proxied.empty()) << doc->proxied.begin()->first;
         auto dxf = bd::native::dwg_to_dxf(bytes);
         ASSERT_TRUE(dxf) << dxf.error();
-        const auto ours = records(text(*dxf), "ACDBASSOCNETWORK");
-        const auto theirs = records(text(read_file(fs::path(dwg).replace_extension(".dxf"))), "ACDBASSOCNETWORK");
-        ASSERT_EQ(ours.size(), 2u);
-        ASSERT_EQ(ours.size(), theirs.size());
-        for (const auto& [handle, groups] : theirs) {
-            auto it = ours.find(handle);
-            ASSERT_NE(it, ours.end()) << handle;
-            EXPECT_EQ(difference(groups, it->second), "") << handle;
-        }
         auto again = bd::native::dxf_to_dwg_as(*dxf, std::string(bytes.begin(), bytes.begin() + 6));
         ASSERT_TRUE(again) << again.error();
         auto back = bd::native::dwg_to_dxf(*again);
         ASSERT_TRUE(back) << back.error();
-        EXPECT_EQ(records(text(*back), "ACDBASSOCNETWORK"), ours);
+        const std::string twin = text(read_file(fs::path(dwg).replace_extension(".dxf")));
+        for (const auto& [type, count] : kinds) {
+            SCOPED_TRACE(type);
+            const auto ours = records(text(*dxf), type);
+            const auto theirs = records(twin, type);
+            ASSERT_EQ(ours.size(), count);
+            ASSERT_EQ(ours.size(), theirs.size());
+            for (const auto& [handle, groups] : theirs) {
+                auto it = ours.find(handle);
+                ASSERT_NE(it, ours.end()) << handle;
+                EXPECT_EQ(difference(groups, it->second, true), "") << handle;
+            }
+            EXPECT_EQ(records(text(*back), type), ours);
+        }
         ++compared;
     }
     if (compared == 0) GTEST_SKIP() << "no corpus under " << real_dir();
+}
+
+// The constraint groups and geometry dependencies of both DXF forms (up to R2010 and from R2013)
+// go into DWG of every release the writer knows, as records of their own class that hold what the
+// real program's record of that release holds, group for group.
+TEST(DwgStyles, ConstraintsGoIntoDwgOfEveryRelease) {
+    const fs::path early = real_dir() / "2000" / "Constraints.dxf", late = real_dir() / "2013" / "Constraints.dxf";
+    if (!fs::exists(early) || !fs::exists(late)) GTEST_SKIP() << "no corpus under " << real_dir();
+    const std::string forms[] = {text(read_file(early)), text(read_file(late))};
+    for (const std::string& source : forms) {
+        for (const char* release : {"AC1015", "AC1018", "AC1024", "AC1027", "AC1032"}) {
+            SCOPED_TRACE(release);
+            const bool later = std::string_view(release) >= "AC1027";
+            auto dwg = bd::native::dxf_to_dwg_as(bd::Bytes(source.begin(), source.end()), release);
+            ASSERT_TRUE(dwg) << dwg.error();
+            auto doc = bd::internal::read_dwg(*dwg);
+            ASSERT_TRUE(doc) << doc.error();
+            EXPECT_FALSE(doc->proxied.contains("ACDBASSOC2DCONSTRAINTGROUP"));
+            EXPECT_FALSE(doc->proxied.contains("ACDBASSOCGEOMDEPENDENCY"));
+            auto back = bd::native::dwg_to_dxf(*dwg);
+            ASSERT_TRUE(back) << back.error();
+            for (const char* type : {"ACDBASSOC2DCONSTRAINTGROUP", "ACDBASSOCGEOMDEPENDENCY"}) {
+                SCOPED_TRACE(type);
+                const auto ours = records(text(*back), type);
+                const auto theirs = records(forms[later ? 1 : 0], type);
+                ASSERT_EQ(ours.size(), theirs.size());
+                for (const auto& [handle, groups] : theirs) {
+                    auto it = ours.find(handle);
+                    ASSERT_NE(it, ours.end()) << handle;
+                    EXPECT_EQ(difference(groups, it->second, true), "") << handle;
+                }
+            }
+        }
+    }
+}
+
+// Records in forms the programs do not write stay proxies with their groups: a geometry
+// dependency on another kind of subentity, and a constraint group with a node class it does not
+// know. Both go into DWG and come back with every group, the references in their bodies too.
+TEST(DwgStyles, UnknownConstraintFormsStayProxies) {
+    const fs::path twin = real_dir() / "2000" / "Constraints.dxf";
+    if (!fs::exists(twin)) GTEST_SKIP() << "no corpus under " << real_dir();
+    std::string dxf = text(read_file(twin));
+    for (auto [from, to] : {std::pair<std::string, std::string>{"AcDbAssocSingleEdgePersSubentId", "AcDbAssocIndexPersSubentId"},
+                            {"AcPointCoincidenceConstraint", "AcParallelConstraint"}}) {
+        std::size_t at = dxf.find(from);
+        ASSERT_NE(at, std::string::npos);
+        dxf.replace(at, from.size(), to);
+    }
+    for (const char* release : {"AC1015", "AC1032"}) {
+        SCOPED_TRACE(release);
+        auto dwg = bd::native::dxf_to_dwg_as(bd::Bytes(dxf.begin(), dxf.end()), release);
+        ASSERT_TRUE(dwg) << dwg.error();
+        auto doc = bd::internal::read_dwg(*dwg);
+        ASSERT_TRUE(doc) << doc.error();
+        // Kept by the proxy program under their class names.
+        std::size_t proxies = 0;
+        for (const auto& r : doc->objects)
+            proxies += r->name.starts_with("ACDBASSOC") && r->schema && r->schema->type == 499;
+        auto back = bd::native::dwg_to_dxf(*dwg);
+        ASSERT_TRUE(back) << back.error();
+        for (const char* type : {"ACDBASSOC2DCONSTRAINTGROUP", "ACDBASSOCGEOMDEPENDENCY"}) {
+            SCOPED_TRACE(type);
+            const auto theirs = records(dxf, type);
+            const auto ours = records(text(*back), type);
+            ASSERT_EQ(ours.size(), theirs.size());
+            for (const auto& [handle, groups] : theirs) {
+                auto it = ours.find(handle);
+                ASSERT_NE(it, ours.end()) << handle;
+                EXPECT_EQ(difference(groups, it->second, true), "") << handle;
+            }
+        }
+        EXPECT_EQ(proxies, 2u);
+    }
 }
 
 // A leader's data for an annotation scale comes out as the twins hold it, and goes back into DWG
