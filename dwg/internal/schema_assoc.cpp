@@ -280,6 +280,16 @@ void action_head_enc(WStreams& s, const Value* f, std::uint8_t at) {
         for (int k = 0; k < 4; ++k) d.BL(static_cast<std::uint32_t>(v[Later1 + k].integer()));
 }
 
+void add_node(Items& nodes, std::string name, std::int64_t id, std::int64_t flag, Items links, Items values) {
+    nodes.values.resize(nodes.values.size() + NodeWidth);
+    auto item = nodes[nodes.count++];
+    item[NodeName].v = std::move(name);
+    item[NodeId].v = id;
+    item[NodeFlag].v = flag;
+    item[NodeLinks].v = std::move(links);
+    item[NodeValues].v = std::move(values);
+}
+
 bool node_values(Streams& s, const NodeClass& k, Items& values) {
     BitReader& d = *s.dat;
     for (const Piece& p : k.pieces) {
@@ -364,13 +374,7 @@ void group_body(Streams& s, Value* f, std::uint8_t at) {
         if (table) flag = d.RC();
         Items values(0, 1, s.memory);
         if (!node_values(s, *k, values) || (table && ids[i] != id)) return decline(s);
-        nodes.values.resize(nodes.values.size() + NodeWidth);
-        auto item = nodes[nodes.count++];
-        item[NodeName].v = std::move(name);
-        item[NodeId].v = id;
-        item[NodeFlag].v = flag;
-        item[NodeLinks].v = std::move(linked);
-        item[NodeValues].v = std::move(values);
+        add_node(nodes, std::move(name), id, flag, std::move(linked), std::move(values));
     }
     v[Nodes].v = std::move(nodes);
     // Read exactly to the end of the data and strings, or not at all.
@@ -603,13 +607,7 @@ bool group_groups(TagSpan tags, DxfIn* in) {
             if (p.code == V::B && x.integer() != 0 && x.integer() != 1) return false;
         }
         if (node_flag < 0 || node_flag > 255) return false;
-        nodes.values.resize(nodes.values.size() + NodeWidth);
-        auto item = nodes[nodes.count++];
-        item[NodeName].v = std::move(name);
-        item[NodeId].v = id;
-        item[NodeFlag].v = node_flag;
-        item[NodeLinks].v = std::move(links);
-        item[NodeValues].v = std::move(values);
+        add_node(nodes, std::move(name), id, node_flag, std::move(links), std::move(values));
     }
     if (!c.done() || later_values || extra[0] || extra[1] || extra[2]) return false;
     if ((head[0] != 1 && head[0] != 2) || head[4] != 0 || later[0] || later[1] || later[2] || later[3]) return false;
