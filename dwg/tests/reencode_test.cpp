@@ -350,4 +350,15 @@ TEST(DwgReencode, ConstraintRecordsEncodeToTheirOwnBits) {
     if (compared.empty()) GTEST_SKIP() << "no corpus under " << real_dir();
     EXPECT_EQ(compared["ACDBASSOC2DCONSTRAINTGROUP"], 3);
     EXPECT_EQ(compared["ACDBASSOCGEOMDEPENDENCY"], 8);
+    // The R2018 drawing's other dependencies name another kind of subentity, and its groups hold
+    // node classes the program does not read: those are kept whole.
+    const fs::path dynblocks = real_dir() / "2018" / "Dynblocks.dwg";
+    if (!fs::exists(dynblocks)) return;
+    bd::Bytes b = read_file(dynblocks);
+    bi::ReadReport report;
+    auto doc = bi::read_dwg(b, {}, &report);
+    ASSERT_TRUE(doc) << doc.error();
+    EXPECT_TRUE(report.misreads.empty());
+    EXPECT_EQ(doc->proxied["ACDBASSOCGEOMDEPENDENCY"], 26u);
+    EXPECT_EQ(doc->proxied["ACDBASSOC2DCONSTRAINTGROUP"], 2u);
 }
