@@ -14,7 +14,6 @@
 // and values that only one form can hold, keep their records whole (as proxies with their data),
 // so that nothing is written in a form that was not seen.
 #include <algorithm>
-#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -151,7 +150,8 @@ void geomdep_dxf(DxfOut& w, const Record& r) {
 }
 
 // Reads the DXF groups of a geometry dependency into `in` (or only checks them, without one).
-// False for a record in a form the program does not write.
+// False for a record in a form the program does not write: another subentity id class, or a set
+// last flag (which the R2013 form could not be sure to put in its place).
 bool geomdep_groups(TagSpan tags, DxfIn* in) {
     auto dep = from_marker(tags, "AcDbAssocDependency");
     auto geom = from_marker(tags, "AcDbAssocGeomDependency");
