@@ -53,18 +53,24 @@ void raster_segments(benchmark::State& state, std::size_t run) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(n));
 }
 
-// A million segments painted in bands on one thread or on as many as asked (0: one per core);
-// the wall time is what counts.
-void BM_RasterThreads(benchmark::State& state) {
-    const brivok_render::DisplayList l = segments(1'000'000, 64);
-    const raster::View view = raster::View::fit(l.extents, kWidth, kHeight, 0.05);
+// The list painted as PNG export paints it, on as many threads as the benchmark's argument asks
+// (0: one per core); `items` primitives per picture.
+void paint_on_threads(benchmark::State& state, const brivok_render::DisplayList& l, const raster::View& view,
+                      std::int64_t items) {
     brivok_render::RasterOptions options = brivok_render::RasterOptions::export_png();
     options.threads = static_cast<unsigned>(state.range(0));
     for (auto _ : state) {
         auto img = raster::render(l, view, options);
         benchmark::DoNotOptimize(img);
     }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 1'000'000);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * items);
+}
+
+// A million segments painted in bands on one thread or on as many as asked; the wall time is
+// what counts.
+void BM_RasterThreads(benchmark::State& state) {
+    const brivok_render::DisplayList l = segments(1'000'000, 64);
+    paint_on_threads(state, l, raster::View::fit(l.extents, kWidth, kHeight, 0.05), 1'000'000);
 }
 
 // Colour runs as drawings have them (entities of a layer drawn together).
@@ -102,14 +108,7 @@ void BM_RasterLongLines(benchmark::State& state) {
         const Vec2 pts[2] = {{next() * kWidth, next() * kHeight}, {next() * kWidth, next() * kHeight}};
         brivok_render::push_raw(l, p, brivok_render::PrimKind::Polyline, pts);
     }
-    const raster::View view{kWidth / 2.0, kHeight / 2.0, 1.0, kWidth, kHeight};
-    brivok_render::RasterOptions options = brivok_render::RasterOptions::export_png();
-    options.threads = static_cast<unsigned>(state.range(0));
-    for (auto _ : state) {
-        auto img = raster::render(l, view, options);
-        benchmark::DoNotOptimize(img);
-    }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 20'000);
+    paint_on_threads(state, l, raster::View{kWidth / 2.0, kHeight / 2.0, 1.0, kWidth, kHeight}, 20'000);
 }
 
 const brivok_doc::Drawing& drawing_of(std::size_t n) { return brivok_bench::plan_drawing(n, 100); }

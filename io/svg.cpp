@@ -299,35 +299,18 @@ private:
         path_open_ = false;
     }
 
-    // A sub-path through the mapped points (all finite): relative steps where the numbers allow.
-    void sub_path(std::span<const Vec2> mapped) {
-        std::vector<std::pair<Step, Step>>& q = steps_;
-        q.resize(mapped.size());
-        bool exact = true;
-        for (std::size_t i = 0; i < mapped.size() && exact; ++i) exact = steps(mapped[i], q[i].first, q[i].second);
-        if (!exact) {
-            out_.push_back('M');
-            for (std::size_t i = 0; i < mapped.size(); ++i) {
-                if (i == 1) out_.push_back('L');
-                if (i > 1) out_.push_back(' ');
-                num(mapped[i].x);
-                out_.push_back(' ');
-                num(mapped[i].y);
-            }
-            have_pen_ = false;
-            return;
+    // A sub-path through the mapped points (all finite) in absolute numbers, where they have
+    // too many steps for relative ones.
+    void absolute_sub_path(std::span<const Vec2> mapped) {
+        out_.push_back('M');
+        for (std::size_t i = 0; i < mapped.size(); ++i) {
+            if (i == 1) out_.push_back('L');
+            if (i > 1) out_.push_back(' ');
+            num(mapped[i].x);
+            out_.push_back(' ');
+            num(mapped[i].y);
         }
-        if (have_pen_) {
-            command('m');
-            path_pair(q[0].first - pen_.first, q[0].second - pen_.second);
-        } else {
-            command('M');
-            path_pair(q[0].first, q[0].second);
-        }
-        command('l');
-        for (std::size_t i = 1; i < q.size(); ++i) path_pair(q[i].first - q[i - 1].first, q[i].second - q[i - 1].second);
-        pen_ = q.back();
-        have_pen_ = true;
+        have_pen_ = false;
     }
 
     // A polyline whose mapped points are not all finite becomes one sub-path per finite run of
@@ -383,12 +366,12 @@ private:
     }
 
     // A sub-path through the mapped points (all finite) whose noted runs are arcs; in relative
-    // steps, or with no arcs where the numbers do not allow it.
-    void sub_path(std::span<const Vec2> mapped, std::span<const Curve> arcs) {
+    // steps, or absolutely with no arcs where the numbers do not allow it.
+    void sub_path(std::span<const Vec2> mapped, std::span<const Curve> arcs = {}) {
         std::vector<std::pair<Step, Step>>& q = steps_;
         q.resize(mapped.size());
         for (std::size_t i = 0; i < mapped.size(); ++i) {
-            if (!steps(mapped[i], q[i].first, q[i].second)) return sub_path(mapped);
+            if (!steps(mapped[i], q[i].first, q[i].second)) return absolute_sub_path(mapped);
         }
         if (have_pen_) {
             command('m');
