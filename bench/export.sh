@@ -56,7 +56,7 @@ echo "load: $(uptime | sed 's/.*load average: //')"
 for n in "${counts[@]}"; do
   file="$work/mixed-$n.dxf"
   [ -f "$file" ] || "$gen" "$n" "$file"
-  bytes=$(stat -c %s "$file")
+  bytes=$(stat -L -c %s "$file")
   declare -A walls=() cpus=() peaks=() sizes=()
   for ((r = 0; r < runs; r++)); do
     read -r w c k < <(run_one "$cli" info "$file")
