@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <span>
@@ -166,8 +167,11 @@ public:
     // What was written, the path in progress ended.
     std::string take() {
         end_path();
-        return fmt::to_string(out_);
+        return std::move(out_);
     }
+
+    // Room for about `bytes` of output.
+    void reserve(std::size_t bytes) { out_.reserve(bytes); }
 
 private:
     // ---- Numbers ----
@@ -535,7 +539,7 @@ private:
 
     const Frame& f_;
     double scale_ = 1.0;
-    fmt::memory_buffer out_;
+    std::string out_;
     std::vector<Vec2> pts_;
     std::vector<std::pair<Step, Step>> steps_;
     bool path_open_ = false;
@@ -566,6 +570,10 @@ std::string export_window(const brivok_doc::Drawing& drawing, const brivok_doc::
                 std::lower_bound(curves.begin(), curves.end(), begin, [](const Curve& x, std::size_t i) { return x.prim < i; }) -
                 curves.begin());
             Writer w(f);
+            // Most of a picture is numbers: a few bytes a vertex and two dozen a primitive.
+            std::size_t vertices = 0;
+            for (std::size_t i = begin; i < end; ++i) vertices += list.prims[i].count;
+            w.reserve(24 * (end - begin) + 6 * vertices);
             for (std::size_t i = begin; i < end; ++i) {
                 while (c < curves.size() && curves[c].prim < i) ++c;
                 std::size_t last = c;
@@ -578,22 +586,29 @@ std::string export_window(const brivok_doc::Drawing& drawing, const brivok_doc::
     });
     Writer w(f);
     w.header();
-    std::string out = w.take();
+    std::string head = w.take();
     const bool drawn = std::any_of(texts.begin(), texts.end(), [](const std::string& t) { return !t.empty(); });
     if (drawn) {
         Writer g(f);
         g.group();
-        out += g.take();
+        head += g.take();
     }
-    std::size_t size = out.size() + 16;
-    for (const std::string& t : texts) size += t.size();
-    out.reserve(size);
-    for (std::string& t : texts) {
-        out += t;
-        t = {};
-    }
-    if (drawn) out += "</g>";
-    out += "</svg>";
+    const std::string_view tail = drawn ? "</g></svg>" : "</svg>";
+    // The parts copied into their places side by side.
+    std::vector<std::size_t> at(parts + 1, head.size());
+    for (std::size_t k = 0; k < parts; ++k) at[k + 1] = at[k] + texts[k].size();
+    std::string out;
+    out.resize_and_overwrite(at[parts] + tail.size(), [&](char* p, std::size_t n) {
+        std::memcpy(p, head.data(), head.size());
+        brivok_base::parallel_runs(parts, 1, [&](std::size_t from, std::size_t to) {
+            for (std::size_t k = from; k < to; ++k) {
+                std::memcpy(p + at[k], texts[k].data(), texts[k].size());
+                texts[k] = {};
+            }
+        });
+        std::memcpy(p + at[parts], tail.data(), tail.size());
+        return n;
+    });
     return out;
 }
 
