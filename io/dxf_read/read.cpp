@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <unordered_set>
 
+#include "base/parallel.hpp"
 #include "doc/anno_scale.hpp"
 #include "doc/entity/entity.hpp"
 #include "dxf/number.hpp"
@@ -28,42 +29,40 @@ using brivok_dxf::Section;
 
 namespace {
 
-// The items of the ENTITIES section, built straight into two stores by the space they belong
-// to as the section is read: model space, or paper space (each with its owner). Placing them
-// then moves whole stores in the usual case instead of copying entities. Owners are resolved
-// through the block records known while the section is read; should the block records change
-// afterwards (a TABLES section after ENTITIES), placing resolves every item again in file order.
+// The items of the ENTITIES section, kept in file order as they are read, each with its owner
+// and its paper-space flag, and placed once the layouts exist: into model space, or into the
+// layout of its owner. Owners are resolved through the block records known while the section is
+// read; should the block records change afterwards (a TABLES section after ENTITIES), placing
+// resolves every item again.
 class SectionItems final : public ItemSink {
 public:
     SectionItems(Rx& rx, Drawing& d) : rx_(rx), d_(d), changes_(rx.block_record_changes) {
         owners_.push_back(Owner{});  // id 0: no owner
     }
 
-    void add(std::optional<std::string_view> owner, bool paper, Entity&& e) override {
-        if ((layers_.empty() || layers_.back() != e.common.layer) && layer_seen_.insert(e.common.layer).second)
-            layers_.push_back(e.common.layer);
+    void add(std::optional<std::string_view> owner, bool paper, std::shared_ptr<Entity> e) override {
         const std::uint32_t id = owner ? owner_id(*owner) : 0;
-        const std::uint32_t tag = id << 1 | (paper ? 1u : 0u);
-        if (paper || owners_[id].paper) {
-            paper_tag_.push_back(tag);
-            paper_seq_.push_back(seq_);
-            push_entity(paper_, std::move(e), d_, rx_);
-        } else {
-            model_tag_.push_back(tag);
-            push_entity(model_, std::move(e), d_, rx_);
-        }
-        ++seq_;
+        tags_.push_back(id << 1 | (paper ? 1u : 0u));
+        items_.push_back(std::move(e));
     }
 
     // Places every item (step 9 of the read).
     void place(const Placement& place, NameIndex<std::vector<brivok_doc::tables::Layer>>& layers) {
-        ensure_layers(layers_, layers);
+        ensure_layers(layers_used(), layers);
         if (rx_.block_record_changes != changes_) {
-            place_again(place);
-            return;
+            for (std::size_t id = 1; id < owners_.size(); ++id) owners_[id] = resolve(owner_keys_[id - 1]);
         }
-        append_entities(d_.model, std::move(model_), d_, rx_);
-        place_paper(place);
+        // Model space first, then paper space, each in file order.
+        std::vector<std::shared_ptr<const Entity>> model;
+        std::vector<std::size_t> paper;
+        for (std::size_t i = 0; i < items_.size(); ++i) {
+            if (in_paper(tags_[i])) paper.push_back(i);
+            else model.push_back(std::move(items_[i]));
+        }
+        append(d_.model, model);
+        place_paper(place, paper);
+        items_ = {};
+        tags_ = {};
     }
 
 private:
@@ -72,6 +71,44 @@ private:
         bool known = false;
         bool paper = false;
     };
+
+    bool in_paper(std::uint32_t tag) const { return (tag & 1) != 0 || owners_[tag >> 1].paper; }
+
+    // The layers of the items in order of first use, found by parts side by side.
+    std::vector<std::string> layers_used() const {
+        const std::size_t parts = std::clamp<std::size_t>(items_.size() >> 16, 1, brivok_base::hardware_threads());
+        std::vector<std::vector<std::string>> found(parts);
+        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+            StrSet seen;
+            const std::string* last = nullptr;
+            for (std::size_t i = items_.size() * k / parts; i < items_.size() * (k + 1) / parts; ++i) {
+                const std::string& layer = items_[i]->common.layer;
+                if ((last == nullptr || *last != layer) && seen.insert(layer).second) found[k].push_back(layer);
+                last = &layer;
+            }
+        });
+        std::vector<std::string> out;
+        StrSet seen;
+        for (auto& part : found)
+            for (std::string& layer : part)
+                if (seen.insert(layer).second) out.push_back(std::move(layer));
+        return out;
+    }
+
+    // The entities at the end of a store: a store built of them all when it is empty (the usual
+    // case), else one by one.
+    void append(EntityStore& dst, std::vector<std::shared_ptr<const Entity>>& list) {
+        if (list.empty()) return;
+        if (dst.empty()) {
+            if (auto built = EntityStore::of(list)) {
+                dst = std::move(*built);
+                return;
+            }
+        }
+        // Made here as changeable entities, and held by nobody else.
+        for (auto& e : list) push_entity(dst, std::const_pointer_cast<Entity>(std::move(e)), d_, rx_);
+        list = {};
+    }
 
     Owner resolve(std::string_view key) const {
         Owner o;
@@ -84,7 +121,11 @@ private:
     }
 
     std::uint32_t owner_id(std::string_view text) {
-        // Runs of entities share their owner: the last one is remembered by its text as written.
+        // Runs of entities share their owner: the last one is remembered by its text as written
+        // (and by the view it came in, which the reader gives again for the same text).
+        if (last_owner_id_ != 0 && text.data() == last_owner_view_.data() && text.size() == last_owner_view_.size())
+            return last_owner_id_;
+        last_owner_view_ = text;
         if (last_owner_id_ != 0 && text == last_owner_text_) return last_owner_id_;
         last_owner_text_.assign(text);
         last_owner_id_ = owner_id_of(handle_key(text));
@@ -107,54 +148,21 @@ private:
         return o.known ? place.layout_for(o.block) : place.default_layout;
     }
 
-    void place_paper(const Placement& place) {
-        if (paper_.empty()) return;
-        bool one = true;
-        const std::string& first = layout_of(paper_tag_.front(), place);
-        for (std::uint32_t t : paper_tag_)
-            if (layout_of(t, place) != first) {
-                one = false;
-                break;
-            }
+    void place_paper(const Placement& place, const std::vector<std::size_t>& paper) {
+        if (paper.empty()) return;
+        const std::string& first = layout_of(tags_[paper.front()], place);
+        const bool one = std::all_of(paper.begin(), paper.end(), [&](std::size_t i) { return layout_of(tags_[i], place) == first; });
         if (one) {
-            if (EntityStore* s = place.layout_store(d_.layouts, first)) append_entities(*s, std::move(paper_), d_, rx_);
+            EntityStore* s = place.layout_store(d_.layouts, first);
+            if (s == nullptr) return;
+            std::vector<std::shared_ptr<const Entity>> list;
+            list.reserve(paper.size());
+            for (std::size_t i : paper) list.push_back(std::move(items_[i]));
+            append(*s, list);
             return;
         }
-        std::size_t i = 0;
-        for (const auto& p : paper_) {
-            if (EntityStore* s = place.layout_store(d_.layouts, layout_of(paper_tag_[i], place))) {
-                Entity copy = *p;
-                push_entity(*s, std::move(copy), d_, rx_);
-            }
-            ++i;
-        }
-        paper_ = EntityStore();
-    }
-
-    // Every item again in file order, with owners resolved through the block records as they
-    // stand now.
-    void place_again(const Placement& place) {
-        for (std::size_t id = 1; id < owners_.size(); ++id) owners_[id] = resolve(owner_keys_[id - 1]);
-        auto model_it = model_.begin();
-        auto paper_it = paper_.begin();
-        std::size_t mi = 0, pi = 0;
-        for (std::uint64_t seq = 0; seq < seq_; ++seq) {
-            const bool from_paper = pi < paper_seq_.size() && paper_seq_[pi] == seq;
-            const std::uint32_t tag = from_paper ? paper_tag_[pi] : model_tag_[mi];
-            Entity copy = from_paper ? **paper_it : **model_it;
-            if (from_paper) {
-                ++paper_it;
-                ++pi;
-            } else {
-                ++model_it;
-                ++mi;
-            }
-            const Owner& o = owners_[tag >> 1];
-            EntityStore* dst = (tag & 1) != 0 || o.paper ? place.layout_store(d_.layouts, layout_of(tag, place)) : &d_.model;
-            if (dst != nullptr) push_entity(*dst, std::move(copy), d_, rx_);
-        }
-        model_ = EntityStore();
-        paper_ = EntityStore();
+        for (std::size_t i : paper)
+            if (EntityStore* s = place.layout_store(d_.layouts, layout_of(tags_[i], place))) push_entity(*s, std::move(items_[i]), d_, rx_);
     }
 
     Rx& rx_;
@@ -163,13 +171,10 @@ private:
     std::vector<Owner> owners_;
     std::vector<std::string> owner_keys_;
     StrMap<std::uint32_t> owner_ids_;
-    EntityStore model_, paper_;
-    std::vector<std::uint32_t> model_tag_, paper_tag_;  // owner id << 1 | paper-space flag
-    std::vector<std::uint64_t> paper_seq_;              // position of each paper item in the section
-    std::uint64_t seq_ = 0;
-    std::vector<std::string> layers_;
-    StrSet layer_seen_;
+    std::vector<std::shared_ptr<Entity>> items_;
+    std::vector<std::uint32_t> tags_;  // owner id << 1 | paper-space flag, one per item
     std::string last_owner_text_;
+    std::string_view last_owner_view_;
     std::uint32_t last_owner_id_ = 0;
 };
 

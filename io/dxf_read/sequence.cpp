@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <memory>
+#include <span>
+
+#include "base/parallel.hpp"
 
 #include "doc/json_object.hpp"
 #include "dxf/number.hpp"
@@ -100,17 +105,43 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> mesh_grid(const T& g, std
     return pair_of(71, 72, false);
 }
 
-class Reader {
-public:
-    Reader(brivok_doc::Drawing& d, Rx& rx, ItemSink& sink) : d_(d), rx_(rx), sink_(sink) {}
+// What one record of a sequence yields, read without the reader's shared state changing: the
+// entity without its handle yet, what its handle, owner and references are taken from, and the
+// number of further entities made from the same record (a polyface mesh gives one 3D face each),
+// whose kinds follow in the reading's list of extra kinds.
+struct Parsed {
+    std::shared_ptr<Entity> e;   // with its file handle when that is one, else handle 0
+    const Tag* head = nullptr;   // the record's group 0
+    std::string_view owner;      // the text of its owner group, a view into the tag list
+    const Tag* owner_tag = nullptr;  // the owner group instead, when it holds a number
+    std::uint64_t file_handle = 0;
+    std::uint32_t groups = 0;    // after the group 0
+    std::uint32_t extras = 0;
+    bool has_owner = false;
+    bool has_file_handle = false;
+    bool paper = false;
+    bool references = false;     // of a type that leaves references for later steps
 
-    void run(Tags tags) {
+    Tags record() const { return Tags(head + 1, groups); }
+};
+
+// Reads records into entities. Touches nothing shared but what it only reads of `Rx` (the plot
+// style names), so that parts of a large section can be read side by side.
+class Parser {
+public:
+    explicit Parser(const Rx& rx) : rx_(rx) {}
+
+    // Each record of `tags` that yields an entity, in order, to `emit(Parsed&&, extras)`, where
+    // `extras` are the kinds of the further entities made from it.
+    template <class Emit>
+    void run(Tags tags, Emit&& emit) {
         // Record by record without a list: one scan finds a record's end together with the
         // groups every record is read for; runs of VERTEX and ATTRIB records use a cursor.
         std::size_t pos = 0;
         while (pos < tags.size() && tags[pos].code != 0) ++pos;
         while (pos < tags.size()) {
-            const std::string_view type = text_view(tags[pos], type_buf_);
+            const Tag* head = &tags[pos];
+            const std::string_view type = text_view(*head, type_buf_);
             const Tags rest = tags.subspan(pos + 1);
             const Scan s = scan(rest);
             const Tags rec = rest.first(s.end);
@@ -118,24 +149,38 @@ public:
             // Stray members of a run yield nothing.
             if (type == "SEQEND" || type == "VERTEX" || type == "ATTRIB") continue;
             const bool run = type == "POLYLINE" || (type == "INSERT" && s.g66 != nullptr && s.g66->i64() == 1);
-            if (!run) {
-                one(type, rec, s, nullptr);
-                continue;
-            }
-            RecordCursor cur(tags.subspan(pos));
-            one(type, rec, s, &cur);
-            pos += cur.position();
+            std::optional<RecordCursor> cur;
+            if (run) cur.emplace(tags.subspan(pos));
+            Parsed p = one(head, type, rec, s, cur ? &*cur : nullptr);
+            if (cur) pos += cur->position();
+            if (p.e) emit(std::move(p), std::span<EntityKind>(extras_));
         }
     }
 
 private:
-    void one(std::string_view type, Tags rec, const Scan& s, RecordCursor* run) {
-        std::optional<std::string_view> owner;
-        if (s.owner != nullptr) owner = text_view(*s.owner, owner_buf_);
-        const bool paper = s.g67 != nullptr && s.g67->i64() == 1;
-        std::optional<std::uint64_t> file_handle;
+    Parsed one(const Tag* head, std::string_view type, Tags rec, const Scan& s, RecordCursor* run) {
+        Parsed p;
+        p.head = head;
+        if (s.owner != nullptr) {
+            p.has_owner = true;
+            if (s.owner->value.is_text() || s.owner->value.is_binary()) {
+                // Runs of records share their owner: the same text gets the same view, which the
+                // sink can tell without reading it again.
+                const std::string_view text = s.owner->value.text();
+                if (text != last_owner_) last_owner_ = text;
+                p.owner = last_owner_;
+            } else {
+                p.owner_tag = s.owner;
+            }
+        }
+        p.groups = static_cast<std::uint32_t>(rec.size());
+        p.paper = s.g67 != nullptr && s.g67->i64() == 1;
+        p.references = type == "ACAD_TABLE" || type == "DIMENSION" || type == "MLEADER" || type == "MULTILEADER";
         if (s.g5 != nullptr) {
-            if (auto h = parse_handle(text_view(*s.g5, handle_buf_))) file_handle = h->value();
+            if (auto h = parse_handle(text_view(*s.g5, handle_buf_))) {
+                p.file_handle = h->value();
+                p.has_file_handle = true;
+            }
         }
 
         extras_.clear();
@@ -145,24 +190,13 @@ private:
             if (e) plot_style(rec, rx_, e->common);
             if (run != nullptr) attributes(*run, e);
         }
-        if (!e) return;
-
-        const std::optional<Handle> h = rx_.handles.assign(d_.next_handle, file_handle);
-        if (!h) return;  // the counter ran out: the read fails as a whole
-        e->handle = *h;
-        references(type, rec, *e);
-        if (extras_.empty()) {
-            sink_.add(owner, paper, std::move(*e));
-            return;
-        }
-        const entity::Common extra_common = e->common;
-        sink_.add(owner, paper, std::move(*e));
-        for (EntityKind& k : extras_) {
-            const std::optional<Handle> fh = rx_.handles.fresh(d_.next_handle);
-            if (!fh) return;
-            sink_.add(owner, paper, Entity{*fh, extra_common, std::move(k)});
-        }
-        extras_.clear();
+        if (!e) return p;
+        // The handle it will most likely keep, set here rather than by the one thread that gives
+        // handles out.
+        if (p.has_file_handle && brivok_doc::Handle::from_file(p.file_handle)) e->handle = Handle(p.file_handle);
+        p.e = std::make_shared<Entity>(std::move(*e));
+        p.extras = static_cast<std::uint32_t>(extras_.size());
+        return p;
     }
 
     // ---- INSERT with its ATTRIB records ----
@@ -316,6 +350,45 @@ private:
         return out;
     }
 
+    const Rx& rx_;
+    std::string handle_buf_, type_buf_;
+    std::string_view last_owner_;
+    std::vector<EntityKind> extras_;
+};
+
+// Gives read entities their handles in file order, leaves their references for later steps and
+// hands them to the sink.
+class Committer {
+public:
+    Committer(brivok_doc::Drawing& d, Rx& rx, ItemSink& sink) : d_(d), rx_(rx), sink_(sink) {}
+
+    void commit(Parsed&& p, std::span<EntityKind> extras) {
+        std::optional<std::uint64_t> file_handle;
+        if (p.has_file_handle) file_handle = p.file_handle;
+        const std::optional<Handle> h = rx_.handles.assign(d_.next_handle, file_handle);
+        if (!h) return;  // the counter ran out: the read fails as a whole
+        Entity& e = *p.e;
+        if (e.handle != *h) e.handle = *h;
+        if (p.references) references(text_view(*p.head, type_buf_), p.record(), e);
+        std::optional<std::string_view> owner;
+        if (p.has_owner) {
+            if (p.owner_tag != nullptr) owner = rx_.number_owners.emplace_back(text_of(*p.owner_tag));
+            else owner = p.owner;
+        }
+        if (extras.empty()) {
+            sink_.add(owner, p.paper, std::move(p.e));
+            return;
+        }
+        const entity::Common extra_common = e.common;
+        sink_.add(owner, p.paper, std::move(p.e));
+        for (EntityKind& k : extras) {
+            const std::optional<Handle> fh = rx_.handles.fresh(d_.next_handle);
+            if (!fh) return;
+            sink_.add(owner, p.paper, std::make_shared<Entity>(Entity{*fh, extra_common, std::move(k)}));
+        }
+    }
+
+private:
     // ---- References for later steps ----
     void references(std::string_view type, Tags tags, Entity& e) {
         if (type == "ACAD_TABLE") {
@@ -369,15 +442,14 @@ private:
     brivok_doc::Drawing& d_;
     Rx& rx_;
     ItemSink& sink_;
-    std::string owner_buf_, handle_buf_, type_buf_;
-    std::vector<EntityKind> extras_;
+    std::string type_buf_;
 };
 
 class ListSink final : public ItemSink {
 public:
     explicit ListSink(std::vector<EntityItem>& out) : out_(out) {}
-    void add(std::optional<std::string_view> owner, bool paper, Entity&& e) override {
-        EntityItem item{owner ? std::optional<std::string>(std::string(*owner)) : std::nullopt, paper, std::move(e)};
+    void add(std::optional<std::string_view> owner, bool paper, std::shared_ptr<Entity> e) override {
+        EntityItem item{owner ? std::optional<std::string>(std::string(*owner)) : std::nullopt, paper, std::move(*e)};
         out_.push_back(std::move(item));
     }
 
@@ -385,16 +457,80 @@ private:
     std::vector<EntityItem>& out_;
 };
 
+// Sections from this many groups on are read in parts side by side, each part at least this large.
+constexpr std::size_t kPartGroups = std::size_t{1} << 17;
+
+// Where the parts of a large sequence begin: at records that are never members of a run (a cut
+// before a VERTEX, ATTRIB or SEQEND would part it from its POLYLINE or INSERT), so that each part
+// reads its records exactly as one pass over the whole would.
+std::vector<std::size_t> part_starts(Tags tags, std::size_t parts) {
+    std::vector<std::size_t> starts{0};
+    std::string buf;
+    for (std::size_t k = 1; k < parts; ++k) {
+        std::size_t i = std::max(tags.size() / parts * k, starts.back() + 1);
+        for (; i < tags.size(); ++i) {
+            if (tags[i].code != 0) continue;
+            const std::string_view type = text_view(tags[i], buf);
+            if (type != "SEQEND" && type != "VERTEX" && type != "ATTRIB") break;
+        }
+        if (i >= tags.size()) break;
+        starts.push_back(i);
+    }
+    return starts;
+}
+
+void parse_in_parts(Tags tags, std::size_t parts, brivok_doc::Drawing& d, Rx& rx, ItemSink& sink) {
+    const std::vector<std::size_t> starts = part_starts(tags, parts);
+    struct Part {
+        std::vector<Parsed> items;
+        std::vector<EntityKind> extras;
+    };
+    std::vector<Part> read(starts.size());
+    brivok_base::parallel_tasks(starts.size(), [&](std::size_t k) {
+        const std::size_t end = k + 1 < starts.size() ? starts[k + 1] : tags.size();
+        Part& part = read[k];
+        // One item for every eight groups is about what drawings hold.
+        part.items.reserve((end - starts[k]) / 8);
+        Parser(rx).run(tags.subspan(starts[k], end - starts[k]), [&part](Parsed&& p, std::span<EntityKind> extras) {
+            for (EntityKind& x : extras) part.extras.push_back(std::move(x));
+            part.items.push_back(std::move(p));
+        });
+    });
+    Committer commit(d, rx, sink);
+    for (Part& part : read) {
+        std::size_t x = 0;
+        for (Parsed& p : part.items) {
+            const std::size_t n = p.extras;
+            commit.commit(std::move(p), std::span<EntityKind>(part.extras).subspan(x, n));
+            x += n;
+        }
+        part = Part();
+    }
+}
+
 }  // namespace
 
 void parse_entities(Tags tags, brivok_doc::Drawing& d, Rx& rx, ItemSink& sink) {
-    Reader(d, rx, sink).run(tags);
+    const std::size_t parts = std::min(brivok_base::hardware_threads(), tags.size() / kPartGroups);
+    if (parts > 1 && tags.size() <= std::numeric_limits<std::uint32_t>::max()) {
+        parse_in_parts(tags, parts, d, rx, sink);
+        return;
+    }
+    Committer commit(d, rx, sink);
+    Parser(rx).run(tags, [&commit](Parsed&& p, std::span<EntityKind> extras) { commit.commit(std::move(p), extras); });
 }
 
 std::vector<EntityItem> parse_entities(Tags tags, brivok_doc::Drawing& d, Rx& rx) {
     std::vector<EntityItem> out;
     ListSink sink(out);
     parse_entities(tags, d, rx, sink);
+    return out;
+}
+
+std::vector<EntityItem> parse_entities_in_parts(Tags tags, std::size_t parts, brivok_doc::Drawing& d, Rx& rx) {
+    std::vector<EntityItem> out;
+    ListSink sink(out);
+    parse_in_parts(tags, std::max<std::size_t>(parts, 1), d, rx, sink);
     return out;
 }
 

@@ -8,10 +8,12 @@
 // `Rx::handles`), their plot style names, and the references left in `Rx` for later steps.
 //
 // Items go to a sink as they are read, so that a large section is built straight into the
-// stores that will hold it, with no list of items in between.
+// stores that will hold it, with no list of items in between. A large section is read in parts
+// side by side; its entities are then given their handles and go to the sink in file order.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,11 +59,12 @@ struct EntityItem {
     brivok_doc::entity::Entity entity;
 };
 
-// Where the items of a sequence go, in file order. `owner` is valid during the call only.
+// Where the items of a sequence go, in file order. `owner` stays valid and unchanged for the
+// whole read: two owners given by the same view hold the same text.
 class ItemSink {
 public:
     virtual ~ItemSink() = default;
-    virtual void add(std::optional<std::string_view> owner, bool paper, brivok_doc::entity::Entity&& e) = 0;
+    virtual void add(std::optional<std::string_view> owner, bool paper, std::shared_ptr<brivok_doc::entity::Entity> e) = 0;
 };
 
 // Reads the records of `tags` (a section's or a block's groups) into the sink. Takes handles
@@ -71,6 +74,9 @@ public:
 void parse_entities(Tags tags, brivok_doc::Drawing& d, Rx& rx, ItemSink& sink);
 // The same into a list.
 std::vector<EntityItem> parse_entities(Tags tags, brivok_doc::Drawing& d, Rx& rx);
+// The same read in at most `parts` parts side by side, whatever the size (what a large section
+// gets); the items, handles and references are those of one pass.
+std::vector<EntityItem> parse_entities_in_parts(Tags tags, std::size_t parts, brivok_doc::Drawing& d, Rx& rx);
 
 // The owner handle text of a record: its first group 330 outside 102 groups and before its
 // extended data; none without one.
