@@ -56,15 +56,7 @@ std::expected<Json, EngineError> run_inspect(Session& session, const Json& param
     // drawing's own extents are, each block once for the whole pass).
     std::array<std::uint64_t, EntityKind::kCount> counts{};
     brivok_geom::Bounds2 extents;
-    if (store != nullptr) {
-        brivok_doc::extents::Measurer measure(drawing);
-        for (const auto& e : *store) {
-            ++counts[static_cast<std::size_t>(e->kind.type())];
-            if (!drawing.is_visible(*e)) continue;
-            const brivok_geom::Bounds2 b = measure.entity_bounds(*e);
-            if (b.min.x <= b.max.x && b.min.y <= b.max.y) extents = extents.union_with(b);
-        }
-    }
+    if (store != nullptr) extents = brivok_doc::extents::store_extents(drawing, *store, counts);
 
     Json out = Json::object();
     Json blocks = Json::array();
