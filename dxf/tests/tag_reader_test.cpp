@@ -493,6 +493,13 @@ TEST(ParseAscii, LargeFilesGiveWhatOnePassGives) {
     auto skipped = parse(blank);
     ASSERT_TRUE(skipped) << skipped.error().message();
     EXPECT_TRUE(*skipped == tags);
+    // Pieces with blank lines hold fewer groups than their lines make room for: the groups after
+    // them move up, and none is lost or repeated.
+    const std::size_t early_at = text.find("\n  0\nCIRCLE\n", text.size() / 8) + 1;
+    const std::string blanks = text.substr(0, early_at) + "\n\n" + text.substr(early_at, late - early_at) + "\n\n\n" + text.substr(late);
+    auto moved = parse(blanks);
+    ASSERT_TRUE(moved) << moved.error().message();
+    EXPECT_TRUE(*moved == tags);
     EXPECT_EQ(error_of(text.substr(0, late + 4)), "unexpected end of file");
 }
 
