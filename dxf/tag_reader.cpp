@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <vector>
 #if defined(__SSE2__)
@@ -657,24 +658,40 @@ std::expected<TagList, DxfError> parse(std::string_view bytes) {
     return parse_with_limit(bytes, default_group_limit);
 }
 
+std::expected<std::unique_ptr<AsciiText>, DxfError> ascii_text(std::string_view bytes, std::uint64_t limit) {
+    // An oversized file is refused after one scan, before decoding costs anything.
+    const LineEnds ends = scan_line_ends(bytes);
+    auto out = std::make_unique<AsciiText>();
+    out->lines = ends.lf;
+    // CR and LF are the same bytes in every code page read here (no lead byte of the East Asian
+    // ones takes them as its second byte), so line ends are mended before decoding.
+    if (ends.bare_cr) {
+        out->mended = with_lf_line_ends(bytes, out->lines);
+        bytes = out->mended;
+    }
+    const std::uint64_t estimate = (out->lines + 1) / 2;
+    if (estimate > limit) return std::unexpected(DxfError::too_large(estimate, limit));
+    // Decoding keeps every LF, so the count holds for the text too.
+    out->decoded = codepage::decode_ascii_file(bytes);
+    return out;
+}
+
+std::expected<TagList, DxfError> parse_ascii_text(const AsciiText& text, std::uint64_t limit) {
+    return parse_ascii(text.view(), limit, text.lines);
+}
+
+std::optional<DxfError> tokenize_lines(std::string_view text, TagList& tags, std::uint64_t limit, bool& eof) {
+    eof = false;
+    Append append{tags};
+    return tokenize(text.data(), text.data() + text.size(), append, limit, 0, eof);
+}
+
 std::expected<TagList, DxfError> parse_with_limit(std::string_view bytes, std::uint64_t limit) {
     if (is_binary(bytes))
         return parse_binary_with_limit(bytes.substr(binary_sentinel.size()), limit);
-    // An oversized file is refused after one scan, before decoding costs anything.
-    const LineEnds ends = scan_line_ends(bytes);
-    std::uint64_t lf_count = ends.lf;
-    // CR and LF are the same bytes in every code page read here (no lead byte of the East Asian
-    // ones takes them as its second byte), so line ends are mended before decoding.
-    std::string mended;
-    if (ends.bare_cr) {
-        mended = with_lf_line_ends(bytes, lf_count);
-        bytes = mended;
-    }
-    std::uint64_t estimate = (lf_count + 1) / 2;
-    if (estimate > limit) return std::unexpected(DxfError::too_large(estimate, limit));
-    // Decoding keeps every LF, so the count holds for the text too.
-    codepage::Decoded text = codepage::decode_ascii_file(bytes);
-    return parse_ascii(text.view(), limit, lf_count);
+    auto text = ascii_text(bytes, limit);
+    if (!text) return std::unexpected(std::move(text.error()));
+    return parse_ascii_text(**text, limit);
 }
 
 std::expected<TagList, DxfError> parse_ascii_with_limit(std::string_view text,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <limits>
 #include <memory>
 #include <span>
@@ -105,31 +106,37 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> mesh_grid(const T& g, std
     return pair_of(71, 72, false);
 }
 
+// What a record leaves for later steps beyond its entity, found as it is read and noted in
+// file order once the entity has its handle.
+struct Refs {
+    std::optional<std::string> dropped_block;  // a table's own block (upper case), not to keep
+    std::optional<std::string> table_style;    // a table's style by handle
+    std::optional<ext::MLeaderPending> mleader;
+};
+
 // What one record of a sequence yields, read without the reader's shared state changing: the
-// entity without its handle yet, what its handle, owner and references are taken from, and the
-// number of further entities made from the same record (a polyface mesh gives one 3D face each),
-// whose kinds follow in the reading's list of extra kinds.
+// entity without its handle yet, what its handle and owner are taken from, what it leaves for
+// later steps, and the number of further entities made from the same record (a polyface mesh
+// gives one 3D face each), whose kinds follow in the reading's list of extra kinds. Nothing
+// points into the groups it was read from.
 struct Parsed {
     std::shared_ptr<Entity> e;   // with its file handle when that is one, else handle 0
-    const Tag* head = nullptr;   // the record's group 0
-    std::string_view owner;      // the text of its owner group, a view into the tag list
-    const Tag* owner_tag = nullptr;  // the owner group instead, when it holds a number
+    std::string_view owner;      // the text of its owner group, held by the reading's owner texts
+    std::unique_ptr<Refs> refs;
     std::uint64_t file_handle = 0;
-    std::uint32_t groups = 0;    // after the group 0
     std::uint32_t extras = 0;
     bool has_owner = false;
     bool has_file_handle = false;
     bool paper = false;
-    bool references = false;     // of a type that leaves references for later steps
-
-    Tags record() const { return Tags(head + 1, groups); }
 };
 
 // Reads records into entities. Touches nothing shared but what it only reads of `Rx` (the plot
-// style names), so that parts of a large section can be read side by side.
+// style names, the names its references resolve), so that parts of a large section can be read
+// side by side. The owners' texts go to `owners` (the same text in a row once), which must
+// outlive the items.
 class Parser {
 public:
-    explicit Parser(const Rx& rx) : rx_(rx) {}
+    Parser(const Rx& rx, std::deque<std::string>& owners) : rx_(rx), owners_(owners) {}
 
     // Each record of `tags` that yields an entity, in order, to `emit(Parsed&&, extras)`, where
     // `extras` are the kinds of the further entities made from it.
@@ -140,8 +147,7 @@ public:
         std::size_t pos = 0;
         while (pos < tags.size() && tags[pos].code != 0) ++pos;
         while (pos < tags.size()) {
-            const Tag* head = &tags[pos];
-            const std::string_view type = text_view(*head, type_buf_);
+            const std::string_view type = text_view(tags[pos], type_buf_);
             const Tags rest = tags.subspan(pos + 1);
             const Scan s = scan(rest);
             const Tags rec = rest.first(s.end);
@@ -151,31 +157,24 @@ public:
             const bool run = type == "POLYLINE" || (type == "INSERT" && s.g66 != nullptr && s.g66->i64() == 1);
             std::optional<RecordCursor> cur;
             if (run) cur.emplace(tags.subspan(pos));
-            Parsed p = one(head, type, rec, s, cur ? &*cur : nullptr);
+            Parsed p = one(type, rec, s, cur ? &*cur : nullptr);
             if (cur) pos += cur->position();
             if (p.e) emit(std::move(p), std::span<EntityKind>(extras_));
         }
     }
 
 private:
-    Parsed one(const Tag* head, std::string_view type, Tags rec, const Scan& s, RecordCursor* run) {
+    Parsed one(std::string_view type, Tags rec, const Scan& s, RecordCursor* run) {
         Parsed p;
-        p.head = head;
         if (s.owner != nullptr) {
             p.has_owner = true;
-            if (s.owner->value.is_text() || s.owner->value.is_binary()) {
-                // Runs of records share their owner: the same text gets the same view, which the
-                // sink can tell without reading it again.
-                const std::string_view text = s.owner->value.text();
-                if (text != last_owner_) last_owner_ = text;
-                p.owner = last_owner_;
-            } else {
-                p.owner_tag = s.owner;
-            }
+            // Runs of records share their owner: the same text gets the same view, which the sink
+            // can tell without reading it again.
+            const std::string_view text = text_view(*s.owner, owner_buf_);
+            if (owners_.empty() || owners_.back() != text) owners_.emplace_back(text);
+            p.owner = owners_.back();
         }
-        p.groups = static_cast<std::uint32_t>(rec.size());
         p.paper = s.g67 != nullptr && s.g67->i64() == 1;
-        p.references = type == "ACAD_TABLE" || type == "DIMENSION" || type == "MLEADER" || type == "MULTILEADER";
         if (s.g5 != nullptr) {
             if (auto h = parse_handle(text_view(*s.g5, handle_buf_))) {
                 p.file_handle = h->value();
@@ -191,12 +190,67 @@ private:
             if (run != nullptr) attributes(*run, e);
         }
         if (!e) return p;
+        references(type, rec, *e, p);
         // The handle it will most likely keep, set here rather than by the one thread that gives
         // handles out.
         if (p.has_file_handle && brivok_doc::Handle::from_file(p.file_handle)) e->handle = Handle(p.file_handle);
         p.e = std::make_shared<Entity>(std::move(*e));
         p.extras = static_cast<std::uint32_t>(extras_.size());
         return p;
+    }
+
+    // ---- References for later steps ----
+    void references(std::string_view type, Tags tags, Entity& e, Parsed& p) const {
+        if (type == "ACAD_TABLE") {
+            if (e.kind.get_if<Type::Table>() == nullptr) return;
+            const T g(tags);
+            p.refs = std::make_unique<Refs>();
+            if (auto name = g.s(2)) p.refs->dropped_block = upper(*name);
+            if (xdata_keyword_present(xdata(tags, "BRIVOK"), "TABLE")) return;
+            if (const Tag* st = g.find(342)) {
+                std::string buf;
+                p.refs->table_style = handle_key(text_view(*st, buf));
+            }
+        } else if (type == "DIMENSION") {
+            if (auto* dim = e.kind.get_if<Type::Dimension>()) dimension_steps(tags, *dim);
+        } else if (type == "MLEADER" || type == "MULTILEADER") {
+            if (auto* m = e.kind.get_if<Type::MLeader>()) {
+                p.refs = std::make_unique<Refs>();
+                p.refs->mleader = ext::mleader_pending(tags, *m, rx_);
+            }
+        }
+    }
+
+    static bool xdata_keyword_present(Tags xd, std::string_view word) {
+        std::string buf;
+        for (const Tag& t : xd)
+            if (t.code == 1000 && text_view(t, buf) == word) return true;
+        return false;
+    }
+
+    void dimension_steps(Tags tags, entity::Dimension& dim) const {
+        brivok_doc::json::Object overrides;
+        ext::dimension_overrides(tags, rx_, overrides);
+        dim.overrides = std::move(overrides);
+        dim.assoc = ext::dimension_assoc(tags);
+        if (auto p = ext::dimension_arclen(tags)) {
+            dim.kind = entity::DimKind::of(entity::DimKind::Tag::ArcLength);
+            dim.p15 = *p;
+        }
+        entity::DimMarks marks;
+        ext::dimension_marks(tags, marks);
+        dim.marks = std::move(marks);
+        const auto tag = dim.kind.tag;
+        if (tag != entity::DimKind::Tag::Linear && tag != entity::DimKind::Tag::Aligned) return;
+        double dir = tag == entity::DimKind::Tag::Linear ? dim.kind.rotation
+                                                         : brivok_geom::norm_angle(std::atan2(dim.p14.y - dim.p13.y, dim.p14.x - dim.p13.x));
+        if (!std::isfinite(dir)) dir = 0.0;
+        const double v = T(tags).f(52);
+        if (!std::isfinite(v)) return;
+        double m = std::fmod(v, 180.0);
+        if (m < 0.0) m += 180.0;
+        if (m == 0.0 || m >= 180.0) return;
+        dim.marks.oblique = brivok_geom::norm_angle(dir + v * kDeg);
     }
 
     // ---- INSERT with its ATTRIB records ----
@@ -351,12 +405,12 @@ private:
     }
 
     const Rx& rx_;
-    std::string handle_buf_, type_buf_;
-    std::string_view last_owner_;
+    std::deque<std::string>& owners_;
+    std::string handle_buf_, type_buf_, owner_buf_;
     std::vector<EntityKind> extras_;
 };
 
-// Gives read entities their handles in file order, leaves their references for later steps and
+// Gives read entities their handles in file order, notes their references for later steps and
 // hands them to the sink.
 class Committer {
 public:
@@ -369,12 +423,14 @@ public:
         if (!h) return;  // the counter ran out: the read fails as a whole
         Entity& e = *p.e;
         if (e.handle != *h) e.handle = *h;
-        if (p.references) references(text_view(*p.head, type_buf_), p.record(), e);
-        std::optional<std::string_view> owner;
-        if (p.has_owner) {
-            if (p.owner_tag != nullptr) owner = rx_.number_owners.emplace_back(text_of(*p.owner_tag));
-            else owner = p.owner;
+        if (p.refs) {
+            Refs& r = *p.refs;
+            if (r.dropped_block) rx_.dropped_blocks.insert(std::move(*r.dropped_block));
+            if (r.table_style) rx_.table_style_refs.emplace_back(e.handle, std::move(*r.table_style));
+            if (r.mleader) rx_.pending_mleaders.emplace_back(e.handle, std::move(*r.mleader));
         }
+        std::optional<std::string_view> owner;
+        if (p.has_owner) owner = p.owner;
         if (extras.empty()) {
             sink_.add(owner, p.paper, std::move(p.e));
             return;
@@ -389,60 +445,9 @@ public:
     }
 
 private:
-    // ---- References for later steps ----
-    void references(std::string_view type, Tags tags, Entity& e) {
-        if (type == "ACAD_TABLE") {
-            if (e.kind.get_if<Type::Table>() == nullptr) return;
-            const T g(tags);
-            if (auto name = g.s(2)) rx_.dropped_blocks.insert(upper(*name));
-            if (xdata_keyword_present(xdata(tags, "BRIVOK"), "TABLE")) return;
-            if (const Tag* s = g.find(342)) {
-                std::string buf;
-                rx_.table_style_refs.emplace_back(e.handle, handle_key(text_view(*s, buf)));
-            }
-        } else if (type == "DIMENSION") {
-            if (auto* dim = e.kind.get_if<Type::Dimension>()) dimension_steps(tags, *dim);
-        } else if (type == "MLEADER" || type == "MULTILEADER") {
-            if (auto* m = e.kind.get_if<Type::MLeader>()) ext::mleader_resolve(tags, *m, rx_, e.handle);
-        }
-    }
-
-    static bool xdata_keyword_present(Tags xd, std::string_view word) {
-        std::string buf;
-        for (const Tag& t : xd)
-            if (t.code == 1000 && text_view(t, buf) == word) return true;
-        return false;
-    }
-
-    void dimension_steps(Tags tags, entity::Dimension& dim) {
-        brivok_doc::json::Object overrides;
-        ext::dimension_overrides(tags, rx_, overrides);
-        dim.overrides = std::move(overrides);
-        dim.assoc = ext::dimension_assoc(tags);
-        if (auto p = ext::dimension_arclen(tags)) {
-            dim.kind = entity::DimKind::of(entity::DimKind::Tag::ArcLength);
-            dim.p15 = *p;
-        }
-        entity::DimMarks marks;
-        ext::dimension_marks(tags, marks);
-        dim.marks = std::move(marks);
-        const auto tag = dim.kind.tag;
-        if (tag != entity::DimKind::Tag::Linear && tag != entity::DimKind::Tag::Aligned) return;
-        double dir = tag == entity::DimKind::Tag::Linear ? dim.kind.rotation
-                                                         : brivok_geom::norm_angle(std::atan2(dim.p14.y - dim.p13.y, dim.p14.x - dim.p13.x));
-        if (!std::isfinite(dir)) dir = 0.0;
-        const double v = T(tags).f(52);
-        if (!std::isfinite(v)) return;
-        double m = std::fmod(v, 180.0);
-        if (m < 0.0) m += 180.0;
-        if (m == 0.0 || m >= 180.0) return;
-        dim.marks.oblique = brivok_geom::norm_angle(dir + v * kDeg);
-    }
-
     brivok_doc::Drawing& d_;
     Rx& rx_;
     ItemSink& sink_;
-    std::string type_buf_;
 };
 
 class ListSink final : public ItemSink {
@@ -484,6 +489,7 @@ void parse_in_parts(Tags tags, std::size_t parts, brivok_doc::Drawing& d, Rx& rx
     struct Part {
         std::vector<Parsed> items;
         std::vector<EntityKind> extras;
+        std::deque<std::string> owners;
     };
     std::vector<Part> read(starts.size());
     brivok_base::parallel_tasks(starts.size(), [&](std::size_t k) {
@@ -491,11 +497,13 @@ void parse_in_parts(Tags tags, std::size_t parts, brivok_doc::Drawing& d, Rx& rx
         Part& part = read[k];
         // One item for every eight groups is about what drawings hold.
         part.items.reserve((end - starts[k]) / 8);
-        Parser(rx).run(tags.subspan(starts[k], end - starts[k]), [&part](Parsed&& p, std::span<EntityKind> extras) {
+        Parser(rx, part.owners).run(tags.subspan(starts[k], end - starts[k]), [&part](Parsed&& p, std::span<EntityKind> extras) {
             for (EntityKind& x : extras) part.extras.push_back(std::move(x));
             part.items.push_back(std::move(p));
         });
     });
+    // The owners' texts stay where they are for the rest of the read.
+    for (Part& part : read) rx.owner_texts.push_back(std::move(part.owners));
     Committer commit(d, rx, sink);
     for (Part& part : read) {
         std::size_t x = 0;
@@ -517,7 +525,9 @@ void parse_entities(Tags tags, brivok_doc::Drawing& d, Rx& rx, ItemSink& sink) {
         return;
     }
     Committer commit(d, rx, sink);
-    Parser(rx).run(tags, [&commit](Parsed&& p, std::span<EntityKind> extras) { commit.commit(std::move(p), extras); });
+    Parser(rx, rx.owner_texts.emplace_back()).run(tags, [&commit](Parsed&& p, std::span<EntityKind> extras) {
+        commit.commit(std::move(p), extras);
+    });
 }
 
 std::vector<EntityItem> parse_entities(Tags tags, brivok_doc::Drawing& d, Rx& rx) {

@@ -110,9 +110,9 @@ struct Rx {
     StrMap<std::string> plot_styles_by_handle;
     StrMap<brivok_doc::ArrayParams> array_params;  // upper-cased block name
 
-    // The texts of owner groups that hold numbers (only lists built by hand have them), so that
+    // The texts of the entities' owner groups, in lists that never move their texts, so that
     // every owner handed to an item sink stays valid for the whole read.
-    std::deque<std::string> number_owners;
+    std::deque<std::deque<std::string>> owner_texts;
 
     HandleBook handles;
     // Grows whenever `block_records_by_handle` changes, so that owners resolved while entities
