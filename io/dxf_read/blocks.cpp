@@ -32,6 +32,11 @@ private:
 
 bool is_paper_block(std::string_view u) { return u.size() >= 12 && u.substr(0, 12) == "*PAPER_SPACE"; }
 
+bool paper_owner(const Rx& rx, std::string_view owner_text) {
+    auto it = rx.block_records_by_handle.find(handle_key(owner_text));
+    return it != rx.block_records_by_handle.end() && is_paper_block(upper(it->second));
+}
+
 void push_entity(brivok_doc::store::EntityStore& dst, std::shared_ptr<Entity> e, brivok_doc::Drawing& d, Rx& rx) {
     if (dst.push_shared(e)) return;
     // Handles are kept distinct as they are read; should a store still hold this one, the entity

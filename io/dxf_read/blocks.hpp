@@ -37,5 +37,8 @@ void push_entity(brivok_doc::store::EntityStore& dst, std::shared_ptr<brivok_doc
 
 // True for the upper-cased names that begin with *PAPER_SPACE.
 bool is_paper_block(std::string_view upper_name);
+// True when an owner handle text names a paper-space block record known to `rx` (its items go
+// to a layout, whatever their paper-space flag says).
+bool paper_owner(const Rx& rx, std::string_view owner_text);
 
 }  // namespace brivok_io::dxf_read

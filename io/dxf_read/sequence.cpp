@@ -13,7 +13,10 @@
 #include "dxf/number.hpp"
 #include "doc/tables/name.hpp"
 #include "io/dxf_read/entity.hpp"
+#include "io/dxf_read/blocks.hpp"
 #include "io/dxf_read/ext.hpp"
+#include "io/dxf_raw/scan.hpp"
+#include "dxf/tag_reader.hpp"
 
 namespace brivok_io::dxf_read {
 
@@ -125,9 +128,13 @@ struct Parsed {
     std::unique_ptr<Refs> refs;
     std::uint64_t file_handle = 0;
     std::uint32_t extras = 0;
+    std::uint32_t at = 0;        // the position of the record's group 0 in the groups read
     bool has_owner = false;
     bool has_file_handle = false;
     bool paper = false;
+    // What the reading of a section from its text assumed: the entity keeps the file handle its
+    // record shows, in model space (its record was not kept for the steps after the walk).
+    bool keeps_handle = false;
 };
 
 // Reads records into entities. Touches nothing shared but what it only reads of `Rx` (the plot
@@ -158,6 +165,7 @@ public:
             std::optional<RecordCursor> cur;
             if (run) cur.emplace(tags.subspan(pos));
             Parsed p = one(type, rec, s, cur ? &*cur : nullptr);
+            p.at = static_cast<std::uint32_t>(rest.data() - tags.data() - 1);
             if (cur) pos += cur->position();
             if (p.e) emit(std::move(p), std::span<EntityKind>(extras_));
         }
@@ -422,7 +430,10 @@ public:
         const std::optional<Handle> h = rx_.handles.assign(d_.next_handle, file_handle);
         if (!h) return;  // the counter ran out: the read fails as a whole
         Entity& e = *p.e;
-        if (e.handle != *h) e.handle = *h;
+        if (e.handle != *h) {
+            if (p.keeps_handle) ++broken_assumptions_;
+            e.handle = *h;
+        }
         if (p.refs) {
             Refs& r = *p.refs;
             if (r.dropped_block) rx_.dropped_blocks.insert(std::move(*r.dropped_block));
@@ -444,10 +455,14 @@ public:
         }
     }
 
+    // Entities that did not keep the handle they were read as keeping.
+    std::size_t broken_assumptions() const { return broken_assumptions_; }
+
 private:
     brivok_doc::Drawing& d_;
     Rx& rx_;
     ItemSink& sink_;
+    std::size_t broken_assumptions_ = 0;
 };
 
 class ListSink final : public ItemSink {
@@ -516,7 +531,92 @@ void parse_in_parts(Tags tags, std::size_t parts, brivok_doc::Drawing& d, Rx& rx
     }
 }
 
+// Whether a record is one that the steps after the walk look at (the round-trip capture, the
+// images and multilines), whatever it yields: records with reactors, an extension dictionary,
+// other applications' data, shadow or material groups or a colour-book name; images and
+// multilines.
+bool looked_at_later(std::string_view type, Tags body) {
+    if (type == "IMAGE" || type == "MLINE") return true;
+    return std::any_of(body.begin(), body.end(), [](const Tag& t) {
+        const std::int32_t c = t.code;
+        return c == 102 || c == 1001 || c == 284 || c == 347 || c == 430;
+    });
+}
+
 }  // namespace
+
+std::optional<std::size_t> parse_entity_text(const EntityText& body, brivok_doc::Drawing& d, Rx& rx, ItemSink& sink,
+                                             brivok_dxf::TagList& kept) {
+    const std::size_t n = body.piece_starts.size();
+    struct Piece {
+        std::vector<Parsed> items;
+        std::vector<EntityKind> extras;
+        std::deque<std::string> owners;
+        brivok_dxf::TagList kept;
+        bool failed = false;
+    };
+    std::vector<Piece> read(n);
+    brivok_base::parallel_tasks(n, [&](std::size_t k) {
+        Piece& piece = read[k];
+        Parser parser(rx, piece.owners);
+        brivok_dxf::TagList tags;
+        std::vector<Parsed> run_items;
+        const std::size_t end = k + 1 < n ? body.piece_starts[k + 1] : body.runs.size();
+        for (std::size_t r = body.piece_starts[k]; r < end; ++r) {
+            tags.clear();
+            bool eof = false;
+            // Each run was tokenized once already, whole and without fault.
+            if (brivok_dxf::tokenize_lines(body.runs[r], tags, std::numeric_limits<std::uint64_t>::max(), eof) || eof) {
+                piece.failed = true;
+                return;
+            }
+            parser.run(tags, [&](Parsed&& p, std::span<EntityKind> extras) {
+                for (EntityKind& x : extras) piece.extras.push_back(std::move(x));
+                run_items.push_back(std::move(p));
+            });
+            // The records the later steps look at, or whose handle may end up with no entity,
+            // are kept; of the others the entity keeps its record's handle.
+            const Tags all(tags);
+            std::size_t next_item = 0;
+            std::string type_buf;
+            for (std::size_t i = 0; i < all.size();) {
+                std::size_t j = i + 1;
+                while (j < all.size() && all[j].code != 0) ++j;
+                const Tags rec = all.subspan(i + 1, j - i - 1);
+                while (next_item < run_items.size() && run_items[next_item].at < i) ++next_item;
+                Parsed* item = next_item < run_items.size() && run_items[next_item].at == i ? &run_items[next_item] : nullptr;
+                const auto v = dxf_raw::head_handle_value(rec);
+                const bool model_keeps = item != nullptr && v && item->has_file_handle && item->file_handle == *v &&
+                                         brivok_doc::Handle::from_file(*v) && !item->paper &&
+                                         !(item->has_owner && paper_owner(rx, item->owner));
+                if (looked_at_later(text_view(all[i], type_buf), rec) || (v && !model_keeps)) {
+                    piece.kept.insert(piece.kept.end(), all.begin() + static_cast<std::ptrdiff_t>(i), all.begin() + static_cast<std::ptrdiff_t>(j));
+                } else if (item != nullptr && v) {
+                    item->keeps_handle = true;
+                }
+                i = j;
+            }
+            for (Parsed& p : run_items) piece.items.push_back(std::move(p));
+            run_items.clear();
+        }
+    });
+    for (const Piece& piece : read)
+        if (piece.failed) return std::nullopt;
+    // The owners' texts stay where they are for the rest of the read.
+    for (Piece& piece : read) rx.owner_texts.push_back(std::move(piece.owners));
+    Committer commit(d, rx, sink);
+    for (Piece& piece : read) {
+        std::size_t x = 0;
+        for (Parsed& p : piece.items) {
+            const std::size_t count = p.extras;
+            commit.commit(std::move(p), std::span<EntityKind>(piece.extras).subspan(x, count));
+            x += count;
+        }
+        kept.insert(kept.end(), std::make_move_iterator(piece.kept.begin()), std::make_move_iterator(piece.kept.end()));
+        piece = Piece();
+    }
+    return commit.broken_assumptions();
+}
 
 void parse_entities(Tags tags, brivok_doc::Drawing& d, Rx& rx, ItemSink& sink) {
     const std::size_t parts = std::min(brivok_base::hardware_threads(), tags.size() / kPartGroups);

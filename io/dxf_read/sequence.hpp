@@ -78,6 +78,23 @@ std::vector<EntityItem> parse_entities(Tags tags, brivok_doc::Drawing& d, Rx& rx
 // gets); the items, handles and references are those of one pass.
 std::vector<EntityItem> parse_entities_in_parts(Tags tags, std::size_t parts, brivok_doc::Drawing& d, Rx& rx);
 
+// The body of an ENTITIES section as text (decoded lines that begin at a group code line), cut
+// into runs of whole records (never before a member of a POLYLINE's or INSERT's run), each of
+// which tokenizes on its own without fault; the runs from `piece_starts[k]` on go to thread k.
+struct EntityText {
+    std::vector<std::string_view> runs;
+    std::vector<std::size_t> piece_starts;
+};
+
+// Reads such a body as `parse_entities` reads its groups, the runs tokenized and read on several
+// threads and never all held at once. The records that the steps after the walk look at (see
+// io/dxf_raw/capture.hpp, the images and multilines) and those whose handle may end up with no
+// entity are appended to `kept`, in file order. Gives the number of entities read as keeping
+// their records' handles that did not (0 unless the file has handles twice, which the caller
+// rules out), or none, with nothing read, when a run does not tokenize.
+std::optional<std::size_t> parse_entity_text(const EntityText& body, brivok_doc::Drawing& d, Rx& rx, ItemSink& sink,
+                                             brivok_dxf::TagList& kept);
+
 // The owner handle text of a record: its first group 330 outside 102 groups and before its
 // extended data; none without one.
 std::optional<std::string_view> owner_of(Tags tags, std::string& buf);
