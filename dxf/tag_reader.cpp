@@ -476,11 +476,21 @@ struct Slots {
     Tag* next() { return used < room ? at + used++ : nullptr; }
 };
 
+// Which groups get their values: all of them, or those of some codes (and always code 0).
+struct EveryValue {
+    bool operator()(std::int32_t) const noexcept { return true; }
+};
+struct SomeValues {
+    bool (*keep)(std::int32_t);
+    bool operator()(std::int32_t code) const noexcept { return code == 0 || keep(code); }
+};
+
 // Tokenizes the lines from p to end into `out`, stopping after 0 EOF (`eof` set). Line numbers
-// in errors count from `line_no`.
-template <class Out>
+// in errors count from `line_no`. A group whose code `values` refuses gets an empty text, its
+// value line passed over.
+template <class Out, class Values = EveryValue>
 std::optional<DxfError> tokenize(const char* p, const char* end, Out& out, std::uint64_t limit, std::uint64_t line_no,
-                                 bool& eof) {
+                                 bool& eof, Values values = {}) {
     std::uint64_t count = 0;
     std::optional<DxfError> error;
     while (p != end) {
@@ -503,6 +513,13 @@ std::optional<DxfError> tokenize(const char* p, const char* end, Out& out, std::
         if (slot == nullptr) return DxfError::too_large(count + 1, count);
         Tag& tag = *slot;
         tag.code = code;
+        if (!values(code)) {
+            bool unused = false;
+            const char* lf = find_lf(p, end, unused);
+            p = lf == end ? end : lf + 1;
+            if (++count > limit) return DxfError::too_large(count, limit);
+            continue;
+        }
         ValueKind kind = kind_of(code);
         bool done = false;
         if (end - p >= lane) {
@@ -684,6 +701,13 @@ std::optional<DxfError> tokenize_lines(std::string_view text, TagList& tags, std
     eof = false;
     Append append{tags};
     return tokenize(text.data(), text.data() + text.size(), append, limit, 0, eof);
+}
+
+std::optional<DxfError> tokenize_lines_of(std::string_view text, TagList& tags, std::uint64_t limit, bool& eof,
+                                          bool (*keep)(std::int32_t code)) {
+    eof = false;
+    Append append{tags};
+    return tokenize(text.data(), text.data() + text.size(), append, limit, 0, eof, SomeValues{keep});
 }
 
 std::expected<TagList, DxfError> parse_with_limit(std::string_view bytes, std::uint64_t limit) {

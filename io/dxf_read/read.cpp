@@ -2,6 +2,7 @@
 #include "io/dxf_read/read.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <stdexcept>
 #include <unordered_set>
@@ -512,22 +513,51 @@ std::size_t line_before(std::string_view t, std::size_t at) {
 struct BodyBounds {
     std::size_t begin = 0, end = 0;
 };
-std::optional<BodyBounds> entities_body(std::string_view t) {
-    for (std::size_t at = t.find("\nENTITIES"); at != std::string_view::npos; at = t.find("\nENTITIES", at + 1)) {
-        const LineAt name = line_at(t, at + 1);
-        if (name.text != "ENTITIES") continue;
-        const std::size_t code2 = line_before(t, at + 1), section = line_before(t, code2), code0 = line_before(t, section);
-        if (code0 == section || !code_line(line_at(t, code2).text, '2') || line_at(t, section).text != "SECTION" ||
-            !code_line(line_at(t, code0).text, '0'))
-            continue;
-        for (std::size_t e = t.find("\nENDSEC", name.next - 1); e != std::string_view::npos; e = t.find("\nENDSEC", e + 1)) {
-            if (line_at(t, e + 1).text != "ENDSEC") continue;
-            const std::size_t code = line_before(t, e + 1);
-            if (code >= name.next && code_line(line_at(t, code).text, '0')) return BodyBounds{name.next, code};
+// The first position at or after `from` where `needle` stands and `accept(position)` holds, or
+// npos; the text is searched in parts side by side.
+template <class Accept>
+std::size_t find_first(std::string_view t, std::size_t from, std::string_view needle, Accept accept) {
+    if (from >= t.size()) return std::string_view::npos;
+    const std::size_t size = t.size() - from;
+    const std::size_t parts = std::clamp<std::size_t>(size >> 22, 1, brivok_base::hardware_threads());
+    std::vector<std::size_t> found(parts, std::string_view::npos);
+    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+        // Each part looks at the matches that begin in it.
+        const std::size_t begin = from + size * k / parts, end = from + size * (k + 1) / parts;
+        const std::size_t stop = std::min(t.size(), end + needle.size() - 1);
+        for (std::size_t at = begin; at < end;) {
+            const void* hit = ::memmem(t.data() + at, stop - at, needle.data(), needle.size());
+            if (hit == nullptr) return;
+            at = static_cast<std::size_t>(static_cast<const char*>(hit) - t.data());
+            if (at >= end) return;
+            if (accept(at)) {
+                found[k] = at;
+                return;
+            }
+            ++at;
         }
-        return std::nullopt;
-    }
-    return std::nullopt;
+    });
+    for (std::size_t f : found)
+        if (f != std::string_view::npos) return f;
+    return std::string_view::npos;
+}
+
+std::optional<BodyBounds> entities_body(std::string_view t) {
+    const std::size_t at = find_first(t, 0, "\nENTITIES", [&](std::size_t a) {
+        if (line_at(t, a + 1).text != "ENTITIES") return false;
+        const std::size_t code2 = line_before(t, a + 1), section = line_before(t, code2), code0 = line_before(t, section);
+        return code0 != section && code_line(line_at(t, code2).text, '2') && line_at(t, section).text == "SECTION" &&
+               code_line(line_at(t, code0).text, '0');
+    });
+    if (at == std::string_view::npos) return std::nullopt;
+    const std::size_t begin = line_at(t, at + 1).next;
+    const std::size_t e = find_first(t, begin - 1, "\nENDSEC", [&](std::size_t a) {
+        if (line_at(t, a + 1).text != "ENDSEC") return false;
+        const std::size_t code = line_before(t, a + 1);
+        return code >= begin && code_line(line_at(t, code).text, '0');
+    });
+    if (e == std::string_view::npos) return std::nullopt;
+    return BodyBounds{begin, line_before(t, e + 1)};
 }
 
 // The start of the first line at or after `from` (a line start) that is the code line "0" of a
@@ -583,7 +613,9 @@ bool cut_body(std::string_view t, const BodyBounds& b, std::size_t run_bytes, Ou
         for (std::size_t r = body.text.piece_starts[k]; r < end && f.ok; ++r) {
             tags.clear();
             bool eof = false;
-            if (brivok_dxf::tokenize_lines(body.text.runs[r], tags, kGroupLimit, eof) || eof || tags.empty() ||
+            // Only the values of record types, handles and application groups are of use here.
+            auto wanted = [](std::int32_t code) { return code == 5 || code == 105 || code == 102; };
+            if (brivok_dxf::tokenize_lines_of(body.text.runs[r], tags, kGroupLimit, eof, wanted) || eof || tags.empty() ||
                 tags.front().code != 0) {
                 f.ok = false;
                 return;
