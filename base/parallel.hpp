@@ -3,11 +3,17 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <exception>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 namespace brivok_base {
+
+// The hardware threads this process may run on: those of its CPU affinity mask when the system
+// tells them (a process started on two cores of a larger machine gets two), else the machine's;
+// at least one.
+std::size_t hardware_threads() noexcept;
 
 // Cuts [0, n) into contiguous runs of at least `min_run` indexes (one run per hardware thread at
 // most, and one run when n is small) and calls `run(from, to)` for each, every run but the first
@@ -16,8 +22,7 @@ namespace brivok_base {
 // nothing unless the caller makes them.
 template <class Run>
 void parallel_runs(std::size_t n, std::size_t min_run, Run&& run) {
-    const std::size_t hardware = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t pieces = std::max<std::size_t>(1, std::min(hardware, n / std::max<std::size_t>(1, min_run)));
+    const std::size_t pieces = std::max<std::size_t>(1, std::min(hardware_threads(), n / std::max<std::size_t>(1, min_run)));
     if (pieces == 1) {
         if (n > 0) run(std::size_t{0}, n);
         return;
@@ -33,6 +38,36 @@ void parallel_runs(std::size_t n, std::size_t min_run, Run&& run) {
         }
     }
     piece(0);
+}
+
+// Calls `task(k)` for every k in [0, n), each on a thread of its own but the first, which runs on
+// the caller's (where no thread can be started the caller runs that task too), and returns when
+// all are done. Tasks may throw: once all have ended, the exception of the lowest-numbered task
+// that threw is thrown again here.
+template <class Task>
+void parallel_tasks(std::size_t n, Task&& task) {
+    std::vector<std::exception_ptr> failed(n);
+    auto one = [&](std::size_t k) {
+        try {
+            task(k);
+        } catch (...) {
+            failed[k] = std::current_exception();
+        }
+    };
+    {
+        std::vector<std::jthread> threads;
+        threads.reserve(n > 0 ? n - 1 : 0);
+        for (std::size_t k = 1; k < n; ++k) {
+            try {
+                threads.emplace_back(one, k);
+            } catch (const std::system_error&) {
+                one(k);
+            }
+        }
+        if (n > 0) one(0);
+    }
+    for (const std::exception_ptr& e : failed)
+        if (e) std::rethrow_exception(e);
 }
 
 }  // namespace brivok_base

@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <exception>
 #include <optional>
 #include <span>
-#include <thread>
 #include <vector>
 
+#include "base/parallel.hpp"
 #include "base/unicode.hpp"
 #include "base/utf8.hpp"
 #include "doc/anno.hpp"
@@ -479,41 +478,21 @@ void measure_run(const Drawing& d, std::span<const store::ChunkPtr> chunks, Run&
     }
 }
 
-// The box of the visible entities of a store, each measured as a Measurer measures it, and, when
-// `counts` is given (one slot per entity kind), the number of entities of each kind, visible or
-// not. A large store is measured by several threads over runs of its chunks; the references to
-// blocks (whose boxes a measurer keeps) are measured afterwards by one measurer in store order,
-// so the result is the same however the store is split.
-Bounds2 store_extents(const Drawing& drawing, const store::EntityStore& store, std::span<std::uint64_t> counts = {}) {
+}  // namespace
+
+// A large store is measured by several threads over runs of its chunks; the references to blocks
+// (whose boxes a measurer keeps) are measured afterwards by one measurer in store order, so the
+// result is the same however the store is split.
+Bounds2 store_extents(const Drawing& drawing, const store::EntityStore& store, std::span<std::uint64_t> counts) {
     const std::span<const store::ChunkPtr> chunks = store.chunk_slices();
-    const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-    std::size_t threads = store.len() < kParallelFrom ? 1 : std::min<std::size_t>({hardware, 8, chunks.size()});
+    std::size_t threads = store.len() < kParallelFrom ? 1 : std::min<std::size_t>(brivok_base::hardware_threads(), chunks.size());
     if (threads == 0) threads = 1;
     std::vector<Run> runs(threads);
     for (std::size_t i = 0; i < threads; ++i) {
         runs[i].first = chunks.size() * i / threads;
         runs[i].last = chunks.size() * (i + 1) / threads;
     }
-    if (threads == 1) {
-        measure_run(drawing, chunks, runs[0]);
-    } else {
-        std::vector<std::exception_ptr> failed(threads);
-        {
-            std::vector<std::jthread> pool;
-            pool.reserve(threads - 1);
-            auto work = [&](std::size_t i) {
-                try {
-                    measure_run(drawing, chunks, runs[i]);
-                } catch (...) {
-                    failed[i] = std::current_exception();
-                }
-            };
-            for (std::size_t i = 1; i < threads; ++i) pool.emplace_back(work, i);
-            work(0);
-        }
-        for (const auto& f : failed)
-            if (f) std::rethrow_exception(f);
-    }
+    brivok_base::parallel_tasks(threads, [&](std::size_t i) { measure_run(drawing, chunks, runs[i]); });
     Bounds2 out;
     Measurer blocks(drawing);
     for (const Run& run : runs) {
@@ -523,8 +502,6 @@ Bounds2 store_extents(const Drawing& drawing, const store::EntityStore& store, s
     }
     return out;
 }
-
-}  // namespace
 
 }  // namespace brivok_doc::extents
 

@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -96,5 +97,12 @@ private:
     struct State;
     std::unique_ptr<State> state_;
 };
+
+// The box of the visible entities of a store, each measured as a Measurer measures it (what
+// Drawing::extents gives for its space), and, when `counts` is given (one slot per entity kind),
+// the number of entities of each kind, visible or not. A large store is measured on several
+// threads.
+brivok_geom::Bounds2 store_extents(const Drawing& drawing, const store::EntityStore& store,
+                                   std::span<std::uint64_t> counts = {});
 
 }  // namespace brivok_doc::extents

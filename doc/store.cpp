@@ -4,6 +4,7 @@
 #include <atomic>
 #include <limits>
 
+#include "base/parallel.hpp"
 #include "doc/cow.hpp"
 #include "doc/entity/entity.hpp"
 
@@ -62,6 +63,20 @@ public:
                 return;
             }
         }
+    }
+
+    // Room for `n` keys, as the table has after `n` puts into an empty one; only while empty.
+    void reserve(std::size_t n) {
+        unsigned bits = 4;
+        while (n * 4 > (std::size_t{1} << bits) * 3) ++bits;
+        bits_ = bits;
+        entries_.assign(std::size_t{1} << bits_, Entry{});
+    }
+    // Puts a key the table does not hold; false, with nothing put, when it holds it already.
+    bool insert(std::uint64_t key, std::uint32_t chunk, std::uint32_t slot) {
+        if (find(key) != nullptr) return false;
+        put(key, chunk, slot);
+        return true;
     }
 
     void erase(std::uint64_t key) {
@@ -237,6 +252,69 @@ bool EntityStore::push(Entity&& e) {
     if (contains(e.handle)) return false;
     push_back_ptr(std::make_shared<Entity>(std::move(e)));
     return true;
+}
+
+bool EntityStore::push_shared(EntityPtr e) {
+    if (e == nullptr || contains(e->handle)) return false;
+    push_back_ptr(std::move(e));
+    return true;
+}
+
+std::optional<EntityStore> EntityStore::of(std::vector<EntityPtr>& entities) {
+    const std::size_t n = entities.size();
+    if (n >= kMaxChunkIds / 2 * kChunkFill) return std::nullopt;
+    if (std::any_of(entities.begin(), entities.end(), [](const EntityPtr& e) { return e == nullptr; })) return std::nullopt;
+    // Below this many entities one thread builds the store.
+    constexpr std::size_t kParallelFrom = std::size_t{1} << 16;
+    const std::size_t threads = n < kParallelFrom ? 1 : std::min<std::size_t>(brivok_base::hardware_threads(), kShards);
+    EntityStore out;
+    const std::size_t chunks = (n + kChunkFill - 1) / kChunkFill;
+    std::vector<Handle> handles(n);
+    brivok_base::parallel_tasks(threads, [&](std::size_t k) {
+        for (std::size_t i = n * k / threads; i < n * (k + 1) / threads; ++i) handles[i] = entities[i]->handle;
+    });
+    // The index, shard by shard: each thread fills the shards of its share, keys in store order.
+    std::array<std::size_t, kShards> counts{};
+    for (const Handle h : handles) ++counts[shard_of(h)];
+    std::vector<char> shared_key(threads, 0);
+    std::array<std::shared_ptr<Shard>, kShards> shards;
+    brivok_base::parallel_tasks(threads, [&](std::size_t k) {
+        const std::size_t first = kShards * k / threads, last = kShards * (k + 1) / threads;
+        for (std::size_t s = first; s < last; ++s) {
+            if (counts[s] == 0) continue;
+            shards[s] = std::make_shared<Shard>();
+            shards[s]->reserve(counts[s]);
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::size_t s = shard_of(handles[i]);
+            if (s < first || s >= last) continue;
+            if (!shards[s]->insert(handles[i].value(), static_cast<std::uint32_t>(i / kChunkFill),
+                                   static_cast<std::uint32_t>(i % kChunkFill))) {
+                shared_key[k] = 1;
+                return;
+            }
+        }
+    });
+    if (std::find(shared_key.begin(), shared_key.end(), 1) != shared_key.end()) return std::nullopt;
+    for (std::size_t s = 0; s < kShards; ++s) out.index_[s] = std::move(shards[s]);
+    out.chunks_.resize(chunks);
+    brivok_base::parallel_tasks(threads, [&](std::size_t k) {
+        for (std::size_t c = chunks * k / threads; c < chunks * (k + 1) / threads; ++c) {
+            auto chunk = std::make_shared<Chunk>();
+            chunk->id = static_cast<std::uint32_t>(c);
+            const std::size_t from = c * kChunkFill, to = std::min(n, from + kChunkFill);
+            chunk->entities.reserve(to - from);
+            chunk->entities.assign(std::make_move_iterator(entities.begin() + static_cast<std::ptrdiff_t>(from)),
+                                   std::make_move_iterator(entities.begin() + static_cast<std::ptrdiff_t>(to)));
+            chunk->handles.assign(handles.begin() + static_cast<std::ptrdiff_t>(from), handles.begin() + static_cast<std::ptrdiff_t>(to));
+            out.chunks_[c] = std::move(chunk);
+        }
+    });
+    out.pos_of_id_.resize(chunks);
+    for (std::size_t c = 0; c < chunks; ++c) out.pos_of_id_[c] = static_cast<std::uint32_t>(c);
+    out.len_ = n;
+    entities.clear();
+    return out;
 }
 
 bool EntityStore::push_front(Entity&& e) {

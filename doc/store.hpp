@@ -87,8 +87,15 @@ public:
     // Adds the entity at the end of store order (drawn last). False, with the store and `e`
     // unchanged, when the store already holds its handle.
     [[nodiscard]] bool push(Entity&& e);
+    // The same for an entity already shared, which is stored as it is (not copied); whoever else
+    // holds it must not change it any more.
+    [[nodiscard]] bool push_shared(EntityPtr e);
     // The same at the start of store order (drawn first).
     [[nodiscard]] bool push_front(Entity&& e);
+    // A store of these entities in this order, as pushing them one after the other makes it, built
+    // on several cores when they are many. None, with the list as it was, when two of them share a
+    // handle (or one is null). The store takes the entities as they are, shared.
+    static std::optional<EntityStore> of(std::vector<EntityPtr>& entities);
     // Takes the entity out; null when the store does not hold the handle.
     EntityPtr remove(Handle h);
     // Puts `e` in the place of the stored entity with its handle; store order is kept. False, with

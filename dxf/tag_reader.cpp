@@ -6,13 +6,15 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <optional>
-#include <thread>
 #include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include "base/pages.hpp"
+#include "base/parallel.hpp"
 #include "base/utf8.hpp"
 #include "dxf/codepage.hpp"
 #include "dxf/group_code.hpp"
@@ -461,10 +463,34 @@ std::string with_lf_line_ends(std::string_view s, std::uint64_t& lf_count) {
     return out;
 }
 
-// Tokenizes the lines from p to end into `tags` (appended), stopping after 0 EOF (`eof` set).
-// Line numbers in errors count from `line_no`.
-std::optional<DxfError> tokenize(const char* p, const char* end, TagList& tags, std::uint64_t limit,
-                                 std::uint64_t line_no, bool& eof) {
+// Where the tokenizer puts its groups: appended to a list, or into the slots of a room made
+// beforehand (a piece of a larger list), which fails the tokenizing once it is full.
+struct Append {
+    TagList& tags;
+    Tag* next() { return &tags.emplace_back(); }
+};
+struct Slots {
+    Tag* at;
+    std::size_t room;
+    std::size_t used = 0;
+    Tag* next() { return used < room ? at + used++ : nullptr; }
+};
+
+// Which groups get their values: all of them, or those of some codes (and always code 0).
+struct EveryValue {
+    bool operator()(std::int32_t) const noexcept { return true; }
+};
+struct SomeValues {
+    bool (*keep)(std::int32_t);
+    bool operator()(std::int32_t code) const noexcept { return code == 0 || keep(code); }
+};
+
+// Tokenizes the lines from p to end into `out`, stopping after 0 EOF (`eof` set). Line numbers
+// in errors count from `line_no`. A group whose code `values` refuses gets an empty text, its
+// value line passed over.
+template <class Out, class Values = EveryValue>
+std::optional<DxfError> tokenize(const char* p, const char* end, Out& out, std::uint64_t limit, std::uint64_t line_no,
+                                 bool& eof, Values values = {}) {
     std::uint64_t count = 0;
     std::optional<DxfError> error;
     while (p != end) {
@@ -483,8 +509,17 @@ std::optional<DxfError> tokenize(const char* p, const char* end, TagList& tags, 
         if (p == end) return DxfError::unexpected_eof();
         ++line_no;
         // Filled in place: a temporary tag costs a store-forwarding stall per group.
-        Tag& tag = tags.emplace_back();
+        Tag* slot = out.next();
+        if (slot == nullptr) return DxfError::too_large(count + 1, count);
+        Tag& tag = *slot;
         tag.code = code;
+        if (!values(code)) {
+            bool unused = false;
+            const char* lf = find_lf(p, end, unused);
+            p = lf == end ? end : lf + 1;
+            if (++count > limit) return DxfError::too_large(count, limit);
+            continue;
+        }
         ValueKind kind = kind_of(code);
         bool done = false;
         if (end - p >= lane) {
@@ -544,9 +579,11 @@ const char* find_cut(const char* from, const char* end) {
 // not join up into exactly what one pass gives (a piece that fails or does not end where the next
 // begins, as when a cut falls on a value that looks like a group 0): the caller then reads the
 // whole text in one pass, which also gives the errors and line numbers of a damaged file.
-std::optional<TagList> parse_ascii_parallel(std::string_view text, std::uint64_t limit, std::uint64_t lf_count) {
-    const std::size_t hardware = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t wanted = std::min({hardware, kMaxPieces, text.size() / kPieceBytes});
+//
+// Each piece is tokenized straight into its place in the one list: two lines a group give its
+// room, and a piece that holds fewer groups (blank lines where codes belong) is moved up after.
+std::optional<TagList> parse_ascii_parallel(std::string_view text, std::uint64_t limit) {
+    const std::size_t wanted = std::min({brivok_base::hardware_threads(), kMaxPieces, text.size() / kPieceBytes});
     if (wanted < 2) return std::nullopt;
     const char* begin = text.data();
     const char* end = begin + text.size();
@@ -557,56 +594,72 @@ std::optional<TagList> parse_ascii_parallel(std::string_view text, std::uint64_t
     }
     if (cuts.size() < 2) return std::nullopt;
     cuts.push_back(end);
+    const std::size_t n = cuts.size() - 1;
 
     struct Piece {
-        TagList tags;
+        std::size_t at = 0, room = 0, used = 0;
         bool ok = false;
         bool eof = false;
     };
-    const std::size_t n = cuts.size() - 1;
     std::vector<Piece> pieces(n);
-    auto work = [&](std::size_t i) {
+    brivok_base::parallel_tasks(n, [&](std::size_t i) {
+        // The last piece may end in a line without an LF.
+        pieces[i].room = static_cast<std::size_t>(std::count(cuts[i], cuts[i + 1], '\n')) / 2 + (i + 1 == n ? 1 : 0);
+    });
+    std::size_t rooms = 0;
+    for (Piece& piece : pieces) {
+        piece.at = rooms;
+        rooms += piece.room;
+    }
+    if (rooms > limit + n) return std::nullopt;
+    TagList out;
+    try {
+        out.reserve(rooms);
+        brivok_base::populate_pages(out.data(), rooms * sizeof(Tag));
+        out.resize(rooms);
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+    brivok_base::parallel_tasks(n, [&](std::size_t i) {
+        Piece& piece = pieces[i];
         try {
-            Piece& piece = pieces[i];
-            // The first piece's list is the result: room for every group, as one pass would make.
-            const auto lines = i == 0 ? lf_count : static_cast<std::uint64_t>(std::count(cuts[i], cuts[i + 1], '\n'));
-            piece.tags.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(lines / 2 + 1, limit + 1)));
-            piece.ok = !tokenize(cuts[i], cuts[i + 1], piece.tags, limit, 0, piece.eof);
+            Slots slots{out.data() + piece.at, piece.room};
+            piece.ok = !tokenize(cuts[i], cuts[i + 1], slots, limit, 0, piece.eof);
+            piece.used = slots.used;
         } catch (...) {
             // A piece that cannot be read here is read again by the single pass.
         }
-    };
-    {
-        std::vector<std::jthread> threads;
-        threads.reserve(n - 1);
-        for (std::size_t i = 1; i < n; ++i) threads.emplace_back(work, i);
-        work(0);
-    }
+    });
     std::size_t used = 0;
     std::uint64_t total = 0;
     while (used < n) {
         if (!pieces[used].ok) return std::nullopt;
-        total += pieces[used].tags.size();
+        total += pieces[used].used;
         if (pieces[used++].eof) break;
     }
     if (total > limit || total == 0) return std::nullopt;
-    TagList out = std::move(pieces[0].tags);
-    out.reserve(static_cast<std::size_t>(total));
-    for (std::size_t i = 1; i < used; ++i) {
-        out.insert(out.end(), std::make_move_iterator(pieces[i].tags.begin()), std::make_move_iterator(pieces[i].tags.end()));
-        TagList().swap(pieces[i].tags);
+    std::size_t filled = 0;
+    for (std::size_t i = 0; i < used; ++i) {
+        const Piece& piece = pieces[i];
+        if (piece.at != filled) {
+            std::move(out.begin() + static_cast<std::ptrdiff_t>(piece.at), out.begin() + static_cast<std::ptrdiff_t>(piece.at + piece.used),
+                      out.begin() + static_cast<std::ptrdiff_t>(filled));
+        }
+        filled += piece.used;
     }
+    out.resize(filled);
     return out;
 }
 
 std::expected<TagList, DxfError> parse_ascii(std::string_view text, std::uint64_t limit,
                                              std::uint64_t lf_count) {
-    if (auto tags = parse_ascii_parallel(text, limit, lf_count)) return std::move(*tags);
+    if (auto tags = parse_ascii_parallel(text, limit)) return std::move(*tags);
     TagList tags;
     // Two lines per group in a well-formed file: one allocation for the whole list.
     tags.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(lf_count / 2 + 1, limit + 1)));
     bool eof = false;
-    if (auto error = tokenize(text.data(), text.data() + text.size(), tags, limit, 0, eof)) return std::unexpected(std::move(*error));
+    Append append{tags};
+    if (auto error = tokenize(text.data(), text.data() + text.size(), append, limit, 0, eof)) return std::unexpected(std::move(*error));
     if (tags.empty()) return std::unexpected(DxfError::not_dxf());
     return tags;
 }
@@ -622,24 +675,47 @@ std::expected<TagList, DxfError> parse(std::string_view bytes) {
     return parse_with_limit(bytes, default_group_limit);
 }
 
+std::expected<std::unique_ptr<AsciiText>, DxfError> ascii_text(std::string_view bytes, std::uint64_t limit) {
+    // An oversized file is refused after one scan, before decoding costs anything.
+    const LineEnds ends = scan_line_ends(bytes);
+    auto out = std::make_unique<AsciiText>();
+    out->lines = ends.lf;
+    // CR and LF are the same bytes in every code page read here (no lead byte of the East Asian
+    // ones takes them as its second byte), so line ends are mended before decoding.
+    if (ends.bare_cr) {
+        out->mended = with_lf_line_ends(bytes, out->lines);
+        bytes = out->mended;
+    }
+    const std::uint64_t estimate = (out->lines + 1) / 2;
+    if (estimate > limit) return std::unexpected(DxfError::too_large(estimate, limit));
+    // Decoding keeps every LF, so the count holds for the text too.
+    out->decoded = codepage::decode_ascii_file(bytes);
+    return out;
+}
+
+std::expected<TagList, DxfError> parse_ascii_text(const AsciiText& text, std::uint64_t limit) {
+    return parse_ascii(text.view(), limit, text.lines);
+}
+
+std::optional<DxfError> tokenize_lines(std::string_view text, TagList& tags, std::uint64_t limit, bool& eof) {
+    eof = false;
+    Append append{tags};
+    return tokenize(text.data(), text.data() + text.size(), append, limit, 0, eof);
+}
+
+std::optional<DxfError> tokenize_lines_of(std::string_view text, TagList& tags, std::uint64_t limit, bool& eof,
+                                          bool (*keep)(std::int32_t code)) {
+    eof = false;
+    Append append{tags};
+    return tokenize(text.data(), text.data() + text.size(), append, limit, 0, eof, SomeValues{keep});
+}
+
 std::expected<TagList, DxfError> parse_with_limit(std::string_view bytes, std::uint64_t limit) {
     if (is_binary(bytes))
         return parse_binary_with_limit(bytes.substr(binary_sentinel.size()), limit);
-    // An oversized file is refused after one scan, before decoding costs anything.
-    const LineEnds ends = scan_line_ends(bytes);
-    std::uint64_t lf_count = ends.lf;
-    // CR and LF are the same bytes in every code page read here (no lead byte of the East Asian
-    // ones takes them as its second byte), so line ends are mended before decoding.
-    std::string mended;
-    if (ends.bare_cr) {
-        mended = with_lf_line_ends(bytes, lf_count);
-        bytes = mended;
-    }
-    std::uint64_t estimate = (lf_count + 1) / 2;
-    if (estimate > limit) return std::unexpected(DxfError::too_large(estimate, limit));
-    // Decoding keeps every LF, so the count holds for the text too.
-    codepage::Decoded text = codepage::decode_ascii_file(bytes);
-    return parse_ascii(text.view(), limit, lf_count);
+    auto text = ascii_text(bytes, limit);
+    if (!text) return std::unexpected(std::move(text.error()));
+    return parse_ascii_text(**text, limit);
 }
 
 std::expected<TagList, DxfError> parse_ascii_with_limit(std::string_view text,

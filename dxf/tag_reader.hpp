@@ -21,11 +21,13 @@
 #include <cstdint>
 #include <deque>
 #include <expected>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "dxf/codepage.hpp"
 #include "dxf/error.hpp"
 #include "dxf/tag.hpp"
 
@@ -49,6 +51,29 @@ std::expected<TagList, DxfError> parse(std::string_view bytes);
 // ASCII input half the number of line ends (rounded up) is checked first, before any decoding.
 // ASCII lines end with LF, CR LF or a CR alone, in any mix; CRs right before an LF are dropped.
 std::expected<TagList, DxfError> parse_with_limit(std::string_view bytes, std::uint64_t limit);
+
+// The text of an ASCII DXF file as the tokenizer reads it: bare CR line ends made LF, then
+// decoded to UTF-8 (the file's bytes themselves when they are UTF-8 already).
+struct AsciiText {
+    codepage::Decoded decoded = codepage::Decoded::borrow({});
+    std::string mended;      // the bytes with mended line ends, when they needed mending
+    std::uint64_t lines = 0; // LF bytes
+    std::string_view view() const noexcept { return decoded.view(); }
+};
+// The text of the bytes of an ASCII DXF file, or TooLarge when half its line ends (rounded up)
+// exceed `limit`: what `parse_with_limit` tokenizes. Held where it does not move (it may view
+// itself).
+std::expected<std::unique_ptr<AsciiText>, DxfError> ascii_text(std::string_view bytes, std::uint64_t limit);
+// Its groups, as `parse_with_limit` gives them.
+std::expected<TagList, DxfError> parse_ascii_text(const AsciiText& text, std::uint64_t limit);
+// The groups of a run of lines of such a text that begins at a group code line, appended to
+// `tags`, at most `limit` of them: the error one pass over just these lines gives (its line
+// numbers counted from the run's start), or none. `eof`: they stopped after a 0 EOF.
+std::optional<DxfError> tokenize_lines(std::string_view text, TagList& tags, std::uint64_t limit, bool& eof);
+// The same with the values of the codes `keep` holds (and of code 0) alone: the other groups
+// hold an empty text. The groups, errors and stop are those of `tokenize_lines`, at less cost.
+std::optional<DxfError> tokenize_lines_of(std::string_view text, TagList& tags, std::uint64_t limit, bool& eof,
+                                          bool (*keep)(std::int32_t code));
 
 // Decoded ASCII DXF text (UTF-8): pairs of lines, a group code and a value.
 std::expected<TagList, DxfError> parse_ascii_with_limit(std::string_view text,

@@ -2,6 +2,7 @@
 
 #include "doc/drawing.hpp"
 #include "doc/extents.hpp"
+#include "engine/doc_state.hpp"
 
 namespace brivok_engine::bounds {
 
@@ -11,6 +12,13 @@ brivok_geom::Bounds2 entity(const brivok_doc::Drawing& drawing, const brivok_doc
 
 brivok_geom::Bounds2 space(const brivok_doc::Drawing& drawing, const brivok_doc::Space& s) {
     return drawing.extents(s);
+}
+
+brivok_geom::Bounds2 model_space(const DocState& doc) {
+    if (auto box = doc.model_extents_memo()) return *box;
+    const brivok_geom::Bounds2 box = doc.current ? space(*doc.current, brivok_doc::Space::model()) : brivok_geom::Bounds2();
+    doc.remember_model_extents(box);
+    return box;
 }
 
 }  // namespace brivok_engine::bounds

@@ -7,6 +7,10 @@
 #include "engine/doc_fwd.hpp"
 #include "geom/bounds.hpp"
 
+namespace brivok_engine {
+class DocState;
+}  // namespace brivok_engine
+
 namespace brivok_engine::bounds {
 
 // The box of one entity of a space of the drawing; empty when it has nothing to measure.
@@ -15,5 +19,10 @@ brivok_geom::Bounds2 entity(const brivok_doc::Drawing& drawing, const brivok_doc
 // The box of the visible entities of a space; empty when the space names no layout or nothing
 // visible is measurable.
 brivok_geom::Bounds2 space(const brivok_doc::Drawing& drawing, const brivok_doc::Space& space);
+
+// `space` of a document's current drawing in model space, measured once for as long as the
+// document can keep the box (see DocState::model_extents_memo): an opening fits the view to it
+// and the summary reports it from the one measure.
+brivok_geom::Bounds2 model_space(const DocState& doc);
 
 }  // namespace brivok_engine::bounds

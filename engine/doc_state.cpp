@@ -32,6 +32,17 @@ DocState::DocState(std::string name_, DrawingPtr drawing, std::optional<std::str
     : name(std::move(name_)), path(std::move(path_)), current(drawing), saved(std::move(drawing)),
       uid_(next_uid()) {}
 
+std::optional<brivok_geom::Bounds2> DocState::model_extents_memo() const {
+    if (extents_memo_ && extents_memo_->of == current && current == saved) return extents_memo_->box;
+    extents_memo_.reset();  // of a drawing that may change now, or is gone: let it go
+    return std::nullopt;
+}
+
+void DocState::remember_model_extents(const brivok_geom::Bounds2& box) const {
+    if (current != nullptr && current == saved) extents_memo_ = ExtentsMemo{current, box};
+    else extents_memo_.reset();
+}
+
 void DocState::drop_oldest_undo() {
     undo_.erase(undo_.begin());
     // Depths count from the bottom of the stack, so every kept depth moves down by one.

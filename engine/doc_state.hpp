@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/doc_fwd.hpp"
+#include "geom/bounds.hpp"
 #include "geom/vec.hpp"
 
 namespace brivok_engine {
@@ -106,6 +107,12 @@ public:
     std::uint64_t changes = 1;  // counts every recorded step, undo, redo and view change
     ModelTiles tiles;
 
+    // The model-space extents of `current`, measured once while it is also the saved drawing (as
+    // after an opening): two holders of the one drawing make every change to it a copy, so the
+    // box stays that drawing's for as long as the two still point at it.
+    std::optional<brivok_geom::Bounds2> model_extents_memo() const;
+    void remember_model_extents(const brivok_geom::Bounds2& box) const;
+
     bool modified() const { return current != saved; }
 
     // ---- undo and redo ----
@@ -187,6 +194,12 @@ public:
     void drop_layout_views(std::string_view name);
 
 private:
+    struct ExtentsMemo {
+        DrawingPtr of;
+        brivok_geom::Bounds2 box;
+    };
+    mutable std::optional<ExtentsMemo> extents_memo_;
+
     // The view stored for the current space (the paper view while a viewport is active).
     View stored_view() const;
     void put_stored_view(View v);

@@ -54,7 +54,7 @@ std::size_t Session::open_drawing(DrawingPtr drawing, std::string name, std::opt
 void Session::fit_model_view(std::size_t index) {
     if (index >= docs_.size()) return;
     DocState& doc = *docs_[index];
-    const Bounds2 ext = bounds::space(*doc.current, Space::model());
+    const Bounds2 ext = bounds::model_space(doc);
     if (!ext.is_empty() && std::isfinite(ext.min.x) && std::isfinite(ext.min.y) && std::isfinite(ext.max.x) &&
         std::isfinite(ext.max.y)) {
         const double aspect = viewport_.x / std::max(viewport_.y, 1.0);

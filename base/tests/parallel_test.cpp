@@ -1,6 +1,8 @@
 #include "base/parallel.hpp"
 
 #include <atomic>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -18,6 +20,28 @@ TEST(ParallelRuns, VisitsEachIndexOnce) {
             for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(seen[i].load(), 1) << n << " " << min_run << " " << i;
         }
     }
+}
+
+// Every task runs once, and a task that throws does not stop the others: the exception of the
+// lowest-numbered one that threw comes out once all have ended.
+TEST(ParallelTasks, RunsEachTaskOnceAndPassesOnTheFirstFailure) {
+    for (std::size_t n : {0, 1, 3, 16}) {
+        std::vector<std::atomic<int>> ran(n);
+        brivok_base::parallel_tasks(n, [&](std::size_t k) { ran[k].fetch_add(1); });
+        for (std::size_t k = 0; k < n; ++k) EXPECT_EQ(ran[k].load(), 1) << n << " " << k;
+    }
+    std::vector<std::atomic<int>> ran(6);
+    try {
+        brivok_base::parallel_tasks(6, [&](std::size_t k) {
+            ran[k].fetch_add(1);
+            if (k == 2 || k == 4) throw std::runtime_error("task " + std::to_string(k));
+        });
+        ADD_FAILURE() << "no exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "task 2");
+    }
+    for (auto& r : ran) EXPECT_EQ(r.load(), 1);
+    EXPECT_GE(brivok_base::hardware_threads(), 1u);
 }
 
 }  // namespace

@@ -95,6 +95,48 @@ TEST(EntityStore, PushFillsChunksTo1024) {
     EXPECT_NE(s.get(Handle(UINT64_MAX)), nullptr);
 }
 
+// A store built from a list at once is the store the pushes make, small or large (built on
+// several threads), and takes more pushes and edits as that one does.
+TEST(EntityStore, OfListIsWhatPushesMake) {
+    for (std::uint64_t n : {0u, 1u, 1025u, 200'000u}) {
+        std::vector<brivok_doc::store::EntityPtr> list;
+        EntityStore pushed;
+        std::mt19937_64 rng(n);
+        for (std::uint64_t i = 0; i < n; ++i) {
+            const std::uint64_t h = rng() >> 16 | 1;
+            if (!pushed.push(make(h, static_cast<double>(i)))) continue;
+            list.push_back(std::make_shared<const Entity>(make(h, static_cast<double>(i))));
+        }
+        auto built = EntityStore::of(list);
+        ASSERT_TRUE(built);
+        EXPECT_TRUE(list.empty());
+        EXPECT_EQ(chunk_sizes(*built), chunk_sizes(pushed));
+        EXPECT_EQ(order(*built), order(pushed));
+        expect_consistent(*built);
+        for (const auto& e : pushed) ASSERT_EQ(tag_of(*built->get(e->handle)), tag_of(*e));
+        ASSERT_TRUE(built->push(make(1ull << 62)));
+        if (n > 0) {
+            EXPECT_TRUE(built->modify(pushed.handles().front(), [](Entity& e) { e.common.layer = "L"; }));
+        }
+        expect_consistent(*built);
+    }
+}
+
+// Two entities of one handle, or a null one: no store, and the list as it was.
+TEST(EntityStore, OfListRefusesRepeatedHandles) {
+    for (std::size_t n : {3u, 100'000u}) {
+        std::vector<brivok_doc::store::EntityPtr> list;
+        for (std::uint64_t h = 1; h <= n; ++h) list.push_back(std::make_shared<const Entity>(make(h)));
+        list.push_back(std::make_shared<const Entity>(make(n / 2 + 1, 5.0)));
+        EXPECT_FALSE(EntityStore::of(list));
+        ASSERT_EQ(list.size(), n + 1);
+        EXPECT_EQ(tag_of(*list.back()), 5.0);
+        list.back() = nullptr;
+        EXPECT_FALSE(EntityStore::of(list));
+        EXPECT_EQ(list.size(), n + 1);
+    }
+}
+
 TEST(EntityStore, PushFrontOnFullFirstChunkOpensChunkAtFront) {
     EntityStore s;
     push_range(s, 1, 1024);

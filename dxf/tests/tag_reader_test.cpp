@@ -67,6 +67,39 @@ TEST(ParseErrors, Messages) {
     for (const Case& c : cases) EXPECT_EQ(error_of(c.bytes), c.message) << c.name;
 }
 
+// Tokenizing with some values only gives every group with its code, the values asked for (and
+// those of code 0), the same errors and the same stop at 0 EOF; the other groups hold no value.
+TEST(TokenizeLines, SomeValuesOnly) {
+    const std::string text = "  0\nLINE\n  5\n1F\n 10\n1.5\n  8\nWalls\n102\n{APP\n1001\nX\n  0\nEOF\n  0\nAFTER\n";
+    TagList all, some;
+    bool eof_all = false, eof_some = false;
+    EXPECT_FALSE(tokenize_lines(text, all, 100, eof_all));
+    EXPECT_FALSE(tokenize_lines_of(text, some, 100, eof_some, [](std::int32_t c) { return c == 5 || c == 102; }));
+    EXPECT_TRUE(eof_all && eof_some);
+    ASSERT_EQ(some.size(), all.size());
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        EXPECT_EQ(some[i].code, all[i].code);
+        const bool kept = all[i].code == 0 || all[i].code == 5 || all[i].code == 102;
+        EXPECT_EQ(some[i] == all[i], kept) << i;
+        if (!kept) {
+            EXPECT_EQ(some[i], Tag::text(all[i].code, ""));
+        }
+    }
+    for (const char* bad : {"  0\nLINE\n 1x\nv\n", "  0\nLINE\n 10\n"}) {
+        TagList a, b;
+        bool e1 = false, e2 = false;
+        auto ea = tokenize_lines(bad, a, 100, e1);
+        auto eb = tokenize_lines_of(bad, b, 100, e2, [](std::int32_t) { return false; });
+        ASSERT_TRUE(ea && eb);
+        EXPECT_EQ(*eb, *ea);
+    }
+    TagList capped;
+    bool eof = false;
+    auto over = tokenize_lines_of(text, capped, 3, eof, [](std::int32_t) { return false; });
+    ASSERT_TRUE(over);
+    EXPECT_EQ(over->kind, DxfError::TooLarge);
+}
+
 TEST(ParseErrors, LimitIsCheckedOnTheEstimateAndOnTheCount) {
     auto lines = [](int n) {
         std::string s;
@@ -493,6 +526,13 @@ TEST(ParseAscii, LargeFilesGiveWhatOnePassGives) {
     auto skipped = parse(blank);
     ASSERT_TRUE(skipped) << skipped.error().message();
     EXPECT_TRUE(*skipped == tags);
+    // Pieces with blank lines hold fewer groups than their lines make room for: the groups after
+    // them move up, and none is lost or repeated.
+    const std::size_t early_at = text.find("\n  0\nCIRCLE\n", text.size() / 8) + 1;
+    const std::string blanks = text.substr(0, early_at) + "\n\n" + text.substr(early_at, late - early_at) + "\n\n\n" + text.substr(late);
+    auto moved = parse(blanks);
+    ASSERT_TRUE(moved) << moved.error().message();
+    EXPECT_TRUE(*moved == tags);
     EXPECT_EQ(error_of(text.substr(0, late + 4)), "unexpected end of file");
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "base/parallel.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "dxf/number.hpp"
@@ -19,6 +20,7 @@ namespace {
 
 using brivok_doc::Handle;
 using brivok_dxf::Section;
+using brivok_doc::entity::Entity;
 
 bool is_dictionary(std::string_view type) { return type == "DICTIONARY" || type == "ACDBDICTIONARYWDFLT"; }
 
@@ -198,6 +200,124 @@ ForeignExtra extra_with(std::string_view type, std::span<const Tag> body, bool e
     return out;
 }
 
+// The entities of the drawing by handle, and whether each is of a kind the model does not know;
+// of entities that share a handle the first counts (model space, the layouts in order, the
+// blocks in name order). Model space and the layouts are asked through their own handle indexes,
+// so a drawing of a million entities needs no second index of them.
+class Kinds {
+public:
+    explicit Kinds(const brivok_doc::Drawing& d) : d_(d) {
+        for (const auto& [name, b] : d.blocks)
+            for (const auto& e : b->entities) blocks_.try_emplace(e->handle.value(), e->kind.type() == Type::Unknown);
+        // Unknown entities and images, model space by chunks side by side.
+        const auto chunks = d.model.chunk_slices();
+        const std::size_t parts = std::clamp<std::size_t>(chunks.size() / 64, 1, brivok_base::hardware_threads());
+        std::vector<std::vector<const Entity*>> found(parts);
+        std::vector<char> images(parts, 0);
+        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+            for (std::size_t c = chunks.size() * k / parts; c < chunks.size() * (k + 1) / parts; ++c)
+                for (const auto& e : chunks[c]->entities) {
+                    if (e->kind.type() == Type::Unknown) found[k].push_back(e.get());
+                    if (e->kind.type() == Type::Image) images[k] = 1;
+                }
+        });
+        for (auto& part : found) unknowns_.insert(unknowns_.end(), part.begin(), part.end());
+        images_ = std::find(images.begin(), images.end(), 1) != images.end();
+        auto note = [this](const brivok_doc::store::EntityStore& store) {
+            for (const auto& e : store) {
+                if (e->kind.type() == Type::Unknown) unknowns_.push_back(e.get());
+                images_ = images_ || e->kind.type() == Type::Image;
+            }
+        };
+        for (const auto& l : d.layouts) note(l.entities);
+        for (const auto& [name, b] : d.blocks) note(b->entities);
+    }
+
+    // Whether the entity of the handle is of an unknown kind; none when no entity has it.
+    std::optional<bool> unknown(std::uint64_t v) const {
+        const Handle h(v);
+        if (auto e = d_.model.get(h)) return e->kind.type() == Type::Unknown;
+        for (const auto& l : d_.layouts)
+            if (auto e = l.entities.get(h)) return e->kind.type() == Type::Unknown;
+        auto it = blocks_.find(v);
+        if (it == blocks_.end()) return std::nullopt;
+        return it->second;
+    }
+    bool contains(std::uint64_t v) const {
+        const Handle h(v);
+        if (d_.model.contains(h)) return true;
+        for (const auto& l : d_.layouts)
+            if (l.entities.contains(h)) return true;
+        return blocks_.contains(v);
+    }
+    // Some entity is an image.
+    bool images() const { return images_; }
+    // The entities of unknown kinds, in the order of `all_entities`.
+    const std::vector<const Entity*>& unknowns() const { return unknowns_; }
+
+private:
+    using Type = brivok_doc::entity::EntityKind::Type;
+    const brivok_doc::Drawing& d_;
+    std::unordered_map<std::uint64_t, bool> blocks_;
+    std::vector<const Entity*> unknowns_;
+    bool images_ = false;
+};
+
+// The records of the ENTITIES sections that the capture looks at beyond their handles, in file
+// order: those that may keep something (reactors or an extension dictionary, extended data,
+// shadow or material groups, a colour-book name), and those whose handle no entity of the drawing
+// has (which may get keys). Every other record is one that an entity keeps its handle for and that
+// keeps nothing; found by parts of the sections side by side.
+struct EntityRecords {
+    std::vector<Record> keeping;
+    std::vector<Record> unclaimed;
+};
+
+EntityRecords entity_records(std::span<const Section> sections, const Kinds& kinds) {
+    EntityRecords out;
+    for (const Section& s : sections) {
+        if (s.name != "ENTITIES") continue;
+        const std::span<const Tag> tags = s.tags;
+        std::size_t first = 0;
+        while (first < tags.size() && tags[first].code != 0) ++first;
+        // Parts begin at records.
+        const std::size_t parts = std::clamp<std::size_t>((tags.size() - first) >> 16, 1, brivok_base::hardware_threads());
+        std::vector<std::size_t> starts{first};
+        for (std::size_t k = 1; k < parts; ++k) {
+            std::size_t i = std::max(first + (tags.size() - first) / parts * k, starts.back() + 1);
+            while (i < tags.size() && tags[i].code != 0) ++i;
+            if (i >= tags.size()) break;
+            starts.push_back(i);
+        }
+        std::vector<EntityRecords> found(starts.size());
+        brivok_base::parallel_tasks(starts.size(), [&](std::size_t k) {
+            const std::size_t end = k + 1 < starts.size() ? starts[k + 1] : tags.size();
+            for (std::size_t i = starts[k]; i < end;) {
+                std::size_t j = i + 1;
+                bool keeping = false;
+                for (; j < end && tags[j].code != 0; ++j) {
+                    const std::int32_t c = tags[j].code;
+                    keeping = keeping || c == 102 || c == 1001 || c == 284 || c == 347 || c == 430;
+                }
+                const std::span<const Tag> body = tags.subspan(i + 1, j - i - 1);
+                const auto v = head_handle_value(body);
+                const bool unclaimed = v && !kinds.contains(*v);
+                if (keeping) found[k].keeping.push_back(Record{text_of(tags[i]), i, body});
+                if (unclaimed) found[k].unclaimed.push_back(Record{text_of(tags[i]), i, body});
+                i = j;
+            }
+        });
+        for (EntityRecords& part : found) {
+            auto move_all = [](std::vector<Record>& to, std::vector<Record>& from) {
+                to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+            };
+            move_all(out.keeping, part.keeping);
+            move_all(out.unclaimed, part.unclaimed);
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 ForeignExtra extra(std::string_view type, std::span<const Tag> body, bool entity, bool unknown,
@@ -214,24 +334,20 @@ void read(std::span<const Section> sections, brivok_doc::Drawing& d) {
     const std::vector<Record> classes = records_of(sections, "CLASSES");
     const std::vector<Record> tables = records_of(sections, "TABLES");
     const std::vector<Record> blocks = records_of(sections, "BLOCKS");
-    const std::vector<Record> ents = records_of(sections, "ENTITIES");
     const std::vector<Record> objs = records_of(sections, "OBJECTS");
 
     // 2. Entity handle -> whether it is of a kind the model does not know.
-    const auto all = all_entities(d);
-    std::unordered_map<std::uint64_t, bool> kinds;
-    kinds.reserve(all.size());
-    bool images_modelled = false;
-    for (const auto* e : all) {
-        kinds.try_emplace(e->handle.value(), e->kind.type() == brivok_doc::entity::EntityKind::Type::Unknown);
-        images_modelled = images_modelled || e->kind.type() == brivok_doc::entity::EntityKind::Type::Image;
-    }
-    auto entity_of = [&](Key k) -> const bool* {
+    const Kinds kinds(d);
+    const bool images_modelled = kinds.images();
+    auto entity_of = [&](Key k) -> std::optional<bool> {
         auto v = k.any();
-        if (!v) return nullptr;
-        auto it = kinds.find(*v);
-        return it == kinds.end() ? nullptr : &it->second;
+        if (!v) return std::nullopt;
+        return kinds.unknown(*v);
     };
+    // Of the ENTITIES records, only those that may keep something or whose handle is not an
+    // entity's are looked at below: what the others would give is nothing.
+    const EntityRecords ent_records = entity_records(sections, kinds);
+    const std::vector<Record>& ents = ent_records.keeping;
 
     // 3. Identities of named records.
     const auto ids = identities(tables, blocks, objs);
@@ -304,7 +420,7 @@ void read(std::span<const Section> sections, brivok_doc::Drawing& d) {
         if (!h.handle || !h.owner || (object_at(h.owner) && !program_object(h.owner))) return false;
         auto it = xdicts.find(h.owner);
         if (it == xdicts.end() || it->second != h.handle) return false;
-        return entity_of(h.owner) != nullptr || identity_at(h.owner) != nullptr;
+        return entity_of(h.owner).has_value() || identity_at(h.owner) != nullptr;
     };
     // Handles that a dictionary lists under entries the writer makes itself; built once per
     // dictionary, however many children ask.
@@ -368,8 +484,7 @@ void read(std::span<const Section> sections, brivok_doc::Drawing& d) {
                 }
                 break;
             }
-            const bool* unknown = entity_of(h.owner);
-            keep = unknown != nullptr && *unknown;
+            keep = entity_of(h.owner).value_or(false);
             break;
         }
         for (std::size_t p : path) decision[p] = keep ? 1 : 0;
@@ -414,8 +529,8 @@ void read(std::span<const Section> sections, brivok_doc::Drawing& d) {
     // 9. Extras of entities: those inside blocks, then those of ENTITIES.
     auto entity_extra = [&](const Record& r, const Heads& heads, std::size_t i) {
         const KeyHead& h = heads.heads[i];
-        const bool* unknown = entity_of(h.handle);
-        if (unknown == nullptr) return;
+        const std::optional<bool> unknown = entity_of(h.handle);
+        if (!unknown) return;
         auto v = h.handle.usable();
         if (!v || f.by_handle.contains(Handle(*v))) return;
         ForeignExtra x = extra_with(r.type, r.body, true, *unknown, kept, h.xdict, heads.reactors_of(h));
@@ -443,8 +558,7 @@ void read(std::span<const Section> sections, brivok_doc::Drawing& d) {
     // name by number (the number counts the file's CLASS records from 500).
     std::unordered_set<std::string> needed;
     for (const auto& o : f.objects) needed.insert(up(o.dxf_type));
-    for (const auto* e : all)
-        if (const auto* u = e->kind.get_if<brivok_doc::entity::EntityKind::Type::Unknown>()) needed.insert(up(u->dxf_type));
+    for (const auto* e : kinds.unknowns()) needed.insert(up(e->kind.get_if<brivok_doc::entity::EntityKind::Type::Unknown>()->dxf_type));
     std::vector<std::string> class_names;
     for (const Record& r : classes)
         if (r.type == "CLASS" && !r.body.empty()) class_names.push_back(up(val(r.body, 1).value_or("")));
@@ -465,8 +579,10 @@ void read(std::span<const Section> sections, brivok_doc::Drawing& d) {
         }
     };
     for (const auto& o : f.objects) note_proxy(o.dxf_type, o.tags);
-    for (const auto* e : all)
-        if (const auto* u = e->kind.get_if<brivok_doc::entity::EntityKind::Type::Unknown>()) note_proxy(u->dxf_type, u->tags);
+    for (const auto* e : kinds.unknowns()) {
+        const auto* u = e->kind.get_if<brivok_doc::entity::EntityKind::Type::Unknown>();
+        note_proxy(u->dxf_type, u->tags);
+    }
     for (const Record& r : classes) {
         if (r.type != "CLASS" || r.body.empty()) continue;
         auto name = val(r.body, 1);
@@ -501,8 +617,7 @@ void read(std::span<const Section> sections, brivok_doc::Drawing& d) {
         note_refs(x.xdata);
         note_refs(x.groups);
     }
-    for (const auto* e : all)
-        if (const auto* u = e->kind.get_if<brivok_doc::entity::EntityKind::Type::Unknown>()) note_refs(u->tags);
+    for (const auto* e : kinds.unknowns()) note_refs(e->kind.get_if<brivok_doc::entity::EntityKind::Type::Unknown>()->tags);
     std::sort(refs.begin(), refs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [v, id] : refs)
         if (f.refs.empty() || std::prev(f.refs.end())->first.value() != v) f.refs.emplace_hint(f.refs.end(), Handle(v), *id);
@@ -520,7 +635,7 @@ void read(std::span<const Section> sections, brivok_doc::Drawing& d) {
         return table.starts_with("NOD/") && (program_root_entry(std::string_view(table).substr(4), true) ||
                                              table == "NOD/ACAD_MLINESTYLE");
     };
-    f.handles = kept_handles(record_keys({tables, blocks, ents, objs}, ids, [&](std::uint64_t v) {
+    f.handles = kept_handles(record_keys({tables, blocks, ent_records.unclaimed, objs}, ids, [&](std::uint64_t v) {
         return kinds.contains(v) || (kept.contains(v) && !writers_name(v));
     }));
 

@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "base/parallel.hpp"
 #include "doc/drawing.hpp"
 #include "doc/handle.hpp"
 #include "io/dxf_raw/merge.hpp"
@@ -36,49 +37,109 @@ struct Node {
     std::string_view type;
     std::uint64_t handle = 0;
     std::optional<std::uint64_t> owner;
-    std::optional<Identity> identity;
-    std::vector<std::size_t> children;  // in file order
+    const Identity* identity = nullptr;  // in the identities given
+    std::vector<std::size_t> children;   // in file order
 };
 
-// Keys the children of a keyed record, depth first: each by its parent's key, its type and its
-// number among the parent's children of that type.
-void key_children(std::vector<Node>& nodes, std::vector<std::string>& keys, const std::vector<std::size_t>& children,
-                  const std::string& parent, std::size_t depth) {
-    if (depth > kMaxDepth) return;
-    std::unordered_map<std::string_view, std::size_t> count;
-    for (std::size_t c : children) {
-        Node& n = nodes[c];
-        if (n.identity) continue;  // keyed by name already
-        std::string k = "O";
-        k += kSep;
-        k += parent;
-        k += kSep;
-        k += n.type;
-        k += kSep;
-        k += std::to_string(count[n.type]++);
-        keys[c] = std::move(k);
-        if (!n.children.empty()) key_children(nodes, keys, n.children, keys[c], depth + 1);
+class Keyer {
+public:
+    Keyer(std::vector<Node>& nodes, std::vector<std::string>& keys, const KeyFilter* wanted)
+        : nodes_(nodes), keys_(keys), wanted_(wanted) {}
+
+    // Keys the children of a keyed record, depth first: each by its parent's key, its type and
+    // its number among the parent's children of that type.
+    void children(const std::vector<std::size_t>& list, const std::string& parent, std::size_t depth) {
+        if (depth > kMaxDepth) return;
+        if (wanted_ != nullptr && !wanted_below(list, parent, depth)) return;
+        std::vector<std::pair<std::string_view, std::size_t>> count;
+        for (std::size_t c : list) {
+            Node& n = nodes_[c];
+            if (n.identity != nullptr) continue;  // keyed by name already
+            auto it = std::find_if(count.begin(), count.end(), [&](const auto& e) { return e.first == n.type; });
+            if (it == count.end()) it = count.insert(count.end(), {n.type, 0});
+            std::string k = "O";
+            k += kSep;
+            k += parent;
+            k += kSep;
+            k += n.type;
+            k += kSep;
+            k += std::to_string(it->second++);
+            keys_[c] = std::move(k);
+            if (!n.children.empty()) children(n.children, keys_[c], depth + 1);
+        }
     }
+
+private:
+    // The levels of keyed records below a list of children (1 for children without any).
+    std::size_t levels(const std::vector<std::size_t>& list, std::size_t depth) {
+        std::size_t out = 0;
+        if (depth > kMaxDepth) return out;
+        for (std::size_t c : list) {
+            if (nodes_[c].identity != nullptr) continue;
+            if (levels_.size() < nodes_.size()) levels_.assign(nodes_.size(), 0);
+            if (levels_[c] == 0) levels_[c] = 1 + levels(nodes_[c].children, depth + 1);
+            out = std::max(out, levels_[c]);
+        }
+        return out;
+    }
+
+    // Whether a key wanted could be that of a record below `parent`: a record j levels below it
+    // has a key that begins with "O" and a separator j times, the parent's key and a separator.
+    bool wanted_below(const std::vector<std::size_t>& list, const std::string& parent, std::size_t depth) {
+        const std::size_t n = levels(list, depth);
+        std::string prefix;
+        for (std::size_t j = 1; j <= n; ++j) {
+            prefix.clear();
+            for (std::size_t k = 0; k < j; ++k) {
+                prefix += 'O';
+                prefix += kSep;
+            }
+            prefix += parent;
+            prefix += kSep;
+            if ((*wanted_)(prefix)) return true;
+        }
+        return false;
+    }
+
+    std::vector<Node>& nodes_;
+    std::vector<std::string>& keys_;
+    const KeyFilter* wanted_;
+    std::vector<std::size_t> levels_;  // 0: not yet known
+};
+
+// The owner of a record as its head gives it (the first 330 outside 102 groups), when usable.
+std::optional<std::uint64_t> head_owner(std::span<const Tag> body) {
+    const Head h = head(body);
+    return h.owner ? usable(*h.owner) : std::nullopt;
 }
+
+// Below this many records the nodes are made by one thread.
+constexpr std::size_t kParallelRecords = std::size_t{1} << 15;
 
 }  // namespace
 
 std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identities& ids,
-                                     const std::function<bool(std::uint64_t)>& stable) {
+                                     const std::function<bool(std::uint64_t)>& stable, const KeyFilter* wanted) {
     std::vector<Node> nodes;
     std::unordered_map<std::uint64_t, std::size_t> by_handle;
     for (std::span<const Record> section : {records.tables, records.blocks, records.entities, records.objects}) {
-        for (const Record& r : section) {
-            // Most records are entities that keep their handles: tell them apart before the
-            // whole head is read.
-            const auto v = head_handle_value(r.body);
-            if (!v || stable(*v)) continue;
-            const auto id = ids.find(*v);
-            const Head h = head(r.body);
-            Node n{r.type, *v, h.owner ? usable(*h.owner) : std::nullopt, std::nullopt, {}};
-            if (id != ids.end()) n.identity = id->second;
-            if (by_handle.try_emplace(*v, nodes.size()).second) nodes.push_back(std::move(n));
-        }
+        // Drafts side by side, the first record of each handle kept in file order after.
+        const std::size_t parts = std::clamp<std::size_t>(section.size() / kParallelRecords, 1, brivok_base::hardware_threads());
+        std::vector<std::vector<Node>> drafts(parts);
+        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+            for (std::size_t i = section.size() * k / parts; i < section.size() * (k + 1) / parts; ++i) {
+                const Record& r = section[i];
+                // Most records are entities that keep their handles: tell them apart before the
+                // whole head is read.
+                const auto v = head_handle_value(r.body);
+                if (!v || stable(*v)) continue;
+                const auto id = ids.find(*v);
+                drafts[k].push_back(Node{r.type, *v, head_owner(r.body), id != ids.end() ? &id->second : nullptr, {}});
+            }
+        });
+        for (auto& part : drafts)
+            for (Node& n : part)
+                if (by_handle.try_emplace(n.handle, nodes.size()).second) nodes.push_back(std::move(n));
     }
 
     // Parents: a record of the list, else a stable owner standing for itself.
@@ -86,7 +147,7 @@ std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identi
     std::vector<std::uint64_t> stable_order;
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         const Node& n = nodes[i];
-        if (n.identity || !n.owner) continue;
+        if (n.identity != nullptr || !n.owner) continue;
         if (auto p = by_handle.find(*n.owner); p != by_handle.end()) {
             if (p->second != i) nodes[p->second].children.push_back(i);
         } else if (stable(*n.owner)) {
@@ -97,19 +158,20 @@ std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identi
     }
 
     std::vector<std::string> keys(nodes.size());
+    Keyer keyer(nodes, keys, wanted);
     // Records of one identity (viewport entries named *Active, layers named alike but for case)
     // are told apart by their number among them.
     std::unordered_map<std::string, std::size_t> seen;
     for (std::size_t i = 0; i < nodes.size(); ++i) {
-        if (!nodes[i].identity) continue;
+        if (nodes[i].identity == nullptr) continue;
         keys[i] = named_key(*nodes[i].identity);
         if (const std::size_t n = seen[keys[i]]++; n > 0) {
             keys[i] += kSep;
             keys[i] += std::to_string(n);
         }
-        key_children(nodes, keys, nodes[i].children, keys[i], 1);
+        keyer.children(nodes[i].children, keys[i], 1);
     }
-    for (std::uint64_t owner : stable_order) key_children(nodes, keys, under_stable[owner], stable_key(owner), 1);
+    for (std::uint64_t owner : stable_order) keyer.children(under_stable[owner], stable_key(owner), 1);
 
     std::vector<KeyedHandle> out;
     out.reserve(nodes.size());
@@ -135,25 +197,89 @@ std::optional<std::uint64_t> read_handle(const Foreign& f, const Identity& ident
     return it->second.value();
 }
 
+namespace {
+
+// Below this many groups a list is gone through by one thread.
+constexpr std::size_t kParallelGroups = std::size_t{1} << 18;
+
+std::size_t parts_for(std::size_t n) { return std::clamp<std::size_t>(n / kParallelGroups, 1, brivok_base::hardware_threads()); }
+
+// The positions of the groups 0 of a list, in order, found by parts side by side.
+std::vector<std::size_t> record_starts(std::span<const Tag> tags) {
+    const std::size_t parts = parts_for(tags.size());
+    std::vector<std::vector<std::size_t>> found(parts);
+    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+        for (std::size_t i = tags.size() * k / parts; i < tags.size() * (k + 1) / parts; ++i)
+            if (tags[i].code == 0) found[k].push_back(i);
+    });
+    std::vector<std::size_t> out = std::move(found[0]);
+    for (std::size_t k = 1; k < parts; ++k) out.insert(out.end(), found[k].begin(), found[k].end());
+    return out;
+}
+
+}  // namespace
+
 std::optional<std::uint64_t> keep_read_handles(brivok_dxf::TagList& tags, const brivok_doc::Drawing& d,
                                                std::uint64_t first, std::uint64_t end, std::uint64_t fallback) {
     if (!d.foreign || d.foreign->handles.empty() || end <= first) return std::nullopt;
     const auto& kept = d.foreign->handles;
     auto fresh = [&](std::uint64_t v) { return v >= first && v < end; };
 
-    const std::vector<Rec> recs = written_records(tags);
-    auto list = [&](std::string_view section) {
-        std::vector<Record> out;
-        for (const Rec& r : recs)
-            if (r.section == section && r.type != "SECTION" && r.type != "ENDSEC")
-                out.push_back(Record{r.type, r.start, body_of(tags, r)});
-        return out;
+    // Records as the writer framed them: each in the section of the nearest SECTION before it,
+    // in none after an ENDSEC.
+    const std::span<const Tag> all(tags);
+    const std::vector<std::size_t> starts = record_starts(all);
+    auto body = [&](std::size_t r) {
+        const std::size_t from = starts[r] + 1, to = r + 1 < starts.size() ? starts[r + 1] : all.size();
+        return all.subspan(from, to - from);
     };
-    const std::vector<Record> tables = list("TABLES"), blocks = list("BLOCKS"), entities = list("ENTITIES"),
-                              objects = list("OBJECTS");
+    std::vector<Record> tables, blocks, entities, objects;
+    std::vector<std::pair<std::size_t, std::size_t>> entity_runs;  // ranges of records in ENTITIES
+    std::string section;
+    for (std::size_t r = 0; r < starts.size(); ++r) {
+        const Tag& head = all[starts[r]];
+        if (head.is(0, "SECTION")) {
+            section.clear();
+            for (const Tag& t : body(r))
+                if (t.code == 2) {
+                    section = text_of(t);
+                    break;
+                }
+            continue;
+        }
+        if (head.is(0, "ENDSEC")) {
+            section.clear();
+            continue;
+        }
+        if (section == "ENTITIES") {
+            if (!entity_runs.empty() && entity_runs.back().second == r) ++entity_runs.back().second;
+            else entity_runs.emplace_back(r, r + 1);
+            continue;
+        }
+        std::vector<Record>* list = section == "TABLES" ? &tables : section == "BLOCKS" ? &blocks : section == "OBJECTS" ? &objects : nullptr;
+        if (list != nullptr) list->push_back(Record{text_of(head), starts[r], body(r)});
+    }
+    // Of the entities, only those with new handles can get keys.
+    for (const auto& [from, to] : entity_runs) {
+        const std::size_t parts = parts_for((to - from) * 16);
+        std::vector<std::vector<Record>> found(parts);
+        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+            for (std::size_t r = from + (to - from) * k / parts; r < from + (to - from) * (k + 1) / parts; ++r) {
+                const auto v = head_handle_value(body(r));
+                if (v && fresh(*v)) found[k].push_back(Record{text_of(all[starts[r]]), starts[r], body(r)});
+            }
+        });
+        for (auto& part : found) entities.insert(entities.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+    }
+    // Only keys the drawing keeps are of use: the records below a record are keyed only when one
+    // of those could be theirs.
+    const KeyFilter kept_below = [&](std::string_view prefix) {
+        auto it = std::lower_bound(kept.begin(), kept.end(), prefix, [](const auto& e, std::string_view k) { return e.first < k; });
+        return it != kept.end() && std::string_view(it->first).starts_with(prefix);
+    };
     const std::vector<KeyedHandle> keys = record_keys({tables, blocks, entities, objects},
                                                       identities(tables, blocks, objects),
-                                                      [&](std::uint64_t v) { return !fresh(v); });
+                                                      [&](std::uint64_t v) { return !fresh(v); }, &kept_below);
 
     // The read handle of each keyed new record; a read handle that a record keeping its own
     // handle holds in this list (an entity, when the file had one handle twice) is not taken.
@@ -168,10 +294,14 @@ std::optional<std::uint64_t> keep_read_handles(brivok_dxf::TagList& tags, const 
         wanted.emplace(v, read);
     }
     if (!wanted.empty()) {
-        std::unordered_set<std::uint64_t> held;
-        for (const Rec& r : recs)
-            if (auto v = head_handle_number(body_of(tags, r)); v && !fresh(*v) && claimed.contains(*v)) held.insert(*v);
-        if (!held.empty()) std::erase_if(wanted, [&](const auto& e) { return held.contains(e.second); });
+        const std::size_t parts = parts_for(all.size());
+        std::vector<std::unordered_set<std::uint64_t>> held(parts);
+        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+            for (std::size_t r = starts.size() * k / parts; r < starts.size() * (k + 1) / parts; ++r)
+                if (auto v = head_handle_number(body(r)); v && !fresh(*v) && claimed.contains(*v)) held[k].insert(*v);
+        });
+        for (const auto& part : held)
+            if (!part.empty()) std::erase_if(wanted, [&](const auto& e) { return part.contains(e.second); });
     }
 
     // New values: the read handle, else the next of a gapless run from `first`.
@@ -182,16 +312,19 @@ std::optional<std::uint64_t> keep_read_handles(brivok_dxf::TagList& tags, const 
         new_of[static_cast<std::size_t>(v - first)] = it != wanted.end() ? it->second : next++;
     }
 
-    for (std::size_t i = 0; i < tags.size(); ++i) {
-        Tag& t = tags[i];
-        if (t.code != 5 && t.code != 105 && !is_handle_code(t.code)) continue;
-        if (!t.value.is_text()) continue;
-        auto v = brivok_doc::Handle::parse_hex(t.text());
-        if (!v || !fresh(v->value())) continue;
-        // The $HANDSEED value is no handle of a record.
-        if (t.code == 5 && i > 0 && tags[i - 1].code == 9) continue;
-        t.value.set_text(hex(new_of[static_cast<std::size_t>(v->value() - first)]));
-    }
+    const std::size_t parts = parts_for(tags.size());
+    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+        for (std::size_t i = tags.size() * k / parts; i < tags.size() * (k + 1) / parts; ++i) {
+            Tag& t = tags[i];
+            if (t.code != 5 && t.code != 105 && !is_handle_code(t.code)) continue;
+            if (!t.value.is_text()) continue;
+            auto v = brivok_doc::Handle::parse_hex(t.text());
+            if (!v || !fresh(v->value())) continue;
+            // The $HANDSEED value is no handle of a record.
+            if (t.code == 5 && i > 0 && tags[i - 1].code == 9) continue;
+            t.value.set_text(hex(new_of[static_cast<std::size_t>(v->value() - first)]));
+        }
+    });
     return next == first ? fallback : next;
 }
 

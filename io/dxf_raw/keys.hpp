@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -28,12 +29,18 @@ struct SectionRecords {
     std::span<const Record> tables, blocks, entities, objects;
 };
 
+// Whether some key of interest begins with a text.
+using KeyFilter = std::function<bool(std::string_view prefix)>;
+
 // The key of every record that has one and a usable handle, in file order (TABLES, BLOCKS,
 // ENTITIES, OBJECTS). `ids`: `identities` of the records. `stable(handle)`: the record keeps
-// its handle by itself. A record whose owner chain breaks (an owner that is neither stable nor a
-// record of the file, a cycle, more than 64 owners) gets no key.
+// its handle by itself (asked from several threads at once). A record whose owner chain breaks
+// (an owner that is neither stable nor a record of the file, a cycle, more than 64 owners) gets
+// no key. With `wanted`, the records below a record are keyed only when `wanted` says that a
+// key of interest begins as one of theirs would; the others, which no key of interest can be,
+// are left out.
 std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identities& ids,
-                                     const std::function<bool(std::uint64_t)>& stable);
+                                     const std::function<bool(std::uint64_t)>& stable, const KeyFilter* wanted = nullptr);
 
 // The keys sorted by key, the first of a key kept: the form a drawing keeps.
 std::vector<std::pair<std::string, brivok_doc::Handle>> kept_handles(std::vector<KeyedHandle> keys);

@@ -14,9 +14,9 @@ namespace {
 class BlockSink final : public ItemSink {
 public:
     BlockSink(BlockEntry& entry, bool model, brivok_doc::Drawing& d, Rx& rx) : e_(entry), model_(model), d_(d), rx_(rx) {}
-    void add(std::optional<std::string_view>, bool, Entity&& e) override {
-        if (model_ && (e_.layers.empty() || e_.layers.back() != e.common.layer) && seen_.insert(e.common.layer).second)
-            e_.layers.push_back(e.common.layer);
+    void add(std::optional<std::string_view>, bool, std::shared_ptr<Entity> e) override {
+        const std::string& layer = e->common.layer;
+        if (model_ && (e_.layers.empty() || e_.layers.back() != layer) && seen_.insert(layer).second) e_.layers.push_back(layer);
         push_entity(e_.entities, std::move(e), d_, rx_);
     }
 
@@ -32,13 +32,18 @@ private:
 
 bool is_paper_block(std::string_view u) { return u.size() >= 12 && u.substr(0, 12) == "*PAPER_SPACE"; }
 
-void push_entity(brivok_doc::store::EntityStore& dst, Entity&& e, brivok_doc::Drawing& d, Rx& rx) {
-    if (dst.push(std::move(e))) return;
+bool paper_owner(const Rx& rx, std::string_view owner_text) {
+    auto it = rx.block_records_by_handle.find(handle_key(owner_text));
+    return it != rx.block_records_by_handle.end() && is_paper_block(upper(it->second));
+}
+
+void push_entity(brivok_doc::store::EntityStore& dst, std::shared_ptr<Entity> e, brivok_doc::Drawing& d, Rx& rx) {
+    if (dst.push_shared(e)) return;
     // Handles are kept distinct as they are read; should a store still hold this one, the entity
     // takes a fresh handle rather than be lost.
     if (auto h = rx.handles.fresh(d.next_handle)) {
-        e.handle = *h;
-        (void)dst.push(std::move(e));
+        e->handle = *h;
+        (void)dst.push_shared(std::move(e));
     }
 }
 
@@ -48,10 +53,7 @@ void append_entities(brivok_doc::store::EntityStore& dst, brivok_doc::store::Ent
         dst = std::move(src);
         return;
     }
-    for (const brivok_doc::store::EntityPtr& p : src) {
-        Entity copy = *p;
-        push_entity(dst, std::move(copy), d, rx);
-    }
+    for (const brivok_doc::store::EntityPtr& p : src) push_entity(dst, std::make_shared<Entity>(*p), d, rx);
     src = brivok_doc::store::EntityStore();
 }
 

@@ -3,6 +3,7 @@
 // go: model space, a layout, a new block definition, or nowhere.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "doc/drawing.hpp"
@@ -31,9 +32,13 @@ void ensure_layers(const std::vector<std::string>& names, NameIndex<std::vector<
 void append_entities(brivok_doc::store::EntityStore& dst, brivok_doc::store::EntityStore&& src, brivok_doc::Drawing& d,
                      Rx& rx);
 // Appends one entity; one whose handle the store already holds gets a fresh handle.
-void push_entity(brivok_doc::store::EntityStore& dst, brivok_doc::entity::Entity&& e, brivok_doc::Drawing& d, Rx& rx);
+void push_entity(brivok_doc::store::EntityStore& dst, std::shared_ptr<brivok_doc::entity::Entity> e, brivok_doc::Drawing& d,
+                 Rx& rx);
 
 // True for the upper-cased names that begin with *PAPER_SPACE.
 bool is_paper_block(std::string_view upper_name);
+// True when an owner handle text names a paper-space block record known to `rx` (its items go
+// to a layout, whatever their paper-space flag says).
+bool paper_owner(const Rx& rx, std::string_view owner_text);
 
 }  // namespace brivok_io::dxf_read

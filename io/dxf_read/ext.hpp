@@ -72,9 +72,9 @@ std::optional<brivok_doc::entity::EntityKind> mleader_entity(Tags tags);  // MLE
 // built from it, or none (a continuation part of a region: the record yields no entity).
 std::optional<brivok_doc::entity::EntityKind> region_from_polyline(Tags tags, brivok_doc::entity::LwPolyline poly);
 
-// A multileader read from ENTITIES, once its entity handle is known: binds its content block
-// name, keeps the block, and leaves what waits for the OBJECTS section in `rx.pending_mleaders`.
-void mleader_resolve(Tags tags, brivok_doc::entity::MLeader& m, Rx& rx, brivok_doc::Handle handle);
+// A multileader read from ENTITIES: binds its content block name, keeps the block, and gives
+// what waits for the OBJECTS section (noted in `rx.pending_mleaders` with the entity's handle).
+MLeaderPending mleader_pending(Tags tags, brivok_doc::entity::MLeader& m, const Rx& rx);
 
 // ---- Extension data of modelled entities.
 // Row styles, table breaks and data link of a table.

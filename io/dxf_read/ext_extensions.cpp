@@ -27,9 +27,8 @@ void resolve_mlines(Sections sections, brivok_doc::Drawing& d) { dxf_mline::reso
 
 std::optional<entity::EntityKind> mleader_entity(Tags tags) { return entity::EntityKind(dxf_mleader::read(tags)); }
 
-void mleader_resolve(Tags tags, entity::MLeader& m, Rx& rx, brivok_doc::Handle handle) {
-    MLeaderPending p = dxf_mleader::resolve(tags, m, rx.text_styles_by_handle, rx.block_records_by_handle);
-    rx.pending_mleaders.emplace_back(handle, std::move(p));
+MLeaderPending mleader_pending(Tags tags, entity::MLeader& m, const Rx& rx) {
+    return dxf_mleader::resolve(tags, m, rx.text_styles_by_handle, rx.block_records_by_handle);
 }
 
 void apply_mleaders(brivok_doc::Drawing& d, std::vector<std::pair<brivok_doc::Handle, MLeaderPending>>& pending,

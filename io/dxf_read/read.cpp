@@ -2,10 +2,13 @@
 #include "io/dxf_read/read.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <stdexcept>
 #include <unordered_set>
 
+#include "base/ascii.hpp"
+#include "base/parallel.hpp"
 #include "doc/anno_scale.hpp"
 #include "doc/entity/entity.hpp"
 #include "dxf/number.hpp"
@@ -28,42 +31,40 @@ using brivok_dxf::Section;
 
 namespace {
 
-// The items of the ENTITIES section, built straight into two stores by the space they belong
-// to as the section is read: model space, or paper space (each with its owner). Placing them
-// then moves whole stores in the usual case instead of copying entities. Owners are resolved
-// through the block records known while the section is read; should the block records change
-// afterwards (a TABLES section after ENTITIES), placing resolves every item again in file order.
+// The items of the ENTITIES section, kept in file order as they are read, each with its owner
+// and its paper-space flag, and placed once the layouts exist: into model space, or into the
+// layout of its owner. Owners are resolved through the block records known while the section is
+// read; should the block records change afterwards (a TABLES section after ENTITIES), placing
+// resolves every item again.
 class SectionItems final : public ItemSink {
 public:
     SectionItems(Rx& rx, Drawing& d) : rx_(rx), d_(d), changes_(rx.block_record_changes) {
         owners_.push_back(Owner{});  // id 0: no owner
     }
 
-    void add(std::optional<std::string_view> owner, bool paper, Entity&& e) override {
-        if ((layers_.empty() || layers_.back() != e.common.layer) && layer_seen_.insert(e.common.layer).second)
-            layers_.push_back(e.common.layer);
+    void add(std::optional<std::string_view> owner, bool paper, std::shared_ptr<Entity> e) override {
         const std::uint32_t id = owner ? owner_id(*owner) : 0;
-        const std::uint32_t tag = id << 1 | (paper ? 1u : 0u);
-        if (paper || owners_[id].paper) {
-            paper_tag_.push_back(tag);
-            paper_seq_.push_back(seq_);
-            push_entity(paper_, std::move(e), d_, rx_);
-        } else {
-            model_tag_.push_back(tag);
-            push_entity(model_, std::move(e), d_, rx_);
-        }
-        ++seq_;
+        tags_.push_back(id << 1 | (paper ? 1u : 0u));
+        items_.push_back(std::move(e));
     }
 
     // Places every item (step 9 of the read).
     void place(const Placement& place, NameIndex<std::vector<brivok_doc::tables::Layer>>& layers) {
-        ensure_layers(layers_, layers);
+        ensure_layers(layers_used(), layers);
         if (rx_.block_record_changes != changes_) {
-            place_again(place);
-            return;
+            for (std::size_t id = 1; id < owners_.size(); ++id) owners_[id] = resolve(owner_keys_[id - 1]);
         }
-        append_entities(d_.model, std::move(model_), d_, rx_);
-        place_paper(place);
+        // Model space first, then paper space, each in file order.
+        std::vector<std::shared_ptr<const Entity>> model;
+        std::vector<std::size_t> paper;
+        for (std::size_t i = 0; i < items_.size(); ++i) {
+            if (in_paper(tags_[i])) paper.push_back(i);
+            else model.push_back(std::move(items_[i]));
+        }
+        append(d_.model, model);
+        place_paper(place, paper);
+        items_ = {};
+        tags_ = {};
     }
 
 private:
@@ -72,6 +73,44 @@ private:
         bool known = false;
         bool paper = false;
     };
+
+    bool in_paper(std::uint32_t tag) const { return (tag & 1) != 0 || owners_[tag >> 1].paper; }
+
+    // The layers of the items in order of first use, found by parts side by side.
+    std::vector<std::string> layers_used() const {
+        const std::size_t parts = std::clamp<std::size_t>(items_.size() >> 16, 1, brivok_base::hardware_threads());
+        std::vector<std::vector<std::string>> found(parts);
+        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+            StrSet seen;
+            const std::string* last = nullptr;
+            for (std::size_t i = items_.size() * k / parts; i < items_.size() * (k + 1) / parts; ++i) {
+                const std::string& layer = items_[i]->common.layer;
+                if ((last == nullptr || *last != layer) && seen.insert(layer).second) found[k].push_back(layer);
+                last = &layer;
+            }
+        });
+        std::vector<std::string> out;
+        StrSet seen;
+        for (auto& part : found)
+            for (std::string& layer : part)
+                if (seen.insert(layer).second) out.push_back(std::move(layer));
+        return out;
+    }
+
+    // The entities at the end of a store: a store built of them all when it is empty (the usual
+    // case), else one by one.
+    void append(EntityStore& dst, std::vector<std::shared_ptr<const Entity>>& list) {
+        if (list.empty()) return;
+        if (dst.empty()) {
+            if (auto built = EntityStore::of(list)) {
+                dst = std::move(*built);
+                return;
+            }
+        }
+        // Made here as changeable entities, and held by nobody else.
+        for (auto& e : list) push_entity(dst, std::const_pointer_cast<Entity>(std::move(e)), d_, rx_);
+        list = {};
+    }
 
     Owner resolve(std::string_view key) const {
         Owner o;
@@ -84,7 +123,11 @@ private:
     }
 
     std::uint32_t owner_id(std::string_view text) {
-        // Runs of entities share their owner: the last one is remembered by its text as written.
+        // Runs of entities share their owner: the last one is remembered by its text as written
+        // (and by the view it came in, which the reader gives again for the same text).
+        if (last_owner_id_ != 0 && text.data() == last_owner_view_.data() && text.size() == last_owner_view_.size())
+            return last_owner_id_;
+        last_owner_view_ = text;
         if (last_owner_id_ != 0 && text == last_owner_text_) return last_owner_id_;
         last_owner_text_.assign(text);
         last_owner_id_ = owner_id_of(handle_key(text));
@@ -107,54 +150,21 @@ private:
         return o.known ? place.layout_for(o.block) : place.default_layout;
     }
 
-    void place_paper(const Placement& place) {
-        if (paper_.empty()) return;
-        bool one = true;
-        const std::string& first = layout_of(paper_tag_.front(), place);
-        for (std::uint32_t t : paper_tag_)
-            if (layout_of(t, place) != first) {
-                one = false;
-                break;
-            }
+    void place_paper(const Placement& place, const std::vector<std::size_t>& paper) {
+        if (paper.empty()) return;
+        const std::string& first = layout_of(tags_[paper.front()], place);
+        const bool one = std::all_of(paper.begin(), paper.end(), [&](std::size_t i) { return layout_of(tags_[i], place) == first; });
         if (one) {
-            if (EntityStore* s = place.layout_store(d_.layouts, first)) append_entities(*s, std::move(paper_), d_, rx_);
+            EntityStore* s = place.layout_store(d_.layouts, first);
+            if (s == nullptr) return;
+            std::vector<std::shared_ptr<const Entity>> list;
+            list.reserve(paper.size());
+            for (std::size_t i : paper) list.push_back(std::move(items_[i]));
+            append(*s, list);
             return;
         }
-        std::size_t i = 0;
-        for (const auto& p : paper_) {
-            if (EntityStore* s = place.layout_store(d_.layouts, layout_of(paper_tag_[i], place))) {
-                Entity copy = *p;
-                push_entity(*s, std::move(copy), d_, rx_);
-            }
-            ++i;
-        }
-        paper_ = EntityStore();
-    }
-
-    // Every item again in file order, with owners resolved through the block records as they
-    // stand now.
-    void place_again(const Placement& place) {
-        for (std::size_t id = 1; id < owners_.size(); ++id) owners_[id] = resolve(owner_keys_[id - 1]);
-        auto model_it = model_.begin();
-        auto paper_it = paper_.begin();
-        std::size_t mi = 0, pi = 0;
-        for (std::uint64_t seq = 0; seq < seq_; ++seq) {
-            const bool from_paper = pi < paper_seq_.size() && paper_seq_[pi] == seq;
-            const std::uint32_t tag = from_paper ? paper_tag_[pi] : model_tag_[mi];
-            Entity copy = from_paper ? **paper_it : **model_it;
-            if (from_paper) {
-                ++paper_it;
-                ++pi;
-            } else {
-                ++model_it;
-                ++mi;
-            }
-            const Owner& o = owners_[tag >> 1];
-            EntityStore* dst = (tag & 1) != 0 || o.paper ? place.layout_store(d_.layouts, layout_of(tag, place)) : &d_.model;
-            if (dst != nullptr) push_entity(*dst, std::move(copy), d_, rx_);
-        }
-        model_ = EntityStore();
-        paper_ = EntityStore();
+        for (std::size_t i : paper)
+            if (EntityStore* s = place.layout_store(d_.layouts, layout_of(tags_[i], place))) push_entity(*s, std::move(items_[i]), d_, rx_);
     }
 
     Rx& rx_;
@@ -163,13 +173,10 @@ private:
     std::vector<Owner> owners_;
     std::vector<std::string> owner_keys_;
     StrMap<std::uint32_t> owner_ids_;
-    EntityStore model_, paper_;
-    std::vector<std::uint32_t> model_tag_, paper_tag_;  // owner id << 1 | paper-space flag
-    std::vector<std::uint64_t> paper_seq_;              // position of each paper item in the section
-    std::uint64_t seq_ = 0;
-    std::vector<std::string> layers_;
-    StrSet layer_seen_;
+    std::vector<std::shared_ptr<Entity>> items_;
+    std::vector<std::uint32_t> tags_;  // owner id << 1 | paper-space flag, one per item
     std::string last_owner_text_;
+    std::string_view last_owner_view_;
     std::uint32_t last_owner_id_ = 0;
 };
 
@@ -198,22 +205,59 @@ std::optional<std::string> unsupported_release(const std::vector<Section>& secti
 // Raises the counter past every record handle of the file (the HEADER section holds none, only
 // the seed), so that handles given to records without one never take a handle that a later
 // record carries; and tells the handle book the largest of them.
-void note_file_handles(const std::vector<Section>& sections, brivok_doc::HandleCounter& counter, HandleBook& book) {
-    std::string buf;
+// The file handle a group 5 or 105 gives, when it is one.
+std::optional<std::uint64_t> file_handle_of(const brivok_dxf::Tag& t, std::string& buf) {
+    auto h = parse_handle(text_view(t, buf));
+    if (!h || !brivok_doc::Handle::from_file(h->value())) return std::nullopt;
+    return h->value();
+}
+
+// What the handles of a run of groups do to the handle counter and book: the largest of them,
+// and the largest below the file handle ceiling (which alone raise the counter).
+struct HandleNotes {
     std::uint64_t max = 0;
+    std::optional<std::uint64_t> raise;
     std::size_t groups = 0;
+
+    void note(std::uint64_t v) {
+        max = std::max(max, v);
+        if (v < brivok_doc::Handle::kMaxFromFile) raise = std::max(raise.value_or(0), v);
+    }
+    void add(const HandleNotes& o) {
+        max = std::max(max, o.max);
+        if (o.raise) raise = std::max(raise.value_or(0), *o.raise);
+        groups += o.groups;
+    }
+};
+
+// The body of an ENTITIES section read from the file's text rather than from the tag list (in
+// which that section is empty): its runs, what its groups add to the handle notes, and, once
+// read, the records that the steps after the walk look at.
+struct OutOfLine {
+    const Section* section = nullptr;
+    EntityText text;
+    HandleNotes handles;
+    brivok_dxf::TagList kept;
+    bool failed = false;              // a run did not tokenize the second time (never seen)
+    std::size_t broken = 0;           // entities that did not keep the handles they were read with
+};
+
+void note_file_handles(const std::vector<Section>& sections, brivok_doc::HandleCounter& counter, HandleBook& book,
+                       const OutOfLine* body) {
+    std::string buf;
+    HandleNotes notes;
     for (const Section& s : sections) {
-        groups += s.tags.size();
+        notes.groups += s.tags.size();
         if (s.name == "HEADER") continue;
         for (const brivok_dxf::Tag& t : s.tags) {
             if (t.code != 5 && t.code != 105) continue;
-            auto h = parse_handle(text_view(t, buf));
-            if (!h || !brivok_doc::Handle::from_file(h->value())) continue;
-            HandleBook::note(counter, h->value());
-            max = std::max(max, h->value());
+            if (auto v = file_handle_of(t, buf)) notes.note(*v);
         }
     }
-    book.prepare(max, groups);
+    if (body != nullptr) notes.add(body->handles);
+    // Noting each handle raises the counter past the largest one noted.
+    if (notes.raise) HandleBook::note(counter, *notes.raise);
+    book.prepare(notes.max, notes.groups);
 }
 
 // " and "-joined list of names: "A", "A and B", "A, B and C".
@@ -305,11 +349,11 @@ std::optional<brivok_dxf::TagList> unshare_handles(std::span<const brivok_dxf::T
     return out;
 }
 
-std::expected<Drawing, ReadError> read_sections(const std::vector<Section>& sections) {
+std::expected<Drawing, ReadError> read_sections(const std::vector<Section>& sections, OutOfLine* body = nullptr) {
     Drawing d = Drawing::new_imperial();
     d.layouts.clear();
     Rx rx;
-    note_file_handles(sections, d.next_handle, rx.handles);
+    note_file_handles(sections, d.next_handle, rx.handles, body);
     Objects objects;
     std::vector<BlockEntry> blocks;
     std::vector<LayoutEntry> layout_entries;
@@ -330,7 +374,16 @@ std::expected<Drawing, ReadError> read_sections(const std::vector<Section>& sect
         } else if (s.name == "ENTITIES") {
             // Every ENTITIES section of a damaged file adds its entities, in file order.
             if (!items) items = std::make_unique<SectionItems>(rx, d);
-            parse_entities(s.tags, d, rx, *items);
+            if (body != nullptr && &s == body->section) {
+                auto broken = parse_entity_text(body->text, d, rx, *items, body->kept);
+                if (!broken) {
+                    body->failed = true;
+                    return d;
+                }
+                body->broken = *broken;
+            } else {
+                parse_entities(s.tags, d, rx, *items);
+            }
         } else if (s.name == "OBJECTS") {
             for (RecordCursor cur(s.tags); !cur.done(); cur.advance()) {
                 const RecordView& r = cur.current();
@@ -364,8 +417,15 @@ std::expected<Drawing, ReadError> read_sections(const std::vector<Section>& sect
     ext::apply_groups_and_associations(d, objects, rx);
     objects = Objects();
 
-    ext::resolve_images(sections, d);
-    ext::resolve_mlines(sections, d);
+    // After the walk, a body read from its text is seen through the records kept of it.
+    std::vector<Section> later;
+    if (body != nullptr) {
+        later = sections;
+        later[static_cast<std::size_t>(body->section - sections.data())].tags = body->kept;
+    }
+    const std::vector<Section>& after = body != nullptr ? later : sections;
+    ext::resolve_images(after, d);
+    ext::resolve_mlines(after, d);
 
     std::optional<std::uint64_t> s = seed;
     if (!s) {
@@ -382,7 +442,7 @@ std::expected<Drawing, ReadError> read_sections(const std::vector<Section>& sect
         }
     if (!has_zero) d.layers.insert(d.layers.begin(), brivok_doc::tables::Layer());
 
-    ext::capture_round_trip(sections, d);
+    ext::capture_round_trip(after, d);
     if (rx.handles.exhausted()) return std::unexpected(ReadError::handles());
     return d;
 }
@@ -404,6 +464,244 @@ std::optional<std::string> one_byte_binary_release(std::string_view bytes) {
         if (plain && v.size() < rest.size()) return std::string(v);
     }
     return std::string("AC1009 or older");
+}
+
+// ---- Large ASCII files: the ENTITIES section read from its text ----
+//
+// A large file is mostly its ENTITIES section. Its groups are not kept in the tag list: runs of
+// its records are tokenized and read on several threads while the rest of the file is one list
+// as usual, and what the steps after the walk look at is kept of it. This is taken only where it
+// gives what reading the whole list gives; any other file (or any surprise on the way) is read
+// the usual way.
+
+// Texts from this size on are read so.
+constexpr std::size_t kOutOfLineFrom = std::size_t{32} << 20;
+// The size of a run of records, tokenized and read at once.
+constexpr std::size_t kRunBytes = std::size_t{1} << 20;
+
+// The lines of a text, one at a time: each without its LF and its trailing CRs.
+struct LineAt {
+    std::string_view text;  // the line's value, as the tokenizer takes a text value
+    std::size_t next;       // where the next line begins (the text's size after the last)
+};
+LineAt line_at(std::string_view t, std::size_t from) {
+    std::size_t lf = t.find('\n', from);
+    const std::size_t end = lf == std::string_view::npos ? t.size() : lf;
+    std::string_view line = t.substr(from, end - from);
+    while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return {line, lf == std::string_view::npos ? t.size() : lf + 1};
+}
+
+// A code line of one digit, maybe indented: the form the files written by programs have.
+bool code_line(std::string_view line, char digit) {
+    std::size_t i = 0;
+    while (i < line.size() && line[i] == ' ') ++i;
+    return line.size() == i + 1 && line[i] == digit;
+}
+
+// The start of the line before the one that starts at `at` (0 for the first).
+std::size_t line_before(std::string_view t, std::size_t at) {
+    if (at < 2) return 0;
+    const std::size_t lf = t.rfind('\n', at - 2);
+    return lf == std::string_view::npos ? 0 : lf + 1;
+}
+
+// Where the body of the first ENTITIES section lies: after its lines "0", "SECTION", "2",
+// "ENTITIES" and up to the lines "0", "ENDSEC" that end it. A name can never be a code line, so
+// in a well-formed file such lines are those groups; tokenizing what lies before and after
+// proves it for the file at hand.
+struct BodyBounds {
+    std::size_t begin = 0, end = 0;
+};
+// The first position at or after `from` where `needle` stands and `accept(position)` holds, or
+// npos; the text is searched in parts side by side.
+template <class Accept>
+std::size_t find_first(std::string_view t, std::size_t from, std::string_view needle, Accept accept) {
+    if (from >= t.size()) return std::string_view::npos;
+    const std::size_t size = t.size() - from;
+    const std::size_t parts = std::clamp<std::size_t>(size >> 22, 1, brivok_base::hardware_threads());
+    std::vector<std::size_t> found(parts, std::string_view::npos);
+    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+        // Each part looks at the matches that begin in it.
+        const std::size_t begin = from + size * k / parts, end = from + size * (k + 1) / parts;
+        const std::size_t stop = std::min(t.size(), end + needle.size() - 1);
+        for (std::size_t at = begin; at < end;) {
+            const void* hit = ::memmem(t.data() + at, stop - at, needle.data(), needle.size());
+            if (hit == nullptr) return;
+            at = static_cast<std::size_t>(static_cast<const char*>(hit) - t.data());
+            if (at >= end) return;
+            if (accept(at)) {
+                found[k] = at;
+                return;
+            }
+            ++at;
+        }
+    });
+    for (std::size_t f : found)
+        if (f != std::string_view::npos) return f;
+    return std::string_view::npos;
+}
+
+std::optional<BodyBounds> entities_body(std::string_view t) {
+    const std::size_t at = find_first(t, 0, "\nENTITIES", [&](std::size_t a) {
+        if (line_at(t, a + 1).text != "ENTITIES") return false;
+        const std::size_t code2 = line_before(t, a + 1), section = line_before(t, code2), code0 = line_before(t, section);
+        return code0 != section && code_line(line_at(t, code2).text, '2') && line_at(t, section).text == "SECTION" &&
+               code_line(line_at(t, code0).text, '0');
+    });
+    if (at == std::string_view::npos) return std::nullopt;
+    const std::size_t begin = line_at(t, at + 1).next;
+    const std::size_t e = find_first(t, begin - 1, "\nENDSEC", [&](std::size_t a) {
+        if (line_at(t, a + 1).text != "ENDSEC") return false;
+        const std::size_t code = line_before(t, a + 1);
+        return code >= begin && code_line(line_at(t, code).text, '0');
+    });
+    if (e == std::string_view::npos) return std::nullopt;
+    return BodyBounds{begin, line_before(t, e + 1)};
+}
+
+// The start of the first line at or after `from` (a line start) that is the code line "0" of a
+// record that no POLYLINE or INSERT takes into its run: a name in capitals that is not VERTEX,
+// ATTRIB or SEQEND. `end` when there is none before it.
+std::size_t record_cut(std::string_view t, std::size_t from, std::size_t end) {
+    for (std::size_t at = from; at < end;) {
+        const LineAt code = line_at(t, at);
+        if (code.next < end && code_line(code.text, '0')) {
+            const std::string_view name = line_at(t, code.next).text;
+            if (!name.empty() && name[0] >= 'A' && name[0] <= 'Z' && name != "VERTEX" && name != "ATTRIB" && name != "SEQEND")
+                return at;
+        }
+        at = code.next;
+    }
+    return end;
+}
+
+// A group 0 that frames sections or ends the file, in any letter case.
+bool framing(const brivok_dxf::Tag& t) {
+    if (t.code != 0 || !(t.value.is_text() || t.value.is_binary())) return false;
+    const std::string_view v = t.value.text();
+    return brivok_base::ascii::iequals(v, "SECTION") || brivok_base::ascii::iequals(v, "ENDSEC") ||
+           brivok_base::ascii::iequals(v, "EOF");
+}
+
+// The body cut into runs and pieces, each run tokenized once: none when one does not tokenize
+// on its own, stops at an EOF or holds a group that frames sections. Adds the body's handles
+// and groups to `notes` and its records' handles (as `unshare_handles` takes them) to `heads`.
+bool cut_body(std::string_view t, const BodyBounds& b, std::size_t run_bytes, OutOfLine& body, std::vector<std::uint64_t>& heads) {
+    std::vector<std::size_t> cuts{b.begin};
+    while (cuts.back() < b.end) {
+        const std::size_t target = std::min(b.end, cuts.back() + std::max<std::size_t>(run_bytes, 1));
+        const std::size_t from = target >= b.end ? b.end : line_at(t, t.rfind('\n', target - 1) + 1).next;
+        cuts.push_back(from >= b.end ? b.end : record_cut(t, from, b.end));
+    }
+    for (std::size_t i = 0; i + 1 < cuts.size(); ++i) body.text.runs.push_back(t.substr(cuts[i], cuts[i + 1] - cuts[i]));
+    const std::size_t runs = body.text.runs.size();
+    const std::size_t pieces = std::clamp<std::size_t>(runs, 1, brivok_base::hardware_threads());
+    for (std::size_t k = 0; k < pieces; ++k) body.text.piece_starts.push_back(runs * k / pieces);
+
+    struct Found {
+        HandleNotes notes;
+        std::vector<std::uint64_t> heads;
+        bool ok = true;
+    };
+    std::vector<Found> found(pieces);
+    brivok_base::parallel_tasks(pieces, [&](std::size_t k) {
+        Found& f = found[k];
+        brivok_dxf::TagList tags;
+        std::string buf;
+        const std::size_t end = k + 1 < pieces ? body.text.piece_starts[k + 1] : runs;
+        for (std::size_t r = body.text.piece_starts[k]; r < end && f.ok; ++r) {
+            tags.clear();
+            bool eof = false;
+            // Only the values of record types, handles and application groups are of use here.
+            auto wanted = [](std::int32_t code) { return code == 5 || code == 105 || code == 102; };
+            if (brivok_dxf::tokenize_lines_of(body.text.runs[r], tags, kGroupLimit, eof, wanted) || eof || tags.empty() ||
+                tags.front().code != 0) {
+                f.ok = false;
+                return;
+            }
+            f.notes.groups += tags.size();
+            for (std::size_t i = 0; i < tags.size(); ++i) {
+                const brivok_dxf::Tag& g = tags[i];
+                if (g.code == 0) {
+                    if (framing(g)) {
+                        f.ok = false;
+                        return;
+                    }
+                    std::size_t j = i + 1;
+                    while (j < tags.size() && tags[j].code != 0) ++j;
+                    if (const brivok_dxf::Tag* h = dxf_raw::head_handle_group(std::span(tags).subspan(i + 1, j - i - 1))) {
+                        auto v = parse_handle(text_view(*h, buf));
+                        if (v && v->value() != 0 && brivok_doc::Handle::from_file(v->value())) f.heads.push_back(v->value());
+                    }
+                } else if (g.code == 5 || g.code == 105) {
+                    if (auto v = file_handle_of(g, buf)) f.notes.note(*v);
+                }
+            }
+        }
+    });
+    for (const Found& f : found) {
+        if (!f.ok) return false;
+        body.handles.add(f.notes);
+        heads.insert(heads.end(), f.heads.begin(), f.heads.end());
+    }
+    return true;
+}
+
+// The handles of the records of the sections (not HEADER), as `unshare_handles` takes them.
+void record_heads(const std::vector<Section>& sections, std::vector<std::uint64_t>& out) {
+    std::string buf;
+    for (const Section& s : sections) {
+        if (s.name == "HEADER") continue;
+        for (const auto& r : brivok_dxf::records(s.tags)) {
+            const brivok_dxf::Tag* g = dxf_raw::head_handle_group(r.tags);
+            if (g == nullptr) continue;
+            auto h = parse_handle(text_view(*g, buf));
+            if (h && h->value() != 0 && brivok_doc::Handle::from_file(h->value())) out.push_back(h->value());
+        }
+    }
+}
+
+// The drawing of a large ASCII text read with its ENTITIES section out of line, or none where
+// the file is not of the shape this needs: one plain ENTITIES section, before any TABLES
+// section, with no handle that two records share.
+std::optional<std::expected<Drawing, ReadError>> read_text_out_of_line(std::string_view t, Warnings& warnings, std::size_t run_bytes) {
+    const std::optional<BodyBounds> bounds = entities_body(t);
+    if (!bounds) return std::nullopt;
+    auto rest = brivok_dxf::parse_ascii_with_limit(t.substr(0, bounds->begin), kGroupLimit);
+    if (!rest || rest->size() < 2 || !(*rest)[rest->size() - 2].is(0, "SECTION") || !rest->back().is(2, "ENTITIES"))
+        return std::nullopt;
+    const std::size_t body_at = rest->size();
+    {
+        auto after = brivok_dxf::parse_ascii_with_limit(t.substr(bounds->end), kGroupLimit);
+        if (!after || !after->front().is(0, "ENDSEC")) return std::nullopt;
+        rest->insert(rest->end(), std::make_move_iterator(after->begin()), std::make_move_iterator(after->end()));
+    }
+    OutOfLine body;
+    std::vector<std::uint64_t> heads;
+    if (!cut_body(t, *bounds, run_bytes, body, heads)) return std::nullopt;
+    if (rest->size() + body.handles.groups > kGroupLimit) return std::nullopt;
+
+    std::vector<Section> sections = brivok_dxf::sections(*rest);
+    for (std::size_t i = 0; i < sections.size(); ++i) {
+        if (body.section == nullptr) {
+            if (sections[i].name == "ENTITIES" && sections[i].tags.data() == rest->data() + body_at && sections[i].tags.empty())
+                body.section = &sections[i];
+        } else if (sections[i].name == "TABLES") {
+            return std::nullopt;  // block records read after the entities may move them
+        }
+    }
+    if (body.section == nullptr) return std::nullopt;
+    if (auto release = unsupported_release(sections)) return std::unexpected(ReadError::unsupported_release(std::move(*release)));
+    record_heads(sections, heads);
+    if (brivok_doc::repeated_handle(heads)) return std::nullopt;
+    heads = {};
+    Warnings found;
+    structure_warnings(*rest, sections, found);
+    auto d = read_sections(sections, &body);
+    if (body.failed || body.broken != 0) return std::nullopt;
+    if (d) warnings = std::move(found);
+    return d;
 }
 
 }  // namespace
@@ -437,16 +735,46 @@ std::expected<Drawing, ReadError> read(std::string_view bytes) {
     return read(bytes, ignored);
 }
 
-std::expected<Drawing, ReadError> read(std::string_view bytes, Warnings& warnings) {
+namespace {
+
+// `run_bytes` 0: the ENTITIES section out of line only for large texts on several cores.
+std::expected<Drawing, ReadError> read_bytes(std::string_view bytes, Warnings& warnings, std::size_t run_bytes,
+                                             bool* taken = nullptr) {
     if (auto release = one_byte_binary_release(bytes)) return std::unexpected(ReadError::unsupported_release(std::move(*release)));
     std::expected<brivok_dxf::TagList, brivok_dxf::DxfError> tags;
     try {
-        tags = brivok_dxf::parse_with_limit(bytes, kGroupLimit);
+        if (brivok_dxf::is_binary(bytes)) {
+            tags = brivok_dxf::parse_with_limit(bytes, kGroupLimit);
+        } else {
+            auto text = brivok_dxf::ascii_text(bytes, kGroupLimit);
+            if (!text) return std::unexpected(ReadError::tokenize(std::move(text.error())));
+            const std::string_view t = (*text)->view();
+            const bool large = t.size() >= kOutOfLineFrom && brivok_base::hardware_threads() >= 2;
+            if (run_bytes != 0 || large) {
+                if (auto d = read_text_out_of_line(t, warnings, run_bytes != 0 ? run_bytes : kRunBytes)) {
+                    if (taken != nullptr) *taken = true;
+                    return std::move(*d);
+                }
+            }
+            tags = brivok_dxf::parse_ascii_text(**text, kGroupLimit);
+        }
     } catch (const std::bad_alloc&) {
+        return std::unexpected(ReadError::memory());
+    } catch (const std::length_error&) {
         return std::unexpected(ReadError::memory());
     }
     if (!tags) return std::unexpected(ReadError::tokenize(std::move(tags.error())));
     return read_tags(*tags, warnings);
+}
+
+}  // namespace
+
+std::expected<Drawing, ReadError> read(std::string_view bytes, Warnings& warnings) { return read_bytes(bytes, warnings, 0); }
+
+std::expected<Drawing, ReadError> read_out_of_line(std::string_view bytes, Warnings& warnings, std::size_t run_bytes,
+                                                   bool* taken) {
+    if (taken != nullptr) *taken = false;
+    return read_bytes(bytes, warnings, std::max<std::size_t>(run_bytes, 1), taken);
 }
 
 }  // namespace brivok_io::dxf_read

@@ -35,6 +35,14 @@ std::expected<brivok_doc::Drawing, ReadError> read(std::string_view bytes, Warni
 std::expected<brivok_doc::Drawing, ReadError> read_tags(std::span<const brivok_dxf::Tag> tags, Warnings& warnings);
 // The same where nobody is told of the repairs.
 std::expected<brivok_doc::Drawing, ReadError> read(std::string_view bytes);
+// The read that `read` gives a large ASCII file (32 MB of text or more, on two cores or more): its
+// ENTITIES section is tokenized and read from the text in runs of records on several threads,
+// never all held as groups, while the rest of the file is read as usual. Here for any size, with
+// runs of about `run_bytes`; a file this does not suit (a second ENTITIES section, one before a
+// TABLES section, handles that records share, any damage) is read as `read` reads it. The result
+// is what `read` gives. `taken` tells whether the file was read so.
+std::expected<brivok_doc::Drawing, ReadError> read_out_of_line(std::string_view bytes, Warnings& warnings,
+                                                              std::size_t run_bytes, bool* taken = nullptr);
 std::expected<brivok_doc::Drawing, ReadError> read_tags(std::span<const brivok_dxf::Tag> tags);
 
 }  // namespace brivok_io::dxf_read

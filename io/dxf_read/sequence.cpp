@@ -2,12 +2,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
+#include <limits>
+#include <memory>
+#include <span>
+
+#include "base/parallel.hpp"
 
 #include "doc/json_object.hpp"
 #include "dxf/number.hpp"
 #include "doc/tables/name.hpp"
 #include "io/dxf_read/entity.hpp"
+#include "io/dxf_read/blocks.hpp"
 #include "io/dxf_read/ext.hpp"
+#include "io/dxf_raw/scan.hpp"
+#include "dxf/tag_reader.hpp"
 
 namespace brivok_io::dxf_read {
 
@@ -100,11 +109,46 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> mesh_grid(const T& g, std
     return pair_of(71, 72, false);
 }
 
-class Reader {
-public:
-    Reader(brivok_doc::Drawing& d, Rx& rx, ItemSink& sink) : d_(d), rx_(rx), sink_(sink) {}
+// What a record leaves for later steps beyond its entity, found as it is read and noted in
+// file order once the entity has its handle.
+struct Refs {
+    std::optional<std::string> dropped_block;  // a table's own block (upper case), not to keep
+    std::optional<std::string> table_style;    // a table's style by handle
+    std::optional<ext::MLeaderPending> mleader;
+};
 
-    void run(Tags tags) {
+// What one record of a sequence yields, read without the reader's shared state changing: the
+// entity without its handle yet, what its handle and owner are taken from, what it leaves for
+// later steps, and the number of further entities made from the same record (a polyface mesh
+// gives one 3D face each), whose kinds follow in the reading's list of extra kinds. Nothing
+// points into the groups it was read from.
+struct Parsed {
+    std::shared_ptr<Entity> e;   // with its file handle when that is one, else handle 0
+    std::string_view owner;      // the text of its owner group, held by the reading's owner texts
+    std::unique_ptr<Refs> refs;
+    std::uint64_t file_handle = 0;
+    std::uint32_t extras = 0;
+    std::uint32_t at = 0;        // the position of the record's group 0 in the groups read
+    bool has_owner = false;
+    bool has_file_handle = false;
+    bool paper = false;
+    // What the reading of a section from its text assumed: the entity keeps the file handle its
+    // record shows, in model space (its record was not kept for the steps after the walk).
+    bool keeps_handle = false;
+};
+
+// Reads records into entities. Touches nothing shared but what it only reads of `Rx` (the plot
+// style names, the names its references resolve), so that parts of a large section can be read
+// side by side. The owners' texts go to `owners` (the same text in a row once), which must
+// outlive the items.
+class Parser {
+public:
+    Parser(const Rx& rx, std::deque<std::string>& owners) : rx_(rx), owners_(owners) {}
+
+    // Each record of `tags` that yields an entity, in order, to `emit(Parsed&&, extras)`, where
+    // `extras` are the kinds of the further entities made from it.
+    template <class Emit>
+    void run(Tags tags, Emit&& emit) {
         // Record by record without a list: one scan finds a record's end together with the
         // groups every record is read for; runs of VERTEX and ATTRIB records use a cursor.
         std::size_t pos = 0;
@@ -118,24 +162,32 @@ public:
             // Stray members of a run yield nothing.
             if (type == "SEQEND" || type == "VERTEX" || type == "ATTRIB") continue;
             const bool run = type == "POLYLINE" || (type == "INSERT" && s.g66 != nullptr && s.g66->i64() == 1);
-            if (!run) {
-                one(type, rec, s, nullptr);
-                continue;
-            }
-            RecordCursor cur(tags.subspan(pos));
-            one(type, rec, s, &cur);
-            pos += cur.position();
+            std::optional<RecordCursor> cur;
+            if (run) cur.emplace(tags.subspan(pos));
+            Parsed p = one(type, rec, s, cur ? &*cur : nullptr);
+            p.at = static_cast<std::uint32_t>(rest.data() - tags.data() - 1);
+            if (cur) pos += cur->position();
+            if (p.e) emit(std::move(p), std::span<EntityKind>(extras_));
         }
     }
 
 private:
-    void one(std::string_view type, Tags rec, const Scan& s, RecordCursor* run) {
-        std::optional<std::string_view> owner;
-        if (s.owner != nullptr) owner = text_view(*s.owner, owner_buf_);
-        const bool paper = s.g67 != nullptr && s.g67->i64() == 1;
-        std::optional<std::uint64_t> file_handle;
+    Parsed one(std::string_view type, Tags rec, const Scan& s, RecordCursor* run) {
+        Parsed p;
+        if (s.owner != nullptr) {
+            p.has_owner = true;
+            // Runs of records share their owner: the same text gets the same view, which the sink
+            // can tell without reading it again.
+            const std::string_view text = text_view(*s.owner, owner_buf_);
+            if (owners_.empty() || owners_.back() != text) owners_.emplace_back(text);
+            p.owner = owners_.back();
+        }
+        p.paper = s.g67 != nullptr && s.g67->i64() == 1;
         if (s.g5 != nullptr) {
-            if (auto h = parse_handle(text_view(*s.g5, handle_buf_))) file_handle = h->value();
+            if (auto h = parse_handle(text_view(*s.g5, handle_buf_))) {
+                p.file_handle = h->value();
+                p.has_file_handle = true;
+            }
         }
 
         extras_.clear();
@@ -145,24 +197,68 @@ private:
             if (e) plot_style(rec, rx_, e->common);
             if (run != nullptr) attributes(*run, e);
         }
-        if (!e) return;
+        if (!e) return p;
+        references(type, rec, *e, p);
+        // The handle it will most likely keep, set here rather than by the one thread that gives
+        // handles out.
+        if (p.has_file_handle && brivok_doc::Handle::from_file(p.file_handle)) e->handle = Handle(p.file_handle);
+        p.e = std::make_shared<Entity>(std::move(*e));
+        p.extras = static_cast<std::uint32_t>(extras_.size());
+        return p;
+    }
 
-        const std::optional<Handle> h = rx_.handles.assign(d_.next_handle, file_handle);
-        if (!h) return;  // the counter ran out: the read fails as a whole
-        e->handle = *h;
-        references(type, rec, *e);
-        if (extras_.empty()) {
-            sink_.add(owner, paper, std::move(*e));
-            return;
+    // ---- References for later steps ----
+    void references(std::string_view type, Tags tags, Entity& e, Parsed& p) const {
+        if (type == "ACAD_TABLE") {
+            if (e.kind.get_if<Type::Table>() == nullptr) return;
+            const T g(tags);
+            p.refs = std::make_unique<Refs>();
+            if (auto name = g.s(2)) p.refs->dropped_block = upper(*name);
+            if (xdata_keyword_present(xdata(tags, "BRIVOK"), "TABLE")) return;
+            if (const Tag* st = g.find(342)) {
+                std::string buf;
+                p.refs->table_style = handle_key(text_view(*st, buf));
+            }
+        } else if (type == "DIMENSION") {
+            if (auto* dim = e.kind.get_if<Type::Dimension>()) dimension_steps(tags, *dim);
+        } else if (type == "MLEADER" || type == "MULTILEADER") {
+            if (auto* m = e.kind.get_if<Type::MLeader>()) {
+                p.refs = std::make_unique<Refs>();
+                p.refs->mleader = ext::mleader_pending(tags, *m, rx_);
+            }
         }
-        const entity::Common extra_common = e->common;
-        sink_.add(owner, paper, std::move(*e));
-        for (EntityKind& k : extras_) {
-            const std::optional<Handle> fh = rx_.handles.fresh(d_.next_handle);
-            if (!fh) return;
-            sink_.add(owner, paper, Entity{*fh, extra_common, std::move(k)});
+    }
+
+    static bool xdata_keyword_present(Tags xd, std::string_view word) {
+        std::string buf;
+        for (const Tag& t : xd)
+            if (t.code == 1000 && text_view(t, buf) == word) return true;
+        return false;
+    }
+
+    void dimension_steps(Tags tags, entity::Dimension& dim) const {
+        brivok_doc::json::Object overrides;
+        ext::dimension_overrides(tags, rx_, overrides);
+        dim.overrides = std::move(overrides);
+        dim.assoc = ext::dimension_assoc(tags);
+        if (auto p = ext::dimension_arclen(tags)) {
+            dim.kind = entity::DimKind::of(entity::DimKind::Tag::ArcLength);
+            dim.p15 = *p;
         }
-        extras_.clear();
+        entity::DimMarks marks;
+        ext::dimension_marks(tags, marks);
+        dim.marks = std::move(marks);
+        const auto tag = dim.kind.tag;
+        if (tag != entity::DimKind::Tag::Linear && tag != entity::DimKind::Tag::Aligned) return;
+        double dir = tag == entity::DimKind::Tag::Linear ? dim.kind.rotation
+                                                         : brivok_geom::norm_angle(std::atan2(dim.p14.y - dim.p13.y, dim.p14.x - dim.p13.x));
+        if (!std::isfinite(dir)) dir = 0.0;
+        const double v = T(tags).f(52);
+        if (!std::isfinite(v)) return;
+        double m = std::fmod(v, 180.0);
+        if (m < 0.0) m += 180.0;
+        if (m == 0.0 || m >= 180.0) return;
+        dim.marks.oblique = brivok_geom::norm_angle(dir + v * kDeg);
     }
 
     // ---- INSERT with its ATTRIB records ----
@@ -316,68 +412,64 @@ private:
         return out;
     }
 
-    // ---- References for later steps ----
-    void references(std::string_view type, Tags tags, Entity& e) {
-        if (type == "ACAD_TABLE") {
-            if (e.kind.get_if<Type::Table>() == nullptr) return;
-            const T g(tags);
-            if (auto name = g.s(2)) rx_.dropped_blocks.insert(upper(*name));
-            if (xdata_keyword_present(xdata(tags, "BRIVOK"), "TABLE")) return;
-            if (const Tag* s = g.find(342)) {
-                std::string buf;
-                rx_.table_style_refs.emplace_back(e.handle, handle_key(text_view(*s, buf)));
-            }
-        } else if (type == "DIMENSION") {
-            if (auto* dim = e.kind.get_if<Type::Dimension>()) dimension_steps(tags, *dim);
-        } else if (type == "MLEADER" || type == "MULTILEADER") {
-            if (auto* m = e.kind.get_if<Type::MLeader>()) ext::mleader_resolve(tags, *m, rx_, e.handle);
+    const Rx& rx_;
+    std::deque<std::string>& owners_;
+    std::string handle_buf_, type_buf_, owner_buf_;
+    std::vector<EntityKind> extras_;
+};
+
+// Gives read entities their handles in file order, notes their references for later steps and
+// hands them to the sink.
+class Committer {
+public:
+    Committer(brivok_doc::Drawing& d, Rx& rx, ItemSink& sink) : d_(d), rx_(rx), sink_(sink) {}
+
+    void commit(Parsed&& p, std::span<EntityKind> extras) {
+        std::optional<std::uint64_t> file_handle;
+        if (p.has_file_handle) file_handle = p.file_handle;
+        const std::optional<Handle> h = rx_.handles.assign(d_.next_handle, file_handle);
+        if (!h) return;  // the counter ran out: the read fails as a whole
+        Entity& e = *p.e;
+        if (e.handle != *h) {
+            if (p.keeps_handle) ++broken_assumptions_;
+            e.handle = *h;
+        }
+        if (p.refs) {
+            Refs& r = *p.refs;
+            if (r.dropped_block) rx_.dropped_blocks.insert(std::move(*r.dropped_block));
+            if (r.table_style) rx_.table_style_refs.emplace_back(e.handle, std::move(*r.table_style));
+            if (r.mleader) rx_.pending_mleaders.emplace_back(e.handle, std::move(*r.mleader));
+        }
+        std::optional<std::string_view> owner;
+        if (p.has_owner) owner = p.owner;
+        if (extras.empty()) {
+            sink_.add(owner, p.paper, std::move(p.e));
+            return;
+        }
+        const entity::Common extra_common = e.common;
+        sink_.add(owner, p.paper, std::move(p.e));
+        for (EntityKind& k : extras) {
+            const std::optional<Handle> fh = rx_.handles.fresh(d_.next_handle);
+            if (!fh) return;
+            sink_.add(owner, p.paper, std::make_shared<Entity>(Entity{*fh, extra_common, std::move(k)}));
         }
     }
 
-    static bool xdata_keyword_present(Tags xd, std::string_view word) {
-        std::string buf;
-        for (const Tag& t : xd)
-            if (t.code == 1000 && text_view(t, buf) == word) return true;
-        return false;
-    }
+    // Entities that did not keep the handle they were read as keeping.
+    std::size_t broken_assumptions() const { return broken_assumptions_; }
 
-    void dimension_steps(Tags tags, entity::Dimension& dim) {
-        brivok_doc::json::Object overrides;
-        ext::dimension_overrides(tags, rx_, overrides);
-        dim.overrides = std::move(overrides);
-        dim.assoc = ext::dimension_assoc(tags);
-        if (auto p = ext::dimension_arclen(tags)) {
-            dim.kind = entity::DimKind::of(entity::DimKind::Tag::ArcLength);
-            dim.p15 = *p;
-        }
-        entity::DimMarks marks;
-        ext::dimension_marks(tags, marks);
-        dim.marks = std::move(marks);
-        const auto tag = dim.kind.tag;
-        if (tag != entity::DimKind::Tag::Linear && tag != entity::DimKind::Tag::Aligned) return;
-        double dir = tag == entity::DimKind::Tag::Linear ? dim.kind.rotation
-                                                         : brivok_geom::norm_angle(std::atan2(dim.p14.y - dim.p13.y, dim.p14.x - dim.p13.x));
-        if (!std::isfinite(dir)) dir = 0.0;
-        const double v = T(tags).f(52);
-        if (!std::isfinite(v)) return;
-        double m = std::fmod(v, 180.0);
-        if (m < 0.0) m += 180.0;
-        if (m == 0.0 || m >= 180.0) return;
-        dim.marks.oblique = brivok_geom::norm_angle(dir + v * kDeg);
-    }
-
+private:
     brivok_doc::Drawing& d_;
     Rx& rx_;
     ItemSink& sink_;
-    std::string owner_buf_, handle_buf_, type_buf_;
-    std::vector<EntityKind> extras_;
+    std::size_t broken_assumptions_ = 0;
 };
 
 class ListSink final : public ItemSink {
 public:
     explicit ListSink(std::vector<EntityItem>& out) : out_(out) {}
-    void add(std::optional<std::string_view> owner, bool paper, Entity&& e) override {
-        EntityItem item{owner ? std::optional<std::string>(std::string(*owner)) : std::nullopt, paper, std::move(e)};
+    void add(std::optional<std::string_view> owner, bool paper, std::shared_ptr<Entity> e) override {
+        EntityItem item{owner ? std::optional<std::string>(std::string(*owner)) : std::nullopt, paper, std::move(*e)};
         out_.push_back(std::move(item));
     }
 
@@ -385,16 +477,170 @@ private:
     std::vector<EntityItem>& out_;
 };
 
+// Sections from this many groups on are read in parts side by side, each part at least this large.
+constexpr std::size_t kPartGroups = std::size_t{1} << 17;
+
+// Where the parts of a large sequence begin: at records that are never members of a run (a cut
+// before a VERTEX, ATTRIB or SEQEND would part it from its POLYLINE or INSERT), so that each part
+// reads its records exactly as one pass over the whole would.
+std::vector<std::size_t> part_starts(Tags tags, std::size_t parts) {
+    std::vector<std::size_t> starts{0};
+    std::string buf;
+    for (std::size_t k = 1; k < parts; ++k) {
+        std::size_t i = std::max(tags.size() / parts * k, starts.back() + 1);
+        for (; i < tags.size(); ++i) {
+            if (tags[i].code != 0) continue;
+            const std::string_view type = text_view(tags[i], buf);
+            if (type != "SEQEND" && type != "VERTEX" && type != "ATTRIB") break;
+        }
+        if (i >= tags.size()) break;
+        starts.push_back(i);
+    }
+    return starts;
+}
+
+void parse_in_parts(Tags tags, std::size_t parts, brivok_doc::Drawing& d, Rx& rx, ItemSink& sink) {
+    const std::vector<std::size_t> starts = part_starts(tags, parts);
+    struct Part {
+        std::vector<Parsed> items;
+        std::vector<EntityKind> extras;
+        std::deque<std::string> owners;
+    };
+    std::vector<Part> read(starts.size());
+    brivok_base::parallel_tasks(starts.size(), [&](std::size_t k) {
+        const std::size_t end = k + 1 < starts.size() ? starts[k + 1] : tags.size();
+        Part& part = read[k];
+        // One item for every eight groups is about what drawings hold.
+        part.items.reserve((end - starts[k]) / 8);
+        Parser(rx, part.owners).run(tags.subspan(starts[k], end - starts[k]), [&part](Parsed&& p, std::span<EntityKind> extras) {
+            for (EntityKind& x : extras) part.extras.push_back(std::move(x));
+            part.items.push_back(std::move(p));
+        });
+    });
+    // The owners' texts stay where they are for the rest of the read.
+    for (Part& part : read) rx.owner_texts.push_back(std::move(part.owners));
+    Committer commit(d, rx, sink);
+    for (Part& part : read) {
+        std::size_t x = 0;
+        for (Parsed& p : part.items) {
+            const std::size_t n = p.extras;
+            commit.commit(std::move(p), std::span<EntityKind>(part.extras).subspan(x, n));
+            x += n;
+        }
+        part = Part();
+    }
+}
+
+// Whether a record is one that the steps after the walk look at (the round-trip capture, the
+// images and multilines), whatever it yields: records with reactors, an extension dictionary,
+// other applications' data, shadow or material groups or a colour-book name; images and
+// multilines.
+bool looked_at_later(std::string_view type, Tags body) {
+    if (type == "IMAGE" || type == "MLINE") return true;
+    return std::any_of(body.begin(), body.end(), [](const Tag& t) {
+        const std::int32_t c = t.code;
+        return c == 102 || c == 1001 || c == 284 || c == 347 || c == 430;
+    });
+}
+
 }  // namespace
 
+std::optional<std::size_t> parse_entity_text(const EntityText& body, brivok_doc::Drawing& d, Rx& rx, ItemSink& sink,
+                                             brivok_dxf::TagList& kept) {
+    const std::size_t n = body.piece_starts.size();
+    struct Piece {
+        std::vector<Parsed> items;
+        std::vector<EntityKind> extras;
+        std::deque<std::string> owners;
+        brivok_dxf::TagList kept;
+        bool failed = false;
+    };
+    std::vector<Piece> read(n);
+    brivok_base::parallel_tasks(n, [&](std::size_t k) {
+        Piece& piece = read[k];
+        Parser parser(rx, piece.owners);
+        brivok_dxf::TagList tags;
+        std::vector<Parsed> run_items;
+        const std::size_t end = k + 1 < n ? body.piece_starts[k + 1] : body.runs.size();
+        for (std::size_t r = body.piece_starts[k]; r < end; ++r) {
+            tags.clear();
+            bool eof = false;
+            // Each run was tokenized once already, whole and without fault.
+            if (brivok_dxf::tokenize_lines(body.runs[r], tags, std::numeric_limits<std::uint64_t>::max(), eof) || eof) {
+                piece.failed = true;
+                return;
+            }
+            parser.run(tags, [&](Parsed&& p, std::span<EntityKind> extras) {
+                for (EntityKind& x : extras) piece.extras.push_back(std::move(x));
+                run_items.push_back(std::move(p));
+            });
+            // The records the later steps look at, or whose handle may end up with no entity,
+            // are kept; of the others the entity keeps its record's handle.
+            const Tags all(tags);
+            std::size_t next_item = 0;
+            std::string type_buf;
+            for (std::size_t i = 0; i < all.size();) {
+                std::size_t j = i + 1;
+                while (j < all.size() && all[j].code != 0) ++j;
+                const Tags rec = all.subspan(i + 1, j - i - 1);
+                while (next_item < run_items.size() && run_items[next_item].at < i) ++next_item;
+                Parsed* item = next_item < run_items.size() && run_items[next_item].at == i ? &run_items[next_item] : nullptr;
+                const auto v = dxf_raw::head_handle_value(rec);
+                const bool model_keeps = item != nullptr && v && item->has_file_handle && item->file_handle == *v &&
+                                         brivok_doc::Handle::from_file(*v) && !item->paper &&
+                                         !(item->has_owner && paper_owner(rx, item->owner));
+                if (looked_at_later(text_view(all[i], type_buf), rec) || (v && !model_keeps)) {
+                    piece.kept.insert(piece.kept.end(), all.begin() + static_cast<std::ptrdiff_t>(i), all.begin() + static_cast<std::ptrdiff_t>(j));
+                } else if (item != nullptr && v) {
+                    item->keeps_handle = true;
+                }
+                i = j;
+            }
+            for (Parsed& p : run_items) piece.items.push_back(std::move(p));
+            run_items.clear();
+        }
+    });
+    for (const Piece& piece : read)
+        if (piece.failed) return std::nullopt;
+    // The owners' texts stay where they are for the rest of the read.
+    for (Piece& piece : read) rx.owner_texts.push_back(std::move(piece.owners));
+    Committer commit(d, rx, sink);
+    for (Piece& piece : read) {
+        std::size_t x = 0;
+        for (Parsed& p : piece.items) {
+            const std::size_t count = p.extras;
+            commit.commit(std::move(p), std::span<EntityKind>(piece.extras).subspan(x, count));
+            x += count;
+        }
+        kept.insert(kept.end(), std::make_move_iterator(piece.kept.begin()), std::make_move_iterator(piece.kept.end()));
+        piece = Piece();
+    }
+    return commit.broken_assumptions();
+}
+
 void parse_entities(Tags tags, brivok_doc::Drawing& d, Rx& rx, ItemSink& sink) {
-    Reader(d, rx, sink).run(tags);
+    const std::size_t parts = std::min(brivok_base::hardware_threads(), tags.size() / kPartGroups);
+    if (parts > 1 && tags.size() <= std::numeric_limits<std::uint32_t>::max()) {
+        parse_in_parts(tags, parts, d, rx, sink);
+        return;
+    }
+    Committer commit(d, rx, sink);
+    Parser(rx, rx.owner_texts.emplace_back()).run(tags, [&commit](Parsed&& p, std::span<EntityKind> extras) {
+        commit.commit(std::move(p), extras);
+    });
 }
 
 std::vector<EntityItem> parse_entities(Tags tags, brivok_doc::Drawing& d, Rx& rx) {
     std::vector<EntityItem> out;
     ListSink sink(out);
     parse_entities(tags, d, rx, sink);
+    return out;
+}
+
+std::vector<EntityItem> parse_entities_in_parts(Tags tags, std::size_t parts, brivok_doc::Drawing& d, Rx& rx) {
+    std::vector<EntityItem> out;
+    ListSink sink(out);
+    parse_in_parts(tags, std::max<std::size_t>(parts, 1), d, rx, sink);
     return out;
 }
 

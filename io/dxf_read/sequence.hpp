@@ -8,10 +8,12 @@
 // `Rx::handles`), their plot style names, and the references left in `Rx` for later steps.
 //
 // Items go to a sink as they are read, so that a large section is built straight into the
-// stores that will hold it, with no list of items in between.
+// stores that will hold it, with no list of items in between. A large section is read in parts
+// side by side; its entities are then given their handles and go to the sink in file order.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,11 +59,12 @@ struct EntityItem {
     brivok_doc::entity::Entity entity;
 };
 
-// Where the items of a sequence go, in file order. `owner` is valid during the call only.
+// Where the items of a sequence go, in file order. `owner` stays valid and unchanged for the
+// whole read: two owners given by the same view hold the same text.
 class ItemSink {
 public:
     virtual ~ItemSink() = default;
-    virtual void add(std::optional<std::string_view> owner, bool paper, brivok_doc::entity::Entity&& e) = 0;
+    virtual void add(std::optional<std::string_view> owner, bool paper, std::shared_ptr<brivok_doc::entity::Entity> e) = 0;
 };
 
 // Reads the records of `tags` (a section's or a block's groups) into the sink. Takes handles
@@ -71,6 +74,26 @@ public:
 void parse_entities(Tags tags, brivok_doc::Drawing& d, Rx& rx, ItemSink& sink);
 // The same into a list.
 std::vector<EntityItem> parse_entities(Tags tags, brivok_doc::Drawing& d, Rx& rx);
+// The same read in at most `parts` parts side by side, whatever the size (what a large section
+// gets); the items, handles and references are those of one pass.
+std::vector<EntityItem> parse_entities_in_parts(Tags tags, std::size_t parts, brivok_doc::Drawing& d, Rx& rx);
+
+// The body of an ENTITIES section as text (decoded lines that begin at a group code line), cut
+// into runs of whole records (never before a member of a POLYLINE's or INSERT's run), each of
+// which tokenizes on its own without fault; the runs from `piece_starts[k]` on go to thread k.
+struct EntityText {
+    std::vector<std::string_view> runs;
+    std::vector<std::size_t> piece_starts;
+};
+
+// Reads such a body as `parse_entities` reads its groups, the runs tokenized and read on several
+// threads and never all held at once. The records that the steps after the walk look at (see
+// io/dxf_raw/capture.hpp, the images and multilines) and those whose handle may end up with no
+// entity are appended to `kept`, in file order. Gives the number of entities read as keeping
+// their records' handles that did not (0 unless the file has handles twice, which the caller
+// rules out), or none, with nothing read, when a run does not tokenize.
+std::optional<std::size_t> parse_entity_text(const EntityText& body, brivok_doc::Drawing& d, Rx& rx, ItemSink& sink,
+                                             brivok_dxf::TagList& kept);
 
 // The owner handle text of a record: its first group 330 outside 102 groups and before its
 // extended data; none without one.

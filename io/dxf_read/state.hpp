@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -108,6 +109,10 @@ struct Rx {
     StrMap<std::string> xref_paths;               // upper-cased block name to path
     StrMap<std::string> plot_styles_by_handle;
     StrMap<brivok_doc::ArrayParams> array_params;  // upper-cased block name
+
+    // The texts of the entities' owner groups, in lists that never move their texts, so that
+    // every owner handed to an item sink stays valid for the whole read.
+    std::deque<std::deque<std::string>> owner_texts;
 
     HandleBook handles;
     // Grows whenever `block_records_by_handle` changes, so that owners resolved while entities

@@ -1,8 +1,11 @@
 // The round trip's scanning, capture on reading and handle map.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "doc/foreign.hpp"
 #include "io/dxf_raw/capture.hpp"
+#include "io/dxf_raw/keys.hpp"
 #include "io/dxf_raw/merge.hpp"
 #include "io/tests/dxf_read_support.hpp"
 
@@ -109,6 +112,43 @@ std::vector<std::uint64_t> kept(const brivok_doc::Drawing& d) {
     if (d.foreign)
         for (const auto& o : d.foreign->objects) out.push_back(o.handle.value());
     return out;
+}
+
+// Keys asked for through a filter are those of the whole list: a record below a named one, two
+// levels below one, below a stable owner, each keeps its key and handle; the records that no
+// wanted key can be are left out.
+TEST(DxfRawKeys, FilteredKeysAreThoseOfTheWholeList) {
+    auto t = tags_of({{0, "BLOCK_RECORD"}, {5, "10"}, {2, "B1"},                // named
+                      {0, "DICTIONARY"}, {5, "20"}, {330, "10"},                // child of B1
+                      {0, "XRECORD"}, {5, "21"}, {330, "20"},                   // grandchild of B1
+                      {0, "XRECORD"}, {5, "22"}, {330, "20"},
+                      {0, "BLOCK_RECORD"}, {5, "30"}, {2, "B2"},                // named, nothing wanted below
+                      {0, "LAYER"}, {5, "31"}, {330, "30"},
+                      {0, "VERTEX"}, {5, "40"}, {330, "7"},                     // below a stable owner
+                      {0, "VERTEX"}, {5, "41"}, {330, "7"}});
+    const auto records = raw::split(t);
+    const auto ids = raw::identities(records, {}, {});
+    auto stable = [](std::uint64_t v) { return v == 7; };
+    const auto all = raw::record_keys({records, {}, {}, {}}, ids, stable);
+    ASSERT_EQ(all.size(), 8u);
+    std::vector<std::string> wanted{all[2].first, all[7].first};  // the first grandchild, the second vertex
+    std::sort(wanted.begin(), wanted.end());
+    const raw::KeyFilter filter = [&](std::string_view prefix) {
+        auto it = std::lower_bound(wanted.begin(), wanted.end(), prefix, [](const std::string& w, std::string_view p) { return w < p; });
+        return it != wanted.end() && std::string_view(*it).starts_with(prefix);
+    };
+    const auto some = raw::record_keys({records, {}, {}, {}}, ids, stable, &filter);
+    for (const std::string& w : wanted) {
+        auto in = [&](const std::vector<raw::KeyedHandle>& list) {
+            auto it = std::find_if(list.begin(), list.end(), [&](const auto& k) { return k.first == w; });
+            return it == list.end() ? std::uint64_t{0} : it->second;
+        };
+        EXPECT_NE(in(all), 0u) << w;
+        EXPECT_EQ(in(some), in(all)) << w;
+    }
+    // Nothing is wanted below B2: its layer gets no key.
+    EXPECT_TRUE(std::none_of(some.begin(), some.end(), [](const auto& k) { return k.second == 0x31; }));
+    EXPECT_LT(some.size(), all.size());
 }
 
 TEST(DxfRawCapture, RootEntriesDecideWhatIsKept) {

@@ -1,11 +1,16 @@
 // The drawing summary and the entity summary record.
+#include <algorithm>
 #include <array>
+#include <span>
+#include <vector>
 #include <cmath>
 
+#include "base/parallel.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/extents.hpp"
 #include "doc/json.hpp"
+#include "engine/bounds.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/inquiry/inquiry.hpp"
 #include "engine/cmd/inquiry/internal.hpp"
@@ -33,6 +38,21 @@ Json layer_record(const brivok_doc::tables::Layer& layer) {
                 {"locked", layer.locked},      {"name", layer.name},     {"on", layer.on}};
 }
 
+// The entities of a store by kind, counted over runs of chunks side by side.
+void count_kinds(const brivok_doc::store::EntityStore& store, std::span<std::uint64_t> counts) {
+    const auto chunks = store.chunk_slices();
+    const std::size_t parts = std::clamp<std::size_t>(chunks.size() / 64, 1, brivok_base::hardware_threads());
+    std::vector<std::array<std::uint64_t, EntityKind::kCount>> found(parts);
+    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+        auto& mine = found[k];
+        mine.fill(0);
+        for (std::size_t c = chunks.size() * k / parts; c < chunks.size() * (k + 1) / parts; ++c)
+            for (const auto& e : chunks[c]->entities) ++mine[static_cast<std::size_t>(e->kind.type())];
+    });
+    for (const auto& part : found)
+        for (std::size_t t = 0; t < counts.size() && t < part.size(); ++t) counts[t] += part[t];
+}
+
 }  // namespace
 
 Json entity_summary(const brivok_doc::entity::Entity& e) {
@@ -56,14 +76,15 @@ std::expected<Json, EngineError> run_inspect(Session& session, const Json& param
     // drawing's own extents are, each block once for the whole pass).
     std::array<std::uint64_t, EntityKind::kCount> counts{};
     brivok_geom::Bounds2 extents;
-    if (store != nullptr) {
-        brivok_doc::extents::Measurer measure(drawing);
-        for (const auto& e : *store) {
-            ++counts[static_cast<std::size_t>(e->kind.type())];
-            if (!drawing.is_visible(*e)) continue;
-            const brivok_geom::Bounds2 b = measure.entity_bounds(*e);
-            if (b.min.x <= b.max.x && b.min.y <= b.max.y) extents = extents.union_with(b);
-        }
+    if (store == &drawing.model && doc.model_extents_memo()) {
+        // Measured already (at the opening): only the counts are left to take.
+        extents = bounds::model_space(doc);
+        count_kinds(*store, counts);
+    } else if (store == &drawing.model) {
+        extents = brivok_doc::extents::store_extents(drawing, *store, counts);
+        doc.remember_model_extents(extents);
+    } else if (store != nullptr) {
+        extents = brivok_doc::extents::store_extents(drawing, *store, counts);
     }
 
     Json out = Json::object();

@@ -90,6 +90,24 @@ TEST(DrawingInspect, CountsExtentsAndTheEntityList) {
     EXPECT_EQ(gone["entityCount"], 4);
 }
 
+// The extents measured when a drawing opens serve the summary only while the drawing is the one
+// opened: every change after, in place or recorded, is measured again.
+TEST(DrawingInspect, ExtentsOfAnOpenedDrawingFollowEveryChange) {
+    Session s = view_session();
+    brivok_doc::Drawing d = brivok_doc::Drawing::new_imperial();
+    ASSERT_TRUE(d.add(Space::model(), {}, brivok_doc::entity::Line{{0, 0, 0}, {3, 4, 0}}));
+    s.open_drawing(std::make_shared<const brivok_doc::Drawing>(std::move(d)), "Opened", std::nullopt);
+    const Json box{{0.0, 0.0}, {3.0, 4.0}};
+    EXPECT_EQ(inspect(s)["extents"], box);
+    EXPECT_EQ(inspect(s)["counts"], (Json{{"Line", 1}}));
+    s.doc_mut().value()->layer("0")->on = false;
+    EXPECT_TRUE(inspect(s)["extents"].is_null());
+    s.doc_mut().value()->layer("0")->on = true;
+    EXPECT_EQ(inspect(s)["extents"], box);
+    ASSERT_TRUE(s.add_entity(brivok_doc::entity::Circle{{10, 0, 0}, 1}));
+    EXPECT_EQ(inspect(s)["extents"], (Json{{0.0, -1.0}, {11.0, 4.0}}));
+}
+
 TEST(DrawingInspect, LimitAndEntitiesParameters) {
     Session s = view_session();
     for (int i = 0; i < 205; ++i) add_line(s, 0, i, 1, i);

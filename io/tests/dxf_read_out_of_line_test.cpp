@@ -1,0 +1,127 @@
+// A large ASCII file is read with its ENTITIES section out of line: runs of its records
+// tokenized and read side by side, the rest of the file as one list. Whatever the file, what
+// comes out is what the usual read gives; the files that do not suit that way are read the
+// usual way.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "doc/drawing.hpp"
+#include "dxf/tag_writer.hpp"
+#include "dxf/version.hpp"
+#include "io/dxf_read/read.hpp"
+#include "io/dxf_write/tags.hpp"
+#include "io/tests/dxf_write_sample.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace dr = brivok_io::dxf_read;
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The drawing as the writer gives it, and the read's warnings: what a reader must agree on.
+struct Outcome {
+    std::string error;
+    std::vector<std::string> warnings;
+    brivok_dxf::TagList written;
+};
+
+Outcome outcome(const std::expected<brivok_doc::Drawing, dr::ReadError>& d, dr::Warnings& w) {
+    Outcome o;
+    if (!d) {
+        o.error = d.error().message();
+        return o;
+    }
+    o.warnings = w.take();
+    auto tags = brivok_io::dxf_write::tags(*d, brivok_dxf::Version::AC1032);
+    if (tags) o.written = std::move(*tags);
+    return o;
+}
+
+// Reads the text both ways (out of line with runs of every size given) and expects the same;
+// gives whether the out-of-line read took the file.
+bool same_both_ways(const std::string& text, const std::string& what) {
+    dr::Warnings w;
+    const Outcome usual = outcome(dr::read(text, w), w);
+    bool taken_once = false;
+    for (std::size_t run : {64u, 700u, 1u << 20}) {
+        dr::Warnings w2;
+        bool taken = false;
+        const Outcome other = outcome(dr::read_out_of_line(text, w2, run, &taken), w2);
+        EXPECT_EQ(other.error, usual.error) << what << " " << run;
+        EXPECT_EQ(other.warnings, usual.warnings) << what << " " << run;
+        EXPECT_TRUE(other.written == usual.written) << what << " " << run;
+        taken_once = taken_once || taken;
+    }
+    return taken_once;
+}
+
+TEST(DxfReadOutOfLine, GivesWhatTheUsualReadGives) {
+    // Every record the writer writes: polylines with their vertices, references with their
+    // attributes, paper-space entities, dimensions, tables, images.
+    const auto sample = brivok_io::dxf_write::tags(brivok_io::test::sample_drawing(), brivok_dxf::Version::AC1032);
+    ASSERT_TRUE(sample);
+    EXPECT_TRUE(same_both_ways(brivok_dxf::write_ascii_as(*sample, true), "sample"));
+
+    // The real files, with their foreign objects, extended data, reactors and dictionaries.
+    const fs::path root = fs::path(BRIVOK_TESTDATA) / "real";
+    std::error_code ec;
+    if (!fs::is_directory(root, ec)) GTEST_SKIP() << "no real test files";
+    std::size_t files = 0, taken = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".dxf") continue;
+        const std::string text = slurp(entry.path());
+        if (text.starts_with("AutoCAD Binary DXF")) continue;
+        ++files;
+        taken += same_both_ways(text, entry.path().string()) ? 1 : 0;
+    }
+    EXPECT_GT(files, 0u);
+    EXPECT_GT(taken, files / 2);
+}
+
+// Files that do not suit are read the usual way, with the usual repairs and messages: records
+// that share a handle, a TABLES section after the entities, an EOF or a second section inside
+// ENTITIES, a file that ends inside the section, a damaged value.
+TEST(DxfReadOutOfLine, UnsuitedFilesAreReadTheUsualWay) {
+    const auto sample = brivok_io::dxf_write::tags(brivok_io::test::sample_drawing(), brivok_dxf::Version::AC1032);
+    ASSERT_TRUE(sample);
+    const std::string text = brivok_dxf::write_ascii_as(*sample, true);
+    const std::size_t entities = text.find("ENTITIES\r\n");
+    const std::size_t endsec = text.find("\r\n  0\r\nENDSEC\r\n", entities);
+    ASSERT_NE(entities, std::string::npos);
+    ASSERT_NE(endsec, std::string::npos);
+    const std::size_t mid = text.find("\r\n  0\r\nLINE\r\n", entities) + 2;
+    ASSERT_LT(mid, endsec);
+
+    // A handle twice: the second holder gets a fresh one, with a warning.
+    const std::size_t first_handle = text.find("\r\n  5\r\n", mid);
+    const std::size_t value_end = text.find("\r\n", first_handle + 7);
+    const std::string handle = text.substr(first_handle + 7, value_end - first_handle - 7);
+    const std::string twice = text.substr(0, endsec) + "\r\n  0\r\nPOINT\r\n  5\r\n" + handle + "\r\n  8\r\n0\r\n 10\r\n1.0\r\n 20\r\n2.0" +
+                              text.substr(endsec);
+    EXPECT_FALSE(same_both_ways(twice, "twice"));
+
+    const std::size_t eof = text.rfind("  0\r\nEOF");
+    const std::string tables_after = text.substr(0, eof) + "  0\r\nSECTION\r\n  2\r\nTABLES\r\n  0\r\nENDSEC\r\n" + text.substr(eof);
+    EXPECT_FALSE(same_both_ways(tables_after, "tables after"));
+    const std::string eof_inside = text.substr(0, mid) + "  0\r\nEOF\r\n" + text.substr(mid);
+    EXPECT_FALSE(same_both_ways(eof_inside, "eof inside"));
+    const std::string section_inside = text.substr(0, mid) + "  0\r\nSECTION\r\n  2\r\nBLOCKS\r\n" + text.substr(mid);
+    EXPECT_FALSE(same_both_ways(section_inside, "section inside"));
+    EXPECT_FALSE(same_both_ways(text.substr(0, mid), "cut short"));
+    const std::string bad_code = text.substr(0, mid) + "  X\r\n" + text.substr(mid);
+    EXPECT_FALSE(same_both_ways(bad_code, "bad code"));
+}
+
+}  // namespace
