@@ -56,6 +56,52 @@ TEST(DxfWriteDriver, HandlesAreUniqueAndTheSeedFollowsThem) {
     EXPECT_EQ(hex_value(seed(t)), *std::max_element(hs.begin(), hs.end()) + 1);
 }
 
+// A large model space is written in parts side by side; the file is the one a single pass
+// writes: every entity in store order with its own handle, and the records the writer makes
+// (vertices, attributes, the ends of their runs, the parts of a record without a handle)
+// numbered on from one counter in file order, without gaps, each pointing at its own owner.
+TEST(DxfWriteDriver, LargeModelSpaceWrittenAsOnePass) {
+    Drawing d;
+    std::vector<std::uint64_t> own;
+    for (std::uint64_t i = 0; i < 40'000; ++i) {
+        const std::uint64_t h = 0x100 + 3 * i;
+        own.push_back(h);
+        if (i % 5 == 0) {
+            add_model(d, make(h, Polyline3d{{{0, 0, 0}, {1, 2, 3}, {static_cast<double>(i), 0, 0}}, false}));
+        } else if (i % 5 == 1) {
+            Insert ins;
+            ins.block = "B";
+            Attrib a;
+            a.tag = "A";
+            ins.attribs.push_back(a);
+            add_model(d, make(h, std::move(ins)));
+        } else {
+            add_model(d, make(h, Line{{0, 0, 0}, {static_cast<double>(i), 1, 0}}));
+        }
+    }
+    const TagList t = write_tags(d);
+    ASSERT_FALSE(t.empty());
+    std::vector<std::uint64_t> entities, made;
+    std::string owner;
+    for (const Rec& r : records(section(t, "ENTITIES"))) {
+        const std::string type = r.type();
+        const std::uint64_t h = hex_value(*r.get(5));
+        if (type == "VERTEX" || type == "ATTRIB" || type == "SEQEND") {
+            made.push_back(h);
+            EXPECT_EQ(r.get(330), owner) << type;
+        } else {
+            entities.push_back(h);
+            owner = *r.get(5);
+        }
+    }
+    EXPECT_EQ(entities, own);
+    ASSERT_EQ(made.size(), 8'000u * 4 + 8'000u * 2);
+    for (std::size_t i = 1; i < made.size(); ++i) ASSERT_EQ(made[i], made[i - 1] + 1) << i;
+    auto hs = handles(t);
+    EXPECT_EQ(std::set<std::uint64_t>(hs.begin(), hs.end()).size(), hs.size());
+    EXPECT_EQ(hex_value(seed(t)), *std::max_element(hs.begin(), hs.end()) + 1);
+}
+
 TEST(DxfWriteDriver, ReleasesDifferOnlyInAcadver) {
     Drawing d = sample_drawing();
     TagList older = write_tags(d, brivok_dxf::Version::AC1015);
