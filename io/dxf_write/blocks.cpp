@@ -3,7 +3,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "base/pages.hpp"
 #include "base/parallel.hpp"
 
 #include "io/dxf_write/plan.hpp"
@@ -142,20 +141,13 @@ void walk_in_parts(W& w, const brivok_doc::store::EntityStore& store, Put put) {
         walk(store, [&](const Entity& e) { put(w, e); });
         return;
     }
-    std::vector<std::size_t> at(n);
-    std::size_t total = w.tags.size();
-    for (std::size_t k = 0; k < n; ++k) {
-        at[k] = total;
-        total += parts[k].tags.size();
+    // The parts wait outside the list until a step needs it whole (see W::merge_deferred).
+    w.merge_deferred();
+    w.deferred_at = w.tags.size();
+    for (W& part : parts) {
+        w.record_handles.insert(w.record_handles.end(), part.record_handles.begin(), part.record_handles.end());
+        w.deferred.push_back(std::move(part.tags));
     }
-    w.tags.reserve(total + 4096);
-    brivok_base::populate_pages(w.tags.data() + w.tags.size(), (total - w.tags.size()) * sizeof(Tag));
-    w.tags.resize(total);
-    brivok_base::parallel_tasks(n, [&](std::size_t k) {
-        std::move(parts[k].tags.begin(), parts[k].tags.end(), w.tags.begin() + static_cast<std::ptrdiff_t>(at[k]));
-        TagList().swap(parts[k].tags);
-    });
-    for (const W& part : parts) w.record_handles.insert(w.record_handles.end(), part.record_handles.begin(), part.record_handles.end());
     w.next_handle = next;
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -68,6 +69,14 @@ public:
     // part can take its real numbers once the parts before it are counted.
     std::uint64_t local_from = kLastHandle;
     std::vector<std::pair<std::size_t, std::uint64_t>> local_groups;
+    // Parts of the list written side by side that wait outside it, to go in at `deferred_at`:
+    // a write that needs no step over the whole list turns them into text where they are.
+    std::vector<TagList> deferred;
+    std::size_t deferred_at = 0;
+    // Puts the parts waiting outside into the list; positions noted in the list follow.
+    void merge_deferred();
+    // The list as runs of groups in file order, the parts waiting outside among them.
+    std::vector<std::span<const Tag>> runs() const;
 
     // Each fills a new tag in place: a million-entity drawing makes over ten million of them.
     void s(std::int32_t code, std::string_view text) {
