@@ -53,18 +53,24 @@ void raster_segments(benchmark::State& state, std::size_t run) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(n));
 }
 
-// A million segments painted in bands on one thread or on as many as asked (0: one per core);
-// the wall time is what counts.
-void BM_RasterThreads(benchmark::State& state) {
-    const brivok_render::DisplayList l = segments(1'000'000, 64);
-    const raster::View view = raster::View::fit(l.extents, kWidth, kHeight, 0.05);
+// The list painted as PNG export paints it, on as many threads as the benchmark's argument asks
+// (0: one per core); `items` primitives per picture.
+void paint_on_threads(benchmark::State& state, const brivok_render::DisplayList& l, const raster::View& view,
+                      std::int64_t items) {
     brivok_render::RasterOptions options = brivok_render::RasterOptions::export_png();
     options.threads = static_cast<unsigned>(state.range(0));
     for (auto _ : state) {
         auto img = raster::render(l, view, options);
         benchmark::DoNotOptimize(img);
     }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 1'000'000);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * items);
+}
+
+// A million segments painted in bands on one thread or on as many as asked; the wall time is
+// what counts.
+void BM_RasterThreads(benchmark::State& state) {
+    const brivok_render::DisplayList l = segments(1'000'000, 64);
+    paint_on_threads(state, l, raster::View::fit(l.extents, kWidth, kHeight, 0.05), 1'000'000);
 }
 
 // Colour runs as drawings have them (entities of a layer drawn together).
@@ -83,6 +89,26 @@ void BM_EncodePng(benchmark::State& state) {
         benchmark::DoNotOptimize(png);
     }
     state.counters["bytes"] = static_cast<double>(bytes);
+}
+
+// Long lines across the whole picture, each in its own colour, as a dense drawing of random
+// geometry has them: the painting is all pixels, few primitives. On the given thread count.
+void BM_RasterLongLines(benchmark::State& state) {
+    brivok_render::DisplayList l;
+    std::uint32_t seed = 5;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<double>(seed >> 8) / 16777216.0;
+    };
+    for (int i = 0; i < 20'000; ++i) {
+        brivok_render::DPrim p;
+        p.r = static_cast<std::uint8_t>(i * 37);
+        p.g = static_cast<std::uint8_t>(i * 91);
+        p.b = 200;
+        const Vec2 pts[2] = {{next() * kWidth, next() * kHeight}, {next() * kWidth, next() * kHeight}};
+        brivok_render::push_raw(l, p, brivok_render::PrimKind::Polyline, pts);
+    }
+    paint_on_threads(state, l, raster::View{kWidth / 2.0, kHeight / 2.0, 1.0, kWidth, kHeight}, 20'000);
 }
 
 const brivok_doc::Drawing& drawing_of(std::size_t n) { return brivok_bench::plan_drawing(n, 100); }
@@ -109,5 +135,6 @@ void BM_BuildAndRaster(benchmark::State& state) {
 BENCHMARK(BM_RasterSegments)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RasterSegmentsColourEach)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RasterThreads)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_RasterLongLines)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 BENCHMARK(BM_EncodePng)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildAndRaster)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(2);

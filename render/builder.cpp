@@ -1,5 +1,6 @@
 #include "render/builder.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -16,6 +17,71 @@ namespace {
 constexpr std::uint64_t kU32Max = std::numeric_limits<std::uint32_t>::max();
 
 bool is_identity(const brivok_geom::Mat3& m) { return m == brivok_geom::Mat3::identity(); }
+
+// Squared distance from p to the segment a–b.
+double dist2_to_segment(Vec2 p, Vec2 a, Vec2 b) {
+    const Vec2 d = b - a;
+    const double len2 = d.dot(d);
+    const double t = len2 > 0.0 ? std::clamp((p - a).dot(d) / len2, 0.0, 1.0) : 0.0;
+    const Vec2 e = p - (a + d * t);
+    return e.dot(e);
+}
+
+// Douglas-Peucker: vertices of a stroke kept so that every dropped one lies within `tol` of the
+// chain kept, ends always kept; `keep` and `stack` are working storage. Glyph strokes come from
+// a font tessellated for every size: a small text needs few of their points.
+void simplify_stroke(std::span<const Vec2> in, double tol, std::vector<Vec2>& out, std::vector<std::uint8_t>& keep,
+                     std::vector<std::pair<std::uint32_t, std::uint32_t>>& stack) {
+    out.clear();
+    const std::size_t n = in.size();
+    if (n <= 2 || !(tol > 0.0) || n > kU32Max) {
+        out.assign(in.begin(), in.end());
+        return;
+    }
+    const double tol2 = tol * tol;
+    keep.assign(n, 0);
+    keep[0] = keep[n - 1] = 1;
+    stack.clear();
+    stack.emplace_back(0u, static_cast<std::uint32_t>(n - 1));
+    while (!stack.empty()) {
+        const auto [i, j] = stack.back();
+        stack.pop_back();
+        double worst = -1.0;
+        std::uint32_t at = i;
+        for (std::uint32_t k = i + 1; k < j; ++k) {
+            const double d2 = dist2_to_segment(in[k], in[i], in[j]);
+            // Not finite: kept, as the mapping splits there.
+            if (!(d2 <= worst)) {
+                worst = std::isnan(d2) ? std::numeric_limits<double>::infinity() : d2;
+                at = k;
+            }
+        }
+        if (at != i && !(worst <= tol2)) {
+            keep[at] = 1;
+            stack.emplace_back(i, at);
+            stack.emplace_back(at, j);
+        }
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+        if (keep[k]) out.push_back(in[k]);
+    }
+}
+
+// The box of the points c + u·cos t + v·sin t for t over the curve's sweep: its ends and the
+// extremes of each axis that lie within it.
+Bounds2 arc_bounds(const Curve& c) {
+    auto at = [&](double t) { return c.centre + c.u * std::cos(t) + c.v * std::sin(t); };
+    Bounds2 b;
+    b.add(at(c.start));
+    b.add(at(c.start + c.sweep));
+    for (const double axis_t : {std::atan2(c.v.x, c.u.x), std::atan2(c.v.y, c.u.y)}) {
+        for (int k = -3; k <= 3; ++k) {
+            const double t = axis_t + k * brivok_geom::kPi;
+            if (t >= c.start && t <= c.start + c.sweep) b.add(at(t));
+        }
+    }
+    return b;
+}
 
 }  // namespace
 
@@ -62,7 +128,7 @@ std::span<const Vec2> Builder::map(const Ctx& ctx, std::span<const Vec2> points,
 void Builder::emit(std::uint64_t tag, Ink ink, float width, PrimKind kind, std::span<const Vec2> xf) {
     if (xf.size() < min_vertices(kind) || !list_.admit(kind, xf.size())) return;
     const auto [styled, w] = pen_and_style(ink, width, kind != PrimKind::Point);
-    std::vector<Vec2>& pool = uses_triangle_pool(kind) ? list_.triangles : list_.vertices;
+    VertexPool& pool = uses_triangle_pool(kind) ? list_.triangles : list_.vertices;
     DPrim p;
     p.tag = tag;
     p.width = kind == PrimKind::Polyline ? w : 0.0f;
@@ -124,8 +190,15 @@ void Builder::infinite_line(const Ctx& ctx, Ink ink, Vec2 base, Vec2 dir, bool o
 
 void Builder::curve(const Ctx& ctx, std::size_t prims_before, Vec2 centre, Vec2 u, Vec2 v, double start,
                     double sweep) {
+    if (list_.prims.size() != prims_before + 1) return;
+    curve_piece(ctx, prims_before, list_.prims.back().count, 0, 0, centre, u, v, start, sweep);
+}
+
+void Builder::curve_piece(const Ctx& ctx, std::size_t prims_before, std::size_t count, std::size_t first,
+                          std::size_t last, Vec2 centre, Vec2 u, Vec2 v, double start, double sweep) {
     if (!options_->curves || list_.prims.size() != prims_before + 1 || prims_before > kU32Max) return;
-    if (list_.prims.back().kind != PrimKind::Polyline) return;
+    const DPrim& p = list_.prims.back();
+    if (p.kind != PrimKind::Polyline || p.count != count || last >= count || first > last) return;
     Curve c;
     c.prim = static_cast<std::uint32_t>(prims_before);
     c.centre = ctx.transform.apply(centre);
@@ -133,15 +206,26 @@ void Builder::curve(const Ctx& ctx, std::size_t prims_before, Vec2 centre, Vec2 
     c.v = ctx.transform.apply_vector(v);
     c.start = start;
     c.sweep = sweep;
+    c.first = static_cast<std::uint32_t>(first);
+    c.last = static_cast<std::uint32_t>(last);
     if (!internal::finite(c.centre) || !internal::finite(c.u) || !internal::finite(c.v) || !std::isfinite(start) ||
         !(sweep > 0.0 && sweep <= brivok_geom::kTau)) {
         return;
     }
+    // The curve's own extremes count, whatever points stand in for it.
+    const Bounds2 box = arc_bounds(c);
+    if (box.is_empty() || !internal::finite(box.min) || !internal::finite(box.max)) return;
+    list_.extents.add(box.min);
+    list_.extents.add(box.max);
     list_.curves.push_back(c);
 }
 
 void Builder::shaped(const Ctx& ctx, Ink ink, float width, const brivok_fonts::Shaped& text) {
-    for (const auto& stroke : text.strokes) polyline(ctx, ink, width, stroke);
+    const double tol = options_->chord_tolerance / ctx.scale();
+    for (const auto& stroke : text.strokes) {
+        simplify_stroke(stroke, tol, stroke_buf_, stroke_keep_, stroke_stack_);
+        polyline(ctx, ink, width, stroke_buf_);
+    }
     if (text.outlines.empty()) return;
 
     if (!options_->fill || !vars_.textfill) {

@@ -8,7 +8,9 @@
 // budget is spent (DisplayList::exhausted).
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <utility>
 #include <span>
 #include <vector>
 
@@ -51,6 +53,10 @@ public:
     // appended since the list held `prims_before`, when the options ask for curves and that is
     // exactly one polyline.
     void curve(const Ctx& ctx, std::size_t prims_before, Vec2 centre, Vec2 u, Vec2 v, double start, double sweep);
+    // The same for the vertices [first, last] of that one polyline, when it holds `count`
+    // vertices (so that none was left out).
+    void curve_piece(const Ctx& ctx, std::size_t prims_before, std::size_t count, std::size_t first, std::size_t last,
+                     Vec2 centre, Vec2 u, Vec2 v, double start, double sweep);
 
     const RenderOptions& options() const { return *options_; }
     const Styler* styler() const { return styler_; }
@@ -91,6 +97,10 @@ private:
     std::vector<Vec2> tri_buf_;
     std::vector<Vec2> xf_;
     std::vector<Vec2> parts_buf_;
+    std::vector<Vec2> stroke_buf_;
+    std::vector<std::uint8_t> stroke_keep_;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> stroke_stack_;
 };
+
 
 }  // namespace brivok_render

@@ -21,7 +21,7 @@ std::uint64_t DisplayList::segment_count() const {
 }
 
 std::span<const Vec2> DisplayList::vertices_of(const DPrim& p) const {
-    const std::vector<Vec2>& pool = uses_triangle_pool(p.kind) ? triangles : vertices;
+    const VertexPool& pool = uses_triangle_pool(p.kind) ? triangles : vertices;
     const std::uint64_t end = std::uint64_t{p.first} + p.count;
     if (end > pool.size()) return {};
     return std::span<const Vec2>(pool).subspan(p.first, p.count);
@@ -42,7 +42,7 @@ namespace {
 
 void push_one(DisplayList& list, const DPrim& templ, PrimKind kind, std::span<const Vec2> points) {
     if (points.size() < min_vertices(kind) || !list.admit(kind, points.size())) return;
-    std::vector<Vec2>& pool = uses_triangle_pool(kind) ? list.triangles : list.vertices;
+    VertexPool& pool = uses_triangle_pool(kind) ? list.triangles : list.vertices;
     DPrim p;
     p.tag = templ.tag;
     p.width = templ.width;

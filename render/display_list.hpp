@@ -19,6 +19,8 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <type_traits>
+#include <utility>
 #include <span>
 #include <string>
 #include <vector>
@@ -106,9 +108,10 @@ struct PlotText {
     std::uint32_t vertex_count = 0;                          // triangle vertices of the fill when built
 };
 
-// A polyline primitive that traces an elliptical arc: the points c + u·cos t + v·sin t for t from
-// start to start + sweep, in list coordinates (u and v are conjugate semi-diameters, so any
-// affine transform keeps the form). For writers that draw curves natively.
+// A polyline primitive, or a run of its vertices, that traces an elliptical arc: the points
+// c + u·cos t + v·sin t for t from start to start + sweep, in list coordinates (u and v are
+// conjugate semi-diameters, so any affine transform keeps the form). For writers that draw
+// curves natively.
 struct Curve {
     std::uint32_t prim = 0;  // index of the polyline primitive
     Vec2 centre;
@@ -116,6 +119,12 @@ struct Curve {
     Vec2 v;
     double start = 0.0;
     double sweep = 0.0;  // in (0, 2π]; 2π is the whole curve
+    // The primitive's vertices [first, last] that trace it (the arc of a polyline's bulge);
+    // last 0: all of them.
+    std::uint32_t first = 0;
+    std::uint32_t last = 0;
+
+    bool whole() const { return first == 0 && last == 0; }
 
     friend bool operator==(const Curve&, const Curve&) = default;
 };
@@ -130,18 +139,45 @@ struct Budget {
     std::uint64_t prims = kPrims;
 };
 
+// Storage for a display list's primitives and vertex pools. Growing one by `resize(n)` leaves
+// the new elements unwritten (the caller writes them next), so that joining the lists of many
+// threads does not first clear hundreds of megabytes on one of them; `resize(n, value)` and
+// every other way of adding elements write them as usual.
+template <class T>
+struct PoolAllocator {
+    using value_type = T;
+    PoolAllocator() = default;
+    template <class U>
+    PoolAllocator(const PoolAllocator<U>&) noexcept {}  // NOLINT: rebinding
+    T* allocate(std::size_t n) { return std::allocator<T>{}.allocate(n); }
+    void deallocate(T* p, std::size_t n) noexcept { std::allocator<T>{}.deallocate(p, n); }
+    // Default construction writes nothing: T is trivially copyable, so storage holds one.
+    template <class U>
+    void construct(U*) noexcept {
+        static_assert(std::is_trivially_copyable_v<U> && std::is_trivially_destructible_v<U>);
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+    friend bool operator==(const PoolAllocator&, const PoolAllocator&) { return true; }
+};
+
+using VertexPool = std::vector<Vec2, PoolAllocator<Vec2>>;
+using PrimPool = std::vector<DPrim, PoolAllocator<DPrim>>;
+
 // The layer index of a primitive whose layer is not in the drawing's table.
 inline constexpr std::uint32_t kNoLayer = 0xFFFFFFFFu;
 
 struct DisplayList {
     std::optional<Sheet> sheet;       // paper of a layout's paper space
-    std::vector<DPrim> prims;         // in drawing order, later over earlier
-    std::vector<Vec2> vertices;       // pool of kinds 0, 1, 2 and 5
-    std::vector<Vec2> triangles;      // pool of kinds 3 and 4, three per triangle
+    PrimPool prims;                   // in drawing order, later over earlier
+    VertexPool vertices;              // pool of kinds 0, 1, 2 and 5
+    VertexPool triangles;             // pool of kinds 3 and 4, three per triangle
     std::vector<std::uint32_t> layers;  // plot mode: layer table index per primitive
     std::vector<PlotText> texts;      // plot mode: placed glyphs of filled text
     std::vector<pen::Pen> pens;       // per primitive, may be shorter (the rest: zero pen)
-    std::vector<Curve> curves;        // when the options ask: curves traced, by increasing primitive
+    std::vector<Curve> curves;        // when the options ask: curves traced, by increasing primitive and vertex
     Bounds2 extents;                  // vertices appended (not construction lines and rays)
     std::uint64_t inserts = 0;        // block-reference expansions made while building (saturating)
     Budget budget;

@@ -74,6 +74,14 @@ std::size_t circle_steps(double r, double t) {
     return static_cast<std::size_t>(std::clamp(std::ceil(brivok_geom::kTau / k), 1.0, 4096.0));
 }
 
+// The tolerance a curve of the radius is tessellated with. Where the list notes solid curves
+// for writers that draw them natively, their points only stand in for curves too small or too
+// flat to draw so: a large one needs no more than a coarse polygon.
+double curve_tolerance(const Builder& b, const Drawn& d, double radius) {
+    if (!b.options().curves || d.props.linetype || !std::isfinite(radius)) return d.t;
+    return std::max(d.t, std::fabs(radius) / 64.0);
+}
+
 // The points of an elliptical arc (as in Curve), stroked; a solid one is noted as a curve.
 void stroke_curve(Builder& b, const Ctx& ctx, const Drawn& d, std::span<const Vec2> pts, Vec2 c, Vec2 u, Vec2 v,
                   double start, double sweep) {
@@ -95,14 +103,14 @@ void stroke_arc(Builder& b, const Ctx& ctx, const Drawn& d, const Segment& seg) 
     if (a == nullptr) return stroke_segment(b, ctx, d, seg);
     std::vector<Vec2>& pts = b.scratch.points;
     pts.clear();
-    seg.tessellate(d.t, pts);
+    seg.tessellate(curve_tolerance(b, d, a->arc.radius), pts);
     const double r = a->arc.radius;
     stroke_curve(b, ctx, d, pts, a->arc.center, Vec2(r, 0.0), Vec2(0.0, r), a->arc.start, a->arc.sweep());
 }
 
 void stroke_circle(Builder& b, const Ctx& ctx, const Drawn& d, Vec2 c, double radius) {
     const double r = std::fabs(radius);
-    const std::size_t n = circle_steps(r, d.t);
+    const std::size_t n = circle_steps(r, curve_tolerance(b, d, r));
     std::vector<Vec2>& pts = b.scratch.points;
     pts.clear();
     for (std::size_t i = 0; i <= n; ++i) {
@@ -124,7 +132,7 @@ void draw_prim(Builder& b, const Ctx& ctx, const Drawn& d, const be::Prim& p) {
                 std::vector<Vec2>& pts = b.scratch.points;
                 pts.clear();
                 const brivok_geom::curve::Ellipse& e = v.ellipse;
-                e.tessellate(d.t, pts);
+                e.tessellate(curve_tolerance(b, d, e.major.len()), pts);
                 stroke_curve(b, ctx, d, pts, e.center, e.major, e.minor(), e.start,
                              brivok_geom::curve::full_sweep(e.start, e.end));
             } else if constexpr (std::is_same_v<T, be::Prim::Spline>) {
@@ -172,6 +180,39 @@ void draw_solid(Builder& b, const Ctx& ctx, const Drawn& d, const be::Solid& s) 
     }
 }
 
+// A solid polyline stroked as Polyline::tessellate gives its points, each arc piece noted as a
+// curve over the vertices that trace it.
+void stroke_with_arcs(Builder& b, const Ctx& ctx, const Drawn& d, const brivok_geom::Polyline& poly) {
+    struct Piece {
+        std::size_t first, last;
+        const Segment::Arc* arc;
+    };
+    std::vector<Piece> pieces;
+    std::vector<Vec2> pts;
+    std::vector<Vec2> piece;
+    const std::vector<Segment> segments = poly.segments();
+    for (const Segment& s : segments) {
+        piece.clear();
+        const Segment::Arc* arc = s.as_arc();
+        s.tessellate(arc != nullptr ? curve_tolerance(b, d, arc->arc.radius) : d.t, piece);
+        auto first = piece.begin();
+        if (!pts.empty() && first != piece.end() && pts.back().dist(*first) <= 1e-9) ++first;
+        const std::size_t at = first == piece.begin() ? pts.size() : pts.size() - 1;
+        pts.insert(pts.end(), first, piece.end());
+        if (arc != nullptr && pts.size() > at + 1) pieces.push_back({at, pts.size() - 1, arc});
+    }
+    if (pts.empty() && !poly.vertices.empty()) pts.push_back(poly.vertices.front().p);
+    const std::size_t before = b.list().prims.size();
+    stroke_path(b, ctx, d, pts);
+    for (const Piece& p : pieces) {
+        const double r = p.arc->arc.radius;
+        // Travelled clockwise: from the end angle back, which is the mirrored parameter forward.
+        const bool ccw = p.arc->ccw;
+        b.curve_piece(ctx, before, pts.size(), p.first, p.last, p.arc->arc.center, Vec2(r, 0.0),
+                      Vec2(0.0, ccw ? r : -r), ccw ? p.arc->arc.start : -p.arc->arc.end, p.arc->arc.sweep());
+    }
+}
+
 void draw_lwpolyline(Builder& b, const Ctx& ctx, const Drawn& d, const be::LwPolyline& pl) {
     const bool wide = pl.const_width > 0.0 || std::any_of(pl.vertices.begin(), pl.vertices.end(), [](const auto& v) {
                           return v.start_width > 0.0 || v.end_width > 0.0;
@@ -191,6 +232,10 @@ void draw_lwpolyline(Builder& b, const Ctx& ctx, const Drawn& d, const be::LwPol
                 b.polyline(ctx, d.props.ink, d.w, mark);
             }
         }
+        return;
+    }
+    if (!wide && !d.props.linetype && b.options().curves) {
+        stroke_with_arcs(b, ctx, d, poly);
         return;
     }
     if (wide || !d.props.linetype || pl.plinegen) {

@@ -1,20 +1,23 @@
 // Painting into a buffer that becomes the image: fills by Cairo, lines and points by their
-// coverage of each pixel (or by Cairo, the reference); PNG encoding with libpng.
+// coverage of each pixel (or by Cairo, the reference); PNG encoding with zlib, in parts side by side.
 #include "render/raster.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <csetjmp>
 #include <cstring>
 #include <limits>
 #include <new>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include <cairo.h>
-#include <png.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#include <zlib.h>
 
 #include "render/internal/pieces.hpp"
 #include "render/raster_internal.hpp"
@@ -30,8 +33,11 @@ bool finite(Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 // Fills are painted one primitive at a time, since the non-zero rule would let two primitives'
 // opposite triangles cancel out. Cairo strokes fastest in paths of a few dozen segments.
 constexpr std::size_t kBatchVertices = 64;
-// The fewest rows a band of a picture painted on several threads has.
-constexpr std::uint32_t kMinBandRows = 64;
+// Pictures are painted in bands of rows whose pixels and coverage fit a core's cache (about
+// 1 MiB), so that the many lines crossing a band do not wait on memory, and whose number is
+// independent of the cores, so that the picture is too; a band has at least 16 rows.
+constexpr std::size_t kBandBytes = std::size_t{1024} << 10;
+constexpr std::uint32_t kMinBandRows = 16;
 
 struct Rgb8 {
     std::uint8_t r = 0, g = 0, b = 0;
@@ -48,6 +54,24 @@ bool meets(const Bounds2& a, const Bounds2& b) {
 }
 
 // ---- Lines and points by coverage ----
+
+// The anti-aliased coverage in 255ths of n pixels of a row from col0 on, by the distance of each
+// pixel centre (ay above a) to the segment a → a + d; none beyond reach. Without branches, so
+// that it runs several pixels at a time (the same operations in each).
+void coverage_row(std::uint8_t* __restrict k, int n, int col0, Vec2 a, Vec2 d, double ay, double inv_len2, double reach,
+                  double reach2) {
+    const double ay_dy = ay * d.y;
+    for (int i = 0; i < n; ++i) {
+        const double ax = (static_cast<double>(col0 + i) + 0.5) - a.x;
+        const double t = std::min(std::max((ax * d.x + ay_dy) * inv_len2, 0.0), 1.0);
+        const double ex = ax - d.x * t;
+        const double ey = ay - d.y * t;
+        const double dist2 = ex * ex + ey * ey;
+        const double dist = std::sqrt(dist2);
+        const double cov = dist2 < reach2 ? std::min(1.0, reach - dist) : 0.0;
+        k[i] = static_cast<std::uint8_t>(static_cast<int>(cov * 255.0 + 0.5));
+    }
+}
 
 // Lines and points of one colour gathered as per-pixel coverage (the largest any of them gives a
 // pixel), then blended into the image once. A line is the set of points within half its width
@@ -66,53 +90,48 @@ public:
         const double reach = aa_ ? half_width + 0.5 : half_width;
         const Vec2 d = b - a;
         const double len2 = d.dot(d);
-        const double len = std::sqrt(len2);
-        const int row0 = std::max(row0_, static_cast<int>(std::ceil(std::min(a.y, b.y) - reach - 0.5)));
-        const int row1 = std::min(row0_ + static_cast<int>(h_) - 1, static_cast<int>(std::floor(std::max(a.y, b.y) + reach - 0.5)));
+        const int row0 = std::max(row0_, ceil_int(std::min(a.y, b.y) - reach - 0.5));
+        const int row1 = std::min(row0_ + static_cast<int>(h_) - 1, floor_int(std::max(a.y, b.y) + reach - 0.5));
+        if (row0 > row1) return;
+        const double inv_len2 = len2 > 0.0 ? 1.0 / len2 : 0.0;
+        const double reach2 = reach * reach;
+        // Each row is searched over a little more than the pixels within reach: the box of the
+        // capsule, narrowed to the band within reach of the segment's line; the test of each
+        // pixel decides. The slack keeps rounding from narrowing it too far.
+        constexpr double kSlack = 1e-6;
+        const double box_l = std::min(a.x, b.x) - reach - kSlack;
+        const double box_r = std::max(a.x, b.x) + reach + kSlack;
+        const double half_band = reach * std::sqrt(len2) / std::fabs(d.y) + kSlack;
+        const bool banded = std::isfinite(half_band) && half_band < box_r - box_l;
+        const double dx_dy = banded ? d.x / d.y : 0.0;
+        std::uint8_t* k = row_k_.data();
         for (int row = row0; row <= row1; ++row) {
             const double yc = row + 0.5;
-            // The capsule is convex: its row is one interval, the union of the two end discs and
-            // the band along the segment.
-            double xl = std::numeric_limits<double>::infinity();
-            double xr = -xl;
-            auto disc = [&](Vec2 c) {
-                const double dy = yc - c.y;
-                const double q = reach * reach - dy * dy;
-                if (q < 0.0) return;
-                const double s = std::sqrt(q);
-                xl = std::min(xl, c.x - s);
-                xr = std::max(xr, c.x + s);
-            };
-            disc(a);
-            disc(b);
-            if (len2 > 0.0) {
-                double lo = -std::numeric_limits<double>::infinity();
-                double hi = -lo;
-                // Within reach of the line: |cross(d, p − a)| ≤ reach·|d|.
-                narrow(lo, hi, -d.y, d.x * (yc - a.y) + d.y * a.x, -reach * len, reach * len);
-                // Between the ends: 0 ≤ dot(d, p − a) ≤ |d|².
-                narrow(lo, hi, d.x, d.y * (yc - a.y) - d.x * a.x, 0.0, len2);
-                if (lo <= hi) {
-                    xl = std::min(xl, lo);
-                    xr = std::max(xr, hi);
+            double xl = box_l;
+            double xr = box_r;
+            if (banded) {
+                const double xc = a.x + (yc - a.y) * dx_dy;
+                xl = std::max(xl, xc - half_band);
+                xr = std::min(xr, xc + half_band);
+            }
+            const int col0 = std::max(0, ceil_int(xl - 0.5));
+            const int col1 = std::min(static_cast<int>(w_) - 1, floor_int(xr - 0.5));
+            if (col0 > col1) continue;
+            const int n = col1 - col0 + 1;
+            const double ay = yc - a.y;
+            // Coverage in 255ths from the distance of each pixel centre to the segment.
+            if (aa_) {
+                coverage_row(k, n, col0, a, d, ay, inv_len2, reach, reach2);
+            } else {
+                for (int i = 0; i < n; ++i) {
+                    const double ax = (static_cast<double>(col0 + i) + 0.5) - a.x;
+                    const double t = std::min(std::max((ax * d.x + ay * d.y) * inv_len2, 0.0), 1.0);
+                    const double ex = ax - d.x * t;
+                    const double ey = ay - d.y * t;
+                    k[i] = ex * ex + ey * ey <= reach2 ? 255 : 0;
                 }
             }
-            if (!(xl <= xr)) continue;
-            const int col0 = std::max(0, static_cast<int>(std::ceil(xl - 0.5)));
-            const int col1 = std::min(static_cast<int>(w_) - 1, static_cast<int>(std::floor(xr - 0.5)));
-            std::uint8_t* mask_row = mask_.data() + std::size_t{w_} * static_cast<std::size_t>(row - row0_);
-            const double inv_len2 = len2 > 0.0 ? 1.0 / len2 : 0.0;
-            const double reach2 = reach * reach;
-            for (int col = col0; col <= col1; ++col) {
-                const Vec2 ap{col + 0.5 - a.x, yc - a.y};
-                const double t = std::clamp(ap.dot(d) * inv_len2, 0.0, 1.0);
-                const double ex = ap.x - d.x * t;
-                const double ey = ap.y - d.y * t;
-                const double dist2 = ex * ex + ey * ey;
-                if (aa_ ? dist2 >= reach2 : dist2 > reach2) continue;
-                const double cov = aa_ ? std::min(1.0, reach - std::sqrt(dist2)) : 1.0;
-                mark(mask_row, col, row, cov);
-            }
+            mark_run(row, col0, n);
         }
     }
 
@@ -122,8 +141,9 @@ public:
         const int col1 = std::min(static_cast<int>(w_) - 1, static_cast<int>(std::ceil(x1)) - 1);
         const int row0 = std::max(row0_, static_cast<int>(std::floor(y0)));
         const int row1 = std::min(row0_ + static_cast<int>(h_) - 1, static_cast<int>(std::ceil(y1)) - 1);
+        if (col0 > col1) return;
+        std::uint8_t* k = row_k_.data();
         for (int row = row0; row <= row1; ++row) {
-            std::uint8_t* mask_row = mask_.data() + std::size_t{w_} * static_cast<std::size_t>(row - row0_);
             for (int col = col0; col <= col1; ++col) {
                 double cov;
                 if (aa_) {
@@ -135,31 +155,37 @@ public:
                     const double cy = row + 0.5;
                     cov = x0 <= cx && cx < x1 && y0 <= cy && cy < y1 ? 1.0 : 0.0;
                 }
-                if (cov > 0.0) mark(mask_row, col, row, cov);
+                k[col - col0] = cov > 0.0 ? static_cast<std::uint8_t>(cov * 255.0 + 0.5) : 0;
             }
+            mark_run(row, col0, col1 - col0 + 1);
         }
     }
 
-    // Blends what was gathered into the image in the colour, and starts over.
-    void composite(Rgb8 c) {
-        for (std::uint32_t i : touched_) {
-            const std::uint32_t k = mask_[i];
-            mask_[i] = 0;
-            const std::uint32_t dst = words_[i];
-            auto mix = [k](std::uint32_t src, std::uint32_t under) {
-                const std::uint32_t x = src * k + under * (255 - k) + 128;
-                return (x + (x >> 8)) >> 8;  // x / 255, rounded
-            };
-            words_[i] = 0xFF000000u | mix(c.r, (dst >> 16) & 0xFF) << 16 | mix(c.g, (dst >> 8) & 0xFF) << 8 |
-                        mix(c.b, dst & 0xFF);
+    // Blends what was gathered into the image in the colour, and starts over; whether anything
+    // was. A pixel is blended once, with the largest coverage it got; one of coverage 0 is left
+    // as it is by the blend.
+    bool composite(Rgb8 c) {
+        if (runs_.empty()) return false;
+        const std::size_t size = mask_.size();
+        for (const Run& run : runs_) {
+            std::size_t i = run.start;
+            const std::size_t end = std::size_t{run.start} + run.count;
+#if defined(__SSE2__)
+            // Four pixels at a time, the last group reaching past the run as far as the band
+            // allows: any pixel of the batch may be blended early, all its marks are in.
+            for (; i < end && i + 4 <= size; i += 4) blend4(c, i);
+#endif
+            for (; i < end; ++i) blend1(c, i);
         }
-        touched_.clear();
+        runs_.clear();
+        return true;
     }
 
     bool ready() {
         if (mask_.empty()) {
             try {
                 mask_.assign(std::size_t{w_} * h_, 0);
+                row_k_.assign(w_, 0);
             } catch (const std::bad_alloc&) {
                 return false;
             }
@@ -168,29 +194,82 @@ public:
     }
 
 private:
-    // k·x + c within [m, mx] narrows [lo, hi].
-    static void narrow(double& lo, double& hi, double k, double c, double m, double mx) {
-        if (k == 0.0) {
-            if (c < m || c > mx) {
-                lo = std::numeric_limits<double>::infinity();
-                hi = -lo;
-            }
-            return;
-        }
-        double x0 = (m - c) / k;
-        double x1 = (mx - c) / k;
-        if (k < 0.0) std::swap(x0, x1);
-        lo = std::max(lo, x0);
-        hi = std::min(hi, x1);
+    // Pixels of one row a shape reached, by their index in the band.
+    struct Run {
+        std::uint32_t start = 0;
+        std::uint32_t count = 0;
+    };
+
+    // Pixel edges within the range of int: coordinates reach here cut to the guard box, a
+    // little more than the image.
+    static int ceil_int(double v) {
+        v = std::clamp(v, -1e9, 1e9);
+        const int i = static_cast<int>(v);
+        return i < v ? i + 1 : i;
+    }
+    static int floor_int(double v) {
+        v = std::clamp(v, -1e9, 1e9);
+        const int i = static_cast<int>(v);
+        return i > v ? i - 1 : i;
     }
 
-    void mark(std::uint8_t* mask_row, int col, int row, double cov) {
-        const auto k = static_cast<std::uint8_t>(cov * 255.0 + 0.5);
-        std::uint8_t& m = mask_row[col];
-        if (m == 0 && k > 0) {
-            touched_.push_back(static_cast<std::uint32_t>(std::size_t{w_} * static_cast<std::size_t>(row - row0_) + col));
+    // x / 255 rounded, for x = src·k + under·(255 − k) + 128: exact for every byte value, and
+    // the under value itself for k = 0.
+    static std::uint32_t mix(std::uint32_t src, std::uint32_t under, std::uint32_t k) {
+        const std::uint32_t x = src * k + under * (255 - k) + 128;
+        return (x + (x >> 8)) >> 8;
+    }
+
+    void blend1(Rgb8 c, std::size_t i) {
+        const std::uint32_t k = mask_[i];
+        mask_[i] = 0;
+        const std::uint32_t dst = words_[i];
+        words_[i] = 0xFF000000u | mix(c.r, (dst >> 16) & 0xFF, k) << 16 | mix(c.g, (dst >> 8) & 0xFF, k) << 8 |
+                    mix(c.b, dst & 0xFF, k);
+    }
+
+#if defined(__SSE2__)
+    // blend1 of pixels i to i + 3, in 16-bit lanes (the sums stay below 65536).
+    void blend4(Rgb8 c, std::size_t i) {
+        std::uint32_t m4 = 0;
+        std::memcpy(&m4, mask_.data() + i, 4);
+        if (m4 == 0) return;
+        std::memset(mask_.data() + i, 0, 4);
+        const __m128i zero = _mm_setzero_si128();
+        __m128i k = _mm_cvtsi32_si128(static_cast<int>(m4));
+        k = _mm_unpacklo_epi8(k, k);
+        k = _mm_unpacklo_epi16(k, k);  // each pixel's coverage in its four bytes
+        const __m128i k_lo = _mm_unpacklo_epi8(k, zero);
+        const __m128i k_hi = _mm_unpackhi_epi8(k, zero);
+        const __m128i full = _mm_set1_epi16(255);
+        // Little-endian words: blue, green, red, alpha.
+        const __m128i src = _mm_setr_epi16(c.b, c.g, c.r, 255, c.b, c.g, c.r, 255);
+        const __m128i half = _mm_set1_epi16(128);
+        auto* at = reinterpret_cast<__m128i*>(words_ + i);
+        const __m128i px = _mm_loadu_si128(at);
+        auto lanes = [&](__m128i under, __m128i kk) {
+            __m128i x = _mm_add_epi16(_mm_mullo_epi16(src, kk), _mm_mullo_epi16(under, _mm_sub_epi16(full, kk)));
+            x = _mm_add_epi16(x, half);
+            return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+        };
+        const __m128i lo = lanes(_mm_unpacklo_epi8(px, zero), k_lo);
+        const __m128i hi = lanes(_mm_unpackhi_epi8(px, zero), k_hi);
+        const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+        _mm_storeu_si128(at, _mm_or_si128(_mm_packus_epi16(lo, hi), opaque));
+    }
+#endif
+
+    // The coverage of n pixels of a row from col0 on (row_k_) kept where it is the largest yet.
+    void mark_run(int row, int col0, int n) {
+        const std::size_t start = std::size_t{w_} * static_cast<std::size_t>(row - row0_) + static_cast<std::size_t>(col0);
+        std::uint8_t* m = mask_.data() + start;
+        const std::uint8_t* k = row_k_.data();
+        std::uint8_t any = 0;
+        for (int i = 0; i < n; ++i) {
+            m[i] = std::max(m[i], k[i]);
+            any |= k[i];
         }
-        m = std::max(m, k);
+        if (any != 0) runs_.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(n)});
     }
 
     std::uint32_t* words_;
@@ -199,7 +278,8 @@ private:
     std::uint32_t h_;
     bool aa_;
     std::vector<std::uint8_t> mask_;
-    std::vector<std::uint32_t> touched_;
+    std::vector<std::uint8_t> row_k_;  // one row's coverage before it is marked
+    std::vector<Run> runs_;
 };
 
 // ---- The canvas: lines and points by coverage or by Cairo, fills by Cairo ----
@@ -257,6 +337,11 @@ public:
     // Fills the sub-paths given since the last paint, by the non-zero rule.
     void fill(Rgb8 c) {
         flush();
+        if (dirty_) {
+            // Cairo learns of what coverage blended since its last fill before it paints again.
+            cairo_surface_mark_dirty(cairo_get_target(cr_));
+            dirty_ = false;
+        }
         cairo_set_source_rgb(cr_, c.r / 255.0, c.g / 255.0, c.b / 255.0);
         cairo_fill(cr_);
         // Cairo painted into the words that coverage blends into next.
@@ -267,9 +352,8 @@ public:
         if (!pending_) return;
         pending_ = false;
         if (cov_) {
-            // Cairo holds nothing back (it is flushed after every fill) and learns of the change.
-            cov_->composite(colour_);
-            cairo_surface_mark_dirty(cairo_get_target(cr_));
+            // Cairo holds nothing back: it is flushed after every fill.
+            if (cov_->composite(colour_)) dirty_ = true;
         } else if (vertices_ > 0) {
             cairo_set_source_rgb(cr_, colour_.r / 255.0, colour_.g / 255.0, colour_.b / 255.0);
             if (style_ == Style::Dots) {
@@ -289,6 +373,7 @@ private:
     cairo_t* cr_;
     Coverage* cov_;
     bool pending_ = false;
+    bool dirty_ = false;  // coverage blended into the image since Cairo last painted
     Style style_ = Style::Round;
     Rgb8 colour_;
     double width_ = 0.0;
@@ -416,23 +501,24 @@ void path_of(Canvas& c, std::span<const Vec2> pts) {
 // A polyline partly beyond the guard box: each segment cut on its own, consecutive cut
 // segments that meet joined into one sub-path.
 void cut_path_of(Canvas& c, std::span<const Vec2> pts, const Bounds2& box) {
-    std::optional<Vec2> last;
+    bool joined = false;  // the last cut segment drawn ended at `last`
+    Vec2 last;
     for (std::size_t i = 1; i < pts.size(); ++i) {
         const auto seg = cut_segment(pts[i - 1], pts[i], box);
         if (!seg) {
-            last.reset();
+            joined = false;
             continue;
         }
-        if (!last || !(*last == (*seg)[0])) c.move_to((*seg)[0]);
+        if (!joined || !(last == (*seg)[0])) c.move_to((*seg)[0]);
         c.line_to((*seg)[1]);
         last = (*seg)[1];
+        joined = true;
     }
 }
 
-// The image rows one painter fills, [y0, y1) in pixels. Every painter walks the whole list and
-// keeps its batches of one colour (Canvas::use) and its fills' breaks (Canvas::flush) as one
-// painter of the whole image would, so that each row comes out the same; it only leaves out
-// the drawing of what cannot reach its rows.
+// The image rows one painter fills, [y0, y1) in pixels. Every painter keeps the batches of one
+// colour (Canvas::use) and the fills' breaks (Canvas::flush) that one painter of the whole image
+// would have, so that each row comes out the same; it only leaves out what cannot reach its rows.
 struct Band {
     double y0 = 0.0;
     double y1 = 0.0;
@@ -455,174 +541,384 @@ double width_of(const DPrim& prim, const RasterOptions& o) {
     return width;
 }
 
-// The pixel rows a polyline's stroke may touch, measured once for all bands; `drawn` is false
-// for one wholly outside the image, which no painter batches.
-struct RowSpan {
-    float top = 0.0f;
-    float bottom = 0.0f;
-    bool drawn = false;
+// The colours a painter resolves primitives to.
+struct Palette {
+    Rgb8 contrast;
+    Rgb8 background;
+
+    explicit Palette(const RasterOptions& o) : background{o.background.r, o.background.g, o.background.b} {
+        const RasterOptions::Rgb bg = o.background;
+        const double luma = (0.2126 * bg.r + 0.7152 * bg.g + 0.0722 * bg.b) / 255.0;
+        contrast = luma < 0.5 ? Rgb8{255, 255, 255} : Rgb8{0, 0, 0};
+    }
+    Rgb8 of(const DPrim& p) const { return p.contrast ? contrast : Rgb8{p.r, p.g, p.b}; }
 };
 
-std::vector<RowSpan> row_spans(const DisplayList& list, const Frame& f, const RasterOptions& o) {
-    std::vector<RowSpan> spans(list.prims.size());
-    for (std::size_t i = 0; i < list.prims.size(); ++i) {
-        const DPrim& prim = list.prims[i];
-        if (prim.kind != PrimKind::Polyline) continue;
-        const std::span<const Vec2> v = list.vertices_of(prim);
-        if (v.size() < 2) continue;
-        const Bounds2 box = Bounds2::from_points(v);
-        if (box.is_empty() || !meets(box, f.window)) continue;
-        const double margin = width_of(prim, o) / 2.0 + 2.0;
-        spans[i] = {static_cast<float>(f.px({0.0, box.max.y}).y - margin),
-                    static_cast<float>(f.px({0.0, box.min.y}).y + margin), true};
+// A triangle of a fill in pixels, cut to the guard box when it reaches past it (the cut keeps its
+// orientation); false when nothing of it is left.
+bool fill_triangle(const Frame& f, const Bounds2& g, std::span<const Vec2> v, std::size_t i, std::vector<Vec2>& pts,
+                   std::vector<Vec2>& tmp) {
+    pts.assign({f.px(v[i]), f.px(v[i + 1]), f.px(v[i + 2])});
+    if (!std::all_of(pts.begin(), pts.end(), finite)) return false;
+    if (!std::all_of(pts.begin(), pts.end(), [&](Vec2 q) { return inside(q, g); })) {
+        cut_polygon(pts, tmp, g);
+        if (pts.size() < 3) return false;
     }
-    return spans;
+    return true;
 }
 
-// spans: the row spans of the polylines (empty when one painter paints the whole image).
-void paint(Canvas& canvas, const DisplayList& list, const Frame& f, const RasterOptions& o, const Band& band,
-           std::span<const RowSpan> spans) {
-    const RasterOptions::Rgb bg = o.background;
-    const double luma = (0.2126 * bg.r + 0.7152 * bg.g + 0.0722 * bg.b) / 255.0;
-    const Rgb8 contrast = luma < 0.5 ? Rgb8{255, 255, 255} : Rgb8{0, 0, 0};
-    const Rgb8 background{bg.r, bg.g, bg.b};
-    const double hairline = hairline_of(o);
+// The segment in pixels that stands for a construction line or ray: its ends lie beyond the
+// guard box, so butt ends never show.
+std::optional<std::array<Vec2, 2>> infinite_segment(const Frame& f, const DPrim& prim, std::span<const Vec2> v,
+                                                    double hairline) {
+    if (v.size() < 2) return std::nullopt;
+    const Vec2 base = v[0];
+    const Vec2 dir = v[1];
+    const double r = base.dist(f.window.center()) + f.reach;
+    return cut_segment(f.px(prim.kind == PrimKind::Ray ? base : base - dir * r), f.px(base + dir * r), f.guard(hairline));
+}
+
+// The point figure's pixel position, when it may show in the image.
+std::optional<Vec2> point_at(const Frame& f, std::span<const Vec2> v) {
+    if (v.empty()) return std::nullopt;
+    const Vec2 p = f.px(v[0]);
     const auto w = static_cast<double>(f.view.width);
     const auto h = static_cast<double>(f.view.height);
+    if (!finite(p) || p.x + 1.0 < 0.0 || p.y + 1.0 < 0.0 || p.x - 0.5 > w || p.y - 0.5 > h) return std::nullopt;
+    return p;
+}
 
+// One primitive painted into the canvas, limited to what may reach the band.
+void paint_prim(Canvas& canvas, const DisplayList& list, const DPrim& prim, const Frame& f, const RasterOptions& o,
+                const Palette& palette, const Band& band, std::vector<Vec2>& pts, std::vector<Vec2>& tmp) {
+    const Rgb8 colour = palette.of(prim);
+    const std::span<const Vec2> v = list.vertices_of(prim);
+    switch (prim.kind) {
+        case PrimKind::Polyline: {
+            if (v.size() < 2) break;
+            const Bounds2 box = Bounds2::from_points(v);
+            if (box.is_empty() || !meets(box, f.window)) break;
+            const double width = width_of(prim, o);
+            canvas.use(Canvas::Style::Round, colour, width);
+            pts.clear();
+            for (Vec2 q : v) pts.push_back(f.px(q));
+            const Bounds2 g = f.guard(width);
+            if (std::all_of(pts.begin(), pts.end(), [&](Vec2 q) { return inside(q, g); })) {
+                path_of(canvas, pts);
+            } else {
+                cut_path_of(canvas, pts, g);
+            }
+            break;
+        }
+        case PrimKind::ConstructionLine:
+        case PrimKind::Ray: {
+            const double hairline = hairline_of(o);
+            const auto seg = infinite_segment(f, prim, v, hairline);
+            if (!seg) break;
+            canvas.use(Canvas::Style::Butt, colour, hairline);
+            canvas.move_to((*seg)[0]);
+            canvas.line_to((*seg)[1]);
+            break;
+        }
+        case PrimKind::Triangles:
+        case PrimKind::BackgroundTriangles: {
+            const Bounds2 g = f.guard(0.0);
+            bool any = false;
+            bool here = false;
+            for (std::size_t i = 0; i + 3 <= v.size(); i += 3) {
+                if (!fill_triangle(f, g, v, i, pts, tmp)) continue;
+                any = true;
+                const auto [top, bottom] = std::minmax_element(pts.begin(), pts.end(), [](Vec2 a, Vec2 b) { return a.y < b.y; });
+                if (!band.meets(top->y, bottom->y, 1.0)) continue;
+                canvas.polygon(pts);
+                here = true;
+            }
+            if (here) {
+                canvas.fill(prim.kind == PrimKind::Triangles ? colour : palette.background);
+            } else if (any) {
+                canvas.flush();
+            }
+            break;
+        }
+        case PrimKind::Point: {
+            const std::optional<Vec2> p = point_at(f, v);
+            if (!p) break;
+            canvas.use(Canvas::Style::Dots, colour, 0.0);
+            canvas.dot(*p);
+            break;
+        }
+    }
+}
+
+// One painter of the whole image: every primitive in order.
+void paint_all(Canvas& canvas, const DisplayList& list, const Frame& f, const RasterOptions& o, const Band& band) {
+    const Palette palette(o);
     std::vector<Vec2> pts;
     std::vector<Vec2> tmp;
-    for (std::size_t i = 0; i < list.prims.size(); ++i) {
-        const DPrim& prim = list.prims[i];
-        const Rgb8 colour = prim.contrast ? contrast : Rgb8{prim.r, prim.g, prim.b};
-        if (!spans.empty() && prim.kind == PrimKind::Polyline) {
-            const RowSpan& s = spans[i];
-            if (!s.drawn) continue;
-            if (!band.meets(s.top, s.bottom, 0.0)) {
-                // Not in these rows, but part of the batches all the same.
-                canvas.use(Canvas::Style::Round, colour, width_of(prim, o));
-                continue;
-            }
-        }
-        const std::span<const Vec2> v = list.vertices_of(prim);
-        switch (prim.kind) {
-            case PrimKind::Polyline: {
-                if (v.size() < 2) break;
-                const Bounds2 box = Bounds2::from_points(v);
-                if (box.is_empty() || !meets(box, f.window)) break;
-                const double width = width_of(prim, o);
-                canvas.use(Canvas::Style::Round, colour, width);
-                pts.clear();
-                for (Vec2 q : v) pts.push_back(f.px(q));
-                const Bounds2 g = f.guard(width);
-                if (std::all_of(pts.begin(), pts.end(), [&](Vec2 q) { return inside(q, g); })) {
-                    path_of(canvas, pts);
-                } else {
-                    cut_path_of(canvas, pts, g);
+    for (const DPrim& prim : list.prims) paint_prim(canvas, list, prim, f, o, palette, band, pts, tmp);
+    canvas.flush();
+}
+
+// What bands of a picture painted side by side share, worked out once: for each primitive the
+// batch of one colour its lines or points belong to (as one painter of the whole image batches
+// them), and for each band the primitives that may reach its rows, in order.
+struct Plan {
+    static constexpr std::uint32_t kNoBatch = 0xFFFFFFFFu;
+
+    std::vector<std::uint32_t> batch;  // per primitive
+    std::vector<std::uint32_t> start;  // band k paints order[start[k], start[k + 1])
+    std::vector<std::uint32_t> order;
+};
+
+// Primitives measured and binned per band in this many pieces, side by side.
+constexpr std::size_t kPlanPieces = 64;
+
+Plan plan_bands(const DisplayList& list, const Frame& f, const RasterOptions& o, std::span<const std::uint32_t> band_y0,
+                unsigned threads) {
+    const std::size_t n = list.prims.size();
+    const std::size_t bands = band_y0.size() - 1;
+    const Palette palette(o);
+    // Per primitive: the rows it may touch, and what it does to the batches.
+    enum class Effect : std::uint8_t { None, Use, Flush };
+    struct Reach {
+        float top = 0.0f;
+        float bottom = -1.0f;
+        Effect effect = Effect::None;
+    };
+    std::vector<Reach> reach(n);
+    const std::size_t pieces = std::min<std::size_t>(kPlanPieces, std::max<std::size_t>(1, n));
+    auto piece_range = [&](std::size_t k) { return std::pair{n * k / pieces, n * (k + 1) / pieces}; };
+    std::vector<std::vector<std::uint32_t>> counts(pieces, std::vector<std::uint32_t>(bands, 0));
+    auto first_band = [&](double top) {
+        // The first band whose last row is at or below top.
+        const auto it = std::upper_bound(band_y0.begin() + 1, band_y0.end(), top, [](double t, std::uint32_t y) { return t <= y; });
+        return static_cast<std::size_t>(it - band_y0.begin()) - 1;
+    };
+    auto last_band = [&](double bottom) {
+        const auto it = std::upper_bound(band_y0.begin(), band_y0.end() - 1, bottom, [](double b, std::uint32_t y) { return b < y; });
+        return static_cast<std::size_t>(it - band_y0.begin());  // one past
+    };
+    auto band_range = [&](const Reach& r) -> std::pair<std::size_t, std::size_t> {
+        if (r.effect == Effect::None || !(r.top <= r.bottom)) return {0, 0};
+        const std::size_t lo = first_band(std::max(r.top, -1e9f));
+        const std::size_t hi = std::min(bands, last_band(std::min(r.bottom, 1e9f)));
+        return {lo, std::max(lo, hi)};
+    };
+    brivok_render::internal::run_pieces(pieces, threads, [&](std::size_t k) {
+        std::vector<Vec2> pts;
+        std::vector<Vec2> tmp;
+        const Bounds2 g = f.guard(0.0);
+        const auto [from, to] = piece_range(k);
+        for (std::size_t i = from; i < to; ++i) {
+            const DPrim& prim = list.prims[i];
+            const std::span<const Vec2> v = list.vertices_of(prim);
+            Reach& r = reach[i];
+            switch (prim.kind) {
+                case PrimKind::Polyline: {
+                    if (v.size() < 2) break;
+                    const Bounds2 box = Bounds2::from_points(v);
+                    if (box.is_empty() || !meets(box, f.window)) break;
+                    const double margin = width_of(prim, o) / 2.0 + 2.0;
+                    r = {static_cast<float>(f.px({0.0, box.max.y}).y - margin), static_cast<float>(f.px({0.0, box.min.y}).y + margin),
+                         Effect::Use};
+                    break;
                 }
-                break;
-            }
-            case PrimKind::ConstructionLine:
-            case PrimKind::Ray: {
-                if (v.size() < 2) break;
-                const Vec2 base = v[0];
-                const Vec2 dir = v[1];
-                const double r = base.dist(f.window.center()) + f.reach;
-                // The ends lie beyond the guard box, so butt ends never show.
-                const auto seg = cut_segment(f.px(prim.kind == PrimKind::Ray ? base : base - dir * r),
-                                             f.px(base + dir * r), f.guard(hairline));
-                if (!seg) break;
-                canvas.use(Canvas::Style::Butt, colour, hairline);
-                canvas.move_to((*seg)[0]);
-                canvas.line_to((*seg)[1]);
-                break;
-            }
-            case PrimKind::Triangles:
-            case PrimKind::BackgroundTriangles: {
-                const Bounds2 g = f.guard(0.0);
-                bool any = false;
-                bool here = false;
-                for (std::size_t i = 0; i + 3 <= v.size(); i += 3) {
-                    pts.assign({f.px(v[i]), f.px(v[i + 1]), f.px(v[i + 2])});
-                    if (!std::all_of(pts.begin(), pts.end(), finite)) continue;
-                    // Cut to the guard box when needed; the cut keeps the triangle's orientation.
-                    if (!std::all_of(pts.begin(), pts.end(), [&](Vec2 q) { return inside(q, g); })) {
-                        cut_polygon(pts, tmp, g);
-                        if (pts.size() < 3) continue;
+                case PrimKind::ConstructionLine:
+                case PrimKind::Ray:
+                    if (infinite_segment(f, prim, v, hairline_of(o))) r = {-1e9f, 1e9f, Effect::Use};
+                    break;
+                case PrimKind::Triangles:
+                case PrimKind::BackgroundTriangles: {
+                    double top = std::numeric_limits<double>::infinity();
+                    double bottom = -top;
+                    for (std::size_t t = 0; t + 3 <= v.size(); t += 3) {
+                        if (!fill_triangle(f, g, v, t, pts, tmp)) continue;
+                        for (Vec2 q : pts) {
+                            top = std::min(top, q.y);
+                            bottom = std::max(bottom, q.y);
+                        }
                     }
-                    any = true;
-                    const auto [top, bottom] =
-                        std::minmax_element(pts.begin(), pts.end(), [](Vec2 a, Vec2 b) { return a.y < b.y; });
-                    if (!band.meets(top->y, bottom->y, 1.0)) continue;
-                    canvas.polygon(pts);
-                    here = true;
+                    // The band test of each triangle allows a pixel more.
+                    if (top <= bottom) r = {static_cast<float>(top - 2.0), static_cast<float>(bottom + 2.0), Effect::Flush};
+                    break;
                 }
-                if (here) {
-                    canvas.fill(prim.kind == PrimKind::Triangles ? colour : background);
-                } else if (any) {
-                    canvas.flush();
-                }
-                break;
+                case PrimKind::Point:
+                    if (const auto p = point_at(f, v)) {
+                        r = {static_cast<float>(p->y - 2.0), static_cast<float>(p->y + 2.0), Effect::Use};
+                    }
+                    break;
             }
-            case PrimKind::Point: {
-                if (v.empty()) break;
-                const Vec2 p = f.px(v[0]);
-                if (!finite(p) || p.x + 1.0 < 0.0 || p.y + 1.0 < 0.0 || p.x - 0.5 > w || p.y - 0.5 > h) break;
-                canvas.use(Canvas::Style::Dots, colour, 0.0);
-                canvas.dot(p);
-                break;
-            }
+            const auto [lo, hi] = band_range(r);
+            for (std::size_t b = lo; b < hi; ++b) ++counts[k][b];
         }
+        return true;
+    });
+
+    Plan plan;
+    plan.batch.assign(n, Plan::kNoBatch);
+    std::uint32_t batch = 0;
+    bool pending = false;
+    Rgb8 colour;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (reach[i].effect == Effect::Flush) {
+            pending = false;
+        } else if (reach[i].effect == Effect::Use) {
+            const Rgb8 c = palette.of(list.prims[i]);
+            if (!pending || !(c == colour)) ++batch;
+            pending = true;
+            colour = c;
+            plan.batch[i] = batch;
+        }
+    }
+
+    // Each piece's primitives go to their bands after those of the pieces before.
+    plan.start.assign(bands + 1, 0);
+    std::vector<std::vector<std::uint32_t>> at(pieces, std::vector<std::uint32_t>(bands, 0));
+    std::uint64_t total = 0;
+    for (std::size_t b = 0; b < bands; ++b) {
+        plan.start[b] = static_cast<std::uint32_t>(total);
+        for (std::size_t k = 0; k < pieces; ++k) {
+            at[k][b] = static_cast<std::uint32_t>(total);
+            total += counts[k][b];
+        }
+    }
+    plan.start[bands] = static_cast<std::uint32_t>(total);
+    plan.order.resize(total);
+    brivok_render::internal::run_pieces(pieces, threads, [&](std::size_t k) {
+        const auto [from, to] = piece_range(k);
+        for (std::size_t i = from; i < to; ++i) {
+            const auto [lo, hi] = band_range(reach[i]);
+            for (std::size_t b = lo; b < hi; ++b) plan.order[at[k][b]++] = static_cast<std::uint32_t>(i);
+        }
+        return true;
+    });
+    return plan;
+}
+
+// One painter of a band: the band's primitives, breaking batches where the whole image's
+// painter would.
+void paint_band(Canvas& canvas, const DisplayList& list, const Frame& f, const RasterOptions& o, const Band& band,
+                const Plan& plan, std::size_t k) {
+    const Palette palette(o);
+    std::vector<Vec2> pts;
+    std::vector<Vec2> tmp;
+    std::uint32_t batch = Plan::kNoBatch;
+    for (std::uint32_t j = plan.start[k]; j < plan.start[k + 1]; ++j) {
+        const std::uint32_t i = plan.order[j];
+        if (plan.batch[i] != Plan::kNoBatch && plan.batch[i] != batch) {
+            canvas.flush();
+            batch = plan.batch[i];
+        }
+        paint_prim(canvas, list, list.prims[i], f, o, palette, band, pts, tmp);
     }
     canvas.flush();
 }
 
 // ---- PNG ----
 
-[[noreturn]] void png_fail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
-void png_quiet(png_structp, png_const_charp) {}
+// The image is encoded in parts of rows side by side: each part's filtered rows are deflated on
+// their own, primed with the 32 KiB before them, and end on a byte boundary so that the parts
+// joined are one zlib stream (as parallel gzip writers do).
+constexpr std::uint32_t kPngPartRows = 64;
+constexpr std::size_t kWindow = std::size_t{32} << 10;
 
-void png_append(png_structp png, png_bytep data, png_size_t n) {
-    auto* out = static_cast<std::string*>(png_get_io_ptr(png));
-    bool ok = true;
-    try {
-        out->append(reinterpret_cast<const char*>(data), n);
-    } catch (const std::bad_alloc&) {
-        ok = false;
-    }
-    if (!ok) png_error(png, "out of memory");
+void put32(std::string& out, std::uint32_t v) {
+    out.push_back(static_cast<char>(v >> 24));
+    out.push_back(static_cast<char>(v >> 16));
+    out.push_back(static_cast<char>(v >> 8));
+    out.push_back(static_cast<char>(v));
 }
 
-void png_flush_nothing(png_structp) {}
+void chunk(std::string& out, const char* type, std::string_view data) {
+    put32(out, static_cast<std::uint32_t>(data.size()));
+    const std::size_t at = out.size();
+    out.append(type, 4);
+    out.append(data);
+    const auto* bytes = reinterpret_cast<const Bytef*>(out.data() + at);
+    put32(out, static_cast<std::uint32_t>(crc32(0, bytes, static_cast<uInt>(out.size() - at))));
+}
 
-// Only trivially destructible locals live here: libpng reports failures by a long jump back into
-// this frame.
-bool encode_png(const Image& img, std::string* out) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_fail, png_quiet);
-    if (png == nullptr) return false;
-    png_infop info = png_create_info_struct(png);
-    if (info == nullptr) {
-        png_destroy_write_struct(&png, nullptr);
-        return false;
+// Deflates `data` at the export's level, primed with `dictionary`; the last part finishes the
+// stream, the others end with a flush to a byte boundary. False when zlib fails.
+bool deflate_part(std::string_view dictionary, std::string_view data, bool last, std::string& out) {
+    z_stream z{};
+    // Drawings are mostly flat background: the "sub" filter and level 3 encode an export in about
+    // half the time of the adaptive filters at level 6, within 2% of their size.
+    if (deflateInit2(&z, 3, Z_DEFLATED, -15, 8, Z_FILTERED) != Z_OK) return false;
+    bool ok = dictionary.empty() ||
+              deflateSetDictionary(&z, reinterpret_cast<const Bytef*>(dictionary.data()), static_cast<uInt>(dictionary.size())) == Z_OK;
+    if (ok) {
+        out.resize(deflateBound(&z, static_cast<uLong>(data.size())) + 16);
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+        z.avail_in = static_cast<uInt>(data.size());
+        z.next_out = reinterpret_cast<Bytef*>(out.data());
+        z.avail_out = static_cast<uInt>(out.size());
+        const int r = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
+        ok = (last ? r == Z_STREAM_END : r == Z_OK) && z.avail_in == 0;
+        out.resize(z.total_out);
     }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_set_write_fn(png, out, png_append, png_flush_nothing);
-    png_set_IHDR(png, info, img.width, img.height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    // Drawings are mostly flat background: the one "sub" filter and zlib level 3 encode a 2400 ×
-    // 1600 export in about half the time of the adaptive filters at level 6, within 2% of their size.
-    png_set_filter(png, 0, PNG_FILTER_SUB);
-    png_set_compression_level(png, 3);
-    png_write_info(png, info);
+    deflateEnd(&z);
+    return ok;
+}
+
+bool encode_into(const Image& img, std::string* out, unsigned threads) {
     const std::size_t stride = std::size_t{img.width} * 4;
-    for (std::uint32_t y = 0; y < img.height; ++y) {
-        png_write_row(png, const_cast<png_bytep>(img.rgba.data() + stride * y));
+    const std::size_t line = stride + 1;
+    if (img.width == 0 || img.height == 0 || img.rgba.size() != stride * img.height) return false;
+    // Every row with the "sub" filter: each byte less the one four before it.
+    std::string filtered(line * img.height, '\0');
+    const std::uint32_t parts = (img.height + kPngPartRows - 1) / kPngPartRows;
+    auto rows_of = [&](std::uint32_t k) {
+        return std::pair{k * kPngPartRows, std::min(img.height, (k + 1) * kPngPartRows)};
+    };
+    std::vector<std::string> deflated(parts);
+    std::vector<uLong> sums(parts);
+    const bool filtered_ok = brivok_render::internal::run_pieces(parts, threads, [&](std::size_t k) {
+        const auto [y0, y1] = rows_of(static_cast<std::uint32_t>(k));
+        for (std::uint32_t y = y0; y < y1; ++y) {
+            const std::uint8_t* row = img.rgba.data() + stride * y;
+            auto* f = reinterpret_cast<std::uint8_t*>(filtered.data() + line * y);
+            f[0] = 1;
+            for (std::size_t x = 0; x < stride; ++x) f[1 + x] = static_cast<std::uint8_t>(row[x] - (x >= 4 ? row[x - 4] : 0));
+        }
+        return true;
+    });
+    if (!filtered_ok) return false;
+    const bool deflated_ok = brivok_render::internal::run_pieces(parts, threads, [&](std::size_t k) {
+        const auto [y0, y1] = rows_of(static_cast<std::uint32_t>(k));
+        const std::string_view all(filtered);
+        const std::string_view data = all.substr(line * y0, line * (y1 - y0));
+        const std::size_t before = line * y0;
+        const std::string_view dictionary = all.substr(before - std::min(before, kWindow), std::min(before, kWindow));
+        sums[k] = adler32(1, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()));
+        return deflate_part(dictionary, data, k + 1 == parts, deflated[k]);
+    });
+    if (!deflated_ok) return false;
+
+    std::string idat;
+    std::size_t size = 6;
+    for (const std::string& d : deflated) size += d.size();
+    idat.reserve(size);
+    idat.push_back('\x78');
+    idat.push_back('\x5E');  // deflate, 32 KiB window, a fast level
+    uLong sum = 1;
+    for (std::uint32_t k = 0; k < parts; ++k) {
+        idat += deflated[k];
+        deflated[k] = {};
+        const auto [y0, y1] = rows_of(k);
+        sum = adler32_combine(sum, sums[k], static_cast<z_off_t>(line * (y1 - y0)));
     }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
+    put32(idat, static_cast<std::uint32_t>(sum));
+
+    out->reserve(idat.size() + 64);
+    out->append("\x89PNG\r\n\x1a\n", 8);
+    std::string ihdr;
+    put32(ihdr, img.width);
+    put32(ihdr, img.height);
+    ihdr += std::string_view("\x08\x06\x00\x00\x00", 5);  // 8 bits, RGBA, deflate, filtered per row, not interlaced
+    chunk(*out, "IHDR", ihdr);
+    chunk(*out, "IDAT", idat);
+    chunk(*out, "IEND", {});
     return true;
 }
 
@@ -687,16 +983,26 @@ std::optional<Image> render_with(const DisplayList& list, const View& view, cons
     const std::uint32_t bg_word = 0xFF000000u | (std::uint32_t{bg.r} << 16) | (std::uint32_t{bg.g} << 8) | bg.b;
     auto* words = reinterpret_cast<std::uint32_t*>(img.rgba.data());
 
-    // Bands of rows painted side by side, one per thread; Cairo's own lines stay on one thread,
-    // as the reference.
+    // Bands of rows painted side by side on the threads, each with the primitives that reach it;
+    // Cairo's own lines stay on one thread, as the reference.
     const unsigned threads = lines == Lines::Cairo ? 1u : brivok_render::internal::threads_for(options.threads);
-    const std::uint32_t bands = std::clamp<std::uint32_t>(threads, 1u,
-                                                          std::max(1u, view.height / kMinBandRows));
+    const std::uint32_t band_rows = static_cast<std::uint32_t>(
+        std::max<std::size_t>(kMinBandRows, kBandBytes / (std::size_t{view.width} * 5)));
+    const std::uint32_t bands = lines == Lines::Cairo ? 1u : std::max(1u, (view.height + band_rows - 1) / band_rows);
     const Frame frame(view);
-    const std::vector<RowSpan> spans = bands > 1 ? row_spans(list, frame, options) : std::vector<RowSpan>{};
-    auto paint_band = [&](std::uint32_t k) {
-        const std::uint32_t y0 = static_cast<std::uint32_t>(std::uint64_t{view.height} * k / bands);
-        const std::uint32_t y1 = static_cast<std::uint32_t>(std::uint64_t{view.height} * (k + 1) / bands);
+    std::vector<std::uint32_t> band_y0(bands + 1);
+    for (std::uint32_t k = 0; k <= bands; ++k) band_y0[k] = static_cast<std::uint32_t>(std::uint64_t{view.height} * k / bands);
+    std::optional<Plan> plan;
+    if (bands > 1) {
+        try {
+            plan = plan_bands(list, frame, options, band_y0, threads);
+        } catch (const std::bad_alloc&) {
+            return std::nullopt;
+        }
+    }
+    auto paint_rows = [&](std::uint32_t k) {
+        const std::uint32_t y0 = band_y0[k];
+        const std::uint32_t y1 = band_y0[k + 1];
         std::uint32_t* band_words = words + std::size_t{view.width} * y0;
         std::fill(band_words, band_words + std::size_t{view.width} * (y1 - y0), bg_word);
         cairo_surface_t* surface = cairo_image_surface_create_for_data(
@@ -711,7 +1017,12 @@ std::optional<Image> render_with(const DisplayList& list, const View& view, cons
             cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
             cairo_set_miter_limit(cr, 4.0);
             Canvas canvas(cr, lines == Lines::Coverage ? &coverage : nullptr);
-            paint(canvas, list, frame, options, Band{static_cast<double>(y0), static_cast<double>(y1)}, spans);
+            const Band band{static_cast<double>(y0), static_cast<double>(y1)};
+            if (plan) {
+                paint_band(canvas, list, frame, options, band, *plan, k);
+            } else {
+                paint_all(canvas, list, frame, options, band);
+            }
             cairo_surface_flush(surface);
             ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
         }
@@ -720,7 +1031,7 @@ std::optional<Image> render_with(const DisplayList& list, const View& view, cons
         if (ok) to_bytes(band_words, std::size_t{view.width} * (y1 - y0));
         return ok;
     };
-    if (!brivok_render::internal::run_pieces(bands, threads, [&](std::size_t k) { return paint_band(static_cast<std::uint32_t>(k)); })) {
+    if (!brivok_render::internal::run_pieces(bands, threads, [&](std::size_t k) { return paint_rows(static_cast<std::uint32_t>(k)); })) {
         return std::nullopt;
     }
 
@@ -733,12 +1044,20 @@ std::optional<Image> render(const DisplayList& list, const View& view, const Ras
     return internal::render_with(list, view, options, internal::Lines::Coverage);
 }
 
+std::optional<std::string> encode_png(const Image& image) {
+    std::string out;
+    try {
+        if (!encode_into(image, &out, brivok_render::internal::threads_for(0))) return std::nullopt;
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+    return out;
+}
+
 std::optional<std::string> render_png(const DisplayList& list, const View& view, const RasterOptions& options) {
     const std::optional<Image> img = render(list, view, options);
     if (!img) return std::nullopt;
-    std::string out;
-    if (!encode_png(*img, &out)) return std::nullopt;
-    return out;
+    return encode_png(*img);
 }
 
 }  // namespace brivok_render::raster

@@ -65,6 +65,9 @@ struct Image {
 // above kMaxPixels, or the image memory cannot be had.
 std::optional<Image> render(const DisplayList& list, const View& view, const RasterOptions& options);
 
+// The image as PNG file bytes (8-bit RGBA); none when encoding fails.
+std::optional<std::string> encode_png(const Image& image);
+
 // The painted image as PNG file bytes (8-bit RGBA); none when there is no image or encoding
 // fails.
 std::optional<std::string> render_png(const DisplayList& list, const View& view, const RasterOptions& options);

@@ -1,6 +1,7 @@
 #include "render/space.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -255,14 +256,30 @@ std::optional<DisplayList> build_model_parallel(const Drawing& d, const RenderOp
     for (const auto& e : d.model) entities.push_back(e.get());
     const std::size_t pieces = (entities.size() + kPieceEntities - 1) / kPieceEntities;
     std::vector<DisplayList> lists(pieces);
+    // What the pieces built so far hold: a piece reserves about that much, so that its pools
+    // seldom grow by copying.
+    std::atomic<std::uint64_t> done_pieces{0}, done_prims{0}, done_vertices{0}, done_triangles{0};
     const bool built = internal::run_pieces(pieces, threads, [&](std::size_t k) {
-        Builder b(d, o, styler, plot);
+        DisplayList start;
+        if (const std::uint64_t n = done_pieces.load(std::memory_order_relaxed); n > 0) {
+            auto share = [n](const std::atomic<std::uint64_t>& total) {
+                return static_cast<std::size_t>(total.load(std::memory_order_relaxed) / n * 9 / 8);
+            };
+            start.prims.reserve(share(done_prims));
+            start.vertices.reserve(share(done_vertices));
+            start.triangles.reserve(share(done_triangles));
+        }
+        Builder b(d, o, styler, plot, std::move(start));
         const std::size_t end = std::min(entities.size(), (k + 1) * kPieceEntities);
         for (std::size_t i = k * kPieceEntities; i < end; ++i) {
             const be::Entity& e = *entities[i];
             entity(b, top_ctx(d, Mat3::identity(), e.handle.value(), {}, {}), e);
         }
         lists[k] = b.take();
+        done_prims.fetch_add(lists[k].prims.size(), std::memory_order_relaxed);
+        done_vertices.fetch_add(lists[k].vertices.size(), std::memory_order_relaxed);
+        done_triangles.fetch_add(lists[k].triangles.size(), std::memory_order_relaxed);
+        done_pieces.fetch_add(1, std::memory_order_relaxed);
         return true;
     });
     if (!built) return std::nullopt;

@@ -22,4 +22,14 @@ auto find_named(List& list, std::string_view name) -> decltype(&*list.begin()) {
     return nullptr;
 }
 
+// The first record of `list` whose `name` matches, or a new default record of that name added at
+// the end.
+template <class List>
+auto find_or_add_named(List& list, std::string_view name) -> decltype(&*list.begin()) {
+    if (auto* rec = find_named(list, name)) return rec;
+    auto& fresh = list.emplace_back();
+    fresh.name = name;
+    return &fresh;
+}
+
 }  // namespace brivok_doc::tables

@@ -490,9 +490,11 @@ private:
 
     // ---- Records ----
 
-    // A record in a form its type's program does not write: a dimension association with a
-    // reference to an intersection or a perpendicular snap. It is kept as a proxy with its groups.
+    // A record in a form its type's program does not write (a dimension association with a
+    // reference to an intersection or a perpendicular snap, and what the schema's own check
+    // refuses). It is kept as a proxy with its groups.
     static bool beyond_program(const Schema& schema, Tags body) {
+        if (schema.dxf_known) return !schema.dxf_known(body);
         if (schema.name != "DIMASSOC") return false;
         return std::any_of(body.begin(), body.end(), [](const Tag& x) {
             return x.code == 332 || (x.code == 72 && (x.i64() == 6 || x.i64() == 8 || x.i64() == 11));
@@ -522,7 +524,7 @@ private:
                     break;
                 }
         // A type no program knows is kept as a proxy whose data are its groups; but the types
-        // the writer makes by default (materials, view styles) are left out and made anew.
+        // the writer makes by default (view styles) are left out and made anew.
         const bool foreign = (!t.schema && !src.type.empty() && !default_schema(src.type)) ||
                              (t.schema && beyond_program(*t.schema, body));
         if (foreign) {
@@ -604,7 +606,8 @@ private:
     // record without subclass markers keeps among them).
     void foreign_groups(Record& rec, std::string_view type, Tags own) {
         std::vector<Tag> kept;
-        bool owner = false;
+        // Groups from a subclass marker on hold no head: a 330 among them is the record's own.
+        bool owner = !own.empty() && own.front().code == 100;
         for (std::size_t i = 0; i < own.size(); ++i) {
             const Tag& x = own[i];
             if (x.code == 102 && x.text().starts_with('{')) {
@@ -820,25 +823,21 @@ private:
     // ---- OBJECTS ----
 
     void objects(Tags tags) {
-        // Cell style maps are no records of their own in DWG: their table styles take them in.
+        // A cell style map is a record of its own in DWG up to R2007; from R2010 its table style
+        // takes it in. Both are kept, and the writer drops the record for the later releases.
         std::unordered_map<std::uint64_t, Tags> cell_style_maps;
         for (const auto& src : brivok_dxf::records(tags)) {
-            if (src.type != "CELLSTYLEMAP") {
-                // An entity here belongs to the object that owns it, not to a space.
-                if (auto rec = record(src); rec && rec->entity) rec->common.entmode = 0;
-                continue;
-            }
+            // An entity here belongs to the object that owns it, not to a space.
+            if (auto rec = record(src); rec && rec->entity) rec->common.entmode = 0;
+            if (src.type != "CELLSTYLEMAP") continue;
             std::uint64_t h = DxfIn::hex(DxfIn::find(5, src.tags));
-            r_.max_handle = std::max(r_.max_handle, h);
-            if (h) r_.dropped.insert(h);
             if (h && !cell_style_maps.contains(h)) cell_style_maps.emplace(h, src.tags);
-            else ++r_.stats.records_left_out;
         }
         if (!cell_style_maps.empty()) fold_cell_style_maps(cell_style_maps);
     }
 
     // Each table style whose extension dictionary names a cell style map takes that map's cell
-    // styles; the dictionary entry goes with the map. Maps no style names are left out.
+    // styles. Maps no style names stay records only.
     void fold_cell_style_maps(std::unordered_map<std::uint64_t, Tags>& maps) {
         std::unordered_map<std::uint64_t, const Record*> dictionaries;
         for (const auto& rec : r_.all)
@@ -868,7 +867,6 @@ private:
             tablestyle_cell_styles_in(in, groups);
             maps.erase(m);
         }
-        r_.stats.records_left_out += maps.size();
     }
 
     BlockDef* current_block_ = nullptr;

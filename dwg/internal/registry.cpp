@@ -39,6 +39,7 @@ const Registry& registry() {
         define_more_entities(r);
         define_table(r);
         define_styles(r);
+        define_assoc(r);
         define_proxies(r);
         return r;
     }();

@@ -37,5 +37,6 @@ void define_modeler_entities(Registry& r);
 void define_more_entities(Registry& r);
 void define_table(Registry& r);
 void define_styles(Registry& r);
+void define_assoc(Registry& r);
 
 }  // namespace brivok_dwg::internal

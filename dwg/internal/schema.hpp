@@ -24,6 +24,10 @@
 #include "dwg/internal/bit_writer.hpp"
 #include "dwg/internal/bits.hpp"
 
+namespace brivok_dxf {
+struct Tag;
+}
+
 namespace brivok_dwg::internal {
 
 // Release names as the format notes give them.
@@ -171,6 +175,9 @@ struct Schema {
     bool entity = false;
     Release max = Release::AC1032;  // later releases store the type in a form not read here
     void (*finish)(Record&) = nullptr;  // fills typed views after decoding
+    // Whether the program writes a DXF record's form (its groups, common ones included); a record
+    // it does not is kept as a proxy with its groups. Null: every form.
+    bool (*dxf_known)(std::span<const brivok_dxf::Tag>) = nullptr;
     Block block;
     std::vector<Emit> dxf;
 

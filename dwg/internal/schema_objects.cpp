@@ -1195,6 +1195,116 @@ void rest_enc(WStreams& st, const Value* f, std::uint8_t at) {
     if (st.str != st.dat) write_default_bits(*st.str, strings);
 }
 
+// ---- Associative networks: the actions of a drawing's constraints and associative objects ----
+//
+// A network is an action (version, status, the network that owns it, its body, its index) that
+// lists its actions, each owned or only referred to. Actions with dependencies or owned
+// parameters and networks with deleted actions hold lists that no drawing seen here holds: such
+// records are kept whole.
+
+void network_check(Streams& s, Value*, std::uint8_t) {
+    for (std::string_view n : {"num_dependencies", "num_deleted"})
+        if (s.field(n).integer() != 0) s.declined = true;
+    if (s.field("version").integer() > 1)
+        for (std::string_view n : {"later_1", "later_2", "later_3", "later_4"})
+            if (s.field(n).integer() != 0) s.declined = true;
+}
+void network_check_enc(WStreams&, const Value*, std::uint8_t) {}
+
+void network_dxf(DxfOut& w, const Record& r) {
+    auto handle = [&](int code, std::uint64_t h) { w.hex(code, w.written(h) ? h : 0); };
+    w.tag(100, "AcDbAssocAction");
+    w.tag(90, fv(r, "version").integer());
+    w.tag(90, fv(r, "status").integer());
+    handle(330, fv(r, "owning_network").handle());
+    handle(360, fv(r, "action_body").handle());
+    for (std::string_view n : {"action_index", "max_dependency_index", "num_dependencies"}) w.tag(90, fv(r, n).integer());
+    if (fv(r, "version").integer() > 1)
+        for (std::string_view n : {"later_1", "later_2", "later_3", "later_4"}) w.tag(90, fv(r, n).integer());
+    w.tag(100, "AcDbAssocNetwork");
+    w.tag(90, fv(r, "network_version").integer());
+    w.tag(90, fv(r, "max_action_index").integer());
+    const Items& actions = fv(r, "actions").items();
+    w.tag(90, static_cast<std::int64_t>(actions.size()));
+    for (auto a : actions) handle(a[0].integer() ? 360 : 330, a[1].handle());
+    w.tag(90, fv(r, "num_deleted").integer());
+}
+
+void network_in(DxfIn& in) {
+    TagSpan action = in.subclass("AcDbAssocAction");
+    std::vector<std::int64_t> n;
+    for (const Tag& t : action)
+        if (t.code == 90) n.push_back(t.i64());
+    n.resize(std::max<std::size_t>(n.size(), 9), 0);
+    in.set("version", n[0]);
+    in.set("status", n[1]);
+    in.set_handle("owning_network", DxfIn::hex(DxfIn::find(330, action)), 4);
+    in.set_handle("action_body", DxfIn::hex(DxfIn::find(360, action)), 3);
+    in.set("action_index", n[2]);
+    in.set("max_dependency_index", n[3]);
+    in.set("num_dependencies", n[4]);
+    for (int k = 0; k < 4; ++k) in.set("later_" + std::to_string(k + 1), n[5 + static_cast<std::size_t>(k)]);
+    TagSpan network = in.subclass("AcDbAssocNetwork");
+    std::vector<std::int64_t> m;
+    Items& actions = in.list("actions");
+    for (const Tag& t : network) {
+        if (t.code == 90) m.push_back(t.i64());
+        if (t.code != 330 && t.code != 360) continue;
+        auto item = in.add(actions);
+        item[0].v = std::int64_t{t.code == 360};
+        item[1].v = HandleRef{static_cast<std::uint8_t>(t.code == 360 ? 3 : 4), DxfIn::hex(&t)};
+    }
+    m.resize(std::max<std::size_t>(m.size(), 4), 0);
+    in.set("network_version", m[0]);
+    in.set("max_action_index", m[1]);
+    in.set("num_actions", static_cast<std::int64_t>(actions.size()));
+    in.set("num_deleted", m.back());
+}
+
+// ---- A leader's data for one annotation scale ----
+
+void leader_context_dxf(DxfOut& w, const Record& r) {
+    w.tag(100, "AcDbObjectContextData");
+    w.tag(70, fv(r, "version").integer());
+    w.tag(290, fv(r, "default").integer());
+    w.tag(100, "AcDbAnnotScaleObjectContextData");
+    w.hex(340, w.written(fv(r, "scale").handle()) ? fv(r, "scale").handle() : 0);
+    const Items& points = fv(r, "points").items();
+    w.tag(70, static_cast<std::int64_t>(points.size()));
+    for (auto p : points) w.point(10, p[0].point());
+    w.point(11, fv(r, "x_direction").point());
+    w.tag(290, fv(r, "hookline_on_x").integer());
+    w.point(12, fv(r, "offset_block").point());
+    w.point(13, fv(r, "offset_annotation").point());
+}
+
+void leader_context_in(DxfIn& in) {
+    TagSpan head = in.subclass("AcDbObjectContextData");
+    in.set("version", DxfIn::integer_in(head, 70, 3));
+    in.set("default", DxfIn::integer_in(head, 290));
+    TagSpan g = in.subclass("AcDbAnnotScaleObjectContextData");
+    in.set_handle("scale", DxfIn::hex(DxfIn::find(340, g)), 5);
+    Items& points = in.list("points");
+    auto point_at = [&g](std::size_t i) {
+        Point3 p;
+        for (std::size_t k = i + 1; k < g.size() && k <= i + 2; ++k) {
+            if (g[k].code == g[i].code + 10) p.y = finite(g[k].f64());
+            if (g[k].code == g[i].code + 20) p.z = finite(g[k].f64());
+        }
+        p.x = finite(g[i].f64());
+        return p;
+    };
+    for (std::size_t i = 0; i < g.size(); ++i) {
+        const int c = g[i].code;
+        if (c == 10) in.add(points)[0].v = point_at(i);
+        else if (c == 11) in.set("x_direction", point_at(i));
+        else if (c == 290) in.set("hookline_on_x", g[i].i64());
+        else if (c == 12) in.set("offset_block", point_at(i));
+        else if (c == 13) in.set("offset_annotation", point_at(i));
+    }
+    in.set("num_points", static_cast<std::int64_t>(points.size()));
+}
+
 // ---- DIMASSOC: the points of a dimension tied to the geometry they measure --------------------
 
 // One reference per bit set among the four low bits of the flags; none is counted in the data.
@@ -1321,6 +1431,28 @@ void define_objects(Registry& r) {
             x.when("has_last", NonZero, 0, [](Builder& y) { y.f(P3BD, "last_point"); });
         });
         DxfBuilder(s).custom(dimassoc_dxf, dimassoc_in);
+    }
+    {
+        Schema& s = r.define("ACDBASSOCNETWORK", 0, false);
+        Builder b(s.block);
+        b.f(BL, "version").f(BL, "status").f(H, "owning_network").f(H, "action_body").f(BL, "action_index");
+        b.f(BL, "max_dependency_index").f(BL, "num_dependencies");
+        b.when("version", Greater, 1, [](Builder& x) {
+            x.f(BL, "later_1").f(BL, "later_2").f(BL, "later_3").f(BL, "later_4");
+        });
+        b.f(BL, "network_version").f(BL, "max_action_index").f(BL, "num_actions");
+        b.repeat("num_actions", "actions", [](Builder& x) { x.f(B, "owned").f(H, "action"); });
+        b.f(BL, "num_deleted");
+        b.custom(network_check, network_check_enc, std::span<const std::string_view>());
+        DxfBuilder(s).custom(network_dxf, network_in);
+    }
+    {
+        Schema& s = r.define("ACDB_LEADEROBJECTCONTEXTDATA_CLASS", 0, false);
+        Builder b(s.block);
+        b.f(BS, "version").f(B, "default").f(H, "scale").f(BS, "num_points");
+        b.repeat("num_points", "points", [](Builder& x) { x.f(P3BD, "point"); });
+        b.f(P3BD, "x_direction").f(B, "hookline_on_x").f(P3BD, "offset_block").f(P3BD, "offset_annotation");
+        DxfBuilder(s).custom(leader_context_dxf, leader_context_in);
     }
     {
         Schema& s = r.define("SORTENTSTABLE", 0, false);

@@ -1,4 +1,4 @@
-// Field programs of the visual styles and materials.
+// Field programs of the visual styles, materials and section and detail view styles.
 //
 // A visual style has three forms: fixed fields up to R2007; the same fields each followed by a
 // flag word in R2010; a list of 58 typed properties, each with its flag word, from R2013. A
@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "color/palette.hpp"
+#include "dwg/internal/objects.hpp"
 #include "dwg/internal/complete_defaults.hpp"
 #include "dwg/internal/dxf_in.hpp"
 #include "dwg/internal/dxf_out.hpp"
@@ -386,6 +387,236 @@ void material_in(DxfIn& in) {
     in.set("version", DxfIn::integer_in(g, 94, 63));
 }
 
+
+// ---- Section and detail view styles ----
+//
+// Both open with the fields of a model documentation view style (version, description, a
+// modified flag; from R2018 a display name and flags). Their DWG fields come in another order
+// than their DXF groups, which group them in numbered sections (groups 71) and list their
+// handles among them. Colours are written to DXF from R2004 only, as real files of R2000 do.
+
+// One DXF group of a view style: a field, or the section number `marker` (group 71) when the
+// field is empty.
+struct ViewGroup {
+    int code;
+    std::string_view field;
+    int marker = 0;
+    Release min = R2000;
+};
+
+constexpr ViewGroup detail_groups[] = {
+    {70, "version"}, {71, "", 0}, {90, "flags"}, {71, "", 1}, {340, "identifier_style"},
+    {62, "identifier_color"}, {40, "identifier_height"}, {340, "arrow_symbol"}, {62, "arrow_color"},
+    {40, "arrow_size"}, {300, "identifier_exclude"}, {40, "identifier_offset"}, {280, "identifier_placement"},
+    {71, "", 2}, {340, "boundary_ltype"}, {90, "boundary_lineweight"}, {62, "boundary_color"}, {71, "", 3},
+    {340, "label_style"}, {62, "label_color"}, {40, "label_height"}, {90, "label_attachment"},
+    {40, "label_offset"}, {90, "label_alignment"}, {300, "label_pattern"}, {71, "", 4},
+    {340, "connection_ltype"}, {90, "connection_lineweight"}, {62, "connection_color"},
+    {340, "border_ltype"}, {90, "border_lineweight"}, {62, "border_color"}, {280, "model_edge"},
+};
+
+constexpr ViewGroup section_groups[] = {
+    {70, "version"}, {71, "", 0}, {90, "flags"}, {71, "", 1}, {340, "identifier_style"},
+    {62, "identifier_color"}, {40, "identifier_height"}, {340, "arrow_start"}, {340, "arrow_end"},
+    {62, "arrow_color"}, {40, "arrow_size"}, {300, "identifier_exclude"}, {40, "arrow_extension"},
+    {90, "identifier_position"}, {40, "identifier_offset"}, {90, "arrow_position"}, {71, "", 2},
+    {340, "plane_ltype"}, {90, "plane_lineweight"}, {62, "plane_color"}, {340, "bend_ltype"},
+    {90, "bend_lineweight"}, {62, "bend_color"}, {40, "bend_length"}, {40, "end_offset"},
+    {40, "end_length"}, {71, "", 3}, {340, "label_style"}, {62, "label_color"}, {40, "label_height"},
+    {90, "label_attachment"}, {40, "label_offset"}, {90, "label_alignment"}, {300, "label_pattern"},
+    {71, "", 4}, {62, "hatch_color"}, {62, "hatch_background"}, {300, "hatch_pattern"},
+    {40, "hatch_scale"}, {90, "hatch_transparency"}, {290, "unknown_1"}, {290, "unknown_2"},
+};
+
+constexpr ViewGroup doc_groups[] = {
+    {70, "doc_version"}, {3, "description"}, {290, "modified"},
+    {300, "display_name", 0, R2018}, {90, "doc_flags", 0, R2018},
+};
+
+// A colour that may be "none" (the background of a section's hatch).
+void none_color(Streams& s, Value* f, std::uint8_t at) { f[at].v = read_cmc(s, false, true); }
+void none_color_enc(WStreams& s, const Value* f, std::uint8_t at) {
+    write_cmc(*s.dat, f[at].integer(), s.release, false, true);
+}
+
+void view_doc_fields(Builder& b) {
+    b.f(BS, "doc_version").f(TV, "description").f(B, "modified");
+    b.f(TV, "display_name", R2018).f(BL, "doc_flags", R2018);
+}
+
+void view_groups_dxf(DxfOut& w, const Record& r, std::span<const ViewGroup> groups) {
+    for (const ViewGroup& g : groups) {
+        if (w.release() < g.min) continue;
+        if (g.field.empty()) {
+            w.tag(g.code, g.marker);
+            continue;
+        }
+        const Value& v = fv(r, g.field);
+        switch (g.code) {
+            case 340: w.hex(340, w.written(v.handle()) ? v.handle() : 0); break;
+            case 62:
+                if (w.release() < R2004) break;
+                w.tag(62, std::int64_t{cmc_aci(v.integer())});
+                if (auto rgb = cmc_rgb(v.integer())) w.tag(420, std::int64_t{*rgb});
+                break;
+            case 40: w.real(40, v.real()); break;
+            case 3:
+            case 300: w.tag(g.code, v.text()); break;
+            default: w.tag(g.code, v.integer());
+        }
+    }
+}
+
+// The groups in order: each field takes the next group when its code is that field's, and keeps
+// its default otherwise.
+void view_groups_in(DxfIn& in, std::span<const brivok_dxf::Tag> tags, std::span<const ViewGroup> groups) {
+    std::size_t i = 0;
+    for (const ViewGroup& g : groups) {
+        if (g.field.empty()) {
+            if (i < tags.size() && tags[i].code == g.code) ++i;
+            continue;
+        }
+        const brivok_dxf::Tag* t = i < tags.size() && tags[i].code == g.code ? &tags[i++] : nullptr;
+        switch (g.code) {
+            case 340: in.set_handle(g.field, t ? DxfIn::hex(t) : 0, 5); break;
+            case 62: {
+                std::optional<std::uint32_t> rgb;
+                if (t && i < tags.size() && tags[i].code == 420) rgb = static_cast<std::uint32_t>(tags[i++].i64()) & 0xFFFFFF;
+                const std::int16_t fallback = g.field == "hatch_background" ? cmc_none : 256;
+                in.set(g.field, cmc_pack(t ? static_cast<std::int16_t>(t->i64()) : fallback, rgb));
+                break;
+            }
+            case 40: in.set(g.field, t ? finite(t->f64()) : 0.0); break;
+            case 3:
+            case 300: in.set(g.field, t ? t->str() : std::string()); break;
+            default: in.set(g.field, t ? t->i64() : std::int64_t{0});
+        }
+    }
+}
+
+void view_doc_dxf(DxfOut& w, const Record& r) {
+    w.tag(100, "AcDbModelDocViewStyle");
+    view_groups_dxf(w, r, doc_groups);
+}
+
+void view_doc_in(DxfIn& in) {
+    view_groups_in(in, in.subclass("AcDbModelDocViewStyle"), doc_groups);
+    if (in.release() < R2018) in.set("display_name", in.field("description").text());
+}
+
+void detail_dxf(DxfOut& w, const Record& r) {
+    view_doc_dxf(w, r);
+    w.tag(100, "AcDbDetailViewStyle");
+    view_groups_dxf(w, r, detail_groups);
+}
+
+void detail_in(DxfIn& in) {
+    view_doc_in(in);
+    view_groups_in(in, in.subclass("AcDbDetailViewStyle"), detail_groups);
+}
+
+void section_dxf(DxfOut& w, const Record& r) {
+    view_doc_dxf(w, r);
+    w.tag(100, "AcDbSectionViewStyle");
+    view_groups_dxf(w, r, section_groups);
+    const Items& angles = fv(r, "hatch_angles").items();
+    w.tag(90, static_cast<std::int64_t>(angles.size()));
+    for (auto a : angles) w.real(40, a[0].real());
+}
+
+void section_in(DxfIn& in) {
+    view_doc_in(in);
+    auto g = in.subclass("AcDbSectionViewStyle");
+    view_groups_in(in, g, section_groups);
+    // The hatch angles follow their count, the last group 90.
+    std::size_t i = g.size();
+    while (i > 0 && g[i - 1].code != 90) --i;
+    Items& angles = in.list("hatch_angles");
+    for (std::size_t k = i; i > 0 && k < g.size() && g[k].code == 40; ++k) in.add(angles)[0].v = finite(g[k].f64());
+    in.set("num_hatch_angles", static_cast<std::int64_t>(angles.size()));
+}
+
+// ---- Cell style maps: the cell styles of a table style, in the nested DXF form ----
+
+void cellstylemap_dxf(DxfOut& w, const Record& r) {
+    w.tag(100, "AcDbCellStyleMap");
+    const Items& styles = fv(r, "styles").items();
+    w.tag(90, static_cast<std::int64_t>(styles.size()));
+    const Block* item = item_block(r.schema->block, "styles");
+    const Block* border = item ? item_block(*item, "borders") : nullptr;
+    if (!item || !border) return;
+    auto value = [](const Block& b, std::span<const Value> v, std::string_view n) -> const Value& {
+        return v[slot_or_throw(b, "CELLSTYLEMAP", n)];
+    };
+    auto color = [&w](int code, std::int64_t packed) {
+        w.tag(code, std::int64_t{cmc_aci(packed)});
+        if (auto rgb = cmc_rgb(packed)) w.tag(420, std::int64_t{*rgb});
+    };
+    auto handle = [&w](int code, const Value& v) { w.hex(code, w.written(v.handle()) ? v.handle() : 0); };
+    for (auto st : styles) {
+        auto f = [&](std::string_view n) -> const Value& { return value(*item, st, n); };
+        w.tag(300, "CELLSTYLE");
+        w.tag(1, "TABLEFORMAT_BEGIN");
+        w.tag(90, f("type").integer());
+        w.tag(170, f("data_flags").integer());
+        w.tag(91, f("overrides").integer());
+        w.tag(92, f("merge_flags").integer());
+        color(62, f("background").integer());
+        w.tag(93, f("layout").integer());
+        w.tag(300, "CONTENTFORMAT");
+        w.tag(1, "CONTENTFORMAT_BEGIN");
+        w.tag(90, f("format_overrides").integer());
+        w.tag(91, f("format_flags").integer());
+        w.tag(92, f("value_type").integer());
+        w.tag(93, f("unit_type").integer());
+        w.tag(300, f("format").text());
+        w.real(40, f("rotation").real());
+        w.real(140, f("block_scale").real());
+        w.tag(94, f("alignment").integer());
+        color(62, f("content_color").integer());
+        handle(340, f("text_style"));
+        w.real(144, f("text_height").real());
+        w.tag(309, "CONTENTFORMAT_END");
+        w.tag(171, f("margin_flags").integer());
+        if (f("margin_flags").integer()) {
+            w.tag(301, "MARGIN");
+            w.tag(1, "CELLMARGIN_BEGIN");
+            for (std::string_view m : {"margin_vertical", "margin_horizontal", "margin_bottom", "margin_right",
+                                       "margin_hspacing", "margin_vspacing"})
+                w.real(40, f(m).real());
+            w.tag(309, "CELLMARGIN_END");
+        }
+        const Items& borders = f("borders").items();
+        w.tag(94, static_cast<std::int64_t>(borders.size()));
+        for (auto b : borders) {
+            auto g = [&](std::string_view n) -> const Value& { return value(*border, b, n); };
+            w.tag(95, g("edges").integer());
+            w.tag(302, "GRIDFORMAT");
+            w.tag(1, "GRIDFORMAT_BEGIN");
+            w.tag(90, g("overrides").integer());
+            w.tag(91, g("type").integer());
+            color(62, g("color").integer());
+            w.tag(92, g("lineweight").integer());
+            handle(340, g("ltype"));
+            w.tag(93, g("invisible").integer());
+            w.real(40, g("double_spacing").real());
+            w.tag(309, "GRIDFORMAT_END");
+        }
+        w.tag(309, "TABLEFORMAT_END");
+        w.tag(1, "CELLSTYLE_BEGIN");
+        w.tag(90, f("id").integer());
+        w.tag(91, f("class").integer());
+        w.tag(300, f("name").text());
+        w.tag(309, "CELLSTYLE_END");
+    }
+}
+
+void cellstylemap_in(DxfIn& in) { tablestyle_cell_styles_in(in, in.after("AcDbCellStyleMap")); }
+
+// The margins a table style gives its cell styles by default; a map has none of its own.
+void no_bits(Streams&, Value*, std::uint8_t) {}
+void no_bits_enc(WStreams&, const Value*, std::uint8_t) {}
+
 }  // namespace
 
 void define_styles(Registry& r) {
@@ -450,6 +681,53 @@ void define_styles(Registry& r) {
     });
     mb.f(Handles, "refs");
     DxfBuilder(m).custom(material_dxf, material_in);
+
+    Schema& d = r.define("ACDBDETAILVIEWSTYLE", 0, false);
+    Builder db(d.block);
+    view_doc_fields(db);
+    db.f(BS, "version").f(BL, "flags");
+    db.f(CMC, "identifier_color").f(BD, "identifier_height").f(TV, "identifier_exclude");
+    db.f(BD, "identifier_offset").f(RC, "identifier_placement");
+    db.f(CMC, "arrow_color").f(BD, "arrow_size");
+    db.f(BL, "boundary_lineweight").f(CMC, "boundary_color");
+    db.f(CMC, "label_color").f(BD, "label_height").f(BL, "label_attachment").f(BD, "label_offset");
+    db.f(BL, "label_alignment").f(TV, "label_pattern");
+    db.f(BL, "connection_lineweight").f(CMC, "connection_color");
+    db.f(BL, "border_lineweight").f(CMC, "border_color").f(RC, "model_edge");
+    db.f(H, "identifier_style").f(H, "arrow_symbol").f(H, "boundary_ltype").f(H, "label_style");
+    db.f(H, "connection_ltype").f(H, "border_ltype");
+    DxfBuilder(d).custom(detail_dxf, detail_in);
+
+    Schema& v = r.define("ACDBSECTIONVIEWSTYLE", 0, false);
+    Builder vb(v.block);
+    view_doc_fields(vb);
+    vb.f(BS, "version").f(BL, "flags");
+    vb.f(CMC, "identifier_color").f(BD, "identifier_height");
+    vb.f(CMC, "arrow_color").f(BD, "arrow_size").f(TV, "identifier_exclude").f(BD, "arrow_extension");
+    vb.f(BL, "plane_lineweight").f(CMC, "plane_color").f(BL, "bend_lineweight").f(CMC, "bend_color");
+    vb.f(BD, "bend_length").f(BD, "end_length");
+    vb.f(CMC, "label_color").f(BD, "label_height").f(BL, "label_attachment").f(BD, "label_offset");
+    vb.f(BL, "label_alignment").f(TV, "label_pattern");
+    vb.f(CMC, "hatch_color").custom(none_color, none_color_enc, {"hatch_background"}).f(TV, "hatch_pattern");
+    vb.f(BD, "hatch_scale").f(BL, "hatch_transparency").f(B, "unknown_1").f(B, "unknown_2");
+    vb.f(BL, "identifier_position").f(BD, "identifier_offset").f(BL, "arrow_position").f(BD, "end_offset");
+    vb.f(BL, "num_hatch_angles");
+    vb.repeat("num_hatch_angles", "hatch_angles", [](Builder& x) { x.f(BD, "angle"); });
+    vb.f(H, "identifier_style").f(H, "arrow_start").f(H, "arrow_end").f(H, "plane_ltype").f(H, "bend_ltype");
+    vb.f(H, "label_style");
+    DxfBuilder(v).custom(section_dxf, section_in);
+
+    Schema& c = r.define("CELLSTYLEMAP", 0, false);
+    Builder cb(c.block);
+    cb.f(BL, "num_styles");
+    cb.repeat("num_styles", "styles", [](Builder& y) {
+        y.f(BL, "unknown", R2010);
+        cell_style_data(y, "");
+        y.f(BL, "id").f(BL, "class").f(TV, "name");
+    });
+    cb.custom(no_bits, no_bits_enc, {"horizontal_margin", "vertical_margin"});
+    cb.f(Handles, "refs");
+    DxfBuilder(c).custom(cellstylemap_dxf, cellstylemap_in);
 }
 
 }  // namespace brivok_dwg::internal

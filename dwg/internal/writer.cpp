@@ -6,7 +6,9 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
+#include <unordered_set>
 
 #include "dwg/internal/bit_writer.hpp"
 #include "dwg/internal/complete.hpp"
@@ -1167,11 +1169,45 @@ std::vector<std::pair<std::size_t, std::shared_ptr<Record>>> settled_new_format(
     return out;
 }
 
+// From R2010 a table style holds its cell styles itself; the cell style maps that earlier
+// releases keep beside it are left out, with their dictionary entries. Returns the document
+// without them, or nothing when it has none.
+std::optional<Document> without_cell_style_maps(const Document& doc) {
+    if (doc.release < Release::AC1024) return std::nullopt;
+    std::unordered_set<std::uint64_t> maps;
+    for (const auto& r : doc.objects)
+        if (r && r->name == "CELLSTYLEMAP") maps.insert(r->common.handle);
+    if (maps.empty()) return std::nullopt;
+    Document out = doc;
+    std::erase_if(out.objects, [&maps](const auto& r) { return r && maps.contains(r->common.handle); });
+    for (auto& r : out.objects) {
+        if (!r || r->name != "DICTIONARY" || !r->schema) continue;
+        const int items_at = r->schema->slot("items"), count_at = r->schema->slot("num_items");
+        if (items_at < 0 || count_at < 0) continue;
+        const Items& items = r->fields[static_cast<std::size_t>(items_at)].items();
+        Items kept(0, items.width);
+        for (auto item : items) {
+            if (item.size() > 1 && maps.contains(item[1].handle())) continue;
+            kept.values.insert(kept.values.end(), item.begin(), item.end());
+            ++kept.count;
+        }
+        if (kept.count == items.count) continue;
+        auto c = std::make_shared<Record>(*r);
+        c->fields[static_cast<std::size_t>(count_at)].v = static_cast<std::int64_t>(kept.count);
+        c->fields[static_cast<std::size_t>(items_at)].v = std::move(kept);
+        r = std::move(c);
+    }
+    for (Class& k : out.classes)
+        if (k.dxf == "CELLSTYLEMAP") k.instances = 0;
+    return out;
+}
+
 }  // namespace
 
 std::expected<std::vector<std::uint8_t>, std::string> write_document(const Document& doc) {
     if ((doc.object_data_release >= Release::AC1021) != (doc.release >= Release::AC1021))
         return write_document(with_texts_of_release(doc));
+    if (auto lean = without_cell_style_maps(doc)) return write_document(*lean);
     if (auto changes = settled_new_format(doc); !changes.empty()) {
         Document settled = doc;
         for (auto& [i, rec] : changes) settled.objects[i] = std::move(rec);

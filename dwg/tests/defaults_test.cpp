@@ -171,8 +171,8 @@ void check_defaults(const bd::Bytes& dwg, bd::Release r) {
     const bd::Record* section = d.find(d.entries(d.find(root.at("ACAD_SECTIONVIEWSTYLE"))).begin()->second);
     ASSERT_NE(section, nullptr);
     std::size_t refs = 0;
-    for (auto item : field(*section, "refs").items())
-        if (std::uint64_t h = item[0].handle()) {
+    for (const char* name : {"identifier_style", "arrow_start", "arrow_end", "plane_ltype", "bend_ltype", "label_style"})
+        if (std::uint64_t h = field(*section, name).handle()) {
             const bd::Record* t = d.find(h);
             ASSERT_NE(t, nullptr);
             EXPECT_TRUE(t->name == "LTYPE" || t->name == "STYLE") << t->name;

@@ -133,7 +133,10 @@ TEST(DxfToDwg, CorpusDxfFilesReadBackWithTheSameContent) {
             auto back = bi::read_dwg(*written);
             ASSERT_TRUE(back) << back.error();
             EXPECT_EQ(back->release, r);
-            EXPECT_EQ(difference(expected, summary(*back)), "");
+            // From R2010 a table style holds its cell style map itself: the map's entry goes.
+            auto want = expected;
+            if (r >= bd::Release::AC1024) want.erase("dictionary entry ACAD_ROUNDTRIP_2008_TABLESTYLE_CELLSTYLEMAP");
+            EXPECT_EQ(difference(want, summary(*back)), "");
             ++compared;
         }
     }

@@ -330,3 +330,35 @@ TEST(DwgReencode, TableStylesEncodeToTheirOwnBits) {
     }
     if (compared == 0) GTEST_SKIP() << "no corpus under " << real_dir();
 }
+
+// The constraint groups and geometry dependencies of real drawings encode back to their own bits
+// in both forms (up to R2010 and from R2013): the constraints drawings of the releases the
+// all-object checks above leave out, and the geometry dependencies of an R2018 drawing whose
+// other constraint records stay whole.
+TEST(DwgReencode, ConstraintRecordsEncodeToTheirOwnBits) {
+    std::map<std::string, int> compared;
+    for (const char* file : {"2004/Constraints.dwg", "2010/Constraints.dwg", "2013/Constraints.dwg", "2018/Dynblocks.dwg"}) {
+        fs::path f = real_dir() / file;
+        if (!fs::exists(f)) continue;
+        SCOPED_TRACE(f.string());
+        for (auto& [type, t] : reencode(f)) {
+            if (!type.starts_with("ACDBASSOC")) continue;
+            compared[type] += t.same;
+            EXPECT_EQ(t.differ, 0) << type << ": " << t.first;
+        }
+    }
+    if (compared.empty()) GTEST_SKIP() << "no corpus under " << real_dir();
+    EXPECT_EQ(compared["ACDBASSOC2DCONSTRAINTGROUP"], 3);
+    EXPECT_EQ(compared["ACDBASSOCGEOMDEPENDENCY"], 8);
+    // The R2018 drawing's other dependencies name another kind of subentity, and its groups hold
+    // node classes the program does not read: those are kept whole.
+    const fs::path dynblocks = real_dir() / "2018" / "Dynblocks.dwg";
+    if (!fs::exists(dynblocks)) return;
+    bd::Bytes b = read_file(dynblocks);
+    bi::ReadReport report;
+    auto doc = bi::read_dwg(b, {}, &report);
+    ASSERT_TRUE(doc) << doc.error();
+    EXPECT_TRUE(report.misreads.empty());
+    EXPECT_EQ(doc->proxied["ACDBASSOCGEOMDEPENDENCY"], 26u);
+    EXPECT_EQ(doc->proxied["ACDBASSOC2DCONSTRAINTGROUP"], 2u);
+}

@@ -1,5 +1,8 @@
-// Style objects of real drawings (visual styles, materials) come through DWG as the records a real program
-// writes for them in DXF, and go back into DWG of the same release unchanged.
+// Style objects of real drawings (visual styles, materials, section and detail view styles, cell style
+// maps), the associative objects of constraints and a leader's annotation scale data come through
+// DWG as the records a real program writes for them in DXF, and go back into DWG of the same release
+// unchanged.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -11,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include "dwg/bridge.hpp"
+#include "dwg/internal/reader.hpp"
+#include "dwg/internal/schema.hpp"
 #include "dwg/tests/real_files.hpp"
 
 namespace fs = std::filesystem;
@@ -81,14 +86,14 @@ bool settings_differ(int code) { return code == 72 || code == 90 || code == 91; 
 
 // What differs between two records, "" when nothing: the index written beside a true colour is
 // the writer's choice of a near index, so it is not compared.
-std::string difference(const Groups& a, const Groups& b) {
+std::string difference(const Groups& a, const Groups& b, bool exact = false) {
     if (a.size() != b.size()) return "group counts " + std::to_string(a.size()) + " and " + std::to_string(b.size());
     for (std::size_t i = 0; i < a.size(); ++i) {
         if (a[i].first != b[i].first) return "group " + std::to_string(i) + ": code " + std::to_string(a[i].first) +
                                               " then " + std::to_string(b[i].first);
         const bool near_index = a[i].first >= 62 && a[i].first <= 67 && i + 1 < a.size() && a[i + 1].first >= 420 &&
                                 a[i + 1].first <= 427;
-        if (!near_index && !settings_differ(a[i].first) && !same_value(a[i].second, b[i].second))
+        if (!near_index && (exact || !settings_differ(a[i].first)) && !same_value(a[i].second, b[i].second))
             return "group " + std::to_string(a[i].first) + ": " + a[i].second + " then " + b[i].second;
     }
     return "";
@@ -165,11 +170,72 @@ TEST(DwgStyles, VisualStylesAsTheirTwinsHoldThem) {
     EXPECT_GE(compared, 600);
 }
 
-// A DWG's visual styles and materials taken through DXF and written again in the file's own
+// The cell style maps that real DWG files up to R2007 hold beside their table styles come out as
+// their DXF twins hold them (the handles aside: the twins were saved apart).
+TEST(DwgStyles, CellStyleMapsAsTheirTwinsHoldThem) {
+    int compared = 0;
+    for (const fs::path& dwg : twins()) {
+        const std::string name = short_name(dwg);
+        if (!name.starts_with("2000/") && !name.starts_with("2004/") && !name.starts_with("2007/")) continue;
+        SCOPED_TRACE(name);
+        auto dxf = bd::native::dwg_to_dxf(read_file(dwg));
+        ASSERT_TRUE(dxf) << dxf.error();
+        const auto ours = records(text(*dxf), "CELLSTYLEMAP");
+        const auto theirs = records(text(read_file(fs::path(dwg).replace_extension(".dxf"))), "CELLSTYLEMAP");
+        if (theirs.empty()) continue;  // a twin saved without its table style's map
+        ASSERT_EQ(ours.size(), theirs.size());
+        EXPECT_EQ(difference(theirs.begin()->second, ours.begin()->second), "");
+        ++compared;
+    }
+    if (compared == 0) GTEST_SKIP() << "no corpus under " << real_dir();
+    EXPECT_GE(compared, 15);
+}
+
+// The section and detail view styles of real DWG files of every release come out group for group as
+// their DXF twins hold them (colours only from R2004, the display name only in R2018).
+TEST(DwgStyles, ViewStylesAsTheirTwinsHoldThem) {
+    int compared = 0;
+    for (const fs::path& dwg : twins()) {
+        SCOPED_TRACE(short_name(dwg));
+        auto dxf = bd::native::dwg_to_dxf(read_file(dwg));
+        ASSERT_TRUE(dxf) << dxf.error();
+        const bd::Bytes twin_bytes = read_file(fs::path(dwg).replace_extension(".dxf"));
+        const std::string twin = text(twin_bytes);
+        // The twin itself written as DWG of its release and read back holds the same records.
+        const bd::Bytes head = read_file(dwg);
+        auto written = bd::native::dxf_to_dwg_as(twin_bytes, std::string(head.begin(), head.begin() + 6));
+        ASSERT_TRUE(written) << written.error();
+        auto back = bd::native::dwg_to_dxf(*written);
+        ASSERT_TRUE(back) << back.error();
+        for (const char* type : {"ACDBDETAILVIEWSTYLE", "ACDBSECTIONVIEWSTYLE"}) {
+            SCOPED_TRACE(type);
+            const auto ours = records(text(*dxf), type);
+            const auto theirs = records(twin, type);
+            for (const auto& [handle, groups] : ours) {
+                SCOPED_TRACE(handle);
+                auto it = theirs.find(handle);
+                if (it == theirs.end()) continue;  // the twin was saved with other styles
+                EXPECT_EQ(difference(it->second, groups), "");
+                ++compared;
+            }
+            // (Drawings without view styles get the release's default ones.)
+            const auto again = records(text(*back), type);
+            for (const auto& [handle, groups] : theirs) {
+                auto it = again.find(handle);
+                ASSERT_NE(it, again.end()) << handle;
+                EXPECT_EQ(difference(groups, it->second), "") << handle;
+            }
+        }
+    }
+    if (compared == 0) GTEST_SKIP() << "no corpus under " << real_dir();
+    EXPECT_GE(compared, 50);
+}
+
+// A DWG's visual styles, materials and view styles taken through DXF and written again in the file's own
 // release are those it held; and written in another release they read back as records of that
 // release.
 TEST(DwgStyles, StylesGoBackIntoDwg) {
-    int compared = 0;
+    int compared = 0, view_styles = 0;
     for (const char* dir : {"2000", "2004", "2007", "2010", "2013", "2018"}) {
         const auto files = bd::test::files_of(dir);
         if (files.empty()) continue;
@@ -191,25 +257,178 @@ TEST(DwgStyles, StylesGoBackIntoDwg) {
             ASSERT_TRUE(back) << back.error();
             moved.push_back(text(*back));
         }
-        for (const char* type : {"VISUALSTYLE", "MATERIAL"}) {
+        for (const char* type : {"VISUALSTYLE", "MATERIAL", "ACDBDETAILVIEWSTYLE", "ACDBSECTIONVIEWSTYLE", "CELLSTYLEMAP"}) {
             SCOPED_TRACE(type);
+            // Later releases hold a table style's cell styles in the style itself.
+            if (std::string_view(type) == "CELLSTYLEMAP" && release > "AC1021") continue;
             const auto before = records(text(*dxf), type);
+            const bool view_style = std::string_view(type).ends_with("VIEWSTYLE");
+            if (view_style && before.empty()) continue;  // a drawing saved before there were view styles
             ASSERT_FALSE(before.empty());
+            view_styles += view_style;
             const auto after = records(text(*dxf2), type);
             for (const auto& [handle, groups] : before) {
                 auto it = after.find(handle);
                 ASSERT_NE(it, after.end()) << handle;
                 EXPECT_EQ(it->second, groups) << handle;
             }
-            // The release's default records that the file lacks are added.
-            for (const std::string& other : moved) {
-                const auto records_there = records(other, type);
+            // The release's default records that the file lacks are added; the cell style maps
+            // go into their table styles from R2010 (the last release written).
+            for (std::size_t k = 0; k < moved.size(); ++k) {
+                const auto records_there = records(moved[k], type);
+                if (std::string_view(type) == "CELLSTYLEMAP" && k + 1 == moved.size()) {
+                    EXPECT_TRUE(records_there.empty());
+                    continue;
+                }
                 for (const auto& [handle, groups] : before) EXPECT_TRUE(records_there.contains(handle)) << handle;
                 if (std::string_view(type) == "VISUALSTYLE") {
                     for (const auto& [handle, groups] : records_there) EXPECT_GT(groups.size(), 30u) << handle;
                 }
             }
         }
+        ++compared;
+    }
+    if (compared == 0) GTEST_SKIP() << "no corpus under " << real_dir();
+    EXPECT_GE(view_styles, 8);
+}
+
+// The associative objects of the constraints drawings (networks, 2D constraint groups and geometry
+// dependencies) come out as their twins hold them, group for group, in the form of each release;
+// taken through DXF into DWG of their release they are records of their own class again, with the
+// same groups.
+TEST(DwgStyles, AssocObjectsAsTheirTwinsHoldThem) {
+    const std::pair<const char*, std::size_t> kinds[] = {
+        {"ACDBASSOCNETWORK", 2}, {"ACDBASSOC2DCONSTRAINTGROUP", 1}, {"ACDBASSOCGEOMDEPENDENCY", 2}};
+    int compared = 0;
+    for (const char* dir : {"2000", "2004", "2007", "2010", "2013"}) {
+        const fs::path dwg = real_dir() / dir / "Constraints.dwg";
+        if (!fs::exists(dwg) || !fs::exists(fs::path(dwg).replace_extension(".dxf"))) continue;
+        SCOPED_TRACE(short_name(dwg));
+        const bd::Bytes bytes = read_file(dwg);
+        auto doc = bd::internal::read_dwg(bytes);
+        ASSERT_TRUE(doc) << doc.error();
+        EXPECT_TRUE(doc->proxied.empty()) << doc->proxied.begin()->first;
+        auto dxf = bd::native::dwg_to_dxf(bytes);
+        ASSERT_TRUE(dxf) << dxf.error();
+        auto again = bd::native::dxf_to_dwg_as(*dxf, std::string(bytes.begin(), bytes.begin() + 6));
+        ASSERT_TRUE(again) << again.error();
+        auto back = bd::native::dwg_to_dxf(*again);
+        ASSERT_TRUE(back) << back.error();
+        const std::string twin = text(read_file(fs::path(dwg).replace_extension(".dxf")));
+        for (const auto& [type, count] : kinds) {
+            SCOPED_TRACE(type);
+            const auto ours = records(text(*dxf), type);
+            const auto theirs = records(twin, type);
+            ASSERT_EQ(ours.size(), count);
+            ASSERT_EQ(ours.size(), theirs.size());
+            for (const auto& [handle, groups] : theirs) {
+                auto it = ours.find(handle);
+                ASSERT_NE(it, ours.end()) << handle;
+                EXPECT_EQ(difference(groups, it->second, true), "") << handle;
+            }
+            EXPECT_EQ(records(text(*back), type), ours);
+        }
+        ++compared;
+    }
+    if (compared == 0) GTEST_SKIP() << "no corpus under " << real_dir();
+}
+
+// The constraint groups and geometry dependencies of both DXF forms (up to R2010 and from R2013)
+// go into DWG of every release the writer knows, as records of their own class that hold what the
+// real program's record of that release holds, group for group.
+TEST(DwgStyles, ConstraintsGoIntoDwgOfEveryRelease) {
+    const fs::path early = real_dir() / "2000" / "Constraints.dxf", late = real_dir() / "2013" / "Constraints.dxf";
+    if (!fs::exists(early) || !fs::exists(late)) GTEST_SKIP() << "no corpus under " << real_dir();
+    const std::string forms[] = {text(read_file(early)), text(read_file(late))};
+    for (const std::string& source : forms) {
+        for (const char* release : {"AC1015", "AC1018", "AC1024", "AC1027", "AC1032"}) {
+            SCOPED_TRACE(release);
+            const bool later = std::string_view(release) >= "AC1027";
+            auto dwg = bd::native::dxf_to_dwg_as(bd::Bytes(source.begin(), source.end()), release);
+            ASSERT_TRUE(dwg) << dwg.error();
+            auto doc = bd::internal::read_dwg(*dwg);
+            ASSERT_TRUE(doc) << doc.error();
+            EXPECT_FALSE(doc->proxied.contains("ACDBASSOC2DCONSTRAINTGROUP"));
+            EXPECT_FALSE(doc->proxied.contains("ACDBASSOCGEOMDEPENDENCY"));
+            auto back = bd::native::dwg_to_dxf(*dwg);
+            ASSERT_TRUE(back) << back.error();
+            for (const char* type : {"ACDBASSOC2DCONSTRAINTGROUP", "ACDBASSOCGEOMDEPENDENCY"}) {
+                SCOPED_TRACE(type);
+                const auto ours = records(text(*back), type);
+                const auto theirs = records(forms[later ? 1 : 0], type);
+                ASSERT_EQ(ours.size(), theirs.size());
+                for (const auto& [handle, groups] : theirs) {
+                    auto it = ours.find(handle);
+                    ASSERT_NE(it, ours.end()) << handle;
+                    EXPECT_EQ(difference(groups, it->second, true), "") << handle;
+                }
+            }
+        }
+    }
+}
+
+// Records in forms the programs do not write stay proxies with their groups: a geometry
+// dependency on another kind of subentity, and a constraint group with a node class it does not
+// know. Both go into DWG and come back with every group, the references in their bodies too.
+TEST(DwgStyles, UnknownConstraintFormsStayProxies) {
+    const fs::path twin = real_dir() / "2000" / "Constraints.dxf";
+    if (!fs::exists(twin)) GTEST_SKIP() << "no corpus under " << real_dir();
+    std::string dxf = text(read_file(twin));
+    for (auto [from, to] : {std::pair<std::string, std::string>{"AcDbAssocSingleEdgePersSubentId", "AcDbAssocIndexPersSubentId"},
+                            {"AcPointCoincidenceConstraint", "AcParallelConstraint"}}) {
+        std::size_t at = dxf.find(from);
+        ASSERT_NE(at, std::string::npos);
+        dxf.replace(at, from.size(), to);
+    }
+    for (const char* release : {"AC1015", "AC1032"}) {
+        SCOPED_TRACE(release);
+        auto dwg = bd::native::dxf_to_dwg_as(bd::Bytes(dxf.begin(), dxf.end()), release);
+        ASSERT_TRUE(dwg) << dwg.error();
+        auto doc = bd::internal::read_dwg(*dwg);
+        ASSERT_TRUE(doc) << doc.error();
+        // Kept by the proxy program under their class names.
+        std::size_t proxies = 0;
+        for (const auto& r : doc->objects)
+            proxies += r->name.starts_with("ACDBASSOC") && r->schema && r->schema->type == 499;
+        auto back = bd::native::dwg_to_dxf(*dwg);
+        ASSERT_TRUE(back) << back.error();
+        for (const char* type : {"ACDBASSOC2DCONSTRAINTGROUP", "ACDBASSOCGEOMDEPENDENCY"}) {
+            SCOPED_TRACE(type);
+            const auto theirs = records(dxf, type);
+            const auto ours = records(text(*back), type);
+            ASSERT_EQ(ours.size(), theirs.size());
+            for (const auto& [handle, groups] : theirs) {
+                auto it = ours.find(handle);
+                ASSERT_NE(it, ours.end()) << handle;
+                EXPECT_EQ(difference(groups, it->second, true), "") << handle;
+            }
+        }
+        EXPECT_EQ(proxies, 2u);
+    }
+}
+
+// A leader's data for an annotation scale comes out as the twins hold it, and goes back into DWG
+// of the file's release as the record it was.
+TEST(DwgStyles, LeaderContextDataAsTheTwinsHoldIt) {
+    int compared = 0;
+    for (const char* dir : {"2000", "2004", "2007", "2010", "2013", "2018"}) {
+        const fs::path dwg = real_dir() / dir / "Leader.dwg";
+        if (!fs::exists(dwg) || !fs::exists(fs::path(dwg).replace_extension(".dxf"))) continue;
+        SCOPED_TRACE(short_name(dwg));
+        const bd::Bytes bytes = read_file(dwg);
+        auto dxf = bd::native::dwg_to_dxf(bytes);
+        ASSERT_TRUE(dxf) << dxf.error();
+        const char* type = "ACDB_LEADEROBJECTCONTEXTDATA_CLASS";
+        const auto ours = records(text(*dxf), type);
+        const auto theirs = records(text(read_file(fs::path(dwg).replace_extension(".dxf"))), type);
+        ASSERT_EQ(ours.size(), 1u);
+        ASSERT_EQ(ours.size(), theirs.size());
+        EXPECT_EQ(difference(theirs.begin()->second, ours.begin()->second), "");
+        auto again = bd::native::dxf_to_dwg_as(*dxf, std::string(bytes.begin(), bytes.begin() + 6));
+        ASSERT_TRUE(again) << again.error();
+        auto back = bd::native::dwg_to_dxf(*again);
+        ASSERT_TRUE(back) << back.error();
+        EXPECT_EQ(records(text(*back), type), ours);
         ++compared;
     }
     if (compared == 0) GTEST_SKIP() << "no corpus under " << real_dir();

@@ -46,6 +46,8 @@ double png_scale(const brivok_doc::Drawing& drawing, const brivok_doc::Space& sp
     return (1.0 - margin) * std::min(width / std::max(box.width(), 1e-9), height / std::max(box.height(), 1e-9));
 }
 
+}  // namespace
+
 // Curves are tessellated no finer than a 32nd of a pixel of the image: finer steps paint the same
 // pixels and only cost time and memory in large drawings.
 brivok_render::RenderOptions png_options(const brivok_doc::Drawing& drawing, const brivok_doc::Space& space,
@@ -57,8 +59,6 @@ brivok_render::RenderOptions png_options(const brivok_doc::Drawing& drawing, con
     if (std::isfinite(fine) && fine > options.chord_tolerance) options.chord_tolerance = fine;
     return options;
 }
-
-}  // namespace
 
 bool is_image(std::string_view path) {
     const std::string e = ext(path);

@@ -14,6 +14,7 @@
 #include "io/error.hpp"
 #include "io/export/window.hpp"
 #include "render/display_list.hpp"
+#include "render/options.hpp"
 
 namespace brivok_io {
 
@@ -43,5 +44,10 @@ std::expected<std::string, IoError> png_framed(const brivok_doc::Drawing& drawin
                                                std::uint32_t width, std::uint32_t height,
                                                const std::optional<ExportWindow>& window,
                                                brivok_render::PictureNotes* notes = nullptr);
+
+// The build options of that picture: curves tessellated as finely as its pixels need.
+brivok_render::RenderOptions png_options(const brivok_doc::Drawing& drawing, const brivok_doc::Space& space,
+                                         std::uint32_t width, std::uint32_t height,
+                                         const std::optional<ExportWindow>& window);
 
 }  // namespace brivok_io

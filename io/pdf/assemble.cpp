@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "base/ascii.hpp"
+#include "base/parallel.hpp"
 #include "doc/drawing.hpp"
 #include "io/pdf/content.hpp"
 
@@ -85,7 +86,13 @@ std::string assemble(const brivok_doc::Drawing& drawing, std::span<const SheetPa
         page.number = objects.add("");
         const TextMap texts = fonts.texts(sheet);
         const std::unordered_set<std::uint32_t> layer_set(sheet.layers.begin(), sheet.layers.end());
-        const std::size_t content = objects.add(stream(content_stream(sheet, layer_set, texts, spaces), compress, ""));
+        // Large pages are written and deflated in parts side by side, read as one content.
+        std::vector<std::string> parts(content_parts(sheet));
+        brivok_base::parallel_runs(parts.size(), 1, [&](std::size_t from, std::size_t to) {
+            for (std::size_t k = from; k < to; ++k) parts[k] = stream(content_part(sheet, layer_set, texts, spaces, k), compress, "");
+        });
+        std::vector<std::size_t> content;
+        for (std::string& part : parts) content.push_back(objects.add(std::move(part)));
 
         for (const auto& [prim, text] : texts) page.fonts.push_back(text.font);
         std::sort(page.fonts.begin(), page.fonts.end());
@@ -111,8 +118,14 @@ std::string assemble(const brivok_doc::Drawing& drawing, std::span<const SheetPa
                 rect_text(link.rect), *target)));
         }
 
-        page.tail = "/MediaBox [0 0 " + num(sheet.size.x) + " " + num(sheet.size.y) + "] /Contents " +
-                    std::to_string(content) + " 0 R";
+        page.tail = "/MediaBox [0 0 " + num(sheet.size.x) + " " + num(sheet.size.y) + "] /Contents ";
+        if (content.size() == 1) {
+            page.tail += refs(content);
+        } else {
+            page.tail.push_back('[');
+            page.tail += refs(content);
+            page.tail.push_back(']');
+        }
         if (!annots.empty()) page.tail += " /Annots [" + refs(annots) + "]";
         kids.push_back(page.number);
         pages.push_back(std::move(page));

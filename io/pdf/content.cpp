@@ -44,29 +44,37 @@ constexpr int kMaxSpaces = 16;
 
 class Writer {
 public:
+    // Writes primitives [begin, end) of the sheet's list; the first part also sets up the page
+    // (line style, clip), the last restores the graphics state.
     Writer(const SheetPage& sheet, const std::unordered_set<std::uint32_t>& layers, const TextMap& texts,
-           std::span<const SpaceGlyph> spaces)
-        : sheet_(sheet), list_(sheet.display), layers_(layers), texts_(texts), spaces_(spaces) {
+           std::span<const SpaceGlyph> spaces, std::size_t begin, std::size_t end)
+        : sheet_(sheet), list_(sheet.display), layers_(layers), texts_(texts), spaces_(spaces), begin_(begin),
+          end_(end) {
         // Most of a page is numbers: about 8 bytes each, a dozen per primitive.
-        out_.reserve(64 + list_.prims.size() * 48 + (list_.vertices.size() + list_.triangles.size()) * 16);
+        const std::size_t prims = list_.prims.size();
+        const double share = prims == 0 ? 1.0 : static_cast<double>(end - begin) / static_cast<double>(prims);
+        out_.reserve(64 + static_cast<std::size_t>(
+                              share * static_cast<double>(prims * 48 + (list_.vertices.size() + list_.triangles.size()) * 16)));
     }
 
     std::string run() {
-        out_ += "q\n1 J 1 j\n";
-        const Bounds2& c = sheet_.clip;
-        const bool empty = c.min.x > c.max.x || c.min.y > c.max.y;
-        point(c.min.x, c.min.y);
-        out_.push_back(' ');
-        point(empty ? 0.0 : c.max.x - c.min.x, empty ? 0.0 : c.max.y - c.min.y);
-        out_ += " re W n\n";
+        if (begin_ == 0) {
+            out_ += "q\n1 J 1 j\n";
+            const Bounds2& c = sheet_.clip;
+            const bool empty = c.min.x > c.max.x || c.min.y > c.max.y;
+            point(c.min.x, c.min.y);
+            out_.push_back(' ');
+            point(empty ? 0.0 : c.max.x - c.min.x, empty ? 0.0 : c.max.y - c.min.y);
+            out_ += " re W n\n";
+        }
 
-        for (std::size_t i = 0; i < list_.prims.size(); ++i) primitive(i);
+        for (std::size_t i = begin_; i < end_; ++i) primitive(i);
 
         paint();
         end_run();
         if (text_open_) out_ += "ET\n";
         if (marked_) out_ += "EMC\n";
-        out_ += "Q\n";
+        if (end_ >= list_.prims.size()) out_ += "Q\n";
         return std::move(out_);
     }
 
@@ -297,6 +305,8 @@ private:
     const std::unordered_set<std::uint32_t>& layers_;
     const TextMap& texts_;
     std::span<const SpaceGlyph> spaces_;
+    std::size_t begin_;
+    std::size_t end_;
     std::string out_;
     std::vector<Vec2> mapped_;
 
@@ -315,7 +325,22 @@ private:
 
 std::string content_stream(const SheetPage& sheet, const std::unordered_set<std::uint32_t>& layers,
                            const TextMap& texts, std::span<const SpaceGlyph> spaces) {
-    return Writer(sheet, layers, texts, spaces).run();
+    return Writer(sheet, layers, texts, spaces, 0, sheet.display.prims.size()).run();
+}
+
+std::size_t content_parts(const SheetPage& sheet, std::size_t part) {
+    const std::size_t n = sheet.display.prims.size();
+    part = std::max<std::size_t>(part, 1);
+    return std::max<std::size_t>(1, (n + part - 1) / part);
+}
+
+std::string content_part(const SheetPage& sheet, const std::unordered_set<std::uint32_t>& layers, const TextMap& texts,
+                         std::span<const SpaceGlyph> spaces, std::size_t k, std::size_t part) {
+    const std::size_t n = sheet.display.prims.size();
+    part = std::max<std::size_t>(part, 1);
+    const std::size_t begin = std::min(n, k * part);
+    const std::size_t end = std::min(n, begin + part);
+    return Writer(sheet, layers, texts, spaces, begin, end).run();
 }
 
 }  // namespace brivok_io::pdf

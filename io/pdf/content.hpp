@@ -13,6 +13,7 @@
 // and its words apart.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -28,5 +29,17 @@ namespace brivok_io::pdf {
 // Fonts::spaces (a font without an entry writes no spaces).
 std::string content_stream(const SheetPage& sheet, const std::unordered_set<std::uint32_t>& layers,
                            const TextMap& texts, std::span<const SpaceGlyph> spaces = {});
+
+// The primitives a part of a large page's content holds.
+inline constexpr std::size_t kContentPart = std::size_t{1} << 16;
+
+// A large page's content in parts of `part` primitives, each its own stream, so that they are
+// written and deflated side by side: the number of parts (at least one), and the text of part
+// k. A part knows nothing of the colour, width, font or layer group the one before set, and
+// closes the text object and group it opened, so a few operators repeat at part boundaries;
+// in order, the parts draw what content_stream draws, which is the one part of a smaller page.
+std::size_t content_parts(const SheetPage& sheet, std::size_t part = kContentPart);
+std::string content_part(const SheetPage& sheet, const std::unordered_set<std::uint32_t>& layers, const TextMap& texts,
+                         std::span<const SpaceGlyph> spaces, std::size_t k, std::size_t part = kContentPart);
 
 }  // namespace brivok_io::pdf

@@ -92,6 +92,44 @@ std::string refs(std::span<const std::size_t> numbers) {
 
 void num(std::string& out, double value) {
     double v = std::isfinite(value) ? std::clamp(value, -kMaxNumber, kMaxNumber) : 0.0;
+    // Thousandths rounded to the nearest whole number directly, wherever the product's own
+    // rounding (at most 1e-6 here) cannot move it across the midpoint between two: the same
+    // digits as the exact rounding below, many times faster. Near a midpoint, the exact way.
+    const double scaled = v * 1000.0;
+    const double below = std::floor(scaled);
+    const double frac = scaled - below;
+    if (std::fabs(frac - 0.5) > 1e-5) {
+        const auto n = static_cast<std::int64_t>(frac > 0.5 ? below + 1.0 : below);
+        if (n == 0) {
+            out.push_back('0');
+            return;
+        }
+        std::uint64_t m = n < 0 ? static_cast<std::uint64_t>(-n) : static_cast<std::uint64_t>(n);
+        std::array<char, 24> buf{};
+        char* end = buf.data() + buf.size();
+        char* at = end;
+        std::uint64_t decimals = m % 1000;
+        m /= 1000;
+        if (decimals != 0) {
+            int digits = 3;
+            while (decimals % 10 == 0) {
+                decimals /= 10;
+                --digits;
+            }
+            for (int i = 0; i < digits; ++i) {
+                *--at = static_cast<char>('0' + decimals % 10);
+                decimals /= 10;
+            }
+            *--at = '.';
+        }
+        do {
+            *--at = static_cast<char>('0' + m % 10);
+            m /= 10;
+        } while (m != 0);
+        if (n < 0) *--at = '-';
+        out.append(at, end);
+        return;
+    }
     // to_chars rounds from the exact binary value; exact ties go to the even digit.
     std::array<char, 32> buf{};
     const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::fixed, 3);

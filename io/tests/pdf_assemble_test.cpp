@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "doc/drawing.hpp"
+#include "io/pdf/content.hpp"
 #include "io/tests/pdf_support.hpp"
 
 namespace pdf = brivok_io::pdf;
@@ -122,6 +123,29 @@ TEST(PdfAssemble, LinkTargets) {
               "(https://example.com/a%20b) >> >>");
     EXPECT_NE(object(f, 3).find("/Contents 4 0 R /Annots [5 0 R] >>"), std::string::npos);
     EXPECT_EQ(object(f, 6).substr(0, 12), "<< /Producer");
+}
+
+TEST(PdfAssemble, LargePageContentInPartsPassesTheCheckers) {
+    if (!brivok_io::pdf_test::have_tool("qpdf") || !brivok_io::pdf_test::have_tool("pdftoppm")) {
+        GTEST_SKIP() << "qpdf or poppler-utils missing";
+    }
+    const auto d = brivok_doc::Drawing::bare();
+    std::vector<pdf::SheetPage> sheets{a4()};
+    for (std::size_t i = 0; i <= pdf::kContentPart; ++i) {
+        const double y = 10.0 + static_cast<double>(i % 800);
+        line(sheets[0], {10, y}, {500, y + 1}, 0);
+    }
+    const std::string f = pdf::assemble(d, sheets, pdf::Fonts{}, true, "");
+    EXPECT_NE(object(f, 3).find("/Contents [4 0 R 5 0 R] >>"), std::string::npos) << object(f, 3);
+    TempFile file(".pdf");
+    file.write(f);
+    const auto [status, out] = run("qpdf --check " + file.path().string() + " 2>&1");
+    EXPECT_EQ(status, 0) << out;
+    TempFile png(".png");
+    const auto [rstatus, rout] =
+        run("pdftoppm -r 10 -png -singlefile " + file.path().string() + " " + (png.path().parent_path() / png.path().stem()).string() + " 2>&1");
+    EXPECT_EQ(rstatus, 0) << rout;
+    EXPECT_TRUE(rout.empty()) << rout;
 }
 
 TEST(PdfAssemble, EmbeddedTextPassesTheCheckersAndExtracts) {

@@ -97,6 +97,23 @@ TEST(PdfContent, MarkedContentPerLayerRun) {
               "S\nEMC\n0 3 m\n1 3 l\nS\n");
 }
 
+TEST(PdfContent, PartsStandAloneAndDrawInOrder) {
+    pdf::SheetPage s = page();
+    for (int i = 0; i < 5; ++i) add(s, br::PrimKind::Polyline, {{0, double(i)}, {1, double(i)}});
+    s.display.layers = {7, 3, 3, 3};
+    ASSERT_EQ(pdf::content_parts(s, 2), 3u);
+    ASSERT_EQ(pdf::content_parts(page(), 2), 1u);
+    const std::unordered_set<std::uint32_t> layers{3};
+    // Each part sets the colour and width again and closes its group; only the first sets up the
+    // page and only the last restores it.
+    EXPECT_EQ(pdf::content_part(s, layers, {}, {}, 0, 2),
+              "q\n1 J 1 j\n0 0 1000 1000 re W n\n0 0 0 RG\n0 w\n0 0 m\n1 0 l\nS\n/OC /L3 BDC\n0 1 m\n1 1 l\nS\nEMC\n");
+    EXPECT_EQ(pdf::content_part(s, layers, {}, {}, 1, 2),
+              "/OC /L3 BDC\n0 0 0 RG\n0 w\n0 2 m\n1 2 l\n0 3 m\n1 3 l\nS\nEMC\n");
+    EXPECT_EQ(pdf::content_part(s, layers, {}, {}, 2, 2), "0 0 0 RG\n0 w\n0 4 m\n1 4 l\nS\nQ\n");
+    EXPECT_EQ(pdf::content_part(s, layers, {}, {}, 0, 5), pdf::content_stream(s, layers, {}));
+}
+
 TEST(PdfContent, NonFiniteVertexDrawsNothingButKeepsItsMarkers) {
     pdf::SheetPage s = page();
     const double nan = std::numeric_limits<double>::quiet_NaN();

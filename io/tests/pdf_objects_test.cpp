@@ -1,6 +1,10 @@
 #include "io/pdf/objects.hpp"
 
+#include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
@@ -23,6 +27,29 @@ TEST(PdfNum, OneNumberForm) {
     std::string out = "x ";
     pdf::num(out, 0.5);
     EXPECT_EQ(out, "x 0.5");
+}
+
+TEST(PdfNum, SameDigitsAsExactRounding) {
+    // Numbers of every size, and thousandths near the midpoint between two, against the
+    // exactly rounded digits.
+    std::uint64_t seed = 3;
+    auto next = [&seed] {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<double>(seed >> 11) / 9007199254740992.0;
+    };
+    for (int i = 0; i < 200000; ++i) {
+        const double magnitude = std::pow(10.0, next() * 10.0 - 3.0);
+        double v = (next() - 0.5) * magnitude;
+        if (i % 2 == 0) v = (std::round(v * 1000.0) + 0.5 + (next() - 0.5) * 1e-7) / 1000.0;
+        v = std::clamp(v, -1e7, 1e7);
+        std::array<char, 40> buf{};
+        const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::fixed, 3);
+        std::string want(buf.data(), r.ptr);
+        while (want.back() == '0') want.pop_back();
+        if (want.back() == '.') want.pop_back();
+        if (want == "-0") want = "0";
+        ASSERT_EQ(pdf::num(v), want) << v;
+    }
 }
 
 TEST(PdfString, LiteralOrUtf16) {

@@ -39,8 +39,8 @@ TEST(SvgExport, RedLine) {
     EXPECT_EQ(svg(d),
               R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10.400000 0.400000" width="1600" height="62">)"
               R"(<rect width="100%" height="100%" fill="white"/>)"
-              R"(<polyline fill="none" stroke="#ff0000" stroke-width="0.006933" stroke-linecap="round" )"
-              R"(stroke-linejoin="round" points="0.200000,0.200000 10.200000,0.200000 "/></svg>)");
+              R"(<g fill="none" stroke-width=".006933" stroke-linecap="round" stroke-linejoin="round">)"
+              R"(<path stroke="#ff0000" d="M.2 .2l10 0"/></g></svg>)");
 }
 
 TEST(SvgExport, WindowFramesWithoutMargin) {
@@ -50,8 +50,8 @@ TEST(SvgExport, WindowFramesWithoutMargin) {
     const std::string s = svg(d, ExportWindow{-5, -5, 15, 5});
     EXPECT_NE(s.find(R"(viewBox="0 0 20.000000 10.000000" width="1600" height="800">)"), std::string::npos) << s;
     EXPECT_NE(s.find(R"(stroke="#000000")"), std::string::npos);
-    EXPECT_NE(s.find(R"(points="5.000000,5.000000 15.000000,5.000000 ")"), std::string::npos);
-    EXPECT_NE(s.find(R"(<circle cx="7.000000" cy="2.000000" r="0.013333" fill="#000000"/>)"), std::string::npos);
+    EXPECT_NE(s.find(R"(d="M5 5l10 0")"), std::string::npos) << s;
+    EXPECT_NE(s.find(R"(<circle cx="7" cy="2" r=".013333" fill="#000000"/>)"), std::string::npos) << s;
     // A window with its corners the wrong way round frames by the extents.
     EXPECT_NE(svg(d, ExportWindow{15, 5, -5, -5}).find(R"(viewBox="0 0 10.400000 3.400000")"), std::string::npos);
 }
@@ -64,10 +64,7 @@ TEST(SvgExport, FillsAndBackgroundFills) {
     add(d, be::Wipeout{{{2, 0}, {3, 0}, {3, 1}}});
     d.header.set_i64("WIPEOUTFRAME", 0);
     const std::string out = svg(d, ExportWindow{0, 0, 4, 1});
-    EXPECT_NE(out.find(R"(<path fill="#ff0000" d="M0.000000 1.000000L1.000000 1.000000L1.000000 0.000000Z)"
-                       R"(M0.000000 1.000000L1.000000 0.000000L0.000000 0.000000Z"/>)"),
-              std::string::npos)
-        << out;
+    EXPECT_NE(out.find(R"(<path fill="#ff0000" d="M0 1l1 0 0-1zm0 0l1-1-1 0z"/>)"), std::string::npos) << out;
     EXPECT_NE(out.find(R"(<path fill="#ffffff" d="M)"), std::string::npos);
 }
 
@@ -109,16 +106,14 @@ TEST(SvgExport, CurvesAreNativeElements) {
     };
     const Case cases[] = {
         {"circle", be::Circle{{5, 5, 0}, 2}, {},
-         R"(<circle cx="5.000000" cy="5.000000" r="2.000000" fill="none" stroke="#000000" stroke-width="0.013333"/>)"},
+         R"(<circle cx="5" cy="5" r="2" stroke="#000000"/>)"},
         {"quarter arc", be::Arc{{5, 5, 0}, 2, 0, brivok_geom::kPi / 2}, {},
-         R"(d="M7.000000 5.000000A2.000000 2.000000 0.000000 0 0 5.000000 3.000000"/>)"},
+         R"(d="M7 5A2 2 0 0 0 5 3"/>)"},
         // Three quarters go in two pieces of at most half a turn.
         {"long arc", be::Arc{{5, 5, 0}, 2, 0, 3 * brivok_geom::kPi / 2}, {},
-         R"(d="M7.000000 5.000000A2.000000 2.000000 0.000000 0 0 3.585786 3.585786)"
-         R"(A2.000000 2.000000 0.000000 0 0 5.000000 7.000000"/>)"},
+         R"(d="M7 5A2 2 0 0 0 3.585786 3.585786A2 2 0 0 0 5 7"/>)"},
         {"upright ellipse", be::Ellipse{{10, 5, 0}, {0, 4, 0}, 0.5, 0, brivok_geom::kTau}, {},
-         R"(d="M10.000000 1.000000A4.000000 2.000000 -90.000000 0 0 10.000000 9.000000)"
-         R"(A4.000000 2.000000 -90.000000 0 0 10.000000 1.000000"/>)"},
+         R"(d="M10 1A4 2 -90 0 0 10 9A4 2 -90 0 0 10 1"/>)"},
         {"dashed circle", be::Circle{{5, 5, 0}, 2}, dashed, ""},
     };
     for (const Case& c : cases) {
@@ -129,11 +124,16 @@ TEST(SvgExport, CurvesAreNativeElements) {
         const std::string s = svg(d, ExportWindow{0, 0, 20, 10});
         if (*c.want != '\0') {
             EXPECT_NE(s.find(c.want), std::string::npos) << s;
-            EXPECT_EQ(s.find("<polyline"), std::string::npos) << s;
+            const std::size_t d = s.find(" d=\"");
+            if (d != std::string::npos) {
+                EXPECT_EQ(s.substr(d, s.find('"', d + 4) - d).find('l'), std::string::npos) << s;
+            }
         } else {
-            EXPECT_EQ(s.find("fill=\"none\" stroke=\"#000000\" stroke-width=\"0.013333\"/>"), std::string::npos) << s;
-            EXPECT_EQ(s.find(" d=\"M"), std::string::npos) << s;
-            EXPECT_NE(s.find("<polyline"), std::string::npos) << s;
+            // Dashes: straight steps only, one path.
+            EXPECT_EQ(s.find("<circle"), std::string::npos) << s;
+            EXPECT_EQ(s.find('A'), std::string::npos) << s;
+            EXPECT_NE(s.find(R"(<path stroke="#000000" d="M7 5l)"), std::string::npos) << s;
+            EXPECT_NE(s.find('m'), std::string::npos) << s;
         }
     }
 }
@@ -148,10 +148,9 @@ TEST(SvgExport, CurvesFollowBlockTransforms) {
     };
     const Case cases[] = {
         {"stretched circle", be::Circle{{0, 0, 0}, 2}, {2, 1, 1},
-         R"(d="M14.000000 5.000000A4.000000 2.000000 0.000000 0 0 6.000000 5.000000)"
-         R"(A4.000000 2.000000 0.000000 0 0 14.000000 5.000000"/>)"},
+         R"(d="M14 5A4 2 0 0 0 6 5A4 2 0 0 0 14 5"/>)"},
         {"mirrored arc", be::Arc{{0, 0, 0}, 2, 0, brivok_geom::kPi / 2}, {-1, 1, 1},
-         R"(d="M8.000000 5.000000A2.000000 2.000000 0.000000 0 1 10.000000 3.000000"/>)"},
+         R"(d="M8 5A2 2 0 0 1 10 3"/>)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -174,8 +173,31 @@ TEST(SvgExport, DecimalsFollowThePictureSize) {
     add(d, be::Line{{0, 0, 0}, {20000, 0, 0}});
     const std::string s = svg(d);
     EXPECT_NE(s.find(R"(viewBox="0 0 20800.000 800.000")"), std::string::npos) << s;
-    EXPECT_NE(s.find(R"(points="400.000,400.000 20400.000,400.000 ")"), std::string::npos) << s;
+    EXPECT_NE(s.find(R"(d="M400 400l20000 0")"), std::string::npos) << s;
     // Negative coordinates keep their sign.
-    EXPECT_NE(svg(d, ExportWindow{100, -5, 120, 5}).find(R"(points="-100.000000,5.000000 19900.000000,5.000000 ")"),
-              std::string::npos);
+    EXPECT_NE(svg(d, ExportWindow{100, -5, 120, 5}).find(R"(d="M-100 5l20000 0")"), std::string::npos);
+}
+
+TEST(SvgExport, StrokesOfOneColourShareAPathInRelativeSteps) {
+    Drawing d = Drawing::bare();
+    add(d, be::Line{{0, 0, 0}, {10, 0, 0}}, red());
+    add(d, be::Line{{2, 3, 0}, {2.5, 1.25, 0}}, red());
+    add(d, be::Line{{0, 1, 0}, {1, 1, 0}});
+    const std::string s = svg(d, ExportWindow{0, 0, 10, 5});
+    EXPECT_NE(s.find(R"(<path stroke="#ff0000" d="M0 5l10 0m-8-3l.5 1.75"/><path stroke="#000000" d="M0 4l1 0"/>)"),
+              std::string::npos)
+        << s;
+}
+
+TEST(SvgExport, PolylineArcsAreArcSteps) {
+    // A bulge of 1 is a half circle, below the chord (counter-clockwise); a bulge of -0.414... a
+    // quarter turn clockwise.
+    be::LwPolyline pl;
+    pl.vertices = {{{2, 2}, 1.0}, {{6, 2}, 0.0}, {{8, 2}, -0.41421356237309503}, {{9, 3}, 0.0}};
+    Drawing d = Drawing::bare();
+    add(d, pl);
+    const std::string s = svg(d, ExportWindow{0, 0, 10, 5});
+    EXPECT_NE(s.find(R"(<path stroke="#000000" d="M2 3a2 2 0 0 0 4 0l2 0a1 1 0 0 1 1-1"/>)"),
+              std::string::npos)
+        << s;
 }

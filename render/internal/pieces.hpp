@@ -8,12 +8,24 @@
 #include <thread>
 #include <vector>
 
+#include <sched.h>
+
 namespace brivok_render::internal {
 
-// The threads work should use when asked for `asked` (0: one per core).
-inline unsigned threads_for(unsigned asked) {
-    return asked != 0 ? asked : std::max(1u, std::thread::hardware_concurrency());
+// The cores this process may run on: those of its affinity mask (a program started under
+// `taskset` gets what it was given), else the machine's.
+inline unsigned usable_cores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0) {
+        const int n = CPU_COUNT(&set);
+        if (n > 0) return static_cast<unsigned>(n);
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
 }
+
+// The threads work should use when asked for `asked` (0: one per usable core).
+inline unsigned threads_for(unsigned asked) { return asked != 0 ? asked : usable_cores(); }
 
 // Runs work(k) for every k in [0, n) on up to `threads` threads, this one among them; false when
 // a call threw or returned false (the pieces not yet started are then left undone).

@@ -1,7 +1,9 @@
 #include "render/builder.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -208,6 +210,49 @@ TEST(Builder, TextOutlinesOrFills) {
         EXPECT_EQ(l.prims[0].kind, PrimKind::Polyline);
         EXPECT_EQ(l.prims[1].kind, c.prims == 3 ? PrimKind::Triangles : PrimKind::Polyline);
         EXPECT_TRUE(l.texts.empty());  // not in plot mode
+    }
+}
+
+TEST(Builder, GlyphStrokesKeepThePointsTheToleranceNeeds) {
+    // A quarter circle of radius 1 in 90 steps, and a zigzag whose teeth stand out 0.05.
+    std::vector<Vec2> arc;
+    for (int i = 0; i <= 90; ++i) arc.push_back({std::cos(i * brivok_geom::kPi / 180), std::sin(i * brivok_geom::kPi / 180)});
+    const std::vector<Vec2> zigzag{{0, 0}, {1, 0.05}, {2, 0}, {3, 0.05}, {4, 0}};
+    brivok_fonts::Shaped s;
+    s.strokes = {arc, zigzag};
+    const auto vertices = [](const br::DisplayList& l, std::size_t prim) { return l.vertices_of(l.prims[prim]); };
+    const auto near = [](std::span<const Vec2> chain, Vec2 p, double tol) {
+        for (std::size_t i = 1; i < chain.size(); ++i) {
+            const Vec2 d = chain[i] - chain[i - 1];
+            const double t = std::clamp((p - chain[i - 1]).dot(d) / d.dot(d), 0.0, 1.0);
+            if (p.dist(chain[i - 1] + d * t) <= tol + 1e-12) return true;
+        }
+        return false;
+    };
+    struct Case {
+        double tolerance;
+        Mat3 transform;
+        std::size_t zigzag;  // vertices kept
+    } cases[] = {
+        {0.01, Mat3::identity(), 5},
+        {0.1, Mat3::identity(), 2},
+        // The tolerance is in list units: a text drawn twice as large keeps the teeth.
+        {0.06, Mat3{2, 0, 0, 2, 0, 0}, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tolerance);
+        Fixture f;
+        f.options.chord_tolerance = c.tolerance;
+        br::Builder b = f.make();
+        b.shaped(ctx_with(c.transform), red(), 0, s);
+        const br::DisplayList& l = b.list();
+        ASSERT_EQ(l.prims.size(), 2u);
+        const auto kept = vertices(l, 0);
+        EXPECT_LT(kept.size(), arc.size());
+        EXPECT_EQ(kept.front(), c.transform.apply(arc.front()));
+        EXPECT_EQ(kept.back(), c.transform.apply(arc.back()));
+        for (Vec2 p : arc) EXPECT_TRUE(near(kept, c.transform.apply(p), c.tolerance)) << p.x << " " << p.y;
+        EXPECT_EQ(vertices(l, 1).size(), c.zigzag);
     }
 }
 

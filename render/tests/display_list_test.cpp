@@ -77,7 +77,7 @@ TEST(DisplayList, NonFiniteVerticesNeverEnter) {
     // A polyline is split around a bad vertex; a run of one vertex is no polyline.
     br::push_raw(l, red(), PrimKind::Polyline, std::vector<Vec2>{{1, 2}, {kNaN, 0}, {3, 3}, {4, 4}, {inf, 1}});
     ASSERT_EQ(l.prims.size(), 1u);
-    EXPECT_EQ(l.vertices, (std::vector<Vec2>{{3, 3}, {4, 4}}));
+    EXPECT_EQ(l.vertices, (br::VertexPool{{3, 3}, {4, 4}}));
     // Triangles touching one are dropped, the rest kept as one primitive.
     br::push_raw(l, red(), PrimKind::Triangles,
                  std::vector<Vec2>{{0, 0}, {1, 0}, {kNaN, 1}, {0, 0}, {1, 0}, {1, 1}, {5, 5}});

@@ -264,6 +264,39 @@ TEST(EntityParts, CirclesArcsAndEllipses) {
     EXPECT_NEAR(l.extents.max.y, 1, 1e-6);
 }
 
+TEST(EntityParts, NotedCurvesForNativeWriters) {
+    // With curves noted, a large circle stands in as a coarse polygon, the extents are the
+    // circle's own, and a polyline's bulge is noted over the vertices that trace it.
+    Scene s;
+    s.options.curves = true;
+    s.options.chord_tolerance = 0.001;
+    const br::DisplayList circle = s.draw(make(be::Circle{{0, 0, 0}, 100}));
+    ASSERT_EQ(circle.curves.size(), 1u);
+    EXPECT_TRUE(circle.curves[0].whole());
+    EXPECT_LE(circle.prims[0].count, 65u);
+    EXPECT_EQ(circle.extents, Bounds2::of({-100, -100}, {100, 100}));
+
+    be::LwPolyline pl;
+    pl.vertices = {{{0, 0}, 0.0}, {{4, 0}, 1.0}, {{8, 0}, 0.0}, {{8, 3}, 0.0}};
+    const br::DisplayList poly = s.draw(make(pl));
+    ASSERT_EQ(poly.prims.size(), 1u);
+    ASSERT_EQ(poly.curves.size(), 1u);
+    const br::Curve& c = poly.curves[0];
+    const auto v = verts(poly, 0);
+    EXPECT_EQ(c.first, 1u);
+    EXPECT_EQ(c.last, v.size() - 2);
+    EXPECT_EQ(v[c.first], Vec2(4, 0));
+    EXPECT_LT(v[c.last].dist(Vec2(8, 0)), 1e-12);
+    EXPECT_NEAR(c.sweep, brivok_geom::kPi, 1e-12);
+    EXPECT_NEAR(poly.extents.min.y, -2.0, 1e-12);  // the bottom of the half circle
+
+    // Dashed, or not asked for: nothing noted, the usual tessellation.
+    s.options.curves = false;
+    const br::DisplayList plain = s.draw(make(be::Circle{{0, 0, 0}, 100}));
+    EXPECT_TRUE(plain.curves.empty());
+    EXPECT_GT(plain.prims[0].count, 200u);
+}
+
 TEST(EntityParts, RaysAndConstructionLines) {
     Scene s;
     s.transform = Mat3{0, 2, -2, 0, 1, 1};

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <span>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -25,7 +26,7 @@ void expect_ccw(const std::vector<Vec2>& tris) {
     }
 }
 
-brivok_geom::Bounds2 box(const std::vector<Vec2>& pts) { return brivok_geom::Bounds2::from_points(pts); }
+brivok_geom::Bounds2 box(std::span<const Vec2> pts) { return brivok_geom::Bounds2::from_points(pts); }
 
 // A list with one primitive of the kind over the points, and its pen.
 br::DisplayList one(br::PrimKind kind, std::vector<Vec2> pts, float width, br::pen::Pen p) {
@@ -37,7 +38,7 @@ br::DisplayList one(br::PrimKind kind, std::vector<Vec2> pts, float width, br::p
     d.r = 10;
     d.contrast = 1;
     d.count = static_cast<std::uint32_t>(pts.size());
-    (br::uses_triangle_pool(kind) ? l.triangles : l.vertices) = std::move(pts);
+    (br::uses_triangle_pool(kind) ? l.triangles : l.vertices).assign(pts.begin(), pts.end());
     l.prims.push_back(d);
     l.pens.push_back(p);
     return l;

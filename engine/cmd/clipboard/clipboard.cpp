@@ -80,6 +80,15 @@ std::expected<std::vector<ent::Entity>, EngineError> adopted(Target& t, const ed
     return out;
 }
 
+// The merged copy becomes the active drawing as it is: taking the current one for writing would
+// copy it (the undo step still shares it) only to overwrite it.
+std::expected<void, EngineError> adopt(Session& session, brivok_doc::Drawing merged) {
+    auto state = session.state();
+    if (!state) return std::unexpected(state.error());
+    (*state)->current = std::make_shared<const brivok_doc::Drawing>(std::move(merged));
+    return {};
+}
+
 }  // namespace
 
 // One block definition's own needs: what its entities use and the blocks they refer to, in
@@ -283,9 +292,7 @@ std::expected<std::vector<Handle>, EngineError> paste(Session& session, const br
         list.push_back(e.handle);
         (void)store->push(std::move(e));
     }
-    auto d = session.doc_mut();
-    if (!d) return std::unexpected(d.error());
-    **d = std::move(t->drawing);
+    if (auto put = adopt(session, std::move(t->drawing)); !put) return std::unexpected(put.error());
     session.set_selection(list);
     return list;
 }
@@ -315,9 +322,7 @@ std::expected<Handle, EngineError> paste_block(Session& session, Vec2 at) {
     for (ent::Entity& e : *objects) (void)block->entities.push(std::move(e));
     t->drawing.blocks[*name] = std::move(block);
 
-    auto d = session.doc_mut();
-    if (!d) return std::unexpected(d.error());
-    **d = std::move(t->drawing);
+    if (auto put = adopt(session, std::move(t->drawing)); !put) return std::unexpected(put.error());
     // The session's failure guard puts the drawing back when placing fails.
     auto ref = blocks::insert_with(session, *name, at, 1, 1, 0, std::nullopt, Json::object());
     if (!ref) return std::unexpected(ref.error());

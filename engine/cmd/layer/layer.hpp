@@ -54,6 +54,8 @@ NameSet used_layers(const brivok_doc::Drawing& drawing);
 // Whether any entity anywhere (model space, layouts, block definitions) lies on the layer,
 // ASCII case ignored; every entity is looked at.
 bool has_objects(const brivok_doc::Drawing& drawing, std::string_view layer);
+// The same, answered from the names an open kit::InUseScope keeps.
+bool has_objects(Session& session, const brivok_doc::Drawing& drawing, std::string_view layer);
 
 // {color, colorRgb, current, description, frozen, linetype, lineweight, locked, name,
 // newVpFreeze, on, plot, plotStyle, transparency}

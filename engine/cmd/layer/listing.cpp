@@ -4,6 +4,7 @@
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/json.hpp"
+#include "engine/cmd/kit/in_use.hpp"
 #include "engine/cmd/layer/layer.hpp"
 #include "engine/session.hpp"
 
@@ -47,6 +48,32 @@ NameSet used_layers(const brivok_doc::Drawing& drawing) {
         return seen < kMaxScanned;
     });
     return used;
+}
+
+namespace {
+
+// The folded layer names of every entity, with no bound: what deleting a layer has to know.
+kit::FoldedNames all_layers(const brivok_doc::Drawing& drawing) {
+    kit::FoldedNames used;
+    std::string key;
+    for_each_store(drawing, [&](const brivok_doc::store::EntityStore& store) {
+        for (const auto& e : store) {
+            key.clear();
+            ascii::append_lower(key, e->common.layer);
+            if (!used.contains(key)) used.insert(key);
+        }
+        return true;
+    });
+    return used;
+}
+
+}  // namespace
+
+bool has_objects(Session& session, const brivok_doc::Drawing& drawing, std::string_view layer) {
+    if (const auto kept = kit::kept_names(session, drawing, kit::UsedNames::Layers, &all_layers)) {
+        return kept->contains(ascii::lower(layer));
+    }
+    return has_objects(drawing, layer);
 }
 
 bool has_objects(const brivok_doc::Drawing& drawing, std::string_view layer) {

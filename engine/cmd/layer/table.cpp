@@ -112,7 +112,7 @@ std::expected<Json, EngineError> run_delete(Session& session, const Json& params
     if (is_fixed(*name) || ascii::iequals(*name, current_layer(**doc))) {
         return std::unexpected(bad(id, msg::kDeleteProtected));
     }
-    if (has_objects(**doc, *name)) return std::unexpected(bad(id, msg::kHasObjects));
+    if (has_objects(session, **doc, *name)) return std::unexpected(bad(id, msg::kHasObjects));
     const NameSet set = merge::lower_set({*name});
     // A name nothing holds changes nothing, and takes no undo step.
     if (!index_of(**doc, *name) && !merge::named_in_viewports(**doc, set)) return Json(nullptr);

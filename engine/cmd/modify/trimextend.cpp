@@ -229,7 +229,9 @@ std::expected<std::pair<EdgeOpts, bool>, EngineError> options(std::string_view i
         } else {
             std::string word;
             if (mode->is_string()) {
-                for (char c : brivok_base::ascii::trim(mode->get<std::string>())) {
+                // The text must outlive the loop: a view of a temporary would dangle in it.
+                const std::string text = mode->get<std::string>();
+                for (char c : brivok_base::ascii::trim(text)) {
                     if (c != ' ' && c != '_' && c != '-') word.push_back(brivok_base::ascii::lower(c));
                 }
             }

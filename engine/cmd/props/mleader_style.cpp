@@ -49,12 +49,7 @@ std::expected<Json, EngineError> run_mleaderstyle(Session& session, const Json& 
     auto d = session.doc_mut();
     if (!d) return std::unexpected(d.error());
     brivok_doc::Drawing& drawing = **d;
-    MLeaderStyle* style = brivok_doc::tables::find_named(drawing.mleader_styles, name);
-    if (style == nullptr) {
-        MLeaderStyle fresh;
-        fresh.name = name;
-        style = &drawing.mleader_styles.emplace_back(std::move(fresh));
-    }
+    MLeaderStyle* style = brivok_doc::tables::find_or_add_named(drawing.mleader_styles, name);
     if (auto v = size_of(params, "arrowSize", true)) style->arrowSize = *v;
     if (auto v = size_of(params, "textHeight", false)) style->textHeight = *v;
     if (auto v = size_of(params, "landingGap", true)) style->landingGap = *v;

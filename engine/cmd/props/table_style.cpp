@@ -46,12 +46,7 @@ std::expected<Json, EngineError> run_tablestyle(Session& session, const Json& pa
     auto d = session.doc_mut();
     if (!d) return std::unexpected(d.error());
     brivok_doc::Drawing& drawing = **d;
-    TableStyle* style = brivok_doc::tables::find_named(drawing.table_styles, name);
-    if (style == nullptr) {
-        TableStyle fresh;
-        fresh.name = name;
-        style = &drawing.table_styles.emplace_back(std::move(fresh));
-    }
+    TableStyle* style = brivok_doc::tables::find_or_add_named(drawing.table_styles, name);
     // Sizes beyond those a cell style keeps would make tables no drawing can hold: ignored too.
     // A value that is no finite number reads as NaN and fails both tests.
     constexpr double kNone = std::numeric_limits<double>::quiet_NaN();

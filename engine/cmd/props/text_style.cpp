@@ -9,6 +9,7 @@
 #include "doc/json.hpp"
 #include "doc/tables/name.hpp"
 #include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/kit/in_use.hpp"
 #include "engine/cmd/kit/names.hpp"
 #include "engine/cmd/props/msg.hpp"
 #include "engine/cmd/props/rename/rename.hpp"
@@ -113,26 +114,60 @@ Json styles_json(const brivok_doc::Drawing& drawing) {
     return Json{{"current", current}, {"styles", std::move(styles)}};
 }
 
-std::vector<std::string> text_styles_in_use(const brivok_doc::Drawing& drawing) {
-    std::vector<std::string> out;
-    for (const auto& s : drawing.dim_styles) out.push_back(s.textStyle);
-    for (const auto& s : drawing.mleader_styles) out.push_back(s.textStyle);
+namespace {
+
+// The text styles other records name: dimension, multileader and table styles, and the text
+// elements of linetypes.
+template <class F>
+void table_text_styles(const brivok_doc::Drawing& drawing, F&& add) {
+    for (const auto& s : drawing.dim_styles) add(s.textStyle);
+    for (const auto& s : drawing.mleader_styles) add(s.textStyle);
     for (const auto& s : drawing.table_styles) {
-        for (const auto& c : s.cellStyles) out.push_back(c.textStyle);
+        for (const auto& c : s.cellStyles) add(c.textStyle);
     }
     for (const auto& l : drawing.linetypes) {
         for (const auto& e : l.elements) {
-            if (e.text && e.style) out.push_back(*e.style);
+            if (e.text && e.style) add(*e.style);
         }
     }
+}
+
+// The text styles objects name: model space, the layouts and the block definitions.
+template <class F>
+void entity_text_styles(const brivok_doc::Drawing& drawing, F&& add) {
     auto collect = [&](const brivok_doc::store::EntityStore& store) {
-        for (const auto& e : store) {
-            rename::each_name(*e, rename::Ref::TextStyle, [&](const std::string& name) { out.push_back(name); });
-        }
+        for (const auto& e : store) rename::each_name(*e, rename::Ref::TextStyle, add);
     };
     collect(drawing.model);
     for (const auto& layout : drawing.layouts) collect(layout.entities);
     for (const auto& [name, block] : drawing.blocks) collect(block->entities);
+}
+
+kit::FoldedNames folded_entity_text_styles(const brivok_doc::Drawing& drawing) {
+    kit::FoldedNames out;
+    entity_text_styles(drawing, [&](const std::string& name) { out.insert(ascii::lower(name)); });
+    return out;
+}
+
+bool text_style_in_use(Session& session, const brivok_doc::Drawing& drawing, std::string_view name) {
+    bool used = false;
+    const auto same = [&](const std::string& n) { used = used || ascii::iequals(n, name); };
+    table_text_styles(drawing, same);
+    if (used) return true;
+    if (const auto kept = kit::kept_names(session, drawing, kit::UsedNames::TextStyles, &folded_entity_text_styles)) {
+        return kept->contains(ascii::lower(name));
+    }
+    entity_text_styles(drawing, same);
+    return used;
+}
+
+}  // namespace
+
+std::vector<std::string> text_styles_in_use(const brivok_doc::Drawing& drawing) {
+    std::vector<std::string> out;
+    const auto push = [&](const std::string& name) { out.push_back(name); };
+    table_text_styles(drawing, push);
+    entity_text_styles(drawing, push);
     return out;
 }
 
@@ -145,12 +180,7 @@ std::expected<Json, EngineError> run_style(Session& session, const Json& params)
     auto d = session.doc_mut();
     if (!d) return std::unexpected(d.error());
     brivok_doc::Drawing& drawing = **d;
-    TextStyle* style = brivok_doc::tables::find_named(drawing.text_styles, *name);
-    if (style == nullptr) {
-        TextStyle fresh;
-        fresh.name = *name;
-        style = &drawing.text_styles.emplace_back(std::move(fresh));
-    }
+    TextStyle* style = brivok_doc::tables::find_or_add_named(drawing.text_styles, *name);
     apply(*style, params);
     if (bool_or(params, "current", true)) drawing.header.set_str("TEXTSTYLE", *name);
     return styles_json(drawing);
@@ -201,9 +231,7 @@ std::expected<Json, EngineError> run_style_delete(Session& session, const Json& 
     const brivok_doc::Drawing& shared = **doc;
     if (is_standard(*name)) return std::unexpected(bad(id, msg::kStandardDelete));
     if (ascii::iequals(current_text_style(shared), *name)) return std::unexpected(bad(id, msg::kCurrentTextStyle));
-    for (const std::string& used : text_styles_in_use(shared)) {
-        if (ascii::iequals(used, *name)) return std::unexpected(bad(id, msg::text_style_in_use(*name)));
-    }
+    if (text_style_in_use(session, shared, *name)) return std::unexpected(bad(id, msg::text_style_in_use(*name)));
     if (shared.text_style(*name) == nullptr) return std::unexpected(bad(id, msg::no_text_style(*name)));
     auto d = session.doc_mut();
     if (!d) return std::unexpected(d.error());

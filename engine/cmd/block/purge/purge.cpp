@@ -18,6 +18,7 @@
 #include "doc/entity/text.hpp"
 #include "doc/gdt.hpp"
 #include "doc/json.hpp"
+#include "engine/cmd/kit/in_use.hpp"
 #include "engine/cmd/kit/names.hpp"
 #include "engine/cmd/layer/layer.hpp"
 #include "engine/cmd/props/styles.hpp"
@@ -340,6 +341,9 @@ std::expected<bool, EngineError> purge_one(Session& session, Kind kind, std::str
 }
 
 std::expected<void, EngineError> purge_kind(Session& session, Kind kind, std::string_view names, Report& report) {
+    // The delete commands each check that nothing uses the name; within the purge they share
+    // one walk over the objects for as long as those stay the same.
+    const kit::InUseScope scope(session);
     if (kind == Kind::ZeroLength || kind == Kind::EmptyText) {
         auto read = session.doc();
         if (!read) return std::unexpected(read.error());

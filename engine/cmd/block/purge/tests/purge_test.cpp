@@ -110,6 +110,31 @@ TEST(Purge, ProtectedCurrentAndInUseNamesStay) {
     EXPECT_EQ(r.at("purged"), Json::parse(R"({"layers":["Spare"],"linetypes":["UNUSED"]})"));
 }
 
+TEST(Purge, TextStylesFreedByDeletedBlocksGoInTheSamePurge) {
+    Session s = session();
+    {
+        auto d = s.doc_mut();
+        for (const char* n : {"Notes", "Labels", "Spare", "Dims"}) {
+            (*d)->text_styles.push_back((*d)->text_styles.front());
+            (*d)->text_styles.back().name = n;
+        }
+        (*d)->dim_styles.front().textStyle = "dims";
+        // Notes is used only inside the unused block B1.
+        auto b = std::make_shared<brivok_doc::tables::Block>("B1");
+        ent::Text inside;
+        inside.style = "NOTES";
+        (void)b->entities.push(ent::Entity{*(*d)->next_handle.take(), {}, inside});
+        (*d)->blocks["B1"] = std::move(b);
+    }
+    ent::Text label;
+    label.style = "labels";
+    add(s, label);
+    const Json r = run(s, "purge", "{}");
+    EXPECT_EQ(r.at("purged"), Json::parse(R"({"blocks":["B1"],"textstyles":["Notes","Spare"]})"));
+    const auto& styles = (*s.doc())->text_styles;
+    EXPECT_EQ(styles.size(), 3u);  // Standard, Labels, Dims
+}
+
 TEST(Purge, DegenerateObjects) {
     Session s = session();
     const Handle zero = add(s, ent::Line{{1, 2, 0}, {1, 2, 0}});

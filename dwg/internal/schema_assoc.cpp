@@ -1,0 +1,668 @@
+// Field programs of the associative objects that hold a drawing's geometric constraints: the
+// geometry dependencies (an action's hold on one edge of an entity) and the 2D constraint groups
+// (an action with a work plane, its dependencies and a network of constrained geometry and
+// constraints).
+//
+// Both have a form up to R2010 and another from R2013 (checked on real drawings of every
+// release). A geometry dependency names the class of its persistent subentity id: as a text up
+// to R2010, as a flag and a number from R2013. A constraint group lists its nodes each with its
+// class name up to R2010; from R2013 it lists the distinct class names once, then each node's
+// class number and id, then the nodes, with two more numbers and a flag before them and one more
+// real in a circle. The DXF records follow the same two forms.
+//
+// Only the forms seen in real drawings are read: other subentity id classes and node classes,
+// and values that only one form can hold, keep their records whole (as proxies with their data),
+// so that nothing is written in a form that was not seen.
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dwg/internal/dxf_in.hpp"
+#include "dwg/internal/dxf_out.hpp"
+#include "dwg/internal/registry.hpp"
+#include "dxf/group_code.hpp"
+
+namespace brivok_dwg::internal {
+
+namespace {
+
+using enum Code;
+using brivok_dxf::Tag;
+using TagSpan = std::span<const Tag>;
+
+// The record is in a form its program does not read: it stops here and is kept whole.
+void decline(Streams& s) {
+    s.declined = true;
+    s.dat->fail();
+}
+
+bool table_form(Release r) { return r >= R2013; }
+
+// The DXF groups of a record read in order, each expected with its code.
+class Cursor {
+public:
+    explicit Cursor(TagSpan t) : t_(t) {}
+    bool ok() const { return ok_; }
+    bool done() const { return ok_ && i_ == t_.size(); }
+    bool at(int code) const { return ok_ && i_ < t_.size() && t_[i_].code == code; }
+    const Tag* next(int code) {
+        if (at(code)) return &t_[i_++];
+        ok_ = false;
+        return nullptr;
+    }
+    std::int64_t integer(int code) {
+        const Tag* x = next(code);
+        return x ? x->i64() : 0;
+    }
+    double real(int code) {
+        const Tag* x = next(code);
+        return x ? finite(x->f64()) : 0;
+    }
+    Point3 point(int code) {
+        double x = real(code), y = real(code + 10);
+        return {x, y, real(code + 20)};
+    }
+    std::uint64_t handle(int code) { return DxfIn::hex(next(code)); }
+    std::string text(int code) {
+        const Tag* x = next(code);
+        return x ? x->str() : std::string();
+    }
+    // A count of items that take at least `per_item` groups each; a count beyond the groups left
+    // is a malformed record.
+    std::size_t count(int code, std::size_t per_item) {
+        std::int64_t n = integer(code);
+        if (n < 0 || static_cast<std::uint64_t>(n) * per_item > t_.size() - i_) {
+            ok_ = false;
+            return 0;
+        }
+        return static_cast<std::size_t>(n);
+    }
+
+private:
+    TagSpan t_;
+    std::size_t i_ = 0;
+    bool ok_ = true;
+};
+
+// The groups from subclass marker `marker` on (without it), or none.
+std::optional<TagSpan> from_marker(TagSpan tags, std::string_view marker) {
+    for (std::size_t i = 0; i < tags.size(); ++i)
+        if (tags[i].code == 100 && tags[i].text() == marker) return tags.subspan(i + 1);
+    return std::nullopt;
+}
+
+void handle_out(DxfOut& w, int code, std::uint64_t h) { w.hex(code, h && w.written(h) ? h : 0); }
+void handle_out(DxfOut& w, int code, const Value& v) { handle_out(w, code, v.handle()); }
+
+// ---- Geometry dependencies ----------------------------------------------------------------
+
+constexpr std::string_view single_edge = "AcDbAssocSingleEdgePersSubentId";
+
+void subent_class(Streams& s, Value* f, std::uint8_t at) {
+    if (table_form(s.release)) {
+        // A flag, then the class's number: only the single edge id's (1) is known.
+        bool flag = s.dat->B();
+        std::uint32_t number = s.dat->BL();
+        if (flag || number != 1) return decline(s);
+        f[at].v = std::string(single_edge);
+        return;
+    }
+    std::string name = s.text();
+    if (name != single_edge) return decline(s);
+    f[at].v = std::move(name);
+}
+void subent_class_enc(WStreams& s, const Value* f, std::uint8_t at) {
+    if (table_form(s.release)) {
+        s.dat->B(false);
+        s.dat->BL(1);
+        return;
+    }
+    s.text(f[at].text());
+}
+
+// From R2013 the class number sits between two flags, and only one of them is the last flag of
+// the DXF record: both are zero in every drawing seen, and only that form is read.
+void geomdep_check(Streams& s, Value*, std::uint8_t) {
+    if (table_form(s.release) && s.field("subent_flag").integer() != 0) decline(s);
+}
+void nothing_enc(WStreams&, const Value*, std::uint8_t) {}
+
+void geomdep_dxf(DxfOut& w, const Record& r) {
+    w.tag(100, "AcDbAssocDependency");
+    w.tag(90, fv(r, "version").integer());
+    w.tag(90, fv(r, "status").integer());
+    for (std::string_view n : {"read_dependency", "write_dependency", "attached", "delegating"})
+        w.tag(290, fv(r, n).integer());
+    w.tag(90, fv(r, "order").integer());
+    handle_out(w, 330, fv(r, "dependent_on"));
+    w.tag(290, fv(r, "dependent_on_compound").integer());
+    handle_out(w, 330, fv(r, "previous"));
+    handle_out(w, 330, fv(r, "next"));
+    handle_out(w, 360, fv(r, "body"));
+    w.tag(90, fv(r, "index").integer());
+    w.tag(100, "AcDbAssocGeomDependency");
+    w.tag(90, fv(r, "geometry_version").integer());
+    w.tag(290, fv(r, "geometry_flag").integer());
+    w.tag(1, fv(r, "subent_class").text());
+    w.tag(290, fv(r, "subent_flag").integer());
+}
+
+// Reads the DXF groups of a geometry dependency into `in` (or only checks them, without one).
+// False for a record in a form the program does not write: another subentity id class, or a set
+// last flag (which the R2013 form could not be sure to put in its place).
+bool geomdep_groups(TagSpan tags, DxfIn* in) {
+    auto dep = from_marker(tags, "AcDbAssocDependency");
+    auto geom = from_marker(tags, "AcDbAssocGeomDependency");
+    if (!dep || !geom || geom->size() >= dep->size()) return false;
+    Cursor c(dep->subspan(0, dep->size() - geom->size() - 1));
+    std::int64_t version = c.integer(90), status = c.integer(90);
+    std::int64_t flags[4];
+    for (auto& f : flags) f = c.integer(290);
+    std::int64_t order = c.integer(90);
+    std::uint64_t on = c.handle(330);
+    std::int64_t compound = c.integer(290);
+    std::uint64_t previous = c.handle(330), next = c.handle(330), body = c.handle(360);
+    std::int64_t index = c.integer(90);
+    Cursor g(*geom);
+    std::int64_t geometry_version = g.integer(90), geometry_flag = g.integer(290);
+    std::string subent = g.text(1);
+    std::int64_t subent_flag = g.integer(290);
+    if (!c.done() || !g.done() || subent != single_edge || subent_flag != 0) return false;
+    if (!in) return true;
+    in->set("version", version);
+    in->set("status", status);
+    const std::string_view names[] = {"read_dependency", "write_dependency", "attached", "delegating"};
+    for (int k = 0; k < 4; ++k) in->set(names[k], flags[k]);
+    in->set("order", order);
+    in->set_handle("dependent_on", on, 4);
+    in->set("dependent_on_compound", compound);
+    in->set_handle("previous", previous, 4);
+    in->set_handle("next", next, 4);
+    in->set_handle("body", body, 3);
+    in->set("index", index);
+    in->set("geometry_version", geometry_version);
+    in->set("geometry_flag", geometry_flag);
+    in->set("subent_class", std::move(subent));
+    in->set("subent_flag", subent_flag);
+    return true;
+}
+void geomdep_in(DxfIn& in) { geomdep_groups(in.tags, &in); }
+bool geomdep_known(TagSpan tags) { return geomdep_groups(tags, nullptr); }
+
+// ---- 2D constraint groups -------------------------------------------------------------------
+
+// The values of a node after its id, flag and connections, by class. Geometry holds a reference
+// to its dependency and a number, then its shape; a constraint a number and two flags.
+enum class V : std::uint8_t { BL, RC, B, BD, P, H };
+struct Piece {
+    V code;
+    int dxf;
+    bool later = false;  // only in the R2013 form
+};
+constexpr Piece circle[] = {{V::H, 330},  {V::BL, 90},  {V::P, 10},  {V::P, 10}, {V::P, 10},
+                            {V::BD, 40},  {V::BD, 40},  {V::BD, 40}, {V::BD, 40, true}};
+constexpr Piece implicit_point[] = {{V::H, 330}, {V::BL, 90}, {V::RC, 280}, {V::BL, 90}, {V::BL, 90}};
+constexpr Piece bounded_line[] = {{V::H, 330}, {V::BL, 90}, {V::P, 10}, {V::P, 10},
+                                  {V::B, 290}, {V::P, 10},  {V::P, 11}};
+constexpr Piece constraint[] = {{V::BL, 90}, {V::B, 290}, {V::B, 290}};
+
+struct NodeClass {
+    std::string_view name;
+    std::span<const Piece> pieces;
+};
+constexpr NodeClass node_classes[] = {
+    {"AcConstrainedCircle", circle},
+    {"AcConstrainedImplicitPoint", implicit_point},
+    {"AcConstrainedBoundedLine", bounded_line},
+    {"AcCenterPointConstraint", constraint},
+    {"AcPointCurveConstraint", constraint},
+    {"AcPointCoincidenceConstraint", constraint},
+};
+
+const NodeClass* node_class(std::string_view name) {
+    for (const NodeClass& k : node_classes)
+        if (k.name == name) return &k;
+    return nullptr;
+}
+
+// A node as the record keeps it: class name, id, flag, the ids it connects to, its values.
+enum NodeSlot : std::size_t { NodeName, NodeId, NodeFlag, NodeLinks, NodeValues, NodeWidth };
+
+// The slots of the group's own part, after its action's.
+constexpr std::string_view group_slots[] = {"group_version", "group_flag", "origin",     "x_direction",
+                                            "y_direction",   "work_plane", "dependencies", "node_seed",
+                                            "extra_1",       "extra_2",    "extra_flag", "nodes"};
+enum GroupSlot : std::uint8_t {
+    GroupVersion, GroupFlag, Origin, XDir, YDir, WorkPlane, Dependencies, NodeSeed, Extra1, Extra2, ExtraFlag,
+    Nodes
+};
+
+// The action part of a group. Its version goes with the form: 1 up to R2010, 2 (with four more
+// numbers, all zero in every drawing seen) from R2013, as real programs write the same group in
+// each release. A record is written with the version of the release's form, so that its version
+// and its form always agree; records of other versions, or with those numbers set, are kept whole.
+constexpr std::string_view action_slots[] = {"version",          "status",          "owning_network",
+                                             "action_body",      "action_index",    "max_dependency_index",
+                                             "num_dependencies", "later_1",         "later_2",
+                                             "later_3",          "later_4"};
+enum ActionSlot : std::uint8_t {
+    Version, Status, OwningNetwork, ActionBody, ActionIndex, MaxDependency, NumDependencies, Later1
+};
+std::int64_t version_of_form(bool table) { return table ? 2 : 1; }
+
+void action_head(Streams& s, Value* f, std::uint8_t at) {
+    BitReader& d = *s.dat;
+    Value* v = f + at;
+    v[Version].v = std::int64_t{d.BL()};
+    v[Status].v = std::int64_t{static_cast<std::int32_t>(d.BL())};
+    v[OwningNetwork].v = s.ref();
+    v[ActionBody].v = s.ref();
+    for (int k = ActionIndex; k <= NumDependencies; ++k) v[k].v = std::int64_t{static_cast<std::int32_t>(d.BL())};
+    if (v[Version].integer() != version_of_form(table_form(s.release))) return decline(s);
+    if (v[Version].integer() > 1)
+        for (int k = 0; k < 4; ++k) v[Later1 + k].v = std::int64_t{static_cast<std::int32_t>(d.BL())};
+    if (v[NumDependencies].integer() != 0) return decline(s);
+    for (int k = 0; k < 4; ++k)
+        if (v[Later1 + k].integer() != 0) return decline(s);
+}
+void action_head_enc(WStreams& s, const Value* f, std::uint8_t at) {
+    BitWriter& d = *s.dat;
+    const Value* v = f + at;
+    const std::int64_t version = version_of_form(table_form(s.release));
+    d.BL(static_cast<std::uint32_t>(version));
+    d.BL(static_cast<std::uint32_t>(v[Status].integer()));
+    s.ref(v[OwningNetwork]);
+    s.ref(v[ActionBody]);
+    for (int k = ActionIndex; k <= NumDependencies; ++k) d.BL(static_cast<std::uint32_t>(v[k].integer()));
+    if (version > 1)
+        for (int k = 0; k < 4; ++k) d.BL(static_cast<std::uint32_t>(v[Later1 + k].integer()));
+}
+
+void add_node(Items& nodes, std::string name, std::int64_t id, std::int64_t flag, Items links, Items values) {
+    nodes.values.resize(nodes.values.size() + NodeWidth);
+    auto item = nodes[nodes.count++];
+    item[NodeName].v = std::move(name);
+    item[NodeId].v = id;
+    item[NodeFlag].v = flag;
+    item[NodeLinks].v = std::move(links);
+    item[NodeValues].v = std::move(values);
+}
+
+bool node_values(Streams& s, const NodeClass& k, Items& values) {
+    BitReader& d = *s.dat;
+    for (const Piece& p : k.pieces) {
+        if (p.later && !table_form(s.release)) continue;
+        Value& v = values.values.emplace_back();
+        ++values.count;
+        switch (p.code) {
+            case V::BL: v.v = std::int64_t{static_cast<std::int32_t>(d.BL())}; break;
+            case V::RC: v.v = std::int64_t{d.RC()}; break;
+            case V::B: v.v = std::int64_t{d.B()}; break;
+            case V::BD: v.v = d.BD(); break;
+            case V::P: v.v = d.P3BD(); break;
+            case V::H: v.v = s.ref(); break;
+        }
+    }
+    return d.ok() && s.hdl->ok();
+}
+
+// Reads a count that each item needs at least `bits` bits of the data stream for.
+bool bounded_count(Streams& s, std::uint32_t& n, std::uint64_t bits) {
+    n = s.dat->BL();
+    return s.dat->ok() && n <= s.dat->remaining() / bits;
+}
+
+void group_body(Streams& s, Value* f, std::uint8_t at) {
+    BitReader& d = *s.dat;
+    Value* v = f + at;
+    v[GroupVersion].v = std::int64_t{d.BL()};
+    v[GroupFlag].v = std::int64_t{d.B()};
+    v[Origin].v = d.P3BD();
+    v[XDir].v = d.P3BD();
+    v[YDir].v = d.P3BD();
+    v[WorkPlane].v = s.ref();
+    std::uint32_t n = 0;
+    if (!bounded_count(s, n, 1) || n > s.hdl->remaining() / 8) return decline(s);
+    Items deps(0, 1, s.memory);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        deps.values.emplace_back().v = s.ref();
+        ++deps.count;
+    }
+    v[Dependencies].v = std::move(deps);
+    v[NodeSeed].v = std::int64_t{static_cast<std::int32_t>(d.BL())};
+    const bool table = table_form(s.release);
+    std::vector<std::string> names;   // of the nodes, in order
+    std::vector<std::int64_t> ids;    // from the R2013 list
+    if (table) {
+        v[Extra1].v = std::int64_t{static_cast<std::int32_t>(d.BL())};
+        v[Extra2].v = std::int64_t{static_cast<std::int32_t>(d.BL())};
+        v[ExtraFlag].v = std::int64_t{d.B()};
+        std::uint32_t classes = 0;
+        if (!bounded_count(s, classes, 1)) return decline(s);
+        std::vector<std::string> table_names;
+        for (std::uint32_t i = 0; i < classes; ++i) {
+            table_names.push_back(s.text());
+            if (!s.str->ok() || !node_class(table_names.back())) return decline(s);
+        }
+        if (!bounded_count(s, n, 5)) return decline(s);
+        for (std::uint32_t i = 0; i < n; ++i) {
+            bool flag = d.B();
+            std::uint32_t k = d.BL();
+            ids.push_back(static_cast<std::int32_t>(d.BL()));
+            if (flag || k < 1 || k > classes || !d.ok()) return decline(s);
+            names.push_back(table_names[k - 1]);
+        }
+    } else if (!bounded_count(s, n, 5)) {
+        return decline(s);
+    }
+    Items nodes(0, NodeWidth, s.memory);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        std::string name = table ? names[i] : s.text();
+        const NodeClass* k = node_class(name);
+        if (!k) return decline(s);
+        std::int64_t id = static_cast<std::int32_t>(d.BL());
+        std::int64_t flag = table ? 0 : d.RC();
+        std::uint32_t links = 0;
+        if (!bounded_count(s, links, 2)) return decline(s);
+        Items linked(0, 1, s.memory);
+        for (std::uint32_t j = 0; j < links; ++j) {
+            linked.values.emplace_back().v = std::int64_t{static_cast<std::int32_t>(d.BL())};
+            ++linked.count;
+        }
+        if (table) flag = d.RC();
+        Items values(0, 1, s.memory);
+        if (!node_values(s, *k, values) || (table && ids[i] != id)) return decline(s);
+        add_node(nodes, std::move(name), id, flag, std::move(linked), std::move(values));
+    }
+    v[Nodes].v = std::move(nodes);
+    // Read exactly to the end of the data and strings, or not at all.
+    if (!d.ok() || d.remaining() != 0 || (s.str != s.dat && s.str->remaining() != 0)) decline(s);
+}
+
+Value zero_of(V code) {
+    Value v;
+    switch (code) {
+        case V::BD: v.v = 0.0; break;
+        case V::P: v.v = Point3{}; break;
+        case V::H: v.v = HandleRef{}; break;
+        default: v.v = std::int64_t{0}; break;
+    }
+    return v;
+}
+
+// The values of a node that the form of `table` holds: those of the other form's extra pieces
+// left out, those missing from it as zero.
+template <class Fn>
+void each_piece(const NodeClass& k, const Items& values, bool table, Fn fn) {
+    std::size_t i = 0;
+    for (const Piece& p : k.pieces) {
+        bool held = !p.later || values.size() == k.pieces.size();
+        const Value zero = zero_of(p.code);
+        const Value& v = held && i < values.size() ? values[i][0] : zero;
+        if (held) ++i;
+        if (p.later && !table) continue;
+        fn(p, v);
+    }
+}
+
+void group_body_enc(WStreams& s, const Value* f, std::uint8_t at) {
+    BitWriter& d = *s.dat;
+    const Value* v = f + at;
+    d.BL(static_cast<std::uint32_t>(v[GroupVersion].integer()));
+    d.B(v[GroupFlag].integer() != 0);
+    d.P3BD(v[Origin].point());
+    d.P3BD(v[XDir].point());
+    d.P3BD(v[YDir].point());
+    s.ref(v[WorkPlane]);
+    const Items& deps = v[Dependencies].items();
+    d.BL(static_cast<std::uint32_t>(deps.size()));
+    for (auto x : deps) s.ref(x[0]);
+    d.BL(static_cast<std::uint32_t>(v[NodeSeed].integer()));
+    const Items& nodes = v[Nodes].items();
+    const bool table = table_form(s.release);
+    if (table) {
+        d.BL(static_cast<std::uint32_t>(v[Extra1].integer()));
+        d.BL(static_cast<std::uint32_t>(v[Extra2].integer()));
+        d.B(v[ExtraFlag].integer() != 0);
+        std::vector<std::string_view> names;
+        for (auto node : nodes)
+            if (std::find(names.begin(), names.end(), node[NodeName].text()) == names.end())
+                names.push_back(node[NodeName].text());
+        d.BL(static_cast<std::uint32_t>(names.size()));
+        for (auto n : names) s.text(n);
+        d.BL(static_cast<std::uint32_t>(nodes.size()));
+        for (auto node : nodes) {
+            d.B(false);
+            auto k = std::find(names.begin(), names.end(), node[NodeName].text()) - names.begin();
+            d.BL(static_cast<std::uint32_t>(k + 1));
+            d.BL(static_cast<std::uint32_t>(node[NodeId].integer()));
+        }
+    } else {
+        d.BL(static_cast<std::uint32_t>(nodes.size()));
+    }
+    for (auto node : nodes) {
+        const NodeClass* k = node_class(node[NodeName].text());
+        if (!table) s.text(node[NodeName].text());
+        d.BL(static_cast<std::uint32_t>(node[NodeId].integer()));
+        if (!table) d.RC(static_cast<std::uint8_t>(node[NodeFlag].integer()));
+        const Items& links = node[NodeLinks].items();
+        d.BL(static_cast<std::uint32_t>(links.size()));
+        for (auto l : links) d.BL(static_cast<std::uint32_t>(l[0].integer()));
+        if (table) d.RC(static_cast<std::uint8_t>(node[NodeFlag].integer()));
+        if (!k) continue;  // never: the readers keep only known classes
+        each_piece(*k, node[NodeValues].items(), table, [&](const Piece& p, const Value& x) {
+            switch (p.code) {
+                case V::BL: d.BL(static_cast<std::uint32_t>(x.integer())); break;
+                case V::RC: d.RC(static_cast<std::uint8_t>(x.integer())); break;
+                case V::B: d.B(x.integer() != 0); break;
+                case V::BD: d.BD(x.real()); break;
+                case V::P: d.P3BD(x.point()); break;
+                case V::H: s.ref(x); break;
+            }
+        });
+    }
+}
+
+void group_dxf(DxfOut& w, const Record& r) {
+    w.tag(100, "AcDbAssocAction");
+    w.tag(90, fv(r, "version").integer());
+    w.tag(90, fv(r, "status").integer());
+    handle_out(w, 330, fv(r, "owning_network"));
+    handle_out(w, 360, fv(r, "action_body"));
+    for (std::string_view n : {"action_index", "max_dependency_index", "num_dependencies"}) w.tag(90, fv(r, n).integer());
+    if (fv(r, "version").integer() > 1)
+        for (std::string_view n : {"later_1", "later_2", "later_3", "later_4"}) w.tag(90, fv(r, n).integer());
+    w.tag(90, fv(r, "group_version").integer());
+    w.tag(70, fv(r, "group_flag").integer());
+    w.point(10, fv(r, "origin").point());
+    w.point(10, fv(r, "x_direction").point());
+    w.point(10, fv(r, "y_direction").point());
+    handle_out(w, 360, fv(r, "work_plane"));
+    const Items& deps = fv(r, "dependencies").items();
+    w.tag(90, static_cast<std::int64_t>(deps.size()));
+    for (auto x : deps) handle_out(w, 360, x[0]);
+    w.tag(90, fv(r, "node_seed").integer());
+    const Items& nodes = fv(r, "nodes").items();
+    const bool table = table_form(w.release());
+    if (table) {
+        w.tag(90, fv(r, "extra_1").integer());
+        w.tag(90, fv(r, "extra_2").integer());
+        w.tag(290, fv(r, "extra_flag").integer());
+    }
+    w.tag(90, static_cast<std::int64_t>(nodes.size()));
+    if (table)
+        for (auto node : nodes) {
+            w.tag(1, node[NodeName].text());
+            w.tag(90, node[NodeId].integer());
+        }
+    for (auto node : nodes) {
+        if (!table) {
+            w.tag(1, node[NodeName].text());
+            handle_out(w, 330, r.common.handle);
+            w.tag(90, node[NodeId].integer());
+            w.tag(70, node[NodeFlag].integer());
+        } else {
+            w.tag(90, node[NodeId].integer());
+        }
+        const Items& links = node[NodeLinks].items();
+        w.tag(90, static_cast<std::int64_t>(links.size()));
+        for (auto l : links) w.tag(90, l[0].integer());
+        if (table) w.tag(70, node[NodeFlag].integer());
+        const NodeClass* k = node_class(node[NodeName].text());
+        if (!k) continue;
+        each_piece(*k, node[NodeValues].items(), table, [&](const Piece& p, const Value& x) {
+            if (p.code == V::H) handle_out(w, p.dxf, x);
+            else if (p.code == V::P) w.point(p.dxf, x.point());
+            else if (p.code == V::BD) w.real(p.dxf, x.real());
+            else w.tag(p.dxf, x.integer());
+        });
+    }
+}
+
+// Reads the DXF groups of a constraint group into `in` (or only checks them). False for a
+// record in a form the program does not write: node classes it does not know, lists that do not
+// match, and values of the R2013 form that the earlier form cannot hold.
+bool group_groups(TagSpan tags, DxfIn* in) {
+    auto action = from_marker(tags, "AcDbAssocAction");
+    if (!action) return false;
+    Cursor c(*action);
+    // Version, status, index, highest dependency index, dependency count.
+    std::int64_t head[5];
+    std::uint64_t owning = 0, body = 0;
+    for (int k = 0; k < 5; ++k) {
+        head[k] = c.integer(90);
+        if (k == 1) {
+            owning = c.handle(330);
+            body = c.handle(360);
+        }
+    }
+    std::int64_t later[4] = {};
+    if (head[0] > 1)
+        for (auto& x : later) x = c.integer(90);
+    std::int64_t version = c.integer(90), flag = c.integer(70);
+    Point3 plane[3];
+    for (auto& p : plane) p = c.point(10);
+    std::uint64_t work_plane = c.handle(360);
+    std::vector<std::uint64_t> deps(c.count(90, 1));
+    for (auto& h : deps) h = c.handle(360);
+    std::int64_t seed = c.integer(90);
+    // The R2013 form: two numbers and a flag, then the nodes' classes and ids.
+    const bool table = [c] {
+        Cursor probe = c;
+        probe.integer(90);
+        return probe.at(90);
+    }();
+    std::int64_t extra[3] = {};
+    if (table) {
+        extra[0] = c.integer(90);
+        extra[1] = c.integer(90);
+        extra[2] = c.integer(290);
+    }
+    std::size_t n = c.count(90, 2);
+    std::vector<std::pair<std::string, std::int64_t>> listed;
+    if (table)
+        for (std::size_t i = 0; i < n && c.ok(); ++i) {
+            std::string name = c.text(1);
+            listed.emplace_back(std::move(name), c.integer(90));
+        }
+    Items nodes(0, NodeWidth);
+    bool later_values = false;  // non-zero values only the R2013 form holds
+    for (std::size_t i = 0; i < n && c.ok(); ++i) {
+        std::string name;
+        std::int64_t id = 0, node_flag = 0;
+        if (table) {
+            name = listed[i].first;
+            id = c.integer(90);
+            if (id != listed[i].second) return false;
+        } else {
+            name = c.text(1);
+            c.handle(330);  // the group itself
+            id = c.integer(90);
+            node_flag = c.integer(70);
+        }
+        const NodeClass* k = node_class(name);
+        if (!k) return false;
+        Items links(0, 1);
+        std::size_t m = c.count(90, 1);
+        for (std::size_t j = 0; j < m; ++j) {
+            links.values.emplace_back().v = c.integer(90);
+            ++links.count;
+        }
+        if (table) node_flag = c.integer(70);
+        Items values(0, 1);
+        for (const Piece& p : k->pieces) {
+            if (p.later && !table) continue;
+            Value& x = values.values.emplace_back();
+            ++values.count;
+            switch (p.code) {
+                case V::H: x.v = HandleRef{4, c.handle(p.dxf)}; break;
+                case V::P: x.v = c.point(p.dxf); break;
+                case V::BD: x.v = c.real(p.dxf); break;
+                default: x.v = c.integer(p.dxf); break;
+            }
+            if (p.later && x.real() != 0) later_values = true;
+            if (p.code == V::RC && (x.integer() < 0 || x.integer() > 255)) return false;
+            if (p.code == V::B && x.integer() != 0 && x.integer() != 1) return false;
+        }
+        if (node_flag < 0 || node_flag > 255) return false;
+        add_node(nodes, std::move(name), id, node_flag, std::move(links), std::move(values));
+    }
+    if (!c.done() || later_values || extra[0] || extra[1] || extra[2]) return false;
+    if ((head[0] != 1 && head[0] != 2) || head[4] != 0 || later[0] || later[1] || later[2] || later[3]) return false;
+    if (!in) return true;
+    in->set("version", head[0]);
+    in->set("status", head[1]);
+    in->set_handle("owning_network", owning, 4);
+    in->set_handle("action_body", body, 3);
+    in->set("action_index", head[2]);
+    in->set("max_dependency_index", head[3]);
+    in->set("num_dependencies", head[4]);
+    for (int k = 0; k < 4; ++k) in->set("later_" + std::to_string(k + 1), later[k]);
+    in->set("group_version", version);
+    in->set("group_flag", flag);
+    in->set("origin", plane[0]);
+    in->set("x_direction", plane[1]);
+    in->set("y_direction", plane[2]);
+    in->set_handle("work_plane", work_plane, 3);
+    Items& d = in->list("dependencies", 1);
+    for (std::uint64_t h : deps) in->add(d)[0].v = HandleRef{3, h};
+    in->set("node_seed", seed);
+    in->set("extra_1", extra[0]);
+    in->set("extra_2", extra[1]);
+    in->set("extra_flag", extra[2]);
+    in->field("nodes").v = std::move(nodes);
+    return true;
+}
+void group_in(DxfIn& in) { group_groups(in.tags, &in); }
+bool group_known(TagSpan tags) { return group_groups(tags, nullptr); }
+
+}  // namespace
+
+void define_assoc(Registry& r) {
+    {
+        Schema& s = r.define("ACDBASSOCGEOMDEPENDENCY", 0, false);
+        s.dxf_known = geomdep_known;
+        Builder b(s.block);
+        b.f(BL, "version").f(BL, "status");
+        b.f(B, "read_dependency").f(B, "write_dependency").f(B, "attached").f(B, "delegating");
+        b.f(BL, "order").f(H, "dependent_on").f(B, "dependent_on_compound");
+        b.f(H, "previous").f(H, "next").f(H, "body").f(BL, "index");
+        b.f(BL, "geometry_version").f(B, "geometry_flag");
+        b.custom(subent_class, subent_class_enc, {"subent_class"});
+        b.f(B, "subent_flag");
+        b.custom(geomdep_check, nothing_enc, std::span<const std::string_view>());
+        DxfBuilder(s).custom(geomdep_dxf, geomdep_in);
+    }
+    {
+        Schema& s = r.define("ACDBASSOC2DCONSTRAINTGROUP", 0, false);
+        s.dxf_known = group_known;
+        Builder b(s.block);
+        b.custom(action_head, action_head_enc, action_slots);
+        b.custom(group_body, group_body_enc, group_slots);
+        DxfBuilder(s).custom(group_dxf, group_in);
+    }
+}
+
+}  // namespace brivok_dwg::internal
