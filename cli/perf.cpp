@@ -11,9 +11,11 @@
 
 #include <fmt/format.h>
 
+#include "base/parallel.hpp"
 #include "cli/cli.hpp"
 #include "cli/modes.hpp"
 #include "doc/entity/entity.hpp"
+#include "doc/store.hpp"
 #include "engine/select/select.hpp"
 #include "engine/snap/modes.hpp"
 #include "engine/snap/snap.hpp"
@@ -30,53 +32,90 @@ using brivok_geom::Vec2;
 
 double synthetic_extent(std::uint64_t n) { return std::sqrt(static_cast<double>(n)) * 10.0; }
 
+namespace {
+
+// Entity i of the drawing, its numbers drawn from `rng`.
+ent::EntityKind synthetic_kind(std::uint64_t i, Rng& rng, double e) {
+    const double x = rng.next() * e;
+    const double y = rng.next() * e;
+    const double s = rng.next() * 7.5 + 0.5;
+    auto spread = [&rng, s] { return rng.next() * (s + s) - s; };
+    switch (i % 5) {
+    case 0: {
+        const double dx = spread();
+        const double dy = spread();
+        return ent::Line{{x, y, 0}, {x + dx, y + dy, 0}};
+    }
+    case 1: return ent::Circle{{x, y, 0}, s * 0.5};
+    case 2: {
+        const double a0 = rng.next() * 3;
+        const double a1 = rng.next() * 3 + 3.2;
+        return ent::Arc{{x, y, 0}, s * 0.5, a0, a1};
+    }
+    case 3: {
+        ent::LwPolyline pl;
+        pl.vertices.reserve(6);
+        for (int k = 0; k < 6; ++k) {
+            const Vec2 p{(k * s) * 0.3 + x, spread() * 0.3 + y};
+            pl.vertices.push_back({p, k == 2 ? 0.4 : 0.0, 0, 0});
+        }
+        pl.closed = i % 2 == 0;
+        return pl;
+    }
+    default: {
+        ent::Text t;
+        t.insert = {x, y, 0};
+        t.height = s * 0.2;
+        t.value = fmt::format("T{}", i);
+        t.style = "Standard";
+        return t;
+    }
+    }
+}
+
+// The numbers entity i draws, by i mod 5 (what synthetic_kind takes).
+constexpr int kDraws[5] = {5, 3, 5, 9, 3};
+// Drawings from this size on are made in runs side by side; the numbers of each run are found
+// by drawing them ahead without making anything.
+constexpr std::uint64_t kRunsFrom = std::uint64_t{1} << 16;
+constexpr std::uint64_t kRun = std::uint64_t{1} << 14;
+
+}  // namespace
+
 std::expected<Drawing, std::string> synthetic(std::uint64_t n) {
     Drawing d = Drawing::new_imperial();
-    Rng rng{kDrawingSeed};
     const double e = synthetic_extent(n);
-    for (std::uint64_t i = 0; i < n; ++i) {
-        const double x = rng.next() * e;
-        const double y = rng.next() * e;
-        const double s = rng.next() * 7.5 + 0.5;
-        auto spread = [&rng, s] { return rng.next() * (s + s) - s; };
-        std::optional<ent::EntityKind> kind;
-        switch (i % 5) {
-        case 0: {
-            const double dx = spread();
-            const double dy = spread();
-            kind = ent::Line{{x, y, 0}, {x + dx, y + dy, 0}};
-            break;
-        }
-        case 1: kind = ent::Circle{{x, y, 0}, s * 0.5}; break;
-        case 2: {
-            const double a0 = rng.next() * 3;
-            const double a1 = rng.next() * 3 + 3.2;
-            kind = ent::Arc{{x, y, 0}, s * 0.5, a0, a1};
-            break;
-        }
-        case 3: {
-            ent::LwPolyline pl;
-            pl.vertices.reserve(6);
-            for (int k = 0; k < 6; ++k) {
-                const Vec2 p{(k * s) * 0.3 + x, spread() * 0.3 + y};
-                pl.vertices.push_back({p, k == 2 ? 0.4 : 0.0, 0, 0});
-            }
-            pl.closed = i % 2 == 0;
-            kind = std::move(pl);
-            break;
-        }
-        default: {
-            ent::Text t;
-            t.insert = {x, y, 0};
-            t.height = s * 0.2;
-            t.value = fmt::format("T{}", i);
-            t.style = "Standard";
-            kind = std::move(t);
-            break;
-        }
-        }
-        if (auto h = d.add(Space::model(), ent::Common{}, std::move(*kind)); !h) return std::unexpected(h.error().message());
+    if (n < kRunsFrom) {
+        Rng rng{kDrawingSeed};
+        for (std::uint64_t i = 0; i < n; ++i)
+            if (auto h = d.add(Space::model(), ent::Common{}, synthetic_kind(i, rng, e)); !h) return std::unexpected(h.error().message());
+        return d;
     }
+    // Every entity as Drawing::add would give it (the next handle, default properties on layer
+    // 0, which the drawing has), made in runs side by side and stored at once.
+    const std::uint64_t first = d.next_handle.next();
+    if (first + n < first || first + n > brivok_doc::Handle::kMaxFromFile) return std::unexpected(std::string("perf: too many entities"));
+    const std::uint64_t runs = (n + kRun - 1) / kRun;
+    std::vector<Rng> starts;
+    starts.reserve(runs);
+    Rng ahead{kDrawingSeed};
+    for (std::uint64_t i = 0; i < n; ++i) {
+        if (i % kRun == 0) starts.push_back(ahead);
+        for (int k = 0; k < kDraws[i % 5]; ++k) (void)ahead.step();
+    }
+    std::vector<brivok_doc::store::EntityPtr> list(n);
+    const std::size_t threads = std::min<std::size_t>(brivok_base::hardware_threads(), runs);
+    brivok_base::parallel_tasks(threads, [&](std::size_t t) {
+        for (std::uint64_t r = runs * t / threads; r < runs * (t + 1) / threads; ++r) {
+            Rng rng = starts[r];
+            for (std::uint64_t i = r * kRun; i < std::min(n, (r + 1) * kRun); ++i)
+                list[i] = std::make_shared<const ent::Entity>(ent::Entity{brivok_doc::Handle(first + i), ent::Common{}, synthetic_kind(i, rng, e)});
+        }
+    });
+    auto model = brivok_doc::store::EntityStore::of(list);
+    if (!model) return std::unexpected(std::string("perf: the synthetic entities share a handle"));
+    d.model = std::move(*model);
+    d.next_handle = brivok_doc::HandleCounter(first + n);
     return d;
 }
 

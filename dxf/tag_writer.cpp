@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/pages.hpp"
 #include "base/parallel.hpp"
 #include "dxf/codepage.hpp"
 #include "dxf/group_code.hpp"
@@ -157,29 +158,52 @@ void ascii_piece(std::span<const Tag> tags, bool unicode, std::string& out) {
 
 }  // namespace
 
-std::string write_ascii_as(std::span<const Tag> tags, bool unicode) {
+std::string write_ascii_lists(std::span<const std::span<const Tag>> lists, bool unicode) {
     std::string out;
-    if (tags.size() < 2 * kParallelGroups) {
-        ascii_piece(tags, unicode, out);
+    std::size_t groups = 0;
+    for (const auto& l : lists) groups += l.size();
+    if (groups < 2 * kParallelGroups) {
+        AsciiWriter w(out, unicode);
+        out.reserve(groups * 16);
+        for (const auto& l : lists)
+            for (const Tag& t : l) w.put(t);
         return out;
     }
-    const std::size_t n = std::min<std::size_t>(16, tags.size() / kParallelGroups);
-    std::vector<std::string> pieces(n);
-    brivok_base::parallel_runs(n, 1, [&](std::size_t from, std::size_t to) {
-        for (std::size_t i = from; i < to; ++i) {
-            const std::size_t a = tags.size() * i / n, b = tags.size() * (i + 1) / n;
-            ascii_piece(tags.subspan(a, b - a), unicode, pieces[i]);
+    // Pieces of about the same size, none across two lists.
+    const std::size_t want = std::min<std::size_t>(16, groups / kParallelGroups);
+    std::vector<std::span<const Tag>> spans;
+    for (const auto& l : lists) {
+        const std::size_t k = std::max<std::size_t>(1, (l.size() * want + groups - 1) / groups);
+        for (std::size_t i = 0; i < k; ++i) {
+            const std::size_t a = l.size() * i / k, b = l.size() * (i + 1) / k;
+            if (b > a) spans.push_back(l.subspan(a, b - a));
         }
-    });
-    std::size_t total = 0;
-    for (const std::string& p : pieces) total += p.size();
-    out = std::move(pieces[0]);
-    out.reserve(total);
-    for (std::size_t i = 1; i < n; ++i) {
-        out += pieces[i];
-        std::string().swap(pieces[i]);
     }
+    const std::size_t n = spans.size();
+    const std::size_t threads = std::min(n, brivok_base::hardware_threads());
+    std::vector<std::string> pieces(n);
+    brivok_base::parallel_tasks(threads, [&](std::size_t k) {
+        for (std::size_t i = n * k / threads; i < n * (k + 1) / threads; ++i) ascii_piece(spans[i], unicode, pieces[i]);
+    });
+    std::vector<std::size_t> at(n + 1, 0);
+    for (std::size_t i = 0; i < n; ++i) at[i + 1] = at[i] + pieces[i].size();
+    // The pieces copied into place side by side, into pages made present the same way.
+    out.resize_and_overwrite(at[n], [&](char* p, std::size_t size) {
+        brivok_base::populate_pages(p, size);
+        brivok_base::parallel_tasks(threads, [&](std::size_t k) {
+            for (std::size_t i = n * k / threads; i < n * (k + 1) / threads; ++i) {
+                std::memcpy(p + at[i], pieces[i].data(), pieces[i].size());
+                std::string().swap(pieces[i]);
+            }
+        });
+        return size;
+    });
     return out;
+}
+
+std::string write_ascii_as(std::span<const Tag> tags, bool unicode) {
+    const std::span<const Tag> one[] = {tags};
+    return write_ascii_lists(one, unicode);
 }
 
 std::string write_ascii(std::span<const Tag> tags) { return write_ascii_as(tags, false); }

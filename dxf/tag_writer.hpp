@@ -54,6 +54,8 @@ private:
 
 // The bytes of an ASCII DXF file holding `tags`; an empty list gives empty output.
 std::string write_ascii_as(std::span<const Tag> tags, bool unicode);
+// The text of several lists one after the other: `write_ascii_as` of them joined.
+std::string write_ascii_lists(std::span<const std::span<const Tag>> lists, bool unicode);
 // `write_ascii_as` with `unicode` false.
 std::string write_ascii(std::span<const Tag> tags);
 // The bytes of a binary DXF file holding `tags`.

@@ -144,10 +144,11 @@ std::expected<std::string, IoError> write_with(const Drawing& drawing, std::stri
     Version v = resolve(drawing, options.version);
     std::string e = ext(path);
     if (e.empty() || e == "dxf") {
+        const bool unicode = v >= Version(Version::AC1021);
+        if (!options.binary) return dxf_write::ascii(drawing, v, unicode);
         auto list = dxf_write::tags(drawing, v);
         if (!list) return std::unexpected(list.error());
-        bool unicode = v >= Version(Version::AC1021);
-        return options.binary ? brivok_dxf::write_binary(*list, unicode) : brivok_dxf::write_ascii_as(*list, unicode);
+        return brivok_dxf::write_binary(*list, unicode);
     }
     if (e == "dwg" && !options.binary) {
         Version release = options.version != Version::none_index ? v

@@ -161,4 +161,40 @@ TEST(CliPerfDrawing, SameCountSameDrawing) {
     EXPECT_DOUBLE_EQ(brivok_cli::synthetic_extent(200'000), std::sqrt(200000.0) * 10);
 }
 
+// A large drawing is made in runs side by side: entity for entity what one pass makes (the
+// smaller drawing, made in one pass, is the start of the larger one but for the extent the
+// numbers are scaled to), with the handles and counter Drawing::add gives.
+TEST(CliPerfDrawing, LargeDrawingMadeAsOnePass) {
+    const std::uint64_t small = 65'000, large = 200'000;
+    auto a = brivok_cli::synthetic(small);
+    auto b = brivok_cli::synthetic(large);
+    ASSERT_TRUE(a && b);
+    ASSERT_EQ(b->entity_count(), large);
+    const double scale = brivok_cli::synthetic_extent(large) / brivok_cli::synthetic_extent(small);
+    auto it = b->model.begin();
+    std::uint64_t i = 0;
+    for (const auto& e : a->model) {
+        const auto& other = **it;
+        ASSERT_EQ(other.handle, e->handle) << i;
+        ASSERT_EQ(other.kind.type(), e->kind.type()) << i;
+        if (const auto* l = e->kind.get_if<Type::Line>()) {
+            const auto* m = other.kind.get_if<Type::Line>();
+            ASSERT_NEAR(m->a.x, l->a.x * scale, 1e-9 * scale * std::max(1.0, l->a.x)) << i;
+            ASSERT_NEAR(m->b.y - m->a.y, l->b.y - l->a.y, 1e-6) << i;
+        }
+        if (const auto* t = e->kind.get_if<Type::Text>()) {
+            ASSERT_EQ(other.kind.get_if<Type::Text>()->value, t->value) << i;
+        }
+        ++it;
+        ++i;
+    }
+    EXPECT_EQ(b->next_handle.next(), b->model.handles().back().value() + 1);
+    auto one = brivok_cli::synthetic(large);
+    ASSERT_TRUE(one);
+    auto bytes_b = brivok_io::write(*b, "b.dxf");
+    auto bytes_one = brivok_io::write(*one, "one.dxf");
+    ASSERT_TRUE(bytes_b && bytes_one);
+    EXPECT_EQ(*bytes_b, *bytes_one);
+}
+
 }  // namespace

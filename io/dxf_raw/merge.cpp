@@ -119,11 +119,12 @@ void renumber_proxy_classes(const Foreign& f, TagList& out) {
 
 }  // namespace
 
-bool finish(TagList& tags, const brivok_doc::Drawing& d) {
+bool finish(TagList& tags, const brivok_doc::Drawing& d) { return finish(tags, d, unknown_handles(d)); }
+
+bool finish(TagList& tags, const brivok_doc::Drawing& d, std::unordered_set<std::uint64_t> unknown) {
     static const Foreign kNothing;
     const Foreign& f = d.foreign ? *d.foreign : kNothing;
     // 1-2. Nothing kept and nothing unknown: the list stays exactly as written.
-    const std::unordered_set<std::uint64_t> unknown = unknown_handles(d);
     if (f.nothing_to_merge() && unknown.empty()) return false;
 
     // 3-4. The written records and the identities of the named ones.
@@ -389,6 +390,14 @@ bool finish(TagList& tags, const brivok_doc::Drawing& d) {
 
 namespace brivok_io::dxf_write {
 
-bool round_trip_finish(W& w, const Drawing& d) { return dxf_raw::finish(w.tags, d); }
+bool round_trip_finish(W& w, const Drawing& d) {
+    static const brivok_doc::Foreign kNothing;
+    const brivok_doc::Foreign& f = d.foreign ? *d.foreign : kNothing;
+    std::unordered_set<std::uint64_t> unknown = dxf_raw::unknown_handles(d);
+    // Nothing kept and nothing unknown: the list stays exactly as written, wherever its parts are.
+    if (f.nothing_to_merge() && unknown.empty()) return false;
+    w.merge_deferred();
+    return dxf_raw::finish(w.tags, d, std::move(unknown));
+}
 
 }  // namespace brivok_io::dxf_write

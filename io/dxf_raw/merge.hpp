@@ -87,5 +87,7 @@ void add_appids(TagList& tags, const Foreign& f = Foreign{});
 // The whole merge; false (list untouched) when the drawing keeps nothing and has no unknown
 // entities.
 bool finish(TagList& tags, const brivok_doc::Drawing& d);
+// The same with the handles of the drawing's unknown entities found already.
+bool finish(TagList& tags, const brivok_doc::Drawing& d, std::unordered_set<std::uint64_t> unknown);
 
 }  // namespace brivok_io::dxf_raw

@@ -475,7 +475,7 @@ std::optional<std::string> one_byte_binary_release(std::string_view bytes) {
 // the usual way.
 
 // Texts from this size on are read so.
-constexpr std::size_t kOutOfLineFrom = std::size_t{32} << 20;
+constexpr std::size_t kOutOfLineFrom = std::size_t{8} << 20;
 // The size of a run of records, tokenized and read at once.
 constexpr std::size_t kRunBytes = std::size_t{1} << 20;
 

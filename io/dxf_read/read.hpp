@@ -35,7 +35,7 @@ std::expected<brivok_doc::Drawing, ReadError> read(std::string_view bytes, Warni
 std::expected<brivok_doc::Drawing, ReadError> read_tags(std::span<const brivok_dxf::Tag> tags, Warnings& warnings);
 // The same where nobody is told of the repairs.
 std::expected<brivok_doc::Drawing, ReadError> read(std::string_view bytes);
-// The read that `read` gives a large ASCII file (32 MB of text or more, on two cores or more): its
+// The read that `read` gives a large ASCII file (8 MB of text or more, on two cores or more): its
 // ENTITIES section is tokenized and read from the text in runs of records on several threads,
 // never all held as groups, while the rest of the file is read as usual. Here for any size, with
 // runs of about `run_bytes`; a file this does not suit (a second ENTITIES section, one before a

@@ -499,6 +499,26 @@ std::vector<std::size_t> part_starts(Tags tags, std::size_t parts) {
     return starts;
 }
 
+// Gives the items read in parts their handles in file order and hands them to the sink, the
+// parts' owner texts kept for the rest of the read; `done(part)` runs after each part. Gives the
+// number of entities that did not keep the handles they were read as keeping.
+template <class Part, class Done>
+std::size_t commit_parts(std::vector<Part>& parts, brivok_doc::Drawing& d, Rx& rx, ItemSink& sink, Done done) {
+    for (Part& part : parts) rx.owner_texts.push_back(std::move(part.owners));
+    Committer commit(d, rx, sink);
+    for (Part& part : parts) {
+        std::size_t x = 0;
+        for (Parsed& p : part.items) {
+            const std::size_t n = p.extras;
+            commit.commit(std::move(p), std::span<EntityKind>(part.extras).subspan(x, n));
+            x += n;
+        }
+        done(part);
+        part = Part();
+    }
+    return commit.broken_assumptions();
+}
+
 void parse_in_parts(Tags tags, std::size_t parts, brivok_doc::Drawing& d, Rx& rx, ItemSink& sink) {
     const std::vector<std::size_t> starts = part_starts(tags, parts);
     struct Part {
@@ -517,18 +537,7 @@ void parse_in_parts(Tags tags, std::size_t parts, brivok_doc::Drawing& d, Rx& rx
             part.items.push_back(std::move(p));
         });
     });
-    // The owners' texts stay where they are for the rest of the read.
-    for (Part& part : read) rx.owner_texts.push_back(std::move(part.owners));
-    Committer commit(d, rx, sink);
-    for (Part& part : read) {
-        std::size_t x = 0;
-        for (Parsed& p : part.items) {
-            const std::size_t n = p.extras;
-            commit.commit(std::move(p), std::span<EntityKind>(part.extras).subspan(x, n));
-            x += n;
-        }
-        part = Part();
-    }
+    (void)commit_parts(read, d, rx, sink, [](Part&) {});
 }
 
 // Whether a record is one that the steps after the walk look at (the round-trip capture, the
@@ -602,20 +611,9 @@ std::optional<std::size_t> parse_entity_text(const EntityText& body, brivok_doc:
     });
     for (const Piece& piece : read)
         if (piece.failed) return std::nullopt;
-    // The owners' texts stay where they are for the rest of the read.
-    for (Piece& piece : read) rx.owner_texts.push_back(std::move(piece.owners));
-    Committer commit(d, rx, sink);
-    for (Piece& piece : read) {
-        std::size_t x = 0;
-        for (Parsed& p : piece.items) {
-            const std::size_t count = p.extras;
-            commit.commit(std::move(p), std::span<EntityKind>(piece.extras).subspan(x, count));
-            x += count;
-        }
+    return commit_parts(read, d, rx, sink, [&kept](Piece& piece) {
         kept.insert(kept.end(), std::make_move_iterator(piece.kept.begin()), std::make_move_iterator(piece.kept.end()));
-        piece = Piece();
-    }
-    return commit.broken_assumptions();
+    });
 }
 
 void parse_entities(Tags tags, brivok_doc::Drawing& d, Rx& rx, ItemSink& sink) {

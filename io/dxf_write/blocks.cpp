@@ -1,5 +1,9 @@
 // BLOCK_RECORD, the BLOCKS and ENTITIES sections, and the marking of external-reference blocks.
+#include <algorithm>
 #include <unordered_map>
+#include <vector>
+
+#include "base/parallel.hpp"
 
 #include "io/dxf_write/plan.hpp"
 #include "io/dxf_write/walk.hpp"
@@ -67,6 +71,86 @@ auto list_entities(const std::vector<Entity>& list) {
     };
 }
 
+// Stores from this many entities on are written in parts side by side.
+constexpr std::uint64_t kPartsFrom = 1u << 15;
+// Where the new handles of part k are numbered from while it is written: far above every real
+// handle (a part never takes 2^56 of them).
+constexpr std::uint64_t kLocalHandles = std::uint64_t{1} << 62;
+constexpr std::uint64_t local_base(std::size_t k) { return kLocalHandles + (static_cast<std::uint64_t>(k) << 56); }
+
+// A group left holding a local handle that was not noted: a text of 16 hexadecimal digits in
+// the local range.
+bool holds_local_handle(const Tag& t) {
+    if (!t.value.is_text()) return false;
+    const std::string_view v = t.text();
+    if (v.size() != 16 || v[0] < '4' || v[0] > '7') return false;
+    return std::all_of(v.begin(), v.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); });
+}
+
+// Writes the entities of a store in store order with `put(W&, entity)`, as walking the store
+// into `w` does: a large store in parts on several threads, each into a writer of its own whose
+// new handles then take their real numbers in order, and the parts joined into `w`. Should the
+// real numbers run too high, or a local handle be found that the part did not note, the store is
+// written again by one thread.
+template <class Put>
+void walk_in_parts(W& w, const brivok_doc::store::EntityStore& store, Put put) {
+    const auto chunks = store.chunk_slices();
+    const std::size_t n = store.len() < kPartsFrom ? 1 : std::min(brivok_base::hardware_threads(), chunks.size());
+    if (n < 2) {
+        walk(store, [&](const Entity& e) { put(w, e); });
+        return;
+    }
+    std::vector<W> parts;
+    parts.reserve(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        parts.emplace_back(local_base(k));
+        parts.back().local_from = local_base(k);
+        parts.back().plot_style_handles = w.plot_style_handles;
+    }
+    brivok_base::parallel_tasks(n, [&](std::size_t k) {
+        W& part = parts[k];
+        part.tags.reserve(static_cast<std::size_t>(store.len()) / n * 24);
+        for (std::size_t c = chunks.size() * k / n; c < chunks.size() * (k + 1) / n; ++c)
+            for (const auto& e : chunks[c]->entities) put(part, *e);
+    });
+    // The real numbers, in store order, from the counter as it stands.
+    std::vector<std::uint64_t> first(n);
+    std::uint64_t next = w.next_handle;
+    bool fits = true;
+    for (std::size_t k = 0; k < n; ++k) {
+        first[k] = next;
+        const std::uint64_t used = parts[k].next_handle - local_base(k);
+        if (next >= kLocalHandles || used >= kLocalHandles - next) fits = false;
+        next += used;
+    }
+    std::vector<char> stray(n, 0);
+    if (fits) {
+        brivok_base::parallel_tasks(n, [&](std::size_t k) {
+            W& part = parts[k];
+            const std::uint64_t from = local_base(k), to = part.next_handle;
+            char buf[16];
+            for (const auto& [at, v] : part.local_groups)
+                part.tags[at].value.set_text(std::string_view(buf, hex_to(buf, v - from + first[k])));
+            for (std::uint64_t& v : part.record_handles)
+                if (v >= from && v < to) v = v - from + first[k];
+            stray[k] = std::any_of(part.tags.begin(), part.tags.end(), holds_local_handle) ? 1 : 0;
+        });
+    }
+    if (!fits || std::find(stray.begin(), stray.end(), 1) != stray.end()) {
+        parts.clear();
+        walk(store, [&](const Entity& e) { put(w, e); });
+        return;
+    }
+    // The parts wait outside the list until a step needs it whole (see W::merge_deferred).
+    w.merge_deferred();
+    w.deferred_at = w.tags.size();
+    for (W& part : parts) {
+        w.record_handles.insert(w.record_handles.end(), part.record_handles.begin(), part.record_handles.end());
+        w.deferred.push_back(std::move(part.tags));
+    }
+    w.next_handle = next;
+}
+
 }  // namespace
 
 void block_record_table(W& w, const Plan& plan) {
@@ -126,7 +210,7 @@ void blocks_section(W& w, const Drawing& d, const Ctx& ctx, Plan& plan) {
 void entities_section(W& w, const Drawing& d, const Ctx& ctx, const Plan& plan) {
     w.s(0, "SECTION");
     w.s(2, "ENTITIES");
-    walk(d.model, [&](const Entity& e) { entity(w, d, e, plan.model_record, false, ctx); });
+    walk_in_parts(w, d.model, [&](W& out, const Entity& e) { entity(out, d, e, plan.model_record, false, ctx); });
     if (!plan.layouts.empty()) {
         const LayoutEntry& first = plan.layouts.front();
         walk(first.layout->entities, [&](const Entity& e) { entity(w, d, e, first.record_handle, true, ctx); });

@@ -60,9 +60,8 @@ std::vector<std::uint64_t> scan_handles(const TagList& tags, std::size_t seed_po
 
 std::size_t estimated_tags(const Plan& plan) { return 4096 + plan.all_entities.size() * 16; }
 
-}  // namespace
-
-std::expected<TagList, IoError> tags(const Drawing& given, brivok_dxf::Version version) {
+// The whole write, the model space's parts perhaps still outside the list (W::deferred).
+std::expected<W, IoError> written(const Drawing& given, brivok_dxf::Version version) {
     const std::uint64_t first = first_handle(given);
     W w(first);
 
@@ -147,6 +146,9 @@ std::expected<TagList, IoError> tags(const Drawing& given, brivok_dxf::Version v
     // Records read from a file take back the handles they were read with, and the seed stays
     // where it was when no record is new: the same drawing writes the same file again.
     const std::uint64_t untouched = d.next_handle.exhausted() ? w.next_handle : d.next_handle.next();
+    // Keeping read handles goes over the whole list (so does the round trip's merge, which
+    // joins it itself when it has something to merge).
+    if (d.foreign && !d.foreign->handles.empty() && w.next_handle > first) w.merge_deferred();
     const std::optional<std::uint64_t> kept = dxf_raw::keep_read_handles(w.tags, d, first, w.next_handle, untouched);
     const std::uint64_t seed = kept.value_or(w.next_handle);
     if (seed_pos < w.tags.size()) w.tags[seed_pos] = Tag::text(5, hex(seed));
@@ -156,13 +158,25 @@ std::expected<TagList, IoError> tags(const Drawing& given, brivok_dxf::Version v
 
     auto dup = brivok_doc::repeated_handle(merged || kept ? scan_handles(w.tags, seed_pos) : std::move(w.record_handles));
     if (dup) return std::unexpected(IoError::duplicate_handle(hex(*dup)));
-    return std::move(w.tags);
+    return w;
 }
 
-std::expected<std::string, IoError> write(const Drawing& drawing) {
-    auto list = tags(drawing, brivok_dxf::Version::AC1015);
-    if (!list) return std::unexpected(list.error());
-    return brivok_dxf::write_ascii_as(*list, false);
+}  // namespace
+
+std::expected<TagList, IoError> tags(const Drawing& given, brivok_dxf::Version version) {
+    auto w = written(given, version);
+    if (!w) return std::unexpected(w.error());
+    w->merge_deferred();
+    return std::move(w->tags);
 }
+
+std::expected<std::string, IoError> ascii(const Drawing& drawing, brivok_dxf::Version version, bool unicode) {
+    auto w = written(drawing, version);
+    if (!w) return std::unexpected(w.error());
+    // The parts written side by side go to text where they are, never joined into the list.
+    return brivok_dxf::write_ascii_lists(w->runs(), unicode);
+}
+
+std::expected<std::string, IoError> write(const Drawing& drawing) { return ascii(drawing, brivok_dxf::Version::AC1015, false); }
 
 }  // namespace brivok_io::dxf_write

@@ -20,6 +20,10 @@ namespace brivok_io::dxf_write {
 
 std::expected<brivok_dxf::TagList, IoError> tags(const brivok_doc::Drawing& drawing, brivok_dxf::Version version);
 
+// `tags` as ASCII DXF text (brivok_dxf::write_ascii_as of the list), made without joining the
+// parts of a large model space into one list where no step needs the list whole.
+std::expected<std::string, IoError> ascii(const brivok_doc::Drawing& drawing, brivok_dxf::Version version, bool unicode);
+
 // `tags` for release AC1015 as ASCII DXF text with every character outside ASCII escaped.
 std::expected<std::string, IoError> write(const brivok_doc::Drawing& drawing);
 

@@ -1,5 +1,10 @@
 #include "io/dxf_write/writer.hpp"
 
+#include <algorithm>
+
+#include "base/pages.hpp"
+#include "base/parallel.hpp"
+
 #include "doc/tables/name.hpp"
 
 namespace brivok_io::dxf_write {
@@ -53,6 +58,39 @@ void W::dimval(std::int32_t code, const DimVal& v, bool xdata) {
 }
 
 std::string W::h() { return hex(h_value()); }
+
+void W::merge_deferred() {
+    if (deferred.empty()) return;
+    std::size_t total = 0;
+    for (const TagList& part : deferred) total += part.size();
+    const std::size_t tail = tags.size() - deferred_at;
+    tags.reserve(tags.size() + total);
+    brivok_base::populate_pages(tags.data() + tags.size(), total * sizeof(Tag));
+    tags.resize(tags.size() + total);
+    std::move_backward(tags.begin() + static_cast<std::ptrdiff_t>(deferred_at),
+                       tags.begin() + static_cast<std::ptrdiff_t>(deferred_at + tail), tags.end());
+    std::vector<std::size_t> at(deferred.size());
+    std::size_t next = deferred_at;
+    for (std::size_t k = 0; k < deferred.size(); ++k) {
+        at[k] = next;
+        next += deferred[k].size();
+    }
+    brivok_base::parallel_tasks(deferred.size(), [&](std::size_t k) {
+        std::move(deferred[k].begin(), deferred[k].end(), tags.begin() + static_cast<std::ptrdiff_t>(at[k]));
+        TagList().swap(deferred[k]);
+    });
+    if (seed_record != SIZE_MAX && seed_record >= deferred_at) seed_record += total;
+    deferred.clear();
+}
+
+std::vector<std::span<const Tag>> W::runs() const {
+    const std::span<const Tag> all(tags);
+    std::vector<std::span<const Tag>> out{all.first(deferred.empty() ? all.size() : deferred_at)};
+    if (deferred.empty()) return out;
+    for (const TagList& part : deferred) out.emplace_back(part);
+    out.push_back(all.subspan(deferred_at));
+    return out;
+}
 
 void W::note(std::string_view t) {
     if (t.empty() || t.size() > 16) return;

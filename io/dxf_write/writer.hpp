@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -63,6 +64,19 @@ public:
     std::uint64_t next_handle;
     // Where the BRIVOK_HANDSEED record's value is, filled in with the seed at the end.
     std::size_t seed_record = SIZE_MAX;
+    // A part of a write made on its own thread takes its new handles from `local_from` up, far
+    // above any real one, and notes every group that holds one (position, value), so that the
+    // part can take its real numbers once the parts before it are counted.
+    std::uint64_t local_from = kLastHandle;
+    std::vector<std::pair<std::size_t, std::uint64_t>> local_groups;
+    // Parts of the list written side by side that wait outside it, to go in at `deferred_at`:
+    // a write that needs no step over the whole list turns them into text where they are.
+    std::vector<TagList> deferred;
+    std::size_t deferred_at = 0;
+    // Puts the parts waiting outside into the list; positions noted in the list follow.
+    void merge_deferred();
+    // The list as runs of groups in file order, the parts waiting outside among them.
+    std::vector<std::span<const Tag>> runs() const;
 
     // Each fills a new tag in place: a million-entity drawing makes over ten million of them.
     void s(std::int32_t code, std::string_view text) {
@@ -88,6 +102,7 @@ public:
         char buf[16];
         fresh(code).value.set_text(std::string_view(buf, hex_to(buf, v)));
         if (code == 5 || code == 105) record_handles.push_back(v);
+        if (v >= local_from) local_groups.emplace_back(tags.size() - 1, v);
     }
     // 102 "{name", code text, 102 "}": an application-defined group such as the reactors.
     void group(std::string_view name, std::int32_t code, std::string_view text);

@@ -4,6 +4,9 @@
 #include <memory>
 #include <set>
 
+#include "dxf/tag_writer.hpp"
+#include "io/dxf_read/read.hpp"
+#include "io/dxf_write/tags.hpp"
 #include "io/tests/dxf_write_sample.hpp"
 #include "io/tests/dxf_write_support.hpp"
 
@@ -54,6 +57,78 @@ TEST(DxfWriteDriver, HandlesAreUniqueAndTheSeedFollowsThem) {
     auto hs = handles(t);
     EXPECT_EQ(std::set<std::uint64_t>(hs.begin(), hs.end()).size(), hs.size());
     EXPECT_EQ(hex_value(seed(t)), *std::max_element(hs.begin(), hs.end()) + 1);
+}
+
+// A large model space is written in parts side by side; the file is the one a single pass
+// writes: every entity in store order with its own handle, and the records the writer makes
+// (vertices, attributes, the ends of their runs, the parts of a record without a handle)
+// numbered on from one counter in file order, without gaps, each pointing at its own owner.
+TEST(DxfWriteDriver, LargeModelSpaceWrittenAsOnePass) {
+    Drawing d;
+    std::vector<std::uint64_t> own;
+    for (std::uint64_t i = 0; i < 40'000; ++i) {
+        const std::uint64_t h = 0x100 + 3 * i;
+        own.push_back(h);
+        if (i % 5 == 0) {
+            add_model(d, make(h, Polyline3d{{{0, 0, 0}, {1, 2, 3}, {static_cast<double>(i), 0, 0}}, false}));
+        } else if (i % 5 == 1) {
+            Insert ins;
+            ins.block = "B";
+            Attrib a;
+            a.tag = "A";
+            ins.attribs.push_back(a);
+            add_model(d, make(h, std::move(ins)));
+        } else {
+            add_model(d, make(h, Line{{0, 0, 0}, {static_cast<double>(i), 1, 0}}));
+        }
+    }
+    const TagList t = write_tags(d);
+    ASSERT_FALSE(t.empty());
+    std::vector<std::uint64_t> entities, made;
+    std::string owner;
+    for (const Rec& r : records(section(t, "ENTITIES"))) {
+        const std::string type = r.type();
+        const std::uint64_t h = hex_value(*r.get(5));
+        if (type == "VERTEX" || type == "ATTRIB" || type == "SEQEND") {
+            made.push_back(h);
+            EXPECT_EQ(r.get(330), owner) << type;
+        } else {
+            entities.push_back(h);
+            owner = *r.get(5);
+        }
+    }
+    EXPECT_EQ(entities, own);
+    ASSERT_EQ(made.size(), 8'000u * 4 + 8'000u * 2);
+    for (std::size_t i = 1; i < made.size(); ++i) ASSERT_EQ(made[i], made[i - 1] + 1) << i;
+    auto hs = handles(t);
+    EXPECT_EQ(std::set<std::uint64_t>(hs.begin(), hs.end()).size(), hs.size());
+    EXPECT_EQ(hex_value(seed(t)), *std::max_element(hs.begin(), hs.end()) + 1);
+
+    // The text made without joining the parts into one list is the list's text; so it is for a
+    // drawing read from a file, whose kept handles and records take the list whole.
+    auto text = brivok_io::dxf_write::ascii(d, brivok_dxf::Version::AC1032, true);
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(*text == brivok_dxf::write_ascii_as(t, true));
+    Drawing sample = sample_drawing();
+    for (std::uint64_t i = 0; i < 40'000; ++i) add_model(sample, make(0x100000 + i, Line{{0, 0, 0}, {1, 2, 0}}));
+    auto sample_text = brivok_io::dxf_write::ascii(sample, brivok_dxf::Version::AC1032, true);
+    ASSERT_TRUE(sample_text);
+    EXPECT_TRUE(*sample_text == brivok_dxf::write_ascii_as(write_tags(sample), true));
+    auto read = brivok_io::dxf_read::read(*sample_text);
+    ASSERT_TRUE(read);
+    ASSERT_TRUE(read->foreign);
+    for (std::uint64_t i = 0; i < 100; ++i) add_model(*read, make(0x200000 + i, Line{{0, 0, 0}, {1, 1, 0}}));
+    auto again = brivok_io::dxf_write::ascii(*read, brivok_dxf::Version::AC1032, true);
+    ASSERT_TRUE(again);
+    const TagList again_tags = write_tags(*read);
+    EXPECT_TRUE(*again == brivok_dxf::write_ascii_as(again_tags, true));
+    // The seed's own record (the first XRECORD) holds the header's seed, and no other group does.
+    const auto xrecords = records_of(section(again_tags, "OBJECTS"), "XRECORD");
+    ASSERT_FALSE(xrecords.empty());
+    EXPECT_EQ(xrecords.front().get(1), seed(again_tags));
+    std::size_t seeds = 0;
+    for (const Tag& g : again_tags) seeds += g.is(1, seed(again_tags)) ? 1 : 0;
+    EXPECT_EQ(seeds, 1u);
 }
 
 TEST(DxfWriteDriver, ReleasesDifferOnlyInAcadver) {
