@@ -14,8 +14,8 @@
 #include <vector>
 
 #include <cairo.h>
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__SSE2__) || defined(__x86_64__)
+#include <immintrin.h>
 #endif
 #include <zlib.h>
 
@@ -55,23 +55,175 @@ bool meets(const Bounds2& a, const Bounds2& b) {
 
 // ---- Lines and points by coverage ----
 
-// The anti-aliased coverage in 255ths of n pixels of a row from col0 on, by the distance of each
-// pixel centre (ay above a) to the segment a → a + d; none beyond reach. Without branches, so
-// that it runs several pixels at a time (the same operations in each).
-void coverage_row(std::uint8_t* __restrict k, int n, int col0, Vec2 a, Vec2 d, double ay, double inv_len2, double reach,
-                  double reach2) {
-    const double ay_dy = ay * d.y;
-    for (int i = 0; i < n; ++i) {
-        const double ax = (static_cast<double>(col0 + i) + 0.5) - a.x;
-        const double t = std::min(std::max((ax * d.x + ay_dy) * inv_len2, 0.0), 1.0);
-        const double ex = ax - d.x * t;
-        const double ey = ay - d.y * t;
-        const double dist2 = ex * ex + ey * ey;
-        const double dist = std::sqrt(dist2);
-        const double cov = dist2 < reach2 ? std::min(1.0, reach - dist) : 0.0;
-        k[i] = static_cast<std::uint8_t>(static_cast<int>(cov * 255.0 + 0.5));
-    }
+// Pixels of one band row a shape reached, by their index in the band.
+struct Run {
+    std::uint32_t start = 0;
+    std::uint32_t count = 0;
+};
+
+// Pixel edges within the range of int: coordinates reach here cut to the guard box, a little
+// more than the image.
+int ceil_int(double v) {
+    v = std::clamp(v, -1e9, 1e9);
+    const int i = static_cast<int>(v);
+    return i < v ? i + 1 : i;
 }
+int floor_int(double v) {
+    v = std::clamp(v, -1e9, 1e9);
+    const int i = static_cast<int>(v);
+    return i > v ? i - 1 : i;
+}
+
+// One segment's anti-aliased coverage over image rows [row0, row1] of a band: the pixel centres
+// within reach of the segment a → a + d. Each row is searched over a little more than the pixels
+// within reach (the box [box_l, box_r], narrowed to within half_band of the segment's line when
+// banded); the test of each pixel decides.
+struct Rows {
+    std::uint8_t* mask;  // the band's coverage, with room for 3 bytes past its end
+    int width;
+    int band_row0;
+    int row0;
+    int row1;
+    Vec2 a;
+    Vec2 d;
+    double inv_len2;
+    double reach;
+    double reach2;
+    double box_l;
+    double box_r;
+    double half_band;
+    double dx_dy;
+    bool banded;
+};
+
+// The coverage in 255ths of each pixel, 1 − (distance of its centre beyond the edge + 0.5), kept
+// in the mask where it is the largest yet, and each row's pixels searched as a run into `out`
+// (room for a run per row); past the last run written.
+using CoverRows = Run* (*)(const Rows& s, Run* out);
+
+Run* cover_rows_plain(const Rows& s, Run* out) {
+    for (int row = s.row0; row <= s.row1; ++row) {
+        const double yc = row + 0.5;
+        double xl = s.box_l;
+        double xr = s.box_r;
+        if (s.banded) {
+            const double xc = s.a.x + (yc - s.a.y) * s.dx_dy;
+            xl = std::max(xl, xc - s.half_band);
+            xr = std::min(xr, xc + s.half_band);
+        }
+        const int col0 = std::max(0, ceil_int(xl - 0.5));
+        const int col1 = std::min(s.width - 1, floor_int(xr - 0.5));
+        if (col0 > col1) continue;
+        const int n = col1 - col0 + 1;
+        const double ay = yc - s.a.y;
+        const double ay_dy = ay * s.d.y;
+        const std::size_t start = std::size_t(s.width) * std::size_t(row - s.band_row0) + std::size_t(col0);
+        std::uint8_t* __restrict m = s.mask + start;
+        // Without branches, so that the compiler may run several pixels at a time.
+        for (int i = 0; i < n; ++i) {
+            const double ax = (static_cast<double>(col0 + i) + 0.5) - s.a.x;
+            const double t = std::min(std::max((ax * s.d.x + ay_dy) * s.inv_len2, 0.0), 1.0);
+            const double ex = ax - s.d.x * t;
+            const double ey = ay - s.d.y * t;
+            const double dist2 = ex * ex + ey * ey;
+            const double dist = std::sqrt(dist2);
+            const double cov = dist2 < s.reach2 ? std::min(1.0, s.reach - dist) : 0.0;
+            m[i] = std::max(m[i], static_cast<std::uint8_t>(static_cast<int>(cov * 255.0 + 0.5)));
+        }
+        *out++ = {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(n)};
+    }
+    return out;
+}
+
+#if defined(__x86_64__)
+// cover_rows_plain with the spans of four rows, and four pixels of a row, at a time: the same
+// operations in the same order on each value (no fused multiply-add), so the same bytes.
+__attribute__((target("avx2"))) Run* cover_rows_avx2(const Rows& s, Run* out) {
+    const __m256d dx = _mm256_set1_pd(s.d.x);
+    const __m256d dy = _mm256_set1_pd(s.d.y);
+    const __m256d inv = _mm256_set1_pd(s.inv_len2);
+    const __m256d reach = _mm256_set1_pd(s.reach);
+    const __m256d reach2 = _mm256_set1_pd(s.reach2);
+    const __m256d ax0 = _mm256_set1_pd(s.a.x);
+    const __m256d ay0 = _mm256_set1_pd(s.a.y);
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d one = _mm256_set1_pd(1.0);
+    const __m256d half = _mm256_set1_pd(0.5);
+    const __m256d full = _mm256_set1_pd(255.0);
+    const __m256d lo = _mm256_set1_pd(-1e9);
+    const __m256d hi = _mm256_set1_pd(1e9);
+    const __m256d box_l = _mm256_set1_pd(s.box_l);
+    const __m256d box_r = _mm256_set1_pd(s.box_r);
+    const __m256d half_band = _mm256_set1_pd(s.half_band);
+    const __m256d dx_dy = _mm256_set1_pd(s.dx_dy);
+    const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
+    const __m128i last_col = _mm_set1_epi32(s.width - 1);
+    for (int row4 = s.row0; row4 <= s.row1; row4 += 4) {
+        // The spans of rows row4 to row4 + 3: ceil_int and floor_int are the rounding of the
+        // clamped value, which is exact as an int.
+        const __m128i rows = _mm_add_epi32(_mm_set1_epi32(row4), lanes);
+        const __m256d yc = _mm256_add_pd(_mm256_cvtepi32_pd(rows), half);
+        __m256d xl = box_l;
+        __m256d xr = box_r;
+        if (s.banded) {
+            const __m256d xc = _mm256_add_pd(ax0, _mm256_mul_pd(_mm256_sub_pd(yc, ay0), dx_dy));
+            xl = _mm256_max_pd(_mm256_sub_pd(xc, half_band), xl);  // as std::max(xl, xc - half_band)
+            xr = _mm256_min_pd(_mm256_add_pd(xc, half_band), xr);  // as std::min(xr, xc + half_band)
+        }
+        const __m256d l = _mm256_min_pd(_mm256_max_pd(_mm256_sub_pd(xl, half), lo), hi);
+        const __m256d r = _mm256_min_pd(_mm256_max_pd(_mm256_sub_pd(xr, half), lo), hi);
+        alignas(16) std::int32_t c0[4];
+        alignas(16) std::int32_t c1[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(c0),
+                        _mm_max_epi32(_mm_setzero_si128(), _mm256_cvttpd_epi32(_mm256_round_pd(l, _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC))));
+        _mm_store_si128(reinterpret_cast<__m128i*>(c1),
+                        _mm_min_epi32(last_col, _mm256_cvttpd_epi32(_mm256_round_pd(r, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC))));
+        const int rows_here = std::min(4, s.row1 - row4 + 1);
+        for (int j = 0; j < rows_here; ++j) {
+            const int col0 = c0[j];
+            const int col1 = c1[j];
+            if (col0 > col1) continue;
+            const int n = col1 - col0 + 1;
+            const int row = row4 + j;
+            const __m256d ay = _mm256_set1_pd((row + 0.5) - s.a.y);
+            const __m256d ay_dy = _mm256_mul_pd(ay, dy);
+            const std::size_t start = std::size_t(s.width) * std::size_t(row - s.band_row0) + std::size_t(col0);
+            std::uint8_t* m = s.mask + start;
+            const __m128i end = _mm_set1_epi32(col0 + n);
+            for (int i = 0; i < n; i += 4) {
+                const __m128i col = _mm_add_epi32(_mm_set1_epi32(col0 + i), lanes);
+                const __m256d ax = _mm256_sub_pd(_mm256_add_pd(_mm256_cvtepi32_pd(col), half), ax0);
+                __m256d t = _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(ax, dx), ay_dy), inv);
+                t = _mm256_min_pd(one, _mm256_max_pd(zero, t));  // as std::min(std::max(t, 0.0), 1.0)
+                const __m256d ex = _mm256_sub_pd(ax, _mm256_mul_pd(dx, t));
+                const __m256d ey = _mm256_sub_pd(ay, _mm256_mul_pd(dy, t));
+                const __m256d dist2 = _mm256_add_pd(_mm256_mul_pd(ex, ex), _mm256_mul_pd(ey, ey));
+                __m256d cov = _mm256_min_pd(_mm256_sub_pd(reach, _mm256_sqrt_pd(dist2)), one);  // as std::min(1.0, reach - dist)
+                cov = _mm256_and_pd(cov, _mm256_cmp_pd(dist2, reach2, _CMP_LT_OQ));
+                __m128i k = _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(cov, full), half));
+                k = _mm_and_si128(k, _mm_cmplt_epi32(col, end));  // none past the run
+                k = _mm_packus_epi16(_mm_packus_epi32(k, k), k);
+                std::uint32_t old = 0;
+                std::memcpy(&old, m + i, 4);
+                const auto merged =
+                    static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_max_epu8(_mm_cvtsi32_si128(static_cast<int>(old)), k)));
+                std::memcpy(m + i, &merged, 4);
+            }
+            *out++ = {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(n)};
+        }
+    }
+    return out;
+}
+#endif
+
+CoverRows pick_cover_rows() {
+#if defined(__x86_64__)
+    if (__builtin_cpu_supports("avx2")) return cover_rows_avx2;
+#endif
+    return cover_rows_plain;
+}
+
+const CoverRows cover_rows = pick_cover_rows();
 
 // Lines and points of one colour gathered as per-pixel coverage (the largest any of them gives a
 // pixel), then blended into the image once. A line is the set of points within half its width
@@ -80,8 +232,9 @@ void coverage_row(std::uint8_t* __restrict k, int n, int col0, Vec2 a, Vec2 d, d
 class Coverage {
 public:
     // Paints image rows [row0, row0 + rows) of an image `width` wide, whose first word is `words`.
-    Coverage(std::uint32_t* words, std::uint32_t width, std::uint32_t row0, std::uint32_t rows, bool antialias)
-        : words_(words), w_(width), row0_(static_cast<int>(row0)), h_(rows), aa_(antialias) {}
+    Coverage(std::uint32_t* words, std::uint32_t width, std::uint32_t row0, std::uint32_t rows, bool antialias,
+             CoverRows rows_by)
+        : words_(words), w_(width), row0_(static_cast<int>(row0)), h_(rows), aa_(antialias), rows_by_(rows_by) {}
 
     // A segment with round ends, in pixels.
     void capsule(Vec2 a, Vec2 b, double half_width) {
@@ -104,6 +257,14 @@ public:
         const double half_band = reach * std::sqrt(len2) / std::fabs(d.y) + kSlack;
         const bool banded = std::isfinite(half_band) && half_band < box_r - box_l;
         const double dx_dy = banded ? d.x / d.y : 0.0;
+        if (aa_) {
+            const std::size_t had = runs_.size();
+            runs_.resize(had + static_cast<std::size_t>(row1 - row0 + 1));
+            const Rows rows{mask_.data(), static_cast<int>(w_), row0_, row0, row1, a, d, inv_len2, reach, reach2,
+                            box_l, box_r, half_band, dx_dy, banded};
+            runs_.resize(static_cast<std::size_t>(rows_by_(rows, runs_.data() + had) - runs_.data()));
+            return;
+        }
         std::uint8_t* k = row_k_.data();
         for (int row = row0; row <= row1; ++row) {
             const double yc = row + 0.5;
@@ -119,17 +280,13 @@ public:
             if (col0 > col1) continue;
             const int n = col1 - col0 + 1;
             const double ay = yc - a.y;
-            // Coverage in 255ths from the distance of each pixel centre to the segment.
-            if (aa_) {
-                coverage_row(k, n, col0, a, d, ay, inv_len2, reach, reach2);
-            } else {
-                for (int i = 0; i < n; ++i) {
-                    const double ax = (static_cast<double>(col0 + i) + 0.5) - a.x;
-                    const double t = std::min(std::max((ax * d.x + ay * d.y) * inv_len2, 0.0), 1.0);
-                    const double ex = ax - d.x * t;
-                    const double ey = ay - d.y * t;
-                    k[i] = ex * ex + ey * ey <= reach2 ? 255 : 0;
-                }
+            // Pixel centres within reach are covered.
+            for (int i = 0; i < n; ++i) {
+                const double ax = (static_cast<double>(col0 + i) + 0.5) - a.x;
+                const double t = std::min(std::max((ax * d.x + ay * d.y) * inv_len2, 0.0), 1.0);
+                const double ex = ax - d.x * t;
+                const double ey = ay - d.y * t;
+                k[i] = ex * ex + ey * ey <= reach2 ? 255 : 0;
             }
             mark_run(row, col0, n);
         }
@@ -166,7 +323,7 @@ public:
     // as it is by the blend.
     bool composite(Rgb8 c) {
         if (runs_.empty()) return false;
-        const std::size_t size = mask_.size();
+        const std::size_t size = std::size_t{w_} * h_;
         for (const Run& run : runs_) {
             std::size_t i = run.start;
             const std::size_t end = std::size_t{run.start} + run.count;
@@ -184,8 +341,10 @@ public:
     bool ready() {
         if (mask_.empty()) {
             try {
-                mask_.assign(std::size_t{w_} * h_, 0);
+                // Coverage is kept four pixels at a time, the last group reaching past a run.
+                mask_.assign(std::size_t{w_} * h_ + 3, 0);
                 row_k_.assign(w_, 0);
+
             } catch (const std::bad_alloc&) {
                 return false;
             }
@@ -194,25 +353,6 @@ public:
     }
 
 private:
-    // Pixels of one row a shape reached, by their index in the band.
-    struct Run {
-        std::uint32_t start = 0;
-        std::uint32_t count = 0;
-    };
-
-    // Pixel edges within the range of int: coordinates reach here cut to the guard box, a
-    // little more than the image.
-    static int ceil_int(double v) {
-        v = std::clamp(v, -1e9, 1e9);
-        const int i = static_cast<int>(v);
-        return i < v ? i + 1 : i;
-    }
-    static int floor_int(double v) {
-        v = std::clamp(v, -1e9, 1e9);
-        const int i = static_cast<int>(v);
-        return i > v ? i - 1 : i;
-    }
-
     // x / 255 rounded, for x = src·k + under·(255 − k) + 128: exact for every byte value, and
     // the under value itself for k = 0.
     static std::uint32_t mix(std::uint32_t src, std::uint32_t under, std::uint32_t k) {
@@ -260,8 +400,12 @@ private:
 #endif
 
     // The coverage of n pixels of a row from col0 on (row_k_) kept where it is the largest yet.
+    std::size_t run_start(int row, int col0) const {
+        return std::size_t{w_} * static_cast<std::size_t>(row - row0_) + static_cast<std::size_t>(col0);
+    }
+
     void mark_run(int row, int col0, int n) {
-        const std::size_t start = std::size_t{w_} * static_cast<std::size_t>(row - row0_) + static_cast<std::size_t>(col0);
+        const std::size_t start = run_start(row, col0);
         std::uint8_t* m = mask_.data() + start;
         const std::uint8_t* k = row_k_.data();
         std::uint8_t any = 0;
@@ -277,6 +421,7 @@ private:
     int row0_;
     std::uint32_t h_;
     bool aa_;
+    CoverRows rows_by_;
     std::vector<std::uint8_t> mask_;
     std::vector<std::uint8_t> row_k_;  // one row's coverage before it is marked
     std::vector<Run> runs_;
@@ -1009,14 +1154,15 @@ std::optional<Image> render_with(const DisplayList& list, const View& view, cons
             img.rgba.data() + static_cast<std::size_t>(stride) * y0, CAIRO_FORMAT_ARGB32, static_cast<int>(view.width),
             static_cast<int>(y1 - y0), stride);
         cairo_t* cr = cairo_create(surface);
-        Coverage coverage(band_words, view.width, y0, y1 - y0, options.antialias);
+        Coverage coverage(band_words, view.width, y0, y1 - y0, options.antialias,
+                          lines == Lines::CoveragePortable ? cover_rows_plain : cover_rows);
         bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS && (lines == Lines::Cairo || coverage.ready());
         if (ok) {
             cairo_translate(cr, 0.0, -static_cast<double>(y0));
             cairo_set_antialias(cr, options.antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
             cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
             cairo_set_miter_limit(cr, 4.0);
-            Canvas canvas(cr, lines == Lines::Coverage ? &coverage : nullptr);
+            Canvas canvas(cr, lines == Lines::Cairo ? nullptr : &coverage);
             const Band band{static_cast<double>(y0), static_cast<double>(y1)};
             if (plan) {
                 paint_band(canvas, list, frame, options, band, *plan, k);

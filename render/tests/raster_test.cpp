@@ -253,6 +253,40 @@ TEST(Raster, CoverageLinesMatchTheReference) {
     }
 }
 
+TEST(Raster, WideVectorCoverageIsBytewiseThePortableOne) {
+    // Long lines at every slope (steep ones with a few pixels a row, shallow ones with many),
+    // short strokes, wide lines and ends far outside: the kernel that covers several rows and
+    // pixels at a time gives the bytes of the plain loop.
+    br::DisplayList l;
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> pos(-130.0, 130.0);
+    std::uniform_real_distribution<double> step(-3.0, 3.0);
+    for (int i = 0; i < 1500; ++i) {
+        br::DPrim p = colour(static_cast<std::uint8_t>(rng() % 256), static_cast<std::uint8_t>(rng() % 256), 40);
+        p.width = static_cast<float>(rng() % 5) * 0.5f;
+        const Vec2 a{pos(rng), pos(rng)};
+        std::vector<Vec2> pts{a};
+        if (i % 3 == 0) {
+            pts.push_back(a + Vec2(step(rng), step(rng)));
+        } else {
+            for (std::size_t k = 0, n = 1 + rng() % 4; k < n; ++k) pts.emplace_back(pos(rng), pos(rng));
+        }
+        if (i % 97 == 0) pts.emplace_back(1e7, -3e6);
+        br::push_raw(l, p, PrimKind::Polyline, pts);
+    }
+    const raster::View view{0, 0, 1.7, 431, 389};
+    for (const bool aa : {true, false}) {
+        SCOPED_TRACE(aa);
+        br::RasterOptions o = kDark;
+        o.px_per_mm = 3.0f;
+        o.antialias = aa;
+        const auto wide = raster::internal::render_with(l, view, o, raster::internal::Lines::Coverage);
+        const auto plain = raster::internal::render_with(l, view, o, raster::internal::Lines::CoveragePortable);
+        ASSERT_TRUE(wide && plain);
+        EXPECT_TRUE(wide->rgba == plain->rgba);
+    }
+}
+
 TEST(Raster, BandsOnSeveralThreadsPaintTheSameImage) {
     // Overlapping lines of a few colours (some wide), fills and background fills across band
     // edges, points, and a construction line, painted in one band and in several.
