@@ -807,13 +807,80 @@ void paint_all(Canvas& canvas, const DisplayList& list, const Frame& f, const Ra
 // What bands of a picture painted side by side share, worked out once: for each primitive the
 // batch of one colour its lines or points belong to (as one painter of the whole image batches
 // them), and for each band the primitives that may reach its rows, in order.
+//
+// A polyline of many vertices (a big arc, a circle) is binned by pieces of its path, so that a
+// band walks only the pieces that may reach it; a piece resumes the path where the whole
+// polyline's painter would be (the vertex it last drew), so it paints the same segments.
+struct Chunk {
+    std::uint32_t prim = 0;
+    std::uint32_t first = 0;  // the segments ending at vertices [first, end)
+    std::uint32_t end = 0;
+    std::uint32_t last = 0;   // the vertex drawn last before `first` (whole paths)
+    bool cut = false;         // the path reaches past the guard box: segments cut one by one
+};
+
 struct Plan {
     static constexpr std::uint32_t kNoBatch = 0xFFFFFFFFu;
+    static constexpr std::uint32_t kChunk = 0x80000000u;  // an order entry naming a chunk
 
     std::vector<std::uint32_t> batch;  // per primitive
     std::vector<std::uint32_t> start;  // band k paints order[start[k], start[k + 1])
-    std::vector<std::uint32_t> order;
+    std::vector<std::uint32_t> order;  // primitives, and chunks (kChunk | index)
+    std::vector<Chunk> chunks;
 };
+
+// Polylines of more vertices than this are binned by chunks of kChunkSegments segments.
+constexpr std::size_t kChunkFrom = 32;
+constexpr std::size_t kChunkSegments = 16;
+
+// Per primitive or chunk: the rows it may touch, and what it does to the batches.
+enum class Effect : std::uint8_t { None, Use, Flush };
+struct Reach {
+    float top = 0.0f;
+    float bottom = -1.0f;
+    Effect effect = Effect::None;
+};
+
+// The chunks of a long polyline whose rows show, with the rows each may touch (grown by
+// `margin` pixels): the segments whole-path painting draws (path_of) or cut painting cuts
+// (cut_path_of), grouped kChunkSegments at a time.
+void chunk_path(const DisplayList& list, const DPrim& prim, std::uint32_t index, const Frame& f, double width,
+                double margin, std::vector<Vec2>& pts, std::vector<Chunk>& chunks, std::vector<Reach>& reach) {
+    const std::span<const Vec2> v = list.vertices_of(prim);
+    pts.clear();
+    for (Vec2 q : v) pts.push_back(f.px(q));
+    const Bounds2 g = f.guard(width);
+    const bool cut = !std::all_of(pts.begin(), pts.end(), [&](Vec2 q) { return inside(q, g); });
+    const std::size_t n = pts.size();
+    std::size_t last = 0;
+    for (std::size_t first = 1; first < n; first += kChunkSegments) {
+        const std::size_t end = std::min(n, first + kChunkSegments);
+        double top = std::numeric_limits<double>::infinity();
+        double bottom = -top;
+        auto take = [&](Vec2 q) {
+            if (!finite(q)) return;
+            top = std::min(top, q.y);
+            bottom = std::max(bottom, q.y);
+        };
+        const std::size_t from = last;
+        if (cut) {
+            for (std::size_t i = first - 1; i < end; ++i) take(pts[i]);
+        } else {
+            take(pts[last]);
+            for (std::size_t i = first; i < end; ++i) {
+                const Vec2 e = pts[i] - pts[last];
+                if (i + 1 < n && e.x * e.x + e.y * e.y < kMinStepPx * kMinStepPx) continue;
+                take(pts[i]);
+                last = i;
+            }
+        }
+        if (!(top <= bottom)) continue;  // nothing of it can show
+        chunks.push_back({index, static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(end),
+                          static_cast<std::uint32_t>(from), cut});
+        reach.push_back({static_cast<float>(std::max(top - margin, -1e9)), static_cast<float>(std::min(bottom + margin, 1e9)),
+                         Effect::Use});
+    }
+}
 
 // Primitives measured and binned per band in this many pieces, side by side.
 constexpr std::size_t kPlanPieces = 64;
@@ -823,15 +890,11 @@ Plan plan_bands(const DisplayList& list, const Frame& f, const RasterOptions& o,
     const std::size_t n = list.prims.size();
     const std::size_t bands = band_y0.size() - 1;
     const Palette palette(o);
-    // Per primitive: the rows it may touch, and what it does to the batches.
-    enum class Effect : std::uint8_t { None, Use, Flush };
-    struct Reach {
-        float top = 0.0f;
-        float bottom = -1.0f;
-        Effect effect = Effect::None;
-    };
     std::vector<Reach> reach(n);
     const std::size_t pieces = std::min<std::size_t>(kPlanPieces, std::max<std::size_t>(1, n));
+    // Per piece: the chunks of its long polylines, in order, and the rows each may touch.
+    std::vector<std::vector<Chunk>> piece_chunks(pieces);
+    std::vector<std::vector<Reach>> chunk_reach(pieces);
     auto piece_range = [&](std::size_t k) { return std::pair{n * k / pieces, n * (k + 1) / pieces}; };
     std::vector<std::vector<std::uint32_t>> counts(pieces, std::vector<std::uint32_t>(bands, 0));
     auto first_band = [&](double top) {
@@ -849,6 +912,10 @@ Plan plan_bands(const DisplayList& list, const Frame& f, const RasterOptions& o,
         const std::size_t hi = std::min(bands, last_band(std::min(r.bottom, 1e9f)));
         return {lo, std::max(lo, hi)};
     };
+    auto is_chunked = [&](std::size_t i) {
+        return reach[i].effect == Effect::Use && list.prims[i].kind == PrimKind::Polyline &&
+               list.vertices_of(list.prims[i]).size() > kChunkFrom;
+    };
     brivok_render::internal::run_pieces(pieces, threads, [&](std::size_t k) {
         std::vector<Vec2> pts;
         std::vector<Vec2> tmp;
@@ -863,9 +930,14 @@ Plan plan_bands(const DisplayList& list, const Frame& f, const RasterOptions& o,
                     if (v.size() < 2) break;
                     const Bounds2 box = Bounds2::from_points(v);
                     if (box.is_empty() || !meets(box, f.window)) break;
-                    const double margin = width_of(prim, o) / 2.0 + 2.0;
+                    const double width = width_of(prim, o);
+                    const double margin = width / 2.0 + 2.0;
                     r = {static_cast<float>(f.px({0.0, box.max.y}).y - margin), static_cast<float>(f.px({0.0, box.min.y}).y + margin),
                          Effect::Use};
+                    if (v.size() > kChunkFrom) {
+                        chunk_path(list, prim, static_cast<std::uint32_t>(i), f, width, margin, pts, piece_chunks[k],
+                                   chunk_reach[k]);
+                    }
                     break;
                 }
                 case PrimKind::ConstructionLine:
@@ -893,7 +965,12 @@ Plan plan_bands(const DisplayList& list, const Frame& f, const RasterOptions& o,
                     }
                     break;
             }
+            if (is_chunked(i)) continue;  // counted by its chunks below
             const auto [lo, hi] = band_range(r);
+            for (std::size_t b = lo; b < hi; ++b) ++counts[k][b];
+        }
+        for (const Reach& cr : chunk_reach[k]) {
+            const auto [lo, hi] = band_range(cr);
             for (std::size_t b = lo; b < hi; ++b) ++counts[k][b];
         }
         return true;
@@ -929,15 +1006,59 @@ Plan plan_bands(const DisplayList& list, const Frame& f, const RasterOptions& o,
     }
     plan.start[bands] = static_cast<std::uint32_t>(total);
     plan.order.resize(total);
+    std::vector<std::uint32_t> chunk_base(pieces + 1, 0);
+    for (std::size_t k = 0; k < pieces; ++k) chunk_base[k + 1] = chunk_base[k] + static_cast<std::uint32_t>(piece_chunks[k].size());
+    plan.chunks.reserve(chunk_base[pieces]);
+    for (std::vector<Chunk>& c : piece_chunks) {
+        plan.chunks.insert(plan.chunks.end(), c.begin(), c.end());
+        c = {};
+    }
     brivok_render::internal::run_pieces(pieces, threads, [&](std::size_t k) {
         const auto [from, to] = piece_range(k);
+        std::size_t c = 0;  // the piece's next chunk
+        const std::vector<Reach>& cr = chunk_reach[k];
         for (std::size_t i = from; i < to; ++i) {
-            const auto [lo, hi] = band_range(reach[i]);
-            for (std::size_t b = lo; b < hi; ++b) plan.order[at[k][b]++] = static_cast<std::uint32_t>(i);
+            if (!is_chunked(i)) {
+                const auto [lo, hi] = band_range(reach[i]);
+                for (std::size_t b = lo; b < hi; ++b) plan.order[at[k][b]++] = static_cast<std::uint32_t>(i);
+                continue;
+            }
+            for (; c < cr.size() && plan.chunks[chunk_base[k] + c].prim == i; ++c) {
+                const auto [lo, hi] = band_range(cr[c]);
+                const std::uint32_t id = Plan::kChunk | (chunk_base[k] + static_cast<std::uint32_t>(c));
+                for (std::size_t b = lo; b < hi; ++b) plan.order[at[k][b]++] = id;
+            }
         }
         return true;
     });
     return plan;
+}
+
+// A chunk of a long polyline painted as paint_prim paints those segments of it.
+void paint_chunk(Canvas& canvas, const DisplayList& list, const DPrim& prim, const Chunk& c, const Frame& f,
+                 const RasterOptions& o, const Palette& palette) {
+    const std::span<const Vec2> v = list.vertices_of(prim);
+    const double width = width_of(prim, o);
+    canvas.use(Canvas::Style::Round, palette.of(prim), width);
+    if (c.cut) {
+        const Bounds2 g = f.guard(width);
+        for (std::size_t i = c.first; i < c.end; ++i) {
+            const auto seg = cut_segment(f.px(v[i - 1]), f.px(v[i]), g);
+            if (!seg) continue;
+            canvas.move_to((*seg)[0]);
+            canvas.line_to((*seg)[1]);
+        }
+        return;
+    }
+    Vec2 last = f.px(v[c.last]);
+    canvas.move_to(last);
+    for (std::size_t i = c.first; i < c.end; ++i) {
+        const Vec2 p = f.px(v[i]);
+        const Vec2 e = p - last;
+        if (i + 1 < v.size() && e.x * e.x + e.y * e.y < kMinStepPx * kMinStepPx) continue;
+        canvas.line_to(p);
+        last = p;
+    }
 }
 
 // One painter of a band: the band's primitives, breaking batches where the whole image's
@@ -949,12 +1070,18 @@ void paint_band(Canvas& canvas, const DisplayList& list, const Frame& f, const R
     std::vector<Vec2> tmp;
     std::uint32_t batch = Plan::kNoBatch;
     for (std::uint32_t j = plan.start[k]; j < plan.start[k + 1]; ++j) {
-        const std::uint32_t i = plan.order[j];
+        const std::uint32_t e = plan.order[j];
+        const Chunk* chunk = (e & Plan::kChunk) != 0 ? &plan.chunks[e & ~Plan::kChunk] : nullptr;
+        const std::uint32_t i = chunk ? chunk->prim : e;
         if (plan.batch[i] != Plan::kNoBatch && plan.batch[i] != batch) {
             canvas.flush();
             batch = plan.batch[i];
         }
-        paint_prim(canvas, list, list.prims[i], f, o, palette, band, pts, tmp);
+        if (chunk) {
+            paint_chunk(canvas, list, list.prims[i], *chunk, f, o, palette);
+        } else {
+            paint_prim(canvas, list, list.prims[i], f, o, palette, band, pts, tmp);
+        }
     }
     canvas.flush();
 }
@@ -1107,7 +1234,8 @@ void to_bytes(std::uint32_t* words, std::size_t n) {
 
 namespace internal {
 
-std::optional<Image> render_with(const DisplayList& list, const View& view, const RasterOptions& options, Lines lines) {
+std::optional<Image> render_with(const DisplayList& list, const View& view, const RasterOptions& options, Lines lines,
+                                 std::uint32_t band_rows) {
     if (view.width < 1 || view.width > kMaxSide || view.height < 1 || view.height > kMaxSide) return std::nullopt;
     if (std::uint64_t{view.width} * view.height > kMaxPixels) return std::nullopt;
     Image img;
@@ -1131,8 +1259,9 @@ std::optional<Image> render_with(const DisplayList& list, const View& view, cons
     // Bands of rows painted side by side on the threads, each with the primitives that reach it;
     // Cairo's own lines stay on one thread, as the reference.
     const unsigned threads = lines == Lines::Cairo ? 1u : brivok_render::internal::threads_for(options.threads);
-    const std::uint32_t band_rows = static_cast<std::uint32_t>(
-        std::max<std::size_t>(kMinBandRows, kBandBytes / (std::size_t{view.width} * 5)));
+    if (band_rows == 0) {
+        band_rows = static_cast<std::uint32_t>(std::max<std::size_t>(kMinBandRows, kBandBytes / (std::size_t{view.width} * 5)));
+    }
     const std::uint32_t bands = lines == Lines::Cairo ? 1u : std::max(1u, (view.height + band_rows - 1) / band_rows);
     const Frame frame(view);
     std::vector<std::uint32_t> band_y0(bands + 1);

@@ -20,6 +20,8 @@ enum class Lines : std::uint8_t {
     Cairo,
 };
 
-std::optional<Image> render_with(const DisplayList& list, const View& view, const RasterOptions& options, Lines lines);
+// Painted in bands of `band_rows` rows (0: the usual height for the width).
+std::optional<Image> render_with(const DisplayList& list, const View& view, const RasterOptions& options, Lines lines,
+                                 std::uint32_t band_rows = 0);
 
 }  // namespace brivok_render::raster::internal
