@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <numeric>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -258,11 +259,10 @@ public:
         const bool banded = std::isfinite(half_band) && half_band < box_r - box_l;
         const double dx_dy = banded ? d.x / d.y : 0.0;
         if (aa_) {
-            const std::size_t had = runs_.size();
-            runs_.resize(had + static_cast<std::size_t>(row1 - row0 + 1));
+            Run* at = room_for(static_cast<std::size_t>(row1 - row0 + 1));
             const Rows rows{mask_.data(), static_cast<int>(w_), row0_, row0, row1, a, d, inv_len2, reach, reach2,
                             box_l, box_r, half_band, dx_dy, banded};
-            runs_.resize(static_cast<std::size_t>(rows_by_(rows, runs_.data() + had) - runs_.data()));
+            runs_n_ = static_cast<std::size_t>(rows_by_(rows, at) - runs_.data());
             return;
         }
         std::uint8_t* k = row_k_.data();
@@ -322,9 +322,10 @@ public:
     // was. A pixel is blended once, with the largest coverage it got; one of coverage 0 is left
     // as it is by the blend.
     bool composite(Rgb8 c) {
-        if (runs_.empty()) return false;
+        if (runs_n_ == 0) return false;
         const std::size_t size = std::size_t{w_} * h_;
-        for (const Run& run : runs_) {
+        for (std::size_t r = 0; r < runs_n_; ++r) {
+            const Run& run = runs_[r];
             std::size_t i = run.start;
             const std::size_t end = std::size_t{run.start} + run.count;
 #if defined(__SSE2__)
@@ -334,7 +335,7 @@ public:
 #endif
             for (; i < end; ++i) blend1(c, i);
         }
-        runs_.clear();
+        runs_n_ = 0;
         return true;
     }
 
@@ -413,7 +414,10 @@ private:
             m[i] = std::max(m[i], k[i]);
             any |= k[i];
         }
-        if (any != 0) runs_.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(n)});
+        if (any != 0) {
+            *room_for(1) = {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(n)};
+            ++runs_n_;
+        }
     }
 
     std::uint32_t* words_;
@@ -424,7 +428,15 @@ private:
     CoverRows rows_by_;
     std::vector<std::uint8_t> mask_;
     std::vector<std::uint8_t> row_k_;  // one row's coverage before it is marked
-    std::vector<Run> runs_;
+    // Where n more runs go after the runs_n_ kept: the storage grows by doubling, so that the
+    // rows of a segment do not pay for initialising their runs.
+    Run* room_for(std::size_t n) {
+        if (runs_n_ + n > runs_.size()) runs_.resize(std::max(runs_n_ + n, 2 * runs_.size()));
+        return runs_.data() + runs_n_;
+    }
+
+    std::vector<Run> runs_;  // the first runs_n_ are the runs of the batch
+    std::size_t runs_n_ = 0;
 };
 
 // ---- The canvas: lines and points by coverage or by Cairo, fills by Cairo ----
@@ -1306,7 +1318,16 @@ std::optional<Image> render_with(const DisplayList& list, const View& view, cons
         if (ok) to_bytes(band_words, std::size_t{view.width} * (y1 - y0));
         return ok;
     };
-    if (!brivok_render::internal::run_pieces(bands, threads, [&](std::size_t k) { return paint_rows(static_cast<std::uint32_t>(k)); })) {
+    // The bands of the most primitives first, so that none of the big ones starts last; the order
+    // in which bands are painted changes no pixel.
+    std::vector<std::uint32_t> by_size(bands);
+    std::iota(by_size.begin(), by_size.end(), 0u);
+    if (plan) {
+        std::stable_sort(by_size.begin(), by_size.end(), [&](std::uint32_t a, std::uint32_t b) {
+            return plan->start[a + 1] - plan->start[a] > plan->start[b + 1] - plan->start[b];
+        });
+    }
+    if (!brivok_render::internal::run_pieces(bands, threads, [&](std::size_t k) { return paint_rows(by_size[k]); })) {
         return std::nullopt;
     }
 
