@@ -924,8 +924,10 @@ Plan plan_bands(const DisplayList& list, const Frame& f, const RasterOptions& o,
         const std::size_t hi = std::min(bands, last_band(std::min(r.bottom, 1e9f)));
         return {lo, std::max(lo, hi)};
     };
+    // Order entries name chunks by their top bit: lists of more primitives are binned whole.
+    const bool chunking = n < Plan::kChunk;
     auto is_chunked = [&](std::size_t i) {
-        return reach[i].effect == Effect::Use && list.prims[i].kind == PrimKind::Polyline &&
+        return chunking && reach[i].effect == Effect::Use && list.prims[i].kind == PrimKind::Polyline &&
                list.vertices_of(list.prims[i]).size() > kChunkFrom;
     };
     brivok_render::internal::run_pieces(pieces, threads, [&](std::size_t k) {
@@ -946,7 +948,7 @@ Plan plan_bands(const DisplayList& list, const Frame& f, const RasterOptions& o,
                     const double margin = width / 2.0 + 2.0;
                     r = {static_cast<float>(f.px({0.0, box.max.y}).y - margin), static_cast<float>(f.px({0.0, box.min.y}).y + margin),
                          Effect::Use};
-                    if (v.size() > kChunkFrom) {
+                    if (is_chunked(i)) {
                         chunk_path(list, prim, static_cast<std::uint32_t>(i), f, width, margin, pts, piece_chunks[k],
                                    chunk_reach[k]);
                     }
