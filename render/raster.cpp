@@ -990,22 +990,65 @@ Plan plan_bands(const DisplayList& list, const Frame& f, const RasterOptions& o,
         return true;
     });
 
+    // The batches numbered as one painter goes through them: each piece numbers its own as if
+    // nothing came before it, then the pieces in order learn where they start and whether their
+    // first batch goes on with the last one before them.
     Plan plan;
     plan.batch.assign(n, Plan::kNoBatch);
-    std::uint32_t batch = 0;
-    bool pending = false;
-    Rgb8 colour;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (reach[i].effect == Effect::Flush) {
-            pending = false;
-        } else if (reach[i].effect == Effect::Use) {
-            const Rgb8 c = palette.of(list.prims[i]);
-            if (!pending || !(c == colour)) ++batch;
-            pending = true;
-            colour = c;
-            plan.batch[i] = batch;
+    struct PieceBatches {
+        std::uint32_t batches = 0;  // batches begun, the first one counted
+        bool open_first = false;    // the first batch begins before any fill
+        Rgb8 first;                 // its colour
+        bool any = false;           // some primitive uses or breaks a batch
+        bool pending = false;       // a batch is open at the end
+        Rgb8 last;                  // its colour
+    };
+    std::vector<PieceBatches> piece_batches(pieces);
+    brivok_render::internal::run_pieces(pieces, threads, [&](std::size_t k) {
+        PieceBatches& r = piece_batches[k];
+        const auto [from, to] = piece_range(k);
+        for (std::size_t i = from; i < to; ++i) {
+            if (reach[i].effect == Effect::Flush) {
+                r.any = true;
+                r.pending = false;
+            } else if (reach[i].effect == Effect::Use) {
+                const Rgb8 c = palette.of(list.prims[i]);
+                if (!r.any) {
+                    r.open_first = true;
+                    r.first = c;
+                }
+                if (!r.pending || !(c == r.last)) ++r.batches;
+                r.any = true;
+                r.pending = true;
+                r.last = c;
+                plan.batch[i] = r.batches;
+            }
+        }
+        return true;
+    });
+    std::vector<std::uint32_t> base(pieces, 0);
+    {
+        std::uint32_t batch = 0;
+        bool pending = false;
+        Rgb8 colour;
+        for (std::size_t k = 0; k < pieces; ++k) {
+            const PieceBatches& r = piece_batches[k];
+            const bool goes_on = r.open_first && pending && r.first == colour;
+            base[k] = batch - (goes_on ? 1u : 0u);
+            batch = base[k] + r.batches;
+            if (r.any) {
+                pending = r.pending;
+                colour = r.last;
+            }
         }
     }
+    brivok_render::internal::run_pieces(pieces, threads, [&](std::size_t k) {
+        const auto [from, to] = piece_range(k);
+        for (std::size_t i = from; i < to; ++i) {
+            if (plan.batch[i] != Plan::kNoBatch) plan.batch[i] += base[k];
+        }
+        return true;
+    });
 
     // Each piece's primitives go to their bands after those of the pieces before.
     plan.start.assign(bands + 1, 0);
