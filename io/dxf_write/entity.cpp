@@ -15,15 +15,15 @@ namespace brivok_io::dxf_write {
 double degrees(double rad) {
     const double full = rad * kDegPerRad;
     if (!std::isfinite(full)) return full;
-    // The angle the file held is one of the few doubles next to `full` that turn into `rad`
-    // again: of those, the one of fewest digits (the nearest to `full` among equals), so that
-    // 250 stays 250 and a 16-digit decimal keeps its 16 digits.
+    // The angle the file held is `full` or one of the few doubles next to it that turn into
+    // `rad` again: of those, the one of fewest digits (the nearest to `full` among equals), so
+    // that 250 stays 250 and a 16-digit decimal keeps its 16 digits.
     auto digits = [](double v) {
         char buf[32];
         return std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific).ptr - buf;
     };
     double best = full;
-    auto best_len = full * kRadPerDeg == rad ? digits(full) : std::ptrdiff_t{64};
+    auto best_len = digits(full);
     double below = full, above = full;
     for (int i = 0; i < 8; ++i) {
         below = std::nextafter(below, -HUGE_VAL);

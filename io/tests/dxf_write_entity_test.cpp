@@ -410,6 +410,11 @@ TEST(DxfWriteEntity, AnglesReadInDegreesAreWrittenAsTheSameDecimal) {
         const double d = degrees(rad);
         EXPECT_TRUE(d * kRadPerDeg == rad || d == rad * kDegPerRad) << rad;
     }
+    // Radians that no short decimal gives (one below 42.877566 x pi/180) keep the conversion's
+    // own short form rather than a longer neighbour that gives them exactly.
+    const double off = std::nextafter(42.877566 * kRadPerDeg, 0.0);
+    EXPECT_EQ(brivok_dxf::format_real(degrees(off)), brivok_dxf::format_real(off * kDegPerRad));
+    EXPECT_EQ(brivok_dxf::format_real(degrees(off)), "42.877566");
     // Through the arc writer: 250 stays 250.
     const TagList t = one(make(0x2B, Arc{{0, 0, 0}, 1.0, 10.5 * kRadPerDeg, 250.0 * kRadPerDeg}));
     EXPECT_EQ(group(t, 50), "10.5");
