@@ -77,6 +77,8 @@ public:
     void merge_deferred();
     // The list as runs of groups in file order, the parts waiting outside among them.
     std::vector<std::span<const Tag>> runs() const;
+    // The same runs, to change groups in place.
+    std::vector<std::span<Tag>> mutable_runs();
 
     // Each fills a new tag in place: a million-entity drawing makes over ten million of them.
     void s(std::int32_t code, std::string_view text) {
