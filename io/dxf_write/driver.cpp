@@ -174,7 +174,9 @@ std::expected<std::string, IoError> ascii(const Drawing& drawing, brivok_dxf::Ve
     auto w = written(drawing, version);
     if (!w) return std::unexpected(w.error());
     // The parts written side by side go to text where they are, never joined into the list.
-    return brivok_dxf::write_ascii_lists(w->runs(), unicode);
+    std::string text = brivok_dxf::write_ascii_lists(w->runs(), unicode);
+    w->release();
+    return text;
 }
 
 std::expected<std::string, IoError> write(const Drawing& drawing) { return ascii(drawing, brivok_dxf::Version::AC1015, false); }

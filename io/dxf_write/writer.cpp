@@ -101,6 +101,14 @@ std::vector<std::span<const Tag>> W::runs() const { return runs_of<const Tag>(ta
 
 std::vector<std::span<Tag>> W::mutable_runs() { return runs_of<Tag>(tags, deferred, deferred_at); }
 
+void W::release() {
+    std::vector<TagList> lists = std::move(deferred);
+    deferred.clear();
+    lists.push_back(std::move(tags));
+    tags.clear();
+    brivok_base::parallel_tasks(lists.size(), [&](std::size_t k) { TagList().swap(lists[k]); });
+}
+
 void W::note(std::string_view t) {
     if (t.empty() || t.size() > 16) return;
     std::uint64_t v = 0;
