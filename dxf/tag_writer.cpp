@@ -1,6 +1,7 @@
 #include "dxf/tag_writer.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstring>
 #include <vector>
@@ -254,8 +255,10 @@ std::string write_ascii_lists(std::span<const std::span<const Tag>> lists, bool 
         }
         return out;
     }
-    // Pieces of about the same size, none across two lists.
-    const std::size_t want = std::min<std::size_t>(16, groups / kParallelGroups);
+    // Pieces of about the same size, none across two lists, several for each thread: a thread
+    // takes the next piece left when it is done, so pieces dear to write (long texts, many
+    // reals) do not hold up the others.
+    const std::size_t want = std::min<std::size_t>(8 * brivok_base::hardware_threads(), groups / kParallelGroups);
     std::vector<std::span<const Tag>> spans;
     for (const auto& l : lists) {
         const std::size_t k = std::max<std::size_t>(1, (l.size() * want + groups - 1) / groups);
@@ -267,8 +270,9 @@ std::string write_ascii_lists(std::span<const std::span<const Tag>> lists, bool 
     const std::size_t n = spans.size();
     const std::size_t threads = std::min(n, brivok_base::hardware_threads());
     std::vector<std::string> pieces(n);
-    brivok_base::parallel_tasks(threads, [&](std::size_t k) {
-        for (std::size_t i = n * k / threads; i < n * (k + 1) / threads; ++i) ascii_piece(spans[i], unicode, pieces[i]);
+    std::atomic<std::size_t> next{0};
+    brivok_base::parallel_tasks(threads, [&](std::size_t) {
+        for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < n;) ascii_piece(spans[i], unicode, pieces[i]);
     });
     std::vector<std::size_t> at(n + 1, 0);
     for (std::size_t i = 0; i < n; ++i) at[i + 1] = at[i] + pieces[i].size();
