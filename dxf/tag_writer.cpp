@@ -243,7 +243,7 @@ void ascii_piece(std::span<const Tag> tags, bool unicode, std::string& out) {
 }  // namespace
 
 void append_ascii(std::string& out, std::span<const Tag> tags, bool unicode) {
-    AsciiWriter w(out, unicode);
+    BufferedAscii w(out, unicode);
     for (const Tag& t : tags) w.put(t);
 }
 
