@@ -137,6 +137,10 @@ std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identi
                 drafts[k].push_back(Node{r.type, *v, head_owner(r.body), id != ids.end() ? &id->second : nullptr, {}});
             }
         });
+        std::size_t more = 0;
+        for (const auto& part : drafts) more += part.size();
+        nodes.reserve(nodes.size() + more);
+        by_handle.reserve(by_handle.size() + more);
         for (auto& part : drafts)
             for (Node& n : part)
                 if (by_handle.try_emplace(n.handle, nodes.size()).second) nodes.push_back(std::move(n));
@@ -162,6 +166,7 @@ std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identi
     // Records of one identity (viewport entries named *Active, layers named alike but for case)
     // are told apart by their number among them.
     std::unordered_map<std::string, std::size_t> seen;
+    seen.reserve(nodes.size());
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         if (nodes[i].identity == nullptr) continue;
         keys[i] = named_key(*nodes[i].identity);
