@@ -23,6 +23,75 @@ namespace {
 using Tags = std::span<const brivok_dxf::Tag>;
 using RecordPtr = std::shared_ptr<Record>;
 
+// Records by handle, for the million lookups the completion of a large drawing makes: open
+// addressing over a power-of-two table. An erased record leaves its handle behind, without the
+// record, so that erasing never moves others (the table is walked while records are erased).
+class HandleTable {
+public:
+    void reserve(std::size_t n) {
+        std::size_t want = 16;
+        while (want < 2 * n) want *= 2;
+        if (want > slots_.size()) grow(want);
+    }
+    RecordPtr& operator[](std::uint64_t h) {
+        if (h == 0) return zero_;
+        if (2 * (used_ + 1) > slots_.size()) grow(std::max<std::size_t>(16, 2 * slots_.size()));
+        Slot& s = probe(h);
+        if (s.key == 0) {
+            s.key = h;
+            ++used_;
+        }
+        return s.rec;
+    }
+    const RecordPtr* get(std::uint64_t h) const {
+        if (h == 0) return &zero_;
+        if (slots_.empty()) return nullptr;
+        const Slot& s = const_cast<HandleTable*>(this)->probe(h);
+        return s.key == h ? &s.rec : nullptr;
+    }
+    bool contains(std::uint64_t h) const {
+        const RecordPtr* r = get(h);
+        return r && *r;
+    }
+    void erase(std::uint64_t h) {
+        if (h == 0) zero_.reset();
+        else if (!slots_.empty())
+            if (Slot& s = probe(h); s.key == h) s.rec.reset();
+    }
+    // Calls `f(rec)` for every record held; `f` may erase it (by resetting it).
+    template <class F>
+    void for_each(F&& f) {
+        if (zero_) f(zero_);
+        for (Slot& s : slots_)
+            if (s.rec) f(s.rec);
+    }
+
+private:
+    struct Slot {
+        std::uint64_t key = 0;  // 0: free
+        RecordPtr rec;
+    };
+    Slot& probe(std::uint64_t h) {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t i = static_cast<std::size_t>((h * 0x9E3779B97F4A7C15ull) >> 20) & mask;
+        while (slots_[i].key != 0 && slots_[i].key != h) i = (i + 1) & mask;
+        return slots_[i];
+    }
+    void grow(std::size_t n) {
+        std::vector<Slot> old(n);
+        old.swap(slots_);
+        for (Slot& s : old)
+            if (s.key != 0) {
+                Slot& t = probe(s.key);
+                t.key = s.key;
+                t.rec = std::move(s.rec);
+            }
+    }
+    std::vector<Slot> slots_;
+    std::size_t used_ = 0;
+    RecordPtr zero_;
+};
+
 constexpr double half_pi = 1.5707963267948966;
 
 Value handle_value(std::uint8_t code, std::uint64_t h) {
@@ -81,7 +150,6 @@ public:
 
     void run() {
         unique_handles();
-        index();
         tables();
         blocks();
         resolve();
@@ -98,7 +166,7 @@ public:
 
 private:
     DxfReader& r_;
-    std::unordered_map<std::uint64_t, RecordPtr> by_handle_;
+    HandleTable by_handle_;
     std::uint64_t model_ = 0, paper_ = 0;  // the two space block records
     std::uint64_t root_ = 0;                // the named-object dictionary
     std::unordered_map<std::string, std::uint64_t> dicts_;  // root dictionary entries made or found
@@ -132,23 +200,19 @@ private:
     }
 
     RecordPtr find(std::uint64_t h) const {
-        auto it = by_handle_.find(h);
-        return it == by_handle_.end() ? nullptr : it->second;
+        const RecordPtr* r = by_handle_.get(h);
+        return r ? *r : nullptr;
     }
 
+    // Gives each record without a handle, or with the handle of a record before it, a new one,
+    // and indexes every record by its handle.
     void unique_handles() {
-        std::unordered_set<std::uint64_t> seen;
+        by_handle_.reserve(r_.all.size() + 4096);
         for (auto& rec : r_.all) {
             std::uint64_t& h = rec->common.handle;
-            if (h == 0 || !seen.insert(h).second) {
-                h = r_.new_handle();
-                seen.insert(h);
-            }
+            if (h == 0 || by_handle_.contains(h)) h = r_.new_handle();
+            by_handle_[h] = rec;
         }
-    }
-
-    void index() {
-        for (auto& rec : r_.all) by_handle_[rec->common.handle] = rec;
     }
 
     // ---- Symbol tables ----
@@ -333,11 +397,18 @@ private:
     }
 
     void resolve() {
+        // Entities name few layers and linetypes, each looked up once.
+        std::unordered_map<std::string_view, std::uint64_t> layers, ltypes;
         for (auto& n : r_.entity_names) {
             if (!n.rec) continue;
-            n.rec->common.layer = layer(n.layer.empty() ? "0" : n.layer)->common.handle;
+            const std::string_view layer_name = n.layer.empty() ? std::string_view("0") : std::string_view(n.layer);
+            auto [l, fresh] = layers.try_emplace(layer_name, 0);
+            if (fresh) l->second = layer(layer_name)->common.handle;
+            n.rec->common.layer = l->second;
             if (!n.ltype.empty()) {
-                if (std::uint64_t h = r_.name_lookup(Table::Ltype, n.ltype)) {
+                auto [t, new_ltype] = ltypes.try_emplace(n.ltype, 0);
+                if (new_ltype) t->second = r_.name_lookup(Table::Ltype, n.ltype);
+                if (std::uint64_t h = t->second) {
                     n.rec->common.ltype_flags = 3;
                     n.rec->common.ltype = h;
                 } else {
@@ -663,20 +734,18 @@ private:
         // records; those of a missing one are left out.
         for (bool again = true; again;) {
             again = false;
-            for (auto it = by_handle_.begin(); it != by_handle_.end();) {
-                const Record& rec = *it->second;
+            by_handle_.for_each([&](RecordPtr& held) {
+                const Record& rec = *held;
                 std::uint64_t owner = rec.common.owner;
                 bool control = rec.type >= 48 && rec.type <= 70 && rec.type % 2 == 0 && rec.schema &&
                                rec.name.ends_with("_CONTROL");
                 bool orphan = owner && !by_handle_.contains(owner) && !control;
                 if (orphan) {
                     ++r_.stats.records_left_out;
-                    it = by_handle_.erase(it);
+                    held.reset();
                     again = true;
-                } else {
-                    ++it;
                 }
-            }
+            });
         }
         std::erase_if(r_.all, [this](const RecordPtr& rec) { return !by_handle_.contains(rec->common.handle); });
         std::erase_if(r_.top, [this](const RecordPtr& rec) { return !by_handle_.contains(rec->common.handle); });

@@ -1,6 +1,5 @@
 #include "dwg/internal/dxf_in.hpp"
 
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
