@@ -54,7 +54,7 @@ std::expected<void, std::string> CappedWriter::write_all(std::span<const std::ui
 std::expected<void, std::string> CappedTags::put(std::span<brivok_dxf::Tag> tags) {
     if (tags.empty()) return {};
     std::uint64_t n = 0;
-    for (const auto& t : tags) n += sizeof t + t.value.text().size();
+    for (const auto& t : tags) n += cost(t);
     if (hit_ || n > limit_ || size_ > limit_ - n) {
         hit_ = true;
         return std::unexpected(err::size_limit_reached());

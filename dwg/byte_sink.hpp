@@ -22,6 +22,11 @@ public:
     virtual ~TagSink() = default;
     // The tags may be moved from.
     virtual std::expected<void, std::string> put(std::span<brivok_dxf::Tag> tags) = 0;
+    // The bytes of groups (as `cost` counts them) the sink still takes; a writer that holds
+    // groups back before putting them stops once it holds more.
+    virtual std::uint64_t room() const { return UINT64_MAX; }
+    // What a group takes of a sink's room: its own size and the bytes of its text.
+    static std::uint64_t cost(const brivok_dxf::Tag& t) { return sizeof t + t.value.text().size(); }
 };
 
 }  // namespace brivok_dwg

@@ -6,11 +6,13 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <unordered_set>
 
 #include <fmt/format.h>
 
 #include "base/ascii.hpp"
+#include "base/parallel.hpp"
 #include "dwg/internal/bits.hpp"
 #include "dwg/internal/header_vars.hpp"
 #include "dwg/internal/objects.hpp"
@@ -97,6 +99,17 @@ DxfOut::DxfOut(const Document& doc, ByteSink* sink, TagSink* tag_sink)
     }
 }
 
+DxfOut::DxfOut(const DxfOut& main, std::atomic<std::int64_t>& budget)
+    : doc_(main.doc_),
+      writer_(buf_, main.doc_.release >= Release::AC1021),
+      budget_(&budget),
+      by_handle_(main.by_handle_),
+      chain_(main.chain_),
+      block_names_(main.block_names_),
+      model_space_(main.model_space_),
+      paper_space_(main.paper_space_),
+      viewport_id_(main.viewport_id_) {}
+
 bool DxfOut::paper_block(std::uint64_t h) const {
     return h && h != model_space_ && (h == paper_space_ || name_of(h).starts_with("*Paper_Space"));
 }
@@ -110,6 +123,17 @@ std::uint64_t DxfOut::header_handle(std::string_view name) const {
 
 void DxfOut::put(int code, brivok_dxf::Value v) {
     if (!error_.empty()) return;
+    if (budget_) {
+        // A part's writer keeps its groups; it stops once all parts hold more than the sink takes.
+        batch_.push_back({code, std::move(v)});
+        if (batch_.size() % 4096 == 0) {
+            std::int64_t n = 0;
+            for (std::size_t i = batch_.size() - 4096; i < batch_.size(); ++i)
+                n += static_cast<std::int64_t>(TagSink::cost(batch_[i]));
+            if (budget_->fetch_sub(n, std::memory_order_relaxed) < n) error_ = "the groups pass the size limit";
+        }
+        return;
+    }
     if (tag_sink_) {
         batch_.push_back({code, std::move(v)});
         if (batch_.size() >= 4096) flush();
@@ -512,7 +536,7 @@ const Value& field_of(const Record& r, std::string_view n) {
 
 // The entities of a block record (or the children of a POLYLINE or INSERT): a counted list from
 // R2004, a chain from first to last up to R2000.
-void DxfOut::entity_list(std::uint64_t owner, const Record& br, bool only_children) {
+std::vector<DxfOut::Chosen> DxfOut::chosen(const Record& br, bool only_children) {
     std::vector<std::uint64_t> list;
     if (doc_.release >= Release::AC1018) {
         for (auto item : field_of(br, "owned").items()) list.push_back(item[0].handle());
@@ -529,7 +553,9 @@ void DxfOut::entity_list(std::uint64_t owner, const Record& br, bool only_childr
             h = e->common.nolinks ? h + 1 : e->common.next;
         }
     }
-    int viewports = 0;
+    std::vector<Chosen> out;
+    out.reserve(list.size());
+    int viewports = 0, viewport = viewport_id_;
     for (std::uint64_t h : list) {
         const Record* e = find(h);
         if (!e || !e->entity) continue;
@@ -538,21 +564,82 @@ void DxfOut::entity_list(std::uint64_t owner, const Record& br, bool only_childr
         if (only_children && !(e->type == 2 || (e->type >= 10 && e->type <= 14))) continue;
         if (!only_children && (e->type == 2 || (e->type >= 10 && e->type <= 14) || e->type == 6)) continue;
         if (!entities_written_.insert(h).second) continue;
-        if (e->type == 34) viewport_id_ = ++viewports;
-        entity(*e, owner, !only_children);
+        if (e->type == 34) viewport = ++viewports;
+        out.push_back({e, viewport});
+    }
+    return out;
+}
+
+void DxfOut::entity_list(std::uint64_t owner, const Record& br, bool only_children) {
+    const std::vector<Chosen> list = chosen(br, only_children);
+    // Parents take their children from the list they are on, which therefore is chosen whole
+    // first; the entities then are independent, and a long list is written in parts.
+    if (!only_children && tag_sink_ && list.size() >= 16384) {
+        entities_in_parts(owner, list);
+        return;
+    }
+    for (const Chosen& c : list) {
+        viewport_id_ = c.viewport;
+        entity(*c.e, owner, !only_children);
     }
 }
 
-void DxfOut::children(const Record& parent) {
-    parent_ = &parent;
-    entity_list(parent.common.handle, parent, true);
-    parent_ = nullptr;
-    std::uint64_t seqend = field_of(parent, "seqend").handle();
-    if (const Record* r = find(seqend); r && r->type == 6 && entities_written_.insert(seqend).second)
-        entity(*r, parent.common.handle, false);
+void DxfOut::entities_in_parts(std::uint64_t owner, const std::vector<Chosen>& list) {
+    // The children are chosen in list order, as writing one entity after another chooses them.
+    std::vector<Kids> kids(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (has_children(*list[i].e)) kids[i] = kids_of(*list[i].e);
+    flush();
+    if (!error_.empty()) return;
+    const std::uint64_t room = tag_sink_->room();
+    std::atomic<std::int64_t> budget{static_cast<std::int64_t>(std::min<std::uint64_t>(room, INT64_MAX))};
+    const std::size_t parts = std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), list.size() / 4096));
+    std::vector<std::unique_ptr<DxfOut>> writers(parts);
+    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+        writers[k] = std::unique_ptr<DxfOut>(new DxfOut(*this, budget));
+        DxfOut& w = *writers[k];
+        for (std::size_t i = list.size() * k / parts; i < list.size() * (k + 1) / parts && w.error_.empty(); ++i) {
+            w.viewport_id_ = list[i].viewport;
+            w.entity(*list[i].e, owner, true, {}, &kids[i]);
+        }
+    });
+    // A part that stopped holds more than the sink takes with the parts before it, so the sink
+    // refuses it or one before it.
+    for (auto& w : writers) {
+        if (!error_.empty()) break;
+        if (!w->batch_.empty())
+            if (auto r = tag_sink_->put(w->batch_); !r) error_ = r.error();
+    }
+    for (auto& w : writers)
+        if (error_.empty() && !w->error_.empty()) error_ = w->error_;
+    if (!list.empty()) viewport_id_ = list.back().viewport;
 }
 
-void DxfOut::entity(const Record& e, std::uint64_t owner, bool with_children, std::string_view type) {
+DxfOut::Kids DxfOut::kids_of(const Record& parent) {
+    Kids kids;
+    kids.list = chosen(parent, true);
+    std::uint64_t seqend = field_of(parent, "seqend").handle();
+    if (const Record* r = find(seqend); r && r->type == 6 && entities_written_.insert(seqend).second) kids.seqend = r;
+    return kids;
+}
+
+void DxfOut::write_kids(const Record& parent, const Kids& kids) {
+    parent_ = &parent;
+    for (const Chosen& c : kids.list) {
+        viewport_id_ = c.viewport;
+        entity(*c.e, parent.common.handle, false);
+    }
+    parent_ = nullptr;
+    if (kids.seqend) entity(*kids.seqend, parent.common.handle, false);
+}
+
+void DxfOut::children(const Record& parent) { write_kids(parent, kids_of(parent)); }
+
+bool DxfOut::has_children(const Record& e) const {
+    return e.name == "POLYLINE" || ((e.name == "INSERT" || e.name == "MINSERT") && field_of(e, "has_attribs").integer());
+}
+
+void DxfOut::entity(const Record& e, std::uint64_t owner, bool with_children, std::string_view type, const Kids* kids) {
     const Common& c = e.common;
     record_head(e, type.empty() ? std::string_view(e.name) : type, owner);
     tag(100, "AcDbEntity");
@@ -577,9 +664,9 @@ void DxfOut::entity(const Record& e, std::uint64_t owner, bool with_children, st
     if (doc_.release >= Release::AC1021 && c.shadow) tag(284, std::int64_t{c.shadow});
     if (e.schema) emit(e.schema->dxf, e.fields, e);
     xdata(e);
-    bool has_children = e.name == "POLYLINE" ||
-                        ((e.name == "INSERT" || e.name == "MINSERT") && field_of(e, "has_attribs").integer());
-    if (has_children && with_children) children(e);
+    if (!with_children || !has_children(e)) return;
+    if (kids) write_kids(e, *kids);
+    else children(e);
 }
 
 void DxfOut::objects() {

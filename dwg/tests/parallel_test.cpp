@@ -67,7 +67,7 @@ std::string drawing() {
     }
     g(0, "ENDSEC");
     g(0, "SECTION"), g(2, "ENTITIES");
-    for (int i = 0; i < 12000; ++i) {
+    for (int i = 0; i < 20000; ++i) {
         switch (i % 6) {
             case 0:
                 g(0, "POLYLINE"), g(5, handle()), g(100, "AcDbEntity"), g(8, "P"), g(100, "AcDb2dPolyline");
@@ -138,6 +138,23 @@ TEST(DwgParallel, OneCoreAndEveryCoreGiveTheSameFiles) {
         ASSERT_TRUE(dxf.has_value());
         auto reread = brivok_dxf::parse(std::string_view(reinterpret_cast<const char*>(dxf->data()), dxf->size()));
         ASSERT_TRUE(reread.has_value());
-        EXPECT_EQ(brivok_dxf::write_ascii_as(*reread, true), every.dxf);
+        EXPECT_TRUE(brivok_dxf::write_ascii_as(*reread, true) == every.dxf);
+    }
+}
+
+TEST(DwgParallel, TheOutputCapHoldsForGroupsWrittenInParts) {
+    auto groups = brivok_dxf::parse(drawing());
+    ASSERT_TRUE(groups.has_value());
+    auto dwg = bd::native::tags_to_dwg_as(*groups, "AC1032");
+    ASSERT_TRUE(dwg.has_value());
+    // Caps that end the model space's entities at their start, in their midst and near their end.
+    for (std::uint64_t cap : {std::uint64_t{200'000}, std::uint64_t{4'000'000}, std::uint64_t{9'000'000}}) {
+        SCOPED_TRACE(cap);
+        auto one = on_one_core([&] { return bd::native::dwg_to_tags_with(*dwg, bd::max_dwg_input, cap); });
+        auto every = bd::native::dwg_to_tags_with(*dwg, bd::max_dwg_input, cap);
+        ASSERT_FALSE(one.has_value());
+        ASSERT_FALSE(every.has_value());
+        EXPECT_EQ(every.error(), one.error());
+        EXPECT_NE(every.error().find("MB"), std::string::npos) << every.error();
     }
 }
