@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "base/ascii.hpp"
+#include "base/parallel.hpp"
 #include "base/quote.hpp"
 #include "base/utf8.hpp"
 #include "dwg/codec.hpp"
@@ -68,10 +69,13 @@ void CappedTags::reserve(std::uint64_t count) {
     tags_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(count, limit_ / sizeof(brivok_dxf::Tag))));
 }
 
-void read_back(brivok_dxf::TagList& tags) {
+namespace {
+
+// `read_back` of groups [from, to); returns where the first 0 EOF among them is, `to` if none.
+std::size_t read_back_run(brivok_dxf::TagList& tags, std::size_t from, std::size_t to) {
     using brivok_dxf::ValueKind;
     std::string scratch;
-    for (std::size_t i = 0; i < tags.size(); ++i) {
+    for (std::size_t i = from; i < to; ++i) {
         brivok_dxf::Tag& t = tags[i];
         brivok_dxf::Value& v = t.value;
         switch (brivok_dxf::kind_of(t.code)) {
@@ -91,10 +95,7 @@ void read_back(brivok_dxf::TagList& tags) {
                 backslash |= c == '\\';
             }
             if (!line_break && !(backslash && brivok_dxf::has_unicode_escape(text))) {
-                if (t.code == 0 && text == "EOF") {
-                    tags.resize(i + 1);
-                    return;
-                }
+                if (t.code == 0 && text == "EOF") return i;
                 break;
             }
             scratch.assign(text);
@@ -123,6 +124,26 @@ void read_back(brivok_dxf::TagList& tags) {
             break;
         }
     }
+    return to;
+}
+
+}  // namespace
+
+void read_back(brivok_dxf::TagList& tags) {
+    // Groups are independent: a long list is read back in runs side by side. The groups after
+    // the first 0 EOF go, whatever became of them.
+    const std::size_t n = tags.size();
+    const std::size_t parts = std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), n / 65536));
+    std::vector<std::size_t> eof(parts, n);
+    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+        const std::size_t to = n * (k + 1) / parts;
+        if (std::size_t at = read_back_run(tags, n * k / parts, to); at < to) eof[k] = at;
+    });
+    for (std::size_t at : eof)
+        if (at < n) {
+            tags.resize(at + 1);
+            return;
+        }
 }
 
 void table_merges(TableData& t) {
@@ -276,12 +297,18 @@ std::expected<Document, std::string> read_checked(const Codec& codec, std::span<
 
 // The repairs between reading DWG and writing DXF.
 void repair_read(Document& doc) {
-    for (auto& e : doc.entities) {
-        if (!e) continue;
-        if (e.use_count() > 1) e = std::make_shared<Record>(*e);
-        e->common.raw.reset();
-        if (e->table) table_merges(*e->table);
-    }
+    // Entities are repaired in runs side by side.
+    const std::size_t n = doc.entities.size();
+    const std::size_t parts = std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), n / 16384));
+    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+        for (std::size_t i = n * k / parts; i < n * (k + 1) / parts; ++i) {
+            auto& e = doc.entities[i];
+            if (!e) continue;
+            if (e.use_count() > 1) e = std::make_shared<Record>(*e);
+            e->common.raw.reset();
+            if (e->table) table_merges(*e->table);
+        }
+    });
     if (table_style_flags_apply(doc.release)) {
         for_each_table_style(doc, [](TableStyleData& s) {
             s.title_suppressed = (s.flags & 1) != 0;

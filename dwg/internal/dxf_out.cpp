@@ -609,6 +609,7 @@ void DxfOut::entities_in_parts(std::uint64_t owner, const std::vector<Chosen>& l
         if (!error_.empty()) break;
         if (!w->batch_.empty())
             if (auto r = tag_sink_->put(w->batch_); !r) error_ = r.error();
+        brivok_dxf::TagList().swap(w->batch_);
     }
     for (auto& w : writers)
         if (error_.empty() && !w->error_.empty()) error_ = w->error_;
