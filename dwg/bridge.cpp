@@ -16,6 +16,7 @@
 #include "dwg/codec.hpp"
 #include "dwg/document.hpp"
 #include "dwg/error.hpp"
+#include "dwg/internal/drop.hpp"
 #include "dxf/codepage.hpp"
 #include "dxf/group_code.hpp"
 
@@ -356,6 +357,8 @@ std::expected<Bytes, std::string> encode(const Codec& codec, Release release, Re
             });
         }
         written = codec.write_dwg(doc, out);
+        internal::drop_in_parts(doc.entities);
+        internal::drop_in_parts(doc.objects);
     } catch (...) {
         return std::unexpected(err::dwg_writer_failed());
     }
@@ -412,6 +415,8 @@ std::expected<brivok_dxf::TagList, std::string> dwg_to_tags_with(const Codec& co
         brivok_dxf::TagList out = sink.take();
         read_back(out);
         complete_header(out, doc->header);
+        internal::drop_in_parts(doc->entities);
+        internal::drop_in_parts(doc->objects);
         return out;
     } catch (...) {
         return std::unexpected(err::dxf_writer_failed());

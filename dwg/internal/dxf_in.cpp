@@ -7,6 +7,7 @@
 #include "base/parallel.hpp"
 #include "dwg/internal/complete.hpp"
 #include "dwg/internal/complete_defaults.hpp"
+#include "dwg/internal/drop.hpp"
 #include "dwg/internal/header_vars.hpp"
 #include "dwg/internal/objects.hpp"
 #include "dwg/internal/proxy.hpp"
@@ -998,7 +999,11 @@ std::expected<DxfRead, std::string> read_dxf_tags(std::span<const brivok_dxf::Ta
     DxfReader r;
     Reading(r).run(tags);
     complete(r);
-    return DxfRead{std::move(r.doc), r.stats};
+    DxfRead out{std::move(r.doc), r.stats};
+    drop_in_parts(r.all);
+    drop_in_parts(r.top);
+    drop_in_parts(r.entity_names);
+    return out;
 }
 
 }  // namespace brivok_dwg::internal

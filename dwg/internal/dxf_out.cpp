@@ -423,9 +423,10 @@ void DxfOut::table(std::string_view name, std::uint64_t control) {
             }
         }
         int at = c->schema->slot("entries");
+        std::unordered_set<std::uint64_t> listed(entries.begin(), entries.end());
         for (auto item : c->fields[static_cast<std::size_t>(at)].items()) {
             std::uint64_t h = item[0].handle();
-            if (std::find(entries.begin(), entries.end(), h) == entries.end()) entries.push_back(h);
+            if (listed.insert(h).second) entries.push_back(h);
         }
     }
     std::vector<const Record*> present;
@@ -466,9 +467,9 @@ void DxfOut::blocks() {
     if (paper_space_) records.push_back(paper_space_);
     if (c && c->schema) {
         int at = c->schema->slot("entries");
+        std::unordered_set<std::uint64_t> listed(records.begin(), records.end());
         for (auto item : c->fields[static_cast<std::size_t>(at)].items())
-            if (std::find(records.begin(), records.end(), item[0].handle()) == records.end())
-                records.push_back(item[0].handle());
+            if (listed.insert(item[0].handle()).second) records.push_back(item[0].handle());
     }
     for (std::uint64_t h : records) {
         const Record* br = find(h);
