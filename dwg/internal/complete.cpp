@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 
+#include "base/parallel.hpp"
 #include "dwg/internal/bits.hpp"
 #include "dwg/internal/bit_writer.hpp"
 #include "dwg/internal/complete_defaults.hpp"
@@ -702,14 +703,14 @@ private:
     bool kept(std::uint64_t h) const { return h == 0 || by_handle_.contains(h); }
 
     // Drops handles that name nothing kept, in a value and the lists inside it.
-    void clear_refs(Value& v) {
+    void clear_refs(Value& v, std::size_t& dropped) const {
         if (auto* h = std::get_if<HandleRef>(&v.v)) {
             if (h->value && !kept(h->value)) {
                 h->value = 0;
-                ++r_.stats.references_dropped;
+                ++dropped;
             }
         } else if (auto* items = std::get_if<Items>(&v.v)) {
-            for (Value& x : items->values) clear_refs(x);
+            for (Value& x : items->values) clear_refs(x, dropped);
         }
     }
 
@@ -749,23 +750,31 @@ private:
         }
         std::erase_if(r_.all, [this](const RecordPtr& rec) { return !by_handle_.contains(rec->common.handle); });
         std::erase_if(r_.top, [this](const RecordPtr& rec) { return !by_handle_.contains(rec->common.handle); });
-        for (auto& rec : r_.all) {
-            Common& c = rec->common;
-            std::size_t before = c.reactors.size();
-            std::erase_if(c.reactors, [this](std::uint64_t h) { return !kept(h) || h == 0; });
-            r_.stats.references_dropped += before - c.reactors.size();
-            if (!kept(c.xdict)) {
-                c.xdict = 0;
-                ++r_.stats.references_dropped;
+        // The records left are independent now: their references are cleared in runs side by side.
+        const std::size_t n = r_.all.size();
+        const std::size_t parts = std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), n / 16384));
+        std::vector<std::size_t> dropped(parts, 0);
+        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+            for (std::size_t i = n * k / parts; i < n * (k + 1) / parts; ++i) {
+                Record& rec = *r_.all[i];
+                Common& c = rec.common;
+                std::size_t before = c.reactors.size();
+                std::erase_if(c.reactors, [this](std::uint64_t h) { return !kept(h) || h == 0; });
+                dropped[k] += before - c.reactors.size();
+                if (!kept(c.xdict)) {
+                    c.xdict = 0;
+                    ++dropped[k];
+                }
+                if (!kept(c.plotstyle)) c.plotstyle = 0, c.plotstyle_flags = 0;
+                if (!kept(c.material)) c.material = 0, c.material_flags = 0;
+                for (Value& v : rec.fields) clear_refs(v, dropped[k]);
+                if (rec.name == "DICTIONARY" || rec.name == "ACDBDICTIONARYWDFLT") compact(rec, "items", 1, "num_items");
+                if (rec.name == "GROUP") compact(rec, "entities", 0, "num_handles");
+                if (rec.name == "SORTENTSTABLE") compact(rec, "entries", 1, "num_entries");
+                if (rec.name == "VIEWPORT") compact(rec, "frozen", 0, "num_frozen");
             }
-            if (!kept(c.plotstyle)) c.plotstyle = 0, c.plotstyle_flags = 0;
-            if (!kept(c.material)) c.material = 0, c.material_flags = 0;
-            for (Value& v : rec->fields) clear_refs(v);
-            if (rec->name == "DICTIONARY" || rec->name == "ACDBDICTIONARYWDFLT") compact(*rec, "items", 1, "num_items");
-            if (rec->name == "GROUP") compact(*rec, "entities", 0, "num_handles");
-            if (rec->name == "SORTENTSTABLE") compact(*rec, "entries", 1, "num_entries");
-            if (rec->name == "VIEWPORT") compact(*rec, "frozen", 0, "num_frozen");
-        }
+        });
+        for (std::size_t d : dropped) r_.stats.references_dropped += d;
     }
 
     // ---- Ownership ----
