@@ -60,17 +60,15 @@ DxfOut::DxfOut(const Document& doc, ByteSink* sink, TagSink* tag_sink)
     // their entries) are left out too, until no more go.
     for (bool dropped = true; dropped;) {
         dropped = false;
-        for (auto it = by_handle_.begin(); it != by_handle_.end();) {
-            const Record& r = *it->second;
+        by_handle_.for_each([&](const Record*& held) {
+            const Record& r = *held;
             std::uint64_t owner = r.common.owner;
             bool orphan = owner && !by_handle_.contains(owner) && !(r.entity && r.common.entmode != 0);
             if (orphan) {
-                it = by_handle_.erase(it);
+                held = nullptr;
                 dropped = true;
-            } else {
-                ++it;
             }
-        }
+        });
     }
     if (doc.release <= Release::AC1015) {
         for (const auto& e : doc.entities) chain_[e->common.handle] = e.get();
@@ -212,8 +210,8 @@ void DxfOut::binary(int code, std::span<const std::uint8_t> b, std::size_t per_g
 bool DxfOut::written(std::uint64_t h) const { return by_handle_.contains(h); }
 
 const Record* DxfOut::find(std::uint64_t h) const {
-    auto it = by_handle_.find(h);
-    return it == by_handle_.end() ? nullptr : it->second;
+    const Record* const* r = by_handle_.get(h);
+    return r ? *r : nullptr;
 }
 
 void DxfOut::ref(int code, std::uint64_t h) {

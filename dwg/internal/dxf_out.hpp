@@ -16,6 +16,7 @@
 
 #include "dwg/byte_sink.hpp"
 #include "dwg/document.hpp"
+#include "dwg/internal/handle_table.hpp"
 #include "dwg/internal/schema.hpp"
 #include "dxf/tag_writer.hpp"
 
@@ -118,12 +119,12 @@ private:
     std::string error_;
     std::atomic<std::int64_t>* budget_ = nullptr;  // a part's writer: the room left for all parts
     struct Lookups {
-        std::unordered_map<std::uint64_t, const Record*> by_handle;  // the records written
+        HandleTable<const Record*> by_handle;                         // the records written
         std::unordered_map<std::uint64_t, const Record*> chain;      // every entity, for R2000 chains
         std::unordered_map<std::uint64_t, std::string> block_names;  // renamed paper spaces
     };
     Lookups own_;  // empty in a part's writer, which uses those of the main one
-    std::unordered_map<std::uint64_t, const Record*>& by_handle_ = own_.by_handle;
+    HandleTable<const Record*>& by_handle_ = own_.by_handle;
     std::unordered_map<std::uint64_t, const Record*>& chain_ = own_.chain;
     std::unordered_map<std::uint64_t, std::string>& block_names_ = own_.block_names;
     std::unordered_set<std::uint64_t> entities_written_;
