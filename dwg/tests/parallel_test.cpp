@@ -142,6 +142,25 @@ TEST(DwgParallel, OneCoreAndEveryCoreGiveTheSameFiles) {
     }
 }
 
+TEST(DwgParallel, ADamagedPageFailsAsOnOneCore) {
+    auto groups = brivok_dxf::parse(drawing());
+    ASSERT_TRUE(groups.has_value());
+    auto dwg = bd::native::tags_to_dwg_as(*groups, "AC1018");
+    ASSERT_TRUE(dwg.has_value());
+    // Bytes amid the object data's pages, and amid a page's own header.
+    for (std::size_t at : {dwg->size() / 3, dwg->size() / 2 + 7}) {
+        SCOPED_TRACE(at);
+        bd::Bytes bad = *dwg;
+        bad[at] ^= 0x5A;
+        auto one = on_one_core([&] { return bd::native::dwg_to_tags_with(bad, bd::max_dwg_input, bd::max_dxf_output); });
+        auto every = bd::native::dwg_to_tags_with(bad, bd::max_dwg_input, bd::max_dxf_output);
+        ASSERT_FALSE(one.has_value());
+        ASSERT_FALSE(every.has_value());
+        EXPECT_EQ(every.error(), one.error());
+        EXPECT_NE(every.error().find("checksum"), std::string::npos) << every.error();
+    }
+}
+
 TEST(DwgParallel, TheOutputCapHoldsForGroupsWrittenInParts) {
     auto groups = brivok_dxf::parse(drawing());
     ASSERT_TRUE(groups.has_value());
