@@ -66,6 +66,33 @@ std::expected<void, std::string> CappedTags::put(std::span<brivok_dxf::Tag> tags
     return {};
 }
 
+std::expected<void, std::string> CappedTags::put_runs(std::span<brivok_dxf::TagList> runs) {
+    // The outcome of putting each run in turn: the runs pass the limit together or not at all.
+    std::uint64_t n = 0, count = 0;
+    for (const auto& run : runs) {
+        count += run.size();
+        for (const auto& t : run) n += cost(t);
+    }
+    if (count == 0) return {};
+    if (hit_ || n > limit_ || size_ > limit_ - n) {
+        hit_ = true;
+        return std::unexpected(err::size_limit_reached());
+    }
+    std::vector<std::size_t> at(runs.size());
+    std::size_t end = tags_.size();
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+        at[k] = end;
+        end += runs[k].size();
+    }
+    tags_.resize(end);
+    brivok_base::parallel_tasks(runs.size(), [&](std::size_t k) {
+        std::move(runs[k].begin(), runs[k].end(), tags_.begin() + static_cast<std::ptrdiff_t>(at[k]));
+        brivok_dxf::TagList().swap(runs[k]);
+    });
+    size_ += n;
+    return {};
+}
+
 void CappedTags::reserve(std::uint64_t count) {
     tags_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(count, limit_ / sizeof(brivok_dxf::Tag))));
 }

@@ -603,13 +603,11 @@ void DxfOut::entities_in_parts(std::uint64_t owner, const std::vector<Chosen>& l
         }
     });
     // A part that stopped holds more than the sink takes with the parts before it, so the sink
-    // refuses it or one before it.
-    for (auto& w : writers) {
-        if (!error_.empty()) break;
-        if (!w->batch_.empty())
-            if (auto r = tag_sink_->put(w->batch_); !r) error_ = r.error();
-        brivok_dxf::TagList().swap(w->batch_);
-    }
+    // refuses the parts.
+    std::vector<brivok_dxf::TagList> runs;
+    runs.reserve(writers.size());
+    for (auto& w : writers) runs.push_back(std::move(w->batch_));
+    if (auto r = tag_sink_->put_runs(runs); !r) error_ = r.error();
     for (auto& w : writers)
         if (error_.empty() && !w->error_.empty()) error_ = w->error_;
     if (!list.empty()) viewport_id_ = list.back().viewport;
