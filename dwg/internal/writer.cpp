@@ -480,20 +480,26 @@ struct PageEntry {
 
 // Writes one page of a section at the end of `out`: `data`, a whole page, from byte `start` of
 // the section's data.
+// A page compressed ahead of its place, with the checksum of its compressed bytes.
+struct Packed {
+    Bytes bytes;
+    std::uint32_t sum = 0;
+};
+
 // `ready`, when given, is `data` compressed already.
 void write_page(Bytes& out, Section& s, std::span<const std::uint8_t> data, std::uint64_t start,
-                std::uint32_t& next_page, std::vector<PageEntry>& page_map, const Bytes* ready = nullptr) {
+                std::uint32_t& next_page, std::vector<PageEntry>& page_map, const Packed* ready = nullptr) {
     // The data goes straight after room for the page's header.
     std::size_t page_at = out.size();
     out.resize(page_at + 32);
-    if (ready) out.insert(out.end(), ready->begin(), ready->end());
+    if (ready) out.insert(out.end(), ready->bytes.begin(), ready->bytes.end());
     else if (s.compressed) compress_r18(data, out);
     else out.insert(out.end(), data.begin(), data.end());
     const std::uint8_t* packed = out.data() + page_at + 32;
     std::uint32_t csize = static_cast<std::uint32_t>(out.size() - page_at - 32);
     std::uint32_t on_disk = static_cast<std::uint32_t>((32 + csize + 0x1F) & ~std::size_t{0x1F});
     std::uint32_t hdr[8] = {data_page_type, s.id, csize, on_disk, static_cast<std::uint32_t>(start), 0, 0, 0};
-    hdr[7] = page_checksum(0, packed, csize);
+    hdr[7] = ready ? ready->sum : page_checksum(0, packed, csize);
     std::uint8_t raw[32];
     for (int i = 0; i < 8; ++i) std::memcpy(raw + 4 * i, &hdr[i], 4);  // little-endian host
     hdr[6] = page_checksum(hdr[7], raw, 32);
@@ -523,17 +529,23 @@ void write_section(Bytes& out, Section& s, std::uint32_t& next_page, std::vector
         return std::span<const std::uint8_t>(padded);
     };
     // Pages compress independently: many are compressed side by side, then laid out in order.
-    std::vector<Bytes> packed;
+    std::vector<Packed> packed;
     if (s.compressed && count >= 4) {
         packed.resize(count);
         brivok_base::parallel_runs(count, 1, [&](std::size_t from, std::size_t to) {
             Bytes padded;
-            for (std::size_t i = from; i < to; ++i) compress_r18(page(i, padded), packed[i]);
+            for (std::size_t i = from; i < to; ++i) {
+                compress_r18(page(i, padded), packed[i].bytes);
+                packed[i].sum = page_checksum(0, packed[i].bytes.data(), packed[i].bytes.size());
+            }
         });
+        std::size_t room = 0;
+        for (const Packed& p : packed) room += p.bytes.size() + 64;
+        out.reserve(out.size() + room);
     }
     for (std::size_t i = 0; i < count; ++i) {
         write_page(out, s, page(i, block), first + i * chunk, next_page, page_map, packed.empty() ? nullptr : &packed[i]);
-        if (!packed.empty()) Bytes().swap(packed[i]);
+        if (!packed.empty()) Bytes().swap(packed[i].bytes);
     }
 }
 
