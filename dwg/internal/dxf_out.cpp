@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <unordered_set>
 
@@ -469,49 +470,78 @@ void DxfOut::blocks() {
         for (auto item : c->fields[static_cast<std::size_t>(at)].items())
             if (listed.insert(item[0].handle()).second) records.push_back(item[0].handle());
     }
-    for (std::uint64_t h : records) {
-        const Record* br = find(h);
-        if (!br || br->type != 49) continue;
-        const Fields& f = br->fields;
-        auto field = [&](std::string_view n) -> const Value& {
-            static const Value none;
-            int at = br->schema->slot(n);
-            return at < 0 ? none : f[static_cast<std::size_t>(at)];
-        };
-        const Record* begin = find(field("block_entity").handle());
-        const Record* end = find(field("endblk").handle());
-        std::string_view name = name_of(h);
-        if (begin) {
-            record_head(*begin, "BLOCK", h);
-            tag(100, "AcDbEntity");
-            if (paper_block(h)) tag(67, 1);
-            tag(8, layer_name(begin->common.layer));
-            tag(100, "AcDbBlockBegin");
-            tag(2, name);
-            std::int64_t flags = (field("anonymous").integer() ? 1 : 0) |
-                                 (field("has_attribs").integer() ? 2 : 0) |
-                                 (field("is_xref").integer() ? 4 : 0) |
-                                 (field("is_overlay").integer() ? 8 : 0) |
-                                 (field("xdep").integer() ? 16 : 0) |
-                                 (field("loaded").integer() && field("is_xref").integer() ? 32 : 0);
-            tag(70, flags);
-            point(10, field("base").point());
-            tag(3, name);
-            tag(1, std::string_view(field("xref_path").text()));
-            if (!field("description").text().empty()) tag(4, std::string_view(field("description").text()));
-            xdata(*begin);
+    std::vector<BlockPlan> plans;
+    for (std::uint64_t h : records)
+        if (const Record* br = find(h); br && br->type == 49) plans.push_back({h, br, {}, {}});
+    // Many blocks are written in parts, their entities and children chosen first in block order.
+    if (tag_sink_ && plans.size() >= 256) {
+        for (BlockPlan& p : plans) {
+            if (p.handle == model_space_ || p.handle == paper_space_) continue;
+            p.list = chosen(*p.br, false);
+            p.kids.resize(p.list.size());
+            for (std::size_t i = 0; i < p.list.size(); ++i)
+                if (has_children(*p.list[i].e)) p.kids[i] = kids_of(*p.list[i].e);
+            if (!p.list.empty()) viewport_id_ = p.list.back().viewport;
         }
-        if (h != model_space_ && h != paper_space_) entity_list(h, *br);
-        if (end) {
-            record_head(*end, "ENDBLK", h);
-            tag(100, "AcDbEntity");
-            if (paper_block(h)) tag(67, 1);
-            tag(8, layer_name(end->common.layer));
-            tag(100, "AcDbBlockEnd");
-            xdata(*end);
-        }
+        const int viewport = viewport_id_;
+        in_parts(plans.size(), 64, [&](DxfOut& w, std::size_t i) { w.block(plans[i], true); });
+        viewport_id_ = viewport;
+    } else {
+        for (const BlockPlan& p : plans) block(p, false);
     }
     tag(0, "ENDSEC");
+}
+
+void DxfOut::block(const BlockPlan& plan, bool chosen_ahead) {
+    const std::uint64_t h = plan.handle;
+    const Record* br = plan.br;
+    const Fields& f = br->fields;
+    auto field = [&](std::string_view n) -> const Value& {
+        static const Value none;
+        int at = br->schema->slot(n);
+        return at < 0 ? none : f[static_cast<std::size_t>(at)];
+    };
+    const Record* begin = find(field("block_entity").handle());
+    const Record* end = find(field("endblk").handle());
+    std::string_view name = name_of(h);
+    if (begin) {
+        record_head(*begin, "BLOCK", h);
+        tag(100, "AcDbEntity");
+        if (paper_block(h)) tag(67, 1);
+        tag(8, layer_name(begin->common.layer));
+        tag(100, "AcDbBlockBegin");
+        tag(2, name);
+        std::int64_t flags = (field("anonymous").integer() ? 1 : 0) |
+                             (field("has_attribs").integer() ? 2 : 0) |
+                             (field("is_xref").integer() ? 4 : 0) |
+                             (field("is_overlay").integer() ? 8 : 0) |
+                             (field("xdep").integer() ? 16 : 0) |
+                             (field("loaded").integer() && field("is_xref").integer() ? 32 : 0);
+        tag(70, flags);
+        point(10, field("base").point());
+        tag(3, name);
+        tag(1, std::string_view(field("xref_path").text()));
+        if (!field("description").text().empty()) tag(4, std::string_view(field("description").text()));
+        xdata(*begin);
+    }
+    if (h != model_space_ && h != paper_space_) {
+        if (!chosen_ahead) {
+            entity_list(h, *br);
+        } else {
+            for (std::size_t i = 0; i < plan.list.size(); ++i) {
+                viewport_id_ = plan.list[i].viewport;
+                entity(*plan.list[i].e, h, true, {}, &plan.kids[i]);
+            }
+        }
+    }
+    if (end) {
+        record_head(*end, "ENDBLK", h);
+        tag(100, "AcDbEntity");
+        if (paper_block(h)) tag(67, 1);
+        tag(8, layer_name(end->common.layer));
+        tag(100, "AcDbBlockEnd");
+        xdata(*end);
+    }
 }
 
 void DxfOut::entities() {
@@ -588,19 +618,24 @@ void DxfOut::entities_in_parts(std::uint64_t owner, const std::vector<Chosen>& l
     std::vector<Kids> kids(list.size());
     for (std::size_t i = 0; i < list.size(); ++i)
         if (has_children(*list[i].e)) kids[i] = kids_of(*list[i].e);
+    in_parts(list.size(), 4096, [&](DxfOut& w, std::size_t i) {
+        w.viewport_id_ = list[i].viewport;
+        w.entity(*list[i].e, owner, true, {}, &kids[i]);
+    });
+    if (!list.empty()) viewport_id_ = list.back().viewport;
+}
+
+void DxfOut::in_parts(std::size_t n, std::size_t min_part, const std::function<void(DxfOut&, std::size_t)>& write) {
     flush();
     if (!error_.empty()) return;
     const std::uint64_t room = tag_sink_->room();
     std::atomic<std::int64_t> budget{static_cast<std::int64_t>(std::min<std::uint64_t>(room, INT64_MAX))};
-    const std::size_t parts = std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), list.size() / 4096));
+    const std::size_t parts = std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), n / min_part));
     std::vector<std::unique_ptr<DxfOut>> writers(parts);
     brivok_base::parallel_tasks(parts, [&](std::size_t k) {
         writers[k] = std::unique_ptr<DxfOut>(new DxfOut(*this, budget));
         DxfOut& w = *writers[k];
-        for (std::size_t i = list.size() * k / parts; i < list.size() * (k + 1) / parts && w.error_.empty(); ++i) {
-            w.viewport_id_ = list[i].viewport;
-            w.entity(*list[i].e, owner, true, {}, &kids[i]);
-        }
+        for (std::size_t i = n * k / parts; i < n * (k + 1) / parts && w.error_.empty(); ++i) write(w, i);
     });
     // A part that stopped holds more than the sink takes with the parts before it, so the sink
     // refuses the parts.
@@ -610,7 +645,6 @@ void DxfOut::entities_in_parts(std::uint64_t owner, const std::vector<Chosen>& l
     if (auto r = tag_sink_->put_runs(runs); !r) error_ = r.error();
     for (auto& w : writers)
         if (error_.empty() && !w->error_.empty()) error_ = w->error_;
-    if (!list.empty()) viewport_id_ = list.back().viewport;
 }
 
 DxfOut::Kids DxfOut::kids_of(const Record& parent) {

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <string>
 #include <span>
 #include <string_view>
@@ -87,6 +88,18 @@ private:
     Kids kids_of(const Record& parent);
     void write_kids(const Record& parent, const Kids& kids);
     void entities_in_parts(std::uint64_t owner, const std::vector<Chosen>& list);
+    // Writes items [0, n) in parts of at least `min_part` items on every core, `write(w, i)`
+    // writing item i through a part's writer w, and hands the parts to the sink in order.
+    void in_parts(std::size_t n, std::size_t min_part, const std::function<void(DxfOut&, std::size_t)>& write);
+    // A block record's part of the BLOCKS section: its BLOCK, its entities (chosen already in
+    // `list` and `kids`, or chosen as they are written) and its ENDBLK.
+    struct BlockPlan {
+        std::uint64_t handle;
+        const Record* br;
+        std::vector<Chosen> list;
+        std::vector<Kids> kids;
+    };
+    void block(const BlockPlan& plan, bool chosen_ahead);
     bool has_children(const Record& e) const;
     void put(int code, brivok_dxf::Value v);
     void flush();

@@ -59,7 +59,7 @@ std::string drawing() {
         g(10, fmt::format("{}", i)), g(20, "0"), g(30, "0"), g(11, fmt::format("{}", i + 1)), g(21, "2"), g(31, "0");
     };
     g(0, "SECTION"), g(2, "BLOCKS");
-    for (int b = 0; b < 200; ++b) {
+    for (int b = 0; b < 300; ++b) {
         g(0, "BLOCK"), g(5, handle()), g(100, "AcDbEntity"), g(8, "0"), g(100, "AcDbBlockBegin");
         g(2, fmt::format("B{}", b)), g(70, "0"), g(10, "0"), g(20, "0"), g(30, "0"), g(3, fmt::format("B{}", b));
         for (int i = 0; i < 50; ++i) line(fmt::format("L{}", b % 7), i);
