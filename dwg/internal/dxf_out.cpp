@@ -627,24 +627,30 @@ void DxfOut::entities_in_parts(std::uint64_t owner, const std::vector<Chosen>& l
 
 void DxfOut::in_parts(std::size_t n, std::size_t min_part, const std::function<void(DxfOut&, std::size_t)>& write) {
     flush();
-    if (!error_.empty()) return;
-    const std::uint64_t room = tag_sink_->room();
-    std::atomic<std::int64_t> budget{static_cast<std::int64_t>(std::min<std::uint64_t>(room, INT64_MAX))};
-    const std::size_t parts = std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), n / min_part));
-    std::vector<std::unique_ptr<DxfOut>> writers(parts);
-    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
-        writers[k] = std::unique_ptr<DxfOut>(new DxfOut(*this, budget));
-        DxfOut& w = *writers[k];
-        for (std::size_t i = n * k / parts; i < n * (k + 1) / parts && w.error_.empty(); ++i) write(w, i);
-    });
-    // A part that stopped holds more than the sink takes with the parts before it, so the sink
-    // refuses the parts.
-    std::vector<brivok_dxf::TagList> runs;
-    runs.reserve(writers.size());
-    for (auto& w : writers) runs.push_back(std::move(w->batch_));
-    if (auto r = tag_sink_->put_runs(runs); !r) error_ = r.error();
-    for (auto& w : writers)
-        if (error_.empty() && !w->error_.empty()) error_ = w->error_;
+    const std::size_t threads = brivok_base::hardware_threads();
+    // In rounds of a few parts a thread, so that the groups held back stay few.
+    const std::size_t round = std::max<std::size_t>(min_part, 8192) * threads;
+    for (std::size_t from = 0; from < n && error_.empty(); from += round) {
+        const std::size_t count = std::min(round, n - from);
+        const std::uint64_t room = tag_sink_->room();
+        std::atomic<std::int64_t> budget{static_cast<std::int64_t>(std::min<std::uint64_t>(room, INT64_MAX))};
+        const std::size_t parts = std::max<std::size_t>(1, std::min(threads, count / min_part));
+        std::vector<std::unique_ptr<DxfOut>> writers(parts);
+        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+            writers[k] = std::unique_ptr<DxfOut>(new DxfOut(*this, budget));
+            DxfOut& w = *writers[k];
+            for (std::size_t i = from + count * k / parts; i < from + count * (k + 1) / parts && w.error_.empty(); ++i)
+                write(w, i);
+        });
+        // A part that stopped holds more than the sink takes with the parts before it, so the
+        // sink refuses the parts.
+        std::vector<brivok_dxf::TagList> runs;
+        runs.reserve(writers.size());
+        for (auto& w : writers) runs.push_back(std::move(w->batch_));
+        if (auto r = tag_sink_->put_runs(runs); !r) error_ = r.error();
+        for (auto& w : writers)
+            if (error_.empty() && !w->error_.empty()) error_ = w->error_;
+    }
 }
 
 DxfOut::Kids DxfOut::kids_of(const Record& parent) {
