@@ -10,11 +10,13 @@
 #include <fmt/format.h>
 
 #include "base/ascii.hpp"
+#include "base/parallel.hpp"
 #include "base/quote.hpp"
 #include "base/utf8.hpp"
 #include "dwg/codec.hpp"
 #include "dwg/document.hpp"
 #include "dwg/error.hpp"
+#include "dwg/internal/drop.hpp"
 #include "dxf/codepage.hpp"
 #include "dxf/group_code.hpp"
 
@@ -54,7 +56,7 @@ std::expected<void, std::string> CappedWriter::write_all(std::span<const std::ui
 std::expected<void, std::string> CappedTags::put(std::span<brivok_dxf::Tag> tags) {
     if (tags.empty()) return {};
     std::uint64_t n = 0;
-    for (const auto& t : tags) n += sizeof t + t.value.text().size();
+    for (const auto& t : tags) n += cost(t);
     if (hit_ || n > limit_ || size_ > limit_ - n) {
         hit_ = true;
         return std::unexpected(err::size_limit_reached());
@@ -64,14 +66,44 @@ std::expected<void, std::string> CappedTags::put(std::span<brivok_dxf::Tag> tags
     return {};
 }
 
+std::expected<void, std::string> CappedTags::put_runs(std::span<brivok_dxf::TagList> runs) {
+    // The outcome of putting each run in turn: the runs pass the limit together or not at all.
+    std::uint64_t n = 0, count = 0;
+    for (const auto& run : runs) {
+        count += run.size();
+        for (const auto& t : run) n += cost(t);
+    }
+    if (count == 0) return {};
+    if (hit_ || n > limit_ || size_ > limit_ - n) {
+        hit_ = true;
+        return std::unexpected(err::size_limit_reached());
+    }
+    std::vector<std::size_t> at(runs.size());
+    std::size_t end = tags_.size();
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+        at[k] = end;
+        end += runs[k].size();
+    }
+    tags_.resize(end);
+    brivok_base::parallel_tasks(runs.size(), [&](std::size_t k) {
+        std::move(runs[k].begin(), runs[k].end(), tags_.begin() + static_cast<std::ptrdiff_t>(at[k]));
+        brivok_dxf::TagList().swap(runs[k]);
+    });
+    size_ += n;
+    return {};
+}
+
 void CappedTags::reserve(std::uint64_t count) {
     tags_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(count, limit_ / sizeof(brivok_dxf::Tag))));
 }
 
-void read_back(brivok_dxf::TagList& tags) {
+namespace {
+
+// `read_back` of groups [from, to); returns where the first 0 EOF among them is, `to` if none.
+std::size_t read_back_run(brivok_dxf::TagList& tags, std::size_t from, std::size_t to) {
     using brivok_dxf::ValueKind;
     std::string scratch;
-    for (std::size_t i = 0; i < tags.size(); ++i) {
+    for (std::size_t i = from; i < to; ++i) {
         brivok_dxf::Tag& t = tags[i];
         brivok_dxf::Value& v = t.value;
         switch (brivok_dxf::kind_of(t.code)) {
@@ -91,10 +123,7 @@ void read_back(brivok_dxf::TagList& tags) {
                 backslash |= c == '\\';
             }
             if (!line_break && !(backslash && brivok_dxf::has_unicode_escape(text))) {
-                if (t.code == 0 && text == "EOF") {
-                    tags.resize(i + 1);
-                    return;
-                }
+                if (t.code == 0 && text == "EOF") return i;
                 break;
             }
             scratch.assign(text);
@@ -123,6 +152,26 @@ void read_back(brivok_dxf::TagList& tags) {
             break;
         }
     }
+    return to;
+}
+
+}  // namespace
+
+void read_back(brivok_dxf::TagList& tags) {
+    // Groups are independent: a long list is read back in runs side by side. The groups after
+    // the first 0 EOF go, whatever became of them.
+    const std::size_t n = tags.size();
+    const std::size_t parts = std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), n / 65536));
+    std::vector<std::size_t> eof(parts, n);
+    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+        const std::size_t to = n * (k + 1) / parts;
+        if (std::size_t at = read_back_run(tags, n * k / parts, to); at < to) eof[k] = at;
+    });
+    for (std::size_t at : eof)
+        if (at < n) {
+            tags.resize(at + 1);
+            return;
+        }
 }
 
 void table_merges(TableData& t) {
@@ -276,12 +325,18 @@ std::expected<Document, std::string> read_checked(const Codec& codec, std::span<
 
 // The repairs between reading DWG and writing DXF.
 void repair_read(Document& doc) {
-    for (auto& e : doc.entities) {
-        if (!e) continue;
-        if (e.use_count() > 1) e = std::make_shared<Record>(*e);
-        e->common.raw.reset();
-        if (e->table) table_merges(*e->table);
-    }
+    // Entities are repaired in runs side by side.
+    const std::size_t n = doc.entities.size();
+    const std::size_t parts = std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), n / 16384));
+    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+        for (std::size_t i = n * k / parts; i < n * (k + 1) / parts; ++i) {
+            auto& e = doc.entities[i];
+            if (!e) continue;
+            if (e.use_count() > 1) e = std::make_shared<Record>(*e);
+            e->common.raw.reset();
+            if (e->table) table_merges(*e->table);
+        }
+    });
     if (table_style_flags_apply(doc.release)) {
         for_each_table_style(doc, [](TableStyleData& s) {
             s.title_suppressed = (s.flags & 1) != 0;
@@ -329,6 +384,8 @@ std::expected<Bytes, std::string> encode(const Codec& codec, Release release, Re
             });
         }
         written = codec.write_dwg(doc, out);
+        internal::drop_in_parts(doc.entities);
+        internal::drop_in_parts(doc.objects);
     } catch (...) {
         return std::unexpected(err::dwg_writer_failed());
     }
@@ -385,6 +442,8 @@ std::expected<brivok_dxf::TagList, std::string> dwg_to_tags_with(const Codec& co
         brivok_dxf::TagList out = sink.take();
         read_back(out);
         complete_header(out, doc->header);
+        internal::drop_in_parts(doc->entities);
+        internal::drop_in_parts(doc->objects);
         return out;
     } catch (...) {
         return std::unexpected(err::dxf_writer_failed());

@@ -63,6 +63,9 @@ class CappedTags final : public TagSink {
 public:
     explicit CappedTags(std::uint64_t limit) : limit_(limit) {}
     std::expected<void, std::string> put(std::span<brivok_dxf::Tag> tags) override;
+    // All at once: the runs are moved into place side by side.
+    std::expected<void, std::string> put_runs(std::span<brivok_dxf::TagList> runs) override;
+    std::uint64_t room() const override { return hit_ ? 0 : limit_ - size_; }
     // Room for about `count` groups, never more than the limit allows.
     void reserve(std::uint64_t count);
 

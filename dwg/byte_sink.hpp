@@ -6,6 +6,7 @@
 #include <expected>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "dxf/tag.hpp"
 
@@ -22,6 +23,18 @@ public:
     virtual ~TagSink() = default;
     // The tags may be moved from.
     virtual std::expected<void, std::string> put(std::span<brivok_dxf::Tag> tags) = 0;
+    // The runs one after the other, as `put` of each in turn would take them, or fail at the
+    // first it refuses; a sink may take them all at once. The runs may be moved from.
+    virtual std::expected<void, std::string> put_runs(std::span<brivok_dxf::TagList> runs) {
+        for (auto& run : runs)
+            if (auto r = put(run); !r) return r;
+        return {};
+    }
+    // The bytes of groups (as `cost` counts them) the sink still takes; a writer that holds
+    // groups back before putting them stops once it holds more.
+    virtual std::uint64_t room() const { return UINT64_MAX; }
+    // What a group takes of a sink's room: its own size and the bytes of its text.
+    static std::uint64_t cost(const brivok_dxf::Tag& t) { return sizeof t + t.value.text().size(); }
 };
 
 }  // namespace brivok_dwg

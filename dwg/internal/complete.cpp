@@ -5,9 +5,11 @@
 #include <cstring>
 #include <optional>
 
+#include "base/parallel.hpp"
 #include "dwg/internal/bits.hpp"
 #include "dwg/internal/bit_writer.hpp"
 #include "dwg/internal/complete_defaults.hpp"
+#include "dwg/internal/handle_table.hpp"
 #include "dwg/internal/objects.hpp"
 #include "dwg/internal/proxy.hpp"
 #include "dxf/number.hpp"
@@ -22,6 +24,7 @@ namespace {
 
 using Tags = std::span<const brivok_dxf::Tag>;
 using RecordPtr = std::shared_ptr<Record>;
+
 
 constexpr double half_pi = 1.5707963267948966;
 
@@ -81,7 +84,6 @@ public:
 
     void run() {
         unique_handles();
-        index();
         tables();
         blocks();
         resolve();
@@ -98,7 +100,7 @@ public:
 
 private:
     DxfReader& r_;
-    std::unordered_map<std::uint64_t, RecordPtr> by_handle_;
+    HandleTable<RecordPtr> by_handle_;
     std::uint64_t model_ = 0, paper_ = 0;  // the two space block records
     std::uint64_t root_ = 0;                // the named-object dictionary
     std::unordered_map<std::string, std::uint64_t> dicts_;  // root dictionary entries made or found
@@ -132,23 +134,19 @@ private:
     }
 
     RecordPtr find(std::uint64_t h) const {
-        auto it = by_handle_.find(h);
-        return it == by_handle_.end() ? nullptr : it->second;
+        const RecordPtr* r = by_handle_.get(h);
+        return r ? *r : nullptr;
     }
 
+    // Gives each record without a handle, or with the handle of a record before it, a new one,
+    // and indexes every record by its handle.
     void unique_handles() {
-        std::unordered_set<std::uint64_t> seen;
+        by_handle_.reserve(r_.all.size() + 4096);
         for (auto& rec : r_.all) {
             std::uint64_t& h = rec->common.handle;
-            if (h == 0 || !seen.insert(h).second) {
-                h = r_.new_handle();
-                seen.insert(h);
-            }
+            if (h == 0 || by_handle_.contains(h)) h = r_.new_handle();
+            by_handle_[h] = rec;
         }
-    }
-
-    void index() {
-        for (auto& rec : r_.all) by_handle_[rec->common.handle] = rec;
     }
 
     // ---- Symbol tables ----
@@ -333,11 +331,18 @@ private:
     }
 
     void resolve() {
+        // Entities name few layers and linetypes, each looked up once.
+        std::unordered_map<std::string_view, std::uint64_t> layers, ltypes;
         for (auto& n : r_.entity_names) {
             if (!n.rec) continue;
-            n.rec->common.layer = layer(n.layer.empty() ? "0" : n.layer)->common.handle;
+            const std::string_view layer_name = n.layer.empty() ? std::string_view("0") : std::string_view(n.layer);
+            auto [l, fresh] = layers.try_emplace(layer_name, 0);
+            if (fresh) l->second = layer(layer_name)->common.handle;
+            n.rec->common.layer = l->second;
             if (!n.ltype.empty()) {
-                if (std::uint64_t h = r_.name_lookup(Table::Ltype, n.ltype)) {
+                auto [t, new_ltype] = ltypes.try_emplace(n.ltype, 0);
+                if (new_ltype) t->second = r_.name_lookup(Table::Ltype, n.ltype);
+                if (std::uint64_t h = t->second) {
                     n.rec->common.ltype_flags = 3;
                     n.rec->common.ltype = h;
                 } else {
@@ -631,14 +636,14 @@ private:
     bool kept(std::uint64_t h) const { return h == 0 || by_handle_.contains(h); }
 
     // Drops handles that name nothing kept, in a value and the lists inside it.
-    void clear_refs(Value& v) {
+    void clear_refs(Value& v, std::size_t& dropped) const {
         if (auto* h = std::get_if<HandleRef>(&v.v)) {
             if (h->value && !kept(h->value)) {
                 h->value = 0;
-                ++r_.stats.references_dropped;
+                ++dropped;
             }
         } else if (auto* items = std::get_if<Items>(&v.v)) {
-            for (Value& x : items->values) clear_refs(x);
+            for (Value& x : items->values) clear_refs(x, dropped);
         }
     }
 
@@ -663,40 +668,46 @@ private:
         // records; those of a missing one are left out.
         for (bool again = true; again;) {
             again = false;
-            for (auto it = by_handle_.begin(); it != by_handle_.end();) {
-                const Record& rec = *it->second;
+            by_handle_.for_each([&](RecordPtr& held) {
+                const Record& rec = *held;
                 std::uint64_t owner = rec.common.owner;
                 bool control = rec.type >= 48 && rec.type <= 70 && rec.type % 2 == 0 && rec.schema &&
                                rec.name.ends_with("_CONTROL");
                 bool orphan = owner && !by_handle_.contains(owner) && !control;
                 if (orphan) {
                     ++r_.stats.records_left_out;
-                    it = by_handle_.erase(it);
+                    held.reset();
                     again = true;
-                } else {
-                    ++it;
                 }
-            }
+            });
         }
         std::erase_if(r_.all, [this](const RecordPtr& rec) { return !by_handle_.contains(rec->common.handle); });
         std::erase_if(r_.top, [this](const RecordPtr& rec) { return !by_handle_.contains(rec->common.handle); });
-        for (auto& rec : r_.all) {
-            Common& c = rec->common;
-            std::size_t before = c.reactors.size();
-            std::erase_if(c.reactors, [this](std::uint64_t h) { return !kept(h) || h == 0; });
-            r_.stats.references_dropped += before - c.reactors.size();
-            if (!kept(c.xdict)) {
-                c.xdict = 0;
-                ++r_.stats.references_dropped;
+        // The records left are independent now: their references are cleared in runs side by side.
+        const std::size_t n = r_.all.size();
+        const std::size_t parts = std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), n / 16384));
+        std::vector<std::size_t> dropped(parts, 0);
+        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+            for (std::size_t i = n * k / parts; i < n * (k + 1) / parts; ++i) {
+                Record& rec = *r_.all[i];
+                Common& c = rec.common;
+                std::size_t before = c.reactors.size();
+                std::erase_if(c.reactors, [this](std::uint64_t h) { return !kept(h) || h == 0; });
+                dropped[k] += before - c.reactors.size();
+                if (!kept(c.xdict)) {
+                    c.xdict = 0;
+                    ++dropped[k];
+                }
+                if (!kept(c.plotstyle)) c.plotstyle = 0, c.plotstyle_flags = 0;
+                if (!kept(c.material)) c.material = 0, c.material_flags = 0;
+                for (Value& v : rec.fields) clear_refs(v, dropped[k]);
+                if (rec.name == "DICTIONARY" || rec.name == "ACDBDICTIONARYWDFLT") compact(rec, "items", 1, "num_items");
+                if (rec.name == "GROUP") compact(rec, "entities", 0, "num_handles");
+                if (rec.name == "SORTENTSTABLE") compact(rec, "entries", 1, "num_entries");
+                if (rec.name == "VIEWPORT") compact(rec, "frozen", 0, "num_frozen");
             }
-            if (!kept(c.plotstyle)) c.plotstyle = 0, c.plotstyle_flags = 0;
-            if (!kept(c.material)) c.material = 0, c.material_flags = 0;
-            for (Value& v : rec->fields) clear_refs(v);
-            if (rec->name == "DICTIONARY" || rec->name == "ACDBDICTIONARYWDFLT") compact(*rec, "items", 1, "num_items");
-            if (rec->name == "GROUP") compact(*rec, "entities", 0, "num_handles");
-            if (rec->name == "SORTENTSTABLE") compact(*rec, "entries", 1, "num_entries");
-            if (rec->name == "VIEWPORT") compact(*rec, "frozen", 0, "num_frozen");
-        }
+        });
+        for (std::size_t d : dropped) r_.stats.references_dropped += d;
     }
 
     // ---- Ownership ----

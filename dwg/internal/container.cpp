@@ -6,6 +6,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "base/parallel.hpp"
 #include "dwg/error.hpp"
 #include "dwg/internal/bits.hpp"
 #include "dwg/internal/crc.hpp"
@@ -128,17 +129,18 @@ std::expected<Bytes, std::string> read_section(Span f, const SectionInfo& s,
     if (s.max_size == 0 || s.max_size > max_page) return damaged(what);
     if (s.size > 256 * f.size() + (1u << 20) || !budget.take(s.size)) return damaged(what);
     Bytes out(s.size);
-    Bytes page(s.max_size);
-    for (const auto& p : s.pages) {
+    // What became of one page: read, damaged, or with a checksum that does not hold.
+    enum : int { page_read = 0, page_broken = 1, page_bad = 2 };
+    auto one = [&](const SectionInfo::Page& p, Bytes& page) -> int {
         auto it = pages.find(p.number);
-        if (it == pages.end()) return damaged(what);
+        if (it == pages.end()) return page_broken;
         std::uint64_t addr = it->second.addr;
-        if (!fits(f, addr, 32)) return damaged(what);
+        if (!fits(f, addr, 32)) return page_broken;
         std::uint32_t hdr[8];
         auto key = static_cast<std::uint32_t>(0x4164536B ^ addr);
         for (int i = 0; i < 8; ++i) hdr[i] = le32(&f[addr + 4 * i]) ^ key;
         std::uint32_t csize = hdr[2];
-        if (hdr[0] != data_page_type || !fits(f, addr + 32, csize)) return damaged(what);
+        if (hdr[0] != data_page_type || !fits(f, addr + 32, csize)) return page_broken;
         const std::uint8_t* data = &f[addr + 32];
         std::uint32_t data_sum = it->second.verified ? 0 : page_checksum(0, data, csize);
         std::uint8_t head[32];
@@ -147,26 +149,49 @@ std::expected<Bytes, std::string> read_section(Span f, const SectionInfo& s,
             std::memcpy(head + 4 * i, &v, 4);  // little-endian host
         }
         if (!it->second.verified && (data_sum != hdr[7] || page_checksum(data_sum, head, 32) != hdr[6]))
-            return bad_sum(what);
+            return page_bad;
         std::size_t produced;
         if (s.compressed == 2 && p.start <= out.size() && out.size() - p.start >= s.max_size) {
             // The usual case: the page decompresses straight into its place.
             auto n = decompress_r18(Span(data, csize), std::span(out).subspan(p.start, s.max_size));
-            if (n < 0) return damaged(what);
-            continue;
+            return n < 0 ? page_broken : page_read;
         }
+        page.resize(s.max_size);
         if (s.compressed == 2) {
             auto n = decompress_r18(Span(data, csize), page);
-            if (n < 0) return damaged(what);
+            if (n < 0) return page_broken;
             produced = static_cast<std::size_t>(n);
         } else {
             produced = std::min<std::size_t>(csize, s.max_size);
             std::copy_n(data, produced, page.begin());
         }
-        if (p.start >= out.size()) continue;
+        if (p.start >= out.size()) return page_read;
         std::size_t n = std::min<std::uint64_t>(produced, out.size() - p.start);
         std::copy_n(page.begin(), n, out.begin() + static_cast<std::ptrdiff_t>(p.start));
+        return page_read;
+    };
+    auto failed = [&](int status) { return status == page_bad ? bad_sum(what) : damaged(what); };
+    // Compressed pages that each fill a place of their own, in order, do not depend on one
+    // another: they are decompressed side by side, and the first that fails in page order says why.
+    bool apart = s.compressed == 2 && s.pages.size() >= 8;
+    for (std::size_t i = 0; apart && i < s.pages.size(); ++i) {
+        const auto& p = s.pages[i];
+        apart = p.start <= out.size() && out.size() - p.start >= s.max_size &&
+                (i == 0 || p.start >= s.pages[i - 1].start + s.max_size);
     }
+    if (apart) {
+        std::vector<int> status(s.pages.size(), page_read);
+        brivok_base::parallel_runs(s.pages.size(), 4, [&](std::size_t from, std::size_t to) {
+            Bytes page;
+            for (std::size_t i = from; i < to; ++i) status[i] = one(s.pages[i], page);
+        });
+        for (int st : status)
+            if (st != page_read) return failed(st);
+        return out;
+    }
+    Bytes page;
+    for (const auto& p : s.pages)
+        if (int st = one(p, page); st != page_read) return failed(st);
     return out;
 }
 

@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/parallel.hpp"
 #include "dwg/internal/complete.hpp"
 #include "dwg/internal/complete_defaults.hpp"
+#include "dwg/internal/drop.hpp"
 #include "dwg/internal/header_vars.hpp"
 #include "dwg/internal/objects.hpp"
 #include "dwg/internal/proxy.hpp"
@@ -736,8 +738,68 @@ private:
     void entities(Tags tags, std::uint64_t owner) {
         auto recs = brivok_dxf::records(tags);
         in_entities_ = true;
-        entity_run(recs, 0, recs.size(), owner);
+        entity_runs(recs, owner);
         in_entities_ = false;
+    }
+
+    static bool is_child(std::string_view type) { return type == "VERTEX" || type == "ATTRIB" || type == "SEQEND"; }
+
+    // The records of a long run are independent but for the children that follow their parent:
+    // runs that begin at a record other than a child are read side by side, each into a reader
+    // of its own, and what they gathered is joined in file order, as one reading would leave it.
+    void entity_runs(const brivok_dxf::Records& recs, std::uint64_t owner) {
+        const std::size_t n = recs.size();
+        const std::size_t parts = current_block_ ? 1 : std::min(brivok_base::hardware_threads(), n / 4096);
+        if (parts < 2) {
+            entity_run(recs, 0, n, owner);
+            return;
+        }
+        std::vector<std::size_t> cut(parts + 1, n);
+        cut[0] = 0;
+        for (std::size_t k = 1; k < parts; ++k) {
+            std::size_t at = std::max(cut[k - 1], n * k / parts);
+            while (at < n && is_child(recs[at].type)) ++at;
+            cut[k] = at;
+        }
+        std::vector<std::unique_ptr<DxfReader>> readers(parts);
+        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+            readers[k] = std::make_unique<DxfReader>();
+            DxfReader& part = *readers[k];
+            part.release = r_.release;
+            Reading reading(part);
+            reading.in_entities_ = true;
+            reading.entity_run(recs, cut[k], cut[k + 1], owner);
+        });
+        std::size_t records = 0, names = 0;
+        for (auto& part : readers) {
+            records += part->all.size();
+            names += part->entity_names.size();
+        }
+        r_.all.reserve(r_.all.size() + records);
+        r_.top.reserve(r_.top.size() + records);
+        r_.entity_names.reserve(r_.entity_names.size() + names);
+        for (auto& part : readers) join(*part);
+    }
+
+    // What a reader of a run gathered, after what this one holds.
+    void join(DxfReader& part) {
+        auto append = [](auto& to, auto& from) {
+            if (to.empty()) {
+                to = std::move(from);
+                return;
+            }
+            to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+        };
+        r_.max_handle = std::max(r_.max_handle, part.max_handle);
+        r_.stats.records_left_out += part.stats.records_left_out;
+        r_.dropped.insert(part.dropped.begin(), part.dropped.end());
+        append(r_.refs, part.refs);
+        append(r_.xdata, part.xdata);
+        append(r_.top, part.top);
+        append(r_.entity_names, part.entity_names);
+        append(r_.all, part.all);
+        if (r_.children.empty()) r_.children = std::move(part.children);
+        else r_.children.merge(part.children);
     }
 
     void entity_run(const brivok_dxf::Records& recs, std::size_t from, std::size_t to, std::uint64_t owner) {
@@ -746,7 +808,7 @@ private:
         for (std::size_t i = from; i < to; ++i) {
             const auto& src = recs[i];
             std::string_view type = src.type;
-            bool child = type == "VERTEX" || type == "ATTRIB" || type == "SEQEND";
+            bool child = is_child(type);
             if (child && parent) {
                 if (type == "ATTRIB" && !attribs) continue;
                 auto rec = record(src, parent->type, parent->common.handle);
@@ -781,10 +843,46 @@ private:
             bool& flag;
             ~Done() { flag = false; }
         } done{in_entities_};
-        for (std::size_t i = 0; i < recs.size(); ++i) {
+        // Blocks are read side by side in runs that begin at a BLOCK record, as the entities are
+        // (`entity_runs`); their definitions are then taken in file order.
+        const std::size_t n = recs.size();
+        std::vector<std::size_t> starts;
+        for (std::size_t i = 0; i < n; ++i)
+            if (recs[i].type == "BLOCK") starts.push_back(i);
+        const std::size_t parts = n < 8192 ? 1 : std::min(brivok_base::hardware_threads(), starts.size() / 64);
+        if (parts < 2) {
+            std::vector<std::pair<std::uint64_t, BlockDef>> defs;
+            block_run(recs, 0, n, defs);
+            take_blocks(defs);
+            return;
+        }
+        std::vector<std::size_t> cut(parts + 1, n);
+        cut[0] = 0;
+        for (std::size_t k = 1; k < parts; ++k) cut[k] = starts[starts.size() * k / parts];
+        std::vector<std::unique_ptr<DxfReader>> readers(parts);
+        std::vector<std::vector<std::pair<std::uint64_t, BlockDef>>> defs(parts);
+        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+            readers[k] = std::make_unique<DxfReader>();
+            DxfReader& part = *readers[k];
+            part.release = r_.release;
+            Reading reading(part);
+            reading.names_ = &r_;
+            reading.in_entities_ = true;
+            reading.block_run(recs, cut[k], cut[k + 1], defs[k]);
+        });
+        for (std::size_t k = 0; k < parts; ++k) {
+            join(*readers[k]);
+            take_blocks(defs[k]);
+        }
+    }
+
+    // The blocks of records [from, to), each with its block record's handle.
+    void block_run(const brivok_dxf::Records& recs, std::size_t from, std::size_t to,
+                   std::vector<std::pair<std::uint64_t, BlockDef>>& defs) {
+        for (std::size_t i = from; i < to; ++i) {
             if (recs[i].type != "BLOCK") continue;
             std::size_t end = i + 1;
-            while (end < recs.size() && recs[end].type != "ENDBLK" && recs[end].type != "BLOCK") ++end;
+            while (end < to && recs[end].type != "ENDBLK" && recs[end].type != "BLOCK") ++end;
             auto begin = record(recs[i]);
             if (!begin) continue;
             BlockDef def;
@@ -803,18 +901,25 @@ private:
                 }
             }
             std::uint64_t br = begin->common.owner;
-            if (!br) br = r_.name_lookup(Table::Block, def.name);
+            if (!br) br = names_->name_lookup(Table::Block, def.name);
             begin->common.owner = br;
             current_block_ = &def;
             entity_run(recs, i + 1, end, br);
             current_block_ = nullptr;
-            if (end < recs.size() && recs[end].type == "ENDBLK") {
+            if (end < to && recs[end].type == "ENDBLK") {
                 def.end = record(recs[end], 0, br);
                 if (def.end) def.end->common.owner = br;
                 i = end;
             } else {
                 i = end - 1;
             }
+            defs.emplace_back(br, std::move(def));
+        }
+    }
+
+    // The first definition of a block record is its own; the others have none.
+    void take_blocks(std::vector<std::pair<std::uint64_t, BlockDef>>& defs) {
+        for (auto& [br, def] : defs) {
             if (br && !r_.blocks.contains(br)) r_.blocks[br] = std::move(def);
             else r_.orphan_blocks.push_back(std::move(def));
         }
@@ -871,6 +976,7 @@ private:
 
     BlockDef* current_block_ = nullptr;
     bool in_entities_ = false;  // reading the ENTITIES or BLOCKS section
+    const DxfReader* names_ = &r_;  // where table entries are looked up by name
 };
 
 }  // namespace
@@ -893,7 +999,11 @@ std::expected<DxfRead, std::string> read_dxf_tags(std::span<const brivok_dxf::Ta
     DxfReader r;
     Reading(r).run(tags);
     complete(r);
-    return DxfRead{std::move(r.doc), r.stats};
+    DxfRead out{std::move(r.doc), r.stats};
+    drop_in_parts(r.all);
+    drop_in_parts(r.top);
+    drop_in_parts(r.entity_names);
+    return out;
 }
 
 }  // namespace brivok_dwg::internal

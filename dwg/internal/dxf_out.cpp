@@ -6,11 +6,14 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <unordered_set>
 
 #include <fmt/format.h>
 
 #include "base/ascii.hpp"
+#include "base/parallel.hpp"
 #include "dwg/internal/bits.hpp"
 #include "dwg/internal/header_vars.hpp"
 #include "dwg/internal/objects.hpp"
@@ -58,17 +61,15 @@ DxfOut::DxfOut(const Document& doc, ByteSink* sink, TagSink* tag_sink)
     // their entries) are left out too, until no more go.
     for (bool dropped = true; dropped;) {
         dropped = false;
-        for (auto it = by_handle_.begin(); it != by_handle_.end();) {
-            const Record& r = *it->second;
+        by_handle_.for_each([&](const Record*& held) {
+            const Record& r = *held;
             std::uint64_t owner = r.common.owner;
             bool orphan = owner && !by_handle_.contains(owner) && !(r.entity && r.common.entmode != 0);
             if (orphan) {
-                it = by_handle_.erase(it);
+                held = nullptr;
                 dropped = true;
-            } else {
-                ++it;
             }
-        }
+        });
     }
     if (doc.release <= Release::AC1015) {
         for (const auto& e : doc.entities) chain_[e->common.handle] = e.get();
@@ -97,6 +98,17 @@ DxfOut::DxfOut(const Document& doc, ByteSink* sink, TagSink* tag_sink)
     }
 }
 
+DxfOut::DxfOut(const DxfOut& main, std::atomic<std::int64_t>& budget)
+    : doc_(main.doc_),
+      writer_(buf_, main.doc_.release >= Release::AC1021),
+      budget_(&budget),
+      by_handle_(main.by_handle_),
+      chain_(main.chain_),
+      block_names_(main.block_names_),
+      model_space_(main.model_space_),
+      paper_space_(main.paper_space_),
+      viewport_id_(main.viewport_id_) {}
+
 bool DxfOut::paper_block(std::uint64_t h) const {
     return h && h != model_space_ && (h == paper_space_ || name_of(h).starts_with("*Paper_Space"));
 }
@@ -110,6 +122,17 @@ std::uint64_t DxfOut::header_handle(std::string_view name) const {
 
 void DxfOut::put(int code, brivok_dxf::Value v) {
     if (!error_.empty()) return;
+    if (budget_) {
+        // A part's writer keeps its groups; it stops once all parts hold more than the sink takes.
+        batch_.push_back({code, std::move(v)});
+        if (batch_.size() % 4096 == 0) {
+            std::int64_t n = 0;
+            for (std::size_t i = batch_.size() - 4096; i < batch_.size(); ++i)
+                n += static_cast<std::int64_t>(TagSink::cost(batch_[i]));
+            if (budget_->fetch_sub(n, std::memory_order_relaxed) < n) error_ = "the groups pass the size limit";
+        }
+        return;
+    }
     if (tag_sink_) {
         batch_.push_back({code, std::move(v)});
         if (batch_.size() >= 4096) flush();
@@ -188,8 +211,8 @@ void DxfOut::binary(int code, std::span<const std::uint8_t> b, std::size_t per_g
 bool DxfOut::written(std::uint64_t h) const { return by_handle_.contains(h); }
 
 const Record* DxfOut::find(std::uint64_t h) const {
-    auto it = by_handle_.find(h);
-    return it == by_handle_.end() ? nullptr : it->second;
+    const Record* const* r = by_handle_.get(h);
+    return r ? *r : nullptr;
 }
 
 void DxfOut::ref(int code, std::uint64_t h) {
@@ -399,9 +422,10 @@ void DxfOut::table(std::string_view name, std::uint64_t control) {
             }
         }
         int at = c->schema->slot("entries");
+        std::unordered_set<std::uint64_t> listed(entries.begin(), entries.end());
         for (auto item : c->fields[static_cast<std::size_t>(at)].items()) {
             std::uint64_t h = item[0].handle();
-            if (std::find(entries.begin(), entries.end(), h) == entries.end()) entries.push_back(h);
+            if (listed.insert(h).second) entries.push_back(h);
         }
     }
     std::vector<const Record*> present;
@@ -442,53 +466,82 @@ void DxfOut::blocks() {
     if (paper_space_) records.push_back(paper_space_);
     if (c && c->schema) {
         int at = c->schema->slot("entries");
+        std::unordered_set<std::uint64_t> listed(records.begin(), records.end());
         for (auto item : c->fields[static_cast<std::size_t>(at)].items())
-            if (std::find(records.begin(), records.end(), item[0].handle()) == records.end())
-                records.push_back(item[0].handle());
+            if (listed.insert(item[0].handle()).second) records.push_back(item[0].handle());
     }
-    for (std::uint64_t h : records) {
-        const Record* br = find(h);
-        if (!br || br->type != 49) continue;
-        const Fields& f = br->fields;
-        auto field = [&](std::string_view n) -> const Value& {
-            static const Value none;
-            int at = br->schema->slot(n);
-            return at < 0 ? none : f[static_cast<std::size_t>(at)];
-        };
-        const Record* begin = find(field("block_entity").handle());
-        const Record* end = find(field("endblk").handle());
-        std::string_view name = name_of(h);
-        if (begin) {
-            record_head(*begin, "BLOCK", h);
-            tag(100, "AcDbEntity");
-            if (paper_block(h)) tag(67, 1);
-            tag(8, layer_name(begin->common.layer));
-            tag(100, "AcDbBlockBegin");
-            tag(2, name);
-            std::int64_t flags = (field("anonymous").integer() ? 1 : 0) |
-                                 (field("has_attribs").integer() ? 2 : 0) |
-                                 (field("is_xref").integer() ? 4 : 0) |
-                                 (field("is_overlay").integer() ? 8 : 0) |
-                                 (field("xdep").integer() ? 16 : 0) |
-                                 (field("loaded").integer() && field("is_xref").integer() ? 32 : 0);
-            tag(70, flags);
-            point(10, field("base").point());
-            tag(3, name);
-            tag(1, std::string_view(field("xref_path").text()));
-            if (!field("description").text().empty()) tag(4, std::string_view(field("description").text()));
-            xdata(*begin);
+    std::vector<BlockPlan> plans;
+    for (std::uint64_t h : records)
+        if (const Record* br = find(h); br && br->type == 49) plans.push_back({h, br, {}, {}});
+    // Many blocks are written in parts, their entities and children chosen first in block order.
+    if (tag_sink_ && plans.size() >= 256) {
+        for (BlockPlan& p : plans) {
+            if (p.handle == model_space_ || p.handle == paper_space_) continue;
+            p.list = chosen(*p.br, false);
+            p.kids.resize(p.list.size());
+            for (std::size_t i = 0; i < p.list.size(); ++i)
+                if (has_children(*p.list[i].e)) p.kids[i] = kids_of(*p.list[i].e);
+            if (!p.list.empty()) viewport_id_ = p.list.back().viewport;
         }
-        if (h != model_space_ && h != paper_space_) entity_list(h, *br);
-        if (end) {
-            record_head(*end, "ENDBLK", h);
-            tag(100, "AcDbEntity");
-            if (paper_block(h)) tag(67, 1);
-            tag(8, layer_name(end->common.layer));
-            tag(100, "AcDbBlockEnd");
-            xdata(*end);
-        }
+        const int viewport = viewport_id_;
+        in_parts(plans.size(), 64, [&](DxfOut& w, std::size_t i) { w.block(plans[i], true); });
+        viewport_id_ = viewport;
+    } else {
+        for (const BlockPlan& p : plans) block(p, false);
     }
     tag(0, "ENDSEC");
+}
+
+void DxfOut::block(const BlockPlan& plan, bool chosen_ahead) {
+    const std::uint64_t h = plan.handle;
+    const Record* br = plan.br;
+    const Fields& f = br->fields;
+    auto field = [&](std::string_view n) -> const Value& {
+        static const Value none;
+        int at = br->schema->slot(n);
+        return at < 0 ? none : f[static_cast<std::size_t>(at)];
+    };
+    const Record* begin = find(field("block_entity").handle());
+    const Record* end = find(field("endblk").handle());
+    std::string_view name = name_of(h);
+    if (begin) {
+        record_head(*begin, "BLOCK", h);
+        tag(100, "AcDbEntity");
+        if (paper_block(h)) tag(67, 1);
+        tag(8, layer_name(begin->common.layer));
+        tag(100, "AcDbBlockBegin");
+        tag(2, name);
+        std::int64_t flags = (field("anonymous").integer() ? 1 : 0) |
+                             (field("has_attribs").integer() ? 2 : 0) |
+                             (field("is_xref").integer() ? 4 : 0) |
+                             (field("is_overlay").integer() ? 8 : 0) |
+                             (field("xdep").integer() ? 16 : 0) |
+                             (field("loaded").integer() && field("is_xref").integer() ? 32 : 0);
+        tag(70, flags);
+        point(10, field("base").point());
+        tag(3, name);
+        tag(1, std::string_view(field("xref_path").text()));
+        if (!field("description").text().empty()) tag(4, std::string_view(field("description").text()));
+        xdata(*begin);
+    }
+    if (h != model_space_ && h != paper_space_) {
+        if (!chosen_ahead) {
+            entity_list(h, *br);
+        } else {
+            for (std::size_t i = 0; i < plan.list.size(); ++i) {
+                viewport_id_ = plan.list[i].viewport;
+                entity(*plan.list[i].e, h, true, {}, &plan.kids[i]);
+            }
+        }
+    }
+    if (end) {
+        record_head(*end, "ENDBLK", h);
+        tag(100, "AcDbEntity");
+        if (paper_block(h)) tag(67, 1);
+        tag(8, layer_name(end->common.layer));
+        tag(100, "AcDbBlockEnd");
+        xdata(*end);
+    }
 }
 
 void DxfOut::entities() {
@@ -512,7 +565,7 @@ const Value& field_of(const Record& r, std::string_view n) {
 
 // The entities of a block record (or the children of a POLYLINE or INSERT): a counted list from
 // R2004, a chain from first to last up to R2000.
-void DxfOut::entity_list(std::uint64_t owner, const Record& br, bool only_children) {
+std::vector<DxfOut::Chosen> DxfOut::chosen(const Record& br, bool only_children) {
     std::vector<std::uint64_t> list;
     if (doc_.release >= Release::AC1018) {
         for (auto item : field_of(br, "owned").items()) list.push_back(item[0].handle());
@@ -529,7 +582,9 @@ void DxfOut::entity_list(std::uint64_t owner, const Record& br, bool only_childr
             h = e->common.nolinks ? h + 1 : e->common.next;
         }
     }
-    int viewports = 0;
+    std::vector<Chosen> out;
+    out.reserve(list.size());
+    int viewports = 0, viewport = viewport_id_;
     for (std::uint64_t h : list) {
         const Record* e = find(h);
         if (!e || !e->entity) continue;
@@ -538,21 +593,91 @@ void DxfOut::entity_list(std::uint64_t owner, const Record& br, bool only_childr
         if (only_children && !(e->type == 2 || (e->type >= 10 && e->type <= 14))) continue;
         if (!only_children && (e->type == 2 || (e->type >= 10 && e->type <= 14) || e->type == 6)) continue;
         if (!entities_written_.insert(h).second) continue;
-        if (e->type == 34) viewport_id_ = ++viewports;
-        entity(*e, owner, !only_children);
+        if (e->type == 34) viewport = ++viewports;
+        out.push_back({e, viewport});
+    }
+    return out;
+}
+
+void DxfOut::entity_list(std::uint64_t owner, const Record& br, bool only_children) {
+    const std::vector<Chosen> list = chosen(br, only_children);
+    // Parents take their children from the list they are on, which therefore is chosen whole
+    // first; the entities then are independent, and a long list is written in parts.
+    if (!only_children && tag_sink_ && list.size() >= 16384) {
+        entities_in_parts(owner, list);
+        return;
+    }
+    for (const Chosen& c : list) {
+        viewport_id_ = c.viewport;
+        entity(*c.e, owner, !only_children);
     }
 }
 
-void DxfOut::children(const Record& parent) {
-    parent_ = &parent;
-    entity_list(parent.common.handle, parent, true);
-    parent_ = nullptr;
-    std::uint64_t seqend = field_of(parent, "seqend").handle();
-    if (const Record* r = find(seqend); r && r->type == 6 && entities_written_.insert(seqend).second)
-        entity(*r, parent.common.handle, false);
+void DxfOut::entities_in_parts(std::uint64_t owner, const std::vector<Chosen>& list) {
+    // The children are chosen in list order, as writing one entity after another chooses them.
+    std::vector<Kids> kids(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (has_children(*list[i].e)) kids[i] = kids_of(*list[i].e);
+    in_parts(list.size(), 4096, [&](DxfOut& w, std::size_t i) {
+        w.viewport_id_ = list[i].viewport;
+        w.entity(*list[i].e, owner, true, {}, &kids[i]);
+    });
+    if (!list.empty()) viewport_id_ = list.back().viewport;
 }
 
-void DxfOut::entity(const Record& e, std::uint64_t owner, bool with_children, std::string_view type) {
+void DxfOut::in_parts(std::size_t n, std::size_t min_part, const std::function<void(DxfOut&, std::size_t)>& write) {
+    flush();
+    const std::size_t threads = brivok_base::hardware_threads();
+    // In rounds of a few parts a thread, so that the groups held back stay few.
+    const std::size_t round = std::max<std::size_t>(min_part, 8192) * threads;
+    for (std::size_t from = 0; from < n && error_.empty(); from += round) {
+        const std::size_t count = std::min(round, n - from);
+        const std::uint64_t room = tag_sink_->room();
+        std::atomic<std::int64_t> budget{static_cast<std::int64_t>(std::min<std::uint64_t>(room, INT64_MAX))};
+        const std::size_t parts = std::max<std::size_t>(1, std::min(threads, count / min_part));
+        std::vector<std::unique_ptr<DxfOut>> writers(parts);
+        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+            writers[k] = std::unique_ptr<DxfOut>(new DxfOut(*this, budget));
+            DxfOut& w = *writers[k];
+            for (std::size_t i = from + count * k / parts; i < from + count * (k + 1) / parts && w.error_.empty(); ++i)
+                write(w, i);
+        });
+        // A part that stopped holds more than the sink takes with the parts before it, so the
+        // sink refuses the parts.
+        std::vector<brivok_dxf::TagList> runs;
+        runs.reserve(writers.size());
+        for (auto& w : writers) runs.push_back(std::move(w->batch_));
+        if (auto r = tag_sink_->put_runs(runs); !r) error_ = r.error();
+        for (auto& w : writers)
+            if (error_.empty() && !w->error_.empty()) error_ = w->error_;
+    }
+}
+
+DxfOut::Kids DxfOut::kids_of(const Record& parent) {
+    Kids kids;
+    kids.list = chosen(parent, true);
+    std::uint64_t seqend = field_of(parent, "seqend").handle();
+    if (const Record* r = find(seqend); r && r->type == 6 && entities_written_.insert(seqend).second) kids.seqend = r;
+    return kids;
+}
+
+void DxfOut::write_kids(const Record& parent, const Kids& kids) {
+    parent_ = &parent;
+    for (const Chosen& c : kids.list) {
+        viewport_id_ = c.viewport;
+        entity(*c.e, parent.common.handle, false);
+    }
+    parent_ = nullptr;
+    if (kids.seqend) entity(*kids.seqend, parent.common.handle, false);
+}
+
+void DxfOut::children(const Record& parent) { write_kids(parent, kids_of(parent)); }
+
+bool DxfOut::has_children(const Record& e) const {
+    return e.name == "POLYLINE" || ((e.name == "INSERT" || e.name == "MINSERT") && field_of(e, "has_attribs").integer());
+}
+
+void DxfOut::entity(const Record& e, std::uint64_t owner, bool with_children, std::string_view type, const Kids* kids) {
     const Common& c = e.common;
     record_head(e, type.empty() ? std::string_view(e.name) : type, owner);
     tag(100, "AcDbEntity");
@@ -577,9 +702,9 @@ void DxfOut::entity(const Record& e, std::uint64_t owner, bool with_children, st
     if (doc_.release >= Release::AC1021 && c.shadow) tag(284, std::int64_t{c.shadow});
     if (e.schema) emit(e.schema->dxf, e.fields, e);
     xdata(e);
-    bool has_children = e.name == "POLYLINE" ||
-                        ((e.name == "INSERT" || e.name == "MINSERT") && field_of(e, "has_attribs").integer());
-    if (has_children && with_children) children(e);
+    if (!with_children || !has_children(e)) return;
+    if (kids) write_kids(e, *kids);
+    else children(e);
 }
 
 void DxfOut::objects() {

@@ -4,8 +4,10 @@
 // References to records that are not written are left out.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <string>
 #include <span>
 #include <string_view>
@@ -15,6 +17,7 @@
 
 #include "dwg/byte_sink.hpp"
 #include "dwg/document.hpp"
+#include "dwg/internal/handle_table.hpp"
 #include "dwg/internal/schema.hpp"
 #include "dxf/tag_writer.hpp"
 
@@ -65,6 +68,39 @@ public:
 
 private:
     DxfOut(const Document& doc, ByteSink* sink, TagSink* tag_sink);
+    // A writer of one part of a long entity list: it shares `main`'s lookups and keeps every
+    // group it writes, within `budget` bytes of groups shared by all parts.
+    DxfOut(const DxfOut& main, std::atomic<std::int64_t>& budget);
+
+    // An entity of a list to write, with the number it is written with if a VIEWPORT.
+    struct Chosen {
+        const Record* e;
+        int viewport;
+    };
+    // The children of a POLYLINE or INSERT to write and its SEQEND, if any.
+    struct Kids {
+        std::vector<Chosen> list;
+        const Record* seqend = nullptr;
+    };
+    // The entities of a block record (or the children of a POLYLINE or INSERT) to write, each
+    // marked written.
+    std::vector<Chosen> chosen(const Record& br, bool only_children);
+    Kids kids_of(const Record& parent);
+    void write_kids(const Record& parent, const Kids& kids);
+    void entities_in_parts(std::uint64_t owner, const std::vector<Chosen>& list);
+    // Writes items [0, n) in parts of at least `min_part` items on every core, `write(w, i)`
+    // writing item i through a part's writer w, and hands the parts to the sink in order.
+    void in_parts(std::size_t n, std::size_t min_part, const std::function<void(DxfOut&, std::size_t)>& write);
+    // A block record's part of the BLOCKS section: its BLOCK, its entities (chosen already in
+    // `list` and `kids`, or chosen as they are written) and its ENDBLK.
+    struct BlockPlan {
+        std::uint64_t handle;
+        const Record* br;
+        std::vector<Chosen> list;
+        std::vector<Kids> kids;
+    };
+    void block(const BlockPlan& plan, bool chosen_ahead);
+    bool has_children(const Record& e) const;
     void put(int code, brivok_dxf::Value v);
     void flush();
     void header();
@@ -75,7 +111,8 @@ private:
     void entities();
     void objects();
     // `type`: the record type written, the record's own name when empty.
-    void entity(const Record& e, std::uint64_t owner, bool with_children, std::string_view type = {});
+    void entity(const Record& e, std::uint64_t owner, bool with_children, std::string_view type = {},
+                const Kids* kids = nullptr);
     void entity_list(std::uint64_t block_record, const Record& br, bool only_children = false);
     void children(const Record& parent);
     void object(const Record& o);
@@ -85,16 +122,24 @@ private:
     bool paper_block(std::uint64_t block_record) const;  // the block of a paper-space layout
 
     const Document& doc_;
-    // Exactly one of the two sinks; groups wait in `buf_` or `batch_` until flushed.
+    // Exactly one of the two sinks (none in a part's writer); groups wait in `buf_` or `batch_`
+    // until flushed.
     ByteSink* sink_ = nullptr;
     TagSink* tag_sink_ = nullptr;
     std::string buf_;
     brivok_dxf::AsciiWriter writer_;
     brivok_dxf::TagList batch_;
     std::string error_;
-    std::unordered_map<std::uint64_t, const Record*> by_handle_;  // the records written
-    std::unordered_map<std::uint64_t, const Record*> chain_;      // every entity, for R2000 chains
-    std::unordered_map<std::uint64_t, std::string> block_names_;  // renamed paper spaces
+    std::atomic<std::int64_t>* budget_ = nullptr;  // a part's writer: the room left for all parts
+    struct Lookups {
+        HandleTable<const Record*> by_handle;                         // the records written
+        std::unordered_map<std::uint64_t, const Record*> chain;      // every entity, for R2000 chains
+        std::unordered_map<std::uint64_t, std::string> block_names;  // renamed paper spaces
+    };
+    Lookups own_;  // empty in a part's writer, which uses those of the main one
+    HandleTable<const Record*>& by_handle_ = own_.by_handle;
+    std::unordered_map<std::uint64_t, const Record*>& chain_ = own_.chain;
+    std::unordered_map<std::uint64_t, std::string>& block_names_ = own_.block_names;
     std::unordered_set<std::uint64_t> entities_written_;
     std::uint64_t model_space_ = 0, paper_space_ = 0;
     int viewport_id_ = 1;

@@ -3,6 +3,7 @@
 // check that each stream was read exactly to its end.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -22,34 +23,43 @@ struct Schema;
 struct ArenaFull {};
 
 // The arena's source of memory: it hands out at most `limit` bytes in all, so that the counts
-// of a damaged file cannot turn a few bits into gigabytes of empty records.
+// of a damaged file cannot turn a few bits into gigabytes of empty records. Arenas filled side by
+// side may share one.
 class LimitedResource : public std::pmr::memory_resource {
 public:
     explicit LimitedResource(std::uint64_t limit) : limit_(limit) {}
-    std::uint64_t used() const { return used_; }
+    std::uint64_t used() const { return used_.load(std::memory_order_relaxed); }
 
 private:
     void* do_allocate(std::size_t n, std::size_t align) override {
-        if (n > limit_ - used_) throw ArenaFull{};
-        void* p = std::pmr::new_delete_resource()->allocate(n, align);
-        used_ += n;
-        return p;
+        std::uint64_t was = used_.fetch_add(n, std::memory_order_relaxed);
+        if (n > limit_ || was > limit_ - n) {
+            used_.fetch_sub(n, std::memory_order_relaxed);
+            throw ArenaFull{};
+        }
+        try {
+            return std::pmr::new_delete_resource()->allocate(n, align);
+        } catch (...) {
+            used_.fetch_sub(n, std::memory_order_relaxed);
+            throw;
+        }
     }
     void do_deallocate(void* p, std::size_t n, std::size_t align) override {
-        used_ -= n;
+        used_.fetch_sub(n, std::memory_order_relaxed);
         std::pmr::new_delete_resource()->deallocate(p, n, align);
     }
     bool do_is_equal(const std::pmr::memory_resource& o) const noexcept override { return this == &o; }
 
     std::uint64_t limit_;
-    std::uint64_t used_ = 0;
+    std::atomic<std::uint64_t> used_ = 0;
 };
 
 // Where the records of one read come from: one growing buffer, freed when the last record goes.
 struct Arena {
-    explicit Arena(std::uint64_t limit = UINT64_MAX) : upstream(limit) {}
-    LimitedResource upstream;
-    std::pmr::monotonic_buffer_resource memory{1 << 16, &upstream};
+    explicit Arena(std::uint64_t limit = UINT64_MAX) : Arena(std::make_shared<LimitedResource>(limit)) {}
+    explicit Arena(std::shared_ptr<LimitedResource> source) : upstream(std::move(source)) {}
+    std::shared_ptr<LimitedResource> upstream;
+    std::pmr::monotonic_buffer_resource memory{1 << 16, upstream.get()};
 };
 
 // An allocator drawing from an arena and keeping it alive for as long as it is held (by a

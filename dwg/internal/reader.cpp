@@ -1,10 +1,14 @@
 #include "dwg/internal/reader.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <optional>
 #include <unordered_set>
 
 #include <fmt/format.h>
 
+#include "base/parallel.hpp"
 #include "dwg/error.hpp"
 #include "dwg/internal/bits.hpp"
 #include "dwg/internal/container.hpp"
@@ -173,29 +177,101 @@ std::expected<Document, std::string> read_dwg(Span file, const ReadOptions& opti
     bool ascending = std::adjacent_find(map->begin(), map->end(), [](const MapEntry& a, const MapEntry& b) {
                          return a.handle >= b.handle;
                      }) == map->end();
-    std::unordered_set<std::uint64_t> seen;
-    try {
-        for (const MapEntry& e : *map) {
-            if (!ascending && !seen.insert(e.handle).second) continue;
-            auto o = decode_object(e.offset, e.handle, ctx);
-            if (!o) return std::unexpected(o.error());
-            if (o->size > budget) return std::unexpected(err::damaged("object map"));
-            budget -= o->size;
-            if (o->outcome == Outcome::Misread)
-                rep.misreads.push_back({e.handle, std::string(o->name), o->detail, o->misread});
-            if (!o->rec) continue;
-            if (o->outcome == Outcome::Decoded) ++rep.decoded;
-            if (is_proxy(*o->rec)) {
-                if (auto it = doc.proxied.find(o->name); it != doc.proxied.end()) ++it->second;
-                else doc.proxied.emplace(std::string(o->name), 1);
-                name_restored_proxy(*o->rec, doc);
-            }
-            if (o->rec->entity) doc.entities.push_back(std::move(o->rec));
-            else doc.objects.push_back(std::move(o->rec));
+    // A decoded object taken into the document, in map order; an error ends the read.
+    auto take = [&](Decoded& o, std::uint64_t handle) -> std::optional<std::string> {
+        if (o.size > budget) return err::damaged("object map");
+        budget -= o.size;
+        if (o.outcome == Outcome::Misread) rep.misreads.push_back({handle, std::string(o.name), o.detail, o.misread});
+        if (!o.rec) return std::nullopt;
+        if (o.outcome == Outcome::Decoded) ++rep.decoded;
+        if (is_proxy(*o.rec)) {
+            if (auto it = doc.proxied.find(o.name); it != doc.proxied.end()) ++it->second;
+            else doc.proxied.emplace(std::string(o.name), 1);
+            name_restored_proxy(*o.rec, doc);
         }
-    } catch (const ArenaFull&) {
-        return std::unexpected(err::damaged("object data"));
+        if (o.rec->entity) doc.entities.push_back(std::move(o.rec));
+        else doc.objects.push_back(std::move(o.rec));
+        return std::nullopt;
+    };
+    // One object after another from entry `from` on.
+    auto serial = [&](std::size_t from) -> std::optional<std::string> {
+        std::unordered_set<std::uint64_t> seen;
+        try {
+            for (std::size_t i = from; i < map->size(); ++i) {
+                const MapEntry& e = (*map)[i];
+                if (!ascending && !seen.insert(e.handle).second) continue;
+                auto o = decode_object(e.offset, e.handle, ctx);
+                if (!o) return o.error();
+                if (auto failed = take(*o, e.handle)) return failed;
+            }
+        } catch (const ArenaFull&) {
+            return err::damaged("object data");
+        }
+        return std::nullopt;
+    };
+    std::optional<std::string> failed;
+    const std::size_t parts = ascending ? std::min(brivok_base::hardware_threads(), map->size() / 4096) : 0;
+    if (parts < 2) {
+        failed = serial(0);
+    } else {
+        // Objects are independent: runs of the map are decoded side by side, each into an arena
+        // of its own under the one limit, then taken in map order as above. A run stops once
+        // the runs together have read more bytes than the object data holds; the entries after
+        // it are read one after another, where the budget then ends the read as it would.
+        struct Part {
+            std::vector<Decoded> done;
+            std::optional<std::string> error;
+            std::exception_ptr thrown;
+            bool stopped = false;
+        };
+        std::vector<Part> runs(parts);
+        std::atomic<std::uint64_t> read{0};
+        const std::uint64_t total = budget;
+        auto from_of = [&](std::size_t k) { return map->size() * k / parts; };
+        brivok_base::parallel_runs(parts, 1, [&](std::size_t a, std::size_t b) {
+            for (std::size_t k = a; k < b; ++k) {
+                Part& part = runs[k];
+                ObjectContext own = ctx;
+                own.arena = std::make_shared<Arena>(ctx.arena->upstream);
+                const std::size_t to = from_of(k + 1);
+                part.done.reserve(to - from_of(k));
+                try {
+                    for (std::size_t i = from_of(k); i < to; ++i) {
+                        if (read.load(std::memory_order_relaxed) > total) {
+                            part.stopped = true;
+                            break;
+                        }
+                        auto o = decode_object((*map)[i].offset, (*map)[i].handle, own);
+                        if (!o) {
+                            part.error = std::move(o.error());
+                            break;
+                        }
+                        read.fetch_add(o->size, std::memory_order_relaxed);
+                        part.done.push_back(std::move(*o));
+                    }
+                } catch (...) {
+                    part.thrown = std::current_exception();
+                }
+            }
+        });
+        for (std::size_t k = 0; k < parts && !failed; ++k) {
+            Part& part = runs[k];
+            const std::size_t from = from_of(k), count = part.done.size();
+            for (std::size_t j = 0; j < count && !failed; ++j) failed = take(part.done[j], (*map)[from + j].handle);
+            if (failed) break;
+            std::vector<Decoded>().swap(part.done);
+            if (part.error) failed = std::move(part.error);
+            else if (part.thrown) {
+                try {
+                    std::rethrow_exception(part.thrown);
+                } catch (const ArenaFull&) {
+                    failed = err::damaged("object data");
+                }
+            } else if (part.stopped) failed = serial(from + count);
+            if (part.stopped) break;
+        }
     }
+    if (failed) return std::unexpected(std::move(*failed));
     if (doc.release <= Release::AC1018) texts_to_utf8(doc);
     return doc;
 }

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "base/parallel.hpp"
 #include "dwg/internal/bit_writer.hpp"
 #include "dwg/internal/complete.hpp"
 #include "dwg/internal/complete_defaults.hpp"
@@ -112,7 +113,6 @@ struct Encoded {
     std::vector<MapEntry> map;    // offsets into the object data
     std::uint64_t max_handle = 0;
     std::uint64_t passed = 0;     // bytes of object data handed on in pages, no longer in `objects`
-    bool unordered = false;       // given a sink, the records were not in handle order: left off
 };
 
 // Takes the object data a page at a time as it is written (see `encode_objects`).
@@ -210,49 +210,50 @@ bool visit_in_order(const Document& doc, Visit&& visit) {
     }
 }
 
-// Encodes every record. With a sink, each whole page of `page` bytes goes to the sink as soon as
-// it is complete (while it is still in the cache) and only the last part is left in `objects`.
+// Encodes every record. Records are encoded in runs side by side, each into a buffer of its
+// own, and joined in handle order. With a sink, each whole page of `page` bytes then goes to the
+// sink and only the last part is left in `objects`.
 Encoded encode_objects(const Document& doc, const TextOut& text, const PageSink* sink = nullptr,
                        std::size_t page = 0) {
-    std::size_t count = doc.objects.size() + doc.entities.size();
+    std::vector<const Record*> order;
+    order.reserve(doc.objects.size() + doc.entities.size());
+    if (!visit_in_order(doc, [&order](const Record* r) { order.push_back(r); })) order = records_by_handle(doc);
+    std::erase_if(order, [](const Record* r) { return !r->schema; });
     Encoded e;
-    EncodeContext ctx{doc.release, &text};
-    ObjectEncoder encoder;
-    auto start = [&] {
-        e.objects.clear();
-        e.objects.reserve(sink ? 2 * page : count * 64 + 16);
-        put32(e.objects, 0x0DCA);
-        e.map.clear();
-        e.map.reserve(count);
-        e.max_handle = 0;
-    };
-    auto write = [&](const Record* r) {
-        std::uint64_t at = e.passed + e.objects.size();
-        if (!r->schema) return;
-        e.map.push_back({r->common.handle, at});
-        encoder.encode(*r, ctx, e.objects);
-        e.max_handle = std::max(e.max_handle, r->common.handle);
-        if (sink && e.objects.size() >= page) {
-            std::size_t whole = e.objects.size() / page * page;
-            for (std::size_t k = 0; k < whole; k += page) (*sink)(std::span(e.objects.data() + k, page));
-            e.objects.erase(e.objects.begin(), e.objects.begin() + static_cast<std::ptrdiff_t>(whole));
-            e.passed += whole;
+    e.map.resize(order.size());
+    const std::size_t parts = std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), order.size() / 2048));
+    std::vector<Bytes> runs(parts);
+    auto from_of = [&](std::size_t k) { return order.size() * k / parts; };
+    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+        EncodeContext ctx{doc.release, &text};
+        ObjectEncoder encoder;
+        Bytes& out = runs[k];
+        const std::size_t from = from_of(k), to = from_of(k + 1);
+        out.reserve((to - from) * 64 + 16);
+        for (std::size_t i = from; i < to; ++i) {
+            if (i + 8 < to) prefetch_record(order[i + 8]);
+            if (i + 4 < to) prefetch_fields(order[i + 4]);
+            if (i + 2 < to) prefetch_lists(order[i + 2]);
+            e.map[i] = {order[i]->common.handle, out.size()};
+            encoder.encode(*order[i], ctx, out);
         }
-    };
-    start();
-    if (visit_in_order(doc, write)) return e;
-    // Some list is out of order: the records are sorted first. Pages given to a sink are wrong
-    // then; the caller takes them back and asks again without one.
-    if (sink) {
-        e.unordered = true;
-        return e;
+    });
+    std::size_t total = 4;
+    for (const Bytes& b : runs) total += b.size();
+    e.objects.reserve(total);
+    put32(e.objects, 0x0DCA);
+    for (std::size_t k = 0; k < parts; ++k) {
+        const std::uint64_t base = e.objects.size();
+        for (std::size_t i = from_of(k); i < from_of(k + 1); ++i) e.map[i].offset += base;
+        e.objects.insert(e.objects.end(), runs[k].begin(), runs[k].end());
+        Bytes().swap(runs[k]);
     }
-    start();
-    std::vector<const Record*> all = records_by_handle(doc);
-    for (std::size_t k = 0; k < all.size(); ++k) {
-        if (k + 8 < all.size()) prefetch_record(all[k + 8]);
-        if (k + 4 < all.size()) prefetch_fields(all[k + 4]);
-        write(all[k]);
+    for (const Record* r : order) e.max_handle = std::max(e.max_handle, r->common.handle);
+    if (sink && page > 0 && e.objects.size() >= page) {
+        std::size_t whole = e.objects.size() / page * page;
+        for (std::size_t k = 0; k < whole; k += page) (*sink)(std::span(e.objects.data() + k, page));
+        e.objects.erase(e.objects.begin(), e.objects.begin() + static_cast<std::ptrdiff_t>(whole));
+        e.passed = whole;
     }
     return e;
 }
@@ -479,18 +480,26 @@ struct PageEntry {
 
 // Writes one page of a section at the end of `out`: `data`, a whole page, from byte `start` of
 // the section's data.
+// A page compressed ahead of its place, with the checksum of its compressed bytes.
+struct Packed {
+    Bytes bytes;
+    std::uint32_t sum = 0;
+};
+
+// `ready`, when given, is `data` compressed already.
 void write_page(Bytes& out, Section& s, std::span<const std::uint8_t> data, std::uint64_t start,
-                std::uint32_t& next_page, std::vector<PageEntry>& page_map) {
+                std::uint32_t& next_page, std::vector<PageEntry>& page_map, const Packed* ready = nullptr) {
     // The data goes straight after room for the page's header.
     std::size_t page_at = out.size();
     out.resize(page_at + 32);
-    if (s.compressed) compress_r18(data, out);
+    if (ready) out.insert(out.end(), ready->bytes.begin(), ready->bytes.end());
+    else if (s.compressed) compress_r18(data, out);
     else out.insert(out.end(), data.begin(), data.end());
     const std::uint8_t* packed = out.data() + page_at + 32;
     std::uint32_t csize = static_cast<std::uint32_t>(out.size() - page_at - 32);
     std::uint32_t on_disk = static_cast<std::uint32_t>((32 + csize + 0x1F) & ~std::size_t{0x1F});
     std::uint32_t hdr[8] = {data_page_type, s.id, csize, on_disk, static_cast<std::uint32_t>(start), 0, 0, 0};
-    hdr[7] = page_checksum(0, packed, csize);
+    hdr[7] = ready ? ready->sum : page_checksum(0, packed, csize);
     std::uint8_t raw[32];
     for (int i = 0; i < 8; ++i) std::memcpy(raw + 4 * i, &hdr[i], 4);  // little-endian host
     hdr[6] = page_checksum(hdr[7], raw, 32);
@@ -508,18 +517,35 @@ void write_section(Bytes& out, Section& s, std::uint32_t& next_page, std::vector
                    std::uint64_t first = 0) {
     std::size_t chunk = s.compressed ? page_size : s.max_size;
     s.size = first + s.data.size();
+    // Every page holds a whole page of data; the last one is padded with zeros.
+    const std::size_t count = s.data.empty() ? (s.pages.empty() ? 1 : 0) : (s.data.size() + chunk - 1) / chunk;
     Bytes block;
-    for (std::size_t at = 0; at < s.data.size() || (at == 0 && s.pages.empty()); at += chunk) {
-        std::size_t n = std::min(chunk, s.data.size() - at);
-        // Every page holds a whole page of data; the last one is padded with zeros.
-        std::span<const std::uint8_t> page(s.data.data() + at, n);
-        if (n < chunk) {
-            block.assign(page.begin(), page.end());
-            block.resize(chunk, 0);
-            page = block;
-        }
-        write_page(out, s, page, first + at, next_page, page_map);
-        if (s.data.empty()) break;
+    auto page = [&](std::size_t i, Bytes& padded) {
+        const std::size_t at = i * chunk, n = std::min(chunk, s.data.size() - at);
+        std::span<const std::uint8_t> p(s.data.data() + at, n);
+        if (n == chunk) return p;
+        padded.assign(p.begin(), p.end());
+        padded.resize(chunk, 0);
+        return std::span<const std::uint8_t>(padded);
+    };
+    // Pages compress independently: many are compressed side by side, then laid out in order.
+    std::vector<Packed> packed;
+    if (s.compressed && count >= 4) {
+        packed.resize(count);
+        brivok_base::parallel_runs(count, 1, [&](std::size_t from, std::size_t to) {
+            Bytes padded;
+            for (std::size_t i = from; i < to; ++i) {
+                compress_r18(page(i, padded), packed[i].bytes);
+                packed[i].sum = page_checksum(0, packed[i].bytes.data(), packed[i].bytes.size());
+            }
+        });
+        std::size_t room = 0;
+        for (const Packed& p : packed) room += p.bytes.size() + 64;
+        out.reserve(out.size() + room);
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        write_page(out, s, page(i, block), first + i * chunk, next_page, page_map, packed.empty() ? nullptr : &packed[i]);
+        if (!packed.empty()) Bytes().swap(packed[i].bytes);
     }
 }
 
@@ -786,23 +812,11 @@ Bytes write_r2004(const Document& doc, const TextOut& text) {
     for (std::string_view n : {"AcDb:SummaryInfo", "AcDb:Preview", "AcDb:AppInfo", "AcDb:FileDepList", "AcDb:RevHistory"})
         write_section(out, find(n), next_page, page_map);
 
-    // The object data goes out a page at a time as it is encoded.
+    // The object data, its pages compressed side by side.
     Section& objects = find("AcDb:AcDbObjects");
-    const std::size_t out_mark = out.size(), pages_mark = page_map.size();
-    const std::uint32_t next_mark = next_page;
-    PageSink sink = [&](std::span<const std::uint8_t> page) {
-        write_page(out, objects, page, objects.pages.size() * std::uint64_t{page_size}, next_page, page_map);
-    };
-    Encoded enc = encode_objects(doc, text, &sink, page_size);
-    if (enc.unordered) {
-        out.resize(out_mark);
-        page_map.resize(pages_mark);
-        next_page = next_mark;
-        objects.pages.clear();
-        enc = encode_objects(doc, text);
-    }
+    Encoded enc = encode_objects(doc, text);
     objects.data = std::move(enc.objects);
-    write_section(out, objects, next_page, page_map, enc.passed);
+    write_section(out, objects, next_page, page_map);
     Bytes().swap(objects.data);
 
     std::uint64_t handseed = handseed_of(doc, enc.max_handle);
@@ -970,13 +984,8 @@ Bytes write_r2007(const Document& doc, const TextOut& text) {
     meta.app_info_history = w.page(aih, history);
     w.page(deps, filedeps);
     w.pages(rev, revhistory);
-    const R2007Writer::Mark before = w.mark(obj);
     PageSink sink = [&](std::span<const std::uint8_t> page) { w.page(obj, page); };
     Encoded enc = encode_objects(doc, text, &sink, 0xF800);
-    if (enc.unordered) {
-        w.rollback(before);
-        enc = encode_objects(doc, text);
-    }
     w.pages(obj, enc.objects);
     Bytes().swap(enc.objects);
 

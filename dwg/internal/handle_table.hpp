@@ -1,0 +1,83 @@
+// A table of records by handle.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace brivok_dwg::internal {
+
+// Records by handle (`Ptr`: a pointer to a record, null for none), for the million lookups a
+// large drawing's completion or DXF output makes: open addressing over a power-of-two table. An
+// erased record leaves its handle behind, without the record, so that erasing never moves
+// others (the table is walked while records are erased).
+template <class Ptr>
+class HandleTable {
+public:
+    void reserve(std::size_t n) {
+        std::size_t want = 16;
+        while (want < 2 * n) want *= 2;
+        if (want > slots_.size()) grow(want);
+    }
+    Ptr& operator[](std::uint64_t h) {
+        if (h == 0) return zero_;
+        if (2 * (used_ + 1) > slots_.size()) grow(std::max<std::size_t>(16, 2 * slots_.size()));
+        Slot& s = probe(h);
+        if (s.key == 0) {
+            s.key = h;
+            ++used_;
+        }
+        return s.rec;
+    }
+    const Ptr* get(std::uint64_t h) const {
+        if (h == 0) return &zero_;
+        if (slots_.empty()) return nullptr;
+        const Slot& s = const_cast<HandleTable*>(this)->probe(h);
+        return s.key == h ? &s.rec : nullptr;
+    }
+    bool contains(std::uint64_t h) const {
+        const Ptr* r = get(h);
+        return r && *r;
+    }
+    void erase(std::uint64_t h) {
+        if (h == 0) zero_ = Ptr();
+        else if (!slots_.empty())
+            if (Slot& s = probe(h); s.key == h) s.rec = Ptr();
+    }
+    // Calls `f(rec)` for every record held; `f` may erase it (by setting it to null).
+    template <class F>
+    void for_each(F&& f) {
+        if (zero_) f(zero_);
+        for (Slot& s : slots_)
+            if (s.rec) f(s.rec);
+    }
+
+private:
+    struct Slot {
+        std::uint64_t key = 0;  // 0: free
+        Ptr rec{};
+    };
+    Slot& probe(std::uint64_t h) {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t i = static_cast<std::size_t>((h * 0x9E3779B97F4A7C15ull) >> 20) & mask;
+        while (slots_[i].key != 0 && slots_[i].key != h) i = (i + 1) & mask;
+        return slots_[i];
+    }
+    void grow(std::size_t n) {
+        std::vector<Slot> old(n);
+        old.swap(slots_);
+        for (Slot& s : old)
+            if (s.key != 0) {
+                Slot& t = probe(s.key);
+                t.key = s.key;
+                t.rec = std::move(s.rec);
+            }
+    }
+    std::vector<Slot> slots_;
+    std::size_t used_ = 0;
+    Ptr zero_{};
+};
+
+}  // namespace brivok_dwg::internal

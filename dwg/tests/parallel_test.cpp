@@ -1,0 +1,179 @@
+// The codec spreads long runs of records over the cores it may use: what it writes and reads must
+// not depend on how many that is.
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
+#include "dwg/bridge.hpp"
+#include "dxf/tag_reader.hpp"
+#include "dxf/tag_writer.hpp"
+
+namespace bd = brivok_dwg;
+
+namespace {
+
+// Runs `f` with the calling thread held to its first core (the codec asks the thread's
+// affinity how many cores it may use), then gives the thread its cores back.
+template <class F>
+auto on_one_core(F f) {
+#if defined(__linux__)
+    cpu_set_t all;
+    CPU_ZERO(&all);
+    sched_getaffinity(0, sizeof all, &all);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &all)) {
+            CPU_SET(c, &one);
+            break;
+        }
+    sched_setaffinity(0, sizeof one, &one);
+    auto out = f();
+    sched_setaffinity(0, sizeof all, &all);
+    return out;
+#else
+    return f();
+#endif
+}
+
+// A drawing long enough to be read and written in parts: blocks of lines, then model space with
+// lines on several layers, polylines with vertices, inserts with attributes and extended data.
+std::string drawing() {
+    std::string s;
+    std::uint64_t h = 0x100;
+    auto g = [&s](int code, std::string_view v) { s += fmt::format("{}\n{}\n", code, v); };
+    auto handle = [&] { return fmt::format("{:X}", h++); };
+    g(0, "SECTION"), g(2, "HEADER"), g(9, "$ACADVER"), g(1, "AC1015"), g(0, "ENDSEC");
+    g(0, "SECTION"), g(2, "TABLES"), g(0, "TABLE"), g(2, "APPID"), g(70, "1");
+    g(0, "APPID"), g(5, handle()), g(100, "AcDbSymbolTableRecord"), g(100, "AcDbRegAppTableRecord"), g(2, "APP"),
+        g(70, "0");
+    g(0, "ENDTAB"), g(0, "ENDSEC");
+    auto line = [&](std::string_view layer, int i) {
+        g(0, "LINE"), g(5, handle()), g(100, "AcDbEntity"), g(8, layer), g(100, "AcDbLine");
+        g(10, fmt::format("{}", i)), g(20, "0"), g(30, "0"), g(11, fmt::format("{}", i + 1)), g(21, "2"), g(31, "0");
+    };
+    g(0, "SECTION"), g(2, "BLOCKS");
+    for (int b = 0; b < 300; ++b) {
+        g(0, "BLOCK"), g(5, handle()), g(100, "AcDbEntity"), g(8, "0"), g(100, "AcDbBlockBegin");
+        g(2, fmt::format("B{}", b)), g(70, "0"), g(10, "0"), g(20, "0"), g(30, "0"), g(3, fmt::format("B{}", b));
+        for (int i = 0; i < 50; ++i) line(fmt::format("L{}", b % 7), i);
+        g(0, "ENDBLK"), g(5, handle()), g(100, "AcDbEntity"), g(8, "0"), g(100, "AcDbBlockEnd");
+    }
+    g(0, "ENDSEC");
+    g(0, "SECTION"), g(2, "ENTITIES");
+    for (int i = 0; i < 20000; ++i) {
+        switch (i % 6) {
+            case 0:
+                g(0, "POLYLINE"), g(5, handle()), g(100, "AcDbEntity"), g(8, "P"), g(100, "AcDb2dPolyline");
+                g(66, "1"), g(10, "0"), g(20, "0"), g(30, "0"), g(70, "1");
+                for (int v = 0; v < 3; ++v) {
+                    g(0, "VERTEX"), g(5, handle()), g(100, "AcDbEntity"), g(8, "P"), g(100, "AcDbVertex");
+                    g(100, "AcDb2dVertex"), g(10, fmt::format("{}", v)), g(20, fmt::format("{}", i)), g(30, "0");
+                }
+                g(0, "SEQEND"), g(5, handle()), g(100, "AcDbEntity"), g(8, "P");
+                break;
+            case 1:
+                g(0, "INSERT"), g(5, handle()), g(100, "AcDbEntity"), g(8, "I"), g(100, "AcDbBlockReference");
+                g(66, "1"), g(2, fmt::format("B{}", i % 200)), g(10, fmt::format("{}", i)), g(20, "5"), g(30, "0");
+                g(0, "ATTRIB"), g(5, handle()), g(100, "AcDbEntity"), g(8, "I"), g(100, "AcDbText");
+                g(10, "0"), g(20, "0"), g(30, "0"), g(40, "1"), g(1, fmt::format("v{}", i)), g(100, "AcDbAttribute");
+                g(2, "TAG"), g(70, "0");
+                g(0, "SEQEND"), g(5, handle()), g(100, "AcDbEntity"), g(8, "I");
+                break;
+            case 2:
+                line("X", i);
+                g(1001, "APP"), g(1000, fmt::format("note {}", i)), g(1070, "7");
+                break;
+            default: line(fmt::format("L{}", i % 11), i); break;
+        }
+    }
+    g(0, "ENDSEC"), g(0, "EOF");
+    return s;
+}
+
+std::span<const std::uint8_t> bytes(const std::string& s) {
+    return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+struct Trip {
+    bd::Bytes dwg;
+    std::string dxf;  // the DWG read back, as the groups' text
+};
+
+Trip trip(const brivok_dxf::TagList& groups, std::string_view release) {
+    Trip t;
+    auto dwg = bd::native::tags_to_dwg_as(groups, release);
+    if (!dwg) return t;
+    t.dwg = std::move(*dwg);
+    auto back = bd::native::dwg_to_tags_with(t.dwg, bd::max_dwg_input, bd::max_dxf_output);
+    if (back) t.dxf = brivok_dxf::write_ascii_as(*back, true);
+    return t;
+}
+
+}  // namespace
+
+TEST(DwgParallel, OneCoreAndEveryCoreGiveTheSameFiles) {
+    const std::string text = drawing();
+    auto groups = brivok_dxf::parse(text);
+    ASSERT_TRUE(groups.has_value());
+    for (std::string_view release : {"AC1015", "AC1018", "AC1032"}) {
+        SCOPED_TRACE(release);
+        Trip one = on_one_core([&] { return trip(*groups, release); });
+        Trip every = trip(*groups, release);
+        ASSERT_FALSE(one.dwg.empty());
+        ASSERT_FALSE(one.dxf.empty());
+        EXPECT_TRUE(one.dwg == every.dwg);
+        EXPECT_TRUE(one.dxf == every.dxf);
+        // The text forms go through the same parts.
+        auto dwg = bd::native::dxf_to_dwg_as(bytes(text), release);
+        ASSERT_TRUE(dwg.has_value());
+        EXPECT_TRUE(*dwg == every.dwg);
+        auto dxf = bd::native::dwg_to_dxf(every.dwg);
+        ASSERT_TRUE(dxf.has_value());
+        auto reread = brivok_dxf::parse(std::string_view(reinterpret_cast<const char*>(dxf->data()), dxf->size()));
+        ASSERT_TRUE(reread.has_value());
+        EXPECT_TRUE(brivok_dxf::write_ascii_as(*reread, true) == every.dxf);
+    }
+}
+
+TEST(DwgParallel, ADamagedPageFailsAsOnOneCore) {
+    auto groups = brivok_dxf::parse(drawing());
+    ASSERT_TRUE(groups.has_value());
+    auto dwg = bd::native::tags_to_dwg_as(*groups, "AC1018");
+    ASSERT_TRUE(dwg.has_value());
+    // Bytes amid the object data's pages, and amid a page's own header.
+    for (std::size_t at : {dwg->size() / 3, dwg->size() / 2 + 7}) {
+        SCOPED_TRACE(at);
+        bd::Bytes bad = *dwg;
+        bad[at] ^= 0x5A;
+        auto one = on_one_core([&] { return bd::native::dwg_to_tags_with(bad, bd::max_dwg_input, bd::max_dxf_output); });
+        auto every = bd::native::dwg_to_tags_with(bad, bd::max_dwg_input, bd::max_dxf_output);
+        ASSERT_FALSE(one.has_value());
+        ASSERT_FALSE(every.has_value());
+        EXPECT_EQ(every.error(), one.error());
+        EXPECT_NE(every.error().find("checksum"), std::string::npos) << every.error();
+    }
+}
+
+TEST(DwgParallel, TheOutputCapHoldsForGroupsWrittenInParts) {
+    auto groups = brivok_dxf::parse(drawing());
+    ASSERT_TRUE(groups.has_value());
+    auto dwg = bd::native::tags_to_dwg_as(*groups, "AC1032");
+    ASSERT_TRUE(dwg.has_value());
+    // Caps that end the model space's entities at their start, in their midst and near their end.
+    for (std::uint64_t cap : {std::uint64_t{200'000}, std::uint64_t{4'000'000}, std::uint64_t{9'000'000}}) {
+        SCOPED_TRACE(cap);
+        auto one = on_one_core([&] { return bd::native::dwg_to_tags_with(*dwg, bd::max_dwg_input, cap); });
+        auto every = bd::native::dwg_to_tags_with(*dwg, bd::max_dwg_input, cap);
+        ASSERT_FALSE(one.has_value());
+        ASSERT_FALSE(every.has_value());
+        EXPECT_EQ(every.error(), one.error());
+        EXPECT_NE(every.error().find("MB"), std::string::npos) << every.error();
+    }
+}
