@@ -129,6 +129,7 @@ struct Parsed {
     std::uint64_t file_handle = 0;
     std::uint32_t extras = 0;
     std::uint32_t at = 0;        // the position of the record's group 0 in the groups read
+    std::uint64_t given = 0;     // the handle it is given, 0 for none
     bool has_owner = false;
     bool has_file_handle = false;
     bool paper = false;
@@ -419,26 +420,48 @@ private:
 };
 
 // Gives read entities their handles in file order, notes their references for later steps and
-// hands them to the sink.
+// hands them to the sink. In three steps, so that the entities themselves are touched side by
+// side: `give` (in file order: only the handle book is shared), `settle` (any order) and `place`
+// (in file order again).
 class Committer {
 public:
     Committer(brivok_doc::Drawing& d, Rx& rx, ItemSink& sink) : d_(d), rx_(rx), sink_(sink) {}
 
-    void commit(Parsed&& p, std::span<EntityKind> extras) {
+    // The item's handle into `p.given` and those of its extras onto `extra_handles`; 0 where the
+    // counter ran out (the read then fails as a whole).
+    void give(Parsed& p, std::vector<std::uint64_t>& extra_handles) {
         std::optional<std::uint64_t> file_handle;
         if (p.has_file_handle) file_handle = p.file_handle;
         const std::optional<Handle> h = rx_.handles.assign(d_.next_handle, file_handle);
-        if (!h) return;  // the counter ran out: the read fails as a whole
-        Entity& e = *p.e;
-        if (e.handle != *h) {
-            if (p.keeps_handle) ++broken_assumptions_;
-            e.handle = *h;
+        p.given = h ? h->value() : 0;
+        if (!h) return;
+        for (std::uint32_t i = 0; i < p.extras; ++i) {
+            const std::optional<Handle> fh = rx_.handles.fresh(d_.next_handle);
+            extra_handles.push_back(fh ? fh->value() : 0);
+            if (!fh) return;
         }
+    }
+
+    // Writes the given handle into the entity; true where it did not keep the handle it was read
+    // as keeping.
+    static bool settle(Parsed& p) {
+        if (p.given == 0) return false;
+        Entity& e = *p.e;
+        if (e.handle == Handle(p.given)) return false;
+        e.handle = Handle(p.given);
+        return p.keeps_handle;
+    }
+
+    // Hands the item and its extras to the sink; `extra_handles` holds what `give` gave them
+    // (consumed from `x` on).
+    void place(Parsed&& p, std::span<EntityKind> extras, const std::vector<std::uint64_t>& extra_handles, std::size_t& x) {
+        if (p.given == 0) return;
         if (p.refs) {
             Refs& r = *p.refs;
+            const Handle h = p.e->handle;
             if (r.dropped_block) rx_.dropped_blocks.insert(std::move(*r.dropped_block));
-            if (r.table_style) rx_.table_style_refs.emplace_back(e.handle, std::move(*r.table_style));
-            if (r.mleader) rx_.pending_mleaders.emplace_back(e.handle, std::move(*r.mleader));
+            if (r.table_style) rx_.table_style_refs.emplace_back(h, std::move(*r.table_style));
+            if (r.mleader) rx_.pending_mleaders.emplace_back(h, std::move(*r.mleader));
         }
         std::optional<std::string_view> owner;
         if (p.has_owner) owner = p.owner;
@@ -446,15 +469,25 @@ public:
             sink_.add(owner, p.paper, std::move(p.e));
             return;
         }
-        const entity::Common extra_common = e.common;
+        const entity::Common extra_common = p.e->common;
         sink_.add(owner, p.paper, std::move(p.e));
         for (EntityKind& k : extras) {
-            const std::optional<Handle> fh = rx_.handles.fresh(d_.next_handle);
-            if (!fh) return;
-            sink_.add(owner, p.paper, std::make_shared<Entity>(Entity{*fh, extra_common, std::move(k)}));
+            const std::uint64_t fh = extra_handles[x++];
+            if (fh == 0) return;
+            sink_.add(owner, p.paper, std::make_shared<Entity>(Entity{Handle(fh), extra_common, std::move(k)}));
         }
     }
 
+    // All three steps for one item.
+    void commit(Parsed&& p, std::span<EntityKind> extras) {
+        one_.clear();
+        give(p, one_);
+        if (settle(p)) ++broken_assumptions_;
+        std::size_t x = 0;
+        place(std::move(p), extras, one_, x);
+    }
+
+    void count_broken(std::size_t n) { broken_assumptions_ += n; }
     // Entities that did not keep the handle they were read as keeping.
     std::size_t broken_assumptions() const { return broken_assumptions_; }
 
@@ -462,6 +495,7 @@ private:
     brivok_doc::Drawing& d_;
     Rx& rx_;
     ItemSink& sink_;
+    std::vector<std::uint64_t> one_;
     std::size_t broken_assumptions_ = 0;
 };
 
@@ -506,15 +540,25 @@ template <class Part, class Done>
 std::size_t commit_parts(std::vector<Part>& parts, brivok_doc::Drawing& d, Rx& rx, ItemSink& sink, Done done) {
     for (Part& part : parts) rx.owner_texts.push_back(std::move(part.owners));
     Committer commit(d, rx, sink);
-    for (Part& part : parts) {
-        std::size_t x = 0;
+    std::vector<std::vector<std::uint64_t>> extra_handles(parts.size());
+    for (std::size_t k = 0; k < parts.size(); ++k)
+        for (Parsed& p : parts[k].items) commit.give(p, extra_handles[k]);
+    std::vector<std::size_t> broken(parts.size(), 0);
+    brivok_base::parallel_tasks(parts.size(), [&](std::size_t k) {
+        for (Parsed& p : parts[k].items) broken[k] += Committer::settle(p) ? 1 : 0;
+    });
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        Part& part = parts[k];
+        commit.count_broken(broken[k]);
+        std::size_t x = 0, h = 0;
         for (Parsed& p : part.items) {
             const std::size_t n = p.extras;
-            commit.commit(std::move(p), std::span<EntityKind>(part.extras).subspan(x, n));
+            commit.place(std::move(p), std::span<EntityKind>(part.extras).subspan(x, n), extra_handles[k], h);
             x += n;
         }
         done(part);
         part = Part();
+        extra_handles[k] = {};
     }
     return commit.broken_assumptions();
 }
