@@ -1,10 +1,14 @@
 #include "io/dxf_read/sequence.hpp"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <deque>
 #include <limits>
 #include <memory>
+#include <new>
 #include <span>
 
 #include "base/parallel.hpp"
@@ -544,8 +548,10 @@ std::size_t commit_parts(std::vector<Part>& parts, brivok_doc::Drawing& d, Rx& r
     for (std::size_t k = 0; k < parts.size(); ++k)
         for (Parsed& p : parts[k].items) commit.give(p, extra_handles[k]);
     std::vector<std::size_t> broken(parts.size(), 0);
-    brivok_base::parallel_tasks(parts.size(), [&](std::size_t k) {
-        for (Parsed& p : parts[k].items) broken[k] += Committer::settle(p) ? 1 : 0;
+    const std::size_t threads = std::clamp<std::size_t>(parts.size(), 1, brivok_base::hardware_threads());
+    brivok_base::parallel_tasks(threads, [&](std::size_t t) {
+        for (std::size_t k = parts.size() * t / threads; k < parts.size() * (t + 1) / threads; ++k)
+            for (Parsed& p : parts[k].items) broken[k] += Committer::settle(p) ? 1 : 0;
     });
     for (std::size_t k = 0; k < parts.size(); ++k) {
         Part& part = parts[k];
@@ -584,6 +590,25 @@ void parse_in_parts(Tags tags, std::size_t parts, brivok_doc::Drawing& d, Rx& rx
     (void)commit_parts(read, d, rx, sink, [](Part&) {});
 }
 
+// Memory straight from the system, given back to it when freed. For the lists that threads fill
+// and one thread frees: the allocator would keep such blocks in the filling threads' arenas, where
+// the freeing thread's later allocations cannot use them.
+template <class T>
+struct PageAllocator {
+    using value_type = T;
+    PageAllocator() = default;
+    template <class U>
+    PageAllocator(const PageAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) {
+        void* p = ::mmap(nullptr, n * sizeof(T), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) throw std::bad_alloc();
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, std::size_t n) noexcept { ::munmap(p, n * sizeof(T)); }
+    template <class U>
+    bool operator==(const PageAllocator<U>&) const noexcept { return true; }
+};
+
 // Whether a record is one that the steps after the walk look at (the round-trip capture, the
 // images and multilines), whatever it yields: records with reactors, an extension dictionary,
 // other applications' data, shadow or material groups or a colour-book name; images and
@@ -600,29 +625,36 @@ bool looked_at_later(std::string_view type, Tags body) {
 
 std::optional<std::size_t> parse_entity_text(const EntityText& body, brivok_doc::Drawing& d, Rx& rx, ItemSink& sink,
                                              brivok_dxf::TagList& kept) {
-    const std::size_t n = body.piece_starts.size();
+    // The runs are taken one at a time by as many threads as there are pieces, so that a thread
+    // slowed by others on the machine holds nobody up; each run keeps what it read.
+    const std::size_t threads = body.piece_starts.size();
     struct Piece {
-        std::vector<Parsed> items;
+        std::vector<Parsed, PageAllocator<Parsed>> items;
         std::vector<EntityKind> extras;
         std::deque<std::string> owners;
-        brivok_dxf::TagList kept;
+        std::vector<brivok_dxf::Tag, PageAllocator<brivok_dxf::Tag>> kept;
         bool failed = false;
     };
-    std::vector<Piece> read(n);
-    brivok_base::parallel_tasks(n, [&](std::size_t k) {
-        Piece& piece = read[k];
-        Parser parser(rx, piece.owners);
+    std::vector<Piece> read(body.runs.size());
+    std::atomic<std::size_t> next_run{0};
+    std::atomic<bool> failed{false};
+    brivok_base::parallel_tasks(threads, [&](std::size_t) {
         brivok_dxf::TagList tags;
-        std::vector<Parsed> run_items;
-        const std::size_t end = k + 1 < n ? body.piece_starts[k + 1] : body.runs.size();
-        for (std::size_t r = body.piece_starts[k]; r < end; ++r) {
+        std::string type_buf;
+        for (std::size_t r = next_run++; r < body.runs.size() && !failed.load(std::memory_order_relaxed); r = next_run++) {
+            Piece& piece = read[r];
+            Parser parser(rx, piece.owners);
             tags.clear();
             bool eof = false;
             // Each run was tokenized once already, whole and without fault.
             if (brivok_dxf::tokenize_lines(body.runs[r], tags, std::numeric_limits<std::uint64_t>::max(), eof) || eof) {
                 piece.failed = true;
+                failed = true;
                 return;
             }
+            auto& run_items = piece.items;
+            // At most one item a record: room for that, and no more, in each of the many runs.
+            run_items.reserve(static_cast<std::size_t>(std::count_if(tags.begin(), tags.end(), [](const brivok_dxf::Tag& t) { return t.code == 0; })));
             parser.run(tags, [&](Parsed&& p, std::span<EntityKind> extras) {
                 for (EntityKind& x : extras) piece.extras.push_back(std::move(x));
                 run_items.push_back(std::move(p));
@@ -631,7 +663,6 @@ std::optional<std::size_t> parse_entity_text(const EntityText& body, brivok_doc:
             // are kept; of the others the entity keeps its record's handle.
             const Tags all(tags);
             std::size_t next_item = 0;
-            std::string type_buf;
             for (std::size_t i = 0; i < all.size();) {
                 std::size_t j = i + 1;
                 while (j < all.size() && all[j].code != 0) ++j;
@@ -649,12 +680,9 @@ std::optional<std::size_t> parse_entity_text(const EntityText& body, brivok_doc:
                 }
                 i = j;
             }
-            for (Parsed& p : run_items) piece.items.push_back(std::move(p));
-            run_items.clear();
         }
     });
-    for (const Piece& piece : read)
-        if (piece.failed) return std::nullopt;
+    if (failed) return std::nullopt;
     return commit_parts(read, d, rx, sink, [&kept](Piece& piece) {
         kept.insert(kept.end(), std::make_move_iterator(piece.kept.begin()), std::make_move_iterator(piece.kept.end()));
     });
