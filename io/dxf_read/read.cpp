@@ -47,6 +47,10 @@ public:
         tags_.push_back(id << 1 | (paper ? 1u : 0u));
         items_.push_back(std::move(e));
     }
+    void expect(std::size_t n) override {
+        tags_.reserve(tags_.size() + n);
+        items_.reserve(items_.size() + n);
+    }
 
     // Places every item (step 9 of the read).
     void place(const Placement& place, NameIndex<std::vector<brivok_doc::tables::Layer>>& layers) {
@@ -55,13 +59,20 @@ public:
             for (std::size_t id = 1; id < owners_.size(); ++id) owners_[id] = resolve(owner_keys_[id - 1]);
         }
         // Model space first, then paper space, each in file order.
-        std::vector<std::shared_ptr<const Entity>> model;
         std::vector<std::size_t> paper;
-        for (std::size_t i = 0; i < items_.size(); ++i) {
+        for (std::size_t i = 0; i < items_.size(); ++i)
             if (in_paper(tags_[i])) paper.push_back(i);
-            else model.push_back(std::move(items_[i]));
+        if (paper.empty()) {
+            append(d_.model, items_);
+        } else {
+            std::vector<std::shared_ptr<const Entity>> model;
+            model.reserve(items_.size() - paper.size());
+            for (std::size_t i = 0, p = 0; i < items_.size(); ++i) {
+                if (p < paper.size() && paper[p] == i) ++p;
+                else model.push_back(std::move(items_[i]));
+            }
+            append(d_.model, model);
         }
-        append(d_.model, model);
         place_paper(place, paper);
         items_ = {};
         tags_ = {};
@@ -164,7 +175,8 @@ private:
             return;
         }
         for (std::size_t i : paper)
-            if (EntityStore* s = place.layout_store(d_.layouts, layout_of(tags_[i], place))) push_entity(*s, std::move(items_[i]), d_, rx_);
+            if (EntityStore* s = place.layout_store(d_.layouts, layout_of(tags_[i], place)))
+                push_entity(*s, std::const_pointer_cast<Entity>(std::move(items_[i])), d_, rx_);
     }
 
     Rx& rx_;
@@ -173,7 +185,7 @@ private:
     std::vector<Owner> owners_;
     std::vector<std::string> owner_keys_;
     StrMap<std::uint32_t> owner_ids_;
-    std::vector<std::shared_ptr<Entity>> items_;
+    std::vector<std::shared_ptr<const Entity>> items_;  // made here as changeable entities
     std::vector<std::uint32_t> tags_;  // owner id << 1 | paper-space flag, one per item
     std::string last_owner_text_;
     std::string_view last_owner_view_;

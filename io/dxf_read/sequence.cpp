@@ -544,6 +544,9 @@ template <class Part, class Done>
 std::size_t commit_parts(std::vector<Part>& parts, brivok_doc::Drawing& d, Rx& rx, ItemSink& sink, Done done) {
     for (Part& part : parts) rx.owner_texts.push_back(std::move(part.owners));
     Committer commit(d, rx, sink);
+    std::size_t total = 0;
+    for (const Part& part : parts) total += part.items.size() + part.extras.size();
+    sink.expect(total);
     std::vector<std::vector<std::uint64_t>> extra_handles(parts.size());
     for (std::size_t k = 0; k < parts.size(); ++k)
         for (Parsed& p : parts[k].items) commit.give(p, extra_handles[k]);
