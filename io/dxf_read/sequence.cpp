@@ -642,7 +642,7 @@ std::optional<std::size_t> parse_entity_text(const EntityText& body, brivok_doc:
     std::atomic<std::size_t> next_run{0};
     std::atomic<bool> failed{false};
     brivok_base::parallel_tasks(threads, [&](std::size_t) {
-        brivok_dxf::TagList tags;
+        brivok_dxf::TagList tags, kept_here;  // reused from run to run
         std::string type_buf;
         for (std::size_t r = next_run++; r < body.runs.size() && !failed.load(std::memory_order_relaxed); r = next_run++) {
             Piece& piece = read[r];
@@ -677,12 +677,16 @@ std::optional<std::size_t> parse_entity_text(const EntityText& body, brivok_doc:
                                          brivok_doc::Handle::from_file(*v) && !item->paper &&
                                          !(item->has_owner && paper_owner(rx, item->owner));
                 if (looked_at_later(text_view(all[i], type_buf), rec) || (v && !model_keeps)) {
-                    piece.kept.insert(piece.kept.end(), all.begin() + static_cast<std::ptrdiff_t>(i), all.begin() + static_cast<std::ptrdiff_t>(j));
+                    kept_here.insert(kept_here.end(), all.begin() + static_cast<std::ptrdiff_t>(i), all.begin() + static_cast<std::ptrdiff_t>(j));
                 } else if (item != nullptr && v) {
                     item->keeps_handle = true;
                 }
                 i = j;
             }
+            // Sized once: each growth of a list in pages of its own is a call to the system.
+            piece.kept.reserve(kept_here.size());
+            piece.kept.insert(piece.kept.end(), std::make_move_iterator(kept_here.begin()), std::make_move_iterator(kept_here.end()));
+            kept_here.clear();
         }
     });
     if (failed) return std::nullopt;
