@@ -2,6 +2,7 @@
 #include "io/dxf_read/read.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -616,13 +617,16 @@ bool cut_body(std::string_view t, const BodyBounds& b, std::size_t run_bytes, Ou
         std::vector<std::uint64_t> heads;
         bool ok = true;
     };
+    // What is found does not depend on the order of the runs: each thread takes the next run
+    // left, so that none waits for a slow one.
     std::vector<Found> found(pieces);
+    std::atomic<std::size_t> next_run{0};
+    std::atomic<bool> failed{false};
     brivok_base::parallel_tasks(pieces, [&](std::size_t k) {
         Found& f = found[k];
         brivok_dxf::TagList tags;
         std::string buf;
-        const std::size_t end = k + 1 < pieces ? body.text.piece_starts[k + 1] : runs;
-        for (std::size_t r = body.text.piece_starts[k]; r < end && f.ok; ++r) {
+        for (std::size_t r = next_run++; r < runs && f.ok && !failed.load(std::memory_order_relaxed); r = next_run++) {
             tags.clear();
             bool eof = false;
             // Only the values of record types, handles and application groups are of use here.
@@ -630,6 +634,7 @@ bool cut_body(std::string_view t, const BodyBounds& b, std::size_t run_bytes, Ou
             if (brivok_dxf::tokenize_lines_of(body.text.runs[r], tags, kGroupLimit, eof, wanted) || eof || tags.empty() ||
                 tags.front().code != 0) {
                 f.ok = false;
+                failed = true;
                 return;
             }
             f.notes.groups += tags.size();
@@ -638,6 +643,7 @@ bool cut_body(std::string_view t, const BodyBounds& b, std::size_t run_bytes, Ou
                 if (g.code == 0) {
                     if (framing(g)) {
                         f.ok = false;
+                        failed = true;
                         return;
                     }
                     std::size_t j = i + 1;
