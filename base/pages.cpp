@@ -1,12 +1,18 @@
 #include "base/pages.hpp"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 #include "base/parallel.hpp"
 
 #if defined(__linux__)
 #include <sys/mman.h>
 #include <unistd.h>
+#endif
+#if defined(__GLIBC__)
+#include <malloc.h>
 #endif
 
 namespace brivok_base {
@@ -40,6 +46,51 @@ void populate_pages(void* p, std::size_t n) noexcept {
 #else
     (void)p;
     (void)n;
+#endif
+}
+
+void release_pages(void* p, std::size_t n) noexcept {
+#if defined(__linux__)
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    if (p == nullptr || page == 0) return;
+    const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(p) + page - 1) / page * page;
+    const std::uintptr_t last = (reinterpret_cast<std::uintptr_t>(p) + n) / page * page;
+    if (last > first) (void)::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+#else
+    (void)p;
+    (void)n;
+#endif
+}
+
+std::string join_releasing(std::span<std::string> pieces) {
+    // Copied in steps of this size, each step's source given back before the next.
+    constexpr std::size_t kStep = std::size_t{1} << 20;
+    std::vector<std::size_t> at(pieces.size() + 1, 0);
+    for (std::size_t i = 0; i < pieces.size(); ++i) at[i + 1] = at[i] + pieces[i].size();
+    std::string out;
+    out.resize_and_overwrite(at.back(), [&](char* p, std::size_t size) {
+        const std::size_t n = pieces.size();
+        const std::size_t threads = std::max<std::size_t>(1, std::min(n, hardware_threads()));
+        parallel_tasks(threads, [&](std::size_t k) {
+            for (std::size_t i = n * k / threads; i < n * (k + 1) / threads; ++i) {
+                char* src = pieces[i].data();
+                const std::size_t len = pieces[i].size();
+                for (std::size_t from = 0; from < len; from += kStep) {
+                    const std::size_t step = std::min(kStep, len - from);
+                    std::memcpy(p + at[i] + from, src + from, step);
+                    if (step == kStep) release_pages(src + from, step);
+                }
+                std::string().swap(pieces[i]);
+            }
+        });
+        return size;
+    });
+    return out;
+}
+
+void trim_free_memory() noexcept {
+#if defined(__GLIBC__)
+    (void)::malloc_trim(0);
 #endif
 }
 

@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "base/pages.hpp"
 #include "base/parallel.hpp"
 #include "cli/cli.hpp"
 #include "cli/modes.hpp"
@@ -19,6 +20,7 @@
 #include "engine/select/select.hpp"
 #include "engine/snap/modes.hpp"
 #include "engine/snap/snap.hpp"
+#include "engine/spatial/index.hpp"
 #include "io/export/framed.hpp"
 #include "io/front_door.hpp"
 #include "render/space.hpp"
@@ -181,8 +183,11 @@ Outcome mode_perf(Args args) {
     std::vector<Row> rows;
 
     Stopwatch build_time;
-    auto built = synthetic(n);
-    if (!built) return std::unexpected(std::move(built.error()));
+    auto made = synthetic(n);
+    if (!made) return std::unexpected(std::move(made.error()));
+    // Freed before the text is read back, so that the two drawings are never held together.
+    std::optional<Drawing> built(std::move(*made));
+    made = std::unexpected(std::string());
     const Drawing& drawing = *built;
     rows.push_back({"build synthetic drawing", build_time.ms(), fmt::format("{} entities", n)});
 
@@ -260,6 +265,12 @@ Outcome mode_perf(Args args) {
         rows.push_back({"osnap x1000", ms, fmt::format("{} hits, {:.3f} ms/query", hits, ms / kQueries)});
     }
 
+    // The queries' indexes hold the drawing's chunks: let both go before the write and read, and
+    // give the memory of the display list and the indexes back, so that only the drawing and its
+    // text are held.
+    brivok_engine::spatial::clear_cache();
+    brivok_base::trim_free_memory();
+
     std::string dxf;
     {
         Stopwatch t;
@@ -269,6 +280,8 @@ Outcome mode_perf(Args args) {
         dxf = std::move(*bytes);
         rows.push_back({"DXF write", ms, fmt::format("{:.1f} MB", static_cast<double>(dxf.size()) / 1e6)});
     }
+    built.reset();
+    brivok_base::trim_free_memory();
     {
         Stopwatch t;
         auto back = brivok_io::read(dxf, "perf.dxf");

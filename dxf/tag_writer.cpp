@@ -158,6 +158,11 @@ void ascii_piece(std::span<const Tag> tags, bool unicode, std::string& out) {
 
 }  // namespace
 
+void append_ascii(std::string& out, std::span<const Tag> tags, bool unicode) {
+    AsciiWriter w(out, unicode);
+    for (const Tag& t : tags) w.put(t);
+}
+
 std::string write_ascii_lists(std::span<const std::span<const Tag>> lists, bool unicode) {
     std::string out;
     std::size_t groups = 0;

@@ -56,6 +56,9 @@ private:
 std::string write_ascii_as(std::span<const Tag> tags, bool unicode);
 // The text of several lists one after the other: `write_ascii_as` of them joined.
 std::string write_ascii_lists(std::span<const std::span<const Tag>> lists, bool unicode);
+// Appends the text `write_ascii_as` gives for `tags` to `out` (a caller filling one text from
+// several lists reserves room for it).
+void append_ascii(std::string& out, std::span<const Tag> tags, bool unicode);
 // `write_ascii_as` with `unicode` false.
 std::string write_ascii(std::span<const Tag> tags);
 // The bytes of a binary DXF file holding `tags`.

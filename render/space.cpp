@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 
+#include "base/pages.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/extents.hpp"
@@ -308,7 +309,11 @@ std::optional<DisplayList> build_model_parallel(const Drawing& d, const RenderOp
     out.triangles.resize(end.triangle);
     if (!internal::run_pieces(pieces, threads, [&](std::size_t k) {
             copy_piece(out, lists[k], at[k]);
-            // The piece's big pools are not needed any more.
+            // The piece's big pools are not needed any more; their pages go back at once, so that
+            // the pieces and the joined list are not held in full together.
+            brivok_base::release_pages(lists[k].prims.data(), lists[k].prims.size() * sizeof(DPrim));
+            brivok_base::release_pages(lists[k].vertices.data(), lists[k].vertices.size() * sizeof(Vec2));
+            brivok_base::release_pages(lists[k].triangles.data(), lists[k].triangles.size() * sizeof(Vec2));
             lists[k].prims = {};
             lists[k].vertices = {};
             lists[k].triangles = {};

@@ -1,6 +1,7 @@
 #include "base/pages.hpp"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -24,3 +25,18 @@ TEST(PopulatePages, LeavesTheBytesAsTheyWere) {
 }
 
 }  // namespace
+
+// The join is the pieces one after the other, whatever their sizes (empty, below and across the
+// steps whose pages are given back, unaligned), and leaves every piece empty.
+TEST(JoinReleasing, JoinsThePiecesInOrderAndEmptiesThem) {
+    std::vector<std::string> pieces{"head", "", std::string((std::size_t{3} << 20) + 17, 'a'), "b",
+                                    std::string((std::size_t{1} << 20) - 1, 'c'), std::string(std::size_t{1} << 20, 'd')};
+    for (std::size_t i = 0; i < pieces[2].size(); i += 4099) pieces[2][i] = static_cast<char>('A' + i % 26);
+    std::string expected;
+    for (const std::string& p : pieces) expected += p;
+    const std::string joined = brivok_base::join_releasing(pieces);
+    EXPECT_TRUE(joined == expected);
+    for (const std::string& p : pieces) EXPECT_TRUE(p.empty());
+    std::vector<std::string> none;
+    EXPECT_EQ(brivok_base::join_releasing(none), "");
+}

@@ -1,9 +1,11 @@
 // BLOCK_RECORD, the BLOCKS and ENTITIES sections, and the marking of external-reference blocks.
 #include <algorithm>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "base/parallel.hpp"
+#include "dxf/tag_writer.hpp"
 
 #include "io/dxf_write/plan.hpp"
 #include "io/dxf_write/walk.hpp"
@@ -87,6 +89,25 @@ bool holds_local_handle(const Tag& t) {
     return std::all_of(v.begin(), v.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); });
 }
 
+// With text made as the parts are written: this many chunks are written as groups, then turned
+// into text, before the next.
+constexpr std::size_t kTextChunks = 4;
+
+// Turns what `part` holds into text at the end of `text`, unless the part holds handles still to
+// be numbered: it keeps its groups from then on, numbered once the parts are counted.
+void part_to_text(W& part, bool& held, std::string& text, std::size_t done, std::size_t all) {
+    if (held || part.tags.empty()) return;
+    if (!part.local_groups.empty() || std::any_of(part.tags.begin(), part.tags.end(), holds_local_handle)) {
+        held = true;
+        return;
+    }
+    const bool first = text.empty();
+    brivok_dxf::append_ascii(text, part.tags, *part.text_unicode);
+    // Room for the rest at the rate so far, so that the text is not copied as it grows.
+    if (first && done > 0 && done < all) text.reserve(text.size() / done * all / 4 * 5 + (std::size_t{1} << 16));
+    part.tags.clear();
+}
+
 // Writes the entities of a store in store order with `put(W&, entity)`, as walking the store
 // into `w` does: a large store in parts on several threads, each into a writer of its own whose
 // new handles then take their real numbers in order, and the parts joined into `w`. Should the
@@ -106,12 +127,25 @@ void walk_in_parts(W& w, const brivok_doc::store::EntityStore& store, Put put) {
         parts.emplace_back(local_base(k));
         parts.back().local_from = local_base(k);
         parts.back().plot_style_handles = w.plot_style_handles;
+        parts.back().text_unicode = w.text_unicode;
     }
+    const bool as_text = w.text_unicode.has_value();
+    std::vector<std::string> texts(as_text ? n : 0);
     brivok_base::parallel_tasks(n, [&](std::size_t k) {
         W& part = parts[k];
-        part.tags.reserve(static_cast<std::size_t>(store.len()) / n * 24);
-        for (std::size_t c = chunks.size() * k / n; c < chunks.size() * (k + 1) / n; ++c)
+        const std::size_t from = chunks.size() * k / n, to = chunks.size() * (k + 1) / n;
+        if (!as_text) {
+            part.tags.reserve(static_cast<std::size_t>(store.len()) / n * 24);
+            for (std::size_t c = from; c < to; ++c)
+                for (const auto& e : chunks[c]->entities) put(part, *e);
+            return;
+        }
+        part.tags.reserve(kTextChunks * brivok_doc::store::EntityStore::kChunkFill * 24);
+        bool keep = false;
+        for (std::size_t c = from; c < to; ++c) {
             for (const auto& e : chunks[c]->entities) put(part, *e);
+            if ((c - from + 1) % kTextChunks == 0) part_to_text(part, keep, texts[k], c - from + 1, to - from);
+        }
     });
     // The real numbers, in store order, from the counter as it stands.
     std::vector<std::uint64_t> first(n);
@@ -134,6 +168,10 @@ void walk_in_parts(W& w, const brivok_doc::store::EntityStore& store, Put put) {
             for (std::uint64_t& v : part.record_handles)
                 if (v >= from && v < to) v = v - from + first[k];
             stray[k] = std::any_of(part.tags.begin(), part.tags.end(), holds_local_handle) ? 1 : 0;
+            if (as_text && stray[k] == 0) {
+                brivok_dxf::append_ascii(texts[k], part.tags, *part.text_unicode);
+                TagList().swap(part.tags);
+            }
         });
     }
     if (!fits || std::find(stray.begin(), stray.end(), 1) != stray.end()) {
@@ -146,8 +184,9 @@ void walk_in_parts(W& w, const brivok_doc::store::EntityStore& store, Put put) {
     w.deferred_at = w.tags.size();
     for (W& part : parts) {
         w.record_handles.insert(w.record_handles.end(), part.record_handles.begin(), part.record_handles.end());
-        w.deferred.push_back(std::move(part.tags));
+        if (!as_text) w.deferred.push_back(std::move(part.tags));
     }
+    w.deferred_text = std::move(texts);
     w.next_handle = next;
 }
 

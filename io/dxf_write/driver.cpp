@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <memory>
 
+#include "base/pages.hpp"
 #include "dxf/tag_writer.hpp"
 #include "io/dxf_raw/keys.hpp"
+#include "io/dxf_raw/merge.hpp"
 #include "io/dxf_write/plan.hpp"
 #include "io/dxf_raw/scan.hpp"
 #include "io/dxf_write/tags.hpp"
@@ -60,8 +62,9 @@ std::vector<std::uint64_t> scan_handles(const TagList& tags, std::size_t seed_po
 
 std::size_t estimated_tags(const Plan& plan) { return 4096 + plan.all_entities.size() * 16; }
 
-// The whole write, the model space's parts perhaps still outside the list (W::deferred).
-std::expected<W, IoError> written(const Drawing& given, brivok_dxf::Version version) {
+// The whole write, the model space's parts perhaps still outside the list (W::deferred), or
+// already text (W::deferred_text) when `text` is set, the Unicode choice of an ASCII file.
+std::expected<W, IoError> written(const Drawing& given, brivok_dxf::Version version, std::optional<bool> text) {
     const std::uint64_t first = first_handle(given);
     W w(first);
 
@@ -80,6 +83,9 @@ std::expected<W, IoError> written(const Drawing& given, brivok_dxf::Version vers
         // The copy holds the same layouts in the same order: point at its own.
         for (const Layout*& l : sorted) l = &d.layouts[static_cast<std::size_t>(l - given.layouts.data())];
     }
+    // Text as the parts are written only where no closing step goes over the whole list: nothing
+    // read to keep or merge (see keep_read_handles and round_trip_finish).
+    if (text && (!d.foreign || d.foreign->empty()) && dxf_raw::unknown_handles(d).empty()) w.text_unicode = text;
 
     for (std::size_t i = 0; i < sorted.size(); ++i) {
         LayoutEntry e;
@@ -164,15 +170,27 @@ std::expected<W, IoError> written(const Drawing& given, brivok_dxf::Version vers
 }  // namespace
 
 std::expected<TagList, IoError> tags(const Drawing& given, brivok_dxf::Version version) {
-    auto w = written(given, version);
+    auto w = written(given, version, std::nullopt);
     if (!w) return std::unexpected(w.error());
     w->merge_deferred();
     return std::move(w->tags);
 }
 
 std::expected<std::string, IoError> ascii(const Drawing& drawing, brivok_dxf::Version version, bool unicode) {
-    auto w = written(drawing, version);
+    auto w = written(drawing, version, unicode);
     if (!w) return std::unexpected(w.error());
+    if (!w->deferred_text.empty()) {
+        // The parts' text between the text of the list before and after them.
+        const std::span<const Tag> all(w->tags);
+        std::vector<std::string> pieces;
+        pieces.reserve(w->deferred_text.size() + 2);
+        pieces.push_back(brivok_dxf::write_ascii_as(all.first(w->deferred_at), unicode));
+        for (std::string& t : w->deferred_text) pieces.push_back(std::move(t));
+        pieces.push_back(brivok_dxf::write_ascii_as(all.subspan(w->deferred_at), unicode));
+        w->deferred_text.clear();
+        TagList().swap(w->tags);
+        return brivok_base::join_releasing(pieces);
+    }
     // The parts written side by side go to text where they are, never joined into the list.
     return brivok_dxf::write_ascii_lists(w->runs(), unicode);
 }

@@ -73,6 +73,12 @@ public:
     // a write that needs no step over the whole list turns them into text where they are.
     std::vector<TagList> deferred;
     std::size_t deferred_at = 0;
+    // Set, to the text's Unicode choice, for a write whose list goes straight to ASCII text and
+    // needs no step over the whole of it: the parts then become text as they are written (in
+    // `deferred_text`, in order, in place of `deferred`), so that the groups of a large drawing
+    // are never all held at once.
+    std::optional<bool> text_unicode;
+    std::vector<std::string> deferred_text;
     // Puts the parts waiting outside into the list; positions noted in the list follow.
     void merge_deferred();
     // The list as runs of groups in file order, the parts waiting outside among them.

@@ -131,6 +131,27 @@ TEST(DxfWriteDriver, LargeModelSpaceWrittenAsOnePass) {
     EXPECT_EQ(seeds, 1u);
 }
 
+// A new drawing's large model space becomes text as its parts are written, batch by batch; a part
+// that meets records numbered by the writer keeps its groups from there on. Either way the text
+// is the whole list's.
+TEST(DxfWriteDriver, ModelSpaceTextMadeInBatchesIsTheListsText) {
+    for (const std::uint64_t numbered_from : {std::uint64_t{70'000}, std::uint64_t{45'000}, std::uint64_t{0}}) {
+        Drawing d;
+        for (std::uint64_t i = 0; i < 70'000; ++i) {
+            const double x = static_cast<double>(i);
+            if (i >= numbered_from && i % 97 == 0)
+                add_model(d, make(0x100 + i, Polyline3d{{{0, 0, 0}, {x, 2, 3}}, false}));
+            else
+                add_model(d, make(0x100 + i, Line{{x, 0, 0}, {x, 1, 0}}));
+        }
+        for (const bool unicode : {false, true}) {
+            auto text = brivok_io::dxf_write::ascii(d, brivok_dxf::Version::AC1032, unicode);
+            ASSERT_TRUE(text);
+            EXPECT_TRUE(*text == brivok_dxf::write_ascii_as(write_tags(d), unicode)) << numbered_from << " " << unicode;
+        }
+    }
+}
+
 TEST(DxfWriteDriver, ReleasesDifferOnlyInAcadver) {
     Drawing d = sample_drawing();
     TagList older = write_tags(d, brivok_dxf::Version::AC1015);
