@@ -1,6 +1,7 @@
 #include "dxf/tag_writer.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstring>
 #include <vector>
@@ -40,9 +41,10 @@ std::int64_t clamp(std::int64_t v, std::int64_t lo, std::int64_t hi) noexcept {
 
 }  // namespace
 
-void AsciiWriter::put(std::int32_t code, const Value& value) {
-    // Numbers are formatted on the stack and appended with their line ends in one go.
-    char buf[16 + max_real_chars];
+namespace {
+
+// A group's code right-aligned in three columns and its line end; `buf` holds 16.
+std::size_t code_to(char* buf, std::int32_t code) {
     std::size_t n;
     if (code >= 0 && code <= 999) {
         buf[0] = code >= 100 ? static_cast<char>('0' + code / 100) : ' ';
@@ -60,6 +62,31 @@ void AsciiWriter::put(std::int32_t code, const Value& value) {
     }
     buf[n++] = '\r';
     buf[n++] = '\n';
+    return n;
+}
+
+// A real, integer or boolean value and its line end; `buf` holds `kNumberRoom`.
+constexpr std::size_t kNumberRoom = max_real_chars + 24;
+std::size_t number_to(char* buf, const Value& value) {
+    std::size_t n = 0;
+    switch (value.type()) {
+    case Value::Real: n = format_real_to(buf, value.real()); break;
+    case Value::Int: n = static_cast<std::size_t>(std::to_chars(buf, buf + 24, value.integer()).ptr - buf); break;
+    case Value::Bool: buf[n++] = value.boolean() ? '1' : '0'; break;
+    case Value::Text:
+    case Value::Binary: break;
+    }
+    buf[n++] = '\r';
+    buf[n++] = '\n';
+    return n;
+}
+
+}  // namespace
+
+void AsciiWriter::put(std::int32_t code, const Value& value) {
+    // Numbers are formatted on the stack and appended with their line ends in one go.
+    char buf[16 + kNumberRoom];
+    std::size_t n = code_to(buf, code);
     switch (value.type()) {
     case Value::Text:
         out_.append(buf, n);
@@ -71,16 +98,11 @@ void AsciiWriter::put(std::int32_t code, const Value& value) {
         out_ += value.text();
         out_ += "\r\n";
         return;
-    case Value::Real: n += format_real_to(buf + n, value.real()); break;
-    case Value::Int: {
-        auto r = std::to_chars(buf + n, buf + sizeof buf, value.integer());
-        n = static_cast<std::size_t>(r.ptr - buf);
-        break;
+    case Value::Real:
+    case Value::Int:
+    case Value::Bool: break;
     }
-    case Value::Bool: buf[n++] = value.boolean() ? '1' : '0'; break;
-    }
-    buf[n++] = '\r';
-    buf[n++] = '\n';
+    n += number_to(buf + n, value);
     out_.append(buf, n);
 }
 
@@ -150,16 +172,78 @@ namespace {
 // group's text depends on that group alone, so the joined pieces are the bytes one thread writes.
 constexpr std::size_t kParallelGroups = std::size_t{1} << 17;
 
+// `AsciiWriter` through a buffer of its own, appended to the output a block at a time: most
+// groups are a few bytes, and a string append per group costs more than the group's text.
+class BufferedAscii {
+public:
+    BufferedAscii(std::string& out, bool unicode) : out_(out), unicode_(unicode) {}
+    BufferedAscii(const BufferedAscii&) = delete;
+    BufferedAscii& operator=(const BufferedAscii&) = delete;
+    ~BufferedAscii() { flush(); }
+
+    void put(const Tag& t) {
+        const Value& v = t.value;
+        if (!v.is_text() && !v.is_binary()) {
+            room(16 + kNumberRoom);
+            n_ += code_to(buf_ + n_, t.code);
+            n_ += number_to(buf_ + n_, v);
+            return;
+        }
+        const std::string_view s = v.text();
+        if (s.size() > kSize / 4) return slow(t);
+        room(16 + s.size() + 2);
+        const std::size_t at = n_;
+        n_ += code_to(buf_ + n_, t.code);
+        char* text = buf_ + n_;
+        if (!s.empty()) std::memcpy(text, s.data(), s.size());
+        if (v.is_text()) {
+            // CR and LF become spaces; other bytes beyond ASCII need the escapes of the slow way.
+            for (std::size_t i = 0; i < s.size(); ++i) {
+                const auto c = static_cast<unsigned char>(text[i]);
+                if (c == '\r' || c == '\n') text[i] = ' ';
+                else if (c >= 0x80 && !unicode_) {
+                    n_ = at;
+                    return slow(t);
+                }
+            }
+        }
+        n_ += s.size();
+        buf_[n_++] = '\r';
+        buf_[n_++] = '\n';
+    }
+
+private:
+    static constexpr std::size_t kSize = std::size_t{1} << 16;
+    void room(std::size_t need) {
+        if (kSize - n_ < need) flush();
+    }
+    void flush() {
+        out_.append(buf_, n_);
+        n_ = 0;
+    }
+    void slow(const Tag& t) {
+        flush();
+        AsciiWriter(out_, unicode_).put(t);
+    }
+
+    std::string& out_;
+    bool unicode_;
+    std::size_t n_ = 0;
+    char buf_[kSize];
+};
+
 void ascii_piece(std::span<const Tag> tags, bool unicode, std::string& out) {
-    out.reserve(tags.size() * 16);
-    AsciiWriter w(out, unicode);
+    // Generously: pages never written are never touched, while a string that outgrows its room
+    // copies itself.
+    out.reserve(tags.size() * 24);
+    BufferedAscii w(out, unicode);
     for (const Tag& t : tags) w.put(t);
 }
 
 }  // namespace
 
 void append_ascii(std::string& out, std::span<const Tag> tags, bool unicode) {
-    AsciiWriter w(out, unicode);
+    BufferedAscii w(out, unicode);
     for (const Tag& t : tags) w.put(t);
 }
 
@@ -168,14 +252,18 @@ std::string write_ascii_lists(std::span<const std::span<const Tag>> lists, bool 
     std::size_t groups = 0;
     for (const auto& l : lists) groups += l.size();
     if (groups < 2 * kParallelGroups) {
-        AsciiWriter w(out, unicode);
         out.reserve(groups * 16);
-        for (const auto& l : lists)
-            for (const Tag& t : l) w.put(t);
+        {
+            BufferedAscii w(out, unicode);
+            for (const auto& l : lists)
+                for (const Tag& t : l) w.put(t);
+        }
         return out;
     }
-    // Pieces of about the same size, none across two lists.
-    const std::size_t want = std::min<std::size_t>(16, groups / kParallelGroups);
+    // Pieces of about the same size, none across two lists, several for each thread: a thread
+    // takes the next piece left when it is done, so pieces dear to write (long texts, many
+    // reals) do not hold up the others.
+    const std::size_t want = std::min<std::size_t>(8 * brivok_base::hardware_threads(), groups / kParallelGroups);
     std::vector<std::span<const Tag>> spans;
     for (const auto& l : lists) {
         const std::size_t k = std::max<std::size_t>(1, (l.size() * want + groups - 1) / groups);
@@ -187,8 +275,9 @@ std::string write_ascii_lists(std::span<const std::span<const Tag>> lists, bool 
     const std::size_t n = spans.size();
     const std::size_t threads = std::min(n, brivok_base::hardware_threads());
     std::vector<std::string> pieces(n);
-    brivok_base::parallel_tasks(threads, [&](std::size_t k) {
-        for (std::size_t i = n * k / threads; i < n * (k + 1) / threads; ++i) ascii_piece(spans[i], unicode, pieces[i]);
+    std::atomic<std::size_t> next{0};
+    brivok_base::parallel_tasks(threads, [&](std::size_t) {
+        for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < n;) ascii_piece(spans[i], unicode, pieces[i]);
     });
     std::vector<std::size_t> at(n + 1, 0);
     for (std::size_t i = 0; i < n; ++i) at[i + 1] = at[i] + pieces[i].size();

@@ -170,4 +170,42 @@ TEST(WriteAscii, LongListWrittenInPiecesMatchesOneByOne) {
     }
 }
 
+// The lists are written through a buffer of their own: groups that need escapes, line breaks in
+// texts, texts longer than the buffer and reals of hundreds of digits give the bytes of writing
+// them group by group, in short lists and in long ones, between the buffer's seams too.
+TEST(WriteAscii, BufferedListsMatchOneByOne) {
+    const TagList odd = {
+        Tag::text(1, "Caf\xc3\xa9 \xe2\x88\x85 \xf0\x9f\x98\x80"),
+        Tag::text(1, "two\r\nlines\nand\rmore"),
+        Tag::text(1, std::string(20'000, 'x')),
+        Tag::text(1, std::string(70'000, 'y') + "\xc3\xa9"),
+        Tag::text(3, ""),
+        Tag::binary(310, "00FF10AB"),
+        Tag::real(40, 1e-300),
+        Tag::real(40, -2.2250738585072014e-308),
+        Tag::real(40, 1e300),
+        Tag::integer(-1, 7),
+        Tag::integer(1071, -9223372036854775807LL - 1),
+        Tag::boolean(290, true),
+        Tag::text(1000, "\xff\xfe broken"),
+    };
+    for (std::size_t repeat : {std::size_t{1}, std::size_t{3'000}, std::size_t{150'000}}) {
+        TagList tags;
+        for (std::size_t i = 0; i < repeat; ++i) {
+            tags.push_back(Tag::text(0, "LINE"));
+            tags.push_back(Tag::real(10, static_cast<double>(i) / 3.0));
+            // The odd groups at the ends and now and then between.
+            if (i < odd.size()) tags.push_back(odd[i]);
+            if (i % 997 == 0) tags.push_back(odd[i % 2]);
+        }
+        tags.insert(tags.end(), odd.begin(), odd.end());
+        for (bool unicode : {false, true}) {
+            std::string expected;
+            AsciiWriter w(expected, unicode);
+            for (const Tag& t : tags) w.put(t);
+            EXPECT_EQ(write_ascii_as(tags, unicode), expected) << repeat << " " << unicode;
+        }
+    }
+}
+
 }  // namespace

@@ -137,6 +137,10 @@ std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identi
                 drafts[k].push_back(Node{r.type, *v, head_owner(r.body), id != ids.end() ? &id->second : nullptr, {}});
             }
         });
+        std::size_t more = 0;
+        for (const auto& part : drafts) more += part.size();
+        nodes.reserve(nodes.size() + more);
+        by_handle.reserve(by_handle.size() + more);
         for (auto& part : drafts)
             for (Node& n : part)
                 if (by_handle.try_emplace(n.handle, nodes.size()).second) nodes.push_back(std::move(n));
@@ -162,6 +166,7 @@ std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identi
     // Records of one identity (viewport entries named *Active, layers named alike but for case)
     // are told apart by their number among them.
     std::unordered_map<std::string, std::size_t> seen;
+    seen.reserve(nodes.size());
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         if (nodes[i].identity == nullptr) continue;
         keys[i] = named_key(*nodes[i].identity);
@@ -217,59 +222,107 @@ std::vector<std::size_t> record_starts(std::span<const Tag> tags) {
     return out;
 }
 
+// The records of a list held in runs (no record across two runs), numbered over all the runs in
+// order; a record's position is that of its group 0 in the runs joined.
+class RunRecords {
+public:
+    explicit RunRecords(std::span<const std::span<brivok_dxf::Tag>> runs) : runs_(runs) {
+        std::size_t pos = 0;
+        for (const auto& run : runs) {
+            first_.push_back(count_);
+            pos_.push_back(pos);
+            starts_.push_back(record_starts(run));
+            count_ += starts_.back().size();
+            pos += run.size();
+        }
+        first_.push_back(count_);
+    }
+    std::size_t size() const { return count_; }
+    const Tag& head(std::size_t r) const {
+        const std::size_t k = run_of(r);
+        return runs_[k][starts_[k][r - first_[k]]];
+    }
+    std::span<const Tag> body(std::size_t r) const {
+        const std::size_t k = run_of(r), i = r - first_[k];
+        const std::vector<std::size_t>& s = starts_[k];
+        const std::size_t from = s[i] + 1, to = i + 1 < s.size() ? s[i + 1] : runs_[k].size();
+        return std::span<const Tag>(runs_[k]).subspan(from, to - from);
+    }
+    std::size_t pos(std::size_t r) const {
+        const std::size_t k = run_of(r);
+        return pos_[k] + starts_[k][r - first_[k]];
+    }
+    // Records [from, to) turned into `Record`s by parts side by side, those `keep` takes, in order.
+    template <class Keep>
+    std::vector<Record> collect(std::size_t from, std::size_t to, const Keep& keep) const {
+        const std::size_t parts = parts_for((to - from) * 16);
+        std::vector<std::vector<Record>> found(parts);
+        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+            for (std::size_t r = from + (to - from) * k / parts; r < from + (to - from) * (k + 1) / parts; ++r)
+                if (const auto b = body(r); keep(b)) found[k].push_back(Record{text_of(head(r)), pos(r), b});
+        });
+        std::vector<Record> out = std::move(found[0]);
+        for (std::size_t k = 1; k < parts; ++k)
+            out.insert(out.end(), std::make_move_iterator(found[k].begin()), std::make_move_iterator(found[k].end()));
+        return out;
+    }
+
+private:
+    std::size_t run_of(std::size_t r) const {
+        return static_cast<std::size_t>(std::upper_bound(first_.begin(), first_.end(), r) - first_.begin()) - 1;
+    }
+    std::span<const std::span<brivok_dxf::Tag>> runs_;
+    std::vector<std::vector<std::size_t>> starts_;
+    std::vector<std::size_t> first_;  // the number of the first record of each run, then the count
+    std::vector<std::size_t> pos_;    // the position of each run's first group
+    std::size_t count_ = 0;
+};
+
 }  // namespace
 
-std::optional<std::uint64_t> keep_read_handles(brivok_dxf::TagList& tags, const brivok_doc::Drawing& d,
+std::optional<std::uint64_t> keep_read_handles(std::span<const std::span<brivok_dxf::Tag>> runs, const brivok_doc::Drawing& d,
                                                std::uint64_t first, std::uint64_t end, std::uint64_t fallback) {
     if (!d.foreign || d.foreign->handles.empty() || end <= first) return std::nullopt;
     const auto& kept = d.foreign->handles;
     auto fresh = [&](std::uint64_t v) { return v >= first && v < end; };
 
     // Records as the writer framed them: each in the section of the nearest SECTION before it,
-    // in none after an ENDSEC.
-    const std::span<const Tag> all(tags);
-    const std::vector<std::size_t> starts = record_starts(all);
-    auto body = [&](std::size_t r) {
-        const std::size_t from = starts[r] + 1, to = r + 1 < starts.size() ? starts[r + 1] : all.size();
-        return all.subspan(from, to - from);
-    };
-    std::vector<Record> tables, blocks, entities, objects;
-    std::vector<std::pair<std::size_t, std::size_t>> entity_runs;  // ranges of records in ENTITIES
-    std::string section;
-    for (std::size_t r = 0; r < starts.size(); ++r) {
-        const Tag& head = all[starts[r]];
-        if (head.is(0, "SECTION")) {
-            section.clear();
-            for (const Tag& t : body(r))
-                if (t.code == 2) {
-                    section = text_of(t);
-                    break;
-                }
-            continue;
-        }
-        if (head.is(0, "ENDSEC")) {
-            section.clear();
-            continue;
-        }
-        if (section == "ENTITIES") {
-            if (!entity_runs.empty() && entity_runs.back().second == r) ++entity_runs.back().second;
-            else entity_runs.emplace_back(r, r + 1);
-            continue;
-        }
-        std::vector<Record>* list = section == "TABLES" ? &tables : section == "BLOCKS" ? &blocks : section == "OBJECTS" ? &objects : nullptr;
-        if (list != nullptr) list->push_back(Record{text_of(head), starts[r], body(r)});
-    }
-    // Of the entities, only those with new handles can get keys.
-    for (const auto& [from, to] : entity_runs) {
-        const std::size_t parts = parts_for((to - from) * 16);
-        std::vector<std::vector<Record>> found(parts);
+    // in none after an ENDSEC. Only the sections' bounds are found record by record, side by side.
+    const RunRecords recs(runs);
+    const std::size_t count = recs.size();
+    std::vector<std::size_t> marks;  // the records that are a SECTION or an ENDSEC
+    {
+        const std::size_t parts = parts_for(count * 16);
+        std::vector<std::vector<std::size_t>> found(parts);
         brivok_base::parallel_tasks(parts, [&](std::size_t k) {
-            for (std::size_t r = from + (to - from) * k / parts; r < from + (to - from) * (k + 1) / parts; ++r) {
-                const auto v = head_handle_value(body(r));
-                if (v && fresh(*v)) found[k].push_back(Record{text_of(all[starts[r]]), starts[r], body(r)});
-            }
+            for (std::size_t r = count * k / parts; r < count * (k + 1) / parts; ++r)
+                if (const Tag& h = recs.head(r); h.is(0, "SECTION") || h.is(0, "ENDSEC")) found[k].push_back(r);
         });
-        for (auto& part : found) entities.insert(entities.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+        for (const auto& part : found) marks.insert(marks.end(), part.begin(), part.end());
+    }
+    std::vector<Record> tables, blocks, entities, objects;
+    auto everything = [](std::span<const Tag>) { return true; };
+    // Of the entities, only those with new handles can get keys.
+    auto new_handle = [&](std::span<const Tag> body) {
+        const auto v = head_handle_value(body);
+        return v && fresh(*v);
+    };
+    for (std::size_t m = 0; m < marks.size(); ++m) {
+        if (!recs.head(marks[m]).is(0, "SECTION")) continue;
+        std::string_view section;
+        for (const Tag& t : recs.body(marks[m]))
+            if (t.code == 2) {
+                section = text_of(t);
+                break;
+            }
+        const std::size_t from = marks[m] + 1, to = m + 1 < marks.size() ? marks[m + 1] : count;
+        auto append = [&](std::vector<Record>& list, std::vector<Record>&& more) {
+            list.insert(list.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+        };
+        if (section == "ENTITIES") append(entities, recs.collect(from, to, new_handle));
+        else if (section == "TABLES") append(tables, recs.collect(from, to, everything));
+        else if (section == "BLOCKS") append(blocks, recs.collect(from, to, everything));
+        else if (section == "OBJECTS") append(objects, recs.collect(from, to, everything));
     }
     // Only keys the drawing keeps are of use: the records below a record are keyed only when one
     // of those could be theirs.
@@ -294,11 +347,11 @@ std::optional<std::uint64_t> keep_read_handles(brivok_dxf::TagList& tags, const 
         wanted.emplace(v, read);
     }
     if (!wanted.empty()) {
-        const std::size_t parts = parts_for(all.size());
+        const std::size_t parts = parts_for(count * 16);
         std::vector<std::unordered_set<std::uint64_t>> held(parts);
         brivok_base::parallel_tasks(parts, [&](std::size_t k) {
-            for (std::size_t r = starts.size() * k / parts; r < starts.size() * (k + 1) / parts; ++r)
-                if (auto v = head_handle_number(body(r)); v && !fresh(*v) && claimed.contains(*v)) held[k].insert(*v);
+            for (std::size_t r = count * k / parts; r < count * (k + 1) / parts; ++r)
+                if (auto v = head_handle_number(recs.body(r)); v && !fresh(*v) && claimed.contains(*v)) held[k].insert(*v);
         });
         for (const auto& part : held)
             if (!part.empty()) std::erase_if(wanted, [&](const auto& e) { return part.contains(e.second); });
@@ -312,17 +365,33 @@ std::optional<std::uint64_t> keep_read_handles(brivok_dxf::TagList& tags, const 
         new_of[static_cast<std::size_t>(v - first)] = it != wanted.end() ? it->second : next++;
     }
 
-    const std::size_t parts = parts_for(tags.size());
-    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
-        for (std::size_t i = tags.size() * k / parts; i < tags.size() * (k + 1) / parts; ++i) {
-            Tag& t = tags[i];
-            if (t.code != 5 && t.code != 105 && !is_handle_code(t.code)) continue;
-            if (!t.value.is_text()) continue;
-            auto v = brivok_doc::Handle::parse_hex(t.text());
-            if (!v || !fresh(v->value())) continue;
-            // The $HANDSEED value is no handle of a record.
-            if (t.code == 5 && i > 0 && tags[i - 1].code == 9) continue;
-            t.value.set_text(hex(new_of[static_cast<std::size_t>(v->value() - first)]));
+    // Every handle group of every run, in pieces of about the same size side by side.
+    std::vector<std::span<Tag>> pieces;
+    for (const std::span<Tag>& run : runs) {
+        // Pieces start at a group 0, so the $HANDSEED pair (a group 5 after its group 9, no
+        // handle of a record) never falls across two.
+        const std::size_t parts = parts_for(run.size());
+        auto bound = [&](std::size_t k) {
+            if (k == 0) return std::size_t{0};
+            std::size_t i = k == parts ? run.size() : run.size() * k / parts;
+            while (i < run.size() && run[i].code != 0) ++i;
+            return i;
+        };
+        for (std::size_t k = 0; k < parts; ++k)
+            if (const std::size_t a = bound(k), b = bound(k + 1); b > a) pieces.push_back(run.subspan(a, b - a));
+    }
+    brivok_base::parallel_runs(pieces.size(), 1, [&](std::size_t p_from, std::size_t p_to) {
+        for (std::size_t p = p_from; p < p_to; ++p) {
+            const std::span<Tag> tags = pieces[p];
+            for (std::size_t i = 0; i < tags.size(); ++i) {
+                Tag& t = tags[i];
+                if (t.code != 5 && t.code != 105 && !is_handle_code(t.code)) continue;
+                if (!t.value.is_text()) continue;
+                auto v = brivok_doc::Handle::parse_hex(t.text());
+                if (!v || !fresh(v->value())) continue;
+                if (t.code == 5 && i > 0 && tags[i - 1].code == 9) continue;
+                t.value.set_text(hex(new_of[static_cast<std::size_t>(v->value() - first)]));
+            }
         }
     });
     return next == first ? fallback : next;

@@ -54,8 +54,9 @@ std::optional<std::uint64_t> read_handle(const Foreign& f, const Identity& ident
 // without gaps. Every handle group of the list follows. Gives the handle the counter would hand
 // out next: `fallback` when no new handle is left (a drawing written again unchanged keeps its
 // seed), else the one after the last new handle. None, and nothing changed, when the drawing
-// keeps no handles or no handle is new.
-std::optional<std::uint64_t> keep_read_handles(brivok_dxf::TagList& tags, const brivok_doc::Drawing& d,
+// keeps no handles or no handle is new. The list may be held in runs, joined in order, that
+// never split a record.
+std::optional<std::uint64_t> keep_read_handles(std::span<const std::span<brivok_dxf::Tag>> runs, const brivok_doc::Drawing& d,
                                                std::uint64_t first, std::uint64_t end, std::uint64_t fallback);
 
 }  // namespace brivok_io::dxf_raw

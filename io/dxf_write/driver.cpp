@@ -44,18 +44,19 @@ std::optional<std::uint64_t> parse_hex(std::string_view s) {
 // $HANDSEED value left out), for a list that was changed after the writer noted its handles.
 // Other groups 5 of a record are data (the sort handles of a kept SORTENTSTABLE), not handles of
 // records.
-std::vector<std::uint64_t> scan_handles(const TagList& tags, std::size_t seed_pos) {
+std::vector<std::uint64_t> scan_handles(const W& w, std::size_t seed_pos) {
     std::vector<std::uint64_t> values;
-    const std::span<const Tag> all(tags);
-    const Tag* seed = seed_pos < tags.size() ? &tags[seed_pos] : nullptr;
-    for (std::size_t i = 0; i < tags.size();) {
-        std::size_t end = i + 1;
-        while (end < tags.size() && tags[end].code != 0) ++end;
-        const Tag* t = dxf_raw::head_handle_group(all.subspan(i + 1, end - i - 1));
-        if (t != nullptr && t != seed) {
-            if (auto v = parse_hex(t->value.is_text() ? t->text() : std::string_view())) values.push_back(*v);
+    const Tag* seed = seed_pos < w.tags.size() ? &w.tags[seed_pos] : nullptr;
+    for (const std::span<const Tag> tags : w.runs()) {
+        for (std::size_t i = 0; i < tags.size();) {
+            std::size_t end = i + 1;
+            while (end < tags.size() && tags[end].code != 0) ++end;
+            const Tag* t = dxf_raw::head_handle_group(tags.subspan(i + 1, end - i - 1));
+            if (t != nullptr && t != seed) {
+                if (auto v = parse_hex(t->value.is_text() ? t->text() : std::string_view())) values.push_back(*v);
+            }
+            i = end;
         }
-        i = end;
     }
     return values;
 }
@@ -152,17 +153,16 @@ std::expected<W, IoError> written(const Drawing& given, brivok_dxf::Version vers
     // Records read from a file take back the handles they were read with, and the seed stays
     // where it was when no record is new: the same drawing writes the same file again.
     const std::uint64_t untouched = d.next_handle.exhausted() ? w.next_handle : d.next_handle.next();
-    // Keeping read handles goes over the whole list (so does the round trip's merge, which
-    // joins it itself when it has something to merge).
-    if (d.foreign && !d.foreign->handles.empty() && w.next_handle > first) w.merge_deferred();
-    const std::optional<std::uint64_t> kept = dxf_raw::keep_read_handles(w.tags, d, first, w.next_handle, untouched);
+    // Keeping read handles goes over the list where its parts are (the round trip's merge joins
+    // it when it has something to merge).
+    const std::optional<std::uint64_t> kept = dxf_raw::keep_read_handles(w.mutable_runs(), d, first, w.next_handle, untouched);
     const std::uint64_t seed = kept.value_or(w.next_handle);
     if (seed_pos < w.tags.size()) w.tags[seed_pos] = Tag::text(5, hex(seed));
     if (w.seed_record < w.tags.size()) w.tags[w.seed_record] = Tag::text(1, hex(seed));
     bool merged = round_trip_finish(w, d);
     mark_xrefs(w.tags, d);
 
-    auto dup = brivok_doc::repeated_handle(merged || kept ? scan_handles(w.tags, seed_pos) : std::move(w.record_handles));
+    auto dup = brivok_doc::repeated_handle(merged || kept ? scan_handles(w, seed_pos) : std::move(w.record_handles));
     if (dup) return std::unexpected(IoError::duplicate_handle(hex(*dup)));
     return w;
 }
@@ -192,7 +192,9 @@ std::expected<std::string, IoError> ascii(const Drawing& drawing, brivok_dxf::Ve
         return brivok_base::join_releasing(pieces);
     }
     // The parts written side by side go to text where they are, never joined into the list.
-    return brivok_dxf::write_ascii_lists(w->runs(), unicode);
+    std::string text = brivok_dxf::write_ascii_lists(w->runs(), unicode);
+    w->release();
+    return text;
 }
 
 std::expected<std::string, IoError> write(const Drawing& drawing) { return ascii(drawing, brivok_dxf::Version::AC1015, false); }

@@ -3,8 +3,6 @@
 #include <charconv>
 #include <cmath>
 
-#include <fmt/format.h>
-
 #include "color/color.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
@@ -17,11 +15,28 @@ namespace brivok_io::dxf_write {
 double degrees(double rad) {
     const double full = rad * kDegPerRad;
     if (!std::isfinite(full)) return full;
-    char buf[40];
-    const auto end = fmt::format_to_n(buf, sizeof buf, "{:.15g}", full).out;
-    double shorter = 0.0;
-    const auto [ptr, ec] = std::from_chars(buf, end, shorter);
-    return ec == std::errc() && ptr == end && shorter * kRadPerDeg == rad ? shorter : full;
+    // The angle the file held is `full` or one of the few doubles next to it that turn into
+    // `rad` again: of those, the one of fewest digits (the nearest to `full` among equals), so
+    // that 250 stays 250 and a 16-digit decimal keeps its 16 digits.
+    auto digits = [](double v) {
+        char buf[32];
+        return std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific).ptr - buf;
+    };
+    double best = full;
+    auto best_len = digits(full);
+    double below = full, above = full;
+    for (int i = 0; i < 8; ++i) {
+        below = std::nextafter(below, -HUGE_VAL);
+        above = std::nextafter(above, HUGE_VAL);
+        for (const double c : {below, above}) {
+            if (c * kRadPerDeg != rad) continue;
+            if (const auto n = digits(c); n < best_len) {
+                best = c;
+                best_len = n;
+            }
+        }
+    }
+    return best;
 }
 
 using brivok_color::Color;

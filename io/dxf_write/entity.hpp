@@ -55,9 +55,10 @@ inline constexpr double kDegPerRad = 57.29577951308232;
 // degrees x pi/180, as the reader converts an angle it reads in degrees.
 inline constexpr double kRadPerDeg = 0.017453292519943295;
 
-// An angle in radians as the degrees to write: the value of 15 significant digits when the reader
-// turns it back into the very same radians (an angle read as 250 is written as 250, not as
-// 250.00000000000003), else radians x 180/pi.
+// An angle in radians as the degrees to write: of radians x 180/pi and the doubles next to it
+// that the reader turns back into the very same radians, the one of fewest digits, radians x
+// 180/pi among equals (an angle read as 250 is written as 250, not as 250.00000000000003; one
+// read as 127.1333148556879 keeps its digits).
 double degrees(double rad);
 
 }  // namespace brivok_io::dxf_write

@@ -137,39 +137,49 @@ Bounds2 extents_of_model(const Drawing& d, const Ctx& ctx, Plan& plan) {
         for (const Entity& part : g->second->entities) db = db.union_with(m.entity_bounds(part));
         return db;
     };
-    // Entities repeat a handful of layer names: their visibility is looked up once per name.
-    std::vector<std::pair<std::string_view, bool>> shown;
-    auto layer_shown = [&](std::string_view name) {
-        for (const auto& [n, on] : shown) {
-            if (n == name) return on;
-        }
-        const auto* l = d.layer(name);
-        bool on = l == nullptr || (l->on && !l->frozen);
-        if (shown.size() < 64) shown.emplace_back(name, on);
-        return on;
+    // Measuring lays out texts and follows curves: runs of chunks are gone through on all cores at
+    // once, each run with a measurer of its own; the boxes are then joined in store order (the
+    // sign of a zero bound may follow the order).
+    const auto chunks = d.model.chunk_slices();
+    const std::size_t runs = std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), chunks.size()));
+    struct Run {
+        std::vector<Bounds2> boxes;
+        Plan kinds;  // only the kinds noted
     };
-    std::vector<const Entity*> measured;
-    measured.reserve(static_cast<std::size_t>(d.model.len()));
-    walk(d.model, [&](const Entity& e) {
-        note_kind(plan, e);
-        if (!e.common.visible || !layer_shown(e.common.layer) || d.is_hidden_object(e.handle)) return;
-        measured.push_back(&e);
-    });
-    // Measuring lays out texts and follows curves: runs of entities are measured on all cores at
-    // once, each run with a measurer of its own; the boxes are then joined in the walk's order.
-    std::vector<Bounds2> boxes(measured.size());
-    brivok_base::parallel_runs(measured.size(), 1024, [&](std::size_t from, std::size_t to) {
+    std::vector<Run> found(runs);
+    brivok_base::parallel_tasks(runs, [&](std::size_t k) {
+        Run& run = found[k];
+        // Entities repeat a handful of layer names: their visibility is looked up once per name.
+        std::vector<std::pair<std::string_view, bool>> shown;
+        auto layer_shown = [&](std::string_view name) {
+            for (const auto& [n, on] : shown) {
+                if (n == name) return on;
+            }
+            const auto* l = d.layer(name);
+            bool on = l == nullptr || (l->on && !l->frozen);
+            if (shown.size() < 64) shown.emplace_back(name, on);
+            return on;
+        };
         brivok_doc::extents::Measurer m(d);
-        for (std::size_t i = from; i < to; ++i) {
-            const Entity& e = *measured[i];
-            std::optional<Bounds2> planned;
-            if (e.kind.type() == EntityKind::Type::Dimension) planned = dimension(m, e);
-            boxes[i] = planned ? *planned : m.entity_bounds(e);
+        for (std::size_t c = chunks.size() * k / runs; c < chunks.size() * (k + 1) / runs; ++c) {
+            for (const auto& ep : chunks[c]->entities) {
+                const Entity& e = *ep;
+                note_kind(run.kinds, e);
+                if (!e.common.visible || !layer_shown(e.common.layer) || d.is_hidden_object(e.handle)) continue;
+                std::optional<Bounds2> planned;
+                if (e.kind.type() == EntityKind::Type::Dimension) planned = dimension(m, e);
+                run.boxes.push_back(planned ? *planned : m.entity_bounds(e));
+            }
         }
     });
     Bounds2 b;
-    for (const Bounds2& eb : boxes)
-        if (eb.min.x <= eb.max.x && eb.min.y <= eb.max.y) b = b.union_with(eb);
+    for (const Run& run : found) {
+        for (const Bounds2& eb : run.boxes)
+            if (eb.min.x <= eb.max.x && eb.min.y <= eb.max.y) b = b.union_with(eb);
+        plan.any_helix = plan.any_helix || run.kinds.any_helix;
+        plan.any_mleader = plan.any_mleader || run.kinds.any_mleader;
+        plan.any_wipeout = plan.any_wipeout || run.kinds.any_wipeout;
+    }
     return b;
 }
 

@@ -52,14 +52,21 @@ bool placed_unknown(std::string_view type) {
     return true;
 }
 
-// The handles a group member may name: every record written so far, and the unknown entities of
-// model space and the layouts, which the round trip writes back after this section.
-std::unordered_set<std::uint64_t> member_handles(const W& w, const Drawing& d) {
-    std::unordered_set<std::uint64_t> out(w.record_handles.begin(), w.record_handles.end());
+// The members of the groups that a group may name: those that are records written so far or
+// unknown entities of model space and the layouts, which the round trip writes back after this
+// section. Only the members are looked up: a drawing holds far more records than group members.
+std::unordered_set<std::uint64_t> written_members(const W& w, const Drawing& d) {
+    std::unordered_set<std::uint64_t> members, out;
+    for (const auto& g : d.groups)
+        if (!g.name.empty())
+            for (brivok_doc::Handle m : g.members) members.insert(m.value());
+    if (members.empty()) return out;
+    for (std::uint64_t v : w.record_handles)
+        if (members.contains(v)) out.insert(v);
     auto note = [&](const brivok_doc::store::EntityStore& s) {
         for (const auto& ep : s)
             if (const auto* u = ep->kind.get_if<EntityKind::Type::Unknown>(); u != nullptr && placed_unknown(u->dxf_type))
-                out.insert(ep->handle.value());
+                if (members.contains(ep->handle.value())) out.insert(ep->handle.value());
     };
     note(d.model);
     for (const auto& l : d.layouts) note(l.entities);
@@ -71,7 +78,7 @@ void groups(W& w, const Drawing& d, const ObjectPlan& o, const std::vector<std::
     std::size_t k = 0;
     for (const auto& g : d.groups)
         if (!g.name.empty()) entry(w, g.name, handles[k++]);
-    const std::unordered_set<std::uint64_t> written = member_handles(w, d);
+    const std::unordered_set<std::uint64_t> written = written_members(w, d);
     k = 0;
     for (const auto& g : d.groups) {
         if (g.name.empty()) continue;

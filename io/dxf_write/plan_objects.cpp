@@ -6,6 +6,7 @@
 #include <cmath>
 #include <unordered_set>
 
+#include "base/parallel.hpp"
 #include "doc/dim_style.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/json.hpp"
@@ -191,7 +192,20 @@ void plan_plot_styles(const Drawing& d, const std::vector<const Entity*>& all, W
         names.emplace_back(n);
     };
     for (const auto& l : d.layers) consider(l.plotStyle);
-    for (const Entity* e : all) consider(e->common.plotStyle);
+    // Most entities name no plot style: runs of them are looked at side by side, each run giving
+    // the names it holds in the order they first come, taken in run order.
+    const std::size_t runs = all.empty() ? 0 : std::min<std::size_t>(all.size() / 4096 + 1, brivok_base::hardware_threads());
+    std::vector<std::vector<std::string_view>> found(runs);
+    brivok_base::parallel_tasks(found.size(), [&](std::size_t k) {
+        std::unordered_set<std::string> run_seen;
+        for (std::size_t i = all.size() * k / found.size(); i < all.size() * (k + 1) / found.size(); ++i) {
+            const std::string_view n = all[i]->common.plotStyle;
+            if (brivok_dxf::trim(n).empty() || !run_seen.insert(upper(brivok_dxf::trim(n))).second) continue;
+            found[k].push_back(n);
+        }
+    });
+    for (const auto& run : found)
+        for (std::string_view n : run) consider(n);
     for (std::string& n : names) {
         std::string h = w.h();
         w.plot_style_handles.emplace(upper(n), h);

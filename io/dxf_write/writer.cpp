@@ -83,13 +83,30 @@ void W::merge_deferred() {
     deferred.clear();
 }
 
-std::vector<std::span<const Tag>> W::runs() const {
-    const std::span<const Tag> all(tags);
-    std::vector<std::span<const Tag>> out{all.first(deferred.empty() ? all.size() : deferred_at)};
+namespace {
+
+template <class T, class List, class Parts>
+std::vector<std::span<T>> runs_of(List& tags, Parts& deferred, std::size_t deferred_at) {
+    const std::span<T> all(tags);
+    std::vector<std::span<T>> out{all.first(deferred.empty() ? all.size() : deferred_at)};
     if (deferred.empty()) return out;
-    for (const TagList& part : deferred) out.emplace_back(part);
+    for (auto& part : deferred) out.emplace_back(part);
     out.push_back(all.subspan(deferred_at));
     return out;
+}
+
+}  // namespace
+
+std::vector<std::span<const Tag>> W::runs() const { return runs_of<const Tag>(tags, deferred, deferred_at); }
+
+std::vector<std::span<Tag>> W::mutable_runs() { return runs_of<Tag>(tags, deferred, deferred_at); }
+
+void W::release() {
+    std::vector<TagList> lists = std::move(deferred);
+    deferred.clear();
+    lists.push_back(std::move(tags));
+    tags.clear();
+    brivok_base::parallel_tasks(lists.size(), [&](std::size_t k) { TagList().swap(lists[k]); });
 }
 
 void W::note(std::string_view t) {

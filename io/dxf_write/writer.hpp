@@ -83,6 +83,11 @@ public:
     void merge_deferred();
     // The list as runs of groups in file order, the parts waiting outside among them.
     std::vector<std::span<const Tag>> runs() const;
+    // The same runs, to change groups in place.
+    std::vector<std::span<Tag>> mutable_runs();
+    // Lets go of the list and its parts side by side (tens of millions of groups in a large
+    // write); the writer holds no groups after.
+    void release();
 
     // Each fills a new tag in place: a million-entity drawing makes over ten million of them.
     void s(std::int32_t code, std::string_view text) {

@@ -1,7 +1,8 @@
 // Every real DXF file of the shared test data reads without an error or a warning, ASCII and binary alike,
 // and every entity record of it becomes an entity of its kind: per file and per container
 // (model and paper space together, each block definition), the entities counted by kind equal
-// the entity records counted by type in the file.
+// the entity records counted by type in the file. Written again unchanged, each file keeps its
+// size and reads back to the same entities.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,7 @@
 #include "dxf/tag_writer.hpp"
 #include "dxf/version.hpp"
 #include "io/dxf_read/read.hpp"
+#include "io/front_door.hpp"
 
 namespace {
 
@@ -213,6 +215,52 @@ TEST(DxfReadRealFiles, EveryFileReadsWithEveryEntity) {
         }
         EXPECT_EQ(d->header, b->header);
         EXPECT_EQ(d->layers, b->layers);
+    }
+}
+
+// Entities of two spaces equal one for one, kind for kind; equal in every field but for the
+// kinds a save writes in its own way: dimensions (their geometry block is made again and the
+// text point of one the user did not place is measured anew), block references (their
+// attributes take new handles), ellipses (a normal within rounding of the z axis is written as
+// the axis) and records kept whole (their handle references follow the blocks made again).
+void expect_same_entities(const brivok_doc::store::EntityStore& a, const brivok_doc::store::EntityStore& b) {
+    ASSERT_EQ(a.len(), b.len());
+    auto i = b.begin();
+    for (const auto& e : a) {
+        const auto t = e->kind.type();
+        using T = EntityKind::Type;
+        if (t != T::Dimension && t != T::Insert && t != T::Ellipse && t != T::Unknown) {
+            EXPECT_TRUE(*e == **i) << e->kind.type_name() << " " << e->handle.value();
+        }
+        EXPECT_EQ(t, (*i)->kind.type());
+        ++i;
+    }
+}
+
+// A drawing read and written again in its own release, nothing changed, reads back to the same
+// entities and layers (angles read in degrees included, bit for bit), and its file is at most 5 %
+// larger than the source; the records every written drawing holds (the scale list, the default
+// table, multileader and multiline styles) are allowed for on top, which only counts for the
+// smallest files.
+TEST(DxfReadRealFiles, EveryFileWrittenAgainUnchangedKeepsItsSizeAndContent) {
+    const auto files = real_dxf_files();
+    if (files.empty()) GTEST_SKIP() << "no real DXF files under " << BRIVOK_TESTDATA;
+    constexpr std::size_t kAddedRecords = 4096;
+    for (const fs::path& path : files) {
+        SCOPED_TRACE(path.string());
+        const std::string bytes = read_file(path);
+        auto d = brivok_io::dxf_read::read(bytes);
+        ASSERT_TRUE(d) << d.error().message();
+        // As a save does: the file's own release, ASCII.
+        auto text = brivok_io::write_with(*d, "again.dxf", brivok_io::WriteOptions{});
+        ASSERT_TRUE(text) << text.error().display();
+        EXPECT_LE(text->size(), bytes.size() + bytes.size() / 20 + kAddedRecords);
+        auto again = brivok_io::dxf_read::read(*text);
+        ASSERT_TRUE(again) << again.error().message();
+        expect_same_entities(d->model, again->model);
+        ASSERT_EQ(d->layouts.size(), again->layouts.size());
+        for (std::size_t i = 0; i < d->layouts.size(); ++i) expect_same_entities(d->layouts[i].entities, again->layouts[i].entities);
+        EXPECT_EQ(d->layers, again->layers);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <random>
 
 #include "io/tests/dxf_write_support.hpp"
 
@@ -391,14 +392,29 @@ namespace {
 // An angle read in degrees is written back as the decimal it was read as; any other angle gets a
 // short decimal only when that reads back to the same radians, else the full form as before.
 TEST(DxfWriteEntity, AnglesReadInDegreesAreWrittenAsTheSameDecimal) {
-    for (const double deg : {250.0, 33.3, 0.1, 359.99, 1e-7, 123.456789012345, 45.0, -90.0, 270.0}) {
+    // 127.1333148556879 (from a real file) and 250 share their radians with a longer neighbour.
+    for (const double deg : {250.0, 33.3, 0.1, 359.99, 1e-7, 123.456789012345, 45.0, -90.0, 270.0,
+                             127.1333148556879, 17.43869723610756, 4.756813724923526, 89.99999999999999}) {
         const double rad = deg * kRadPerDeg;
         EXPECT_EQ(degrees(rad), deg) << deg;
+    }
+    // Every decimal of up to 15 digits, the form people type, comes back as itself.
+    std::mt19937_64 gen(81);
+    std::uniform_int_distribution<std::int64_t> mantissa(-999999999999999, 999999999999999);
+    std::uniform_int_distribution<int> scale(10, 22);
+    for (int i = 0; i < 20000; ++i) {
+        const double deg = static_cast<double>(mantissa(gen)) / std::pow(10.0, scale(gen));
+        EXPECT_EQ(brivok_dxf::format_real(degrees(deg * kRadPerDeg)), brivok_dxf::format_real(deg)) << deg;
     }
     for (const double rad : {1.0, 0.1, 2.5, 1e-300, 3.141592653589793}) {
         const double d = degrees(rad);
         EXPECT_TRUE(d * kRadPerDeg == rad || d == rad * kDegPerRad) << rad;
     }
+    // Radians that no short decimal gives (one below 42.877566 x pi/180) keep the conversion's
+    // own short form rather than a longer neighbour that gives them exactly.
+    const double off = std::nextafter(42.877566 * kRadPerDeg, 0.0);
+    EXPECT_EQ(brivok_dxf::format_real(degrees(off)), brivok_dxf::format_real(off * kDegPerRad));
+    EXPECT_EQ(brivok_dxf::format_real(degrees(off)), "42.877566");
     // Through the arc writer: 250 stays 250.
     const TagList t = one(make(0x2B, Arc{{0, 0, 0}, 1.0, 10.5 * kRadPerDeg, 250.0 * kRadPerDeg}));
     EXPECT_EQ(group(t, 50), "10.5");

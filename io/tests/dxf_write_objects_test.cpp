@@ -100,6 +100,31 @@ TEST(DxfWriteObjects, GroupsKeepUnknownEntities) {
     EXPECT_EQ(objects_of(t, "GROUP").at(0).all(340), (Strings{"300"}));
 }
 
+// Plot style names come in the order they are first named, layers before entities, one per name
+// whatever its case, in a drawing large enough to be looked through in runs side by side too.
+TEST(DxfWriteObjects, PlotStyleNamesInTheOrderFirstNamed) {
+    for (const std::size_t lines : {std::size_t{10}, std::size_t{50'000}}) {
+        Drawing d = Drawing::bare();
+        brivok_doc::tables::Layer l("Walls");
+        l.plotStyle = "Wide";
+        d.layers.push_back(l);
+        auto line = [&](std::uint64_t h, const char* style) {
+            Common c;
+            c.plotStyle = style;
+            add_model(d, make(h, Line{}, c));
+        };
+        for (std::size_t i = 0; i < lines; ++i) {
+            // Each name first comes late in the list, and again in other cases after.
+            const char* style = i == lines - 3 ? "Thin" : i == lines - 2 ? "THIN" : i == lines / 2 ? "Dotted"
+                              : i == lines - 1 ? " wide " : i % 7 == 0 ? "ByLayer" : "";
+            line(0x300 + i, style);
+        }
+        TagList t = write_tags(d);
+        auto wd = objects_of(t, "ACDBDICTIONARYWDFLT").at(0);
+        EXPECT_EQ(wd.all(3), (Strings{"Normal", "Wide", "Dotted", "Thin"})) << lines;
+    }
+}
+
 TEST(DxfWriteObjects, ScalesAndPlotStyleNames) {
     Drawing d = Drawing::bare();
     d.anno_scales = {{"1:1", 1, 1}, {"1:2", 1, 2}, {"bad", 0, 1}, {"near", 1, 1.0000000005}, {std::string(300, 's'), 2, 1}};
