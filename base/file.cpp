@@ -1,5 +1,6 @@
 #include "base/file.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -10,8 +11,12 @@
 #include <mutex>
 #include <optional>
 #include <random>
+#include <utility>
+
+#include "base/parallel.hpp"
 
 #include <dirent.h>
+#include <sys/mman.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -216,22 +221,38 @@ int copy_access(int fd, const struct stat& target) {
 
 }  // namespace
 
-std::expected<std::vector<std::uint8_t>, FileError> read_file(const std::string& path,
-                                                              std::uint64_t cap) {
+namespace {
+
+// A regular file of at most `cap` bytes opened for reading, with the size seen at the start.
+struct OpenedFile {
+    int fd = -1;
+    std::uint64_t size = 0;
+};
+
+FileError too_large(std::uint64_t cap) {
+    return FileError{FileError::Kind::TooLarge, "larger than " + std::to_string(cap >> 20) + " MB"};
+}
+
+std::expected<OpenedFile, FileError> open_regular(const std::string& path, std::uint64_t cap) {
     // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; the type test below refuses
     // it before any read.
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return std::unexpected(system_error(errno));
-    Fd file(fd);
     struct stat st {};
-    if (::fstat(fd, &st) != 0) return std::unexpected(system_error(errno));
-    if (!S_ISREG(st.st_mode)) {
-        return std::unexpected(FileError{FileError::Kind::NotRegular, "not a regular file"});
+    const int err = ::fstat(fd, &st) != 0 ? errno : 0;
+    if (err != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > cap) {
+        ::close(fd);
+        if (err != 0) return std::unexpected(system_error(err));
+        if (!S_ISREG(st.st_mode)) return std::unexpected(FileError{FileError::Kind::NotRegular, "not a regular file"});
+        return std::unexpected(too_large(cap));
     }
-    const FileError too_large{FileError::Kind::TooLarge, "larger than " + std::to_string(cap >> 20) + " MB"};
-    if (static_cast<std::uint64_t>(st.st_size) > cap) return std::unexpected(too_large);
+    return OpenedFile{fd, static_cast<std::uint64_t>(st.st_size)};
+}
+
+// The file from its current offset to its end, within the cap.
+std::expected<std::vector<std::uint8_t>, FileError> read_to_end(int fd, std::uint64_t size_hint, std::uint64_t cap) {
     std::vector<std::uint8_t> out;
-    out.reserve(static_cast<std::size_t>(st.st_size));
+    out.reserve(static_cast<std::size_t>(size_hint));
     std::uint8_t chunk[65536];
     for (;;) {
         ssize_t n = ::read(fd, chunk, sizeof chunk);
@@ -242,9 +263,100 @@ std::expected<std::vector<std::uint8_t>, FileError> read_file(const std::string&
         if (n == 0) break;
         // The file may grow while it is read: the cap holds for what is read, not for the size
         // seen at the start.
-        if (out.size() + static_cast<std::size_t>(n) > cap) return std::unexpected(too_large);
+        if (out.size() + static_cast<std::size_t>(n) > cap) return std::unexpected(too_large(cap));
         out.insert(out.end(), chunk, chunk + n);
     }
+    return out;
+}
+
+// Reads [from, to) of the file into `dst`; 0, the errno of a failure, or -1 where the file ended
+// first.
+int pread_all(int fd, std::uint8_t* dst, std::uint64_t from, std::uint64_t to) {
+    while (from < to) {
+        const ssize_t n = ::pread(fd, dst + from, static_cast<std::size_t>(to - from), static_cast<off_t>(from));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (n == 0) return -1;
+        from += static_cast<std::uint64_t>(n);
+    }
+    return 0;
+}
+
+// Below this a file is read in one stream; above it, by parts side by side into fresh pages
+// (faulting the pages in and copying them out of the page cache is most of a large read).
+constexpr std::uint64_t kPartsFrom = std::uint64_t{16} << 20;
+constexpr std::uint64_t kPart = std::uint64_t{8} << 20;
+
+}  // namespace
+
+std::expected<std::vector<std::uint8_t>, FileError> read_file(const std::string& path, std::uint64_t cap) {
+    auto opened = open_regular(path, cap);
+    if (!opened) return std::unexpected(opened.error());
+    Fd file(opened->fd);
+    return read_to_end(file.get(), opened->size, cap);
+}
+
+FileBytes::FileBytes(FileBytes&& other) noexcept
+    : vec_(std::move(other.vec_)),
+      pages_(std::exchange(other.pages_, nullptr)),
+      mapped_(std::exchange(other.mapped_, 0)),
+      size_(std::exchange(other.size_, 0)) {}
+
+FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
+    if (this != &other) {
+        FileBytes old(std::move(*this));
+        vec_ = std::move(other.vec_);
+        pages_ = std::exchange(other.pages_, nullptr);
+        mapped_ = std::exchange(other.mapped_, 0);
+        size_ = std::exchange(other.size_, 0);
+    }
+    return *this;
+}
+
+FileBytes::~FileBytes() {
+    if (pages_ != nullptr) ::munmap(pages_, mapped_);
+}
+
+std::expected<FileBytes, FileError> read_file_bytes(const std::string& path, std::uint64_t cap) {
+    auto opened = open_regular(path, cap);
+    if (!opened) return std::unexpected(opened.error());
+    Fd file(opened->fd);
+    const std::uint64_t size = opened->size;
+    auto streamed = [&]() -> std::expected<FileBytes, FileError> {
+        if (::lseek(file.get(), 0, SEEK_SET) != 0) return std::unexpected(system_error(errno));
+        auto bytes = read_to_end(file.get(), size, cap);
+        if (!bytes) return std::unexpected(bytes.error());
+        return FileBytes(std::move(*bytes));
+    };
+    if (size < kPartsFrom) return streamed();
+
+    FileBytes out;
+    out.mapped_ = static_cast<std::size_t>(size);
+    void* pages = ::mmap(nullptr, out.mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pages == MAP_FAILED) return streamed();
+    out.pages_ = static_cast<std::uint8_t*>(pages);
+    // Large pages: a fraction of the faults; the kernel may refuse, which changes nothing else.
+    (void)::madvise(pages, out.mapped_, MADV_HUGEPAGE);
+    const std::size_t parts = static_cast<std::size_t>((size + kPart - 1) / kPart);
+    std::vector<int> failed(parts, 0);
+    parallel_runs(parts, 1, [&](std::size_t from, std::size_t to) {
+        for (std::size_t k = from; k < to; ++k)
+            failed[k] = pread_all(file.get(), out.pages_, k * kPart, std::min<std::uint64_t>(size, (k + 1) * kPart));
+    });
+    for (int err : failed) {
+        if (err > 0) return std::unexpected(system_error(err));
+    }
+    // A file that shrank or grew while it was read is read again in one stream, as the small ones.
+    std::uint8_t probe = 0;
+    ssize_t more = 0;
+    do {
+        more = ::pread(file.get(), &probe, 1, static_cast<off_t>(size));
+    } while (more < 0 && errno == EINTR);
+    if (more < 0) return std::unexpected(system_error(errno));
+    if (more > 0 || std::find(failed.begin(), failed.end(), -1) != failed.end()) return streamed();
+    out.size_ = static_cast<std::size_t>(size);
     return out;
 }
 

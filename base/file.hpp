@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace brivok_base {
@@ -31,6 +32,35 @@ struct FileError {
 // "not a regular file" or "larger than {cap in MiB} MB".
 std::expected<std::vector<std::uint8_t>, FileError> read_file(const std::string& path,
                                                               std::uint64_t cap = kReadCap);
+
+// A whole file's bytes, held either in a vector or in pages of their own (the large files
+// read_file_bytes reads by parts side by side). Move-only.
+class FileBytes {
+public:
+    FileBytes() = default;
+    explicit FileBytes(std::vector<std::uint8_t> bytes) : vec_(std::move(bytes)), size_(vec_.size()) {}
+    FileBytes(FileBytes&& other) noexcept;
+    FileBytes& operator=(FileBytes&& other) noexcept;
+    FileBytes(const FileBytes&) = delete;
+    FileBytes& operator=(const FileBytes&) = delete;
+    ~FileBytes();
+
+    const std::uint8_t* data() const { return pages_ != nullptr ? pages_ : vec_.data(); }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    operator std::span<const std::uint8_t>() const { return {data(), size_}; }
+
+private:
+    friend std::expected<FileBytes, FileError> read_file_bytes(const std::string& path, std::uint64_t cap);
+    std::vector<std::uint8_t> vec_;
+    std::uint8_t* pages_ = nullptr;  // mapped, `mapped_` bytes long
+    std::size_t mapped_ = 0;
+    std::size_t size_ = 0;
+};
+
+// read_file with the same checks, outcomes and texts, for files that may be large: a large
+// regular file is read by parts side by side into pages of its own.
+std::expected<FileBytes, FileError> read_file_bytes(const std::string& path, std::uint64_t cap = kReadCap);
 
 // Replaces `path` with `bytes` atomically: the bytes go to a new file created exclusively beside
 // the target under a unique name "<target>.<pid>-<hex>.brivok-tmp" (never through an existing

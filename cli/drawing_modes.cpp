@@ -106,6 +106,11 @@ Outcome mode_info(Args args) {
     auto summary = session.execute("drawing.inspect", brivok_engine::Json{{"entities", false}});
     if (!summary) return std::unexpected(summary.error().text());
     print_stdout(brivok_doc::json::dump(*summary, true) + "\n");
+    // The drawing is left to the end of the process: freeing a large one item by item takes a
+    // good part of the reading time, and its session writes nothing when it ends.
+    static Session* kept = nullptr;
+    delete kept;
+    kept = new Session(std::move(session));
     return {};
 }
 

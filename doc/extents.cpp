@@ -497,7 +497,17 @@ Bounds2 store_extents(const Drawing& drawing, const store::EntityStore& store, s
     Measurer blocks(drawing);
     for (const Run& run : runs) {
         out = unite_real(out, run.box);
-        for (const Entity* e : run.deferred) out = unite_real(out, blocks.entity_bounds(*e));
+        // The entities lie all over memory: asking for the next ones early keeps this one thread
+        // from waiting on each in turn.
+        constexpr std::size_t kAhead = 8;
+        const std::size_t n = run.deferred.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i + kAhead < n) {
+                const char* p = reinterpret_cast<const char*>(run.deferred[i + kAhead]);
+                for (std::size_t at = 0; at < sizeof(Entity); at += 64) __builtin_prefetch(p + at);
+            }
+            out = unite_real(out, blocks.entity_bounds(*run.deferred[i]));
+        }
         for (std::size_t t = 0; t < counts.size() && t < run.counts.size(); ++t) counts[t] += run.counts[t];
     }
     return out;

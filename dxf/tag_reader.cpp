@@ -675,9 +675,51 @@ std::expected<TagList, DxfError> parse(std::string_view bytes) {
     return parse_with_limit(bytes, default_group_limit);
 }
 
+namespace {
+
+// Line ends and whether the bytes are UTF-8 (valid is true only where that was looked at), of a
+// large text in parts side by side. Each part ends after an LF, so no CR LF pair and no character
+// is cut: the parts' answers together are the whole text's.
+struct TextScan {
+    LineEnds ends;
+    bool valid = false;
+};
+constexpr std::size_t kScanPart = std::size_t{4} << 20;
+
+TextScan scan_text(std::string_view s) {
+    const std::size_t wanted = std::min(brivok_base::hardware_threads(), s.size() / kScanPart);
+    if (wanted < 2) return {scan_line_ends(s), false};
+    std::vector<std::size_t> cuts{0};
+    for (std::size_t k = 1; k < wanted; ++k) {
+        const std::size_t lf = s.find('\n', std::max(cuts.back(), s.size() * k / wanted));
+        if (lf == std::string_view::npos) break;
+        if (lf + 1 < s.size()) cuts.push_back(lf + 1);
+    }
+    cuts.push_back(s.size());
+    const std::size_t n = cuts.size() - 1;
+    std::vector<TextScan> parts(n);
+    brivok_base::parallel_tasks(n, [&](std::size_t k) {
+        const std::string_view part = s.substr(cuts[k], cuts[k + 1] - cuts[k]);
+        parts[k].ends = scan_line_ends(part);
+        // Not worth it where the line ends need mending first.
+        parts[k].valid = !parts[k].ends.bare_cr && brivok_base::utf8::valid(part);
+    });
+    TextScan out;
+    out.valid = true;
+    for (const TextScan& part : parts) {
+        out.ends.lf += part.ends.lf;
+        out.ends.bare_cr = out.ends.bare_cr || part.ends.bare_cr;
+        out.valid = out.valid && part.valid;
+    }
+    return out;
+}
+
+}  // namespace
+
 std::expected<std::unique_ptr<AsciiText>, DxfError> ascii_text(std::string_view bytes, std::uint64_t limit) {
     // An oversized file is refused after one scan, before decoding costs anything.
-    const LineEnds ends = scan_line_ends(bytes);
+    const TextScan scan = scan_text(bytes);
+    const LineEnds& ends = scan.ends;
     auto out = std::make_unique<AsciiText>();
     out->lines = ends.lf;
     // CR and LF are the same bytes in every code page read here (no lead byte of the East Asian
@@ -689,7 +731,7 @@ std::expected<std::unique_ptr<AsciiText>, DxfError> ascii_text(std::string_view 
     const std::uint64_t estimate = (out->lines + 1) / 2;
     if (estimate > limit) return std::unexpected(DxfError::too_large(estimate, limit));
     // Decoding keeps every LF, so the count holds for the text too.
-    out->decoded = codepage::decode_ascii_file(bytes);
+    out->decoded = scan.valid ? codepage::Decoded::borrow(bytes) : codepage::decode_ascii_file(bytes);
     return out;
 }
 

@@ -272,3 +272,32 @@ TEST_F(AtomicWrite, AnInterruptedWriteRemovesItsTemporaryFile) {
         EXPECT_TRUE(size == 3 || size == std::size_t{48} << 20) << size;
     }
 }
+
+// A large file is read by parts side by side: every byte in place, at part boundaries too; small
+// files and refusals as read_file gives them.
+TEST_F(ReadFile, ReadFileBytesKeepsEveryByteOfLargeAndSmallFiles) {
+    std::string large((std::size_t{37} << 20) + 12345, '\0');
+    for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>((i * 31 + i / 4093) % 251);
+    put(path("large"), large);
+    auto r = read_file_bytes(path("large"));
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->size(), large.size());
+    EXPECT_TRUE(std::equal(large.begin(), large.end(), r->data(), [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }));
+    FileBytes moved = std::move(*r);
+    EXPECT_EQ(moved.size(), large.size());
+    EXPECT_EQ(std::span<const std::uint8_t>(moved).back(), static_cast<std::uint8_t>(large.back()));
+    auto capped = read_file_bytes(path("large"), std::uint64_t{32} << 20);
+    ASSERT_FALSE(capped);
+    EXPECT_EQ(capped.error().reason, "larger than 32 MB");
+
+    put(path("a.txt"), "hello");
+    auto small = read_file_bytes(path("a.txt"));
+    ASSERT_TRUE(small);
+    EXPECT_EQ(std::string(small->data(), small->data() + small->size()), "hello");
+    auto dir = read_file_bytes(dir_.string());
+    ASSERT_FALSE(dir);
+    EXPECT_EQ(dir.error().reason, "not a regular file");
+    auto missing = read_file_bytes(path("missing"));
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().reason, "No such file or directory");
+}

@@ -508,8 +508,8 @@ TEST(ParseAscii, LargeFilesGiveWhatOnePassGives) {
     EXPECT_TRUE(*whole == tags);
 
     // Lines past 0 EOF are not read, whatever they hold.
-    const std::size_t half = text.find("\n  0\nLINE\n", text.size() / 2) + 1;
-    std::string early = text.substr(0, half) + "  0\nEOF\n" + text.substr(half) + "garbage\n";
+    const std::size_t half = text.find("\r\n  0\r\nLINE\r\n", text.size() / 2) + 2;
+    std::string early = text.substr(0, half) + "  0\r\nEOF\r\n" + text.substr(half) + "garbage\n";
     auto stopped = parse(early);
     ASSERT_TRUE(stopped) << stopped.error().message();
     EXPECT_EQ(stopped->back(), Tag::text(0, "EOF"));
@@ -517,7 +517,7 @@ TEST(ParseAscii, LargeFilesGiveWhatOnePassGives) {
 
     // Damage late in the file: the one-pass error, its line number counted from the start.
     const auto line_of = [&](std::size_t at) { return std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n') + 1; };
-    const std::size_t late = text.find("\n  0\nCIRCLE\n", text.size() * 7 / 8) + 1;
+    const std::size_t late = text.find("\r\n  0\r\nCIRCLE\r\n", text.size() * 7 / 8) + 2;
     std::string bad = text;
     bad.replace(late, 3, "  Z");
     EXPECT_EQ(error_of(bad), "line " + std::to_string(line_of(late)) + ": bad group code `Z`");
@@ -528,12 +528,30 @@ TEST(ParseAscii, LargeFilesGiveWhatOnePassGives) {
     EXPECT_TRUE(*skipped == tags);
     // Pieces with blank lines hold fewer groups than their lines make room for: the groups after
     // them move up, and none is lost or repeated.
-    const std::size_t early_at = text.find("\n  0\nCIRCLE\n", text.size() / 8) + 1;
+    const std::size_t early_at = text.find("\r\n  0\r\nCIRCLE\r\n", text.size() / 8) + 2;
     const std::string blanks = text.substr(0, early_at) + "\n\n" + text.substr(early_at, late - early_at) + "\n\n\n" + text.substr(late);
     auto moved = parse(blanks);
     ASSERT_TRUE(moved) << moved.error().message();
     EXPECT_TRUE(*moved == tags);
     EXPECT_EQ(error_of(text.substr(0, late + 4)), "unexpected end of file");
+
+    // A bare CR or a byte that is not UTF-8 far into the file: the whole text is mended or
+    // decoded as a small one would be, wherever the scan cut it.
+    std::string cr = text;
+    cr.erase(text.find("\r\n", text.size() * 3 / 4) + 1, 1);
+    auto mended = parse(cr);
+    ASSERT_TRUE(mended) << mended.error().message();
+    EXPECT_TRUE(*mended == tags);
+    const std::size_t value = text.find("\r\nEOF\r\n", text.size() * 15 / 16) + 2;
+    std::string latin = text;
+    latin.replace(value, 3, "caf\xe9");
+    auto small = parse("0\nSECTION\n2\nENTITIES\n0\nTEXT\n1\ncaf\xe9\n0\nENDSEC\n0\nEOF\n");
+    auto decoded = parse(latin);
+    ASSERT_TRUE(small) << small.error().message();
+    ASSERT_TRUE(decoded) << decoded.error().message();
+    const auto at = static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(value), '\n') / 2);
+    EXPECT_EQ((*decoded)[at].value.text(), (*small)[3].value.text());
+    EXPECT_NE((*decoded)[at].value.text(), "caf\xe9");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "dxf/tag_reader.hpp"
 #include "io/dxf_ext/framing.hpp"
 #include "io/dxf_ext/image.hpp"
+#include "io/dxf_ext/store_scan.hpp"
 #include "io/dxf_ext/text_util.hpp"
 
 namespace brivok_io::dxf_image {
@@ -217,18 +218,10 @@ Image read_entity(Tags tags) {
     return im;
 }
 
-bool has_images(const brivok_doc::store::EntityStore& store) {
-    for (const auto& e : store) {
-        if (e->kind.get_if<Type::Image>() != nullptr) return true;
-    }
-    return false;
-}
-
 void fill(brivok_doc::store::EntityStore& store, const std::unordered_map<std::uint64_t, Def>& defs) {
-    std::vector<brivok_doc::Handle> todo;
-    for (const auto& e : store) {
-        if (e->kind.get_if<Type::Image>() != nullptr && defs.contains(e->handle.value())) todo.push_back(e->handle);
-    }
+    const std::vector<brivok_doc::Handle> todo = dxf_ext::handles_where(store, [&](const entity::Entity& e) {
+        return e.kind.get_if<Type::Image>() != nullptr && defs.contains(e.handle.value());
+    });
     for (const brivok_doc::Handle h : todo) {
         const Def& def = defs.at(h.value());
         (void)store.modify(h, [&](entity::Entity& e) {
@@ -243,11 +236,6 @@ void fill(brivok_doc::store::EntityStore& store, const std::unordered_map<std::u
 }
 
 void resolve(std::span<const brivok_dxf::Section> sections, brivok_doc::Drawing& d) {
-    bool any = has_images(d.model);
-    for (const auto& l : d.layouts) any = any || has_images(l.entities);
-    for (const auto& [name, b] : d.blocks) any = any || (b && has_images(b->entities));
-    if (!any) return;
-
     std::unordered_map<std::uint64_t, std::string> refs;
     std::unordered_map<std::string, std::string> names;  // entry handle -> entry name
     std::unordered_map<std::string, Def> defs;           // IMAGEDEF handle -> definition

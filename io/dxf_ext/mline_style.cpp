@@ -8,6 +8,7 @@
 #include "dxf/tag_reader.hpp"
 #include "io/dxf_ext/framing.hpp"
 #include "io/dxf_ext/mline.hpp"
+#include "io/dxf_ext/store_scan.hpp"
 #include "io/dxf_ext/text_util.hpp"
 
 namespace brivok_io::dxf_mline {
@@ -109,10 +110,8 @@ struct Binding {
 };
 
 void fill(brivok_doc::store::EntityStore& store, const Binding& b) {
-    std::vector<brivok_doc::Handle> todo;
-    for (const auto& e : store) {
-        if (e->kind.get_if<Type::MLine>() != nullptr) todo.push_back(e->handle);
-    }
+    const std::vector<brivok_doc::Handle> todo =
+        dxf_ext::handles_where(store, [](const entity::Entity& e) { return e.kind.get_if<Type::MLine>() != nullptr; });
     for (const brivok_doc::Handle h : todo) {
         (void)store.modify(h, [&](entity::Entity& e) {
             MLine* m = e.kind.get_if<Type::MLine>();

@@ -2,6 +2,7 @@
 #include "io/dxf_read/read.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -47,6 +48,10 @@ public:
         tags_.push_back(id << 1 | (paper ? 1u : 0u));
         items_.push_back(std::move(e));
     }
+    void expect(std::size_t n) override {
+        tags_.reserve(tags_.size() + n);
+        items_.reserve(items_.size() + n);
+    }
 
     // Places every item (step 9 of the read).
     void place(const Placement& place, NameIndex<std::vector<brivok_doc::tables::Layer>>& layers) {
@@ -55,13 +60,20 @@ public:
             for (std::size_t id = 1; id < owners_.size(); ++id) owners_[id] = resolve(owner_keys_[id - 1]);
         }
         // Model space first, then paper space, each in file order.
-        std::vector<std::shared_ptr<const Entity>> model;
         std::vector<std::size_t> paper;
-        for (std::size_t i = 0; i < items_.size(); ++i) {
+        for (std::size_t i = 0; i < items_.size(); ++i)
             if (in_paper(tags_[i])) paper.push_back(i);
-            else model.push_back(std::move(items_[i]));
+        if (paper.empty()) {
+            append(d_.model, items_);
+        } else {
+            std::vector<std::shared_ptr<const Entity>> model;
+            model.reserve(items_.size() - paper.size());
+            for (std::size_t i = 0, p = 0; i < items_.size(); ++i) {
+                if (p < paper.size() && paper[p] == i) ++p;
+                else model.push_back(std::move(items_[i]));
+            }
+            append(d_.model, model);
         }
-        append(d_.model, model);
         place_paper(place, paper);
         items_ = {};
         tags_ = {};
@@ -164,7 +176,8 @@ private:
             return;
         }
         for (std::size_t i : paper)
-            if (EntityStore* s = place.layout_store(d_.layouts, layout_of(tags_[i], place))) push_entity(*s, std::move(items_[i]), d_, rx_);
+            if (EntityStore* s = place.layout_store(d_.layouts, layout_of(tags_[i], place)))
+                push_entity(*s, std::const_pointer_cast<Entity>(std::move(items_[i])), d_, rx_);
     }
 
     Rx& rx_;
@@ -173,7 +186,7 @@ private:
     std::vector<Owner> owners_;
     std::vector<std::string> owner_keys_;
     StrMap<std::uint32_t> owner_ids_;
-    std::vector<std::shared_ptr<Entity>> items_;
+    std::vector<std::shared_ptr<const Entity>> items_;  // made here as changeable entities
     std::vector<std::uint32_t> tags_;  // owner id << 1 | paper-space flag, one per item
     std::string last_owner_text_;
     std::string_view last_owner_view_;
@@ -604,13 +617,16 @@ bool cut_body(std::string_view t, const BodyBounds& b, std::size_t run_bytes, Ou
         std::vector<std::uint64_t> heads;
         bool ok = true;
     };
+    // What is found does not depend on the order of the runs: each thread takes the next run
+    // left, so that none waits for a slow one.
     std::vector<Found> found(pieces);
+    std::atomic<std::size_t> next_run{0};
+    std::atomic<bool> failed{false};
     brivok_base::parallel_tasks(pieces, [&](std::size_t k) {
         Found& f = found[k];
         brivok_dxf::TagList tags;
         std::string buf;
-        const std::size_t end = k + 1 < pieces ? body.text.piece_starts[k + 1] : runs;
-        for (std::size_t r = body.text.piece_starts[k]; r < end && f.ok; ++r) {
+        for (std::size_t r = next_run++; r < runs && f.ok && !failed.load(std::memory_order_relaxed); r = next_run++) {
             tags.clear();
             bool eof = false;
             // Only the values of record types, handles and application groups are of use here.
@@ -618,6 +634,7 @@ bool cut_body(std::string_view t, const BodyBounds& b, std::size_t run_bytes, Ou
             if (brivok_dxf::tokenize_lines_of(body.text.runs[r], tags, kGroupLimit, eof, wanted) || eof || tags.empty() ||
                 tags.front().code != 0) {
                 f.ok = false;
+                failed = true;
                 return;
             }
             f.notes.groups += tags.size();
@@ -626,6 +643,7 @@ bool cut_body(std::string_view t, const BodyBounds& b, std::size_t run_bytes, Ou
                 if (g.code == 0) {
                     if (framing(g)) {
                         f.ok = false;
+                        failed = true;
                         return;
                     }
                     std::size_t j = i + 1;

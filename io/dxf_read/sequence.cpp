@@ -1,10 +1,14 @@
 #include "io/dxf_read/sequence.hpp"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <deque>
 #include <limits>
 #include <memory>
+#include <new>
 #include <span>
 
 #include "base/parallel.hpp"
@@ -129,6 +133,7 @@ struct Parsed {
     std::uint64_t file_handle = 0;
     std::uint32_t extras = 0;
     std::uint32_t at = 0;        // the position of the record's group 0 in the groups read
+    std::uint64_t given = 0;     // the handle it is given, 0 for none
     bool has_owner = false;
     bool has_file_handle = false;
     bool paper = false;
@@ -419,26 +424,48 @@ private:
 };
 
 // Gives read entities their handles in file order, notes their references for later steps and
-// hands them to the sink.
+// hands them to the sink. In three steps, so that the entities themselves are touched side by
+// side: `give` (in file order: only the handle book is shared), `settle` (any order) and `place`
+// (in file order again).
 class Committer {
 public:
     Committer(brivok_doc::Drawing& d, Rx& rx, ItemSink& sink) : d_(d), rx_(rx), sink_(sink) {}
 
-    void commit(Parsed&& p, std::span<EntityKind> extras) {
+    // The item's handle into `p.given` and those of its extras onto `extra_handles`; 0 where the
+    // counter ran out (the read then fails as a whole).
+    void give(Parsed& p, std::vector<std::uint64_t>& extra_handles) {
         std::optional<std::uint64_t> file_handle;
         if (p.has_file_handle) file_handle = p.file_handle;
         const std::optional<Handle> h = rx_.handles.assign(d_.next_handle, file_handle);
-        if (!h) return;  // the counter ran out: the read fails as a whole
-        Entity& e = *p.e;
-        if (e.handle != *h) {
-            if (p.keeps_handle) ++broken_assumptions_;
-            e.handle = *h;
+        p.given = h ? h->value() : 0;
+        if (!h) return;
+        for (std::uint32_t i = 0; i < p.extras; ++i) {
+            const std::optional<Handle> fh = rx_.handles.fresh(d_.next_handle);
+            extra_handles.push_back(fh ? fh->value() : 0);
+            if (!fh) return;
         }
+    }
+
+    // Writes the given handle into the entity; true where it did not keep the handle it was read
+    // as keeping.
+    static bool settle(Parsed& p) {
+        if (p.given == 0) return false;
+        Entity& e = *p.e;
+        if (e.handle == Handle(p.given)) return false;
+        e.handle = Handle(p.given);
+        return p.keeps_handle;
+    }
+
+    // Hands the item and its extras to the sink; `extra_handles` holds what `give` gave them
+    // (consumed from `x` on).
+    void place(Parsed&& p, std::span<EntityKind> extras, const std::vector<std::uint64_t>& extra_handles, std::size_t& x) {
+        if (p.given == 0) return;
         if (p.refs) {
             Refs& r = *p.refs;
+            const Handle h = p.e->handle;
             if (r.dropped_block) rx_.dropped_blocks.insert(std::move(*r.dropped_block));
-            if (r.table_style) rx_.table_style_refs.emplace_back(e.handle, std::move(*r.table_style));
-            if (r.mleader) rx_.pending_mleaders.emplace_back(e.handle, std::move(*r.mleader));
+            if (r.table_style) rx_.table_style_refs.emplace_back(h, std::move(*r.table_style));
+            if (r.mleader) rx_.pending_mleaders.emplace_back(h, std::move(*r.mleader));
         }
         std::optional<std::string_view> owner;
         if (p.has_owner) owner = p.owner;
@@ -446,15 +473,25 @@ public:
             sink_.add(owner, p.paper, std::move(p.e));
             return;
         }
-        const entity::Common extra_common = e.common;
+        const entity::Common extra_common = p.e->common;
         sink_.add(owner, p.paper, std::move(p.e));
         for (EntityKind& k : extras) {
-            const std::optional<Handle> fh = rx_.handles.fresh(d_.next_handle);
-            if (!fh) return;
-            sink_.add(owner, p.paper, std::make_shared<Entity>(Entity{*fh, extra_common, std::move(k)}));
+            const std::uint64_t fh = extra_handles[x++];
+            if (fh == 0) return;
+            sink_.add(owner, p.paper, std::make_shared<Entity>(Entity{Handle(fh), extra_common, std::move(k)}));
         }
     }
 
+    // All three steps for one item.
+    void commit(Parsed&& p, std::span<EntityKind> extras) {
+        one_.clear();
+        give(p, one_);
+        if (settle(p)) ++broken_assumptions_;
+        std::size_t x = 0;
+        place(std::move(p), extras, one_, x);
+    }
+
+    void count_broken(std::size_t n) { broken_assumptions_ += n; }
     // Entities that did not keep the handle they were read as keeping.
     std::size_t broken_assumptions() const { return broken_assumptions_; }
 
@@ -462,6 +499,7 @@ private:
     brivok_doc::Drawing& d_;
     Rx& rx_;
     ItemSink& sink_;
+    std::vector<std::uint64_t> one_;
     std::size_t broken_assumptions_ = 0;
 };
 
@@ -506,15 +544,30 @@ template <class Part, class Done>
 std::size_t commit_parts(std::vector<Part>& parts, brivok_doc::Drawing& d, Rx& rx, ItemSink& sink, Done done) {
     for (Part& part : parts) rx.owner_texts.push_back(std::move(part.owners));
     Committer commit(d, rx, sink);
-    for (Part& part : parts) {
-        std::size_t x = 0;
+    std::size_t total = 0;
+    for (const Part& part : parts) total += part.items.size() + part.extras.size();
+    sink.expect(total);
+    std::vector<std::vector<std::uint64_t>> extra_handles(parts.size());
+    for (std::size_t k = 0; k < parts.size(); ++k)
+        for (Parsed& p : parts[k].items) commit.give(p, extra_handles[k]);
+    std::vector<std::size_t> broken(parts.size(), 0);
+    const std::size_t threads = std::clamp<std::size_t>(parts.size(), 1, brivok_base::hardware_threads());
+    brivok_base::parallel_tasks(threads, [&](std::size_t t) {
+        for (std::size_t k = parts.size() * t / threads; k < parts.size() * (t + 1) / threads; ++k)
+            for (Parsed& p : parts[k].items) broken[k] += Committer::settle(p) ? 1 : 0;
+    });
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        Part& part = parts[k];
+        commit.count_broken(broken[k]);
+        std::size_t x = 0, h = 0;
         for (Parsed& p : part.items) {
             const std::size_t n = p.extras;
-            commit.commit(std::move(p), std::span<EntityKind>(part.extras).subspan(x, n));
+            commit.place(std::move(p), std::span<EntityKind>(part.extras).subspan(x, n), extra_handles[k], h);
             x += n;
         }
         done(part);
         part = Part();
+        extra_handles[k] = {};
     }
     return commit.broken_assumptions();
 }
@@ -540,6 +593,25 @@ void parse_in_parts(Tags tags, std::size_t parts, brivok_doc::Drawing& d, Rx& rx
     (void)commit_parts(read, d, rx, sink, [](Part&) {});
 }
 
+// Memory straight from the system, given back to it when freed. For the lists that threads fill
+// and one thread frees: the allocator would keep such blocks in the filling threads' arenas, where
+// the freeing thread's later allocations cannot use them.
+template <class T>
+struct PageAllocator {
+    using value_type = T;
+    PageAllocator() = default;
+    template <class U>
+    PageAllocator(const PageAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) {
+        void* p = ::mmap(nullptr, n * sizeof(T), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) throw std::bad_alloc();
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, std::size_t n) noexcept { ::munmap(p, n * sizeof(T)); }
+    template <class U>
+    bool operator==(const PageAllocator<U>&) const noexcept { return true; }
+};
+
 // Whether a record is one that the steps after the walk look at (the round-trip capture, the
 // images and multilines), whatever it yields: records with reactors, an extension dictionary,
 // other applications' data, shadow or material groups or a colour-book name; images and
@@ -556,29 +628,36 @@ bool looked_at_later(std::string_view type, Tags body) {
 
 std::optional<std::size_t> parse_entity_text(const EntityText& body, brivok_doc::Drawing& d, Rx& rx, ItemSink& sink,
                                              brivok_dxf::TagList& kept) {
-    const std::size_t n = body.piece_starts.size();
+    // The runs are taken one at a time by as many threads as there are pieces, so that a thread
+    // slowed by others on the machine holds nobody up; each run keeps what it read.
+    const std::size_t threads = body.piece_starts.size();
     struct Piece {
-        std::vector<Parsed> items;
+        std::vector<Parsed, PageAllocator<Parsed>> items;
         std::vector<EntityKind> extras;
         std::deque<std::string> owners;
-        brivok_dxf::TagList kept;
+        std::vector<brivok_dxf::Tag, PageAllocator<brivok_dxf::Tag>> kept;
         bool failed = false;
     };
-    std::vector<Piece> read(n);
-    brivok_base::parallel_tasks(n, [&](std::size_t k) {
-        Piece& piece = read[k];
-        Parser parser(rx, piece.owners);
-        brivok_dxf::TagList tags;
-        std::vector<Parsed> run_items;
-        const std::size_t end = k + 1 < n ? body.piece_starts[k + 1] : body.runs.size();
-        for (std::size_t r = body.piece_starts[k]; r < end; ++r) {
+    std::vector<Piece> read(body.runs.size());
+    std::atomic<std::size_t> next_run{0};
+    std::atomic<bool> failed{false};
+    brivok_base::parallel_tasks(threads, [&](std::size_t) {
+        brivok_dxf::TagList tags, kept_here;  // reused from run to run
+        std::string type_buf;
+        for (std::size_t r = next_run++; r < body.runs.size() && !failed.load(std::memory_order_relaxed); r = next_run++) {
+            Piece& piece = read[r];
+            Parser parser(rx, piece.owners);
             tags.clear();
             bool eof = false;
             // Each run was tokenized once already, whole and without fault.
             if (brivok_dxf::tokenize_lines(body.runs[r], tags, std::numeric_limits<std::uint64_t>::max(), eof) || eof) {
                 piece.failed = true;
+                failed = true;
                 return;
             }
+            auto& run_items = piece.items;
+            // At most one item a record: room for that, and no more, in each of the many runs.
+            run_items.reserve(static_cast<std::size_t>(std::count_if(tags.begin(), tags.end(), [](const brivok_dxf::Tag& t) { return t.code == 0; })));
             parser.run(tags, [&](Parsed&& p, std::span<EntityKind> extras) {
                 for (EntityKind& x : extras) piece.extras.push_back(std::move(x));
                 run_items.push_back(std::move(p));
@@ -587,7 +666,6 @@ std::optional<std::size_t> parse_entity_text(const EntityText& body, brivok_doc:
             // are kept; of the others the entity keeps its record's handle.
             const Tags all(tags);
             std::size_t next_item = 0;
-            std::string type_buf;
             for (std::size_t i = 0; i < all.size();) {
                 std::size_t j = i + 1;
                 while (j < all.size() && all[j].code != 0) ++j;
@@ -599,18 +677,19 @@ std::optional<std::size_t> parse_entity_text(const EntityText& body, brivok_doc:
                                          brivok_doc::Handle::from_file(*v) && !item->paper &&
                                          !(item->has_owner && paper_owner(rx, item->owner));
                 if (looked_at_later(text_view(all[i], type_buf), rec) || (v && !model_keeps)) {
-                    piece.kept.insert(piece.kept.end(), all.begin() + static_cast<std::ptrdiff_t>(i), all.begin() + static_cast<std::ptrdiff_t>(j));
+                    kept_here.insert(kept_here.end(), all.begin() + static_cast<std::ptrdiff_t>(i), all.begin() + static_cast<std::ptrdiff_t>(j));
                 } else if (item != nullptr && v) {
                     item->keeps_handle = true;
                 }
                 i = j;
             }
-            for (Parsed& p : run_items) piece.items.push_back(std::move(p));
-            run_items.clear();
+            // Sized once: each growth of a list in pages of its own is a call to the system.
+            piece.kept.reserve(kept_here.size());
+            piece.kept.insert(piece.kept.end(), std::make_move_iterator(kept_here.begin()), std::make_move_iterator(kept_here.end()));
+            kept_here.clear();
         }
     });
-    for (const Piece& piece : read)
-        if (piece.failed) return std::nullopt;
+    if (failed) return std::nullopt;
     return commit_parts(read, d, rx, sink, [&kept](Piece& piece) {
         kept.insert(kept.end(), std::make_move_iterator(piece.kept.begin()), std::make_move_iterator(piece.kept.end()));
     });

@@ -65,6 +65,8 @@ class ItemSink {
 public:
     virtual ~ItemSink() = default;
     virtual void add(std::optional<std::string_view> owner, bool paper, std::shared_ptr<brivok_doc::entity::Entity> e) = 0;
+    // About `n` more items are coming.
+    virtual void expect(std::size_t n) { (void)n; }
 };
 
 // Reads the records of `tags` (a section's or a block's groups) into the sink. Takes handles

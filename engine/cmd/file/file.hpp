@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/file.hpp"
 #include "engine/cmd/file/hooks.hpp"
 #include "engine/command.hpp"
 #include "engine/error.hpp"
@@ -73,7 +74,7 @@ std::expected<std::uint64_t, EngineError> save_as(Session& session, std::string_
 // the path), else the base64 "data" (named by "name", else "Drawing.dxf"; no path). Refusals
 // under the command id: the path's reading error, "invalid base64", or neither given.
 struct Source {
-    Bytes bytes;
+    brivok_base::FileBytes bytes;
     std::string name;
     std::optional<std::string> path;
 };

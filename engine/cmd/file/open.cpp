@@ -32,7 +32,7 @@ std::expected<Source, EngineError> read_source(std::string_view id, const Json& 
     Source out;
     if (auto p = str_param(params, "path")) {
         // Regular files only, within the reading cap: a device or a pipe is refused unread.
-        auto read = brivok_base::read_file(*p);
+        auto read = brivok_base::read_file_bytes(*p);
         if (!read) return std::unexpected(bad(id, brivok_engine::msg::path_error(*p, read.error().reason)));
         out.bytes = std::move(*read);
         out.name = *p;
@@ -40,7 +40,7 @@ std::expected<Source, EngineError> read_source(std::string_view id, const Json& 
     } else if (auto data = str_param(params, "data")) {
         auto decoded = brivok_base::base64_decode(*data);
         if (!decoded) return std::unexpected(bad(id, msg::kInvalidBase64));
-        out.bytes = std::move(*decoded);
+        out.bytes = brivok_base::FileBytes(std::move(*decoded));
         out.name = str_param(params, "name").value_or("Drawing.dxf");
     } else {
         return std::unexpected(bad(id, msg::kPathOrData));
