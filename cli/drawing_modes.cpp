@@ -98,6 +98,12 @@ Outcome export_framed(Session& session, const std::string& path, const std::opti
     return {};
 }
 
+void keep_to_exit(Session&& session) {
+    static Session* kept = nullptr;
+    delete kept;
+    kept = new Session(std::move(session));
+}
+
 Outcome mode_info(Args args) {
     if (auto ok = check_options("info", args); !ok) return ok;
     if (args.empty()) return usage_failure();
@@ -106,6 +112,7 @@ Outcome mode_info(Args args) {
     auto summary = session.execute("drawing.inspect", brivok_engine::Json{{"entities", false}});
     if (!summary) return std::unexpected(summary.error().text());
     print_stdout(brivok_doc::json::dump(*summary, true) + "\n");
+    keep_to_exit(std::move(session));
     return {};
 }
 
