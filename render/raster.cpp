@@ -8,14 +8,15 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <numeric>
 #include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
 
 #include <cairo.h>
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__SSE2__) || defined(__x86_64__)
+#include <immintrin.h>
 #endif
 #include <zlib.h>
 
@@ -55,23 +56,175 @@ bool meets(const Bounds2& a, const Bounds2& b) {
 
 // ---- Lines and points by coverage ----
 
-// The anti-aliased coverage in 255ths of n pixels of a row from col0 on, by the distance of each
-// pixel centre (ay above a) to the segment a → a + d; none beyond reach. Without branches, so
-// that it runs several pixels at a time (the same operations in each).
-void coverage_row(std::uint8_t* __restrict k, int n, int col0, Vec2 a, Vec2 d, double ay, double inv_len2, double reach,
-                  double reach2) {
-    const double ay_dy = ay * d.y;
-    for (int i = 0; i < n; ++i) {
-        const double ax = (static_cast<double>(col0 + i) + 0.5) - a.x;
-        const double t = std::min(std::max((ax * d.x + ay_dy) * inv_len2, 0.0), 1.0);
-        const double ex = ax - d.x * t;
-        const double ey = ay - d.y * t;
-        const double dist2 = ex * ex + ey * ey;
-        const double dist = std::sqrt(dist2);
-        const double cov = dist2 < reach2 ? std::min(1.0, reach - dist) : 0.0;
-        k[i] = static_cast<std::uint8_t>(static_cast<int>(cov * 255.0 + 0.5));
-    }
+// Pixels of one band row a shape reached, by their index in the band.
+struct Run {
+    std::uint32_t start = 0;
+    std::uint32_t count = 0;
+};
+
+// Pixel edges within the range of int: coordinates reach here cut to the guard box, a little
+// more than the image.
+int ceil_int(double v) {
+    v = std::clamp(v, -1e9, 1e9);
+    const int i = static_cast<int>(v);
+    return i < v ? i + 1 : i;
 }
+int floor_int(double v) {
+    v = std::clamp(v, -1e9, 1e9);
+    const int i = static_cast<int>(v);
+    return i > v ? i - 1 : i;
+}
+
+// One segment's anti-aliased coverage over image rows [row0, row1] of a band: the pixel centres
+// within reach of the segment a → a + d. Each row is searched over a little more than the pixels
+// within reach (the box [box_l, box_r], narrowed to within half_band of the segment's line when
+// banded); the test of each pixel decides.
+struct Rows {
+    std::uint8_t* mask;  // the band's coverage, with room for 3 bytes past its end
+    int width;
+    int band_row0;
+    int row0;
+    int row1;
+    Vec2 a;
+    Vec2 d;
+    double inv_len2;
+    double reach;
+    double reach2;
+    double box_l;
+    double box_r;
+    double half_band;
+    double dx_dy;
+    bool banded;
+};
+
+// The coverage in 255ths of each pixel, 1 − (distance of its centre beyond the edge + 0.5), kept
+// in the mask where it is the largest yet, and each row's pixels searched as a run into `out`
+// (room for a run per row); past the last run written.
+using CoverRows = Run* (*)(const Rows& s, Run* out);
+
+Run* cover_rows_plain(const Rows& s, Run* out) {
+    for (int row = s.row0; row <= s.row1; ++row) {
+        const double yc = row + 0.5;
+        double xl = s.box_l;
+        double xr = s.box_r;
+        if (s.banded) {
+            const double xc = s.a.x + (yc - s.a.y) * s.dx_dy;
+            xl = std::max(xl, xc - s.half_band);
+            xr = std::min(xr, xc + s.half_band);
+        }
+        const int col0 = std::max(0, ceil_int(xl - 0.5));
+        const int col1 = std::min(s.width - 1, floor_int(xr - 0.5));
+        if (col0 > col1) continue;
+        const int n = col1 - col0 + 1;
+        const double ay = yc - s.a.y;
+        const double ay_dy = ay * s.d.y;
+        const std::size_t start = std::size_t(s.width) * std::size_t(row - s.band_row0) + std::size_t(col0);
+        std::uint8_t* __restrict m = s.mask + start;
+        // Without branches, so that the compiler may run several pixels at a time.
+        for (int i = 0; i < n; ++i) {
+            const double ax = (static_cast<double>(col0 + i) + 0.5) - s.a.x;
+            const double t = std::min(std::max((ax * s.d.x + ay_dy) * s.inv_len2, 0.0), 1.0);
+            const double ex = ax - s.d.x * t;
+            const double ey = ay - s.d.y * t;
+            const double dist2 = ex * ex + ey * ey;
+            const double dist = std::sqrt(dist2);
+            const double cov = dist2 < s.reach2 ? std::min(1.0, s.reach - dist) : 0.0;
+            m[i] = std::max(m[i], static_cast<std::uint8_t>(static_cast<int>(cov * 255.0 + 0.5)));
+        }
+        *out++ = {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(n)};
+    }
+    return out;
+}
+
+#if defined(__x86_64__)
+// cover_rows_plain with the spans of four rows, and four pixels of a row, at a time: the same
+// operations in the same order on each value (no fused multiply-add), so the same bytes.
+__attribute__((target("avx2"))) Run* cover_rows_avx2(const Rows& s, Run* out) {
+    const __m256d dx = _mm256_set1_pd(s.d.x);
+    const __m256d dy = _mm256_set1_pd(s.d.y);
+    const __m256d inv = _mm256_set1_pd(s.inv_len2);
+    const __m256d reach = _mm256_set1_pd(s.reach);
+    const __m256d reach2 = _mm256_set1_pd(s.reach2);
+    const __m256d ax0 = _mm256_set1_pd(s.a.x);
+    const __m256d ay0 = _mm256_set1_pd(s.a.y);
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d one = _mm256_set1_pd(1.0);
+    const __m256d half = _mm256_set1_pd(0.5);
+    const __m256d full = _mm256_set1_pd(255.0);
+    const __m256d lo = _mm256_set1_pd(-1e9);
+    const __m256d hi = _mm256_set1_pd(1e9);
+    const __m256d box_l = _mm256_set1_pd(s.box_l);
+    const __m256d box_r = _mm256_set1_pd(s.box_r);
+    const __m256d half_band = _mm256_set1_pd(s.half_band);
+    const __m256d dx_dy = _mm256_set1_pd(s.dx_dy);
+    const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
+    const __m128i last_col = _mm_set1_epi32(s.width - 1);
+    for (int row4 = s.row0; row4 <= s.row1; row4 += 4) {
+        // The spans of rows row4 to row4 + 3: ceil_int and floor_int are the rounding of the
+        // clamped value, which is exact as an int.
+        const __m128i rows = _mm_add_epi32(_mm_set1_epi32(row4), lanes);
+        const __m256d yc = _mm256_add_pd(_mm256_cvtepi32_pd(rows), half);
+        __m256d xl = box_l;
+        __m256d xr = box_r;
+        if (s.banded) {
+            const __m256d xc = _mm256_add_pd(ax0, _mm256_mul_pd(_mm256_sub_pd(yc, ay0), dx_dy));
+            xl = _mm256_max_pd(_mm256_sub_pd(xc, half_band), xl);  // as std::max(xl, xc - half_band)
+            xr = _mm256_min_pd(_mm256_add_pd(xc, half_band), xr);  // as std::min(xr, xc + half_band)
+        }
+        const __m256d l = _mm256_min_pd(_mm256_max_pd(_mm256_sub_pd(xl, half), lo), hi);
+        const __m256d r = _mm256_min_pd(_mm256_max_pd(_mm256_sub_pd(xr, half), lo), hi);
+        alignas(16) std::int32_t c0[4];
+        alignas(16) std::int32_t c1[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(c0),
+                        _mm_max_epi32(_mm_setzero_si128(), _mm256_cvttpd_epi32(_mm256_round_pd(l, _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC))));
+        _mm_store_si128(reinterpret_cast<__m128i*>(c1),
+                        _mm_min_epi32(last_col, _mm256_cvttpd_epi32(_mm256_round_pd(r, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC))));
+        const int rows_here = std::min(4, s.row1 - row4 + 1);
+        for (int j = 0; j < rows_here; ++j) {
+            const int col0 = c0[j];
+            const int col1 = c1[j];
+            if (col0 > col1) continue;
+            const int n = col1 - col0 + 1;
+            const int row = row4 + j;
+            const __m256d ay = _mm256_set1_pd((row + 0.5) - s.a.y);
+            const __m256d ay_dy = _mm256_mul_pd(ay, dy);
+            const std::size_t start = std::size_t(s.width) * std::size_t(row - s.band_row0) + std::size_t(col0);
+            std::uint8_t* m = s.mask + start;
+            const __m128i end = _mm_set1_epi32(col0 + n);
+            for (int i = 0; i < n; i += 4) {
+                const __m128i col = _mm_add_epi32(_mm_set1_epi32(col0 + i), lanes);
+                const __m256d ax = _mm256_sub_pd(_mm256_add_pd(_mm256_cvtepi32_pd(col), half), ax0);
+                __m256d t = _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(ax, dx), ay_dy), inv);
+                t = _mm256_min_pd(one, _mm256_max_pd(zero, t));  // as std::min(std::max(t, 0.0), 1.0)
+                const __m256d ex = _mm256_sub_pd(ax, _mm256_mul_pd(dx, t));
+                const __m256d ey = _mm256_sub_pd(ay, _mm256_mul_pd(dy, t));
+                const __m256d dist2 = _mm256_add_pd(_mm256_mul_pd(ex, ex), _mm256_mul_pd(ey, ey));
+                __m256d cov = _mm256_min_pd(_mm256_sub_pd(reach, _mm256_sqrt_pd(dist2)), one);  // as std::min(1.0, reach - dist)
+                cov = _mm256_and_pd(cov, _mm256_cmp_pd(dist2, reach2, _CMP_LT_OQ));
+                __m128i k = _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(cov, full), half));
+                k = _mm_and_si128(k, _mm_cmplt_epi32(col, end));  // none past the run
+                k = _mm_packus_epi16(_mm_packus_epi32(k, k), k);
+                std::uint32_t old = 0;
+                std::memcpy(&old, m + i, 4);
+                const auto merged =
+                    static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_max_epu8(_mm_cvtsi32_si128(static_cast<int>(old)), k)));
+                std::memcpy(m + i, &merged, 4);
+            }
+            *out++ = {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(n)};
+        }
+    }
+    return out;
+}
+#endif
+
+CoverRows pick_cover_rows() {
+#if defined(__x86_64__)
+    if (__builtin_cpu_supports("avx2")) return cover_rows_avx2;
+#endif
+    return cover_rows_plain;
+}
+
+const CoverRows cover_rows = pick_cover_rows();
 
 // Lines and points of one colour gathered as per-pixel coverage (the largest any of them gives a
 // pixel), then blended into the image once. A line is the set of points within half its width
@@ -80,8 +233,9 @@ void coverage_row(std::uint8_t* __restrict k, int n, int col0, Vec2 a, Vec2 d, d
 class Coverage {
 public:
     // Paints image rows [row0, row0 + rows) of an image `width` wide, whose first word is `words`.
-    Coverage(std::uint32_t* words, std::uint32_t width, std::uint32_t row0, std::uint32_t rows, bool antialias)
-        : words_(words), w_(width), row0_(static_cast<int>(row0)), h_(rows), aa_(antialias) {}
+    Coverage(std::uint32_t* words, std::uint32_t width, std::uint32_t row0, std::uint32_t rows, bool antialias,
+             CoverRows rows_by)
+        : words_(words), w_(width), row0_(static_cast<int>(row0)), h_(rows), aa_(antialias), rows_by_(rows_by) {}
 
     // A segment with round ends, in pixels.
     void capsule(Vec2 a, Vec2 b, double half_width) {
@@ -104,6 +258,13 @@ public:
         const double half_band = reach * std::sqrt(len2) / std::fabs(d.y) + kSlack;
         const bool banded = std::isfinite(half_band) && half_band < box_r - box_l;
         const double dx_dy = banded ? d.x / d.y : 0.0;
+        if (aa_) {
+            Run* at = room_for(static_cast<std::size_t>(row1 - row0 + 1));
+            const Rows rows{mask_.data(), static_cast<int>(w_), row0_, row0, row1, a, d, inv_len2, reach, reach2,
+                            box_l, box_r, half_band, dx_dy, banded};
+            runs_n_ = static_cast<std::size_t>(rows_by_(rows, at) - runs_.data());
+            return;
+        }
         std::uint8_t* k = row_k_.data();
         for (int row = row0; row <= row1; ++row) {
             const double yc = row + 0.5;
@@ -119,17 +280,13 @@ public:
             if (col0 > col1) continue;
             const int n = col1 - col0 + 1;
             const double ay = yc - a.y;
-            // Coverage in 255ths from the distance of each pixel centre to the segment.
-            if (aa_) {
-                coverage_row(k, n, col0, a, d, ay, inv_len2, reach, reach2);
-            } else {
-                for (int i = 0; i < n; ++i) {
-                    const double ax = (static_cast<double>(col0 + i) + 0.5) - a.x;
-                    const double t = std::min(std::max((ax * d.x + ay * d.y) * inv_len2, 0.0), 1.0);
-                    const double ex = ax - d.x * t;
-                    const double ey = ay - d.y * t;
-                    k[i] = ex * ex + ey * ey <= reach2 ? 255 : 0;
-                }
+            // Pixel centres within reach are covered.
+            for (int i = 0; i < n; ++i) {
+                const double ax = (static_cast<double>(col0 + i) + 0.5) - a.x;
+                const double t = std::min(std::max((ax * d.x + ay * d.y) * inv_len2, 0.0), 1.0);
+                const double ex = ax - d.x * t;
+                const double ey = ay - d.y * t;
+                k[i] = ex * ex + ey * ey <= reach2 ? 255 : 0;
             }
             mark_run(row, col0, n);
         }
@@ -165,9 +322,10 @@ public:
     // was. A pixel is blended once, with the largest coverage it got; one of coverage 0 is left
     // as it is by the blend.
     bool composite(Rgb8 c) {
-        if (runs_.empty()) return false;
-        const std::size_t size = mask_.size();
-        for (const Run& run : runs_) {
+        if (runs_n_ == 0) return false;
+        const std::size_t size = std::size_t{w_} * h_;
+        for (std::size_t r = 0; r < runs_n_; ++r) {
+            const Run& run = runs_[r];
             std::size_t i = run.start;
             const std::size_t end = std::size_t{run.start} + run.count;
 #if defined(__SSE2__)
@@ -177,15 +335,17 @@ public:
 #endif
             for (; i < end; ++i) blend1(c, i);
         }
-        runs_.clear();
+        runs_n_ = 0;
         return true;
     }
 
     bool ready() {
         if (mask_.empty()) {
             try {
-                mask_.assign(std::size_t{w_} * h_, 0);
+                // Coverage is kept four pixels at a time, the last group reaching past a run.
+                mask_.assign(std::size_t{w_} * h_ + 3, 0);
                 row_k_.assign(w_, 0);
+
             } catch (const std::bad_alloc&) {
                 return false;
             }
@@ -194,25 +354,6 @@ public:
     }
 
 private:
-    // Pixels of one row a shape reached, by their index in the band.
-    struct Run {
-        std::uint32_t start = 0;
-        std::uint32_t count = 0;
-    };
-
-    // Pixel edges within the range of int: coordinates reach here cut to the guard box, a
-    // little more than the image.
-    static int ceil_int(double v) {
-        v = std::clamp(v, -1e9, 1e9);
-        const int i = static_cast<int>(v);
-        return i < v ? i + 1 : i;
-    }
-    static int floor_int(double v) {
-        v = std::clamp(v, -1e9, 1e9);
-        const int i = static_cast<int>(v);
-        return i > v ? i - 1 : i;
-    }
-
     // x / 255 rounded, for x = src·k + under·(255 − k) + 128: exact for every byte value, and
     // the under value itself for k = 0.
     static std::uint32_t mix(std::uint32_t src, std::uint32_t under, std::uint32_t k) {
@@ -260,8 +401,12 @@ private:
 #endif
 
     // The coverage of n pixels of a row from col0 on (row_k_) kept where it is the largest yet.
+    std::size_t run_start(int row, int col0) const {
+        return std::size_t{w_} * static_cast<std::size_t>(row - row0_) + static_cast<std::size_t>(col0);
+    }
+
     void mark_run(int row, int col0, int n) {
-        const std::size_t start = std::size_t{w_} * static_cast<std::size_t>(row - row0_) + static_cast<std::size_t>(col0);
+        const std::size_t start = run_start(row, col0);
         std::uint8_t* m = mask_.data() + start;
         const std::uint8_t* k = row_k_.data();
         std::uint8_t any = 0;
@@ -269,7 +414,10 @@ private:
             m[i] = std::max(m[i], k[i]);
             any |= k[i];
         }
-        if (any != 0) runs_.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(n)});
+        if (any != 0) {
+            *room_for(1) = {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(n)};
+            ++runs_n_;
+        }
     }
 
     std::uint32_t* words_;
@@ -277,9 +425,18 @@ private:
     int row0_;
     std::uint32_t h_;
     bool aa_;
+    CoverRows rows_by_;
     std::vector<std::uint8_t> mask_;
     std::vector<std::uint8_t> row_k_;  // one row's coverage before it is marked
-    std::vector<Run> runs_;
+    // Where n more runs go after the runs_n_ kept: the storage grows by doubling, so that the
+    // rows of a segment do not pay for initialising their runs.
+    Run* room_for(std::size_t n) {
+        if (runs_n_ + n > runs_.size()) runs_.resize(std::max(runs_n_ + n, 2 * runs_.size()));
+        return runs_.data() + runs_n_;
+    }
+
+    std::vector<Run> runs_;  // the first runs_n_ are the runs of the batch
+    std::size_t runs_n_ = 0;
 };
 
 // ---- The canvas: lines and points by coverage or by Cairo, fills by Cairo ----
@@ -662,13 +819,80 @@ void paint_all(Canvas& canvas, const DisplayList& list, const Frame& f, const Ra
 // What bands of a picture painted side by side share, worked out once: for each primitive the
 // batch of one colour its lines or points belong to (as one painter of the whole image batches
 // them), and for each band the primitives that may reach its rows, in order.
+//
+// A polyline of many vertices (a big arc, a circle) is binned by pieces of its path, so that a
+// band walks only the pieces that may reach it; a piece resumes the path where the whole
+// polyline's painter would be (the vertex it last drew), so it paints the same segments.
+struct Chunk {
+    std::uint32_t prim = 0;
+    std::uint32_t first = 0;  // the segments ending at vertices [first, end)
+    std::uint32_t end = 0;
+    std::uint32_t last = 0;   // the vertex drawn last before `first` (whole paths)
+    bool cut = false;         // the path reaches past the guard box: segments cut one by one
+};
+
 struct Plan {
     static constexpr std::uint32_t kNoBatch = 0xFFFFFFFFu;
+    static constexpr std::uint32_t kChunk = 0x80000000u;  // an order entry naming a chunk
 
     std::vector<std::uint32_t> batch;  // per primitive
     std::vector<std::uint32_t> start;  // band k paints order[start[k], start[k + 1])
-    std::vector<std::uint32_t> order;
+    std::vector<std::uint32_t> order;  // primitives, and chunks (kChunk | index)
+    std::vector<Chunk> chunks;
 };
+
+// Polylines of more vertices than this are binned by chunks of kChunkSegments segments.
+constexpr std::size_t kChunkFrom = 32;
+constexpr std::size_t kChunkSegments = 16;
+
+// Per primitive or chunk: the rows it may touch, and what it does to the batches.
+enum class Effect : std::uint8_t { None, Use, Flush };
+struct Reach {
+    float top = 0.0f;
+    float bottom = -1.0f;
+    Effect effect = Effect::None;
+};
+
+// The chunks of a long polyline whose rows show, with the rows each may touch (grown by
+// `margin` pixels): the segments whole-path painting draws (path_of) or cut painting cuts
+// (cut_path_of), grouped kChunkSegments at a time.
+void chunk_path(const DisplayList& list, const DPrim& prim, std::uint32_t index, const Frame& f, double width,
+                double margin, std::vector<Vec2>& pts, std::vector<Chunk>& chunks, std::vector<Reach>& reach) {
+    const std::span<const Vec2> v = list.vertices_of(prim);
+    pts.clear();
+    for (Vec2 q : v) pts.push_back(f.px(q));
+    const Bounds2 g = f.guard(width);
+    const bool cut = !std::all_of(pts.begin(), pts.end(), [&](Vec2 q) { return inside(q, g); });
+    const std::size_t n = pts.size();
+    std::size_t last = 0;
+    for (std::size_t first = 1; first < n; first += kChunkSegments) {
+        const std::size_t end = std::min(n, first + kChunkSegments);
+        double top = std::numeric_limits<double>::infinity();
+        double bottom = -top;
+        auto take = [&](Vec2 q) {
+            if (!finite(q)) return;
+            top = std::min(top, q.y);
+            bottom = std::max(bottom, q.y);
+        };
+        const std::size_t from = last;
+        if (cut) {
+            for (std::size_t i = first - 1; i < end; ++i) take(pts[i]);
+        } else {
+            take(pts[last]);
+            for (std::size_t i = first; i < end; ++i) {
+                const Vec2 e = pts[i] - pts[last];
+                if (i + 1 < n && e.x * e.x + e.y * e.y < kMinStepPx * kMinStepPx) continue;
+                take(pts[i]);
+                last = i;
+            }
+        }
+        if (!(top <= bottom)) continue;  // nothing of it can show
+        chunks.push_back({index, static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(end),
+                          static_cast<std::uint32_t>(from), cut});
+        reach.push_back({static_cast<float>(std::max(top - margin, -1e9)), static_cast<float>(std::min(bottom + margin, 1e9)),
+                         Effect::Use});
+    }
+}
 
 // Primitives measured and binned per band in this many pieces, side by side.
 constexpr std::size_t kPlanPieces = 64;
@@ -678,15 +902,11 @@ Plan plan_bands(const DisplayList& list, const Frame& f, const RasterOptions& o,
     const std::size_t n = list.prims.size();
     const std::size_t bands = band_y0.size() - 1;
     const Palette palette(o);
-    // Per primitive: the rows it may touch, and what it does to the batches.
-    enum class Effect : std::uint8_t { None, Use, Flush };
-    struct Reach {
-        float top = 0.0f;
-        float bottom = -1.0f;
-        Effect effect = Effect::None;
-    };
     std::vector<Reach> reach(n);
     const std::size_t pieces = std::min<std::size_t>(kPlanPieces, std::max<std::size_t>(1, n));
+    // Per piece: the chunks of its long polylines, in order, and the rows each may touch.
+    std::vector<std::vector<Chunk>> piece_chunks(pieces);
+    std::vector<std::vector<Reach>> chunk_reach(pieces);
     auto piece_range = [&](std::size_t k) { return std::pair{n * k / pieces, n * (k + 1) / pieces}; };
     std::vector<std::vector<std::uint32_t>> counts(pieces, std::vector<std::uint32_t>(bands, 0));
     auto first_band = [&](double top) {
@@ -704,6 +924,12 @@ Plan plan_bands(const DisplayList& list, const Frame& f, const RasterOptions& o,
         const std::size_t hi = std::min(bands, last_band(std::min(r.bottom, 1e9f)));
         return {lo, std::max(lo, hi)};
     };
+    // Order entries name chunks by their top bit: lists of more primitives are binned whole.
+    const bool chunking = n < Plan::kChunk;
+    auto is_chunked = [&](std::size_t i) {
+        return chunking && reach[i].effect == Effect::Use && list.prims[i].kind == PrimKind::Polyline &&
+               list.vertices_of(list.prims[i]).size() > kChunkFrom;
+    };
     brivok_render::internal::run_pieces(pieces, threads, [&](std::size_t k) {
         std::vector<Vec2> pts;
         std::vector<Vec2> tmp;
@@ -718,9 +944,14 @@ Plan plan_bands(const DisplayList& list, const Frame& f, const RasterOptions& o,
                     if (v.size() < 2) break;
                     const Bounds2 box = Bounds2::from_points(v);
                     if (box.is_empty() || !meets(box, f.window)) break;
-                    const double margin = width_of(prim, o) / 2.0 + 2.0;
+                    const double width = width_of(prim, o);
+                    const double margin = width / 2.0 + 2.0;
                     r = {static_cast<float>(f.px({0.0, box.max.y}).y - margin), static_cast<float>(f.px({0.0, box.min.y}).y + margin),
                          Effect::Use};
+                    if (is_chunked(i)) {
+                        chunk_path(list, prim, static_cast<std::uint32_t>(i), f, width, margin, pts, piece_chunks[k],
+                                   chunk_reach[k]);
+                    }
                     break;
                 }
                 case PrimKind::ConstructionLine:
@@ -748,28 +979,76 @@ Plan plan_bands(const DisplayList& list, const Frame& f, const RasterOptions& o,
                     }
                     break;
             }
+            if (is_chunked(i)) continue;  // counted by its chunks below
             const auto [lo, hi] = band_range(r);
+            for (std::size_t b = lo; b < hi; ++b) ++counts[k][b];
+        }
+        for (const Reach& cr : chunk_reach[k]) {
+            const auto [lo, hi] = band_range(cr);
             for (std::size_t b = lo; b < hi; ++b) ++counts[k][b];
         }
         return true;
     });
 
+    // The batches numbered as one painter goes through them: each piece numbers its own as if
+    // nothing came before it, then the pieces in order learn where they start and whether their
+    // first batch goes on with the last one before them.
     Plan plan;
     plan.batch.assign(n, Plan::kNoBatch);
-    std::uint32_t batch = 0;
-    bool pending = false;
-    Rgb8 colour;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (reach[i].effect == Effect::Flush) {
-            pending = false;
-        } else if (reach[i].effect == Effect::Use) {
-            const Rgb8 c = palette.of(list.prims[i]);
-            if (!pending || !(c == colour)) ++batch;
-            pending = true;
-            colour = c;
-            plan.batch[i] = batch;
+    struct PieceBatches {
+        std::uint32_t batches = 0;  // batches begun, the first one counted
+        bool open_first = false;    // the first batch begins before any fill
+        Rgb8 first;                 // its colour
+        bool any = false;           // some primitive uses or breaks a batch
+        bool pending = false;       // a batch is open at the end
+        Rgb8 last;                  // its colour
+    };
+    std::vector<PieceBatches> piece_batches(pieces);
+    brivok_render::internal::run_pieces(pieces, threads, [&](std::size_t k) {
+        PieceBatches& r = piece_batches[k];
+        const auto [from, to] = piece_range(k);
+        for (std::size_t i = from; i < to; ++i) {
+            if (reach[i].effect == Effect::Flush) {
+                r.any = true;
+                r.pending = false;
+            } else if (reach[i].effect == Effect::Use) {
+                const Rgb8 c = palette.of(list.prims[i]);
+                if (!r.any) {
+                    r.open_first = true;
+                    r.first = c;
+                }
+                if (!r.pending || !(c == r.last)) ++r.batches;
+                r.any = true;
+                r.pending = true;
+                r.last = c;
+                plan.batch[i] = r.batches;
+            }
+        }
+        return true;
+    });
+    std::vector<std::uint32_t> base(pieces, 0);
+    {
+        std::uint32_t batch = 0;
+        bool pending = false;
+        Rgb8 colour;
+        for (std::size_t k = 0; k < pieces; ++k) {
+            const PieceBatches& r = piece_batches[k];
+            const bool goes_on = r.open_first && pending && r.first == colour;
+            base[k] = batch - (goes_on ? 1u : 0u);
+            batch = base[k] + r.batches;
+            if (r.any) {
+                pending = r.pending;
+                colour = r.last;
+            }
         }
     }
+    brivok_render::internal::run_pieces(pieces, threads, [&](std::size_t k) {
+        const auto [from, to] = piece_range(k);
+        for (std::size_t i = from; i < to; ++i) {
+            if (plan.batch[i] != Plan::kNoBatch) plan.batch[i] += base[k];
+        }
+        return true;
+    });
 
     // Each piece's primitives go to their bands after those of the pieces before.
     plan.start.assign(bands + 1, 0);
@@ -784,15 +1063,59 @@ Plan plan_bands(const DisplayList& list, const Frame& f, const RasterOptions& o,
     }
     plan.start[bands] = static_cast<std::uint32_t>(total);
     plan.order.resize(total);
+    std::vector<std::uint32_t> chunk_base(pieces + 1, 0);
+    for (std::size_t k = 0; k < pieces; ++k) chunk_base[k + 1] = chunk_base[k] + static_cast<std::uint32_t>(piece_chunks[k].size());
+    plan.chunks.reserve(chunk_base[pieces]);
+    for (std::vector<Chunk>& c : piece_chunks) {
+        plan.chunks.insert(plan.chunks.end(), c.begin(), c.end());
+        c = {};
+    }
     brivok_render::internal::run_pieces(pieces, threads, [&](std::size_t k) {
         const auto [from, to] = piece_range(k);
+        std::size_t c = 0;  // the piece's next chunk
+        const std::vector<Reach>& cr = chunk_reach[k];
         for (std::size_t i = from; i < to; ++i) {
-            const auto [lo, hi] = band_range(reach[i]);
-            for (std::size_t b = lo; b < hi; ++b) plan.order[at[k][b]++] = static_cast<std::uint32_t>(i);
+            if (!is_chunked(i)) {
+                const auto [lo, hi] = band_range(reach[i]);
+                for (std::size_t b = lo; b < hi; ++b) plan.order[at[k][b]++] = static_cast<std::uint32_t>(i);
+                continue;
+            }
+            for (; c < cr.size() && plan.chunks[chunk_base[k] + c].prim == i; ++c) {
+                const auto [lo, hi] = band_range(cr[c]);
+                const std::uint32_t id = Plan::kChunk | (chunk_base[k] + static_cast<std::uint32_t>(c));
+                for (std::size_t b = lo; b < hi; ++b) plan.order[at[k][b]++] = id;
+            }
         }
         return true;
     });
     return plan;
+}
+
+// A chunk of a long polyline painted as paint_prim paints those segments of it.
+void paint_chunk(Canvas& canvas, const DisplayList& list, const DPrim& prim, const Chunk& c, const Frame& f,
+                 const RasterOptions& o, const Palette& palette) {
+    const std::span<const Vec2> v = list.vertices_of(prim);
+    const double width = width_of(prim, o);
+    canvas.use(Canvas::Style::Round, palette.of(prim), width);
+    if (c.cut) {
+        const Bounds2 g = f.guard(width);
+        for (std::size_t i = c.first; i < c.end; ++i) {
+            const auto seg = cut_segment(f.px(v[i - 1]), f.px(v[i]), g);
+            if (!seg) continue;
+            canvas.move_to((*seg)[0]);
+            canvas.line_to((*seg)[1]);
+        }
+        return;
+    }
+    Vec2 last = f.px(v[c.last]);
+    canvas.move_to(last);
+    for (std::size_t i = c.first; i < c.end; ++i) {
+        const Vec2 p = f.px(v[i]);
+        const Vec2 e = p - last;
+        if (i + 1 < v.size() && e.x * e.x + e.y * e.y < kMinStepPx * kMinStepPx) continue;
+        canvas.line_to(p);
+        last = p;
+    }
 }
 
 // One painter of a band: the band's primitives, breaking batches where the whole image's
@@ -804,12 +1127,18 @@ void paint_band(Canvas& canvas, const DisplayList& list, const Frame& f, const R
     std::vector<Vec2> tmp;
     std::uint32_t batch = Plan::kNoBatch;
     for (std::uint32_t j = plan.start[k]; j < plan.start[k + 1]; ++j) {
-        const std::uint32_t i = plan.order[j];
+        const std::uint32_t e = plan.order[j];
+        const Chunk* chunk = (e & Plan::kChunk) != 0 ? &plan.chunks[e & ~Plan::kChunk] : nullptr;
+        const std::uint32_t i = chunk ? chunk->prim : e;
         if (plan.batch[i] != Plan::kNoBatch && plan.batch[i] != batch) {
             canvas.flush();
             batch = plan.batch[i];
         }
-        paint_prim(canvas, list, list.prims[i], f, o, palette, band, pts, tmp);
+        if (chunk) {
+            paint_chunk(canvas, list, list.prims[i], *chunk, f, o, palette);
+        } else {
+            paint_prim(canvas, list, list.prims[i], f, o, palette, band, pts, tmp);
+        }
     }
     canvas.flush();
 }
@@ -962,7 +1291,8 @@ void to_bytes(std::uint32_t* words, std::size_t n) {
 
 namespace internal {
 
-std::optional<Image> render_with(const DisplayList& list, const View& view, const RasterOptions& options, Lines lines) {
+std::optional<Image> render_with(const DisplayList& list, const View& view, const RasterOptions& options, Lines lines,
+                                 std::uint32_t band_rows) {
     if (view.width < 1 || view.width > kMaxSide || view.height < 1 || view.height > kMaxSide) return std::nullopt;
     if (std::uint64_t{view.width} * view.height > kMaxPixels) return std::nullopt;
     Image img;
@@ -986,8 +1316,9 @@ std::optional<Image> render_with(const DisplayList& list, const View& view, cons
     // Bands of rows painted side by side on the threads, each with the primitives that reach it;
     // Cairo's own lines stay on one thread, as the reference.
     const unsigned threads = lines == Lines::Cairo ? 1u : brivok_render::internal::threads_for(options.threads);
-    const std::uint32_t band_rows = static_cast<std::uint32_t>(
-        std::max<std::size_t>(kMinBandRows, kBandBytes / (std::size_t{view.width} * 5)));
+    if (band_rows == 0) {
+        band_rows = static_cast<std::uint32_t>(std::max<std::size_t>(kMinBandRows, kBandBytes / (std::size_t{view.width} * 5)));
+    }
     const std::uint32_t bands = lines == Lines::Cairo ? 1u : std::max(1u, (view.height + band_rows - 1) / band_rows);
     const Frame frame(view);
     std::vector<std::uint32_t> band_y0(bands + 1);
@@ -1009,14 +1340,15 @@ std::optional<Image> render_with(const DisplayList& list, const View& view, cons
             img.rgba.data() + static_cast<std::size_t>(stride) * y0, CAIRO_FORMAT_ARGB32, static_cast<int>(view.width),
             static_cast<int>(y1 - y0), stride);
         cairo_t* cr = cairo_create(surface);
-        Coverage coverage(band_words, view.width, y0, y1 - y0, options.antialias);
+        Coverage coverage(band_words, view.width, y0, y1 - y0, options.antialias,
+                          lines == Lines::CoveragePortable ? cover_rows_plain : cover_rows);
         bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS && (lines == Lines::Cairo || coverage.ready());
         if (ok) {
             cairo_translate(cr, 0.0, -static_cast<double>(y0));
             cairo_set_antialias(cr, options.antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
             cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
             cairo_set_miter_limit(cr, 4.0);
-            Canvas canvas(cr, lines == Lines::Coverage ? &coverage : nullptr);
+            Canvas canvas(cr, lines == Lines::Cairo ? nullptr : &coverage);
             const Band band{static_cast<double>(y0), static_cast<double>(y1)};
             if (plan) {
                 paint_band(canvas, list, frame, options, band, *plan, k);
@@ -1031,7 +1363,16 @@ std::optional<Image> render_with(const DisplayList& list, const View& view, cons
         if (ok) to_bytes(band_words, std::size_t{view.width} * (y1 - y0));
         return ok;
     };
-    if (!brivok_render::internal::run_pieces(bands, threads, [&](std::size_t k) { return paint_rows(static_cast<std::uint32_t>(k)); })) {
+    // The bands of the most primitives first, so that none of the big ones starts last; the order
+    // in which bands are painted changes no pixel.
+    std::vector<std::uint32_t> by_size(bands);
+    std::iota(by_size.begin(), by_size.end(), 0u);
+    if (plan) {
+        std::stable_sort(by_size.begin(), by_size.end(), [&](std::uint32_t a, std::uint32_t b) {
+            return plan->start[a + 1] - plan->start[a] > plan->start[b + 1] - plan->start[b];
+        });
+    }
+    if (!brivok_render::internal::run_pieces(bands, threads, [&](std::size_t k) { return paint_rows(by_size[k]); })) {
         return std::nullopt;
     }
 

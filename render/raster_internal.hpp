@@ -13,10 +13,15 @@ enum class Lines : std::uint8_t {
     // image: round caps and joins fall out of it, and a million short segments paint in a
     // fraction of a second.
     Coverage,
+    // The same without the wide-vector kernel that Coverage uses where the processor has one:
+    // the same bytes.
+    CoveragePortable,
     // Lines stroked and points filled by Cairo, as the reference.
     Cairo,
 };
 
-std::optional<Image> render_with(const DisplayList& list, const View& view, const RasterOptions& options, Lines lines);
+// Painted in bands of `band_rows` rows (0: the usual height for the width).
+std::optional<Image> render_with(const DisplayList& list, const View& view, const RasterOptions& options, Lines lines,
+                                 std::uint32_t band_rows = 0);
 
 }  // namespace brivok_render::raster::internal

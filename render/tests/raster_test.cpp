@@ -253,6 +253,90 @@ TEST(Raster, CoverageLinesMatchTheReference) {
     }
 }
 
+TEST(Raster, WideVectorCoverageIsBytewiseThePortableOne) {
+    // Long lines at every slope (steep ones with a few pixels a row, shallow ones with many),
+    // short strokes, wide lines and ends far outside: the kernel that covers several rows and
+    // pixels at a time gives the bytes of the plain loop.
+    br::DisplayList l;
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> pos(-130.0, 130.0);
+    std::uniform_real_distribution<double> step(-3.0, 3.0);
+    for (int i = 0; i < 1500; ++i) {
+        br::DPrim p = colour(static_cast<std::uint8_t>(rng() % 256), static_cast<std::uint8_t>(rng() % 256), 40);
+        p.width = static_cast<float>(rng() % 5) * 0.5f;
+        const Vec2 a{pos(rng), pos(rng)};
+        std::vector<Vec2> pts{a};
+        if (i % 3 == 0) {
+            pts.push_back(a + Vec2(step(rng), step(rng)));
+        } else {
+            for (std::size_t k = 0, n = 1 + rng() % 4; k < n; ++k) pts.emplace_back(pos(rng), pos(rng));
+        }
+        if (i % 97 == 0) pts.emplace_back(1e7, -3e6);
+        br::push_raw(l, p, PrimKind::Polyline, pts);
+    }
+    const raster::View view{0, 0, 1.7, 431, 389};
+    for (const bool aa : {true, false}) {
+        SCOPED_TRACE(aa);
+        br::RasterOptions o = kDark;
+        o.px_per_mm = 3.0f;
+        o.antialias = aa;
+        const auto wide = raster::internal::render_with(l, view, o, raster::internal::Lines::Coverage);
+        const auto plain = raster::internal::render_with(l, view, o, raster::internal::Lines::CoveragePortable);
+        ASSERT_TRUE(wide && plain);
+        EXPECT_TRUE(wide->rgba == plain->rgba);
+    }
+}
+
+TEST(Raster, ThinBandsPaintTheImageOfOneBand) {
+    // Long polylines (binned by pieces of their paths: arcs of many short steps, some finer than
+    // the pixels, some reaching far outside), lines of one colour in a row, fills between them
+    // and points: bands of a few rows give the bytes of one band over the whole image.
+    br::DisplayList l;
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> pos(-120.0, 120.0);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int i = 0; i < 400; ++i) {
+        br::DPrim p = colour(static_cast<std::uint8_t>(rng() % 2 * 200), static_cast<std::uint8_t>(rng() % 3 * 100), 60);
+        p.width = static_cast<float>(rng() % 3) * 1.0f;
+        const Vec2 c{pos(rng), pos(rng)};
+        switch (i % 8) {
+            case 5:
+                br::push_raw(l, p, PrimKind::Triangles, std::vector<Vec2>{c, c + Vec2(30, 80), c + Vec2(-50, 10)});
+                break;
+            case 6: br::push_raw(l, p, PrimKind::Point, std::vector<Vec2>{c}); break;
+            default: {
+                // An arc of 20 to 400 steps, a tenth of them finer than an eighth of a pixel.
+                const double r = 5.0 + 100.0 * unit(rng);
+                const double a0 = 6.3 * unit(rng);
+                const std::size_t n = 20 + rng() % 380;
+                std::vector<Vec2> pts;
+                for (std::size_t k = 0; k <= n; ++k) {
+                    const double a = a0 + 4.0 * static_cast<double>(k) / static_cast<double>(n);
+                    pts.push_back(c + Vec2(std::cos(a), std::sin(a)) * r);
+                    if (k % 10 == 3) pts.push_back(pts.back() + Vec2(0.01, 0.0));
+                }
+                if (i % 16 == 1) pts.emplace_back(c.x, 1e8);
+                br::push_raw(l, p, PrimKind::Polyline, pts);
+            }
+        }
+    }
+    const raster::View view{0, 0, 1.4, 330, 341};
+    for (const bool aa : {true, false}) {
+        SCOPED_TRACE(aa);
+        br::RasterOptions o = kDark;
+        o.px_per_mm = 2.0f;
+        o.antialias = aa;
+        const auto one = raster::internal::render_with(l, view, o, raster::internal::Lines::Coverage, 341);
+        ASSERT_TRUE(one);
+        for (const std::uint32_t rows : {16u, 37u}) {
+            SCOPED_TRACE(rows);
+            const auto thin = raster::internal::render_with(l, view, o, raster::internal::Lines::Coverage, rows);
+            ASSERT_TRUE(thin);
+            EXPECT_TRUE(one->rgba == thin->rgba);
+        }
+    }
+}
+
 TEST(Raster, BandsOnSeveralThreadsPaintTheSameImage) {
     // Overlapping lines of a few colours (some wide), fills and background fills across band
     // edges, points, and a construction line, painted in one band and in several.
