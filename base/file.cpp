@@ -11,7 +11,9 @@
 #include <mutex>
 #include <optional>
 #include <random>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "base/parallel.hpp"
 
@@ -360,8 +362,9 @@ std::expected<FileBytes, FileError> read_file_bytes(const std::string& path, std
     return out;
 }
 
-std::expected<void, FileError> write_file_atomic(const std::string& path,
-                                                 std::span<const std::uint8_t> bytes) {
+namespace {
+
+std::expected<void, FileError> write_parts_atomic(const std::string& path, std::span<const std::string_view> parts) {
     auto resolved = resolve_links(path);
     if (!resolved) return std::unexpected(resolved.error());
     const std::string& target = *resolved;
@@ -399,16 +402,18 @@ std::expected<void, FileError> write_file_atomic(const std::string& path,
     if (replaces) {
         if (int err = copy_access(fd, existing); err != 0) return fail(err);
     }
-    const std::uint8_t* p = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return fail(errno);
+    for (std::string_view part : parts) {
+        const char* p = part.data();
+        std::size_t left = part.size();
+        while (left > 0) {
+            ssize_t n = ::write(fd, p, left);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                return fail(errno);
+            }
+            p += n;
+            left -= static_cast<std::size_t>(n);
         }
-        p += n;
-        left -= static_cast<std::size_t>(n);
     }
     if (::fsync(fd) != 0) return fail(errno);
     if (file.close() != 0) return fail(errno);
@@ -417,9 +422,22 @@ std::expected<void, FileError> write_file_atomic(const std::string& path,
     return {};
 }
 
+}  // namespace
+
+std::expected<void, FileError> write_file_atomic(const std::string& path,
+                                                 std::span<const std::uint8_t> bytes) {
+    const std::string_view one[] = {std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())};
+    return write_parts_atomic(path, one);
+}
+
 std::expected<void, FileError> write_file_atomic(const std::string& path, std::string_view bytes) {
-    return write_file_atomic(
-        path, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    const std::string_view one[] = {bytes};
+    return write_parts_atomic(path, one);
+}
+
+std::expected<void, FileError> write_file_atomic(const std::string& path, std::span<const std::string> pieces) {
+    std::vector<std::string_view> parts(pieces.begin(), pieces.end());
+    return write_parts_atomic(path, parts);
 }
 
 }  // namespace brivok_base

@@ -77,5 +77,8 @@ std::expected<FileBytes, FileError> read_file_bytes(const std::string& path, std
 //   are removed; a file whose writer may still run (its pid runs, or it is locked) is kept.
 std::expected<void, FileError> write_file_atomic(const std::string& path, std::span<const std::uint8_t> bytes);
 std::expected<void, FileError> write_file_atomic(const std::string& path, std::string_view bytes);
+// The same with the bytes given in pieces, one after the other (a large text made in parts need
+// not be joined first).
+std::expected<void, FileError> write_file_atomic(const std::string& path, std::span<const std::string> pieces);
 
 }  // namespace brivok_base

@@ -31,7 +31,9 @@ Outcome mode_convert(Args args) {
     if (auto ok = open(session, paths[0]); !ok) return ok;
     auto window = export_window(session, framing, nullptr);
     if (!window) return std::unexpected(std::move(window.error()));
-    return export_framed(session, paths[1], *window);
+    Outcome written = export_framed(session, paths[1], *window);
+    keep_to_exit(std::move(session));
+    return written;
 }
 
 }  // namespace brivok_cli

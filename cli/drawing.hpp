@@ -32,4 +32,9 @@ void open_sample(brivok_engine::Session& session);
 Outcome export_framed(brivok_engine::Session& session, const std::string& path,
                       const std::optional<brivok_io::ExportWindow>& window);
 
+// Leaves the session, with its drawing, to the end of the process: freeing a large drawing item
+// by item takes a good part of the reading time. Only for a mode that is done with a session
+// whose end writes nothing; a later call frees the one kept before.
+void keep_to_exit(brivok_engine::Session&& session);
+
 }  // namespace brivok_cli

@@ -1,5 +1,7 @@
 // The modes that work on drawings through a session: info and run, and what convert shares with them.
+#include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -85,17 +87,25 @@ Outcome export_framed(Session& session, const std::string& path, const std::opti
     auto drawing = session.doc();
     if (!drawing) return std::unexpected(drawing.error().text());
     brivok_render::PictureNotes notes;
-    auto bytes = brivok_io::write_framed(**drawing, path, window, &notes);
-    if (!bytes) return std::unexpected(bytes.error().display());
-    if (auto w = brivok_base::write_file_atomic(path, std::string_view(*bytes)); !w) {
+    auto pieces = brivok_io::write_framed_pieces(**drawing, path, window, &notes);
+    if (!pieces) return std::unexpected(pieces.error().display());
+    if (auto w = brivok_base::write_file_atomic(path, std::span<const std::string>(*pieces)); !w) {
         return std::unexpected(fmt::format("{}: {}", path, w.error().reason));
     }
-    print_stderr(fmt::format("wrote {} ({} bytes)\n", path, bytes->size()));
+    std::size_t size = 0;
+    for (const std::string& piece : *pieces) size += piece.size();
+    print_stderr(fmt::format("wrote {} ({} bytes)\n", path, size));
     for (const std::string& line : notes.lines()) print_stderr(line + "\n");
     if (file::drops_unknown(path)) {
         if (auto warning = file::not_saved_message(file::not_saved(**drawing))) print_stderr(*warning + "\n");
     }
     return {};
+}
+
+void keep_to_exit(Session&& session) {
+    static Session* kept = nullptr;
+    delete kept;
+    kept = new Session(std::move(session));
 }
 
 Outcome mode_info(Args args) {
@@ -106,11 +116,7 @@ Outcome mode_info(Args args) {
     auto summary = session.execute("drawing.inspect", brivok_engine::Json{{"entities", false}});
     if (!summary) return std::unexpected(summary.error().text());
     print_stdout(brivok_doc::json::dump(*summary, true) + "\n");
-    // The drawing is left to the end of the process: freeing a large one item by item takes a
-    // good part of the reading time, and its session writes nothing when it ends.
-    static Session* kept = nullptr;
-    delete kept;
-    kept = new Session(std::move(session));
+    keep_to_exit(std::move(session));
     return {};
 }
 

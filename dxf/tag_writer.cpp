@@ -240,26 +240,25 @@ void ascii_piece(std::span<const Tag> tags, bool unicode, std::string& out) {
     for (const Tag& t : tags) w.put(t);
 }
 
-}  // namespace
-
-void append_ascii(std::string& out, std::span<const Tag> tags, bool unicode) {
-    BufferedAscii w(out, unicode);
-    for (const Tag& t : tags) w.put(t);
-}
-
-std::string write_ascii_lists(std::span<const std::span<const Tag>> lists, bool unicode) {
-    std::string out;
+std::size_t group_count(std::span<const std::span<const Tag>> lists) {
     std::size_t groups = 0;
     for (const auto& l : lists) groups += l.size();
-    if (groups < 2 * kParallelGroups) {
-        out.reserve(groups * 16);
-        {
-            BufferedAscii w(out, unicode);
-            for (const auto& l : lists)
-                for (const Tag& t : l) w.put(t);
-        }
-        return out;
+    return groups;
+}
+
+std::string ascii_whole(std::span<const std::span<const Tag>> lists, std::size_t groups, bool unicode) {
+    std::string out;
+    out.reserve(groups * 16);
+    {
+        BufferedAscii w(out, unicode);
+        for (const auto& l : lists)
+            for (const Tag& t : l) w.put(t);
     }
+    return out;
+}
+
+// The text of a large list set in pieces made side by side.
+std::vector<std::string> ascii_side_by_side(std::span<const std::span<const Tag>> lists, std::size_t groups, bool unicode) {
     // Pieces of about the same size, none across two lists, several for each thread: a thread
     // takes the next piece left when it is done, so pieces dear to write (long texts, many
     // reals) do not hold up the others.
@@ -279,6 +278,33 @@ std::string write_ascii_lists(std::span<const std::span<const Tag>> lists, bool 
     brivok_base::parallel_tasks(threads, [&](std::size_t) {
         for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < n;) ascii_piece(spans[i], unicode, pieces[i]);
     });
+    return pieces;
+}
+
+}  // namespace
+
+void append_ascii(std::string& out, std::span<const Tag> tags, bool unicode) {
+    BufferedAscii w(out, unicode);
+    for (const Tag& t : tags) w.put(t);
+}
+
+std::vector<std::string> write_ascii_pieces(std::span<const std::span<const Tag>> lists, bool unicode) {
+    const std::size_t groups = group_count(lists);
+    if (groups < 2 * kParallelGroups) {
+        std::vector<std::string> one;
+        one.push_back(ascii_whole(lists, groups, unicode));
+        return one;
+    }
+    return ascii_side_by_side(lists, groups, unicode);
+}
+
+std::string write_ascii_lists(std::span<const std::span<const Tag>> lists, bool unicode) {
+    const std::size_t groups = group_count(lists);
+    if (groups < 2 * kParallelGroups) return ascii_whole(lists, groups, unicode);
+    std::vector<std::string> pieces = ascii_side_by_side(lists, groups, unicode);
+    const std::size_t n = pieces.size();
+    const std::size_t threads = std::min(n, brivok_base::hardware_threads());
+    std::string out;
     std::vector<std::size_t> at(n + 1, 0);
     for (std::size_t i = 0; i < n; ++i) at[i + 1] = at[i] + pieces[i].size();
     // The pieces copied into place side by side, into pages made present the same way.

@@ -23,6 +23,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dxf/tag.hpp"
 
@@ -56,6 +57,9 @@ private:
 std::string write_ascii_as(std::span<const Tag> tags, bool unicode);
 // The text of several lists one after the other: `write_ascii_as` of them joined.
 std::string write_ascii_lists(std::span<const std::span<const Tag>> lists, bool unicode);
+// The same text in pieces that follow one another (one for a small list), for a writer that
+// takes them as they are.
+std::vector<std::string> write_ascii_pieces(std::span<const std::span<const Tag>> lists, bool unicode);
 // Appends the text `write_ascii_as` gives for `tags` to `out` (a caller filling one text from
 // several lists reserves room for it).
 void append_ascii(std::string& out, std::span<const Tag> tags, bool unicode);

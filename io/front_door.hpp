@@ -38,6 +38,10 @@ std::expected<brivok_doc::Drawing, IoError> read(std::string_view bytes, std::st
 // DWG for "dwg", the graphic formats for their extensions.
 std::expected<std::string, IoError> write_with(const brivok_doc::Drawing& drawing, std::string_view path,
                                                const WriteOptions& options);
+// The same bytes in pieces that follow one another: ASCII DXF as the writer makes it, never
+// joined; any other file as one piece.
+std::expected<std::vector<std::string>, IoError> write_pieces_with(const brivok_doc::Drawing& drawing,
+                                                                   std::string_view path, const WriteOptions& options);
 
 // The engine's write hook: the framed writer without an export window. DXF and DWG targets (and
 // a path without an extension) as `write_with` with ASCII and the drawing's release; dwt as DWG.

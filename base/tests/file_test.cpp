@@ -5,7 +5,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <span>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <grp.h>
 #include <sys/file.h>
@@ -90,6 +93,10 @@ TEST_F(AtomicWrite, ReplacesTheTargetAndLeavesNoTemporaryFile) {
     EXPECT_EQ(get(path("t.dxf")), "new content");
     ASSERT_TRUE(write_file_atomic(path("fresh.dxf"), std::string_view("")));
     EXPECT_EQ(get(path("fresh.dxf")), "");
+    // Pieces go one after the other, empty ones included.
+    const std::vector<std::string> pieces = {"in ", "", "pieces", std::string(70000, 'z'), ""};
+    ASSERT_TRUE(write_file_atomic(path("t.dxf"), std::span<const std::string>(pieces)));
+    EXPECT_EQ(get(path("t.dxf")), "in pieces" + std::string(70000, 'z'));
     EXPECT_TRUE(others({"t.dxf", "fresh.dxf"}).empty());
 }
 

@@ -167,6 +167,13 @@ TEST(WriteAscii, LongListWrittenInPiecesMatchesOneByOne) {
         AsciiWriter w(expected, true);
         for (const Tag& t : tags) w.put(t);
         EXPECT_EQ(write_ascii_as(tags, true), expected) << groups;
+        // The pieces, as a file writer takes them, are that text cut into parts.
+        const std::span<const Tag> one[] = {tags};
+        const std::vector<std::string> pieces = write_ascii_pieces(one, true);
+        EXPECT_GT(pieces.size(), 1u);
+        std::string joined;
+        for (const std::string& p : pieces) joined += p;
+        EXPECT_EQ(joined, expected) << groups;
     }
 }
 

@@ -120,13 +120,15 @@ constexpr std::size_t kParallelRecords = std::size_t{1} << 15;
 
 std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identities& ids,
                                      const std::function<bool(std::uint64_t)>& stable, const KeyFilter* wanted) {
-    std::vector<Node> nodes;
-    std::unordered_map<std::uint64_t, std::size_t> by_handle;
+    // Drafts side by side, section by section; the first record of each handle kept in file order
+    // after, into room made once for all of them (growing the map section by section would
+    // rehash the large sections' handles again).
+    std::vector<std::vector<Node>> drafts;
     for (std::span<const Record> section : {records.tables, records.blocks, records.entities, records.objects}) {
-        // Drafts side by side, the first record of each handle kept in file order after.
         const std::size_t parts = std::clamp<std::size_t>(section.size() / kParallelRecords, 1, brivok_base::hardware_threads());
-        std::vector<std::vector<Node>> drafts(parts);
-        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+        const std::size_t at = drafts.size();
+        drafts.resize(at + parts);
+        brivok_base::parallel_tasks(parts, [&, at](std::size_t k) {
             for (std::size_t i = section.size() * k / parts; i < section.size() * (k + 1) / parts; ++i) {
                 const Record& r = section[i];
                 // Most records are entities that keep their handles: tell them apart before the
@@ -134,17 +136,20 @@ std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identi
                 const auto v = head_handle_value(r.body);
                 if (!v || stable(*v)) continue;
                 const auto id = ids.find(*v);
-                drafts[k].push_back(Node{r.type, *v, head_owner(r.body), id != ids.end() ? &id->second : nullptr, {}});
+                drafts[at + k].push_back(Node{r.type, *v, head_owner(r.body), id != ids.end() ? &id->second : nullptr, {}});
             }
         });
-        std::size_t more = 0;
-        for (const auto& part : drafts) more += part.size();
-        nodes.reserve(nodes.size() + more);
-        by_handle.reserve(by_handle.size() + more);
-        for (auto& part : drafts)
-            for (Node& n : part)
-                if (by_handle.try_emplace(n.handle, nodes.size()).second) nodes.push_back(std::move(n));
     }
+    std::size_t drafted = 0;
+    for (const auto& part : drafts) drafted += part.size();
+    std::vector<Node> nodes;
+    std::unordered_map<std::uint64_t, std::size_t> by_handle;
+    nodes.reserve(drafted);
+    by_handle.reserve(drafted);
+    for (auto& part : drafts)
+        for (Node& n : part)
+            if (by_handle.try_emplace(n.handle, nodes.size()).second) nodes.push_back(std::move(n));
+    std::vector<std::vector<Node>>().swap(drafts);
 
     // Parents: a record of the list, else a stable owner standing for itself.
     std::unordered_map<std::uint64_t, std::vector<std::size_t>> under_stable;

@@ -176,25 +176,37 @@ std::expected<TagList, IoError> tags(const Drawing& given, brivok_dxf::Version v
     return std::move(w->tags);
 }
 
-std::expected<std::string, IoError> ascii(const Drawing& drawing, brivok_dxf::Version version, bool unicode) {
+std::expected<std::vector<std::string>, IoError> ascii_pieces(const Drawing& drawing, brivok_dxf::Version version,
+                                                              bool unicode) {
     auto w = written(drawing, version, unicode);
     if (!w) return std::unexpected(w.error());
+    std::vector<std::string> pieces;
+    auto take = [&pieces](std::vector<std::string> more) {
+        for (std::string& t : more) pieces.push_back(std::move(t));
+    };
     if (!w->deferred_text.empty()) {
         // The parts' text between the text of the list before and after them.
         const std::span<const Tag> all(w->tags);
-        std::vector<std::string> pieces;
-        pieces.reserve(w->deferred_text.size() + 2);
-        pieces.push_back(brivok_dxf::write_ascii_as(all.first(w->deferred_at), unicode));
-        for (std::string& t : w->deferred_text) pieces.push_back(std::move(t));
-        pieces.push_back(brivok_dxf::write_ascii_as(all.subspan(w->deferred_at), unicode));
+        const std::span<const Tag> before[] = {all.first(w->deferred_at)};
+        const std::span<const Tag> after[] = {all.subspan(w->deferred_at)};
+        take(brivok_dxf::write_ascii_pieces(before, unicode));
+        take(std::move(w->deferred_text));
+        take(brivok_dxf::write_ascii_pieces(after, unicode));
         w->deferred_text.clear();
         TagList().swap(w->tags);
-        return brivok_base::join_releasing(pieces);
+        return pieces;
     }
     // The parts written side by side go to text where they are, never joined into the list.
-    std::string text = brivok_dxf::write_ascii_lists(w->runs(), unicode);
+    take(brivok_dxf::write_ascii_pieces(w->runs(), unicode));
     w->release();
-    return text;
+    return pieces;
+}
+
+std::expected<std::string, IoError> ascii(const Drawing& drawing, brivok_dxf::Version version, bool unicode) {
+    auto pieces = ascii_pieces(drawing, version, unicode);
+    if (!pieces) return std::unexpected(pieces.error());
+    if (pieces->size() == 1) return std::move(pieces->front());
+    return brivok_base::join_releasing(*pieces);
 }
 
 std::expected<std::string, IoError> write(const Drawing& drawing) { return ascii(drawing, brivok_dxf::Version::AC1015, false); }

@@ -10,6 +10,7 @@
 
 #include <expected>
 #include <string>
+#include <vector>
 
 #include "doc/drawing_fwd.hpp"
 #include "dxf/tag.hpp"
@@ -23,6 +24,9 @@ std::expected<brivok_dxf::TagList, IoError> tags(const brivok_doc::Drawing& draw
 // `tags` as ASCII DXF text (brivok_dxf::write_ascii_as of the list), made without joining the
 // parts of a large model space into one list where no step needs the list whole.
 std::expected<std::string, IoError> ascii(const brivok_doc::Drawing& drawing, brivok_dxf::Version version, bool unicode);
+// The same text in pieces that follow one another, never joined.
+std::expected<std::vector<std::string>, IoError> ascii_pieces(const brivok_doc::Drawing& drawing,
+                                                              brivok_dxf::Version version, bool unicode);
 
 // `tags` for release AC1015 as ASCII DXF text with every character outside ASCII escaped.
 std::expected<std::string, IoError> write(const brivok_doc::Drawing& drawing);

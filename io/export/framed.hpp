@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "doc/drawing_fwd.hpp"
 #include "io/error.hpp"
@@ -30,6 +31,12 @@ inline constexpr std::uint32_t kPngExportHeight = 1600;
 std::expected<std::string, IoError> write_framed(const brivok_doc::Drawing& drawing, std::string_view path,
                                                  const std::optional<ExportWindow>& window,
                                                  brivok_render::PictureNotes* notes = nullptr);
+// The same bytes in pieces that follow one another (DXF text as the writer makes it, never
+// joined; any other file as one piece).
+std::expected<std::vector<std::string>, IoError> write_framed_pieces(const brivok_doc::Drawing& drawing,
+                                                                     std::string_view path,
+                                                                     const std::optional<ExportWindow>& window,
+                                                                     brivok_render::PictureNotes* notes = nullptr);
 
 // Whether the path names a picture: its extension is "png", "svg" or "pdf" in any letter case.
 bool is_image(std::string_view path);
