@@ -635,6 +635,21 @@ private:
 
     bool kept(std::uint64_t h) const { return h == 0 || by_handle_.contains(h); }
 
+    // Takes out of `list` the records no longer held, looked up side by side.
+    void keep_held(std::vector<RecordPtr>& list) const {
+        std::vector<unsigned char> held(list.size());
+        brivok_base::parallel_runs(list.size(), 65536, [&](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i) held[i] = by_handle_.contains(list[i]->common.handle);
+        });
+        std::size_t out = 0;
+        for (std::size_t i = 0; i < list.size(); ++i)
+            if (held[i]) {
+                if (out != i) list[out] = std::move(list[i]);
+                ++out;
+            }
+        list.resize(out);
+    }
+
     // Drops handles that name nothing kept, in a value and the lists inside it.
     void clear_refs(Value& v, std::size_t& dropped) const {
         if (auto* h = std::get_if<HandleRef>(&v.v)) {
@@ -666,23 +681,31 @@ private:
     void drop_dangling() {
         // Records owned by records left out go too, until no more do. Entities belong to block
         // records; those of a missing one are left out.
-        for (bool again = true; again;) {
-            again = false;
-            by_handle_.for_each([&](RecordPtr& held) {
-                const Record& rec = *held;
-                std::uint64_t owner = rec.common.owner;
-                bool control = rec.type >= 48 && rec.type <= 70 && rec.type % 2 == 0 && rec.schema &&
-                               rec.name.ends_with("_CONTROL");
-                bool orphan = owner && !by_handle_.contains(owner) && !control;
-                if (orphan) {
-                    ++r_.stats.records_left_out;
-                    held.reset();
-                    again = true;
-                }
+        // Each round finds the orphans side by side, then drops them; the records that go are the
+        // same whatever the order.
+        const std::size_t places = by_handle_.places();
+        const std::size_t runs = std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), places / 65536));
+        for (;;) {
+            std::vector<std::vector<RecordPtr*>> orphans(runs);
+            brivok_base::parallel_tasks(runs, [&](std::size_t k) {
+                by_handle_.for_each_in(places * k / runs, places * (k + 1) / runs, [&](RecordPtr& held) {
+                    const Record& rec = *held;
+                    std::uint64_t owner = rec.common.owner;
+                    bool control = rec.type >= 48 && rec.type <= 70 && rec.type % 2 == 0 && rec.schema &&
+                                   rec.name.ends_with("_CONTROL");
+                    if (owner && !by_handle_.contains(owner) && !control) orphans[k].push_back(&held);
+                });
             });
+            std::size_t found = 0;
+            for (const auto& run : orphans) {
+                for (RecordPtr* held : run) held->reset();
+                found += run.size();
+            }
+            if (found == 0) break;
+            r_.stats.records_left_out += found;
         }
-        std::erase_if(r_.all, [this](const RecordPtr& rec) { return !by_handle_.contains(rec->common.handle); });
-        std::erase_if(r_.top, [this](const RecordPtr& rec) { return !by_handle_.contains(rec->common.handle); });
+        keep_held(r_.all);
+        keep_held(r_.top);
         // The records left are independent now: their references are cleared in runs side by side.
         const std::size_t n = r_.all.size();
         const std::size_t parts = std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), n / 16384));
@@ -715,21 +738,27 @@ private:
     void set_list(Record& rec, std::string_view field, std::string_view count, const std::vector<std::uint64_t>& hs,
                   std::uint8_t code) {
         Items items(hs.size(), 1);
-        for (std::size_t i = 0; i < hs.size(); ++i) items.values[i].v = HandleRef{code, hs[i]};
+        brivok_base::parallel_runs(hs.size(), 65536, [&](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i) items.values[i].v = HandleRef{code, hs[i]};
+        });
         set(rec, field).v = std::move(items);
         if (!count.empty()) set(rec, count).v = static_cast<std::int64_t>(hs.size());
     }
 
     // Links a run of entities for R2000 (previous and next of each) and returns its handles.
-    std::vector<std::uint64_t> chain(const std::vector<RecordPtr>& run) {
-        std::vector<std::uint64_t> hs;
-        for (std::size_t i = 0; i < run.size(); ++i) {
-            Common& c = run[i]->common;
-            c.nolinks = false;
-            c.prev = i > 0 ? run[i - 1]->common.handle : 0;
-            c.next = i + 1 < run.size() ? run[i + 1]->common.handle : 0;
-            hs.push_back(c.handle);
-        }
+    // Each entity is linked side by side: only its own links change.
+    template <class Run>
+    std::vector<std::uint64_t> chain(const Run& run) {
+        std::vector<std::uint64_t> hs(run.size());
+        brivok_base::parallel_runs(run.size(), 65536, [&](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i) {
+                Common& c = run[i]->common;
+                c.nolinks = false;
+                c.prev = i > 0 ? run[i - 1]->common.handle : 0;
+                c.next = i + 1 < run.size() ? run[i + 1]->common.handle : 0;
+                hs[i] = c.handle;
+            }
+        });
         return hs;
     }
 
@@ -765,33 +794,63 @@ private:
 
         // Entities of each block record, in file order; those of the ENTITIES section without
         // an owner go to model space, or to paper space when flagged so.
-        std::unordered_map<std::uint64_t, std::vector<RecordPtr>> lists;
-        for (auto& e : r_.top) {
-            Common& c = e->common;
-            if (!c.owner || !by_handle_.contains(c.owner)) c.owner = c.entmode == 1 ? paper_ : model_;
-            lists[c.owner].push_back(e);
+        std::vector<RecordPtr>& top = r_.top;
+        brivok_base::parallel_runs(top.size(), 65536, [&](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i) {
+                Common& c = top[i]->common;
+                if (!c.owner || !by_handle_.contains(c.owner)) c.owner = c.entmode == 1 ? paper_ : model_;
+            }
+        });
+        // The lists hold no counts: the records stay in r_.top meanwhile.
+        std::unordered_map<std::uint64_t, std::vector<Record*>> lists;
+        std::vector<Record*>* last = nullptr;
+        std::uint64_t last_owner = 0;
+        for (const RecordPtr& e : top) {
+            if (!last || e->common.owner != last_owner) {
+                last_owner = e->common.owner;
+                last = &lists[last_owner];
+            }
+            last->push_back(e.get());
         }
         std::unordered_map<std::uint64_t, std::vector<std::uint64_t>> inserts;
         for (auto& br : r_.tables["BLOCK_RECORD"].entries) {
             std::uint64_t h = br->common.handle;
-            std::vector<RecordPtr>& list = lists[h];
+            std::vector<Record*>& list = lists[h];
             BlockDef& def = r_.blocks[h];
             for (const RecordPtr& e : {def.begin, def.end}) {
                 if (!e) continue;
                 e->common.entmode = h == model_ ? 2 : h == paper_ ? 1 : 0;
                 e->common.nolinks = false;
             }
-            for (auto& e : list) e->common.entmode = h == model_ ? 2 : h == paper_ ? 1 : 0;
+            const std::uint8_t mode = h == model_ ? 2 : h == paper_ ? 1 : 0;
+            std::vector<unsigned char> attdef(list.size());
+            brivok_base::parallel_runs(list.size(), 65536, [&](std::size_t from, std::size_t to) {
+                for (std::size_t i = from; i < to; ++i) {
+                    list[i]->common.entmode = mode;
+                    attdef[i] = list[i]->name == "ATTDEF";
+                }
+            });
             std::vector<std::uint64_t> hs = chain(list);
             bool xref = get(*br, "is_xref").integer() || get(*br, "is_overlay").integer();
             set(*br, "first_entity") = handle_value(4, xref || hs.empty() ? 0 : hs.front());
             set(*br, "last_entity") = handle_value(4, xref || hs.empty() ? 0 : hs.back());
             set_list(*br, "owned", "num_owned", xref ? std::vector<std::uint64_t>{} : hs, 3);
-            bool attdefs = std::any_of(list.begin(), list.end(), [](const RecordPtr& e) { return e->name == "ATTDEF"; });
+            bool attdefs = std::find(attdef.begin(), attdef.end(), 1) != attdef.end();
             if (attdefs || (r_.blocks[h].flags & 2)) set(*br, "has_attribs").v = std::int64_t{1};
         }
-        // Children of POLYLINE and INSERT, and the inserts of each block record.
-        for (auto& e : r_.top) {
+        // Found side by side, then taken in file order.
+        std::vector<std::vector<std::size_t>> found(
+            std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), top.size() / 65536)));
+        brivok_base::parallel_tasks(found.size(), [&](std::size_t k) {
+            for (std::size_t i = top.size() * k / found.size(); i < top.size() * (k + 1) / found.size(); ++i) {
+                const std::string& n = top[i]->name;
+                if (n == "INSERT" || n == "MINSERT" || n == "POLYLINE") found[k].push_back(i);
+            }
+        });
+        std::vector<std::size_t> parents;
+        for (const std::vector<std::size_t>& run : found) parents.insert(parents.end(), run.begin(), run.end());
+        for (std::size_t at : parents) {
+            const RecordPtr& e = top[at];
             if (e->name == "INSERT" || e->name == "MINSERT") inserts[get(*e, "block").handle()].push_back(e->common.handle);
             if (e->name != "POLYLINE" && e->name != "INSERT" && e->name != "MINSERT") continue;
             std::vector<RecordPtr> kids, seqends;
@@ -827,7 +886,7 @@ private:
             auto& ins = inserts[br->common.handle];
             set_list(*br, "inserts", "num_inserts", ins, 4);
         }
-        std::erase_if(r_.all, [this](const RecordPtr& rec) { return !by_handle_.contains(rec->common.handle); });
+        keep_held(r_.all);
     }
 
     RecordPtr vp_ent_hdr_control_;
@@ -996,8 +1055,8 @@ private:
 
     void finish() {
         Document& doc = r_.doc;
+        keep_held(r_.all);
         for (auto& rec : r_.all) {
-            if (!by_handle_.contains(rec->common.handle)) continue;
             // Records of types the writer places elsewhere, or not at all.
             if (rec->entity) doc.entities.push_back(rec);
             else doc.objects.push_back(rec);

@@ -54,6 +54,17 @@ public:
             if (s.rec) f(s.rec);
     }
 
+    // `for_each` over part of the table, for walks cut into runs side by side: the places
+    // [from, to) of [0, places()).
+    std::size_t places() const { return slots_.size() + 1; }
+    template <class F>
+    void for_each_in(std::size_t from, std::size_t to, F&& f) {
+        for (std::size_t i = from; i < to; ++i) {
+            Ptr& p = i == 0 ? zero_ : slots_[i - 1].rec;
+            if (p) f(p);
+        }
+    }
+
 private:
     struct Slot {
         std::uint64_t key = 0;  // 0: free
