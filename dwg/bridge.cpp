@@ -467,7 +467,10 @@ std::expected<Bytes, std::string> convert(std::span<const std::uint8_t> dxf, Rel
 std::expected<Bytes, std::string> convert_tags(const Codec& codec, brivok_dxf::TagList dxf, Release release) {
     return encode(codec, release, [&] {
         read_back(dxf);
-        return codec.read_dxf_tags(dxf);
+        auto read = codec.read_dxf_tags(dxf);
+        // The groups are done with once read: they go before the write, on every core.
+        internal::drop_in_parts(dxf);
+        return read;
     });
 }
 
