@@ -908,7 +908,9 @@ private:
                 if (is_proxy(*rec)) continue;
             }
             std::string_view dxf = rec->name;
-            int n = number_of(dxf);
+            // Only these take their type from the class list; the lookup is spared the others.
+            const bool numbered = rec->schema->type == 0 || rec->name == "LAYOUT" || rec->name == "ACDBPLACEHOLDER";
+            int n = numbered ? number_of(dxf) : -1;
             if (n < 0 && rec->schema->type == 0) {
                 for (const CatalogueClass& k : catalogue)
                     if (k.dxf == dxf) {
@@ -923,7 +925,7 @@ private:
                         n = list.back().number;
                     }
             }
-            if (n >= 0 && (rec->schema->type == 0 || rec->name == "LAYOUT" || rec->name == "ACDBPLACEHOLDER")) {
+            if (n >= 0 && numbered) {
                 rec->type = static_cast<std::uint16_t>(n);
                 ++counts[rec->name];
             } else if (rec->schema->type != 0) {
@@ -1056,10 +1058,11 @@ private:
     void finish() {
         Document& doc = r_.doc;
         keep_held(r_.all);
+        // The records move to the document: nothing reads the reader's list after this.
         for (auto& rec : r_.all) {
             // Records of types the writer places elsewhere, or not at all.
-            if (rec->entity) doc.entities.push_back(rec);
-            else doc.objects.push_back(rec);
+            if (rec->entity) doc.entities.push_back(std::move(rec));
+            else doc.objects.push_back(std::move(rec));
         }
         // Extended data, XRECORD data and linetype texts are held in their R2007 form.
         doc.object_data_release = Release::AC1032;
