@@ -177,3 +177,25 @@ TEST(DwgParallel, TheOutputCapHoldsForGroupsWrittenInParts) {
         EXPECT_NE(every.error().find("MB"), std::string::npos) << every.error();
     }
 }
+
+TEST(DwgParallel, RecordsOwnedByRecordsLeftOutGoAsOnOneCore) {
+    // A chain of objects whose first owner is missing: each goes, down to the last.
+    std::string text = drawing();
+    text.erase(text.rfind("0\nEOF\n"));
+    auto g = [&text](int code, std::string_view v) { text += fmt::format("{}\n{}\n", code, v); };
+    g(0, "SECTION"), g(2, "OBJECTS");
+    g(0, "DICTIONARY"), g(5, "F0000"), g(330, "EEEEE"), g(100, "AcDbDictionary"), g(3, "X"), g(350, "F0001");
+    g(0, "XRECORD"), g(5, "F0001"), g(330, "F0000"), g(100, "AcDbXrecord"), g(1, "a");
+    g(0, "XRECORD"), g(5, "F0002"), g(330, "F0001"), g(100, "AcDbXrecord"), g(1, "b");
+    g(0, "ENDSEC"), g(0, "EOF");
+    auto groups = brivok_dxf::parse(text);
+    ASSERT_TRUE(groups.has_value());
+    Trip one = on_one_core([&] { return trip(*groups, "AC1032"); });
+    Trip every = trip(*groups, "AC1032");
+    ASSERT_FALSE(every.dxf.empty());
+    EXPECT_TRUE(one.dwg == every.dwg);
+    for (std::string_view h : {"\nF0000\r\n", "\nF0001\r\n", "\nF0002\r\n"})
+        EXPECT_EQ(every.dxf.find(h), std::string::npos) << h;
+    EXPECT_NE(every.dxf.find("\nLINE\r\n"), std::string::npos);
+    EXPECT_TRUE(one.dxf == every.dxf);
+}
