@@ -778,28 +778,37 @@ private:
         r_.all.reserve(r_.all.size() + records);
         r_.top.reserve(r_.top.size() + records);
         r_.entity_names.reserve(r_.entity_names.size() + names);
-        for (auto& part : readers) join(*part);
+        join(readers);
     }
 
-    // What a reader of a run gathered, after what this one holds.
-    void join(DxfReader& part) {
-        auto append = [](auto& to, auto& from) {
-            if (to.empty()) {
-                to = std::move(from);
-                return;
+    // What the readers of runs gathered, in their order, after what this one holds. Each list
+    // is joined on a core of its own.
+    void join(std::vector<std::unique_ptr<DxfReader>>& parts) {
+        auto append = [&parts](auto& to, auto member) {
+            for (auto& part : parts) {
+                auto& from = (*part).*member;
+                if (to.empty()) to = std::move(from);
+                else to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
             }
-            to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
         };
-        r_.max_handle = std::max(r_.max_handle, part.max_handle);
-        r_.stats.records_left_out += part.stats.records_left_out;
-        r_.dropped.insert(part.dropped.begin(), part.dropped.end());
-        append(r_.refs, part.refs);
-        append(r_.xdata, part.xdata);
-        append(r_.top, part.top);
-        append(r_.entity_names, part.entity_names);
-        append(r_.all, part.all);
-        if (r_.children.empty()) r_.children = std::move(part.children);
-        else r_.children.merge(part.children);
+        brivok_base::parallel_tasks(6, [&](std::size_t k) {
+            switch (k) {
+                case 0: append(r_.refs, &DxfReader::refs); break;
+                case 1: append(r_.xdata, &DxfReader::xdata); break;
+                case 2: append(r_.top, &DxfReader::top); break;
+                case 3: append(r_.entity_names, &DxfReader::entity_names); break;
+                case 4: append(r_.all, &DxfReader::all); break;
+                default:
+                    for (auto& part : parts) {
+                        r_.max_handle = std::max(r_.max_handle, part->max_handle);
+                        r_.stats.records_left_out += part->stats.records_left_out;
+                        r_.dropped.insert(part->dropped.begin(), part->dropped.end());
+                        if (r_.children.empty()) r_.children = std::move(part->children);
+                        else r_.children.merge(part->children);
+                    }
+                    break;
+            }
+        });
     }
 
     void entity_run(const brivok_dxf::Records& recs, std::size_t from, std::size_t to, std::uint64_t owner) {
@@ -870,10 +879,8 @@ private:
             reading.in_entities_ = true;
             reading.block_run(recs, cut[k], cut[k + 1], defs[k]);
         });
-        for (std::size_t k = 0; k < parts; ++k) {
-            join(*readers[k]);
-            take_blocks(defs[k]);
-        }
+        join(readers);
+        for (std::size_t k = 0; k < parts; ++k) take_blocks(defs[k]);
     }
 
     // The blocks of records [from, to), each with its block record's handle.
