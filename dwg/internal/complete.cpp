@@ -142,10 +142,23 @@ private:
     // and indexes every record by its handle.
     void unique_handles() {
         by_handle_.reserve(r_.all.size() + 4096);
-        for (auto& rec : r_.all) {
-            std::uint64_t& h = rec->common.handle;
-            if (h == 0 || by_handle_.contains(h)) h = r_.new_handle();
-            by_handle_[h] = rec;
+        // The handles are read side by side first, so that the table's places can be fetched
+        // ahead of the lookups, which are taken in file order.
+        const std::vector<RecordPtr>& all = r_.all;
+        const std::size_t n = all.size();
+        std::vector<std::uint64_t> read(n);
+        brivok_base::parallel_runs(n, 65536, [&](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i) read[i] = all[i]->common.handle;
+        });
+        constexpr std::size_t ahead = 16;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i + ahead < n) {
+                by_handle_.prefetch(read[i + ahead]);
+                __builtin_prefetch(all[i + ahead].get());
+            }
+            std::uint64_t h = read[i];
+            if (h == 0 || by_handle_.contains(h)) all[i]->common.handle = h = r_.new_handle();
+            by_handle_[h] = all[i];
         }
     }
 

@@ -54,6 +54,11 @@ public:
             if (s.rec) f(s.rec);
     }
 
+    // Asks the cache for the place of `h` ahead of a lookup, for loops that know their next keys.
+    void prefetch(std::uint64_t h) const {
+        if (!slots_.empty()) __builtin_prefetch(&slots_[place(h)]);
+    }
+
     // `for_each` over part of the table, for walks cut into runs side by side: the places
     // [from, to) of [0, places()).
     std::size_t places() const { return slots_.size() + 1; }
@@ -70,9 +75,12 @@ private:
         std::uint64_t key = 0;  // 0: free
         Ptr rec{};
     };
+    std::size_t place(std::uint64_t h) const {
+        return static_cast<std::size_t>((h * 0x9E3779B97F4A7C15ull) >> 20) & (slots_.size() - 1);
+    }
     Slot& probe(std::uint64_t h) {
         const std::size_t mask = slots_.size() - 1;
-        std::size_t i = static_cast<std::size_t>((h * 0x9E3779B97F4A7C15ull) >> 20) & mask;
+        std::size_t i = place(h);
         while (slots_[i].key != 0 && slots_[i].key != h) i = (i + 1) & mask;
         return slots_[i];
     }
