@@ -638,33 +638,39 @@ std::optional<std::size_t> parse_entity_text(const EntityText& body, brivok_doc:
         std::vector<brivok_dxf::Tag, PageAllocator<brivok_dxf::Tag>> kept;
         bool failed = false;
     };
-    std::vector<Piece> read(body.runs.size());
+    const std::size_t runs = body.size();
+    std::vector<Piece> read(runs);
     std::atomic<std::size_t> next_run{0};
     std::atomic<bool> failed{false};
     brivok_base::parallel_tasks(threads, [&](std::size_t) {
         brivok_dxf::TagList tags, kept_here;  // reused from run to run
         std::string type_buf;
-        for (std::size_t r = next_run++; r < body.runs.size() && !failed.load(std::memory_order_relaxed); r = next_run++) {
+        for (std::size_t r = next_run++; r < runs && !failed.load(std::memory_order_relaxed); r = next_run++) {
             Piece& piece = read[r];
             Parser parser(rx, piece.owners);
-            tags.clear();
-            bool eof = false;
-            // Each run was tokenized once already, whole and without fault.
-            if (brivok_dxf::tokenize_lines(body.runs[r], tags, std::numeric_limits<std::uint64_t>::max(), eof) || eof) {
-                piece.failed = true;
-                failed = true;
-                return;
+            Tags all;
+            if (body.runs.empty()) {
+                all = body.group_runs[r];
+            } else {
+                tags.clear();
+                bool eof = false;
+                // Each run was tokenized once already, whole and without fault.
+                if (brivok_dxf::tokenize_lines(body.runs[r], tags, std::numeric_limits<std::uint64_t>::max(), eof) || eof) {
+                    piece.failed = true;
+                    failed = true;
+                    return;
+                }
+                all = tags;
             }
             auto& run_items = piece.items;
             // At most one item a record: room for that, and no more, in each of the many runs.
-            run_items.reserve(static_cast<std::size_t>(std::count_if(tags.begin(), tags.end(), [](const brivok_dxf::Tag& t) { return t.code == 0; })));
-            parser.run(tags, [&](Parsed&& p, std::span<EntityKind> extras) {
+            run_items.reserve(static_cast<std::size_t>(std::count_if(all.begin(), all.end(), [](const brivok_dxf::Tag& t) { return t.code == 0; })));
+            parser.run(all, [&](Parsed&& p, std::span<EntityKind> extras) {
                 for (EntityKind& x : extras) piece.extras.push_back(std::move(x));
                 run_items.push_back(std::move(p));
             });
             // The records the later steps look at, or whose handle may end up with no entity,
             // are kept; of the others the entity keeps its record's handle.
-            const Tags all(tags);
             std::size_t next_item = 0;
             for (std::size_t i = 0; i < all.size();) {
                 std::size_t j = i + 1;

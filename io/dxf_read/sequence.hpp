@@ -80,12 +80,15 @@ std::vector<EntityItem> parse_entities(Tags tags, brivok_doc::Drawing& d, Rx& rx
 // gets); the items, handles and references are those of one pass.
 std::vector<EntityItem> parse_entities_in_parts(Tags tags, std::size_t parts, brivok_doc::Drawing& d, Rx& rx);
 
-// The body of an ENTITIES section as text (decoded lines that begin at a group code line), cut
-// into runs of whole records (never before a member of a POLYLINE's or INSERT's run), each of
-// which tokenizes on its own without fault; the runs from `piece_starts[k]` on go to thread k.
+// The body of an ENTITIES section cut into runs of whole records (never before a member of a
+// POLYLINE's or INSERT's run): as text (decoded lines that begin at a group code line, each run
+// tokenizing on its own without fault) in `runs`, or, where the groups are at hand, as groups in
+// `group_runs` (then `runs` is empty); the runs from `piece_starts[k]` on go to thread k.
 struct EntityText {
     std::vector<std::string_view> runs;
+    std::vector<Tags> group_runs;
     std::vector<std::size_t> piece_starts;
+    std::size_t size() const { return runs.empty() ? group_runs.size() : runs.size(); }
 };
 
 // Reads such a body as `parse_entities` reads its groups, the runs tokenized and read on several
