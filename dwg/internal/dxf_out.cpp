@@ -53,6 +53,7 @@ DxfOut::DxfOut(const Document& doc, TagSink& sink) : DxfOut(doc, nullptr, &sink)
 DxfOut::DxfOut(const Document& doc, ByteSink* sink, TagSink* tag_sink)
     : doc_(doc), sink_(sink), tag_sink_(tag_sink), writer_(buf_, doc.release >= Release::AC1021) {
     by_handle_.reserve(doc.entities.size() + doc.objects.size());
+    entities_written_.reserve(doc.entities.size());
     for (const auto& e : doc.entities) by_handle_[e->common.handle] = e.get();
     for (const auto& o : doc.objects)
         if (o->type != 70 && o->type != 71)  // the viewport entity headers of R2000 have no DXF form
@@ -206,6 +207,13 @@ void DxfOut::binary(int code, std::span<const std::uint8_t> b, std::size_t per_g
         for (std::size_t k = 0; k < n; ++k) std::memcpy(line.data() + 2 * k, pairs.data() + 2 * b[i + k], 2);
         put(code, brivok_dxf::Value::binary(line));
     }
+}
+
+bool DxfOut::mark_written(std::uint64_t h) {
+    bool& w = entities_written_[h];
+    if (w) return false;
+    w = true;
+    return true;
 }
 
 bool DxfOut::written(std::uint64_t h) const { return by_handle_.contains(h); }
@@ -592,7 +600,7 @@ std::vector<DxfOut::Chosen> DxfOut::chosen(const Record& br, bool only_children)
         // written once, however often a damaged file lists it.
         if (only_children && !(e->type == 2 || (e->type >= 10 && e->type <= 14))) continue;
         if (!only_children && (e->type == 2 || (e->type >= 10 && e->type <= 14) || e->type == 6)) continue;
-        if (!entities_written_.insert(h).second) continue;
+        if (!mark_written(h)) continue;
         if (e->type == 34) viewport = ++viewports;
         out.push_back({e, viewport});
     }
@@ -630,6 +638,8 @@ void DxfOut::in_parts(std::size_t n, std::size_t min_part, const std::function<v
     const std::size_t threads = brivok_base::hardware_threads();
     // In rounds of a few parts a thread, so that the groups held back stay few.
     const std::size_t round = std::max<std::size_t>(min_part, 8192) * threads;
+    // The parts' lists, handed from round to round: grown once, not in every round.
+    std::vector<brivok_dxf::TagList> lists(threads);
     for (std::size_t from = 0; from < n && error_.empty(); from += round) {
         const std::size_t count = std::min(round, n - from);
         const std::uint64_t room = tag_sink_->room();
@@ -639,6 +649,8 @@ void DxfOut::in_parts(std::size_t n, std::size_t min_part, const std::function<v
         brivok_base::parallel_tasks(parts, [&](std::size_t k) {
             writers[k] = std::unique_ptr<DxfOut>(new DxfOut(*this, budget));
             DxfOut& w = *writers[k];
+            w.batch_ = std::move(lists[k]);
+            w.batch_.clear();
             for (std::size_t i = from + count * k / parts; i < from + count * (k + 1) / parts && w.error_.empty(); ++i)
                 write(w, i);
         });
@@ -650,6 +662,7 @@ void DxfOut::in_parts(std::size_t n, std::size_t min_part, const std::function<v
         if (auto r = tag_sink_->put_runs(runs); !r) error_ = r.error();
         for (auto& w : writers)
             if (error_.empty() && !w->error_.empty()) error_ = w->error_;
+        for (std::size_t k = 0; k < runs.size(); ++k) lists[k] = std::move(runs[k]);
     }
 }
 
@@ -657,7 +670,7 @@ DxfOut::Kids DxfOut::kids_of(const Record& parent) {
     Kids kids;
     kids.list = chosen(parent, true);
     std::uint64_t seqend = field_of(parent, "seqend").handle();
-    if (const Record* r = find(seqend); r && r->type == 6 && entities_written_.insert(seqend).second) kids.seqend = r;
+    if (const Record* r = find(seqend); r && r->type == 6 && mark_written(seqend)) kids.seqend = r;
     return kids;
 }
 
@@ -721,7 +734,7 @@ void DxfOut::objects() {
     for (const auto& e : doc_.entities) {
         const Record* owner = e->common.entmode == 0 ? find(e->common.owner) : nullptr;
         if (!owner || owner->entity || owner->type == 49 || !written(e->common.handle)) continue;
-        if (!entities_written_.insert(e->common.handle).second) continue;
+        if (!mark_written(e->common.handle)) continue;
         // A proxy entity among the objects is written under its class's name, as the objects
         // section holds no entity types; its proxy groups bring it back as a proxy.
         std::string_view type;
