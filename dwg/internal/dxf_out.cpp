@@ -60,17 +60,29 @@ DxfOut::DxfOut(const Document& doc, ByteSink* sink, TagSink* tag_sink)
             by_handle_[o->common.handle] = o.get();
     // Objects owned by records that are left out (extension dictionaries of unknown objects,
     // their entries) are left out too, until no more go.
+    // Each pass finds them side by side and then drops them: what goes does not depend on the
+    // order, as a record only goes once its owner has gone.
+    auto orphan = [&](const Record* r) {
+        const std::uint64_t owner = r->common.owner;
+        return owner && !by_handle_.contains(owner) && !(r->entity && r->common.entmode != 0);
+    };
     for (bool dropped = true; dropped;) {
-        dropped = false;
-        by_handle_.for_each([&](const Record*& held) {
-            const Record& r = *held;
-            std::uint64_t owner = r.common.owner;
-            bool orphan = owner && !by_handle_.contains(owner) && !(r.entity && r.common.entmode != 0);
-            if (orphan) {
-                held = nullptr;
+        const std::size_t n = by_handle_.slot_count();
+        const std::size_t parts = std::clamp<std::size_t>(n >> 16, 1, brivok_base::hardware_threads());
+        std::vector<std::vector<std::size_t>> found(parts);
+        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+            for (std::size_t i = n * k / parts; i < n * (k + 1) / parts; ++i)
+                if (const Record* r = by_handle_.slot(i); r && orphan(r)) found[k].push_back(i);
+        });
+        const Record*& zero = by_handle_[0];
+        const bool zero_goes = zero && orphan(zero);
+        dropped = zero_goes;
+        if (zero_goes) zero = nullptr;
+        for (const auto& part : found)
+            for (std::size_t i : part) {
+                by_handle_.slot(i) = nullptr;
                 dropped = true;
             }
-        });
     }
     if (doc.release <= Release::AC1015) {
         for (const auto& e : doc.entities) chain_[e->common.handle] = e.get();

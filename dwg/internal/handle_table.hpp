@@ -54,6 +54,11 @@ public:
             if (s.rec) f(s.rec);
     }
 
+    // The slots one by one, for scans side by side: `slot(i)` is null where none is held (the
+    // record of handle 0 is `(*this)[0]`, in no slot).
+    std::size_t slot_count() const { return slots_.size(); }
+    Ptr& slot(std::size_t i) { return slots_[i].rec; }
+
 private:
     struct Slot {
         std::uint64_t key = 0;  // 0: free
