@@ -383,7 +383,9 @@ std::expected<Drawing, ReadError> read_sections(const std::vector<Section>& sect
         } else if (s.name == "TABLES") {
             tables(s.tags, d, rx);
         } else if (s.name == "BLOCKS") {
-            blocks_section(s.tags, d, rx, blocks);
+            // A read out of line reads every block section side by side, so that reading both ways
+            // compares the two.
+            blocks_section(s.tags, d, rx, blocks, body != nullptr ? 1 : kManyBlocks);
         } else if (s.name == "ENTITIES") {
             // Every ENTITIES section of a damaged file adds its entities, in file order.
             if (!items) items = std::make_unique<SectionItems>(rx, d);
