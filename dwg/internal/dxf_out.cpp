@@ -602,16 +602,31 @@ std::vector<DxfOut::Chosen> DxfOut::chosen(const Record& br, bool only_children)
             h = e->common.nolinks ? h + 1 : e->common.next;
         }
     }
+    // A POLYLINE owns vertices and an INSERT attributes, nothing else; and every entity is
+    // written once, however often a damaged file lists it.
+    auto listed = [&](std::uint64_t h) -> const Record* {
+        const Record* e = find(h);
+        if (!e || !e->entity) return nullptr;
+        if (only_children && !(e->type == 2 || (e->type >= 10 && e->type <= 14))) return nullptr;
+        if (!only_children && (e->type == 2 || (e->type >= 10 && e->type <= 14) || e->type == 6)) return nullptr;
+        return e;
+    };
+    // A long list's records are looked up side by side; marking them stays in list order.
+    std::vector<const Record*> found;
+    if (list.size() >= 65536) {
+        found.resize(list.size());
+        const std::size_t parts = std::min<std::size_t>(brivok_base::hardware_threads(), list.size() >> 15);
+        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+            for (std::size_t i = list.size() * k / parts; i < list.size() * (k + 1) / parts; ++i) found[i] = listed(list[i]);
+        });
+    }
     std::vector<Chosen> out;
     out.reserve(list.size());
     int viewports = 0, viewport = viewport_id_;
-    for (std::uint64_t h : list) {
-        const Record* e = find(h);
-        if (!e || !e->entity) continue;
-        // A POLYLINE owns vertices and an INSERT attributes, nothing else; and every entity is
-        // written once, however often a damaged file lists it.
-        if (only_children && !(e->type == 2 || (e->type >= 10 && e->type <= 14))) continue;
-        if (!only_children && (e->type == 2 || (e->type >= 10 && e->type <= 14) || e->type == 6)) continue;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const std::uint64_t h = list[i];
+        const Record* e = found.empty() ? listed(h) : found[i];
+        if (!e) continue;
         if (!mark_written(h)) continue;
         if (e->type == 34) viewport = ++viewports;
         out.push_back({e, viewport});
