@@ -257,14 +257,14 @@ public:
         const std::size_t k = run_of(r);
         return pos_[k] + starts_[k][r - first_[k]];
     }
-    // Records [from, to) turned into `Record`s by parts side by side, those `keep` takes, in order.
+    // Records [from, to) turned into `Record`s by parts side by side, those `keep` takes (by number), in order.
     template <class Keep>
     std::vector<Record> collect(std::size_t from, std::size_t to, const Keep& keep) const {
         const std::size_t parts = parts_for((to - from) * 16);
         std::vector<std::vector<Record>> found(parts);
         brivok_base::parallel_tasks(parts, [&](std::size_t k) {
             for (std::size_t r = from + (to - from) * k / parts; r < from + (to - from) * (k + 1) / parts; ++r)
-                if (const auto b = body(r); keep(b)) found[k].push_back(Record{text_of(head(r)), pos(r), b});
+                if (keep(r)) found[k].push_back(Record{text_of(head(r)), pos(r), body(r)});
         });
         std::vector<Record> out = std::move(found[0]);
         for (std::size_t k = 1; k < parts; ++k)
@@ -296,21 +296,26 @@ std::optional<std::uint64_t> keep_read_handles(std::span<const std::span<brivok_
     const RunRecords recs(runs);
     const std::size_t count = recs.size();
     std::vector<std::size_t> marks;  // the records that are a SECTION or an ENDSEC
+    // Each record's head handle, read once here for every use below.
+    std::vector<std::optional<std::uint64_t>> numbers(count);
     {
         const std::size_t parts = parts_for(count * 16);
         std::vector<std::vector<std::size_t>> found(parts);
         brivok_base::parallel_tasks(parts, [&](std::size_t k) {
-            for (std::size_t r = count * k / parts; r < count * (k + 1) / parts; ++r)
+            for (std::size_t r = count * k / parts; r < count * (k + 1) / parts; ++r) {
                 if (const Tag& h = recs.head(r); h.is(0, "SECTION") || h.is(0, "ENDSEC")) found[k].push_back(r);
+                numbers[r] = head_handle_number(recs.body(r));
+            }
         });
         for (const auto& part : found) marks.insert(marks.end(), part.begin(), part.end());
     }
     std::vector<Record> tables, blocks, entities, objects;
-    auto everything = [](std::span<const Tag>) { return true; };
+    auto everything = [](std::size_t) { return true; };
     // Of the entities, only those with new handles can get keys.
-    auto new_handle = [&](std::span<const Tag> body) {
-        const auto v = head_handle_value(body);
-        return v && fresh(*v);
+    // (the value as a usable handle: 1 to 2^48).
+    auto new_handle = [&](std::size_t r) {
+        const auto& v = numbers[r];
+        return v && *v >= 1 && *v <= brivok_doc::Handle::kMaxFromFile && fresh(*v);
     };
     for (std::size_t m = 0; m < marks.size(); ++m) {
         if (!recs.head(marks[m]).is(0, "SECTION")) continue;
@@ -356,7 +361,7 @@ std::optional<std::uint64_t> keep_read_handles(std::span<const std::span<brivok_
         std::vector<std::unordered_set<std::uint64_t>> held(parts);
         brivok_base::parallel_tasks(parts, [&](std::size_t k) {
             for (std::size_t r = count * k / parts; r < count * (k + 1) / parts; ++r)
-                if (auto v = head_handle_number(recs.body(r)); v && !fresh(*v) && claimed.contains(*v)) held[k].insert(*v);
+                if (const auto& v = numbers[r]; v && !fresh(*v) && claimed.contains(*v)) held[k].insert(*v);
         });
         for (const auto& part : held)
             if (!part.empty()) std::erase_if(wanted, [&](const auto& e) { return part.contains(e.second); });
