@@ -87,7 +87,7 @@ std::expected<void, std::string> CappedTags::put_runs(std::span<brivok_dxf::TagL
     tags_.resize(end);
     brivok_base::parallel_tasks(runs.size(), [&](std::size_t k) {
         std::move(runs[k].begin(), runs[k].end(), tags_.begin() + static_cast<std::ptrdiff_t>(at[k]));
-        brivok_dxf::TagList().swap(runs[k]);
+        runs[k].clear();  // the room stays for the writer's next runs
     });
     size_ += n;
     return {};

@@ -696,18 +696,21 @@ private:
         // records; those of a missing one are left out.
         // Each round finds the orphans side by side, then drops them; the records that go are the
         // same whatever the order.
-        const std::size_t places = by_handle_.places();
+        // Place 0 is the record of handle 0, the others the table's slots.
+        const std::size_t places = by_handle_.slot_count() + 1;
         const std::size_t runs = std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), places / 65536));
         for (;;) {
             std::vector<std::vector<RecordPtr*>> orphans(runs);
             brivok_base::parallel_tasks(runs, [&](std::size_t k) {
-                by_handle_.for_each_in(places * k / runs, places * (k + 1) / runs, [&](RecordPtr& held) {
+                for (std::size_t i = places * k / runs; i < places * (k + 1) / runs; ++i) {
+                    RecordPtr& held = i == 0 ? by_handle_[0] : by_handle_.slot(i - 1);
+                    if (!held) continue;
                     const Record& rec = *held;
                     std::uint64_t owner = rec.common.owner;
                     bool control = rec.type >= 48 && rec.type <= 70 && rec.type % 2 == 0 && rec.schema &&
                                    rec.name.ends_with("_CONTROL");
                     if (owner && !by_handle_.contains(owner) && !control) orphans[k].push_back(&held);
-                });
+                }
             });
             std::size_t found = 0;
             for (const auto& run : orphans) {

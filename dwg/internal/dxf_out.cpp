@@ -53,23 +53,36 @@ DxfOut::DxfOut(const Document& doc, TagSink& sink) : DxfOut(doc, nullptr, &sink)
 DxfOut::DxfOut(const Document& doc, ByteSink* sink, TagSink* tag_sink)
     : doc_(doc), sink_(sink), tag_sink_(tag_sink), writer_(buf_, doc.release >= Release::AC1021) {
     by_handle_.reserve(doc.entities.size() + doc.objects.size());
+    entities_written_.reserve(doc.entities.size());
     for (const auto& e : doc.entities) by_handle_[e->common.handle] = e.get();
     for (const auto& o : doc.objects)
         if (o->type != 70 && o->type != 71)  // the viewport entity headers of R2000 have no DXF form
             by_handle_[o->common.handle] = o.get();
     // Objects owned by records that are left out (extension dictionaries of unknown objects,
     // their entries) are left out too, until no more go.
+    // Each pass finds them side by side and then drops them: what goes does not depend on the
+    // order, as a record only goes once its owner has gone.
+    auto orphan = [&](const Record* r) {
+        const std::uint64_t owner = r->common.owner;
+        return owner && !by_handle_.contains(owner) && !(r->entity && r->common.entmode != 0);
+    };
     for (bool dropped = true; dropped;) {
-        dropped = false;
-        by_handle_.for_each([&](const Record*& held) {
-            const Record& r = *held;
-            std::uint64_t owner = r.common.owner;
-            bool orphan = owner && !by_handle_.contains(owner) && !(r.entity && r.common.entmode != 0);
-            if (orphan) {
-                held = nullptr;
+        const std::size_t n = by_handle_.slot_count();
+        const std::size_t parts = std::clamp<std::size_t>(n >> 16, 1, brivok_base::hardware_threads());
+        std::vector<std::vector<std::size_t>> found(parts);
+        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+            for (std::size_t i = n * k / parts; i < n * (k + 1) / parts; ++i)
+                if (const Record* r = by_handle_.slot(i); r && orphan(r)) found[k].push_back(i);
+        });
+        const Record*& zero = by_handle_[0];
+        const bool zero_goes = zero && orphan(zero);
+        dropped = zero_goes;
+        if (zero_goes) zero = nullptr;
+        for (const auto& part : found)
+            for (std::size_t i : part) {
+                by_handle_.slot(i) = nullptr;
                 dropped = true;
             }
-        });
     }
     if (doc.release <= Release::AC1015) {
         for (const auto& e : doc.entities) chain_[e->common.handle] = e.get();
@@ -206,6 +219,13 @@ void DxfOut::binary(int code, std::span<const std::uint8_t> b, std::size_t per_g
         for (std::size_t k = 0; k < n; ++k) std::memcpy(line.data() + 2 * k, pairs.data() + 2 * b[i + k], 2);
         put(code, brivok_dxf::Value::binary(line));
     }
+}
+
+bool DxfOut::mark_written(std::uint64_t h) {
+    bool& w = entities_written_[h];
+    if (w) return false;
+    w = true;
+    return true;
 }
 
 bool DxfOut::written(std::uint64_t h) const { return by_handle_.contains(h); }
@@ -582,17 +602,32 @@ std::vector<DxfOut::Chosen> DxfOut::chosen(const Record& br, bool only_children)
             h = e->common.nolinks ? h + 1 : e->common.next;
         }
     }
+    // A POLYLINE owns vertices and an INSERT attributes, nothing else; and every entity is
+    // written once, however often a damaged file lists it.
+    auto listed = [&](std::uint64_t h) -> const Record* {
+        const Record* e = find(h);
+        if (!e || !e->entity) return nullptr;
+        if (only_children && !(e->type == 2 || (e->type >= 10 && e->type <= 14))) return nullptr;
+        if (!only_children && (e->type == 2 || (e->type >= 10 && e->type <= 14) || e->type == 6)) return nullptr;
+        return e;
+    };
+    // A long list's records are looked up side by side; marking them stays in list order.
+    std::vector<const Record*> found;
+    if (list.size() >= 65536) {
+        found.resize(list.size());
+        const std::size_t parts = std::min<std::size_t>(brivok_base::hardware_threads(), list.size() >> 15);
+        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+            for (std::size_t i = list.size() * k / parts; i < list.size() * (k + 1) / parts; ++i) found[i] = listed(list[i]);
+        });
+    }
     std::vector<Chosen> out;
     out.reserve(list.size());
     int viewports = 0, viewport = viewport_id_;
-    for (std::uint64_t h : list) {
-        const Record* e = find(h);
-        if (!e || !e->entity) continue;
-        // A POLYLINE owns vertices and an INSERT attributes, nothing else; and every entity is
-        // written once, however often a damaged file lists it.
-        if (only_children && !(e->type == 2 || (e->type >= 10 && e->type <= 14))) continue;
-        if (!only_children && (e->type == 2 || (e->type >= 10 && e->type <= 14) || e->type == 6)) continue;
-        if (!entities_written_.insert(h).second) continue;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const std::uint64_t h = list[i];
+        const Record* e = found.empty() ? listed(h) : found[i];
+        if (!e) continue;
+        if (!mark_written(h)) continue;
         if (e->type == 34) viewport = ++viewports;
         out.push_back({e, viewport});
     }
@@ -630,6 +665,8 @@ void DxfOut::in_parts(std::size_t n, std::size_t min_part, const std::function<v
     const std::size_t threads = brivok_base::hardware_threads();
     // In rounds of a few parts a thread, so that the groups held back stay few.
     const std::size_t round = std::max<std::size_t>(min_part, 8192) * threads;
+    // The parts' lists, handed from round to round: grown once, not in every round.
+    std::vector<brivok_dxf::TagList> lists(threads);
     for (std::size_t from = 0; from < n && error_.empty(); from += round) {
         const std::size_t count = std::min(round, n - from);
         const std::uint64_t room = tag_sink_->room();
@@ -639,6 +676,8 @@ void DxfOut::in_parts(std::size_t n, std::size_t min_part, const std::function<v
         brivok_base::parallel_tasks(parts, [&](std::size_t k) {
             writers[k] = std::unique_ptr<DxfOut>(new DxfOut(*this, budget));
             DxfOut& w = *writers[k];
+            w.batch_ = std::move(lists[k]);
+            w.batch_.clear();
             for (std::size_t i = from + count * k / parts; i < from + count * (k + 1) / parts && w.error_.empty(); ++i)
                 write(w, i);
         });
@@ -650,6 +689,7 @@ void DxfOut::in_parts(std::size_t n, std::size_t min_part, const std::function<v
         if (auto r = tag_sink_->put_runs(runs); !r) error_ = r.error();
         for (auto& w : writers)
             if (error_.empty() && !w->error_.empty()) error_ = w->error_;
+        for (std::size_t k = 0; k < runs.size(); ++k) lists[k] = std::move(runs[k]);
     }
 }
 
@@ -657,7 +697,7 @@ DxfOut::Kids DxfOut::kids_of(const Record& parent) {
     Kids kids;
     kids.list = chosen(parent, true);
     std::uint64_t seqend = field_of(parent, "seqend").handle();
-    if (const Record* r = find(seqend); r && r->type == 6 && entities_written_.insert(seqend).second) kids.seqend = r;
+    if (const Record* r = find(seqend); r && r->type == 6 && mark_written(seqend)) kids.seqend = r;
     return kids;
 }
 
@@ -721,7 +761,7 @@ void DxfOut::objects() {
     for (const auto& e : doc_.entities) {
         const Record* owner = e->common.entmode == 0 ? find(e->common.owner) : nullptr;
         if (!owner || owner->entity || owner->type == 49 || !written(e->common.handle)) continue;
-        if (!entities_written_.insert(e->common.handle).second) continue;
+        if (!mark_written(e->common.handle)) continue;
         // A proxy entity among the objects is written under its class's name, as the objects
         // section holds no entity types; its proxy groups bring it back as a proxy.
         std::string_view type;

@@ -101,6 +101,8 @@ private:
     };
     void block(const BlockPlan& plan, bool chosen_ahead);
     bool has_children(const Record& e) const;
+    // Marks an entity as written; false when it was already.
+    bool mark_written(std::uint64_t handle);
     void put(int code, brivok_dxf::Value v);
     void flush();
     void header();
@@ -140,7 +142,7 @@ private:
     HandleTable<const Record*>& by_handle_ = own_.by_handle;
     std::unordered_map<std::uint64_t, const Record*>& chain_ = own_.chain;
     std::unordered_map<std::uint64_t, std::string>& block_names_ = own_.block_names;
-    std::unordered_set<std::uint64_t> entities_written_;
+    HandleTable<bool> entities_written_;  // the entities chosen to be written
     std::uint64_t model_space_ = 0, paper_space_ = 0;
     int viewport_id_ = 1;
     const Record* parent_ = nullptr;

@@ -59,16 +59,10 @@ public:
         if (!slots_.empty()) __builtin_prefetch(&slots_[place(h)]);
     }
 
-    // `for_each` over part of the table, for walks cut into runs side by side: the places
-    // [from, to) of [0, places()).
-    std::size_t places() const { return slots_.size() + 1; }
-    template <class F>
-    void for_each_in(std::size_t from, std::size_t to, F&& f) {
-        for (std::size_t i = from; i < to; ++i) {
-            Ptr& p = i == 0 ? zero_ : slots_[i - 1].rec;
-            if (p) f(p);
-        }
-    }
+    // The slots one by one, for scans side by side: `slot(i)` is null where none is held (the
+    // record of handle 0 is `(*this)[0]`, in no slot).
+    std::size_t slot_count() const { return slots_.size(); }
+    Ptr& slot(std::size_t i) { return slots_[i].rec; }
 
 private:
     struct Slot {

@@ -214,16 +214,40 @@ constexpr std::size_t kParallelGroups = std::size_t{1} << 18;
 
 std::size_t parts_for(std::size_t n) { return std::clamp<std::size_t>(n / kParallelGroups, 1, brivok_base::hardware_threads()); }
 
-// The positions of the groups 0 of a list, in order, found by parts side by side.
-std::vector<std::size_t> record_starts(std::span<const Tag> tags) {
+// The records of a list: the position of each group 0, in order, with the record's head handle
+// (as head_handle_number reads it), and the records that are a SECTION or an ENDSEC; found by
+// parts side by side in one pass.
+struct Starts {
+    std::vector<std::size_t> at;
+    std::vector<std::optional<std::uint64_t>> numbers;
+    std::vector<std::size_t> marks;  // numbers of records in the list
+};
+
+Starts record_starts(std::span<const Tag> tags) {
     const std::size_t parts = parts_for(tags.size());
-    std::vector<std::vector<std::size_t>> found(parts);
+    std::vector<Starts> found(parts);
     brivok_base::parallel_tasks(parts, [&](std::size_t k) {
-        for (std::size_t i = tags.size() * k / parts; i < tags.size() * (k + 1) / parts; ++i)
-            if (tags[i].code == 0) found[k].push_back(i);
+        Starts& f = found[k];
+        const std::size_t from = tags.size() * k / parts, to = tags.size() * (k + 1) / parts;
+        for (std::size_t i = from; i < to; ++i)
+            if (tags[i].code == 0) f.at.push_back(i);
+        f.numbers.resize(f.at.size());
+        for (std::size_t j = 0; j < f.at.size(); ++j) {
+            // The last record of a part ends in the next one.
+            std::size_t end = j + 1 < f.at.size() ? f.at[j + 1] : to;
+            if (j + 1 == f.at.size())
+                while (end < tags.size() && tags[end].code != 0) ++end;
+            const std::size_t b = f.at[j] + 1;
+            f.numbers[j] = head_handle_number(tags.subspan(b, end - b));
+            if (const Tag& h = tags[f.at[j]]; h.is(0, "SECTION") || h.is(0, "ENDSEC")) f.marks.push_back(j);
+        }
     });
-    std::vector<std::size_t> out = std::move(found[0]);
-    for (std::size_t k = 1; k < parts; ++k) out.insert(out.end(), found[k].begin(), found[k].end());
+    Starts out = std::move(found[0]);
+    for (std::size_t k = 1; k < parts; ++k) {
+        for (std::size_t m : found[k].marks) out.marks.push_back(out.at.size() + m);
+        out.at.insert(out.at.end(), found[k].at.begin(), found[k].at.end());
+        out.numbers.insert(out.numbers.end(), found[k].numbers.begin(), found[k].numbers.end());
+    }
     return out;
 }
 
@@ -236,12 +260,19 @@ public:
         for (const auto& run : runs) {
             first_.push_back(count_);
             pos_.push_back(pos);
-            starts_.push_back(record_starts(run));
+            Starts s = record_starts(run);
+            for (std::size_t m : s.marks) marks_.push_back(count_ + m);
+            numbers_.insert(numbers_.end(), s.numbers.begin(), s.numbers.end());
+            starts_.push_back(std::move(s.at));
             count_ += starts_.back().size();
             pos += run.size();
         }
         first_.push_back(count_);
     }
+    // The records that are a SECTION or an ENDSEC, in order.
+    const std::vector<std::size_t>& marks() const { return marks_; }
+    // A record's head handle, as head_handle_number reads it.
+    const std::optional<std::uint64_t>& number(std::size_t r) const { return numbers_[r]; }
     std::size_t size() const { return count_; }
     const Tag& head(std::size_t r) const {
         const std::size_t k = run_of(r);
@@ -257,14 +288,14 @@ public:
         const std::size_t k = run_of(r);
         return pos_[k] + starts_[k][r - first_[k]];
     }
-    // Records [from, to) turned into `Record`s by parts side by side, those `keep` takes, in order.
+    // Records [from, to) turned into `Record`s by parts side by side, those `keep` takes (by number), in order.
     template <class Keep>
     std::vector<Record> collect(std::size_t from, std::size_t to, const Keep& keep) const {
         const std::size_t parts = parts_for((to - from) * 16);
         std::vector<std::vector<Record>> found(parts);
         brivok_base::parallel_tasks(parts, [&](std::size_t k) {
             for (std::size_t r = from + (to - from) * k / parts; r < from + (to - from) * (k + 1) / parts; ++r)
-                if (const auto b = body(r); keep(b)) found[k].push_back(Record{text_of(head(r)), pos(r), b});
+                if (keep(r)) found[k].push_back(Record{text_of(head(r)), pos(r), body(r)});
         });
         std::vector<Record> out = std::move(found[0]);
         for (std::size_t k = 1; k < parts; ++k)
@@ -278,6 +309,8 @@ private:
     }
     std::span<const std::span<brivok_dxf::Tag>> runs_;
     std::vector<std::vector<std::size_t>> starts_;
+    std::vector<std::optional<std::uint64_t>> numbers_;
+    std::vector<std::size_t> marks_;
     std::vector<std::size_t> first_;  // the number of the first record of each run, then the count
     std::vector<std::size_t> pos_;    // the position of each run's first group
     std::size_t count_ = 0;
@@ -292,25 +325,17 @@ std::optional<std::uint64_t> keep_read_handles(std::span<const std::span<brivok_
     auto fresh = [&](std::uint64_t v) { return v >= first && v < end; };
 
     // Records as the writer framed them: each in the section of the nearest SECTION before it,
-    // in none after an ENDSEC. Only the sections' bounds are found record by record, side by side.
+    // in none after an ENDSEC; each record's head handle read once, as the records are found.
     const RunRecords recs(runs);
     const std::size_t count = recs.size();
-    std::vector<std::size_t> marks;  // the records that are a SECTION or an ENDSEC
-    {
-        const std::size_t parts = parts_for(count * 16);
-        std::vector<std::vector<std::size_t>> found(parts);
-        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
-            for (std::size_t r = count * k / parts; r < count * (k + 1) / parts; ++r)
-                if (const Tag& h = recs.head(r); h.is(0, "SECTION") || h.is(0, "ENDSEC")) found[k].push_back(r);
-        });
-        for (const auto& part : found) marks.insert(marks.end(), part.begin(), part.end());
-    }
+    const std::vector<std::size_t>& marks = recs.marks();
     std::vector<Record> tables, blocks, entities, objects;
-    auto everything = [](std::span<const Tag>) { return true; };
+    auto everything = [](std::size_t) { return true; };
     // Of the entities, only those with new handles can get keys.
-    auto new_handle = [&](std::span<const Tag> body) {
-        const auto v = head_handle_value(body);
-        return v && fresh(*v);
+    // (the value as a usable handle: 1 to 2^48).
+    auto new_handle = [&](std::size_t r) {
+        const auto& v = recs.number(r);
+        return v && *v >= 1 && *v <= brivok_doc::Handle::kMaxFromFile && fresh(*v);
     };
     for (std::size_t m = 0; m < marks.size(); ++m) {
         if (!recs.head(marks[m]).is(0, "SECTION")) continue;
@@ -356,7 +381,7 @@ std::optional<std::uint64_t> keep_read_handles(std::span<const std::span<brivok_
         std::vector<std::unordered_set<std::uint64_t>> held(parts);
         brivok_base::parallel_tasks(parts, [&](std::size_t k) {
             for (std::size_t r = count * k / parts; r < count * (k + 1) / parts; ++r)
-                if (auto v = head_handle_number(recs.body(r)); v && !fresh(*v) && claimed.contains(*v)) held[k].insert(*v);
+                if (const auto& v = recs.number(r); v && !fresh(*v) && claimed.contains(*v)) held[k].insert(*v);
         });
         for (const auto& part : held)
             if (!part.empty()) std::erase_if(wanted, [&](const auto& e) { return part.contains(e.second); });

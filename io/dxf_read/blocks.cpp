@@ -1,5 +1,7 @@
 #include "io/dxf_read/blocks.hpp"
 
+#include <deque>
+
 #include "doc/entity/entity.hpp"
 #include "io/dxf_read/sequence.hpp"
 
@@ -57,7 +59,7 @@ void append_entities(brivok_doc::store::EntityStore& dst, brivok_doc::store::Ent
     src = brivok_doc::store::EntityStore();
 }
 
-void blocks_section(Tags tags, brivok_doc::Drawing& d, Rx& rx, std::vector<BlockEntry>& out) {
+void blocks_section(Tags tags, brivok_doc::Drawing& d, Rx& rx, std::vector<BlockEntry>& out, std::size_t many_blocks) {
     std::string buf;
     for (RecordCursor cur(tags); !cur.done(); cur.advance()) {
         const RecordView& r = cur.current();
@@ -65,6 +67,8 @@ void blocks_section(Tags tags, brivok_doc::Drawing& d, Rx& rx, std::vector<Block
         const T g(r.tags);
         if ((g.i(70).value_or(0) & 4) != 0) rx.xref_paths[upper(g.s(2).value_or(""))] = g.s(1).value_or("");
     }
+    std::vector<BlockEntry> entries;
+    std::vector<Tags> spans;
     RecordCursor cur(tags);
     while (!cur.done()) {
         if (cur.current().type != "BLOCK") {
@@ -81,12 +85,21 @@ void blocks_section(Tags tags, brivok_doc::Drawing& d, Rx& rx, std::vector<Block
         // The span runs to the first ENDBLK (another BLOCK inside it is one of its records).
         const std::size_t start = cur.position();
         while (!cur.done() && cur.current().type != "ENDBLK") cur.advance();
-        const Tags span = tags.subspan(start, cur.position() - start);
-        BlockSink sink(e, upper(e.name) == "*MODEL_SPACE", d, rx);
-        parse_entities(span, d, rx, sink);
-        out.push_back(std::move(e));
+        spans.push_back(tags.subspan(start, cur.position() - start));
+        entries.push_back(std::move(e));
         if (!cur.done()) cur.advance();  // past the ENDBLK
     }
+    std::deque<BlockSink> sinks;
+    std::vector<ItemSink*> to;
+    for (BlockEntry& e : entries) to.push_back(&sinks.emplace_back(e, upper(e.name) == "*MODEL_SPACE", d, rx));
+    // Many blocks (the anonymous ones of dimensions, say) are read side by side.
+    if (spans.size() >= many_blocks) {
+        parse_entity_spans(spans, to, d, rx);
+    } else {
+        for (std::size_t k = 0; k < spans.size(); ++k) parse_entities(spans[k], d, rx, *to[k]);
+    }
+    sinks.clear();
+    for (BlockEntry& e : entries) out.push_back(std::move(e));
 }
 
 void ensure_layers(const std::vector<std::string>& names, NameIndex<std::vector<brivok_doc::tables::Layer>>& layers) {

@@ -13,9 +13,13 @@
 
 namespace brivok_io::dxf_read {
 
+// Sections from this many blocks on have their blocks read side by side.
+inline constexpr std::size_t kManyBlocks = 256;
 // One BLOCKS section: its external-reference paths into `rx.xref_paths`, its spans read into
-// entries (each span's entities straight into the entry's own store).
-void blocks_section(Tags tags, brivok_doc::Drawing& d, Rx& rx, std::vector<BlockEntry>& out);
+// entries (each span's entities straight into the entry's own store), side by side from
+// `many_blocks` blocks on (what reading them in turn gives).
+void blocks_section(Tags tags, brivok_doc::Drawing& d, Rx& rx, std::vector<BlockEntry>& out,
+                    std::size_t many_blocks = kManyBlocks);
 
 // The entries in order: model-space and paper-space contents into their stores, the others
 // into block definitions (dropped: the blocks the tables of the file stand for, and standard

@@ -383,7 +383,9 @@ std::expected<Drawing, ReadError> read_sections(const std::vector<Section>& sect
         } else if (s.name == "TABLES") {
             tables(s.tags, d, rx);
         } else if (s.name == "BLOCKS") {
-            blocks_section(s.tags, d, rx, blocks);
+            // A read out of line reads every block section side by side, so that reading both ways
+            // compares the two.
+            blocks_section(s.tags, d, rx, blocks, body != nullptr ? 1 : kManyBlocks);
         } else if (s.name == "ENTITIES") {
             // Every ENTITIES section of a damaged file adds its entities, in file order.
             if (!items) items = std::make_unique<SectionItems>(rx, d);
@@ -597,6 +599,66 @@ bool framing(const brivok_dxf::Tag& t) {
            brivok_base::ascii::iequals(v, "EOF");
 }
 
+// What a run of a body adds to the handle notes and the records' handles (as `unshare_handles`
+// takes them).
+struct RunNotes {
+    HandleNotes notes;
+    std::vector<std::uint64_t> heads;
+    bool ok = true;
+};
+
+// Notes the groups of a run; false when it is empty, does not begin with a group 0 or holds a
+// group that frames sections.
+bool note_run(std::span<const brivok_dxf::Tag> tags, RunNotes& f, std::string& buf) {
+    if (tags.empty() || tags.front().code != 0) return false;
+    f.notes.groups += tags.size();
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+        const brivok_dxf::Tag& g = tags[i];
+        if (g.code == 0) {
+            if (framing(g)) return false;
+            std::size_t j = i + 1;
+            while (j < tags.size() && tags[j].code != 0) ++j;
+            if (const brivok_dxf::Tag* h = dxf_raw::head_handle_group(tags.subspan(i + 1, j - i - 1))) {
+                auto v = parse_handle(text_view(*h, buf));
+                if (v && v->value() != 0 && brivok_doc::Handle::from_file(v->value())) f.heads.push_back(v->value());
+            }
+        } else if (g.code == 5 || g.code == 105) {
+            if (auto v = file_handle_of(g, buf)) f.notes.note(*v);
+        }
+    }
+    return true;
+}
+
+// The runs of a body cut into pieces, one a thread, and each run noted by `note(r, found, piece)` (false
+// when the run does not suit) on the threads, each taking the next run left so that none waits
+// for a slow one (what is found does not depend on the order). Adds what the runs give to the
+// body's handle notes and to `heads`; false when a run does not suit.
+template <class Note>
+bool note_runs(OutOfLine& body, std::vector<std::uint64_t>& heads, Note note) {
+    const std::size_t runs = body.text.size();
+    const std::size_t pieces = std::clamp<std::size_t>(runs, 1, brivok_base::hardware_threads());
+    for (std::size_t k = 0; k < pieces; ++k) body.text.piece_starts.push_back(runs * k / pieces);
+    std::vector<RunNotes> found(pieces);
+    std::atomic<std::size_t> next_run{0};
+    std::atomic<bool> failed{false};
+    brivok_base::parallel_tasks(pieces, [&](std::size_t k) {
+        RunNotes& f = found[k];
+        for (std::size_t r = next_run++; r < runs && f.ok && !failed.load(std::memory_order_relaxed); r = next_run++) {
+            if (!note(r, f, k)) {
+                f.ok = false;
+                failed = true;
+                return;
+            }
+        }
+    });
+    for (const RunNotes& f : found) {
+        if (!f.ok) return false;
+        body.handles.add(f.notes);
+        heads.insert(heads.end(), f.heads.begin(), f.heads.end());
+    }
+    return true;
+}
+
 // The body cut into runs and pieces, each run tokenized once: none when one does not tokenize
 // on its own, stops at an EOF or holds a group that frames sections. Adds the body's handles
 // and groups to `notes` and its records' handles (as `unshare_handles` takes them) to `heads`.
@@ -608,62 +670,36 @@ bool cut_body(std::string_view t, const BodyBounds& b, std::size_t run_bytes, Ou
         cuts.push_back(from >= b.end ? b.end : record_cut(t, from, b.end));
     }
     for (std::size_t i = 0; i + 1 < cuts.size(); ++i) body.text.runs.push_back(t.substr(cuts[i], cuts[i + 1] - cuts[i]));
-    const std::size_t runs = body.text.runs.size();
-    const std::size_t pieces = std::clamp<std::size_t>(runs, 1, brivok_base::hardware_threads());
-    for (std::size_t k = 0; k < pieces; ++k) body.text.piece_starts.push_back(runs * k / pieces);
-
-    struct Found {
-        HandleNotes notes;
-        std::vector<std::uint64_t> heads;
-        bool ok = true;
-    };
-    // What is found does not depend on the order of the runs: each thread takes the next run
-    // left, so that none waits for a slow one.
-    std::vector<Found> found(pieces);
-    std::atomic<std::size_t> next_run{0};
-    std::atomic<bool> failed{false};
-    brivok_base::parallel_tasks(pieces, [&](std::size_t k) {
-        Found& f = found[k];
-        brivok_dxf::TagList tags;
-        std::string buf;
-        for (std::size_t r = next_run++; r < runs && f.ok && !failed.load(std::memory_order_relaxed); r = next_run++) {
-            tags.clear();
-            bool eof = false;
-            // Only the values of record types, handles and application groups are of use here.
-            auto wanted = [](std::int32_t code) { return code == 5 || code == 105 || code == 102; };
-            if (brivok_dxf::tokenize_lines_of(body.text.runs[r], tags, kGroupLimit, eof, wanted) || eof || tags.empty() ||
-                tags.front().code != 0) {
-                f.ok = false;
-                failed = true;
-                return;
-            }
-            f.notes.groups += tags.size();
-            for (std::size_t i = 0; i < tags.size(); ++i) {
-                const brivok_dxf::Tag& g = tags[i];
-                if (g.code == 0) {
-                    if (framing(g)) {
-                        f.ok = false;
-                        failed = true;
-                        return;
-                    }
-                    std::size_t j = i + 1;
-                    while (j < tags.size() && tags[j].code != 0) ++j;
-                    if (const brivok_dxf::Tag* h = dxf_raw::head_handle_group(std::span(tags).subspan(i + 1, j - i - 1))) {
-                        auto v = parse_handle(text_view(*h, buf));
-                        if (v && v->value() != 0 && brivok_doc::Handle::from_file(v->value())) f.heads.push_back(v->value());
-                    }
-                } else if (g.code == 5 || g.code == 105) {
-                    if (auto v = file_handle_of(g, buf)) f.notes.note(*v);
-                }
-            }
-        }
+    // Each piece's groups and text, reused from run to run.
+    std::vector<brivok_dxf::TagList> tags(std::clamp<std::size_t>(body.text.runs.size(), 1, brivok_base::hardware_threads()));
+    std::vector<std::string> bufs(tags.size());
+    return note_runs(body, heads, [&](std::size_t r, RunNotes& f, std::size_t k) {
+        tags[k].clear();
+        bool eof = false;
+        // Only the values of record types, handles and application groups are of use here.
+        auto wanted = [](std::int32_t code) { return code == 5 || code == 105 || code == 102; };
+        if (brivok_dxf::tokenize_lines_of(body.text.runs[r], tags[k], kGroupLimit, eof, wanted) || eof) return false;
+        return note_run(tags[k], f, bufs[k]);
     });
-    for (const Found& f : found) {
-        if (!f.ok) return false;
-        body.handles.add(f.notes);
-        heads.insert(heads.end(), f.heads.begin(), f.heads.end());
+}
+
+// A group 0 that `record_cut` would cut before.
+bool cut_before(const brivok_dxf::Tag& t) {
+    if (t.code != 0 || !(t.value.is_text() || t.value.is_binary())) return false;
+    const std::string_view name = t.value.text();
+    return !name.empty() && name[0] >= 'A' && name[0] <= 'Z' && name != "VERTEX" && name != "ATTRIB" && name != "SEQEND";
+}
+
+// The same for a body given as groups, cut into runs of about `run_groups` groups as the text is.
+bool cut_groups(std::span<const brivok_dxf::Tag> g, std::size_t run_groups, OutOfLine& body, std::vector<std::uint64_t>& heads) {
+    for (std::size_t at = 0; at < g.size();) {
+        std::size_t next = std::min(g.size(), at + std::max<std::size_t>(run_groups, 1));
+        while (next < g.size() && !cut_before(g[next])) ++next;
+        body.text.group_runs.push_back(g.subspan(at, next - at));
+        at = next;
     }
-    return true;
+    std::vector<std::string> bufs(std::clamp<std::size_t>(body.text.group_runs.size(), 1, brivok_base::hardware_threads()));
+    return note_runs(body, heads, [&](std::size_t r, RunNotes& f, std::size_t k) { return note_run(body.text.group_runs[r], f, bufs[k]); });
 }
 
 // The handles of the records of the sections (not HEADER), as `unshare_handles` takes them.
@@ -722,13 +758,58 @@ std::optional<std::expected<Drawing, ReadError>> read_text_out_of_line(std::stri
     return d;
 }
 
-}  // namespace
+// The drawing of a tag list read with its first ENTITIES section in runs side by side, as a
+// large text is read, or none where the list is not of the shape this needs (the same as for
+// the text). `sections` are those of `tags`, whose release is known to be read.
+std::optional<std::expected<Drawing, ReadError>> read_tags_out_of_line(std::span<const brivok_dxf::Tag> tags,
+                                                                       const std::vector<Section>& sections, Warnings& warnings,
+                                                                       std::size_t run_groups) {
+    std::vector<Section> outer = sections;
+    OutOfLine body;
+    std::span<const brivok_dxf::Tag> groups;
+    for (Section& s : outer) {
+        if (body.section == nullptr) {
+            if (s.name == "ENTITIES") {
+                groups = s.tags;
+                s.tags = {};
+                body.section = &s;
+            }
+        } else if (s.name == "TABLES") {
+            return std::nullopt;  // block records read after the entities may move them
+        }
+    }
+    if (body.section == nullptr || groups.empty()) return std::nullopt;
+    std::vector<std::uint64_t> heads;
+    if (!cut_groups(groups, run_groups, body, heads)) return std::nullopt;
+    record_heads(outer, heads);
+    if (brivok_doc::repeated_handle(heads)) return std::nullopt;
+    heads = {};
+    Warnings found;
+    structure_warnings(tags, sections, found);
+    auto d = read_sections(outer, &body);
+    if (body.failed || body.broken != 0) return std::nullopt;
+    if (d) warnings = std::move(found);
+    return d;
+}
 
-std::expected<Drawing, ReadError> read_tags(std::span<const brivok_dxf::Tag> tags, Warnings& warnings) {
+// Lists from this many groups on are read so (on two cores or more), in runs of this many.
+constexpr std::size_t kOutOfLineGroups = std::size_t{1} << 19;
+constexpr std::size_t kRunGroups = std::size_t{1} << 16;
+
+// `run_groups` 0: out of line only for large lists on several cores.
+std::expected<Drawing, ReadError> read_tag_list(std::span<const brivok_dxf::Tag> tags, Warnings& warnings, std::size_t run_groups,
+                                                bool* taken = nullptr) {
     std::vector<Section> sections = brivok_dxf::sections(tags);
     if (sections.empty()) return std::unexpected(ReadError::no_sections());
     if (auto release = unsupported_release(sections)) return std::unexpected(ReadError::unsupported_release(std::move(*release)));
     try {
+        const bool large = tags.size() >= kOutOfLineGroups && brivok_base::hardware_threads() >= 2;
+        if (run_groups != 0 || large) {
+            if (auto d = read_tags_out_of_line(tags, sections, warnings, run_groups != 0 ? run_groups : kRunGroups)) {
+                if (taken != nullptr) *taken = true;
+                return std::move(*d);
+            }
+        }
         Warnings found;
         structure_warnings(tags, sections, found);
         const std::optional<brivok_dxf::TagList> repaired = unshare_handles(tags, sections, found);
@@ -741,6 +822,18 @@ std::expected<Drawing, ReadError> read_tags(std::span<const brivok_dxf::Tag> tag
     } catch (const std::length_error&) {
         return std::unexpected(ReadError::memory());
     }
+}
+
+}  // namespace
+
+std::expected<Drawing, ReadError> read_tags(std::span<const brivok_dxf::Tag> tags, Warnings& warnings) {
+    return read_tag_list(tags, warnings, 0);
+}
+
+std::expected<Drawing, ReadError> read_tags_out_of_line(std::span<const brivok_dxf::Tag> tags, Warnings& warnings,
+                                                        std::size_t run_groups, bool* taken) {
+    if (taken != nullptr) *taken = false;
+    return read_tag_list(tags, warnings, std::max<std::size_t>(run_groups, 1), taken);
 }
 
 std::expected<Drawing, ReadError> read_tags(std::span<const brivok_dxf::Tag> tags) {

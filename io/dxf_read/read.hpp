@@ -44,5 +44,9 @@ std::expected<brivok_doc::Drawing, ReadError> read(std::string_view bytes);
 std::expected<brivok_doc::Drawing, ReadError> read_out_of_line(std::string_view bytes, Warnings& warnings,
                                                               std::size_t run_bytes, bool* taken = nullptr);
 std::expected<brivok_doc::Drawing, ReadError> read_tags(std::span<const brivok_dxf::Tag> tags);
+// The same for a tag list (what `read_tags` gives a list of 2^19 groups or more on two cores or
+// more): its first ENTITIES section read in runs of about `run_groups` groups side by side.
+std::expected<brivok_doc::Drawing, ReadError> read_tags_out_of_line(std::span<const brivok_dxf::Tag> tags, Warnings& warnings,
+                                                                   std::size_t run_groups, bool* taken = nullptr);
 
 }  // namespace brivok_io::dxf_read

@@ -429,7 +429,8 @@ private:
 // (in file order again).
 class Committer {
 public:
-    Committer(brivok_doc::Drawing& d, Rx& rx, ItemSink& sink) : d_(d), rx_(rx), sink_(sink) {}
+    Committer(brivok_doc::Drawing& d, Rx& rx, ItemSink& sink) : d_(d), rx_(rx), sink_(&sink) {}
+    void set_sink(ItemSink& sink) { sink_ = &sink; }
 
     // The item's handle into `p.given` and those of its extras onto `extra_handles`; 0 where the
     // counter ran out (the read then fails as a whole).
@@ -470,15 +471,15 @@ public:
         std::optional<std::string_view> owner;
         if (p.has_owner) owner = p.owner;
         if (extras.empty()) {
-            sink_.add(owner, p.paper, std::move(p.e));
+            sink_->add(owner, p.paper, std::move(p.e));
             return;
         }
         const entity::Common extra_common = p.e->common;
-        sink_.add(owner, p.paper, std::move(p.e));
+        sink_->add(owner, p.paper, std::move(p.e));
         for (EntityKind& k : extras) {
             const std::uint64_t fh = extra_handles[x++];
             if (fh == 0) return;
-            sink_.add(owner, p.paper, std::make_shared<Entity>(Entity{Handle(fh), extra_common, std::move(k)}));
+            sink_->add(owner, p.paper, std::make_shared<Entity>(Entity{Handle(fh), extra_common, std::move(k)}));
         }
     }
 
@@ -498,7 +499,7 @@ public:
 private:
     brivok_doc::Drawing& d_;
     Rx& rx_;
-    ItemSink& sink_;
+    ItemSink* sink_;
     std::vector<std::uint64_t> one_;
     std::size_t broken_assumptions_ = 0;
 };
@@ -537,16 +538,22 @@ std::vector<std::size_t> part_starts(Tags tags, std::size_t parts) {
     return starts;
 }
 
-// Gives the items read in parts their handles in file order and hands them to the sink, the
-// parts' owner texts kept for the rest of the read; `done(part)` runs after each part. Gives the
-// number of entities that did not keep the handles they were read as keeping.
-template <class Part, class Done>
-std::size_t commit_parts(std::vector<Part>& parts, brivok_doc::Drawing& d, Rx& rx, ItemSink& sink, Done done) {
+// Gives the items read in parts their handles in file order and hands them to the sink of their
+// part (`sink_of(k)`), the parts' owner texts kept for the rest of the read; `done(part)` runs
+// after each part. Gives the number of entities that did not keep the handles they were read as
+// keeping.
+template <class Part, class SinkOf, class Done>
+std::size_t commit_parts(std::vector<Part>& parts, brivok_doc::Drawing& d, Rx& rx, SinkOf sink_of, Done done) {
     for (Part& part : parts) rx.owner_texts.push_back(std::move(part.owners));
-    Committer commit(d, rx, sink);
-    std::size_t total = 0;
-    for (const Part& part : parts) total += part.items.size() + part.extras.size();
-    sink.expect(total);
+    if (parts.empty()) return 0;
+    Committer commit(d, rx, sink_of(0));
+    // Each sink is told once of all the items that parts in a row give it.
+    for (std::size_t k = 0; k < parts.size();) {
+        ItemSink& sink = sink_of(k);
+        std::size_t total = 0;
+        for (; k < parts.size() && &sink_of(k) == &sink; ++k) total += parts[k].items.size() + parts[k].extras.size();
+        sink.expect(total);
+    }
     std::vector<std::vector<std::uint64_t>> extra_handles(parts.size());
     for (std::size_t k = 0; k < parts.size(); ++k)
         for (Parsed& p : parts[k].items) commit.give(p, extra_handles[k]);
@@ -558,6 +565,7 @@ std::size_t commit_parts(std::vector<Part>& parts, brivok_doc::Drawing& d, Rx& r
     });
     for (std::size_t k = 0; k < parts.size(); ++k) {
         Part& part = parts[k];
+        commit.set_sink(sink_of(k));
         commit.count_broken(broken[k]);
         std::size_t x = 0, h = 0;
         for (Parsed& p : part.items) {
@@ -590,7 +598,7 @@ void parse_in_parts(Tags tags, std::size_t parts, brivok_doc::Drawing& d, Rx& rx
             part.items.push_back(std::move(p));
         });
     });
-    (void)commit_parts(read, d, rx, sink, [](Part&) {});
+    (void)commit_parts(read, d, rx, [&sink](std::size_t) -> ItemSink& { return sink; }, [](Part&) {});
 }
 
 // Memory straight from the system, given back to it when freed. For the lists that threads fill
@@ -638,33 +646,39 @@ std::optional<std::size_t> parse_entity_text(const EntityText& body, brivok_doc:
         std::vector<brivok_dxf::Tag, PageAllocator<brivok_dxf::Tag>> kept;
         bool failed = false;
     };
-    std::vector<Piece> read(body.runs.size());
+    const std::size_t runs = body.size();
+    std::vector<Piece> read(runs);
     std::atomic<std::size_t> next_run{0};
     std::atomic<bool> failed{false};
     brivok_base::parallel_tasks(threads, [&](std::size_t) {
         brivok_dxf::TagList tags, kept_here;  // reused from run to run
         std::string type_buf;
-        for (std::size_t r = next_run++; r < body.runs.size() && !failed.load(std::memory_order_relaxed); r = next_run++) {
+        for (std::size_t r = next_run++; r < runs && !failed.load(std::memory_order_relaxed); r = next_run++) {
             Piece& piece = read[r];
             Parser parser(rx, piece.owners);
-            tags.clear();
-            bool eof = false;
-            // Each run was tokenized once already, whole and without fault.
-            if (brivok_dxf::tokenize_lines(body.runs[r], tags, std::numeric_limits<std::uint64_t>::max(), eof) || eof) {
-                piece.failed = true;
-                failed = true;
-                return;
+            Tags all;
+            if (body.runs.empty()) {
+                all = body.group_runs[r];
+            } else {
+                tags.clear();
+                bool eof = false;
+                // Each run was tokenized once already, whole and without fault.
+                if (brivok_dxf::tokenize_lines(body.runs[r], tags, std::numeric_limits<std::uint64_t>::max(), eof) || eof) {
+                    piece.failed = true;
+                    failed = true;
+                    return;
+                }
+                all = tags;
             }
             auto& run_items = piece.items;
             // At most one item a record: room for that, and no more, in each of the many runs.
-            run_items.reserve(static_cast<std::size_t>(std::count_if(tags.begin(), tags.end(), [](const brivok_dxf::Tag& t) { return t.code == 0; })));
-            parser.run(tags, [&](Parsed&& p, std::span<EntityKind> extras) {
+            run_items.reserve(static_cast<std::size_t>(std::count_if(all.begin(), all.end(), [](const brivok_dxf::Tag& t) { return t.code == 0; })));
+            parser.run(all, [&](Parsed&& p, std::span<EntityKind> extras) {
                 for (EntityKind& x : extras) piece.extras.push_back(std::move(x));
                 run_items.push_back(std::move(p));
             });
             // The records the later steps look at, or whose handle may end up with no entity,
             // are kept; of the others the entity keeps its record's handle.
-            const Tags all(tags);
             std::size_t next_item = 0;
             for (std::size_t i = 0; i < all.size();) {
                 std::size_t j = i + 1;
@@ -690,7 +704,7 @@ std::optional<std::size_t> parse_entity_text(const EntityText& body, brivok_doc:
         }
     });
     if (failed) return std::nullopt;
-    return commit_parts(read, d, rx, sink, [&kept](Piece& piece) {
+    return commit_parts(read, d, rx, [&sink](std::size_t) -> ItemSink& { return sink; }, [&kept](Piece& piece) {
         kept.insert(kept.end(), std::make_move_iterator(piece.kept.begin()), std::make_move_iterator(piece.kept.end()));
     });
 }
@@ -705,6 +719,27 @@ void parse_entities(Tags tags, brivok_doc::Drawing& d, Rx& rx, ItemSink& sink) {
     Parser(rx, rx.owner_texts.emplace_back()).run(tags, [&commit](Parsed&& p, std::span<EntityKind> extras) {
         commit.commit(std::move(p), extras);
     });
+}
+
+void parse_entity_spans(std::span<const Tags> spans, std::span<ItemSink* const> sinks, brivok_doc::Drawing& d, Rx& rx) {
+    struct Part {
+        std::vector<Parsed> items;
+        std::vector<EntityKind> extras;
+        std::deque<std::string> owners;
+    };
+    std::vector<Part> read(spans.size());
+    std::atomic<std::size_t> next{0};
+    const std::size_t threads = std::clamp<std::size_t>(spans.size() / 64, 1, brivok_base::hardware_threads());
+    brivok_base::parallel_tasks(threads, [&](std::size_t) {
+        for (std::size_t k = next++; k < spans.size(); k = next++) {
+            Part& part = read[k];
+            Parser(rx, part.owners).run(spans[k], [&part](Parsed&& p, std::span<EntityKind> extras) {
+                for (EntityKind& x : extras) part.extras.push_back(std::move(x));
+                part.items.push_back(std::move(p));
+            });
+        }
+    });
+    (void)commit_parts(read, d, rx, [&sinks](std::size_t k) -> ItemSink& { return *sinks[k]; }, [](Part&) {});
 }
 
 std::vector<EntityItem> parse_entities(Tags tags, brivok_doc::Drawing& d, Rx& rx) {

@@ -74,18 +74,24 @@ public:
 // of `rx`. Never fails: what it cannot use it skips. A counter that runs out
 // (not reachable with the file handle ceiling) is left marked in `rx.handles`.
 void parse_entities(Tags tags, brivok_doc::Drawing& d, Rx& rx, ItemSink& sink);
+// The same for several ranges (the blocks of a section) read side by side, each into its sink:
+// what reading them in turn gives.
+void parse_entity_spans(std::span<const Tags> spans, std::span<ItemSink* const> sinks, brivok_doc::Drawing& d, Rx& rx);
 // The same into a list.
 std::vector<EntityItem> parse_entities(Tags tags, brivok_doc::Drawing& d, Rx& rx);
 // The same read in at most `parts` parts side by side, whatever the size (what a large section
 // gets); the items, handles and references are those of one pass.
 std::vector<EntityItem> parse_entities_in_parts(Tags tags, std::size_t parts, brivok_doc::Drawing& d, Rx& rx);
 
-// The body of an ENTITIES section as text (decoded lines that begin at a group code line), cut
-// into runs of whole records (never before a member of a POLYLINE's or INSERT's run), each of
-// which tokenizes on its own without fault; the runs from `piece_starts[k]` on go to thread k.
+// The body of an ENTITIES section cut into runs of whole records (never before a member of a
+// POLYLINE's or INSERT's run): as text (decoded lines that begin at a group code line, each run
+// tokenizing on its own without fault) in `runs`, or, where the groups are at hand, as groups in
+// `group_runs` (then `runs` is empty); the runs from `piece_starts[k]` on go to thread k.
 struct EntityText {
     std::vector<std::string_view> runs;
+    std::vector<Tags> group_runs;
     std::vector<std::size_t> piece_starts;
+    std::size_t size() const { return runs.empty() ? group_runs.size() : runs.size(); }
 };
 
 // Reads such a body as `parse_entities` reads its groups, the runs tokenized and read on several

@@ -108,6 +108,51 @@ void part_to_text(W& part, bool& held, std::string& text, std::size_t done, std:
     part.tags.clear();
 }
 
+// `n` writers for parts of a write made side by side, each numbering its new handles locally.
+std::vector<W> make_parts(const W& w, std::size_t n) {
+    std::vector<W> parts;
+    parts.reserve(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        parts.emplace_back(local_base(k));
+        parts.back().local_from = local_base(k);
+        parts.back().plot_style_handles = w.plot_style_handles;
+        parts.back().text_unicode = w.text_unicode;
+    }
+    return parts;
+}
+
+// Gives the new handles of the parts their real numbers, in part order from `w`'s counter as it
+// stands, and raises the counter past them; `then(k)` runs on each part once it is numbered.
+// False, the counter as it was, when the numbers would run too high or a part holds a local
+// handle it did not note: the caller then writes the parts' contents again by one thread.
+template <class Then>
+bool number_parts(W& w, std::vector<W>& parts, Then then) {
+    const std::size_t n = parts.size();
+    std::vector<std::uint64_t> first(n);
+    std::uint64_t next = w.next_handle;
+    for (std::size_t k = 0; k < n; ++k) {
+        first[k] = next;
+        const std::uint64_t used = parts[k].next_handle - local_base(k);
+        if (next >= kLocalHandles || used >= kLocalHandles - next) return false;
+        next += used;
+    }
+    std::vector<char> stray(n, 0);
+    brivok_base::parallel_tasks(n, [&](std::size_t k) {
+        W& part = parts[k];
+        const std::uint64_t from = local_base(k), to = part.next_handle;
+        char buf[16];
+        for (const auto& [at, v] : part.local_groups)
+            part.tags[at].value.set_text(std::string_view(buf, hex_to(buf, v - from + first[k])));
+        for (std::uint64_t& v : part.record_handles)
+            if (v >= from && v < to) v = v - from + first[k];
+        stray[k] = std::any_of(part.tags.begin(), part.tags.end(), holds_local_handle) ? 1 : 0;
+        if (stray[k] == 0) then(k);
+    });
+    if (std::find(stray.begin(), stray.end(), 1) != stray.end()) return false;
+    w.next_handle = next;
+    return true;
+}
+
 // Writes the entities of a store in store order with `put(W&, entity)`, as walking the store
 // into `w` does: a large store in parts on several threads, each into a writer of its own whose
 // new handles then take their real numbers in order, and the parts joined into `w`. Should the
@@ -121,14 +166,7 @@ void walk_in_parts(W& w, const brivok_doc::store::EntityStore& store, Put put) {
         walk(store, [&](const Entity& e) { put(w, e); });
         return;
     }
-    std::vector<W> parts;
-    parts.reserve(n);
-    for (std::size_t k = 0; k < n; ++k) {
-        parts.emplace_back(local_base(k));
-        parts.back().local_from = local_base(k);
-        parts.back().plot_style_handles = w.plot_style_handles;
-        parts.back().text_unicode = w.text_unicode;
-    }
+    std::vector<W> parts = make_parts(w, n);
     const bool as_text = w.text_unicode.has_value();
     std::vector<std::string> texts(as_text ? n : 0);
     brivok_base::parallel_tasks(n, [&](std::size_t k) {
@@ -147,47 +185,62 @@ void walk_in_parts(W& w, const brivok_doc::store::EntityStore& store, Put put) {
             if ((c - from + 1) % kTextChunks == 0) part_to_text(part, keep, texts[k], c - from + 1, to - from);
         }
     });
-    // The real numbers, in store order, from the counter as it stands.
-    std::vector<std::uint64_t> first(n);
-    std::uint64_t next = w.next_handle;
-    bool fits = true;
-    for (std::size_t k = 0; k < n; ++k) {
-        first[k] = next;
-        const std::uint64_t used = parts[k].next_handle - local_base(k);
-        if (next >= kLocalHandles || used >= kLocalHandles - next) fits = false;
-        next += used;
-    }
-    std::vector<char> stray(n, 0);
-    if (fits) {
-        brivok_base::parallel_tasks(n, [&](std::size_t k) {
-            W& part = parts[k];
-            const std::uint64_t from = local_base(k), to = part.next_handle;
-            char buf[16];
-            for (const auto& [at, v] : part.local_groups)
-                part.tags[at].value.set_text(std::string_view(buf, hex_to(buf, v - from + first[k])));
-            for (std::uint64_t& v : part.record_handles)
-                if (v >= from && v < to) v = v - from + first[k];
-            stray[k] = std::any_of(part.tags.begin(), part.tags.end(), holds_local_handle) ? 1 : 0;
-            if (as_text && stray[k] == 0) {
-                brivok_dxf::append_ascii(texts[k], part.tags, *part.text_unicode);
-                TagList().swap(part.tags);
-            }
-        });
-    }
-    if (!fits || std::find(stray.begin(), stray.end(), 1) != stray.end()) {
+    const bool numbered = number_parts(w, parts, [&](std::size_t k) {
+        if (!as_text) return;
+        brivok_dxf::append_ascii(texts[k], parts[k].tags, *parts[k].text_unicode);
+        TagList().swap(parts[k].tags);
+    });
+    if (!numbered) {
         parts.clear();
         walk(store, [&](const Entity& e) { put(w, e); });
         return;
     }
-    // The parts wait outside the list until a step needs it whole (see W::merge_deferred).
-    w.merge_deferred();
-    w.deferred_at = w.tags.size();
+    // The parts wait outside the list until a step needs it whole (see W::merge_deferred); text
+    // goes between the list's groups before and after it, so nothing else may wait then.
+    if (as_text) {
+        w.merge_deferred();
+        w.deferred_at = w.tags.size();
+    }
     for (W& part : parts) {
         w.record_handles.insert(w.record_handles.end(), part.record_handles.begin(), part.record_handles.end());
-        if (!as_text) w.deferred.push_back(std::move(part.tags));
+        if (!as_text) w.defer(std::move(part.tags));
     }
     w.deferred_text = std::move(texts);
-    w.next_handle = next;
+}
+
+// From this many dimension blocks on they are written in parts side by side.
+constexpr std::size_t kBlockPartsFrom = 1024;
+
+// The definitions of the dimension blocks, in order: many of them in parts on several threads,
+// numbered and joined as the parts of a store are (see walk_in_parts).
+void dim_block_defs(W& w, const Drawing& d, const Ctx& ctx, const std::vector<GeneratedBlock>& list) {
+    const brivok_geom::Vec3 origin{0.0, 0.0, 0.0};
+    auto def = [&](W& out, const GeneratedBlock& b) {
+        block_def(out, d, ctx, b.name, "", b.record_handle, origin, 1, false, list_entities(b.entities));
+    };
+    const std::size_t n = list.size() < kBlockPartsFrom ? 1 : brivok_base::hardware_threads();
+    if (n < 2) {
+        for (const GeneratedBlock& b : list) def(w, b);
+        return;
+    }
+    std::vector<W> parts = make_parts(w, n);
+    brivok_base::parallel_tasks(n, [&](std::size_t k) {
+        const std::size_t from = list.size() * k / n, to = list.size() * (k + 1) / n;
+        std::size_t count = 0;
+        for (std::size_t i = from; i < to; ++i) count += list[i].entities.size() + 2;
+        parts[k].tags.reserve(count * 24);
+        for (std::size_t i = from; i < to; ++i) def(parts[k], list[i]);
+    });
+    if (!number_parts(w, parts, [](std::size_t) {})) {
+        parts.clear();
+        for (const GeneratedBlock& b : list) def(w, b);
+        return;
+    }
+    // The parts wait outside the list, as the model space's do.
+    for (W& part : parts) {
+        w.record_handles.insert(w.record_handles.end(), part.record_handles.begin(), part.record_handles.end());
+        w.defer(std::move(part.tags));
+    }
 }
 
 }  // namespace
@@ -234,9 +287,7 @@ void blocks_section(W& w, const Drawing& d, const Ctx& ctx, Plan& plan) {
             }
         }
     }
-    for (const GeneratedBlock& b : plan.dim_blocks) {
-        block_def(w, d, ctx, b.name, "", b.record_handle, origin, 1, false, list_entities(b.entities));
-    }
+    dim_block_defs(w, d, ctx, plan.dim_blocks);
     for (const GeneratedBlock& b : plan.arrow_blocks) {
         block_def(w, d, ctx, b.name, "", b.record_handle, origin, 0, false, list_entities(b.entities));
     }
@@ -257,7 +308,7 @@ void entities_section(W& w, const Drawing& d, const Ctx& ctx, const Plan& plan) 
     w.s(0, "ENDSEC");
 }
 
-void mark_xrefs(TagList& tags, const Drawing& d) {
+void mark_xrefs(std::span<const std::span<Tag>> runs, const Drawing& d) {
     struct Xref {
         std::string path;
         std::int64_t bits;
@@ -266,22 +317,24 @@ void mark_xrefs(TagList& tags, const Drawing& d) {
     for (const auto& [name, block] : d.blocks) {
         if (block->xrefPath) xrefs.emplace(upper(name), Xref{*block->xrefPath, 4 + (block->overlay ? 8 : 0)});
     }
-    if (xrefs.empty() || tags.empty()) return;
+    if (xrefs.empty()) return;
     bool in_block = false;
     const Xref* match = nullptr;
-    for (Tag& t : tags) {
-        if (t.code == 0) {
-            in_block = t.value.is_text() && t.text() == "BLOCK";
-            match = nullptr;
-        } else if (!in_block) {
-            continue;
-        } else if (t.code == 2 && match == nullptr) {
-            auto it = xrefs.find(upper(t.value.as_str()));
-            if (it != xrefs.end()) match = &it->second;
-        } else if (t.code == 70 && match != nullptr) {
-            t = Tag::integer(70, t.i64() | match->bits);
-        } else if (t.code == 1 && match != nullptr) {
-            t = Tag::text(1, match->path);
+    for (const std::span<Tag> tags : runs) {
+        for (Tag& t : tags) {
+            if (t.code == 0) {
+                in_block = t.value.is_text() && t.text() == "BLOCK";
+                match = nullptr;
+            } else if (!in_block) {
+                continue;
+            } else if (t.code == 2 && match == nullptr) {
+                auto it = xrefs.find(upper(t.value.as_str()));
+                if (it != xrefs.end()) match = &it->second;
+            } else if (t.code == 70 && match != nullptr) {
+                t = Tag::integer(70, t.i64() | match->bits);
+            } else if (t.code == 1 && match != nullptr) {
+                t = Tag::text(1, match->path);
+            }
         }
     }
 }

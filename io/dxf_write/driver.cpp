@@ -160,7 +160,7 @@ std::expected<W, IoError> written(const Drawing& given, brivok_dxf::Version vers
     if (seed_pos < w.tags.size()) w.tags[seed_pos] = Tag::text(5, hex(seed));
     if (w.seed_record < w.tags.size()) w.tags[w.seed_record] = Tag::text(1, hex(seed));
     bool merged = round_trip_finish(w, d);
-    mark_xrefs(w.tags, d);
+    mark_xrefs(w.mutable_runs(), d);
 
     auto dup = brivok_doc::repeated_handle(merged || kept ? scan_handles(w, seed_pos) : std::move(w.record_handles));
     if (dup) return std::unexpected(IoError::duplicate_handle(hex(*dup)));

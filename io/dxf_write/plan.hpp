@@ -130,8 +130,9 @@ TagList array_xdata(const brivok_doc::ArrayParams& params);
 // Merges what the drawing kept from the file it was read from into the written list; true when
 // it changed the list.
 bool round_trip_finish(W& w, const Drawing& d);
-// Marks the BLOCK entities of external references (flags and path) in the finished list.
-void mark_xrefs(TagList& tags, const Drawing& d);
+// Marks the BLOCK entities of external references (flags and path) in the finished list, held
+// in runs that never split a record.
+void mark_xrefs(std::span<const std::span<Tag>> runs, const Drawing& d);
 
 // The six groups of annotative xdata: 1001 AcadAnnotative, 1000 AnnotativeData, 1002 {,
 // 1070 1, 1070 1, 1002 }.

@@ -61,49 +61,68 @@ std::string W::h() { return hex(h_value()); }
 
 void W::merge_deferred() {
     if (deferred.empty()) return;
+    const std::size_t n = deferred.size();
+    // Where each part goes in the joined list, and by how much each stretch of the list moves.
+    std::vector<std::size_t> at(n);
     std::size_t total = 0;
-    for (const TagList& part : deferred) total += part.size();
-    const std::size_t tail = tags.size() - deferred_at;
-    tags.reserve(tags.size() + total);
-    brivok_base::populate_pages(tags.data() + tags.size(), total * sizeof(Tag));
-    tags.resize(tags.size() + total);
-    std::move_backward(tags.begin() + static_cast<std::ptrdiff_t>(deferred_at),
-                       tags.begin() + static_cast<std::ptrdiff_t>(deferred_at + tail), tags.end());
-    std::vector<std::size_t> at(deferred.size());
-    std::size_t next = deferred_at;
-    for (std::size_t k = 0; k < deferred.size(); ++k) {
-        at[k] = next;
-        next += deferred[k].size();
+    for (std::size_t k = 0; k < n; ++k) {
+        at[k] = deferred_pos[k] + total;
+        total += deferred[k].size();
     }
-    brivok_base::parallel_tasks(deferred.size(), [&](std::size_t k) {
+    // The seed's record moves by the parts that go in at or before it.
+    if (seed_record != SIZE_MAX) {
+        std::size_t moved = 0;
+        for (std::size_t k = 0; k < n && deferred_pos[k] <= seed_record; ++k) moved += deferred[k].size();
+        seed_record += moved;
+    }
+    const std::size_t old_size = tags.size();
+    tags.reserve(old_size + total);
+    brivok_base::populate_pages(tags.data() + tags.size(), total * sizeof(Tag));
+    tags.resize(old_size + total);
+    // The stretches after each part, from the last one back, to their places.
+    std::size_t end = old_size, shift = total;
+    for (std::size_t k = n; k-- > 0;) {
+        const std::size_t from = deferred_pos[k];
+        std::move_backward(tags.begin() + static_cast<std::ptrdiff_t>(from), tags.begin() + static_cast<std::ptrdiff_t>(end),
+                           tags.begin() + static_cast<std::ptrdiff_t>(end + shift));
+        end = from;
+        shift -= deferred[k].size();
+    }
+    brivok_base::parallel_tasks(n, [&](std::size_t k) {
         std::move(deferred[k].begin(), deferred[k].end(), tags.begin() + static_cast<std::ptrdiff_t>(at[k]));
         TagList().swap(deferred[k]);
     });
-    if (seed_record != SIZE_MAX && seed_record >= deferred_at) seed_record += total;
     deferred.clear();
+    deferred_pos.clear();
 }
 
 namespace {
 
 template <class T, class List, class Parts>
-std::vector<std::span<T>> runs_of(List& tags, Parts& deferred, std::size_t deferred_at) {
+std::vector<std::span<T>> runs_of(List& tags, Parts& deferred, const std::vector<std::size_t>& pos) {
     const std::span<T> all(tags);
-    std::vector<std::span<T>> out{all.first(deferred.empty() ? all.size() : deferred_at)};
-    if (deferred.empty()) return out;
-    for (auto& part : deferred) out.emplace_back(part);
-    out.push_back(all.subspan(deferred_at));
+    std::vector<std::span<T>> out;
+    std::size_t from = 0;
+    for (std::size_t k = 0; k < deferred.size(); ++k) {
+        // The list before the first part is a run even when empty, as the list's tail is.
+        if (k == 0 || pos[k] > from) out.push_back(all.subspan(from, pos[k] - from));
+        from = pos[k];
+        out.emplace_back(deferred[k]);
+    }
+    out.push_back(all.subspan(from));
     return out;
 }
 
 }  // namespace
 
-std::vector<std::span<const Tag>> W::runs() const { return runs_of<const Tag>(tags, deferred, deferred_at); }
+std::vector<std::span<const Tag>> W::runs() const { return runs_of<const Tag>(tags, deferred, deferred_pos); }
 
-std::vector<std::span<Tag>> W::mutable_runs() { return runs_of<Tag>(tags, deferred, deferred_at); }
+std::vector<std::span<Tag>> W::mutable_runs() { return runs_of<Tag>(tags, deferred, deferred_pos); }
 
 void W::release() {
     std::vector<TagList> lists = std::move(deferred);
     deferred.clear();
+    deferred_pos.clear();
     lists.push_back(std::move(tags));
     tags.clear();
     brivok_base::parallel_tasks(lists.size(), [&](std::size_t k) { TagList().swap(lists[k]); });

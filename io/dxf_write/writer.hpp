@@ -69,10 +69,18 @@ public:
     // part can take its real numbers once the parts before it are counted.
     std::uint64_t local_from = kLastHandle;
     std::vector<std::pair<std::size_t, std::uint64_t>> local_groups;
-    // Parts of the list written side by side that wait outside it, to go in at `deferred_at`:
-    // a write that needs no step over the whole list turns them into text where they are.
+    // Parts of the list written side by side that wait outside it, each to go in before the
+    // group of the list at its place in `deferred_pos` (the last at `deferred_at`): a write that
+    // needs no step over the whole list turns them into text where they are.
     std::vector<TagList> deferred;
+    std::vector<std::size_t> deferred_pos;
     std::size_t deferred_at = 0;
+    // Sets a part aside to go in at the end of the list as it stands.
+    void defer(TagList&& part) {
+        deferred_at = tags.size();
+        deferred.push_back(std::move(part));
+        deferred_pos.push_back(deferred_at);
+    }
     // Set, to the text's Unicode choice, for a write whose list goes straight to ASCII text and
     // needs no step over the whole of it: the parts then become text as they are written (in
     // `deferred_text`, in order, in place of `deferred`), so that the groups of a large drawing

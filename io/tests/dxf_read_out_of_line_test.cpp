@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "doc/drawing.hpp"
+#include "dxf/tag_reader.hpp"
 #include "dxf/tag_writer.hpp"
 #include "dxf/version.hpp"
 #include "io/dxf_read/read.hpp"
@@ -49,21 +50,38 @@ Outcome outcome(const std::expected<brivok_doc::Drawing, dr::ReadError>& d, dr::
     return o;
 }
 
-// Reads the text both ways (out of line with runs of every size given) and expects the same;
-// gives whether the out-of-line read took the file.
-bool same_both_ways(const std::string& text, const std::string& what) {
+void expect_same(const Outcome& other, const Outcome& usual, const std::string& what) {
+    EXPECT_EQ(other.error, usual.error) << what;
+    EXPECT_EQ(other.warnings, usual.warnings) << what;
+    EXPECT_TRUE(other.written == usual.written) << what;
+}
+
+// Reads the text both ways (out of line with runs of every size given) and expects the same, and
+// so its groups (as the DWG bridge hands them over); gives whether the out-of-line read of the
+// text took the file, and adds to `groups_taken` whether that of the groups did.
+bool same_both_ways(const std::string& text, const std::string& what, std::size_t* groups_taken = nullptr) {
     dr::Warnings w;
     const Outcome usual = outcome(dr::read(text, w), w);
     bool taken_once = false;
     for (std::size_t run : {64u, 700u, 1u << 20}) {
         dr::Warnings w2;
         bool taken = false;
-        const Outcome other = outcome(dr::read_out_of_line(text, w2, run, &taken), w2);
-        EXPECT_EQ(other.error, usual.error) << what << " " << run;
-        EXPECT_EQ(other.warnings, usual.warnings) << what << " " << run;
-        EXPECT_TRUE(other.written == usual.written) << what << " " << run;
+        expect_same(outcome(dr::read_out_of_line(text, w2, run, &taken), w2), usual, what + " " + std::to_string(run));
         taken_once = taken_once || taken;
     }
+    const auto tags = brivok_dxf::parse(text);
+    if (!tags) return taken_once;
+    dr::Warnings wt;
+    const Outcome usual_tags = outcome(dr::read_tags(*tags, wt), wt);
+    expect_same(usual_tags, usual, what + " groups");
+    bool tags_taken = false;
+    for (std::size_t run : {1u, 9u, 200u, 1u << 16}) {
+        dr::Warnings w2;
+        bool taken = false;
+        expect_same(outcome(dr::read_tags_out_of_line(*tags, w2, run, &taken), w2), usual_tags, what + " groups " + std::to_string(run));
+        tags_taken = tags_taken || taken;
+    }
+    if (groups_taken != nullptr && tags_taken) ++*groups_taken;
     return taken_once;
 }
 
@@ -72,22 +90,25 @@ TEST(DxfReadOutOfLine, GivesWhatTheUsualReadGives) {
     // attributes, paper-space entities, dimensions, tables, images.
     const auto sample = brivok_io::dxf_write::tags(brivok_io::test::sample_drawing(), brivok_dxf::Version::AC1032);
     ASSERT_TRUE(sample);
-    EXPECT_TRUE(same_both_ways(brivok_dxf::write_ascii_as(*sample, true), "sample"));
+    std::size_t sample_groups = 0;
+    EXPECT_TRUE(same_both_ways(brivok_dxf::write_ascii_as(*sample, true), "sample", &sample_groups));
+    EXPECT_EQ(sample_groups, 1u);
 
     // The real files, with their foreign objects, extended data, reactors and dictionaries.
     const fs::path root = fs::path(BRIVOK_TESTDATA) / "real";
     std::error_code ec;
     if (!fs::is_directory(root, ec)) GTEST_SKIP() << "no real test files";
-    std::size_t files = 0, taken = 0;
+    std::size_t files = 0, taken = 0, groups_taken = 0;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
         if (!entry.is_regular_file() || entry.path().extension() != ".dxf") continue;
         const std::string text = slurp(entry.path());
         if (text.starts_with("AutoCAD Binary DXF")) continue;
         ++files;
-        taken += same_both_ways(text, entry.path().string()) ? 1 : 0;
+        taken += same_both_ways(text, entry.path().string(), &groups_taken) ? 1 : 0;
     }
     EXPECT_GT(files, 0u);
     EXPECT_GT(taken, files / 2);
+    EXPECT_GT(groups_taken, files / 2);
 }
 
 // Files that do not suit are read the usual way, with the usual repairs and messages: records

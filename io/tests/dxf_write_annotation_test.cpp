@@ -5,10 +5,14 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <set>
 
 #include "doc/dim_style.hpp"
 #include "doc/json.hpp"
 #include "doc/tables/block.hpp"
+#include "dxf/tag_writer.hpp"
+#include "io/dxf_read/read.hpp"
+#include "io/dxf_write/tags.hpp"
 #include "io/tests/dxf_write_support.hpp"
 
 namespace brivok_io::test {
@@ -85,6 +89,50 @@ TEST(DxfWriteDimBlocks, NewDimensionsGetConsecutiveBlocksOfTheirGeometry) {
     EXPECT_EQ(types.front(), "LINE");
     EXPECT_EQ(types.back(), "MTEXT");
     EXPECT_NE(std::find(types.begin(), types.end(), "SOLID"), types.end());
+}
+
+// Many dimension blocks are written in parts side by side, beside a model space written so too;
+// the file is the one a single pass writes: the blocks in the dimensions' order, their BLOCK and
+// ENDBLK records numbered on from one counter in file order, every handle once, and the text
+// made from the parts where they wait the text of the joined list, also written again after
+// being read.
+TEST(DxfWriteDimBlocks, ManyBlocksWrittenAsOnePass) {
+    Drawing d;
+    constexpr std::uint64_t kDims = 1'500;
+    for (std::uint64_t i = 0; i < kDims; ++i) {
+        Dimension dim = linear_dim();
+        dim.defpt = {10, 3 + static_cast<double>(i), 0};
+        add_model(d, make(0x1000 + i, dim));
+    }
+    for (std::uint64_t i = 0; i < 40'000; ++i) add_model(d, make(0x10000 + i, Line{{0, 0, 0}, {1, 2, 0}}));
+    const TagList t = write_tags(d);
+    Strings names;
+    std::vector<std::uint64_t> ends;  // BLOCK and ENDBLK handles of the dimension blocks
+    bool in_dim = false;
+    for (const Rec& r : records(section(t, "BLOCKS"))) {
+        if (r.type() == "BLOCK") {
+            in_dim = r.get(2)->starts_with("*D");
+            if (in_dim) names.push_back(*r.get(2));
+        }
+        if (in_dim && (r.type() == "BLOCK" || r.type() == "ENDBLK")) ends.push_back(hex_value(*r.get(5)));
+    }
+    ASSERT_EQ(names.size(), kDims);
+    for (std::uint64_t i = 0; i < kDims; ++i) ASSERT_EQ(names[i], "*D" + std::to_string(i + 1));
+    ASSERT_EQ(ends.size(), 2 * kDims);
+    for (std::size_t i = 1; i < ends.size(); ++i) ASSERT_EQ(ends[i], ends[i - 1] + 1) << i;
+    std::vector<std::uint64_t> hs;
+    for (const Rec& r : records(t))
+        if (auto h = r.get(5); h && r.type() != "SECTION") hs.push_back(hex_value(*h));
+    EXPECT_EQ(std::set<std::uint64_t>(hs.begin(), hs.end()).size(), hs.size());
+
+    auto text = brivok_io::dxf_write::ascii(d, brivok_dxf::Version::AC1032, true);
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(*text == brivok_dxf::write_ascii_as(t, true));
+    auto read = brivok_io::dxf_read::read(*text);
+    ASSERT_TRUE(read);
+    auto again = brivok_io::dxf_write::ascii(*read, brivok_dxf::Version::AC1032, true);
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(*again == brivok_dxf::write_ascii_as(write_tags(*read), true));
 }
 
 // A drawing as read from a file: a dimension naming *D3, whose entities have handles.
