@@ -20,11 +20,7 @@ cores=${CORES-0-7}
 work=${WORK:-/tmp/brivok-export}
 mkdir -p "$work"
 
-cli="$build/cli/brivok-cli"
-gen="$build/bench/brivok_make_dxf"
-for f in "$cli" "$gen"; do
-  [ -x "$f" ] || { echo "missing $f (build brivok-cli and brivok_make_dxf first)" >&2; exit 1; }
-done
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 pin=()
 [ -n "$cores" ] && pin=(taskset -c "$cores")
 
@@ -34,7 +30,6 @@ run_one() {  # out-file command... -> "wall cpu peak_kb"
   awk '{ printf "%s %.2f %s\n", $1, $2 + $3, $4 }' "$out"
 }
 
-median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 col() { tr ' ' '\n' <<< "$1" | grep . | median; }
 
 check() {  # format file -> a short verdict

@@ -24,11 +24,7 @@ runs=${RUNS:-3}
 work=${WORK:-/tmp/brivok-peers}
 mkdir -p "$work"
 
-cli="$build/cli/brivok-cli"
-gen="$build/bench/brivok_make_dxf"
-for f in "$cli" "$gen"; do
-  [ -x "$f" ] || { echo "missing $f (build brivok-cli and brivok_make_dxf first)" >&2; exit 1; }
-done
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 pin=()
 [ -n "${CPUS:-}" ] && pin=(taskset -c "$CPUS")
@@ -63,7 +59,6 @@ run_one() {
   awk '{ printf "%s %.2f %s\n", $1, $2 + $3, $4 }' "$out"
 }
 
-median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 mb_of() { awk -v b="$(stat -c %s "$1")" 'BEGIN { printf "%.1f", b / 1e6 }'; }
 
 # Runs the jobs alternately, `runs` times each, on one file; leaves medians in w[], c[], k[].
