@@ -59,7 +59,7 @@ run_one() {
   awk '{ printf "%s %.2f %s\n", $1, $2 + $3, $4 }' "$out"
 }
 
-mb_of() { awk -v b="$(stat -c %s "$1")" 'BEGIN { printf "%.1f", b / 1e6 }'; }
+mb_of() { awk -v b="$(stat -L -c %s "$1")" 'BEGIN { printf "%.1f", b / 1e6 }'; }
 
 # Runs the jobs alternately, `runs` times each, on one file; leaves medians in w[], c[], k[].
 declare -A w=() c=() k=()
