@@ -339,7 +339,7 @@ std::optional<std::uint64_t> keep_read_handles(std::span<const std::span<brivok_
     };
     for (std::size_t m = 0; m < marks.size(); ++m) {
         if (!recs.head(marks[m]).is(0, "SECTION")) continue;
-        std::string_view section;
+        std::string section;
         for (const Tag& t : recs.body(marks[m]))
             if (t.code == 2) {
                 section = text_of(t);
