@@ -601,20 +601,6 @@ void R2007Writer::pages(std::size_t s, std::span<const std::uint8_t> data) {
     for (std::uint64_t at = 0; at < data.size(); at += max) page(s, data.subspan(at, std::min<std::uint64_t>(max, data.size() - at)));
 }
 
-R2007Writer::Mark R2007Writer::mark(std::size_t s) const {
-    const Impl& w = *impl_;
-    return {s, w.out.size(), w.map.size(), w.sections[s].pages.size(), w.next_id, w.sections[s].size};
-}
-
-void R2007Writer::rollback(const Mark& m) {
-    Impl& w = *impl_;
-    w.out.resize(m.bytes);
-    w.map.resize(m.entries);
-    w.sections[m.section].pages.resize(m.pages);
-    w.sections[m.section].size = m.size;
-    w.next_id = m.next_id;
-}
-
 std::vector<std::uint8_t> R2007Writer::finish(const Meta& meta) {
     Impl& w = *impl_;
     // The section map, with the empty section last, and its copy.

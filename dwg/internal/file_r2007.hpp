@@ -44,14 +44,6 @@ public:
     // All of `data` as pages of section `s`; a section without data gets no page.
     void pages(std::size_t s, std::span<const std::uint8_t> data);
 
-    // Where the file and section `s` stand, to take back the pages added after it.
-    struct Mark {
-        std::size_t section, bytes, entries, pages;
-        std::uint64_t next_id, size;
-    };
-    Mark mark(std::size_t s) const;
-    void rollback(const Mark& m);
-
     struct Meta {
         std::string_view code;  // "AC1021"
         std::uint8_t maintenance = 0;
