@@ -343,6 +343,9 @@ public:
 
 private:
     DxfReader& r_;
+    // Where the records read here and their fields come from: one growing buffer for each
+    // reading, so that readings side by side do not each grow the heap in small steps.
+    std::shared_ptr<Arena> arena_ = std::make_shared<Arena>();
 
     // ---- HEADER ----
 
@@ -549,7 +552,7 @@ private:
             if (handle) r_.dropped.insert(handle);
             return nullptr;
         }
-        auto rec = std::make_shared<Record>();
+        auto rec = std::allocate_shared<Record>(ArenaAllocator<Record>(arena_), &arena_->memory);
         rec->type = t.type;
         rec->name = foreign ? std::string(src.type) : t.schema->name;
         rec->entity = t.schema->entity;
@@ -1010,6 +1013,8 @@ std::expected<DxfRead, std::string> read_dxf_tags(std::span<const brivok_dxf::Ta
     drop_in_parts(r.all);
     drop_in_parts(r.top);
     drop_in_parts(r.entity_names);
+    drop_in_parts(r.refs);
+    drop_in_parts(r.xdata);
     return out;
 }
 
