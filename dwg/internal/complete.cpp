@@ -96,6 +96,10 @@ public:
         header();
         default_styles();
         finish();
+        // The index holds every record: let go of them on every core rather than one by one.
+        brivok_base::parallel_runs(by_handle_.slot_count(), 65536, [this](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i) by_handle_.slot(i) = nullptr;
+        });
     }
 
 private:
@@ -345,9 +349,44 @@ private:
 
     void resolve() {
         // Entities name few layers and linetypes, each looked up once.
+        // The names found already are looked up side by side (nothing changes meanwhile); only
+        // the entities naming a layer still to be made wait for the pass in file order.
+        const std::size_t count = r_.entity_names.size();
+        std::vector<std::vector<std::size_t>> later(
+            std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), count / 65536)));
+        brivok_base::parallel_tasks(later.size(), [&](std::size_t k) {
+            std::unordered_map<std::string_view, std::uint64_t> known, types;
+            for (std::size_t i = count * k / later.size(); i < count * (k + 1) / later.size(); ++i) {
+                auto& n = r_.entity_names[i];
+                if (!n.rec) continue;
+                const std::string_view layer_name = n.layer.empty() ? std::string_view("0") : std::string_view(n.layer);
+                auto [l, fresh] = known.try_emplace(layer_name, 0);
+                if (fresh) {
+                    std::uint64_t h = r_.name_lookup(Table::Layer, layer_name);
+                    l->second = h && find(h) ? h : 0;
+                }
+                if (!l->second) {
+                    later[k].push_back(i);
+                    continue;
+                }
+                n.rec->common.layer = l->second;
+                if (!n.ltype.empty()) {
+                    auto [t, new_ltype] = types.try_emplace(n.ltype, 0);
+                    if (new_ltype) t->second = r_.name_lookup(Table::Ltype, n.ltype);
+                    if (std::uint64_t h = t->second) {
+                        n.rec->common.ltype_flags = 3;
+                        n.rec->common.ltype = h;
+                    } else {
+                        n.rec->common.ltype_flags = 0;
+                    }
+                }
+            }
+        });
         std::unordered_map<std::string_view, std::uint64_t> layers, ltypes;
-        for (auto& n : r_.entity_names) {
-            if (!n.rec) continue;
+        std::vector<std::size_t> waiting;
+        for (const auto& run : later) waiting.insert(waiting.end(), run.begin(), run.end());
+        for (std::size_t i : waiting) {
+            auto& n = r_.entity_names[i];
             const std::string_view layer_name = n.layer.empty() ? std::string_view("0") : std::string_view(n.layer);
             auto [l, fresh] = layers.try_emplace(layer_name, 0);
             if (fresh) l->second = layer(layer_name)->common.handle;
@@ -917,8 +956,29 @@ private:
             return -1;
         };
         std::unordered_map<std::string, std::uint32_t> counts;
-        for (auto& rec : r_.all) {
-            if (!rec->schema) continue;
+        // Most records keep the type of their program and touch no list: those are settled side by
+        // side, the others (proxies and class-numbered types) in file order after.
+        auto own_type = [](const Record& rec) {
+            return !is_proxy(rec) && rec.schema->type != 0 && rec.name != "LAYOUT" && rec.name != "ACDBPLACEHOLDER";
+        };
+        std::vector<std::vector<std::size_t>> rest(
+            std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), r_.all.size() / 65536)));
+        brivok_base::parallel_tasks(rest.size(), [&](std::size_t k) {
+            const std::size_t n = r_.all.size();
+            for (std::size_t i = n * k / rest.size(); i < n * (k + 1) / rest.size(); ++i) {
+                Record& rec = *r_.all[i];
+                if (!rec.schema) continue;
+                if (own_type(rec)) {
+                    if (!rec.type) rec.type = rec.schema->type;
+                    continue;
+                }
+                rest[k].push_back(i);
+            }
+        });
+        std::vector<std::size_t> in_order;
+        for (const auto& run : rest) in_order.insert(in_order.end(), run.begin(), run.end());
+        for (std::size_t at : in_order) {
+            auto& rec = r_.all[at];
             if (is_proxy(*rec)) {
                 proxy_class(*rec, list);
                 if (is_proxy(*rec)) continue;
