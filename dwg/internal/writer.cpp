@@ -132,35 +132,40 @@ void prefetch_lists(const Record* r) {
         if (auto items = std::get_if<Items>(&v.v)) prefetch_bytes(items->values.data(), std::min<std::size_t>(items->values.size(), 8) * sizeof(Value));
 }
 
-// The records to write, ordered by handle (the first of equal handles kept).
+// The records to write, ordered by handle (the first of equal handles kept, objects before
+// entities). The keys are read, sorted in runs and merged side by side: a stable sort of the
+// lists one after the other, as completion leaves them nearly in order.
 std::vector<const Record*> records_by_handle(const Document& doc) {
     using Keyed = std::pair<std::uint64_t, const Record*>;
     auto by_handle = [](const Keyed& a, const Keyed& b) { return a.first < b.first; };
-    // Each list is in handle order already, as completion leaves it, so sorting each (when
-    // needed) and merging them costs little more than reading them.
-    std::vector<Keyed> runs;
-    runs.reserve(doc.entities.size() + doc.objects.size());
-    std::vector<std::size_t> ends;
-    auto add_run = [&](const std::vector<std::shared_ptr<Record>>& list) {
-        std::size_t begin = runs.size();
-        for (std::size_t k = 0; k < list.size(); ++k) {
-            if (k + 16 < list.size() && list[k + 16]) __builtin_prefetch(&list[k + 16]->common);
-            const auto& r = list[k];
-            if (r) runs.emplace_back(r->common.handle, r.get());
+    const std::size_t objects = doc.objects.size(), n = objects + doc.entities.size();
+    std::vector<Keyed> keyed(n);
+    brivok_base::parallel_runs(n, 65536, [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            const auto& r = i < objects ? doc.objects[i] : doc.entities[i - objects];
+            keyed[i] = r ? Keyed{r->common.handle, r.get()} : Keyed{0, nullptr};
         }
-        if (!std::is_sorted(runs.begin() + static_cast<std::ptrdiff_t>(begin), runs.end(), by_handle))
-            std::stable_sort(runs.begin() + static_cast<std::ptrdiff_t>(begin), runs.end(), by_handle);
-        ends.push_back(runs.size());
-    };
-    add_run(doc.objects);
-    add_run(doc.entities);
-    for (std::size_t k = 1; k < ends.size(); ++k)
-        std::inplace_merge(runs.begin(), runs.begin() + static_cast<std::ptrdiff_t>(ends[k - 1]),
-                           runs.begin() + static_cast<std::ptrdiff_t>(ends[k]), by_handle);
+    });
+    std::erase_if(keyed, [](const Keyed& k) { return k.second == nullptr; });
+    const std::size_t parts = std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), keyed.size() / 65536));
+    std::vector<std::size_t> cut(parts + 1);
+    for (std::size_t k = 0; k <= parts; ++k) cut[k] = keyed.size() * k / parts;
+    auto at = [&keyed](std::size_t i) { return keyed.begin() + static_cast<std::ptrdiff_t>(i); };
+    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+        if (!std::is_sorted(at(cut[k]), at(cut[k + 1]), by_handle)) std::stable_sort(at(cut[k]), at(cut[k + 1]), by_handle);
+    });
+    // Neighbouring runs merged pairwise, each round's pairs side by side.
+    for (std::size_t width = 1; width < parts; width *= 2) {
+        const std::size_t pairs = (parts + 2 * width - 1) / (2 * width);
+        brivok_base::parallel_tasks(pairs, [&](std::size_t p) {
+            const std::size_t lo = p * 2 * width, mid = lo + width, hi = std::min(parts, lo + 2 * width);
+            if (mid < hi) std::inplace_merge(at(cut[lo]), at(cut[mid]), at(cut[hi]), by_handle);
+        });
+    }
     std::vector<const Record*> all;
-    all.reserve(runs.size());
-    for (std::size_t i = 0; i < runs.size(); ++i)
-        if (i == 0 || runs[i].first != runs[i - 1].first) all.push_back(runs[i].second);
+    all.reserve(keyed.size());
+    for (std::size_t i = 0; i < keyed.size(); ++i)
+        if (i == 0 || keyed[i].first != keyed[i - 1].first) all.push_back(keyed[i].second);
     return all;
 }
 
@@ -218,11 +223,22 @@ Encoded encode_objects(const Document& doc, const TextOut& text, const PageSink*
     std::vector<const Record*> order;
     order.reserve(doc.objects.size() + doc.entities.size());
     if (!visit_in_order(doc, [&order](const Record* r) { order.push_back(r); })) order = records_by_handle(doc);
-    std::erase_if(order, [](const Record* r) { return !r->schema; });
+    {
+        // Records without a program are not written; each is looked at side by side.
+        std::vector<unsigned char> keep(order.size());
+        brivok_base::parallel_runs(order.size(), 65536, [&](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i) keep[i] = order[i]->schema != nullptr;
+        });
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < order.size(); ++i)
+            if (keep[i]) order[kept++] = order[i];
+        order.resize(kept);
+    }
     Encoded e;
     e.map.resize(order.size());
     const std::size_t parts = std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), order.size() / 2048));
     std::vector<Bytes> runs(parts);
+    std::vector<std::uint64_t> max_handle(parts, 0);
     auto from_of = [&](std::size_t k) { return order.size() * k / parts; };
     brivok_base::parallel_tasks(parts, [&](std::size_t k) {
         EncodeContext ctx{doc.release, &text};
@@ -235,20 +251,21 @@ Encoded encode_objects(const Document& doc, const TextOut& text, const PageSink*
             if (i + 4 < to) prefetch_fields(order[i + 4]);
             if (i + 2 < to) prefetch_lists(order[i + 2]);
             e.map[i] = {order[i]->common.handle, out.size()};
+            max_handle[k] = std::max(max_handle[k], order[i]->common.handle);
             encoder.encode(*order[i], ctx, out);
         }
     });
-    std::size_t total = 4;
-    for (const Bytes& b : runs) total += b.size();
-    e.objects.reserve(total);
-    put32(e.objects, 0x0DCA);
-    for (std::size_t k = 0; k < parts; ++k) {
-        const std::uint64_t base = e.objects.size();
-        for (std::size_t i = from_of(k); i < from_of(k + 1); ++i) e.map[i].offset += base;
-        e.objects.insert(e.objects.end(), runs[k].begin(), runs[k].end());
+    // The runs joined in order, each copied to its place on a core of its own.
+    std::vector<std::size_t> base(parts + 1, 4);
+    for (std::size_t k = 0; k < parts; ++k) base[k + 1] = base[k] + runs[k].size();
+    e.objects.resize(base[parts]);
+    set32(e.objects, 0, 0x0DCA);
+    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+        for (std::size_t i = from_of(k); i < from_of(k + 1); ++i) e.map[i].offset += base[k];
+        if (!runs[k].empty()) std::memcpy(e.objects.data() + base[k], runs[k].data(), runs[k].size());
         Bytes().swap(runs[k]);
-    }
-    for (const Record* r : order) e.max_handle = std::max(e.max_handle, r->common.handle);
+    });
+    for (std::uint64_t h : max_handle) e.max_handle = std::max(e.max_handle, h);
     if (sink && page > 0 && e.objects.size() >= page) {
         std::size_t whole = e.objects.size() / page * page;
         for (std::size_t k = 0; k < whole; k += page) (*sink)(std::span(e.objects.data() + k, page));
@@ -816,6 +833,9 @@ Bytes write_r2004(const Document& doc, const TextOut& text) {
     Section& objects = find("AcDb:AcDbObjects");
     Encoded enc = encode_objects(doc, text);
     objects.data = std::move(enc.objects);
+    // The pages take about what the object data holds, compressed or not: room for them now
+    // spares the file its regrowth.
+    out.reserve(out.size() + objects.data.size() + objects.data.size() / 8 + enc.map.size() * 8 + (std::size_t{1} << 20));
     write_section(out, objects, next_page, page_map);
     Bytes().swap(objects.data);
 
