@@ -142,6 +142,22 @@ private:
         return r ? *r : nullptr;
     }
 
+    // The places in `list` of the records `pred` holds for, in order. A million records sit
+    // apart in memory: they are looked at side by side.
+    template <class Pred>
+    static std::vector<std::size_t> where(const std::vector<RecordPtr>& list, Pred pred) {
+        const std::size_t n = list.size();
+        std::vector<std::vector<std::size_t>> found(
+            std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), n / 65536)));
+        brivok_base::parallel_tasks(found.size(), [&](std::size_t k) {
+            for (std::size_t i = n * k / found.size(); i < n * (k + 1) / found.size(); ++i)
+                if (pred(*list[i])) found[k].push_back(i);
+        });
+        std::vector<std::size_t> out;
+        for (const auto& run : found) out.insert(out.end(), run.begin(), run.end());
+        return out;
+    }
+
     // Gives each record without a handle, or with the handle of a record before it, a new one,
     // and indexes every record by its handle.
     void unique_handles() {
@@ -326,8 +342,9 @@ private:
             case Table::MlineStyle:
             case Table::TableStyle: {
                 std::string_view type = t == Table::MlineStyle ? "MLINESTYLE" : "TABLESTYLE";
-                for (auto& rec : r_.all)
-                    if (rec->name == type && upper(name_of(*rec)) == upper(name)) return rec->common.handle;
+                const std::string wanted = upper(name);
+                auto named = where(r_.all, [&](const Record& rec) { return rec.name == type && upper(name_of(rec)) == wanted; });
+                if (!named.empty()) return r_.all[named.front()]->common.handle;
                 return named_in_dictionaries(type, name);
             }
             default: return r_.name_lookup(t, name);
@@ -336,9 +353,9 @@ private:
 
     // An object of `type` listed under `name` in any dictionary.
     std::uint64_t named_in_dictionaries(std::string_view type, std::string_view name) {
-        for (auto& rec : r_.all) {
-            if (rec->name != "DICTIONARY" && rec->name != "ACDBDICTIONARYWDFLT") continue;
-            for (auto item : get(*rec, "items").items()) {
+        auto holders = where(r_.all, [](const Record& rec) { return rec.name == "DICTIONARY" || rec.name == "ACDBDICTIONARYWDFLT"; });
+        for (std::size_t i : holders) {
+            for (auto item : get(*r_.all[i], "items").items()) {
                 if (upper(item[0].text()) != upper(name)) continue;
                 auto target = find(item[1].handle());
                 if (target && target->name == type) return target->common.handle;
@@ -402,17 +419,58 @@ private:
                 }
             }
         }
-        for (NameRef& ref : r_.refs) {
-            if (!ref.rec || ref.path.empty()) continue;
-            std::uint64_t h = lookup(ref.table, ref.name);
+        auto settle = [this](NameRef& ref, std::uint64_t h) {
             Value* v = &ref.rec->fields[ref.path[0]];
             if (ref.path.size() == 3) {
                 auto* items = std::get_if<Items>(&v->v);
-                if (!items || ref.path[1] >= items->size() || ref.path[2] >= items->width) continue;
+                if (!items || ref.path[1] >= items->size() || ref.path[2] >= items->width) return;
                 v = &(*items)[ref.path[1]][ref.path[2]];
             }
             v->v = HandleRef{ref.code, h};
+        };
+        // A reference to a layer may make it, and the styles are looked for among all records:
+        // those records' references are settled in file order, the others side by side, each
+        // record's in one run and in its order.
+        auto only_reads = [](Table t) { return t != Table::Layer && t != Table::MlineStyle && t != Table::TableStyle; };
+        std::vector<NameRef>& refs = r_.refs;
+        const std::size_t parts = std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), refs.size() / 16384));
+        std::vector<std::size_t> cut(parts + 1, refs.size());
+        cut[0] = 0;
+        for (std::size_t k = 1; k < parts; ++k) {
+            std::size_t at = std::max(cut[k - 1], refs.size() * k / parts);
+            while (at > cut[k - 1] && at < refs.size() && refs[at].rec == refs[at - 1].rec) ++at;
+            cut[k] = at;
         }
+        std::vector<std::vector<std::pair<std::size_t, std::size_t>>> held(parts);  // record runs left for later
+        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+            std::unordered_map<std::string_view, std::uint64_t> found[static_cast<std::size_t>(Table::Count)];
+            for (std::size_t i = cut[k]; i < cut[k + 1];) {
+                std::size_t end = i + 1;
+                while (end < cut[k + 1] && refs[end].rec == refs[i].rec) ++end;
+                bool reads = true;
+                for (std::size_t j = i; j < end; ++j) reads = reads && only_reads(refs[j].table);
+                if (!reads) {
+                    held[k].emplace_back(i, end);
+                    i = end;
+                    continue;
+                }
+                for (; i < end; ++i) {
+                    NameRef& ref = refs[i];
+                    if (!ref.rec || ref.path.empty()) continue;
+                    auto& m = found[static_cast<std::size_t>(ref.table)];
+                    auto [f, fresh] = m.try_emplace(ref.name, 0);
+                    if (fresh) f->second = lookup(ref.table, ref.name);
+                    settle(ref, f->second);
+                }
+            }
+        });
+        for (const auto& runs : held)
+            for (auto [from, to] : runs)
+                for (std::size_t i = from; i < to; ++i) {
+                    NameRef& ref = refs[i];
+                    if (!ref.rec || ref.path.empty()) continue;
+                    settle(ref, lookup(ref.table, ref.name));
+                }
         for (auto& [rec, tags] : r_.xdata) {
             rec->common.eed = std::pmr::vector<Eed>();
             auto eed = encode_xdata(
@@ -456,11 +514,8 @@ private:
 
     void dictionaries() {
         RecordPtr root;
-        for (auto& rec : r_.all)
-            if (rec->name == "DICTIONARY" && rec->common.owner == 0) {
-                root = rec;
-                break;
-            }
+        auto roots = where(r_.all, [](const Record& rec) { return rec.name == "DICTIONARY" && rec.common.owner == 0; });
+        if (!roots.empty()) root = r_.all[roots.front()];
         if (!root) {
             root = make_fixed(42, 0);
             set(*root, "cloning").v = std::int64_t{1};
@@ -639,17 +694,18 @@ private:
             if (global && !get(*l, "material").handle()) set(*l, "material") = handle_value(5, global);
         for (auto& v : r_.tables["VPORT"].entries)
             if (wireframe && !get(*v, "visual_style").handle()) set(*v, "visual_style") = handle_value(5, wireframe);
-        for (auto& e : r_.all)
-            if (wireframe && e->name == "VIEWPORT" && !get(*e, "visual_style").handle())
-                set(*e, "visual_style") = handle_value(5, wireframe);
+        if (wireframe)
+            for (std::size_t i : where(r_.all, [](const Record& e) { return e.name == "VIEWPORT"; })) {
+                Record& e = *r_.all[i];
+                if (!get(e, "visual_style").handle()) set(e, "visual_style") = handle_value(5, wireframe);
+            }
     }
 
     void layouts() {
         auto dict = find(dicts_["ACAD_LAYOUT"]);
         std::unordered_map<std::uint64_t, RecordPtr> by_block;
-        for (auto& rec : r_.all)
-            if (rec->name == "LAYOUT")
-                if (std::uint64_t b = get(*rec, "block_record").handle()) by_block.emplace(b, rec);
+        for (std::size_t i : where(r_.all, [](const Record& rec) { return rec.name == "LAYOUT"; }))
+            if (std::uint64_t b = get(*r_.all[i], "block_record").handle()) by_block.emplace(b, r_.all[i]);
         int tab = 0;
         for (auto& br : r_.tables["BLOCK_RECORD"].entries) {
             std::uint64_t h = br->common.handle;
@@ -849,23 +905,26 @@ private:
 
         // Entities of each block record, in file order; those of the ENTITIES section without
         // an owner go to model space, or to paper space when flagged so.
+        // The owners are kept in a list of their own for the pass below: the records sit apart.
         std::vector<RecordPtr>& top = r_.top;
+        std::vector<std::uint64_t> owners(top.size());
         brivok_base::parallel_runs(top.size(), 65536, [&](std::size_t from, std::size_t to) {
             for (std::size_t i = from; i < to; ++i) {
                 Common& c = top[i]->common;
                 if (!c.owner || !by_handle_.contains(c.owner)) c.owner = c.entmode == 1 ? paper_ : model_;
+                owners[i] = c.owner;
             }
         });
         // The lists hold no counts: the records stay in r_.top meanwhile.
         std::unordered_map<std::uint64_t, std::vector<Record*>> lists;
         std::vector<Record*>* last = nullptr;
         std::uint64_t last_owner = 0;
-        for (const RecordPtr& e : top) {
-            if (!last || e->common.owner != last_owner) {
-                last_owner = e->common.owner;
+        for (std::size_t i = 0; i < top.size(); ++i) {
+            if (!last || owners[i] != last_owner) {
+                last_owner = owners[i];
                 last = &lists[last_owner];
             }
-            last->push_back(e.get());
+            last->push_back(top[i].get());
         }
         std::unordered_map<std::uint64_t, std::vector<std::uint64_t>> inserts;
         for (auto& br : r_.tables["BLOCK_RECORD"].entries) {
@@ -904,15 +963,27 @@ private:
         });
         std::vector<std::size_t> parents;
         for (const std::vector<std::size_t>& run : found) parents.insert(parents.end(), run.begin(), run.end());
-        for (std::size_t at : parents) {
-            const RecordPtr& e = top[at];
+        // The children still held of each parent, looked up side by side: what the parents do
+        // below changes no other parent's.
+        struct Family {
+            std::vector<RecordPtr> kids, seqends;
+        };
+        std::vector<Family> families(parents.size());
+        brivok_base::parallel_runs(parents.size(), 4096, [&](std::size_t from, std::size_t to) {
+            for (std::size_t p = from; p < to; ++p) {
+                auto it = r_.children.find(top[parents[p]].get());
+                if (it == r_.children.end()) continue;
+                for (const RecordPtr& k : it->second) {
+                    if (!by_handle_.contains(k->common.handle)) continue;
+                    (k->name == "SEQEND" ? families[p].seqends : families[p].kids).push_back(k);
+                }
+            }
+        });
+        for (std::size_t p = 0; p < parents.size(); ++p) {
+            const RecordPtr& e = top[parents[p]];
             if (e->name == "INSERT" || e->name == "MINSERT") inserts[get(*e, "block").handle()].push_back(e->common.handle);
             if (e->name != "POLYLINE" && e->name != "INSERT" && e->name != "MINSERT") continue;
-            std::vector<RecordPtr> kids, seqends;
-            for (auto& k : r_.children[e.get()]) {
-                if (!by_handle_.contains(k->common.handle)) continue;
-                (k->name == "SEQEND" ? seqends : kids).push_back(k);
-            }
+            std::vector<RecordPtr> kids = std::move(families[p].kids), seqends = std::move(families[p].seqends);
             bool polyline = e->name == "POLYLINE";
             if (!polyline) set(*e, "has_attribs").v = std::int64_t{!kids.empty()};
             if (!polyline && kids.empty()) {
@@ -1135,10 +1206,17 @@ private:
         Document& doc = r_.doc;
         keep_held(r_.all);
         // The records move to the document: nothing reads the reader's list after this.
-        for (auto& rec : r_.all) {
+        std::vector<unsigned char> entity(r_.all.size());
+        brivok_base::parallel_runs(r_.all.size(), 65536, [&](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i) entity[i] = r_.all[i]->entity;
+        });
+        const auto entities = static_cast<std::size_t>(std::count(entity.begin(), entity.end(), 1));
+        doc.entities.reserve(doc.entities.size() + entities);
+        doc.objects.reserve(doc.objects.size() + r_.all.size() - entities);
+        for (std::size_t i = 0; i < r_.all.size(); ++i) {
             // Records of types the writer places elsewhere, or not at all.
-            if (rec->entity) doc.entities.push_back(std::move(rec));
-            else doc.objects.push_back(std::move(rec));
+            if (entity[i]) doc.entities.push_back(std::move(r_.all[i]));
+            else doc.objects.push_back(std::move(r_.all[i]));
         }
         // Extended data, XRECORD data and linetype texts are held in their R2007 form.
         doc.object_data_release = Release::AC1032;

@@ -199,3 +199,44 @@ TEST(DwgParallel, RecordsOwnedByRecordsLeftOutGoAsOnOneCore) {
     EXPECT_NE(every.dxf.find("\nLINE\r\n"), std::string::npos);
     EXPECT_TRUE(one.dxf == every.dxf);
 }
+
+TEST(DwgParallel, ALongRunOutOfHandleOrderNamingMissingLayersGivesTheOneCoreFile) {
+    // Enough entities for the layer names, the style references and the handle order to be
+    // settled in several runs: the handles are a permutation, and layers no table defines are
+    // first named in different runs, so they must be made in the order of their first use.
+    constexpr int count = 140000;
+    std::string s;
+    auto g = [&s](int code, std::string_view v) { s += fmt::format("{}\n{}\n", code, v); };
+    g(0, "SECTION"), g(2, "HEADER"), g(9, "$ACADVER"), g(1, "AC1015"), g(0, "ENDSEC");
+    g(0, "SECTION"), g(2, "ENTITIES");
+    for (int i = 0; i < count; ++i) {
+        const std::string handle = fmt::format("{:X}", 0x1000 + (i * 7919) % count);
+        const std::string layer = i % 3 == 0 ? fmt::format("N{}", 20 - i / 9000) : std::string("0");
+        if (i % 9 == 4) {
+            g(0, "TEXT"), g(5, handle), g(100, "AcDbEntity"), g(8, layer), g(100, "AcDbText");
+            g(10, "0"), g(20, fmt::format("{}", i)), g(30, "0"), g(40, "1"), g(1, "t");
+            g(7, i % 2 ? "Standard" : "Missing");
+        } else {
+            g(0, "LINE"), g(5, handle), g(100, "AcDbEntity"), g(8, layer), g(100, "AcDbLine");
+            g(10, fmt::format("{}", i)), g(20, "0"), g(30, "0"), g(11, "0"), g(21, "1"), g(31, "0");
+        }
+    }
+    g(0, "ENDSEC"), g(0, "EOF");
+    auto groups = brivok_dxf::parse(s);
+    ASSERT_TRUE(groups.has_value());
+    Trip one = on_one_core([&] { return trip(*groups, "AC1032"); });
+    Trip every = trip(*groups, "AC1032");
+    ASSERT_FALSE(every.dxf.empty());
+    EXPECT_TRUE(one.dwg == every.dwg);
+    EXPECT_TRUE(one.dxf == every.dxf);
+    // Each missing layer is made once, in the order the entities first name them.
+    std::size_t last = 0;
+    for (int n = 20; n >= 5; --n) {
+        const std::string entry = fmt::format("\n  2\r\nN{}\r\n", n);
+        const std::size_t at = every.dxf.find(entry);
+        ASSERT_NE(at, std::string::npos) << n;
+        EXPECT_GT(at, last) << n;
+        EXPECT_EQ(every.dxf.find(entry, at + 1), std::string::npos) << n;
+        last = at;
+    }
+}
