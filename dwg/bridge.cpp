@@ -7,6 +7,8 @@
 #include <limits>
 #include <memory>
 
+#include <sys/mman.h>
+
 #include <fmt/format.h>
 
 #include "base/ascii.hpp"
@@ -84,6 +86,7 @@ std::expected<void, std::string> CappedTags::put_runs(std::span<brivok_dxf::TagL
         at[k] = end;
         end += runs[k].size();
     }
+    prefault(end);
     tags_.resize(end);
     brivok_base::parallel_tasks(runs.size(), [&](std::size_t k) {
         std::move(runs[k].begin(), runs[k].end(), tags_.begin() + static_cast<std::ptrdiff_t>(at[k]));
@@ -91,6 +94,24 @@ std::expected<void, std::string> CappedTags::put_runs(std::span<brivok_dxf::TagL
     });
     size_ += n;
     return {};
+}
+
+void CappedTags::prefault(std::size_t end) {
+    // The first touch of fresh memory costs a fault and the zeroing of a page; taken side by side
+    // here rather than one page after another as the list grows into its room.
+    if (end > tags_.capacity()) return;
+    constexpr std::uintptr_t page = 4096;
+    auto* base = reinterpret_cast<std::uint8_t*>(tags_.data());
+    const auto from = (reinterpret_cast<std::uintptr_t>(base + tags_.size() * sizeof(brivok_dxf::Tag)) + page - 1) & ~(page - 1);
+    const auto to = reinterpret_cast<std::uintptr_t>(base + end * sizeof(brivok_dxf::Tag)) & ~(page - 1);
+    if (to <= from || to - from < (std::uintptr_t{8} << 20)) return;
+    const std::size_t pages = (to - from) / page;
+    const std::size_t parts = std::min<std::size_t>(brivok_base::hardware_threads(), pages / 512);
+    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+        const std::uintptr_t a = from + pages * k / parts * page, b = from + pages * (k + 1) / parts * page;
+        // Advice only: where the system does not take it, the pages fault in as before.
+        (void)::madvise(reinterpret_cast<void*>(a), b - a, MADV_POPULATE_WRITE);
+    });
 }
 
 void CappedTags::reserve(std::uint64_t count) {
