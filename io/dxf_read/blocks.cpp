@@ -1,6 +1,7 @@
 #include "io/dxf_read/blocks.hpp"
 
 #include <deque>
+#include <mutex>
 
 #include "doc/entity/entity.hpp"
 #include "io/dxf_read/sequence.hpp"
@@ -19,6 +20,10 @@ public:
     void add(std::optional<std::string_view>, bool, std::shared_ptr<Entity> e) override {
         const std::string& layer = e->common.layer;
         if (model_ && (e_.layers.empty() || e_.layers.back() != layer) && seen_.insert(layer).second) e_.layers.push_back(layer);
+        if (e_.entities.push_shared(e)) return;
+        // Handles are given distinct, so a fresh store takes every entity; should one not, the
+        // fresh handle comes from the counter the sinks share.
+        const std::lock_guard lock(fallback_);
         push_entity(e_.entities, std::move(e), d_, rx_);
     }
 
@@ -28,6 +33,7 @@ private:
     brivok_doc::Drawing& d_;
     Rx& rx_;
     StrSet seen_;
+    static inline std::mutex fallback_;
 };
 
 }  // namespace
@@ -99,6 +105,8 @@ void blocks_section(Tags tags, brivok_doc::Drawing& d, Rx& rx, std::vector<Block
         for (std::size_t k = 0; k < spans.size(); ++k) parse_entities(spans[k], d, rx, *to[k]);
     }
     sinks.clear();
+    // Sized once: an entry is large, and many blocks would move it at every growth.
+    out.reserve(out.size() + entries.size());
     for (BlockEntry& e : entries) out.push_back(std::move(e));
 }
 
