@@ -70,10 +70,14 @@ std::expected<void, std::string> CappedTags::put(std::span<brivok_dxf::Tag> tags
 
 std::expected<void, std::string> CappedTags::put_runs(std::span<brivok_dxf::TagList> runs) {
     // The outcome of putting each run in turn: the runs pass the limit together or not at all.
+    std::vector<std::uint64_t> costs(runs.size(), 0);
+    brivok_base::parallel_tasks(runs.size(), [&](std::size_t k) {
+        for (const auto& t : runs[k]) costs[k] += cost(t);
+    });
     std::uint64_t n = 0, count = 0;
-    for (const auto& run : runs) {
-        count += run.size();
-        for (const auto& t : run) n += cost(t);
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+        count += runs[k].size();
+        n += costs[k];
     }
     if (count == 0) return {};
     if (hit_ || n > limit_ || size_ > limit_ - n) {

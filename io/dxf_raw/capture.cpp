@@ -107,10 +107,56 @@ std::vector<Record> records_of(std::span<const Section> sections, std::string_vi
     return out;
 }
 
+// The heads read side by side; those with a handle text that is not a number then keyed again
+// in order through the book, as reading one head after another keys them.
 Heads heads_of(std::span<const Record> records, KeyBook& book) {
     Heads out;
-    out.heads.reserve(records.size());
-    for (const Record& r : records) out.heads.push_back(key_head(head(r.body), book, out.reactors));
+    const std::size_t n = records.size();
+    out.heads.resize(n);
+    struct Part {
+        std::vector<Key> reactors;
+        std::vector<std::size_t> texts;  // the heads to key through the book
+    };
+    const std::size_t parts = std::clamp<std::size_t>(n >> 14, 1, brivok_base::hardware_threads());
+    std::vector<Part> found(parts);
+    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+        Part& f = found[k];
+        for (std::size_t i = n * k / parts; i < n * (k + 1) / parts; ++i) {
+            const Head h = head(records[i].body);
+            bool text = false;
+            auto key = [&](const std::optional<std::string>& t) -> Key {
+                if (!t) return {};
+                if (auto v = Handle::parse_hex(*t)) return Key{v->value(), Key::Number};
+                text = true;
+                return {};
+            };
+            KeyHead& kh = out.heads[i];
+            kh.handle = key(h.handle);
+            kh.owner = key(h.owner);
+            kh.xdict = key(h.xdict);
+            kh.reactors_at = static_cast<std::uint32_t>(f.reactors.size());
+            kh.reactors = static_cast<std::uint32_t>(h.reactors.size());
+            for (const std::string& r : h.reactors) f.reactors.push_back(key(r));
+            if (text) f.texts.push_back(i);
+        }
+    });
+    std::size_t total = 0;
+    for (const Part& f : found) total += f.reactors.size();
+    out.reactors.reserve(total);
+    for (std::size_t k = 0; k < parts; ++k) {
+        const auto base = static_cast<std::uint32_t>(out.reactors.size());
+        for (std::size_t i = n * k / parts; i < n * (k + 1) / parts; ++i) out.heads[i].reactors_at += base;
+        out.reactors.insert(out.reactors.end(), found[k].reactors.begin(), found[k].reactors.end());
+    }
+    for (const Part& f : found)
+        for (std::size_t i : f.texts) {
+            const Head h = head(records[i].body);
+            KeyHead& kh = out.heads[i];
+            kh.handle = book.of(h.handle);
+            kh.owner = book.of(h.owner);
+            kh.xdict = book.of(h.xdict);
+            for (std::size_t j = 0; j < h.reactors.size(); ++j) out.reactors[kh.reactors_at + j] = book.of(std::string_view(h.reactors[j]));
+        }
     return out;
 }
 
