@@ -66,13 +66,11 @@ void append_entities(brivok_doc::store::EntityStore& dst, brivok_doc::store::Ent
 }
 
 void blocks_section(Tags tags, brivok_doc::Drawing& d, Rx& rx, std::vector<BlockEntry>& out, std::size_t many_blocks) {
-    std::string buf;
-    for (RecordCursor cur(tags); !cur.done(); cur.advance()) {
-        const RecordView& r = cur.current();
-        if (r.type != "BLOCK") continue;
-        const T g(r.tags);
+    // One pass: the spans of the blocks, and the paths of external references from every BLOCK
+    // record in file order (those inside a span too), all known before any span is read.
+    auto xref_path = [&rx](const T& g) {
         if ((g.i(70).value_or(0) & 4) != 0) rx.xref_paths[upper(g.s(2).value_or(""))] = g.s(1).value_or("");
-    }
+    };
     std::vector<BlockEntry> entries;
     std::vector<Tags> spans;
     RecordCursor cur(tags);
@@ -82,6 +80,7 @@ void blocks_section(Tags tags, brivok_doc::Drawing& d, Rx& rx, std::vector<Block
             continue;
         }
         const T g(cur.current().tags);
+        xref_path(g);
         BlockEntry e;
         e.name = g.s(2).value_or("");
         e.description = g.s(4).value_or("");
@@ -90,7 +89,10 @@ void blocks_section(Tags tags, brivok_doc::Drawing& d, Rx& rx, std::vector<Block
         cur.advance();
         // The span runs to the first ENDBLK (another BLOCK inside it is one of its records).
         const std::size_t start = cur.position();
-        while (!cur.done() && cur.current().type != "ENDBLK") cur.advance();
+        while (!cur.done() && cur.current().type != "ENDBLK") {
+            if (cur.current().type == "BLOCK") xref_path(T(cur.current().tags));
+            cur.advance();
+        }
         spans.push_back(tags.subspan(start, cur.position() - start));
         entries.push_back(std::move(e));
         if (!cur.done()) cur.advance();  // past the ENDBLK
