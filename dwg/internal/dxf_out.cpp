@@ -822,18 +822,29 @@ void DxfOut::objects() {
         object(*o);
     }
     // Entities of classes whose records objects own (settings a dictionary holds) go with them.
-    for (const auto& e : doc_.entities) {
-        const Record* owner = e->common.entmode == 0 ? find(e->common.owner) : nullptr;
-        if (!owner || owner->entity || owner->type == 49 || !written(e->common.handle)) continue;
-        if (!mark_written(e->common.handle)) continue;
-        // A proxy entity among the objects is written under its class's name, as the objects
-        // section holds no entity types; its proxy groups bring it back as a proxy.
-        std::string_view type;
-        if (e->name == "ACAD_PROXY_ENTITY")
-            if (std::int64_t k = fv(*e, "class_id").integer() - 500; k >= 0 && static_cast<std::size_t>(k) < doc_.classes.size())
-                type = doc_.classes[static_cast<std::size_t>(k)].dxf;
-        entity(*e, e->common.owner, false, type);
-    }
+    // They are few: found side by side, then written in order.
+    const auto& all = doc_.entities;
+    auto owned_by_object = [&](const Record& e) {
+        const Record* owner = e.common.entmode == 0 ? find(e.common.owner) : nullptr;
+        return owner && !owner->entity && owner->type != 49 && written(e.common.handle);
+    };
+    const std::size_t parts = std::clamp<std::size_t>(all.size() >> 15, 1, brivok_base::hardware_threads());
+    std::vector<std::vector<const Record*>> found(parts);
+    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+        for (std::size_t i = all.size() * k / parts; i < all.size() * (k + 1) / parts; ++i)
+            if (owned_by_object(*all[i])) found[k].push_back(all[i].get());
+    });
+    for (const auto& part : found)
+        for (const Record* e : part) {
+            if (!mark_written(e->common.handle)) continue;
+            // A proxy entity among the objects is written under its class's name, as the objects
+            // section holds no entity types; its proxy groups bring it back as a proxy.
+            std::string_view type;
+            if (e->name == "ACAD_PROXY_ENTITY")
+                if (std::int64_t k = fv(*e, "class_id").integer() - 500; k >= 0 && static_cast<std::size_t>(k) < doc_.classes.size())
+                    type = doc_.classes[static_cast<std::size_t>(k)].dxf;
+            entity(*e, e->common.owner, false, type);
+        }
     tag(0, "ENDSEC");
 }
 
