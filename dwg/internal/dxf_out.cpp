@@ -52,20 +52,21 @@ DxfOut::DxfOut(const Document& doc, TagSink& sink) : DxfOut(doc, nullptr, &sink)
 
 DxfOut::DxfOut(const Document& doc, ByteSink* sink, TagSink* tag_sink)
     : doc_(doc), sink_(sink), tag_sink_(tag_sink), writer_(buf_, doc.release >= Release::AC1021) {
-    by_handle_.reserve(doc.entities.size() + doc.objects.size());
-    entities_written_.reserve(doc.entities.size());
-    // The slots are asked for a few records ahead: the handles scatter over the table.
-    constexpr std::size_t ahead = 16;
-    for (std::size_t i = 0; i < doc.entities.size(); ++i) {
-        if (i + ahead < doc.entities.size()) by_handle_.prefetch(doc.entities[i + ahead]->common.handle);
-        by_handle_[doc.entities[i]->common.handle] = doc.entities[i].get();
+    const std::size_t ne = doc.entities.size(), no = doc.objects.size();
+    // The viewport entity headers of R2000 have no DXF form.
+    auto kept = [&](std::size_t i) -> std::optional<std::pair<std::uint64_t, const Record*>> {
+        const Record* r = i < ne ? doc.entities[i].get() : doc.objects[i - ne].get();
+        if (i >= ne && (r->type == 70 || r->type == 71)) return std::nullopt;
+        return std::pair{r->common.handle, r};
+    };
+    // Side by side where records' handles are distinct (as read from DWG they are); else one
+    // after another, the last of a handle taking it.
+    if (!by_handle_.fill_apart(ne + no, kept)) {
+        by_handle_.reserve(ne + no);
+        for (std::size_t i = 0; i < ne + no; ++i)
+            if (auto e = kept(i)) by_handle_[e->first] = e->second;
     }
-    for (std::size_t i = 0; i < doc.objects.size(); ++i) {
-        if (i + ahead < doc.objects.size()) by_handle_.prefetch(doc.objects[i + ahead]->common.handle);
-        const Record* o = doc.objects[i].get();
-        if (o->type != 70 && o->type != 71)  // the viewport entity headers of R2000 have no DXF form
-            by_handle_[o->common.handle] = o;
-    }
+    entities_written_.reserve(ne);
     // Objects owned by records that are left out (extension dictionaries of unknown objects,
     // their entries) are left out too, until no more go.
     // Each pass finds them side by side and then drops them: what goes does not depend on the
