@@ -7,8 +7,6 @@
 #include <limits>
 #include <memory>
 
-#include <sys/mman.h>
-
 #include <fmt/format.h>
 
 #include "base/ascii.hpp"
@@ -19,6 +17,7 @@
 #include "dwg/document.hpp"
 #include "dwg/error.hpp"
 #include "dwg/internal/drop.hpp"
+#include "dwg/internal/prefault.hpp"
 #include "dxf/codepage.hpp"
 #include "dxf/group_code.hpp"
 
@@ -101,21 +100,9 @@ std::expected<void, std::string> CappedTags::put_runs(std::span<brivok_dxf::TagL
 }
 
 void CappedTags::prefault(std::size_t end) {
-    // The first touch of fresh memory costs a fault and the zeroing of a page; taken side by side
-    // here rather than one page after another as the list grows into its room.
-    if (end > tags_.capacity()) return;
-    constexpr std::uintptr_t page = 4096;
-    auto* base = reinterpret_cast<std::uint8_t*>(tags_.data());
-    const auto from = (reinterpret_cast<std::uintptr_t>(base + tags_.size() * sizeof(brivok_dxf::Tag)) + page - 1) & ~(page - 1);
-    const auto to = reinterpret_cast<std::uintptr_t>(base + end * sizeof(brivok_dxf::Tag)) & ~(page - 1);
-    if (to <= from || to - from < (std::uintptr_t{8} << 20)) return;
-    const std::size_t pages = (to - from) / page;
-    const std::size_t parts = std::min<std::size_t>(brivok_base::hardware_threads(), pages / 512);
-    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
-        const std::uintptr_t a = from + pages * k / parts * page, b = from + pages * (k + 1) / parts * page;
-        // Advice only: where the system does not take it, the pages fault in as before.
-        (void)::madvise(reinterpret_cast<void*>(a), b - a, MADV_POPULATE_WRITE);
-    });
+    // Taken side by side here rather than one page after another as the list grows into its room.
+    if (end <= tags_.size() || end > tags_.capacity()) return;
+    internal::prefault(tags_.data() + tags_.size(), (end - tags_.size()) * sizeof(brivok_dxf::Tag));
 }
 
 void CappedTags::reserve(std::uint64_t count) {
