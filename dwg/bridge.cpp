@@ -17,6 +17,7 @@
 #include "dwg/document.hpp"
 #include "dwg/error.hpp"
 #include "dwg/internal/drop.hpp"
+#include "dwg/internal/prefault.hpp"
 #include "dxf/codepage.hpp"
 #include "dxf/group_code.hpp"
 
@@ -68,10 +69,14 @@ std::expected<void, std::string> CappedTags::put(std::span<brivok_dxf::Tag> tags
 
 std::expected<void, std::string> CappedTags::put_runs(std::span<brivok_dxf::TagList> runs) {
     // The outcome of putting each run in turn: the runs pass the limit together or not at all.
+    std::vector<std::uint64_t> costs(runs.size(), 0);
+    brivok_base::parallel_tasks(runs.size(), [&](std::size_t k) {
+        for (const auto& t : runs[k]) costs[k] += cost(t);
+    });
     std::uint64_t n = 0, count = 0;
-    for (const auto& run : runs) {
-        count += run.size();
-        for (const auto& t : run) n += cost(t);
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+        count += runs[k].size();
+        n += costs[k];
     }
     if (count == 0) return {};
     if (hit_ || n > limit_ || size_ > limit_ - n) {
@@ -84,6 +89,7 @@ std::expected<void, std::string> CappedTags::put_runs(std::span<brivok_dxf::TagL
         at[k] = end;
         end += runs[k].size();
     }
+    prefault(end);
     tags_.resize(end);
     brivok_base::parallel_tasks(runs.size(), [&](std::size_t k) {
         std::move(runs[k].begin(), runs[k].end(), tags_.begin() + static_cast<std::ptrdiff_t>(at[k]));
@@ -91,6 +97,12 @@ std::expected<void, std::string> CappedTags::put_runs(std::span<brivok_dxf::TagL
     });
     size_ += n;
     return {};
+}
+
+void CappedTags::prefault(std::size_t end) {
+    // Taken side by side here rather than one page after another as the list grows into its room.
+    if (end <= tags_.size() || end > tags_.capacity()) return;
+    internal::prefault(tags_.data() + tags_.size(), (end - tags_.size()) * sizeof(brivok_dxf::Tag));
 }
 
 void CappedTags::reserve(std::uint64_t count) {

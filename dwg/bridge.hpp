@@ -75,6 +75,9 @@ public:
     bool hit() const { return hit_; }
 
 private:
+    // Faults in the pages of the room up to `end` groups ahead of their first use.
+    void prefault(std::size_t end);
+
     brivok_dxf::TagList tags_;
     std::uint64_t size_ = 0;
     std::uint64_t limit_;

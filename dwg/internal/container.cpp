@@ -12,6 +12,7 @@
 #include "dwg/internal/crc.hpp"
 #include "dwg/internal/file_r2007.hpp"
 #include "dwg/internal/lz77.hpp"
+#include "dwg/internal/prefault.hpp"
 
 namespace brivok_dwg::internal {
 
@@ -128,7 +129,10 @@ std::expected<Bytes, std::string> read_section(Span f, const SectionInfo& s,
     if (s.encrypted == 1) return std::unexpected(err::password_protected());
     if (s.max_size == 0 || s.max_size > max_page) return damaged(what);
     if (s.size > 256 * f.size() + (1u << 20) || !budget.take(s.size)) return damaged(what);
-    Bytes out(s.size);
+    Bytes out;
+    out.reserve(s.size);
+    prefault(out.data(), s.size);
+    out.resize(s.size);
     // What became of one page: read, damaged, or with a checksum that does not hold.
     enum : int { page_read = 0, page_broken = 1, page_bad = 2 };
     auto one = [&](const SectionInfo::Page& p, Bytes& page) -> int {

@@ -52,12 +52,21 @@ DxfOut::DxfOut(const Document& doc, TagSink& sink) : DxfOut(doc, nullptr, &sink)
 
 DxfOut::DxfOut(const Document& doc, ByteSink* sink, TagSink* tag_sink)
     : doc_(doc), sink_(sink), tag_sink_(tag_sink), writer_(buf_, doc.release >= Release::AC1021) {
-    by_handle_.reserve(doc.entities.size() + doc.objects.size());
-    entities_written_.reserve(doc.entities.size());
-    for (const auto& e : doc.entities) by_handle_[e->common.handle] = e.get();
-    for (const auto& o : doc.objects)
-        if (o->type != 70 && o->type != 71)  // the viewport entity headers of R2000 have no DXF form
-            by_handle_[o->common.handle] = o.get();
+    const std::size_t ne = doc.entities.size(), no = doc.objects.size();
+    // The viewport entity headers of R2000 have no DXF form.
+    auto kept = [&](std::size_t i) -> std::optional<std::pair<std::uint64_t, const Record*>> {
+        const Record* r = i < ne ? doc.entities[i].get() : doc.objects[i - ne].get();
+        if (i >= ne && (r->type == 70 || r->type == 71)) return std::nullopt;
+        return std::pair{r->common.handle, r};
+    };
+    // Side by side where records' handles are distinct (as read from DWG they are); else one
+    // after another, the last of a handle taking it.
+    if (!by_handle_.fill_apart(ne + no, kept)) {
+        by_handle_.reserve(ne + no);
+        for (std::size_t i = 0; i < ne + no; ++i)
+            if (auto e = kept(i)) by_handle_[e->first] = e->second;
+    }
+    entities_written_.reserve(ne);
     // Objects owned by records that are left out (extension dictionaries of unknown objects,
     // their entries) are left out too, until no more go.
     // Each pass finds them side by side and then drops them: what goes does not depend on the
@@ -495,14 +504,40 @@ void DxfOut::blocks() {
         if (const Record* br = find(h); br && br->type == 49) plans.push_back({h, br, {}, {}});
     // Many blocks are written in parts, their entities and children chosen first in block order.
     if (tag_sink_ && plans.size() >= 256) {
-        for (BlockPlan& p : plans) {
+        // What each block lists is found side by side; the entities are then marked in block
+        // order, as writing one block after another marks them.
+        struct Ahead {
+            std::vector<Listed> list;
+            std::vector<std::uint8_t> has;
+            std::vector<KidsAhead> kids;
+        };
+        std::vector<Ahead> ahead(plans.size());
+        const std::size_t parts = std::clamp<std::size_t>(plans.size() >> 6, 1, brivok_base::hardware_threads());
+        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+            for (std::size_t j = plans.size() * k / parts; j < plans.size() * (k + 1) / parts; ++j) {
+                const BlockPlan& p = plans[j];
+                if (p.handle == model_space_ || p.handle == paper_space_) continue;
+                Ahead& a = ahead[j];
+                a.list = listed(*p.br, false);
+                a.has.resize(a.list.size());
+                a.kids.resize(a.list.size());
+                for (std::size_t i = 0; i < a.list.size(); ++i)
+                    if ((a.has[i] = has_children(*a.list[i].e))) a.kids[i] = kids_ahead(*a.list[i].e);
+            }
+        });
+        std::vector<std::size_t> from;
+        for (std::size_t j = 0; j < plans.size(); ++j) {
+            BlockPlan& p = plans[j];
             if (p.handle == model_space_ || p.handle == paper_space_) continue;
-            p.list = chosen(*p.br, false);
+            const Ahead& a = ahead[j];
+            from.clear();
+            p.list = mark(a.list, &from);
             p.kids.resize(p.list.size());
             for (std::size_t i = 0; i < p.list.size(); ++i)
-                if (has_children(*p.list[i].e)) p.kids[i] = kids_of(*p.list[i].e);
+                if (a.has[from[i]]) p.kids[i] = mark_kids(a.kids[from[i]]);
             if (!p.list.empty()) viewport_id_ = p.list.back().viewport;
         }
+        std::vector<Ahead>().swap(ahead);
         const int viewport = viewport_id_;
         in_parts(plans.size(), 64, [&](DxfOut& w, std::size_t i) { w.block(plans[i], true); });
         viewport_id_ = viewport;
@@ -585,7 +620,9 @@ const Value& field_of(const Record& r, std::string_view n) {
 
 // The entities of a block record (or the children of a POLYLINE or INSERT): a counted list from
 // R2004, a chain from first to last up to R2000.
-std::vector<DxfOut::Chosen> DxfOut::chosen(const Record& br, bool only_children) {
+std::vector<DxfOut::Chosen> DxfOut::chosen(const Record& br, bool only_children) { return mark(listed(br, only_children)); }
+
+std::vector<DxfOut::Listed> DxfOut::listed(const Record& br, bool only_children) const {
     std::vector<std::uint64_t> list;
     if (doc_.release >= Release::AC1018) {
         for (auto item : field_of(br, "owned").items()) list.push_back(item[0].handle());
@@ -604,32 +641,42 @@ std::vector<DxfOut::Chosen> DxfOut::chosen(const Record& br, bool only_children)
     }
     // A POLYLINE owns vertices and an INSERT attributes, nothing else; and every entity is
     // written once, however often a damaged file lists it.
-    auto listed = [&](std::uint64_t h) -> const Record* {
+    auto fits = [&](std::uint64_t h) -> const Record* {
         const Record* e = find(h);
         if (!e || !e->entity) return nullptr;
         if (only_children && !(e->type == 2 || (e->type >= 10 && e->type <= 14))) return nullptr;
         if (!only_children && (e->type == 2 || (e->type >= 10 && e->type <= 14) || e->type == 6)) return nullptr;
         return e;
     };
-    // A long list's records are looked up side by side; marking them stays in list order.
-    std::vector<const Record*> found;
+    // A long list's records are looked up side by side.
+    std::vector<const Record*> found(list.size());
     if (list.size() >= 65536) {
-        found.resize(list.size());
         const std::size_t parts = std::min<std::size_t>(brivok_base::hardware_threads(), list.size() >> 15);
         brivok_base::parallel_tasks(parts, [&](std::size_t k) {
-            for (std::size_t i = list.size() * k / parts; i < list.size() * (k + 1) / parts; ++i) found[i] = listed(list[i]);
+            for (std::size_t i = list.size() * k / parts; i < list.size() * (k + 1) / parts; ++i) found[i] = fits(list[i]);
         });
+    } else {
+        for (std::size_t i = 0; i < list.size(); ++i) found[i] = fits(list[i]);
     }
-    std::vector<Chosen> out;
+    std::vector<Listed> out;
     out.reserve(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (found[i]) out.push_back({list[i], found[i]});
+    return out;
+}
+
+std::vector<DxfOut::Chosen> DxfOut::mark(const std::vector<Listed>& listed, std::vector<std::size_t>* from) {
+    std::vector<Chosen> out;
+    out.reserve(listed.size());
     int viewports = 0, viewport = viewport_id_;
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        const std::uint64_t h = list[i];
-        const Record* e = found.empty() ? listed(h) : found[i];
-        if (!e) continue;
-        if (!mark_written(h)) continue;
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        // The slots are asked for a few entries ahead: the handles scatter over the table.
+        if (i + 16 < listed.size()) entities_written_.prefetch(listed[i + 16].handle);
+        const Record* e = listed[i].e;
+        if (!mark_written(listed[i].handle)) continue;
         if (e->type == 34) viewport = ++viewports;
         out.push_back({e, viewport});
+        if (from) from->push_back(i);
     }
     return out;
 }
@@ -650,9 +697,18 @@ void DxfOut::entity_list(std::uint64_t owner, const Record& br, bool only_childr
 
 void DxfOut::entities_in_parts(std::uint64_t owner, const std::vector<Chosen>& list) {
     // The children are chosen in list order, as writing one entity after another chooses them.
+    // Found side by side, marked in order.
+    std::vector<std::uint8_t> has(list.size());
+    std::vector<KidsAhead> ahead(list.size());
+    const std::size_t parts = std::clamp<std::size_t>(list.size() >> 13, 1, brivok_base::hardware_threads());
+    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+        for (std::size_t i = list.size() * k / parts; i < list.size() * (k + 1) / parts; ++i)
+            if ((has[i] = has_children(*list[i].e))) ahead[i] = kids_ahead(*list[i].e);
+    });
     std::vector<Kids> kids(list.size());
     for (std::size_t i = 0; i < list.size(); ++i)
-        if (has_children(*list[i].e)) kids[i] = kids_of(*list[i].e);
+        if (has[i]) kids[i] = mark_kids(ahead[i]);
+    std::vector<KidsAhead>().swap(ahead);
     in_parts(list.size(), 4096, [&](DxfOut& w, std::size_t i) {
         w.viewport_id_ = list[i].viewport;
         w.entity(*list[i].e, owner, true, {}, &kids[i]);
@@ -693,11 +749,20 @@ void DxfOut::in_parts(std::size_t n, std::size_t min_part, const std::function<v
     }
 }
 
-DxfOut::Kids DxfOut::kids_of(const Record& parent) {
+DxfOut::Kids DxfOut::kids_of(const Record& parent) { return mark_kids(kids_ahead(parent)); }
+
+DxfOut::KidsAhead DxfOut::kids_ahead(const Record& parent) const {
+    KidsAhead ahead;
+    ahead.list = listed(parent, true);
+    ahead.seqend_handle = field_of(parent, "seqend").handle();
+    if (const Record* r = find(ahead.seqend_handle); r && r->type == 6) ahead.seqend = r;
+    return ahead;
+}
+
+DxfOut::Kids DxfOut::mark_kids(const KidsAhead& ahead) {
     Kids kids;
-    kids.list = chosen(parent, true);
-    std::uint64_t seqend = field_of(parent, "seqend").handle();
-    if (const Record* r = find(seqend); r && r->type == 6 && mark_written(seqend)) kids.seqend = r;
+    kids.list = mark(ahead.list);
+    if (ahead.seqend && mark_written(ahead.seqend_handle)) kids.seqend = ahead.seqend;
     return kids;
 }
 
@@ -758,18 +823,29 @@ void DxfOut::objects() {
         object(*o);
     }
     // Entities of classes whose records objects own (settings a dictionary holds) go with them.
-    for (const auto& e : doc_.entities) {
-        const Record* owner = e->common.entmode == 0 ? find(e->common.owner) : nullptr;
-        if (!owner || owner->entity || owner->type == 49 || !written(e->common.handle)) continue;
-        if (!mark_written(e->common.handle)) continue;
-        // A proxy entity among the objects is written under its class's name, as the objects
-        // section holds no entity types; its proxy groups bring it back as a proxy.
-        std::string_view type;
-        if (e->name == "ACAD_PROXY_ENTITY")
-            if (std::int64_t k = fv(*e, "class_id").integer() - 500; k >= 0 && static_cast<std::size_t>(k) < doc_.classes.size())
-                type = doc_.classes[static_cast<std::size_t>(k)].dxf;
-        entity(*e, e->common.owner, false, type);
-    }
+    // They are few: found side by side, then written in order.
+    const auto& all = doc_.entities;
+    auto owned_by_object = [&](const Record& e) {
+        const Record* owner = e.common.entmode == 0 ? find(e.common.owner) : nullptr;
+        return owner && !owner->entity && owner->type != 49 && written(e.common.handle);
+    };
+    const std::size_t parts = std::clamp<std::size_t>(all.size() >> 15, 1, brivok_base::hardware_threads());
+    std::vector<std::vector<const Record*>> found(parts);
+    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+        for (std::size_t i = all.size() * k / parts; i < all.size() * (k + 1) / parts; ++i)
+            if (owned_by_object(*all[i])) found[k].push_back(all[i].get());
+    });
+    for (const auto& part : found)
+        for (const Record* e : part) {
+            if (!mark_written(e->common.handle)) continue;
+            // A proxy entity among the objects is written under its class's name, as the objects
+            // section holds no entity types; its proxy groups bring it back as a proxy.
+            std::string_view type;
+            if (e->name == "ACAD_PROXY_ENTITY")
+                if (std::int64_t k = fv(*e, "class_id").integer() - 500; k >= 0 && static_cast<std::size_t>(k) < doc_.classes.size())
+                    type = doc_.classes[static_cast<std::size_t>(k)].dxf;
+            entity(*e, e->common.owner, false, type);
+        }
     tag(0, "ENDSEC");
 }
 

@@ -86,6 +86,22 @@ private:
     // marked written.
     std::vector<Chosen> chosen(const Record& br, bool only_children);
     Kids kids_of(const Record& parent);
+    // The same in two steps: the records listed that may be written, found without marking
+    // anything (so side by side), then those not yet written taken in order and marked; `from`
+    // receives the place in `listed` of each one chosen.
+    struct Listed {
+        std::uint64_t handle;
+        const Record* e;
+    };
+    std::vector<Listed> listed(const Record& br, bool only_children) const;
+    std::vector<Chosen> mark(const std::vector<Listed>& listed, std::vector<std::size_t>* from = nullptr);
+    struct KidsAhead {
+        std::vector<Listed> list;
+        std::uint64_t seqend_handle = 0;
+        const Record* seqend = nullptr;
+    };
+    KidsAhead kids_ahead(const Record& parent) const;
+    Kids mark_kids(const KidsAhead& ahead);
     void write_kids(const Record& parent, const Kids& kids);
     void entities_in_parts(std::uint64_t owner, const std::vector<Chosen>& list);
     // Writes items [0, n) in parts of at least `min_part` items on every core, `write(w, i)`

@@ -2,10 +2,14 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
+
+#include "base/parallel.hpp"
 
 namespace brivok_dwg::internal {
 
@@ -52,6 +56,50 @@ public:
         if (zero_) f(zero_);
         for (Slot& s : slots_)
             if (s.rec) f(s.rec);
+    }
+
+    // Fills an empty table with the entries `at(i)` gives for i in [0, n) (none: nothing), side
+    // by side. What one after another would make, when no two share a handle and none is 0; false
+    // otherwise, with the table left empty.
+    template <class At>
+    bool fill_apart(std::size_t n, At at) {
+        if (used_ != 0 || zero_) return false;
+        reserve(n);
+        std::atomic<bool> clash{false};
+        std::atomic<std::size_t> used{0};
+        const std::size_t parts = std::clamp<std::size_t>(n >> 15, 1, brivok_base::hardware_threads());
+        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+            const std::size_t mask = slots_.size() - 1;
+            std::size_t mine = 0;
+            for (std::size_t i = n * k / parts; i < n * (k + 1) / parts && !clash.load(std::memory_order_relaxed); ++i) {
+                const std::optional<std::pair<std::uint64_t, Ptr>> e = at(i);
+                if (!e) continue;
+                const std::uint64_t h = e->first;
+                if (h == 0) {
+                    clash = true;
+                    break;
+                }
+                for (std::size_t j = place(h);; j = (j + 1) & mask) {
+                    std::uint64_t seen = 0;
+                    if (std::atomic_ref<std::uint64_t>(slots_[j].key).compare_exchange_strong(seen, h)) {
+                        slots_[j].rec = e->second;
+                        ++mine;
+                        break;
+                    }
+                    if (seen == h) {
+                        clash = true;
+                        break;
+                    }
+                }
+            }
+            used += mine;
+        });
+        if (clash) {
+            std::fill(slots_.begin(), slots_.end(), Slot{});
+            return false;
+        }
+        used_ = used;
+        return true;
     }
 
     // Asks the cache for the place of `h` ahead of a lookup, for loops that know their next keys.

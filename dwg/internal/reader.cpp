@@ -220,9 +220,13 @@ std::expected<Document, std::string> read_dwg(Span file, const ReadOptions& opti
         // it are read one after another, where the budget then ends the read as it would.
         struct Part {
             std::vector<Decoded> done;
+            // Of each decoded object: 1 a record, 2 an entity, 4 a proxy (read while the record
+            // is at hand, so that taking it in order need not visit it again).
+            std::vector<std::uint8_t> kind;
             std::optional<std::string> error;
             std::exception_ptr thrown;
             bool stopped = false;
+            std::size_t taken = 0, entities = 0, objects = 0;  // as taken in order
         };
         std::vector<Part> runs(parts);
         std::atomic<std::uint64_t> read{0};
@@ -235,6 +239,7 @@ std::expected<Document, std::string> read_dwg(Span file, const ReadOptions& opti
                 own.arena = std::make_shared<Arena>(ctx.arena->upstream);
                 const std::size_t to = from_of(k + 1);
                 part.done.reserve(to - from_of(k));
+                part.kind.reserve(to - from_of(k));
                 try {
                     for (std::size_t i = from_of(k); i < to; ++i) {
                         if (read.load(std::memory_order_relaxed) > total) {
@@ -247,6 +252,8 @@ std::expected<Document, std::string> read_dwg(Span file, const ReadOptions& opti
                             break;
                         }
                         read.fetch_add(o->size, std::memory_order_relaxed);
+                        const Record* r = o->rec.get();
+                        part.kind.push_back(!r ? 0 : 1 | (r->entity ? 2 : 0) | (is_proxy(*r) ? 4 : 0));
                         part.done.push_back(std::move(*o));
                     }
                 } catch (...) {
@@ -254,12 +261,59 @@ std::expected<Document, std::string> read_dwg(Span file, const ReadOptions& opti
                 }
             }
         });
+        // Taken in map order as `take` takes them, the records then put in their places side by
+        // side; runs [placed, upto) wait for that.
+        std::size_t placed = 0;
+        auto place = [&](std::size_t upto) {
+            std::vector<std::size_t> ent_at(upto), obj_at(upto);
+            std::size_t ne = doc.entities.size(), no = doc.objects.size();
+            for (std::size_t k = placed; k < upto; ++k) {
+                ent_at[k] = ne;
+                obj_at[k] = no;
+                ne += runs[k].entities;
+                no += runs[k].objects;
+            }
+            doc.entities.resize(ne);
+            doc.objects.resize(no);
+            brivok_base::parallel_tasks(upto - placed, [&](std::size_t t) {
+                const std::size_t k = placed + t;
+                Part& part = runs[k];
+                std::size_t e = ent_at[k], o = obj_at[k];
+                for (std::size_t j = 0; j < part.taken; ++j) {
+                    const std::uint8_t kind = part.kind[j];
+                    if (!(kind & 1)) continue;
+                    if (kind & 2) doc.entities[e++] = std::move(part.done[j].rec);
+                    else doc.objects[o++] = std::move(part.done[j].rec);
+                }
+                std::vector<Decoded>().swap(part.done);
+                std::vector<std::uint8_t>().swap(part.kind);
+            });
+            placed = upto;
+        };
         for (std::size_t k = 0; k < parts && !failed; ++k) {
             Part& part = runs[k];
             const std::size_t from = from_of(k), count = part.done.size();
-            for (std::size_t j = 0; j < count && !failed; ++j) failed = take(part.done[j], (*map)[from + j].handle);
+            for (std::size_t j = 0; j < count; ++j) {
+                Decoded& o = part.done[j];
+                const std::uint64_t handle = (*map)[from + j].handle;
+                if (o.size > budget) {
+                    failed = err::damaged("object map");
+                    break;
+                }
+                budget -= o.size;
+                part.taken = j + 1;
+                if (o.outcome == Outcome::Misread) rep.misreads.push_back({handle, std::string(o.name), o.detail, o.misread});
+                const std::uint8_t kind = part.kind[j];
+                if (!(kind & 1)) continue;
+                if (o.outcome == Outcome::Decoded) ++rep.decoded;
+                if (kind & 4) {
+                    if (auto it = doc.proxied.find(o.name); it != doc.proxied.end()) ++it->second;
+                    else doc.proxied.emplace(std::string(o.name), 1);
+                    name_restored_proxy(*o.rec, doc);
+                }
+                ++(kind & 2 ? part.entities : part.objects);
+            }
             if (failed) break;
-            std::vector<Decoded>().swap(part.done);
             if (part.error) failed = std::move(part.error);
             else if (part.thrown) {
                 try {
@@ -267,9 +321,13 @@ std::expected<Document, std::string> read_dwg(Span file, const ReadOptions& opti
                 } catch (const ArenaFull&) {
                     failed = err::damaged("object data");
                 }
-            } else if (part.stopped) failed = serial(from + count);
+            } else if (part.stopped) {
+                place(k + 1);
+                failed = serial(from + count);
+            }
             if (part.stopped) break;
         }
+        if (!failed) place(parts);
     }
     if (failed) return std::unexpected(std::move(*failed));
     if (doc.release <= Release::AC1018) texts_to_utf8(doc);

@@ -1,6 +1,8 @@
 // The codec spreads long runs of records over the cores it may use: what it writes and reads must
 // not depend on how many that is.
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -11,6 +13,7 @@
 #endif
 
 #include "dwg/bridge.hpp"
+#include "dwg/internal/handle_table.hpp"
 #include "dxf/tag_reader.hpp"
 #include "dxf/tag_writer.hpp"
 
@@ -238,5 +241,32 @@ TEST(DwgParallel, ALongRunOutOfHandleOrderNamingMissingLayersGivesTheOneCoreFile
         EXPECT_GT(at, last) << n;
         EXPECT_EQ(every.dxf.find(entry, at + 1), std::string::npos) << n;
         last = at;
+    }
+}
+
+TEST(DwgParallel, HandleTableFilledSideBySideOnlyWithDistinctHandles) {
+    using Table = brivok_dwg::internal::HandleTable<const int*>;
+    constexpr std::size_t n = 200'000;
+    std::vector<int> values(n);
+    auto entry = [&](std::uint64_t repeat_at, std::uint64_t zero_at) {
+        return [&values, repeat_at, zero_at](std::size_t i) -> std::optional<std::pair<std::uint64_t, const int*>> {
+            if (i % 3 == 2) return std::nullopt;  // left out
+            std::uint64_t h = i == repeat_at ? 10 : i == zero_at ? 0 : 10 + i;
+            return std::pair{h, &values[i]};
+        };
+    };
+    Table t;
+    ASSERT_TRUE(t.fill_apart(n, entry(n, n)));
+    for (std::size_t i : {std::size_t{0}, std::size_t{1}, std::size_t{2}, n / 2, n - 1}) {
+        const int* const* r = t.get(10 + i);
+        if (i % 3 == 2) EXPECT_TRUE(r == nullptr || *r == nullptr) << i;
+        else ASSERT_TRUE(r != nullptr && *r == &values[i]) << i;
+    }
+    // A handle twice or a handle 0: the order decides, so nothing is filled side by side.
+    for (auto [repeat_at, zero_at] : {std::pair{n - 2, n}, std::pair{n, n / 2}}) {
+        Table u;
+        EXPECT_FALSE(u.fill_apart(n, entry(repeat_at, zero_at)));
+        EXPECT_FALSE(u.contains(10)) << repeat_at;
+        EXPECT_FALSE(u.contains(11)) << repeat_at;
     }
 }

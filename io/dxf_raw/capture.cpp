@@ -107,10 +107,56 @@ std::vector<Record> records_of(std::span<const Section> sections, std::string_vi
     return out;
 }
 
+// The heads read side by side; those with a handle text that is not a number then keyed again
+// in order through the book, as reading one head after another keys them.
 Heads heads_of(std::span<const Record> records, KeyBook& book) {
     Heads out;
-    out.heads.reserve(records.size());
-    for (const Record& r : records) out.heads.push_back(key_head(head(r.body), book, out.reactors));
+    const std::size_t n = records.size();
+    out.heads.resize(n);
+    struct Part {
+        std::vector<Key> reactors;
+        std::vector<std::size_t> texts;  // the heads to key through the book
+    };
+    const std::size_t parts = std::clamp<std::size_t>(n >> 14, 1, brivok_base::hardware_threads());
+    std::vector<Part> found(parts);
+    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+        Part& f = found[k];
+        for (std::size_t i = n * k / parts; i < n * (k + 1) / parts; ++i) {
+            const Head h = head(records[i].body);
+            bool text = false;
+            auto key = [&](const std::optional<std::string>& t) -> Key {
+                if (!t) return {};
+                if (auto v = Handle::parse_hex(*t)) return Key{v->value(), Key::Number};
+                text = true;
+                return {};
+            };
+            KeyHead& kh = out.heads[i];
+            kh.handle = key(h.handle);
+            kh.owner = key(h.owner);
+            kh.xdict = key(h.xdict);
+            kh.reactors_at = static_cast<std::uint32_t>(f.reactors.size());
+            kh.reactors = static_cast<std::uint32_t>(h.reactors.size());
+            for (const std::string& r : h.reactors) f.reactors.push_back(key(r));
+            if (text) f.texts.push_back(i);
+        }
+    });
+    std::size_t total = 0;
+    for (const Part& f : found) total += f.reactors.size();
+    out.reactors.reserve(total);
+    for (std::size_t k = 0; k < parts; ++k) {
+        const auto base = static_cast<std::uint32_t>(out.reactors.size());
+        for (std::size_t i = n * k / parts; i < n * (k + 1) / parts; ++i) out.heads[i].reactors_at += base;
+        out.reactors.insert(out.reactors.end(), found[k].reactors.begin(), found[k].reactors.end());
+    }
+    for (const Part& f : found)
+        for (std::size_t i : f.texts) {
+            const Head h = head(records[i].body);
+            KeyHead& kh = out.heads[i];
+            kh.handle = book.of(h.handle);
+            kh.owner = book.of(h.owner);
+            kh.xdict = book.of(h.xdict);
+            for (std::size_t j = 0; j < h.reactors.size(); ++j) out.reactors[kh.reactors_at + j] = book.of(std::string_view(h.reactors[j]));
+        }
     return out;
 }
 
@@ -207,8 +253,6 @@ ForeignExtra extra_with(std::string_view type, std::span<const Tag> body, bool e
 class Kinds {
 public:
     explicit Kinds(const brivok_doc::Drawing& d) : d_(d) {
-        for (const auto& [name, b] : d.blocks)
-            for (const auto& e : b->entities) blocks_.try_emplace(e->handle.value(), e->kind.type() == Type::Unknown);
         // Unknown entities and images, model space by chunks side by side.
         const auto chunks = d.model.chunk_slices();
         const std::size_t parts = std::clamp<std::size_t>(chunks.size() / 64, 1, brivok_base::hardware_threads());
@@ -230,7 +274,37 @@ public:
             }
         };
         for (const auto& l : d.layouts) note(l.entities);
-        for (const auto& [name, b] : d.blocks) note(b->entities);
+        // The blocks, in name order, by parts side by side: their entities' handles and kinds,
+        // and their unknown entities and images.
+        std::vector<const brivok_doc::store::EntityStore*> stores;
+        stores.reserve(d.blocks.size());
+        for (const auto& [name, b] : d.blocks) stores.push_back(&b->entities);
+        struct InBlocks {
+            std::vector<std::pair<std::uint64_t, bool>> handles;
+            std::vector<const Entity*> unknowns;
+            bool images = false;
+        };
+        const std::size_t block_parts = std::clamp<std::size_t>(stores.size() / 64, 1, brivok_base::hardware_threads());
+        std::vector<InBlocks> in_blocks(block_parts);
+        brivok_base::parallel_tasks(block_parts, [&](std::size_t k) {
+            InBlocks& f = in_blocks[k];
+            for (std::size_t s = stores.size() * k / block_parts; s < stores.size() * (k + 1) / block_parts; ++s)
+                for (const auto& e : *stores[s]) {
+                    const bool unknown = e->kind.type() == Type::Unknown;
+                    f.handles.emplace_back(e->handle.value(), unknown);
+                    if (unknown) f.unknowns.push_back(e.get());
+                    f.images = f.images || e->kind.type() == Type::Image;
+                }
+        });
+        for (InBlocks& f : in_blocks) {
+            blocks_.insert(blocks_.end(), f.handles.begin(), f.handles.end());
+            unknowns_.insert(unknowns_.end(), f.unknowns.begin(), f.unknowns.end());
+            images_ = images_ || f.images;
+        }
+        // Sorted by handle; of entities that share one the first (in block order) counts.
+        std::stable_sort(blocks_.begin(), blocks_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        blocks_.erase(std::unique(blocks_.begin(), blocks_.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+                      blocks_.end());
     }
 
     // Whether the entity of the handle is of an unknown kind; none when no entity has it.
@@ -239,16 +313,16 @@ public:
         if (auto e = d_.model.get(h)) return e->kind.type() == Type::Unknown;
         for (const auto& l : d_.layouts)
             if (auto e = l.entities.get(h)) return e->kind.type() == Type::Unknown;
-        auto it = blocks_.find(v);
-        if (it == blocks_.end()) return std::nullopt;
-        return it->second;
+        const auto* b = in_block(v);
+        if (b == nullptr) return std::nullopt;
+        return b->second;
     }
     bool contains(std::uint64_t v) const {
         const Handle h(v);
         if (d_.model.contains(h)) return true;
         for (const auto& l : d_.layouts)
             if (l.entities.contains(h)) return true;
-        return blocks_.contains(v);
+        return in_block(v) != nullptr;
     }
     // Some entity is an image.
     bool images() const { return images_; }
@@ -257,8 +331,13 @@ public:
 
 private:
     using Type = brivok_doc::entity::EntityKind::Type;
+    const std::pair<std::uint64_t, bool>* in_block(std::uint64_t v) const {
+        auto it = std::lower_bound(blocks_.begin(), blocks_.end(), v, [](const auto& e, std::uint64_t x) { return e.first < x; });
+        return it != blocks_.end() && it->first == v ? &*it : nullptr;
+    }
+
     const brivok_doc::Drawing& d_;
-    std::unordered_map<std::uint64_t, bool> blocks_;
+    std::vector<std::pair<std::uint64_t, bool>> blocks_;  // the blocks' entities: handle, unknown kind
     std::vector<const Entity*> unknowns_;
     bool images_ = false;
 };
@@ -526,19 +605,31 @@ void read(std::span<const Section> sections, brivok_doc::Drawing& d) {
     xdicts = {};
     program_children = {};
 
-    // 9. Extras of entities: those inside blocks, then those of ENTITIES.
-    auto entity_extra = [&](const Record& r, const Heads& heads, std::size_t i) {
-        const KeyHead& h = heads.heads[i];
-        const std::optional<bool> unknown = entity_of(h.handle);
-        if (!unknown) return;
-        auto v = h.handle.usable();
-        if (!v || f.by_handle.contains(Handle(*v))) return;
-        ForeignExtra x = extra_with(r.type, r.body, true, *unknown, kept, h.xdict, heads.reactors_of(h));
-        if (!x.empty()) f.by_handle.emplace(Handle(*v), std::move(x));
-    };
-    for (std::size_t i = 0; i < blocks.size(); ++i)
-        if (blocks[i].type != "BLOCK" && blocks[i].type != "ENDBLK") entity_extra(blocks[i], block_heads, i);
-    for (std::size_t i = 0; i < ents.size(); ++i) entity_extra(ents[i], ent_heads, i);
+    // 9. Extras of entities: those inside blocks, then those of ENTITIES. Found side by side;
+    // of records that share a handle the first with an extra gives it.
+    {
+        const std::size_t n = blocks.size() + ents.size();
+        const std::size_t parts = std::clamp<std::size_t>(n >> 14, 1, brivok_base::hardware_threads());
+        std::vector<std::vector<std::pair<std::uint64_t, ForeignExtra>>> found(parts);
+        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+            for (std::size_t j = n * k / parts; j < n * (k + 1) / parts; ++j) {
+                const bool in_block = j < blocks.size();
+                const std::size_t i = in_block ? j : j - blocks.size();
+                const Record& r = in_block ? blocks[i] : ents[i];
+                if (in_block && (r.type == "BLOCK" || r.type == "ENDBLK")) continue;
+                const Heads& heads = in_block ? block_heads : ent_heads;
+                const KeyHead& h = heads.heads[i];
+                const std::optional<bool> unknown = entity_of(h.handle);
+                if (!unknown) continue;
+                auto v = h.handle.usable();
+                if (!v) continue;
+                ForeignExtra x = extra_with(r.type, r.body, true, *unknown, kept, h.xdict, heads.reactors_of(h));
+                if (!x.empty()) found[k].emplace_back(*v, std::move(x));
+            }
+        });
+        for (auto& part : found)
+            for (auto& [v, x] : part) f.by_handle.try_emplace(Handle(v), std::move(x));
+    }
 
     // 10. Extras of table records and block definitions.
     auto named_extra = [&](const Record& r, const Heads& heads, std::size_t i, bool entity) {

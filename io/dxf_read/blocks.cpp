@@ -1,6 +1,7 @@
 #include "io/dxf_read/blocks.hpp"
 
 #include <deque>
+#include <mutex>
 
 #include "doc/entity/entity.hpp"
 #include "io/dxf_read/sequence.hpp"
@@ -19,6 +20,10 @@ public:
     void add(std::optional<std::string_view>, bool, std::shared_ptr<Entity> e) override {
         const std::string& layer = e->common.layer;
         if (model_ && (e_.layers.empty() || e_.layers.back() != layer) && seen_.insert(layer).second) e_.layers.push_back(layer);
+        if (e_.entities.push_shared(e)) return;
+        // Handles are given distinct, so a fresh store takes every entity; should one not, the
+        // fresh handle comes from the counter the sinks share.
+        const std::lock_guard lock(fallback_);
         push_entity(e_.entities, std::move(e), d_, rx_);
     }
 
@@ -28,6 +33,7 @@ private:
     brivok_doc::Drawing& d_;
     Rx& rx_;
     StrSet seen_;
+    static inline std::mutex fallback_;
 };
 
 }  // namespace
@@ -60,13 +66,11 @@ void append_entities(brivok_doc::store::EntityStore& dst, brivok_doc::store::Ent
 }
 
 void blocks_section(Tags tags, brivok_doc::Drawing& d, Rx& rx, std::vector<BlockEntry>& out, std::size_t many_blocks) {
-    std::string buf;
-    for (RecordCursor cur(tags); !cur.done(); cur.advance()) {
-        const RecordView& r = cur.current();
-        if (r.type != "BLOCK") continue;
-        const T g(r.tags);
+    // One pass: the spans of the blocks, and the paths of external references from every BLOCK
+    // record in file order (those inside a span too), all known before any span is read.
+    auto xref_path = [&rx](const T& g) {
         if ((g.i(70).value_or(0) & 4) != 0) rx.xref_paths[upper(g.s(2).value_or(""))] = g.s(1).value_or("");
-    }
+    };
     std::vector<BlockEntry> entries;
     std::vector<Tags> spans;
     RecordCursor cur(tags);
@@ -76,6 +80,7 @@ void blocks_section(Tags tags, brivok_doc::Drawing& d, Rx& rx, std::vector<Block
             continue;
         }
         const T g(cur.current().tags);
+        xref_path(g);
         BlockEntry e;
         e.name = g.s(2).value_or("");
         e.description = g.s(4).value_or("");
@@ -84,7 +89,10 @@ void blocks_section(Tags tags, brivok_doc::Drawing& d, Rx& rx, std::vector<Block
         cur.advance();
         // The span runs to the first ENDBLK (another BLOCK inside it is one of its records).
         const std::size_t start = cur.position();
-        while (!cur.done() && cur.current().type != "ENDBLK") cur.advance();
+        while (!cur.done() && cur.current().type != "ENDBLK") {
+            if (cur.current().type == "BLOCK") xref_path(T(cur.current().tags));
+            cur.advance();
+        }
         spans.push_back(tags.subspan(start, cur.position() - start));
         entries.push_back(std::move(e));
         if (!cur.done()) cur.advance();  // past the ENDBLK
@@ -99,6 +107,8 @@ void blocks_section(Tags tags, brivok_doc::Drawing& d, Rx& rx, std::vector<Block
         for (std::size_t k = 0; k < spans.size(); ++k) parse_entities(spans[k], d, rx, *to[k]);
     }
     sinks.clear();
+    // Sized once: an entry is large, and many blocks would move it at every growth.
+    out.reserve(out.size() + entries.size());
     for (BlockEntry& e : entries) out.push_back(std::move(e));
 }
 

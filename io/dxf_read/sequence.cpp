@@ -460,14 +460,22 @@ public:
     // Hands the item and its extras to the sink; `extra_handles` holds what `give` gave them
     // (consumed from `x` on).
     void place(Parsed&& p, std::span<EntityKind> extras, const std::vector<std::uint64_t>& extra_handles, std::size_t& x) {
+        note_refs(p);
+        hand(std::move(p), extras, extra_handles, x);
+    }
+
+    // `place` in two steps: the references noted (in file order), then the item handed to the
+    // sink (in file order for each sink).
+    void note_refs(Parsed& p) {
+        if (p.given == 0 || !p.refs) return;
+        Refs& r = *p.refs;
+        const Handle h = p.e->handle;
+        if (r.dropped_block) rx_.dropped_blocks.insert(std::move(*r.dropped_block));
+        if (r.table_style) rx_.table_style_refs.emplace_back(h, std::move(*r.table_style));
+        if (r.mleader) rx_.pending_mleaders.emplace_back(h, std::move(*r.mleader));
+    }
+    void hand(Parsed&& p, std::span<EntityKind> extras, const std::vector<std::uint64_t>& extra_handles, std::size_t& x) {
         if (p.given == 0) return;
-        if (p.refs) {
-            Refs& r = *p.refs;
-            const Handle h = p.e->handle;
-            if (r.dropped_block) rx_.dropped_blocks.insert(std::move(*r.dropped_block));
-            if (r.table_style) rx_.table_style_refs.emplace_back(h, std::move(*r.table_style));
-            if (r.mleader) rx_.pending_mleaders.emplace_back(h, std::move(*r.mleader));
-        }
         std::optional<std::string_view> owner;
         if (p.has_owner) owner = p.owner;
         if (extras.empty()) {
@@ -542,8 +550,9 @@ std::vector<std::size_t> part_starts(Tags tags, std::size_t parts) {
 // part (`sink_of(k)`), the parts' owner texts kept for the rest of the read; `done(part)` runs
 // after each part. Gives the number of entities that did not keep the handles they were read as
 // keeping.
+// `apart`: each part has a sink of its own, which then take their items side by side.
 template <class Part, class SinkOf, class Done>
-std::size_t commit_parts(std::vector<Part>& parts, brivok_doc::Drawing& d, Rx& rx, SinkOf sink_of, Done done) {
+std::size_t commit_parts(std::vector<Part>& parts, brivok_doc::Drawing& d, Rx& rx, SinkOf sink_of, Done done, bool apart = false) {
     for (Part& part : parts) rx.owner_texts.push_back(std::move(part.owners));
     if (parts.empty()) return 0;
     Committer commit(d, rx, sink_of(0));
@@ -563,6 +572,28 @@ std::size_t commit_parts(std::vector<Part>& parts, brivok_doc::Drawing& d, Rx& r
         for (std::size_t k = parts.size() * t / threads; k < parts.size() * (t + 1) / threads; ++k)
             for (Parsed& p : parts[k].items) broken[k] += Committer::settle(p) ? 1 : 0;
     });
+    if (apart) {
+        for (Part& part : parts)
+            for (Parsed& p : part.items) commit.note_refs(p);
+        std::atomic<std::size_t> next{0};
+        brivok_base::parallel_tasks(threads, [&](std::size_t) {
+            for (std::size_t k = next++; k < parts.size(); k = next++) {
+                Part& part = parts[k];
+                Committer own(d, rx, sink_of(k));
+                std::size_t x = 0, h = 0;
+                for (Parsed& p : part.items) {
+                    const std::size_t n = p.extras;
+                    own.hand(std::move(p), std::span<EntityKind>(part.extras).subspan(x, n), extra_handles[k], h);
+                    x += n;
+                }
+                done(part);
+                part = Part();
+                extra_handles[k] = {};
+            }
+        });
+        for (std::size_t n : broken) commit.count_broken(n);
+        return commit.broken_assumptions();
+    }
     for (std::size_t k = 0; k < parts.size(); ++k) {
         Part& part = parts[k];
         commit.set_sink(sink_of(k));
@@ -739,7 +770,7 @@ void parse_entity_spans(std::span<const Tags> spans, std::span<ItemSink* const> 
             });
         }
     });
-    (void)commit_parts(read, d, rx, [&sinks](std::size_t k) -> ItemSink& { return *sinks[k]; }, [](Part&) {});
+    (void)commit_parts(read, d, rx, [&sinks](std::size_t k) -> ItemSink& { return *sinks[k]; }, [](Part&) {}, true);
 }
 
 std::vector<EntityItem> parse_entities(Tags tags, brivok_doc::Drawing& d, Rx& rx) {

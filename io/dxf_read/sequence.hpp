@@ -75,7 +75,7 @@ public:
 // (not reachable with the file handle ceiling) is left marked in `rx.handles`.
 void parse_entities(Tags tags, brivok_doc::Drawing& d, Rx& rx, ItemSink& sink);
 // The same for several ranges (the blocks of a section) read side by side, each into its sink:
-// what reading them in turn gives.
+// what reading them in turn gives. The sinks are distinct and take their items side by side.
 void parse_entity_spans(std::span<const Tags> spans, std::span<ItemSink* const> sinks, brivok_doc::Drawing& d, Rx& rx);
 // The same into a list.
 std::vector<EntityItem> parse_entities(Tags tags, brivok_doc::Drawing& d, Rx& rx);

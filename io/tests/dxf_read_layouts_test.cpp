@@ -1,8 +1,14 @@
 // Layouts with their page setups and saved views, and block definitions with their entities.
 #include "io/dxf_read/layouts.hpp"
 
+#include <algorithm>
+#include <array>
+#include <set>
+
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "io/dxf_read/blocks.hpp"
 #include "io/tests/dxf_read_support.hpp"
 
 namespace {
@@ -145,6 +151,48 @@ TEST(DxfReadBlocks, Definitions) {
     EXPECT_EQ(d.blocks.at("Units")->units, 4);
     EXPECT_FALSE(d.blocks.at("Units")->explodable);
     EXPECT_EQ(d.blocks.at("NoEnd")->entities.len(), 1u);
+}
+
+// Enough blocks to be read side by side: each keeps its entities in file order and the handles
+// the file gives them where free; the others are numbered on in file order across the blocks.
+TEST(DxfReadBlocks, ManyBlocksKeepTheirOrderAndHandles) {
+    constexpr int kBlocks = 2 * static_cast<int>(brivok_io::dxf_read::kManyBlocks);
+    Groups body;
+    auto line = [&](std::string layer, std::string handle) {
+        body.push_back({0, "LINE"});
+        if (!handle.empty()) body.push_back({5, std::move(handle)});
+        body.push_back({8, std::move(layer)});
+    };
+    for (int k = 0; k < kBlocks; ++k) {
+        body.insert(body.end(), {{0, "BLOCK"}, {2, fmt::format("B{}", k)}});
+        line("a", fmt::format("{:X}", 0x1000 + 2 * k));
+        line("b", "");                                                     // none
+        line("c", fmt::format("{:X}", 0x1000 + 2 * std::max(k - 1, 0)));  // one already taken
+        line("d", fmt::format("{:X}", 0x1001 + 2 * k));
+        body.push_back({0, "ENDBLK"});
+    }
+    Drawing d = read_ok(file({section("BLOCKS", body)}));
+    // Shared handles are made fresh before the read, missing ones during it: each in file order.
+    std::array<std::uint64_t, 2> last_fresh{};
+    std::set<std::uint64_t> fresh;
+    for (int k = 0; k < kBlocks; ++k) {
+        auto b = d.block(fmt::format("B{}", k));
+        ASSERT_TRUE(b) << k;
+        const auto es = all(b->entities);
+        ASSERT_EQ(es.size(), 4u) << k;
+        std::string layers;
+        for (const auto& e : es) layers += e->common.layer;
+        EXPECT_EQ(layers, "abcd") << k;
+        EXPECT_EQ(es[0]->handle.value(), 0x1000u + 2 * k) << k;
+        EXPECT_EQ(es[3]->handle.value(), 0x1001u + 2 * k) << k;
+        for (int i : {1, 2}) {
+            const std::uint64_t h = es[i]->handle.value();
+            EXPECT_GT(h, last_fresh[i - 1]) << k << " " << i;
+            EXPECT_GT(h, 0x1001u + 2 * (kBlocks - 1)) << k << " " << i;
+            EXPECT_TRUE(fresh.insert(h).second) << k << " " << i;
+            last_fresh[i - 1] = h;
+        }
+    }
 }
 
 }  // namespace
