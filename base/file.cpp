@@ -364,6 +364,8 @@ std::expected<FileBytes, FileError> read_file_bytes(const std::string& path, std
 
 namespace {
 
+constexpr std::uint64_t kReserveFrom = std::uint64_t{1} << 20;
+
 std::expected<void, FileError> write_parts_atomic(const std::string& path, std::span<const std::string_view> parts) {
     auto resolved = resolve_links(path);
     if (!resolved) return std::unexpected(resolved.error());
@@ -402,6 +404,12 @@ std::expected<void, FileError> write_parts_atomic(const std::string& path, std::
     if (replaces) {
         if (int err = copy_access(fd, existing); err != 0) return fail(err);
     }
+    std::uint64_t total = 0;
+    for (std::string_view part : parts) total += part.size();
+    // The blocks of a large file taken at once: writing into them then costs a fraction of
+    // growing the file page by page. Where the file system cannot, the writes take them as
+    // before, and report a lack of room themselves.
+    if (total >= kReserveFrom) (void)::fallocate(fd, 0, 0, static_cast<off_t>(total));
     for (std::string_view part : parts) {
         const char* p = part.data();
         std::size_t left = part.size();

@@ -97,6 +97,10 @@ TEST_F(AtomicWrite, ReplacesTheTargetAndLeavesNoTemporaryFile) {
     const std::vector<std::string> pieces = {"in ", "", "pieces", std::string(70000, 'z'), ""};
     ASSERT_TRUE(write_file_atomic(path("t.dxf"), std::span<const std::string>(pieces)));
     EXPECT_EQ(get(path("t.dxf")), "in pieces" + std::string(70000, 'z'));
+    // A large file, its room taken at once, is as long as its pieces, not a byte more.
+    const std::vector<std::string> large = {std::string((std::size_t{3} << 20) + 7, 'a'), "", std::string(5, 'b')};
+    ASSERT_TRUE(write_file_atomic(path("t.dxf"), std::span<const std::string>(large)));
+    EXPECT_EQ(get(path("t.dxf")), large[0] + large[2]);
     EXPECT_TRUE(others({"t.dxf", "fresh.dxf"}).empty());
 }
 
