@@ -1,9 +1,11 @@
 // The order of a whole write: planning, the sections, the closing steps. The handle values of the
 // file follow from this order, since every handle that is not an entity's own is drawn in it.
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
 #include "base/pages.hpp"
+#include "base/parallel.hpp"
 #include "dxf/tag_writer.hpp"
 #include "io/dxf_raw/keys.hpp"
 #include "io/dxf_raw/merge.hpp"
@@ -45,19 +47,41 @@ std::optional<std::uint64_t> parse_hex(std::string_view s) {
 // Other groups 5 of a record are data (the sort handles of a kept SORTENTSTABLE), not handles of
 // records.
 std::vector<std::uint64_t> scan_handles(const W& w, std::size_t seed_pos) {
-    std::vector<std::uint64_t> values;
     const Tag* seed = seed_pos < w.tags.size() ? &w.tags[seed_pos] : nullptr;
-    for (const std::span<const Tag> tags : w.runs()) {
-        for (std::size_t i = 0; i < tags.size();) {
-            std::size_t end = i + 1;
-            while (end < tags.size() && tags[end].code != 0) ++end;
-            const Tag* t = dxf_raw::head_handle_group(tags.subspan(i + 1, end - i - 1));
-            if (t != nullptr && t != seed) {
-                if (auto v = parse_hex(t->value.is_text() ? t->text() : std::string_view())) values.push_back(*v);
-            }
-            i = end;
+    // Pieces of about the same size, each from a group 0 on, read side by side; their values
+    // joined in file order.
+    constexpr std::size_t kPiece = std::size_t{1} << 18;
+    std::vector<std::span<const Tag>> pieces;
+    for (const std::span<const Tag> run : w.runs()) {
+        std::size_t a = 0;
+        while (a < run.size()) {
+            std::size_t b = std::min(run.size(), a + kPiece);
+            while (b < run.size() && run[b].code != 0) ++b;
+            pieces.push_back(run.subspan(a, b - a));
+            a = b;
         }
     }
+    std::vector<std::vector<std::uint64_t>> found(pieces.size());
+    std::atomic<std::size_t> next{0};
+    brivok_base::parallel_tasks(std::min(pieces.size(), brivok_base::hardware_threads()), [&](std::size_t) {
+        for (std::size_t p; (p = next.fetch_add(1, std::memory_order_relaxed)) < pieces.size();) {
+            const std::span<const Tag> tags = pieces[p];
+            for (std::size_t i = 0; i < tags.size();) {
+                std::size_t end = i + 1;
+                while (end < tags.size() && tags[end].code != 0) ++end;
+                const Tag* t = dxf_raw::head_handle_group(tags.subspan(i + 1, end - i - 1));
+                if (t != nullptr && t != seed) {
+                    if (auto v = parse_hex(t->value.is_text() ? t->text() : std::string_view())) found[p].push_back(*v);
+                }
+                i = end;
+            }
+        }
+    });
+    std::size_t total = 0;
+    for (const auto& f : found) total += f.size();
+    std::vector<std::uint64_t> values;
+    values.reserve(total);
+    for (const auto& f : found) values.insert(values.end(), f.begin(), f.end());
     return values;
 }
 

@@ -286,6 +286,24 @@ TEST(DxfWriteDriver, RefusesToWriteAHandleTwice) {
               "the drawing was not written: the handle FFFFFFFFFFFFFFFF would be given to two records");
 }
 
+// A drawing read from a file has its handles read back from the whole list; a handle given twice
+// is found however far apart its records are.
+TEST(DxfWriteDriver, RefusesAHandleTwiceInALargeReadDrawing) {
+    Drawing sample = sample_drawing();
+    for (std::uint64_t i = 0; i < 40'000; ++i) add_model(sample, make(0x100000 + i, Line{{0, 0, 0}, {1, 2, 0}}));
+    auto text = brivok_io::dxf_write::ascii(sample, brivok_dxf::Version::AC1032, true);
+    ASSERT_TRUE(text);
+    auto read = brivok_io::dxf_read::read(*text);
+    ASSERT_TRUE(read);
+    ASSERT_TRUE(read->foreign);
+    auto b = std::make_shared<tables::Block>("Late");
+    ASSERT_TRUE(b->entities.push(make(0x109C3F, Line{})));
+    read->blocks.emplace("Late", b);
+    auto r = brivok_io::dxf_write::ascii(*read, brivok_dxf::Version::AC1032, true);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().display(), "the drawing was not written: the handle 109C3F would be given to two records");
+}
+
 TEST(DxfWriteDriver, MinimalObjects) {
     Drawing d;
     d.layouts.emplace_back("Sheet", 0);
