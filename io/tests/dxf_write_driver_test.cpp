@@ -304,6 +304,35 @@ TEST(DxfWriteDriver, RefusesAHandleTwiceInALargeReadDrawing) {
     EXPECT_EQ(r.error().display(), "the drawing was not written: the handle 109C3F would be given to two records");
 }
 
+// The entities the planning looks for are found by parts of a large drawing side by side; what
+// it plans for them (here image definitions, named and numbered in turn) follows the entities'
+// order as before.
+TEST(DxfWriteDriver, PlansForScatteredEntitiesFollowTheirOrder) {
+    Drawing d;
+    const std::vector<std::pair<std::size_t, std::string>> images = {{50, "x/1.png"}, {9'000, "x/2.png"}, {19'990, "x/3.png"}};
+    std::size_t next = 0;
+    for (std::uint64_t i = 0; i < 20'000; ++i) {
+        if (next < images.size() && images[next].first == i) {
+            Image im;
+            im.path = images[next++].second;
+            im.name = "logo";
+            im.size = {64, 48};
+            im.pixelSize = {1, 1};
+            add_model(d, make(0x100 + i, EntityKind(std::move(im))));
+        } else {
+            add_model(d, make(0x100 + i, Line{{0, 0, 0}, {1, 2, 0}}));
+        }
+    }
+    const TagList t = write_tags(d);
+    const auto defs = records_of(section(t, "OBJECTS"), "IMAGEDEF");
+    ASSERT_EQ(defs.size(), 3u);
+    Strings paths;
+    for (const Rec& r : defs) paths.push_back(*r.get(1));
+    EXPECT_EQ(paths, (Strings{"x/1.png", "x/2.png", "x/3.png"}));
+    EXPECT_LT(hex_value(*defs[0].get(5)), hex_value(*defs[1].get(5)));
+    EXPECT_LT(hex_value(*defs[1].get(5)), hex_value(*defs[2].get(5)));
+}
+
 TEST(DxfWriteDriver, MinimalObjects) {
     Drawing d;
     d.layouts.emplace_back("Sheet", 0);
