@@ -43,23 +43,36 @@ std::int64_t clamp(std::int64_t v, std::int64_t lo, std::int64_t hi) noexcept {
 
 namespace {
 
+// The lines of the codes 0-999 made once (each padded to 8 bytes, copied whole): every group
+// of a file starts with one.
+struct CodeLines {
+    char line[1000][8];
+    constexpr CodeLines() : line{} {
+        for (int code = 0; code < 1000; ++code) {
+            char* l = line[code];
+            l[0] = code >= 100 ? static_cast<char>('0' + code / 100) : ' ';
+            l[1] = code >= 10 ? static_cast<char>('0' + code / 10 % 10) : ' ';
+            l[2] = static_cast<char>('0' + code % 10);
+            l[3] = '\r';
+            l[4] = '\n';
+        }
+    }
+};
+constexpr CodeLines kCodeLines;
+
 // A group's code right-aligned in three columns and its line end; `buf` holds 16.
 std::size_t code_to(char* buf, std::int32_t code) {
-    std::size_t n;
     if (code >= 0 && code <= 999) {
-        buf[0] = code >= 100 ? static_cast<char>('0' + code / 100) : ' ';
-        buf[1] = code >= 10 ? static_cast<char>('0' + code / 10 % 10) : ' ';
-        buf[2] = static_cast<char>('0' + code % 10);
-        n = 3;
-    } else {
-        char digits[12];
-        auto r = std::to_chars(digits, digits + sizeof digits, code);
-        auto len = static_cast<std::size_t>(r.ptr - digits);
-        n = 0;
-        while (n + len < 3) buf[n++] = ' ';  // -1 is written " -1"
-        std::memcpy(buf + n, digits, len);
-        n += len;
+        std::memcpy(buf, kCodeLines.line[code], 8);
+        return 5;
     }
+    char digits[12];
+    auto r = std::to_chars(digits, digits + sizeof digits, code);
+    auto len = static_cast<std::size_t>(r.ptr - digits);
+    std::size_t n = 0;
+    while (n + len < 3) buf[n++] = ' ';  // -1 is written " -1"
+    std::memcpy(buf + n, digits, len);
+    n += len;
     buf[n++] = '\r';
     buf[n++] = '\n';
     return n;
