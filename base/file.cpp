@@ -366,7 +366,10 @@ namespace {
 
 constexpr std::uint64_t kReserveFrom = std::uint64_t{1} << 20;
 
-std::expected<void, FileError> write_parts_atomic(const std::string& path, std::span<const std::string_view> parts) {
+// `next()` gives the pieces in order (a view valid until the next call), none at the end;
+// `total`, when not none, is their length.
+template <class Next>
+std::expected<void, FileError> write_parts_atomic(const std::string& path, std::optional<std::uint64_t> total, Next&& next) {
     auto resolved = resolve_links(path);
     if (!resolved) return std::unexpected(resolved.error());
     const std::string& target = *resolved;
@@ -404,15 +407,17 @@ std::expected<void, FileError> write_parts_atomic(const std::string& path, std::
     if (replaces) {
         if (int err = copy_access(fd, existing); err != 0) return fail(err);
     }
-    std::uint64_t total = 0;
-    for (std::string_view part : parts) total += part.size();
-    // The blocks of a large file taken at once: writing into them then costs a fraction of
-    // growing the file page by page. Where the file system cannot, the writes take them as
-    // before, and report a lack of room themselves.
-    if (total >= kReserveFrom) (void)::fallocate(fd, 0, 0, static_cast<off_t>(total));
-    for (std::string_view part : parts) {
-        const char* p = part.data();
-        std::size_t left = part.size();
+    // The blocks of a large file taken at once (of a file whose length is not known yet, piece
+    // by piece): writing into them then costs less than growing the file page by page. Where
+    // the file system cannot, the writes take them as before, and report a lack of room
+    // themselves.
+    if (total && *total >= kReserveFrom) (void)::fallocate(fd, 0, 0, static_cast<off_t>(*total));
+    std::uint64_t at = 0;
+    while (const std::optional<std::string_view> part = next()) {
+        const char* p = part->data();
+        std::size_t left = part->size();
+        if (!total && left >= kReserveFrom) (void)::fallocate(fd, 0, static_cast<off_t>(at), static_cast<off_t>(left));
+        at += left;
         while (left > 0) {
             ssize_t n = ::write(fd, p, left);
             if (n < 0) {
@@ -428,6 +433,16 @@ std::expected<void, FileError> write_parts_atomic(const std::string& path, std::
     if (::rename(tmp.c_str(), target.c_str()) != 0) return fail(errno);
     remove_stale_temporaries(target);
     return {};
+}
+
+std::expected<void, FileError> write_parts_atomic(const std::string& path, std::span<const std::string_view> parts) {
+    std::uint64_t total = 0;
+    for (std::string_view part : parts) total += part.size();
+    std::size_t i = 0;
+    return write_parts_atomic(path, total, [&]() -> std::optional<std::string_view> {
+        if (i == parts.size()) return std::nullopt;
+        return parts[i++];
+    });
 }
 
 }  // namespace
@@ -446,6 +461,20 @@ std::expected<void, FileError> write_file_atomic(const std::string& path, std::s
 std::expected<void, FileError> write_file_atomic(const std::string& path, std::span<const std::string> pieces) {
     std::vector<std::string_view> parts(pieces.begin(), pieces.end());
     return write_parts_atomic(path, parts);
+}
+
+std::expected<void, FileError> write_file_atomic(const std::string& path, PieceSource& source) {
+    // Each piece is let go once written, while the source makes the next ones.
+    std::string piece;
+    return write_parts_atomic(path, std::nullopt, [&]() -> std::optional<std::string_view> {
+        std::optional<std::string> more = source.next();
+        if (!more) {
+            std::string().swap(piece);
+            return std::nullopt;
+        }
+        piece = std::move(*more);
+        return std::string_view(piece);
+    });
 }
 
 }  // namespace brivok_base

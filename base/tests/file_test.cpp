@@ -101,6 +101,10 @@ TEST_F(AtomicWrite, ReplacesTheTargetAndLeavesNoTemporaryFile) {
     const std::vector<std::string> large = {std::string((std::size_t{3} << 20) + 7, 'a'), "", std::string(5, 'b')};
     ASSERT_TRUE(write_file_atomic(path("t.dxf"), std::span<const std::string>(large)));
     EXPECT_EQ(get(path("t.dxf")), large[0] + large[2]);
+    // Pieces taken from a source as it makes them, their room taken piece by piece.
+    PieceList source({std::string((std::size_t{2} << 20) + 1, 'c'), "", "d", std::string(std::size_t{1} << 20, 'e')});
+    ASSERT_TRUE(write_file_atomic(path("t.dxf"), source));
+    EXPECT_EQ(get(path("t.dxf")), std::string((std::size_t{2} << 20) + 1, 'c') + "d" + std::string(std::size_t{1} << 20, 'e'));
     EXPECT_TRUE(others({"t.dxf", "fresh.dxf"}).empty());
 }
 

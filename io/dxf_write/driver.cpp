@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <system_error>
+#include <thread>
 
+#include "base/file.hpp"
 #include "base/pages.hpp"
 #include "base/parallel.hpp"
 #include "dxf/tag_writer.hpp"
@@ -200,29 +203,66 @@ std::expected<TagList, IoError> tags(const Drawing& given, brivok_dxf::Version v
     return std::move(w->tags);
 }
 
-std::expected<std::vector<std::string>, IoError> ascii_pieces(const Drawing& drawing, brivok_dxf::Version version,
-                                                              bool unicode) {
+namespace {
+
+// The text of a finished write whose parts are held as groups, made as it is taken; the groups
+// are let go once the last piece is.
+class ListSource final : public brivok_base::PieceSource {
+public:
+    ListSource(W&& w, bool unicode) : w_(std::move(w)), runs_(w_.runs()), text_(brivok_dxf::ascii_piece_source(runs_, unicode)) {}
+    std::optional<std::string> next() override {
+        if (!text_) return std::nullopt;
+        std::optional<std::string> piece = text_->next();
+        if (!piece) {
+            text_.reset();
+            // Letting go of tens of millions of groups takes a while: done beside what the taker
+            // does next (flushing the file to the disk), and waited for when the source goes.
+            try {
+                releasing_ = std::jthread([this] { w_.release(); });
+            } catch (const std::system_error&) {
+                w_.release();
+            }
+        }
+        return piece;
+    }
+
+private:
+    W w_;
+    std::vector<std::span<const Tag>> runs_;
+    // Last: their threads end before the groups go.
+    std::unique_ptr<brivok_base::PieceSource> text_;
+    std::jthread releasing_;
+};
+
+}  // namespace
+
+std::expected<std::unique_ptr<brivok_base::PieceSource>, IoError> ascii_source(const Drawing& drawing,
+                                                                               brivok_dxf::Version version, bool unicode) {
     auto w = written(drawing, version, unicode);
     if (!w) return std::unexpected(w.error());
+    if (w->deferred_text.empty()) return std::make_unique<ListSource>(std::move(*w), unicode);
+    // The parts' text between the text of the list before and after them.
     std::vector<std::string> pieces;
     auto take = [&pieces](std::vector<std::string> more) {
         for (std::string& t : more) pieces.push_back(std::move(t));
     };
-    if (!w->deferred_text.empty()) {
-        // The parts' text between the text of the list before and after them.
-        const std::span<const Tag> all(w->tags);
-        const std::span<const Tag> before[] = {all.first(w->deferred_at)};
-        const std::span<const Tag> after[] = {all.subspan(w->deferred_at)};
-        take(brivok_dxf::write_ascii_pieces(before, unicode));
-        take(std::move(w->deferred_text));
-        take(brivok_dxf::write_ascii_pieces(after, unicode));
-        w->deferred_text.clear();
-        TagList().swap(w->tags);
-        return pieces;
-    }
-    // The parts written side by side go to text where they are, never joined into the list.
-    take(brivok_dxf::write_ascii_pieces(w->runs(), unicode));
-    w->release();
+    const std::span<const Tag> all(w->tags);
+    const std::span<const Tag> before[] = {all.first(w->deferred_at)};
+    const std::span<const Tag> after[] = {all.subspan(w->deferred_at)};
+    take(brivok_dxf::write_ascii_pieces(before, unicode));
+    take(std::move(w->deferred_text));
+    take(brivok_dxf::write_ascii_pieces(after, unicode));
+    w->deferred_text.clear();
+    TagList().swap(w->tags);
+    return std::make_unique<brivok_base::PieceList>(std::move(pieces));
+}
+
+std::expected<std::vector<std::string>, IoError> ascii_pieces(const Drawing& drawing, brivok_dxf::Version version,
+                                                              bool unicode) {
+    auto source = ascii_source(drawing, version, unicode);
+    if (!source) return std::unexpected(source.error());
+    std::vector<std::string> pieces;
+    while (std::optional<std::string> piece = (*source)->next()) pieces.push_back(std::move(*piece));
     return pieces;
 }
 
