@@ -189,6 +189,14 @@ std::expected<W, IoError> written(const Drawing& given, brivok_dxf::Version vers
     bool merged = round_trip_finish(w, d);
     mark_xrefs(w.mutable_runs(), d);
 
+    // The entities of the generated blocks (several for each dimension of a drawing of many)
+    // let go side by side rather than one by one as the plan goes.
+    std::vector<GeneratedBlock>& generated = plan.dim_blocks;
+    const std::size_t parts = std::min<std::size_t>(generated.size() / 1024 + 1, brivok_base::hardware_threads());
+    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+        for (std::size_t i = generated.size() * k / parts; i < generated.size() * (k + 1) / parts; ++i)
+            std::vector<Entity>().swap(generated[i].entities);
+    });
     auto dup = brivok_doc::repeated_handle(merged || kept ? scan_handles(w, seed_pos) : std::move(w.record_handles));
     if (dup) return std::unexpected(IoError::duplicate_handle(hex(*dup)));
     return w;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <set>
 
+#include "doc/foreign.hpp"
 #include "dxf/tag_writer.hpp"
 #include "io/dxf_read/read.hpp"
 #include "io/dxf_write/tags.hpp"
@@ -129,6 +130,19 @@ TEST(DxfWriteDriver, LargeModelSpaceWrittenAsOnePass) {
     std::size_t seeds = 0;
     for (const Tag& g : again_tags) seeds += g.is(1, seed(again_tags)) ? 1 : 0;
     EXPECT_EQ(seeds, 1u);
+}
+
+// A drawing that keeps read handles and nothing to merge: its large model space stays in parts
+// beside the list to the end, and its text is still the whole list's.
+TEST(DxfWriteDriver, KeptHandlesWithNothingToMergeWriteTheWholeModelSpace) {
+    Drawing d;
+    for (std::uint64_t i = 0; i < 40'000; ++i) add_model(d, make(0x100 + i, Line{{0, 0, 0}, {1, 2, 0}}));
+    d.foreign = std::make_shared<Foreign>();
+    d.foreign->handles.emplace_back(std::string("N\x1f") + "LAYER\x1f" + "0", Handle(0x10));
+    ASSERT_TRUE(d.foreign->nothing_to_merge());
+    auto text = brivok_io::dxf_write::ascii(d, brivok_dxf::Version::AC1032, true);
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(*text == brivok_dxf::write_ascii_as(write_tags(d), true));
 }
 
 // A new drawing's large model space becomes text as its parts are written, batch by batch; a part
