@@ -413,7 +413,17 @@ std::expected<void, FileError> write_parts_atomic(const std::string& path, std::
     // themselves.
     if (total && *total >= kReserveFrom) (void)::fallocate(fd, 0, 0, static_cast<off_t>(*total));
     std::uint64_t at = 0;
-    while (const std::optional<std::string_view> part = next()) {
+    // A source that throws (it could not make a piece) leaves no temporary file behind.
+    auto take = [&]() -> std::optional<std::string_view> {
+        try {
+            return next();
+        } catch (...) {
+            file.close();
+            ::unlink(tmp.c_str());
+            throw;
+        }
+    };
+    while (const std::optional<std::string_view> part = take()) {
         const char* p = part->data();
         std::size_t left = part->size();
         if (!total && left >= kReserveFrom) (void)::fallocate(fd, 0, static_cast<off_t>(at), static_cast<off_t>(left));

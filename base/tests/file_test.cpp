@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <new>
+#include <optional>
 #include <span>
 #include <string>
 #include <thread>
@@ -104,6 +106,16 @@ TEST_F(AtomicWrite, ReplacesTheTargetAndLeavesNoTemporaryFile) {
     // Pieces taken from a source as it makes them, their room taken piece by piece.
     PieceList source({std::string((std::size_t{2} << 20) + 1, 'c'), "", "d", std::string(std::size_t{1} << 20, 'e')});
     ASSERT_TRUE(write_file_atomic(path("t.dxf"), source));
+    EXPECT_EQ(get(path("t.dxf")), std::string((std::size_t{2} << 20) + 1, 'c') + "d" + std::string(std::size_t{1} << 20, 'e'));
+    // A source that cannot make its next piece leaves the target as it was and no temporary file.
+    struct Failing final : PieceSource {
+        int given = 0;
+        std::optional<std::string> next() override {
+            if (given++ == 0) return std::string("partial");
+            throw std::bad_alloc();
+        }
+    } failing;
+    EXPECT_THROW((void)write_file_atomic(path("t.dxf"), failing), std::bad_alloc);
     EXPECT_EQ(get(path("t.dxf")), std::string((std::size_t{2} << 20) + 1, 'c') + "d" + std::string(std::size_t{1} << 20, 'e'));
     EXPECT_TRUE(others({"t.dxf", "fresh.dxf"}).empty());
 }
