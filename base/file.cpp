@@ -426,7 +426,8 @@ std::expected<void, FileError> write_parts_atomic(const std::string& path, std::
     while (const std::optional<std::string_view> part = take()) {
         const char* p = part->data();
         std::size_t left = part->size();
-        if (!total && left >= kReserveFrom) (void)::fallocate(fd, 0, static_cast<off_t>(at), static_cast<off_t>(left));
+        const std::uint64_t from = at, size = left;
+        if (!total && size >= kReserveFrom) (void)::fallocate(fd, 0, static_cast<off_t>(from), static_cast<off_t>(size));
         at += left;
         while (left > 0) {
             ssize_t n = ::write(fd, p, left);
@@ -437,6 +438,9 @@ std::expected<void, FileError> write_parts_atomic(const std::string& path, std::
             p += n;
             left -= static_cast<std::size_t>(n);
         }
+        // A large piece starts on its way to the disk at once, while the next ones are made and
+        // written: the flush at the end then waits for little more than the last.
+        if (size >= kReserveFrom) (void)::sync_file_range(fd, static_cast<off_t>(from), static_cast<off_t>(size), SYNC_FILE_RANGE_WRITE);
     }
     if (::fsync(fd) != 0) return fail(errno);
     if (file.close() != 0) return fail(errno);
