@@ -364,7 +364,12 @@ std::expected<FileBytes, FileError> read_file_bytes(const std::string& path, std
 
 namespace {
 
-std::expected<void, FileError> write_parts_atomic(const std::string& path, std::span<const std::string_view> parts) {
+constexpr std::uint64_t kReserveFrom = std::uint64_t{1} << 20;
+
+// `next()` gives the pieces in order (a view valid until the next call), none at the end;
+// `total`, when not none, is their length.
+template <class Next>
+std::expected<void, FileError> write_parts_atomic(const std::string& path, std::optional<std::uint64_t> total, Next&& next) {
     auto resolved = resolve_links(path);
     if (!resolved) return std::unexpected(resolved.error());
     const std::string& target = *resolved;
@@ -402,9 +407,28 @@ std::expected<void, FileError> write_parts_atomic(const std::string& path, std::
     if (replaces) {
         if (int err = copy_access(fd, existing); err != 0) return fail(err);
     }
-    for (std::string_view part : parts) {
-        const char* p = part.data();
-        std::size_t left = part.size();
+    // The blocks of a large file taken at once (of a file whose length is not known yet, piece
+    // by piece): writing into them then costs less than growing the file page by page. Where
+    // the file system cannot, the writes take them as before, and report a lack of room
+    // themselves.
+    if (total && *total >= kReserveFrom) (void)::fallocate(fd, 0, 0, static_cast<off_t>(*total));
+    std::uint64_t at = 0;
+    // A source that throws (it could not make a piece) leaves no temporary file behind.
+    auto take = [&]() -> std::optional<std::string_view> {
+        try {
+            return next();
+        } catch (...) {
+            file.close();
+            ::unlink(tmp.c_str());
+            throw;
+        }
+    };
+    while (const std::optional<std::string_view> part = take()) {
+        const char* p = part->data();
+        std::size_t left = part->size();
+        const std::uint64_t from = at, size = left;
+        if (!total && size >= kReserveFrom) (void)::fallocate(fd, 0, static_cast<off_t>(from), static_cast<off_t>(size));
+        at += left;
         while (left > 0) {
             ssize_t n = ::write(fd, p, left);
             if (n < 0) {
@@ -414,12 +438,25 @@ std::expected<void, FileError> write_parts_atomic(const std::string& path, std::
             p += n;
             left -= static_cast<std::size_t>(n);
         }
+        // A large piece starts on its way to the disk at once, while the next ones are made and
+        // written: the flush at the end then waits for little more than the last.
+        if (size >= kReserveFrom) (void)::sync_file_range(fd, static_cast<off_t>(from), static_cast<off_t>(size), SYNC_FILE_RANGE_WRITE);
     }
     if (::fsync(fd) != 0) return fail(errno);
     if (file.close() != 0) return fail(errno);
     if (::rename(tmp.c_str(), target.c_str()) != 0) return fail(errno);
     remove_stale_temporaries(target);
     return {};
+}
+
+std::expected<void, FileError> write_parts_atomic(const std::string& path, std::span<const std::string_view> parts) {
+    std::uint64_t total = 0;
+    for (std::string_view part : parts) total += part.size();
+    std::size_t i = 0;
+    return write_parts_atomic(path, total, [&]() -> std::optional<std::string_view> {
+        if (i == parts.size()) return std::nullopt;
+        return parts[i++];
+    });
 }
 
 }  // namespace
@@ -438,6 +475,20 @@ std::expected<void, FileError> write_file_atomic(const std::string& path, std::s
 std::expected<void, FileError> write_file_atomic(const std::string& path, std::span<const std::string> pieces) {
     std::vector<std::string_view> parts(pieces.begin(), pieces.end());
     return write_parts_atomic(path, parts);
+}
+
+std::expected<void, FileError> write_file_atomic(const std::string& path, PieceSource& source) {
+    // Each piece is let go once written, while the source makes the next ones.
+    std::string piece;
+    return write_parts_atomic(path, std::nullopt, [&]() -> std::optional<std::string_view> {
+        std::optional<std::string> more = source.next();
+        if (!more) {
+            std::string().swap(piece);
+            return std::nullopt;
+        }
+        piece = std::move(*more);
+        return std::string_view(piece);
+    });
 }
 
 }  // namespace brivok_base

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -80,5 +81,30 @@ std::expected<void, FileError> write_file_atomic(const std::string& path, std::s
 // The same with the bytes given in pieces, one after the other (a large text made in parts need
 // not be joined first).
 std::expected<void, FileError> write_file_atomic(const std::string& path, std::span<const std::string> pieces);
+
+// Pieces of a file's bytes handed over one at a time, in order, as they are made.
+class PieceSource {
+public:
+    virtual ~PieceSource() = default;
+    // The next piece; none once all are given.
+    virtual std::optional<std::string> next() = 0;
+};
+// Pieces made beforehand, handed over in turn.
+class PieceList final : public PieceSource {
+public:
+    explicit PieceList(std::vector<std::string> pieces) : pieces_(std::move(pieces)) {}
+    std::optional<std::string> next() override {
+        if (at_ == pieces_.size()) return std::nullopt;
+        return std::move(pieces_[at_++]);
+    }
+
+private:
+    std::vector<std::string> pieces_;
+    std::size_t at_ = 0;
+};
+// The same with the pieces taken from `source` as it makes them: each is written, and let go,
+// while the next ones are being made. What `source` throws comes through once the temporary
+// file is removed.
+std::expected<void, FileError> write_file_atomic(const std::string& path, PieceSource& source);
 
 }  // namespace brivok_base

@@ -87,13 +87,23 @@ Outcome export_framed(Session& session, const std::string& path, const std::opti
     auto drawing = session.doc();
     if (!drawing) return std::unexpected(drawing.error().text());
     brivok_render::PictureNotes notes;
-    auto pieces = brivok_io::write_framed_pieces(**drawing, path, window, &notes);
-    if (!pieces) return std::unexpected(pieces.error().display());
-    if (auto w = brivok_base::write_file_atomic(path, std::span<const std::string>(*pieces)); !w) {
+    auto source = brivok_io::write_framed_source(**drawing, path, window, &notes);
+    if (!source) return std::unexpected(source.error().display());
+    // The file is written as its pieces are made.
+    struct Counted final : brivok_base::PieceSource {
+        brivok_base::PieceSource& from;
+        std::size_t bytes = 0;
+        explicit Counted(brivok_base::PieceSource& f) : from(f) {}
+        std::optional<std::string> next() override {
+            std::optional<std::string> piece = from.next();
+            if (piece) bytes += piece->size();
+            return piece;
+        }
+    } counted(**source);
+    if (auto w = brivok_base::write_file_atomic(path, counted); !w) {
         return std::unexpected(fmt::format("{}: {}", path, w.error().reason));
     }
-    std::size_t size = 0;
-    for (const std::string& piece : *pieces) size += piece.size();
+    const std::size_t size = counted.bytes;
     print_stderr(fmt::format("wrote {} ({} bytes)\n", path, size));
     for (const std::string& line : notes.lines()) print_stderr(line + "\n");
     if (file::drops_unknown(path)) {

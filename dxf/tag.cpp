@@ -130,6 +130,15 @@ std::size_t format_real_to(char* out, double d) noexcept {
         put("0.0");
         return 3;
     }
+    // Whole numbers, common in drawings (zero above all), need no search for the shortest digits:
+    // below 10^15 every one is exact and its digits are those of the integer.
+    if (d == std::trunc(d) && std::fabs(d) < 1e15) {
+        if (std::signbit(d)) *o++ = '-';
+        const auto r = std::to_chars(o, o + 16, static_cast<std::int64_t>(std::fabs(d)));
+        o = r.ptr;
+        put(".0");
+        return static_cast<std::size_t>(o - out);
+    }
     // The shortest round-trip digits in scientific form ("-1.2345e-06"), then laid out
     // positionally: the exponent only says where the point goes.
     char buf[32];

@@ -4,8 +4,15 @@
 #include <atomic>
 #include <charconv>
 #include <cstring>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
 #include <vector>
 
+#include "base/file.hpp"
 #include "base/pages.hpp"
 #include "base/parallel.hpp"
 #include "dxf/codepage.hpp"
@@ -43,23 +50,36 @@ std::int64_t clamp(std::int64_t v, std::int64_t lo, std::int64_t hi) noexcept {
 
 namespace {
 
+// The lines of the codes 0-999 made once (each padded to 8 bytes, copied whole): every group
+// of a file starts with one.
+struct CodeLines {
+    char line[1000][8];
+    constexpr CodeLines() : line{} {
+        for (int code = 0; code < 1000; ++code) {
+            char* l = line[code];
+            l[0] = code >= 100 ? static_cast<char>('0' + code / 100) : ' ';
+            l[1] = code >= 10 ? static_cast<char>('0' + code / 10 % 10) : ' ';
+            l[2] = static_cast<char>('0' + code % 10);
+            l[3] = '\r';
+            l[4] = '\n';
+        }
+    }
+};
+constexpr CodeLines kCodeLines;
+
 // A group's code right-aligned in three columns and its line end; `buf` holds 16.
 std::size_t code_to(char* buf, std::int32_t code) {
-    std::size_t n;
     if (code >= 0 && code <= 999) {
-        buf[0] = code >= 100 ? static_cast<char>('0' + code / 100) : ' ';
-        buf[1] = code >= 10 ? static_cast<char>('0' + code / 10 % 10) : ' ';
-        buf[2] = static_cast<char>('0' + code % 10);
-        n = 3;
-    } else {
-        char digits[12];
-        auto r = std::to_chars(digits, digits + sizeof digits, code);
-        auto len = static_cast<std::size_t>(r.ptr - digits);
-        n = 0;
-        while (n + len < 3) buf[n++] = ' ';  // -1 is written " -1"
-        std::memcpy(buf + n, digits, len);
-        n += len;
+        std::memcpy(buf, kCodeLines.line[code], 8);
+        return 5;
     }
+    char digits[12];
+    auto r = std::to_chars(digits, digits + sizeof digits, code);
+    auto len = static_cast<std::size_t>(r.ptr - digits);
+    std::size_t n = 0;
+    while (n + len < 3) buf[n++] = ' ';  // -1 is written " -1"
+    std::memcpy(buf + n, digits, len);
+    n += len;
     buf[n++] = '\r';
     buf[n++] = '\n';
     return n;
@@ -257,11 +277,10 @@ std::string ascii_whole(std::span<const std::span<const Tag>> lists, std::size_t
     return out;
 }
 
-// The text of a large list set in pieces made side by side.
-std::vector<std::string> ascii_side_by_side(std::span<const std::span<const Tag>> lists, std::size_t groups, bool unicode) {
-    // Pieces of about the same size, none across two lists, several for each thread: a thread
-    // takes the next piece left when it is done, so pieces dear to write (long texts, many
-    // reals) do not hold up the others.
+// Pieces of about the same size, none across two lists, several for each thread: a thread
+// takes the next piece left when it is done, so pieces dear to write (long texts, many reals) do
+// not hold up the others.
+std::vector<std::span<const Tag>> piece_spans(std::span<const std::span<const Tag>> lists, std::size_t groups) {
     const std::size_t want = std::min<std::size_t>(8 * brivok_base::hardware_threads(), groups / kParallelGroups);
     std::vector<std::span<const Tag>> spans;
     for (const auto& l : lists) {
@@ -271,6 +290,12 @@ std::vector<std::string> ascii_side_by_side(std::span<const std::span<const Tag>
             if (b > a) spans.push_back(l.subspan(a, b - a));
         }
     }
+    return spans;
+}
+
+// The text of a large list set in pieces made side by side.
+std::vector<std::string> ascii_side_by_side(std::span<const std::span<const Tag>> lists, std::size_t groups, bool unicode) {
+    const std::vector<std::span<const Tag>> spans = piece_spans(lists, groups);
     const std::size_t n = spans.size();
     const std::size_t threads = std::min(n, brivok_base::hardware_threads());
     std::vector<std::string> pieces(n);
@@ -281,7 +306,104 @@ std::vector<std::string> ascii_side_by_side(std::span<const std::span<const Tag>
     return pieces;
 }
 
+// The pieces of a large list made by threads of its own, taken in order as they are done; the
+// taker makes pieces itself while the one it waits for is not.
+class AsciiSource final : public brivok_base::PieceSource {
+public:
+    AsciiSource(std::span<const std::span<const Tag>> lists, bool unicode) : unicode_(unicode) {
+        const std::size_t groups = group_count(lists);
+        if (groups < 2 * kParallelGroups) {
+            pieces_.push_back(ascii_whole(lists, groups, unicode));
+            state_.assign(1, State::Made);
+            return;
+        }
+        spans_ = piece_spans(lists, groups);
+        pieces_.resize(spans_.size());
+        errors_.resize(spans_.size());
+        state_.assign(spans_.size(), State::Waiting);
+        // One thread fewer than the cores: the taker writes what is made, and makes pieces too
+        // when it would wait.
+        const std::size_t helpers = std::min(spans_.size(), brivok_base::hardware_threads()) - 1;
+        threads_.reserve(helpers);
+        for (std::size_t k = 0; k < helpers; ++k) {
+            try {
+                threads_.emplace_back([this] { work(); });
+            } catch (const std::system_error&) {
+                break;  // the taker makes what no thread does
+            }
+        }
+    }
+    AsciiSource(const AsciiSource&) = delete;
+    AsciiSource& operator=(const AsciiSource&) = delete;
+    ~AsciiSource() override {
+        stop_.store(true, std::memory_order_relaxed);
+        threads_.clear();
+    }
+
+    std::optional<std::string> next() override {
+        if (taken_ == state_.size()) return std::nullopt;
+        const std::size_t i = taken_;
+        std::unique_lock lock(mutex_);
+        while (state_[i] != State::Made) {
+            lock.unlock();
+            if (!make_one()) {
+                lock.lock();
+                made_.wait(lock, [&] { return state_[i] == State::Made; });
+            } else {
+                lock.lock();
+            }
+        }
+        ++taken_;
+        if (!errors_.empty() && errors_[i]) std::rethrow_exception(errors_[i]);
+        return std::move(pieces_[i]);
+    }
+
+private:
+    enum class State : std::uint8_t { Waiting, Made };
+
+    // Makes the next piece nobody has taken; false when none is left.
+    bool make_one() {
+        const std::size_t i = next_.fetch_add(1, std::memory_order_relaxed);
+        if (i >= spans_.size()) return false;
+        std::string text;
+        std::exception_ptr error;
+        try {
+            ascii_piece(spans_[i], unicode_, text);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        {
+            const std::lock_guard lock(mutex_);
+            pieces_[i] = std::move(text);
+            errors_[i] = error;
+            state_[i] = State::Made;
+        }
+        made_.notify_all();
+        return true;
+    }
+    void work() {
+        while (!stop_.load(std::memory_order_relaxed) && make_one()) {
+        }
+    }
+
+    bool unicode_;
+    std::vector<std::span<const Tag>> spans_;
+    std::vector<std::string> pieces_;
+    std::vector<std::exception_ptr> errors_;
+    std::vector<State> state_;
+    std::size_t taken_ = 0;
+    std::atomic<std::size_t> next_{0};
+    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    std::condition_variable made_;
+    std::vector<std::jthread> threads_;  // last: joined before the rest goes
+};
+
 }  // namespace
+
+std::unique_ptr<brivok_base::PieceSource> ascii_piece_source(std::span<const std::span<const Tag>> lists, bool unicode) {
+    return std::make_unique<AsciiSource>(lists, unicode);
+}
 
 void append_ascii(std::string& out, std::span<const Tag> tags, bool unicode) {
     BufferedAscii w(out, unicode);

@@ -20,12 +20,17 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "dxf/tag.hpp"
+
+namespace brivok_base {
+class PieceSource;
+}
 
 namespace brivok_dxf {
 
@@ -60,6 +65,9 @@ std::string write_ascii_lists(std::span<const std::span<const Tag>> lists, bool 
 // The same text in pieces that follow one another (one for a small list), for a writer that
 // takes them as they are.
 std::vector<std::string> write_ascii_pieces(std::span<const std::span<const Tag>> lists, bool unicode);
+// The same pieces handed over in order as threads of the source's own make them, a piece
+// already made taken while the next ones are being made. The lists must outlive the source.
+std::unique_ptr<brivok_base::PieceSource> ascii_piece_source(std::span<const std::span<const Tag>> lists, bool unicode);
 // Appends the text `write_ascii_as` gives for `tags` to `out` (a caller filling one text from
 // several lists reserves room for it).
 void append_ascii(std::string& out, std::span<const Tag> tags, bool unicode);

@@ -174,6 +174,18 @@ std::expected<std::vector<std::string>, IoError> write_pieces_with(const Drawing
     return one;
 }
 
+std::expected<std::unique_ptr<brivok_base::PieceSource>, IoError> write_source_with(const Drawing& drawing, std::string_view path,
+                                                                                    const WriteOptions& options) {
+    const std::string e = ext(path);
+    if ((e.empty() || e == "dxf") && !options.binary) {
+        const Version v = resolve(drawing, options.version);
+        return dxf_write::ascii_source(drawing, v, v >= Version(Version::AC1021));
+    }
+    auto pieces = write_pieces_with(drawing, path, options);
+    if (!pieces) return std::unexpected(pieces.error());
+    return std::make_unique<brivok_base::PieceList>(std::move(*pieces));
+}
+
 std::expected<std::string, IoError> write(const Drawing& drawing, std::string_view path) { return framed(drawing, path); }
 
 }  // namespace brivok_io

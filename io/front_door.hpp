@@ -6,10 +6,12 @@
 
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/file.hpp"
 #include "doc/drawing.hpp"
 #include "io/error.hpp"
 
@@ -42,6 +44,10 @@ std::expected<std::string, IoError> write_with(const brivok_doc::Drawing& drawin
 // joined; any other file as one piece.
 std::expected<std::vector<std::string>, IoError> write_pieces_with(const brivok_doc::Drawing& drawing,
                                                                    std::string_view path, const WriteOptions& options);
+// The same pieces as a source that makes ASCII DXF while the pieces already made are taken.
+std::expected<std::unique_ptr<brivok_base::PieceSource>, IoError> write_source_with(const brivok_doc::Drawing& drawing,
+                                                                                    std::string_view path,
+                                                                                    const WriteOptions& options);
 
 // The engine's write hook: the framed writer without an export window. DXF and DWG targets (and
 // a path without an extension) as `write_with` with ASCII and the drawing's release; dwt as DWG.

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <new>
+#include <optional>
 #include <span>
 #include <string>
 #include <thread>
@@ -97,6 +99,24 @@ TEST_F(AtomicWrite, ReplacesTheTargetAndLeavesNoTemporaryFile) {
     const std::vector<std::string> pieces = {"in ", "", "pieces", std::string(70000, 'z'), ""};
     ASSERT_TRUE(write_file_atomic(path("t.dxf"), std::span<const std::string>(pieces)));
     EXPECT_EQ(get(path("t.dxf")), "in pieces" + std::string(70000, 'z'));
+    // A large file, its room taken at once, is as long as its pieces, not a byte more.
+    const std::vector<std::string> large = {std::string((std::size_t{3} << 20) + 7, 'a'), "", std::string(5, 'b')};
+    ASSERT_TRUE(write_file_atomic(path("t.dxf"), std::span<const std::string>(large)));
+    EXPECT_EQ(get(path("t.dxf")), large[0] + large[2]);
+    // Pieces taken from a source as it makes them, their room taken piece by piece.
+    PieceList source({std::string((std::size_t{2} << 20) + 1, 'c'), "", "d", std::string(std::size_t{1} << 20, 'e')});
+    ASSERT_TRUE(write_file_atomic(path("t.dxf"), source));
+    EXPECT_EQ(get(path("t.dxf")), std::string((std::size_t{2} << 20) + 1, 'c') + "d" + std::string(std::size_t{1} << 20, 'e'));
+    // A source that cannot make its next piece leaves the target as it was and no temporary file.
+    struct Failing final : PieceSource {
+        int given = 0;
+        std::optional<std::string> next() override {
+            if (given++ == 0) return std::string("partial");
+            throw std::bad_alloc();
+        }
+    } failing;
+    EXPECT_THROW((void)write_file_atomic(path("t.dxf"), failing), std::bad_alloc);
+    EXPECT_EQ(get(path("t.dxf")), std::string((std::size_t{2} << 20) + 1, 'c') + "d" + std::string(std::size_t{1} << 20, 'e'));
     EXPECT_TRUE(others({"t.dxf", "fresh.dxf"}).empty());
 }
 

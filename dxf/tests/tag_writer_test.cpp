@@ -3,10 +3,12 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "base/file.hpp"
 #include "dxf/tag_reader.hpp"
 
 namespace {
@@ -174,7 +176,23 @@ TEST(WriteAscii, LongListWrittenInPiecesMatchesOneByOne) {
         std::string joined;
         for (const std::string& p : pieces) joined += p;
         EXPECT_EQ(joined, expected) << groups;
+        // Taken from a source as its threads make them: the same pieces, in order.
+        auto source = ascii_piece_source(one, true);
+        std::vector<std::string> taken;
+        while (auto p = source->next()) taken.push_back(std::move(*p));
+        EXPECT_EQ(taken, pieces) << groups;
+        EXPECT_FALSE(source->next());
+        // A source let go before its last piece is taken stops its threads.
+        auto dropped = ascii_piece_source(one, true);
+        ASSERT_TRUE(dropped->next());
+        dropped.reset();
     }
+    // A short list is one piece.
+    const TagList few = {Tag::text(0, "EOF")};
+    const std::span<const Tag> short_one[] = {few};
+    auto source = ascii_piece_source(short_one, false);
+    EXPECT_EQ(source->next(), std::optional<std::string>("  0\r\nEOF\r\n"));
+    EXPECT_FALSE(source->next());
 }
 
 // The lists are written through a buffer of their own: groups that need escapes, line breaks in

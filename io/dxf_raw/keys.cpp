@@ -1,6 +1,7 @@
 #include "io/dxf_raw/keys.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -223,32 +224,33 @@ struct Starts {
     std::vector<std::size_t> marks;  // numbers of records in the list
 };
 
-Starts record_starts(std::span<const Tag> tags) {
-    const std::size_t parts = parts_for(tags.size());
-    std::vector<Starts> found(parts);
-    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
-        Starts& f = found[k];
-        const std::size_t from = tags.size() * k / parts, to = tags.size() * (k + 1) / parts;
-        for (std::size_t i = from; i < to; ++i)
-            if (tags[i].code == 0) f.at.push_back(i);
-        f.numbers.resize(f.at.size());
-        for (std::size_t j = 0; j < f.at.size(); ++j) {
-            // The last record of a part ends in the next one.
-            std::size_t end = j + 1 < f.at.size() ? f.at[j + 1] : to;
-            if (j + 1 == f.at.size())
-                while (end < tags.size() && tags[end].code != 0) ++end;
-            const std::size_t b = f.at[j] + 1;
-            f.numbers[j] = head_handle_number(tags.subspan(b, end - b));
-            if (const Tag& h = tags[f.at[j]]; h.is(0, "SECTION") || h.is(0, "ENDSEC")) f.marks.push_back(j);
-        }
-    });
-    Starts out = std::move(found[0]);
-    for (std::size_t k = 1; k < parts; ++k) {
-        for (std::size_t m : found[k].marks) out.marks.push_back(out.at.size() + m);
-        out.at.insert(out.at.end(), found[k].at.begin(), found[k].at.end());
-        out.numbers.insert(out.numbers.end(), found[k].numbers.begin(), found[k].numbers.end());
+// The records that begin among groups [from, to) of a list; the last one's body may reach past
+// `to`.
+Starts starts_in(std::span<const Tag> tags, std::size_t from, std::size_t to) {
+    Starts f;
+    for (std::size_t i = from; i < to; ++i)
+        if (tags[i].code == 0) f.at.push_back(i);
+    f.numbers.resize(f.at.size());
+    for (std::size_t j = 0; j < f.at.size(); ++j) {
+        // The last record of a part ends in the next one.
+        std::size_t end = j + 1 < f.at.size() ? f.at[j + 1] : to;
+        if (j + 1 == f.at.size())
+            while (end < tags.size() && tags[end].code != 0) ++end;
+        const std::size_t b = f.at[j] + 1;
+        f.numbers[j] = head_handle_number(tags.subspan(b, end - b));
+        if (const Tag& h = tags[f.at[j]]; h.is(0, "SECTION") || h.is(0, "ENDSEC")) f.marks.push_back(j);
     }
-    return out;
+    return f;
+}
+
+// Calls `task(i)` for every i in [0, n), each thread taking the next index left when done, so
+// that many small tasks share the cores as well as a few large ones.
+template <class Task>
+void each_shared(std::size_t n, const Task& task) {
+    std::atomic<std::size_t> next{0};
+    brivok_base::parallel_tasks(std::min(n, brivok_base::hardware_threads()), [&](std::size_t) {
+        for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < n;) task(i);
+    });
 }
 
 // The records of a list held in runs (no record across two runs), numbered over all the runs in
@@ -256,16 +258,32 @@ Starts record_starts(std::span<const Tag> tags) {
 class RunRecords {
 public:
     explicit RunRecords(std::span<const std::span<brivok_dxf::Tag>> runs) : runs_(runs) {
-        std::size_t pos = 0;
-        for (const auto& run : runs) {
+        // The parts of every run found side by side at once: a write holds many small runs.
+        struct Part {
+            std::size_t run, from, to;
+        };
+        std::vector<Part> parts;
+        for (std::size_t k = 0; k < runs.size(); ++k) {
+            const std::size_t size = runs[k].size(), n = parts_for(size);
+            for (std::size_t p = 0; p < n; ++p) parts.push_back(Part{k, size * p / n, size * (p + 1) / n});
+        }
+        std::vector<Starts> found(parts.size());
+        each_shared(parts.size(), [&](std::size_t i) { found[i] = starts_in(runs[parts[i].run], parts[i].from, parts[i].to); });
+        std::size_t pos = 0, i = 0;
+        for (std::size_t k = 0; k < runs.size(); ++k) {
             first_.push_back(count_);
             pos_.push_back(pos);
-            Starts s = record_starts(run);
-            for (std::size_t m : s.marks) marks_.push_back(count_ + m);
-            numbers_.insert(numbers_.end(), s.numbers.begin(), s.numbers.end());
-            starts_.push_back(std::move(s.at));
-            count_ += starts_.back().size();
-            pos += run.size();
+            std::vector<std::size_t> at;
+            for (; i < parts.size() && parts[i].run == k; ++i) {
+                Starts& f = found[i];
+                for (std::size_t m : f.marks) marks_.push_back(count_ + at.size() + m);
+                numbers_.insert(numbers_.end(), f.numbers.begin(), f.numbers.end());
+                if (at.empty()) at = std::move(f.at);
+                else at.insert(at.end(), f.at.begin(), f.at.end());
+            }
+            count_ += at.size();
+            starts_.push_back(std::move(at));
+            pos += runs[k].size();
         }
         first_.push_back(count_);
     }

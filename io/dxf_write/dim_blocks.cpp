@@ -2,6 +2,7 @@
 // "*D" block of the geometry the renderer draws for it. An old "*D" block that nothing but such
 // dimensions references is replaced: the first dimension naming it keeps its name and, in order,
 // its entity handles; the old block is not written again.
+#include <atomic>
 #include <set>
 #include <unordered_set>
 
@@ -91,10 +92,19 @@ std::vector<Entity> block_entities(const Drawing& d, const Entity& e, const briv
 }  // namespace
 
 DimBlockPlan dim_block_plan(const Drawing& d) {
-    std::set<std::string> refs;
-    each_space_entity(d, [&](const Entity& e) { referenced(e, false, refs); });
+    // The names referenced, looked for side by side: a set of them per run of entities, joined.
+    std::vector<const Entity*> all;
+    each_space_entity(d, [&](const Entity& e) { all.push_back(&e); });
+    const std::size_t space = all.size();
     for (const auto& [name, block] : d.blocks)
-        for (const auto& ep : block->entities) referenced(*ep, true, refs);
+        for (const auto& ep : block->entities) all.push_back(ep.get());
+    const std::size_t runs = all.empty() ? 0 : std::min<std::size_t>(all.size() / 4096 + 1, brivok_base::hardware_threads());
+    std::vector<std::set<std::string>> found(runs);
+    brivok_base::parallel_tasks(runs, [&](std::size_t k) {
+        for (std::size_t i = all.size() * k / runs; i < all.size() * (k + 1) / runs; ++i) referenced(*all[i], i >= space, found[k]);
+    });
+    std::set<std::string> refs;
+    for (auto& run : found) refs.merge(run);
 
     DimBlockPlan plan;
     for (const auto& [name, block] : d.blocks) {
@@ -120,13 +130,19 @@ void plan_dim_blocks(const Drawing& d, const DimBlockPlan& dims, W& w, Ctx& ctx,
     // Every dimension of model space and the layouts. A dimension of a block definition keeps
     // the block it names. One that names none (or a missing one) would be written without
     // geometry, which readers drop as invalid: it gets a generated block too.
-    std::vector<const Entity*> todo;
-    std::unordered_set<std::uint64_t> planned;
-    each_space_entity(d, [&](const Entity& e) {
-        if (e.kind.get_if<Type::Dimension>() == nullptr) return;
-        todo.push_back(&e);
-        planned.insert(e.handle.value());
+    std::vector<const Entity*> space;
+    each_space_entity(d, [&](const Entity& e) { space.push_back(&e); });
+    const std::size_t runs = space.empty() ? 0 : std::min<std::size_t>(space.size() / 4096 + 1, brivok_base::hardware_threads());
+    std::vector<std::vector<const Entity*>> found(runs);
+    brivok_base::parallel_tasks(runs, [&](std::size_t k) {
+        for (std::size_t i = space.size() * k / runs; i < space.size() * (k + 1) / runs; ++i)
+            if (space[i]->kind.get_if<Type::Dimension>() != nullptr) found[k].push_back(space[i]);
     });
+    std::vector<const Entity*> todo;
+    for (const auto& run : found) todo.insert(todo.end(), run.begin(), run.end());
+    std::unordered_set<std::uint64_t> planned;
+    planned.reserve(todo.size());
+    for (const Entity* e : todo) planned.insert(e->handle.value());
     for (const auto& [name, block] : d.blocks)
         for (const auto& ep : block->entities) {
             const auto* dim = ep->kind.get_if<Type::Dimension>();
@@ -137,14 +153,22 @@ void plan_dim_blocks(const Drawing& d, const DimBlockPlan& dims, W& w, Ctx& ctx,
         }
 
     // The geometry of each depends on that dimension alone: measured on all cores at once.
+    // Dimensions differ much in cost: each thread takes the next few left when done.
     std::vector<std::vector<Entity>> parts(todo.size());
-    brivok_base::parallel_runs(todo.size(), 16, [&](std::size_t from, std::size_t to) {
-        for (std::size_t i = from; i < to; ++i)
-            parts[i] = block_entities(d, *todo[i], *todo[i]->kind.get_if<Type::Dimension>());
+    constexpr std::size_t kBatch = 64;
+    const std::size_t batches = (todo.size() + kBatch - 1) / kBatch;
+    std::atomic<std::size_t> next{0};
+    brivok_base::parallel_tasks(std::min(batches, brivok_base::hardware_threads()), [&](std::size_t) {
+        for (std::size_t b; (b = next.fetch_add(1, std::memory_order_relaxed)) < batches;)
+            for (std::size_t i = b * kBatch; i < std::min(todo.size(), (b + 1) * kBatch); ++i)
+                parts[i] = block_entities(d, *todo[i], *todo[i]->kind.get_if<Type::Dimension>());
     });
 
     std::uint64_t counter = 1;
     std::unordered_set<std::uint64_t> given;  // old entity handles handed over in this write
+    std::size_t old_entities = 0;
+    for (const auto& [handle, block] : dims.reuse) old_entities += block->entities.len();
+    given.reserve(old_entities);
     for (std::size_t i = 0; i < todo.size(); ++i) {
         const Entity& e = *todo[i];
         GeneratedBlock b;

@@ -1,9 +1,14 @@
 // The order of a whole write: planning, the sections, the closing steps. The handle values of the
 // file follow from this order, since every handle that is not an entity's own is drawn in it.
 #include <algorithm>
+#include <atomic>
 #include <memory>
+#include <system_error>
+#include <thread>
 
+#include "base/file.hpp"
 #include "base/pages.hpp"
+#include "base/parallel.hpp"
 #include "dxf/tag_writer.hpp"
 #include "io/dxf_raw/keys.hpp"
 #include "io/dxf_raw/merge.hpp"
@@ -45,19 +50,41 @@ std::optional<std::uint64_t> parse_hex(std::string_view s) {
 // Other groups 5 of a record are data (the sort handles of a kept SORTENTSTABLE), not handles of
 // records.
 std::vector<std::uint64_t> scan_handles(const W& w, std::size_t seed_pos) {
-    std::vector<std::uint64_t> values;
     const Tag* seed = seed_pos < w.tags.size() ? &w.tags[seed_pos] : nullptr;
-    for (const std::span<const Tag> tags : w.runs()) {
-        for (std::size_t i = 0; i < tags.size();) {
-            std::size_t end = i + 1;
-            while (end < tags.size() && tags[end].code != 0) ++end;
-            const Tag* t = dxf_raw::head_handle_group(tags.subspan(i + 1, end - i - 1));
-            if (t != nullptr && t != seed) {
-                if (auto v = parse_hex(t->value.is_text() ? t->text() : std::string_view())) values.push_back(*v);
-            }
-            i = end;
+    // Pieces of about the same size, each from a group 0 on, read side by side; their values
+    // joined in file order.
+    constexpr std::size_t kPiece = std::size_t{1} << 18;
+    std::vector<std::span<const Tag>> pieces;
+    for (const std::span<const Tag> run : w.runs()) {
+        std::size_t a = 0;
+        while (a < run.size()) {
+            std::size_t b = std::min(run.size(), a + kPiece);
+            while (b < run.size() && run[b].code != 0) ++b;
+            pieces.push_back(run.subspan(a, b - a));
+            a = b;
         }
     }
+    std::vector<std::vector<std::uint64_t>> found(pieces.size());
+    std::atomic<std::size_t> next{0};
+    brivok_base::parallel_tasks(std::min(pieces.size(), brivok_base::hardware_threads()), [&](std::size_t) {
+        for (std::size_t p; (p = next.fetch_add(1, std::memory_order_relaxed)) < pieces.size();) {
+            const std::span<const Tag> tags = pieces[p];
+            for (std::size_t i = 0; i < tags.size();) {
+                std::size_t end = i + 1;
+                while (end < tags.size() && tags[end].code != 0) ++end;
+                const Tag* t = dxf_raw::head_handle_group(tags.subspan(i + 1, end - i - 1));
+                if (t != nullptr && t != seed) {
+                    if (auto v = parse_hex(t->value.is_text() ? t->text() : std::string_view())) found[p].push_back(*v);
+                }
+                i = end;
+            }
+        }
+    });
+    std::size_t total = 0;
+    for (const auto& f : found) total += f.size();
+    std::vector<std::uint64_t> values;
+    values.reserve(total);
+    for (const auto& f : found) values.insert(values.end(), f.begin(), f.end());
     return values;
 }
 
@@ -162,6 +189,14 @@ std::expected<W, IoError> written(const Drawing& given, brivok_dxf::Version vers
     bool merged = round_trip_finish(w, d);
     mark_xrefs(w.mutable_runs(), d);
 
+    // The entities of the generated blocks (several for each dimension of a drawing of many)
+    // let go side by side rather than one by one as the plan goes.
+    std::vector<GeneratedBlock>& generated = plan.dim_blocks;
+    const std::size_t parts = std::min<std::size_t>(generated.size() / 1024 + 1, brivok_base::hardware_threads());
+    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+        for (std::size_t i = generated.size() * k / parts; i < generated.size() * (k + 1) / parts; ++i)
+            std::vector<Entity>().swap(generated[i].entities);
+    });
     auto dup = brivok_doc::repeated_handle(merged || kept ? scan_handles(w, seed_pos) : std::move(w.record_handles));
     if (dup) return std::unexpected(IoError::duplicate_handle(hex(*dup)));
     return w;
@@ -176,29 +211,66 @@ std::expected<TagList, IoError> tags(const Drawing& given, brivok_dxf::Version v
     return std::move(w->tags);
 }
 
-std::expected<std::vector<std::string>, IoError> ascii_pieces(const Drawing& drawing, brivok_dxf::Version version,
-                                                              bool unicode) {
+namespace {
+
+// The text of a finished write whose parts are held as groups, made as it is taken; the groups
+// are let go once the last piece is.
+class ListSource final : public brivok_base::PieceSource {
+public:
+    ListSource(W&& w, bool unicode) : w_(std::move(w)), runs_(w_.runs()), text_(brivok_dxf::ascii_piece_source(runs_, unicode)) {}
+    std::optional<std::string> next() override {
+        if (!text_) return std::nullopt;
+        std::optional<std::string> piece = text_->next();
+        if (!piece) {
+            text_.reset();
+            // Letting go of tens of millions of groups takes a while: done beside what the taker
+            // does next (flushing the file to the disk), and waited for when the source goes.
+            try {
+                releasing_ = std::jthread([this] { w_.release(); });
+            } catch (const std::system_error&) {
+                w_.release();
+            }
+        }
+        return piece;
+    }
+
+private:
+    W w_;
+    std::vector<std::span<const Tag>> runs_;
+    // Last: their threads end before the groups go.
+    std::unique_ptr<brivok_base::PieceSource> text_;
+    std::jthread releasing_;
+};
+
+}  // namespace
+
+std::expected<std::unique_ptr<brivok_base::PieceSource>, IoError> ascii_source(const Drawing& drawing,
+                                                                               brivok_dxf::Version version, bool unicode) {
     auto w = written(drawing, version, unicode);
     if (!w) return std::unexpected(w.error());
+    if (w->deferred_text.empty()) return std::make_unique<ListSource>(std::move(*w), unicode);
+    // The parts' text between the text of the list before and after them.
     std::vector<std::string> pieces;
     auto take = [&pieces](std::vector<std::string> more) {
         for (std::string& t : more) pieces.push_back(std::move(t));
     };
-    if (!w->deferred_text.empty()) {
-        // The parts' text between the text of the list before and after them.
-        const std::span<const Tag> all(w->tags);
-        const std::span<const Tag> before[] = {all.first(w->deferred_at)};
-        const std::span<const Tag> after[] = {all.subspan(w->deferred_at)};
-        take(brivok_dxf::write_ascii_pieces(before, unicode));
-        take(std::move(w->deferred_text));
-        take(brivok_dxf::write_ascii_pieces(after, unicode));
-        w->deferred_text.clear();
-        TagList().swap(w->tags);
-        return pieces;
-    }
-    // The parts written side by side go to text where they are, never joined into the list.
-    take(brivok_dxf::write_ascii_pieces(w->runs(), unicode));
-    w->release();
+    const std::span<const Tag> all(w->tags);
+    const std::span<const Tag> before[] = {all.first(w->deferred_at)};
+    const std::span<const Tag> after[] = {all.subspan(w->deferred_at)};
+    take(brivok_dxf::write_ascii_pieces(before, unicode));
+    take(std::move(w->deferred_text));
+    take(brivok_dxf::write_ascii_pieces(after, unicode));
+    w->deferred_text.clear();
+    TagList().swap(w->tags);
+    return std::make_unique<brivok_base::PieceList>(std::move(pieces));
+}
+
+std::expected<std::vector<std::string>, IoError> ascii_pieces(const Drawing& drawing, brivok_dxf::Version version,
+                                                              bool unicode) {
+    auto source = ascii_source(drawing, version, unicode);
+    if (!source) return std::unexpected(source.error());
+    std::vector<std::string> pieces;
+    while (std::optional<std::string> piece = (*source)->next()) pieces.push_back(std::move(*piece));
     return pieces;
 }
 

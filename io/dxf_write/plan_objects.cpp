@@ -38,7 +38,7 @@ brivok_doc::entity::Common block_common(std::string layer, brivok_color::Color c
     return c;
 }
 
-std::vector<std::string> arrow_names(const Drawing& d, const std::vector<const Entity*>& all) {
+std::vector<std::string> arrow_names(const Drawing& d, const std::vector<const Entity*>& dims) {
     std::vector<std::string> names;
     for (const auto& s : d.dim_styles) {
         names.push_back(s.arrowBlock);
@@ -46,7 +46,7 @@ std::vector<std::string> arrow_names(const Drawing& d, const std::vector<const E
         names.push_back(s.arrowBlock2);
         names.push_back(s.leaderArrowBlock);
     }
-    for (const Entity* e : all) {
+    for (const Entity* e : dims) {
         const auto* dim = e->kind.get_if<Type::Dimension>();
         if (dim == nullptr || dim->overrides.empty()) continue;
         for (const auto& [key, value] : dim->overrides.value().items()) {
@@ -77,8 +77,8 @@ std::vector<Entity> arrow_entities(brivok_render::Arrowhead kind) {
     return out;
 }
 
-void plan_arrow_blocks(const Drawing& d, const std::vector<const Entity*>& all, W& w, Ctx& ctx, Plan& plan) {
-    for (const std::string& raw : arrow_names(d, all)) {
+void plan_arrow_blocks(const Drawing& d, const std::vector<const Entity*>& dims, W& w, Ctx& ctx, Plan& plan) {
+    for (const std::string& raw : arrow_names(d, dims)) {
         const std::string_view name = brivok_dxf::trim(raw);
         if (name.empty()) continue;
         std::string key = upper(name);
@@ -107,9 +107,9 @@ void plan_arrow_blocks(const Drawing& d, const std::vector<const Entity*>& all, 
     }
 }
 
-void plan_table_blocks(const Drawing& d, const std::vector<const Entity*>& all, W& w, Ctx& ctx, Plan& plan) {
+void plan_table_blocks(const Drawing& d, const std::vector<const Entity*>& tables, W& w, Ctx& ctx, Plan& plan) {
     std::uint64_t n = 1;
-    for (const Entity* e : all) {
+    for (const Entity* e : tables) {
         if (e->kind.type() != Type::Table || ctx.table_blocks.contains(e->handle.value())) continue;
         std::string name;
         do {
@@ -124,7 +124,7 @@ void plan_table_blocks(const Drawing& d, const std::vector<const Entity*>& all, 
 // The entity of a handle in model space or a layout.
 const Entity* space_entity(const Drawing& d, brivok_doc::Handle h) { return d.entity(h).get(); }
 
-void plan_associations(const Drawing& d, W& w, Ctx& ctx) {
+void plan_associations(const Drawing& d, const std::vector<const Entity*>& dims, W& w, Ctx& ctx) {
     auto visit = [&](const Entity& e) {
         const auto* dim = e.kind.get_if<Type::Dimension>();
         if (dim == nullptr || dim->assoc.empty()) return;
@@ -172,9 +172,45 @@ void plan_associations(const Drawing& d, W& w, Ctx& ctx) {
         obj.handle = w.h();
         ctx.assoc_plan.emplace(e.handle.value(), std::move(obj));
     };
-    for (const auto& ep : d.model) visit(*ep);
-    for (const auto& l : d.layouts)
-        for (const auto& ep : l.entities) visit(*ep);
+    for (const Entity* e : dims) visit(*e);
+}
+
+// The entities the planning steps look at, each list in the order of all entities: found side by
+// side, since most entities are of none of these kinds.
+struct Candidates {
+    std::vector<const Entity*> dims_with_overrides, tables, images, mlines;
+    std::vector<const Entity*> associated;  // dimensions of model space and the layouts with associations
+};
+
+Candidates candidates(const std::vector<const Entity*>& all, std::size_t space) {
+    const std::size_t runs = all.empty() ? 0 : std::min<std::size_t>(all.size() / 4096 + 1, brivok_base::hardware_threads());
+    std::vector<Candidates> found(runs);
+    brivok_base::parallel_tasks(runs, [&](std::size_t k) {
+        Candidates& c = found[k];
+        for (std::size_t i = all.size() * k / runs; i < all.size() * (k + 1) / runs; ++i) {
+            const Entity* e = all[i];
+            switch (e->kind.type()) {
+            case Type::Dimension: {
+                const auto* dim = e->kind.get_if<Type::Dimension>();
+                if (!dim->overrides.empty()) c.dims_with_overrides.push_back(e);
+                if (i < space && !dim->assoc.empty()) c.associated.push_back(e);
+                break;
+            }
+            case Type::Table: c.tables.push_back(e); break;
+            case Type::Image: c.images.push_back(e); break;
+            case Type::MLine: c.mlines.push_back(e); break;
+            default: break;
+            }
+        }
+    });
+    Candidates out;
+    for (Candidates& c : found) {
+        for (auto [to, from] : {std::pair{&out.dims_with_overrides, &c.dims_with_overrides}, std::pair{&out.tables, &c.tables},
+                                std::pair{&out.images, &c.images}, std::pair{&out.mlines, &c.mlines},
+                                std::pair{&out.associated, &c.associated}})
+            to->insert(to->end(), from->begin(), from->end());
+    }
+    return out;
 }
 
 bool valid_scale(const brivok_doc::AnnoScale& s) {
@@ -249,11 +285,15 @@ std::vector<Entity> table_block_entities(const Drawing& d, const Entity& table) 
 }
 
 void plan_objects(const Drawing& d, W& w, Ctx& ctx, Plan& plan) {
-    plan_arrow_blocks(d, plan.all_entities, w, ctx, plan);
-    plan_table_blocks(d, plan.all_entities, w, ctx, plan);
-    ctx.image_plan = ext::image_plan(plan.all_entities, w);
-    ctx.mline_plan = ext::mline_plan(d, plan.all_entities, w);
-    plan_associations(d, w, ctx);
+    // Model space and the layouts come first among all entities.
+    std::size_t space = d.model.len();
+    for (const auto& l : d.layouts) space += l.entities.len();
+    const Candidates c = candidates(plan.all_entities, space);
+    plan_arrow_blocks(d, c.dims_with_overrides, w, ctx, plan);
+    plan_table_blocks(d, c.tables, w, ctx, plan);
+    ctx.image_plan = ext::image_plan(c.images, w);
+    ctx.mline_plan = ext::mline_plan(d, c.mlines, w);
+    plan_associations(d, c.associated, w, ctx);
 
     if (d.table_styles.empty()) ctx.table_style_handles.emplace_back("Standard", w.h());
     for (const auto& s : d.table_styles) ctx.table_style_handles.emplace_back(s.name, w.h());

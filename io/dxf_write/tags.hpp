@@ -12,10 +12,16 @@
 #include <string>
 #include <vector>
 
+#include <memory>
+
 #include "doc/drawing_fwd.hpp"
 #include "dxf/tag.hpp"
 #include "dxf/version.hpp"
 #include "io/error.hpp"
+
+namespace brivok_base {
+class PieceSource;
+}
 
 namespace brivok_io::dxf_write {
 
@@ -27,6 +33,11 @@ std::expected<std::string, IoError> ascii(const brivok_doc::Drawing& drawing, br
 // The same text in pieces that follow one another, never joined.
 std::expected<std::vector<std::string>, IoError> ascii_pieces(const brivok_doc::Drawing& drawing,
                                                               brivok_dxf::Version version, bool unicode);
+
+// The same pieces as a source that makes them while those already made are taken (written to a
+// file as the rest is made). Holds the write's groups until its last piece is taken.
+std::expected<std::unique_ptr<brivok_base::PieceSource>, IoError> ascii_source(const brivok_doc::Drawing& drawing,
+                                                                               brivok_dxf::Version version, bool unicode);
 
 // `tags` for release AC1015 as ASCII DXF text with every character outside ASCII escaped.
 std::expected<std::string, IoError> write(const brivok_doc::Drawing& drawing);

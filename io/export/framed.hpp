@@ -6,11 +6,13 @@
 
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/file.hpp"
 #include "doc/drawing_fwd.hpp"
 #include "io/error.hpp"
 #include "io/export/window.hpp"
@@ -37,6 +39,11 @@ std::expected<std::vector<std::string>, IoError> write_framed_pieces(const brivo
                                                                      std::string_view path,
                                                                      const std::optional<ExportWindow>& window,
                                                                      brivok_render::PictureNotes* notes = nullptr);
+
+// The same pieces as a source: DXF text made while the pieces already made are taken.
+std::expected<std::unique_ptr<brivok_base::PieceSource>, IoError> write_framed_source(
+    const brivok_doc::Drawing& drawing, std::string_view path, const std::optional<ExportWindow>& window,
+    brivok_render::PictureNotes* notes = nullptr);
 
 // Whether the path names a picture: its extension is "png", "svg" or "pdf" in any letter case.
 bool is_image(std::string_view path);

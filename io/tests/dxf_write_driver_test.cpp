@@ -4,6 +4,7 @@
 #include <memory>
 #include <set>
 
+#include "doc/foreign.hpp"
 #include "dxf/tag_writer.hpp"
 #include "io/dxf_read/read.hpp"
 #include "io/dxf_write/tags.hpp"
@@ -129,6 +130,19 @@ TEST(DxfWriteDriver, LargeModelSpaceWrittenAsOnePass) {
     std::size_t seeds = 0;
     for (const Tag& g : again_tags) seeds += g.is(1, seed(again_tags)) ? 1 : 0;
     EXPECT_EQ(seeds, 1u);
+}
+
+// A drawing that keeps read handles and nothing to merge: its large model space stays in parts
+// beside the list to the end, and its text is still the whole list's.
+TEST(DxfWriteDriver, KeptHandlesWithNothingToMergeWriteTheWholeModelSpace) {
+    Drawing d;
+    for (std::uint64_t i = 0; i < 40'000; ++i) add_model(d, make(0x100 + i, Line{{0, 0, 0}, {1, 2, 0}}));
+    d.foreign = std::make_shared<Foreign>();
+    d.foreign->handles.emplace_back(std::string("N\x1f") + "LAYER\x1f" + "0", Handle(0x10));
+    ASSERT_TRUE(d.foreign->nothing_to_merge());
+    auto text = brivok_io::dxf_write::ascii(d, brivok_dxf::Version::AC1032, true);
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(*text == brivok_dxf::write_ascii_as(write_tags(d), true));
 }
 
 // A new drawing's large model space becomes text as its parts are written, batch by batch; a part
@@ -284,6 +298,53 @@ TEST(DxfWriteDriver, RefusesToWriteAHandleTwice) {
     ASSERT_FALSE(f);
     EXPECT_EQ(f.error().display(),
               "the drawing was not written: the handle FFFFFFFFFFFFFFFF would be given to two records");
+}
+
+// A drawing read from a file has its handles read back from the whole list; a handle given twice
+// is found however far apart its records are.
+TEST(DxfWriteDriver, RefusesAHandleTwiceInALargeReadDrawing) {
+    Drawing sample = sample_drawing();
+    for (std::uint64_t i = 0; i < 40'000; ++i) add_model(sample, make(0x100000 + i, Line{{0, 0, 0}, {1, 2, 0}}));
+    auto text = brivok_io::dxf_write::ascii(sample, brivok_dxf::Version::AC1032, true);
+    ASSERT_TRUE(text);
+    auto read = brivok_io::dxf_read::read(*text);
+    ASSERT_TRUE(read);
+    ASSERT_TRUE(read->foreign);
+    auto b = std::make_shared<tables::Block>("Late");
+    ASSERT_TRUE(b->entities.push(make(0x109C3F, Line{})));
+    read->blocks.emplace("Late", b);
+    auto r = brivok_io::dxf_write::ascii(*read, brivok_dxf::Version::AC1032, true);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().display(), "the drawing was not written: the handle 109C3F would be given to two records");
+}
+
+// The entities the planning looks for are found by parts of a large drawing side by side; what
+// it plans for them (here image definitions, named and numbered in turn) follows the entities'
+// order as before.
+TEST(DxfWriteDriver, PlansForScatteredEntitiesFollowTheirOrder) {
+    Drawing d;
+    const std::vector<std::pair<std::size_t, std::string>> images = {{50, "x/1.png"}, {9'000, "x/2.png"}, {19'990, "x/3.png"}};
+    std::size_t next = 0;
+    for (std::uint64_t i = 0; i < 20'000; ++i) {
+        if (next < images.size() && images[next].first == i) {
+            Image im;
+            im.path = images[next++].second;
+            im.name = "logo";
+            im.size = {64, 48};
+            im.pixelSize = {1, 1};
+            add_model(d, make(0x100 + i, EntityKind(std::move(im))));
+        } else {
+            add_model(d, make(0x100 + i, Line{{0, 0, 0}, {1, 2, 0}}));
+        }
+    }
+    const TagList t = write_tags(d);
+    const auto defs = records_of(section(t, "OBJECTS"), "IMAGEDEF");
+    ASSERT_EQ(defs.size(), 3u);
+    Strings paths;
+    for (const Rec& r : defs) paths.push_back(*r.get(1));
+    EXPECT_EQ(paths, (Strings{"x/1.png", "x/2.png", "x/3.png"}));
+    EXPECT_LT(hex_value(*defs[0].get(5)), hex_value(*defs[1].get(5)));
+    EXPECT_LT(hex_value(*defs[1].get(5)), hex_value(*defs[2].get(5)));
 }
 
 TEST(DxfWriteDriver, MinimalObjects) {
