@@ -278,7 +278,11 @@ public:
     // Paints image rows [row0, row0 + rows) of an image `width` wide, whose first word is `words`.
     Coverage(std::uint32_t* words, std::uint32_t width, std::uint32_t row0, std::uint32_t rows, bool antialias,
              CoverRows rows_by)
-        : words_(words), w_(width), row0_(static_cast<int>(row0)), h_(rows), aa_(antialias), rows_by_(rows_by) {}
+        : words_(words), w_(width), row0_(static_cast<int>(row0)), h_(rows), aa_(antialias), rows_by_(rows_by) {
+#if defined(__x86_64__)
+        wide_ = rows_by == cover_rows_avx2;
+#endif
+    }
 
     // A segment with round ends, in pixels.
     void capsule(Vec2 a, Vec2 b, double half_width) {
@@ -366,6 +370,13 @@ public:
     // as it is by the blend.
     bool composite(Rgb8 c) {
         if (runs_n_ == 0) return false;
+#if defined(__x86_64__)
+        if (wide_) {
+            composite_avx2(c);
+            runs_n_ = 0;
+            return true;
+        }
+#endif
         const std::size_t size = std::size_t{w_} * h_;
         for (std::size_t r = 0; r < runs_n_; ++r) {
             const Run& run = runs_[r];
@@ -411,6 +422,40 @@ private:
         words_[i] = 0xFF000000u | mix(c.r, (dst >> 16) & 0xFF, k) << 16 | mix(c.g, (dst >> 8) & 0xFF, k) << 8 |
                     mix(c.b, dst & 0xFF, k);
     }
+
+#if defined(__x86_64__)
+    // composite with the four pixels of a group in one wide register: the same sums in the same
+    // 16-bit lanes as blend4, so the same bytes.
+    __attribute__((target("avx2"))) void composite_avx2(Rgb8 c) {
+        const std::size_t size = std::size_t{w_} * h_;
+        const __m256i src = _mm256_setr_epi16(c.b, c.g, c.r, 255, c.b, c.g, c.r, 255, c.b, c.g, c.r, 255, c.b, c.g, c.r, 255);
+        const __m256i full = _mm256_set1_epi16(255);
+        const __m256i half = _mm256_set1_epi16(128);
+        const __m128i spread = _mm_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3);
+        const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+        std::uint8_t* mask = mask_.data();
+        for (std::size_t r = 0; r < runs_n_; ++r) {
+            const Run& run = runs_[r];
+            std::size_t i = run.start;
+            const std::size_t end = std::size_t{run.start} + run.count;
+            for (; i < end && i + 4 <= size; i += 4) {
+                std::uint32_t m4 = 0;
+                std::memcpy(&m4, mask + i, 4);
+                if (m4 == 0) continue;
+                std::memset(mask + i, 0, 4);
+                const __m256i k = _mm256_cvtepu8_epi16(_mm_shuffle_epi8(_mm_cvtsi32_si128(static_cast<int>(m4)), spread));
+                auto* at = reinterpret_cast<__m128i*>(words_ + i);
+                const __m256i under = _mm256_cvtepu8_epi16(_mm_loadu_si128(at));
+                __m256i x = _mm256_add_epi16(_mm256_mullo_epi16(src, k), _mm256_mullo_epi16(under, _mm256_sub_epi16(full, k)));
+                x = _mm256_add_epi16(x, half);
+                x = _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
+                const __m128i px = _mm_packus_epi16(_mm256_castsi256_si128(x), _mm256_extracti128_si256(x, 1));
+                _mm_storeu_si128(at, _mm_or_si128(px, opaque));
+            }
+            for (; i < end; ++i) blend1(c, i);
+        }
+    }
+#endif
 
 #if defined(__SSE2__)
     // blend1 of pixels i to i + 3, in 16-bit lanes (the sums stay below 65536).
@@ -469,6 +514,7 @@ private:
     std::uint32_t h_;
     bool aa_;
     CoverRows rows_by_;
+    bool wide_ = false;  // the processor has the wide-vector kernel and it was chosen
     std::vector<std::uint8_t> mask_;
     std::vector<std::uint8_t> row_k_;  // one row's coverage before it is marked
     // Where n more runs go after the runs_n_ kept: the storage grows by doubling, so that the
