@@ -180,6 +180,49 @@ __attribute__((target("avx2"))) Run* cover_rows_avx2(const Rows& s, Run* out) {
         _mm_store_si128(reinterpret_cast<__m128i*>(c1),
                         _mm_min_epi32(last_col, _mm256_cvttpd_epi32(_mm256_round_pd(r, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC))));
         const int rows_here = std::min(4, s.row1 - row4 + 1);
+        int most = 0;  // the most pixels a row of the four searches
+        for (int j = 0; j < rows_here; ++j) most = std::max(most, c1[j] - c0[j] + 1);
+        if (most <= 4) {
+            // Steep segments search a few pixels a row: the four rows go side by side instead,
+            // pixel i of each row's span at a time, and each row's four coverage bytes are
+            // gathered into one word for its mask.
+            const __m128i col0 = _mm_load_si128(reinterpret_cast<const __m128i*>(c0));
+            __m128i n = _mm_add_epi32(_mm_sub_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(c1)), col0), _mm_set1_epi32(1));
+            n = _mm_and_si128(n, _mm_cmplt_epi32(lanes, _mm_set1_epi32(rows_here)));  // none in rows past row1
+            const __m256d ay = _mm256_sub_pd(yc, ay0);  // as (row + 0.5) - s.a.y
+            const __m256d ay_dy = _mm256_mul_pd(ay, dy);
+            __m128i k4[4] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
+            for (int i = 0; i < most; ++i) {
+                const __m128i col = _mm_add_epi32(col0, _mm_set1_epi32(i));
+                const __m256d ax = _mm256_sub_pd(_mm256_add_pd(_mm256_cvtepi32_pd(col), half), ax0);
+                __m256d t = _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(ax, dx), ay_dy), inv);
+                t = _mm256_min_pd(one, _mm256_max_pd(zero, t));
+                const __m256d ex = _mm256_sub_pd(ax, _mm256_mul_pd(dx, t));
+                const __m256d ey = _mm256_sub_pd(ay, _mm256_mul_pd(dy, t));
+                const __m256d dist2 = _mm256_add_pd(_mm256_mul_pd(ex, ex), _mm256_mul_pd(ey, ey));
+                __m256d cov = _mm256_min_pd(_mm256_sub_pd(reach, _mm256_sqrt_pd(dist2)), one);
+                cov = _mm256_and_pd(cov, _mm256_cmp_pd(dist2, reach2, _CMP_LT_OQ));
+                const __m128i k = _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(cov, full), half));
+                k4[i] = _mm_and_si128(k, _mm_cmpgt_epi32(n, _mm_set1_epi32(i)));  // none past a row's span
+            }
+            // Bytes i * 4 + j (pixel i of row j) to j * 4 + i.
+            const __m128i by_pixel = _mm_packus_epi16(_mm_packus_epi32(k4[0], k4[1]), _mm_packus_epi32(k4[2], k4[3]));
+            const __m128i by_row =
+                _mm_shuffle_epi8(by_pixel, _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15));
+            alignas(16) std::uint32_t words[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(words), by_row);
+            for (int j = 0; j < rows_here; ++j) {
+                if (c0[j] > c1[j]) continue;
+                const std::size_t start = std::size_t(s.width) * std::size_t(row4 + j - s.band_row0) + std::size_t(c0[j]);
+                std::uint32_t old = 0;
+                std::memcpy(&old, s.mask + start, 4);
+                const auto merged = static_cast<std::uint32_t>(_mm_cvtsi128_si32(
+                    _mm_max_epu8(_mm_cvtsi32_si128(static_cast<int>(old)), _mm_cvtsi32_si128(static_cast<int>(words[j])))));
+                std::memcpy(s.mask + start, &merged, 4);
+                *out++ = {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(c1[j] - c0[j] + 1)};
+            }
+            continue;
+        }
         for (int j = 0; j < rows_here; ++j) {
             const int col0 = c0[j];
             const int col1 = c1[j];
@@ -235,7 +278,11 @@ public:
     // Paints image rows [row0, row0 + rows) of an image `width` wide, whose first word is `words`.
     Coverage(std::uint32_t* words, std::uint32_t width, std::uint32_t row0, std::uint32_t rows, bool antialias,
              CoverRows rows_by)
-        : words_(words), w_(width), row0_(static_cast<int>(row0)), h_(rows), aa_(antialias), rows_by_(rows_by) {}
+        : words_(words), w_(width), row0_(static_cast<int>(row0)), h_(rows), aa_(antialias), rows_by_(rows_by) {
+#if defined(__x86_64__)
+        wide_ = rows_by == cover_rows_avx2;
+#endif
+    }
 
     // A segment with round ends, in pixels.
     void capsule(Vec2 a, Vec2 b, double half_width) {
@@ -323,6 +370,13 @@ public:
     // as it is by the blend.
     bool composite(Rgb8 c) {
         if (runs_n_ == 0) return false;
+#if defined(__x86_64__)
+        if (wide_) {
+            composite_avx2(c);
+            runs_n_ = 0;
+            return true;
+        }
+#endif
         const std::size_t size = std::size_t{w_} * h_;
         for (std::size_t r = 0; r < runs_n_; ++r) {
             const Run& run = runs_[r];
@@ -368,6 +422,40 @@ private:
         words_[i] = 0xFF000000u | mix(c.r, (dst >> 16) & 0xFF, k) << 16 | mix(c.g, (dst >> 8) & 0xFF, k) << 8 |
                     mix(c.b, dst & 0xFF, k);
     }
+
+#if defined(__x86_64__)
+    // composite with the four pixels of a group in one wide register: the same sums in the same
+    // 16-bit lanes as blend4, so the same bytes.
+    __attribute__((target("avx2"))) void composite_avx2(Rgb8 c) {
+        const std::size_t size = std::size_t{w_} * h_;
+        const __m256i src = _mm256_setr_epi16(c.b, c.g, c.r, 255, c.b, c.g, c.r, 255, c.b, c.g, c.r, 255, c.b, c.g, c.r, 255);
+        const __m256i full = _mm256_set1_epi16(255);
+        const __m256i half = _mm256_set1_epi16(128);
+        const __m128i spread = _mm_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3);
+        const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+        std::uint8_t* mask = mask_.data();
+        for (std::size_t r = 0; r < runs_n_; ++r) {
+            const Run& run = runs_[r];
+            std::size_t i = run.start;
+            const std::size_t end = std::size_t{run.start} + run.count;
+            for (; i < end && i + 4 <= size; i += 4) {
+                std::uint32_t m4 = 0;
+                std::memcpy(&m4, mask + i, 4);
+                if (m4 == 0) continue;
+                std::memset(mask + i, 0, 4);
+                const __m256i k = _mm256_cvtepu8_epi16(_mm_shuffle_epi8(_mm_cvtsi32_si128(static_cast<int>(m4)), spread));
+                auto* at = reinterpret_cast<__m128i*>(words_ + i);
+                const __m256i under = _mm256_cvtepu8_epi16(_mm_loadu_si128(at));
+                __m256i x = _mm256_add_epi16(_mm256_mullo_epi16(src, k), _mm256_mullo_epi16(under, _mm256_sub_epi16(full, k)));
+                x = _mm256_add_epi16(x, half);
+                x = _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
+                const __m128i px = _mm_packus_epi16(_mm256_castsi256_si128(x), _mm256_extracti128_si256(x, 1));
+                _mm_storeu_si128(at, _mm_or_si128(px, opaque));
+            }
+            for (; i < end; ++i) blend1(c, i);
+        }
+    }
+#endif
 
 #if defined(__SSE2__)
     // blend1 of pixels i to i + 3, in 16-bit lanes (the sums stay below 65536).
@@ -426,6 +514,7 @@ private:
     std::uint32_t h_;
     bool aa_;
     CoverRows rows_by_;
+    bool wide_ = false;  // the processor has the wide-vector kernel and it was chosen
     std::vector<std::uint8_t> mask_;
     std::vector<std::uint8_t> row_k_;  // one row's coverage before it is marked
     // Where n more runs go after the runs_n_ kept: the storage grows by doubling, so that the

@@ -13,7 +13,7 @@ enum class Lines : std::uint8_t {
     // image: round caps and joins fall out of it, and a million short segments paint in a
     // fraction of a second.
     Coverage,
-    // The same without the wide-vector kernel that Coverage uses where the processor has one:
+    // The same without the wide-vector kernels that Coverage uses where the processor has them:
     // the same bytes.
     CoveragePortable,
     // Lines stroked and points filled by Cairo, as the reference.

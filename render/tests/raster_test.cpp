@@ -255,8 +255,9 @@ TEST(Raster, CoverageLinesMatchTheReference) {
 
 TEST(Raster, WideVectorCoverageIsBytewiseThePortableOne) {
     // Long lines at every slope (steep ones with a few pixels a row, shallow ones with many),
-    // short strokes, wide lines and ends far outside: the kernel that covers several rows and
-    // pixels at a time gives the bytes of the plain loop.
+    // short strokes, wide lines and ends far outside: the kernels that cover several rows and
+    // pixels at a time and blend a group of pixels in one wide register give the bytes of the
+    // plain loops.
     br::DisplayList l;
     std::mt19937 rng(5);
     std::uniform_real_distribution<double> pos(-130.0, 130.0);
