@@ -413,14 +413,15 @@ std::expected<void, FileError> write_parts_atomic(const std::string& path, std::
     // themselves.
     if (total && *total >= kReserveFrom) (void)::fallocate(fd, 0, 0, static_cast<off_t>(*total));
     std::uint64_t at = 0;
-    // A source that throws (it could not make a piece) leaves no temporary file behind.
+    // A source that throws (it could not make a piece) fails the write as an error and leaves
+    // no temporary file behind; the exception goes no further.
+    bool unmade = false;
     auto take = [&]() -> std::optional<std::string_view> {
         try {
             return next();
         } catch (...) {
-            file.close();
-            ::unlink(tmp.c_str());
-            throw;
+            unmade = true;
+            return std::nullopt;
         }
     };
     while (const std::optional<std::string_view> part = take()) {
@@ -442,6 +443,7 @@ std::expected<void, FileError> write_parts_atomic(const std::string& path, std::
         // written: the flush at the end then waits for little more than the last.
         if (size >= kReserveFrom) (void)::sync_file_range(fd, static_cast<off_t>(from), static_cast<off_t>(size), SYNC_FILE_RANGE_WRITE);
     }
+    if (unmade) return fail(ENOMEM);
     if (::fsync(fd) != 0) return fail(errno);
     if (file.close() != 0) return fail(errno);
     if (::rename(tmp.c_str(), target.c_str()) != 0) return fail(errno);

@@ -103,8 +103,8 @@ private:
     std::size_t at_ = 0;
 };
 // The same with the pieces taken from `source` as it makes them: each is written, and let go,
-// while the next ones are being made. What `source` throws comes through once the temporary
-// file is removed.
+// while the next ones are being made. A source that throws fails the write (the target stays
+// as it was, the temporary file is removed); the exception goes no further.
 std::expected<void, FileError> write_file_atomic(const std::string& path, PieceSource& source);
 
 }  // namespace brivok_base

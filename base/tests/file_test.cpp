@@ -115,7 +115,9 @@ TEST_F(AtomicWrite, ReplacesTheTargetAndLeavesNoTemporaryFile) {
             throw std::bad_alloc();
         }
     } failing;
-    EXPECT_THROW((void)write_file_atomic(path("t.dxf"), failing), std::bad_alloc);
+    const auto refused = write_file_atomic(path("t.dxf"), failing);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_FALSE(refused.error().reason.empty());
     EXPECT_EQ(get(path("t.dxf")), std::string((std::size_t{2} << 20) + 1, 'c') + "d" + std::string(std::size_t{1} << 20, 'e'));
     EXPECT_TRUE(others({"t.dxf", "fresh.dxf"}).empty());
 }
