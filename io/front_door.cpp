@@ -160,20 +160,6 @@ std::expected<std::string, IoError> write_with(const Drawing& drawing, std::stri
     return framed(drawing, path);
 }
 
-std::expected<std::vector<std::string>, IoError> write_pieces_with(const Drawing& drawing, std::string_view path,
-                                                                   const WriteOptions& options) {
-    const std::string e = ext(path);
-    if ((e.empty() || e == "dxf") && !options.binary) {
-        const Version v = resolve(drawing, options.version);
-        return dxf_write::ascii_pieces(drawing, v, v >= Version(Version::AC1021));
-    }
-    auto whole = write_with(drawing, path, options);
-    if (!whole) return std::unexpected(whole.error());
-    std::vector<std::string> one;
-    one.push_back(std::move(*whole));
-    return one;
-}
-
 std::expected<std::unique_ptr<brivok_base::PieceSource>, IoError> write_source_with(const Drawing& drawing, std::string_view path,
                                                                                     const WriteOptions& options) {
     const std::string e = ext(path);
@@ -181,9 +167,11 @@ std::expected<std::unique_ptr<brivok_base::PieceSource>, IoError> write_source_w
         const Version v = resolve(drawing, options.version);
         return dxf_write::ascii_source(drawing, v, v >= Version(Version::AC1021));
     }
-    auto pieces = write_pieces_with(drawing, path, options);
-    if (!pieces) return std::unexpected(pieces.error());
-    return std::make_unique<brivok_base::PieceList>(std::move(*pieces));
+    auto whole = write_with(drawing, path, options);
+    if (!whole) return std::unexpected(whole.error());
+    std::vector<std::string> one;
+    one.push_back(std::move(*whole));
+    return std::make_unique<brivok_base::PieceList>(std::move(one));
 }
 
 std::expected<std::string, IoError> write(const Drawing& drawing, std::string_view path) { return framed(drawing, path); }

@@ -40,11 +40,8 @@ std::expected<brivok_doc::Drawing, IoError> read(std::string_view bytes, std::st
 // DWG for "dwg", the graphic formats for their extensions.
 std::expected<std::string, IoError> write_with(const brivok_doc::Drawing& drawing, std::string_view path,
                                                const WriteOptions& options);
-// The same bytes in pieces that follow one another: ASCII DXF as the writer makes it, never
-// joined; any other file as one piece.
-std::expected<std::vector<std::string>, IoError> write_pieces_with(const brivok_doc::Drawing& drawing,
-                                                                   std::string_view path, const WriteOptions& options);
-// The same pieces as a source that makes ASCII DXF while the pieces already made are taken.
+// The same bytes as a source of pieces that follow one another: ASCII DXF made while the pieces
+// already made are taken, never joined; any other file as one piece.
 std::expected<std::unique_ptr<brivok_base::PieceSource>, IoError> write_source_with(const brivok_doc::Drawing& drawing,
                                                                                     std::string_view path,
                                                                                     const WriteOptions& options);

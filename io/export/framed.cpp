@@ -106,19 +106,6 @@ std::expected<std::string, IoError> png_framed(const brivok_doc::Drawing& drawin
     return std::move(*png);
 }
 
-std::expected<std::vector<std::string>, IoError> write_framed_pieces(const brivok_doc::Drawing& drawing,
-                                                                     std::string_view path,
-                                                                     const std::optional<ExportWindow>& window,
-                                                                     brivok_render::PictureNotes* notes) {
-    const std::string e = ext(path);
-    if (e.empty() || e == "dxf") return write_pieces_with(drawing, path, WriteOptions{false, 255});
-    auto whole = write_framed(drawing, path, window, notes);
-    if (!whole) return std::unexpected(whole.error());
-    std::vector<std::string> one;
-    one.push_back(std::move(*whole));
-    return one;
-}
-
 std::expected<std::unique_ptr<brivok_base::PieceSource>, IoError> write_framed_source(
     const brivok_doc::Drawing& drawing, std::string_view path, const std::optional<ExportWindow>& window,
     brivok_render::PictureNotes* notes) {

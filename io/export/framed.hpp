@@ -33,14 +33,8 @@ inline constexpr std::uint32_t kPngExportHeight = 1600;
 std::expected<std::string, IoError> write_framed(const brivok_doc::Drawing& drawing, std::string_view path,
                                                  const std::optional<ExportWindow>& window,
                                                  brivok_render::PictureNotes* notes = nullptr);
-// The same bytes in pieces that follow one another (DXF text as the writer makes it, never
-// joined; any other file as one piece).
-std::expected<std::vector<std::string>, IoError> write_framed_pieces(const brivok_doc::Drawing& drawing,
-                                                                     std::string_view path,
-                                                                     const std::optional<ExportWindow>& window,
-                                                                     brivok_render::PictureNotes* notes = nullptr);
-
-// The same pieces as a source: DXF text made while the pieces already made are taken.
+// The same bytes as a source of pieces that follow one another: DXF text made while the pieces
+// already made are taken, never joined; any other file as one piece.
 std::expected<std::unique_ptr<brivok_base::PieceSource>, IoError> write_framed_source(
     const brivok_doc::Drawing& drawing, std::string_view path, const std::optional<ExportWindow>& window,
     brivok_render::PictureNotes* notes = nullptr);
