@@ -57,8 +57,14 @@ Entity generated(const brivok_doc::entity::Common& common, EntityKind kind) {
 // The entities of one dimension's block, handle-less, in the order lines, solids, text.
 std::vector<Entity> block_entities(const Drawing& d, const Entity& e, const brivok_doc::entity::Dimension& dim) {
     using brivok_geom::Vec3;
-    const std::string text_style = brivok_render::effective_dim_style(d, dim).textStyle;
-    const brivok_render::DimGeometry g = brivok_render::dimension_in(d, dim);
+    // The geometry dimension_in gives, the style found once and the glyphs not laid out: the
+    // block holds the text as an MTEXT.
+    const brivok_doc::tables::DimStyle style = brivok_render::effective_dim_style(d, dim);
+    brivok_render::DimTextSettings settings = brivok_render::dim_text(d, style);
+    settings.glyphs = false;
+    const brivok_render::DimGeometry g =
+        brivok_render::dim::dimension_geometry_with(dim, style, d.header.f64("DIMSCALE", 1.0), settings);
+    const std::string& text_style = style.textStyle;
     brivok_doc::entity::Common common;
     common.layer = e.common.layer;
     common.color = brivok_color::Color::by_block();
