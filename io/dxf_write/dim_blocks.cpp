@@ -69,6 +69,9 @@ std::vector<Entity> block_entities(const Drawing& d, const Entity& e, const briv
     common.layer = e.common.layer;
     common.color = brivok_color::Color::by_block();
     std::vector<Entity> out;
+    std::size_t count = g.fills.size() + (g.text.empty() ? 0 : 1);
+    for (const auto& path : g.lines) count += path.size() > 1 ? path.size() - 1 : 0;
+    out.reserve(count);
     for (const auto& path : g.lines) {
         for (std::size_t i = 0; i + 1 < path.size(); ++i) {
             brivok_doc::entity::Line l{Vec3(path[i].x, path[i].y, 0.0), Vec3(path[i + 1].x, path[i + 1].y, 0.0)};
