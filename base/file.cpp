@@ -12,6 +12,8 @@
 #include <optional>
 #include <random>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -412,6 +414,21 @@ std::expected<void, FileError> write_parts_atomic(const std::string& path, std::
     // the file system cannot, the writes take them as before, and report a lack of room
     // themselves.
     if (total && *total >= kReserveFrom) (void)::fallocate(fd, 0, 0, static_cast<off_t>(*total));
+    // The cached pages of a large file this one replaces, let go beside the writing: the rename
+    // that drops the old file would otherwise free them all itself. Only clean copies of what is
+    // on the disk go; the old file stays whole until the rename.
+    std::jthread dropping;
+    if (replaces && static_cast<std::uint64_t>(existing.st_size) >= kReserveFrom) {
+        try {
+            dropping = std::jthread([&target] {
+                const int old = ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+                if (old < 0) return;
+                (void)::posix_fadvise(old, 0, 0, POSIX_FADV_DONTNEED);
+                ::close(old);
+            });
+        } catch (const std::system_error&) {
+        }
+    }
     std::uint64_t at = 0;
     // A source that throws (it could not make a piece) fails the write as an error and leaves
     // no temporary file behind; the exception goes no further.
@@ -446,6 +463,7 @@ std::expected<void, FileError> write_parts_atomic(const std::string& path, std::
     if (unmade) return fail(ENOMEM);
     if (::fsync(fd) != 0) return fail(errno);
     if (file.close() != 0) return fail(errno);
+    if (dropping.joinable()) dropping.join();
     if (::rename(tmp.c_str(), target.c_str()) != 0) return fail(errno);
     remove_stale_temporaries(target);
     return {};

@@ -139,6 +139,32 @@ std::size_t format_real_to(char* out, double d) noexcept {
         put(".0");
         return static_cast<std::size_t>(o - out);
     }
+    // A few decimals (most typed or snapped coordinates): the first count k of decimals whose
+    // integer m gives m / 10^k == d is the shortest text. Below 10^9 the values that read back as
+    // d, times 10^k, span less than 1, so no other k-decimal text does; and m / 10^k rounds the
+    // exact quotient once, as reading the decimal does.
+    if (std::fabs(d) < 1e9) {
+        static constexpr double kTens[] = {1.0, 10.0, 100.0, 1e3, 1e4, 1e5, 1e6};
+        for (std::size_t k = 1; k < std::size(kTens); ++k) {
+            const double m = std::nearbyint(d * kTens[k]);
+            if (m / kTens[k] != d) continue;
+            if (std::signbit(d)) *o++ = '-';
+            char num[24];
+            const auto r = std::to_chars(num, num + sizeof num, static_cast<std::int64_t>(std::fabs(m)));
+            const auto len = static_cast<std::size_t>(r.ptr - num);
+            if (len <= k) {
+                put("0.");
+                std::memset(o, '0', k - len);
+                o += k - len;
+                put(std::string_view(num, len));
+            } else {
+                put(std::string_view(num, len - k));
+                *o++ = '.';
+                put(std::string_view(num + len - k, k));
+            }
+            return static_cast<std::size_t>(o - out);
+        }
+    }
     // The shortest round-trip digits in scientific form ("-1.2345e-06"), then laid out
     // positionally: the exponent only says where the point goes.
     char buf[32];

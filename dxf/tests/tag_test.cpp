@@ -1,8 +1,14 @@
 #include "dxf/tag.hpp"
 
+#include <algorithm>
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -173,6 +179,10 @@ TEST(FormatReal, ShortestPositionalText) {
         {1.0 / 3.0, "0.3333333333333333"},
         {2.5e-6, "0.0000025"},
         {-123.456, "-123.456"},
+        {0.30000000000000004, "0.30000000000000004"},
+        {-0.000001, "-0.000001"},
+        {999999999.999999, "999999999.999999"},
+        {1234.5678, "1234.5678"},
         {-5.0, "-5.0"},
         {123456789012345.0, "123456789012345.0"},
         {-999999999999999.0, "-999999999999999.0"},
@@ -203,6 +213,49 @@ TEST(FormatReal, ReadsBackExactly) {
         EXPECT_EQ(std::bit_cast<std::uint64_t>(std::strtod(s.c_str(), nullptr)),
                   std::bit_cast<std::uint64_t>(d))
             << s;
+    }
+}
+
+// The significant digits of a real's text: no sign, point, leading or trailing zeros.
+std::string significant(std::string_view s) {
+    std::string digits;
+    for (char c : s)
+        if (c >= '0' && c <= '9' && (c != '0' || !digits.empty())) digits += c;
+    while (!digits.empty() && digits.back() == '0') digits.pop_back();
+    return digits;
+}
+
+TEST(FormatReal, FewDecimalsGiveTheShortestDigits) {
+    // Values of 1 to 8 decimals at magnitudes around the short-decimal range's bound, and
+    // arbitrary bit patterns: each text reads back as the value and has the digits of the
+    // shortest round-trip form.
+    std::vector<double> values;
+    std::uint64_t x = 0x2545F4914F6CDD1DULL;
+    auto next = [&x] {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        return x;
+    };
+    for (int i = 0; i < 40000; ++i) {
+        const int decimals = 1 + static_cast<int>(next() % 8);
+        const std::uint64_t whole = next() % (i % 2 == 0 ? 1000 : 2000000000);
+        const std::uint64_t frac = next() % 100000000;
+        char text[64];
+        std::snprintf(text, sizeof text, "%s%llu.%0*llu", i % 3 == 0 ? "-" : "", static_cast<unsigned long long>(whole),
+                      decimals, static_cast<unsigned long long>(frac % static_cast<std::uint64_t>(std::pow(10, decimals))));
+        values.push_back(std::strtod(text, nullptr));
+        values.push_back(std::bit_cast<double>(next()));
+    }
+    for (double d : {1e9, -1e9, 999999999.5, 1e9 - 1e-6, 0.1 + 0.2, 1.0 / 3.0, 1e-7, 5e-7, 0.5, 4.35, 2.675}) values.push_back(d);
+    for (double d : values) {
+        if (!std::isfinite(d)) continue;
+        const std::string s = format_real(d);
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(std::strtod(s.c_str(), nullptr)), std::bit_cast<std::uint64_t>(d)) << s;
+        char sci[64];
+        const auto r = std::to_chars(sci, sci + sizeof sci, d, std::chars_format::scientific);
+        const std::string_view mantissa(sci, static_cast<std::size_t>(std::find(sci, r.ptr, 'e') - sci));
+        ASSERT_EQ(significant(s), significant(mantissa)) << s << " " << std::string_view(sci, r.ptr);
     }
 }
 

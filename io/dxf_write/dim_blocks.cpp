@@ -57,12 +57,21 @@ Entity generated(const brivok_doc::entity::Common& common, EntityKind kind) {
 // The entities of one dimension's block, handle-less, in the order lines, solids, text.
 std::vector<Entity> block_entities(const Drawing& d, const Entity& e, const brivok_doc::entity::Dimension& dim) {
     using brivok_geom::Vec3;
-    const std::string text_style = brivok_render::effective_dim_style(d, dim).textStyle;
-    const brivok_render::DimGeometry g = brivok_render::dimension_in(d, dim);
+    // The geometry dimension_in gives, the style found once and the glyphs not laid out: the
+    // block holds the text as an MTEXT.
+    const brivok_doc::tables::DimStyle style = brivok_render::effective_dim_style(d, dim);
+    brivok_render::DimTextSettings settings = brivok_render::dim_text(d, style);
+    settings.glyphs = false;
+    const brivok_render::DimGeometry g =
+        brivok_render::dim::dimension_geometry_with(dim, style, d.header.f64("DIMSCALE", 1.0), settings);
+    const std::string& text_style = style.textStyle;
     brivok_doc::entity::Common common;
     common.layer = e.common.layer;
     common.color = brivok_color::Color::by_block();
     std::vector<Entity> out;
+    std::size_t count = g.fills.size() + (g.text.empty() ? 0 : 1);
+    for (const auto& path : g.lines) count += path.size() > 1 ? path.size() - 1 : 0;
+    out.reserve(count);
     for (const auto& path : g.lines) {
         for (std::size_t i = 0; i + 1 < path.size(); ++i) {
             brivok_doc::entity::Line l{Vec3(path[i].x, path[i].y, 0.0), Vec3(path[i + 1].x, path[i + 1].y, 0.0)};

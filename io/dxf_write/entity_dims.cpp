@@ -59,8 +59,11 @@ brivok_geom::Vec3 text_point(const Drawing& d, const brivok_doc::entity::Dimensi
             found = &s;
             break;
         }
-    const brivok_doc::tables::DimStyle style = found != nullptr ? *found : brivok_doc::tables::DimStyle{};
-    const auto g = brivok_render::dim::dimension_geometry_with(dim, style, dimscale(d), brivok_render::DimTextSettings{});
+    static const brivok_doc::tables::DimStyle kDefault{};
+    const brivok_doc::tables::DimStyle& style = found != nullptr ? *found : kDefault;
+    brivok_render::DimTextSettings settings;
+    settings.glyphs = false;  // only the text's place is written
+    const auto g = brivok_render::dim::dimension_geometry_with(dim, style, dimscale(d), settings);
     return {g.text_pos.x, g.text_pos.y, 0.0};
 }
 

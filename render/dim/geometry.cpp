@@ -314,7 +314,7 @@ DimGeometry dimension_geometry_with(const brivok_doc::entity::Dimension& dimensi
     }
     if (dimension.marks.inspect) internal::inspection_frame(w, *dimension.marks.inspect);
     w.g.plain_text = decode_value(w.g.text);
-    if (!w.g.text.empty()) internal::lay_out_text(w);
+    if (!w.g.text.empty() && settings.glyphs) internal::lay_out_text(w);
     w.g.text_pos = w.text_pos;
     w.g.text_rotation = w.rotation;
     return std::move(w.g);

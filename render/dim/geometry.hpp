@@ -38,6 +38,9 @@ struct DimTextSettings {
     double height = 0.0;          // fixed text height of the text style; 0 when not fixed
     double width_factor = 1.0;
     double oblique = 0.0;         // radians
+    // Whether the text's glyphs are laid out (text_outlines, text_fills, glyphs); false for a
+    // caller that needs only where the text goes and how it reads.
+    bool glyphs = true;
 };
 
 struct DimGeometry {
