@@ -510,9 +510,9 @@ TEST(Extents, ManyBlockReferencesGiveWhatOneMeasurerGives) {
     // A and B each hold a square and a reference to the other. Measured from B first (as the
     // store's first reference does), A's box met inside B lacks B; from A first it would hold it.
     auto a = square_block("A");
-    ASSERT_TRUE(a->entities.push(be::Entity{Handle(200000), {}, reference("B", {100, 0, 0})}));
+    ASSERT_TRUE(a->entities.push(be::Entity{Handle(200000), {}, reference("B", {1000, 0, 0})}));
     auto b = square_block("B");
-    ASSERT_TRUE(b->entities.push(be::Entity{Handle(200001), {}, reference("A", {0, 100, 0})}));
+    ASSERT_TRUE(b->entities.push(be::Entity{Handle(200001), {}, reference("A", {0, 1000, 0})}));
     d.blocks.emplace("A", a);
     d.blocks.emplace("B", b);
     Drawing cyclic = Drawing::bare();
@@ -522,5 +522,6 @@ TEST(Extents, ManyBlockReferencesGiveWhatOneMeasurerGives) {
     ASSERT_TRUE(cyclic.add(Space::model(), be::Common{}, reference("A")));
     const Bounds2 cyclic_want = one_measurer(cyclic);
     EXPECT_EQ(cyclic.extents(Space::model()), cyclic_want);
-    EXPECT_LT(cyclic_want.max.x, 100.0);  // A's reference to B counted nothing
+    EXPECT_GT(cyclic_want.max.y, 1000.0);  // B holds A
+    EXPECT_LT(cyclic_want.max.x, 1000.0);  // A met first inside B, where B counts nothing
 }
