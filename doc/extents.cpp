@@ -38,7 +38,10 @@ const Bounds2* BlockCache::find(std::string_view block) const {
 void BlockCache::put(std::string_view block, const Bounds2& box) { boxes_.insert_or_assign(std::string(block), box); }
 
 bool BlockCache::enter(std::string_view block) {
-    if (std::find(active_.begin(), active_.end(), block) != active_.end()) return false;
+    if (std::find(active_.begin(), active_.end(), block) != active_.end()) {
+        cut_ = true;
+        return false;
+    }
     active_.push_back(block);
     return true;
 }
@@ -193,7 +196,10 @@ Bounds2 Ctx::block_box(const tables::Block& b, std::uint64_t depth) {
 }
 
 Bounds2 Ctx::insert(const Insert& ins, std::uint64_t depth) {
-    if (depth > kMaxDepth) return Bounds2();
+    if (depth > kMaxDepth) {
+        cache.note_cut();
+        return Bounds2();
+    }
     const auto block = d.block(ins.block);
     if (!block) return Bounds2();
     const brivok_geom::Mat3 t = ins.transform(block->base.xy());
@@ -253,6 +259,8 @@ Bounds2 Ctx::dimension(const Dimension& dim, std::uint64_t depth) {
     // blocks holding dimensions of the same block cannot multiply the work.
     if (dim.block && depth <= kMaxDepth) {
         if (const auto block = d.block(*dim.block)) unite(b, block_box(*block, depth));
+    } else if (dim.block) {
+        cache.note_cut();
     }
     return b;
 }
@@ -437,10 +445,14 @@ Measurer::~Measurer() = default;
 
 Bounds2 Measurer::entity_bounds(const Entity& e) { return measure_entity(state_->ctx, e, 0); }
 
+bool Measurer::cut() const { return state_->cache.cut(); }
+
 namespace {
 
 // Below this many entities a store is measured on the calling thread alone.
 constexpr std::uint64_t kParallelFrom = 20000;
+// From this many references to blocks on, they are measured side by side first.
+constexpr std::size_t kParallelDeferred = 8192;
 
 bool refers_to_blocks(EntityKind::Type t) {
     return t == EntityKind::Type::Insert || t == EntityKind::Type::Dimension || t == EntityKind::Type::MLeader;
@@ -478,11 +490,37 @@ void measure_run(const Drawing& d, std::span<const store::ChunkPtr> chunks, Run&
     }
 }
 
+// Many references to blocks (a drawing's dimensions, each with a block of its own) measured in
+// runs side by side, each run with a measurer of its own. A block's box is then the same whichever
+// measurer finds it, and the boxes unite alike in any order, unless some measure was cut short
+// (a block met inside itself, a reference too deep), where the first measure of a block decides
+// what later ones reuse: none then, and they are measured by one measurer in store order.
+std::optional<Bounds2> deferred_side_by_side(const Drawing& d, const std::vector<Run>& runs) {
+    std::vector<const Entity*> all;
+    std::size_t n = 0;
+    for (const Run& run : runs) n += run.deferred.size();
+    if (n < kParallelDeferred || brivok_base::hardware_threads() < 2) return std::nullopt;
+    all.reserve(n);
+    for (const Run& run : runs) all.insert(all.end(), run.deferred.begin(), run.deferred.end());
+    const std::size_t parts = std::min<std::size_t>(brivok_base::hardware_threads(), n / (kParallelDeferred / 8));
+    std::vector<Bounds2> boxes(parts);
+    std::vector<char> cut(parts, 0);
+    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+        Measurer m(d);
+        for (std::size_t i = n * k / parts; i < n * (k + 1) / parts; ++i) boxes[k] = unite_real(boxes[k], m.entity_bounds(*all[i]));
+        cut[k] = m.cut() ? 1 : 0;
+    });
+    if (std::find(cut.begin(), cut.end(), 1) != cut.end()) return std::nullopt;
+    Bounds2 out;
+    for (const Bounds2& b : boxes) out = unite_real(out, b);
+    return out;
+}
+
 }  // namespace
 
 // A large store is measured by several threads over runs of its chunks; the references to blocks
-// (whose boxes a measurer keeps) are measured afterwards by one measurer in store order, so the
-// result is the same however the store is split.
+// (whose boxes a measurer keeps) are measured afterwards, side by side where that gives the same
+// box, else by one measurer in store order, so the result is the same however the store is split.
 Bounds2 store_extents(const Drawing& drawing, const store::EntityStore& store, std::span<std::uint64_t> counts) {
     const std::span<const store::ChunkPtr> chunks = store.chunk_slices();
     std::size_t threads = store.len() < kParallelFrom ? 1 : std::min<std::size_t>(brivok_base::hardware_threads(), chunks.size());
@@ -494,9 +532,13 @@ Bounds2 store_extents(const Drawing& drawing, const store::EntityStore& store, s
     }
     brivok_base::parallel_tasks(threads, [&](std::size_t i) { measure_run(drawing, chunks, runs[i]); });
     Bounds2 out;
-    Measurer blocks(drawing);
     for (const Run& run : runs) {
         out = unite_real(out, run.box);
+        for (std::size_t t = 0; t < counts.size() && t < run.counts.size(); ++t) counts[t] += run.counts[t];
+    }
+    if (std::optional<Bounds2> refs = deferred_side_by_side(drawing, runs)) return unite_real(out, *refs);
+    Measurer blocks(drawing);
+    for (const Run& run : runs) {
         // The entities lie all over memory: asking for the next ones early keeps this one thread
         // from waiting on each in turn.
         constexpr std::size_t kAhead = 8;
@@ -508,7 +550,6 @@ Bounds2 store_extents(const Drawing& drawing, const store::EntityStore& store, s
             }
             out = unite_real(out, blocks.entity_bounds(*run.deferred[i]));
         }
-        for (std::size_t t = 0; t < counts.size() && t < run.counts.size(); ++t) counts[t] += run.counts[t];
     }
     return out;
 }

@@ -48,6 +48,10 @@ public:
     bool enter(std::string_view block);
     void leave();
     std::size_t size() const { return boxes_.size(); }
+    // Some block was met again while being measured, or a reference lay too deep: boxes then
+    // depend on the order blocks were first measured in.
+    void note_cut() { cut_ = true; }
+    bool cut() const { return cut_; }
 
 private:
     struct Hash {
@@ -56,6 +60,7 @@ private:
     };
     std::unordered_map<std::string, brivok_geom::Bounds2, Hash, std::equal_to<>> boxes_;
     std::vector<std::string_view> active_;  // names owned by the blocks of the drawing
+    bool cut_ = false;
 };
 
 // The entity's box. At depth 0 (an entity of a space) the annotation rule applies first: hidden
@@ -92,6 +97,8 @@ public:
     Measurer& operator=(const Measurer&) = delete;
 
     brivok_geom::Bounds2 entity_bounds(const entity::Entity& e);
+    // Whether any measure so far was cut short (see BlockCache::cut).
+    bool cut() const;
 
 private:
     struct State;

@@ -459,3 +459,69 @@ TEST(Extents, LargeStoreGivesWhatOneMeasurerGives) {
 }
 
 }  // namespace
+
+namespace {
+
+// The box one measurer gives walking the model in store order.
+Bounds2 one_measurer(const Drawing& d) {
+    Bounds2 want;
+    ex::Measurer measure(d);
+    for (const auto& e : d.model) {
+        if (!d.is_visible(*e)) continue;
+        const Bounds2 b = measure.entity_bounds(*e);
+        if (b.min.x <= b.max.x && b.min.y <= b.max.y) want = want.union_with(b);
+    }
+    return want;
+}
+
+be::Insert reference(std::string block, Vec3 at = {0, 0, 0}) {
+    be::Insert r;
+    r.block = std::move(block);
+    r.insert = at;
+    return r;
+}
+
+}  // namespace
+
+// Many block references (dimensions with a block each, as a drawing read back gives them) are
+// measured side by side; the box is still that of one measurer, also where blocks hold each
+// other and so the block measured first decides what the other's box holds.
+TEST(Extents, ManyBlockReferencesGiveWhatOneMeasurerGives) {
+    Drawing d = Drawing::bare();
+    for (int i = 0; i < 9000; ++i) {
+        const std::string name = "*D" + std::to_string(i);
+        auto b = std::make_shared<Block>(name);
+        const double x = i % 300, y = i / 300;
+        ASSERT_TRUE(b->entities.push(be::Entity{Handle(100000 + i), {}, be::Line{{x, y, 0}, {x + 2, y - (i == 8999 ? 700 : 1), 0}}}));
+        d.blocks.emplace(name, b);
+        be::Dimension dim;
+        dim.kind = be::DimKind::linear(0);
+        dim.p13 = {x, y, 0};
+        dim.p14 = {x + 1, y, 0};
+        dim.defpt = {x + 1, y + 1, 0};
+        dim.style = "Standard";
+        dim.block = name;
+        ASSERT_TRUE(d.add(Space::model(), be::Common{}, dim));
+    }
+    const Bounds2 want = one_measurer(d);
+    EXPECT_EQ(d.extents(Space::model()), want);
+    EXPECT_LT(want.min.y, -600.0);  // the last block's line
+
+    // A and B each hold a square and a reference to the other. Measured from B first (as the
+    // store's first reference does), A's box met inside B lacks B; from A first it would hold it.
+    auto a = square_block("A");
+    ASSERT_TRUE(a->entities.push(be::Entity{Handle(200000), {}, reference("B", {1000, 0, 0})}));
+    auto b = square_block("B");
+    ASSERT_TRUE(b->entities.push(be::Entity{Handle(200001), {}, reference("A", {0, 1000, 0})}));
+    d.blocks.emplace("A", a);
+    d.blocks.emplace("B", b);
+    Drawing cyclic = Drawing::bare();
+    cyclic.blocks = d.blocks;
+    ASSERT_TRUE(cyclic.add(Space::model(), be::Common{}, reference("B")));
+    for (const auto& e : d.model) ASSERT_TRUE(cyclic.add(Space::model(), be::Common{}, e->kind));
+    ASSERT_TRUE(cyclic.add(Space::model(), be::Common{}, reference("A")));
+    const Bounds2 cyclic_want = one_measurer(cyclic);
+    EXPECT_EQ(cyclic.extents(Space::model()), cyclic_want);
+    EXPECT_GT(cyclic_want.max.y, 1000.0);  // B holds A
+    EXPECT_LT(cyclic_want.max.x, 1000.0);  // A met first inside B, where B counts nothing
+}

@@ -177,12 +177,11 @@ std::expected<Bytes, std::string> read_section(Span f, const SectionInfo& s,
     auto failed = [&](int status) { return status == page_bad ? bad_sum(what) : damaged(what); };
     // Compressed pages that each fill a place of their own, in order, do not depend on one
     // another: they are decompressed side by side, and the first that fails in page order says why.
+    // A page whose place the section's end cuts short (the last, as a rule) goes through a page
+    // of its own, as one after another it would.
     bool apart = s.compressed == 2 && s.pages.size() >= 8;
-    for (std::size_t i = 0; apart && i < s.pages.size(); ++i) {
-        const auto& p = s.pages[i];
-        apart = p.start <= out.size() && out.size() - p.start >= s.max_size &&
-                (i == 0 || p.start >= s.pages[i - 1].start + s.max_size);
-    }
+    for (std::size_t i = 1; apart && i < s.pages.size(); ++i)
+        apart = s.pages[i].start >= s.pages[i - 1].start + s.max_size;
     if (apart) {
         std::vector<int> status(s.pages.size(), page_read);
         brivok_base::parallel_runs(s.pages.size(), 4, [&](std::size_t from, std::size_t to) {

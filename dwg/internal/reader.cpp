@@ -99,28 +99,68 @@ std::expected<std::vector<Class>, std::string> decode_classes(Span sec, Release 
 }  // namespace
 
 std::expected<std::vector<MapEntry>, std::string> decode_map(Span m, std::size_t objects_size) {
-    std::vector<MapEntry> out;
-    std::size_t at = 0;
-    for (;;) {
-        if (at + 2 > m.size()) return std::unexpected(err::damaged("object map"));
-        std::size_t size = static_cast<std::size_t>(m[at]) << 8 | m[at + 1];
-        if (size < 2 || size > m.size() - at || m.size() - at - size < 2)
-            return std::unexpected(err::damaged("object map"));
-        std::uint16_t crc = static_cast<std::uint16_t>(m[at + size] << 8 | m[at + size + 1]);
-        if (crc16(crc16_seed, &m[at], size) != crc) return std::unexpected(err::checksum("object map"));
-        if (size == 2) break;
-        BitReader r(m.data(), m.size(), (at + 2) * 8, (at + size) * 8);
-        std::uint64_t handle = 0;
-        std::int64_t offset = 0;
-        while (r.remaining() > 0) {
-            handle += r.UMC();
-            offset += r.MC();
-            if (!r.ok() || offset < 0 || static_cast<std::uint64_t>(offset) >= objects_size)
-                return std::unexpected(err::damaged("object map"));
-            out.push_back({handle, static_cast<std::uint64_t>(offset)});
+    // The blocks' bounds first, one after another (each block's size says where the next one
+    // begins), up to the empty block or to a bound that does not hold, which is the answer once
+    // the blocks before it have been read.
+    struct Block {
+        std::size_t at, size;
+    };
+    std::vector<Block> blocks;
+    bool bounds_hold = true;
+    for (std::size_t at = 0;;) {
+        if (at + 2 > m.size()) {
+            bounds_hold = false;
+            break;
         }
+        std::size_t size = static_cast<std::size_t>(m[at]) << 8 | m[at + 1];
+        if (size < 2 || size > m.size() - at || m.size() - at - size < 2) {
+            bounds_hold = false;
+            break;
+        }
+        blocks.push_back({at, size});
+        if (size == 2) break;
         at += size + 2;
     }
+    // Each block's deltas start again from zero, so the blocks are read apart: in runs side by
+    // side, the first block in order that fails giving the answer.
+    struct Run {
+        std::vector<MapEntry> entries;
+        std::optional<std::string> error;
+    };
+    const std::size_t parts = std::clamp<std::size_t>(blocks.size() / 64, 1, brivok_base::hardware_threads());
+    std::vector<Run> runs(parts);
+    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+        Run& run = runs[k];
+        for (std::size_t b = blocks.size() * k / parts; b < blocks.size() * (k + 1) / parts; ++b) {
+            const auto [at, size] = blocks[b];
+            std::uint16_t crc = static_cast<std::uint16_t>(m[at + size] << 8 | m[at + size + 1]);
+            if (crc16(crc16_seed, &m[at], size) != crc) {
+                run.error = err::checksum("object map");
+                return;
+            }
+            BitReader r(m.data(), m.size(), (at + 2) * 8, (at + size) * 8);
+            std::uint64_t handle = 0;
+            std::int64_t offset = 0;
+            while (r.remaining() > 0) {
+                handle += r.UMC();
+                offset += r.MC();
+                if (!r.ok() || offset < 0 || static_cast<std::uint64_t>(offset) >= objects_size) {
+                    run.error = err::damaged("object map");
+                    return;
+                }
+                run.entries.push_back({handle, static_cast<std::uint64_t>(offset)});
+            }
+        }
+    });
+    std::size_t total = 0;
+    for (Run& run : runs) {
+        if (run.error) return std::unexpected(std::move(*run.error));
+        total += run.entries.size();
+    }
+    if (!bounds_hold) return std::unexpected(err::damaged("object map"));
+    std::vector<MapEntry> out = std::move(runs[0].entries);
+    out.reserve(total);
+    for (std::size_t k = 1; k < parts; ++k) out.insert(out.end(), runs[k].entries.begin(), runs[k].entries.end());
     return out;
 }
 

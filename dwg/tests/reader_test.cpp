@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "dwg/internal/lz77.hpp"
+#include "dwg/internal/writer.hpp"
 
 namespace bi = brivok_dwg::internal;
 namespace fs = std::filesystem;
@@ -95,4 +96,49 @@ TEST(Lz77, LiteralsCopiesAndDamage) {
     EXPECT_EQ(bi::decompress_r18(in, out), 274);
     std::vector<std::uint8_t> small(273);
     EXPECT_LT(bi::decompress_r18(in, small), 0);
+}
+
+// The object map's blocks are read apart from each other; what fails is told as reading them one
+// after another tells it: the first block in order that fails, a bound that does not hold after
+// the blocks before it.
+TEST(DwgReader, ObjectMapBlocksFailInOrder) {
+    std::vector<bi::MapEntry> entries;
+    for (std::uint64_t i = 0; i < 200000; ++i) entries.push_back({0x20 + 3 * i, (i * 7919) % 1000000});
+    const std::vector<std::uint8_t> map = bi::encode_map(entries);
+    auto back = bi::decode_map(map, 1000000);
+    ASSERT_TRUE(back) << back.error();
+    ASSERT_EQ(back->size(), entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        ASSERT_EQ((*back)[i].handle, entries[i].handle) << i;
+        ASSERT_EQ((*back)[i].offset, entries[i].offset) << i;
+    }
+    EXPECT_EQ(bi::decode_map(map, 999000).error(), "the object map is damaged");
+
+    std::vector<std::size_t> starts;
+    for (std::size_t at = 0; at + 2 <= map.size(); at += (map[at] << 8 | map[at + 1]) + 2) starts.push_back(at);
+    ASSERT_GT(starts.size(), 256u);
+    auto crc_broken = [&](std::vector<std::uint8_t>& m, std::size_t block) {
+        const std::size_t at = starts[block];
+        m[at + (map[at] << 8 | map[at + 1])] ^= 1;
+    };
+    auto size_broken = [&](std::vector<std::uint8_t>& m, std::size_t block) {
+        m[starts[block]] = 0;
+        m[starts[block] + 1] = 1;  // shorter than its own size field
+    };
+    const std::string sum = "the object map is damaged (checksum mismatch)", bound = "the object map is damaged";
+    struct Case {
+        std::size_t crc, size;  // the blocks broken so (none: past the last)
+        std::string want;
+    };
+    const std::size_t none = starts.size();
+    for (const Case& c : {Case{150, none, sum}, Case{30, 150, sum}, Case{150, 30, bound}, Case{none, 150, bound},
+                          Case{starts.size() - 1, none, sum}}) {
+        SCOPED_TRACE(testing::Message() << c.crc << " " << c.size);
+        std::vector<std::uint8_t> m = map;
+        if (c.crc < none) crc_broken(m, c.crc);
+        if (c.size < none) size_broken(m, c.size);
+        auto r = bi::decode_map(m, 1000000);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error(), c.want);
+    }
 }

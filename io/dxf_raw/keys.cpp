@@ -168,14 +168,25 @@ std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identi
     }
 
     std::vector<std::string> keys(nodes.size());
-    Keyer keyer(nodes, keys, wanted);
+    const std::size_t parts = std::clamp<std::size_t>(nodes.size() / kParallelRecords, 1, brivok_base::hardware_threads());
+    std::vector<std::size_t> named_in(parts, 0);
+    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+        for (std::size_t i = nodes.size() * k / parts; i < nodes.size() * (k + 1) / parts; ++i)
+            if (nodes[i].identity != nullptr) {
+                keys[i] = named_key(*nodes[i].identity);
+                ++named_in[k];
+            }
+    });
     // Records of one identity (viewport entries named *Active, layers named alike but for case)
-    // are told apart by their number among them.
-    std::unordered_map<std::string, std::size_t> seen;
-    seen.reserve(nodes.size());
+    // are told apart by their number among them. The map views the key of the first of each
+    // identity, which stays as it is.
+    std::unordered_map<std::string_view, std::size_t> seen;
+    std::size_t named = 0;
+    for (std::size_t n : named_in) named += n;
+    seen.reserve(named);
+    Keyer keyer(nodes, keys, wanted);
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         if (nodes[i].identity == nullptr) continue;
-        keys[i] = named_key(*nodes[i].identity);
         if (const std::size_t n = seen[keys[i]]++; n > 0) {
             keys[i] += kSep;
             keys[i] += std::to_string(n);

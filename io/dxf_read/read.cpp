@@ -382,6 +382,7 @@ std::expected<Drawing, ReadError> read_sections(const std::vector<Section>& sect
             header_section(s.tags, d);
         } else if (s.name == "TABLES") {
             tables(s.tags, d, rx);
+
         } else if (s.name == "BLOCKS") {
             // A read out of line reads every block section side by side, so that reading both ways
             // compares the two.
@@ -704,15 +705,29 @@ bool cut_groups(std::span<const brivok_dxf::Tag> g, std::size_t run_groups, OutO
 
 // The handles of the records of the sections (not HEADER), as `unshare_handles` takes them.
 void record_heads(const std::vector<Section>& sections, std::vector<std::uint64_t>& out) {
-    std::string buf;
     for (const Section& s : sections) {
         if (s.name == "HEADER") continue;
-        for (const auto& r : brivok_dxf::records(s.tags)) {
-            const brivok_dxf::Tag* g = dxf_raw::head_handle_group(r.tags);
-            if (g == nullptr) continue;
-            auto h = parse_handle(text_view(*g, buf));
-            if (h && h->value() != 0 && brivok_doc::Handle::from_file(h->value())) out.push_back(h->value());
+        // A long section in parts side by side, each beginning at a group 0 (where records begin).
+        const std::span<const brivok_dxf::Tag> tags = s.tags;
+        const std::size_t parts = std::clamp<std::size_t>(tags.size() >> 17, 1, brivok_base::hardware_threads());
+        std::vector<std::size_t> at(parts + 1, tags.size());
+        at[0] = 0;
+        for (std::size_t k = 1; k < parts; ++k) {
+            std::size_t i = std::max(tags.size() * k / parts, at[k - 1]);
+            while (i < tags.size() && tags[i].code != 0) ++i;
+            at[k] = i;
         }
+        std::vector<std::vector<std::uint64_t>> found(parts);
+        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+            std::string buf;
+            for (const auto& r : brivok_dxf::records(tags.subspan(at[k], at[k + 1] - at[k]))) {
+                const brivok_dxf::Tag* g = dxf_raw::head_handle_group(r.tags);
+                if (g == nullptr) continue;
+                auto h = parse_handle(text_view(*g, buf));
+                if (h && h->value() != 0 && brivok_doc::Handle::from_file(h->value())) found[k].push_back(h->value());
+            }
+        });
+        for (const auto& part : found) out.insert(out.end(), part.begin(), part.end());
     }
 }
 

@@ -145,4 +145,24 @@ TEST(DxfReadOutOfLine, UnsuitedFilesAreReadTheUsualWay) {
     EXPECT_FALSE(same_both_ways(bad_code, "bad code"));
 }
 
+// A handle that two records of a long BLOCKS section share, one near its start and one at its
+// end (the section is looked through in parts side by side), is found all the same.
+TEST(DxfReadOutOfLine, AHandleSharedAcrossALongSectionIsFound) {
+    const auto sample = brivok_io::dxf_write::tags(brivok_io::test::sample_drawing(), brivok_dxf::Version::AC1032);
+    ASSERT_TRUE(sample);
+    const std::string text = brivok_dxf::write_ascii_as(*sample, true);
+    const std::size_t endblk = text.find("  0\r\nENDBLK\r\n");
+    ASSERT_NE(endblk, std::string::npos);
+    auto points = [](bool repeat) {
+        std::string s;
+        for (int i = 0; i < 60000; ++i) {
+            const int h = repeat && i == 59999 ? 0 : i;
+            s += "  0\r\nPOINT\r\n  5\r\nF" + std::to_string(100000 + h) + "\r\n  8\r\n0\r\n 10\r\n1.0\r\n 20\r\n2.0\r\n";
+        }
+        return s;
+    };
+    EXPECT_TRUE(same_both_ways(text.substr(0, endblk) + points(false) + text.substr(endblk), "distinct"));
+    EXPECT_FALSE(same_both_ways(text.substr(0, endblk) + points(true) + text.substr(endblk), "shared"));
+}
+
 }  // namespace
