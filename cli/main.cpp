@@ -1,4 +1,5 @@
 #include <climits>
+#include <string_view>
 
 #include <malloc.h>
 
@@ -7,7 +8,12 @@
 int main(int argc, char** argv) {
     // Large blocks from the heap rather than mappings of their own: a drawing's read frees and
     // takes again gigabytes in large blocks, and a mapping given back is faulted in afresh, page
-    // by page, by the next one. Advice only; the default stays where it is refused.
-    (void)mallopt(M_MMAP_THRESHOLD, INT_MAX);
+    // by page, by the next one. Only for the modes that end once their one file is done: the
+    // server and command sessions, which may run long, give large blocks back as they free them.
+    // Advice only; the default stays where it is refused.
+    if (argc > 1) {
+        const std::string_view mode = argv[1];
+        if (mode == "info" || mode == "convert" || mode == "perf") (void)mallopt(M_MMAP_THRESHOLD, INT_MAX);
+    }
     return brivok_cli::main(argc, argv);
 }
