@@ -22,7 +22,9 @@ std::size_t hardware_threads() noexcept;
 // nothing unless the caller makes them.
 template <class Run>
 void parallel_runs(std::size_t n, std::size_t min_run, Run&& run) {
-    const std::size_t pieces = std::max<std::size_t>(1, std::min(hardware_threads(), n / std::max<std::size_t>(1, min_run)));
+    // Runs too short for two pieces skip the question of the threads, which asks the system.
+    const std::size_t most = n / std::max<std::size_t>(1, min_run);
+    const std::size_t pieces = most < 2 ? 1 : std::min(hardware_threads(), most);
     if (pieces == 1) {
         if (n > 0) run(std::size_t{0}, n);
         return;

@@ -1,23 +1,34 @@
 #include "base/parallel.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-// Every index is visited once, whatever the count and the smallest run, including none.
+// Every index is visited once, whatever the count and the smallest run, including none; a count
+// too small for two runs is one run on the caller's thread.
 TEST(ParallelRuns, VisitsEachIndexOnce) {
-    for (std::size_t n : {0, 1, 7, 100, 100'003}) {
+    for (std::size_t n : {0, 1, 7, 100, 127, 128, 100'003}) {
         for (std::size_t min_run : {0, 1, 64, 1'000'000}) {
             std::vector<std::atomic<int>> seen(n);
+            std::atomic<int> runs{0}, elsewhere{0};
+            const auto caller = std::this_thread::get_id();
             brivok_base::parallel_runs(n, min_run, [&](std::size_t from, std::size_t to) {
+                runs.fetch_add(1);
+                if (std::this_thread::get_id() != caller) elsewhere.fetch_add(1);
                 for (std::size_t i = from; i < to; ++i) seen[i].fetch_add(1);
             });
             for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(seen[i].load(), 1) << n << " " << min_run << " " << i;
+            if (n / std::max<std::size_t>(1, min_run) < 2) {
+                EXPECT_EQ(runs.load(), n > 0 ? 1 : 0) << n << " " << min_run;
+                EXPECT_EQ(elsewhere.load(), 0) << n << " " << min_run;
+            }
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "dwg/internal/complete.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -167,9 +168,18 @@ private:
         const std::vector<RecordPtr>& all = r_.all;
         const std::size_t n = all.size();
         std::vector<std::uint64_t> read(n);
+        std::atomic<bool> unset{false};
         brivok_base::parallel_runs(n, 65536, [&](std::size_t from, std::size_t to) {
-            for (std::size_t i = from; i < to; ++i) read[i] = all[i]->common.handle;
+            bool zero = false;
+            for (std::size_t i = from; i < to; ++i) zero |= (read[i] = all[i]->common.handle) == 0;
+            if (zero) unset.store(true, std::memory_order_relaxed);
         });
+        // Handles all set and distinct, as a drawing's own DXF has them: the index is filled side
+        // by side, and no record changes. Otherwise one after another, in file order.
+        if (!unset && by_handle_.fill_apart(n, [&](std::size_t i) {
+                return std::optional<std::pair<std::uint64_t, RecordPtr>>(std::in_place, read[i], all[i]);
+            }))
+            return;
         constexpr std::size_t ahead = 16;
         for (std::size_t i = 0; i < n; ++i) {
             if (i + ahead < n) {

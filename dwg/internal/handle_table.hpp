@@ -5,11 +5,13 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "base/parallel.hpp"
+#include "dwg/internal/prefault.hpp"
 
 namespace brivok_dwg::internal {
 
@@ -113,6 +115,22 @@ public:
     Ptr& slot(std::size_t i) { return slots_[i].rec; }
 
 private:
+    // A large table's pages are faulted in on every core before its slots are cleared on one.
+    template <class T>
+    struct FaultedIn {
+        using value_type = T;
+        FaultedIn() = default;
+        template <class U>
+        FaultedIn(const FaultedIn<U>&) {}
+        T* allocate(std::size_t n) {
+            T* p = std::allocator<T>().allocate(n);
+            prefault(p, n * sizeof(T));
+            return p;
+        }
+        void deallocate(T* p, std::size_t n) noexcept { std::allocator<T>().deallocate(p, n); }
+        template <class U>
+        bool operator==(const FaultedIn<U>&) const noexcept { return true; }
+    };
     struct Slot {
         std::uint64_t key = 0;  // 0: free
         Ptr rec{};
@@ -127,7 +145,7 @@ private:
         return slots_[i];
     }
     void grow(std::size_t n) {
-        std::vector<Slot> old(n);
+        std::vector<Slot, FaultedIn<Slot>> old(n);
         old.swap(slots_);
         for (Slot& s : old)
             if (s.key != 0) {
@@ -136,7 +154,7 @@ private:
                 t.rec = std::move(s.rec);
             }
     }
-    std::vector<Slot> slots_;
+    std::vector<Slot, FaultedIn<Slot>> slots_;
     std::size_t used_ = 0;
     Ptr zero_{};
 };

@@ -118,6 +118,10 @@ struct Encoded {
 // Takes the object data a page at a time as it is written (see `encode_objects`).
 using PageSink = std::function<void(std::span<const std::uint8_t>)>;
 
+// Records written in place of others of the document (the same handle), sorted by the record
+// they stand for: the few a release settles differently, without a copy of the whole document.
+using Swaps = std::vector<std::pair<const Record*, const Record*>>;
+
 void prefetch_bytes(const void* p, std::size_t n) {
     const char* c = static_cast<const char*>(p);
     for (std::size_t at = 0; at < n; at += 64) __builtin_prefetch(c + at);
@@ -218,11 +222,22 @@ bool visit_in_order(const Document& doc, Visit&& visit) {
 // Encodes every record. Records are encoded in runs side by side, each into a buffer of its
 // own, and joined in handle order. With a sink, each whole page of `page` bytes then goes to the
 // sink and only the last part is left in `objects`.
-Encoded encode_objects(const Document& doc, const TextOut& text, const PageSink* sink = nullptr,
+Encoded encode_objects(const Document& doc, const TextOut& text, const Swaps& swaps, const PageSink* sink = nullptr,
                        std::size_t page = 0) {
     std::vector<const Record*> order;
     order.reserve(doc.objects.size() + doc.entities.size());
     if (!visit_in_order(doc, [&order](const Record* r) { order.push_back(r); })) order = records_by_handle(doc);
+    if (!swaps.empty()) {
+        auto before = [](const std::pair<const Record*, const Record*>& s, const Record* r) {
+            return std::less<const Record*>()(s.first, r);
+        };
+        brivok_base::parallel_runs(order.size(), 65536, [&](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i) {
+                auto it = std::lower_bound(swaps.begin(), swaps.end(), order[i], before);
+                if (it != swaps.end() && it->first == order[i]) order[i] = it->second;
+            }
+        });
+    }
     {
         // Records without a program are not written; each is looked at side by side.
         std::vector<unsigned char> keep(order.size());
@@ -394,8 +409,8 @@ Bytes second_header(const Document& doc, std::uint64_t at, const std::array<std:
     return out;
 }
 
-Bytes write_r2000(const Document& doc, const TextOut& text) {
-    Encoded enc = encode_objects(doc, text);
+Bytes write_r2000(const Document& doc, const TextOut& text, const Swaps& swaps) {
+    Encoded enc = encode_objects(doc, text, swaps);
     std::uint64_t handseed = handseed_of(doc, enc.max_handle);
     Header header = with_handseed(doc.header, handseed);
 
@@ -777,7 +792,7 @@ Bytes data_store(Release release) {
     return out;
 }
 
-Bytes write_r2004(const Document& doc, const TextOut& text) {
+Bytes write_r2004(const Document& doc, const TextOut& text, const Swaps& swaps) {
     std::uint8_t maint = default_maintenance(doc.release);
 
     // Sections in the order of the section map, each with its id; their pages go to the file
@@ -831,7 +846,7 @@ Bytes write_r2004(const Document& doc, const TextOut& text) {
 
     // The object data, its pages compressed side by side.
     Section& objects = find("AcDb:AcDbObjects");
-    Encoded enc = encode_objects(doc, text);
+    Encoded enc = encode_objects(doc, text, swaps);
     objects.data = std::move(enc.objects);
     // The pages take about what the object data holds, compressed or not: room for them now
     // spares the file its regrowth.
@@ -968,7 +983,7 @@ Bytes write_r2004(const Document& doc, const TextOut& text) {
 
 // ---- R2007 ----------------------------------------------------------------------------------
 
-Bytes write_r2007(const Document& doc, const TextOut& text) {
+Bytes write_r2007(const Document& doc, const TextOut& text, const Swaps& swaps) {
     const std::uint8_t maint = default_maintenance(doc.release);
     Bytes summary = summary_info(doc), preview = empty_preview(), appinfo = app_info(), history = app_info_history();
     Bytes filedeps(8, 0);
@@ -1005,7 +1020,7 @@ Bytes write_r2007(const Document& doc, const TextOut& text) {
     w.page(deps, filedeps);
     w.pages(rev, revhistory);
     PageSink sink = [&](std::span<const std::uint8_t> page) { w.page(obj, page); };
-    Encoded enc = encode_objects(doc, text, &sink, 0xF800);
+    Encoded enc = encode_objects(doc, text, swaps, &sink, 0xF800);
     w.pages(obj, enc.objects);
     Bytes().swap(enc.objects);
 
@@ -1180,9 +1195,9 @@ Document with_texts_of_release(const Document& doc) {
 
 // Before R2010 a multileader style stores its newer fields when it carries its version in
 // extended data; the flag that says so follows the record, not where it was read. Returns the
-// records to replace (index into `objects`, the new record).
-std::vector<std::pair<std::size_t, std::shared_ptr<Record>>> settled_new_format(const Document& doc) {
-    std::vector<std::pair<std::size_t, std::shared_ptr<Record>>> out;
+// records to write in place of others.
+std::vector<std::pair<const Record*, std::shared_ptr<Record>>> settled_new_format(const Document& doc) {
+    std::vector<std::pair<const Record*, std::shared_ptr<Record>>> out;
     for (std::size_t i = 0; i < doc.objects.size(); ++i) {
         const auto& r = doc.objects[i];
         if (!r || r->name != "MLEADERSTYLE" || !r->schema) continue;
@@ -1193,7 +1208,7 @@ std::vector<std::pair<std::size_t, std::shared_ptr<Record>>> settled_new_format(
         if (std::holds_alternative<std::int64_t>(v.v) && v.integer() == want) continue;
         auto c = std::make_shared<Record>(*r);
         c->fields[static_cast<std::size_t>(at)].v = want;
-        out.emplace_back(i, std::move(c));
+        out.emplace_back(r.get(), std::move(c));
     }
     return out;
 }
@@ -1237,15 +1252,15 @@ std::expected<std::vector<std::uint8_t>, std::string> write_document(const Docum
     if ((doc.object_data_release >= Release::AC1021) != (doc.release >= Release::AC1021))
         return write_document(with_texts_of_release(doc));
     if (auto lean = without_cell_style_maps(doc)) return write_document(*lean);
-    if (auto changes = settled_new_format(doc); !changes.empty()) {
-        Document settled = doc;
-        for (auto& [i, rec] : changes) settled.objects[i] = std::move(rec);
-        return write_document(settled);
-    }
+    const auto settled = settled_new_format(doc);
+    Swaps swaps;
+    for (const auto& [was, rec] : settled) swaps.emplace_back(was, rec.get());
+    std::sort(swaps.begin(), swaps.end(),
+              [](const auto& a, const auto& b) { return std::less<const Record*>()(a.first, b.first); });
     auto text = text_for(doc);
-    if (doc.release == Release::AC1015) return write_r2000(doc, *text);
-    if (doc.release == Release::AC1021) return write_r2007(doc, *text);
-    return write_r2004(doc, *text);
+    if (doc.release == Release::AC1015) return write_r2000(doc, *text, swaps);
+    if (doc.release == Release::AC1021) return write_r2007(doc, *text, swaps);
+    return write_r2004(doc, *text, swaps);
 }
 
 }  // namespace brivok_dwg::internal

@@ -199,6 +199,38 @@ TEST(DwgDefaults, ADrawingWithoutThemGetsTheDefaultObjects) {
     }
 }
 
+// The multileader styles' flag for their newer fields follows the release written, from one
+// document written in turn as several releases; the document itself is left as it was.
+TEST(DwgDefaults, MultileaderStylesTakeTheFormatOfEachReleaseWritten) {
+    const bd::Bytes bytes(bare_dxf.begin(), bare_dxf.end());
+    auto read = bi::read_dxf(bytes);
+    ASSERT_TRUE(read) << read.error();
+    auto flags = [](const std::vector<std::shared_ptr<bd::Record>>& records) {
+        std::vector<std::int64_t> out;
+        for (const auto& r : records)
+            if (r && r->name == "MLEADERSTYLE") out.push_back(field(*r, "new_format").integer());
+        return out;
+    };
+    const auto before = flags(read->doc.objects);
+    ASSERT_EQ(before.size(), 2u);
+    for (bd::Release r : {bd::Release::AC1018, bd::Release::AC1024, bd::Release::AC1021, bd::Release::AC1015,
+                          bd::Release::AC1032}) {
+        SCOPED_TRACE(std::string(bd::release_code(r)));
+        read->doc.release = r;
+        auto dwg = bi::write_document(read->doc);
+        ASSERT_TRUE(dwg) << dwg.error();
+        Drawing d(*dwg);
+        std::size_t styles = 0;
+        for (const auto& [h, rec] : d.by_handle) {
+            if (rec->name != "MLEADERSTYLE") continue;
+            ++styles;
+            EXPECT_EQ(field(*rec, "new_format").integer(), r >= bd::Release::AC1024 ? 1 : 0) << h;
+        }
+        EXPECT_EQ(styles, 2u);
+        EXPECT_EQ(flags(read->doc.objects), before);
+    }
+}
+
 // A drawing that holds them already keeps its own: through DXF and back to DWG (in another
 // release) nothing is doubled.
 TEST(DwgDefaults, ADrawingThatHasThemGetsNoSecondCopy) {

@@ -1,6 +1,7 @@
 // The codec spreads long runs of records over the cores it may use: what it writes and reads must
 // not depend on how many that is.
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -201,6 +202,38 @@ TEST(DwgParallel, RecordsOwnedByRecordsLeftOutGoAsOnOneCore) {
         EXPECT_EQ(every.dxf.find(h), std::string::npos) << h;
     EXPECT_NE(every.dxf.find("\nLINE\r\n"), std::string::npos);
     EXPECT_TRUE(one.dxf == every.dxf);
+}
+
+// Records whose handle another record holds already, or that hold none, keep their place and
+// get new handles, as on one core.
+TEST(DwgParallel, RepeatedAndMissingHandlesGetNewOnesAsOnOneCore) {
+    std::string text = drawing();
+    text.erase(text.rfind("0\nENDSEC\n0\nEOF\n"));
+    auto g = [&text](int code, std::string_view v) { text += fmt::format("{}\n{}\n", code, v); };
+    for (std::string_view h : {"100", "200", "200", ""}) {
+        g(0, "LINE");
+        if (!h.empty()) g(5, h);
+        g(100, "AcDbEntity"), g(8, "Z"), g(100, "AcDbLine"), g(10, "1"), g(20, "2"), g(11, "3"), g(21, "4");
+    }
+    g(0, "ENDSEC"), g(0, "EOF");
+    auto groups = brivok_dxf::parse(text);
+    ASSERT_TRUE(groups.has_value());
+    Trip one = on_one_core([&] { return trip(*groups, "AC1032"); });
+    Trip every = trip(*groups, "AC1032");
+    ASSERT_FALSE(every.dxf.empty());
+    EXPECT_TRUE(one.dwg == every.dwg);
+    EXPECT_TRUE(one.dxf == every.dxf);
+    auto back = brivok_dxf::parse(every.dxf);
+    ASSERT_TRUE(back.has_value());
+    std::set<std::string> handles;
+    std::size_t on_z = 0;
+    for (std::size_t i = 0; i + 1 < back->size(); ++i) {
+        if ((*back)[i].code == 5) {
+            EXPECT_TRUE(handles.insert((*back)[i].str()).second) << (*back)[i].str();
+        }
+        if ((*back)[i].code == 8 && (*back)[i].str() == "Z") ++on_z;
+    }
+    EXPECT_EQ(on_z, 4u);
 }
 
 TEST(DwgParallel, ALongRunOutOfHandleOrderNamingMissingLayersGivesTheOneCoreFile) {
