@@ -378,6 +378,19 @@ private:
         // Entities name few layers and linetypes, each looked up once.
         // The names found already are looked up side by side (nothing changes meanwhile); only
         // the entities naming a layer still to be made wait for the pass in file order.
+        // An entity's linetype by name, each name looked up once in `seen`; a name no table holds
+        // leaves the entity by layer.
+        auto set_ltype = [this](auto& n, std::unordered_map<std::string_view, std::uint64_t>& seen) {
+            if (n.ltype.empty()) return;
+            auto [t, fresh] = seen.try_emplace(n.ltype, 0);
+            if (fresh) t->second = r_.name_lookup(Table::Ltype, n.ltype);
+            if (std::uint64_t h = t->second) {
+                n.rec->common.ltype_flags = 3;
+                n.rec->common.ltype = h;
+            } else {
+                n.rec->common.ltype_flags = 0;
+            }
+        };
         const std::size_t count = r_.entity_names.size();
         std::vector<std::vector<std::size_t>> later(
             std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), count / 65536)));
@@ -397,16 +410,7 @@ private:
                     continue;
                 }
                 n.rec->common.layer = l->second;
-                if (!n.ltype.empty()) {
-                    auto [t, new_ltype] = types.try_emplace(n.ltype, 0);
-                    if (new_ltype) t->second = r_.name_lookup(Table::Ltype, n.ltype);
-                    if (std::uint64_t h = t->second) {
-                        n.rec->common.ltype_flags = 3;
-                        n.rec->common.ltype = h;
-                    } else {
-                        n.rec->common.ltype_flags = 0;
-                    }
-                }
+                set_ltype(n, types);
             }
         });
         std::unordered_map<std::string_view, std::uint64_t> layers, ltypes;
@@ -418,16 +422,7 @@ private:
             auto [l, fresh] = layers.try_emplace(layer_name, 0);
             if (fresh) l->second = layer(layer_name)->common.handle;
             n.rec->common.layer = l->second;
-            if (!n.ltype.empty()) {
-                auto [t, new_ltype] = ltypes.try_emplace(n.ltype, 0);
-                if (new_ltype) t->second = r_.name_lookup(Table::Ltype, n.ltype);
-                if (std::uint64_t h = t->second) {
-                    n.rec->common.ltype_flags = 3;
-                    n.rec->common.ltype = h;
-                } else {
-                    n.rec->common.ltype_flags = 0;
-                }
-            }
+            set_ltype(n, ltypes);
         }
         auto settle = [this](NameRef& ref, std::uint64_t h) {
             Value* v = &ref.rec->fields[ref.path[0]];
