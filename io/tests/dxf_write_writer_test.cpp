@@ -34,6 +34,32 @@ TEST(DxfWriter, HandlesCountUpAndStopAtTheLastValue) {
     EXPECT_EQ(hex(4352), "1100");
 }
 
+// Parts set aside at several places (two at one place, one at the very end, one before the seed's
+// record) join in order, and the seed's record is still found where it was noted.
+TEST(DxfWriter, DeferredPartsJoinInOrder) {
+    auto part = [](std::string_view a, std::string_view b) {
+        W p(1);
+        p.s(1, a);
+        p.s(1, b);
+        return std::move(p.tags);
+    };
+    W w(1);
+    w.s(0, "A");
+    w.defer(part("p1", "p2"));
+    w.defer(part("q1", "q2"));
+    w.s(0, "B");
+    w.seed_record = w.tags.size();
+    w.s(1, "seed");
+    w.defer(part("r1", "r2"));
+    w.s(0, "C");
+    w.defer(part("s1", "s2"));
+    const Strings want{"0 A", "1 p1", "1 p2", "1 q1", "1 q2", "0 B", "1 seed", "1 r1", "1 r2", "0 C", "1 s1", "1 s2"};
+    w.merge_deferred();
+    EXPECT_EQ(show(w.tags), want);
+    EXPECT_TRUE(w.deferred.empty());
+    EXPECT_EQ(w.tags[w.seed_record].text(), "seed");
+}
+
 TEST(DxfWriter, ApplicationGroupIsThreeTags) {
     W w(1);
     w.group("ACAD_REACTORS", 330, "1F");
