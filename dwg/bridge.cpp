@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "base/ascii.hpp"
+#include "base/pages.hpp"
 #include "base/parallel.hpp"
 #include "base/quote.hpp"
 #include "base/utf8.hpp"
@@ -17,7 +18,6 @@
 #include "dwg/document.hpp"
 #include "dwg/error.hpp"
 #include "dwg/internal/drop.hpp"
-#include "dwg/internal/prefault.hpp"
 #include "dxf/codepage.hpp"
 #include "dxf/group_code.hpp"
 
@@ -102,7 +102,7 @@ std::expected<void, std::string> CappedTags::put_runs(std::span<brivok_dxf::TagL
 void CappedTags::prefault(std::size_t end) {
     // Taken side by side here rather than one page after another as the list grows into its room.
     if (end <= tags_.size() || end > tags_.capacity()) return;
-    internal::prefault(tags_.data() + tags_.size(), (end - tags_.size()) * sizeof(brivok_dxf::Tag));
+    brivok_base::populate_pages(tags_.data() + tags_.size(), (end - tags_.size()) * sizeof(brivok_dxf::Tag));
 }
 
 void CappedTags::reserve(std::uint64_t count) {

@@ -6,13 +6,13 @@
 #include <optional>
 #include <unordered_map>
 
+#include "base/pages.hpp"
 #include "base/parallel.hpp"
 #include "dwg/error.hpp"
 #include "dwg/internal/bits.hpp"
 #include "dwg/internal/crc.hpp"
 #include "dwg/internal/file_r2007.hpp"
 #include "dwg/internal/lz77.hpp"
-#include "dwg/internal/prefault.hpp"
 
 namespace brivok_dwg::internal {
 
@@ -131,7 +131,7 @@ std::expected<Bytes, std::string> read_section(Span f, const SectionInfo& s,
     if (s.size > 256 * f.size() + (1u << 20) || !budget.take(s.size)) return damaged(what);
     Bytes out;
     out.reserve(s.size);
-    prefault(out.data(), s.size);
+    brivok_base::populate_pages(out.data(), s.size);
     out.resize(s.size);
     // What became of one page: read, damaged, or with a checksum that does not hold.
     enum : int { page_read = 0, page_broken = 1, page_bad = 2 };

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/pages.hpp"
 #include "base/parallel.hpp"
-#include "dwg/internal/prefault.hpp"
 
 namespace brivok_dwg::internal {
 
@@ -124,7 +124,7 @@ private:
         FaultedIn(const FaultedIn<U>&) {}
         T* allocate(std::size_t n) {
             T* p = std::allocator<T>().allocate(n);
-            prefault(p, n * sizeof(T));
+            brivok_base::populate_pages(p, n * sizeof(T));
             return p;
         }
         void deallocate(T* p, std::size_t n) noexcept { std::allocator<T>().deallocate(p, n); }
