@@ -1207,6 +1207,213 @@ void paint_chunk(Canvas& canvas, const DisplayList& list, const DPrim& prim, con
     }
 }
 
+// ---- What later opaque fills hide ----
+
+// The pixels of a band that some later fill paints over in full, so that what comes before
+// them there cannot show. A fill paints a pixel in its own colour, whatever was under it, when
+// the pixel's square lies inside one of its triangles and all of them turn the same way (the
+// non-zero rule then makes their union the fill). The pixels kept are those whose square, grown
+// by kHideSlack, lies inside: that allows for the rounding of coordinates on their way to Cairo.
+constexpr double kHideSlack = 1.0 / 16.0;
+
+class Hidden {
+public:
+    Hidden(std::uint32_t width, std::uint32_t row0, std::uint32_t rows)
+        : w_(static_cast<int>(width)), row0_(static_cast<int>(row0)), rows_(static_cast<int>(rows)),
+          words_((width + 63) / 64), bits_(words_ * rows, 0) {}
+
+    // Whether every pixel of rows [top, bottom] and columns [left, right] (pixel coordinates,
+    // inclusive, cut to the band) is hidden; true when none of them is in the band.
+    bool covers(double top, double bottom, double left, double right) const {
+        if (!(top <= bottom) || !(left <= right)) return false;
+        const int r0 = std::max(row0_, floor_int(top));
+        const int r1 = std::min(row0_ + rows_ - 1, floor_int(bottom));
+        const int c0 = std::max(0, floor_int(left));
+        const int c1 = std::min(w_ - 1, floor_int(right));
+        if (r0 > r1 || c0 > c1) return true;
+        const std::size_t w0 = static_cast<std::size_t>(c0) / 64;
+        const std::size_t w1 = static_cast<std::size_t>(c1) / 64;
+        const std::uint64_t first = ~std::uint64_t{0} << (c0 % 64);
+        const std::uint64_t last = ~std::uint64_t{0} >> (63 - c1 % 64);
+        for (int r = r0; r <= r1; ++r) {
+            const std::uint64_t* row = bits_.data() + words_ * static_cast<std::size_t>(r - row0_);
+            if (w0 == w1) {
+                if ((row[w0] & first & last) != (first & last)) return false;
+                continue;
+            }
+            if ((row[w0] & first) != first || (row[w1] & last) != last) return false;
+            for (std::size_t k = w0 + 1; k < w1; ++k) {
+                if (row[k] != ~std::uint64_t{0}) return false;
+            }
+        }
+        return true;
+    }
+
+    // Marks the pixels whose grown square lies inside the convex polygon q (pixel coordinates as
+    // Cairo gets them), turning the way `turn` gives (+1 or −1).
+    void add_inside(std::span<const Vec2> q, double turn) {
+        double top = std::numeric_limits<double>::infinity();
+        double bottom = -top;
+        for (Vec2 p : q) {
+            top = std::min(top, p.y);
+            bottom = std::max(bottom, p.y);
+        }
+        const int r0 = std::max(row0_, ceil_int(top + kHideSlack));
+        const int r1 = std::min(row0_ + rows_ - 1, floor_int(bottom - kHideSlack) - 1);
+        for (int r = r0; r <= r1; ++r) {
+            // The square's corners at y0 and y1 inside every edge's half-plane A·x + B·y + C ≥ 0.
+            const double y0 = r - kHideSlack;
+            const double y1 = r + 1.0 + kHideSlack;
+            double lo = 0.0;
+            double hi = w_ - 1.0;
+            bool empty = false;
+            for (std::size_t k = 0; k < q.size() && !empty; ++k) {
+                const Vec2 p = q[k];
+                const Vec2 n = q[(k + 1) % q.size()];
+                const double a = -turn * (n.y - p.y);
+                const double b = turn * (n.x - p.x);
+                const double c = -a * p.x - b * p.y;
+                const double rest = std::min(b * y0, b * y1) + c;  // the nearer of the two rows
+                if (a > 0.0) {
+                    lo = std::max(lo, std::ceil(-rest / a + kHideSlack));  // col − slack ≥ −rest / a
+                } else if (a < 0.0) {
+                    hi = std::min(hi, std::floor(-rest / a - 1.0 - kHideSlack));  // col + 1 + slack ≤ −rest / a
+                } else if (rest < 0.0) {
+                    empty = true;
+                }
+            }
+            if (empty || !(lo <= hi)) continue;
+            set_run(r, static_cast<int>(lo), static_cast<int>(hi));
+        }
+    }
+
+private:
+    void set_run(int r, int c0, int c1) {
+        std::uint64_t* row = bits_.data() + words_ * static_cast<std::size_t>(r - row0_);
+        const std::size_t w0 = static_cast<std::size_t>(c0) / 64;
+        const std::size_t w1 = static_cast<std::size_t>(c1) / 64;
+        const std::uint64_t first = ~std::uint64_t{0} << (c0 % 64);
+        const std::uint64_t last = ~std::uint64_t{0} >> (63 - c1 % 64);
+        if (w0 == w1) {
+            row[w0] |= first & last;
+            return;
+        }
+        row[w0] |= first;
+        for (std::size_t k = w0 + 1; k < w1; ++k) row[k] = ~std::uint64_t{0};
+        row[w1] |= last;
+    }
+
+    int w_;
+    int row0_;
+    int rows_;
+    std::size_t words_;
+    std::vector<std::uint64_t> bits_;
+};
+
+// Twice the signed area of the polygon: its sign is the way it turns.
+double turn_of(std::span<const Vec2> q) {
+    double a = 0.0;
+    for (std::size_t k = 0; k < q.size(); ++k) {
+        const Vec2 p = q[k];
+        const Vec2 n = q[(k + 1) % q.size()];
+        a += p.x * n.y - n.x * p.y;
+    }
+    return a;
+}
+
+// Which of a band's primitives and chunks may still show: walked from the last painted back to
+// the first, each is passed over when every pixel it may touch is hidden by the fills after it,
+// and a fill that shows hides its inside from those before it. A fill's triangles as Cairo gets
+// them are in single precision (Canvas::polygon).
+std::vector<bool> showing(const DisplayList& list, const Frame& f, const RasterOptions& o, const Band& band,
+                          const Plan& plan, std::size_t k, std::uint32_t width) {
+    const std::uint32_t from = plan.start[k];
+    const std::uint32_t to = plan.start[k + 1];
+    std::vector<bool> shows(to - from, true);
+    const auto row0 = static_cast<std::uint32_t>(band.y0);
+    Hidden hidden(width, row0, static_cast<std::uint32_t>(band.y1) - row0);
+    std::vector<Vec2> pts;
+    std::vector<Vec2> tmp;
+    std::vector<Vec2> inside;            // the triangles of a fill that reach the band, one after another
+    std::vector<std::uint32_t> corners;  // where each begins in `inside`
+    const Bounds2 g = f.guard(0.0);
+    auto box_hidden = [&](const Bounds2& b, double margin) {
+        return hidden.covers(b.min.y - margin, b.max.y + margin, b.min.x - margin, b.max.x + margin);
+    };
+    for (std::uint32_t j = to; j-- > from;) {
+        const std::uint32_t e = plan.order[j];
+        if ((e & Plan::kChunk) != 0) {
+            const Chunk& c = plan.chunks[e & ~Plan::kChunk];
+            const DPrim& prim = list.prims[c.prim];
+            const std::span<const Vec2> v = list.vertices_of(prim);
+            // The segments it paints join vertices [first − 1, end), or start at `last` when whole.
+            Bounds2 b;
+            if (!c.cut) b.add(f.px(v[c.last]));
+            for (std::uint32_t i = c.first - 1; i < c.end; ++i) b.add(f.px(v[i]));
+            if (box_hidden(b, width_of(prim, o) / 2.0 + 2.0)) shows[j - from] = false;
+            continue;
+        }
+        const DPrim& prim = list.prims[e];
+        const std::span<const Vec2> v = list.vertices_of(prim);
+        switch (prim.kind) {
+            case PrimKind::Polyline: {
+                if (v.size() < 2) break;
+                const Bounds2 box = Bounds2::from_points(v);
+                if (box.is_empty()) break;
+                const Bounds2 b = Bounds2::of(f.px({box.min.x, box.max.y}), f.px({box.max.x, box.min.y}));
+                if (box_hidden(b, width_of(prim, o) / 2.0 + 2.0)) shows[j - from] = false;
+                break;
+            }
+            case PrimKind::Point: {
+                if (v.empty()) break;
+                const Vec2 p = f.px(v[0]);
+                if (finite(p) && box_hidden(Bounds2::of(p, p), 2.0)) shows[j - from] = false;
+                break;
+            }
+            case PrimKind::Triangles:
+            case PrimKind::BackgroundTriangles: {
+                inside.clear();
+                corners.clear();
+                Bounds2 b = Bounds2::empty();
+                double turn = 0.0;
+                bool one_way = true;
+                for (std::size_t i = 0; i + 3 <= v.size(); i += 3) {
+                    if (!fill_triangle(f, g, v, i, pts, tmp)) continue;
+                    const auto [top, bottom] = std::minmax_element(pts.begin(), pts.end(), [](Vec2 a, Vec2 c) { return a.y < c.y; });
+                    if (!band.meets(top->y, bottom->y, 1.0)) continue;
+                    corners.push_back(static_cast<std::uint32_t>(inside.size()));
+                    for (Vec2 q : pts) {
+                        const Vec2 s{single(q.x), single(q.y)};
+                        inside.push_back(s);
+                        b.add(s);
+                    }
+                    const double t = turn_of(std::span<const Vec2>(inside).subspan(corners.back()));
+                    if (t != 0.0) {
+                        if (turn != 0.0 && (t > 0.0) != (turn > 0.0)) one_way = false;
+                        turn = t;
+                    }
+                }
+                if (corners.empty()) break;
+                if (box_hidden(b, 1.0)) {
+                    shows[j - from] = false;
+                    break;
+                }
+                if (!one_way || turn == 0.0) break;
+                corners.push_back(static_cast<std::uint32_t>(inside.size()));
+                for (std::size_t t = 0; t + 1 < corners.size(); ++t) {
+                    hidden.add_inside(std::span<const Vec2>(inside).subspan(corners[t], corners[t + 1] - corners[t]),
+                                      turn > 0.0 ? 1.0 : -1.0);
+                }
+                break;
+            }
+            case PrimKind::ConstructionLine:
+            case PrimKind::Ray:
+                break;
+        }
+    }
+    return shows;
+}
+
 // One painter of a band: the band's primitives, breaking batches where the whole image's
 // painter would.
 void paint_band(Canvas& canvas, const DisplayList& list, const Frame& f, const RasterOptions& o, const Band& band,
@@ -1215,7 +1422,9 @@ void paint_band(Canvas& canvas, const DisplayList& list, const Frame& f, const R
     std::vector<Vec2> pts;
     std::vector<Vec2> tmp;
     std::uint32_t batch = Plan::kNoBatch;
+    const std::vector<bool> shows = showing(list, f, o, band, plan, k, f.view.width);
     for (std::uint32_t j = plan.start[k]; j < plan.start[k + 1]; ++j) {
+        if (!shows[j - plan.start[k]]) continue;
         const std::uint32_t e = plan.order[j];
         const Chunk* chunk = (e & Plan::kChunk) != 0 ? &plan.chunks[e & ~Plan::kChunk] : nullptr;
         const std::uint32_t i = chunk ? chunk->prim : e;

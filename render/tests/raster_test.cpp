@@ -378,3 +378,79 @@ TEST(Raster, BandsOnSeveralThreadsPaintTheSameImage) {
         EXPECT_TRUE(one->rgba == many->rgba);
     }
 }
+
+TEST(Raster, FillsPaintedOverLeaveThePixelsTheyDoNotCover) {
+    // Lines, points and fills under large opaque fills: bands pass over what a later fill paints
+    // over, and must leave everything else as one band paints it. Among the fills: triangles of
+    // one turn that overlap, a pair of opposite turns whose overlap the non-zero rule leaves
+    // empty, background fills, and fills with edges a fraction of a pixel off the pixel grid.
+    br::DisplayList l;
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> pos(-100.0, 100.0);
+    std::uniform_real_distribution<double> step(-30.0, 30.0);
+    auto lines = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            br::DPrim p = colour(static_cast<std::uint8_t>(rng() % 4 * 80), 120, static_cast<std::uint8_t>(rng() % 2 * 200));
+            p.width = static_cast<float>(rng() % 3) * 1.5f;
+            const Vec2 a{pos(rng), pos(rng)};
+            if (i % 9 == 4) {
+                br::push_raw(l, p, PrimKind::Point, std::vector<Vec2>{a});
+                continue;
+            }
+            std::vector<Vec2> pts{a};
+            // Some long enough to be binned by pieces of their paths, many of a pixel or two.
+            const double scale = i % 7 == 0 ? 0.2 : i % 2 == 0 ? 0.04 : 1.0;
+            for (std::size_t k = 0, m = i % 7 == 0 ? 60 : 1 + rng() % 4; k < m; ++k) {
+                pts.push_back(pts.back() + Vec2(step(rng), step(rng)) * scale);
+            }
+            br::push_raw(l, p, PrimKind::Polyline, pts);
+        }
+    };
+    // Short strokes of a pixel or so all over, so that any pixel wrongly taken as painted over
+    // has one passed over under it.
+    auto dust = [&](double width) {
+        for (double y = -104.0; y < 104.0; y += 0.9) {
+            for (double x = -107.0; x < 107.0; x += 0.9) {
+                // Each a batch of its own, so that none is stood in for by its neighbours.
+                br::DPrim p = colour(250, static_cast<std::uint8_t>(rng() % 250), static_cast<std::uint8_t>(rng() % 250));
+                p.width = static_cast<float>(width);
+                br::push_raw(l, p, PrimKind::Polyline, std::vector<Vec2>{{x, y}, {x + 0.3, y + 0.2}});
+            }
+        }
+    };
+    auto fill = [&](br::DPrim p, PrimKind kind, std::vector<Vec2> triangles) {
+        dust(rng() % 2 * 2.0);
+        br::push_raw(l, p, kind, triangles);
+    };
+    lines(300);
+    // One turn, overlapping: their union is painted over.
+    fill(colour(200, 30, 30), PrimKind::Triangles,
+         {{-90, -80}, {80, -90}, {0, 95}, {-85, 90}, {-80, -70}, {90, 60}});
+    lines(300);
+    // Opposite turns: the overlap stays as it was.
+    fill(colour(30, 200, 30), PrimKind::Triangles,
+         {{-95, -95}, {95, -95}, {0, 90}, {-70, 20}, {70, 20}, {0, -90}});
+    lines(200);
+    fill(colour(0, 0, 0), PrimKind::BackgroundTriangles, {{-60.3, -60.3}, {60.7, -60.3}, {60.7, 60.45}});
+    lines(200);
+    // Edges just off the pixel grid, and a sliver.
+    fill(colour(90, 90, 250), PrimKind::Triangles,
+         {{-40.01, -40.01}, {40.01, -40.01}, {40.01, 40.01}, {-40.01, -40.01}, {40.01, 40.01}, {-40.01, 40.01},
+          {-99, 0}, {99, 0.002}, {99, 0}});
+    lines(100);
+    const raster::View view{0, 0, 1.45, 310, 300};
+    for (const bool aa : {true, false}) {
+        SCOPED_TRACE(aa);
+        br::RasterOptions o = kDark;
+        o.px_per_mm = 2.0f;
+        o.antialias = aa;
+        const auto one = raster::internal::render_with(l, view, o, raster::internal::Lines::Coverage, 300);
+        ASSERT_TRUE(one);
+        for (const std::uint32_t rows : {16u, 37u}) {
+            SCOPED_TRACE(rows);
+            const auto banded = raster::internal::render_with(l, view, o, raster::internal::Lines::Coverage, rows);
+            ASSERT_TRUE(banded);
+            EXPECT_TRUE(one->rgba == banded->rgba);
+        }
+    }
+}
