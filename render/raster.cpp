@@ -920,6 +920,17 @@ struct Chunk {
     bool cut = false;         // the path reaches past the guard box: segments cut one by one
 };
 
+// Per primitive or chunk: the pixels it may touch (rows and columns, grown by a margin), and what
+// it does to the batches.
+enum class Effect : std::uint8_t { None, Use, Flush };
+struct Reach {
+    float top = 0.0f;
+    float bottom = -1.0f;
+    float left = -1e9f;
+    float right = 1e9f;
+    Effect effect = Effect::None;
+};
+
 struct Plan {
     static constexpr std::uint32_t kNoBatch = 0xFFFFFFFFu;
     static constexpr std::uint32_t kChunk = 0x80000000u;  // an order entry naming a chunk
@@ -928,23 +939,24 @@ struct Plan {
     std::vector<std::uint32_t> start;  // band k paints order[start[k], start[k + 1])
     std::vector<std::uint32_t> order;  // primitives, and chunks (kChunk | index)
     std::vector<Chunk> chunks;
+    std::vector<Reach> reach;        // per primitive
+    std::vector<Reach> chunk_reach;  // per chunk
 };
 
 // Polylines of more vertices than this are binned by chunks of kChunkSegments segments.
 constexpr std::size_t kChunkFrom = 32;
 constexpr std::size_t kChunkSegments = 16;
 
-// Per primitive or chunk: the rows it may touch, and what it does to the batches.
-enum class Effect : std::uint8_t { None, Use, Flush };
-struct Reach {
-    float top = 0.0f;
-    float bottom = -1.0f;
-    Effect effect = Effect::None;
-};
 
 // The chunks of a long polyline whose rows show, with the rows each may touch (grown by
 // `margin` pixels): the segments whole-path painting draws (path_of) or cut painting cuts
 // (cut_path_of), grouped kChunkSegments at a time.
+// The reach of what touches no pixel outside the pixel box grown by `margin`.
+Reach reach_of(const Bounds2& box, double margin, Effect effect) {
+    auto cut = [](double v) { return static_cast<float>(std::clamp(v, -1e9, 1e9)); };
+    return {cut(box.min.y - margin), cut(box.max.y + margin), cut(box.min.x - margin), cut(box.max.x + margin), effect};
+}
+
 void chunk_path(const DisplayList& list, const DPrim& prim, std::uint32_t index, const Frame& f, double width,
                 double margin, std::vector<Vec2>& pts, std::vector<Chunk>& chunks, std::vector<Reach>& reach) {
     const std::span<const Vec2> v = list.vertices_of(prim);
@@ -956,13 +968,8 @@ void chunk_path(const DisplayList& list, const DPrim& prim, std::uint32_t index,
     std::size_t last = 0;
     for (std::size_t first = 1; first < n; first += kChunkSegments) {
         const std::size_t end = std::min(n, first + kChunkSegments);
-        double top = std::numeric_limits<double>::infinity();
-        double bottom = -top;
-        auto take = [&](Vec2 q) {
-            if (!finite(q)) return;
-            top = std::min(top, q.y);
-            bottom = std::max(bottom, q.y);
-        };
+        Bounds2 box;  // of the finite points: segments to others paint nothing
+        auto take = [&](Vec2 q) { box.add(q); };
         const std::size_t from = last;
         if (cut) {
             for (std::size_t i = first - 1; i < end; ++i) take(pts[i]);
@@ -975,11 +982,10 @@ void chunk_path(const DisplayList& list, const DPrim& prim, std::uint32_t index,
                 last = i;
             }
         }
-        if (!(top <= bottom)) continue;  // nothing of it can show
+        if (box.is_empty()) continue;  // nothing of it can show
         chunks.push_back({index, static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(end),
                           static_cast<std::uint32_t>(from), cut});
-        reach.push_back({static_cast<float>(std::max(top - margin, -1e9)), static_cast<float>(std::min(bottom + margin, 1e9)),
-                         Effect::Use});
+        reach.push_back(reach_of(box, margin, Effect::Use));
     }
 }
 
@@ -1035,8 +1041,7 @@ Plan plan_bands(const DisplayList& list, const Frame& f, const RasterOptions& o,
                     if (box.is_empty() || !meets(box, f.window)) break;
                     const double width = width_of(prim, o);
                     const double margin = width / 2.0 + 2.0;
-                    r = {static_cast<float>(f.px({0.0, box.max.y}).y - margin), static_cast<float>(f.px({0.0, box.min.y}).y + margin),
-                         Effect::Use};
+                    r = reach_of(Bounds2::of(f.px({box.min.x, box.max.y}), f.px({box.max.x, box.min.y})), margin, Effect::Use);
                     if (is_chunked(i)) {
                         chunk_path(list, prim, static_cast<std::uint32_t>(i), f, width, margin, pts, piece_chunks[k],
                                    chunk_reach[k]);
@@ -1045,27 +1050,21 @@ Plan plan_bands(const DisplayList& list, const Frame& f, const RasterOptions& o,
                 }
                 case PrimKind::ConstructionLine:
                 case PrimKind::Ray:
-                    if (infinite_segment(f, prim, v, hairline_of(o))) r = {-1e9f, 1e9f, Effect::Use};
+                    if (infinite_segment(f, prim, v, hairline_of(o))) r = {-1e9f, 1e9f, -1e9f, 1e9f, Effect::Use};
                     break;
                 case PrimKind::Triangles:
                 case PrimKind::BackgroundTriangles: {
-                    double top = std::numeric_limits<double>::infinity();
-                    double bottom = -top;
+                    Bounds2 box;
                     for (std::size_t t = 0; t + 3 <= v.size(); t += 3) {
                         if (!fill_triangle(f, g, v, t, pts, tmp)) continue;
-                        for (Vec2 q : pts) {
-                            top = std::min(top, q.y);
-                            bottom = std::max(bottom, q.y);
-                        }
+                        for (Vec2 q : pts) box.add(q);
                     }
                     // The band test of each triangle allows a pixel more.
-                    if (top <= bottom) r = {static_cast<float>(top - 2.0), static_cast<float>(bottom + 2.0), Effect::Flush};
+                    if (!box.is_empty()) r = reach_of(box, 2.0, Effect::Flush);
                     break;
                 }
                 case PrimKind::Point:
-                    if (const auto p = point_at(f, v)) {
-                        r = {static_cast<float>(p->y - 2.0), static_cast<float>(p->y + 2.0), Effect::Use};
-                    }
+                    if (const auto p = point_at(f, v)) r = reach_of(Bounds2::of(*p, *p), 2.0, Effect::Use);
                     break;
             }
             if (is_chunked(i)) continue;  // counted by its chunks below
@@ -1177,6 +1176,9 @@ Plan plan_bands(const DisplayList& list, const Frame& f, const RasterOptions& o,
         }
         return true;
     });
+    plan.reach = std::move(reach);
+    plan.chunk_reach.reserve(plan.chunks.size());
+    for (const std::vector<Reach>& cr : chunk_reach) plan.chunk_reach.insert(plan.chunk_reach.end(), cr.begin(), cr.end());
     return plan;
 }
 
@@ -1325,8 +1327,8 @@ double turn_of(std::span<const Vec2> q) {
 // the first, each is passed over when every pixel it may touch is hidden by the fills after it,
 // and a fill that shows hides its inside from those before it. A fill's triangles as Cairo gets
 // them are in single precision (Canvas::polygon).
-std::vector<bool> showing(const DisplayList& list, const Frame& f, const RasterOptions& o, const Band& band,
-                          const Plan& plan, std::size_t k, std::uint32_t width) {
+std::vector<bool> showing(const DisplayList& list, const Frame& f, const Band& band, const Plan& plan, std::size_t k,
+                          std::uint32_t width) {
     const std::uint32_t from = plan.start[k];
     const std::uint32_t to = plan.start[k + 1];
     std::vector<bool> shows(to - from, true);
@@ -1340,38 +1342,26 @@ std::vector<bool> showing(const DisplayList& list, const Frame& f, const RasterO
     auto box_hidden = [&](const Bounds2& b, double margin) {
         return hidden.covers(b.min.y - margin, b.max.y + margin, b.min.x - margin, b.max.x + margin);
     };
+    auto reach_hidden = [&](const Reach& r) { return hidden.covers(r.top, r.bottom, r.left, r.right); };
     for (std::uint32_t j = to; j-- > from;) {
         const std::uint32_t e = plan.order[j];
         if ((e & Plan::kChunk) != 0) {
-            const Chunk& c = plan.chunks[e & ~Plan::kChunk];
-            const DPrim& prim = list.prims[c.prim];
-            const std::span<const Vec2> v = list.vertices_of(prim);
-            // The segments it paints join vertices [first − 1, end), or start at `last` when whole.
-            Bounds2 b;
-            if (!c.cut) b.add(f.px(v[c.last]));
-            for (std::uint32_t i = c.first - 1; i < c.end; ++i) b.add(f.px(v[i]));
-            if (box_hidden(b, width_of(prim, o) / 2.0 + 2.0)) shows[j - from] = false;
+            if (reach_hidden(plan.chunk_reach[e & ~Plan::kChunk])) shows[j - from] = false;
             continue;
         }
         const DPrim& prim = list.prims[e];
-        const std::span<const Vec2> v = list.vertices_of(prim);
         switch (prim.kind) {
-            case PrimKind::Polyline: {
-                if (v.size() < 2) break;
-                const Bounds2 box = Bounds2::from_points(v);
-                if (box.is_empty()) break;
-                const Bounds2 b = Bounds2::of(f.px({box.min.x, box.max.y}), f.px({box.max.x, box.min.y}));
-                if (box_hidden(b, width_of(prim, o) / 2.0 + 2.0)) shows[j - from] = false;
+            case PrimKind::Polyline:
+            case PrimKind::Point:
+                if (reach_hidden(plan.reach[e])) shows[j - from] = false;
                 break;
-            }
-            case PrimKind::Point: {
-                if (v.empty()) break;
-                const Vec2 p = f.px(v[0]);
-                if (finite(p) && box_hidden(Bounds2::of(p, p), 2.0)) shows[j - from] = false;
-                break;
-            }
             case PrimKind::Triangles:
             case PrimKind::BackgroundTriangles: {
+                if (reach_hidden(plan.reach[e])) {
+                    shows[j - from] = false;
+                    break;
+                }
+                const std::span<const Vec2> v = list.vertices_of(prim);
                 inside.clear();
                 corners.clear();
                 Bounds2 b = Bounds2::empty();
@@ -1422,7 +1412,7 @@ void paint_band(Canvas& canvas, const DisplayList& list, const Frame& f, const R
     std::vector<Vec2> pts;
     std::vector<Vec2> tmp;
     std::uint32_t batch = Plan::kNoBatch;
-    const std::vector<bool> shows = showing(list, f, o, band, plan, k, f.view.width);
+    const std::vector<bool> shows = showing(list, f, band, plan, k, f.view.width);
     for (std::uint32_t j = plan.start[k]; j < plan.start[k + 1]; ++j) {
         if (!shows[j - plan.start[k]]) continue;
         const std::uint32_t e = plan.order[j];
