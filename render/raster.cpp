@@ -947,16 +947,15 @@ struct Plan {
 constexpr std::size_t kChunkFrom = 32;
 constexpr std::size_t kChunkSegments = 16;
 
-
-// The chunks of a long polyline whose rows show, with the rows each may touch (grown by
-// `margin` pixels): the segments whole-path painting draws (path_of) or cut painting cuts
-// (cut_path_of), grouped kChunkSegments at a time.
 // The reach of what touches no pixel outside the pixel box grown by `margin`.
 Reach reach_of(const Bounds2& box, double margin, Effect effect) {
     auto cut = [](double v) { return static_cast<float>(std::clamp(v, -1e9, 1e9)); };
     return {cut(box.min.y - margin), cut(box.max.y + margin), cut(box.min.x - margin), cut(box.max.x + margin), effect};
 }
 
+// The chunks of a long polyline whose pixels show, with the pixels each may touch (grown by
+// `margin` pixels): the segments whole-path painting draws (path_of) or cut painting cuts
+// (cut_path_of), grouped kChunkSegments at a time.
 void chunk_path(const DisplayList& list, const DPrim& prim, std::uint32_t index, const Frame& f, double width,
                 double margin, std::vector<Vec2>& pts, std::vector<Chunk>& chunks, std::vector<Reach>& reach) {
     const std::span<const Vec2> v = list.vertices_of(prim);
@@ -1222,7 +1221,7 @@ class Hidden {
 public:
     Hidden(std::uint32_t width, std::uint32_t row0, std::uint32_t rows)
         : w_(static_cast<int>(width)), row0_(static_cast<int>(row0)), rows_(static_cast<int>(rows)),
-          words_((width + 63) / 64), bits_(words_ * rows, 0) {}
+          words_((width + 63) / 64), sums_((words_ + 63) / 64), bits_(words_ * rows, 0), full_(sums_ * rows, 0) {}
 
     // Whether every pixel of rows [top, bottom] and columns [left, right] (pixel coordinates,
     // inclusive, cut to the band) is hidden; true when none of them is in the band.
@@ -1244,9 +1243,7 @@ public:
                 continue;
             }
             if ((row[w0] & first) != first || (row[w1] & last) != last) return false;
-            for (std::size_t k = w0 + 1; k < w1; ++k) {
-                if (row[k] != ~std::uint64_t{0}) return false;
-            }
+            if (!all_full(full_.data() + sums_ * static_cast<std::size_t>(r - row0_), w0 + 1, w1)) return false;
         }
         return true;
     }
@@ -1296,20 +1293,43 @@ private:
         const std::size_t w1 = static_cast<std::size_t>(c1) / 64;
         const std::uint64_t first = ~std::uint64_t{0} << (c0 % 64);
         const std::uint64_t last = ~std::uint64_t{0} >> (63 - c1 % 64);
+        std::uint64_t* full = full_.data() + sums_ * static_cast<std::size_t>(r - row0_);
+        auto mark = [&](std::size_t k) {
+            if (row[k] == ~std::uint64_t{0}) full[k / 64] |= std::uint64_t{1} << (k % 64);
+        };
         if (w0 == w1) {
             row[w0] |= first & last;
+            mark(w0);
             return;
         }
         row[w0] |= first;
-        for (std::size_t k = w0 + 1; k < w1; ++k) row[k] = ~std::uint64_t{0};
+        mark(w0);
+        for (std::size_t k = w0 + 1; k < w1; ++k) {
+            row[k] = ~std::uint64_t{0};
+            mark(k);
+        }
         row[w1] |= last;
+        mark(w1);
+    }
+
+    // Whether words [k0, k1) of a row are all full, by the row's summary.
+    static bool all_full(const std::uint64_t* full, std::size_t k0, std::size_t k1) {
+        for (std::size_t k = k0; k < k1;) {
+            const std::size_t n = std::min<std::size_t>(64 - k % 64, k1 - k);
+            const std::uint64_t want = (n == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << n) - 1)) << (k % 64);
+            if ((full[k / 64] & want) != want) return false;
+            k += n;
+        }
+        return true;
     }
 
     int w_;
     int row0_;
     int rows_;
     std::size_t words_;
-    std::vector<std::uint64_t> bits_;
+    std::size_t sums_;                // summary words a row
+    std::vector<std::uint64_t> bits_;  // a bit a pixel
+    std::vector<std::uint64_t> full_;  // a bit a word of bits_, set when all its pixels are
 };
 
 // Twice the signed area of the polygon: its sign is the way it turns.
@@ -1349,19 +1369,15 @@ std::vector<bool> showing(const DisplayList& list, const Frame& f, const Band& b
             if (reach_hidden(plan.chunk_reach[e & ~Plan::kChunk])) shows[j - from] = false;
             continue;
         }
-        const DPrim& prim = list.prims[e];
-        switch (prim.kind) {
-            case PrimKind::Polyline:
-            case PrimKind::Point:
-                if (reach_hidden(plan.reach[e])) shows[j - from] = false;
-                break;
-            case PrimKind::Triangles:
-            case PrimKind::BackgroundTriangles: {
-                if (reach_hidden(plan.reach[e])) {
-                    shows[j - from] = false;
-                    break;
-                }
-                const std::span<const Vec2> v = list.vertices_of(prim);
+        // Fills break batches, lines and points use them.
+        const Reach& r = plan.reach[e];
+        if (reach_hidden(r)) {
+            shows[j - from] = false;
+            continue;
+        }
+        switch (r.effect) {
+            case Effect::Flush: {
+                const std::span<const Vec2> v = list.vertices_of(list.prims[e]);
                 inside.clear();
                 corners.clear();
                 Bounds2 b = Bounds2::empty();
@@ -1396,8 +1412,8 @@ std::vector<bool> showing(const DisplayList& list, const Frame& f, const Band& b
                 }
                 break;
             }
-            case PrimKind::ConstructionLine:
-            case PrimKind::Ray:
+            case Effect::Use:
+            case Effect::None:
                 break;
         }
     }
