@@ -7,11 +7,13 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 #include <numeric>
 #include <optional>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <cairo.h>
@@ -913,34 +915,58 @@ void paint_all(Canvas& canvas, const DisplayList& list, const Frame& f, const Ra
 // band walks only the pieces that may reach it; a piece resumes the path where the whole
 // polyline's painter would be (the vertex it last drew), so it paints the same segments.
 struct Chunk {
-    std::uint32_t prim = 0;
-    std::uint32_t first = 0;  // the segments ending at vertices [first, end)
-    std::uint32_t end = 0;
-    std::uint32_t last = 0;   // the vertex drawn last before `first` (whole paths)
-    bool cut = false;         // the path reaches past the guard box: segments cut one by one
+    std::uint32_t prim;
+    std::uint32_t first;  // the segments ending at vertices [first, end)
+    std::uint32_t end;
+    std::uint32_t last;   // the vertex drawn last before `first` (whole paths)
+    bool cut;             // the path reaches past the guard box: segments cut one by one
 };
+
+// Storage of a plan's long lists, whose every element is written before it is read: left
+// unset when made, so that its pages are first touched by the threads that fill them.
+template <class T>
+struct Unset : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = Unset<U>;
+    };
+    Unset() = default;
+    template <class U>
+    explicit Unset(const Unset<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... A>
+    void construct(U* p, A&&... a) {
+        ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+    }
+};
+template <class T>
+using Unset_vector = std::vector<T, Unset<T>>;
 
 // Per primitive or chunk: the pixels it may touch (rows and columns, grown by a margin), and what
 // it does to the batches.
 enum class Effect : std::uint8_t { None, Use, Flush };
 struct Reach {
-    float top = 0.0f;
-    float bottom = -1.0f;
-    float left = -1e9f;
-    float right = 1e9f;
-    Effect effect = Effect::None;
+    float top;
+    float bottom;
+    float left;
+    float right;
+    Effect effect;
 };
+constexpr Reach kNoReach{0.0f, -1.0f, -1e9f, 1e9f, Effect::None};
 
 struct Plan {
     static constexpr std::uint32_t kNoBatch = 0xFFFFFFFFu;
     static constexpr std::uint32_t kChunk = 0x80000000u;  // an order entry naming a chunk
 
-    std::vector<std::uint32_t> batch;  // per primitive
-    std::vector<std::uint32_t> start;  // band k paints order[start[k], start[k + 1])
-    std::vector<std::uint32_t> order;  // primitives, and chunks (kChunk | index)
-    std::vector<Chunk> chunks;
-    std::vector<Reach> reach;        // per primitive
-    std::vector<Reach> chunk_reach;  // per chunk
+    Unset_vector<std::uint32_t> batch;  // per primitive
+    std::vector<std::uint32_t> start;   // band k paints order[start[k], start[k + 1])
+    Unset_vector<std::uint32_t> order;  // primitives, and chunks (kChunk | index)
+    Unset_vector<Chunk> chunks;
+    Unset_vector<Reach> reach;        // per primitive
+    Unset_vector<Reach> chunk_reach;  // per chunk
 };
 
 // Polylines of more vertices than this are binned by chunks of kChunkSegments segments.
@@ -996,7 +1022,9 @@ Plan plan_bands(const DisplayList& list, const Frame& f, const RasterOptions& o,
     const std::size_t n = list.prims.size();
     const std::size_t bands = band_y0.size() - 1;
     const Palette palette(o);
-    std::vector<Reach> reach(n);
+    Plan plan;
+    Unset_vector<Reach>& reach = plan.reach;
+    reach.resize(n);
     const std::size_t pieces = std::min<std::size_t>(kPlanPieces, std::max<std::size_t>(1, n));
     // Per piece: the chunks of its long polylines, in order, and the rows each may touch.
     std::vector<std::vector<Chunk>> piece_chunks(pieces);
@@ -1033,6 +1061,7 @@ Plan plan_bands(const DisplayList& list, const Frame& f, const RasterOptions& o,
             const DPrim& prim = list.prims[i];
             const std::span<const Vec2> v = list.vertices_of(prim);
             Reach& r = reach[i];
+            r = kNoReach;
             switch (prim.kind) {
                 case PrimKind::Polyline: {
                     if (v.size() < 2) break;
@@ -1080,8 +1109,7 @@ Plan plan_bands(const DisplayList& list, const Frame& f, const RasterOptions& o,
     // The batches numbered as one painter goes through them: each piece numbers its own as if
     // nothing came before it, then the pieces in order learn where they start and whether their
     // first batch goes on with the last one before them.
-    Plan plan;
-    plan.batch.assign(n, Plan::kNoBatch);
+    plan.batch.resize(n);
     struct PieceBatches {
         std::uint32_t batches = 0;  // batches begun, the first one counted
         bool open_first = false;    // the first batch begins before any fill
@@ -1095,6 +1123,7 @@ Plan plan_bands(const DisplayList& list, const Frame& f, const RasterOptions& o,
         PieceBatches& r = piece_batches[k];
         const auto [from, to] = piece_range(k);
         for (std::size_t i = from; i < to; ++i) {
+            plan.batch[i] = Plan::kNoBatch;
             if (reach[i].effect == Effect::Flush) {
                 r.any = true;
                 r.pending = false;
@@ -1152,15 +1181,14 @@ Plan plan_bands(const DisplayList& list, const Frame& f, const RasterOptions& o,
     plan.order.resize(total);
     std::vector<std::uint32_t> chunk_base(pieces + 1, 0);
     for (std::size_t k = 0; k < pieces; ++k) chunk_base[k + 1] = chunk_base[k] + static_cast<std::uint32_t>(piece_chunks[k].size());
-    plan.chunks.reserve(chunk_base[pieces]);
-    for (std::vector<Chunk>& c : piece_chunks) {
-        plan.chunks.insert(plan.chunks.end(), c.begin(), c.end());
-        c = {};
-    }
+    plan.chunks.resize(chunk_base[pieces]);
+    plan.chunk_reach.resize(chunk_base[pieces]);
     brivok_render::internal::run_pieces(pieces, threads, [&](std::size_t k) {
         const auto [from, to] = piece_range(k);
         std::size_t c = 0;  // the piece's next chunk
         const std::vector<Reach>& cr = chunk_reach[k];
+        std::copy(piece_chunks[k].begin(), piece_chunks[k].end(), plan.chunks.begin() + chunk_base[k]);
+        std::copy(cr.begin(), cr.end(), plan.chunk_reach.begin() + chunk_base[k]);
         for (std::size_t i = from; i < to; ++i) {
             if (!is_chunked(i)) {
                 const auto [lo, hi] = band_range(reach[i]);
@@ -1175,9 +1203,6 @@ Plan plan_bands(const DisplayList& list, const Frame& f, const RasterOptions& o,
         }
         return true;
     });
-    plan.reach = std::move(reach);
-    plan.chunk_reach.reserve(plan.chunks.size());
-    for (const std::vector<Reach>& cr : chunk_reach) plan.chunk_reach.insert(plan.chunk_reach.end(), cr.begin(), cr.end());
     return plan;
 }
 
