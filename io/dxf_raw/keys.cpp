@@ -117,6 +117,81 @@ std::optional<std::uint64_t> head_owner(std::span<const Tag> body) {
 // Below this many records the nodes are made by one thread.
 constexpr std::size_t kParallelRecords = std::size_t{1} << 15;
 
+// The levels below a root at which some wanted key could lie: a key j levels below one begins
+// with "O" and a separator j times.
+std::size_t wanted_levels(const KeyFilter& wanted) {
+    std::string prefix;
+    std::size_t j = 0;
+    while (j < kMaxDepth) {
+        prefix += 'O';
+        prefix += kSep;
+        if (!wanted(prefix)) break;
+        ++j;
+    }
+    return j;
+}
+
+// Whether some wanted key could lie below a named record whose key begins with `named` (the key
+// of a record of that identity, the number of a repeat after it or not), at one of `levels`.
+bool wanted_under_named(const KeyFilter& wanted, std::size_t levels, const std::string& named) {
+    std::string prefix;
+    for (std::size_t j = 1; j <= levels; ++j) {
+        prefix.clear();
+        for (std::size_t k = 0; k < j; ++k) {
+            prefix += 'O';
+            prefix += kSep;
+        }
+        prefix += named;
+        prefix += kSep;
+        if (wanted(prefix)) return true;
+    }
+    return false;
+}
+
+// The node of each handle, the first one drafted of it: a table of places over the handles' range
+// when they lie close together (a write's new handles run from one counter), a map otherwise.
+class NodeIndex {
+public:
+    static constexpr std::size_t none = SIZE_MAX;
+
+    explicit NodeIndex(const std::vector<std::vector<Node>>& drafts) {
+        std::size_t count = 0;
+        std::uint64_t lo = UINT64_MAX, hi = 0;
+        for (const auto& part : drafts)
+            for (const Node& n : part) {
+                ++count;
+                lo = std::min(lo, n.handle);
+                hi = std::max(hi, n.handle);
+            }
+        if (count > 0 && hi - lo < 4 * static_cast<std::uint64_t>(count) + 1024) {
+            lo_ = lo;
+            dense_.assign(static_cast<std::size_t>(hi - lo + 1), none);
+        } else {
+            map_.reserve(count);
+        }
+    }
+    // Notes `node` for `handle` unless it has one already; whether it was noted.
+    bool add(std::uint64_t handle, std::size_t node) {
+        if (!dense_.empty()) {
+            std::size_t& at = dense_[static_cast<std::size_t>(handle - lo_)];
+            if (at != none) return false;
+            at = node;
+            return true;
+        }
+        return map_.try_emplace(handle, node).second;
+    }
+    std::size_t find(std::uint64_t handle) const {
+        if (!dense_.empty()) return handle >= lo_ && handle - lo_ < dense_.size() ? dense_[static_cast<std::size_t>(handle - lo_)] : none;
+        auto it = map_.find(handle);
+        return it == map_.end() ? none : it->second;
+    }
+
+private:
+    std::uint64_t lo_ = 0;
+    std::vector<std::size_t> dense_;
+    std::unordered_map<std::uint64_t, std::size_t> map_;
+};
+
 }  // namespace
 
 std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identities& ids,
@@ -124,12 +199,27 @@ std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identi
     // Drafts side by side, section by section; the first record of each handle kept in file order
     // after, into room made once for all of them (growing the map section by section would
     // rehash the large sections' handles again).
+    // With a filter, a record owned by a named record of the list below which no wanted key can
+    // lie is drafted without its owner: neither it nor a record below it would be keyed (the
+    // entities of a write's new blocks, most of its records). It still holds its handle against a
+    // later record of the same.
+    const std::size_t levels = wanted != nullptr ? wanted_levels(*wanted) : 0;
     std::vector<std::vector<Node>> drafts;
     for (std::span<const Record> section : {records.tables, records.blocks, records.entities, records.objects}) {
         const std::size_t parts = std::clamp<std::size_t>(section.size() / kParallelRecords, 1, brivok_base::hardware_threads());
         const std::size_t at = drafts.size();
         drafts.resize(at + parts);
         brivok_base::parallel_tasks(parts, [&, at](std::size_t k) {
+            // Records of one owner come together: the answer for the last owner is kept.
+            std::optional<std::uint64_t> last_owner;
+            bool last_barren = false;
+            auto barren = [&](std::uint64_t owner) {
+                if (last_owner == owner) return last_barren;
+                last_owner = owner;
+                const auto named = stable(owner) ? ids.end() : ids.find(owner);
+                last_barren = named != ids.end() && !wanted_under_named(*wanted, levels, named_key(named->second));
+                return last_barren;
+            };
             for (std::size_t i = section.size() * k / parts; i < section.size() * (k + 1) / parts; ++i) {
                 const Record& r = section[i];
                 // Most records are entities that keep their handles: tell them apart before the
@@ -137,19 +227,23 @@ std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identi
                 const auto v = head_handle_value(r.body);
                 if (!v || stable(*v)) continue;
                 const auto id = ids.find(*v);
-                drafts[at + k].push_back(Node{r.type, *v, head_owner(r.body), id != ids.end() ? &id->second : nullptr, {}});
+                const auto owner = head_owner(r.body);
+                if (wanted != nullptr && id == ids.end() && owner && *owner != *v && barren(*owner)) {
+                    drafts[at + k].push_back(Node{{}, *v, std::nullopt, nullptr, {}});
+                    continue;
+                }
+                drafts[at + k].push_back(Node{r.type, *v, owner, id != ids.end() ? &id->second : nullptr, {}});
             }
         });
     }
     std::size_t drafted = 0;
     for (const auto& part : drafts) drafted += part.size();
     std::vector<Node> nodes;
-    std::unordered_map<std::uint64_t, std::size_t> by_handle;
+    NodeIndex by_handle(drafts);
     nodes.reserve(drafted);
-    by_handle.reserve(drafted);
     for (auto& part : drafts)
         for (Node& n : part)
-            if (by_handle.try_emplace(n.handle, nodes.size()).second) nodes.push_back(std::move(n));
+            if (by_handle.add(n.handle, nodes.size())) nodes.push_back(std::move(n));
     std::vector<std::vector<Node>>().swap(drafts);
 
     // Parents: a record of the list, else a stable owner standing for itself.
@@ -158,8 +252,8 @@ std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identi
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         const Node& n = nodes[i];
         if (n.identity != nullptr || !n.owner) continue;
-        if (auto p = by_handle.find(*n.owner); p != by_handle.end()) {
-            if (p->second != i) nodes[p->second].children.push_back(i);
+        if (const std::size_t p = by_handle.find(*n.owner); p != NodeIndex::none) {
+            if (p != i) nodes[p].children.push_back(i);
         } else if (stable(*n.owner)) {
             auto [it, fresh] = under_stable.try_emplace(*n.owner);
             if (fresh) stable_order.push_back(*n.owner);

@@ -151,6 +151,38 @@ TEST(DxfRawKeys, FilteredKeysAreThoseOfTheWholeList) {
     EXPECT_LT(some.size(), all.size());
 }
 
+// The same through a filter when names repeat and handles are given twice, with handles close
+// together and far apart: a key wanted below the second record of a name is still made, the
+// second record of a handle still gets none (also when the first is below a name wanted
+// nowhere), and nothing is keyed below a name wanted nowhere.
+TEST(DxfRawKeys, FilteredKeysOfRepeatedNamesAndHandles) {
+    for (const std::uint64_t step : {std::uint64_t{1}, std::uint64_t{1} << 40}) {
+        SCOPED_TRACE(step);
+        auto h = [&](std::uint64_t k) { return brivok_doc::Handle(0x100 + k * step).hex(); };
+        auto t = tags_of({{0, "BLOCK_RECORD"}, {5, h(1)}, {2, "B1"},
+                          {0, "BLOCK_RECORD"}, {5, h(2)}, {2, "b1"},  // the same name again
+                          {0, "LINE"}, {5, h(3)}, {330, h(2)},        // below the second B1
+                          {0, "LINE"}, {5, h(4)}, {330, h(1)},
+                          {0, "LINE"}, {5, h(3)}, {330, h(1)},        // a handle given twice
+                          {0, "BLOCK_RECORD"}, {5, h(5)}, {2, "B2"},
+                          {0, "LINE"}, {5, h(6)}, {330, h(5)},
+                          {0, "LINE"}, {5, h(6)}, {330, h(1)}});      // its handle taken below B2
+        const auto records = raw::split(t);
+        const auto ids = raw::identities(records, {}, {});
+        auto stable = [](std::uint64_t) { return false; };
+        const auto all = raw::record_keys({records, {}, {}, {}}, ids, stable);
+        auto line = std::find_if(all.begin(), all.end(), [&](const auto& k) { return k.second == 0x100 + 3 * step; });
+        ASSERT_NE(line, all.end());
+        const std::vector<std::string> wanted{line->first};
+        const raw::KeyFilter filter = [&](std::string_view prefix) { return std::string_view(wanted[0]).starts_with(prefix); };
+        const auto some = raw::record_keys({records, {}, {}, {}}, ids, stable, &filter);
+        auto found = std::find(some.begin(), some.end(), *line);
+        EXPECT_NE(found, some.end());
+        EXPECT_EQ(std::count_if(some.begin(), some.end(), [&](const auto& k) { return k.second == 0x100 + 3 * step; }), 1);
+        EXPECT_TRUE(std::none_of(some.begin(), some.end(), [&](const auto& k) { return k.second == 0x100 + 6 * step; }));
+    }
+}
+
 TEST(DxfRawCapture, RootEntriesDecideWhatIsKept) {
     const std::string bytes = file({section(
         "OBJECTS", concat({dict("C", "0",
