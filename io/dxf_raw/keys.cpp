@@ -116,6 +116,8 @@ std::optional<std::uint64_t> head_owner(std::span<const Tag> body) {
 
 // Below this many records the nodes are made by one thread.
 constexpr std::size_t kParallelRecords = std::size_t{1} << 15;
+// Below this many roots their records are keyed by one thread.
+constexpr std::size_t kParallelRoots = 4096;
 
 // The levels below a root at which some wanted key could lie: a key j levels below one begins
 // with "O" and a separator j times.
@@ -200,9 +202,8 @@ std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identi
     // after, into room made once for all of them (growing the map section by section would
     // rehash the large sections' handles again).
     // With a filter, a record owned by a named record of the list below which no wanted key can
-    // lie is drafted without its owner: neither it nor a record below it would be keyed (the
-    // entities of a write's new blocks, most of its records). It still holds its handle against a
-    // later record of the same.
+    // lie is not drafted at all: neither it nor a record below it would be keyed (the entities of
+    // a write's new blocks, most of its records).
     const std::size_t levels = wanted != nullptr ? wanted_levels(*wanted) : 0;
     std::vector<std::vector<Node>> drafts;
     for (std::span<const Record> section : {records.tables, records.blocks, records.entities, records.objects}) {
@@ -262,32 +263,54 @@ std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identi
     }
 
     std::vector<std::string> keys(nodes.size());
+    std::vector<std::size_t> key_hash(nodes.size());
     const std::size_t parts = std::clamp<std::size_t>(nodes.size() / kParallelRecords, 1, brivok_base::hardware_threads());
-    std::vector<std::size_t> named_in(parts, 0);
+    std::vector<std::vector<std::size_t>> named_in(parts);
     brivok_base::parallel_tasks(parts, [&](std::size_t k) {
         for (std::size_t i = nodes.size() * k / parts; i < nodes.size() * (k + 1) / parts; ++i)
             if (nodes[i].identity != nullptr) {
                 keys[i] = named_key(*nodes[i].identity);
-                ++named_in[k];
+                key_hash[i] = std::hash<std::string_view>{}(keys[i]);
+                named_in[k].push_back(i);
             }
     });
     // Records of one identity (viewport entries named *Active, layers named alike but for case)
-    // are told apart by their number among them. The map views the key of the first of each
-    // identity, which stays as it is.
-    std::unordered_map<std::string_view, std::size_t> seen;
-    std::size_t named = 0;
-    for (std::size_t n : named_in) named += n;
-    seen.reserve(named);
-    Keyer keyer(nodes, keys, wanted);
-    for (std::size_t i = 0; i < nodes.size(); ++i) {
-        if (nodes[i].identity == nullptr) continue;
-        if (const std::size_t n = seen[keys[i]]++; n > 0) {
-            keys[i] += kSep;
-            keys[i] += std::to_string(n);
+    // are told apart by their number among them, in file order. The keys of one identity hash
+    // alike: each part counts the keys of its share of the hashes, with a map that views the key
+    // of the first of each identity, which stays as it is.
+    std::vector<std::size_t> named;
+    for (const auto& in : named_in) named.insert(named.end(), in.begin(), in.end());
+    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+        std::unordered_map<std::string_view, std::size_t> seen;
+        seen.reserve(named.size() / parts + 1);
+        for (const std::size_t i : named) {
+            if (key_hash[i] % parts != k) continue;
+            if (const std::size_t n = seen[keys[i]]++; n > 0) {
+                keys[i] += kSep;
+                keys[i] += std::to_string(n);
+            }
         }
-        keyer.children(nodes[i].children, keys[i], 1);
-    }
-    for (std::uint64_t owner : stable_order) keyer.children(under_stable[owner], stable_key(owner), 1);
+    });
+    // Each root's records are keyed from its key alone, and no record lies below two roots: the
+    // roots are gone through side by side once the named keys are whole.
+    struct Root {
+        const std::vector<std::size_t>* children;
+        const std::string* key;
+    };
+    std::vector<Root> roots;
+    for (const std::size_t i : named)
+        if (!nodes[i].children.empty()) roots.push_back(Root{&nodes[i].children, &keys[i]});
+    std::vector<std::string> stable_keys;
+    stable_keys.reserve(stable_order.size());
+    for (std::uint64_t owner : stable_order) stable_keys.push_back(stable_key(owner));
+    for (std::size_t k = 0; k < stable_order.size(); ++k) roots.push_back(Root{&under_stable[stable_order[k]], &stable_keys[k]});
+    const std::size_t threads = roots.size() < kParallelRoots ? 1 : brivok_base::hardware_threads();
+    std::atomic<std::size_t> next_root{0};
+    brivok_base::parallel_tasks(threads, [&](std::size_t) {
+        Keyer keyer(nodes, keys, wanted);
+        for (std::size_t r; (r = next_root.fetch_add(1, std::memory_order_relaxed)) < roots.size();)
+            keyer.children(*roots[r].children, *roots[r].key, 1);
+    });
 
     std::vector<KeyedHandle> out;
     out.reserve(nodes.size());
