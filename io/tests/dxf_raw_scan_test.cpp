@@ -183,6 +183,46 @@ TEST(DxfRawKeys, FilteredKeysOfRepeatedNamesAndHandles) {
     }
 }
 
+// Enough named records to be keyed on several threads: the repeats of a name are numbered in
+// file order, and each record below one is keyed from its own parent's key.
+TEST(DxfRawKeys, ManyRepeatedNamesNumberedInFileOrder) {
+    constexpr std::size_t kRecords = 80'000, kNames = 1'000;
+    brivok_dxf::TagList t;
+    auto text = [&](std::int32_t code, std::string v) { t.push_back(brivok_dxf::Tag::text(code, v)); };
+    for (std::size_t i = 0; i < kRecords; ++i) {
+        std::string name(1, (i / kNames) % 2 ? 'b' : 'B');  // repeats alike but for case
+        name += std::to_string(i % kNames);
+        text(0, "BLOCK_RECORD");
+        text(5, Handle(0x100 + 2 * i).hex());
+        text(2, name);
+        text(0, "LINE");
+        text(5, Handle(0x101 + 2 * i).hex());
+        text(330, Handle(0x100 + 2 * i).hex());
+    }
+    const auto records = raw::split(t);
+    const auto ids = raw::identities(records, {}, {});
+    const auto keys = raw::record_keys({records, {}, {}, {}}, ids, [](std::uint64_t) { return false; });
+    ASSERT_EQ(keys.size(), 2 * kRecords);
+    std::vector<std::string> first(kNames);
+    for (std::size_t i = 0; i < kRecords; ++i) {
+        const std::string& named = keys[2 * i].first;
+        ASSERT_EQ(keys[2 * i].second, 0x100 + 2 * i);
+        if (i < kNames) {
+            first[i] = named;
+        } else {
+            std::string repeat = first[i % kNames];
+            repeat += '\x1f';
+            repeat += std::to_string(i / kNames);
+            ASSERT_EQ(named, repeat) << i;
+        }
+        std::string below = "O\x1f";
+        below += named;
+        below += '\x1f';
+        ASSERT_EQ(keys[2 * i + 1].second, 0x101 + 2 * i);
+        ASSERT_TRUE(keys[2 * i + 1].first.starts_with(below)) << i;
+    }
+}
+
 TEST(DxfRawCapture, RootEntriesDecideWhatIsKept) {
     const std::string bytes = file({section(
         "OBJECTS", concat({dict("C", "0",
