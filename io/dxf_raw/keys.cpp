@@ -108,12 +108,6 @@ private:
     std::vector<std::size_t> levels_;  // 0: not yet known
 };
 
-// The owner of a record as its head gives it (the first 330 outside 102 groups), when usable.
-std::optional<std::uint64_t> head_owner(std::span<const Tag> body) {
-    const Head h = head(body);
-    return h.owner ? usable(*h.owner) : std::nullopt;
-}
-
 // Below this many records the nodes are made by one thread.
 constexpr std::size_t kParallelRecords = std::size_t{1} << 15;
 // Below this many roots their records are keyed by one thread.
@@ -228,7 +222,7 @@ std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identi
                 const auto v = head_handle_value(r.body);
                 if (!v || stable(*v)) continue;
                 const auto id = ids.find(*v);
-                const auto owner = head_owner(r.body);
+                const auto owner = head_owner_value(r.body);
                 if (wanted != nullptr && id == ids.end() && owner && *owner != *v && barren(*owner)) {
                     drafts[at + k].push_back(Node{{}, *v, std::nullopt, nullptr, {}});
                     continue;

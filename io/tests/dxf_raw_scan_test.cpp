@@ -43,11 +43,15 @@ TEST(DxfRawScan, Head) {
     EXPECT_EQ(h.xdict, "2B");
     EXPECT_TRUE(h.has_reactors);
     EXPECT_EQ(raw::head_handle(t), "A1");
+    EXPECT_EQ(raw::head_owner_value(t), 0x1Fu);
 
     raw::Head empty = raw::head(tags_of({{102, "{ACAD_REACTORS"}, {102, "}"}, {1001, "X"}, {5, "3"}}));
     EXPECT_TRUE(empty.has_reactors);
     EXPECT_TRUE(empty.reactors.empty());
     EXPECT_FALSE(empty.handle);
+    // An owner only inside a group, after the first 1001, or not usable is none.
+    EXPECT_FALSE(raw::head_owner_value(tags_of({{102, "{ACAD_REACTORS"}, {330, "1F"}, {102, "}"}, {1001, "X"}, {330, "3"}})));
+    EXPECT_FALSE(raw::head_owner_value(tags_of({{330, "0"}, {330, "7"}})));
 }
 
 TEST(DxfRawScan, EntriesAndRecords) {
