@@ -196,8 +196,9 @@ std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identi
     // after, into room made once for all of them (growing the map section by section would
     // rehash the large sections' handles again).
     // With a filter, a record owned by a named record of the list below which no wanted key can
-    // lie is not drafted at all: neither it nor a record below it would be keyed (the entities of
-    // a write's new blocks, most of its records).
+    // lie is drafted without its owner: neither it nor a record below it would be keyed (the
+    // entities of a write's new blocks, most of its records). It still holds its handle against
+    // a later record of the same.
     const std::size_t levels = wanted != nullptr ? wanted_levels(*wanted) : 0;
     std::vector<std::vector<Node>> drafts;
     for (std::span<const Record> section : {records.tables, records.blocks, records.entities, records.objects}) {
