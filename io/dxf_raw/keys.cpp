@@ -108,14 +108,85 @@ private:
     std::vector<std::size_t> levels_;  // 0: not yet known
 };
 
-// The owner of a record as its head gives it (the first 330 outside 102 groups), when usable.
-std::optional<std::uint64_t> head_owner(std::span<const Tag> body) {
-    const Head h = head(body);
-    return h.owner ? usable(*h.owner) : std::nullopt;
-}
-
 // Below this many records the nodes are made by one thread.
 constexpr std::size_t kParallelRecords = std::size_t{1} << 15;
+// Below this many roots their records are keyed by one thread.
+constexpr std::size_t kParallelRoots = 4096;
+
+// The levels below a root at which some wanted key could lie: a key j levels below one begins
+// with "O" and a separator j times.
+std::size_t wanted_levels(const KeyFilter& wanted) {
+    std::string prefix;
+    std::size_t j = 0;
+    while (j < kMaxDepth) {
+        prefix += 'O';
+        prefix += kSep;
+        if (!wanted(prefix)) break;
+        ++j;
+    }
+    return j;
+}
+
+// Whether some wanted key could lie below a named record whose key begins with `named` (the key
+// of a record of that identity, the number of a repeat after it or not), at one of `levels`.
+bool wanted_under_named(const KeyFilter& wanted, std::size_t levels, const std::string& named) {
+    std::string prefix;
+    for (std::size_t j = 1; j <= levels; ++j) {
+        prefix.clear();
+        for (std::size_t k = 0; k < j; ++k) {
+            prefix += 'O';
+            prefix += kSep;
+        }
+        prefix += named;
+        prefix += kSep;
+        if (wanted(prefix)) return true;
+    }
+    return false;
+}
+
+// The node of each handle, the first one drafted of it: a table of places over the handles' range
+// when they lie close together (a write's new handles run from one counter), a map otherwise.
+class NodeIndex {
+public:
+    static constexpr std::size_t none = SIZE_MAX;
+
+    explicit NodeIndex(const std::vector<std::vector<Node>>& drafts) {
+        std::size_t count = 0;
+        std::uint64_t lo = UINT64_MAX, hi = 0;
+        for (const auto& part : drafts)
+            for (const Node& n : part) {
+                ++count;
+                lo = std::min(lo, n.handle);
+                hi = std::max(hi, n.handle);
+            }
+        if (count > 0 && hi - lo < 4 * static_cast<std::uint64_t>(count) + 1024) {
+            lo_ = lo;
+            dense_.assign(static_cast<std::size_t>(hi - lo + 1), none);
+        } else {
+            map_.reserve(count);
+        }
+    }
+    // Notes `node` for `handle` unless it has one already; whether it was noted.
+    bool add(std::uint64_t handle, std::size_t node) {
+        if (!dense_.empty()) {
+            std::size_t& at = dense_[static_cast<std::size_t>(handle - lo_)];
+            if (at != none) return false;
+            at = node;
+            return true;
+        }
+        return map_.try_emplace(handle, node).second;
+    }
+    std::size_t find(std::uint64_t handle) const {
+        if (!dense_.empty()) return handle >= lo_ && handle - lo_ < dense_.size() ? dense_[static_cast<std::size_t>(handle - lo_)] : none;
+        auto it = map_.find(handle);
+        return it == map_.end() ? none : it->second;
+    }
+
+private:
+    std::uint64_t lo_ = 0;
+    std::vector<std::size_t> dense_;
+    std::unordered_map<std::uint64_t, std::size_t> map_;
+};
 
 }  // namespace
 
@@ -124,12 +195,27 @@ std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identi
     // Drafts side by side, section by section; the first record of each handle kept in file order
     // after, into room made once for all of them (growing the map section by section would
     // rehash the large sections' handles again).
+    // With a filter, a record owned by a named record of the list below which no wanted key can
+    // lie is drafted without its owner: neither it nor a record below it would be keyed (the
+    // entities of a write's new blocks, most of its records). It still holds its handle against
+    // a later record of the same.
+    const std::size_t levels = wanted != nullptr ? wanted_levels(*wanted) : 0;
     std::vector<std::vector<Node>> drafts;
     for (std::span<const Record> section : {records.tables, records.blocks, records.entities, records.objects}) {
         const std::size_t parts = std::clamp<std::size_t>(section.size() / kParallelRecords, 1, brivok_base::hardware_threads());
         const std::size_t at = drafts.size();
         drafts.resize(at + parts);
         brivok_base::parallel_tasks(parts, [&, at](std::size_t k) {
+            // Records of one owner come together: the answer for the last owner is kept.
+            std::optional<std::uint64_t> last_owner;
+            bool last_barren = false;
+            auto barren = [&](std::uint64_t owner) {
+                if (last_owner == owner) return last_barren;
+                last_owner = owner;
+                const auto named = stable(owner) ? ids.end() : ids.find(owner);
+                last_barren = named != ids.end() && !wanted_under_named(*wanted, levels, named_key(named->second));
+                return last_barren;
+            };
             for (std::size_t i = section.size() * k / parts; i < section.size() * (k + 1) / parts; ++i) {
                 const Record& r = section[i];
                 // Most records are entities that keep their handles: tell them apart before the
@@ -137,19 +223,23 @@ std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identi
                 const auto v = head_handle_value(r.body);
                 if (!v || stable(*v)) continue;
                 const auto id = ids.find(*v);
-                drafts[at + k].push_back(Node{r.type, *v, head_owner(r.body), id != ids.end() ? &id->second : nullptr, {}});
+                const auto owner = head_owner_value(r.body);
+                if (wanted != nullptr && id == ids.end() && owner && *owner != *v && barren(*owner)) {
+                    drafts[at + k].push_back(Node{{}, *v, std::nullopt, nullptr, {}});
+                    continue;
+                }
+                drafts[at + k].push_back(Node{r.type, *v, owner, id != ids.end() ? &id->second : nullptr, {}});
             }
         });
     }
     std::size_t drafted = 0;
     for (const auto& part : drafts) drafted += part.size();
     std::vector<Node> nodes;
-    std::unordered_map<std::uint64_t, std::size_t> by_handle;
+    NodeIndex by_handle(drafts);
     nodes.reserve(drafted);
-    by_handle.reserve(drafted);
     for (auto& part : drafts)
         for (Node& n : part)
-            if (by_handle.try_emplace(n.handle, nodes.size()).second) nodes.push_back(std::move(n));
+            if (by_handle.add(n.handle, nodes.size())) nodes.push_back(std::move(n));
     std::vector<std::vector<Node>>().swap(drafts);
 
     // Parents: a record of the list, else a stable owner standing for itself.
@@ -158,8 +248,8 @@ std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identi
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         const Node& n = nodes[i];
         if (n.identity != nullptr || !n.owner) continue;
-        if (auto p = by_handle.find(*n.owner); p != by_handle.end()) {
-            if (p->second != i) nodes[p->second].children.push_back(i);
+        if (const std::size_t p = by_handle.find(*n.owner); p != NodeIndex::none) {
+            if (p != i) nodes[p].children.push_back(i);
         } else if (stable(*n.owner)) {
             auto [it, fresh] = under_stable.try_emplace(*n.owner);
             if (fresh) stable_order.push_back(*n.owner);
@@ -168,32 +258,54 @@ std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identi
     }
 
     std::vector<std::string> keys(nodes.size());
+    std::vector<std::size_t> key_hash(nodes.size());
     const std::size_t parts = std::clamp<std::size_t>(nodes.size() / kParallelRecords, 1, brivok_base::hardware_threads());
-    std::vector<std::size_t> named_in(parts, 0);
+    std::vector<std::vector<std::size_t>> named_in(parts);
     brivok_base::parallel_tasks(parts, [&](std::size_t k) {
         for (std::size_t i = nodes.size() * k / parts; i < nodes.size() * (k + 1) / parts; ++i)
             if (nodes[i].identity != nullptr) {
                 keys[i] = named_key(*nodes[i].identity);
-                ++named_in[k];
+                key_hash[i] = std::hash<std::string_view>{}(keys[i]);
+                named_in[k].push_back(i);
             }
     });
     // Records of one identity (viewport entries named *Active, layers named alike but for case)
-    // are told apart by their number among them. The map views the key of the first of each
-    // identity, which stays as it is.
-    std::unordered_map<std::string_view, std::size_t> seen;
-    std::size_t named = 0;
-    for (std::size_t n : named_in) named += n;
-    seen.reserve(named);
-    Keyer keyer(nodes, keys, wanted);
-    for (std::size_t i = 0; i < nodes.size(); ++i) {
-        if (nodes[i].identity == nullptr) continue;
-        if (const std::size_t n = seen[keys[i]]++; n > 0) {
-            keys[i] += kSep;
-            keys[i] += std::to_string(n);
+    // are told apart by their number among them, in file order. The keys of one identity hash
+    // alike: each part counts the keys of its share of the hashes, with a map that views the key
+    // of the first of each identity, which stays as it is.
+    std::vector<std::size_t> named;
+    for (const auto& in : named_in) named.insert(named.end(), in.begin(), in.end());
+    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+        std::unordered_map<std::string_view, std::size_t> seen;
+        seen.reserve(named.size() / parts + 1);
+        for (const std::size_t i : named) {
+            if (key_hash[i] % parts != k) continue;
+            if (const std::size_t n = seen[keys[i]]++; n > 0) {
+                keys[i] += kSep;
+                keys[i] += std::to_string(n);
+            }
         }
-        keyer.children(nodes[i].children, keys[i], 1);
-    }
-    for (std::uint64_t owner : stable_order) keyer.children(under_stable[owner], stable_key(owner), 1);
+    });
+    // Each root's records are keyed from its key alone, and no record lies below two roots: the
+    // roots are gone through side by side once the named keys are whole.
+    struct Root {
+        const std::vector<std::size_t>* children;
+        const std::string* key;
+    };
+    std::vector<Root> roots;
+    for (const std::size_t i : named)
+        if (!nodes[i].children.empty()) roots.push_back(Root{&nodes[i].children, &keys[i]});
+    std::vector<std::string> stable_keys;
+    stable_keys.reserve(stable_order.size());
+    for (std::uint64_t owner : stable_order) stable_keys.push_back(stable_key(owner));
+    for (std::size_t k = 0; k < stable_order.size(); ++k) roots.push_back(Root{&under_stable[stable_order[k]], &stable_keys[k]});
+    const std::size_t threads = roots.size() < kParallelRoots ? 1 : brivok_base::hardware_threads();
+    std::atomic<std::size_t> next_root{0};
+    brivok_base::parallel_tasks(threads, [&](std::size_t) {
+        Keyer keyer(nodes, keys, wanted);
+        for (std::size_t r; (r = next_root.fetch_add(1, std::memory_order_relaxed)) < roots.size();)
+            keyer.children(*roots[r].children, *roots[r].key, 1);
+    });
 
     std::vector<KeyedHandle> out;
     out.reserve(nodes.size());

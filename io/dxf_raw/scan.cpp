@@ -121,6 +121,22 @@ const Tag* head_handle_group(std::span<const Tag> body) {
     return nullptr;
 }
 
+std::optional<std::uint64_t> head_owner_value(std::span<const Tag> body) {
+    // The first 330 outside 102 groups, as `head` finds it; the groups after it are not read.
+    std::string scratch;
+    bool in_group = false;
+    for (const Tag& t : body) {
+        if (t.code >= 1000) break;
+        if (t.code == 102) {
+            std::string_view v = brivok_dxf::trim(value_view(t, scratch));
+            in_group = !v.empty() && v.front() == '{';
+        } else if (!in_group && t.code == 330) {
+            return usable(norm(value_view(t, scratch)));
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<std::uint64_t> head_handle_number(std::span<const Tag> body) {
     const Tag* t = head_handle_group(body);
     if (t == nullptr) return std::nullopt;

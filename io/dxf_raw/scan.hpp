@@ -75,6 +75,8 @@ const Tag* head_handle_group(std::span<const Tag> body);
 std::optional<std::uint64_t> head_handle_number(std::span<const Tag> body);
 // The same when the value is `usable`.
 std::optional<std::uint64_t> head_handle_value(std::span<const Tag> body);
+// The `owner` of the head when it is `usable`, read without building the rest.
+std::optional<std::uint64_t> head_owner_value(std::span<const Tag> body);
 
 // A dictionary's (name, normal-form handle) entries, in order.
 std::vector<std::pair<std::string, std::string>> entries(std::span<const Tag> body);

@@ -43,11 +43,15 @@ TEST(DxfRawScan, Head) {
     EXPECT_EQ(h.xdict, "2B");
     EXPECT_TRUE(h.has_reactors);
     EXPECT_EQ(raw::head_handle(t), "A1");
+    EXPECT_EQ(raw::head_owner_value(t), 0x1Fu);
 
     raw::Head empty = raw::head(tags_of({{102, "{ACAD_REACTORS"}, {102, "}"}, {1001, "X"}, {5, "3"}}));
     EXPECT_TRUE(empty.has_reactors);
     EXPECT_TRUE(empty.reactors.empty());
     EXPECT_FALSE(empty.handle);
+    // An owner only inside a group, after the first 1001, or not usable is none.
+    EXPECT_FALSE(raw::head_owner_value(tags_of({{102, "{ACAD_REACTORS"}, {330, "1F"}, {102, "}"}, {1001, "X"}, {330, "3"}})));
+    EXPECT_FALSE(raw::head_owner_value(tags_of({{330, "0"}, {330, "7"}})));
 }
 
 TEST(DxfRawScan, EntriesAndRecords) {
@@ -149,6 +153,78 @@ TEST(DxfRawKeys, FilteredKeysAreThoseOfTheWholeList) {
     // Nothing is wanted below B2: its layer gets no key.
     EXPECT_TRUE(std::none_of(some.begin(), some.end(), [](const auto& k) { return k.second == 0x31; }));
     EXPECT_LT(some.size(), all.size());
+}
+
+// The same through a filter when names repeat and handles are given twice, with handles close
+// together and far apart: a key wanted below the second record of a name is still made, the
+// second record of a handle still gets none (also when the first is below a name wanted
+// nowhere), and nothing is keyed below a name wanted nowhere.
+TEST(DxfRawKeys, FilteredKeysOfRepeatedNamesAndHandles) {
+    for (const std::uint64_t step : {std::uint64_t{1}, std::uint64_t{1} << 40}) {
+        SCOPED_TRACE(step);
+        auto h = [&](std::uint64_t k) { return brivok_doc::Handle(0x100 + k * step).hex(); };
+        auto t = tags_of({{0, "BLOCK_RECORD"}, {5, h(1)}, {2, "B1"},
+                          {0, "BLOCK_RECORD"}, {5, h(2)}, {2, "b1"},  // the same name again
+                          {0, "LINE"}, {5, h(3)}, {330, h(2)},        // below the second B1
+                          {0, "LINE"}, {5, h(4)}, {330, h(1)},
+                          {0, "LINE"}, {5, h(3)}, {330, h(1)},        // a handle given twice
+                          {0, "BLOCK_RECORD"}, {5, h(5)}, {2, "B2"},
+                          {0, "LINE"}, {5, h(6)}, {330, h(5)},
+                          {0, "LINE"}, {5, h(6)}, {330, h(1)}});      // its handle taken below B2
+        const auto records = raw::split(t);
+        const auto ids = raw::identities(records, {}, {});
+        auto stable = [](std::uint64_t) { return false; };
+        const auto all = raw::record_keys({records, {}, {}, {}}, ids, stable);
+        auto line = std::find_if(all.begin(), all.end(), [&](const auto& k) { return k.second == 0x100 + 3 * step; });
+        ASSERT_NE(line, all.end());
+        const std::vector<std::string> wanted{line->first};
+        const raw::KeyFilter filter = [&](std::string_view prefix) { return std::string_view(wanted[0]).starts_with(prefix); };
+        const auto some = raw::record_keys({records, {}, {}, {}}, ids, stable, &filter);
+        auto found = std::find(some.begin(), some.end(), *line);
+        EXPECT_NE(found, some.end());
+        EXPECT_EQ(std::count_if(some.begin(), some.end(), [&](const auto& k) { return k.second == 0x100 + 3 * step; }), 1);
+        EXPECT_TRUE(std::none_of(some.begin(), some.end(), [&](const auto& k) { return k.second == 0x100 + 6 * step; }));
+    }
+}
+
+// Enough named records to be keyed on several threads: the repeats of a name are numbered in
+// file order, and each record below one is keyed from its own parent's key.
+TEST(DxfRawKeys, ManyRepeatedNamesNumberedInFileOrder) {
+    constexpr std::size_t kRecords = 80'000, kNames = 1'000;
+    brivok_dxf::TagList t;
+    auto text = [&](std::int32_t code, std::string v) { t.push_back(brivok_dxf::Tag::text(code, v)); };
+    for (std::size_t i = 0; i < kRecords; ++i) {
+        std::string name(1, (i / kNames) % 2 ? 'b' : 'B');  // repeats alike but for case
+        name += std::to_string(i % kNames);
+        text(0, "BLOCK_RECORD");
+        text(5, Handle(0x100 + 2 * i).hex());
+        text(2, name);
+        text(0, "LINE");
+        text(5, Handle(0x101 + 2 * i).hex());
+        text(330, Handle(0x100 + 2 * i).hex());
+    }
+    const auto records = raw::split(t);
+    const auto ids = raw::identities(records, {}, {});
+    const auto keys = raw::record_keys({records, {}, {}, {}}, ids, [](std::uint64_t) { return false; });
+    ASSERT_EQ(keys.size(), 2 * kRecords);
+    std::vector<std::string> first(kNames);
+    for (std::size_t i = 0; i < kRecords; ++i) {
+        const std::string& named = keys[2 * i].first;
+        ASSERT_EQ(keys[2 * i].second, 0x100 + 2 * i);
+        if (i < kNames) {
+            first[i] = named;
+        } else {
+            std::string repeat = first[i % kNames];
+            repeat += '\x1f';
+            repeat += std::to_string(i / kNames);
+            ASSERT_EQ(named, repeat) << i;
+        }
+        std::string below = "O\x1f";
+        below += named;
+        below += '\x1f';
+        ASSERT_EQ(keys[2 * i + 1].second, 0x101 + 2 * i);
+        ASSERT_TRUE(keys[2 * i + 1].first.starts_with(below)) << i;
+    }
 }
 
 TEST(DxfRawCapture, RootEntriesDecideWhatIsKept) {
