@@ -132,6 +132,16 @@ Items& DxfIn::list(std::string_view name, std::size_t width) {
     return std::get<Items>(v.v);
 }
 
+Items& DxfIn::list_of(std::string_view name, std::size_t n) {
+    Value& v = field(name);
+    const Block* sub = rec_->schema ? item_block(rec_->schema->block, name) : nullptr;
+    const std::size_t width = sub ? sub->names.size() : 1;
+    // Made anew: a list assigned over another keeps the memory of the one it replaces.
+    Items& items = v.v.emplace<Items>(0, width, rec_->fields.get_allocator().resource());
+    items.values.reserve(n * width);
+    return items;
+}
+
 std::span<Value> DxfIn::add(Items& items) {
     items.values.resize((items.count + 1) * items.width);
     ++items.count;

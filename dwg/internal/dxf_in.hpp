@@ -80,6 +80,10 @@ public:
     // the item width of a list that a hand-written decoder fills (0: from the program).
     Items& list(std::string_view name, std::size_t width = 0);
     std::span<Value> add(Items& items);
+    // The list field `name` emptied, with room for `n` items taken from where the record's own
+    // values come: for lists whose length is known before they are filled, which then never
+    // grow (a reading's arena keeps what a growing list lets go).
+    Items& list_of(std::string_view name, std::size_t n);
     // The slot of `field` in the items of the list `list_name` (-1 when absent).
     int item_slot(std::string_view list_name, std::string_view field) const;
     // A name reference held by an item value: `value` is item `index`'s slot `slot` of list `list_name`.
