@@ -534,3 +534,33 @@ TEST(DxfToDwg, LightPolylineListsKeepEveryVertex) {
         }
     }
 }
+
+// Records found in parts side by side are those one pass finds: groups before the first group 0
+// dropped, a record running over several parts, heads that hold a number named by their digits.
+TEST(RecordRun, SameRecordsAsOnePass) {
+    using brivok_dxf::Tag;
+    auto check = [](const std::vector<Tag>& tags) {
+        const auto want = brivok_dxf::records(tags);
+        const bi::RecordRun got(tags);
+        ASSERT_EQ(got.size(), want.size());
+        for (std::size_t i = 0; i < want.size(); ++i) {
+            ASSERT_EQ(got[i].type, want[i].type) << i;
+            ASSERT_EQ(got[i].head, want[i].head) << i;
+            ASSERT_EQ(got[i].tags.data(), want[i].tags.data()) << i;
+            ASSERT_EQ(got[i].tags.size(), want[i].tags.size()) << i;
+        }
+    };
+    check({});
+    check({Tag::integer(70, 1), Tag::text(0, "LINE"), Tag::real(10, 1), Tag::integer(0, 7), Tag::text(8, "0")});
+    // Long enough to be cut in parts on any machine with two cores or more.
+    std::vector<Tag> tags;
+    tags.push_back(Tag::integer(999, 1));
+    for (int i = 0; i < 300'000; ++i) {
+        tags.push_back(i % 1000 == 0 ? Tag::integer(0, i) : Tag::text(0, "LINE"));
+        tags.push_back(Tag::real(10, i));
+        if (i == 150'000)  // one record over a million groups: parts without a group 0
+            for (int j = 0; j < 1'000'000; ++j) tags.push_back(Tag::real(20, j));
+    }
+    tags.push_back(Tag::text(0, "EOF"));
+    check(tags);
+}
