@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <unordered_set>
 
 #include "base/parallel.hpp"
 #include "dwg/internal/bits.hpp"
@@ -932,10 +933,23 @@ private:
             last->push_back(top[i].get());
         }
         std::unordered_map<std::uint64_t, std::vector<std::uint64_t>> inserts;
-        for (auto& br : r_.tables["BLOCK_RECORD"].entries) {
-            std::uint64_t h = br->common.handle;
-            std::vector<Record*>& list = lists[h];
-            BlockDef& def = r_.blocks[h];
+        // Each block record's list is settled on its own: many small ones side by side, the
+        // long ones (which spread their own work) one after another. The lists and definitions
+        // are looked up first, in order, as one pass would make them.
+        const std::vector<RecordPtr>& brs = r_.tables["BLOCK_RECORD"].entries;
+        std::vector<std::pair<std::vector<Record*>*, BlockDef*>> of(brs.size());
+        std::unordered_set<std::uint64_t> seen;
+        bool distinct = true;
+        for (std::size_t i = 0; i < brs.size(); ++i) {
+            const std::uint64_t h = brs[i]->common.handle;
+            of[i] = {&lists[h], &r_.blocks[h]};
+            distinct = seen.insert(h).second && distinct;
+        }
+        auto settle_block = [&](std::size_t b) {
+            const RecordPtr& br = brs[b];
+            const std::uint64_t h = br->common.handle;
+            std::vector<Record*>& list = *of[b].first;
+            BlockDef& def = *of[b].second;
             for (const RecordPtr& e : {def.begin, def.end}) {
                 if (!e) continue;
                 e->common.entmode = h == model_ ? 2 : h == paper_ ? 1 : 0;
@@ -955,8 +969,18 @@ private:
             set(*br, "last_entity") = handle_value(4, xref || hs.empty() ? 0 : hs.back());
             set_list(*br, "owned", "num_owned", xref ? std::vector<std::uint64_t>{} : hs, 3);
             bool attdefs = std::find(attdef.begin(), attdef.end(), 1) != attdef.end();
-            if (attdefs || (r_.blocks[h].flags & 2)) set(*br, "has_attribs").v = std::int64_t{1};
-        }
+            if (attdefs || (def.flags & 2)) set(*br, "has_attribs").v = std::int64_t{1};
+        };
+        constexpr std::size_t long_list = 65536;
+        std::vector<std::size_t> small;
+        for (std::size_t i = 0; i < brs.size(); ++i)
+            if (!distinct || of[i].first->size() >= long_list) settle_block(i);
+            else small.push_back(i);
+        // Tasks rather than runs: a field a program lacks throws, and that is passed on.
+        const std::size_t parts = std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), small.size() / 128));
+        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+            for (std::size_t j = small.size() * k / parts; j < small.size() * (k + 1) / parts; ++j) settle_block(small[j]);
+        });
         // Found side by side, then taken in file order.
         std::vector<std::vector<std::size_t>> found(
             std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), top.size() / 65536)));

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/pages.hpp"
 #include "base/parallel.hpp"
 #include "dwg/internal/complete.hpp"
 #include "dwg/internal/complete_defaults.hpp"
@@ -132,6 +133,16 @@ Items& DxfIn::list(std::string_view name, std::size_t width) {
     return std::get<Items>(v.v);
 }
 
+Items& DxfIn::list_of(std::string_view name, std::size_t n) {
+    Value& v = field(name);
+    const Block* sub = rec_->schema ? item_block(rec_->schema->block, name) : nullptr;
+    const std::size_t width = sub ? sub->names.size() : 1;
+    // Made anew: a list assigned over another keeps the memory of the one it replaces.
+    Items& items = v.v.emplace<Items>(0, width, rec_->fields.get_allocator().resource());
+    items.values.reserve(n * width);
+    return items;
+}
+
 std::span<Value> DxfIn::add(Items& items) {
     items.values.resize((items.count + 1) * items.width);
     ++items.count;
@@ -141,6 +152,51 @@ std::span<Value> DxfIn::add(Items& items) {
 int DxfIn::item_slot(std::string_view list_name, std::string_view f) const {
     const Block* sub = rec_->schema ? item_block(rec_->schema->block, list_name) : nullptr;
     return sub ? sub->slot_of(f) : -1;
+}
+
+// ---- Records ----------------------------------------------------------------------------
+
+RecordRun::RecordRun(Tags tags) {
+    const std::size_t n = tags.size();
+    const std::size_t parts = std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), n >> 18));
+    auto from = [n, parts](std::size_t k) { return n * k / parts; };
+    // First each part's groups 0 are counted, and where its first one is.
+    std::vector<std::size_t> count(parts, 0), first(parts, n);
+    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+        for (std::size_t i = from(k); i < from(k + 1); ++i)
+            if (tags[i].code == 0) {
+                if (count[k]++ == 0) first[k] = i;
+            }
+    });
+    // Where each part's records go, and where the record that its last one runs into begins.
+    std::vector<std::size_t> at(parts + 1, 0), next(parts, n);
+    for (std::size_t k = 0; k < parts; ++k) at[k + 1] = at[k] + count[k];
+    for (std::size_t k = parts; k-- > 1;) next[k - 1] = count[k] ? first[k] : next[k];
+    items_.reserve(at[parts]);
+    brivok_base::populate_pages(items_.data(), at[parts] * sizeof(brivok_dxf::Record));
+    items_.resize(at[parts]);
+    // Heads that hold a number are named after, one after another (only lists built by hand
+    // have them).
+    std::vector<std::vector<std::size_t>> unnamed(parts);
+    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+        std::size_t out = at[k];
+        auto put = [&](std::size_t i, std::size_t end) {
+            const Tag& head = tags[i];
+            const bool named = head.value.is_text() || head.value.is_binary();
+            if (!named) unnamed[k].push_back(out);
+            items_[out++] = brivok_dxf::Record{named ? head.value.text() : std::string_view(),
+                                               tags.subspan(i + 1, end - i - 1), &head};
+        };
+        std::size_t open = n;  // the head of the record being read
+        for (std::size_t i = first[k]; i < from(k + 1); ++i)
+            if (tags[i].code == 0) {
+                if (open < n) put(open, i);
+                open = i;
+            }
+        if (open < n) put(open, next[k]);
+    });
+    for (const std::vector<std::size_t>& run : unnamed)
+        for (std::size_t i : run) items_[i].type = names_.emplace_back(items_[i].head->str());
 }
 
 // ---- The reader -----------------------------------------------------------------------------
@@ -685,7 +741,7 @@ private:
     // ---- TABLES ----
 
     void tables(Tags tags) {
-        auto recs = brivok_dxf::records(tags);
+        const RecordRun recs(tags);
         std::string table;
         for (const auto& src : recs) {
             if (src.type == "TABLE") {
@@ -739,7 +795,7 @@ private:
 
     // The entities of a run of records, with the children of POLYLINE and INSERT given to them.
     void entities(Tags tags, std::uint64_t owner) {
-        auto recs = brivok_dxf::records(tags);
+        const RecordRun recs(tags);
         in_entities_ = true;
         entity_runs(recs, owner);
         in_entities_ = false;
@@ -750,7 +806,7 @@ private:
     // The records of a long run are independent but for the children that follow their parent:
     // runs that begin at a record other than a child are read side by side, each into a reader
     // of its own, and what they gathered is joined in file order, as one reading would leave it.
-    void entity_runs(const brivok_dxf::Records& recs, std::uint64_t owner) {
+    void entity_runs(const RecordRun& recs, std::uint64_t owner) {
         const std::size_t n = recs.size();
         const std::size_t parts = current_block_ ? 1 : std::min(brivok_base::hardware_threads(), n / 4096);
         if (parts < 2) {
@@ -814,7 +870,7 @@ private:
         });
     }
 
-    void entity_run(const brivok_dxf::Records& recs, std::size_t from, std::size_t to, std::uint64_t owner) {
+    void entity_run(const RecordRun& recs, std::size_t from, std::size_t to, std::uint64_t owner) {
         std::shared_ptr<Record> parent;
         bool attribs = false;
         for (std::size_t i = from; i < to; ++i) {
@@ -849,7 +905,7 @@ private:
     }
 
     void blocks(Tags tags) {
-        auto recs = brivok_dxf::records(tags);
+        const RecordRun recs(tags);
         in_entities_ = true;
         struct Done {
             bool& flag;
@@ -887,7 +943,7 @@ private:
     }
 
     // The blocks of records [from, to), each with its block record's handle.
-    void block_run(const brivok_dxf::Records& recs, std::size_t from, std::size_t to,
+    void block_run(const RecordRun& recs, std::size_t from, std::size_t to,
                    std::vector<std::pair<std::uint64_t, BlockDef>>& defs) {
         for (std::size_t i = from; i < to; ++i) {
             if (recs[i].type != "BLOCK") continue;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <expected>
 #include <memory>
 #include <span>
@@ -16,6 +17,7 @@
 #include "dwg/document.hpp"
 #include "dwg/internal/schema.hpp"
 #include "dxf/tag.hpp"
+#include "dxf/tag_reader.hpp"
 
 namespace brivok_dwg::internal {
 
@@ -80,6 +82,10 @@ public:
     // the item width of a list that a hand-written decoder fills (0: from the program).
     Items& list(std::string_view name, std::size_t width = 0);
     std::span<Value> add(Items& items);
+    // The list field `name` emptied, with room for `n` items taken from where the record's own
+    // values come: for lists whose length is known before they are filled, which then never
+    // grow (a reading's arena keeps what a growing list lets go).
+    Items& list_of(std::string_view name, std::size_t n);
     // The slot of `field` in the items of the list `list_name` (-1 when absent).
     int item_slot(std::string_view list_name, std::string_view field) const;
     // A name reference held by an item value: `value` is item `index`'s slot `slot` of list `list_name`.
@@ -93,6 +99,24 @@ public:
 private:
     std::shared_ptr<Record> rec_;
     DxfReader& reader_;
+};
+
+// The records of a run of groups, as `brivok_dxf::records` gives them (views into the groups,
+// which must outlive them): a long run's groups 0 are found in parts side by side.
+class RecordRun {
+public:
+    explicit RecordRun(std::span<const brivok_dxf::Tag> tags);
+    RecordRun(const RecordRun&) = delete;  // the names of a copy would point into the original
+    RecordRun& operator=(const RecordRun&) = delete;
+
+    std::size_t size() const { return items_.size(); }
+    const brivok_dxf::Record& operator[](std::size_t i) const { return items_[i]; }
+    std::vector<brivok_dxf::Record>::const_iterator begin() const { return items_.begin(); }
+    std::vector<brivok_dxf::Record>::const_iterator end() const { return items_.end(); }
+
+private:
+    std::vector<brivok_dxf::Record> items_;
+    std::deque<std::string> names_;  // of heads that hold a number; a deque, so that views stay put
 };
 
 // `v`, or 0 when it is not finite (DXF text may hold anything).

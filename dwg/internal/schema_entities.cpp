@@ -1288,10 +1288,6 @@ void lwpolyline_in(DxfIn& in) {
     std::int64_t f70 = in.integer(70);
     double width = in.real(43), elevation = in.real(38), thickness = in.real(39);
     Point3 ext = in.point(210, {0, 0, 1});
-    Items& pts = in.list("points");
-    Items& bulges = in.list("bulges");
-    Items& widths = in.list("widths");
-    Items& ids = in.list("ids");
     bool any_bulge = false, any_width = false, any_id = false;
     // Vertex groups: 10/20 opens a vertex; 40, 41, 42 and 91 belong to the one opened last.
     std::vector<std::array<double, 5>> v;  // x, y, start, end, bulge
@@ -1308,7 +1304,12 @@ void lwpolyline_in(DxfIn& in) {
             default: break;
         }
     }
-    for (std::size_t k = 0; k < v.size(); ++k) {
+    const std::size_t n = v.size();
+    Items& pts = in.list_of("points", n);
+    Items& bulges = any_bulge ? in.list_of("bulges", n) : in.list("bulges");
+    Items& widths = any_width ? in.list_of("widths", n) : in.list("widths");
+    Items& ids = any_id ? in.list_of("ids", n) : in.list("ids");
+    for (std::size_t k = 0; k < n; ++k) {
         in.add(pts)[0].v = Point3{v[k][0], v[k][1], 0};
         if (any_bulge) in.add(bulges)[0].v = v[k][4];
         if (any_width) {

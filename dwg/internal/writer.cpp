@@ -1,6 +1,7 @@
 #include "dwg/internal/writer.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "base/pages.hpp"
 #include "base/parallel.hpp"
 #include "dwg/internal/bit_writer.hpp"
 #include "dwg/internal/complete.hpp"
@@ -510,28 +512,26 @@ struct PageEntry {
     std::uint32_t size;
 };
 
-// Writes one page of a section at the end of `out`: `data`, a whole page, from byte `start` of
-// the section's data.
 // A page compressed ahead of its place, with the checksum of its compressed bytes.
 struct Packed {
     Bytes bytes;
     std::uint32_t sum = 0;
 };
 
-// `ready`, when given, is `data` compressed already.
+// Writes one page of a section at the end of `out`: `data`, a whole page, from byte `start` of
+// the section's data.
 void write_page(Bytes& out, Section& s, std::span<const std::uint8_t> data, std::uint64_t start,
-                std::uint32_t& next_page, std::vector<PageEntry>& page_map, const Packed* ready = nullptr) {
+                std::uint32_t& next_page, std::vector<PageEntry>& page_map) {
     // The data goes straight after room for the page's header.
     std::size_t page_at = out.size();
     out.resize(page_at + 32);
-    if (ready) out.insert(out.end(), ready->bytes.begin(), ready->bytes.end());
-    else if (s.compressed) compress_r18(data, out);
+    if (s.compressed) compress_r18(data, out);
     else out.insert(out.end(), data.begin(), data.end());
     const std::uint8_t* packed = out.data() + page_at + 32;
     std::uint32_t csize = static_cast<std::uint32_t>(out.size() - page_at - 32);
     std::uint32_t on_disk = static_cast<std::uint32_t>((32 + csize + 0x1F) & ~std::size_t{0x1F});
     std::uint32_t hdr[8] = {data_page_type, s.id, csize, on_disk, static_cast<std::uint32_t>(start), 0, 0, 0};
-    hdr[7] = ready ? ready->sum : page_checksum(0, packed, csize);
+    hdr[7] = page_checksum(0, packed, csize);
     std::uint8_t raw[32];
     for (int i = 0; i < 8; ++i) std::memcpy(raw + 4 * i, &hdr[i], 4);  // little-endian host
     hdr[6] = page_checksum(hdr[7], raw, 32);
@@ -541,6 +541,25 @@ void write_page(Bytes& out, Section& s, std::span<const std::uint8_t> data, std:
     s.pages.push_back({next_page, csize, start});
     page_map.push_back({next_page, on_disk});
     ++next_page;
+}
+
+// Lays out a page compressed ahead at `page` (its place `page_at` in the file), with room for
+// its header, its bytes and their padding, as `write_page` writes it.
+void place_page(std::uint8_t* page, std::size_t page_at, std::uint32_t id, const Packed& p, std::uint64_t start) {
+    const auto csize = static_cast<std::uint32_t>(p.bytes.size());
+    const auto on_disk = static_cast<std::uint32_t>((32 + csize + 0x1F) & ~std::size_t{0x1F});
+    std::uint32_t hdr[8] = {data_page_type, id, csize, on_disk, static_cast<std::uint32_t>(start), 0, 0, p.sum};
+    std::uint8_t raw[32];
+    for (int i = 0; i < 8; ++i) std::memcpy(raw + 4 * i, &hdr[i], 4);  // little-endian host
+    hdr[6] = page_checksum(hdr[7], raw, 32);
+    auto key = static_cast<std::uint32_t>(0x4164536B ^ page_at);
+    for (int i = 0; i < 8; ++i) {
+        const std::uint32_t v = hdr[i] ^ key;
+        std::memcpy(page + 4 * i, &v, 4);
+    }
+    if (csize) std::memcpy(page + 32, p.bytes.data(), csize);
+    const auto& m = magic();
+    std::memcpy(page + 32 + csize, m.data(), on_disk - 32 - csize);
 }
 
 // Writes the pages of `s.data`, which begins at byte `first` of the section's data (the pages
@@ -561,24 +580,42 @@ void write_section(Bytes& out, Section& s, std::uint32_t& next_page, std::vector
         return std::span<const std::uint8_t>(padded);
     };
     // Pages compress independently: many are compressed side by side, then laid out in order.
-    std::vector<Packed> packed;
     if (s.compressed && count >= 4) {
-        packed.resize(count);
-        brivok_base::parallel_runs(count, 1, [&](std::size_t from, std::size_t to) {
+        std::vector<Packed> packed(count);
+        // Pages are taken one at a time as each core gets free: some compress slower than others.
+        std::atomic<std::size_t> next{0};
+        const std::size_t cores = std::min(brivok_base::hardware_threads(), count);
+        brivok_base::parallel_tasks(cores, [&](std::size_t) {
             Bytes padded;
-            for (std::size_t i = from; i < to; ++i) {
+            for (std::size_t i = next++; i < count; i = next++) {
                 compress_r18(page(i, padded), packed[i].bytes);
                 packed[i].sum = page_checksum(0, packed[i].bytes.data(), packed[i].bytes.size());
             }
         });
-        std::size_t room = 0;
-        for (const Packed& p : packed) room += p.bytes.size() + 64;
-        out.reserve(out.size() + room);
+        // Their places in the file are known now: they are laid out side by side.
+        std::vector<std::size_t> at(count + 1, out.size());
+        std::vector<std::uint32_t> csize(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            csize[i] = static_cast<std::uint32_t>(packed[i].bytes.size());
+            at[i + 1] = at[i] + ((32 + packed[i].bytes.size() + 0x1F) & ~std::size_t{0x1F});
+        }
+        out.reserve(at[count]);
+        brivok_base::populate_pages(out.data() + out.size(), at[count] - out.size());
+        out.resize(at[count]);
+        brivok_base::parallel_runs(count, 16, [&](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i) {
+                place_page(out.data() + at[i], at[i], s.id, packed[i], first + i * chunk);
+                Bytes().swap(packed[i].bytes);
+            }
+        });
+        for (std::size_t i = 0; i < count; ++i) {
+            s.pages.push_back({next_page, csize[i], first + i * chunk});
+            page_map.push_back({next_page, static_cast<std::uint32_t>(at[i + 1] - at[i])});
+            ++next_page;
+        }
+        return;
     }
-    for (std::size_t i = 0; i < count; ++i) {
-        write_page(out, s, page(i, block), first + i * chunk, next_page, page_map, packed.empty() ? nullptr : &packed[i]);
-        if (!packed.empty()) Bytes().swap(packed[i].bytes);
-    }
+    for (std::size_t i = 0; i < count; ++i) write_page(out, s, page(i, block), first + i * chunk, next_page, page_map);
 }
 
 // A system page: its 20-byte header and its compressed data, padded to 32 bytes.

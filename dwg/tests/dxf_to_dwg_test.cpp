@@ -481,3 +481,86 @@ TEST(DxfToDwg, AttributesKeepTheirFields) {
         EXPECT_EQ(seen, 2);
     }
 }
+
+// A light polyline's vertex lists, each made to its length before it is filled, hold every
+// vertex's point, bulge, widths and id, in order, as read and again once written.
+TEST(DxfToDwg, LightPolylineListsKeepEveryVertex) {
+    struct Case {
+        const char* name;
+        const char* vertices;  // the groups after 90/70
+        std::vector<double> xs, bulges, widths;  // widths: start, end of each vertex
+        std::vector<std::int64_t> ids;
+    };
+    const Case cases[] = {
+        {"points only", " 10\r\n1\r\n 20\r\n2\r\n 10\r\n3\r\n 20\r\n4\r\n 10\r\n5\r\n 20\r\n6\r\n", {1, 3, 5}, {}, {}, {}},
+        {"a bulge on one vertex", " 10\r\n1\r\n 20\r\n2\r\n 10\r\n3\r\n 20\r\n4\r\n 42\r\n0.5\r\n", {1, 3}, {0, 0.5}, {}, {}},
+        {"widths and ids",
+         " 10\r\n1\r\n 20\r\n2\r\n 40\r\n0.25\r\n 41\r\n0.75\r\n 91\r\n7\r\n 10\r\n3\r\n 20\r\n4\r\n 91\r\n9\r\n"
+         " 10\r\n5\r\n 20\r\n6\r\n 40\r\n1\r\n",
+         {1, 3, 5}, {}, {0.25, 0.75, 0, 0, 1, 0}, {7, 9, 0}},
+    };
+    auto values = [](const bd::Record& r, std::string_view list) {
+        std::vector<double> out;
+        for (auto item : field(r, list)->items())
+            for (const bd::Value& v : item)
+                out.push_back(std::holds_alternative<bd::Point3>(v.v) ? v.point().x : v.real());
+        return out;
+    };
+    auto ids_of = [](const bd::Record& r) {
+        std::vector<std::int64_t> out;
+        for (auto item : field(r, "ids")->items()) out.push_back(item[0].integer());
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dxf = std::string("  0\r\nSECTION\r\n  2\r\nENTITIES\r\n  0\r\nLWPOLYLINE\r\n  8\r\n0\r\n 90\r\n") +
+                                std::to_string(c.xs.size()) + "\r\n 70\r\n0\r\n" + c.vertices +
+                                "  0\r\nENDSEC\r\n  0\r\nEOF\r\n";
+        auto read = bi::read_dxf(bd::Bytes(dxf.begin(), dxf.end()));
+        ASSERT_TRUE(read) << read.error();
+        read->doc.release = bd::Release::AC1032;
+        auto written = bi::write_document(read->doc);
+        ASSERT_TRUE(written) << written.error();
+        auto back = bi::read_dwg(*written);
+        ASSERT_TRUE(back) << back.error();
+        for (const bd::Document* doc : {&read->doc, &*back}) {
+            const bd::Record* p = first_of(*doc, "LWPOLYLINE");
+            ASSERT_NE(p, nullptr);
+            EXPECT_EQ(values(*p, "points"), c.xs);
+            EXPECT_EQ(values(*p, "bulges"), c.bulges);
+            EXPECT_EQ(values(*p, "widths"), c.widths);
+            EXPECT_EQ(ids_of(*p), c.ids);
+            EXPECT_EQ(field(*p, "num_points")->integer(), static_cast<std::int64_t>(c.xs.size()));
+        }
+    }
+}
+
+// Records found in parts side by side are those one pass finds: groups before the first group 0
+// dropped, a record running over several parts, heads that hold a number named by their digits.
+TEST(RecordRun, SameRecordsAsOnePass) {
+    using brivok_dxf::Tag;
+    auto check = [](const std::vector<Tag>& tags) {
+        const auto want = brivok_dxf::records(tags);
+        const bi::RecordRun got(tags);
+        ASSERT_EQ(got.size(), want.size());
+        for (std::size_t i = 0; i < want.size(); ++i) {
+            ASSERT_EQ(got[i].type, want[i].type) << i;
+            ASSERT_EQ(got[i].head, want[i].head) << i;
+            ASSERT_EQ(got[i].tags.data(), want[i].tags.data()) << i;
+            ASSERT_EQ(got[i].tags.size(), want[i].tags.size()) << i;
+        }
+    };
+    check({});
+    check({Tag::integer(70, 1), Tag::text(0, "LINE"), Tag::real(10, 1), Tag::integer(0, 7), Tag::text(8, "0")});
+    // Long enough to be cut in parts on any machine with two cores or more.
+    std::vector<Tag> tags;
+    tags.push_back(Tag::integer(999, 1));
+    for (int i = 0; i < 300'000; ++i) {
+        tags.push_back(i % 1000 == 0 ? Tag::integer(0, i) : Tag::text(0, "LINE"));
+        tags.push_back(Tag::real(10, i));
+        if (i == 150'000)  // one record over a million groups: parts without a group 0
+            for (int j = 0; j < 1'000'000; ++j) tags.push_back(Tag::real(20, j));
+    }
+    tags.push_back(Tag::text(0, "EOF"));
+    check(tags);
+}

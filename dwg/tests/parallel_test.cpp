@@ -1,5 +1,7 @@
 // The codec spreads long runs of records over the cores it may use: what it writes and reads must
 // not depend on how many that is.
+#include <algorithm>
+#include <cstring>
 #include <optional>
 #include <set>
 #include <string>
@@ -301,5 +303,40 @@ TEST(DwgParallel, HandleTableFilledSideBySideOnlyWithDistinctHandles) {
         EXPECT_FALSE(u.fill_apart(n, entry(repeat_at, zero_at)));
         EXPECT_FALSE(u.contains(10)) << repeat_at;
         EXPECT_FALSE(u.contains(11)) << repeat_at;
+    }
+}
+
+// The data pages of a file written in parts lie one after another from 0x100, each with a
+// header for its own place and its padding drawn from the start of the one padding sequence,
+// whether its section was laid out page by page (the small ones) or side by side (the objects).
+TEST(DwgParallel, DataPagesLaidOutSideBySideAsOneByOne) {
+    auto groups = brivok_dxf::parse(drawing());
+    ASSERT_TRUE(groups.has_value());
+    for (std::string_view release : {"AC1018", "AC1032"}) {
+        SCOPED_TRACE(release);
+        const bd::Bytes dwg = trip(*groups, release).dwg;
+        ASSERT_GT(dwg.size(), 0x100u);
+        auto u32 = [&dwg](std::size_t at) {
+            std::uint32_t v = 0;
+            std::memcpy(&v, dwg.data() + at, 4);
+            return v;
+        };
+        std::vector<std::uint8_t> padding;  // the longest padding met
+        std::size_t pages = 0, at = 0x100;
+        for (; at + 32 <= dwg.size(); ++pages) {
+            const auto key = static_cast<std::uint32_t>(0x4164536B ^ at);
+            if ((u32(at) ^ key) != 0x4163043B) break;  // the system pages follow the data pages
+            const std::uint32_t csize = u32(at + 8) ^ key, on_disk = u32(at + 12) ^ key;
+            ASSERT_EQ(on_disk % 32, 0u) << "page at " << at;
+            ASSERT_GE(on_disk, csize + 32) << "page at " << at;
+            ASSERT_LE(at + on_disk, dwg.size()) << "page at " << at;
+            const std::uint8_t* pad = dwg.data() + at + 32 + csize;
+            const std::size_t n = on_disk - 32 - csize, common = std::min(n, padding.size());
+            EXPECT_TRUE(std::equal(pad, pad + common, padding.begin())) << "page at " << at;
+            if (n > padding.size()) padding.assign(pad, pad + n);
+            at += on_disk;
+        }
+        EXPECT_GT(pages, 8u);
+        EXPECT_TRUE(std::any_of(padding.begin(), padding.end(), [](std::uint8_t b) { return b != 0; }));
     }
 }
