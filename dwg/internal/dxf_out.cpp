@@ -669,6 +669,35 @@ std::vector<DxfOut::Chosen> DxfOut::mark(const std::vector<Listed>& listed, std:
     std::vector<Chosen> out;
     out.reserve(listed.size());
     int viewports = 0, viewport = viewport_id_;
+    // A long list is marked side by side: the entities not written yet are found, then marked at
+    // once. Where the list names one twice (or names handle 0), the first of them must be told,
+    // so the marks are taken back and made one after another.
+    if (listed.size() >= 16384) {
+        const std::size_t n = listed.size();
+        std::vector<std::uint8_t> fresh(n);
+        std::atomic<bool> zero{false};
+        const std::size_t parts = std::clamp<std::size_t>(n >> 15, 1, brivok_base::hardware_threads());
+        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+            for (std::size_t i = n * k / parts; i < n * (k + 1) / parts; ++i) {
+                if (listed[i].handle == 0) zero = true;
+                fresh[i] = !entities_written_.contains(listed[i].handle);
+            }
+        });
+        auto at = [&](std::size_t i) { return fresh[i] ? std::optional(listed[i].handle) : std::nullopt; };
+        if (!zero && entities_written_.set_apart(n, at, true)) {
+            for (std::size_t i = 0; i < n; ++i) {
+                if (!fresh[i]) continue;
+                const Record* e = listed[i].e;
+                if (e->type == 34) viewport = ++viewports;
+                out.push_back({e, viewport});
+                if (from) from->push_back(i);
+            }
+            return out;
+        }
+        if (!zero)
+            for (std::size_t i = 0; i < n; ++i)
+                if (fresh[i]) entities_written_.erase(listed[i].handle);
+    }
     for (std::size_t i = 0; i < listed.size(); ++i) {
         // The slots are asked for a few entries ahead: the handles scatter over the table.
         if (i + 16 < listed.size()) entities_written_.prefetch(listed[i + 16].handle);
