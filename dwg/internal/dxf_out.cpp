@@ -734,10 +734,36 @@ void DxfOut::entities_in_parts(std::uint64_t owner, const std::vector<Chosen>& l
         for (std::size_t i = list.size() * k / parts; i < list.size() * (k + 1) / parts; ++i)
             if ((has[i] = has_children(*list[i].e))) ahead[i] = kids_ahead(*list[i].e);
     });
+    // Marked as one list (every child and then the SEQEND of each parent in turn), which marks
+    // them as marking each parent's in turn does: children are never viewports, so their numbers
+    // stay the list's.
     std::vector<Kids> kids(list.size());
-    for (std::size_t i = 0; i < list.size(); ++i)
-        if (has[i]) kids[i] = mark_kids(ahead[i]);
-    std::vector<KidsAhead>().swap(ahead);
+    {
+        std::vector<Listed> all;
+        std::vector<std::size_t> parent;      // of each in `all`, its place in `list`
+        std::vector<std::uint8_t> is_seqend;  // of each in `all`
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (!has[i]) continue;
+            for (const Listed& l : ahead[i].list) {
+                all.push_back(l);
+                parent.push_back(i);
+                is_seqend.push_back(0);
+            }
+            if (ahead[i].seqend) {
+                all.push_back({ahead[i].seqend_handle, ahead[i].seqend});
+                parent.push_back(i);
+                is_seqend.push_back(1);
+            }
+        }
+        std::vector<KidsAhead>().swap(ahead);
+        std::vector<std::size_t> from;
+        const std::vector<Chosen> marked = mark(all, &from);
+        for (std::size_t j = 0; j < marked.size(); ++j) {
+            Kids& k = kids[parent[from[j]]];
+            if (is_seqend[from[j]]) k.seqend = marked[j].e;
+            else k.list.push_back(marked[j]);
+        }
+    }
     in_parts(list.size(), 4096, [&](DxfOut& w, std::size_t i) {
         w.viewport_id_ = list[i].viewport;
         w.entity(*list[i].e, owner, true, {}, &kids[i]);
