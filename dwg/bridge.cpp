@@ -139,12 +139,17 @@ std::expected<void, std::string> CappedTags::put_runs(std::span<brivok_dxf::TagL
     std::vector<std::uint64_t> costs(runs.size(), 0);
     std::vector<std::size_t> eofs(runs.size(), SIZE_MAX);
     brivok_base::parallel_tasks(runs.size(), [&](std::size_t k) {
+        // Summed apart from the neighbours' sums, which share its cache line.
         std::string scratch;
+        std::uint64_t sum = 0;
+        std::size_t eof = SIZE_MAX;
         for (std::size_t i = 0; i < runs[k].size(); ++i) {
             brivok_dxf::Tag& t = runs[k][i];
-            costs[k] += cost(t);
-            if (reading_back_ && read_back_one(t, scratch) && eofs[k] == SIZE_MAX) eofs[k] = i;
+            sum += cost(t);
+            if (reading_back_ && read_back_one(t, scratch) && eof == SIZE_MAX) eof = i;
         }
+        costs[k] = sum;
+        eofs[k] = eof;
     });
     std::uint64_t n = 0, count = 0;
     for (std::size_t k = 0; k < runs.size(); ++k) {

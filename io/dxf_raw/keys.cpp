@@ -135,6 +135,8 @@ std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identi
     brivok_base::parallel_tasks(draft_parts, [&](std::size_t k) {
         const std::size_t from = total * k / draft_parts, to = total * (k + 1) / draft_parts;
         std::size_t s = 0;
+        // Filled here and handed over once: the parts' lists share cache lines.
+        std::vector<Node> mine;
         for (std::size_t j = from; j < to; ++j) {
             while (j >= starts[s + 1]) ++s;
             const Record& r = sections[s][j - starts[s]];
@@ -143,8 +145,9 @@ std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identi
             const auto v = head_handle_value(r.body);
             if (!v || stable(*v)) continue;
             const auto id = ids.find(*v);
-            drafts[k].push_back(Node{r.type, *v, head_owner(r.body), id != ids.end() ? &id->second : nullptr, {}});
+            mine.push_back(Node{r.type, *v, head_owner(r.body), id != ids.end() ? &id->second : nullptr, {}});
         }
+        drafts[k] = std::move(mine);
     });
     std::size_t drafted = 0;
     for (const auto& part : drafts) drafted += part.size();
