@@ -54,6 +54,67 @@ std::expected<void, std::string> CappedWriter::write_all(std::span<const std::ui
     return {};
 }
 
+namespace {
+
+// `read_back` of one group; true when it is the 0 EOF that ends the list.
+bool read_back_one(brivok_dxf::Tag& t, std::string& scratch) {
+    using brivok_dxf::ValueKind;
+    brivok_dxf::Value& v = t.value;
+    switch (brivok_dxf::kind_of(t.code)) {
+    case ValueKind::Text: {
+        if (!v.is_text()) {
+            // A number in a text group reads back as its digits, binary data as its hex text.
+            scratch.clear();
+            v.append_str(scratch);
+            v.set_text(scratch);
+        }
+        // Written as text, an ill-formed byte becomes U+FFFD; groups must not carry it on.
+        if (!brivok_base::utf8::valid(v.text())) v.set_text(brivok_base::utf8::lossy(v.text()));
+        std::string_view text = v.text();
+        bool line_break = false, backslash = false;
+        for (char c : text) {
+            line_break |= c == '\r' || c == '\n';
+            backslash |= c == '\\';
+        }
+        if (!line_break && !(backslash && brivok_dxf::has_unicode_escape(text))) return t.code == 0 && text == "EOF";
+        scratch.assign(text);
+        std::replace(scratch.begin(), scratch.end(), '\r', ' ');
+        std::replace(scratch.begin(), scratch.end(), '\n', ' ');
+        v.set_text(brivok_dxf::has_unicode_escape(scratch) ? brivok_dxf::unescape_unicode(scratch) : scratch);
+        break;
+    }
+    case ValueKind::Real:
+        if (!v.is_real() || !std::isfinite(v.real())) v.set_real(v.as_f64());
+        break;
+    case ValueKind::Int16:
+    case ValueKind::Int32:
+    case ValueKind::Int64:
+        if (!v.is_int()) v.set_integer(v.as_i64());
+        break;
+    case ValueKind::Bool:
+        if (!v.is_bool()) v.set_boolean(v.as_i64() != 0);
+        break;
+    case ValueKind::Binary:
+        if (!v.is_binary()) {
+            scratch.clear();
+            v.append_str(scratch);
+            v.set_binary(brivok_base::ascii::trim(scratch));
+        }
+        break;
+    }
+    return false;
+}
+
+// `read_back` of groups [from, to); returns where the first 0 EOF among them is, `to` if none.
+std::size_t read_back_run(brivok_dxf::TagList& tags, std::size_t from, std::size_t to) {
+    std::string scratch;
+    for (std::size_t i = from; i < to; ++i)
+        if (read_back_one(tags[i], scratch)) return i;
+    return to;
+}
+
+}  // namespace
+
 std::expected<void, std::string> CappedTags::put(std::span<brivok_dxf::Tag> tags) {
     if (tags.empty()) return {};
     std::uint64_t n = 0;
@@ -62,6 +123,11 @@ std::expected<void, std::string> CappedTags::put(std::span<brivok_dxf::Tag> tags
         hit_ = true;
         return std::unexpected(err::size_limit_reached());
     }
+    if (reading_back_) {
+        std::string scratch;
+        for (std::size_t i = 0; i < tags.size(); ++i)
+            if (read_back_one(tags[i], scratch) && eof_ == SIZE_MAX) eof_ = tags_.size() + i;
+    }
     tags_.insert(tags_.end(), std::make_move_iterator(tags.begin()), std::make_move_iterator(tags.end()));
     size_ += n;
     return {};
@@ -69,9 +135,21 @@ std::expected<void, std::string> CappedTags::put(std::span<brivok_dxf::Tag> tags
 
 std::expected<void, std::string> CappedTags::put_runs(std::span<brivok_dxf::TagList> runs) {
     // The outcome of putting each run in turn: the runs pass the limit together or not at all.
+    // Each group read back once counted, while it is at hand.
     std::vector<std::uint64_t> costs(runs.size(), 0);
+    std::vector<std::size_t> eofs(runs.size(), SIZE_MAX);
     brivok_base::parallel_tasks(runs.size(), [&](std::size_t k) {
-        for (const auto& t : runs[k]) costs[k] += cost(t);
+        // Summed apart from the neighbours' sums, which share its cache line.
+        std::string scratch;
+        std::uint64_t sum = 0;
+        std::size_t eof = SIZE_MAX;
+        for (std::size_t i = 0; i < runs[k].size(); ++i) {
+            brivok_dxf::Tag& t = runs[k][i];
+            sum += cost(t);
+            if (reading_back_ && read_back_one(t, scratch) && eof == SIZE_MAX) eof = i;
+        }
+        costs[k] = sum;
+        eofs[k] = eof;
     });
     std::uint64_t n = 0, count = 0;
     for (std::size_t k = 0; k < runs.size(); ++k) {
@@ -87,6 +165,7 @@ std::expected<void, std::string> CappedTags::put_runs(std::span<brivok_dxf::TagL
     std::size_t end = tags_.size();
     for (std::size_t k = 0; k < runs.size(); ++k) {
         at[k] = end;
+        if (eofs[k] != SIZE_MAX && eof_ == SIZE_MAX) eof_ = end + eofs[k];
         end += runs[k].size();
     }
     prefault(end);
@@ -109,65 +188,6 @@ void CappedTags::reserve(std::uint64_t count) {
     tags_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(count, limit_ / sizeof(brivok_dxf::Tag))));
 }
 
-namespace {
-
-// `read_back` of groups [from, to); returns where the first 0 EOF among them is, `to` if none.
-std::size_t read_back_run(brivok_dxf::TagList& tags, std::size_t from, std::size_t to) {
-    using brivok_dxf::ValueKind;
-    std::string scratch;
-    for (std::size_t i = from; i < to; ++i) {
-        brivok_dxf::Tag& t = tags[i];
-        brivok_dxf::Value& v = t.value;
-        switch (brivok_dxf::kind_of(t.code)) {
-        case ValueKind::Text: {
-            if (!v.is_text()) {
-                // A number in a text group reads back as its digits, binary data as its hex text.
-                scratch.clear();
-                v.append_str(scratch);
-                v.set_text(scratch);
-            }
-            // Written as text, an ill-formed byte becomes U+FFFD; groups must not carry it on.
-            if (!brivok_base::utf8::valid(v.text())) v.set_text(brivok_base::utf8::lossy(v.text()));
-            std::string_view text = v.text();
-            bool line_break = false, backslash = false;
-            for (char c : text) {
-                line_break |= c == '\r' || c == '\n';
-                backslash |= c == '\\';
-            }
-            if (!line_break && !(backslash && brivok_dxf::has_unicode_escape(text))) {
-                if (t.code == 0 && text == "EOF") return i;
-                break;
-            }
-            scratch.assign(text);
-            std::replace(scratch.begin(), scratch.end(), '\r', ' ');
-            std::replace(scratch.begin(), scratch.end(), '\n', ' ');
-            v.set_text(brivok_dxf::has_unicode_escape(scratch) ? brivok_dxf::unescape_unicode(scratch) : scratch);
-            break;
-        }
-        case ValueKind::Real:
-            if (!v.is_real() || !std::isfinite(v.real())) v.set_real(v.as_f64());
-            break;
-        case ValueKind::Int16:
-        case ValueKind::Int32:
-        case ValueKind::Int64:
-            if (!v.is_int()) v.set_integer(v.as_i64());
-            break;
-        case ValueKind::Bool:
-            if (!v.is_bool()) v.set_boolean(v.as_i64() != 0);
-            break;
-        case ValueKind::Binary:
-            if (!v.is_binary()) {
-                scratch.clear();
-                v.append_str(scratch);
-                v.set_binary(brivok_base::ascii::trim(scratch));
-            }
-            break;
-        }
-    }
-    return to;
-}
-
-}  // namespace
 
 void read_back(brivok_dxf::TagList& tags) {
     // Groups are independent: a long list is read back in runs side by side. The groups after
@@ -444,6 +464,7 @@ std::expected<brivok_dxf::TagList, std::string> dwg_to_tags_with(const Codec& co
     auto doc = read_checked(codec, dwg, max_in);
     if (!doc) return std::unexpected(std::move(doc.error()));
     CappedTags sink(max_out);
+    sink.read_back_as_put();
     // DWG holds about one group in four bytes; room for twice that spares the list its regrowth,
     // and the part never written costs no memory.
     sink.reserve(dwg.size() / 2);
@@ -451,8 +472,10 @@ std::expected<brivok_dxf::TagList, std::string> dwg_to_tags_with(const Codec& co
                                 [&](const Document& d, CappedTags& s) { return codec.write_dxf_tags(d, s); });
     if (!written) return std::unexpected(std::move(written.error()));
     try {
+        const std::size_t eof = sink.eof();
         brivok_dxf::TagList out = sink.take();
-        read_back(out);
+        // The groups were read back as they came; those after the first 0 EOF go.
+        if (eof < out.size()) out.resize(eof + 1);
         complete_header(out, doc->header);
         internal::drop_in_parts(doc->entities);
         internal::drop_in_parts(doc->objects);

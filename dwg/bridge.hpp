@@ -68,6 +68,10 @@ public:
     std::uint64_t room() const override { return hit_ ? 0 : limit_ - size_; }
     // Room for about `count` groups, never more than the limit allows.
     void reserve(std::uint64_t count);
+    // From now on each group put is read back (`read_back`) as it comes, once its cost is
+    // counted; `eof()` then tells where the first 0 EOF among them is (SIZE_MAX: none).
+    void read_back_as_put() { reading_back_ = true; }
+    std::size_t eof() const { return eof_; }
 
     const brivok_dxf::TagList& tags() const { return tags_; }
     brivok_dxf::TagList take() { return std::move(tags_); }
@@ -82,6 +86,8 @@ private:
     std::uint64_t size_ = 0;
     std::uint64_t limit_;
     bool hit_ = false;
+    bool reading_back_ = false;
+    std::size_t eof_ = SIZE_MAX;
 };
 
 // Gives each group the value that writing the list as DXF text and reading that text back would

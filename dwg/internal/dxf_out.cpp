@@ -525,17 +525,52 @@ void DxfOut::blocks() {
                     if ((a.has[i] = has_children(*a.list[i].e))) a.kids[i] = kids_ahead(*a.list[i].e);
             }
         });
-        std::vector<std::size_t> from;
+        // Every block's entities are marked as one list, then the children and SEQENDs of those
+        // chosen as another: that marks what marking block after block does, as children and
+        // SEQENDs are never a block's entities. Viewports are numbered block by block.
+        auto skipped = [&](const BlockPlan& p) { return p.handle == model_space_ || p.handle == paper_space_; };
+        std::vector<Listed> all;
+        for (std::size_t j = 0; j < plans.size(); ++j)
+            if (!skipped(plans[j])) all.insert(all.end(), ahead[j].list.begin(), ahead[j].list.end());
+        const std::vector<std::uint8_t> fresh = mark_firsts(all);
+        struct KidOf {
+            std::size_t plan, item;  // the parent: item `item` of the plan's list
+            int viewport;            // the number the children are chosen with
+            bool seqend;
+        };
+        std::vector<Listed> kids_all;
+        std::vector<KidOf> kid_of;
+        std::size_t at = 0;
         for (std::size_t j = 0; j < plans.size(); ++j) {
             BlockPlan& p = plans[j];
-            if (p.handle == model_space_ || p.handle == paper_space_) continue;
+            if (skipped(p)) continue;
             const Ahead& a = ahead[j];
-            from.clear();
-            p.list = mark(a.list, &from);
+            const int start = viewport_id_;
+            int viewports = 0, viewport = start;
+            for (std::size_t i = 0; i < a.list.size(); ++i, ++at) {
+                if (!fresh[at]) continue;
+                const Record* e = a.list[i].e;
+                if (e->type == 34) viewport = ++viewports;
+                p.list.push_back({e, viewport});
+                if (!a.has[i]) continue;
+                for (const Listed& kid : a.kids[i].list) {
+                    kids_all.push_back(kid);
+                    kid_of.push_back({j, p.list.size() - 1, start, false});
+                }
+                if (a.kids[i].seqend) {
+                    kids_all.push_back({a.kids[i].seqend_handle, a.kids[i].seqend});
+                    kid_of.push_back({j, p.list.size() - 1, start, true});
+                }
+            }
             p.kids.resize(p.list.size());
-            for (std::size_t i = 0; i < p.list.size(); ++i)
-                if (a.has[from[i]]) p.kids[i] = mark_kids(a.kids[from[i]]);
             if (!p.list.empty()) viewport_id_ = p.list.back().viewport;
+        }
+        const std::vector<std::uint8_t> kid_fresh = mark_firsts(kids_all);
+        for (std::size_t k = 0; k < kids_all.size(); ++k) {
+            if (!kid_fresh[k]) continue;
+            Kids& kids = plans[kid_of[k].plan].kids[kid_of[k].item];
+            if (kid_of[k].seqend) kids.seqend = kids_all[k].e;
+            else kids.list.push_back({kids_all[k].e, kid_of[k].viewport});
         }
         std::vector<Ahead>().swap(ahead);
         const int viewport = viewport_id_;
@@ -665,15 +700,43 @@ std::vector<DxfOut::Listed> DxfOut::listed(const Record& br, bool only_children)
     return out;
 }
 
+std::vector<std::uint8_t> DxfOut::mark_firsts(const std::vector<Listed>& listed) {
+    const std::size_t n = listed.size();
+    std::vector<std::uint8_t> fresh(n);
+    // A long list is marked side by side: the entities not written yet are found, then marked at
+    // once. Where the list names one twice (or names handle 0), the first of them must be told,
+    // so the marks are taken back and made one after another.
+    if (n >= 16384) {
+        std::atomic<bool> zero{false};
+        const std::size_t parts = std::clamp<std::size_t>(n >> 15, 1, brivok_base::hardware_threads());
+        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+            for (std::size_t i = n * k / parts; i < n * (k + 1) / parts; ++i) {
+                if (listed[i].handle == 0) zero = true;
+                fresh[i] = !entities_written_.contains(listed[i].handle);
+            }
+        });
+        auto at = [&](std::size_t i) { return fresh[i] ? std::optional(listed[i].handle) : std::nullopt; };
+        if (!zero && entities_written_.set_apart(n, at, true)) return fresh;
+        if (!zero)
+            for (std::size_t i = 0; i < n; ++i)
+                if (fresh[i]) entities_written_.erase(listed[i].handle);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        // The slots are asked for a few entries ahead: the handles scatter over the table.
+        if (i + 16 < n) entities_written_.prefetch(listed[i + 16].handle);
+        fresh[i] = mark_written(listed[i].handle);
+    }
+    return fresh;
+}
+
 std::vector<DxfOut::Chosen> DxfOut::mark(const std::vector<Listed>& listed, std::vector<std::size_t>* from) {
+    const std::vector<std::uint8_t> fresh = mark_firsts(listed);
     std::vector<Chosen> out;
     out.reserve(listed.size());
     int viewports = 0, viewport = viewport_id_;
     for (std::size_t i = 0; i < listed.size(); ++i) {
-        // The slots are asked for a few entries ahead: the handles scatter over the table.
-        if (i + 16 < listed.size()) entities_written_.prefetch(listed[i + 16].handle);
+        if (!fresh[i]) continue;
         const Record* e = listed[i].e;
-        if (!mark_written(listed[i].handle)) continue;
         if (e->type == 34) viewport = ++viewports;
         out.push_back({e, viewport});
         if (from) from->push_back(i);
@@ -705,10 +768,36 @@ void DxfOut::entities_in_parts(std::uint64_t owner, const std::vector<Chosen>& l
         for (std::size_t i = list.size() * k / parts; i < list.size() * (k + 1) / parts; ++i)
             if ((has[i] = has_children(*list[i].e))) ahead[i] = kids_ahead(*list[i].e);
     });
+    // Marked as one list (every child and then the SEQEND of each parent in turn), which marks
+    // them as marking each parent's in turn does: children are never viewports, so their numbers
+    // stay the list's.
     std::vector<Kids> kids(list.size());
-    for (std::size_t i = 0; i < list.size(); ++i)
-        if (has[i]) kids[i] = mark_kids(ahead[i]);
-    std::vector<KidsAhead>().swap(ahead);
+    {
+        std::vector<Listed> all;
+        std::vector<std::size_t> parent;      // of each in `all`, its place in `list`
+        std::vector<std::uint8_t> is_seqend;  // of each in `all`
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (!has[i]) continue;
+            for (const Listed& l : ahead[i].list) {
+                all.push_back(l);
+                parent.push_back(i);
+                is_seqend.push_back(0);
+            }
+            if (ahead[i].seqend) {
+                all.push_back({ahead[i].seqend_handle, ahead[i].seqend});
+                parent.push_back(i);
+                is_seqend.push_back(1);
+            }
+        }
+        std::vector<KidsAhead>().swap(ahead);
+        std::vector<std::size_t> from;
+        const std::vector<Chosen> marked = mark(all, &from);
+        for (std::size_t j = 0; j < marked.size(); ++j) {
+            Kids& k = kids[parent[from[j]]];
+            if (is_seqend[from[j]]) k.seqend = marked[j].e;
+            else k.list.push_back(marked[j]);
+        }
+    }
     in_parts(list.size(), 4096, [&](DxfOut& w, std::size_t i) {
         w.viewport_id_ = list[i].viewport;
         w.entity(*list[i].e, owner, true, {}, &kids[i]);

@@ -95,6 +95,8 @@ private:
     };
     std::vector<Listed> listed(const Record& br, bool only_children) const;
     std::vector<Chosen> mark(const std::vector<Listed>& listed, std::vector<std::size_t>* from = nullptr);
+    // Marks the records listed, in order; 1 for each that was not written yet (nor listed before).
+    std::vector<std::uint8_t> mark_firsts(const std::vector<Listed>& listed);
     struct KidsAhead {
         std::vector<Listed> list;
         std::uint64_t seqend_handle = 0;

@@ -104,6 +104,36 @@ public:
         return true;
     }
 
+    // Sets the record of each handle that `at(i)` gives for i in [0, n) (none: skipped; never 0)
+    // to `value`, side by side. True when none of the handles held a record before and no two were
+    // the same, which is what setting them one after another would tell; false otherwise (then
+    // which of two same handles came first is not known, and every handle given holds `value`).
+    template <class At>
+    bool set_apart(std::size_t n, At at, Ptr value) {
+        reserve(used_ + n);
+        std::atomic<bool> held{false};
+        std::atomic<std::size_t> used{0};
+        const std::size_t parts = std::clamp<std::size_t>(n >> 15, 1, brivok_base::hardware_threads());
+        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+            const std::size_t mask = slots_.size() - 1;
+            std::size_t mine = 0;
+            for (std::size_t i = n * k / parts; i < n * (k + 1) / parts; ++i) {
+                const std::optional<std::uint64_t> h = at(i);
+                if (!h) continue;
+                for (std::size_t j = place(*h);; j = (j + 1) & mask) {
+                    std::uint64_t seen = 0;
+                    if (std::atomic_ref<std::uint64_t>(slots_[j].key).compare_exchange_strong(seen, *h)) ++mine;
+                    else if (seen != *h) continue;
+                    if (std::atomic_ref<Ptr>(slots_[j].rec).exchange(value)) held = true;
+                    break;
+                }
+            }
+            used += mine;
+        });
+        used_ += used;
+        return !held;
+    }
+
     // Asks the cache for the place of `h` ahead of a lookup, for loops that know their next keys.
     void prefetch(std::uint64_t h) const {
         if (!slots_.empty()) __builtin_prefetch(&slots_[place(h)]);

@@ -24,10 +24,9 @@ TagList parsed(std::string_view text) {
 
 std::string text_of(const bd::Bytes& b) { return std::string(b.begin(), b.end()); }
 
-}  // namespace
-
-TEST(ReadBack, GivesWhatReadingTheTextGives) {
-    const TagList tags = {
+// Groups of every kind whose values text changes, an end, and a group after it.
+TagList mixed_groups() {
+    return {
         Tag::text(0, "SECTION"),
         Tag::text(1, "two\r\nlines\nand\rmore"),
         Tag::text(1, "caf\xc3\xa9 \xf0\x9f\x98\x80"),
@@ -53,11 +52,40 @@ TEST(ReadBack, GivesWhatReadingTheTextGives) {
         Tag::text(0, "EOF"),
         Tag::text(0, "LINE"),  // after the end: dropped
     };
+}
+
+}  // namespace
+
+TEST(ReadBack, GivesWhatReadingTheTextGives) {
+    const TagList tags = mixed_groups();
     for (bool unicode : {false, true}) {
         SCOPED_TRACE(unicode ? "UTF-8" : "escaped");
         TagList back = tags;
         bd::read_back(back);
         EXPECT_EQ(back, parsed(brivok_dxf::write_ascii_as(tags, unicode)));
+    }
+}
+
+// Groups read back as they are put, in one batch or in runs side by side, are those the whole
+// list read back gives, and the first 0 EOF is told wherever it falls.
+TEST(ReadBack, AsPutGivesWhatTheWholeListGives) {
+    const TagList tags = mixed_groups();
+    TagList whole = tags;
+    bd::read_back(whole);
+    const std::size_t n = tags.size();
+    for (auto [a, b] : {std::pair<std::size_t, std::size_t>{0, 0}, {0, n}, {3, n - 3}, {n - 1, n}, {n, n}}) {
+        SCOPED_TRACE(a);
+        bd::CappedTags sink(std::uint64_t{1} << 30);
+        sink.read_back_as_put();
+        TagList first(tags.begin(), tags.begin() + static_cast<std::ptrdiff_t>(a));
+        ASSERT_TRUE(sink.put(first));
+        std::vector<TagList> runs{TagList(tags.begin() + static_cast<std::ptrdiff_t>(a), tags.begin() + static_cast<std::ptrdiff_t>(b)),
+                                  TagList(tags.begin() + static_cast<std::ptrdiff_t>(b), tags.end())};
+        ASSERT_TRUE(sink.put_runs(runs));
+        TagList got = sink.take();
+        ASSERT_LT(sink.eof(), got.size());
+        got.resize(sink.eof() + 1);
+        EXPECT_EQ(got, whole);
     }
 }
 

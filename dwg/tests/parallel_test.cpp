@@ -340,3 +340,31 @@ TEST(DwgParallel, DataPagesLaidOutSideBySideAsOneByOne) {
         EXPECT_TRUE(std::any_of(padding.begin(), padding.end(), [](std::uint8_t b) { return b != 0; }));
     }
 }
+
+TEST(DwgParallel, HandleTableSetSideBySideTellsHandlesHeldOrRepeated) {
+    using Table = brivok_dwg::internal::HandleTable<bool>;
+    constexpr std::size_t n = 200'000;
+    auto every_other = [](std::uint64_t extra) {
+        return [extra](std::size_t i) -> std::optional<std::uint64_t> {
+            if (i % 2 == 1) return std::nullopt;  // left out
+            return i == n - 2 && extra != 0 ? extra : 10 + i;
+        };
+    };
+    {
+        Table t;
+        t[5] = true;
+        t[7] = false;  // a handle left behind without its record counts as free
+        ASSERT_TRUE(t.set_apart(n, [&](std::size_t i) { return i == 1 ? std::optional<std::uint64_t>(7) : every_other(0)(i); }, true));
+        for (std::uint64_t h : {std::uint64_t{5}, std::uint64_t{7}, std::uint64_t{10}, std::uint64_t{10 + n / 2}, std::uint64_t{8 + n}})
+            EXPECT_TRUE(t.contains(h)) << h;
+        EXPECT_FALSE(t.contains(11));
+        EXPECT_FALSE(t.contains(9 + n));
+    }
+    // A handle given twice, or one that holds a record already: setting them one after another
+    // would tell, so the answer is no.
+    for (std::uint64_t extra : {std::uint64_t{10}, std::uint64_t{5}}) {
+        Table t;
+        t[5] = true;
+        EXPECT_FALSE(t.set_apart(n, every_other(extra), true)) << extra;
+    }
+}

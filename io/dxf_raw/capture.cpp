@@ -632,18 +632,36 @@ void read(std::span<const Section> sections, brivok_doc::Drawing& d) {
     }
 
     // 10. Extras of table records and block definitions.
-    auto named_extra = [&](const Record& r, const Heads& heads, std::size_t i, bool entity) {
-        const KeyHead& h = heads.heads[i];
-        const Identity* id = identity_at(h.handle);
-        if (id == nullptr || f.by_name.contains(*id)) return;
-        ForeignExtra x = extra_with(r.type, r.body, entity, false, kept, h.xdict, heads.reactors_of(h));
-        if (!x.empty()) f.by_name.emplace(*id, std::move(x));
-    };
-    for (std::size_t i = 0; i < tables.size(); ++i) named_extra(tables[i], table_heads, i, false);
-    for (std::size_t i = 0; i < blocks.size(); ++i)
-        if (blocks[i].type == "BLOCK") named_extra(blocks[i], block_heads, i, true);
-    for (std::size_t i = 0; i < objs.size(); ++i)
-        if (program_object(obj_heads[i].handle)) named_extra(objs[i], obj_heads_all, i, false);
+    // Found side by side, then taken in order: of records of one identity the first with an
+    // extra gives it.
+    {
+        struct Named {
+            const Record* r;
+            const Heads* heads;
+            std::size_t i;
+            bool entity;
+            const Identity* id = nullptr;
+            ForeignExtra x;
+        };
+        std::vector<Named> named;
+        for (std::size_t i = 0; i < tables.size(); ++i) named.push_back({&tables[i], &table_heads, i, false, nullptr, {}});
+        for (std::size_t i = 0; i < blocks.size(); ++i)
+            if (blocks[i].type == "BLOCK") named.push_back({&blocks[i], &block_heads, i, true, nullptr, {}});
+        for (std::size_t i = 0; i < objs.size(); ++i)
+            if (program_object(obj_heads[i].handle)) named.push_back({&objs[i], &obj_heads_all, i, false, nullptr, {}});
+        const std::size_t parts = std::clamp<std::size_t>(named.size() >> 12, 1, brivok_base::hardware_threads());
+        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+            for (std::size_t j = named.size() * k / parts; j < named.size() * (k + 1) / parts; ++j) {
+                Named& c = named[j];
+                const KeyHead& h = c.heads->heads[c.i];
+                c.id = identity_at(h.handle);
+                if (c.id != nullptr)
+                    c.x = extra_with(c.r->type, c.r->body, c.entity, false, kept, h.xdict, c.heads->reactors_of(h));
+            }
+        });
+        for (Named& c : named)
+            if (c.id != nullptr && !c.x.empty() && !f.by_name.contains(*c.id)) f.by_name.emplace(*c.id, std::move(c.x));
+    }
 
     // 11. The classes that kept objects and unknown entities need, and those that kept proxies
     // name by number (the number counts the file's CLASS records from 500).

@@ -1,6 +1,7 @@
 #include "io/dxf_raw/keys.hpp"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <unordered_map>
 #include <unordered_set>
@@ -192,46 +193,53 @@ private:
 
 std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identities& ids,
                                      const std::function<bool(std::uint64_t)>& stable, const KeyFilter* wanted) {
-    // Drafts side by side, section by section; the first record of each handle kept in file order
-    // after, into room made once for all of them (growing the map section by section would
-    // rehash the large sections' handles again).
+    // Drafts side by side over the sections taken as one list (a section too short for parts of
+    // its own, a table of many block records say, is shared out with the others); the first
+    // record of each handle kept in file order after, into room made once for all of them
+    // (growing the map section by section would rehash the large sections' handles again).
     // With a filter, a record owned by a named record of the list below which no wanted key can
     // lie is drafted without its owner: neither it nor a record below it would be keyed (the
     // entities of a write's new blocks, most of its records). It still holds its handle against
     // a later record of the same.
     const std::size_t levels = wanted != nullptr ? wanted_levels(*wanted) : 0;
-    std::vector<std::vector<Node>> drafts;
-    for (std::span<const Record> section : {records.tables, records.blocks, records.entities, records.objects}) {
-        const std::size_t parts = std::clamp<std::size_t>(section.size() / kParallelRecords, 1, brivok_base::hardware_threads());
-        const std::size_t at = drafts.size();
-        drafts.resize(at + parts);
-        brivok_base::parallel_tasks(parts, [&, at](std::size_t k) {
-            // Records of one owner come together: the answer for the last owner is kept.
-            std::optional<std::uint64_t> last_owner;
-            bool last_barren = false;
-            auto barren = [&](std::uint64_t owner) {
-                if (last_owner == owner) return last_barren;
-                last_owner = owner;
-                const auto named = stable(owner) ? ids.end() : ids.find(owner);
-                last_barren = named != ids.end() && !wanted_under_named(*wanted, levels, named_key(named->second));
-                return last_barren;
-            };
-            for (std::size_t i = section.size() * k / parts; i < section.size() * (k + 1) / parts; ++i) {
-                const Record& r = section[i];
-                // Most records are entities that keep their handles: tell them apart before the
-                // whole head is read.
-                const auto v = head_handle_value(r.body);
-                if (!v || stable(*v)) continue;
-                const auto id = ids.find(*v);
-                const auto owner = head_owner_value(r.body);
-                if (wanted != nullptr && id == ids.end() && owner && *owner != *v && barren(*owner)) {
-                    drafts[at + k].push_back(Node{{}, *v, std::nullopt, nullptr, {}});
-                    continue;
-                }
-                drafts[at + k].push_back(Node{r.type, *v, owner, id != ids.end() ? &id->second : nullptr, {}});
+    const std::array<std::span<const Record>, 4> sections{records.tables, records.blocks, records.entities, records.objects};
+    std::array<std::size_t, 5> starts{};
+    for (std::size_t s = 0; s < sections.size(); ++s) starts[s + 1] = starts[s] + sections[s].size();
+    const std::size_t total = starts.back();
+    const std::size_t draft_parts = std::clamp<std::size_t>(total / kParallelRecords, 1, brivok_base::hardware_threads());
+    std::vector<std::vector<Node>> drafts(draft_parts);
+    brivok_base::parallel_tasks(draft_parts, [&](std::size_t k) {
+        const std::size_t from = total * k / draft_parts, to = total * (k + 1) / draft_parts;
+        std::size_t s = 0;
+        // Records of one owner come together: the answer for the last owner is kept.
+        std::optional<std::uint64_t> last_owner;
+        bool last_barren = false;
+        auto barren = [&](std::uint64_t owner) {
+            if (last_owner == owner) return last_barren;
+            last_owner = owner;
+            const auto named = stable(owner) ? ids.end() : ids.find(owner);
+            last_barren = named != ids.end() && !wanted_under_named(*wanted, levels, named_key(named->second));
+            return last_barren;
+        };
+        // Filled here and handed over once: the parts' lists share cache lines.
+        std::vector<Node> mine;
+        for (std::size_t j = from; j < to; ++j) {
+            while (j >= starts[s + 1]) ++s;
+            const Record& r = sections[s][j - starts[s]];
+            // Most records are entities that keep their handles: tell them apart before the
+            // whole head is read.
+            const auto v = head_handle_value(r.body);
+            if (!v || stable(*v)) continue;
+            const auto id = ids.find(*v);
+            const auto owner = head_owner_value(r.body);
+            if (wanted != nullptr && id == ids.end() && owner && *owner != *v && barren(*owner)) {
+                mine.push_back(Node{{}, *v, std::nullopt, nullptr, {}});
+                continue;
             }
-        });
-    }
+            mine.push_back(Node{r.type, *v, owner, id != ids.end() ? &id->second : nullptr, {}});
+        }
+        drafts[k] = std::move(mine);
+    });
     std::size_t drafted = 0;
     for (const auto& part : drafts) drafted += part.size();
     std::vector<Node> nodes;
@@ -315,7 +323,21 @@ std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identi
 }
 
 std::vector<std::pair<std::string, brivok_doc::Handle>> kept_handles(std::vector<KeyedHandle> keys) {
-    std::stable_sort(keys.begin(), keys.end(), [](const KeyedHandle& a, const KeyedHandle& b) { return a.first < b.first; });
+    // Sorted in parts side by side, then the parts merged pairwise; both steps keep keys that
+    // compare equal in their order, as one stable sort does.
+    auto by_key = [](const KeyedHandle& a, const KeyedHandle& b) { return a.first < b.first; };
+    const std::size_t n = keys.size();
+    const std::size_t parts = std::clamp<std::size_t>(n / kParallelRecords, 1, brivok_base::hardware_threads());
+    std::vector<std::size_t> bound(parts + 1);
+    for (std::size_t k = 0; k <= parts; ++k) bound[k] = n * k / parts;
+    auto at = [&](std::size_t k) { return keys.begin() + static_cast<std::ptrdiff_t>(bound[k]); };
+    brivok_base::parallel_tasks(parts, [&](std::size_t k) { std::stable_sort(at(k), at(k + 1), by_key); });
+    for (std::size_t width = 1; width < parts; width *= 2) {
+        brivok_base::parallel_tasks((parts + 2 * width - 1) / (2 * width), [&](std::size_t m) {
+            const std::size_t a = 2 * width * m, mid = std::min(a + width, parts), b = std::min(a + 2 * width, parts);
+            if (mid < b) std::inplace_merge(at(a), at(mid), at(b), by_key);
+        });
+    }
     std::vector<std::pair<std::string, brivok_doc::Handle>> out;
     out.reserve(keys.size());
     for (auto& [k, h] : keys)

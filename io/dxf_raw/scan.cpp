@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "base/ascii.hpp"
+#include "base/parallel.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/handle.hpp"
@@ -198,18 +199,35 @@ Identities identities(std::span<const Record> tables, std::span<const Record> bl
         return std::nullopt;
     };
     auto name_of = [](const Record& r) { return up(val(r.body, 2).value_or("")); };
-    for (const Record& r : tables) {
-        std::string name = name_of(r);
-        if (name.empty() && r.type != "TABLE") continue;
-        if (auto h = value(head_handle(r.body))) out.try_emplace(*h, r.type, std::move(name));
-    }
+    // The handles and names of the table records, BLOCKs and ENDBLKs are read side by side, then
+    // taken in file order (the first record of a handle gives its identity).
+    struct Named {
+        std::optional<std::uint64_t> handle;
+        std::string name;
+    };
+    std::vector<Named> named(tables.size() + blocks.size());
+    const std::size_t parts = std::clamp<std::size_t>(named.size() >> 14, 1, brivok_base::hardware_threads());
+    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+        for (std::size_t i = named.size() * k / parts; i < named.size() * (k + 1) / parts; ++i) {
+            const bool table = i < tables.size();
+            const Record& r = table ? tables[i] : blocks[i - tables.size()];
+            if (!table && r.type != "BLOCK" && r.type != "ENDBLK") continue;
+            if (table || r.type == "BLOCK") named[i].name = name_of(r);
+            if (table && named[i].name.empty() && r.type != "TABLE") continue;
+            named[i].handle = value(head_handle(r.body));
+        }
+    });
+    out.reserve(static_cast<std::size_t>(std::count_if(named.begin(), named.end(), [](const Named& n) { return n.handle.has_value(); })));
+    for (std::size_t i = 0; i < tables.size(); ++i)
+        if (named[i].handle) out.try_emplace(*named[i].handle, tables[i].type, std::move(named[i].name));
     std::string block;
-    for (const Record& r : blocks) {
-        if (r.type == "BLOCK") {
-            block = name_of(r);
-            if (auto h = value(head_handle(r.body))) out.try_emplace(*h, "BLOCK", block);
-        } else if (r.type == "ENDBLK") {
-            if (auto h = value(head_handle(r.body))) out.try_emplace(*h, "ENDBLK", block);
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        const Named& n = named[tables.size() + i];
+        if (blocks[i].type == "BLOCK") {
+            block = n.name;
+            if (n.handle) out.try_emplace(*n.handle, "BLOCK", block);
+        } else if (blocks[i].type == "ENDBLK") {
+            if (n.handle) out.try_emplace(*n.handle, "ENDBLK", block);
         }
     }
     if (objects.empty() || !is_dictionary(objects.front().type)) return out;

@@ -1,6 +1,7 @@
 // The round trip's scanning, capture on reading and handle map.
 #include <algorithm>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "doc/foreign.hpp"
@@ -225,6 +226,53 @@ TEST(DxfRawKeys, ManyRepeatedNamesNumberedInFileOrder) {
         ASSERT_EQ(keys[2 * i + 1].second, 0x101 + 2 * i);
         ASSERT_TRUE(keys[2 * i + 1].first.starts_with(below)) << i;
     }
+}
+
+// Long lists are drafted in parts that cut across the sections: the keys still come in file
+// order, and of records that share a handle the first in the file (here a table record, before a
+// record of a later section) keeps it.
+TEST(DxfRawKeys, LongListsKeepFileOrderAndTheFirstOfAHandle) {
+    constexpr std::size_t kLayers = 40'000, kBelow = 30'000, kRepeats = 5'000;
+    auto hex = [](std::uint64_t v) { return fmt::format("{:X}", v); };
+    Groups g;
+    for (std::size_t i = 0; i < kLayers; ++i) g.insert(g.end(), {{0, "LAYER"}, {5, hex(0x1000 + i)}, {2, fmt::format("L{}", i)}});
+    for (std::size_t j = 0; j < kBelow; ++j) g.insert(g.end(), {{0, "XRECORD"}, {5, hex(0x100000 + j)}, {330, "7"}});
+    for (std::size_t k = 0; k < kRepeats; ++k) g.insert(g.end(), {{0, "XRECORD"}, {5, hex(0x1000 + 7 * k)}, {330, "7"}});
+    const auto tags = tags_of(g);
+    const auto records = raw::split(tags);
+    ASSERT_EQ(records.size(), kLayers + kBelow + kRepeats);
+    // Each section a list of its own, as the capture gives them.
+    const std::vector<raw::Record> tables(records.begin(), records.begin() + kLayers),
+        blocks(records.begin() + kLayers, records.begin() + kLayers + kBelow), entities(records.begin() + kLayers + kBelow, records.end());
+    const auto ids = raw::identities(tables, {}, {});
+    const auto keys = raw::record_keys({tables, blocks, entities, {}}, ids, [](std::uint64_t v) { return v == 7; });
+    ASSERT_EQ(keys.size(), kLayers + kBelow);
+    std::size_t wrong = 0;
+    for (std::size_t i = 0; i < kLayers; ++i)
+        wrong += keys[i].second != 0x1000 + i || !keys[i].first.ends_with(fmt::format("L{}", i));
+    for (std::size_t j = 0; j < kBelow; ++j) wrong += keys[kLayers + j].second != 0x100000 + j;
+    EXPECT_EQ(wrong, 0u);
+    std::vector<std::string> below;
+    for (std::size_t j = 0; j < kBelow; ++j) below.push_back(keys[kLayers + j].first);
+    std::sort(below.begin(), below.end());
+    EXPECT_EQ(std::adjacent_find(below.begin(), below.end()), below.end());
+}
+
+// A long list is sorted in parts side by side: keys that compare equal keep their order, so the
+// first handle of each key is the one kept, wherever the parts cut.
+TEST(DxfRawKeys, KeptHandlesOfALongListKeepTheFirstOfEachKey) {
+    std::vector<raw::KeyedHandle> keys;
+    for (std::uint64_t i = 0; i < 200'000; ++i) keys.emplace_back(fmt::format("K{}", i * 7919 % 20'011), i + 1);
+    auto expected = keys;
+    std::stable_sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    expected.erase(std::unique(expected.begin(), expected.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+                   expected.end());
+    const auto kept = raw::kept_handles(keys);
+    ASSERT_EQ(kept.size(), expected.size());
+    std::size_t wrong = 0;
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        wrong += kept[i].first != expected[i].first || kept[i].second.value() != expected[i].second;
+    EXPECT_EQ(wrong, 0u);
 }
 
 TEST(DxfRawCapture, RootEntriesDecideWhatIsKept) {
