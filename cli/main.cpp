@@ -14,6 +14,11 @@ int main(int argc, char** argv) {
     if (argc > 1) {
         const std::string_view mode = argv[1];
         if (mode == "info" || mode == "convert" || mode == "perf") (void)mallopt(M_MMAP_THRESHOLD, INT_MAX);
+        // The worker threads' heaps made writable whole when they are made, not a page at a time as
+        // they grow: each step is a call that holds back every thread's page faults. It costs the
+        // memory a heap keeps once freed; `perf`, whose figure is memory as much as time, keeps the
+        // default.
+        if (mode == "info" || mode == "convert") (void)mallopt(M_TOP_PAD, 64 << 20);
     }
     return brivok_cli::main(argc, argv);
 }
