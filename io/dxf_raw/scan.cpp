@@ -107,35 +107,37 @@ Head head_of(std::span<const T> body) {
 Head head(std::span<const Tag> body) { return head_of(body); }
 Head head(std::span<const RawTag> body) { return head_of(body); }
 
-const Tag* head_handle_group(std::span<const Tag> body) {
-    std::string scratch;
+namespace {
+
+// The first group of the head outside 102 groups that `wanted` takes, as `head` reads them; the
+// groups after it are not read.
+template <typename Wanted>
+const Tag* first_in_head(std::span<const Tag> body, std::string& scratch, Wanted wanted) {
     bool in_group = false;
     for (const Tag& t : body) {
         if (t.code >= 1000) break;
         if (t.code == 102) {
             std::string_view v = brivok_dxf::trim(value_view(t, scratch));
             in_group = !v.empty() && v.front() == '{';
-        } else if (!in_group && (t.code == 5 || t.code == 105)) {
+        } else if (!in_group && wanted(t.code)) {
             return &t;
         }
     }
     return nullptr;
 }
 
-std::optional<std::uint64_t> head_owner_value(std::span<const Tag> body) {
-    // The first 330 outside 102 groups, as `head` finds it; the groups after it are not read.
+}  // namespace
+
+const Tag* head_handle_group(std::span<const Tag> body) {
     std::string scratch;
-    bool in_group = false;
-    for (const Tag& t : body) {
-        if (t.code >= 1000) break;
-        if (t.code == 102) {
-            std::string_view v = brivok_dxf::trim(value_view(t, scratch));
-            in_group = !v.empty() && v.front() == '{';
-        } else if (!in_group && t.code == 330) {
-            return usable(norm(value_view(t, scratch)));
-        }
-    }
-    return std::nullopt;
+    return first_in_head(body, scratch, [](auto code) { return code == 5 || code == 105; });
+}
+
+std::optional<std::uint64_t> head_owner_value(std::span<const Tag> body) {
+    std::string scratch;
+    const Tag* t = first_in_head(body, scratch, [](auto code) { return code == 330; });
+    if (t == nullptr) return std::nullopt;
+    return usable(norm(value_view(*t, scratch)));
 }
 
 std::optional<std::uint64_t> head_handle_number(std::span<const Tag> body) {
