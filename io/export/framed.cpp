@@ -87,7 +87,7 @@ std::expected<std::string, IoError> png_framed(const brivok_doc::Drawing& drawin
                                                const std::optional<ExportWindow>& window,
                                                brivok_render::PictureNotes* notes,
                                                const std::optional<brivok_geom::Bounds2>& extents) {
-    const brivok_render::DisplayList list =
+    brivok_render::DisplayList list =
         brivok_render::build(drawing, space, png_options(drawing, space, width, height, window, extents));
     brivok_render::PictureNotes::take(notes, list);
     raster::View view;
@@ -106,6 +106,7 @@ std::expected<std::string, IoError> png_framed(const brivok_doc::Drawing& drawin
         view = raster::View::fit(list.extents, width, height, kPngMargin);
     }
     std::optional<std::string> png = raster::render_png(list, view, brivok_render::RasterOptions::export_png());
+    brivok_render::release_pools(list);
     if (!png) return std::unexpected(render_failed());
     return std::move(*png);
 }
