@@ -7,6 +7,7 @@
 #include <mutex>
 #include <new>
 
+#include "base/pages.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/extents.hpp"
@@ -337,6 +338,13 @@ std::optional<DisplayList> build_model_parallel(const Drawing& d, const RenderOp
         }
         return true;
     });
+    // The pools left for reuse hold pages that nothing needs any more.
+    for (DisplayList& pools : spare) {
+        brivok_base::release_pages(pools.prims.data(), pools.prims.capacity() * sizeof(DPrim));
+        brivok_base::release_pages(pools.vertices.data(), pools.vertices.capacity() * sizeof(Vec2));
+        brivok_base::release_pages(pools.triangles.data(), pools.triangles.capacity() * sizeof(Vec2));
+    }
+    spare.clear();
     if (!done || too_big || placed != pieces) return std::nullopt;
 
     std::uint64_t inserts = 0;
