@@ -17,6 +17,7 @@
 #include "cli/modes.hpp"
 #include "doc/json.hpp"
 #include "engine/cmd/file/file.hpp"
+#include "engine/doc_state.hpp"
 #include "engine/input_limits.hpp"
 #include "engine/sample.hpp"
 #include "engine/session.hpp"
@@ -87,7 +88,10 @@ Outcome export_framed(Session& session, const std::string& path, const std::opti
     auto drawing = session.doc();
     if (!drawing) return std::unexpected(drawing.error().text());
     brivok_render::PictureNotes notes;
-    auto source = brivok_io::write_framed_source(**drawing, path, window, &notes);
+    // The opening measured the model space to fit its view; a picture of it need not again.
+    std::optional<brivok_geom::Bounds2> extents;
+    if (auto state = session.state(); state && (*state)->current == *drawing) extents = (*state)->model_extents_memo();
+    auto source = brivok_io::write_framed_source(**drawing, path, window, &notes, extents);
     if (!source) return std::unexpected(source.error().display());
     // The file is written as its pieces are made.
     struct Counted final : brivok_base::PieceSource {

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "base/pages.hpp"
 #include "render/internal/finite_parts.hpp"
+#include "render/internal/pieces.hpp"
 
 namespace brivok_render {
 
@@ -36,6 +38,31 @@ bool DisplayList::admit(PrimKind kind, std::size_t n) {
                       prims.size() < budget.prims;
     if (!fits) exhausted = true;
     return fits;
+}
+
+void release_pools(DisplayList& list) {
+    // In steps of this many bytes, taken by the threads in turn.
+    constexpr std::size_t kStep = std::size_t{64} << 20;
+    struct Range {
+        char* p;
+        std::size_t n;
+    };
+    std::vector<Range> steps;
+    auto add = [&](void* data, std::size_t bytes) {
+        for (std::size_t at = 0; at < bytes; at += kStep) steps.push_back({static_cast<char*>(data) + at, std::min(kStep, bytes - at)});
+    };
+    add(list.prims.data(), list.prims.size() * sizeof(DPrim));
+    add(list.vertices.data(), list.vertices.size() * sizeof(Vec2));
+    add(list.triangles.data(), list.triangles.size() * sizeof(Vec2));
+    if (steps.size() > 1) {
+        (void)internal::run_pieces(steps.size(), internal::threads_for(0), [&](std::size_t k) {
+            brivok_base::release_pages(steps[k].p, steps[k].n);
+            return true;
+        });
+    }
+    list.prims = {};
+    list.vertices = {};
+    list.triangles = {};
 }
 
 namespace {

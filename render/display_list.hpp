@@ -214,6 +214,11 @@ struct PictureNotes {
     std::vector<std::string> lines() const;
 };
 
+// Gives the pages of the list's primitive and vertex pools back to the system from several
+// threads at once, and empties them: for a large list about to be dropped, whose pages one thread
+// would take a long while to give back when they are freed.
+void release_pools(DisplayList& list);
+
 // Appends already transformed vertices as one primitive with the template's tag, width, colour
 // and contrast, growing the extents (except for construction lines and rays). Fewer vertices
 // than the kind needs append nothing. Vertices that are not finite are left out: a polyline is

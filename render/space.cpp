@@ -1,10 +1,11 @@
 #include "render/space.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <new>
 
 #include "base/pages.hpp"
 #include "doc/drawing.hpp"
@@ -250,77 +251,111 @@ void join_rest(DisplayList& out, DisplayList& piece, const PieceAt& at) {
 // the same list as one builder makes, as long as no piece meets a limit that depends on what
 // came before it (the list's budget, the expansion count of block references). None when one
 // does, or when a piece fails: the caller builds on one thread then.
+//
+// The joined pools are made as large as the budget allows without being written, so that their
+// pages are only backed where a piece is copied in. Each piece goes to its place as soon as the
+// pieces before it are done, by the thread that finished last, while its vertices are still in
+// the caches; its pools then go to the next piece built, so that their pages are written again
+// rather than fresh ones taken for every piece.
 std::optional<DisplayList> build_model_parallel(const Drawing& d, const RenderOptions& o, const Styler* styler,
                                                 bool plot, unsigned threads) {
     std::vector<const be::Entity*> entities;
     entities.reserve(static_cast<std::size_t>(d.model.len()));
     for (const auto& e : d.model) entities.push_back(e.get());
     const std::size_t pieces = (entities.size() + kPieceEntities - 1) / kPieceEntities;
+
+    const Budget budget;
+    constexpr std::uint64_t kIndexLimit = std::numeric_limits<std::uint32_t>::max();
+    const auto vertex_room = static_cast<std::size_t>(std::min(budget.vertices, kIndexLimit));
+    DisplayList out;
+    try {
+        out.prims.resize(static_cast<std::size_t>(budget.prims));
+        out.vertices.resize(vertex_room);
+        out.triangles.resize(vertex_room);
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+
     std::vector<DisplayList> lists(pieces);
-    // What the pieces built so far hold: a piece reserves about that much, so that its pools
-    // seldom grow by copying.
-    std::atomic<std::uint64_t> done_pieces{0}, done_prims{0}, done_vertices{0}, done_triangles{0};
-    const bool built = internal::run_pieces(pieces, threads, [&](std::size_t k) {
+    std::vector<PieceAt> at(pieces);
+    std::vector<char> built(pieces, 0);
+    std::mutex lock;
+    std::size_t placed = 0;     // pieces [0, placed) have their places in the joined list
+    PieceAt end;                // where the next piece placed begins
+    bool too_big = false;       // some piece did not fit the budget: nothing more is placed
+    std::vector<DisplayList> spare;  // pools of pieces copied, for the next pieces to fill
+    const bool done = internal::run_pieces(pieces, threads, [&](std::size_t k) {
         DisplayList start;
-        if (const std::uint64_t n = done_pieces.load(std::memory_order_relaxed); n > 0) {
-            auto share = [n](const std::atomic<std::uint64_t>& total) {
-                return static_cast<std::size_t>(total.load(std::memory_order_relaxed) / n * 9 / 8);
-            };
-            start.prims.reserve(share(done_prims));
-            start.vertices.reserve(share(done_vertices));
-            start.triangles.reserve(share(done_triangles));
+        {
+            const std::lock_guard<std::mutex> hold(lock);
+            if (!spare.empty()) {
+                start = std::move(spare.back());
+                spare.pop_back();
+            }
         }
         Builder b(d, o, styler, plot, std::move(start));
-        const std::size_t end = std::min(entities.size(), (k + 1) * kPieceEntities);
-        for (std::size_t i = k * kPieceEntities; i < end; ++i) {
+        const std::size_t last = std::min(entities.size(), (k + 1) * kPieceEntities);
+        for (std::size_t i = k * kPieceEntities; i < last; ++i) {
             const be::Entity& e = *entities[i];
             entity(b, top_ctx(d, Mat3::identity(), e.handle.value(), {}, {}), e);
         }
-        lists[k] = b.take();
-        done_prims.fetch_add(lists[k].prims.size(), std::memory_order_relaxed);
-        done_vertices.fetch_add(lists[k].vertices.size(), std::memory_order_relaxed);
-        done_triangles.fetch_add(lists[k].triangles.size(), std::memory_order_relaxed);
-        done_pieces.fetch_add(1, std::memory_order_relaxed);
+        // The pieces this one completes the run of, placed now and copied below, outside the lock.
+        std::vector<std::size_t> mine;
+        {
+            DisplayList l = b.take();
+            const std::lock_guard<std::mutex> hold(lock);
+            lists[k] = std::move(l);
+            built[k] = 1;
+            while (placed < pieces && built[placed] && !too_big) {
+                const DisplayList& p = lists[placed];
+                const PieceAt next{end.prim + p.prims.size(), end.vertex + p.vertices.size(),
+                                   end.triangle + p.triangles.size()};
+                if (next.prim > budget.prims || next.vertex + next.triangle > budget.vertices || next.vertex > vertex_room ||
+                    next.triangle > vertex_room) {
+                    too_big = true;
+                    break;
+                }
+                at[placed] = end;
+                end = next;
+                mine.push_back(placed++);
+            }
+        }
+        for (const std::size_t j : mine) {
+            DisplayList& p = lists[j];
+            copy_piece(out, p, at[j]);
+            DisplayList pools;
+            pools.prims = std::move(p.prims);
+            pools.vertices = std::move(p.vertices);
+            pools.triangles = std::move(p.triangles);
+            pools.prims.clear();
+            pools.vertices.clear();
+            pools.triangles.clear();
+            p.prims = {};
+            p.vertices = {};
+            p.triangles = {};
+            const std::lock_guard<std::mutex> hold(lock);
+            spare.push_back(std::move(pools));
+        }
         return true;
     });
-    if (!built) return std::nullopt;
+    // The pools left for reuse hold pages that nothing needs any more.
+    for (DisplayList& pools : spare) {
+        brivok_base::release_pages(pools.prims.data(), pools.prims.capacity() * sizeof(DPrim));
+        brivok_base::release_pages(pools.vertices.data(), pools.vertices.capacity() * sizeof(Vec2));
+        brivok_base::release_pages(pools.triangles.data(), pools.triangles.capacity() * sizeof(Vec2));
+    }
+    spare.clear();
+    if (!done || too_big || placed != pieces) return std::nullopt;
 
-    std::vector<PieceAt> at(pieces);
     std::uint64_t inserts = 0;
-    PieceAt end;
-    for (std::size_t k = 0; k < pieces; ++k) {
-        const DisplayList& l = lists[k];
+    for (const DisplayList& l : lists) {
         if (l.exhausted) return std::nullopt;
         inserts = saturating_sum(inserts, l.inserts);
-        at[k] = end;
-        end.prim += l.prims.size();
-        end.vertex += l.vertices.size();
-        end.triangle += l.triangles.size();
     }
-    const Budget budget;
-    constexpr std::uint64_t kIndexLimit = std::numeric_limits<std::uint32_t>::max();
-    if (inserts > kMaxExpansions || end.prim > budget.prims || end.vertex + end.triangle > budget.vertices ||
-        end.vertex > kIndexLimit || end.triangle > kIndexLimit) {
-        return std::nullopt;
-    }
-    DisplayList out;
+    if (inserts > kMaxExpansions) return std::nullopt;
     out.prims.resize(end.prim);
     out.vertices.resize(end.vertex);
     out.triangles.resize(end.triangle);
-    if (!internal::run_pieces(pieces, threads, [&](std::size_t k) {
-            copy_piece(out, lists[k], at[k]);
-            // The piece's big pools are not needed any more; their pages go back at once, so that
-            // the pieces and the joined list are not held in full together.
-            brivok_base::release_pages(lists[k].prims.data(), lists[k].prims.size() * sizeof(DPrim));
-            brivok_base::release_pages(lists[k].vertices.data(), lists[k].vertices.size() * sizeof(Vec2));
-            brivok_base::release_pages(lists[k].triangles.data(), lists[k].triangles.size() * sizeof(Vec2));
-            lists[k].prims = {};
-            lists[k].vertices = {};
-            lists[k].triangles = {};
-            return true;
-        })) {
-        return std::nullopt;
-    }
     for (std::size_t k = 0; k < pieces; ++k) join_rest(out, lists[k], at[k]);
     return out;
 }

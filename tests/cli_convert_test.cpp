@@ -144,6 +144,30 @@ TEST_F(CliConvert, RunExportShowsTheViewOnlyWhenTheOperationsChangedIt) {
     EXPECT_INDEPENDENTLY_READABLE(dxf);
 }
 
+// A picture after opening is framed by the extents the opening measured; after an edit that
+// shrinks them it is the edited drawing's picture (its curves as fine as its own size asks), the
+// same bytes as a convert of it once saved.
+TEST_F(CliConvert, PngAfterAnEditIsThePictureOfTheEditedDrawing) {
+    const std::string big = dir.file("big.dxf");
+    auto r = run_cli({"run", bracket, "--cmd", R"(circle {"center":[50000,0],"radius":20000})", "--save", big});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string circle = nlohmann::json::parse(r.out, nullptr, false).value("handle", "");
+    ASSERT_FALSE(circle.empty()) << r.out;
+    const std::string plain = dir.file("plain.png");
+    const std::string direct = dir.file("direct.png");
+    ASSERT_EQ(run_cli({"convert", big, plain}).code, 0);
+    ASSERT_EQ(run_cli({"run", big, "--export", direct}).code, 0);
+    EXPECT_EQ(read_file(direct), read_file(plain));
+
+    const std::string edited = dir.file("edited.png");
+    const std::string saved = dir.file("saved.dxf");
+    const std::string again = dir.file("again.png");
+    r = run_cli({"run", big, "--cmd", "erase {\"handles\":[\"" + circle + "\"]}", "--save", saved, "--export", edited});
+    ASSERT_EQ(r.code, 0) << r.err;
+    ASSERT_EQ(run_cli({"convert", saved, again}).code, 0);
+    EXPECT_EQ(read_file(edited), read_file(again));
+}
+
 TEST_F(CliConvert, DwgTargetsGoToTheDwgWriter) {
     // A DWG target (also a template) goes to the DWG writer; the file opens again with the
     // entities of the drawing.

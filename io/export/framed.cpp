@@ -40,8 +40,9 @@ IoError render_failed() { return IoError::message("render failed"); }
 
 // Pixels per drawing unit of the image, as framed below; 0 when the drawing is empty.
 double png_scale(const brivok_doc::Drawing& drawing, const brivok_doc::Space& space, std::uint32_t width,
-                 std::uint32_t height, const std::optional<ExportWindow>& window, double margin) {
-    const brivok_geom::Bounds2 box = window ? window->bounds() : drawing.extents(space);
+                 std::uint32_t height, const std::optional<ExportWindow>& window, double margin,
+                 const std::optional<brivok_geom::Bounds2>& extents) {
+    const brivok_geom::Bounds2 box = window ? window->bounds() : extents ? *extents : drawing.extents(space);
     if (box.min.x > box.max.x || box.min.y > box.max.y) return 0.0;
     return (1.0 - margin) * std::min(width / std::max(box.width(), 1e-9), height / std::max(box.height(), 1e-9));
 }
@@ -52,9 +53,10 @@ double png_scale(const brivok_doc::Drawing& drawing, const brivok_doc::Space& sp
 // pixels and only cost time and memory in large drawings.
 brivok_render::RenderOptions png_options(const brivok_doc::Drawing& drawing, const brivok_doc::Space& space,
                                          std::uint32_t width, std::uint32_t height,
-                                         const std::optional<ExportWindow>& window) {
+                                         const std::optional<ExportWindow>& window,
+                                         const std::optional<brivok_geom::Bounds2>& extents) {
     brivok_render::RenderOptions options = brivok_render::RenderOptions::standard();
-    const double scale = png_scale(drawing, space, width, height, window, window ? 0.0 : kPngMargin);
+    const double scale = png_scale(drawing, space, width, height, window, window ? 0.0 : kPngMargin, extents);
     const double fine = 1.0 / (32.0 * scale);
     if (std::isfinite(fine) && fine > options.chord_tolerance) options.chord_tolerance = fine;
     return options;
@@ -83,8 +85,10 @@ std::expected<void, IoError> check_window(const ExportWindow& w) {
 std::expected<std::string, IoError> png_framed(const brivok_doc::Drawing& drawing, const brivok_doc::Space& space,
                                                std::uint32_t width, std::uint32_t height,
                                                const std::optional<ExportWindow>& window,
-                                               brivok_render::PictureNotes* notes) {
-    const brivok_render::DisplayList list = brivok_render::build(drawing, space, png_options(drawing, space, width, height, window));
+                                               brivok_render::PictureNotes* notes,
+                                               const std::optional<brivok_geom::Bounds2>& extents) {
+    brivok_render::DisplayList list =
+        brivok_render::build(drawing, space, png_options(drawing, space, width, height, window, extents));
     brivok_render::PictureNotes::take(notes, list);
     raster::View view;
     if (window) {
@@ -102,16 +106,17 @@ std::expected<std::string, IoError> png_framed(const brivok_doc::Drawing& drawin
         view = raster::View::fit(list.extents, width, height, kPngMargin);
     }
     std::optional<std::string> png = raster::render_png(list, view, brivok_render::RasterOptions::export_png());
+    brivok_render::release_pools(list);
     if (!png) return std::unexpected(render_failed());
     return std::move(*png);
 }
 
 std::expected<std::unique_ptr<brivok_base::PieceSource>, IoError> write_framed_source(
     const brivok_doc::Drawing& drawing, std::string_view path, const std::optional<ExportWindow>& window,
-    brivok_render::PictureNotes* notes) {
+    brivok_render::PictureNotes* notes, const std::optional<brivok_geom::Bounds2>& model_extents) {
     const std::string e = ext(path);
     if (e.empty() || e == "dxf") return write_source_with(drawing, path, WriteOptions{false, 255});
-    auto whole = write_framed(drawing, path, window, notes);
+    auto whole = write_framed(drawing, path, window, notes, model_extents);
     if (!whole) return std::unexpected(whole.error());
     std::vector<std::string> one;
     one.push_back(std::move(*whole));
@@ -120,16 +125,17 @@ std::expected<std::unique_ptr<brivok_base::PieceSource>, IoError> write_framed_s
 
 std::expected<std::string, IoError> write_framed(const brivok_doc::Drawing& drawing, std::string_view path,
                                                  const std::optional<ExportWindow>& window,
-                                                 brivok_render::PictureNotes* notes) {
+                                                 brivok_render::PictureNotes* notes,
+                                                 const std::optional<brivok_geom::Bounds2>& model_extents) {
     const std::string e = ext(path);
-    if (e == "dwt") return write_framed(drawing, fmt::format("{}.dwg", path), window, notes);
+    if (e == "dwt") return write_framed(drawing, fmt::format("{}.dwg", path), window, notes, model_extents);
     if (window && is_image(path)) {
         if (auto ok = check_window(*window); !ok) return std::unexpected(ok.error());
     }
     if (e.empty() || e == "dxf" || e == "dwg") return write_with(drawing, path, WriteOptions{false, 255});
     const brivok_doc::Space model = brivok_doc::Space::model();
     if (e == "svg") return svg::export_window(drawing, model, window, notes);
-    if (e == "png") return png_framed(drawing, model, kPngExportWidth, kPngExportHeight, window, notes);
+    if (e == "png") return png_framed(drawing, model, kPngExportWidth, kPngExportHeight, window, notes, model_extents);
     if (e == "pdf") {
         pdf::PdfOptions options;
         if (window) options.window = window->bounds();

@@ -29,15 +29,17 @@ inline constexpr std::uint32_t kPngExportHeight = 1600;
 // own release, ASCII), "dwt" (DWG), "svg" or "png"; any other extension, "pdf" included until a
 // PDF writer is wired in here, fails as an unsupported file type. A window given for a picture
 // ("png", "svg", "pdf") is checked first.
-// What a picture leaves out goes to `notes` when given.
+// What a picture leaves out goes to `notes` when given. `model_extents`, when given, is what
+// Drawing::extents gives for model space, measured already by the caller (an opening does).
 std::expected<std::string, IoError> write_framed(const brivok_doc::Drawing& drawing, std::string_view path,
                                                  const std::optional<ExportWindow>& window,
-                                                 brivok_render::PictureNotes* notes = nullptr);
+                                                 brivok_render::PictureNotes* notes = nullptr,
+                                                 const std::optional<brivok_geom::Bounds2>& model_extents = std::nullopt);
 // The same bytes as a source of pieces that follow one another: DXF text made while the pieces
 // already made are taken, never joined; any other file as one piece.
 std::expected<std::unique_ptr<brivok_base::PieceSource>, IoError> write_framed_source(
     const brivok_doc::Drawing& drawing, std::string_view path, const std::optional<ExportWindow>& window,
-    brivok_render::PictureNotes* notes = nullptr);
+    brivok_render::PictureNotes* notes = nullptr, const std::optional<brivok_geom::Bounds2>& model_extents = std::nullopt);
 
 // Whether the path names a picture: its extension is "png", "svg" or "pdf" in any letter case.
 bool is_image(std::string_view path);
@@ -48,14 +50,17 @@ std::expected<void, IoError> check_window(const ExportWindow& window);
 
 // The PNG picture of a space, width × height pixels, showing the window when given (filling the
 // picture, no margin), else the space's extents with a 5% margin; dark background, hairlines.
+// `extents`, when given, is the space's Drawing::extents, measured already by the caller.
 std::expected<std::string, IoError> png_framed(const brivok_doc::Drawing& drawing, const brivok_doc::Space& space,
                                                std::uint32_t width, std::uint32_t height,
                                                const std::optional<ExportWindow>& window,
-                                               brivok_render::PictureNotes* notes = nullptr);
+                                               brivok_render::PictureNotes* notes = nullptr,
+                                               const std::optional<brivok_geom::Bounds2>& extents = std::nullopt);
 
 // The build options of that picture: curves tessellated as finely as its pixels need.
 brivok_render::RenderOptions png_options(const brivok_doc::Drawing& drawing, const brivok_doc::Space& space,
                                          std::uint32_t width, std::uint32_t height,
-                                         const std::optional<ExportWindow>& window);
+                                         const std::optional<ExportWindow>& window,
+                                         const std::optional<brivok_geom::Bounds2>& extents = std::nullopt);
 
 }  // namespace brivok_io
