@@ -68,33 +68,28 @@ public:
         if (used_ != 0 || zero_) return false;
         reserve(n);
         std::atomic<bool> clash{false};
-        std::atomic<std::size_t> used{0};
-        const std::size_t parts = std::clamp<std::size_t>(n >> 15, 1, brivok_base::hardware_threads());
-        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
-            const std::size_t mask = slots_.size() - 1;
-            std::size_t mine = 0;
-            for (std::size_t i = n * k / parts; i < n * (k + 1) / parts && !clash.load(std::memory_order_relaxed); ++i) {
-                const std::optional<std::pair<std::uint64_t, Ptr>> e = at(i);
-                if (!e) continue;
-                const std::uint64_t h = e->first;
-                if (h == 0) {
-                    clash = true;
-                    break;
+        const std::size_t mask = slots_.size() - 1;
+        const std::size_t used = claim_apart(n, [&](std::size_t i, std::size_t& mine) {
+            if (clash.load(std::memory_order_relaxed)) return false;
+            const std::optional<std::pair<std::uint64_t, Ptr>> e = at(i);
+            if (!e) return true;
+            const std::uint64_t h = e->first;
+            if (h == 0) {
+                clash = true;
+                return false;
+            }
+            for (std::size_t j = place(h);; j = (j + 1) & mask) {
+                std::uint64_t seen = 0;
+                if (std::atomic_ref<std::uint64_t>(slots_[j].key).compare_exchange_strong(seen, h)) {
+                    slots_[j].rec = e->second;
+                    ++mine;
+                    return true;
                 }
-                for (std::size_t j = place(h);; j = (j + 1) & mask) {
-                    std::uint64_t seen = 0;
-                    if (std::atomic_ref<std::uint64_t>(slots_[j].key).compare_exchange_strong(seen, h)) {
-                        slots_[j].rec = e->second;
-                        ++mine;
-                        break;
-                    }
-                    if (seen == h) {
-                        clash = true;
-                        break;
-                    }
+                if (seen == h) {
+                    clash = true;
+                    return false;
                 }
             }
-            used += mine;
         });
         if (clash) {
             std::fill(slots_.begin(), slots_.end(), Slot{});
@@ -112,25 +107,18 @@ public:
     bool set_apart(std::size_t n, At at, Ptr value) {
         reserve(used_ + n);
         std::atomic<bool> held{false};
-        std::atomic<std::size_t> used{0};
-        const std::size_t parts = std::clamp<std::size_t>(n >> 15, 1, brivok_base::hardware_threads());
-        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
-            const std::size_t mask = slots_.size() - 1;
-            std::size_t mine = 0;
-            for (std::size_t i = n * k / parts; i < n * (k + 1) / parts; ++i) {
-                const std::optional<std::uint64_t> h = at(i);
-                if (!h) continue;
-                for (std::size_t j = place(*h);; j = (j + 1) & mask) {
-                    std::uint64_t seen = 0;
-                    if (std::atomic_ref<std::uint64_t>(slots_[j].key).compare_exchange_strong(seen, *h)) ++mine;
-                    else if (seen != *h) continue;
-                    if (std::atomic_ref<Ptr>(slots_[j].rec).exchange(value)) held = true;
-                    break;
-                }
+        const std::size_t mask = slots_.size() - 1;
+        used_ += claim_apart(n, [&](std::size_t i, std::size_t& mine) {
+            const std::optional<std::uint64_t> h = at(i);
+            if (!h) return true;
+            for (std::size_t j = place(*h);; j = (j + 1) & mask) {
+                std::uint64_t seen = 0;
+                if (std::atomic_ref<std::uint64_t>(slots_[j].key).compare_exchange_strong(seen, *h)) ++mine;
+                else if (seen != *h) continue;
+                if (std::atomic_ref<Ptr>(slots_[j].rec).exchange(value)) held = true;
+                return true;
             }
-            used += mine;
         });
-        used_ += used;
         return !held;
     }
 
@@ -145,6 +133,19 @@ public:
     Ptr& slot(std::size_t i) { return slots_[i].rec; }
 
 private:
+    // Runs `step(i, mine)` for i in [0, n) in runs side by side, each run stopping early when
+    // `step` gives false; `step` adds the free slots it takes to `mine`. Gives the slots taken.
+    template <class Step>
+    static std::size_t claim_apart(std::size_t n, Step&& step) {
+        std::atomic<std::size_t> used{0};
+        brivok_base::parallel_runs(n, std::size_t{1} << 15, [&](std::size_t from, std::size_t to) {
+            std::size_t mine = 0;
+            for (std::size_t i = from; i < to && step(i, mine); ++i) {
+            }
+            used += mine;
+        });
+        return used;
+    }
     // A large table's pages are faulted in on every core before its slots are cleared on one.
     template <class T>
     struct FaultedIn {
