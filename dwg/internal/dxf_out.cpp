@@ -511,12 +511,13 @@ void DxfOut::blocks() {
             std::vector<std::uint8_t> has;
             std::vector<KidsAhead> kids;
         };
+        auto skipped = [&](const BlockPlan& p) { return p.handle == model_space_ || p.handle == paper_space_; };
         std::vector<Ahead> ahead(plans.size());
         const std::size_t parts = std::clamp<std::size_t>(plans.size() >> 6, 1, brivok_base::hardware_threads());
         brivok_base::parallel_tasks(parts, [&](std::size_t k) {
             for (std::size_t j = plans.size() * k / parts; j < plans.size() * (k + 1) / parts; ++j) {
                 const BlockPlan& p = plans[j];
-                if (p.handle == model_space_ || p.handle == paper_space_) continue;
+                if (skipped(p)) continue;
                 Ahead& a = ahead[j];
                 a.list = listed(*p.br, false);
                 a.has.resize(a.list.size());
@@ -528,7 +529,6 @@ void DxfOut::blocks() {
         // Every block's entities are marked as one list, then the children and SEQENDs of those
         // chosen as another: that marks what marking block after block does, as children and
         // SEQENDs are never a block's entities. Viewports are numbered block by block.
-        auto skipped = [&](const BlockPlan& p) { return p.handle == model_space_ || p.handle == paper_space_; };
         std::vector<Listed> all;
         for (std::size_t j = 0; j < plans.size(); ++j)
             if (!skipped(plans[j])) all.insert(all.end(), ahead[j].list.begin(), ahead[j].list.end());
@@ -708,9 +708,8 @@ std::vector<std::uint8_t> DxfOut::mark_firsts(const std::vector<Listed>& listed)
     // so the marks are taken back and made one after another.
     if (n >= 16384) {
         std::atomic<bool> zero{false};
-        const std::size_t parts = std::clamp<std::size_t>(n >> 15, 1, brivok_base::hardware_threads());
-        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
-            for (std::size_t i = n * k / parts; i < n * (k + 1) / parts; ++i) {
+        brivok_base::parallel_runs(n, std::size_t{1} << 15, [&](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i) {
                 if (listed[i].handle == 0) zero = true;
                 fresh[i] = !entities_written_.contains(listed[i].handle);
             }
