@@ -122,6 +122,18 @@ Trip trip(const brivok_dxf::TagList& groups, std::string_view release) {
     return t;
 }
 
+// `text` as DWG and read back, on one core and on every core: the same files. `every` gets
+// every core's.
+void trip_as_on_one_core(const std::string& text, Trip& every) {
+    auto groups = brivok_dxf::parse(text);
+    ASSERT_TRUE(groups.has_value());
+    Trip one = on_one_core([&] { return trip(*groups, "AC1032"); });
+    every = trip(*groups, "AC1032");
+    ASSERT_FALSE(every.dxf.empty());
+    EXPECT_TRUE(one.dwg == every.dwg);
+    EXPECT_TRUE(one.dxf == every.dxf);
+}
+
 }  // namespace
 
 TEST(DwgParallel, OneCoreAndEveryCoreGiveTheSameFiles) {
@@ -194,16 +206,11 @@ TEST(DwgParallel, RecordsOwnedByRecordsLeftOutGoAsOnOneCore) {
     g(0, "XRECORD"), g(5, "F0001"), g(330, "F0000"), g(100, "AcDbXrecord"), g(1, "a");
     g(0, "XRECORD"), g(5, "F0002"), g(330, "F0001"), g(100, "AcDbXrecord"), g(1, "b");
     g(0, "ENDSEC"), g(0, "EOF");
-    auto groups = brivok_dxf::parse(text);
-    ASSERT_TRUE(groups.has_value());
-    Trip one = on_one_core([&] { return trip(*groups, "AC1032"); });
-    Trip every = trip(*groups, "AC1032");
-    ASSERT_FALSE(every.dxf.empty());
-    EXPECT_TRUE(one.dwg == every.dwg);
+    Trip every;
+    ASSERT_NO_FATAL_FAILURE(trip_as_on_one_core(text, every));
     for (std::string_view h : {"\nF0000\r\n", "\nF0001\r\n", "\nF0002\r\n"})
         EXPECT_EQ(every.dxf.find(h), std::string::npos) << h;
     EXPECT_NE(every.dxf.find("\nLINE\r\n"), std::string::npos);
-    EXPECT_TRUE(one.dxf == every.dxf);
 }
 
 // Records whose handle another record holds already, or that hold none, keep their place and
@@ -218,13 +225,8 @@ TEST(DwgParallel, RepeatedAndMissingHandlesGetNewOnesAsOnOneCore) {
         g(100, "AcDbEntity"), g(8, "Z"), g(100, "AcDbLine"), g(10, "1"), g(20, "2"), g(11, "3"), g(21, "4");
     }
     g(0, "ENDSEC"), g(0, "EOF");
-    auto groups = brivok_dxf::parse(text);
-    ASSERT_TRUE(groups.has_value());
-    Trip one = on_one_core([&] { return trip(*groups, "AC1032"); });
-    Trip every = trip(*groups, "AC1032");
-    ASSERT_FALSE(every.dxf.empty());
-    EXPECT_TRUE(one.dwg == every.dwg);
-    EXPECT_TRUE(one.dxf == every.dxf);
+    Trip every;
+    ASSERT_NO_FATAL_FAILURE(trip_as_on_one_core(text, every));
     auto back = brivok_dxf::parse(every.dxf);
     ASSERT_TRUE(back.has_value());
     std::set<std::string> handles;
@@ -260,13 +262,8 @@ TEST(DwgParallel, ALongRunOutOfHandleOrderNamingMissingLayersGivesTheOneCoreFile
         }
     }
     g(0, "ENDSEC"), g(0, "EOF");
-    auto groups = brivok_dxf::parse(s);
-    ASSERT_TRUE(groups.has_value());
-    Trip one = on_one_core([&] { return trip(*groups, "AC1032"); });
-    Trip every = trip(*groups, "AC1032");
-    ASSERT_FALSE(every.dxf.empty());
-    EXPECT_TRUE(one.dwg == every.dwg);
-    EXPECT_TRUE(one.dxf == every.dxf);
+    Trip every;
+    ASSERT_NO_FATAL_FAILURE(trip_as_on_one_core(s, every));
     // Each missing layer is made once, in the order the entities first name them.
     std::size_t last = 0;
     for (int n = 20; n >= 5; --n) {
