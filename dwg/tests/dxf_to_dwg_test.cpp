@@ -2,6 +2,7 @@
 // reads the file back with the same entities, table entries and blocks.
 #include <algorithm>
 #include <cctype>
+#include <expected>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -31,6 +32,14 @@ namespace {
 
 using brivok_dwg::test::real_dir;
 using brivok_dwg::test::read_file;
+
+// `doc` as a DWG of release `r`, read back: the writer's error or the reader's otherwise.
+std::expected<bd::Document, std::string> through_dwg(bd::Document& doc, bd::Release r, bi::ReadReport* report = nullptr) {
+    doc.release = r;
+    auto written = bi::write_document(doc);
+    if (!written) return std::unexpected(written.error());
+    return bi::read_dwg(*written, {}, report);
+}
 
 std::vector<fs::path> dxf_files() {
     std::vector<fs::path> out;
@@ -127,10 +136,7 @@ TEST(DxfToDwg, CorpusDxfFilesReadBackWithTheSameContent) {
         auto expected = summary(read->doc);
         for (bd::Release r : bd::all_releases) {
             SCOPED_TRACE(f.string() + " as " + std::string(bd::release_code(r)));
-            read->doc.release = r;
-            auto written = bi::write_document(read->doc);
-            ASSERT_TRUE(written) << written.error();
-            auto back = bi::read_dwg(*written);
+            auto back = through_dwg(read->doc, r);
             ASSERT_TRUE(back) << back.error();
             EXPECT_EQ(back->release, r);
             // From R2010 a table style holds its cell style map itself: the map's entry goes.
@@ -231,11 +237,8 @@ TEST(DxfToDwg, HelixKeepsItsValuesInEveryRelease) {
         "axis_vector", "radius", "turns", "turn_height", "handedness", "constraint"};
     for (bd::Release r : bd::all_releases) {
         SCOPED_TRACE(std::string(bd::release_code(r)));
-        read->doc.release = r;
-        auto written = bi::write_document(read->doc);
-        ASSERT_TRUE(written) << written.error();
         bi::ReadReport report;
-        auto back = bi::read_dwg(*written, {}, &report);
+        auto back = through_dwg(read->doc, r, &report);
         ASSERT_TRUE(back) << back.error();
         EXPECT_TRUE(report.misreads.empty());
         const bd::Record* again = first_of(*back, "HELIX");
@@ -270,10 +273,7 @@ TEST(DxfToDwg, TableStyleCellStylesComeFromTheCellStyleMap) {
         ASSERT_TRUE(read) << read.error();
         for (bd::Release r : {bd::Release::AC1024, bd::Release::AC1027, bd::Release::AC1032}) {
             SCOPED_TRACE(std::string(bd::release_code(r)));
-            read->doc.release = r;
-            auto written = bi::write_document(read->doc);
-            ASSERT_TRUE(written) << written.error();
-            auto back = bi::read_dwg(*written);
+            auto back = through_dwg(read->doc, r);
             ASSERT_TRUE(back) << back.error();
             const bd::Record* mine = first_of(*back, "TABLESTYLE");
             ASSERT_NE(mine, nullptr);
@@ -293,10 +293,7 @@ TEST(DxfToDwg, TableStyleCellStylesComeFromTheCellStyleMap) {
     text.replace(data + 2, 5, "_BODY");
     auto read = bi::read_dxf(bd::Bytes(text.begin(), text.end()));
     ASSERT_TRUE(read) << read.error();
-    read->doc.release = bd::Release::AC1032;
-    auto written = bi::write_document(read->doc);
-    ASSERT_TRUE(written) << written.error();
-    auto back = bi::read_dwg(*written);
+    auto back = through_dwg(read->doc, bd::Release::AC1032);
     ASSERT_TRUE(back) << back.error();
     const bd::Record* mine = first_of(*back, "TABLESTYLE");
     ASSERT_NE(mine, nullptr);
@@ -464,10 +461,7 @@ TEST(DxfToDwg, AttributesKeepTheirFields) {
     ASSERT_TRUE(read) << read.error();
     for (bd::Release r : bd::all_releases) {
         SCOPED_TRACE(std::string(bd::release_code(r)));
-        read->doc.release = r;
-        auto written = bi::write_document(read->doc);
-        ASSERT_TRUE(written) << written.error();
-        auto back = bi::read_dwg(*written);
+        auto back = through_dwg(read->doc, r);
         ASSERT_TRUE(back) << back.error();
         int seen = 0;
         for (const auto& e : back->entities) {
@@ -518,10 +512,7 @@ TEST(DxfToDwg, LightPolylineListsKeepEveryVertex) {
                                 "  0\r\nENDSEC\r\n  0\r\nEOF\r\n";
         auto read = bi::read_dxf(bd::Bytes(dxf.begin(), dxf.end()));
         ASSERT_TRUE(read) << read.error();
-        read->doc.release = bd::Release::AC1032;
-        auto written = bi::write_document(read->doc);
-        ASSERT_TRUE(written) << written.error();
-        auto back = bi::read_dwg(*written);
+        auto back = through_dwg(read->doc, bd::Release::AC1032);
         ASSERT_TRUE(back) << back.error();
         for (const bd::Document* doc : {&read->doc, &*back}) {
             const bd::Record* p = first_of(*doc, "LWPOLYLINE");
