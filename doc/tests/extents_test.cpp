@@ -71,6 +71,18 @@ std::string level(int i) {
     return name;
 }
 
+// The box one measurer gives walking the model in store order.
+Bounds2 one_measurer(const Drawing& d) {
+    Bounds2 want;
+    ex::Measurer measure(d);
+    for (const auto& e : d.model) {
+        if (!d.is_visible(*e)) continue;
+        const Bounds2 b = measure.entity_bounds(*e);
+        if (b.min.x <= b.max.x && b.min.y <= b.max.y) want = want.union_with(b);
+    }
+    return want;
+}
+
 }  // namespace
 
 TEST(Extents, Texts) {
@@ -446,13 +458,7 @@ TEST(Extents, LargeStoreGivesWhatOneMeasurerGives) {
         default: ASSERT_TRUE(d.add(Space::model(), c, be::Point{{x, -y, 0}, 0})); break;
         }
     }
-    Bounds2 want;
-    ex::Measurer measure(d);
-    for (const auto& e : d.model) {
-        if (!d.is_visible(*e)) continue;
-        const Bounds2 b = measure.entity_bounds(*e);
-        if (b.min.x <= b.max.x && b.min.y <= b.max.y) want = want.union_with(b);
-    }
+    const Bounds2 want = one_measurer(d);
     EXPECT_EQ(d.extents(Space::model()), want);
     EXPECT_LT(want.min.x, -800.0);   // the scaled reference near the start
     EXPECT_GT(want.max.x, 5000.0);   // the big circle near the end
@@ -461,18 +467,6 @@ TEST(Extents, LargeStoreGivesWhatOneMeasurerGives) {
 }  // namespace
 
 namespace {
-
-// The box one measurer gives walking the model in store order.
-Bounds2 one_measurer(const Drawing& d) {
-    Bounds2 want;
-    ex::Measurer measure(d);
-    for (const auto& e : d.model) {
-        if (!d.is_visible(*e)) continue;
-        const Bounds2 b = measure.entity_bounds(*e);
-        if (b.min.x <= b.max.x && b.min.y <= b.max.y) want = want.union_with(b);
-    }
-    return want;
-}
 
 be::Insert reference(std::string block, Vec3 at = {0, 0, 0}) {
     be::Insert r;

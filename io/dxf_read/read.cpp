@@ -382,7 +382,6 @@ std::expected<Drawing, ReadError> read_sections(const std::vector<Section>& sect
             header_section(s.tags, d);
         } else if (s.name == "TABLES") {
             tables(s.tags, d, rx);
-
         } else if (s.name == "BLOCKS") {
             // A read out of line reads every block section side by side, so that reading both ways
             // compares the two.

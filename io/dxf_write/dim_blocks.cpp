@@ -43,13 +43,6 @@ void referenced(const Entity& e, bool dims, std::set<std::string>& out) {
     }
 }
 
-template <class F>
-void each_space_entity(const Drawing& d, F&& f) {
-    for (const auto& ep : d.model) f(*ep);
-    for (const auto& l : d.layouts)
-        for (const auto& ep : l.entities) f(*ep);
-}
-
 Entity generated(const brivok_doc::entity::Common& common, EntityKind kind) {
     return Entity{brivok_doc::Handle(), common, std::move(kind)};
 }
@@ -100,13 +93,10 @@ std::vector<Entity> block_entities(const Drawing& d, const Entity& e, const briv
 
 }  // namespace
 
-DimBlockPlan dim_block_plan(const Drawing& d) {
+DimBlockPlan dim_block_plan(const Drawing& d, const Plan& entities) {
     // The names referenced, looked for side by side: a set of them per run of entities, joined.
-    std::vector<const Entity*> all;
-    each_space_entity(d, [&](const Entity& e) { all.push_back(&e); });
-    const std::size_t space = all.size();
-    for (const auto& [name, block] : d.blocks)
-        for (const auto& ep : block->entities) all.push_back(ep.get());
+    const std::vector<const Entity*>& all = entities.all_entities;
+    const std::size_t space = entities.space_entities;
     const std::size_t runs = all.empty() ? 0 : std::min<std::size_t>(all.size() / 4096 + 1, brivok_base::hardware_threads());
     std::vector<std::set<std::string>> found(runs);
     brivok_base::parallel_tasks(runs, [&](std::size_t k) {
@@ -122,16 +112,17 @@ DimBlockPlan dim_block_plan(const Drawing& d) {
     }
     if (plan.dropped.empty()) return plan;
     std::set<std::string> claimed;
-    each_space_entity(d, [&](const Entity& e) {
+    for (std::size_t i = 0; i < space; ++i) {
+        const Entity& e = *all[i];
         const auto* dim = e.kind.get_if<Type::Dimension>();
-        if (dim == nullptr || !dim->block || !is_dim_block(*dim->block)) return;
+        if (dim == nullptr || !dim->block || !is_dim_block(*dim->block)) continue;
         auto block = d.block(*dim->block);
-        if (!block) return;
+        if (!block) continue;
         std::string u = upper(block->name);
-        if (!plan.dropped.contains(u) || claimed.contains(u)) return;
+        if (!plan.dropped.contains(u) || claimed.contains(u)) continue;
         claimed.insert(std::move(u));
         plan.reuse.emplace(e.handle.value(), std::move(block));
-    });
+    }
     return plan;
 }
 
@@ -139,8 +130,7 @@ void plan_dim_blocks(const Drawing& d, const DimBlockPlan& dims, W& w, Ctx& ctx,
     // Every dimension of model space and the layouts. A dimension of a block definition keeps
     // the block it names. One that names none (or a missing one) would be written without
     // geometry, which readers drop as invalid: it gets a generated block too.
-    std::vector<const Entity*> space;
-    each_space_entity(d, [&](const Entity& e) { space.push_back(&e); });
+    const std::span<const Entity* const> space = std::span(plan.all_entities).first(plan.space_entities);
     const std::size_t runs = space.empty() ? 0 : std::min<std::size_t>(space.size() / 4096 + 1, brivok_base::hardware_threads());
     std::vector<std::vector<const Entity*>> found(runs);
     brivok_base::parallel_tasks(runs, [&](std::size_t k) {

@@ -123,7 +123,20 @@ std::expected<W, IoError> written(const Drawing& given, brivok_dxf::Version vers
         plan.layouts.push_back(std::move(e));
     }
 
-    DimBlockPlan dims = dim_block_plan(d);
+    std::size_t count = d.model.len();
+    for (const Layout& l : d.layouts) count += l.entities.len();
+    for (const auto& [name, block] : d.blocks) count += block->entities.len();
+    plan.all_entities.reserve(count);
+    for (const auto& ep : d.model) plan.all_entities.push_back(ep.get());
+    for (const Layout& l : d.layouts) {
+        for (const auto& ep : l.entities) plan.all_entities.push_back(ep.get());
+    }
+    plan.space_entities = plan.all_entities.size();
+    for (const auto& [name, block] : d.blocks) {
+        for (const auto& ep : block->entities) plan.all_entities.push_back(ep.get());
+    }
+
+    DimBlockPlan dims = dim_block_plan(d, plan);
     for (const auto& [name, block] : d.blocks) {
         if (dims.dropped.contains(upper(name))) continue;
         plan.user_blocks.push_back(UserBlock{name, w.h(), block.get()});
@@ -147,18 +160,6 @@ std::expected<W, IoError> written(const Drawing& given, brivok_dxf::Version vers
     for (const UserBlock& b : plan.user_blocks) ctx.block_record_handles.emplace(upper(b.name), b.record_handle);
 
     plan_dim_blocks(d, dims, w, ctx, plan);
-
-    std::size_t count = d.model.len();
-    for (const Layout& l : d.layouts) count += l.entities.len();
-    for (const auto& [name, block] : d.blocks) count += block->entities.len();
-    plan.all_entities.reserve(count);
-    for (const auto& ep : d.model) plan.all_entities.push_back(ep.get());
-    for (const Layout& l : d.layouts) {
-        for (const auto& ep : l.entities) plan.all_entities.push_back(ep.get());
-    }
-    for (const auto& [name, block] : d.blocks) {
-        for (const auto& ep : block->entities) plan.all_entities.push_back(ep.get());
-    }
 
     plan_objects(d, w, ctx, plan);
     scan_entities(d, ctx, plan);

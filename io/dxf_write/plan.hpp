@@ -84,6 +84,8 @@ struct Plan {
     std::vector<GeneratedBlock> table_blocks;
     // Model space, each layout in the drawing's order, then every block definition by name.
     std::vector<const Entity*> all_entities;
+    // How many of `all_entities` lie in model space and the layouts (the first ones).
+    std::size_t space_entities = 0;
     ObjectPlan objects;
     // Model-space extents, as the HEADER section writes them.
     brivok_geom::Bounds2 extents;
@@ -101,8 +103,8 @@ struct Plan {
 // The drawing written instead of the given one when records depending on external references
 // have to be left out; none when the given one is written.
 std::optional<Drawing> saved_view(const Drawing& d);
-// First half of the dimension block plan.
-DimBlockPlan dim_block_plan(const Drawing& d);
+// First half of the dimension block plan, over `plan.all_entities`.
+DimBlockPlan dim_block_plan(const Drawing& d, const Plan& plan);
 // Second half: the dimension blocks, their record handles and `dim_block_names`.
 void plan_dim_blocks(const Drawing& d, const DimBlockPlan& dims, W& w, Ctx& ctx, Plan& plan);
 // `dim_text_points` of the dimensions among `entities`.

@@ -285,10 +285,7 @@ std::vector<Entity> table_block_entities(const Drawing& d, const Entity& table) 
 }
 
 void plan_objects(const Drawing& d, W& w, Ctx& ctx, Plan& plan) {
-    // Model space and the layouts come first among all entities.
-    std::size_t space = d.model.len();
-    for (const auto& l : d.layouts) space += l.entities.len();
-    const Candidates c = candidates(plan.all_entities, space);
+    const Candidates c = candidates(plan.all_entities, plan.space_entities);
     plan_arrow_blocks(d, c.dims_with_overrides, w, ctx, plan);
     plan_table_blocks(d, c.tables, w, ctx, plan);
     ctx.image_plan = ext::image_plan(c.images, w);
