@@ -1372,13 +1372,12 @@ double turn_of(std::span<const Vec2> q) {
 // the first, each is passed over when every pixel it may touch is hidden by the fills after it,
 // and a fill that shows hides its inside from those before it. A fill's triangles as Cairo gets
 // them are in single precision (Canvas::polygon).
-std::vector<bool> showing(const DisplayList& list, const Frame& f, const Band& band, const Plan& plan, std::size_t k,
-                          std::uint32_t width) {
+std::vector<bool> showing(const DisplayList& list, const Frame& f, const Band& band, const Plan& plan, std::size_t k) {
     const std::uint32_t from = plan.start[k];
     const std::uint32_t to = plan.start[k + 1];
     std::vector<bool> shows(to - from, true);
     const auto row0 = static_cast<std::uint32_t>(band.y0);
-    Hidden hidden(width, row0, static_cast<std::uint32_t>(band.y1) - row0);
+    Hidden hidden(f.view.width, row0, static_cast<std::uint32_t>(band.y1) - row0);
     std::vector<Vec2> pts;
     std::vector<Vec2> tmp;
     std::vector<Vec2> inside;            // the triangles of a fill that reach the band, one after another
@@ -1453,7 +1452,7 @@ void paint_band(Canvas& canvas, const DisplayList& list, const Frame& f, const R
     std::vector<Vec2> pts;
     std::vector<Vec2> tmp;
     std::uint32_t batch = Plan::kNoBatch;
-    const std::vector<bool> shows = showing(list, f, band, plan, k, f.view.width);
+    const std::vector<bool> shows = showing(list, f, band, plan, k);
     for (std::uint32_t j = plan.start[k]; j < plan.start[k + 1]; ++j) {
         if (!shows[j - plan.start[k]]) continue;
         const std::uint32_t e = plan.order[j];
