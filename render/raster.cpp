@@ -280,11 +280,7 @@ public:
     // Paints image rows [row0, row0 + rows) of an image `width` wide, whose first word is `words`.
     Coverage(std::uint32_t* words, std::uint32_t width, std::uint32_t row0, std::uint32_t rows, bool antialias,
              CoverRows rows_by)
-        : words_(words), w_(width), row0_(static_cast<int>(row0)), h_(rows), aa_(antialias), rows_by_(rows_by) {
-#if defined(__x86_64__)
-        wide_ = rows_by == cover_rows_avx2;
-#endif
-    }
+        : words_(words), w_(width), row0_(static_cast<int>(row0)), h_(rows), aa_(antialias), rows_by_(rows_by) {}
 
     // A segment with round ends, in pixels.
     void capsule(Vec2 a, Vec2 b, double half_width) {
@@ -373,7 +369,8 @@ public:
     bool composite(Rgb8 c) {
         if (runs_n_ == 0) return false;
 #if defined(__x86_64__)
-        if (wide_) {
+        // The wide blend where the wide-vector row kernel was chosen (the processor has it).
+        if (rows_by_ == cover_rows_avx2) {
             composite_avx2(c);
             runs_n_ = 0;
             return true;
@@ -516,7 +513,6 @@ private:
     std::uint32_t h_;
     bool aa_;
     CoverRows rows_by_;
-    bool wide_ = false;  // the processor has the wide-vector kernel and it was chosen
     std::vector<std::uint8_t> mask_;
     std::vector<std::uint8_t> row_k_;  // one row's coverage before it is marked
     // Where n more runs go after the runs_n_ kept: the storage grows by doubling, so that the
