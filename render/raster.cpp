@@ -280,11 +280,7 @@ public:
     // Paints image rows [row0, row0 + rows) of an image `width` wide, whose first word is `words`.
     Coverage(std::uint32_t* words, std::uint32_t width, std::uint32_t row0, std::uint32_t rows, bool antialias,
              CoverRows rows_by)
-        : words_(words), w_(width), row0_(static_cast<int>(row0)), h_(rows), aa_(antialias), rows_by_(rows_by) {
-#if defined(__x86_64__)
-        wide_ = rows_by == cover_rows_avx2;
-#endif
-    }
+        : words_(words), w_(width), row0_(static_cast<int>(row0)), h_(rows), aa_(antialias), rows_by_(rows_by) {}
 
     // A segment with round ends, in pixels.
     void capsule(Vec2 a, Vec2 b, double half_width) {
@@ -373,7 +369,8 @@ public:
     bool composite(Rgb8 c) {
         if (runs_n_ == 0) return false;
 #if defined(__x86_64__)
-        if (wide_) {
+        // The wide blend where the wide-vector row kernel was chosen (the processor has it).
+        if (rows_by_ == cover_rows_avx2) {
             composite_avx2(c);
             runs_n_ = 0;
             return true;
@@ -516,7 +513,6 @@ private:
     std::uint32_t h_;
     bool aa_;
     CoverRows rows_by_;
-    bool wide_ = false;  // the processor has the wide-vector kernel and it was chosen
     std::vector<std::uint8_t> mask_;
     std::vector<std::uint8_t> row_k_;  // one row's coverage before it is marked
     // Where n more runs go after the runs_n_ kept: the storage grows by doubling, so that the
@@ -1372,13 +1368,12 @@ double turn_of(std::span<const Vec2> q) {
 // the first, each is passed over when every pixel it may touch is hidden by the fills after it,
 // and a fill that shows hides its inside from those before it. A fill's triangles as Cairo gets
 // them are in single precision (Canvas::polygon).
-std::vector<bool> showing(const DisplayList& list, const Frame& f, const Band& band, const Plan& plan, std::size_t k,
-                          std::uint32_t width) {
+std::vector<bool> showing(const DisplayList& list, const Frame& f, const Band& band, const Plan& plan, std::size_t k) {
     const std::uint32_t from = plan.start[k];
     const std::uint32_t to = plan.start[k + 1];
     std::vector<bool> shows(to - from, true);
     const auto row0 = static_cast<std::uint32_t>(band.y0);
-    Hidden hidden(width, row0, static_cast<std::uint32_t>(band.y1) - row0);
+    Hidden hidden(f.view.width, row0, static_cast<std::uint32_t>(band.y1) - row0);
     std::vector<Vec2> pts;
     std::vector<Vec2> tmp;
     std::vector<Vec2> inside;            // the triangles of a fill that reach the band, one after another
@@ -1453,7 +1448,7 @@ void paint_band(Canvas& canvas, const DisplayList& list, const Frame& f, const R
     std::vector<Vec2> pts;
     std::vector<Vec2> tmp;
     std::uint32_t batch = Plan::kNoBatch;
-    const std::vector<bool> shows = showing(list, f, band, plan, k, f.view.width);
+    const std::vector<bool> shows = showing(list, f, band, plan, k);
     for (std::uint32_t j = plan.start[k]; j < plan.start[k + 1]; ++j) {
         if (!shows[j - plan.start[k]]) continue;
         const std::uint32_t e = plan.order[j];

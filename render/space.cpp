@@ -323,16 +323,14 @@ std::optional<DisplayList> build_model_parallel(const Drawing& d, const RenderOp
         for (const std::size_t j : mine) {
             DisplayList& p = lists[j];
             copy_piece(out, p, at[j]);
+            // Swapped out, so that the piece is left with none.
             DisplayList pools;
-            pools.prims = std::move(p.prims);
-            pools.vertices = std::move(p.vertices);
-            pools.triangles = std::move(p.triangles);
+            pools.prims.swap(p.prims);
+            pools.vertices.swap(p.vertices);
+            pools.triangles.swap(p.triangles);
             pools.prims.clear();
             pools.vertices.clear();
             pools.triangles.clear();
-            p.prims = {};
-            p.vertices = {};
-            p.triangles = {};
             const std::lock_guard<std::mutex> hold(lock);
             spare.push_back(std::move(pools));
         }
