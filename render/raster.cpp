@@ -1242,7 +1242,8 @@ class Hidden {
 public:
     Hidden(std::uint32_t width, std::uint32_t row0, std::uint32_t rows)
         : w_(static_cast<int>(width)), row0_(static_cast<int>(row0)), rows_(static_cast<int>(rows)),
-          words_((width + 63) / 64), sums_((words_ + 63) / 64), bits_(words_ * rows, 0), full_(sums_ * rows, 0) {}
+          words_((width + 63) / 64), sums_((words_ + 63) / 64), blocks_(rows / kBlockRows), bits_(words_ * rows, 0),
+          full_(sums_ * rows, 0), block_bits_(words_ * blocks_, 0), block_full_(sums_ * blocks_, 0) {}
 
     // Whether every pixel of rows [top, bottom] and columns [left, right] (pixel coordinates,
     // inclusive, cut to the band) is hidden; true when none of them is in the band.
@@ -1257,14 +1258,21 @@ public:
         const std::size_t w1 = static_cast<std::size_t>(c1) / 64;
         const std::uint64_t first = ~std::uint64_t{0} << (c0 % 64);
         const std::uint64_t last = ~std::uint64_t{0} >> (63 - c1 % 64);
-        for (int r = r0; r <= r1; ++r) {
-            const std::uint64_t* row = bits_.data() + words_ * static_cast<std::size_t>(r - row0_);
-            if (w0 == w1) {
-                if ((row[w0] & first & last) != (first & last)) return false;
+        // One row, or one block of rows by what all of them hide.
+        auto hides = [&](const std::uint64_t* row, const std::uint64_t* full) {
+            if (w0 == w1) return (row[w0] & first & last) == (first & last);
+            return (row[w0] & first) == first && (row[w1] & last) == last && all_full(full, w0 + 1, w1);
+        };
+        for (int r = r0; r <= r1;) {
+            const auto at = static_cast<std::size_t>(r - row0_);
+            const std::size_t block = at / kBlockRows;
+            if (at % kBlockRows == 0 && block < blocks_ && r + static_cast<int>(kBlockRows) - 1 <= r1) {
+                if (!hides(block_bits_.data() + words_ * block, block_full_.data() + sums_ * block)) return false;
+                r += static_cast<int>(kBlockRows);
                 continue;
             }
-            if ((row[w0] & first) != first || (row[w1] & last) != last) return false;
-            if (!all_full(full_.data() + sums_ * static_cast<std::size_t>(r - row0_), w0 + 1, w1)) return false;
+            if (!hides(bits_.data() + words_ * at, full_.data() + sums_ * at)) return false;
+            ++r;
         }
         return true;
     }
@@ -1308,29 +1316,45 @@ public:
     }
 
 private:
+    // Rows are also summed up in blocks of this many from the band's first, so that tall boxes are
+    // tested a block at a time: a block's word holds the pixels all its rows hide.
+    static constexpr std::size_t kBlockRows = 8;
+
     void set_run(int r, int c0, int c1) {
-        std::uint64_t* row = bits_.data() + words_ * static_cast<std::size_t>(r - row0_);
+        const auto at = static_cast<std::size_t>(r - row0_);
+        std::uint64_t* row = bits_.data() + words_ * at;
         const std::size_t w0 = static_cast<std::size_t>(c0) / 64;
         const std::size_t w1 = static_cast<std::size_t>(c1) / 64;
         const std::uint64_t first = ~std::uint64_t{0} << (c0 % 64);
         const std::uint64_t last = ~std::uint64_t{0} >> (63 - c1 % 64);
-        std::uint64_t* full = full_.data() + sums_ * static_cast<std::size_t>(r - row0_);
+        std::uint64_t* full = full_.data() + sums_ * at;
         auto mark = [&](std::size_t k) {
             if (row[k] == ~std::uint64_t{0}) full[k / 64] |= std::uint64_t{1} << (k % 64);
         };
         if (w0 == w1) {
             row[w0] |= first & last;
             mark(w0);
-            return;
+        } else {
+            row[w0] |= first;
+            mark(w0);
+            for (std::size_t k = w0 + 1; k < w1; ++k) {
+                row[k] = ~std::uint64_t{0};
+                mark(k);
+            }
+            row[w1] |= last;
+            mark(w1);
         }
-        row[w0] |= first;
-        mark(w0);
-        for (std::size_t k = w0 + 1; k < w1; ++k) {
-            row[k] = ~std::uint64_t{0};
-            mark(k);
+        const std::size_t block = at / kBlockRows;
+        if (block >= blocks_) return;
+        const std::uint64_t* rows = bits_.data() + words_ * block * kBlockRows;
+        std::uint64_t* block_row = block_bits_.data() + words_ * block;
+        std::uint64_t* block_full = block_full_.data() + sums_ * block;
+        for (std::size_t k = w0; k <= w1; ++k) {
+            std::uint64_t all = rows[k];
+            for (std::size_t j = 1; j < kBlockRows; ++j) all &= rows[words_ * j + k];
+            block_row[k] = all;
+            if (all == ~std::uint64_t{0}) block_full[k / 64] |= std::uint64_t{1} << (k % 64);
         }
-        row[w1] |= last;
-        mark(w1);
     }
 
     // Whether words [k0, k1) of a row are all full, by the row's summary.
@@ -1349,8 +1373,11 @@ private:
     int rows_;
     std::size_t words_;
     std::size_t sums_;                // summary words a row
+    std::size_t blocks_;              // whole blocks of rows in the band
     std::vector<std::uint64_t> bits_;  // a bit a pixel
     std::vector<std::uint64_t> full_;  // a bit a word of bits_, set when all its pixels are
+    std::vector<std::uint64_t> block_bits_;  // as bits_, a row a block
+    std::vector<std::uint64_t> block_full_;  // as full_ for block_bits_
 };
 
 // Twice the signed area of the polygon: its sign is the way it turns.
