@@ -26,7 +26,6 @@
 #include "render/raster_internal.hpp"
 
 namespace brivok_render::raster {
-
 namespace {
 
 bool finite(Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
@@ -77,6 +76,14 @@ int floor_int(double v) {
     return i > v ? i - 1 : i;
 }
 
+// What fills of a band paint over: per pixel, and per word of 64 pixels of a row (all of them),
+// the last entry of the band's order that paints it over (0: none).
+struct Over {
+    const std::uint32_t* pixels;
+    const std::uint32_t* words;
+    std::size_t stride;  // words a row
+};
+
 // One segment's anti-aliased coverage over image rows [row0, row1] of a band: the pixel centres
 // within reach of the segment a → a + d. Each row is searched over a little more than the pixels
 // within reach (the box [box_l, box_r], narrowed to within half_band of the segment's line when
@@ -97,7 +104,36 @@ struct Rows {
     double half_band;
     double dx_dy;
     bool banded;
+    const Over* over;
+    std::uint32_t entry;
 };
+
+// Whether fills after the entry paint over all n pixels of image row `row` from column col0 on:
+// by whole words of 64 pixels, else pixel by pixel.
+inline bool painted_over(const Over* over, std::uint32_t entry, int width, int band_row0, int row, int col0, int n) {
+    if (over == nullptr) return false;
+    const auto at = static_cast<std::size_t>(row - band_row0);
+    const std::uint32_t* w = over->words + over->stride * at;
+    bool all = true;
+    for (auto k = static_cast<std::size_t>(col0) / 64; k <= static_cast<std::size_t>(col0 + n - 1) / 64; ++k) {
+        if (w[k] <= entry) {
+            all = false;
+            break;
+        }
+    }
+    if (all) return true;
+    const std::uint32_t* o = over->pixels + static_cast<std::size_t>(width) * at + static_cast<std::size_t>(col0);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint32_t least = o[i];
+        for (int j = 1; j < 8; ++j) least = std::min(least, o[i + j]);
+        if (least <= entry) return false;
+    }
+    for (; i < n; ++i) {
+        if (o[i] <= entry) return false;
+    }
+    return true;
+}
 
 // The coverage in 255ths of each pixel, 1 − (distance of its centre beyond the edge + 0.5), kept
 // in the mask where it is the largest yet, and each row's pixels searched as a run into `out`
@@ -118,9 +154,10 @@ Run* cover_rows_plain(const Rows& s, Run* out) {
         const int col1 = std::min(s.width - 1, floor_int(xr - 0.5));
         if (col0 > col1) continue;
         const int n = col1 - col0 + 1;
+        const std::size_t start = std::size_t(s.width) * std::size_t(row - s.band_row0) + std::size_t(col0);
+        if (painted_over(s.over, s.entry, s.width, s.band_row0, row, col0, n)) continue;
         const double ay = yc - s.a.y;
         const double ay_dy = ay * s.d.y;
-        const std::size_t start = std::size_t(s.width) * std::size_t(row - s.band_row0) + std::size_t(col0);
         std::uint8_t* __restrict m = s.mask + start;
         // Without branches, so that the compiler may run several pixels at a time.
         for (int i = 0; i < n; ++i) {
@@ -183,7 +220,13 @@ __attribute__((target("avx2"))) Run* cover_rows_avx2(const Rows& s, Run* out) {
                         _mm_min_epi32(last_col, _mm256_cvttpd_epi32(_mm256_round_pd(r, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC))));
         const int rows_here = std::min(4, s.row1 - row4 + 1);
         int most = 0;  // the most pixels a row of the four searches
-        for (int j = 0; j < rows_here; ++j) most = std::max(most, c1[j] - c0[j] + 1);
+        for (int j = 0; j < rows_here; ++j) {
+            if (c0[j] <= c1[j] && painted_over(s.over, s.entry, s.width, s.band_row0, row4 + j, c0[j], c1[j] - c0[j] + 1)) {
+                c1[j] = c0[j] - 1;  // as an empty span
+            }
+            most = std::max(most, c1[j] - c0[j] + 1);
+        }
+        if (most <= 0) continue;
         if (most <= 4) {
             // Steep segments search a few pixels a row: the four rows go side by side instead,
             // pixel i of each row's span at a time, and each row's four coverage bytes are
@@ -231,6 +274,7 @@ __attribute__((target("avx2"))) Run* cover_rows_avx2(const Rows& s, Run* out) {
             if (col0 > col1) continue;
             const int n = col1 - col0 + 1;
             const int row = row4 + j;
+            if (painted_over(s.over, s.entry, s.width, s.band_row0, row, col0, n)) continue;
             const __m256d ay = _mm256_set1_pd((row + 0.5) - s.a.y);
             const __m256d ay_dy = _mm256_mul_pd(ay, dy);
             const std::size_t start = std::size_t(s.width) * std::size_t(row - s.band_row0) + std::size_t(col0);
@@ -300,13 +344,14 @@ public:
         constexpr double kSlack = 1e-6;
         const double box_l = std::min(a.x, b.x) - reach - kSlack;
         const double box_r = std::max(a.x, b.x) + reach + kSlack;
+        if (aa_ && box_painted_over(row0, row1, box_l, box_r)) return;
         const double half_band = reach * std::sqrt(len2) / std::fabs(d.y) + kSlack;
         const bool banded = std::isfinite(half_band) && half_band < box_r - box_l;
         const double dx_dy = banded ? d.x / d.y : 0.0;
         if (aa_) {
             Run* at = room_for(static_cast<std::size_t>(row1 - row0 + 1));
             const Rows rows{mask_.data(), static_cast<int>(w_), row0_, row0, row1, a, d, inv_len2, reach, reach2,
-                            box_l, box_r, half_band, dx_dy, banded};
+                            box_l, box_r, half_band, dx_dy, banded, over_, entry_};
             runs_n_ = static_cast<std::size_t>(rows_by_(rows, at) - runs_.data());
             return;
         }
@@ -391,6 +436,29 @@ public:
         runs_n_ = 0;
         return true;
     }
+
+    // Whether fills after the entry paint over every pixel a capsule may reach, by whole words
+    // (tested for small boxes only: the rows of larger ones are tested one by one).
+    bool box_painted_over(int row0, int row1, double box_l, double box_r) const {
+        if (over_ == nullptr) return false;
+        const int col0 = std::max(0, ceil_int(box_l - 0.5));
+        const int col1 = std::min(static_cast<int>(w_) - 1, floor_int(box_r - 0.5));
+        if (col0 > col1) return false;
+        const auto k0 = static_cast<std::size_t>(col0) / 64;
+        const auto k1 = static_cast<std::size_t>(col1) / 64;
+        if (static_cast<std::size_t>(row1 - row0 + 1) * (k1 - k0 + 1) > 16) return false;
+        for (int row = row0; row <= row1; ++row) {
+            const std::uint32_t* w = over_->words + over_->stride * static_cast<std::size_t>(row - row0_);
+            for (std::size_t k = k0; k <= k1; ++k) {
+                if (w[k] <= entry_) return false;
+            }
+        }
+        return true;
+    }
+
+    // What fills paint over each pixel (Rows::over), and the entry now painted.
+    void painted_over_by(const Over* over) { over_ = over; }
+    void at_entry(std::uint32_t entry) { entry_ = entry; }
 
     bool ready() {
         if (mask_.empty()) {
@@ -513,6 +581,8 @@ private:
     std::uint32_t h_;
     bool aa_;
     CoverRows rows_by_;
+    const Over* over_ = nullptr;
+    std::uint32_t entry_ = 0;
     std::vector<std::uint8_t> mask_;
     std::vector<std::uint8_t> row_k_;  // one row's coverage before it is marked
     // Where n more runs go after the runs_n_ kept: the storage grows by doubling, so that the
@@ -546,6 +616,7 @@ public:
     }
 
     bool by_coverage() const { return cov_ != nullptr; }
+    Coverage* coverage() const { return cov_; }
 
     void move_to(Vec2 p) {
         at_ = p;
@@ -1243,7 +1314,12 @@ public:
     Hidden(std::uint32_t width, std::uint32_t row0, std::uint32_t rows)
         : w_(static_cast<int>(width)), row0_(static_cast<int>(row0)), rows_(static_cast<int>(rows)),
           words_((width + 63) / 64), sums_((words_ + 63) / 64), blocks_(rows / kBlockRows), bits_(words_ * rows, 0),
-          full_(sums_ * rows, 0), block_bits_(words_ * blocks_, 0), block_full_(sums_ * blocks_, 0) {}
+          full_(sums_ * rows, 0), block_bits_(words_ * blocks_, 0), block_full_(sums_ * blocks_, 0),
+          over_(std::size_t{width} * rows, 0), word_over_(words_ * rows, 0),
+          tail_(width % 64 == 0 ? ~std::uint64_t{0} : (std::uint64_t{1} << (width % 64)) - 1) {}
+
+    // What the band's fills paint over, by the entries painted after them.
+    Over over() const { return {over_.data(), word_over_.data(), words_}; }
 
     // Whether every pixel of rows [top, bottom] and columns [left, right] (pixel coordinates,
     // inclusive, cut to the band) is hidden; true when none of them is in the band.
@@ -1278,8 +1354,9 @@ public:
     }
 
     // Marks the pixels whose grown square lies inside the convex polygon q (pixel coordinates as
-    // Cairo gets them), turning the way `turn` gives (+1 or −1).
-    void add_inside(std::span<const Vec2> q, double turn) {
+    // Cairo gets them), turning the way `turn` gives (+1 or −1), as painted over by the entry; the
+    // entries are given from the last one back.
+    void add_inside(std::span<const Vec2> q, double turn, std::uint32_t entry) {
         double top = std::numeric_limits<double>::infinity();
         double bottom = -top;
         for (Vec2 p : q) {
@@ -1311,7 +1388,7 @@ public:
                 }
             }
             if (empty || !(lo <= hi)) continue;
-            set_run(r, static_cast<int>(lo), static_cast<int>(hi));
+            set_run(r, static_cast<int>(lo), static_cast<int>(hi), entry);
         }
     }
 
@@ -1320,7 +1397,7 @@ private:
     // tested a block at a time: a block's word holds the pixels all its rows hide.
     static constexpr std::size_t kBlockRows = 8;
 
-    void set_run(int r, int c0, int c1) {
+    void set_run(int r, int c0, int c1, std::uint32_t entry) {
         const auto at = static_cast<std::size_t>(r - row0_);
         std::uint64_t* row = bits_.data() + words_ * at;
         const std::size_t w0 = static_cast<std::size_t>(c0) / 64;
@@ -1328,21 +1405,23 @@ private:
         const std::uint64_t first = ~std::uint64_t{0} << (c0 % 64);
         const std::uint64_t last = ~std::uint64_t{0} >> (63 - c1 % 64);
         std::uint64_t* full = full_.data() + sums_ * at;
-        auto mark = [&](std::size_t k) {
+        std::uint32_t* over = over_.data() + static_cast<std::size_t>(w_) * at;
+        std::uint32_t* word_over = word_over_.data() + words_ * at;
+        // The pixels newly painted over are painted over last by this entry.
+        auto put = [&](std::size_t k, std::uint64_t bits) {
+            for (std::uint64_t fresh = bits & ~row[k]; fresh != 0; fresh &= fresh - 1) {
+                over[k * 64 + static_cast<std::size_t>(__builtin_ctzll(fresh))] = entry;
+            }
+            row[k] |= bits;
             if (row[k] == ~std::uint64_t{0}) full[k / 64] |= std::uint64_t{1} << (k % 64);
+            if (word_over[k] == 0 && (row[k] | (k + 1 == words_ ? ~tail_ : 0)) == ~std::uint64_t{0}) word_over[k] = entry;
         };
         if (w0 == w1) {
-            row[w0] |= first & last;
-            mark(w0);
+            put(w0, first & last);
         } else {
-            row[w0] |= first;
-            mark(w0);
-            for (std::size_t k = w0 + 1; k < w1; ++k) {
-                row[k] = ~std::uint64_t{0};
-                mark(k);
-            }
-            row[w1] |= last;
-            mark(w1);
+            put(w0, first);
+            for (std::size_t k = w0 + 1; k < w1; ++k) put(k, ~std::uint64_t{0});
+            put(w1, last);
         }
         const std::size_t block = at / kBlockRows;
         if (block >= blocks_) return;
@@ -1378,6 +1457,9 @@ private:
     std::vector<std::uint64_t> full_;  // a bit a word of bits_, set when all its pixels are
     std::vector<std::uint64_t> block_bits_;  // as bits_, a row a block
     std::vector<std::uint64_t> block_full_;  // as full_ for block_bits_
+    std::vector<std::uint32_t> over_;       // a word a pixel
+    std::vector<std::uint32_t> word_over_;  // a word a word of bits_
+    std::uint64_t tail_;                    // the pixels of a row's last word
 };
 
 // Twice the signed area of the polygon: its sign is the way it turns.
@@ -1395,12 +1477,11 @@ double turn_of(std::span<const Vec2> q) {
 // the first, each is passed over when every pixel it may touch is hidden by the fills after it,
 // and a fill that shows hides its inside from those before it. A fill's triangles as Cairo gets
 // them are in single precision (Canvas::polygon).
-std::vector<bool> showing(const DisplayList& list, const Frame& f, const Band& band, const Plan& plan, std::size_t k) {
+std::vector<bool> showing(const DisplayList& list, const Frame& f, const Band& band, const Plan& plan, std::size_t k,
+                          Hidden& hidden) {
     const std::uint32_t from = plan.start[k];
     const std::uint32_t to = plan.start[k + 1];
     std::vector<bool> shows(to - from, true);
-    const auto row0 = static_cast<std::uint32_t>(band.y0);
-    Hidden hidden(f.view.width, row0, static_cast<std::uint32_t>(band.y1) - row0);
     std::vector<Vec2> pts;
     std::vector<Vec2> tmp;
     std::vector<Vec2> inside;            // the triangles of a fill that reach the band, one after another
@@ -1455,7 +1536,7 @@ std::vector<bool> showing(const DisplayList& list, const Frame& f, const Band& b
                 corners.push_back(static_cast<std::uint32_t>(inside.size()));
                 for (std::size_t t = 0; t + 1 < corners.size(); ++t) {
                     hidden.add_inside(std::span<const Vec2>(inside).subspan(corners[t], corners[t + 1] - corners[t]),
-                                      turn > 0.0 ? 1.0 : -1.0);
+                                      turn > 0.0 ? 1.0 : -1.0, j);
                 }
                 break;
             }
@@ -1475,9 +1556,15 @@ void paint_band(Canvas& canvas, const DisplayList& list, const Frame& f, const R
     std::vector<Vec2> pts;
     std::vector<Vec2> tmp;
     std::uint32_t batch = Plan::kNoBatch;
-    const std::vector<bool> shows = showing(list, f, band, plan, k);
+    const auto row0 = static_cast<std::uint32_t>(band.y0);
+    Hidden hidden(f.view.width, row0, static_cast<std::uint32_t>(band.y1) - row0);
+    const std::vector<bool> shows = showing(list, f, band, plan, k, hidden);
+    Coverage* coverage = canvas.coverage();
+    const Over over = hidden.over();
+    if (coverage) coverage->painted_over_by(&over);
     for (std::uint32_t j = plan.start[k]; j < plan.start[k + 1]; ++j) {
         if (!shows[j - plan.start[k]]) continue;
+        if (coverage) coverage->at_entry(j);
         const std::uint32_t e = plan.order[j];
         const Chunk* chunk = (e & Plan::kChunk) != 0 ? &plan.chunks[e & ~Plan::kChunk] : nullptr;
         const std::uint32_t i = chunk ? chunk->prim : e;
@@ -1492,6 +1579,7 @@ void paint_band(Canvas& canvas, const DisplayList& list, const Frame& f, const R
         }
     }
     canvas.flush();
+    if (coverage) coverage->painted_over_by(nullptr);
 }
 
 // ---- PNG ----
