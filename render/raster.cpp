@@ -26,6 +26,7 @@
 #include "render/raster_internal.hpp"
 
 namespace brivok_render::raster {
+
 namespace {
 
 bool finite(Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
@@ -79,8 +80,13 @@ int floor_int(double v) {
 // What fills of a band paint over: per pixel, and per word of 64 pixels of a row (all of them),
 // the last entry of the band's order that paints it over (0: none).
 struct Over {
+    // Rows are also taken in blocks of this many from the band's first: a block's word is the
+    // least of its rows' words.
+    static constexpr int kBlockRows = 8;
+
     const std::uint32_t* pixels;
     const std::uint32_t* words;
+    const std::uint32_t* blocks;
     std::size_t stride;  // words a row
 };
 
@@ -349,10 +355,38 @@ public:
         const bool banded = std::isfinite(half_band) && half_band < box_r - box_l;
         const double dx_dy = banded ? d.x / d.y : 0.0;
         if (aa_) {
-            Run* at = room_for(static_cast<std::size_t>(row1 - row0 + 1));
-            const Rows rows{mask_.data(), static_cast<int>(w_), row0_, row0, row1, a, d, inv_len2, reach, reach2,
-                            box_l, box_r, half_band, dx_dy, banded, over_, entry_};
-            runs_n_ = static_cast<std::size_t>(rows_by_(rows, at) - runs_.data());
+            auto cover = [&](int from, int to) {
+                Run* at = room_for(static_cast<std::size_t>(to - from + 1));
+                const Rows rows{mask_.data(), static_cast<int>(w_), row0_, from, to, a, d, inv_len2, reach, reach2,
+                                box_l, box_r, half_band, dx_dy, banded, over_, entry_};
+                runs_n_ = static_cast<std::size_t>(rows_by_(rows, at) - runs_.data());
+            };
+            if (over_ == nullptr || row1 - row0 < 2 * Over::kBlockRows) {
+                cover(row0, row1);
+                return;
+            }
+            // Tall ones a block of rows at a time: the blocks whose pixels within reach are all
+            // painted over are passed over, the others' rows go to the row kernel.
+            int from = row0;  // the first row not yet covered or passed over
+            for (int r = row0; r <= row1;) {
+                const int block = (r - row0_) / Over::kBlockRows;
+                const int last = std::min(row1, row0_ + (block + 1) * Over::kBlockRows - 1);
+                double xl = box_l;
+                double xr = box_r;
+                if (banded) {
+                    // The row kernel's spans, whose ends move monotonically from row to row.
+                    const double x_top = a.x + ((r + 0.5) - a.y) * dx_dy;
+                    const double x_bottom = a.x + ((last + 0.5) - a.y) * dx_dy;
+                    xl = std::max(xl, std::min(x_top, x_bottom) - half_band);
+                    xr = std::min(xr, std::max(x_top, x_bottom) + half_band);
+                }
+                if (block_painted_over(block, ceil_int(xl - 0.5), floor_int(xr - 0.5))) {
+                    if (from < r) cover(from, r - 1);
+                    from = last + 1;
+                }
+                r = last + 1;
+            }
+            if (from <= row1) cover(from, row1);
             return;
         }
         std::uint8_t* k = row_k_.data();
@@ -452,6 +486,19 @@ public:
             for (std::size_t k = k0; k <= k1; ++k) {
                 if (w[k] <= entry_) return false;
             }
+        }
+        return true;
+    }
+
+    // Whether fills after the entry paint over columns [col0, col1] of the block's rows, by whole
+    // words; true when the columns are outside the image.
+    bool block_painted_over(int block, int col0, int col1) const {
+        col0 = std::max(0, col0);
+        col1 = std::min(static_cast<int>(w_) - 1, col1);
+        if (col0 > col1) return true;
+        const std::uint32_t* w = over_->blocks + over_->stride * static_cast<std::size_t>(block);
+        for (auto k = static_cast<std::size_t>(col0) / 64; k <= static_cast<std::size_t>(col1) / 64; ++k) {
+            if (w[k] <= entry_) return false;
         }
         return true;
     }
@@ -1316,10 +1363,11 @@ public:
           words_((width + 63) / 64), sums_((words_ + 63) / 64), blocks_(rows / kBlockRows), bits_(words_ * rows, 0),
           full_(sums_ * rows, 0), block_bits_(words_ * blocks_, 0), block_full_(sums_ * blocks_, 0),
           over_(std::size_t{width} * rows, 0), word_over_(words_ * rows, 0),
+          block_over_(words_ * ((rows + Over::kBlockRows - 1) / Over::kBlockRows), 0),
           tail_(width % 64 == 0 ? ~std::uint64_t{0} : (std::uint64_t{1} << (width % 64)) - 1) {}
 
     // What the band's fills paint over, by the entries painted after them.
-    Over over() const { return {over_.data(), word_over_.data(), words_}; }
+    Over over() const { return {over_.data(), word_over_.data(), block_over_.data(), words_}; }
 
     // Whether every pixel of rows [top, bottom] and columns [left, right] (pixel coordinates,
     // inclusive, cut to the band) is hidden; true when none of them is in the band.
@@ -1414,7 +1462,15 @@ private:
             }
             row[k] |= bits;
             if (row[k] == ~std::uint64_t{0}) full[k / 64] |= std::uint64_t{1} << (k % 64);
-            if (word_over[k] == 0 && (row[k] | (k + 1 == words_ ? ~tail_ : 0)) == ~std::uint64_t{0}) word_over[k] = entry;
+            if (word_over[k] == 0 && (row[k] | (k + 1 == words_ ? ~tail_ : 0)) == ~std::uint64_t{0}) {
+                word_over[k] = entry;
+                // The block's word: the least of its rows'.
+                const std::size_t b = at / Over::kBlockRows;
+                const std::size_t end = std::min(static_cast<std::size_t>(rows_), (b + 1) * Over::kBlockRows);
+                std::uint32_t least = entry;
+                for (std::size_t j = b * Over::kBlockRows; j < end; ++j) least = std::min(least, word_over_[words_ * j + k]);
+                block_over_[words_ * b + k] = least;
+            }
         };
         if (w0 == w1) {
             put(w0, first & last);
@@ -1459,6 +1515,7 @@ private:
     std::vector<std::uint64_t> block_full_;  // as full_ for block_bits_
     std::vector<std::uint32_t> over_;       // a word a pixel
     std::vector<std::uint32_t> word_over_;  // a word a word of bits_
+    std::vector<std::uint32_t> block_over_;  // a word a word of a block of rows
     std::uint64_t tail_;                    // the pixels of a row's last word
 };
 
