@@ -31,6 +31,13 @@ namespace {
 
 bool finite(Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
+// DisplayList::vertices_of, here where the painting and its plan call it for every primitive.
+inline std::span<const Vec2> vertices_of(const DisplayList& list, const DPrim& p) {
+    const VertexPool& pool = uses_triangle_pool(p.kind) ? list.triangles : list.vertices;
+    if (std::uint64_t{p.first} + p.count > pool.size()) return {};
+    return std::span<const Vec2>(pool).subspan(p.first, p.count);
+}
+
 // Consecutive lines and points of one colour are painted together (for Cairo: of one width and
 // style too), so that overlaps within a drawn path or between its pieces are not painted twice.
 // Fills are painted one primitive at a time, since the non-zero rule would let two primitives'
@@ -954,7 +961,7 @@ std::optional<Vec2> point_at(const Frame& f, std::span<const Vec2> v) {
 void paint_prim(Canvas& canvas, const DisplayList& list, const DPrim& prim, const Frame& f, const RasterOptions& o,
                 const Palette& palette, const Band& band, std::vector<Vec2>& pts, std::vector<Vec2>& tmp) {
     const Rgb8 colour = palette.of(prim);
-    const std::span<const Vec2> v = list.vertices_of(prim);
+    const std::span<const Vec2> v = vertices_of(list, prim);
     switch (prim.kind) {
         case PrimKind::Polyline: {
             if (v.size() < 2) break;
@@ -1098,7 +1105,7 @@ Reach reach_of(const Bounds2& box, double margin, Effect effect) {
 // (cut_path_of), grouped kChunkSegments at a time.
 void chunk_path(const DisplayList& list, const DPrim& prim, std::uint32_t index, const Frame& f, double width,
                 double margin, std::vector<Vec2>& pts, std::vector<Chunk>& chunks, std::vector<Reach>& reach) {
-    const std::span<const Vec2> v = list.vertices_of(prim);
+    const std::span<const Vec2> v = vertices_of(list, prim);
     pts.clear();
     for (Vec2 q : v) pts.push_back(f.px(q));
     const Bounds2 g = f.guard(width);
@@ -1162,18 +1169,35 @@ Plan plan_bands(const DisplayList& list, const Frame& f, const RasterOptions& o,
     };
     // Order entries name chunks by their top bit: lists of more primitives are binned whole.
     const bool chunking = n < Plan::kChunk;
-    auto is_chunked = [&](std::size_t i) {
-        return chunking && reach[i].effect == Effect::Use && list.prims[i].kind == PrimKind::Polyline &&
-               list.vertices_of(list.prims[i]).size() > kChunkFrom;
+    auto is_chunked = [&](std::size_t i, std::size_t vertices) {
+        return chunking && reach[i].effect == Effect::Use && list.prims[i].kind == PrimKind::Polyline && vertices > kChunkFrom;
     };
+    // Per primitive, the bands [lo, hi) it goes to as lo | hi << 16, or kChunked when its chunks
+    // go instead (bands are fewer than 2^16: images have at most 16384 rows, bands at least 16).
+    constexpr std::uint32_t kChunked = 0xFFFFFFFFu;
+    Unset_vector<std::uint32_t> spans(n);
+    // The batches numbered as one painter goes through them: each piece numbers its own as if
+    // nothing came before it, then the pieces in order learn where they start and whether their
+    // first batch goes on with the last one before them.
+    plan.batch.resize(n);
+    struct PieceBatches {
+        std::uint32_t batches = 0;  // batches begun, the first one counted
+        bool open_first = false;    // the first batch begins before any fill
+        Rgb8 first;                 // its colour
+        bool any = false;           // some primitive uses or breaks a batch
+        bool pending = false;       // a batch is open at the end
+        Rgb8 last;                  // its colour
+    };
+    std::vector<PieceBatches> piece_batches(pieces);
     brivok_render::internal::run_pieces(pieces, threads, [&](std::size_t k) {
         std::vector<Vec2> pts;
         std::vector<Vec2> tmp;
         const Bounds2 g = f.guard(0.0);
+        PieceBatches& batches = piece_batches[k];
         const auto [from, to] = piece_range(k);
         for (std::size_t i = from; i < to; ++i) {
             const DPrim& prim = list.prims[i];
-            const std::span<const Vec2> v = list.vertices_of(prim);
+            const std::span<const Vec2> v = vertices_of(list, prim);
             Reach& r = reach[i];
             r = kNoReach;
             switch (prim.kind) {
@@ -1184,7 +1208,7 @@ Plan plan_bands(const DisplayList& list, const Frame& f, const RasterOptions& o,
                     const double width = width_of(prim, o);
                     const double margin = width / 2.0 + 2.0;
                     r = reach_of(Bounds2::of(f.px({box.min.x, box.max.y}), f.px({box.max.x, box.min.y})), margin, Effect::Use);
-                    if (is_chunked(i)) {
+                    if (is_chunked(i, v.size())) {
                         chunk_path(list, prim, static_cast<std::uint32_t>(i), f, width, margin, pts, piece_chunks[k],
                                    chunk_reach[k]);
                     }
@@ -1209,8 +1233,28 @@ Plan plan_bands(const DisplayList& list, const Frame& f, const RasterOptions& o,
                     if (const auto p = point_at(f, v)) r = reach_of(Bounds2::of(*p, *p), 2.0, Effect::Use);
                     break;
             }
-            if (is_chunked(i)) continue;  // counted by its chunks below
+            plan.batch[i] = Plan::kNoBatch;
+            if (r.effect == Effect::Flush) {
+                batches.any = true;
+                batches.pending = false;
+            } else if (r.effect == Effect::Use) {
+                const Rgb8 c = palette.of(prim);
+                if (!batches.any) {
+                    batches.open_first = true;
+                    batches.first = c;
+                }
+                if (!batches.pending || !(c == batches.last)) ++batches.batches;
+                batches.any = true;
+                batches.pending = true;
+                batches.last = c;
+                plan.batch[i] = batches.batches;
+            }
+            if (is_chunked(i, v.size())) {
+                spans[i] = kChunked;  // counted by its chunks below
+                continue;
+            }
             const auto [lo, hi] = band_range(r);
+            spans[i] = static_cast<std::uint32_t>(lo | hi << 16);
             for (std::size_t b = lo; b < hi; ++b) ++counts[k][b];
         }
         for (const Reach& cr : chunk_reach[k]) {
@@ -1220,42 +1264,6 @@ Plan plan_bands(const DisplayList& list, const Frame& f, const RasterOptions& o,
         return true;
     });
 
-    // The batches numbered as one painter goes through them: each piece numbers its own as if
-    // nothing came before it, then the pieces in order learn where they start and whether their
-    // first batch goes on with the last one before them.
-    plan.batch.resize(n);
-    struct PieceBatches {
-        std::uint32_t batches = 0;  // batches begun, the first one counted
-        bool open_first = false;    // the first batch begins before any fill
-        Rgb8 first;                 // its colour
-        bool any = false;           // some primitive uses or breaks a batch
-        bool pending = false;       // a batch is open at the end
-        Rgb8 last;                  // its colour
-    };
-    std::vector<PieceBatches> piece_batches(pieces);
-    brivok_render::internal::run_pieces(pieces, threads, [&](std::size_t k) {
-        PieceBatches& r = piece_batches[k];
-        const auto [from, to] = piece_range(k);
-        for (std::size_t i = from; i < to; ++i) {
-            plan.batch[i] = Plan::kNoBatch;
-            if (reach[i].effect == Effect::Flush) {
-                r.any = true;
-                r.pending = false;
-            } else if (reach[i].effect == Effect::Use) {
-                const Rgb8 c = palette.of(list.prims[i]);
-                if (!r.any) {
-                    r.open_first = true;
-                    r.first = c;
-                }
-                if (!r.pending || !(c == r.last)) ++r.batches;
-                r.any = true;
-                r.pending = true;
-                r.last = c;
-                plan.batch[i] = r.batches;
-            }
-        }
-        return true;
-    });
     std::vector<std::uint32_t> base(pieces, 0);
     {
         std::uint32_t batch = 0;
@@ -1304,9 +1312,9 @@ Plan plan_bands(const DisplayList& list, const Frame& f, const RasterOptions& o,
         std::copy(piece_chunks[k].begin(), piece_chunks[k].end(), plan.chunks.begin() + chunk_base[k]);
         std::copy(cr.begin(), cr.end(), plan.chunk_reach.begin() + chunk_base[k]);
         for (std::size_t i = from; i < to; ++i) {
-            if (!is_chunked(i)) {
-                const auto [lo, hi] = band_range(reach[i]);
-                for (std::size_t b = lo; b < hi; ++b) plan.order[at[k][b]++] = static_cast<std::uint32_t>(i);
+            if (spans[i] != kChunked) {
+                const std::size_t hi = spans[i] >> 16;
+                for (std::size_t b = spans[i] & 0xFFFFu; b < hi; ++b) plan.order[at[k][b]++] = static_cast<std::uint32_t>(i);
                 continue;
             }
             for (; c < cr.size() && plan.chunks[chunk_base[k] + c].prim == i; ++c) {
@@ -1323,7 +1331,7 @@ Plan plan_bands(const DisplayList& list, const Frame& f, const RasterOptions& o,
 // A chunk of a long polyline painted as paint_prim paints those segments of it.
 void paint_chunk(Canvas& canvas, const DisplayList& list, const DPrim& prim, const Chunk& c, const Frame& f,
                  const RasterOptions& o, const Palette& palette) {
-    const std::span<const Vec2> v = list.vertices_of(prim);
+    const std::span<const Vec2> v = vertices_of(list, prim);
     const double width = width_of(prim, o);
     canvas.use(Canvas::Style::Round, palette.of(prim), width);
     if (c.cut) {
@@ -1562,7 +1570,7 @@ std::vector<bool> showing(const DisplayList& list, const Frame& f, const Band& b
         }
         switch (r.effect) {
             case Effect::Flush: {
-                const std::span<const Vec2> v = list.vertices_of(list.prims[e]);
+                const std::span<const Vec2> v = vertices_of(list, list.prims[e]);
                 inside.clear();
                 corners.clear();
                 Bounds2 b = Bounds2::empty();
