@@ -1556,7 +1556,14 @@ std::vector<bool> showing(const DisplayList& list, const Frame& f, const Band& b
         return hidden.covers(b.min.y - margin, b.max.y + margin, b.min.x - margin, b.max.x + margin);
     };
     auto reach_hidden = [&](const Reach& r) { return hidden.covers(r.top, r.bottom, r.left, r.right); };
+    // The pixel boxes of the entries a little further on are fetched ahead: the entries of a band
+    // are spread over the whole list.
+    constexpr std::uint32_t kAhead = 24;
     for (std::uint32_t j = to; j-- > from;) {
+        if (j >= from + kAhead) {
+            const std::uint32_t next = plan.order[j - kAhead];
+            __builtin_prefetch((next & Plan::kChunk) != 0 ? &plan.chunk_reach[next & ~Plan::kChunk] : &plan.reach[next]);
+        }
         const std::uint32_t e = plan.order[j];
         if ((e & Plan::kChunk) != 0) {
             if (reach_hidden(plan.chunk_reach[e & ~Plan::kChunk])) shows[j - from] = false;
