@@ -1078,9 +1078,19 @@ struct Reach {
 };
 constexpr Reach kNoReach{0.0f, -1.0f, -1e9f, 1e9f, Effect::None};
 
+// Consecutive small primitives of one batch that reach the same bands, binned as one entry: the
+// primitives [first, end).
+struct Group {
+    std::uint32_t first;
+    std::uint32_t end;
+};
+
 struct Plan {
     static constexpr std::uint32_t kNoBatch = 0xFFFFFFFFu;
     static constexpr std::uint32_t kChunk = 0x80000000u;  // an order entry naming a chunk
+    // An order entry naming a group; chunks number fewer (a chunk has at least 16 of the
+    // vertices, which number fewer than 2^32).
+    static constexpr std::uint32_t kGroup = 0x40000000u;
 
     Unset_vector<std::uint32_t> batch;  // per primitive
     std::vector<std::uint32_t> start;   // band k paints order[start[k], start[k + 1])
@@ -1088,7 +1098,14 @@ struct Plan {
     Unset_vector<Chunk> chunks;
     Unset_vector<Reach> reach;        // per primitive
     Unset_vector<Reach> chunk_reach;  // per chunk
+    Unset_vector<Group> groups;
+    Unset_vector<Reach> group_reach;  // per group: what its primitives reach together
 };
+
+// Groups reach no more than this many pixels across and down, so that the walk over what later
+// fills hide passes over them whole as it would their primitives.
+constexpr float kGroupWidth = 48.0f;
+constexpr float kGroupHeight = 24.0f;
 
 // Polylines of more vertices than this are binned by chunks of kChunkSegments segments.
 constexpr std::size_t kChunkFrom = 32;
@@ -1150,6 +1167,8 @@ Plan plan_bands(const DisplayList& list, const Frame& f, const RasterOptions& o,
     // Per piece: the chunks of its long polylines, in order, and the rows each may touch.
     std::vector<std::vector<Chunk>> piece_chunks(pieces);
     std::vector<std::vector<Reach>> chunk_reach(pieces);
+    std::vector<std::vector<Group>> piece_groups(pieces);
+    std::vector<std::vector<Reach>> group_reach(pieces);
     auto piece_range = [&](std::size_t k) { return std::pair{n * k / pieces, n * (k + 1) / pieces}; };
     std::vector<std::vector<std::uint32_t>> counts(pieces, std::vector<std::uint32_t>(bands, 0));
     auto first_band = [&](double top) {
@@ -1167,8 +1186,10 @@ Plan plan_bands(const DisplayList& list, const Frame& f, const RasterOptions& o,
         const std::size_t hi = std::min(bands, last_band(std::min(r.bottom, 1e9f)));
         return {lo, std::max(lo, hi)};
     };
-    // Order entries name chunks by their top bit: lists of more primitives are binned whole.
+    // Order entries name chunks by their top bit and groups by the next: lists of more
+    // primitives are binned whole, or not grouped.
     const bool chunking = n < Plan::kChunk;
+    const bool grouping = n < Plan::kGroup;
     auto is_chunked = [&](std::size_t i, std::size_t vertices) {
         return chunking && reach[i].effect == Effect::Use && list.prims[i].kind == PrimKind::Polyline && vertices > kChunkFrom;
     };
@@ -1195,6 +1216,23 @@ Plan plan_bands(const DisplayList& list, const Frame& f, const RasterOptions& o,
         const Bounds2 g = f.guard(0.0);
         PieceBatches& batches = piece_batches[k];
         const auto [from, to] = piece_range(k);
+        // The group being gathered: primitives [open.first, open.end), their bands and batch.
+        Group open{0, 0};
+        Reach open_reach{};
+        std::uint32_t open_span = 0;
+        std::uint32_t open_batch = 0;
+        auto count = [&](std::uint32_t span) {
+            for (std::size_t b = span & 0xFFFFu; b < span >> 16; ++b) ++counts[k][b];
+        };
+        auto close = [&]() {
+            if (open.end == open.first) return;
+            if (open.end - open.first > 1) {
+                piece_groups[k].push_back(open);
+                group_reach[k].push_back(open_reach);
+            }
+            count(open_span);
+            open = {0, 0};
+        };
         for (std::size_t i = from; i < to; ++i) {
             const DPrim& prim = list.prims[i];
             const std::span<const Vec2> v = vertices_of(list, prim);
@@ -1250,13 +1288,34 @@ Plan plan_bands(const DisplayList& list, const Frame& f, const RasterOptions& o,
                 plan.batch[i] = batches.batches;
             }
             if (is_chunked(i, v.size())) {
+                close();
                 spans[i] = kChunked;  // counted by its chunks below
                 continue;
             }
             const auto [lo, hi] = band_range(r);
-            spans[i] = static_cast<std::uint32_t>(lo | hi << 16);
-            for (std::size_t b = lo; b < hi; ++b) ++counts[k][b];
+            const auto span = static_cast<std::uint32_t>(lo | hi << 16);
+            spans[i] = span;
+            if (grouping && r.effect == Effect::Use && lo < hi) {
+                if (open.end != open.first && span == open_span && plan.batch[i] == open_batch) {
+                    const Reach both{std::min(open_reach.top, r.top), std::max(open_reach.bottom, r.bottom),
+                                     std::min(open_reach.left, r.left), std::max(open_reach.right, r.right), Effect::Use};
+                    if (both.right - both.left <= kGroupWidth && both.bottom - both.top <= kGroupHeight) {
+                        open.end = static_cast<std::uint32_t>(i + 1);
+                        open_reach = both;
+                        continue;
+                    }
+                }
+                close();
+                open = {static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(i + 1)};
+                open_reach = r;
+                open_span = span;
+                open_batch = plan.batch[i];
+                continue;
+            }
+            close();
+            count(span);
         }
+        close();
         for (const Reach& cr : chunk_reach[k]) {
             const auto [lo, hi] = band_range(cr);
             for (std::size_t b = lo; b < hi; ++b) ++counts[k][b];
@@ -1305,13 +1364,30 @@ Plan plan_bands(const DisplayList& list, const Frame& f, const RasterOptions& o,
     for (std::size_t k = 0; k < pieces; ++k) chunk_base[k + 1] = chunk_base[k] + static_cast<std::uint32_t>(piece_chunks[k].size());
     plan.chunks.resize(chunk_base[pieces]);
     plan.chunk_reach.resize(chunk_base[pieces]);
+    std::vector<std::uint32_t> group_base(pieces + 1, 0);
+    for (std::size_t k = 0; k < pieces; ++k) group_base[k + 1] = group_base[k] + static_cast<std::uint32_t>(piece_groups[k].size());
+    plan.groups.resize(group_base[pieces]);
+    plan.group_reach.resize(group_base[pieces]);
     brivok_render::internal::run_pieces(pieces, threads, [&](std::size_t k) {
         const auto [from, to] = piece_range(k);
         std::size_t c = 0;  // the piece's next chunk
         const std::vector<Reach>& cr = chunk_reach[k];
         std::copy(piece_chunks[k].begin(), piece_chunks[k].end(), plan.chunks.begin() + chunk_base[k]);
         std::copy(cr.begin(), cr.end(), plan.chunk_reach.begin() + chunk_base[k]);
+        const std::vector<Group>& groups = piece_groups[k];
+        std::copy(groups.begin(), groups.end(), plan.groups.begin() + group_base[k]);
+        std::copy(group_reach[k].begin(), group_reach[k].end(), plan.group_reach.begin() + group_base[k]);
+        std::size_t next_group = 0;
         for (std::size_t i = from; i < to; ++i) {
+            if (next_group < groups.size() && groups[next_group].first == i) {
+                // Its primitives reach the same bands.
+                const std::uint32_t id = Plan::kGroup | (group_base[k] + static_cast<std::uint32_t>(next_group));
+                const std::size_t hi = spans[i] >> 16;
+                for (std::size_t b = spans[i] & 0xFFFFu; b < hi; ++b) plan.order[at[k][b]++] = id;
+                i = groups[next_group].end - 1;
+                ++next_group;
+                continue;
+            }
             if (spans[i] != kChunked) {
                 const std::size_t hi = spans[i] >> 16;
                 for (std::size_t b = spans[i] & 0xFFFFu; b < hi; ++b) plan.order[at[k][b]++] = static_cast<std::uint32_t>(i);
@@ -1562,11 +1638,17 @@ std::vector<bool> showing(const DisplayList& list, const Frame& f, const Band& b
     for (std::uint32_t j = to; j-- > from;) {
         if (j >= from + kAhead) {
             const std::uint32_t next = plan.order[j - kAhead];
-            __builtin_prefetch((next & Plan::kChunk) != 0 ? &plan.chunk_reach[next & ~Plan::kChunk] : &plan.reach[next]);
+            __builtin_prefetch((next & Plan::kChunk) != 0   ? &plan.chunk_reach[next & ~Plan::kChunk]
+                               : (next & Plan::kGroup) != 0 ? &plan.group_reach[next & ~Plan::kGroup]
+                                                            : &plan.reach[next]);
         }
         const std::uint32_t e = plan.order[j];
         if ((e & Plan::kChunk) != 0) {
             if (reach_hidden(plan.chunk_reach[e & ~Plan::kChunk])) shows[j - from] = false;
+            continue;
+        }
+        if ((e & Plan::kGroup) != 0) {
+            if (reach_hidden(plan.group_reach[e & ~Plan::kGroup])) shows[j - from] = false;
             continue;
         }
         // Fills break batches, lines and points use them.
@@ -1639,16 +1721,19 @@ void paint_band(Canvas& canvas, const DisplayList& list, const Frame& f, const R
         if (coverage) coverage->at_entry(j);
         const std::uint32_t e = plan.order[j];
         const Chunk* chunk = (e & Plan::kChunk) != 0 ? &plan.chunks[e & ~Plan::kChunk] : nullptr;
-        const std::uint32_t i = chunk ? chunk->prim : e;
-        if (plan.batch[i] != Plan::kNoBatch && plan.batch[i] != batch) {
+        // A group's primitives are of one batch.
+        const Group group = chunk                      ? Group{chunk->prim, chunk->prim + 1}
+                            : (e & Plan::kGroup) != 0 ? plan.groups[e & ~Plan::kGroup]
+                                                      : Group{e, e + 1};
+        if (plan.batch[group.first] != Plan::kNoBatch && plan.batch[group.first] != batch) {
             canvas.flush();
-            batch = plan.batch[i];
+            batch = plan.batch[group.first];
         }
         if (chunk) {
-            paint_chunk(canvas, list, list.prims[i], *chunk, f, o, palette);
-        } else {
-            paint_prim(canvas, list, list.prims[i], f, o, palette, band, pts, tmp);
+            paint_chunk(canvas, list, list.prims[chunk->prim], *chunk, f, o, palette);
+            continue;
         }
+        for (std::uint32_t i = group.first; i < group.end; ++i) paint_prim(canvas, list, list.prims[i], f, o, palette, band, pts, tmp);
     }
     canvas.flush();
     if (coverage) coverage->painted_over_by(nullptr);

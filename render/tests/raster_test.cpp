@@ -454,3 +454,38 @@ TEST(Raster, FillsPaintedOverLeaveThePixelsTheyDoNotCover) {
         }
     }
 }
+
+TEST(Raster, RunsOfSmallStrokesUnderFillsPaintAsOneBand) {
+    // Words of a few short strokes in one colour each (binned together when small and in the
+    // same bands), some across band edges, some partly or wholly under later fills, and fills of
+    // their own between them.
+    br::DisplayList l;
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> pos(-110.0, 110.0);
+    std::uniform_real_distribution<double> jitter(-2.0, 2.0);
+    for (int w = 0; w < 1500; ++w) {
+        const br::DPrim p = colour(static_cast<std::uint8_t>(40 + rng() % 200), static_cast<std::uint8_t>(rng() % 256), 200);
+        const Vec2 at{pos(rng), pos(rng)};
+        // Now and then a word too wide to go as one.
+        const double step = w % 10 == 0 ? 9.0 : 1.5;
+        for (int s = 0, n = 2 + static_cast<int>(rng() % 12); s < n; ++s) {
+            const Vec2 a = at + Vec2(step * s + jitter(rng), jitter(rng));
+            br::push_raw(l, p, s % 5 == 4 ? PrimKind::Point : PrimKind::Polyline,
+                         std::vector<Vec2>{a, a + Vec2(jitter(rng), jitter(rng)), a + Vec2(jitter(rng), 1.0)});
+        }
+        if (w % 150 == 149) {
+            const Vec2 c{pos(rng), pos(rng)};
+            br::push_raw(l, colour(20, 90, 20), PrimKind::Triangles,
+                         std::vector<Vec2>{c, c + Vec2(90, 10), c + Vec2(30, 70), c, c + Vec2(30, 70), c + Vec2(-40, 50)});
+        }
+    }
+    const raster::View view{0, 0, 1.4, 320, 330};
+    const auto one = raster::internal::render_with(l, view, kDark, raster::internal::Lines::Coverage, 330);
+    ASSERT_TRUE(one);
+    for (const std::uint32_t rows : {16u, 41u}) {
+        SCOPED_TRACE(rows);
+        const auto banded = raster::internal::render_with(l, view, kDark, raster::internal::Lines::Coverage, rows);
+        ASSERT_TRUE(banded);
+        EXPECT_TRUE(one->rgba == banded->rgba);
+    }
+}
