@@ -1444,8 +1444,8 @@ class Hidden {
 public:
     Hidden(std::uint32_t width, std::uint32_t row0, std::uint32_t rows)
         : w_(static_cast<int>(width)), row0_(static_cast<int>(row0)), rows_(static_cast<int>(rows)),
-          words_((width + 63) / 64), sums_((words_ + 63) / 64), blocks_(rows / kBlockRows), bits_(words_ * rows, 0),
-          full_(sums_ * rows, 0), block_bits_(words_ * blocks_, 0), block_full_(sums_ * blocks_, 0),
+          words_((width + 63) / 64), sums_((words_ + 63) / 64), bits_(words_ * rows, 0), full_(sums_ * rows, 0),
+          levels_{Level(kBlockRows[0], rows, words_, sums_), Level(kBlockRows[1], rows, words_, sums_)},
           over_(std::size_t{width} * rows, 0), word_over_(words_ * rows, 0),
           block_over_(words_ * ((rows + Over::kBlockRows - 1) / Over::kBlockRows), 0),
           tail_(width % 64 == 0 ? ~std::uint64_t{0} : (std::uint64_t{1} << (width % 64)) - 1) {}
@@ -1473,12 +1473,18 @@ public:
         };
         for (int r = r0; r <= r1;) {
             const auto at = static_cast<std::size_t>(r - row0_);
-            const std::size_t block = at / kBlockRows;
-            if (at % kBlockRows == 0 && block < blocks_ && r + static_cast<int>(kBlockRows) - 1 <= r1) {
-                if (!hides(block_bits_.data() + words_ * block, block_full_.data() + sums_ * block)) return false;
-                r += static_cast<int>(kBlockRows);
-                continue;
+            bool by_block = false;
+            // The largest block that begins here and ends within the rows asked about.
+            for (std::size_t l = std::size(levels_); l-- > 0 && !by_block;) {
+                const std::size_t size = kBlockRows[l];
+                const std::size_t end = std::min(at + size, static_cast<std::size_t>(rows_));
+                if (at % size != 0 || static_cast<int>(end) + row0_ - 1 > r1) continue;
+                const Level& level = levels_[l];
+                if (!hides(level.bits.data() + words_ * (at / size), level.full.data() + sums_ * (at / size))) return false;
+                r = static_cast<int>(end) + row0_;
+                by_block = true;
             }
+            if (by_block) continue;
             if (!hides(bits_.data() + words_ * at, full_.data() + sums_ * at)) return false;
             ++r;
         }
@@ -1525,9 +1531,16 @@ public:
     }
 
 private:
-    // Rows are also summed up in blocks of this many from the band's first, so that tall boxes are
-    // tested a block at a time: a block's word holds the pixels all its rows hide.
-    static constexpr std::size_t kBlockRows = 8;
+    // Rows are also summed up in blocks of these many from the band's first (the last block of a
+    // band may have fewer), so that tall boxes are tested a block at a time: a block's word holds
+    // the pixels all its rows hide. The blocks of a level are made of whole blocks of the one before.
+    static constexpr std::size_t kBlockRows[2] = {8, 64};
+    struct Level {
+        Level(std::size_t size, std::size_t rows, std::size_t words, std::size_t sums)
+            : bits(words * ((rows + size - 1) / size), 0), full(sums * ((rows + size - 1) / size), 0) {}
+        std::vector<std::uint64_t> bits;
+        std::vector<std::uint64_t> full;  // as full_ for bits
+    };
 
     void set_run(int r, int c0, int c1, std::uint32_t entry) {
         const auto at = static_cast<std::size_t>(r - row0_);
@@ -1563,16 +1576,23 @@ private:
             for (std::size_t k = w0 + 1; k < w1; ++k) put(k, ~std::uint64_t{0});
             put(w1, last);
         }
-        const std::size_t block = at / kBlockRows;
-        if (block >= blocks_) return;
-        const std::uint64_t* rows = bits_.data() + words_ * block * kBlockRows;
-        std::uint64_t* block_row = block_bits_.data() + words_ * block;
-        std::uint64_t* block_full = block_full_.data() + sums_ * block;
-        for (std::size_t k = w0; k <= w1; ++k) {
-            std::uint64_t all = rows[k];
-            for (std::size_t j = 1; j < kBlockRows; ++j) all &= rows[words_ * j + k];
-            block_row[k] = all;
-            if (all == ~std::uint64_t{0}) block_full[k / 64] |= std::uint64_t{1} << (k % 64);
+        // Each level's block from the rows, or the blocks, of the one below.
+        const std::uint64_t* below = bits_.data();
+        std::size_t below_size = 1;
+        for (std::size_t l = 0; l < std::size(levels_); ++l) {
+            const std::size_t size = kBlockRows[l];
+            const std::size_t block = at / size;
+            const std::size_t from = block * size / below_size;
+            const std::size_t to = (std::min(block * size + size, static_cast<std::size_t>(rows_)) + below_size - 1) / below_size;
+            Level& level = levels_[l];
+            for (std::size_t k = w0; k <= w1; ++k) {
+                std::uint64_t all = ~std::uint64_t{0};
+                for (std::size_t j = from; j < to; ++j) all &= below[words_ * j + k];
+                level.bits[words_ * block + k] = all;
+                if (all == ~std::uint64_t{0}) level.full[sums_ * block + k / 64] |= std::uint64_t{1} << (k % 64);
+            }
+            below = level.bits.data();
+            below_size = size;
         }
     }
 
@@ -1592,11 +1612,9 @@ private:
     int rows_;
     std::size_t words_;
     std::size_t sums_;                // summary words a row
-    std::size_t blocks_;              // whole blocks of rows in the band
     std::vector<std::uint64_t> bits_;  // a bit a pixel
     std::vector<std::uint64_t> full_;  // a bit a word of bits_, set when all its pixels are
-    std::vector<std::uint64_t> block_bits_;  // as bits_, a row a block
-    std::vector<std::uint64_t> block_full_;  // as full_ for block_bits_
+    Level levels_[2];
     std::vector<std::uint32_t> over_;       // a word a pixel
     std::vector<std::uint32_t> word_over_;  // a word a word of bits_
     std::vector<std::uint32_t> block_over_;  // a word a word of a block of rows
