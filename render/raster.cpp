@@ -1088,8 +1088,8 @@ struct Group {
 struct Plan {
     static constexpr std::uint32_t kNoBatch = 0xFFFFFFFFu;
     static constexpr std::uint32_t kChunk = 0x80000000u;  // an order entry naming a chunk
-    // An order entry naming a group; chunks number fewer (a chunk has at least 16 of the
-    // vertices, which number fewer than 2^32).
+    // An order entry naming a group; chunks number fewer (a chunk stands for more than 8 of the
+    // vertices of its polyline, and vertices number fewer than 2^32).
     static constexpr std::uint32_t kGroup = 0x40000000u;
 
     Unset_vector<std::uint32_t> batch;  // per primitive
