@@ -749,8 +749,13 @@ private:
 
     bool kept(std::uint64_t h) const { return h == 0 || by_handle_.contains(h); }
 
-    // Takes out of `list` the records no longer held, looked up side by side.
-    void keep_held(std::vector<RecordPtr>& list) const {
+    // Takes out of `list` the records no longer held, looked up side by side. Once every record
+    // is indexed, records leave the index only through `left_out`: a list taken through here
+    // since the last one left, or never while none has, holds none that left, and is spared the
+    // lookups. `seen` is the count of records that had left when the list was last gone through.
+    void keep_held(std::vector<RecordPtr>& list, std::size_t& seen) const {
+        if (seen == left_) return;
+        seen = left_;
         std::vector<unsigned char> held(list.size());
         brivok_base::parallel_runs(list.size(), 65536, [&](std::size_t from, std::size_t to) {
             for (std::size_t i = from; i < to; ++i) held[i] = by_handle_.contains(list[i]->common.handle);
@@ -763,6 +768,19 @@ private:
             }
         list.resize(out);
     }
+
+    // Takes the record at `held` out of the index.
+    void left_out(RecordPtr& held) {
+        held.reset();
+        ++left_;
+    }
+    void left_out(std::uint64_t h) {
+        by_handle_.erase(h);
+        ++left_;
+    }
+
+    std::size_t left_ = 0;                      // records taken out of the index so far
+    std::size_t all_seen_ = 0, top_seen_ = 0;   // `keep_held` of r_.all and r_.top
 
     // Drops handles that name nothing kept, in a value and the lists inside it.
     void clear_refs(Value& v, std::size_t& dropped) const {
@@ -815,14 +833,14 @@ private:
             });
             std::size_t found = 0;
             for (const auto& run : orphans) {
-                for (RecordPtr* held : run) held->reset();
+                for (RecordPtr* held : run) left_out(*held);
                 found += run.size();
             }
             if (found == 0) break;
             r_.stats.records_left_out += found;
         }
-        keep_held(r_.all);
-        keep_held(r_.top);
+        keep_held(r_.all, all_seen_);
+        keep_held(r_.top, top_seen_);
         // The records left are independent now: their references are cleared in runs side by side.
         const std::size_t n = r_.all.size();
         const std::size_t parts = std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), n / 16384));
@@ -1016,7 +1034,7 @@ private:
             bool polyline = e->name == "POLYLINE";
             if (!polyline) set(*e, "has_attribs").v = std::int64_t{!kids.empty()};
             if (!polyline && kids.empty()) {
-                for (auto& s : seqends) by_handle_.erase(s->common.handle);
+                for (auto& s : seqends) left_out(s->common.handle);
                 continue;
             }
             RecordPtr seqend = seqends.empty() ? nullptr : seqends.front();
@@ -1041,7 +1059,7 @@ private:
             auto& ins = inserts[br->common.handle];
             set_list(*br, "inserts", "num_inserts", ins, 4);
         }
-        keep_held(r_.all);
+        keep_held(r_.all, all_seen_);
     }
 
     RecordPtr vp_ent_hdr_control_;
@@ -1233,7 +1251,7 @@ private:
 
     void finish() {
         Document& doc = r_.doc;
-        keep_held(r_.all);
+        keep_held(r_.all, all_seen_);
         // The records move to the document: nothing reads the reader's list after this.
         std::vector<unsigned char> entity(r_.all.size());
         brivok_base::parallel_runs(r_.all.size(), 65536, [&](std::size_t from, std::size_t to) {
