@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <type_traits>
 
 #include "base/ascii.hpp"
 #include "base/pages.hpp"
@@ -991,34 +993,45 @@ private:
         join(readers);
     }
 
-    // What the readers of runs gathered, in their order, after what this one holds. Each list
-    // is joined on a core of its own.
+    // What the readers of runs gathered, in their order, after what this one holds. The room
+    // of each list is made first, its pages faulted in on every core; then every reader's part
+    // of every list is moved to its place side by side, beside the joining of the rest.
     void join(std::vector<std::unique_ptr<DxfReader>>& parts) {
-        auto append = [&parts](auto& to, auto member) {
+        std::vector<std::function<void()>> moves;
+        auto room = [&](auto& to, auto member) {
+            using List = std::remove_reference_t<decltype(to)>;
+            std::size_t at = to.size(), total = 0;
+            for (auto& part : parts) total += ((*part).*member).size();
+            to.reserve(at + total);
+            brivok_base::populate_pages(to.data() + at, total * sizeof(typename List::value_type));
+            to.resize(at + total);
             for (auto& part : parts) {
-                auto& from = (*part).*member;
-                if (to.empty()) to = std::move(from);
-                else to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+                List& from = (*part).*member;
+                if (from.empty()) continue;
+                moves.emplace_back([&to, &from, at] {
+                    std::move(from.begin(), from.end(), to.begin() + static_cast<std::ptrdiff_t>(at));
+                    List().swap(from);
+                });
+                at += from.size();
             }
         };
-        brivok_base::parallel_tasks(6, [&](std::size_t k) {
-            switch (k) {
-                case 0: append(r_.refs, &DxfReader::refs); break;
-                case 1: append(r_.xdata, &DxfReader::xdata); break;
-                case 2: append(r_.top, &DxfReader::top); break;
-                case 3: append(r_.entity_names, &DxfReader::entity_names); break;
-                case 4: append(r_.all, &DxfReader::all); break;
-                default:
-                    for (auto& part : parts) {
-                        r_.max_handle = std::max(r_.max_handle, part->max_handle);
-                        r_.stats.records_left_out += part->stats.records_left_out;
-                        r_.dropped.insert(part->dropped.begin(), part->dropped.end());
-                        if (r_.children.empty()) r_.children = std::move(part->children);
-                        else r_.children.merge(part->children);
-                    }
-                    break;
+        room(r_.refs, &DxfReader::refs);
+        room(r_.xdata, &DxfReader::xdata);
+        room(r_.top, &DxfReader::top);
+        room(r_.entity_names, &DxfReader::entity_names);
+        room(r_.all, &DxfReader::all);
+        moves.emplace_back([&] {
+            for (auto& part : parts) {
+                r_.max_handle = std::max(r_.max_handle, part->max_handle);
+                r_.stats.records_left_out += part->stats.records_left_out;
+                r_.dropped.insert(part->dropped.begin(), part->dropped.end());
+                if (r_.children.empty()) r_.children = std::move(part->children);
+                else r_.children.merge(part->children);
             }
         });
+        // The rest first: it is one task, and a long one.
+        std::rotate(moves.begin(), moves.end() - 1, moves.end());
+        side_by_side(moves.size(), [&](std::size_t k) { moves[k](); });
     }
 
     void entity_run(const RecordRun& recs, std::size_t from, std::size_t to, std::uint64_t owner) {
