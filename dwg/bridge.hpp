@@ -146,6 +146,11 @@ std::expected<Bytes, std::string> parts_to_dwg_as(const Codec& codec, std::vecto
 std::expected<Bytes, std::string> convert_parts(const Codec& codec, std::vector<brivok_dxf::TagList> dxf,
                                                 Release release);
 
+// For a process that ends as soon as its one conversion is written (the command-line converter):
+// the document a DWG save has encoded is then left to the process's end, which takes its memory
+// back whole, rather than freed record by record; only the last one is kept. Off unless set.
+void leave_documents_to_exit(bool on);
+
 }  // namespace native
 
 }  // namespace brivok_dwg

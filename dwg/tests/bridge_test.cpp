@@ -455,6 +455,32 @@ TEST(DwgBridge, ConvertSetsTableStyleFlagsAndReportsFailures) {
     }
 }
 
+// Left to the process's end, the document of a save outlives it, until the next save's replaces
+// it; otherwise it goes with the save. The file is the same either way.
+TEST(DwgBridge, DocumentsLeftToTheExitOutliveTheirSave) {
+    Double codec;
+    std::weak_ptr<bd::Record> record;
+    codec.read_text = [&record] {
+        bd::DxfRead r;
+        r.doc.entities.push_back(std::make_shared<bd::Record>());
+        record = r.doc.entities.back();
+        return r;
+    };
+    auto save = [&] { return bd::native::convert_tags(codec, *brivok_dxf::parse(minimal_dxf), bd::Release::AC1032); };
+    auto freed = save();
+    ASSERT_TRUE(freed);
+    EXPECT_TRUE(record.expired());
+    bd::native::leave_documents_to_exit(true);
+    auto kept = save();
+    std::weak_ptr<bd::Record> first = record;
+    auto again = save();
+    bd::native::leave_documents_to_exit(false);
+    ASSERT_TRUE(kept && again);
+    EXPECT_TRUE(*kept == *freed);
+    EXPECT_TRUE(first.expired()) << "the next save's document takes its place";
+    EXPECT_FALSE(record.expired());
+}
+
 TEST(NativeCodec, AnswersThroughTheBridgeForReleasesItLacks) {
     auto r = bd::native::dwg_to_dxf(bytes_of("AC1014 and more bytes"));
     ASSERT_FALSE(r);
