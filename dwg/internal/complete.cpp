@@ -412,6 +412,8 @@ private:
                 }
                 n.rec->common.layer = l->second;
                 set_ltype(n, types);
+                // Nothing reads the names after: the record is let go of while it is at hand.
+                n.rec.reset();
             }
         });
         std::unordered_map<std::string_view, std::uint64_t> layers, ltypes;
@@ -424,6 +426,7 @@ private:
             if (fresh) l->second = layer(layer_name)->common.handle;
             n.rec->common.layer = l->second;
             set_ltype(n, ltypes);
+            n.rec.reset();
         }
         auto settle = [this](NameRef& ref, std::uint64_t h) {
             Value* v = &ref.rec->fields[ref.path[0]];
@@ -1006,6 +1009,8 @@ private:
             for (std::size_t i = top.size() * k / found.size(); i < top.size() * (k + 1) / found.size(); ++i) {
                 const std::string& n = top[i]->name;
                 if (n == "INSERT" || n == "MINSERT" || n == "POLYLINE") found[k].push_back(i);
+                // The others are read no more from this list: let go of while at hand.
+                else top[i].reset();
             }
         });
         std::vector<std::size_t> parents;

@@ -1215,6 +1215,46 @@ private:
 
 namespace brivok_dwg::internal {
 
+namespace {
+
+// Lets go of what a reading gathered, on every core: its lists in runs, its blocks and the
+// children of its parents bucket by bucket. The records stay held by the document.
+void drop_reading(DxfReader& r) {
+    std::vector<std::function<void()>> tasks;
+    const std::size_t threads = brivok_base::hardware_threads();
+    auto runs_of = [&](auto& list) {
+        const std::size_t n = list.size(), parts = std::max<std::size_t>(1, std::min(threads, n / 16384));
+        for (std::size_t k = 0; k < parts && n > 0; ++k)
+            tasks.emplace_back([&list, from = n * k / parts, to = n * (k + 1) / parts] {
+                for (std::size_t i = from; i < to; ++i) list[i] = {};
+            });
+    };
+    auto buckets_of = [&](auto& map) {
+        const std::size_t n = map.bucket_count(), parts = std::max<std::size_t>(1, std::min(threads, n / 4096));
+        for (std::size_t k = 0; k < parts && !map.empty(); ++k)
+            tasks.emplace_back([&map, from = n * k / parts, to = n * (k + 1) / parts] {
+                for (std::size_t b = from; b < to; ++b)
+                    for (auto it = map.begin(b); it != map.end(b); ++it) it->second = {};
+            });
+    };
+    runs_of(r.all);
+    runs_of(r.top);
+    runs_of(r.entity_names);
+    runs_of(r.refs);
+    runs_of(r.xdata);
+    buckets_of(r.blocks);
+    buckets_of(r.children);
+    side_by_side(tasks.size(), [&](std::size_t k) { tasks[k](); });
+    for (auto* list : {&r.all, &r.top}) std::vector<std::shared_ptr<Record>>().swap(*list);
+    std::vector<DxfReader::EntityNames>().swap(r.entity_names);
+    std::vector<NameRef>().swap(r.refs);
+    decltype(r.xdata)().swap(r.xdata);
+    r.blocks.clear();
+    r.children.clear();
+}
+
+}  // namespace
+
 std::expected<DxfRead, std::string> read_dxf(std::span<const std::uint8_t> bytes) {
     auto tags = brivok_dxf::parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     if (!tags) return std::unexpected(tags.error().message());
@@ -1237,11 +1277,7 @@ std::expected<DxfRead, std::string> read_dxf_runs(std::span<const Tags> runs) {
     Reading(r).run(runs, joined);
     complete(r);
     DxfRead out{std::move(r.doc), r.stats};
-    drop_in_parts(r.all);
-    drop_in_parts(r.top);
-    drop_in_parts(r.entity_names);
-    drop_in_parts(r.refs);
-    drop_in_parts(r.xdata);
+    drop_reading(r);
     return out;
 }
 
