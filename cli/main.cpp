@@ -4,6 +4,7 @@
 #include <malloc.h>
 
 #include "cli/cli.hpp"
+#include "dwg/bridge.hpp"
 
 int main(int argc, char** argv) {
     // Large blocks from the heap rather than mappings of their own: a drawing's read frees and
@@ -19,6 +20,8 @@ int main(int argc, char** argv) {
         // memory a heap keeps once freed; `perf`, whose figure is memory as much as time, keeps the
         // default.
         if (mode == "info" || mode == "convert") (void)mallopt(M_TOP_PAD, 64 << 20);
+        // The process ends once the file is written: a DWG save's document is left to that.
+        if (mode == "convert") brivok_dwg::native::leave_documents_to_exit(true);
     }
     return brivok_cli::main(argc, argv);
 }

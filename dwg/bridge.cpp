@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <mutex>
 
 #include <fmt/format.h>
 
@@ -206,6 +208,69 @@ void read_back(brivok_dxf::TagList& tags) {
         }
 }
 
+namespace {
+
+// Stretches of about 2^16 groups or more over lists that follow one another, in file order,
+// none across two lists.
+struct Stretch {
+    std::size_t list, from, to;
+};
+
+std::vector<Stretch> stretches(const std::vector<brivok_dxf::TagList>& lists) {
+    std::vector<Stretch> out;
+    for (std::size_t l = 0; l < lists.size(); ++l) {
+        const std::size_t n = lists[l].size();
+        const std::size_t cut = std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), n / 65536));
+        for (std::size_t k = 0; k < cut && n > 0; ++k) out.push_back({l, n * k / cut, n * (k + 1) / cut});
+    }
+    return out;
+}
+
+// Calls `f(k)` for every stretch k, on up to one thread for each core, each taking the next
+// stretch as it gets free.
+template <class F>
+void each_stretch(std::size_t n, F f) {
+    if (n <= 1) {
+        if (n == 1) f(std::size_t{0});
+        return;
+    }
+    std::atomic<std::size_t> next{0};
+    brivok_base::parallel_tasks(std::min(n, brivok_base::hardware_threads()), [&](std::size_t) {
+        for (std::size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < n;) f(k);
+    });
+}
+
+// Lets go of the lists' groups side by side, then of the lists.
+void drop_parts(std::vector<brivok_dxf::TagList>& parts) {
+    if (parts.size() == 1) {
+        internal::drop_in_parts(parts.front());
+    } else {
+        const std::vector<Stretch> s = stretches(parts);
+        each_stretch(s.size(), [&](std::size_t k) {
+            brivok_dxf::TagList& list = parts[s[k].list];
+            for (std::size_t i = s[k].from; i < s[k].to; ++i) list[i] = brivok_dxf::Tag();
+        });
+        each_stretch(parts.size(), [&](std::size_t k) { brivok_dxf::TagList().swap(parts[k]); });
+    }
+    std::vector<brivok_dxf::TagList>().swap(parts);
+}
+
+}  // namespace
+
+void read_back(std::vector<brivok_dxf::TagList>& parts) {
+    const std::vector<Stretch> s = stretches(parts);
+    std::vector<std::size_t> eof(s.size(), SIZE_MAX);
+    each_stretch(s.size(), [&](std::size_t k) {
+        if (std::size_t at = read_back_run(parts[s[k].list], s[k].from, s[k].to); at < s[k].to) eof[k] = at;
+    });
+    for (std::size_t k = 0; k < s.size(); ++k)
+        if (eof[k] != SIZE_MAX) {
+            parts[s[k].list].resize(eof[k] + 1);
+            parts.resize(s[k].list + 1);
+            return;
+        }
+}
+
 void table_merges(TableData& t) {
     if (t.merges.empty()) return;
     for (const auto& row : t.rows)
@@ -394,6 +459,24 @@ std::expected<void, std::string> write_capped(Document& doc, std::uint64_t input
     return {};
 }
 
+std::atomic<bool> leave_to_exit{false};
+
+// Holds `read` until the process ends, in place of the one held before; without the memory for
+// that, `read` is left as it is, to be freed by its owner.
+void keep_to_exit(DxfRead&& read) noexcept {
+    static DxfRead* kept = nullptr;
+    static std::mutex guard;
+    std::unique_ptr<DxfRead> held;
+    try {
+        held = std::make_unique<DxfRead>(std::move(read));
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    std::scoped_lock lock(guard);
+    delete kept;
+    kept = held.release();
+}
+
 // The DXF read's outcome, then the release, the repairs and the DWG write.
 template <class Read>
 std::expected<Bytes, std::string> encode(const Codec& codec, Release release, Read read_dxf) {
@@ -416,8 +499,12 @@ std::expected<Bytes, std::string> encode(const Codec& codec, Release release, Re
             });
         }
         written = codec.write_dwg(doc, out);
-        internal::drop_in_parts(doc.entities);
-        internal::drop_in_parts(doc.objects);
+        if (leave_to_exit.load(std::memory_order_relaxed)) {
+            keep_to_exit(std::move(*read));
+        } else {
+            internal::drop_in_parts(doc.entities);
+            internal::drop_in_parts(doc.objects);
+        }
     } catch (...) {
         return std::unexpected(err::dwg_writer_failed());
     }
@@ -500,11 +587,19 @@ std::expected<Bytes, std::string> convert(std::span<const std::uint8_t> dxf, Rel
 }
 
 std::expected<Bytes, std::string> convert_tags(const Codec& codec, brivok_dxf::TagList dxf, Release release) {
+    std::vector<brivok_dxf::TagList> parts;
+    parts.push_back(std::move(dxf));
+    return convert_parts(codec, std::move(parts), release);
+}
+
+std::expected<Bytes, std::string> convert_parts(const Codec& codec, std::vector<brivok_dxf::TagList> dxf,
+                                                Release release) {
     return encode(codec, release, [&] {
         read_back(dxf);
-        auto read = codec.read_dxf_tags(dxf);
+        std::vector<std::span<const brivok_dxf::Tag>> runs(dxf.begin(), dxf.end());
+        auto read = codec.read_dxf_runs(runs);
         // The groups are done with once read: they go before the write, on every core.
-        internal::drop_in_parts(dxf);
+        drop_parts(dxf);
         return read;
     });
 }
@@ -529,6 +624,18 @@ std::expected<Bytes, std::string> tags_to_dwg_as(const Codec& codec, brivok_dxf:
 
 std::expected<Bytes, std::string> tags_to_dwg_as(brivok_dxf::TagList dxf, std::string_view version) {
     return tags_to_dwg_as(native_codec(), std::move(dxf), version);
+}
+
+void leave_documents_to_exit(bool on) { leave_to_exit.store(on, std::memory_order_relaxed); }
+
+std::expected<Bytes, std::string> parts_to_dwg_as(const Codec& codec, std::vector<brivok_dxf::TagList> dxf,
+                                                  std::string_view version) {
+    if (auto r = writable(version)) return convert_parts(codec, std::move(dxf), *r);
+    return std::unexpected(unsupported(version));
+}
+
+std::expected<Bytes, std::string> parts_to_dwg_as(std::vector<brivok_dxf::TagList> dxf, std::string_view version) {
+    return parts_to_dwg_as(native_codec(), std::move(dxf), version);
 }
 
 }  // namespace native

@@ -94,6 +94,9 @@ private:
 // give it: a value of the code's kind, line breaks in texts as blanks, Unicode escapes resolved.
 // The groups after the first 0 EOF are dropped, as reading drops them.
 void read_back(brivok_dxf::TagList& tags);
+// The same for lists that follow one another, taken as one: the groups after the first 0 EOF go
+// from its list, and the lists after it go.
+void read_back(std::vector<brivok_dxf::TagList>& parts);
 
 // Spreads a table's merged ranges over its cells, unless the cells already carry merges.
 void table_merges(TableData& table);
@@ -135,6 +138,18 @@ std::expected<Bytes, std::string> tags_to_dwg_as(brivok_dxf::TagList dxf, std::s
 std::expected<Bytes, std::string> tags_to_dwg_as(const Codec& codec, brivok_dxf::TagList dxf,
                                                  std::string_view version);
 std::expected<Bytes, std::string> convert_tags(const Codec& codec, brivok_dxf::TagList dxf, Release release);
+// The same for groups in lists that follow one another (a writer's parts made side by side),
+// read where they are: what the lists joined would give `tags_to_dwg_as`.
+std::expected<Bytes, std::string> parts_to_dwg_as(std::vector<brivok_dxf::TagList> dxf, std::string_view version);
+std::expected<Bytes, std::string> parts_to_dwg_as(const Codec& codec, std::vector<brivok_dxf::TagList> dxf,
+                                                  std::string_view version);
+std::expected<Bytes, std::string> convert_parts(const Codec& codec, std::vector<brivok_dxf::TagList> dxf,
+                                                Release release);
+
+// For a process that ends as soon as its one conversion is written (the command-line converter):
+// the document a DWG save has encoded is then left to the process's end, which takes its memory
+// back whole, rather than freed record by record; only the last one is kept. Off unless set.
+void leave_documents_to_exit(bool on);
 
 }  // namespace native
 

@@ -7,6 +7,8 @@
 // format text only to parse it again: the groups written are those the text would give when read
 // back (as the bridge's `read_back` makes them), and the groups read are taken as the text that
 // holds them would be. A codec without its own group forms goes through its text operations.
+// Groups to be read may also come in runs that follow one another, as a writer that makes its
+// parts side by side leaves them.
 //
 // Every operation either succeeds or returns an error text, which the bridge quotes in its own
 // messages. An operation may also throw; the bridge catches that.
@@ -46,6 +48,9 @@ public:
 
     virtual std::expected<void, std::string> write_dxf_tags(const Document& doc, TagSink& sink) const;
     virtual std::expected<DxfRead, std::string> read_dxf_tags(std::span<const brivok_dxf::Tag> tags) const;
+    // Groups in runs that follow one another, read as the runs joined. A codec without its own
+    // form joins them for `read_dxf_tags`.
+    virtual std::expected<DxfRead, std::string> read_dxf_runs(std::span<const std::span<const brivok_dxf::Tag>> runs) const;
 };
 
 // Brivok's own codec.

@@ -35,6 +35,10 @@ public:
         return internal::read_dxf_tags(tags);
     }
 
+    std::expected<DxfRead, std::string> read_dxf_runs(std::span<const std::span<const brivok_dxf::Tag>> runs) const override {
+        return internal::read_dxf_runs(runs);
+    }
+
     std::expected<void, std::string> write_dwg(const Document& doc,
                                                std::vector<std::uint8_t>& out) const override {
         auto bytes = internal::write_document(doc);
@@ -68,6 +72,13 @@ std::expected<void, std::string> Codec::write_dxf_tags(const Document& doc, TagS
 std::expected<DxfRead, std::string> Codec::read_dxf_tags(std::span<const brivok_dxf::Tag> tags) const {
     const std::string text = brivok_dxf::write_ascii_as(tags, true);
     return read_dxf({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+}
+
+std::expected<DxfRead, std::string> Codec::read_dxf_runs(std::span<const std::span<const brivok_dxf::Tag>> runs) const {
+    if (runs.size() == 1) return read_dxf_tags(runs.front());
+    brivok_dxf::TagList joined;
+    for (const auto run : runs) joined.insert(joined.end(), run.begin(), run.end());
+    return read_dxf_tags(joined);
 }
 
 const Codec& native_codec() {

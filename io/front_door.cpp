@@ -69,11 +69,11 @@ Version resolve(const Drawing& d, std::uint8_t index) {
 }
 
 // DWG through the AC1015 DXF groups, whatever the release written; they go to the bridge as
-// they are, with no text between.
+// they are, with no text between, and in the parts the writer made them in.
 std::expected<std::string, IoError> write_dwg(const Drawing& d, Version release) {
-    auto list = dxf_write::tags(d, Version::AC1015);
+    auto list = dxf_write::tag_parts(d, Version::AC1015);
     if (!list) return std::unexpected(list.error());
-    auto dwg = brivok_dwg::native::tags_to_dwg_as(std::move(*list), release.code());
+    auto dwg = brivok_dwg::native::parts_to_dwg_as(std::move(*list), release.code());
     if (!dwg) return std::unexpected(IoError::message(std::move(dwg.error())));
     return std::string(dwg->begin(), dwg->end());
 }

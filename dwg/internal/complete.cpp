@@ -412,6 +412,8 @@ private:
                 }
                 n.rec->common.layer = l->second;
                 set_ltype(n, types);
+                // Nothing reads the names after: the record is let go of while it is at hand.
+                n.rec.reset();
             }
         });
         std::unordered_map<std::string_view, std::uint64_t> layers, ltypes;
@@ -424,6 +426,7 @@ private:
             if (fresh) l->second = layer(layer_name)->common.handle;
             n.rec->common.layer = l->second;
             set_ltype(n, ltypes);
+            n.rec.reset();
         }
         auto settle = [this](NameRef& ref, std::uint64_t h) {
             Value* v = &ref.rec->fields[ref.path[0]];
@@ -749,8 +752,13 @@ private:
 
     bool kept(std::uint64_t h) const { return h == 0 || by_handle_.contains(h); }
 
-    // Takes out of `list` the records no longer held, looked up side by side.
-    void keep_held(std::vector<RecordPtr>& list) const {
+    // Takes out of `list` the records no longer held, looked up side by side. Once every record
+    // is indexed, records leave the index only through `left_out`: a list taken through here
+    // since the last one left, or never while none has, holds none that left, and is spared the
+    // lookups. `seen` is the count of records that had left when the list was last gone through.
+    void keep_held(std::vector<RecordPtr>& list, std::size_t& seen) const {
+        if (seen == left_) return;
+        seen = left_;
         std::vector<unsigned char> held(list.size());
         brivok_base::parallel_runs(list.size(), 65536, [&](std::size_t from, std::size_t to) {
             for (std::size_t i = from; i < to; ++i) held[i] = by_handle_.contains(list[i]->common.handle);
@@ -763,6 +771,19 @@ private:
             }
         list.resize(out);
     }
+
+    // Takes the record at `held` out of the index.
+    void left_out(RecordPtr& held) {
+        held.reset();
+        ++left_;
+    }
+    void left_out(std::uint64_t h) {
+        by_handle_.erase(h);
+        ++left_;
+    }
+
+    std::size_t left_ = 0;                      // records taken out of the index so far
+    std::size_t all_seen_ = 0, top_seen_ = 0;   // `keep_held` of r_.all and r_.top
 
     // Drops handles that name nothing kept, in a value and the lists inside it.
     void clear_refs(Value& v, std::size_t& dropped) const {
@@ -815,14 +836,14 @@ private:
             });
             std::size_t found = 0;
             for (const auto& run : orphans) {
-                for (RecordPtr* held : run) held->reset();
+                for (RecordPtr* held : run) left_out(*held);
                 found += run.size();
             }
             if (found == 0) break;
             r_.stats.records_left_out += found;
         }
-        keep_held(r_.all);
-        keep_held(r_.top);
+        keep_held(r_.all, all_seen_);
+        keep_held(r_.top, top_seen_);
         // The records left are independent now: their references are cleared in runs side by side.
         const std::size_t n = r_.all.size();
         const std::size_t parts = std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), n / 16384));
@@ -988,6 +1009,8 @@ private:
             for (std::size_t i = top.size() * k / found.size(); i < top.size() * (k + 1) / found.size(); ++i) {
                 const std::string& n = top[i]->name;
                 if (n == "INSERT" || n == "MINSERT" || n == "POLYLINE") found[k].push_back(i);
+                // The others are read no more from this list: let go of while at hand.
+                else top[i].reset();
             }
         });
         std::vector<std::size_t> parents;
@@ -1016,7 +1039,7 @@ private:
             bool polyline = e->name == "POLYLINE";
             if (!polyline) set(*e, "has_attribs").v = std::int64_t{!kids.empty()};
             if (!polyline && kids.empty()) {
-                for (auto& s : seqends) by_handle_.erase(s->common.handle);
+                for (auto& s : seqends) left_out(s->common.handle);
                 continue;
             }
             RecordPtr seqend = seqends.empty() ? nullptr : seqends.front();
@@ -1041,7 +1064,7 @@ private:
             auto& ins = inserts[br->common.handle];
             set_list(*br, "inserts", "num_inserts", ins, 4);
         }
-        keep_held(r_.all);
+        keep_held(r_.all, all_seen_);
     }
 
     RecordPtr vp_ent_hdr_control_;
@@ -1233,7 +1256,7 @@ private:
 
     void finish() {
         Document& doc = r_.doc;
-        keep_held(r_.all);
+        keep_held(r_.all, all_seen_);
         // The records move to the document: nothing reads the reader's list after this.
         std::vector<unsigned char> entity(r_.all.size());
         brivok_base::parallel_runs(r_.all.size(), 65536, [&](std::size_t from, std::size_t to) {

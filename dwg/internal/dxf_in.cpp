@@ -1,9 +1,13 @@
 #include "dwg/internal/dxf_in.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <type_traits>
 
+#include "base/ascii.hpp"
 #include "base/pages.hpp"
 #include "base/parallel.hpp"
 #include "dwg/internal/complete.hpp"
@@ -156,29 +160,65 @@ int DxfIn::item_slot(std::string_view list_name, std::string_view f) const {
 
 // ---- Records ----------------------------------------------------------------------------
 
-RecordRun::RecordRun(Tags tags) {
-    const std::size_t n = tags.size();
-    const std::size_t parts = std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), n >> 18));
-    auto from = [n, parts](std::size_t k) { return n * k / parts; };
+namespace {
+
+// Calls `f(k)` for every k in [0, n), on up to one thread for each core, each taking the next k
+// as it gets free.
+template <class F>
+void side_by_side(std::size_t n, F f) {
+    if (n <= 1) {
+        if (n == 1) f(std::size_t{0});
+        return;
+    }
+    std::atomic<std::size_t> next{0};
+    brivok_base::parallel_tasks(std::min(n, brivok_base::hardware_threads()), [&](std::size_t) {
+        for (std::size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < n;) f(k);
+    });
+}
+
+}  // namespace
+
+RecordRun::RecordRun(Tags tags) : RecordRun(std::span<const Tags>(&tags, 1)) {}
+
+RecordRun::RecordRun(std::span<const Tags> pieces) {
+    // Each piece is cut into parts of 2^18 groups or more, one for each core at most.
+    struct Part {
+        Tags tags;
+        std::size_t from, to;
+        bool last;  // the last part of its piece
+    };
+    std::vector<Part> parts;
+    for (const Tags tags : pieces) {
+        const std::size_t n = tags.size();
+        const std::size_t cut = std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), n >> 18));
+        for (std::size_t k = 0; k < cut && n > 0; ++k) parts.push_back({tags, n * k / cut, n * (k + 1) / cut, k + 1 == cut});
+    }
+    const std::size_t m = parts.size();
     // First each part's groups 0 are counted, and where its first one is.
-    std::vector<std::size_t> count(parts, 0), first(parts, n);
-    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
-        for (std::size_t i = from(k); i < from(k + 1); ++i)
-            if (tags[i].code == 0) {
+    std::vector<std::size_t> count(m, 0), first(m, 0);
+    side_by_side(m, [&](std::size_t k) {
+        const Part& part = parts[k];
+        first[k] = part.to;
+        for (std::size_t i = part.from; i < part.to; ++i)
+            if (part.tags[i].code == 0) {
                 if (count[k]++ == 0) first[k] = i;
             }
     });
-    // Where each part's records go, and where the record that its last one runs into begins.
-    std::vector<std::size_t> at(parts + 1, 0), next(parts, n);
-    for (std::size_t k = 0; k < parts; ++k) at[k + 1] = at[k] + count[k];
-    for (std::size_t k = parts; k-- > 1;) next[k - 1] = count[k] ? first[k] : next[k];
-    items_.reserve(at[parts]);
-    brivok_base::populate_pages(items_.data(), at[parts] * sizeof(brivok_dxf::Record));
-    items_.resize(at[parts]);
+    // Where each part's records go, and where the record that its last one runs into begins:
+    // records end with their piece.
+    std::vector<std::size_t> at(m + 1, 0), next(m, 0);
+    for (std::size_t k = 0; k < m; ++k) at[k + 1] = at[k] + count[k];
+    for (std::size_t k = m; k-- > 0;)
+        next[k] = parts[k].last ? parts[k].tags.size() : count[k + 1] ? first[k + 1] : next[k + 1];
+    items_.reserve(at[m]);
+    brivok_base::populate_pages(items_.data(), at[m] * sizeof(brivok_dxf::Record));
+    items_.resize(at[m]);
     // Heads that hold a number are named after, one after another (only lists built by hand
     // have them).
-    std::vector<std::vector<std::size_t>> unnamed(parts);
-    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+    std::vector<std::vector<std::size_t>> unnamed(m);
+    side_by_side(m, [&](std::size_t k) {
+        const Tags tags = parts[k].tags;
+        const std::size_t n = tags.size();
         std::size_t out = at[k];
         auto put = [&](std::size_t i, std::size_t end) {
             const Tag& head = tags[i];
@@ -188,7 +228,7 @@ RecordRun::RecordRun(Tags tags) {
                                                tags.subspan(i + 1, end - i - 1), &head};
         };
         std::size_t open = n;  // the head of the record being read
-        for (std::size_t i = first[k]; i < from(k + 1); ++i)
+        for (std::size_t i = first[k]; i < parts[k].to; ++i)
             if (tags[i].code == 0) {
                 if (open < n) put(open, i);
                 open = i;
@@ -197,6 +237,109 @@ RecordRun::RecordRun(Tags tags) {
     });
     for (const std::vector<std::size_t>& run : unnamed)
         for (std::size_t i : run) items_[i].type = names_.emplace_back(items_[i].head->str());
+}
+
+bool records_apart(std::span<const Tags> pieces) {
+    bool open = false;  // a record has begun in the pieces before
+    for (const Tags tags : pieces) {
+        if (tags.empty()) continue;
+        if (open && tags.front().code != 0) return false;
+        open = open || std::any_of(tags.begin(), tags.end(), [](const Tag& t) { return t.code == 0; });
+    }
+    return true;
+}
+
+namespace {
+
+// The groups of runs that follow one another, by their place in the runs joined.
+class Chain {
+public:
+    explicit Chain(std::span<const Tags> runs) : runs_(runs), start_(runs.size() + 1, 0) {
+        for (std::size_t r = 0; r < runs.size(); ++r) start_[r + 1] = start_[r] + runs[r].size();
+    }
+    std::size_t size() const { return start_.back(); }
+    const Tag& operator[](std::size_t i) const {
+        const std::size_t r = run_of(i);
+        return runs_[r][i - start_[r]];
+    }
+    // The place of the first group 0 from `i` on; the size when there is none.
+    std::size_t next_zero(std::size_t i) const {
+        for (std::size_t r = i < size() ? run_of(i) : runs_.size(); r < runs_.size(); ++r) {
+            const Tags run = runs_[r];
+            for (std::size_t j = i - start_[r]; j < run.size(); ++j)
+                if (run[j].code == 0) return start_[r] + j;
+            i = start_[r + 1];
+        }
+        return size();
+    }
+    // The groups [from, to) as the pieces of the runs they cover (none for empty stretches).
+    std::vector<Tags> pieces(std::size_t from, std::size_t to) const {
+        std::vector<Tags> out;
+        for (std::size_t r = 0; r < runs_.size(); ++r) {
+            const std::size_t a = std::max(from, start_[r]), b = std::min(to, start_[r + 1]);
+            if (a < b) out.push_back(runs_[r].subspan(a - start_[r], b - a));
+        }
+        return out;
+    }
+
+private:
+    std::size_t run_of(std::size_t i) const {
+        return static_cast<std::size_t>(std::upper_bound(start_.begin(), start_.end(), i) - start_.begin()) - 1;
+    }
+
+    std::span<const Tags> runs_;
+    std::vector<std::size_t> start_;  // where each run begins, then the end
+};
+
+// A group 0 that frames sections or ends the file, in any letter case.
+bool frames(const Tag& t) {
+    if (t.code != 0 || !(t.value.is_text() || t.value.is_binary())) return false;
+    return brivok_base::ascii::iequals(t.value.text(), "SECTION") || brivok_base::ascii::iequals(t.value.text(), "ENDSEC") ||
+           brivok_base::ascii::iequals(t.value.text(), "EOF");
+}
+
+}  // namespace
+
+std::vector<RunSection> run_sections(std::span<const Tags> runs) {
+    std::vector<RunSection> out;
+    if (runs.size() == 1) {
+        for (brivok_dxf::Section& s : brivok_dxf::sections(runs.front()))
+            out.push_back({std::move(s.name), {s.tags}});
+        return out;
+    }
+    // The steps of `brivok_dxf::sections`, over the runs taken as one list; they pass over every
+    // group but those of code 0 one by one.
+    const Chain tags(runs);
+    const std::size_t n = tags.size();
+    std::size_t i = 0;
+    while ((i = tags.next_zero(i)) < n) {
+        RunSection s;
+        std::size_t start = i + 1;
+        if (tags[i].is(0, "SECTION")) {
+            if (start < n && tags[start].code == 2) {
+                s.name = tags[start].str();
+                ++start;
+            }
+        } else if (tags[i].code == 0 && !frames(tags[i]) && !out.empty()) {
+            s.name = out.back().name;
+            start = i;
+        } else {
+            ++i;
+            continue;
+        }
+        std::size_t end = start;
+        bool endsec = false;
+        for (; (end = tags.next_zero(end)) < n; ++end) {
+            const Tag& t = tags[end];
+            if (t.is(0, "ENDSEC")) endsec = true;
+            else if (!t.is(0, "SECTION") && !t.is(0, "EOF")) continue;
+            break;
+        }
+        s.pieces = tags.pieces(start, end);
+        i = endsec ? end + 1 : end;
+        out.push_back(std::move(s));
+    }
+    return out;
 }
 
 // ---- The reader -----------------------------------------------------------------------------
@@ -386,14 +529,24 @@ class Reading {
 public:
     explicit Reading(DxfReader& r) : r_(r) {}
 
-    void run(std::span<const brivok_dxf::Tag> tags) {
-        for (const auto& sec : brivok_dxf::sections(tags)) {
-            if (sec.name == "HEADER") header(sec.tags);
-            else if (sec.name == "CLASSES") classes(sec.tags);
-            else if (sec.name == "TABLES") tables(sec.tags);
-            else if (sec.name == "BLOCKS") blocks(sec.tags);
-            else if (sec.name == "ENTITIES") entities(sec.tags, 0);
-            else if (sec.name == "OBJECTS") objects(sec.tags);
+    // `joined` keeps the copies of sections whose records run from one run into the next, read
+    // joined; the document's records point into them until the reading is complete.
+    void run(std::span<const Tags> runs, std::deque<brivok_dxf::TagList>& joined) {
+        auto secs = run_sections(runs);
+        for (RunSection& sec : secs) {
+            const bool records = sec.name == "BLOCKS" || sec.name == "ENTITIES";
+            if (sec.pieces.size() > 1 && (!records || !records_apart(sec.pieces))) {
+                brivok_dxf::TagList& copy = joined.emplace_back();
+                for (const Tags piece : sec.pieces) copy.insert(copy.end(), piece.begin(), piece.end());
+                sec.pieces.assign(1, Tags(copy));
+            }
+            const Tags whole = sec.pieces.size() == 1 ? sec.pieces.front() : Tags();
+            if (sec.name == "HEADER") header(whole);
+            else if (sec.name == "CLASSES") classes(whole);
+            else if (sec.name == "TABLES") tables(whole);
+            else if (sec.name == "BLOCKS") blocks(sec.pieces);
+            else if (sec.name == "ENTITIES") entities(sec.pieces, 0);
+            else if (sec.name == "OBJECTS") objects(whole);
         }
     }
 
@@ -794,8 +947,8 @@ private:
     // ---- BLOCKS and ENTITIES ----
 
     // The entities of a run of records, with the children of POLYLINE and INSERT given to them.
-    void entities(Tags tags, std::uint64_t owner) {
-        const RecordRun recs(tags);
+    void entities(std::span<const Tags> pieces, std::uint64_t owner) {
+        const RecordRun recs(pieces);
         in_entities_ = true;
         entity_runs(recs, owner);
         in_entities_ = false;
@@ -840,34 +993,45 @@ private:
         join(readers);
     }
 
-    // What the readers of runs gathered, in their order, after what this one holds. Each list
-    // is joined on a core of its own.
+    // What the readers of runs gathered, in their order, after what this one holds. The room
+    // of each list is made first, its pages faulted in on every core; then every reader's part
+    // of every list is moved to its place side by side, beside the joining of the rest.
     void join(std::vector<std::unique_ptr<DxfReader>>& parts) {
-        auto append = [&parts](auto& to, auto member) {
+        std::vector<std::function<void()>> moves;
+        auto room = [&](auto& to, auto member) {
+            using List = std::remove_reference_t<decltype(to)>;
+            std::size_t at = to.size(), total = 0;
+            for (auto& part : parts) total += ((*part).*member).size();
+            to.reserve(at + total);
+            brivok_base::populate_pages(to.data() + at, total * sizeof(typename List::value_type));
+            to.resize(at + total);
             for (auto& part : parts) {
-                auto& from = (*part).*member;
-                if (to.empty()) to = std::move(from);
-                else to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+                List& from = (*part).*member;
+                if (from.empty()) continue;
+                moves.emplace_back([&to, &from, at] {
+                    std::move(from.begin(), from.end(), to.begin() + static_cast<std::ptrdiff_t>(at));
+                    List().swap(from);
+                });
+                at += from.size();
             }
         };
-        brivok_base::parallel_tasks(6, [&](std::size_t k) {
-            switch (k) {
-                case 0: append(r_.refs, &DxfReader::refs); break;
-                case 1: append(r_.xdata, &DxfReader::xdata); break;
-                case 2: append(r_.top, &DxfReader::top); break;
-                case 3: append(r_.entity_names, &DxfReader::entity_names); break;
-                case 4: append(r_.all, &DxfReader::all); break;
-                default:
-                    for (auto& part : parts) {
-                        r_.max_handle = std::max(r_.max_handle, part->max_handle);
-                        r_.stats.records_left_out += part->stats.records_left_out;
-                        r_.dropped.insert(part->dropped.begin(), part->dropped.end());
-                        if (r_.children.empty()) r_.children = std::move(part->children);
-                        else r_.children.merge(part->children);
-                    }
-                    break;
+        room(r_.refs, &DxfReader::refs);
+        room(r_.xdata, &DxfReader::xdata);
+        room(r_.top, &DxfReader::top);
+        room(r_.entity_names, &DxfReader::entity_names);
+        room(r_.all, &DxfReader::all);
+        moves.emplace_back([&] {
+            for (auto& part : parts) {
+                r_.max_handle = std::max(r_.max_handle, part->max_handle);
+                r_.stats.records_left_out += part->stats.records_left_out;
+                r_.dropped.insert(part->dropped.begin(), part->dropped.end());
+                if (r_.children.empty()) r_.children = std::move(part->children);
+                else r_.children.merge(part->children);
             }
         });
+        // The rest first: it is one task, and a long one.
+        std::rotate(moves.begin(), moves.end() - 1, moves.end());
+        side_by_side(moves.size(), [&](std::size_t k) { moves[k](); });
     }
 
     void entity_run(const RecordRun& recs, std::size_t from, std::size_t to, std::uint64_t owner) {
@@ -904,8 +1068,8 @@ private:
         }
     }
 
-    void blocks(Tags tags) {
-        const RecordRun recs(tags);
+    void blocks(std::span<const Tags> pieces) {
+        const RecordRun recs(pieces);
         in_entities_ = true;
         struct Done {
             bool& flag;
@@ -1051,6 +1215,46 @@ private:
 
 namespace brivok_dwg::internal {
 
+namespace {
+
+// Lets go of what a reading gathered, on every core: its lists in runs, its blocks and the
+// children of its parents bucket by bucket. The records stay held by the document.
+void drop_reading(DxfReader& r) {
+    std::vector<std::function<void()>> tasks;
+    const std::size_t threads = brivok_base::hardware_threads();
+    auto runs_of = [&](auto& list) {
+        const std::size_t n = list.size(), parts = std::max<std::size_t>(1, std::min(threads, n / 16384));
+        for (std::size_t k = 0; k < parts && n > 0; ++k)
+            tasks.emplace_back([&list, from = n * k / parts, to = n * (k + 1) / parts] {
+                for (std::size_t i = from; i < to; ++i) list[i] = {};
+            });
+    };
+    auto buckets_of = [&](auto& map) {
+        const std::size_t n = map.bucket_count(), parts = std::max<std::size_t>(1, std::min(threads, n / 4096));
+        for (std::size_t k = 0; k < parts && !map.empty(); ++k)
+            tasks.emplace_back([&map, from = n * k / parts, to = n * (k + 1) / parts] {
+                for (std::size_t b = from; b < to; ++b)
+                    for (auto it = map.begin(b); it != map.end(b); ++it) it->second = {};
+            });
+    };
+    runs_of(r.all);
+    runs_of(r.top);
+    runs_of(r.entity_names);
+    runs_of(r.refs);
+    runs_of(r.xdata);
+    buckets_of(r.blocks);
+    buckets_of(r.children);
+    side_by_side(tasks.size(), [&](std::size_t k) { tasks[k](); });
+    for (auto* list : {&r.all, &r.top}) std::vector<std::shared_ptr<Record>>().swap(*list);
+    std::vector<DxfReader::EntityNames>().swap(r.entity_names);
+    std::vector<NameRef>().swap(r.refs);
+    decltype(r.xdata)().swap(r.xdata);
+    r.blocks.clear();
+    r.children.clear();
+}
+
+}  // namespace
+
 std::expected<DxfRead, std::string> read_dxf(std::span<const std::uint8_t> bytes) {
     auto tags = brivok_dxf::parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     if (!tags) return std::unexpected(tags.error().message());
@@ -1058,19 +1262,22 @@ std::expected<DxfRead, std::string> read_dxf(std::span<const std::uint8_t> bytes
 }
 
 std::expected<DxfRead, std::string> read_dxf_tags(std::span<const brivok_dxf::Tag> tags) {
+    return read_dxf_runs(std::span<const Tags>(&tags, 1));
+}
+
+std::expected<DxfRead, std::string> read_dxf_runs(std::span<const Tags> runs) {
+    std::size_t groups = 0;
+    for (const Tags run : runs) groups += run.size();
     // What the tokenizer refuses in text: no groups at all, or more than it reads.
-    if (tags.empty()) return std::unexpected(brivok_dxf::DxfError::not_dxf().message());
-    if (tags.size() > brivok_dxf::default_group_limit)
-        return std::unexpected(brivok_dxf::DxfError::too_large(tags.size(), brivok_dxf::default_group_limit).message());
+    if (groups == 0) return std::unexpected(brivok_dxf::DxfError::not_dxf().message());
+    if (groups > brivok_dxf::default_group_limit)
+        return std::unexpected(brivok_dxf::DxfError::too_large(groups, brivok_dxf::default_group_limit).message());
     DxfReader r;
-    Reading(r).run(tags);
+    std::deque<brivok_dxf::TagList> joined;
+    Reading(r).run(runs, joined);
     complete(r);
     DxfRead out{std::move(r.doc), r.stats};
-    drop_in_parts(r.all);
-    drop_in_parts(r.top);
-    drop_in_parts(r.entity_names);
-    drop_in_parts(r.refs);
-    drop_in_parts(r.xdata);
+    drop_reading(r);
     return out;
 }
 

@@ -106,6 +106,9 @@ private:
 class RecordRun {
 public:
     explicit RecordRun(std::span<const brivok_dxf::Tag> tags);
+    // The records of pieces that follow one another, none of which runs on into the next piece
+    // (see `records_apart`): those of the pieces joined.
+    explicit RecordRun(std::span<const std::span<const brivok_dxf::Tag>> pieces);
     RecordRun(const RecordRun&) = delete;  // the names of a copy would point into the original
     RecordRun& operator=(const RecordRun&) = delete;
 
@@ -119,6 +122,17 @@ private:
     std::deque<std::string> names_;  // of heads that hold a number; a deque, so that views stay put
 };
 
+// Whether no record of the pieces (taken as one list) runs on from one piece into the next.
+bool records_apart(std::span<const std::span<const brivok_dxf::Tag>> pieces);
+
+// A section of groups held in runs that follow one another: the pieces of the runs it covers.
+struct RunSection {
+    std::string name;
+    std::vector<std::span<const brivok_dxf::Tag>> pieces;
+};
+// The sections of the runs taken as one list, as `brivok_dxf::sections` finds them there.
+std::vector<RunSection> run_sections(std::span<const std::span<const brivok_dxf::Tag>> runs);
+
 // `v`, or 0 when it is not finite (DXF text may hold anything).
 double finite(double v);
 
@@ -126,6 +140,8 @@ double finite(double v);
 std::expected<DxfRead, std::string> read_dxf(std::span<const std::uint8_t> bytes);
 // The same from groups already read (as the tokenizer gives them).
 std::expected<DxfRead, std::string> read_dxf_tags(std::span<const brivok_dxf::Tag> tags);
+// The same from groups in runs that follow one another, read where they are: as the runs joined.
+std::expected<DxfRead, std::string> read_dxf_runs(std::span<const std::span<const brivok_dxf::Tag>> runs);
 
 // Replaces the cell styles of the table style being read with those of its cell style map: the
 // groups of the CELLSTYLEMAP record under the style's extension dictionary, the R2010+ DXF form.

@@ -91,9 +91,22 @@ std::expected<brivok_dxf::TagList, std::string> dwg_read(bool groups, const Doub
     return std::move(*tags);
 }
 
-std::expected<Bytes, std::string> dwg_write(bool groups, const Double& codec, std::string_view dxf,
+// The forms of a DWG write: text, groups in one list, groups in lists that follow one another.
+enum class Form { Text, Groups, Parts };
+
+// The groups of `dxf` in three lists, cut before the second group and the last.
+std::vector<brivok_dxf::TagList> in_parts(std::string_view dxf) {
+    auto tags = brivok_dxf::parse(dxf);
+    std::vector<brivok_dxf::TagList> parts(3);
+    if (!tags) return parts;
+    for (std::size_t i = 0; i < tags->size(); ++i) parts[i == 0 ? 0 : i + 1 < tags->size() ? 1 : 2].push_back((*tags)[i]);
+    return parts;
+}
+
+std::expected<Bytes, std::string> dwg_write(Form form, const Double& codec, std::string_view dxf,
                                             std::string_view version) {
-    if (!groups) return bd::native::dxf_to_dwg_as(codec, bytes_of(dxf), version);
+    if (form == Form::Text) return bd::native::dxf_to_dwg_as(codec, bytes_of(dxf), version);
+    if (form == Form::Parts) return bd::native::parts_to_dwg_as(codec, in_parts(dxf), version);
     auto tags = brivok_dxf::parse(dxf);
     return bd::native::tags_to_dwg_as(codec, tags ? std::move(*tags) : brivok_dxf::TagList{}, version);
 }
@@ -378,13 +391,13 @@ TEST(TableMerges, SpreadsClampsAndSkips) {
 
 TEST(DwgBridge, ReleaseTextsForWriting) {
     Double codec;
-    for (bool groups : {false, true}) {
-        SCOPED_TRACE(groups ? "groups" : "text");
-        auto ok = dwg_write(groups, codec, minimal_dxf, " ac1027 ");
+    for (Form form : {Form::Text, Form::Groups, Form::Parts}) {
+        SCOPED_TRACE(static_cast<int>(form));
+        auto ok = dwg_write(form, codec, minimal_dxf, " ac1027 ");
         ASSERT_TRUE(ok) << ok.error();
         EXPECT_EQ(text_of(*ok), "AC1027");
         for (std::string v : {"AC1019", "2018"}) {
-            auto r = dwg_write(groups, codec, minimal_dxf, v);
+            auto r = dwg_write(form, codec, minimal_dxf, v);
             ASSERT_FALSE(r);
             EXPECT_EQ(r.error(), "DWG version `" + v +
                                      "` can't be written (Brivok writes 2000, 2004, 2007, 2010, 2013, 2018)");
@@ -436,7 +449,36 @@ TEST(DwgBridge, ConvertSetsTableStyleFlagsAndReportsFailures) {
         auto g = bd::native::convert_tags(d, *brivok_dxf::parse(minimal_dxf), bd::Release::AC1015);
         ASSERT_FALSE(g);
         EXPECT_EQ(g.error(), c.message);
+        auto p = bd::native::convert_parts(d, in_parts(minimal_dxf), bd::Release::AC1015);
+        ASSERT_FALSE(p);
+        EXPECT_EQ(p.error(), c.message);
     }
+}
+
+// Left to the process's end, the document of a save outlives it, until the next save's replaces
+// it; otherwise it goes with the save. The file is the same either way.
+TEST(DwgBridge, DocumentsLeftToTheExitOutliveTheirSave) {
+    Double codec;
+    std::weak_ptr<bd::Record> record;
+    codec.read_text = [&record] {
+        bd::DxfRead r;
+        r.doc.entities.push_back(std::make_shared<bd::Record>());
+        record = r.doc.entities.back();
+        return r;
+    };
+    auto save = [&] { return bd::native::convert_tags(codec, *brivok_dxf::parse(minimal_dxf), bd::Release::AC1032); };
+    auto freed = save();
+    ASSERT_TRUE(freed);
+    EXPECT_TRUE(record.expired());
+    bd::native::leave_documents_to_exit(true);
+    auto kept = save();
+    std::weak_ptr<bd::Record> first = record;
+    auto again = save();
+    bd::native::leave_documents_to_exit(false);
+    ASSERT_TRUE(kept && again);
+    EXPECT_TRUE(*kept == *freed);
+    EXPECT_TRUE(first.expired()) << "the next save's document takes its place";
+    EXPECT_FALSE(record.expired());
 }
 
 TEST(NativeCodec, AnswersThroughTheBridgeForReleasesItLacks) {

@@ -476,6 +476,39 @@ TEST(DxfToDwg, AttributesKeepTheirFields) {
     }
 }
 
+// An insert flagged as followed by attributes that has none keeps no end of their run; one with
+// an attribute keeps its own.
+TEST(DxfToDwg, AnInsertWithoutAttributesKeepsNoEndOfThem) {
+    const std::string dxf =
+        "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n0\nENDSEC\n"
+        "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n8\n0\n2\nB\n70\n2\n10\n0\n20\n0\n30\n0\n3\nB\n0\nENDBLK\n8\n0\n0\nENDSEC\n"
+        "0\nSECTION\n2\nENTITIES\n"
+        "0\nINSERT\n5\nA0\n8\n0\n100\nAcDbBlockReference\n66\n1\n2\nB\n10\n5\n20\n5\n30\n0\n0\nSEQEND\n5\nA1\n8\n0\n"
+        "0\nINSERT\n5\nA2\n8\n0\n100\nAcDbBlockReference\n66\n1\n2\nB\n10\n5\n20\n5\n30\n0\n"
+        "0\nATTRIB\n5\nA3\n8\n0\n100\nAcDbEntity\n100\nAcDbText\n10\n6\n20\n7\n30\n0\n40\n0.5\n1\nV\n"
+        "100\nAcDbAttribute\n2\nTAG\n70\n0\n0\nSEQEND\n5\nA4\n8\n0\n0\nENDSEC\n0\nEOF\n";
+    auto read = bi::read_dxf(bd::Bytes(dxf.begin(), dxf.end()));
+    ASSERT_TRUE(read) << read.error();
+    std::vector<std::uint64_t> ends;
+    for (const auto& e : read->doc.entities)
+        if (e->name == "SEQEND") ends.push_back(e->common.handle);
+    EXPECT_EQ(ends, std::vector<std::uint64_t>{0xA4});
+}
+
+// A chain of objects whose first owner is missing leaves the document, down to the last.
+TEST(DxfToDwg, ObjectsUnderAMissingOwnerLeaveTheDocument) {
+    const std::string dxf =
+        "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n0\nENDSEC\n0\nSECTION\n2\nOBJECTS\n"
+        "0\nDICTIONARY\n5\nF0000\n330\nEEEEE\n100\nAcDbDictionary\n3\nX\n350\nF0001\n"
+        "0\nXRECORD\n5\nF0001\n330\nF0000\n100\nAcDbXrecord\n1\na\n"
+        "0\nXRECORD\n5\nF0002\n330\nF0001\n100\nAcDbXrecord\n1\nb\n0\nENDSEC\n0\nEOF\n";
+    auto read = bi::read_dxf(bd::Bytes(dxf.begin(), dxf.end()));
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_EQ(read->stats.records_left_out, 3u);
+    for (const auto& o : read->doc.objects)
+        EXPECT_TRUE(o->common.handle < 0xF0000 || o->common.handle > 0xF0002) << o->name;
+}
+
 // A light polyline's vertex lists, each made to its length before it is filled, hold every
 // vertex's point, bulge, widths and id, in order, as read and again once written.
 TEST(DxfToDwg, LightPolylineListsKeepEveryVertex) {

@@ -6,6 +6,7 @@
 
 #include "dwg/bridge.hpp"
 #include "dwg/document.hpp"
+#include "dwg/internal/dxf_in.hpp"
 #include "dwg/tests/real_files.hpp"
 #include "dxf/tag_reader.hpp"
 #include "dxf/tag_writer.hpp"
@@ -23,6 +24,32 @@ TagList parsed(std::string_view text) {
 }
 
 std::string text_of(const bd::Bytes& b) { return std::string(b.begin(), b.end()); }
+
+// `tags` cut before each of `cuts` (ascending places) into lists that follow one another.
+std::vector<TagList> cut(const TagList& tags, std::vector<std::size_t> cuts) {
+    std::vector<TagList> out;
+    std::size_t from = 0;
+    cuts.push_back(tags.size());
+    for (std::size_t to : cuts) {
+        out.emplace_back(tags.begin() + static_cast<std::ptrdiff_t>(from), tags.begin() + static_cast<std::ptrdiff_t>(to));
+        from = to;
+    }
+    return out;
+}
+
+TagList joined(const std::vector<TagList>& lists) {
+    TagList out;
+    for (const TagList& l : lists) out.insert(out.end(), l.begin(), l.end());
+    return out;
+}
+
+TagList joined(std::span<const std::span<const Tag>> pieces) {
+    TagList out;
+    for (const auto p : pieces) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+std::vector<std::span<const Tag>> spans(const std::vector<TagList>& lists) { return {lists.begin(), lists.end()}; }
 
 // Groups of every kind whose values text changes, an end, and a group after it.
 TagList mixed_groups() {
@@ -89,6 +116,24 @@ TEST(ReadBack, AsPutGivesWhatTheWholeListGives) {
     }
 }
 
+// Lists that follow one another read back as the list they make joined: the groups after the
+// first 0 EOF go, and with them every list after its own.
+TEST(ReadBack, ListsThatFollowOneAnotherAsOne) {
+    const TagList tags = mixed_groups();
+    TagList whole = tags;
+    bd::read_back(whole);
+    const std::size_t n = tags.size();
+    const std::vector<std::vector<std::size_t>> cuts = {{}, {0}, {5}, {5, 5, 9}, {n - 2}, {n - 1}, {n - 1, n}, {n, n}};
+    for (const auto& at : cuts) {
+        SCOPED_TRACE(testing::PrintToString(at));
+        std::vector<TagList> parts = cut(tags, at);
+        bd::read_back(parts);
+        EXPECT_EQ(joined(parts), whole);
+        ASSERT_FALSE(parts.back().empty());
+        EXPECT_TRUE(parts.back().back().is(0, "EOF")) << "no list after that of the 0 EOF";
+    }
+}
+
 // Text with an ill-formed byte: written escaped, each such byte comes back as U+FFFD, and so it
 // must through the groups (as UTF-8 text the reader would take the whole file for a code page).
 TEST(ReadBack, IllFormedBytesBecomeReplacementCharacters) {
@@ -97,6 +142,66 @@ TEST(ReadBack, IllFormedBytesBecomeReplacementCharacters) {
     bd::read_back(back);
     EXPECT_EQ(back, parsed(brivok_dxf::write_ascii_as(tags, false)));
     EXPECT_EQ(back[0].value.text(), "ill-formed \xef\xbf\xbd and cut \xef\xbf\xbd");
+}
+
+// Groups as "code value" pairs, one to a line.
+TagList groups(std::initializer_list<std::pair<int, std::string_view>> pairs) {
+    TagList out;
+    for (auto [code, value] : pairs) out.push_back(Tag::text(code, value));
+    return out;
+}
+
+// The sections of runs that follow one another are those of the runs joined, cut wherever the
+// runs are: sound files and damaged ones (a stray or missing end, a section without a name, ends
+// in other letter cases, groups outside sections).
+TEST(RunSections, AsTheSectionsOfTheRunsJoined) {
+    const TagList lists[] = {
+        groups({{999, "before"}, {0, "SECTION"}, {2, "HEADER"}, {9, "$ACADVER"}, {1, "AC1015"}, {0, "ENDSEC"},
+                {0, "SECTION"}, {2, "ENTITIES"}, {0, "LINE"}, {8, "0"}, {0, "POINT"}, {8, "A"}, {0, "ENDSEC"},
+                {0, "CIRCLE"}, {40, "1"}, {0, "ENDSEC"}, {0, "ENDSEC"}, {0, "EOF"}, {0, "LINE"}}),
+        groups({{0, "SECTION"}, {0, "LINE"}, {0, "SECTION"}, {2, "BLOCKS"}, {0, "BLOCK"}, {0, "endsec"},
+                {0, "ENDBLK"}, {0, "SECTION"}, {2, "OBJECTS"}, {0, "DICTIONARY"}, {0, "EOF"}, {0, "eof"},
+                {0, "SECTION"}, {2, "ENTITIES"}, {0, "LINE"}, {10, "1"}}),
+    };
+    for (const TagList& tags : lists) {
+        const auto want = brivok_dxf::sections(tags);
+        const std::size_t n = tags.size();
+        for (std::size_t a = 0; a <= n; ++a)
+            for (std::size_t b : {a, std::min(n, a + 3)}) {
+                SCOPED_TRACE(testing::Message() << "cut at " << a << " and " << b);
+                const std::vector<TagList> runs = cut(tags, {a, b});
+                const auto got = bd::internal::run_sections(spans(runs));
+                ASSERT_EQ(got.size(), want.size());
+                for (std::size_t k = 0; k < got.size(); ++k) {
+                    EXPECT_EQ(got[k].name, want[k].name) << k;
+                    EXPECT_EQ(joined(got[k].pieces), TagList(want[k].tags.begin(), want[k].tags.end())) << k;
+                }
+            }
+    }
+}
+
+// The records of pieces are those of the pieces joined when no record runs on into the next
+// piece; the groups before the first group 0 are none of them.
+TEST(RecordRun, PiecesGiveTheRecordsOfThePiecesJoined) {
+    const TagList tags = groups({{8, "stray"}, {0, "LINE"}, {8, "0"}, {10, "1"}, {0, "POINT"}, {0, "TEXT"},
+                                 {1, "a"}, {1, "b"}, {0, "CIRCLE"}});
+    const brivok_dxf::Records want = brivok_dxf::records(tags);
+    const std::vector<std::vector<std::size_t>> apart = {{}, {0}, {1}, {1, 4}, {4, 4, 5}, {8}, {9}};
+    const std::vector<std::vector<std::size_t>> across = {{2}, {1, 3}, {6}};
+    for (const auto& at : apart) {
+        SCOPED_TRACE(testing::PrintToString(at));
+        const std::vector<TagList> pieces = cut(tags, at);
+        ASSERT_TRUE(bd::internal::records_apart(spans(pieces)));
+        const bd::internal::RecordRun got(spans(pieces));
+        ASSERT_EQ(got.size(), want.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].type, (want.begin() + static_cast<std::ptrdiff_t>(i))->type);
+            EXPECT_EQ(TagList(got[i].tags.begin(), got[i].tags.end()),
+                      TagList((want.begin() + static_cast<std::ptrdiff_t>(i))->tags.begin(),
+                              (want.begin() + static_cast<std::ptrdiff_t>(i))->tags.end()));
+        }
+    }
+    for (const auto& at : across) EXPECT_FALSE(bd::internal::records_apart(spans(cut(tags, at)))) << testing::PrintToString(at);
 }
 
 TEST(CompleteHeader, GroupsAsTheTextGivesThem) {
@@ -127,6 +232,21 @@ TEST(CompleteHeader, GroupsAsTheTextGivesThem) {
     }
 }
 
+// Lists that hold no file, or one cut short, answer as the list they make joined.
+TEST(NativeHandover, PartsAnswerAsTheListJoined) {
+    const TagList head = groups({{0, "SECTION"}, {2, "HEADER"}, {9, "$ACADVER"}, {1, "AC1015"}});
+    const TagList tail = groups({{0, "ENDSEC"}, {0, "EOF"}});
+    const std::vector<TagList> cases[] = {{}, {{}, {}}, {tail, head}, {head}, {head, {}, tail}};
+    for (const auto& parts : cases) {
+        SCOPED_TRACE(parts.size());
+        auto want = bd::native::tags_to_dwg_as(joined(parts), "AC1032");
+        auto got = bd::native::parts_to_dwg_as(parts, "AC1032");
+        ASSERT_EQ(got.has_value(), want.has_value());
+        if (got) EXPECT_TRUE(*got == *want);
+        else EXPECT_EQ(got.error(), want.error());
+    }
+}
+
 TEST(NativeHandover, GroupsMatchTheTextBothWays) {
     // Every real DWG: its groups are its text read back, and the DWG made from them is the DWG
     // made from the text.
@@ -151,6 +271,18 @@ TEST(NativeHandover, GroupsMatchTheTextBothWays) {
                 ASSERT_EQ(by_text.has_value(), by_groups.has_value()) << release;
                 if (by_text) {
                     EXPECT_TRUE(*by_text == *by_groups) << release;
+                }
+                // The groups in lists cut between records, at a third and two thirds.
+                std::vector<std::size_t> at;
+                for (std::size_t k = 1; k < 3; ++k) {
+                    std::size_t i = from_text.size() * k / 3;
+                    while (i < from_text.size() && from_text[i].code != 0) ++i;
+                    at.push_back(i);
+                }
+                auto by_parts = bd::native::parts_to_dwg_as(cut(from_text, at), release);
+                ASSERT_EQ(by_parts.has_value(), by_groups.has_value()) << release;
+                if (by_parts) {
+                    EXPECT_TRUE(*by_parts == *by_groups) << release;
                 }
             }
         }

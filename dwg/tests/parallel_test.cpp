@@ -160,6 +160,42 @@ TEST(DwgParallel, OneCoreAndEveryCoreGiveTheSameFiles) {
     }
 }
 
+// Groups in lists that follow one another give the file of the lists joined, wherever they are
+// cut: between records as a writer's parts are, within a record, between a 0 SECTION and its
+// name.
+TEST(DwgParallel, PartsGiveTheFileOfTheListJoined) {
+    auto groups = brivok_dxf::parse(drawing());
+    ASSERT_TRUE(groups.has_value());
+    const brivok_dxf::TagList& tags = *groups;
+    auto whole = bd::native::tags_to_dwg_as(tags, "AC1032");
+    ASSERT_TRUE(whole) << whole.error();
+    const std::size_t n = tags.size();
+    std::vector<std::size_t> records;  // about seven places, each at a group 0
+    for (std::size_t k = 1; k < 8; ++k) {
+        std::size_t at = n * k / 8;
+        while (tags[at].code != 0) ++at;
+        records.push_back(at);
+    }
+    std::size_t section = 0;
+    while (!tags[section].is(0, "SECTION") || !tags[section + 1].is(2, "ENTITIES")) ++section;
+    std::vector<std::size_t> inside = records;
+    inside.insert(inside.begin() + 4, records[3] + 1);
+    const std::vector<std::size_t> cuts[] = {records, inside, {section + 1, records[6]}};
+    for (const auto& at : cuts) {
+        SCOPED_TRACE(testing::PrintToString(at));
+        std::vector<brivok_dxf::TagList> parts;
+        std::size_t from = 0;
+        for (std::size_t to : at) {
+            parts.emplace_back(tags.begin() + static_cast<std::ptrdiff_t>(from), tags.begin() + static_cast<std::ptrdiff_t>(to));
+            from = to;
+        }
+        parts.emplace_back(tags.begin() + static_cast<std::ptrdiff_t>(from), tags.end());
+        auto got = bd::native::parts_to_dwg_as(std::move(parts), "AC1032");
+        ASSERT_TRUE(got) << got.error();
+        EXPECT_TRUE(*got == *whole);
+    }
+}
+
 TEST(DwgParallel, ADamagedPageFailsAsOnOneCore) {
     auto groups = brivok_dxf::parse(drawing());
     ASSERT_TRUE(groups.has_value());

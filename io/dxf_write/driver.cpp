@@ -212,6 +212,12 @@ std::expected<TagList, IoError> tags(const Drawing& given, brivok_dxf::Version v
     return std::move(w->tags);
 }
 
+std::expected<std::vector<TagList>, IoError> tag_parts(const Drawing& given, brivok_dxf::Version version) {
+    auto w = written(given, version, std::nullopt);
+    if (!w) return std::unexpected(w.error());
+    return w->take_parts();
+}
+
 namespace {
 
 // The text of a finished write whose parts are held as groups, made as it is taken; the groups

@@ -26,6 +26,10 @@ class PieceSource;
 namespace brivok_io::dxf_write {
 
 std::expected<brivok_dxf::TagList, IoError> tags(const brivok_doc::Drawing& drawing, brivok_dxf::Version version);
+// The same groups as lists that follow one another (joined, they are `tags`): the parts of a
+// large write made side by side stay apart, for a reader that takes them where they are.
+std::expected<std::vector<brivok_dxf::TagList>, IoError> tag_parts(const brivok_doc::Drawing& drawing,
+                                                                   brivok_dxf::Version version);
 
 // `tags` as ASCII DXF text (brivok_dxf::write_ascii_as of the list), made without joining the
 // parts of a large model space into one list where no step needs the list whole.

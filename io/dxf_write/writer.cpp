@@ -96,6 +96,25 @@ void W::merge_deferred() {
     deferred_pos.clear();
 }
 
+std::vector<TagList> W::take_parts() {
+    std::vector<TagList> out;
+    out.reserve(2 * deferred.size() + 1);
+    out.emplace_back();  // the stretch before the first part, the list itself once cut short
+    for (std::size_t k = 0; k < deferred.size(); ++k) {
+        out.push_back(std::move(deferred[k]));
+        const std::size_t from = deferred_pos[k], to = k + 1 < deferred.size() ? deferred_pos[k + 1] : tags.size();
+        if (to > from)
+            out.emplace_back(std::make_move_iterator(tags.begin() + static_cast<std::ptrdiff_t>(from)),
+                             std::make_move_iterator(tags.begin() + static_cast<std::ptrdiff_t>(to)));
+    }
+    if (!deferred.empty()) tags.resize(deferred_pos.front());
+    out.front() = std::move(tags);
+    tags.clear();
+    deferred.clear();
+    deferred_pos.clear();
+    return out;
+}
+
 namespace {
 
 template <class T, class List, class Parts>

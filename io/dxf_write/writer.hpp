@@ -89,6 +89,10 @@ public:
     std::vector<std::string> deferred_text;
     // Puts the parts waiting outside into the list; positions noted in the list follow.
     void merge_deferred();
+    // The list and the parts waiting outside as lists that follow one another in file order,
+    // taken from the writer: the stretches of the list between parts each become a list of
+    // their own, the parts stay as they are.
+    std::vector<TagList> take_parts();
     // The list as runs of groups in file order, the parts waiting outside among them.
     std::vector<std::span<const Tag>> runs() const;
     // The same runs, to change groups in place.

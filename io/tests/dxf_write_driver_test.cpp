@@ -132,6 +132,35 @@ TEST(DxfWriteDriver, LargeModelSpaceWrittenAsOnePass) {
     EXPECT_EQ(seeds, 1u);
 }
 
+// The groups in the lists the write made them in are, joined, the whole list: for a large model
+// space, for many dimensions as well (their blocks made in parts too, so that a stretch of the
+// list falls between parts), and for a read drawing whose list the merge joins.
+TEST(DxfWriteDriver, PartsJoinedAreTheList) {
+    Drawing lines;
+    for (std::uint64_t i = 0; i < 40'000; ++i) add_model(lines, make(0x100 + i, Line{{0, 0, 0}, {1, 2, 0}}));
+    Drawing dims = lines;
+    for (std::uint64_t i = 0; i < 1'100; ++i) {
+        Dimension dim;
+        dim.kind = DimKind::linear(0.0);
+        dim.defpt = {static_cast<double>(i), 3, 0};
+        dim.p14 = {static_cast<double>(i), 0, 0};
+        add_model(dims, make(0x20000 + i, dim));
+    }
+    auto read = brivok_io::dxf_read::read(brivok_dxf::write_ascii_as(write_tags(sample_drawing()), true));
+    ASSERT_TRUE(read);
+    for (std::uint64_t i = 0; i < 40'000; ++i) add_model(*read, make(0x200000 + i, Line{{0, 0, 0}, {1, 1, 0}}));
+    const std::pair<const Drawing*, std::size_t> cases[] = {{&lines, 3}, {&dims, 4}, {&*read, 1}};
+    for (const auto& [d, fewest] : cases) {
+        SCOPED_TRACE(fewest);
+        auto parts = brivok_io::dxf_write::tag_parts(*d, brivok_dxf::Version::AC1032);
+        ASSERT_TRUE(parts);
+        EXPECT_GE(parts->size(), fewest);
+        TagList joined;
+        for (const TagList& part : *parts) joined.insert(joined.end(), part.begin(), part.end());
+        EXPECT_TRUE(joined == write_tags(*d));
+    }
+}
+
 // A drawing that keeps read handles and nothing to merge: its large model space stays in parts
 // beside the list to the end, and its text is still the whole list's.
 TEST(DxfWriteDriver, KeptHandlesWithNothingToMergeWriteTheWholeModelSpace) {
