@@ -477,11 +477,18 @@ void DxfOut::table(std::string_view name, std::uint64_t control) {
         tag(71, static_cast<std::int64_t>(present.size()));
     }
     if (c) xdata(*c);
-    for (const Record* r : present) {
-        record_head(*r, name, control);
-        tag(100, "AcDbSymbolTableRecord");
-        emit(r->schema->dxf, r->fields, *r);
-        xdata(*r);
+    auto entry = [&](DxfOut& w, const Record& r) {
+        w.record_head(r, name, control);
+        w.tag(100, "AcDbSymbolTableRecord");
+        w.emit(r.schema->dxf, r.fields, r);
+        w.xdata(r);
+    };
+    // A long table (the block records of many anonymous blocks) is written in parts: its records
+    // are independent of one another.
+    if (tag_sink_ && present.size() >= 256) {
+        in_parts(present.size(), 64, [&](DxfOut& w, std::size_t i) { entry(w, *present[i]); });
+    } else {
+        for (const Record* r : present) entry(*this, *r);
     }
     tag(0, "ENDTAB");
 }
