@@ -536,7 +536,11 @@ void DxfOut::blocks() {
         // Every block's entities are marked as one list, then the children and SEQENDs of those
         // chosen as another: that marks what marking block after block does, as children and
         // SEQENDs are never a block's entities. Viewports are numbered block by block.
+        std::size_t listed_count = 0;
+        for (std::size_t j = 0; j < plans.size(); ++j)
+            if (!skipped(plans[j])) listed_count += ahead[j].list.size();
         std::vector<Listed> all;
+        all.reserve(listed_count);
         for (std::size_t j = 0; j < plans.size(); ++j)
             if (!skipped(plans[j])) all.insert(all.end(), ahead[j].list.begin(), ahead[j].list.end());
         const std::vector<std::uint8_t> fresh = mark_firsts(all);
@@ -554,6 +558,8 @@ void DxfOut::blocks() {
             const Ahead& a = ahead[j];
             const int start = viewport_id_;
             int viewports = 0, viewport = start;
+            // Sized once: the blocks are many, and each list would grow a few times.
+            p.list.reserve(a.list.size());
             for (std::size_t i = 0; i < a.list.size(); ++i, ++at) {
                 if (!fresh[at]) continue;
                 const Record* e = a.list[i].e;
