@@ -477,11 +477,18 @@ void DxfOut::table(std::string_view name, std::uint64_t control) {
         tag(71, static_cast<std::int64_t>(present.size()));
     }
     if (c) xdata(*c);
-    for (const Record* r : present) {
-        record_head(*r, name, control);
-        tag(100, "AcDbSymbolTableRecord");
-        emit(r->schema->dxf, r->fields, *r);
-        xdata(*r);
+    auto entry = [&](DxfOut& w, const Record& r) {
+        w.record_head(r, name, control);
+        w.tag(100, "AcDbSymbolTableRecord");
+        w.emit(r.schema->dxf, r.fields, r);
+        w.xdata(r);
+    };
+    // A long table (the block records of many anonymous blocks) is written in parts: its records
+    // are independent of one another.
+    if (tag_sink_ && present.size() >= 256) {
+        in_parts(present.size(), 64, [&](DxfOut& w, std::size_t i) { entry(w, *present[i]); });
+    } else {
+        for (const Record* r : present) entry(*this, *r);
     }
     tag(0, "ENDTAB");
 }
@@ -529,7 +536,11 @@ void DxfOut::blocks() {
         // Every block's entities are marked as one list, then the children and SEQENDs of those
         // chosen as another: that marks what marking block after block does, as children and
         // SEQENDs are never a block's entities. Viewports are numbered block by block.
+        std::size_t listed_count = 0;
+        for (std::size_t j = 0; j < plans.size(); ++j)
+            if (!skipped(plans[j])) listed_count += ahead[j].list.size();
         std::vector<Listed> all;
+        all.reserve(listed_count);
         for (std::size_t j = 0; j < plans.size(); ++j)
             if (!skipped(plans[j])) all.insert(all.end(), ahead[j].list.begin(), ahead[j].list.end());
         const std::vector<std::uint8_t> fresh = mark_firsts(all);
@@ -547,6 +558,8 @@ void DxfOut::blocks() {
             const Ahead& a = ahead[j];
             const int start = viewport_id_;
             int viewports = 0, viewport = start;
+            // Sized once: the blocks are many, and each list would grow a few times.
+            p.list.reserve(a.list.size());
             for (std::size_t i = 0; i < a.list.size(); ++i, ++at) {
                 if (!fresh[at]) continue;
                 const Record* e = a.list[i].e;

@@ -279,6 +279,7 @@ public:
         std::vector<const brivok_doc::store::EntityStore*> stores;
         stores.reserve(d.blocks.size());
         for (const auto& [name, b] : d.blocks) stores.push_back(&b->entities);
+        auto by_handle = [](const std::pair<std::uint64_t, bool>& a, const std::pair<std::uint64_t, bool>& b) { return a.first < b.first; };
         struct InBlocks {
             std::vector<std::pair<std::uint64_t, bool>> handles;
             std::vector<const Entity*> unknowns;
@@ -295,14 +296,26 @@ public:
                     if (unknown) f.unknowns.push_back(e.get());
                     f.images = f.images || e->kind.type() == Type::Image;
                 }
+            // Sorted by handle, each part on its own thread; the parts are merged below.
+            std::stable_sort(f.handles.begin(), f.handles.end(), by_handle);
         });
+        std::vector<std::size_t> bound{0};
         for (InBlocks& f : in_blocks) {
             blocks_.insert(blocks_.end(), f.handles.begin(), f.handles.end());
             unknowns_.insert(unknowns_.end(), f.unknowns.begin(), f.unknowns.end());
             images_ = images_ || f.images;
+            bound.push_back(blocks_.size());
         }
-        // Sorted by handle; of entities that share one the first (in block order) counts.
-        std::stable_sort(blocks_.begin(), blocks_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        // Sorted by handle; of entities that share one the first (in block order) counts. The
+        // sorted parts are merged pairwise, side by side, each merge keeping the earlier part's
+        // entries first, as one stable sort of the whole does.
+        auto at = [&](std::size_t k) { return blocks_.begin() + static_cast<std::ptrdiff_t>(bound[k]); };
+        for (std::size_t width = 1; width < block_parts; width *= 2) {
+            brivok_base::parallel_tasks((block_parts + 2 * width - 1) / (2 * width), [&](std::size_t m) {
+                const std::size_t a = 2 * width * m, mid = std::min(a + width, block_parts), b = std::min(a + 2 * width, block_parts);
+                if (mid < b) std::inplace_merge(at(a), at(mid), at(b), by_handle);
+            });
+        }
         blocks_.erase(std::unique(blocks_.begin(), blocks_.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
                       blocks_.end());
     }

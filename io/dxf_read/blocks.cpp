@@ -1,8 +1,10 @@
 #include "io/dxf_read/blocks.hpp"
 
+#include <algorithm>
 #include <deque>
 #include <mutex>
 
+#include "base/parallel.hpp"
 #include "doc/entity/entity.hpp"
 #include "io/dxf_read/sequence.hpp"
 
@@ -119,19 +121,17 @@ void ensure_layers(const std::vector<std::string>& names, NameIndex<std::vector<
 
 void place_blocks(std::vector<BlockEntry>& entries, brivok_doc::Drawing& d, Rx& rx, const Placement& place,
                   NameIndex<std::vector<brivok_doc::tables::Layer>>& layers) {
-    for (BlockEntry& e : entries) {
-        const std::string u = upper(e.name);
-        if (u == "*MODEL_SPACE") {
-            ensure_layers(e.layers, layers);
-            append_entities(d.model, std::move(e.entities), d, rx);
-            continue;
-        }
-        if (is_paper_block(u)) {
-            if (auto* layout = place.layout_store(d.layouts, place.layout_for(u)))
-                append_entities(*layout, std::move(e.entities), d, rx);
-            continue;
-        }
-        if (rx.dropped_blocks.contains(u)) continue;
+    // The block definitions are made side by side, each from its own entry (the many anonymous
+    // blocks of dimensions, say); what follows the file's order (model and paper space, the paths
+    // of external references, the drawing's table of blocks) is done after, one entry after another.
+    const std::size_t n = entries.size();
+    std::vector<std::string> uppers(n);
+    std::vector<std::shared_ptr<brivok_doc::tables::Block>> made(n);
+    auto make = [&](std::size_t i) {
+        BlockEntry& e = entries[i];
+        uppers[i] = upper(e.name);
+        const std::string& u = uppers[i];
+        if (u == "*MODEL_SPACE" || is_paper_block(u) || rx.dropped_blocks.contains(u)) return;
         auto block = std::make_shared<brivok_doc::tables::Block>(e.name);
         block->base = e.base;
         block->description = std::move(e.description);
@@ -149,11 +149,31 @@ void place_blocks(std::vector<BlockEntry>& entries, brivok_doc::Drawing& d, Rx& 
             brivok_doc::ArrayParams params = it->second;
             if (params.sync_names(block->entities)) block->array = std::move(params);
         }
+        made[i] = std::move(block);
+    };
+    const std::size_t parts = std::clamp<std::size_t>(n >> 8, 1, brivok_base::hardware_threads());
+    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+        for (std::size_t i = n * k / parts; i < n * (k + 1) / parts; ++i) make(i);
+    });
+    for (std::size_t i = 0; i < n; ++i) {
+        BlockEntry& e = entries[i];
+        const std::string& u = uppers[i];
+        if (u == "*MODEL_SPACE") {
+            ensure_layers(e.layers, layers);
+            append_entities(d.model, std::move(e.entities), d, rx);
+            continue;
+        }
+        if (is_paper_block(u)) {
+            if (auto* layout = place.layout_store(d.layouts, place.layout_for(u)))
+                append_entities(*layout, std::move(e.entities), d, rx);
+            continue;
+        }
+        if (!made[i]) continue;  // a block not to keep
         if (auto it = rx.xref_paths.find(u); it != rx.xref_paths.end()) {
-            block->xrefPath = std::move(it->second);
+            made[i]->xrefPath = std::move(it->second);
             rx.xref_paths.erase(it);
         }
-        d.blocks.insert_or_assign(e.name, std::move(block));
+        d.blocks.insert_or_assign(e.name, std::move(made[i]));
     }
 }
 

@@ -362,6 +362,32 @@ std::optional<brivok_dxf::TagList> unshare_handles(std::span<const brivok_dxf::T
     return out;
 }
 
+// The sections as the image and multiline steps take them. Of BLOCKS and ENTITIES those steps
+// look at the IMAGE and MLINE records alone: a long such section that holds none (found side by
+// side) is given to them empty rather than walked record by record on one thread.
+std::vector<Section> for_images_and_mlines(const std::vector<Section>& sections) {
+    std::vector<Section> out = sections;
+    for (Section& s : out) {
+        if ((s.name != "BLOCKS" && s.name != "ENTITIES") || s.tags.size() < (std::size_t{1} << 16)) continue;
+        const std::span<const brivok_dxf::Tag> tags = s.tags;
+        const std::size_t parts = std::clamp<std::size_t>(tags.size() >> 16, 1, brivok_base::hardware_threads());
+        std::atomic<bool> found{false};
+        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+            for (std::size_t i = tags.size() * k / parts; i < tags.size() * (k + 1) / parts; ++i) {
+                // As those steps tell a record's type: by the stored text of its group 0.
+                if (tags[i].code != 0) continue;
+                const std::string_view type = tags[i].value.text();
+                if (type == "IMAGE" || type == "MLINE") {
+                    found.store(true, std::memory_order_relaxed);
+                    return;
+                }
+            }
+        });
+        if (!found.load()) s.tags = {};
+    }
+    return out;
+}
+
 std::expected<Drawing, ReadError> read_sections(const std::vector<Section>& sections, OutOfLine* body = nullptr) {
     Drawing d = Drawing::new_imperial();
     d.layouts.clear();
@@ -439,8 +465,11 @@ std::expected<Drawing, ReadError> read_sections(const std::vector<Section>& sect
         later[static_cast<std::size_t>(body->section - sections.data())].tags = body->kept;
     }
     const std::vector<Section>& after = body != nullptr ? later : sections;
-    ext::resolve_images(after, d);
-    ext::resolve_mlines(after, d);
+    {
+        const std::vector<Section> looked = for_images_and_mlines(after);
+        ext::resolve_images(looked, d);
+        ext::resolve_mlines(looked, d);
+    }
 
     std::optional<std::uint64_t> s = seed;
     if (!s) {

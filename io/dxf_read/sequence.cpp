@@ -553,7 +553,8 @@ std::vector<std::size_t> part_starts(Tags tags, std::size_t parts) {
 // `apart`: each part has a sink of its own, which then take their items side by side.
 template <class Part, class SinkOf, class Done>
 std::size_t commit_parts(std::vector<Part>& parts, brivok_doc::Drawing& d, Rx& rx, SinkOf sink_of, Done done, bool apart = false) {
-    for (Part& part : parts) rx.owner_texts.push_back(std::move(part.owners));
+    if constexpr (requires(Part& p) { p.owners; })
+        for (Part& part : parts) rx.owner_texts.push_back(std::move(part.owners));
     if (parts.empty()) return 0;
     Committer commit(d, rx, sink_of(0));
     // Each sink is told once of all the items that parts in a row give it.
@@ -753,23 +754,26 @@ void parse_entities(Tags tags, brivok_doc::Drawing& d, Rx& rx, ItemSink& sink) {
 }
 
 void parse_entity_spans(std::span<const Tags> spans, std::span<ItemSink* const> sinks, brivok_doc::Drawing& d, Rx& rx) {
+    // The owner texts are kept by thread, not by span: an empty list of them takes memory, and
+    // the spans (of many small blocks, say) would each make and free one.
     struct Part {
         std::vector<Parsed> items;
         std::vector<EntityKind> extras;
-        std::deque<std::string> owners;
     };
     std::vector<Part> read(spans.size());
     std::atomic<std::size_t> next{0};
     const std::size_t threads = std::clamp<std::size_t>(spans.size() / 64, 1, brivok_base::hardware_threads());
-    brivok_base::parallel_tasks(threads, [&](std::size_t) {
+    std::vector<std::deque<std::string>> owners(threads);
+    brivok_base::parallel_tasks(threads, [&](std::size_t t) {
         for (std::size_t k = next++; k < spans.size(); k = next++) {
             Part& part = read[k];
-            Parser(rx, part.owners).run(spans[k], [&part](Parsed&& p, std::span<EntityKind> extras) {
+            Parser(rx, owners[t]).run(spans[k], [&part](Parsed&& p, std::span<EntityKind> extras) {
                 for (EntityKind& x : extras) part.extras.push_back(std::move(x));
                 part.items.push_back(std::move(p));
             });
         }
     });
+    for (auto& texts : owners) rx.owner_texts.push_back(std::move(texts));
     (void)commit_parts(read, d, rx, [&sinks](std::size_t k) -> ItemSink& { return *sinks[k]; }, [](Part&) {}, true);
 }
 

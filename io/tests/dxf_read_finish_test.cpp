@@ -70,3 +70,41 @@ TEST(DxfReadFinish, CustomPatternComesBackLineForLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// Images and multilines in blocks find their definitions and styles however long the BLOCKS
+// section is: a long one is looked through side by side for them first.
+TEST(DxfReadFinish, ImagesAndMultilinesInALongBlocksSection) {
+    for (int blocks : {4, 5000}) {
+        SCOPED_TRACE(blocks);
+        Groups body;
+        for (int k = 0; k < blocks; ++k) {
+            body.insert(body.end(), {{0, "BLOCK"}, {2, "B" + std::to_string(k)}});
+            for (int i = 0; i < 2; ++i)
+                body.insert(body.end(), {{0, "LINE"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "1"}});
+            body.push_back({0, "ENDBLK"});
+        }
+        body.insert(body.end(), {{0, "BLOCK"}, {2, "Img"}, {0, "IMAGE"}, {5, "1A"}, {100, "AcDbEntity"}, {8, "0"},
+                                 {100, "AcDbRasterImage"}, {340, "2B"}, {0, "ENDBLK"}});
+        body.insert(body.end(), {{0, "BLOCK"}, {2, "Ml"}, {0, "MLINE"}, {5, "1C"}, {100, "AcDbEntity"}, {8, "0"},
+                                 {100, "AcDbMline"}, {2, "pipe"}, {11, "0"}, {74, "1"}, {41, "0.5"}, {74, "1"}, {41, "-0.5"},
+                                 {0, "ENDBLK"}});
+        const Groups objs{{0, "IMAGEDEF"}, {5, "2B"}, {100, "AcDbRasterImageDef"}, {1, "maps/plan.png"},
+                          {0, "MLINESTYLE"}, {5, "B1"}, {100, "AcDbMlineStyle"}, {2, "Pipe"}, {70, "1"}, {62, "3"},
+                          {49, "0.5"}, {49, "-0.5"}};
+        Drawing d = read_ok(file({section("BLOCKS", body), section("OBJECTS", objs)}));
+        const auto image = all(d.blocks.at("Img")->entities);
+        ASSERT_EQ(image.size(), 1u);
+        const auto* im = image[0]->kind.get_if<EntityKind::Type::Image>();
+        ASSERT_NE(im, nullptr);
+        EXPECT_EQ(im->path, "maps/plan.png");
+        const auto mline = all(d.blocks.at("Ml")->entities);
+        ASSERT_EQ(mline.size(), 1u);
+        const auto* ml = mline[0]->kind.get_if<EntityKind::Type::MLine>();
+        ASSERT_NE(ml, nullptr);
+        EXPECT_TRUE(ml->def.fill.has_value());
+    }
+}
+
+}  // namespace
