@@ -341,7 +341,7 @@ void entity_parts(Builder& b, const Ctx& ctx, const be::Entity& e) {
     }
 
     Drawn d;
-    d.props = resolve_common(ctx, e.common, b.plot(), &b.vars());
+    d.props = resolve_common(ctx, e.common, b.plot(), &b.vars(), &b.layers);
     if (!d.props.visible) return;
     if (const Styler* styler = b.styler()) {
         // A plot style with a linetype of its own replaces the entity's.
