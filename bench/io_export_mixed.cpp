@@ -91,6 +91,21 @@ void BM_MixedPngDisplayList(benchmark::State& state) {
     state.counters["exhausted"] = l.exhausted ? 1.0 : 0.0;
 }
 
+// The same on one thread: the building's own work, without what threads share.
+void BM_MixedPngDisplayListOneThread(benchmark::State& state) {
+    mixed();
+    brivok_render::RenderOptions options = brivok_io::png_options(mixed(), model(), brivok_io::kPngExportWidth,
+                                                                  brivok_io::kPngExportHeight, std::nullopt);
+    options.threads = 1;
+    std::size_t prims = 0;
+    for (auto _ : state) {
+        const brivok_render::DisplayList l = brivok_render::build(mixed(), model(), options);
+        prims = l.prims.size();
+        benchmark::DoNotOptimize(l.extents);
+    }
+    state.counters["prims"] = static_cast<double>(prims);
+}
+
 void BM_MixedPngPaint(benchmark::State& state) {
     const brivok_render::DisplayList l = png_list();
     const raster::View view = png_view(l);
@@ -138,6 +153,7 @@ void BM_MixedSvg(benchmark::State& state) {
 
 BENCHMARK(BM_MixedPng)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->Iterations(3);
 BENCHMARK(BM_MixedPngDisplayList)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->Iterations(3);
+BENCHMARK(BM_MixedPngDisplayListOneThread)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_MixedPngPaint)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->Iterations(3);
 BENCHMARK(BM_MixedPngEncode)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->Iterations(3);
 BENCHMARK(BM_MixedPdf)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->Iterations(3);

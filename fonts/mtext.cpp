@@ -496,6 +496,12 @@ MTextLayout layout_mtext_with(std::string_view contents, const MTextParams& p) {
         }
         return result.pieces.back().shaped;
     };
+    if (L.colors.empty()) {
+        // One piece takes every glyph: room for about two strokes a glyph.
+        std::size_t marks = 0;
+        for (const auto& line : L.lines) marks += 2 * line.out.placement.glyphs.size() + line.out.placement.decos.size();
+        piece_for(-1).strokes.reserve(marks);
+    }
     for (std::size_t i = 0; i < L.lines.size(); ++i) {
         const auto& line = L.lines[i];
         const double right = col_width > 0.0 ? line.right_edge : box_w;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include <emmintrin.h>
+
 #include "doc/drawing.hpp"
 #include "fonts/shaped.hpp"
 #include "render/fill.hpp"
@@ -106,20 +108,24 @@ std::pair<Ink, float> Builder::pen_and_style(const Ink& ink, float width, bool r
 }
 
 std::span<const Vec2> Builder::map(const Ctx& ctx, std::span<const Vec2> points, bool& all_finite) {
-    xf_.resize(points.size());
-    bool ok = true;
     if (is_identity(ctx.transform)) {
-        for (std::size_t i = 0; i < points.size(); ++i) {
-            xf_[i] = points[i];
-            ok &= internal::finite(points[i]);
+        // The points themselves, uncopied. A coordinate less itself is zero, all bits clear,
+        // exactly when it is finite.
+        __m128d bits = _mm_setzero_pd();
+        for (const Vec2& p : points) {
+            const __m128d v = _mm_loadu_pd(&p.x);
+            bits = _mm_or_pd(bits, _mm_sub_pd(v, v));
         }
-    } else {
-        const brivok_geom::Mat3& m = ctx.transform;
-        for (std::size_t i = 0; i < points.size(); ++i) {
-            const Vec2 v = m.apply(points[i]);
-            xf_[i] = v;
-            ok &= internal::finite(v);
-        }
+        all_finite = _mm_movemask_pd(_mm_cmpeq_pd(bits, _mm_setzero_pd())) == 3;
+        return points;
+    }
+    bool ok = true;
+    xf_.resize(points.size());
+    const brivok_geom::Mat3& m = ctx.transform;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const Vec2 v = m.apply(points[i]);
+        xf_[i] = v;
+        ok &= internal::finite(v);
     }
     all_finite = ok;
     return xf_;
@@ -139,8 +145,17 @@ void Builder::emit(std::uint64_t tag, Ink ink, float width, PrimKind kind, std::
     p.b = styled.b;
     p.kind = kind;
     p.contrast = styled.contrast ? 1 : 0;
+    // The vertices are finite: the extents grow by each, as Bounds2::add would, in registers.
     Bounds2& ext = list_.extents;
-    for (Vec2 v : xf) ext.add(v);
+    __m128d lo = _mm_loadu_pd(&ext.min.x);
+    __m128d hi = _mm_loadu_pd(&ext.max.x);
+    for (const Vec2& v : xf) {
+        const __m128d p = _mm_loadu_pd(&v.x);
+        lo = _mm_min_pd(p, lo);
+        hi = _mm_max_pd(p, hi);
+    }
+    _mm_storeu_pd(&ext.min.x, lo);
+    _mm_storeu_pd(&ext.max.x, hi);
     pool.insert(pool.end(), xf.begin(), xf.end());
     list_.prims.push_back(p);
 }

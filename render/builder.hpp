@@ -77,6 +77,8 @@ public:
         linetype::Runs runs;
     };
     Scratch scratch;
+    // Layer records found during this build.
+    LayerMemo layers;
 
 private:
     // Pen bookkeeping and styling shared by polyline and tris; returns the styled ink and width.

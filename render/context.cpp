@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
@@ -99,10 +100,23 @@ float default_lineweight(const brivok_doc::Drawing& drawing) {
     return lw >= 0 && lw <= 211 ? static_cast<float>(static_cast<double>(lw) / 100.0) : 0.25f;
 }
 
-Resolved resolve_common(const Ctx& ctx, const brivok_doc::entity::Common& common, bool plot, const DrawingVars* vars) {
+const brivok_doc::tables::Layer* LayerMemo::find(const brivok_doc::Drawing& drawing, std::string_view name) {
+    Slot& s = slots_[std::hash<std::string_view>{}(name) % kSlots];
+    if (s.drawing != &drawing || s.name != name) {
+        s.drawing = &drawing;
+        s.name.assign(name);
+        s.layer = drawing.layer(name);
+    }
+    return s.layer;
+}
+
+Resolved resolve_common(const Ctx& ctx, const brivok_doc::entity::Common& common, bool plot, const DrawingVars* vars,
+                        LayerMemo* layers) {
     Resolved r;
     const std::string_view layer = ctx.effective_layer(common.layer);
-    const brivok_doc::tables::Layer* rec = ctx.drawing ? ctx.drawing->layer(layer) : nullptr;
+    const brivok_doc::tables::Layer* rec = !ctx.drawing ? nullptr
+                                           : layers     ? layers->find(*ctx.drawing, layer)
+                                                        : ctx.drawing->layer(layer);
 
     r.visible = common.visible && (!rec || (rec->on && !rec->frozen && (!plot || rec->plot))) &&
                 std::none_of(ctx.frozen.begin(), ctx.frozen.end(), [&](const std::string& f) { return same_name(f, layer); });

@@ -19,6 +19,7 @@
 #include "render/display_list.hpp"
 
 namespace brivok_doc::tables {
+struct Layer;
 struct Linetype;
 }
 
@@ -53,6 +54,22 @@ struct Ctx {
 
 struct DrawingVars;
 
+// Drawing::layer remembered by exact name for the length of one build, in which the drawing does
+// not change: entities name a handful of layers, and the table is searched name by name.
+class LayerMemo {
+public:
+    const brivok_doc::tables::Layer* find(const brivok_doc::Drawing& drawing, std::string_view name);
+
+private:
+    struct Slot {
+        const brivok_doc::Drawing* drawing = nullptr;
+        std::string name;
+        const brivok_doc::tables::Layer* layer = nullptr;
+    };
+    static constexpr std::size_t kSlots = 256;
+    Slot slots_[kSlots];
+};
+
 struct Resolved {
     const brivok_doc::tables::Linetype* linetype = nullptr;  // none: continuous
     double ltscale = 1.0;
@@ -79,8 +96,8 @@ float default_lineweight(const brivok_doc::Drawing& drawing);
 
 // An entity's visibility, ink, lineweight, linetype and linetype scale in a context. plot: layers
 // marked not to plot hide their entities. LTSCALE and LWDEFAULT come from vars when given, else
-// from the drawing's header.
+// from the drawing's header; layers are looked up through `layers` when given.
 Resolved resolve_common(const Ctx& ctx, const brivok_doc::entity::Common& common, bool plot,
-                        const DrawingVars* vars = nullptr);
+                        const DrawingVars* vars = nullptr, LayerMemo* layers = nullptr);
 
 }  // namespace brivok_render

@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <span>
+#include <vector>
 
 #include "doc/anno.hpp"
 #include "doc/drawing.hpp"
@@ -108,15 +110,33 @@ void stroke_arc(Builder& b, const Ctx& ctx, const Drawn& d, const Segment& seg) 
     stroke_curve(b, ctx, d, pts, a->arc.center, Vec2(r, 0.0), Vec2(0.0, r), a->arc.start, a->arc.sweep());
 }
 
+// The cosines and sines of the n + 1 steps of a full turn, as stroke_circle takes them. Circles
+// of a drawing come in few step counts: each thread keeps the last tables it made, one per slot.
+std::span<const Vec2> unit_circle(std::size_t n) {
+    struct Table {
+        std::size_t n = 0;
+        std::vector<Vec2> points;
+    };
+    constexpr std::size_t kSlots = 128;
+    thread_local std::array<Table, kSlots> tables;
+    Table& t = tables[n % kSlots];
+    if (t.n != n || t.points.empty()) {
+        t.n = n;
+        t.points.clear();
+        for (std::size_t i = 0; i <= n; ++i) {
+            const double a = brivok_geom::kTau * static_cast<double>(i) / static_cast<double>(n);
+            t.points.emplace_back(std::cos(a), std::sin(a));
+        }
+    }
+    return t.points;
+}
+
 void stroke_circle(Builder& b, const Ctx& ctx, const Drawn& d, Vec2 c, double radius) {
     const double r = std::fabs(radius);
     const std::size_t n = circle_steps(r, curve_tolerance(b, d, r));
     std::vector<Vec2>& pts = b.scratch.points;
     pts.clear();
-    for (std::size_t i = 0; i <= n; ++i) {
-        const double a = brivok_geom::kTau * static_cast<double>(i) / static_cast<double>(n);
-        pts.push_back(c + Vec2(std::cos(a), std::sin(a)) * r);
-    }
+    for (const Vec2 u : unit_circle(n)) pts.push_back(c + u * r);
     stroke_curve(b, ctx, d, pts, c, Vec2(r, 0.0), Vec2(0.0, r), 0.0, brivok_geom::kTau);
 }
 
@@ -321,7 +341,7 @@ void entity_parts(Builder& b, const Ctx& ctx, const be::Entity& e) {
     }
 
     Drawn d;
-    d.props = resolve_common(ctx, e.common, b.plot(), &b.vars());
+    d.props = resolve_common(ctx, e.common, b.plot(), &b.vars(), &b.layers);
     if (!d.props.visible) return;
     if (const Styler* styler = b.styler()) {
         // A plot style with a linetype of its own replaces the entity's.

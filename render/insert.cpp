@@ -75,7 +75,7 @@ void attributes(Builder& b, const Ctx& ctx, const be::Entity& e, const be::Inser
         Ink pen = ink;
         float width = 0.0f;
         if (def == defs.end() && a.props.is_empty()) {
-            width = resolve_common(ctx, e.common, b.plot(), &b.vars()).lineweight;
+            width = resolve_common(ctx, e.common, b.plot(), &b.vars(), &b.layers).lineweight;
         } else {
             be::Common common;
             if (def != defs.end()) {
@@ -88,7 +88,7 @@ void attributes(Builder& b, const Ctx& ctx, const be::Entity& e, const be::Inser
             common = a.props.over(std::move(common));
             // ByBlock and layer "0" of the attribute resolve to the reference.
             const Ctx own = sub_ctx(ctx, e, brivok_geom::Mat3::identity());
-            const Resolved r = resolve_common(own, common, b.plot(), &b.vars());
+            const Resolved r = resolve_common(own, common, b.plot(), &b.vars(), &b.layers);
             if (!r.visible) continue;
             pen = r.ink;
             width = r.lineweight;

@@ -97,7 +97,7 @@ void draw(Builder& b, const Ctx& ctx, const be::Entity& e, const be::mline::MLin
     }
 
     if (g.extras.empty()) return;
-    const Resolved own = resolve_common(ctx, e.common, b.plot(), &b.vars());
+    const Resolved own = resolve_common(ctx, e.common, b.plot(), &b.vars(), &b.layers);
     const Linetype* lt = styled_linetype(b, own);
     std::vector<Vec2> pts;
     for (const brivok_geom::Segment& seg : g.extras) {

@@ -1,6 +1,7 @@
 #include "fonts/internal/stroke_font.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <string_view>
@@ -178,9 +179,13 @@ Strokes parse(std::string_view text) {
 
 struct Table {
     std::unordered_map<char32_t, Strokes> glyphs;
+    std::array<const Strokes*, 128> ascii{};  // the same glyphs by code, without hashing
     Strokes box;
     Table() {
         for (const Def& d : kGlyphs) glyphs.emplace(d.code, parse(d.strokes));
+        for (const auto& [code, strokes] : glyphs) {
+            if (code < ascii.size()) ascii[code] = &strokes;
+        }
         box = parse("0.5,0 5.5,0 5.5,6 0.5,6 0.5,0");
     }
 };
@@ -193,7 +198,9 @@ const Table& table() {
 }  // namespace
 
 const Strokes* glyph(char32_t c) {
-    const auto& g = table().glyphs;
+    const Table& t = table();
+    if (c < t.ascii.size()) return t.ascii[c];
+    const auto& g = t.glyphs;
     auto it = g.find(c);
     return it == g.end() ? nullptr : &it->second;
 }

@@ -249,6 +249,8 @@ void emit_deco(const Deco& d, Vec2 offset, const Mat3& m, Shaped& out, Bounds2& 
 }
 
 void emit(const Placement& p, Vec2 offset, const Mat3& m, Shaped& out, Bounds2& bounds) {
+    // Room for about two strokes a glyph, so that the list is not moved glyph by glyph.
+    out.strokes.reserve(out.strokes.size() + 2 * p.glyphs.size() + p.decos.size());
     for (const Placed& g : p.glyphs) emit_glyph(g, offset, m, out, bounds);
     for (const Deco& d : p.decos) emit_deco(d, offset, m, out, bounds);
 }

@@ -292,3 +292,37 @@ TEST(Builder, BudgetStopsEveryAppend) {
     EXPECT_EQ(b.list().prims.size(), 1u);
     EXPECT_TRUE(b.list().exhausted);
 }
+
+TEST(Builder, GlyphStrokeSimplificationChoices) {
+    // Which vertex splits a stroke decides what is drawn: the farthest, the first of equals, a
+    // vertex that is not a number before all others; a closed stroke measures from its end point.
+    struct Case {
+        const char* name;
+        double tolerance;
+        std::vector<Vec2> stroke;
+        std::vector<std::vector<Vec2>> drawn;
+    } cases[] = {
+        {"first of two equally far", 0.5, {{0, 0}, {1, 1}, {2, 1}, {3, 0}}, {{{0, 0}, {1, 1}, {3, 0}}}},
+        {"closed, coarse", 0.8, {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}}, {{{0, 0}, {1, 1}, {0, 0}}}},
+        {"closed, fine", 0.1, {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}}, {{{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}}}},
+        {"odd count, one tooth", 0.5, {{0, 0}, {1, 0.1}, {2, 0}, {3, 2}, {4, 0}, {5, 0.1}, {6, 0}},
+         {{{0, 0}, {2, 0}, {3, 2}, {4, 0}, {6, 0}}}},
+        // Every vertex is kept; the drawing splits around the one that is not a number.
+        {"not a number", 0.5, {{0, 0}, {1, kNaN}, {2, 0}, {3, 1}, {4, 0}}, {{{2, 0}, {3, 1}, {4, 0}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.options.chord_tolerance = c.tolerance;
+        br::Builder b = f.make();
+        brivok_fonts::Shaped s;
+        s.strokes = {c.stroke};
+        b.shaped(ctx_with(Mat3::identity()), red(), 0, s);
+        const br::DisplayList& l = b.list();
+        ASSERT_EQ(l.prims.size(), c.drawn.size());
+        for (std::size_t i = 0; i < c.drawn.size(); ++i) {
+            const auto v = l.vertices_of(l.prims[i]);
+            EXPECT_EQ(std::vector<Vec2>(v.begin(), v.end()), c.drawn[i]);
+        }
+    }
+}

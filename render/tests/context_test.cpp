@@ -1,6 +1,8 @@
 #include "render/context.hpp"
 
 #include <limits>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -194,4 +196,29 @@ TEST(SubCtx, ReferenceProperties) {
     EXPECT_EQ(c.block_color, Color::true_color({1, 2, 3}));
     EXPECT_EQ(c.block_lineweight, Lineweight::mm100(70));
     EXPECT_EQ(c.block_linetype, "Hidden");
+}
+
+TEST(LayerMemo, FindsWhatTheDrawingFinds) {
+    // Two drawings with the same layer names, many names sharing the memo's slots, names that
+    // differ only in case (the first in table order wins) and a name with no layer.
+    brivok_doc::Drawing a = brivok_doc::Drawing::bare();
+    brivok_doc::Drawing b = brivok_doc::Drawing::bare();
+    const auto numbered = [](int i) { return std::string("L").append(std::to_string(i)); };
+    for (int i = 0; i < 200; ++i) {
+        a.layers.emplace_back(numbered(i));
+        b.layers.emplace_back(numbered(i));
+    }
+    a.layers.emplace_back("walls");
+    a.layers.emplace_back("Walls");
+    std::vector<std::string> names{"walls", "WALLS", "Walls", "nothing", ""};
+    for (int i = 0; i < 200; ++i) names.push_back(numbered((i * 37) % 200));
+    br::LayerMemo memo;
+    for (int round = 0; round < 2; ++round) {
+        for (const std::string& name : names) {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(memo.find(a, name), a.layer(name));
+            EXPECT_EQ(memo.find(b, name), b.layer(name));
+        }
+    }
+    EXPECT_EQ(memo.find(a, "WALLS")->name, "walls");
 }

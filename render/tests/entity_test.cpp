@@ -1,6 +1,7 @@
 #include "render/entity.hpp"
 
 #include <cmath>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -505,4 +506,29 @@ TEST(EntityParts, AnnotativeScaling) {
     nested.depth = 1;
     br::entity(b, nested, e);
     EXPECT_NEAR(arrow(b.list()), 1, 1e-12);
+}
+
+TEST(EntityParts, CirclePointsWhateverCameBefore) {
+    // Circles of many sizes, so that step counts come and go: each vertex is the centre plus the
+    // radius times the cosine and sine of its step, whatever circles were drawn before it.
+    Scene s;
+    std::vector<be::Entity> circles;
+    for (int i = 0; i < 400; ++i) {
+        const double r = 0.01 + (i % 2 == 0 ? i : 400 - i) * 0.37;
+        circles.push_back(make(be::Circle{{i * 0.5, -i * 0.25, 0}, r}));
+    }
+    const br::DisplayList l = s.draw(circles);
+    ASSERT_EQ(l.prims.size(), circles.size());
+    std::set<std::uint32_t> counts;
+    for (std::size_t i = 0; i < circles.size(); ++i) {
+        const be::Circle& c = *circles[i].kind.get_if<be::EntityKind::Type::Circle>();
+        const std::vector<Vec2> v = verts(l, i);
+        const std::size_t n = v.size() - 1;
+        counts.insert(static_cast<std::uint32_t>(n));
+        for (std::size_t k = 0; k <= n; ++k) {
+            const double a = brivok_geom::kTau * static_cast<double>(k) / static_cast<double>(n);
+            ASSERT_EQ(v[k], Vec2(c.center.x, c.center.y) + Vec2(std::cos(a), std::sin(a)) * c.radius) << i << " " << k;
+        }
+    }
+    EXPECT_GT(counts.size(), 100u);
 }
