@@ -414,23 +414,31 @@ public:
         }
         std::vector<Starts> found(parts.size());
         each_shared(parts.size(), [&](std::size_t i) { found[i] = starts_in(runs[parts[i].run], parts[i].from, parts[i].to); });
+        // Where each part's records go, then the parts copied there side by side.
+        std::vector<std::size_t> number_at(parts.size()), start_at(parts.size()), run_records(runs.size(), 0);
         std::size_t pos = 0, i = 0;
         for (std::size_t k = 0; k < runs.size(); ++k) {
             first_.push_back(count_);
             pos_.push_back(pos);
-            std::vector<std::size_t> at;
             for (; i < parts.size() && parts[i].run == k; ++i) {
-                Starts& f = found[i];
-                for (std::size_t m : f.marks) marks_.push_back(count_ + at.size() + m);
-                numbers_.insert(numbers_.end(), f.numbers.begin(), f.numbers.end());
-                if (at.empty()) at = std::move(f.at);
-                else at.insert(at.end(), f.at.begin(), f.at.end());
+                const Starts& f = found[i];
+                for (std::size_t m : f.marks) marks_.push_back(count_ + run_records[k] + m);
+                number_at[i] = count_ + run_records[k];
+                start_at[i] = run_records[k];
+                run_records[k] += f.at.size();
             }
-            count_ += at.size();
-            starts_.push_back(std::move(at));
+            count_ += run_records[k];
             pos += runs[k].size();
         }
         first_.push_back(count_);
+        numbers_.resize(count_);
+        starts_.resize(runs.size());
+        for (std::size_t k = 0; k < runs.size(); ++k) starts_[k].resize(run_records[k]);
+        each_shared(parts.size(), [&](std::size_t p) {
+            const Starts& f = found[p];
+            std::copy(f.numbers.begin(), f.numbers.end(), numbers_.begin() + static_cast<std::ptrdiff_t>(number_at[p]));
+            std::copy(f.at.begin(), f.at.end(), starts_[parts[p].run].begin() + static_cast<std::ptrdiff_t>(start_at[p]));
+        });
     }
     // The records that are a SECTION or an ENDSEC, in order.
     const std::vector<std::size_t>& marks() const { return marks_; }
