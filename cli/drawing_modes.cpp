@@ -88,10 +88,14 @@ Outcome export_framed(Session& session, const std::string& path, const std::opti
     auto drawing = session.doc();
     if (!drawing) return std::unexpected(drawing.error().text());
     brivok_render::PictureNotes notes;
-    // The opening measured the model space to fit its view; a picture of it need not again.
-    std::optional<brivok_geom::Bounds2> extents;
-    if (auto state = session.state(); state && (*state)->current == *drawing) extents = (*state)->model_extents_memo();
-    auto source = brivok_io::write_framed_source(**drawing, path, window, &notes, extents);
+    // The opening measured the model space to fit its view; a picture of it need not again, nor
+    // a file writer more than the dimensions.
+    std::optional<brivok_geom::Bounds2> extents, but_dimensions;
+    if (auto state = session.state(); state && (*state)->current == *drawing) {
+        extents = (*state)->model_extents_memo();
+        but_dimensions = (*state)->model_extents_but_dimensions_memo();
+    }
+    auto source = brivok_io::write_framed_source(**drawing, path, window, &notes, extents, but_dimensions);
     if (!source) return std::unexpected(source.error().display());
     // The file is written as its pieces are made.
     struct Counted final : brivok_base::PieceSource {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "base/parallel.hpp"
@@ -495,7 +496,8 @@ void measure_run(const Drawing& d, std::span<const store::ChunkPtr> chunks, Run&
 // measurer finds it, and the boxes unite alike in any order, unless some measure was cut short
 // (a block met inside itself, a reference too deep), where the first measure of a block decides
 // what later ones reuse: none then, and they are measured by one measurer in store order.
-std::optional<Bounds2> deferred_side_by_side(const Drawing& d, const std::vector<Run>& runs) {
+// Gives the box of all of them and that of those that are no dimension.
+std::optional<std::pair<Bounds2, Bounds2>> deferred_side_by_side(const Drawing& d, const std::vector<Run>& runs) {
     std::vector<const Entity*> all;
     std::size_t n = 0;
     for (const Run& run : runs) n += run.deferred.size();
@@ -503,16 +505,23 @@ std::optional<Bounds2> deferred_side_by_side(const Drawing& d, const std::vector
     all.reserve(n);
     for (const Run& run : runs) all.insert(all.end(), run.deferred.begin(), run.deferred.end());
     const std::size_t parts = std::min<std::size_t>(brivok_base::hardware_threads(), n / (kParallelDeferred / 8));
-    std::vector<Bounds2> boxes(parts);
+    std::vector<Bounds2> boxes(parts), rest(parts);
     std::vector<char> cut(parts, 0);
     brivok_base::parallel_tasks(parts, [&](std::size_t k) {
         Measurer m(d);
-        for (std::size_t i = n * k / parts; i < n * (k + 1) / parts; ++i) boxes[k] = unite_real(boxes[k], m.entity_bounds(*all[i]));
+        for (std::size_t i = n * k / parts; i < n * (k + 1) / parts; ++i) {
+            const Bounds2 b = m.entity_bounds(*all[i]);
+            boxes[k] = unite_real(boxes[k], b);
+            if (all[i]->kind.type() != EntityKind::Type::Dimension) rest[k] = unite_real(rest[k], b);
+        }
         cut[k] = m.cut() ? 1 : 0;
     });
     if (std::find(cut.begin(), cut.end(), 1) != cut.end()) return std::nullopt;
-    Bounds2 out;
-    for (const Bounds2& b : boxes) out = unite_real(out, b);
+    std::pair<Bounds2, Bounds2> out;
+    for (std::size_t k = 0; k < parts; ++k) {
+        out.first = unite_real(out.first, boxes[k]);
+        out.second = unite_real(out.second, rest[k]);
+    }
     return out;
 }
 
@@ -521,7 +530,8 @@ std::optional<Bounds2> deferred_side_by_side(const Drawing& d, const std::vector
 // A large store is measured by several threads over runs of its chunks; the references to blocks
 // (whose boxes a measurer keeps) are measured afterwards, side by side where that gives the same
 // box, else by one measurer in store order, so the result is the same however the store is split.
-Bounds2 store_extents(const Drawing& drawing, const store::EntityStore& store, std::span<std::uint64_t> counts) {
+Bounds2 store_extents(const Drawing& drawing, const store::EntityStore& store, std::span<std::uint64_t> counts,
+                      std::optional<Bounds2>* but_dimensions) {
     const std::span<const store::ChunkPtr> chunks = store.chunk_slices();
     std::size_t threads = store.len() < kParallelFrom ? 1 : std::min<std::size_t>(brivok_base::hardware_threads(), chunks.size());
     if (threads == 0) threads = 1;
@@ -536,7 +546,11 @@ Bounds2 store_extents(const Drawing& drawing, const store::EntityStore& store, s
         out = unite_real(out, run.box);
         for (std::size_t t = 0; t < counts.size() && t < run.counts.size(); ++t) counts[t] += run.counts[t];
     }
-    if (std::optional<Bounds2> refs = deferred_side_by_side(drawing, runs)) return unite_real(out, *refs);
+    if (std::optional<std::pair<Bounds2, Bounds2>> refs = deferred_side_by_side(drawing, runs)) {
+        if (but_dimensions != nullptr) *but_dimensions = unite_real(out, refs->second);
+        return unite_real(out, refs->first);
+    }
+    Bounds2 rest = out;
     Measurer blocks(drawing);
     for (const Run& run : runs) {
         // The entities lie all over memory: asking for the next ones early keeps this one thread
@@ -548,8 +562,14 @@ Bounds2 store_extents(const Drawing& drawing, const store::EntityStore& store, s
                 const char* p = reinterpret_cast<const char*>(run.deferred[i + kAhead]);
                 for (std::size_t at = 0; at < sizeof(Entity); at += 64) __builtin_prefetch(p + at);
             }
-            out = unite_real(out, blocks.entity_bounds(*run.deferred[i]));
+            const Bounds2 b = blocks.entity_bounds(*run.deferred[i]);
+            out = unite_real(out, b);
+            if (run.deferred[i]->kind.type() != EntityKind::Type::Dimension) rest = unite_real(rest, b);
         }
+    }
+    if (but_dimensions != nullptr) {
+        if (blocks.cut()) but_dimensions->reset();
+        else *but_dimensions = rest;
     }
     return out;
 }

@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -108,8 +109,11 @@ private:
 // The box of the visible entities of a store, each measured as a Measurer measures it (what
 // Drawing::extents gives for its space), and, when `counts` is given (one slot per entity kind),
 // the number of entities of each kind, visible or not. A large store is measured on several
-// threads.
+// threads. When `but_dimensions` is given it receives the box of the same entities less the
+// dimensions, where no measure was cut short (each box then the same whichever measurer takes
+// it), else none: a writer that measures the dimensions its own way unites the two.
 brivok_geom::Bounds2 store_extents(const Drawing& drawing, const store::EntityStore& store,
-                                   std::span<std::uint64_t> counts = {});
+                                   std::span<std::uint64_t> counts = {},
+                                   std::optional<brivok_geom::Bounds2>* but_dimensions = nullptr);
 
 }  // namespace brivok_doc::extents

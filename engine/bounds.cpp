@@ -16,8 +16,10 @@ brivok_geom::Bounds2 space(const brivok_doc::Drawing& drawing, const brivok_doc:
 
 brivok_geom::Bounds2 model_space(const DocState& doc) {
     if (auto box = doc.model_extents_memo()) return *box;
-    const brivok_geom::Bounds2 box = doc.current ? space(*doc.current, brivok_doc::Space::model()) : brivok_geom::Bounds2();
-    doc.remember_model_extents(box);
+    std::optional<brivok_geom::Bounds2> but_dimensions;
+    const brivok_geom::Bounds2 box =
+        doc.current ? brivok_doc::extents::store_extents(*doc.current, doc.current->model, {}, &but_dimensions) : brivok_geom::Bounds2();
+    doc.remember_model_extents(box, but_dimensions);
     return box;
 }
 

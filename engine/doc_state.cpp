@@ -38,8 +38,14 @@ std::optional<brivok_geom::Bounds2> DocState::model_extents_memo() const {
     return std::nullopt;
 }
 
-void DocState::remember_model_extents(const brivok_geom::Bounds2& box) const {
-    if (current != nullptr && current == saved) extents_memo_ = ExtentsMemo{current, box};
+std::optional<brivok_geom::Bounds2> DocState::model_extents_but_dimensions_memo() const {
+    if (!model_extents_memo()) return std::nullopt;
+    return extents_memo_->but_dimensions;
+}
+
+void DocState::remember_model_extents(const brivok_geom::Bounds2& box,
+                                      const std::optional<brivok_geom::Bounds2>& but_dimensions) const {
+    if (current != nullptr && current == saved) extents_memo_ = ExtentsMemo{current, box, but_dimensions};
     else extents_memo_.reset();
 }
 

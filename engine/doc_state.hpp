@@ -111,7 +111,12 @@ public:
     // after an opening): two holders of the one drawing make every change to it a copy, so the
     // box stays that drawing's for as long as the two still point at it.
     std::optional<brivok_geom::Bounds2> model_extents_memo() const;
-    void remember_model_extents(const brivok_geom::Bounds2& box) const;
+    // The same measure's box of model space less its dimensions, when the measure gave one (see
+    // brivok_doc::extents::store_extents): a file writer measures the dimensions by the blocks it
+    // writes for them and takes the rest from here.
+    std::optional<brivok_geom::Bounds2> model_extents_but_dimensions_memo() const;
+    void remember_model_extents(const brivok_geom::Bounds2& box,
+                                const std::optional<brivok_geom::Bounds2>& but_dimensions = std::nullopt) const;
 
     bool modified() const { return current != saved; }
 
@@ -197,6 +202,7 @@ private:
     struct ExtentsMemo {
         DrawingPtr of;
         brivok_geom::Bounds2 box;
+        std::optional<brivok_geom::Bounds2> but_dimensions;
     };
     mutable std::optional<ExtentsMemo> extents_memo_;
 

@@ -70,8 +70,9 @@ Version resolve(const Drawing& d, std::uint8_t index) {
 
 // DWG through the AC1015 DXF groups, whatever the release written; they go to the bridge as
 // they are, with no text between, and in the parts the writer made them in.
-std::expected<std::string, IoError> write_dwg(const Drawing& d, Version release) {
-    auto list = dxf_write::tag_parts(d, Version::AC1015);
+std::expected<std::string, IoError> write_dwg(const Drawing& d, Version release,
+                                            const std::optional<brivok_geom::Bounds2>& model_but_dimensions = std::nullopt) {
+    auto list = dxf_write::tag_parts(d, Version::AC1015, model_but_dimensions);
     if (!list) return std::unexpected(list.error());
     auto dwg = brivok_dwg::native::parts_to_dwg_as(std::move(*list), release.code());
     if (!dwg) return std::unexpected(IoError::message(std::move(dwg.error())));
@@ -140,13 +141,14 @@ std::expected<Drawing, IoError> read(std::string_view bytes, std::string_view na
 }
 
 std::expected<std::string, IoError> write_with(const Drawing& drawing, std::string_view path,
-                                               const WriteOptions& options) {
+                                               const WriteOptions& options,
+                                               const std::optional<brivok_geom::Bounds2>& model_but_dimensions) {
     Version v = resolve(drawing, options.version);
     std::string e = ext(path);
     if (e.empty() || e == "dxf") {
         const bool unicode = v >= Version(Version::AC1021);
-        if (!options.binary) return dxf_write::ascii(drawing, v, unicode);
-        auto list = dxf_write::tags(drawing, v);
+        if (!options.binary) return dxf_write::ascii(drawing, v, unicode, model_but_dimensions);
+        auto list = dxf_write::tags(drawing, v, model_but_dimensions);
         if (!list) return std::unexpected(list.error());
         return brivok_dxf::write_binary(*list, unicode);
     }
@@ -154,20 +156,21 @@ std::expected<std::string, IoError> write_with(const Drawing& drawing, std::stri
         Version release = options.version != Version::none_index ? v
                           : v == Version::AC1015                 ? Version(Version::AC1018)
                                                                  : v;
-        return write_dwg(drawing, release);
+        return write_dwg(drawing, release, model_but_dimensions);
     }
     if (options.binary) return std::unexpected(IoError::binary_not_dxf(e));
     return framed(drawing, path);
 }
 
-std::expected<std::unique_ptr<brivok_base::PieceSource>, IoError> write_source_with(const Drawing& drawing, std::string_view path,
-                                                                                    const WriteOptions& options) {
+std::expected<std::unique_ptr<brivok_base::PieceSource>, IoError> write_source_with(
+    const Drawing& drawing, std::string_view path, const WriteOptions& options,
+    const std::optional<brivok_geom::Bounds2>& model_but_dimensions) {
     const std::string e = ext(path);
     if ((e.empty() || e == "dxf") && !options.binary) {
         const Version v = resolve(drawing, options.version);
-        return dxf_write::ascii_source(drawing, v, v >= Version(Version::AC1021));
+        return dxf_write::ascii_source(drawing, v, v >= Version(Version::AC1021), model_but_dimensions);
     }
-    auto whole = write_with(drawing, path, options);
+    auto whole = write_with(drawing, path, options, model_but_dimensions);
     if (!whole) return std::unexpected(whole.error());
     std::vector<std::string> one;
     one.push_back(std::move(*whole));

@@ -7,12 +7,14 @@
 #include <cstdint>
 #include <expected>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/file.hpp"
 #include "doc/drawing.hpp"
+#include "geom/bounds.hpp"
 #include "io/error.hpp"
 
 namespace brivok_io {
@@ -37,14 +39,17 @@ std::expected<brivok_doc::Drawing, IoError> read(std::string_view bytes, std::st
 std::expected<brivok_doc::Drawing, IoError> read(std::string_view bytes, std::string_view name);
 
 // The bytes of the file that `path` names: DXF (ASCII or binary) for "dxf" and no extension,
-// DWG for "dwg", the graphic formats for their extensions.
+// DWG for "dwg", the graphic formats for their extensions. `model_but_dimensions`, for DXF and
+// DWG targets, is the box of model space less its dimensions as
+// brivok_doc::extents::store_extents gives it for this very drawing, measured already.
 std::expected<std::string, IoError> write_with(const brivok_doc::Drawing& drawing, std::string_view path,
-                                               const WriteOptions& options);
+                                               const WriteOptions& options,
+                                               const std::optional<brivok_geom::Bounds2>& model_but_dimensions = std::nullopt);
 // The same bytes as a source of pieces that follow one another: ASCII DXF made while the pieces
 // already made are taken, never joined; any other file as one piece.
-std::expected<std::unique_ptr<brivok_base::PieceSource>, IoError> write_source_with(const brivok_doc::Drawing& drawing,
-                                                                                    std::string_view path,
-                                                                                    const WriteOptions& options);
+std::expected<std::unique_ptr<brivok_base::PieceSource>, IoError> write_source_with(
+    const brivok_doc::Drawing& drawing, std::string_view path, const WriteOptions& options,
+    const std::optional<brivok_geom::Bounds2>& model_but_dimensions = std::nullopt);
 
 // The engine's write hook: the framed writer without an export window. DXF and DWG targets (and
 // a path without an extension) as `write_with` with ASCII and the drawing's release; dwt as DWG.

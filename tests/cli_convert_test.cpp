@@ -168,6 +168,45 @@ TEST_F(CliConvert, PngAfterAnEditIsThePictureOfTheEditedDrawing) {
     EXPECT_EQ(read_file(edited), read_file(again));
 }
 
+// A DXF or DWG file written after opening takes the extents the opening measured for all but the
+// dimensions (a dimension far out holds one bound): the same bytes as the save command's, which
+// measures all. After an edit that shrinks the extents it is the edited drawing's file.
+TEST_F(CliConvert, FilesAfterOpeningAndAfterAnEditHoldTheirOwnExtents) {
+    const std::string big = dir.file("big.dxf");
+    auto r = run_cli({"run", bracket, "--cmd", R"(circle {"center":[50000,0],"radius":20000})", "--cmd",
+                      R"(dimlinear {"p1":[0,-30000],"p2":[100,-30000],"at":[50,-30100]})", "--save", big});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string circle = nlohmann::json::parse(r.out.substr(0, r.out.find('\n')), nullptr, false).value("handle", "");
+    ASSERT_FALSE(circle.empty()) << r.out;
+    for (const std::string type : {"dxf", "dwg"}) {
+        SCOPED_TRACE(type);
+        const std::string converted = dir.file("converted." + type);
+        const std::string saved = dir.file("saved." + type);
+        ASSERT_EQ(run_cli({"convert", big, converted}).code, 0);
+        auto save_as = [](const std::string& path) { return "saveas {\"path\":\"" + path + "\"}"; };
+        ASSERT_EQ(run_cli({"run", big, "--cmd", save_as(saved)}).code, 0);
+        EXPECT_EQ(read_file(converted), read_file(saved));
+
+        const std::string erase = "erase {\"handles\":[\"" + circle + "\"]}";
+        const std::string edited = dir.file("edited." + type);
+        const std::string edited_saved = dir.file("edited_saved." + type);
+        ASSERT_EQ(run_cli({"run", big, "--cmd", erase, "--export", edited}).code, 0);
+        ASSERT_EQ(run_cli({"run", big, "--cmd", erase, "--cmd", save_as(edited_saved)}).code, 0);
+        EXPECT_EQ(read_file(edited), read_file(edited_saved));
+        EXPECT_NE(read_file(edited), read_file(saved));
+    }
+    // The circle reaches x = 70000, the dimension's text below y = -30000.
+    auto extents = [](const std::string& text) {
+        const std::size_t at = text.find("$EXTMIN");
+        return at == std::string::npos ? std::string() : text.substr(at, text.find("  9", text.find("$EXTMAX", at)) - at);
+    };
+    const std::string before = extents(read_file(dir.file("converted.dxf")));
+    const std::string after = extents(read_file(dir.file("edited.dxf")));
+    EXPECT_NE(before.find("70000.0"), std::string::npos) << before;
+    EXPECT_EQ(after.find("70000.0"), std::string::npos) << after;
+    EXPECT_NE(after.find("-30100.45"), std::string::npos) << after;
+}
+
 TEST_F(CliConvert, DwgTargetsGoToTheDwgWriter) {
     // A DWG target (also a template) goes to the DWG writer; the file opens again with the
     // entities of the drawing.

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -71,16 +73,24 @@ std::string level(int i) {
     return name;
 }
 
-// The box one measurer gives walking the model in store order.
-Bounds2 one_measurer(const Drawing& d) {
+// The box one measurer gives walking the model in store order, with or without the dimensions.
+Bounds2 one_measurer(const Drawing& d, bool dimensions = true) {
     Bounds2 want;
     ex::Measurer measure(d);
     for (const auto& e : d.model) {
         if (!d.is_visible(*e)) continue;
         const Bounds2 b = measure.entity_bounds(*e);
+        if (!dimensions && e->kind.type() == be::EntityKind::Type::Dimension) continue;
         if (b.min.x <= b.max.x && b.min.y <= b.max.y) want = want.union_with(b);
     }
     return want;
+}
+
+// The model's box and its box less the dimensions, from one measure.
+std::pair<Bounds2, std::optional<Bounds2>> model_boxes(const Drawing& d) {
+    std::optional<Bounds2> rest;
+    const Bounds2 all = ex::store_extents(d, d.model, {}, &rest);
+    return {all, rest};
 }
 
 }  // namespace
@@ -500,6 +510,11 @@ TEST(Extents, ManyBlockReferencesGiveWhatOneMeasurerGives) {
     const Bounds2 want = one_measurer(d);
     EXPECT_EQ(d.extents(Space::model()), want);
     EXPECT_LT(want.min.y, -600.0);  // the last block's line
+    // Less the dimensions, with other references among them: a circle and a block reference.
+    d.blocks.emplace("SQ", square_block("SQ"));
+    ASSERT_TRUE(d.add(Space::model(), be::Common{}, be::Circle{{5, 5, 0}, 1}));
+    ASSERT_TRUE(d.add(Space::model(), be::Common{}, reference("SQ", {40, -3, 0})));
+    EXPECT_EQ(model_boxes(d), std::make_pair(one_measurer(d), std::optional(Bounds2::of({4, -3}, {41, 6}))));
 
     // A and B each hold a square and a reference to the other. Measured from B first (as the
     // store's first reference does), A's box met inside B lacks B; from A first it would hold it.
@@ -516,6 +531,35 @@ TEST(Extents, ManyBlockReferencesGiveWhatOneMeasurerGives) {
     ASSERT_TRUE(cyclic.add(Space::model(), be::Common{}, reference("A")));
     const Bounds2 cyclic_want = one_measurer(cyclic);
     EXPECT_EQ(cyclic.extents(Space::model()), cyclic_want);
+    // A measure cut short gives no box less the dimensions: its boxes follow the order.
+    EXPECT_EQ(model_boxes(cyclic), std::make_pair(cyclic_want, std::optional<Bounds2>()));
     EXPECT_GT(cyclic_want.max.y, 1000.0);  // B holds A
     EXPECT_LT(cyclic_want.max.x, 1000.0);  // A met first inside B, where B counts nothing
+}
+
+// A small store is measured by one measurer: the box less the dimensions comes from it too, and
+// is none where a block holds itself.
+TEST(Extents, BoxLessDimensionsOfASmallStore) {
+    Drawing d = Drawing::bare();
+    EXPECT_EQ(model_boxes(d), std::make_pair(Bounds2(), std::optional(Bounds2())));
+    be::Dimension dim;
+    dim.kind = be::DimKind::linear(0);
+    dim.p13 = {-50, 0, 0};
+    dim.p14 = {10, 0, 0};
+    dim.defpt = {10, 5, 0};
+    dim.style = "Standard";
+    ASSERT_TRUE(d.add(Space::model(), be::Common{}, dim));
+    ASSERT_TRUE(d.add(Space::model(), be::Common{}, be::Line{{0, 0, 0}, {10, 5, 0}}));
+    d.blocks.emplace("SQ", square_block("SQ"));
+    ASSERT_TRUE(d.add(Space::model(), be::Common{}, reference("SQ", {20, 0, 0})));
+    be::Common hidden;
+    hidden.visible = false;
+    ASSERT_TRUE(d.add(Space::model(), hidden, be::Line{{0, 0, 0}, {99, 99, 0}}));
+    EXPECT_EQ(model_boxes(d), std::make_pair(one_measurer(d), std::optional(Bounds2::of({0, 0}, {21, 5}))));
+
+    auto self = square_block("SELF");
+    ASSERT_TRUE(self->entities.push(be::Entity{Handle(4000), {}, reference("SELF", {5, 0, 0})}));
+    d.blocks.emplace("SELF", self);
+    ASSERT_TRUE(d.add(Space::model(), be::Common{}, reference("SELF")));
+    EXPECT_EQ(model_boxes(d).second, std::nullopt);
 }

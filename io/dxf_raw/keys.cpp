@@ -414,23 +414,31 @@ public:
         }
         std::vector<Starts> found(parts.size());
         each_shared(parts.size(), [&](std::size_t i) { found[i] = starts_in(runs[parts[i].run], parts[i].from, parts[i].to); });
+        // Where each part's records go, then the parts copied there side by side.
+        std::vector<std::size_t> number_at(parts.size()), start_at(parts.size()), run_records(runs.size(), 0);
         std::size_t pos = 0, i = 0;
         for (std::size_t k = 0; k < runs.size(); ++k) {
             first_.push_back(count_);
             pos_.push_back(pos);
-            std::vector<std::size_t> at;
             for (; i < parts.size() && parts[i].run == k; ++i) {
-                Starts& f = found[i];
-                for (std::size_t m : f.marks) marks_.push_back(count_ + at.size() + m);
-                numbers_.insert(numbers_.end(), f.numbers.begin(), f.numbers.end());
-                if (at.empty()) at = std::move(f.at);
-                else at.insert(at.end(), f.at.begin(), f.at.end());
+                const Starts& f = found[i];
+                for (std::size_t m : f.marks) marks_.push_back(count_ + run_records[k] + m);
+                number_at[i] = count_ + run_records[k];
+                start_at[i] = run_records[k];
+                run_records[k] += f.at.size();
             }
-            count_ += at.size();
-            starts_.push_back(std::move(at));
+            count_ += run_records[k];
             pos += runs[k].size();
         }
         first_.push_back(count_);
+        numbers_.resize(count_);
+        starts_.resize(runs.size());
+        for (std::size_t k = 0; k < runs.size(); ++k) starts_[k].resize(run_records[k]);
+        each_shared(parts.size(), [&](std::size_t p) {
+            const Starts& f = found[p];
+            std::copy(f.numbers.begin(), f.numbers.end(), numbers_.begin() + static_cast<std::ptrdiff_t>(number_at[p]));
+            std::copy(f.at.begin(), f.at.end(), starts_[parts[p].run].begin() + static_cast<std::ptrdiff_t>(start_at[p]));
+        });
     }
     // The records that are a SECTION or an ENDSEC, in order.
     const std::vector<std::size_t>& marks() const { return marks_; }
@@ -451,19 +459,25 @@ public:
         const std::size_t k = run_of(r);
         return pos_[k] + starts_[k][r - first_[k]];
     }
-    // Records [from, to) turned into `Record`s by parts side by side, those `keep` takes (by number), in order.
+    // Records [from, to) turned into `Record`s at the end of `list` by parts side by side, those
+    // `keep` takes (by number), in order: each part counts its own first, then fills its place.
     template <class Keep>
-    std::vector<Record> collect(std::size_t from, std::size_t to, const Keep& keep) const {
+    void collect(std::vector<Record>& list, std::size_t from, std::size_t to, const Keep& keep) const {
         const std::size_t parts = parts_for((to - from) * 16);
-        std::vector<std::vector<Record>> found(parts);
+        auto part = [&](std::size_t k) { return from + (to - from) * k / parts; };
+        std::vector<std::size_t> at(parts + 1, 0);
         brivok_base::parallel_tasks(parts, [&](std::size_t k) {
-            for (std::size_t r = from + (to - from) * k / parts; r < from + (to - from) * (k + 1) / parts; ++r)
-                if (keep(r)) found[k].push_back(Record{text_of(head(r)), pos(r), body(r)});
+            for (std::size_t r = part(k); r < part(k + 1); ++r)
+                if (keep(r)) ++at[k + 1];
         });
-        std::vector<Record> out = std::move(found[0]);
-        for (std::size_t k = 1; k < parts; ++k)
-            out.insert(out.end(), std::make_move_iterator(found[k].begin()), std::make_move_iterator(found[k].end()));
-        return out;
+        at[0] = list.size();
+        for (std::size_t k = 0; k < parts; ++k) at[k + 1] += at[k];
+        list.resize(at[parts]);
+        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+            std::size_t i = at[k];
+            for (std::size_t r = part(k); r < part(k + 1); ++r)
+                if (keep(r)) list[i++] = Record{text_of(head(r)), pos(r), body(r)};
+        });
     }
 
 private:
@@ -509,13 +523,10 @@ std::optional<std::uint64_t> keep_read_handles(std::span<const std::span<brivok_
                 break;
             }
         const std::size_t from = marks[m] + 1, to = m + 1 < marks.size() ? marks[m + 1] : count;
-        auto append = [&](std::vector<Record>& list, std::vector<Record>&& more) {
-            list.insert(list.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
-        };
-        if (section == "ENTITIES") append(entities, recs.collect(from, to, new_handle));
-        else if (section == "TABLES") append(tables, recs.collect(from, to, everything));
-        else if (section == "BLOCKS") append(blocks, recs.collect(from, to, everything));
-        else if (section == "OBJECTS") append(objects, recs.collect(from, to, everything));
+        if (section == "ENTITIES") recs.collect(entities, from, to, new_handle);
+        else if (section == "TABLES") recs.collect(tables, from, to, everything);
+        else if (section == "BLOCKS") recs.collect(blocks, from, to, everything);
+        else if (section == "OBJECTS") recs.collect(objects, from, to, everything);
     }
     // Only keys the drawing keeps are of use: the records below a record are keyed only when one
     // of those could be theirs.
@@ -529,15 +540,23 @@ std::optional<std::uint64_t> keep_read_handles(std::span<const std::span<brivok_
 
     // The read handle of each keyed new record; a read handle that a record keeping its own
     // handle holds in this list (an entity, when the file had one handle twice) is not taken.
+    // The keys are looked up side by side, then claimed in order.
+    std::vector<std::optional<std::uint64_t>> found(keys.size());
+    brivok_base::parallel_runs(keys.size(), std::size_t{1} << 12, [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            const std::string& key = keys[i].first;
+            auto it = std::lower_bound(kept.begin(), kept.end(), key,
+                                       [](const auto& e, const std::string& k) { return e.first < k; });
+            if (it != kept.end() && it->first == key) found[i] = it->second.value();
+        }
+    });
     std::unordered_map<std::uint64_t, std::uint64_t> wanted;  // new -> read
     std::unordered_set<std::uint64_t> claimed;
-    for (const auto& [key, v] : keys) {
-        auto it = std::lower_bound(kept.begin(), kept.end(), key,
-                                   [](const auto& e, const std::string& k) { return e.first < k; });
-        if (it == kept.end() || it->first != key) continue;
-        const std::uint64_t read = it->second.value();
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (!found[i]) continue;
+        const std::uint64_t read = *found[i];
         if (fresh(read) || !claimed.insert(read).second) continue;
-        wanted.emplace(v, read);
+        wanted.emplace(keys[i].second, read);
     }
     if (!wanted.empty()) {
         const std::size_t parts = parts_for(count * 16);
@@ -552,11 +571,18 @@ std::optional<std::uint64_t> keep_read_handles(std::span<const std::span<brivok_
 
     // New values: the read handle, else the next of a gapless run from `first`.
     std::vector<std::uint64_t> new_of(static_cast<std::size_t>(end - first));
-    std::uint64_t next = first;
-    for (std::uint64_t v = first; v < end; ++v) {
-        auto it = wanted.find(v);
-        new_of[static_cast<std::size_t>(v - first)] = it != wanted.end() ? it->second : next++;
+    std::vector<char> takes_read(new_of.size(), 0);
+    for (const auto& [v, read] : wanted) {
+        if (!fresh(v)) continue;
+        new_of[static_cast<std::size_t>(v - first)] = read;
+        takes_read[static_cast<std::size_t>(v - first)] = 1;
     }
+    std::uint64_t next = first;
+    for (std::size_t i = 0; i < new_of.size(); ++i)
+        if (takes_read[i] == 0) new_of[i] = next++;
+    // A text of fewer digits than `first` names a smaller value: no new handle.
+    std::size_t shortest = 1;
+    for (std::uint64_t v = first; v >= 16; v >>= 4) ++shortest;
 
     // Every handle group of every run, in pieces of about the same size side by side.
     std::vector<std::span<Tag>> pieces;
@@ -578,8 +604,8 @@ std::optional<std::uint64_t> keep_read_handles(std::span<const std::span<brivok_
             const std::span<Tag> tags = pieces[p];
             for (std::size_t i = 0; i < tags.size(); ++i) {
                 Tag& t = tags[i];
+                if (!t.value.is_text() || t.text().size() < shortest) continue;
                 if (t.code != 5 && t.code != 105 && !is_handle_code(t.code)) continue;
-                if (!t.value.is_text()) continue;
                 auto v = brivok_doc::Handle::parse_hex(t.text());
                 if (!v || !fresh(v->value())) continue;
                 if (t.code == 5 && i > 0 && tags[i - 1].code == 9) continue;

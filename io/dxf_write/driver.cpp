@@ -92,7 +92,8 @@ std::size_t estimated_tags(const Plan& plan) { return 4096 + plan.all_entities.s
 
 // The whole write, the model space's parts perhaps still outside the list (W::deferred), or
 // already text (W::deferred_text) when `text` is set, the Unicode choice of an ASCII file.
-std::expected<W, IoError> written(const Drawing& given, brivok_dxf::Version version, std::optional<bool> text) {
+std::expected<W, IoError> written(const Drawing& given, brivok_dxf::Version version, std::optional<bool> text,
+                                  const std::optional<brivok_geom::Bounds2>& model_but_dimensions) {
     const std::uint64_t first = first_handle(given);
     W w(first);
 
@@ -162,7 +163,8 @@ std::expected<W, IoError> written(const Drawing& given, brivok_dxf::Version vers
     plan_dim_blocks(d, dims, w, ctx, plan);
 
     plan_objects(d, w, ctx, plan);
-    scan_entities(d, ctx, plan);
+    // A box measured for the given drawing says nothing of the copy written instead.
+    scan_entities(d, ctx, plan, view ? std::nullopt : model_but_dimensions);
     plan_dim_text_points(d, plan.all_entities, ctx);
 
     w.tags.reserve(estimated_tags(plan));
@@ -205,15 +207,17 @@ std::expected<W, IoError> written(const Drawing& given, brivok_dxf::Version vers
 
 }  // namespace
 
-std::expected<TagList, IoError> tags(const Drawing& given, brivok_dxf::Version version) {
-    auto w = written(given, version, std::nullopt);
+std::expected<TagList, IoError> tags(const Drawing& given, brivok_dxf::Version version,
+                                     const std::optional<brivok_geom::Bounds2>& model_but_dimensions) {
+    auto w = written(given, version, std::nullopt, model_but_dimensions);
     if (!w) return std::unexpected(w.error());
     w->merge_deferred();
     return std::move(w->tags);
 }
 
-std::expected<std::vector<TagList>, IoError> tag_parts(const Drawing& given, brivok_dxf::Version version) {
-    auto w = written(given, version, std::nullopt);
+std::expected<std::vector<TagList>, IoError> tag_parts(const Drawing& given, brivok_dxf::Version version,
+                                                       const std::optional<brivok_geom::Bounds2>& model_but_dimensions) {
+    auto w = written(given, version, std::nullopt, model_but_dimensions);
     if (!w) return std::unexpected(w.error());
     return w->take_parts();
 }
@@ -251,9 +255,10 @@ private:
 
 }  // namespace
 
-std::expected<std::unique_ptr<brivok_base::PieceSource>, IoError> ascii_source(const Drawing& drawing,
-                                                                               brivok_dxf::Version version, bool unicode) {
-    auto w = written(drawing, version, unicode);
+std::expected<std::unique_ptr<brivok_base::PieceSource>, IoError> ascii_source(
+    const Drawing& drawing, brivok_dxf::Version version, bool unicode,
+    const std::optional<brivok_geom::Bounds2>& model_but_dimensions) {
+    auto w = written(drawing, version, unicode, model_but_dimensions);
     if (!w) return std::unexpected(w.error());
     if (w->deferred_text.empty()) return std::make_unique<ListSource>(std::move(*w), unicode);
     // The parts' text between the text of the list before and after them.
@@ -273,16 +278,18 @@ std::expected<std::unique_ptr<brivok_base::PieceSource>, IoError> ascii_source(c
 }
 
 std::expected<std::vector<std::string>, IoError> ascii_pieces(const Drawing& drawing, brivok_dxf::Version version,
-                                                              bool unicode) {
-    auto source = ascii_source(drawing, version, unicode);
+                                                              bool unicode,
+                                                              const std::optional<brivok_geom::Bounds2>& model_but_dimensions) {
+    auto source = ascii_source(drawing, version, unicode, model_but_dimensions);
     if (!source) return std::unexpected(source.error());
     std::vector<std::string> pieces;
     while (std::optional<std::string> piece = (*source)->next()) pieces.push_back(std::move(*piece));
     return pieces;
 }
 
-std::expected<std::string, IoError> ascii(const Drawing& drawing, brivok_dxf::Version version, bool unicode) {
-    auto pieces = ascii_pieces(drawing, version, unicode);
+std::expected<std::string, IoError> ascii(const Drawing& drawing, brivok_dxf::Version version, bool unicode,
+                                          const std::optional<brivok_geom::Bounds2>& model_but_dimensions) {
+    auto pieces = ascii_pieces(drawing, version, unicode, model_but_dimensions);
     if (!pieces) return std::unexpected(pieces.error());
     if (pieces->size() == 1) return std::move(pieces->front());
     return brivok_base::join_releasing(*pieces);

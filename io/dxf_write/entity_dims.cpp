@@ -1,6 +1,7 @@
 // DIMENSION, MLINE, LEADER and MULTILEADER records. A dimension names its anonymous block, carries
 // the reactor and extension dictionary of its association object when it has one, and ends with
 // its style overrides (ACAD DSTYLE) and the system's own dimension data (BRIVOK).
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -240,10 +241,18 @@ bool annotation(W& w, const Drawing& d, const Entity& e, std::string_view owner,
 namespace brivok_io::dxf_write {
 
 void plan_dim_text_points(const Drawing& d, std::span<const Entity* const> entities, Ctx& ctx) {
-    std::vector<const brivok_doc::entity::Dimension*> dims;
-    for (const Entity* e : entities)
-        if (const auto* dim = e->kind.get_if<kinds::Type::Dimension>(); dim != nullptr && !dim->userTextPos)
-            dims.push_back(dim);
+    // The dimensions are found side by side too: the entities of a large drawing lie all over
+    // memory, and one thread would wait on each in turn.
+    constexpr std::size_t kPart = 16384;
+    const std::size_t parts = std::clamp<std::size_t>(entities.size() / kPart, 1, brivok_base::hardware_threads());
+    std::vector<std::vector<const brivok_doc::entity::Dimension*>> found(parts);
+    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+        for (std::size_t i = entities.size() * k / parts; i < entities.size() * (k + 1) / parts; ++i)
+            if (const auto* dim = entities[i]->kind.get_if<kinds::Type::Dimension>(); dim != nullptr && !dim->userTextPos)
+                found[k].push_back(dim);
+    });
+    std::vector<const brivok_doc::entity::Dimension*> dims = std::move(found[0]);
+    for (std::size_t k = 1; k < parts; ++k) dims.insert(dims.end(), found[k].begin(), found[k].end());
     std::vector<brivok_geom::Vec3> points(dims.size());
     // Each point depends on its dimension alone: measured on all cores at once.
     brivok_base::parallel_runs(dims.size(), 16, [&](std::size_t from, std::size_t to) {

@@ -121,8 +121,16 @@ void note_kind(Plan& plan, const Entity& e) {
     }
 }
 
-// What Drawing::extents gives for model space, measured in the walk that notes the kinds.
-Bounds2 extents_of_model(const Drawing& d, const Ctx& ctx, Plan& plan) {
+// Only a box with no bound at zero is the same whichever order its parts were joined in: the
+// sign of a zero bound may follow the order.
+bool order_free(const Bounds2& b) { return b.min.x != 0.0 && b.min.y != 0.0 && b.max.x != 0.0 && b.max.y != 0.0; }
+
+// Whether a box was measured: real on both axes.
+bool real_box(const Bounds2& b) { return b.min.x <= b.max.x && b.min.y <= b.max.y; }
+
+// What Drawing::extents gives for model space, measured in the walk that notes the kinds. With
+// `rest`, the box of every other entity measured already, only the dimensions are measured.
+Bounds2 extents_of_model(const Drawing& d, const Ctx& ctx, Plan& plan, const std::optional<Bounds2>& rest) {
     std::unordered_map<std::string_view, const GeneratedBlock*> dim_blocks;
     for (const GeneratedBlock& g : plan.dim_blocks) dim_blocks.emplace(g.name, &g);
     // A dimension by its points and the block written for it.
@@ -147,35 +155,56 @@ Bounds2 extents_of_model(const Drawing& d, const Ctx& ctx, Plan& plan) {
         Plan kinds;  // only the kinds noted
     };
     std::vector<Run> found(runs);
-    brivok_base::parallel_tasks(runs, [&](std::size_t k) {
-        Run& run = found[k];
-        // Entities repeat a handful of layer names: their visibility is looked up once per name.
-        std::vector<std::pair<std::string_view, bool>> shown;
-        auto layer_shown = [&](std::string_view name) {
-            for (const auto& [n, on] : shown) {
-                if (n == name) return on;
+    auto measure = [&](bool dimensions_only) {
+        brivok_base::parallel_tasks(runs, [&](std::size_t k) {
+            Run& run = found[k];
+            run = Run();
+            // Entities repeat a handful of layer names: their visibility is looked up once per name.
+            std::vector<std::pair<std::string_view, bool>> shown;
+            auto layer_shown = [&](std::string_view name) {
+                for (const auto& [n, on] : shown) {
+                    if (n == name) return on;
+                }
+                const auto* l = d.layer(name);
+                bool on = l == nullptr || (l->on && !l->frozen);
+                if (shown.size() < 64) shown.emplace_back(name, on);
+                return on;
+            };
+            brivok_doc::extents::Measurer m(d);
+            for (std::size_t c = chunks.size() * k / runs; c < chunks.size() * (k + 1) / runs; ++c) {
+                for (const auto& ep : chunks[c]->entities) {
+                    const Entity& e = *ep;
+                    note_kind(run.kinds, e);
+                    const bool is_dimension = e.kind.type() == EntityKind::Type::Dimension;
+                    if (dimensions_only && !is_dimension) continue;
+                    if (!e.common.visible || !layer_shown(e.common.layer) || d.is_hidden_object(e.handle)) continue;
+                    std::optional<Bounds2> planned;
+                    if (is_dimension) planned = dimension(m, e);
+                    run.boxes.push_back(planned ? *planned : m.entity_bounds(e));
+                }
             }
-            const auto* l = d.layer(name);
-            bool on = l == nullptr || (l->on && !l->frozen);
-            if (shown.size() < 64) shown.emplace_back(name, on);
-            return on;
-        };
-        brivok_doc::extents::Measurer m(d);
-        for (std::size_t c = chunks.size() * k / runs; c < chunks.size() * (k + 1) / runs; ++c) {
-            for (const auto& ep : chunks[c]->entities) {
-                const Entity& e = *ep;
-                note_kind(run.kinds, e);
-                if (!e.common.visible || !layer_shown(e.common.layer) || d.is_hidden_object(e.handle)) continue;
-                std::optional<Bounds2> planned;
-                if (e.kind.type() == EntityKind::Type::Dimension) planned = dimension(m, e);
-                run.boxes.push_back(planned ? *planned : m.entity_bounds(e));
-            }
-        }
-    });
+        });
+    };
+    auto joined = [&](Bounds2 b) {
+        for (const Run& run : found)
+            for (const Bounds2& eb : run.boxes)
+                if (real_box(eb)) b = b.union_with(eb);
+        return b;
+    };
     Bounds2 b;
+    bool measured = false;
+    if (rest && (rest->is_empty() || real_box(*rest))) {
+        // The rest measured already: what the dimensions add to it is what the whole measure
+        // gives, unless a bound is zero.
+        measure(true);
+        b = joined(*rest);
+        measured = order_free(b);
+    }
+    if (!measured) {
+        measure(false);
+        b = joined(Bounds2());
+    }
     for (const Run& run : found) {
-        for (const Bounds2& eb : run.boxes)
-            if (eb.min.x <= eb.max.x && eb.min.y <= eb.max.y) b = b.union_with(eb);
         plan.any_helix = plan.any_helix || run.kinds.any_helix;
         plan.any_mleader = plan.any_mleader || run.kinds.any_mleader;
         plan.any_wipeout = plan.any_wipeout || run.kinds.any_wipeout;
@@ -185,8 +214,8 @@ Bounds2 extents_of_model(const Drawing& d, const Ctx& ctx, Plan& plan) {
 
 }  // namespace
 
-void scan_entities(const Drawing& d, const Ctx& ctx, Plan& plan) {
-    plan.extents = extents_of_model(d, ctx, plan);
+void scan_entities(const Drawing& d, const Ctx& ctx, Plan& plan, const std::optional<Bounds2>& model_but_dimensions) {
+    plan.extents = extents_of_model(d, ctx, plan, model_but_dimensions);
     // The all-entities list starts with model space.
     for (std::size_t i = static_cast<std::size_t>(d.model.len()); i < plan.all_entities.size(); ++i) {
         note_kind(plan, *plan.all_entities[i]);

@@ -149,7 +149,9 @@ void layout_object(W& w, std::string_view owner, std::string_view handle, std::s
 // The extents and the kind flags of the plan in one walk over model space (the largest store,
 // whose entities are then read once), and the flags of every other entity. Dimensions are
 // measured with the blocks planned for them, which the file holds, so that the extents written
-// are those the file gives when it is read.
-void scan_entities(const Drawing& d, const Ctx& ctx, Plan& plan);
+// are those the file gives when it is read. With the box of model space less its dimensions
+// measured already (see tags), only the dimensions are measured.
+void scan_entities(const Drawing& d, const Ctx& ctx, Plan& plan,
+                   const std::optional<brivok_geom::Bounds2>& model_but_dimensions = std::nullopt);
 
 }  // namespace brivok_io::dxf_write

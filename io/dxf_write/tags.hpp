@@ -13,10 +13,12 @@
 #include <vector>
 
 #include <memory>
+#include <optional>
 
 #include "doc/drawing_fwd.hpp"
 #include "dxf/tag.hpp"
 #include "dxf/version.hpp"
+#include "geom/bounds.hpp"
 #include "io/error.hpp"
 
 namespace brivok_base {
@@ -25,23 +27,31 @@ class PieceSource;
 
 namespace brivok_io::dxf_write {
 
-std::expected<brivok_dxf::TagList, IoError> tags(const brivok_doc::Drawing& drawing, brivok_dxf::Version version);
+// `model_but_dimensions`, when given, is the box of model space less its dimensions as
+// brivok_doc::extents::store_extents gives it for this drawing (measured already by the caller):
+// only the dimensions are then measured for the header's extents.
+std::expected<brivok_dxf::TagList, IoError> tags(const brivok_doc::Drawing& drawing, brivok_dxf::Version version,
+                                                 const std::optional<brivok_geom::Bounds2>& model_but_dimensions = std::nullopt);
 // The same groups as lists that follow one another (joined, they are `tags`): the parts of a
 // large write made side by side stay apart, for a reader that takes them where they are.
-std::expected<std::vector<brivok_dxf::TagList>, IoError> tag_parts(const brivok_doc::Drawing& drawing,
-                                                                   brivok_dxf::Version version);
+std::expected<std::vector<brivok_dxf::TagList>, IoError> tag_parts(
+    const brivok_doc::Drawing& drawing, brivok_dxf::Version version,
+    const std::optional<brivok_geom::Bounds2>& model_but_dimensions = std::nullopt);
 
 // `tags` as ASCII DXF text (brivok_dxf::write_ascii_as of the list), made without joining the
 // parts of a large model space into one list where no step needs the list whole.
-std::expected<std::string, IoError> ascii(const brivok_doc::Drawing& drawing, brivok_dxf::Version version, bool unicode);
+std::expected<std::string, IoError> ascii(const brivok_doc::Drawing& drawing, brivok_dxf::Version version, bool unicode,
+                                          const std::optional<brivok_geom::Bounds2>& model_but_dimensions = std::nullopt);
 // The same text in pieces that follow one another, never joined.
-std::expected<std::vector<std::string>, IoError> ascii_pieces(const brivok_doc::Drawing& drawing,
-                                                              brivok_dxf::Version version, bool unicode);
+std::expected<std::vector<std::string>, IoError> ascii_pieces(
+    const brivok_doc::Drawing& drawing, brivok_dxf::Version version, bool unicode,
+    const std::optional<brivok_geom::Bounds2>& model_but_dimensions = std::nullopt);
 
 // The same pieces as a source that makes them while those already made are taken (written to a
 // file as the rest is made). Holds the write's groups until its last piece is taken.
-std::expected<std::unique_ptr<brivok_base::PieceSource>, IoError> ascii_source(const brivok_doc::Drawing& drawing,
-                                                                               brivok_dxf::Version version, bool unicode);
+std::expected<std::unique_ptr<brivok_base::PieceSource>, IoError> ascii_source(
+    const brivok_doc::Drawing& drawing, brivok_dxf::Version version, bool unicode,
+    const std::optional<brivok_geom::Bounds2>& model_but_dimensions = std::nullopt);
 
 // `tags` for release AC1015 as ASCII DXF text with every character outside ASCII escaped.
 std::expected<std::string, IoError> write(const brivok_doc::Drawing& drawing);

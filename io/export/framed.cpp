@@ -113,10 +113,11 @@ std::expected<std::string, IoError> png_framed(const brivok_doc::Drawing& drawin
 
 std::expected<std::unique_ptr<brivok_base::PieceSource>, IoError> write_framed_source(
     const brivok_doc::Drawing& drawing, std::string_view path, const std::optional<ExportWindow>& window,
-    brivok_render::PictureNotes* notes, const std::optional<brivok_geom::Bounds2>& model_extents) {
+    brivok_render::PictureNotes* notes, const std::optional<brivok_geom::Bounds2>& model_extents,
+    const std::optional<brivok_geom::Bounds2>& model_but_dimensions) {
     const std::string e = ext(path);
-    if (e.empty() || e == "dxf") return write_source_with(drawing, path, WriteOptions{false, 255});
-    auto whole = write_framed(drawing, path, window, notes, model_extents);
+    if (e.empty() || e == "dxf") return write_source_with(drawing, path, WriteOptions{false, 255}, model_but_dimensions);
+    auto whole = write_framed(drawing, path, window, notes, model_extents, model_but_dimensions);
     if (!whole) return std::unexpected(whole.error());
     std::vector<std::string> one;
     one.push_back(std::move(*whole));
@@ -126,13 +127,14 @@ std::expected<std::unique_ptr<brivok_base::PieceSource>, IoError> write_framed_s
 std::expected<std::string, IoError> write_framed(const brivok_doc::Drawing& drawing, std::string_view path,
                                                  const std::optional<ExportWindow>& window,
                                                  brivok_render::PictureNotes* notes,
-                                                 const std::optional<brivok_geom::Bounds2>& model_extents) {
+                                                 const std::optional<brivok_geom::Bounds2>& model_extents,
+                                                 const std::optional<brivok_geom::Bounds2>& model_but_dimensions) {
     const std::string e = ext(path);
-    if (e == "dwt") return write_framed(drawing, fmt::format("{}.dwg", path), window, notes, model_extents);
+    if (e == "dwt") return write_framed(drawing, fmt::format("{}.dwg", path), window, notes, model_extents, model_but_dimensions);
     if (window && is_image(path)) {
         if (auto ok = check_window(*window); !ok) return std::unexpected(ok.error());
     }
-    if (e.empty() || e == "dxf" || e == "dwg") return write_with(drawing, path, WriteOptions{false, 255});
+    if (e.empty() || e == "dxf" || e == "dwg") return write_with(drawing, path, WriteOptions{false, 255}, model_but_dimensions);
     const brivok_doc::Space model = brivok_doc::Space::model();
     if (e == "svg") return svg::export_window(drawing, model, window, notes);
     if (e == "png") return png_framed(drawing, model, kPngExportWidth, kPngExportHeight, window, notes, model_extents);

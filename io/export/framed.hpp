@@ -30,16 +30,19 @@ inline constexpr std::uint32_t kPngExportHeight = 1600;
 // PDF writer is wired in here, fails as an unsupported file type. A window given for a picture
 // ("png", "svg", "pdf") is checked first.
 // What a picture leaves out goes to `notes` when given. `model_extents`, when given, is what
-// Drawing::extents gives for model space, measured already by the caller (an opening does).
+// Drawing::extents gives for model space, measured already by the caller (an opening does);
+// `model_but_dimensions` the same measure's box less the dimensions, for a DXF or DWG file.
 std::expected<std::string, IoError> write_framed(const brivok_doc::Drawing& drawing, std::string_view path,
                                                  const std::optional<ExportWindow>& window,
                                                  brivok_render::PictureNotes* notes = nullptr,
-                                                 const std::optional<brivok_geom::Bounds2>& model_extents = std::nullopt);
+                                                 const std::optional<brivok_geom::Bounds2>& model_extents = std::nullopt,
+                                                 const std::optional<brivok_geom::Bounds2>& model_but_dimensions = std::nullopt);
 // The same bytes as a source of pieces that follow one another: DXF text made while the pieces
 // already made are taken, never joined; any other file as one piece.
 std::expected<std::unique_ptr<brivok_base::PieceSource>, IoError> write_framed_source(
     const brivok_doc::Drawing& drawing, std::string_view path, const std::optional<ExportWindow>& window,
-    brivok_render::PictureNotes* notes = nullptr, const std::optional<brivok_geom::Bounds2>& model_extents = std::nullopt);
+    brivok_render::PictureNotes* notes = nullptr, const std::optional<brivok_geom::Bounds2>& model_extents = std::nullopt,
+    const std::optional<brivok_geom::Bounds2>& model_but_dimensions = std::nullopt);
 
 // Whether the path names a picture: its extension is "png", "svg" or "pdf" in any letter case.
 bool is_image(std::string_view path);

@@ -81,8 +81,9 @@ std::expected<Json, EngineError> run_inspect(Session& session, const Json& param
         extents = bounds::model_space(doc);
         count_kinds(*store, counts);
     } else if (store == &drawing.model) {
-        extents = brivok_doc::extents::store_extents(drawing, *store, counts);
-        doc.remember_model_extents(extents);
+        std::optional<brivok_geom::Bounds2> but_dimensions;
+        extents = brivok_doc::extents::store_extents(drawing, *store, counts, &but_dimensions);
+        doc.remember_model_extents(extents, but_dimensions);
     } else if (store != nullptr) {
         extents = brivok_doc::extents::store_extents(drawing, *store, counts);
     }
