@@ -1730,12 +1730,35 @@ void paint_band(Canvas& canvas, const DisplayList& list, const Frame& f, const R
     std::uint32_t batch = Plan::kNoBatch;
     const auto row0 = static_cast<std::uint32_t>(band.y0);
     Hidden hidden(f.view.width, row0, static_cast<std::uint32_t>(band.y1) - row0);
-    const std::vector<bool> shows = showing(list, f, band, plan, k, hidden);
+    std::vector<std::uint32_t> shown;  // the entries that may show, in order
+    {
+        const std::vector<bool> shows = showing(list, f, band, plan, k, hidden);
+        for (std::uint32_t j = plan.start[k]; j < plan.start[k + 1]; ++j) {
+            if (shows[j - plan.start[k]]) shown.push_back(j);
+        }
+    }
     Coverage* coverage = canvas.coverage();
     const Over over = hidden.over();
     if (coverage) coverage->painted_over_by(&over);
-    for (std::uint32_t j = plan.start[k]; j < plan.start[k + 1]; ++j) {
-        if (!shows[j - plan.start[k]]) continue;
+    // The primitives of the entries a little further on, and their batches and vertices, are
+    // fetched ahead: the entries of a band are spread over the whole list.
+    auto first_prim = [&](std::uint32_t e) {
+        return (e & Plan::kChunk) != 0 ? plan.chunks[e & ~Plan::kChunk].prim
+               : (e & Plan::kGroup) != 0 ? plan.groups[e & ~Plan::kGroup].first
+                                         : e;
+    };
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t t = 0; t < shown.size(); ++t) {
+        if (t + kAhead < shown.size()) {
+            const std::uint32_t i = first_prim(plan.order[shown[t + kAhead]]);
+            __builtin_prefetch(&list.prims[i]);
+            __builtin_prefetch(&plan.batch[i]);
+        }
+        if (t + kAhead / 2 < shown.size()) {
+            const DPrim& p = list.prims[first_prim(plan.order[shown[t + kAhead / 2]])];
+            __builtin_prefetch(vertices_of(list, p).data());
+        }
+        const std::uint32_t j = shown[t];
         if (coverage) coverage->at_entry(j);
         const std::uint32_t e = plan.order[j];
         const Chunk* chunk = (e & Plan::kChunk) != 0 ? &plan.chunks[e & ~Plan::kChunk] : nullptr;
