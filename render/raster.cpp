@@ -38,6 +38,46 @@ inline std::span<const Vec2> vertices_of(const DisplayList& list, const DPrim& p
     return std::span<const Vec2>(pool).subspan(p.first, p.count);
 }
 
+// The box of the finite points, as Bounds2::from_points gives it (but for which of two equal
+// zeros of opposite sign it keeps, which no pixel coordinate tells apart).
+Bounds2 box_plain(std::span<const Vec2> v) { return Bounds2::from_points(v); }
+
+#if defined(__x86_64__)
+// box_plain two points at a time.
+__attribute__((target("avx2"))) Bounds2 box_avx2(std::span<const Vec2> v) {
+    static_assert(sizeof(Vec2) == 2 * sizeof(double));
+    const __m256d inf = _mm256_set1_pd(std::numeric_limits<double>::infinity());
+    const __m256d minus_inf = _mm256_set1_pd(-std::numeric_limits<double>::infinity());
+    const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+    __m256d lo = inf;
+    __m256d hi = minus_inf;
+    const auto* xy = reinterpret_cast<const double*>(v.data());
+    for (std::size_t i = 0; i < v.size(); i += 2) {
+        // The last point of an odd count twice.
+        const __m256d p = i + 1 < v.size() ? _mm256_loadu_pd(xy + 2 * i) : _mm256_setr_pd(v[i].x, v[i].y, v[i].x, v[i].y);
+        // Both coordinates of a point finite (NaN compares false).
+        __m256d ok = _mm256_cmp_pd(_mm256_and_pd(p, magnitude), inf, _CMP_LT_OQ);
+        ok = _mm256_and_pd(ok, _mm256_permute_pd(ok, 0b0101));
+        lo = _mm256_min_pd(lo, _mm256_blendv_pd(inf, p, ok));
+        hi = _mm256_max_pd(hi, _mm256_blendv_pd(minus_inf, p, ok));
+    }
+    alignas(32) double l[4];
+    alignas(32) double h[4];
+    _mm256_store_pd(l, lo);
+    _mm256_store_pd(h, hi);
+    return Bounds2::of({std::min(l[0], l[2]), std::min(l[1], l[3])}, {std::max(h[0], h[2]), std::max(h[1], h[3])});
+}
+#endif
+
+using BoxOf = Bounds2 (*)(std::span<const Vec2>);
+BoxOf pick_box_of() {
+#if defined(__x86_64__)
+    if (__builtin_cpu_supports("avx2")) return box_avx2;
+#endif
+    return box_plain;
+}
+const BoxOf box_of = pick_box_of();
+
 // Consecutive lines and points of one colour are painted together (for Cairo: of one width and
 // style too), so that overlaps within a drawn path or between its pieces are not painted twice.
 // Fills are painted one primitive at a time, since the non-zero rule would let two primitives'
@@ -965,7 +1005,7 @@ void paint_prim(Canvas& canvas, const DisplayList& list, const DPrim& prim, cons
     switch (prim.kind) {
         case PrimKind::Polyline: {
             if (v.size() < 2) break;
-            const Bounds2 box = Bounds2::from_points(v);
+            const Bounds2 box = box_of(v);
             if (box.is_empty() || !meets(box, f.window)) break;
             const double width = width_of(prim, o);
             canvas.use(Canvas::Style::Round, colour, width);
@@ -1241,7 +1281,7 @@ Plan plan_bands(const DisplayList& list, const Frame& f, const RasterOptions& o,
             switch (prim.kind) {
                 case PrimKind::Polyline: {
                     if (v.size() < 2) break;
-                    const Bounds2 box = Bounds2::from_points(v);
+                    const Bounds2 box = box_of(v);
                     if (box.is_empty() || !meets(box, f.window)) break;
                     const double width = width_of(prim, o);
                     const double margin = width / 2.0 + 2.0;
