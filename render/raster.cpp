@@ -1211,14 +1211,30 @@ Plan plan_bands(const DisplayList& list, const Frame& f, const RasterOptions& o,
     std::vector<std::vector<Reach>> group_reach(pieces);
     auto piece_range = [&](std::size_t k) { return std::pair{n * k / pieces, n * (k + 1) / pieces}; };
     std::vector<std::vector<std::uint32_t>> counts(pieces, std::vector<std::uint32_t>(bands, 0));
+    // Per pixel row p from −1 to the height, at p + 1: how many of the band edges after the first,
+    // and how many of those before the last, are at or above p.
+    const auto height = static_cast<int>(band_y0.back());
+    std::vector<std::uint32_t> ends_by_row(static_cast<std::size_t>(height) + 2);
+    std::vector<std::uint32_t> starts_by_row(static_cast<std::size_t>(height) + 2);
+    {
+        std::size_t ends = 0;    // edges band_y0[1..] at or above the row
+        std::size_t starts = 0;  // edges band_y0[..bands - 1] at or above the row
+        for (int row = -1; row <= height; ++row) {
+            while (ends < bands && static_cast<int>(band_y0[ends + 1]) <= row) ++ends;
+            while (starts < bands && static_cast<int>(band_y0[starts]) <= row) ++starts;
+            ends_by_row[static_cast<std::size_t>(row + 1)] = static_cast<std::uint32_t>(ends);
+            starts_by_row[static_cast<std::size_t>(row + 1)] = static_cast<std::uint32_t>(starts);
+        }
+    }
+    auto row_at = [&](double v) { return static_cast<std::size_t>(std::clamp(static_cast<int>(v), -1, height) + 1); };
     auto first_band = [&](double top) {
-        // The first band whose last row is at or below top.
-        const auto it = std::upper_bound(band_y0.begin() + 1, band_y0.end(), top, [](double t, std::uint32_t y) { return t <= y; });
-        return static_cast<std::size_t>(it - band_y0.begin()) - 1;
+        // The first band whose last row is at or below top: the edges after the first above
+        // top, that is at or above the row before ceil(top).
+        return std::size_t{ends_by_row[row_at(std::ceil(top) - 1.0)]};
     };
     auto last_band = [&](double bottom) {
-        const auto it = std::upper_bound(band_y0.begin(), band_y0.end() - 1, bottom, [](double b, std::uint32_t y) { return b < y; });
-        return static_cast<std::size_t>(it - band_y0.begin());  // one past
+        // One past: the bands that begin at or above bottom.
+        return std::size_t{starts_by_row[row_at(std::floor(bottom))]};
     };
     auto band_range = [&](const Reach& r) -> std::pair<std::size_t, std::size_t> {
         if (r.effect == Effect::None || !(r.top <= r.bottom)) return {0, 0};
