@@ -38,6 +38,46 @@ inline std::span<const Vec2> vertices_of(const DisplayList& list, const DPrim& p
     return std::span<const Vec2>(pool).subspan(p.first, p.count);
 }
 
+// The box of the finite points, as Bounds2::from_points gives it (but for which of two equal
+// zeros of opposite sign it keeps, which no pixel coordinate tells apart).
+Bounds2 box_plain(std::span<const Vec2> v) { return Bounds2::from_points(v); }
+
+#if defined(__x86_64__)
+// box_plain two points at a time.
+__attribute__((target("avx2"))) Bounds2 box_avx2(std::span<const Vec2> v) {
+    static_assert(sizeof(Vec2) == 2 * sizeof(double));
+    const __m256d inf = _mm256_set1_pd(std::numeric_limits<double>::infinity());
+    const __m256d minus_inf = _mm256_set1_pd(-std::numeric_limits<double>::infinity());
+    const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+    __m256d lo = inf;
+    __m256d hi = minus_inf;
+    const auto* xy = reinterpret_cast<const double*>(v.data());
+    for (std::size_t i = 0; i < v.size(); i += 2) {
+        // The last point of an odd count twice.
+        const __m256d p = i + 1 < v.size() ? _mm256_loadu_pd(xy + 2 * i) : _mm256_setr_pd(v[i].x, v[i].y, v[i].x, v[i].y);
+        // Both coordinates of a point finite (NaN compares false).
+        __m256d ok = _mm256_cmp_pd(_mm256_and_pd(p, magnitude), inf, _CMP_LT_OQ);
+        ok = _mm256_and_pd(ok, _mm256_permute_pd(ok, 0b0101));
+        lo = _mm256_min_pd(lo, _mm256_blendv_pd(inf, p, ok));
+        hi = _mm256_max_pd(hi, _mm256_blendv_pd(minus_inf, p, ok));
+    }
+    alignas(32) double l[4];
+    alignas(32) double h[4];
+    _mm256_store_pd(l, lo);
+    _mm256_store_pd(h, hi);
+    return Bounds2::of({std::min(l[0], l[2]), std::min(l[1], l[3])}, {std::max(h[0], h[2]), std::max(h[1], h[3])});
+}
+#endif
+
+using BoxOf = Bounds2 (*)(std::span<const Vec2>);
+BoxOf pick_box_of() {
+#if defined(__x86_64__)
+    if (__builtin_cpu_supports("avx2")) return box_avx2;
+#endif
+    return box_plain;
+}
+const BoxOf box_of = pick_box_of();
+
 // Consecutive lines and points of one colour are painted together (for Cairo: of one width and
 // style too), so that overlaps within a drawn path or between its pieces are not painted twice.
 // Fills are painted one primitive at a time, since the non-zero rule would let two primitives'
@@ -965,7 +1005,7 @@ void paint_prim(Canvas& canvas, const DisplayList& list, const DPrim& prim, cons
     switch (prim.kind) {
         case PrimKind::Polyline: {
             if (v.size() < 2) break;
-            const Bounds2 box = Bounds2::from_points(v);
+            const Bounds2 box = box_of(v);
             if (box.is_empty() || !meets(box, f.window)) break;
             const double width = width_of(prim, o);
             canvas.use(Canvas::Style::Round, colour, width);
@@ -1171,14 +1211,30 @@ Plan plan_bands(const DisplayList& list, const Frame& f, const RasterOptions& o,
     std::vector<std::vector<Reach>> group_reach(pieces);
     auto piece_range = [&](std::size_t k) { return std::pair{n * k / pieces, n * (k + 1) / pieces}; };
     std::vector<std::vector<std::uint32_t>> counts(pieces, std::vector<std::uint32_t>(bands, 0));
+    // Per pixel row p from −1 to the height, at p + 1: how many of the band edges after the first,
+    // and how many of those before the last, are at or above p.
+    const auto height = static_cast<int>(band_y0.back());
+    std::vector<std::uint32_t> ends_by_row(static_cast<std::size_t>(height) + 2);
+    std::vector<std::uint32_t> starts_by_row(static_cast<std::size_t>(height) + 2);
+    {
+        std::size_t ends = 0;    // edges band_y0[1..] at or above the row
+        std::size_t starts = 0;  // edges band_y0[..bands - 1] at or above the row
+        for (int row = -1; row <= height; ++row) {
+            while (ends < bands && static_cast<int>(band_y0[ends + 1]) <= row) ++ends;
+            while (starts < bands && static_cast<int>(band_y0[starts]) <= row) ++starts;
+            ends_by_row[static_cast<std::size_t>(row + 1)] = static_cast<std::uint32_t>(ends);
+            starts_by_row[static_cast<std::size_t>(row + 1)] = static_cast<std::uint32_t>(starts);
+        }
+    }
+    auto row_at = [&](double v) { return static_cast<std::size_t>(std::clamp(static_cast<int>(v), -1, height) + 1); };
     auto first_band = [&](double top) {
-        // The first band whose last row is at or below top.
-        const auto it = std::upper_bound(band_y0.begin() + 1, band_y0.end(), top, [](double t, std::uint32_t y) { return t <= y; });
-        return static_cast<std::size_t>(it - band_y0.begin()) - 1;
+        // The first band whose last row is at or below top: the edges after the first above
+        // top, that is at or above the row before ceil(top).
+        return std::size_t{ends_by_row[row_at(std::ceil(top) - 1.0)]};
     };
     auto last_band = [&](double bottom) {
-        const auto it = std::upper_bound(band_y0.begin(), band_y0.end() - 1, bottom, [](double b, std::uint32_t y) { return b < y; });
-        return static_cast<std::size_t>(it - band_y0.begin());  // one past
+        // One past: the bands that begin at or above bottom.
+        return std::size_t{starts_by_row[row_at(std::floor(bottom))]};
     };
     auto band_range = [&](const Reach& r) -> std::pair<std::size_t, std::size_t> {
         if (r.effect == Effect::None || !(r.top <= r.bottom)) return {0, 0};
@@ -1241,7 +1297,7 @@ Plan plan_bands(const DisplayList& list, const Frame& f, const RasterOptions& o,
             switch (prim.kind) {
                 case PrimKind::Polyline: {
                     if (v.size() < 2) break;
-                    const Bounds2 box = Bounds2::from_points(v);
+                    const Bounds2 box = box_of(v);
                     if (box.is_empty() || !meets(box, f.window)) break;
                     const double width = width_of(prim, o);
                     const double margin = width / 2.0 + 2.0;
@@ -1730,12 +1786,35 @@ void paint_band(Canvas& canvas, const DisplayList& list, const Frame& f, const R
     std::uint32_t batch = Plan::kNoBatch;
     const auto row0 = static_cast<std::uint32_t>(band.y0);
     Hidden hidden(f.view.width, row0, static_cast<std::uint32_t>(band.y1) - row0);
-    const std::vector<bool> shows = showing(list, f, band, plan, k, hidden);
+    std::vector<std::uint32_t> shown;  // the entries that may show, in order
+    {
+        const std::vector<bool> shows = showing(list, f, band, plan, k, hidden);
+        for (std::uint32_t j = plan.start[k]; j < plan.start[k + 1]; ++j) {
+            if (shows[j - plan.start[k]]) shown.push_back(j);
+        }
+    }
     Coverage* coverage = canvas.coverage();
     const Over over = hidden.over();
     if (coverage) coverage->painted_over_by(&over);
-    for (std::uint32_t j = plan.start[k]; j < plan.start[k + 1]; ++j) {
-        if (!shows[j - plan.start[k]]) continue;
+    // The primitives of the entries a little further on, and their batches and vertices, are
+    // fetched ahead: the entries of a band are spread over the whole list.
+    auto first_prim = [&](std::uint32_t e) {
+        return (e & Plan::kChunk) != 0 ? plan.chunks[e & ~Plan::kChunk].prim
+               : (e & Plan::kGroup) != 0 ? plan.groups[e & ~Plan::kGroup].first
+                                         : e;
+    };
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t t = 0; t < shown.size(); ++t) {
+        if (t + kAhead < shown.size()) {
+            const std::uint32_t i = first_prim(plan.order[shown[t + kAhead]]);
+            __builtin_prefetch(&list.prims[i]);
+            __builtin_prefetch(&plan.batch[i]);
+        }
+        if (t + kAhead / 2 < shown.size()) {
+            const DPrim& p = list.prims[first_prim(plan.order[shown[t + kAhead / 2]])];
+            __builtin_prefetch(vertices_of(list, p).data());
+        }
+        const std::uint32_t j = shown[t];
         if (coverage) coverage->at_entry(j);
         const std::uint32_t e = plan.order[j];
         const Chunk* chunk = (e & Plan::kChunk) != 0 ? &plan.chunks[e & ~Plan::kChunk] : nullptr;
