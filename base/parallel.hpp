@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <exception>
 #include <system_error>
@@ -70,6 +71,21 @@ void parallel_tasks(std::size_t n, Task&& task) {
     }
     for (const std::exception_ptr& e : failed)
         if (e) std::rethrow_exception(e);
+}
+
+// Calls `task(k)` for every k in [0, n) on up to one thread for each core, each thread taking the
+// next k left as it gets free, so that many small tasks of unequal size share the cores. Tasks
+// may throw, as with `parallel_tasks`: a thread whose task threw takes no more.
+template <class Task>
+void parallel_each(std::size_t n, Task&& task) {
+    if (n <= 1) {
+        if (n == 1) task(std::size_t{0});
+        return;
+    }
+    std::atomic<std::size_t> next{0};
+    parallel_tasks(std::min(n, hardware_threads()), [&](std::size_t) {
+        for (std::size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < n;) task(k);
+    });
 }
 
 }  // namespace brivok_base

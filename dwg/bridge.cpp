@@ -226,31 +226,17 @@ std::vector<Stretch> stretches(const std::vector<brivok_dxf::TagList>& lists) {
     return out;
 }
 
-// Calls `f(k)` for every stretch k, on up to one thread for each core, each taking the next
-// stretch as it gets free.
-template <class F>
-void each_stretch(std::size_t n, F f) {
-    if (n <= 1) {
-        if (n == 1) f(std::size_t{0});
-        return;
-    }
-    std::atomic<std::size_t> next{0};
-    brivok_base::parallel_tasks(std::min(n, brivok_base::hardware_threads()), [&](std::size_t) {
-        for (std::size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < n;) f(k);
-    });
-}
-
 // Lets go of the lists' groups side by side, then of the lists.
 void drop_parts(std::vector<brivok_dxf::TagList>& parts) {
     if (parts.size() == 1) {
         internal::drop_in_parts(parts.front());
     } else {
         const std::vector<Stretch> s = stretches(parts);
-        each_stretch(s.size(), [&](std::size_t k) {
+        brivok_base::parallel_each(s.size(), [&](std::size_t k) {
             brivok_dxf::TagList& list = parts[s[k].list];
             for (std::size_t i = s[k].from; i < s[k].to; ++i) list[i] = brivok_dxf::Tag();
         });
-        each_stretch(parts.size(), [&](std::size_t k) { brivok_dxf::TagList().swap(parts[k]); });
+        brivok_base::parallel_each(parts.size(), [&](std::size_t k) { brivok_dxf::TagList().swap(parts[k]); });
     }
     std::vector<brivok_dxf::TagList>().swap(parts);
 }
@@ -260,7 +246,7 @@ void drop_parts(std::vector<brivok_dxf::TagList>& parts) {
 void read_back(std::vector<brivok_dxf::TagList>& parts) {
     const std::vector<Stretch> s = stretches(parts);
     std::vector<std::size_t> eof(s.size(), SIZE_MAX);
-    each_stretch(s.size(), [&](std::size_t k) {
+    brivok_base::parallel_each(s.size(), [&](std::size_t k) {
         if (std::size_t at = read_back_run(parts[s[k].list], s[k].from, s[k].to); at < s[k].to) eof[k] = at;
     });
     for (std::size_t k = 0; k < s.size(); ++k)

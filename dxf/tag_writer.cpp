@@ -297,12 +297,8 @@ std::vector<std::span<const Tag>> piece_spans(std::span<const std::span<const Ta
 std::vector<std::string> ascii_side_by_side(std::span<const std::span<const Tag>> lists, std::size_t groups, bool unicode) {
     const std::vector<std::span<const Tag>> spans = piece_spans(lists, groups);
     const std::size_t n = spans.size();
-    const std::size_t threads = std::min(n, brivok_base::hardware_threads());
     std::vector<std::string> pieces(n);
-    std::atomic<std::size_t> next{0};
-    brivok_base::parallel_tasks(threads, [&](std::size_t) {
-        for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < n;) ascii_piece(spans[i], unicode, pieces[i]);
-    });
+    brivok_base::parallel_each(n, [&](std::size_t i) { ascii_piece(spans[i], unicode, pieces[i]); });
     return pieces;
 }
 

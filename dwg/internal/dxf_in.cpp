@@ -1,7 +1,6 @@
 #include "dwg/internal/dxf_in.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -160,24 +159,6 @@ int DxfIn::item_slot(std::string_view list_name, std::string_view f) const {
 
 // ---- Records ----------------------------------------------------------------------------
 
-namespace {
-
-// Calls `f(k)` for every k in [0, n), on up to one thread for each core, each taking the next k
-// as it gets free.
-template <class F>
-void side_by_side(std::size_t n, F f) {
-    if (n <= 1) {
-        if (n == 1) f(std::size_t{0});
-        return;
-    }
-    std::atomic<std::size_t> next{0};
-    brivok_base::parallel_tasks(std::min(n, brivok_base::hardware_threads()), [&](std::size_t) {
-        for (std::size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < n;) f(k);
-    });
-}
-
-}  // namespace
-
 RecordRun::RecordRun(Tags tags) : RecordRun(std::span<const Tags>(&tags, 1)) {}
 
 RecordRun::RecordRun(std::span<const Tags> pieces) {
@@ -196,7 +177,7 @@ RecordRun::RecordRun(std::span<const Tags> pieces) {
     const std::size_t m = parts.size();
     // First each part's groups 0 are counted, and where its first one is.
     std::vector<std::size_t> count(m, 0), first(m, 0);
-    side_by_side(m, [&](std::size_t k) {
+    brivok_base::parallel_each(m, [&](std::size_t k) {
         const Part& part = parts[k];
         first[k] = part.to;
         for (std::size_t i = part.from; i < part.to; ++i)
@@ -216,7 +197,7 @@ RecordRun::RecordRun(std::span<const Tags> pieces) {
     // Heads that hold a number are named after, one after another (only lists built by hand
     // have them).
     std::vector<std::vector<std::size_t>> unnamed(m);
-    side_by_side(m, [&](std::size_t k) {
+    brivok_base::parallel_each(m, [&](std::size_t k) {
         const Tags tags = parts[k].tags;
         const std::size_t n = tags.size();
         std::size_t out = at[k];
@@ -1031,7 +1012,7 @@ private:
         });
         // The rest first: it is one task, and a long one.
         std::rotate(moves.begin(), moves.end() - 1, moves.end());
-        side_by_side(moves.size(), [&](std::size_t k) { moves[k](); });
+        brivok_base::parallel_each(moves.size(), [&](std::size_t k) { moves[k](); });
     }
 
     void entity_run(const RecordRun& recs, std::size_t from, std::size_t to, std::uint64_t owner) {
@@ -1244,7 +1225,7 @@ void drop_reading(DxfReader& r) {
     runs_of(r.xdata);
     buckets_of(r.blocks);
     buckets_of(r.children);
-    side_by_side(tasks.size(), [&](std::size_t k) { tasks[k](); });
+    brivok_base::parallel_each(tasks.size(), [&](std::size_t k) { tasks[k](); });
     for (auto* list : {&r.all, &r.top}) std::vector<std::shared_ptr<Record>>().swap(*list);
     std::vector<DxfReader::EntityNames>().swap(r.entity_names);
     std::vector<NameRef>().swap(r.refs);

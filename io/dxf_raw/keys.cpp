@@ -388,16 +388,6 @@ Starts starts_in(std::span<const Tag> tags, std::size_t from, std::size_t to) {
     return f;
 }
 
-// Calls `task(i)` for every i in [0, n), each thread taking the next index left when done, so
-// that many small tasks share the cores as well as a few large ones.
-template <class Task>
-void each_shared(std::size_t n, const Task& task) {
-    std::atomic<std::size_t> next{0};
-    brivok_base::parallel_tasks(std::min(n, brivok_base::hardware_threads()), [&](std::size_t) {
-        for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < n;) task(i);
-    });
-}
-
 // The records of a list held in runs (no record across two runs), numbered over all the runs in
 // order; a record's position is that of its group 0 in the runs joined.
 class RunRecords {
@@ -413,7 +403,7 @@ public:
             for (std::size_t p = 0; p < n; ++p) parts.push_back(Part{k, size * p / n, size * (p + 1) / n});
         }
         std::vector<Starts> found(parts.size());
-        each_shared(parts.size(), [&](std::size_t i) { found[i] = starts_in(runs[parts[i].run], parts[i].from, parts[i].to); });
+        brivok_base::parallel_each(parts.size(), [&](std::size_t i) { found[i] = starts_in(runs[parts[i].run], parts[i].from, parts[i].to); });
         // Where each part's records go, then the parts copied there side by side.
         std::vector<std::size_t> number_at(parts.size()), start_at(parts.size()), run_records(runs.size(), 0);
         std::size_t pos = 0, i = 0;
@@ -434,7 +424,7 @@ public:
         numbers_.resize(count_);
         starts_.resize(runs.size());
         for (std::size_t k = 0; k < runs.size(); ++k) starts_[k].resize(run_records[k]);
-        each_shared(parts.size(), [&](std::size_t p) {
+        brivok_base::parallel_each(parts.size(), [&](std::size_t p) {
             const Starts& f = found[p];
             std::copy(f.numbers.begin(), f.numbers.end(), numbers_.begin() + static_cast<std::ptrdiff_t>(number_at[p]));
             std::copy(f.at.begin(), f.at.end(), starts_[parts[p].run].begin() + static_cast<std::ptrdiff_t>(start_at[p]));
