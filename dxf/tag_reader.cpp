@@ -861,11 +861,7 @@ std::expected<TagList, DxfError> parse_binary_with_limit(std::string_view bytes,
     return tags;
 }
 
-namespace {
-
-// A group 0 that frames sections or ends the file, in any letter case: never a record of a
-// section's content.
-bool frames(const Tag& t) {
+bool frames_sections(const Tag& t) {
     if (t.code != 0 || !(t.value.is_text() || t.value.is_binary())) return false;
     const std::string_view v = t.value.text();
     auto same = [v](std::string_view word) {
@@ -876,42 +872,25 @@ bool frames(const Tag& t) {
     return same("SECTION") || same("ENDSEC") || same("EOF");
 }
 
+namespace {
+
+// A flat list as `section_bounds` walks it.
+struct Flat {
+    std::span<const Tag> tags;
+    std::size_t size() const { return tags.size(); }
+    const Tag& operator[](std::size_t i) const { return tags[i]; }
+    std::size_t next_zero(std::size_t i) const {
+        while (i < tags.size() && tags[i].code != 0) ++i;
+        return i;
+    }
+};
+
 }  // namespace
 
 std::vector<Section> sections(std::span<const Tag> tags) {
     std::vector<Section> out;
-    const std::size_t n = tags.size();
-    std::size_t i = 0;
-    while (i < n) {
-        Section s;
-        std::size_t start = i + 1;
-        if (tags[i].is(0, "SECTION")) {
-            if (start < n && tags[start].code == 2) {
-                s.name = tags[start].str();
-                ++start;
-            }
-        } else if (tags[i].code == 0 && !frames(tags[i]) && !out.empty()) {
-            s.name = out.back().name;
-            s.resumed = true;
-            start = i;
-        } else {
-            ++i;
-            continue;
-        }
-        std::size_t end = start;
-        s.end = SectionEnd::EndOfList;
-        for (; end < n; ++end) {
-            if (tags[end].code != 0) continue;
-            if (tags[end].is(0, "ENDSEC")) s.end = SectionEnd::Endsec;
-            else if (tags[end].is(0, "SECTION")) s.end = SectionEnd::NextSection;
-            else if (tags[end].is(0, "EOF")) s.end = SectionEnd::Eof;
-            else continue;
-            break;
-        }
-        s.tags = tags.subspan(start, end - start);
-        i = s.end == SectionEnd::Endsec ? end + 1 : end;
-        out.push_back(std::move(s));
-    }
+    for (SectionBounds& b : section_bounds(Flat{tags}))
+        out.push_back({std::move(b.name), tags.subspan(b.from, b.to - b.from), b.end, b.resumed});
     return out;
 }
 

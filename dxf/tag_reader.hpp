@@ -106,6 +106,59 @@ struct Section {
 std::vector<Section> sections(std::span<const Tag> tags);
 std::vector<Section> sections(TagList&&) = delete;  // the views would outlive the list
 
+// A group 0 that frames sections or ends the file, in any letter case: never a record of a
+// section's content.
+bool frames_sections(const Tag& t);
+
+// Where `sections` finds each section: its groups are [from, to) of the list.
+struct SectionBounds {
+    std::string name;
+    std::size_t from = 0, to = 0;
+    SectionEnd end = SectionEnd::Endsec;
+    bool resumed = false;
+};
+
+// The steps of `sections` over any list of groups, also one held in several pieces: `tags` gives
+// size(), operator[](i) and next_zero(i), the first group of code 0 at or after i (else size()).
+template <class Groups>
+std::vector<SectionBounds> section_bounds(const Groups& tags) {
+    std::vector<SectionBounds> out;
+    const std::size_t n = tags.size();
+    std::size_t i = 0;
+    while ((i = tags.next_zero(i)) < n) {
+        SectionBounds s;
+        std::size_t start = i + 1;
+        if (tags[i].is(0, "SECTION")) {
+            if (start < n && tags[start].code == 2) {
+                s.name = tags[start].str();
+                ++start;
+            }
+        } else if (!frames_sections(tags[i]) && !out.empty()) {
+            s.name = out.back().name;
+            s.resumed = true;
+            start = i;
+        } else {
+            ++i;
+            continue;
+        }
+        std::size_t end = start;
+        s.end = SectionEnd::EndOfList;
+        for (; (end = tags.next_zero(end)) < n; ++end) {
+            const Tag& t = tags[end];
+            if (t.is(0, "ENDSEC")) s.end = SectionEnd::Endsec;
+            else if (t.is(0, "SECTION")) s.end = SectionEnd::NextSection;
+            else if (t.is(0, "EOF")) s.end = SectionEnd::Eof;
+            else continue;
+            break;
+        }
+        s.from = start;
+        s.to = end;
+        i = s.end == SectionEnd::Endsec ? end + 1 : end;
+        out.push_back(std::move(s));
+    }
+    return out;
+}
+
 // One record: a group 0 and the groups after it, up to the next group 0.
 struct Record {
     std::string_view type;       // the value of the group 0 as text

@@ -6,7 +6,6 @@
 #include <functional>
 #include <type_traits>
 
-#include "base/ascii.hpp"
 #include "base/pages.hpp"
 #include "base/parallel.hpp"
 #include "dwg/internal/complete.hpp"
@@ -272,13 +271,6 @@ private:
     std::vector<std::size_t> start_;  // where each run begins, then the end
 };
 
-// A group 0 that frames sections or ends the file, in any letter case.
-bool frames(const Tag& t) {
-    if (t.code != 0 || !(t.value.is_text() || t.value.is_binary())) return false;
-    return brivok_base::ascii::iequals(t.value.text(), "SECTION") || brivok_base::ascii::iequals(t.value.text(), "ENDSEC") ||
-           brivok_base::ascii::iequals(t.value.text(), "EOF");
-}
-
 }  // namespace
 
 std::vector<RunSection> run_sections(std::span<const Tags> runs) {
@@ -288,38 +280,10 @@ std::vector<RunSection> run_sections(std::span<const Tags> runs) {
             out.push_back({std::move(s.name), {s.tags}});
         return out;
     }
-    // The steps of `brivok_dxf::sections`, over the runs taken as one list; they pass over every
-    // group but those of code 0 one by one.
+    // The steps of `brivok_dxf::sections`, over the runs taken as one list.
     const Chain tags(runs);
-    const std::size_t n = tags.size();
-    std::size_t i = 0;
-    while ((i = tags.next_zero(i)) < n) {
-        RunSection s;
-        std::size_t start = i + 1;
-        if (tags[i].is(0, "SECTION")) {
-            if (start < n && tags[start].code == 2) {
-                s.name = tags[start].str();
-                ++start;
-            }
-        } else if (tags[i].code == 0 && !frames(tags[i]) && !out.empty()) {
-            s.name = out.back().name;
-            start = i;
-        } else {
-            ++i;
-            continue;
-        }
-        std::size_t end = start;
-        bool endsec = false;
-        for (; (end = tags.next_zero(end)) < n; ++end) {
-            const Tag& t = tags[end];
-            if (t.is(0, "ENDSEC")) endsec = true;
-            else if (!t.is(0, "SECTION") && !t.is(0, "EOF")) continue;
-            break;
-        }
-        s.pieces = tags.pieces(start, end);
-        i = endsec ? end + 1 : end;
-        out.push_back(std::move(s));
-    }
+    for (brivok_dxf::SectionBounds& b : brivok_dxf::section_bounds(tags))
+        out.push_back({std::move(b.name), tags.pieces(b.from, b.to)});
     return out;
 }
 
