@@ -1266,11 +1266,19 @@ Plan plan_bands(const DisplayList& list, const Frame& f, const RasterOptions& o,
         Rgb8 last;                  // its colour
     };
     std::vector<PieceBatches> piece_batches(pieces);
-    brivok_render::internal::run_pieces(pieces, threads, [&](std::size_t k) {
+    const bool measured = brivok_render::internal::run_pieces(pieces, threads, [&](std::size_t k) {
         std::vector<Vec2> pts;
         std::vector<Vec2> tmp;
         const Bounds2 g = f.guard(0.0);
-        PieceBatches& batches = piece_batches[k];
+        // What the piece gathers stays in its own memory until it is done: the pieces' slots lie
+        // side by side, and writing them for every primitive would share their cache lines
+        // between the threads.
+        PieceBatches batches{};
+        std::vector<std::uint32_t> band_counts(bands, 0);
+        std::vector<Chunk> chunks_here;
+        std::vector<Reach> chunk_reach_here;
+        std::vector<Group> groups_here;
+        std::vector<Reach> group_reach_here;
         const auto [from, to] = piece_range(k);
         // The group being gathered: primitives [open.first, open.end), their bands and batch.
         Group open{0, 0};
@@ -1278,13 +1286,13 @@ Plan plan_bands(const DisplayList& list, const Frame& f, const RasterOptions& o,
         std::uint32_t open_span = 0;
         std::uint32_t open_batch = 0;
         auto count = [&](std::uint32_t span) {
-            for (std::size_t b = span & 0xFFFFu; b < span >> 16; ++b) ++counts[k][b];
+            for (std::size_t b = span & 0xFFFFu; b < span >> 16; ++b) ++band_counts[b];
         };
         auto close = [&]() {
             if (open.end == open.first) return;
             if (open.end - open.first > 1) {
-                piece_groups[k].push_back(open);
-                group_reach[k].push_back(open_reach);
+                groups_here.push_back(open);
+                group_reach_here.push_back(open_reach);
             }
             count(open_span);
             open = {0, 0};
@@ -1303,8 +1311,8 @@ Plan plan_bands(const DisplayList& list, const Frame& f, const RasterOptions& o,
                     const double margin = width / 2.0 + 2.0;
                     r = reach_of(Bounds2::of(f.px({box.min.x, box.max.y}), f.px({box.max.x, box.min.y})), margin, Effect::Use);
                     if (is_chunked(i, v.size())) {
-                        chunk_path(list, prim, static_cast<std::uint32_t>(i), f, width, margin, pts, piece_chunks[k],
-                                   chunk_reach[k]);
+                        chunk_path(list, prim, static_cast<std::uint32_t>(i), f, width, margin, pts, chunks_here,
+                                   chunk_reach_here);
                     }
                     break;
                 }
@@ -1372,13 +1380,21 @@ Plan plan_bands(const DisplayList& list, const Frame& f, const RasterOptions& o,
             count(span);
         }
         close();
-        for (const Reach& cr : chunk_reach[k]) {
+        for (const Reach& cr : chunk_reach_here) {
             const auto [lo, hi] = band_range(cr);
-            for (std::size_t b = lo; b < hi; ++b) ++counts[k][b];
+            for (std::size_t b = lo; b < hi; ++b) ++band_counts[b];
         }
+        piece_batches[k] = batches;
+        counts[k] = std::move(band_counts);
+        piece_chunks[k] = std::move(chunks_here);
+        chunk_reach[k] = std::move(chunk_reach_here);
+        piece_groups[k] = std::move(groups_here);
+        group_reach[k] = std::move(group_reach_here);
         return true;
     });
 
+    // A piece left undone would leave primitives out of the image: no plan then.
+    if (!measured) throw std::bad_alloc();
     std::vector<std::uint32_t> base(pieces, 0);
     {
         std::uint32_t batch = 0;
@@ -1395,13 +1411,6 @@ Plan plan_bands(const DisplayList& list, const Frame& f, const RasterOptions& o,
             }
         }
     }
-    brivok_render::internal::run_pieces(pieces, threads, [&](std::size_t k) {
-        const auto [from, to] = piece_range(k);
-        for (std::size_t i = from; i < to; ++i) {
-            if (plan.batch[i] != Plan::kNoBatch) plan.batch[i] += base[k];
-        }
-        return true;
-    });
 
     // Each piece's primitives go to their bands after those of the pieces before.
     plan.start.assign(bands + 1, 0);
@@ -1424,8 +1433,12 @@ Plan plan_bands(const DisplayList& list, const Frame& f, const RasterOptions& o,
     for (std::size_t k = 0; k < pieces; ++k) group_base[k + 1] = group_base[k] + static_cast<std::uint32_t>(piece_groups[k].size());
     plan.groups.resize(group_base[pieces]);
     plan.group_reach.resize(group_base[pieces]);
-    brivok_render::internal::run_pieces(pieces, threads, [&](std::size_t k) {
+    const bool placed = brivok_render::internal::run_pieces(pieces, threads, [&](std::size_t k) {
         const auto [from, to] = piece_range(k);
+        std::vector<std::uint32_t> next = at[k];  // the piece's own, as with its counts above
+        for (std::size_t i = from; i < to; ++i) {
+            if (plan.batch[i] != Plan::kNoBatch) plan.batch[i] += base[k];
+        }
         std::size_t c = 0;  // the piece's next chunk
         const std::vector<Reach>& cr = chunk_reach[k];
         std::copy(piece_chunks[k].begin(), piece_chunks[k].end(), plan.chunks.begin() + chunk_base[k]);
@@ -1439,24 +1452,25 @@ Plan plan_bands(const DisplayList& list, const Frame& f, const RasterOptions& o,
                 // Its primitives reach the same bands.
                 const std::uint32_t id = Plan::kGroup | (group_base[k] + static_cast<std::uint32_t>(next_group));
                 const std::size_t hi = spans[i] >> 16;
-                for (std::size_t b = spans[i] & 0xFFFFu; b < hi; ++b) plan.order[at[k][b]++] = id;
+                for (std::size_t b = spans[i] & 0xFFFFu; b < hi; ++b) plan.order[next[b]++] = id;
                 i = groups[next_group].end - 1;
                 ++next_group;
                 continue;
             }
             if (spans[i] != kChunked) {
                 const std::size_t hi = spans[i] >> 16;
-                for (std::size_t b = spans[i] & 0xFFFFu; b < hi; ++b) plan.order[at[k][b]++] = static_cast<std::uint32_t>(i);
+                for (std::size_t b = spans[i] & 0xFFFFu; b < hi; ++b) plan.order[next[b]++] = static_cast<std::uint32_t>(i);
                 continue;
             }
             for (; c < cr.size() && plan.chunks[chunk_base[k] + c].prim == i; ++c) {
                 const auto [lo, hi] = band_range(cr[c]);
                 const std::uint32_t id = Plan::kChunk | (chunk_base[k] + static_cast<std::uint32_t>(c));
-                for (std::size_t b = lo; b < hi; ++b) plan.order[at[k][b]++] = id;
+                for (std::size_t b = lo; b < hi; ++b) plan.order[next[b]++] = id;
             }
         }
         return true;
     });
+    if (!placed) throw std::bad_alloc();
     return plan;
 }
 
