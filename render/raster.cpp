@@ -13,6 +13,8 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -1998,8 +2000,9 @@ void to_bytes(std::uint32_t* words, std::size_t n) {
 
 namespace internal {
 
-std::optional<Image> render_with(const DisplayList& list, const View& view, const RasterOptions& options, Lines lines,
-                                 std::uint32_t band_rows) {
+// The image, with the plan it was painted by left in `plan` for the caller to let go of.
+static std::optional<Image> render_keeping(const DisplayList& list, const View& view, const RasterOptions& options,
+                                           Lines lines, std::uint32_t band_rows, std::optional<Plan>& plan) {
     if (view.width < 1 || view.width > kMaxSide || view.height < 1 || view.height > kMaxSide) return std::nullopt;
     if (std::uint64_t{view.width} * view.height > kMaxPixels) return std::nullopt;
     Image img;
@@ -2030,7 +2033,7 @@ std::optional<Image> render_with(const DisplayList& list, const View& view, cons
     const Frame frame(view);
     std::vector<std::uint32_t> band_y0(bands + 1);
     for (std::uint32_t k = 0; k <= bands; ++k) band_y0[k] = static_cast<std::uint32_t>(std::uint64_t{view.height} * k / bands);
-    std::optional<Plan> plan;
+    plan.reset();
     if (bands > 1) {
         try {
             plan = plan_bands(list, frame, options, band_y0, threads);
@@ -2086,6 +2089,12 @@ std::optional<Image> render_with(const DisplayList& list, const View& view, cons
     return img;
 }
 
+std::optional<Image> render_with(const DisplayList& list, const View& view, const RasterOptions& options, Lines lines,
+                                 std::uint32_t band_rows) {
+    std::optional<Plan> plan;
+    return render_keeping(list, view, options, lines, band_rows, plan);
+}
+
 }  // namespace internal
 
 std::optional<Image> render(const DisplayList& list, const View& view, const RasterOptions& options) {
@@ -2103,8 +2112,18 @@ std::optional<std::string> encode_png(const Image& image) {
 }
 
 std::optional<std::string> render_png(const DisplayList& list, const View& view, const RasterOptions& options) {
-    const std::optional<Image> img = render(list, view, options);
+    std::optional<Plan> plan;
+    const std::optional<Image> img = internal::render_keeping(list, view, options, internal::Lines::Coverage, 0, plan);
     if (!img) return std::nullopt;
+    // A big plan takes a while to give its pages back: that goes on while the image is encoded.
+    std::jthread release;
+    if (plan && brivok_render::internal::threads_for(options.threads) > 1) {
+        try {
+            release = std::jthread([&plan] { plan.reset(); });
+        } catch (const std::system_error&) {
+            // Let go of here instead, when the plan goes out of scope.
+        }
+    }
     return encode_png(*img);
 }
 
