@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <numeric>
 #include <optional>
@@ -1792,23 +1794,100 @@ std::vector<bool> showing(const DisplayList& list, const Frame& f, const Band& b
     return shows;
 }
 
+// What the walk over a band's later fills leaves for its painter.
+struct Walked {
+    Hidden hidden;
+    std::vector<std::uint32_t> shown;  // the entries that may show, in order
+};
+
+Walked walk_band(const DisplayList& list, const Frame& f, const Band& band, const Plan& plan, std::size_t k) {
+    const auto row0 = static_cast<std::uint32_t>(band.y0);
+    Walked w{Hidden(f.view.width, row0, static_cast<std::uint32_t>(band.y1) - row0), {}};
+    const std::vector<bool> shows = showing(list, f, band, plan, k, w.hidden);
+    for (std::uint32_t j = plan.start[k]; j < plan.start[k + 1]; ++j) {
+        if (shows[j - plan.start[k]]) w.shown.push_back(j);
+    }
+    return w;
+}
+
+// Runs walk(k) for every band k of `order`, in that order, and paint(k) once band k is walked:
+// walks first, then the band of the most entries left to paint. A band's walk says little of what
+// its painting costs (most of a band may be hidden, or none of it), so the bands are painted by
+// what the walks leave. walk(k) gives that number, or nothing when it failed; false when a walk or
+// a painting failed or threw (what was not begun is then left undone).
+template <class Walk, class Paint>
+bool walk_then_paint(std::span<const std::uint32_t> order, unsigned threads, const Walk& walk, const Paint& paint) {
+    std::mutex m;
+    std::condition_variable changed;
+    std::size_t next = 0;     // the next walk to begin
+    std::size_t walking = 0;  // walks under way
+    std::vector<std::pair<std::size_t, std::uint32_t>> ready;  // entries to paint, band
+    ready.reserve(order.size());
+    bool failed = false;
+    auto run = [&]() noexcept {
+        std::unique_lock lock(m);
+        while (!failed) {
+            if (next < order.size()) {
+                const std::uint32_t k = order[next++];
+                ++walking;
+                lock.unlock();
+                std::optional<std::size_t> cost;
+                try {
+                    cost = walk(k);
+                } catch (...) {
+                }
+                lock.lock();
+                --walking;
+                if (cost) {
+                    ready.emplace_back(*cost, k);
+                } else {
+                    failed = true;
+                }
+                changed.notify_all();
+                continue;
+            }
+            if (!ready.empty()) {
+                const auto most = std::max_element(ready.begin(), ready.end());
+                const std::uint32_t k = most->second;
+                ready.erase(most);
+                lock.unlock();
+                bool ok = false;
+                try {
+                    ok = paint(k);
+                } catch (...) {
+                }
+                lock.lock();
+                if (!ok) {
+                    failed = true;
+                    changed.notify_all();
+                }
+                continue;
+            }
+            if (walking == 0) return;
+            changed.wait(lock);
+        }
+    };
+    std::vector<std::thread> pool;
+    try {
+        for (unsigned t = 1; t < threads && t < order.size(); ++t) pool.emplace_back(run);
+    } catch (const std::system_error&) {
+        // Fewer threads than asked: those running (and this one) do the rest.
+    }
+    run();
+    for (std::thread& t : pool) t.join();
+    return !failed;
+}
+
 // One painter of a band: the band's primitives, breaking batches where the whole image's
 // painter would.
 void paint_band(Canvas& canvas, const DisplayList& list, const Frame& f, const RasterOptions& o, const Band& band,
-                const Plan& plan, std::size_t k) {
+                const Plan& plan, const Walked& walked) {
     const Palette palette(o);
     std::vector<Vec2> pts;
     std::vector<Vec2> tmp;
     std::uint32_t batch = Plan::kNoBatch;
-    const auto row0 = static_cast<std::uint32_t>(band.y0);
-    Hidden hidden(f.view.width, row0, static_cast<std::uint32_t>(band.y1) - row0);
-    std::vector<std::uint32_t> shown;  // the entries that may show, in order
-    {
-        const std::vector<bool> shows = showing(list, f, band, plan, k, hidden);
-        for (std::uint32_t j = plan.start[k]; j < plan.start[k + 1]; ++j) {
-            if (shows[j - plan.start[k]]) shown.push_back(j);
-        }
-    }
+    const std::vector<std::uint32_t>& shown = walked.shown;
+    const Hidden& hidden = walked.hidden;
     Coverage* coverage = canvas.coverage();
     const Over over = hidden.over();
     if (coverage) coverage->painted_over_by(&over);
@@ -2041,6 +2120,7 @@ static std::optional<Image> render_keeping(const DisplayList& list, const View& 
             return std::nullopt;
         }
     }
+    std::vector<std::optional<Walked>> walked(plan ? bands : 0);
     auto paint_rows = [&](std::uint32_t k) {
         const std::uint32_t y0 = band_y0[k];
         const std::uint32_t y1 = band_y0[k + 1];
@@ -2061,7 +2141,8 @@ static std::optional<Image> render_keeping(const DisplayList& list, const View& 
             Canvas canvas(cr, lines == Lines::Cairo ? nullptr : &coverage);
             const Band band{static_cast<double>(y0), static_cast<double>(y1)};
             if (plan) {
-                paint_band(canvas, list, frame, options, band, *plan, k);
+                paint_band(canvas, list, frame, options, band, *plan, *walked[k]);
+                walked[k].reset();
             } else {
                 paint_all(canvas, list, frame, options, band);
             }
@@ -2082,7 +2163,14 @@ static std::optional<Image> render_keeping(const DisplayList& list, const View& 
             return plan->start[a + 1] - plan->start[a] > plan->start[b + 1] - plan->start[b];
         });
     }
-    if (!brivok_render::internal::run_pieces(bands, threads, [&](std::size_t k) { return paint_rows(by_size[k]); })) {
+    if (plan) {
+        auto walk = [&](std::uint32_t k) -> std::optional<std::size_t> {
+            walked[k] = walk_band(list, frame, Band{static_cast<double>(band_y0[k]), static_cast<double>(band_y0[k + 1])},
+                                  *plan, k);
+            return walked[k]->shown.size();
+        };
+        if (!walk_then_paint(by_size, threads, walk, paint_rows)) return std::nullopt;
+    } else if (!brivok_render::internal::run_pieces(bands, threads, [&](std::size_t k) { return paint_rows(by_size[k]); })) {
         return std::nullopt;
     }
 
