@@ -1814,7 +1814,8 @@ Walked walk_band(const DisplayList& list, const Frame& f, const Band& band, cons
 // walks first, then the band of the most entries left to paint. A band's walk says little of what
 // its painting costs (most of a band may be hidden, or none of it), so the bands are painted by
 // what the walks leave. walk(k) gives that number, or nothing when it failed; false when a walk or
-// a painting failed or threw (what was not begun is then left undone).
+// a painting failed or threw (what was not begun is then left undone). Walks run ahead of the
+// paintings by a few bands a thread at most: each walked band holds its own pixel masks.
 template <class Walk, class Paint>
 bool walk_then_paint(std::span<const std::uint32_t> order, unsigned threads, const Walk& walk, const Paint& paint) {
     std::mutex m;
@@ -1824,10 +1825,11 @@ bool walk_then_paint(std::span<const std::uint32_t> order, unsigned threads, con
     std::vector<std::pair<std::size_t, std::uint32_t>> ready;  // entries to paint, band
     ready.reserve(order.size());
     bool failed = false;
+    const std::size_t ahead = std::size_t{4} * std::max(1u, threads);
     auto run = [&]() noexcept {
         std::unique_lock lock(m);
         while (!failed) {
-            if (next < order.size()) {
+            if (next < order.size() && ready.size() + walking < ahead) {
                 const std::uint32_t k = order[next++];
                 ++walking;
                 lock.unlock();
@@ -1863,7 +1865,7 @@ bool walk_then_paint(std::span<const std::uint32_t> order, unsigned threads, con
                 }
                 continue;
             }
-            if (walking == 0) return;
+            if (walking == 0 && next == order.size()) return;
             changed.wait(lock);
         }
     };
