@@ -5,14 +5,18 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <numeric>
 #include <optional>
 #include <span>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -1266,11 +1270,19 @@ Plan plan_bands(const DisplayList& list, const Frame& f, const RasterOptions& o,
         Rgb8 last;                  // its colour
     };
     std::vector<PieceBatches> piece_batches(pieces);
-    brivok_render::internal::run_pieces(pieces, threads, [&](std::size_t k) {
+    const bool measured = brivok_render::internal::run_pieces(pieces, threads, [&](std::size_t k) {
         std::vector<Vec2> pts;
         std::vector<Vec2> tmp;
         const Bounds2 g = f.guard(0.0);
-        PieceBatches& batches = piece_batches[k];
+        // What the piece gathers stays in its own memory until it is done: the pieces' slots lie
+        // side by side, and writing them for every primitive would share their cache lines
+        // between the threads.
+        PieceBatches batches{};
+        std::vector<std::uint32_t> band_counts(bands, 0);
+        std::vector<Chunk> chunks_here;
+        std::vector<Reach> chunk_reach_here;
+        std::vector<Group> groups_here;
+        std::vector<Reach> group_reach_here;
         const auto [from, to] = piece_range(k);
         // The group being gathered: primitives [open.first, open.end), their bands and batch.
         Group open{0, 0};
@@ -1278,13 +1290,13 @@ Plan plan_bands(const DisplayList& list, const Frame& f, const RasterOptions& o,
         std::uint32_t open_span = 0;
         std::uint32_t open_batch = 0;
         auto count = [&](std::uint32_t span) {
-            for (std::size_t b = span & 0xFFFFu; b < span >> 16; ++b) ++counts[k][b];
+            for (std::size_t b = span & 0xFFFFu; b < span >> 16; ++b) ++band_counts[b];
         };
         auto close = [&]() {
             if (open.end == open.first) return;
             if (open.end - open.first > 1) {
-                piece_groups[k].push_back(open);
-                group_reach[k].push_back(open_reach);
+                groups_here.push_back(open);
+                group_reach_here.push_back(open_reach);
             }
             count(open_span);
             open = {0, 0};
@@ -1303,8 +1315,8 @@ Plan plan_bands(const DisplayList& list, const Frame& f, const RasterOptions& o,
                     const double margin = width / 2.0 + 2.0;
                     r = reach_of(Bounds2::of(f.px({box.min.x, box.max.y}), f.px({box.max.x, box.min.y})), margin, Effect::Use);
                     if (is_chunked(i, v.size())) {
-                        chunk_path(list, prim, static_cast<std::uint32_t>(i), f, width, margin, pts, piece_chunks[k],
-                                   chunk_reach[k]);
+                        chunk_path(list, prim, static_cast<std::uint32_t>(i), f, width, margin, pts, chunks_here,
+                                   chunk_reach_here);
                     }
                     break;
                 }
@@ -1372,13 +1384,21 @@ Plan plan_bands(const DisplayList& list, const Frame& f, const RasterOptions& o,
             count(span);
         }
         close();
-        for (const Reach& cr : chunk_reach[k]) {
+        for (const Reach& cr : chunk_reach_here) {
             const auto [lo, hi] = band_range(cr);
-            for (std::size_t b = lo; b < hi; ++b) ++counts[k][b];
+            for (std::size_t b = lo; b < hi; ++b) ++band_counts[b];
         }
+        piece_batches[k] = batches;
+        counts[k] = std::move(band_counts);
+        piece_chunks[k] = std::move(chunks_here);
+        chunk_reach[k] = std::move(chunk_reach_here);
+        piece_groups[k] = std::move(groups_here);
+        group_reach[k] = std::move(group_reach_here);
         return true;
     });
 
+    // A piece left undone would leave primitives out of the image: no plan then.
+    if (!measured) throw std::bad_alloc();
     std::vector<std::uint32_t> base(pieces, 0);
     {
         std::uint32_t batch = 0;
@@ -1395,13 +1415,6 @@ Plan plan_bands(const DisplayList& list, const Frame& f, const RasterOptions& o,
             }
         }
     }
-    brivok_render::internal::run_pieces(pieces, threads, [&](std::size_t k) {
-        const auto [from, to] = piece_range(k);
-        for (std::size_t i = from; i < to; ++i) {
-            if (plan.batch[i] != Plan::kNoBatch) plan.batch[i] += base[k];
-        }
-        return true;
-    });
 
     // Each piece's primitives go to their bands after those of the pieces before.
     plan.start.assign(bands + 1, 0);
@@ -1424,8 +1437,12 @@ Plan plan_bands(const DisplayList& list, const Frame& f, const RasterOptions& o,
     for (std::size_t k = 0; k < pieces; ++k) group_base[k + 1] = group_base[k] + static_cast<std::uint32_t>(piece_groups[k].size());
     plan.groups.resize(group_base[pieces]);
     plan.group_reach.resize(group_base[pieces]);
-    brivok_render::internal::run_pieces(pieces, threads, [&](std::size_t k) {
+    const bool placed = brivok_render::internal::run_pieces(pieces, threads, [&](std::size_t k) {
         const auto [from, to] = piece_range(k);
+        std::vector<std::uint32_t> next = at[k];  // the piece's own, as with its counts above
+        for (std::size_t i = from; i < to; ++i) {
+            if (plan.batch[i] != Plan::kNoBatch) plan.batch[i] += base[k];
+        }
         std::size_t c = 0;  // the piece's next chunk
         const std::vector<Reach>& cr = chunk_reach[k];
         std::copy(piece_chunks[k].begin(), piece_chunks[k].end(), plan.chunks.begin() + chunk_base[k]);
@@ -1439,24 +1456,25 @@ Plan plan_bands(const DisplayList& list, const Frame& f, const RasterOptions& o,
                 // Its primitives reach the same bands.
                 const std::uint32_t id = Plan::kGroup | (group_base[k] + static_cast<std::uint32_t>(next_group));
                 const std::size_t hi = spans[i] >> 16;
-                for (std::size_t b = spans[i] & 0xFFFFu; b < hi; ++b) plan.order[at[k][b]++] = id;
+                for (std::size_t b = spans[i] & 0xFFFFu; b < hi; ++b) plan.order[next[b]++] = id;
                 i = groups[next_group].end - 1;
                 ++next_group;
                 continue;
             }
             if (spans[i] != kChunked) {
                 const std::size_t hi = spans[i] >> 16;
-                for (std::size_t b = spans[i] & 0xFFFFu; b < hi; ++b) plan.order[at[k][b]++] = static_cast<std::uint32_t>(i);
+                for (std::size_t b = spans[i] & 0xFFFFu; b < hi; ++b) plan.order[next[b]++] = static_cast<std::uint32_t>(i);
                 continue;
             }
             for (; c < cr.size() && plan.chunks[chunk_base[k] + c].prim == i; ++c) {
                 const auto [lo, hi] = band_range(cr[c]);
                 const std::uint32_t id = Plan::kChunk | (chunk_base[k] + static_cast<std::uint32_t>(c));
-                for (std::size_t b = lo; b < hi; ++b) plan.order[at[k][b]++] = id;
+                for (std::size_t b = lo; b < hi; ++b) plan.order[next[b]++] = id;
             }
         }
         return true;
     });
+    if (!placed) throw std::bad_alloc();
     return plan;
 }
 
@@ -1776,23 +1794,102 @@ std::vector<bool> showing(const DisplayList& list, const Frame& f, const Band& b
     return shows;
 }
 
+// What the walk over a band's later fills leaves for its painter.
+struct Walked {
+    Hidden hidden;
+    std::vector<std::uint32_t> shown;  // the entries that may show, in order
+};
+
+Walked walk_band(const DisplayList& list, const Frame& f, const Band& band, const Plan& plan, std::size_t k) {
+    const auto row0 = static_cast<std::uint32_t>(band.y0);
+    Walked w{Hidden(f.view.width, row0, static_cast<std::uint32_t>(band.y1) - row0), {}};
+    const std::vector<bool> shows = showing(list, f, band, plan, k, w.hidden);
+    for (std::uint32_t j = plan.start[k]; j < plan.start[k + 1]; ++j) {
+        if (shows[j - plan.start[k]]) w.shown.push_back(j);
+    }
+    return w;
+}
+
+// Runs walk(k) for every band k of `order`, in that order, and paint(k) once band k is walked:
+// walks first, then the band of the most entries left to paint. A band's walk says little of what
+// its painting costs (most of a band may be hidden, or none of it), so the bands are painted by
+// what the walks leave. walk(k) gives that number, or nothing when it failed; false when a walk or
+// a painting failed or threw (what was not begun is then left undone). Walks run ahead of the
+// paintings by a few bands a thread at most: each walked band holds its own pixel masks.
+template <class Walk, class Paint>
+bool walk_then_paint(std::span<const std::uint32_t> order, unsigned threads, const Walk& walk, const Paint& paint) {
+    std::mutex m;
+    std::condition_variable changed;
+    std::size_t next = 0;     // the next walk to begin
+    std::size_t walking = 0;  // walks under way
+    std::vector<std::pair<std::size_t, std::uint32_t>> ready;  // entries to paint, band
+    ready.reserve(order.size());
+    bool failed = false;
+    const std::size_t ahead = std::size_t{4} * std::max(1u, threads);
+    auto run = [&]() noexcept {
+        std::unique_lock lock(m);
+        while (!failed) {
+            if (next < order.size() && ready.size() + walking < ahead) {
+                const std::uint32_t k = order[next++];
+                ++walking;
+                lock.unlock();
+                std::optional<std::size_t> cost;
+                try {
+                    cost = walk(k);
+                } catch (...) {
+                }
+                lock.lock();
+                --walking;
+                if (cost) {
+                    ready.emplace_back(*cost, k);
+                } else {
+                    failed = true;
+                }
+                changed.notify_all();
+                continue;
+            }
+            if (!ready.empty()) {
+                const auto most = std::max_element(ready.begin(), ready.end());
+                const std::uint32_t k = most->second;
+                ready.erase(most);
+                lock.unlock();
+                bool ok = false;
+                try {
+                    ok = paint(k);
+                } catch (...) {
+                }
+                lock.lock();
+                if (!ok) {
+                    failed = true;
+                    changed.notify_all();
+                }
+                continue;
+            }
+            if (walking == 0 && next == order.size()) return;
+            changed.wait(lock);
+        }
+    };
+    std::vector<std::thread> pool;
+    try {
+        for (unsigned t = 1; t < threads && t < order.size(); ++t) pool.emplace_back(run);
+    } catch (const std::system_error&) {
+        // Fewer threads than asked: those running (and this one) do the rest.
+    }
+    run();
+    for (std::thread& t : pool) t.join();
+    return !failed;
+}
+
 // One painter of a band: the band's primitives, breaking batches where the whole image's
 // painter would.
 void paint_band(Canvas& canvas, const DisplayList& list, const Frame& f, const RasterOptions& o, const Band& band,
-                const Plan& plan, std::size_t k) {
+                const Plan& plan, const Walked& walked) {
     const Palette palette(o);
     std::vector<Vec2> pts;
     std::vector<Vec2> tmp;
     std::uint32_t batch = Plan::kNoBatch;
-    const auto row0 = static_cast<std::uint32_t>(band.y0);
-    Hidden hidden(f.view.width, row0, static_cast<std::uint32_t>(band.y1) - row0);
-    std::vector<std::uint32_t> shown;  // the entries that may show, in order
-    {
-        const std::vector<bool> shows = showing(list, f, band, plan, k, hidden);
-        for (std::uint32_t j = plan.start[k]; j < plan.start[k + 1]; ++j) {
-            if (shows[j - plan.start[k]]) shown.push_back(j);
-        }
-    }
+    const std::vector<std::uint32_t>& shown = walked.shown;
+    const Hidden& hidden = walked.hidden;
     Coverage* coverage = canvas.coverage();
     const Over over = hidden.over();
     if (coverage) coverage->painted_over_by(&over);
@@ -1984,8 +2081,9 @@ void to_bytes(std::uint32_t* words, std::size_t n) {
 
 namespace internal {
 
-std::optional<Image> render_with(const DisplayList& list, const View& view, const RasterOptions& options, Lines lines,
-                                 std::uint32_t band_rows) {
+// The image, with the plan it was painted by left in `plan` for the caller to let go of.
+static std::optional<Image> render_keeping(const DisplayList& list, const View& view, const RasterOptions& options,
+                                           Lines lines, std::uint32_t band_rows, std::optional<Plan>& plan) {
     if (view.width < 1 || view.width > kMaxSide || view.height < 1 || view.height > kMaxSide) return std::nullopt;
     if (std::uint64_t{view.width} * view.height > kMaxPixels) return std::nullopt;
     Image img;
@@ -2016,7 +2114,7 @@ std::optional<Image> render_with(const DisplayList& list, const View& view, cons
     const Frame frame(view);
     std::vector<std::uint32_t> band_y0(bands + 1);
     for (std::uint32_t k = 0; k <= bands; ++k) band_y0[k] = static_cast<std::uint32_t>(std::uint64_t{view.height} * k / bands);
-    std::optional<Plan> plan;
+    plan.reset();
     if (bands > 1) {
         try {
             plan = plan_bands(list, frame, options, band_y0, threads);
@@ -2024,6 +2122,7 @@ std::optional<Image> render_with(const DisplayList& list, const View& view, cons
             return std::nullopt;
         }
     }
+    std::vector<std::optional<Walked>> walked(plan ? bands : 0);
     auto paint_rows = [&](std::uint32_t k) {
         const std::uint32_t y0 = band_y0[k];
         const std::uint32_t y1 = band_y0[k + 1];
@@ -2044,7 +2143,8 @@ std::optional<Image> render_with(const DisplayList& list, const View& view, cons
             Canvas canvas(cr, lines == Lines::Cairo ? nullptr : &coverage);
             const Band band{static_cast<double>(y0), static_cast<double>(y1)};
             if (plan) {
-                paint_band(canvas, list, frame, options, band, *plan, k);
+                paint_band(canvas, list, frame, options, band, *plan, *walked[k]);
+                walked[k].reset();
             } else {
                 paint_all(canvas, list, frame, options, band);
             }
@@ -2065,11 +2165,24 @@ std::optional<Image> render_with(const DisplayList& list, const View& view, cons
             return plan->start[a + 1] - plan->start[a] > plan->start[b + 1] - plan->start[b];
         });
     }
-    if (!brivok_render::internal::run_pieces(bands, threads, [&](std::size_t k) { return paint_rows(by_size[k]); })) {
+    if (plan) {
+        auto walk = [&](std::uint32_t k) -> std::optional<std::size_t> {
+            walked[k] = walk_band(list, frame, Band{static_cast<double>(band_y0[k]), static_cast<double>(band_y0[k + 1])},
+                                  *plan, k);
+            return walked[k]->shown.size();
+        };
+        if (!walk_then_paint(by_size, threads, walk, paint_rows)) return std::nullopt;
+    } else if (!brivok_render::internal::run_pieces(bands, threads, [&](std::size_t k) { return paint_rows(by_size[k]); })) {
         return std::nullopt;
     }
 
     return img;
+}
+
+std::optional<Image> render_with(const DisplayList& list, const View& view, const RasterOptions& options, Lines lines,
+                                 std::uint32_t band_rows) {
+    std::optional<Plan> plan;
+    return render_keeping(list, view, options, lines, band_rows, plan);
 }
 
 }  // namespace internal
@@ -2089,8 +2202,18 @@ std::optional<std::string> encode_png(const Image& image) {
 }
 
 std::optional<std::string> render_png(const DisplayList& list, const View& view, const RasterOptions& options) {
-    const std::optional<Image> img = render(list, view, options);
+    std::optional<Plan> plan;
+    const std::optional<Image> img = internal::render_keeping(list, view, options, internal::Lines::Coverage, 0, plan);
     if (!img) return std::nullopt;
+    // A big plan takes a while to give its pages back: that goes on while the image is encoded.
+    std::jthread release;
+    if (plan && brivok_render::internal::threads_for(options.threads) > 1) {
+        try {
+            release = std::jthread([&plan] { plan.reset(); });
+        } catch (const std::system_error&) {
+            // Let go of here instead, when the plan goes out of scope.
+        }
+    }
     return encode_png(*img);
 }
 

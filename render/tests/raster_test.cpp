@@ -446,8 +446,10 @@ TEST(Raster, FillsPaintedOverLeaveThePixelsTheyDoNotCover) {
         o.antialias = aa;
         const auto one = raster::internal::render_with(l, view, o, raster::internal::Lines::Coverage, 300);
         ASSERT_TRUE(one);
-        for (const std::uint32_t rows : {16u, 37u}) {
-            SCOPED_TRACE(rows);
+        // Two threads walk fewer bands ahead than the 16-row bands number.
+        for (const auto& [rows, threads] : {std::pair{16u, 0u}, {37u, 0u}, {16u, 2u}}) {
+            SCOPED_TRACE(testing::Message() << rows << " rows, " << threads << " threads");
+            o.threads = threads;
             const auto banded = raster::internal::render_with(l, view, o, raster::internal::Lines::Coverage, rows);
             ASSERT_TRUE(banded);
             EXPECT_TRUE(one->rgba == banded->rgba);
