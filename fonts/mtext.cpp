@@ -427,7 +427,15 @@ PreparedMText::PreparedMText(std::string_view contents, const MTextParams& param
     for (const MParagraph& para : L.doc.paragraphs) L.layout_paragraph(para, col_width);
 }
 
-MTextLayout PreparedMText::place(Vec2 insert, double rotation_in, int attach_in) const {
+MTextLayout PreparedMText::place(Vec2 insert, double rotation, int attach) const {
+    return lay(insert, rotation, attach, true);
+}
+
+brivok_geom::Bounds2 PreparedMText::bounds(Vec2 insert, double rotation, int attach) const {
+    return lay(insert, rotation, attach, false).bounds;
+}
+
+MTextLayout PreparedMText::lay(Vec2 insert, double rotation_in, int attach_in, bool points) const {
     const MTextParams& p = s_->p;
     const Layouter& L = s_->L;
     MTextLayout result;
@@ -515,6 +523,23 @@ MTextLayout PreparedMText::place(Vec2 insert, double rotation_in, int attach_in)
         }
         return result.pieces.back().shaped;
     };
+    if (!points) {
+        for (std::size_t i = 0; i < L.lines.size(); ++i) {
+            const auto& line = L.lines[i];
+            const double right = col_width > 0.0 ? line.right_edge : box_w;
+            ParaAlign align = line.align == ParaAlign::None ? default_align : line.align;
+            double shift = 0.0;
+            if (align == ParaAlign::Right) shift = right - line.out.end_x;
+            else if (align == ParaAlign::Center) shift = (right - line.out.end_x) / 2.0;
+            std::size_t col = col_of[i];
+            if (cs && cs->flow_reversed) col = ncols - 1 - std::min(col, ncols - 1);
+            const double col_x = static_cast<double>(col) * (col_width + gutter);
+            const Vec2 offset{col_x + shift, base_of[i]};
+            for (const Placed& g : line.out.placement.glyphs) glyph_bounds(g, offset, m, result.bounds);
+            for (const Deco& d : line.out.placement.decos) deco_bounds(d, offset, m, result.bounds);
+        }
+        return result;
+    }
     if (L.colors.empty()) {
         // One piece takes every glyph: room for about two strokes a glyph.
         std::size_t marks = 0;

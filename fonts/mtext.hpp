@@ -116,8 +116,12 @@ public:
     ~PreparedMText();
 
     MTextLayout place(Vec2 insert, double rotation, int attach) const;
+    // The bounds of what place would give, without its points.
+    brivok_geom::Bounds2 bounds(Vec2 insert, double rotation, int attach) const;
 
 private:
+    MTextLayout lay(Vec2 insert, double rotation, int attach, bool points) const;
+
     struct State;
     std::unique_ptr<State> s_;
 };

@@ -257,7 +257,7 @@ TEST(MTextLayout, TrueTypePiecesIndexTheirOwnOutlines) {
 }
 
 // Lines laid out once and placed anywhere give, point for point, what a whole layout at that
-// place gives, however often they are placed.
+// place gives, however often they are placed; their bounds alone are that layout's bounds.
 TEST(MTextLayout, PreparedLinesPlaceAsAWholeLayout) {
     MTextParams p = params(2.5, 30.0);
     p.font = TextFont(fonts_test::dejavu_face());
@@ -275,6 +275,7 @@ TEST(MTextLayout, PreparedLinesPlaceAsAWholeLayout) {
         q.rotation = at.rotation;
         q.attach = at.attach;
         const MTextLayout whole = mtext::layout_mtext_with(text, q);
+        EXPECT_EQ(prepared.bounds(at.insert, at.rotation, at.attach), whole.bounds);
         for (int round = 0; round < 2; ++round) {
             const MTextLayout placed = prepared.place(at.insert, at.rotation, at.attach);
             ASSERT_EQ(placed.pieces.size(), whole.pieces.size());

@@ -154,17 +154,16 @@ Extent Work::measure_text(std::string_view text) {
     p.width_factor = width_factor;
     p.oblique = settings.oblique;
     p.attach = 5;
-    MTextLayout layout;
+    brivok_geom::Bounds2 b;
     if (!own_ && text == g.text) {
         // Kept: the text is drawn with the same lines.
         own_.emplace(text, p);
         own_text_ = text;
-        layout = own_->place(p.insert, p.rotation, p.attach);
+        b = own_->bounds(p.insert, p.rotation, p.attach);
     } else {
-        layout = brivok_fonts::mtext::layout_mtext_with(text, p);
+        b = brivok_fonts::mtext::PreparedMText(text, p).bounds(p.insert, p.rotation, p.attach);
     }
     Extent e;
-    const brivok_geom::Bounds2& b = layout.bounds;
     if (b.min.x <= b.max.x && b.min.y <= b.max.y) e = {b.max.x - b.min.x, b.max.y - b.min.y};
     measured_.emplace_back(std::string(text), e);
     return e;
