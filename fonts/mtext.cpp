@@ -396,16 +396,25 @@ struct Layouter {
 
 }  // namespace
 
-MTextLayout layout_mtext_with(std::string_view contents, const MTextParams& p) {
-    MTextLayout result;
-    Layouter L(p);
+// The parameters are kept with the lines laid out by them, which refer to them.
+struct PreparedMText::State {
+    MTextParams p;
+    Layouter L;
+    explicit State(const MTextParams& params) : p(params), L(p) {}
+};
+
+PreparedMText::PreparedMText(PreparedMText&&) noexcept = default;
+PreparedMText& PreparedMText::operator=(PreparedMText&&) noexcept = default;
+PreparedMText::~PreparedMText() = default;
+
+PreparedMText::PreparedMText(std::string_view contents, const MTextParams& params)
+    : s_(std::make_unique<State>(params)) {
+    const MTextParams& p = s_->p;
+    Layouter& L = s_->L;
     L.h = positive_or_one(p.height);
     const double wf = positive_or_one(p.width_factor);
     const double oblique = std::isfinite(p.oblique) ? std::clamp(p.oblique, -kMaxOblique, kMaxOblique) : 0.0;
-    const double rotation = std::isfinite(p.rotation) ? p.rotation : 0.0;
-    const double spacing = positive_or_one(p.line_spacing);
     const double col_width = std::isfinite(p.width) && p.width > 0.0 ? p.width : 0.0;
-    int attach = p.attach == 0 ? 1 : std::min<int>(p.attach, 9);
 
     MFormat base;
     base.height = L.h;
@@ -416,6 +425,24 @@ MTextLayout layout_mtext_with(std::string_view contents, const MTextParams& p) {
     L.fallback = fallback_face();
     L.make_styles();
     for (const MParagraph& para : L.doc.paragraphs) L.layout_paragraph(para, col_width);
+}
+
+MTextLayout PreparedMText::place(Vec2 insert, double rotation, int attach) const {
+    return lay(insert, rotation, attach, true);
+}
+
+brivok_geom::Bounds2 PreparedMText::bounds(Vec2 insert, double rotation, int attach) const {
+    return lay(insert, rotation, attach, false).bounds;
+}
+
+MTextLayout PreparedMText::lay(Vec2 insert, double rotation_in, int attach_in, bool points) const {
+    const MTextParams& p = s_->p;
+    const Layouter& L = s_->L;
+    MTextLayout result;
+    const double rotation = std::isfinite(rotation_in) ? rotation_in : 0.0;
+    const double spacing = positive_or_one(p.line_spacing);
+    const double col_width = std::isfinite(p.width) && p.width > 0.0 ? p.width : 0.0;
+    int attach = attach_in == 0 ? 1 : std::min<int>(attach_in, 9);
 
     // Columns: which column each line goes to, and its baseline within the column.
     const bool columned = p.columns && col_width > 0.0;
@@ -483,7 +510,7 @@ MTextLayout layout_mtext_with(std::string_view contents, const MTextParams& p) {
     const int arow = (attach - 1) / 3;
     const Mat3 m = Mat3::translation(-acol * box_w / 2.0, arow * box_h / 2.0)
                        .then(Mat3::rotate_about({0.0, 0.0}, rotation))
-                       .then(Mat3::translation(p.insert));
+                       .then(Mat3::translation(insert));
     const ParaAlign default_align = acol == 0 ? ParaAlign::Left : acol == 1 ? ParaAlign::Center : ParaAlign::Right;
 
     int current = -2;
@@ -496,6 +523,23 @@ MTextLayout layout_mtext_with(std::string_view contents, const MTextParams& p) {
         }
         return result.pieces.back().shaped;
     };
+    if (!points) {
+        for (std::size_t i = 0; i < L.lines.size(); ++i) {
+            const auto& line = L.lines[i];
+            const double right = col_width > 0.0 ? line.right_edge : box_w;
+            ParaAlign align = line.align == ParaAlign::None ? default_align : line.align;
+            double shift = 0.0;
+            if (align == ParaAlign::Right) shift = right - line.out.end_x;
+            else if (align == ParaAlign::Center) shift = (right - line.out.end_x) / 2.0;
+            std::size_t col = col_of[i];
+            if (cs && cs->flow_reversed) col = ncols - 1 - std::min(col, ncols - 1);
+            const double col_x = static_cast<double>(col) * (col_width + gutter);
+            const Vec2 offset{col_x + shift, base_of[i]};
+            for (const Placed& g : line.out.placement.glyphs) glyph_bounds(g, offset, m, result.bounds);
+            for (const Deco& d : line.out.placement.decos) deco_bounds(d, offset, m, result.bounds);
+        }
+        return result;
+    }
     if (L.colors.empty()) {
         // One piece takes every glyph: room for about two strokes a glyph.
         std::size_t marks = 0;
@@ -520,6 +564,10 @@ MTextLayout layout_mtext_with(std::string_view contents, const MTextParams& p) {
     std::erase_if(result.pieces, [](const MTextPiece& piece) { return piece.shaped.empty(); });
     for (auto& piece : result.pieces) piece.shaped.advance = 0.0;
     return result;
+}
+
+MTextLayout layout_mtext_with(std::string_view contents, const MTextParams& p) {
+    return PreparedMText(contents, p).place(p.insert, p.rotation, p.attach);
 }
 
 }  // namespace mtext

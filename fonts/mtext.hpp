@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -103,6 +104,27 @@ std::vector<MTextChar> visible_mtext(std::string_view contents);
 // without one; its height: from the top to the last baseline) and sets the default paragraph
 // alignment. Heights, factors and spacing that are not positive finite numbers count as 1.
 MTextLayout layout_mtext_with(std::string_view contents, const MTextParams& params);
+
+// A text's lines laid out once, to be placed at more than one point or angle: place gives
+// what layout_mtext_with gives for the same contents and parameters with those insert,
+// rotation and attachment.
+class PreparedMText {
+public:
+    PreparedMText(std::string_view contents, const MTextParams& params);
+    PreparedMText(PreparedMText&&) noexcept;
+    PreparedMText& operator=(PreparedMText&&) noexcept;
+    ~PreparedMText();
+
+    MTextLayout place(Vec2 insert, double rotation, int attach) const;
+    // The bounds of what place would give, without its points.
+    brivok_geom::Bounds2 bounds(Vec2 insert, double rotation, int attach) const;
+
+private:
+    MTextLayout lay(Vec2 insert, double rotation, int attach, bool points) const;
+
+    struct State;
+    std::unique_ptr<State> s_;
+};
 
 }  // namespace mtext
 }  // namespace brivok_fonts

@@ -240,6 +240,29 @@ void emit_glyph(const Placed& g, Vec2 offset, const Mat3& m, Shaped& out, Bounds
     }
 }
 
+void glyph_bounds(const Placed& g, Vec2 offset, const Mat3& m, Bounds2& bounds) {
+    const Vec2 o = m.apply(g.origin + offset);
+    const Vec2 xa = m.apply_vector({g.em * g.wf, 0.0});
+    const Vec2 ya = m.apply_vector({g.em * g.shear, g.em});
+    if (!g.face) {
+        const stroke_font::Strokes* s = stroke_font::glyph(g.glyph);
+        if (!s) s = &stroke_font::missing();
+        for (const auto& stroke : *s) {
+            for (Vec2 p : stroke) bounds.add(o + xa * p.x + ya * p.y);
+        }
+        return;
+    }
+    auto outline = g.face->outline(g.glyph);
+    for (const auto& c : outline->contours) {
+        for (Vec2 p : c) bounds.add(o + xa * p.x + ya * p.y);
+    }
+}
+
+void deco_bounds(const Deco& d, Vec2 offset, const Mat3& m, Bounds2& bounds) {
+    bounds.add(m.apply(d.a + offset));
+    bounds.add(m.apply(d.b + offset));
+}
+
 void emit_deco(const Deco& d, Vec2 offset, const Mat3& m, Shaped& out, Bounds2& bounds) {
     Vec2 a = m.apply(d.a + offset);
     Vec2 b = m.apply(d.b + offset);

@@ -77,6 +77,9 @@ std::size_t count_gaps(const ShapedPara& para, std::size_t begin, std::size_t en
 // grows bounds by every point written.
 void emit(const Placement& p, Vec2 offset, const Mat3& m, Shaped& out, Bounds2& bounds);
 void emit_glyph(const Placed& g, Vec2 offset, const Mat3& m, Shaped& out, Bounds2& bounds);
+// The points emit_glyph and emit_deco would add to the bounds, added, and nothing drawn.
+void glyph_bounds(const Placed& g, Vec2 offset, const Mat3& m, Bounds2& bounds);
+void deco_bounds(const Deco& d, Vec2 offset, const Mat3& m, Bounds2& bounds);
 void emit_deco(const Deco& d, Vec2 offset, const Mat3& m, Shaped& out, Bounds2& bounds);
 
 }  // namespace brivok_fonts::internal

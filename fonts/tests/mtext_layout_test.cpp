@@ -255,3 +255,44 @@ TEST(MTextLayout, TrueTypePiecesIndexTheirOwnOutlines) {
     ASSERT_EQ(bold.pieces.size(), 1u);
     EXPECT_NE(bold.pieces[0].shaped.glyphs[0].font.get(), fonts_test::dejavu_face().bytes.get());
 }
+
+// Lines laid out once and placed anywhere give, point for point, what a whole layout at that
+// place gives, however often they are placed; their bounds alone are that layout's bounds.
+TEST(MTextLayout, PreparedLinesPlaceAsAWholeLayout) {
+    MTextParams p = params(2.5, 30.0);
+    p.font = TextFont(fonts_test::dejavu_face());
+    const std::string text = "AB{\\C1;CD} efgh ijkl mnop\\P{\\L under} \\C3;last";
+    const mtext::PreparedMText prepared(text, p);
+    struct Place {
+        Vec2 insert;
+        double rotation;
+        std::uint8_t attach;
+    };
+    for (const Place& at : {Place{{0.0, 0.0}, 0.0, 1}, Place{{12.5, -3.25}, 0.7, 5}, Place{{1e6, 2e5}, -2.0, 9},
+                            Place{{-4.0, 8.0}, std::nan(""), 0}}) {
+        MTextParams q = p;
+        q.insert = at.insert;
+        q.rotation = at.rotation;
+        q.attach = at.attach;
+        const MTextLayout whole = mtext::layout_mtext_with(text, q);
+        EXPECT_EQ(prepared.bounds(at.insert, at.rotation, at.attach), whole.bounds);
+        for (int round = 0; round < 2; ++round) {
+            const MTextLayout placed = prepared.place(at.insert, at.rotation, at.attach);
+            ASSERT_EQ(placed.pieces.size(), whole.pieces.size());
+            EXPECT_EQ(placed.bounds, whole.bounds);
+            for (std::size_t i = 0; i < whole.pieces.size(); ++i) {
+                const Shaped& a = placed.pieces[i].shaped;
+                const Shaped& b = whole.pieces[i].shaped;
+                EXPECT_EQ(placed.pieces[i].color, whole.pieces[i].color);
+                EXPECT_EQ(a.strokes, b.strokes);
+                EXPECT_EQ(a.outlines, b.outlines);
+                ASSERT_EQ(a.glyphs.size(), b.glyphs.size());
+                for (std::size_t g = 0; g < a.glyphs.size(); ++g) {
+                    EXPECT_EQ(a.glyphs[g].origin, b.glyphs[g].origin);
+                    EXPECT_EQ(a.glyphs[g].x_axis, b.glyphs[g].x_axis);
+                    EXPECT_EQ(a.glyphs[g].outline, b.glyphs[g].outline);
+                }
+            }
+        }
+    }
+}

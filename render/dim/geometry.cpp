@@ -154,12 +154,24 @@ Extent Work::measure_text(std::string_view text) {
     p.width_factor = width_factor;
     p.oblique = settings.oblique;
     p.attach = 5;
-    const MTextLayout layout = brivok_fonts::mtext::layout_mtext_with(text, p);
+    brivok_geom::Bounds2 b;
+    if (!own_ && text == g.text) {
+        // Kept: the text is drawn with the same lines.
+        own_.emplace(text, p);
+        own_text_ = text;
+        b = own_->bounds(p.insert, p.rotation, p.attach);
+    } else {
+        b = brivok_fonts::mtext::PreparedMText(text, p).bounds(p.insert, p.rotation, p.attach);
+    }
     Extent e;
-    const brivok_geom::Bounds2& b = layout.bounds;
     if (b.min.x <= b.max.x && b.min.y <= b.max.y) e = {b.max.x - b.min.x, b.max.y - b.min.y};
     measured_.emplace_back(std::string(text), e);
     return e;
+}
+
+MTextLayout Work::own_text_layout(const MTextParams& p) {
+    if (own_ && own_text_ == g.text) return own_->place(p.insert, p.rotation, p.attach);
+    return brivok_fonts::mtext::layout_mtext_with(g.text, p);
 }
 
 double Work::two_blank_width() { return std::max(measure_text("x  x").w - 2.0 * measure_text("x").w, 0.0); }
@@ -264,7 +276,7 @@ void lay_out_text(Work& w) {
     p.width_factor = w.width_factor;
     p.oblique = w.settings.oblique;
     p.attach = 5;
-    MTextLayout layout = brivok_fonts::mtext::layout_mtext_with(w.g.text, p);
+    MTextLayout layout = w.own_text_layout(p);
     for (brivok_fonts::MTextPiece& piece : layout.pieces) {
         const std::uint64_t base = w.g.text_fills.size();
         for (brivok_fonts::TextGlyph& glyph : piece.shaped.glyphs) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -11,6 +12,7 @@
 
 #include "doc/dim_style.hpp"
 #include "doc/entity/dimension.hpp"
+#include "fonts/mtext.hpp"
 #include "render/dim/arrowhead.hpp"
 #include "render/dim/geometry.hpp"
 
@@ -46,6 +48,9 @@ struct Work {
     Extent measure_text(std::string_view text);
     // The width two blanks add between two texts.
     double two_blank_width();
+    // The dimension's own text (g.text) laid out by p, from the lines its measurement laid out
+    // when it has been measured: p differs from the measurement only in insert and rotation.
+    brivok_fonts::MTextLayout own_text_layout(const brivok_fonts::MTextParams& p);
 
     // Draws an arrowhead (or a tick when ticks are used) at the tip pointing along dir; returns
     // how far the dimension line is to be cut back at that end.
@@ -66,6 +71,8 @@ struct Work {
 
 private:
     std::vector<std::pair<std::string, Extent>> measured_;
+    std::optional<brivok_fonts::mtext::PreparedMText> own_;  // the lines of own_text_
+    std::string own_text_;
 };
 
 // x and y of a record point.
