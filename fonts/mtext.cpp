@@ -513,6 +513,20 @@ MTextLayout PreparedMText::lay(Vec2 insert, double rotation_in, int attach_in, b
                        .then(Mat3::translation(insert));
     const ParaAlign default_align = acol == 0 ? ParaAlign::Left : acol == 1 ? ParaAlign::Center : ParaAlign::Right;
 
+    // Where line i's glyphs go: its column, its alignment in the column or box, its baseline.
+    auto line_offset = [&](std::size_t i) {
+        const auto& line = L.lines[i];
+        const double right = col_width > 0.0 ? line.right_edge : box_w;
+        ParaAlign align = line.align == ParaAlign::None ? default_align : line.align;
+        double shift = 0.0;
+        if (align == ParaAlign::Right) shift = right - line.out.end_x;
+        else if (align == ParaAlign::Center) shift = (right - line.out.end_x) / 2.0;
+        std::size_t col = col_of[i];
+        if (cs && cs->flow_reversed) col = ncols - 1 - std::min(col, ncols - 1);
+        const double col_x = static_cast<double>(col) * (col_width + gutter);
+        return Vec2{col_x + shift, base_of[i]};
+    };
+
     int current = -2;
     auto piece_for = [&](int color) -> Shaped& {
         if (color != current || result.pieces.empty()) {
@@ -526,15 +540,7 @@ MTextLayout PreparedMText::lay(Vec2 insert, double rotation_in, int attach_in, b
     if (!points) {
         for (std::size_t i = 0; i < L.lines.size(); ++i) {
             const auto& line = L.lines[i];
-            const double right = col_width > 0.0 ? line.right_edge : box_w;
-            ParaAlign align = line.align == ParaAlign::None ? default_align : line.align;
-            double shift = 0.0;
-            if (align == ParaAlign::Right) shift = right - line.out.end_x;
-            else if (align == ParaAlign::Center) shift = (right - line.out.end_x) / 2.0;
-            std::size_t col = col_of[i];
-            if (cs && cs->flow_reversed) col = ncols - 1 - std::min(col, ncols - 1);
-            const double col_x = static_cast<double>(col) * (col_width + gutter);
-            const Vec2 offset{col_x + shift, base_of[i]};
+            const Vec2 offset = line_offset(i);
             for (const Placed& g : line.out.placement.glyphs) glyph_bounds(g, offset, m, result.bounds);
             for (const Deco& d : line.out.placement.decos) deco_bounds(d, offset, m, result.bounds);
         }
@@ -548,15 +554,7 @@ MTextLayout PreparedMText::lay(Vec2 insert, double rotation_in, int attach_in, b
     }
     for (std::size_t i = 0; i < L.lines.size(); ++i) {
         const auto& line = L.lines[i];
-        const double right = col_width > 0.0 ? line.right_edge : box_w;
-        ParaAlign align = line.align == ParaAlign::None ? default_align : line.align;
-        double shift = 0.0;
-        if (align == ParaAlign::Right) shift = right - line.out.end_x;
-        else if (align == ParaAlign::Center) shift = (right - line.out.end_x) / 2.0;
-        std::size_t col = col_of[i];
-        if (cs && cs->flow_reversed) col = ncols - 1 - std::min(col, ncols - 1);
-        const double col_x = static_cast<double>(col) * (col_width + gutter);
-        const Vec2 offset{col_x + shift, base_of[i]};
+        const Vec2 offset = line_offset(i);
         for (const Placed& g : line.out.placement.glyphs) emit_glyph(g, offset, m, piece_for(g.color), result.bounds);
         for (const Deco& d : line.out.placement.decos) emit_deco(d, offset, m, piece_for(d.color), result.bounds);
     }

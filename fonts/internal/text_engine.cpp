@@ -193,14 +193,29 @@ void build_line(const ShapedPara& para, const std::vector<Atom>& atoms, const st
     out.advance_x = x;
 }
 
+namespace {
+
+// A glyph's origin and em axes on the page: its place on the line, then the text's matrix.
+struct GlyphAxes {
+    Vec2 o, xa, ya;
+};
+
+GlyphAxes axes_of(const Placed& g, Vec2 offset, const Mat3& m) {
+    return {m.apply(g.origin + offset), m.apply_vector({g.em * g.wf, 0.0}), m.apply_vector({g.em * g.shear, g.em})};
+}
+
+// The stroke font's strokes of a glyph, or of the missing-glyph mark.
+const stroke_font::Strokes& strokes_of(std::uint32_t glyph) {
+    const stroke_font::Strokes* s = stroke_font::glyph(glyph);
+    return s ? *s : stroke_font::missing();
+}
+
+}  // namespace
+
 void emit_glyph(const Placed& g, Vec2 offset, const Mat3& m, Shaped& out, Bounds2& bounds) {
-    const Vec2 o = m.apply(g.origin + offset);
-    const Vec2 xa = m.apply_vector({g.em * g.wf, 0.0});
-    const Vec2 ya = m.apply_vector({g.em * g.shear, g.em});
+    const auto [o, xa, ya] = axes_of(g, offset, m);
     if (!g.face) {
-        const stroke_font::Strokes* s = stroke_font::glyph(g.glyph);
-        if (!s) s = &stroke_font::missing();
-        for (const auto& stroke : *s) {
+        for (const auto& stroke : strokes_of(g.glyph)) {
             auto& dst = out.strokes.emplace_back();
             dst.reserve(stroke.size());
             for (Vec2 p : stroke) {
@@ -241,13 +256,9 @@ void emit_glyph(const Placed& g, Vec2 offset, const Mat3& m, Shaped& out, Bounds
 }
 
 void glyph_bounds(const Placed& g, Vec2 offset, const Mat3& m, Bounds2& bounds) {
-    const Vec2 o = m.apply(g.origin + offset);
-    const Vec2 xa = m.apply_vector({g.em * g.wf, 0.0});
-    const Vec2 ya = m.apply_vector({g.em * g.shear, g.em});
+    const auto [o, xa, ya] = axes_of(g, offset, m);
     if (!g.face) {
-        const stroke_font::Strokes* s = stroke_font::glyph(g.glyph);
-        if (!s) s = &stroke_font::missing();
-        for (const auto& stroke : *s) {
+        for (const auto& stroke : strokes_of(g.glyph)) {
             for (Vec2 p : stroke) bounds.add(o + xa * p.x + ya * p.y);
         }
         return;
