@@ -34,6 +34,24 @@ std::string stable_key(std::uint64_t handle) {
     return k;
 }
 
+// Whether some wanted key could lie below a record whose key begins with `key`, at one of the
+// `levels` below it: a key j levels below begins with "O" and a separator j times, then `key`
+// and a separator.
+bool wanted_under(const KeyFilter& wanted, std::size_t levels, const std::string& key) {
+    std::string prefix;
+    for (std::size_t j = 1; j <= levels; ++j) {
+        prefix.clear();
+        for (std::size_t k = 0; k < j; ++k) {
+            prefix += 'O';
+            prefix += kSep;
+        }
+        prefix += key;
+        prefix += kSep;
+        if (wanted(prefix)) return true;
+    }
+    return false;
+}
+
 // One record that may get a key.
 struct Node {
     std::string_view type;
@@ -85,22 +103,9 @@ private:
         return out;
     }
 
-    // Whether a key wanted could be that of a record below `parent`: a record j levels below it
-    // has a key that begins with "O" and a separator j times, the parent's key and a separator.
+    // Whether a key wanted could be that of a record below `parent`.
     bool wanted_below(const std::vector<std::size_t>& list, const std::string& parent, std::size_t depth) {
-        const std::size_t n = levels(list, depth);
-        std::string prefix;
-        for (std::size_t j = 1; j <= n; ++j) {
-            prefix.clear();
-            for (std::size_t k = 0; k < j; ++k) {
-                prefix += 'O';
-                prefix += kSep;
-            }
-            prefix += parent;
-            prefix += kSep;
-            if ((*wanted_)(prefix)) return true;
-        }
-        return false;
+        return wanted_under(*wanted_, levels(list, depth), parent);
     }
 
     std::vector<Node>& nodes_;
@@ -126,23 +131,6 @@ std::size_t wanted_levels(const KeyFilter& wanted) {
         ++j;
     }
     return j;
-}
-
-// Whether some wanted key could lie below a named record whose key begins with `named` (the key
-// of a record of that identity, the number of a repeat after it or not), at one of `levels`.
-bool wanted_under_named(const KeyFilter& wanted, std::size_t levels, const std::string& named) {
-    std::string prefix;
-    for (std::size_t j = 1; j <= levels; ++j) {
-        prefix.clear();
-        for (std::size_t k = 0; k < j; ++k) {
-            prefix += 'O';
-            prefix += kSep;
-        }
-        prefix += named;
-        prefix += kSep;
-        if (wanted(prefix)) return true;
-    }
-    return false;
 }
 
 // The node of each handle, the first one drafted of it: a table of places over the handles' range
@@ -218,7 +206,7 @@ std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identi
             if (last_owner == owner) return last_barren;
             last_owner = owner;
             const auto named = stable(owner) ? ids.end() : ids.find(owner);
-            last_barren = named != ids.end() && !wanted_under_named(*wanted, levels, named_key(named->second));
+            last_barren = named != ids.end() && !wanted_under(*wanted, levels, named_key(named->second));
             return last_barren;
         };
         // Filled here and handed over once: the parts' lists share cache lines.
