@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstddef>
 #include <exception>
+#include <span>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -86,6 +87,22 @@ void parallel_each(std::size_t n, Task&& task) {
     parallel_tasks(std::min(n, hardware_threads()), [&](std::size_t) {
         for (std::size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < n;) task(k);
     });
+}
+
+// Merges the sorted neighbouring parts [bound[k], bound[k + 1]) of the range at `first` into one
+// sorted range, pairwise, each round's pairs side by side; equal elements keep their order, as
+// one stable sort of the whole does.
+template <class It, class Less>
+void merge_sorted_parts(It first, std::span<const std::size_t> bound, Less less) {
+    if (bound.size() < 3) return;
+    const std::size_t parts = bound.size() - 1;
+    auto at = [&](std::size_t k) { return first + static_cast<std::ptrdiff_t>(bound[k]); };
+    for (std::size_t width = 1; width < parts; width *= 2) {
+        parallel_tasks((parts + 2 * width - 1) / (2 * width), [&](std::size_t m) {
+            const std::size_t a = 2 * width * m, mid = std::min(a + width, parts), b = std::min(a + 2 * width, parts);
+            if (mid < b) std::inplace_merge(at(a), at(mid), at(b), less);
+        });
+    }
 }
 
 }  // namespace brivok_base

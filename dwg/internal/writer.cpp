@@ -160,14 +160,7 @@ std::vector<const Record*> records_by_handle(const Document& doc) {
     brivok_base::parallel_tasks(parts, [&](std::size_t k) {
         if (!std::is_sorted(at(cut[k]), at(cut[k + 1]), by_handle)) std::stable_sort(at(cut[k]), at(cut[k + 1]), by_handle);
     });
-    // Neighbouring runs merged pairwise, each round's pairs side by side.
-    for (std::size_t width = 1; width < parts; width *= 2) {
-        const std::size_t pairs = (parts + 2 * width - 1) / (2 * width);
-        brivok_base::parallel_tasks(pairs, [&](std::size_t p) {
-            const std::size_t lo = p * 2 * width, mid = lo + width, hi = std::min(parts, lo + 2 * width);
-            if (mid < hi) std::inplace_merge(at(cut[lo]), at(cut[mid]), at(cut[hi]), by_handle);
-        });
-    }
+    brivok_base::merge_sorted_parts(keyed.begin(), cut, by_handle);
     std::vector<const Record*> all;
     all.reserve(keyed.size());
     for (std::size_t i = 0; i < keyed.size(); ++i)

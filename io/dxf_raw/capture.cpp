@@ -306,16 +306,9 @@ public:
             images_ = images_ || f.images;
             bound.push_back(blocks_.size());
         }
-        // Sorted by handle; of entities that share one the first (in block order) counts. The
-        // sorted parts are merged pairwise, side by side, each merge keeping the earlier part's
-        // entries first, as one stable sort of the whole does.
-        auto at = [&](std::size_t k) { return blocks_.begin() + static_cast<std::ptrdiff_t>(bound[k]); };
-        for (std::size_t width = 1; width < block_parts; width *= 2) {
-            brivok_base::parallel_tasks((block_parts + 2 * width - 1) / (2 * width), [&](std::size_t m) {
-                const std::size_t a = 2 * width * m, mid = std::min(a + width, block_parts), b = std::min(a + 2 * width, block_parts);
-                if (mid < b) std::inplace_merge(at(a), at(mid), at(b), by_handle);
-            });
-        }
+        // Sorted by handle; of entities that share one the first (in block order) counts, as the
+        // merge keeps the earlier part's entries first.
+        brivok_base::merge_sorted_parts(blocks_.begin(), bound, by_handle);
         blocks_.erase(std::unique(blocks_.begin(), blocks_.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
                       blocks_.end());
     }

@@ -320,12 +320,7 @@ std::vector<std::pair<std::string, brivok_doc::Handle>> kept_handles(std::vector
     for (std::size_t k = 0; k <= parts; ++k) bound[k] = n * k / parts;
     auto at = [&](std::size_t k) { return keys.begin() + static_cast<std::ptrdiff_t>(bound[k]); };
     brivok_base::parallel_tasks(parts, [&](std::size_t k) { std::stable_sort(at(k), at(k + 1), by_key); });
-    for (std::size_t width = 1; width < parts; width *= 2) {
-        brivok_base::parallel_tasks((parts + 2 * width - 1) / (2 * width), [&](std::size_t m) {
-            const std::size_t a = 2 * width * m, mid = std::min(a + width, parts), b = std::min(a + 2 * width, parts);
-            if (mid < b) std::inplace_merge(at(a), at(mid), at(b), by_key);
-        });
-    }
+    brivok_base::merge_sorted_parts(keys.begin(), bound, by_key);
     std::vector<std::pair<std::string, brivok_doc::Handle>> out;
     out.reserve(keys.size());
     for (auto& [k, h] : keys)

@@ -125,9 +125,6 @@ void note_kind(Plan& plan, const Entity& e) {
 // sign of a zero bound may follow the order.
 bool order_free(const Bounds2& b) { return b.min.x != 0.0 && b.min.y != 0.0 && b.max.x != 0.0 && b.max.y != 0.0; }
 
-// Whether a box was measured: real on both axes.
-bool real_box(const Bounds2& b) { return b.min.x <= b.max.x && b.min.y <= b.max.y; }
-
 // What Drawing::extents gives for model space, measured in the walk that notes the kinds. With
 // `rest`, the box of every other entity measured already, only the dimensions are measured.
 Bounds2 extents_of_model(const Drawing& d, const Ctx& ctx, Plan& plan, const std::optional<Bounds2>& rest) {
@@ -188,12 +185,12 @@ Bounds2 extents_of_model(const Drawing& d, const Ctx& ctx, Plan& plan, const std
     auto joined = [&](Bounds2 b) {
         for (const Run& run : found)
             for (const Bounds2& eb : run.boxes)
-                if (real_box(eb)) b = b.union_with(eb);
+                if (!eb.is_empty()) b = b.union_with(eb);
         return b;
     };
     Bounds2 b;
     bool measured = false;
-    if (rest && (rest->is_empty() || real_box(*rest))) {
+    if (rest) {
         // The rest measured already: what the dimensions add to it is what the whole measure
         // gives, unless a bound is zero.
         measure(true);
