@@ -330,8 +330,7 @@ __attribute__((target("avx2"))) Run* cover_rows_avx2(const Rows& s, Run* out) {
             const int col1 = c1[j];
             if (col0 > col1) continue;
             const int n = col1 - col0 + 1;
-            const int row = row4 + j;
-            if (painted_over(s.over, s.entry, s.width, s.band_row0, row, col0, n)) continue;
+            const int row = row4 + j;  // not painted over: tested above
             const __m256d ay = _mm256_set1_pd((row + 0.5) - s.a.y);
             const __m256d ay_dy = _mm256_mul_pd(ay, dy);
             const std::size_t start = std::size_t(s.width) * std::size_t(row - s.band_row0) + std::size_t(col0);

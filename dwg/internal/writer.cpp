@@ -1,7 +1,6 @@
 #include "dwg/internal/writer.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -576,14 +575,10 @@ void write_section(Bytes& out, Section& s, std::uint32_t& next_page, std::vector
     if (s.compressed && count >= 4) {
         std::vector<Packed> packed(count);
         // Pages are taken one at a time as each core gets free: some compress slower than others.
-        std::atomic<std::size_t> next{0};
-        const std::size_t cores = std::min(brivok_base::hardware_threads(), count);
-        brivok_base::parallel_tasks(cores, [&](std::size_t) {
-            Bytes padded;
-            for (std::size_t i = next++; i < count; i = next++) {
-                compress_r18(page(i, padded), packed[i].bytes);
-                packed[i].sum = page_checksum(0, packed[i].bytes.data(), packed[i].bytes.size());
-            }
+        brivok_base::parallel_each(count, [&](std::size_t i) {
+            Bytes padded;  // filled for a short last page only
+            compress_r18(page(i, padded), packed[i].bytes);
+            packed[i].sum = page_checksum(0, packed[i].bytes.data(), packed[i].bytes.size());
         });
         // Their places in the file are known now: they are laid out side by side.
         std::vector<std::size_t> at(count + 1, out.size());
