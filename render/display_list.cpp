@@ -22,13 +22,6 @@ std::uint64_t DisplayList::segment_count() const {
     return n;
 }
 
-std::span<const Vec2> DisplayList::vertices_of(const DPrim& p) const {
-    const VertexPool& pool = uses_triangle_pool(p.kind) ? triangles : vertices;
-    const std::uint64_t end = std::uint64_t{p.first} + p.count;
-    if (end > pool.size()) return {};
-    return std::span<const Vec2>(pool).subspan(p.first, p.count);
-}
-
 bool DisplayList::admit(PrimKind kind, std::size_t n) {
     if (exhausted) return false;
     constexpr std::uint64_t kIndexLimit = std::numeric_limits<std::uint32_t>::max();

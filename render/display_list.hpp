@@ -187,8 +187,13 @@ struct DisplayList {
     // Line segments: the sum of count − 1 over polyline primitives.
     std::uint64_t segment_count() const;
 
-    // The vertices of a primitive in its pool; empty when its range runs past the pool.
-    std::span<const Vec2> vertices_of(const DPrim& p) const;
+    // The vertices of a primitive in its pool; empty when its range runs past the pool. Inline:
+    // the painting and its plan call it for every primitive.
+    std::span<const Vec2> vertices_of(const DPrim& p) const {
+        const VertexPool& pool = uses_triangle_pool(p.kind) ? triangles : vertices;
+        if (std::uint64_t{p.first} + p.count > pool.size()) return {};
+        return std::span<const Vec2>(pool).subspan(p.first, p.count);
+    }
 
     // Whether one more primitive of n vertices of the kind fits the budget and 32-bit indices.
     // When not, marks the list exhausted. Always false once exhausted.

@@ -35,13 +35,6 @@ namespace {
 
 bool finite(Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
-// DisplayList::vertices_of, here where the painting and its plan call it for every primitive.
-inline std::span<const Vec2> vertices_of(const DisplayList& list, const DPrim& p) {
-    const VertexPool& pool = uses_triangle_pool(p.kind) ? list.triangles : list.vertices;
-    if (std::uint64_t{p.first} + p.count > pool.size()) return {};
-    return std::span<const Vec2>(pool).subspan(p.first, p.count);
-}
-
 // The box of the finite points, as Bounds2::from_points gives it (but for which of two equal
 // zeros of opposite sign it keeps, which no pixel coordinate tells apart).
 Bounds2 box_plain(std::span<const Vec2> v) { return Bounds2::from_points(v); }
@@ -1004,7 +997,7 @@ std::optional<Vec2> point_at(const Frame& f, std::span<const Vec2> v) {
 void paint_prim(Canvas& canvas, const DisplayList& list, const DPrim& prim, const Frame& f, const RasterOptions& o,
                 const Palette& palette, const Band& band, std::vector<Vec2>& pts, std::vector<Vec2>& tmp) {
     const Rgb8 colour = palette.of(prim);
-    const std::span<const Vec2> v = vertices_of(list, prim);
+    const std::span<const Vec2> v = list.vertices_of(prim);
     switch (prim.kind) {
         case PrimKind::Polyline: {
             if (v.size() < 2) break;
@@ -1165,7 +1158,7 @@ Reach reach_of(const Bounds2& box, double margin, Effect effect) {
 // (cut_path_of), grouped kChunkSegments at a time.
 void chunk_path(const DisplayList& list, const DPrim& prim, std::uint32_t index, const Frame& f, double width,
                 double margin, std::vector<Vec2>& pts, std::vector<Chunk>& chunks, std::vector<Reach>& reach) {
-    const std::span<const Vec2> v = vertices_of(list, prim);
+    const std::span<const Vec2> v = list.vertices_of(prim);
     pts.clear();
     for (Vec2 q : v) pts.push_back(f.px(q));
     const Bounds2 g = f.guard(width);
@@ -1302,7 +1295,7 @@ Plan plan_bands(const DisplayList& list, const Frame& f, const RasterOptions& o,
         };
         for (std::size_t i = from; i < to; ++i) {
             const DPrim& prim = list.prims[i];
-            const std::span<const Vec2> v = vertices_of(list, prim);
+            const std::span<const Vec2> v = list.vertices_of(prim);
             Reach& r = reach[i];
             r = kNoReach;
             switch (prim.kind) {
@@ -1480,7 +1473,7 @@ Plan plan_bands(const DisplayList& list, const Frame& f, const RasterOptions& o,
 // A chunk of a long polyline painted as paint_prim paints those segments of it.
 void paint_chunk(Canvas& canvas, const DisplayList& list, const DPrim& prim, const Chunk& c, const Frame& f,
                  const RasterOptions& o, const Palette& palette) {
-    const std::span<const Vec2> v = vertices_of(list, prim);
+    const std::span<const Vec2> v = list.vertices_of(prim);
     const double width = width_of(prim, o);
     canvas.use(Canvas::Style::Round, palette.of(prim), width);
     if (c.cut) {
@@ -1750,7 +1743,7 @@ std::vector<bool> showing(const DisplayList& list, const Frame& f, const Band& b
         }
         switch (r.effect) {
             case Effect::Flush: {
-                const std::span<const Vec2> v = vertices_of(list, list.prims[e]);
+                const std::span<const Vec2> v = list.vertices_of(list.prims[e]);
                 inside.clear();
                 corners.clear();
                 Bounds2 b = Bounds2::empty();
@@ -1908,7 +1901,7 @@ void paint_band(Canvas& canvas, const DisplayList& list, const Frame& f, const R
         }
         if (t + kAhead / 2 < shown.size()) {
             const DPrim& p = list.prims[first_prim(plan.order[shown[t + kAhead / 2]])];
-            __builtin_prefetch(vertices_of(list, p).data());
+            __builtin_prefetch(list.vertices_of(p).data());
         }
         const std::uint32_t j = shown[t];
         if (coverage) coverage->at_entry(j);
