@@ -1,10 +1,12 @@
 #include "io/front_door.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <span>
 #include <vector>
 
 #include "base/ascii.hpp"
+#include "base/parallel.hpp"
 #include "dwg/bridge.hpp"
 #include "dxf/tag_reader.hpp"
 #include "dxf/tag_writer.hpp"
@@ -76,7 +78,15 @@ std::expected<std::string, IoError> write_dwg(const Drawing& d, Version release,
     if (!list) return std::unexpected(list.error());
     auto dwg = brivok_dwg::native::parts_to_dwg_as(std::move(*list), release.code());
     if (!dwg) return std::unexpected(IoError::message(std::move(dwg.error())));
-    return std::string(dwg->begin(), dwg->end());
+    // A large file is copied in parts side by side: the copy's pages are faulted in on every core.
+    std::string out;
+    out.resize_and_overwrite(dwg->size(), [&](char* to, std::size_t n) {
+        brivok_base::parallel_runs(n, std::size_t{8} << 20, [&](std::size_t from, std::size_t end) {
+            std::memcpy(to + from, dwg->data() + from, end - from);
+        });
+        return n;
+    });
+    return out;
 }
 
 std::expected<std::string, IoError> framed(const Drawing& d, std::string_view path) {

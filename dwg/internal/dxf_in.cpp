@@ -252,6 +252,26 @@ public:
         }
         return size();
     }
+    // The places of the groups 0 ENDSEC, SECTION and EOF, in order, looked for side by side.
+    std::vector<std::size_t> section_ends() const {
+        constexpr std::size_t block = std::size_t{1} << 16;
+        std::vector<std::pair<std::size_t, std::size_t>> spans;  // [from, to) of the whole
+        for (std::size_t r = 0; r < runs_.size(); ++r)
+            for (std::size_t a = start_[r]; a < start_[r + 1]; a += block) spans.emplace_back(a, std::min(a + block, start_[r + 1]));
+        std::vector<std::vector<std::size_t>> found(spans.size());
+        brivok_base::parallel_each(spans.size(), [&](std::size_t k) {
+            const auto [from, to] = spans[k];
+            const std::size_t r = run_of(from);
+            const Tags run = runs_[r];
+            for (std::size_t j = from - start_[r]; j < to - start_[r]; ++j) {
+                const Tag& t = run[j];
+                if (t.code == 0 && (t.is(0, "ENDSEC") || t.is(0, "SECTION") || t.is(0, "EOF"))) found[k].push_back(start_[r] + j);
+            }
+        });
+        std::vector<std::size_t> out;
+        for (const auto& f : found) out.insert(out.end(), f.begin(), f.end());
+        return out;
+    }
     // The groups [from, to) as the pieces of the runs they cover (none for empty stretches).
     std::vector<Tags> pieces(std::size_t from, std::size_t to) const {
         std::vector<Tags> out;
@@ -280,10 +300,40 @@ std::vector<RunSection> run_sections(std::span<const Tags> runs) {
             out.push_back({std::move(s.name), {s.tags}});
         return out;
     }
-    // The steps of `brivok_dxf::sections`, over the runs taken as one list.
+    // The steps of `brivok_dxf::section_bounds`, over the runs taken as one list. A section's
+    // content ends at the first 0 ENDSEC, SECTION or EOF: those are found side by side first,
+    // so that its records are not walked one by one.
     const Chain tags(runs);
-    for (brivok_dxf::SectionBounds& b : brivok_dxf::section_bounds(tags))
-        out.push_back({std::move(b.name), tags.pieces(b.from, b.to)});
+    const std::vector<std::size_t> ends = tags.section_ends();
+    auto end_from = [&](std::size_t i) {
+        auto it = std::lower_bound(ends.begin(), ends.end(), i);
+        return it == ends.end() ? tags.size() : *it;
+    };
+    const std::size_t n = tags.size();
+    std::string last;  // the name of the section before, for a resumed one
+    bool any = false;
+    std::size_t i = 0;
+    while ((i = tags.next_zero(i)) < n) {
+        std::string name;
+        std::size_t start = i + 1;
+        if (tags[i].is(0, "SECTION")) {
+            if (start < n && tags[start].code == 2) {
+                name = tags[start].str();
+                ++start;
+            }
+        } else if (!brivok_dxf::frames_sections(tags[i]) && any) {
+            name = last;
+            start = i;
+        } else {
+            ++i;
+            continue;
+        }
+        const std::size_t end = end_from(start);
+        i = end < n && tags[end].is(0, "ENDSEC") ? end + 1 : end;
+        last = name;
+        any = true;
+        out.push_back({std::move(name), tags.pieces(start, end)});
+    }
     return out;
 }
 
@@ -927,14 +977,6 @@ private:
             reading.in_entities_ = true;
             reading.entity_run(recs, cut[k], cut[k + 1], owner);
         });
-        std::size_t records = 0, names = 0;
-        for (auto& part : readers) {
-            records += part->all.size();
-            names += part->entity_names.size();
-        }
-        r_.all.reserve(r_.all.size() + records);
-        r_.top.reserve(r_.top.size() + records);
-        r_.entity_names.reserve(r_.entity_names.size() + names);
         join(readers);
     }
 
@@ -942,8 +984,10 @@ private:
     // of each list is made first, its pages faulted in on every core; then every reader's part
     // of every list is moved to its place side by side, beside the joining of the rest.
     void join(std::vector<std::unique_ptr<DxfReader>>& parts) {
-        std::vector<std::function<void()>> moves;
-        auto room = [&](auto& to, auto member) {
+        // Each list's room is made on a thread of its own: growing a list moves what it holds,
+        // and making its new places constructs them, one after another.
+        std::vector<std::function<void()>> lists_moves[5];
+        auto room = [&](std::vector<std::function<void()>>& moves, auto& to, auto member) {
             using List = std::remove_reference_t<decltype(to)>;
             std::size_t at = to.size(), total = 0;
             for (auto& part : parts) total += ((*part).*member).size();
@@ -960,11 +1004,17 @@ private:
                 at += from.size();
             }
         };
-        room(r_.refs, &DxfReader::refs);
-        room(r_.xdata, &DxfReader::xdata);
-        room(r_.top, &DxfReader::top);
-        room(r_.entity_names, &DxfReader::entity_names);
-        room(r_.all, &DxfReader::all);
+        brivok_base::parallel_tasks(5, [&](std::size_t k) {
+            switch (k) {
+                case 0: room(lists_moves[k], r_.entity_names, &DxfReader::entity_names); break;
+                case 1: room(lists_moves[k], r_.all, &DxfReader::all); break;
+                case 2: room(lists_moves[k], r_.top, &DxfReader::top); break;
+                case 3: room(lists_moves[k], r_.xdata, &DxfReader::xdata); break;
+                default: room(lists_moves[k], r_.refs, &DxfReader::refs); break;
+            }
+        });
+        // The rest first: it is one task, and a long one.
+        std::vector<std::function<void()>> moves;
         moves.emplace_back([&] {
             for (auto& part : parts) {
                 r_.max_handle = std::max(r_.max_handle, part->max_handle);
@@ -974,8 +1024,7 @@ private:
                 else r_.children.merge(part->children);
             }
         });
-        // The rest first: it is one task, and a long one.
-        std::rotate(moves.begin(), moves.end() - 1, moves.end());
+        for (auto& list : lists_moves) std::move(list.begin(), list.end(), std::back_inserter(moves));
         brivok_base::parallel_each(moves.size(), [&](std::size_t k) { moves[k](); });
     }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -146,7 +147,9 @@ private:
         });
         return used;
     }
-    // A large table's pages are faulted in on every core before its slots are cleared on one.
+    // A large table's pages are faulted in, and its empty slots made, on every core: the slots
+    // are made as their room is taken, and the table's own making of them then does nothing.
+    // Only for a table made whole at its size, as `grow` makes it.
     template <class T>
     struct FaultedIn {
         using value_type = T;
@@ -156,7 +159,16 @@ private:
         T* allocate(std::size_t n) {
             T* p = std::allocator<T>().allocate(n);
             brivok_base::populate_pages(p, n * sizeof(T));
+            brivok_base::parallel_runs(n, std::size_t{1} << 16, [p](std::size_t from, std::size_t to) {
+                std::uninitialized_value_construct(p + from, p + to);
+            });
             return p;
+        }
+        template <class U>
+        void construct(U*) noexcept {}
+        template <class U, class... Args>
+        void construct(U* p, Args&&... args) {
+            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
         }
         void deallocate(T* p, std::size_t n) noexcept { std::allocator<T>().deallocate(p, n); }
         template <class U>
