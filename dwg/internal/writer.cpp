@@ -111,6 +111,7 @@ std::pair<std::uint32_t, std::uint32_t> julian_parts(const Document& doc, std::s
 
 struct Encoded {
     Bytes objects;                // the object data, opening with its RL marker
+    std::vector<Bytes> pieces;    // or the object data as these one after the other, when not joined
     std::vector<MapEntry> map;    // offsets into the object data
     std::uint64_t max_handle = 0;
     std::uint64_t passed = 0;     // bytes of object data handed on in pages, no longer in `objects`
@@ -215,9 +216,10 @@ bool visit_in_order(const Document& doc, Visit&& visit) {
 
 // Encodes every record. Records are encoded in runs side by side, each into a buffer of its
 // own, and joined in handle order. With a sink, each whole page of `page` bytes then goes to the
-// sink and only the last part is left in `objects`.
+// sink and only the last part is left in `objects`. Not `joined`, the runs are left as the
+// pieces of the object data, the marker its first.
 Encoded encode_objects(const Document& doc, const TextOut& text, const Swaps& swaps, const PageSink* sink = nullptr,
-                       std::size_t page = 0) {
+                       std::size_t page = 0, bool joined = true) {
     std::vector<const Record*> order;
     order.reserve(doc.objects.size() + doc.entities.size());
     if (!visit_in_order(doc, [&order](const Record* r) { order.push_back(r); })) order = records_by_handle(doc);
@@ -267,6 +269,17 @@ Encoded encode_objects(const Document& doc, const TextOut& text, const Swaps& sw
     // The runs joined in order, each copied to its place on a core of its own.
     std::vector<std::size_t> base(parts + 1, 4);
     for (std::size_t k = 0; k < parts; ++k) base[k + 1] = base[k] + runs[k].size();
+    for (std::uint64_t h : max_handle) e.max_handle = std::max(e.max_handle, h);
+    if (!joined) {
+        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+            for (std::size_t i = from_of(k); i < from_of(k + 1); ++i) e.map[i].offset += base[k];
+        });
+        e.pieces.reserve(parts + 1);
+        e.pieces.emplace_back(4, 0);
+        set32(e.pieces.front(), 0, 0x0DCA);
+        for (Bytes& run : runs) e.pieces.push_back(std::move(run));
+        return e;
+    }
     e.objects.resize(base[parts]);
     set32(e.objects, 0, 0x0DCA);
     brivok_base::parallel_tasks(parts, [&](std::size_t k) {
@@ -274,7 +287,6 @@ Encoded encode_objects(const Document& doc, const TextOut& text, const Swaps& sw
         if (!runs[k].empty()) std::memcpy(e.objects.data() + base[k], runs[k].data(), runs[k].size());
         Bytes().swap(runs[k]);
     });
-    for (std::uint64_t h : max_handle) e.max_handle = std::max(e.max_handle, h);
     if (sink && page > 0 && e.objects.size() >= page) {
         std::size_t whole = e.objects.size() / page * page;
         for (std::size_t k = 0; k < whole; k += page) (*sink)(std::span(e.objects.data() + k, page));
@@ -490,6 +502,7 @@ struct Section {
     std::uint32_t encrypted = 0;
     std::uint32_t max_size = page_size;
     Bytes data;
+    std::vector<Bytes> pieces;  // or the data as these one after the other
     std::uint64_t size = 0;  // of all its data, set as its pages are written
     struct Page {
         std::uint32_t number;
@@ -559,15 +572,29 @@ void place_page(std::uint8_t* page, std::size_t page_at, std::uint32_t id, const
 void write_section(Bytes& out, Section& s, std::uint32_t& next_page, std::vector<PageEntry>& page_map,
                    std::uint64_t first = 0) {
     std::size_t chunk = s.compressed ? page_size : s.max_size;
-    s.size = first + s.data.size();
+    // The data in pieces: where each begins.
+    std::vector<std::size_t> starts(1, 0);
+    if (s.pieces.empty()) starts.push_back(s.data.size());
+    for (const Bytes& piece : s.pieces) starts.push_back(starts.back() + piece.size());
+    const std::size_t total = starts.back();
+    auto piece = [&](std::size_t k) -> std::span<const std::uint8_t> {
+        return s.pieces.empty() ? std::span<const std::uint8_t>(s.data) : std::span<const std::uint8_t>(s.pieces[k]);
+    };
+    s.size = first + total;
     // Every page holds a whole page of data; the last one is padded with zeros.
-    const std::size_t count = s.data.empty() ? (s.pages.empty() ? 1 : 0) : (s.data.size() + chunk - 1) / chunk;
+    const std::size_t count = total == 0 ? (s.pages.empty() ? 1 : 0) : (total + chunk - 1) / chunk;
     Bytes block;
     auto page = [&](std::size_t i, Bytes& padded) {
-        const std::size_t at = i * chunk, n = std::min(chunk, s.data.size() - at);
-        std::span<const std::uint8_t> p(s.data.data() + at, n);
-        if (n == chunk) return p;
-        padded.assign(p.begin(), p.end());
+        const std::size_t at = i * chunk, n = std::min(chunk, total - at);
+        std::size_t k = static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), at) - starts.begin()) - 1;
+        if (n == chunk && at + n <= starts[k + 1]) return piece(k).subspan(at - starts[k], n);
+        // A short last page, or one that runs on into the next pieces.
+        padded.clear();
+        for (std::size_t from = at; from < at + n; from = starts[++k]) {
+            const std::size_t take = std::min(at + n, starts[k + 1]) - from;
+            const auto p = piece(k).subspan(from - starts[k], take);
+            padded.insert(padded.end(), p.begin(), p.end());
+        }
         padded.resize(chunk, 0);
         return std::span<const std::uint8_t>(padded);
     };
@@ -871,13 +898,16 @@ Bytes write_r2004(const Document& doc, const TextOut& text, const Swaps& swaps) 
 
     // The object data, its pages compressed side by side.
     Section& objects = find("AcDb:AcDbObjects");
-    Encoded enc = encode_objects(doc, text, swaps);
-    objects.data = std::move(enc.objects);
+    // The object data stays in the encoders' runs: its pages are taken from them.
+    Encoded enc = encode_objects(doc, text, swaps, nullptr, 0, false);
+    std::size_t data_size = 0;
+    for (const Bytes& piece : enc.pieces) data_size += piece.size();
+    objects.pieces = std::move(enc.pieces);
     // The pages take about what the object data holds, compressed or not: room for them now
     // spares the file its regrowth.
-    out.reserve(out.size() + objects.data.size() + objects.data.size() / 8 + enc.map.size() * 8 + (std::size_t{1} << 20));
+    out.reserve(out.size() + data_size + data_size / 8 + enc.map.size() * 8 + (std::size_t{1} << 20));
     write_section(out, objects, next_page, page_map);
-    Bytes().swap(objects.data);
+    std::vector<Bytes>().swap(objects.pieces);
 
     std::uint64_t handseed = handseed_of(doc, enc.max_handle);
     Header header = with_handseed(doc.header, handseed);
