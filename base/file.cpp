@@ -367,6 +367,7 @@ std::expected<FileBytes, FileError> read_file_bytes(const std::string& path, std
 namespace {
 
 constexpr std::uint64_t kReserveFrom = std::uint64_t{1} << 20;
+constexpr std::size_t kWriteStep = std::size_t{8} << 20;
 
 // `next()` gives the pieces in order (a view valid until the next call), none at the end;
 // `total`, when not none, is their length.
@@ -447,18 +448,24 @@ std::expected<void, FileError> write_parts_atomic(const std::string& path, std::
         const std::uint64_t from = at, size = left;
         if (!total && size >= kReserveFrom) (void)::fallocate(fd, 0, static_cast<off_t>(from), static_cast<off_t>(size));
         at += left;
+        // A large piece goes in steps, each started on its way to the disk as soon as it is
+        // written, while the next ones are made and written: the flush at the end then waits for
+        // little more than the last.
+        std::uint64_t step_from = from;
         while (left > 0) {
-            ssize_t n = ::write(fd, p, left);
+            ssize_t n = ::write(fd, p, std::min<std::size_t>(left, kWriteStep));
             if (n < 0) {
                 if (errno == EINTR) continue;
                 return fail(errno);
             }
             p += n;
             left -= static_cast<std::size_t>(n);
+            const std::uint64_t done = from + (size - left);
+            if (size >= kReserveFrom && (done - step_from >= kWriteStep || left == 0)) {
+                (void)::sync_file_range(fd, static_cast<off_t>(step_from), static_cast<off_t>(done - step_from), SYNC_FILE_RANGE_WRITE);
+                step_from = done;
+            }
         }
-        // A large piece starts on its way to the disk at once, while the next ones are made and
-        // written: the flush at the end then waits for little more than the last.
-        if (size >= kReserveFrom) (void)::sync_file_range(fd, static_cast<off_t>(from), static_cast<off_t>(size), SYNC_FILE_RANGE_WRITE);
     }
     if (unmade) return fail(ENOMEM);
     if (::fsync(fd) != 0) return fail(errno);

@@ -103,6 +103,11 @@ TEST_F(AtomicWrite, ReplacesTheTargetAndLeavesNoTemporaryFile) {
     const std::vector<std::string> large = {std::string((std::size_t{3} << 20) + 7, 'a'), "", std::string(5, 'b')};
     ASSERT_TRUE(write_file_atomic(path("t.dxf"), std::span<const std::string>(large)));
     EXPECT_EQ(get(path("t.dxf")), large[0] + large[2]);
+    // A piece longer than the steps it is written in: every byte once, in its place.
+    std::string stepped((std::size_t{17} << 20) + 3, '\0');
+    for (std::size_t i = 0; i < stepped.size(); ++i) stepped[i] = static_cast<char>(i % 251);
+    ASSERT_TRUE(write_file_atomic(path("t.dxf"), std::string_view(stepped)));
+    EXPECT_TRUE(get(path("t.dxf")) == stepped);
     // Pieces taken from a source as it makes them, their room taken piece by piece.
     PieceList source({std::string((std::size_t{2} << 20) + 1, 'c'), "", "d", std::string(std::size_t{1} << 20, 'e')});
     ASSERT_TRUE(write_file_atomic(path("t.dxf"), source));

@@ -7,6 +7,7 @@
 #include <optional>
 #include <unordered_set>
 
+#include "base/pages.hpp"
 #include "base/parallel.hpp"
 #include "dwg/internal/bits.hpp"
 #include "dwg/internal/bit_writer.hpp"
@@ -875,7 +876,12 @@ private:
 
     void set_list(Record& rec, std::string_view field, std::string_view count, const std::vector<std::uint64_t>& hs,
                   std::uint8_t code) {
-        Items items(hs.size(), 1);
+        // A long list's pages are faulted in on every core before its values are made on one.
+        Items items(0, 1);
+        items.values.reserve(hs.size());
+        brivok_base::populate_pages(items.values.data(), hs.size() * sizeof(Value));
+        items.values.resize(hs.size());
+        items.count = hs.size();
         brivok_base::parallel_runs(hs.size(), 65536, [&](std::size_t from, std::size_t to) {
             for (std::size_t i = from; i < to; ++i) items.values[i].v = HandleRef{code, hs[i]};
         });
