@@ -888,54 +888,83 @@ private:
 
     // ---- TABLES ----
 
+    // What reading a record of the TABLES section found, to be filed in file order.
+    struct TableRecord {
+        std::shared_ptr<Record> rec;
+        std::string table;  // the table of a control record, the type of an entry
+        std::string key;    // an entry's name in upper case
+        bool control = false;
+    };
+
+    // Reads one record of the TABLES section into this reader's lists; `out.rec` stays null for
+    // one that files nothing.
+    void table_record(const brivok_dxf::Record& src, TableRecord& out) {
+        if (src.type == "TABLE") {
+            std::string table;
+            for (const Tag& t : src.tags)
+                if (t.code == 2) {
+                    table = t.str();
+                    break;
+                }
+            std::uint16_t ct = control_type(table);
+            if (!ct) return;
+            auto rec = std::make_shared<Record>();
+            rec->type = ct;
+            rec->schema = schema_for_type(ct);
+            rec->name = rec->schema->name;
+            rec->fields.resize(rec->schema->block.names.size());
+            bool in_xdict = false;
+            for (const Tag& t : src.tags) {
+                if (t.code == 5) rec->common.handle = DxfIn::hex(&t);
+                if (t.code == 102) in_xdict = t.text() == "{ACAD_XDICTIONARY";
+                if (t.code == 360 && in_xdict) rec->common.xdict = DxfIn::hex(&t);
+            }
+            r_.max_handle = std::max(r_.max_handle, rec->common.handle);
+            for (std::size_t i = 0; i < src.tags.size(); ++i)
+                if (src.tags[i].code == 1001) {
+                    r_.xdata.emplace_back(rec, src.tags.subspan(i));
+                    break;
+                }
+            r_.all.push_back(rec);
+            out = {std::move(rec), std::move(table), {}, true};
+            return;
+        }
+        if (!table_of(src.type)) return;
+        auto rec = record(src);
+        if (!rec) return;
+        const Tag* name = DxfIn::find(2, src.tags);
+        out = {std::move(rec), std::string(src.type), upper(name ? name->str() : std::string()), false};
+    }
+
+    // A long section's records are read side by side, each run into a reader of its own, as the
+    // entities are (`entity_runs`); what they found is filed in file order.
     void tables(Tags tags) {
         const RecordRun recs(tags);
-        std::string table;
-        for (const auto& src : recs) {
-            if (src.type == "TABLE") {
-                table.clear();
-                for (const Tag& t : src.tags)
-                    if (t.code == 2) {
-                        table = t.str();
-                        break;
-                    }
-                std::uint16_t ct = control_type(table);
-                if (!ct) continue;
-                auto rec = std::make_shared<Record>();
-                rec->type = ct;
-                rec->schema = schema_for_type(ct);
-                rec->name = rec->schema->name;
-                rec->fields.resize(rec->schema->block.names.size());
-                bool in_xdict = false;
-                for (const Tag& t : src.tags) {
-                    if (t.code == 5) rec->common.handle = DxfIn::hex(&t);
-                    if (t.code == 102) in_xdict = t.text() == "{ACAD_XDICTIONARY";
-                    if (t.code == 360 && in_xdict) rec->common.xdict = DxfIn::hex(&t);
-                }
-                r_.max_handle = std::max(r_.max_handle, rec->common.handle);
-                for (std::size_t i = 0; i < src.tags.size(); ++i)
-                    if (src.tags[i].code == 1001) {
-                        r_.xdata.emplace_back(rec, src.tags.subspan(i));
-                        break;
-                    }
-                r_.all.push_back(rec);
-                r_.tables[table].control = rec;
+        const std::size_t n = recs.size();
+        std::vector<TableRecord> found(n);
+        const std::size_t parts = n < 8192 ? 1 : std::min(brivok_base::hardware_threads(), n / 4096);
+        if (parts < 2) {
+            for (std::size_t i = 0; i < n; ++i) table_record(recs[i], found[i]);
+        } else {
+            std::vector<std::unique_ptr<DxfReader>> readers(parts);
+            brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+                readers[k] = std::make_unique<DxfReader>();
+                DxfReader& part = *readers[k];
+                part.release = r_.release;
+                Reading reading(part);
+                for (std::size_t i = n * k / parts; i < n * (k + 1) / parts; ++i) reading.table_record(recs[i], found[i]);
+            });
+            join(readers);
+        }
+        for (TableRecord& f : found) {
+            if (!f.rec) continue;
+            if (f.control) {
+                r_.tables[f.table].control = std::move(f.rec);
                 continue;
             }
-            if (src.type == "ENDTAB") {
-                table.clear();
-                continue;
-            }
-            auto t = table_of(src.type);
-            if (!t) continue;
-            std::size_t before = r_.all.size();
-            auto rec = record(src);
-            if (!rec) continue;
-            (void)before;
-            r_.tables[std::string(src.type)].entries.push_back(rec);
-            std::string name = DxfIn::find(2, src.tags) ? DxfIn::find(2, src.tags)->str() : std::string();
-            auto& m = r_.names[static_cast<std::size_t>(*t)];
-            m.emplace(upper(name), rec->common.handle);
+            auto t = table_of(f.table);
+            r_.names[static_cast<std::size_t>(*t)].emplace(std::move(f.key), f.rec->common.handle);
+            r_.tables[f.table].entries.push_back(std::move(f.rec));
         }
     }
 

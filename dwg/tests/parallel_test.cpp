@@ -312,6 +312,41 @@ TEST(DwgParallel, ALongRunOutOfHandleOrderNamingMissingLayersGivesTheOneCoreFile
     }
 }
 
+// A long TABLES section is read in runs side by side: entries, names given twice (the first
+// holds), a table given twice and entries with extended data come out as on one core.
+TEST(DwgParallel, ALongTablesSectionGivesTheOneCoreFile) {
+    constexpr int count = 20000;
+    std::string s;
+    std::uint64_t h = 0x100;
+    auto g = [&s](int code, std::string_view v) { s += fmt::format("{}\n{}\n", code, v); };
+    auto handle = [&] { return fmt::format("{:X}", h++); };
+    g(0, "SECTION"), g(2, "HEADER"), g(9, "$ACADVER"), g(1, "AC1015"), g(0, "ENDSEC");
+    g(0, "SECTION"), g(2, "TABLES");
+    g(0, "TABLE"), g(2, "APPID"), g(5, handle()), g(70, "1");
+    g(0, "APPID"), g(5, handle()), g(100, "AcDbSymbolTableRecord"), g(100, "AcDbRegAppTableRecord"), g(2, "APP"), g(70, "0");
+    g(0, "ENDTAB");
+    for (int table = 0; table < 2; ++table) {
+        g(0, "TABLE"), g(2, "LAYER"), g(5, handle()), g(70, "1");
+        for (int i = 0; i < (table == 0 ? count : 50); ++i) {
+            g(0, "LAYER"), g(5, handle()), g(100, "AcDbSymbolTableRecord"), g(100, "AcDbLayerTableRecord");
+            g(2, fmt::format("L{}", (i + table * 7) % (count - 5000))), g(70, "0"), g(62, fmt::format("{}", 1 + i % 250));
+            g(6, "Continuous");
+            if (i % 997 == 0) g(1001, "APP"), g(1000, fmt::format("layer {}", i));
+        }
+        g(0, "ENDTAB");
+    }
+    g(0, "ENDSEC");
+    g(0, "SECTION"), g(2, "ENTITIES");
+    for (int i = 0; i < 100; ++i) {
+        g(0, "LINE"), g(5, handle()), g(100, "AcDbEntity"), g(8, fmt::format("L{}", i * 149)), g(100, "AcDbLine");
+        g(10, "0"), g(20, "0"), g(30, "0"), g(11, "1"), g(21, fmt::format("{}", i)), g(31, "0");
+    }
+    g(0, "ENDSEC"), g(0, "EOF");
+    Trip every;
+    ASSERT_NO_FATAL_FAILURE(trip_as_on_one_core(s, every));
+    EXPECT_NE(every.dxf.find("\nlayer 997\r\n"), std::string::npos);
+}
+
 TEST(DwgParallel, HandleTableFilledSideBySideOnlyWithDistinctHandles) {
     using Table = brivok_dwg::internal::HandleTable<const int*>;
     constexpr std::size_t n = 200'000;
