@@ -3,6 +3,7 @@
 // dimensions references is replaced: the first dimension naming it keeps its name and, in order,
 // its entity handles; the old block is not written again.
 #include <atomic>
+#include <ranges>
 #include <set>
 #include <unordered_set>
 
@@ -98,9 +99,26 @@ DimBlockPlan dim_block_plan(const Drawing& d, const Plan& entities) {
     const std::vector<const Entity*>& all = entities.all_entities;
     const std::size_t space = entities.space_entities;
     const std::size_t runs = all.empty() ? 0 : std::min<std::size_t>(all.size() / 4096 + 1, brivok_base::hardware_threads());
+    // With them, the dimensions of model space and the layouts that name a dimension block (the
+    // entities lie all over memory: read once, side by side).
     std::vector<std::set<std::string>> found(runs);
+    struct Naming {
+        std::uint64_t dimension;
+        std::shared_ptr<const brivok_doc::tables::Block> block;
+        std::string name;  // the block's, upper-cased
+    };
+    std::vector<std::vector<Naming>> naming(runs);
     brivok_base::parallel_tasks(runs, [&](std::size_t k) {
-        for (std::size_t i = all.size() * k / runs; i < all.size() * (k + 1) / runs; ++i) referenced(*all[i], i >= space, found[k]);
+        for (std::size_t i = all.size() * k / runs; i < all.size() * (k + 1) / runs; ++i) {
+            referenced(*all[i], i >= space, found[k]);
+            if (i >= space) continue;
+            const auto* dim = all[i]->kind.get_if<Type::Dimension>();
+            if (dim == nullptr || !dim->block || !is_dim_block(*dim->block)) continue;
+            if (auto block = d.block(*dim->block)) {
+                std::string name = upper(block->name);
+                naming[k].push_back(Naming{all[i]->handle.value(), std::move(block), std::move(name)});
+            }
+        }
     });
     std::set<std::string> refs;
     for (auto& run : found) refs.merge(run);
@@ -112,16 +130,10 @@ DimBlockPlan dim_block_plan(const Drawing& d, const Plan& entities) {
     }
     if (plan.dropped.empty()) return plan;
     std::set<std::string> claimed;
-    for (std::size_t i = 0; i < space; ++i) {
-        const Entity& e = *all[i];
-        const auto* dim = e.kind.get_if<Type::Dimension>();
-        if (dim == nullptr || !dim->block || !is_dim_block(*dim->block)) continue;
-        auto block = d.block(*dim->block);
-        if (!block) continue;
-        std::string u = upper(block->name);
-        if (!plan.dropped.contains(u) || claimed.contains(u)) continue;
-        claimed.insert(std::move(u));
-        plan.reuse.emplace(e.handle.value(), std::move(block));
+    for (Naming& n : std::views::join(naming)) {
+        if (!plan.dropped.contains(n.name) || claimed.contains(n.name)) continue;
+        claimed.insert(std::move(n.name));
+        plan.reuse.emplace(n.dimension, std::move(n.block));
     }
     return plan;
 }
