@@ -418,21 +418,6 @@ namespace {
 // Below this many groups a list is gone through by one thread.
 constexpr std::size_t kParallelGroups = std::size_t{1} << 18;
 
-// A text of 1 to 16 hexadecimal digits (either case) as its value.
-std::optional<std::uint64_t> hex_number(std::string_view s) {
-    if (s.empty() || s.size() > 16) return std::nullopt;
-    std::uint64_t v = 0;
-    for (char c : s) {
-        unsigned digit;
-        if (c >= '0' && c <= '9') digit = static_cast<unsigned>(c - '0');
-        else if (c >= 'A' && c <= 'F') digit = static_cast<unsigned>(c - 'A' + 10);
-        else if (c >= 'a' && c <= 'f') digit = static_cast<unsigned>(c - 'a' + 10);
-        else return std::nullopt;
-        v = v << 4 | digit;
-    }
-    return v;
-}
-
 std::size_t parts_for(std::size_t n) { return std::clamp<std::size_t>(n / kParallelGroups, 1, brivok_base::hardware_threads()); }
 
 // The records of a list: the position of each group 0, in order, with the record's head handle
@@ -507,8 +492,6 @@ public:
     }
     // The records that are a SECTION or an ENDSEC, in order.
     const std::vector<std::size_t>& marks() const { return marks_; }
-    // The number of the first record of run `k` (of the count for k = the number of runs).
-    std::size_t first_of_run(std::size_t k) const { return first_[k]; }
     // A record's head handle, as head_handle_number reads it.
     const std::optional<std::uint64_t>& number(std::size_t r) const { return numbers_[r]; }
     std::size_t size() const { return count_; }
@@ -563,8 +546,7 @@ private:
 }  // namespace
 
 std::optional<std::uint64_t> keep_read_handles(std::span<const std::span<brivok_dxf::Tag>> runs, const brivok_doc::Drawing& d,
-                                               std::uint64_t first, std::uint64_t end, std::uint64_t fallback,
-                                               std::vector<std::uint64_t>* heads, const brivok_dxf::Tag* skip) {
+                                               std::uint64_t first, std::uint64_t end, std::uint64_t fallback) {
     if (!d.foreign || d.foreign->handles.empty() || end <= first) return std::nullopt;
     const auto& kept = d.foreign->handles;
     auto fresh = [&](std::uint64_t v) { return v >= first && v < end; };
@@ -691,43 +673,6 @@ std::optional<std::uint64_t> keep_read_handles(std::span<const std::span<brivok_
             t.value.set_text(hex(new_of[static_cast<std::size_t>(v->value() - first)]));
         }
     });
-    if (heads != nullptr) {
-        // The records are known by now: their head groups are read where they are, side by side
-        // in stretches of one run each, rather than found again through every group.
-        auto value = [&](std::span<const Tag> body) -> std::optional<std::uint64_t> {
-            const Tag* t = head_handle_group(body);
-            if (t == nullptr || t == skip) return std::nullopt;
-            return hex_number(t->value.is_text() ? t->text() : std::string_view());
-        };
-        constexpr std::size_t kStretch = std::size_t{1} << 14;
-        struct Stretch {
-            std::size_t run, from, to;
-        };
-        std::vector<Stretch> stretches;
-        for (std::size_t k = 0; k < runs.size(); ++k) {
-            const std::size_t a = recs.first_of_run(k), b = recs.first_of_run(k + 1);
-            stretches.push_back(Stretch{k, a, std::min(b, a + kStretch)});  // the first even when empty
-            for (std::size_t r = a + kStretch; r < b; r += kStretch) stretches.push_back(Stretch{k, r, std::min(b, r + kStretch)});
-        }
-        std::vector<std::vector<std::uint64_t>> found(stretches.size());
-        brivok_base::parallel_each(stretches.size(), [&](std::size_t i) {
-            const Stretch& st = stretches[i];
-            const std::span<const Tag> run = runs[st.run];
-            if (st.from == recs.first_of_run(st.run) && !run.empty() && run.front().code != 0) {
-                // Groups before the run's first group 0: a record headed by the first of them.
-                std::size_t end = 1;
-                while (end < run.size() && run[end].code != 0) ++end;
-                if (auto v = value(run.subspan(1, end - 1))) found[i].push_back(*v);
-            }
-            for (std::size_t r = st.from; r < st.to; ++r)
-                if (auto v = value(recs.body(r))) found[i].push_back(*v);
-        });
-        std::size_t total = 0;
-        for (const auto& f : found) total += f.size();
-        heads->clear();
-        heads->reserve(total);
-        for (const auto& f : found) heads->insert(heads->end(), f.begin(), f.end());
-    }
     return next == first ? fallback : next;
 }
 

@@ -56,11 +56,7 @@ std::optional<std::uint64_t> read_handle(const Foreign& f, const Identity& ident
 // seed), else the one after the last new handle. None, and nothing changed, when the drawing
 // keeps no handles or no handle is new. The list may be held in runs, joined in order, that
 // never split a record.
-// With `heads`, when it changes the list: also the value of each record's head handle group (as
-// head_handle_group finds it; a text of 1 to 16 hexadecimal digits) after the change, in file
-// order, the group `skip` left out; the groups before a run's first group 0 count as a record.
 std::optional<std::uint64_t> keep_read_handles(std::span<const std::span<brivok_dxf::Tag>> runs, const brivok_doc::Drawing& d,
-                                               std::uint64_t first, std::uint64_t end, std::uint64_t fallback,
-                                               std::vector<std::uint64_t>* heads = nullptr, const brivok_dxf::Tag* skip = nullptr);
+                                               std::uint64_t first, std::uint64_t end, std::uint64_t fallback);
 
 }  // namespace brivok_io::dxf_raw

@@ -211,12 +211,10 @@ std::expected<W, IoError> written(const Drawing& given, brivok_dxf::Version vers
     // of the entities of the generated blocks (several for each dimension of a drawing of many),
     // written by now.
     std::optional<std::uint64_t> kept;
-    std::vector<std::uint64_t> heads;  // the records' handles once read ones are back
     const bool find_unknown = !unknown;
     brivok_base::parallel_tasks(2, [&](std::size_t k) {
         if (k == 0) {
-            kept = dxf_raw::keep_read_handles(w.mutable_runs(), d, first, w.next_handle, untouched, &heads,
-                                              seed_pos < w.tags.size() ? &w.tags[seed_pos] : nullptr);
+            kept = dxf_raw::keep_read_handles(w.mutable_runs(), d, first, w.next_handle, untouched);
             return;
         }
         if (find_unknown) unknown = dxf_raw::unknown_handles(d);
@@ -233,8 +231,7 @@ std::expected<W, IoError> written(const Drawing& given, brivok_dxf::Version vers
     bool merged = round_trip_finish(w, d, std::move(*unknown));
     mark_xrefs(w.mutable_runs(), d);
 
-    // The handles the writer noted hold until read ones come back, and those until a merge.
-    auto dup = brivok_doc::repeated_handle(merged ? scan_handles(w, seed_pos) : kept ? std::move(heads) : std::move(w.record_handles));
+    auto dup = brivok_doc::repeated_handle(merged || kept ? scan_handles(w, seed_pos) : std::move(w.record_handles));
     if (dup) return std::unexpected(IoError::duplicate_handle(hex(*dup)));
     return w;
 }
