@@ -505,6 +505,13 @@ public:
         const std::size_t from = s[i] + 1, to = i + 1 < s.size() ? s[i + 1] : runs_[k].size();
         return std::span<const Tag>(runs_[k]).subspan(from, to - from);
     }
+    // A record as a `Record`, its run looked up once.
+    Record record(std::size_t r) const {
+        const std::size_t k = run_of(r), i = r - first_[k];
+        const std::vector<std::size_t>& s = starts_[k];
+        const std::size_t at = s[i], to = i + 1 < s.size() ? s[i + 1] : runs_[k].size();
+        return Record{text_of(runs_[k][at]), pos_[k] + at, std::span<const Tag>(runs_[k]).subspan(at + 1, to - at - 1)};
+    }
     std::size_t pos(std::size_t r) const {
         const std::size_t k = run_of(r);
         return pos_[k] + starts_[k][r - first_[k]];
@@ -526,7 +533,7 @@ public:
         brivok_base::parallel_tasks(parts, [&](std::size_t k) {
             std::size_t i = at[k];
             for (std::size_t r = part(k); r < part(k + 1); ++r)
-                if (keep(r)) list[i++] = Record{text_of(head(r)), pos(r), body(r)};
+                if (keep(r)) list[i++] = record(r);
         });
     }
 
