@@ -236,8 +236,12 @@ std::vector<std::string> plot_style_names(const Drawing& d, const std::vector<co
     std::vector<std::vector<std::string_view>> found(runs);
     brivok_base::parallel_tasks(found.size(), [&](std::size_t k) {
         std::unordered_set<std::string> run_seen;
+        // Neighbours mostly name the same style, or none: the last name is told at once.
+        std::optional<std::string_view> last;
         for (std::size_t i = all.size() * k / found.size(); i < all.size() * (k + 1) / found.size(); ++i) {
             const std::string_view n = all[i]->common.plotStyle;
+            if (n == last) continue;
+            last = n;
             if (brivok_dxf::trim(n).empty() || !run_seen.insert(upper(brivok_dxf::trim(n))).second) continue;
             found[k].push_back(n);
         }
