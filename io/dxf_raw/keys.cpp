@@ -116,6 +116,8 @@ private:
 
 // Below this many records the nodes are made by one thread.
 constexpr std::size_t kParallelRecords = std::size_t{1} << 15;
+// About this many records make one part of the drafting.
+constexpr std::size_t kDraftRecords = std::size_t{1} << 13;
 // Below this many roots their records are keyed by one thread.
 constexpr std::size_t kParallelRoots = 4096;
 
@@ -133,20 +135,31 @@ std::size_t wanted_levels(const KeyFilter& wanted) {
     return j;
 }
 
+// The records one part of a list drafts, in order: the handle of each, and whether it is a node.
+// A record that can get no key, nor any record below it, is no node: it only holds its handle
+// against later records of the same.
+struct Draft {
+    std::vector<Node> nodes;
+    std::vector<std::uint64_t> handles;
+    std::vector<char> is_node;
+};
+
 // The node of each handle, the first one drafted of it: a table of places over the handles' range
 // when they lie close together (a write's new handles run from one counter), a map otherwise.
 class NodeIndex {
 public:
     static constexpr std::size_t none = SIZE_MAX;
+    // A handle held by a record that is no node (see Draft).
+    static constexpr std::size_t held = SIZE_MAX - 1;
 
-    explicit NodeIndex(const std::vector<std::vector<Node>>& drafts) {
+    explicit NodeIndex(const std::vector<Draft>& drafts) {
         std::size_t count = 0;
         std::uint64_t lo = UINT64_MAX, hi = 0;
-        for (const auto& part : drafts)
-            for (const Node& n : part) {
+        for (const Draft& part : drafts)
+            for (const std::uint64_t h : part.handles) {
                 ++count;
-                lo = std::min(lo, n.handle);
-                hi = std::max(hi, n.handle);
+                lo = std::min(lo, h);
+                hi = std::max(hi, h);
             }
         if (count > 0 && hi - lo < 4 * static_cast<std::uint64_t>(count) + 1024) {
             lo_ = lo;
@@ -155,7 +168,7 @@ public:
             map_.reserve(count);
         }
     }
-    // Notes `node` for `handle` unless it has one already; whether it was noted.
+    // Notes `node` (or `held`) for `handle` unless it has one already; whether it was noted.
     bool add(std::uint64_t handle, std::size_t node) {
         if (!dense_.empty()) {
             std::size_t& at = dense_[static_cast<std::size_t>(handle - lo_)];
@@ -165,10 +178,18 @@ public:
         }
         return map_.try_emplace(handle, node).second;
     }
+    // With a table of places: the place of a handle that lies in its range.
+    bool dense() const { return !dense_.empty(); }
+    std::size_t& slot(std::uint64_t handle) { return dense_[static_cast<std::size_t>(handle - lo_)]; }
+    // The node of a handle, or none.
     std::size_t find(std::uint64_t handle) const {
-        if (!dense_.empty()) return handle >= lo_ && handle - lo_ < dense_.size() ? dense_[static_cast<std::size_t>(handle - lo_)] : none;
-        auto it = map_.find(handle);
-        return it == map_.end() ? none : it->second;
+        std::size_t at = none;
+        if (!dense_.empty()) {
+            if (handle >= lo_ && handle - lo_ < dense_.size()) at = dense_[static_cast<std::size_t>(handle - lo_)];
+        } else if (auto it = map_.find(handle); it != map_.end()) {
+            at = it->second;
+        }
+        return at == held ? none : at;
     }
 
 private:
@@ -194,9 +215,11 @@ std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identi
     std::array<std::size_t, 5> starts{};
     for (std::size_t s = 0; s < sections.size(); ++s) starts[s + 1] = starts[s] + sections[s].size();
     const std::size_t total = starts.back();
-    const std::size_t draft_parts = std::clamp<std::size_t>(total / kParallelRecords, 1, brivok_base::hardware_threads());
-    std::vector<std::vector<Node>> drafts(draft_parts);
-    brivok_base::parallel_tasks(draft_parts, [&](std::size_t k) {
+    // Parts several times as many as the threads, taken as each thread gets free: records differ
+    // much in cost (a named one is looked up, most of a block's are not).
+    const std::size_t draft_parts = total < kParallelRecords ? 1 : std::min<std::size_t>(total / kDraftRecords, 8 * brivok_base::hardware_threads());
+    std::vector<Draft> drafts(draft_parts);
+    brivok_base::parallel_each(draft_parts, [&](std::size_t k) {
         const std::size_t from = total * k / draft_parts, to = total * (k + 1) / draft_parts;
         std::size_t s = 0;
         // Records of one owner come together: the answer for the last owner is kept.
@@ -210,7 +233,7 @@ std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identi
             return last_barren;
         };
         // Filled here and handed over once: the parts' lists share cache lines.
-        std::vector<Node> mine;
+        Draft mine;
         for (std::size_t j = from; j < to; ++j) {
             while (j >= starts[s + 1]) ++s;
             const Record& r = sections[s][j - starts[s]];
@@ -220,23 +243,77 @@ std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identi
             if (!v || stable(*v)) continue;
             const auto id = ids.find(*v);
             const auto owner = head_owner_value(r.body);
-            if (wanted != nullptr && id == ids.end() && owner && *owner != *v && barren(*owner)) {
-                mine.push_back(Node{{}, *v, std::nullopt, nullptr, {}});
-                continue;
-            }
-            mine.push_back(Node{r.type, *v, owner, id != ids.end() ? &id->second : nullptr, {}});
+            const bool node = wanted == nullptr || id != ids.end() || !owner || *owner == *v || !barren(*owner);
+            mine.handles.push_back(*v);
+            mine.is_node.push_back(node ? 1 : 0);
+            if (node) mine.nodes.push_back(Node{r.type, *v, owner, id != ids.end() ? &id->second : nullptr, {}});
         }
         drafts[k] = std::move(mine);
     });
     std::size_t drafted = 0;
-    for (const auto& part : drafts) drafted += part.size();
+    for (const Draft& part : drafts) drafted += part.nodes.size();
     std::vector<Node> nodes;
     NodeIndex by_handle(drafts);
-    nodes.reserve(drafted);
-    for (auto& part : drafts)
-        for (Node& n : part)
-            if (by_handle.add(n.handle, nodes.size())) nodes.push_back(std::move(n));
-    std::vector<std::vector<Node>>().swap(drafts);
+    if (by_handle.dense() && drafts.size() > 1) {
+        // Side by side: each handle's place first takes the lowest draft number of it; then the
+        // first of each is told, the nodes among them counted part by part, and moved to their
+        // places.
+        std::vector<std::size_t> offset(drafts.size() + 1, 0);
+        for (std::size_t k = 0; k < drafts.size(); ++k) offset[k + 1] = offset[k] + drafts[k].handles.size();
+        brivok_base::parallel_each(drafts.size(), [&](std::size_t k) {
+            const std::vector<std::uint64_t>& handles = drafts[k].handles;
+            for (std::size_t j = 0; j < handles.size(); ++j) {
+                std::atomic_ref<std::size_t> at(by_handle.slot(handles[j]));
+                const std::size_t g = offset[k] + j;
+                std::size_t seen = at.load(std::memory_order_relaxed);
+                while (g < seen && !at.compare_exchange_weak(seen, g, std::memory_order_relaxed)) {
+                }
+            }
+        });
+        std::vector<std::vector<char>> first(drafts.size());
+        std::vector<std::size_t> place(drafts.size() + 1, 0);
+        brivok_base::parallel_each(drafts.size(), [&](std::size_t k) {
+            const Draft& part = drafts[k];
+            first[k].resize(part.handles.size());
+            for (std::size_t j = 0; j < part.handles.size(); ++j) {
+                first[k][j] = by_handle.slot(part.handles[j]) == offset[k] + j ? 1 : 0;
+                if (first[k][j] != 0 && part.is_node[j] != 0) ++place[k + 1];
+            }
+        });
+        for (std::size_t k = 0; k < drafts.size(); ++k) place[k + 1] += place[k];
+        nodes.resize(place.back());
+        brivok_base::parallel_each(drafts.size(), [&](std::size_t k) {
+            Draft& part = drafts[k];
+            std::size_t at = place[k], n = 0;
+            for (std::size_t j = 0; j < part.handles.size(); ++j) {
+                const bool node = part.is_node[j] != 0;
+                if (first[k][j] != 0) {
+                    if (node) {
+                        by_handle.slot(part.handles[j]) = at;
+                        nodes[at++] = std::move(part.nodes[n]);
+                    } else {
+                        by_handle.slot(part.handles[j]) = NodeIndex::held;
+                    }
+                }
+                if (node) ++n;
+            }
+            part = Draft();
+        });
+    } else {
+        nodes.reserve(drafted);
+        for (Draft& part : drafts) {
+            std::size_t n = 0;
+            for (std::size_t j = 0; j < part.handles.size(); ++j) {
+                if (part.is_node[j] == 0) {
+                    by_handle.add(part.handles[j], NodeIndex::held);
+                    continue;
+                }
+                Node& node = part.nodes[n++];
+                if (by_handle.add(node.handle, nodes.size())) nodes.push_back(std::move(node));
+            }
+        }
+    }
+    std::vector<Draft>().swap(drafts);
 
     // Parents: a record of the list, else a stable owner standing for itself.
     std::unordered_map<std::uint64_t, std::vector<std::size_t>> under_stable;
@@ -428,6 +505,13 @@ public:
         const std::size_t from = s[i] + 1, to = i + 1 < s.size() ? s[i + 1] : runs_[k].size();
         return std::span<const Tag>(runs_[k]).subspan(from, to - from);
     }
+    // A record as a `Record`, its run looked up once.
+    Record record(std::size_t r) const {
+        const std::size_t k = run_of(r), i = r - first_[k];
+        const std::vector<std::size_t>& s = starts_[k];
+        const std::size_t at = s[i], to = i + 1 < s.size() ? s[i + 1] : runs_[k].size();
+        return Record{text_of(runs_[k][at]), pos_[k] + at, std::span<const Tag>(runs_[k]).subspan(at + 1, to - at - 1)};
+    }
     std::size_t pos(std::size_t r) const {
         const std::size_t k = run_of(r);
         return pos_[k] + starts_[k][r - first_[k]];
@@ -449,7 +533,7 @@ public:
         brivok_base::parallel_tasks(parts, [&](std::size_t k) {
             std::size_t i = at[k];
             for (std::size_t r = part(k); r < part(k + 1); ++r)
-                if (keep(r)) list[i++] = Record{text_of(head(r)), pos(r), body(r)};
+                if (keep(r)) list[i++] = record(r);
         });
     }
 
@@ -487,6 +571,7 @@ std::optional<std::uint64_t> keep_read_handles(std::span<const std::span<brivok_
         const auto& v = recs.number(r);
         return v && *v >= 1 && *v <= brivok_doc::Handle::kMaxFromFile && fresh(*v);
     };
+    std::vector<std::pair<std::size_t, std::size_t>> entity_ranges;
     for (std::size_t m = 0; m < marks.size(); ++m) {
         if (!recs.head(marks[m]).is(0, "SECTION")) continue;
         std::string section;
@@ -496,7 +581,7 @@ std::optional<std::uint64_t> keep_read_handles(std::span<const std::span<brivok_
                 break;
             }
         const std::size_t from = marks[m] + 1, to = m + 1 < marks.size() ? marks[m + 1] : count;
-        if (section == "ENTITIES") recs.collect(entities, from, to, new_handle);
+        if (section == "ENTITIES") entity_ranges.emplace_back(from, to);
         else if (section == "TABLES") recs.collect(tables, from, to, everything);
         else if (section == "BLOCKS") recs.collect(blocks, from, to, everything);
         else if (section == "OBJECTS") recs.collect(objects, from, to, everything);
@@ -507,8 +592,18 @@ std::optional<std::uint64_t> keep_read_handles(std::span<const std::span<brivok_
         auto it = std::lower_bound(kept.begin(), kept.end(), prefix, [](const auto& e, std::string_view k) { return e.first < k; });
         return it != kept.end() && std::string_view(it->first).starts_with(prefix);
     };
+    // The identities read only the named records' sections: they are found beside the entities,
+    // most of the list.
+    Identities idents;
+    brivok_base::parallel_tasks(2, [&](std::size_t k) {
+        if (k == 1) {
+            idents = identities(tables, blocks, objects);
+            return;
+        }
+        for (const auto& [from, to] : entity_ranges) recs.collect(entities, from, to, new_handle);
+    });
     const std::vector<KeyedHandle> keys = record_keys({tables, blocks, entities, objects},
-                                                      identities(tables, blocks, objects),
+                                                      idents,
                                                       [&](std::uint64_t v) { return !fresh(v); }, &kept_below);
 
     // The read handle of each keyed new record; a read handle that a record keeping its own
@@ -572,18 +667,17 @@ std::optional<std::uint64_t> keep_read_handles(std::span<const std::span<brivok_
         for (std::size_t k = 0; k < parts; ++k)
             if (const std::size_t a = bound(k), b = bound(k + 1); b > a) pieces.push_back(run.subspan(a, b - a));
     }
-    brivok_base::parallel_runs(pieces.size(), 1, [&](std::size_t p_from, std::size_t p_to) {
-        for (std::size_t p = p_from; p < p_to; ++p) {
-            const std::span<Tag> tags = pieces[p];
-            for (std::size_t i = 0; i < tags.size(); ++i) {
-                Tag& t = tags[i];
-                if (!t.value.is_text() || t.text().size() < shortest) continue;
-                if (t.code != 5 && t.code != 105 && !is_handle_code(t.code)) continue;
-                auto v = brivok_doc::Handle::parse_hex(t.text());
-                if (!v || !fresh(v->value())) continue;
-                if (t.code == 5 && i > 0 && tags[i - 1].code == 9) continue;
-                t.value.set_text(hex(new_of[static_cast<std::size_t>(v->value() - first)]));
-            }
+    // The runs differ much in size: each thread takes the next piece left.
+    brivok_base::parallel_each(pieces.size(), [&](std::size_t p) {
+        const std::span<Tag> tags = pieces[p];
+        for (std::size_t i = 0; i < tags.size(); ++i) {
+            Tag& t = tags[i];
+            if (!t.value.is_text() || t.text().size() < shortest) continue;
+            if (t.code != 5 && t.code != 105 && !is_handle_code(t.code)) continue;
+            auto v = brivok_doc::Handle::parse_hex(t.text());
+            if (!v || !fresh(v->value())) continue;
+            if (t.code == 5 && i > 0 && tags[i - 1].code == 9) continue;
+            t.value.set_text(hex(new_of[static_cast<std::size_t>(v->value() - first)]));
         }
     });
     return next == first ? fallback : next;

@@ -390,10 +390,9 @@ bool finish(TagList& tags, const brivok_doc::Drawing& d, std::unordered_set<std:
 
 namespace brivok_io::dxf_write {
 
-bool round_trip_finish(W& w, const Drawing& d) {
+bool round_trip_finish(W& w, const Drawing& d, std::unordered_set<std::uint64_t> unknown) {
     static const brivok_doc::Foreign kNothing;
     const brivok_doc::Foreign& f = d.foreign ? *d.foreign : kNothing;
-    std::unordered_set<std::uint64_t> unknown = dxf_raw::unknown_handles(d);
     // Nothing kept and nothing unknown: the list stays exactly as written, wherever its parts are.
     if (f.nothing_to_merge() && unknown.empty()) return false;
     w.merge_deferred();

@@ -3,6 +3,7 @@
 // dimensions references is replaced: the first dimension naming it keeps its name and, in order,
 // its entity handles; the old block is not written again.
 #include <atomic>
+#include <ranges>
 #include <set>
 #include <unordered_set>
 
@@ -98,9 +99,26 @@ DimBlockPlan dim_block_plan(const Drawing& d, const Plan& entities) {
     const std::vector<const Entity*>& all = entities.all_entities;
     const std::size_t space = entities.space_entities;
     const std::size_t runs = all.empty() ? 0 : std::min<std::size_t>(all.size() / 4096 + 1, brivok_base::hardware_threads());
+    // With them, the dimensions of model space and the layouts that name a dimension block (the
+    // entities lie all over memory: read once, side by side).
     std::vector<std::set<std::string>> found(runs);
+    struct Naming {
+        std::uint64_t dimension;
+        std::shared_ptr<const brivok_doc::tables::Block> block;
+        std::string name;  // the block's, upper-cased
+    };
+    std::vector<std::vector<Naming>> naming(runs);
     brivok_base::parallel_tasks(runs, [&](std::size_t k) {
-        for (std::size_t i = all.size() * k / runs; i < all.size() * (k + 1) / runs; ++i) referenced(*all[i], i >= space, found[k]);
+        for (std::size_t i = all.size() * k / runs; i < all.size() * (k + 1) / runs; ++i) {
+            referenced(*all[i], i >= space, found[k]);
+            if (i >= space) continue;
+            const auto* dim = all[i]->kind.get_if<Type::Dimension>();
+            if (dim == nullptr || !dim->block || !is_dim_block(*dim->block)) continue;
+            if (auto block = d.block(*dim->block)) {
+                std::string name = upper(block->name);
+                naming[k].push_back(Naming{all[i]->handle.value(), std::move(block), std::move(name)});
+            }
+        }
     });
     std::set<std::string> refs;
     for (auto& run : found) refs.merge(run);
@@ -112,16 +130,10 @@ DimBlockPlan dim_block_plan(const Drawing& d, const Plan& entities) {
     }
     if (plan.dropped.empty()) return plan;
     std::set<std::string> claimed;
-    for (std::size_t i = 0; i < space; ++i) {
-        const Entity& e = *all[i];
-        const auto* dim = e.kind.get_if<Type::Dimension>();
-        if (dim == nullptr || !dim->block || !is_dim_block(*dim->block)) continue;
-        auto block = d.block(*dim->block);
-        if (!block) continue;
-        std::string u = upper(block->name);
-        if (!plan.dropped.contains(u) || claimed.contains(u)) continue;
-        claimed.insert(std::move(u));
-        plan.reuse.emplace(e.handle.value(), std::move(block));
+    for (Naming& n : std::views::join(naming)) {
+        if (!plan.dropped.contains(n.name) || claimed.contains(n.name)) continue;
+        claimed.insert(std::move(n.name));
+        plan.reuse.emplace(n.dimension, std::move(n.block));
     }
     return plan;
 }
@@ -130,56 +142,85 @@ void plan_dim_blocks(const Drawing& d, const DimBlockPlan& dims, W& w, Ctx& ctx,
     // Every dimension of model space and the layouts. A dimension of a block definition keeps
     // the block it names. One that names none (or a missing one) would be written without
     // geometry, which readers drop as invalid: it gets a generated block too.
-    const std::span<const Entity* const> space = std::span(plan.all_entities).first(plan.space_entities);
-    const std::size_t runs = space.empty() ? 0 : std::min<std::size_t>(space.size() / 4096 + 1, brivok_base::hardware_threads());
-    std::vector<std::vector<const Entity*>> found(runs);
+    // Block definitions follow model space and the layouts in the all-entities list, in the
+    // order they are gone through here: their dimensions are found in the same walk.
+    const std::span<const Entity* const> all = plan.all_entities;
+    const std::size_t space = plan.space_entities;
+    const std::size_t runs = all.empty() ? 0 : std::min<std::size_t>(all.size() / 4096 + 1, brivok_base::hardware_threads());
+    std::vector<std::vector<const Entity*>> found(runs), in_blocks(runs);
     brivok_base::parallel_tasks(runs, [&](std::size_t k) {
-        for (std::size_t i = space.size() * k / runs; i < space.size() * (k + 1) / runs; ++i)
-            if (space[i]->kind.get_if<Type::Dimension>() != nullptr) found[k].push_back(space[i]);
+        for (std::size_t i = all.size() * k / runs; i < all.size() * (k + 1) / runs; ++i)
+            if (all[i]->kind.get_if<Type::Dimension>() != nullptr) (i < space ? found[k] : in_blocks[k]).push_back(all[i]);
     });
     std::vector<const Entity*> todo;
     for (const auto& run : found) todo.insert(todo.end(), run.begin(), run.end());
+    // Only dimensions of block definitions can be found twice.
     std::unordered_set<std::uint64_t> planned;
-    planned.reserve(todo.size());
-    for (const Entity* e : todo) planned.insert(e->handle.value());
-    for (const auto& [name, block] : d.blocks)
-        for (const auto& ep : block->entities) {
-            const auto* dim = ep->kind.get_if<Type::Dimension>();
-            if (dim == nullptr || ep->handle.value() == 0 || planned.contains(ep->handle.value())) continue;
+    for (const auto& run : in_blocks)
+        for (const Entity* e : run) {
+            if (planned.empty())
+                for (const Entity* p : todo) planned.insert(p->handle.value());
+            const auto* dim = e->kind.get_if<Type::Dimension>();
+            if (e->handle.value() == 0 || planned.contains(e->handle.value())) continue;
             if (dim->block && d.block(*dim->block)) continue;
-            todo.push_back(ep.get());
-            planned.insert(ep->handle.value());
+            todo.push_back(e);
+            planned.insert(e->handle.value());
         }
 
-    // The geometry of each depends on that dimension alone: measured on all cores at once.
-    // Dimensions differ much in cost: each thread takes the next few left when done.
-    std::vector<std::vector<Entity>> parts(todo.size());
+    // The geometry of each depends on that dimension alone: measured on all cores at once,
+    // with what the handing out below reads of the dimension and of an old block it reuses
+    // (scattered over memory). Dimensions differ much in cost: each thread takes the next few
+    // left when done.
+    struct Prepared {
+        std::vector<Entity> entities;
+        std::uint64_t handle = 0;
+        bool reused = false;
+        std::string name;                 // of the old block reused
+        std::vector<std::uint64_t> old;   // its entities' handles, in order, 0 left out
+    };
+    std::vector<Prepared> prepared(todo.size());
     constexpr std::size_t kBatch = 64;
     const std::size_t batches = (todo.size() + kBatch - 1) / kBatch;
     std::atomic<std::size_t> next{0};
     brivok_base::parallel_tasks(std::min(batches, brivok_base::hardware_threads()), [&](std::size_t) {
         for (std::size_t b; (b = next.fetch_add(1, std::memory_order_relaxed)) < batches;)
-            for (std::size_t i = b * kBatch; i < std::min(todo.size(), (b + 1) * kBatch); ++i)
-                parts[i] = block_entities(d, *todo[i], *todo[i]->kind.get_if<Type::Dimension>());
+            for (std::size_t i = b * kBatch; i < std::min(todo.size(), (b + 1) * kBatch); ++i) {
+                Prepared& p = prepared[i];
+                p.entities = block_entities(d, *todo[i], *todo[i]->kind.get_if<Type::Dimension>());
+                p.handle = todo[i]->handle.value();
+                auto reuse = dims.reuse.find(p.handle);
+                if (reuse == dims.reuse.end()) continue;
+                p.reused = true;
+                p.name = reuse->second->name;
+                p.old.reserve(reuse->second->entities.len());
+                for (const auto& old : reuse->second->entities)
+                    if (old->handle.value() != 0) p.old.push_back(old->handle.value());
+            }
     });
 
     std::uint64_t counter = 1;
-    std::unordered_set<std::uint64_t> given;  // old entity handles handed over in this write
-    std::size_t old_entities = 0;
-    for (const auto& [handle, block] : dims.reuse) old_entities += block->entities.len();
-    given.reserve(old_entities);
-    for (std::size_t i = 0; i < todo.size(); ++i) {
-        const Entity& e = *todo[i];
+    // Old entity handles handed over in this write: a flag for each value below the drawing's
+    // next handle, where they lie, and a set for any other.
+    const std::uint64_t below = d.next_handle.exhausted() ? 0 : std::min<std::uint64_t>(d.next_handle.next(), std::uint64_t{1} << 26);
+    std::vector<bool> given_below(dims.reuse.empty() ? 0 : static_cast<std::size_t>(below));
+    std::unordered_set<std::uint64_t> given;
+    auto hand_over = [&](std::uint64_t h) {
+        if (h >= given_below.size()) return given.insert(h).second;
+        if (given_below[static_cast<std::size_t>(h)]) return false;
+        given_below[static_cast<std::size_t>(h)] = true;
+        return true;
+    };
+    plan.dim_blocks.reserve(plan.dim_blocks.size() + todo.size());
+    ctx.dim_block_names.reserve(ctx.dim_block_names.size() + todo.size());
+    for (Prepared& p : prepared) {
         GeneratedBlock b;
-        b.entities = std::move(parts[i]);
-        auto reuse = dims.reuse.find(e.handle.value());
-        if (reuse != dims.reuse.end()) {
-            b.name = reuse->second->name;
+        b.entities = std::move(p.entities);
+        if (p.reused) {
+            b.name = std::move(p.name);
             auto next = b.entities.begin();
-            for (const auto& old : reuse->second->entities) {
+            for (const std::uint64_t h : p.old) {
                 if (next == b.entities.end()) break;
-                const std::uint64_t h = old->handle.value();
-                if (h == 0 || !given.insert(h).second) continue;
+                if (!hand_over(h)) continue;
                 (next++)->handle = brivok_doc::Handle(h);
             }
         } else {
@@ -193,7 +234,7 @@ void plan_dim_blocks(const Drawing& d, const DimBlockPlan& dims, W& w, Ctx& ctx,
             }
         }
         b.record_handle = w.h();
-        ctx.dim_block_names.emplace(e.handle.value(), b.name);
+        ctx.dim_block_names.emplace(p.handle, b.name);
         plan.dim_blocks.push_back(std::move(b));
     }
 }

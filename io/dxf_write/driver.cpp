@@ -5,6 +5,7 @@
 #include <memory>
 #include <system_error>
 #include <thread>
+#include <unordered_set>
 
 #include "base/file.hpp"
 #include "base/pages.hpp"
@@ -114,7 +115,12 @@ std::expected<W, IoError> written(const Drawing& given, brivok_dxf::Version vers
     }
     // Text as the parts are written only where no closing step goes over the whole list: nothing
     // read to keep or merge (see keep_read_handles and round_trip_finish).
-    if (text && (!d.foreign || d.foreign->empty()) && dxf_raw::unknown_handles(d).empty()) w.text_unicode = text;
+    // The entities of unknown kinds, found here for that choice, else beside keeping read handles.
+    std::optional<std::unordered_set<std::uint64_t>> unknown;
+    if (text && (!d.foreign || d.foreign->empty())) {
+        unknown = dxf_raw::unknown_handles(d);
+        if (unknown->empty()) w.text_unicode = text;
+    }
 
     for (std::size_t i = 0; i < sorted.size(); ++i) {
         LayoutEntry e;
@@ -137,35 +143,51 @@ std::expected<W, IoError> written(const Drawing& given, brivok_dxf::Version vers
         for (const auto& ep : block->entities) plan.all_entities.push_back(ep.get());
     }
 
-    DimBlockPlan dims = dim_block_plan(d, plan);
-    for (const auto& [name, block] : d.blocks) {
-        if (dims.dropped.contains(upper(name))) continue;
-        plan.user_blocks.push_back(UserBlock{name, w.h(), block.get()});
-    }
-
     Ctx ctx;
-    for (std::size_t k = 0; k < d.layouts.size(); ++k) {
-        std::optional<std::uint64_t> first;
-        bool main_view = false;
-        for (const auto& ep : d.layouts[k].entities) {
-            const auto* vp = ep->kind.get_if<EntityKind::Type::Viewport>();
-            if (vp == nullptr) continue;
-            if (vp->id == 1) {
-                main_view = true;
-                break;
-            }
-            if (!first) first = ep->handle.value();
+    // The text points of the dimensions and what the objects' plan reads of the drawing depend
+    // on the drawing alone: they are made beside the planning of the dimension blocks, whose
+    // serial steps leave most cores idle.
+    ObjectInputs inputs;
+    brivok_base::parallel_tasks(2, [&](std::size_t part) {
+        if (part == 1) {
+            plan_dim_text_points(d, plan.all_entities, ctx);
+            inputs = object_inputs(d, plan);
+            return;
         }
-        if (!main_view && first) ctx.paper_views[*first] = k;
-    }
-    for (const UserBlock& b : plan.user_blocks) ctx.block_record_handles.emplace(upper(b.name), b.record_handle);
+        DimBlockPlan dims = dim_block_plan(d, plan);
+        for (const auto& [name, block] : d.blocks) {
+            if (dims.dropped.contains(upper(name))) continue;
+            plan.user_blocks.push_back(UserBlock{name, w.h(), block.get()});
+        }
 
-    plan_dim_blocks(d, dims, w, ctx, plan);
+        for (std::size_t k = 0; k < d.layouts.size(); ++k) {
+            std::optional<std::uint64_t> first;
+            bool main_view = false;
+            for (const auto& ep : d.layouts[k].entities) {
+                const auto* vp = ep->kind.get_if<EntityKind::Type::Viewport>();
+                if (vp == nullptr) continue;
+                if (vp->id == 1) {
+                    main_view = true;
+                    break;
+                }
+                if (!first) first = ep->handle.value();
+            }
+            if (!main_view && first) ctx.paper_views[*first] = k;
+        }
+        for (const UserBlock& b : plan.user_blocks) ctx.block_record_handles.emplace(upper(b.name), b.record_handle);
 
-    plan_objects(d, w, ctx, plan);
-    // A box measured for the given drawing says nothing of the copy written instead.
-    scan_entities(d, ctx, plan, view ? std::nullopt : model_but_dimensions);
-    plan_dim_text_points(d, plan.all_entities, ctx);
+        plan_dim_blocks(d, dims, w, ctx, plan);
+    });
+    // The extents read the dimension blocks planned and nothing the objects' plan makes: the two
+    // are made side by side.
+    brivok_base::parallel_tasks(2, [&](std::size_t step) {
+        if (step == 0) {
+            plan_objects(d, w, ctx, plan, std::move(inputs));
+        } else {
+            // A box measured for the given drawing says nothing of the copy written instead.
+            scan_entities(d, ctx, plan, view ? std::nullopt : model_but_dimensions);
+        }
+    });
 
     w.tags.reserve(estimated_tags(plan));
     w.record_handles.reserve(plan.all_entities.size() + 4096);
@@ -185,21 +207,30 @@ std::expected<W, IoError> written(const Drawing& given, brivok_dxf::Version vers
     const std::uint64_t untouched = d.next_handle.exhausted() ? w.next_handle : d.next_handle.next();
     // Keeping read handles goes over the list where its parts are (the round trip's merge joins
     // it when it has something to merge).
-    const std::optional<std::uint64_t> kept = dxf_raw::keep_read_handles(w.mutable_runs(), d, first, w.next_handle, untouched);
+    // Beside it: the merge's walk over the drawing for entities of unknown kinds, and letting go
+    // of the entities of the generated blocks (several for each dimension of a drawing of many),
+    // written by now.
+    std::optional<std::uint64_t> kept;
+    const bool find_unknown = !unknown;
+    brivok_base::parallel_tasks(2, [&](std::size_t k) {
+        if (k == 0) {
+            kept = dxf_raw::keep_read_handles(w.mutable_runs(), d, first, w.next_handle, untouched);
+            return;
+        }
+        if (find_unknown) unknown = dxf_raw::unknown_handles(d);
+        std::vector<GeneratedBlock>& generated = plan.dim_blocks;
+        const std::size_t parts = std::min<std::size_t>(generated.size() / 1024 + 1, brivok_base::hardware_threads());
+        brivok_base::parallel_tasks(parts, [&](std::size_t j) {
+            for (std::size_t i = generated.size() * j / parts; i < generated.size() * (j + 1) / parts; ++i)
+                std::vector<Entity>().swap(generated[i].entities);
+        });
+    });
     const std::uint64_t seed = kept.value_or(w.next_handle);
     if (seed_pos < w.tags.size()) w.tags[seed_pos] = Tag::text(5, hex(seed));
     if (w.seed_record < w.tags.size()) w.tags[w.seed_record] = Tag::text(1, hex(seed));
-    bool merged = round_trip_finish(w, d);
+    bool merged = round_trip_finish(w, d, std::move(*unknown));
     mark_xrefs(w.mutable_runs(), d);
 
-    // The entities of the generated blocks (several for each dimension of a drawing of many)
-    // let go side by side rather than one by one as the plan goes.
-    std::vector<GeneratedBlock>& generated = plan.dim_blocks;
-    const std::size_t parts = std::min<std::size_t>(generated.size() / 1024 + 1, brivok_base::hardware_threads());
-    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
-        for (std::size_t i = generated.size() * k / parts; i < generated.size() * (k + 1) / parts; ++i)
-            std::vector<Entity>().swap(generated[i].entities);
-    });
     auto dup = brivok_doc::repeated_handle(merged || kept ? scan_handles(w, seed_pos) : std::move(w.record_handles));
     if (dup) return std::unexpected(IoError::duplicate_handle(hex(*dup)));
     return w;

@@ -5,10 +5,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "doc/anno_scale.hpp"
@@ -109,9 +111,17 @@ DimBlockPlan dim_block_plan(const Drawing& d, const Plan& plan);
 void plan_dim_blocks(const Drawing& d, const DimBlockPlan& dims, W& w, Ctx& ctx, Plan& plan);
 // `dim_text_points` of the dimensions among `entities`.
 void plan_dim_text_points(const Drawing& d, std::span<const Entity* const> entities, Ctx& ctx);
+// What the OBJECTS section's plan reads of the drawing alone: the texts of its payload records
+// (none where a record is not written) and its plot style names, "Normal" first. Made apart
+// from the steps that draw handles, so that it can be made beside them.
+struct ObjectInputs {
+    std::optional<std::vector<std::string>> constraints, layer_states, plot_styles, annotation;
+    std::vector<std::string> plot_style_names;
+};
+ObjectInputs object_inputs(const Drawing& d, const Plan& plan);
 // Generated blocks and the handle plans of the extension objects and of the OBJECTS section;
 // installs `plot_style_handles` in the writer.
-void plan_objects(const Drawing& d, W& w, Ctx& ctx, Plan& plan);
+void plan_objects(const Drawing& d, W& w, Ctx& ctx, Plan& plan, ObjectInputs inputs);
 
 // HEADER; returns the position of the $HANDSEED value tag.
 std::size_t header_section(W& w, const Drawing& d, brivok_dxf::Version version, const Plan& plan);
@@ -130,8 +140,8 @@ void objects_section(W& w, const Drawing& d, const Ctx& ctx, const Plan& plan);
 // The groups after (1001, "BRIVOK") on the block record of an associative array's block.
 TagList array_xdata(const brivok_doc::ArrayParams& params);
 // Merges what the drawing kept from the file it was read from into the written list; true when
-// it changed the list.
-bool round_trip_finish(W& w, const Drawing& d);
+// it changed the list. `unknown`: the handles of the drawing's entities of unknown kinds.
+bool round_trip_finish(W& w, const Drawing& d, std::unordered_set<std::uint64_t> unknown);
 // Marks the BLOCK entities of external references (flags and path) in the finished list, held
 // in runs that never split a record.
 void mark_xrefs(std::span<const std::span<Tag>> runs, const Drawing& d);

@@ -218,7 +218,9 @@ bool valid_scale(const brivok_doc::AnnoScale& s) {
     return positive(s.paperUnits) && positive(s.drawingUnits) && positive(s.drawingUnits / s.paperUnits);
 }
 
-void plan_plot_styles(const Drawing& d, const std::vector<const Entity*>& all, W& w, ObjectPlan& o) {
+// The plot style names the OBJECTS section lists: "Normal", then those of the layers and the
+// entities in the order they first come, each once whatever its case.
+std::vector<std::string> plot_style_names(const Drawing& d, const std::vector<const Entity*>& all) {
     std::vector<std::string> names{"Normal"};
     std::unordered_set<std::string> seen{"NORMAL"};
     auto consider = [&](std::string_view raw) {
@@ -234,14 +236,22 @@ void plan_plot_styles(const Drawing& d, const std::vector<const Entity*>& all, W
     std::vector<std::vector<std::string_view>> found(runs);
     brivok_base::parallel_tasks(found.size(), [&](std::size_t k) {
         std::unordered_set<std::string> run_seen;
+        // Neighbours mostly name the same style, or none: the last name is told at once.
+        std::optional<std::string_view> last;
         for (std::size_t i = all.size() * k / found.size(); i < all.size() * (k + 1) / found.size(); ++i) {
             const std::string_view n = all[i]->common.plotStyle;
+            if (n == last) continue;
+            last = n;
             if (brivok_dxf::trim(n).empty() || !run_seen.insert(upper(brivok_dxf::trim(n))).second) continue;
             found[k].push_back(n);
         }
     });
     for (const auto& run : found)
         for (std::string_view n : run) consider(n);
+    return names;
+}
+
+void plan_plot_styles(std::vector<std::string> names, W& w, ObjectPlan& o) {
     for (std::string& n : names) {
         std::string h = w.h();
         w.plot_style_handles.emplace(upper(n), h);
@@ -284,7 +294,17 @@ std::vector<Entity> table_block_entities(const Drawing& d, const Entity& table) 
     return out;
 }
 
-void plan_objects(const Drawing& d, W& w, Ctx& ctx, Plan& plan) {
+ObjectInputs object_inputs(const Drawing& d, const Plan& plan) {
+    ObjectInputs in;
+    in.constraints = ext::constraint_chunks(d);
+    in.layer_states = ext::layer_state_chunks(d);
+    in.plot_styles = ext::plot_style_chunks(d);
+    in.annotation = ext::anno_chunks(d);
+    in.plot_style_names = plot_style_names(d, plan.all_entities);
+    return in;
+}
+
+void plan_objects(const Drawing& d, W& w, Ctx& ctx, Plan& plan, ObjectInputs inputs) {
     const Candidates c = candidates(plan.all_entities, plan.space_entities);
     plan_arrow_blocks(d, c.dims_with_overrides, w, ctx, plan);
     plan_table_blocks(d, c.tables, w, ctx, plan);
@@ -307,16 +327,16 @@ void plan_objects(const Drawing& d, W& w, Ctx& ctx, Plan& plan) {
     auto payload = [&](const char* name, std::optional<ext::Texts> chunks) {
         if (chunks) o.xrecords.push_back(XrecordPlan{w.h(), name, std::move(*chunks)});
     };
-    payload("BRIVOK_CONSTRAINTS", ext::constraint_chunks(d));
-    payload("BRIVOK_LAYERSTATES", ext::layer_state_chunks(d));
-    payload("BRIVOK_PLOTSTYLES", ext::plot_style_chunks(d));
-    payload("BRIVOK_ANNOTATION", ext::anno_chunks(d));
+    payload("BRIVOK_CONSTRAINTS", std::move(inputs.constraints));
+    payload("BRIVOK_LAYERSTATES", std::move(inputs.layer_states));
+    payload("BRIVOK_PLOTSTYLES", std::move(inputs.plot_styles));
+    payload("BRIVOK_ANNOTATION", std::move(inputs.annotation));
 
     o.scale_dict = w.h();
     for (const auto& s : d.anno_scales)
         if (valid_scale(s)) o.scales.emplace_back(s, w.h());
     o.plot_style_dict = w.h();
-    plan_plot_styles(d, plan.all_entities, w, o);
+    plan_plot_styles(std::move(inputs.plot_style_names), w, o);
 
     o.model_layout = w.h();
     for (LayoutEntry& l : plan.layouts) l.object_handle = w.h();

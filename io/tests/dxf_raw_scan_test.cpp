@@ -188,6 +188,47 @@ TEST(DxfRawKeys, FilteredKeysOfRepeatedNamesAndHandles) {
     }
 }
 
+// A long list of handles close together, drafted in parts: a record below a name wanted nowhere
+// still holds its handle against a later record below a wanted name, and one that comes after a
+// keyed record of its handle changes nothing.
+TEST(DxfRawKeys, FilteredLongListsHoldHandlesOfRecordsNoKeyCanBe) {
+    constexpr std::size_t kLines = 20'000;
+    auto hex = [](std::uint64_t v) { return fmt::format("{:X}", v); };
+    auto h = [&](std::size_t i) { return hex(0x200 + i); };
+    Groups g{{0, "BLOCK_RECORD"}, {5, "100"}, {2, "B1"}, {0, "BLOCK_RECORD"}, {5, "101"}, {2, "B2"}};
+    for (std::size_t i = 0; i < kLines; ++i) g.insert(g.end(), {{0, "LINE"}, {5, h(i)}, {330, "101"}});
+    for (std::size_t i = 0; i < kLines; ++i) g.insert(g.end(), {{0, "LINE"}, {5, h(i % 2 ? kLines + i : i)}, {330, "100"}});
+    for (std::size_t i = 1; i < kLines; i += 2) g.insert(g.end(), {{0, "LINE"}, {5, h(kLines + i)}, {330, "101"}});
+    const auto tags = tags_of(g);
+    const auto records = raw::split(tags);
+    const std::vector<raw::Record> tables(records.begin(), records.begin() + 2), blocks(records.begin() + 2, records.end());
+    const auto ids = raw::identities(tables, {}, {});
+    auto stable = [](std::uint64_t) { return false; };
+    const auto all = raw::record_keys({tables, blocks, {}, {}}, ids, stable);
+    // Wanted: the keys of the lines below B1 (those with handles of their own).
+    std::vector<std::string> wanted;
+    for (std::size_t i = 1; i < kLines; i += 2) {
+        auto it = std::find_if(all.begin(), all.end(), [&](const auto& k) { return k.second == 0x200 + kLines + i; });
+        ASSERT_NE(it, all.end()) << i;
+        wanted.push_back(it->first);
+    }
+    std::sort(wanted.begin(), wanted.end());
+    const raw::KeyFilter filter = [&](std::string_view prefix) {
+        auto it = std::lower_bound(wanted.begin(), wanted.end(), prefix, [](const std::string& w, std::string_view p) { return w < p; });
+        return it != wanted.end() && std::string_view(*it).starts_with(prefix);
+    };
+    const auto some = raw::record_keys({tables, blocks, {}, {}}, ids, stable, &filter);
+    std::vector<std::string> below_b1;
+    std::size_t held_keyed = 0;
+    for (const auto& [key, handle] : some) {
+        if (handle >= 0x200 + kLines) below_b1.push_back(key);
+        else if (handle >= 0x200) ++held_keyed;
+    }
+    std::sort(below_b1.begin(), below_b1.end());
+    EXPECT_EQ(below_b1, wanted);
+    EXPECT_EQ(held_keyed, 0u);
+}
+
 // Enough named records to be keyed on several threads: the repeats of a name are numbered in
 // file order, and each record below one is keyed from its own parent's key.
 TEST(DxfRawKeys, ManyRepeatedNamesNumberedInFileOrder) {
