@@ -5,6 +5,9 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <new>
+#include <type_traits>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -146,7 +149,10 @@ private:
         });
         return used;
     }
-    // A large table's pages are faulted in on every core before its slots are cleared on one.
+    // A large table's pages are faulted in on every core before its slots are cleared on one;
+    // where an empty slot is all zero bytes, they are cleared on every core as they are faulted
+    // in, and making the slots is left at that.
+    static constexpr bool zero_is_empty = std::is_pointer_v<Ptr> || std::is_same_v<Ptr, bool>;
     template <class T>
     struct FaultedIn {
         using value_type = T;
@@ -155,10 +161,26 @@ private:
         FaultedIn(const FaultedIn<U>&) {}
         T* allocate(std::size_t n) {
             T* p = std::allocator<T>().allocate(n);
-            brivok_base::populate_pages(p, n * sizeof(T));
+            if constexpr (zero_is_empty) {
+                const std::size_t bytes = n * sizeof(T);
+                constexpr std::size_t piece = std::size_t{1} << 20;
+                brivok_base::parallel_runs(bytes, 4 * piece, [&](std::size_t from, std::size_t to) {
+                    std::memset(reinterpret_cast<char*>(p) + from, 0, to - from);
+                });
+            } else {
+                brivok_base::populate_pages(p, n * sizeof(T));
+            }
             return p;
         }
         void deallocate(T* p, std::size_t n) noexcept { std::allocator<T>().deallocate(p, n); }
+        template <class U>
+        void construct(U* p) {
+            if constexpr (!zero_is_empty || !std::is_same_v<U, T>) ::new (static_cast<void*>(p)) U();
+        }
+        template <class U, class A, class... More>
+        void construct(U* p, A&& a, More&&... more) {
+            ::new (static_cast<void*>(p)) U(std::forward<A>(a), std::forward<More>(more)...);
+        }
         template <class U>
         bool operator==(const FaultedIn<U>&) const noexcept { return true; }
     };
