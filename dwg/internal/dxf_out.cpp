@@ -820,33 +820,36 @@ void DxfOut::entities_in_parts(std::uint64_t owner, const std::vector<Chosen>& l
 void DxfOut::in_parts(std::size_t n, std::size_t min_part, const std::function<void(DxfOut&, std::size_t)>& write) {
     flush();
     const std::size_t threads = brivok_base::hardware_threads();
-    // In rounds of a few parts a thread, so that the groups held back stay few.
+    // In rounds of a few parts a thread, so that the groups held back stay few. Items differ
+    // much in their groups, so a round is cut into a few pieces a thread, each taken by the next
+    // thread free, which readies its groups for the sink while they are at hand.
     const std::size_t round = std::max<std::size_t>(min_part, 8192) * threads;
-    // The parts' lists, handed from round to round: grown once, not in every round.
-    std::vector<brivok_dxf::TagList> lists(threads);
+    const std::size_t most_pieces = 4 * threads;
+    // The pieces' lists, handed from round to round: grown once, not in every round.
+    std::vector<brivok_dxf::TagList> lists(most_pieces);
+    std::vector<TagSink::Prepared> prepared(most_pieces);
+    std::vector<std::string> errors(most_pieces);
     for (std::size_t from = 0; from < n && error_.empty(); from += round) {
         const std::size_t count = std::min(round, n - from);
         const std::uint64_t room = tag_sink_->room();
         std::atomic<std::int64_t> budget{static_cast<std::int64_t>(std::min<std::uint64_t>(room, INT64_MAX))};
-        const std::size_t parts = std::max<std::size_t>(1, std::min(threads, count / min_part));
-        std::vector<std::unique_ptr<DxfOut>> writers(parts);
-        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
-            writers[k] = std::unique_ptr<DxfOut>(new DxfOut(*this, budget));
-            DxfOut& w = *writers[k];
+        const std::size_t pieces = std::clamp<std::size_t>(count * 4 / min_part, 1, most_pieces);
+        brivok_base::parallel_each(pieces, [&](std::size_t k) {
+            DxfOut w(*this, budget);
             w.batch_ = std::move(lists[k]);
             w.batch_.clear();
-            for (std::size_t i = from + count * k / parts; i < from + count * (k + 1) / parts && w.error_.empty(); ++i)
+            for (std::size_t i = from + count * k / pieces; i < from + count * (k + 1) / pieces && w.error_.empty(); ++i)
                 write(w, i);
+            prepared[k] = tag_sink_->prepare(w.batch_);
+            lists[k] = std::move(w.batch_);
+            errors[k] = std::move(w.error_);
         });
-        // A part that stopped holds more than the sink takes with the parts before it, so the
-        // sink refuses the parts.
-        std::vector<brivok_dxf::TagList> runs;
-        runs.reserve(writers.size());
-        for (auto& w : writers) runs.push_back(std::move(w->batch_));
-        if (auto r = tag_sink_->put_runs(runs); !r) error_ = r.error();
-        for (auto& w : writers)
-            if (error_.empty() && !w->error_.empty()) error_ = w->error_;
-        for (std::size_t k = 0; k < runs.size(); ++k) lists[k] = std::move(runs[k]);
+        // A piece that stopped holds more than the sink takes with the pieces before it, so the
+        // sink refuses the pieces.
+        std::span<brivok_dxf::TagList> runs(lists.data(), pieces);
+        if (auto r = tag_sink_->put_prepared(runs, std::span(prepared.data(), pieces)); !r) error_ = r.error();
+        for (std::size_t k = 0; k < pieces; ++k)
+            if (error_.empty() && !errors[k].empty()) error_ = errors[k];
     }
 }
 
