@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "base/pages.hpp"
 #include "base/parallel.hpp"
 #include "dwg/error.hpp"
 #include "dwg/internal/bits.hpp"
@@ -158,9 +159,17 @@ std::expected<std::vector<MapEntry>, std::string> decode_map(Span m, std::size_t
         total += run.entries.size();
     }
     if (!bounds_hold) return std::unexpected(err::damaged("object map"));
-    std::vector<MapEntry> out = std::move(runs[0].entries);
+    // Joined side by side.
+    std::vector<std::size_t> at(parts + 1);
+    for (std::size_t k = 0; k < parts; ++k) at[k + 1] = at[k] + runs[k].entries.size();
+    std::vector<MapEntry> out;
     out.reserve(total);
-    for (std::size_t k = 1; k < parts; ++k) out.insert(out.end(), runs[k].entries.begin(), runs[k].entries.end());
+    brivok_base::populate_pages(out.data(), total * sizeof(MapEntry));
+    out.resize(total);
+    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+        std::copy(runs[k].entries.begin(), runs[k].entries.end(), out.begin() + static_cast<std::ptrdiff_t>(at[k]));
+        std::vector<MapEntry>().swap(runs[k].entries);
+    });
     return out;
 }
 
