@@ -61,7 +61,8 @@ DxfOut::DxfOut(const Document& doc, ByteSink* sink, TagSink* tag_sink)
     };
     // Side by side where records' handles are distinct (as read from DWG they are); else one
     // after another, the last of a handle taking it.
-    if (!by_handle_.fill_apart(ne + no, kept)) {
+    const bool apart = by_handle_.fill_apart(ne + no, kept);
+    if (!apart) {
         by_handle_.reserve(ne + no);
         for (std::size_t i = 0; i < ne + no; ++i)
             if (auto e = kept(i)) by_handle_[e->first] = e->second;
@@ -70,26 +71,31 @@ DxfOut::DxfOut(const Document& doc, ByteSink* sink, TagSink* tag_sink)
     // Objects owned by records that are left out (extension dictionaries of unknown objects,
     // their entries) are left out too, until no more go.
     // Each pass finds them side by side and then drops them: what goes does not depend on the
-    // order, as a record only goes once its owner has gone.
+    // order, as a record only goes once its owner has gone. The records are visited in the
+    // document's order, which is the order of their memory, rather than the table's.
     auto orphan = [&](const Record* r) {
         const std::uint64_t owner = r->common.owner;
         return owner && !by_handle_.contains(owner) && !(r->entity && r->common.entmode != 0);
     };
-    for (bool dropped = true; dropped;) {
-        const std::size_t n = by_handle_.slot_count();
+    // Whether a record kept is the one the table holds for its handle: all are in the first
+    // pass when the handles are distinct.
+    auto held = [&](const Record* r) {
+        const Record* const* in = by_handle_.get(r->common.handle);
+        return in && *in == r;
+    };
+    for (bool first = true, dropped = true; dropped; first = false) {
+        const std::size_t n = ne + no;
         const std::size_t parts = std::clamp<std::size_t>(n >> 16, 1, brivok_base::hardware_threads());
-        std::vector<std::vector<std::size_t>> found(parts);
+        std::vector<std::vector<std::uint64_t>> found(parts);
         brivok_base::parallel_tasks(parts, [&](std::size_t k) {
             for (std::size_t i = n * k / parts; i < n * (k + 1) / parts; ++i)
-                if (const Record* r = by_handle_.slot(i); r && orphan(r)) found[k].push_back(i);
+                if (auto e = kept(i); e && (first && apart ? true : held(e->second)) && orphan(e->second))
+                    found[k].push_back(e->first);
         });
-        const Record*& zero = by_handle_[0];
-        const bool zero_goes = zero && orphan(zero);
-        dropped = zero_goes;
-        if (zero_goes) zero = nullptr;
+        dropped = false;
         for (const auto& part : found)
-            for (std::size_t i : part) {
-                by_handle_.slot(i) = nullptr;
+            for (std::uint64_t h : part) {
+                by_handle_.erase(h);
                 dropped = true;
             }
     }
@@ -102,19 +108,30 @@ DxfOut::DxfOut(const Document& doc, ByteSink* sink, TagSink* tag_sink)
     // their place in the block table, where the file may keep only "*Paper_Space" or "*D".
     if (const Record* c = find(header_handle("@BLOCK_CONTROL")); c && c->schema) {
         const Items& entries = c->fields[static_cast<std::size_t>(c->schema->slot("entries"))].items();
+        // What each entry is, found side by side from the names as read: not a block record
+        // present (0), kept as it is (1), a paper space (2) or an anonymous block (3) to number.
+        std::vector<std::uint8_t> kind(entries.count);
+        brivok_base::parallel_runs(entries.count, 4096, [&](std::size_t from, std::size_t to) {
+            for (std::size_t k = from; k < to; ++k) {
+                const std::uint64_t h = entries[k][0].handle();
+                const Record* br = find(h);
+                if (!br || br->type != 49 || h == paper_space_ || h == model_space_) continue;
+                std::string_view n = name_of(h);
+                bool anonymous = n.size() >= 2 && n[0] == '*' &&
+                                 std::all_of(n.begin() + 1, n.end(), [](char ch) {
+                                     return std::isalpha(static_cast<unsigned char>(ch)) != 0;
+                                 });
+                kind[k] = brivok_dxf::iequals(n, "*Paper_Space") ? 2 : anonymous && n.size() <= 2 ? 3 : 1;
+            }
+        });
+        // Numbered in order. An entry listed again finds its name numbered already, which
+        // numbers nothing more.
         std::size_t i = 0;  // place among the block records present
-        for (auto entry : entries) {
-            std::uint64_t h = entry[0].handle();
-            const Record* br = find(h);
-            if (!br || br->type != 49) continue;
-            if (h == paper_space_ || h == model_space_) continue;
-            std::string_view n = name_of(h);
-            bool anonymous = n.size() >= 2 && n[0] == '*' &&
-                             std::all_of(n.begin() + 1, n.end(), [](char ch) {
-                                 return std::isalpha(static_cast<unsigned char>(ch)) != 0;
-                             });
-            if (brivok_dxf::iequals(n, "*Paper_Space")) block_names_[h] = fmt::format("*Paper_Space{}", i);
-            else if (anonymous && n.size() <= 2) block_names_[h] = fmt::format("{}{}", n, i);
+        for (std::size_t k = 0; k < entries.count; ++k) {
+            if (kind[k] == 0) continue;
+            const std::uint64_t h = entries[k][0].handle();
+            if (kind[k] >= 2 && !block_names_.contains(h))
+                block_names_[h] = kind[k] == 2 ? fmt::format("*Paper_Space{}", i) : fmt::format("{}{}", name_of(h), i);
             ++i;
         }
     }
@@ -742,17 +759,56 @@ std::vector<std::uint8_t> DxfOut::mark_firsts(const std::vector<Listed>& listed)
 }
 
 std::vector<DxfOut::Chosen> DxfOut::mark(const std::vector<Listed>& listed, std::vector<std::size_t>* from) {
-    const std::vector<std::uint8_t> fresh = mark_firsts(listed);
+    std::vector<std::uint8_t> fresh = mark_firsts(listed);
+    const std::size_t n = listed.size();
     std::vector<Chosen> out;
-    out.reserve(listed.size());
-    int viewports = 0, viewport = viewport_id_;
-    for (std::size_t i = 0; i < listed.size(); ++i) {
-        if (!fresh[i]) continue;
-        const Record* e = listed[i].e;
-        if (e->type == 34) viewport = ++viewports;
-        out.push_back({e, viewport});
-        if (from) from->push_back(i);
+    if (n < 65536) {
+        out.reserve(n);
+        int viewports = 0, viewport = viewport_id_;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!fresh[i]) continue;
+            const Record* e = listed[i].e;
+            if (e->type == 34) viewport = ++viewports;
+            out.push_back({e, viewport});
+            if (from) from->push_back(i);
+        }
+        return out;
     }
+    // A long list side by side: each run counts what it chooses and its viewports (marked 2 in
+    // `fresh`), then, knowing the counts of the runs before it, puts its own in place.
+    const std::size_t parts = std::min<std::size_t>(brivok_base::hardware_threads(), n >> 15);
+    std::vector<std::size_t> chosen(parts + 1), viewports(parts + 1);
+    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+        std::size_t c = 0, v = 0;
+        for (std::size_t i = n * k / parts; i < n * (k + 1) / parts; ++i) {
+            if (!fresh[i]) continue;
+            ++c;
+            if (listed[i].e->type == 34) {
+                fresh[i] = 2;
+                ++v;
+            }
+        }
+        chosen[k + 1] = c;
+        viewports[k + 1] = v;
+    });
+    for (std::size_t k = 0; k < parts; ++k) {
+        chosen[k + 1] += chosen[k];
+        viewports[k + 1] += viewports[k];
+    }
+    out.resize(chosen[parts]);
+    const std::size_t from_size = from ? from->size() : 0;
+    if (from) from->resize(from_size + chosen[parts]);
+    const int start = viewport_id_;
+    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+        std::size_t at = chosen[k];
+        int seen = static_cast<int>(viewports[k]);
+        for (std::size_t i = n * k / parts; i < n * (k + 1) / parts; ++i) {
+            if (!fresh[i]) continue;
+            if (fresh[i] == 2) ++seen;
+            if (from) (*from)[from_size + at] = i;
+            out[at++] = {listed[i].e, seen > 0 ? seen : start};
+        }
+    });
     return out;
 }
 
@@ -772,36 +828,45 @@ void DxfOut::entity_list(std::uint64_t owner, const Record& br, bool only_childr
 
 void DxfOut::entities_in_parts(std::uint64_t owner, const std::vector<Chosen>& list) {
     // The children are chosen in list order, as writing one entity after another chooses them.
-    // Found side by side, marked in order.
-    std::vector<std::uint8_t> has(list.size());
-    std::vector<KidsAhead> ahead(list.size());
+    // Found side by side, marked in order. Parents are few among the entities: only theirs are
+    // kept, in list order.
+    struct Parent {
+        std::size_t at;  // in `list`
+        KidsAhead ahead;
+    };
     const std::size_t parts = std::clamp<std::size_t>(list.size() >> 13, 1, brivok_base::hardware_threads());
+    std::vector<std::vector<Parent>> found(parts);
     brivok_base::parallel_tasks(parts, [&](std::size_t k) {
         for (std::size_t i = list.size() * k / parts; i < list.size() * (k + 1) / parts; ++i)
-            if ((has[i] = has_children(*list[i].e))) ahead[i] = kids_ahead(*list[i].e);
+            if (has_children(*list[i].e)) found[k].push_back({i, kids_ahead(*list[i].e)});
     });
     // Marked as one list (every child and then the SEQEND of each parent in turn), which marks
     // them as marking each parent's in turn does: children are never viewports, so their numbers
     // stay the list's.
-    std::vector<Kids> kids(list.size());
+    constexpr std::uint32_t none = UINT32_MAX;
+    std::vector<std::uint32_t> kids_at(list.size(), none);  // of each entity, its place in `kids`
+    std::vector<Kids> kids;
     {
         std::vector<Listed> all;
-        std::vector<std::size_t> parent;      // of each in `all`, its place in `list`
+        std::vector<std::uint32_t> parent;    // of each in `all`, its place in `kids`
         std::vector<std::uint8_t> is_seqend;  // of each in `all`
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            if (!has[i]) continue;
-            for (const Listed& l : ahead[i].list) {
-                all.push_back(l);
-                parent.push_back(i);
-                is_seqend.push_back(0);
+        for (const auto& run : found)
+            for (const Parent& p : run) {
+                const auto k = static_cast<std::uint32_t>(kids.size());
+                kids_at[p.at] = k;
+                kids.emplace_back();
+                for (const Listed& l : p.ahead.list) {
+                    all.push_back(l);
+                    parent.push_back(k);
+                    is_seqend.push_back(0);
+                }
+                if (p.ahead.seqend) {
+                    all.push_back({p.ahead.seqend_handle, p.ahead.seqend});
+                    parent.push_back(k);
+                    is_seqend.push_back(1);
+                }
             }
-            if (ahead[i].seqend) {
-                all.push_back({ahead[i].seqend_handle, ahead[i].seqend});
-                parent.push_back(i);
-                is_seqend.push_back(1);
-            }
-        }
-        std::vector<KidsAhead>().swap(ahead);
+        std::vector<std::vector<Parent>>().swap(found);
         std::vector<std::size_t> from;
         const std::vector<Chosen> marked = mark(all, &from);
         for (std::size_t j = 0; j < marked.size(); ++j) {
@@ -810,9 +875,10 @@ void DxfOut::entities_in_parts(std::uint64_t owner, const std::vector<Chosen>& l
             else k.list.push_back(marked[j]);
         }
     }
+    // An entity without children is written without its list of them.
     in_parts(list.size(), 4096, [&](DxfOut& w, std::size_t i) {
         w.viewport_id_ = list[i].viewport;
-        w.entity(*list[i].e, owner, true, {}, &kids[i]);
+        w.entity(*list[i].e, owner, true, {}, kids_at[i] == none ? nullptr : &kids[kids_at[i]]);
     });
     if (!list.empty()) viewport_id_ = list.back().viewport;
 }
