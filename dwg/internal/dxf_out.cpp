@@ -554,8 +554,11 @@ void DxfOut::blocks() {
         // chosen as another: that marks what marking block after block does, as children and
         // SEQENDs are never a block's entities. Viewports are numbered block by block.
         std::size_t listed_count = 0;
-        for (std::size_t j = 0; j < plans.size(); ++j)
+        std::vector<std::size_t> listed_at(plans.size());  // of each block, its first in `all`
+        for (std::size_t j = 0; j < plans.size(); ++j) {
+            listed_at[j] = listed_count;
             if (!skipped(plans[j])) listed_count += ahead[j].list.size();
+        }
         std::vector<Listed> all;
         all.reserve(listed_count);
         for (std::size_t j = 0; j < plans.size(); ++j)
@@ -566,35 +569,63 @@ void DxfOut::blocks() {
             int viewport;            // the number the children are chosen with
             bool seqend;
         };
-        std::vector<Listed> kids_all;
-        std::vector<KidOf> kid_of;
-        std::size_t at = 0;
-        for (std::size_t j = 0; j < plans.size(); ++j) {
-            BlockPlan& p = plans[j];
-            if (skipped(p)) continue;
-            const Ahead& a = ahead[j];
-            const int start = viewport_id_;
-            int viewports = 0, viewport = start;
-            // Sized once: the blocks are many, and each list would grow a few times.
-            p.list.reserve(a.list.size());
-            for (std::size_t i = 0; i < a.list.size(); ++i, ++at) {
-                if (!fresh[at]) continue;
-                const Record* e = a.list[i].e;
-                if (e->type == 34) viewport = ++viewports;
-                p.list.push_back({e, viewport});
-                if (!a.has[i]) continue;
-                for (const Listed& kid : a.kids[i].list) {
-                    kids_all.push_back(kid);
-                    kid_of.push_back({j, p.list.size() - 1, start, false});
+        // Each block's choice side by side, its entities before its first viewport numbered 0
+        // until the number the blocks before it leave is known; then that number block by block,
+        // and the children listed in block order, side by side again.
+        std::vector<std::size_t> kids_at(plans.size() + 1);  // of each block, its first in `kids_all`
+        std::vector<int> last(plans.size());                   // the number a block leaves, 0: none
+        brivok_base::parallel_runs(plans.size(), 256, [&](std::size_t from, std::size_t to) {
+            for (std::size_t j = from; j < to; ++j) {
+                BlockPlan& p = plans[j];
+                if (skipped(p)) continue;
+                const Ahead& a = ahead[j];
+                int viewports = 0, viewport = 0;
+                std::size_t kids = 0;
+                // Sized once: the blocks are many, and each list would grow a few times.
+                p.list.reserve(a.list.size());
+                for (std::size_t i = 0, at = listed_at[j]; i < a.list.size(); ++i, ++at) {
+                    if (!fresh[at]) continue;
+                    const Record* e = a.list[i].e;
+                    if (e->type == 34) viewport = ++viewports;
+                    p.list.push_back({e, viewport});
+                    if (a.has[i]) kids += a.kids[i].list.size() + (a.kids[i].seqend ? 1 : 0);
                 }
-                if (a.kids[i].seqend) {
-                    kids_all.push_back({a.kids[i].seqend_handle, a.kids[i].seqend});
-                    kid_of.push_back({j, p.list.size() - 1, start, true});
+                p.kids.resize(p.list.size());
+                kids_at[j + 1] = kids;
+                last[j] = p.list.empty() ? 0 : p.list.back().viewport;
+            }
+        });
+        std::vector<int> start(plans.size());
+        for (std::size_t j = 0; j < plans.size(); ++j) {
+            kids_at[j + 1] += kids_at[j];
+            start[j] = viewport_id_;
+            if (last[j] != 0) viewport_id_ = last[j];
+        }
+        std::vector<Listed> kids_all(kids_at[plans.size()]);
+        std::vector<KidOf> kid_of(kids_at[plans.size()]);
+        brivok_base::parallel_runs(plans.size(), 256, [&](std::size_t from, std::size_t to) {
+            for (std::size_t j = from; j < to; ++j) {
+                BlockPlan& p = plans[j];
+                if (skipped(p)) continue;
+                const Ahead& a = ahead[j];
+                for (Chosen& c : p.list)
+                    if (c.viewport == 0) c.viewport = start[j];
+                std::size_t item = 0, k = kids_at[j];
+                for (std::size_t i = 0, at = listed_at[j]; i < a.list.size(); ++i, ++at) {
+                    if (!fresh[at]) continue;
+                    ++item;
+                    if (!a.has[i]) continue;
+                    for (const Listed& kid : a.kids[i].list) {
+                        kids_all[k] = kid;
+                        kid_of[k++] = {j, item - 1, start[j], false};
+                    }
+                    if (a.kids[i].seqend) {
+                        kids_all[k] = {a.kids[i].seqend_handle, a.kids[i].seqend};
+                        kid_of[k++] = {j, item - 1, start[j], true};
+                    }
                 }
             }
-            p.kids.resize(p.list.size());
-            if (!p.list.empty()) viewport_id_ = p.list.back().viewport;
-        }
+        });
         const std::vector<std::uint8_t> kid_fresh = mark_firsts(kids_all);
         for (std::size_t k = 0; k < kids_all.size(); ++k) {
             if (!kid_fresh[k]) continue;
