@@ -83,15 +83,28 @@ DxfOut::DxfOut(const Document& doc, ByteSink* sink, TagSink* tag_sink)
         const Record* const* in = by_handle_.get(r->common.handle);
         return in && *in == r;
     };
+    // Entities of classes whose records objects own (settings a dictionary holds) are written
+    // among the objects. Found on the way; the pass that drops nothing finds them in the table as
+    // it stays.
+    auto owned_by_object = [&](const Record& e) {
+        const Record* owner = e.common.entmode == 0 ? find(e.common.owner) : nullptr;
+        return owner && !owner->entity && owner->type != 49 && written(e.common.handle);
+    };
     for (bool first = true, dropped = true; dropped; first = false) {
         const std::size_t n = ne + no;
         const std::size_t parts = std::clamp<std::size_t>(n >> 16, 1, brivok_base::hardware_threads());
         std::vector<std::vector<std::uint64_t>> found(parts);
+        std::vector<std::vector<const Record*>> owned(parts);
         brivok_base::parallel_tasks(parts, [&](std::size_t k) {
-            for (std::size_t i = n * k / parts; i < n * (k + 1) / parts; ++i)
-                if (auto e = kept(i); e && (first && apart ? true : held(e->second)) && orphan(e->second))
-                    found[k].push_back(e->first);
+            for (std::size_t i = n * k / parts; i < n * (k + 1) / parts; ++i) {
+                auto e = kept(i);
+                if (!e) continue;
+                if ((first && apart ? true : held(e->second)) && orphan(e->second)) found[k].push_back(e->first);
+                if (i < ne && owned_by_object(*e->second)) owned[k].push_back(e->second);
+            }
         });
+        owned_by_objects_.clear();
+        for (const auto& part : owned) owned_by_objects_.insert(owned_by_objects_.end(), part.begin(), part.end());
         dropped = false;
         for (const auto& part : found)
             for (std::uint64_t h : part) {
@@ -1018,35 +1031,32 @@ void DxfOut::objects() {
     tag(2, "OBJECTS");
     std::uint64_t root = header_handle("@DICTIONARY_NAMED_OBJECTS");
     if (const Record* r = find(root)) object(*r);
-    for (const auto& o : doc_.objects) {
-        if (o->common.handle == root || is_control_type(o->type) || is_table_entry_type(o->type)) continue;
-        if (!written(o->common.handle)) continue;
-        object(*o);
-    }
-    // Entities of classes whose records objects own (settings a dictionary holds) go with them.
-    // They are few: found side by side, then written in order.
-    const auto& all = doc_.entities;
-    auto owned_by_object = [&](const Record& e) {
-        const Record* owner = e.common.entmode == 0 ? find(e.common.owner) : nullptr;
-        return owner && !owner->entity && owner->type != 49 && written(e.common.handle);
+    // Most objects are table entries and block records, written with the tables: those left are
+    // found side by side, then written in order.
+    const auto& objects = doc_.objects;
+    auto goes_here = [&](const Record& o) {
+        return o.common.handle != root && !is_control_type(o.type) && !is_table_entry_type(o.type) &&
+               written(o.common.handle);
     };
-    const std::size_t parts = std::clamp<std::size_t>(all.size() >> 15, 1, brivok_base::hardware_threads());
-    std::vector<std::vector<const Record*>> found(parts);
-    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
-        for (std::size_t i = all.size() * k / parts; i < all.size() * (k + 1) / parts; ++i)
-            if (owned_by_object(*all[i])) found[k].push_back(all[i].get());
+    const std::size_t object_parts = std::clamp<std::size_t>(objects.size() >> 15, 1, brivok_base::hardware_threads());
+    std::vector<std::vector<const Record*>> here(object_parts);
+    brivok_base::parallel_tasks(object_parts, [&](std::size_t k) {
+        for (std::size_t i = objects.size() * k / object_parts; i < objects.size() * (k + 1) / object_parts; ++i)
+            if (goes_here(*objects[i])) here[k].push_back(objects[i].get());
     });
-    for (const auto& part : found)
-        for (const Record* e : part) {
-            if (!mark_written(e->common.handle)) continue;
-            // A proxy entity among the objects is written under its class's name, as the objects
-            // section holds no entity types; its proxy groups bring it back as a proxy.
-            std::string_view type;
-            if (e->name == "ACAD_PROXY_ENTITY")
-                if (std::int64_t k = fv(*e, "class_id").integer() - 500; k >= 0 && static_cast<std::size_t>(k) < doc_.classes.size())
-                    type = doc_.classes[static_cast<std::size_t>(k)].dxf;
-            entity(*e, e->common.owner, false, type);
-        }
+    for (const auto& part : here)
+        for (const Record* o : part) object(*o);
+    // Entities of classes whose records objects own go with them, in order.
+    for (const Record* e : owned_by_objects_) {
+        if (!mark_written(e->common.handle)) continue;
+        // A proxy entity among the objects is written under its class's name, as the objects
+        // section holds no entity types; its proxy groups bring it back as a proxy.
+        std::string_view type;
+        if (e->name == "ACAD_PROXY_ENTITY")
+            if (std::int64_t k = fv(*e, "class_id").integer() - 500; k >= 0 && static_cast<std::size_t>(k) < doc_.classes.size())
+                type = doc_.classes[static_cast<std::size_t>(k)].dxf;
+        entity(*e, e->common.owner, false, type);
+    }
     tag(0, "ENDSEC");
 }
 
