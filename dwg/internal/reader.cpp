@@ -303,9 +303,16 @@ std::expected<Document, std::string> read_dwg(Span file, const ReadOptions& opti
             part.sizes.reserve(to - from_of(k));
             part.kind.reserve(to - from_of(k));
             part.recs.reserve(to - from_of(k));
+            // The bytes read are told the other stretches now and then, not at every object: a
+            // counter all threads add to at once holds them all up.
+            std::uint64_t untold = 0;
             try {
                 for (std::size_t i = from_of(k); i < to; ++i) {
-                    if (read.load(std::memory_order_relaxed) > total) {
+                    if (untold >= (std::uint64_t{1} << 16)) {
+                        read.fetch_add(untold, std::memory_order_relaxed);
+                        untold = 0;
+                    }
+                    if (read.load(std::memory_order_relaxed) + untold > total) {
                         part.stopped = true;
                         break;
                     }
@@ -314,7 +321,7 @@ std::expected<Document, std::string> read_dwg(Span file, const ReadOptions& opti
                         part.error = std::move(o.error());
                         break;
                     }
-                    read.fetch_add(o->size, std::memory_order_relaxed);
+                    untold += o->size;
                     part.bytes += o->size;
                     part.sizes.push_back(o->size);
                     const Record* r = o->rec.get();
@@ -334,6 +341,7 @@ std::expected<Document, std::string> read_dwg(Span file, const ReadOptions& opti
             } catch (...) {
                 part.thrown = std::current_exception();
             }
+            read.fetch_add(untold, std::memory_order_relaxed);
         });
         // Taken in map order as `take` takes them: a stretch whose bytes fit the budget at once,
         // else object by object up to the one that does not. The records are then put in their
