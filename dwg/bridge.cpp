@@ -138,25 +138,28 @@ std::expected<void, std::string> CappedTags::put(std::span<brivok_dxf::Tag> tags
 std::expected<void, std::string> CappedTags::put_runs(std::span<brivok_dxf::TagList> runs) {
     // The outcome of putting each run in turn: the runs pass the limit together or not at all.
     // Each group read back once counted, while it is at hand.
-    std::vector<std::uint64_t> costs(runs.size(), 0);
-    std::vector<std::size_t> eofs(runs.size(), SIZE_MAX);
-    brivok_base::parallel_tasks(runs.size(), [&](std::size_t k) {
-        // Summed apart from the neighbours' sums, which share its cache line.
-        std::string scratch;
-        std::uint64_t sum = 0;
-        std::size_t eof = SIZE_MAX;
-        for (std::size_t i = 0; i < runs[k].size(); ++i) {
-            brivok_dxf::Tag& t = runs[k][i];
-            sum += cost(t);
-            if (reading_back_ && read_back_one(t, scratch) && eof == SIZE_MAX) eof = i;
-        }
-        costs[k] = sum;
-        eofs[k] = eof;
-    });
+    std::vector<Prepared> prepared(runs.size());
+    brivok_base::parallel_each(runs.size(), [&](std::size_t k) { prepared[k] = prepare(runs[k]); });
+    return put_prepared(runs, prepared);
+}
+
+TagSink::Prepared CappedTags::prepare(std::span<brivok_dxf::Tag> run) const {
+    std::string scratch;
+    Prepared p;
+    for (std::size_t i = 0; i < run.size(); ++i) {
+        brivok_dxf::Tag& t = run[i];
+        p.cost += cost(t);
+        if (reading_back_ && read_back_one(t, scratch) && p.eof == SIZE_MAX) p.eof = i;
+    }
+    return p;
+}
+
+std::expected<void, std::string> CappedTags::put_prepared(std::span<brivok_dxf::TagList> runs,
+                                                          std::span<const Prepared> prepared) {
     std::uint64_t n = 0, count = 0;
     for (std::size_t k = 0; k < runs.size(); ++k) {
         count += runs[k].size();
-        n += costs[k];
+        n += prepared[k].cost;
     }
     if (count == 0) return {};
     if (hit_ || n > limit_ || size_ > limit_ - n) {
@@ -167,12 +170,12 @@ std::expected<void, std::string> CappedTags::put_runs(std::span<brivok_dxf::TagL
     std::size_t end = tags_.size();
     for (std::size_t k = 0; k < runs.size(); ++k) {
         at[k] = end;
-        if (eofs[k] != SIZE_MAX && eof_ == SIZE_MAX) eof_ = end + eofs[k];
+        if (prepared[k].eof != SIZE_MAX && eof_ == SIZE_MAX) eof_ = end + prepared[k].eof;
         end += runs[k].size();
     }
     prefault(end);
     tags_.resize(end);
-    brivok_base::parallel_tasks(runs.size(), [&](std::size_t k) {
+    brivok_base::parallel_each(runs.size(), [&](std::size_t k) {
         std::move(runs[k].begin(), runs[k].end(), tags_.begin() + static_cast<std::ptrdiff_t>(at[k]));
         runs[k].clear();  // the room stays for the writer's next runs
     });

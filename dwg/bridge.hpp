@@ -65,6 +65,10 @@ public:
     std::expected<void, std::string> put(std::span<brivok_dxf::Tag> tags) override;
     // All at once: the runs are moved into place side by side.
     std::expected<void, std::string> put_runs(std::span<brivok_dxf::TagList> runs) override;
+    // Counts the run's groups and reads them back (when reading back as put).
+    Prepared prepare(std::span<brivok_dxf::Tag> run) const override;
+    std::expected<void, std::string> put_prepared(std::span<brivok_dxf::TagList> runs,
+                                                  std::span<const Prepared> prepared) override;
     std::uint64_t room() const override { return hit_ ? 0 : limit_ - size_; }
     // Room for about `count` groups, never more than the limit allows.
     void reserve(std::uint64_t count);

@@ -2,6 +2,7 @@
 // operation taking a run of tags (moved out of the run). Both fail with an error text.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <span>
@@ -29,6 +30,24 @@ public:
         for (auto& run : runs)
             if (auto r = put(run); !r) return r;
         return {};
+    }
+    // What `put_prepared` needs of a run, found by `prepare` on the thread that made the run.
+    struct Prepared {
+        std::uint64_t cost = 0;    // of its groups as they came
+        std::size_t eof = SIZE_MAX;  // a sink's own mark in the run, if it keeps one
+    };
+    // Readies a run for `put_prepared`, side by side with other runs: the part of taking it that
+    // needs no other run. May change the tags as taking them would.
+    virtual Prepared prepare(std::span<brivok_dxf::Tag> run) const {
+        Prepared p;
+        for (const auto& t : run) p.cost += cost(t);
+        return p;
+    }
+    // `put_runs` of runs each readied by `prepare` (`prepared[k]` of `runs[k]`).
+    virtual std::expected<void, std::string> put_prepared(std::span<brivok_dxf::TagList> runs,
+                                                          std::span<const Prepared> prepared) {
+        (void)prepared;
+        return put_runs(runs);
     }
     // The bytes of groups (as `cost` counts them) the sink still takes; a writer that holds
     // groups back before putting them stops once it holds more.

@@ -61,7 +61,8 @@ DxfOut::DxfOut(const Document& doc, ByteSink* sink, TagSink* tag_sink)
     };
     // Side by side where records' handles are distinct (as read from DWG they are); else one
     // after another, the last of a handle taking it.
-    if (!by_handle_.fill_apart(ne + no, kept)) {
+    const bool apart = by_handle_.fill_apart(ne + no, kept);
+    if (!apart) {
         by_handle_.reserve(ne + no);
         for (std::size_t i = 0; i < ne + no; ++i)
             if (auto e = kept(i)) by_handle_[e->first] = e->second;
@@ -70,26 +71,44 @@ DxfOut::DxfOut(const Document& doc, ByteSink* sink, TagSink* tag_sink)
     // Objects owned by records that are left out (extension dictionaries of unknown objects,
     // their entries) are left out too, until no more go.
     // Each pass finds them side by side and then drops them: what goes does not depend on the
-    // order, as a record only goes once its owner has gone.
+    // order, as a record only goes once its owner has gone. The records are visited in the
+    // document's order, which is the order of their memory, rather than the table's.
     auto orphan = [&](const Record* r) {
         const std::uint64_t owner = r->common.owner;
         return owner && !by_handle_.contains(owner) && !(r->entity && r->common.entmode != 0);
     };
-    for (bool dropped = true; dropped;) {
-        const std::size_t n = by_handle_.slot_count();
+    // Whether a record kept is the one the table holds for its handle: all are in the first
+    // pass when the handles are distinct.
+    auto held = [&](const Record* r) {
+        const Record* const* in = by_handle_.get(r->common.handle);
+        return in && *in == r;
+    };
+    // Entities of classes whose records objects own (settings a dictionary holds) are written
+    // among the objects. Found on the way; the pass that drops nothing finds them in the table as
+    // it stays.
+    auto owned_by_object = [&](const Record& e) {
+        const Record* owner = e.common.entmode == 0 ? find(e.common.owner) : nullptr;
+        return owner && !owner->entity && owner->type != 49 && written(e.common.handle);
+    };
+    for (bool first = true, dropped = true; dropped; first = false) {
+        const std::size_t n = ne + no;
         const std::size_t parts = std::clamp<std::size_t>(n >> 16, 1, brivok_base::hardware_threads());
-        std::vector<std::vector<std::size_t>> found(parts);
+        std::vector<std::vector<std::uint64_t>> found(parts);
+        std::vector<std::vector<const Record*>> owned(parts);
         brivok_base::parallel_tasks(parts, [&](std::size_t k) {
-            for (std::size_t i = n * k / parts; i < n * (k + 1) / parts; ++i)
-                if (const Record* r = by_handle_.slot(i); r && orphan(r)) found[k].push_back(i);
+            for (std::size_t i = n * k / parts; i < n * (k + 1) / parts; ++i) {
+                auto e = kept(i);
+                if (!e) continue;
+                if ((first && apart ? true : held(e->second)) && orphan(e->second)) found[k].push_back(e->first);
+                if (i < ne && owned_by_object(*e->second)) owned[k].push_back(e->second);
+            }
         });
-        const Record*& zero = by_handle_[0];
-        const bool zero_goes = zero && orphan(zero);
-        dropped = zero_goes;
-        if (zero_goes) zero = nullptr;
+        owned_by_objects_.clear();
+        for (const auto& part : owned) owned_by_objects_.insert(owned_by_objects_.end(), part.begin(), part.end());
+        dropped = false;
         for (const auto& part : found)
-            for (std::size_t i : part) {
-                by_handle_.slot(i) = nullptr;
+            for (std::uint64_t h : part) {
+                by_handle_.erase(h);
                 dropped = true;
             }
     }
@@ -102,19 +121,30 @@ DxfOut::DxfOut(const Document& doc, ByteSink* sink, TagSink* tag_sink)
     // their place in the block table, where the file may keep only "*Paper_Space" or "*D".
     if (const Record* c = find(header_handle("@BLOCK_CONTROL")); c && c->schema) {
         const Items& entries = c->fields[static_cast<std::size_t>(c->schema->slot("entries"))].items();
+        // What each entry is, found side by side from the names as read: not a block record
+        // present (0), kept as it is (1), a paper space (2) or an anonymous block (3) to number.
+        std::vector<std::uint8_t> kind(entries.count);
+        brivok_base::parallel_runs(entries.count, 4096, [&](std::size_t from, std::size_t to) {
+            for (std::size_t k = from; k < to; ++k) {
+                const std::uint64_t h = entries[k][0].handle();
+                const Record* br = find(h);
+                if (!br || br->type != 49 || h == paper_space_ || h == model_space_) continue;
+                std::string_view n = name_of(h);
+                bool anonymous = n.size() >= 2 && n[0] == '*' &&
+                                 std::all_of(n.begin() + 1, n.end(), [](char ch) {
+                                     return std::isalpha(static_cast<unsigned char>(ch)) != 0;
+                                 });
+                kind[k] = brivok_dxf::iequals(n, "*Paper_Space") ? 2 : anonymous && n.size() <= 2 ? 3 : 1;
+            }
+        });
+        // Numbered in order. An entry listed again finds its name numbered already, which
+        // numbers nothing more.
         std::size_t i = 0;  // place among the block records present
-        for (auto entry : entries) {
-            std::uint64_t h = entry[0].handle();
-            const Record* br = find(h);
-            if (!br || br->type != 49) continue;
-            if (h == paper_space_ || h == model_space_) continue;
-            std::string_view n = name_of(h);
-            bool anonymous = n.size() >= 2 && n[0] == '*' &&
-                             std::all_of(n.begin() + 1, n.end(), [](char ch) {
-                                 return std::isalpha(static_cast<unsigned char>(ch)) != 0;
-                             });
-            if (brivok_dxf::iequals(n, "*Paper_Space")) block_names_[h] = fmt::format("*Paper_Space{}", i);
-            else if (anonymous && n.size() <= 2) block_names_[h] = fmt::format("{}{}", n, i);
+        for (std::size_t k = 0; k < entries.count; ++k) {
+            if (kind[k] == 0) continue;
+            const std::uint64_t h = entries[k][0].handle();
+            if (kind[k] >= 2 && !block_names_.contains(h))
+                block_names_[h] = kind[k] == 2 ? fmt::format("*Paper_Space{}", i) : fmt::format("{}{}", name_of(h), i);
             ++i;
         }
     }
@@ -537,8 +567,11 @@ void DxfOut::blocks() {
         // chosen as another: that marks what marking block after block does, as children and
         // SEQENDs are never a block's entities. Viewports are numbered block by block.
         std::size_t listed_count = 0;
-        for (std::size_t j = 0; j < plans.size(); ++j)
+        std::vector<std::size_t> listed_at(plans.size());  // of each block, its first in `all`
+        for (std::size_t j = 0; j < plans.size(); ++j) {
+            listed_at[j] = listed_count;
             if (!skipped(plans[j])) listed_count += ahead[j].list.size();
+        }
         std::vector<Listed> all;
         all.reserve(listed_count);
         for (std::size_t j = 0; j < plans.size(); ++j)
@@ -549,35 +582,63 @@ void DxfOut::blocks() {
             int viewport;            // the number the children are chosen with
             bool seqend;
         };
-        std::vector<Listed> kids_all;
-        std::vector<KidOf> kid_of;
-        std::size_t at = 0;
-        for (std::size_t j = 0; j < plans.size(); ++j) {
-            BlockPlan& p = plans[j];
-            if (skipped(p)) continue;
-            const Ahead& a = ahead[j];
-            const int start = viewport_id_;
-            int viewports = 0, viewport = start;
-            // Sized once: the blocks are many, and each list would grow a few times.
-            p.list.reserve(a.list.size());
-            for (std::size_t i = 0; i < a.list.size(); ++i, ++at) {
-                if (!fresh[at]) continue;
-                const Record* e = a.list[i].e;
-                if (e->type == 34) viewport = ++viewports;
-                p.list.push_back({e, viewport});
-                if (!a.has[i]) continue;
-                for (const Listed& kid : a.kids[i].list) {
-                    kids_all.push_back(kid);
-                    kid_of.push_back({j, p.list.size() - 1, start, false});
+        // Each block's choice side by side, its entities before its first viewport numbered 0
+        // until the number the blocks before it leave is known; then that number block by block,
+        // and the children listed in block order, side by side again.
+        std::vector<std::size_t> kids_at(plans.size() + 1);  // of each block, its first in `kids_all`
+        std::vector<int> last(plans.size());                   // the number a block leaves, 0: none
+        brivok_base::parallel_runs(plans.size(), 256, [&](std::size_t from, std::size_t to) {
+            for (std::size_t j = from; j < to; ++j) {
+                BlockPlan& p = plans[j];
+                if (skipped(p)) continue;
+                const Ahead& a = ahead[j];
+                int viewports = 0, viewport = 0;
+                std::size_t kids = 0;
+                // Sized once: the blocks are many, and each list would grow a few times.
+                p.list.reserve(a.list.size());
+                for (std::size_t i = 0, at = listed_at[j]; i < a.list.size(); ++i, ++at) {
+                    if (!fresh[at]) continue;
+                    const Record* e = a.list[i].e;
+                    if (e->type == 34) viewport = ++viewports;
+                    p.list.push_back({e, viewport});
+                    if (a.has[i]) kids += a.kids[i].list.size() + (a.kids[i].seqend ? 1 : 0);
                 }
-                if (a.kids[i].seqend) {
-                    kids_all.push_back({a.kids[i].seqend_handle, a.kids[i].seqend});
-                    kid_of.push_back({j, p.list.size() - 1, start, true});
+                p.kids.resize(p.list.size());
+                kids_at[j + 1] = kids;
+                last[j] = p.list.empty() ? 0 : p.list.back().viewport;
+            }
+        });
+        std::vector<int> start(plans.size());
+        for (std::size_t j = 0; j < plans.size(); ++j) {
+            kids_at[j + 1] += kids_at[j];
+            start[j] = viewport_id_;
+            if (last[j] != 0) viewport_id_ = last[j];
+        }
+        std::vector<Listed> kids_all(kids_at[plans.size()]);
+        std::vector<KidOf> kid_of(kids_at[plans.size()]);
+        brivok_base::parallel_runs(plans.size(), 256, [&](std::size_t from, std::size_t to) {
+            for (std::size_t j = from; j < to; ++j) {
+                BlockPlan& p = plans[j];
+                if (skipped(p)) continue;
+                const Ahead& a = ahead[j];
+                for (Chosen& c : p.list)
+                    if (c.viewport == 0) c.viewport = start[j];
+                std::size_t item = 0, k = kids_at[j];
+                for (std::size_t i = 0, at = listed_at[j]; i < a.list.size(); ++i, ++at) {
+                    if (!fresh[at]) continue;
+                    ++item;
+                    if (!a.has[i]) continue;
+                    for (const Listed& kid : a.kids[i].list) {
+                        kids_all[k] = kid;
+                        kid_of[k++] = {j, item - 1, start[j], false};
+                    }
+                    if (a.kids[i].seqend) {
+                        kids_all[k] = {a.kids[i].seqend_handle, a.kids[i].seqend};
+                        kid_of[k++] = {j, item - 1, start[j], true};
+                    }
                 }
             }
-            p.kids.resize(p.list.size());
-            if (!p.list.empty()) viewport_id_ = p.list.back().viewport;
-        }
+        });
         const std::vector<std::uint8_t> kid_fresh = mark_firsts(kids_all);
         for (std::size_t k = 0; k < kids_all.size(); ++k) {
             if (!kid_fresh[k]) continue;
@@ -742,17 +803,56 @@ std::vector<std::uint8_t> DxfOut::mark_firsts(const std::vector<Listed>& listed)
 }
 
 std::vector<DxfOut::Chosen> DxfOut::mark(const std::vector<Listed>& listed, std::vector<std::size_t>* from) {
-    const std::vector<std::uint8_t> fresh = mark_firsts(listed);
+    std::vector<std::uint8_t> fresh = mark_firsts(listed);
+    const std::size_t n = listed.size();
     std::vector<Chosen> out;
-    out.reserve(listed.size());
-    int viewports = 0, viewport = viewport_id_;
-    for (std::size_t i = 0; i < listed.size(); ++i) {
-        if (!fresh[i]) continue;
-        const Record* e = listed[i].e;
-        if (e->type == 34) viewport = ++viewports;
-        out.push_back({e, viewport});
-        if (from) from->push_back(i);
+    if (n < 65536) {
+        out.reserve(n);
+        int viewports = 0, viewport = viewport_id_;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!fresh[i]) continue;
+            const Record* e = listed[i].e;
+            if (e->type == 34) viewport = ++viewports;
+            out.push_back({e, viewport});
+            if (from) from->push_back(i);
+        }
+        return out;
     }
+    // A long list side by side: each run counts what it chooses and its viewports (marked 2 in
+    // `fresh`), then, knowing the counts of the runs before it, puts its own in place.
+    const std::size_t parts = std::min<std::size_t>(brivok_base::hardware_threads(), n >> 15);
+    std::vector<std::size_t> chosen(parts + 1), viewports(parts + 1);
+    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+        std::size_t c = 0, v = 0;
+        for (std::size_t i = n * k / parts; i < n * (k + 1) / parts; ++i) {
+            if (!fresh[i]) continue;
+            ++c;
+            if (listed[i].e->type == 34) {
+                fresh[i] = 2;
+                ++v;
+            }
+        }
+        chosen[k + 1] = c;
+        viewports[k + 1] = v;
+    });
+    for (std::size_t k = 0; k < parts; ++k) {
+        chosen[k + 1] += chosen[k];
+        viewports[k + 1] += viewports[k];
+    }
+    out.resize(chosen[parts]);
+    const std::size_t from_size = from ? from->size() : 0;
+    if (from) from->resize(from_size + chosen[parts]);
+    const int start = viewport_id_;
+    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+        std::size_t at = chosen[k];
+        int seen = static_cast<int>(viewports[k]);
+        for (std::size_t i = n * k / parts; i < n * (k + 1) / parts; ++i) {
+            if (!fresh[i]) continue;
+            if (fresh[i] == 2) ++seen;
+            if (from) (*from)[from_size + at] = i;
+            out[at++] = {listed[i].e, seen > 0 ? seen : start};
+        }
+    });
     return out;
 }
 
@@ -772,36 +872,45 @@ void DxfOut::entity_list(std::uint64_t owner, const Record& br, bool only_childr
 
 void DxfOut::entities_in_parts(std::uint64_t owner, const std::vector<Chosen>& list) {
     // The children are chosen in list order, as writing one entity after another chooses them.
-    // Found side by side, marked in order.
-    std::vector<std::uint8_t> has(list.size());
-    std::vector<KidsAhead> ahead(list.size());
+    // Found side by side, marked in order. Parents are few among the entities: only theirs are
+    // kept, in list order.
+    struct Parent {
+        std::size_t at;  // in `list`
+        KidsAhead ahead;
+    };
     const std::size_t parts = std::clamp<std::size_t>(list.size() >> 13, 1, brivok_base::hardware_threads());
+    std::vector<std::vector<Parent>> found(parts);
     brivok_base::parallel_tasks(parts, [&](std::size_t k) {
         for (std::size_t i = list.size() * k / parts; i < list.size() * (k + 1) / parts; ++i)
-            if ((has[i] = has_children(*list[i].e))) ahead[i] = kids_ahead(*list[i].e);
+            if (has_children(*list[i].e)) found[k].push_back({i, kids_ahead(*list[i].e)});
     });
     // Marked as one list (every child and then the SEQEND of each parent in turn), which marks
     // them as marking each parent's in turn does: children are never viewports, so their numbers
     // stay the list's.
-    std::vector<Kids> kids(list.size());
+    constexpr std::uint32_t none = UINT32_MAX;
+    std::vector<std::uint32_t> kids_at(list.size(), none);  // of each entity, its place in `kids`
+    std::vector<Kids> kids;
     {
         std::vector<Listed> all;
-        std::vector<std::size_t> parent;      // of each in `all`, its place in `list`
+        std::vector<std::uint32_t> parent;    // of each in `all`, its place in `kids`
         std::vector<std::uint8_t> is_seqend;  // of each in `all`
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            if (!has[i]) continue;
-            for (const Listed& l : ahead[i].list) {
-                all.push_back(l);
-                parent.push_back(i);
-                is_seqend.push_back(0);
+        for (const auto& run : found)
+            for (const Parent& p : run) {
+                const auto k = static_cast<std::uint32_t>(kids.size());
+                kids_at[p.at] = k;
+                kids.emplace_back();
+                for (const Listed& l : p.ahead.list) {
+                    all.push_back(l);
+                    parent.push_back(k);
+                    is_seqend.push_back(0);
+                }
+                if (p.ahead.seqend) {
+                    all.push_back({p.ahead.seqend_handle, p.ahead.seqend});
+                    parent.push_back(k);
+                    is_seqend.push_back(1);
+                }
             }
-            if (ahead[i].seqend) {
-                all.push_back({ahead[i].seqend_handle, ahead[i].seqend});
-                parent.push_back(i);
-                is_seqend.push_back(1);
-            }
-        }
-        std::vector<KidsAhead>().swap(ahead);
+        std::vector<std::vector<Parent>>().swap(found);
         std::vector<std::size_t> from;
         const std::vector<Chosen> marked = mark(all, &from);
         for (std::size_t j = 0; j < marked.size(); ++j) {
@@ -810,9 +919,10 @@ void DxfOut::entities_in_parts(std::uint64_t owner, const std::vector<Chosen>& l
             else k.list.push_back(marked[j]);
         }
     }
+    // An entity without children is written without its list of them.
     in_parts(list.size(), 4096, [&](DxfOut& w, std::size_t i) {
         w.viewport_id_ = list[i].viewport;
-        w.entity(*list[i].e, owner, true, {}, &kids[i]);
+        w.entity(*list[i].e, owner, true, {}, kids_at[i] == none ? nullptr : &kids[kids_at[i]]);
     });
     if (!list.empty()) viewport_id_ = list.back().viewport;
 }
@@ -820,33 +930,36 @@ void DxfOut::entities_in_parts(std::uint64_t owner, const std::vector<Chosen>& l
 void DxfOut::in_parts(std::size_t n, std::size_t min_part, const std::function<void(DxfOut&, std::size_t)>& write) {
     flush();
     const std::size_t threads = brivok_base::hardware_threads();
-    // In rounds of a few parts a thread, so that the groups held back stay few.
+    // In rounds of a few parts a thread, so that the groups held back stay few. Items differ
+    // much in their groups, so a round is cut into a few pieces a thread, each taken by the next
+    // thread free, which readies its groups for the sink while they are at hand.
     const std::size_t round = std::max<std::size_t>(min_part, 8192) * threads;
-    // The parts' lists, handed from round to round: grown once, not in every round.
-    std::vector<brivok_dxf::TagList> lists(threads);
+    const std::size_t most_pieces = 4 * threads;
+    // The pieces' lists, handed from round to round: grown once, not in every round.
+    std::vector<brivok_dxf::TagList> lists(most_pieces);
+    std::vector<TagSink::Prepared> prepared(most_pieces);
+    std::vector<std::string> errors(most_pieces);
     for (std::size_t from = 0; from < n && error_.empty(); from += round) {
         const std::size_t count = std::min(round, n - from);
         const std::uint64_t room = tag_sink_->room();
         std::atomic<std::int64_t> budget{static_cast<std::int64_t>(std::min<std::uint64_t>(room, INT64_MAX))};
-        const std::size_t parts = std::max<std::size_t>(1, std::min(threads, count / min_part));
-        std::vector<std::unique_ptr<DxfOut>> writers(parts);
-        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
-            writers[k] = std::unique_ptr<DxfOut>(new DxfOut(*this, budget));
-            DxfOut& w = *writers[k];
+        const std::size_t pieces = std::clamp<std::size_t>(count * 4 / min_part, 1, most_pieces);
+        brivok_base::parallel_each(pieces, [&](std::size_t k) {
+            DxfOut w(*this, budget);
             w.batch_ = std::move(lists[k]);
             w.batch_.clear();
-            for (std::size_t i = from + count * k / parts; i < from + count * (k + 1) / parts && w.error_.empty(); ++i)
+            for (std::size_t i = from + count * k / pieces; i < from + count * (k + 1) / pieces && w.error_.empty(); ++i)
                 write(w, i);
+            prepared[k] = tag_sink_->prepare(w.batch_);
+            lists[k] = std::move(w.batch_);
+            errors[k] = std::move(w.error_);
         });
-        // A part that stopped holds more than the sink takes with the parts before it, so the
-        // sink refuses the parts.
-        std::vector<brivok_dxf::TagList> runs;
-        runs.reserve(writers.size());
-        for (auto& w : writers) runs.push_back(std::move(w->batch_));
-        if (auto r = tag_sink_->put_runs(runs); !r) error_ = r.error();
-        for (auto& w : writers)
-            if (error_.empty() && !w->error_.empty()) error_ = w->error_;
-        for (std::size_t k = 0; k < runs.size(); ++k) lists[k] = std::move(runs[k]);
+        // A piece that stopped holds more than the sink takes with the pieces before it, so the
+        // sink refuses the pieces.
+        std::span<brivok_dxf::TagList> runs(lists.data(), pieces);
+        if (auto r = tag_sink_->put_prepared(runs, std::span(prepared.data(), pieces)); !r) error_ = r.error();
+        for (std::size_t k = 0; k < pieces; ++k)
+            if (error_.empty() && !errors[k].empty()) error_ = errors[k];
     }
 }
 
@@ -918,35 +1031,32 @@ void DxfOut::objects() {
     tag(2, "OBJECTS");
     std::uint64_t root = header_handle("@DICTIONARY_NAMED_OBJECTS");
     if (const Record* r = find(root)) object(*r);
-    for (const auto& o : doc_.objects) {
-        if (o->common.handle == root || is_control_type(o->type) || is_table_entry_type(o->type)) continue;
-        if (!written(o->common.handle)) continue;
-        object(*o);
-    }
-    // Entities of classes whose records objects own (settings a dictionary holds) go with them.
-    // They are few: found side by side, then written in order.
-    const auto& all = doc_.entities;
-    auto owned_by_object = [&](const Record& e) {
-        const Record* owner = e.common.entmode == 0 ? find(e.common.owner) : nullptr;
-        return owner && !owner->entity && owner->type != 49 && written(e.common.handle);
+    // Most objects are table entries and block records, written with the tables: those left are
+    // found side by side, then written in order.
+    const auto& objects = doc_.objects;
+    auto goes_here = [&](const Record& o) {
+        return o.common.handle != root && !is_control_type(o.type) && !is_table_entry_type(o.type) &&
+               written(o.common.handle);
     };
-    const std::size_t parts = std::clamp<std::size_t>(all.size() >> 15, 1, brivok_base::hardware_threads());
-    std::vector<std::vector<const Record*>> found(parts);
-    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
-        for (std::size_t i = all.size() * k / parts; i < all.size() * (k + 1) / parts; ++i)
-            if (owned_by_object(*all[i])) found[k].push_back(all[i].get());
+    const std::size_t object_parts = std::clamp<std::size_t>(objects.size() >> 15, 1, brivok_base::hardware_threads());
+    std::vector<std::vector<const Record*>> here(object_parts);
+    brivok_base::parallel_tasks(object_parts, [&](std::size_t k) {
+        for (std::size_t i = objects.size() * k / object_parts; i < objects.size() * (k + 1) / object_parts; ++i)
+            if (goes_here(*objects[i])) here[k].push_back(objects[i].get());
     });
-    for (const auto& part : found)
-        for (const Record* e : part) {
-            if (!mark_written(e->common.handle)) continue;
-            // A proxy entity among the objects is written under its class's name, as the objects
-            // section holds no entity types; its proxy groups bring it back as a proxy.
-            std::string_view type;
-            if (e->name == "ACAD_PROXY_ENTITY")
-                if (std::int64_t k = fv(*e, "class_id").integer() - 500; k >= 0 && static_cast<std::size_t>(k) < doc_.classes.size())
-                    type = doc_.classes[static_cast<std::size_t>(k)].dxf;
-            entity(*e, e->common.owner, false, type);
-        }
+    for (const auto& part : here)
+        for (const Record* o : part) object(*o);
+    // Entities of classes whose records objects own go with them, in order.
+    for (const Record* e : owned_by_objects_) {
+        if (!mark_written(e->common.handle)) continue;
+        // A proxy entity among the objects is written under its class's name, as the objects
+        // section holds no entity types; its proxy groups bring it back as a proxy.
+        std::string_view type;
+        if (e->name == "ACAD_PROXY_ENTITY")
+            if (std::int64_t k = fv(*e, "class_id").integer() - 500; k >= 0 && static_cast<std::size_t>(k) < doc_.classes.size())
+                type = doc_.classes[static_cast<std::size_t>(k)].dxf;
+        entity(*e, e->common.owner, false, type);
+    }
     tag(0, "ENDSEC");
 }
 

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "base/pages.hpp"
 #include "base/parallel.hpp"
 #include "dwg/error.hpp"
 #include "dwg/internal/bits.hpp"
@@ -158,9 +159,17 @@ std::expected<std::vector<MapEntry>, std::string> decode_map(Span m, std::size_t
         total += run.entries.size();
     }
     if (!bounds_hold) return std::unexpected(err::damaged("object map"));
-    std::vector<MapEntry> out = std::move(runs[0].entries);
+    // Joined side by side.
+    std::vector<std::size_t> at(parts + 1);
+    for (std::size_t k = 0; k < parts; ++k) at[k + 1] = at[k] + runs[k].entries.size();
+    std::vector<MapEntry> out;
     out.reserve(total);
-    for (std::size_t k = 1; k < parts; ++k) out.insert(out.end(), runs[k].entries.begin(), runs[k].entries.end());
+    brivok_base::populate_pages(out.data(), total * sizeof(MapEntry));
+    out.resize(total);
+    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+        std::copy(runs[k].entries.begin(), runs[k].entries.end(), out.begin() + static_cast<std::ptrdiff_t>(at[k]));
+        std::vector<MapEntry>().swap(runs[k].entries);
+    });
     return out;
 }
 
@@ -254,55 +263,96 @@ std::expected<Document, std::string> read_dwg(Span file, const ReadOptions& opti
     if (parts < 2) {
         failed = serial(0);
     } else {
-        // Objects are independent: runs of the map are decoded side by side, each into an arena
-        // of its own under the one limit, then taken in map order as above. A run stops once
-        // the runs together have read more bytes than the object data holds; the entries after
-        // it are read one after another, where the budget then ends the read as it would.
+        // Objects are independent: stretches of the map are decoded side by side, each into an
+        // arena of its own under the one limit, then taken in map order as above. Objects differ
+        // much in cost, so a thread takes the next stretch once it is free rather than an equal
+        // share of the map. A stretch stops once the stretches together have read more bytes than
+        // the object data holds; the entries after it are read one after another, where the
+        // budget then ends the read as it would.
+        enum : std::uint8_t { has_record = 1, is_entity = 2, proxied = 4, misread = 8 };
         struct Part {
-            std::vector<Decoded> done;
-            // Of each decoded object: 1 a record, 2 an entity, 4 a proxy (read while the record
-            // is at hand, so that taking it in order need not visit it again).
+            // Of each object decoded, in map order: its bytes and what it is.
+            std::vector<std::uint64_t> sizes;
             std::vector<std::uint8_t> kind;
+            std::vector<std::shared_ptr<Record>> recs;  // those with a record
+            // The few misread or proxied: what taking them in order needs.
+            struct Odd {
+                std::size_t at;  // in `kind`
+                std::string_view name;
+                std::string detail;
+                std::shared_ptr<Record> misread;
+            };
+            std::vector<Odd> odd;
+            std::uint64_t bytes = 0;
+            std::size_t decoded = 0, entities = 0, objects = 0;
             std::optional<std::string> error;
             std::exception_ptr thrown;
             bool stopped = false;
-            std::size_t taken = 0, entities = 0, objects = 0;  // as taken in order
         };
-        std::vector<Part> runs(parts);
+        const std::size_t threads = brivok_base::hardware_threads();
+        const std::size_t stretches = std::min(threads * 8, map->size() / 4096);
+        std::vector<Part> runs(stretches);
         std::atomic<std::uint64_t> read{0};
         const std::uint64_t total = budget;
-        auto from_of = [&](std::size_t k) { return map->size() * k / parts; };
-        brivok_base::parallel_runs(parts, 1, [&](std::size_t a, std::size_t b) {
-            for (std::size_t k = a; k < b; ++k) {
-                Part& part = runs[k];
-                ObjectContext own = ctx;
-                own.arena = std::make_shared<Arena>(ctx.arena->upstream);
-                const std::size_t to = from_of(k + 1);
-                part.done.reserve(to - from_of(k));
-                part.kind.reserve(to - from_of(k));
-                try {
-                    for (std::size_t i = from_of(k); i < to; ++i) {
-                        if (read.load(std::memory_order_relaxed) > total) {
-                            part.stopped = true;
-                            break;
-                        }
-                        auto o = decode_object((*map)[i].offset, (*map)[i].handle, own);
-                        if (!o) {
-                            part.error = std::move(o.error());
-                            break;
-                        }
-                        read.fetch_add(o->size, std::memory_order_relaxed);
-                        const Record* r = o->rec.get();
-                        part.kind.push_back(!r ? 0 : 1 | (r->entity ? 2 : 0) | (is_proxy(*r) ? 4 : 0));
-                        part.done.push_back(std::move(*o));
+        auto from_of = [&](std::size_t k) { return map->size() * k / stretches; };
+        brivok_base::parallel_each(stretches, [&](std::size_t k) {
+            Part& part = runs[k];
+            ObjectContext own = ctx;
+            own.arena = std::make_shared<Arena>(ctx.arena->upstream);
+            const std::size_t to = from_of(k + 1);
+            part.sizes.reserve(to - from_of(k));
+            part.kind.reserve(to - from_of(k));
+            part.recs.reserve(to - from_of(k));
+            // The bytes read are told the other stretches now and then, not at every object: a
+            // counter all threads add to at once holds them all up.
+            std::uint64_t untold = 0;
+            try {
+                for (std::size_t i = from_of(k); i < to; ++i) {
+                    if (untold >= (std::uint64_t{1} << 16)) {
+                        read.fetch_add(untold, std::memory_order_relaxed);
+                        untold = 0;
                     }
-                } catch (...) {
-                    part.thrown = std::current_exception();
+                    if (read.load(std::memory_order_relaxed) + untold > total) {
+                        part.stopped = true;
+                        break;
+                    }
+                    auto o = decode_object((*map)[i].offset, (*map)[i].handle, own);
+                    if (!o) {
+                        part.error = std::move(o.error());
+                        break;
+                    }
+                    untold += o->size;
+                    part.bytes += o->size;
+                    part.sizes.push_back(o->size);
+                    const Record* r = o->rec.get();
+                    std::uint8_t kind = o->outcome == Outcome::Misread ? misread : 0;
+                    if (r) {
+                        kind |= has_record | (r->entity ? is_entity : 0) | (is_proxy(*r) ? proxied : 0);
+                        if (o->outcome == Outcome::Decoded) ++part.decoded;
+                        ++(r->entity ? part.entities : part.objects);
+                        // Needs nothing but the classes, so it is done here rather than in order.
+                        if (kind & proxied) name_restored_proxy(*o->rec, doc);
+                        part.recs.push_back(std::move(o->rec));
+                    }
+                    if (kind & (misread | proxied))
+                        part.odd.push_back({part.kind.size(), o->name, std::move(o->detail), std::move(o->misread)});
+                    part.kind.push_back(kind);
                 }
+            } catch (...) {
+                part.thrown = std::current_exception();
             }
+            read.fetch_add(untold, std::memory_order_relaxed);
         });
-        // Taken in map order as `take` takes them, the records then put in their places side by
-        // side; runs [placed, upto) wait for that.
+        // Taken in map order as `take` takes them: a stretch whose bytes fit the budget at once,
+        // else object by object up to the one that does not. The records are then put in their
+        // places side by side; stretches [placed, upto) wait for that.
+        auto take_odd = [&](std::size_t from, const Part::Odd& odd, std::uint8_t kind) {
+            if (kind & misread) rep.misreads.push_back({(*map)[from + odd.at].handle, std::string(odd.name), odd.detail, odd.misread});
+            if (kind & proxied) {
+                if (auto it = doc.proxied.find(odd.name); it != doc.proxied.end()) ++it->second;
+                else doc.proxied.emplace(std::string(odd.name), 1);
+            }
+        };
         std::size_t placed = 0;
         auto place = [&](std::size_t upto) {
             std::vector<std::size_t> ent_at(upto), obj_at(upto);
@@ -315,43 +365,38 @@ std::expected<Document, std::string> read_dwg(Span file, const ReadOptions& opti
             }
             doc.entities.resize(ne);
             doc.objects.resize(no);
-            brivok_base::parallel_tasks(upto - placed, [&](std::size_t t) {
+            brivok_base::parallel_each(upto - placed, [&](std::size_t t) {
                 const std::size_t k = placed + t;
                 Part& part = runs[k];
-                std::size_t e = ent_at[k], o = obj_at[k];
-                for (std::size_t j = 0; j < part.taken; ++j) {
-                    const std::uint8_t kind = part.kind[j];
-                    if (!(kind & 1)) continue;
-                    if (kind & 2) doc.entities[e++] = std::move(part.done[j].rec);
-                    else doc.objects[o++] = std::move(part.done[j].rec);
+                std::size_t e = ent_at[k], o = obj_at[k], r = 0;
+                for (const std::uint8_t kind : part.kind) {
+                    if (!(kind & has_record)) continue;
+                    if (kind & is_entity) doc.entities[e++] = std::move(part.recs[r++]);
+                    else doc.objects[o++] = std::move(part.recs[r++]);
                 }
-                std::vector<Decoded>().swap(part.done);
-                std::vector<std::uint8_t>().swap(part.kind);
+                part = Part();
             });
             placed = upto;
         };
-        for (std::size_t k = 0; k < parts && !failed; ++k) {
+        for (std::size_t k = 0; k < stretches && !failed; ++k) {
             Part& part = runs[k];
-            const std::size_t from = from_of(k), count = part.done.size();
-            for (std::size_t j = 0; j < count; ++j) {
-                Decoded& o = part.done[j];
-                const std::uint64_t handle = (*map)[from + j].handle;
-                if (o.size > budget) {
-                    failed = err::damaged("object map");
-                    break;
+            const std::size_t from = from_of(k), count = part.kind.size();
+            if (part.bytes <= budget) {
+                budget -= part.bytes;
+                rep.decoded += part.decoded;
+                for (const Part::Odd& odd : part.odd) take_odd(from, odd, part.kind[odd.at]);
+            } else {
+                std::size_t next_odd = 0;
+                for (std::size_t j = 0; j < count; ++j) {
+                    if (part.sizes[j] > budget) {
+                        failed = err::damaged("object map");
+                        break;
+                    }
+                    budget -= part.sizes[j];
+                    const std::uint8_t kind = part.kind[j];
+                    if (next_odd < part.odd.size() && part.odd[next_odd].at == j) take_odd(from, part.odd[next_odd++], kind);
+                    if ((kind & has_record) && !(kind & misread)) ++rep.decoded;
                 }
-                budget -= o.size;
-                part.taken = j + 1;
-                if (o.outcome == Outcome::Misread) rep.misreads.push_back({handle, std::string(o.name), o.detail, o.misread});
-                const std::uint8_t kind = part.kind[j];
-                if (!(kind & 1)) continue;
-                if (o.outcome == Outcome::Decoded) ++rep.decoded;
-                if (kind & 4) {
-                    if (auto it = doc.proxied.find(o.name); it != doc.proxied.end()) ++it->second;
-                    else doc.proxied.emplace(std::string(o.name), 1);
-                    name_restored_proxy(*o.rec, doc);
-                }
-                ++(kind & 2 ? part.entities : part.objects);
             }
             if (failed) break;
             if (part.error) failed = std::move(part.error);
@@ -367,7 +412,7 @@ std::expected<Document, std::string> read_dwg(Span file, const ReadOptions& opti
             }
             if (part.stopped) break;
         }
-        if (!failed) place(parts);
+        if (!failed) place(stretches);
     }
     if (failed) return std::unexpected(std::move(*failed));
     if (doc.release <= Release::AC1018) texts_to_utf8(doc);

@@ -347,6 +347,82 @@ TEST(DwgParallel, ALongTablesSectionGivesTheOneCoreFile) {
     EXPECT_NE(every.dxf.find("\nlayer 997\r\n"), std::string::npos);
 }
 
+// A paper space list long enough to be chosen in several runs, with viewports in different runs:
+// they are numbered in list order, from 1, as on one core.
+TEST(DwgParallel, ViewportsOfALongListAreNumberedInOrderAsOnOneCore) {
+    constexpr int count = 100000;
+    std::string s;
+    auto g = [&s](int code, std::string_view v) { s += fmt::format("{}\n{}\n", code, v); };
+    g(0, "SECTION"), g(2, "HEADER"), g(9, "$ACADVER"), g(1, "AC1032"), g(0, "ENDSEC");
+    g(0, "SECTION"), g(2, "ENTITIES");
+    for (int i = 0; i < count; ++i) {
+        if (i == 3 || i == 40000 || i == 77777) {
+            g(0, "VIEWPORT"), g(8, "0"), g(67, "1"), g(10, fmt::format("{}", i)), g(20, "4"), g(30, "0");
+            g(40, "10"), g(41, "8"), g(68, "1"), g(69, "9");
+        } else {
+            g(0, "LINE"), g(8, "0"), g(67, "1"), g(10, fmt::format("{}", i)), g(20, "0"), g(11, "0"), g(21, "1");
+        }
+    }
+    g(0, "ENDSEC"), g(0, "EOF");
+    Trip every;
+    ASSERT_NO_FATAL_FAILURE(trip_as_on_one_core(s, every));
+    auto back = brivok_dxf::parse(every.dxf);
+    ASSERT_TRUE(back.has_value());
+    std::vector<std::pair<std::string, std::int64_t>> viewports;  // (x, id)
+    for (std::size_t i = 0; i < back->size(); ++i) {
+        if (!(*back)[i].is(0, "VIEWPORT")) continue;
+        std::string x;
+        std::int64_t id = -1;
+        for (std::size_t j = i + 1; j < back->size() && (*back)[j].code != 0; ++j) {
+            if ((*back)[j].code == 10) x = (*back)[j].str();
+            if ((*back)[j].code == 69) id = (*back)[j].i64();
+        }
+        viewports.emplace_back(x, id);
+    }
+    const std::vector<std::pair<std::string, std::int64_t>> want = {{"3.0", 1}, {"40000.0", 2}, {"77777.0", 3}};
+    EXPECT_EQ(viewports, want);
+}
+
+// Many blocks are chosen side by side: viewports in them are numbered within their block, in
+// block order.
+TEST(DwgParallel, ViewportsOfManyBlocksAreNumberedWithinTheirBlock) {
+    std::string s;
+    auto g = [&s](int code, std::string_view v) { s += fmt::format("{}\n{}\n", code, v); };
+    auto viewport = [&](int x) {
+        g(0, "VIEWPORT"), g(8, "0"), g(10, fmt::format("{}", x)), g(20, "4"), g(30, "0");
+        g(40, "10"), g(41, "8"), g(68, "1"), g(69, "9");
+    };
+    g(0, "SECTION"), g(2, "HEADER"), g(9, "$ACADVER"), g(1, "AC1032"), g(0, "ENDSEC");
+    g(0, "SECTION"), g(2, "BLOCKS");
+    for (int b = 0; b < 300; ++b) {
+        g(0, "BLOCK"), g(8, "0"), g(2, fmt::format("B{}", b)), g(70, "0"), g(10, "0"), g(20, "0"), g(30, "0");
+        if (b == 10 || b == 250) viewport(b);
+        g(0, "LINE"), g(8, "0"), g(10, "0"), g(20, "0"), g(11, "1"), g(21, "1");
+        if (b == 10) viewport(b + 1);
+        g(0, "ENDBLK"), g(8, "0");
+    }
+    g(0, "ENDSEC"), g(0, "SECTION"), g(2, "ENTITIES");
+    g(0, "LINE"), g(8, "0"), g(10, "0"), g(20, "0"), g(11, "1"), g(21, "1");
+    g(0, "ENDSEC"), g(0, "EOF");
+    Trip every;
+    ASSERT_NO_FATAL_FAILURE(trip_as_on_one_core(s, every));
+    auto back = brivok_dxf::parse(every.dxf);
+    ASSERT_TRUE(back.has_value());
+    std::vector<std::pair<std::string, std::int64_t>> viewports;  // (x, id)
+    for (std::size_t i = 0; i < back->size(); ++i) {
+        if (!(*back)[i].is(0, "VIEWPORT")) continue;
+        std::string x;
+        std::int64_t id = -1;
+        for (std::size_t j = i + 1; j < back->size() && (*back)[j].code != 0; ++j) {
+            if ((*back)[j].code == 10) x = (*back)[j].str();
+            if ((*back)[j].code == 69) id = (*back)[j].i64();
+        }
+        viewports.emplace_back(x, id);
+    }
+    const std::vector<std::pair<std::string, std::int64_t>> want = {{"10.0", 1}, {"11.0", 2}, {"250.0", 1}};
+    EXPECT_EQ(viewports, want);
+}
+
 TEST(DwgParallel, HandleTableFilledSideBySideOnlyWithDistinctHandles) {
     using Table = brivok_dwg::internal::HandleTable<const int*>;
     constexpr std::size_t n = 200'000;
