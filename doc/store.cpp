@@ -273,25 +273,45 @@ std::optional<EntityStore> EntityStore::of(std::vector<EntityPtr>& entities) {
     brivok_base::parallel_tasks(threads, [&](std::size_t k) {
         for (std::size_t i = n * k / threads; i < n * (k + 1) / threads; ++i) handles[i] = entities[i]->handle;
     });
-    // The index, shard by shard: each thread fills the shards of its share, keys in store order.
-    std::array<std::size_t, kShards> counts{};
-    for (const Handle h : handles) ++counts[shard_of(h)];
+    // The index, shard by shard: the positions sorted by shard first (each thread counts and
+    // places those of its share), then each thread fills the shards of its share, keys in store
+    // order.
+    std::vector<std::array<std::size_t, kShards>> counts(threads);
+    brivok_base::parallel_tasks(threads, [&](std::size_t k) {
+        std::array<std::size_t, kShards>& c = counts[k];
+        c.fill(0);
+        for (std::size_t i = n * k / threads; i < n * (k + 1) / threads; ++i) ++c[shard_of(handles[i])];
+    });
+    std::array<std::size_t, kShards + 1> shard_at{};
+    for (std::size_t s = 0, at = 0; s < kShards; ++s) {
+        shard_at[s] = at;
+        for (std::size_t k = 0; k < threads; ++k) {
+            const std::size_t c = counts[k][s];
+            counts[k][s] = at;  // where thread k's positions of shard s go
+            at += c;
+        }
+        shard_at[s + 1] = at;
+    }
+    std::vector<std::size_t> by_shard(n);
+    brivok_base::parallel_tasks(threads, [&](std::size_t k) {
+        std::array<std::size_t, kShards>& at = counts[k];
+        for (std::size_t i = n * k / threads; i < n * (k + 1) / threads; ++i)
+            by_shard[at[shard_of(handles[i])]++] = i;
+    });
     std::vector<char> shared_key(threads, 0);
     std::array<std::shared_ptr<Shard>, kShards> shards;
     brivok_base::parallel_tasks(threads, [&](std::size_t k) {
-        const std::size_t first = kShards * k / threads, last = kShards * (k + 1) / threads;
-        for (std::size_t s = first; s < last; ++s) {
-            if (counts[s] == 0) continue;
+        for (std::size_t s = kShards * k / threads; s < kShards * (k + 1) / threads; ++s) {
+            if (shard_at[s] == shard_at[s + 1]) continue;
             shards[s] = std::make_shared<Shard>();
-            shards[s]->reserve(counts[s]);
-        }
-        for (std::size_t i = 0; i < n; ++i) {
-            const std::size_t s = shard_of(handles[i]);
-            if (s < first || s >= last) continue;
-            if (!shards[s]->insert(handles[i].value(), static_cast<std::uint32_t>(i / kChunkFill),
-                                   static_cast<std::uint32_t>(i % kChunkFill))) {
-                shared_key[k] = 1;
-                return;
+            shards[s]->reserve(shard_at[s + 1] - shard_at[s]);
+            for (std::size_t j = shard_at[s]; j < shard_at[s + 1]; ++j) {
+                const std::size_t i = by_shard[j];
+                if (!shards[s]->insert(handles[i].value(), static_cast<std::uint32_t>(i / kChunkFill),
+                                       static_cast<std::uint32_t>(i % kChunkFill))) {
+                    shared_key[k] = 1;
+                    return;
+                }
             }
         }
     });
