@@ -595,20 +595,43 @@ std::size_t commit_parts(std::vector<Part>& parts, brivok_doc::Drawing& d, Rx& r
         for (std::size_t n : broken) commit.count_broken(n);
         return commit.broken_assumptions();
     }
-    for (std::size_t k = 0; k < parts.size(); ++k) {
-        Part& part = parts[k];
-        commit.set_sink(sink_of(k));
-        commit.count_broken(broken[k]);
-        std::size_t x = 0, h = 0;
-        for (Parsed& p : part.items) {
-            const std::size_t n = p.extras;
-            commit.place(std::move(p), std::span<EntityKind>(part.extras).subspan(x, n), extra_handles[k], h);
-            x += n;
+    // The items handed over in file order on this thread while another runs `done` for the parts
+    // in order (it touches what a part keeps beyond its items) and frees each part once its items
+    // are handed over.
+    std::atomic<std::size_t> placed{0};
+    brivok_base::parallel_tasks(2, [&](std::size_t t) {
+        if (t == 1) {
+            for (std::size_t k = 0; k < parts.size(); ++k) {
+                done(parts[k]);
+                for (std::size_t now = placed.load(); now <= k; now = placed.load()) placed.wait(now);
+                parts[k] = Part();
+                extra_handles[k] = {};
+            }
+            return;
         }
-        done(part);
-        part = Part();
-        extra_handles[k] = {};
-    }
+        // Should this thread stop early (it threw), the other is not left waiting.
+        struct Release {
+            std::atomic<std::size_t>& placed;
+            std::size_t n;
+            ~Release() {
+                placed.store(n);
+                placed.notify_one();
+            }
+        } release{placed, parts.size()};
+        for (std::size_t k = 0; k < parts.size(); ++k) {
+            Part& part = parts[k];
+            commit.set_sink(sink_of(k));
+            commit.count_broken(broken[k]);
+            std::size_t x = 0, h = 0;
+            for (Parsed& p : part.items) {
+                const std::size_t n = p.extras;
+                commit.place(std::move(p), std::span<EntityKind>(part.extras).subspan(x, n), extra_handles[k], h);
+                x += n;
+            }
+            placed.store(k + 1);
+            placed.notify_one();
+        }
+    });
     return commit.broken_assumptions();
 }
 
@@ -736,6 +759,9 @@ std::optional<std::size_t> parse_entity_text(const EntityText& body, brivok_doc:
         }
     });
     if (failed) return std::nullopt;
+    std::size_t kept_groups = kept.size();
+    for (const Piece& piece : read) kept_groups += piece.kept.size();
+    kept.reserve(kept_groups);
     return commit_parts(read, d, rx, [&sink](std::size_t) -> ItemSink& { return sink; }, [&kept](Piece& piece) {
         kept.insert(kept.end(), std::make_move_iterator(piece.kept.begin()), std::make_move_iterator(piece.kept.end()));
     });
