@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <span>
 #include <unordered_map>
 
@@ -482,34 +483,50 @@ ForeignExtra extra(std::string_view type, std::span<const Tag> body, bool entity
 }
 
 void read(std::span<const Section> sections, brivok_doc::Drawing& d) {
+    // Steps 1 and 2 side by side, then 3 beside 4 (each is spread over the cores itself, in
+    // parts of uneven length).
     // 1. Records, as views into the sections.
-    const std::vector<Record> classes = records_of(sections, "CLASSES");
-    const std::vector<Record> tables = records_of(sections, "TABLES");
-    const std::vector<Record> blocks = records_of(sections, "BLOCKS");
-    const std::vector<Record> objs = records_of(sections, "OBJECTS");
-
+    std::vector<Record> classes, tables, blocks, objs;
     // 2. Entity handle -> whether it is of a kind the model does not know.
-    const Kinds kinds(d);
+    std::optional<Kinds> kinds_made;
+    brivok_base::parallel_tasks(2, [&](std::size_t t) {
+        if (t == 1) {
+            kinds_made.emplace(d);
+            return;
+        }
+        classes = records_of(sections, "CLASSES");
+        tables = records_of(sections, "TABLES");
+        blocks = records_of(sections, "BLOCKS");
+        objs = records_of(sections, "OBJECTS");
+    });
+    const Kinds& kinds = *kinds_made;
     const bool images_modelled = kinds.images();
     auto entity_of = [&](Key k) -> std::optional<bool> {
         auto v = k.any();
         if (!v) return std::nullopt;
         return kinds.unknown(*v);
     };
+    // 3. Identities of named records.
+    Identities ids;
     // Of the ENTITIES records, only those that may keep something or whose handle is not an
     // entity's are looked at below: what the others would give is nothing.
-    const EntityRecords ent_records = entity_records(sections, kinds);
-    const std::vector<Record>& ents = ent_records.keeping;
-
-    // 3. Identities of named records.
-    const auto ids = identities(tables, blocks, objs);
-
+    EntityRecords ent_records;
     // 4. Record handle -> its extension dictionary.
     KeyBook book;
-    const Heads table_heads = heads_of(tables, book);
-    const Heads block_heads = heads_of(blocks, book);
-    const Heads ent_heads = heads_of(ents, book);
-    const Heads obj_heads_all = heads_of(objs, book);
+    Heads table_heads, block_heads, ent_heads, obj_heads_all;
+    brivok_base::parallel_tasks(2, [&](std::size_t t) {
+        if (t == 1) {
+            ids = identities(tables, blocks, objs);
+            return;
+        }
+        ent_records = entity_records(sections, kinds);
+        // In this order: the book keys handle texts as it first meets them.
+        table_heads = heads_of(tables, book);
+        block_heads = heads_of(blocks, book);
+        ent_heads = heads_of(ent_records.keeping, book);
+        obj_heads_all = heads_of(objs, book);
+    });
+    const std::vector<Record>& ents = ent_records.keeping;
     const std::vector<KeyHead>& obj_heads = obj_heads_all.heads;
     std::unordered_map<Key, Key, KeyHash> xdicts;
     auto note_xdict = [&](const KeyHead& h) {
