@@ -67,7 +67,7 @@ public:
 
     // Room for `n` keys, as the table has after `n` puts into an empty one; only while empty.
     void reserve(std::size_t n) {
-        unsigned bits = 4;
+        unsigned bits = 1;
         while (n * 4 > (std::size_t{1} << bits) * 3) ++bits;
         bits_ = bits;
         entries_.assign(std::size_t{1} << bits_, Entry{});
@@ -112,7 +112,9 @@ private:
 
     void grow() {
         std::vector<Entry> old = std::move(entries_);
-        bits_ = old.empty() ? 4 : bits_ + 1;
+        // Small to begin with: a drawing's many small stores (the blocks of its dimensions)
+        // each touch a few of their shards once.
+        bits_ = old.empty() ? 1 : bits_ + 1;
         entries_.assign(std::size_t{1} << bits_, Entry{});
         size_ = 0;
         for (const Entry& e : old) {
@@ -176,8 +178,8 @@ ChunkPtr EntityStore::new_chunk() {
     if (pos_of_id_.size() >= kMaxChunkIds || pos_of_id_.size() >= 2 * chunks_.size() + 64) renumber();
     auto c = std::make_shared<Chunk>();
     c->id = static_cast<std::uint32_t>(pos_of_id_.size());
-    c->entities.reserve(64);
-    c->handles.reserve(64);
+    c->entities.reserve(8);
+    c->handles.reserve(8);
     pos_of_id_.push_back(kNoPos);
     return c;
 }
