@@ -211,6 +211,8 @@ void place_blocks(std::vector<BlockEntry>& entries, brivok_doc::Drawing& d, Rx& 
     brivok_base::parallel_tasks(parts, [&](std::size_t k) {
         for (std::size_t i = n * k / parts; i < n * (k + 1) / parts; ++i) make(i);
     });
+    std::vector<std::pair<std::string, std::size_t>> kept;  // name and entry of each block to keep, in file order
+    kept.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
         BlockEntry& e = entries[i];
         const std::string& u = uppers[i];
@@ -225,11 +227,25 @@ void place_blocks(std::vector<BlockEntry>& entries, brivok_doc::Drawing& d, Rx& 
             continue;
         }
         if (!made[i]) continue;  // a block not to keep
-        if (auto it = rx.xref_paths.find(u); it != rx.xref_paths.end()) {
-            made[i]->xrefPath = std::move(it->second);
-            rx.xref_paths.erase(it);
+        if (!rx.xref_paths.empty()) {
+            if (auto it = rx.xref_paths.find(u); it != rx.xref_paths.end()) {
+                made[i]->xrefPath = std::move(it->second);
+                rx.xref_paths.erase(it);
+            }
         }
-        d.blocks.insert_or_assign(e.name, std::move(made[i]));
+        kept.emplace_back(std::move(e.name), i);
+    }
+    // Into the table of blocks, of blocks of one name the last: into an empty table (the usual
+    // case) in the table's order, each at its end, rather than each looked for in a table of
+    // many.
+    if (!d.blocks.empty()) {
+        for (auto& [name, i] : kept) d.blocks.insert_or_assign(std::move(name), std::move(made[i]));
+        return;
+    }
+    std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+        if (k + 1 < kept.size() && kept[k + 1].first == kept[k].first) continue;
+        d.blocks.emplace_hint(d.blocks.end(), std::move(kept[k].first), std::move(made[kept[k].second]));
     }
 }
 
