@@ -469,7 +469,7 @@ public:
     void note_refs(Parsed& p) {
         if (p.given == 0 || !p.refs) return;
         Refs& r = *p.refs;
-        const Handle h = p.e->handle;
+        const Handle h(p.given);  // what `settle` gives the entity
         if (r.dropped_block) rx_.dropped_blocks.insert(std::move(*r.dropped_block));
         if (r.table_style) rx_.table_style_refs.emplace_back(h, std::move(*r.table_style));
         if (r.mleader) rx_.pending_mleaders.emplace_back(h, std::move(*r.mleader));
@@ -565,8 +565,12 @@ std::size_t commit_parts(std::vector<Part>& parts, brivok_doc::Drawing& d, Rx& r
         sink.expect(total);
     }
     std::vector<std::vector<std::uint64_t>> extra_handles(parts.size());
+    // Where each part has a sink of its own, the references are noted in the same pass.
     for (std::size_t k = 0; k < parts.size(); ++k)
-        for (Parsed& p : parts[k].items) commit.give(p, extra_handles[k]);
+        for (Parsed& p : parts[k].items) {
+            commit.give(p, extra_handles[k]);
+            if (apart) commit.note_refs(p);
+        }
     std::vector<std::size_t> broken(parts.size(), 0);
     const std::size_t threads = std::clamp<std::size_t>(parts.size(), 1, brivok_base::hardware_threads());
     brivok_base::parallel_tasks(threads, [&](std::size_t t) {
@@ -574,8 +578,6 @@ std::size_t commit_parts(std::vector<Part>& parts, brivok_doc::Drawing& d, Rx& r
             for (Parsed& p : parts[k].items) broken[k] += Committer::settle(p) ? 1 : 0;
     });
     if (apart) {
-        for (Part& part : parts)
-            for (Parsed& p : part.items) commit.note_refs(p);
         std::atomic<std::size_t> next{0};
         brivok_base::parallel_tasks(threads, [&](std::size_t) {
             for (std::size_t k = next++; k < parts.size(); k = next++) {
