@@ -319,21 +319,31 @@ std::optional<EntityStore> EntityStore::of(std::vector<EntityPtr>& entities) {
     });
     if (std::find(shared_key.begin(), shared_key.end(), 1) != shared_key.end()) return std::nullopt;
     for (std::size_t s = 0; s < kShards; ++s) out.index_[s] = std::move(shards[s]);
-    out.chunks_.resize(chunks);
+    // Every chunk made and sized before any entity moves into one, so that a failure to get the
+    // memory leaves the list as it was.
+    std::vector<std::shared_ptr<Chunk>> made(chunks);
     brivok_base::parallel_tasks(threads, [&](std::size_t k) {
         for (std::size_t c = chunks * k / threads; c < chunks * (k + 1) / threads; ++c) {
-            auto chunk = std::make_shared<Chunk>();
-            chunk->id = static_cast<std::uint32_t>(c);
-            const std::size_t from = c * kChunkFill, to = std::min(n, from + kChunkFill);
-            chunk->entities.reserve(to - from);
-            chunk->entities.assign(std::make_move_iterator(entities.begin() + static_cast<std::ptrdiff_t>(from)),
-                                   std::make_move_iterator(entities.begin() + static_cast<std::ptrdiff_t>(to)));
-            chunk->handles.assign(handles.begin() + static_cast<std::ptrdiff_t>(from), handles.begin() + static_cast<std::ptrdiff_t>(to));
-            out.chunks_[c] = std::move(chunk);
+            made[c] = std::make_shared<Chunk>();
+            made[c]->id = static_cast<std::uint32_t>(c);
+            const std::size_t size = std::min(n, (c + 1) * kChunkFill) - c * kChunkFill;
+            made[c]->entities.reserve(size);
+            made[c]->handles.reserve(size);
         }
     });
+    out.chunks_.resize(chunks);
     out.pos_of_id_.resize(chunks);
-    for (std::size_t c = 0; c < chunks; ++c) out.pos_of_id_[c] = static_cast<std::uint32_t>(c);
+    brivok_base::parallel_tasks(threads, [&](std::size_t k) {
+        for (std::size_t c = chunks * k / threads; c < chunks * (k + 1) / threads; ++c) {
+            Chunk& chunk = *made[c];
+            const std::size_t from = c * kChunkFill, to = std::min(n, from + kChunkFill);
+            chunk.entities.assign(std::make_move_iterator(entities.begin() + static_cast<std::ptrdiff_t>(from)),
+                                  std::make_move_iterator(entities.begin() + static_cast<std::ptrdiff_t>(to)));
+            chunk.handles.assign(handles.begin() + static_cast<std::ptrdiff_t>(from), handles.begin() + static_cast<std::ptrdiff_t>(to));
+            out.chunks_[c] = std::move(made[c]);
+            out.pos_of_id_[c] = static_cast<std::uint32_t>(c);
+        }
+    });
     out.len_ = n;
     entities.clear();
     return out;

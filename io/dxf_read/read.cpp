@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <unordered_set>
 
@@ -62,33 +63,34 @@ public:
         std::vector<std::size_t> paper;
         for (std::size_t i = 0; i < items_.size(); ++i)
             if (in_paper(tags_[i])) paper.push_back(i);
-        // The layers the items use are found while model space takes its items: both go through
-        // every entity, and the first is the one thing the second does not touch.
+        // The layers the items use are found while model space's store is built of its items:
+        // both go through every entity, and the first reads only what the second leaves alone.
+        // The store either takes every entity or none (the list stays whole when the memory runs
+        // out), so none is freed while the layers are read.
         std::vector<const Entity*> entities(items_.size());
         const std::size_t parts = std::clamp<std::size_t>(items_.size() >> 16, 1, brivok_base::hardware_threads());
         brivok_base::parallel_tasks(parts, [&](std::size_t k) {
             for (std::size_t i = items_.size() * k / parts; i < items_.size() * (k + 1) / parts; ++i) entities[i] = items_[i].get();
         });
-        std::vector<std::string> used;
-        brivok_base::parallel_tasks(2, [&](std::size_t t) {
-            if (t == 1) {
-                used = layers_used(entities);
-                return;
-            }
-            if (paper.empty()) {
-                append(d_.model, items_);
-                return;
-            }
-            std::vector<std::shared_ptr<const Entity>> model;
+        std::vector<std::shared_ptr<const Entity>> model;
+        std::vector<std::shared_ptr<const Entity>>& to_model = paper.empty() ? items_ : model;
+        if (!paper.empty()) {
             model.reserve(items_.size() - paper.size());
             for (std::size_t i = 0, p = 0; i < items_.size(); ++i) {
                 if (p < paper.size() && paper[p] == i) ++p;
                 else model.push_back(std::move(items_[i]));
             }
-            append(d_.model, model);
+        }
+        std::vector<std::string> used;
+        std::optional<EntityStore> built;
+        brivok_base::parallel_tasks(2, [&](std::size_t t) {
+            if (t == 1) used = layers_used(entities);
+            else if (d_.model.empty() && !to_model.empty()) built = EntityStore::of(to_model);
         });
-        ensure_layers(used, layers);
         entities = {};
+        ensure_layers(used, layers);
+        if (built) d_.model = std::move(*built);
+        else push_each(d_.model, to_model);
         place_paper(place, paper);
         items_ = {};
         tags_ = {};
@@ -134,6 +136,9 @@ private:
                 return;
             }
         }
+        push_each(dst, list);
+    }
+    void push_each(EntityStore& dst, std::vector<std::shared_ptr<const Entity>>& list) {
         // Made here as changeable entities, and held by nobody else.
         for (auto& e : list) push_entity(dst, std::const_pointer_cast<Entity>(std::move(e)), d_, rx_);
         list = {};
