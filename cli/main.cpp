@@ -5,6 +5,7 @@
 
 #include "cli/cli.hpp"
 #include "dwg/bridge.hpp"
+#include "io/front_door.hpp"
 
 int main(int argc, char** argv) {
     // Large blocks from the heap rather than mappings of their own: a drawing's read frees and
@@ -22,6 +23,8 @@ int main(int argc, char** argv) {
         if (mode == "info" || mode == "convert") (void)mallopt(M_TOP_PAD, 64 << 20);
         // The process ends once the file is written: a DWG save's document is left to that.
         if (mode == "convert") brivok_dwg::native::leave_documents_to_exit(true);
+        // Those modes leave the drawing to the exit too: so the groups a DWG read converts to.
+        if (mode == "info" || mode == "convert") brivok_io::leave_converted_groups_to_exit(true);
     }
     return brivok_cli::main(argc, argv);
 }

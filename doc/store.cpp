@@ -67,7 +67,7 @@ public:
 
     // Room for `n` keys, as the table has after `n` puts into an empty one; only while empty.
     void reserve(std::size_t n) {
-        unsigned bits = 4;
+        unsigned bits = 1;
         while (n * 4 > (std::size_t{1} << bits) * 3) ++bits;
         bits_ = bits;
         entries_.assign(std::size_t{1} << bits_, Entry{});
@@ -112,7 +112,9 @@ private:
 
     void grow() {
         std::vector<Entry> old = std::move(entries_);
-        bits_ = old.empty() ? 4 : bits_ + 1;
+        // Small to begin with: a drawing's many small stores (the blocks of its dimensions)
+        // each touch a few of their shards once.
+        bits_ = old.empty() ? 1 : bits_ + 1;
         entries_.assign(std::size_t{1} << bits_, Entry{});
         size_ = 0;
         for (const Entry& e : old) {
@@ -176,8 +178,8 @@ ChunkPtr EntityStore::new_chunk() {
     if (pos_of_id_.size() >= kMaxChunkIds || pos_of_id_.size() >= 2 * chunks_.size() + 64) renumber();
     auto c = std::make_shared<Chunk>();
     c->id = static_cast<std::uint32_t>(pos_of_id_.size());
-    c->entities.reserve(64);
-    c->handles.reserve(64);
+    c->entities.reserve(8);
+    c->handles.reserve(8);
     pos_of_id_.push_back(kNoPos);
     return c;
 }
@@ -273,45 +275,75 @@ std::optional<EntityStore> EntityStore::of(std::vector<EntityPtr>& entities) {
     brivok_base::parallel_tasks(threads, [&](std::size_t k) {
         for (std::size_t i = n * k / threads; i < n * (k + 1) / threads; ++i) handles[i] = entities[i]->handle;
     });
-    // The index, shard by shard: each thread fills the shards of its share, keys in store order.
-    std::array<std::size_t, kShards> counts{};
-    for (const Handle h : handles) ++counts[shard_of(h)];
+    // The index, shard by shard: the positions sorted by shard first (each thread counts and
+    // places those of its share), then each thread fills the shards of its share, keys in store
+    // order.
+    std::vector<std::array<std::size_t, kShards>> counts(threads);
+    brivok_base::parallel_tasks(threads, [&](std::size_t k) {
+        std::array<std::size_t, kShards>& c = counts[k];
+        c.fill(0);
+        for (std::size_t i = n * k / threads; i < n * (k + 1) / threads; ++i) ++c[shard_of(handles[i])];
+    });
+    std::array<std::size_t, kShards + 1> shard_at{};
+    for (std::size_t s = 0, at = 0; s < kShards; ++s) {
+        shard_at[s] = at;
+        for (std::size_t k = 0; k < threads; ++k) {
+            const std::size_t c = counts[k][s];
+            counts[k][s] = at;  // where thread k's positions of shard s go
+            at += c;
+        }
+        shard_at[s + 1] = at;
+    }
+    std::vector<std::size_t> by_shard(n);
+    brivok_base::parallel_tasks(threads, [&](std::size_t k) {
+        std::array<std::size_t, kShards>& at = counts[k];
+        for (std::size_t i = n * k / threads; i < n * (k + 1) / threads; ++i)
+            by_shard[at[shard_of(handles[i])]++] = i;
+    });
     std::vector<char> shared_key(threads, 0);
     std::array<std::shared_ptr<Shard>, kShards> shards;
     brivok_base::parallel_tasks(threads, [&](std::size_t k) {
-        const std::size_t first = kShards * k / threads, last = kShards * (k + 1) / threads;
-        for (std::size_t s = first; s < last; ++s) {
-            if (counts[s] == 0) continue;
+        for (std::size_t s = kShards * k / threads; s < kShards * (k + 1) / threads; ++s) {
+            if (shard_at[s] == shard_at[s + 1]) continue;
             shards[s] = std::make_shared<Shard>();
-            shards[s]->reserve(counts[s]);
-        }
-        for (std::size_t i = 0; i < n; ++i) {
-            const std::size_t s = shard_of(handles[i]);
-            if (s < first || s >= last) continue;
-            if (!shards[s]->insert(handles[i].value(), static_cast<std::uint32_t>(i / kChunkFill),
-                                   static_cast<std::uint32_t>(i % kChunkFill))) {
-                shared_key[k] = 1;
-                return;
+            shards[s]->reserve(shard_at[s + 1] - shard_at[s]);
+            for (std::size_t j = shard_at[s]; j < shard_at[s + 1]; ++j) {
+                const std::size_t i = by_shard[j];
+                if (!shards[s]->insert(handles[i].value(), static_cast<std::uint32_t>(i / kChunkFill),
+                                       static_cast<std::uint32_t>(i % kChunkFill))) {
+                    shared_key[k] = 1;
+                    return;
+                }
             }
         }
     });
     if (std::find(shared_key.begin(), shared_key.end(), 1) != shared_key.end()) return std::nullopt;
     for (std::size_t s = 0; s < kShards; ++s) out.index_[s] = std::move(shards[s]);
-    out.chunks_.resize(chunks);
+    // Every chunk made and sized before any entity moves into one, so that a failure to get the
+    // memory leaves the list as it was.
+    std::vector<std::shared_ptr<Chunk>> made(chunks);
     brivok_base::parallel_tasks(threads, [&](std::size_t k) {
         for (std::size_t c = chunks * k / threads; c < chunks * (k + 1) / threads; ++c) {
-            auto chunk = std::make_shared<Chunk>();
-            chunk->id = static_cast<std::uint32_t>(c);
-            const std::size_t from = c * kChunkFill, to = std::min(n, from + kChunkFill);
-            chunk->entities.reserve(to - from);
-            chunk->entities.assign(std::make_move_iterator(entities.begin() + static_cast<std::ptrdiff_t>(from)),
-                                   std::make_move_iterator(entities.begin() + static_cast<std::ptrdiff_t>(to)));
-            chunk->handles.assign(handles.begin() + static_cast<std::ptrdiff_t>(from), handles.begin() + static_cast<std::ptrdiff_t>(to));
-            out.chunks_[c] = std::move(chunk);
+            made[c] = std::make_shared<Chunk>();
+            made[c]->id = static_cast<std::uint32_t>(c);
+            const std::size_t size = std::min(n, (c + 1) * kChunkFill) - c * kChunkFill;
+            made[c]->entities.reserve(size);
+            made[c]->handles.reserve(size);
         }
     });
+    out.chunks_.resize(chunks);
     out.pos_of_id_.resize(chunks);
-    for (std::size_t c = 0; c < chunks; ++c) out.pos_of_id_[c] = static_cast<std::uint32_t>(c);
+    brivok_base::parallel_tasks(threads, [&](std::size_t k) {
+        for (std::size_t c = chunks * k / threads; c < chunks * (k + 1) / threads; ++c) {
+            Chunk& chunk = *made[c];
+            const std::size_t from = c * kChunkFill, to = std::min(n, from + kChunkFill);
+            chunk.entities.assign(std::make_move_iterator(entities.begin() + static_cast<std::ptrdiff_t>(from)),
+                                  std::make_move_iterator(entities.begin() + static_cast<std::ptrdiff_t>(to)));
+            chunk.handles.assign(handles.begin() + static_cast<std::ptrdiff_t>(from), handles.begin() + static_cast<std::ptrdiff_t>(to));
+            out.chunks_[c] = std::move(made[c]);
+            out.pos_of_id_[c] = static_cast<std::uint32_t>(c);
+        }
+    });
     out.len_ = n;
     entities.clear();
     return out;

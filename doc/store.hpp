@@ -94,7 +94,8 @@ public:
     [[nodiscard]] bool push_front(Entity&& e);
     // A store of these entities in this order, as pushing them one after the other makes it, built
     // on several cores when they are many. None, with the list as it was, when two of them share a
-    // handle (or one is null). The store takes the entities as they are, shared.
+    // handle (or one is null). The store takes the entities as they are, shared. Should the memory
+    // run out, what is thrown leaves the list as it was too.
     static std::optional<EntityStore> of(std::vector<EntityPtr>& entities);
     // Takes the entity out; null when the store does not hold the handle.
     EntityPtr remove(Handle h);

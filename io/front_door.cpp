@@ -1,7 +1,10 @@
 #include "io/front_door.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <mutex>
+#include <new>
 #include <span>
 #include <vector>
 
@@ -54,6 +57,25 @@ std::expected<std::string, IoError> write_graphic(const Drawing& drawing, std::s
 
 // ---- The front door's own steps ----
 
+std::atomic<bool> leave_groups{false};
+
+// Holds a DWG's groups until the process ends, in place of those held before: freeing tens of
+// millions of them is a long pass on one thread at the end of the read. Without the memory for
+// that, they are left to their owner to free.
+void keep_to_exit(brivok_dxf::TagList&& tags) noexcept {
+    static brivok_dxf::TagList* kept = nullptr;
+    static std::mutex guard;
+    std::unique_ptr<brivok_dxf::TagList> held;
+    try {
+        held = std::make_unique<brivok_dxf::TagList>(std::move(tags));
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    const std::scoped_lock lock(guard);
+    delete kept;
+    kept = held.release();
+}
+
 // The first six bytes name a drawing release the way DWG files begin: "AC" or "MC", then four
 // digits or dots ("AC1032", "AC1.50", "MC0.0" and its padding). Files of releases the DWG reader
 // does not read begin so too, and are told so by that reader rather than called an unknown type.
@@ -102,6 +124,8 @@ std::expected<std::string, IoError> framed(const Drawing& d, std::string_view pa
 
 }  // namespace
 
+void leave_converted_groups_to_exit(bool on) { leave_groups.store(on, std::memory_order_relaxed); }
+
 std::string ext(std::string_view path) {
     // The final component, as the path rules give it: trailing separators and "." components
     // are passed over; ".." names nothing.
@@ -137,6 +161,7 @@ std::expected<Drawing, IoError> read(std::string_view bytes, std::string_view na
                                                        brivok_dwg::max_dxf_output);
         if (!dxf) return std::unexpected(IoError::message(std::move(dxf.error())));
         auto d = read_dxf_tags(*dxf, warnings);
+        if (leave_groups.load(std::memory_order_relaxed)) keep_to_exit(std::move(*dxf));
         if (!d) return std::unexpected(IoError::in_converted_dxf(d.error()));
         return d;
     }

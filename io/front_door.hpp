@@ -37,6 +37,9 @@ std::expected<brivok_doc::Drawing, IoError> read(std::string_view bytes, std::st
                                                  ReadWarnings& warnings);
 // The same where nobody is told of the repairs.
 std::expected<brivok_doc::Drawing, IoError> read(std::string_view bytes, std::string_view name);
+// On: the DXF groups a DWG read converts to are held until the process ends rather than freed
+// (for a process that ends once its one file is done).
+void leave_converted_groups_to_exit(bool on);
 
 // The bytes of the file that `path` names: DXF (ASCII or binary) for "dxf" and no extension,
 // DWG for "dwg", the graphic formats for their extensions. `model_but_dimensions`, for DXF and

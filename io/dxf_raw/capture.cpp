@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cstdint>
 #include <iterator>
 #include <memory>
+#include <optional>
+#include <span>
 #include <unordered_map>
 
 #include "base/parallel.hpp"
@@ -311,10 +315,16 @@ public:
         brivok_base::merge_sorted_parts(blocks_.begin(), bound, by_handle);
         blocks_.erase(std::unique(blocks_.begin(), blocks_.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
                       blocks_.end());
+        mark_all(chunks);
     }
 
     // Whether the entity of the handle is of an unknown kind; none when no entity has it.
     std::optional<bool> unknown(std::uint64_t v) const {
+        // With no entity of an unknown kind, only whether some entity has the handle is asked.
+        if (!marked_.empty() && unknowns_.empty()) {
+            if (!contains(v)) return std::nullopt;
+            return false;
+        }
         const Handle h(v);
         if (auto e = d_.model.get(h)) return e->kind.type() == Type::Unknown;
         for (const auto& l : d_.layouts)
@@ -324,6 +334,11 @@ public:
         return b->second;
     }
     bool contains(std::uint64_t v) const {
+        if (!marked_.empty()) {
+            if (v < lo_ || v - lo_ >= marked_.size() * 64) return false;
+            const std::uint64_t at = v - lo_;
+            return (marked_[static_cast<std::size_t>(at >> 6)] >> (at & 63) & 1) != 0;
+        }
         const Handle h(v);
         if (d_.model.contains(h)) return true;
         for (const auto& l : d_.layouts)
@@ -342,7 +357,60 @@ private:
         return it != blocks_.end() && it->first == v ? &*it : nullptr;
     }
 
+    // Every entity's handle as one bit, when the handles lie close enough together for that
+    // (as a file's do): the test most records of a large file are put to, asked of the stores'
+    // indexes and the blocks' list in turn, costs a few cache misses each time.
+    void mark_all(std::span<const brivok_doc::store::ChunkPtr> chunks) {
+        std::uint64_t lo = UINT64_MAX, hi = 0;
+        std::size_t count = blocks_.size();
+        if (!blocks_.empty()) {
+            lo = blocks_.front().first;
+            hi = blocks_.back().first;
+        }
+        const std::size_t parts = std::clamp<std::size_t>(chunks.size() / 64, 1, brivok_base::hardware_threads());
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> bounds(parts, {UINT64_MAX, 0});
+        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+            auto& [l, h] = bounds[k];
+            for (std::size_t c = chunks.size() * k / parts; c < chunks.size() * (k + 1) / parts; ++c)
+                for (const Handle x : chunks[c]->handles) {
+                    l = std::min(l, x.value());
+                    h = std::max(h, x.value());
+                }
+        });
+        for (const auto& [l, h] : bounds) {
+            lo = std::min(lo, l);
+            hi = std::max(hi, h);
+        }
+        count += static_cast<std::size_t>(d_.model.len());
+        for (const auto& l : d_.layouts) {
+            count += static_cast<std::size_t>(l.entities.len());
+            for (const auto& e : l.entities) {
+                lo = std::min(lo, e->handle.value());
+                hi = std::max(hi, e->handle.value());
+            }
+        }
+        // At most four bytes an entity.
+        if (count == 0 || hi - lo >= 32 * static_cast<std::uint64_t>(count) + 4096) return;
+        std::vector<std::uint64_t> words(static_cast<std::size_t>((hi - lo) / 64 + 1), 0);
+        auto mark = [&](std::uint64_t v) {
+            const std::uint64_t at = v - lo;
+            std::atomic_ref<std::uint64_t> word(words[static_cast<std::size_t>(at >> 6)]);
+            word.fetch_or(std::uint64_t{1} << (at & 63), std::memory_order_relaxed);
+        };
+        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+            for (std::size_t c = chunks.size() * k / parts; c < chunks.size() * (k + 1) / parts; ++c)
+                for (const Handle x : chunks[c]->handles) mark(x.value());
+            for (std::size_t i = blocks_.size() * k / parts; i < blocks_.size() * (k + 1) / parts; ++i) mark(blocks_[i].first);
+        });
+        for (const auto& l : d_.layouts)
+            for (const auto& e : l.entities) mark(e->handle.value());
+        lo_ = lo;
+        marked_ = std::move(words);
+    }
+
     const brivok_doc::Drawing& d_;
+    std::uint64_t lo_ = 0;
+    std::vector<std::uint64_t> marked_;  // bit v - lo_: some entity has handle v; empty when not made
     std::vector<std::pair<std::uint64_t, bool>> blocks_;  // the blocks' entities: handle, unknown kind
     std::vector<const Entity*> unknowns_;
     bool images_ = false;
@@ -415,34 +483,50 @@ ForeignExtra extra(std::string_view type, std::span<const Tag> body, bool entity
 }
 
 void read(std::span<const Section> sections, brivok_doc::Drawing& d) {
+    // Steps 1 and 2 side by side, then 3 beside 4 (each is spread over the cores itself, in
+    // parts of uneven length).
     // 1. Records, as views into the sections.
-    const std::vector<Record> classes = records_of(sections, "CLASSES");
-    const std::vector<Record> tables = records_of(sections, "TABLES");
-    const std::vector<Record> blocks = records_of(sections, "BLOCKS");
-    const std::vector<Record> objs = records_of(sections, "OBJECTS");
-
+    std::vector<Record> classes, tables, blocks, objs;
     // 2. Entity handle -> whether it is of a kind the model does not know.
-    const Kinds kinds(d);
+    std::optional<Kinds> kinds_made;
+    brivok_base::parallel_tasks(2, [&](std::size_t t) {
+        if (t == 1) {
+            kinds_made.emplace(d);
+            return;
+        }
+        classes = records_of(sections, "CLASSES");
+        tables = records_of(sections, "TABLES");
+        blocks = records_of(sections, "BLOCKS");
+        objs = records_of(sections, "OBJECTS");
+    });
+    const Kinds& kinds = *kinds_made;
     const bool images_modelled = kinds.images();
     auto entity_of = [&](Key k) -> std::optional<bool> {
         auto v = k.any();
         if (!v) return std::nullopt;
         return kinds.unknown(*v);
     };
+    // 3. Identities of named records.
+    Identities ids;
     // Of the ENTITIES records, only those that may keep something or whose handle is not an
     // entity's are looked at below: what the others would give is nothing.
-    const EntityRecords ent_records = entity_records(sections, kinds);
-    const std::vector<Record>& ents = ent_records.keeping;
-
-    // 3. Identities of named records.
-    const auto ids = identities(tables, blocks, objs);
-
+    EntityRecords ent_records;
     // 4. Record handle -> its extension dictionary.
     KeyBook book;
-    const Heads table_heads = heads_of(tables, book);
-    const Heads block_heads = heads_of(blocks, book);
-    const Heads ent_heads = heads_of(ents, book);
-    const Heads obj_heads_all = heads_of(objs, book);
+    Heads table_heads, block_heads, ent_heads, obj_heads_all;
+    brivok_base::parallel_tasks(2, [&](std::size_t t) {
+        if (t == 1) {
+            ids = identities(tables, blocks, objs);
+            return;
+        }
+        ent_records = entity_records(sections, kinds);
+        // In this order: the book keys handle texts as it first meets them.
+        table_heads = heads_of(tables, book);
+        block_heads = heads_of(blocks, book);
+        ent_heads = heads_of(ent_records.keeping, book);
+        obj_heads_all = heads_of(objs, book);
+    });
+    const std::vector<Record>& ents = ent_records.keeping;
     const std::vector<KeyHead>& obj_heads = obj_heads_all.heads;
     std::unordered_map<Key, Key, KeyHash> xdicts;
     auto note_xdict = [&](const KeyHead& h) {

@@ -38,16 +38,36 @@ std::optional<std::string> val(std::span<const Tag> tags, std::int32_t code) {
 }
 
 std::vector<Record> split(std::span<const Tag> tags) {
-    std::vector<Record> out;
-    std::size_t start = tags.size();
-    for (std::size_t i = 0; i <= tags.size(); ++i) {
-        if (i < tags.size() && tags[i].code != 0) continue;
-        if (start < tags.size()) out.back().body = tags.subspan(start + 1, i - start - 1);
-        if (i < tags.size()) {
-            out.push_back(Record{text_of(tags[i]), i, {}});
-            start = i;
-        }
+    // A long list in parts side by side, each beginning at a group 0 (where records begin): each
+    // part counts its records, then fills its share of the list made once.
+    const std::size_t parts = std::clamp<std::size_t>(tags.size() >> 16, 1, brivok_base::hardware_threads());
+    std::vector<std::size_t> at(parts + 1, tags.size());
+    at[0] = 0;
+    for (std::size_t k = 1; k < parts; ++k) {
+        std::size_t i = std::max(tags.size() * k / parts, at[k - 1]);
+        while (i < tags.size() && tags[i].code != 0) ++i;
+        at[k] = i;
     }
+    std::vector<std::size_t> first(parts + 1, 0);
+    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+        first[k + 1] = static_cast<std::size_t>(
+            std::count_if(tags.begin() + static_cast<std::ptrdiff_t>(at[k]), tags.begin() + static_cast<std::ptrdiff_t>(at[k + 1]),
+                          [](const Tag& t) { return t.code == 0; }));
+    });
+    for (std::size_t k = 0; k < parts; ++k) first[k + 1] += first[k];
+    std::vector<Record> out(first[parts]);
+    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+        std::size_t r = first[k];
+        const std::size_t end = at[k + 1];
+        std::size_t i = at[k];
+        while (i < end && tags[i].code != 0) ++i;  // groups before the first record belong to none
+        while (i < end) {
+            std::size_t j = i + 1;
+            while (j < end && tags[j].code != 0) ++j;
+            out[r++] = Record{text_of(tags[i]), i, tags.subspan(i + 1, j - i - 1)};
+            i = j;
+        }
+    });
     return out;
 }
 

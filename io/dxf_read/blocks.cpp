@@ -67,38 +67,91 @@ void append_entities(brivok_doc::store::EntityStore& dst, brivok_doc::store::Ent
     src = brivok_doc::store::EntityStore();
 }
 
+namespace {
+
+// A BLOCK or ENDBLK record of a section: where its group 0 stands, and for a BLOCK where the
+// record ends and whether it marks an external reference.
+struct BlockMark {
+    std::size_t at = 0;
+    std::size_t end = 0;
+    bool block = false;
+    bool xref = false;
+};
+
+// The BLOCK and ENDBLK records of `tags` in order; a long section is looked through in parts
+// side by side.
+std::vector<BlockMark> block_marks(Tags tags) {
+    const std::size_t parts = std::clamp<std::size_t>(tags.size() >> 16, 1, brivok_base::hardware_threads());
+    std::vector<std::vector<BlockMark>> found(parts);
+    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+        for (std::size_t i = tags.size() * k / parts; i < tags.size() * (k + 1) / parts; ++i) {
+            const Tag& t = tags[i];
+            // As a record's type is told: only a text (or binary) group 0 can read BLOCK or ENDBLK.
+            if (t.code != 0 || !(t.value.is_text() || t.value.is_binary())) continue;
+            const std::string_view type = t.value.text();
+            if (type == "ENDBLK") {
+                found[k].push_back(BlockMark{i, i, false, false});
+            } else if (type == "BLOCK") {
+                std::size_t end = i + 1;
+                while (end < tags.size() && tags[end].code != 0) ++end;
+                const T g(tags.subspan(i + 1, end - i - 1));
+                found[k].push_back(BlockMark{i, end, true, (g.i(70).value_or(0) & 4) != 0});
+            }
+        }
+    });
+    if (parts == 1) return std::move(found[0]);
+    std::vector<BlockMark> out;
+    for (const auto& part : found) out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
+}  // namespace
+
 void blocks_section(Tags tags, brivok_doc::Drawing& d, Rx& rx, std::vector<BlockEntry>& out, std::size_t many_blocks) {
     // One pass: the spans of the blocks, and the paths of external references from every BLOCK
-    // record in file order (those inside a span too), all known before any span is read.
+    // record in file order (those inside a span too), all known before any span is read. Only
+    // the BLOCK and ENDBLK records take part, found first.
     auto xref_path = [&rx](const T& g) {
         if ((g.i(70).value_or(0) & 4) != 0) rx.xref_paths[upper(g.s(2).value_or(""))] = g.s(1).value_or("");
     };
-    std::vector<BlockEntry> entries;
-    std::vector<Tags> spans;
-    RecordCursor cur(tags);
-    while (!cur.done()) {
-        if (cur.current().type != "BLOCK") {
-            cur.advance();
+    const std::vector<BlockMark> marks = block_marks(tags);
+    // Every BLOCK record notes its path, in file order, whether it opens a span or lies inside one.
+    for (const BlockMark& m : marks)
+        if (m.xref) xref_path(T(tags.subspan(m.at + 1, m.end - m.at - 1)));
+    struct Head {
+        const BlockMark* mark;
+        Tags span;
+    };
+    std::vector<Head> heads;
+    for (std::size_t m = 0; m < marks.size();) {
+        if (!marks[m].block) {
+            ++m;
             continue;
         }
-        const T g(cur.current().tags);
-        xref_path(g);
-        BlockEntry e;
-        e.name = g.s(2).value_or("");
-        e.description = g.s(4).value_or("");
-        e.base = g.p(10);
-        e.xref_flags = g.i(70).value_or(0) & 12;
-        cur.advance();
-        // The span runs to the first ENDBLK (another BLOCK inside it is one of its records).
-        const std::size_t start = cur.position();
-        while (!cur.done() && cur.current().type != "ENDBLK") {
-            if (cur.current().type == "BLOCK") xref_path(T(cur.current().tags));
-            cur.advance();
-        }
-        spans.push_back(tags.subspan(start, cur.position() - start));
-        entries.push_back(std::move(e));
-        if (!cur.done()) cur.advance();  // past the ENDBLK
+        // The span runs from the next record to the first ENDBLK (another BLOCK inside it is one
+        // of its records), or to the end of the section.
+        const BlockMark& head = marks[m++];
+        while (m < marks.size() && marks[m].block) ++m;
+        const std::size_t end = m < marks.size() ? marks[m].at : tags.size();
+        heads.push_back(Head{&head, tags.subspan(head.end, end - head.end)});
+        if (m < marks.size()) ++m;  // past the ENDBLK
     }
+    // Sized once: an entry is large, and many blocks would move it at every growth.
+    std::vector<BlockEntry> entries(heads.size());
+    std::vector<Tags> spans(heads.size());
+    const std::size_t parts = std::clamp<std::size_t>(heads.size() >> 10, 1, brivok_base::hardware_threads());
+    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+        for (std::size_t i = heads.size() * k / parts; i < heads.size() * (k + 1) / parts; ++i) {
+            const BlockMark& m = *heads[i].mark;
+            const T g(tags.subspan(m.at + 1, m.end - m.at - 1));
+            BlockEntry& e = entries[i];
+            e.name = g.s(2).value_or("");
+            e.description = g.s(4).value_or("");
+            e.base = g.p(10);
+            e.xref_flags = g.i(70).value_or(0) & 12;
+            spans[i] = heads[i].span;
+        }
+    });
     std::deque<BlockSink> sinks;
     std::vector<ItemSink*> to;
     for (BlockEntry& e : entries) to.push_back(&sinks.emplace_back(e, upper(e.name) == "*MODEL_SPACE", d, rx));
@@ -109,7 +162,10 @@ void blocks_section(Tags tags, brivok_doc::Drawing& d, Rx& rx, std::vector<Block
         for (std::size_t k = 0; k < spans.size(); ++k) parse_entities(spans[k], d, rx, *to[k]);
     }
     sinks.clear();
-    // Sized once: an entry is large, and many blocks would move it at every growth.
+    if (out.empty()) {
+        out = std::move(entries);
+        return;
+    }
     out.reserve(out.size() + entries.size());
     for (BlockEntry& e : entries) out.push_back(std::move(e));
 }
@@ -155,6 +211,8 @@ void place_blocks(std::vector<BlockEntry>& entries, brivok_doc::Drawing& d, Rx& 
     brivok_base::parallel_tasks(parts, [&](std::size_t k) {
         for (std::size_t i = n * k / parts; i < n * (k + 1) / parts; ++i) make(i);
     });
+    std::vector<std::pair<std::string, std::size_t>> kept;  // name and entry of each block to keep, in file order
+    kept.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
         BlockEntry& e = entries[i];
         const std::string& u = uppers[i];
@@ -169,11 +227,25 @@ void place_blocks(std::vector<BlockEntry>& entries, brivok_doc::Drawing& d, Rx& 
             continue;
         }
         if (!made[i]) continue;  // a block not to keep
-        if (auto it = rx.xref_paths.find(u); it != rx.xref_paths.end()) {
-            made[i]->xrefPath = std::move(it->second);
-            rx.xref_paths.erase(it);
+        if (!rx.xref_paths.empty()) {
+            if (auto it = rx.xref_paths.find(u); it != rx.xref_paths.end()) {
+                made[i]->xrefPath = std::move(it->second);
+                rx.xref_paths.erase(it);
+            }
         }
-        d.blocks.insert_or_assign(e.name, std::move(made[i]));
+        kept.emplace_back(std::move(e.name), i);
+    }
+    // Into the table of blocks, of blocks of one name the last: into an empty table (the usual
+    // case) in the table's order, each at its end, rather than each looked for in a table of
+    // many.
+    if (!d.blocks.empty()) {
+        for (auto& [name, i] : kept) d.blocks.insert_or_assign(std::move(name), std::move(made[i]));
+        return;
+    }
+    std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+        if (k + 1 < kept.size() && kept[k + 1].first == kept[k].first) continue;
+        d.blocks.emplace_hint(d.blocks.end(), std::move(kept[k].first), std::move(made[kept[k].second]));
     }
 }
 

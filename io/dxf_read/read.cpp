@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <unordered_set>
 
@@ -55,7 +56,6 @@ public:
 
     // Places every item (step 9 of the read).
     void place(const Placement& place, NameIndex<std::vector<brivok_doc::tables::Layer>>& layers) {
-        ensure_layers(layers_used(), layers);
         if (rx_.block_record_changes != changes_) {
             for (std::size_t id = 1; id < owners_.size(); ++id) owners_[id] = resolve(owner_keys_[id - 1]);
         }
@@ -63,17 +63,34 @@ public:
         std::vector<std::size_t> paper;
         for (std::size_t i = 0; i < items_.size(); ++i)
             if (in_paper(tags_[i])) paper.push_back(i);
-        if (paper.empty()) {
-            append(d_.model, items_);
-        } else {
-            std::vector<std::shared_ptr<const Entity>> model;
+        // The layers the items use are found while model space's store is built of its items:
+        // both go through every entity, and the first reads only what the second leaves alone.
+        // The store either takes every entity or none (the list stays whole when the memory runs
+        // out), so none is freed while the layers are read.
+        std::vector<const Entity*> entities(items_.size());
+        const std::size_t parts = std::clamp<std::size_t>(items_.size() >> 16, 1, brivok_base::hardware_threads());
+        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+            for (std::size_t i = items_.size() * k / parts; i < items_.size() * (k + 1) / parts; ++i) entities[i] = items_[i].get();
+        });
+        std::vector<std::shared_ptr<const Entity>> model;
+        std::vector<std::shared_ptr<const Entity>>& to_model = paper.empty() ? items_ : model;
+        if (!paper.empty()) {
             model.reserve(items_.size() - paper.size());
             for (std::size_t i = 0, p = 0; i < items_.size(); ++i) {
                 if (p < paper.size() && paper[p] == i) ++p;
                 else model.push_back(std::move(items_[i]));
             }
-            append(d_.model, model);
         }
+        std::vector<std::string> used;
+        std::optional<EntityStore> built;
+        brivok_base::parallel_tasks(2, [&](std::size_t t) {
+            if (t == 1) used = layers_used(entities);
+            else if (d_.model.empty() && !to_model.empty()) built = EntityStore::of(to_model);
+        });
+        entities = {};
+        ensure_layers(used, layers);
+        if (built) d_.model = std::move(*built);
+        else push_each(d_.model, to_model);
         place_paper(place, paper);
         items_ = {};
         tags_ = {};
@@ -89,14 +106,14 @@ private:
     bool in_paper(std::uint32_t tag) const { return (tag & 1) != 0 || owners_[tag >> 1].paper; }
 
     // The layers of the items in order of first use, found by parts side by side.
-    std::vector<std::string> layers_used() const {
-        const std::size_t parts = std::clamp<std::size_t>(items_.size() >> 16, 1, brivok_base::hardware_threads());
+    static std::vector<std::string> layers_used(const std::vector<const Entity*>& items) {
+        const std::size_t parts = std::clamp<std::size_t>(items.size() >> 16, 1, brivok_base::hardware_threads());
         std::vector<std::vector<std::string>> found(parts);
         brivok_base::parallel_tasks(parts, [&](std::size_t k) {
             StrSet seen;
             const std::string* last = nullptr;
-            for (std::size_t i = items_.size() * k / parts; i < items_.size() * (k + 1) / parts; ++i) {
-                const std::string& layer = items_[i]->common.layer;
+            for (std::size_t i = items.size() * k / parts; i < items.size() * (k + 1) / parts; ++i) {
+                const std::string& layer = items[i]->common.layer;
                 if ((last == nullptr || *last != layer) && seen.insert(layer).second) found[k].push_back(layer);
                 last = &layer;
             }
@@ -119,6 +136,9 @@ private:
                 return;
             }
         }
+        push_each(dst, list);
+    }
+    void push_each(EntityStore& dst, std::vector<std::shared_ptr<const Entity>>& list) {
         // Made here as changeable entities, and held by nobody else.
         for (auto& e : list) push_entity(dst, std::const_pointer_cast<Entity>(std::move(e)), d_, rx_);
         list = {};
@@ -257,15 +277,23 @@ struct OutOfLine {
 
 void note_file_handles(const std::vector<Section>& sections, brivok_doc::HandleCounter& counter, HandleBook& book,
                        const OutOfLine* body) {
-    std::string buf;
     HandleNotes notes;
     for (const Section& s : sections) {
         notes.groups += s.tags.size();
         if (s.name == "HEADER") continue;
-        for (const brivok_dxf::Tag& t : s.tags) {
-            if (t.code != 5 && t.code != 105) continue;
-            if (auto v = file_handle_of(t, buf)) notes.note(*v);
-        }
+        // A long section in parts side by side: what the parts note does not depend on the order.
+        const std::span<const brivok_dxf::Tag> tags = s.tags;
+        const std::size_t parts = std::clamp<std::size_t>(tags.size() >> 17, 1, brivok_base::hardware_threads());
+        std::vector<HandleNotes> found(parts);
+        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+            std::string buf;
+            for (std::size_t i = tags.size() * k / parts; i < tags.size() * (k + 1) / parts; ++i) {
+                const brivok_dxf::Tag& t = tags[i];
+                if (t.code != 5 && t.code != 105) continue;
+                if (auto v = file_handle_of(t, buf)) found[k].note(*v);
+            }
+        });
+        for (const HandleNotes& f : found) notes.add(f);
     }
     if (body != nullptr) notes.add(body->handles);
     // Noting each handle raises the counter past the largest one noted.

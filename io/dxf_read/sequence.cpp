@@ -469,7 +469,7 @@ public:
     void note_refs(Parsed& p) {
         if (p.given == 0 || !p.refs) return;
         Refs& r = *p.refs;
-        const Handle h = p.e->handle;
+        const Handle h(p.given);  // what `settle` gives the entity
         if (r.dropped_block) rx_.dropped_blocks.insert(std::move(*r.dropped_block));
         if (r.table_style) rx_.table_style_refs.emplace_back(h, std::move(*r.table_style));
         if (r.mleader) rx_.pending_mleaders.emplace_back(h, std::move(*r.mleader));
@@ -565,8 +565,12 @@ std::size_t commit_parts(std::vector<Part>& parts, brivok_doc::Drawing& d, Rx& r
         sink.expect(total);
     }
     std::vector<std::vector<std::uint64_t>> extra_handles(parts.size());
+    // Where each part has a sink of its own, the references are noted in the same pass.
     for (std::size_t k = 0; k < parts.size(); ++k)
-        for (Parsed& p : parts[k].items) commit.give(p, extra_handles[k]);
+        for (Parsed& p : parts[k].items) {
+            commit.give(p, extra_handles[k]);
+            if (apart) commit.note_refs(p);
+        }
     std::vector<std::size_t> broken(parts.size(), 0);
     const std::size_t threads = std::clamp<std::size_t>(parts.size(), 1, brivok_base::hardware_threads());
     brivok_base::parallel_tasks(threads, [&](std::size_t t) {
@@ -574,8 +578,6 @@ std::size_t commit_parts(std::vector<Part>& parts, brivok_doc::Drawing& d, Rx& r
             for (Parsed& p : parts[k].items) broken[k] += Committer::settle(p) ? 1 : 0;
     });
     if (apart) {
-        for (Part& part : parts)
-            for (Parsed& p : part.items) commit.note_refs(p);
         std::atomic<std::size_t> next{0};
         brivok_base::parallel_tasks(threads, [&](std::size_t) {
             for (std::size_t k = next++; k < parts.size(); k = next++) {
@@ -595,20 +597,43 @@ std::size_t commit_parts(std::vector<Part>& parts, brivok_doc::Drawing& d, Rx& r
         for (std::size_t n : broken) commit.count_broken(n);
         return commit.broken_assumptions();
     }
-    for (std::size_t k = 0; k < parts.size(); ++k) {
-        Part& part = parts[k];
-        commit.set_sink(sink_of(k));
-        commit.count_broken(broken[k]);
-        std::size_t x = 0, h = 0;
-        for (Parsed& p : part.items) {
-            const std::size_t n = p.extras;
-            commit.place(std::move(p), std::span<EntityKind>(part.extras).subspan(x, n), extra_handles[k], h);
-            x += n;
+    // The items handed over in file order on this thread while another runs `done` for the parts
+    // in order (it touches what a part keeps beyond its items) and frees each part once its items
+    // are handed over.
+    std::atomic<std::size_t> placed{0};
+    brivok_base::parallel_tasks(2, [&](std::size_t t) {
+        if (t == 1) {
+            for (std::size_t k = 0; k < parts.size(); ++k) {
+                done(parts[k]);
+                for (std::size_t now = placed.load(); now <= k; now = placed.load()) placed.wait(now);
+                parts[k] = Part();
+                extra_handles[k] = {};
+            }
+            return;
         }
-        done(part);
-        part = Part();
-        extra_handles[k] = {};
-    }
+        // Should this thread stop early (it threw), the other is not left waiting.
+        struct Release {
+            std::atomic<std::size_t>& placed;
+            std::size_t n;
+            ~Release() {
+                placed.store(n);
+                placed.notify_one();
+            }
+        } release{placed, parts.size()};
+        for (std::size_t k = 0; k < parts.size(); ++k) {
+            Part& part = parts[k];
+            commit.set_sink(sink_of(k));
+            commit.count_broken(broken[k]);
+            std::size_t x = 0, h = 0;
+            for (Parsed& p : part.items) {
+                const std::size_t n = p.extras;
+                commit.place(std::move(p), std::span<EntityKind>(part.extras).subspan(x, n), extra_handles[k], h);
+                x += n;
+            }
+            placed.store(k + 1);
+            placed.notify_one();
+        }
+    });
     return commit.broken_assumptions();
 }
 
@@ -736,6 +761,9 @@ std::optional<std::size_t> parse_entity_text(const EntityText& body, brivok_doc:
         }
     });
     if (failed) return std::nullopt;
+    std::size_t kept_groups = kept.size();
+    for (const Piece& piece : read) kept_groups += piece.kept.size();
+    kept.reserve(kept_groups);
     return commit_parts(read, d, rx, [&sink](std::size_t) -> ItemSink& { return sink; }, [&kept](Piece& piece) {
         kept.insert(kept.end(), std::make_move_iterator(piece.kept.begin()), std::make_move_iterator(piece.kept.end()));
     });

@@ -4,8 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
+#include <string>
+#include <optional>
 
 #include "base/ascii.hpp"
+#include "base/parallel.hpp"
 #include "doc/dim_style.hpp"
 #include "doc/tables/name.hpp"
 #include "dxf/number.hpp"
@@ -54,33 +58,70 @@ bool annotative(Tags tags) {
 // ---- First pass: handle maps and block records ----
 
 void first_pass(Tags section, Rx& rx) {
-    std::string buf;
+    // The records of interest found in order, read side by side, then noted in file order (the
+    // maps apart from each other side by side): a file may hold tens of thousands of block
+    // records, one for each block of its dimensions.
+    enum Kind : std::uint8_t { Style, Linetype, BlockRecord };
+    struct Found {
+        Tags tags;
+        Kind kind = Style;
+        bool usable = false;
+        std::string handle, name, key;
+        BlockRecordProps props;
+        std::optional<brivok_doc::ArrayParams> array;
+    };
+    std::vector<Found> found;
     for (RecordCursor cur(section); !cur.done(); cur.advance()) {
         const RecordView& r = cur.current();
         const bool style = r.type == "STYLE", ltype = r.type == "LTYPE", brec = r.type == "BLOCK_RECORD";
         if (!style && !ltype && !brec) continue;
-        const T g(r.tags);
-        const Tag *h = g.find(5), *n = g.find(2);
-        if (h == nullptr || n == nullptr) continue;
-        std::string handle = handle_key(text_view(*h, buf));
-        std::string name = text_of(*n);
-        if (style) {
-            rx.text_styles_by_handle[std::move(handle)] = std::move(name);
-        } else if (ltype) {
-            rx.linetypes_by_handle[std::move(handle)] = std::move(name);
-        } else {
-            BlockRecordProps props;
-            const std::int64_t units = g.i(70).value_or(0);
-            props.units = units >= 0 && units <= 255 ? static_cast<std::uint8_t>(units) : 0;
-            const auto expl = g.i(280);
-            props.explodable = !expl || *expl != 0;
-            const std::string key = upper(name);
-            rx.block_record_props[key] = props;
-            if (auto a = ext::block_array(r.tags)) rx.array_params.insert_or_assign(key, std::move(*a));
-            rx.block_records_by_handle[std::move(handle)] = std::move(name);
-            ++rx.block_record_changes;
-        }
+        Found& f = found.emplace_back();
+        f.tags = r.tags;
+        f.kind = style ? Style : ltype ? Linetype : BlockRecord;
     }
+    const std::size_t parts = std::clamp<std::size_t>(found.size() >> 10, 1, brivok_base::hardware_threads());
+    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+        std::string buf;
+        for (std::size_t i = found.size() * k / parts; i < found.size() * (k + 1) / parts; ++i) {
+            Found& f = found[i];
+            const T g(f.tags);
+            const Tag *h = g.find(5), *n = g.find(2);
+            if (h == nullptr || n == nullptr) continue;
+            f.usable = true;
+            f.handle = handle_key(text_view(*h, buf));
+            f.name = text_of(*n);
+            if (f.kind != BlockRecord) continue;
+            const std::int64_t units = g.i(70).value_or(0);
+            f.props.units = units >= 0 && units <= 255 ? static_cast<std::uint8_t>(units) : 0;
+            const auto expl = g.i(280);
+            f.props.explodable = !expl || *expl != 0;
+            f.key = upper(f.name);
+            f.array = ext::block_array(f.tags);
+        }
+    });
+    const std::size_t records = static_cast<std::size_t>(
+        std::count_if(found.begin(), found.end(), [](const Found& f) { return f.usable && f.kind == BlockRecord; }));
+    brivok_base::parallel_tasks(3, [&](std::size_t t) {
+        if (t == 0) {
+            rx.block_record_props.reserve(rx.block_record_props.size() + records);
+            for (Found& f : found) {
+                if (!f.usable || f.kind != BlockRecord) continue;
+                rx.block_record_props[f.key] = f.props;
+                if (f.array) rx.array_params.insert_or_assign(f.key, std::move(*f.array));
+            }
+        } else if (t == 1) {
+            rx.block_records_by_handle.reserve(rx.block_records_by_handle.size() + records);
+            for (Found& f : found)
+                if (f.usable && f.kind == BlockRecord) rx.block_records_by_handle[std::move(f.handle)] = std::move(f.name);
+        } else {
+            for (Found& f : found) {
+                if (!f.usable || f.kind == BlockRecord) continue;
+                auto& to = f.kind == Style ? rx.text_styles_by_handle : rx.linetypes_by_handle;
+                to[std::move(f.handle)] = std::move(f.name);
+            }
+        }
+    });
+    rx.block_record_changes += records;
 }
 
 // The text style names by handle for the text elements of linetypes: group 2, or the font file

@@ -69,6 +69,25 @@ TEST(DxfRawScan, EntriesAndRecords) {
     EXPECT_EQ(recs[0].body.size(), 1u);
     EXPECT_TRUE(recs[1].body.empty());
     EXPECT_TRUE(raw::split({}).empty());
+
+    // A long list is split in parts side by side: every record as one pass finds it, groups
+    // before the first record in none, a record of many groups across where a part would cut.
+    brivok_dxf::TagList many{brivok_dxf::Tag::text(5, "1"), brivok_dxf::Tag::text(8, "x")};
+    std::vector<std::pair<std::size_t, std::size_t>> expected;  // position and body size
+    for (std::size_t r = 0; many.size() < 400'000; ++r) {
+        const std::size_t body = r == 1000 ? 150'000 : r % 7;
+        expected.emplace_back(many.size(), body);
+        many.push_back(r % 2 == 0 ? brivok_dxf::Tag::text(0, "LINE") : brivok_dxf::Tag::integer(0, 42));
+        for (std::size_t g = 0; g < body; ++g) many.push_back(brivok_dxf::Tag::integer(70, static_cast<std::int64_t>(g)));
+    }
+    const auto split = raw::split(many);
+    ASSERT_EQ(split.size(), expected.size());
+    for (std::size_t r = 0; r < split.size(); ++r) {
+        ASSERT_EQ(split[r].pos, expected[r].first) << r;
+        ASSERT_EQ(split[r].body.data(), many.data() + expected[r].first + 1) << r;
+        ASSERT_EQ(split[r].body.size(), expected[r].second) << r;
+        ASSERT_EQ(split[r].type, r % 2 == 0 ? "LINE" : "42") << r;
+    }
 }
 
 TEST(DxfRawScan, Identities) {

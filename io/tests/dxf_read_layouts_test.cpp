@@ -195,4 +195,49 @@ TEST(DxfReadBlocks, ManyBlocksKeepTheirOrderAndHandles) {
     }
 }
 
+// A BLOCKS section long enough to be looked through in parts side by side is cut into the spans
+// a short one gives: each block keeps its records, BLOCK records inside a span note their paths
+// in file order (the later note wins), stray ENDBLKs are passed over, the last block runs to the
+// end, and the largest handle of the section, in its last part, still raises the counter.
+TEST(DxfReadBlocks, ALongSectionIsCutAsAShortOneIs) {
+    auto repeat = [](int k) -> Groups {
+        const std::string n = std::to_string(k);
+        return {{0, "BLOCK"}, {2, "Door" + n}, {70, "4"}, {1, "door" + n + ".dwg"}, {0, "ENDBLK"},
+                {0, "BLOCK"}, {2, "Late" + n}, {70, "4"}, {1, "own" + n}, {0, "ENDBLK"},
+                {0, "BLOCK"}, {2, "Outer" + n}, {0, "BLOCK"}, {2, "Late" + n}, {70, "4"}, {1, "inner" + n},
+                {0, "LINE"}, {8, "L" + n}, {0, "ENDBLK"}, {0, "ENDBLK"}};
+    };
+    auto body = [&](int reps) {
+        Groups g;
+        for (int k = 0; k < reps; ++k) {
+            const Groups r = repeat(k);
+            g.insert(g.end(), r.begin(), r.end());
+        }
+        g.insert(g.end(), {{0, "BLOCK"}, {2, "NoEnd"}, {0, "ARC"}, {5, "FFFFF0"}});
+        return g;
+    };
+    const Drawing one = read_ok(file({section("BLOCKS", body(1))}));
+    ASSERT_TRUE(one.block("Outer0"));
+    const std::uint64_t outer_len = one.block("Outer0")->entities.len();
+
+    constexpr int kReps = 20'000;  // about 400,000 groups
+    const Drawing d = read_ok(file({section("BLOCKS", body(kReps))}));
+    for (int k = 0; k < kReps; ++k) {
+        const std::string n = std::to_string(k);
+        auto door = d.block("Door" + n), late = d.block("Late" + n), outer = d.block("Outer" + n);
+        ASSERT_TRUE(door && late && outer) << k;
+        ASSERT_EQ(door->xrefPath, "door" + n + ".dwg") << k;
+        ASSERT_EQ(late->xrefPath, "inner" + n) << k;
+        ASSERT_EQ(outer->entities.len(), outer_len) << k;
+    }
+    auto no_end = d.block("NoEnd");
+    ASSERT_TRUE(no_end);
+    ASSERT_EQ(no_end->entities.len(), 1u);
+    EXPECT_EQ((*no_end->entities.begin())->handle.value(), 0xFFFFF0u);
+    // The lines had no handle of their own: each got a fresh one above every handle of the file.
+    for (int k : {0, kReps - 1}) {
+        for (const auto& e : d.block("Outer" + std::to_string(k))->entities) EXPECT_GT(e->handle.value(), 0xFFFFF0u) << k;
+    }
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "doc/dim_style.hpp"
@@ -166,6 +167,38 @@ TEST(DxfReadTables, BlockRecordsAndHandleMaps) {
     EXPECT_FALSE(t.rx.block_record_props.contains("NOHANDLE"));
     EXPECT_EQ(t.rx.text_styles_by_handle.at("30"), "S");
     EXPECT_EQ(t.rx.linetypes_by_handle.at("31"), "L");
+}
+
+// Enough block records to be read side by side: each map keeps what the last record of a key or
+// handle gives, as reading them one after another does.
+TEST(DxfReadTables, ManyBlockRecordsKeepTheLastOfEachName) {
+    Groups g;
+    constexpr int kRecords = 5000;
+    for (int k = 0; k < kRecords; ++k) {
+        const std::string h = fmt::format("{:X}", 0x100 + k), name = fmt::format("{}{}", k % 3 == 0 ? 'B' : 'b', k % 2000);
+        g.insert(g.end(), {{0, "BLOCK_RECORD"}, {5, h}, {2, name}, {70, std::to_string(k % 20)}});
+        if (k % 7 == 0) g.insert(g.end(), {{0, "STYLE"}, {5, "S" + h}, {2, "St" + std::to_string(k)}});
+        if (k % 11 == 0) g.insert(g.end(), {{0, "LTYPE"}, {5, "L" + h}, {2, "Lt" + std::to_string(k)}});
+    }
+    // A repeated handle: the later record's name.
+    g.insert(g.end(), {{0, "BLOCK_RECORD"}, {5, "100"}, {2, "Last"}, {70, "1"}});
+    Tables t(g);
+    for (int k = 0; k < 2000; ++k) {
+        const int last = k + 2000 * ((kRecords - 1 - k) / 2000);  // the last record of name B<k>
+        ASSERT_EQ(t.rx.block_record_props.at(fmt::format("B{}", k)).units, last % 20) << k;
+    }
+    for (int k = 1; k < kRecords; ++k) {
+        const std::string name = fmt::format("{}{}", k % 3 == 0 ? 'B' : 'b', k % 2000);
+        ASSERT_EQ(t.rx.block_records_by_handle.at(fmt::format("{:X}", 0x100 + k)), name) << k;
+        if (k % 7 == 0) {
+            ASSERT_EQ(t.rx.text_styles_by_handle.at(fmt::format("S{:X}", 0x100 + k)), "St" + std::to_string(k)) << k;
+        }
+        if (k % 11 == 0) {
+            ASSERT_EQ(t.rx.linetypes_by_handle.at(fmt::format("L{:X}", 0x100 + k)), "Lt" + std::to_string(k)) << k;
+        }
+    }
+    EXPECT_EQ(t.rx.block_records_by_handle.at("100"), "Last");
+    EXPECT_EQ(t.rx.block_record_changes, static_cast<std::uint64_t>(kRecords + 1));
 }
 
 TEST(DxfReadTables, ViewsAndUcss) {

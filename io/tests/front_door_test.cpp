@@ -69,6 +69,29 @@ TEST(FrontDoorRead, RealDwgAndDxfFilesOpen) {
     }
 }
 
+// A process that leaves the groups of its DWG reads to its end reads the same drawings, one
+// read after another.
+TEST(FrontDoorRead, GroupsLeftToTheExitChangeNoDrawing) {
+    const std::string path = std::string(BRIVOK_TESTDATA) + "/real/2018/Line.dwg";
+    std::ifstream f(path, std::ios::binary);
+    if (!f) GTEST_SKIP() << "no test data at " << path;
+    const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    auto as_dxf = [&] {
+        auto d = read(bytes, "Line.dwg");
+        EXPECT_TRUE(d) << (d ? "" : d.error().display());
+        auto text = d ? write_with(*d, "a.dxf", {}) : std::expected<std::string, IoError>(std::string());
+        EXPECT_TRUE(text);
+        return text ? *text : std::string();
+    };
+    const std::string freed = as_dxf();
+    leave_converted_groups_to_exit(true);
+    const std::string first = as_dxf(), second = as_dxf();
+    leave_converted_groups_to_exit(false);
+    EXPECT_FALSE(freed.empty());
+    EXPECT_EQ(first, freed);
+    EXPECT_EQ(second, freed);
+}
+
 // Drawing files that can't be read say why: their release, or that they are empty or damaged;
 // a damaged binary DXF gets the reader's reason under any name.
 TEST(FrontDoorRead, RefusalsSayWhatIsWrongWithTheFile) {
