@@ -861,6 +861,17 @@ std::expected<TagList, DxfError> parse_binary_with_limit(std::string_view bytes,
     return tags;
 }
 
+std::vector<std::size_t> record_cuts(std::span<const Tag> tags, std::size_t parts) {
+    std::vector<std::size_t> at(parts + 1, tags.size());
+    at[0] = 0;
+    for (std::size_t k = 1; k < parts; ++k) {
+        std::size_t i = std::max(tags.size() * k / parts, at[k - 1]);
+        while (i < tags.size() && tags[i].code != 0) ++i;
+        at[k] = i;
+    }
+    return at;
+}
+
 bool frames_sections(const Tag& t) {
     if (t.code != 0 || !(t.value.is_text() || t.value.is_binary())) return false;
     const std::string_view v = t.value.text();

@@ -110,6 +110,11 @@ std::vector<Section> sections(TagList&&) = delete;  // the views would outlive t
 // section's content.
 bool frames_sections(const Tag& t);
 
+// Cuts for reading a long list in `parts` side by side, each part beginning at a group 0 (where
+// records begin): part k is [cuts[k], cuts[k + 1]); the first starts at 0 and the last ends at the
+// end. Parts are about the same size; a part may be empty where records are long.
+std::vector<std::size_t> record_cuts(std::span<const Tag> tags, std::size_t parts);
+
 // Where `sections` finds each section: its groups are [from, to) of the list.
 struct SectionBounds {
     std::string name;

@@ -946,15 +946,9 @@ private:
         if (parts < 2) {
             for (std::size_t i = 0; i < n; ++i) table_record(recs[i], found[i]);
         } else {
-            std::vector<std::unique_ptr<DxfReader>> readers(parts);
-            brivok_base::parallel_tasks(parts, [&](std::size_t k) {
-                readers[k] = std::make_unique<DxfReader>();
-                DxfReader& part = *readers[k];
-                part.release = r_.release;
-                Reading reading(part);
+            in_readers(parts, [&](Reading& reading, std::size_t k) {
                 for (std::size_t i = n * k / parts; i < n * (k + 1) / parts; ++i) reading.table_record(recs[i], found[i]);
             });
-            join(readers);
         }
         for (TableRecord& f : found) {
             if (!f.rec) continue;
@@ -997,14 +991,23 @@ private:
             while (at < n && is_child(recs[at].type)) ++at;
             cut[k] = at;
         }
+        in_readers(parts, [&](Reading& reading, std::size_t k) {
+            reading.in_entities_ = true;
+            reading.entity_run(recs, cut[k], cut[k + 1], owner);
+        });
+    }
+
+    // `read(reading, k)` for k < parts side by side, each into a reader of its own; what they
+    // gathered is then joined in their order, as one reading would leave it.
+    template <class Read>
+    void in_readers(std::size_t parts, Read&& read) {
         std::vector<std::unique_ptr<DxfReader>> readers(parts);
         brivok_base::parallel_tasks(parts, [&](std::size_t k) {
             readers[k] = std::make_unique<DxfReader>();
             DxfReader& part = *readers[k];
             part.release = r_.release;
             Reading reading(part);
-            reading.in_entities_ = true;
-            reading.entity_run(recs, cut[k], cut[k + 1], owner);
+            read(reading, k);
         });
         join(readers);
     }

@@ -347,6 +347,31 @@ TEST(DwgParallel, ALongTablesSectionGivesTheOneCoreFile) {
     EXPECT_NE(every.dxf.find("\nlayer 997\r\n"), std::string::npos);
 }
 
+namespace {
+
+// The viewports of a DXF text in file order, as (x of the centre, number).
+std::vector<std::pair<std::string, std::int64_t>> viewport_numbers(const std::string& dxf) {
+    auto back = brivok_dxf::parse(dxf);
+    if (!back) {
+        ADD_FAILURE() << "the DXF text does not parse";
+        return {};
+    }
+    std::vector<std::pair<std::string, std::int64_t>> viewports;
+    for (std::size_t i = 0; i < back->size(); ++i) {
+        if (!(*back)[i].is(0, "VIEWPORT")) continue;
+        std::string x;
+        std::int64_t id = -1;
+        for (std::size_t j = i + 1; j < back->size() && (*back)[j].code != 0; ++j) {
+            if ((*back)[j].code == 10) x = (*back)[j].str();
+            if ((*back)[j].code == 69) id = (*back)[j].i64();
+        }
+        viewports.emplace_back(x, id);
+    }
+    return viewports;
+}
+
+}  // namespace
+
 // A paper space list long enough to be chosen in several runs, with viewports in different runs:
 // they are numbered in list order, from 1, as on one core.
 TEST(DwgParallel, ViewportsOfALongListAreNumberedInOrderAsOnOneCore) {
@@ -366,19 +391,7 @@ TEST(DwgParallel, ViewportsOfALongListAreNumberedInOrderAsOnOneCore) {
     g(0, "ENDSEC"), g(0, "EOF");
     Trip every;
     ASSERT_NO_FATAL_FAILURE(trip_as_on_one_core(s, every));
-    auto back = brivok_dxf::parse(every.dxf);
-    ASSERT_TRUE(back.has_value());
-    std::vector<std::pair<std::string, std::int64_t>> viewports;  // (x, id)
-    for (std::size_t i = 0; i < back->size(); ++i) {
-        if (!(*back)[i].is(0, "VIEWPORT")) continue;
-        std::string x;
-        std::int64_t id = -1;
-        for (std::size_t j = i + 1; j < back->size() && (*back)[j].code != 0; ++j) {
-            if ((*back)[j].code == 10) x = (*back)[j].str();
-            if ((*back)[j].code == 69) id = (*back)[j].i64();
-        }
-        viewports.emplace_back(x, id);
-    }
+    const auto viewports = viewport_numbers(every.dxf);
     const std::vector<std::pair<std::string, std::int64_t>> want = {{"3.0", 1}, {"40000.0", 2}, {"77777.0", 3}};
     EXPECT_EQ(viewports, want);
 }
@@ -406,19 +419,7 @@ TEST(DwgParallel, ViewportsOfManyBlocksAreNumberedWithinTheirBlock) {
     g(0, "ENDSEC"), g(0, "EOF");
     Trip every;
     ASSERT_NO_FATAL_FAILURE(trip_as_on_one_core(s, every));
-    auto back = brivok_dxf::parse(every.dxf);
-    ASSERT_TRUE(back.has_value());
-    std::vector<std::pair<std::string, std::int64_t>> viewports;  // (x, id)
-    for (std::size_t i = 0; i < back->size(); ++i) {
-        if (!(*back)[i].is(0, "VIEWPORT")) continue;
-        std::string x;
-        std::int64_t id = -1;
-        for (std::size_t j = i + 1; j < back->size() && (*back)[j].code != 0; ++j) {
-            if ((*back)[j].code == 10) x = (*back)[j].str();
-            if ((*back)[j].code == 69) id = (*back)[j].i64();
-        }
-        viewports.emplace_back(x, id);
-    }
+    const auto viewports = viewport_numbers(every.dxf);
     const std::vector<std::pair<std::string, std::int64_t>> want = {{"10.0", 1}, {"11.0", 2}, {"250.0", 1}};
     EXPECT_EQ(viewports, want);
 }

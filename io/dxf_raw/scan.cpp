@@ -9,6 +9,7 @@
 #include "doc/entity/entity.hpp"
 #include "doc/handle.hpp"
 #include "dxf/number.hpp"
+#include "dxf/tag_reader.hpp"
 
 namespace brivok_io::dxf_raw {
 
@@ -41,13 +42,7 @@ std::vector<Record> split(std::span<const Tag> tags) {
     // A long list in parts side by side, each beginning at a group 0 (where records begin): each
     // part counts its records, then fills its share of the list made once.
     const std::size_t parts = std::clamp<std::size_t>(tags.size() >> 16, 1, brivok_base::hardware_threads());
-    std::vector<std::size_t> at(parts + 1, tags.size());
-    at[0] = 0;
-    for (std::size_t k = 1; k < parts; ++k) {
-        std::size_t i = std::max(tags.size() * k / parts, at[k - 1]);
-        while (i < tags.size() && tags[i].code != 0) ++i;
-        at[k] = i;
-    }
+    const std::vector<std::size_t> at = brivok_dxf::record_cuts(tags, parts);
     std::vector<std::size_t> first(parts + 1, 0);
     brivok_base::parallel_tasks(parts, [&](std::size_t k) {
         first[k + 1] = static_cast<std::size_t>(

@@ -766,13 +766,7 @@ void record_heads(const std::vector<Section>& sections, std::vector<std::uint64_
         // A long section in parts side by side, each beginning at a group 0 (where records begin).
         const std::span<const brivok_dxf::Tag> tags = s.tags;
         const std::size_t parts = std::clamp<std::size_t>(tags.size() >> 17, 1, brivok_base::hardware_threads());
-        std::vector<std::size_t> at(parts + 1, tags.size());
-        at[0] = 0;
-        for (std::size_t k = 1; k < parts; ++k) {
-            std::size_t i = std::max(tags.size() * k / parts, at[k - 1]);
-            while (i < tags.size() && tags[i].code != 0) ++i;
-            at[k] = i;
-        }
+        const std::vector<std::size_t> at = brivok_dxf::record_cuts(tags, parts);
         std::vector<std::vector<std::uint64_t>> found(parts);
         brivok_base::parallel_tasks(parts, [&](std::size_t k) {
             std::string buf;
