@@ -63,6 +63,11 @@ std::atomic<bool> leave_groups{false};
 // millions of them is a long pass on one thread at the end of the read. Without the memory for
 // that, they are left to their owner to free.
 void keep_to_exit(brivok_dxf::TagList&& tags) noexcept {
+#if defined(__SANITIZE_ADDRESS__)
+    // A group keeps a long value's pointer where the leak checker does not look for one, so
+    // under it the groups are freed as usual.
+    (void)tags;
+#else
     static brivok_dxf::TagList* kept = nullptr;
     static std::mutex guard;
     std::unique_ptr<brivok_dxf::TagList> held;
@@ -74,6 +79,7 @@ void keep_to_exit(brivok_dxf::TagList&& tags) noexcept {
     const std::scoped_lock lock(guard);
     delete kept;
     kept = held.release();
+#endif
 }
 
 // The first six bytes name a drawing release the way DWG files begin: "AC" or "MC", then four
