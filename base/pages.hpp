@@ -12,6 +12,17 @@ namespace brivok_base {
 // change. Does nothing where the system cannot, or for small ranges.
 void populate_pages(void* p, std::size_t n) noexcept;
 
+// Grows `list` to `n` values, the pages of its new room made present first as `populate_pages`
+// makes them.
+template <class List>
+void resize_populated(List& list, std::size_t n) {
+    if (n > list.size()) {
+        list.reserve(n);
+        populate_pages(list.data() + list.size(), (n - list.size()) * sizeof(typename List::value_type));
+    }
+    list.resize(n);
+}
+
 // Gives the whole pages inside [p, p + n) back to the system at once, rather than when the
 // buffer's memory is freed (which may keep them). The bytes read as zeros afterwards: only for a
 // buffer about to be freed. Does nothing where the system cannot.

@@ -614,9 +614,7 @@ std::optional<TagList> parse_ascii_parallel(std::string_view text, std::uint64_t
     if (rooms > limit + n) return std::nullopt;
     TagList out;
     try {
-        out.reserve(rooms);
-        brivok_base::populate_pages(out.data(), rooms * sizeof(Tag));
-        out.resize(rooms);
+        brivok_base::resize_populated(out, rooms);
     } catch (const std::bad_alloc&) {
         return std::nullopt;
     }

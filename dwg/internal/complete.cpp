@@ -878,9 +878,7 @@ private:
                   std::uint8_t code) {
         // A long list's pages are faulted in on every core before its values are made on one.
         Items items(0, 1);
-        items.values.reserve(hs.size());
-        brivok_base::populate_pages(items.values.data(), hs.size() * sizeof(Value));
-        items.values.resize(hs.size());
+        brivok_base::resize_populated(items.values, hs.size());
         items.count = hs.size();
         brivok_base::parallel_runs(hs.size(), 65536, [&](std::size_t from, std::size_t to) {
             for (std::size_t i = from; i < to; ++i) items.values[i].v = HandleRef{code, hs[i]};

@@ -190,9 +190,7 @@ RecordRun::RecordRun(std::span<const Tags> pieces) {
     for (std::size_t k = 0; k < m; ++k) at[k + 1] = at[k] + count[k];
     for (std::size_t k = m; k-- > 0;)
         next[k] = parts[k].last ? parts[k].tags.size() : count[k + 1] ? first[k + 1] : next[k + 1];
-    items_.reserve(at[m]);
-    brivok_base::populate_pages(items_.data(), at[m] * sizeof(brivok_dxf::Record));
-    items_.resize(at[m]);
+    brivok_base::resize_populated(items_, at[m]);
     // Heads that hold a number are named after, one after another (only lists built by hand
     // have them).
     std::vector<std::vector<std::size_t>> unnamed(m);
@@ -1023,9 +1021,7 @@ private:
             using List = std::remove_reference_t<decltype(to)>;
             std::size_t at = to.size(), total = 0;
             for (auto& part : parts) total += ((*part).*member).size();
-            to.reserve(at + total);
-            brivok_base::populate_pages(to.data() + at, total * sizeof(typename List::value_type));
-            to.resize(at + total);
+            brivok_base::resize_populated(to, at + total);
             for (auto& part : parts) {
                 List& from = (*part).*member;
                 if (from.empty()) continue;

@@ -614,9 +614,7 @@ void write_section(Bytes& out, Section& s, std::uint32_t& next_page, std::vector
             csize[i] = static_cast<std::uint32_t>(packed[i].bytes.size());
             at[i + 1] = at[i] + ((32 + packed[i].bytes.size() + 0x1F) & ~std::size_t{0x1F});
         }
-        out.reserve(at[count]);
-        brivok_base::populate_pages(out.data() + out.size(), at[count] - out.size());
-        out.resize(at[count]);
+        brivok_base::resize_populated(out, at[count]);
         brivok_base::parallel_runs(count, 16, [&](std::size_t from, std::size_t to) {
             for (std::size_t i = from; i < to; ++i) {
                 place_page(out.data() + at[i], at[i], s.id, packed[i], first + i * chunk);

@@ -76,9 +76,7 @@ void W::merge_deferred() {
         seed_record += moved;
     }
     const std::size_t old_size = tags.size();
-    tags.reserve(old_size + total);
-    brivok_base::populate_pages(tags.data() + tags.size(), total * sizeof(Tag));
-    tags.resize(old_size + total);
+    brivok_base::resize_populated(tags, old_size + total);
     // The stretches after each part, from the last one back, to their places.
     std::size_t end = old_size, shift = total;
     for (std::size_t k = n; k-- > 0;) {
