@@ -2,8 +2,12 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
+#include <mutex>
+#include <new>
 #include <span>
 #include <string>
+#include <type_traits>
 
 namespace brivok_base {
 
@@ -21,6 +25,26 @@ void resize_populated(List& list, std::size_t n) {
         populate_pages(list.data() + list.size(), (n - list.size()) * sizeof(typename List::value_type));
     }
     list.resize(n);
+}
+
+// Holds `value` until the process ends, in place of the one of its type held before: the end of
+// the process takes its memory back whole, sooner than freeing it piece by piece would. For a
+// process that ends once its one file is done. Without the memory for that, `value` is left as
+// it is, to be freed by its owner.
+template <class T>
+void keep_to_exit(T&& value) noexcept {
+    static_assert(!std::is_lvalue_reference_v<T>, "only what the caller gives up");
+    static T* kept = nullptr;
+    static std::mutex guard;
+    std::unique_ptr<T> held;
+    try {
+        held = std::make_unique<T>(std::move(value));
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    const std::scoped_lock lock(guard);
+    delete kept;
+    kept = held.release();
 }
 
 // Gives the whole pages inside [p, p + n) back to the system at once, rather than when the

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "base/file.hpp"
+#include "base/pages.hpp"
 #include "base/quote.hpp"
 #include "base/utf8.hpp"
 #include "cli/cli.hpp"
@@ -120,11 +121,7 @@ Outcome export_framed(Session& session, const std::string& path, const std::opti
     return {};
 }
 
-void keep_to_exit(Session&& session) {
-    static Session* kept = nullptr;
-    delete kept;
-    kept = new Session(std::move(session));
-}
+void keep_to_exit(Session&& session) { brivok_base::keep_to_exit(std::move(session)); }
 
 Outcome mode_info(Args args) {
     if (auto ok = check_options("info", args); !ok) return ok;

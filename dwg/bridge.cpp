@@ -7,7 +7,6 @@
 #include <cmath>
 #include <limits>
 #include <memory>
-#include <mutex>
 
 #include <fmt/format.h>
 
@@ -450,22 +449,6 @@ std::expected<void, std::string> write_capped(Document& doc, std::uint64_t input
 
 std::atomic<bool> leave_to_exit{false};
 
-// Holds `read` until the process ends, in place of the one held before; without the memory for
-// that, `read` is left as it is, to be freed by its owner.
-void keep_to_exit(DxfRead&& read) noexcept {
-    static DxfRead* kept = nullptr;
-    static std::mutex guard;
-    std::unique_ptr<DxfRead> held;
-    try {
-        held = std::make_unique<DxfRead>(std::move(read));
-    } catch (const std::bad_alloc&) {
-        return;
-    }
-    std::scoped_lock lock(guard);
-    delete kept;
-    kept = held.release();
-}
-
 // The DXF read's outcome, then the release, the repairs and the DWG write.
 template <class Read>
 std::expected<Bytes, std::string> encode(const Codec& codec, Release release, Read read_dxf) {
@@ -489,7 +472,7 @@ std::expected<Bytes, std::string> encode(const Codec& codec, Release release, Re
         }
         written = codec.write_dwg(doc, out);
         if (leave_to_exit.load(std::memory_order_relaxed)) {
-            keep_to_exit(std::move(*read));
+            brivok_base::keep_to_exit(std::move(*read));
         } else {
             internal::drop_in_parts(doc.entities);
             internal::drop_in_parts(doc.objects);

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <mutex>
 #include <new>
 #include <span>
 #include <vector>
 
 #include "base/ascii.hpp"
+#include "base/pages.hpp"
 #include "base/parallel.hpp"
 #include "dwg/bridge.hpp"
 #include "dxf/tag_reader.hpp"
@@ -59,26 +59,15 @@ std::expected<std::string, IoError> write_graphic(const Drawing& drawing, std::s
 
 std::atomic<bool> leave_groups{false};
 
-// Holds a DWG's groups until the process ends, in place of those held before: freeing tens of
-// millions of them is a long pass on one thread at the end of the read. Without the memory for
-// that, they are left to their owner to free.
-void keep_to_exit(brivok_dxf::TagList&& tags) noexcept {
+// Holds a DWG's groups until the process ends: freeing tens of millions of them is a long pass
+// on one thread at the end of the read.
+void keep_groups_to_exit(brivok_dxf::TagList&& tags) noexcept {
 #if defined(__SANITIZE_ADDRESS__)
     // A group keeps a long value's pointer where the leak checker does not look for one, so
     // under it the groups are freed as usual.
     (void)tags;
 #else
-    static brivok_dxf::TagList* kept = nullptr;
-    static std::mutex guard;
-    std::unique_ptr<brivok_dxf::TagList> held;
-    try {
-        held = std::make_unique<brivok_dxf::TagList>(std::move(tags));
-    } catch (const std::bad_alloc&) {
-        return;
-    }
-    const std::scoped_lock lock(guard);
-    delete kept;
-    kept = held.release();
+    brivok_base::keep_to_exit(std::move(tags));
 #endif
 }
 
@@ -167,7 +156,7 @@ std::expected<Drawing, IoError> read(std::string_view bytes, std::string_view na
                                                        brivok_dwg::max_dxf_output);
         if (!dxf) return std::unexpected(IoError::message(std::move(dxf.error())));
         auto d = read_dxf_tags(*dxf, warnings);
-        if (leave_groups.load(std::memory_order_relaxed)) keep_to_exit(std::move(*dxf));
+        if (leave_groups.load(std::memory_order_relaxed)) keep_groups_to_exit(std::move(*dxf));
         if (!d) return std::unexpected(IoError::in_converted_dxf(d.error()));
         return d;
     }
