@@ -435,17 +435,11 @@ EntityRecords entity_records(std::span<const Section> sections, const Kinds& kin
         while (first < tags.size() && tags[first].code != 0) ++first;
         // Parts begin at records.
         const std::size_t parts = std::clamp<std::size_t>((tags.size() - first) >> 16, 1, brivok_base::hardware_threads());
-        std::vector<std::size_t> starts{first};
-        for (std::size_t k = 1; k < parts; ++k) {
-            std::size_t i = std::max(first + (tags.size() - first) / parts * k, starts.back() + 1);
-            while (i < tags.size() && tags[i].code != 0) ++i;
-            if (i >= tags.size()) break;
-            starts.push_back(i);
-        }
-        std::vector<EntityRecords> found(starts.size());
-        brivok_base::parallel_tasks(starts.size(), [&](std::size_t k) {
-            const std::size_t end = k + 1 < starts.size() ? starts[k + 1] : tags.size();
-            for (std::size_t i = starts[k]; i < end;) {
+        const std::vector<std::size_t> at = brivok_dxf::record_cuts(tags.subspan(first), parts);
+        std::vector<EntityRecords> found(parts);
+        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+            const std::size_t end = first + at[k + 1];
+            for (std::size_t i = first + at[k]; i < end;) {
                 std::size_t j = i + 1;
                 bool keeping = false;
                 for (; j < end && tags[j].code != 0; ++j) {

@@ -9,6 +9,7 @@
 #include "base/parallel.hpp"
 #include "doc/drawing.hpp"
 #include "doc/handle.hpp"
+#include "dxf/tag_reader.hpp"
 #include "io/dxf_raw/merge.hpp"
 
 namespace brivok_io::dxf_raw {
@@ -658,14 +659,9 @@ std::optional<std::uint64_t> keep_read_handles(std::span<const std::span<brivok_
         // Pieces start at a group 0, so the $HANDSEED pair (a group 5 after its group 9, no
         // handle of a record) never falls across two.
         const std::size_t parts = parts_for(run.size());
-        auto bound = [&](std::size_t k) {
-            if (k == 0) return std::size_t{0};
-            std::size_t i = k == parts ? run.size() : run.size() * k / parts;
-            while (i < run.size() && run[i].code != 0) ++i;
-            return i;
-        };
+        const std::vector<std::size_t> at = brivok_dxf::record_cuts(run, parts);
         for (std::size_t k = 0; k < parts; ++k)
-            if (const std::size_t a = bound(k), b = bound(k + 1); b > a) pieces.push_back(run.subspan(a, b - a));
+            if (at[k + 1] > at[k]) pieces.push_back(run.subspan(at[k], at[k + 1] - at[k]));
     }
     // The runs differ much in size: each thread takes the next piece left.
     brivok_base::parallel_each(pieces.size(), [&](std::size_t p) {

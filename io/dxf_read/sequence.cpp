@@ -578,21 +578,18 @@ std::size_t commit_parts(std::vector<Part>& parts, brivok_doc::Drawing& d, Rx& r
             for (Parsed& p : parts[k].items) broken[k] += Committer::settle(p) ? 1 : 0;
     });
     if (apart) {
-        std::atomic<std::size_t> next{0};
-        brivok_base::parallel_tasks(threads, [&](std::size_t) {
-            for (std::size_t k = next++; k < parts.size(); k = next++) {
-                Part& part = parts[k];
-                Committer own(d, rx, sink_of(k));
-                std::size_t x = 0, h = 0;
-                for (Parsed& p : part.items) {
-                    const std::size_t n = p.extras;
-                    own.hand(std::move(p), std::span<EntityKind>(part.extras).subspan(x, n), extra_handles[k], h);
-                    x += n;
-                }
-                done(part);
-                part = Part();
-                extra_handles[k] = {};
+        brivok_base::parallel_each(parts.size(), [&](std::size_t k) {
+            Part& part = parts[k];
+            Committer own(d, rx, sink_of(k));
+            std::size_t x = 0, h = 0;
+            for (Parsed& p : part.items) {
+                const std::size_t n = p.extras;
+                own.hand(std::move(p), std::span<EntityKind>(part.extras).subspan(x, n), extra_handles[k], h);
+                x += n;
             }
+            done(part);
+            part = Part();
+            extra_handles[k] = {};
         });
         for (std::size_t n : broken) commit.count_broken(n);
         return commit.broken_assumptions();

@@ -181,21 +181,19 @@ void plan_dim_blocks(const Drawing& d, const DimBlockPlan& dims, W& w, Ctx& ctx,
     std::vector<Prepared> prepared(todo.size());
     constexpr std::size_t kBatch = 64;
     const std::size_t batches = (todo.size() + kBatch - 1) / kBatch;
-    std::atomic<std::size_t> next{0};
-    brivok_base::parallel_tasks(std::min(batches, brivok_base::hardware_threads()), [&](std::size_t) {
-        for (std::size_t b; (b = next.fetch_add(1, std::memory_order_relaxed)) < batches;)
-            for (std::size_t i = b * kBatch; i < std::min(todo.size(), (b + 1) * kBatch); ++i) {
-                Prepared& p = prepared[i];
-                p.entities = block_entities(d, *todo[i], *todo[i]->kind.get_if<Type::Dimension>());
-                p.handle = todo[i]->handle.value();
-                auto reuse = dims.reuse.find(p.handle);
-                if (reuse == dims.reuse.end()) continue;
-                p.reused = true;
-                p.name = reuse->second->name;
-                p.old.reserve(reuse->second->entities.len());
-                for (const auto& old : reuse->second->entities)
-                    if (old->handle.value() != 0) p.old.push_back(old->handle.value());
-            }
+    brivok_base::parallel_each(batches, [&](std::size_t b) {
+        for (std::size_t i = b * kBatch; i < std::min(todo.size(), (b + 1) * kBatch); ++i) {
+            Prepared& p = prepared[i];
+            p.entities = block_entities(d, *todo[i], *todo[i]->kind.get_if<Type::Dimension>());
+            p.handle = todo[i]->handle.value();
+            auto reuse = dims.reuse.find(p.handle);
+            if (reuse == dims.reuse.end()) continue;
+            p.reused = true;
+            p.name = reuse->second->name;
+            p.old.reserve(reuse->second->entities.len());
+            for (const auto& old : reuse->second->entities)
+                if (old->handle.value() != 0) p.old.push_back(old->handle.value());
+        }
     });
 
     std::uint64_t counter = 1;

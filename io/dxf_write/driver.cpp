@@ -10,6 +10,7 @@
 #include "base/file.hpp"
 #include "base/pages.hpp"
 #include "base/parallel.hpp"
+#include "dxf/tag_reader.hpp"
 #include "dxf/tag_writer.hpp"
 #include "io/dxf_raw/keys.hpp"
 #include "io/dxf_raw/merge.hpp"
@@ -57,28 +58,21 @@ std::vector<std::uint64_t> scan_handles(const W& w, std::size_t seed_pos) {
     constexpr std::size_t kPiece = std::size_t{1} << 18;
     std::vector<std::span<const Tag>> pieces;
     for (const std::span<const Tag> run : w.runs()) {
-        std::size_t a = 0;
-        while (a < run.size()) {
-            std::size_t b = std::min(run.size(), a + kPiece);
-            while (b < run.size() && run[b].code != 0) ++b;
-            pieces.push_back(run.subspan(a, b - a));
-            a = b;
-        }
+        const std::vector<std::size_t> at = brivok_dxf::record_cuts(run, (run.size() + kPiece - 1) / kPiece);
+        for (std::size_t k = 0; k + 1 < at.size(); ++k)
+            if (at[k + 1] > at[k]) pieces.push_back(run.subspan(at[k], at[k + 1] - at[k]));
     }
     std::vector<std::vector<std::uint64_t>> found(pieces.size());
-    std::atomic<std::size_t> next{0};
-    brivok_base::parallel_tasks(std::min(pieces.size(), brivok_base::hardware_threads()), [&](std::size_t) {
-        for (std::size_t p; (p = next.fetch_add(1, std::memory_order_relaxed)) < pieces.size();) {
-            const std::span<const Tag> tags = pieces[p];
-            for (std::size_t i = 0; i < tags.size();) {
-                std::size_t end = i + 1;
-                while (end < tags.size() && tags[end].code != 0) ++end;
-                const Tag* t = dxf_raw::head_handle_group(tags.subspan(i + 1, end - i - 1));
-                if (t != nullptr && t != seed) {
-                    if (auto v = parse_hex(t->value.is_text() ? t->text() : std::string_view())) found[p].push_back(*v);
-                }
-                i = end;
+    brivok_base::parallel_each(pieces.size(), [&](std::size_t p) {
+        const std::span<const Tag> tags = pieces[p];
+        for (std::size_t i = 0; i < tags.size();) {
+            std::size_t end = i + 1;
+            while (end < tags.size() && tags[end].code != 0) ++end;
+            const Tag* t = dxf_raw::head_handle_group(tags.subspan(i + 1, end - i - 1));
+            if (t != nullptr && t != seed) {
+                if (auto v = parse_hex(t->value.is_text() ? t->text() : std::string_view())) found[p].push_back(*v);
             }
+            i = end;
         }
     });
     std::size_t total = 0;
