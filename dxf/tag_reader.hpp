@@ -125,6 +125,8 @@ struct SectionBounds {
 
 // The steps of `sections` over any list of groups, also one held in several pieces: `tags` gives
 // size(), operator[](i) and next_zero(i), the first group of code 0 at or after i (else size()).
+// A list that has found its groups 0 ENDSEC, SECTION and EOF ahead may also give next_frame(i),
+// the first of those at or after i (else size()): a section's end is then not walked to.
 template <class Groups>
 std::vector<SectionBounds> section_bounds(const Groups& tags) {
     std::vector<SectionBounds> out;
@@ -146,9 +148,13 @@ std::vector<SectionBounds> section_bounds(const Groups& tags) {
             ++i;
             continue;
         }
+        auto next_end = [&tags](std::size_t j) {
+            if constexpr (requires { tags.next_frame(j); }) return tags.next_frame(j);
+            else return tags.next_zero(j);
+        };
         std::size_t end = start;
         s.end = SectionEnd::EndOfList;
-        for (; (end = tags.next_zero(end)) < n; ++end) {
+        for (; (end = next_end(end)) < n; ++end) {
             const Tag& t = tags[end];
             if (t.is(0, "ENDSEC")) s.end = SectionEnd::Endsec;
             else if (t.is(0, "SECTION")) s.end = SectionEnd::NextSection;

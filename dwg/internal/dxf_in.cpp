@@ -234,6 +234,7 @@ class Chain {
 public:
     explicit Chain(std::span<const Tags> runs) : runs_(runs), start_(runs.size() + 1, 0) {
         for (std::size_t r = 0; r < runs.size(); ++r) start_[r + 1] = start_[r] + runs[r].size();
+        frames_ = section_frames();
     }
     std::size_t size() const { return start_.back(); }
     const Tag& operator[](std::size_t i) const {
@@ -250,8 +251,14 @@ public:
         }
         return size();
     }
-    // The places of the groups 0 ENDSEC, SECTION and EOF, in order, looked for side by side.
-    std::vector<std::size_t> section_ends() const {
+    // The place of the first group 0 ENDSEC, SECTION or EOF from `i` on; the size when there is none.
+    std::size_t next_frame(std::size_t i) const {
+        auto it = std::lower_bound(frames_.begin(), frames_.end(), i);
+        return it == frames_.end() ? size() : *it;
+    }
+    // The places of the groups 0 ENDSEC, SECTION and EOF, in order, looked for side by side, so
+    // that a section's records are not walked one by one to find its end.
+    std::vector<std::size_t> section_frames() const {
         constexpr std::size_t block = std::size_t{1} << 16;
         std::vector<std::pair<std::size_t, std::size_t>> spans;  // [from, to) of the whole
         for (std::size_t r = 0; r < runs_.size(); ++r)
@@ -263,7 +270,7 @@ public:
             const Tags run = runs_[r];
             for (std::size_t j = from - start_[r]; j < to - start_[r]; ++j) {
                 const Tag& t = run[j];
-                if (t.code == 0 && (t.is(0, "ENDSEC") || t.is(0, "SECTION") || t.is(0, "EOF"))) found[k].push_back(start_[r] + j);
+                if (t.is(0, "ENDSEC") || t.is(0, "SECTION") || t.is(0, "EOF")) found[k].push_back(start_[r] + j);
             }
         });
         std::vector<std::size_t> out;
@@ -287,6 +294,7 @@ private:
 
     std::span<const Tags> runs_;
     std::vector<std::size_t> start_;  // where each run begins, then the end
+    std::vector<std::size_t> frames_;  // `section_frames`
 };
 
 }  // namespace
@@ -298,40 +306,10 @@ std::vector<RunSection> run_sections(std::span<const Tags> runs) {
             out.push_back({std::move(s.name), {s.tags}});
         return out;
     }
-    // The steps of `brivok_dxf::section_bounds`, over the runs taken as one list. A section's
-    // content ends at the first 0 ENDSEC, SECTION or EOF: those are found side by side first,
-    // so that its records are not walked one by one.
+    // The steps of `brivok_dxf::sections`, over the runs taken as one list.
     const Chain tags(runs);
-    const std::vector<std::size_t> ends = tags.section_ends();
-    auto end_from = [&](std::size_t i) {
-        auto it = std::lower_bound(ends.begin(), ends.end(), i);
-        return it == ends.end() ? tags.size() : *it;
-    };
-    const std::size_t n = tags.size();
-    std::string last;  // the name of the section before, for a resumed one
-    bool any = false;
-    std::size_t i = 0;
-    while ((i = tags.next_zero(i)) < n) {
-        std::string name;
-        std::size_t start = i + 1;
-        if (tags[i].is(0, "SECTION")) {
-            if (start < n && tags[start].code == 2) {
-                name = tags[start].str();
-                ++start;
-            }
-        } else if (!brivok_dxf::frames_sections(tags[i]) && any) {
-            name = last;
-            start = i;
-        } else {
-            ++i;
-            continue;
-        }
-        const std::size_t end = end_from(start);
-        i = end < n && tags[end].is(0, "ENDSEC") ? end + 1 : end;
-        last = name;
-        any = true;
-        out.push_back({std::move(name), tags.pieces(start, end)});
-    }
+    for (brivok_dxf::SectionBounds& b : brivok_dxf::section_bounds(tags))
+        out.push_back({std::move(b.name), tags.pieces(b.from, b.to)});
     return out;
 }
 
@@ -1113,18 +1091,12 @@ private:
         std::vector<std::size_t> cut(parts + 1, n);
         cut[0] = 0;
         for (std::size_t k = 1; k < parts; ++k) cut[k] = starts[starts.size() * k / parts];
-        std::vector<std::unique_ptr<DxfReader>> readers(parts);
         std::vector<std::vector<std::pair<std::uint64_t, BlockDef>>> defs(parts);
-        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
-            readers[k] = std::make_unique<DxfReader>();
-            DxfReader& part = *readers[k];
-            part.release = r_.release;
-            Reading reading(part);
+        in_readers(parts, [&](Reading& reading, std::size_t k) {
             reading.names_ = &r_;
             reading.in_entities_ = true;
             reading.block_run(recs, cut[k], cut[k + 1], defs[k]);
         });
-        join(readers);
         for (std::size_t k = 0; k < parts; ++k) take_blocks(defs[k]);
     }
 
