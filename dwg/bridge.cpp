@@ -118,19 +118,14 @@ std::size_t read_back_run(brivok_dxf::TagList& tags, std::size_t from, std::size
 
 std::expected<void, std::string> CappedTags::put(std::span<brivok_dxf::Tag> tags) {
     if (tags.empty()) return {};
-    std::uint64_t n = 0;
-    for (const auto& t : tags) n += cost(t);
-    if (hit_ || n > limit_ || size_ > limit_ - n) {
+    const Prepared p = prepare(tags);
+    if (hit_ || p.cost > limit_ || size_ > limit_ - p.cost) {
         hit_ = true;
         return std::unexpected(err::size_limit_reached());
     }
-    if (reading_back_) {
-        std::string scratch;
-        for (std::size_t i = 0; i < tags.size(); ++i)
-            if (read_back_one(tags[i], scratch) && eof_ == SIZE_MAX) eof_ = tags_.size() + i;
-    }
+    if (p.eof != SIZE_MAX && eof_ == SIZE_MAX) eof_ = tags_.size() + p.eof;
     tags_.insert(tags_.end(), std::make_move_iterator(tags.begin()), std::make_move_iterator(tags.end()));
-    size_ += n;
+    size_ += p.cost;
     return {};
 }
 

@@ -33,15 +33,15 @@ public:
     }
     // What `put_prepared` needs of a run, found by `prepare` on the thread that made the run.
     struct Prepared {
-        std::uint64_t cost = 0;    // of its groups as they came
+        std::uint64_t cost = 0;    // of its groups as they came, for a sink that counts them here
         std::size_t eof = SIZE_MAX;  // a sink's own mark in the run, if it keeps one
     };
     // Readies a run for `put_prepared`, side by side with other runs: the part of taking it that
-    // needs no other run. May change the tags as taking them would.
+    // needs no other run. May change the tags as taking them would. A sink whose `put_prepared`
+    // is `put_runs` needs nothing readied.
     virtual Prepared prepare(std::span<brivok_dxf::Tag> run) const {
-        Prepared p;
-        for (const auto& t : run) p.cost += cost(t);
-        return p;
+        (void)run;
+        return {};
     }
     // `put_runs` of runs each readied by `prepare` (`prepared[k]` of `runs[k]`).
     virtual std::expected<void, std::string> put_prepared(std::span<brivok_dxf::TagList> runs,

@@ -62,13 +62,21 @@ std::atomic<bool> leave_groups{false};
 // Holds a DWG's groups until the process ends: freeing tens of millions of them is a long pass
 // on one thread at the end of the read.
 void keep_groups_to_exit(brivok_dxf::TagList&& tags) noexcept {
-#if defined(__SANITIZE_ADDRESS__)
     // A group keeps a long value's pointer where the leak checker does not look for one, so
     // under it the groups are freed as usual.
-    (void)tags;
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr bool checked = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    constexpr bool checked = true;
 #else
-    brivok_base::keep_to_exit(std::move(tags));
+    constexpr bool checked = false;
 #endif
+#else
+    constexpr bool checked = false;
+#endif
+    if constexpr (checked) (void)tags;
+    else brivok_base::keep_to_exit(std::move(tags));
 }
 
 // The first six bytes name a drawing release the way DWG files begin: "AC" or "MC", then four

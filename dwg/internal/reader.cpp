@@ -224,6 +224,10 @@ std::expected<Document, std::string> read_dwg(Span file, const ReadOptions& opti
     bool ascending = std::adjacent_find(map->begin(), map->end(), [](const MapEntry& a, const MapEntry& b) {
                          return a.handle >= b.handle;
                      }) == map->end();
+    auto count_proxied = [&](std::string_view name) {
+        if (auto it = doc.proxied.find(name); it != doc.proxied.end()) ++it->second;
+        else doc.proxied.emplace(std::string(name), 1);
+    };
     // A decoded object taken into the document, in map order; an error ends the read.
     auto take = [&](Decoded& o, std::uint64_t handle) -> std::optional<std::string> {
         if (o.size > budget) return err::damaged("object map");
@@ -232,8 +236,7 @@ std::expected<Document, std::string> read_dwg(Span file, const ReadOptions& opti
         if (!o.rec) return std::nullopt;
         if (o.outcome == Outcome::Decoded) ++rep.decoded;
         if (is_proxy(*o.rec)) {
-            if (auto it = doc.proxied.find(o.name); it != doc.proxied.end()) ++it->second;
-            else doc.proxied.emplace(std::string(o.name), 1);
+            count_proxied(o.name);
             name_restored_proxy(*o.rec, doc);
         }
         if (o.rec->entity) doc.entities.push_back(std::move(o.rec));
@@ -346,10 +349,7 @@ std::expected<Document, std::string> read_dwg(Span file, const ReadOptions& opti
         // places side by side; stretches [placed, upto) wait for that.
         auto take_odd = [&](std::size_t from, const Part::Odd& odd, std::uint8_t kind) {
             if (kind & misread) rep.misreads.push_back({(*map)[from + odd.at].handle, std::string(odd.name), odd.detail, odd.misread});
-            if (kind & proxied) {
-                if (auto it = doc.proxied.find(odd.name); it != doc.proxied.end()) ++it->second;
-                else doc.proxied.emplace(std::string(odd.name), 1);
-            }
+            if (kind & proxied) count_proxied(odd.name);
         };
         std::size_t placed = 0;
         auto place = [&](std::size_t upto) {
