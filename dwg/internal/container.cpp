@@ -4,6 +4,8 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 
 #include "base/pages.hpp"
@@ -268,7 +270,7 @@ std::expected<std::vector<SectionInfo>, std::string> recover_sections(
 }
 
 std::expected<Container, std::string> read_r2004(Span f, Container c, std::uint64_t max_decompressed,
-                                                 bool with_data_store) {
+                                                 bool with_data_store, const MapRead& map_read) {
     if (f.size() < 0x100) return damaged("file header");
     c.maintenance = f[0x0B];
     c.codepage = le16(&f[0x13]);
@@ -344,7 +346,19 @@ std::expected<Container, std::string> read_r2004(Span f, Container c, std::uint6
             if (w >= 4) continue;  // the template and the data store are optional
             return damaged(what[w]);
         }
-        auto data = read_section(f, *found[w], pages, budget, what[w]);
+        std::expected<Bytes, std::string> data = std::unexpected(std::string());
+        if (w == 3 && map_read) {
+            // The map is decoded beside the decompression, each on its own cores.
+            std::optional<std::jthread> map;
+            try {
+                map.emplace(map_read, Span(c.handles), found[3]->size);
+            } catch (const std::system_error&) {
+                map_read(Span(c.handles), found[3]->size);
+            }
+            data = read_section(f, *found[w], pages, budget, what[w]);
+        } else {
+            data = read_section(f, *found[w], pages, budget, what[w]);
+        }
         if (!data) return std::unexpected(data.error());
         *dest[w] = std::move(*data);
     }
@@ -355,12 +369,13 @@ std::expected<Container, std::string> read_r2004(Span f, Container c, std::uint6
 }  // namespace
 
 std::expected<Container, std::string> read_container(Span file, Release release,
-                                                     std::uint64_t max_decompressed, bool with_data_store) {
+                                                     std::uint64_t max_decompressed, bool with_data_store,
+                                                     const MapRead& map_read) {
     Container c;
     c.release = release;
     if (release == Release::AC1015) return read_r2000(file, std::move(c));
     if (release == Release::AC1021) return read_r2007(file, std::move(c), max_decompressed);
-    return read_r2004(file, std::move(c), max_decompressed, with_data_store);
+    return read_r2004(file, std::move(c), max_decompressed, with_data_store, map_read);
 }
 
 std::expected<SectionBody, std::string> section_body(Span s, const std::uint8_t (&sentinel)[16],

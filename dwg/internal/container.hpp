@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -42,13 +43,21 @@ struct Budget {
     }
 };
 
+// The object map as read and the size the object data will have, told on a thread of its own
+// while the object data is decompressed (so that the map is decoded meanwhile); it must not
+// throw, and its work is over when `read_container` returns.
+using MapRead = std::function<void(std::span<const std::uint8_t> map, std::uint64_t objects_size)>;
+
 // Reads the container of a file whose signature names `release`.
 // `max_decompressed` bounds the bytes that decompression may produce in total. The data store is
-// read only when asked for.
+// read only when asked for. Where the container allows, `map_read` is told the object map before
+// the object data is read; it is not told where the object data is read first or the read fails
+// before.
 std::expected<Container, std::string> read_container(std::span<const std::uint8_t> file,
                                                      Release release,
                                                      std::uint64_t max_decompressed,
-                                                     bool with_data_store = false);
+                                                     bool with_data_store = false,
+                                                     const MapRead& map_read = {});
 
 // Checks the framing of a header or classes section (opening sentinel, size, CRC, closing
 // sentinel) and returns the offset and size of its data within `section`.

@@ -177,7 +177,17 @@ std::expected<Document, std::string> read_dwg(Span file, const ReadOptions& opti
     auto release = release_from_code(code);
     if (!release) return std::unexpected(err::release_not_supported(code));
 
-    auto c = read_container(file, *release, options.max_decompressed);
+    // The map decoded while the object data is decompressed, where the container allows.
+    std::optional<std::expected<std::vector<MapEntry>, std::string>> early_map;
+    std::exception_ptr map_thrown;
+    auto map_read = [&](Span handles, std::uint64_t objects_size) {
+        try {
+            early_map = decode_map(handles, objects_size);
+        } catch (...) {
+            map_thrown = std::current_exception();
+        }
+    };
+    auto c = read_container(file, *release, options.max_decompressed, false, map_read);
     if (!c) return std::unexpected(c.error());
     Document doc;
     doc.release = *release;
@@ -204,7 +214,8 @@ std::expected<Document, std::string> read_dwg(Span file, const ReadOptions& opti
     if (!classes) return std::unexpected(classes.error());
     doc.classes = std::move(*classes);
 
-    auto map = decode_map(c->handles, c->objects->size());
+    if (map_thrown) std::rethrow_exception(map_thrown);
+    auto map = early_map ? std::move(*early_map) : decode_map(c->handles, c->objects->size());
     if (!map) return std::unexpected(map.error());
     rep.objects = map->size();
 
@@ -267,9 +278,10 @@ std::expected<Document, std::string> read_dwg(Span file, const ReadOptions& opti
         // Objects are independent: stretches of the map are decoded side by side, each into an
         // arena of its own under the one limit, then taken in map order as above. Objects differ
         // much in cost, so a thread takes the next stretch once it is free rather than an equal
-        // share of the map. A stretch stops once the stretches together have read more bytes than
-        // the object data holds; the entries after it are read one after another, where the
-        // budget then ends the read as it would.
+        // share of the map; the stretches are many, so that the last ones end close together. A
+        // stretch stops once the stretches together have read more bytes than the object data
+        // holds; the entries after it are read one after another, where the budget then ends the
+        // read as it would.
         enum : std::uint8_t { has_record = 1, is_entity = 2, proxied = 4, misread = 8 };
         struct Part {
             // Of each object decoded, in map order: its bytes and what it is.
@@ -291,7 +303,7 @@ std::expected<Document, std::string> read_dwg(Span file, const ReadOptions& opti
             bool stopped = false;
         };
         const std::size_t threads = brivok_base::hardware_threads();
-        const std::size_t stretches = std::min(threads * 8, map->size() / 4096);
+        const std::size_t stretches = std::min(threads * 32, map->size() / 4096);
         std::vector<Part> runs(stretches);
         std::atomic<std::uint64_t> read{0};
         const std::uint64_t total = budget;

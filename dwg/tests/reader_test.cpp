@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include "dwg/internal/container.hpp"
 #include "dwg/internal/lz77.hpp"
 #include "dwg/internal/writer.hpp"
+#include "dwg/release.hpp"
 
 namespace bi = brivok_dwg::internal;
 namespace fs = std::filesystem;
@@ -140,5 +142,38 @@ TEST(DwgReader, ObjectMapBlocksFailInOrder) {
         auto r = bi::decode_map(m, 1000000);
         ASSERT_FALSE(r);
         EXPECT_EQ(r.error(), c.want);
+    }
+}
+
+// The paged containers tell the object map before the object data is read, so that it is decoded
+// meanwhile: the map as the container holds it, the object data's size as it comes out. The others
+// tell nothing.
+TEST(DwgReader, TheObjectMapIsToldBeforeTheObjectData) {
+    struct Case {
+        const char* file;
+        bool told;
+    };
+    for (const Case& c : {Case{"2000/Line.dwg", false}, Case{"2004/Line.dwg", true}, Case{"2007/Arc.dwg", false},
+                          Case{"2018/Line.dwg", true}}) {
+        SCOPED_TRACE(c.file);
+        auto b = corpus_file(c.file);
+        if (b.empty()) GTEST_SKIP() << "no corpus";
+        const std::string code(b.begin(), b.begin() + 6);
+        const auto release = brivok_dwg::release_from_code(code);
+        ASSERT_TRUE(release);
+        int calls = 0;
+        std::vector<std::uint8_t> map;
+        std::uint64_t size = 0;
+        auto container = bi::read_container(b, *release, 1u << 30, false, [&](std::span<const std::uint8_t> m, std::uint64_t n) {
+            ++calls;
+            map.assign(m.begin(), m.end());
+            size = n;
+        });
+        ASSERT_TRUE(container) << container.error();
+        EXPECT_EQ(calls, c.told ? 1 : 0);
+        if (!c.told) continue;
+        EXPECT_TRUE(map == container->handles);
+        EXPECT_EQ(size, container->objects->size());
+        ASSERT_TRUE(bi::read_dwg(b));
     }
 }
