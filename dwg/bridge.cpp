@@ -57,13 +57,28 @@ std::expected<void, std::string> CappedWriter::write_all(std::span<const std::ui
 
 namespace {
 
+// The bytes a text's reading back may change: those of line breaks, of escapes and of all but
+// ASCII.
+constexpr auto changing = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (std::size_t c = 0x80; c < 256; ++c) t[c] = 1;
+    t['\r'] = t['\n'] = t['\\'] = 1;
+    return t;
+}();
+
 // `read_back` of one group; true when it is the 0 EOF that ends the list.
 bool read_back_one(brivok_dxf::Tag& t, std::string& scratch) {
     using brivok_dxf::ValueKind;
     brivok_dxf::Value& v = t.value;
     switch (brivok_dxf::kind_of(t.code)) {
     case ValueKind::Text: {
-        if (!v.is_text()) {
+        if (v.is_text()) {
+            // Most texts are short ASCII that reading back leaves as they are.
+            const std::string_view text = v.text();
+            std::uint8_t any = 0;
+            for (const char c : text) any |= changing[static_cast<unsigned char>(c)];
+            if (!any) return t.code == 0 && text == "EOF";
+        } else {
             // A number in a text group reads back as its digits, binary data as its hex text.
             scratch.clear();
             v.append_str(scratch);
