@@ -8,7 +8,9 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <system_error>
 #include <unordered_set>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -172,11 +174,18 @@ std::uint64_t DxfOut::header_handle(std::string_view name) const {
 
 // ---- Groups ---------------------------------------------------------------------------------
 
-void DxfOut::put(int code, brivok_dxf::Value v) {
+template <class Fill>
+void DxfOut::put(int code, Fill fill) {
     if (!error_.empty()) return;
+    if (budget_ || tag_sink_) {
+        // Set in its place rather than made aside and moved there, which reads back the bytes
+        // just stored in pieces.
+        brivok_dxf::Tag& t = batch_.emplace_back();
+        t.code = code;
+        fill(t.value);
+    }
     if (budget_) {
         // A part's writer keeps its groups; it stops once all parts hold more than the sink takes.
-        batch_.push_back({code, std::move(v)});
         if (batch_.size() % 4096 == 0) {
             std::int64_t n = 0;
             for (std::size_t i = batch_.size() - 4096; i < batch_.size(); ++i)
@@ -186,15 +195,17 @@ void DxfOut::put(int code, brivok_dxf::Value v) {
         return;
     }
     if (tag_sink_) {
-        batch_.push_back({code, std::move(v)});
         if (batch_.size() >= 4096) flush();
         return;
     }
+    brivok_dxf::Value v;
+    fill(v);
     writer_.put(code, v);
     if (buf_.size() >= (1u << 16)) flush();
 }
 
 void DxfOut::flush() {
+    if (tag_sink_) settle();
     if (!error_.empty()) return;
     if (tag_sink_) {
         if (batch_.empty()) return;
@@ -211,14 +222,16 @@ void DxfOut::flush() {
 
 void DxfOut::tag(int code, std::string_view text) {
     // An empty view may have no data pointer; the serialiser copies from it all the same.
-    put(code, brivok_dxf::Value::text(text.empty() ? std::string_view("") : text));
+    put(code, [text](brivok_dxf::Value& v) { v.set_text(text.empty() ? std::string_view("") : text); });
 }
 
-void DxfOut::tag(int code, std::int64_t v) { put(code, brivok_dxf::Value::integer(v)); }
+void DxfOut::tag(int code, std::int64_t i) {
+    put(code, [i](brivok_dxf::Value& v) { v.set_integer(i); });
+}
 
 void DxfOut::real(int code, double v) {
     if (!std::isfinite(v)) v = 0;
-    put(code, brivok_dxf::Value::real(v));
+    put(code, [v](brivok_dxf::Value& out) { out.set_real(v); });
 }
 
 void DxfOut::point(int code, Point3 p) {
@@ -236,7 +249,7 @@ void DxfOut::hex(int code, std::uint64_t h) {
     char b[24];
     auto r = std::to_chars(b, b + sizeof b, h, 16);
     for (char* p = b; p != r.ptr; ++p) *p = brivok_base::ascii::upper(*p);
-    put(code, brivok_dxf::Value::text(std::string_view(b, r.ptr)));
+    put(code, [&](brivok_dxf::Value& v) { v.set_text(std::string_view(b, r.ptr)); });
 }
 
 void DxfOut::binary(int code, std::span<const std::uint8_t> b, std::size_t per_group) {
@@ -256,7 +269,7 @@ void DxfOut::binary(int code, std::span<const std::uint8_t> b, std::size_t per_g
         const std::size_t n = std::min(b.size(), i + per_group) - i;
         line.resize(2 * n);
         for (std::size_t k = 0; k < n; ++k) std::memcpy(line.data() + 2 * k, pairs.data() + 2 * b[i + k], 2);
-        put(code, brivok_dxf::Value::binary(line));
+        put(code, [&](brivok_dxf::Value& v) { v.set_binary(line); });
     }
 }
 
@@ -648,7 +661,14 @@ void DxfOut::blocks() {
         }
         std::vector<Ahead>().swap(ahead);
         const int viewport = viewport_id_;
-        in_parts(plans.size(), 64, [&](DxfOut& w, std::size_t i) { w.block(plans[i], true); });
+        // Blocks differ much in their entities: the parts are cut by entities.
+        std::vector<std::size_t> upto(plans.size() + 1);
+        for (std::size_t j = 0; j < plans.size(); ++j) {
+            std::size_t kids = 0;
+            for (const Kids& k : plans[j].kids) kids += k.list.size();
+            upto[j + 1] = upto[j] + 1 + plans[j].list.size() + kids;
+        }
+        in_parts(plans.size(), 512, [&](DxfOut& w, std::size_t i) { w.block(plans[i], true); }, upto);
         viewport_id_ = viewport;
     } else {
         for (const BlockPlan& p : plans) block(p, false);
@@ -927,40 +947,85 @@ void DxfOut::entities_in_parts(std::uint64_t owner, const std::vector<Chosen>& l
     if (!list.empty()) viewport_id_ = list.back().viewport;
 }
 
-void DxfOut::in_parts(std::size_t n, std::size_t min_part, const std::function<void(DxfOut&, std::size_t)>& write) {
+void DxfOut::in_parts(std::size_t n, std::size_t min_part, const std::function<void(DxfOut&, std::size_t)>& write,
+                      std::span<const std::size_t> upto) {
     flush();
     const std::size_t threads = brivok_base::hardware_threads();
     // In rounds of a few parts a thread, so that the groups held back stay few. Items differ
     // much in their groups, so a round is cut into a few pieces a thread, each taken by the next
-    // thread free, which readies its groups for the sink while they are at hand.
+    // thread free, which readies its groups for the sink while they are at hand. A round goes to
+    // the sink while the next one is written.
     const std::size_t round = std::max<std::size_t>(min_part, 8192) * threads;
     const std::size_t most_pieces = 4 * threads;
-    // The pieces' lists, handed from round to round: grown once, not in every round.
-    std::vector<brivok_dxf::TagList> lists(most_pieces);
-    std::vector<TagSink::Prepared> prepared(most_pieces);
-    std::vector<std::string> errors(most_pieces);
-    for (std::size_t from = 0; from < n && error_.empty(); from += round) {
-        const std::size_t count = std::min(round, n - from);
-        const std::uint64_t room = tag_sink_->room();
-        std::atomic<std::int64_t> budget{static_cast<std::int64_t>(std::min<std::uint64_t>(room, INT64_MAX))};
-        const std::size_t pieces = std::clamp<std::size_t>(count * 4 / min_part, 1, most_pieces);
-        brivok_base::parallel_each(pieces, [&](std::size_t k) {
-            DxfOut w(*this, budget);
-            w.batch_ = std::move(lists[k]);
-            w.batch_.clear();
-            for (std::size_t i = from + count * k / pieces; i < from + count * (k + 1) / pieces && w.error_.empty(); ++i)
-                write(w, i);
-            prepared[k] = tag_sink_->prepare(w.batch_);
-            lists[k] = std::move(w.batch_);
-            errors[k] = std::move(w.error_);
-        });
-        // A piece that stopped holds more than the sink takes with the pieces before it, so the
-        // sink refuses the pieces.
-        std::span<brivok_dxf::TagList> runs(lists.data(), pieces);
-        if (auto r = tag_sink_->put_prepared(runs, std::span(prepared.data(), pieces)); !r) error_ = r.error();
-        for (std::size_t k = 0; k < pieces; ++k)
-            if (error_.empty() && !errors[k].empty()) error_ = errors[k];
+    for (Round& r : rounds_) {
+        if (r.lists.size() < most_pieces) r.lists.resize(most_pieces);
+        r.prepared.resize(r.lists.size());
+        r.errors.resize(r.lists.size());
     }
+    // The room the sink has once it takes the rounds handed to it so far: each group put takes
+    // its cost of it.
+    std::uint64_t room = error_.empty() ? tag_sink_->room() : 0;
+    auto size_upto = [&](std::size_t i) { return upto.empty() ? i : upto[i]; };
+    // The first item in [from, to] whose items before it reach size `s`.
+    auto item_at = [&](std::size_t s, std::size_t from, std::size_t to) -> std::size_t {
+        if (upto.empty()) return std::clamp(s, from, to);
+        return static_cast<std::size_t>(std::lower_bound(upto.begin() + static_cast<std::ptrdiff_t>(from),
+                                                         upto.begin() + static_cast<std::ptrdiff_t>(to), s) -
+                                        upto.begin());
+    };
+    for (std::size_t from = 0, to = 0, turn = 0; from < n && error_.empty(); from = to, turn ^= 1) {
+        Round& r = rounds_[turn];
+        const std::size_t start = size_upto(from);
+        to = std::max(from + 1, item_at(start + round, from, n));
+        const std::size_t size = size_upto(to) - start;
+        std::atomic<std::int64_t> budget{static_cast<std::int64_t>(std::min<std::uint64_t>(room, INT64_MAX))};
+        r.pieces = std::clamp<std::size_t>(size * 4 / min_part, 1, most_pieces);
+        brivok_base::parallel_each(r.pieces, [&](std::size_t k) {
+            DxfOut w(*this, budget);
+            w.batch_ = std::move(r.lists[k]);
+            w.batch_.clear();
+            const std::size_t first = k == 0 ? from : item_at(start + size * k / r.pieces, from, to);
+            const std::size_t last = k + 1 == r.pieces ? to : item_at(start + size * (k + 1) / r.pieces, from, to);
+            for (std::size_t i = first; i < last && w.error_.empty(); ++i) write(w, i);
+            r.prepared[k] = tag_sink_->prepare(w.batch_);
+            r.lists[k] = std::move(w.batch_);
+            r.errors[k] = std::move(w.error_);
+        });
+        settle();
+        if (!error_.empty()) break;
+        std::uint64_t cost = 0;
+        for (std::size_t k = 0; k < r.pieces; ++k) cost += r.prepared[k].cost;
+        hand_over(r);
+        // A round the sink refuses ends the writing.
+        if (cost > room) settle();
+        room = cost > room ? 0 : room - cost;
+    }
+}
+
+void DxfOut::hand_over(Round& r) {
+    auto put = [this, &r] {
+        try {
+            // A piece that stopped holds more than the sink takes with the pieces before it, so
+            // the sink refuses the pieces.
+            auto done = tag_sink_->put_prepared(std::span(r.lists.data(), r.pieces), std::span(r.prepared.data(), r.pieces));
+            if (!done) handed_error_ = done.error();
+            for (std::size_t k = 0; k < r.pieces && handed_error_.empty(); ++k) handed_error_ = r.errors[k];
+        } catch (...) {
+            handed_thrown_ = std::current_exception();
+        }
+    };
+    try {
+        handing_ = std::jthread(put);
+    } catch (const std::system_error&) {
+        put();
+    }
+}
+
+void DxfOut::settle() {
+    if (handing_.joinable()) handing_.join();
+    if (handed_thrown_) std::rethrow_exception(std::exchange(handed_thrown_, nullptr));
+    if (error_.empty()) error_ = std::move(handed_error_);
+    handed_error_.clear();
 }
 
 DxfOut::Kids DxfOut::kids_of(const Record& parent) { return mark_kids(kids_ahead(parent)); }

@@ -4,13 +4,16 @@
 // References to records that are not written are left out.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <expected>
 #include <functional>
 #include <string>
 #include <span>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -107,8 +110,11 @@ private:
     void write_kids(const Record& parent, const Kids& kids);
     void entities_in_parts(std::uint64_t owner, const std::vector<Chosen>& list);
     // Writes items [0, n) in parts of at least `min_part` items on every core, `write(w, i)`
-    // writing item i through a part's writer w, and hands the parts to the sink in order.
-    void in_parts(std::size_t n, std::size_t min_part, const std::function<void(DxfOut&, std::size_t)>& write);
+    // writing item i through a part's writer w, and hands the parts to the sink in order. Items
+    // of unequal size give `upto`, the sizes of items [0, i) for i in [0, n], in place of one
+    // each: the parts are then cut by size, and `min_part` is a size.
+    void in_parts(std::size_t n, std::size_t min_part, const std::function<void(DxfOut&, std::size_t)>& write,
+                  std::span<const std::size_t> upto = {});
     // A block record's part of the BLOCKS section: its BLOCK, its entities (chosen already in
     // `list` and `kids`, or chosen as they are written) and its ENDBLK.
     struct BlockPlan {
@@ -121,8 +127,21 @@ private:
     bool has_children(const Record& e) const;
     // Marks an entity as written; false when it was already.
     bool mark_written(std::uint64_t handle);
-    void put(int code, brivok_dxf::Value v);
+    // One group whose value `fill(value)` sets; in a list, the value is set where it stays.
+    template <class Fill>
+    void put(int code, Fill fill);
     void flush();
+    // The pieces of one round of `in_parts`, grown once and handed from round to round.
+    struct Round {
+        std::vector<brivok_dxf::TagList> lists;
+        std::vector<TagSink::Prepared> prepared;
+        std::vector<std::string> errors;
+        std::size_t pieces = 0;
+    };
+    // Hands a round's pieces to the sink on a thread of its own, the writer going on meanwhile;
+    // `settle` waits for that and takes its outcome, before anything else reaches the sink.
+    void hand_over(Round& r);
+    void settle();
     void header();
     void classes();
     void tables();
@@ -166,6 +185,12 @@ private:
     std::uint64_t model_space_ = 0, paper_space_ = 0;
     int viewport_id_ = 1;
     const Record* parent_ = nullptr;
+    // Two rounds in turn: one goes to the sink while the next is written. The hand-over's thread
+    // and outcome come after them, so that the thread ends before the rounds go.
+    std::array<Round, 2> rounds_;
+    std::string handed_error_;
+    std::exception_ptr handed_thrown_;
+    std::jthread handing_;
 };
 
 }  // namespace brivok_dwg::internal
