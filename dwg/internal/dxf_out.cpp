@@ -573,7 +573,7 @@ void DxfOut::blocks() {
                 a.has.resize(a.list.size());
                 a.kids.resize(a.list.size());
                 for (std::size_t i = 0; i < a.list.size(); ++i)
-                    if ((a.has[i] = has_children(*a.list[i].e))) a.kids[i] = kids_ahead(*a.list[i].e);
+                    if ((a.has[i] = (a.list[i].what & listed_parent) != 0)) a.kids[i] = kids_ahead(*a.list[i].e);
             }
         });
         // Every block's entities are marked as one list, then the children and SEQENDs of those
@@ -611,9 +611,9 @@ void DxfOut::blocks() {
                 p.list.reserve(a.list.size());
                 for (std::size_t i = 0, at = listed_at[j]; i < a.list.size(); ++i, ++at) {
                     if (!fresh[at]) continue;
-                    const Record* e = a.list[i].e;
-                    if (e->type == 34) viewport = ++viewports;
-                    p.list.push_back({e, viewport});
+                    const Listed& l = a.list[i];
+                    if (l.what & listed_viewport) viewport = ++viewports;
+                    p.list.push_back({l.e, viewport, (l.what & listed_parent) != 0});
                     if (a.has[i]) kids += a.kids[i].list.size() + (a.kids[i].seqend ? 1 : 0);
                 }
                 p.kids.resize(p.list.size());
@@ -646,7 +646,7 @@ void DxfOut::blocks() {
                         kid_of[k++] = {j, item - 1, start[j], false};
                     }
                     if (a.kids[i].seqend) {
-                        kids_all[k] = {a.kids[i].seqend_handle, a.kids[i].seqend};
+                        kids_all[k] = listed_one(a.kids[i].seqend_handle, a.kids[i].seqend);
                         kid_of[k++] = {j, item - 1, start[j], true};
                     }
                 }
@@ -751,16 +751,22 @@ const Value& field_of(const Record& r, std::string_view n) {
 // R2004, a chain from first to last up to R2000.
 std::vector<DxfOut::Chosen> DxfOut::chosen(const Record& br, bool only_children) { return mark(listed(br, only_children)); }
 
+DxfOut::Listed DxfOut::listed_one(std::uint64_t handle, const Record* e) const {
+    const std::uint8_t what = (e->type == 34 ? listed_viewport : 0) | (has_children(*e) ? listed_parent : 0);
+    return {handle, e, what};
+}
+
 std::vector<DxfOut::Listed> DxfOut::listed(const Record& br, bool only_children) const {
-    std::vector<std::uint64_t> list;
+    std::vector<std::uint64_t> chain;
+    const Items* owned = nullptr;
     if (doc_.release >= Release::AC1018) {
-        for (auto item : field_of(br, "owned").items()) list.push_back(item[0].handle());
+        owned = &field_of(br, "owned").items();
     } else {
         std::uint64_t first = field_of(br, only_children ? "first" : "first_entity").handle();
         std::uint64_t last = field_of(br, only_children ? "last" : "last_entity").handle();
         std::unordered_set<std::uint64_t> seen;
         for (std::uint64_t h = first; h && seen.insert(h).second;) {
-            list.push_back(h);
+            chain.push_back(h);
             if (h == last) break;
             auto link = chain_.find(h);
             if (link == chain_.end()) break;
@@ -768,6 +774,8 @@ std::vector<DxfOut::Listed> DxfOut::listed(const Record& br, bool only_children)
             h = e->common.nolinks ? h + 1 : e->common.next;
         }
     }
+    const std::size_t n = owned ? owned->size() : chain.size();
+    auto handle_at = [&](std::size_t i) { return owned ? (*owned)[i][0].handle() : chain[i]; };
     // A POLYLINE owns vertices and an INSERT attributes, nothing else; and every entity is
     // written once, however often a damaged file lists it.
     auto fits = [&](std::uint64_t h) -> const Record* {
@@ -777,20 +785,33 @@ std::vector<DxfOut::Listed> DxfOut::listed(const Record& br, bool only_children)
         if (!only_children && (e->type == 2 || (e->type >= 10 && e->type <= 14) || e->type == 6)) return nullptr;
         return e;
     };
-    // A long list's records are looked up side by side.
-    std::vector<const Record*> found(list.size());
-    if (list.size() >= 65536) {
-        const std::size_t parts = std::min<std::size_t>(brivok_base::hardware_threads(), list.size() >> 15);
-        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
-            for (std::size_t i = list.size() * k / parts; i < list.size() * (k + 1) / parts; ++i) found[i] = fits(list[i]);
-        });
-    } else {
-        for (std::size_t i = 0; i < list.size(); ++i) found[i] = fits(list[i]);
-    }
     std::vector<Listed> out;
-    out.reserve(list.size());
-    for (std::size_t i = 0; i < list.size(); ++i)
-        if (found[i]) out.push_back({list[i], found[i]});
+    if (n < 65536) {
+        out.reserve(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint64_t h = handle_at(i);
+            if (const Record* e = fits(h)) out.push_back(listed_one(h, e));
+        }
+        return out;
+    }
+    // A long list side by side: each run looks its records up, then, knowing how many the runs
+    // before it keep, puts its own in place.
+    const std::size_t parts = std::min<std::size_t>(brivok_base::hardware_threads(), n >> 15);
+    std::vector<std::vector<Listed>> runs(parts);
+    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+        std::vector<Listed>& run = runs[k];
+        run.reserve(n * (k + 1) / parts - n * k / parts);
+        for (std::size_t i = n * k / parts; i < n * (k + 1) / parts; ++i) {
+            const std::uint64_t h = handle_at(i);
+            if (const Record* e = fits(h)) run.push_back(listed_one(h, e));
+        }
+    });
+    std::vector<std::size_t> at(parts + 1);
+    for (std::size_t k = 0; k < parts; ++k) at[k + 1] = at[k] + runs[k].size();
+    out.resize(at[parts]);
+    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+        std::copy(runs[k].begin(), runs[k].end(), out.begin() + static_cast<std::ptrdiff_t>(at[k]));
+    });
     return out;
 }
 
@@ -831,9 +852,8 @@ std::vector<DxfOut::Chosen> DxfOut::mark(const std::vector<Listed>& listed, std:
         int viewports = 0, viewport = viewport_id_;
         for (std::size_t i = 0; i < n; ++i) {
             if (!fresh[i]) continue;
-            const Record* e = listed[i].e;
-            if (e->type == 34) viewport = ++viewports;
-            out.push_back({e, viewport});
+            if (listed[i].what & listed_viewport) viewport = ++viewports;
+            out.push_back({listed[i].e, viewport, (listed[i].what & listed_parent) != 0});
             if (from) from->push_back(i);
         }
         return out;
@@ -847,7 +867,7 @@ std::vector<DxfOut::Chosen> DxfOut::mark(const std::vector<Listed>& listed, std:
         for (std::size_t i = n * k / parts; i < n * (k + 1) / parts; ++i) {
             if (!fresh[i]) continue;
             ++c;
-            if (listed[i].e->type == 34) {
+            if (listed[i].what & listed_viewport) {
                 fresh[i] = 2;
                 ++v;
             }
@@ -870,7 +890,7 @@ std::vector<DxfOut::Chosen> DxfOut::mark(const std::vector<Listed>& listed, std:
             if (!fresh[i]) continue;
             if (fresh[i] == 2) ++seen;
             if (from) (*from)[from_size + at] = i;
-            out[at++] = {listed[i].e, seen > 0 ? seen : start};
+            out[at++] = {listed[i].e, seen > 0 ? seen : start, (listed[i].what & listed_parent) != 0};
         }
     });
     return out;
@@ -902,7 +922,7 @@ void DxfOut::entities_in_parts(std::uint64_t owner, const std::vector<Chosen>& l
     std::vector<std::vector<Parent>> found(parts);
     brivok_base::parallel_tasks(parts, [&](std::size_t k) {
         for (std::size_t i = list.size() * k / parts; i < list.size() * (k + 1) / parts; ++i)
-            if (has_children(*list[i].e)) found[k].push_back({i, kids_ahead(*list[i].e)});
+            if (list[i].parent) found[k].push_back({i, kids_ahead(*list[i].e)});
     });
     // Marked as one list (every child and then the SEQEND of each parent in turn), which marks
     // them as marking each parent's in turn does: children are never viewports, so their numbers
@@ -925,7 +945,7 @@ void DxfOut::entities_in_parts(std::uint64_t owner, const std::vector<Chosen>& l
                     is_seqend.push_back(0);
                 }
                 if (p.ahead.seqend) {
-                    all.push_back({p.ahead.seqend_handle, p.ahead.seqend});
+                    all.push_back(listed_one(p.ahead.seqend_handle, p.ahead.seqend));
                     parent.push_back(k);
                     is_seqend.push_back(1);
                 }

@@ -79,6 +79,7 @@ private:
     struct Chosen {
         const Record* e;
         int viewport;
+        bool parent = false;  // a POLYLINE or INSERT with children (see `has_children`)
     };
     // The children of a POLYLINE or INSERT to write and its SEQEND, if any.
     struct Kids {
@@ -92,10 +93,15 @@ private:
     // The same in two steps: the records listed that may be written, found without marking
     // anything (so side by side), then those not yet written taken in order and marked; `from`
     // receives the place in `listed` of each one chosen.
+    // What is told of a record as it is listed, while it is at hand, so that later steps need
+    // not look at it again: a viewport, a parent (see `has_children`).
+    enum : std::uint8_t { listed_viewport = 1, listed_parent = 2 };
     struct Listed {
         std::uint64_t handle;
         const Record* e;
+        std::uint8_t what = 0;
     };
+    Listed listed_one(std::uint64_t handle, const Record* e) const;
     std::vector<Listed> listed(const Record& br, bool only_children) const;
     std::vector<Chosen> mark(const std::vector<Listed>& listed, std::vector<std::size_t>* from = nullptr);
     // Marks the records listed, in order; 1 for each that was not written yet (nor listed before).
