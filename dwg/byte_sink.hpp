@@ -38,7 +38,9 @@ public:
     };
     // Readies a run for `put_prepared`, side by side with other runs: the part of taking it that
     // needs no other run. May change the tags as taking them would. A sink whose `put_prepared`
-    // is `put_runs` needs nothing readied.
+    // is `put_runs` needs nothing readied. A run may be readied in pieces, one after another: the
+    // pieces' costs add up to the run's, and the first mark among them, moved by its piece's
+    // place, is the run's.
     virtual Prepared prepare(std::span<brivok_dxf::Tag> run) const {
         (void)run;
         return {};

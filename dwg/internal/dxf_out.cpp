@@ -156,6 +156,7 @@ DxfOut::DxfOut(const DxfOut& main, std::atomic<std::int64_t>& budget)
     : doc_(main.doc_),
       writer_(buf_, main.doc_.release >= Release::AC1021),
       budget_(&budget),
+      readying_(main.tag_sink_),
       by_handle_(main.by_handle_),
       chain_(main.chain_),
       block_names_(main.block_names_),
@@ -186,11 +187,12 @@ void DxfOut::put(int code, Fill fill) {
     }
     if (budget_) {
         // A part's writer keeps its groups; it stops once all parts hold more than the sink takes.
-        if (batch_.size() % 4096 == 0) {
+        if (batch_.size() - readied_upto_ == 4096) {
             std::int64_t n = 0;
-            for (std::size_t i = batch_.size() - 4096; i < batch_.size(); ++i)
+            for (std::size_t i = readied_upto_; i < batch_.size(); ++i)
                 n += static_cast<std::int64_t>(TagSink::cost(batch_[i]));
             if (budget_->fetch_sub(n, std::memory_order_relaxed) < n) error_ = "the groups pass the size limit";
+            ready();
         }
         return;
     }
@@ -202,6 +204,15 @@ void DxfOut::put(int code, Fill fill) {
     fill(v);
     writer_.put(code, v);
     if (buf_.size() >= (1u << 16)) flush();
+}
+
+void DxfOut::ready() {
+    const std::span<brivok_dxf::Tag> run(batch_.data() + readied_upto_, batch_.size() - readied_upto_);
+    if (!readying_ || run.empty()) return;
+    const TagSink::Prepared p = readying_->prepare(run);
+    readied_.cost += p.cost;
+    if (p.eof != SIZE_MAX && readied_.eof == SIZE_MAX) readied_.eof = readied_upto_ + p.eof;
+    readied_upto_ = batch_.size();
 }
 
 void DxfOut::flush() {
@@ -1007,7 +1018,8 @@ void DxfOut::in_parts(std::size_t n, std::size_t min_part, const std::function<v
             const std::size_t first = k == 0 ? from : item_at(start + size * k / r.pieces, from, to);
             const std::size_t last = k + 1 == r.pieces ? to : item_at(start + size * (k + 1) / r.pieces, from, to);
             for (std::size_t i = first; i < last && w.error_.empty(); ++i) write(w, i);
-            r.prepared[k] = tag_sink_->prepare(w.batch_);
+            w.ready();
+            r.prepared[k] = w.readied_;
             r.lists[k] = std::move(w.batch_);
             r.errors[k] = std::move(w.error_);
         });

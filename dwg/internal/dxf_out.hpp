@@ -176,6 +176,12 @@ private:
     brivok_dxf::TagList batch_;
     std::string error_;
     std::atomic<std::int64_t>* budget_ = nullptr;  // a part's writer: the room left for all parts
+    // A part's writer readies its groups for the main writer's sink (`TagSink::prepare`) a few
+    // thousand at a time, while they are at hand: what that told of those before `readied_upto_`.
+    const TagSink* readying_ = nullptr;
+    TagSink::Prepared readied_;
+    std::size_t readied_upto_ = 0;
+    void ready();
     struct Lookups {
         HandleTable<const Record*> by_handle;                         // the records written
         std::unordered_map<std::uint64_t, const Record*> chain;      // every entity, for R2000 chains
