@@ -58,6 +58,7 @@ TagList mixed_groups() {
         Tag::text(1, "two\r\nlines\nand\rmore"),
         Tag::text(1, "caf\xc3\xa9 \xf0\x9f\x98\x80"),
         Tag::text(1, "typed \\U+0041 escape"),
+        Tag::text(1, "C:\\dir\\file"),
         Tag::integer(1, 42),
         Tag::real(1, 0.1),
         Tag::text(5, "1F"),
