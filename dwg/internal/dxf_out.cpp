@@ -317,6 +317,12 @@ std::string_view DxfOut::layer_name(std::uint64_t h) const {
     return n.empty() ? std::string_view("0") : n;
 }
 
+std::string_view DxfOut::entity_layer(std::uint64_t h) {
+    LayerSeen& seen = layers_seen_[(h ^ (h >> 4)) & (layers_seen_.size() - 1)];
+    if (!seen.held || seen.handle != h) seen = {h, layer_name(h), true};
+    return seen.name;
+}
+
 void DxfOut::value(int code, const Value& v) {
     std::visit(
         [&](auto&& x) {
@@ -1098,7 +1104,7 @@ void DxfOut::entity(const Record& e, std::uint64_t owner, bool with_children, st
     record_head(e, type.empty() ? std::string_view(e.name) : type, owner);
     tag(100, "AcDbEntity");
     if (paper_block(owner)) tag(67, 1);
-    tag(8, layer_name(c.layer));
+    tag(8, entity_layer(c.layer));
     switch (c.ltype_flags) {
         case 1: tag(6, "ByBlock"); break;
         case 2: tag(6, "Continuous"); break;

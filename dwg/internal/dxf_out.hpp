@@ -165,6 +165,15 @@ private:
     void xdata(const Record& r);
     std::uint64_t header_handle(std::string_view name) const;
     bool paper_block(std::uint64_t block_record) const;  // the block of a paper-space layout
+    // `layer_name` of an entity's layer, kept for the next entities: drawings have few layers,
+    // and every entity names one. Names stay as they are while the groups are written.
+    std::string_view entity_layer(std::uint64_t layer);
+    struct LayerSeen {
+        std::uint64_t handle = 0;
+        std::string_view name;
+        bool held = false;
+    };
+    std::array<LayerSeen, 16> layers_seen_{};
 
     const Document& doc_;
     // Exactly one of the two sinks (none in a part's writer); groups wait in `buf_` or `batch_`

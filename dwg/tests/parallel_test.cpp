@@ -513,3 +513,39 @@ TEST(DwgParallel, HandleTableSetSideBySideTellsHandlesHeldOrRepeated) {
         EXPECT_FALSE(t.set_apart(n, every_other(extra), true)) << extra;
     }
 }
+
+// Entities on many layers, in no order, each come out on their own layer: the writer keeps the
+// names of the layers it meets, more of them than it has room for.
+TEST(DwgParallel, EachEntityKeepsItsLayerAmongManyLayers) {
+    constexpr int count = 20000, layers = 40;
+    auto layer_of = [](int i) { return fmt::format("Layer{}", (i * 7 + i / 100) % layers); };
+    std::string s;
+    auto g = [&s](int code, std::string_view v) { s += fmt::format("{}\n{}\n", code, v); };
+    g(0, "SECTION"), g(2, "HEADER"), g(9, "$ACADVER"), g(1, "AC1015"), g(0, "ENDSEC");
+    g(0, "SECTION"), g(2, "ENTITIES");
+    for (int i = 0; i < count; ++i) {
+        g(0, "LINE"), g(5, fmt::format("{:X}", 0x1000 + i)), g(100, "AcDbEntity"), g(8, layer_of(i)), g(100, "AcDbLine");
+        g(10, fmt::format("{}", i)), g(20, "0"), g(30, "0"), g(11, "0"), g(21, "1"), g(31, "0");
+    }
+    g(0, "ENDSEC"), g(0, "EOF");
+    auto groups = brivok_dxf::parse(s);
+    ASSERT_TRUE(groups.has_value());
+    auto dwg = bd::native::tags_to_dwg_as(*groups, "AC1032");
+    ASSERT_TRUE(dwg.has_value()) << dwg.error();
+    auto back = bd::native::dwg_to_tags_with(*dwg, bd::max_dwg_input, bd::max_dxf_output);
+    ASSERT_TRUE(back.has_value()) << back.error();
+    int lines = 0;
+    for (std::size_t k = 0; k < back->size(); ++k) {
+        if (!(*back)[k].is(0, "LINE")) continue;
+        std::string layer;
+        int at = -1;
+        for (std::size_t j = k + 1; j < back->size() && (*back)[j].code != 0; ++j) {
+            if ((*back)[j].code == 8) layer = (*back)[j].str();
+            if ((*back)[j].code == 10) at = static_cast<int>((*back)[j].f64());
+        }
+        ASSERT_GE(at, 0);
+        EXPECT_EQ(layer, layer_of(at)) << at;
+        ++lines;
+    }
+    EXPECT_EQ(lines, count);
+}
