@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <optional>
 #include <span>
@@ -145,12 +146,28 @@ bool blank(std::string_view text) {
 
 namespace {
 
+void prefetch_entity(const Entity* e) {
+    const char* p = reinterpret_cast<const char*>(e);
+    for (std::size_t at = 0; at < sizeof(Entity); at += 64) __builtin_prefetch(p + at);
+}
+
 // One measure: the drawing, the cache it fills, and what it reads once.
 struct Ctx {
+    Ctx(const Drawing& drawing, BlockCache& blocks) : d(drawing), cache(blocks) {}
+
     const Drawing& d;
     BlockCache& cache;
     std::optional<std::optional<double>> dimscale;  // the header's DIMSCALE, once read
+    std::optional<bool> all_layers_shown;           // every layer on and thawed, once read
     std::vector<Prim> prims;                        // reused between primitive measures
+    // The blocks references named last, each with the name as spelled in the reference: a
+    // drawing's many references name a handful of blocks.
+    struct Named {
+        std::string name;
+        const tables::Block* block = nullptr;  // held by the drawing
+    };
+    std::array<Named, 4> named;
+    std::size_t named_next = 0;
 
     Bounds2 kind(const EntityKind& k, std::uint64_t depth);
     Bounds2 block_box(const tables::Block& b, std::uint64_t depth);
@@ -158,7 +175,8 @@ struct Ctx {
     Bounds2 dimension(const Dimension& dim, std::uint64_t depth);
     Bounds2 primitives(const EntityKind& k);
     std::optional<double> header_dimscale();
-    bool measured_in_block(const Entity& e) const;
+    bool measured_in_block(const Entity& e);
+    const tables::Block* referenced_block(const std::string& name);
 };
 
 void unite(Bounds2& into, const Bounds2& b) { into = into.union_with(b); }
@@ -175,9 +193,13 @@ std::optional<double> Ctx::header_dimscale() {
 
 // The entities of a block that count for its box: no attribute definitions, nothing invisible,
 // and on layer "0", on a layer the table lacks, or on a layer that is on and thawed.
-bool Ctx::measured_in_block(const Entity& e) const {
+bool Ctx::measured_in_block(const Entity& e) {
     if (e.kind.type() == EntityKind::Type::AttDef || !e.common.visible) return false;
     if (e.common.layer == "0") return true;
+    if (!all_layers_shown) {
+        all_layers_shown = std::none_of(d.layers.begin(), d.layers.end(), [](const tables::Layer& l) { return !l.on || l.frozen; });
+    }
+    if (*all_layers_shown) return true;
     const tables::Layer* l = d.layer(e.common.layer);
     return l == nullptr || (l->on && !l->frozen);
 }
@@ -188,12 +210,32 @@ Bounds2 Ctx::block_box(const tables::Block& b, std::uint64_t depth) {
     if (const Bounds2* k = cache.find(b.name)) return *k;
     if (!cache.enter(b.name)) return Bounds2();
     Bounds2 k;
-    for (const auto& e : b.entities) {
-        if (measured_in_block(*e)) unite(k, kind(e->kind, depth + 1));
+    // The entities lie all over memory: they are asked for at once rather than each in turn.
+    for (const store::ChunkPtr& chunk : b.entities.chunk_slices()) {
+        const auto& list = chunk->entities;
+        const std::size_t n = list.size();
+        for (std::size_t i = 0; i < n && i < 16; ++i) prefetch_entity(list[i].get());
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i + 16 < n) prefetch_entity(list[i + 16].get());
+            const Entity& e = *list[i];
+            if (measured_in_block(e)) unite(k, kind(e.kind, depth + 1));
+        }
     }
     cache.leave();
     cache.put(b.name, k);
     return k;
+}
+
+const tables::Block* Ctx::referenced_block(const std::string& name) {
+    for (const Named& n : named) {
+        if (n.block != nullptr && n.name == name) return n.block;
+    }
+    const tables::Block* block = d.block(name).get();
+    if (block != nullptr) {
+        named[named_next] = Named{name, block};
+        named_next = (named_next + 1) % named.size();
+    }
+    return block;
 }
 
 Bounds2 Ctx::insert(const Insert& ins, std::uint64_t depth) {
@@ -201,7 +243,7 @@ Bounds2 Ctx::insert(const Insert& ins, std::uint64_t depth) {
         cache.note_cut();
         return Bounds2();
     }
-    const auto block = d.block(ins.block);
+    const auto block = referenced_block(ins.block);
     if (!block) return Bounds2();
     const brivok_geom::Mat3 t = ins.transform(block->base.xy());
     const Bounds2 k = block_box(*block, depth);
@@ -347,6 +389,80 @@ Bounds2 lw_polyline(const LwPolyline& pl) {
     return b;
 }
 
+// Grows `b` by a box that surely holds the pieces of a bulge polyline's vertices (each vertex
+// and each piece's line or arc, as the polyline's bounds and segments make them), without
+// following the arcs: an arc of half a circle or less lies within its sagitta (|bulge| x chord /
+// 2) of its chord, a longer one within its diameter of its start. The rounding of the arcs'
+// centres and angles stays far below the tolerance of 1e-9 x (coordinates + radius) added. False
+// when unsure: a coordinate or bulge that is not finite, or an arc whose chord is not long against
+// that rounding (its end angles might round round to a whole circle).
+bool grow_by_vertices(std::span<const brivok_geom::PolyVertex> vertices, bool closed, Bounds2& b) {
+    for (const brivok_geom::PolyVertex& v : vertices) {
+        if (!std::isfinite(v.p.x) || !std::isfinite(v.p.y) || !std::isfinite(v.bulge)) return false;
+        b.add(v.p);
+    }
+    const std::size_t n = vertices.size();
+    const std::size_t pieces = closed ? n : n - 1;
+    for (std::size_t i = 0; i < pieces; ++i) {
+        const double bulge = std::fabs(vertices[i].bulge);
+        if (bulge == 0.0) continue;
+        const Vec2 p0 = vertices[i].p, p1 = vertices[(i + 1) % n].p;
+        // The chord lies between the larger of its sides and their sum.
+        const double dx = std::fabs(p1.x - p0.x), dy = std::fabs(p1.y - p0.y);
+        const double c_lo = std::max(dx, dy), c_hi = dx + dy;
+        const double r = c_hi * (1.0 + bulge * bulge) / (4.0 * bulge);
+        const double m = std::max({std::fabs(p0.x), std::fabs(p0.y), std::fabs(p1.x), std::fabs(p1.y)});
+        if (!((m + r) * 1e-12 < c_lo)) return false;
+        const double tol = 1e-9 * (m + r);
+        if (bulge <= 1.0) {
+            const double g = bulge * c_hi * 0.5 + tol;
+            b.add(Vec2(std::min(p0.x, p1.x) - g, std::min(p0.y, p1.y) - g));
+            b.add(Vec2(std::max(p0.x, p1.x) + g, std::max(p0.y, p1.y) + g));
+        } else {
+            const double g = 2.0 * r + tol;
+            b.add(p0 - Vec2(g, g));
+            b.add(p0 + Vec2(g, g));
+        }
+    }
+    return true;
+}
+
+bool strictly_inside(const Bounds2& b, const Bounds2& held) {
+    return b.min.x > held.min.x && b.min.y > held.min.y && b.max.x < held.max.x && b.max.y < held.max.y;
+}
+
+// Whether lw_polyline's box surely lies strictly inside `held`: no widths, and the vertices' bound.
+bool lw_polyline_inside(const LwPolyline& pl, const Bounds2& held) {
+    if (pl.vertices.empty() || pl.const_width > 0.0) return false;
+    for (const brivok_geom::PolyVertex& v : pl.vertices) {
+        if (v.start_width > 0.0 || v.end_width > 0.0) return false;
+    }
+    Bounds2 b;
+    return grow_by_vertices(pl.vertices, pl.closed, b) && strictly_inside(b, held);
+}
+
+// Whether a hatch's box, that of its loops' pieces, surely lies strictly inside `held`.
+bool hatch_inside(const Hatch& h, const Bounds2& held) {
+    Bounds2 b;
+    for (const HatchLoop& loop : h.loops) {
+        if (loop.vertices.empty()) continue;
+        if (!grow_by_vertices(loop.vertices, true, b)) return false;
+    }
+    return !b.is_empty() && strictly_inside(b, held);
+}
+
+// Whether the box of a kind measured at depth 0 surely adds nothing to `held`, told cheaply; the
+// exact measure is then left out. Only kinds whose exact measure is costly are told.
+bool adds_nothing(const EntityKind& k, const Bounds2& held) {
+    using T = EntityKind::Type;
+    switch (k.type()) {
+    case T::Spline: return k.get_if<T::Spline>()->bounds_inside(held);
+    case T::LwPolyline: return lw_polyline_inside(*k.get_if<T::LwPolyline>(), held);
+    case T::Hatch: return hatch_inside(*k.get_if<T::Hatch>(), held);
+    default: return false;
+    }
+}
+
 Bounds2 image(const Image& im) {
     const Vec2 o = im.insert.xy(), u = im.u.xy() * im.size.x, v = im.v.xy() * im.size.y;
     return Bounds2::from_points({o, o + u, o + v, o + u + v});
@@ -401,6 +517,7 @@ Bounds2 Ctx::kind(const EntityKind& k, std::uint64_t depth) {
     }
     case T::Image: return image(*k.get_if<T::Image>());
     case T::Table: return table(*k.get_if<T::Table>());
+    case T::Spline: return k.get_if<T::Spline>()->bounds();
     case T::Tolerance: return k.get_if<T::Tolerance>()->layout(d, char_width).bounds;
     default: return primitives(k);
     }
@@ -418,18 +535,18 @@ Bounds2 measure_entity(Ctx& ctx, const Entity& e, std::uint64_t depth) {
 }  // namespace
 
 Bounds2 bounds_in(const Drawing& drawing, const EntityKind& kind, std::uint64_t depth, BlockCache& cache) {
-    Ctx ctx{drawing, cache, std::nullopt, {}};
+    Ctx ctx{drawing, cache};
     return ctx.kind(kind, depth);
 }
 
 Bounds2 entity_bounds(const Drawing& drawing, const Entity& e, std::uint64_t depth) {
     BlockCache cache;
-    Ctx ctx{drawing, cache, std::nullopt, {}};
+    Ctx ctx{drawing, cache};
     return measure_entity(ctx, e, depth);
 }
 
 Bounds2 entity_bounds_in(const Drawing& drawing, const Entity& e, BlockCache& cache) {
-    Ctx ctx{drawing, cache, std::nullopt, {}};
+    Ctx ctx{drawing, cache};
     return measure_entity(ctx, e, 0);
 }
 
@@ -438,7 +555,7 @@ Bounds2 entity_bounds_in(const Drawing& drawing, const Entity& e, BlockCache& ca
 struct Measurer::State {
     BlockCache cache;
     Ctx ctx;
-    explicit State(const Drawing& d) : ctx{d, cache, std::nullopt, {}} {}
+    explicit State(const Drawing& d) : ctx{d, cache} {}
 };
 
 Measurer::Measurer(const Drawing& drawing) : state_(std::make_unique<State>(drawing)) {}
@@ -454,6 +571,9 @@ namespace {
 constexpr std::uint64_t kParallelFrom = 20000;
 // From this many references to blocks on, they are measured side by side first.
 constexpr std::size_t kParallelDeferred = 8192;
+// Parts for each thread when measuring side by side: entities differ much in cost, so each
+// thread takes the next part left as it gets free.
+constexpr std::size_t kPartsPerThread = 8;
 
 bool refers_to_blocks(EntityKind::Type t) {
     return t == EntityKind::Type::Insert || t == EntityKind::Type::Dimension || t == EntityKind::Type::MLeader;
@@ -463,60 +583,87 @@ Bounds2 unite_real(Bounds2 out, const Bounds2& b) {
     return b.min.x <= b.max.x && b.min.y <= b.max.y ? out.union_with(b) : out;
 }
 
-// One run of chunks: the box of its visible entities that refer to no block, its counts by kind,
-// and the entities it left for the measurer of block references.
-struct Run {
+// One part of the chunks: the box of its visible entities that refer to no block, its counts by
+// kind, and the entities it left for the measurer of block references.
+struct Part {
     std::size_t first = 0, last = 0;  // chunk positions, last exclusive
     Bounds2 box;
     std::array<std::uint64_t, EntityKind::kCount> counts{};
     std::vector<const Entity*> deferred;
 };
 
-void measure_run(const Drawing& d, std::span<const store::ChunkPtr> chunks, Run& run) {
-    Measurer m(d);
-    // With every layer on and thawed, visibility needs no layer lookup.
-    const bool layers_show_all =
-        std::none_of(d.layers.begin(), d.layers.end(), [](const tables::Layer& l) { return !l.on || l.frozen; });
-    for (std::size_t c = run.first; c < run.last; ++c) {
-        for (const store::EntityPtr& e : chunks[c]->entities) {
-            ++run.counts[static_cast<std::size_t>(e->kind.type())];
-            const bool visible = layers_show_all ? e->common.visible && !d.hidden_objects.contains(e->handle) : d.is_visible(*e);
+// What one thread keeps over the parts it takes: its measurer, and the box of every entity it
+// has measured, against which an entity that surely adds nothing is left out.
+struct Worker {
+    explicit Worker(const Drawing& d)
+        : m(d), layers_show_all(std::none_of(d.layers.begin(), d.layers.end(),
+                                             [](const tables::Layer& l) { return !l.on || l.frozen; })) {}
+    Measurer m;
+    bool layers_show_all;  // then visibility needs no layer lookup
+    Bounds2 held;
+};
+
+void measure_part(const Drawing& d, std::span<const store::ChunkPtr> chunks, Part& part, Worker& w) {
+    for (std::size_t c = part.first; c < part.last; ++c) {
+        const auto& list = chunks[c]->entities;
+        const std::size_t n = list.size();
+        for (std::size_t i = 0; i < n && i < 8; ++i) prefetch_entity(list[i].get());
+        for (std::size_t i = 0; i < n; ++i) {
+            // The entities lie all over memory: they are asked for ahead.
+            if (i + 8 < n) prefetch_entity(list[i + 8].get());
+            const store::EntityPtr& e = list[i];
+            ++part.counts[static_cast<std::size_t>(e->kind.type())];
+            const bool visible = w.layers_show_all ? e->common.visible && !d.hidden_objects.contains(e->handle) : d.is_visible(*e);
             if (!visible) continue;
             if (refers_to_blocks(e->kind.type())) {
-                run.deferred.push_back(e.get());
+                part.deferred.push_back(e.get());
                 continue;
             }
-            run.box = unite_real(run.box, m.entity_bounds(*e));
+            // The box held is a union of boxes that all go into the result: an entity strictly
+            // inside it adds nothing, and its exact box, costly to find, is left unmeasured.
+            // (Of the kinds told only a hatch may be annotative, and its box is the same at every
+            // scale or none.)
+            if (adds_nothing(e->kind, w.held)) continue;
+            const Bounds2 b = w.m.entity_bounds(*e);
+            part.box = unite_real(part.box, b);
+            w.held = unite_real(w.held, b);
         }
     }
 }
 
 // Many references to blocks (a drawing's dimensions, each with a block of its own) measured in
-// runs side by side, each run with a measurer of its own. A block's box is then the same whichever
-// measurer finds it, and the boxes unite alike in any order, unless some measure was cut short
-// (a block met inside itself, a reference too deep), where the first measure of a block decides
-// what later ones reuse: none then, and they are measured by one measurer in store order.
+// parts side by side, each thread with a measurer of its own. A block's box is then the same
+// whichever measurer finds it, and the boxes unite alike in any order, unless some measure was cut
+// short (a block met inside itself, a reference too deep), where the first measure of a block
+// decides what later ones reuse: none then, and they are measured by one measurer in store order.
 // Gives the box of all of them and that of those that are no dimension.
-std::optional<std::pair<Bounds2, Bounds2>> deferred_side_by_side(const Drawing& d, const std::vector<Run>& runs) {
+std::optional<std::pair<Bounds2, Bounds2>> deferred_side_by_side(const Drawing& d, const std::vector<Part>& measured) {
     std::vector<const Entity*> all;
     std::size_t n = 0;
-    for (const Run& run : runs) n += run.deferred.size();
-    if (n < kParallelDeferred || brivok_base::hardware_threads() < 2) return std::nullopt;
+    for (const Part& part : measured) n += part.deferred.size();
+    const std::size_t threads = brivok_base::hardware_threads();
+    if (n < kParallelDeferred || threads < 2) return std::nullopt;
     all.reserve(n);
-    for (const Run& run : runs) all.insert(all.end(), run.deferred.begin(), run.deferred.end());
-    const std::size_t parts = std::min<std::size_t>(brivok_base::hardware_threads(), n / (kParallelDeferred / 8));
+    for (const Part& part : measured) all.insert(all.end(), part.deferred.begin(), part.deferred.end());
+    const std::size_t parts = std::min<std::size_t>(threads * kPartsPerThread, n / (kParallelDeferred / 64));
     std::vector<Bounds2> boxes(parts), rest(parts);
-    std::vector<char> cut(parts, 0);
-    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+    std::atomic<bool> cut{false};
+    std::atomic<std::size_t> next{0};
+    brivok_base::parallel_tasks(std::min(threads, parts), [&](std::size_t) {
         Measurer m(d);
-        for (std::size_t i = n * k / parts; i < n * (k + 1) / parts; ++i) {
-            const Bounds2 b = m.entity_bounds(*all[i]);
-            boxes[k] = unite_real(boxes[k], b);
-            if (all[i]->kind.type() != EntityKind::Type::Dimension) rest[k] = unite_real(rest[k], b);
+        for (std::size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < parts;) {
+            const std::size_t to = n * (k + 1) / parts;
+            for (std::size_t i = n * k / parts; i < to; ++i) {
+                // The entities lie all over memory: they are asked for ahead.
+                if (i + 8 < n) prefetch_entity(all[i + 8]);
+                const Bounds2 b = m.entity_bounds(*all[i]);
+                boxes[k] = unite_real(boxes[k], b);
+                if (all[i]->kind.type() != EntityKind::Type::Dimension) rest[k] = unite_real(rest[k], b);
+            }
         }
-        cut[k] = m.cut() ? 1 : 0;
+        if (m.cut()) cut = true;
     });
-    if (std::find(cut.begin(), cut.end(), 1) != cut.end()) return std::nullopt;
+    if (cut) return std::nullopt;
     std::pair<Bounds2, Bounds2> out;
     for (std::size_t k = 0; k < parts; ++k) {
         out.first = unite_real(out.first, boxes[k]);
@@ -527,44 +674,46 @@ std::optional<std::pair<Bounds2, Bounds2>> deferred_side_by_side(const Drawing& 
 
 }  // namespace
 
-// A large store is measured by several threads over runs of its chunks; the references to blocks
-// (whose boxes a measurer keeps) are measured afterwards, side by side where that gives the same
-// box, else by one measurer in store order, so the result is the same however the store is split.
+// A large store is measured by several threads over parts of its chunks; the references to
+// blocks (whose boxes a measurer keeps) are measured afterwards, side by side where that gives the
+// same box, else by one measurer in store order, so the result is the same however the store is
+// split. The parts' boxes unite in store order: the sign of a zero bound may follow the order.
 Bounds2 store_extents(const Drawing& drawing, const store::EntityStore& store, std::span<std::uint64_t> counts,
                       std::optional<Bounds2>* but_dimensions) {
     const std::span<const store::ChunkPtr> chunks = store.chunk_slices();
-    std::size_t threads = store.len() < kParallelFrom ? 1 : std::min<std::size_t>(brivok_base::hardware_threads(), chunks.size());
-    if (threads == 0) threads = 1;
-    std::vector<Run> runs(threads);
-    for (std::size_t i = 0; i < threads; ++i) {
-        runs[i].first = chunks.size() * i / threads;
-        runs[i].last = chunks.size() * (i + 1) / threads;
+    const std::size_t threads =
+        store.len() < kParallelFrom ? 1 : std::max<std::size_t>(1, std::min<std::size_t>(brivok_base::hardware_threads(), chunks.size()));
+    const std::size_t count = threads == 1 ? 1 : std::min(chunks.size(), threads * kPartsPerThread);
+    std::vector<Part> parts(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        parts[i].first = chunks.size() * i / count;
+        parts[i].last = chunks.size() * (i + 1) / count;
     }
-    brivok_base::parallel_tasks(threads, [&](std::size_t i) { measure_run(drawing, chunks, runs[i]); });
+    std::atomic<std::size_t> next{0};
+    brivok_base::parallel_tasks(threads, [&](std::size_t) {
+        Worker w(drawing);
+        for (std::size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < count;) measure_part(drawing, chunks, parts[k], w);
+    });
     Bounds2 out;
-    for (const Run& run : runs) {
-        out = unite_real(out, run.box);
-        for (std::size_t t = 0; t < counts.size() && t < run.counts.size(); ++t) counts[t] += run.counts[t];
+    for (const Part& part : parts) {
+        out = unite_real(out, part.box);
+        for (std::size_t t = 0; t < counts.size() && t < part.counts.size(); ++t) counts[t] += part.counts[t];
     }
-    if (std::optional<std::pair<Bounds2, Bounds2>> refs = deferred_side_by_side(drawing, runs)) {
+    if (std::optional<std::pair<Bounds2, Bounds2>> refs = deferred_side_by_side(drawing, parts)) {
         if (but_dimensions != nullptr) *but_dimensions = unite_real(out, refs->second);
         return unite_real(out, refs->first);
     }
     Bounds2 rest = out;
     Measurer blocks(drawing);
-    for (const Run& run : runs) {
-        // The entities lie all over memory: asking for the next ones early keeps this one thread
-        // from waiting on each in turn.
+    for (const Part& part : parts) {
+        // Asking for the next entities early keeps this one thread from waiting on each in turn.
         constexpr std::size_t kAhead = 8;
-        const std::size_t n = run.deferred.size();
+        const std::size_t n = part.deferred.size();
         for (std::size_t i = 0; i < n; ++i) {
-            if (i + kAhead < n) {
-                const char* p = reinterpret_cast<const char*>(run.deferred[i + kAhead]);
-                for (std::size_t at = 0; at < sizeof(Entity); at += 64) __builtin_prefetch(p + at);
-            }
-            const Bounds2 b = blocks.entity_bounds(*run.deferred[i]);
+            if (i + kAhead < n) prefetch_entity(part.deferred[i + kAhead]);
+            const Bounds2 b = blocks.entity_bounds(*part.deferred[i]);
             out = unite_real(out, b);
-            if (run.deferred[i]->kind.type() != EntityKind::Type::Dimension) rest = unite_real(rest, b);
+            if (part.deferred[i]->kind.type() != EntityKind::Type::Dimension) rest = unite_real(rest, b);
         }
     }
     if (but_dimensions != nullptr) {

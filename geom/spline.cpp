@@ -267,6 +267,30 @@ Bounds2 Spline::bounds() const {
     return b;
 }
 
+// Every point the evaluation gives is a weighted mean of control points with weights that are
+// not negative (the basis values within a knot span are products and quotients of differences
+// that are not negative), so it lies in the control points' box, up to a rounding of a few units
+// in the last place of the largest coordinate: far less than the margin of 1e-12 of it. Weights
+// within [1e-8, 1e8] and coordinates below 1e100 keep sums and products clear of overflow and
+// underflow, and their sum away from the 1e-300 below which the mean is not divided out.
+bool Spline::bounds_inside(const Bounds2& box) const {
+    if (box.is_empty() || control.empty()) return false;
+    for (const double w : weights) {
+        if (!(w >= 1e-8 && w <= 1e8)) return false;
+    }
+    if (!knots.empty() && (!std::isfinite(knots.front()) || !std::isfinite(knots.back()))) return false;
+    Bounds2 hull;
+    for (const Vec2 c : control) {
+        if (!(std::fabs(c.x) < 1e100 && std::fabs(c.y) < 1e100)) return false;
+        hull.add(c);
+    }
+    const double scale = std::max({std::fabs(hull.min.x), std::fabs(hull.min.y), std::fabs(hull.max.x),
+                                   std::fabs(hull.max.y), 1e-100});
+    const double margin = scale * 1e-12;
+    return hull.min.x - margin > box.min.x && hull.min.y - margin > box.min.y && hull.max.x + margin < box.max.x &&
+           hull.max.y + margin < box.max.y;
+}
+
 Spline Spline::from_control(std::vector<Vec2> points, std::size_t degree) {
     const std::size_t n = points.size();
     std::size_t p = degree == 0 ? 1 : degree;

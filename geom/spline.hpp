@@ -67,6 +67,11 @@ struct Spline {
     std::vector<Vec2> tessellate(double tol) const;
     // Box of the finite points of tessellate(0.001); the empty box when there are none.
     Bounds2 bounds() const;
+    // Whether bounds() surely lies strictly inside `box`, clear of each of its sides, so that
+    // uniting the two gives `box` again bit for bit; told from the control points alone, without
+    // evaluating the curve. False when unsure (weights far from 1, coordinates that are not finite
+    // or too large for the rounding margin).
+    bool bounds_inside(const Bounds2& box) const;
 
     // Arc length of the whole domain (0 when invalid).
     double length() const;

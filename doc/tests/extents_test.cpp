@@ -474,6 +474,61 @@ TEST(Extents, LargeStoreGivesWhatOneMeasurerGives) {
     EXPECT_GT(want.max.x, 5000.0);   // the big circle near the end
 }
 
+// Curves inside the box a thread has measured so far are left unmeasured: the box must still be
+// that of one measurer, bit for bit, where only a curve's bulge, a width or a negative weight takes
+// it past its points, and the extremes lie in such curves far into the store.
+TEST(Extents, CurvesLeftUnmeasuredChangeNothing) {
+    auto poly = [](std::vector<brivok_geom::PolyVertex> v, bool closed = false, double width = 0.0) {
+        be::LwPolyline p = pline(std::move(v), width);
+        p.closed = closed;
+        return p;
+    };
+    auto hatch = [](std::vector<brivok_geom::PolyVertex> v) {
+        be::Hatch h;
+        h.loops.push_back(be::HatchLoop{std::move(v), true, {}});
+        return h;
+    };
+    auto spline = [](std::vector<Vec2> points, std::vector<double> weights) {
+        brivok_geom::Spline sp = brivok_geom::Spline::from_control(std::move(points), 2);
+        sp.weights = std::move(weights);
+        return sp;
+    };
+    // Each curve's points lie inside the frame of lines, each curve itself outside it.
+    const be::EntityKind outside[] = {
+        poly({{{900, 0}, 1.0}, {{900, 400}, 0.0}}),                          // a half circle to x = 1100
+        poly({{{0, -900}, 3.0}, {{100, -900}, 0.0}}),                        // most of a circle, to y = -1050
+        hatch({{{-900, 400}, 1.0}, {{-900, 0}, 0.0}, {{-850, 200}, 0.0}}),   // a half circle to x = -1100
+        spline({{0, 990}, {50, 900}, {100, 990}}, {1, -0.3, 1}),            // a negative weight, to y = 1028
+        poly({{{-500, 950}, 0.0}, {{500, 950}, 0.0}}, false, 400.0),        // a width, to y = 1150
+    };
+    auto build = [&](std::size_t outside_count) {
+        Drawing d = Drawing::bare();
+        for (int i = 0; i < 24000; ++i) {
+            const double x = (i % 151) * 10.0 - 750.0, y = (i / 151) * 8.0 - 640.0;
+            be::EntityKind k = be::Line{{x, y, 0}, {x + 3, y + 1, 0}};
+            switch (i % 6) {
+            case 0: if (i % 60 == 0) k = be::Line{{-1000, -1000, 0}, {1000, 1000, 0}}; break;
+            case 1: k = poly({{{x, y}, 0.4142}, {{x + 40, y + 5}, -1.0}, {{x + 80, y}, 3.0}, {{x + 90, y - 9}, 0.0}}, i % 2 == 0); break;
+            case 2: k = hatch({{{x, y}, 0.0}, {{x + 30, y}, 0.7}, {{x + 30, y + 30}, 0.0}, {{x, y + 30}, -0.2}}); break;
+            case 3: k = spline({{x, y}, {x + 20, y + 40}, {x + 40, y}, {x + 60, y + 10}}, i % 2 == 0 ? std::vector<double>{1, 4, 0.5, 1} : std::vector<double>{}); break;
+            default: break;
+            }
+            if (i >= 23000 && (i - 23000) % 101 == 0 && static_cast<std::size_t>((i - 23000) / 101) < outside_count) k = outside[(i - 23000) / 101];
+            EXPECT_TRUE(d.add(Space::model(), be::Common{}, std::move(k)));
+        }
+        return d;
+    };
+    const Drawing d = build(std::size(outside));
+    const Bounds2 want = one_measurer(d);
+    EXPECT_EQ(d.extents(Space::model()), want);
+    expect_box(want, {-1100, -1050}, {1100, 1150}, 0.5);
+    // Without the wide polyline the negative weight's curve holds the top.
+    const Drawing narrower = build(std::size(outside) - 1);
+    const Bounds2 top = one_measurer(narrower);
+    EXPECT_EQ(narrower.extents(Space::model()), top);
+    EXPECT_GT(top.max.y, 1020.0);
+}
+
 }  // namespace
 
 namespace {

@@ -312,3 +312,66 @@ TEST(Spline, BoundsAreTheBoxOfEverySample) {
         EXPECT_EQ(got.max, want.max) << round;
     }
 }
+
+// Whether the exact box lies strictly inside a box is told from the control points alone: where
+// it says so, uniting the two must give the box bit for bit; boxes the curve touches, and records
+// whose curve may leave its control points' box, must be answered no.
+TEST(Spline, BoundsInsideOnlyWhereTheyAddNothing) {
+    std::mt19937_64 rng(5);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    auto grown = [](const Bounds2& b, double by) {
+        const double s = std::max({std::fabs(b.min.x), std::fabs(b.min.y), std::fabs(b.max.x), std::fabs(b.max.y)});
+        return Bounds2::of(b.min - Vec2(s * by, s * by), b.max + Vec2(s * by, s * by));
+    };
+    for (int round = 0; round < 200; ++round) {
+        const std::size_t degree = 1 + static_cast<std::size_t>(round % 4);
+        const std::size_t n = degree + 1 + static_cast<std::size_t>(rng() % 20);
+        const double far = round % 3 == 0 ? 1e7 : 0.0;
+        std::vector<Vec2> points;
+        std::vector<double> weights;
+        for (std::size_t i = 0; i < n; ++i) {
+            points.push_back({far + u(rng) * 50.0, u(rng) * 50.0});
+            if (round % 2 == 1) weights.push_back(0.01 + (u(rng) + 1.0) * 20.0);
+        }
+        Spline s = Spline::from_control(points, degree);
+        s.weights = weights;
+        ASSERT_TRUE(s.is_valid()) << round;
+        const Bounds2 exact = s.bounds();
+        const Bounds2 hull = Bounds2::from_points(s.control);
+        const Bounds2 loose = grown(hull, 1e-9);
+        EXPECT_TRUE(s.bounds_inside(loose)) << round;
+        EXPECT_EQ(loose.union_with(exact), loose) << round;
+        EXPECT_FALSE(s.bounds_inside(exact)) << round;
+        EXPECT_FALSE(s.bounds_inside(hull)) << round;
+    }
+
+    // Records whose curve may leave the control points' box, or whose sums could round away.
+    const Bounds2 wide = Bounds2::of({-100, -100}, {100, 100});
+    Spline base = bezier_cubic();
+    ASSERT_TRUE(base.bounds_inside(wide));
+    struct Case {
+        const char* what;
+        void (*edit)(Spline&);
+    };
+    const Case cases[] = {
+        {"negative weight", [](Spline& s) { s.weights = {1, -0.5, 1, 1}; }},
+        {"zero weight", [](Spline& s) { s.weights = {1, 0, 1, 1}; }},
+        {"huge weight", [](Spline& s) { s.weights = {1, 1e9, 1, 1}; }},
+        {"NaN weight", [](Spline& s) { s.weights = {1, kNan, 1, 1}; }},
+        {"NaN control point", [](Spline& s) { s.control[1].x = kNan; }},
+        {"infinite knot", [](Spline& s) { s.knots.back() = std::numeric_limits<double>::infinity(); }},
+        {"no control points", [](Spline& s) { s.control.clear(); }},
+    };
+    for (const Case& c : cases) {
+        Spline s = base;
+        c.edit(s);
+        EXPECT_FALSE(s.bounds_inside(wide)) << c.what;
+    }
+    EXPECT_FALSE(base.bounds_inside(Bounds2()));
+    // A negative weight takes the curve out of its control points' box: a yes would lose that part.
+    Spline out = quarter_circle();
+    out.weights = {1, -0.3, 1};
+    const Bounds2 hull = Bounds2::from_points(out.control);
+    EXPECT_FALSE(out.bounds_inside(Bounds2::of(hull.min - Vec2(0.01, 0.01), hull.max + Vec2(0.01, 0.01))));
+    EXPECT_LT(out.bounds().min.x, hull.min.x - 0.01);
+}

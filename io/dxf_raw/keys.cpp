@@ -202,7 +202,8 @@ private:
 }  // namespace
 
 std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identities& ids,
-                                     const std::function<bool(std::uint64_t)>& stable, const KeyFilter* wanted) {
+                                     const std::function<bool(std::uint64_t)>& stable, const KeyFilter* wanted,
+                                     std::span<const RecordHead> heads) {
     // Drafts side by side over the sections taken as one list (a section too short for parts of
     // its own, a table of many block records say, is shared out with the others); the first
     // record of each handle kept in file order after, into room made once for all of them
@@ -240,10 +241,10 @@ std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identi
             const Record& r = sections[s][j - starts[s]];
             // Most records are entities that keep their handles: tell them apart before the
             // whole head is read.
-            const auto v = head_handle_value(r.body);
+            const auto v = heads.empty() ? head_handle_value(r.body) : heads[j].handle;
             if (!v || stable(*v)) continue;
             const auto id = ids.find(*v);
-            const auto owner = head_owner_value(r.body);
+            const auto owner = heads.empty() ? head_owner_value(r.body) : heads[j].owner;
             const bool node = wanted == nullptr || id != ids.end() || !owner || *owner == *v || !barren(*owner);
             mine.handles.push_back(*v);
             mine.is_node.push_back(node ? 1 : 0);
@@ -595,17 +596,33 @@ std::optional<std::uint64_t> keep_read_handles(std::span<const std::span<brivok_
     };
     // The identities read only the named records' sections: they are found beside the entities,
     // most of the list.
+    // The identities read only the named records' sections, on one thread: the entities are
+    // found beside them, and then the head of every record is read ahead of the keying.
+    const std::function<bool(std::uint64_t)> stable = [&](std::uint64_t v) { return !fresh(v); };
     Identities idents;
+    std::vector<RecordHead> heads;
     brivok_base::parallel_tasks(2, [&](std::size_t k) {
         if (k == 1) {
             idents = identities(tables, blocks, objects);
             return;
         }
         for (const auto& [from, to] : entity_ranges) recs.collect(entities, from, to, new_handle);
+        const std::array<const std::vector<Record>*, 4> sections{&tables, &blocks, &entities, &objects};
+        std::array<std::size_t, 5> starts{};
+        for (std::size_t s = 0; s < sections.size(); ++s) starts[s + 1] = starts[s] + sections[s]->size();
+        heads.resize(starts.back());
+        brivok_base::parallel_runs(heads.size(), std::size_t{1} << 12, [&](std::size_t from, std::size_t to) {
+            std::size_t s = 0;
+            for (std::size_t j = from; j < to; ++j) {
+                while (j >= starts[s + 1]) ++s;
+                const Record& r = (*sections[s])[j - starts[s]];
+                RecordHead& h = heads[j];
+                h.handle = head_handle_value(r.body);
+                if (h.handle && !stable(*h.handle)) h.owner = head_owner_value(r.body);
+            }
+        });
     });
-    const std::vector<KeyedHandle> keys = record_keys({tables, blocks, entities, objects},
-                                                      idents,
-                                                      [&](std::uint64_t v) { return !fresh(v); }, &kept_below);
+    const std::vector<KeyedHandle> keys = record_keys({tables, blocks, entities, objects}, idents, stable, &kept_below, heads);
 
     // The read handle of each keyed new record; a read handle that a record keeping its own
     // handle holds in this list (an entity, when the file had one handle twice) is not taken.

@@ -29,6 +29,11 @@ struct SectionRecords {
     std::span<const Record> tables, blocks, entities, objects;
 };
 
+// A record's head handle and owner, as head_handle_value and head_owner_value read them.
+struct RecordHead {
+    std::optional<std::uint64_t> handle, owner;
+};
+
 // Whether some key of interest begins with a text.
 using KeyFilter = std::function<bool(std::string_view prefix)>;
 
@@ -38,9 +43,11 @@ using KeyFilter = std::function<bool(std::string_view prefix)>;
 // (an owner that is neither stable nor a record of the file, a cycle, more than 64 owners) gets
 // no key. With `wanted`, the records below a record are keyed only when `wanted` says that a
 // key of interest begins as one of theirs would; the others, which no key of interest can be,
-// are left out.
+// are left out. `heads`, when not empty, holds the head of every record, in the order above,
+// read beforehand (the owner may be left out where `stable` holds for the handle).
 std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identities& ids,
-                                     const std::function<bool(std::uint64_t)>& stable, const KeyFilter* wanted = nullptr);
+                                     const std::function<bool(std::uint64_t)>& stable, const KeyFilter* wanted = nullptr,
+                                     std::span<const RecordHead> heads = {});
 
 // The keys sorted by key, the first of a key kept: the form a drawing keeps.
 std::vector<std::pair<std::string, brivok_doc::Handle>> kept_handles(std::vector<KeyedHandle> keys);

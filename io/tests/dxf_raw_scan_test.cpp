@@ -316,6 +316,20 @@ TEST(DxfRawKeys, LongListsKeepFileOrderAndTheFirstOfAHandle) {
     for (std::size_t j = 0; j < kBelow; ++j) below.push_back(keys[kLayers + j].first);
     std::sort(below.begin(), below.end());
     EXPECT_EQ(std::adjacent_find(below.begin(), below.end()), below.end());
+    // Heads read beforehand, across the sections in order, owners left out where the handle is
+    // stable, give the same keys; a shift by one record would not.
+    std::vector<raw::RecordHead> heads;
+    for (const auto* section : {&tables, &blocks, &entities})
+        for (const raw::Record& r : *section) {
+            raw::RecordHead h{raw::head_handle_value(r.body), std::nullopt};
+            if (h.handle && *h.handle != 7) h.owner = raw::head_owner_value(r.body);
+            heads.push_back(h);
+        }
+    auto stable = [](std::uint64_t v) { return v == 7; };
+    EXPECT_EQ(raw::record_keys({tables, blocks, entities, {}}, ids, stable, nullptr, heads), keys);
+    heads.erase(heads.begin() + kLayers);
+    heads.push_back({});
+    EXPECT_NE(raw::record_keys({tables, blocks, entities, {}}, ids, stable, nullptr, heads), keys);
 }
 
 // A long list is sorted in parts side by side: keys that compare equal keep their order, so the
