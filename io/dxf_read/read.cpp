@@ -213,6 +213,38 @@ private:
     std::uint32_t last_owner_id_ = 0;
 };
 
+// The sections of a list as `brivok_dxf::sections` finds them. In a long list the groups that
+// frame sections are found first, by parts side by side, so that the walk steps from one to
+// the next rather than through every group on one thread.
+std::vector<Section> sections_of(std::span<const brivok_dxf::Tag> tags) {
+    const std::size_t parts = std::clamp<std::size_t>(tags.size() >> 18, 1, brivok_base::hardware_threads());
+    if (parts == 1) return brivok_dxf::sections(tags);
+    std::vector<std::vector<std::size_t>> found(parts);
+    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+        for (std::size_t i = tags.size() * k / parts; i < tags.size() * (k + 1) / parts; ++i)
+            if (tags[i].code == 0 && brivok_dxf::frames_sections(tags[i])) found[k].push_back(i);
+    });
+    struct Framed {
+        std::span<const brivok_dxf::Tag> tags;
+        std::vector<std::size_t> frames;  // in order
+        std::size_t size() const { return tags.size(); }
+        const brivok_dxf::Tag& operator[](std::size_t i) const { return tags[i]; }
+        std::size_t next_zero(std::size_t i) const {
+            while (i < tags.size() && tags[i].code != 0) ++i;
+            return i;
+        }
+        std::size_t next_frame(std::size_t i) const {
+            auto it = std::lower_bound(frames.begin(), frames.end(), i);
+            return it == frames.end() ? tags.size() : *it;
+        }
+    } framed{tags, {}};
+    for (const auto& part : found) framed.frames.insert(framed.frames.end(), part.begin(), part.end());
+    std::vector<Section> out;
+    for (brivok_dxf::SectionBounds& b : brivok_dxf::section_bounds(framed))
+        out.push_back({std::move(b.name), tags.subspan(b.from, b.to - b.from), b.end, b.resumed});
+    return out;
+}
+
 // The release a file names in $ACADVER, when it is one outside AC1015 to AC1032: "AC" and a
 // release number (other values are left to the lenient reading).
 std::optional<std::string> unsupported_release(const std::vector<Section>& sections) {
@@ -801,7 +833,7 @@ std::optional<std::expected<Drawing, ReadError>> read_text_out_of_line(std::stri
     if (!cut_body(t, *bounds, run_bytes, body, heads)) return std::nullopt;
     if (rest->size() + body.handles.groups > kGroupLimit) return std::nullopt;
 
-    std::vector<Section> sections = brivok_dxf::sections(*rest);
+    std::vector<Section> sections = sections_of(*rest);
     for (std::size_t i = 0; i < sections.size(); ++i) {
         if (body.section == nullptr) {
             if (sections[i].name == "ENTITIES" && sections[i].tags.data() == rest->data() + body_at && sections[i].tags.empty())
@@ -864,7 +896,7 @@ constexpr std::size_t kRunGroups = std::size_t{1} << 16;
 // `run_groups` 0: out of line only for large lists on several cores.
 std::expected<Drawing, ReadError> read_tag_list(std::span<const brivok_dxf::Tag> tags, Warnings& warnings, std::size_t run_groups,
                                                 bool* taken = nullptr) {
-    std::vector<Section> sections = brivok_dxf::sections(tags);
+    std::vector<Section> sections = sections_of(tags);
     if (sections.empty()) return std::unexpected(ReadError::no_sections());
     if (auto release = unsupported_release(sections)) return std::unexpected(ReadError::unsupported_release(std::move(*release)));
     try {
