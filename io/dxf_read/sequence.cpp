@@ -543,6 +543,103 @@ std::vector<std::size_t> part_starts(Tags tags, std::size_t parts) {
     return starts;
 }
 
+// Where `threads` threads begin in a row of parts so that each takes about as many items: thread
+// t takes the parts [cuts[t], cuts[t + 1]).
+template <class Part>
+std::vector<std::size_t> item_cuts(const std::vector<Part>& parts, std::size_t threads) {
+    std::size_t total = 0;
+    for (const Part& part : parts) total += part.items.size();
+    std::vector<std::size_t> cuts{0};
+    std::size_t k = 0, before = 0;
+    for (std::size_t t = 1; t < threads; ++t) {
+        while (k < parts.size() && before + parts[k].items.size() <= total * t / threads) before += parts[k++].items.size();
+        cuts.push_back(k);
+    }
+    cuts.push_back(parts.size());
+    return cuts;
+}
+
+// Gives the items of the parts their handles as `Committer::give` gives them one after another in
+// file order, and settles them (counting into `broken` by part), side by side where the book lets
+// file handles be taken so; false, with nothing given, where it does not or a file handle comes
+// twice (the book then decides in file order, on one thread). With `refs` the items' references
+// are noted too, in file order.
+template <class Part>
+bool give_side_by_side(std::vector<Part>& parts, const std::vector<std::size_t>& cuts, brivok_doc::Drawing& d, Rx& rx,
+                       std::vector<std::vector<std::uint64_t>>& extra_handles, std::vector<std::size_t>& broken,
+                       Committer* refs) {
+    HandleBook& book = rx.handles;
+    if (!book.marks_side_by_side(d.next_handle)) return false;
+    // A file handle at or above the counter would move it: left to the book.
+    const std::uint64_t below = d.next_handle.next();
+    const std::size_t threads = cuts.size() - 1;
+    std::vector<std::size_t> fresh(parts.size(), 0);  // of each part: the fresh handles it takes
+    std::atomic<bool> in_turn{false};
+    brivok_base::parallel_tasks(threads, [&](std::size_t t) {
+        for (std::size_t k = cuts[t]; k < cuts[t + 1]; ++k)
+            for (Parsed& p : parts[k].items) {
+                p.given = 0;
+                if (p.has_file_handle && Handle::from_file(p.file_handle)) {
+                    if (p.file_handle < below && book.mark(p.file_handle)) p.given = p.file_handle;
+                    else in_turn.store(true, std::memory_order_relaxed);
+                } else {
+                    ++fresh[k];
+                }
+                fresh[k] += p.extras;
+            }
+    });
+    if (in_turn.load()) {
+        brivok_base::parallel_tasks(threads, [&](std::size_t t) {
+            for (std::size_t k = cuts[t]; k < cuts[t + 1]; ++k)
+                for (Parsed& p : parts[k].items)
+                    if (p.given != 0) {
+                        book.unmark(p.given);
+                        p.given = 0;
+                    }
+        });
+        return false;
+    }
+    // The fresh handles in file order; fewer when the counter runs out (the read then fails).
+    std::vector<std::size_t> first(parts.size());
+    std::size_t total = 0;
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        first[k] = total;
+        total += fresh[k];
+    }
+    std::vector<std::uint64_t> pool;
+    pool.reserve(total);
+    for (std::size_t i = 0; i < total; ++i) {
+        const std::optional<Handle> h = book.fresh(d.next_handle);
+        if (!h) break;
+        pool.push_back(h->value());
+    }
+    std::vector<std::vector<std::pair<std::size_t, std::size_t>>> with_refs(threads);  // part and item
+    brivok_base::parallel_tasks(threads, [&](std::size_t t) {
+        for (std::size_t k = cuts[t]; k < cuts[t + 1]; ++k) {
+            std::size_t x = first[k];
+            auto next = [&]() -> std::uint64_t { return x < pool.size() ? pool[x++] : 0; };
+            auto& items = parts[k].items;
+            for (std::size_t i = 0; i < items.size(); ++i) {
+                Parsed& p = items[i];
+                if (p.given == 0) p.given = next();
+                if (p.given != 0) {
+                    for (std::uint32_t e = 0; e < p.extras; ++e) {
+                        const std::uint64_t h = next();
+                        extra_handles[k].push_back(h);
+                        if (h == 0) break;
+                    }
+                }
+                broken[k] += Committer::settle(p) ? 1 : 0;
+                if (refs != nullptr && p.refs) with_refs[t].emplace_back(k, i);
+            }
+        }
+    });
+    if (refs != nullptr)
+        for (const auto& found : with_refs)
+            for (const auto& [k, i] : found) refs->note_refs(parts[k].items[i]);
+    return true;
+}
+
 // Gives the items read in parts their handles in file order and hands them to the sink of their
 // part (`sink_of(k)`), the parts' owner texts kept for the rest of the read; `done(part)` runs
 // after each part. Gives the number of entities that did not keep the handles they were read as
@@ -562,18 +659,20 @@ std::size_t commit_parts(std::vector<Part>& parts, brivok_doc::Drawing& d, Rx& r
         sink.expect(total);
     }
     std::vector<std::vector<std::uint64_t>> extra_handles(parts.size());
-    // Where each part has a sink of its own, the references are noted in the same pass.
-    for (std::size_t k = 0; k < parts.size(); ++k)
-        for (Parsed& p : parts[k].items) {
-            commit.give(p, extra_handles[k]);
-            if (apart) commit.note_refs(p);
-        }
     std::vector<std::size_t> broken(parts.size(), 0);
-    const std::size_t threads = std::clamp<std::size_t>(parts.size(), 1, brivok_base::hardware_threads());
-    brivok_base::parallel_tasks(threads, [&](std::size_t t) {
-        for (std::size_t k = parts.size() * t / threads; k < parts.size() * (t + 1) / threads; ++k)
-            for (Parsed& p : parts[k].items) broken[k] += Committer::settle(p) ? 1 : 0;
-    });
+    const std::vector<std::size_t> cuts = item_cuts(parts, std::clamp<std::size_t>(parts.size(), 1, brivok_base::hardware_threads()));
+    if (!give_side_by_side(parts, cuts, d, rx, extra_handles, broken, apart ? &commit : nullptr)) {
+        // Where each part has a sink of its own, the references are noted in the same pass.
+        for (std::size_t k = 0; k < parts.size(); ++k)
+            for (Parsed& p : parts[k].items) {
+                commit.give(p, extra_handles[k]);
+                if (apart) commit.note_refs(p);
+            }
+        brivok_base::parallel_tasks(cuts.size() - 1, [&](std::size_t t) {
+            for (std::size_t k = cuts[t]; k < cuts[t + 1]; ++k)
+                for (Parsed& p : parts[k].items) broken[k] += Committer::settle(p) ? 1 : 0;
+        });
+    }
     if (apart) {
         brivok_base::parallel_each(parts.size(), [&](std::size_t k) {
             Part& part = parts[k];
