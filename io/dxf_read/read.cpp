@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -53,6 +54,13 @@ public:
         tags_.reserve(tags_.size() + n);
         items_.reserve(items_.size() + n);
     }
+    bool open(std::size_t n) override {
+        open_at_ = items_.size();
+        tags_.resize(open_at_ + n);
+        items_.resize(open_at_ + n);
+        return true;
+    }
+    std::unique_ptr<Putter> putter() override { return std::make_unique<Put>(*this); }
 
     // Places every item (step 9 of the read).
     void place(const Placement& place, NameIndex<std::vector<brivok_doc::tables::Layer>>& layers) {
@@ -200,6 +208,33 @@ private:
                 push_entity(*s, std::const_pointer_cast<Entity>(std::move(items_[i])), d_, rx_);
     }
 
+    // Puts items into the places opened for them; of the owners as `owner_id` does, the ids of
+    // new ones given under the lock.
+    class Put final : public Putter {
+    public:
+        explicit Put(SectionItems& s) : s_(s) {}
+        void put(std::size_t i, std::optional<std::string_view> owner, bool paper, std::shared_ptr<Entity> e) override {
+            const std::uint32_t id = owner ? owner_id(*owner) : 0;
+            s_.tags_[s_.open_at_ + i] = id << 1 | (paper ? 1u : 0u);
+            s_.items_[s_.open_at_ + i] = std::move(e);
+        }
+
+    private:
+        std::uint32_t owner_id(std::string_view text) {
+            if (last_id_ != 0 && text.data() == last_view_.data() && text.size() == last_view_.size()) return last_id_;
+            last_view_ = text;
+            if (last_id_ != 0 && text == last_text_) return last_id_;
+            last_text_.assign(text);
+            const std::lock_guard lock(s_.owners_lock_);
+            last_id_ = s_.owner_id_of(handle_key(text));
+            return last_id_;
+        }
+        SectionItems& s_;
+        std::string last_text_;
+        std::string_view last_view_;
+        std::uint32_t last_id_ = 0;
+    };
+
     Rx& rx_;
     Drawing& d_;
     std::uint64_t changes_;
@@ -211,6 +246,8 @@ private:
     std::string last_owner_text_;
     std::string_view last_owner_view_;
     std::uint32_t last_owner_id_ = 0;
+    std::size_t open_at_ = 0;  // where the places the last `open` made begin
+    std::mutex owners_lock_;
 };
 
 // The sections of a list as `brivok_dxf::sections` finds them. In a long list the groups that

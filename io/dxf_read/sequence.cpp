@@ -488,6 +488,33 @@ public:
         }
     }
 
+    // `hand` into the places of a sink opened for items side by side, from `slot` on.
+    static void hand_to(Parsed&& p, std::span<EntityKind> extras, const std::vector<std::uint64_t>& extra_handles, std::size_t& x,
+                        ItemSink::Putter& to, std::size_t& slot) {
+        if (p.given == 0) return;
+        std::optional<std::string_view> owner;
+        if (p.has_owner) owner = p.owner;
+        if (extras.empty()) {
+            to.put(slot++, owner, p.paper, std::move(p.e));
+            return;
+        }
+        const entity::Common extra_common = p.e->common;
+        to.put(slot++, owner, p.paper, std::move(p.e));
+        for (EntityKind& k : extras) {
+            const std::uint64_t fh = extra_handles[x++];
+            if (fh == 0) return;
+            to.put(slot++, owner, p.paper, std::make_shared<Entity>(Entity{Handle(fh), extra_common, std::move(k)}));
+        }
+    }
+    // The number of entities `hand` gives the sink for the item.
+    static std::size_t handed(const Parsed& p, const std::vector<std::uint64_t>& extra_handles, std::size_t& x) {
+        if (p.given == 0) return 0;
+        std::size_t n = 1;
+        for (std::uint32_t e = 0; e < p.extras; ++e, ++n)
+            if (extra_handles[x++] == 0) break;
+        return n;
+    }
+
     // All three steps for one item.
     void commit(Parsed&& p, std::span<EntityKind> extras) {
         one_.clear();
@@ -640,6 +667,65 @@ bool give_side_by_side(std::vector<Part>& parts, const std::vector<std::size_t>&
     return true;
 }
 
+// Hands the items of the parts (given their handles) to the one sink of them all, into the places
+// it opens for them, side by side, while another thread runs `done` for the parts in order and
+// frees each part once its items are handed over; false, with nothing handed, where the parts do
+// not go to one sink or it does not take items so.
+template <class Part, class SinkOf, class Done>
+bool hand_side_by_side(std::vector<Part>& parts, const std::vector<std::size_t>& cuts, SinkOf& sink_of, Done& done,
+                       std::vector<std::vector<std::uint64_t>>& extra_handles) {
+    ItemSink& sink = sink_of(0);
+    for (std::size_t k = 1; k < parts.size(); ++k)
+        if (&sink_of(k) != &sink) return false;
+    const std::size_t threads = cuts.size() - 1;
+    // Where each part's entities begin among those the sink takes.
+    std::vector<std::size_t> first(parts.size() + 1, 0);
+    brivok_base::parallel_tasks(threads, [&](std::size_t t) {
+        for (std::size_t k = cuts[t]; k < cuts[t + 1]; ++k) {
+            std::size_t x = 0;
+            for (const Parsed& p : parts[k].items) first[k + 1] += Committer::handed(p, extra_handles[k], x);
+        }
+    });
+    for (std::size_t k = 0; k < parts.size(); ++k) first[k + 1] += first[k];
+    if (!sink.open(first.back())) return false;
+    std::vector<std::atomic<bool>> handed(parts.size());
+    brivok_base::parallel_tasks(threads + 1, [&](std::size_t t) {
+        if (t == threads) {
+            for (std::size_t k = 0; k < parts.size(); ++k) {
+                done(parts[k]);
+                handed[k].wait(false);
+                parts[k] = Part();
+                extra_handles[k] = {};
+            }
+            return;
+        }
+        // Should this thread stop early (it threw), the other is not left waiting.
+        struct Release {
+            std::vector<std::atomic<bool>>& handed;
+            std::size_t from, to;
+            ~Release() {
+                for (std::size_t k = from; k < to; ++k) {
+                    handed[k].store(true);
+                    handed[k].notify_one();
+                }
+            }
+        } release{handed, cuts[t], cuts[t + 1]};
+        const std::unique_ptr<ItemSink::Putter> to = sink.putter();
+        for (std::size_t k = cuts[t]; k < cuts[t + 1]; ++k) {
+            Part& part = parts[k];
+            std::size_t x = 0, h = 0, slot = first[k];
+            for (Parsed& p : part.items) {
+                const std::size_t n = p.extras;
+                Committer::hand_to(std::move(p), std::span<EntityKind>(part.extras).subspan(x, n), extra_handles[k], h, *to, slot);
+                x += n;
+            }
+            handed[k].store(true);
+            handed[k].notify_one();
+        }
+    });
+    return true;
+}
+
 // Gives the items read in parts their handles in file order and hands them to the sink of their
 // part (`sink_of(k)`), the parts' owner texts kept for the rest of the read; `done(part)` runs
 // after each part. Gives the number of entities that did not keep the handles they were read as
@@ -661,12 +747,13 @@ std::size_t commit_parts(std::vector<Part>& parts, brivok_doc::Drawing& d, Rx& r
     std::vector<std::vector<std::uint64_t>> extra_handles(parts.size());
     std::vector<std::size_t> broken(parts.size(), 0);
     const std::vector<std::size_t> cuts = item_cuts(parts, std::clamp<std::size_t>(parts.size(), 1, brivok_base::hardware_threads()));
-    if (!give_side_by_side(parts, cuts, d, rx, extra_handles, broken, apart ? &commit : nullptr)) {
-        // Where each part has a sink of its own, the references are noted in the same pass.
+    // The references are noted with the handles, in file order, so that the items can then be
+    // handed over in any order.
+    if (!give_side_by_side(parts, cuts, d, rx, extra_handles, broken, &commit)) {
         for (std::size_t k = 0; k < parts.size(); ++k)
             for (Parsed& p : parts[k].items) {
                 commit.give(p, extra_handles[k]);
-                if (apart) commit.note_refs(p);
+                commit.note_refs(p);
             }
         brivok_base::parallel_tasks(cuts.size() - 1, [&](std::size_t t) {
             for (std::size_t k = cuts[t]; k < cuts[t + 1]; ++k)
@@ -684,12 +771,15 @@ std::size_t commit_parts(std::vector<Part>& parts, brivok_doc::Drawing& d, Rx& r
                 x += n;
             }
             done(part);
-            part = Part();
-            extra_handles[k] = {};
+            // The part is freed with the others once all are handed over: its lists belong to the
+            // arena of the thread that read it, and freeing them here would wait for that arena's
+            // lock while another thread hands over into it.
         });
         for (std::size_t n : broken) commit.count_broken(n);
         return commit.broken_assumptions();
     }
+    for (std::size_t n : broken) commit.count_broken(n);
+    if (hand_side_by_side(parts, cuts, sink_of, done, extra_handles)) return commit.broken_assumptions();
     // The items handed over in file order on this thread while another runs `done` for the parts
     // in order (it touches what a part keeps beyond its items) and frees each part once its items
     // are handed over.
@@ -716,11 +806,10 @@ std::size_t commit_parts(std::vector<Part>& parts, brivok_doc::Drawing& d, Rx& r
         for (std::size_t k = 0; k < parts.size(); ++k) {
             Part& part = parts[k];
             commit.set_sink(sink_of(k));
-            commit.count_broken(broken[k]);
             std::size_t x = 0, h = 0;
             for (Parsed& p : part.items) {
                 const std::size_t n = p.extras;
-                commit.place(std::move(p), std::span<EntityKind>(part.extras).subspan(x, n), extra_handles[k], h);
+                commit.hand(std::move(p), std::span<EntityKind>(part.extras).subspan(x, n), extra_handles[k], h);
                 x += n;
             }
             placed.store(k + 1);
@@ -857,27 +946,40 @@ void parse_entities(Tags tags, brivok_doc::Drawing& d, Rx& rx, ItemSink& sink) {
 }
 
 void parse_entity_spans(std::span<const Tags> spans, std::span<ItemSink* const> sinks, brivok_doc::Drawing& d, Rx& rx) {
-    // The owner texts are kept by thread, not by span: an empty list of them takes memory, and
-    // the spans (of many small blocks, say) would each make and free one.
+    // The owner texts and the items are kept by thread, not by span: the spans (of many small
+    // blocks, say) would each make, grow and free lists of their own, from the arena of the
+    // thread that read them, and freed by another.
     struct Part {
-        std::vector<Parsed> items;
+        std::span<Parsed> items;  // in the list of the thread that read the span
         std::vector<EntityKind> extras;
     };
     std::vector<Part> read(spans.size());
+    struct At {
+        std::size_t list = 0, from = 0, to = 0;  // the span's items: [from, to) of that thread's list
+    };
+    std::vector<At> at(spans.size());
     std::atomic<std::size_t> next{0};
     const std::size_t threads = std::clamp<std::size_t>(spans.size() / 64, 1, brivok_base::hardware_threads());
     std::vector<std::deque<std::string>> owners(threads);
+    std::vector<std::vector<Parsed>> items(threads);
     brivok_base::parallel_tasks(threads, [&](std::size_t t) {
+        std::vector<Parsed>& list = items[t];
         for (std::size_t k = next++; k < spans.size(); k = next++) {
             Part& part = read[k];
-            Parser(rx, owners[t]).run(spans[k], [&part](Parsed&& p, std::span<EntityKind> extras) {
+            const std::size_t from = list.size();
+            Parser(rx, owners[t]).run(spans[k], [&](Parsed&& p, std::span<EntityKind> extras) {
                 for (EntityKind& x : extras) part.extras.push_back(std::move(x));
-                part.items.push_back(std::move(p));
+                list.push_back(std::move(p));
             });
+            at[k] = At{t, from, list.size()};
         }
     });
+    for (std::size_t k = 0; k < spans.size(); ++k)
+        read[k].items = std::span<Parsed>(items[at[k].list]).subspan(at[k].from, at[k].to - at[k].from);
     for (auto& texts : owners) rx.owner_texts.push_back(std::move(texts));
     (void)commit_parts(read, d, rx, [&sinks](std::size_t k) -> ItemSink& { return *sinks[k]; }, [](Part&) {}, true);
+    read = std::vector<Part>();
+    brivok_base::parallel_tasks(threads, [&](std::size_t t) { items[t] = std::vector<Parsed>(); });
 }
 
 std::vector<EntityItem> parse_entities(Tags tags, brivok_doc::Drawing& d, Rx& rx) {
