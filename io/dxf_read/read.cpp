@@ -461,26 +461,29 @@ std::optional<brivok_dxf::TagList> unshare_handles(std::span<const brivok_dxf::T
 
 // The sections as the image and multiline steps take them. Of BLOCKS and ENTITIES those steps
 // look at the IMAGE and MLINE records alone: a long such section that holds none (found side by
-// side) is given to them empty rather than walked record by record on one thread.
-std::vector<Section> for_images_and_mlines(const std::vector<Section>& sections) {
+// side) is given to them empty rather than walked record by record on one thread. `mlines`: some
+// such section holds an MLINE record.
+std::vector<Section> for_images_and_mlines(const std::vector<Section>& sections, bool& mlines) {
     std::vector<Section> out = sections;
+    mlines = false;
     for (Section& s : out) {
-        if ((s.name != "BLOCKS" && s.name != "ENTITIES") || s.tags.size() < (std::size_t{1} << 16)) continue;
+        if (s.name != "BLOCKS" && s.name != "ENTITIES") continue;
         const std::span<const brivok_dxf::Tag> tags = s.tags;
         const std::size_t parts = std::clamp<std::size_t>(tags.size() >> 16, 1, brivok_base::hardware_threads());
-        std::atomic<bool> found{false};
+        std::atomic<bool> image{false}, mline{false};
         brivok_base::parallel_tasks(parts, [&](std::size_t k) {
             for (std::size_t i = tags.size() * k / parts; i < tags.size() * (k + 1) / parts; ++i) {
                 // As those steps tell a record's type: by the stored text of its group 0.
                 if (tags[i].code != 0) continue;
                 const std::string_view type = tags[i].value.text();
-                if (type == "IMAGE" || type == "MLINE") {
-                    found.store(true, std::memory_order_relaxed);
-                    return;
-                }
+                if (type == "IMAGE") image.store(true, std::memory_order_relaxed);
+                else if (type == "MLINE") mline.store(true, std::memory_order_relaxed);
+                else continue;
+                if (image.load(std::memory_order_relaxed) && mline.load(std::memory_order_relaxed)) return;
             }
         });
-        if (!found.load()) s.tags = {};
+        mlines = mlines || mline.load();
+        if (!image.load() && !mline.load() && tags.size() >= (std::size_t{1} << 16)) s.tags = {};
     }
     return out;
 }
@@ -562,11 +565,12 @@ std::expected<Drawing, ReadError> read_sections(const std::vector<Section>& sect
         later[static_cast<std::size_t>(body->section - sections.data())].tags = body->kept;
     }
     const std::vector<Section>& after = body != nullptr ? later : sections;
-    {
-        const std::vector<Section> looked = for_images_and_mlines(after);
-        ext::resolve_images(looked, d);
-        ext::resolve_mlines(looked, d);
-    }
+    bool mlines = false;
+    const std::vector<Section> looked = for_images_and_mlines(after, mlines);
+    ext::resolve_images(looked, d);
+    // With no multiline in the file, the multiline step changes nothing but the drawing's
+    // multiline styles, which the capture does not look at: the two then run side by side.
+    if (mlines) ext::resolve_mlines(looked, d);
 
     std::optional<std::uint64_t> s = seed;
     if (!s) {
@@ -583,7 +587,14 @@ std::expected<Drawing, ReadError> read_sections(const std::vector<Section>& sect
         }
     if (!has_zero) d.layers.insert(d.layers.begin(), brivok_doc::tables::Layer());
 
-    ext::capture_round_trip(after, d);
+    if (mlines) {
+        ext::capture_round_trip(after, d);
+    } else {
+        brivok_base::parallel_tasks(2, [&](std::size_t t) {
+            if (t == 1) ext::resolve_mlines(looked, d);
+            else ext::capture_round_trip(after, d);
+        });
+    }
     if (rx.handles.exhausted()) return std::unexpected(ReadError::handles());
     return d;
 }
