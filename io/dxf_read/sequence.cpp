@@ -667,12 +667,19 @@ bool give_side_by_side(std::vector<Part>& parts, const std::vector<std::size_t>&
     return true;
 }
 
+// Frees the items of a part handed over, and their extras.
+template <class Part>
+void free_items(Part& part, std::vector<std::uint64_t>& extra_handles) {
+    part.items = decltype(part.items)();
+    part.extras = decltype(part.extras)();
+    extra_handles = std::vector<std::uint64_t>();
+}
+
 // Hands the items of the parts (given their handles) to the one sink of them all, into the places
-// it opens for them, side by side, while another thread runs `done` for the parts in order and
-// frees each part once its items are handed over; false, with nothing handed, where the parts do
-// not go to one sink or it does not take items so.
-template <class Part, class SinkOf, class Done>
-bool hand_side_by_side(std::vector<Part>& parts, const std::vector<std::size_t>& cuts, SinkOf& sink_of, Done& done,
+// it opens for them, side by side; false, with nothing handed, where the parts do not go to one
+// sink or it does not take items so.
+template <class Part, class SinkOf>
+bool hand_side_by_side(std::vector<Part>& parts, const std::vector<std::size_t>& cuts, SinkOf& sink_of,
                        std::vector<std::vector<std::uint64_t>>& extra_handles) {
     ItemSink& sink = sink_of(0);
     for (std::size_t k = 1; k < parts.size(); ++k)
@@ -688,28 +695,7 @@ bool hand_side_by_side(std::vector<Part>& parts, const std::vector<std::size_t>&
     });
     for (std::size_t k = 0; k < parts.size(); ++k) first[k + 1] += first[k];
     if (!sink.open(first.back())) return false;
-    std::vector<std::atomic<bool>> handed(parts.size());
-    brivok_base::parallel_tasks(threads + 1, [&](std::size_t t) {
-        if (t == threads) {
-            for (std::size_t k = 0; k < parts.size(); ++k) {
-                done(parts[k]);
-                handed[k].wait(false);
-                parts[k] = Part();
-                extra_handles[k] = {};
-            }
-            return;
-        }
-        // Should this thread stop early (it threw), the other is not left waiting.
-        struct Release {
-            std::vector<std::atomic<bool>>& handed;
-            std::size_t from, to;
-            ~Release() {
-                for (std::size_t k = from; k < to; ++k) {
-                    handed[k].store(true);
-                    handed[k].notify_one();
-                }
-            }
-        } release{handed, cuts[t], cuts[t + 1]};
+    brivok_base::parallel_tasks(threads, [&](std::size_t t) {
         const std::unique_ptr<ItemSink::Putter> to = sink.putter();
         for (std::size_t k = cuts[t]; k < cuts[t + 1]; ++k) {
             Part& part = parts[k];
@@ -719,16 +705,15 @@ bool hand_side_by_side(std::vector<Part>& parts, const std::vector<std::size_t>&
                 Committer::hand_to(std::move(p), std::span<EntityKind>(part.extras).subspan(x, n), extra_handles[k], h, *to, slot);
                 x += n;
             }
-            handed[k].store(true);
-            handed[k].notify_one();
+            free_items(part, extra_handles[k]);
         }
     });
     return true;
 }
 
 // Gives the items read in parts their handles in file order and hands them to the sink of their
-// part (`sink_of(k)`), the parts' owner texts kept for the rest of the read; `done(part)` runs
-// after each part. Gives the number of entities that did not keep the handles they were read as
+// part (`sink_of(k)`), the parts' owner texts kept for the rest of the read; `done(part)` runs for
+// each part in order (beside the handing over, where the parts share one sink). Gives the number of entities that did not keep the handles they were read as
 // keeping.
 // `apart`: each part has a sink of its own, which then take their items side by side.
 template <class Part, class SinkOf, class Done>
@@ -749,7 +734,8 @@ std::size_t commit_parts(std::vector<Part>& parts, brivok_doc::Drawing& d, Rx& r
     const std::vector<std::size_t> cuts = item_cuts(parts, std::clamp<std::size_t>(parts.size(), 1, brivok_base::hardware_threads()));
     // The references are noted with the handles, in file order, so that the items can then be
     // handed over in any order.
-    if (!give_side_by_side(parts, cuts, d, rx, extra_handles, broken, &commit)) {
+    auto give_all = [&] {
+        if (give_side_by_side(parts, cuts, d, rx, extra_handles, broken, &commit)) return;
         for (std::size_t k = 0; k < parts.size(); ++k)
             for (Parsed& p : parts[k].items) {
                 commit.give(p, extra_handles[k]);
@@ -759,8 +745,9 @@ std::size_t commit_parts(std::vector<Part>& parts, brivok_doc::Drawing& d, Rx& r
             for (std::size_t k = cuts[t]; k < cuts[t + 1]; ++k)
                 for (Parsed& p : parts[k].items) broken[k] += Committer::settle(p) ? 1 : 0;
         });
-    }
+    };
     if (apart) {
+        give_all();
         brivok_base::parallel_each(parts.size(), [&](std::size_t k) {
             Part& part = parts[k];
             Committer own(d, rx, sink_of(k));
@@ -778,31 +765,16 @@ std::size_t commit_parts(std::vector<Part>& parts, brivok_doc::Drawing& d, Rx& r
         for (std::size_t n : broken) commit.count_broken(n);
         return commit.broken_assumptions();
     }
-    for (std::size_t n : broken) commit.count_broken(n);
-    if (hand_side_by_side(parts, cuts, sink_of, done, extra_handles)) return commit.broken_assumptions();
-    // The items handed over in file order on this thread while another runs `done` for the parts
-    // in order (it touches what a part keeps beyond its items) and frees each part once its items
-    // are handed over.
-    std::atomic<std::size_t> placed{0};
+    // `done` runs for the parts in order on a thread of its own from here on, beside the giving
+    // and handing over of their items: it touches only what a part keeps beyond them. Each part's
+    // items are freed as soon as they are handed over.
     brivok_base::parallel_tasks(2, [&](std::size_t t) {
         if (t == 1) {
-            for (std::size_t k = 0; k < parts.size(); ++k) {
-                done(parts[k]);
-                for (std::size_t now = placed.load(); now <= k; now = placed.load()) placed.wait(now);
-                parts[k] = Part();
-                extra_handles[k] = {};
-            }
+            for (std::size_t k = 0; k < parts.size(); ++k) done(parts[k]);
             return;
         }
-        // Should this thread stop early (it threw), the other is not left waiting.
-        struct Release {
-            std::atomic<std::size_t>& placed;
-            std::size_t n;
-            ~Release() {
-                placed.store(n);
-                placed.notify_one();
-            }
-        } release{placed, parts.size()};
+        give_all();
+        if (hand_side_by_side(parts, cuts, sink_of, extra_handles)) return;
         for (std::size_t k = 0; k < parts.size(); ++k) {
             Part& part = parts[k];
             commit.set_sink(sink_of(k));
@@ -812,10 +784,10 @@ std::size_t commit_parts(std::vector<Part>& parts, brivok_doc::Drawing& d, Rx& r
                 commit.hand(std::move(p), std::span<EntityKind>(part.extras).subspan(x, n), extra_handles[k], h);
                 x += n;
             }
-            placed.store(k + 1);
-            placed.notify_one();
+            free_items(part, extra_handles[k]);
         }
     });
+    for (std::size_t n : broken) commit.count_broken(n);
     return commit.broken_assumptions();
 }
 
@@ -930,6 +902,7 @@ std::optional<std::size_t> parse_entity_text(const EntityText& body, brivok_doc:
     kept.reserve(kept_groups);
     return commit_parts(read, d, rx, [&sink](std::size_t) -> ItemSink& { return sink; }, [&kept](Piece& piece) {
         kept.insert(kept.end(), std::make_move_iterator(piece.kept.begin()), std::make_move_iterator(piece.kept.end()));
+        piece.kept = decltype(piece.kept)();
     });
 }
 
