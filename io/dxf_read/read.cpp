@@ -61,6 +61,10 @@ public:
         return true;
     }
     std::unique_ptr<Putter> putter() override { return std::make_unique<Put>(*this); }
+    void close(std::size_t m) override {
+        tags_.resize(open_at_ + m);
+        items_.resize(open_at_ + m);
+    }
 
     // Places every item (step 9 of the read).
     void place(const Placement& place, NameIndex<std::vector<brivok_doc::tables::Layer>>& layers) {

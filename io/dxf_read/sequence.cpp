@@ -675,15 +675,11 @@ void free_items(Part& part, std::vector<std::uint64_t>& extra_handles) {
     extra_handles = std::vector<std::uint64_t>();
 }
 
-// Hands the items of the parts (given their handles) to the one sink of them all, into the places
-// it opens for them, side by side; false, with nothing handed, where the parts do not go to one
-// sink or it does not take items so.
-template <class Part, class SinkOf>
-bool hand_side_by_side(std::vector<Part>& parts, const std::vector<std::size_t>& cuts, SinkOf& sink_of,
+// Hands the items of the parts (given their handles) side by side to the one sink of them all,
+// into the room it has opened for them.
+template <class Part>
+void hand_side_by_side(std::vector<Part>& parts, const std::vector<std::size_t>& cuts, ItemSink& sink,
                        std::vector<std::vector<std::uint64_t>>& extra_handles) {
-    ItemSink& sink = sink_of(0);
-    for (std::size_t k = 1; k < parts.size(); ++k)
-        if (&sink_of(k) != &sink) return false;
     const std::size_t threads = cuts.size() - 1;
     // Where each part's entities begin among those the sink takes.
     std::vector<std::size_t> first(parts.size() + 1, 0);
@@ -694,7 +690,6 @@ bool hand_side_by_side(std::vector<Part>& parts, const std::vector<std::size_t>&
         }
     });
     for (std::size_t k = 0; k < parts.size(); ++k) first[k + 1] += first[k];
-    if (!sink.open(first.back())) return false;
     brivok_base::parallel_tasks(threads, [&](std::size_t t) {
         const std::unique_ptr<ItemSink::Putter> to = sink.putter();
         for (std::size_t k = cuts[t]; k < cuts[t + 1]; ++k) {
@@ -708,7 +703,7 @@ bool hand_side_by_side(std::vector<Part>& parts, const std::vector<std::size_t>&
             free_items(part, extra_handles[k]);
         }
     });
-    return true;
+    sink.close(first.back());
 }
 
 // Gives the items read in parts their handles in file order and hands them to the sink of their
@@ -766,15 +761,40 @@ std::size_t commit_parts(std::vector<Part>& parts, brivok_doc::Drawing& d, Rx& r
         return commit.broken_assumptions();
     }
     // `done` runs for the parts in order on a thread of its own from here on, beside the giving
-    // and handing over of their items: it touches only what a part keeps beyond them. Each part's
-    // items are freed as soon as they are handed over.
+    // and handing over of their items: it touches only what a part keeps beyond them. Where the
+    // parts share a sink that takes items side by side, that thread first opens the sink's room
+    // for them, for at most every item and extra. Each part's items are freed as soon as they
+    // are handed over.
+    ItemSink* one = &sink_of(0);
+    std::size_t most = 0;
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        if (&sink_of(k) != one) one = nullptr;
+        most += parts[k].items.size() + parts[k].extras.size();
+    }
+    std::atomic<int> room{0};  // 1 opened, 2 not (0 not yet told)
     brivok_base::parallel_tasks(2, [&](std::size_t t) {
         if (t == 1) {
+            // Should opening throw, the other thread is not left waiting.
+            struct Tell {
+                std::atomic<int>& room;
+                void operator()(int v) {
+                    room.store(v);
+                    room.notify_one();
+                }
+                ~Tell() {
+                    if (room.load() == 0) (*this)(2);
+                }
+            } tell{room};
+            tell(one != nullptr && one->open(most) ? 1 : 2);
             for (std::size_t k = 0; k < parts.size(); ++k) done(parts[k]);
             return;
         }
         give_all();
-        if (hand_side_by_side(parts, cuts, sink_of, extra_handles)) return;
+        room.wait(0);
+        if (room.load() == 1) {
+            hand_side_by_side(parts, cuts, *one, extra_handles);
+            return;
+        }
         for (std::size_t k = 0; k < parts.size(); ++k) {
             Part& part = parts[k];
             commit.set_sink(sink_of(k));

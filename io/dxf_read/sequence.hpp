@@ -68,9 +68,9 @@ public:
     // About `n` more items are coming.
     virtual void expect(std::size_t n) { (void)n; }
 
-    // Items taken side by side: `open(n)` makes room for `n` more items (false where the sink
-    // takes its items only one after another), which are then put in their places through
-    // putters, one for each thread.
+    // Items taken side by side: `open(n)` makes room for at most `n` more items (false where the
+    // sink takes its items only one after another), which are then put in their places through
+    // putters, one for each thread; `close(m)` keeps the first `m` places, all of them filled.
     class Putter {
     public:
         virtual ~Putter() = default;
@@ -83,6 +83,7 @@ public:
         return false;
     }
     virtual std::unique_ptr<Putter> putter() { return nullptr; }
+    virtual void close(std::size_t m) { (void)m; }
 };
 
 // Reads the records of `tags` (a section's or a block's groups) into the sink. Takes handles
