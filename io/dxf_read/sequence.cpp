@@ -587,14 +587,15 @@ std::vector<std::size_t> item_cuts(const std::vector<Part>& parts, std::size_t t
 }
 
 // Gives the items of the parts their handles as `Committer::give` gives them one after another in
-// file order, and settles them (counting into `broken` by part), side by side where the book lets
+// file order, and settles them (counting into `broken` by part, and into `handed` the entities
+// each part then hands over), side by side where the book lets
 // file handles be taken so; false, with nothing given, where it does not or a file handle comes
 // twice (the book then decides in file order, on one thread). With `refs` the items' references
 // are noted too, in file order.
 template <class Part>
 bool give_side_by_side(std::vector<Part>& parts, const std::vector<std::size_t>& cuts, brivok_doc::Drawing& d, Rx& rx,
                        std::vector<std::vector<std::uint64_t>>& extra_handles, std::vector<std::size_t>& broken,
-                       Committer* refs) {
+                       std::vector<std::size_t>& handed, Committer* refs) {
     HandleBook& book = rx.handles;
     if (!book.marks_side_by_side(d.next_handle)) return false;
     // A file handle at or above the counter would move it: left to the book.
@@ -643,7 +644,7 @@ bool give_side_by_side(std::vector<Part>& parts, const std::vector<std::size_t>&
     std::vector<std::vector<std::pair<std::size_t, std::size_t>>> with_refs(threads);  // part and item
     brivok_base::parallel_tasks(threads, [&](std::size_t t) {
         for (std::size_t k = cuts[t]; k < cuts[t + 1]; ++k) {
-            std::size_t x = first[k];
+            std::size_t x = first[k], at = 0;
             auto next = [&]() -> std::uint64_t { return x < pool.size() ? pool[x++] : 0; };
             auto& items = parts[k].items;
             for (std::size_t i = 0; i < items.size(); ++i) {
@@ -657,6 +658,7 @@ bool give_side_by_side(std::vector<Part>& parts, const std::vector<std::size_t>&
                     }
                 }
                 broken[k] += Committer::settle(p) ? 1 : 0;
+                handed[k] += Committer::handed(p, extra_handles[k], at);
                 if (refs != nullptr && p.refs) with_refs[t].emplace_back(k, i);
             }
         }
@@ -676,20 +678,14 @@ void free_items(Part& part, std::vector<std::uint64_t>& extra_handles) {
 }
 
 // Hands the items of the parts (given their handles) side by side to the one sink of them all,
-// into the room it has opened for them.
+// into the room it has opened for them; `handed`: the number of entities each part hands over.
 template <class Part>
 void hand_side_by_side(std::vector<Part>& parts, const std::vector<std::size_t>& cuts, ItemSink& sink,
-                       std::vector<std::vector<std::uint64_t>>& extra_handles) {
+                       std::vector<std::vector<std::uint64_t>>& extra_handles, const std::vector<std::size_t>& handed) {
     const std::size_t threads = cuts.size() - 1;
     // Where each part's entities begin among those the sink takes.
     std::vector<std::size_t> first(parts.size() + 1, 0);
-    brivok_base::parallel_tasks(threads, [&](std::size_t t) {
-        for (std::size_t k = cuts[t]; k < cuts[t + 1]; ++k) {
-            std::size_t x = 0;
-            for (const Parsed& p : parts[k].items) first[k + 1] += Committer::handed(p, extra_handles[k], x);
-        }
-    });
-    for (std::size_t k = 0; k < parts.size(); ++k) first[k + 1] += first[k];
+    for (std::size_t k = 0; k < parts.size(); ++k) first[k + 1] = first[k] + handed[k];
     brivok_base::parallel_tasks(threads, [&](std::size_t t) {
         const std::unique_ptr<ItemSink::Putter> to = sink.putter();
         for (std::size_t k = cuts[t]; k < cuts[t + 1]; ++k) {
@@ -725,20 +721,25 @@ std::size_t commit_parts(std::vector<Part>& parts, brivok_doc::Drawing& d, Rx& r
         sink.expect(total);
     }
     std::vector<std::vector<std::uint64_t>> extra_handles(parts.size());
-    std::vector<std::size_t> broken(parts.size(), 0);
+    std::vector<std::size_t> broken(parts.size(), 0), handed(parts.size(), 0);
     const std::vector<std::size_t> cuts = item_cuts(parts, std::clamp<std::size_t>(parts.size(), 1, brivok_base::hardware_threads()));
     // The references are noted with the handles, in file order, so that the items can then be
     // handed over in any order.
     auto give_all = [&] {
-        if (give_side_by_side(parts, cuts, d, rx, extra_handles, broken, &commit)) return;
+        if (give_side_by_side(parts, cuts, d, rx, extra_handles, broken, handed, &commit)) return;
         for (std::size_t k = 0; k < parts.size(); ++k)
             for (Parsed& p : parts[k].items) {
                 commit.give(p, extra_handles[k]);
                 commit.note_refs(p);
             }
         brivok_base::parallel_tasks(cuts.size() - 1, [&](std::size_t t) {
-            for (std::size_t k = cuts[t]; k < cuts[t + 1]; ++k)
-                for (Parsed& p : parts[k].items) broken[k] += Committer::settle(p) ? 1 : 0;
+            for (std::size_t k = cuts[t]; k < cuts[t + 1]; ++k) {
+                std::size_t at = 0;
+                for (Parsed& p : parts[k].items) {
+                    broken[k] += Committer::settle(p) ? 1 : 0;
+                    handed[k] += Committer::handed(p, extra_handles[k], at);
+                }
+            }
         });
     };
     if (apart) {
@@ -792,7 +793,7 @@ std::size_t commit_parts(std::vector<Part>& parts, brivok_doc::Drawing& d, Rx& r
         give_all();
         room.wait(0);
         if (room.load() == 1) {
-            hand_side_by_side(parts, cuts, *one, extra_handles);
+            hand_side_by_side(parts, cuts, *one, extra_handles, handed);
             return;
         }
         for (std::size_t k = 0; k < parts.size(); ++k) {
