@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -52,6 +53,17 @@ public:
     void expect(std::size_t n) override {
         tags_.reserve(tags_.size() + n);
         items_.reserve(items_.size() + n);
+    }
+    bool open(std::size_t n) override {
+        open_at_ = items_.size();
+        tags_.resize(open_at_ + n);
+        items_.resize(open_at_ + n);
+        return true;
+    }
+    std::unique_ptr<Putter> putter() override { return std::make_unique<Put>(*this); }
+    void close(std::size_t m) override {
+        tags_.resize(open_at_ + m);
+        items_.resize(open_at_ + m);
     }
 
     // Places every item (step 9 of the read).
@@ -200,6 +212,33 @@ private:
                 push_entity(*s, std::const_pointer_cast<Entity>(std::move(items_[i])), d_, rx_);
     }
 
+    // Puts items into the places opened for them; of the owners as `owner_id` does, the ids of
+    // new ones given under the lock.
+    class Put final : public Putter {
+    public:
+        explicit Put(SectionItems& s) : s_(s) {}
+        void put(std::size_t i, std::optional<std::string_view> owner, bool paper, std::shared_ptr<Entity> e) override {
+            const std::uint32_t id = owner ? owner_id(*owner) : 0;
+            s_.tags_[s_.open_at_ + i] = id << 1 | (paper ? 1u : 0u);
+            s_.items_[s_.open_at_ + i] = std::move(e);
+        }
+
+    private:
+        std::uint32_t owner_id(std::string_view text) {
+            if (last_id_ != 0 && text.data() == last_view_.data() && text.size() == last_view_.size()) return last_id_;
+            last_view_ = text;
+            if (last_id_ != 0 && text == last_text_) return last_id_;
+            last_text_.assign(text);
+            const std::lock_guard lock(s_.owners_lock_);
+            last_id_ = s_.owner_id_of(handle_key(text));
+            return last_id_;
+        }
+        SectionItems& s_;
+        std::string last_text_;
+        std::string_view last_view_;
+        std::uint32_t last_id_ = 0;
+    };
+
     Rx& rx_;
     Drawing& d_;
     std::uint64_t changes_;
@@ -211,7 +250,41 @@ private:
     std::string last_owner_text_;
     std::string_view last_owner_view_;
     std::uint32_t last_owner_id_ = 0;
+    std::size_t open_at_ = 0;  // where the places the last `open` made begin
+    std::mutex owners_lock_;
 };
+
+// The sections of a list as `brivok_dxf::sections` finds them. In a long list the groups that
+// frame sections are found first, by parts side by side, so that the walk steps from one to
+// the next rather than through every group on one thread.
+std::vector<Section> sections_of(std::span<const brivok_dxf::Tag> tags) {
+    const std::size_t parts = std::clamp<std::size_t>(tags.size() >> 18, 1, brivok_base::hardware_threads());
+    if (parts == 1) return brivok_dxf::sections(tags);
+    std::vector<std::vector<std::size_t>> found(parts);
+    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+        for (std::size_t i = tags.size() * k / parts; i < tags.size() * (k + 1) / parts; ++i)
+            if (tags[i].code == 0 && brivok_dxf::frames_sections(tags[i])) found[k].push_back(i);
+    });
+    struct Framed {
+        std::span<const brivok_dxf::Tag> tags;
+        std::vector<std::size_t> frames;  // in order
+        std::size_t size() const { return tags.size(); }
+        const brivok_dxf::Tag& operator[](std::size_t i) const { return tags[i]; }
+        std::size_t next_zero(std::size_t i) const {
+            while (i < tags.size() && tags[i].code != 0) ++i;
+            return i;
+        }
+        std::size_t next_frame(std::size_t i) const {
+            auto it = std::lower_bound(frames.begin(), frames.end(), i);
+            return it == frames.end() ? tags.size() : *it;
+        }
+    } framed{tags, {}};
+    for (const auto& part : found) framed.frames.insert(framed.frames.end(), part.begin(), part.end());
+    std::vector<Section> out;
+    for (brivok_dxf::SectionBounds& b : brivok_dxf::section_bounds(framed))
+        out.push_back({std::move(b.name), tags.subspan(b.from, b.to - b.from), b.end, b.resumed});
+    return out;
+}
 
 // The release a file names in $ACADVER, when it is one outside AC1015 to AC1032: "AC" and a
 // release number (other values are left to the lenient reading).
@@ -392,26 +465,29 @@ std::optional<brivok_dxf::TagList> unshare_handles(std::span<const brivok_dxf::T
 
 // The sections as the image and multiline steps take them. Of BLOCKS and ENTITIES those steps
 // look at the IMAGE and MLINE records alone: a long such section that holds none (found side by
-// side) is given to them empty rather than walked record by record on one thread.
-std::vector<Section> for_images_and_mlines(const std::vector<Section>& sections) {
+// side) is given to them empty rather than walked record by record on one thread. `mlines`: some
+// such section holds an MLINE record.
+std::vector<Section> for_images_and_mlines(const std::vector<Section>& sections, bool& mlines) {
     std::vector<Section> out = sections;
+    mlines = false;
     for (Section& s : out) {
-        if ((s.name != "BLOCKS" && s.name != "ENTITIES") || s.tags.size() < (std::size_t{1} << 16)) continue;
+        if (s.name != "BLOCKS" && s.name != "ENTITIES") continue;
         const std::span<const brivok_dxf::Tag> tags = s.tags;
         const std::size_t parts = std::clamp<std::size_t>(tags.size() >> 16, 1, brivok_base::hardware_threads());
-        std::atomic<bool> found{false};
+        std::atomic<bool> image{false}, mline{false};
         brivok_base::parallel_tasks(parts, [&](std::size_t k) {
             for (std::size_t i = tags.size() * k / parts; i < tags.size() * (k + 1) / parts; ++i) {
                 // As those steps tell a record's type: by the stored text of its group 0.
                 if (tags[i].code != 0) continue;
                 const std::string_view type = tags[i].value.text();
-                if (type == "IMAGE" || type == "MLINE") {
-                    found.store(true, std::memory_order_relaxed);
-                    return;
-                }
+                if (type == "IMAGE") image.store(true, std::memory_order_relaxed);
+                else if (type == "MLINE") mline.store(true, std::memory_order_relaxed);
+                else continue;
+                if (image.load(std::memory_order_relaxed) && mline.load(std::memory_order_relaxed)) return;
             }
         });
-        if (!found.load()) s.tags = {};
+        mlines = mlines || mline.load();
+        if (!image.load() && !mline.load() && tags.size() >= (std::size_t{1} << 16)) s.tags = {};
     }
     return out;
 }
@@ -493,11 +569,12 @@ std::expected<Drawing, ReadError> read_sections(const std::vector<Section>& sect
         later[static_cast<std::size_t>(body->section - sections.data())].tags = body->kept;
     }
     const std::vector<Section>& after = body != nullptr ? later : sections;
-    {
-        const std::vector<Section> looked = for_images_and_mlines(after);
-        ext::resolve_images(looked, d);
-        ext::resolve_mlines(looked, d);
-    }
+    bool mlines = false;
+    const std::vector<Section> looked = for_images_and_mlines(after, mlines);
+    ext::resolve_images(looked, d);
+    // With no multiline in the file, the multiline step changes nothing but the drawing's
+    // multiline styles, which the capture does not look at: the two then run side by side.
+    if (mlines) ext::resolve_mlines(looked, d);
 
     std::optional<std::uint64_t> s = seed;
     if (!s) {
@@ -514,7 +591,14 @@ std::expected<Drawing, ReadError> read_sections(const std::vector<Section>& sect
         }
     if (!has_zero) d.layers.insert(d.layers.begin(), brivok_doc::tables::Layer());
 
-    ext::capture_round_trip(after, d);
+    if (mlines) {
+        ext::capture_round_trip(after, d);
+    } else {
+        brivok_base::parallel_tasks(2, [&](std::size_t t) {
+            if (t == 1) ext::resolve_mlines(looked, d);
+            else ext::capture_round_trip(after, d);
+        });
+    }
     if (rx.handles.exhausted()) return std::unexpected(ReadError::handles());
     return d;
 }
@@ -801,7 +885,7 @@ std::optional<std::expected<Drawing, ReadError>> read_text_out_of_line(std::stri
     if (!cut_body(t, *bounds, run_bytes, body, heads)) return std::nullopt;
     if (rest->size() + body.handles.groups > kGroupLimit) return std::nullopt;
 
-    std::vector<Section> sections = brivok_dxf::sections(*rest);
+    std::vector<Section> sections = sections_of(*rest);
     for (std::size_t i = 0; i < sections.size(); ++i) {
         if (body.section == nullptr) {
             if (sections[i].name == "ENTITIES" && sections[i].tags.data() == rest->data() + body_at && sections[i].tags.empty())
@@ -864,7 +948,7 @@ constexpr std::size_t kRunGroups = std::size_t{1} << 16;
 // `run_groups` 0: out of line only for large lists on several cores.
 std::expected<Drawing, ReadError> read_tag_list(std::span<const brivok_dxf::Tag> tags, Warnings& warnings, std::size_t run_groups,
                                                 bool* taken = nullptr) {
-    std::vector<Section> sections = brivok_dxf::sections(tags);
+    std::vector<Section> sections = sections_of(tags);
     if (sections.empty()) return std::unexpected(ReadError::no_sections());
     if (auto release = unsupported_release(sections)) return std::unexpected(ReadError::unsupported_release(std::move(*release)));
     try {

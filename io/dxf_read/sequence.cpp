@@ -1,14 +1,11 @@
 #include "io/dxf_read/sequence.hpp"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <deque>
 #include <limits>
 #include <memory>
-#include <new>
 #include <span>
 
 #include "base/parallel.hpp"
@@ -491,6 +488,33 @@ public:
         }
     }
 
+    // `hand` into the places of a sink opened for items side by side, from `slot` on.
+    static void hand_to(Parsed&& p, std::span<EntityKind> extras, const std::vector<std::uint64_t>& extra_handles, std::size_t& x,
+                        ItemSink::Putter& to, std::size_t& slot) {
+        if (p.given == 0) return;
+        std::optional<std::string_view> owner;
+        if (p.has_owner) owner = p.owner;
+        if (extras.empty()) {
+            to.put(slot++, owner, p.paper, std::move(p.e));
+            return;
+        }
+        const entity::Common extra_common = p.e->common;
+        to.put(slot++, owner, p.paper, std::move(p.e));
+        for (EntityKind& k : extras) {
+            const std::uint64_t fh = extra_handles[x++];
+            if (fh == 0) return;
+            to.put(slot++, owner, p.paper, std::make_shared<Entity>(Entity{Handle(fh), extra_common, std::move(k)}));
+        }
+    }
+    // The number of entities `hand` gives the sink for the item.
+    static std::size_t handed(const Parsed& p, const std::vector<std::uint64_t>& extra_handles, std::size_t& x) {
+        if (p.given == 0) return 0;
+        std::size_t n = 1;
+        for (std::uint32_t e = 0; e < p.extras; ++e, ++n)
+            if (extra_handles[x++] == 0) break;
+        return n;
+    }
+
     // All three steps for one item.
     void commit(Parsed&& p, std::span<EntityKind> extras) {
         one_.clear();
@@ -546,9 +570,141 @@ std::vector<std::size_t> part_starts(Tags tags, std::size_t parts) {
     return starts;
 }
 
+// Where `threads` threads begin in a row of parts so that each takes about as many items: thread
+// t takes the parts [cuts[t], cuts[t + 1]).
+template <class Part>
+std::vector<std::size_t> item_cuts(const std::vector<Part>& parts, std::size_t threads) {
+    std::size_t total = 0;
+    for (const Part& part : parts) total += part.items.size();
+    std::vector<std::size_t> cuts{0};
+    std::size_t k = 0, before = 0;
+    for (std::size_t t = 1; t < threads; ++t) {
+        while (k < parts.size() && before + parts[k].items.size() <= total * t / threads) before += parts[k++].items.size();
+        cuts.push_back(k);
+    }
+    cuts.push_back(parts.size());
+    return cuts;
+}
+
+// Gives the items of the parts their handles as `Committer::give` gives them one after another in
+// file order, and settles them (counting into `broken` by part, and into `handed` the entities
+// each part then hands over), side by side where the book lets
+// file handles be taken so; false, with nothing given, where it does not or a file handle comes
+// twice (the book then decides in file order, on one thread). With `refs` the items' references
+// are noted too, in file order.
+template <class Part>
+bool give_side_by_side(std::vector<Part>& parts, const std::vector<std::size_t>& cuts, brivok_doc::Drawing& d, Rx& rx,
+                       std::vector<std::vector<std::uint64_t>>& extra_handles, std::vector<std::size_t>& broken,
+                       std::vector<std::size_t>& handed, Committer* refs) {
+    HandleBook& book = rx.handles;
+    if (!book.marks_side_by_side(d.next_handle)) return false;
+    // A file handle at or above the counter would move it: left to the book.
+    const std::uint64_t below = d.next_handle.next();
+    const std::size_t threads = cuts.size() - 1;
+    std::vector<std::size_t> fresh(parts.size(), 0);  // of each part: the fresh handles it takes
+    std::atomic<bool> in_turn{false};
+    brivok_base::parallel_tasks(threads, [&](std::size_t t) {
+        for (std::size_t k = cuts[t]; k < cuts[t + 1]; ++k)
+            for (Parsed& p : parts[k].items) {
+                p.given = 0;
+                if (p.has_file_handle && Handle::from_file(p.file_handle)) {
+                    if (p.file_handle < below && book.mark(p.file_handle)) p.given = p.file_handle;
+                    else in_turn.store(true, std::memory_order_relaxed);
+                } else {
+                    ++fresh[k];
+                }
+                fresh[k] += p.extras;
+            }
+    });
+    if (in_turn.load()) {
+        brivok_base::parallel_tasks(threads, [&](std::size_t t) {
+            for (std::size_t k = cuts[t]; k < cuts[t + 1]; ++k)
+                for (Parsed& p : parts[k].items)
+                    if (p.given != 0) {
+                        book.unmark(p.given);
+                        p.given = 0;
+                    }
+        });
+        return false;
+    }
+    // The fresh handles in file order; fewer when the counter runs out (the read then fails).
+    std::vector<std::size_t> first(parts.size());
+    std::size_t total = 0;
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        first[k] = total;
+        total += fresh[k];
+    }
+    std::vector<std::uint64_t> pool;
+    pool.reserve(total);
+    for (std::size_t i = 0; i < total; ++i) {
+        const std::optional<Handle> h = book.fresh(d.next_handle);
+        if (!h) break;
+        pool.push_back(h->value());
+    }
+    std::vector<std::vector<std::pair<std::size_t, std::size_t>>> with_refs(threads);  // part and item
+    brivok_base::parallel_tasks(threads, [&](std::size_t t) {
+        for (std::size_t k = cuts[t]; k < cuts[t + 1]; ++k) {
+            std::size_t x = first[k], at = 0;
+            auto next = [&]() -> std::uint64_t { return x < pool.size() ? pool[x++] : 0; };
+            auto& items = parts[k].items;
+            for (std::size_t i = 0; i < items.size(); ++i) {
+                Parsed& p = items[i];
+                if (p.given == 0) p.given = next();
+                if (p.given != 0) {
+                    for (std::uint32_t e = 0; e < p.extras; ++e) {
+                        const std::uint64_t h = next();
+                        extra_handles[k].push_back(h);
+                        if (h == 0) break;
+                    }
+                }
+                broken[k] += Committer::settle(p) ? 1 : 0;
+                handed[k] += Committer::handed(p, extra_handles[k], at);
+                if (refs != nullptr && p.refs) with_refs[t].emplace_back(k, i);
+            }
+        }
+    });
+    if (refs != nullptr)
+        for (const auto& found : with_refs)
+            for (const auto& [k, i] : found) refs->note_refs(parts[k].items[i]);
+    return true;
+}
+
+// Frees the items of a part handed over, and their extras.
+template <class Part>
+void free_items(Part& part, std::vector<std::uint64_t>& extra_handles) {
+    part.items = decltype(part.items)();
+    part.extras = decltype(part.extras)();
+    extra_handles = std::vector<std::uint64_t>();
+}
+
+// Hands the items of the parts (given their handles) side by side to the one sink of them all,
+// into the room it has opened for them; `handed`: the number of entities each part hands over.
+template <class Part>
+void hand_side_by_side(std::vector<Part>& parts, const std::vector<std::size_t>& cuts, ItemSink& sink,
+                       std::vector<std::vector<std::uint64_t>>& extra_handles, const std::vector<std::size_t>& handed) {
+    const std::size_t threads = cuts.size() - 1;
+    // Where each part's entities begin among those the sink takes.
+    std::vector<std::size_t> first(parts.size() + 1, 0);
+    for (std::size_t k = 0; k < parts.size(); ++k) first[k + 1] = first[k] + handed[k];
+    brivok_base::parallel_tasks(threads, [&](std::size_t t) {
+        const std::unique_ptr<ItemSink::Putter> to = sink.putter();
+        for (std::size_t k = cuts[t]; k < cuts[t + 1]; ++k) {
+            Part& part = parts[k];
+            std::size_t x = 0, h = 0, slot = first[k];
+            for (Parsed& p : part.items) {
+                const std::size_t n = p.extras;
+                Committer::hand_to(std::move(p), std::span<EntityKind>(part.extras).subspan(x, n), extra_handles[k], h, *to, slot);
+                x += n;
+            }
+            free_items(part, extra_handles[k]);
+        }
+    });
+    sink.close(first.back());
+}
+
 // Gives the items read in parts their handles in file order and hands them to the sink of their
-// part (`sink_of(k)`), the parts' owner texts kept for the rest of the read; `done(part)` runs
-// after each part. Gives the number of entities that did not keep the handles they were read as
+// part (`sink_of(k)`), the parts' owner texts kept for the rest of the read; `done(part)` runs for
+// each part in order (beside the handing over, where the parts share one sink). Gives the number of entities that did not keep the handles they were read as
 // keeping.
 // `apart`: each part has a sink of its own, which then take their items side by side.
 template <class Part, class SinkOf, class Done>
@@ -565,19 +721,29 @@ std::size_t commit_parts(std::vector<Part>& parts, brivok_doc::Drawing& d, Rx& r
         sink.expect(total);
     }
     std::vector<std::vector<std::uint64_t>> extra_handles(parts.size());
-    // Where each part has a sink of its own, the references are noted in the same pass.
-    for (std::size_t k = 0; k < parts.size(); ++k)
-        for (Parsed& p : parts[k].items) {
-            commit.give(p, extra_handles[k]);
-            if (apart) commit.note_refs(p);
-        }
-    std::vector<std::size_t> broken(parts.size(), 0);
-    const std::size_t threads = std::clamp<std::size_t>(parts.size(), 1, brivok_base::hardware_threads());
-    brivok_base::parallel_tasks(threads, [&](std::size_t t) {
-        for (std::size_t k = parts.size() * t / threads; k < parts.size() * (t + 1) / threads; ++k)
-            for (Parsed& p : parts[k].items) broken[k] += Committer::settle(p) ? 1 : 0;
-    });
+    std::vector<std::size_t> broken(parts.size(), 0), handed(parts.size(), 0);
+    const std::vector<std::size_t> cuts = item_cuts(parts, std::clamp<std::size_t>(parts.size(), 1, brivok_base::hardware_threads()));
+    // The references are noted with the handles, in file order, so that the items can then be
+    // handed over in any order.
+    auto give_all = [&] {
+        if (give_side_by_side(parts, cuts, d, rx, extra_handles, broken, handed, &commit)) return;
+        for (std::size_t k = 0; k < parts.size(); ++k)
+            for (Parsed& p : parts[k].items) {
+                commit.give(p, extra_handles[k]);
+                commit.note_refs(p);
+            }
+        brivok_base::parallel_tasks(cuts.size() - 1, [&](std::size_t t) {
+            for (std::size_t k = cuts[t]; k < cuts[t + 1]; ++k) {
+                std::size_t at = 0;
+                for (Parsed& p : parts[k].items) {
+                    broken[k] += Committer::settle(p) ? 1 : 0;
+                    handed[k] += Committer::handed(p, extra_handles[k], at);
+                }
+            }
+        });
+    };
     if (apart) {
+        give_all();
         brivok_base::parallel_each(parts.size(), [&](std::size_t k) {
             Part& part = parts[k];
             Committer own(d, rx, sink_of(k));
@@ -588,49 +754,61 @@ std::size_t commit_parts(std::vector<Part>& parts, brivok_doc::Drawing& d, Rx& r
                 x += n;
             }
             done(part);
-            part = Part();
-            extra_handles[k] = {};
+            // The part is freed with the others once all are handed over: its lists belong to the
+            // arena of the thread that read it, and freeing them here would wait for that arena's
+            // lock while another thread hands over into it.
         });
         for (std::size_t n : broken) commit.count_broken(n);
         return commit.broken_assumptions();
     }
-    // The items handed over in file order on this thread while another runs `done` for the parts
-    // in order (it touches what a part keeps beyond its items) and frees each part once its items
+    // `done` runs for the parts in order on a thread of its own from here on, beside the giving
+    // and handing over of their items: it touches only what a part keeps beyond them. Where the
+    // parts share a sink that takes items side by side, that thread first opens the sink's room
+    // for them, for at most every item and extra. Each part's items are freed as soon as they
     // are handed over.
-    std::atomic<std::size_t> placed{0};
+    ItemSink* one = &sink_of(0);
+    std::size_t most = 0;
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        if (&sink_of(k) != one) one = nullptr;
+        most += parts[k].items.size() + parts[k].extras.size();
+    }
+    std::atomic<int> room{0};  // 1 opened, 2 not (0 not yet told)
     brivok_base::parallel_tasks(2, [&](std::size_t t) {
         if (t == 1) {
-            for (std::size_t k = 0; k < parts.size(); ++k) {
-                done(parts[k]);
-                for (std::size_t now = placed.load(); now <= k; now = placed.load()) placed.wait(now);
-                parts[k] = Part();
-                extra_handles[k] = {};
-            }
+            // Should opening throw, the other thread is not left waiting.
+            struct Tell {
+                std::atomic<int>& room;
+                void operator()(int v) {
+                    room.store(v);
+                    room.notify_one();
+                }
+                ~Tell() {
+                    if (room.load() == 0) (*this)(2);
+                }
+            } tell{room};
+            tell(one != nullptr && one->open(most) ? 1 : 2);
+            for (std::size_t k = 0; k < parts.size(); ++k) done(parts[k]);
             return;
         }
-        // Should this thread stop early (it threw), the other is not left waiting.
-        struct Release {
-            std::atomic<std::size_t>& placed;
-            std::size_t n;
-            ~Release() {
-                placed.store(n);
-                placed.notify_one();
-            }
-        } release{placed, parts.size()};
+        give_all();
+        room.wait(0);
+        if (room.load() == 1) {
+            hand_side_by_side(parts, cuts, *one, extra_handles, handed);
+            return;
+        }
         for (std::size_t k = 0; k < parts.size(); ++k) {
             Part& part = parts[k];
             commit.set_sink(sink_of(k));
-            commit.count_broken(broken[k]);
             std::size_t x = 0, h = 0;
             for (Parsed& p : part.items) {
                 const std::size_t n = p.extras;
-                commit.place(std::move(p), std::span<EntityKind>(part.extras).subspan(x, n), extra_handles[k], h);
+                commit.hand(std::move(p), std::span<EntityKind>(part.extras).subspan(x, n), extra_handles[k], h);
                 x += n;
             }
-            placed.store(k + 1);
-            placed.notify_one();
+            free_items(part, extra_handles[k]);
         }
     });
+    for (std::size_t n : broken) commit.count_broken(n);
     return commit.broken_assumptions();
 }
 
@@ -655,25 +833,6 @@ void parse_in_parts(Tags tags, std::size_t parts, brivok_doc::Drawing& d, Rx& rx
     (void)commit_parts(read, d, rx, [&sink](std::size_t) -> ItemSink& { return sink; }, [](Part&) {});
 }
 
-// Memory straight from the system, given back to it when freed. For the lists that threads fill
-// and one thread frees: the allocator would keep such blocks in the filling threads' arenas, where
-// the freeing thread's later allocations cannot use them.
-template <class T>
-struct PageAllocator {
-    using value_type = T;
-    PageAllocator() = default;
-    template <class U>
-    PageAllocator(const PageAllocator<U>&) noexcept {}
-    T* allocate(std::size_t n) {
-        void* p = ::mmap(nullptr, n * sizeof(T), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED) throw std::bad_alloc();
-        return static_cast<T*>(p);
-    }
-    void deallocate(T* p, std::size_t n) noexcept { ::munmap(p, n * sizeof(T)); }
-    template <class U>
-    bool operator==(const PageAllocator<U>&) const noexcept { return true; }
-};
-
 // Whether a record is one that the steps after the walk look at (the round-trip capture, the
 // images and multilines), whatever it yields: records with reactors, an extension dictionary,
 // other applications' data, shadow or material groups or a colour-book name; images and
@@ -694,10 +853,12 @@ std::optional<std::size_t> parse_entity_text(const EntityText& body, brivok_doc:
     // slowed by others on the machine holds nobody up; each run keeps what it read.
     const std::size_t threads = body.piece_starts.size();
     struct Piece {
-        std::vector<Parsed, PageAllocator<Parsed>> items;
+        // From the threads' own arenas: a list of pages of its own for each of the many runs
+        // would be a call to the system that holds up every thread taking a page meanwhile.
+        std::vector<Parsed> items;
         std::vector<EntityKind> extras;
         std::deque<std::string> owners;
-        std::vector<brivok_dxf::Tag, PageAllocator<brivok_dxf::Tag>> kept;
+        std::vector<brivok_dxf::Tag> kept;
         bool failed = false;
     };
     const std::size_t runs = body.size();
@@ -751,7 +912,6 @@ std::optional<std::size_t> parse_entity_text(const EntityText& body, brivok_doc:
                 }
                 i = j;
             }
-            // Sized once: each growth of a list in pages of its own is a call to the system.
             piece.kept.reserve(kept_here.size());
             piece.kept.insert(piece.kept.end(), std::make_move_iterator(kept_here.begin()), std::make_move_iterator(kept_here.end()));
             kept_here.clear();
@@ -763,6 +923,7 @@ std::optional<std::size_t> parse_entity_text(const EntityText& body, brivok_doc:
     kept.reserve(kept_groups);
     return commit_parts(read, d, rx, [&sink](std::size_t) -> ItemSink& { return sink; }, [&kept](Piece& piece) {
         kept.insert(kept.end(), std::make_move_iterator(piece.kept.begin()), std::make_move_iterator(piece.kept.end()));
+        piece.kept = decltype(piece.kept)();
     });
 }
 
@@ -779,27 +940,40 @@ void parse_entities(Tags tags, brivok_doc::Drawing& d, Rx& rx, ItemSink& sink) {
 }
 
 void parse_entity_spans(std::span<const Tags> spans, std::span<ItemSink* const> sinks, brivok_doc::Drawing& d, Rx& rx) {
-    // The owner texts are kept by thread, not by span: an empty list of them takes memory, and
-    // the spans (of many small blocks, say) would each make and free one.
+    // The owner texts and the items are kept by thread, not by span: the spans (of many small
+    // blocks, say) would each make, grow and free lists of their own, from the arena of the
+    // thread that read them, and freed by another.
     struct Part {
-        std::vector<Parsed> items;
+        std::span<Parsed> items;  // in the list of the thread that read the span
         std::vector<EntityKind> extras;
     };
     std::vector<Part> read(spans.size());
+    struct At {
+        std::size_t list = 0, from = 0, to = 0;  // the span's items: [from, to) of that thread's list
+    };
+    std::vector<At> at(spans.size());
     std::atomic<std::size_t> next{0};
     const std::size_t threads = std::clamp<std::size_t>(spans.size() / 64, 1, brivok_base::hardware_threads());
     std::vector<std::deque<std::string>> owners(threads);
+    std::vector<std::vector<Parsed>> items(threads);
     brivok_base::parallel_tasks(threads, [&](std::size_t t) {
+        std::vector<Parsed>& list = items[t];
         for (std::size_t k = next++; k < spans.size(); k = next++) {
             Part& part = read[k];
-            Parser(rx, owners[t]).run(spans[k], [&part](Parsed&& p, std::span<EntityKind> extras) {
+            const std::size_t from = list.size();
+            Parser(rx, owners[t]).run(spans[k], [&](Parsed&& p, std::span<EntityKind> extras) {
                 for (EntityKind& x : extras) part.extras.push_back(std::move(x));
-                part.items.push_back(std::move(p));
+                list.push_back(std::move(p));
             });
+            at[k] = At{t, from, list.size()};
         }
     });
+    for (std::size_t k = 0; k < spans.size(); ++k)
+        read[k].items = std::span<Parsed>(items[at[k].list]).subspan(at[k].from, at[k].to - at[k].from);
     for (auto& texts : owners) rx.owner_texts.push_back(std::move(texts));
     (void)commit_parts(read, d, rx, [&sinks](std::size_t k) -> ItemSink& { return *sinks[k]; }, [](Part&) {}, true);
+    read = std::vector<Part>();
+    brivok_base::parallel_tasks(threads, [&](std::size_t t) { items[t] = std::vector<Parsed>(); });
 }
 
 std::vector<EntityItem> parse_entities(Tags tags, brivok_doc::Drawing& d, Rx& rx) {

@@ -67,6 +67,23 @@ public:
     virtual void add(std::optional<std::string_view> owner, bool paper, std::shared_ptr<brivok_doc::entity::Entity> e) = 0;
     // About `n` more items are coming.
     virtual void expect(std::size_t n) { (void)n; }
+
+    // Items taken side by side: `open(n)` makes room for at most `n` more items (false where the
+    // sink takes its items only one after another), which are then put in their places through
+    // putters, one for each thread; `close(m)` keeps the first `m` places, all of them filled.
+    class Putter {
+    public:
+        virtual ~Putter() = default;
+        // The i-th of the items the last `open` made room for; each once.
+        virtual void put(std::size_t i, std::optional<std::string_view> owner, bool paper,
+                         std::shared_ptr<brivok_doc::entity::Entity> e) = 0;
+    };
+    virtual bool open(std::size_t n) {
+        (void)n;
+        return false;
+    }
+    virtual std::unique_ptr<Putter> putter() { return nullptr; }
+    virtual void close(std::size_t m) { (void)m; }
 };
 
 // Reads the records of `tags` (a section's or a block's groups) into the sink. Takes handles

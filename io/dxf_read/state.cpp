@@ -1,5 +1,7 @@
 #include "io/dxf_read/state.hpp"
 
+#include <atomic>
+
 namespace brivok_io::dxf_read {
 
 namespace {
@@ -57,6 +59,18 @@ bool HandleBook::insert(std::uint64_t v) {
     slots_[i] = v;
     ++size_;
     return true;
+}
+
+bool HandleBook::mark(std::uint64_t file) {
+    if (!Handle::from_file(file) || file > max_file_ || bits_.empty()) return false;
+    std::atomic_ref<std::uint64_t> word(bits_[file >> 6]);
+    const std::uint64_t bit = std::uint64_t{1} << (file & 63);
+    return (word.fetch_or(bit, std::memory_order_relaxed) & bit) == 0;
+}
+
+void HandleBook::unmark(std::uint64_t file) {
+    std::atomic_ref<std::uint64_t> word(bits_[file >> 6]);
+    word.fetch_and(~(std::uint64_t{1} << (file & 63)), std::memory_order_relaxed);
 }
 
 bool EntryNames::set(std::string_view handle_text, std::string name, std::size_t cap) {

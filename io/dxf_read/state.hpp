@@ -79,6 +79,16 @@ public:
     bool contains(Handle h) const;
     bool exhausted() const { return exhausted_; }
 
+    // File handles taken side by side. Where the book keeps its file handles as bits and the
+    // counter stands above all of them, taking a file handle below the counter is one bit set and
+    // fresh handles never touch the bits: `mark` takes such a handle from any thread (false when
+    // it was taken already or is not of that kind) and `unmark` gives a marked one back.
+    bool marks_side_by_side(const brivok_doc::HandleCounter& counter) const {
+        return prepared_ && !bits_.empty() && counter.next() > max_file_;
+    }
+    bool mark(std::uint64_t file);
+    void unmark(std::uint64_t file);
+
 private:
     static constexpr std::uint64_t kEmpty = ~std::uint64_t{0};  // never a handle a counter gives out
     bool insert(std::uint64_t v);

@@ -233,3 +233,21 @@ TEST(DxfMLine, BindsInsideSharedBlocksOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file without multilines still gives the drawing the styles it holds (the step that reads
+// them then runs beside the round-trip capture).
+TEST(DxfMLine, StylesWithoutMultilines) {
+    const Groups objs{{0, "MLINESTYLE"}, {5, "B1"}, {100, "AcDbMlineStyle"}, {2, "Pipe"}, {70, "1"}, {62, "3"},
+                      {49, "0.5"}, {49, "-0.5"}};
+    const brivok_doc::Drawing d =
+        read_ok(file({section("ENTITIES", {{0, "LINE"}, {5, "10"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "1"}}),
+                      section("OBJECTS", objs)}));
+    std::size_t elements = 0;
+    for (const ml::MLineStyle& s : d.mline_styles)
+        if (s.name == "Pipe") elements = s.elements.size();
+    EXPECT_EQ(elements, 2u);
+}
+
+}  // namespace

@@ -25,9 +25,17 @@ struct Seq {
     brivok_dxf::TagList tags;
     std::vector<dr::EntityItem> items;
 
-    explicit Seq(const Groups& g) {
+    // `told`: the book is told first that every file handle lies at or below it, as a file's
+    // read tells it.
+    explicit Seq(const Groups& g, std::uint64_t told = 0) {
         tags = tags_of(g);
+        tell(d, rx, told, tags.size());
         items = dr::parse_entities(tags, d, rx);
+    }
+    static void tell(brivok_doc::Drawing& d, dr::Rx& rx, std::uint64_t told, std::size_t groups) {
+        if (told == 0) return;
+        dr::HandleBook::note(d.next_handle, told);
+        rx.handles.prepare(told, groups);
     }
     std::vector<Type> types() const {
         std::vector<Type> out;
@@ -164,47 +172,54 @@ TEST(DxfReadSequence, ReferencesAndDimensions) {
 
 // A section read in parts side by side gives what one pass gives: the same items with the same
 // handles (taken, refused and fresh ones in file order), owners and spaces, and the same
-// references, wherever the parts would begin (never inside a polyline's or a reference's run).
+// references, wherever the parts would begin (never inside a polyline's or a reference's run);
+// with a handle given again and again or each its own, with the book told the file's handles
+// ahead (then taken side by side) or not.
 TEST(DxfReadSequence, PartsReadAsOnePass) {
-    Groups g;
-    for (int i = 0; i < 60; ++i) {
-        const std::string h = std::to_string(i % 7 == 3 ? 5 : 100 + i);  // handle 5 again and again
-        switch (i % 6) {
-        case 0: g = concat({g, {{0, "LINE"}, {5, h}, {330, "1F"}, {10, "1"}, {11, std::to_string(i)}}}); break;
-        case 1:
-            g = concat({g, {{0, "POLYLINE"}, {5, h}, {330, "1F"}, {70, "0"}}, vertex(i, 1), vertex(i, 2), vertex(i, 3),
-                        {{0, "SEQEND"}}});
-            break;
-        case 2:
-            g = concat({g, {{0, "INSERT"}, {5, h}, {2, "B"}, {66, "1"}, {67, "1"}}, {{0, "ATTRIB"}, {2, "A"}, {1, h}},
-                        {{0, "ATTRIB"}, {2, "C"}}, {{0, "SEQEND"}}, vertex(0, 0)});
-            break;
-        case 3: {
-            Groups pf{{0, "POLYLINE"}, {70, "64"}, {330, "2B"}};
-            for (int k = 0; k < 3; ++k) pf = concat({pf, vertex(k, i, {{70, "192"}})});
-            g = concat({g, pf, vertex(0, 0, {{70, "128"}, {71, "1"}, {72, "2"}, {73, "3"}}),
-                        vertex(0, 0, {{70, "128"}, {71, "3"}, {72, "2"}, {73, "1"}}), {{0, "SEQEND"}}});
-            break;
+    for (const bool shared : {true, false})
+        for (const std::uint64_t told : {0u, 0x400u}) {
+            const std::string what = std::string(shared ? "shared" : "own") + (told != 0 ? " told" : "");
+            Groups g;
+            for (int i = 0; i < 60; ++i) {
+                const std::string h = std::to_string(shared && i % 7 == 3 ? 5 : 100 + i);  // handle 5 again and again
+                switch (i % 6) {
+                case 0: g = concat({g, {{0, "LINE"}, {5, h}, {330, "1F"}, {10, "1"}, {11, std::to_string(i)}}}); break;
+                case 1:
+                    g = concat({g, {{0, "POLYLINE"}, {5, h}, {330, "1F"}, {70, "0"}}, vertex(i, 1), vertex(i, 2), vertex(i, 3),
+                                {{0, "SEQEND"}}});
+                    break;
+                case 2:
+                    g = concat({g, {{0, "INSERT"}, {5, h}, {2, "B"}, {66, "1"}, {67, "1"}}, {{0, "ATTRIB"}, {2, "A"}, {1, h}},
+                                {{0, "ATTRIB"}, {2, "C"}}, {{0, "SEQEND"}}, vertex(0, 0)});
+                    break;
+                case 3: {
+                    Groups pf{{0, "POLYLINE"}, {70, "64"}, {330, "2B"}};
+                    for (int k = 0; k < 3; ++k) pf = concat({pf, vertex(k, i, {{70, "192"}})});
+                    g = concat({g, pf, vertex(0, 0, {{70, "128"}, {71, "1"}, {72, "2"}, {73, "3"}}),
+                                vertex(0, 0, {{70, "128"}, {71, "3"}, {72, "2"}, {73, "1"}}), {{0, "SEQEND"}}});
+                    break;
+                }
+                case 4: g = concat({g, {{0, "ACAD_TABLE"}, {5, h}, {2, "*T" + h}, {342, "AB"}}}); break;
+                default: g = concat({g, {{0, "CIRCLE"}, {5, "zz"}, {330, "1F"}, {40, "2"}}}); break;
+                }
+            }
+            Seq one(g, told);
+            for (std::size_t parts : {2u, 3u, 7u, 40u}) {
+                brivok_doc::Drawing d = brivok_doc::Drawing::bare();
+                dr::Rx rx;
+                Seq::tell(d, rx, told, one.tags.size());
+                const auto items = dr::parse_entities_in_parts(one.tags, parts, d, rx);
+                ASSERT_EQ(items.size(), one.items.size()) << what << " " << parts;
+                for (std::size_t i = 0; i < items.size(); ++i) {
+                    EXPECT_EQ(items[i].entity, one.items[i].entity) << what << " " << parts << " " << i;
+                    EXPECT_EQ(items[i].owner, one.items[i].owner) << what << " " << parts << " " << i;
+                    EXPECT_EQ(items[i].paper, one.items[i].paper) << what << " " << parts << " " << i;
+                }
+                EXPECT_EQ(rx.table_style_refs, one.rx.table_style_refs) << what;
+                EXPECT_EQ(rx.dropped_blocks, one.rx.dropped_blocks) << what;
+                EXPECT_EQ(d.next_handle, one.d.next_handle) << what;
+            }
         }
-        case 4: g = concat({g, {{0, "ACAD_TABLE"}, {5, h}, {2, "*T" + h}, {342, "AB"}}}); break;
-        default: g = concat({g, {{0, "CIRCLE"}, {5, "zz"}, {330, "1F"}, {40, "2"}}}); break;
-        }
-    }
-    Seq one(g);
-    for (std::size_t parts : {2u, 3u, 7u, 40u}) {
-        brivok_doc::Drawing d = brivok_doc::Drawing::bare();
-        dr::Rx rx;
-        const auto items = dr::parse_entities_in_parts(one.tags, parts, d, rx);
-        ASSERT_EQ(items.size(), one.items.size()) << parts;
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            EXPECT_EQ(items[i].entity, one.items[i].entity) << parts << " " << i;
-            EXPECT_EQ(items[i].owner, one.items[i].owner) << parts << " " << i;
-            EXPECT_EQ(items[i].paper, one.items[i].paper) << parts << " " << i;
-        }
-        EXPECT_EQ(rx.table_style_refs, one.rx.table_style_refs);
-        EXPECT_EQ(rx.dropped_blocks, one.rx.dropped_blocks);
-        EXPECT_EQ(d.next_handle, one.d.next_handle);
-    }
 }
 
 }  // namespace
