@@ -398,9 +398,9 @@ private:
             std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), count / 65536)));
         brivok_base::parallel_tasks(later.size(), [&](std::size_t k) {
             std::unordered_map<std::string_view, std::uint64_t> known, types;
-            for (std::size_t i = count * k / later.size(); i < count * (k + 1) / later.size(); ++i) {
-                auto& n = r_.entity_names[i];
-                if (!n.rec) continue;
+            const std::size_t from = count * k / later.size(), to = count * (k + 1) / later.size();
+            r_.entity_names.each(from, to, [&](DxfReader::EntityNames& n, std::size_t i) {
+                if (!n.rec) return;
                 const std::string_view layer_name = n.layer.empty() ? std::string_view("0") : std::string_view(n.layer);
                 auto [l, fresh] = known.try_emplace(layer_name, 0);
                 if (fresh) {
@@ -409,13 +409,13 @@ private:
                 }
                 if (!l->second) {
                     later[k].push_back(i);
-                    continue;
+                    return;
                 }
                 n.rec->common.layer = l->second;
                 set_ltype(n, types);
                 // Nothing reads the names after: the record is let go of while it is at hand.
                 n.rec.reset();
-            }
+            });
         });
         std::unordered_map<std::string_view, std::uint64_t> layers, ltypes;
         std::vector<std::size_t> waiting;
