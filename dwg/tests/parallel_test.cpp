@@ -312,6 +312,60 @@ TEST(DwgParallel, ALongRunOutOfHandleOrderNamingMissingLayersGivesTheOneCoreFile
     }
 }
 
+// Enough parents for their families, the block inserts and the owner lists to be settled in
+// several runs: polylines with and without a sequence end, inserts with attributes, and inserts
+// whose attribute list holds nothing but its end, of blocks named all over the run.
+TEST(DwgParallel, ManyParentsSettledInRunsGiveTheOneCoreFile) {
+    constexpr int count = 140000;
+    std::string s;
+    std::uint64_t h = 0x100;
+    auto g = [&s](int code, std::string_view v) { s += fmt::format("{}\n{}\n", code, v); };
+    auto handle = [&] { return fmt::format("{:X}", h++); };
+    auto head = [&](std::string_view type, std::string_view sub) {
+        g(0, type), g(5, handle()), g(100, "AcDbEntity"), g(8, "0"), g(100, sub);
+    };
+    g(0, "SECTION"), g(2, "HEADER"), g(9, "$ACADVER"), g(1, "AC1015"), g(0, "ENDSEC");
+    g(0, "SECTION"), g(2, "BLOCKS");
+    for (int b = 0; b < 5; ++b) {
+        head("BLOCK", "AcDbBlockBegin");
+        g(2, fmt::format("B{}", b)), g(70, "0"), g(10, "0"), g(20, "0"), g(30, "0"), g(3, fmt::format("B{}", b));
+        head("LINE", "AcDbLine"), g(10, "0"), g(20, "0"), g(30, "0"), g(11, "1"), g(21, "1"), g(31, "0");
+        head("ENDBLK", "AcDbBlockEnd");
+    }
+    g(0, "ENDSEC");
+    g(0, "SECTION"), g(2, "ENTITIES");
+    for (int i = 0; i < count; ++i) {
+        const std::string y = fmt::format("{}", i);
+        switch (i % 8) {
+            case 0:
+            case 4:
+                head("POLYLINE", "AcDb2dPolyline"), g(66, "1"), g(10, "0"), g(20, "0"), g(30, "0"), g(70, "0");
+                for (int v = 0; v < 2; ++v) {
+                    head("VERTEX", "AcDbVertex"), g(100, "AcDb2dVertex");
+                    g(10, fmt::format("{}", v)), g(20, y), g(30, "0");
+                }
+                if (i % 8 == 4) head("SEQEND", "AcDbSequenceEnd");
+                break;
+            case 1:
+            case 5:
+                head("INSERT", "AcDbBlockReference"), g(66, "1"), g(2, fmt::format("B{}", (i / 8) % 5));
+                g(10, y), g(20, "0"), g(30, "0");
+                if (i % 8 == 1) {
+                    head("ATTRIB", "AcDbText"), g(10, "0"), g(20, "0"), g(30, "0"), g(40, "1"), g(1, y);
+                    g(100, "AcDbAttribute"), g(2, "TAG"), g(70, "0");
+                }
+                head("SEQEND", "AcDbSequenceEnd");
+                break;
+            default:
+                head("LINE", "AcDbLine"), g(10, y), g(20, "0"), g(30, "0"), g(11, "1"), g(21, "1"), g(31, "0");
+                break;
+        }
+    }
+    g(0, "ENDSEC"), g(0, "EOF");
+    Trip every;
+    ASSERT_NO_FATAL_FAILURE(trip_as_on_one_core(s, every));
+}
+
 // A long TABLES section is read in runs side by side: entries, names given twice (the first
 // holds), a table given twice and entries with extended data come out as on one core.
 TEST(DwgParallel, ALongTablesSectionGivesTheOneCoreFile) {
