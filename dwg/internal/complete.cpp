@@ -312,32 +312,46 @@ private:
         for (std::string_view n : {"*Model_Space", "*Paper_Space"}) entry("BLOCK_RECORD", 48, 49, Table::Block, n);
         model_ = r_.name_lookup(Table::Block, "*Model_Space");
         paper_ = r_.name_lookup(Table::Block, "*Paper_Space");
-        for (auto& br : brs) {
+        // The definitions and the block entities made in order, as the handles are given; then
+        // each block record settled side by side.
+        std::vector<BlockDef*> defs(brs.size());
+        for (std::size_t b = 0; b < brs.size(); ++b) {
+            const RecordPtr& br = brs[b];
             std::uint64_t h = br->common.handle;
-            BlockDef& def = r_.blocks[h];
-            std::string name(name_of(*br));
-            if (name.empty()) {
-                name = def.name;
-                set(*br, "name").v = name;
-            }
-            if (!def.begin) def.begin = block_entity(4, h, name);
-            if (!def.end) def.end = block_entity(5, h, name);
-            set(*def.begin, "name").v = name;
-            std::int64_t f = def.flags;
-            set(*br, "anonymous").v = std::int64_t{(f & 1) != 0 || (name.size() > 1 && name[0] == '*' && h != model_ && h != paper_ &&
-                                                                    !upper(name).starts_with("*PAPER_SPACE"))};
-            set(*br, "is_xref").v = std::int64_t{(f & 4) != 0};
-            set(*br, "is_overlay").v = std::int64_t{(f & 8) != 0};
-            set(*br, "xdep").v = std::int64_t{(f & 16) != 0};
-            set(*br, "loaded").v = std::int64_t{(f & 32) != 0};
-            set(*br, "base").v = def.base;
-            set(*br, "xref_path").v = def.xref_path;
-            set(*br, "description").v = def.description;
-            set(*br, "block_entity") = handle_value(3, def.begin->common.handle);
-            set(*br, "endblk") = handle_value(3, def.end->common.handle);
-            def.begin->common.owner = h;
-            def.end->common.owner = h;
+            BlockDef& def = *(defs[b] = &r_.blocks[h]);
+            if (name_of(*br).empty()) set(*br, "name").v = def.name;
+            if (!def.begin) def.begin = block_entity(4, h, name_of(*br));
+            if (!def.end) def.end = block_entity(5, h, name_of(*br));
         }
+        std::vector<BlockDef*> apart = defs;
+        std::sort(apart.begin(), apart.end());
+        const bool distinct = std::adjacent_find(apart.begin(), apart.end()) == apart.end();
+        const std::size_t parts =
+            distinct ? std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), brs.size() / 1024)) : 1;
+        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+            for (std::size_t b = brs.size() * k / parts; b < brs.size() * (k + 1) / parts; ++b) settle_block_record(*brs[b], *defs[b]);
+        });
+    }
+
+    // The fields of a block record and of its block entities.
+    void settle_block_record(Record& br, BlockDef& def) {
+        const std::uint64_t h = br.common.handle;
+        const std::string name(name_of(br));
+        set(*def.begin, "name").v = name;
+        std::int64_t f = def.flags;
+        set(br, "anonymous").v = std::int64_t{(f & 1) != 0 || (name.size() > 1 && name[0] == '*' && h != model_ && h != paper_ &&
+                                                                !upper(name).starts_with("*PAPER_SPACE"))};
+        set(br, "is_xref").v = std::int64_t{(f & 4) != 0};
+        set(br, "is_overlay").v = std::int64_t{(f & 8) != 0};
+        set(br, "xdep").v = std::int64_t{(f & 16) != 0};
+        set(br, "loaded").v = std::int64_t{(f & 32) != 0};
+        set(br, "base").v = def.base;
+        set(br, "xref_path").v = def.xref_path;
+        set(br, "description").v = def.description;
+        set(br, "block_entity") = handle_value(3, def.begin->common.handle);
+        set(br, "endblk") = handle_value(3, def.end->common.handle);
+        def.begin->common.owner = h;
+        def.end->common.owner = h;
     }
 
     // ---- Names ----

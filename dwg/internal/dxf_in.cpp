@@ -1011,6 +1011,9 @@ private:
             using List = std::remove_reference_t<decltype(to)>;
             std::size_t at = to.size(), total = 0;
             for (auto& part : parts) total += ((*part).*member).size();
+            // With room to spare for the records read and made after: growing a long list
+            // moves it whole, on one thread.
+            to.reserve(at + total + (at + total) / 8);
             brivok_base::resize_populated(to, at + total);
             for (auto& part : parts) {
                 List& from = (*part).*member;

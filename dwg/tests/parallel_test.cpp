@@ -314,7 +314,8 @@ TEST(DwgParallel, ALongRunOutOfHandleOrderNamingMissingLayersGivesTheOneCoreFile
 
 // Enough parents for their families, the block inserts and the owner lists to be settled in
 // several runs: polylines with and without a sequence end, inserts with attributes, and inserts
-// whose attribute list holds nothing but its end, of blocks named all over the run.
+// whose attribute list holds nothing but its end, of blocks named all over the run. Enough
+// blocks for their records to be settled in runs too, anonymous ones and some without an end.
 TEST(DwgParallel, ManyParentsSettledInRunsGiveTheOneCoreFile) {
     constexpr int count = 140000;
     std::string s;
@@ -326,11 +327,12 @@ TEST(DwgParallel, ManyParentsSettledInRunsGiveTheOneCoreFile) {
     };
     g(0, "SECTION"), g(2, "HEADER"), g(9, "$ACADVER"), g(1, "AC1015"), g(0, "ENDSEC");
     g(0, "SECTION"), g(2, "BLOCKS");
-    for (int b = 0; b < 5; ++b) {
+    for (int b = 0; b < 2500; ++b) {
+        const std::string name = (b >= 5 && b % 7 == 0 ? "*U" : "B") + std::to_string(b);
         head("BLOCK", "AcDbBlockBegin");
-        g(2, fmt::format("B{}", b)), g(70, "0"), g(10, "0"), g(20, "0"), g(30, "0"), g(3, fmt::format("B{}", b));
+        g(2, name), g(70, b % 3 == 0 ? "1" : "0"), g(10, "0"), g(20, "0"), g(30, "0"), g(3, name);
         head("LINE", "AcDbLine"), g(10, "0"), g(20, "0"), g(30, "0"), g(11, "1"), g(21, "1"), g(31, "0");
-        head("ENDBLK", "AcDbBlockEnd");
+        if (b % 5 != 2) head("ENDBLK", "AcDbBlockEnd");
     }
     g(0, "ENDSEC");
     g(0, "SECTION"), g(2, "ENTITIES");
