@@ -247,11 +247,12 @@ Encoded encode_objects(const Document& doc, const TextOut& text, const Swaps& sw
     }
     Encoded e;
     e.map.resize(order.size());
-    const std::size_t parts = std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), order.size() / 2048));
+    // Records differ much in their cost: more runs than threads, each taken by the next free one.
+    const std::size_t parts = std::max<std::size_t>(1, std::min(4 * brivok_base::hardware_threads(), order.size() / 2048));
     std::vector<Bytes> runs(parts);
     std::vector<std::uint64_t> max_handle(parts, 0);
     auto from_of = [&](std::size_t k) { return order.size() * k / parts; };
-    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+    brivok_base::parallel_each(parts, [&](std::size_t k) {
         EncodeContext ctx{doc.release, &text};
         ObjectEncoder encoder;
         Bytes& out = runs[k];
@@ -271,7 +272,7 @@ Encoded encode_objects(const Document& doc, const TextOut& text, const Swaps& sw
     for (std::size_t k = 0; k < parts; ++k) base[k + 1] = base[k] + runs[k].size();
     for (std::uint64_t h : max_handle) e.max_handle = std::max(e.max_handle, h);
     if (!joined) {
-        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+        brivok_base::parallel_each(parts, [&](std::size_t k) {
             for (std::size_t i = from_of(k); i < from_of(k + 1); ++i) e.map[i].offset += base[k];
         });
         e.pieces.reserve(parts + 1);
@@ -282,7 +283,7 @@ Encoded encode_objects(const Document& doc, const TextOut& text, const Swaps& sw
     }
     e.objects.resize(base[parts]);
     set32(e.objects, 0, 0x0DCA);
-    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+    brivok_base::parallel_each(parts, [&](std::size_t k) {
         for (std::size_t i = from_of(k); i < from_of(k + 1); ++i) e.map[i].offset += base[k];
         if (!runs[k].empty()) std::memcpy(e.objects.data() + base[k], runs[k].data(), runs[k].size());
         Bytes().swap(runs[k]);
