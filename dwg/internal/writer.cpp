@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -141,9 +142,28 @@ void prefetch_lists(const Record* r) {
 // The records to write, ordered by handle (the first of equal handles kept, objects before
 // entities). The keys are read, sorted in runs and merged side by side: a stable sort of the
 // lists one after the other, as completion leaves them nearly in order.
-std::vector<const Record*> records_by_handle(const Document& doc) {
-    using Keyed = std::pair<std::uint64_t, const Record*>;
+using Keyed = std::pair<std::uint64_t, const Record*>;
+
+// A stable sort by handle: sorted in runs side by side, then merged.
+void sort_by_handle(std::vector<Keyed>& keyed) {
     auto by_handle = [](const Keyed& a, const Keyed& b) { return a.first < b.first; };
+    const std::size_t parts = std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), keyed.size() / 65536));
+    std::vector<std::size_t> cut(parts + 1);
+    for (std::size_t k = 0; k <= parts; ++k) cut[k] = keyed.size() * k / parts;
+    auto at = [&keyed](std::size_t i) { return keyed.begin() + static_cast<std::ptrdiff_t>(i); };
+    std::vector<unsigned char> sorted(parts);
+    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+        sorted[k] = std::is_sorted(at(cut[k]), at(cut[k + 1]), by_handle);
+        if (!sorted[k]) std::stable_sort(at(cut[k]), at(cut[k + 1]), by_handle);
+    });
+    // A list in order, as completion leaves most, is spared the merging.
+    bool whole = true;
+    for (std::size_t k = 0; k < parts; ++k)
+        whole = whole && sorted[k] && (k == 0 || cut[k] == cut[k + 1] || !by_handle(keyed[cut[k]], keyed[cut[k] - 1]));
+    if (!whole) brivok_base::merge_sorted_parts(keyed.begin(), cut, by_handle);
+}
+
+std::vector<const Record*> records_by_handle(const Document& doc) {
     const std::size_t objects = doc.objects.size(), n = objects + doc.entities.size();
     std::vector<Keyed> keyed(n);
     brivok_base::parallel_runs(n, 65536, [&](std::size_t from, std::size_t to) {
@@ -153,14 +173,7 @@ std::vector<const Record*> records_by_handle(const Document& doc) {
         }
     });
     std::erase_if(keyed, [](const Keyed& k) { return k.second == nullptr; });
-    const std::size_t parts = std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), keyed.size() / 65536));
-    std::vector<std::size_t> cut(parts + 1);
-    for (std::size_t k = 0; k <= parts; ++k) cut[k] = keyed.size() * k / parts;
-    auto at = [&keyed](std::size_t i) { return keyed.begin() + static_cast<std::ptrdiff_t>(i); };
-    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
-        if (!std::is_sorted(at(cut[k]), at(cut[k + 1]), by_handle)) std::stable_sort(at(cut[k]), at(cut[k + 1]), by_handle);
-    });
-    brivok_base::merge_sorted_parts(keyed.begin(), cut, by_handle);
+    sort_by_handle(keyed);
     std::vector<const Record*> all;
     all.reserve(keyed.size());
     for (std::size_t i = 0; i < keyed.size(); ++i)
@@ -214,15 +227,8 @@ bool visit_in_order(const Document& doc, Visit&& visit) {
     }
 }
 
-// Encodes every record. Records are encoded in runs side by side, each into a buffer of its
-// own, and joined in handle order. With a sink, each whole page of `page` bytes then goes to the
-// sink and only the last part is left in `objects`. Not `joined`, the runs are left as the
-// pieces of the object data, the marker its first.
-Encoded encode_objects(const Document& doc, const TextOut& text, const Swaps& swaps, const PageSink* sink = nullptr,
-                       std::size_t page = 0, bool joined = true) {
-    std::vector<const Record*> order;
-    order.reserve(doc.objects.size() + doc.entities.size());
-    if (!visit_in_order(doc, [&order](const Record* r) { order.push_back(r); })) order = records_by_handle(doc);
+// The records of `order` with the swaps made, those without a program left out.
+void settle_order(std::vector<const Record*>& order, const Swaps& swaps) {
     if (!swaps.empty()) {
         auto before = [](const std::pair<const Record*, const Record*>& s, const Record* r) {
             return std::less<const Record*>()(s.first, r);
@@ -244,6 +250,98 @@ Encoded encode_objects(const Document& doc, const TextOut& text, const Swaps& sw
         for (std::size_t i = 0; i < order.size(); ++i)
             if (keep[i]) order[kept++] = order[i];
         order.resize(kept);
+    }
+}
+
+// The records to write in handle order, the first of equal handles, objects before entities,
+// with the swaps made and the records without a program left out: what `visit_in_order` gives
+// when both lists are in order, else `records_by_handle`. None when a list holds an empty place.
+// The lists' handles are read side by side, a list out of order sorted, both lists cut at the
+// same handles and the parts merged side by side.
+std::optional<std::vector<const Record*>> in_order_side_by_side(const Document& doc, const Swaps& swaps) {
+    const std::size_t threads = brivok_base::hardware_threads();
+    if (threads < 2 || doc.objects.size() + doc.entities.size() < 2 * 65536) return std::nullopt;
+    std::vector<Keyed> ko(doc.objects.size()), ke(doc.entities.size());
+    std::atomic<bool> whole{true};
+    auto keyed_of = [&](const std::vector<std::shared_ptr<Record>>& list, std::vector<Keyed>& keyed) {
+        brivok_base::parallel_runs(list.size(), 65536, [&](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i) {
+                if (!list[i]) {
+                    whole.store(false, std::memory_order_relaxed);
+                    return;
+                }
+                keyed[i] = {list[i]->common.handle, list[i].get()};
+            }
+        });
+    };
+    keyed_of(doc.objects, ko);
+    keyed_of(doc.entities, ke);
+    if (!whole.load()) return std::nullopt;
+    // Stable sorts each: with the objects first of equal handles, their merge is the stable sort
+    // of the two lists joined.
+    sort_by_handle(ko);
+    sort_by_handle(ke);
+    auto below = [](const Keyed& a, std::uint64_t h) { return a.first < h; };
+    const std::vector<Keyed>& longer = ko.size() >= ke.size() ? ko : ke;
+    const std::size_t parts = threads;
+    std::vector<std::size_t> cut_o(parts + 1, ko.size()), cut_e(parts + 1, ke.size());
+    cut_o[0] = cut_e[0] = 0;
+    for (std::size_t k = 1; k < parts; ++k) {
+        const std::uint64_t at = longer[longer.size() * k / parts].first;
+        cut_o[k] = static_cast<std::size_t>(std::lower_bound(ko.begin(), ko.end(), at, below) - ko.begin());
+        cut_e[k] = static_cast<std::size_t>(std::lower_bound(ke.begin(), ke.end(), at, below) - ke.begin());
+    }
+    auto before = [](const std::pair<const Record*, const Record*>& s, const Record* r) {
+        return std::less<const Record*>()(s.first, r);
+    };
+    std::vector<std::vector<const Record*>> merged(parts);
+    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+        std::vector<const Record*>& out = merged[k];
+        out.reserve(cut_o[k + 1] - cut_o[k] + cut_e[k + 1] - cut_e[k]);
+        std::size_t i = cut_o[k], j = cut_e[k];
+        bool any = false;
+        std::uint64_t written = 0;
+        while (i < cut_o[k + 1] || j < cut_e[k + 1]) {
+            // The object first of equal handles.
+            // Records sit apart in memory: fetching the ones a few places ahead hides the wait.
+            if (i + 16 < cut_o[k + 1]) __builtin_prefetch(&ko[i + 16].second->schema);
+            if (j + 16 < cut_e[k + 1]) __builtin_prefetch(&ke[j + 16].second->schema);
+            const bool object = j == cut_e[k + 1] || (i < cut_o[k + 1] && ko[i].first <= ke[j].first);
+            const auto [h, found] = object ? ko[i++] : ke[j++];
+            if (any && h == written) continue;
+            any = true;
+            written = h;
+            const Record* rec = found;
+            if (!swaps.empty()) {
+                auto it = std::lower_bound(swaps.begin(), swaps.end(), rec, before);
+                if (it != swaps.end() && it->first == rec) rec = it->second;
+            }
+            // Records without a program are not written.
+            if (rec->schema) out.push_back(rec);
+        }
+    });
+    std::vector<std::size_t> at(parts + 1, 0);
+    for (std::size_t k = 0; k < parts; ++k) at[k + 1] = at[k] + merged[k].size();
+    std::vector<const Record*> order(at[parts]);
+    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+        std::copy(merged[k].begin(), merged[k].end(), order.begin() + static_cast<std::ptrdiff_t>(at[k]));
+    });
+    return order;
+}
+
+// Encodes every record. Records are encoded in runs side by side, each into a buffer of its
+// own, and joined in handle order. With a sink, each whole page of `page` bytes then goes to the
+// sink and only the last part is left in `objects`. Not `joined`, the runs are left as the
+// pieces of the object data, the marker its first.
+Encoded encode_objects(const Document& doc, const TextOut& text, const Swaps& swaps, const PageSink* sink = nullptr,
+                       std::size_t page = 0, bool joined = true) {
+    std::vector<const Record*> order;
+    if (auto ready = in_order_side_by_side(doc, swaps)) {
+        order = std::move(*ready);
+    } else {
+        order.reserve(doc.objects.size() + doc.entities.size());
+        if (!visit_in_order(doc, [&order](const Record* r) { order.push_back(r); })) order = records_by_handle(doc);
+        settle_order(order, swaps);
     }
     Encoded e;
     e.map.resize(order.size());
@@ -905,14 +1003,19 @@ Bytes write_r2004(const Document& doc, const TextOut& text, const Swaps& swaps) 
     // The pages take about what the object data holds, compressed or not: room for them now
     // spares the file its regrowth.
     out.reserve(out.size() + data_size + data_size / 8 + enc.map.size() * 8 + (std::size_t{1} << 20));
-    write_section(out, objects, next_page, page_map);
+    // The handle map needs only the records' places: it is made beside the pages.
+    Bytes handles;
+    brivok_base::parallel_tasks(2, [&](std::size_t k) {
+        if (k == 0) write_section(out, objects, next_page, page_map);
+        else handles = encode_map(enc.map);
+    });
     std::vector<Bytes>().swap(objects.pieces);
 
     std::uint64_t handseed = handseed_of(doc, enc.max_handle);
     Header header = with_handseed(doc.header, handseed);
     find("AcDb:ObjFreeSpace").data = obj_free_space(doc, enc.map.size());
     find("AcDb:Template").data = template_section(doc);
-    find("AcDb:Handles").data = encode_map(enc.map);
+    find("AcDb:Handles").data = std::move(handles);
     find("AcDb:Classes").data = encode_classes(doc.classes, doc.release, maint, text);
     find("AcDb:AuxHeader").data = aux_header(doc, handseed);
     find("AcDb:Header").data = encode_header(header, doc.release, maint, text);
