@@ -918,7 +918,8 @@ private:
         const RecordRun recs(tags);
         const std::size_t n = recs.size();
         std::vector<TableRecord> found(n);
-        const std::size_t parts = n < 8192 ? 1 : std::min(brivok_base::hardware_threads(), n / 4096);
+        // A table entry costs more than most entities: runs of a thousand are worth a reader.
+        const std::size_t parts = n < 8192 ? 1 : std::min(4 * brivok_base::hardware_threads(), n / 1024);
         if (parts < 2) {
             for (std::size_t i = 0; i < n; ++i) table_record(recs[i], found[i]);
         } else {
