@@ -253,11 +253,33 @@ void settle_order(std::vector<const Record*>& order, const Swaps& swaps) {
     }
 }
 
+// The runs of `keyed` in order of handle: its parts sorted side by side (stably), neighbours
+// already in order taken as one.
+void sorted_runs(std::vector<Keyed>& keyed, std::vector<std::span<const Keyed>>& runs) {
+    auto by_handle = [](const Keyed& a, const Keyed& b) { return a.first < b.first; };
+    const std::size_t n = keyed.size();
+    if (n == 0) return;
+    const std::size_t parts = std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), n / 65536));
+    auto at = [&keyed](std::size_t i) { return keyed.begin() + static_cast<std::ptrdiff_t>(i); };
+    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+        const std::size_t from = n * k / parts, to = n * (k + 1) / parts;
+        if (!std::is_sorted(at(from), at(to), by_handle)) std::stable_sort(at(from), at(to), by_handle);
+    });
+    std::size_t begin = 0;
+    for (std::size_t k = 1; k <= parts; ++k) {
+        const std::size_t cut = n * k / parts;
+        if (k < parts && !by_handle(keyed[cut], keyed[cut - 1])) continue;
+        runs.emplace_back(keyed.data() + begin, cut - begin);
+        begin = cut;
+    }
+}
+
 // The records to write in handle order, the first of equal handles, objects before entities,
 // with the swaps made and the records without a program left out: what `visit_in_order` gives
-// when both lists are in order, else `records_by_handle`. None when a list holds an empty place.
-// The lists' handles are read side by side, a list out of order sorted, both lists cut at the
-// same handles and the parts merged side by side.
+// when both lists are in order, else `records_by_handle`, the stable sort of the two lists
+// joined. None when a list holds an empty place. The lists' handles are read side by side, cut
+// into runs sorted side by side, and the runs merged in parts of handles side by side, a record
+// of an earlier run first of equal handles.
 std::optional<std::vector<const Record*>> in_order_side_by_side(const Document& doc, const Swaps& swaps) {
     const std::size_t threads = brivok_base::hardware_threads();
     if (threads < 2 || doc.objects.size() + doc.entities.size() < 2 * 65536) return std::nullopt;
@@ -277,37 +299,46 @@ std::optional<std::vector<const Record*>> in_order_side_by_side(const Document& 
     keyed_of(doc.objects, ko);
     keyed_of(doc.entities, ke);
     if (!whole.load()) return std::nullopt;
-    // Stable sorts each: with the objects first of equal handles, their merge is the stable sort
-    // of the two lists joined.
-    sort_by_handle(ko);
-    sort_by_handle(ke);
+    std::vector<std::span<const Keyed>> runs;
+    sorted_runs(ko, runs);
+    sorted_runs(ke, runs);
+    // The parts' first handles, from a sample of every run as long as it is.
+    std::vector<std::uint64_t> sample;
+    const std::size_t total = ko.size() + ke.size(), step = std::max<std::size_t>(1, total / 4096);
+    for (const auto& run : runs)
+        for (std::size_t i = step / 2; i < run.size(); i += step) sample.push_back(run[i].first);
+    std::sort(sample.begin(), sample.end());
+    const std::size_t parts = std::max<std::size_t>(1, std::min(threads, sample.size()));
     auto below = [](const Keyed& a, std::uint64_t h) { return a.first < h; };
-    const std::vector<Keyed>& longer = ko.size() >= ke.size() ? ko : ke;
-    const std::size_t parts = threads;
-    std::vector<std::size_t> cut_o(parts + 1, ko.size()), cut_e(parts + 1, ke.size());
-    cut_o[0] = cut_e[0] = 0;
-    for (std::size_t k = 1; k < parts; ++k) {
-        const std::uint64_t at = longer[longer.size() * k / parts].first;
-        cut_o[k] = static_cast<std::size_t>(std::lower_bound(ko.begin(), ko.end(), at, below) - ko.begin());
-        cut_e[k] = static_cast<std::size_t>(std::lower_bound(ke.begin(), ke.end(), at, below) - ke.begin());
+    // cut[k][r]: where part k begins in run r.
+    std::vector<std::vector<std::size_t>> cut(parts + 1, std::vector<std::size_t>(runs.size()));
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        cut[parts][r] = runs[r].size();
+        for (std::size_t k = 1; k < parts; ++k) {
+            const std::uint64_t h = sample[sample.size() * k / parts];
+            cut[k][r] = static_cast<std::size_t>(std::lower_bound(runs[r].begin(), runs[r].end(), h, below) - runs[r].begin());
+        }
     }
     auto before = [](const std::pair<const Record*, const Record*>& s, const Record* r) {
         return std::less<const Record*>()(s.first, r);
     };
     std::vector<std::vector<const Record*>> merged(parts);
     brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+        std::vector<std::size_t> pos = cut[k];
+        const std::vector<std::size_t>& end = cut[k + 1];
+        std::size_t count = 0;
+        for (std::size_t r = 0; r < runs.size(); ++r) count += end[r] - pos[r];
         std::vector<const Record*>& out = merged[k];
-        out.reserve(cut_o[k + 1] - cut_o[k] + cut_e[k + 1] - cut_e[k]);
-        std::size_t i = cut_o[k], j = cut_e[k];
+        out.reserve(count);
         bool any = false;
         std::uint64_t written = 0;
-        while (i < cut_o[k + 1] || j < cut_e[k + 1]) {
-            // The object first of equal handles.
+        for (std::size_t left = count; left > 0; --left) {
+            std::size_t best = runs.size();
+            for (std::size_t r = 0; r < runs.size(); ++r)
+                if (pos[r] < end[r] && (best == runs.size() || runs[r][pos[r]].first < runs[best][pos[best]].first)) best = r;
+            const auto [h, found] = runs[best][pos[best]++];
             // Records sit apart in memory: fetching the ones a few places ahead hides the wait.
-            if (i + 16 < cut_o[k + 1]) __builtin_prefetch(&ko[i + 16].second->schema);
-            if (j + 16 < cut_e[k + 1]) __builtin_prefetch(&ke[j + 16].second->schema);
-            const bool object = j == cut_e[k + 1] || (i < cut_o[k + 1] && ko[i].first <= ke[j].first);
-            const auto [h, found] = object ? ko[i++] : ke[j++];
+            if (pos[best] + 16 < end[best]) __builtin_prefetch(&runs[best][pos[best] + 16].second->schema);
             if (any && h == written) continue;
             any = true;
             written = h;
