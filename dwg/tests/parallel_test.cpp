@@ -16,7 +16,9 @@
 #endif
 
 #include "dwg/bridge.hpp"
+#include "dwg/internal/dxf_in.hpp"
 #include "dwg/internal/handle_table.hpp"
+#include "dwg/internal/writer.hpp"
 #include "dxf/tag_reader.hpp"
 #include "dxf/tag_writer.hpp"
 
@@ -366,6 +368,34 @@ TEST(DwgParallel, ManyParentsSettledInRunsGiveTheOneCoreFile) {
     g(0, "ENDSEC"), g(0, "EOF");
     Trip every;
     ASSERT_NO_FATAL_FAILURE(trip_as_on_one_core(s, every));
+}
+
+// The records go to the file in handle order, the first of equal handles and an object before
+// an entity of the same handle, whatever order the lists hold them in: as on one core.
+TEST(DwgParallel, RecordsOutOfOrderAndOfEqualHandlesAreWrittenAsOnOneCore) {
+    std::string s;
+    auto g = [&s](int code, std::string_view v) { s += fmt::format("{}\n{}\n", code, v); };
+    g(0, "SECTION"), g(2, "HEADER"), g(9, "$ACADVER"), g(1, "AC1015"), g(0, "ENDSEC");
+    g(0, "SECTION"), g(2, "ENTITIES");
+    for (int i = 0; i < 140000; ++i) {
+        g(0, "LINE"), g(5, fmt::format("{:X}", 0x1000 + i)), g(100, "AcDbEntity"), g(8, "0"), g(100, "AcDbLine");
+        g(10, fmt::format("{}", i)), g(20, "0"), g(30, "0"), g(11, "1"), g(21, "1"), g(31, "0");
+    }
+    g(0, "ENDSEC"), g(0, "EOF");
+    auto read = bd::internal::read_dxf(bytes(s));
+    ASSERT_TRUE(read.has_value());
+    bd::Document& doc = read->doc;
+    ASSERT_GT(doc.objects.size(), 20u);
+    // Entities taking objects' handles and each other's, and lists out of order.
+    for (std::size_t i = 0; i < 10; ++i) doc.entities[1000 + 9000 * i]->common.handle = doc.objects[i]->common.handle;
+    doc.entities[70000]->common.handle = doc.entities[30000]->common.handle;
+    std::swap(doc.objects[3], doc.objects[15]);
+    std::swap(doc.entities[5], doc.entities[120000]);
+    auto one = on_one_core([&] { return bd::internal::write_document(doc); });
+    auto every = bd::internal::write_document(doc);
+    ASSERT_TRUE(one.has_value());
+    ASSERT_TRUE(every.has_value());
+    EXPECT_TRUE(*one == *every);
 }
 
 // A long TABLES section is read in runs side by side: entries, names given twice (the first
