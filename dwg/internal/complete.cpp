@@ -1025,14 +1025,21 @@ private:
             if (attdefs || (def.flags & 2)) set(*br, "has_attribs").v = std::int64_t{1};
         };
         constexpr std::size_t long_list = 65536;
-        std::vector<std::size_t> small;
+        std::vector<std::size_t> small, long_ones;
         for (std::size_t i = 0; i < brs.size(); ++i)
-            if (!distinct || of[i].first->size() >= long_list) settle_block(i);
-            else small.push_back(i);
-        // Tasks rather than runs: a field a program lacks throws, and that is passed on.
-        const std::size_t parts = std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), small.size() / 128));
-        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
-            for (std::size_t j = small.size() * k / parts; j < small.size() * (k + 1) / parts; ++j) settle_block(small[j]);
+            ((!distinct || of[i].first->size() >= long_list) ? long_ones : small).push_back(i);
+        // The long ones beside the small ones, which are many, of unequal size: runs of them are
+        // taken by the next free thread. Tasks rather than runs: a field a program lacks throws,
+        // and that is passed on.
+        const std::size_t parts = std::max<std::size_t>(1, std::min(4 * brivok_base::hardware_threads(), small.size() / 128));
+        brivok_base::parallel_tasks(small.empty() ? 1 : 2, [&](std::size_t t) {
+            if (t == 0) {
+                for (std::size_t i : long_ones) settle_block(i);
+                return;
+            }
+            brivok_base::parallel_each(parts, [&](std::size_t k) {
+                for (std::size_t j = small.size() * k / parts; j < small.size() * (k + 1) / parts; ++j) settle_block(small[j]);
+            });
         });
         // Found side by side, then taken in file order.
         std::vector<std::vector<std::size_t>> found(
