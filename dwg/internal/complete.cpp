@@ -774,17 +774,36 @@ private:
     void keep_held(std::vector<RecordPtr>& list, std::size_t& seen) const {
         if (seen == left_) return;
         seen = left_;
-        std::vector<unsigned char> held(list.size());
-        brivok_base::parallel_runs(list.size(), 65536, [&](std::size_t from, std::size_t to) {
-            for (std::size_t i = from; i < to; ++i) held[i] = by_handle_.contains(list[i]->common.handle);
-        });
-        std::size_t out = 0;
-        for (std::size_t i = 0; i < list.size(); ++i)
-            if (held[i]) {
-                if (out != i) list[out] = std::move(list[i]);
-                ++out;
+        // Each run's records held are counted, then moved to their places in a list of their own
+        // side by side.
+        const std::size_t n = list.size();
+        const std::size_t parts = std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), n / 65536));
+        std::vector<unsigned char> held(n);
+        std::vector<std::size_t> at(parts + 1, 0);
+        brivok_base::parallel_runs(parts, 1, [&](std::size_t first, std::size_t last) {
+            for (std::size_t k = first; k < last; ++k) {
+                std::size_t count = 0;
+                for (std::size_t i = n * k / parts; i < n * (k + 1) / parts; ++i)
+                    count += held[i] = by_handle_.contains(list[i]->common.handle);
+                at[k + 1] = count;
             }
-        list.resize(out);
+        });
+        for (std::size_t k = 0; k < parts; ++k) at[k + 1] += at[k];
+        if (at[parts] == n) return;
+        std::vector<RecordPtr> kept;
+        brivok_base::resize_populated(kept, at[parts]);
+        brivok_base::parallel_runs(parts, 1, [&](std::size_t first, std::size_t last) {
+            for (std::size_t k = first; k < last; ++k) {
+                std::size_t out = at[k];
+                for (std::size_t i = n * k / parts; i < n * (k + 1) / parts; ++i)
+                    if (held[i]) kept[out++] = std::move(list[i]);
+            }
+        });
+        list.swap(kept);
+        // What was not held goes on every core too.
+        brivok_base::parallel_runs(kept.size(), 65536, [&](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i) kept[i].reset();
+        });
     }
 
     // Takes the record at `held` out of the index.
@@ -1128,6 +1147,13 @@ private:
                     if (auto it = run.find(records[b]->common.handle); it != run.end())
                         ins.insert(ins.end(), it->second.begin(), it->second.end());
                 set_list(*records[b], "inserts", "num_inserts", ins, 4);
+            }
+        });
+        // What the parents' lists held goes on every core, not one by one as they go.
+        brivok_base::parallel_runs(parents.size(), 4096, [&](std::size_t from, std::size_t to) {
+            for (std::size_t p = from; p < to; ++p) {
+                families[p] = {};
+                seqend_of[p].reset();
             }
         });
         keep_held(r_.all, all_seen_);
