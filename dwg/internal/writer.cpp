@@ -139,9 +139,6 @@ void prefetch_lists(const Record* r) {
         if (auto items = std::get_if<Items>(&v.v)) prefetch_bytes(items->values.data(), std::min<std::size_t>(items->values.size(), 8) * sizeof(Value));
 }
 
-// The records to write, ordered by handle (the first of equal handles kept, objects before
-// entities). The keys are read, sorted in runs and merged side by side: a stable sort of the
-// lists one after the other, as completion leaves them nearly in order.
 using Keyed = std::pair<std::uint64_t, const Record*>;
 
 // A stable sort by handle: sorted in runs side by side, then merged.
@@ -163,6 +160,9 @@ void sort_by_handle(std::vector<Keyed>& keyed) {
     if (!whole) brivok_base::merge_sorted_parts(keyed.begin(), cut, by_handle);
 }
 
+// The records to write, ordered by handle (the first of equal handles kept, objects before
+// entities). The keys are read, sorted in runs and merged side by side: a stable sort of the
+// lists one after the other, as completion leaves them nearly in order.
 std::vector<const Record*> records_by_handle(const Document& doc) {
     const std::size_t objects = doc.objects.size(), n = objects + doc.entities.size();
     std::vector<Keyed> keyed(n);
