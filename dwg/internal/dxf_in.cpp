@@ -1260,6 +1260,9 @@ void drop_reading(DxfReader& r) {
     buckets_of(r.blocks);
     buckets_of(r.children);
     brivok_base::parallel_each(tasks.size(), [&](std::size_t k) { tasks[k](); });
+    // The entities' names are in as many runs as were read: those go side by side too.
+    auto& names = r.entity_names.runs();
+    brivok_base::parallel_each(names.size(), [&](std::size_t k) { std::vector<DxfReader::EntityNames>().swap(names[k]); });
     for (auto* list : {&r.all, &r.top}) std::vector<std::shared_ptr<Record>>().swap(*list);
     RunList<DxfReader::EntityNames>().swap(r.entity_names);
     std::vector<NameRef>().swap(r.refs);
