@@ -312,32 +312,46 @@ private:
         for (std::string_view n : {"*Model_Space", "*Paper_Space"}) entry("BLOCK_RECORD", 48, 49, Table::Block, n);
         model_ = r_.name_lookup(Table::Block, "*Model_Space");
         paper_ = r_.name_lookup(Table::Block, "*Paper_Space");
-        for (auto& br : brs) {
+        // The definitions and the block entities made in order, as the handles are given; then
+        // each block record settled side by side.
+        std::vector<BlockDef*> defs(brs.size());
+        for (std::size_t b = 0; b < brs.size(); ++b) {
+            const RecordPtr& br = brs[b];
             std::uint64_t h = br->common.handle;
-            BlockDef& def = r_.blocks[h];
-            std::string name(name_of(*br));
-            if (name.empty()) {
-                name = def.name;
-                set(*br, "name").v = name;
-            }
-            if (!def.begin) def.begin = block_entity(4, h, name);
-            if (!def.end) def.end = block_entity(5, h, name);
-            set(*def.begin, "name").v = name;
-            std::int64_t f = def.flags;
-            set(*br, "anonymous").v = std::int64_t{(f & 1) != 0 || (name.size() > 1 && name[0] == '*' && h != model_ && h != paper_ &&
-                                                                    !upper(name).starts_with("*PAPER_SPACE"))};
-            set(*br, "is_xref").v = std::int64_t{(f & 4) != 0};
-            set(*br, "is_overlay").v = std::int64_t{(f & 8) != 0};
-            set(*br, "xdep").v = std::int64_t{(f & 16) != 0};
-            set(*br, "loaded").v = std::int64_t{(f & 32) != 0};
-            set(*br, "base").v = def.base;
-            set(*br, "xref_path").v = def.xref_path;
-            set(*br, "description").v = def.description;
-            set(*br, "block_entity") = handle_value(3, def.begin->common.handle);
-            set(*br, "endblk") = handle_value(3, def.end->common.handle);
-            def.begin->common.owner = h;
-            def.end->common.owner = h;
+            BlockDef& def = *(defs[b] = &r_.blocks[h]);
+            if (name_of(*br).empty()) set(*br, "name").v = def.name;
+            if (!def.begin) def.begin = block_entity(4, h, name_of(*br));
+            if (!def.end) def.end = block_entity(5, h, name_of(*br));
         }
+        std::vector<BlockDef*> apart = defs;
+        std::sort(apart.begin(), apart.end());
+        const bool distinct = std::adjacent_find(apart.begin(), apart.end()) == apart.end();
+        const std::size_t parts =
+            distinct ? std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), brs.size() / 1024)) : 1;
+        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+            for (std::size_t b = brs.size() * k / parts; b < brs.size() * (k + 1) / parts; ++b) settle_block_record(*brs[b], *defs[b]);
+        });
+    }
+
+    // The fields of a block record and of its block entities.
+    void settle_block_record(Record& br, BlockDef& def) {
+        const std::uint64_t h = br.common.handle;
+        const std::string name(name_of(br));
+        set(*def.begin, "name").v = name;
+        std::int64_t f = def.flags;
+        set(br, "anonymous").v = std::int64_t{(f & 1) != 0 || (name.size() > 1 && name[0] == '*' && h != model_ && h != paper_ &&
+                                                                !upper(name).starts_with("*PAPER_SPACE"))};
+        set(br, "is_xref").v = std::int64_t{(f & 4) != 0};
+        set(br, "is_overlay").v = std::int64_t{(f & 8) != 0};
+        set(br, "xdep").v = std::int64_t{(f & 16) != 0};
+        set(br, "loaded").v = std::int64_t{(f & 32) != 0};
+        set(br, "base").v = def.base;
+        set(br, "xref_path").v = def.xref_path;
+        set(br, "description").v = def.description;
+        set(br, "block_entity") = handle_value(3, def.begin->common.handle);
+        set(br, "endblk") = handle_value(3, def.end->common.handle);
+        def.begin->common.owner = h;
+        def.end->common.owner = h;
     }
 
     // ---- Names ----
@@ -398,9 +412,9 @@ private:
             std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), count / 65536)));
         brivok_base::parallel_tasks(later.size(), [&](std::size_t k) {
             std::unordered_map<std::string_view, std::uint64_t> known, types;
-            for (std::size_t i = count * k / later.size(); i < count * (k + 1) / later.size(); ++i) {
-                auto& n = r_.entity_names[i];
-                if (!n.rec) continue;
+            const std::size_t from = count * k / later.size(), to = count * (k + 1) / later.size();
+            r_.entity_names.each(from, to, [&](DxfReader::EntityNames& n, std::size_t i) {
+                if (!n.rec) return;
                 const std::string_view layer_name = n.layer.empty() ? std::string_view("0") : std::string_view(n.layer);
                 auto [l, fresh] = known.try_emplace(layer_name, 0);
                 if (fresh) {
@@ -409,13 +423,13 @@ private:
                 }
                 if (!l->second) {
                     later[k].push_back(i);
-                    continue;
+                    return;
                 }
                 n.rec->common.layer = l->second;
                 set_ltype(n, types);
                 // Nothing reads the names after: the record is let go of while it is at hand.
                 n.rec.reset();
-            }
+            });
         });
         std::unordered_map<std::string_view, std::uint64_t> layers, ltypes;
         std::vector<std::size_t> waiting;
@@ -760,17 +774,36 @@ private:
     void keep_held(std::vector<RecordPtr>& list, std::size_t& seen) const {
         if (seen == left_) return;
         seen = left_;
-        std::vector<unsigned char> held(list.size());
-        brivok_base::parallel_runs(list.size(), 65536, [&](std::size_t from, std::size_t to) {
-            for (std::size_t i = from; i < to; ++i) held[i] = by_handle_.contains(list[i]->common.handle);
-        });
-        std::size_t out = 0;
-        for (std::size_t i = 0; i < list.size(); ++i)
-            if (held[i]) {
-                if (out != i) list[out] = std::move(list[i]);
-                ++out;
+        // Each run's records held are counted, then moved to their places in a list of their own
+        // side by side.
+        const std::size_t n = list.size();
+        const std::size_t parts = std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), n / 65536));
+        std::vector<unsigned char> held(n);
+        std::vector<std::size_t> at(parts + 1, 0);
+        brivok_base::parallel_runs(parts, 1, [&](std::size_t first, std::size_t last) {
+            for (std::size_t k = first; k < last; ++k) {
+                std::size_t count = 0;
+                for (std::size_t i = n * k / parts; i < n * (k + 1) / parts; ++i)
+                    count += held[i] = by_handle_.contains(list[i]->common.handle);
+                at[k + 1] = count;
             }
-        list.resize(out);
+        });
+        for (std::size_t k = 0; k < parts; ++k) at[k + 1] += at[k];
+        if (at[parts] == n) return;
+        std::vector<RecordPtr> kept;
+        brivok_base::resize_populated(kept, at[parts]);
+        brivok_base::parallel_runs(parts, 1, [&](std::size_t first, std::size_t last) {
+            for (std::size_t k = first; k < last; ++k) {
+                std::size_t out = at[k];
+                for (std::size_t i = n * k / parts; i < n * (k + 1) / parts; ++i)
+                    if (held[i]) kept[out++] = std::move(list[i]);
+            }
+        });
+        list.swap(kept);
+        // What was not held goes on every core too.
+        brivok_base::parallel_runs(kept.size(), 65536, [&](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i) kept[i].reset();
+        });
     }
 
     // Takes the record at `held` out of the index.
@@ -947,17 +980,31 @@ private:
             }
         });
         // The lists hold no counts: the records stay in r_.top meanwhile.
+        // Each run's lists are made side by side, then joined in run order.
         std::unordered_map<std::uint64_t, std::vector<Record*>> lists;
-        std::vector<Record*>* last = nullptr;
-        std::uint64_t last_owner = 0;
-        for (std::size_t i = 0; i < top.size(); ++i) {
-            if (!last || owners[i] != last_owner) {
-                last_owner = owners[i];
-                last = &lists[last_owner];
-            }
-            last->push_back(top[i].get());
+        {
+            using Lists = std::unordered_map<std::uint64_t, std::vector<Record*>>;
+            const std::size_t n = top.size();
+            std::vector<Lists> of_run(std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), n / 65536)));
+            const std::size_t runs = of_run.size();
+            brivok_base::parallel_tasks(runs, [&](std::size_t k) {
+                std::vector<Record*>* last = nullptr;
+                std::uint64_t last_owner = 0;
+                for (std::size_t i = n * k / runs; i < n * (k + 1) / runs; ++i) {
+                    if (!last || owners[i] != last_owner) {
+                        last_owner = owners[i];
+                        last = &of_run[k][last_owner];
+                    }
+                    last->push_back(top[i].get());
+                }
+            });
+            for (Lists& run : of_run)
+                for (auto& [owner, list] : run) {
+                    std::vector<Record*>& to = lists[owner];
+                    if (to.empty()) to = std::move(list);
+                    else to.insert(to.end(), list.begin(), list.end());
+                }
         }
-        std::unordered_map<std::uint64_t, std::vector<std::uint64_t>> inserts;
         // Each block record's list is settled on its own: many small ones side by side, the
         // long ones (which spread their own work) one after another. The lists and definitions
         // are looked up first, in order, as one pass would make them.
@@ -997,14 +1044,21 @@ private:
             if (attdefs || (def.flags & 2)) set(*br, "has_attribs").v = std::int64_t{1};
         };
         constexpr std::size_t long_list = 65536;
-        std::vector<std::size_t> small;
+        std::vector<std::size_t> small, long_ones;
         for (std::size_t i = 0; i < brs.size(); ++i)
-            if (!distinct || of[i].first->size() >= long_list) settle_block(i);
-            else small.push_back(i);
-        // Tasks rather than runs: a field a program lacks throws, and that is passed on.
-        const std::size_t parts = std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), small.size() / 128));
-        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
-            for (std::size_t j = small.size() * k / parts; j < small.size() * (k + 1) / parts; ++j) settle_block(small[j]);
+            ((!distinct || of[i].first->size() >= long_list) ? long_ones : small).push_back(i);
+        // The long ones beside the small ones, which are many, of unequal size: runs of them are
+        // taken by the next free thread. Tasks rather than runs: a field a program lacks throws,
+        // and that is passed on.
+        const std::size_t parts = std::max<std::size_t>(1, std::min(4 * brivok_base::hardware_threads(), small.size() / 128));
+        brivok_base::parallel_tasks(small.empty() ? 1 : 2, [&](std::size_t t) {
+            if (t == 0) {
+                for (std::size_t i : long_ones) settle_block(i);
+                return;
+            }
+            brivok_base::parallel_each(parts, [&](std::size_t k) {
+                for (std::size_t j = small.size() * k / parts; j < small.size() * (k + 1) / parts; ++j) settle_block(small[j]);
+            });
         });
         // Found side by side, then taken in file order.
         std::vector<std::vector<std::size_t>> found(
@@ -1035,39 +1089,73 @@ private:
                 }
             }
         });
+        // The sequence ends made and left out in file order, as the handles are given; then each
+        // parent settled side by side, each run's inserts of each block kept apart and joined
+        // in run order.
+        auto is_insert = [](const Record& e) { return e.name == "INSERT" || e.name == "MINSERT"; };
+        std::vector<RecordPtr> seqend_of(parents.size());
         for (std::size_t p = 0; p < parents.size(); ++p) {
             const RecordPtr& e = top[parents[p]];
-            if (e->name == "INSERT" || e->name == "MINSERT") inserts[get(*e, "block").handle()].push_back(e->common.handle);
-            if (e->name != "POLYLINE" && e->name != "INSERT" && e->name != "MINSERT") continue;
-            std::vector<RecordPtr> kids = std::move(families[p].kids), seqends = std::move(families[p].seqends);
-            bool polyline = e->name == "POLYLINE";
-            if (!polyline) set(*e, "has_attribs").v = std::int64_t{!kids.empty()};
-            if (!polyline && kids.empty()) {
-                for (auto& s : seqends) left_out(s->common.handle);
+            const bool polyline = e->name == "POLYLINE";
+            if (!polyline && !is_insert(*e)) continue;
+            Family& f = families[p];
+            if (!polyline && f.kids.empty()) {
+                for (auto& s : f.seqends) left_out(s->common.handle);
                 continue;
             }
-            RecordPtr seqend = seqends.empty() ? nullptr : seqends.front();
-            if (!seqend) {
-                seqend = make_fixed(6, e->common.handle);
-                seqend->common.layer = e->common.layer;
+            if (!f.seqends.empty()) {
+                seqend_of[p] = f.seqends.front();
+                continue;
             }
-            for (auto& k : kids) {
-                k->common.owner = e->common.handle;
-                k->common.entmode = 0;
+            seqend_of[p] = make_fixed(6, e->common.handle);
+            seqend_of[p]->common.layer = e->common.layer;
+        }
+        using Inserts = std::unordered_map<std::uint64_t, std::vector<std::uint64_t>>;
+        std::vector<Inserts> inserts(
+            std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), parents.size() / 4096)));
+        const std::size_t runs = inserts.size();
+        brivok_base::parallel_tasks(runs, [&](std::size_t k) {
+            for (std::size_t p = parents.size() * k / runs; p < parents.size() * (k + 1) / runs; ++p) {
+                const RecordPtr& e = top[parents[p]];
+                if (is_insert(*e)) inserts[k][get(*e, "block").handle()].push_back(e->common.handle);
+                const bool polyline = e->name == "POLYLINE";
+                if (!polyline && !is_insert(*e)) continue;
+                std::vector<RecordPtr> kids = std::move(families[p].kids);
+                if (!polyline) set(*e, "has_attribs").v = std::int64_t{!kids.empty()};
+                if (!polyline && kids.empty()) continue;
+                const RecordPtr& seqend = seqend_of[p];
+                for (auto& kid : kids) {
+                    kid->common.owner = e->common.handle;
+                    kid->common.entmode = 0;
+                }
+                seqend->common.owner = e->common.handle;
+                seqend->common.entmode = 0;
+                seqend->common.nolinks = false;
+                std::vector<std::uint64_t> hs = chain(kids);
+                set(*e, "first") = handle_value(4, hs.empty() ? 0 : hs.front());
+                set(*e, "last") = handle_value(4, hs.empty() ? 0 : hs.back());
+                set_list(*e, "owned", "num_owned", hs, 3);
+                set(*e, "seqend") = handle_value(3, seqend->common.handle);
             }
-            seqend->common.owner = e->common.handle;
-            seqend->common.entmode = 0;
-            seqend->common.nolinks = false;
-            std::vector<std::uint64_t> hs = chain(kids);
-            set(*e, "first") = handle_value(4, hs.empty() ? 0 : hs.front());
-            set(*e, "last") = handle_value(4, hs.empty() ? 0 : hs.back());
-            set_list(*e, "owned", "num_owned", hs, 3);
-            set(*e, "seqend") = handle_value(3, seqend->common.handle);
-        }
-        for (auto& br : r_.tables["BLOCK_RECORD"].entries) {
-            auto& ins = inserts[br->common.handle];
-            set_list(*br, "inserts", "num_inserts", ins, 4);
-        }
+        });
+        auto& records = r_.tables["BLOCK_RECORD"].entries;
+        const std::size_t block_runs = std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), records.size() / 1024));
+        brivok_base::parallel_tasks(block_runs, [&](std::size_t k) {
+            for (std::size_t b = records.size() * k / block_runs; b < records.size() * (k + 1) / block_runs; ++b) {
+                std::vector<std::uint64_t> ins;
+                for (Inserts& run : inserts)
+                    if (auto it = run.find(records[b]->common.handle); it != run.end())
+                        ins.insert(ins.end(), it->second.begin(), it->second.end());
+                set_list(*records[b], "inserts", "num_inserts", ins, 4);
+            }
+        });
+        // What the parents' lists held goes on every core, not one by one as they go.
+        brivok_base::parallel_runs(parents.size(), 4096, [&](std::size_t from, std::size_t to) {
+            for (std::size_t p = from; p < to; ++p) {
+                families[p] = {};
+                seqend_of[p].reset();
+            }
+        });
         keep_held(r_.all, all_seen_);
     }
 
@@ -1261,19 +1349,34 @@ private:
     void finish() {
         Document& doc = r_.doc;
         keep_held(r_.all, all_seen_);
-        // The records move to the document: nothing reads the reader's list after this.
-        std::vector<unsigned char> entity(r_.all.size());
-        brivok_base::parallel_runs(r_.all.size(), 65536, [&](std::size_t from, std::size_t to) {
-            for (std::size_t i = from; i < to; ++i) entity[i] = r_.all[i]->entity;
+        // The records move to the document: nothing reads the reader's list after this. Each
+        // run's entities and objects are counted, then moved to their places side by side.
+        const std::size_t n = r_.all.size();
+        const std::size_t parts = std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), n / 65536));
+        std::vector<std::size_t> entities_at(parts + 1, doc.entities.size()), objects_at(parts + 1, doc.objects.size());
+        brivok_base::parallel_runs(parts, 1, [&](std::size_t first, std::size_t last) {
+            for (std::size_t k = first; k < last; ++k) {
+                std::size_t e = 0;
+                for (std::size_t i = n * k / parts; i < n * (k + 1) / parts; ++i) e += r_.all[i]->entity ? 1 : 0;
+                entities_at[k + 1] = e;
+                objects_at[k + 1] = n * (k + 1) / parts - n * k / parts - e;
+            }
         });
-        const auto entities = static_cast<std::size_t>(std::count(entity.begin(), entity.end(), 1));
-        doc.entities.reserve(doc.entities.size() + entities);
-        doc.objects.reserve(doc.objects.size() + r_.all.size() - entities);
-        for (std::size_t i = 0; i < r_.all.size(); ++i) {
-            // Records of types the writer places elsewhere, or not at all.
-            if (entity[i]) doc.entities.push_back(std::move(r_.all[i]));
-            else doc.objects.push_back(std::move(r_.all[i]));
+        for (std::size_t k = 0; k < parts; ++k) {
+            entities_at[k + 1] += entities_at[k];
+            objects_at[k + 1] += objects_at[k];
         }
+        brivok_base::resize_populated(doc.entities, entities_at[parts]);
+        brivok_base::resize_populated(doc.objects, objects_at[parts]);
+        brivok_base::parallel_runs(parts, 1, [&](std::size_t first, std::size_t last) {
+            for (std::size_t k = first; k < last; ++k) {
+                std::size_t e = entities_at[k], o = objects_at[k];
+                for (std::size_t i = n * k / parts; i < n * (k + 1) / parts; ++i) {
+                    if (r_.all[i]->entity) doc.entities[e++] = std::move(r_.all[i]);
+                    else doc.objects[o++] = std::move(r_.all[i]);
+                }
+            }
+        });
         // Extended data, XRECORD data and linetype texts are held in their R2007 form.
         doc.object_data_release = Release::AC1032;
     }

@@ -6,6 +6,7 @@
 // header's handles.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <span>
@@ -41,6 +42,51 @@ struct BlockDef {
     Point3 base;
     std::string xref_path, description;
     std::vector<std::shared_ptr<Record>> entities;  // top-level, in file order
+};
+
+// A list kept in the runs it was gathered in, one after another: the runs of readings side by
+// side join it without being moved into one.
+template <class T>
+class RunList {
+public:
+    void push_back(T&& v) {
+        if (runs_.empty()) runs_.emplace_back();
+        runs_.back().push_back(std::move(v));
+    }
+    // The values of `more`, after these.
+    void append(RunList&& more) {
+        for (std::vector<T>& run : more.runs_)
+            if (!run.empty()) runs_.push_back(std::move(run));
+        more.runs_.clear();
+    }
+    std::size_t size() const {
+        std::size_t n = 0;
+        for (const std::vector<T>& run : runs_) n += run.size();
+        return n;
+    }
+    T& operator[](std::size_t i) {
+        for (std::vector<T>& run : runs_) {
+            if (i < run.size()) return run[i];
+            i -= run.size();
+        }
+        return runs_.back()[i];  // past the end, as a vector's
+    }
+    // `f(value, i)` for the values at [from, to), in order.
+    template <class F>
+    void each(std::size_t from, std::size_t to, F&& f) {
+        std::size_t at = 0;
+        for (std::vector<T>& run : runs_) {
+            const std::size_t end = at + run.size();
+            for (std::size_t i = std::max(from, at); i < std::min(to, end); ++i) f(run[i - at], i);
+            at = end;
+            if (at >= to) break;
+        }
+    }
+    std::vector<std::vector<T>>& runs() { return runs_; }
+    void swap(RunList& other) noexcept { runs_.swap(other.runs_); }
+
+private:
+    std::vector<std::vector<T>> runs_;
 };
 
 class DxfReader {
@@ -81,7 +127,7 @@ public:
         std::shared_ptr<Record> rec;
         std::string layer, ltype;
     };
-    std::vector<EntityNames> entity_names;
+    RunList<EntityNames> entity_names;
     std::vector<std::shared_ptr<Record>> all;                 // every record read, in file order
     std::unordered_set<std::uint64_t> dropped;                // handles of records left out
     std::uint64_t max_handle = 0;

@@ -918,7 +918,8 @@ private:
         const RecordRun recs(tags);
         const std::size_t n = recs.size();
         std::vector<TableRecord> found(n);
-        const std::size_t parts = n < 8192 ? 1 : std::min(brivok_base::hardware_threads(), n / 4096);
+        // A table entry costs more than most entities: runs of a thousand are worth a reader.
+        const std::size_t parts = n < 8192 ? 1 : std::min(4 * brivok_base::hardware_threads(), n / 1024);
         if (parts < 2) {
             for (std::size_t i = 0; i < n; ++i) table_record(recs[i], found[i]);
         } else {
@@ -955,7 +956,9 @@ private:
     // of its own, and what they gathered is joined in file order, as one reading would leave it.
     void entity_runs(const RecordRun& recs, std::uint64_t owner) {
         const std::size_t n = recs.size();
-        const std::size_t parts = current_block_ ? 1 : std::min(brivok_base::hardware_threads(), n / 4096);
+        // Records differ much in their cost: more runs than threads, so that none waits long
+        // for the last.
+        const std::size_t parts = current_block_ ? 1 : std::min(4 * brivok_base::hardware_threads(), n / 4096);
         if (parts < 2) {
             entity_run(recs, 0, n, owner);
             return;
@@ -973,24 +976,34 @@ private:
         });
     }
 
-    // `read(reading, k)` for k < parts side by side, each into a reader of its own; what they
-    // gathered is then joined in their order, as one reading would leave it.
+    // `read(reading, k)` for k < parts side by side, each into a reader of its own, the parts
+    // taken by the next free thread; what they gathered is then joined in their order, as one
+    // reading would leave it. A failure is that of the first part that failed, as one reading
+    // would meet it first.
     template <class Read>
     void in_readers(std::size_t parts, Read&& read) {
         std::vector<std::unique_ptr<DxfReader>> readers(parts);
-        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
-            readers[k] = std::make_unique<DxfReader>();
-            DxfReader& part = *readers[k];
-            part.release = r_.release;
-            Reading reading(part);
-            read(reading, k);
+        std::vector<std::exception_ptr> failed(parts);
+        brivok_base::parallel_each(parts, [&](std::size_t k) {
+            try {
+                readers[k] = std::make_unique<DxfReader>();
+                DxfReader& part = *readers[k];
+                part.release = r_.release;
+                Reading reading(part);
+                read(reading, k);
+            } catch (...) {
+                failed[k] = std::current_exception();
+            }
         });
+        for (const std::exception_ptr& e : failed)
+            if (e) std::rethrow_exception(e);
         join(readers);
     }
 
     // What the readers of runs gathered, in their order, after what this one holds. The room
     // of each list is made first, its pages faulted in on every core; then every reader's part
-    // of every list is moved to its place side by side, beside the joining of the rest.
+    // of every list is moved to its place side by side, beside the joining of the rest. The
+    // entities' names, the longest list, keep the parts' runs as they are.
     void join(std::vector<std::unique_ptr<DxfReader>>& parts) {
         // Each list's room is made on a thread of its own: growing a list moves what it holds,
         // and making its new places constructs them, one after another.
@@ -999,6 +1012,9 @@ private:
             using List = std::remove_reference_t<decltype(to)>;
             std::size_t at = to.size(), total = 0;
             for (auto& part : parts) total += ((*part).*member).size();
+            // With room to spare for the records read and made after: growing a long list
+            // moves it whole, on one thread.
+            to.reserve(at + total + (at + total) / 8);
             brivok_base::resize_populated(to, at + total);
             for (auto& part : parts) {
                 List& from = (*part).*member;
@@ -1012,7 +1028,10 @@ private:
         };
         brivok_base::parallel_tasks(5, [&](std::size_t k) {
             switch (k) {
-                case 0: room(lists_moves[k], r_.entity_names, &DxfReader::entity_names); break;
+                case 0:
+                    // Kept in the parts' runs.
+                    for (auto& part : parts) r_.entity_names.append(std::move(part->entity_names));
+                    break;
                 case 1: room(lists_moves[k], r_.all, &DxfReader::all); break;
                 case 2: room(lists_moves[k], r_.top, &DxfReader::top); break;
                 case 3: room(lists_moves[k], r_.xdata, &DxfReader::xdata); break;
@@ -1022,12 +1041,14 @@ private:
         // The rest first: it is one task, and a long one.
         std::vector<std::function<void()>> moves;
         moves.emplace_back([&] {
+            std::size_t families = r_.children.size();
+            for (auto& part : parts) families += part->children.size();
+            r_.children.reserve(families);
             for (auto& part : parts) {
                 r_.max_handle = std::max(r_.max_handle, part->max_handle);
                 r_.stats.records_left_out += part->stats.records_left_out;
                 r_.dropped.insert(part->dropped.begin(), part->dropped.end());
-                if (r_.children.empty()) r_.children = std::move(part->children);
-                else r_.children.merge(part->children);
+                r_.children.merge(part->children);
             }
         });
         for (auto& list : lists_moves) std::move(list.begin(), list.end(), std::back_inserter(moves));
@@ -1081,7 +1102,7 @@ private:
         std::vector<std::size_t> starts;
         for (std::size_t i = 0; i < n; ++i)
             if (recs[i].type == "BLOCK") starts.push_back(i);
-        const std::size_t parts = n < 8192 ? 1 : std::min(brivok_base::hardware_threads(), starts.size() / 64);
+        const std::size_t parts = n < 8192 ? 1 : std::min(4 * brivok_base::hardware_threads(), starts.size() / 64);
         if (parts < 2) {
             std::vector<std::pair<std::uint64_t, BlockDef>> defs;
             block_run(recs, 0, n, defs);
@@ -1233,14 +1254,17 @@ void drop_reading(DxfReader& r) {
     };
     runs_of(r.all);
     runs_of(r.top);
-    runs_of(r.entity_names);
+    for (auto& run : r.entity_names.runs()) runs_of(run);
     runs_of(r.refs);
     runs_of(r.xdata);
     buckets_of(r.blocks);
     buckets_of(r.children);
     brivok_base::parallel_each(tasks.size(), [&](std::size_t k) { tasks[k](); });
+    // The entities' names are in as many runs as were read: those go side by side too.
+    auto& names = r.entity_names.runs();
+    brivok_base::parallel_each(names.size(), [&](std::size_t k) { std::vector<DxfReader::EntityNames>().swap(names[k]); });
     for (auto* list : {&r.all, &r.top}) std::vector<std::shared_ptr<Record>>().swap(*list);
-    std::vector<DxfReader::EntityNames>().swap(r.entity_names);
+    RunList<DxfReader::EntityNames>().swap(r.entity_names);
     std::vector<NameRef>().swap(r.refs);
     decltype(r.xdata)().swap(r.xdata);
     r.blocks.clear();

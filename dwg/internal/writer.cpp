@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -138,12 +139,31 @@ void prefetch_lists(const Record* r) {
         if (auto items = std::get_if<Items>(&v.v)) prefetch_bytes(items->values.data(), std::min<std::size_t>(items->values.size(), 8) * sizeof(Value));
 }
 
+using Keyed = std::pair<std::uint64_t, const Record*>;
+
+// A stable sort by handle: sorted in runs side by side, then merged.
+void sort_by_handle(std::vector<Keyed>& keyed) {
+    auto by_handle = [](const Keyed& a, const Keyed& b) { return a.first < b.first; };
+    const std::size_t parts = std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), keyed.size() / 65536));
+    std::vector<std::size_t> cut(parts + 1);
+    for (std::size_t k = 0; k <= parts; ++k) cut[k] = keyed.size() * k / parts;
+    auto at = [&keyed](std::size_t i) { return keyed.begin() + static_cast<std::ptrdiff_t>(i); };
+    std::vector<unsigned char> sorted(parts);
+    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+        sorted[k] = std::is_sorted(at(cut[k]), at(cut[k + 1]), by_handle);
+        if (!sorted[k]) std::stable_sort(at(cut[k]), at(cut[k + 1]), by_handle);
+    });
+    // A list in order, as completion leaves most, is spared the merging.
+    bool whole = true;
+    for (std::size_t k = 0; k < parts; ++k)
+        whole = whole && sorted[k] && (k == 0 || cut[k] == cut[k + 1] || !by_handle(keyed[cut[k]], keyed[cut[k] - 1]));
+    if (!whole) brivok_base::merge_sorted_parts(keyed.begin(), cut, by_handle);
+}
+
 // The records to write, ordered by handle (the first of equal handles kept, objects before
 // entities). The keys are read, sorted in runs and merged side by side: a stable sort of the
 // lists one after the other, as completion leaves them nearly in order.
 std::vector<const Record*> records_by_handle(const Document& doc) {
-    using Keyed = std::pair<std::uint64_t, const Record*>;
-    auto by_handle = [](const Keyed& a, const Keyed& b) { return a.first < b.first; };
     const std::size_t objects = doc.objects.size(), n = objects + doc.entities.size();
     std::vector<Keyed> keyed(n);
     brivok_base::parallel_runs(n, 65536, [&](std::size_t from, std::size_t to) {
@@ -153,14 +173,7 @@ std::vector<const Record*> records_by_handle(const Document& doc) {
         }
     });
     std::erase_if(keyed, [](const Keyed& k) { return k.second == nullptr; });
-    const std::size_t parts = std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), keyed.size() / 65536));
-    std::vector<std::size_t> cut(parts + 1);
-    for (std::size_t k = 0; k <= parts; ++k) cut[k] = keyed.size() * k / parts;
-    auto at = [&keyed](std::size_t i) { return keyed.begin() + static_cast<std::ptrdiff_t>(i); };
-    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
-        if (!std::is_sorted(at(cut[k]), at(cut[k + 1]), by_handle)) std::stable_sort(at(cut[k]), at(cut[k + 1]), by_handle);
-    });
-    brivok_base::merge_sorted_parts(keyed.begin(), cut, by_handle);
+    sort_by_handle(keyed);
     std::vector<const Record*> all;
     all.reserve(keyed.size());
     for (std::size_t i = 0; i < keyed.size(); ++i)
@@ -214,15 +227,8 @@ bool visit_in_order(const Document& doc, Visit&& visit) {
     }
 }
 
-// Encodes every record. Records are encoded in runs side by side, each into a buffer of its
-// own, and joined in handle order. With a sink, each whole page of `page` bytes then goes to the
-// sink and only the last part is left in `objects`. Not `joined`, the runs are left as the
-// pieces of the object data, the marker its first.
-Encoded encode_objects(const Document& doc, const TextOut& text, const Swaps& swaps, const PageSink* sink = nullptr,
-                       std::size_t page = 0, bool joined = true) {
-    std::vector<const Record*> order;
-    order.reserve(doc.objects.size() + doc.entities.size());
-    if (!visit_in_order(doc, [&order](const Record* r) { order.push_back(r); })) order = records_by_handle(doc);
+// The records of `order` with the swaps made, those without a program left out.
+void settle_order(std::vector<const Record*>& order, const Swaps& swaps) {
     if (!swaps.empty()) {
         auto before = [](const std::pair<const Record*, const Record*>& s, const Record* r) {
             return std::less<const Record*>()(s.first, r);
@@ -245,13 +251,137 @@ Encoded encode_objects(const Document& doc, const TextOut& text, const Swaps& sw
             if (keep[i]) order[kept++] = order[i];
         order.resize(kept);
     }
+}
+
+// The runs of `keyed` in order of handle: its parts sorted side by side (stably), neighbours
+// already in order taken as one.
+void sorted_runs(std::vector<Keyed>& keyed, std::vector<std::span<const Keyed>>& runs) {
+    auto by_handle = [](const Keyed& a, const Keyed& b) { return a.first < b.first; };
+    const std::size_t n = keyed.size();
+    if (n == 0) return;
+    const std::size_t parts = std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), n / 65536));
+    auto at = [&keyed](std::size_t i) { return keyed.begin() + static_cast<std::ptrdiff_t>(i); };
+    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+        const std::size_t from = n * k / parts, to = n * (k + 1) / parts;
+        if (!std::is_sorted(at(from), at(to), by_handle)) std::stable_sort(at(from), at(to), by_handle);
+    });
+    std::size_t begin = 0;
+    for (std::size_t k = 1; k <= parts; ++k) {
+        const std::size_t cut = n * k / parts;
+        if (k < parts && !by_handle(keyed[cut], keyed[cut - 1])) continue;
+        runs.emplace_back(keyed.data() + begin, cut - begin);
+        begin = cut;
+    }
+}
+
+// The records to write in handle order, the first of equal handles, objects before entities,
+// with the swaps made and the records without a program left out: what `visit_in_order` gives
+// when both lists are in order, else `records_by_handle`, the stable sort of the two lists
+// joined. None when a list holds an empty place. The lists' handles are read side by side, cut
+// into runs sorted side by side, and the runs merged in parts of handles side by side, a record
+// of an earlier run first of equal handles.
+std::optional<std::vector<const Record*>> in_order_side_by_side(const Document& doc, const Swaps& swaps) {
+    const std::size_t threads = brivok_base::hardware_threads();
+    if (threads < 2 || doc.objects.size() + doc.entities.size() < 2 * 65536) return std::nullopt;
+    std::vector<Keyed> ko(doc.objects.size()), ke(doc.entities.size());
+    std::atomic<bool> whole{true};
+    auto keyed_of = [&](const std::vector<std::shared_ptr<Record>>& list, std::vector<Keyed>& keyed) {
+        brivok_base::parallel_runs(list.size(), 65536, [&](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i) {
+                if (!list[i]) {
+                    whole.store(false, std::memory_order_relaxed);
+                    return;
+                }
+                keyed[i] = {list[i]->common.handle, list[i].get()};
+            }
+        });
+    };
+    keyed_of(doc.objects, ko);
+    keyed_of(doc.entities, ke);
+    if (!whole.load()) return std::nullopt;
+    std::vector<std::span<const Keyed>> runs;
+    sorted_runs(ko, runs);
+    sorted_runs(ke, runs);
+    // The parts' first handles, from a sample of every run as long as it is.
+    std::vector<std::uint64_t> sample;
+    const std::size_t total = ko.size() + ke.size(), step = std::max<std::size_t>(1, total / 4096);
+    for (const auto& run : runs)
+        for (std::size_t i = step / 2; i < run.size(); i += step) sample.push_back(run[i].first);
+    std::sort(sample.begin(), sample.end());
+    const std::size_t parts = std::max<std::size_t>(1, std::min(threads, sample.size()));
+    auto below = [](const Keyed& a, std::uint64_t h) { return a.first < h; };
+    // cut[k][r]: where part k begins in run r.
+    std::vector<std::vector<std::size_t>> cut(parts + 1, std::vector<std::size_t>(runs.size()));
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        cut[parts][r] = runs[r].size();
+        for (std::size_t k = 1; k < parts; ++k) {
+            const std::uint64_t h = sample[sample.size() * k / parts];
+            cut[k][r] = static_cast<std::size_t>(std::lower_bound(runs[r].begin(), runs[r].end(), h, below) - runs[r].begin());
+        }
+    }
+    auto before = [](const std::pair<const Record*, const Record*>& s, const Record* r) {
+        return std::less<const Record*>()(s.first, r);
+    };
+    std::vector<std::vector<const Record*>> merged(parts);
+    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+        std::vector<std::size_t> pos = cut[k];
+        const std::vector<std::size_t>& end = cut[k + 1];
+        std::size_t count = 0;
+        for (std::size_t r = 0; r < runs.size(); ++r) count += end[r] - pos[r];
+        std::vector<const Record*>& out = merged[k];
+        out.reserve(count);
+        bool any = false;
+        std::uint64_t written = 0;
+        for (std::size_t left = count; left > 0; --left) {
+            std::size_t best = runs.size();
+            for (std::size_t r = 0; r < runs.size(); ++r)
+                if (pos[r] < end[r] && (best == runs.size() || runs[r][pos[r]].first < runs[best][pos[best]].first)) best = r;
+            const auto [h, found] = runs[best][pos[best]++];
+            // Records sit apart in memory: fetching the ones a few places ahead hides the wait.
+            if (pos[best] + 16 < end[best]) __builtin_prefetch(&runs[best][pos[best] + 16].second->schema);
+            if (any && h == written) continue;
+            any = true;
+            written = h;
+            const Record* rec = found;
+            if (!swaps.empty()) {
+                auto it = std::lower_bound(swaps.begin(), swaps.end(), rec, before);
+                if (it != swaps.end() && it->first == rec) rec = it->second;
+            }
+            // Records without a program are not written.
+            if (rec->schema) out.push_back(rec);
+        }
+    });
+    std::vector<std::size_t> at(parts + 1, 0);
+    for (std::size_t k = 0; k < parts; ++k) at[k + 1] = at[k] + merged[k].size();
+    std::vector<const Record*> order(at[parts]);
+    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+        std::copy(merged[k].begin(), merged[k].end(), order.begin() + static_cast<std::ptrdiff_t>(at[k]));
+    });
+    return order;
+}
+
+// Encodes every record. Records are encoded in runs side by side, each into a buffer of its
+// own, and joined in handle order. With a sink, each whole page of `page` bytes then goes to the
+// sink and only the last part is left in `objects`. Not `joined`, the runs are left as the
+// pieces of the object data, the marker its first.
+Encoded encode_objects(const Document& doc, const TextOut& text, const Swaps& swaps, const PageSink* sink = nullptr,
+                       std::size_t page = 0, bool joined = true) {
+    std::vector<const Record*> order;
+    if (auto ready = in_order_side_by_side(doc, swaps)) {
+        order = std::move(*ready);
+    } else {
+        order.reserve(doc.objects.size() + doc.entities.size());
+        if (!visit_in_order(doc, [&order](const Record* r) { order.push_back(r); })) order = records_by_handle(doc);
+        settle_order(order, swaps);
+    }
     Encoded e;
     e.map.resize(order.size());
-    const std::size_t parts = std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), order.size() / 2048));
+    // Records differ much in their cost: more runs than threads, each taken by the next free one.
+    const std::size_t parts = std::max<std::size_t>(1, std::min(4 * brivok_base::hardware_threads(), order.size() / 2048));
     std::vector<Bytes> runs(parts);
     std::vector<std::uint64_t> max_handle(parts, 0);
     auto from_of = [&](std::size_t k) { return order.size() * k / parts; };
-    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+    brivok_base::parallel_each(parts, [&](std::size_t k) {
         EncodeContext ctx{doc.release, &text};
         ObjectEncoder encoder;
         Bytes& out = runs[k];
@@ -271,7 +401,7 @@ Encoded encode_objects(const Document& doc, const TextOut& text, const Swaps& sw
     for (std::size_t k = 0; k < parts; ++k) base[k + 1] = base[k] + runs[k].size();
     for (std::uint64_t h : max_handle) e.max_handle = std::max(e.max_handle, h);
     if (!joined) {
-        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+        brivok_base::parallel_each(parts, [&](std::size_t k) {
             for (std::size_t i = from_of(k); i < from_of(k + 1); ++i) e.map[i].offset += base[k];
         });
         e.pieces.reserve(parts + 1);
@@ -282,7 +412,7 @@ Encoded encode_objects(const Document& doc, const TextOut& text, const Swaps& sw
     }
     e.objects.resize(base[parts]);
     set32(e.objects, 0, 0x0DCA);
-    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+    brivok_base::parallel_each(parts, [&](std::size_t k) {
         for (std::size_t i = from_of(k); i < from_of(k + 1); ++i) e.map[i].offset += base[k];
         if (!runs[k].empty()) std::memcpy(e.objects.data() + base[k], runs[k].data(), runs[k].size());
         Bytes().swap(runs[k]);
@@ -904,14 +1034,19 @@ Bytes write_r2004(const Document& doc, const TextOut& text, const Swaps& swaps) 
     // The pages take about what the object data holds, compressed or not: room for them now
     // spares the file its regrowth.
     out.reserve(out.size() + data_size + data_size / 8 + enc.map.size() * 8 + (std::size_t{1} << 20));
-    write_section(out, objects, next_page, page_map);
+    // The handle map needs only the records' places: it is made beside the pages.
+    Bytes handles;
+    brivok_base::parallel_tasks(2, [&](std::size_t k) {
+        if (k == 0) write_section(out, objects, next_page, page_map);
+        else handles = encode_map(enc.map);
+    });
     std::vector<Bytes>().swap(objects.pieces);
 
     std::uint64_t handseed = handseed_of(doc, enc.max_handle);
     Header header = with_handseed(doc.header, handseed);
     find("AcDb:ObjFreeSpace").data = obj_free_space(doc, enc.map.size());
     find("AcDb:Template").data = template_section(doc);
-    find("AcDb:Handles").data = encode_map(enc.map);
+    find("AcDb:Handles").data = std::move(handles);
     find("AcDb:Classes").data = encode_classes(doc.classes, doc.release, maint, text);
     find("AcDb:AuxHeader").data = aux_header(doc, handseed);
     find("AcDb:Header").data = encode_header(header, doc.release, maint, text);

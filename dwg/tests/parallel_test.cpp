@@ -16,7 +16,9 @@
 #endif
 
 #include "dwg/bridge.hpp"
+#include "dwg/internal/dxf_in.hpp"
 #include "dwg/internal/handle_table.hpp"
+#include "dwg/internal/writer.hpp"
 #include "dxf/tag_reader.hpp"
 #include "dxf/tag_writer.hpp"
 
@@ -310,6 +312,90 @@ TEST(DwgParallel, ALongRunOutOfHandleOrderNamingMissingLayersGivesTheOneCoreFile
         EXPECT_EQ(every.dxf.find(entry, at + 1), std::string::npos) << n;
         last = at;
     }
+}
+
+// Enough parents for their families, the block inserts and the owner lists to be settled in
+// several runs: polylines with and without a sequence end, inserts with attributes, and inserts
+// whose attribute list holds nothing but its end, of blocks named all over the run. Enough
+// blocks for their records to be settled in runs too, anonymous ones and some without an end.
+TEST(DwgParallel, ManyParentsSettledInRunsGiveTheOneCoreFile) {
+    constexpr int count = 140000;
+    std::string s;
+    std::uint64_t h = 0x100;
+    auto g = [&s](int code, std::string_view v) { s += fmt::format("{}\n{}\n", code, v); };
+    auto handle = [&] { return fmt::format("{:X}", h++); };
+    auto head = [&](std::string_view type, std::string_view sub) {
+        g(0, type), g(5, handle()), g(100, "AcDbEntity"), g(8, "0"), g(100, sub);
+    };
+    g(0, "SECTION"), g(2, "HEADER"), g(9, "$ACADVER"), g(1, "AC1015"), g(0, "ENDSEC");
+    g(0, "SECTION"), g(2, "BLOCKS");
+    for (int b = 0; b < 2500; ++b) {
+        const std::string name = (b >= 5 && b % 7 == 0 ? "*U" : "B") + std::to_string(b);
+        head("BLOCK", "AcDbBlockBegin");
+        g(2, name), g(70, b % 3 == 0 ? "1" : "0"), g(10, "0"), g(20, "0"), g(30, "0"), g(3, name);
+        head("LINE", "AcDbLine"), g(10, "0"), g(20, "0"), g(30, "0"), g(11, "1"), g(21, "1"), g(31, "0");
+        if (b % 5 != 2) head("ENDBLK", "AcDbBlockEnd");
+    }
+    g(0, "ENDSEC");
+    g(0, "SECTION"), g(2, "ENTITIES");
+    for (int i = 0; i < count; ++i) {
+        const std::string y = fmt::format("{}", i);
+        switch (i % 8) {
+            case 0:
+            case 4:
+                head("POLYLINE", "AcDb2dPolyline"), g(66, "1"), g(10, "0"), g(20, "0"), g(30, "0"), g(70, "0");
+                for (int v = 0; v < 2; ++v) {
+                    head("VERTEX", "AcDbVertex"), g(100, "AcDb2dVertex");
+                    g(10, fmt::format("{}", v)), g(20, y), g(30, "0");
+                }
+                if (i % 8 == 4) head("SEQEND", "AcDbSequenceEnd");
+                break;
+            case 1:
+            case 5:
+                head("INSERT", "AcDbBlockReference"), g(66, "1"), g(2, fmt::format("B{}", (i / 8) % 5));
+                g(10, y), g(20, "0"), g(30, "0");
+                if (i % 8 == 1) {
+                    head("ATTRIB", "AcDbText"), g(10, "0"), g(20, "0"), g(30, "0"), g(40, "1"), g(1, y);
+                    g(100, "AcDbAttribute"), g(2, "TAG"), g(70, "0");
+                }
+                head("SEQEND", "AcDbSequenceEnd");
+                break;
+            default:
+                head("LINE", "AcDbLine"), g(10, y), g(20, "0"), g(30, "0"), g(11, "1"), g(21, "1"), g(31, "0");
+                break;
+        }
+    }
+    g(0, "ENDSEC"), g(0, "EOF");
+    Trip every;
+    ASSERT_NO_FATAL_FAILURE(trip_as_on_one_core(s, every));
+}
+
+// The records go to the file in handle order, the first of equal handles and an object before
+// an entity of the same handle, whatever order the lists hold them in: as on one core.
+TEST(DwgParallel, RecordsOutOfOrderAndOfEqualHandlesAreWrittenAsOnOneCore) {
+    std::string s;
+    auto g = [&s](int code, std::string_view v) { s += fmt::format("{}\n{}\n", code, v); };
+    g(0, "SECTION"), g(2, "HEADER"), g(9, "$ACADVER"), g(1, "AC1015"), g(0, "ENDSEC");
+    g(0, "SECTION"), g(2, "ENTITIES");
+    for (int i = 0; i < 140000; ++i) {
+        g(0, "LINE"), g(5, fmt::format("{:X}", 0x1000 + i)), g(100, "AcDbEntity"), g(8, "0"), g(100, "AcDbLine");
+        g(10, fmt::format("{}", i)), g(20, "0"), g(30, "0"), g(11, "1"), g(21, "1"), g(31, "0");
+    }
+    g(0, "ENDSEC"), g(0, "EOF");
+    auto read = bd::internal::read_dxf(bytes(s));
+    ASSERT_TRUE(read.has_value());
+    bd::Document& doc = read->doc;
+    ASSERT_GT(doc.objects.size(), 20u);
+    // Entities taking objects' handles and each other's, and lists out of order.
+    for (std::size_t i = 0; i < 10; ++i) doc.entities[1000 + 9000 * i]->common.handle = doc.objects[i]->common.handle;
+    doc.entities[70000]->common.handle = doc.entities[30000]->common.handle;
+    std::swap(doc.objects[3], doc.objects[15]);
+    std::swap(doc.entities[5], doc.entities[120000]);
+    auto one = on_one_core([&] { return bd::internal::write_document(doc); });
+    auto every = bd::internal::write_document(doc);
+    ASSERT_TRUE(one.has_value());
+    ASSERT_TRUE(every.has_value());
+    EXPECT_TRUE(*one == *every);
 }
 
 // A long TABLES section is read in runs side by side: entries, names given twice (the first
