@@ -1,11 +1,14 @@
 #include "io/dxf_read/sequence.hpp"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <deque>
 #include <limits>
 #include <memory>
+#include <new>
 #include <span>
 
 #include "base/parallel.hpp"
@@ -833,6 +836,25 @@ void parse_in_parts(Tags tags, std::size_t parts, brivok_doc::Drawing& d, Rx& rx
     (void)commit_parts(read, d, rx, [&sink](std::size_t) -> ItemSink& { return sink; }, [](Part&) {});
 }
 
+// Memory straight from the system, given back to it when freed. For the lists that threads fill
+// and one thread frees: the allocator would keep such blocks in the filling threads' arenas, where
+// the freeing thread's later allocations cannot use them.
+template <class T>
+struct PageAllocator {
+    using value_type = T;
+    PageAllocator() = default;
+    template <class U>
+    PageAllocator(const PageAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) {
+        void* p = ::mmap(nullptr, n * sizeof(T), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) throw std::bad_alloc();
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, std::size_t n) noexcept { ::munmap(p, n * sizeof(T)); }
+    template <class U>
+    bool operator==(const PageAllocator<U>&) const noexcept { return true; }
+};
+
 // Whether a record is one that the steps after the walk look at (the round-trip capture, the
 // images and multilines), whatever it yields: records with reactors, an extension dictionary,
 // other applications' data, shadow or material groups or a colour-book name; images and
@@ -853,12 +875,10 @@ std::optional<std::size_t> parse_entity_text(const EntityText& body, brivok_doc:
     // slowed by others on the machine holds nobody up; each run keeps what it read.
     const std::size_t threads = body.piece_starts.size();
     struct Piece {
-        // From the threads' own arenas: a list of pages of its own for each of the many runs
-        // would be a call to the system that holds up every thread taking a page meanwhile.
-        std::vector<Parsed> items;
+        std::vector<Parsed, PageAllocator<Parsed>> items;
         std::vector<EntityKind> extras;
         std::deque<std::string> owners;
-        std::vector<brivok_dxf::Tag> kept;
+        std::vector<brivok_dxf::Tag, PageAllocator<brivok_dxf::Tag>> kept;
         bool failed = false;
     };
     const std::size_t runs = body.size();
@@ -912,6 +932,7 @@ std::optional<std::size_t> parse_entity_text(const EntityText& body, brivok_doc:
                 }
                 i = j;
             }
+            // Sized once: each growth of a list in pages of its own is a call to the system.
             piece.kept.reserve(kept_here.size());
             piece.kept.insert(piece.kept.end(), std::make_move_iterator(kept_here.begin()), std::make_move_iterator(kept_here.end()));
             kept_here.clear();
