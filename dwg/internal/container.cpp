@@ -346,19 +346,16 @@ std::expected<Container, std::string> read_r2004(Span f, Container c, std::uint6
             if (w >= 4) continue;  // the template and the data store are optional
             return damaged(what[w]);
         }
-        std::expected<Bytes, std::string> data = std::unexpected(std::string());
+        // The map is decoded beside the object data's decompression, each on its own cores.
+        std::optional<std::jthread> map;
         if (w == 3 && map_read) {
-            // The map is decoded beside the decompression, each on its own cores.
-            std::optional<std::jthread> map;
             try {
                 map.emplace(map_read, Span(c.handles), found[3]->size);
             } catch (const std::system_error&) {
                 map_read(Span(c.handles), found[3]->size);
             }
-            data = read_section(f, *found[w], pages, budget, what[w]);
-        } else {
-            data = read_section(f, *found[w], pages, budget, what[w]);
         }
+        auto data = read_section(f, *found[w], pages, budget, what[w]);
         if (!data) return std::unexpected(data.error());
         *dest[w] = std::move(*data);
     }
