@@ -575,8 +575,7 @@ void DxfOut::blocks() {
         // order, as writing one block after another marks them.
         struct Ahead {
             std::vector<Listed> list;
-            std::vector<std::uint8_t> has;
-            std::vector<KidsAhead> kids;
+            std::vector<KidsAhead> kids;  // of each parent in `list`
         };
         auto skipped = [&](const BlockPlan& p) { return p.handle == model_space_ || p.handle == paper_space_; };
         std::vector<Ahead> ahead(plans.size());
@@ -587,10 +586,9 @@ void DxfOut::blocks() {
                 if (skipped(p)) continue;
                 Ahead& a = ahead[j];
                 a.list = listed(*p.br, false);
-                a.has.resize(a.list.size());
                 a.kids.resize(a.list.size());
                 for (std::size_t i = 0; i < a.list.size(); ++i)
-                    if ((a.has[i] = (a.list[i].what & listed_parent) != 0)) a.kids[i] = kids_ahead(*a.list[i].e);
+                    if (a.list[i].what & listed_parent) a.kids[i] = kids_ahead(*a.list[i].e);
             }
         });
         // Every block's entities are marked as one list, then the children and SEQENDs of those
@@ -631,7 +629,7 @@ void DxfOut::blocks() {
                     const Listed& l = a.list[i];
                     if (l.what & listed_viewport) viewport = ++viewports;
                     p.list.push_back({l.e, viewport, (l.what & listed_parent) != 0});
-                    if (a.has[i]) kids += a.kids[i].list.size() + (a.kids[i].seqend ? 1 : 0);
+                    if (l.what & listed_parent) kids += a.kids[i].list.size() + (a.kids[i].seqend ? 1 : 0);
                 }
                 p.kids.resize(p.list.size());
                 kids_at[j + 1] = kids;
@@ -657,7 +655,7 @@ void DxfOut::blocks() {
                 for (std::size_t i = 0, at = listed_at[j]; i < a.list.size(); ++i, ++at) {
                     if (!fresh[at]) continue;
                     ++item;
-                    if (!a.has[i]) continue;
+                    if (!(a.list[i].what & listed_parent)) continue;
                     for (const Listed& kid : a.kids[i].list) {
                         kids_all[k] = kid;
                         kid_of[k++] = {j, item - 1, start[j], false};
