@@ -141,23 +141,36 @@ void prefetch_lists(const Record* r) {
 
 using Keyed = std::pair<std::uint64_t, const Record*>;
 
+// The runs of `keyed` in order of handle: its parts sorted side by side (stably), neighbours
+// already in order taken as one.
+void sorted_runs(std::vector<Keyed>& keyed, std::vector<std::span<const Keyed>>& runs) {
+    auto by_handle = [](const Keyed& a, const Keyed& b) { return a.first < b.first; };
+    const std::size_t n = keyed.size();
+    if (n == 0) return;
+    const std::size_t parts = std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), n / 65536));
+    auto at = [&keyed](std::size_t i) { return keyed.begin() + static_cast<std::ptrdiff_t>(i); };
+    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+        const std::size_t from = n * k / parts, to = n * (k + 1) / parts;
+        if (!std::is_sorted(at(from), at(to), by_handle)) std::stable_sort(at(from), at(to), by_handle);
+    });
+    std::size_t begin = 0;
+    for (std::size_t k = 1; k <= parts; ++k) {
+        const std::size_t cut = n * k / parts;
+        if (k < parts && !by_handle(keyed[cut], keyed[cut - 1])) continue;
+        runs.emplace_back(keyed.data() + begin, cut - begin);
+        begin = cut;
+    }
+}
+
 // A stable sort by handle: sorted in runs side by side, then merged.
 void sort_by_handle(std::vector<Keyed>& keyed) {
-    auto by_handle = [](const Keyed& a, const Keyed& b) { return a.first < b.first; };
-    const std::size_t parts = std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), keyed.size() / 65536));
-    std::vector<std::size_t> cut(parts + 1);
-    for (std::size_t k = 0; k <= parts; ++k) cut[k] = keyed.size() * k / parts;
-    auto at = [&keyed](std::size_t i) { return keyed.begin() + static_cast<std::ptrdiff_t>(i); };
-    std::vector<unsigned char> sorted(parts);
-    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
-        sorted[k] = std::is_sorted(at(cut[k]), at(cut[k + 1]), by_handle);
-        if (!sorted[k]) std::stable_sort(at(cut[k]), at(cut[k + 1]), by_handle);
-    });
+    std::vector<std::span<const Keyed>> runs;
+    sorted_runs(keyed, runs);
     // A list in order, as completion leaves most, is spared the merging.
-    bool whole = true;
-    for (std::size_t k = 0; k < parts; ++k)
-        whole = whole && sorted[k] && (k == 0 || cut[k] == cut[k + 1] || !by_handle(keyed[cut[k]], keyed[cut[k] - 1]));
-    if (!whole) brivok_base::merge_sorted_parts(keyed.begin(), cut, by_handle);
+    if (runs.size() < 2) return;
+    std::vector<std::size_t> cut(1, 0);
+    for (const auto& run : runs) cut.push_back(cut.back() + run.size());
+    brivok_base::merge_sorted_parts(keyed.begin(), cut, [](const Keyed& a, const Keyed& b) { return a.first < b.first; });
 }
 
 // The records to write, ordered by handle (the first of equal handles kept, objects before
@@ -250,27 +263,6 @@ void settle_order(std::vector<const Record*>& order, const Swaps& swaps) {
         for (std::size_t i = 0; i < order.size(); ++i)
             if (keep[i]) order[kept++] = order[i];
         order.resize(kept);
-    }
-}
-
-// The runs of `keyed` in order of handle: its parts sorted side by side (stably), neighbours
-// already in order taken as one.
-void sorted_runs(std::vector<Keyed>& keyed, std::vector<std::span<const Keyed>>& runs) {
-    auto by_handle = [](const Keyed& a, const Keyed& b) { return a.first < b.first; };
-    const std::size_t n = keyed.size();
-    if (n == 0) return;
-    const std::size_t parts = std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), n / 65536));
-    auto at = [&keyed](std::size_t i) { return keyed.begin() + static_cast<std::ptrdiff_t>(i); };
-    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
-        const std::size_t from = n * k / parts, to = n * (k + 1) / parts;
-        if (!std::is_sorted(at(from), at(to), by_handle)) std::stable_sort(at(from), at(to), by_handle);
-    });
-    std::size_t begin = 0;
-    for (std::size_t k = 1; k <= parts; ++k) {
-        const std::size_t cut = n * k / parts;
-        if (k < parts && !by_handle(keyed[cut], keyed[cut - 1])) continue;
-        runs.emplace_back(keyed.data() + begin, cut - begin);
-        begin = cut;
     }
 }
 
