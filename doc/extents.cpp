@@ -146,6 +146,11 @@ bool blank(std::string_view text) {
 
 namespace {
 
+// Every layer on and thawed: visibility then needs no layer lookup.
+bool every_layer_shown(const Drawing& d) {
+    return std::none_of(d.layers.begin(), d.layers.end(), [](const tables::Layer& l) { return !l.on || l.frozen; });
+}
+
 void prefetch_entity(const Entity* e) {
     const char* p = reinterpret_cast<const char*>(e);
     for (std::size_t at = 0; at < sizeof(Entity); at += 64) __builtin_prefetch(p + at);
@@ -196,9 +201,7 @@ std::optional<double> Ctx::header_dimscale() {
 bool Ctx::measured_in_block(const Entity& e) {
     if (e.kind.type() == EntityKind::Type::AttDef || !e.common.visible) return false;
     if (e.common.layer == "0") return true;
-    if (!all_layers_shown) {
-        all_layers_shown = std::none_of(d.layers.begin(), d.layers.end(), [](const tables::Layer& l) { return !l.on || l.frozen; });
-    }
+    if (!all_layers_shown) all_layers_shown = every_layer_shown(d);
     if (*all_layers_shown) return true;
     const tables::Layer* l = d.layer(e.common.layer);
     return l == nullptr || (l->on && !l->frozen);
@@ -595,9 +598,7 @@ struct Part {
 // What one thread keeps over the parts it takes: its measurer, and the box of every entity it
 // has measured, against which an entity that surely adds nothing is left out.
 struct Worker {
-    explicit Worker(const Drawing& d)
-        : m(d), layers_show_all(std::none_of(d.layers.begin(), d.layers.end(),
-                                             [](const tables::Layer& l) { return !l.on || l.frozen; })) {}
+    explicit Worker(const Drawing& d) : m(d), layers_show_all(every_layer_shown(d)) {}
     Measurer m;
     bool layers_show_all;  // then visibility needs no layer lookup
     Bounds2 held;

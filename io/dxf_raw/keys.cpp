@@ -594,8 +594,6 @@ std::optional<std::uint64_t> keep_read_handles(std::span<const std::span<brivok_
         auto it = std::lower_bound(kept.begin(), kept.end(), prefix, [](const auto& e, std::string_view k) { return e.first < k; });
         return it != kept.end() && std::string_view(it->first).starts_with(prefix);
     };
-    // The identities read only the named records' sections: they are found beside the entities,
-    // most of the list.
     // The identities read only the named records' sections, on one thread: the entities are
     // found beside them, and then the head of every record is read ahead of the keying.
     const std::function<bool(std::uint64_t)> stable = [&](std::uint64_t v) { return !fresh(v); };

@@ -166,16 +166,26 @@ private:
         return o;
     }
 
+    // Runs of entities share their owner: the last one is remembered by its text as written
+    // (and by the view it came in, which the reader gives again for the same text).
+    struct LastOwner {
+        std::string text;
+        std::string_view view;
+        std::uint32_t id = 0;
+        // The id of the owner written as `t`, from `lookup(t)` when it is not the last one.
+        template <class Lookup>
+        std::uint32_t of(std::string_view t, Lookup&& lookup) {
+            if (id != 0 && t.data() == view.data() && t.size() == view.size()) return id;
+            view = t;
+            if (id != 0 && t == text) return id;
+            text.assign(t);
+            id = lookup(t);
+            return id;
+        }
+    };
+
     std::uint32_t owner_id(std::string_view text) {
-        // Runs of entities share their owner: the last one is remembered by its text as written
-        // (and by the view it came in, which the reader gives again for the same text).
-        if (last_owner_id_ != 0 && text.data() == last_owner_view_.data() && text.size() == last_owner_view_.size())
-            return last_owner_id_;
-        last_owner_view_ = text;
-        if (last_owner_id_ != 0 && text == last_owner_text_) return last_owner_id_;
-        last_owner_text_.assign(text);
-        last_owner_id_ = owner_id_of(handle_key(text));
-        return last_owner_id_;
+        return last_owner_.of(text, [this](std::string_view t) { return owner_id_of(handle_key(t)); });
     }
 
     std::uint32_t owner_id_of(std::string key) {
@@ -225,18 +235,13 @@ private:
 
     private:
         std::uint32_t owner_id(std::string_view text) {
-            if (last_id_ != 0 && text.data() == last_view_.data() && text.size() == last_view_.size()) return last_id_;
-            last_view_ = text;
-            if (last_id_ != 0 && text == last_text_) return last_id_;
-            last_text_.assign(text);
-            const std::lock_guard lock(s_.owners_lock_);
-            last_id_ = s_.owner_id_of(handle_key(text));
-            return last_id_;
+            return last_.of(text, [this](std::string_view t) {
+                const std::lock_guard lock(s_.owners_lock_);
+                return s_.owner_id_of(handle_key(t));
+            });
         }
         SectionItems& s_;
-        std::string last_text_;
-        std::string_view last_view_;
-        std::uint32_t last_id_ = 0;
+        LastOwner last_;
     };
 
     Rx& rx_;
@@ -247,9 +252,7 @@ private:
     StrMap<std::uint32_t> owner_ids_;
     std::vector<std::shared_ptr<const Entity>> items_;  // made here as changeable entities
     std::vector<std::uint32_t> tags_;  // owner id << 1 | paper-space flag, one per item
-    std::string last_owner_text_;
-    std::string_view last_owner_view_;
-    std::uint32_t last_owner_id_ = 0;
+    LastOwner last_owner_;
     std::size_t open_at_ = 0;  // where the places the last `open` made begin
     std::mutex owners_lock_;
 };

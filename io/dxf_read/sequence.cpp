@@ -475,38 +475,38 @@ public:
         if (r.mleader) rx_.pending_mleaders.emplace_back(h, std::move(*r.mleader));
     }
     void hand(Parsed&& p, std::span<EntityKind> extras, const std::vector<std::uint64_t>& extra_handles, std::size_t& x) {
-        if (p.given == 0) return;
-        std::optional<std::string_view> owner;
-        if (p.has_owner) owner = p.owner;
-        if (extras.empty()) {
-            sink_->add(owner, p.paper, std::move(p.e));
-            return;
-        }
-        const entity::Common extra_common = p.e->common;
-        sink_->add(owner, p.paper, std::move(p.e));
-        for (EntityKind& k : extras) {
-            const std::uint64_t fh = extra_handles[x++];
-            if (fh == 0) return;
-            sink_->add(owner, p.paper, std::make_shared<Entity>(Entity{Handle(fh), extra_common, std::move(k)}));
-        }
+        hand_each(std::move(p), extras, extra_handles, x,
+                  [this](std::optional<std::string_view> owner, bool paper, std::shared_ptr<Entity> e) {
+                      sink_->add(owner, paper, std::move(e));
+                  });
     }
 
     // `hand` into the places of a sink opened for items side by side, from `slot` on.
     static void hand_to(Parsed&& p, std::span<EntityKind> extras, const std::vector<std::uint64_t>& extra_handles, std::size_t& x,
                         ItemSink::Putter& to, std::size_t& slot) {
+        hand_each(std::move(p), extras, extra_handles, x,
+                  [&](std::optional<std::string_view> owner, bool paper, std::shared_ptr<Entity> e) {
+                      to.put(slot++, owner, paper, std::move(e));
+                  });
+    }
+
+    // The item and then its extras, each given to `add(owner, paper, entity)`.
+    template <class Add>
+    static void hand_each(Parsed&& p, std::span<EntityKind> extras, const std::vector<std::uint64_t>& extra_handles, std::size_t& x,
+                          Add&& add) {
         if (p.given == 0) return;
         std::optional<std::string_view> owner;
         if (p.has_owner) owner = p.owner;
         if (extras.empty()) {
-            to.put(slot++, owner, p.paper, std::move(p.e));
+            add(owner, p.paper, std::move(p.e));
             return;
         }
         const entity::Common extra_common = p.e->common;
-        to.put(slot++, owner, p.paper, std::move(p.e));
+        add(owner, p.paper, std::move(p.e));
         for (EntityKind& k : extras) {
             const std::uint64_t fh = extra_handles[x++];
             if (fh == 0) return;
-            to.put(slot++, owner, p.paper, std::make_shared<Entity>(Entity{Handle(fh), extra_common, std::move(k)}));
+            add(owner, p.paper, std::make_shared<Entity>(Entity{Handle(fh), extra_common, std::move(k)}));
         }
     }
     // The number of entities `hand` gives the sink for the item.

@@ -2,7 +2,6 @@
 // "*D" block of the geometry the renderer draws for it. An old "*D" block that nothing but such
 // dimensions references is replaced: the first dimension naming it keeps its name and, in order,
 // its entity handles; the old block is not written again.
-#include <atomic>
 #include <ranges>
 #include <set>
 #include <unordered_set>

@@ -1,7 +1,6 @@
 // The order of a whole write: planning, the sections, the closing steps. The handle values of the
 // file follow from this order, since every handle that is not an entity's own is drawn in it.
 #include <algorithm>
-#include <atomic>
 #include <memory>
 #include <system_error>
 #include <thread>
