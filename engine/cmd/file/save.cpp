@@ -1,10 +1,12 @@
 // QSAVE and SAVEAS: the choice between the write hook and the save-as writer, the atomic
 // replacement of the target, what a save changes in the document, and the report of objects a
 // DWG file can't hold (which document.bytes shares).
+#include <atomic>
 #include <charconv>
 #include <limits>
 
 #include "base/file.hpp"
+#include "base/parallel.hpp"
 #include "doc/cow.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
@@ -38,13 +40,25 @@ std::optional<Release> release_near(std::string_view acadver) {
 }
 
 // The DWG writer keeps every entity of a type the model does not know, as a record of its type
-// or as a proxy holding its groups; only one without a type name can't be written.
+// or as a proxy holding its groups; only one without a type name can't be written. A large
+// store's chunks are looked at side by side: the entities sit apart in memory, and the count
+// comes after the file is written, with every other core idle.
 void count_unknown(NotSaved& out, const brivok_doc::store::EntityStore& store) {
-    for (const auto& e : store) {
-        const auto* u = e->kind.get_if<brivok_doc::entity::EntityKind::Type::Unknown>();
-        if (u == nullptr || u->dxf_type.find_first_not_of(" \t") != std::string::npos) continue;
+    const auto chunks = store.chunk_slices();
+    std::atomic<std::uint64_t> found{0};
+    brivok_base::parallel_runs(chunks.size(), 64, [&](std::size_t from, std::size_t to) {
+        std::uint64_t here = 0;
+        for (std::size_t c = from; c < to; ++c) {
+            for (const auto& e : chunks[c]->entities) {
+                const auto* u = e->kind.get_if<brivok_doc::entity::EntityKind::Type::Unknown>();
+                if (u != nullptr && u->dxf_type.find_first_not_of(" \t") == std::string::npos) ++here;
+            }
+        }
+        found.fetch_add(here, std::memory_order_relaxed);
+    });
+    if (const std::uint64_t more = found.load(); more > 0) {
         auto& n = out[std::string(kUnnamed)];
-        if (n < std::numeric_limits<std::uint64_t>::max()) ++n;
+        n = more > std::numeric_limits<std::uint64_t>::max() - n ? std::numeric_limits<std::uint64_t>::max() : n + more;
     }
 }
 

@@ -277,3 +277,24 @@ TEST_F(DocumentCommands, UnsavedObjectsAreReported) {
               R"({"binary":false,"bytes":3,"path":")" + path("n.dwg") + R"(","version":"2018"})");
     EXPECT_TRUE(s.output().empty());
 }
+
+TEST(NotSaved, CountsTheUnnamedTypesOfEveryPartOfALargeModel) {
+    // Enough entities for the store's chunks to be looked at in several runs; the unnamed ones
+    // sit at its ends and between, named and blank ones beside them.
+    auto d = lines_drawing(0);
+    constexpr std::size_t n = 300'000;
+    std::uint64_t unnamed = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i == 0 || i == n - 1 || i % 25'013 == 0) {
+            (void)d->add(brivok_doc::Space::model(), {}, ent::Unknown{i % 2 ? std::string(" \t") : std::string(), {}});
+            ++unnamed;
+        } else if (i % 25'013 == 1) {
+            (void)d->add(brivok_doc::Space::model(), {}, ent::Unknown{"A", {}});
+        } else {
+            (void)d->add(brivok_doc::Space::model(), {}, line(0, double(i), 1, double(i)));
+        }
+    }
+    ASSERT_GE(d->model.chunk_count(), 200u);
+    EXPECT_EQ(file::not_saved(*d), (file::NotSaved{{"(no type name)", unnamed}}));
+    EXPECT_TRUE(file::not_saved(*lines_drawing(3)).empty());
+}
