@@ -431,6 +431,8 @@ std::expected<void, FileError> write_parts_atomic(const std::string& path, std::
         }
     }
     std::uint64_t at = 0;
+    // Where the bytes not yet started on their way to the disk begin.
+    std::uint64_t unsent = 0;
     // A source that throws (it could not make a piece) fails the write as an error and leaves
     // no temporary file behind; the exception goes no further.
     bool unmade = false;
@@ -448,10 +450,10 @@ std::expected<void, FileError> write_parts_atomic(const std::string& path, std::
         const std::uint64_t from = at, size = left;
         if (!total && size >= kReserveFrom) (void)::fallocate(fd, 0, static_cast<off_t>(from), static_cast<off_t>(size));
         at += left;
-        // A large piece goes in steps, each started on its way to the disk as soon as it is
-        // written, while the next ones are made and written: the flush at the end then waits for
-        // little more than the last.
-        std::uint64_t step_from = from;
+        // The file goes in steps, each started on its way to the disk as soon as it is written
+        // (a large piece at its end too), while the next ones are made and written: the flush at
+        // the end then waits for little more than the last. Small pieces make their steps
+        // together.
         while (left > 0) {
             ssize_t n = ::write(fd, p, std::min<std::size_t>(left, kWriteStep));
             if (n < 0) {
@@ -461,9 +463,9 @@ std::expected<void, FileError> write_parts_atomic(const std::string& path, std::
             p += n;
             left -= static_cast<std::size_t>(n);
             const std::uint64_t done = from + (size - left);
-            if (size >= kReserveFrom && (done - step_from >= kWriteStep || left == 0)) {
-                (void)::sync_file_range(fd, static_cast<off_t>(step_from), static_cast<off_t>(done - step_from), SYNC_FILE_RANGE_WRITE);
-                step_from = done;
+            if (done - unsent >= kWriteStep || (size >= kReserveFrom && left == 0)) {
+                (void)::sync_file_range(fd, static_cast<off_t>(unsent), static_cast<off_t>(done - unsent), SYNC_FILE_RANGE_WRITE);
+                unsent = done;
             }
         }
     }

@@ -459,9 +459,17 @@ std::expected<void, std::string> write_capped(Document& doc, std::uint64_t input
 
 std::atomic<bool> leave_to_exit{false};
 
-// The DXF read's outcome, then the release, the repairs and the DWG write.
-template <class Read>
-std::expected<Bytes, std::string> encode(const Codec& codec, Release release, Read read_dxf) {
+std::expected<void, std::string> write_out(const Codec& codec, const Document& doc, Bytes& out) {
+    return codec.write_dwg(doc, out);
+}
+std::expected<void, std::string> write_out(const Codec& codec, const Document& doc, std::vector<std::string>& out) {
+    return codec.write_dwg_pieces(doc, out);
+}
+
+// The DXF read's outcome, then the release, the repairs and the DWG write, as one buffer or as
+// the pieces the writer makes.
+template <class Out = Bytes, class Read>
+std::expected<Out, std::string> encode(const Codec& codec, Release release, Read read_dxf) {
     std::expected<DxfRead, std::string> read = std::unexpected(std::string());
     try {
         read = read_dxf();
@@ -470,7 +478,7 @@ std::expected<Bytes, std::string> encode(const Codec& codec, Release release, Re
     }
     if (!read) return std::unexpected(err::dxf_reader(read.error()));
     Document& doc = read->doc;
-    Bytes out;
+    Out out;
     std::expected<void, std::string> written;
     try {
         doc.release = release;
@@ -480,7 +488,7 @@ std::expected<Bytes, std::string> encode(const Codec& codec, Release release, Re
                                                      (s.header_suppressed ? 2u : 0u));
             });
         }
-        written = codec.write_dwg(doc, out);
+        written = write_out(codec, doc, out);
         if (leave_to_exit.load(std::memory_order_relaxed)) {
             brivok_base::keep_to_exit(std::move(*read));
         } else {
@@ -574,9 +582,10 @@ std::expected<Bytes, std::string> convert_tags(const Codec& codec, brivok_dxf::T
     return convert_parts(codec, std::move(parts), release);
 }
 
-std::expected<Bytes, std::string> convert_parts(const Codec& codec, std::vector<brivok_dxf::TagList> dxf,
-                                                Release release) {
-    return encode(codec, release, [&] {
+template <class Out>
+std::expected<Out, std::string> convert_parts_as(const Codec& codec, std::vector<brivok_dxf::TagList> dxf,
+                                                 Release release) {
+    return encode<Out>(codec, release, [&] {
         read_back(dxf);
         std::vector<std::span<const brivok_dxf::Tag>> runs(dxf.begin(), dxf.end());
         auto read = codec.read_dxf_runs(runs);
@@ -584,6 +593,11 @@ std::expected<Bytes, std::string> convert_parts(const Codec& codec, std::vector<
         drop_parts(dxf);
         return read;
     });
+}
+
+std::expected<Bytes, std::string> convert_parts(const Codec& codec, std::vector<brivok_dxf::TagList> dxf,
+                                                Release release) {
+    return convert_parts_as<Bytes>(codec, std::move(dxf), release);
 }
 
 std::expected<Bytes, std::string> dxf_to_dwg_as(const Codec& codec,
@@ -618,6 +632,18 @@ std::expected<Bytes, std::string> parts_to_dwg_as(const Codec& codec, std::vecto
 
 std::expected<Bytes, std::string> parts_to_dwg_as(std::vector<brivok_dxf::TagList> dxf, std::string_view version) {
     return parts_to_dwg_as(native_codec(), std::move(dxf), version);
+}
+
+std::expected<std::vector<std::string>, std::string> parts_to_dwg_pieces_as(const Codec& codec,
+                                                                            std::vector<brivok_dxf::TagList> dxf,
+                                                                            std::string_view version) {
+    if (auto r = writable(version)) return convert_parts_as<std::vector<std::string>>(codec, std::move(dxf), *r);
+    return std::unexpected(unsupported(version));
+}
+
+std::expected<std::vector<std::string>, std::string> parts_to_dwg_pieces_as(std::vector<brivok_dxf::TagList> dxf,
+                                                                            std::string_view version) {
+    return parts_to_dwg_pieces_as(native_codec(), std::move(dxf), version);
 }
 
 }  // namespace native

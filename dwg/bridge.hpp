@@ -149,6 +149,12 @@ std::expected<Bytes, std::string> parts_to_dwg_as(const Codec& codec, std::vecto
                                                   std::string_view version);
 std::expected<Bytes, std::string> convert_parts(const Codec& codec, std::vector<brivok_dxf::TagList> dxf,
                                                 Release release);
+// The same file as the pieces the writer makes it in, to be written one after the other.
+std::expected<std::vector<std::string>, std::string> parts_to_dwg_pieces_as(std::vector<brivok_dxf::TagList> dxf,
+                                                                            std::string_view version);
+std::expected<std::vector<std::string>, std::string> parts_to_dwg_pieces_as(const Codec& codec,
+                                                                            std::vector<brivok_dxf::TagList> dxf,
+                                                                            std::string_view version);
 
 // For a process that ends as soon as its one conversion is written (the command-line converter):
 // the document a DWG save has encoded is then left to the process's end, which takes its memory

@@ -45,6 +45,9 @@ public:
     virtual std::expected<DxfRead, std::string> read_dxf(std::span<const std::uint8_t> dxf) const = 0;
     virtual std::expected<void, std::string> write_dwg(const Document& doc,
                                                        std::vector<std::uint8_t>& out) const = 0;
+    // The same file as pieces to be written one after the other. A codec without its own form
+    // gives `write_dwg`'s bytes as one piece.
+    virtual std::expected<void, std::string> write_dwg_pieces(const Document& doc, std::vector<std::string>& out) const;
 
     virtual std::expected<void, std::string> write_dxf_tags(const Document& doc, TagSink& sink) const;
     virtual std::expected<DxfRead, std::string> read_dxf_tags(std::span<const brivok_dxf::Tag> tags) const;

@@ -46,6 +46,13 @@ public:
         out = std::move(*bytes);
         return {};
     }
+
+    std::expected<void, std::string> write_dwg_pieces(const Document& doc, std::vector<std::string>& out) const override {
+        auto pieces = internal::write_document_pieces(doc);
+        if (!pieces) return std::unexpected(pieces.error());
+        out = std::move(*pieces);
+        return {};
+    }
 };
 
 // Text collected whole, for the group forms that go through text.
@@ -67,6 +74,14 @@ std::expected<void, std::string> Codec::write_dxf_tags(const Document& doc, TagS
     if (!tags) return std::unexpected(tags.error().message());
     text.text = {};
     return sink.put(*tags);
+}
+
+std::expected<void, std::string> Codec::write_dwg_pieces(const Document& doc, std::vector<std::string>& out) const {
+    std::vector<std::uint8_t> bytes;
+    if (auto w = write_dwg(doc, bytes); !w) return w;
+    out.clear();
+    out.emplace_back(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return {};
 }
 
 std::expected<DxfRead, std::string> Codec::read_dxf_tags(std::span<const brivok_dxf::Tag> tags) const {

@@ -96,22 +96,40 @@ Version resolve(const Drawing& d, std::uint8_t index) {
 }
 
 // DWG through the AC1015 DXF groups, whatever the release written; they go to the bridge as
-// they are, with no text between, and in the parts the writer made them in.
-std::expected<std::string, IoError> write_dwg(const Drawing& d, Version release,
-                                            const std::optional<brivok_geom::Bounds2>& model_but_dimensions = std::nullopt) {
+// they are, with no text between, and in the parts the writer made them in. The file comes in
+// the pieces the DWG writer makes it in.
+std::expected<std::vector<std::string>, IoError> write_dwg_pieces(const Drawing& d, Version release,
+                                                                const std::optional<brivok_geom::Bounds2>& model_but_dimensions) {
     auto list = dxf_write::tag_parts(d, Version::AC1015, model_but_dimensions);
     if (!list) return std::unexpected(list.error());
-    auto dwg = brivok_dwg::native::parts_to_dwg_as(std::move(*list), release.code());
+    auto dwg = brivok_dwg::native::parts_to_dwg_pieces_as(std::move(*list), release.code());
     if (!dwg) return std::unexpected(IoError::message(std::move(dwg.error())));
-    // A large file is copied in parts side by side: the copy's pages are faulted in on every core.
+    return std::move(*dwg);
+}
+
+// The same file whole. A large file is copied in parts side by side: the copy's pages are
+// faulted in on every core.
+std::expected<std::string, IoError> write_dwg(const Drawing& d, Version release,
+                                            const std::optional<brivok_geom::Bounds2>& model_but_dimensions = std::nullopt) {
+    auto pieces = write_dwg_pieces(d, release, model_but_dimensions);
+    if (!pieces) return std::unexpected(std::move(pieces.error()));
+    if (pieces->size() == 1) return std::move(pieces->front());
+    std::vector<std::size_t> at(pieces->size() + 1, 0);
+    for (std::size_t i = 0; i < pieces->size(); ++i) at[i + 1] = at[i] + (*pieces)[i].size();
     std::string out;
-    out.resize_and_overwrite(dwg->size(), [&](char* to, std::size_t n) {
-        brivok_base::parallel_runs(n, std::size_t{8} << 20, [&](std::size_t from, std::size_t end) {
-            std::memcpy(to + from, dwg->data() + from, end - from);
+    out.resize_and_overwrite(at.back(), [&](char* to, std::size_t n) {
+        brivok_base::parallel_runs(pieces->size(), 16, [&](std::size_t from, std::size_t end) {
+            for (std::size_t i = from; i < end; ++i) std::memcpy(to + at[i], (*pieces)[i].data(), (*pieces)[i].size());
         });
         return n;
     });
     return out;
+}
+
+// The release a DWG file of `d` is written in when `options` name none.
+Version dwg_release(const Drawing& d, const WriteOptions& options) {
+    const Version v = resolve(d, options.version);
+    return options.version != Version::none_index ? v : v == Version::AC1015 ? Version(Version::AC1018) : v;
 }
 
 std::expected<std::string, IoError> framed(const Drawing& d, std::string_view path) {
@@ -190,12 +208,7 @@ std::expected<std::string, IoError> write_with(const Drawing& drawing, std::stri
         if (!list) return std::unexpected(list.error());
         return brivok_dxf::write_binary(*list, unicode);
     }
-    if (e == "dwg" && !options.binary) {
-        Version release = options.version != Version::none_index ? v
-                          : v == Version::AC1015                 ? Version(Version::AC1018)
-                                                                 : v;
-        return write_dwg(drawing, release, model_but_dimensions);
-    }
+    if (e == "dwg" && !options.binary) return write_dwg(drawing, dwg_release(drawing, options), model_but_dimensions);
     if (options.binary) return std::unexpected(IoError::binary_not_dxf(e));
     return framed(drawing, path);
 }
@@ -207,6 +220,12 @@ std::expected<std::unique_ptr<brivok_base::PieceSource>, IoError> write_source_w
     if ((e.empty() || e == "dxf") && !options.binary) {
         const Version v = resolve(drawing, options.version);
         return dxf_write::ascii_source(drawing, v, v >= Version(Version::AC1021), model_but_dimensions);
+    }
+    // A DWG file is written as the pieces its writer makes, never joined.
+    if (e == "dwg" && !options.binary) {
+        auto pieces = write_dwg_pieces(drawing, dwg_release(drawing, options), model_but_dimensions);
+        if (!pieces) return std::unexpected(pieces.error());
+        return std::make_unique<brivok_base::PieceList>(std::move(*pieces));
     }
     auto whole = write_with(drawing, path, options, model_but_dimensions);
     if (!whole) return std::unexpected(whole.error());

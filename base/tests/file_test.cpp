@@ -108,6 +108,17 @@ TEST_F(AtomicWrite, ReplacesTheTargetAndLeavesNoTemporaryFile) {
     for (std::size_t i = 0; i < stepped.size(); ++i) stepped[i] = static_cast<char>(i % 251);
     ASSERT_TRUE(write_file_atomic(path("t.dxf"), std::string_view(stepped)));
     EXPECT_TRUE(get(path("t.dxf")) == stepped);
+    // Many small pieces, more than a step of the write together, between large ones: each once,
+    // in its place.
+    std::vector<std::string> small;
+    std::string expected;
+    for (std::size_t i = 0; i < 2500; ++i) {
+        small.emplace_back(i % 1000 == 999 ? (std::size_t{1} << 20) + i : 4093 + i % 61, static_cast<char>('a' + i % 26));
+        expected += small.back();
+    }
+    PieceList many(small);
+    ASSERT_TRUE(write_file_atomic(path("t.dxf"), many));
+    EXPECT_TRUE(get(path("t.dxf")) == expected);
     // Pieces taken from a source as it makes them, their room taken piece by piece.
     PieceList source({std::string((std::size_t{2} << 20) + 1, 'c'), "", "d", std::string(std::size_t{1} << 20, 'e')});
     ASSERT_TRUE(write_file_atomic(path("t.dxf"), source));

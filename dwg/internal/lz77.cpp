@@ -287,7 +287,7 @@ std::uint8_t* scratch_of(std::size_t room) {
 
 }  // namespace
 
-void compress_r18(std::span<const std::uint8_t> src, std::vector<std::uint8_t>& out_bytes, bool matches) {
+std::span<const std::uint8_t> compress_r18_view(std::span<const std::uint8_t> src, bool matches) {
     const std::uint8_t* p = src.data();
     const std::size_t n = src.size();
     std::uint8_t* const begin = scratch_of(n + n / 128 + 32);
@@ -316,7 +316,12 @@ void compress_r18(std::span<const std::uint8_t> src, std::vector<std::uint8_t>& 
         });
     flush_literals(n);
     out.put(0x11);
-    out_bytes.insert(out_bytes.end(), begin, out.p);
+    return {begin, out.p};
+}
+
+void compress_r18(std::span<const std::uint8_t> src, std::vector<std::uint8_t>& out_bytes, bool matches) {
+    const auto made = compress_r18_view(src, matches);
+    out_bytes.insert(out_bytes.end(), made.begin(), made.end());
 }
 
 }  // namespace brivok_dwg::internal

@@ -23,5 +23,7 @@ void compress_r21(std::span<const std::uint8_t> src, std::vector<std::uint8_t>& 
 // Compresses `src` (at least 4 bytes) into the same format, appending to `out`. With `matches`
 // false the stream is one literal run; otherwise earlier bytes are referred back to greedily.
 void compress_r18(std::span<const std::uint8_t> src, std::vector<std::uint8_t>& out, bool matches = true);
+// The same stream in a buffer of the calling thread, valid until that thread compresses again.
+std::span<const std::uint8_t> compress_r18_view(std::span<const std::uint8_t> src, bool matches = true);
 
 }  // namespace brivok_dwg::internal

@@ -30,6 +30,7 @@ namespace brivok_dwg::internal {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using Pieces = std::vector<std::string>;
 
 constexpr std::uint8_t locator_end_sentinel[16] = {0x95, 0xA0, 0x4E, 0x28, 0x99, 0x82, 0x1A, 0xE5,
                                                    0x5E, 0x41, 0xE0, 0x5F, 0x9D, 0x3A, 0x4D, 0x00};
@@ -47,6 +48,23 @@ constexpr std::uint32_t page_map_type = 0x41630E3B;
 constexpr std::uint32_t section_map_type = 0x4163003B;
 constexpr std::uint32_t data_page_type = 0x4163043B;
 constexpr std::uint32_t page_size = 0x7400;
+
+std::string as_text(const Bytes& b) { return std::string(reinterpret_cast<const char*>(b.data()), b.size()); }
+
+// The pieces one after the other, copied side by side.
+Bytes joined(Pieces&& pieces) {
+    std::vector<std::size_t> at(pieces.size() + 1, 0);
+    for (std::size_t i = 0; i < pieces.size(); ++i) at[i + 1] = at[i] + pieces[i].size();
+    Bytes out;
+    brivok_base::resize_populated(out, at.back());
+    brivok_base::parallel_runs(pieces.size(), 16, [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            if (!pieces[i].empty()) std::memcpy(out.data() + at[i], pieces[i].data(), pieces[i].size());
+            std::string().swap(pieces[i]);
+        }
+    });
+    return out;
+}
 
 void put16(Bytes& b, std::uint16_t v) {
     b.push_back(static_cast<std::uint8_t>(v));
@@ -639,16 +657,18 @@ struct PageEntry {
     std::uint32_t size;
 };
 
-// A page compressed ahead of its place, with the checksum of its compressed bytes.
+// A page compressed ahead of its place: room for its header, its bytes and their padding, as
+// `write_page` writes them, with the checksum of its compressed bytes.
 struct Packed {
-    Bytes bytes;
+    std::string page;
+    std::uint32_t csize = 0;
     std::uint32_t sum = 0;
 };
 
 // Writes one page of a section at the end of `out`: `data`, a whole page, from byte `start` of
-// the section's data.
+// the section's data. `out` begins at byte `origin` of the file.
 void write_page(Bytes& out, Section& s, std::span<const std::uint8_t> data, std::uint64_t start,
-                std::uint32_t& next_page, std::vector<PageEntry>& page_map) {
+                std::uint32_t& next_page, std::vector<PageEntry>& page_map, std::size_t origin) {
     // The data goes straight after room for the page's header.
     std::size_t page_at = out.size();
     out.resize(page_at + 32);
@@ -662,7 +682,7 @@ void write_page(Bytes& out, Section& s, std::span<const std::uint8_t> data, std:
     std::uint8_t raw[32];
     for (int i = 0; i < 8; ++i) std::memcpy(raw + 4 * i, &hdr[i], 4);  // little-endian host
     hdr[6] = page_checksum(hdr[7], raw, 32);
-    auto key = static_cast<std::uint32_t>(0x4164536B ^ page_at);
+    auto key = static_cast<std::uint32_t>(0x4164536B ^ (origin + page_at));
     for (int i = 0; i < 8; ++i) set32(out, page_at + 4 * static_cast<std::size_t>(i), hdr[i] ^ key);
     pad_to_32(out, page_at);
     s.pages.push_back({next_page, csize, start});
@@ -670,29 +690,41 @@ void write_page(Bytes& out, Section& s, std::span<const std::uint8_t> data, std:
     ++next_page;
 }
 
-// Lays out a page compressed ahead at `page` (its place `page_at` in the file), with room for
-// its header, its bytes and their padding, as `write_page` writes it.
-void place_page(std::uint8_t* page, std::size_t page_at, std::uint32_t id, const Packed& p, std::uint64_t start) {
-    const auto csize = static_cast<std::uint32_t>(p.bytes.size());
-    const auto on_disk = static_cast<std::uint32_t>((32 + csize + 0x1F) & ~std::size_t{0x1F});
-    std::uint32_t hdr[8] = {data_page_type, id, csize, on_disk, static_cast<std::uint32_t>(start), 0, 0, p.sum};
+// Compresses one page of data into its own laid-out page, the header left to `head_page`.
+Packed pack_page(std::span<const std::uint8_t> data) {
+    Packed p;
+    const auto made = compress_r18_view(data);
+    p.csize = static_cast<std::uint32_t>(made.size());
+    p.sum = page_checksum(0, made.data(), made.size());
+    const std::size_t on_disk = (32 + made.size() + 0x1F) & ~std::size_t{0x1F};
+    p.page.resize_and_overwrite(on_disk, [&](char* to, std::size_t n) {
+        if (!made.empty()) std::memcpy(to + 32, made.data(), made.size());
+        std::memcpy(to + 32 + made.size(), magic().data(), n - 32 - made.size());
+        return n;
+    });
+    return p;
+}
+
+// The header of a page packed ahead, once its place `page_at` in the file is known.
+void head_page(Packed& p, std::size_t page_at, std::uint32_t id, std::uint64_t start) {
+    const auto on_disk = static_cast<std::uint32_t>(p.page.size());
+    std::uint32_t hdr[8] = {data_page_type, id, p.csize, on_disk, static_cast<std::uint32_t>(start), 0, 0, p.sum};
     std::uint8_t raw[32];
     for (int i = 0; i < 8; ++i) std::memcpy(raw + 4 * i, &hdr[i], 4);  // little-endian host
     hdr[6] = page_checksum(hdr[7], raw, 32);
     auto key = static_cast<std::uint32_t>(0x4164536B ^ page_at);
     for (int i = 0; i < 8; ++i) {
         const std::uint32_t v = hdr[i] ^ key;
-        std::memcpy(page + 4 * i, &v, 4);
+        std::memcpy(p.page.data() + 4 * i, &v, 4);
     }
-    if (csize) std::memcpy(page + 32, p.bytes.data(), csize);
-    const auto& m = magic();
-    std::memcpy(page + 32 + csize, m.data(), on_disk - 32 - csize);
 }
 
 // Writes the pages of `s.data`, which begins at byte `first` of the section's data (the pages
-// before it are written already); a section without data gets one page of zeros.
+// before it are written already); a section without data gets one page of zeros. `out` begins
+// at byte `origin` of the file. With `apart`, pages compressed side by side are not copied into
+// `out` but handed over there, one piece each, to follow it in the file; `out` is then done.
 void write_section(Bytes& out, Section& s, std::uint32_t& next_page, std::vector<PageEntry>& page_map,
-                   std::uint64_t first = 0) {
+                   std::uint64_t first = 0, std::size_t origin = 0, std::vector<std::string>* apart = nullptr) {
     std::size_t chunk = s.compressed ? page_size : s.max_size;
     // The data in pieces: where each begins.
     std::vector<std::size_t> starts(1, 0);
@@ -726,31 +758,36 @@ void write_section(Bytes& out, Section& s, std::uint32_t& next_page, std::vector
         // Pages are taken one at a time as each core gets free: some compress slower than others.
         brivok_base::parallel_each(count, [&](std::size_t i) {
             Bytes padded;  // filled for a short last page only
-            compress_r18(page(i, padded), packed[i].bytes);
-            packed[i].sum = page_checksum(0, packed[i].bytes.data(), packed[i].bytes.size());
+            packed[i] = pack_page(page(i, padded));
         });
-        // Their places in the file are known now: they are laid out side by side.
+        // Their places in the file are known now.
         std::vector<std::size_t> at(count + 1, out.size());
-        std::vector<std::uint32_t> csize(count);
-        for (std::size_t i = 0; i < count; ++i) {
-            csize[i] = static_cast<std::uint32_t>(packed[i].bytes.size());
-            at[i + 1] = at[i] + ((32 + packed[i].bytes.size() + 0x1F) & ~std::size_t{0x1F});
-        }
-        brivok_base::resize_populated(out, at[count]);
-        brivok_base::parallel_runs(count, 16, [&](std::size_t from, std::size_t to) {
-            for (std::size_t i = from; i < to; ++i) {
-                place_page(out.data() + at[i], at[i], s.id, packed[i], first + i * chunk);
-                Bytes().swap(packed[i].bytes);
-            }
+        for (std::size_t i = 0; i < count; ++i) at[i + 1] = at[i] + packed[i].page.size();
+        brivok_base::parallel_runs(count, 64, [&](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i) head_page(packed[i], origin + at[i], s.id, first + i * chunk);
         });
         for (std::size_t i = 0; i < count; ++i) {
-            s.pages.push_back({next_page, csize[i], first + i * chunk});
+            s.pages.push_back({next_page, packed[i].csize, first + i * chunk});
             page_map.push_back({next_page, static_cast<std::uint32_t>(at[i + 1] - at[i])});
             ++next_page;
         }
+        if (apart) {
+            apart->reserve(apart->size() + count);
+            for (Packed& p : packed) apart->push_back(std::move(p.page));
+            return;
+        }
+        // Laid out side by side.
+        brivok_base::resize_populated(out, at[count]);
+        brivok_base::parallel_runs(count, 16, [&](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i) {
+                std::memcpy(out.data() + at[i], packed[i].page.data(), packed[i].page.size());
+                std::string().swap(packed[i].page);
+            }
+        });
         return;
     }
-    for (std::size_t i = 0; i < count; ++i) write_page(out, s, page(i, block), first + i * chunk, next_page, page_map);
+    for (std::size_t i = 0; i < count; ++i)
+        write_page(out, s, page(i, block), first + i * chunk, next_page, page_map, origin);
 }
 
 // A system page: its 20-byte header and its compressed data, padded to 32 bytes.
@@ -964,7 +1001,9 @@ Bytes data_store(Release release) {
     return out;
 }
 
-Bytes write_r2004(const Document& doc, const TextOut& text, const Swaps& swaps) {
+// The file in the pieces it is made in: the file header and the sections before the object
+// data, the object data's pages one piece each, and the rest.
+Pieces write_r2004(const Document& doc, const TextOut& text, const Swaps& swaps) {
     std::uint8_t maint = default_maintenance(doc.release);
 
     // Sections in the order of the section map, each with its id; their pages go to the file
@@ -1009,8 +1048,7 @@ Bytes write_r2004(const Document& doc, const TextOut& text, const Swaps& swaps) 
     };
 
     Bytes out(0x100, 0);
-    // Room for the pages: object data is rarely above 32 bytes a record once compressed.
-    out.reserve(0x100 + (doc.entities.size() + doc.objects.size()) * 32 + (std::size_t{64} << 10));
+    out.reserve(std::size_t{64} << 10);
     std::uint32_t next_page = 1;
     std::vector<PageEntry> page_map;
     for (std::string_view n : {"AcDb:SummaryInfo", "AcDb:Preview", "AcDb:AppInfo", "AcDb:FileDepList", "AcDb:RevHistory"})
@@ -1023,15 +1061,19 @@ Bytes write_r2004(const Document& doc, const TextOut& text, const Swaps& swaps) 
     std::size_t data_size = 0;
     for (const Bytes& piece : enc.pieces) data_size += piece.size();
     objects.pieces = std::move(enc.pieces);
-    // The pages take about what the object data holds, compressed or not: room for them now
-    // spares the file its regrowth.
-    out.reserve(out.size() + data_size + data_size / 8 + enc.map.size() * 8 + (std::size_t{1} << 20));
-    // The handle map needs only the records' places: it is made beside the pages.
+    // The handle map needs only the records' places: it is made beside the pages. The pages
+    // stay the pieces they are made in, never copied into one buffer.
     Bytes handles;
+    Pieces pages;
     brivok_base::parallel_tasks(2, [&](std::size_t k) {
-        if (k == 0) write_section(out, objects, next_page, page_map);
+        if (k == 0) write_section(out, objects, next_page, page_map, 0, 0, &pages);
         else handles = encode_map(enc.map);
     });
+    // What follows the pages, from this byte of the file.
+    std::size_t tail_at = out.size();
+    for (const std::string& page : pages) tail_at += page.size();
+    Bytes tail;
+    tail.reserve(handles.size() + (std::size_t{1} << 20));
     std::vector<Bytes>().swap(objects.pieces);
 
     std::uint64_t handseed = handseed_of(doc, enc.max_handle);
@@ -1044,8 +1086,8 @@ Bytes write_r2004(const Document& doc, const TextOut& text, const Swaps& swaps) 
     find("AcDb:Header").data = encode_header(header, doc.release, maint, text);
     for (std::string_view n : {"AcDb:ObjFreeSpace", "AcDb:Template", "AcDb:Handles", "AcDb:Classes", "AcDb:AuxHeader",
                                "AcDb:Header"})
-        write_section(out, find(n), next_page, page_map);
-    if (data_store_section) write_section(out, find("AcDb:AcDsPrototype_1b"), next_page, page_map);
+        write_section(tail, find(n), next_page, page_map, 0, tail_at);
+    if (data_store_section) write_section(tail, find("AcDb:AcDsPrototype_1b"), next_page, page_map, 0, tail_at);
 
     // The section map: a head, then each section with its pages; the empty section "" first.
     Bytes smap;
@@ -1075,12 +1117,12 @@ Bytes write_r2004(const Document& doc, const TextOut& text, const Swaps& swaps) 
         }
     }
     std::uint32_t smap_id = next_page++;
-    std::uint32_t smap_size = write_system_page(out, section_map_type, smap);
+    std::uint32_t smap_size = write_system_page(tail, section_map_type, smap);
     page_map.push_back({smap_id, smap_size});
 
     // The page map lists every page, itself included, in file order from 0x100.
     std::uint32_t pmap_id = next_page++;
-    std::size_t pmap_at = out.size();
+    std::size_t pmap_at = tail_at + tail.size();
     Bytes pmap;
     for (const PageEntry& p : page_map) {
         put32(pmap, p.number);
@@ -1100,8 +1142,8 @@ Bytes write_r2004(const Document& doc, const TextOut& text, const Swaps& swaps) 
     }
     put32(pmap, pmap_id);
     put32(pmap, own);
-    write_system_page(out, page_map_type, pmap);
-    std::size_t second_at = out.size();
+    write_system_page(tail, page_map_type, pmap);
+    std::size_t second_at = tail_at + tail.size();
 
     // The file header, encrypted at 0x80 and copied at the end of the file.
     Bytes h(0x6C, 0);
@@ -1127,7 +1169,7 @@ Bytes write_r2004(const Document& doc, const TextOut& text, const Swaps& swaps) 
     const auto& m = magic();
     Bytes encrypted(0x6C);
     for (std::size_t i = 0; i < 0x6C; ++i) encrypted[i] = static_cast<std::uint8_t>(h[i] ^ m[i]);
-    out.insert(out.end(), encrypted.begin(), encrypted.end());
+    tail.insert(tail.end(), encrypted.begin(), encrypted.end());
 
     // The plain file header.
     std::string_view code = release_code(doc.release);
@@ -1158,7 +1200,12 @@ Bytes write_r2004(const Document& doc, const TextOut& text, const Swaps& swaps) 
     set32(out, 0x2C, static_cast<std::uint32_t>(page_address(ai.pages.front().number) + 0x20));
     std::memcpy(out.data() + 0x80, encrypted.data(), 0x6C);
     std::memcpy(out.data() + 0xEC, header_tail, 20);
-    return out;
+    Pieces file;
+    file.reserve(pages.size() + 2);
+    file.push_back(as_text(out));
+    for (std::string& page : pages) file.push_back(std::move(page));
+    file.push_back(as_text(tail));
+    return file;
 }
 
 // ---- R2007 ----------------------------------------------------------------------------------
@@ -1428,19 +1475,42 @@ std::optional<Document> without_cell_style_maps(const Document& doc) {
 
 }  // namespace
 
-std::expected<std::vector<std::uint8_t>, std::string> write_document(const Document& doc) {
+namespace {
+
+// The document as `form` writes it, once settled for its release.
+template <class Out, class Form>
+std::expected<Out, std::string> write_settled(const Document& doc, Form form) {
     if ((doc.object_data_release >= Release::AC1021) != (doc.release >= Release::AC1021))
-        return write_document(with_texts_of_release(doc));
-    if (auto lean = without_cell_style_maps(doc)) return write_document(*lean);
+        return write_settled<Out>(with_texts_of_release(doc), form);
+    if (auto lean = without_cell_style_maps(doc)) return write_settled<Out>(*lean, form);
     const auto settled = settled_new_format(doc);
     Swaps swaps;
     for (const auto& [was, rec] : settled) swaps.emplace_back(was, rec.get());
     std::sort(swaps.begin(), swaps.end(),
               [](const auto& a, const auto& b) { return std::less<const Record*>()(a.first, b.first); });
     auto text = text_for(doc);
-    if (doc.release == Release::AC1015) return write_r2000(doc, *text, swaps);
-    if (doc.release == Release::AC1021) return write_r2007(doc, *text, swaps);
-    return write_r2004(doc, *text, swaps);
+    return form(doc, *text, swaps);
+}
+
+}  // namespace
+
+std::expected<std::vector<std::uint8_t>, std::string> write_document(const Document& doc) {
+    return write_settled<Bytes>(doc, [](const Document& d, const TextOut& text, const Swaps& swaps) {
+        if (d.release == Release::AC1015) return write_r2000(d, text, swaps);
+        if (d.release == Release::AC1021) return write_r2007(d, text, swaps);
+        return joined(write_r2004(d, text, swaps));
+    });
+}
+
+std::expected<std::vector<std::string>, std::string> write_document_pieces(const Document& doc) {
+    return write_settled<Pieces>(doc, [](const Document& d, const TextOut& text, const Swaps& swaps) {
+        if (d.release == Release::AC1015 || d.release == Release::AC1021) {
+            Pieces one;
+            one.push_back(as_text(d.release == Release::AC1015 ? write_r2000(d, text, swaps) : write_r2007(d, text, swaps)));
+            return one;
+        }
+        return write_r2004(d, text, swaps);
+    });
 }
 
 }  // namespace brivok_dwg::internal

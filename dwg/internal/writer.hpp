@@ -33,5 +33,8 @@ std::uint8_t default_maintenance(Release release);
 // Writes a complete document (every record with its type number, links and counts in place) as
 // a DWG file of `doc.release`.
 std::expected<std::vector<std::uint8_t>, std::string> write_document(const Document& doc);
+// The same file in the pieces it is made in, one after the other: the data pages of a large
+// file are left apart rather than copied into one buffer.
+std::expected<std::vector<std::string>, std::string> write_document_pieces(const Document& doc);
 
 }  // namespace brivok_dwg::internal

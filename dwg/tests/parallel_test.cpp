@@ -18,6 +18,7 @@
 #include "dwg/bridge.hpp"
 #include "dwg/internal/dxf_in.hpp"
 #include "dwg/internal/handle_table.hpp"
+#include "dwg/internal/reader.hpp"
 #include "dwg/internal/writer.hpp"
 #include "dxf/tag_reader.hpp"
 #include "dxf/tag_writer.hpp"
@@ -634,4 +635,37 @@ TEST(DwgParallel, EachEntityKeepsItsLayerAmongManyLayers) {
         ++lines;
     }
     EXPECT_EQ(lines, count);
+}
+
+// A file written in pieces is the file written whole: its pages apart, those of the sections
+// after them at their places in the file, whatever the release.
+TEST(DwgParallel, AFileInPiecesIsTheWholeFile) {
+    std::string s;
+    auto g = [&s](int code, std::string_view v) { s += fmt::format("{}\n{}\n", code, v); };
+    g(0, "SECTION"), g(2, "HEADER"), g(9, "$ACADVER"), g(1, "AC1015"), g(0, "ENDSEC");
+    g(0, "SECTION"), g(2, "ENTITIES");
+    // Enough records for the handle map to take several pages as well.
+    constexpr int lines = 40000;
+    for (int i = 0; i < lines; ++i) {
+        g(0, "LINE"), g(5, fmt::format("{:X}", 0x1000 + i)), g(100, "AcDbEntity"), g(8, "0"), g(100, "AcDbLine");
+        g(10, fmt::format("{}", i)), g(20, "0"), g(30, "0"), g(11, "1"), g(21, fmt::format("{}", i % 7)), g(31, "0");
+    }
+    g(0, "ENDSEC"), g(0, "EOF");
+    auto read = bd::internal::read_dxf(bytes(s));
+    ASSERT_TRUE(read.has_value());
+    for (bd::Release r : {bd::Release::AC1015, bd::Release::AC1018, bd::Release::AC1021, bd::Release::AC1032}) {
+        read->doc.release = r;
+        auto whole = bd::internal::write_document(read->doc);
+        auto pieces = bd::internal::write_document_pieces(read->doc);
+        ASSERT_TRUE(whole.has_value());
+        ASSERT_TRUE(pieces.has_value());
+        std::string joined;
+        for (const std::string& piece : *pieces) joined += piece;
+        EXPECT_EQ(joined, std::string(whole->begin(), whole->end()));
+        const bool paged = r == bd::Release::AC1018 || r == bd::Release::AC1032;
+        EXPECT_EQ(pieces->size() > 2, paged);
+        auto back = bd::internal::read_dwg(bytes(joined));
+        ASSERT_TRUE(back.has_value()) << back.error();
+        EXPECT_EQ(back->entities.size(), read->doc.entities.size());
+    }
 }

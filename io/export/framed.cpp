@@ -116,7 +116,7 @@ std::expected<std::unique_ptr<brivok_base::PieceSource>, IoError> write_framed_s
     brivok_render::PictureNotes* notes, const std::optional<brivok_geom::Bounds2>& model_extents,
     const std::optional<brivok_geom::Bounds2>& model_but_dimensions) {
     const std::string e = ext(path);
-    if (e.empty() || e == "dxf") return write_source_with(drawing, path, WriteOptions{false, 255}, model_but_dimensions);
+    if (e.empty() || e == "dxf" || e == "dwg") return write_source_with(drawing, path, WriteOptions{false, 255}, model_but_dimensions);
     auto whole = write_framed(drawing, path, window, notes, model_extents, model_but_dimensions);
     if (!whole) return std::unexpected(whole.error());
     std::vector<std::string> one;
