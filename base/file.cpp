@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -24,6 +25,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace brivok_base {
@@ -369,10 +371,14 @@ namespace {
 constexpr std::uint64_t kReserveFrom = std::uint64_t{1} << 20;
 constexpr std::size_t kWriteStep = std::size_t{8} << 20;
 
-// `next()` gives the pieces in order (a view valid until the next call), none at the end;
-// `total`, when not none, is their length.
-template <class Next>
-std::expected<void, FileError> write_parts_atomic(const std::string& path, std::optional<std::uint64_t> total, Next&& next) {
+// Most pieces one write takes.
+constexpr std::size_t kBatchMost = IOV_MAX;
+
+// `next()` gives the pieces in order (views valid until `release(n)` lets the first n given and
+// not yet let go be freed), none at the end; `total`, when not none, is their length.
+template <class Next, class Release>
+std::expected<void, FileError> write_parts_atomic(const std::string& path, std::optional<std::uint64_t> total, Next&& next,
+                                                  Release&& release) {
     auto resolved = resolve_links(path);
     if (!resolved) return std::unexpected(resolved.error());
     const std::string& target = *resolved;
@@ -444,16 +450,61 @@ std::expected<void, FileError> write_parts_atomic(const std::string& path, std::
             return std::nullopt;
         }
     };
+    // Small pieces go together, up to a step at a time, in one call: each call of its own would
+    // cost more than its bytes (the file's times are kept with every write).
+    std::vector<iovec> batch;
+    std::uint64_t batch_bytes = 0;
+    std::size_t given = 0;  // pieces taken and not yet let go
+    auto flush = [&](std::size_t keep) -> int {
+        if (!total && batch_bytes >= kReserveFrom)
+            (void)::fallocate(fd, 0, static_cast<off_t>(at - batch_bytes), static_cast<off_t>(batch_bytes));
+        for (std::size_t first = 0; first < batch.size();) {
+            const ssize_t n = ::writev(fd, batch.data() + first, static_cast<int>(batch.size() - first));
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                return errno;
+            }
+            auto done = static_cast<std::size_t>(n);
+            while (first < batch.size() && done >= batch[first].iov_len) done -= batch[first++].iov_len;
+            if (done > 0) {
+                batch[first].iov_base = static_cast<char*>(batch[first].iov_base) + done;
+                batch[first].iov_len -= done;
+            }
+        }
+        batch.clear();
+        batch_bytes = 0;
+        if (at - unsent >= kWriteStep) {
+            (void)::sync_file_range(fd, static_cast<off_t>(unsent), static_cast<off_t>(at - unsent), SYNC_FILE_RANGE_WRITE);
+            unsent = at;
+        }
+        release(given - keep);
+        given = keep;
+        return 0;
+    };
     while (const std::optional<std::string_view> part = take()) {
+        ++given;
+        if (part->size() < kReserveFrom) {
+            if (!part->empty()) {
+                batch.push_back(iovec{const_cast<char*>(part->data()), part->size()});
+                batch_bytes += part->size();
+                at += part->size();
+            }
+            if (batch_bytes >= kWriteStep || batch.size() == kBatchMost) {
+                if (int err = flush(0); err != 0) return fail(err);
+            }
+            continue;
+        }
+        if (!batch.empty()) {
+            if (int err = flush(1); err != 0) return fail(err);
+        }
         const char* p = part->data();
         std::size_t left = part->size();
         const std::uint64_t from = at, size = left;
-        if (!total && size >= kReserveFrom) (void)::fallocate(fd, 0, static_cast<off_t>(from), static_cast<off_t>(size));
+        if (!total) (void)::fallocate(fd, 0, static_cast<off_t>(from), static_cast<off_t>(size));
         at += left;
-        // The file goes in steps, each started on its way to the disk as soon as it is written
-        // (a large piece at its end too), while the next ones are made and written: the flush at
-        // the end then waits for little more than the last. Small pieces make their steps
-        // together.
+        // A large piece goes in steps, each started on its way to the disk as soon as it is
+        // written (and at its end), while the next ones are made and written: the flush at the
+        // end then waits for little more than the last.
         while (left > 0) {
             ssize_t n = ::write(fd, p, std::min<std::size_t>(left, kWriteStep));
             if (n < 0) {
@@ -463,12 +514,15 @@ std::expected<void, FileError> write_parts_atomic(const std::string& path, std::
             p += n;
             left -= static_cast<std::size_t>(n);
             const std::uint64_t done = from + (size - left);
-            if (done - unsent >= kWriteStep || (size >= kReserveFrom && left == 0)) {
+            if (done - unsent >= kWriteStep || left == 0) {
                 (void)::sync_file_range(fd, static_cast<off_t>(unsent), static_cast<off_t>(done - unsent), SYNC_FILE_RANGE_WRITE);
                 unsent = done;
             }
         }
+        release(given);
+        given = 0;
     }
+    if (int err = flush(0); err != 0) return fail(err);
     if (unmade) return fail(ENOMEM);
     if (::fsync(fd) != 0) return fail(errno);
     if (file.close() != 0) return fail(errno);
@@ -482,10 +536,13 @@ std::expected<void, FileError> write_parts_atomic(const std::string& path, std::
     std::uint64_t total = 0;
     for (std::string_view part : parts) total += part.size();
     std::size_t i = 0;
-    return write_parts_atomic(path, total, [&]() -> std::optional<std::string_view> {
-        if (i == parts.size()) return std::nullopt;
-        return parts[i++];
-    });
+    return write_parts_atomic(
+        path, total,
+        [&]() -> std::optional<std::string_view> {
+            if (i == parts.size()) return std::nullopt;
+            return parts[i++];
+        },
+        [](std::size_t) {});
 }
 
 }  // namespace
@@ -507,17 +564,20 @@ std::expected<void, FileError> write_file_atomic(const std::string& path, std::s
 }
 
 std::expected<void, FileError> write_file_atomic(const std::string& path, PieceSource& source) {
-    // Each piece is let go once written, while the source makes the next ones.
-    std::string piece;
-    return write_parts_atomic(path, std::nullopt, [&]() -> std::optional<std::string_view> {
-        std::optional<std::string> more = source.next();
-        if (!more) {
-            std::string().swap(piece);
-            return std::nullopt;
-        }
-        piece = std::move(*more);
-        return std::string_view(piece);
-    });
+    // Each piece is let go once written, while the source makes the next ones. A deque keeps the
+    // pieces held in place (a short text lives inside its string).
+    std::deque<std::string> held;
+    return write_parts_atomic(
+        path, std::nullopt,
+        [&]() -> std::optional<std::string_view> {
+            std::optional<std::string> more = source.next();
+            if (!more) return std::nullopt;
+            held.push_back(std::move(*more));
+            return std::string_view(held.back());
+        },
+        [&](std::size_t n) {
+            for (; n > 0 && !held.empty(); --n) held.pop_front();
+        });
 }
 
 }  // namespace brivok_base
