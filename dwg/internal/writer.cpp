@@ -285,7 +285,7 @@ void settle_order(std::vector<const Record*>& order, const Swaps& swaps) {
 }
 
 // The records to write in handle order, the first of equal handles, objects before entities,
-// with the swaps made and the records without a program left out: what `visit_in_order` gives
+// with the swaps made, the records without a program still in: what `visit_in_order` gives
 // when both lists are in order, else `records_by_handle`, the stable sort of the two lists
 // joined. None when a list holds an empty place. The lists' handles are read side by side, cut
 // into runs sorted side by side, and the runs merged in parts of handles side by side, a record
@@ -347,8 +347,6 @@ std::optional<std::vector<const Record*>> in_order_side_by_side(const Document& 
             for (std::size_t r = 0; r < runs.size(); ++r)
                 if (pos[r] < end[r] && (best == runs.size() || runs[r][pos[r]].first < runs[best][pos[best]].first)) best = r;
             const auto [h, found] = runs[best][pos[best]++];
-            // Records sit apart in memory: fetching the ones a few places ahead hides the wait.
-            if (pos[best] + 16 < end[best]) __builtin_prefetch(&runs[best][pos[best] + 16].second->schema);
             if (any && h == written) continue;
             any = true;
             written = h;
@@ -357,8 +355,9 @@ std::optional<std::vector<const Record*>> in_order_side_by_side(const Document& 
                 auto it = std::lower_bound(swaps.begin(), swaps.end(), rec, before);
                 if (it != swaps.end() && it->first == rec) rec = it->second;
             }
-            // Records without a program are not written.
-            if (rec->schema) out.push_back(rec);
+            // Records without a program are left out by the encoding, which reads each record
+            // anyway: the merge reads only the keys.
+            out.push_back(rec);
         }
     });
     std::vector<std::size_t> at(parts + 1, 0);
@@ -386,6 +385,9 @@ Encoded encode_objects(const Document& doc, const TextOut& text, const Swaps& sw
     }
     Encoded e;
     e.map.resize(order.size());
+    // The place of a record without a program, which is not written.
+    constexpr std::uint64_t unwritten = ~std::uint64_t{0};
+    std::atomic<bool> left_out{false};
     // Records differ much in their cost: more runs than threads, each taken by the next free one.
     const std::size_t parts = std::max<std::size_t>(1, std::min(4 * brivok_base::hardware_threads(), order.size() / 2048));
     std::vector<Bytes> runs(parts);
@@ -401,6 +403,11 @@ Encoded encode_objects(const Document& doc, const TextOut& text, const Swaps& sw
             if (i + 8 < to) prefetch_record(order[i + 8]);
             if (i + 4 < to) prefetch_fields(order[i + 4]);
             if (i + 2 < to) prefetch_lists(order[i + 2]);
+            if (!order[i]->schema) {
+                e.map[i] = {order[i]->common.handle, unwritten};
+                left_out.store(true, std::memory_order_relaxed);
+                continue;
+            }
             e.map[i] = {order[i]->common.handle, out.size()};
             max_handle[k] = std::max(max_handle[k], order[i]->common.handle);
             encoder.encode(*order[i], ctx, out);
@@ -410,10 +417,16 @@ Encoded encode_objects(const Document& doc, const TextOut& text, const Swaps& sw
     std::vector<std::size_t> base(parts + 1, 4);
     for (std::size_t k = 0; k < parts; ++k) base[k + 1] = base[k] + runs[k].size();
     for (std::uint64_t h : max_handle) e.max_handle = std::max(e.max_handle, h);
+    auto settle_map = [&](std::size_t k) {
+        for (std::size_t i = from_of(k); i < from_of(k + 1); ++i)
+            if (e.map[i].offset != unwritten) e.map[i].offset += base[k];
+    };
+    auto drop_unwritten = [&] {
+        if (left_out.load()) std::erase_if(e.map, [](const MapEntry& m) { return m.offset == unwritten; });
+    };
     if (!joined) {
-        brivok_base::parallel_each(parts, [&](std::size_t k) {
-            for (std::size_t i = from_of(k); i < from_of(k + 1); ++i) e.map[i].offset += base[k];
-        });
+        brivok_base::parallel_each(parts, settle_map);
+        drop_unwritten();
         e.pieces.reserve(parts + 1);
         e.pieces.emplace_back(4, 0);
         set32(e.pieces.front(), 0, 0x0DCA);
@@ -423,10 +436,11 @@ Encoded encode_objects(const Document& doc, const TextOut& text, const Swaps& sw
     e.objects.resize(base[parts]);
     set32(e.objects, 0, 0x0DCA);
     brivok_base::parallel_each(parts, [&](std::size_t k) {
-        for (std::size_t i = from_of(k); i < from_of(k + 1); ++i) e.map[i].offset += base[k];
+        settle_map(k);
         if (!runs[k].empty()) std::memcpy(e.objects.data() + base[k], runs[k].data(), runs[k].size());
         Bytes().swap(runs[k]);
     });
+    drop_unwritten();
     if (sink && page > 0 && e.objects.size() >= page) {
         std::size_t whole = e.objects.size() / page * page;
         for (std::size_t k = 0; k < whole; k += page) (*sink)(std::span(e.objects.data() + k, page));

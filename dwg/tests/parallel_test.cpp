@@ -372,7 +372,8 @@ TEST(DwgParallel, ManyParentsSettledInRunsGiveTheOneCoreFile) {
 }
 
 // The records go to the file in handle order, the first of equal handles and an object before
-// an entity of the same handle, whatever order the lists hold them in: as on one core.
+// an entity of the same handle, those without a program left out, whatever order the lists hold
+// them in: as on one core.
 TEST(DwgParallel, RecordsOutOfOrderAndOfEqualHandlesAreWrittenAsOnOneCore) {
     std::string s;
     auto g = [&s](int code, std::string_view v) { s += fmt::format("{}\n{}\n", code, v); };
@@ -392,6 +393,8 @@ TEST(DwgParallel, RecordsOutOfOrderAndOfEqualHandlesAreWrittenAsOnOneCore) {
     doc.entities[70000]->common.handle = doc.entities[30000]->common.handle;
     std::swap(doc.objects[3], doc.objects[15]);
     std::swap(doc.entities[5], doc.entities[120000]);
+    // Records without a program are not written, the first of a handle among them.
+    for (std::size_t i : {0u, 30000u, 77777u, 139999u}) doc.entities[i]->schema = nullptr;
     auto one = on_one_core([&] { return bd::internal::write_document(doc); });
     auto every = bd::internal::write_document(doc);
     ASSERT_TRUE(one.has_value());
