@@ -91,8 +91,9 @@ std::expected<brivok_dxf::TagList, std::string> dwg_read(bool groups, const Doub
     return std::move(*tags);
 }
 
-// The forms of a DWG write: text, groups in one list, groups in lists that follow one another.
-enum class Form { Text, Groups, Parts };
+// The forms of a DWG write: text, groups in one list, groups in lists that follow one another,
+// and those lists to the file in pieces (joined here).
+enum class Form { Text, Groups, Parts, Pieces };
 
 // The groups of `dxf` in three lists, cut before the second group and the last.
 std::vector<brivok_dxf::TagList> in_parts(std::string_view dxf) {
@@ -107,6 +108,13 @@ std::expected<Bytes, std::string> dwg_write(Form form, const Double& codec, std:
                                             std::string_view version) {
     if (form == Form::Text) return bd::native::dxf_to_dwg_as(codec, bytes_of(dxf), version);
     if (form == Form::Parts) return bd::native::parts_to_dwg_as(codec, in_parts(dxf), version);
+    if (form == Form::Pieces) {
+        auto pieces = bd::native::parts_to_dwg_pieces_as(codec, in_parts(dxf), version);
+        if (!pieces) return std::unexpected(pieces.error());
+        Bytes joined;
+        for (const std::string& piece : *pieces) joined.insert(joined.end(), piece.begin(), piece.end());
+        return joined;
+    }
     auto tags = brivok_dxf::parse(dxf);
     return bd::native::tags_to_dwg_as(codec, tags ? std::move(*tags) : brivok_dxf::TagList{}, version);
 }
@@ -391,7 +399,7 @@ TEST(TableMerges, SpreadsClampsAndSkips) {
 
 TEST(DwgBridge, ReleaseTextsForWriting) {
     Double codec;
-    for (Form form : {Form::Text, Form::Groups, Form::Parts}) {
+    for (Form form : {Form::Text, Form::Groups, Form::Parts, Form::Pieces}) {
         SCOPED_TRACE(static_cast<int>(form));
         auto ok = dwg_write(form, codec, minimal_dxf, " ac1027 ");
         ASSERT_TRUE(ok) << ok.error();
@@ -452,6 +460,9 @@ TEST(DwgBridge, ConvertSetsTableStyleFlagsAndReportsFailures) {
         auto p = bd::native::convert_parts(d, in_parts(minimal_dxf), bd::Release::AC1015);
         ASSERT_FALSE(p);
         EXPECT_EQ(p.error(), c.message);
+        auto pieces = dwg_write(Form::Pieces, d, minimal_dxf, "AC1015");
+        ASSERT_FALSE(pieces);
+        EXPECT_EQ(pieces.error(), c.message);
     }
 }
 
