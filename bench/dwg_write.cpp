@@ -2,7 +2,7 @@
 // DWG of AC1032 (the default save), AC1018 or AC1021. The figure that matters is bytes of DWG
 // output per second on one core (target: 100 MB/s or more for a 1,000,000-entity drawing; AC1021,
 // with its own container, at the speed of AC1018). The timed part is the whole write, from the
-// codec's document to the file's bytes.
+// codec's document to the file's bytes (whole, or in the pieces a save writes).
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,11 +54,22 @@ std::optional<brivok_dwg::DxfRead> read_drawing(benchmark::State& state,
     return std::move(*read);
 }
 
-void write_release(benchmark::State& state, brivok_dwg::Release release) {
+// The file whole, or (`pieces`) in the pieces a save writes one after the other.
+void write_release(benchmark::State& state, brivok_dwg::Release release, bool pieces = false) {
     auto read = read_drawing(state, release);
     if (!read) return;
     std::size_t bytes = 0;
     for (auto _ : state) {
+        if (pieces) {
+            auto dwg = brivok_dwg::internal::write_document_pieces(read->doc);
+            if (!dwg) {
+                state.SkipWithError(dwg.error().c_str());
+                break;
+            }
+            for (const std::string& piece : *dwg) bytes += piece.size();
+            benchmark::DoNotOptimize(dwg);
+            continue;
+        }
         auto dwg = brivok_dwg::internal::write_document(read->doc);
         if (!dwg) {
             state.SkipWithError(dwg.error().c_str());
@@ -76,6 +87,7 @@ void write_release(benchmark::State& state, brivok_dwg::Release release) {
 }
 
 void write_ac1032(benchmark::State& state) { write_release(state, brivok_dwg::Release::AC1032); }
+void write_ac1032_pieces(benchmark::State& state) { write_release(state, brivok_dwg::Release::AC1032, true); }
 void write_ac1018(benchmark::State& state) { write_release(state, brivok_dwg::Release::AC1018); }
 void write_ac1021(benchmark::State& state) { write_release(state, brivok_dwg::Release::AC1021); }
 
@@ -124,5 +136,6 @@ void compress_objects_r21(benchmark::State& state) {
 BENCHMARK(compress_objects)->Arg(200'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(compress_objects_r21)->Arg(200'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(write_ac1032)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(write_ac1032_pieces)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(write_ac1018)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(write_ac1021)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(3);
