@@ -1147,56 +1147,60 @@ private:
         std::vector<std::size_t> parents;
         for (const std::vector<std::size_t>& run : found) parents.insert(parents.end(), run.begin(), run.end());
         // The children still held of each parent, looked up side by side: what the parents do
-        // below changes no other parent's.
+        // below changes no other parent's. The sequence end each keeps is found there too; an
+        // insert without attributes keeps none.
         struct Family {
-            std::vector<RecordPtr> kids, seqends;
+            std::vector<Record*> kids;
+            Record* seqend = nullptr;
         };
         std::vector<Family> families(parents.size());
-        brivok_base::parallel_runs(parents.size(), 4096, [&](std::size_t from, std::size_t to) {
-            for (std::size_t p = from; p < to; ++p) {
-                auto it = r_.children.find(top[parents[p]].get());
-                if (it == r_.children.end()) continue;
-                for (const RecordPtr& k : it->second) {
-                    if (!by_handle_.contains(k->common.handle)) continue;
-                    (k->name == "SEQEND" ? families[p].seqends : families[p].kids).push_back(k);
+        const std::size_t runs = std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), parents.size() / 4096));
+        std::vector<std::vector<std::size_t>> unended(runs);     // parents whose sequence end is to be made
+        std::vector<std::vector<std::uint64_t>> unneeded(runs);  // sequence ends of inserts without attributes
+        brivok_base::parallel_tasks(runs, [&](std::size_t k) {
+            for (std::size_t p = parents.size() * k / runs; p < parents.size() * (k + 1) / runs; ++p) {
+                const Record& e = *top[parents[p]];
+                Family& f = families[p];
+                std::vector<Record*> seqends;
+                if (auto it = r_.children.find(&e); it != r_.children.end())
+                    for (const RecordPtr& kid : it->second) {
+                        if (!by_handle_.contains(kid->common.handle)) continue;
+                        (std::string_view(kid->name) == "SEQEND" ? seqends : f.kids).push_back(kid.get());
+                    }
+                if (std::string_view(e.name) != "POLYLINE" && f.kids.empty()) {
+                    for (Record* end : seqends) unneeded[k].push_back(end->common.handle);
+                } else if (!seqends.empty()) {
+                    f.seqend = seqends.front();
+                } else {
+                    unended[k].push_back(p);
                 }
             }
         });
-        // The sequence ends made and left out in file order, as the handles are given; then each
-        // parent settled side by side, each run's inserts of each block kept apart and joined
-        // in run order.
+        // The sequence ends made in file order, as the handles are given; then each parent
+        // settled side by side, each run's inserts of each block kept apart and joined in run
+        // order.
+        for (const auto& run : unneeded)
+            for (std::uint64_t h : run) left_out(h);
+        for (const auto& run : unended)
+            for (std::size_t p : run) {
+                const Record& e = *top[parents[p]];
+                Record* end = make_fixed(6, e.common.handle).get();
+                end->common.layer = e.common.layer;
+                families[p].seqend = end;
+            }
         auto is_insert = [](const Record& e) { return e.name == "INSERT" || e.name == "MINSERT"; };
-        std::vector<RecordPtr> seqend_of(parents.size());
-        for (std::size_t p = 0; p < parents.size(); ++p) {
-            const RecordPtr& e = top[parents[p]];
-            const bool polyline = e->name == "POLYLINE";
-            if (!polyline && !is_insert(*e)) continue;
-            Family& f = families[p];
-            if (!polyline && f.kids.empty()) {
-                for (auto& s : f.seqends) left_out(s->common.handle);
-                continue;
-            }
-            if (!f.seqends.empty()) {
-                seqend_of[p] = f.seqends.front();
-                continue;
-            }
-            seqend_of[p] = make_fixed(6, e->common.handle);
-            seqend_of[p]->common.layer = e->common.layer;
-        }
         using Inserts = std::unordered_map<std::uint64_t, std::vector<std::uint64_t>>;
-        std::vector<Inserts> inserts(
-            std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), parents.size() / 4096)));
-        const std::size_t runs = inserts.size();
+        std::vector<Inserts> inserts(runs);
         brivok_base::parallel_tasks(runs, [&](std::size_t k) {
             for (std::size_t p = parents.size() * k / runs; p < parents.size() * (k + 1) / runs; ++p) {
                 const RecordPtr& e = top[parents[p]];
                 if (is_insert(*e)) inserts[k][get(*e, "block").handle()].push_back(e->common.handle);
                 const bool polyline = e->name == "POLYLINE";
                 if (!polyline && !is_insert(*e)) continue;
-                std::vector<RecordPtr> kids = std::move(families[p].kids);
+                std::vector<Record*> kids = std::move(families[p].kids);
                 if (!polyline) set(*e, "has_attribs").v = std::int64_t{!kids.empty()};
                 if (!polyline && kids.empty()) continue;
-                const RecordPtr& seqend = seqend_of[p];
+                Record* seqend = families[p].seqend;
                 for (auto& kid : kids) {
                     kid->common.owner = e->common.handle;
                     kid->common.entmode = 0;
@@ -1224,10 +1228,7 @@ private:
         });
         // What the parents' lists held goes on every core, not one by one as they go.
         brivok_base::parallel_runs(parents.size(), 4096, [&](std::size_t from, std::size_t to) {
-            for (std::size_t p = from; p < to; ++p) {
-                families[p] = {};
-                seqend_of[p].reset();
-            }
+            for (std::size_t p = from; p < to; ++p) families[p] = {};
         });
         keep_held(r_.all, all_seen_);
     }
@@ -1408,14 +1409,16 @@ private:
         Document& doc = r_.doc;
         keep_held(r_.all, all_seen_);
         // The records move to the document: nothing reads the reader's list after this. Each
-        // run's entities and objects are counted, then moved to their places side by side.
+        // run's entities and objects are counted, then moved to their places side by side; which
+        // is which is noted as they are counted, so that the records are looked at once.
         const std::size_t n = r_.all.size();
         const std::size_t parts = std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), n / 65536));
         std::vector<std::size_t> entities_at(parts + 1, doc.entities.size()), objects_at(parts + 1, doc.objects.size());
+        std::vector<unsigned char> entity(n);
         brivok_base::parallel_runs(parts, 1, [&](std::size_t first, std::size_t last) {
             for (std::size_t k = first; k < last; ++k) {
                 std::size_t e = 0;
-                for (std::size_t i = n * k / parts; i < n * (k + 1) / parts; ++i) e += r_.all[i]->entity ? 1 : 0;
+                for (std::size_t i = n * k / parts; i < n * (k + 1) / parts; ++i) e += entity[i] = r_.all[i]->entity ? 1 : 0;
                 entities_at[k + 1] = e;
                 objects_at[k + 1] = n * (k + 1) / parts - n * k / parts - e;
             }
@@ -1430,7 +1433,7 @@ private:
             for (std::size_t k = first; k < last; ++k) {
                 std::size_t e = entities_at[k], o = objects_at[k];
                 for (std::size_t i = n * k / parts; i < n * (k + 1) / parts; ++i) {
-                    if (r_.all[i]->entity) doc.entities[e++] = std::move(r_.all[i]);
+                    if (entity[i]) doc.entities[e++] = std::move(r_.all[i]);
                     else doc.objects[o++] = std::move(r_.all[i]);
                 }
             }
