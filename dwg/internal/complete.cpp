@@ -132,6 +132,7 @@ private:
         by_handle_[rec->common.handle] = rec.get();
         note_kind(rec, of_kind_);
         if (classes_noted_) note_class(rec, untyped_, classed_);
+        if (entities_noted_) entity_at_.push_back(rec->entity);
         return rec;
     }
     RecordPtr make_fixed(std::uint16_t type, std::uint64_t owner) { return make(schema_for_type(type), type, owner); }
@@ -195,6 +196,11 @@ private:
         else if (!rec->type) untyped.push_back(rec);
     }
     bool classes_noted_ = false;  // the records read have been noted for the classes
+    // Whether each record of r_.all is an entity, by its place, noted with the classes when no
+    // record is left out there. Records leave r_.all only in `keep_held` and join it only in
+    // `make`: the list is that of r_.all while both are as long.
+    std::vector<unsigned char> entity_at_;
+    bool entities_noted_ = false;
 
     // Gives each record without a handle, or with the handle of a record before it, a new one,
     // and indexes every record by its handle.
@@ -937,11 +943,13 @@ private:
             std::vector<RecordPtr> untyped, classed;
         };
         std::vector<Part> part(parts);
+        entity_at_.resize(n);
         brivok_base::parallel_tasks(parts, [&](std::size_t k) {
             Part& mine = part[k];
             for (std::size_t i = n * k / parts; i < n * (k + 1) / parts; ++i) {
                 const RecordPtr& held = r_.all[i];
                 Record& rec = *held;
+                entity_at_[i] = rec.entity;
                 if (orphan(rec)) mine.orphans.push_back(rec.common.handle);
                 if (std::size_t d = clear_dangling(rec)) mine.dropped.emplace_back(&rec, d);
                 note_class(held, mine.untyped, mine.classed);
@@ -955,6 +963,7 @@ private:
         std::vector<std::uint64_t> orphans;
         for (Part& run : part) orphans.insert(orphans.end(), run.orphans.begin(), run.orphans.end());
         if (orphans.empty()) {
+            entities_noted_ = true;
             for (const Part& run : part)
                 for (auto [rec, d] : run.dropped) r_.stats.references_dropped += d;
             keep_held(r_.all, all_seen_);
@@ -1410,15 +1419,18 @@ private:
         keep_held(r_.all, all_seen_);
         // The records move to the document: nothing reads the reader's list after this. Each
         // run's entities and objects are counted, then moved to their places side by side; which
-        // is which is noted as they are counted, so that the records are looked at once.
+        // is which, unless noted before, is noted as they are counted, so that the records are
+        // looked at once.
         const std::size_t n = r_.all.size();
         const std::size_t parts = std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), n / 65536));
         std::vector<std::size_t> entities_at(parts + 1, doc.entities.size()), objects_at(parts + 1, doc.objects.size());
-        std::vector<unsigned char> entity(n);
+        const bool noted = entities_noted_ && entity_at_.size() == n;
+        std::vector<unsigned char> entity = noted ? std::move(entity_at_) : std::vector<unsigned char>(n);
         brivok_base::parallel_runs(parts, 1, [&](std::size_t first, std::size_t last) {
             for (std::size_t k = first; k < last; ++k) {
                 std::size_t e = 0;
-                for (std::size_t i = n * k / parts; i < n * (k + 1) / parts; ++i) e += entity[i] = r_.all[i]->entity ? 1 : 0;
+                for (std::size_t i = n * k / parts; i < n * (k + 1) / parts; ++i)
+                    e += noted ? entity[i] : (entity[i] = r_.all[i]->entity ? 1 : 0);
                 entities_at[k + 1] = e;
                 objects_at[k + 1] = n * (k + 1) / parts - n * k / parts - e;
             }
