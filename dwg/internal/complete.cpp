@@ -179,7 +179,8 @@ private:
 
     // Records that keep the type of their program touch no class list.
     static bool own_type(const Record& rec) {
-        return !is_proxy(rec) && rec.schema->type != 0 && rec.name != "LAYOUT" && rec.name != "ACDBPLACEHOLDER";
+        const std::string_view name = rec.name;
+        return !is_proxy(rec) && rec.schema->type != 0 && name != "LAYOUT" && name != "ACDBPLACEHOLDER";
     }
     // The records the classes are settled for, in the order of r_.all (those of a program of
     // their own that lack a type, then the others), noted with the kinds.
@@ -221,6 +222,7 @@ private:
             bool zero = false;
             Noted& mine = noted[k];
             for (std::size_t i = n * k / noted.size(); i < n * (k + 1) / noted.size(); ++i) {
+                if (i + 16 < n) __builtin_prefetch(all[i + 16].get());
                 zero |= (read[i] = all[i]->common.handle) == 0;
                 note_kind(all[i], mine.kinds);
             }
@@ -947,6 +949,7 @@ private:
         brivok_base::parallel_tasks(parts, [&](std::size_t k) {
             Part& mine = part[k];
             for (std::size_t i = n * k / parts; i < n * (k + 1) / parts; ++i) {
+                if (i + 16 < n) __builtin_prefetch(r_.all[i + 16].get());
                 const RecordPtr& held = r_.all[i];
                 Record& rec = *held;
                 entity_at_[i] = rec.entity;
@@ -1082,6 +1085,7 @@ private:
                 std::vector<Record*>* last = nullptr;
                 std::uint64_t last_owner = 0;
                 for (std::size_t i = n * k / runs; i < n * (k + 1) / runs; ++i) {
+                    if (i + 16 < n) __builtin_prefetch(top[i + 16].get());
                     Record& rec = *top[i];
                     Common& c = rec.common;
                     if (!c.owner || !by_handle_.contains(c.owner)) c.owner = c.entmode == 1 ? paper_ : model_;
@@ -1197,14 +1201,14 @@ private:
                 end->common.layer = e.common.layer;
                 families[p].seqend = end;
             }
-        auto is_insert = [](const Record& e) { return e.name == "INSERT" || e.name == "MINSERT"; };
+        auto is_insert = [](const Record& e) { return std::string_view(e.name) == "INSERT" || std::string_view(e.name) == "MINSERT"; };
         using Inserts = std::unordered_map<std::uint64_t, std::vector<std::uint64_t>>;
         std::vector<Inserts> inserts(runs);
         brivok_base::parallel_tasks(runs, [&](std::size_t k) {
             for (std::size_t p = parents.size() * k / runs; p < parents.size() * (k + 1) / runs; ++p) {
                 const RecordPtr& e = top[parents[p]];
                 if (is_insert(*e)) inserts[k][get(*e, "block").handle()].push_back(e->common.handle);
-                const bool polyline = e->name == "POLYLINE";
+                const bool polyline = std::string_view(e->name) == "POLYLINE";
                 if (!polyline && !is_insert(*e)) continue;
                 std::vector<Record*> kids = std::move(families[p].kids);
                 if (!polyline) set(*e, "has_attribs").v = std::int64_t{!kids.empty()};
