@@ -99,15 +99,13 @@ public:
         header();
         default_styles();
         finish();
-        // The index holds every record: let go of them on every core rather than one by one.
-        brivok_base::parallel_runs(by_handle_.slot_count(), 65536, [this](std::size_t from, std::size_t to) {
-            for (std::size_t i = from; i < to; ++i) by_handle_.slot(i) = nullptr;
-        });
     }
 
 private:
     DxfReader& r_;
-    HandleTable<RecordPtr> by_handle_;
+    // Every record held, by handle. The lists of the reader own the records: a record leaves
+    // r_.all only once it has left the index.
+    HandleTable<Record*> by_handle_;
     std::uint64_t model_ = 0, paper_ = 0;  // the two space block records
     std::uint64_t root_ = 0;                // the named-object dictionary
     std::unordered_map<std::string, std::uint64_t> dicts_;  // root dictionary entries made or found
@@ -131,7 +129,10 @@ private:
         rec->common.handle = r_.new_handle();
         rec->common.owner = owner;
         r_.all.push_back(rec);
-        by_handle_[rec->common.handle] = rec;
+        by_handle_[rec->common.handle] = rec.get();
+        note_kind(rec, of_kind_);
+        if (classes_noted_) note_class(rec, untyped_, classed_);
+        if (entities_noted_) entity_at_.push_back(rec->entity);
         return rec;
     }
     RecordPtr make_fixed(std::uint16_t type, std::uint64_t owner) { return make(schema_for_type(type), type, owner); }
@@ -140,26 +141,67 @@ private:
         return make(s, s->type, owner);
     }
 
-    RecordPtr find(std::uint64_t h) const {
-        const RecordPtr* r = by_handle_.get(h);
+    Record* find(std::uint64_t h) const {
+        Record* const* r = by_handle_.get(h);
         return r ? *r : nullptr;
     }
 
-    // The places in `list` of the records `pred` holds for, in order. A million records sit
-    // apart in memory: they are looked at side by side.
+    // The kinds of record the completion looks for by name, and the records of each, in the
+    // order of r_.all: noted in the first pass over every record and as records are made, so
+    // that a search goes through a few rather than a million. A record left out stays noted
+    // and is passed over.
+    enum Kind : std::uint8_t { Dictionaries, MlineStyle, TableStyle, Layout, Viewport, Kinds, None };
+    static Kind kind_of(std::string_view name) {
+        if (name == "DICTIONARY" || name == "ACDBDICTIONARYWDFLT") return Dictionaries;
+        if (name == "MLINESTYLE") return MlineStyle;
+        if (name == "TABLESTYLE") return TableStyle;
+        if (name == "LAYOUT") return Layout;
+        if (name == "VIEWPORT") return Viewport;
+        return None;
+    }
+    std::array<std::vector<RecordPtr>, Kinds> of_kind_;
+    bool renamed_ = false;  // a record's name changed since the kinds were noted
+
+    // The records of `kind` still held that `pred` holds for, in the order of r_.all.
     template <class Pred>
-    static std::vector<std::size_t> where(const std::vector<RecordPtr>& list, Pred pred) {
-        const std::size_t n = list.size();
-        std::vector<std::vector<std::size_t>> found(
-            std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), n / 65536)));
-        brivok_base::parallel_tasks(found.size(), [&](std::size_t k) {
-            for (std::size_t i = n * k / found.size(); i < n * (k + 1) / found.size(); ++i)
-                if (pred(*list[i])) found[k].push_back(i);
-        });
-        std::vector<std::size_t> out;
-        for (const auto& run : found) out.insert(out.end(), run.begin(), run.end());
+    std::vector<Record*> where(Kind kind, Pred pred) {
+        if (renamed_) {
+            renamed_ = false;
+            for (auto& list : of_kind_) list.clear();
+            for (const RecordPtr& rec : r_.all)
+                if (Kind k = kind_of(rec->name); k != None) of_kind_[k].push_back(rec);
+        }
+        std::vector<Record*> out;
+        for (const RecordPtr& rec : of_kind_[kind])
+            if (by_handle_.contains(rec->common.handle) && pred(*rec)) out.push_back(rec.get());
         return out;
     }
+
+    // Records that keep the type of their program touch no class list.
+    static bool own_type(const Record& rec) {
+        const std::string_view name = rec.name;
+        return !is_proxy(rec) && rec.schema->type != 0 && name != "LAYOUT" && name != "ACDBPLACEHOLDER";
+    }
+    // The records the classes are settled for, in the order of r_.all (those of a program of
+    // their own that lack a type, then the others), noted with the kinds.
+    std::vector<RecordPtr> untyped_, classed_;
+
+    // Notes `rec`, the latest of r_.all, among its kind.
+    static void note_kind(const RecordPtr& rec, std::array<std::vector<RecordPtr>, Kinds>& kinds) {
+        if (Kind k = kind_of(rec->name); k != None) kinds[k].push_back(rec);
+    }
+    // Notes `rec`, the latest of r_.all, among the records for the classes.
+    static void note_class(const RecordPtr& rec, std::vector<RecordPtr>& untyped, std::vector<RecordPtr>& classed) {
+        if (!rec->schema) return;
+        if (!own_type(*rec)) classed.push_back(rec);
+        else if (!rec->type) untyped.push_back(rec);
+    }
+    bool classes_noted_ = false;  // the records read have been noted for the classes
+    // Whether each record of r_.all is an entity, by its place, noted with the classes when no
+    // record is left out there. Records leave r_.all only in `keep_held` and join it only in
+    // `make`: the list is that of r_.all while both are as long.
+    std::vector<unsigned char> entity_at_;
+    bool entities_noted_ = false;
 
     // Gives each record without a handle, or with the handle of a record before it, a new one,
     // and indexes every record by its handle.
@@ -170,16 +212,30 @@ private:
         const std::vector<RecordPtr>& all = r_.all;
         const std::size_t n = all.size();
         std::vector<std::uint64_t> read(n);
+        // The kinds are noted while the records are at hand.
         std::atomic<bool> unset{false};
-        brivok_base::parallel_runs(n, 65536, [&](std::size_t from, std::size_t to) {
+        struct Noted {
+            std::array<std::vector<RecordPtr>, Kinds> kinds;
+        };
+        std::vector<Noted> noted(std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), n / 65536)));
+        brivok_base::parallel_tasks(noted.size(), [&](std::size_t k) {
             bool zero = false;
-            for (std::size_t i = from; i < to; ++i) zero |= (read[i] = all[i]->common.handle) == 0;
+            Noted& mine = noted[k];
+            for (std::size_t i = n * k / noted.size(); i < n * (k + 1) / noted.size(); ++i) {
+                if (i + 16 < n) __builtin_prefetch(all[i + 16].get());
+                zero |= (read[i] = all[i]->common.handle) == 0;
+                note_kind(all[i], mine.kinds);
+            }
             if (zero) unset.store(true, std::memory_order_relaxed);
         });
+        for (Noted& run : noted) {
+            for (std::size_t k = 0; k < Kinds; ++k)
+                of_kind_[k].insert(of_kind_[k].end(), run.kinds[k].begin(), run.kinds[k].end());
+        }
         // Handles all set and distinct, as a drawing's own DXF has them: the index is filled side
         // by side, and no record changes. Otherwise one after another, in file order.
         if (!unset && by_handle_.fill_apart(n, [&](std::size_t i) {
-                return std::optional<std::pair<std::uint64_t, RecordPtr>>(std::in_place, read[i], all[i]);
+                return std::optional<std::pair<std::uint64_t, Record*>>(std::in_place, read[i], all[i].get());
             }))
             return;
         constexpr std::size_t ahead = 16;
@@ -190,7 +246,7 @@ private:
             }
             std::uint64_t h = read[i];
             if (h == 0 || by_handle_.contains(h)) all[i]->common.handle = h = r_.new_handle();
-            by_handle_[h] = all[i];
+            by_handle_[h] = all[i].get();
         }
     }
 
@@ -202,7 +258,7 @@ private:
         return t;
     }
 
-    RecordPtr entry(std::string_view table_name, std::uint16_t control_type, std::uint16_t type, Table t,
+    Record* entry(std::string_view table_name, std::uint16_t control_type, std::uint16_t type, Table t,
                     std::string_view name) {
         DxfReader::TableData& tab = table(table_name, control_type);
         if (std::uint64_t h = r_.name_lookup(t, name))
@@ -211,10 +267,10 @@ private:
         set(*rec, "name").v = std::string(name);
         tab.entries.push_back(rec);
         r_.names[static_cast<std::size_t>(t)][upper(name)] = rec->common.handle;
-        return rec;
+        return rec.get();
     }
 
-    RecordPtr layer(std::string_view name) {
+    Record* layer(std::string_view name) {
         if (std::uint64_t h = r_.name_lookup(Table::Layer, name))
             if (auto rec = find(h)) return rec;
         auto rec = entry("LAYER", 50, 51, Table::Layer, name);
@@ -369,8 +425,9 @@ private:
             case Table::TableStyle: {
                 std::string_view type = t == Table::MlineStyle ? "MLINESTYLE" : "TABLESTYLE";
                 const std::string wanted = upper(name);
-                auto named = where(r_.all, [&](const Record& rec) { return rec.name == type && upper(name_of(rec)) == wanted; });
-                if (!named.empty()) return r_.all[named.front()]->common.handle;
+                auto named = where(t == Table::MlineStyle ? MlineStyle : TableStyle,
+                                   [&](const Record& rec) { return upper(name_of(rec)) == wanted; });
+                if (!named.empty()) return named.front()->common.handle;
                 return named_in_dictionaries(type, name);
             }
             default: return r_.name_lookup(t, name);
@@ -379,9 +436,8 @@ private:
 
     // An object of `type` listed under `name` in any dictionary.
     std::uint64_t named_in_dictionaries(std::string_view type, std::string_view name) {
-        auto holders = where(r_.all, [](const Record& rec) { return rec.name == "DICTIONARY" || rec.name == "ACDBDICTIONARYWDFLT"; });
-        for (std::size_t i : holders) {
-            for (auto item : get(*r_.all[i], "items").items()) {
+        for (Record* holder : where(Dictionaries, [](const Record&) { return true; })) {
+            for (auto item : get(*holder, "items").items()) {
                 if (upper(item[0].text()) != upper(name)) continue;
                 auto target = find(item[1].handle());
                 if (target && target->name == type) return target->common.handle;
@@ -507,7 +563,7 @@ private:
 
     // ---- Dictionaries and layouts ----
 
-    RecordPtr dictionary_entry(Record& dict, std::string_view key) {
+    Record* dictionary_entry(Record& dict, std::string_view key) {
         for (auto item : get(dict, "items").items())
             if (upper(item[0].text()) == upper(key))
                 if (auto rec = find(item[1].handle())) return rec;
@@ -527,21 +583,21 @@ private:
     }
 
     // The dictionary `key` of the root, made when missing.
-    RecordPtr sub_dictionary(Record& root, std::string_view key, bool with_default = false) {
+    Record* sub_dictionary(Record& root, std::string_view key, bool with_default = false) {
         if (auto d = dictionary_entry(root, key)) return d;
         auto d = with_default ? make_class("ACDBDICTIONARYWDFLT", root.common.handle) : make_fixed(42, root.common.handle);
         d->common.reactors.push_back(root.common.handle);
         set(*d, "cloning").v = std::int64_t{1};
         add_entry(root, key, d->common.handle);
-        return d;
+        return d.get();
     }
 
     void dictionaries() {
-        RecordPtr root;
-        auto roots = where(r_.all, [](const Record& rec) { return rec.name == "DICTIONARY" && rec.common.owner == 0; });
-        if (!roots.empty()) root = r_.all[roots.front()];
+        Record* root = nullptr;
+        auto roots = where(Dictionaries, [](const Record& rec) { return rec.name == "DICTIONARY" && rec.common.owner == 0; });
+        if (!roots.empty()) root = roots.front();
         if (!root) {
-            root = make_fixed(42, 0);
+            root = make_fixed(42, 0).get();
             set(*root, "cloning").v = std::int64_t{1};
         }
         root_ = root->common.handle;
@@ -650,7 +706,7 @@ private:
     }
 
     // A linetype that a default record names, made as real files have it.
-    RecordPtr default_ltype(const DefaultObject& d) {
+    Record* default_ltype(const DefaultObject& d) {
         auto rec = entry("LTYPE", 56, 57, Table::Ltype, d.key);
         decode_default(*rec, d, Release::AC1032);
         set(*rec, "name").v = std::string(d.key);
@@ -719,27 +775,27 @@ private:
         for (auto& v : r_.tables["VPORT"].entries)
             if (wireframe && !get(*v, "visual_style").handle()) set(*v, "visual_style") = handle_value(5, wireframe);
         if (wireframe)
-            for (std::size_t i : where(r_.all, [](const Record& e) { return e.name == "VIEWPORT"; })) {
-                Record& e = *r_.all[i];
+            for (Record* viewport : where(Viewport, [](const Record&) { return true; })) {
+                Record& e = *viewport;
                 if (!get(e, "visual_style").handle()) set(e, "visual_style") = handle_value(5, wireframe);
             }
     }
 
     void layouts() {
         auto dict = find(dicts_["ACAD_LAYOUT"]);
-        std::unordered_map<std::uint64_t, RecordPtr> by_block;
-        for (std::size_t i : where(r_.all, [](const Record& rec) { return rec.name == "LAYOUT"; }))
-            if (std::uint64_t b = get(*r_.all[i], "block_record").handle()) by_block.emplace(b, r_.all[i]);
+        std::unordered_map<std::uint64_t, Record*> by_block;
+        for (Record* layout : where(Layout, [](const Record&) { return true; }))
+            if (std::uint64_t b = get(*layout, "block_record").handle()) by_block.emplace(b, layout);
         int tab = 0;
         for (auto& br : r_.tables["BLOCK_RECORD"].entries) {
             std::uint64_t h = br->common.handle;
             bool paper = h == paper_ || upper(name_of(*br)).starts_with("*PAPER_SPACE");
             if (h != model_ && !paper) continue;
-            RecordPtr layout;
+            Record* layout = nullptr;
             if (auto it = by_block.find(h); it != by_block.end()) layout = it->second;
             else if (auto l = find(get(*br, "layout").handle()); l && l->name == "LAYOUT") layout = l;
             if (!layout && (h == model_ || h == paper_)) {
-                layout = make_fixed(82, dict->common.handle);
+                layout = make_fixed(82, dict->common.handle).get();
                 layout->common.reactors.push_back(dict->common.handle);
                 std::string name = h == model_ ? "Model" : "Layout" + std::to_string(++tab);
                 set(*layout, "name").v = name;
@@ -806,11 +862,7 @@ private:
         });
     }
 
-    // Takes the record at `held` out of the index.
-    void left_out(RecordPtr& held) {
-        held.reset();
-        ++left_;
-    }
+    // Takes the record of handle `h` out of the index.
     void left_out(std::uint64_t h) {
         by_handle_.erase(h);
         ++left_;
@@ -847,60 +899,104 @@ private:
         if (!count.empty()) set(rec, count).v = static_cast<std::int64_t>(std::get<Items>(v.v).count);
     }
 
+    // A record whose owner is not held (control objects own themselves).
+    bool orphan(const Record& rec) const {
+        const std::uint64_t owner = rec.common.owner;
+        if (!owner || by_handle_.contains(owner)) return false;
+        return !(rec.type >= 48 && rec.type <= 70 && rec.type % 2 == 0 && rec.schema && rec.name.ends_with("_CONTROL"));
+    }
+
+    // Drops the references of `rec` to records not held; gives how many.
+    std::size_t clear_dangling(Record& rec) {
+        std::size_t dropped = 0;
+        Common& c = rec.common;
+        std::size_t before = c.reactors.size();
+        std::erase_if(c.reactors, [this](std::uint64_t h) { return !kept(h) || h == 0; });
+        dropped += before - c.reactors.size();
+        if (!kept(c.xdict)) {
+            c.xdict = 0;
+            ++dropped;
+        }
+        if (!kept(c.plotstyle)) c.plotstyle = 0, c.plotstyle_flags = 0;
+        if (!kept(c.material)) c.material = 0, c.material_flags = 0;
+        for (Value& v : rec.fields) clear_refs(v, dropped);
+        const std::string_view name = rec.name;
+        if (name == "DICTIONARY" || name == "ACDBDICTIONARYWDFLT") compact(rec, "items", 1, "num_items");
+        else if (name == "GROUP") compact(rec, "entities", 0, "num_handles");
+        else if (name == "SORTENTSTABLE") compact(rec, "entries", 1, "num_entries");
+        else if (name == "VIEWPORT") compact(rec, "frozen", 0, "num_frozen");
+        return dropped;
+    }
+
     void drop_dangling() {
         // Records owned by records left out go too, until no more do. Entities belong to block
-        // records; those of a missing one are left out.
-        // Each round finds the orphans side by side, then drops them; the records that go are the
-        // same whatever the order.
-        // Place 0 is the record of handle 0, the others the table's slots.
-        const std::size_t places = by_handle_.slot_count() + 1;
-        const std::size_t runs = std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), places / 65536));
-        for (;;) {
-            std::vector<std::vector<RecordPtr*>> orphans(runs);
-            brivok_base::parallel_tasks(runs, [&](std::size_t k) {
-                for (std::size_t i = places * k / runs; i < places * (k + 1) / runs; ++i) {
-                    RecordPtr& held = i == 0 ? by_handle_[0] : by_handle_.slot(i - 1);
-                    if (!held) continue;
-                    const Record& rec = *held;
-                    std::uint64_t owner = rec.common.owner;
-                    bool control = rec.type >= 48 && rec.type <= 70 && rec.type % 2 == 0 && rec.schema &&
-                                   rec.name.ends_with("_CONTROL");
-                    if (owner && !by_handle_.contains(owner) && !control) orphans[k].push_back(&held);
-                }
-            });
-            std::size_t found = 0;
-            for (const auto& run : orphans) {
-                for (RecordPtr* held : run) left_out(*held);
-                found += run.size();
-            }
-            if (found == 0) break;
-            r_.stats.records_left_out += found;
-        }
-        keep_held(r_.all, all_seen_);
-        keep_held(r_.top, top_seen_);
-        // The records left are independent now: their references are cleared in runs side by side.
+        // records; those of a missing one are left out. The references to records not held are
+        // cleared in the same pass over every record, the records side by side: when none is
+        // left out, which is what a drawing's own DXF gives, that pass is the only one. Otherwise
+        // the records kept are cleared again once the rest has gone: a reference cleared then
+        // was one to a record not held then, and those held only grow fewer, so the references
+        // left are the same; what was cleared in records left out is not counted.
+        // The records for the classes are noted in that pass too, while the records are at hand.
         const std::size_t n = r_.all.size();
         const std::size_t parts = std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), n / 16384));
+        struct Part {
+            std::vector<std::uint64_t> orphans;
+            std::vector<std::pair<Record*, std::size_t>> dropped;  // records with references dropped, and how many
+            std::vector<RecordPtr> untyped, classed;
+        };
+        std::vector<Part> part(parts);
+        entity_at_.resize(n);
+        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+            Part& mine = part[k];
+            for (std::size_t i = n * k / parts; i < n * (k + 1) / parts; ++i) {
+                if (i + 16 < n) __builtin_prefetch(r_.all[i + 16].get());
+                const RecordPtr& held = r_.all[i];
+                Record& rec = *held;
+                entity_at_[i] = rec.entity;
+                if (orphan(rec)) mine.orphans.push_back(rec.common.handle);
+                if (std::size_t d = clear_dangling(rec)) mine.dropped.emplace_back(&rec, d);
+                note_class(held, mine.untyped, mine.classed);
+            }
+        });
+        for (Part& run : part) {
+            untyped_.insert(untyped_.end(), run.untyped.begin(), run.untyped.end());
+            classed_.insert(classed_.end(), run.classed.begin(), run.classed.end());
+        }
+        classes_noted_ = true;
+        std::vector<std::uint64_t> orphans;
+        for (Part& run : part) orphans.insert(orphans.end(), run.orphans.begin(), run.orphans.end());
+        if (orphans.empty()) {
+            entities_noted_ = true;
+            for (const Part& run : part)
+                for (auto [rec, d] : run.dropped) r_.stats.references_dropped += d;
+            keep_held(r_.all, all_seen_);
+            keep_held(r_.top, top_seen_);
+            return;
+        }
+        // Each round drops the orphans found, then finds those of the records still held side by
+        // side; the records that go are the same whatever the order.
+        while (!orphans.empty()) {
+            for (std::uint64_t h : orphans) left_out(h);
+            r_.stats.records_left_out += orphans.size();
+            std::vector<std::vector<std::uint64_t>> found(parts);
+            brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+                for (std::size_t i = n * k / parts; i < n * (k + 1) / parts; ++i) {
+                    const Record& rec = *r_.all[i];
+                    if (by_handle_.contains(rec.common.handle) && orphan(rec)) found[k].push_back(rec.common.handle);
+                }
+            });
+            orphans.clear();
+            for (const auto& run : found) orphans.insert(orphans.end(), run.begin(), run.end());
+        }
+        for (const Part& run : part)
+            for (auto [rec, d] : run.dropped)
+                if (by_handle_.contains(rec->common.handle)) r_.stats.references_dropped += d;
+        keep_held(r_.all, all_seen_);
+        keep_held(r_.top, top_seen_);
+        const std::size_t left = r_.all.size();
         std::vector<std::size_t> dropped(parts, 0);
         brivok_base::parallel_tasks(parts, [&](std::size_t k) {
-            for (std::size_t i = n * k / parts; i < n * (k + 1) / parts; ++i) {
-                Record& rec = *r_.all[i];
-                Common& c = rec.common;
-                std::size_t before = c.reactors.size();
-                std::erase_if(c.reactors, [this](std::uint64_t h) { return !kept(h) || h == 0; });
-                dropped[k] += before - c.reactors.size();
-                if (!kept(c.xdict)) {
-                    c.xdict = 0;
-                    ++dropped[k];
-                }
-                if (!kept(c.plotstyle)) c.plotstyle = 0, c.plotstyle_flags = 0;
-                if (!kept(c.material)) c.material = 0, c.material_flags = 0;
-                for (Value& v : rec.fields) clear_refs(v, dropped[k]);
-                if (rec.name == "DICTIONARY" || rec.name == "ACDBDICTIONARYWDFLT") compact(rec, "items", 1, "num_items");
-                if (rec.name == "GROUP") compact(rec, "entities", 0, "num_handles");
-                if (rec.name == "SORTENTSTABLE") compact(rec, "entries", 1, "num_entries");
-                if (rec.name == "VIEWPORT") compact(rec, "frozen", 0, "num_frozen");
-            }
+            for (std::size_t i = left * k / parts; i < left * (k + 1) / parts; ++i) dropped[k] += clear_dangling(*r_.all[i]);
         });
         for (std::size_t d : dropped) r_.stats.references_dropped += d;
     }
@@ -920,13 +1016,15 @@ private:
         if (!count.empty()) set(rec, count).v = static_cast<std::int64_t>(hs.size());
     }
 
-    // Links a run of entities for R2000 (previous and next of each) and returns its handles.
-    // Each entity is linked side by side: only its own links change.
-    template <class Run>
-    std::vector<std::uint64_t> chain(const Run& run) {
+    // Links a run of entities for R2000 (previous and next of each) and returns its handles;
+    // `also(entity)` is called for each while it is at hand. Each entity is linked side by side:
+    // only its own links change.
+    template <class Run, class Also = void (*)(Record&)>
+    std::vector<std::uint64_t> chain(const Run& run, Also also = [](Record&) {}) {
         std::vector<std::uint64_t> hs(run.size());
         brivok_base::parallel_runs(run.size(), 65536, [&](std::size_t from, std::size_t to) {
             for (std::size_t i = from; i < to; ++i) {
+                also(*run[i]);
                 Common& c = run[i]->common;
                 c.nolinks = false;
                 c.prev = i > 0 ? run[i - 1]->common.handle : 0;
@@ -969,33 +1067,36 @@ private:
 
         // Entities of each block record, in file order; those of the ENTITIES section without
         // an owner go to model space, or to paper space when flagged so.
-        // The owners are kept in a list of their own for the pass below: the records sit apart.
-        std::vector<RecordPtr>& top = r_.top;
-        std::vector<std::uint64_t> owners(top.size());
-        brivok_base::parallel_runs(top.size(), 65536, [&](std::size_t from, std::size_t to) {
-            for (std::size_t i = from; i < to; ++i) {
-                Common& c = top[i]->common;
-                if (!c.owner || !by_handle_.contains(c.owner)) c.owner = c.entmode == 1 ? paper_ : model_;
-                owners[i] = c.owner;
-            }
-        });
-        // The lists hold no counts: the records stay in r_.top meanwhile.
+        // One pass over the records: each one's owner settled and its place taken in its owner's
+        // list; the parents of children (inserts and polylines) are noted for below, and the others,
+        // read no more from r_.top, are let go of while at hand. The lists hold no counts: the
+        // records stay in r_.all meanwhile.
         // Each run's lists are made side by side, then joined in run order.
+        std::vector<RecordPtr>& top = r_.top;
         std::unordered_map<std::uint64_t, std::vector<Record*>> lists;
+        std::vector<std::vector<std::size_t>> found(
+            std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), top.size() / 65536)));
         {
             using Lists = std::unordered_map<std::uint64_t, std::vector<Record*>>;
             const std::size_t n = top.size();
-            std::vector<Lists> of_run(std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), n / 65536)));
-            const std::size_t runs = of_run.size();
+            const std::size_t runs = found.size();
+            std::vector<Lists> of_run(runs);
             brivok_base::parallel_tasks(runs, [&](std::size_t k) {
                 std::vector<Record*>* last = nullptr;
                 std::uint64_t last_owner = 0;
                 for (std::size_t i = n * k / runs; i < n * (k + 1) / runs; ++i) {
-                    if (!last || owners[i] != last_owner) {
-                        last_owner = owners[i];
+                    if (i + 16 < n) __builtin_prefetch(top[i + 16].get());
+                    Record& rec = *top[i];
+                    Common& c = rec.common;
+                    if (!c.owner || !by_handle_.contains(c.owner)) c.owner = c.entmode == 1 ? paper_ : model_;
+                    if (!last || c.owner != last_owner) {
+                        last_owner = c.owner;
                         last = &of_run[k][last_owner];
                     }
-                    last->push_back(top[i].get());
+                    last->push_back(&rec);
+                    const std::string_view name = rec.name;
+                    if (name == "INSERT" || name == "MINSERT" || name == "POLYLINE") found[k].push_back(i);
+                    else top[i].reset();
                 }
             });
             for (Lists& run : of_run)
@@ -1028,20 +1129,16 @@ private:
                 e->common.nolinks = false;
             }
             const std::uint8_t mode = h == model_ ? 2 : h == paper_ ? 1 : 0;
-            std::vector<unsigned char> attdef(list.size());
-            brivok_base::parallel_runs(list.size(), 65536, [&](std::size_t from, std::size_t to) {
-                for (std::size_t i = from; i < to; ++i) {
-                    list[i]->common.entmode = mode;
-                    attdef[i] = list[i]->name == "ATTDEF";
-                }
+            std::atomic<bool> attdefs{false};
+            std::vector<std::uint64_t> hs = chain(list, [&](Record& e) {
+                e.common.entmode = mode;
+                if (std::string_view(e.name) == "ATTDEF") attdefs.store(true, std::memory_order_relaxed);
             });
-            std::vector<std::uint64_t> hs = chain(list);
             bool xref = get(*br, "is_xref").integer() || get(*br, "is_overlay").integer();
             set(*br, "first_entity") = handle_value(4, xref || hs.empty() ? 0 : hs.front());
             set(*br, "last_entity") = handle_value(4, xref || hs.empty() ? 0 : hs.back());
             set_list(*br, "owned", "num_owned", xref ? std::vector<std::uint64_t>{} : hs, 3);
-            bool attdefs = std::find(attdef.begin(), attdef.end(), 1) != attdef.end();
-            if (attdefs || (def.flags & 2)) set(*br, "has_attribs").v = std::int64_t{1};
+            if (attdefs.load() || (def.flags & 2)) set(*br, "has_attribs").v = std::int64_t{1};
         };
         constexpr std::size_t long_list = 65536;
         std::vector<std::size_t> small, long_ones;
@@ -1060,70 +1157,63 @@ private:
                 for (std::size_t j = small.size() * k / parts; j < small.size() * (k + 1) / parts; ++j) settle_block(small[j]);
             });
         });
-        // Found side by side, then taken in file order.
-        std::vector<std::vector<std::size_t>> found(
-            std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), top.size() / 65536)));
-        brivok_base::parallel_tasks(found.size(), [&](std::size_t k) {
-            for (std::size_t i = top.size() * k / found.size(); i < top.size() * (k + 1) / found.size(); ++i) {
-                const std::string& n = top[i]->name;
-                if (n == "INSERT" || n == "MINSERT" || n == "POLYLINE") found[k].push_back(i);
-                // The others are read no more from this list: let go of while at hand.
-                else top[i].reset();
-            }
-        });
         std::vector<std::size_t> parents;
         for (const std::vector<std::size_t>& run : found) parents.insert(parents.end(), run.begin(), run.end());
         // The children still held of each parent, looked up side by side: what the parents do
-        // below changes no other parent's.
+        // below changes no other parent's. The sequence end each keeps is found there too; an
+        // insert without attributes keeps none.
         struct Family {
-            std::vector<RecordPtr> kids, seqends;
+            std::vector<Record*> kids;
+            Record* seqend = nullptr;
         };
         std::vector<Family> families(parents.size());
-        brivok_base::parallel_runs(parents.size(), 4096, [&](std::size_t from, std::size_t to) {
-            for (std::size_t p = from; p < to; ++p) {
-                auto it = r_.children.find(top[parents[p]].get());
-                if (it == r_.children.end()) continue;
-                for (const RecordPtr& k : it->second) {
-                    if (!by_handle_.contains(k->common.handle)) continue;
-                    (k->name == "SEQEND" ? families[p].seqends : families[p].kids).push_back(k);
+        const std::size_t runs = std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), parents.size() / 4096));
+        std::vector<std::vector<std::size_t>> unended(runs);     // parents whose sequence end is to be made
+        std::vector<std::vector<std::uint64_t>> unneeded(runs);  // sequence ends of inserts without attributes
+        brivok_base::parallel_tasks(runs, [&](std::size_t k) {
+            for (std::size_t p = parents.size() * k / runs; p < parents.size() * (k + 1) / runs; ++p) {
+                const Record& e = *top[parents[p]];
+                Family& f = families[p];
+                std::vector<Record*> seqends;
+                if (auto it = r_.children.find(&e); it != r_.children.end())
+                    for (const RecordPtr& kid : it->second) {
+                        if (!by_handle_.contains(kid->common.handle)) continue;
+                        (std::string_view(kid->name) == "SEQEND" ? seqends : f.kids).push_back(kid.get());
+                    }
+                if (std::string_view(e.name) != "POLYLINE" && f.kids.empty()) {
+                    for (Record* end : seqends) unneeded[k].push_back(end->common.handle);
+                } else if (!seqends.empty()) {
+                    f.seqend = seqends.front();
+                } else {
+                    unended[k].push_back(p);
                 }
             }
         });
-        // The sequence ends made and left out in file order, as the handles are given; then each
-        // parent settled side by side, each run's inserts of each block kept apart and joined
-        // in run order.
-        auto is_insert = [](const Record& e) { return e.name == "INSERT" || e.name == "MINSERT"; };
-        std::vector<RecordPtr> seqend_of(parents.size());
-        for (std::size_t p = 0; p < parents.size(); ++p) {
-            const RecordPtr& e = top[parents[p]];
-            const bool polyline = e->name == "POLYLINE";
-            if (!polyline && !is_insert(*e)) continue;
-            Family& f = families[p];
-            if (!polyline && f.kids.empty()) {
-                for (auto& s : f.seqends) left_out(s->common.handle);
-                continue;
+        // The sequence ends made in file order, as the handles are given; then each parent
+        // settled side by side, each run's inserts of each block kept apart and joined in run
+        // order.
+        for (const auto& run : unneeded)
+            for (std::uint64_t h : run) left_out(h);
+        for (const auto& run : unended)
+            for (std::size_t p : run) {
+                const Record& e = *top[parents[p]];
+                Record* end = make_fixed(6, e.common.handle).get();
+                end->common.layer = e.common.layer;
+                families[p].seqend = end;
             }
-            if (!f.seqends.empty()) {
-                seqend_of[p] = f.seqends.front();
-                continue;
-            }
-            seqend_of[p] = make_fixed(6, e->common.handle);
-            seqend_of[p]->common.layer = e->common.layer;
-        }
+        auto is_insert = [](const Record& e) { return std::string_view(e.name) == "INSERT" || std::string_view(e.name) == "MINSERT"; };
         using Inserts = std::unordered_map<std::uint64_t, std::vector<std::uint64_t>>;
-        std::vector<Inserts> inserts(
-            std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), parents.size() / 4096)));
-        const std::size_t runs = inserts.size();
+        std::vector<Inserts> inserts(runs);
         brivok_base::parallel_tasks(runs, [&](std::size_t k) {
             for (std::size_t p = parents.size() * k / runs; p < parents.size() * (k + 1) / runs; ++p) {
                 const RecordPtr& e = top[parents[p]];
                 if (is_insert(*e)) inserts[k][get(*e, "block").handle()].push_back(e->common.handle);
-                const bool polyline = e->name == "POLYLINE";
+                const bool polyline = std::string_view(e->name) == "POLYLINE";
                 if (!polyline && !is_insert(*e)) continue;
-                std::vector<RecordPtr> kids = std::move(families[p].kids);
+                std::vector<Record*> kids = std::move(families[p].kids);
                 if (!polyline) set(*e, "has_attribs").v = std::int64_t{!kids.empty()};
                 if (!polyline && kids.empty()) continue;
-                const RecordPtr& seqend = seqend_of[p];
+                Record* seqend = families[p].seqend;
                 for (auto& kid : kids) {
                     kid->common.owner = e->common.handle;
                     kid->common.entmode = 0;
@@ -1151,10 +1241,7 @@ private:
         });
         // What the parents' lists held goes on every core, not one by one as they go.
         brivok_base::parallel_runs(parents.size(), 4096, [&](std::size_t from, std::size_t to) {
-            for (std::size_t p = from; p < to; ++p) {
-                families[p] = {};
-                seqend_of[p].reset();
-            }
+            for (std::size_t p = from; p < to; ++p) families[p] = {};
         });
         keep_held(r_.all, all_seen_);
     }
@@ -1171,29 +1258,13 @@ private:
             return -1;
         };
         std::unordered_map<std::string, std::uint32_t> counts;
-        // Most records keep the type of their program and touch no list: those are settled side by
-        // side, the others (proxies and class-numbered types) in file order after.
-        auto own_type = [](const Record& rec) {
-            return !is_proxy(rec) && rec.schema->type != 0 && rec.name != "LAYOUT" && rec.name != "ACDBPLACEHOLDER";
-        };
-        std::vector<std::vector<std::size_t>> rest(
-            std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), r_.all.size() / 65536)));
-        brivok_base::parallel_tasks(rest.size(), [&](std::size_t k) {
-            const std::size_t n = r_.all.size();
-            for (std::size_t i = n * k / rest.size(); i < n * (k + 1) / rest.size(); ++i) {
-                Record& rec = *r_.all[i];
-                if (!rec.schema) continue;
-                if (own_type(rec)) {
-                    if (!rec.type) rec.type = rec.schema->type;
-                    continue;
-                }
-                rest[k].push_back(i);
-            }
-        });
-        std::vector<std::size_t> in_order;
-        for (const auto& run : rest) in_order.insert(in_order.end(), run.begin(), run.end());
-        for (std::size_t at : in_order) {
-            auto& rec = r_.all[at];
+        // Most records keep the type of their program and touch no list: only those noted as
+        // lacking a type are given it; the others (proxies and class-numbered types) are settled
+        // in file order.
+        for (const RecordPtr& rec : untyped_)
+            if (by_handle_.contains(rec->common.handle) && !rec->type) rec->type = rec->schema->type;
+        for (const RecordPtr& rec : classed_) {
+            if (!by_handle_.contains(rec->common.handle)) continue;
             if (is_proxy(*rec)) {
                 proxy_class(*rec, list);
                 if (is_proxy(*rec)) continue;
@@ -1287,6 +1358,7 @@ private:
         if (!decode_block(schema->block, st, decoded.fields.data()) || !dr.ok() || !hr.ok()) return false;
         rec.schema = schema;
         rec.name = schema->name;
+        renamed_ = true;
         rec.fields = std::move(decoded.fields);
         return true;
     }
@@ -1350,14 +1422,19 @@ private:
         Document& doc = r_.doc;
         keep_held(r_.all, all_seen_);
         // The records move to the document: nothing reads the reader's list after this. Each
-        // run's entities and objects are counted, then moved to their places side by side.
+        // run's entities and objects are counted, then moved to their places side by side; which
+        // is which, unless noted before, is noted as they are counted, so that the records are
+        // looked at once.
         const std::size_t n = r_.all.size();
         const std::size_t parts = std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), n / 65536));
         std::vector<std::size_t> entities_at(parts + 1, doc.entities.size()), objects_at(parts + 1, doc.objects.size());
+        const bool noted = entities_noted_ && entity_at_.size() == n;
+        std::vector<unsigned char> entity = noted ? std::move(entity_at_) : std::vector<unsigned char>(n);
         brivok_base::parallel_runs(parts, 1, [&](std::size_t first, std::size_t last) {
             for (std::size_t k = first; k < last; ++k) {
                 std::size_t e = 0;
-                for (std::size_t i = n * k / parts; i < n * (k + 1) / parts; ++i) e += r_.all[i]->entity ? 1 : 0;
+                for (std::size_t i = n * k / parts; i < n * (k + 1) / parts; ++i)
+                    e += noted ? entity[i] : (entity[i] = r_.all[i]->entity ? 1 : 0);
                 entities_at[k + 1] = e;
                 objects_at[k + 1] = n * (k + 1) / parts - n * k / parts - e;
             }
@@ -1372,7 +1449,7 @@ private:
             for (std::size_t k = first; k < last; ++k) {
                 std::size_t e = entities_at[k], o = objects_at[k];
                 for (std::size_t i = n * k / parts; i < n * (k + 1) / parts; ++i) {
-                    if (r_.all[i]->entity) doc.entities[e++] = std::move(r_.all[i]);
+                    if (entity[i]) doc.entities[e++] = std::move(r_.all[i]);
                     else doc.objects[o++] = std::move(r_.all[i]);
                 }
             }

@@ -509,6 +509,25 @@ TEST(DxfToDwg, ObjectsUnderAMissingOwnerLeaveTheDocument) {
         EXPECT_TRUE(o->common.handle < 0xF0000 || o->common.handle > 0xF0002) << o->name;
 }
 
+// References to missing records are cleared, and counted, only in the records kept: the root
+// dictionary's entry naming nothing goes; that of a dictionary left out with its owner is not
+// counted.
+TEST(DxfToDwg, ReferencesDroppedAreCountedInRecordsKept) {
+    const std::string dxf =
+        "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n0\nENDSEC\n0\nSECTION\n2\nOBJECTS\n"
+        "0\nDICTIONARY\n5\nC\n330\n0\n100\nAcDbDictionary\n3\nZ\n350\nCCCCC\n"
+        "0\nDICTIONARY\n5\nF0000\n330\nEEEEE\n100\nAcDbDictionary\n3\nX\n350\nF0001\n3\nY\n350\nDDDDD\n"
+        "0\nXRECORD\n5\nF0001\n330\nF0000\n100\nAcDbXrecord\n1\na\n0\nENDSEC\n0\nEOF\n";
+    auto read = bi::read_dxf(bd::Bytes(dxf.begin(), dxf.end()));
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_EQ(read->stats.records_left_out, 2u);
+    EXPECT_EQ(read->stats.references_dropped, 1u);
+    for (const auto& o : read->doc.objects) {
+        if (o->common.handle != 0xC) continue;
+        for (auto item : field(*o, "items")->items()) EXPECT_NE(item[0].text(), "Z");
+    }
+}
+
 // A light polyline's vertex lists, each made to its length before it is filled, hold every
 // vertex's point, bulge, widths and id, in order, as read and again once written.
 TEST(DxfToDwg, LightPolylineListsKeepEveryVertex) {

@@ -514,6 +514,35 @@ TEST(DwgParallel, ViewportsOfManyBlocksAreNumberedWithinTheirBlock) {
     EXPECT_EQ(viewports, want);
 }
 
+// Records looked for by kind and name are noted in runs: of two line styles of one name far
+// apart, the first is the current one, and of two dictionaries without an owner the first is the
+// root, as on one core.
+TEST(DwgParallel, TheFirstOfRecordsLookedForByNameIsTakenAsOnOneCore) {
+    constexpr int count = 140000;
+    std::string s;
+    auto g = [&s](int code, std::string_view v) { s += fmt::format("{}\n{}\n", code, v); };
+    auto style = [&](std::string_view handle, std::string_view name) {
+        g(0, "MLINESTYLE"), g(5, handle), g(330, "C"), g(100, "AcDbMlineStyle"), g(2, name), g(70, "0"), g(3, "");
+        g(62, "256"), g(51, "90"), g(52, "90"), g(71, "0");
+    };
+    g(0, "SECTION"), g(2, "HEADER"), g(9, "$ACADVER"), g(1, "AC1032"), g(0, "ENDSEC");
+    g(0, "SECTION"), g(2, "ENTITIES");
+    g(0, "LINE"), g(8, "0"), g(10, "0"), g(20, "0"), g(11, "1"), g(21, "1");
+    g(0, "ENDSEC"), g(0, "SECTION"), g(2, "OBJECTS");
+    g(0, "DICTIONARY"), g(5, "C"), g(330, "0"), g(100, "AcDbDictionary"), g(3, "ACAD_MLINESTYLE"), g(350, "D");
+    g(0, "DICTIONARY"), g(5, "D"), g(330, "C"), g(100, "AcDbDictionary"), g(3, "Standard"), g(350, "E1");
+    style("E1", "Standard");
+    for (int i = 0; i < count; ++i)
+        g(0, "XRECORD"), g(5, fmt::format("{:X}", 0x1000 + i)), g(330, "C"), g(100, "AcDbXrecord"), g(1, "x");
+    style("E2", "STANDARD");
+    g(0, "DICTIONARY"), g(5, "F"), g(330, "0"), g(100, "AcDbDictionary");
+    g(0, "ENDSEC"), g(0, "EOF");
+    Trip every;
+    ASSERT_NO_FATAL_FAILURE(trip_as_on_one_core(s, every));
+    EXPECT_NE(every.dxf.find("$CMLSTYLE\r\n  2\r\nStandard\r\n"), std::string::npos);
+    EXPECT_NE(every.dxf.find("\nACAD_MLINESTYLE\r\n350\r\nD\r\n"), std::string::npos);
+}
+
 TEST(DwgParallel, HandleTableFilledSideBySideOnlyWithDistinctHandles) {
     using Table = brivok_dwg::internal::HandleTable<const int*>;
     constexpr std::size_t n = 200'000;
