@@ -43,7 +43,7 @@ struct Value;
 // The values of one record, in the order of the record type's field program. A reader may
 // allocate them from an arena that its records keep alive (see `Record`); copies of the values
 // (not moves) outlive the record.
-using Fields = std::pmr::vector<Value>;
+using Fields = CompactList<Value>;
 
 // The items of a repeated group, each `width` values in the order of the group's program, held
 // in one array: item i is values[i * width, (i + 1) * width).
