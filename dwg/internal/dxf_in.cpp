@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <type_traits>
+#include <unordered_map>
 
 #include "base/pages.hpp"
 #include "base/parallel.hpp"
@@ -108,7 +109,10 @@ Tags DxfIn::subclass(std::string_view marker) const {
 
 std::uint64_t DxfIn::hex(const Tag* t) {
     if (!t) return 0;
-    std::string s = t->str();
+    // A handle is text: read where it is, without a copy; a number is read as its digits.
+    const bool text = t->value.is_text() || t->value.is_binary();
+    const std::string digits = text ? std::string() : t->str();
+    const std::string_view s = text ? t->text() : std::string_view(digits);
     std::uint64_t v = 0;
     std::size_t n = 0;
     for (char c : s) {
@@ -455,8 +459,9 @@ TypeOf type_of(std::string_view name, Tags t, std::uint16_t parent_type) {
         {"UCS", 63}, {"VPORT", 65}, {"APPID", 67}, {"DIMSTYLE", 69}, {"GROUP", 72}, {"MLINESTYLE", 73},
         {"LWPOLYLINE", 77}, {"HATCH", 78}, {"XRECORD", 79}, {"ACDBPLACEHOLDER", 80}, {"LAYOUT", 82},
         {"MINSERT", 8}, {"ACAD_PROXY_ENTITY", proxy_entity_type}, {"ACAD_PROXY_OBJECT", proxy_object_type}};
-    for (auto [n, type] : simple)
-        if (n == name) return fixed(type);
+    // Looked up by hash: most records are of these types, and a scan compares many names.
+    static const std::unordered_map<std::string_view, std::uint16_t> by_name(std::begin(simple), std::end(simple));
+    if (auto it = by_name.find(name); it != by_name.end()) return fixed(it->second);
     if (name == "INSERT") return fixed(int_of(70) > 1 || int_of(71) > 1 ? 8 : 7);
     if (name == "VERTEX") {
         if (has_marker("AcDbFaceRecord")) return fixed(14);
@@ -1091,8 +1096,9 @@ private:
             if (!rec->common.owner) rec->common.owner = owner;
             r_.top.push_back(rec);
             if (current_block_) current_block_->entities.push_back(rec);
-            if (rec->name == "POLYLINE") parent = rec;
-            if (rec->name == "INSERT" || rec->name == "MINSERT") {
+            const std::string_view name = rec->name;  // compared by length first
+            if (name == "POLYLINE") parent = rec;
+            if (name == "INSERT" || name == "MINSERT") {
                 attribs = DxfIn::find(66, src.tags) && DxfIn::find(66, src.tags)->i64() != 0;
                 if (attribs) parent = rec;
             }
