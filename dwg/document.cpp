@@ -1,5 +1,7 @@
 #include "dwg/document.hpp"
 
+#include <stdexcept>
+
 namespace brivok_dwg {
 
 namespace {
@@ -45,7 +47,11 @@ const std::vector<std::uint8_t>& Value::bytes() const {
 }
 
 Items::Items(std::size_t n, std::size_t w, std::pmr::memory_resource* memory)
-    : width(w), count(n), values(n * w, memory) {}
+    : values(n * w, memory), width(static_cast<std::uint32_t>(w)), count(static_cast<std::uint32_t>(n)) {
+    // The values' list refuses more than it holds; a count without values is refused here.
+    constexpr std::size_t most = CompactList<Value>::max_size();
+    if (n > most || w > most) throw std::length_error("list too long");
+}
 
 std::span<const Value> Items::operator[](std::size_t i) const {
     return std::span<const Value>(values).subspan(i * width, width);

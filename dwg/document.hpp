@@ -17,6 +17,7 @@
 #include <variant>
 #include <vector>
 
+#include "dwg/compact_list.hpp"
 #include "dwg/release.hpp"
 
 namespace brivok_dwg {
@@ -42,14 +43,16 @@ struct Value;
 // The values of one record, in the order of the record type's field program. A reader may
 // allocate them from an arena that its records keep alive (see `Record`); copies of the values
 // (not moves) outlive the record.
-using Fields = std::pmr::vector<Value>;
+using Fields = CompactList<Value>;
 
 // The items of a repeated group, each `width` values in the order of the group's program, held
 // in one array: item i is values[i * width, (i + 1) * width).
+// Width and count are 32-bit, and the values a compact list, so that a value holding a list
+// takes no more room than one holding a text: a record's fields are most of its memory.
 struct Items {
-    std::size_t width = 0;
-    std::size_t count = 0;
-    std::pmr::vector<Value> values;
+    CompactList<Value> values;
+    std::uint32_t width = 0;
+    std::uint32_t count = 0;
 
     Items() = default;
     Items(std::size_t n, std::size_t w,
@@ -210,8 +213,8 @@ struct Record {
     }
 
     std::uint16_t type = 0;  // the DWG object type as stored (500 and up: a class)
+    bool entity = false;     // beside the type, where it takes no room of its own
     std::string name;        // the DXF record name: "LINE", "LAYER", "DICTIONARY", ...
-    bool entity = false;
     Common common;
     const internal::Schema* schema = nullptr;  // the program that filled `fields`, if any
     Fields fields;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <type_traits>
+#include <unordered_map>
 
 #include "base/pages.hpp"
 #include "base/parallel.hpp"
@@ -74,16 +75,16 @@ std::string DxfIn::text(int code) const {
 Point3 DxfIn::point(int code, Point3 fallback) const {
     Point3 p = fallback;
     bool any = false;
+    // Only the groups taken are converted: a text group would be parsed as a number.
+    auto v = [](const Tag& t) { return finite(t.f64()); };
     for (const Tag& t : tags) {
-        double v = t.f64();
-        if (!std::isfinite(v)) v = 0;
         if (t.code == code && !any) {
-            p = {v, fallback.y, 0};
+            p = {v(t), fallback.y, 0};
             any = true;
         } else if (any && t.code == code + 10) {
-            p.y = v;
+            p.y = v(t);
         } else if (any && t.code == code + 20) {
-            p.z = v;
+            p.z = v(t);
             break;
         } else if (any && t.code != code + 10) {
             break;
@@ -108,7 +109,10 @@ Tags DxfIn::subclass(std::string_view marker) const {
 
 std::uint64_t DxfIn::hex(const Tag* t) {
     if (!t) return 0;
-    std::string s = t->str();
+    // A handle is text: read where it is, without a copy; a number is read as its digits.
+    const bool text = t->value.is_text() || t->value.is_binary();
+    const std::string digits = text ? std::string() : t->str();
+    const std::string_view s = text ? t->text() : std::string_view(digits);
     std::uint64_t v = 0;
     std::size_t n = 0;
     for (char c : s) {
@@ -120,11 +124,18 @@ std::uint64_t DxfIn::hex(const Tag* t) {
     return v;
 }
 
+int DxfIn::slot_of(std::string_view name) const { return rec_->schema ? rec_->schema->block.slot_of(name) : -1; }
+
 Value& DxfIn::field(std::string_view name) {
     if (!rec_->schema) field_error(rec_->name, name);
-    std::size_t at = slot_or_throw(rec_->schema->block, rec_->schema->name, name);
-    if (at >= rec_->fields.size()) field_error(rec_->schema->name, name);
-    return rec_->fields[at];
+    const int at = slot_of(name);
+    if (at < 0 || static_cast<std::size_t>(at) >= rec_->fields.size()) field_error(rec_->schema->name, name);
+    return rec_->fields[static_cast<std::size_t>(at)];
+}
+
+Value& DxfIn::field_at(std::size_t slot) {
+    if (rec_->schema && slot < rec_->fields.size()) return rec_->fields[slot];
+    return field(rec_->schema && slot < rec_->schema->block.names.size() ? rec_->schema->block.names[slot] : "");
 }
 
 Items& DxfIn::list(std::string_view name, std::size_t width) {
@@ -324,9 +335,9 @@ std::uint64_t DxfReader::name_lookup(Table t, std::string_view name) const {
 }
 
 void DxfIn::set_name(std::string_view name, Table table, std::string_view target, std::uint8_t code) {
-    int at = rec_->schema ? rec_->schema->slot(name) : -1;
+    int at = slot_of(name);
     if (at < 0) return;
-    field(name).v = HandleRef{code, 0};
+    field_at(static_cast<std::size_t>(at)).v = HandleRef{code, 0};
     reader_.refs.push_back({rec_, {static_cast<std::size_t>(at)}, table, std::string(target), code});
 }
 
@@ -367,7 +378,10 @@ void parse_groups(DxfIn& in, const std::vector<Emit>& groups) {
             continue;
         }
         if (e.slot < 0) continue;
-        const std::string& name = s->block.names[static_cast<std::size_t>(e.slot)];
+        const auto slot = static_cast<std::size_t>(e.slot);
+        const std::string& name = s->block.names[slot];
+        // The group's slot is the first of its name, the one a lookup by name finds.
+        auto put = [&in, slot](auto v) { in.field_at(slot).v = std::move(v); };
         const Tag* t = in.find(e.code);
         switch (e.out) {
             case Out::Plain: {
@@ -376,28 +390,28 @@ void parse_groups(DxfIn& in, const std::vector<Emit>& groups) {
                              c == Code::BE || (c == Code::Custom && is_point_code(e.code));
                 if (point) {
                     Point3 fallback = e.omit_extrusion ? Point3{0, 0, 1} : Point3{e.omit_value, e.omit_value, e.omit_value};
-                    if (t || e.omit || e.omit_extrusion) in.set(name, in.point(e.code, fallback));
+                    if (t || e.omit || e.omit_extrusion) put(in.point(e.code, fallback));
                 } else if (c == Code::TV || c == Code::TVD || c == Code::TU ||
                            (c == Code::Custom && brivok_dxf::kind_of(e.code) == brivok_dxf::ValueKind::Text)) {
-                    if (t) in.set(name, t->str());
+                    if (t) put(t->str());
                 } else if (c == Code::BD || c == Code::RD || c == Code::BT || c == Code::DDRef ||
                            (c == Code::Custom && brivok_dxf::kind_of(e.code) == brivok_dxf::ValueKind::Real)) {
-                    if (t) in.set(name, in.real(e.code));
-                    else if (e.omit) in.set(name, e.omit_value);
+                    if (t) put(in.real(e.code));
+                    else if (e.omit) put(e.omit_value);
                 } else {
-                    if (t) in.set(name, t->i64());
-                    else if (e.omit) in.set(name, static_cast<std::int64_t>(e.omit_value));
+                    if (t) put(t->i64());
+                    else if (e.omit) put(static_cast<std::int64_t>(e.omit_value));
                 }
                 break;
             }
             case Out::Deg:
-                if (t) in.set(name, in.real(e.code) / deg);
+                if (t) put(in.real(e.code) / deg);
                 break;
             case Out::Point2:
-                if (t) in.set(name, in.point(e.code));
+                if (t) put(in.point(e.code));
                 break;
             case Out::Ref:
-                if (t) in.set_handle(name, DxfIn::hex(t), 5);
+                if (t) put(HandleRef{5, DxfIn::hex(t)});
                 break;
             case Out::Name: {
                 Table table = Table::Style;
@@ -445,8 +459,9 @@ TypeOf type_of(std::string_view name, Tags t, std::uint16_t parent_type) {
         {"UCS", 63}, {"VPORT", 65}, {"APPID", 67}, {"DIMSTYLE", 69}, {"GROUP", 72}, {"MLINESTYLE", 73},
         {"LWPOLYLINE", 77}, {"HATCH", 78}, {"XRECORD", 79}, {"ACDBPLACEHOLDER", 80}, {"LAYOUT", 82},
         {"MINSERT", 8}, {"ACAD_PROXY_ENTITY", proxy_entity_type}, {"ACAD_PROXY_OBJECT", proxy_object_type}};
-    for (auto [n, type] : simple)
-        if (n == name) return fixed(type);
+    // Looked up by hash: most records are of these types, and a scan compares many names.
+    static const std::unordered_map<std::string_view, std::uint16_t> by_name(std::begin(simple), std::end(simple));
+    if (auto it = by_name.find(name); it != by_name.end()) return fixed(it->second);
     if (name == "INSERT") return fixed(int_of(70) > 1 || int_of(71) > 1 ? 8 : 7);
     if (name == "VERTEX") {
         if (has_marker("AcDbFaceRecord")) return fixed(14);
@@ -1081,8 +1096,9 @@ private:
             if (!rec->common.owner) rec->common.owner = owner;
             r_.top.push_back(rec);
             if (current_block_) current_block_->entities.push_back(rec);
-            if (rec->name == "POLYLINE") parent = rec;
-            if (rec->name == "INSERT" || rec->name == "MINSERT") {
+            const std::string_view name = rec->name;  // compared by length first
+            if (name == "POLYLINE") parent = rec;
+            if (name == "INSERT" || name == "MINSERT") {
                 attribs = DxfIn::find(66, src.tags) && DxfIn::find(66, src.tags)->i64() != 0;
                 if (attribs) parent = rec;
             }

@@ -62,7 +62,9 @@ public:
 
     // The record's field `name` (`FieldError` when the program has no such field).
     Value& field(std::string_view name);
-    bool has_field(std::string_view name) const { return rec_->schema && rec_->schema->slot(name) >= 0; }
+    // The field in slot `slot` of the record's program, for a caller that has looked it up.
+    Value& field_at(std::size_t slot);
+    bool has_field(std::string_view name) const { return slot_of(name) >= 0; }
     void set(std::string_view name, std::int64_t v) { field(name).v = v; }
     void set(std::string_view name, int v) { field(name).v = std::int64_t{v}; }
     void set(std::string_view name, double v) { field(name).v = v; }
@@ -97,6 +99,9 @@ public:
     std::uint64_t hex(int code) const { return hex(find(code)); }
 
 private:
+    // The slot of field `name` in the record's program, -1 when it has none.
+    int slot_of(std::string_view name) const;
+
     std::shared_ptr<Record> rec_;
     DxfReader& reader_;
 };

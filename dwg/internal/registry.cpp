@@ -19,6 +19,10 @@ void Registry::alias(std::uint16_t type, const Schema& s) {
 }
 void Registry::alias(std::string_view name, const Schema& s) { classes_[std::string(name)] = &s; }
 
+void Registry::index() {
+    for (auto& s : all_) s->block.index();
+}
+
 const Schema* Registry::by_type(std::uint16_t type) const { return type < 512 ? types_[type] : nullptr; }
 
 const Schema* Registry::by_class(std::string_view name) const {
@@ -41,6 +45,7 @@ const Registry& registry() {
         define_styles(r);
         define_assoc(r);
         define_proxies(r);
+        r.index();
         return r;
     }();
     return r;

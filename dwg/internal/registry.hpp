@@ -19,6 +19,9 @@ public:
     // Another class name for a defined program.
     void alias(std::string_view class_name, const Schema& s);
 
+    // Indexes the field names of every program (see `Block::index`), once all are defined.
+    void index();
+
     const Schema* by_type(std::uint16_t type) const;
     const Schema* by_class(std::string_view name) const;
 

@@ -1,5 +1,7 @@
 #include "dwg/internal/schema.hpp"
 
+#include <cstring>
+
 #include "dwg/internal/objects.hpp"
 
 #include <algorithm>
@@ -7,14 +9,77 @@
 
 namespace brivok_dwg::internal {
 
+namespace {
+
+// The length and three bytes of a name: the names of one program seldom share all four.
+std::size_t name_hash(std::string_view name, std::size_t mask) {
+    const std::size_t n = name.size();
+    const std::uint64_t k = n | static_cast<std::uint64_t>(static_cast<std::uint8_t>(name[0])) << 8 |
+                            static_cast<std::uint64_t>(static_cast<std::uint8_t>(name[n / 2])) << 16 |
+                            static_cast<std::uint64_t>(static_cast<std::uint8_t>(name[n - 1])) << 24;
+    return static_cast<std::size_t>((k * 0x9E3779B97F4A7C15ull) >> 40) & mask;
+}
+
+template <class Word>
+bool same_ends(const char* a, const char* b, std::size_t n) {
+    Word x, y, u, v;
+    std::memcpy(&x, a, sizeof x);
+    std::memcpy(&y, b, sizeof y);
+    std::memcpy(&u, a + n - sizeof u, sizeof u);
+    std::memcpy(&v, b + n - sizeof v, sizeof v);
+    return x == y && u == v;
+}
+
+// `a == b` for names of the same length, without a call for the short ones most names are:
+// the first and the last word of each, which overlap or meet.
+bool same_name(const std::string& a, std::string_view b) {
+    const std::size_t n = b.size();
+    if (n >= 8 && n <= 16) return same_ends<std::uint64_t>(a.data(), b.data(), n);
+    if (n >= 4 && n < 8) return same_ends<std::uint32_t>(a.data(), b.data(), n);
+    return std::string_view(a) == b;
+}
+
+}  // namespace
+
 int Block::slot_of(std::string_view name) const {
-    // Encoders look fields up by name for every record: the first byte rules most names out
-    // before their texts are compared.
-    for (std::size_t i = 0; i < names.size(); ++i) {
+    // Encoders and the DXF parsers look fields up by name for every record.
+    std::size_t from = 0;
+    if (hashed > 0 && !name.empty()) {
+        const std::size_t mask = by_hash.size() - 1;
+        for (std::size_t i = name_hash(name, mask);; i = (i + 1) & mask) {
+            const std::uint16_t at = by_hash[i];
+            if (at == 0) break;
+            const std::string& n = names[at - 1u];
+            if (n.size() == name.size() && same_name(n, name)) return at - 1;
+        }
+        from = hashed;  // the names the index covers are not among them
+    }
+    // The first byte rules most names out before their texts are compared.
+    for (std::size_t i = from; i < names.size(); ++i) {
         const std::string& n = names[i];
         if (n.size() == name.size() && (name.empty() || n[0] == name[0]) && n == name) return static_cast<int>(i);
     }
     return -1;
+}
+
+void Block::index() {
+    for (Step& st : steps)
+        if (st.sub) st.sub->index();
+    by_hash.clear();
+    hashed = 0;
+    // Named slots are unique (the builder gives a repeated name its first slot); the unnamed
+    // ones stay to the scan, which finds the first.
+    if (names.empty() || names.size() >= UINT16_MAX) return;
+    std::size_t size = 8;
+    while (size < 2 * names.size()) size *= 2;
+    by_hash.assign(size, 0);
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        if (names[k].empty() || slot_of(names[k]) != static_cast<int>(k)) continue;
+        std::size_t i = name_hash(names[k], size - 1);
+        while (by_hash[i]) i = (i + 1) & (size - 1);
+        by_hash[i] = static_cast<std::uint16_t>(k + 1);
+    }
+    hashed = names.size();
 }
 
 namespace {
@@ -269,18 +334,22 @@ bool decode_block(const Block& block, Streams& s, Value* out) {
     return true;
 }
 
+namespace {
+
+const Block* repeat_of(const Block& x, int at) {
+    for (const Step& st : x.steps) {
+        if (st.code == Code::Repeat && st.slot == at) return st.sub.get();
+        if (st.code == Code::If)
+            if (const Block* p = repeat_of(*st.sub, at)) return p;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 const Block* item_block(const Block& b, std::string_view field) {
     int at = b.slot_of(field);
-    if (at < 0) return nullptr;
-    std::function<const Block*(const Block&)> find = [&](const Block& x) -> const Block* {
-        for (const Step& st : x.steps) {
-            if (st.code == Code::Repeat && st.slot == at) return st.sub.get();
-            if (st.code == Code::If)
-                if (auto p = find(*st.sub)) return p;
-        }
-        return nullptr;
-    };
-    return find(b);
+    return at < 0 ? nullptr : repeat_of(b, at);
 }
 
 Code code_of(const Block& b, int slot) {

@@ -131,6 +131,13 @@ struct Block {
     std::vector<std::string> names;  // slot names ("" for unnamed values); unused by If blocks
 
     int slot_of(std::string_view name) const;  // -1 when absent
+    // Lets `slot_of` find the names of this block and of the blocks inside it by a hash, for a
+    // block complete and not yet shared between threads. A name added later is still found.
+    void index();
+
+    // Slot + 1 of the names by hash (0 for none), and the names it covers.
+    std::vector<std::uint16_t> by_hash;
+    std::size_t hashed = 0;
 };
 
 // How the DXF writer writes a field.

@@ -1,0 +1,69 @@
+// Reading DXF groups into the DWG codec's records, as a DWG save of a drawing does: groups parsed
+// once, then the timed read of every record with its fields and the completion of the document.
+// The figure that matters is entities per second of wall time, on all cores; the records'
+// memory shows in the whole-process timings (bench/export.sh), as its pages are a large part of
+// a save's cost.
+#include <string>
+
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+
+#include "dwg/internal/dxf_in.hpp"
+#include "dxf/tag_reader.hpp"
+
+namespace {
+
+// DXF text with `n` entities in model space: lines, circles, polylines, texts and multiline texts
+// in turn, each with its handle and layer.
+std::string drawing(std::int64_t n) {
+    std::string s = "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1015\n  0\nENDSEC\n"
+                    "  0\nSECTION\n  2\nENTITIES\n";
+    s.reserve(static_cast<std::size_t>(n) * 160);
+    for (std::int64_t i = 0; i < n; ++i) {
+        const double x = static_cast<double>(i % 1000), y = static_cast<double>(i / 1000);
+        const std::string head = fmt::format("  5\n{:X}\n100\nAcDbEntity\n  8\nL{}\n", 0x100 + i, i % 7);
+        switch (i % 5) {
+            case 0:
+                s += fmt::format("  0\nLINE\n{}100\nAcDbLine\n 10\n{}\n 20\n{}\n 11\n{}\n 21\n{}\n", head, x, y, x + 0.5, y);
+                break;
+            case 1: s += fmt::format("  0\nCIRCLE\n{}100\nAcDbCircle\n 10\n{}\n 20\n{}\n 40\n0.4\n", head, x, y); break;
+            case 2:
+                s += fmt::format("  0\nLWPOLYLINE\n{}100\nAcDbPolyline\n 90\n4\n 70\n1\n 10\n{}\n 20\n{}\n 10\n{}\n 20\n{}\n"
+                                 " 42\n0.5\n 10\n{}\n 20\n{}\n 10\n{}\n 20\n{}\n",
+                                 head, x, y, x + 0.5, y, x + 0.5, y + 0.5, x, y + 0.5);
+                break;
+            case 3:
+                s += fmt::format("  0\nTEXT\n{}100\nAcDbText\n 10\n{}\n 20\n{}\n 40\n0.2\n  1\nT{}\n100\nAcDbText\n", head,
+                                 x, y, i);
+                break;
+            default:
+                s += fmt::format("  0\nMTEXT\n{}100\nAcDbMText\n 10\n{}\n 20\n{}\n 40\n0.2\n 41\n3\n 71\n1\n  1\nM{}\n", head,
+                                 x, y, i);
+                break;
+        }
+    }
+    s += "  0\nENDSEC\n  0\nEOF\n";
+    return s;
+}
+
+void read_records(benchmark::State& state) {
+    const std::string text = drawing(state.range(0));
+    auto tags = brivok_dxf::parse(text);
+    if (!tags) {
+        state.SkipWithError(tags.error().message().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        auto read = brivok_dwg::internal::read_dxf_tags(*tags);
+        if (!read) {
+            state.SkipWithError(read.error().c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(read);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+}  // namespace
+
+BENCHMARK(read_records)->Arg(10'000)->Arg(500'000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

@@ -1,0 +1,174 @@
+// A vector for the many short lists of a decoded document: the operations of a
+// `std::pmr::vector` that the codec uses, in 24 bytes rather than 32 (a 32-bit size and
+// capacity), so that a value holding a list is no larger than one holding a text.
+//
+// It follows the memory rules of `std::pmr::vector`: memory comes from the resource given at
+// construction and stays with the list; a copy takes the default resource; a move takes the
+// memory with it; an assignment keeps the list's own resource. A list of more than 2^32 - 1
+// values is refused as a vector refuses one past its largest size, after its resource was asked.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <memory_resource>
+#include <new>
+#include <stdexcept>
+#include <utility>
+
+namespace brivok_dwg {
+
+template <class T>
+class CompactList {
+public:
+    using value_type = T;
+    using size_type = std::size_t;
+    using difference_type = std::ptrdiff_t;
+    using reference = T&;
+    using const_reference = const T&;
+    using pointer = T*;
+    using const_pointer = const T*;
+    using iterator = T*;
+    using const_iterator = const T*;
+    using allocator_type = std::pmr::polymorphic_allocator<T>;
+
+    CompactList() noexcept : CompactList(std::pmr::get_default_resource()) {}
+    explicit CompactList(std::pmr::memory_resource* memory) noexcept : memory_(memory) {}
+    CompactList(std::size_t n, std::pmr::memory_resource* memory) : memory_(memory) { resize(n); }
+    CompactList(const CompactList& o) : CompactList() { append(o.begin(), o.end()); }
+    CompactList(CompactList&& o) noexcept : data_(o.data_), memory_(o.memory_), size_(o.size_), cap_(o.cap_) {
+        o.data_ = nullptr;
+        o.size_ = o.cap_ = 0;
+    }
+    CompactList& operator=(const CompactList& o) {
+        if (this != &o) {
+            clear();
+            append(o.begin(), o.end());
+        }
+        return *this;
+    }
+    CompactList& operator=(CompactList&& o) {
+        if (this == &o) return *this;
+        if (same_memory(o)) {
+            release();
+            data_ = std::exchange(o.data_, nullptr);
+            size_ = std::exchange(o.size_, 0);
+            cap_ = std::exchange(o.cap_, 0);
+        } else {
+            clear();
+            append(std::make_move_iterator(o.begin()), std::make_move_iterator(o.end()));
+        }
+        return *this;
+    }
+    ~CompactList() { release(); }
+
+    std::size_t size() const noexcept { return size_; }
+    std::size_t capacity() const noexcept { return cap_; }
+    bool empty() const noexcept { return size_ == 0; }
+    static constexpr std::size_t max_size() noexcept { return UINT32_MAX; }
+    allocator_type get_allocator() const noexcept { return allocator_type(memory_); }
+
+    T* data() noexcept { return data_; }
+    const T* data() const noexcept { return data_; }
+    T* begin() noexcept { return data_; }
+    T* end() noexcept { return data_ + size_; }
+    const T* begin() const noexcept { return data_; }
+    const T* end() const noexcept { return data_ + size_; }
+    T& operator[](std::size_t i) noexcept { return data_[i]; }
+    const T& operator[](std::size_t i) const noexcept { return data_[i]; }
+    T& front() noexcept { return data_[0]; }
+    const T& front() const noexcept { return data_[0]; }
+    T& back() noexcept { return data_[size_ - 1]; }
+    const T& back() const noexcept { return data_[size_ - 1]; }
+
+    void reserve(std::size_t n) {
+        if (n > cap_) reallocate(n);
+    }
+    void resize(std::size_t n) {
+        if (n > cap_) reallocate(grown(n));
+        for (; size_ < n; ++size_) ::new (static_cast<void*>(data_ + size_)) T();
+        shrink_to(n);
+    }
+    void clear() noexcept { shrink_to(0); }
+    void pop_back() noexcept { shrink_to(size_ - 1); }
+
+    template <class... Args>
+    T& emplace_back(Args&&... args) {
+        if (size_ == cap_) {
+            // Made before the move, as an argument may be one of the values.
+            T v(std::forward<Args>(args)...);
+            reallocate(grown(std::size_t{size_} + 1));
+            ::new (static_cast<void*>(data_ + size_)) T(std::move(v));
+        } else {
+            ::new (static_cast<void*>(data_ + size_)) T(std::forward<Args>(args)...);
+        }
+        return data_[size_++];
+    }
+    void push_back(const T& v) { emplace_back(v); }
+    void push_back(T&& v) { emplace_back(std::move(v)); }
+
+    // The values of [first, last) before `at`.
+    template <class It>
+    T* insert(const T* at, It first, It last) {
+        const std::size_t place = static_cast<std::size_t>(at - data_), was = size_;
+        append(first, last);
+        std::rotate(data_ + place, data_ + was, data_ + size_);
+        return data_ + place;
+    }
+    T* erase(const T* first, const T* last) {
+        T* from = data_ + (first - data_);
+        T* to = data_ + (last - data_);
+        T* end = std::move(to, data_ + size_, from);
+        shrink_to(static_cast<std::size_t>(end - data_));
+        return from;
+    }
+    T* erase(const T* at) { return erase(at, at + 1); }
+
+private:
+    bool same_memory(const CompactList& o) const noexcept {
+        return memory_ == o.memory_ || memory_->is_equal(*o.memory_);
+    }
+    // A vector's growth: at least twice the size, so that appending one by one stays linear.
+    std::size_t grown(std::size_t n) const noexcept {
+        return std::max(n, std::min<std::size_t>(2 * std::size_t{size_}, max_size()));
+    }
+    template <class It>
+    void append(It first, It last) {
+        const auto n = static_cast<std::size_t>(std::distance(first, last));
+        if (size_ + n > cap_) reallocate(grown(size_ + n));
+        for (; first != last; ++first, ++size_) ::new (static_cast<void*>(data_ + size_)) T(*first);
+    }
+    void shrink_to(std::size_t n) noexcept {
+        while (size_ > n) data_[--size_].~T();
+    }
+    void reallocate(std::size_t n) {
+        if (n > max_size()) {
+            // The resource decides first, as it would for a vector short of its largest size: a
+            // limited one refuses.
+            if (n <= PTRDIFF_MAX / sizeof(T))
+                memory_->deallocate(memory_->allocate(n * sizeof(T), alignof(T)), n * sizeof(T), alignof(T));
+            throw std::length_error("list too long");
+        }
+        T* to = static_cast<T*>(memory_->allocate(n * sizeof(T), alignof(T)));
+        for (std::uint32_t i = 0; i < size_; ++i) {
+            ::new (static_cast<void*>(to + i)) T(std::move(data_[i]));
+            data_[i].~T();
+        }
+        if (data_) memory_->deallocate(data_, std::size_t{cap_} * sizeof(T), alignof(T));
+        data_ = to;
+        cap_ = static_cast<std::uint32_t>(n);
+    }
+    void release() noexcept {
+        clear();
+        if (data_) memory_->deallocate(data_, std::size_t{cap_} * sizeof(T), alignof(T));
+        data_ = nullptr;
+        cap_ = 0;
+    }
+
+    T* data_ = nullptr;
+    std::pmr::memory_resource* memory_;
+    std::uint32_t size_ = 0, cap_ = 0;
+};
+
+}  // namespace brivok_dwg

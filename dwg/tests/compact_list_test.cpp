@@ -1,0 +1,142 @@
+#include "dwg/compact_list.hpp"
+
+#include <memory_resource>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "dwg/document.hpp"
+
+using brivok_dwg::CompactList;
+
+namespace {
+
+// Counts what it hands out; refuses requests over `limit` bytes, as a reading's arena does.
+class Counting : public std::pmr::memory_resource {
+public:
+    explicit Counting(std::size_t limit = SIZE_MAX) : limit_(limit) {}
+    std::size_t live = 0, asked = 0;
+
+private:
+    void* do_allocate(std::size_t n, std::size_t align) override {
+        asked += n;
+        if (n > limit_) throw std::bad_alloc();
+        live += n;
+        return std::pmr::new_delete_resource()->allocate(n, align);
+    }
+    void do_deallocate(void* p, std::size_t n, std::size_t align) override {
+        live -= n;
+        std::pmr::new_delete_resource()->deallocate(p, n, align);
+    }
+    bool do_is_equal(const std::pmr::memory_resource& o) const noexcept override { return this == &o; }
+    std::size_t limit_;
+};
+
+// Hands out any amount without taking it (what is asked of it is never written).
+class Pretending : public std::pmr::memory_resource {
+public:
+    long live = 0;
+
+private:
+    void* do_allocate(std::size_t, std::size_t) override {
+        ++live;
+        return &live;
+    }
+    void do_deallocate(void*, std::size_t, std::size_t) override { --live; }
+    bool do_is_equal(const std::pmr::memory_resource& o) const noexcept override { return this == &o; }
+};
+
+std::vector<std::string> texts(const CompactList<std::string>& l) { return {l.begin(), l.end()}; }
+
+}  // namespace
+
+TEST(CompactList, FitsAValueInTheRoomOfAText) {
+    static_assert(sizeof(CompactList<brivok_dwg::Value>) == 24);
+    static_assert(sizeof(brivok_dwg::Items) <= sizeof(std::string));
+    static_assert(sizeof(brivok_dwg::Value) == sizeof(std::string) + 8);
+}
+
+// Texts long enough to live on the heap, so that a value moved wrongly or freed twice shows.
+TEST(CompactList, GrowsInsertsAndErasesAsAVector) {
+    Counting memory;
+    {
+        CompactList<std::string> l(&memory);
+        std::vector<std::string> want;
+        for (int i = 0; i < 40; ++i) {
+            std::string s = "a text longer than the short form " + std::to_string(i);
+            l.push_back(s);
+            want.push_back(s);
+        }
+        // An argument that is one of the list's own values survives the growth it causes.
+        while (l.size() < l.capacity()) l.emplace_back("fill");
+        while (want.size() < l.size()) want.emplace_back("fill");
+        l.emplace_back(l[0]);
+        want.push_back(want[0]);
+        const std::string middle[] = {"inserted one, also long enough for the heap", "and two"};
+        l.insert(l.begin() + 3, std::begin(middle), std::end(middle));
+        want.insert(want.begin() + 3, std::begin(middle), std::end(middle));
+        l.erase(l.begin() + 10, l.begin() + 20);
+        want.erase(want.begin() + 10, want.begin() + 20);
+        l.resize(60);
+        want.resize(60);
+        EXPECT_EQ(texts(l), want);
+        l.resize(5);
+        want.resize(5);
+        EXPECT_EQ(texts(l), want);
+        EXPECT_GT(memory.live, 0u);
+    }
+    EXPECT_EQ(memory.live, 0u);
+}
+
+// The memory rules of a pmr vector: a copy takes the default resource, a move takes the memory
+// along, an assignment keeps the list's own resource (moving value by value when they differ).
+TEST(CompactList, KeepsTheMemoryRulesOfAPmrVector) {
+    Counting a, b;
+    CompactList<std::string> from(&a);
+    from.resize(3);
+    from[1] = "a value held on the heap by its text, long";
+
+    CompactList<std::string> copy(from);
+    EXPECT_EQ(copy.get_allocator().resource(), std::pmr::get_default_resource());
+    EXPECT_EQ(texts(copy), texts(from));
+
+    CompactList<std::string> into(&b);
+    into = from;
+    EXPECT_EQ(into.get_allocator().resource(), &b);
+    EXPECT_EQ(texts(into), texts(from));
+
+    const std::string* held = from.data();
+    CompactList<std::string> moved(std::move(from));
+    EXPECT_EQ(moved.data(), held);
+    EXPECT_EQ(moved.get_allocator().resource(), &a);
+    EXPECT_TRUE(from.empty());
+
+    const std::size_t before = b.live;
+    into = std::move(moved);  // other memory: the values are moved into b's
+    EXPECT_EQ(into.get_allocator().resource(), &b);
+    EXPECT_EQ(into[1], "a value held on the heap by its text, long");
+    EXPECT_GE(b.live, before);
+
+    CompactList<std::string> same(&b);
+    held = into.data();
+    same = std::move(into);  // the same memory: taken whole
+    EXPECT_EQ(same.data(), held);
+}
+
+// A list past the 32-bit size asks its resource first, so that a limited one refuses it in its
+// own way; one that would give the memory still sees the list refused.
+TEST(CompactList, RefusesListsPastItsSize) {
+    const std::size_t n = std::size_t{UINT32_MAX} + 1;
+    Counting limited(1 << 20);
+    CompactList<char> l(&limited);
+    EXPECT_THROW(l.resize(n), std::bad_alloc);
+    EXPECT_EQ(limited.asked, n);
+    Pretending roomy;
+    CompactList<char> r(&roomy);
+    EXPECT_THROW(r.reserve(n), std::length_error);
+    EXPECT_EQ(roomy.live, 0);
+    EXPECT_TRUE(r.empty());
+}

@@ -1,0 +1,61 @@
+#include "dwg/internal/schema.hpp"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace bi = brivok_dwg::internal;
+
+namespace {
+
+// The first slot of `name`, as a scan finds it.
+int scanned(const bi::Block& b, std::string_view name) {
+    for (std::size_t i = 0; i < b.names.size(); ++i)
+        if (b.names[i] == name) return static_cast<int>(i);
+    return -1;
+}
+
+void expect_all_found(const bi::Block& b, const std::string& where) {
+    for (const std::string& n : b.names) EXPECT_EQ(b.slot_of(n), scanned(b, n)) << where << ": " << n;
+    for (const bi::Step& st : b.steps)
+        if (st.sub) expect_all_found(*st.sub, where);
+}
+
+}  // namespace
+
+// Every program's names, items' names included, are found by the index where a scan finds them,
+// and names that differ from them in one byte are not taken for them.
+TEST(SchemaNames, TheIndexFindsWhatAScanFinds) {
+    int programs = 0;
+    for (std::uint16_t type = 1; type < 512; ++type) {
+        const bi::Schema* s = bi::schema_for_type(type);
+        if (!s) continue;
+        ++programs;
+        EXPECT_EQ(s->block.hashed, s->block.names.size()) << s->name;
+        expect_all_found(s->block, s->name);
+        // Bytes the hash does not take: the compare must tell the names apart.
+        for (const std::string& n : s->block.names)
+            for (std::size_t at : {std::size_t{1}, n.size() - 2}) {
+                if (n.size() < 3) continue;
+                std::string other = n;
+                other[at] ^= 0x20;
+                EXPECT_EQ(s->block.slot_of(other), scanned(s->block, other)) << s->name << ": " << other;
+            }
+    }
+    EXPECT_GT(programs, 50);
+}
+
+// A block indexed and then grown still finds its new names, after the old ones; an unnamed slot
+// is the first of its kind.
+TEST(SchemaNames, NamesAddedAfterTheIndexAreFound) {
+    bi::Block b;
+    b.names = {"", "insertion", "text", "", "rotation", "a_name_longer_than_sixteen", "x"};
+    b.index();
+    b.names.push_back("late");
+    b.names.push_back("text2");
+    for (const std::string& n : b.names) EXPECT_EQ(b.slot_of(n), scanned(b, n)) << n;
+    EXPECT_EQ(b.slot_of(""), 0);
+    EXPECT_EQ(b.slot_of("missing"), -1);
+    EXPECT_EQ(b.slot_of("tex"), -1);
+}
