@@ -542,8 +542,23 @@ private:
 
 }  // namespace
 
+std::optional<std::uint64_t> hex_number(std::string_view s) {
+    if (s.empty() || s.size() > 16) return std::nullopt;
+    std::uint64_t v = 0;
+    for (char c : s) {
+        unsigned d;
+        if (c >= '0' && c <= '9') d = static_cast<unsigned>(c - '0');
+        else if (c >= 'A' && c <= 'F') d = static_cast<unsigned>(c - 'A' + 10);
+        else if (c >= 'a' && c <= 'f') d = static_cast<unsigned>(c - 'a' + 10);
+        else return std::nullopt;
+        v = v << 4 | d;
+    }
+    return v;
+}
+
 std::optional<std::uint64_t> keep_read_handles(std::span<const std::span<brivok_dxf::Tag>> runs, const brivok_doc::Drawing& d,
-                                               std::uint64_t first, std::uint64_t end, std::uint64_t fallback) {
+                                               std::uint64_t first, std::uint64_t end, std::uint64_t fallback,
+                                               RecordHandles* handles) {
     if (!d.foreign || d.foreign->handles.empty() || end <= first) return std::nullopt;
     const auto& kept = d.foreign->handles;
     auto fresh = [&](std::uint64_t v) { return v >= first && v < end; };
@@ -666,11 +681,24 @@ std::optional<std::uint64_t> keep_read_handles(std::span<const std::span<brivok_
         for (std::size_t k = 0; k < parts; ++k)
             if (at[k + 1] > at[k]) pieces.push_back(run.subspan(at[k], at[k + 1] - at[k]));
     }
-    // The runs differ much in size: each thread takes the next piece left.
+    // The runs differ much in size: each thread takes the next piece left. With `handles`, each
+    // record's head is read once its groups are changed, while they are in the cache.
+    std::vector<std::vector<std::uint64_t>> found_heads(handles != nullptr ? pieces.size() : 0);
     brivok_base::parallel_each(pieces.size(), [&](std::size_t p) {
         const std::span<Tag> tags = pieces[p];
+        std::size_t record = 0;
+        auto head_of = [&](std::size_t end) {
+            const Tag* h = head_handle_group(std::span<const Tag>(tags).subspan(record + 1, end - record - 1));
+            if (h == nullptr || h == handles->skip) return;
+            if (auto v = hex_number(h->value.is_text() ? h->text() : std::string_view())) found_heads[p].push_back(*v);
+        };
+        if (handles != nullptr) found_heads[p].reserve(tags.size() / 12 + 16);
         for (std::size_t i = 0; i < tags.size(); ++i) {
             Tag& t = tags[i];
+            if (handles != nullptr && i > 0 && t.code == 0) {
+                head_of(i);
+                record = i;
+            }
             if (!t.value.is_text() || t.text().size() < shortest) continue;
             if (t.code != 5 && t.code != 105 && !is_handle_code(t.code)) continue;
             auto v = brivok_doc::Handle::parse_hex(t.text());
@@ -678,7 +706,15 @@ std::optional<std::uint64_t> keep_read_handles(std::span<const std::span<brivok_
             if (t.code == 5 && i > 0 && tags[i - 1].code == 9) continue;
             t.value.set_text(hex(new_of[static_cast<std::size_t>(v->value() - first)]));
         }
+        if (handles != nullptr) head_of(tags.size());
     });
+    if (handles != nullptr) {
+        std::size_t total = 0;
+        for (const auto& f : found_heads) total += f.size();
+        handles->values.clear();
+        handles->values.reserve(total);
+        for (const auto& f : found_heads) handles->values.insert(handles->values.end(), f.begin(), f.end());
+    }
     return next == first ? fallback : next;
 }
 

@@ -32,20 +32,6 @@ std::uint64_t first_handle(const Drawing& d) {
     return n > W::kLastHandle - kWriterGap ? W::kLastHandle : n + kWriterGap;
 }
 
-std::optional<std::uint64_t> parse_hex(std::string_view s) {
-    if (s.empty() || s.size() > 16) return std::nullopt;
-    std::uint64_t v = 0;
-    for (char c : s) {
-        unsigned d;
-        if (c >= '0' && c <= '9') d = static_cast<unsigned>(c - '0');
-        else if (c >= 'A' && c <= 'F') d = static_cast<unsigned>(c - 'A' + 10);
-        else if (c >= 'a' && c <= 'f') d = static_cast<unsigned>(c - 'a' + 10);
-        else return std::nullopt;
-        v = v << 4 | d;
-    }
-    return v;
-}
-
 // The handles of the records of a finished list (each record's own group 5 or 105, the
 // $HANDSEED value left out), for a list that was changed after the writer noted its handles.
 // Other groups 5 of a record are data (the sort handles of a kept SORTENTSTABLE), not handles of
@@ -69,7 +55,7 @@ std::vector<std::uint64_t> scan_handles(const W& w, std::size_t seed_pos) {
             while (end < tags.size() && tags[end].code != 0) ++end;
             const Tag* t = dxf_raw::head_handle_group(tags.subspan(i + 1, end - i - 1));
             if (t != nullptr && t != seed) {
-                if (auto v = parse_hex(t->value.is_text() ? t->text() : std::string_view())) found[p].push_back(*v);
+                if (auto v = dxf_raw::hex_number(t->value.is_text() ? t->text() : std::string_view())) found[p].push_back(*v);
             }
             i = end;
         }
@@ -204,10 +190,13 @@ std::expected<W, IoError> written(const Drawing& given, brivok_dxf::Version vers
     // of the entities of the generated blocks (several for each dimension of a drawing of many),
     // written by now.
     std::optional<std::uint64_t> kept;
+    // The records' handles as the list stands once they are kept, read as they are: the seed's
+    // group is no record's handle.
+    dxf_raw::RecordHandles heads{seed_pos < w.tags.size() ? &w.tags[seed_pos] : nullptr, {}};
     const bool find_unknown = !unknown;
     brivok_base::parallel_tasks(2, [&](std::size_t k) {
         if (k == 0) {
-            kept = dxf_raw::keep_read_handles(w.mutable_runs(), d, first, w.next_handle, untouched);
+            kept = dxf_raw::keep_read_handles(w.mutable_runs(), d, first, w.next_handle, untouched, &heads);
             return;
         }
         if (find_unknown) unknown = dxf_raw::unknown_handles(d);
@@ -224,7 +213,10 @@ std::expected<W, IoError> written(const Drawing& given, brivok_dxf::Version vers
     bool merged = round_trip_finish(w, d, std::move(*unknown));
     mark_xrefs(w.mutable_runs(), d);
 
-    auto dup = brivok_doc::repeated_handle(merged || kept ? scan_handles(w, seed_pos) : std::move(w.record_handles));
+    // The merge changes the list after: read again then.
+    auto dup = brivok_doc::repeated_handle(merged ? scan_handles(w, seed_pos)
+                                           : kept ? std::move(heads.values)
+                                                  : std::move(w.record_handles));
     if (dup) return std::unexpected(IoError::duplicate_handle(hex(*dup)));
     return w;
 }

@@ -345,6 +345,21 @@ TEST(DxfWriteDriver, RefusesAHandleTwiceInALargeReadDrawing) {
     auto r = brivok_io::dxf_write::ascii(*read, brivok_dxf::Version::AC1032, true);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().display(), "the drawing was not written: the handle 109C3F would be given to two records");
+
+    // The same when the kept handles leave nothing to merge: the handles are then read as they
+    // are kept, the header's seed no record's handle.
+    Drawing kept;
+    for (std::uint64_t i = 0; i < 40'000; ++i) add_model(kept, make(0x100 + i, Line{{0, 0, 0}, {1, 2, 0}}));
+    kept.foreign = std::make_shared<Foreign>();
+    kept.foreign->handles.emplace_back(std::string("N\x1f") + "LAYER\x1f" + "0", Handle(0x10));
+    ASSERT_TRUE(kept.foreign->nothing_to_merge());
+    ASSERT_TRUE(brivok_io::dxf_write::tag_parts(kept, brivok_dxf::Version::AC1032));
+    auto late = std::make_shared<tables::Block>("Late");
+    ASSERT_TRUE(late->entities.push(make(0x9C3F, Line{})));
+    kept.blocks.emplace("Late", late);
+    auto k = brivok_io::dxf_write::tag_parts(kept, brivok_dxf::Version::AC1032);
+    ASSERT_FALSE(k);
+    EXPECT_EQ(k.error().display(), "the drawing was not written: the handle 9C3F would be given to two records");
 }
 
 // The entities the planning looks for are found by parts of a large drawing side by side; what
