@@ -687,12 +687,14 @@ std::optional<std::uint64_t> keep_read_handles(std::span<const std::span<brivok_
     brivok_base::parallel_each(pieces.size(), [&](std::size_t p) {
         const std::span<Tag> tags = pieces[p];
         std::size_t record = 0;
+        // Filled here and handed over once: the pieces' lists share cache lines.
+        std::vector<std::uint64_t> mine;
         auto head_of = [&](std::size_t end) {
             const Tag* h = head_handle_group(std::span<const Tag>(tags).subspan(record + 1, end - record - 1));
             if (h == nullptr || h == handles->skip) return;
-            if (auto v = hex_number(h->value.is_text() ? h->text() : std::string_view())) found_heads[p].push_back(*v);
+            if (auto v = hex_number(h->value.is_text() ? h->text() : std::string_view())) mine.push_back(*v);
         };
-        if (handles != nullptr) found_heads[p].reserve(tags.size() / 12 + 16);
+        if (handles != nullptr) mine.reserve(tags.size() / 12 + 16);
         for (std::size_t i = 0; i < tags.size(); ++i) {
             Tag& t = tags[i];
             if (handles != nullptr && i > 0 && t.code == 0) {
@@ -706,7 +708,10 @@ std::optional<std::uint64_t> keep_read_handles(std::span<const std::span<brivok_
             if (t.code == 5 && i > 0 && tags[i - 1].code == 9) continue;
             t.value.set_text(hex(new_of[static_cast<std::size_t>(v->value() - first)]));
         }
-        if (handles != nullptr) head_of(tags.size());
+        if (handles != nullptr) {
+            head_of(tags.size());
+            found_heads[p] = std::move(mine);
+        }
     });
     if (handles != nullptr) {
         std::size_t total = 0;
