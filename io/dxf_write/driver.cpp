@@ -50,15 +50,18 @@ std::vector<std::uint64_t> scan_handles(const W& w, std::size_t seed_pos) {
     std::vector<std::vector<std::uint64_t>> found(pieces.size());
     brivok_base::parallel_each(pieces.size(), [&](std::size_t p) {
         const std::span<const Tag> tags = pieces[p];
+        // Filled here and handed over once: the pieces' lists share cache lines.
+        std::vector<std::uint64_t> mine;
         for (std::size_t i = 0; i < tags.size();) {
             std::size_t end = i + 1;
             while (end < tags.size() && tags[end].code != 0) ++end;
             const Tag* t = dxf_raw::head_handle_group(tags.subspan(i + 1, end - i - 1));
             if (t != nullptr && t != seed) {
-                if (auto v = dxf_raw::hex_number(t->value.is_text() ? t->text() : std::string_view())) found[p].push_back(*v);
+                if (auto v = dxf_raw::hex_number(t->value.is_text() ? t->text() : std::string_view())) mine.push_back(*v);
             }
             i = end;
         }
+        found[p] = std::move(mine);
     });
     std::size_t total = 0;
     for (const auto& f : found) total += f.size();
