@@ -334,15 +334,20 @@ std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identi
 
     std::vector<std::string> keys(nodes.size());
     std::vector<std::size_t> key_hash(nodes.size());
-    const std::size_t parts = std::clamp<std::size_t>(nodes.size() / kParallelRecords, 1, brivok_base::hardware_threads());
+    // Parts as small as the drafting's: most nodes of a write are named, and their keys are made
+    // here.
+    const std::size_t parts = std::clamp<std::size_t>(nodes.size() / kDraftRecords, 1, brivok_base::hardware_threads());
     std::vector<std::vector<std::size_t>> named_in(parts);
     brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+        // Filled here and handed over once: the parts' lists share cache lines.
+        std::vector<std::size_t> mine;
         for (std::size_t i = nodes.size() * k / parts; i < nodes.size() * (k + 1) / parts; ++i)
             if (nodes[i].identity != nullptr) {
                 keys[i] = named_key(*nodes[i].identity);
                 key_hash[i] = std::hash<std::string_view>{}(keys[i]);
-                named_in[k].push_back(i);
+                mine.push_back(i);
             }
+        named_in[k] = std::move(mine);
     });
     // Records of one identity (viewport entries named *Active, layers named alike but for case)
     // are told apart by their number among them, in file order. The keys of one identity hash
