@@ -79,6 +79,8 @@ constexpr std::uint64_t kPartsFrom = 1u << 15;
 // handle (a part never takes 2^56 of them).
 constexpr std::uint64_t kLocalHandles = std::uint64_t{1} << 62;
 constexpr std::uint64_t local_base(std::size_t k) { return kLocalHandles + (static_cast<std::uint64_t>(k) << 56); }
+// Parts at most: the local handles of the last stay below 2^63, where holds_local_handle looks.
+constexpr std::size_t kMostParts = 64;
 
 // A group left holding a local handle that was not noted: a text of 16 hexadecimal digits in
 // the local range.
@@ -178,7 +180,7 @@ bool number_parts(W& w, std::vector<W>& parts, Then then, const std::vector<char
 template <class Put>
 void walk_in_parts(W& w, const brivok_doc::store::EntityStore& store, Put put) {
     const auto chunks = store.chunk_slices();
-    const std::size_t n = store.len() < kPartsFrom ? 1 : std::min(brivok_base::hardware_threads(), chunks.size());
+    const std::size_t n = store.len() < kPartsFrom ? 1 : std::min({brivok_base::hardware_threads(), chunks.size(), kMostParts});
     if (n < 2) {
         walk(store, [&](const Entity& e) { put(w, e); });
         return;
@@ -242,7 +244,7 @@ void dim_block_defs(W& w, const Drawing& d, const Ctx& ctx, const std::vector<Ge
     auto def = [&](W& out, const GeneratedBlock& b) {
         block_def(out, d, ctx, b.name, "", b.record_handle, origin, 1, false, list_entities(b.entities));
     };
-    const std::size_t n = list.size() < kBlockPartsFrom ? 1 : brivok_base::hardware_threads();
+    const std::size_t n = list.size() < kBlockPartsFrom ? 1 : std::min(brivok_base::hardware_threads(), kMostParts);
     if (n < 2) {
         for (const GeneratedBlock& b : list) def(w, b);
         return;
