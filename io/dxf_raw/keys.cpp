@@ -277,10 +277,13 @@ std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identi
         brivok_base::parallel_each(drafts.size(), [&](std::size_t k) {
             const Draft& part = drafts[k];
             first[k].resize(part.handles.size());
+            // Counted here and handed over once: the parts' counts share cache lines.
+            std::size_t count = 0;
             for (std::size_t j = 0; j < part.handles.size(); ++j) {
                 first[k][j] = by_handle.slot(part.handles[j]) == offset[k] + j ? 1 : 0;
-                if (first[k][j] != 0 && part.is_node[j] != 0) ++place[k + 1];
+                if (first[k][j] != 0 && part.is_node[j] != 0) ++count;
             }
+            place[k + 1] = count;
         });
         for (std::size_t k = 0; k < drafts.size(); ++k) place[k + 1] += place[k];
         nodes.resize(place.back());
@@ -519,8 +522,11 @@ public:
         auto part = [&](std::size_t k) { return from + (to - from) * k / parts; };
         std::vector<std::size_t> at(parts + 1, 0);
         brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+            // Counted here and handed over once: the parts' counts share cache lines.
+            std::size_t count = 0;
             for (std::size_t r = part(k); r < part(k + 1); ++r)
-                if (keep(r)) ++at[k + 1];
+                if (keep(r)) ++count;
+            at[k + 1] = count;
         });
         at[0] = list.size();
         for (std::size_t k = 0; k < parts; ++k) at[k + 1] += at[k];
