@@ -277,10 +277,13 @@ std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identi
         brivok_base::parallel_each(drafts.size(), [&](std::size_t k) {
             const Draft& part = drafts[k];
             first[k].resize(part.handles.size());
+            // Counted here and handed over once: the parts' counts share cache lines.
+            std::size_t count = 0;
             for (std::size_t j = 0; j < part.handles.size(); ++j) {
                 first[k][j] = by_handle.slot(part.handles[j]) == offset[k] + j ? 1 : 0;
-                if (first[k][j] != 0 && part.is_node[j] != 0) ++place[k + 1];
+                if (first[k][j] != 0 && part.is_node[j] != 0) ++count;
             }
+            place[k + 1] = count;
         });
         for (std::size_t k = 0; k < drafts.size(); ++k) place[k + 1] += place[k];
         nodes.resize(place.back());
@@ -334,15 +337,20 @@ std::vector<KeyedHandle> record_keys(const SectionRecords& records, const Identi
 
     std::vector<std::string> keys(nodes.size());
     std::vector<std::size_t> key_hash(nodes.size());
-    const std::size_t parts = std::clamp<std::size_t>(nodes.size() / kParallelRecords, 1, brivok_base::hardware_threads());
+    // Parts as small as the drafting's: most nodes of a write are named, and their keys are made
+    // here.
+    const std::size_t parts = std::clamp<std::size_t>(nodes.size() / kDraftRecords, 1, brivok_base::hardware_threads());
     std::vector<std::vector<std::size_t>> named_in(parts);
     brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+        // Filled here and handed over once: the parts' lists share cache lines.
+        std::vector<std::size_t> mine;
         for (std::size_t i = nodes.size() * k / parts; i < nodes.size() * (k + 1) / parts; ++i)
             if (nodes[i].identity != nullptr) {
                 keys[i] = named_key(*nodes[i].identity);
                 key_hash[i] = std::hash<std::string_view>{}(keys[i]);
-                named_in[k].push_back(i);
+                mine.push_back(i);
             }
+        named_in[k] = std::move(mine);
     });
     // Records of one identity (viewport entries named *Active, layers named alike but for case)
     // are told apart by their number among them, in file order. The keys of one identity hash
@@ -422,101 +430,89 @@ constexpr std::size_t kParallelGroups = std::size_t{1} << 18;
 
 std::size_t parts_for(std::size_t n) { return std::clamp<std::size_t>(n / kParallelGroups, 1, brivok_base::hardware_threads()); }
 
-// The records of a list: the position of each group 0, in order, with the record's head handle
-// (as head_handle_number reads it), and the records that are a SECTION or an ENDSEC; found by
-// parts side by side in one pass.
+// The records that begin among groups [from, to) of a list, found in one pass: the position of
+// each group 0, in order, with the record's head handle (as head_handle_number reads it), read
+// while its groups are still in the cache, the records that are a SECTION or an ENDSEC, and
+// where the last record ends (perhaps past `to`).
 struct Starts {
     std::vector<std::size_t> at;
     std::vector<std::optional<std::uint64_t>> numbers;
-    std::vector<std::size_t> marks;  // numbers of records in the list
+    std::vector<std::size_t> marks;  // numbers of records among these
+    std::size_t last_end = 0;
 };
 
-// The records that begin among groups [from, to) of a list; the last one's body may reach past
-// `to`.
 Starts starts_in(std::span<const Tag> tags, std::size_t from, std::size_t to) {
     Starts f;
-    for (std::size_t i = from; i < to; ++i)
-        if (tags[i].code == 0) f.at.push_back(i);
-    f.numbers.resize(f.at.size());
-    for (std::size_t j = 0; j < f.at.size(); ++j) {
-        // The last record of a part ends in the next one.
-        std::size_t end = j + 1 < f.at.size() ? f.at[j + 1] : to;
-        if (j + 1 == f.at.size())
-            while (end < tags.size() && tags[end].code != 0) ++end;
-        const std::size_t b = f.at[j] + 1;
-        f.numbers[j] = head_handle_number(tags.subspan(b, end - b));
-        if (const Tag& h = tags[f.at[j]]; h.is(0, "SECTION") || h.is(0, "ENDSEC")) f.marks.push_back(j);
+    // Records hold more than a dozen groups on the whole; room left untouched costs no page.
+    f.at.reserve((to - from) / 8 + 16);
+    f.numbers.reserve((to - from) / 8 + 16);
+    std::size_t i = from;
+    while (i < to && tags[i].code != 0) ++i;  // the groups of a record begun before
+    while (i < to) {
+        std::size_t end = i + 1;
+        while (end < tags.size() && tags[end].code != 0) ++end;
+        if (const Tag& h = tags[i]; h.is(0, "SECTION") || h.is(0, "ENDSEC")) f.marks.push_back(f.at.size());
+        f.at.push_back(i);
+        f.numbers.push_back(head_handle_number(tags.subspan(i + 1, end - i - 1)));
+        f.last_end = end;
+        i = end;
     }
     return f;
 }
 
 // The records of a list held in runs (no record across two runs), numbered over all the runs in
-// order; a record's position is that of its group 0 in the runs joined.
+// order; a record's position is that of its group 0 in the runs joined. Held as the parts found
+// them, side by side: nothing is copied into one list.
 class RunRecords {
 public:
     explicit RunRecords(std::span<const std::span<brivok_dxf::Tag>> runs) : runs_(runs) {
         // The parts of every run found side by side at once: a write holds many small runs.
-        struct Part {
-            std::size_t run, from, to;
-        };
-        std::vector<Part> parts;
+        std::vector<std::size_t> from;
         for (std::size_t k = 0; k < runs.size(); ++k) {
             const std::size_t size = runs[k].size(), n = parts_for(size);
-            for (std::size_t p = 0; p < n; ++p) parts.push_back(Part{k, size * p / n, size * (p + 1) / n});
-        }
-        std::vector<Starts> found(parts.size());
-        brivok_base::parallel_each(parts.size(), [&](std::size_t i) { found[i] = starts_in(runs[parts[i].run], parts[i].from, parts[i].to); });
-        // Where each part's records go, then the parts copied there side by side.
-        std::vector<std::size_t> number_at(parts.size()), start_at(parts.size()), run_records(runs.size(), 0);
-        std::size_t pos = 0, i = 0;
-        for (std::size_t k = 0; k < runs.size(); ++k) {
-            first_.push_back(count_);
-            pos_.push_back(pos);
-            for (; i < parts.size() && parts[i].run == k; ++i) {
-                const Starts& f = found[i];
-                for (std::size_t m : f.marks) marks_.push_back(count_ + run_records[k] + m);
-                number_at[i] = count_ + run_records[k];
-                start_at[i] = run_records[k];
-                run_records[k] += f.at.size();
+            for (std::size_t p = 0; p < n; ++p) {
+                run_.push_back(k);
+                from.push_back(size * p / n);
             }
-            count_ += run_records[k];
-            pos += runs[k].size();
+        }
+        found_.resize(run_.size());
+        brivok_base::parallel_each(run_.size(), [&](std::size_t i) {
+            const std::size_t to = i + 1 < run_.size() && run_[i + 1] == run_[i] ? from[i + 1] : runs[run_[i]].size();
+            found_[i] = starts_in(runs[run_[i]], from[i], to);
+        });
+        first_.reserve(found_.size() + 1);
+        for (const Starts& f : found_) {
+            for (std::size_t m : f.marks) marks_.push_back(count_ + m);
+            first_.push_back(count_);
+            count_ += f.at.size();
         }
         first_.push_back(count_);
-        numbers_.resize(count_);
-        starts_.resize(runs.size());
-        for (std::size_t k = 0; k < runs.size(); ++k) starts_[k].resize(run_records[k]);
-        brivok_base::parallel_each(parts.size(), [&](std::size_t p) {
-            const Starts& f = found[p];
-            std::copy(f.numbers.begin(), f.numbers.end(), numbers_.begin() + static_cast<std::ptrdiff_t>(number_at[p]));
-            std::copy(f.at.begin(), f.at.end(), starts_[parts[p].run].begin() + static_cast<std::ptrdiff_t>(start_at[p]));
-        });
+        std::size_t pos = 0;
+        for (const std::span<brivok_dxf::Tag>& t : runs) {
+            pos_.push_back(pos);
+            pos += t.size();
+        }
     }
     // The records that are a SECTION or an ENDSEC, in order.
     const std::vector<std::size_t>& marks() const { return marks_; }
     // A record's head handle, as head_handle_number reads it.
-    const std::optional<std::uint64_t>& number(std::size_t r) const { return numbers_[r]; }
+    const std::optional<std::uint64_t>& number(std::size_t r) const {
+        const std::size_t p = part_of(r);
+        return found_[p].numbers[r - first_[p]];
+    }
     std::size_t size() const { return count_; }
     const Tag& head(std::size_t r) const {
-        const std::size_t k = run_of(r);
-        return runs_[k][starts_[k][r - first_[k]]];
+        const std::size_t p = part_of(r);
+        return runs_[run_[p]][found_[p].at[r - first_[p]]];
     }
-    std::span<const Tag> body(std::size_t r) const {
-        const std::size_t k = run_of(r), i = r - first_[k];
-        const std::vector<std::size_t>& s = starts_[k];
-        const std::size_t from = s[i] + 1, to = i + 1 < s.size() ? s[i + 1] : runs_[k].size();
-        return std::span<const Tag>(runs_[k]).subspan(from, to - from);
-    }
-    // A record as a `Record`, its run looked up once.
+    std::span<const Tag> body(std::size_t r) const { return record(r).body; }
+    // A record as a `Record`, its part looked up once.
     Record record(std::size_t r) const {
-        const std::size_t k = run_of(r), i = r - first_[k];
-        const std::vector<std::size_t>& s = starts_[k];
-        const std::size_t at = s[i], to = i + 1 < s.size() ? s[i + 1] : runs_[k].size();
-        return Record{text_of(runs_[k][at]), pos_[k] + at, std::span<const Tag>(runs_[k]).subspan(at + 1, to - at - 1)};
-    }
-    std::size_t pos(std::size_t r) const {
-        const std::size_t k = run_of(r);
-        return pos_[k] + starts_[k][r - first_[k]];
+        const std::size_t p = part_of(r), i = r - first_[p];
+        const Starts& f = found_[p];
+        const std::span<const Tag> run(runs_[run_[p]]);
+        const std::size_t at = f.at[i], to = i + 1 < f.at.size() ? f.at[i + 1] : f.last_end;
+        return Record{text_of(run[at]), pos_[run_[p]] + at, run.subspan(at + 1, to - at - 1)};
     }
     // Records [from, to) turned into `Record`s at the end of `list` by parts side by side, those
     // `keep` takes (by number), in order: each part counts its own first, then fills its place.
@@ -526,8 +522,11 @@ public:
         auto part = [&](std::size_t k) { return from + (to - from) * k / parts; };
         std::vector<std::size_t> at(parts + 1, 0);
         brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+            // Counted here and handed over once: the parts' counts share cache lines.
+            std::size_t count = 0;
             for (std::size_t r = part(k); r < part(k + 1); ++r)
-                if (keep(r)) ++at[k + 1];
+                if (keep(r)) ++count;
+            at[k + 1] = count;
         });
         at[0] = list.size();
         for (std::size_t k = 0; k < parts; ++k) at[k + 1] += at[k];
@@ -540,22 +539,37 @@ public:
     }
 
 private:
-    std::size_t run_of(std::size_t r) const {
+    std::size_t part_of(std::size_t r) const {
         return static_cast<std::size_t>(std::upper_bound(first_.begin(), first_.end(), r) - first_.begin()) - 1;
     }
     std::span<const std::span<brivok_dxf::Tag>> runs_;
-    std::vector<std::vector<std::size_t>> starts_;
-    std::vector<std::optional<std::uint64_t>> numbers_;
+    std::vector<std::size_t> run_;  // the run of each part
+    std::vector<Starts> found_;
     std::vector<std::size_t> marks_;
-    std::vector<std::size_t> first_;  // the number of the first record of each run, then the count
+    std::vector<std::size_t> first_;  // the number of the first record of each part, then the count
     std::vector<std::size_t> pos_;    // the position of each run's first group
     std::size_t count_ = 0;
 };
 
 }  // namespace
 
+std::optional<std::uint64_t> hex_number(std::string_view s) {
+    if (s.empty() || s.size() > 16) return std::nullopt;
+    std::uint64_t v = 0;
+    for (char c : s) {
+        unsigned d;
+        if (c >= '0' && c <= '9') d = static_cast<unsigned>(c - '0');
+        else if (c >= 'A' && c <= 'F') d = static_cast<unsigned>(c - 'A' + 10);
+        else if (c >= 'a' && c <= 'f') d = static_cast<unsigned>(c - 'a' + 10);
+        else return std::nullopt;
+        v = v << 4 | d;
+    }
+    return v;
+}
+
 std::optional<std::uint64_t> keep_read_handles(std::span<const std::span<brivok_dxf::Tag>> runs, const brivok_doc::Drawing& d,
-                                               std::uint64_t first, std::uint64_t end, std::uint64_t fallback) {
+                                               std::uint64_t first, std::uint64_t end, std::uint64_t fallback,
+                                               RecordHandles* handles) {
     if (!d.foreign || d.foreign->handles.empty() || end <= first) return std::nullopt;
     const auto& kept = d.foreign->handles;
     auto fresh = [&](std::uint64_t v) { return v >= first && v < end; };
@@ -678,11 +692,26 @@ std::optional<std::uint64_t> keep_read_handles(std::span<const std::span<brivok_
         for (std::size_t k = 0; k < parts; ++k)
             if (at[k + 1] > at[k]) pieces.push_back(run.subspan(at[k], at[k + 1] - at[k]));
     }
-    // The runs differ much in size: each thread takes the next piece left.
+    // The runs differ much in size: each thread takes the next piece left. With `handles`, each
+    // record's head is read once its groups are changed, while they are in the cache.
+    std::vector<std::vector<std::uint64_t>> found_heads(handles != nullptr ? pieces.size() : 0);
     brivok_base::parallel_each(pieces.size(), [&](std::size_t p) {
         const std::span<Tag> tags = pieces[p];
+        std::size_t record = 0;
+        // Filled here and handed over once: the pieces' lists share cache lines.
+        std::vector<std::uint64_t> mine;
+        auto head_of = [&](std::size_t end) {
+            const Tag* h = head_handle_group(std::span<const Tag>(tags).subspan(record + 1, end - record - 1));
+            if (h == nullptr || h == handles->skip) return;
+            if (auto v = hex_number(h->value.is_text() ? h->text() : std::string_view())) mine.push_back(*v);
+        };
+        if (handles != nullptr) mine.reserve(tags.size() / 12 + 16);
         for (std::size_t i = 0; i < tags.size(); ++i) {
             Tag& t = tags[i];
+            if (handles != nullptr && i > 0 && t.code == 0) {
+                head_of(i);
+                record = i;
+            }
             if (!t.value.is_text() || t.text().size() < shortest) continue;
             if (t.code != 5 && t.code != 105 && !is_handle_code(t.code)) continue;
             auto v = brivok_doc::Handle::parse_hex(t.text());
@@ -690,7 +719,18 @@ std::optional<std::uint64_t> keep_read_handles(std::span<const std::span<brivok_
             if (t.code == 5 && i > 0 && tags[i - 1].code == 9) continue;
             t.value.set_text(hex(new_of[static_cast<std::size_t>(v->value() - first)]));
         }
+        if (handles != nullptr) {
+            head_of(tags.size());
+            found_heads[p] = std::move(mine);
+        }
     });
+    if (handles != nullptr) {
+        std::size_t total = 0;
+        for (const auto& f : found_heads) total += f.size();
+        handles->values.clear();
+        handles->values.reserve(total);
+        for (const auto& f : found_heads) handles->values.insert(handles->values.end(), f.begin(), f.end());
+    }
     return next == first ? fallback : next;
 }
 

@@ -55,6 +55,16 @@ std::vector<std::pair<std::string, brivok_doc::Handle>> kept_handles(std::vector
 // The handle a named record was read with, when the drawing keeps one.
 std::optional<std::uint64_t> read_handle(const Foreign& f, const Identity& identity);
 
+// The value of a text of 1 to 16 hexadecimal digits, nothing else about it.
+std::optional<std::uint64_t> hex_number(std::string_view s);
+
+// The handle of every record of a list, in file order: the value of its head group
+// (head_handle_group) where that is a text `hex_number` reads, the group `skip` left out.
+struct RecordHandles {
+    const brivok_dxf::Tag* skip = nullptr;
+    std::vector<std::uint64_t> values;
+};
+
 // Gives the records of a written list that took new handles from the writer's counter
 // ([first, end)) the handles the drawing's records were read with, where a record's key finds
 // one that no other record of the list holds, and numbers the other new handles from `first` on
@@ -62,8 +72,10 @@ std::optional<std::uint64_t> read_handle(const Foreign& f, const Identity& ident
 // out next: `fallback` when no new handle is left (a drawing written again unchanged keeps its
 // seed), else the one after the last new handle. None, and nothing changed, when the drawing
 // keeps no handles or no handle is new. The list may be held in runs, joined in order, that
-// never split a record.
+// never split a record. With `handles`, when a value is given, its values are those of the list as
+// changed, read as it is changed.
 std::optional<std::uint64_t> keep_read_handles(std::span<const std::span<brivok_dxf::Tag>> runs, const brivok_doc::Drawing& d,
-                                               std::uint64_t first, std::uint64_t end, std::uint64_t fallback);
+                                               std::uint64_t first, std::uint64_t end, std::uint64_t fallback,
+                                               RecordHandles* handles = nullptr);
 
 }  // namespace brivok_io::dxf_raw

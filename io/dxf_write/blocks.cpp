@@ -79,6 +79,8 @@ constexpr std::uint64_t kPartsFrom = 1u << 15;
 // handle (a part never takes 2^56 of them).
 constexpr std::uint64_t kLocalHandles = std::uint64_t{1} << 62;
 constexpr std::uint64_t local_base(std::size_t k) { return kLocalHandles + (static_cast<std::uint64_t>(k) << 56); }
+// Parts at most: the local handles of the last stay below 2^63, where holds_local_handle looks.
+constexpr std::size_t kMostParts = 64;
 
 // A group left holding a local handle that was not noted: a text of 16 hexadecimal digits in
 // the local range.
@@ -87,6 +89,21 @@ bool holds_local_handle(const Tag& t) {
     const std::string_view v = t.text();
     if (v.size() != 16 || v[0] < '4' || v[0] > '7') return false;
     return std::all_of(v.begin(), v.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); });
+}
+
+// Whether a group of `part` from `from` on holds a local handle at a place not noted among its
+// local groups from `noted` on, the groups after `from` being the last written: the check of
+// number_parts, made on groups while they are still in the cache. Numbering overwrites every
+// noted place, so a local handle found at one is no stray.
+bool strays_since(const W& part, std::size_t from, std::size_t noted) {
+    std::size_t g = noted;
+    const auto& groups = part.local_groups;
+    for (std::size_t i = from; i < part.tags.size(); ++i) {
+        if (!holds_local_handle(part.tags[i])) continue;
+        while (g < groups.size() && groups[g].first < i) ++g;
+        if (g == groups.size() || groups[g].first != i) return true;
+    }
+    return false;
 }
 
 // With text made as the parts are written: this many chunks are written as groups, then turned
@@ -125,8 +142,10 @@ std::vector<W> make_parts(const W& w, std::size_t n) {
 // stands, and raises the counter past them; `then(k)` runs on each part once it is numbered.
 // False, the counter as it was, when the numbers would run too high or a part holds a local
 // handle it did not note: the caller then writes the parts' contents again by one thread.
+// `strays`, when given, tells for each part whether it holds such a handle, found as it was
+// written (see strays_since); else the parts are read for them here.
 template <class Then>
-bool number_parts(W& w, std::vector<W>& parts, Then then) {
+bool number_parts(W& w, std::vector<W>& parts, Then then, const std::vector<char>* strays = nullptr) {
     const std::size_t n = parts.size();
     std::vector<std::uint64_t> first(n);
     std::uint64_t next = w.next_handle;
@@ -145,7 +164,7 @@ bool number_parts(W& w, std::vector<W>& parts, Then then) {
             part.tags[at].value.set_text(std::string_view(buf, hex_to(buf, v - from + first[k])));
         for (std::uint64_t& v : part.record_handles)
             if (v >= from && v < to) v = v - from + first[k];
-        stray[k] = std::any_of(part.tags.begin(), part.tags.end(), holds_local_handle) ? 1 : 0;
+        stray[k] = strays != nullptr ? (*strays)[k] : std::any_of(part.tags.begin(), part.tags.end(), holds_local_handle) ? 1 : 0;
         if (stray[k] == 0) then(k);
     });
     if (std::find(stray.begin(), stray.end(), 1) != stray.end()) return false;
@@ -161,7 +180,7 @@ bool number_parts(W& w, std::vector<W>& parts, Then then) {
 template <class Put>
 void walk_in_parts(W& w, const brivok_doc::store::EntityStore& store, Put put) {
     const auto chunks = store.chunk_slices();
-    const std::size_t n = store.len() < kPartsFrom ? 1 : std::min(brivok_base::hardware_threads(), chunks.size());
+    const std::size_t n = store.len() < kPartsFrom ? 1 : std::min({brivok_base::hardware_threads(), chunks.size(), kMostParts});
     if (n < 2) {
         walk(store, [&](const Entity& e) { put(w, e); });
         return;
@@ -169,13 +188,17 @@ void walk_in_parts(W& w, const brivok_doc::store::EntityStore& store, Put put) {
     std::vector<W> parts = make_parts(w, n);
     const bool as_text = w.text_unicode.has_value();
     std::vector<std::string> texts(as_text ? n : 0);
+    std::vector<char> strays(n, 0);
     brivok_base::parallel_tasks(n, [&](std::size_t k) {
         W& part = parts[k];
         const std::size_t from = chunks.size() * k / n, to = chunks.size() * (k + 1) / n;
         if (!as_text) {
             part.tags.reserve(static_cast<std::size_t>(store.len()) / n * 24);
-            for (std::size_t c = from; c < to; ++c)
+            for (std::size_t c = from; c < to; ++c) {
+                const std::size_t mark = part.tags.size(), noted = part.local_groups.size();
                 for (const auto& e : chunks[c]->entities) put(part, *e);
+                if (strays[k] == 0 && strays_since(part, mark, noted)) strays[k] = 1;
+            }
             return;
         }
         part.tags.reserve(kTextChunks * brivok_doc::store::EntityStore::kChunkFill * 24);
@@ -185,11 +208,14 @@ void walk_in_parts(W& w, const brivok_doc::store::EntityStore& store, Put put) {
             if ((c - from + 1) % kTextChunks == 0) part_to_text(part, keep, texts[k], c - from + 1, to - from);
         }
     });
-    const bool numbered = number_parts(w, parts, [&](std::size_t k) {
-        if (!as_text) return;
-        brivok_dxf::append_ascii(texts[k], parts[k].tags, *parts[k].text_unicode);
-        TagList().swap(parts[k].tags);
-    });
+    const bool numbered = number_parts(
+        w, parts,
+        [&](std::size_t k) {
+            if (!as_text) return;
+            brivok_dxf::append_ascii(texts[k], parts[k].tags, *parts[k].text_unicode);
+            TagList().swap(parts[k].tags);
+        },
+        as_text ? nullptr : &strays);
     if (!numbered) {
         parts.clear();
         walk(store, [&](const Entity& e) { put(w, e); });
@@ -218,20 +244,26 @@ void dim_block_defs(W& w, const Drawing& d, const Ctx& ctx, const std::vector<Ge
     auto def = [&](W& out, const GeneratedBlock& b) {
         block_def(out, d, ctx, b.name, "", b.record_handle, origin, 1, false, list_entities(b.entities));
     };
-    const std::size_t n = list.size() < kBlockPartsFrom ? 1 : brivok_base::hardware_threads();
+    const std::size_t n = list.size() < kBlockPartsFrom ? 1 : std::min(brivok_base::hardware_threads(), kMostParts);
     if (n < 2) {
         for (const GeneratedBlock& b : list) def(w, b);
         return;
     }
     std::vector<W> parts = make_parts(w, n);
+    std::vector<char> strays(n, 0);
     brivok_base::parallel_tasks(n, [&](std::size_t k) {
+        W& part = parts[k];
         const std::size_t from = list.size() * k / n, to = list.size() * (k + 1) / n;
         std::size_t count = 0;
         for (std::size_t i = from; i < to; ++i) count += list[i].entities.size() + 2;
-        parts[k].tags.reserve(count * 24);
-        for (std::size_t i = from; i < to; ++i) def(parts[k], list[i]);
+        part.tags.reserve(count * 24);
+        for (std::size_t i = from; i < to; ++i) {
+            const std::size_t mark = part.tags.size(), noted = part.local_groups.size();
+            def(part, list[i]);
+            if (strays[k] == 0 && strays_since(part, mark, noted)) strays[k] = 1;
+        }
     });
-    if (!number_parts(w, parts, [](std::size_t) {})) {
+    if (!number_parts(w, parts, [](std::size_t) {}, &strays)) {
         parts.clear();
         for (const GeneratedBlock& b : list) def(w, b);
         return;

@@ -107,22 +107,34 @@ DimBlockPlan dim_block_plan(const Drawing& d, const Plan& entities) {
         std::string name;  // the block's, upper-cased
     };
     std::vector<std::vector<Naming>> naming(runs);
+    DimBlockPlan plan;
+    // The dimensions themselves, for plan_dim_blocks, found in the same walk.
+    plan.space_dims.resize(runs);
+    plan.block_dims.resize(runs);
     brivok_base::parallel_tasks(runs, [&](std::size_t k) {
+        // Filled here and handed over once: the runs' lists share cache lines.
+        std::set<std::string> names;
+        std::vector<Naming> mine;
+        std::vector<const Entity*> in_space, in_blocks;
         for (std::size_t i = all.size() * k / runs; i < all.size() * (k + 1) / runs; ++i) {
-            referenced(*all[i], i >= space, found[k]);
-            if (i >= space) continue;
+            referenced(*all[i], i >= space, names);
             const auto* dim = all[i]->kind.get_if<Type::Dimension>();
+            if (dim != nullptr) (i < space ? in_space : in_blocks).push_back(all[i]);
+            if (i >= space) continue;
             if (dim == nullptr || !dim->block || !is_dim_block(*dim->block)) continue;
             if (auto block = d.block(*dim->block)) {
                 std::string name = upper(block->name);
-                naming[k].push_back(Naming{all[i]->handle.value(), std::move(block), std::move(name)});
+                mine.push_back(Naming{all[i]->handle.value(), std::move(block), std::move(name)});
             }
         }
+        found[k] = std::move(names);
+        naming[k] = std::move(mine);
+        plan.space_dims[k] = std::move(in_space);
+        plan.block_dims[k] = std::move(in_blocks);
     });
     std::set<std::string> refs;
     for (auto& run : found) refs.merge(run);
 
-    DimBlockPlan plan;
     for (const auto& [name, block] : d.blocks) {
         std::string u = upper(name);
         if (is_dim_block(name) && !refs.contains(u)) plan.dropped.insert(std::move(u));
@@ -142,20 +154,12 @@ void plan_dim_blocks(const Drawing& d, const DimBlockPlan& dims, W& w, Ctx& ctx,
     // the block it names. One that names none (or a missing one) would be written without
     // geometry, which readers drop as invalid: it gets a generated block too.
     // Block definitions follow model space and the layouts in the all-entities list, in the
-    // order they are gone through here: their dimensions are found in the same walk.
-    const std::span<const Entity* const> all = plan.all_entities;
-    const std::size_t space = plan.space_entities;
-    const std::size_t runs = all.empty() ? 0 : std::min<std::size_t>(all.size() / 4096 + 1, brivok_base::hardware_threads());
-    std::vector<std::vector<const Entity*>> found(runs), in_blocks(runs);
-    brivok_base::parallel_tasks(runs, [&](std::size_t k) {
-        for (std::size_t i = all.size() * k / runs; i < all.size() * (k + 1) / runs; ++i)
-            if (all[i]->kind.get_if<Type::Dimension>() != nullptr) (i < space ? found[k] : in_blocks[k]).push_back(all[i]);
-    });
+    // order the plan found them: their dimensions come after.
     std::vector<const Entity*> todo;
-    for (const auto& run : found) todo.insert(todo.end(), run.begin(), run.end());
+    for (const auto& run : dims.space_dims) todo.insert(todo.end(), run.begin(), run.end());
     // Only dimensions of block definitions can be found twice.
     std::unordered_set<std::uint64_t> planned;
-    for (const auto& run : in_blocks)
+    for (const auto& run : dims.block_dims)
         for (const Entity* e : run) {
             if (planned.empty())
                 for (const Entity* p : todo) planned.insert(p->handle.value());

@@ -32,20 +32,6 @@ std::uint64_t first_handle(const Drawing& d) {
     return n > W::kLastHandle - kWriterGap ? W::kLastHandle : n + kWriterGap;
 }
 
-std::optional<std::uint64_t> parse_hex(std::string_view s) {
-    if (s.empty() || s.size() > 16) return std::nullopt;
-    std::uint64_t v = 0;
-    for (char c : s) {
-        unsigned d;
-        if (c >= '0' && c <= '9') d = static_cast<unsigned>(c - '0');
-        else if (c >= 'A' && c <= 'F') d = static_cast<unsigned>(c - 'A' + 10);
-        else if (c >= 'a' && c <= 'f') d = static_cast<unsigned>(c - 'a' + 10);
-        else return std::nullopt;
-        v = v << 4 | d;
-    }
-    return v;
-}
-
 // The handles of the records of a finished list (each record's own group 5 or 105, the
 // $HANDSEED value left out), for a list that was changed after the writer noted its handles.
 // Other groups 5 of a record are data (the sort handles of a kept SORTENTSTABLE), not handles of
@@ -64,15 +50,18 @@ std::vector<std::uint64_t> scan_handles(const W& w, std::size_t seed_pos) {
     std::vector<std::vector<std::uint64_t>> found(pieces.size());
     brivok_base::parallel_each(pieces.size(), [&](std::size_t p) {
         const std::span<const Tag> tags = pieces[p];
+        // Filled here and handed over once: the pieces' lists share cache lines.
+        std::vector<std::uint64_t> mine;
         for (std::size_t i = 0; i < tags.size();) {
             std::size_t end = i + 1;
             while (end < tags.size() && tags[end].code != 0) ++end;
             const Tag* t = dxf_raw::head_handle_group(tags.subspan(i + 1, end - i - 1));
             if (t != nullptr && t != seed) {
-                if (auto v = parse_hex(t->value.is_text() ? t->text() : std::string_view())) found[p].push_back(*v);
+                if (auto v = dxf_raw::hex_number(t->value.is_text() ? t->text() : std::string_view())) mine.push_back(*v);
             }
             i = end;
         }
+        found[p] = std::move(mine);
     });
     std::size_t total = 0;
     for (const auto& f : found) total += f.size();
@@ -137,14 +126,11 @@ std::expected<W, IoError> written(const Drawing& given, brivok_dxf::Version vers
     }
 
     Ctx ctx;
-    // The text points of the dimensions and what the objects' plan reads of the drawing depend
-    // on the drawing alone: they are made beside the planning of the dimension blocks, whose
-    // serial steps leave most cores idle.
-    ObjectInputs inputs;
+    // The text points of the dimensions depend on the drawing alone: they are made beside the
+    // planning of the dimension blocks, whose serial steps leave most cores idle.
     brivok_base::parallel_tasks(2, [&](std::size_t part) {
         if (part == 1) {
             plan_dim_text_points(d, plan.all_entities, ctx);
-            inputs = object_inputs(d, plan);
             return;
         }
         DimBlockPlan dims = dim_block_plan(d, plan);
@@ -172,10 +158,11 @@ std::expected<W, IoError> written(const Drawing& given, brivok_dxf::Version vers
         plan_dim_blocks(d, dims, w, ctx, plan);
     });
     // The extents read the dimension blocks planned and nothing the objects' plan makes: the two
-    // are made side by side.
+    // are made side by side, with what that plan reads of the drawing alone (the longer of the
+    // first two steps otherwise).
     brivok_base::parallel_tasks(2, [&](std::size_t step) {
         if (step == 0) {
-            plan_objects(d, w, ctx, plan, std::move(inputs));
+            plan_objects(d, w, ctx, plan, object_inputs(d, plan));
         } else {
             // A box measured for the given drawing says nothing of the copy written instead.
             scan_entities(d, ctx, plan, view ? std::nullopt : model_but_dimensions);
@@ -204,10 +191,13 @@ std::expected<W, IoError> written(const Drawing& given, brivok_dxf::Version vers
     // of the entities of the generated blocks (several for each dimension of a drawing of many),
     // written by now.
     std::optional<std::uint64_t> kept;
+    // The records' handles as the list stands once they are kept, read as they are: the seed's
+    // group is no record's handle.
+    dxf_raw::RecordHandles heads{seed_pos < w.tags.size() ? &w.tags[seed_pos] : nullptr, {}};
     const bool find_unknown = !unknown;
     brivok_base::parallel_tasks(2, [&](std::size_t k) {
         if (k == 0) {
-            kept = dxf_raw::keep_read_handles(w.mutable_runs(), d, first, w.next_handle, untouched);
+            kept = dxf_raw::keep_read_handles(w.mutable_runs(), d, first, w.next_handle, untouched, &heads);
             return;
         }
         if (find_unknown) unknown = dxf_raw::unknown_handles(d);
@@ -224,7 +214,10 @@ std::expected<W, IoError> written(const Drawing& given, brivok_dxf::Version vers
     bool merged = round_trip_finish(w, d, std::move(*unknown));
     mark_xrefs(w.mutable_runs(), d);
 
-    auto dup = brivok_doc::repeated_handle(merged || kept ? scan_handles(w, seed_pos) : std::move(w.record_handles));
+    // The merge changes the list after: read again then.
+    auto dup = brivok_doc::repeated_handle(merged ? scan_handles(w, seed_pos)
+                                           : kept ? std::move(heads.values)
+                                                  : std::move(w.record_handles));
     if (dup) return std::unexpected(IoError::duplicate_handle(hex(*dup)));
     return w;
 }

@@ -53,6 +53,9 @@ struct GeneratedBlock {
 struct DimBlockPlan {
     std::unordered_map<std::uint64_t, std::shared_ptr<const brivok_doc::tables::Block>> reuse;
     std::set<std::string> dropped;  // upper-cased names
+    // The dimensions of model space and the layouts, and those of block definitions, in the
+    // all-entities order, in runs.
+    std::vector<std::vector<const Entity*>> space_dims, block_dims;
 };
 
 // One named XRECORD of the drawing's own data.
@@ -105,7 +108,7 @@ struct Plan {
 // The drawing written instead of the given one when records depending on external references
 // have to be left out; none when the given one is written.
 std::optional<Drawing> saved_view(const Drawing& d);
-// First half of the dimension block plan, over `plan.all_entities`.
+// First half of the dimension block plan, over `plan.all_entities`, with the dimensions found.
 DimBlockPlan dim_block_plan(const Drawing& d, const Plan& plan);
 // Second half: the dimension blocks, their record handles and `dim_block_names`.
 void plan_dim_blocks(const Drawing& d, const DimBlockPlan& dims, W& w, Ctx& ctx, Plan& plan);

@@ -1,6 +1,7 @@
 // The driver's order and handle plan, the block records, blocks and entities sections.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <set>
 
@@ -345,6 +346,56 @@ TEST(DxfWriteDriver, RefusesAHandleTwiceInALargeReadDrawing) {
     auto r = brivok_io::dxf_write::ascii(*read, brivok_dxf::Version::AC1032, true);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().display(), "the drawing was not written: the handle 109C3F would be given to two records");
+
+    // The same when the kept handles leave nothing to merge: the handles are then read as they
+    // are kept, the header's seed no record's handle.
+    Drawing kept;
+    for (std::uint64_t i = 0; i < 40'000; ++i) add_model(kept, make(0x100 + i, Line{{0, 0, 0}, {1, 2, 0}}));
+    kept.foreign = std::make_shared<Foreign>();
+    kept.foreign->handles.emplace_back(std::string("N\x1f") + "LAYER\x1f" + "0", Handle(0x10));
+    ASSERT_TRUE(kept.foreign->nothing_to_merge());
+    ASSERT_TRUE(brivok_io::dxf_write::tag_parts(kept, brivok_dxf::Version::AC1032));
+    auto late = std::make_shared<tables::Block>("Late");
+    ASSERT_TRUE(late->entities.push(make(0x9C3F, Line{})));
+    kept.blocks.emplace("Late", late);
+    auto k = brivok_io::dxf_write::tag_parts(kept, brivok_dxf::Version::AC1032);
+    ASSERT_FALSE(k);
+    EXPECT_EQ(k.error().display(), "the drawing was not written: the handle 9C3F would be given to two records");
+}
+
+// A read drawing whose blocks make a stretch of the list long enough to be gone through in parts
+// side by side, records lying across the parts' bounds: written again, its block records, blocks
+// and block ends take back the handles they were read with.
+TEST(DxfWriteDriver, ALongListReadAgainKeepsEveryReadHandle) {
+    Drawing d;
+    d.next_handle = HandleCounter(0x8000);
+    for (std::uint64_t b = 0; b < 9'000; ++b) {
+        auto block = std::make_shared<tables::Block>("B" + std::to_string(b));
+        for (std::uint64_t i = 0; i < 3; ++i)
+            ASSERT_TRUE(block->entities.push(make(0x100 + 3 * b + i, Line{{0, 0, 0}, {static_cast<double>(i), 1, 0}})));
+        d.blocks.emplace(block->name, block);
+    }
+    auto text = brivok_io::dxf_write::ascii(d, brivok_dxf::Version::AC1032, true);
+    ASSERT_TRUE(text);
+    auto read = brivok_io::dxf_read::read(*text);
+    ASSERT_TRUE(read);
+    ASSERT_TRUE(read->foreign);
+    read->next_handle = HandleCounter(0x40000);  // the writer's new handles all differ from the read ones
+    // Each user block's record, BLOCK and ENDBLK handles, by name.
+    auto handles_of = [](const TagList& t) {
+        std::map<std::string, Strings> out;
+        for (const Rec& r : block_records(t))
+            if (r.get(2)->starts_with("B")) out[*r.get(2)].push_back(*r.get(5));
+        std::string block;
+        for (const Rec& r : records(section(t, "BLOCKS"))) {
+            if (r.type() == "BLOCK") block = *r.get(2);
+            if ((r.type() == "BLOCK" || r.type() == "ENDBLK") && block.starts_with("B")) out[block].push_back(*r.get(5));
+        }
+        return out;
+    };
+    const auto before = handles_of(write_tags(d));
+    ASSERT_EQ(before.size(), 9'000u);
+    EXPECT_EQ(handles_of(write_tags(*read)), before);
 }
 
 // The entities the planning looks for are found by parts of a large drawing side by side; what
