@@ -51,10 +51,13 @@ public:
     CompactList& operator=(CompactList&& o) {
         if (this == &o) return *this;
         if (same_memory(o)) {
+            // Taken before the old values go: `o` may be held inside one of them.
+            T* data = std::exchange(o.data_, nullptr);
+            const std::uint32_t size = std::exchange(o.size_, 0), cap = std::exchange(o.cap_, 0);
             release();
-            data_ = std::exchange(o.data_, nullptr);
-            size_ = std::exchange(o.size_, 0);
-            cap_ = std::exchange(o.cap_, 0);
+            data_ = data;
+            size_ = size;
+            cap_ = cap;
         } else {
             clear();
             append(std::make_move_iterator(o.begin()), std::make_move_iterator(o.end()));

@@ -140,3 +140,19 @@ TEST(CompactList, RefusesListsPastItsSize) {
     EXPECT_EQ(roomy.live, 0);
     EXPECT_TRUE(r.empty());
 }
+
+// A list moved from one held inside one of its own values (a nested list taking its parent's
+// place) keeps the values moved, as a vector does.
+TEST(CompactList, TakesTheListOfOneOfItsOwnValues) {
+    using brivok_dwg::Items;
+    using brivok_dwg::Value;
+    Items inner(2, 1);
+    inner.values[0].v = std::string("a text long enough to live on the heap, inside");
+    inner.values[1].v = std::int64_t{7};
+    CompactList<Value> list(1, std::pmr::get_default_resource());
+    list[0].v = std::move(inner);
+    list = std::move(std::get<Items>(list[0].v).values);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].text(), "a text long enough to live on the heap, inside");
+    EXPECT_EQ(list[1].integer(), 7);
+}
