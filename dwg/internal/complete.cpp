@@ -883,15 +883,30 @@ private:
         }
     }
 
+    // The handles set in `v` and the lists inside it, added to `out`.
+    static void handles_in(const Value& v, std::vector<std::uint64_t>& out) {
+        if (const auto* h = std::get_if<HandleRef>(&v.v)) {
+            if (h->value) out.push_back(h->value);
+        } else if (const auto* items = std::get_if<Items>(&v.v)) {
+            for (const Value& x : items->values) handles_in(x, out);
+        }
+    }
+
     // Removes the items of list `field` whose handle at `slot` is null, and updates its count.
-    void compact(Record& rec, std::string_view field, std::size_t slot, std::string_view count) {
+    // With `gone`, the handles still set in the items removed are added to it.
+    void compact(Record& rec, std::string_view field, std::size_t slot, std::string_view count,
+                 std::vector<std::uint64_t>* gone = nullptr) {
         Value& v = set(rec, field);
         auto* items = std::get_if<Items>(&v.v);
         if (!items || slot >= items->width) return;
         Items out(0, items->width);
         for (std::size_t i = 0; i < items->count; ++i) {
             auto item = (*items)[i];
-            if (!item[slot].handle()) continue;
+            if (!item[slot].handle()) {
+                if (gone)
+                    for (const Value& x : item) handles_in(x, *gone);
+                continue;
+            }
             out.values.insert(out.values.end(), item.begin(), item.end());
             ++out.count;
         }
@@ -906,8 +921,9 @@ private:
         return !(rec.type >= 48 && rec.type <= 70 && rec.type % 2 == 0 && rec.schema && rec.name.ends_with("_CONTROL"));
     }
 
-    // Drops the references of `rec` to records not held; gives how many.
-    std::size_t clear_dangling(Record& rec) {
+    // Drops the references of `rec` to records not held; gives how many. With `gone`, the
+    // references still set in the list items it removes are added to it.
+    std::size_t clear_dangling(Record& rec, std::vector<std::uint64_t>* gone = nullptr) {
         std::size_t dropped = 0;
         Common& c = rec.common;
         std::size_t before = c.reactors.size();
@@ -921,10 +937,10 @@ private:
         if (!kept(c.material)) c.material = 0, c.material_flags = 0;
         for (Value& v : rec.fields) clear_refs(v, dropped);
         const std::string_view name = rec.name;
-        if (name == "DICTIONARY" || name == "ACDBDICTIONARYWDFLT") compact(rec, "items", 1, "num_items");
-        else if (name == "GROUP") compact(rec, "entities", 0, "num_handles");
-        else if (name == "SORTENTSTABLE") compact(rec, "entries", 1, "num_entries");
-        else if (name == "VIEWPORT") compact(rec, "frozen", 0, "num_frozen");
+        if (name == "DICTIONARY" || name == "ACDBDICTIONARYWDFLT") compact(rec, "items", 1, "num_items", gone);
+        else if (name == "GROUP") compact(rec, "entities", 0, "num_handles", gone);
+        else if (name == "SORTENTSTABLE") compact(rec, "entries", 1, "num_entries", gone);
+        else if (name == "VIEWPORT") compact(rec, "frozen", 0, "num_frozen", gone);
         return dropped;
     }
 
@@ -935,26 +951,35 @@ private:
         // left out, which is what a drawing's own DXF gives, that pass is the only one. Otherwise
         // the records kept are cleared again once the rest has gone: a reference cleared then
         // was one to a record not held then, and those held only grow fewer, so the references
-        // left are the same; what was cleared in records left out is not counted.
+        // left are the same; what was cleared in records left out is not counted. A list item
+        // that went then takes references that only go later with it: those are counted at the
+        // end, as the one pass after the rounds would count them.
         // The records for the classes are noted in that pass too, while the records are at hand.
         const std::size_t n = r_.all.size();
         const std::size_t parts = std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), n / 16384));
         struct Part {
             std::vector<std::uint64_t> orphans;
             std::vector<std::pair<Record*, std::size_t>> dropped;  // records with references dropped, and how many
+            // Records with list items removed, and the references those items still held.
+            std::vector<std::pair<Record*, std::vector<std::uint64_t>>> gone;
             std::vector<RecordPtr> untyped, classed;
         };
         std::vector<Part> part(parts);
         entity_at_.resize(n);
         brivok_base::parallel_tasks(parts, [&](std::size_t k) {
             Part& mine = part[k];
+            std::vector<std::uint64_t> gone;
             for (std::size_t i = n * k / parts; i < n * (k + 1) / parts; ++i) {
                 if (i + 16 < n) __builtin_prefetch(r_.all[i + 16].get());
                 const RecordPtr& held = r_.all[i];
                 Record& rec = *held;
                 entity_at_[i] = rec.entity;
                 if (orphan(rec)) mine.orphans.push_back(rec.common.handle);
-                if (std::size_t d = clear_dangling(rec)) mine.dropped.emplace_back(&rec, d);
+                if (std::size_t d = clear_dangling(rec, &gone)) mine.dropped.emplace_back(&rec, d);
+                if (!gone.empty()) {
+                    mine.gone.emplace_back(&rec, std::move(gone));
+                    gone.clear();
+                }
                 note_class(held, mine.untyped, mine.classed);
             }
         });
@@ -988,9 +1013,13 @@ private:
             orphans.clear();
             for (const auto& run : found) orphans.insert(orphans.end(), run.begin(), run.end());
         }
-        for (const Part& run : part)
+        for (const Part& run : part) {
             for (auto [rec, d] : run.dropped)
                 if (by_handle_.contains(rec->common.handle)) r_.stats.references_dropped += d;
+            for (const auto& [rec, handles] : run.gone)
+                if (by_handle_.contains(rec->common.handle))
+                    for (std::uint64_t h : handles) r_.stats.references_dropped += kept(h) ? 0 : 1;
+        }
         keep_held(r_.all, all_seen_);
         keep_held(r_.top, top_seen_);
         const std::size_t left = r_.all.size();

@@ -528,6 +528,30 @@ TEST(DxfToDwg, ReferencesDroppedAreCountedInRecordsKept) {
     }
 }
 
+// A list entry that goes for one missing reference still counts its other references to records
+// that go: of the sort tables' entries, one names a missing entity and a record left out with
+// its owner, the other no entity and a record left out a round later.
+TEST(DxfToDwg, ReferencesDroppedCountEveryOneOfAnEntryThatGoes) {
+    const std::string dxf =
+        "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n0\nENDSEC\n0\nSECTION\n2\nOBJECTS\n"
+        "0\nDICTIONARY\n5\nC\n330\n0\n100\nAcDbDictionary\n3\nS\n350\nD0\n3\nT\n350\nD1\n"
+        "0\nSORTENTSTABLE\n5\nD0\n330\nC\n100\nAcDbSortentsTable\n330\nC\n331\nBBBBB\n5\nF0001\n"
+        "0\nSORTENTSTABLE\n5\nD1\n330\nC\n100\nAcDbSortentsTable\n330\nC\n331\n0\n5\nF0002\n"
+        "0\nXRECORD\n5\nF0001\n330\nEEEEE\n100\nAcDbXrecord\n1\na\n"
+        "0\nXRECORD\n5\nF0002\n330\nF0001\n100\nAcDbXrecord\n1\nb\n0\nENDSEC\n0\nEOF\n";
+    auto read = bi::read_dxf(bd::Bytes(dxf.begin(), dxf.end()));
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_EQ(read->stats.records_left_out, 2u);
+    EXPECT_EQ(read->stats.references_dropped, 3u);
+    int seen = 0;
+    for (const auto& o : read->doc.objects) {
+        if (o->common.handle != 0xD0 && o->common.handle != 0xD1) continue;
+        ++seen;
+        EXPECT_EQ(field(*o, "entries")->items().size(), 0u);
+    }
+    EXPECT_EQ(seen, 2);
+}
+
 // A light polyline's vertex lists, each made to its length before it is filled, hold every
 // vertex's point, bulge, widths and id, in order, as read and again once written.
 TEST(DxfToDwg, LightPolylineListsKeepEveryVertex) {
