@@ -567,6 +567,12 @@ std::optional<std::uint64_t> hex_number(std::string_view s) {
     return v;
 }
 
+std::optional<std::uint64_t> record_handle(std::span<const Tag> body, const Tag* skip) {
+    const Tag* h = head_handle_group(body);
+    if (h == nullptr || h == skip) return std::nullopt;
+    return hex_number(h->value.is_text() ? h->text() : std::string_view());
+}
+
 std::optional<std::uint64_t> keep_read_handles(std::span<const std::span<brivok_dxf::Tag>> runs, const brivok_doc::Drawing& d,
                                                std::uint64_t first, std::uint64_t end, std::uint64_t fallback,
                                                RecordHandles* handles) {
@@ -701,9 +707,8 @@ std::optional<std::uint64_t> keep_read_handles(std::span<const std::span<brivok_
         // Filled here and handed over once: the pieces' lists share cache lines.
         std::vector<std::uint64_t> mine;
         auto head_of = [&](std::size_t end) {
-            const Tag* h = head_handle_group(std::span<const Tag>(tags).subspan(record + 1, end - record - 1));
-            if (h == nullptr || h == handles->skip) return;
-            if (auto v = hex_number(h->value.is_text() ? h->text() : std::string_view())) mine.push_back(*v);
+            if (auto v = record_handle(std::span<const Tag>(tags).subspan(record + 1, end - record - 1), handles->skip))
+                mine.push_back(*v);
         };
         if (handles != nullptr) mine.reserve(tags.size() / 12 + 16);
         for (std::size_t i = 0; i < tags.size(); ++i) {

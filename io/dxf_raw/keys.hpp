@@ -58,8 +58,12 @@ std::optional<std::uint64_t> read_handle(const Foreign& f, const Identity& ident
 // The value of a text of 1 to 16 hexadecimal digits, nothing else about it.
 std::optional<std::uint64_t> hex_number(std::string_view s);
 
-// The handle of every record of a list, in file order: the value of its head group
-// (head_handle_group) where that is a text `hex_number` reads, the group `skip` left out.
+// A record's handle as the check against one given twice reads it from the record's groups
+// after its head: the value of its head group (head_handle_group) where that is a text
+// `hex_number` reads; none for the group `skip` (the $HANDSEED value).
+std::optional<std::uint64_t> record_handle(std::span<const brivok_dxf::Tag> body, const brivok_dxf::Tag* skip);
+
+// The handle of every record of a list, in file order, as record_handle reads it.
 struct RecordHandles {
     const brivok_dxf::Tag* skip = nullptr;
     std::vector<std::uint64_t> values;

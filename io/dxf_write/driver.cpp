@@ -55,10 +55,7 @@ std::vector<std::uint64_t> scan_handles(const W& w, std::size_t seed_pos) {
         for (std::size_t i = 0; i < tags.size();) {
             std::size_t end = i + 1;
             while (end < tags.size() && tags[end].code != 0) ++end;
-            const Tag* t = dxf_raw::head_handle_group(tags.subspan(i + 1, end - i - 1));
-            if (t != nullptr && t != seed) {
-                if (auto v = dxf_raw::hex_number(t->value.is_text() ? t->text() : std::string_view())) mine.push_back(*v);
-            }
+            if (auto v = dxf_raw::record_handle(tags.subspan(i + 1, end - i - 1), seed)) mine.push_back(*v);
             i = end;
         }
         found[p] = std::move(mine);
