@@ -6,6 +6,7 @@
 #include "base/parallel.hpp"
 
 #include "doc/tables/name.hpp"
+#include "io/dxf_raw/keys.hpp"
 
 namespace brivok_io::dxf_write {
 
@@ -146,17 +147,8 @@ void W::release() {
 }
 
 void W::note(std::string_view t) {
-    if (t.empty() || t.size() > 16) return;
-    std::uint64_t v = 0;
-    for (char c : t) {
-        unsigned d;
-        if (c >= '0' && c <= '9') d = static_cast<unsigned>(c - '0');
-        else if (c >= 'A' && c <= 'F') d = static_cast<unsigned>(c - 'A' + 10);
-        else if (c >= 'a' && c <= 'f') d = static_cast<unsigned>(c - 'a' + 10);
-        else return;  // no hexadecimal number: it cannot collide with the handles made here
-        v = v << 4 | d;
-    }
-    record_handles.push_back(v);
+    // A text that is no hexadecimal number cannot collide with the handles made here.
+    if (auto v = dxf_raw::hex_number(t)) record_handles.push_back(*v);
 }
 
 std::optional<std::string> Ctx::style(std::string_view name) const {
