@@ -5,6 +5,7 @@
 #include <memory>
 #include <set>
 
+#include "base/parallel.hpp"
 #include "doc/foreign.hpp"
 #include "dxf/tag_writer.hpp"
 #include "io/dxf_read/read.hpp"
@@ -155,7 +156,10 @@ TEST(DxfWriteDriver, PartsJoinedAreTheList) {
         SCOPED_TRACE(fewest);
         auto parts = brivok_io::dxf_write::tag_parts(*d, brivok_dxf::Version::AC1032);
         ASSERT_TRUE(parts);
-        EXPECT_GE(parts->size(), fewest);
+        // One thread writes the list whole.
+        if (brivok_base::hardware_threads() > 1) {
+            EXPECT_GE(parts->size(), fewest);
+        }
         TagList joined;
         for (const TagList& part : *parts) joined.insert(joined.end(), part.begin(), part.end());
         EXPECT_TRUE(joined == write_tags(*d));
