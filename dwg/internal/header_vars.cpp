@@ -440,13 +440,11 @@ std::expected<HeaderFrame, std::string> decode_header(std::span<const std::uint8
             }
             case Cepsn: {
                 auto t = static_cast<std::int64_t>(d.BS());
-                HeaderVar hv{def.name, {}};
-                hv.value.v = t;
-                h.vars.push_back(std::move(hv));
+                h.vars.push_back({def.name, {}});
+                h.vars.back().value.v = t;
                 if (t == 3) {
-                    HeaderVar id{"CPSNID", {}};
-                    id.value.v = hdl.H();
-                    h.vars.push_back(std::move(id));
+                    h.vars.push_back({"CPSNID", {}});
+                    h.vars.back().value.v = hdl.H();
                 }
                 continue;
             }
