@@ -159,10 +159,19 @@ void prefetch_lists(const Record* r) {
 
 using Keyed = std::pair<std::uint64_t, const Record*>;
 
+constexpr auto by_handle = [](const Keyed& a, const Keyed& b) { return a.first < b.first; };
+
+// The record that writes in place of `r`: its swap if it has one (`swaps` sorted by the first).
+const Record* swapped(const Swaps& swaps, const Record* r) {
+    auto it = std::lower_bound(swaps.begin(), swaps.end(), r, [](const std::pair<const Record*, const Record*>& s, const Record* x) {
+        return std::less<const Record*>()(s.first, x);
+    });
+    return it != swaps.end() && it->first == r ? it->second : r;
+}
+
 // The runs of `keyed` in order of handle: its parts sorted side by side (stably), neighbours
 // already in order taken as one.
 void sorted_runs(std::vector<Keyed>& keyed, std::vector<std::span<const Keyed>>& runs) {
-    auto by_handle = [](const Keyed& a, const Keyed& b) { return a.first < b.first; };
     const std::size_t n = keyed.size();
     if (n == 0) return;
     const std::size_t parts = std::max<std::size_t>(1, std::min(brivok_base::hardware_threads(), n / 65536));
@@ -188,7 +197,7 @@ void sort_by_handle(std::vector<Keyed>& keyed) {
     if (runs.size() < 2) return;
     std::vector<std::size_t> cut(1, 0);
     for (const auto& run : runs) cut.push_back(cut.back() + run.size());
-    brivok_base::merge_sorted_parts(keyed.begin(), cut, [](const Keyed& a, const Keyed& b) { return a.first < b.first; });
+    brivok_base::merge_sorted_parts(keyed.begin(), cut, by_handle);
 }
 
 // The records to write, ordered by handle (the first of equal handles kept, objects before
@@ -261,14 +270,8 @@ bool visit_in_order(const Document& doc, Visit&& visit) {
 // The records of `order` with the swaps made, those without a program left out.
 void settle_order(std::vector<const Record*>& order, const Swaps& swaps) {
     if (!swaps.empty()) {
-        auto before = [](const std::pair<const Record*, const Record*>& s, const Record* r) {
-            return std::less<const Record*>()(s.first, r);
-        };
         brivok_base::parallel_runs(order.size(), 65536, [&](std::size_t from, std::size_t to) {
-            for (std::size_t i = from; i < to; ++i) {
-                auto it = std::lower_bound(swaps.begin(), swaps.end(), order[i], before);
-                if (it != swaps.end() && it->first == order[i]) order[i] = it->second;
-            }
+            for (std::size_t i = from; i < to; ++i) order[i] = swapped(swaps, order[i]);
         });
     }
     {
@@ -329,9 +332,6 @@ std::optional<std::vector<const Record*>> in_order_side_by_side(const Document& 
             cut[k][r] = static_cast<std::size_t>(std::lower_bound(runs[r].begin(), runs[r].end(), h, below) - runs[r].begin());
         }
     }
-    auto before = [](const std::pair<const Record*, const Record*>& s, const Record* r) {
-        return std::less<const Record*>()(s.first, r);
-    };
     std::vector<std::vector<const Record*>> merged(parts);
     brivok_base::parallel_tasks(parts, [&](std::size_t k) {
         std::vector<std::size_t> pos = cut[k];
@@ -350,14 +350,9 @@ std::optional<std::vector<const Record*>> in_order_side_by_side(const Document& 
             if (any && h == written) continue;
             any = true;
             written = h;
-            const Record* rec = found;
-            if (!swaps.empty()) {
-                auto it = std::lower_bound(swaps.begin(), swaps.end(), rec, before);
-                if (it != swaps.end() && it->first == rec) rec = it->second;
-            }
             // Records without a program are left out by the encoding, which reads each record
             // anyway: the merge reads only the keys.
-            out.push_back(rec);
+            out.push_back(swapped(swaps, found));
         }
     });
     std::vector<std::size_t> at(parts + 1, 0);
