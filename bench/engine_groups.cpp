@@ -1,8 +1,12 @@
 // Groups and the selection tools on large drawings: the group upkeep that runs after every command
 // (commands that leave the drawing alone exit before any lookup; commands that change it check every
 // member once), quick select with a wildcard over 2,000,000 objects, select similar with 10,000
-// reference objects, and the group expansion of a large window selection.
+// reference objects, the group expansion of a large window selection, and groups made one at a
+// time.
 #include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -71,6 +75,27 @@ static void BM_UpkeepAfterChange(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 1'000'000);
 }
 BENCHMARK(BM_UpkeepAfterChange)->Unit(benchmark::kMillisecond);
+
+// N groups made one GROUP at a time through the session, each of one line: every step keeps the
+// drawing before it for undo, so this measures what a version of the group table costs to make.
+static void BM_GroupOneAtATime(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto s = std::make_unique<Session>(drawing(n, 0, 0));
+        std::vector<Json> params;
+        params.reserve(n);
+        for (std::size_t i = 0; i < n; ++i) params.push_back(Json{{"handles", Json::array({Handle(0x100 + i).hex()})}});
+        state.ResumeTiming();
+        for (const Json& p : params) benchmark::DoNotOptimize(s->execute("group", p));
+        state.PauseTiming();
+        if ((*s->doc())->groups.size() != n) state.SkipWithError("a group was not made");
+        s.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
+}
+BENCHMARK(BM_GroupOneAtATime)->Arg(2'000)->Arg(10'000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Quick select by a wildcard on the layer over 2,000,000 lines.
 static void BM_QSelectWildcard(benchmark::State& state) {
