@@ -4,9 +4,9 @@
 // lives, model space or a layout.
 //
 // A drawing is cheap to copy: the copy duplicates the tables and lists, and shares by reference
-// count the blocks, the round-trip record and the chunks and index shards of every entity store,
-// which are copied only when they change (doc/cow.hpp, doc/store.hpp). The session keeps undo
-// snapshots this way.
+// count the blocks, the round-trip record, the chunks of the group table and the chunks and index
+// shards of every entity store, which are copied only when they change (doc/cow.hpp,
+// doc/store.hpp, doc/tables/group_table.hpp). The session keeps undo snapshots this way.
 //
 // Table and style lookups match names ignoring ASCII case (doc/tables/name.hpp); the first match
 // in table order wins. Spaces match layout names byte for byte.
@@ -41,7 +41,7 @@
 #include "doc/store.hpp"
 #include "doc/table_style.hpp"
 #include "doc/tables/block.hpp"
-#include "doc/tables/group.hpp"
+#include "doc/tables/group_table.hpp"
 #include "doc/tables/layer.hpp"
 #include "doc/tables/layout.hpp"
 #include "doc/tables/linetype.hpp"
@@ -107,7 +107,7 @@ struct Drawing {
     std::vector<tables::VportConfig> vport_configs;
     std::vector<tables::Ucs> ucss;
     std::vector<tables::LayerState> layer_states;
-    std::vector<tables::Group> groups;
+    tables::GroupTable groups;
     SharedRecords<plotstyle::PlotStyleTable> plot_style_tables;
     SharedRecords<constraint::Constraint> constraints;
     std::shared_ptr<const constraint::Parametric> parametric;  // null: no parameters, default settings

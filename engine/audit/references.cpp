@@ -5,6 +5,7 @@
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "base/ascii.hpp"
 #include "base/unicode.hpp"
@@ -323,7 +324,11 @@ void block_cycles(Drawing& d, std::vector<Issue>& out) {
 
 void groups_and_constraints(Drawing& d, std::vector<Issue>& out) {
     const std::unordered_set<Handle> objects = all_handles(d);
-    for (auto& group : d.groups) {
+    for (std::size_t i = 0; i < d.groups.size(); ++i) {
+        // Read first: a group with nothing to drop keeps its chunk shared with other versions.
+        const auto& members = std::as_const(d.groups)[i].members;
+        if (std::ranges::all_of(members, [&](Handle h) { return objects.contains(h); })) continue;
+        auto& group = d.groups[i];
         const std::size_t before = group.members.size();
         std::erase_if(group.members, [&](Handle h) { return !objects.contains(h); });
         const std::size_t k = before - group.members.size();

@@ -18,6 +18,7 @@
 
 namespace brivok_doc::tables {
 struct Group;
+class GroupTable;
 }
 
 namespace brivok_engine {
@@ -26,7 +27,7 @@ class Session;
 
 namespace brivok_engine::cmd::groups {
 
-using GroupList = std::vector<brivok_doc::tables::Group>;
+using GroupList = brivok_doc::tables::GroupTable;
 
 // More groups than this are refused by `create`.
 inline constexpr std::size_t kMaxGroups = 100'000;

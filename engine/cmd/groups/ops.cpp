@@ -162,13 +162,8 @@ std::expected<std::vector<std::string>, EngineError> ungroup(Session& session,
     auto d = session.doc_mut();
     if (!d) return std::unexpected(d.error());
     const std::unordered_set<std::size_t> drop(indices.begin(), indices.end());
-    GroupList kept;
-    auto& groups = (*d)->groups;
-    kept.reserve(groups.size());
-    for (std::size_t i = 0; i < groups.size(); ++i) {
-        if (!drop.contains(i)) kept.push_back(std::move(groups[i]));
-    }
-    groups = std::move(kept);
+    std::size_t i = 0;
+    (*d)->groups.erase_if([&](const Group&) { return drop.contains(i++); });
     return names;
 }
 

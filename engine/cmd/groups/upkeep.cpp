@@ -3,6 +3,7 @@
 // same shared value, it returns before any lookup; otherwise it reads without copying and copies
 // the drawing only once a group is found stale.
 #include <algorithm>
+#include <utility>
 
 #include "doc/drawing.hpp"
 #include "doc/tables/group.hpp"
@@ -28,19 +29,15 @@ void after_command(Session& session, const hooks::DrawingPtr& before) {
     if (current->groups.empty()) return;
     if (before && before.get() == current.get()) return;
     if (!std::ranges::any_of(current->groups, [&](const auto& g) { return stale(*current, g); })) return;
-    GroupList rebuilt;
-    rebuilt.reserve(current->groups.size());
-    for (const auto& g : current->groups) {
-        brivok_doc::tables::Group kept{g.name, g.description, {}, g.selectable};
-        kept.members.reserve(g.members.size());
-        for (Handle h : g.members) {
-            if (exists(*current, h)) kept.members.push_back(h);
-        }
-        if (!kept.members.empty()) rebuilt.push_back(std::move(kept));
-    }
     auto d = session.doc_mut();
     if (!d) return;
-    (*d)->groups = std::move(rebuilt);
+    // Only the stale groups are touched, so the others stay shared with the undo versions.
+    auto& groups = (*d)->groups;
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        if (!stale(*current, std::as_const(groups)[i])) continue;
+        std::erase_if(groups[i].members, [&](Handle h) { return !exists(*current, h); });
+    }
+    groups.erase_if([](const brivok_doc::tables::Group& g) { return g.members.empty(); });
 }
 
 void install() {

@@ -168,6 +168,9 @@ template <class T>
 bool retain(std::vector<T>& table, std::string_view name) {
     return std::erase_if(table, [&](const T& r) { return ascii::iequals(r.name, name); }) > 0;
 }
+bool retain(brivok_doc::tables::GroupTable& table, std::string_view name) {
+    return table.erase_if([&](const auto& r) { return ascii::iequals(r.name, name); }) > 0;
+}
 
 // Runs another command's run function as part of this one: no undo step or hooks of its own.
 bool delete_through(Session& session, std::string_view id, std::string_view name) {

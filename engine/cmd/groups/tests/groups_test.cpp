@@ -23,7 +23,7 @@ Session with_lines(int n) {
     return s;
 }
 
-const std::vector<Group>& all(const Session& s) { return (*s.doc())->groups; }
+const brivok_doc::tables::GroupTable& all(const Session& s) { return (*s.doc())->groups; }
 
 void set_groups(Session& s, std::vector<Group> list) { (*s.doc_mut())->groups = std::move(list); }
 
