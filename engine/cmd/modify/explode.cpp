@@ -3,15 +3,17 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <memory>
 #include <string_view>
 
 #include "doc/anno.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/msg.hpp"
 #include "engine/cmd/modify/internal.hpp"
+#include "engine/cmd/modify/modify.hpp"
+#include "engine/cmd/modify/select_then.hpp"
 #include "engine/params.hpp"
 #include "engine/session.hpp"
 #include "fonts/mtext.hpp"
@@ -253,13 +255,31 @@ std::expected<std::vector<Handle>, EngineError> explode(Session& session, std::s
     return made;
 }
 
+namespace {
+
+constexpr kit::Param kExplodeParams[] = {kit::handles()};
+
 // {handles?} (default: the selection) -> {"handles": [...]}: the pieces' new handles in order.
-std::expected<Json, EngineError> run_explode(Session& session, const Json& params) {
-    auto targets = cmd::targets(session, params);
+std::expected<kit::Answer, EngineError> run_explode(Session& session, const kit::Params& p) {
+    auto targets = p.handles();
     if (!targets) return std::unexpected(targets.error());
     auto made = explode(session, *targets);
     if (!made) return std::unexpected(made.error());
-    return kit::added_all(*made);
+    return kit::Answer::added(*made);
 }
+
+MachineResult explode_machine(Session&) { return std::make_unique<SelectThen>(ModifyOp::Explode); }
+
+}  // namespace
+
+const kit::Register explode_commands{
+    kit::Command("explode", "Explode", kRowDefaults)
+        .menu({"Modify", "Explode"})
+        .aliases({"x"})
+        .params("{handles?}")
+        .schema(kExplodeParams)
+        .machine(&explode_machine)
+        .run(&run_explode),
+};
 
 }  // namespace brivok_engine::cmd::modify

@@ -147,6 +147,24 @@ std::vector<Link> grow_chain(std::span<const Ends> pieces, double tol) {
 bool within_reach(double v) { return std::fabs(v) <= kMaxReach; }
 bool within_reach(Vec2 d) { return within_reach(d.x) && within_reach(d.y); }
 
+std::expected<Vec2, EngineError> displacement(const kit::Params& p, bool to_required) {
+    auto delta = p.opt_point("delta");
+    if (!delta) return std::unexpected(delta.error());
+    if (*delta) return **delta;
+    auto from = p.opt_point("from");
+    if (!from) return std::unexpected(from.error());
+    if (!*from) return std::unexpected(p.missing("from"));
+    if (to_required) {
+        auto to = p.point("to");
+        if (!to) return std::unexpected(to.error());
+        return *to - **from;
+    }
+    auto to = p.opt_point("to");
+    if (!to) return std::unexpected(to.error());
+    if (!*to) return std::unexpected(p.missing("to"));
+    return **to - **from;
+}
+
 std::expected<Vec2, EngineError> displacement(std::string_view id, const Json& params) {
     if (auto delta = point_param(params, "delta")) return *delta;
     auto from = point_req(id, params, "from");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/doc_fwd.hpp"
+#include "engine/cmd/kit/params.hpp"
 #include "engine/error.hpp"
 #include "engine/interactive.hpp"
 #include "engine/json_fwd.hpp"
@@ -94,8 +95,10 @@ inline constexpr double kMaxReach = range::kMaxCoordinate;
 bool within_reach(double v);
 bool within_reach(Vec2 d);
 
-// The displacement of MOVE and COPY: "delta" when it reads as a point, else "to" minus "from",
-// each required ("`from` ([x, y]) is required" with the command id).
+// The displacement of MOVE and COPY: "delta" when given, else "to" minus "from", each then
+// required ("`from` ([x, y]) is required"); `to_required`: the schema declares "to" required.
+std::expected<Vec2, EngineError> displacement(const kit::Params& p, bool to_required);
+// The same over JSON for STRETCH, which takes "from" and "to" though its row names only "delta".
 std::expected<Vec2, EngineError> displacement(std::string_view id, const Json& params);
 
 }  // namespace brivok_engine::cmd::modify::internal

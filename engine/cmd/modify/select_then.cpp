@@ -454,13 +454,4 @@ void SelectThen::preview(const Session& session, Vec2 cursor, std::vector<ent::E
     }
 }
 
-MachineResult erase_machine(Session&) { return std::make_unique<SelectThen>(ModifyOp::Erase); }
-MachineResult move_machine(Session&) { return std::make_unique<SelectThen>(ModifyOp::Move); }
-MachineResult copy_machine(Session&) { return std::make_unique<SelectThen>(ModifyOp::Copy); }
-MachineResult rotate_machine(Session&) { return std::make_unique<SelectThen>(ModifyOp::Rotate); }
-MachineResult scale_machine(Session&) { return std::make_unique<SelectThen>(ModifyOp::Scale); }
-MachineResult mirror_machine(Session&) { return std::make_unique<SelectThen>(ModifyOp::Mirror); }
-MachineResult explode_machine(Session&) { return std::make_unique<SelectThen>(ModifyOp::Explode); }
-MachineResult join_machine(Session&) { return std::make_unique<SelectThen>(ModifyOp::Join); }
-
 }  // namespace brivok_engine::cmd::modify
