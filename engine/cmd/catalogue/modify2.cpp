@@ -42,48 +42,13 @@ std::vector<CommandSpec> specs() {
             "to?: [x,y]} ({handle} alone measures)")
         .machine(&lengthen_machine)
         .run(&run_lengthen);
-    rows.add("align", "Align")
-        .menu({"Modify", "3D Operations", "Align"})
-        .aliases({"al"})
-        .params("{handles?, s1, d1, s2?, d2?, scale?: bool}")
-        .machine(&align_machine)
-        .run(&run_align);
-    rows.add("blend", "Blend")
-        .menu({"Modify", "Blend"})
-        .aliases({"blendcurves"})
-        .params("{h1, p1, h2, p2, continuity?: tangent|smooth}")
-        .machine(&blend_machine)
-        .run(&run_blend);
-    rows.add("reverse", "Reverse")
-        .params("{handles?} (lines, polylines, 3D polylines, splines)")
-        .machine(&reverse_machine)
-        .run(&run_reverse);
-    rows.add("ncopy", "Copy Nested Objects")
-        .menu({"Modify", "Copy Nested Objects"})
-        .params("{handle (block reference), pick?: [x,y] (nearest nested object; default all), delta? | from,to}")
-        .machine(&ncopy_machine)
-        .run(&run_ncopy);
-    rows.add("chspace", "Change Space")
-        .menu({"Modify", "Change Space"})
-        .params("{handles?, to?: \"model\" | layout name, viewport?: handle}")
-        .machine(&chspace_machine)
-        .run(&run_chspace);
-    rows.add("flatten", "Flatten Objects")
-        .menu({"Modify", "Flatten Objects"})
-        .params("{handles?} (z = 0, 3D polylines become polylines)")
-        .machine(&flatten_machine)
-        .run(&run_flatten);
+    rows.append(kit::rows({"align", "blend", "reverse", "ncopy", "chspace", "flatten"}));
     rows.add("arraypath", "Path Array")
         .menu({"Modify", "Array", "Path Array"})
         .params("{handles?, path (handle), count? (default 6) | spacing?, align?: bool (default true)}")
         .machine(&array::path_machine)
         .run(&array::run_arraypath);
-    rows.add("textedit", "Edit Text...")
-        .menu({"Modify", "Object", "Edit Text..."})
-        .aliases({"ed", "ddedit"})
-        .params("{handle, text} (text, mtext, attribute definitions, dimension text override)")
-        .machine(&textedit_machine)
-        .run(&run_textedit);
+    rows.append(kit::rows({"textedit"}));
     return std::move(rows).take();
 }
 

@@ -8,7 +8,10 @@ namespace brivok_engine::cmd::kit {
 
 std::expected<std::optional<Handle>, EngineError> opt_handle_at(const Params& p, std::string_view key,
                                                                 std::string_view refusal) {
-    auto v = p.opt_value(key);
+    // Read as the schema declares the key, optional or required.
+    bool required = false;
+    for (const Param& e : p.schema()) required = required || (e.key == key && e.shape == Shape::Value && !e.optional);
+    auto v = required ? p.required_value(key) : p.opt_value(key);
     if (!v) return std::unexpected(std::move(v.error()));
     if (*v == nullptr) return std::optional<Handle>();
     auto h = curves::handle_value(**v);

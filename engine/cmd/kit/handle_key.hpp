@@ -15,7 +15,8 @@ namespace brivok_engine::cmd::kit {
 
 // The handle under the key: a hexadecimal text or a whole number of 0 or more. None when the key
 // is missing or null; a present value that is no handle is refused with `refusal` (a parameter
-// message of the command), the text its absence gets where the key is needed.
+// message of the command), the text its absence gets where the key is needed. The key is read as
+// its entry declares it, `kit::value(key)` or `kit::value(key).required()`.
 std::expected<std::optional<Handle>, EngineError> opt_handle_at(const Params& p, std::string_view key,
                                                                 std::string_view refusal);
 

@@ -159,6 +159,7 @@ inline constexpr std::string_view kNoLengthenMode = "No lengthen mode.";
 // ---- REVERSE, FLATTEN and CHSPACE ----
 inline constexpr std::string_view kNoLayout = "No layout to move objects to.";
 inline constexpr std::string_view kViewportNoSize = "The viewport has no height to scale by.";
+inline constexpr std::string_view kViewportHandle = "`viewport` (object handle) is required";
 
 // ---- NCOPY ----
 inline constexpr std::string_view kReferenceRequired = "`handle` (block reference) is required";
