@@ -34,15 +34,7 @@ std::vector<CommandSpec> specs() {
             "default), tolerance?, weight?, order? (elevate), precision?}")
         .machine(&splinedit::splinedit_machine)
         .run(&splinedit::run_splinedit);
-    rows.add("lengthen", "Lengthen")
-        .menu({"Modify", "Lengthen"})
-        .aliases({"len"})
-        .params(
-            "{handle, pick?: [x,y] (end), delta? | deltaAngle? (deg) | percent? | total? | totalAngle? (deg) | "
-            "to?: [x,y]} ({handle} alone measures)")
-        .machine(&lengthen_machine)
-        .run(&run_lengthen);
-    rows.append(kit::rows({"align", "blend", "reverse", "ncopy", "chspace", "flatten"}));
+    rows.append(kit::rows({"lengthen", "align", "blend", "reverse", "ncopy", "chspace", "flatten"}));
     rows.add("arraypath", "Path Array")
         .menu({"Modify", "Array", "Path Array"})
         .params("{handles?, path (handle), count? (default 6) | spacing?, align?: bool (default true)}")

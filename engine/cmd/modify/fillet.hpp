@@ -15,8 +15,8 @@
 #include <utility>
 
 #include "engine/doc_fwd.hpp"
+#include "engine/command.hpp"
 #include "engine/error.hpp"
-#include "engine/interactive.hpp"
 #include "geom/vec.hpp"
 
 namespace brivok_engine {

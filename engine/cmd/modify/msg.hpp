@@ -4,6 +4,7 @@
 // limit) are in engine/cmd/kit/msg.hpp.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace brivok_engine::cmd::modify::msg {
@@ -186,5 +187,11 @@ inline constexpr std::string_view kTextTooLong = "text is too long";
 inline constexpr std::string_view kSelectAnnotation = "Select a text, mtext, attribute definition or dimension.";
 inline constexpr std::string_view kSingleOrMultiple = "Enter Single or Multiple.";
 inline constexpr std::string_view kAllUndone = "Everything has been undone";
+
+// ---- OVERKILL (parameter messages; `given` is the value as JSON, quoted) ----
+// "`ignore` must be a list of property names, got {given}"
+std::string ignore_not_list(std::string_view given);
+// "`ignore`: unknown property {given}"
+std::string unknown_property(std::string_view given);
 
 }  // namespace brivok_engine::cmd::modify::msg

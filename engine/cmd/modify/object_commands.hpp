@@ -58,7 +58,6 @@ std::expected<brivok_doc::entity::EntityKind, EngineError> lengthen_ellipse(cons
                                                                            const LengthenMode& mode);
 }  // namespace curve_edits
 
-std::expected<Json, EngineError> run_lengthen(Session& session, const Json& params);
 MachineResult lengthen_machine(Session& session);
 
 // ---- REVERSE, FLATTEN and the select-then-act machine they share with CHSPACE ----
