@@ -9,8 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "engine/doc_fwd.hpp"
+#include "engine/cmd/kit/drawing_access.hpp"
 #include "engine/cmd/kit/params.hpp"
+#include "engine/doc_fwd.hpp"
 #include "engine/error.hpp"
 #include "engine/interactive.hpp"
 #include "engine/json_fwd.hpp"
@@ -19,7 +20,6 @@
 
 namespace brivok_engine {
 class Session;
-class DocState;
 }  // namespace brivok_engine
 
 namespace brivok_engine::cmd::modify::internal {
@@ -41,33 +41,9 @@ inline constexpr Accept kPointEnter{.point = true, .enter = true};
 // The prompt with the base point its rubber band starts from, if any.
 Prompt ask(std::string text, Accept accept, std::optional<Vec2> base = std::nullopt);
 
-// The active document's drawing, read as it stands and taken for writing (made unique,
-// copy-on-write) only at the first change, so that a command that ends up changing nothing leaves
-// the document's drawing the same shared value and records no undo step.
-class DrawingAccess {
-public:
-    // "no active document" without one.
-    static std::expected<DrawingAccess, EngineError> of(Session& session);
-
-    const brivok_doc::Drawing& read() const;
-    brivok_doc::Drawing& write();
-
-private:
-    explicit DrawingAccess(DocState& doc) : doc_(&doc) {}
-    DocState* doc_;
-    brivok_doc::Drawing* written_ = nullptr;
-};
-
-// Whether an entity's layer is locked (the first layer whose name matches, ASCII case ignored; a
-// name the table lacks is not locked). Remembers the answers for the first names asked, since the
-// entities of one call mostly share a few layers and the table is searched linearly.
-class LockTest {
-public:
-    bool locked(const brivok_doc::Drawing& drawing, const std::string& layer);
-
-private:
-    std::vector<std::pair<std::string, bool>> known_;
-};
+// The write path and the locked-layer test of many objects (engine/cmd/kit/drawing_access.hpp).
+using kit::DrawingAccess;
+using kit::LockTest;
 
 // ---- chains of pieces meeting end to end (JOIN) ----
 

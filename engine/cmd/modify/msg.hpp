@@ -135,9 +135,6 @@ inline constexpr std::string_view kExit = "exit";
 inline constexpr std::string_view kSelectCuttingEdges = "Select cutting edges ...";
 inline constexpr std::string_view kSelectBoundaryEdges = "Select boundary edges ...";
 
-// ---- the object-edit routines ----
-inline constexpr std::string_view kNoSuchSpace = "no such space";
-
 // ---- LENGTHEN ----
 inline constexpr std::string_view kCannotMeasure = "Cannot measure that object.";
 inline constexpr std::string_view kLengthenSelect = "Select a line, arc, open polyline, elliptical arc or open spline.";
