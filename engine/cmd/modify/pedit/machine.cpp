@@ -341,7 +341,7 @@ private:
             snapshots_.erase(snapshots_.begin() + static_cast<std::ptrdiff_t>(depth), snapshots_.end());
             return std::unexpected(n.error());
         }
-        session.echo(fmt::format(fmt::runtime(m::kSegmentsAdded), *n));
+        session.echo(m::segments_added(*n));
         session.set_selection({*handle_});
         return Step::Continue;
     }

@@ -127,7 +127,7 @@ public:
                            current_);
         case StepId::Weight: {
             const double w = s->weights.empty() ? 1.0 : s->weight(current_);
-            return Prompt(fmt::format(fmt::runtime(msg::kWeightPrompt), fixed4(w)), kNumber).kw(nav).with_default("N");
+            return Prompt(msg::weight_prompt(fixed4(w)), kNumber).kw(nav).with_default("N");
         }
         case StepId::AddVertex: return Prompt(std::string(msg::kPointOnSpline), kPoint);
         case StepId::Elevate:
@@ -540,7 +540,7 @@ private:
         auto removed = join(session, *handle_, s != nullptr && s->closed, fed->handles);
         if (!removed) return std::unexpected(removed.error());
         history_.push_back(std::move(e->kind));
-        session.echo(fmt::format(fmt::runtime(msg::kJoined), removed->size()));
+        session.echo(msg::joined(removed->size()));
         joins_.push_back({history_.size(), std::move(*removed)});
         session.set_selection({*handle_});
         return Step::Continue;

@@ -35,7 +35,7 @@ std::expected<std::optional<Vec2>, EngineError> dir_param(const Json& params, st
     const Json* v = member(params, key);
     if (v == nullptr || v->is_null()) return std::optional<Vec2>{};
     const auto d = point_value(*v);
-    if (!d || d->len() <= 1e-12) return std::unexpected(bad(kId, fmt::format(fmt::runtime(msg::kDirection), key)));
+    if (!d || d->len() <= 1e-12) return std::unexpected(bad(kId, msg::direction(key)));
     return std::optional<Vec2>{d->normalized()};
 }
 
