@@ -1,7 +1,6 @@
 // CHSPACE: objects moved between model space and a layout's paper space across a viewport,
 // scaled and placed so that they look the same through it. They keep their handles.
 #include <algorithm>
-#include <fmt/format.h>
 
 #include "base/ascii.hpp"
 #include "base/quote.hpp"
@@ -37,7 +36,7 @@ std::expected<Space, EngineError> target_of(const brivok_doc::Drawing& d, const 
         for (const auto& l : d.layouts) {
             if (brivok_base::ascii::iequals(l.name, *to)) return Space::paper(l.name);
         }
-        return std::unexpected(kit::message(fmt::format("Layout \"{}\" not found.", brivok_base::quote::text(*to))));
+        return std::unexpected(kit::message(modify::msg::layout_not_found(*to)));
     }
     if (d.layouts.empty()) return std::unexpected(kit::message(modify::msg::kNoLayout));
     const auto first = std::ranges::min_element(d.layouts, {}, [](const auto& l) { return l.tabOrder; });

@@ -2,7 +2,6 @@
 // stays): lines, arcs, open polylines with a straight end piece, elliptical arcs and open splines;
 // by a delta, a percentage, a total, an angle for arcs, or up to a point.
 #include <cmath>
-#include <fmt/format.h>
 #include <memory>
 
 #include "doc/entity/entity.hpp"
@@ -395,10 +394,9 @@ private:
             if (!m) {
                 session.echo(std::string(msg::kCannotMeasure));
             } else if (m->angle) {
-                session.echo(fmt::format("Current length: {:.4f}, included angle: {:.0f}", m->length,
-                                         *m->angle * 180.0 / brivok_geom::kPi));
+                session.echo(msg::current_length_angle(m->length, *m->angle * 180.0 / brivok_geom::kPi));
             } else {
-                session.echo(fmt::format("Current length: {:.4f}", m->length));
+                session.echo(msg::current_length(m->length));
             }
             return Step::Continue;
         }

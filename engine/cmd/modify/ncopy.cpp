@@ -2,7 +2,6 @@
 // objects, in world coordinates and optionally moved; the reference and its block stay as they
 // are.
 #include <cmath>
-#include <fmt/format.h>
 #include <memory>
 
 #include "doc/drawing.hpp"
@@ -216,7 +215,7 @@ private:
         if (!leaves) return std::unexpected(leaves.error());
         auto leaf = nearest_leaf(*leaves, in.where());
         if (!leaf) return std::unexpected(other(msg::kNothingNested));
-        session.echo(fmt::format("Nested object: {}", leaf->kind.type_name()));
+        session.echo(msg::nested_object(leaf->kind.type_name()));
         if (picked_.size() < kMaxPicked) picked_.push_back(std::move(*leaf));
         return Step::Continue;
     }

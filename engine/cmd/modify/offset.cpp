@@ -3,8 +3,6 @@
 
 #include <cmath>
 
-#include <fmt/format.h>
-
 #include "base/ascii.hpp"
 #include "doc/cow.hpp"
 #include "doc/drawing.hpp"
@@ -124,8 +122,7 @@ std::expected<kit::Answer, EngineError> run_offset(Session& session, const kit::
 StepResult OffsetM::begin(Session& session) {
     session.set_selection({});
     const auto [erase, current_layer] = offset_options(session);
-    session.echo(fmt::format("Current settings: Erase source={}  Layer={}  OFFSETGAPTYPE=0", erase ? "Yes" : "No",
-                             current_layer ? "Current" : "Source"));
+    session.echo(msg::offset_settings(erase, current_layer));
     return Step::Continue;
 }
 
@@ -313,7 +310,7 @@ Prompt OffsetM::prompt(const Session& session) const {
         const bool usable = stored && std::isfinite(*stored) && *stored >= 0.0 && internal::within_reach(*stored);
         return ask("Specify offset distance", Accept{.point = true, .number = true, .enter = true})
             .kw({"Through", "Erase", "Layer"})
-            .with_default(usable ? fmt::format("{:.4f}", *stored) : "Through");
+            .with_default(usable ? msg::fixed4(*stored) : "Through");
     }
     if (!object_) return ask("Select object to offset", kPointEnter).kw({"Exit", "Undo"}).with_default("Exit");
     std::string text = through_ ? "Specify through point" : "Specify point on side to offset";
