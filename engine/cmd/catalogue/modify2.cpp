@@ -8,7 +8,6 @@
 #include "engine/cmd/kit/rows.hpp"
 #include "engine/cmd/modify/object_commands.hpp"
 #include "engine/cmd/modify/pedit/pedit.hpp"
-#include "engine/cmd/modify/splinedit/splinedit.hpp"
 
 namespace brivok_engine::cmd::modify2 {
 
@@ -24,17 +23,7 @@ std::vector<CommandSpec> specs() {
             "(fit), convert?: bool}")
         .machine(&pedit_machine)
         .run(&run_pedit);
-    rows.add("splinedit", "Spline")
-        .menu({"Modify", "Object", "Spline"})
-        .aliases({"spe"})
-        .params(
-            "{handle, option: close|open|join|reverse|refit|purge|polyline|move|fitmove|fitadd|fitdelete|kink|"
-            "tangents|tolerance|vertexadd|vertexmove|vertexdelete|weight|elevate, handles2? (join), fit?, index?, "
-            "to?, before?: bool (fitadd), at? (kink, vertexadd), start?, end? (tangent directions; null = "
-            "default), tolerance?, weight?, order? (elevate), precision?}")
-        .machine(&splinedit::splinedit_machine)
-        .run(&splinedit::run_splinedit);
-    rows.append(kit::rows({"lengthen", "align", "blend", "reverse", "ncopy", "chspace", "flatten"}));
+    rows.append(kit::rows({"splinedit", "lengthen", "align", "blend", "reverse", "ncopy", "chspace", "flatten"}));
     rows.add("arraypath", "Path Array")
         .menu({"Modify", "Array", "Path Array"})
         .params("{handles?, path (handle), count? (default 6) | spacing?, align?: bool (default true)}")

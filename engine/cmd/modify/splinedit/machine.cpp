@@ -18,6 +18,7 @@
 #include "engine/cmd/modify/object_edit.hpp"
 #include "engine/cmd/modify/splinedit/msg.hpp"
 #include "engine/cmd/modify/splinedit/splinedit.hpp"
+#include "engine/command.hpp"
 #include "engine/interactive.hpp"
 #include "engine/session.hpp"
 #include "engine/units.hpp"
@@ -211,13 +212,15 @@ private:
         return {s->control.begin(), s->control.begin() + static_cast<std::ptrdiff_t>(distinct(*s))};
     }
 
-    // Runs one edit through the JSON face and remembers the geometry it replaced.
+    // Runs one edit through the command's own entry and remembers the geometry it replaced.
     StepResult apply(Session& session, Json params) {
         if (!handle_) return std::unexpected(refuse(msg::kNoSpline));
         auto e = curves::entity(session, *handle_);
         if (!e) return std::unexpected(e.error());
         params["handle"] = handle_->hex();
-        auto r = run_splinedit(session, params);
+        const CommandSpec* command = find_command(kId);
+        if (command == nullptr) return std::unexpected(EngineError::unknown_command(std::string(kId)));
+        auto r = command->run(session, params);
         if (!r) return std::unexpected(r.error());
         history_.push_back(std::move(e->kind));
         return Step::Continue;
