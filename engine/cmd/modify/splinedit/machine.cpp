@@ -5,8 +5,6 @@
 #include <cmath>
 #include <memory>
 
-#include <fmt/format.h>
-
 #include "base/ascii.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
@@ -15,6 +13,7 @@
 #include "engine/cmd/kit/curves.hpp"
 #include "engine/cmd/kit/msg.hpp"
 #include "engine/cmd/kit/select_phase.hpp"
+#include "engine/cmd/modify/msg.hpp"
 #include "engine/cmd/modify/object_edit.hpp"
 #include "engine/cmd/modify/splinedit/msg.hpp"
 #include "engine/cmd/modify/splinedit/splinedit.hpp"
@@ -73,7 +72,6 @@ bool any_of(const std::string& w, std::initializer_list<std::string_view> words)
 }
 
 Json xy(Vec2 p) { return Json::array({p.x, p.y}); }
-std::string fixed4(double v) { return fmt::format("{:.4f}", v); }
 
 class SplineditM final : public Interactive {
 public:
@@ -117,7 +115,7 @@ public:
             return base_at(Prompt(std::string(msg::kEndTangent), kPointMenu).kw({"System default"}), s->fit,
                            s->fit.empty() ? 0 : s->fit.size() - 1);
         case StepId::FitTolerance:
-            return Prompt(std::string(msg::kTolerancePrompt), kNumber).with_default(fixed4(s->fit_opts.tolerance));
+            return Prompt(std::string(msg::kTolerancePrompt), kNumber).with_default(modify::msg::fixed4(s->fit_opts.tolerance));
         case StepId::VertexMenu:
             return Prompt(std::string(msg::kVertexOption), kMenu)
                 .kw({"Add", "Delete", "Elevate order", "Move", "Weight", "eXit"})
@@ -128,7 +126,7 @@ public:
                            current_);
         case StepId::Weight: {
             const double w = s->weights.empty() ? 1.0 : s->weight(current_);
-            return Prompt(msg::weight_prompt(fixed4(w)), kNumber).kw(nav).with_default("N");
+            return Prompt(msg::weight_prompt(modify::msg::fixed4(w)), kNumber).kw(nav).with_default("N");
         }
         case StepId::AddVertex: return Prompt(std::string(msg::kPointOnSpline), kPoint);
         case StepId::Elevate:
