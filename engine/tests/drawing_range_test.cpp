@@ -48,7 +48,7 @@ TEST(DrawingRange, EveryFaceRefusesValuesThatMakeNoDrawing) {
         {"point", R"({"at":[0,-3e12]})", kPastRange101, "point 0,-3e12", kFar},
         {"arc", R"({"center":[0,0],"radius":1e300,"start":0,"end":90})", kPastRange101, "arc c 0,0 1e300,0",
          kFar},
-        {"move", R"({"handles":["100"],"delta":[2e12,0]})", kPastRange100, "move l  0,0 2e12,0", kFar},
+        {"move", R"({"handles":["100"],"delta":[2e12,0]})", beyond("move", "delta"), "move l  0,0 2e12,0", kFar},
         {"copy", R"({"handles":["100"],"from":[0,0],"to":[0,2e12]})", beyond("copy", "to"), "copy l  0,0 0,2e12",
          kFar},
         {"rotate", R"({"handles":["100"],"base":[2e12,0],"angle":90})", beyond("rotate", "base"), "rotate l  2e12,0",

@@ -13,9 +13,9 @@
 #include "engine/cmd/array/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/curves.hpp"
+#include "engine/cmd/kit/explode.hpp"
 #include "engine/cmd/kit/msg.hpp"
-#include "engine/cmd/modify/explode.hpp"
-#include "engine/cmd/modify/transform.hpp"
+#include "engine/cmd/kit/transform.hpp"
 #include "engine/hooks.hpp"
 #include "engine/session.hpp"
 
@@ -208,7 +208,7 @@ std::expected<Json, EngineError> make_copies(Session& session, std::span<const H
     if (!finite_items(*items)) return std::unexpected(kit::message(msg::kBadParams));
     std::uint64_t created = 0;
     for (const Mat3& m : item_mats(*items, base)) {
-        auto made = modify::transform_entities(session, handles, m, true);
+        auto made = kit::transform_entities(session, handles, m, true);
         if (!made) return std::unexpected(made.error());
         created += made->size();
     }
@@ -224,7 +224,7 @@ std::expected<Json, EngineError> create(Session& session, std::span<const Handle
 }
 
 void install() {
-    modify::set_array_explode(&explode_array);
+    kit::set_array_explode(&explode_array);
     hooks::set_array_edit(&edit::track_edit);
 }
 

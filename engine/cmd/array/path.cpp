@@ -13,7 +13,7 @@
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/curves.hpp"
 #include "engine/cmd/kit/select_phase.hpp"
-#include "engine/cmd/modify/transform.hpp"
+#include "engine/cmd/kit/transform.hpp"
 #include "engine/params.hpp"
 #include "engine/session.hpp"
 #include "engine/units.hpp"
@@ -80,7 +80,7 @@ std::expected<std::vector<Handle>, EngineError> arraypath(Session& session, std:
         const auto [pi, ti] = *chain->at_length(static_cast<double>(i) * step);
         const Mat3 m = align ? Mat3::rotate_about(p0, direction(ti) - a0).then(Mat3::translation(pi - p0))
                              : Mat3::translation(pi - p0);
-        auto copies = modify::transform_entities(session, objects, m, true);
+        auto copies = kit::transform_entities(session, objects, m, true);
         if (!copies) return std::unexpected(copies.error());
         made.insert(made.end(), copies->begin(), copies->end());
     }

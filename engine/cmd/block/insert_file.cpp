@@ -19,7 +19,7 @@
 #include "engine/cmd/exchange/merge.hpp"
 #include "engine/cmd/file/hooks.hpp"
 #include "engine/cmd/kit/answers.hpp"
-#include "engine/cmd/modify/explode.hpp"
+#include "engine/cmd/kit/explode.hpp"
 #include "engine/command.hpp"
 #include "engine/settings.hpp"
 #include "engine/session.hpp"
@@ -157,7 +157,7 @@ std::expected<std::vector<Handle>, EngineError> explode_insert(Session& session,
     if (!d) return std::unexpected(d.error());
     auto e = (*d)->entity(handle);
     if (!e) return std::unexpected(kit::message(brivok_engine::msg::kNoSuchObject));
-    auto pieces = modify::explode_kind(**d, *e, session.settings().maxarray);
+    auto pieces = kit::explode_kind(**d, *e, session.settings().maxarray);
     if (!pieces) return std::unexpected(pieces.error());
     (void)(*d)->remove_entity(handle);
     std::vector<Handle> made;

@@ -8,7 +8,6 @@
 #include "engine/cmd/kit/rows.hpp"
 #include "engine/cmd/modify/object_commands.hpp"
 #include "engine/cmd/modify/pedit/pedit.hpp"
-#include "engine/cmd/modify/splinedit/splinedit.hpp"
 
 namespace brivok_engine::cmd::modify2 {
 
@@ -24,66 +23,13 @@ std::vector<CommandSpec> specs() {
             "(fit), convert?: bool}")
         .machine(&pedit_machine)
         .run(&run_pedit);
-    rows.add("splinedit", "Spline")
-        .menu({"Modify", "Object", "Spline"})
-        .aliases({"spe"})
-        .params(
-            "{handle, option: close|open|join|reverse|refit|purge|polyline|move|fitmove|fitadd|fitdelete|kink|"
-            "tangents|tolerance|vertexadd|vertexmove|vertexdelete|weight|elevate, handles2? (join), fit?, index?, "
-            "to?, before?: bool (fitadd), at? (kink, vertexadd), start?, end? (tangent directions; null = "
-            "default), tolerance?, weight?, order? (elevate), precision?}")
-        .machine(&splinedit::splinedit_machine)
-        .run(&splinedit::run_splinedit);
-    rows.add("lengthen", "Lengthen")
-        .menu({"Modify", "Lengthen"})
-        .aliases({"len"})
-        .params(
-            "{handle, pick?: [x,y] (end), delta? | deltaAngle? (deg) | percent? | total? | totalAngle? (deg) | "
-            "to?: [x,y]} ({handle} alone measures)")
-        .machine(&lengthen_machine)
-        .run(&run_lengthen);
-    rows.add("align", "Align")
-        .menu({"Modify", "3D Operations", "Align"})
-        .aliases({"al"})
-        .params("{handles?, s1, d1, s2?, d2?, scale?: bool}")
-        .machine(&align_machine)
-        .run(&run_align);
-    rows.add("blend", "Blend")
-        .menu({"Modify", "Blend"})
-        .aliases({"blendcurves"})
-        .params("{h1, p1, h2, p2, continuity?: tangent|smooth}")
-        .machine(&blend_machine)
-        .run(&run_blend);
-    rows.add("reverse", "Reverse")
-        .params("{handles?} (lines, polylines, 3D polylines, splines)")
-        .machine(&reverse_machine)
-        .run(&run_reverse);
-    rows.add("ncopy", "Copy Nested Objects")
-        .menu({"Modify", "Copy Nested Objects"})
-        .params("{handle (block reference), pick?: [x,y] (nearest nested object; default all), delta? | from,to}")
-        .machine(&ncopy_machine)
-        .run(&run_ncopy);
-    rows.add("chspace", "Change Space")
-        .menu({"Modify", "Change Space"})
-        .params("{handles?, to?: \"model\" | layout name, viewport?: handle}")
-        .machine(&chspace_machine)
-        .run(&run_chspace);
-    rows.add("flatten", "Flatten Objects")
-        .menu({"Modify", "Flatten Objects"})
-        .params("{handles?} (z = 0, 3D polylines become polylines)")
-        .machine(&flatten_machine)
-        .run(&run_flatten);
+    rows.append(kit::rows({"splinedit", "lengthen", "align", "blend", "reverse", "ncopy", "chspace", "flatten"}));
     rows.add("arraypath", "Path Array")
         .menu({"Modify", "Array", "Path Array"})
         .params("{handles?, path (handle), count? (default 6) | spacing?, align?: bool (default true)}")
         .machine(&array::path_machine)
         .run(&array::run_arraypath);
-    rows.add("textedit", "Edit Text...")
-        .menu({"Modify", "Object", "Edit Text..."})
-        .aliases({"ed", "ddedit"})
-        .params("{handle, text} (text, mtext, attribute definitions, dimension text override)")
-        .machine(&textedit_machine)
-        .run(&run_textedit);
+    rows.append(kit::rows({"textedit"}));
     return std::move(rows).take();
 }
 

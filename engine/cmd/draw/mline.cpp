@@ -21,8 +21,8 @@
 #include "engine/cmd/draw/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/curves.hpp"
-#include "engine/cmd/modify/explode.hpp"
-#include "engine/cmd/modify/object_edit.hpp"
+#include "engine/cmd/kit/explode.hpp"
+#include "engine/cmd/kit/object_edit.hpp"
 #include "engine/command.hpp"
 #include "engine/interactive.hpp"
 #include "engine/params.hpp"
@@ -88,7 +88,7 @@ std::expected<MLine, EngineError> mline_of(const Session& session, Handle handle
 }
 
 std::expected<void, EngineError> store(Session& session, Handle handle, MLine record) {
-    return modify2::set_kind(session, handle, ent::EntityKind(std::move(record)));
+    return kit::set_kind(session, handle, ent::EntityKind(std::move(record)));
 }
 
 std::vector<ent::Entity> explode(const ent::Entity& entity, const MLine& record) {
@@ -362,6 +362,6 @@ void MlineM::preview(const Session&, Vec2 cursor, std::vector<ent::EntityKind>& 
 
 MachineResult mline_machine(Session& session) { return std::make_unique<MlineM>(session); }
 
-void install() { modify::set_mline_explode(&mline::explode_slot); }
+void install() { kit::set_mline_explode(&mline::explode_slot); }
 
 }  // namespace brivok_engine::cmd::draw2

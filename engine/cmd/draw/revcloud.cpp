@@ -17,7 +17,7 @@
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/curves.hpp"
 #include "engine/cmd/kit/msg.hpp"
-#include "engine/cmd/modify/object_edit.hpp"
+#include "engine/cmd/kit/object_edit.hpp"
 #include "engine/command.hpp"
 #include "engine/interactive.hpp"
 #include "engine/params.hpp"
@@ -152,7 +152,7 @@ std::expected<Handle, EngineError> convert(Session& session, Handle object, cons
     const auto space = (*doc)->space_of(object);
     doc->reset();
     if (!space) return std::unexpected(message(brivok_engine::msg::kNoSuchObject));
-    auto h = modify2::push_entity(session, *space, e.common, cloud_entity(std::move(vertices), arc_length, calligraphy));
+    auto h = kit::push_entity(session, *space, e.common, cloud_entity(std::move(vertices), arc_length, calligraphy));
     if (!h) return std::unexpected(h.error());
     auto drawing = session.doc_mut();
     if (!drawing) return std::unexpected(drawing.error());

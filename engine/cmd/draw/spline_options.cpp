@@ -16,7 +16,7 @@
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/curves.hpp"
 #include "engine/cmd/kit/msg.hpp"
-#include "engine/cmd/modify/object_edit.hpp"
+#include "engine/cmd/kit/object_edit.hpp"
 #include "engine/command.hpp"
 #include "engine/params.hpp"
 #include "engine/range.hpp"
@@ -144,7 +144,7 @@ std::expected<std::size_t, EngineError> convert_objects(Session& session, const 
             session.echo(fmt::format(fmt::runtime(msg::kNotConverted), spline.error()));
             continue;
         }
-        auto ok = modify2::set_kind(session, h, ent::EntityKind(std::move(*spline)));
+        auto ok = kit::set_kind(session, h, ent::EntityKind(std::move(*spline)));
         if (!ok) return std::unexpected(ok.error());
         ++count;
     }
@@ -183,7 +183,7 @@ std::expected<Json, EngineError> run_object(Session& session, const Json& params
     std::vector<Handle> done;
     done.reserve(made.size());
     for (auto& [h, spline] : made) {
-        auto ok = modify2::set_kind(session, h, ent::EntityKind(std::move(spline)));
+        auto ok = kit::set_kind(session, h, ent::EntityKind(std::move(spline)));
         if (!ok) return std::unexpected(ok.error());
         done.push_back(h);
     }

@@ -14,7 +14,7 @@
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/curves.hpp"
 #include "engine/cmd/kit/msg.hpp"
-#include "engine/cmd/modify/object_edit.hpp"
+#include "engine/cmd/kit/object_edit.hpp"
 #include "engine/command.hpp"
 #include "engine/interactive.hpp"
 #include "engine/params.hpp"
@@ -78,7 +78,7 @@ std::expected<Handle, EngineError> wipeout_from_polyline(Session& session, Handl
     doc->reset();
     if (!space) return std::unexpected(message(brivok_engine::msg::kNoSuchObject));
     // In the polyline's own space, with the current properties.
-    auto h = modify2::push_entity(session, *space, session.current_common(), ent::Wipeout{std::move(outline)});
+    auto h = kit::push_entity(session, *space, session.current_common(), ent::Wipeout{std::move(outline)});
     if (!h) return std::unexpected(h.error());
     if (erase) {
         auto drawing = session.doc_mut();

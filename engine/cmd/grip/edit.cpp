@@ -11,7 +11,7 @@
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/curves.hpp"
 #include "engine/cmd/kit/msg.hpp"
-#include "engine/cmd/modify/transform.hpp"
+#include "engine/cmd/kit/transform.hpp"
 #include "engine/session.hpp"
 #include "engine/units.hpp"
 
@@ -127,7 +127,7 @@ StepResult GripEdit::edit(Session& session, Vec2 p, std::optional<Mat3> m) {
         written = gripcmds::stretch_grips(session, hot_, entities_, p - base_, copy_);
     } else {
         if (!m) return refuse(msg::kInvalidPoint);
-        written = modify::transform_entities(session, entities_, *m, copy_);
+        written = kit::transform_entities(session, entities_, *m, copy_);
     }
     if (!written) return std::unexpected(written.error());
     if (written->empty()) return refuse(msg::kNotEdited);

@@ -8,7 +8,7 @@
 #include "engine/cmd/grip/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/curves.hpp"
-#include "engine/cmd/modify/transform.hpp"
+#include "engine/cmd/kit/transform.hpp"
 #include "engine/grips/grips.hpp"
 #include "engine/params.hpp"
 #include "engine/session.hpp"
@@ -63,7 +63,7 @@ std::expected<Vec2, EngineError> base_point(const Session& session, std::string_
 
 std::expected<Json, EngineError> apply(Session& session, std::span<const Handle> targets, const Mat3& matrix,
                                        bool copy) {
-    auto written = modify::transform_entities(session, targets, matrix, copy);
+    auto written = kit::transform_entities(session, targets, matrix, copy);
     if (!written) return std::unexpected(written.error());
     return kit::added_all(*written);
 }

@@ -100,4 +100,11 @@ Answer& Answer::write(std::string_view key, Writer writer, const void* record) {
 
 Json Answer::take() && { return std::move(value_->json); }
 
+// ---- m309m ----
+
+Answer& Answer::set_null(std::string_view key) {
+    value_->at(key) = nullptr;
+    return *this;
+}
+
 }  // namespace brivok_engine::cmd::kit

@@ -74,6 +74,12 @@ private:
 
     struct Value;
     std::unique_ptr<Value> value_;
+
+    // ---- m309m ----
+public:
+    // A member that is JSON null: a result that names an object it may not have made
+    // ({"arc": null}).
+    Answer& set_null(std::string_view key);
 };
 
 }  // namespace brivok_engine::cmd::kit

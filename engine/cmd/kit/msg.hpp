@@ -53,4 +53,9 @@ std::string total(std::size_t total);
 // "{found} found, {total} total"
 std::string found(std::size_t found, std::size_t total);
 
+// ---- m309m ----
+
+// ---- the object edits (engine/cmd/kit/object_edit.hpp) ----
+inline constexpr std::string_view kNoSuchSpace = "no such space";
+
 }  // namespace brivok_engine::cmd::kit::msg

@@ -195,6 +195,12 @@ private:
     std::span<const Param> schema_;
     const Json* values_;
     const Session* session_;
+
+    // ---- m309m ----
+public:
+    // The value of a required key of several forms as given (`kit::value(key).required()`); null
+    // when absent, for a reader that refuses its absence in the command's own words.
+    Read<const Json*> required_value(std::string_view key) const;
 };
 
 }  // namespace brivok_engine::cmd::kit

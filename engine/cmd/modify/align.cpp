@@ -3,10 +3,10 @@
 #include <cmath>
 #include <memory>
 
-#include "doc/json.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/select_phase.hpp"
 #include "engine/cmd/modify/internal.hpp"
+#include "engine/cmd/modify/modify.hpp"
 #include "engine/cmd/modify/msg.hpp"
 #include "engine/cmd/modify/object_commands.hpp"
 #include "engine/cmd/modify/transform.hpp"
@@ -36,23 +36,35 @@ Mat3 align_matrix(Vec2 s1, Vec2 d1, std::optional<std::pair<Vec2, Vec2>> second,
     return m;
 }
 
-std::expected<Json, EngineError> run_align(Session& session, const Json& params) {
-    auto handles = targets(session, params);
+namespace {
+
+constexpr kit::Param kAlignParams[] = {
+    kit::handles(), kit::point("s1").required(), kit::point("d1").required(),
+    kit::point("s2"), kit::point("d2"),          kit::boolean("scale"),
+};
+
+std::expected<kit::Answer, EngineError> run_align(Session& session, const kit::Params& p) {
+    auto handles = p.handles();
     if (!handles) return std::unexpected(handles.error());
-    auto s1 = point_req("align", params, "s1");
+    auto s1 = p.point("s1");
     if (!s1) return std::unexpected(s1.error());
-    auto d1 = point_req("align", params, "d1");
+    auto d1 = p.point("d1");
     if (!d1) return std::unexpected(d1.error());
-    const auto s2 = point_param(params, "s2");
-    const auto d2 = point_param(params, "d2");
+    const auto s2 = p.opt_point("s2");
+    if (!s2) return std::unexpected(s2.error());
+    const auto d2 = p.opt_point("d2");
+    if (!d2) return std::unexpected(d2.error());
     std::optional<std::pair<Vec2, Vec2>> second;
-    if (s2 && d2) second = std::pair{*s2, *d2};
-    const Json* scale = member(params, "scale");
-    const bool scaled = scale != nullptr && scale->is_boolean() && scale->get<bool>();
-    auto moved = modify::transform_entities(session, *handles, align_matrix(*s1, *d1, second, scaled), false);
+    if (*s2 && *d2) second = std::pair{**s2, **d2};
+    const auto scale = p.opt_boolean("scale");
+    if (!scale) return std::unexpected(scale.error());
+    auto moved = modify::transform_entities(session, *handles, align_matrix(*s1, *d1, second, scale->value_or(false)),
+                                            false);
     if (!moved) return std::unexpected(moved.error());
-    return kit::added_all(*moved);
+    return kit::Answer::added(*moved);
 }
+
+}  // namespace
 
 namespace {
 
@@ -141,5 +153,15 @@ private:
 }  // namespace
 
 MachineResult align_machine(Session&) { return std::make_unique<AlignM>(); }
+
+const kit::Register align_commands{
+    kit::Command("align", "Align", modify::kRowDefaults)
+        .menu({"Modify", "3D Operations", "Align"})
+        .aliases({"al"})
+        .params("{handles?, s1, d1, s2?, d2?, scale?: bool}")
+        .schema(kAlignParams)
+        .machine(&align_machine)
+        .run(&run_align),
+};
 
 }  // namespace brivok_engine::cmd::modify2

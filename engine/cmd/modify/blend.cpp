@@ -4,10 +4,11 @@
 
 #include "base/ascii.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/curves.hpp"
+#include "engine/cmd/kit/handle_key.hpp"
 #include "engine/cmd/kit/msg.hpp"
+#include "engine/cmd/modify/modify.hpp"
 #include "engine/cmd/modify/msg.hpp"
 #include "engine/cmd/modify/object_commands.hpp"
 #include "engine/cmd/modify/object_edit.hpp"
@@ -48,21 +49,33 @@ std::expected<Handle, EngineError> blend(Session& session, Handle h1, Vec2 p1, H
     return session.add_entity(std::move(spline));
 }
 
-std::expected<Json, EngineError> run_blend(Session& session, const Json& params) {
-    const auto h1 = curves::handle_param(params, "h1");
-    if (!h1) return std::unexpected(bad("blend", "`h1` is required"));
-    const auto h2 = curves::handle_param(params, "h2");
-    if (!h2) return std::unexpected(bad("blend", "`h2` is required"));
-    auto p1 = point_req("blend", params, "p1");
+namespace {
+
+constexpr kit::Param kBlendParams[] = {
+    kit::value("h1").required(), kit::point("p1").required(), kit::value("h2").required(),
+    kit::point("p2").required(), kit::text("continuity"),
+};
+
+std::expected<kit::Answer, EngineError> run_blend(Session& session, const kit::Params& p) {
+    const auto h1 = kit::opt_handle_at(p, "h1", msg::kH1Required);
+    if (!h1) return std::unexpected(h1.error());
+    if (!*h1) return std::unexpected(p.bad(msg::kH1Required));
+    const auto h2 = kit::opt_handle_at(p, "h2", msg::kH2Required);
+    if (!h2) return std::unexpected(h2.error());
+    if (!*h2) return std::unexpected(p.bad(msg::kH2Required));
+    auto p1 = p.point("p1");
     if (!p1) return std::unexpected(p1.error());
-    auto p2 = point_req("blend", params, "p2");
+    auto p2 = p.point("p2");
     if (!p2) return std::unexpected(p2.error());
-    const auto continuity = str_param(params, "continuity");
-    const bool smooth = continuity && brivok_base::ascii::iequals(*continuity, "smooth");
-    auto h = blend(session, *h1, *p1, *h2, *p2, smooth);
+    const auto continuity = p.opt_text("continuity");
+    if (!continuity) return std::unexpected(continuity.error());
+    const bool smooth = *continuity && brivok_base::ascii::iequals(**continuity, "smooth");
+    auto h = blend(session, **h1, *p1, **h2, *p2, smooth);
     if (!h) return std::unexpected(h.error());
-    return kit::added(*h);
+    return kit::Answer::added(*h);
 }
+
+}  // namespace
 
 namespace {
 
@@ -119,5 +132,15 @@ private:
 }  // namespace
 
 MachineResult blend_machine(Session&) { return std::make_unique<BlendM>(); }
+
+const kit::Register blend_commands{
+    kit::Command("blend", "Blend", modify::kRowDefaults)
+        .menu({"Modify", "Blend"})
+        .aliases({"blendcurves"})
+        .params("{h1, p1, h2, p2, continuity?: tangent|smooth}")
+        .schema(kBlendParams)
+        .machine(&blend_machine)
+        .run(&run_blend),
+};
 
 }  // namespace brivok_engine::cmd::modify2

@@ -6,11 +6,11 @@
 
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/curves.hpp"
 #include "engine/cmd/kit/msg.hpp"
 #include "engine/cmd/modify/internal.hpp"
+#include "engine/cmd/modify/modify.hpp"
 #include "engine/cmd/modify/msg.hpp"
 #include "engine/cmd/modify/trim.hpp"
 #include "engine/interactive.hpp"
@@ -145,40 +145,48 @@ std::expected<std::vector<Handle>, EngineError> break_entity(Session& session, H
 
 namespace {
 
-std::expected<Json, EngineError> answer(Session& session, Handle handle, Vec2 p1, Vec2 p2) {
+constexpr kit::Param kBreakParams[] = {kit::handles(), kit::point("p1").required(), kit::point("p2").required()};
+constexpr kit::Param kBreakAtParams[] = {kit::handles(), kit::point("at").required()};
+
+std::expected<kit::Answer, EngineError> break_answer(Session& session, Handle handle, Vec2 p1, Vec2 p2) {
     auto made = break_entity(session, handle, p1, p2);
     if (!made) return std::unexpected(made.error());
-    return kit::added_all(*made);
+    return kit::Answer::added(*made);
 }
 
-std::expected<Handle, EngineError> first_target(Session& session, std::string_view id, const Json& params) {
-    auto targets = cmd::targets(session, params);
+std::expected<Handle, EngineError> break_target(const kit::Params& p) {
+    auto targets = p.handles();
     if (!targets) return std::unexpected(targets.error());
-    if (targets->empty()) return std::unexpected(cmd::bad(id, msg::kHandleRequired));
+    if (targets->empty()) return std::unexpected(p.bad(msg::kHandleRequired));
     return targets->front();
 }
 
-}  // namespace
-
-// {handle, p1, p2} -> {"handles": [...]}: the pieces left, in order.
-std::expected<Json, EngineError> run_break(Session& session, const Json& params) {
-    auto handle = first_target(session, "break", params);
+// {handle, p1, p2} -> {"handles": [...]}: the pieces left, in order. Without p2 the object
+// breaks at p1.
+std::expected<kit::Answer, EngineError> run_break(Session& session, const kit::Params& p) {
+    auto handle = break_target(p);
     if (!handle) return std::unexpected(handle.error());
-    auto p1 = cmd::point_req("break", params, "p1");
+    auto p1 = p.point("p1");
     if (!p1) return std::unexpected(p1.error());
-    const Json* second = cmd::member(params, "p2");
-    const std::optional<Vec2> p2 = second != nullptr ? cmd::point_value(*second) : std::nullopt;
-    return answer(session, *handle, *p1, p2.value_or(*p1));
+    Vec2 p2 = *p1;
+    if (p.has("p2")) {
+        auto second = p.point("p2");
+        if (!second) return std::unexpected(second.error());
+        p2 = *second;
+    }
+    return break_answer(session, *handle, *p1, p2);
 }
 
 // {handle, at} -> {"handles": [...]}.
-std::expected<Json, EngineError> run_breakat(Session& session, const Json& params) {
-    auto handle = first_target(session, "breakatpoint", params);
+std::expected<kit::Answer, EngineError> run_breakatpoint(Session& session, const kit::Params& p) {
+    auto handle = break_target(p);
     if (!handle) return std::unexpected(handle.error());
-    auto at = cmd::point_req("breakatpoint", params, "at");
+    auto at = p.point("at");
     if (!at) return std::unexpected(at.error());
-    return answer(session, *handle, *at, *at);
+    return break_answer(session, *handle, *at, *at);
 }
+
+}  // namespace
 
 namespace {
 
@@ -231,8 +239,23 @@ private:
     bool ask_first_ = false;
 };
 
+MachineResult break_machine(Session&) { return std::make_unique<BreakM>(); }
+
 }  // namespace
 
-MachineResult break_machine(Session&) { return std::make_unique<BreakM>(); }
+const kit::Register break_commands{
+    kit::Command("break", "Break", kRowDefaults)
+        .menu({"Modify", "Break"})
+        .aliases({"br"})
+        .params("{handle, p1, p2}")
+        .schema(kBreakParams)
+        .machine(&break_machine)
+        .run(&run_break),
+    kit::Command("breakatpoint", "Break At Point", kRowDefaults)
+        .menu({"Modify", "Break At Point"})
+        .params("{handle, at}")
+        .schema(kBreakAtParams)
+        .run(&run_breakatpoint),
+};
 
 }  // namespace brivok_engine::cmd::modify

@@ -4,9 +4,10 @@
 #include <cmath>
 
 #include "doc/drawing.hpp"
-#include "doc/json.hpp"
 #include "engine/cmd/kit/curves.hpp"
+#include "engine/cmd/kit/handle_key.hpp"
 #include "engine/cmd/modify/fillet.hpp"
+#include "engine/cmd/modify/modify.hpp"
 #include "engine/cmd/modify/msg.hpp"
 #include "engine/cmd/modify/object_edit.hpp"
 #include "engine/command.hpp"
@@ -14,19 +15,6 @@
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::modify {
-
-namespace {
-
-constexpr double kDegree = 0.017453292519943295;
-
-// A number under the key, or none when the key holds anything else.
-std::optional<double> number_at(const Json& params, std::string_view key) {
-    const Json* v = cmd::member(params, key);
-    if (v == nullptr || !v->is_number()) return std::nullopt;
-    return v->get<double>();
-}
-
-}  // namespace
 
 std::expected<std::pair<double, double>, EngineError> ChamferCut::distances(Vec2 u1, Vec2 u2) const {
     if (form == Form::Distances) return std::pair{a, b};
@@ -47,49 +35,106 @@ std::expected<ChamferCut, EngineError> chamfer_cut(const Session& session) {
     return ChamferCut::distances_of(h.f64("CHAMFERA", 0.0), h.f64("CHAMFERB", 0.0));
 }
 
+namespace {
+
+constexpr double kChamferDegree = 0.017453292519943295;
+
+constexpr kit::Param kChamferParams[] = {
+    kit::value("h1"),
+    kit::point("p1"),
+    kit::value("h2"),
+    kit::point("p2"),
+    kit::number("d1").zero_or_positive(),
+    kit::number("d2").zero_or_positive(),
+    kit::number("length"),
+    kit::number("angle").required(),
+    kit::boolean("trim"),
+    kit::value("handle"),
+    kit::boolean("polyline"),
+};
+
+// The cut "length" and "angle" give, which go together: none when neither is given.
+std::expected<std::optional<ChamferCut>, EngineError> length_angle_of(const kit::Params& p) {
+    if (!p.has("length") && !p.has("angle")) return std::optional<ChamferCut>();
+    const auto refuse = [&p] { return std::unexpected(p.bad(msg::kLengthAngle)); };
+    if (!p.has("length") || !p.has("angle")) return refuse();
+    const auto length = p.opt_number("length");
+    const auto angle = p.number("angle");
+    if (!length || !angle || **length < 0.0 || *angle < 0.0 || *angle >= 180.0) return refuse();
+    return std::optional<ChamferCut>(ChamferCut::length_angle(**length, *angle * kChamferDegree));
+}
+
 // {h1, p1, h2, p2, d1?, d2? | length, angle, trim?} -> {"line": h or null};
 // {handle, polyline: true, ...} -> {"chamfered": n}.
-std::expected<Json, EngineError> run_chamfer(Session& session, const Json& params) {
-    constexpr std::string_view id = "chamfer";
+std::expected<kit::Answer, EngineError> run_chamfer(Session& session, const kit::Params& p) {
     ChamferCut size;
-    const auto length = number_at(params, "length");
-    const auto angle = number_at(params, "angle");
-    if (length || angle) {
-        if (!length || !angle || !std::isfinite(*length) || *length < 0.0 || !std::isfinite(*angle) ||
-            *angle < 0.0 || *angle >= 180.0) {
-            return std::unexpected(cmd::bad(id, msg::kLengthAngle));
-        }
-        size = ChamferCut::length_angle(*length, *angle * kDegree);
+    auto by_angle = length_angle_of(p);
+    if (!by_angle) return std::unexpected(by_angle.error());
+    if (*by_angle) {
+        size = **by_angle;
     } else {
         auto doc = session.doc();
         if (!doc) return std::unexpected(doc.error());
         // Negative and non-finite distances are refused as the typed prompts refuse them.
-        auto d1 = cmd::size_param(id, params, "d1", true);
+        auto d1 = p.opt_number("d1");
         if (!d1) return std::unexpected(d1.error());
-        auto d2 = cmd::size_param(id, params, "d2", true);
+        auto d2 = p.opt_number("d2");
         if (!d2) return std::unexpected(d2.error());
         const double first = d1->value_or((*doc)->header.f64("CHAMFERA", 0.0));
         size = ChamferCut::distances_of(first, d2->value_or(first));
     }
-    if (!params.is_object()) return std::unexpected(cmd::bad(id, msg::kH1Required));
-    const Json* poly = cmd::member(params, "polyline");
-    if (poly != nullptr && poly->is_boolean() && poly->get<bool>()) {
-        auto h = curves::handle_param(params, "handle");
-        if (!h) h = curves::handle_param(params, "h1");
-        if (!h) return std::unexpected(cmd::bad(id, msg::kPolylineRequired));
-        auto n = chamfer_polyline(session, *h, size);
+    auto poly = p.opt_boolean("polyline");
+    if (!poly) return std::unexpected(poly.error());
+    if (poly->value_or(false)) {
+        auto h = kit::opt_handle_at(p, "handle", msg::kPolylineRequired);
+        if (!h) return std::unexpected(h.error());
+        if (!*h) {
+            h = kit::opt_handle_at(p, "h1", msg::kPolylineRequired);
+            if (!h) return std::unexpected(h.error());
+        }
+        if (!*h) return std::unexpected(p.bad(msg::kPolylineRequired));
+        auto n = chamfer_polyline(session, **h, size);
         if (!n) return std::unexpected(n.error());
-        return Json{{"chamfered", *n}};
+        kit::Answer a = kit::Answer::object();
+        a.set("chamfered", *n);
+        return a;
     }
-    const auto h1 = curves::handle_param(params, "h1");
-    if (!h1) return std::unexpected(cmd::bad(id, msg::kH1Required));
-    const auto h2 = curves::handle_param(params, "h2");
-    if (!h2) return std::unexpected(cmd::bad(id, msg::kH2Required));
-    const Vec2 p1 = cmd::point_param(params, "p1").value_or(Vec2{});
-    const Vec2 p2 = cmd::point_param(params, "p2").value_or(Vec2{});
-    auto made = fillet_corner(session, *h1, p1, *h2, p2, 0.0, size, cmd::bool_or(params, "trim", true));
+    const auto h1 = kit::opt_handle_at(p, "h1", msg::kH1Required);
+    if (!h1) return std::unexpected(h1.error());
+    if (!*h1) return std::unexpected(p.bad(msg::kH1Required));
+    const auto h2 = kit::opt_handle_at(p, "h2", msg::kH2Required);
+    if (!h2) return std::unexpected(h2.error());
+    if (!*h2) return std::unexpected(p.bad(msg::kH2Required));
+    const auto p1 = p.opt_point("p1");
+    if (!p1) return std::unexpected(p1.error());
+    const auto p2 = p.opt_point("p2");
+    if (!p2) return std::unexpected(p2.error());
+    const auto trim = p.opt_boolean("trim");
+    if (!trim) return std::unexpected(trim.error());
+    auto made =
+        fillet_corner(session, **h1, p1->value_or(Vec2{}), **h2, p2->value_or(Vec2{}), 0.0, size, trim->value_or(true));
     if (!made) return std::unexpected(made.error());
-    return Json{{"line", *made ? Json((*made)->hex()) : Json(nullptr)}};
+    kit::Answer a = kit::Answer::object();
+    if (*made) {
+        a.set("line", **made);
+    } else {
+        a.set_null("line");
+    }
+    return a;
 }
+
+}  // namespace
+
+const kit::Register chamfer_commands{
+    kit::Command("chamfer", "Chamfer", kRowDefaults)
+        .menu({"Modify", "Chamfer"})
+        .aliases({"cha"})
+        .params(
+            "{h1, p1, h2, p2, d1?, d2? | length, angle (degrees), trim?: bool} | {handle, polyline: true, d1?, d2? "
+            "| length, angle}")
+        .schema(kChamferParams)
+        .machine(&chamfer_machine)
+        .run(&run_chamfer),
+};
 
 }  // namespace brivok_engine::cmd::modify

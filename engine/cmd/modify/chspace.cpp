@@ -1,15 +1,15 @@
 // CHSPACE: objects moved between model space and a layout's paper space across a viewport,
 // scaled and placed so that they look the same through it. They keep their handles.
 #include <algorithm>
-#include <fmt/format.h>
 
 #include "base/ascii.hpp"
 #include "base/quote.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/curves.hpp"
+#include "engine/cmd/kit/handle_key.hpp"
 #include "engine/cmd/modify/internal.hpp"
+#include "engine/cmd/modify/modify.hpp"
 #include "engine/cmd/modify/msg.hpp"
 #include "engine/cmd/modify/object_commands.hpp"
 #include "engine/params.hpp"
@@ -36,7 +36,7 @@ std::expected<Space, EngineError> target_of(const brivok_doc::Drawing& d, const 
         for (const auto& l : d.layouts) {
             if (brivok_base::ascii::iequals(l.name, *to)) return Space::paper(l.name);
         }
-        return std::unexpected(kit::message(fmt::format("Layout \"{}\" not found.", brivok_base::quote::text(*to))));
+        return std::unexpected(kit::message(modify::msg::layout_not_found(*to)));
     }
     if (d.layouts.empty()) return std::unexpected(kit::message(modify::msg::kNoLayout));
     const auto first = std::ranges::min_element(d.layouts, {}, [](const auto& l) { return l.tabOrder; });
@@ -116,14 +116,33 @@ std::expected<SpaceChange, EngineError> chspace(Session& session, std::span<cons
     return SpaceChange{from, moved, *target};
 }
 
-std::expected<Json, EngineError> run_chspace(Session& session, const Json& params) {
-    auto handles = targets(session, params);
+namespace {
+
+constexpr kit::Param kChspaceParams[] = {kit::handles(), kit::text("to"), kit::value("viewport")};
+
+std::expected<kit::Answer, EngineError> run_chspace(Session& session, const kit::Params& p) {
+    auto handles = p.handles();
     if (!handles) return std::unexpected(handles.error());
-    std::optional<std::string> to = str_param(params, "to");
-    std::optional<Handle> viewport = curves::handle_param(params, "viewport");
-    auto r = chspace(session, *handles, std::move(to), viewport);
+    auto to = p.opt_text("to");
+    if (!to) return std::unexpected(to.error());
+    auto viewport = kit::opt_handle_at(p, "viewport", msg::kViewportHandle);
+    if (!viewport) return std::unexpected(viewport.error());
+    auto r = chspace(session, *handles, std::move(*to), *viewport);
     if (!r) return std::unexpected(r.error());
-    return Json{{"moved", r->moved}, {"to", r->to.is_model() ? std::string("model") : r->to.layout()}};
+    kit::Answer a = kit::Answer::object();
+    a.set("moved", r->moved).set("to", r->to.is_model() ? std::string("model") : r->to.layout());
+    return a;
 }
+
+}  // namespace
+
+const kit::Register chspace_commands{
+    kit::Command("chspace", "Change Space", modify::kRowDefaults)
+        .menu({"Modify", "Change Space"})
+        .params("{handles?, to?: \"model\" | layout name, viewport?: handle}")
+        .schema(kChspaceParams)
+        .machine(&chspace_machine)
+        .run(&run_chspace),
+};
 
 }  // namespace brivok_engine::cmd::modify2

@@ -1,13 +1,15 @@
-// COPY: the JSON face. Its typed face is the select-then-act machine.
+// COPY: copies of the objects, once or several times along one displacement. Its typed face is
+// the select-then-act machine.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
-#include <limits>
-#include <optional>
+#include <memory>
 
 #include "doc/drawing.hpp"
-#include "doc/json.hpp"
-#include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/msg.hpp"
 #include "engine/cmd/modify/internal.hpp"
+#include "engine/cmd/modify/modify.hpp"
+#include "engine/cmd/modify/select_then.hpp"
 #include "engine/cmd/modify/transform.hpp"
 #include "engine/params.hpp"
 #include "engine/session.hpp"
@@ -17,29 +19,39 @@ namespace brivok_engine::cmd::modify {
 namespace {
 
 // More passes than this are never made, whatever "count" asks.
-constexpr std::uint64_t kMaxCopies = 10000;
+constexpr double kMaxCopies = 10000;
+
+// "count" is read as a number so that a whole real (2.0) counts as a whole number.
+constexpr kit::Param kCopyParams[] = {
+    kit::handles(),
+    kit::point("delta"),
+    kit::point("from"),
+    kit::point("to").required(),
+    kit::number("count").described("a whole number from 0 to 10000"),
+};
 
 // "count": absent, null or 0 is 1; a whole number up to the pass limit is taken as it is; any other
 // value (negative, fractional, too large, not a number) is refused rather than read as 1 or cut.
-std::expected<std::uint64_t, EngineError> copy_count(const Json& params) {
-    auto n = opt_whole("copy", params, "count", 0, kMaxCopies);
+std::expected<std::uint64_t, EngineError> copy_count(const kit::Params& p) {
+    auto n = p.opt_number("count");
     if (!n) return std::unexpected(n.error());
-    return std::max<std::uint64_t>(n->value_or(1), 1);
+    if (!*n) return 1;
+    const double c = **n;
+    if (c < 0 || c > kMaxCopies || std::floor(c) != c) return std::unexpected(p.refuse("count"));
+    return std::max<std::uint64_t>(static_cast<std::uint64_t>(c), 1);
 }
-
-}  // namespace
 
 // {handles?, delta | from, to, count?} -> {"handles": [...]}: all copies of the first
 // displacement in target order, then those of the second, and so on. Each distinct target is
 // copied once per displacement, and a call whose copies would number more than MAXARRAY is refused
 // before anything is made (a long "handles" list of repeats with a large count would otherwise ask
 // for billions of entities).
-std::expected<Json, EngineError> run_copy(Session& session, const Json& params) {
-    auto targets = cmd::targets(session, params);
+std::expected<kit::Answer, EngineError> run_copy(Session& session, const kit::Params& p) {
+    auto targets = p.handles();
     if (!targets) return std::unexpected(targets.error());
-    auto d = internal::displacement("copy", params);
+    auto d = internal::displacement(p, true);
     if (!d) return std::unexpected(d.error());
-    const auto counted = copy_count(params);
+    const auto counted = copy_count(p);
     if (!counted) return std::unexpected(counted.error());
     const std::uint64_t count = *counted;
     const std::vector<Handle> sources = unique_handles(*targets);
@@ -61,7 +73,21 @@ std::expected<Json, EngineError> run_copy(Session& session, const Json& params) 
         if (!copies) return std::unexpected(copies.error());
         made.insert(made.end(), copies->begin(), copies->end());
     }
-    return kit::added_all(made);
+    return kit::Answer::added(made);
 }
+
+MachineResult copy_machine(Session&) { return std::make_unique<SelectThen>(ModifyOp::Copy); }
+
+}  // namespace
+
+const kit::Register copy_commands{
+    kit::Command("copy", "Copy", kRowDefaults)
+        .menu({"Modify", "Copy"})
+        .aliases({"co", "cp"})
+        .params("{handles?, delta: [dx,dy] | from,to, count?: n}")
+        .schema(kCopyParams)
+        .machine(&copy_machine)
+        .run(&run_copy),
+};
 
 }  // namespace brivok_engine::cmd::modify

@@ -1,265 +1,39 @@
-#include "engine/cmd/modify/explode.hpp"
+// EXPLODE: objects replaced by their pieces (the explosion itself: engine/cmd/kit/explode.hpp). Its
+// typed face is the select-then-act machine.
+#include <memory>
 
-#include <algorithm>
-#include <atomic>
-#include <cmath>
-#include <string_view>
-
-#include "doc/anno.hpp"
-#include "doc/drawing.hpp"
-#include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
-#include "engine/cmd/kit/answers.hpp"
-#include "engine/cmd/kit/msg.hpp"
-#include "engine/cmd/modify/internal.hpp"
-#include "engine/params.hpp"
+#include "engine/cmd/kit/explode.hpp"
+#include "engine/cmd/modify/modify.hpp"
+#include "engine/cmd/modify/select_then.hpp"
 #include "engine/session.hpp"
-#include "fonts/mtext.hpp"
-#include "render/dim/dimension.hpp"
 
 namespace brivok_engine::cmd::modify {
 
 namespace {
 
-namespace ent = brivok_doc::entity;
-using brivok_geom::Mat3;
-using brivok_geom::Segment;
-using brivok_geom::Vec2;
-using brivok_geom::Vec3;
-using Type = ent::EntityKind::Type;
-using EntityPieces = std::vector<ent::Entity>;
-using Exploded = std::expected<std::optional<EntityPieces>, EngineError>;
+constexpr kit::Param kExplodeParams[] = {kit::handles()};
 
-std::atomic<PiecesFn> array_slot{nullptr};
-std::atomic<PiecesFn> mline_slot{nullptr};
-std::atomic<PiecesFn> tolerance_slot{nullptr};
-
-void set_once(std::atomic<PiecesFn>& slot, PiecesFn fn) {
-    PiecesFn empty = nullptr;
-    slot.compare_exchange_strong(empty, fn);
+// {handles?} (default: the selection) -> {"handles": [...]}: the pieces' new handles in order.
+std::expected<kit::Answer, EngineError> run_explode(Session& session, const kit::Params& p) {
+    auto targets = p.handles();
+    if (!targets) return std::unexpected(targets.error());
+    auto made = kit::explode(session, *targets);
+    if (!made) return std::unexpected(made.error());
+    return kit::Answer::added(*made);
 }
 
-std::optional<EntityPieces> through(const std::atomic<PiecesFn>& slot, const brivok_doc::Drawing& drawing,
-                              const ent::Entity& e) {
-    const PiecesFn fn = slot.load();
-    return fn != nullptr ? fn(drawing, e) : std::nullopt;
-}
-
-ent::Entity piece(const ent::Common& common, ent::EntityKind kind) { return ent::Entity{Handle(0), common, std::move(kind)}; }
-
-// A line or an arc at z 0 for each segment, as 2D polylines and regions explode.
-EntityPieces segment_pieces(const std::vector<Segment>& segments, const ent::Common& common) {
-    EntityPieces out;
-    out.reserve(segments.size());
-    for (const Segment& s : segments) {
-        if (const auto* l = s.as_line()) {
-            out.push_back(piece(common, ent::Line{l->a.to3(), l->b.to3()}));
-        } else {
-            const auto& a = s.as_arc()->arc;
-            out.push_back(piece(common, ent::Arc{a.center.to3(), a.radius, a.start, a.end}));
-        }
-    }
-    return out;
-}
-
-EntityPieces polyline3d_pieces(const ent::Polyline3d& p, const ent::Common& common) {
-    EntityPieces out;
-    for (std::size_t i = 0; i + 1 < p.points.size(); ++i) out.push_back(piece(common, ent::Line{p.points[i], p.points[i + 1]}));
-    // The closing segment is part of the drawn shape, so it is part of the pieces.
-    if (p.closed && p.points.size() >= 2) out.push_back(piece(common, ent::Line{p.points.back(), p.points.front()}));
-    return out;
-}
-
-EntityPieces mtext_pieces(const ent::MText& m, const ent::Common& common) {
-    const std::string plain = brivok_fonts::mtext::plain_mtext(m.contents);
-    // Line i sits (1 + i·5/3) heights below the insertion point, across the text's direction.
-    const double down = m.rotation - brivok_geom::kPi / 2.0;
-    const Vec2 step{std::cos(down), std::sin(down)};
-    EntityPieces out;
-    std::size_t i = 0;
-    std::string_view rest = plain;
-    while (true) {
-        const std::size_t cut = rest.find('\n');
-        ent::Text t;
-        t.value = std::string(rest.substr(0, cut));
-        t.insert = (m.insert.xy() + step * ((1.0 + static_cast<double>(i) * 1.6666666666666667) * m.height)).to3();
-        t.height = m.height;
-        t.rotation = m.rotation;
-        t.style = m.style;
-        out.push_back(piece(common, std::move(t)));
-        if (cut == std::string_view::npos) break;
-        rest.remove_prefix(cut + 1);
-        ++i;
-    }
-    return out;
-}
-
-Exploded insert_pieces(const brivok_doc::Drawing& drawing, const ent::Entity& e, const ent::Insert& ref,
-                       std::size_t limit) {
-    if (auto items = through(array_slot, drawing, e)) return items;
-    const auto block = drawing.block(ref.block);
-    if (!block) return std::nullopt;
-    const std::uint64_t cols = std::max<std::uint32_t>(ref.cols, 1);
-    const std::uint64_t rows = std::max<std::uint32_t>(ref.rows, 1);
-    const std::uint64_t cells = cols * rows;  // each below 2^32: no overflow
-    const std::uint64_t inside = block->entities.len();
-    if (cells > 1) {
-        const std::uint64_t total = inside > UINT64_MAX / cells ? UINT64_MAX : inside * cells;
-        if (total > limit) return std::unexpected(kit::message(kit::msg::array_limit(total, limit)));
-    }
-    const Mat3 one = ref.transform(block->base.xy());
-    const double c = std::cos(ref.rotation);
-    const double s = std::sin(ref.rotation);
-    EntityPieces out;
-    out.reserve(static_cast<std::size_t>(cells * inside));
-    for (std::uint64_t i = 0; i < rows; ++i) {
-        for (std::uint64_t j = 0; j < cols; ++j) {
-            // The repetition's offsets turn with the reference but are not scaled by it, as the
-            // reference is drawn.
-            const double ox = static_cast<double>(j) * ref.colSpacing;
-            const double oy = static_cast<double>(i) * ref.rowSpacing;
-            const Mat3 cell = one.then(Mat3::translation(c * ox - s * oy, s * ox + c * oy));
-            for (const auto& inner : block->entities) {
-                ent::Entity p = *inner;
-                p.kind.transform(cell);
-                if (p.common.layer == "0") p.common.layer = e.common.layer;
-                if (p.common.color.kind() == brivok_color::Color::Kind::ByBlock) p.common.color = e.common.color;
-                out.push_back(std::move(p));
-            }
-        }
-    }
-    return out;
-}
-
-// The arc as a polyline of one bulged piece, or two for a sweep beyond a half turn (a bulge
-// stays finite below a whole turn).
-ent::LwPolyline arc_polyline(const brivok_render::DimArc& a) {
-    double sweep = brivok_geom::norm_angle(a.end - a.start);
-    if (sweep <= 1e-9) sweep = brivok_geom::kTau;
-    const int n = sweep > brivok_geom::kPi ? 2 : 1;
-    const double step = sweep / n;
-    ent::LwPolyline p;
-    for (int i = 0; i <= n; ++i) {
-        const double t = a.start + step * i;
-        brivok_geom::PolyVertex v{a.center + Vec2(std::cos(t), std::sin(t)) * a.radius};
-        if (i < n) v.bulge = std::tan(step / 4.0);
-        p.vertices.push_back(v);
-    }
-    return p;
-}
-
-EntityPieces dimension_pieces(const brivok_doc::Drawing& drawing, const ent::Dimension& dim,
-                              const ent::Common& common) {
-    const brivok_render::DimGeometry g = brivok_render::dimension_in(drawing, dim);
-    EntityPieces out;
-    for (std::size_t k = 0; k < g.lines.size(); ++k) {
-        const auto& line = g.lines[k];
-        if (k < g.arcs.size() && g.arcs[k]) {
-            // A dimension arc becomes a polyline of arc pieces on it, not its chords.
-            out.push_back(piece(common, arc_polyline(*g.arcs[k])));
-            continue;
-        }
-        if (line.size() == 2) {
-            out.push_back(piece(common, ent::Line{line[0].to3(), line[1].to3()}));
-            continue;
-        }
-        ent::LwPolyline p;
-        p.vertices.reserve(line.size());
-        for (Vec2 v : line) p.vertices.push_back(brivok_geom::PolyVertex{v});
-        out.push_back(piece(common, std::move(p)));
-    }
-    for (const auto& fill : g.fills) {
-        ent::Solid solid;
-        solid.corners = {fill[0].to3(), fill[1].to3(), fill[2].to3(), fill[2].to3()};
-        out.push_back(piece(common, ent::EntityKind::of<Type::Solid>(solid)));
-    }
-    if (!g.text.empty()) {
-        ent::MText m;
-        m.contents = g.text;
-        m.style = brivok_render::effective_dim_style(drawing, dim).textStyle;
-        m.insert = g.text_pos.to3();
-        m.height = g.text_height;
-        m.width = 0.0;
-        m.rotation = g.text_rotation;
-        m.lineSpacing = 1.0;
-        m.lineSpacingExact = false;
-        m.attach = 5;
-        out.push_back(piece(common, std::move(m)));
-    }
-    return out;
-}
-
-Exploded pieces_of(const brivok_doc::Drawing& drawing, const ent::Entity& e, std::size_t limit) {
-    const ent::EntityKind& k = e.kind;
-    switch (k.type()) {
-        case Type::LwPolyline: return segment_pieces(k.get_if<Type::LwPolyline>()->polyline().segments(), e.common);
-        case Type::Polyline3d: return polyline3d_pieces(*k.get_if<Type::Polyline3d>(), e.common);
-        case Type::Helix: return EntityPieces{piece(e.common, k.get_if<Type::Helix>()->spline3().first)};
-        case Type::MText: return mtext_pieces(*k.get_if<Type::MText>(), e.common);
-        case Type::Insert: return insert_pieces(drawing, e, *k.get_if<Type::Insert>(), limit);
-        case Type::Dimension: return dimension_pieces(drawing, *k.get_if<Type::Dimension>(), e.common);
-        case Type::MLine: return through(mline_slot, drawing, e);
-        case Type::Region: return segment_pieces(k.get_if<Type::Region>()->segments(), e.common);
-        case Type::Tolerance: return through(tolerance_slot, drawing, e);
-        default: return std::nullopt;
-    }
-}
+MachineResult explode_machine(Session&) { return std::make_unique<SelectThen>(ModifyOp::Explode); }
 
 }  // namespace
 
-void set_array_explode(PiecesFn fn) { set_once(array_slot, fn); }
-void set_mline_explode(PiecesFn fn) { set_once(mline_slot, fn); }
-void set_tolerance_explode(PiecesFn fn) { set_once(tolerance_slot, fn); }
-
-Exploded explode_kind(const brivok_doc::Drawing& drawing, const ent::Entity& entity, std::size_t limit) {
-    if (entity.common.annoScales.empty() || !brivok_doc::anno::is_annotation_capable(entity.kind)) {
-        return pieces_of(drawing, entity, limit);
-    }
-    // An annotative entity comes apart as it is drawn now: its copy at the current factor, whose
-    // pieces are no longer annotative.
-    const brivok_doc::anno::AnnoDraw drawn = drawing.anno_draw(entity);
-    ent::Entity copy = drawn.kind == brivok_doc::anno::AnnoDraw::Kind::Scaled
-                           ? brivok_doc::anno::anno_scaled(entity, drawn.factor)
-                           : entity;
-    copy.common.annoScales.clear();
-    return pieces_of(drawing, copy, limit);
-}
-
-std::expected<std::vector<Handle>, EngineError> explode(Session& session, std::span<const Handle> handles) {
-    auto access = internal::DrawingAccess::of(session);
-    if (!access) return std::unexpected(access.error());
-    internal::LockTest locks;
-    const std::size_t limit = session.settings().maxarray;
-    std::vector<Handle> made;
-    for (Handle h : handles) {
-        const brivok_doc::Drawing& drawing = access->read();
-        auto space = drawing.space_of(h);
-        if (!space) continue;
-        const auto e = drawing.space(*space)->get(h);
-        if (locks.locked(drawing, e->common.layer)) continue;
-        auto pieces = explode_kind(drawing, *e, limit);
-        if (!pieces) return std::unexpected(pieces.error());
-        if (!*pieces) continue;
-        brivok_doc::Drawing& out = access->write();
-        (void)out.remove_entity(h);
-        // The pieces stay in the space of what they came from, whatever the current space is.
-        for (ent::Entity& p : **pieces) {
-            auto added = out.add_as_is(*space, std::move(p.common), std::move(p.kind));
-            if (!added) return std::unexpected(EngineError::from(added.error()));
-            made.push_back(*added);
-        }
-    }
-    session.set_selection({});
-    return made;
-}
-
-// {handles?} (default: the selection) -> {"handles": [...]}: the pieces' new handles in order.
-std::expected<Json, EngineError> run_explode(Session& session, const Json& params) {
-    auto targets = cmd::targets(session, params);
-    if (!targets) return std::unexpected(targets.error());
-    auto made = explode(session, *targets);
-    if (!made) return std::unexpected(made.error());
-    return kit::added_all(*made);
-}
+const kit::Register explode_commands{
+    kit::Command("explode", "Explode", kRowDefaults)
+        .menu({"Modify", "Explode"})
+        .aliases({"x"})
+        .params("{handles?}")
+        .schema(kExplodeParams)
+        .machine(&explode_machine)
+        .run(&run_explode),
+};
 
 }  // namespace brivok_engine::cmd::modify

@@ -1,67 +1,12 @@
-// EXPLODE: compound entities replaced by the simpler entities they are made of.
-//
-// `explode_kind` computes the pieces of one entity without touching the drawing (block insertion
-// with explode adds them itself); `explode` replaces entities of the active drawing by their
-// pieces. What each kind gives:
-//   - 2D polyline, region: one line or arc per segment (Polyline::segments, Region::segments), at
-//     z 0; widths and elevation are dropped;
-//   - 3D polyline: one line per pair of consecutive points with their z, and the closing line of a
-//     closed one;
-//   - helix: its spline approximation;
-//   - multiline text: one text per line of its plain text, each 5/3 of the height below the last;
-//   - block reference: the items of an associative array (through the array slot below), else its
-//     block's entities placed by the reference, once per column and row of its repetition; layer
-//     "0" becomes the reference's layer and ByBlock colour its colour; nested references stay
-//     references; a missing block gives none;
-//   - dimension: its drawn geometry (lines, open polylines, 3-corner solids for filled arrowheads,
-//     one middle-centre multiline text);
-//   - multiline, tolerance frame: through their slots below;
-//   - every other kind: none (cannot be exploded).
-// An annotative text, multiline text, block reference or dimension is exploded as its copy at the
-// factor it is drawn with, its pieces carrying no annotation scales. Pieces take the exploded
-// entity's common properties unless said otherwise.
+// The explosion of compound entities, as the modify commands name it: the kit's
+// (engine/cmd/kit/explode.hpp), which other families use too.
 #pragma once
 
-#include <cstddef>
-#include <expected>
-#include <optional>
-#include <span>
-#include <vector>
-
-#include "engine/doc_fwd.hpp"
-#include "engine/error.hpp"
-
-namespace brivok_engine {
-class Session;
-}
+#include "engine/cmd/kit/explode.hpp"
 
 namespace brivok_engine::cmd::modify {
 
-// ---- registration points ----
-// The explosion of kinds that later families own: associative arrays (a block reference whose
-// block carries array parameters), multilines and tolerance frames. Each slot is set once, from
-// the owning module's `install` entry (the first installation wins). A slot answers none for "not
-// exploded" (the entity stays as it is), else the pieces with handles still to be given; an empty
-// slot answers none.
-using PiecesFn = std::optional<std::vector<brivok_doc::entity::Entity>> (*)(const brivok_doc::Drawing& drawing,
-                                                                          const brivok_doc::entity::Entity& entity);
-void set_array_explode(PiecesFn fn);
-void set_mline_explode(PiecesFn fn);
-void set_tolerance_explode(PiecesFn fn);
-
-// The pieces of one entity, handles unassigned (0, or a block entity's own handle), with final
-// layers and colours; none when the kind cannot be exploded (the entity is to stay as it is).
-// A block reference repeated in columns and rows whose pieces would number more than `limit`
-// (MAXARRAY for the commands) fails with the array limit message and nothing is made.
-std::expected<std::optional<std::vector<brivok_doc::entity::Entity>>, EngineError> explode_kind(
-    const brivok_doc::Drawing& drawing, const brivok_doc::entity::Entity& entity, std::size_t limit);
-
-// Replaces each entity of the handles, in order, by its pieces: each piece gets the drawing's next
-// handle and is appended to the space that held the entity. Entities on locked layers, handles
-// that no space holds and kinds that cannot be exploded are passed over without a message. Then
-// the selection is emptied. Gives the new handles in order; fails with "no active document" or
-// with the error of `explode_kind` (the limit being the session's MAXARRAY), and then the session
-// puts the drawing back.
-std::expected<std::vector<Handle>, EngineError> explode(Session& session, std::span<const Handle> handles);
+using kit::explode;
+using kit::explode_kind;
 
 }  // namespace brivok_engine::cmd::modify

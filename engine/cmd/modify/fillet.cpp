@@ -7,10 +7,11 @@
 
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
 #include "engine/cmd/kit/curves.hpp"
+#include "engine/cmd/kit/handle_key.hpp"
 #include "engine/cmd/kit/msg.hpp"
 #include "engine/cmd/modify/internal.hpp"
+#include "engine/cmd/modify/modify.hpp"
 #include "engine/cmd/modify/msg.hpp"
 #include "engine/cmd/modify/object_edit.hpp"
 #include "engine/command.hpp"
@@ -128,16 +129,6 @@ std::expected<std::optional<Handle>, EngineError> fillet_lines(Session& session,
     return std::optional<Handle>{*h};
 }
 
-// A handle parameter: a hex string or a non-negative integer.
-std::optional<Handle> handle_at(const Json& params, std::string_view key) { return curves::handle_param(params, key); }
-
-// A radius or distance given in the parameters: absent (missing or null), or a finite number not
-// below zero; anything else is refused as the typed prompts refuse it.
-std::expected<std::optional<double>, EngineError> size_at(std::string_view id, const Json& params,
-                                                          std::string_view key) {
-    return cmd::size_param(id, params, key, true);
-}
-
 }  // namespace
 
 std::expected<std::optional<Handle>, EngineError> fillet_corner(Session& session, Handle h1, Vec2 p1, Handle h2,
@@ -197,39 +188,81 @@ std::expected<std::optional<Handle>, EngineError> fillet_corner(Session& session
     return made;
 }
 
+namespace {
+
+constexpr kit::Param kFilletParams[] = {
+    kit::value("h1"),
+    kit::point("p1"),
+    kit::value("h2"),
+    kit::point("p2"),
+    kit::number("radius").zero_or_positive(),
+    kit::boolean("trim"),
+    kit::value("handle"),
+    kit::boolean("polyline"),
+};
+
 // {h1, p1, h2, p2, radius?, trim?} -> {"arc": h or null}; {handle, polyline: true, radius?} ->
-// {"filleted": n}.
-std::expected<Json, EngineError> run_fillet(Session& session, const Json& params) {
-    constexpr std::string_view id = "fillet";
-    if (!params.is_object()) return std::unexpected(cmd::bad(id, msg::kH1Required));
-    auto given = size_at(id, params, "radius");
+// {"filleted": n}. A radius must not be below zero, as the typed prompts refuse it.
+std::expected<kit::Answer, EngineError> run_fillet(Session& session, const kit::Params& p) {
+    auto given = p.opt_number("radius");
     if (!given) return std::unexpected(given.error());
     auto radius = [&](const Session& s) {
         if (*given) return **given;
         auto d = s.doc();
         return d ? (*d)->header.f64("FILLETRAD", 0.0) : 0.0;
     };
-    const Json* poly = cmd::member(params, "polyline");
-    if (poly != nullptr && poly->is_boolean() && poly->get<bool>()) {
-        auto h = handle_at(params, "handle");
-        if (!h) h = handle_at(params, "h1");
-        if (!h) return std::unexpected(cmd::bad(id, msg::kPolylineRequired));
+    auto poly = p.opt_boolean("polyline");
+    if (!poly) return std::unexpected(poly.error());
+    if (poly->value_or(false)) {
+        auto h = kit::opt_handle_at(p, "handle", msg::kPolylineRequired);
+        if (!h) return std::unexpected(h.error());
+        if (!*h) {
+            h = kit::opt_handle_at(p, "h1", msg::kPolylineRequired);
+            if (!h) return std::unexpected(h.error());
+        }
+        if (!*h) return std::unexpected(p.bad(msg::kPolylineRequired));
         if (!session.has_document()) return std::unexpected(EngineError::no_document());
-        auto n = modify2::fillet_polyline(session, *h, radius(session));
+        auto n = modify2::fillet_polyline(session, **h, radius(session));
         if (!n) return std::unexpected(n.error());
-        return Json{{"filleted", *n}};
+        kit::Answer a = kit::Answer::object();
+        a.set("filleted", *n);
+        return a;
     }
-    const auto h1 = handle_at(params, "h1");
-    if (!h1) return std::unexpected(cmd::bad(id, msg::kH1Required));
-    const auto h2 = handle_at(params, "h2");
-    if (!h2) return std::unexpected(cmd::bad(id, msg::kH2Required));
+    const auto h1 = kit::opt_handle_at(p, "h1", msg::kH1Required);
+    if (!h1) return std::unexpected(h1.error());
+    if (!*h1) return std::unexpected(p.bad(msg::kH1Required));
+    const auto h2 = kit::opt_handle_at(p, "h2", msg::kH2Required);
+    if (!h2) return std::unexpected(h2.error());
+    if (!*h2) return std::unexpected(p.bad(msg::kH2Required));
     if (!session.has_document()) return std::unexpected(EngineError::no_document());
-    const Vec2 p1 = cmd::point_param(params, "p1").value_or(Vec2{});
-    const Vec2 p2 = cmd::point_param(params, "p2").value_or(Vec2{});
-    auto made = fillet_corner(session, *h1, p1, *h2, p2, radius(session), std::nullopt,
-                              cmd::bool_or(params, "trim", true));
+    const auto p1 = p.opt_point("p1");
+    if (!p1) return std::unexpected(p1.error());
+    const auto p2 = p.opt_point("p2");
+    if (!p2) return std::unexpected(p2.error());
+    const auto trim = p.opt_boolean("trim");
+    if (!trim) return std::unexpected(trim.error());
+    auto made = fillet_corner(session, **h1, p1->value_or(Vec2{}), **h2, p2->value_or(Vec2{}), radius(session),
+                              std::nullopt, trim->value_or(true));
     if (!made) return std::unexpected(made.error());
-    return Json{{"arc", *made ? Json((*made)->hex()) : Json(nullptr)}};
+    kit::Answer a = kit::Answer::object();
+    if (*made) {
+        a.set("arc", **made);
+    } else {
+        a.set_null("arc");
+    }
+    return a;
 }
+
+}  // namespace
+
+const kit::Register fillet_commands{
+    kit::Command("fillet", "Fillet", kRowDefaults)
+        .menu({"Modify", "Fillet"})
+        .aliases({"f"})
+        .params("{h1, p1, h2, p2, radius?, trim?: bool} (lines, arcs, circles) | {handle, polyline: true, radius?}")
+        .schema(kFilletParams)
+        .machine(&fillet_machine)
+        .run(&run_fillet),
+};
 
 }  // namespace brivok_engine::cmd::modify

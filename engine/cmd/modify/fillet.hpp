@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "engine/doc_fwd.hpp"
+#include "engine/command.hpp"
 #include "engine/error.hpp"
 #include "geom/vec.hpp"
 
@@ -60,6 +61,10 @@ std::expected<std::optional<Handle>, EngineError> fillet_corner(Session& session
 // turning there, both cuts fitting their segments); gives the number of corners cut. The
 // polyline is written only when a corner was cut.
 std::expected<std::size_t, EngineError> chamfer_polyline(Session& session, Handle handle, const ChamferCut& size);
+
+// The typed faces of FILLET and CHAMFER: one machine (fillet_machine.cpp) for both rows.
+MachineResult fillet_machine(Session& session);
+MachineResult chamfer_machine(Session& session);
 
 }  // namespace brivok_engine::cmd::modify
 

@@ -4,8 +4,6 @@
 #include <cmath>
 #include <memory>
 
-#include <fmt/format.h>
-
 #include "base/ascii.hpp"
 #include "doc/drawing.hpp"
 #include "engine/cmd/kit/curves.hpp"
@@ -45,8 +43,6 @@ bool is_one(const Session& s, std::string_view name) {
     return i && *i == 1;
 }
 
-std::string fixed4(double v) { return fmt::format("{:.4f}", v); }
-
 std::string angle_text(const Session& s, double radians) {
     auto d = s.doc();
     const int aunits = d ? static_cast<int>((*d)->header.i64("AUNITS", 0)) : 0;
@@ -83,11 +79,11 @@ public:
 
     Prompt prompt(const Session& s) const override {
         if (value_ == Value::First) {
-            return chamfer_ ? Prompt("Specify first chamfer distance", kNumber).with_default(fixed4(real(s, "CHAMFERA")))
-                            : Prompt("Specify fillet radius", kNumber).with_default(fixed4(real(s, "FILLETRAD")));
+            return chamfer_ ? Prompt("Specify first chamfer distance", kNumber).with_default(msg::fixed4(real(s, "CHAMFERA")))
+                            : Prompt("Specify fillet radius", kNumber).with_default(msg::fixed4(real(s, "FILLETRAD")));
         }
         if (value_ == Value::Second) {
-            return Prompt("Specify second chamfer distance", kNumber).with_default(fixed4(real(s, "CHAMFERA")));
+            return Prompt("Specify second chamfer distance", kNumber).with_default(msg::fixed4(real(s, "CHAMFERA")));
         }
         switch (option_) {
             case Option::TrimMode:
@@ -100,7 +96,7 @@ public:
                     .with_default(is_one(s, "CHAMMODE") ? "Angle" : "Distance");
             case Option::Length:
                 return Prompt("Specify chamfer length on the first line", kNumber)
-                    .with_default(fixed4(real(s, "CHAMFERC")));
+                    .with_default(msg::fixed4(real(s, "CHAMFERC")));
             case Option::Angle:
                 return Prompt("Specify chamfer angle from the first line", kNumber)
                     .with_default(angle_text(s, real(s, "CHAMFERD")));
@@ -127,13 +123,11 @@ public:
         auto d = s.doc();
         if (!d) return std::unexpected(d.error());
         if (!chamfer_) {
-            s.echo(fmt::format("Current settings: Mode = {}, Radius = {:.4f}", mode, real(s, "FILLETRAD")));
+            s.echo(msg::fillet_settings(mode, real(s, "FILLETRAD")));
         } else if (is_one(s, "CHAMMODE")) {
-            s.echo(fmt::format("({} mode) Current chamfer Length = {:.4f}, Angle = {}", mode, real(s, "CHAMFERC"),
-                               angle_text(s, real(s, "CHAMFERD"))));
+            s.echo(msg::chamfer_length_settings(mode, real(s, "CHAMFERC"), angle_text(s, real(s, "CHAMFERD"))));
         } else {
-            s.echo(fmt::format("({} mode) Current chamfer Dist1 = {:.4f}, Dist2 = {:.4f}", mode, real(s, "CHAMFERA"),
-                               real(s, "CHAMFERB")));
+            s.echo(msg::chamfer_distance_settings(mode, real(s, "CHAMFERA"), real(s, "CHAMFERB")));
         }
         return Step::Continue;
     }
@@ -272,13 +266,13 @@ private:
             if (!chamfer_) {
                 auto n = modify2::fillet_polyline(s, *h, real(s, "FILLETRAD"));
                 if (!n) return std::unexpected(n.error());
-                s.echo(fmt::format("{} lines were filleted", *n));
+                s.echo(msg::lines_filleted(*n));
             } else {
                 auto size = chamfer_cut(s);
                 if (!size) return std::unexpected(size.error());
                 auto n = chamfer_polyline(s, *h, *size);
                 if (!n) return std::unexpected(n.error());
-                s.echo(fmt::format("{} lines were chamfered", *n));
+                s.echo(msg::lines_chamfered(*n));
             }
             return next(s, before);
         }

@@ -4,8 +4,8 @@
 
 #include "doc/entity/entity.hpp"
 #include "doc/gdt.hpp"
-#include "doc/json.hpp"
 #include "engine/cmd/kit/curves.hpp"
+#include "engine/cmd/modify/modify.hpp"
 #include "engine/cmd/modify/object_commands.hpp"
 #include "engine/params.hpp"
 #include "engine/session.hpp"
@@ -146,12 +146,29 @@ std::expected<std::size_t, EngineError> flatten(Session& session, std::span<cons
     return count;
 }
 
-std::expected<Json, EngineError> run_flatten(Session& session, const Json& params) {
-    auto handles = targets(session, params);
+namespace {
+
+constexpr kit::Param kFlattenParams[] = {kit::handles()};
+
+std::expected<kit::Answer, EngineError> run_flatten(Session& session, const kit::Params& p) {
+    auto handles = p.handles();
     if (!handles) return std::unexpected(handles.error());
     auto n = flatten(session, *handles);
     if (!n) return std::unexpected(n.error());
-    return Json{{"flattened", *n}};
+    kit::Answer a = kit::Answer::object();
+    a.set("flattened", *n);
+    return a;
 }
+
+}  // namespace
+
+const kit::Register flatten_commands{
+    kit::Command("flatten", "Flatten Objects", modify::kRowDefaults)
+        .menu({"Modify", "Flatten Objects"})
+        .params("{handles?} (z = 0, 3D polylines become polylines)")
+        .schema(kFlattenParams)
+        .machine(&flatten_machine)
+        .run(&run_flatten),
+};
 
 }  // namespace brivok_engine::cmd::modify2

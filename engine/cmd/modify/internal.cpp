@@ -8,37 +8,12 @@
 #include <unordered_set>
 #include <utility>
 
-#include "doc/cow.hpp"
 #include "doc/drawing.hpp"
 #include "engine/command.hpp"
 #include "engine/params.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::modify::internal {
-
-std::expected<DrawingAccess, EngineError> DrawingAccess::of(Session& session) {
-    auto doc = session.state();
-    if (!doc) return std::unexpected(doc.error());
-    return DrawingAccess(**doc);
-}
-
-const brivok_doc::Drawing& DrawingAccess::read() const { return *doc_->current; }
-
-brivok_doc::Drawing& DrawingAccess::write() {
-    if (written_ == nullptr) written_ = brivok_doc::cow::make_mut(doc_->current);
-    return *written_;
-}
-
-bool LockTest::locked(const brivok_doc::Drawing& drawing, const std::string& layer) {
-    for (const auto& [name, answer] : known_) {
-        if (name == layer) return answer;
-    }
-    const auto* found = drawing.layer(layer);
-    const bool answer = found != nullptr && found->locked;
-    constexpr std::size_t kKnownMost = 16;
-    if (known_.size() < kKnownMost) known_.emplace_back(layer, answer);
-    return answer;
-}
 
 namespace {
 
@@ -146,6 +121,24 @@ std::vector<Link> grow_chain(std::span<const Ends> pieces, double tol) {
 
 bool within_reach(double v) { return std::fabs(v) <= kMaxReach; }
 bool within_reach(Vec2 d) { return within_reach(d.x) && within_reach(d.y); }
+
+std::expected<Vec2, EngineError> displacement(const kit::Params& p, bool to_required) {
+    auto delta = p.opt_point("delta");
+    if (!delta) return std::unexpected(delta.error());
+    if (*delta) return **delta;
+    auto from = p.opt_point("from");
+    if (!from) return std::unexpected(from.error());
+    if (!*from) return std::unexpected(p.missing("from"));
+    if (to_required) {
+        auto to = p.point("to");
+        if (!to) return std::unexpected(to.error());
+        return *to - **from;
+    }
+    auto to = p.opt_point("to");
+    if (!to) return std::unexpected(to.error());
+    if (!*to) return std::unexpected(p.missing("to"));
+    return **to - **from;
+}
 
 std::expected<Vec2, EngineError> displacement(std::string_view id, const Json& params) {
     if (auto delta = point_param(params, "delta")) return *delta;

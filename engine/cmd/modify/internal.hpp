@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/cmd/kit/drawing_access.hpp"
+#include "engine/cmd/kit/params.hpp"
 #include "engine/doc_fwd.hpp"
 #include "engine/error.hpp"
 #include "engine/interactive.hpp"
@@ -18,7 +20,6 @@
 
 namespace brivok_engine {
 class Session;
-class DocState;
 }  // namespace brivok_engine
 
 namespace brivok_engine::cmd::modify::internal {
@@ -40,33 +41,9 @@ inline constexpr Accept kPointEnter{.point = true, .enter = true};
 // The prompt with the base point its rubber band starts from, if any.
 Prompt ask(std::string text, Accept accept, std::optional<Vec2> base = std::nullopt);
 
-// The active document's drawing, read as it stands and taken for writing (made unique,
-// copy-on-write) only at the first change, so that a command that ends up changing nothing leaves
-// the document's drawing the same shared value and records no undo step.
-class DrawingAccess {
-public:
-    // "no active document" without one.
-    static std::expected<DrawingAccess, EngineError> of(Session& session);
-
-    const brivok_doc::Drawing& read() const;
-    brivok_doc::Drawing& write();
-
-private:
-    explicit DrawingAccess(DocState& doc) : doc_(&doc) {}
-    DocState* doc_;
-    brivok_doc::Drawing* written_ = nullptr;
-};
-
-// Whether an entity's layer is locked (the first layer whose name matches, ASCII case ignored; a
-// name the table lacks is not locked). Remembers the answers for the first names asked, since the
-// entities of one call mostly share a few layers and the table is searched linearly.
-class LockTest {
-public:
-    bool locked(const brivok_doc::Drawing& drawing, const std::string& layer);
-
-private:
-    std::vector<std::pair<std::string, bool>> known_;
-};
+// The write path and the locked-layer test of many objects (engine/cmd/kit/drawing_access.hpp).
+using kit::DrawingAccess;
+using kit::LockTest;
 
 // ---- chains of pieces meeting end to end (JOIN) ----
 
@@ -94,8 +71,10 @@ inline constexpr double kMaxReach = range::kMaxCoordinate;
 bool within_reach(double v);
 bool within_reach(Vec2 d);
 
-// The displacement of MOVE and COPY: "delta" when it reads as a point, else "to" minus "from",
-// each required ("`from` ([x, y]) is required" with the command id).
+// The displacement of MOVE and COPY: "delta" when given, else "to" minus "from", each then
+// required ("`from` ([x, y]) is required"); `to_required`: the schema declares "to" required.
+std::expected<Vec2, EngineError> displacement(const kit::Params& p, bool to_required);
+// The same over JSON for STRETCH, which takes "from" and "to" though its row names only "delta".
 std::expected<Vec2, EngineError> displacement(std::string_view id, const Json& params);
 
 }  // namespace brivok_engine::cmd::modify::internal

@@ -1,14 +1,16 @@
 #include "engine/cmd/modify/join.hpp"
 
+#include <memory>
 #include <unordered_map>
 
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/curves.hpp"
 #include "engine/cmd/modify/curve_edits.hpp"
 #include "engine/cmd/modify/internal.hpp"
+#include "engine/cmd/modify/modify.hpp"
+#include "engine/cmd/modify/select_then.hpp"
 #include "engine/cmd/modify/msg.hpp"
 #include "engine/cmd/modify/object_edit.hpp"
 #include "engine/params.hpp"
@@ -112,13 +114,31 @@ std::expected<Handle, EngineError> join(Session& session, std::span<const Handle
     return *made;
 }
 
+namespace {
+
+constexpr kit::Param kJoinParams[] = {kit::handles()};
+
 // {handles?} (default: the selection) -> {"handle": the joined object}.
-std::expected<Json, EngineError> run_join(Session& session, const Json& params) {
-    auto targets = cmd::targets(session, params);
+std::expected<kit::Answer, EngineError> run_join(Session& session, const kit::Params& p) {
+    auto targets = p.handles();
     if (!targets) return std::unexpected(targets.error());
     auto joined = join(session, *targets);
     if (!joined) return std::unexpected(joined.error());
-    return kit::added(*joined);
+    return kit::Answer::added(*joined);
 }
+
+MachineResult join_machine(Session&) { return std::make_unique<SelectThen>(ModifyOp::Join); }
+
+}  // namespace
+
+const kit::Register join_commands{
+    kit::Command("join", "Join", kRowDefaults)
+        .menu({"Modify", "Join"})
+        .aliases({"j"})
+        .params("{handles?}")
+        .schema(kJoinParams)
+        .machine(&join_machine)
+        .run(&run_join),
+};
 
 }  // namespace brivok_engine::cmd::modify

@@ -2,16 +2,15 @@
 // stays): lines, arcs, open polylines with a straight end piece, elliptical arcs and open splines;
 // by a delta, a percentage, a total, an angle for arcs, or up to a point.
 #include <cmath>
-#include <fmt/format.h>
 #include <memory>
 
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/curves.hpp"
 #include "engine/cmd/kit/msg.hpp"
 #include "engine/cmd/modify/curve_edits.hpp"
 #include "engine/cmd/modify/internal.hpp"
+#include "engine/cmd/modify/modify.hpp"
 #include "engine/cmd/modify/msg.hpp"
 #include "engine/cmd/modify/object_commands.hpp"
 #include "engine/cmd/modify/object_edit.hpp"
@@ -249,8 +248,14 @@ std::expected<ent::EntityKind, EngineError> lengthen_kind(const ent::EntityKind&
 
 namespace {
 
-// The first mode key present with a usable value, in the documented order.
-std::optional<LengthenMode> mode_of(const Json& params) {
+constexpr kit::Param kLengthenParams[] = {
+    kit::handles(),       kit::point("pick"),        kit::number("delta"), kit::number("deltaAngle"),
+    kit::number("percent"), kit::number("total"),    kit::number("totalAngle"), kit::point("to"),
+};
+
+// The first mode key given, in the documented order; a given value that is no number (no point
+// for "to") is refused rather than passed over for the next key.
+std::expected<std::optional<LengthenMode>, EngineError> mode_of(const kit::Params& p) {
     constexpr double kDeg = brivok_geom::kPi / 180.0;
     const struct {
         const char* key;
@@ -262,15 +267,14 @@ std::optional<LengthenMode> mode_of(const Json& params) {
                 {"total", Kind::Total, 1.0},
                 {"totalAngle", Kind::TotalAngle, kDeg}};
     for (const auto& k : keys) {
-        const Json* v = member(params, k.key);
-        if (v == nullptr || !v->is_number()) continue;
-        const double x = v->get<double>();
-        if (std::isfinite(x)) return LengthenMode{k.kind, x * k.factor, {}};
+        auto v = p.opt_number(k.key);
+        if (!v) return std::unexpected(v.error());
+        if (*v) return std::optional<LengthenMode>(LengthenMode{k.kind, **v * k.factor, {}});
     }
-    if (const Json* to = member(params, "to")) {
-        if (auto p = point_value(*to)) return LengthenMode{Kind::To, 0.0, *p};
-    }
-    return std::nullopt;
+    auto to = p.opt_point("to");
+    if (!to) return std::unexpected(to.error());
+    if (*to) return std::optional<LengthenMode>(LengthenMode{Kind::To, 0.0, **to});
+    return std::optional<LengthenMode>();
 }
 
 double new_length(const ent::EntityKind& kind) {
@@ -278,31 +282,40 @@ double new_length(const ent::EntityKind& kind) {
     return m ? m->length : 0.0;
 }
 
-}  // namespace
-
-std::expected<Json, EngineError> run_lengthen(Session& session, const Json& params) {
-    auto handles = targets(session, params);
+std::expected<kit::Answer, EngineError> run_lengthen(Session& session, const kit::Params& p) {
+    auto handles = p.handles();
     if (!handles) return std::unexpected(handles.error());
-    if (handles->empty()) return std::unexpected(bad("lengthen", msg::kHandleRequired));
+    if (handles->empty()) return std::unexpected(p.bad(msg::kHandleRequired));
     const Handle h = handles->front();
     auto e = curves::entity(session, h);
     if (!e) return std::unexpected(e.error());
-    const auto mode = mode_of(params);
-    if (!mode) {
+    const auto mode = mode_of(p);
+    if (!mode) return std::unexpected(mode.error());
+    if (!*mode) {
         const auto m = measure_len(e->kind);
         if (!m) return refuse(msg::kCannotMeasure);
-        return Json{{"length", kit::number(m->length)},
-                    {"angle", m->angle ? kit::number(*m->angle * 180.0 / brivok_geom::kPi) : Json()}};
+        kit::Answer a = kit::Answer::object();
+        a.set("length", m->length);
+        if (m->angle) {
+            a.set("angle", *m->angle * 180.0 / brivok_geom::kPi);
+        } else {
+            a.set_null("angle");
+        }
+        return a;
     }
     if (curves::is_locked(session, h)) return refuse(kit::msg::kLockedLayer);
-    const Json* pick_json = member(params, "pick");
-    const std::optional<Vec2> pick = pick_json != nullptr ? point_value(*pick_json) : std::nullopt;
-    auto kind = lengthen_kind(e->kind, pick, *mode);
+    const auto pick = p.opt_point("pick");
+    if (!pick) return std::unexpected(pick.error());
+    auto kind = lengthen_kind(e->kind, *pick, **mode);
     if (!kind) return std::unexpected(kind.error());
     const double len = new_length(*kind);
     if (auto r = set_kind(session, h, std::move(*kind)); !r) return std::unexpected(r.error());
-    return Json{{"handle", h.hex()}, {"length", kit::number(len)}};
+    kit::Answer a = kit::Answer::object();
+    a.set("handle", h).set("length", len);
+    return a;
 }
+
+}  // namespace
 
 namespace {
 
@@ -381,10 +394,9 @@ private:
             if (!m) {
                 session.echo(std::string(msg::kCannotMeasure));
             } else if (m->angle) {
-                session.echo(fmt::format("Current length: {:.4f}, included angle: {:.0f}", m->length,
-                                         *m->angle * 180.0 / brivok_geom::kPi));
+                session.echo(msg::current_length_angle(m->length, *m->angle * 180.0 / brivok_geom::kPi));
             } else {
-                session.echo(fmt::format("Current length: {:.4f}", m->length));
+                session.echo(msg::current_length(m->length));
             }
             return Step::Continue;
         }
@@ -459,5 +471,17 @@ private:
 }  // namespace
 
 MachineResult lengthen_machine(Session&) { return std::make_unique<LengthenM>(); }
+
+const kit::Register lengthen_commands{
+    kit::Command("lengthen", "Lengthen", modify::kRowDefaults)
+        .menu({"Modify", "Lengthen"})
+        .aliases({"len"})
+        .params(
+            "{handle, pick?: [x,y] (end), delta? | deltaAngle? (deg) | percent? | total? | totalAngle? (deg) | "
+            "to?: [x,y]} ({handle} alone measures)")
+        .schema(kLengthenParams)
+        .machine(&lengthen_machine)
+        .run(&run_lengthen),
+};
 
 }  // namespace brivok_engine::cmd::modify2

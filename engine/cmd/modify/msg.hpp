@@ -4,6 +4,9 @@
 // limit) are in engine/cmd/kit/msg.hpp.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace brivok_engine::cmd::modify::msg {
@@ -134,9 +137,6 @@ inline constexpr std::string_view kExit = "exit";
 inline constexpr std::string_view kSelectCuttingEdges = "Select cutting edges ...";
 inline constexpr std::string_view kSelectBoundaryEdges = "Select boundary edges ...";
 
-// ---- the object-edit routines ----
-inline constexpr std::string_view kNoSuchSpace = "no such space";
-
 // ---- LENGTHEN ----
 inline constexpr std::string_view kCannotMeasure = "Cannot measure that object.";
 inline constexpr std::string_view kLengthenSelect = "Select a line, arc, open polyline, elliptical arc or open spline.";
@@ -159,6 +159,7 @@ inline constexpr std::string_view kNoLengthenMode = "No lengthen mode.";
 // ---- REVERSE, FLATTEN and CHSPACE ----
 inline constexpr std::string_view kNoLayout = "No layout to move objects to.";
 inline constexpr std::string_view kViewportNoSize = "The viewport has no height to scale by.";
+inline constexpr std::string_view kViewportHandle = "`viewport` (object handle) is required";
 
 // ---- NCOPY ----
 inline constexpr std::string_view kReferenceRequired = "`handle` (block reference) is required";
@@ -185,5 +186,42 @@ inline constexpr std::string_view kTextTooLong = "text is too long";
 inline constexpr std::string_view kSelectAnnotation = "Select a text, mtext, attribute definition or dimension.";
 inline constexpr std::string_view kSingleOrMultiple = "Enter Single or Multiple.";
 inline constexpr std::string_view kAllUndone = "Everything has been undone";
+
+// ---- OVERKILL (parameter messages; `given` is the value as JSON, quoted) ----
+// "`ignore` must be a list of property names, got {given}"
+std::string ignore_not_list(std::string_view given);
+// "`ignore`: unknown property {given}"
+std::string unknown_property(std::string_view given);
+
+// ---- echoes and prompt defaults of the typed faces ----
+// A length or factor as a prompt default: four decimals.
+std::string fixed4(double v);
+// "Layout \"{name}\" not found." (`name` quoted as the messages quote a given text)
+std::string layout_not_found(std::string_view name);
+// "Current settings: Mode = {mode}, Radius = {radius:.4f}"
+std::string fillet_settings(std::string_view mode, double radius);
+// "({mode} mode) Current chamfer Length = {length:.4f}, Angle = {angle}"
+std::string chamfer_length_settings(std::string_view mode, double length, std::string_view angle);
+// "({mode} mode) Current chamfer Dist1 = {d1:.4f}, Dist2 = {d2:.4f}"
+std::string chamfer_distance_settings(std::string_view mode, double d1, double d2);
+// "{n} lines were filleted", "{n} lines were chamfered"
+std::string lines_filleted(std::size_t n);
+std::string lines_chamfered(std::size_t n);
+// "Current length: {length:.4f}", with ", included angle: {degrees:.0f}" for an arc
+std::string current_length(double length);
+std::string current_length_angle(double length, double degrees);
+// "Nested object: {type}"
+std::string nested_object(std::string_view type);
+// "Current settings: Erase source={Yes|No}  Layer={Current|Source}  OFFSETGAPTYPE=0"
+std::string offset_settings(bool erase, bool current_layer);
+// "{n} object(s) direction has been reversed.", "{n} object(s) flattened."
+std::string reversed(std::size_t n);
+std::string flattened(std::size_t n);
+// "{n} object(s) changed from {from} space to {to} space."
+std::string space_changed(std::uint64_t n, std::string_view from, std::string_view to);
+// "{count} objects joined into 1 {noun}"
+std::string joined_into(std::size_t count, std::string_view noun);
+// "Current settings: Projection={projection}, Edge={edge}, Mode={mode}"
+std::string trim_settings(std::string_view projection, std::string_view edge, std::string_view mode);
 
 }  // namespace brivok_engine::cmd::modify::msg

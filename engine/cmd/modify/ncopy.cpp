@@ -2,17 +2,16 @@
 // objects, in world coordinates and optionally moved; the reference and its block stay as they
 // are.
 #include <cmath>
-#include <fmt/format.h>
 #include <memory>
 
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
 #include "doc/tables/block.hpp"
 #include "engine/assoc/copies.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/curves.hpp"
 #include "engine/cmd/kit/msg.hpp"
+#include "engine/cmd/modify/modify.hpp"
 #include "engine/cmd/modify/msg.hpp"
 #include "engine/cmd/modify/object_commands.hpp"
 #include "engine/cmd/modify/object_edit.hpp"
@@ -112,28 +111,47 @@ std::expected<std::vector<Handle>, EngineError> place_copies(Session& session, c
     return made;
 }
 
-std::expected<Json, EngineError> run_ncopy(Session& session, const Json& params) {
-    auto handles = targets(session, params);
+namespace {
+
+constexpr kit::Param kNcopyParams[] = {
+    kit::handles(), kit::point("pick"), kit::point("delta"), kit::point("from"), kit::point("to").required(),
+};
+
+// "delta" wins over "from" and "to", which need each other: one alone moves nothing.
+std::expected<kit::Answer, EngineError> run_ncopy(Session& session, const kit::Params& p) {
+    auto handles = p.handles();
     if (!handles) return std::unexpected(handles.error());
-    if (handles->empty()) return std::unexpected(bad("ncopy", msg::kReferenceRequired));
+    if (handles->empty()) return std::unexpected(p.bad(msg::kReferenceRequired));
     auto leaves = leaves_of(session, handles->front());
     if (!leaves) return std::unexpected(leaves.error());
-    if (const auto pick = point_param(params, "pick")) {
-        auto one = nearest_leaf(*leaves, *pick);
+    const auto pick = p.opt_point("pick");
+    if (!pick) return std::unexpected(pick.error());
+    if (*pick) {
+        auto one = nearest_leaf(*leaves, **pick);
         leaves->clear();
         if (one) leaves->push_back(std::move(*one));
     }
     if (leaves->empty()) return std::unexpected(other(msg::kNoNested));
     Vec2 delta{0, 0};
-    if (const auto d = point_param(params, "delta")) {
-        delta = *d;
-    } else if (const auto from = point_param(params, "from"), to = point_param(params, "to"); from && to) {
-        delta = *to - *from;
+    const auto d = p.opt_point("delta");
+    if (!d) return std::unexpected(d.error());
+    if (*d) {
+        delta = **d;
+    } else {
+        const auto from = p.opt_point("from");
+        if (!from) return std::unexpected(from.error());
+        if (*from && p.has("to")) {
+            const auto to = p.point("to");
+            if (!to) return std::unexpected(to.error());
+            delta = *to - **from;
+        }
     }
     auto made = place_copies(session, *leaves, delta);
     if (!made) return std::unexpected(made.error());
-    return kit::added_all(*made);
+    return kit::Answer::added(*made);
 }
+
+}  // namespace
 
 namespace {
 
@@ -197,7 +215,7 @@ private:
         if (!leaves) return std::unexpected(leaves.error());
         auto leaf = nearest_leaf(*leaves, in.where());
         if (!leaf) return std::unexpected(other(msg::kNothingNested));
-        session.echo(fmt::format("Nested object: {}", leaf->kind.type_name()));
+        session.echo(msg::nested_object(leaf->kind.type_name()));
         if (picked_.size() < kMaxPicked) picked_.push_back(std::move(*leaf));
         return Step::Continue;
     }
@@ -216,5 +234,14 @@ private:
 }  // namespace
 
 MachineResult ncopy_machine(Session&) { return std::make_unique<NcopyM>(); }
+
+const kit::Register ncopy_commands{
+    kit::Command("ncopy", "Copy Nested Objects", modify::kRowDefaults)
+        .menu({"Modify", "Copy Nested Objects"})
+        .params("{handle (block reference), pick?: [x,y] (nearest nested object; default all), delta? | from,to}")
+        .schema(kNcopyParams)
+        .machine(&ncopy_machine)
+        .run(&run_ncopy),
+};
 
 }  // namespace brivok_engine::cmd::modify2

@@ -58,7 +58,6 @@ std::expected<brivok_doc::entity::EntityKind, EngineError> lengthen_ellipse(cons
                                                                            const LengthenMode& mode);
 }  // namespace curve_edits
 
-std::expected<Json, EngineError> run_lengthen(Session& session, const Json& params);
 MachineResult lengthen_machine(Session& session);
 
 // ---- REVERSE, FLATTEN and the select-then-act machine they share with CHSPACE ----
@@ -73,8 +72,6 @@ std::expected<std::size_t, EngineError> flatten(Session& session, std::span<cons
 // ray or construction line that runs along z and so has no direction in the plane.
 bool flatten_kind(brivok_doc::entity::EntityKind& kind);
 
-std::expected<Json, EngineError> run_reverse(Session& session, const Json& params);
-std::expected<Json, EngineError> run_flatten(Session& session, const Json& params);
 MachineResult reverse_machine(Session& session);
 MachineResult flatten_machine(Session& session);
 MachineResult chspace_machine(Session& session);
@@ -96,7 +93,6 @@ std::expected<SpaceChange, EngineError> chspace(Session& session, std::span<cons
 // id other than 1 (the layout's own paper viewport); its handle and record.
 std::optional<std::pair<Handle, brivok_doc::entity::Viewport>> viewport_of(const brivok_doc::Drawing& drawing,
                                                                           std::string_view layout);
-std::expected<Json, EngineError> run_chspace(Session& session, const Json& params);
 
 // ---- NCOPY ----
 
@@ -115,7 +111,6 @@ std::optional<Leaf> nearest_leaf(const std::vector<Leaf>& leaves, Vec2 p);
 // own properties.
 std::expected<std::vector<Handle>, EngineError> place_copies(Session& session, const std::vector<Leaf>& leaves,
                                                              Vec2 delta);
-std::expected<Json, EngineError> run_ncopy(Session& session, const Json& params);
 MachineResult ncopy_machine(Session& session);
 
 // ---- ALIGN ----
@@ -123,7 +118,6 @@ MachineResult ncopy_machine(Session& session);
 // The move of s1 onto d1; with a second pair also turned about d1 so that s2 − s1 points along
 // d2 − d1, and with `scale` scaled about d1 by |d2 − d1| / |s2 − s1|.
 brivok_geom::Mat3 align_matrix(Vec2 s1, Vec2 d1, std::optional<std::pair<Vec2, Vec2>> second, bool scale);
-std::expected<Json, EngineError> run_align(Session& session, const Json& params);
 MachineResult align_machine(Session& session);
 
 // ---- BLEND ----
@@ -132,7 +126,6 @@ MachineResult align_machine(Session& session);
 // second nearest p2, leaving and arriving along the curves' directions: a cubic, or with
 // `smooth` a quintic.
 std::expected<Handle, EngineError> blend(Session& session, Handle h1, Vec2 p1, Handle h2, Vec2 p2, bool smooth);
-std::expected<Json, EngineError> run_blend(Session& session, const Json& params);
 MachineResult blend_machine(Session& session);
 
 // ---- TEXTEDIT ----
@@ -142,7 +135,6 @@ MachineResult blend_machine(Session& session);
 std::optional<std::string> text_of(const brivok_doc::entity::EntityKind& kind);
 // Stores the edited text into the object's kind.
 std::expected<void, EngineError> set_text(Session& session, Handle handle, const std::string& text);
-std::expected<Json, EngineError> run_textedit(Session& session, const Json& params);
 MachineResult textedit_machine(Session& session);
 
 }  // namespace brivok_engine::cmd::modify2

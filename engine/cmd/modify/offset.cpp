@@ -3,17 +3,15 @@
 
 #include <cmath>
 
-#include <fmt/format.h>
-
 #include "base/ascii.hpp"
 #include "doc/cow.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/curves.hpp"
 #include "engine/cmd/kit/msg.hpp"
 #include "engine/cmd/modify/internal.hpp"
+#include "engine/cmd/modify/modify.hpp"
 #include "engine/cmd/modify/msg.hpp"
 #include "engine/command.hpp"
 #include "engine/doc_state.hpp"
@@ -79,44 +77,52 @@ std::expected<Handle, EngineError> add_offset(Session& session, const ent::Entit
     return *made;
 }
 
+namespace {
+
+// In the order of the flag "the offset goes on the current layer".
+constexpr std::string_view kOffsetLayerWords[] = {"source", "current"};
+constexpr kit::Param kOffsetParams[] = {
+    kit::handles(),
+    kit::number("distance").required(),
+    kit::point("side").required(),
+    kit::boolean("erase").described("true or false"),
+    kit::word("layer", kOffsetLayerWords),
+};
+
 // {handle, distance, side, erase?, layer?} -> {"handle": new}.
-std::expected<Json, EngineError> run_offset(Session& session, const Json& params) {
-    auto targets = cmd::targets(session, params);
+std::expected<kit::Answer, EngineError> run_offset(Session& session, const kit::Params& p) {
+    auto targets = p.handles();
     if (!targets) return std::unexpected(targets.error());
-    if (targets->empty()) return std::unexpected(bad("offset", msg::kHandleRequired));
-    auto distance = f64_req("offset", params, "distance");
+    if (targets->empty()) return std::unexpected(p.bad(msg::kHandleRequired));
+    auto distance = p.number("distance");
     if (!distance) return std::unexpected(distance.error());
     const double d = std::fabs(*distance);
-    if (!internal::within_reach(d)) return std::unexpected(bad("offset", msg::kDistanceOutOfReach));
-    auto side = point_req("offset", params, "side");
+    if (!internal::within_reach(d)) return std::unexpected(p.bad(msg::kDistanceOutOfReach));
+    auto side = p.point("side");
     if (!side) return std::unexpected(side.error());
     auto doc = session.doc();
     if (!doc) return std::unexpected(doc.error());
     const auto source = (*doc)->entity(targets->front());
-    if (!source) return std::unexpected(bad("offset", brivok_engine::msg::kNoSuchObject));
+    if (!source) return std::unexpected(p.bad(brivok_engine::msg::kNoSuchObject));
     auto kind = offset_kind(source->kind, d, *side);
-    if (!kind) return std::unexpected(bad("offset", msg::kCannotOffsetParam));
-    bool current_layer = false;
-    if (auto layer = str_param(params, "layer")) {
-        const std::string option = ascii::lower(*layer);
-        if (option == "current") {
-            current_layer = true;
-        } else if (option != "source") {
-            return std::unexpected(bad("offset", msg::kLayerOption));
-        }
-    }
-    const auto erase = opt_bool("offset", params, "erase");
+    if (!kind) return std::unexpected(p.bad(msg::kCannotOffsetParam));
+    // Any value but the two words gets the option's own refusal.
+    auto layer = p.opt_word("layer");
+    if (!layer) return std::unexpected(p.bad(msg::kLayerOption));
+    const bool current_layer = layer->value_or(0) == 1;
+    const auto erase = p.opt_boolean("erase");
     if (!erase) return std::unexpected(erase.error());
     auto made = add_offset(session, *source, std::move(*kind), current_layer, erase->value_or(false));
     if (!made) return std::unexpected(made.error());
-    return kit::added(*made);
+    return kit::Answer::added(*made);
 }
+
+}  // namespace
 
 StepResult OffsetM::begin(Session& session) {
     session.set_selection({});
     const auto [erase, current_layer] = offset_options(session);
-    session.echo(fmt::format("Current settings: Erase source={}  Layer={}  OFFSETGAPTYPE=0", erase ? "Yes" : "No",
-                             current_layer ? "Current" : "Source"));
+    session.echo(msg::offset_settings(erase, current_layer));
     return Step::Continue;
 }
 
@@ -304,7 +310,7 @@ Prompt OffsetM::prompt(const Session& session) const {
         const bool usable = stored && std::isfinite(*stored) && *stored >= 0.0 && internal::within_reach(*stored);
         return ask("Specify offset distance", Accept{.point = true, .number = true, .enter = true})
             .kw({"Through", "Erase", "Layer"})
-            .with_default(usable ? fmt::format("{:.4f}", *stored) : "Through");
+            .with_default(usable ? msg::fixed4(*stored) : "Through");
     }
     if (!object_) return ask("Select object to offset", kPointEnter).kw({"Exit", "Undo"}).with_default("Exit");
     std::string text = through_ ? "Specify through point" : "Specify point on side to offset";
@@ -327,6 +333,20 @@ void OffsetM::preview(const Session& session, Vec2 cursor, std::vector<ent::Enti
     if (auto kind = offset_kind(source->kind, d, cursor)) out.push_back(std::move(*kind));
 }
 
+namespace {
+
 MachineResult offset_machine(Session&) { return std::make_unique<OffsetM>(); }
+
+}  // namespace
+
+const kit::Register offset_commands{
+    kit::Command("offset", "Offset", kRowDefaults)
+        .menu({"Modify", "Offset"})
+        .aliases({"o"})
+        .params("{handle, distance, side: [x,y], erase?: bool, layer?: \"source\"|\"current\"}")
+        .schema(kOffsetParams)
+        .machine(&offset_machine)
+        .run(&run_offset),
+};
 
 }  // namespace brivok_engine::cmd::modify

@@ -1,14 +1,15 @@
-// OVERKILL (Delete Duplicate Objects): the JSON face run_overkill and the machine OverkillM, both
+// OVERKILL (Delete Duplicate Objects): its run function and the machine OverkillM, both
 // around the duplicate removal of duplicates.hpp.
 #include <cmath>
 
 #include "base/ascii.hpp"
 #include "base/quote.hpp"
-#include "doc/json.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/select_phase.hpp"
 #include "engine/cmd/modify/duplicates.hpp"
+#include "engine/cmd/modify/modify.hpp"
 #include "engine/cmd/modify/msg.hpp"
+#include "engine/cmd/modify/overkill_fields.hpp"
 #include "engine/params.hpp"
 #include "engine/session.hpp"
 #include "engine/units.hpp"
@@ -18,7 +19,6 @@ namespace brivok_engine::cmd::overkill {
 namespace {
 
 namespace ascii = brivok_base::ascii;
-constexpr std::string_view kId = "overkill";
 constexpr double kMaxTolerance = 1e6;
 
 struct PropertyName {
@@ -49,58 +49,61 @@ std::string report_message(const Counts& c) {
     return out;
 }
 
-Json result_of(const Counts& c) {
-    return Json{{"deleted", c.duplicates + c.overlapping},
-                {"duplicates", c.duplicates},
-                {"message", report_message(c)},
-                {"overlapping", c.overlapping},
-                {"segments", c.segments}};
+kit::Answer result_of(const Counts& c) {
+    kit::Answer a = kit::Answer::object();
+    a.set("deleted", c.duplicates + c.overlapping)
+        .set("duplicates", c.duplicates)
+        .set("message", report_message(c))
+        .set("overlapping", c.overlapping)
+        .set("segments", c.segments);
+    return a;
 }
 
-std::expected<Opts, EngineError> read_options(const Json& params) {
+constexpr kit::Param kOverkillParams[] = {
+    kit::handles(),
+    kit::number("tolerance").must_be("a number"),
+    kit::value("ignore"),
+    kit::boolean("plines").must_be("true or false"),
+    kit::boolean("partialOverlap").must_be("true or false"),
+    kit::boolean("endToEnd").must_be("true or false"),
+    kit::boolean("associativity").must_be("true or false"),
+};
+
+std::expected<Opts, EngineError> read_options(const kit::Params& p) {
     Opts o;
-    if (!params.is_object()) return o;
-    if (const Json* t = member(params, "tolerance"); t != nullptr && !t->is_null()) {
-        if (!t->is_number()) return std::unexpected(bad(kId, "`tolerance` must be a number"));
-        const double v = t->get<double>();
-        if (!tolerance_ok(v)) return std::unexpected(bad(kId, range_message()));
-        o.tolerance = v;
+    auto t = p.opt_number("tolerance");
+    if (!t) return std::unexpected(t.error());
+    if (*t) {
+        if (!tolerance_ok(**t)) return std::unexpected(p.bad(range_message()));
+        o.tolerance = **t;
     }
-    if (const Json* ig = member(params, "ignore"); ig != nullptr && !ig->is_null()) {
-        if (!ig->is_array()) {
-            return std::unexpected(bad(kId, "`ignore` must be a list of property names, got " + brivok_base::quote::text(ig->dump())));
-        }
-        for (const Json& name : *ig) {
-            std::optional<std::size_t> p;
-            if (name.is_string()) {
-                for (std::size_t i = 0; i < kProperties; ++i) {
-                    if (ascii::iequals(name.get_ref<const std::string&>(), kNames[i].json)) p = i;
-                }
-            }
-            if (!p) return std::unexpected(bad(kId, "`ignore`: unknown property " + brivok_base::quote::text(name.dump())));
-            o.ignore[*p] = true;
-        }
+    auto ig = p.opt_value("ignore");
+    if (!ig) return std::unexpected(ig.error());
+    if (*ig != nullptr) {
+        std::string_view names[kProperties];
+        for (std::size_t i = 0; i < kProperties; ++i) names[i] = kNames[i].json;
+        auto listed = ignored_properties(**ig, names);
+        if (!listed) return std::unexpected(p.bad(listed.error()));
+        for (std::size_t i : *listed) o.ignore[i] = true;
     }
     const std::pair<std::string_view, bool*> flags[] = {
         {"plines", &o.plines}, {"partialOverlap", &o.partialOverlap}, {"endToEnd", &o.endToEnd},
         {"associativity", &o.associativity}};
     for (const auto& [key, field] : flags) {
-        const Json* v = member(params, key);
-        if (v == nullptr || v->is_null()) continue;
-        if (!v->is_boolean()) return std::unexpected(bad(kId, "`" + std::string(key) + "` must be true or false"));
-        *field = v->get<bool>();
+        auto v = p.opt_boolean(key);
+        if (!v) return std::unexpected(v.error());
+        if (*v) *field = **v;
     }
     return o;
 }
 
-}  // namespace
-
-std::expected<Json, EngineError> run_overkill(Session& session, const Json& params) {
-    auto opts = read_options(params);
+// Without "handles" the whole current space, not the selection.
+std::expected<kit::Answer, EngineError> run_overkill(Session& session, const kit::Params& p) {
+    auto opts = read_options(p);
     if (!opts) return std::unexpected(opts.error());
     std::optional<std::vector<Handle>> handles;
-    if (const Json* h = member(params, "handles"); h != nullptr && !h->is_null()) {
-        auto list = targets(session, params);
+    if (p.has("handles")) {
+        auto list = p.handles();
         if (!list) return std::unexpected(list.error());
         handles = std::move(*list);
     }
@@ -108,6 +111,8 @@ std::expected<Json, EngineError> run_overkill(Session& session, const Json& para
     if (!counts) return std::unexpected(counts.error());
     return result_of(*counts);
 }
+
+}  // namespace
 
 namespace {
 
@@ -263,8 +268,22 @@ private:
     std::uint8_t step_ = 0;
 };
 
+MachineResult overkill_machine(Session&) { return std::make_unique<OverkillM>(); }
+
 }  // namespace
 
-MachineResult overkill_machine(Session&) { return std::make_unique<OverkillM>(); }
+const kit::Register overkill_commands{
+    kit::Command("overkill", "Delete Duplicate Objects", modify::kRowDefaults)
+        .menu({"Modify", "Delete Duplicate Objects"})
+        .aliases({"-overkill"})
+        .params(
+            "{handles? (default: the whole current space), tolerance? (0..1e6, default 1e-6), ignore?: "
+            "[color|layer|linetype|ltscale|lineweight|thickness|transparency|plotStyle], plines?: bool (default "
+            "true), partialOverlap?: bool (default true), endToEnd?: bool (default false), associativity?: bool "
+            "(keep associated objects, default true)} → {deleted, duplicates, overlapping, segments}")
+        .schema(kOverkillParams)
+        .machine(&overkill_machine)
+        .run(&run_overkill),
+};
 
 }  // namespace brivok_engine::cmd::overkill

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
 #include "engine/cmd/kit/curves.hpp"
+#include "engine/cmd/modify/modify.hpp"
 #include "engine/cmd/modify/object_commands.hpp"
 #include "engine/cmd/modify/object_edit.hpp"
 #include "engine/params.hpp"
@@ -55,12 +55,28 @@ std::expected<std::size_t, EngineError> reverse(Session& session, std::span<cons
     return count;
 }
 
-std::expected<Json, EngineError> run_reverse(Session& session, const Json& params) {
-    auto handles = targets(session, params);
+namespace {
+
+constexpr kit::Param kReverseParams[] = {kit::handles()};
+
+std::expected<kit::Answer, EngineError> run_reverse(Session& session, const kit::Params& p) {
+    auto handles = p.handles();
     if (!handles) return std::unexpected(handles.error());
     auto n = reverse(session, *handles);
     if (!n) return std::unexpected(n.error());
-    return Json{{"reversed", *n}};
+    kit::Answer a = kit::Answer::object();
+    a.set("reversed", *n);
+    return a;
 }
+
+}  // namespace
+
+const kit::Register reverse_commands{
+    kit::Command("reverse", "Reverse", modify::kRowDefaults)
+        .params("{handles?} (lines, polylines, 3D polylines, splines)")
+        .schema(kReverseParams)
+        .machine(&reverse_machine)
+        .run(&run_reverse),
+};
 
 }  // namespace brivok_engine::cmd::modify2

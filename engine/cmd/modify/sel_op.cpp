@@ -1,9 +1,9 @@
 // The typed faces of REVERSE, CHSPACE and FLATTEN: objects are selected (or the pre-selection
 // taken with PICKFIRST on), then the operation runs once on all of them and the command ends.
-#include <fmt/format.h>
 #include <memory>
 
 #include "engine/cmd/kit/select_phase.hpp"
+#include "engine/cmd/modify/msg.hpp"
 #include "engine/cmd/modify/object_commands.hpp"
 #include "engine/session.hpp"
 
@@ -54,20 +54,19 @@ private:
             case Op::Reverse: {
                 auto n = reverse(session, handles);
                 if (!n) return std::unexpected(n.error());
-                line = fmt::format("{} object(s) direction has been reversed.", *n);
+                line = modify::msg::reversed(*n);
                 break;
             }
             case Op::Flatten: {
                 auto n = flatten(session, handles);
                 if (!n) return std::unexpected(n.error());
-                line = fmt::format("{} object(s) flattened.", *n);
+                line = modify::msg::flattened(*n);
                 break;
             }
             case Op::Chspace: {
                 auto r = chspace(session, handles, std::nullopt, std::nullopt);
                 if (!r) return std::unexpected(r.error());
-                line = fmt::format("{} object(s) changed from {} space to {} space.", r->moved, space_word(r->from),
-                                   space_word(r->to));
+                line = modify::msg::space_changed(r->moved, space_word(r->from), space_word(r->to));
                 break;
             }
         }

@@ -3,8 +3,6 @@
 
 #include <cmath>
 
-#include <fmt/format.h>
-
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "engine/cmd/kit/answers.hpp"
@@ -97,7 +95,7 @@ StepResult SelectThen::apply(Session& session) {
             const char* noun = type == ent::EntityKind::Type::Ellipse  ? "ellipse"
                                : type == ent::EntityKind::Type::Spline ? "spline"
                                                                        : "polyline";
-            session.echo(fmt::format("{} objects joined into 1 {}", count, noun));
+            session.echo(msg::joined_into(count, noun));
             return Step::Done;
         }
         default: return Step::Continue;
@@ -390,7 +388,7 @@ Prompt SelectThen::prompt(const Session& session) const {
                 if (const auto* memory = session.find_module_state<TransformMemory>()) last = memory->scale_factor;
                 return ask("Specify scale factor", kPointNumberEnter, base)
                     .kw({"Copy", "Reference"})
-                    .with_default(fmt::format("{:.4f}", last));
+                    .with_default(msg::fixed4(last));
             }
             if (!ref_length_) {
                 if (ref_point_) return ask("Specify second point", kPointEnter, ref_point_);
@@ -453,14 +451,5 @@ void SelectThen::preview(const Session& session, Vec2 cursor, std::vector<ent::E
         default: return;
     }
 }
-
-MachineResult erase_machine(Session&) { return std::make_unique<SelectThen>(ModifyOp::Erase); }
-MachineResult move_machine(Session&) { return std::make_unique<SelectThen>(ModifyOp::Move); }
-MachineResult copy_machine(Session&) { return std::make_unique<SelectThen>(ModifyOp::Copy); }
-MachineResult rotate_machine(Session&) { return std::make_unique<SelectThen>(ModifyOp::Rotate); }
-MachineResult scale_machine(Session&) { return std::make_unique<SelectThen>(ModifyOp::Scale); }
-MachineResult mirror_machine(Session&) { return std::make_unique<SelectThen>(ModifyOp::Mirror); }
-MachineResult explode_machine(Session&) { return std::make_unique<SelectThen>(ModifyOp::Explode); }
-MachineResult join_machine(Session&) { return std::make_unique<SelectThen>(ModifyOp::Join); }
 
 }  // namespace brivok_engine::cmd::modify

@@ -4,10 +4,10 @@
 
 #include "base/utf8.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/curves.hpp"
 #include "engine/cmd/kit/msg.hpp"
+#include "engine/cmd/modify/modify.hpp"
 #include "engine/cmd/modify/msg.hpp"
 #include "engine/cmd/modify/object_commands.hpp"
 #include "engine/cmd/modify/object_edit.hpp"
@@ -78,17 +78,22 @@ std::expected<void, EngineError> set_text(Session& session, Handle handle, const
     return set_kind(session, handle, std::move(*kind));
 }
 
-std::expected<Json, EngineError> run_textedit(Session& session, const Json& params) {
-    auto handles = targets(session, params);
+namespace {
+
+constexpr kit::Param kTextEditParams[] = {kit::handles(), kit::text("text").required().bare_refusal()};
+
+std::expected<kit::Answer, EngineError> run_textedit(Session& session, const kit::Params& p) {
+    auto handles = p.handles();
     if (!handles) return std::unexpected(handles.error());
-    if (handles->empty()) return std::unexpected(bad("textedit", msg::kHandleRequired));
-    const Json* text = member(params, "text");
-    if (text == nullptr || !text->is_string()) return std::unexpected(bad("textedit", msg::kTextRequired));
-    const auto& value = text->get_ref<const std::string&>();
-    if (value.size() > kMaxText) return std::unexpected(bad("textedit", msg::kTextTooLong));
-    if (auto r = set_text(session, handles->front(), value); !r) return std::unexpected(r.error());
-    return kit::added(handles->front());
+    if (handles->empty()) return std::unexpected(p.bad(msg::kHandleRequired));
+    auto text = p.text("text");
+    if (!text) return std::unexpected(text.error());
+    if (text->size() > kMaxText) return std::unexpected(p.bad(msg::kTextTooLong));
+    if (auto r = set_text(session, handles->front(), *text); !r) return std::unexpected(r.error());
+    return kit::Answer::added(handles->front());
 }
+
+}  // namespace
 
 namespace {
 
@@ -172,5 +177,15 @@ private:
 }  // namespace
 
 MachineResult textedit_machine(Session&) { return std::make_unique<TextEditM>(); }
+
+const kit::Register textedit_commands{
+    kit::Command("textedit", "Edit Text...", modify::kRowDefaults)
+        .menu({"Modify", "Object", "Edit Text..."})
+        .aliases({"ed", "ddedit"})
+        .params("{handle, text} (text, mtext, attribute definitions, dimension text override)")
+        .schema(kTextEditParams)
+        .machine(&textedit_machine)
+        .run(&run_textedit),
+};
 
 }  // namespace brivok_engine::cmd::modify2

@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <memory>
 
-#include <fmt/format.h>
-
 #include "base/ascii.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
@@ -97,12 +95,8 @@ public:
     StepResult begin(Session& session) override {
         session.set_selection({});
         const std::int64_t p = proj_mode(session);
-        session.echo(fmt::format("Current settings: Projection={}, Edge={}, Mode={}",
-                                 p == 0   ? "None"
-                                 : p == 2 ? "View"
-                                          : "UCS",
-                                 edge_extend(session) ? "Extend" : "None",
-                                 quick_mode(session) ? "Quick" : "Standard"));
+        session.echo(msg::trim_settings(p == 0 ? "None" : p == 2 ? "View" : "UCS", edge_extend(session) ? "Extend" : "None",
+                                         quick_mode(session) ? "Quick" : "Standard"));
         if (!quick_mode(session)) select_edges(session);
         return Step::Continue;
     }

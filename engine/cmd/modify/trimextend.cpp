@@ -10,7 +10,9 @@
 #include "doc/entity/entity.hpp"
 #include "doc/json.hpp"
 #include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/kit/handle_key.hpp"
 #include "engine/cmd/modify/internal.hpp"
+#include "engine/cmd/modify/modify.hpp"
 #include "engine/cmd/modify/msg.hpp"
 #include "engine/params.hpp"
 #include "engine/select/select.hpp"
@@ -211,8 +213,9 @@ std::expected<std::size_t, EngineError> crossing(Session& session, Vec2 first, V
 
 namespace {
 
+// EXTEND still reads its call as JSON: it takes "mode" as TRIM does, which its row does not name.
 // The edge options and the quick flag from "edges", "edgeMode" and "mode".
-std::expected<std::pair<EdgeOpts, bool>, EngineError> options(std::string_view id, const Json& params) {
+std::expected<std::pair<EdgeOpts, bool>, EngineError> json_options(std::string_view id, const Json& params) {
     EdgeOpts opts;
     bool quick = false;
     if (!params.is_object()) return std::pair{opts, quick};
@@ -252,11 +255,11 @@ std::expected<std::pair<EdgeOpts, bool>, EngineError> options(std::string_view i
     return std::pair{opts, quick};
 }
 
-Json counted(bool extend, std::size_t n) { return Json{{extend ? "extended" : "trimmed", n}}; }
+Json json_counted(bool extend, std::size_t n) { return Json{{extend ? "extended" : "trimmed", n}}; }
 
-std::expected<Json, EngineError> run(Session& session, const Json& params, bool extend) {
+std::expected<Json, EngineError> run_json(Session& session, const Json& params, bool extend) {
     const std::string_view id = extend ? "extend" : "trim";
-    auto opts = options(id, params);
+    auto opts = json_options(id, params);
     if (!opts) return std::unexpected(opts.error());
     const auto& [edges, quick] = *opts;
     if (const Json* f = cmd::member(params, "fence"); f != nullptr && !f->is_null()) {
@@ -267,7 +270,7 @@ std::expected<Json, EngineError> run(Session& session, const Json& params, bool 
         }
         auto n = fence(session, *points, extend, edges, quick);
         if (!n) return std::unexpected(n.error());
-        return counted(extend, *n);
+        return json_counted(extend, *n);
     }
     if (const Json* c = cmd::member(params, "crossing"); c != nullptr && !c->is_null()) {
         auto corners = cmd::points_param(params, "crossing");
@@ -276,7 +279,7 @@ std::expected<Json, EngineError> run(Session& session, const Json& params, bool 
         }
         auto n = crossing(session, (*corners)[0], (*corners)[1], extend, edges, quick);
         if (!n) return std::unexpected(n.error());
-        return counted(extend, *n);
+        return json_counted(extend, *n);
     }
     auto targets = cmd::targets(session, params);
     if (!targets) return std::unexpected(targets.error());
@@ -291,7 +294,117 @@ std::expected<Json, EngineError> run(Session& session, const Json& params, bool 
 
 }  // namespace
 
-std::expected<Json, EngineError> run_trim(Session& session, const Json& params) { return run(session, params, false); }
-std::expected<Json, EngineError> run_extend(Session& session, const Json& params) { return run(session, params, true); }
+std::expected<Json, EngineError> run_extend(Session& session, const Json& params) {
+    return run_json(session, params, true);
+}
+
+namespace {
+
+// In the order of the quick flag.
+constexpr std::string_view kTrimModeWords[] = {"standard", "quick"};
+// "edgeMode" is true or false, or a word: it has an entry of each shape.
+constexpr kit::Param kTrimParams[] = {
+    kit::handles(),
+    kit::point("pick"),
+    kit::points("fence"),
+    kit::points("crossing"),
+    kit::value("edges"),
+    kit::boolean("edgeMode"),
+    kit::text("edgeMode"),
+    kit::word("mode", kTrimModeWords).must_be("\"quick\" or \"standard\""),
+};
+
+// "edgeMode": true or false, or "extend", "none" or "noextend" (case, spaces, '_' and '-' aside).
+std::expected<bool, EngineError> extend_edges_of(const kit::Params& p) {
+    if (!p.has("edgeMode")) return false;
+    if (auto on = p.opt_boolean("edgeMode")) return on->value_or(false);
+    auto text = p.opt_text("edgeMode");
+    if (!text) return std::unexpected(p.bad(msg::kEdgeModeParam));
+    std::string word;
+    for (char c : brivok_base::ascii::trim(text->value_or(""))) {
+        if (c != ' ' && c != '_' && c != '-') word.push_back(brivok_base::ascii::lower(c));
+    }
+    if (word == "extend") return true;
+    if (word == "none" || word == "noextend") return false;
+    return std::unexpected(p.bad(msg::kEdgeModeParam));
+}
+
+// The edge options and the quick flag from "edges", "edgeMode" and "mode".
+std::expected<std::pair<EdgeOpts, bool>, EngineError> options(const kit::Params& p, bool extend) {
+    EdgeOpts opts;
+    // Edges that cannot be read are refused: taken as absent, every object would be an edge.
+    auto edges = kit::opt_handle_list_at(p, "edges");
+    if (!edges) return std::unexpected(edges.error());
+    opts.edges = std::move(*edges);
+    auto extend_edges = extend_edges_of(p);
+    if (!extend_edges) return std::unexpected(extend_edges.error());
+    opts.extend_edges = *extend_edges;
+    bool quick = false;
+    if (!extend) {
+        auto mode = p.opt_word("mode");
+        if (!mode) return std::unexpected(mode.error());
+        quick = mode->value_or(0) == 1;
+    }
+    return std::pair{opts, quick};
+}
+
+kit::Answer counted(bool extend, std::size_t n) {
+    kit::Answer a = kit::Answer::object();
+    a.set(extend ? "extended" : "trimmed", n);
+    return a;
+}
+
+std::expected<kit::Answer, EngineError> run_trim_or_extend(Session& session, const kit::Params& p, bool extend) {
+    auto opts = options(p, extend);
+    if (!opts) return std::unexpected(opts.error());
+    const auto& [edges, quick] = *opts;
+    if (p.has("fence")) {
+        auto points = p.opt_points("fence");
+        if (!points || (*points)->size() < 2 || (*points)->size() > kMaxFence ||
+            !std::isfinite(Bounds2::from_points(**points).width() + Bounds2::from_points(**points).height())) {
+            return std::unexpected(p.bad(msg::kFenceParam));
+        }
+        auto n = fence(session, **points, extend, edges, quick);
+        if (!n) return std::unexpected(n.error());
+        return counted(extend, *n);
+    }
+    if (p.has("crossing")) {
+        auto corners = p.opt_points("crossing");
+        if (!corners || (*corners)->size() != 2 || !pick_tolerance(Bounds2::from_points(**corners))) {
+            return std::unexpected(p.bad(msg::kCrossingParam));
+        }
+        auto n = crossing(session, (**corners)[0], (**corners)[1], extend, edges, quick);
+        if (!n) return std::unexpected(n.error());
+        return counted(extend, *n);
+    }
+    auto targets = p.handles();
+    if (!targets) return std::unexpected(targets.error());
+    if (targets->empty()) return std::unexpected(p.bad(msg::kHandleRequired));
+    auto pick = p.opt_point("pick");
+    if (!pick) return std::unexpected(pick.error());
+    if (!*pick) return std::unexpected(p.missing("pick"));
+    auto made = apply(session, targets->front(), **pick, extend, edges, quick);
+    if (!made) return std::unexpected(made.error());
+    if (extend) return kit::Answer();
+    return kit::Answer::added(*made);
+}
+
+std::expected<kit::Answer, EngineError> run_trim(Session& session, const kit::Params& p) {
+    return run_trim_or_extend(session, p, false);
+}
+
+}  // namespace
+
+const kit::Register trimextend_commands{
+    kit::Command("trim", "Trim", modify::kRowDefaults)
+        .menu({"Modify", "Trim"})
+        .aliases({"tr"})
+        .params(
+            "{handle, pick: [x,y] | fence: [[x,y],...] | crossing: [[x,y],[x,y]], edges?: [hex], edgeMode?: "
+            "\"extend\"|\"none\", mode?: \"quick\"|\"standard\"}")
+        .schema(kTrimParams)
+        .machine(&trim_machine)
+        .run(&run_trim),
+};
 
 }  // namespace brivok_engine::cmd::trimextend

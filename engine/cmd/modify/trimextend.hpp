@@ -1,4 +1,4 @@
-// The faces of TRIM and EXTEND: the JSON commands, the three gestures (one pick, a fence, a
+// The faces of TRIM and EXTEND: the commands, the three gestures (one pick, a fence, a
 // crossing window) turned into operations on single objects, and the typed machine. Every
 // function takes an extend flag (false: TRIM, true: EXTEND); the geometry is in trim.hpp.
 #pragma once
@@ -44,8 +44,8 @@ std::expected<std::size_t, EngineError> crossing(Session& session, Vec2 first, V
 std::expected<std::size_t, EngineError> run_picks(Session& session, std::span<const PickRecord> records, bool extend,
                                                   const EdgeOpts& opts, bool quick, double tolerance);
 
-// The run functions of "trim" and "extend", and the factories of their machine.
-std::expected<Json, EngineError> run_trim(Session& session, const Json& params);
+// The JSON face of "extend", and the factories of the machine of "trim" and "extend"
+// (trim_machine.cpp).
 std::expected<Json, EngineError> run_extend(Session& session, const Json& params);
 MachineResult trim_machine(Session& session);
 MachineResult extend_machine(Session& session);

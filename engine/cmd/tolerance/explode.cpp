@@ -6,7 +6,7 @@
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "engine/cmd/catalogue/catalogue.hpp"
-#include "engine/cmd/modify/explode.hpp"
+#include "engine/cmd/kit/explode.hpp"
 #include "engine/cmd/tolerance/tolerance.hpp"
 #include "render/tolerance/frame.hpp"
 
@@ -79,6 +79,6 @@ std::vector<ent::Entity> explode(const brivok_doc::Drawing& drawing, const ent::
     return out;
 }
 
-void install() { modify::set_tolerance_explode(&explode_slot); }
+void install() { kit::set_tolerance_explode(&explode_slot); }
 
 }  // namespace brivok_engine::cmd::tolerance

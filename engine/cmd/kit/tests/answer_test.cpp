@@ -52,3 +52,14 @@ TEST(Answer, BuildsTheResultValue) {
     EXPECT_TRUE(j.at("moved").is_number_unsigned());
     EXPECT_TRUE(j.at("delta").is_number_integer());
 }
+
+// ---- m309m ----
+
+TEST(Answer, NullMember) {
+    Answer a;
+    a.set_null("arc").set("n", 1);
+    EXPECT_EQ(brivok_doc::json::dump(std::move(a).take()), R"({"arc":null,"n":1})");
+    Answer later = Answer::object();
+    later.set("arc", Handle(0x2A)).set_null("arc");
+    EXPECT_EQ(brivok_doc::json::dump(std::move(later).take()), R"({"arc":null})");
+}

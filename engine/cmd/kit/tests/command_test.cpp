@@ -43,13 +43,41 @@ std::map<std::string, Key> keys_of_form(std::string_view text, std::size_t& at) 
     int depth = 0;
     bool quoted = false;
     std::string entry;
+    // An entry of alternatives ("to?: [x,y] | delta: [dx,dy]", "delta? | from"): each part that
+    // starts with a key is one, and every key of such an entry is optional. A later part counts
+    // only when its word is followed by nothing, "?", ":" or " (", so that a value's words
+    // ("\"model\" | layout name") stay no key.
     auto flush = [&] {
-        const std::string_view e = brivok_base::ascii::trim(entry);
-        std::size_t n = 0;
-        while (n < e.size() && (std::isalnum(static_cast<unsigned char>(e[n])) || e[n] == '_')) ++n;
-        if (n > 0) {
-            const bool optional = n < e.size() && e[n] == '?';
-            out[std::string(e.substr(0, n))] = Key{optional, std::string(e.substr(n))};
+        std::vector<std::string_view> parts;
+        const std::string_view whole = entry;
+        std::size_t begin = 0;
+        int nest = 0;
+        bool in_quotes = false;
+        for (std::size_t j = 0; j < whole.size(); ++j) {
+            const char c = whole[j];
+            if (c == '"') in_quotes = !in_quotes;
+            if (in_quotes) continue;
+            if (c == '{' || c == '[' || c == '(') ++nest;
+            if (c == '}' || c == ']' || c == ')') --nest;
+            if (nest == 0 && c == '|' && j > 0 && whole[j - 1] == ' ' && j + 1 < whole.size() && whole[j + 1] == ' ') {
+                parts.push_back(whole.substr(begin, j - begin));
+                begin = j + 1;
+            }
+        }
+        parts.push_back(whole.substr(begin));
+        std::vector<std::pair<std::string, Key>> found;
+        for (std::size_t k = 0; k < parts.size(); ++k) {
+            const std::string_view e = brivok_base::ascii::trim(parts[k]);
+            std::size_t n = 0;
+            while (n < e.size() && (std::isalnum(static_cast<unsigned char>(e[n])) || e[n] == '_')) ++n;
+            if (n == 0) continue;
+            const std::string_view after = e.substr(n);
+            if (k > 0 && !(after.empty() || after[0] == '?' || after[0] == ':' || after.starts_with(" ("))) continue;
+            found.emplace_back(std::string(e.substr(0, n)), Key{n < e.size() && e[n] == '?', std::string(after)});
+        }
+        for (auto& [key, k] : found) {
+            if (found.size() > 1) k.optional = true;
+            out[key] = k;
         }
         entry.clear();
     };
@@ -80,8 +108,11 @@ std::map<std::string, Key> keys_of(std::string_view text) {
     std::vector<std::map<std::string, Key>> forms;
     while (true) {
         forms.push_back(keys_of_form(text, at));
-        // Another form follows as " | {".
-        const std::string_view rest = brivok_base::ascii::trim(text.substr(std::min(at, text.size())));
+        // Another form follows as " | {", perhaps after a note on the form ("(lines, arcs) | {").
+        std::string_view rest = brivok_base::ascii::trim(text.substr(std::min(at, text.size())));
+        if (rest.starts_with('(') && rest.find(')') != std::string_view::npos) {
+            rest = brivok_base::ascii::trim(rest.substr(rest.find(')') + 1));
+        }
         if (!rest.starts_with('|')) break;
         const std::string_view next = brivok_base::ascii::trim(rest.substr(1));
         if (!next.starts_with('{')) break;
@@ -177,4 +208,13 @@ TEST(CommandRegistry, ReadsTheKeysOfARowText) {
     EXPECT_TRUE(forms.at("p1").optional);
     EXPECT_TRUE(forms.at("p2").optional);
     EXPECT_TRUE(forms.at("h1").optional);
+
+    // Alternatives inside a form, and a form after a note on the one before.
+    const auto inner = keys_of(R"({handles?, delta: [dx,dy] | from,to, to2?: "model" | layout name} (one) | {h9})");
+    ASSERT_EQ(inner.size(), 6u);
+    EXPECT_TRUE(inner.at("delta").optional);
+    EXPECT_TRUE(inner.at("from").optional);
+    EXPECT_TRUE(inner.at("to").optional);
+    EXPECT_FALSE(inner.contains("layout"));
+    EXPECT_TRUE(inner.at("h9").optional);
 }

@@ -206,3 +206,21 @@ TEST(Params, HandleListsNameEachObjectOnce) {
     EXPECT_EQ(*p.handles(), test::hs({0x1A, 0x2B}));
     EXPECT_EQ(**p.opt_handle_list("reference"), test::hs({0x2B}));
 }
+
+// ---- m309m ----
+
+// A required value of several forms is handed over as given; its absence is the command's to
+// refuse, and a read of the other optionality is the command's fault.
+TEST(Params, RequiredValueIsHandedOver) {
+    constexpr kit::Param schema[] = {kit::value("h1").required()};
+    const Session s = test::session();
+    const Json given = Json::parse(R"({"h1":26})");
+    const auto v = kit::Params("cmd", schema, given, s).required_value("h1");
+    ASSERT_TRUE(v && *v != nullptr);
+    EXPECT_EQ(**v, 26);
+    const Json none = Json::parse(R"({"h1":null})");
+    EXPECT_EQ(*kit::Params("cmd", schema, none, s).required_value("h1"), nullptr);
+    EXPECT_EQ(text_of(kit::Params("cmd", schema, given, s).opt_value("h1")),
+              "internal error in `cmd` (the drawing was kept as it was): parameter `h1` is read as value, optional but "
+              "not declared so");
+}

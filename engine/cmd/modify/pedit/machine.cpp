@@ -6,8 +6,6 @@
 #include <cmath>
 #include <memory>
 
-#include <fmt/format.h>
-
 #include "base/ascii.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
@@ -17,6 +15,7 @@
 #include "engine/cmd/kit/msg.hpp"
 #include "engine/cmd/kit/select_phase.hpp"
 #include "engine/cmd/modify/object_edit.hpp"
+#include "engine/cmd/modify/msg.hpp"
 #include "engine/cmd/modify/pedit/msg.hpp"
 #include "engine/cmd/modify/pedit/pedit.hpp"
 #include "engine/interactive.hpp"
@@ -89,7 +88,7 @@ public:
         case State::InsertVertex: return with_mark(session, Prompt(std::string(m::kInsertVertex), kPoint));
         case State::StartWidth: return Prompt(std::string(m::kStartWidth), kNumber);
         case State::EndWidth:
-            return Prompt(std::string(m::kEndWidth), kNumber).with_default(fmt::format("{:.4f}", start_width_));
+            return Prompt(std::string(m::kEndWidth), kNumber).with_default(modify::msg::fixed4(start_width_));
         case State::SecondVertex:
             return Prompt(std::string(m::kEnterOption), kMenu).kw({"Next", "Previous", "Go", "eXit"}).with_default("N");
         case State::TangentDirection: {
@@ -341,7 +340,7 @@ private:
             snapshots_.erase(snapshots_.begin() + static_cast<std::ptrdiff_t>(depth), snapshots_.end());
             return std::unexpected(n.error());
         }
-        session.echo(fmt::format(fmt::runtime(m::kSegmentsAdded), *n));
+        session.echo(m::segments_added(*n));
         session.set_selection({*handle_});
         return Step::Continue;
     }

@@ -2,6 +2,8 @@
 // refusals, prompts and echoes of its typed face.
 #pragma once
 
+#include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace brivok_engine::cmd::modify2::pedit_msg {
@@ -51,6 +53,7 @@ inline constexpr std::string_view kNoVertex = "No vertex.";
 inline constexpr std::string_view kPointOrAngle = "Requires a point or an angle.";
 inline constexpr std::string_view kAwayFromVertex = "Specify a point away from the vertex.";
 // "{} segments added to polyline"
-inline constexpr std::string_view kSegmentsAdded = "{} segments added to polyline";
+// "{n} segments added to polyline"
+std::string segments_added(std::size_t n);
 
 }  // namespace brivok_engine::cmd::modify2::pedit_msg

@@ -94,7 +94,7 @@ std::expected<Spline, EngineError> delete_control(const Spline& s, std::size_t i
     Spline out = s;
     clear_fit(out);
     if (unclamped_start(s)) {
-        if (m <= p + 1) return std::unexpected(refuse(fmt::format(fmt::runtime(msg::kPeriodicMinimum), p, p + 1)));
+        if (m <= p + 1) return std::unexpected(refuse(msg::periodic_minimum(p, p + 1)));
         if (p + m >= s.knots.size()) return std::unexpected(refuse(msg::kInvalid));
         std::vector<double> base(s.knots.begin() + static_cast<std::ptrdiff_t>(p),
                                  s.knots.begin() + static_cast<std::ptrdiff_t>(p + m + 1));
@@ -121,7 +121,7 @@ std::expected<Spline, EngineError> delete_control(const Spline& s, std::size_t i
             out.weights = std::move(w);
         }
     } else {
-        if (n <= p + 1) return std::unexpected(refuse(fmt::format(fmt::runtime(msg::kControlMinimum), p, p + 1)));
+        if (n <= p + 1) return std::unexpected(refuse(msg::control_minimum(p, p + 1)));
         if (s.closed && m < n && index == 0) return std::unexpected(refuse(msg::kClosedStart));
         out.control.erase(out.control.begin() + static_cast<std::ptrdiff_t>(index));
         if (!out.weights.empty()) {
@@ -150,7 +150,7 @@ std::expected<Spline, EngineError> set_weight(const Spline& s, std::size_t index
 std::expected<Spline, EngineError> elevate(const Spline& s, std::size_t order) {
     const std::size_t current = s.degree + 1;
     if (order < current || order > kMaxOrder) {
-        return std::unexpected(refuse(fmt::format(fmt::runtime(msg::kOrderRange), current, kMaxOrder)));
+        return std::unexpected(refuse(msg::order_range(current, kMaxOrder)));
     }
     if (order == current) return s;
     auto out = s.elevated(order - 1);

@@ -132,7 +132,7 @@ std::expected<Spline, EngineError> delete_fit(const Spline& s, std::size_t index
     const Vec2 gone = fit[index];
     std::erase_if(fit, [&](Vec2 p) { return p.dist(gone) <= kKink; });
     const std::size_t minimum = s.closed ? 3 : 2;
-    if (fit.size() < minimum) return std::unexpected(refuse(fmt::format(fmt::runtime(msg::kFitMinimum), minimum)));
+    if (fit.size() < minimum) return std::unexpected(refuse(msg::fit_minimum(minimum)));
     return fitted(fit, s.closed, s.fit_opts);
 }
 

@@ -5,8 +5,6 @@
 #include <cmath>
 #include <memory>
 
-#include <fmt/format.h>
-
 #include "base/ascii.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
@@ -15,9 +13,11 @@
 #include "engine/cmd/kit/curves.hpp"
 #include "engine/cmd/kit/msg.hpp"
 #include "engine/cmd/kit/select_phase.hpp"
+#include "engine/cmd/modify/msg.hpp"
 #include "engine/cmd/modify/object_edit.hpp"
 #include "engine/cmd/modify/splinedit/msg.hpp"
 #include "engine/cmd/modify/splinedit/splinedit.hpp"
+#include "engine/command.hpp"
 #include "engine/interactive.hpp"
 #include "engine/session.hpp"
 #include "engine/units.hpp"
@@ -72,7 +72,6 @@ bool any_of(const std::string& w, std::initializer_list<std::string_view> words)
 }
 
 Json xy(Vec2 p) { return Json::array({p.x, p.y}); }
-std::string fixed4(double v) { return fmt::format("{:.4f}", v); }
 
 class SplineditM final : public Interactive {
 public:
@@ -116,7 +115,7 @@ public:
             return base_at(Prompt(std::string(msg::kEndTangent), kPointMenu).kw({"System default"}), s->fit,
                            s->fit.empty() ? 0 : s->fit.size() - 1);
         case StepId::FitTolerance:
-            return Prompt(std::string(msg::kTolerancePrompt), kNumber).with_default(fixed4(s->fit_opts.tolerance));
+            return Prompt(std::string(msg::kTolerancePrompt), kNumber).with_default(modify::msg::fixed4(s->fit_opts.tolerance));
         case StepId::VertexMenu:
             return Prompt(std::string(msg::kVertexOption), kMenu)
                 .kw({"Add", "Delete", "Elevate order", "Move", "Weight", "eXit"})
@@ -127,7 +126,7 @@ public:
                            current_);
         case StepId::Weight: {
             const double w = s->weights.empty() ? 1.0 : s->weight(current_);
-            return Prompt(fmt::format(fmt::runtime(msg::kWeightPrompt), fixed4(w)), kNumber).kw(nav).with_default("N");
+            return Prompt(msg::weight_prompt(modify::msg::fixed4(w)), kNumber).kw(nav).with_default("N");
         }
         case StepId::AddVertex: return Prompt(std::string(msg::kPointOnSpline), kPoint);
         case StepId::Elevate:
@@ -211,13 +210,15 @@ private:
         return {s->control.begin(), s->control.begin() + static_cast<std::ptrdiff_t>(distinct(*s))};
     }
 
-    // Runs one edit through the JSON face and remembers the geometry it replaced.
+    // Runs one edit through the command's own entry and remembers the geometry it replaced.
     StepResult apply(Session& session, Json params) {
         if (!handle_) return std::unexpected(refuse(msg::kNoSpline));
         auto e = curves::entity(session, *handle_);
         if (!e) return std::unexpected(e.error());
         params["handle"] = handle_->hex();
-        auto r = run_splinedit(session, params);
+        const CommandSpec* command = find_command(kId);
+        if (command == nullptr) return std::unexpected(EngineError::unknown_command(std::string(kId)));
+        auto r = command->run(session, params);
         if (!r) return std::unexpected(r.error());
         history_.push_back(std::move(e->kind));
         return Step::Continue;
@@ -540,7 +541,7 @@ private:
         auto removed = join(session, *handle_, s != nullptr && s->closed, fed->handles);
         if (!removed) return std::unexpected(removed.error());
         history_.push_back(std::move(e->kind));
-        session.echo(fmt::format(fmt::runtime(msg::kJoined), removed->size()));
+        session.echo(msg::joined(removed->size()));
         joins_.push_back({history_.size(), std::move(*removed)});
         session.set_selection({*handle_});
         return Step::Continue;

@@ -2,6 +2,8 @@
 // plain refusals, and the prompts and echoes of its typed face.
 #pragma once
 
+#include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace brivok_engine::cmd::splinedit::msg {
@@ -12,7 +14,8 @@ inline constexpr std::string_view kOptionRequired = "`option` is required";
 inline constexpr std::string_view kUnknownOption = "unknown option";
 inline constexpr std::string_view kIndexRequired = "`index` is required";
 inline constexpr std::string_view kOrderRequired = "`order` is required";
-inline constexpr std::string_view kDirection = "`{}` must be a direction [dx, dy]";
+// "`{key}` must be a direction [dx, dy]"
+std::string direction(std::string_view key);
 inline constexpr std::string_view kFitIndex = "fit point index out of range";
 inline constexpr std::string_view kControlIndex = "control point index out of range";
 
@@ -21,19 +24,23 @@ inline constexpr std::string_view kNotSpline = "Object selected is not a spline.
 inline constexpr std::string_view kNoFitData = "The spline has no fit data.";
 inline constexpr std::string_view kRefitNeedsPoints = "The spline has no fit data; give `fit` points.";
 inline constexpr std::string_view kTooManyFit = "Too many fit points.";
-inline constexpr std::string_view kFitMinimum = "A spline needs at least {} fit points.";
+// "A spline needs at least {minimum} fit points."
+std::string fit_minimum(std::size_t minimum);
 inline constexpr std::string_view kClosedNoTangents = "A closed spline has no end tangents.";
 inline constexpr std::string_view kFitTolerance = "Requires a non-negative fit tolerance.";
 inline constexpr std::string_view kJoinClosed = "Cannot join to a closed spline.";
 inline constexpr std::string_view kJoinNothing = "Select objects to join to the spline.";
 inline constexpr std::string_view kCannotAddControl = "Cannot add a control point to this spline.";
 inline constexpr std::string_view kInvalid = "The spline is invalid.";
-inline constexpr std::string_view kPeriodicMinimum = "A closed spline of degree {} needs more than {} control points.";
-inline constexpr std::string_view kControlMinimum = "A spline of degree {} needs at least {} control points.";
+// "A closed spline of degree {degree} needs more than {count} control points."
+std::string periodic_minimum(std::size_t degree, std::size_t count);
+// "A spline of degree {degree} needs at least {count} control points."
+std::string control_minimum(std::size_t degree, std::size_t count);
 inline constexpr std::string_view kClosedStart = "The start point of a closed spline can't be deleted.";
 inline constexpr std::string_view kCannotDelete = "Cannot delete that control point.";
 inline constexpr std::string_view kPositiveWeight = "Requires a positive weight.";
-inline constexpr std::string_view kOrderRange = "Requires an order between {} and {}.";
+// "Requires an order between {low} and {high}."
+std::string order_range(std::size_t low, std::size_t high);
 inline constexpr std::string_view kCannotElevate = "Cannot elevate the order of this spline.";
 
 // ---- the typed face ----
@@ -50,7 +57,8 @@ inline constexpr std::string_view kEndTangent = "Specify end tangent";
 inline constexpr std::string_view kTolerancePrompt = "Enter fit tolerance";
 inline constexpr std::string_view kVertexOption = "Enter a vertex editing option";
 inline constexpr std::string_view kControlPoint = "Specify control point <exit>";
-inline constexpr std::string_view kWeightPrompt = "Enter new weight (current = {})";
+// "Enter new weight (current = {weight})"
+std::string weight_prompt(std::string_view weight);
 inline constexpr std::string_view kPointOnSpline = "Specify a point on the spline <exit>";
 inline constexpr std::string_view kNewOrder = "Enter new order";
 inline constexpr std::string_view kJoinPrompt = "Select objects to join to the spline";
@@ -63,7 +71,8 @@ inline constexpr std::string_view kPrecisionRange = "Requires an integer between
 inline constexpr std::string_view kWholeNumber = "Requires a whole number.";
 inline constexpr std::string_view kNoControl = "The spline has no control points.";
 inline constexpr std::string_view kTangentAway = "The tangent needs a point away from the end point.";
-inline constexpr std::string_view kJoined = "{} object(s) joined into the spline";
+// "{n} object(s) joined into the spline"
+std::string joined(std::size_t n);
 inline constexpr std::string_view kAllUndone = "All edits have been undone.";
 
 }  // namespace brivok_engine::cmd::splinedit::msg

@@ -2,9 +2,8 @@
 // refit, purge, conversion to a polyline, moving, adding, deleting and kinking fit points, end
 // tangents, fit tolerance, join) and the control-point edits (add, move, delete, weight, order)
 // each take a copy of the spline and give a new one or a refusal; only the join writes the
-// drawing. The JSON face (`run_splinedit`) picks the edit by its option and writes the result
-// back into the same entity; the typed face (`splinedit_machine`) goes through the JSON face for
-// every edit but the join.
+// drawing. The command (run.cpp) picks the edit by its option and writes the result back into the
+// same entity; the typed face (`splinedit_machine`) runs the command for every edit but the join.
 //
 // Fit points closer than 1e-12 form a kink (a corner of the fitted curve); the fit-point edits
 // keep such a pair together. Fit and control indices count from 0; control indices count the
@@ -77,9 +76,6 @@ std::expected<Spline, EngineError> move_control(const Spline& s, std::size_t ind
 std::expected<Spline, EngineError> delete_control(const Spline& s, std::size_t index);
 std::expected<Spline, EngineError> set_weight(const Spline& s, std::size_t index, double weight);
 std::expected<Spline, EngineError> elevate(const Spline& s, std::size_t order);
-
-// {handle, option, ...} -> {"handle"} (and "joined" for join).
-std::expected<Json, EngineError> run_splinedit(Session& session, const Json& params);
 
 MachineResult splinedit_machine(Session& session);
 

@@ -35,7 +35,6 @@ TEST(Align, PairsAndScale) {
         {"turned and scaled", ",\"s2\":[1,0],\"d2\":[10,2],\"scale\":true", {10, 2}},
         {"a lone second point moves", ",\"s2\":[1,0],\"scale\":true", {11, 0}},
         {"a degenerate pair moves", ",\"s2\":[0,0],\"d2\":[10,2],\"scale\":true", {11, 0}},
-        {"scale must be a boolean", ",\"s2\":[1,0],\"d2\":[10,2],\"scale\":\"yes\"", {10, 1}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -54,6 +53,13 @@ TEST(Align, PairsAndScale) {
     auto r = s.execute("align", Json::parse(R"({"s1":[0,0],"d1":"x"})"));
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().text(), "invalid parameters for `align`: `d1` ([x, y]) is required");
+    // "scale" must be a boolean: any other value is refused, not taken for false.
+    const Handle p = add(s, ent::Point{{1, 0, 0}});
+    r = s.execute("align", Json::parse("{\"handles\":[" + quoted(p) +
+                                       R"(],"s1":[0,0],"d1":[10,0],"s2":[1,0],"d2":[10,2],"scale":"yes"})"));
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().text(), "invalid parameters for `align`: `scale` (true/false) is required");
+    EXPECT_EQ(point_of(s, p), (Vec2{1, 0}));
 }
 
 TEST(Align, TypedFace) {

@@ -43,7 +43,9 @@ TEST(Lengthen, Measures) {
     EXPECT_NEAR(a.at("angle").get<double>(), 90, 1e-12);
     EXPECT_EQ(run(s, "lengthen", call(line, "")), Json::parse(R"({"angle":null,"length":5.0})"));
     EXPECT_NEAR(run(s, "lengthen", call(ellipse, "")).at("length").get<double>(), 2 * kPi, 1e-9);
-    EXPECT_NEAR(run(s, "lengthen", call(spline, "\"delta\":\"5\"")).at("length").get<double>(), kArch.length(), 1e-12);
+    EXPECT_NEAR(run(s, "lengthen", call(spline, "")).at("length").get<double>(), kArch.length(), 1e-12);
+    // A mode value that is no number is refused, not taken for measuring.
+    EXPECT_EQ(failure(s, call(spline, "\"delta\":\"5\"")), "invalid parameters for `lengthen`: `delta` (number) is required");
     EXPECT_EQ(failure(s, call(point, "")), "Cannot measure that object.");
     EXPECT_EQ(failure(s, "{}"), "invalid parameters for `lengthen`: `handle` is required");
 }

@@ -27,9 +27,11 @@ TEST(TransformCommands, RotateScaleMirror) {
 
     run(s, "scale", R"({"handles":[)" + quoted(c) + R"(],"base":[0,0],"factor":3})");
     EXPECT_NEAR(line_of(s, c).b.x, 6, 1e-12);
-    // A number 1 is not the boolean true: no copy.
+    // A number 1 is not the boolean true: refused, no copy.
     const std::size_t before = model(s).size();
-    run(s, "scale", R"({"handles":[)" + quoted(c) + R"(],"base":[0,0],"factor":1,"copy":1})");
+    auto one = s.execute("scale", Json::parse(R"({"handles":[)" + quoted(c) + R"(],"base":[0,0],"factor":1,"copy":1})"));
+    ASSERT_FALSE(one);
+    EXPECT_EQ(one.error().text(), "invalid parameters for `scale`: `copy` (true/false) is required");
     EXPECT_EQ(model(s).size(), before);
 
     // Mirror copies by default; with "erase" the sources themselves turn over.
@@ -49,7 +51,8 @@ TEST(TransformCommands, ParameterRefusals) {
         {R"(rotate {"base":[0,0]})", "invalid parameters for `rotate`: `angle` (number) is required"},
         {R"(mirror {"p1":[1,1],"p2":[1,1]})", "invalid parameters for `mirror`: mirror line points coincide"},
         {R"(mirror {"p1":[1,1]})", "invalid parameters for `mirror`: `p2` ([x, y]) is required"},
-        {R"(move {"delta":"nowhere","to":[1,1]})", "invalid parameters for `move`: `from` ([x, y]) is required"},
+        {R"(move {"delta":"nowhere","to":[1,1]})", "invalid parameters for `move`: `delta` ([x, y]) is required"},
+        {R"(move {"delta":null,"to":[1,1]})", "invalid parameters for `move`: `from` ([x, y]) is required"},
         {R"(copy {"from":[0,0]})", "invalid parameters for `copy`: `to` ([x, y]) is required"},
         {R"(move {"handles":"1A","delta":[1,1]})", "`handles` must be an array of object handles, got \"1A\""},
     };
@@ -75,7 +78,11 @@ TEST(TransformCommands, MoveReadsDeltaBeforeFromAndTo) {
     const std::string target = R"({"handles":[)" + quoted(h) + "],";
     EXPECT_EQ(run(s, "move", target + R"("delta":[1,2],"from":[0,0],"to":[10,10]})"), Json::parse(R"({"moved":1})"));
     EXPECT_EQ(line_of(s, h).a, (Vec3{1, 2, 0}));
-    run(s, "move", target + R"("delta":[5],"from":"1,1","to":{"x":2,"y":4}})");
+    // A delta that is no point is refused, not passed over for "from" and "to".
+    auto short_delta = s.execute("move", Json::parse(target + R"("delta":[5],"from":"1,1","to":{"x":2,"y":4}})"));
+    ASSERT_FALSE(short_delta);
+    EXPECT_EQ(short_delta.error().text(), "invalid parameters for `move`: `delta` ([x, y]) is required");
+    run(s, "move", target + R"("delta":null,"from":"1,1","to":{"x":2,"y":4}})");
     EXPECT_EQ(line_of(s, h).a, (Vec3{2, 5, 0}));
 }
 

@@ -115,7 +115,7 @@ TEST(Splinedit, ConvertToPolyline) {
     struct Case {
         Json precision;
         std::size_t vertices;
-    } cases[] = {{nullptr, 41}, {0, 5}, {500, 397}, {2.5, 41}};
+    } cases[] = {{nullptr, 41}, {0, 5}, {500, 397}};
     for (const Case& c : cases) {
         Session s = session();
         const Handle h = add(s, cubic(), "Walls");
@@ -127,6 +127,14 @@ TEST(Splinedit, ConvertToPolyline) {
         ASSERT_NE(poly, nullptr);
         EXPECT_EQ(poly->vertices.size(), c.vertices) << c.precision.dump();
         EXPECT_EQ(e.common.layer, "Walls");
+    }
+    // A precision that is no whole number is refused, not taken for the default.
+    {
+        Session s = session();
+        const Handle h = add(s, cubic(), "Walls");
+        EXPECT_EQ(fails(s, h, {{"option", "polyline"}, {"precision", 2.5}}),
+                  "invalid parameters for `splinedit`: `precision` must be a whole number, 0 or more");
+        EXPECT_NE(entity(s, h).kind.get_if<Type::Spline>(), nullptr);
     }
     Spline ring = Spline::from_control({{0, 0}, {4, 0}, {4, 4}, {0, 4}}, 3);
     ring.closed = true;

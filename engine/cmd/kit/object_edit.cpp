@@ -1,17 +1,15 @@
-#include "engine/cmd/modify/object_edit.hpp"
+#include "engine/cmd/kit/object_edit.hpp"
 
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/curves.hpp"
-#include "engine/cmd/modify/msg.hpp"
+#include "engine/cmd/kit/msg.hpp"
 #include "engine/session.hpp"
 
-namespace brivok_engine::cmd::modify2 {
+namespace brivok_engine::cmd::kit {
 
-namespace msg = modify::msg;
-
-EngineError other(std::string_view text) { return kit::message(text); }
+EngineError other(std::string_view text) { return message(text); }
 
 std::expected<void, EngineError> set_kind(Session& session, Handle handle, brivok_doc::entity::EntityKind kind) {
     auto read = session.doc();
@@ -60,4 +58,4 @@ std::vector<double> ellipse_samples(double start, double sweep, std::size_t n, s
     return out;
 }
 
-}  // namespace brivok_engine::cmd::modify2
+}  // namespace brivok_engine::cmd::kit

@@ -1,4 +1,4 @@
-#include "engine/cmd/modify/transform.hpp"
+#include "engine/cmd/kit/transform.hpp"
 
 #include <algorithm>
 #include <memory>
@@ -7,14 +7,12 @@
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "engine/assoc/copies.hpp"
-#include "engine/cmd/modify/internal.hpp"
+#include "engine/cmd/kit/drawing_access.hpp"
 #include "engine/session.hpp"
 
-namespace brivok_engine::cmd::modify {
+namespace brivok_engine::cmd::kit {
 
 namespace ent = brivok_doc::entity;
-using internal::DrawingAccess;
-using internal::LockTest;
 
 namespace {
 
@@ -138,4 +136,4 @@ std::expected<std::size_t, EngineError> erase(Session& session, std::span<const 
     return removed;
 }
 
-}  // namespace brivok_engine::cmd::modify
+}  // namespace brivok_engine::cmd::kit

@@ -1,0 +1,33 @@
+#include "engine/cmd/kit/drawing_access.hpp"
+
+#include "doc/cow.hpp"
+#include "doc/drawing.hpp"
+#include "engine/session.hpp"
+
+namespace brivok_engine::cmd::kit {
+
+std::expected<DrawingAccess, EngineError> DrawingAccess::of(Session& session) {
+    auto doc = session.state();
+    if (!doc) return std::unexpected(doc.error());
+    return DrawingAccess(**doc);
+}
+
+const brivok_doc::Drawing& DrawingAccess::read() const { return *doc_->current; }
+
+brivok_doc::Drawing& DrawingAccess::write() {
+    if (written_ == nullptr) written_ = brivok_doc::cow::make_mut(doc_->current);
+    return *written_;
+}
+
+bool LockTest::locked(const brivok_doc::Drawing& drawing, const std::string& layer) {
+    for (const auto& [name, answer] : known_) {
+        if (name == layer) return answer;
+    }
+    const auto* found = drawing.layer(layer);
+    const bool answer = found != nullptr && found->locked;
+    constexpr std::size_t kKnownMost = 16;
+    if (known_.size() < kKnownMost) known_.emplace_back(layer, answer);
+    return answer;
+}
+
+}  // namespace brivok_engine::cmd::kit

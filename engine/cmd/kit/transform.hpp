@@ -1,0 +1,47 @@
+// Moving, copying, rotating, scaling and mirroring entities: one plane transform applied to a
+// list of entities of the active drawing, in place or as copies, and the removal of entities.
+// The modify commands change many entities at once through these; the grip, array, align and
+// path-array commands call `transform_entities` with their own matrices.
+#pragma once
+
+#include <cstddef>
+#include <expected>
+#include <span>
+#include <vector>
+
+#include "engine/doc_fwd.hpp"
+#include "engine/error.hpp"
+#include "geom/mat.hpp"
+
+namespace brivok_engine {
+class Session;
+}
+
+namespace brivok_engine::cmd::kit {
+
+// Applies `matrix` to the entities of the handles, in the order given, and gives the handles
+// acted on in that order:
+//   - in place (copy false): each entity found in model space or a layout is transformed where it
+//     is (`EntityKind::transform`), keeping its handle, properties and store position; one on a
+//     locked layer (its layer found by name, ASCII case ignored) is left out;
+//   - as copies (copy true): each entity found gets a transformed copy with a new handle and the
+//     source's common properties (its layer is neither created nor looked up; locked layers do
+//     not matter), appended at the end of the source's own space;
+//   - handles that no space holds are left out; a handle listed twice is acted on twice;
+//   - texts follow MIRRTEXT under a mirroring matrix (brivok_doc::entity::text_mirror);
+//   - a copied dimension or associative hatch whose followed objects are copied in the same call
+//     follows their copies (assoc::repoint_copies); ties to objects not copied stay.
+// It neither reads nor changes the selection, echoes nothing and records no undo step. The drawing
+// is taken for writing only once something changes, so a call that changes nothing leaves the
+// document's drawing the same shared value (and the session records no undo step for it). Fails
+// with "no active document", or with the drawing's error once every handle is given out.
+std::expected<std::vector<Handle>, EngineError> transform_entities(Session& session, std::span<const Handle> handles,
+                                                                   const brivok_geom::Mat3& matrix, bool copy);
+
+// Removes the entities of the handles from whichever space holds them, except those on locked
+// layers; then empties the selection (also when nothing was removed). Gives the number removed;
+// a handle that no space holds (or one listed again after its removal) removes nothing. Fails with
+// "no active document".
+std::expected<std::size_t, EngineError> erase(Session& session, std::span<const Handle> handles);
+
+}  // namespace brivok_engine::cmd::kit
