@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/cmd/kit/dim_style.hpp"
 #include "engine/doc_fwd.hpp"
 #include "engine/error.hpp"
 #include "engine/interactive.hpp"
@@ -62,10 +63,8 @@ void set_last_dim(Session& session, std::optional<Handle> handle);
 // space or a layout); empty without a document. The dimension edits take them so: with
 // `editable`, dimensions on locked layers are passed over (kit/locks.hpp).
 std::vector<Handle> dims_of(const Session& session, const std::vector<Handle>& handles, bool editable = true);
-// The style a dimension is drawn with: the drawing's style of its name (the default style when
-// there is none) with the dimension's own overrides applied.
-brivok_doc::tables::DimStyle effective_style(const brivok_doc::Drawing& drawing,
-                                            const brivok_doc::entity::Dimension& dimension);
+// The style a dimension is drawn with (engine/cmd/kit/dim_style.hpp).
+using kit::effective_style;
 // The dimension the next continued (or baseline) dimension follows from, with its handle: the
 // last dimension when it is a linear or aligned dimension of the active drawing.
 std::optional<brivok_doc::entity::Dimension> chain_base(const Session& session);

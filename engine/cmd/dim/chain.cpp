@@ -106,12 +106,6 @@ std::vector<Handle> dims_of(const Session& session, const std::vector<Handle>& h
     return out;
 }
 
-brivok_doc::tables::DimStyle effective_style(const brivok_doc::Drawing& drawing, const ent::Dimension& dimension) {
-    const auto* named = drawing.dim_style(dimension.style);
-    const brivok_doc::tables::DimStyle style = named != nullptr ? *named : brivok_doc::tables::DimStyle();
-    return style.with_overrides(dimension.overrides);
-}
-
 std::optional<ent::Dimension> chain_base(const Session& session) {
     const auto h = last_dim(session);
     auto doc = session.doc();
