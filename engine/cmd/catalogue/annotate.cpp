@@ -4,6 +4,7 @@
 #include "engine/cmd/catalogue/catalogue.hpp"
 #include "engine/cmd/dim/commands.hpp"
 #include "engine/cmd/dim/qdim.hpp"
+#include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/rows.hpp"
 
 namespace brivok_engine::cmd::annotate {
@@ -62,20 +63,7 @@ std::vector<CommandSpec> specs() {
 
 std::vector<CommandSpec> specs() {
     kit::Rows rows({.enabled = &has_doc, .undo = true});
-    rows.add("dimlinear", "Linear")
-        .menu({"Dimension", "Linear"})
-        .aliases({"dli", "dimlin"})
-        .params(
-            "{p1, p2, at, rotation? (degrees; default: horizontal/vertical from `at`), text?} | {object: hex, at} "
-            "(associative)")
-        .machine(&linear_machine)
-        .run(&run_linear);
-    rows.add("dimaligned", "Aligned")
-        .menu({"Dimension", "Aligned"})
-        .aliases({"dal", "dimali"})
-        .params("{p1, p2, at, text?}")
-        .machine(&aligned_machine)
-        .run(&run_aligned);
+    rows.append(kit::rows({"dimlinear", "dimaligned"}));
     rows.add("dimradius", "Radius")
         .menu({"Dimension", "Radius"})
         .aliases({"dra", "dimrad"})
@@ -131,7 +119,7 @@ std::vector<CommandSpec> specs() {
         .menu({"Dimension", "Dimension"})
         .params("{p1, p2, at}")
         .machine(&linear_machine)
-        .run(&run_linear);
+        .run(&run_dim);
     rows.append(kit::rows({"mleader", "leader"}));
     rows.add("dimstyle.update", "Update")
         .menu({"Dimension", "Update"})

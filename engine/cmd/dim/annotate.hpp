@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/dim_style.hpp"
 #include "engine/doc_fwd.hpp"
 #include "engine/error.hpp"
@@ -34,6 +35,9 @@ namespace brivok_engine::cmd::annotate {
 
 using brivok_geom::Vec2;
 
+// The row fields the dimension commands share.
+inline constexpr kit::Defaults kRowDefaults{.enabled = &has_doc, .undo = true};
+
 // The name of the current dimension style: DIMSTYLE when it holds text, else "Standard".
 std::string style(const Session& session);
 // Whether new dimensions are bound to geometry: false without a document; true unless DIMASSOC
@@ -51,6 +55,8 @@ std::expected<Handle, EngineError> add_dim(Session& session, brivok_doc::entity:
 
 // `add_dim` with the answer of the JSON faces: {"handle": hex}.
 std::expected<Json, EngineError> add_dim_answer(Session& session, brivok_doc::entity::EntityKind kind);
+// The same as the answer of a typed command.
+std::expected<kit::Answer, EngineError> added_dim(Session& session, brivok_doc::entity::EntityKind kind);
 
 // The last step of a placement machine: `add_dim`, then the machine is done.
 StepResult finish(Session& session, brivok_doc::entity::EntityKind kind);

@@ -10,10 +10,9 @@
 
 namespace brivok_engine::cmd::annotate {
 
-// dimlinear and dim: {p1, p2, at, rotation?, text?} | {object, at, ...}
-std::expected<Json, EngineError> run_linear(Session& session, const Json& params);
-// {p1, p2, at, text?}
-std::expected<Json, EngineError> run_aligned(Session& session, const Json& params);
+// DIM is DIMLINEAR under another row: it runs DIMLINEAR's record, whose reads and refusals it
+// shares.
+std::expected<Json, EngineError> run_dim(Session& session, const Json& params);
 // {vertex, p1, p2, at} | {lines: [a, b], at} | {arc, at}
 std::expected<Json, EngineError> run_angular(Session& session, const Json& params);
 // {handle, at}
@@ -57,7 +56,6 @@ MachineResult baseline_machine(Session& session);
 MachineResult tedit_machine(Session& session);
 MachineResult tedit_angle_machine(Session& session);
 MachineResult linear_machine(Session& session);
-MachineResult aligned_machine(Session& session);
 MachineResult angular_machine(Session& session);
 MachineResult arclen_machine(Session& session);
 MachineResult radius_machine(Session& session);

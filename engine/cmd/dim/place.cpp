@@ -78,6 +78,12 @@ std::expected<Json, EngineError> add_dim_answer(Session& session, ent::EntityKin
     return kit::added(*h);
 }
 
+std::expected<kit::Answer, EngineError> added_dim(Session& session, ent::EntityKind kind) {
+    auto h = add_dim(session, std::move(kind));
+    if (!h) return std::unexpected(h.error());
+    return kit::Answer::added(*h);
+}
+
 StepResult finish(Session& session, ent::EntityKind kind) {
     auto h = add_dim(session, std::move(kind));
     if (!h) return std::unexpected(h.error());
