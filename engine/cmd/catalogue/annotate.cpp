@@ -63,37 +63,8 @@ std::vector<CommandSpec> specs() {
 
 std::vector<CommandSpec> specs() {
     kit::Rows rows({.enabled = &has_doc, .undo = true});
-    rows.append(kit::rows({"dimlinear", "dimaligned"}));
-    rows.add("dimradius", "Radius")
-        .menu({"Dimension", "Radius"})
-        .aliases({"dra", "dimrad"})
-        .params("{handle, at?} | {center, point}")
-        .machine(&radius_machine)
-        .run(&run_radius);
-    rows.add("dimdiameter", "Diameter")
-        .menu({"Dimension", "Diameter"})
-        .aliases({"ddi", "dimdia"})
-        .params("{handle, at?} | {center, point}")
-        .machine(&diameter_machine)
-        .run(&run_diameter);
-    rows.add("dimangular", "Angular")
-        .menu({"Dimension", "Angular"})
-        .aliases({"dan", "dimang"})
-        .params("{vertex, p1, p2, at} | {lines: [hex, hex], at} | {arc: hex, at} (associative)")
-        .machine(&angular_machine)
-        .run(&run_angular);
-    rows.add("dimarc", "Arc Length")
-        .menu({"Dimension", "Arc Length"})
-        .aliases({"dar"})
-        .params("{handle, at}")
-        .machine(&arclen_machine)
-        .run(&run_arclen);
-    rows.add("dimordinate", "Ordinate")
-        .menu({"Dimension", "Ordinate"})
-        .aliases({"dor", "dimord"})
-        .params("{feature, leader, xtype?: bool}")
-        .machine(&ordinate_machine)
-        .run(&run_ordinate);
+    rows.append(kit::rows({"dimlinear", "dimaligned", "dimradius", "dimdiameter", "dimangular", "dimarc",
+                           "dimordinate"}));
     rows.add("dimcontinue", "Continue")
         .menu({"Dimension", "Continue"})
         .aliases({"dco", "dimcont"})

@@ -13,15 +13,6 @@ namespace brivok_engine::cmd::annotate {
 // DIM is DIMLINEAR under another row: it runs DIMLINEAR's record, whose reads and refusals it
 // shares.
 std::expected<Json, EngineError> run_dim(Session& session, const Json& params);
-// {vertex, p1, p2, at} | {lines: [a, b], at} | {arc, at}
-std::expected<Json, EngineError> run_angular(Session& session, const Json& params);
-// {handle, at}
-std::expected<Json, EngineError> run_arclen(Session& session, const Json& params);
-// {handle, at?} | {center, point}
-std::expected<Json, EngineError> run_radius(Session& session, const Json& params);
-std::expected<Json, EngineError> run_diameter(Session& session, const Json& params);
-// {feature, leader, xtype?}
-std::expected<Json, EngineError> run_ordinate(Session& session, const Json& params);
 
 // dimcontinue and dimbaseline: {points}
 std::expected<Json, EngineError> run_continue(Session& session, const Json& params);
@@ -56,11 +47,6 @@ MachineResult baseline_machine(Session& session);
 MachineResult tedit_machine(Session& session);
 MachineResult tedit_angle_machine(Session& session);
 MachineResult linear_machine(Session& session);
-MachineResult angular_machine(Session& session);
-MachineResult arclen_machine(Session& session);
-MachineResult radius_machine(Session& session);
-MachineResult diameter_machine(Session& session);
-MachineResult ordinate_machine(Session& session);
 
 namespace dimedit {
 // dimedit: {handles?, mode?, text?, angle?}; the oblique row fixes the mode.
