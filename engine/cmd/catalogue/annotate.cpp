@@ -65,18 +65,7 @@ std::vector<CommandSpec> specs() {
     kit::Rows rows({.enabled = &has_doc, .undo = true});
     rows.append(kit::rows({"dimlinear", "dimaligned", "dimradius", "dimdiameter", "dimangular", "dimarc",
                            "dimordinate"}));
-    rows.add("dimcontinue", "Continue")
-        .menu({"Dimension", "Continue"})
-        .aliases({"dco", "dimcont"})
-        .params("{points: [[x,y]...]} (continues the last linear dimension)")
-        .machine(&continue_machine)
-        .run(&run_continue);
-    rows.add("dimbaseline", "Baseline")
-        .menu({"Dimension", "Baseline"})
-        .aliases({"dba", "dimbase"})
-        .params("{points: [[x,y]...]} (baseline from the last linear dimension)")
-        .machine(&baseline_machine)
-        .run(&run_baseline);
+    rows.append(kit::rows({"dimcontinue", "dimbaseline"}));
     rows.add("qdim", "Quick Dimension")
         .menu({"Dimension", "Quick Dimension"})
         .params(
@@ -103,17 +92,7 @@ std::vector<CommandSpec> specs() {
         .params("{handles?, <DimStyle fields or DIM* variables: values>, clear?: bool, text?: override text}")
         .machine(&override_machine)
         .run(&run_override);
-    rows.add("dimreassociate", "Reassociate Dimensions")
-        .menu({"Dimension", "Reassociate Dimensions"})
-        .aliases({"dre"})
-        .params("{handles?} (dimensions; attaches their definition points to the objects under them)")
-        .machine(&reassociate_machine)
-        .run(&run_reassociate);
-    rows.add("dimdisassociate", "Disassociate Dimensions")
-        .aliases({"dda"})
-        .params("{handles?}")
-        .machine(&disassociate_machine)
-        .run(&run_disassociate);
+    rows.append(kit::rows({"dimreassociate", "dimdisassociate"}));
     rows.add("dimtedit.home", "Home")
         .menu({"Dimension", "Align Text", "Home"})
         .params("{handles?}")

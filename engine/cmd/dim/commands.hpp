@@ -14,10 +14,6 @@ namespace brivok_engine::cmd::annotate {
 // shares.
 std::expected<Json, EngineError> run_dim(Session& session, const Json& params);
 
-// dimcontinue and dimbaseline: {points}
-std::expected<Json, EngineError> run_continue(Session& session, const Json& params);
-std::expected<Json, EngineError> run_baseline(Session& session, const Json& params);
-std::expected<Json, EngineError> chain_run(Session& session, const Json& params, bool baseline);
 // dimtedit: {handles?, at?, mode?, angle?}; the fixed-mode rows replace the mode.
 std::expected<Json, EngineError> run_dimtedit(Session& session, const Json& params);
 std::expected<Json, EngineError> run_tedit(Session& session, const Json& params, std::string_view mode);
@@ -27,9 +23,6 @@ std::expected<Json, EngineError> run_tedit_left(Session& session, const Json& pa
 std::expected<Json, EngineError> run_tedit_center(Session& session, const Json& params);
 std::expected<Json, EngineError> run_tedit_right(Session& session, const Json& params);
 
-// dimreassociate and dimdisassociate: {handles?}
-std::expected<Json, EngineError> run_reassociate(Session& session, const Json& params);
-std::expected<Json, EngineError> run_disassociate(Session& session, const Json& params);
 // dimspace: {base, handles?, spacing?}
 std::expected<Json, EngineError> run_dimspace(Session& session, const Json& params);
 
@@ -39,11 +32,7 @@ std::expected<Json, EngineError> run_update(Session& session, const Json& params
 
 MachineResult override_machine(Session& session);
 MachineResult update_machine(Session& session);
-MachineResult reassociate_machine(Session& session);
-MachineResult disassociate_machine(Session& session);
 MachineResult dimspace_machine(Session& session);
-MachineResult continue_machine(Session& session);
-MachineResult baseline_machine(Session& session);
 MachineResult tedit_machine(Session& session);
 MachineResult tedit_angle_machine(Session& session);
 MachineResult linear_machine(Session& session);

@@ -1,6 +1,8 @@
 // The texts of the dimension commands: prompts, echoes and parameter refusals.
 #pragma once
 
+#include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace brivok_engine::cmd::annotate::msg {
@@ -125,5 +127,17 @@ inline constexpr std::string_view kClearOverrides = "Clear overrides";
 inline constexpr std::string_view kNewValueFor = "Enter new value for dimension variable {}";
 inline constexpr std::string_view kUnknownVariable = "Unknown dimension variable \"{}\".";
 inline constexpr std::string_view kDimensionsChanged = "{} dimension(s) changed.";
+
+// ---- continued and baseline dimensions ----
+inline constexpr std::string_view kPointsRequired = "`points` is required";
+inline constexpr std::string_view kPointsList = "`points` must be a list of points";
+// "at most {max} `points` per call"
+std::string at_most_points(std::size_t max);
+
+// ---- association ----
+// "{associated} of {total} dimension(s) associated."
+std::string associated(std::size_t associated, std::size_t total);
+// "{n} disassociated."
+std::string disassociated(std::size_t n);
 
 }  // namespace brivok_engine::cmd::annotate::msg

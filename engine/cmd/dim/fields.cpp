@@ -1,0 +1,24 @@
+// The dimension parameters whose refusals one schema entry cannot make, read from the JSON value
+// as given: the points of a continued or baseline dimension (no list, too many, or an entry
+// that is no point each have their own refusal). The commands' files need no JSON header.
+#include "doc/json.hpp"
+#include "engine/cmd/dim/fields.hpp"
+#include "engine/cmd/dim/msg.hpp"
+#include "engine/params.hpp"
+
+namespace brivok_engine::cmd::annotate {
+
+std::expected<std::vector<Vec2>, std::string> chain_points(const Json& list, std::size_t max) {
+    if (!list.is_array()) return std::unexpected(std::string(msg::kPointsRequired));
+    if (list.size() > max) return std::unexpected(msg::at_most_points(max));
+    std::vector<Vec2> out;
+    out.reserve(list.size());
+    for (const Json& e : list) {
+        auto p = point_value(e);
+        if (!p) return std::unexpected(std::string(msg::kPointsList));
+        out.push_back(*p);
+    }
+    return out;
+}
+
+}  // namespace brivok_engine::cmd::annotate

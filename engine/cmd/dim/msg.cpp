@@ -1,0 +1,14 @@
+#include "engine/cmd/dim/msg.hpp"
+
+#include <fmt/format.h>
+
+namespace brivok_engine::cmd::annotate::msg {
+
+std::string at_most_points(std::size_t max) { return fmt::format("at most {} `points` per call", max); }
+
+std::string associated(std::size_t associated, std::size_t total) {
+    return fmt::format("{} of {} dimension(s) associated.", associated, total);
+}
+std::string disassociated(std::size_t n) { return fmt::format("{} disassociated.", n); }
+
+}  // namespace brivok_engine::cmd::annotate::msg
