@@ -93,36 +93,8 @@ std::vector<CommandSpec> specs() {
         .machine(&override_machine)
         .run(&run_override);
     rows.append(kit::rows({"dimreassociate", "dimdisassociate"}));
-    rows.add("dimtedit.home", "Home")
-        .menu({"Dimension", "Align Text", "Home"})
-        .params("{handles?}")
-        .machine(nullptr)
-        .run(&run_tedit_home);
-    rows.add("dimtedit.angle", "Angle")
-        .menu({"Dimension", "Align Text", "Angle"})
-        .params("{handles?, angle: degrees}")
-        .machine(&tedit_angle_machine)
-        .run(&run_tedit_angle);
-    rows.add("dimtedit.left", "Left")
-        .menu({"Dimension", "Align Text", "Left"})
-        .params("{handles?}")
-        .machine(nullptr)
-        .run(&run_tedit_left);
-    rows.add("dimtedit.center", "Center")
-        .menu({"Dimension", "Align Text", "Center"})
-        .params("{handles?}")
-        .machine(nullptr)
-        .run(&run_tedit_center);
-    rows.add("dimtedit.right", "Right")
-        .menu({"Dimension", "Align Text", "Right"})
-        .params("{handles?}")
-        .machine(nullptr)
-        .run(&run_tedit_right);
-    rows.add("dimtedit", "Dimension Text Edit")
-        .aliases({"dimted"})
-        .params("{handles?, at?: [x,y], mode?: home|angle|left|center|right, angle?}")
-        .machine(&tedit_machine)
-        .run(&run_dimtedit);
+    rows.append(kit::rows({"dimtedit.home", "dimtedit.angle", "dimtedit.left", "dimtedit.center", "dimtedit.right",
+                           "dimtedit"}));
     rows.add("dimspace", "Dimension Space")
         .menu({"Dimension", "Dimension Space"})
         .params("{base: hex, handles: [hex], spacing?: number (default 2 \u00d7 DIMDLI)}")

@@ -14,14 +14,6 @@ namespace brivok_engine::cmd::annotate {
 // shares.
 std::expected<Json, EngineError> run_dim(Session& session, const Json& params);
 
-// dimtedit: {handles?, at?, mode?, angle?}; the fixed-mode rows replace the mode.
-std::expected<Json, EngineError> run_dimtedit(Session& session, const Json& params);
-std::expected<Json, EngineError> run_tedit(Session& session, const Json& params, std::string_view mode);
-std::expected<Json, EngineError> run_tedit_home(Session& session, const Json& params);
-std::expected<Json, EngineError> run_tedit_angle(Session& session, const Json& params);
-std::expected<Json, EngineError> run_tedit_left(Session& session, const Json& params);
-std::expected<Json, EngineError> run_tedit_center(Session& session, const Json& params);
-std::expected<Json, EngineError> run_tedit_right(Session& session, const Json& params);
 
 // dimspace: {base, handles?, spacing?}
 std::expected<Json, EngineError> run_dimspace(Session& session, const Json& params);
@@ -33,8 +25,6 @@ std::expected<Json, EngineError> run_update(Session& session, const Json& params
 MachineResult override_machine(Session& session);
 MachineResult update_machine(Session& session);
 MachineResult dimspace_machine(Session& session);
-MachineResult tedit_machine(Session& session);
-MachineResult tedit_angle_machine(Session& session);
 MachineResult linear_machine(Session& session);
 
 namespace dimedit {

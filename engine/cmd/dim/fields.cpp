@@ -1,6 +1,8 @@
 // The dimension parameters whose refusals one schema entry cannot make, read from the JSON value
 // as given: the points of a continued or baseline dimension (no list, too many, or an entry
-// that is no point each have their own refusal). The commands' files need no JSON header.
+// that is no point each have their own refusal); and the edits of a dimension's own overrides,
+// which the drawing holds as a JSON object. The commands' files need no JSON header.
+#include "doc/entity/entity.hpp"
 #include "doc/json.hpp"
 #include "engine/cmd/dim/fields.hpp"
 #include "engine/cmd/dim/msg.hpp"
@@ -19,6 +21,16 @@ std::expected<std::vector<Vec2>, std::string> chain_points(const Json& list, std
         out.push_back(*p);
     }
     return out;
+}
+
+void set_text_just(brivok_doc::entity::Dimension& d, std::optional<int> just) {
+    Json& o = d.overrides.edit();
+    if (!o.is_object()) o = Json::object();
+    if (just) {
+        o["textJust"] = *just;
+    } else {
+        o.erase("textJust");
+    }
 }
 
 }  // namespace brivok_engine::cmd::annotate
