@@ -95,11 +95,7 @@ std::vector<CommandSpec> specs() {
     rows.append(kit::rows({"dimreassociate", "dimdisassociate"}));
     rows.append(kit::rows({"dimtedit.home", "dimtedit.angle", "dimtedit.left", "dimtedit.center", "dimtedit.right",
                            "dimtedit"}));
-    rows.add("dimspace", "Dimension Space")
-        .menu({"Dimension", "Dimension Space"})
-        .params("{base: hex, handles: [hex], spacing?: number (default 2 \u00d7 DIMDLI)}")
-        .machine(&dimspace_machine)
-        .run(&run_dimspace);
+    rows.append(kit::rows({"dimspace"}));
     rows.append(dimedit::specs());
     return std::move(rows).take();
 }

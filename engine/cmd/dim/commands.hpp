@@ -15,8 +15,6 @@ namespace brivok_engine::cmd::annotate {
 std::expected<Json, EngineError> run_dim(Session& session, const Json& params);
 
 
-// dimspace: {base, handles?, spacing?}
-std::expected<Json, EngineError> run_dimspace(Session& session, const Json& params);
 
 // dimoverride: {handles?, <style fields or DIM* variables>, clear?, text?}; dimstyle.update: {handles?}
 std::expected<Json, EngineError> run_override(Session& session, const Json& params);
@@ -24,7 +22,6 @@ std::expected<Json, EngineError> run_update(Session& session, const Json& params
 
 MachineResult override_machine(Session& session);
 MachineResult update_machine(Session& session);
-MachineResult dimspace_machine(Session& session);
 MachineResult linear_machine(Session& session);
 
 namespace dimedit {

@@ -6,6 +6,8 @@ namespace brivok_engine::cmd::annotate::msg {
 
 std::string at_most_points(std::size_t max) { return fmt::format("at most {} `points` per call", max); }
 
+std::string spaced(std::size_t n) { return fmt::format("{} dimension(s) spaced.", n); }
+
 std::string associated(std::size_t associated, std::size_t total) {
     return fmt::format("{} of {} dimension(s) associated.", associated, total);
 }

@@ -134,6 +134,13 @@ inline constexpr std::string_view kPointsList = "`points` must be a list of poin
 // "at most {max} `points` per call"
 std::string at_most_points(std::size_t max);
 
+// ---- spacing (refusals) ----
+inline constexpr std::string_view kBaseRequired = "`base` dimension is required";
+inline constexpr std::string_view kBaseNotDimension = "`base` is not a dimension";
+inline constexpr std::string_view kBaseNotLinear = "base must be a linear or aligned dimension";
+// "{n} dimension(s) spaced."
+std::string spaced(std::size_t n);
+
 // ---- association ----
 // "{associated} of {total} dimension(s) associated."
 std::string associated(std::size_t associated, std::size_t total);
