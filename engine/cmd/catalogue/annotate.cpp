@@ -13,18 +13,7 @@ namespace dimedit {
 
 std::vector<CommandSpec> specs() {
     kit::Rows rows({.enabled = &has_doc, .undo = true});
-    rows.add("dimedit", "Dimension Edit")
-        .aliases({"ded", "dimed"})
-        .params(
-            "{handles?, mode?: home|new|rotate|oblique (default home), text? (new: \"\" or \"<>\" = the measurement), "
-            "angle?: degrees (rotate: text angle; oblique: extension line angle, absent = none)}")
-        .machine(&dimedit_machine)
-        .run(&run_dimedit);
-    rows.add("dimedit.oblique", "Oblique")
-        .menu({"Dimension", "Oblique"})
-        .params("{handles?, angle?: degrees}")
-        .machine(&oblique_machine)
-        .run(&run_oblique);
+    rows.append(kit::rows({"dimedit", "dimedit.oblique"}));
     rows.add("dimjogged", "Jogged")
         .menu({"Dimension", "Jogged"})
         .aliases({"djo", "jog"})

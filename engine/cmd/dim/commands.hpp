@@ -25,11 +25,6 @@ MachineResult update_machine(Session& session);
 MachineResult linear_machine(Session& session);
 
 namespace dimedit {
-// dimedit: {handles?, mode?, text?, angle?}; the oblique row fixes the mode.
-std::expected<Json, EngineError> run_dimedit(Session& session, const Json& params);
-std::expected<Json, EngineError> run_oblique(Session& session, const Json& params);
-MachineResult dimedit_machine(Session& session);
-MachineResult oblique_machine(Session& session);
 // dimjogged: {handle, centerOverride, at, jog?, text?}; dimjogline: {handle, at?, remove?}
 std::expected<Json, EngineError> run_jogged(Session& session, const Json& params);
 std::expected<Json, EngineError> run_jogline(Session& session, const Json& params);

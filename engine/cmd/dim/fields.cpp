@@ -33,4 +33,8 @@ void set_text_just(brivok_doc::entity::Dimension& d, std::optional<int> just) {
     }
 }
 
+void clear_text_just(brivok_doc::entity::Dimension& d) {
+    if (d.overrides.value().is_object() && d.overrides.value().contains("textJust")) d.overrides.edit().erase("textJust");
+}
+
 }  // namespace brivok_engine::cmd::annotate

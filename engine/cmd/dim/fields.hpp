@@ -22,5 +22,7 @@ std::expected<std::vector<brivok_geom::Vec2>, std::string> chain_points(const Js
 // Sets the dimension's own text justification override (none: removes it); its overrides are
 // a JSON object.
 void set_text_just(brivok_doc::entity::Dimension& d, std::optional<int> just);
+// Removes that override if the dimension has it (its overrides left as they are otherwise).
+void clear_text_just(brivok_doc::entity::Dimension& d);
 
 }  // namespace brivok_engine::cmd::annotate

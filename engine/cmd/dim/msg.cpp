@@ -2,9 +2,16 @@
 
 #include <fmt/format.h>
 
+#include "base/quote.hpp"
+
 namespace brivok_engine::cmd::annotate::msg {
 
 std::string at_most_points(std::size_t max) { return fmt::format("at most {} `points` per call", max); }
+
+std::string dims_changed(std::size_t n) { return fmt::format("{} dimension(s) changed.", n); }
+std::string unknown_edit_mode(std::string_view mode) {
+    return fmt::format("unknown mode `{}` (home, new, rotate, oblique)", brivok_base::quote::text(mode));
+}
 
 std::string spaced(std::size_t n) { return fmt::format("{} dimension(s) spaced.", n); }
 

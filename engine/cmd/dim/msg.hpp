@@ -134,6 +134,12 @@ inline constexpr std::string_view kPointsList = "`points` must be a list of poin
 // "at most {max} `points` per call"
 std::string at_most_points(std::size_t max);
 
+// ---- editing dimensions (formatted) ----
+// "{n} dimension(s) changed."
+std::string dims_changed(std::size_t n);
+// "unknown mode `{mode}` (home, new, rotate, oblique)"
+std::string unknown_edit_mode(std::string_view mode);
+
 // ---- spacing (refusals) ----
 inline constexpr std::string_view kBaseRequired = "`base` dimension is required";
 inline constexpr std::string_view kBaseNotDimension = "`base` is not a dimension";
