@@ -14,22 +14,7 @@ namespace dimedit {
 std::vector<CommandSpec> specs() {
     kit::Rows rows({.enabled = &has_doc, .undo = true});
     rows.append(kit::rows({"dimedit", "dimedit.oblique"}));
-    rows.add("dimjogged", "Jogged")
-        .menu({"Dimension", "Jogged"})
-        .aliases({"djo", "jog"})
-        .params(
-            "{handle (arc or circle), centerOverride: [x,y], at: [x,y] (dimension line location), jog?: [x,y], "
-            "text?}")
-        .machine(&jogged_machine)
-        .run(&run_jogged);
-    rows.add("dimjogline", "Jogged Linear")
-        .menu({"Dimension", "Jogged Linear"})
-        .aliases({"djl"})
-        .params(
-            "{handle (linear or aligned dimension), at?: [x,y] (jog location; default between the text and the first "
-            "extension line), remove?: bool}")
-        .machine(&jogline_machine)
-        .run(&run_jogline);
+    rows.append(kit::rows({"dimjogged", "dimjogline"}));
     rows.add("dimbreak", "Dimension Break")
         .menu({"Dimension", "Dimension Break"})
         .params(

@@ -25,11 +25,6 @@ MachineResult update_machine(Session& session);
 MachineResult linear_machine(Session& session);
 
 namespace dimedit {
-// dimjogged: {handle, centerOverride, at, jog?, text?}; dimjogline: {handle, at?, remove?}
-std::expected<Json, EngineError> run_jogged(Session& session, const Json& params);
-std::expected<Json, EngineError> run_jogline(Session& session, const Json& params);
-MachineResult jogged_machine(Session& session);
-MachineResult jogline_machine(Session& session);
 // dimbreak: {handles?, mode?, objects?, first?, second?, size?}
 std::expected<Json, EngineError> run_dimbreak(Session& session, const Json& params);
 MachineResult dimbreak_machine(Session& session);
