@@ -23,13 +23,7 @@ std::vector<CommandSpec> specs() {
             "DIMSCALE)}")
         .machine(&dimbreak_machine)
         .run(&run_dimbreak);
-    rows.add("diminspect", "Inspection")
-        .menu({"Dimension", "Inspection"})
-        .params(
-            "{handles?, shape?: round|angular|none (default round), label?: string, rate?: string (default "
-            "\"100%\"), remove?: bool}")
-        .machine(&inspect_machine)
-        .run(&run_diminspect);
+    rows.append(kit::rows({"diminspect"}));
     return std::move(rows).take();
 }
 

@@ -28,9 +28,6 @@ namespace dimedit {
 // dimbreak: {handles?, mode?, objects?, first?, second?, size?}
 std::expected<Json, EngineError> run_dimbreak(Session& session, const Json& params);
 MachineResult dimbreak_machine(Session& session);
-// diminspect: {handles?, shape?, label?, rate?, remove?}
-std::expected<Json, EngineError> run_diminspect(Session& session, const Json& params);
-MachineResult inspect_machine(Session& session);
 }  // namespace dimedit
 
 }  // namespace brivok_engine::cmd::annotate

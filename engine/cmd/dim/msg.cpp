@@ -13,6 +13,10 @@ std::string unknown_edit_mode(std::string_view mode) {
     return fmt::format("unknown mode `{}` (home, new, rotate, oblique)", brivok_base::quote::text(mode));
 }
 
+std::string unknown_inspect_shape(std::string_view shape) {
+    return fmt::format("unknown shape `{}` (round, angular, none)", brivok_base::quote::text(shape));
+}
+
 std::string spaced(std::size_t n) { return fmt::format("{} dimension(s) spaced.", n); }
 
 std::string associated(std::size_t associated, std::size_t total) {

@@ -140,6 +140,9 @@ std::string dims_changed(std::size_t n);
 // "unknown mode `{mode}` (home, new, rotate, oblique)"
 std::string unknown_edit_mode(std::string_view mode);
 
+// "unknown shape `{shape}` (round, angular, none)"
+std::string unknown_inspect_shape(std::string_view shape);
+
 // ---- spacing (refusals) ----
 inline constexpr std::string_view kBaseRequired = "`base` dimension is required";
 inline constexpr std::string_view kBaseNotDimension = "`base` is not a dimension";
