@@ -2,14 +2,28 @@
 // style update, override, association and text edits, then the rows of the dimension edit
 // module. Their code is in engine/cmd/dim/; the leaders' rows and code are in engine/cmd/leader/.
 #include "engine/cmd/catalogue/catalogue.hpp"
-#include "engine/cmd/dim/commands.hpp"
-#include "engine/cmd/dim/qdim.hpp"
 #include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/rows.hpp"
 
 namespace brivok_engine::cmd::annotate {
 
+// Defined with their commands in engine/cmd/dim/: DIM, which runs DIMLINEAR's record under its
+// own row; QDIM, DIMOVERRIDE and DIMBREAK, whose rows name keys they read only in words (QDIM's
+// `tolerance`, DIMBREAK's `second`) or take any style field (DIMOVERRIDE), still read JSON.
+std::expected<Json, EngineError> run_dim(Session& session, const Json& params);
+MachineResult linear_machine(Session& session);
+std::expected<Json, EngineError> run_override(Session& session, const Json& params);
+MachineResult override_machine(Session& session);
+
+namespace qdim {
+std::expected<Json, EngineError> run(Session& session, const Json& params);
+MachineResult machine(Session& session);
+}  // namespace qdim
+
 namespace dimedit {
+
+std::expected<Json, EngineError> run_dimbreak(Session& session, const Json& params);
+MachineResult dimbreak_machine(Session& session);
 
 std::vector<CommandSpec> specs() {
     kit::Rows rows({.enabled = &has_doc, .undo = true});
@@ -49,11 +63,7 @@ std::vector<CommandSpec> specs() {
         .machine(&linear_machine)
         .run(&run_dim);
     rows.append(kit::rows({"mleader", "leader"}));
-    rows.add("dimstyle.update", "Update")
-        .menu({"Dimension", "Update"})
-        .params("{handles?}")
-        .machine(&update_machine)
-        .run(&run_update);
+    rows.append(kit::rows({"dimstyle.update"}));
     rows.add("dimoverride", "Override")
         .menu({"Dimension", "Override"})
         .aliases({"dov", "dimover"})

@@ -53,9 +53,7 @@ brivok_doc::entity::EntityKind dim(const Session& session, const brivok_doc::ent
 // becomes the last dimension.
 std::expected<Handle, EngineError> add_dim(Session& session, brivok_doc::entity::EntityKind kind);
 
-// `add_dim` with the answer of the JSON faces: {"handle": hex}.
-std::expected<Json, EngineError> add_dim_answer(Session& session, brivok_doc::entity::EntityKind kind);
-// The same as the answer of a typed command.
+// `add_dim` with the answer of the typed commands: {"handle": hex}.
 std::expected<kit::Answer, EngineError> added_dim(Session& session, brivok_doc::entity::EntityKind kind);
 
 // The last step of a placement machine: `add_dim`, then the machine is done.

@@ -3,19 +3,13 @@
 #include <cmath>
 #include <memory>
 
-#include <fmt/format.h>
-
 #include "base/ascii.hpp"
-#include "base/quote.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
 #include "engine/cmd/dim/annotate.hpp"
-#include "engine/cmd/dim/commands.hpp"
 #include "engine/cmd/dim/dimedit.hpp"
 #include "engine/cmd/dim/fields.hpp"
 #include "engine/cmd/dim/msg.hpp"
-#include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/msg.hpp"
 #include "engine/cmd/kit/select_phase.hpp"
 #include "engine/params.hpp"
@@ -200,26 +194,11 @@ std::expected<std::size_t, EngineError> edit_dims(Session& session, const std::v
     return changed;
 }
 
-StepResult echo_changed(Session& session, const std::expected<Json, EngineError>& result) {
-    if (!result) return std::unexpected(result.error());
-    std::uint64_t n = 0;
-    if (const Json* c = member(*result, "changed"); c != nullptr && c->is_number_unsigned()) {
-        n = c->get<std::uint64_t>();
-    }
-    return echo_changed(session, std::expected<std::size_t, EngineError>(static_cast<std::size_t>(n)));
-}
-
 StepResult echo_changed(Session& session, const std::expected<std::size_t, EngineError>& changed) {
     if (!changed) return std::unexpected(changed.error());
     session.echo(msg::dims_changed(*changed));
     session.set_selection({});
     return Step::Done;
-}
-
-Json handles_json(const std::vector<Handle>& handles) {
-    Json out = Json::array();
-    for (const Handle h : handles) out.push_back(h.hex());
-    return out;
 }
 
 namespace {

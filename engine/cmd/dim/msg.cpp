@@ -17,6 +17,16 @@ std::string unknown_inspect_shape(std::string_view shape) {
     return fmt::format("unknown shape `{}` (round, angular, none)", brivok_base::quote::text(shape));
 }
 
+std::string dims_created(std::size_t n) { return fmt::format("{} dimension(s) created.", n); }
+std::string new_value_for(std::string_view name) { return fmt::format("Enter new value for dimension variable {}", name); }
+std::string unknown_variable(std::string_view name) {
+    return fmt::format("Unknown dimension variable \"{}\".", brivok_base::quote::text(name));
+}
+
+std::string unknown_break_mode(std::string_view mode) {
+    return fmt::format("unknown mode `{}` (auto, manual, remove)", brivok_base::quote::text(mode));
+}
+
 std::string spaced(std::size_t n) { return fmt::format("{} dimension(s) spaced.", n); }
 
 std::string associated(std::size_t associated, std::size_t total) {

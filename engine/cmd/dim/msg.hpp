@@ -73,7 +73,6 @@ inline constexpr std::string_view kNewText = "Enter new dimension text";
 inline constexpr std::string_view kObliqueAngle = "Enter obliquing angle (press ENTER for none)";
 inline constexpr std::string_view kInvalidKeyword = "Invalid option keyword.";
 inline constexpr std::string_view kNoDimsSelected = "No dimensions selected.";
-inline constexpr std::string_view kDimsChanged = "{} dimension(s) changed.";
 
 // ---- spacing ----
 inline constexpr std::string_view kBaseDimension = "Select base dimension";
@@ -116,7 +115,6 @@ inline constexpr std::string_view kNewDatum = "Select new datum point";
 inline constexpr std::string_view kPointToRemove = "Indicate dimension point to remove";
 inline constexpr std::string_view kPointToAdd = "Indicate dimension point to add";
 inline constexpr std::string_view kAssocPriority = "Associative dimension priority";
-inline constexpr std::string_view kDimsCreated = "{} dimension(s) created.";
 inline constexpr std::string_view kTwoDistinctPoints = "select objects with at least two distinct points";
 inline constexpr std::string_view kPointsToDimension = "select objects with points to dimension";
 inline constexpr std::string_view kCirclesForRadial = "select circles or arcs for radius or diameter dimensions";
@@ -124,9 +122,6 @@ inline constexpr std::string_view kCirclesForRadial = "select circles or arcs fo
 // ---- override ----
 inline constexpr std::string_view kVariableToOverride = "Enter dimension variable name to override";
 inline constexpr std::string_view kClearOverrides = "Clear overrides";
-inline constexpr std::string_view kNewValueFor = "Enter new value for dimension variable {}";
-inline constexpr std::string_view kUnknownVariable = "Unknown dimension variable \"{}\".";
-inline constexpr std::string_view kDimensionsChanged = "{} dimension(s) changed.";
 
 // ---- continued and baseline dimensions ----
 inline constexpr std::string_view kPointsRequired = "`points` is required";
@@ -142,6 +137,17 @@ std::string unknown_edit_mode(std::string_view mode);
 
 // "unknown shape `{shape}` (round, angular, none)"
 std::string unknown_inspect_shape(std::string_view shape);
+
+// ---- quick dimension and override (formatted) ----
+// "{n} dimension(s) created."
+std::string dims_created(std::size_t n);
+// "Enter new value for dimension variable {name}"
+std::string new_value_for(std::string_view name);
+// "Unknown dimension variable \"{name}\"." (the name cut as a given value)
+std::string unknown_variable(std::string_view name);
+
+// "unknown mode `{mode}` (auto, manual, remove)"
+std::string unknown_break_mode(std::string_view mode);
 
 // ---- spacing (refusals) ----
 inline constexpr std::string_view kBaseRequired = "`base` dimension is required";

@@ -5,11 +5,9 @@
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/entity/prim.hpp"
-#include "doc/json.hpp"
 #include "engine/assoc/index.hpp"
 #include "engine/cmd/dim/annotate.hpp"
 #include "engine/cmd/dim/msg.hpp"
-#include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/curves.hpp"
 #include "engine/cmd/kit/msg.hpp"
 #include "engine/session.hpp"
@@ -70,12 +68,6 @@ std::expected<Handle, EngineError> add_dim(Session& session, ent::EntityKind kin
     if (!h) return std::unexpected(h.error());
     set_last_dim(session, *h);
     return *h;
-}
-
-std::expected<Json, EngineError> add_dim_answer(Session& session, ent::EntityKind kind) {
-    auto h = add_dim(session, std::move(kind));
-    if (!h) return std::unexpected(h.error());
-    return kit::added(*h);
 }
 
 std::expected<kit::Answer, EngineError> added_dim(Session& session, ent::EntityKind kind) {
