@@ -2,6 +2,7 @@
 // engine/cmd/constraint/.
 #include "engine/cmd/catalogue/catalogue.hpp"
 #include "engine/cmd/constraint/commands.hpp"
+#include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/rows.hpp"
 
 namespace brivok_engine::cmd::constraints {
@@ -30,25 +31,12 @@ MachineResult dc_machine_of(Session& session) {
 }
 MachineResult dim_machine(Session& session) { return dc_machine(session, std::nullopt); }
 
-template <Display D>
-std::expected<Json, EngineError> run_bar_of(Session& session, const Json& params) {
-    return bar_cmd(session, params, D);
-}
-template <Display D>
-MachineResult bar_machine_of(Session& session) {
-    return bar_machine(session, D);
-}
-template <Display D, bool Show>
-std::expected<Json, EngineError> run_all_of(Session& session, const Json&) {
-    return set_bars(session, D, Show ? "showall" : "hideall", {});
-}
 std::expected<Json, EngineError> run_inspect_row(Session& session, const Json&) { return run_inspect(session); }
 
 constexpr std::string_view kGcParams =
     "{h1, p1?, h2?, p2?, h3?, p3?} (h = handle; p = \"start\"/\"end\"/\"mid\"/\"center\"/\"v<i>\"/\"seg<i>\"/\"object\" "
     "or a pick point [x, y])";
 constexpr std::string_view kDcParams = "{h1, p1?, h2?, p2?, expr? | value?, name?}";
-constexpr std::string_view kBarParams = "{mode?: show|hide|showall|hideall, handles?}";
 
 template <Tag T>
 void gc_row(kit::Rows& rows, std::string_view id, std::string_view label) {
@@ -89,24 +77,8 @@ std::vector<CommandSpec> specs() {
     gc_row<Tag::Symmetric>(rows, "gcsymmetric", "Symmetric");
     gc_row<Tag::Equal>(rows, "gcequal", "Equal");
     gc_row<Tag::Fix>(rows, "gcfix", "Fix");
-    rows.add("autoconstrain", "Auto Constrain")
-        .menu({"Tools", "Parametric", "Auto Constrain"})
-        .params("{handles?, tolerance?, angleTolerance? (degrees), types?: [names]}")
-        .machine(&autoconstrain_machine)
-        .run(&run_autoconstrain);
-    rows.add("constraintbar", "Constraint Bars")
-        .menu({"Tools", "Parametric", "Constraint Bars", "Select Objects"})
-        .params(kBarParams)
-        .machine(&bar_machine_of<Display::Bars>)
-        .run(&run_bar_of<Display::Bars>);
-    rows.add("constraintbar.showall", "Show All Constraint Bars")
-        .menu({"Tools", "Parametric", "Constraint Bars", "Show All"})
-        .machine(nullptr)
-        .run(&run_all_of<Display::Bars, true>);
-    rows.add("constraintbar.hideall", "Hide All Constraint Bars")
-        .menu({"Tools", "Parametric", "Constraint Bars", "Hide All"})
-        .machine(nullptr)
-        .run(&run_all_of<Display::Bars, false>);
+    rows.append(kit::rows({"autoconstrain"}));
+    rows.append(kit::rows({"constraintbar", "constraintbar.showall", "constraintbar.hideall"}));
     rows.add("dimconstraint", "Dimensional Constraint")
         .aliases({"dcon"})
         .params(
@@ -121,19 +93,7 @@ std::vector<CommandSpec> specs() {
     dc_row<DcType::Radius>(rows, "dcradius", "Radius", true);
     dc_row<DcType::Diameter>(rows, "dcdiameter", "Diameter", true);
     dc_row<DcType::Linear>(rows, "dclinear", "Linear", false);
-    rows.add("dcdisplay", "Dynamic Dimensions")
-        .menu({"Tools", "Parametric", "Dynamic Dimensions", "Select Objects"})
-        .params(kBarParams)
-        .machine(&bar_machine_of<Display::Dims>)
-        .run(&run_bar_of<Display::Dims>);
-    rows.add("dcdisplay.showall", "Show All Dynamic Dimensions")
-        .menu({"Tools", "Parametric", "Dynamic Dimensions", "Show All"})
-        .machine(nullptr)
-        .run(&run_all_of<Display::Dims, true>);
-    rows.add("dcdisplay.hideall", "Hide All Dynamic Dimensions")
-        .menu({"Tools", "Parametric", "Dynamic Dimensions", "Hide All"})
-        .machine(nullptr)
-        .run(&run_all_of<Display::Dims, false>);
+    rows.append(kit::rows({"dcdisplay", "dcdisplay.showall", "dcdisplay.hideall"}));
     rows.add("delconstraint", "Delete Constraints")
         .menu({"Tools", "Parametric", "Delete Constraints"})
         .params("{handles? | ids?: [n]}")
@@ -155,10 +115,7 @@ std::vector<CommandSpec> specs() {
             "dimsVisible?}")
         .machine(nullptr)
         .run(&run_constraintsettings);
-    rows.add("constraintinfer", "Infer Constraints")
-        .params("{value?: 0|1} sets CONSTRAINTINFER (no value: reports it)")
-        .machine(&infer_machine)
-        .run(&run_constraintinfer);
+    rows.append(kit::rows({"constraintinfer"}));
     rows.add("constraints.inspect", "Inspect Constraints")
         .params("{} \u2192 constraints, glyph anchors, parameters, settings, dof")
         .undo(false)

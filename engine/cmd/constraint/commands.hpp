@@ -11,12 +11,16 @@
 
 #include "doc/constraint.hpp"
 #include "doc/drawing_fwd.hpp"
+#include "engine/cmd/kit/command.hpp"
 #include "engine/command.hpp"
 #include "engine/hooks.hpp"
 
 namespace brivok_engine::cmd::constraints {
 
 using brivok_doc::constraint::ConstraintKind;
+
+// The row fields the constraint commands share.
+inline constexpr kit::Defaults kRowDefaults{.enabled = &has_doc, .undo = true};
 
 std::expected<Json, EngineError> run_geomconstraint(Session& session, const Json& params);
 // The JSON face of one fixed kind; refusals name `geomconstraint`.
@@ -50,19 +54,9 @@ std::expected<Json, EngineError> run_constraintsettings(Session& session, const 
 enum class Display : std::uint8_t { Bars, Dims };
 std::expected<Json, EngineError> run_delconstraint(Session& session, const Json& params);
 MachineResult delconstraint_machine(Session& session);
-std::expected<Json, EngineError> bar_cmd(Session& session, const Json& params, Display display);
-// Mode "show", "hide" (with handles), "showall" or "hideall"; the drawing is written only when
-// the display settings change.
-std::expected<Json, EngineError> set_bars(Session& session, Display display, std::string_view mode,
-                                          const std::vector<Handle>& handles);
-MachineResult bar_machine(Session& session, Display display);
 std::expected<Json, EngineError> run_inspect(Session& session);
 std::expected<Json, EngineError> run_dof(Session& session, const Json& params);
 
-std::expected<Json, EngineError> run_autoconstrain(Session& session, const Json& params);
-MachineResult autoconstrain_machine(Session& session);
-std::expected<Json, EngineError> run_constraintinfer(Session& session, const Json& params);
-MachineResult infer_machine(Session& session);
 // Whether the drawing infers constraints while drawing (the CONSTRAINTINFER setting).
 bool infers(const brivok_doc::Drawing& drawing);
 

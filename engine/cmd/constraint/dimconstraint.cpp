@@ -5,10 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include <fmt/format.h>
 
 #include "base/ascii.hpp"
-#include "base/quote.hpp"
 #include "base/unicode.hpp"
 #include "constraints/edit.hpp"
 #include "doc/drawing.hpp"
@@ -156,7 +154,7 @@ private:
             auto doc = session.doc();
             auto it = std::ranges::find_if((*doc)->constraints, [&](const auto& c) { return c->id == *id; });
             if (it != (*doc)->constraints.end()) {
-                session.echo(fmt::format(fmt::runtime(msg::kDcSet), (*it)->name, (*it)->expr));
+                session.echo(msg::dc_set((*it)->name, (*it)->expr));
             }
         } else {
             session.echo(id.error().text());
@@ -270,7 +268,7 @@ std::expected<Json, EngineError> run_dimconstraint(Session& session, const Json&
         if (auto it = params.find("type"); it != params.end() && it->is_string()) text = it->get<std::string>();
     }
     auto type = dc_from_name(text);
-    if (!type) return std::unexpected(bad(kDimConstraintId, fmt::format(fmt::runtime(msg::kUnknownDcType), brivok_base::quote::text(text))));
+    if (!type) return std::unexpected(bad(kDimConstraintId, msg::unknown_dc_type(text)));
     return run_dc(session, params, *type);
 }
 

@@ -4,9 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include <fmt/format.h>
 
-#include "base/quote.hpp"
 #include "doc/drawing.hpp"
 #include "doc/json.hpp"
 #include "engine/cmd/constraint/commands.hpp"
@@ -75,7 +73,7 @@ public:
             auto id = add_constraint(session, Constraint{0, kind_, std::move(*refs), {}, {}});
             session.set_selection({});
             if (id) {
-                session.echo(fmt::format(fmt::runtime(msg::kApplied), kind_.name(), *id));
+                session.echo(msg::applied(kind_.name(), *id));
                 return Step::Done;
             }
             failure = id.error().text();
@@ -180,7 +178,7 @@ std::expected<Json, EngineError> run_geomconstraint(Session& session, const Json
     if (type == nullptr) return std::unexpected(bad(kGeomConstraintId, msg::kTypeRequired));
     const auto& text = type->get_ref<const std::string&>();
     auto kind = kind_from_name(text);
-    if (!kind) return std::unexpected(bad(kGeomConstraintId, fmt::format(fmt::runtime(msg::kUnknownType), brivok_base::quote::text(text))));
+    if (!kind) return std::unexpected(bad(kGeomConstraintId, msg::unknown_type(text)));
     return run_gc(session, params, *kind);
 }
 

@@ -4,9 +4,7 @@
 #include <memory>
 #include <string>
 
-#include <fmt/format.h>
 
-#include "base/quote.hpp"
 #include "base/unicode.hpp"
 #include "constraints/edit.hpp"
 #include "constraints/params.hpp"
@@ -43,8 +41,8 @@ std::expected<Json, EngineError> list(Session& session) {
     Json out = Json::array();
     for (const ParamRow& row : rows) {
         if (!message.empty()) message += "; ";
-        message += fmt::format(fmt::runtime(msg::kParamLine), row.name, row.expr,
-                               row.value ? brivok_constraints::format_value(*row.value) : "error");
+        message += msg::param_line(row.name, row.expr,
+                                  row.value ? brivok_constraints::format_value(*row.value) : "error");
         out.push_back(brivok_constraints::to_json(row));
     }
     if (rows.empty()) message = msg::kNoParameters;
@@ -56,18 +54,18 @@ std::expected<void, EngineError> remove(Session& session, const std::string& nam
     if (!doc) return std::unexpected(doc.error());
     const brivok_doc::Drawing& drawing = **doc;
     if (std::ranges::any_of(drawing.constraints, [&](const auto& c) { return c->name == name; })) {
-        return std::unexpected(kit::message(fmt::format(fmt::runtime(msg::kBelongsToConstraint), name)));
+        return std::unexpected(kit::message(msg::belongs_to_constraint(name)));
     }
     const auto has_name = [&](const Parameter& p) { return p.name == name; };
     if (!drawing.parametric || std::ranges::none_of(drawing.parametric->parameters, has_name)) {
-        return std::unexpected(kit::message(fmt::format(fmt::runtime(msg::kNoParameter), brivok_base::quote::text(name))));
+        return std::unexpected(kit::message(msg::no_parameter(name)));
     }
     auto copy = std::make_shared<brivok_doc::Drawing>(drawing);
     auto parametric = std::make_shared<Parametric>(*drawing.parametric);
     std::erase_if(parametric->parameters, has_name);
     copy->parametric = std::move(parametric);
     if (auto broken = newly_broken(drawing, *copy)) {
-        return std::unexpected(kit::message(fmt::format(fmt::runtime(msg::kUsedBy), name, broken->name)));
+        return std::unexpected(kit::message(msg::used_by(name, broken->name)));
     }
     return adopt(session, std::move(copy));
 }

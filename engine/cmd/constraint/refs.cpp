@@ -7,10 +7,8 @@
 #include <memory>
 #include <set>
 
-#include <fmt/format.h>
 
 #include "base/ascii.hpp"
-#include "base/quote.hpp"
 #include "base/unicode.hpp"
 #include "constraints/edit.hpp"
 #include "constraints/model.hpp"
@@ -127,10 +125,10 @@ std::expected<Hint, EngineError> hint_param(std::string_view id, const Json& par
         const auto& s = it->get_ref<const std::string&>();
         if (auto sub = Sub::parse(s)) return Hint{*sub};
         if (auto p = point_value(*it)) return Hint{*p};
-        return std::unexpected(bad(id, fmt::format(fmt::runtime(msg::kUnknownPoint), key, brivok_base::quote::text(s))));
+        return std::unexpected(bad(id, msg::unknown_point(key, s)));
     }
     if (auto p = point_value(*it)) return Hint{*p};
-    return std::unexpected(bad(id, fmt::format(fmt::runtime(msg::kNotAPoint), key)));
+    return std::unexpected(bad(id, msg::not_a_point(key)));
 }
 
 std::vector<std::pair<Sub, Vec2>> object_points(const brivok_doc::Drawing& drawing, Handle h, const Entity& e) {
@@ -205,11 +203,11 @@ std::optional<std::pair<GeomRef, GeomRef>> closest_points(const brivok_doc::Draw
 std::expected<GeomRef, std::string> resolve(const brivok_doc::Drawing& drawing, Handle h, const Hint& hint, Want want,
                                             double tolerance) {
     auto e = drawing.entity(h);
-    if (!e) return std::unexpected(fmt::format(fmt::runtime(msg::kNoObject), h.hex()));
+    if (!e) return std::unexpected(msg::no_object(h.hex()));
     const Type type = e->kind.type();
     const std::string_view type_name = e->kind.type_name();
-    if (!constrainable(*e)) return std::unexpected(fmt::format(fmt::runtime(msg::kCannotConstrain), type_name));
-    auto cannot = [&] { return std::unexpected(fmt::format(fmt::runtime(msg::kCannotUse), type_name)); };
+    if (!constrainable(*e)) return std::unexpected(msg::cannot_constrain(type_name));
+    auto cannot = [&] { return std::unexpected(msg::cannot_use(type_name)); };
 
     // The straight part nearest p (the first without a point), else the whole object.
     auto as_object = [&](std::optional<Vec2> p) -> std::expected<Sub, std::string> {
@@ -289,7 +287,7 @@ std::expected<std::vector<GeomRef>, std::string> build_refs(const Session& sessi
     const brivok_doc::Drawing& drawing = **doc;
     Need need = needs(kind, picks.size());
     if (picks.size() < need.count) {
-        return std::unexpected(fmt::format(fmt::runtime(msg::kNeeds), kind.name(), need.count));
+        return std::unexpected(msg::needs(kind.name(), need.count));
     }
     if (kind.tag == Tag::Coincident && picks.size() == 2 && std::holds_alternative<std::monostate>(picks[0].second) &&
         std::holds_alternative<std::monostate>(picks[1].second)) {
