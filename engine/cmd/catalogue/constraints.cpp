@@ -11,15 +11,6 @@ namespace {
 
 using Tag = ConstraintKind::Tag;
 
-// One run function and machine factory per fixed kind.
-template <Tag T>
-std::expected<Json, EngineError> run_gc_of(Session& session, const Json& params) {
-    return run_gc(session, params, ConstraintKind(T));
-}
-template <Tag T>
-MachineResult gc_machine_of(Session& session) {
-    return gc_machine(session, ConstraintKind(T));
-}
 
 template <DcType T>
 std::expected<Json, EngineError> run_dc_of(Session& session, const Json& params) {
@@ -33,19 +24,7 @@ MachineResult dim_machine(Session& session) { return dc_machine(session, std::nu
 
 std::expected<Json, EngineError> run_inspect_row(Session& session, const Json&) { return run_inspect(session); }
 
-constexpr std::string_view kGcParams =
-    "{h1, p1?, h2?, p2?, h3?, p3?} (h = handle; p = \"start\"/\"end\"/\"mid\"/\"center\"/\"v<i>\"/\"seg<i>\"/\"object\" "
-    "or a pick point [x, y])";
 constexpr std::string_view kDcParams = "{h1, p1?, h2?, p2?, expr? | value?, name?}";
-
-template <Tag T>
-void gc_row(kit::Rows& rows, std::string_view id, std::string_view label) {
-    rows.add(id, label)
-        .menu({"Tools", "Parametric", "Geometric Constraints", label})
-        .params(kGcParams)
-        .machine(&gc_machine_of<T>)
-        .run(&run_gc_of<T>);
-}
 
 template <DcType T>
 void dc_row(kit::Rows& rows, std::string_view id, std::string_view label, bool in_menu) {
@@ -58,25 +37,9 @@ void dc_row(kit::Rows& rows, std::string_view id, std::string_view label, bool i
 
 std::vector<CommandSpec> specs() {
     kit::Rows rows({.enabled = &has_doc, .undo = true});
-    rows.add("geomconstraint", "Geometric Constraint")
-        .aliases({"gcon"})
-        .params(
-            "{type: coincident|collinear|concentric|fix|parallel|perpendicular|horizontal|vertical|tangent|smooth|"
-            "symmetric|equal, h1, p1?, h2?, p2?, h3?, p3?}")
-        .machine(&geom_machine)
-        .run(&run_geomconstraint);
-    gc_row<Tag::Coincident>(rows, "gccoincident", "Coincident");
-    gc_row<Tag::Perpendicular>(rows, "gcperpendicular", "Perpendicular");
-    gc_row<Tag::Parallel>(rows, "gcparallel", "Parallel");
-    gc_row<Tag::Tangent>(rows, "gctangent", "Tangent");
-    gc_row<Tag::Horizontal>(rows, "gchorizontal", "Horizontal");
-    gc_row<Tag::Vertical>(rows, "gcvertical", "Vertical");
-    gc_row<Tag::Collinear>(rows, "gccollinear", "Collinear");
-    gc_row<Tag::Concentric>(rows, "gcconcentric", "Concentric");
-    gc_row<Tag::Smooth>(rows, "gcsmooth", "Smooth");
-    gc_row<Tag::Symmetric>(rows, "gcsymmetric", "Symmetric");
-    gc_row<Tag::Equal>(rows, "gcequal", "Equal");
-    gc_row<Tag::Fix>(rows, "gcfix", "Fix");
+    rows.append(kit::rows({"geomconstraint", "gccoincident", "gcperpendicular", "gcparallel", "gctangent",
+                           "gchorizontal", "gcvertical", "gccollinear", "gcconcentric", "gcsmooth", "gcsymmetric",
+                           "gcequal", "gcfix"}));
     rows.append(kit::rows({"autoconstrain"}));
     rows.append(kit::rows({"constraintbar", "constraintbar.showall", "constraintbar.hideall"}));
     rows.add("dimconstraint", "Dimensional Constraint")

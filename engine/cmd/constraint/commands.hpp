@@ -22,11 +22,6 @@ using brivok_doc::constraint::ConstraintKind;
 // The row fields the constraint commands share.
 inline constexpr kit::Defaults kRowDefaults{.enabled = &has_doc, .undo = true};
 
-std::expected<Json, EngineError> run_geomconstraint(Session& session, const Json& params);
-// The JSON face of one fixed kind; refusals name `geomconstraint`.
-std::expected<Json, EngineError> run_gc(Session& session, const Json& params, ConstraintKind kind);
-MachineResult geom_machine(Session& session);
-MachineResult gc_machine(Session& session, ConstraintKind kind);
 
 // The dimension types of the dimensional constraint commands.
 enum class DcType : std::uint8_t { Linear, Aligned, Horizontal, Vertical, Angular, Radius, Diameter };

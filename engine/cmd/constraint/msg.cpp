@@ -33,5 +33,6 @@ std::string removed(std::size_t n) { return fmt::format("{} constraint(s) remove
 std::string unsatisfied(std::string_view why) { return fmt::format("Constraints could not be satisfied: {}", why); }
 std::string auto_applied(std::size_t added, std::size_t objects) { return fmt::format("{} constraint(s) applied to {} object(s)", added, objects); }
 std::string infer_value(int value) { return fmt::format("CONSTRAINTINFER = {}", value); }
+std::string not_an_object(std::string_view key) { return fmt::format("`{}` must be an object handle", key); }
 
 }  // namespace brivok_engine::cmd::constraints::msg

@@ -73,4 +73,7 @@ std::string auto_applied(std::size_t added, std::size_t objects);
 // "CONSTRAINTINFER = {}"
 std::string infer_value(int value);
 
+// "`{key}` must be an object handle"
+std::string not_an_object(std::string_view key);
+
 }  // namespace brivok_engine::cmd::constraints::msg

@@ -120,7 +120,11 @@ std::optional<ConstraintKind> kind_from_name(std::string_view text) {
 std::expected<Hint, EngineError> hint_param(std::string_view id, const Json& params, std::string_view key) {
     if (!params.is_object()) return Hint{};
     auto it = params.find(key);
-    if (it == params.end() || it->is_null()) return Hint{};
+    return hint_value(id, key, it == params.end() ? nullptr : &*it);
+}
+
+std::expected<Hint, EngineError> hint_value(std::string_view id, std::string_view key, const Json* it) {
+    if (it == nullptr || it->is_null()) return Hint{};
     if (it->is_string()) {
         const auto& s = it->get_ref<const std::string&>();
         if (auto sub = Sub::parse(s)) return Hint{*sub};
@@ -385,6 +389,39 @@ Json constraint_json(const brivok_doc::Drawing& drawing, std::uint32_t id) {
         out["value"] = v && std::isfinite(*v) ? Json(*v) : Json(nullptr);
     }
     return out;
+}
+
+namespace {
+
+// The references of a constraint as [{handle, sub}].
+struct RefList {
+    const std::vector<GeomRef>* refs;
+};
+
+void serialize(brivok_base::json::Sink& sink, const RefList& r) {
+    sink.begin_array();
+    for (const auto& ref : *r.refs) {
+        sink.begin_object();
+        sink.member("handle", std::string_view(ref.handle.hex()));
+        sink.member("sub", std::string_view(ref.sub.label()));
+        sink.end_object();
+    }
+    sink.end_array();
+}
+
+}  // namespace
+
+void set_constraint(kit::Answer& answer, const brivok_doc::Drawing& drawing, std::uint32_t id) {
+    answer.set("id", id);
+    auto it = std::ranges::find_if(drawing.constraints, [&](const auto& c) { return c->id == id; });
+    if (it == drawing.constraints.end()) return;
+    const Constraint& c = **it;
+    answer.set("type", std::string(c.kind.name())).record("refs", RefList{&c.refs});
+    if (c.kind.is_dimensional()) {
+        auto env = brivok_constraints::env(drawing);
+        auto v = brivok_constraints::constraint_value(env, c);
+        answer.set("name", c.name).set("expr", c.expr).set("value", v ? *v : std::nan(""));
+    }
 }
 
 }  // namespace brivok_engine::cmd::constraints
