@@ -70,15 +70,7 @@ std::vector<CommandSpec> specs() {
             "name}")
         .machine(nullptr)
         .run(&run_parameters);
-    rows.add("constraintsettings", "Constraint Settings")
-        .menu({"Tools", "Parametric", "Constraint Settings"})
-        .aliases({"csettings"})
-        .params(
-            "{infer?, distanceTolerance?, angleTolerance?, autoTypes?: [names], barsVisible?, barTransparency?, "
-            "dimsVisible?}")
-        .machine(nullptr)
-        .run(&run_constraintsettings);
-    rows.append(kit::rows({"constraintinfer"}));
+    rows.append(kit::rows({"constraintsettings", "constraintinfer"}));
     rows.add("constraints.inspect", "Inspect Constraints")
         .params("{} \u2192 constraints, glyph anchors, parameters, settings, dof")
         .undo(false)

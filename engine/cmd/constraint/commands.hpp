@@ -40,9 +40,8 @@ std::expected<Json, EngineError> run_dc(Session& session, const Json& params, Dc
 // The machine of DIMCONSTRAINT (no type: it asks) and of the fixed-type commands.
 MachineResult dc_machine(Session& session, std::optional<DcType> type);
 
-// The parameters manager (list, set, delete) and the constraint settings.
+// The parameters manager (list, set, delete).
 std::expected<Json, EngineError> run_parameters(Session& session, const Json& params);
-std::expected<Json, EngineError> run_constraintsettings(Session& session, const Json& params);
 
 // Removing constraints; showing and hiding constraint bars (display 0) and dynamic dimensions
 // (display 1); the inspection and degrees-of-freedom reports.

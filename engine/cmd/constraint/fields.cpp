@@ -1,5 +1,6 @@
 // The constraint parameters of several forms, read from the JSON value as given: CONSTRAINTINFER's
-// value (a boolean, a number or a text) and AUTOCONSTRAIN's list of type names.
+// value (a boolean, a number or a text) and the lists of type names of AUTOCONSTRAIN and
+// CONSTRAINTSETTINGS.
 #include "doc/json.hpp"
 #include "engine/cmd/constraint/fields.hpp"
 #include "engine/cmd/constraint/refs.hpp"
@@ -26,6 +27,17 @@ std::optional<std::vector<std::string>> type_names(const Json& value) {
         const auto& s = t.get_ref<const std::string&>();
         auto kind = kind_from_name(s);
         out.push_back(kind ? std::string(kind->name()) : s);
+    }
+    return out;
+}
+
+std::optional<std::vector<std::string>> known_type_names(const Json& value, std::size_t max) {
+    if (!value.is_array()) return std::nullopt;
+    std::vector<std::string> out;
+    for (const Json& t : value) {
+        if (out.size() == max) break;
+        if (!t.is_string()) continue;
+        if (auto kind = kind_from_name(t.get_ref<const std::string&>())) out.emplace_back(kind->name());
     }
     return out;
 }

@@ -2,6 +2,7 @@
 // which alone of the typed commands' sources reads JSON.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,5 +19,8 @@ std::optional<bool> infer_value(const Json& value);
 // AUTOCONSTRAIN's `types`: the names of an array (entries that are no text passed over), each
 // known one as its kind's own name; none when the value is no array.
 std::optional<std::vector<std::string>> type_names(const Json& value);
+// CONSTRAINTSETTINGS' `autoTypes`: the known kinds an array names, as their own names, at most
+// `max` (other entries passed over); none when the value is no array.
+std::optional<std::vector<std::string>> known_type_names(const Json& value, std::size_t max);
 
 }  // namespace brivok_engine::cmd::constraints

@@ -100,4 +100,12 @@ Answer& Answer::write(std::string_view key, Writer writer, const void* record) {
 
 Json Answer::take() && { return std::move(value_->json); }
 
+// ---- m309g ----
+
+void Answer::write_whole(Writer writer, const void* record) {
+    brivok_doc::json::ValueSink sink;
+    writer(sink, record);
+    value_->json = sink.take();
+}
+
 }  // namespace brivok_engine::cmd::kit
