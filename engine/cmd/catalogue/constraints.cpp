@@ -76,14 +76,7 @@ std::vector<CommandSpec> specs() {
         .undo(false)
         .machine(nullptr)
         .run(&run_inspect_row);
-    rows.add("constraints.dof", "Degrees of Freedom")
-        .params(
-            "{handles? | handle?} (default: the selection, else every constrained object) \u2192 {dof, status: "
-            "unconstrained|under|fully|over|unknown, redundant, constraints, objects: [{handle, type, params, dof, "
-            "status}], message}")
-        .undo(false)
-        .machine(nullptr)
-        .run(&run_dof);
+    rows.append(kit::rows({"constraints.dof"}));
     return std::move(rows).take();
 }
 

@@ -49,7 +49,6 @@ enum class Display : std::uint8_t { Bars, Dims };
 std::expected<Json, EngineError> run_delconstraint(Session& session, const Json& params);
 MachineResult delconstraint_machine(Session& session);
 std::expected<Json, EngineError> run_inspect(Session& session);
-std::expected<Json, EngineError> run_dof(Session& session, const Json& params);
 
 // Whether the drawing infers constraints while drawing (the CONSTRAINTINFER setting).
 bool infers(const brivok_doc::Drawing& drawing);

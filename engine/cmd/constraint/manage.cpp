@@ -1,4 +1,4 @@
-// DELCONSTRAINT, and the inspection and degrees-of-freedom reports.
+// DELCONSTRAINT and the inspection report.
 #include <algorithm>
 #include <limits>
 #include <memory>
@@ -128,16 +128,6 @@ std::expected<Json, EngineError> run_inspect(Session& session) {
                 {"parameters", std::move(rows)},
                 {"satisfied", brivok_constraints::all_satisfied(drawing)},
                 {"settings", brivok_doc::json::to_value(settings)}};
-}
-
-std::expected<Json, EngineError> run_dof(Session& session, const Json& params) {
-    auto objects = targets(session, params);
-    if (!objects) return std::unexpected(objects.error());
-    auto doc = session.doc();
-    if (!doc) return std::unexpected(doc.error());
-    auto report = brivok_constraints::dof::dof(**doc, *objects);
-    if (!report) return std::unexpected(kit::message(report.error().message()));
-    return brivok_constraints::dof::to_json(*report);
 }
 
 }  // namespace brivok_engine::cmd::constraints
