@@ -1,39 +1,19 @@
-// The parametric constraint commands (position 32, the last module). Their code is in
-// engine/cmd/constraint/.
+// The parametric constraint commands (position 32, the last module). Their rows and code are in
+// engine/cmd/constraint/; the rows still on JSON are kept here or built there.
 #include "engine/cmd/catalogue/catalogue.hpp"
-#include "engine/cmd/constraint/commands.hpp"
 #include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/rows.hpp"
 
 namespace brivok_engine::cmd::constraints {
 
-namespace {
-
-using Tag = ConstraintKind::Tag;
-
-
-template <DcType T>
-std::expected<Json, EngineError> run_dc_of(Session& session, const Json& params) {
-    return run_dc(session, params, T);
-}
-template <DcType T>
-MachineResult dc_machine_of(Session& session) {
-    return dc_machine(session, T);
-}
-MachineResult dim_machine(Session& session) { return dc_machine(session, std::nullopt); }
-
-std::expected<Json, EngineError> run_inspect_row(Session& session, const Json&) { return run_inspect(session); }
-
-constexpr std::string_view kDcParams = "{h1, p1?, h2?, p2?, expr? | value?, name?}";
-
-template <DcType T>
-void dc_row(kit::Rows& rows, std::string_view id, std::string_view label, bool in_menu) {
-    auto row = rows.add(id, label);
-    if (in_menu) row.menu({"Tools", "Parametric", "Dimensional Constraints", label});
-    row.params(kDcParams).machine(&dc_machine_of<T>).run(&run_dc_of<T>);
-}
-
-}  // namespace
+// Defined with their commands in engine/cmd/constraint/: the rows still on JSON, whose texts
+// name keys one schema cannot state (`expr? | value?`, `handles? | ids?`, the parameters
+// manager's three forms), and the inspection report, which answers the solver's reports as JSON.
+std::vector<CommandSpec> dimconstraint_specs();
+std::expected<Json, EngineError> run_delconstraint(Session& session, const Json& params);
+MachineResult delconstraint_machine(Session& session);
+std::expected<Json, EngineError> run_parameters(Session& session, const Json& params);
+std::expected<Json, EngineError> run_inspect(Session& session, const Json& params);
 
 std::vector<CommandSpec> specs() {
     kit::Rows rows({.enabled = &has_doc, .undo = true});
@@ -42,20 +22,7 @@ std::vector<CommandSpec> specs() {
                            "gcequal", "gcfix"}));
     rows.append(kit::rows({"autoconstrain"}));
     rows.append(kit::rows({"constraintbar", "constraintbar.showall", "constraintbar.hideall"}));
-    rows.add("dimconstraint", "Dimensional Constraint")
-        .aliases({"dcon"})
-        .params(
-            "{type: linear|aligned|horizontal|vertical|angular|radius|diameter, h1, p1?, h2?, p2?, expr? | value?, "
-            "name?}")
-        .machine(&dim_machine)
-        .run(&run_dimconstraint);
-    dc_row<DcType::Aligned>(rows, "dcaligned", "Aligned", true);
-    dc_row<DcType::Horizontal>(rows, "dchorizontal", "Horizontal", true);
-    dc_row<DcType::Vertical>(rows, "dcvertical", "Vertical", true);
-    dc_row<DcType::Angular>(rows, "dcangular", "Angular", true);
-    dc_row<DcType::Radius>(rows, "dcradius", "Radius", true);
-    dc_row<DcType::Diameter>(rows, "dcdiameter", "Diameter", true);
-    dc_row<DcType::Linear>(rows, "dclinear", "Linear", false);
+    rows.append(dimconstraint_specs());
     rows.append(kit::rows({"dcdisplay", "dcdisplay.showall", "dcdisplay.hideall"}));
     rows.add("delconstraint", "Delete Constraints")
         .menu({"Tools", "Parametric", "Delete Constraints"})
@@ -75,7 +42,7 @@ std::vector<CommandSpec> specs() {
         .params("{} \u2192 constraints, glyph anchors, parameters, settings, dof")
         .undo(false)
         .machine(nullptr)
-        .run(&run_inspect_row);
+        .run(&run_inspect);
     rows.append(kit::rows({"constraints.dof"}));
     return std::move(rows).take();
 }

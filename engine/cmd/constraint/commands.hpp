@@ -22,7 +22,6 @@ using brivok_doc::constraint::ConstraintKind;
 // The row fields the constraint commands share.
 inline constexpr kit::Defaults kRowDefaults{.enabled = &has_doc, .undo = true};
 
-
 // The dimension types of the dimensional constraint commands.
 enum class DcType : std::uint8_t { Linear, Aligned, Horizontal, Vertical, Angular, Radius, Diameter };
 
@@ -43,12 +42,12 @@ MachineResult dc_machine(Session& session, std::optional<DcType> type);
 // The parameters manager (list, set, delete).
 std::expected<Json, EngineError> run_parameters(Session& session, const Json& params);
 
-// Removing constraints; showing and hiding constraint bars (display 0) and dynamic dimensions
-// (display 1); the inspection and degrees-of-freedom reports.
+// Removing constraints; the displays the bar commands switch (constraint bars, dynamic
+// dimensions); the inspection report.
 enum class Display : std::uint8_t { Bars, Dims };
 std::expected<Json, EngineError> run_delconstraint(Session& session, const Json& params);
 MachineResult delconstraint_machine(Session& session);
-std::expected<Json, EngineError> run_inspect(Session& session);
+std::expected<Json, EngineError> run_inspect(Session& session, const Json& params);
 
 // Whether the drawing infers constraints while drawing (the CONSTRAINTINFER setting).
 bool infers(const brivok_doc::Drawing& drawing);

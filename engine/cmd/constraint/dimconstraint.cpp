@@ -13,6 +13,7 @@
 #include "doc/entity/entity.hpp"
 #include "doc/json.hpp"
 #include "engine/cmd/constraint/commands.hpp"
+#include "engine/cmd/kit/rows.hpp"
 #include "engine/cmd/constraint/msg.hpp"
 #include "engine/cmd/constraint/refs.hpp"
 #include "engine/cmd/kit/answers.hpp"
@@ -273,5 +274,47 @@ std::expected<Json, EngineError> run_dimconstraint(Session& session, const Json&
 }
 
 MachineResult dc_machine(Session&, std::optional<DcType> type) { return std::make_unique<DcM>(type); }
+
+namespace {
+
+template <DcType T>
+std::expected<Json, EngineError> run_dc_of(Session& session, const Json& params) {
+    return run_dc(session, params, T);
+}
+template <DcType T>
+MachineResult dc_machine_of(Session& session) {
+    return dc_machine(session, T);
+}
+MachineResult dimconstraint_machine(Session& session) { return dc_machine(session, std::nullopt); }
+
+constexpr std::string_view kDcRowParams = "{h1, p1?, h2?, p2?, expr? | value?, name?}";
+
+template <DcType T>
+void dc_row(kit::Rows& rows, std::string_view id, std::string_view label, bool in_menu) {
+    auto row = rows.add(id, label);
+    if (in_menu) row.menu({"Tools", "Parametric", "Dimensional Constraints", label});
+    row.params(kDcRowParams).machine(&dc_machine_of<T>).run(&run_dc_of<T>);
+}
+
+}  // namespace
+
+std::vector<CommandSpec> dimconstraint_specs() {
+    kit::Rows rows({.enabled = &has_doc, .undo = true});
+    rows.add("dimconstraint", "Dimensional Constraint")
+        .aliases({"dcon"})
+        .params(
+            "{type: linear|aligned|horizontal|vertical|angular|radius|diameter, h1, p1?, h2?, p2?, expr? | value?, "
+            "name?}")
+        .machine(&dimconstraint_machine)
+        .run(&run_dimconstraint);
+    dc_row<DcType::Aligned>(rows, "dcaligned", "Aligned", true);
+    dc_row<DcType::Horizontal>(rows, "dchorizontal", "Horizontal", true);
+    dc_row<DcType::Vertical>(rows, "dcvertical", "Vertical", true);
+    dc_row<DcType::Angular>(rows, "dcangular", "Angular", true);
+    dc_row<DcType::Radius>(rows, "dcradius", "Radius", true);
+    dc_row<DcType::Diameter>(rows, "dcdiameter", "Diameter", true);
+    dc_row<DcType::Linear>(rows, "dclinear", "Linear", false);
+    return std::move(rows).take();
+}
 
 }  // namespace brivok_engine::cmd::constraints

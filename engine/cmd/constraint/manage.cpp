@@ -104,7 +104,7 @@ MachineResult delconstraint_machine(Session&) {
                                             kit::SelectRun::Refusal::Ends);
 }
 
-std::expected<Json, EngineError> run_inspect(Session& session) {
+std::expected<Json, EngineError> run_inspect(Session& session, const Json&) {
     auto doc = session.doc();
     if (!doc) return std::unexpected(doc.error());
     const brivok_doc::Drawing& drawing = **doc;
