@@ -20,7 +20,6 @@ inline constexpr std::string_view kDimLineLocation = "Specify dimension line loc
 inline constexpr std::string_view kDimLineAngle = "Specify angle of dimension line";
 inline constexpr std::string_view kCannotDimension = "Object cannot be dimensioned this way.";
 inline constexpr std::string_view kDimensionText = "Dimension text = ";
-inline constexpr std::string_view kObjectNotMeasurable = "`object` must be a line, arc, circle or polyline segment";
 
 // ---- angular ----
 inline constexpr std::string_view kSelectArcCircleLine = "Select arc, circle, line";
