@@ -2,44 +2,33 @@
 // style update, override, association and text edits, then the rows of the dimension edit
 // module. Their code is in engine/cmd/dim/; the leaders' rows and code are in engine/cmd/leader/.
 #include "engine/cmd/catalogue/catalogue.hpp"
-#include "engine/cmd/dim/commands.hpp"
-#include "engine/cmd/dim/qdim.hpp"
+#include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/rows.hpp"
 
 namespace brivok_engine::cmd::annotate {
 
+// Defined with their commands in engine/cmd/dim/: DIM, which runs DIMLINEAR's record under its
+// own row; QDIM, DIMOVERRIDE and DIMBREAK, whose rows name keys they read only in words (QDIM's
+// `tolerance`, DIMBREAK's `second`) or take any style field (DIMOVERRIDE), still read JSON.
+std::expected<Json, EngineError> run_dim(Session& session, const Json& params);
+MachineResult linear_machine(Session& session);
+std::expected<Json, EngineError> run_override(Session& session, const Json& params);
+MachineResult override_machine(Session& session);
+
+namespace qdim {
+std::expected<Json, EngineError> run(Session& session, const Json& params);
+MachineResult machine(Session& session);
+}  // namespace qdim
+
 namespace dimedit {
+
+std::expected<Json, EngineError> run_dimbreak(Session& session, const Json& params);
+MachineResult dimbreak_machine(Session& session);
 
 std::vector<CommandSpec> specs() {
     kit::Rows rows({.enabled = &has_doc, .undo = true});
-    rows.add("dimedit", "Dimension Edit")
-        .aliases({"ded", "dimed"})
-        .params(
-            "{handles?, mode?: home|new|rotate|oblique (default home), text? (new: \"\" or \"<>\" = the measurement), "
-            "angle?: degrees (rotate: text angle; oblique: extension line angle, absent = none)}")
-        .machine(&dimedit_machine)
-        .run(&run_dimedit);
-    rows.add("dimedit.oblique", "Oblique")
-        .menu({"Dimension", "Oblique"})
-        .params("{handles?, angle?: degrees}")
-        .machine(&oblique_machine)
-        .run(&run_oblique);
-    rows.add("dimjogged", "Jogged")
-        .menu({"Dimension", "Jogged"})
-        .aliases({"djo", "jog"})
-        .params(
-            "{handle (arc or circle), centerOverride: [x,y], at: [x,y] (dimension line location), jog?: [x,y], "
-            "text?}")
-        .machine(&jogged_machine)
-        .run(&run_jogged);
-    rows.add("dimjogline", "Jogged Linear")
-        .menu({"Dimension", "Jogged Linear"})
-        .aliases({"djl"})
-        .params(
-            "{handle (linear or aligned dimension), at?: [x,y] (jog location; default between the text and the first "
-            "extension line), remove?: bool}")
-        .machine(&jogline_machine)
-        .run(&run_jogline);
+    rows.append(kit::rows({"dimedit", "dimedit.oblique"}));
+    rows.append(kit::rows({"dimjogged", "dimjogline"}));
     rows.add("dimbreak", "Dimension Break")
         .menu({"Dimension", "Dimension Break"})
         .params(
@@ -48,13 +37,7 @@ std::vector<CommandSpec> specs() {
             "DIMSCALE)}")
         .machine(&dimbreak_machine)
         .run(&run_dimbreak);
-    rows.add("diminspect", "Inspection")
-        .menu({"Dimension", "Inspection"})
-        .params(
-            "{handles?, shape?: round|angular|none (default round), label?: string, rate?: string (default "
-            "\"100%\"), remove?: bool}")
-        .machine(&inspect_machine)
-        .run(&run_diminspect);
+    rows.append(kit::rows({"diminspect"}));
     return std::move(rows).take();
 }
 
@@ -62,62 +45,9 @@ std::vector<CommandSpec> specs() {
 
 std::vector<CommandSpec> specs() {
     kit::Rows rows({.enabled = &has_doc, .undo = true});
-    rows.add("dimlinear", "Linear")
-        .menu({"Dimension", "Linear"})
-        .aliases({"dli", "dimlin"})
-        .params(
-            "{p1, p2, at, rotation? (degrees; default: horizontal/vertical from `at`), text?} | {object: hex, at} "
-            "(associative)")
-        .machine(&linear_machine)
-        .run(&run_linear);
-    rows.add("dimaligned", "Aligned")
-        .menu({"Dimension", "Aligned"})
-        .aliases({"dal", "dimali"})
-        .params("{p1, p2, at, text?}")
-        .machine(&aligned_machine)
-        .run(&run_aligned);
-    rows.add("dimradius", "Radius")
-        .menu({"Dimension", "Radius"})
-        .aliases({"dra", "dimrad"})
-        .params("{handle, at?} | {center, point}")
-        .machine(&radius_machine)
-        .run(&run_radius);
-    rows.add("dimdiameter", "Diameter")
-        .menu({"Dimension", "Diameter"})
-        .aliases({"ddi", "dimdia"})
-        .params("{handle, at?} | {center, point}")
-        .machine(&diameter_machine)
-        .run(&run_diameter);
-    rows.add("dimangular", "Angular")
-        .menu({"Dimension", "Angular"})
-        .aliases({"dan", "dimang"})
-        .params("{vertex, p1, p2, at} | {lines: [hex, hex], at} | {arc: hex, at} (associative)")
-        .machine(&angular_machine)
-        .run(&run_angular);
-    rows.add("dimarc", "Arc Length")
-        .menu({"Dimension", "Arc Length"})
-        .aliases({"dar"})
-        .params("{handle, at}")
-        .machine(&arclen_machine)
-        .run(&run_arclen);
-    rows.add("dimordinate", "Ordinate")
-        .menu({"Dimension", "Ordinate"})
-        .aliases({"dor", "dimord"})
-        .params("{feature, leader, xtype?: bool}")
-        .machine(&ordinate_machine)
-        .run(&run_ordinate);
-    rows.add("dimcontinue", "Continue")
-        .menu({"Dimension", "Continue"})
-        .aliases({"dco", "dimcont"})
-        .params("{points: [[x,y]...]} (continues the last linear dimension)")
-        .machine(&continue_machine)
-        .run(&run_continue);
-    rows.add("dimbaseline", "Baseline")
-        .menu({"Dimension", "Baseline"})
-        .aliases({"dba", "dimbase"})
-        .params("{points: [[x,y]...]} (baseline from the last linear dimension)")
-        .machine(&baseline_machine)
-        .run(&run_baseline);
+    rows.append(kit::rows({"dimlinear", "dimaligned", "dimradius", "dimdiameter", "dimangular", "dimarc",
+                           "dimordinate"}));
+    rows.append(kit::rows({"dimcontinue", "dimbaseline"}));
     rows.add("qdim", "Quick Dimension")
         .menu({"Dimension", "Quick Dimension"})
         .params(
@@ -131,65 +61,19 @@ std::vector<CommandSpec> specs() {
         .menu({"Dimension", "Dimension"})
         .params("{p1, p2, at}")
         .machine(&linear_machine)
-        .run(&run_linear);
+        .run(&run_dim);
     rows.append(kit::rows({"mleader", "leader"}));
-    rows.add("dimstyle.update", "Update")
-        .menu({"Dimension", "Update"})
-        .params("{handles?}")
-        .machine(&update_machine)
-        .run(&run_update);
+    rows.append(kit::rows({"dimstyle.update"}));
     rows.add("dimoverride", "Override")
         .menu({"Dimension", "Override"})
         .aliases({"dov", "dimover"})
         .params("{handles?, <DimStyle fields or DIM* variables: values>, clear?: bool, text?: override text}")
         .machine(&override_machine)
         .run(&run_override);
-    rows.add("dimreassociate", "Reassociate Dimensions")
-        .menu({"Dimension", "Reassociate Dimensions"})
-        .aliases({"dre"})
-        .params("{handles?} (dimensions; attaches their definition points to the objects under them)")
-        .machine(&reassociate_machine)
-        .run(&run_reassociate);
-    rows.add("dimdisassociate", "Disassociate Dimensions")
-        .aliases({"dda"})
-        .params("{handles?}")
-        .machine(&disassociate_machine)
-        .run(&run_disassociate);
-    rows.add("dimtedit.home", "Home")
-        .menu({"Dimension", "Align Text", "Home"})
-        .params("{handles?}")
-        .machine(nullptr)
-        .run(&run_tedit_home);
-    rows.add("dimtedit.angle", "Angle")
-        .menu({"Dimension", "Align Text", "Angle"})
-        .params("{handles?, angle: degrees}")
-        .machine(&tedit_angle_machine)
-        .run(&run_tedit_angle);
-    rows.add("dimtedit.left", "Left")
-        .menu({"Dimension", "Align Text", "Left"})
-        .params("{handles?}")
-        .machine(nullptr)
-        .run(&run_tedit_left);
-    rows.add("dimtedit.center", "Center")
-        .menu({"Dimension", "Align Text", "Center"})
-        .params("{handles?}")
-        .machine(nullptr)
-        .run(&run_tedit_center);
-    rows.add("dimtedit.right", "Right")
-        .menu({"Dimension", "Align Text", "Right"})
-        .params("{handles?}")
-        .machine(nullptr)
-        .run(&run_tedit_right);
-    rows.add("dimtedit", "Dimension Text Edit")
-        .aliases({"dimted"})
-        .params("{handles?, at?: [x,y], mode?: home|angle|left|center|right, angle?}")
-        .machine(&tedit_machine)
-        .run(&run_dimtedit);
-    rows.add("dimspace", "Dimension Space")
-        .menu({"Dimension", "Dimension Space"})
-        .params("{base: hex, handles: [hex], spacing?: number (default 2 \u00d7 DIMDLI)}")
-        .machine(&dimspace_machine)
-        .run(&run_dimspace);
+    rows.append(kit::rows({"dimreassociate", "dimdisassociate"}));
+    rows.append(kit::rows({"dimtedit.home", "dimtedit.angle", "dimtedit.left", "dimtedit.center", "dimtedit.right",
+                           "dimtedit"}));
+    rows.append(kit::rows({"dimspace"}));
     rows.append(dimedit::specs());
     return std::move(rows).take();
 }

@@ -1,139 +1,29 @@
-// The parametric constraint commands (position 32, the last module). Their code is in
-// engine/cmd/constraint/.
+// The parametric constraint commands (position 32, the last module). Their rows and code are in
+// engine/cmd/constraint/; the rows still on JSON are kept here or built there.
 #include "engine/cmd/catalogue/catalogue.hpp"
-#include "engine/cmd/constraint/commands.hpp"
+#include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/rows.hpp"
 
 namespace brivok_engine::cmd::constraints {
 
-namespace {
-
-using Tag = ConstraintKind::Tag;
-
-// One run function and machine factory per fixed kind.
-template <Tag T>
-std::expected<Json, EngineError> run_gc_of(Session& session, const Json& params) {
-    return run_gc(session, params, ConstraintKind(T));
-}
-template <Tag T>
-MachineResult gc_machine_of(Session& session) {
-    return gc_machine(session, ConstraintKind(T));
-}
-
-template <DcType T>
-std::expected<Json, EngineError> run_dc_of(Session& session, const Json& params) {
-    return run_dc(session, params, T);
-}
-template <DcType T>
-MachineResult dc_machine_of(Session& session) {
-    return dc_machine(session, T);
-}
-MachineResult dim_machine(Session& session) { return dc_machine(session, std::nullopt); }
-
-template <Display D>
-std::expected<Json, EngineError> run_bar_of(Session& session, const Json& params) {
-    return bar_cmd(session, params, D);
-}
-template <Display D>
-MachineResult bar_machine_of(Session& session) {
-    return bar_machine(session, D);
-}
-template <Display D, bool Show>
-std::expected<Json, EngineError> run_all_of(Session& session, const Json&) {
-    return set_bars(session, D, Show ? "showall" : "hideall", {});
-}
-std::expected<Json, EngineError> run_inspect_row(Session& session, const Json&) { return run_inspect(session); }
-
-constexpr std::string_view kGcParams =
-    "{h1, p1?, h2?, p2?, h3?, p3?} (h = handle; p = \"start\"/\"end\"/\"mid\"/\"center\"/\"v<i>\"/\"seg<i>\"/\"object\" "
-    "or a pick point [x, y])";
-constexpr std::string_view kDcParams = "{h1, p1?, h2?, p2?, expr? | value?, name?}";
-constexpr std::string_view kBarParams = "{mode?: show|hide|showall|hideall, handles?}";
-
-template <Tag T>
-void gc_row(kit::Rows& rows, std::string_view id, std::string_view label) {
-    rows.add(id, label)
-        .menu({"Tools", "Parametric", "Geometric Constraints", label})
-        .params(kGcParams)
-        .machine(&gc_machine_of<T>)
-        .run(&run_gc_of<T>);
-}
-
-template <DcType T>
-void dc_row(kit::Rows& rows, std::string_view id, std::string_view label, bool in_menu) {
-    auto row = rows.add(id, label);
-    if (in_menu) row.menu({"Tools", "Parametric", "Dimensional Constraints", label});
-    row.params(kDcParams).machine(&dc_machine_of<T>).run(&run_dc_of<T>);
-}
-
-}  // namespace
+// Defined with their commands in engine/cmd/constraint/: the rows still on JSON, whose texts
+// name keys one schema cannot state (`expr? | value?`, `handles? | ids?`, the parameters
+// manager's three forms), and the inspection report, which answers the solver's reports as JSON.
+std::vector<CommandSpec> dimconstraint_specs();
+std::expected<Json, EngineError> run_delconstraint(Session& session, const Json& params);
+MachineResult delconstraint_machine(Session& session);
+std::expected<Json, EngineError> run_parameters(Session& session, const Json& params);
+std::expected<Json, EngineError> run_inspect(Session& session, const Json& params);
 
 std::vector<CommandSpec> specs() {
     kit::Rows rows({.enabled = &has_doc, .undo = true});
-    rows.add("geomconstraint", "Geometric Constraint")
-        .aliases({"gcon"})
-        .params(
-            "{type: coincident|collinear|concentric|fix|parallel|perpendicular|horizontal|vertical|tangent|smooth|"
-            "symmetric|equal, h1, p1?, h2?, p2?, h3?, p3?}")
-        .machine(&geom_machine)
-        .run(&run_geomconstraint);
-    gc_row<Tag::Coincident>(rows, "gccoincident", "Coincident");
-    gc_row<Tag::Perpendicular>(rows, "gcperpendicular", "Perpendicular");
-    gc_row<Tag::Parallel>(rows, "gcparallel", "Parallel");
-    gc_row<Tag::Tangent>(rows, "gctangent", "Tangent");
-    gc_row<Tag::Horizontal>(rows, "gchorizontal", "Horizontal");
-    gc_row<Tag::Vertical>(rows, "gcvertical", "Vertical");
-    gc_row<Tag::Collinear>(rows, "gccollinear", "Collinear");
-    gc_row<Tag::Concentric>(rows, "gcconcentric", "Concentric");
-    gc_row<Tag::Smooth>(rows, "gcsmooth", "Smooth");
-    gc_row<Tag::Symmetric>(rows, "gcsymmetric", "Symmetric");
-    gc_row<Tag::Equal>(rows, "gcequal", "Equal");
-    gc_row<Tag::Fix>(rows, "gcfix", "Fix");
-    rows.add("autoconstrain", "Auto Constrain")
-        .menu({"Tools", "Parametric", "Auto Constrain"})
-        .params("{handles?, tolerance?, angleTolerance? (degrees), types?: [names]}")
-        .machine(&autoconstrain_machine)
-        .run(&run_autoconstrain);
-    rows.add("constraintbar", "Constraint Bars")
-        .menu({"Tools", "Parametric", "Constraint Bars", "Select Objects"})
-        .params(kBarParams)
-        .machine(&bar_machine_of<Display::Bars>)
-        .run(&run_bar_of<Display::Bars>);
-    rows.add("constraintbar.showall", "Show All Constraint Bars")
-        .menu({"Tools", "Parametric", "Constraint Bars", "Show All"})
-        .machine(nullptr)
-        .run(&run_all_of<Display::Bars, true>);
-    rows.add("constraintbar.hideall", "Hide All Constraint Bars")
-        .menu({"Tools", "Parametric", "Constraint Bars", "Hide All"})
-        .machine(nullptr)
-        .run(&run_all_of<Display::Bars, false>);
-    rows.add("dimconstraint", "Dimensional Constraint")
-        .aliases({"dcon"})
-        .params(
-            "{type: linear|aligned|horizontal|vertical|angular|radius|diameter, h1, p1?, h2?, p2?, expr? | value?, "
-            "name?}")
-        .machine(&dim_machine)
-        .run(&run_dimconstraint);
-    dc_row<DcType::Aligned>(rows, "dcaligned", "Aligned", true);
-    dc_row<DcType::Horizontal>(rows, "dchorizontal", "Horizontal", true);
-    dc_row<DcType::Vertical>(rows, "dcvertical", "Vertical", true);
-    dc_row<DcType::Angular>(rows, "dcangular", "Angular", true);
-    dc_row<DcType::Radius>(rows, "dcradius", "Radius", true);
-    dc_row<DcType::Diameter>(rows, "dcdiameter", "Diameter", true);
-    dc_row<DcType::Linear>(rows, "dclinear", "Linear", false);
-    rows.add("dcdisplay", "Dynamic Dimensions")
-        .menu({"Tools", "Parametric", "Dynamic Dimensions", "Select Objects"})
-        .params(kBarParams)
-        .machine(&bar_machine_of<Display::Dims>)
-        .run(&run_bar_of<Display::Dims>);
-    rows.add("dcdisplay.showall", "Show All Dynamic Dimensions")
-        .menu({"Tools", "Parametric", "Dynamic Dimensions", "Show All"})
-        .machine(nullptr)
-        .run(&run_all_of<Display::Dims, true>);
-    rows.add("dcdisplay.hideall", "Hide All Dynamic Dimensions")
-        .menu({"Tools", "Parametric", "Dynamic Dimensions", "Hide All"})
-        .machine(nullptr)
-        .run(&run_all_of<Display::Dims, false>);
+    rows.append(kit::rows({"geomconstraint", "gccoincident", "gcperpendicular", "gcparallel", "gctangent",
+                           "gchorizontal", "gcvertical", "gccollinear", "gcconcentric", "gcsmooth", "gcsymmetric",
+                           "gcequal", "gcfix"}));
+    rows.append(kit::rows({"autoconstrain"}));
+    rows.append(kit::rows({"constraintbar", "constraintbar.showall", "constraintbar.hideall"}));
+    rows.append(dimconstraint_specs());
+    rows.append(kit::rows({"dcdisplay", "dcdisplay.showall", "dcdisplay.hideall"}));
     rows.add("delconstraint", "Delete Constraints")
         .menu({"Tools", "Parametric", "Delete Constraints"})
         .params("{handles? | ids?: [n]}")
@@ -147,31 +37,13 @@ std::vector<CommandSpec> specs() {
             "name}")
         .machine(nullptr)
         .run(&run_parameters);
-    rows.add("constraintsettings", "Constraint Settings")
-        .menu({"Tools", "Parametric", "Constraint Settings"})
-        .aliases({"csettings"})
-        .params(
-            "{infer?, distanceTolerance?, angleTolerance?, autoTypes?: [names], barsVisible?, barTransparency?, "
-            "dimsVisible?}")
-        .machine(nullptr)
-        .run(&run_constraintsettings);
-    rows.add("constraintinfer", "Infer Constraints")
-        .params("{value?: 0|1} sets CONSTRAINTINFER (no value: reports it)")
-        .machine(&infer_machine)
-        .run(&run_constraintinfer);
+    rows.append(kit::rows({"constraintsettings", "constraintinfer"}));
     rows.add("constraints.inspect", "Inspect Constraints")
         .params("{} \u2192 constraints, glyph anchors, parameters, settings, dof")
         .undo(false)
         .machine(nullptr)
-        .run(&run_inspect_row);
-    rows.add("constraints.dof", "Degrees of Freedom")
-        .params(
-            "{handles? | handle?} (default: the selection, else every constrained object) \u2192 {dof, status: "
-            "unconstrained|under|fully|over|unknown, redundant, constraints, objects: [{handle, type, params, dof, "
-            "status}], message}")
-        .undo(false)
-        .machine(nullptr)
-        .run(&run_dof);
+        .run(&run_inspect);
+    rows.append(kit::rows({"constraints.dof"}));
     return std::move(rows).take();
 }
 

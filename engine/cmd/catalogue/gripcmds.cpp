@@ -1,11 +1,19 @@
 // The grip commands (position 20): dragging grips, moving, rotating, scaling and mirroring about
 // a grip, the multi-function grip options, and the interactive hot-grip editor. Their code is in
-// engine/cmd/grip/.
+// engine/cmd/grip/. The drags and transforms, whose rows join alternative parameter sets that
+// name some keys only in words (`base | baseHandle+index`, `(+ base?)`), keep their rows here.
 #include "engine/cmd/catalogue/catalogue.hpp"
-#include "engine/cmd/grip/grip.hpp"
+#include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/rows.hpp"
 
 namespace brivok_engine::cmd::gripcmds {
+
+// Defined with their commands (engine/cmd/grip/stretch.cpp, transform.cpp).
+std::expected<Json, EngineError> run_grip_move(Session& session, const Json& params);
+std::expected<Json, EngineError> run_grip_stretch(Session& session, const Json& params);
+std::expected<Json, EngineError> run_grip_rotate(Session& session, const Json& params);
+std::expected<Json, EngineError> run_grip_scale(Session& session, const Json& params);
+std::expected<Json, EngineError> run_grip_mirror(Session& session, const Json& params);
 
 std::vector<CommandSpec> specs() {
     kit::Rows rows({.enabled = &has_doc, .undo = true});
@@ -26,17 +34,7 @@ std::vector<CommandSpec> specs() {
     rows.add("grip.mirror", "Grip Mirror")
         .params("{handles?, base | baseHandle+index, to (second mirror point), copy?}")
         .run(&run_grip_mirror);
-    rows.add("grip.option", "Grip Option")
-        .params(
-            "{handle, index, option: addVertex|removeVertex|toArc|toLine|lengthen|radius, to? (point), value? "
-            "(lengthen: length change; radius)}")
-        .run(&run_grip_option);
-    rows.add("grip", "Grip Edit")
-        .params(
-            "interactive: select grips, then the grip modes with [Base point/Copy/Undo/Reference/eXit]; JSON: use "
-            "grip.stretch/move/rotate/scale/mirror")
-        .machine(&griphot::factory)
-        .run(&run_grip);
+    rows.append(kit::rows({"grip.option", "grip"}));
     return std::move(rows).take();
 }
 

@@ -1,17 +1,18 @@
 // AUTOCONSTRAIN: the constraints inference finds among chosen objects, applied in one step.
+#include <cstdint>
 #include <memory>
+#include <span>
 
-#include <fmt/format.h>
 
 #include "constraints/infer.hpp"
 #include "doc/drawing.hpp"
-#include "doc/json.hpp"
 #include "engine/cmd/constraint/commands.hpp"
+#include "engine/cmd/constraint/fields.hpp"
 #include "engine/cmd/constraint/msg.hpp"
 #include "engine/cmd/constraint/refs.hpp"
+#include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/locks.hpp"
 #include "engine/cmd/kit/select_phase.hpp"
-#include "engine/params.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::constraints {
@@ -20,12 +21,29 @@ namespace {
 
 constexpr std::string_view kAutoConstrainId = "autoconstrain";
 
-}  // namespace
+// The ids of the constraints added, as an array of numbers.
+struct ConstraintIds {
+    std::span<const std::uint32_t> ids;
+};
 
-std::expected<Json, EngineError> run_autoconstrain(Session& session, const Json& params) {
-    auto given = targets(session, params);
+void serialize(brivok_base::json::Sink& sink, const ConstraintIds& r) {
+    sink.begin_array();
+    for (const std::uint32_t id : r.ids) sink.uinteger(id);
+    sink.end_array();
+}
+
+// `types` is read as an array of names (fields.cpp).
+constexpr kit::Param kAutoconstrainParams[] = {
+    kit::handles(),
+    kit::number("tolerance"),
+    kit::number("angleTolerance").described("degrees"),
+    kit::value("types").described("names"),
+};
+
+std::expected<kit::Answer, EngineError> run_autoconstrain(Session& session, const kit::Params& p) {
+    auto given = p.handles();
     if (!given) return std::unexpected(given.error());
-    if (given->empty()) return std::unexpected(bad(kAutoConstrainId, msg::kSelectObjects));
+    if (given->empty()) return std::unexpected(p.bad(msg::kSelectObjects));
     // Objects on locked layers are passed over: a constraint would hold them to the others.
     const std::vector<Handle> unlocked = kit::unlocked(session, *given);
     const std::vector<Handle>* objects = &unlocked;
@@ -37,18 +55,18 @@ std::expected<Json, EngineError> run_autoconstrain(Session& session, const Json&
     const auto& settings = drawing.parametric ? drawing.parametric->settings : defaults;
     brivok_constraints::infer::InferOptions options{settings.autoTypes, settings.distanceTolerance,
                                                     settings.angleTolerance};
-    if (params.is_object()) {
-        options.distance_tolerance = f64_or(params, "tolerance", options.distance_tolerance);
-        options.angle_tolerance = f64_or(params, "angleTolerance", options.angle_tolerance);
-        if (auto it = params.find("types"); it != params.end() && it->is_array()) {
-            options.kinds.clear();
-            for (const auto& t : *it) {
-                if (!t.is_string()) continue;
-                const auto& s = t.get_ref<const std::string&>();
-                auto kind = kind_from_name(s);
-                options.kinds.push_back(kind ? std::string(kind->name()) : s);
-            }
-        }
+    auto tolerance = p.opt_number("tolerance");
+    if (!tolerance) return std::unexpected(tolerance.error());
+    options.distance_tolerance = tolerance->value_or(options.distance_tolerance);
+    auto angle = p.opt_number("angleTolerance");
+    if (!angle) return std::unexpected(angle.error());
+    options.angle_tolerance = angle->value_or(options.angle_tolerance);
+    auto types = p.opt_value("types");
+    if (!types) return std::unexpected(types.error());
+    if (*types != nullptr) {
+        auto names = type_names(**types);
+        if (!names) return std::unexpected(p.refuse("types"));
+        options.kinds = std::move(*names);
     }
 
     auto copy = std::make_shared<brivok_doc::Drawing>(drawing);
@@ -58,14 +76,25 @@ std::expected<Json, EngineError> run_autoconstrain(Session& session, const Json&
         if (!state) return std::unexpected(state.error());
         (*state)->current = std::move(copy);
     }
-    return Json{{"added", ids.size()},
-                {"ids", ids},
-                {"message", fmt::format(fmt::runtime(msg::kAutoApplied), ids.size(), objects->size())}};
+    kit::Answer a = kit::Answer::object();
+    a.set("added", ids.size()).record("ids", ConstraintIds{ids}).set("message", msg::auto_applied(ids.size(), objects->size()));
+    return a;
 }
 
 MachineResult autoconstrain_machine(Session&) {
     return std::make_unique<kit::SelectRun>(std::string(kAutoConstrainId), "AUTOCONSTRAIN", std::nullopt,
                                             kit::SelectRun::Refusal::Ends);
 }
+
+}  // namespace
+
+const kit::Register autoconstrain_commands{
+    kit::Command("autoconstrain", "Auto Constrain", kRowDefaults)
+        .menu({"Tools", "Parametric", "Auto Constrain"})
+        .params("{handles?, tolerance?, angleTolerance? (degrees), types?: [names]}")
+        .schema(kAutoconstrainParams)
+        .machine(&autoconstrain_machine)
+        .run(&run_autoconstrain),
+};
 
 }  // namespace brivok_engine::cmd::constraints

@@ -11,6 +11,7 @@
 
 #include "doc/constraint.hpp"
 #include "doc/drawing_fwd.hpp"
+#include "engine/cmd/kit/command.hpp"
 #include "engine/command.hpp"
 #include "engine/hooks.hpp"
 
@@ -18,11 +19,8 @@ namespace brivok_engine::cmd::constraints {
 
 using brivok_doc::constraint::ConstraintKind;
 
-std::expected<Json, EngineError> run_geomconstraint(Session& session, const Json& params);
-// The JSON face of one fixed kind; refusals name `geomconstraint`.
-std::expected<Json, EngineError> run_gc(Session& session, const Json& params, ConstraintKind kind);
-MachineResult geom_machine(Session& session);
-MachineResult gc_machine(Session& session, ConstraintKind kind);
+// The row fields the constraint commands share.
+inline constexpr kit::Defaults kRowDefaults{.enabled = &has_doc, .undo = true};
 
 // The dimension types of the dimensional constraint commands.
 enum class DcType : std::uint8_t { Linear, Aligned, Horizontal, Vertical, Angular, Radius, Diameter };
@@ -41,28 +39,16 @@ std::expected<Json, EngineError> run_dc(Session& session, const Json& params, Dc
 // The machine of DIMCONSTRAINT (no type: it asks) and of the fixed-type commands.
 MachineResult dc_machine(Session& session, std::optional<DcType> type);
 
-// The parameters manager (list, set, delete) and the constraint settings.
+// The parameters manager (list, set, delete).
 std::expected<Json, EngineError> run_parameters(Session& session, const Json& params);
-std::expected<Json, EngineError> run_constraintsettings(Session& session, const Json& params);
 
-// Removing constraints; showing and hiding constraint bars (display 0) and dynamic dimensions
-// (display 1); the inspection and degrees-of-freedom reports.
+// Removing constraints; the displays the bar commands switch (constraint bars, dynamic
+// dimensions); the inspection report.
 enum class Display : std::uint8_t { Bars, Dims };
 std::expected<Json, EngineError> run_delconstraint(Session& session, const Json& params);
 MachineResult delconstraint_machine(Session& session);
-std::expected<Json, EngineError> bar_cmd(Session& session, const Json& params, Display display);
-// Mode "show", "hide" (with handles), "showall" or "hideall"; the drawing is written only when
-// the display settings change.
-std::expected<Json, EngineError> set_bars(Session& session, Display display, std::string_view mode,
-                                          const std::vector<Handle>& handles);
-MachineResult bar_machine(Session& session, Display display);
-std::expected<Json, EngineError> run_inspect(Session& session);
-std::expected<Json, EngineError> run_dof(Session& session, const Json& params);
+std::expected<Json, EngineError> run_inspect(Session& session, const Json& params);
 
-std::expected<Json, EngineError> run_autoconstrain(Session& session, const Json& params);
-MachineResult autoconstrain_machine(Session& session);
-std::expected<Json, EngineError> run_constraintinfer(Session& session, const Json& params);
-MachineResult infer_machine(Session& session);
 // Whether the drawing infers constraints while drawing (the CONSTRAINTINFER setting).
 bool infers(const brivok_doc::Drawing& drawing);
 

@@ -5,16 +5,15 @@
 #include <utility>
 #include <vector>
 
-#include <fmt/format.h>
 
 #include "base/ascii.hpp"
-#include "base/quote.hpp"
 #include "base/unicode.hpp"
 #include "constraints/edit.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/json.hpp"
 #include "engine/cmd/constraint/commands.hpp"
+#include "engine/cmd/kit/rows.hpp"
 #include "engine/cmd/constraint/msg.hpp"
 #include "engine/cmd/constraint/refs.hpp"
 #include "engine/cmd/kit/answers.hpp"
@@ -156,7 +155,7 @@ private:
             auto doc = session.doc();
             auto it = std::ranges::find_if((*doc)->constraints, [&](const auto& c) { return c->id == *id; });
             if (it != (*doc)->constraints.end()) {
-                session.echo(fmt::format(fmt::runtime(msg::kDcSet), (*it)->name, (*it)->expr));
+                session.echo(msg::dc_set((*it)->name, (*it)->expr));
             }
         } else {
             session.echo(id.error().text());
@@ -270,10 +269,52 @@ std::expected<Json, EngineError> run_dimconstraint(Session& session, const Json&
         if (auto it = params.find("type"); it != params.end() && it->is_string()) text = it->get<std::string>();
     }
     auto type = dc_from_name(text);
-    if (!type) return std::unexpected(bad(kDimConstraintId, fmt::format(fmt::runtime(msg::kUnknownDcType), brivok_base::quote::text(text))));
+    if (!type) return std::unexpected(bad(kDimConstraintId, msg::unknown_dc_type(text)));
     return run_dc(session, params, *type);
 }
 
 MachineResult dc_machine(Session&, std::optional<DcType> type) { return std::make_unique<DcM>(type); }
+
+namespace {
+
+template <DcType T>
+std::expected<Json, EngineError> run_dc_of(Session& session, const Json& params) {
+    return run_dc(session, params, T);
+}
+template <DcType T>
+MachineResult dc_machine_of(Session& session) {
+    return dc_machine(session, T);
+}
+MachineResult dimconstraint_machine(Session& session) { return dc_machine(session, std::nullopt); }
+
+constexpr std::string_view kDcRowParams = "{h1, p1?, h2?, p2?, expr? | value?, name?}";
+
+template <DcType T>
+void dc_row(kit::Rows& rows, std::string_view id, std::string_view label, bool in_menu) {
+    auto row = rows.add(id, label);
+    if (in_menu) row.menu({"Tools", "Parametric", "Dimensional Constraints", label});
+    row.params(kDcRowParams).machine(&dc_machine_of<T>).run(&run_dc_of<T>);
+}
+
+}  // namespace
+
+std::vector<CommandSpec> dimconstraint_specs() {
+    kit::Rows rows({.enabled = &has_doc, .undo = true});
+    rows.add("dimconstraint", "Dimensional Constraint")
+        .aliases({"dcon"})
+        .params(
+            "{type: linear|aligned|horizontal|vertical|angular|radius|diameter, h1, p1?, h2?, p2?, expr? | value?, "
+            "name?}")
+        .machine(&dimconstraint_machine)
+        .run(&run_dimconstraint);
+    dc_row<DcType::Aligned>(rows, "dcaligned", "Aligned", true);
+    dc_row<DcType::Horizontal>(rows, "dchorizontal", "Horizontal", true);
+    dc_row<DcType::Vertical>(rows, "dcvertical", "Vertical", true);
+    dc_row<DcType::Angular>(rows, "dcangular", "Angular", true);
+    dc_row<DcType::Radius>(rows, "dcradius", "Radius", true);
+    dc_row<DcType::Diameter>(rows, "dcdiameter", "Diameter", true);
+    dc_row<DcType::Linear>(rows, "dclinear", "Linear", false);
+    return std::move(rows).take();
+}
 
 }  // namespace brivok_engine::cmd::constraints

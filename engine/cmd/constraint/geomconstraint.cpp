@@ -4,16 +4,13 @@
 #include <utility>
 #include <vector>
 
-#include <fmt/format.h>
 
-#include "base/quote.hpp"
 #include "doc/drawing.hpp"
-#include "doc/json.hpp"
 #include "engine/cmd/constraint/commands.hpp"
 #include "engine/cmd/constraint/msg.hpp"
 #include "engine/cmd/constraint/refs.hpp"
 #include "engine/cmd/kit/answers.hpp"
-#include "engine/cmd/kit/curves.hpp"
+#include "engine/cmd/kit/command.hpp"
 #include "engine/interactive.hpp"
 #include "engine/session.hpp"
 
@@ -75,7 +72,7 @@ public:
             auto id = add_constraint(session, Constraint{0, kind_, std::move(*refs), {}, {}});
             session.set_selection({});
             if (id) {
-                session.echo(fmt::format(fmt::runtime(msg::kApplied), kind_.name(), *id));
+                session.echo(msg::applied(kind_.name(), *id));
                 return Step::Done;
             }
             failure = id.error().text();
@@ -139,22 +136,52 @@ private:
     std::unique_ptr<GcM> gc_;
 };
 
-// The handle of "h1" (a hexadecimal text or a non-negative integer), else none.
-std::optional<Handle> object_param(const Json& params, std::string_view key) {
-    return curves::handle_param(params, key);
+// The hints are point names or points: their own reader takes them (refs.cpp). Every refusal of
+// the fixed-kind rows names GEOMCONSTRAINT, whose kind they fix.
+constexpr kit::Param kGcParams[] = {
+    kit::object_handle("h1").required().bare_refusal(),
+    kit::value("p1"),
+    kit::object_handle("h2"),
+    kit::value("p2"),
+    kit::object_handle("h3"),
+    kit::value("p3"),
+};
+constexpr kit::Param kGeomconstraintParams[] = {
+    kit::text("type").required().bare_refusal(),
+    kit::object_handle("h1").required().bare_refusal(),
+    kit::value("p1"),
+    kit::object_handle("h2"),
+    kit::value("p2"),
+    kit::object_handle("h3"),
+    kit::value("p3"),
+};
+
+// The object under the key; none when the key is missing (a value that is no handle is refused).
+std::expected<std::optional<Handle>, EngineError> gc_object(const kit::Params& p, std::string_view key, bool first) {
+    if (!p.has(key)) return std::optional<Handle>();
+    if (first) {
+        auto h = p.object_handle(key);
+        if (!h) return std::unexpected(bad(kGeomConstraintId, msg::kH1Required));
+        return std::optional<Handle>(*h);
+    }
+    auto h = p.opt_object_handle(key);
+    if (!h) return std::unexpected(bad(kGeomConstraintId, msg::not_an_object(key)));
+    return *h;
 }
 
-}  // namespace
-
-std::expected<Json, EngineError> run_gc(Session& session, const Json& params, ConstraintKind kind) {
+std::expected<kit::Answer, EngineError> gc_run(Session& session, const kit::Params& p, ConstraintKind kind) {
     std::vector<std::pair<Handle, Hint>> picks;
     static constexpr std::string_view kHints[] = {"p1", "p2", "p3"};
     static constexpr std::string_view kObjects[] = {"h1", "h2", "h3"};
     for (std::size_t i = 0; i < 3; ++i) {
-        auto hint = hint_param(kGeomConstraintId, params, kHints[i]);
+        auto value = p.opt_value(kHints[i]);
+        if (!value) return std::unexpected(value.error());
+        auto hint = hint_value(kGeomConstraintId, kHints[i], *value);
         if (!hint) return std::unexpected(hint.error());
-        if (auto h = object_param(params, kObjects[i])) {
-            picks.emplace_back(*h, *hint);
+        auto h = gc_object(p, kObjects[i], i == 0);
+        if (!h) return std::unexpected(h.error());
+        if (*h) {
+            picks.emplace_back(**h, *hint);
         } else if (!std::holds_alternative<std::monostate>(*hint) && !picks.empty()) {
             picks.emplace_back(picks.front().first, *hint);
         }
@@ -169,23 +196,68 @@ std::expected<Json, EngineError> run_gc(Session& session, const Json& params, Co
     if (!id) return std::unexpected(id.error());
     auto doc = session.doc();
     if (!doc) return std::unexpected(doc.error());
-    return constraint_json(**doc, *id);
+    kit::Answer a = kit::Answer::object();
+    set_constraint(a, **doc, *id);
+    return a;
 }
 
-std::expected<Json, EngineError> run_geomconstraint(Session& session, const Json& params) {
-    const Json* type = nullptr;
-    if (params.is_object()) {
-        if (auto it = params.find("type"); it != params.end() && it->is_string()) type = &*it;
-    }
-    if (type == nullptr) return std::unexpected(bad(kGeomConstraintId, msg::kTypeRequired));
-    const auto& text = type->get_ref<const std::string&>();
-    auto kind = kind_from_name(text);
-    if (!kind) return std::unexpected(bad(kGeomConstraintId, fmt::format(fmt::runtime(msg::kUnknownType), brivok_base::quote::text(text))));
-    return run_gc(session, params, *kind);
+std::expected<kit::Answer, EngineError> run_geomconstraint(Session& session, const kit::Params& p) {
+    auto text = p.text("type");
+    if (!text) return std::unexpected(bad(kGeomConstraintId, msg::kTypeRequired));
+    auto kind = kind_from_name(*text);
+    if (!kind) return std::unexpected(bad(kGeomConstraintId, msg::unknown_type(*text)));
+    return gc_run(session, p, *kind);
 }
 
 MachineResult geom_machine(Session&) { return std::make_unique<GeomM>(); }
 
-MachineResult gc_machine(Session&, ConstraintKind kind) { return std::make_unique<GcM>(kind); }
+// One run function and machine factory per fixed kind.
+template <Tag T>
+std::expected<kit::Answer, EngineError> run_gc_of(Session& session, const kit::Params& p) {
+    return gc_run(session, p, ConstraintKind(T));
+}
+template <Tag T>
+MachineResult gc_machine_of(Session&) {
+    return std::make_unique<GcM>(ConstraintKind(T));
+}
+
+constexpr std::string_view kGcRowParams =
+    "{h1, p1?, h2?, p2?, h3?, p3?} (h = handle; p = \"start\"/\"end\"/\"mid\"/\"center\"/\"v<i>\"/\"seg<i>\"/\"object\" "
+    "or a pick point [x, y])";
+
+template <Tag T>
+kit::Command gc_row(std::string_view id, std::string_view label) {
+    return kit::Command(id, label, kRowDefaults)
+        .menu({"Tools", "Parametric", "Geometric Constraints", label})
+        .params(kGcRowParams)
+        .schema(kGcParams)
+        .machine(&gc_machine_of<T>)
+        .run(&run_gc_of<T>);
+}
+
+}  // namespace
+
+const kit::Register geomconstraint_commands{
+    kit::Command("geomconstraint", "Geometric Constraint", kRowDefaults)
+        .aliases({"gcon"})
+        .params(
+            "{type: coincident|collinear|concentric|fix|parallel|perpendicular|horizontal|vertical|tangent|smooth|"
+            "symmetric|equal, h1, p1?, h2?, p2?, h3?, p3?}")
+        .schema(kGeomconstraintParams)
+        .machine(&geom_machine)
+        .run(&run_geomconstraint),
+    gc_row<Tag::Coincident>("gccoincident", "Coincident"),
+    gc_row<Tag::Perpendicular>("gcperpendicular", "Perpendicular"),
+    gc_row<Tag::Parallel>("gcparallel", "Parallel"),
+    gc_row<Tag::Tangent>("gctangent", "Tangent"),
+    gc_row<Tag::Horizontal>("gchorizontal", "Horizontal"),
+    gc_row<Tag::Vertical>("gcvertical", "Vertical"),
+    gc_row<Tag::Collinear>("gccollinear", "Collinear"),
+    gc_row<Tag::Concentric>("gcconcentric", "Concentric"),
+    gc_row<Tag::Smooth>("gcsmooth", "Smooth"),
+    gc_row<Tag::Symmetric>("gcsymmetric", "Symmetric"),
+    gc_row<Tag::Equal>("gcequal", "Equal"),
+    gc_row<Tag::Fix>("gcfix", "Fix"),
+};
 
 }  // namespace brivok_engine::cmd::constraints

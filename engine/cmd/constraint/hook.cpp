@@ -9,7 +9,6 @@
 #include <unordered_set>
 #include <vector>
 
-#include <fmt/format.h>
 
 #include "constraints/edit.hpp"
 #include "constraints/solve.hpp"
@@ -60,7 +59,7 @@ std::expected<void, EngineError> after_command(Session& session, const hooks::Dr
     if (current->constraints.empty() || current == before) return {};
 
     auto refuse = [](const brivok_constraints::SolveError& e) {
-        return std::unexpected(EngineError::message(fmt::format(fmt::runtime(msg::kUnsatisfied), e.message())));
+        return std::unexpected(EngineError::message(msg::unsatisfied(e.message())));
     };
     auto copy = std::make_shared<brivok_doc::Drawing>(*current);
     const auto removed = brivok_constraints::purge_invalid(*copy);
@@ -72,7 +71,7 @@ std::expected<void, EngineError> after_command(Session& session, const hooks::Dr
     if (removed.empty() && satisfied) return {};
 
     std::vector<std::string> messages;
-    if (!removed.empty()) messages.push_back(fmt::format(fmt::runtime(msg::kRemoved), removed.size()));
+    if (!removed.empty()) messages.push_back(msg::removed(removed.size()));
     if (!satisfied) {
         // What the command changed stays exactly where it put it; the rest follows.
         brivok_constraints::SolveOptions options;
@@ -86,7 +85,7 @@ std::expected<void, EngineError> after_command(Session& session, const hooks::Dr
             return refuse(r.error());
         } else {
             // They had none before the command either: the command stands, as it would without them.
-            messages.push_back(fmt::format(fmt::runtime(msg::kUnsatisfied), r.error().message()));
+            messages.push_back(msg::unsatisfied(r.error().message()));
         }
     }
     doc.current = std::move(copy);

@@ -1,14 +1,11 @@
-// DELCONSTRAINT, the constraint bar and dynamic dimension switches, and the inspection and
-// degrees-of-freedom reports.
+// DELCONSTRAINT and the inspection report.
 #include <algorithm>
 #include <limits>
 #include <memory>
 #include <string>
 
-#include <fmt/format.h>
 
 #include "base/ascii.hpp"
-#include "base/quote.hpp"
 #include "constraints/dof.hpp"
 #include "constraints/expr.hpp"
 #include "constraints/glyphs.hpp"
@@ -28,22 +25,9 @@ namespace brivok_engine::cmd::constraints {
 
 namespace {
 
-using brivok_doc::constraint::Parametric;
 using brivok_doc::constraint::ParametricSettings;
 
 constexpr std::string_view kDelId = "delconstraint";
-constexpr std::size_t kMaxExceptions = 100000;
-
-struct DisplayInfo {
-    std::string_view id;
-    std::string_view name;
-    std::string_view label;
-};
-
-DisplayInfo info(Display d) {
-    if (d == Display::Bars) return {"constraintbar", "CONSTRAINTBAR", "Constraint bars"};
-    return {"dcdisplay", "DCDISPLAY", "Dynamic constraints"};
-}
 
 // The numbers of an "ids" array, in order; none when the key is missing or null. Anything else
 // than an array of whole numbers below 2^32 is refused: taken as none, it would delete the
@@ -108,11 +92,11 @@ std::expected<Json, EngineError> run_delconstraint(Session& session, const Json&
         std::erase_if(copy->constraints, [&](const auto& c) { return matches(*c); });
         if (auto broken = newly_broken(drawing, *copy)) {
             return std::unexpected(
-                kit::message(fmt::format(fmt::runtime(msg::kUsedBy), used_name(names, broken->expr), broken->name)));
+                kit::message(msg::used_by(used_name(names, broken->expr), broken->name)));
         }
         if (auto done = adopt(session, std::move(copy)); !done) return std::unexpected(done.error());
     }
-    return Json{{"message", fmt::format(fmt::runtime(msg::kDeleted), n)}, {"removed", n}};
+    return Json{{"message", msg::deleted(n)}, {"removed", n}};
 }
 
 MachineResult delconstraint_machine(Session&) {
@@ -120,68 +104,7 @@ MachineResult delconstraint_machine(Session&) {
                                             kit::SelectRun::Refusal::Ends);
 }
 
-std::expected<Json, EngineError> bar_cmd(Session& session, const Json& params, Display display) {
-    std::string mode = "show";
-    if (params.is_object()) {
-        if (auto it = params.find("mode"); it != params.end() && it->is_string()) {
-            mode = brivok_base::ascii::lower(it->get_ref<const std::string&>());
-        }
-    }
-    auto objects = targets(session, params);
-    if (!objects) return std::unexpected(objects.error());
-    if ((mode == "show" || mode == "hide") && objects->empty()) {
-        return std::unexpected(bad(info(display).id, msg::kSelectObjects));
-    }
-    return set_bars(session, display, mode, *objects);
-}
-
-std::expected<Json, EngineError> set_bars(Session& session, Display display, std::string_view mode,
-                                          const std::vector<Handle>& handles) {
-    auto doc = session.doc();
-    if (!doc) return std::unexpected(doc.error());
-    const brivok_doc::Drawing& drawing = **doc;
-    const DisplayInfo about = info(display);
-    ParametricSettings next = drawing.parametric ? drawing.parametric->settings : ParametricSettings{};
-    bool& visible = display == Display::Bars ? next.barsVisible : next.dimsVisible;
-    std::vector<Handle>& exceptions = display == Display::Bars ? next.barExceptions : next.dimExceptions;
-    if (mode == "showall" || mode == "hideall") {
-        visible = mode == "showall";
-        exceptions.clear();
-    } else if (mode == "show" || mode == "hide") {
-        const bool against = (mode == "hide") == visible;
-        for (Handle h : handles) {
-            std::erase(exceptions, h);
-            if (against) exceptions.push_back(h);
-        }
-        if (exceptions.size() > kMaxExceptions) exceptions.resize(kMaxExceptions);
-    } else {
-        return std::unexpected(bad(about.id, fmt::format(fmt::runtime(msg::kUnknownMode), brivok_base::quote::text(mode))));
-    }
-    const ParametricSettings& current = drawing.parametric ? drawing.parametric->settings : ParametricSettings{};
-    Json listed = Json::array();
-    for (Handle h : exceptions) listed.push_back(h.hex());
-    Json out{{"exceptions", std::move(listed)},
-             {"message", fmt::format(fmt::runtime(msg::kDisplayMode), about.label, mode)},
-             {"visible", visible}};
-    // A switch that changes nothing leaves the drawing (and the undo history) alone.
-    if (!(next == current)) {
-        auto copy = std::make_shared<brivok_doc::Drawing>(drawing);
-        auto parametric = drawing.parametric ? std::make_shared<Parametric>(*drawing.parametric)
-                                             : std::make_shared<Parametric>();
-        parametric->settings = std::move(next);
-        copy->parametric = std::move(parametric);
-        if (auto done = adopt(session, std::move(copy)); !done) return std::unexpected(done.error());
-    }
-    return out;
-}
-
-MachineResult bar_machine(Session&, Display display) {
-    const DisplayInfo about = info(display);
-    return std::make_unique<kit::SelectRun>(std::string(about.id), std::string(about.name), std::nullopt,
-                                            kit::SelectRun::Refusal::Ends);
-}
-
-std::expected<Json, EngineError> run_inspect(Session& session) {
+std::expected<Json, EngineError> run_inspect(Session& session, const Json&) {
     auto doc = session.doc();
     if (!doc) return std::unexpected(doc.error());
     const brivok_doc::Drawing& drawing = **doc;
@@ -205,16 +128,6 @@ std::expected<Json, EngineError> run_inspect(Session& session) {
                 {"parameters", std::move(rows)},
                 {"satisfied", brivok_constraints::all_satisfied(drawing)},
                 {"settings", brivok_doc::json::to_value(settings)}};
-}
-
-std::expected<Json, EngineError> run_dof(Session& session, const Json& params) {
-    auto objects = targets(session, params);
-    if (!objects) return std::unexpected(objects.error());
-    auto doc = session.doc();
-    if (!doc) return std::unexpected(doc.error());
-    auto report = brivok_constraints::dof::dof(**doc, *objects);
-    if (!report) return std::unexpected(kit::message(report.error().message()));
-    return brivok_constraints::dof::to_json(*report);
 }
 
 }  // namespace brivok_engine::cmd::constraints

@@ -1,12 +1,10 @@
-// PARAMETERS (the parameters manager) and CONSTRAINTSETTINGS.
+// PARAMETERS (the parameters manager).
 #include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
 
-#include <fmt/format.h>
 
-#include "base/quote.hpp"
 #include "base/unicode.hpp"
 #include "constraints/edit.hpp"
 #include "constraints/params.hpp"
@@ -30,10 +28,6 @@ using brivok_doc::constraint::Parametric;
 using brivok_doc::constraint::ParametricSettings;
 
 constexpr std::string_view kParameters = "parameters";
-constexpr double kMaxDistanceTolerance = 1e6;
-constexpr double kMaxAngleTolerance = 45.0;
-constexpr double kMaxTransparency = 90.0;
-constexpr std::size_t kMaxAutoTypes = 32;
 
 std::expected<Json, EngineError> list(Session& session) {
     auto doc = session.doc();
@@ -43,8 +37,8 @@ std::expected<Json, EngineError> list(Session& session) {
     Json out = Json::array();
     for (const ParamRow& row : rows) {
         if (!message.empty()) message += "; ";
-        message += fmt::format(fmt::runtime(msg::kParamLine), row.name, row.expr,
-                               row.value ? brivok_constraints::format_value(*row.value) : "error");
+        message += msg::param_line(row.name, row.expr,
+                                  row.value ? brivok_constraints::format_value(*row.value) : "error");
         out.push_back(brivok_constraints::to_json(row));
     }
     if (rows.empty()) message = msg::kNoParameters;
@@ -56,18 +50,18 @@ std::expected<void, EngineError> remove(Session& session, const std::string& nam
     if (!doc) return std::unexpected(doc.error());
     const brivok_doc::Drawing& drawing = **doc;
     if (std::ranges::any_of(drawing.constraints, [&](const auto& c) { return c->name == name; })) {
-        return std::unexpected(kit::message(fmt::format(fmt::runtime(msg::kBelongsToConstraint), name)));
+        return std::unexpected(kit::message(msg::belongs_to_constraint(name)));
     }
     const auto has_name = [&](const Parameter& p) { return p.name == name; };
     if (!drawing.parametric || std::ranges::none_of(drawing.parametric->parameters, has_name)) {
-        return std::unexpected(kit::message(fmt::format(fmt::runtime(msg::kNoParameter), brivok_base::quote::text(name))));
+        return std::unexpected(kit::message(msg::no_parameter(name)));
     }
     auto copy = std::make_shared<brivok_doc::Drawing>(drawing);
     auto parametric = std::make_shared<Parametric>(*drawing.parametric);
     std::erase_if(parametric->parameters, has_name);
     copy->parametric = std::move(parametric);
     if (auto broken = newly_broken(drawing, *copy)) {
-        return std::unexpected(kit::message(fmt::format(fmt::runtime(msg::kUsedBy), name, broken->name)));
+        return std::unexpected(kit::message(msg::used_by(name, broken->name)));
     }
     return adopt(session, std::move(copy));
 }
@@ -116,54 +110,6 @@ std::expected<Json, EngineError> run_parameters(Session& session, const Json& pa
         }
     }
     return list(session);
-}
-
-std::expected<Json, EngineError> run_constraintsettings(Session& session, const Json& params) {
-    auto doc = session.doc();
-    if (!doc) return std::unexpected(doc.error());
-    const brivok_doc::Drawing& drawing = **doc;
-    const ParametricSettings current = drawing.parametric ? drawing.parametric->settings : ParametricSettings{};
-    ParametricSettings next = current;
-    next.distanceTolerance = std::clamp(next.distanceTolerance, 0.0, kMaxDistanceTolerance);
-    next.angleTolerance = std::clamp(next.angleTolerance, 0.0, kMaxAngleTolerance);
-    if (params.is_object()) {
-        auto flag = [&](std::string_view key, bool& field) {
-            if (auto it = params.find(key); it != params.end() && it->is_boolean()) field = it->get<bool>();
-        };
-        auto number = [&](std::string_view key) -> std::optional<double> {
-            auto it = params.find(key);
-            if (it == params.end() || !it->is_number()) return std::nullopt;
-            const double v = it->get<double>();
-            return std::isfinite(v) ? std::optional(v) : std::nullopt;
-        };
-        flag("infer", next.infer);
-        if (auto v = number("distanceTolerance")) next.distanceTolerance = std::clamp(*v, 0.0, kMaxDistanceTolerance);
-        if (auto v = number("angleTolerance")) next.angleTolerance = std::clamp(*v, 0.0, kMaxAngleTolerance);
-        flag("barsVisible", next.barsVisible);
-        flag("dimsVisible", next.dimsVisible);
-        if (auto v = number("barTransparency")) {
-            next.barTransparency = static_cast<std::uint8_t>(std::trunc(std::clamp(*v, 0.0, kMaxTransparency)));
-        }
-        if (auto it = params.find("autoTypes"); it != params.end() && it->is_array()) {
-            next.autoTypes.clear();
-            for (const Json& t : *it) {
-                if (next.autoTypes.size() == kMaxAutoTypes) break;
-                if (!t.is_string()) continue;
-                if (auto kind = kind_from_name(t.get_ref<const std::string&>())) {
-                    next.autoTypes.emplace_back(kind->name());
-                }
-            }
-        }
-    }
-    if (!(next == current)) {
-        auto copy = std::make_shared<brivok_doc::Drawing>(drawing);
-        auto parametric = drawing.parametric ? std::make_shared<Parametric>(*drawing.parametric)
-                                             : std::make_shared<Parametric>();
-        parametric->settings = next;
-        copy->parametric = std::move(parametric);
-        if (auto done = adopt(session, std::move(copy)); !done) return std::unexpected(done.error());
-    }
-    return brivok_doc::json::to_value(next);
 }
 
 }  // namespace brivok_engine::cmd::constraints

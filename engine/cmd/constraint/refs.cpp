@@ -7,10 +7,8 @@
 #include <memory>
 #include <set>
 
-#include <fmt/format.h>
 
 #include "base/ascii.hpp"
-#include "base/quote.hpp"
 #include "base/unicode.hpp"
 #include "constraints/edit.hpp"
 #include "constraints/model.hpp"
@@ -122,15 +120,19 @@ std::optional<ConstraintKind> kind_from_name(std::string_view text) {
 std::expected<Hint, EngineError> hint_param(std::string_view id, const Json& params, std::string_view key) {
     if (!params.is_object()) return Hint{};
     auto it = params.find(key);
-    if (it == params.end() || it->is_null()) return Hint{};
+    return hint_value(id, key, it == params.end() ? nullptr : &*it);
+}
+
+std::expected<Hint, EngineError> hint_value(std::string_view id, std::string_view key, const Json* it) {
+    if (it == nullptr || it->is_null()) return Hint{};
     if (it->is_string()) {
         const auto& s = it->get_ref<const std::string&>();
         if (auto sub = Sub::parse(s)) return Hint{*sub};
         if (auto p = point_value(*it)) return Hint{*p};
-        return std::unexpected(bad(id, fmt::format(fmt::runtime(msg::kUnknownPoint), key, brivok_base::quote::text(s))));
+        return std::unexpected(bad(id, msg::unknown_point(key, s)));
     }
     if (auto p = point_value(*it)) return Hint{*p};
-    return std::unexpected(bad(id, fmt::format(fmt::runtime(msg::kNotAPoint), key)));
+    return std::unexpected(bad(id, msg::not_a_point(key)));
 }
 
 std::vector<std::pair<Sub, Vec2>> object_points(const brivok_doc::Drawing& drawing, Handle h, const Entity& e) {
@@ -205,11 +207,11 @@ std::optional<std::pair<GeomRef, GeomRef>> closest_points(const brivok_doc::Draw
 std::expected<GeomRef, std::string> resolve(const brivok_doc::Drawing& drawing, Handle h, const Hint& hint, Want want,
                                             double tolerance) {
     auto e = drawing.entity(h);
-    if (!e) return std::unexpected(fmt::format(fmt::runtime(msg::kNoObject), h.hex()));
+    if (!e) return std::unexpected(msg::no_object(h.hex()));
     const Type type = e->kind.type();
     const std::string_view type_name = e->kind.type_name();
-    if (!constrainable(*e)) return std::unexpected(fmt::format(fmt::runtime(msg::kCannotConstrain), type_name));
-    auto cannot = [&] { return std::unexpected(fmt::format(fmt::runtime(msg::kCannotUse), type_name)); };
+    if (!constrainable(*e)) return std::unexpected(msg::cannot_constrain(type_name));
+    auto cannot = [&] { return std::unexpected(msg::cannot_use(type_name)); };
 
     // The straight part nearest p (the first without a point), else the whole object.
     auto as_object = [&](std::optional<Vec2> p) -> std::expected<Sub, std::string> {
@@ -289,7 +291,7 @@ std::expected<std::vector<GeomRef>, std::string> build_refs(const Session& sessi
     const brivok_doc::Drawing& drawing = **doc;
     Need need = needs(kind, picks.size());
     if (picks.size() < need.count) {
-        return std::unexpected(fmt::format(fmt::runtime(msg::kNeeds), kind.name(), need.count));
+        return std::unexpected(msg::needs(kind.name(), need.count));
     }
     if (kind.tag == Tag::Coincident && picks.size() == 2 && std::holds_alternative<std::monostate>(picks[0].second) &&
         std::holds_alternative<std::monostate>(picks[1].second)) {
@@ -387,6 +389,39 @@ Json constraint_json(const brivok_doc::Drawing& drawing, std::uint32_t id) {
         out["value"] = v && std::isfinite(*v) ? Json(*v) : Json(nullptr);
     }
     return out;
+}
+
+namespace {
+
+// The references of a constraint as [{handle, sub}].
+struct RefList {
+    const std::vector<GeomRef>* refs;
+};
+
+void serialize(brivok_base::json::Sink& sink, const RefList& r) {
+    sink.begin_array();
+    for (const auto& ref : *r.refs) {
+        sink.begin_object();
+        sink.member("handle", std::string_view(ref.handle.hex()));
+        sink.member("sub", std::string_view(ref.sub.label()));
+        sink.end_object();
+    }
+    sink.end_array();
+}
+
+}  // namespace
+
+void set_constraint(kit::Answer& answer, const brivok_doc::Drawing& drawing, std::uint32_t id) {
+    answer.set("id", id);
+    auto it = std::ranges::find_if(drawing.constraints, [&](const auto& c) { return c->id == id; });
+    if (it == drawing.constraints.end()) return;
+    const Constraint& c = **it;
+    answer.set("type", std::string(c.kind.name())).record("refs", RefList{&c.refs});
+    if (c.kind.is_dimensional()) {
+        auto env = brivok_constraints::env(drawing);
+        auto v = brivok_constraints::constraint_value(env, c);
+        answer.set("name", c.name).set("expr", c.expr).set("value", v ? *v : std::nan(""));
+    }
 }
 
 }  // namespace brivok_engine::cmd::constraints

@@ -17,6 +17,7 @@
 #include "constraints/params.hpp"
 #include "doc/constraint.hpp"
 #include "doc/drawing_fwd.hpp"
+#include "engine/cmd/kit/answer.hpp"
 #include "engine/doc_fwd.hpp"
 #include "engine/error.hpp"
 #include "engine/json_fwd.hpp"
@@ -85,6 +86,11 @@ std::optional<brivok_constraints::ParamRow> newly_broken(const brivok_doc::Drawi
 // {"id", "type", "refs"} of the constraint with this id ({"id"} alone when there is none), with
 // "name", "expr" and "value" for a dimensional one.
 Json constraint_json(const brivok_doc::Drawing& drawing, std::uint32_t id);
+
+// The same as the members of a typed command's answer.
+void set_constraint(kit::Answer& answer, const brivok_doc::Drawing& drawing, std::uint32_t id);
+// The hint of a "p1", "p2" or "p3" value as given (null: none); refusals name the command `id`.
+std::expected<Hint, EngineError> hint_value(std::string_view id, std::string_view key, const Json* value);
 
 // The pick tolerance of the constraint commands in drawing units.
 double pick_tolerance(const Session& session);

@@ -5,14 +5,11 @@
 
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
 #include "engine/assoc/index.hpp"
 #include "engine/cmd/dim/annotate.hpp"
-#include "engine/cmd/dim/commands.hpp"
 #include "engine/cmd/dim/msg.hpp"
 #include "engine/cmd/kit/curves.hpp"
 #include "engine/cmd/kit/msg.hpp"
-#include "engine/params.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::annotate {
@@ -24,7 +21,6 @@ using Type = ent::EntityKind::Type;
 using DTag = ent::DimKind::Tag;
 using Tag = ent::AssocSnap::Tag;
 
-constexpr std::string_view kDimAngularId = "dimangular";
 
 using Piece = std::pair<Vec2, Vec2>;
 // An angle: the vertex, a point on the first side, a point on the second side.
@@ -223,42 +219,71 @@ private:
     bool asking_quadrant_ = false;
 };
 
-}  // namespace
+// `lines` is read as the handle lists of the curve helpers read it: unreadable entries are
+// passed over, and what is left must name two lines.
+constexpr kit::Param kAngularParams[] = {
+    kit::point("vertex"),
+    kit::point("p1"),
+    kit::point("p2"),
+    kit::point("at").required(),
+    kit::value("lines"),
+    kit::object_handle("arc"),
+};
 
-std::expected<Json, EngineError> run_angular(Session& session, const Json& params) {
-    if (const Json* lines = member(params, "lines"); lines != nullptr && lines->is_array()) {
-        const auto handles = curves::handle_list(*lines);
-        if (handles.size() < 2) return std::unexpected(bad(kDimAngularId, msg::kLinesNeedTwo));
-        auto at = point_req(kDimAngularId, params, "at");
+std::expected<kit::Answer, EngineError> run_dimangular(Session& session, const kit::Params& p) {
+    auto lines = p.opt_value("lines");
+    if (!lines) return std::unexpected(lines.error());
+    if (*lines != nullptr) {
+        const auto handles = curves::handle_list(**lines);
+        if (handles.size() < 2) return std::unexpected(p.bad(msg::kLinesNeedTwo));
+        auto at = p.point("at");
         if (!at) return std::unexpected(at.error());
         auto k = angular_from_lines(session, handles[0], handles[1], *at);
-        if (!k) return std::unexpected(bad(kDimAngularId, msg::kNotTwoLines));
-        return add_dim_answer(session, std::move(*k));
+        if (!k) return std::unexpected(p.bad(msg::kNotTwoLines));
+        return added_dim(session, std::move(*k));
     }
-    if (auto arc = curves::handle_param(params, "arc")) {
-        auto at = point_req(kDimAngularId, params, "at");
+    auto arc = p.opt_object_handle("arc");
+    if (!arc) return std::unexpected(arc.error());
+    if (*arc) {
+        auto at = p.point("at");
         if (!at) return std::unexpected(at.error());
         auto doc = session.doc();
         if (!doc) return std::unexpected(EngineError::no_document());
-        const auto e = (*doc)->entity(*arc);
+        const auto e = (*doc)->entity(**arc);
         const auto* a = e ? e->kind.get_if<Type::Arc>() : nullptr;
-        if (a == nullptr) return std::unexpected(bad(kDimAngularId, msg::kNotAnArc));
+        if (a == nullptr) return std::unexpected(p.bad(msg::kNotAnArc));
         const auto g = assoc::arc_geom(*a);
-        return add_dim_answer(session, angular(session, Triple{g.center, g.start_point(), g.end_point()}, *at));
+        return added_dim(session, angular(session, Triple{g.center, g.start_point(), g.end_point()}, *at));
     }
     Vec2 pts[4];
-    const std::string_view keys[] = {"vertex", "p1", "p2", "at"};
-    for (std::size_t i = 0; i < 4; ++i) {
-        auto p = point_req(kDimAngularId, params, keys[i]);
-        if (!p) return std::unexpected(p.error());
-        pts[i] = *p;
+    const std::string_view keys[] = {"vertex", "p1", "p2"};
+    for (std::size_t i = 0; i < 3; ++i) {
+        auto pt = p.opt_point(keys[i]);
+        if (!pt) return std::unexpected(pt.error());
+        if (!*pt) return std::unexpected(p.missing(keys[i]));
+        pts[i] = **pt;
     }
+    auto at = p.point("at");
+    if (!at) return std::unexpected(at.error());
+    pts[3] = *at;
     if (pts[0].dist(pts[1]) <= 1e-12 || pts[0].dist(pts[2]) <= 1e-12) {
-        return std::unexpected(bad(kDimAngularId, msg::kVertexDiffers));
+        return std::unexpected(p.bad(msg::kVertexDiffers));
     }
-    return add_dim_answer(session, angular(session, Triple{pts[0], pts[1], pts[2]}, pts[3]));
+    return added_dim(session, angular(session, Triple{pts[0], pts[1], pts[2]}, pts[3]));
 }
 
 MachineResult angular_machine(Session&) { return std::make_unique<AngularM>(); }
+
+}  // namespace
+
+const kit::Register angular_commands{
+    kit::Command("dimangular", "Angular", kRowDefaults)
+        .menu({"Dimension", "Angular"})
+        .aliases({"dan", "dimang"})
+        .params("{vertex, p1, p2, at} | {lines: [hex, hex], at} | {arc: hex, at} (associative)")
+        .schema(kAngularParams)
+        .machine(&angular_machine)
+        .run(&run_dimangular),
+};
 
 }  // namespace brivok_engine::cmd::annotate

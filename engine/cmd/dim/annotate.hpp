@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/dim_style.hpp"
 #include "engine/doc_fwd.hpp"
 #include "engine/error.hpp"
 #include "engine/interactive.hpp"
@@ -33,6 +35,9 @@ namespace brivok_engine::cmd::annotate {
 
 using brivok_geom::Vec2;
 
+// The row fields the dimension commands share.
+inline constexpr kit::Defaults kRowDefaults{.enabled = &has_doc, .undo = true};
+
 // The name of the current dimension style: DIMSTYLE when it holds text, else "Standard".
 std::string style(const Session& session);
 // Whether new dimensions are bound to geometry: false without a document; true unless DIMASSOC
@@ -48,8 +53,8 @@ brivok_doc::entity::EntityKind dim(const Session& session, const brivok_doc::ent
 // becomes the last dimension.
 std::expected<Handle, EngineError> add_dim(Session& session, brivok_doc::entity::EntityKind kind);
 
-// `add_dim` with the answer of the JSON faces: {"handle": hex}.
-std::expected<Json, EngineError> add_dim_answer(Session& session, brivok_doc::entity::EntityKind kind);
+// `add_dim` with the answer of the typed commands: {"handle": hex}.
+std::expected<kit::Answer, EngineError> added_dim(Session& session, brivok_doc::entity::EntityKind kind);
 
 // The last step of a placement machine: `add_dim`, then the machine is done.
 StepResult finish(Session& session, brivok_doc::entity::EntityKind kind);
@@ -62,10 +67,8 @@ void set_last_dim(Session& session, std::optional<Handle> handle);
 // space or a layout); empty without a document. The dimension edits take them so: with
 // `editable`, dimensions on locked layers are passed over (kit/locks.hpp).
 std::vector<Handle> dims_of(const Session& session, const std::vector<Handle>& handles, bool editable = true);
-// The style a dimension is drawn with: the drawing's style of its name (the default style when
-// there is none) with the dimension's own overrides applied.
-brivok_doc::tables::DimStyle effective_style(const brivok_doc::Drawing& drawing,
-                                            const brivok_doc::entity::Dimension& dimension);
+// The style a dimension is drawn with (engine/cmd/kit/dim_style.hpp).
+using kit::effective_style;
 // The dimension the next continued (or baseline) dimension follows from, with its handle: the
 // last dimension when it is a linear or aligned dimension of the active drawing.
 std::optional<brivok_doc::entity::Dimension> chain_base(const Session& session);

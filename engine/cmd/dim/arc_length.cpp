@@ -4,12 +4,9 @@
 
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
 #include "engine/assoc/index.hpp"
 #include "engine/cmd/dim/annotate.hpp"
-#include "engine/cmd/dim/commands.hpp"
 #include "engine/cmd/dim/msg.hpp"
-#include "engine/params.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::annotate {
@@ -22,7 +19,6 @@ using brivok_geom::norm_angle;
 using brivok_geom::curve::Arc;
 using Type = ent::EntityKind::Type;
 
-constexpr std::string_view kDimArcId = "dimarc";
 
 // The dimension of the whole arc (centre, |radius|, angles in [0, 2π)) at the location.
 ent::EntityKind arc_length(const Session& session, const Arc& a, Vec2 at) {
@@ -132,22 +128,34 @@ private:
     std::optional<std::vector<Vec2>> partial_;
 };
 
-}  // namespace
+constexpr kit::Param kArcLengthParams[] = {kit::handles(), kit::point("at").required()};
 
-std::expected<Json, EngineError> run_arclen(Session& session, const Json& params) {
-    auto handles = targets(session, params);
+std::expected<kit::Answer, EngineError> run_dimarc(Session& session, const kit::Params& p) {
+    auto handles = p.handles();
     if (!handles) return std::unexpected(handles.error());
-    if (handles->empty()) return std::unexpected(bad(kDimArcId, msg::kArcHandleRequired));
-    auto at = point_req(kDimArcId, params, "at");
+    if (handles->empty()) return std::unexpected(p.bad(msg::kArcHandleRequired));
+    auto at = p.point("at");
     if (!at) return std::unexpected(at.error());
     auto doc = session.doc();
     if (!doc) return std::unexpected(EngineError::no_document());
     const auto e = (*doc)->entity(handles->front());
     const auto* a = e ? e->kind.get_if<Type::Arc>() : nullptr;
-    if (a == nullptr) return std::unexpected(bad(kDimArcId, msg::kNotAnArc));
-    return add_dim_answer(session, arc_length(session, assoc::arc_geom(*a), *at));
+    if (a == nullptr) return std::unexpected(p.bad(msg::kNotAnArc));
+    return added_dim(session, arc_length(session, assoc::arc_geom(*a), *at));
 }
 
 MachineResult arclen_machine(Session&) { return std::make_unique<ArcLenM>(); }
+
+}  // namespace
+
+const kit::Register arc_length_commands{
+    kit::Command("dimarc", "Arc Length", kRowDefaults)
+        .menu({"Dimension", "Arc Length"})
+        .aliases({"dar"})
+        .params("{handle, at}")
+        .schema(kArcLengthParams)
+        .machine(&arclen_machine)
+        .run(&run_dimarc),
+};
 
 }  // namespace brivok_engine::cmd::annotate

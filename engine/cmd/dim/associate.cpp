@@ -2,16 +2,12 @@
 // definition points, or releasing them.
 #include <memory>
 
-#include <fmt/format.h>
-
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
 #include "engine/assoc/index.hpp"
 #include "engine/cmd/dim/annotate.hpp"
-#include "engine/cmd/dim/commands.hpp"
+#include "engine/cmd/dim/msg.hpp"
 #include "engine/cmd/kit/select_phase.hpp"
-#include "engine/params.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::annotate {
@@ -21,10 +17,10 @@ namespace {
 namespace ent = brivok_doc::entity;
 using Type = ent::EntityKind::Type;
 
-}  // namespace
+constexpr kit::Param kAssociateParams[] = {kit::handles()};
 
-std::expected<Json, EngineError> run_reassociate(Session& session, const Json& params) {
-    auto targets = cmd::targets(session, params);
+std::expected<kit::Answer, EngineError> run_dimreassociate(Session& session, const kit::Params& p) {
+    auto targets = p.handles();
     if (!targets) return std::unexpected(targets.error());
     const auto dims = dims_of(session, *targets);
     auto doc = session.doc();
@@ -50,14 +46,16 @@ std::expected<Json, EngineError> run_reassociate(Session& session, const Json& p
             if (auto* d = e.kind.get_if<Type::Dimension>()) d->assoc = list;
         });
     }
-    return Json{{"dimensions", dims.size()},
-                {"associated", associated},
-                {"points", points},
-                {"message", fmt::format("{} of {} dimension(s) associated.", associated, dims.size())}};
+    kit::Answer a = kit::Answer::object();
+    a.set("dimensions", dims.size())
+        .set("associated", associated)
+        .set("points", points)
+        .set("message", msg::associated(associated, dims.size()));
+    return a;
 }
 
-std::expected<Json, EngineError> run_disassociate(Session& session, const Json& params) {
-    auto targets = cmd::targets(session, params);
+std::expected<kit::Answer, EngineError> run_dimdisassociate(Session& session, const kit::Params& p) {
+    auto targets = p.handles();
     if (!targets) return std::unexpected(targets.error());
     const auto dims = dims_of(session, *targets);
     auto doc = session.doc_mut();
@@ -72,7 +70,9 @@ std::expected<Json, EngineError> run_disassociate(Session& session, const Json& 
         });
         ++count;
     }
-    return Json{{"disassociated", count}, {"message", fmt::format("{} disassociated.", count)}};
+    kit::Answer a = kit::Answer::object();
+    a.set("disassociated", count).set("message", msg::disassociated(count));
+    return a;
 }
 
 MachineResult reassociate_machine(Session&) {
@@ -81,5 +81,23 @@ MachineResult reassociate_machine(Session&) {
 MachineResult disassociate_machine(Session&) {
     return std::make_unique<kit::SelectRun>("dimdisassociate", "DIMDISASSOCIATE");
 }
+
+}  // namespace
+
+const kit::Register associate_commands{
+    kit::Command("dimreassociate", "Reassociate Dimensions", kRowDefaults)
+        .menu({"Dimension", "Reassociate Dimensions"})
+        .aliases({"dre"})
+        .params("{handles?} (dimensions; attaches their definition points to the objects under them)")
+        .schema(kAssociateParams)
+        .machine(&reassociate_machine)
+        .run(&run_dimreassociate),
+    kit::Command("dimdisassociate", "Disassociate Dimensions", kRowDefaults)
+        .aliases({"dda"})
+        .params("{handles?}")
+        .schema(kAssociateParams)
+        .machine(&disassociate_machine)
+        .run(&run_dimdisassociate),
+};
 
 }  // namespace brivok_engine::cmd::annotate

@@ -15,7 +15,6 @@
 #include "doc/entity/prim.hpp"
 #include "doc/json.hpp"
 #include "engine/cmd/dim/annotate.hpp"
-#include "engine/cmd/dim/commands.hpp"
 #include "engine/cmd/dim/dimedit.hpp"
 #include "engine/cmd/dim/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
@@ -37,6 +36,13 @@ using Type = ent::EntityKind::Type;
 using brivok_geom::Bounds2;
 
 constexpr std::string_view kDimBreakId = "dimbreak";
+
+}  // namespace
+
+// Defined below; the machine runs it.
+std::expected<Json, EngineError> run_dimbreak(Session& session, const Json& params);
+
+namespace {
 constexpr std::size_t kMaxCandidates = 20'000;
 constexpr std::size_t kMaxCrossings = 1000;
 // Piece-against-primitive tests per call. Candidates are filtered by each dimension's box, so a
@@ -377,7 +383,7 @@ std::expected<Json, EngineError> run_dimbreak(Session& session, const Json& para
         changed = n;
     } else {
         return std::unexpected(
-            bad(kDimBreakId, fmt::format("unknown mode `{}` (auto, manual, remove)", brivok_base::quote::text(mode))));
+            bad(kDimBreakId, msg::unknown_break_mode(mode)));
     }
     if (!changed) return std::unexpected(changed.error());
     return Json{{"changed", *changed}};

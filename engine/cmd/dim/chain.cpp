@@ -3,17 +3,12 @@
 #include <cmath>
 #include <memory>
 
-#include <fmt/format.h>
-
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
 #include "engine/assoc/index.hpp"
 #include "engine/cmd/dim/annotate.hpp"
-#include "engine/cmd/dim/commands.hpp"
+#include "engine/cmd/dim/fields.hpp"
 #include "engine/cmd/dim/msg.hpp"
-#include "engine/cmd/kit/answers.hpp"
-#include "engine/params.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::annotate {
@@ -106,12 +101,6 @@ std::vector<Handle> dims_of(const Session& session, const std::vector<Handle>& h
     return out;
 }
 
-brivok_doc::tables::DimStyle effective_style(const brivok_doc::Drawing& drawing, const ent::Dimension& dimension) {
-    const auto* named = drawing.dim_style(dimension.style);
-    const brivok_doc::tables::DimStyle style = named != nullptr ? *named : brivok_doc::tables::DimStyle();
-    return style.with_overrides(dimension.overrides);
-}
-
 std::optional<ent::Dimension> chain_base(const Session& session) {
     const auto h = last_dim(session);
     auto doc = session.doc();
@@ -155,25 +144,26 @@ ent::Dimension chained(const Session& session, const ent::Dimension& base, Vec2 
     return d;
 }
 
-std::expected<Json, EngineError> chain_run(Session& session, const Json& params, bool baseline) {
-    const std::string_view id = baseline ? "dimbaseline" : "dimcontinue";
-    const Json* list = member(params, "points");
-    if (list == nullptr || !list->is_array()) return std::unexpected(bad(id, "`points` is required"));
-    if (list->size() > kMaxChainPoints) {
-        return std::unexpected(bad(id, fmt::format("at most {} `points` per call", kMaxChainPoints)));
-    }
-    auto points = points_param(params, "points");
-    if (!points) return std::unexpected(bad(id, "`points` must be a list of points"));
+namespace {
+
+// `points` keeps its own refusals (fields.cpp).
+constexpr kit::Param kChainParams[] = {kit::value("points").required().bare_refusal()};
+
+std::expected<kit::Answer, EngineError> chain_run(Session& session, const kit::Params& p, bool baseline) {
+    auto list = p.given_value("points");
+    if (!list) return std::unexpected(list.error());
+    auto points = chain_points(**list, kMaxChainPoints);
+    if (!points) return std::unexpected(p.bad(points.error()));
     std::optional<assoc::SnapIndex> index;
     if (assoc_enabled(session)) {
         if (auto doc = session.doc()) index.emplace(**doc, session.space());
     }
     std::vector<Handle> made;
     made.reserve(points->size());
-    for (const Vec2 p : *points) {
+    for (const Vec2 pt : *points) {
         auto base = chain_base(session);
-        if (!base) return std::unexpected(bad(id, msg::kNoLinearDimToContinue));
-        ent::Dimension d = chained(session, *base, p, baseline);
+        if (!base) return std::unexpected(p.bad(msg::kNoLinearDimToContinue));
+        ent::Dimension d = chained(session, *base, pt, baseline);
         if (index) {
             const assoc::NamedPoint named[] = {{"p13", d.p13.xy()}, {"p14", d.p14.xy()}};
             d.assoc = index->auto_assoc(named);
@@ -183,17 +173,36 @@ std::expected<Json, EngineError> chain_run(Session& session, const Json& params,
         set_last_dim(session, *h);
         made.push_back(*h);
     }
-    return kit::added_all(made);
+    return kit::Answer::added(made);
 }
 
-std::expected<Json, EngineError> run_continue(Session& session, const Json& params) {
-    return chain_run(session, params, false);
+std::expected<kit::Answer, EngineError> run_dimcontinue(Session& session, const kit::Params& p) {
+    return chain_run(session, p, false);
 }
-std::expected<Json, EngineError> run_baseline(Session& session, const Json& params) {
-    return chain_run(session, params, true);
+std::expected<kit::Answer, EngineError> run_dimbaseline(Session& session, const kit::Params& p) {
+    return chain_run(session, p, true);
 }
 
 MachineResult continue_machine(Session&) { return std::make_unique<ChainM>(false); }
 MachineResult baseline_machine(Session&) { return std::make_unique<ChainM>(true); }
+
+}  // namespace
+
+const kit::Register chain_commands{
+    kit::Command("dimcontinue", "Continue", kRowDefaults)
+        .menu({"Dimension", "Continue"})
+        .aliases({"dco", "dimcont"})
+        .params("{points: [[x,y]...]} (continues the last linear dimension)")
+        .schema(kChainParams)
+        .machine(&continue_machine)
+        .run(&run_dimcontinue),
+    kit::Command("dimbaseline", "Baseline", kRowDefaults)
+        .menu({"Dimension", "Baseline"})
+        .aliases({"dba", "dimbase"})
+        .params("{points: [[x,y]...]} (baseline from the last linear dimension)")
+        .schema(kChainParams)
+        .machine(&baseline_machine)
+        .run(&run_dimbaseline),
+};
 
 }  // namespace brivok_engine::cmd::annotate

@@ -36,6 +36,8 @@ std::expected<std::size_t, EngineError> edit_dims(Session& session, const std::v
 // The end of an edit machine: the run's failure, or its "changed" count echoed as
 // "{} dimension(s) changed.", the selection emptied and the command done.
 StepResult echo_changed(Session& session, const std::expected<Json, EngineError>& result);
+// The same of an edit's count.
+StepResult echo_changed(Session& session, const std::expected<std::size_t, EngineError>& changed);
 // ["1A2", ...] in list order.
 Json handles_json(const std::vector<Handle>& handles);
 

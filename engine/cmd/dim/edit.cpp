@@ -3,18 +3,13 @@
 #include <cmath>
 #include <memory>
 
-#include <fmt/format.h>
-
 #include "base/ascii.hpp"
-#include "base/quote.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
 #include "engine/cmd/dim/annotate.hpp"
-#include "engine/cmd/dim/commands.hpp"
 #include "engine/cmd/dim/dimedit.hpp"
+#include "engine/cmd/dim/fields.hpp"
 #include "engine/cmd/dim/msg.hpp"
-#include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/msg.hpp"
 #include "engine/cmd/kit/select_phase.hpp"
 #include "engine/params.hpp"
@@ -33,6 +28,11 @@ using brivok_geom::norm_angle;
 constexpr std::string_view kDimEditId = "dimedit";
 
 enum class EditType : std::uint8_t { Unset, Home, New, Rotate, Oblique };
+
+// One DIMEDIT edit of the dimensions (Home, New, Rotate or Oblique); the angle in radians. The
+// count of dimensions changed.
+std::expected<std::size_t, EngineError> edit_by(Session& session, const std::vector<Handle>& dims, EditType type,
+                                                std::string text, std::optional<double> angle);
 
 class DimEditM final : public Interactive {
 public:
@@ -154,23 +154,19 @@ private:
     }
 
     StepResult run(Session& session, const std::vector<Handle>& handles, std::optional<double> angle) {
-        Json params{{"handles", handles_json(handles)}};
+        // Angles pass through degrees, as the command takes them.
+        const auto through_degrees = [](double a) { return a * units::kDegreesPerRadian * units::kRadiansPerDegree; };
+        const auto dims = dims_of(session, unique_handles(handles));
+        if (dims.empty()) return std::unexpected(bad(kDimEditId, msg::kSelectDimensions));
         switch (type_) {
-            case EditType::New:
-                params["mode"] = "new";
-                params["text"] = text_.value_or("");
-                break;
+            case EditType::New: return echo_changed(session, edit_by(session, dims, EditType::New, text_.value_or(""), {}));
             case EditType::Rotate:
-                params["mode"] = "rotate";
-                params["angle"] = kit::number(angle.value_or(0.0) * units::kDegreesPerRadian);
-                break;
+                return echo_changed(session, edit_by(session, dims, EditType::Rotate, {},
+                                                     through_degrees(angle.value_or(0.0))));
             case EditType::Oblique:
-                params["mode"] = "oblique";
-                params["angle"] = angle ? kit::number(*angle * units::kDegreesPerRadian) : Json();
-                break;
-            default: params["mode"] = "home"; break;
+                return echo_changed(session, edit_by(session, dims, EditType::Oblique, {}, angle.transform(through_degrees)));
+            default: return echo_changed(session, edit_by(session, dims, EditType::Home, {}, {}));
         }
-        return echo_changed(session, run_dimedit(session, params));
     }
 
     std::optional<kit::SelectPhase> phase_;
@@ -198,80 +194,127 @@ std::expected<std::size_t, EngineError> edit_dims(Session& session, const std::v
     return changed;
 }
 
-StepResult echo_changed(Session& session, const std::expected<Json, EngineError>& result) {
-    if (!result) return std::unexpected(result.error());
-    std::uint64_t n = 0;
-    if (const Json* c = member(*result, "changed"); c != nullptr && c->is_number_unsigned()) {
-        n = c->get<std::uint64_t>();
-    }
-    session.echo(fmt::format(fmt::runtime(msg::kDimsChanged), n));
+StepResult echo_changed(Session& session, const std::expected<std::size_t, EngineError>& changed) {
+    if (!changed) return std::unexpected(changed.error());
+    session.echo(msg::dims_changed(*changed));
     session.set_selection({});
     return Step::Done;
 }
 
-Json handles_json(const std::vector<Handle>& handles) {
-    Json out = Json::array();
-    for (const Handle h : handles) out.push_back(h.hex());
-    return out;
+namespace {
+
+std::expected<std::size_t, EngineError> edit_by(Session& session, const std::vector<Handle>& dims, EditType type,
+                                                std::string text, std::optional<double> angle) {
+    switch (type) {
+        case EditType::New:
+            if (brivok_base::ascii::trim(text) == "<>") text.clear();
+            return edit_dims(session, dims, [&](ent::Dimension& d) {
+                d.text = text;
+                return true;
+            });
+        case EditType::Rotate: {
+            if (!angle) return std::unexpected(bad(kDimEditId, msg::kAngleRequired));
+            const double r = norm_angle(*angle);
+            return edit_dims(session, dims, [&](ent::Dimension& d) {
+                d.textRotation = r;
+                return true;
+            });
+        }
+        case EditType::Oblique: {
+            const std::optional<double> r = angle.transform(norm_angle);
+            return edit_dims(session, dims, [&](ent::Dimension& d) {
+                if (d.kind.tag != DTag::Linear && d.kind.tag != DTag::Aligned) return false;
+                d.marks.oblique = r;
+                return true;
+            });
+        }
+        case EditType::Home:
+        case EditType::Unset: break;
+    }
+    return edit_dims(session, dims, [](ent::Dimension& d) {
+        d.userTextPos = false;
+        d.textRotation = 0.0;
+        clear_text_just(d);
+        return true;
+    });
 }
 
-std::expected<Json, EngineError> run_dimedit(Session& session, const Json& params) {
-    auto targets = cmd::targets(session, params);
+constexpr kit::Param kDimeditParams[] = {
+    kit::handles(),
+    kit::text("mode"),
+    kit::text("text"),
+    kit::number("angle").must_be("a number (degrees)"),
+};
+
+std::expected<kit::Answer, EngineError> run_dimedit(Session& session, const kit::Params& p) {
+    auto targets = p.handles();
     if (!targets) return std::unexpected(targets.error());
     const auto dims = dims_of(session, *targets);
     if (dims.empty()) return std::unexpected(bad(kDimEditId, msg::kSelectDimensions));
-    const std::string mode = brivok_base::ascii::lower(str_param(params, "mode").value_or("home"));
-    std::optional<double> angle;
-    if (const Json* a = member(params, "angle"); a != nullptr && !a->is_null()) {
-        if (!a->is_number()) return std::unexpected(bad(kDimEditId, msg::kAngleNumber));
-        angle = a->get<double>() * units::kRadiansPerDegree;
-    }
+    auto given_mode = p.opt_text("mode");
+    if (!given_mode) return std::unexpected(given_mode.error());
+    const std::string mode = brivok_base::ascii::lower(given_mode->value_or("home"));
+    auto degrees = p.opt_number("angle");
+    if (!degrees) return std::unexpected(degrees.error());
+    const std::optional<double> angle = degrees->transform([](double d) { return d * units::kRadiansPerDegree; });
     std::expected<std::size_t, EngineError> changed;
     if (mode == "home") {
-        changed = edit_dims(session, dims, [](ent::Dimension& d) {
-            d.userTextPos = false;
-            d.textRotation = 0.0;
-            if (d.overrides.value().is_object() && d.overrides.value().contains("textJust")) {
-                d.overrides.edit().erase("textJust");
-            }
-            return true;
-        });
+        changed = edit_by(session, dims, EditType::Home, {}, angle);
     } else if (mode == "new") {
-        std::string text = str_param(params, "text").value_or("");
-        if (brivok_base::ascii::trim(text) == "<>") text.clear();
-        changed = edit_dims(session, dims, [&](ent::Dimension& d) {
-            d.text = text;
-            return true;
-        });
+        auto text = p.opt_text("text");
+        if (!text) return std::unexpected(text.error());
+        changed = edit_by(session, dims, EditType::New, text->value_or(""), angle);
     } else if (mode == "rotate") {
-        if (!angle) return std::unexpected(bad(kDimEditId, msg::kAngleRequired));
-        const double r = norm_angle(*angle);
-        changed = edit_dims(session, dims, [&](ent::Dimension& d) {
-            d.textRotation = r;
-            return true;
-        });
+        changed = edit_by(session, dims, EditType::Rotate, {}, angle);
     } else if (mode == "oblique") {
-        const std::optional<double> r = angle.transform(norm_angle);
-        changed = edit_dims(session, dims, [&](ent::Dimension& d) {
-            if (d.kind.tag != DTag::Linear && d.kind.tag != DTag::Aligned) return false;
-            d.marks.oblique = r;
-            return true;
-        });
+        changed = edit_by(session, dims, EditType::Oblique, {}, angle);
     } else {
-        return std::unexpected(bad(kDimEditId, fmt::format("unknown mode `{}` (home, new, rotate, oblique)", brivok_base::quote::text(mode))));
+        return std::unexpected(bad(kDimEditId, msg::unknown_edit_mode(mode)));
     }
     if (!changed) return std::unexpected(changed.error());
-    return Json{{"changed", *changed}};
+    kit::Answer a = kit::Answer::object();
+    a.set("changed", *changed);
+    return a;
 }
 
-std::expected<Json, EngineError> run_oblique(Session& session, const Json& params) {
-    if (!params.is_object()) return run_dimedit(session, params);
-    Json p = params;
-    p["mode"] = "oblique";
-    return run_dimedit(session, p);
+// The oblique row refuses in the words of DIMEDIT, whose mode it fixes.
+constexpr kit::Param kObliqueParams[] = {kit::handles(), kit::number("angle")};
+
+std::expected<kit::Answer, EngineError> run_dimedit_oblique(Session& session, const kit::Params& p) {
+    auto targets = p.handles();
+    if (!targets) return std::unexpected(targets.error());
+    const auto dims = dims_of(session, *targets);
+    if (dims.empty()) return std::unexpected(bad(kDimEditId, msg::kSelectDimensions));
+    auto degrees = p.opt_number("angle");
+    if (!degrees) return std::unexpected(bad(kDimEditId, msg::kAngleNumber));
+    auto changed = edit_by(session, dims, EditType::Oblique, {},
+                           degrees->transform([](double d) { return d * units::kRadiansPerDegree; }));
+    if (!changed) return std::unexpected(changed.error());
+    kit::Answer a = kit::Answer::object();
+    a.set("changed", *changed);
+    return a;
 }
 
 MachineResult dimedit_machine(Session&) { return std::make_unique<DimEditM>(EditType::Unset); }
 MachineResult oblique_machine(Session&) { return std::make_unique<DimEditM>(EditType::Oblique); }
+
+}  // namespace
+
+const kit::Register edit_commands{
+    kit::Command("dimedit", "Dimension Edit", kRowDefaults)
+        .aliases({"ded", "dimed"})
+        .params(
+            "{handles?, mode?: home|new|rotate|oblique (default home), text? (new: \"\" or \"<>\" = the measurement), "
+            "angle?: degrees (rotate: text angle; oblique: extension line angle, absent = none)}")
+        .schema(kDimeditParams)
+        .machine(&dimedit_machine)
+        .run(&run_dimedit),
+    kit::Command("dimedit.oblique", "Oblique", kRowDefaults)
+        .menu({"Dimension", "Oblique"})
+        .params("{handles?, angle?: degrees}")
+        .schema(kObliqueParams)
+        .machine(&oblique_machine)
+        .run(&run_dimedit_oblique),
+};
 
 }  // namespace brivok_engine::cmd::annotate::dimedit

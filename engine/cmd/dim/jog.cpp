@@ -5,13 +5,9 @@
 
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
 #include "engine/cmd/dim/annotate.hpp"
-#include "engine/cmd/dim/commands.hpp"
 #include "engine/cmd/dim/dimedit.hpp"
 #include "engine/cmd/dim/msg.hpp"
-#include "engine/cmd/kit/answers.hpp"
-#include "engine/params.hpp"
 #include "engine/session.hpp"
 #include "render/dim/dimension.hpp"
 
@@ -116,6 +112,18 @@ std::optional<Handle> first_jog_target(const Session& session, const std::vector
     return std::nullopt;
 }
 
+// The dimension a jog goes on: the first dimension among the targets, which must be linear or
+// aligned; with the direction of its line.
+struct JogTarget {
+    Handle handle;
+    Vec2 direction;
+};
+std::expected<JogTarget, EngineError> jog_target(const Session& session, const std::vector<Handle>& targets);
+// Puts the jog on the dimension line at `at` (none: halfway between the first extension line and
+// the text), or removes it.
+std::expected<void, EngineError> set_jog(Session& session, const JogTarget& target, bool remove,
+                                         std::optional<Vec2> at);
+
 class JogLineM final : public Interactive {
 public:
     std::string name() const override { return "DIMJOGLINE"; }
@@ -130,13 +138,13 @@ public:
     StepResult input(Session& session, const Input& in) override {
         if (in.is(Input::Kind::Escape)) return Step::Cancel;
         if (chosen_) {
-            Json params{{"handle", chosen_->hex()}};
+            std::optional<Vec2> at;
             if (in.is(Input::Kind::Point)) {
-                params["at"] = kit::point(in.where());
+                at = in.where();
             } else if (!in.is(Input::Kind::Enter)) {
                 return Step::Continue;
             }
-            return run(session, params);
+            return run(session, *chosen_, false, at);
         }
         if (in.is(Input::Kind::Enter)) return Step::Cancel;
         if (in.is_keyword("Remove")) {
@@ -149,14 +157,16 @@ public:
             session.echo(std::string(msg::kSelectLinearDim));
             return Step::Continue;
         }
-        if (remove_) return run(session, Json{{"handle", found->hex()}, {"remove", true}});
+        if (remove_) return run(session, *found, true, std::nullopt);
         chosen_ = found;
         return Step::Continue;
     }
 
 private:
-    static StepResult run(Session& session, const Json& params) {
-        auto r = run_jogline(session, params);
+    static StepResult run(Session& session, Handle h, bool remove, std::optional<Vec2> at) {
+        auto target = jog_target(session, {h});
+        if (!target) return std::unexpected(target.error());
+        auto r = set_jog(session, *target, remove, at);
         if (!r) return std::unexpected(r.error());
         return Step::Done;
     }
@@ -186,26 +196,37 @@ std::optional<ent::EntityKind> jogged_kind(const Session& session, Vec2 center, 
     return k;
 }
 
-std::expected<Json, EngineError> run_jogged(Session& session, const Json& params) {
-    auto targets = cmd::targets(session, params);
+namespace {
+
+constexpr kit::Param kJoggedParams[] = {
+    kit::handles(),
+    kit::point("centerOverride").required(),
+    kit::point("at").required(),
+    kit::point("jog"),
+    kit::text("text"),
+};
+
+std::expected<kit::Answer, EngineError> run_dimjogged(Session& session, const kit::Params& p) {
+    auto targets = p.handles();
     if (!targets) return std::unexpected(targets.error());
-    if (targets->empty()) return std::unexpected(bad(kJogged, msg::kJoggedHandleRequired));
+    if (targets->empty()) return std::unexpected(p.bad(msg::kJoggedHandleRequired));
     const auto circle = circle_of(session, targets->front());
-    if (!circle) return std::unexpected(bad(kJogged, msg::kNotCircleOrArc));
-    auto override_at = point_req(kJogged, params, "centerOverride");
+    if (!circle) return std::unexpected(p.bad(msg::kNotCircleOrArc));
+    auto override_at = p.point("centerOverride");
     if (!override_at) return std::unexpected(override_at.error());
-    auto at = point_req(kJogged, params, "at");
+    auto at = p.point("at");
     if (!at) return std::unexpected(at.error());
-    auto k = jogged_kind(session, circle->first, circle->second, *override_at, *at, point_param(params, "jog"),
-                         str_param(params, "text").value_or(""));
-    if (!k) return std::unexpected(bad(kJogged, msg::kAtDiffersFromCentre));
-    return add_dim_answer(session, std::move(*k));
+    auto jog = p.opt_point("jog");
+    if (!jog) return std::unexpected(jog.error());
+    auto text = p.opt_text("text");
+    if (!text) return std::unexpected(text.error());
+    auto k = jogged_kind(session, circle->first, circle->second, *override_at, *at, *jog, text->value_or(""));
+    if (!k) return std::unexpected(p.bad(msg::kAtDiffersFromCentre));
+    return added_dim(session, std::move(*k));
 }
 
-std::expected<Json, EngineError> run_jogline(Session& session, const Json& params) {
-    auto targets = cmd::targets(session, params);
-    if (!targets) return std::unexpected(targets.error());
-    const auto dims = dims_of(session, *targets);
+std::expected<JogTarget, EngineError> jog_target(const Session& session, const std::vector<Handle>& targets) {
+    const auto dims = dims_of(session, targets);
     if (dims.empty()) return std::unexpected(bad(kJogLine, msg::kJogLineHandleRequired));
     const Handle h = dims.front();
     auto doc = session.doc();
@@ -215,29 +236,80 @@ std::expected<Json, EngineError> run_jogline(Session& session, const Json& param
     if (d == nullptr) return std::unexpected(bad(kJogLine, msg::kNotADimensionParam));
     const auto u = line_direction(*d);
     if (!u) return std::unexpected(bad(kJogLine, msg::kOnlyLinearJog));
-    const auto remove_given = opt_bool(kJogLine, params, "remove");
-    if (!remove_given) return std::unexpected(remove_given.error());
-    const bool remove = remove_given->value_or(false);
+    return JogTarget{h, *u};
+}
+
+std::expected<void, EngineError> set_jog(Session& session, const JogTarget& target, bool remove,
+                                         std::optional<Vec2> at) {
+    auto doc = session.doc();
+    if (!doc) return std::unexpected(doc.error());
+    const auto e = (*doc)->entity(target.handle);
+    const auto* d = e ? e->kind.get_if<Type::Dimension>() : nullptr;
+    if (d == nullptr) return std::unexpected(bad(kJogLine, msg::kNotADimensionParam));
+    const Vec2 u = target.direction;
     Vec2 jog;
-    if (auto at = point_param(params, "at")) {
+    if (at) {
         jog = *at;
     } else {
         // Halfway between the first extension line's foot on the dimension line and the text.
         const Vec2 text = brivok_render::dimension_in(**doc, *d).text_pos;
         const Vec2 defpt = d->defpt.xy();
-        const Vec2 foot = defpt + *u * (d->p13.xy() - defpt).dot(*u);
-        const Vec2 text_on_line = foot + *u * (text - foot).dot(*u);
+        const Vec2 foot = defpt + u * (d->p13.xy() - defpt).dot(u);
+        const Vec2 text_on_line = foot + u * (text - foot).dot(u);
         jog = foot + (text_on_line - foot) * 0.5;
     }
-    auto changed = edit_dims(session, {h}, [&](ent::Dimension& dim) {
+    auto changed = edit_dims(session, {target.handle}, [&](ent::Dimension& dim) {
         dim.marks.jogLine = remove ? std::nullopt : std::optional(jog.to3());
         return true;
     });
     if (!changed) return std::unexpected(changed.error());
-    return kit::added(h);
+    return {};
+}
+
+constexpr kit::Param kJoglineParams[] = {
+    kit::handles(),
+    kit::point("at"),
+    kit::boolean("remove").described("true or false"),
+};
+
+std::expected<kit::Answer, EngineError> run_dimjogline(Session& session, const kit::Params& p) {
+    auto targets = p.handles();
+    if (!targets) return std::unexpected(targets.error());
+    auto target = jog_target(session, *targets);
+    if (!target) return std::unexpected(target.error());
+    auto remove = p.opt_boolean("remove");
+    if (!remove) return std::unexpected(remove.error());
+    auto at = p.opt_point("at");
+    if (!at) return std::unexpected(at.error());
+    auto done = set_jog(session, *target, remove->value_or(false), *at);
+    if (!done) return std::unexpected(done.error());
+    return kit::Answer::added(target->handle);
 }
 
 MachineResult jogged_machine(Session&) { return std::make_unique<JoggedM>(); }
 MachineResult jogline_machine(Session&) { return std::make_unique<JogLineM>(); }
+
+}  // namespace
+
+const kit::Register jog_commands{
+    kit::Command("dimjogged", "Jogged", kRowDefaults)
+        .menu({"Dimension", "Jogged"})
+        .aliases({"djo", "jog"})
+        .params(
+            "{handle (arc or circle), centerOverride: [x,y], at: [x,y] (dimension line location), jog?: [x,y], "
+            "text?}")
+        .schema(kJoggedParams)
+        .machine(&jogged_machine)
+        .run(&run_dimjogged),
+    kit::Command("dimjogline", "Jogged Linear", kRowDefaults)
+        .menu({"Dimension", "Jogged Linear"})
+        .aliases({"djl"})
+        .params(
+            "{handle (linear or aligned dimension), at?: [x,y] (jog location; default between the text and the first "
+            "extension line), remove?: bool}")
+        .schema(kJoglineParams)
+        .machine(&jogline_machine)
+        .run(&run_dimjogline),
+};
 
 }  // namespace brivok_engine::cmd::annotate::dimedit

@@ -2,17 +2,12 @@
 #include <cmath>
 #include <memory>
 
-#include <fmt/format.h>
-
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
 #include "engine/cmd/dim/annotate.hpp"
-#include "engine/cmd/dim/commands.hpp"
 #include "engine/cmd/dim/msg.hpp"
 #include "engine/cmd/kit/curves.hpp"
 #include "engine/cmd/kit/msg.hpp"
-#include "engine/params.hpp"
 #include "engine/session.hpp"
 #include "render/dim/dimension.hpp"
 
@@ -24,8 +19,6 @@ namespace ent = brivok_doc::entity;
 using brivok_geom::kPi;
 using DTag = ent::DimKind::Tag;
 
-constexpr std::string_view kLinearId = "dimlinear";
-constexpr std::string_view kAlignedId = "dimaligned";
 
 // Vertical when the location lies beside the two points in x and between them in y; every other
 // location, the box of the points and the measured segment included, measures horizontally.
@@ -167,43 +160,91 @@ private:
     bool asking_rotation_ = false;
 };
 
-}  // namespace
+constexpr kit::Param kLinearParams[] = {
+    kit::point("p1"),
+    kit::point("p2"),
+    kit::point("at").required(),
+    kit::number("rotation").described("degrees"),
+    kit::text("text"),
+    kit::object_handle("object").must_be("a line, arc, circle or polyline segment"),
+};
 
-std::expected<Json, EngineError> run_linear(Session& session, const Json& params) {
+std::expected<kit::Answer, EngineError> run_dimlinear(Session& session, const kit::Params& p) {
     Vec2 p1, p2;
-    if (auto object = curves::handle_param(params, "object")) {
-        auto ext = object_extent(session, *object);
-        if (!ext) return std::unexpected(bad(kLinearId, msg::kObjectNotMeasurable));
+    auto object = p.opt_object_handle("object");
+    if (!object) return std::unexpected(object.error());
+    if (*object) {
+        auto ext = object_extent(session, **object);
+        if (!ext) return std::unexpected(p.refuse("object"));
         std::tie(p1, p2) = *ext;
     } else {
-        auto a = point_req(kLinearId, params, "p1");
+        auto a = p.opt_point("p1");
         if (!a) return std::unexpected(a.error());
-        auto b = point_req(kLinearId, params, "p2");
+        if (!*a) return std::unexpected(p.missing("p1"));
+        auto b = p.opt_point("p2");
         if (!b) return std::unexpected(b.error());
-        p1 = *a;
-        p2 = *b;
+        if (!*b) return std::unexpected(p.missing("p2"));
+        p1 = **a;
+        p2 = **b;
     }
-    auto at = point_req(kLinearId, params, "at");
+    auto at = p.point("at");
     if (!at) return std::unexpected(at.error());
-    const Json* rotation = member(params, "rotation");
-    const double r = rotation != nullptr && rotation->is_number() ? rotation->get<double>() * (kPi / 180.0)
-                                                                   : horizontal_or_vertical(p1, p2, *at);
-    return add_dim_answer(session, dim(session, ent::DimKind::linear(r), *at, p1, p2, {}, {},
-                                      str_param(params, "text").value_or("")));
+    auto rotation = p.opt_number("rotation");
+    if (!rotation) return std::unexpected(rotation.error());
+    auto text = p.opt_text("text");
+    if (!text) return std::unexpected(text.error());
+    const double r = *rotation ? **rotation * (kPi / 180.0) : horizontal_or_vertical(p1, p2, *at);
+    return added_dim(session, dim(session, ent::DimKind::linear(r), *at, p1, p2, {}, {}, text->value_or("")));
 }
 
-std::expected<Json, EngineError> run_aligned(Session& session, const Json& params) {
-    auto p1 = point_req(kAlignedId, params, "p1");
+constexpr kit::Param kAlignedParams[] = {
+    kit::point("p1").required(),
+    kit::point("p2").required(),
+    kit::point("at").required(),
+    kit::text("text"),
+};
+
+std::expected<kit::Answer, EngineError> run_dimaligned(Session& session, const kit::Params& p) {
+    auto p1 = p.point("p1");
     if (!p1) return std::unexpected(p1.error());
-    auto p2 = point_req(kAlignedId, params, "p2");
+    auto p2 = p.point("p2");
     if (!p2) return std::unexpected(p2.error());
-    auto at = point_req(kAlignedId, params, "at");
+    auto at = p.point("at");
     if (!at) return std::unexpected(at.error());
-    return add_dim_answer(session, dim(session, ent::DimKind::of(DTag::Aligned), *at, *p1, *p2, {}, {},
-                                      str_param(params, "text").value_or("")));
+    auto text = p.opt_text("text");
+    if (!text) return std::unexpected(text.error());
+    return added_dim(session, dim(session, ent::DimKind::of(DTag::Aligned), *at, *p1, *p2, {}, {}, text->value_or("")));
 }
+
+MachineResult aligned_machine(Session&) { return std::make_unique<LinearM>(true); }
+
+}  // namespace
 
 MachineResult linear_machine(Session&) { return std::make_unique<LinearM>(false); }
-MachineResult aligned_machine(Session&) { return std::make_unique<LinearM>(true); }
+
+const kit::Register linear_commands{
+    kit::Command("dimlinear", "Linear", kRowDefaults)
+        .menu({"Dimension", "Linear"})
+        .aliases({"dli", "dimlin"})
+        .params(
+            "{p1, p2, at, rotation? (degrees; default: horizontal/vertical from `at`), text?} | {object: hex, at} "
+            "(associative)")
+        .schema(kLinearParams)
+        .machine(&linear_machine)
+        .run(&run_dimlinear),
+    kit::Command("dimaligned", "Aligned", kRowDefaults)
+        .menu({"Dimension", "Aligned"})
+        .aliases({"dal", "dimali"})
+        .params("{p1, p2, at, text?}")
+        .schema(kAlignedParams)
+        .machine(&aligned_machine)
+        .run(&run_dimaligned),
+};
+
+std::expected<Json, EngineError> run_dim(Session& session, const Json& params) {
+    const kit::Command* linear = kit::registry().find("dimlinear");
+    if (linear == nullptr) return std::unexpected(EngineError::internal("dim", "DIMLINEAR is not registered"));
+    return kit::invoke(linear, session, params);
+}
 
 }  // namespace brivok_engine::cmd::annotate

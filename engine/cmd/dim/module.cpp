@@ -2,7 +2,6 @@
 // geometry after every command.
 #include "engine/assoc/update.hpp"
 #include "engine/cmd/catalogue/catalogue.hpp"
-#include "engine/cmd/dim/commands.hpp"
 #include "engine/hooks.hpp"
 
 namespace brivok_engine::cmd::annotate {

@@ -1,6 +1,8 @@
 // The texts of the dimension commands: prompts, echoes and parameter refusals.
 #pragma once
 
+#include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace brivok_engine::cmd::annotate::msg {
@@ -18,7 +20,6 @@ inline constexpr std::string_view kDimLineLocation = "Specify dimension line loc
 inline constexpr std::string_view kDimLineAngle = "Specify angle of dimension line";
 inline constexpr std::string_view kCannotDimension = "Object cannot be dimensioned this way.";
 inline constexpr std::string_view kDimensionText = "Dimension text = ";
-inline constexpr std::string_view kObjectNotMeasurable = "`object` must be a line, arc, circle or polyline segment";
 
 // ---- angular ----
 inline constexpr std::string_view kSelectArcCircleLine = "Select arc, circle, line";
@@ -71,7 +72,6 @@ inline constexpr std::string_view kNewText = "Enter new dimension text";
 inline constexpr std::string_view kObliqueAngle = "Enter obliquing angle (press ENTER for none)";
 inline constexpr std::string_view kInvalidKeyword = "Invalid option keyword.";
 inline constexpr std::string_view kNoDimsSelected = "No dimensions selected.";
-inline constexpr std::string_view kDimsChanged = "{} dimension(s) changed.";
 
 // ---- spacing ----
 inline constexpr std::string_view kBaseDimension = "Select base dimension";
@@ -114,7 +114,6 @@ inline constexpr std::string_view kNewDatum = "Select new datum point";
 inline constexpr std::string_view kPointToRemove = "Indicate dimension point to remove";
 inline constexpr std::string_view kPointToAdd = "Indicate dimension point to add";
 inline constexpr std::string_view kAssocPriority = "Associative dimension priority";
-inline constexpr std::string_view kDimsCreated = "{} dimension(s) created.";
 inline constexpr std::string_view kTwoDistinctPoints = "select objects with at least two distinct points";
 inline constexpr std::string_view kPointsToDimension = "select objects with points to dimension";
 inline constexpr std::string_view kCirclesForRadial = "select circles or arcs for radius or diameter dimensions";
@@ -122,8 +121,44 @@ inline constexpr std::string_view kCirclesForRadial = "select circles or arcs fo
 // ---- override ----
 inline constexpr std::string_view kVariableToOverride = "Enter dimension variable name to override";
 inline constexpr std::string_view kClearOverrides = "Clear overrides";
-inline constexpr std::string_view kNewValueFor = "Enter new value for dimension variable {}";
-inline constexpr std::string_view kUnknownVariable = "Unknown dimension variable \"{}\".";
-inline constexpr std::string_view kDimensionsChanged = "{} dimension(s) changed.";
+
+// ---- continued and baseline dimensions ----
+inline constexpr std::string_view kPointsRequired = "`points` is required";
+inline constexpr std::string_view kPointsList = "`points` must be a list of points";
+// "at most {max} `points` per call"
+std::string at_most_points(std::size_t max);
+
+// ---- editing dimensions (formatted) ----
+// "{n} dimension(s) changed."
+std::string dims_changed(std::size_t n);
+// "unknown mode `{mode}` (home, new, rotate, oblique)"
+std::string unknown_edit_mode(std::string_view mode);
+
+// "unknown shape `{shape}` (round, angular, none)"
+std::string unknown_inspect_shape(std::string_view shape);
+
+// ---- quick dimension and override (formatted) ----
+// "{n} dimension(s) created."
+std::string dims_created(std::size_t n);
+// "Enter new value for dimension variable {name}"
+std::string new_value_for(std::string_view name);
+// "Unknown dimension variable \"{name}\"." (the name cut as a given value)
+std::string unknown_variable(std::string_view name);
+
+// "unknown mode `{mode}` (auto, manual, remove)"
+std::string unknown_break_mode(std::string_view mode);
+
+// ---- spacing (refusals) ----
+inline constexpr std::string_view kBaseRequired = "`base` dimension is required";
+inline constexpr std::string_view kBaseNotDimension = "`base` is not a dimension";
+inline constexpr std::string_view kBaseNotLinear = "base must be a linear or aligned dimension";
+// "{n} dimension(s) spaced."
+std::string spaced(std::size_t n);
+
+// ---- association ----
+// "{associated} of {total} dimension(s) associated."
+std::string associated(std::size_t associated, std::size_t total);
+// "{n} disassociated."
+std::string disassociated(std::size_t n);
 
 }  // namespace brivok_engine::cmd::annotate::msg

@@ -16,7 +16,6 @@
 #include "doc/entity/entity.hpp"
 #include "doc/json.hpp"
 #include "engine/cmd/dim/annotate.hpp"
-#include "engine/cmd/dim/commands.hpp"
 #include "engine/cmd/dim/dimedit.hpp"
 #include "engine/cmd/dim/msg.hpp"
 #include "engine/cmd/kit/locks.hpp"
@@ -51,7 +50,7 @@ public:
         if (select_) return select_->prompt();
         const Accept words{.text = true, .enter = true};
         if (!name_) return Prompt(std::string(msg::kVariableToOverride), words).kw({std::string(msg::kClearOverrides)});
-        return Prompt(fmt::format(fmt::runtime(msg::kNewValueFor), brivok_base::ascii::upper(*name_)), words);
+        return Prompt(msg::new_value_for(brivok_base::ascii::upper(*name_)), words);
     }
 
     StepResult input(Session& session, const Input& in) override {
@@ -65,7 +64,7 @@ public:
             if (brivok_doc::tables::DimStyle::field_name(text)) {
                 name_ = text;
             } else {
-                session.echo(fmt::format(fmt::runtime(msg::kUnknownVariable), brivok_base::quote::text(text)));
+                session.echo(msg::unknown_variable(text));
             }
             return Step::Continue;
         }
@@ -98,7 +97,7 @@ private:
         if (!r) return std::unexpected(r.error());
         std::uint64_t n = 0;
         if (const Json* c = member(*r, "changed"); c != nullptr && c->is_number_unsigned()) n = c->get<std::uint64_t>();
-        session.echo(fmt::format(fmt::runtime(msg::kDimensionsChanged), n));
+        session.echo(msg::dims_changed(n));
         return Step::Done;
     }
 
@@ -146,15 +145,19 @@ std::expected<Json, EngineError> run_override(Session& session, const Json& para
     return out;
 }
 
-std::expected<Json, EngineError> run_update(Session& session, const Json& params) {
-    auto given = cmd::targets(session, params);
+namespace {
+
+constexpr kit::Param kUpdateParams[] = {kit::handles()};
+
+std::expected<kit::Answer, EngineError> run_dimstyle_update(Session& session, const kit::Params& p) {
+    auto given = p.handles();
     if (!given) return std::unexpected(given.error());
-    const auto targets = std::optional<std::vector<Handle>>(kit::unlocked(session, *given));
+    const auto targets = kit::unlocked(session, *given);
     const std::string name = style(session);
     auto d = session.doc_mut();
     if (!d) return std::unexpected(d.error());
     std::uint64_t updated = 0;
-    for (Handle h : *targets) {
+    for (Handle h : targets) {
         (void)(*d)->modify_entity(h, [&](ent::Entity& e) {
             auto* dim = e.kind.get_if<Type::Dimension>();
             if (dim == nullptr) return;
@@ -163,11 +166,24 @@ std::expected<Json, EngineError> run_update(Session& session, const Json& params
             ++updated;
         });
     }
-    return Json{{"updated", updated}};
+    kit::Answer a = kit::Answer::object();
+    a.set("updated", updated);
+    return a;
 }
+
+MachineResult update_machine(Session&) { return std::make_unique<kit::SelectRun>("dimstyle.update", "DIMSTYLE"); }
+
+}  // namespace
 
 MachineResult override_machine(Session&) { return std::make_unique<OverrideM>(); }
 
-MachineResult update_machine(Session&) { return std::make_unique<kit::SelectRun>("dimstyle.update", "DIMSTYLE"); }
+const kit::Register update_commands{
+    kit::Command("dimstyle.update", "Update", kRowDefaults)
+        .menu({"Dimension", "Update"})
+        .params("{handles?}")
+        .schema(kUpdateParams)
+        .machine(&update_machine)
+        .run(&run_dimstyle_update),
+};
 
 }  // namespace brivok_engine::cmd::annotate

@@ -5,11 +5,9 @@
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/entity/prim.hpp"
-#include "doc/json.hpp"
 #include "engine/assoc/index.hpp"
 #include "engine/cmd/dim/annotate.hpp"
 #include "engine/cmd/dim/msg.hpp"
-#include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/curves.hpp"
 #include "engine/cmd/kit/msg.hpp"
 #include "engine/session.hpp"
@@ -72,10 +70,10 @@ std::expected<Handle, EngineError> add_dim(Session& session, ent::EntityKind kin
     return *h;
 }
 
-std::expected<Json, EngineError> add_dim_answer(Session& session, ent::EntityKind kind) {
+std::expected<kit::Answer, EngineError> added_dim(Session& session, ent::EntityKind kind) {
     auto h = add_dim(session, std::move(kind));
     if (!h) return std::unexpected(h.error());
-    return kit::added(*h);
+    return kit::Answer::added(*h);
 }
 
 StepResult finish(Session& session, ent::EntityKind kind) {

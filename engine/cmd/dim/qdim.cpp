@@ -24,7 +24,6 @@
 #include "doc/json.hpp"
 #include "engine/assoc/index.hpp"
 #include "engine/cmd/dim/annotate.hpp"
-#include "engine/cmd/dim/commands.hpp"
 #include "engine/cmd/dim/dimedit.hpp"
 #include "engine/cmd/dim/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
@@ -444,7 +443,7 @@ private:
         auto r = run(session, params(at));
         if (!r) return std::unexpected(r.error());
         const Json* made = member(*r, "handles");
-        session.echo(fmt::format(fmt::runtime(msg::kDimsCreated), made != nullptr ? made->size() : 0));
+        session.echo(msg::dims_created(made != nullptr ? made->size() : 0));
         session.set_selection({});
         return Step::Done;
     }

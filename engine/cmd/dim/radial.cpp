@@ -5,12 +5,8 @@
 
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
 #include "engine/cmd/dim/annotate.hpp"
-#include "engine/cmd/dim/commands.hpp"
 #include "engine/cmd/dim/msg.hpp"
-#include "engine/params.hpp"
-#include "engine/range.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::annotate {
@@ -20,8 +16,6 @@ namespace {
 namespace ent = brivok_doc::entity;
 using brivok_geom::kPi;
 using DTag = ent::DimKind::Tag;
-
-std::string_view radial_id(bool diameter) { return diameter ? "dimdiameter" : "dimradius"; }
 
 // The radius or diameter dimension through the point p on the circle about c.
 ent::EntityKind radial_dim(const Session& session, bool diameter, Vec2 c, Vec2 p) {
@@ -45,19 +39,17 @@ ent::EntityKind ordinate(const Session& session, bool x_type, Vec2 feature, Vec2
     return dim(session, ent::DimKind::ordinate(x_type), {}, feature, leader, {}, {}, {});
 }
 
-// A point member within the drawing's range; none when absent or not a point.
-std::expected<std::optional<Vec2>, EngineError> ranged_point(std::string_view id, const Json& params,
-                                                             std::string_view key) {
-    auto p = point_param(params, key);
-    if (p && !range::within(*p)) return std::unexpected(bad(id, range::msg::beyond(key)));
-    return p;
-}
+constexpr kit::Param kRadialParams[] = {
+    kit::handles(),
+    kit::point("at"),
+    kit::point("center"),
+    kit::point("point"),
+};
 
-std::expected<Json, EngineError> radial(Session& session, const Json& params, bool diameter) {
-    const std::string_view id = radial_id(diameter);
-    auto center = ranged_point(id, params, "center");
+std::expected<kit::Answer, EngineError> radial(Session& session, const kit::Params& params, bool diameter) {
+    auto center = params.opt_point("center");
     if (!center) return std::unexpected(center.error());
-    auto point = ranged_point(id, params, "point");
+    auto point = params.opt_point("point");
     if (!point) return std::unexpected(point.error());
     Vec2 c, p;
     std::optional<Vec2> at;
@@ -65,22 +57,22 @@ std::expected<Json, EngineError> radial(Session& session, const Json& params, bo
         c = **center;
         p = **point;
     } else {
-        auto handles = targets(session, params);
+        auto handles = params.handles();
         if (!handles) return std::unexpected(handles.error());
-        if (handles->empty()) return std::unexpected(bad(id, msg::kCircleHandleRequired));
+        if (handles->empty()) return std::unexpected(params.bad(msg::kCircleHandleRequired));
         auto circle = circle_of(session, handles->front());
-        if (!circle) return std::unexpected(bad(id, msg::kNotCircleOrArc));
-        auto location = ranged_point(id, params, "at");
+        if (!circle) return std::unexpected(params.bad(msg::kNotCircleOrArc));
+        auto location = params.opt_point("at");
         if (!location) return std::unexpected(location.error());
         at = *location;
         c = circle->first;
         const Vec2 dir = at ? *at - c : Vec2(std::cos(kPi / 4), std::sin(kPi / 4));
         p = c + dir.normalized() * circle->second;
     }
-    if (c.dist(p) <= 1e-12) return std::unexpected(bad(id, msg::kPointDiffers));
+    if (c.dist(p) <= 1e-12) return std::unexpected(params.bad(msg::kPointDiffers));
     ent::EntityKind k = radial_dim(session, diameter, c, p);
     if (at && at->dist(c) < c.dist(p)) text_at(k, *at);
-    return add_dim_answer(session, std::move(k));
+    return added_dim(session, std::move(k));
 }
 
 class RadialM final : public Interactive {
@@ -190,28 +182,59 @@ private:
     Datum datum_ = Datum::Automatic;
 };
 
-}  // namespace
-
-std::expected<Json, EngineError> run_radius(Session& session, const Json& params) {
-    return radial(session, params, false);
+std::expected<kit::Answer, EngineError> run_dimradius(Session& session, const kit::Params& p) {
+    return radial(session, p, false);
 }
 
-std::expected<Json, EngineError> run_diameter(Session& session, const Json& params) {
-    return radial(session, params, true);
+std::expected<kit::Answer, EngineError> run_dimdiameter(Session& session, const kit::Params& p) {
+    return radial(session, p, true);
 }
 
-std::expected<Json, EngineError> run_ordinate(Session& session, const Json& params) {
-    auto feature = point_req("dimordinate", params, "feature");
+constexpr kit::Param kOrdinateParams[] = {
+    kit::point("feature").required(),
+    kit::point("leader").required(),
+    kit::boolean("xtype"),
+};
+
+std::expected<kit::Answer, EngineError> run_dimordinate(Session& session, const kit::Params& p) {
+    auto feature = p.point("feature");
     if (!feature) return std::unexpected(feature.error());
-    auto leader = point_req("dimordinate", params, "leader");
+    auto leader = p.point("leader");
     if (!leader) return std::unexpected(leader.error());
-    const Json* x = member(params, "xtype");
-    const bool x_type = x != nullptr && x->is_boolean() ? x->get<bool>() : automatic_x_type(*feature, *leader);
-    return add_dim_answer(session, ordinate(session, x_type, *feature, *leader));
+    auto x = p.opt_boolean("xtype");
+    if (!x) return std::unexpected(x.error());
+    const bool x_type = x->value_or(automatic_x_type(*feature, *leader));
+    return added_dim(session, ordinate(session, x_type, *feature, *leader));
 }
 
 MachineResult radius_machine(Session&) { return std::make_unique<RadialM>(false); }
 MachineResult diameter_machine(Session&) { return std::make_unique<RadialM>(true); }
 MachineResult ordinate_machine(Session&) { return std::make_unique<OrdinateM>(); }
+
+}  // namespace
+
+const kit::Register radial_commands{
+    kit::Command("dimradius", "Radius", kRowDefaults)
+        .menu({"Dimension", "Radius"})
+        .aliases({"dra", "dimrad"})
+        .params("{handle, at?} | {center, point}")
+        .schema(kRadialParams)
+        .machine(&radius_machine)
+        .run(&run_dimradius),
+    kit::Command("dimdiameter", "Diameter", kRowDefaults)
+        .menu({"Dimension", "Diameter"})
+        .aliases({"ddi", "dimdia"})
+        .params("{handle, at?} | {center, point}")
+        .schema(kRadialParams)
+        .machine(&diameter_machine)
+        .run(&run_dimdiameter),
+    kit::Command("dimordinate", "Ordinate", kRowDefaults)
+        .menu({"Dimension", "Ordinate"})
+        .aliases({"dor", "dimord"})
+        .params("{feature, leader, xtype?: bool}")
+        .schema(kOrdinateParams)
+        .machine(&ordinate_machine)
+        .run(&run_dimordinate),
+};
 
 }  // namespace brivok_engine::cmd::annotate

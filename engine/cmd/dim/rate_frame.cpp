@@ -1,20 +1,14 @@
 // DIMINSPECT: an inspection frame with a label and a rate put round dimension texts, or taken off.
 #include <memory>
 
-#include <fmt/format.h>
-
 #include "base/ascii.hpp"
-#include "base/quote.hpp"
 #include "base/utf8.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
 #include "engine/cmd/dim/annotate.hpp"
-#include "engine/cmd/dim/commands.hpp"
 #include "engine/cmd/dim/dimedit.hpp"
 #include "engine/cmd/dim/msg.hpp"
 #include "engine/cmd/kit/select_phase.hpp"
-#include "engine/params.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::annotate::dimedit {
@@ -28,6 +22,11 @@ constexpr std::string_view kDimInspectId = "diminspect";
 constexpr std::size_t kMaxChars = 256;
 
 std::string cut(std::string_view s) { return std::string(brivok_base::utf8::first_chars(s, kMaxChars)); }
+
+// Puts the inspection frame round the texts of the dimensions among the targets (shape round,
+// angular or none, ASCII case ignored), or with `remove` takes it off. The count changed.
+std::expected<std::size_t, EngineError> inspect(Session& session, const std::vector<Handle>& targets, bool remove,
+                                                std::string_view shape, std::string_view label, std::string_view rate);
 
 class InspectM final : public Interactive {
 public:
@@ -64,7 +63,7 @@ public:
             return Step::Continue;
         }
         if (!shape_) {
-            if (in.is_keyword("Remove")) return run(session, Json{{"handles", handles_json(dims_)}, {"remove", true}});
+            if (in.is_keyword("Remove")) return done(session, inspect(session, dims_, true, {}, {}, {}));
             if (in.is_keyword("None")) {
                 shape_ = "none";
             } else if (in.is_keyword("Angular")) {
@@ -80,9 +79,8 @@ public:
             return Step::Continue;
         }
         if (!in.is(Input::Kind::Text) && !in.is(Input::Kind::Enter)) return Step::Continue;
-        Json params{{"handles", handles_json(dims_)}, {"shape", *shape_}, {"label", *label_}};
-        if (in.is(Input::Kind::Text)) params["rate"] = in.str();
-        return run(session, params);
+        const std::string rate = in.is(Input::Kind::Text) ? in.str() : std::string("100%");
+        return done(session, inspect(session, dims_, false, *shape_, *label_, rate));
     }
 
     StepResult begin(Session& session) override {
@@ -97,8 +95,7 @@ public:
     }
 
 private:
-    static StepResult run(Session& session, const Json& params) {
-        auto r = run_diminspect(session, params);
+    static StepResult done(Session& session, const std::expected<std::size_t, EngineError>& r) {
         if (!r) return std::unexpected(r.error());
         session.set_selection({});
         return Step::Done;
@@ -110,47 +107,84 @@ private:
     std::optional<std::string> label_;
 };
 
-}  // namespace
-
-std::expected<Json, EngineError> run_diminspect(Session& session, const Json& params) {
-    auto targets = cmd::targets(session, params);
-    if (!targets) return std::unexpected(targets.error());
-    const auto dims = dims_of(session, *targets);
+std::expected<std::size_t, EngineError> inspect(Session& session, const std::vector<Handle>& targets, bool remove,
+                                                std::string_view shape_name, std::string_view label,
+                                                std::string_view rate) {
+    const auto dims = dims_of(session, targets);
     if (dims.empty()) return std::unexpected(bad(kDimInspectId, msg::kSelectDimensions));
-    std::expected<std::size_t, EngineError> changed;
-    // Only the JSON value true removes; any other value but false and null is refused.
-    const auto remove = opt_bool(kDimInspectId, params, "remove");
-    if (!remove) return std::unexpected(remove.error());
-    if (remove->value_or(false)) {
-        changed = edit_dims(session, dims, [](ent::Dimension& d) {
+    if (remove) {
+        return edit_dims(session, dims, [](ent::Dimension& d) {
             if (!d.marks.inspect) return false;
             d.marks.inspect.reset();
             return true;
         });
+    }
+    const std::string shape = brivok_base::ascii::lower(shape_name);
+    ent::Inspection inspection;
+    if (shape == "round") {
+        inspection.shape = 0;
+    } else if (shape == "angular") {
+        inspection.shape = 1;
+    } else if (shape == "none") {
+        inspection.shape = 2;
     } else {
-        const std::string shape = brivok_base::ascii::lower(str_param(params, "shape").value_or("round"));
-        ent::Inspection inspection;
-        if (shape == "round") {
-            inspection.shape = 0;
-        } else if (shape == "angular") {
-            inspection.shape = 1;
-        } else if (shape == "none") {
-            inspection.shape = 2;
-        } else {
-            return std::unexpected(bad(
-                kDimInspectId, fmt::format("unknown shape `{}` (round, angular, none)", brivok_base::quote::text(shape))));
-        }
-        inspection.label = cut(str_param(params, "label").value_or(""));
-        inspection.rate = cut(str_param(params, "rate").value_or("100%"));
-        changed = edit_dims(session, dims, [&](ent::Dimension& d) {
-            d.marks.inspect = inspection;
-            return true;
-        });
+        return std::unexpected(bad(kDimInspectId, msg::unknown_inspect_shape(shape)));
+    }
+    inspection.label = cut(label);
+    inspection.rate = cut(rate);
+    return edit_dims(session, dims, [&](ent::Dimension& d) {
+        d.marks.inspect = inspection;
+        return true;
+    });
+}
+
+constexpr kit::Param kDiminspectParams[] = {
+    kit::handles(),
+    kit::text("shape"),
+    kit::text("label"),
+    kit::text("rate"),
+    kit::boolean("remove").described("true or false"),
+};
+
+std::expected<kit::Answer, EngineError> run_diminspect(Session& session, const kit::Params& p) {
+    auto targets = p.handles();
+    if (!targets) return std::unexpected(targets.error());
+    if (dims_of(session, *targets).empty()) return std::unexpected(bad(kDimInspectId, msg::kSelectDimensions));
+    // Only true removes; any other value but false and null is refused.
+    auto remove = p.opt_boolean("remove");
+    if (!remove) return std::unexpected(remove.error());
+    std::expected<std::size_t, EngineError> changed;
+    if (remove->value_or(false)) {
+        changed = inspect(session, *targets, true, {}, {}, {});
+    } else {
+        auto shape = p.opt_text("shape");
+        if (!shape) return std::unexpected(shape.error());
+        auto label = p.opt_text("label");
+        if (!label) return std::unexpected(label.error());
+        auto rate = p.opt_text("rate");
+        if (!rate) return std::unexpected(rate.error());
+        changed = inspect(session, *targets, false, shape->value_or("round"), label->value_or(""),
+                          rate->value_or("100%"));
     }
     if (!changed) return std::unexpected(changed.error());
-    return Json{{"changed", *changed}};
+    kit::Answer a = kit::Answer::object();
+    a.set("changed", *changed);
+    return a;
 }
 
 MachineResult inspect_machine(Session&) { return std::make_unique<InspectM>(); }
+
+}  // namespace
+
+const kit::Register rate_frame_commands{
+    kit::Command("diminspect", "Inspection", kRowDefaults)
+        .menu({"Dimension", "Inspection"})
+        .params(
+            "{handles?, shape?: round|angular|none (default round), label?: string, rate?: string (default "
+            "\"100%\"), remove?: bool}")
+        .schema(kDiminspectParams)
+        .machine(&inspect_machine)
+        .run(&run_diminspect),
+};
 
 }  // namespace brivok_engine::cmd::annotate::dimedit

@@ -4,17 +4,11 @@
 #include <cmath>
 #include <memory>
 
-#include <fmt/format.h>
-
 #include "base/ascii.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
 #include "engine/cmd/dim/annotate.hpp"
-#include "engine/cmd/dim/commands.hpp"
-#include "engine/cmd/dim/dimedit.hpp"
 #include "engine/cmd/dim/msg.hpp"
-#include "engine/cmd/kit/curves.hpp"
 #include "engine/cmd/kit/select_phase.hpp"
 #include "engine/params.hpp"
 #include "engine/session.hpp"
@@ -29,6 +23,11 @@ using Type = ent::EntityKind::Type;
 using DTag = ent::DimKind::Tag;
 
 constexpr std::string_view kDimSpaceId = "dimspace";
+
+// Spaces the linear and aligned dimensions among the targets (the base left out) behind the
+// base, `spacing` apart (none: twice the base's baseline spacing). The count moved.
+std::expected<std::size_t, EngineError> space_dims(Session& session, Handle base_h, const std::vector<Handle>& targets,
+                                                   std::optional<double> spacing);
 
 const ent::Dimension* dim_at(const brivok_doc::Drawing& drawing, Handle h, brivok_doc::store::EntityPtr& hold) {
     hold = drawing.entity(h);
@@ -93,14 +92,10 @@ public:
 
 private:
     StepResult apply(Session& session, std::optional<double> spacing) {
-        Json params{{"base", base_->hex()}, {"handles", dimedit::handles_json(targets_)}};
-        if (spacing) params["spacing"] = *spacing;
-        auto r = run_dimspace(session, params);
-        if (!r) return std::unexpected(r.error());
+        auto n = space_dims(session, *base_, unique_handles(targets_), spacing);
+        if (!n) return std::unexpected(n.error());
         session.set_selection({});
-        std::uint64_t n = 0;
-        if (const Json* c = member(*r, "spaced"); c != nullptr && c->is_number_unsigned()) n = c->get<std::uint64_t>();
-        session.echo(fmt::format("{} dimension(s) spaced.", n));
+        session.echo(msg::spaced(*n));
         return Step::Done;
     }
 
@@ -110,29 +105,19 @@ private:
     bool asking_value_ = false;
 };
 
-}  // namespace
-
-std::expected<Json, EngineError> run_dimspace(Session& session, const Json& params) {
-    const Json* base_value = member(params, "base");
-    const auto base_h = base_value != nullptr ? curves::handle_value(*base_value) : std::nullopt;
-    if (!base_h) return std::unexpected(bad(kDimSpaceId, "`base` dimension is required"));
-    auto targets = cmd::targets(session, params);
-    if (!targets) return std::unexpected(targets.error());
-    auto dims = dims_of(session, *targets);
-    std::erase(dims, *base_h);
+std::expected<std::size_t, EngineError> space_dims(Session& session, Handle base_h, const std::vector<Handle>& targets,
+                                                   std::optional<double> given) {
+    auto dims = dims_of(session, targets);
+    std::erase(dims, base_h);
     auto doc = session.doc();
     if (!doc) return std::unexpected(doc.error());
     const brivok_doc::Drawing& drawing = **doc;
     brivok_doc::store::EntityPtr base_hold;
-    const ent::Dimension* base = dim_at(drawing, *base_h, base_hold);
-    if (base == nullptr) return std::unexpected(bad(kDimSpaceId, "`base` is not a dimension"));
+    const ent::Dimension* base = dim_at(drawing, base_h, base_hold);
+    if (base == nullptr) return std::unexpected(bad(kDimSpaceId, msg::kBaseNotDimension));
     const auto style = effective_style(drawing, *base);
     const double scale = style.effective_scale(drawing.header.f64("DIMSCALE", 1.0));
-    const Json* given = member(params, "spacing");
-    const double spacing = given != nullptr && given->is_number() && std::isfinite(given->get<double>()) &&
-                                   given->get<double>() >= 0.0
-                               ? given->get<double>()
-                               : 2.0 * style.baselineSpacing * scale;
+    const double spacing = given.value_or(2.0 * style.baselineSpacing * scale);
     Vec2 d;
     if (base->kind.tag == DTag::Linear) {
         d = Vec2(std::cos(base->kind.rotation), std::sin(base->kind.rotation));
@@ -140,7 +125,7 @@ std::expected<Json, EngineError> run_dimspace(Session& session, const Json& para
         const Vec2 v = base->p14.xy() - base->p13.xy();
         d = v.len() > 1e-9 ? v / v.len() : Vec2();
     } else {
-        return std::unexpected(bad(kDimSpaceId, "base must be a linear or aligned dimension"));
+        return std::unexpected(bad(kDimSpaceId, msg::kBaseNotLinear));
     }
     const Vec2 n(-d.y, d.x);
     const Vec2 origin = base->defpt.xy();
@@ -170,9 +155,40 @@ std::expected<Json, EngineError> run_dimspace(Session& session, const Json& para
         });
         if (!done) return std::unexpected(EngineError::from(done.error()));
     }
-    return Json{{"spaced", offsets.size()}};
+    return offsets.size();
+}
+
+constexpr kit::Param kDimspaceParams[] = {
+    kit::object_handle("base").required(),
+    kit::handles(),
+    kit::number("spacing").zero_or_positive(),
+};
+
+std::expected<kit::Answer, EngineError> run_dimspace(Session& session, const kit::Params& p) {
+    auto base = p.object_handle("base");
+    if (!base) return std::unexpected(p.bad(msg::kBaseRequired));
+    auto targets = p.handles();
+    if (!targets) return std::unexpected(targets.error());
+    auto spacing = p.opt_number("spacing");
+    if (!spacing) return std::unexpected(spacing.error());
+    auto n = space_dims(session, *base, *targets, *spacing);
+    if (!n) return std::unexpected(n.error());
+    kit::Answer a = kit::Answer::object();
+    a.set("spaced", *n);
+    return a;
 }
 
 MachineResult dimspace_machine(Session&) { return std::make_unique<DimSpaceM>(); }
+
+}  // namespace
+
+const kit::Register space_commands{
+    kit::Command("dimspace", "Dimension Space", kRowDefaults)
+        .menu({"Dimension", "Dimension Space"})
+        .params("{base: hex, handles: [hex], spacing?: number (default 2 \u00d7 DIMDLI)}")
+        .schema(kDimspaceParams)
+        .machine(&dimspace_machine)
+        .run(&run_dimspace),
+};
 
 }  // namespace brivok_engine::cmd::annotate

@@ -3,18 +3,13 @@
 #include <cmath>
 #include <memory>
 
-#include <fmt/format.h>
-
 #include "base/ascii.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
 #include "engine/cmd/dim/annotate.hpp"
-#include "engine/cmd/dim/commands.hpp"
+#include "engine/cmd/dim/fields.hpp"
 #include "engine/cmd/dim/msg.hpp"
-#include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/msg.hpp"
-#include "engine/params.hpp"
 #include "engine/session.hpp"
 #include "engine/units.hpp"
 
@@ -27,15 +22,25 @@ using Type = ent::EntityKind::Type;
 
 constexpr std::string_view kDimTeditId = "dimtedit";
 
-void set_just(ent::Dimension& d, std::optional<int> just) {
-    Json& o = d.overrides.edit();
-    if (!o.is_object()) o = Json::object();
-    if (just) {
-        o["textJust"] = *just;
-    } else {
-        o.erase("textJust");
-    }
+// What a text edit does besides moving the text; a mode it does not know changes nothing but the
+// drawn block, as any edit does.
+enum class TextMode : std::uint8_t { None, Home, Angle, Left, Center, Right, Other };
+
+TextMode text_mode(std::optional<std::string_view> mode) {
+    if (!mode) return TextMode::None;
+    const std::string m = brivok_base::ascii::lower(*mode);
+    if (m == "home") return TextMode::Home;
+    if (m == "angle") return TextMode::Angle;
+    if (m == "left") return TextMode::Left;
+    if (m == "center") return TextMode::Center;
+    if (m == "right") return TextMode::Right;
+    return TextMode::Other;
 }
+
+// The text edit of the dimensions among the handles: refused ("select dimensions") when there is
+// none; the angle (radians) is that of the Angle mode. The count of dimensions changed.
+std::expected<std::size_t, EngineError> edit_text(Session& session, const std::vector<Handle>& handles, TextMode mode,
+                                                  std::optional<Vec2> at, std::optional<double> angle);
 
 // The dimension with its text at the point, placed by the user, and its line after it.
 void move_text(const brivok_doc::Drawing& drawing, ent::Dimension& d, Vec2 at) {
@@ -78,18 +83,19 @@ public:
                 session.echo(std::string(kit::msg::kValidAngle));
                 return Step::Continue;
             }
-            return run(session, Json{{"mode", "angle"}, {"angle", *a * units::kDegreesPerRadian}});
+            // Through degrees, as the command's angle is given.
+            return run(session, TextMode::Angle, std::nullopt, *a * units::kDegreesPerRadian * units::kRadiansPerDegree);
         }
         if (in.is(Input::Kind::Point)) {
             const Vec2 p = in.where();
-            return run(session, Json{{"at", Json::array({kit::number(p.x), kit::number(p.y)})}});
+            return run(session, TextMode::None, p, std::nullopt);
         }
         if (in.is(Input::Kind::Keyword)) {
             if (in.str() == "Angle") {
                 angle_stage_ = true;
                 return Step::Continue;
             }
-            return run(session, Json{{"mode", brivok_base::ascii::lower(in.str())}});
+            return run(session, text_mode(in.str()), std::nullopt, std::nullopt);
         }
         return Step::Continue;
     }
@@ -116,9 +122,8 @@ public:
     }
 
 private:
-    StepResult run(Session& session, Json params) {
-        params["handles"] = Json::array({dimension_->hex()});
-        auto r = run_dimtedit(session, params);
+    StepResult run(Session& session, TextMode mode, std::optional<Vec2> at, std::optional<double> angle) {
+        auto r = edit_text(session, {*dimension_}, mode, at, angle);
         if (!r) return std::unexpected(r.error());
         return Step::Done;
     }
@@ -127,25 +132,11 @@ private:
     bool angle_stage_;
 };
 
-}  // namespace
-
-std::expected<Json, EngineError> run_dimtedit(Session& session, const Json& params) {
-    auto targets = cmd::targets(session, params);
-    if (!targets) return std::unexpected(targets.error());
-    const auto dims = dims_of(session, *targets);
+std::expected<std::size_t, EngineError> edit_text(Session& session, const std::vector<Handle>& handles, TextMode mode,
+                                                  std::optional<Vec2> at, std::optional<double> angle) {
+    const auto dims = dims_of(session, handles);
     if (dims.empty()) return std::unexpected(bad(kDimTeditId, msg::kSelectDimensions));
-    const auto mode = str_param(params, "mode").transform([](const std::string& m) {
-        return brivok_base::ascii::lower(m);
-    });
-    const Json* at_value = member(params, "at");
-    const std::optional<Vec2> at = at_value != nullptr ? point_value(*at_value) : std::nullopt;
-    const Json* angle_value = member(params, "angle");
-    std::optional<double> angle;
-    if (angle_value != nullptr && angle_value->is_number()) {
-        const double deg = angle_value->get<double>();
-        if (std::isfinite(deg)) angle = deg * units::kRadiansPerDegree;
-    }
-    if (mode == "angle" && !angle) return std::unexpected(bad(kDimTeditId, msg::kAngleRequired));
+    if (mode == TextMode::Angle && !angle) return std::unexpected(bad(kDimTeditId, msg::kAngleRequired));
     auto doc = session.doc_mut();
     if (!doc) return std::unexpected(doc.error());
     brivok_doc::Drawing& drawing = **doc;
@@ -155,35 +146,135 @@ std::expected<Json, EngineError> run_dimtedit(Session& session, const Json& para
             if (d == nullptr) return;
             d->block.reset();
             if (at) move_text(drawing, *d, *at);
-            if (mode == "angle") {
-                d->textRotation = *angle;
-            } else if (mode == "home") {
-                d->userTextPos = false;
-                d->textRotation = 0.0;
-                set_just(*d, std::nullopt);
-            } else if (mode == "left" || mode == "center" || mode == "right") {
-                d->userTextPos = false;
-                set_just(*d, mode == "left" ? 1 : mode == "center" ? 0 : 2);
+            switch (mode) {
+                case TextMode::Angle: d->textRotation = *angle; break;
+                case TextMode::Home:
+                    d->userTextPos = false;
+                    d->textRotation = 0.0;
+                    set_text_just(*d, std::nullopt);
+                    break;
+                case TextMode::Left:
+                case TextMode::Center:
+                case TextMode::Right:
+                    d->userTextPos = false;
+                    set_text_just(*d, mode == TextMode::Left ? 1 : mode == TextMode::Center ? 0 : 2);
+                    break;
+                case TextMode::None:
+                case TextMode::Other: break;
             }
         });
         if (!done) return std::unexpected(EngineError::from(done.error()));
     }
-    return Json{{"changed", dims.size()}};
+    return dims.size();
 }
 
-std::expected<Json, EngineError> run_tedit(Session& session, const Json& params, std::string_view mode) {
-    Json p = params.is_object() ? params : Json::object();
-    p["mode"] = std::string(mode);
-    return run_dimtedit(session, p);
+kit::Answer changed_answer(std::size_t n) {
+    kit::Answer a = kit::Answer::object();
+    a.set("changed", n);
+    return a;
 }
 
-std::expected<Json, EngineError> run_tedit_home(Session& s, const Json& p) { return run_tedit(s, p, "home"); }
-std::expected<Json, EngineError> run_tedit_angle(Session& s, const Json& p) { return run_tedit(s, p, "angle"); }
-std::expected<Json, EngineError> run_tedit_left(Session& s, const Json& p) { return run_tedit(s, p, "left"); }
-std::expected<Json, EngineError> run_tedit_center(Session& s, const Json& p) { return run_tedit(s, p, "center"); }
-std::expected<Json, EngineError> run_tedit_right(Session& s, const Json& p) { return run_tedit(s, p, "right"); }
+constexpr kit::Param kDimteditParams[] = {
+    kit::handles(),
+    kit::point("at"),
+    kit::text("mode"),
+    kit::number("angle").described("degrees"),
+};
+
+std::expected<kit::Answer, EngineError> run_dimtedit(Session& session, const kit::Params& p) {
+    auto targets = p.handles();
+    if (!targets) return std::unexpected(targets.error());
+    if (dims_of(session, *targets).empty()) return std::unexpected(bad(kDimTeditId, msg::kSelectDimensions));
+    auto mode = p.opt_text("mode");
+    if (!mode) return std::unexpected(mode.error());
+    auto at = p.opt_point("at");
+    if (!at) return std::unexpected(at.error());
+    auto angle = p.opt_number("angle");
+    if (!angle) return std::unexpected(angle.error());
+    auto n = edit_text(session, *targets, text_mode(*mode), *at,
+                       angle->transform([](double deg) { return deg * units::kRadiansPerDegree; }));
+    if (!n) return std::unexpected(n.error());
+    return changed_answer(*n);
+}
+
+// The fixed rows refuse in the words of DIMTEDIT, whose mode they fix.
+constexpr kit::Param kTeditFixedParams[] = {kit::handles()};
+constexpr kit::Param kTeditAngleParams[] = {kit::handles(), kit::number("angle").required().described("degrees")};
+
+std::expected<kit::Answer, EngineError> tedit_fixed(Session& session, const kit::Params& p, TextMode mode) {
+    auto targets = p.handles();
+    if (!targets) return std::unexpected(targets.error());
+    auto n = edit_text(session, *targets, mode, std::nullopt, std::nullopt);
+    if (!n) return std::unexpected(n.error());
+    return changed_answer(*n);
+}
+
+std::expected<kit::Answer, EngineError> run_dimtedit_angle(Session& session, const kit::Params& p) {
+    auto targets = p.handles();
+    if (!targets) return std::unexpected(targets.error());
+    if (dims_of(session, *targets).empty()) return std::unexpected(bad(kDimTeditId, msg::kSelectDimensions));
+    auto angle = p.number("angle");
+    if (!angle) return std::unexpected(bad(kDimTeditId, msg::kAngleRequired));
+    auto n = edit_text(session, *targets, TextMode::Angle, std::nullopt, *angle * units::kRadiansPerDegree);
+    if (!n) return std::unexpected(n.error());
+    return changed_answer(*n);
+}
+
+std::expected<kit::Answer, EngineError> run_dimtedit_home(Session& s, const kit::Params& p) {
+    return tedit_fixed(s, p, TextMode::Home);
+}
+std::expected<kit::Answer, EngineError> run_dimtedit_left(Session& s, const kit::Params& p) {
+    return tedit_fixed(s, p, TextMode::Left);
+}
+std::expected<kit::Answer, EngineError> run_dimtedit_center(Session& s, const kit::Params& p) {
+    return tedit_fixed(s, p, TextMode::Center);
+}
+std::expected<kit::Answer, EngineError> run_dimtedit_right(Session& s, const kit::Params& p) {
+    return tedit_fixed(s, p, TextMode::Right);
+}
 
 MachineResult tedit_machine(Session&) { return std::make_unique<TEditM>(false); }
 MachineResult tedit_angle_machine(Session&) { return std::make_unique<TEditM>(true); }
+
+}  // namespace
+
+const kit::Register text_edit_commands{
+    kit::Command("dimtedit.home", "Home", kRowDefaults)
+        .menu({"Dimension", "Align Text", "Home"})
+        .params("{handles?}")
+        .schema(kTeditFixedParams)
+        .machine(nullptr)
+        .run(&run_dimtedit_home),
+    kit::Command("dimtedit.angle", "Angle", kRowDefaults)
+        .menu({"Dimension", "Align Text", "Angle"})
+        .params("{handles?, angle: degrees}")
+        .schema(kTeditAngleParams)
+        .machine(&tedit_angle_machine)
+        .run(&run_dimtedit_angle),
+    kit::Command("dimtedit.left", "Left", kRowDefaults)
+        .menu({"Dimension", "Align Text", "Left"})
+        .params("{handles?}")
+        .schema(kTeditFixedParams)
+        .machine(nullptr)
+        .run(&run_dimtedit_left),
+    kit::Command("dimtedit.center", "Center", kRowDefaults)
+        .menu({"Dimension", "Align Text", "Center"})
+        .params("{handles?}")
+        .schema(kTeditFixedParams)
+        .machine(nullptr)
+        .run(&run_dimtedit_center),
+    kit::Command("dimtedit.right", "Right", kRowDefaults)
+        .menu({"Dimension", "Align Text", "Right"})
+        .params("{handles?}")
+        .schema(kTeditFixedParams)
+        .machine(nullptr)
+        .run(&run_dimtedit_right),
+    kit::Command("dimtedit", "Dimension Text Edit", kRowDefaults)
+        .aliases({"dimted"})
+        .params("{handles?, at?: [x,y], mode?: home|angle|left|center|right, angle?}")
+        .schema(kDimteditParams)
+        .machine(&tedit_machine)
+        .run(&run_dimtedit),
+};
 
 }  // namespace brivok_engine::cmd::annotate

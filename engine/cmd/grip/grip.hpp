@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/cmd/kit/command.hpp"
 #include "engine/command.hpp"
 #include "engine/doc_fwd.hpp"
 #include "engine/error.hpp"
@@ -18,6 +19,9 @@
 namespace brivok_engine::cmd::gripcmds {
 
 using brivok_geom::Vec2;
+
+// The row fields the grip commands share.
+inline constexpr kit::Defaults kRowDefaults{.enabled = &has_doc, .undo = true};
 
 // A grip by its entity and its number in that entity's grip list.
 struct HotGrip {
@@ -55,14 +59,6 @@ std::expected<Json, EngineError> apply(Session& session, std::span<const Handle>
 // The single-grip stretch under the command id given: {"handle", "handles"}.
 std::expected<Json, EngineError> stretch(Session& session, std::string_view id, const Json& params);
 
-std::expected<Json, EngineError> run_grip_move(Session& session, const Json& params);
-std::expected<Json, EngineError> run_grip_stretch(Session& session, const Json& params);
-std::expected<Json, EngineError> run_grip_rotate(Session& session, const Json& params);
-std::expected<Json, EngineError> run_grip_scale(Session& session, const Json& params);
-std::expected<Json, EngineError> run_grip_mirror(Session& session, const Json& params);
-std::expected<Json, EngineError> run_grip_option(Session& session, const Json& params);
-// GRIP is interactive only: its JSON face always refuses.
-std::expected<Json, EngineError> run_grip(Session& session, const Json& params);
 
 }  // namespace brivok_engine::cmd::gripcmds
 

@@ -20,8 +20,6 @@ inline constexpr std::string_view kNothingStretched =
 inline constexpr std::string_view kFactorPositive = "factor must be positive";
 inline constexpr std::string_view kScaleZero = "scale factor would be zero";
 inline constexpr std::string_view kMirrorPoints = "the mirror line needs two distinct points";
-inline constexpr std::string_view kOptionName =
-    "`option` must be addVertex, removeVertex, toArc, toLine, lengthen or radius";
 inline constexpr std::string_view kOptionFailed =
     "that option doesn't apply to this grip, or the result would be degenerate";
 inline constexpr std::string_view kInteractive =

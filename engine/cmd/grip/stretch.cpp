@@ -10,11 +10,11 @@
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/json.hpp"
-#include "engine/cmd/dim/annotate.hpp"
 #include "engine/cmd/grip/grip.hpp"
 #include "engine/cmd/grip/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/curves.hpp"
+#include "engine/cmd/kit/dim_style.hpp"
 #include "engine/cmd/kit/msg.hpp"
 #include "engine/grips/grips.hpp"
 #include "engine/params.hpp"
@@ -76,7 +76,7 @@ void follow_text(const brivok_doc::Drawing& drawing, const ent::Entity& stored, 
     auto* dim = kind.get_if<ent::EntityKind::Type::Dimension>();
     const auto* before = stored.kind.get_if<ent::EntityKind::Type::Dimension>();
     if (dim == nullptr || before == nullptr || before->textMid == dim->textMid) return;
-    annotate::effective_style(drawing, *dim).follow_text(*dim, drawing.header.f64("DIMSCALE", 1.0));
+    kit::effective_style(drawing, *dim).follow_text(*dim, drawing.header.f64("DIMSCALE", 1.0));
 }
 
 // The entities that follow the dragged grips: the `handles` when given, else the selection.

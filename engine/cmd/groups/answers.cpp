@@ -1,8 +1,6 @@
 // The shared answers of the typed group commands (see answers.hpp).
 #include "engine/cmd/groups/answers.hpp"
 
-#include <fmt/format.h>
-
 #include "base/unicode.hpp"
 #include "doc/drawing.hpp"
 #include "doc/tables/group.hpp"
@@ -23,7 +21,7 @@ std::expected<std::optional<std::size_t>, EngineError> named_group(Session& sess
     auto doc = session.doc();
     if (!doc) return std::unexpected(doc.error());
     if (auto found = find(**doc, text)) return found;
-    session.echo(fmt::format(fmt::runtime(msg::kEchoNoGroupNamed), brivok_base::unicode::trim(text)));
+    session.echo(msg::echo_no_group_named(brivok_base::unicode::trim(text)));
     return std::nullopt;
 }
 
@@ -42,7 +40,7 @@ bool renamed(Session& session, std::size_t index, std::string_view old_name, std
         session.echo(done.error().text());
         return false;
     }
-    session.echo(fmt::format(fmt::runtime(msg::kRenamed), old_name, brivok_base::unicode::trim(text)));
+    session.echo(msg::renamed(old_name, brivok_base::unicode::trim(text)));
     return true;
 }
 

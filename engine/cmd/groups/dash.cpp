@@ -1,22 +1,21 @@
 // -GROUP: group management from the command line, one option per run: create (the default), list,
-// order, add, remove, explode, rename and selectable.
+// order, add, remove, explode, rename and selectable. Its row names only `option` and `name`
+// (each option's keys follow it in words), which one schema cannot state: it reads its
+// parameters as JSON and keeps its row in the catalogue.
 #include <cmath>
 #include <limits>
 
-#include <fmt/format.h>
-
 #include "base/ascii.hpp"
-#include "base/quote.hpp"
 #include "base/unicode.hpp"
 #include "doc/drawing.hpp"
 #include "doc/json.hpp"
 #include "doc/tables/group.hpp"
 #include "engine/cmd/groups/answers.hpp"
-#include "engine/cmd/groups/commands.hpp"
 #include "engine/cmd/groups/groups.hpp"
 #include "engine/cmd/groups/msg.hpp"
 #include "engine/cmd/kit/select_phase.hpp"
-#include "engine/cmd/select/wildcard.hpp"
+#include "engine/cmd/kit/wildcard.hpp"
+#include "engine/interactive.hpp"
 #include "engine/params.hpp"
 #include "engine/session.hpp"
 #include "engine/units.hpp"
@@ -35,8 +34,8 @@ enum class GroupOption : std::uint8_t { Create, Order, Add, Remove, Explode, Ren
 EngineError fail(std::string_view message) { return bad(kId, message); }
 
 // The patterns of a listing: pieces between commas, trimmed, blank ones dropped.
-std::vector<qselect::Wildcard> patterns(std::string_view text) {
-    std::vector<qselect::Wildcard> out;
+std::vector<kit::Wildcard> patterns(std::string_view text) {
+    std::vector<kit::Wildcard> out;
     while (true) {
         const std::size_t comma = text.find(',');
         const std::string_view piece = unicode::trim(text.substr(0, comma));
@@ -48,7 +47,7 @@ std::vector<qselect::Wildcard> patterns(std::string_view text) {
 }
 
 // No pattern at all matches every group.
-bool matching(const std::vector<qselect::Wildcard>& pieces, const Group& g) {
+bool matching(const std::vector<kit::Wildcard>& pieces, const Group& g) {
     return pieces.empty() || std::ranges::any_of(pieces, [&](const auto& p) { return p.matches(g.name); });
 }
 
@@ -58,7 +57,7 @@ std::expected<std::size_t, EngineError> named(const Json& params, const Session&
     auto doc = session.doc();
     if (!doc) return std::unexpected(doc.error());
     if (auto found = find(**doc, *name)) return *found;
-    return std::unexpected(fail(fmt::format(fmt::runtime(msg::kNoGroupNamed), brivok_base::quote::text(*name))));
+    return std::unexpected(fail(msg::no_group_named(*name)));
 }
 
 std::expected<std::optional<std::size_t>, EngineError> usize_param(const Json& params, std::string_view key) {
@@ -66,7 +65,7 @@ std::expected<std::optional<std::size_t>, EngineError> usize_param(const Json& p
     if (v == nullptr || v->is_null()) return std::nullopt;
     if (v->is_number_unsigned()) return static_cast<std::size_t>(v->get<std::uint64_t>());
     if (v->is_number_integer() && v->get<std::int64_t>() >= 0) return static_cast<std::size_t>(v->get<std::int64_t>());
-    return std::unexpected(fail(fmt::format("`{}` must be a whole number from 0", key)));
+    return std::unexpected(fail(msg::not_a_position(key)));
 }
 
 std::expected<void, EngineError> reorder(Session& session, std::size_t index, std::size_t from, std::size_t to,
@@ -76,7 +75,7 @@ std::expected<void, EngineError> reorder(Session& session, std::size_t index, st
     const std::size_t n = index < (*doc)->groups.size() ? (*doc)->groups[index].members.size() : 0;
     const bool overflow = from > std::numeric_limits<std::size_t>::max() - count;
     if (overflow || from + count > n || count == 0 || to >= n) {
-        return std::unexpected(fail(fmt::format("positions must be within 0-{}", n == 0 ? 0 : n - 1)));
+        return std::unexpected(fail(msg::positions_within(n == 0 ? 0 : n - 1)));
     }
     auto d = session.doc_mut();
     if (!d) return std::unexpected(d.error());
@@ -114,12 +113,12 @@ std::expected<Json, EngineError> run_order(Session& session, const Json& params)
     auto at = named(params, session);
     if (!at) return std::unexpected(at.error());
     const Json* from_value = member(params, "from");
-    if (from_value == nullptr || from_value->is_null()) return std::unexpected(fail("`from` is required"));
+    if (from_value == nullptr || from_value->is_null()) return std::unexpected(fail(msg::kFromRequired));
     auto from = usize_param(params, "from");
     if (!from) return std::unexpected(from.error());
     auto to = usize_param(params, "to");
     if (!to) return std::unexpected(to.error());
-    if (!*to) return std::unexpected(fail("`to` is required"));
+    if (!*to) return std::unexpected(fail(msg::kToRequired));
     auto count = usize_param(params, "count");
     if (!count) return std::unexpected(count.error());
     auto moved = reorder(session, *at, **from, **to, count->value_or(1));
@@ -178,17 +177,13 @@ public:
             case 6: {
                 const std::string held = name_.value_or("");
                 const bool on = held_selectable(session);
-                return Prompt(fmt::format(fmt::runtime(on ? "Group {} is selectable. Make it unselectable?"
-                                             : "Group {} is not selectable. Make it selectable?"),
-                                          held),
-                              typed)
+                return Prompt(msg::selectable_question(held, on), typed)
                     .kw({"Yes", "No"})
                     .with_default("Y");
             }
             case 7:
-                return Prompt(fmt::format("Enter the position of the first object to move (0-{})", last(session)),
-                              typed);
-            case 8: return Prompt(fmt::format("Enter the position to move it to (0-{})", last(session)), typed);
+                return Prompt(msg::first_position(last(session)), typed);
+            case 8: return Prompt(msg::target_position(last(session)), typed);
             default: return Prompt("Number of objects to move", typed).with_default("1");
         }
     }
@@ -248,7 +243,7 @@ private:
         auto doc = session.doc();
         if (!doc) return std::unexpected(doc.error());
         if (auto at = find(**doc, name_.value_or(""))) return *at;
-        return std::unexpected(fail(fmt::format(fmt::runtime(msg::kNoGroupNamed), brivok_base::quote::text(name_.value_or("")))));
+        return std::unexpected(fail(msg::no_group_named(name_.value_or(""))));
     }
 
     StepResult option_input(Session& session, const Input& in) {
@@ -261,7 +256,7 @@ private:
             option_ = option_of(in.str()).value_or(GroupOption::Create);
             step_ = 2;
         } else if (in.is(Input::Kind::Text)) {
-            session.echo("Invalid option keyword.");
+            session.echo(std::string(msg::kInvalidOptionKeyword));
         }
         return Step::Continue;
     }
@@ -274,11 +269,9 @@ private:
         for (const Group& g : (*doc)->groups) {
             if (!matching(pieces, g)) continue;
             any = true;
-            session.echo(fmt::format("{}: {}{} object(s), {}", g.name,
-                                     g.description.empty() ? std::string() : g.description + ", ", g.members.size(),
-                                     g.selectable ? "selectable" : "not selectable"));
+            session.echo(msg::list_line(g.name, g.description, g.members.size(), g.selectable));
         }
-        if (!any) session.echo("No matching groups found.");
+        if (!any) session.echo(std::string(msg::kNoMatching));
         return Step::Done;
     }
 
@@ -297,9 +290,9 @@ private:
             auto doc = session.doc();
             if (!doc) return std::unexpected(doc.error());
             if (!valid_name(text)) {
-                session.echo(fmt::format(fmt::runtime(msg::kEchoInvalidName), brivok_base::quote::text(text)));
+                session.echo(msg::echo_invalid_name(text));
             } else if (find(**doc, text)) {
-                session.echo(fmt::format(fmt::runtime(msg::kEchoNameTaken), brivok_base::quote::text(text)));
+                session.echo(msg::echo_name_taken(text));
             } else {
                 name_ = std::string(text);
                 step_ = 3;
@@ -328,7 +321,7 @@ private:
                 if (!at) return std::unexpected(at.error());
                 auto names = ungroup(session, {*at});
                 if (!names) return std::unexpected(names.error());
-                for (const std::string& n : *names) session.echo(fmt::format(fmt::runtime(msg::kUngrouped), brivok_base::quote::text(n)));
+                for (const std::string& n : *names) session.echo(msg::ungrouped(n));
                 return Step::Done;
             }
             case GroupOption::Create: break;
@@ -340,8 +333,7 @@ private:
         session.set_selection({});
         if (option_ == GroupOption::Create) {
             auto made = create(session, name_, description_, handles, true);
-            session.echo(made ? fmt::format("Group {} created with {} object(s).", brivok_base::quote::text(*made), handles.size())
-                              : made.error().text());
+            session.echo(made ? msg::created_plain(*made, handles.size()) : made.error().text());
             return Step::Done;
         }
         auto at = index(session);
@@ -351,16 +343,16 @@ private:
         }
         if (option_ == GroupOption::Add) {
             auto added = add_members(session, *at, handles);
-            session.echo(added ? fmt::format("{} object(s) added.", *added) : added.error().text());
+            session.echo(added ? msg::added(*added) : added.error().text());
             return Step::Done;
         }
         auto removed = remove_members(session, *at, handles);
         if (!removed) {
             session.echo(removed.error().text());
         } else if (removed->deleted) {
-            session.echo("The group has no objects left and was deleted.");
+            session.echo(std::string(msg::kNoneLeft));
         } else {
-            session.echo(fmt::format("{} object(s) removed.", removed->count));
+            session.echo(msg::removed(removed->count));
         }
         return Step::Done;
     }
@@ -394,7 +386,7 @@ private:
         const std::size_t n = members(session);
         const auto v = n == 0 ? std::nullopt : whole_in(in.str(), 0, n - 1);
         if (!v) {
-            session.echo(fmt::format("Requires a whole number between 0 and {}.", last(session)));
+            session.echo(msg::whole_between(0, last(session)));
             return Step::Continue;
         }
         (step_ == 7 ? first_ : target_) = *v;
@@ -409,7 +401,7 @@ private:
             const std::size_t room = n > first_ ? n - first_ : 0;
             const auto v = room == 0 ? std::nullopt : whole_in(in.str(), 1, room);
             if (!v) {
-                session.echo(fmt::format("Requires a whole number between 1 and {}.", room));
+                session.echo(msg::whole_between(1, room));
                 return Step::Continue;
             }
             count = *v;
@@ -419,7 +411,7 @@ private:
         auto at = index(session);
         auto moved = at ? reorder(session, *at, first_, target_, count)
                         : std::expected<void, EngineError>(std::unexpected(at.error()));
-        session.echo(moved ? std::string("Group reordered.") : moved.error().text());
+        session.echo(moved ? std::string(msg::kReordered) : moved.error().text());
         return Step::Done;
     }
 
@@ -442,7 +434,7 @@ std::expected<Json, EngineError> run(Session& session, const Json& params) {
             : std::string("create");
     if (option == "?" || option == "list") return run_list(session, params);
     const auto chosen = option_of(option);
-    if (!chosen) return std::unexpected(fail(fmt::format("unknown option `{}`", brivok_base::quote::text(option))));
+    if (!chosen) return std::unexpected(fail(msg::unknown_option(option)));
     switch (*chosen) {
         case GroupOption::Create: {
             auto handles = targets(session, params);
@@ -481,7 +473,7 @@ std::expected<Json, EngineError> run(Session& session, const Json& params) {
             auto at = named(params, session);
             if (!at) return std::unexpected(at.error());
             const auto new_name = str_param(params, "newName");
-            if (!new_name) return std::unexpected(fail("`newName` is required"));
+            if (!new_name) return std::unexpected(fail(msg::kNewNameRequired));
             auto renamed = rename(session, *at, *new_name);
             if (!renamed) return std::unexpected(renamed.error());
             return Json{{"name", std::string(unicode::trim(*new_name))}};

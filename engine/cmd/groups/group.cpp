@@ -1,17 +1,13 @@
 // GROUP: a group of the chosen objects, named or unnamed.
-#include <fmt/format.h>
-
-#include "base/quote.hpp"
 #include "base/unicode.hpp"
 #include "doc/drawing.hpp"
-#include "doc/json.hpp"
 #include "doc/tables/group.hpp"
 #include "engine/cmd/groups/answers.hpp"
-#include "engine/cmd/groups/commands.hpp"
 #include "engine/cmd/groups/groups.hpp"
 #include "engine/cmd/groups/msg.hpp"
+#include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/select_phase.hpp"
-#include "engine/params.hpp"
+#include "engine/interactive.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::groups {
@@ -91,9 +87,9 @@ private:
         if (!doc) return std::unexpected(doc.error());
         const std::string_view text = brivok_base::unicode::trim(in.str());
         if (!valid_name(text)) {
-            session.echo(fmt::format(fmt::runtime(msg::kEchoInvalidName), brivok_base::quote::text(text)));
+            session.echo(msg::echo_invalid_name(text));
         } else if (find(**doc, text)) {
-            session.echo(fmt::format(fmt::runtime(msg::kEchoNameTaken), brivok_base::quote::text(text)));
+            session.echo(msg::echo_name_taken(text));
         } else {
             name_ = std::string(text);
             step_ = Step_::Objects;
@@ -103,13 +99,7 @@ private:
 
     void finish(Session& session, const std::vector<Handle>& handles) {
         auto made = create(session, name_, description_, handles, true);
-        if (!made) {
-            session.echo(made.error().text());
-        } else if (made->starts_with('*')) {
-            session.echo(fmt::format("Unnamed group {} created with {} object(s).", brivok_base::quote::text(*made), handles.size()));
-        } else {
-            session.echo(fmt::format("Group \"{}\" created with {} object(s).", brivok_base::quote::text(*made), handles.size()));
-        }
+        session.echo(made ? msg::created(*made, made->starts_with('*'), handles.size()) : made.error().text());
     }
 
     std::string description_;
@@ -118,17 +108,24 @@ private:
     Step_ step_ = Step_::Objects;
 };
 
-}  // namespace
+constexpr kit::Param kGroupParams[] = {
+    kit::text("name"),
+    kit::text("description"),
+    kit::handles(),
+    kit::boolean("selectable"),
+};
 
-std::expected<Json, EngineError> run_group(Session& session, const Json& params) {
-    auto handles = targets(session, params);
+std::expected<kit::Answer, EngineError> run_group(Session& session, const kit::Params& p) {
+    auto handles = p.handles();
     if (!handles) return std::unexpected(handles.error());
-    const std::optional<std::string> name = str_param(params, "name");
-    std::string description = str_param(params, "description").value_or("");
-    const Json* sel = member(params, "selectable");
-    const bool selectable = sel != nullptr && sel->is_boolean() ? sel->get<bool>() : true;
-    auto made = create(session, name ? std::optional<std::string_view>(*name) : std::nullopt, std::move(description),
-                       *handles, selectable);
+    auto name = p.opt_text("name");
+    if (!name) return std::unexpected(name.error());
+    auto description = p.opt_text("description");
+    if (!description) return std::unexpected(description.error());
+    auto selectable = p.opt_boolean("selectable");
+    if (!selectable) return std::unexpected(selectable.error());
+    auto made = create(session, *name ? std::optional<std::string_view>(**name) : std::nullopt,
+                       description->value_or(""), *handles, selectable->value_or(true));
     if (!made) return std::unexpected(made.error());
     std::size_t members = 0;
     for (const auto& g : (*session.doc())->groups) {
@@ -137,9 +134,25 @@ std::expected<Json, EngineError> run_group(Session& session, const Json& params)
             break;
         }
     }
-    return Json{{"name", *made}, {"members", members}};
+    kit::Answer a = kit::Answer::object();
+    a.set("name", *made).set("members", members);
+    return a;
 }
 
 MachineResult group_machine(Session&) { return std::make_unique<GroupM>(); }
+
+}  // namespace
+
+const kit::Register group_commands{
+    kit::Command("group", "Group", kRowDefaults)
+        .menu({"Tools", "Group"})
+        .aliases({"g"})
+        .params(
+            "{name? (default: an unnamed group *A1, *A2\u2026), description?, handles? (default the selection), "
+            "selectable?: bool (default true)} \u2192 {name, members}")
+        .schema(kGroupParams)
+        .machine(&group_machine)
+        .run(&run_group),
+};
 
 }  // namespace brivok_engine::cmd::groups

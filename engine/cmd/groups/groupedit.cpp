@@ -1,17 +1,13 @@
 // GROUPEDIT: adds members to one group, removes them, or renames it.
-#include <fmt/format.h>
-
-#include "base/quote.hpp"
 #include "base/unicode.hpp"
 #include "doc/drawing.hpp"
-#include "doc/json.hpp"
 #include "doc/tables/group.hpp"
 #include "engine/cmd/groups/answers.hpp"
-#include "engine/cmd/groups/commands.hpp"
 #include "engine/cmd/groups/groups.hpp"
 #include "engine/cmd/groups/msg.hpp"
+#include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/select_phase.hpp"
-#include "engine/params.hpp"
+#include "engine/interactive.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::groups {
@@ -62,7 +58,7 @@ public:
                 } else if (in.is_keyword("REName")) {
                     step_ = Stage::NewName;
                 } else {
-                    session.echo("Invalid option.");
+                    session.echo(std::string(msg::kInvalidOption));
                 }
                 return Step::Continue;
             case Stage::Add:
@@ -89,7 +85,7 @@ private:
         auto doc = session.doc();
         if (!doc) return std::unexpected(doc.error());
         if (auto found = find(**doc, name_)) return *found;
-        return std::unexpected(bad(kGroupeditId, fmt::format(fmt::runtime(msg::kNoGroupNamed), brivok_base::quote::text(name_))));
+        return std::unexpected(bad(kGroupeditId, msg::no_group_named(name_)));
     }
 
     StepResult pick_input(Session& session, const Input& in) {
@@ -130,15 +126,15 @@ private:
         if (step_ == Stage::Add) {
             auto added = add_members(session, *at, fed->handles);
             if (!added) return std::unexpected(added.error());
-            session.echo(fmt::format("{} object(s) added to group {}.", *added, name_));
+            session.echo(msg::added_to(*added, name_));
             return Step::Done;
         }
         auto removed = remove_members(session, *at, fed->handles);
         if (!removed) return std::unexpected(removed.error());
         if (removed->deleted) {
-            session.echo(fmt::format("Group {} has no objects left and was deleted.", name_));
+            session.echo(msg::deleted(name_));
         } else {
-            session.echo(fmt::format("{} object(s) removed from group {}.", removed->count, name_));
+            session.echo(msg::removed_from(removed->count, name_));
         }
         return Step::Done;
     }
@@ -158,49 +154,73 @@ private:
     Stage step_ = Stage::Pick;
 };
 
-}  // namespace
+// `add` and `remove` are refused in the family's own words of a handle array (fields.cpp).
+constexpr kit::Param kGroupeditParams[] = {
+    kit::text("name").required().bare_refusal(),
+    kit::value("add"),
+    kit::value("remove"),
+    kit::text("rename"),
+};
 
-std::expected<Json, EngineError> run_groupedit(Session& session, const Json& params) {
-    const std::optional<std::string> name = str_param(params, "name");
-    if (!name) return std::unexpected(bad(kGroupeditId, msg::kNameRequired));
+std::expected<kit::Answer, EngineError> run_groupedit(Session& session, const kit::Params& p) {
+    auto name = p.text("name");
+    if (!name) return std::unexpected(name.error());
     auto doc = session.doc();
     if (!doc) return std::unexpected(doc.error());
     const brivok_doc::Drawing& drawing = **doc;
     const auto at = find(drawing, *name);
-    if (!at) return std::unexpected(bad(kGroupeditId, fmt::format(fmt::runtime(msg::kNoGroupNamed), brivok_base::quote::text(*name))));
-    auto add = handles_at(params, "add");
+    if (!at) return std::unexpected(p.bad(msg::no_group_named(*name)));
+    auto add_value = p.opt_value("add");
+    if (!add_value) return std::unexpected(add_value.error());
+    auto add = handles_in(*add_value, "add");
     if (!add) return std::unexpected(add.error());
-    auto remove = handles_at(params, "remove");
+    auto remove_value = p.opt_value("remove");
+    if (!remove_value) return std::unexpected(remove_value.error());
+    auto remove = handles_in(*remove_value, "remove");
     if (!remove) return std::unexpected(remove.error());
     for (Handle h : *add) {
-        if (!exists(drawing, h)) {
-            return std::unexpected(bad(kGroupeditId, fmt::format("`add`: no object with handle {}", h.hex())));
-        }
+        if (!exists(drawing, h)) return std::unexpected(p.bad(msg::no_object_to_add(h.hex())));
     }
-    const std::optional<std::string> rename_to = str_param(params, "rename");
+    auto rename_to = p.opt_text("rename");
+    if (!rename_to) return std::unexpected(rename_to.error());
     std::string new_name;
-    if (rename_to) {
-        new_name = std::string(brivok_base::unicode::trim(*rename_to));
+    if (*rename_to) {
+        new_name = std::string(brivok_base::unicode::trim(**rename_to));
         const auto other = find(drawing, new_name);
         if (!valid_name(new_name) || (other && *other != *at)) {
-            return std::unexpected(
-                bad(kGroupeditId,
-                    fmt::format("\"{}\" is not a valid new group name, or a group of that name exists", new_name)));
+            return std::unexpected(p.bad(msg::invalid_new_name(new_name)));
         }
     }
     auto added = add_members(session, *at, *add);
     if (!added) return std::unexpected(added.error());
     auto removed = remove_members(session, *at, *remove);
     if (!removed) return std::unexpected(removed.error());
-    if (removed->deleted) return Json{{"name", *name}, {"members", 0}, {"deleted", true}};
-    if (rename_to) {
+    kit::Answer a = kit::Answer::object();
+    if (removed->deleted) {
+        a.set("name", *name).set("members", 0).set("deleted", true);
+        return a;
+    }
+    if (*rename_to) {
         auto renamed = rename(session, *at, new_name);
         if (!renamed) return std::unexpected(renamed.error());
     }
     const auto& g = (*session.doc())->groups[*at];
-    return Json{{"name", g.name}, {"members", g.members.size()}};
+    a.set("name", g.name).set("members", g.members.size());
+    return a;
 }
 
 MachineResult groupedit_machine(Session&) { return std::make_unique<GroupEditM>(); }
+
+}  // namespace
+
+const kit::Register groupedit_commands{
+    kit::Command("groupedit", "Group Edit", kRowDefaults)
+        .params(
+            "{name, add?: [handles], remove?: [handles], rename?: new name} \u2192 {name, members}. Removing every "
+            "member deletes the group.")
+        .schema(kGroupeditParams)
+        .machine(&groupedit_machine)
+        .run(&run_groupedit),
+};
 
 }  // namespace brivok_engine::cmd::groups

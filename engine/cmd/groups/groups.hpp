@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/cmd/kit/command.hpp"
 #include "engine/doc_fwd.hpp"
 #include "engine/error.hpp"
 #include "engine/hooks.hpp"
@@ -28,6 +29,9 @@ class Session;
 namespace brivok_engine::cmd::groups {
 
 using GroupList = brivok_doc::tables::GroupTable;
+
+// The row fields the group commands share.
+inline constexpr kit::Defaults kRowDefaults{.enabled = &has_doc, .undo = true};
 
 // More groups than this are refused by `create`.
 inline constexpr std::size_t kMaxGroups = 100'000;
@@ -71,8 +75,14 @@ std::optional<std::size_t> find(const brivok_doc::Drawing& drawing, std::string_
 std::vector<std::size_t> groups_of(const brivok_doc::Drawing& drawing, Handle h);
 // The last-created group of the first handle that belongs to any group.
 std::optional<std::size_t> picked_group(const GroupList& groups, const std::vector<Handle>& handles);
-// The handle array under the key (absent or null: none); refusals name `groupedit`.
+// The handle array under the key (absent or null: none); refusals name `groupedit`
+// (fields.cpp reads the JSON).
 std::expected<std::vector<Handle>, EngineError> handles_at(const Json& params, std::string_view key);
+// The same of the value as given (null: none), named by the key in its refusals.
+std::expected<std::vector<Handle>, EngineError> handles_in(const Json* value, std::string_view key);
+// UNGROUP's `name`: comma-separated names in a text, or an array of names, each trimmed (blank
+// pieces of a text dropped); refusals name `ungroup`.
+std::expected<std::vector<std::string>, EngineError> group_names(const Json& value);
 
 // "name: description, n object(s), selectable", counting the members that exist.
 std::vector<std::string> list_lines(const GroupList& groups, const brivok_doc::Drawing& drawing);

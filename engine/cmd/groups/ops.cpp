@@ -1,21 +1,17 @@
 // The group operations (see groups.hpp).
 #include <algorithm>
+#include <string>
 #include <unordered_set>
 
-#include <fmt/format.h>
-
 #include "base/ascii.hpp"
-#include "base/quote.hpp"
 #include "base/unicode.hpp"
 #include "base/utf8.hpp"
 #include "doc/drawing.hpp"
-#include "doc/json.hpp"
 #include "doc/tables/group.hpp"
 #include "engine/cmd/groups/groups.hpp"
 #include "engine/cmd/groups/msg.hpp"
 #include "engine/cmd/kit/names.hpp"
 #include "engine/command.hpp"
-#include "engine/params.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::groups {
@@ -64,10 +60,10 @@ std::string next_unnamed(const GroupList& groups) {
     taken.reserve(groups.size());
     for (const Group& g : groups) taken.insert(ascii::upper(g.name));
     for (std::size_t i = 1; i <= groups.size(); ++i) {
-        std::string name = fmt::format("*A{}", i);
+        std::string name = "*A" + std::to_string(i);
         if (!taken.contains(name)) return name;
     }
-    return fmt::format("*A{}", groups.size() + 1);
+    return "*A" + std::to_string(groups.size() + 1);
 }
 
 std::expected<std::string, EngineError> create(Session& session, std::optional<std::string_view> name,
@@ -82,9 +78,9 @@ std::expected<std::string, EngineError> create(Session& session, std::optional<s
     std::string final_name;
     const std::string_view given = name ? trimmed(*name) : std::string_view{};
     if (!given.empty()) {
-        if (!valid_name(given)) return std::unexpected(bad(kGroup, fmt::format(fmt::runtime(msg::kInvalidName), brivok_base::quote::text(given))));
+        if (!valid_name(given)) return std::unexpected(bad(kGroup, msg::invalid_name(given)));
         if (find_exact(drawing.groups, given)) {
-            return std::unexpected(bad(kGroup, fmt::format(fmt::runtime(msg::kNameTaken), brivok_base::quote::text(given))));
+            return std::unexpected(bad(kGroup, msg::name_taken(given)));
         }
         final_name = std::string(given);
     } else {
@@ -98,11 +94,11 @@ std::expected<std::string, EngineError> create(Session& session, std::optional<s
 
 std::expected<void, EngineError> rename(Session& session, std::size_t index, std::string_view new_name) {
     const std::string_view name = trimmed(new_name);
-    if (!valid_name(name)) return std::unexpected(bad(kGroupEdit, fmt::format(fmt::runtime(msg::kInvalidName), brivok_base::quote::text(name))));
+    if (!valid_name(name)) return std::unexpected(bad(kGroupEdit, msg::invalid_name(name)));
     auto doc = session.doc();
     if (!doc) return std::unexpected(doc.error());
     if (auto other = find_exact((*doc)->groups, name); other && *other != index) {
-        return std::unexpected(bad(kGroupEdit, fmt::format(fmt::runtime(msg::kNameTaken), brivok_base::quote::text(name))));
+        return std::unexpected(bad(kGroupEdit, msg::name_taken(name)));
     }
     if (index >= (*doc)->groups.size()) return {};
     auto d = session.doc_mut();
@@ -188,32 +184,6 @@ std::optional<std::size_t> picked_group(const GroupList& groups, const std::vect
     return std::nullopt;
 }
 
-std::expected<std::vector<Handle>, EngineError> handles_at(const Json& params, std::string_view key) {
-    std::vector<Handle> out;
-    if (!params.is_object()) return out;
-    const auto it = params.find(key);
-    if (it == params.end() || it->is_null()) return out;
-    if (!it->is_array()) {
-        return std::unexpected(bad(kGroupEdit, fmt::format(fmt::runtime(msg::kNotHandleArray), key, it->dump())));
-    }
-    const std::size_t n = std::min(it->size(), kMaxHandles);
-    out.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const Json& v = (*it)[i];
-        std::optional<Handle> h;
-        if (v.is_string()) {
-            h = Handle::parse_hex(v.get_ref<const std::string&>());
-        } else if (v.is_number_unsigned()) {
-            h = Handle(v.get<std::uint64_t>());
-        } else if (v.is_number_integer() && v.get<std::int64_t>() >= 0) {
-            h = Handle(static_cast<std::uint64_t>(v.get<std::int64_t>()));
-        }
-        if (!h) return std::unexpected(bad(kGroupEdit, fmt::format(fmt::runtime(msg::kNotHandle), key, v.dump())));
-        out.push_back(*h);
-    }
-    return unique_handles(std::move(out));
-}
-
 std::vector<std::string> list_lines(const GroupList& groups, const brivok_doc::Drawing& drawing) {
     std::vector<std::string> lines;
     const std::size_t n = std::min(groups.size(), kMaxListLines);
@@ -221,12 +191,7 @@ std::vector<std::string> list_lines(const GroupList& groups, const brivok_doc::D
     for (std::size_t i = 0; i < n; ++i) {
         const Group& g = groups[i];
         const auto live = std::ranges::count_if(g.members, [&](Handle h) { return exists(drawing, h); });
-        const std::string_view s = g.selectable ? "selectable" : "not selectable";
-        if (g.description.empty()) {
-            lines.push_back(fmt::format("{}: {} object(s), {}", g.name, live, s));
-        } else {
-            lines.push_back(fmt::format("{}: {}, {} object(s), {}", g.name, g.description, live, s));
-        }
+        lines.push_back(msg::list_line(g.name, g.description, static_cast<std::size_t>(live), g.selectable));
     }
     return lines;
 }

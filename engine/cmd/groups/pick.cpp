@@ -3,15 +3,15 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include <fmt/format.h>
-
 #include "base/ascii.hpp"
 #include "base/unicode.hpp"
 #include "doc/drawing.hpp"
-#include "doc/json.hpp"
 #include "doc/tables/group.hpp"
+#include "engine/cmd/groups/groups.hpp"
+#include "engine/cmd/groups/msg.hpp"
 #include "engine/cmd/groups/pick.hpp"
-#include "engine/command.hpp"
+#include "engine/cmd/kit/command.hpp"
+#include "engine/interactive.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::groups::pick {
@@ -20,29 +20,6 @@ namespace {
 
 constexpr std::uint8_t kGroupBit = 1;
 constexpr std::string_view kBadValue = "`value` must be 0, 1, 2 or 3";
-
-// The value 0 to 3 of a JSON number or decimal text; none for anything else.
-std::optional<std::uint8_t> style_value(const Json& v) {
-    std::uint64_t n = 0;
-    if (v.is_number_unsigned()) {
-        n = v.get<std::uint64_t>();
-    } else if (v.is_number_integer()) {
-        if (v.get<std::int64_t>() < 0) return std::nullopt;
-        n = static_cast<std::uint64_t>(v.get<std::int64_t>());
-    } else if (v.is_string()) {
-        std::string_view t = brivok_base::unicode::trim(v.get_ref<const std::string&>());
-        if (!t.empty() && t.front() == '+') t.remove_prefix(1);
-        if (t.empty() || t.size() > 2) return std::nullopt;
-        for (char c : t) {
-            if (!brivok_base::ascii::is_digit(c)) return std::nullopt;
-            n = n * 10 + static_cast<std::uint64_t>(c - '0');
-        }
-    } else {
-        return std::nullopt;
-    }
-    if (n > 3) return std::nullopt;
-    return static_cast<std::uint8_t>(n);
-}
 
 class PickstyleM final : public Interactive {
 public:
@@ -55,8 +32,11 @@ public:
     StepResult input(Session& session, const Input& in) override {
         if (in.is(Input::Kind::Enter)) return Step::Done;
         if (!in.is(Input::Kind::Text)) return Step::Continue;
-        if (run(session, Json{{"value", in.str()}})) return Step::Done;
-        session.echo("Requires an integer between 0 and 3.");
+        if (auto v = style_text(in.str())) {
+            session.settings().pickstyle = *v;
+            return Step::Done;
+        }
+        session.echo(std::string(msg::kPickstyleRange));
         return Step::Continue;
     }
     StepResult begin(Session&) override { return Step::Continue; }
@@ -65,24 +45,42 @@ private:
     std::uint8_t value_;
 };
 
-}  // namespace
+// `value` is a number or its decimal text: its own reader takes it (fields.cpp).
+constexpr kit::Param kPickstyleParams[] = {kit::value("value")};
 
-std::expected<Json, EngineError> run(Session& session, const Json& params) {
+std::expected<kit::Answer, EngineError> run_pickstyle(Session& session, const kit::Params& p) {
     std::uint8_t& style = session.settings().pickstyle;
     std::uint8_t next = style ^ kGroupBit;
-    if (params.is_object()) {
-        if (auto it = params.find("value"); it != params.end() && !it->is_null()) {
-            auto v = style_value(*it);
-            if (!v) return std::unexpected(bad("pickstyle", kBadValue));
-            next = *v;
-        }
+    auto value = p.opt_value("value");
+    if (!value) return std::unexpected(value.error());
+    if (*value != nullptr) {
+        auto v = style_value(**value);
+        if (!v) return std::unexpected(p.bad(kBadValue));
+        next = *v;
     }
     style = next;
-    return Json{{"value", next}, {"message", fmt::format("<Group selection {}>", (next & kGroupBit) ? "on" : "off")}};
+    kit::Answer a = kit::Answer::object();
+    a.set("value", next).set("message", msg::selection_state((next & kGroupBit) != 0));
+    return a;
 }
 
-MachineResult machine(Session& session) {
+MachineResult pickstyle_machine(Session& session) {
     return std::make_unique<PickstyleM>(session.settings().pickstyle);
+}
+
+}  // namespace
+
+std::optional<std::uint8_t> style_text(std::string_view text) {
+    std::string_view t = brivok_base::unicode::trim(text);
+    if (!t.empty() && t.front() == '+') t.remove_prefix(1);
+    if (t.empty() || t.size() > 2) return std::nullopt;
+    std::uint64_t n = 0;
+    for (char c : t) {
+        if (!brivok_base::ascii::is_digit(c)) return std::nullopt;
+        n = n * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    if (n > 3) return std::nullopt;
+    return static_cast<std::uint8_t>(n);
 }
 
 std::vector<Handle> expand(const Session& session, std::vector<Handle> handles) {
@@ -126,5 +124,19 @@ std::vector<Handle> expand(const Session& session, std::vector<Handle> handles) 
     }
     return handles;
 }
+
+const kit::Register pick_commands{
+    kit::Command("pickstyle", "Group Selection", kRowDefaults)
+        .shortcut("Cmd+Shift+A")
+        .params(
+            "{value?: 0 none | 1 group selection | 2 associative hatch | 3 both} (no value: group selection on/off) "
+            "\u2192 {value, message}")
+        .enabled(&always)
+        .undo(false)
+        .transparent()
+        .schema(kPickstyleParams)
+        .machine(&pickstyle_machine)
+        .run(&run_pickstyle),
+};
 
 }  // namespace brivok_engine::cmd::groups::pick

@@ -1,27 +1,21 @@
 // UNGROUP: dissolves groups named or picked; the objects stay.
 #include <algorithm>
+#include <span>
+#include <string>
 #include <unordered_set>
 
-#include <fmt/format.h>
-
-#include "base/quote.hpp"
-#include "base/unicode.hpp"
 #include "doc/drawing.hpp"
-#include "doc/json.hpp"
 #include "doc/tables/group.hpp"
 #include "engine/cmd/groups/answers.hpp"
-#include "engine/cmd/groups/commands.hpp"
 #include "engine/cmd/groups/groups.hpp"
 #include "engine/cmd/groups/msg.hpp"
-#include "engine/params.hpp"
+#include "engine/cmd/kit/command.hpp"
+#include "engine/interactive.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::groups {
 
 namespace {
-
-constexpr std::string_view kUngroupId = "ungroup";
-constexpr std::size_t kMaxNames = 100'000;
 
 std::vector<std::size_t> sorted_unique(std::vector<std::size_t> v) {
     std::ranges::sort(v);
@@ -44,7 +38,7 @@ std::vector<std::size_t> groups_holding(const brivok_doc::Drawing& drawing, cons
 StepResult done(Session& session, const std::vector<std::size_t>& positions) {
     auto names = ungroup(session, positions);
     if (!names) return std::unexpected(names.error());
-    for (const std::string& n : *names) session.echo(fmt::format(fmt::runtime(msg::kUngrouped), brivok_base::quote::text(n)));
+    for (const std::string& n : *names) session.echo(msg::ungrouped(n));
     return Step::Done;
 }
 
@@ -89,52 +83,61 @@ private:
     bool naming_ = false;
 };
 
-}  // namespace
+// The names of the groups dissolved, as an array of texts.
+struct UngroupedNames {
+    std::span<const std::string> names;
+};
 
-std::expected<Json, EngineError> run_ungroup(Session& session, const Json& params) {
+void serialize(brivok_base::json::Sink& sink, const UngroupedNames& r) {
+    sink.begin_array();
+    for (const std::string& n : r.names) sink.string(n);
+    sink.end_array();
+}
+
+// `name` is a text or an array of names: its own reader takes it (fields.cpp).
+constexpr kit::Param kUngroupParams[] = {kit::value("name"), kit::handles()};
+
+std::expected<kit::Answer, EngineError> run_ungroup(Session& session, const kit::Params& p) {
     auto doc = session.doc();
     if (!doc) return std::unexpected(doc.error());
     std::vector<std::size_t> positions;
-    const Json* name = member(params, "name");
-    if (name != nullptr && !name->is_null()) {
-        std::vector<std::string> names;
-        if (name->is_array()) {
-            const std::size_t n = std::min(name->size(), kMaxNames);
-            for (std::size_t i = 0; i < n; ++i) {
-                const Json& v = (*name)[i];
-                if (!v.is_string()) return std::unexpected(bad(kUngroupId, "`name` must hold group names"));
-                names.emplace_back(brivok_base::unicode::trim(v.get_ref<const std::string&>()));
-            }
-        } else if (name->is_string()) {
-            std::string_view rest = name->get_ref<const std::string&>();
-            while (true) {
-                const std::size_t comma = rest.find(',');
-                const std::string_view piece = brivok_base::unicode::trim(rest.substr(0, comma));
-                if (!piece.empty()) names.emplace_back(piece);
-                if (comma == std::string_view::npos) break;
-                rest.remove_prefix(comma + 1);
-            }
-        } else {
-            return std::unexpected(
-                bad(kUngroupId, fmt::format("`name` must be a group name or an array of names, got {}", brivok_base::quote::text(name->dump()))));
-        }
-        for (const std::string& n : names) {
+    auto name = p.opt_value("name");
+    if (!name) return std::unexpected(name.error());
+    if (*name != nullptr) {
+        auto names = group_names(**name);
+        if (!names) return std::unexpected(names.error());
+        for (const std::string& n : *names) {
             const auto found = find(**doc, n);
-            if (!found) return std::unexpected(bad(kUngroupId, fmt::format(fmt::runtime(msg::kNoGroupNamed), brivok_base::quote::text(n))));
+            if (!found) return std::unexpected(p.bad(msg::no_group_named(n)));
             positions.push_back(*found);
         }
         positions = sorted_unique(std::move(positions));
     } else {
-        auto handles = targets(session, params);
+        auto handles = p.handles();
         if (!handles) return std::unexpected(handles.error());
         positions = groups_holding(**doc, *handles);
     }
-    if (positions.empty()) return std::unexpected(bad(kUngroupId, msg::kNotInGroup));
+    if (positions.empty()) return std::unexpected(p.bad(msg::kNotInGroup));
     auto names = ungroup(session, positions);
     if (!names) return std::unexpected(names.error());
-    return Json{{"ungrouped", *names}};
+    kit::Answer a = kit::Answer::object();
+    a.record("ungrouped", UngroupedNames{*names});
+    return a;
 }
 
 MachineResult ungroup_machine(Session&) { return std::make_unique<UngroupM>(); }
+
+}  // namespace
+
+const kit::Register ungroup_commands{
+    kit::Command("ungroup", "Ungroup", kRowDefaults)
+        .menu({"Tools", "Ungroup"})
+        .params(
+            "{name?: \"G1\" | \"G1,G2\" | [names]} | {handles?} (default the selection: every group holding one of "
+            "the objects) \u2192 {ungrouped: [names]}")
+        .schema(kUngroupParams)
+        .machine(&ungroup_machine)
+        .run(&run_ungroup),
+};
 
 }  // namespace brivok_engine::cmd::groups

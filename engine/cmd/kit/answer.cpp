@@ -107,4 +107,12 @@ Answer& Answer::set_null(std::string_view key) {
     return *this;
 }
 
+// ---- m309g ----
+
+void Answer::write_whole(Writer writer, const void* record) {
+    brivok_doc::json::ValueSink sink;
+    writer(sink, record);
+    value_->json = sink.take();
+}
+
 }  // namespace brivok_engine::cmd::kit

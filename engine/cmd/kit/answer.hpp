@@ -80,6 +80,21 @@ public:
     // A member that is JSON null: a result that names an object it may not have made
     // ({"arc": null}).
     Answer& set_null(std::string_view key);
+
+public:
+    // ---- m309g ----
+    // The answer that is the record itself, written through its serialize(Sink&, ...) overload
+    // (a settings record answered whole); members set afterwards join it when it is an object.
+    template <class T>
+    static Answer whole(const T& v) {
+        Answer a;
+        a.write_whole([](brivok_base::json::Sink& sink, const void* r) { serialize(sink, *static_cast<const T*>(r)); },
+                      &v);
+        return a;
+    }
+
+private:
+    void write_whole(Writer writer, const void* record);
 };
 
 }  // namespace brivok_engine::cmd::kit

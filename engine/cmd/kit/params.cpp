@@ -325,4 +325,34 @@ Params::Read<const Json*> Params::required_value(std::string_view key) const {
     return value(key);
 }
 
+// ---- m309g ----
+
+namespace {
+
+std::expected<Handle, std::string> fit_object_handle(const Param&, const Json& v) {
+    if (v.is_string()) {
+        if (auto h = Handle::parse_hex(v.get_ref<const std::string&>())) return *h;
+    } else if (v.is_number_integer() && (v.is_number_unsigned() || v.get<std::int64_t>() >= 0)) {
+        return Handle(v.get<std::uint64_t>());
+    }
+    return Unfit("");
+}
+
+}  // namespace
+
+Params::Read<Handle> Params::object_handle(std::string_view key) const {
+    return needed(read<Handle>(key, Shape::Value, false, &fit_object_handle));
+}
+Params::Read<std::optional<Handle>> Params::opt_object_handle(std::string_view key) const {
+    return read<Handle>(key, Shape::Value, true, &fit_object_handle);
+}
+
+Params::Read<const Json*> Params::given_value(std::string_view key) const {
+    auto p = declared(key, Shape::Value, false);
+    if (!p) return std::unexpected(std::move(p.error()));
+    const Json* v = value(key);
+    if (v == nullptr) return std::unexpected(refused(**p));
+    return v;
+}
+
 }  // namespace brivok_engine::cmd::kit

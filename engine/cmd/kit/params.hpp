@@ -201,6 +201,23 @@ public:
     // The value of a required key of several forms as given (`kit::value(key).required()`); null
     // when absent, for a reader that refuses its absence in the command's own words.
     Read<const Json*> required_value(std::string_view key) const;
+
+public:
+    // ---- m309g ----
+    // One object handle under its own key (see `object_handle` below).
+    Read<Handle> object_handle(std::string_view key) const;
+    Read<std::optional<Handle>> opt_object_handle(std::string_view key) const;
+    // The value of a required `value` entry as given, for its command's own reader; a missing
+    // one gets the entry's refusal.
+    Read<const Json*> given_value(std::string_view key) const;
 };
+
+// ---- m309g ----
+// One object handle under its own key, beside or in place of the objects entry: hexadecimal
+// text or a whole number from 0. Anything else is refused as the entry's own refusal
+// ("`{key}` (object handle) is required" unless described otherwise).
+constexpr Param object_handle(std::string_view key) {
+    return Param{.key = key, .shape = Shape::Value, .what = "object handle"};
+}
 
 }  // namespace brivok_engine::cmd::kit

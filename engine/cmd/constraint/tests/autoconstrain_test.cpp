@@ -27,7 +27,10 @@ TEST(Autoconstrain, AddsInferredConstraintsOrNothing) {
     // The types list reads kind names; an unknown word matches nothing.
     EXPECT_EQ(run(s, "autoconstrain", R"({"handles":["100","101"],"types":["gcparallel",5,"bogus"]})").dump(),
               R"x({"added":1,"ids":[1],"message":"1 constraint(s) applied to 2 object(s)"})x");
-    EXPECT_EQ(run(s, "autoconstrain", R"({"handles":["100","101"],"tolerance":"9"})")["added"], 1) << "Equal";
+    // A tolerance that is no number is refused, not taken as the setting's.
+    EXPECT_EQ(refusal(s, "autoconstrain", R"({"handles":["100","101"],"tolerance":"9"})"),
+              "invalid parameters for `autoconstrain`: `tolerance` (number) is required");
+    EXPECT_EQ(run(s, "autoconstrain", R"({"handles":["100","101"]})")["added"], 1) << "Equal";
     ASSERT_TRUE(s.undo());
     EXPECT_EQ(constraint_count(s), 1u);
 }

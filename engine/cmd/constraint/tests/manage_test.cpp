@@ -51,10 +51,15 @@ TEST(Parameters, ListSetAndDelete) {
     EXPECT_EQ(run(s, "parameters", R"({"delete":"width"})")["message"], "d1 = h*4 (10); h = 2.5 (2.5)");
 }
 
-TEST(ConstraintSettings, ClampsIgnoresWrongTypesAndWritesOnlyChanges) {
+TEST(ConstraintSettings, ClampsRefusesWrongTypesAndWritesOnlyChanges) {
     Session s = with_lines({});
     const auto depth = undo_depth(s);
-    Json same = run(s, "constraintsettings", R"({"infer":1,"barsVisible":"no"})");
+    // A value of the wrong type is refused, and the settings stay as they were.
+    EXPECT_EQ(refusal(s, "constraintsettings", R"({"infer":1,"barsVisible":"no"})"),
+              "invalid parameters for `constraintsettings`: `infer` (true/false) is required");
+    EXPECT_EQ(refusal(s, "constraintsettings", R"({"barsVisible":"no"})"),
+              "invalid parameters for `constraintsettings`: `barsVisible` (true/false) is required");
+    Json same = run(s, "constraintsettings", "{}");
     EXPECT_EQ(same["infer"], false);
     EXPECT_EQ(same["barsVisible"], true);
     EXPECT_EQ(undo_depth(s), depth);

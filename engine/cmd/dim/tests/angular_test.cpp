@@ -83,8 +83,10 @@ TEST(DimAngularJson, OtherFormsAndRefusals) {
     EXPECT_EQ(refusal(s, "dimangular", R"({"arc":")" + circle.hex() + R"(","at":[1,1]})"), bad + "object is not an arc");
     EXPECT_EQ(refusal(s, "dimangular", R"({"vertex":[0,0],"p1":[0,0],"p2":[1,1],"at":[2,2]})"),
               bad + "`p1` and `p2` must differ from `vertex`");
-    // A `lines` that is no array, or an unreadable `arc`, passes on to the vertex form.
-    EXPECT_EQ(refusal(s, "dimangular", R"({"lines":"x","arc":"zz","p1":[0,0]})"), bad + "`vertex` ([x, y]) is required");
+    // A `lines` that is no array, or an unreadable `arc`, is refused.
+    EXPECT_EQ(refusal(s, "dimangular", R"({"lines":"x","arc":"zz","p1":[0,0]})"), bad + "`lines` needs two line handles");
+    EXPECT_EQ(refusal(s, "dimangular", R"({"arc":"zz","p1":[0,0]})"), bad + "`arc` (object handle) is required");
+    EXPECT_EQ(refusal(s, "dimangular", R"({"p1":[0,0]})"), bad + "`vertex` ([x, y]) is required");
 
     // Three handles: the first two.
     auto three = placed(s, "dimangular", R"({"lines":[")" + a.hex() + R"(",")" + c.hex() + R"(",")" + b.hex() +

@@ -23,8 +23,6 @@ TEST(DimLinearJson, RotationFromTheLocation) {
         {R"({"p1":[0,0],"p2":[10,5],"at":[5,2]})", 0},
         {R"({"p1":[0,0],"p2":[10,0],"at":[5,0]})", 0},
         {R"({"p1":[0,0],"p2":[10,5],"at":[20,2],"rotation":30})", 30 * kPi / 180},
-        // A rotation that is no number counts as absent.
-        {R"({"p1":[0,0],"p2":[10,5],"at":[20,2],"rotation":"30"})", kPi / 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.params);
@@ -74,8 +72,13 @@ TEST(DimLinearJson, ObjectForm) {
               bad + "`object` must be a line, arc, circle or polyline segment");
     EXPECT_EQ(refusal(s, "dimlinear", R"({"object":"FFFF","at":[0,0]})"),
               bad + "`object` must be a line, arc, circle or polyline segment");
-    // An unreadable object is no error by itself: the points are read instead.
-    EXPECT_EQ(refusal(s, "dimlinear", R"({"object":"zz","at":[0,0]})"), bad + "`p1` ([x, y]) is required");
+    // An unreadable object is refused as one of the wrong kind; so is a rotation that is no number.
+    EXPECT_EQ(refusal(s, "dimlinear", R"({"object":"zz","at":[0,0]})"),
+              bad + "`object` must be a line, arc, circle or polyline segment");
+    for (const char* id : {"dimlinear", "dim"}) {
+        EXPECT_EQ(refusal(s, id, R"({"p1":[0,0],"p2":[10,5],"at":[20,2],"rotation":"30"})"),
+                  bad + "`rotation` (degrees) is required");
+    }
     EXPECT_EQ(refusal(s, "dimlinear", R"({"object":")" + circle.hex() + R"("})"), bad + "`at` ([x, y]) is required");
 }
 

@@ -56,6 +56,11 @@ TEST(DimRadialJson, Refusals) {
         {"dimradius", R"({"center":[1e13,0],"point":[1,1]})", "invalid parameters for `dimradius`: `center` must be at most 1e12 in x and y"},
         {"dimordinate", R"({"leader":[1,1]})", "invalid parameters for `dimordinate`: `feature` ([x, y]) is required"},
         {"dimordinate", R"({"feature":[1,1]})", "invalid parameters for `dimordinate`: `leader` ([x, y]) is required"},
+        // A present optional value of the wrong type is refused.
+        {"dimordinate", R"({"feature":[2,3],"leader":[2,8],"xtype":"no"})",
+         "invalid parameters for `dimordinate`: `xtype` (true/false) is required"},
+        {"dimradius", R"({"center":true,"handle":")" + circle.hex() + R"("})",
+         "invalid parameters for `dimradius`: `center` ([x, y]) is required"},
     };
     for (const auto& [id, params, text] : cases) EXPECT_EQ(refusal(s, id, params), text) << params;
 }
@@ -66,7 +71,6 @@ TEST(DimOrdinateJson, XTypeFromTheLeader) {
         {R"({"feature":[2,3],"leader":[7,3]})", false},
         {R"({"feature":[0,0],"leader":[5,5]})", false},
         {R"({"feature":[2,3],"leader":[7,3],"xtype":true})", true},
-        {R"({"feature":[2,3],"leader":[2,8],"xtype":"no"})", true},
     };
     for (const auto& [params, x] : cases) {
         Session s = session();

@@ -34,7 +34,7 @@ TEST(DimInspect, RecordFromParameters) {
     const Case cases[] = {
         {"", {0, "", "100%"}},
         {R"(,"shape":"ANGULAR","label":"A","rate":"25%")", {1, "A", "25%"}},
-        {R"(,"shape":"none","rate":7)", {2, "", "100%"}},
+        {R"(,"shape":"none")", {2, "", "100%"}},
         {R"(,"remove":false)", {0, "", "100%"}},
     };
     for (const Case& c : cases) {
@@ -45,6 +45,9 @@ TEST(DimInspect, RecordFromParameters) {
         EXPECT_EQ(dimension(f.s, f.b).marks.inspect, c.want);
     }
     Two f;
+    // A rate that is no text is refused, not taken as the default.
+    EXPECT_EQ(refusal(f.s, "diminspect", fmt::format(R"({{{},"shape":"none","rate":7}})", f.both())),
+              "invalid parameters for `diminspect`: `rate` (text) is required");
     run(f.s, "diminspect", fmt::format(R"({{{},"label":"{}","rate":"{}"}})", f.both(), long_label, wide));
     const auto got = *dimension(f.s, f.a).marks.inspect;
     EXPECT_EQ(got.label, std::string(256, 'x'));

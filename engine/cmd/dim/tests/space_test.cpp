@@ -61,8 +61,12 @@ TEST(DimSpaceJson, StepsBehindTheBase) {
     EXPECT_NEAR(dimension(s, near).defpt.y, 1.5, 1e-12);
     EXPECT_NEAR(dimension(s, far).defpt.y, 2.0, 1e-12);
     EXPECT_NEAR(dimension(s, base).defpt.y, 1.0, 1e-12);
-    // Below the points: placed first. A negative spacing is the automatic one (2 x DIMDLI).
-    run(s, "dimspace", R"({"base":")" + base.hex() + R"(","handles":)" + hexes({far, below}) + R"(,"spacing":-1})");
+    // A negative spacing is refused; below the points: placed first; no spacing: the automatic one
+    // (2 x DIMDLI).
+    EXPECT_EQ(refusal(s, "dimspace", R"({"base":")" + base.hex() + R"(","handles":)" + hexes({far, below}) +
+                                         R"(,"spacing":-1})"),
+              "invalid parameters for `dimspace`: `spacing` must be zero or positive");
+    run(s, "dimspace", R"({"base":")" + base.hex() + R"(","handles":)" + hexes({far, below}) + "}");
     EXPECT_NEAR(dimension(s, below).defpt.y, 1.76, 1e-12);
     EXPECT_NEAR(dimension(s, far).defpt.y, 2.52, 1e-12);
     EXPECT_FALSE(dimension(s, below).userTextPos);

@@ -99,10 +99,16 @@ TEST(GroupOps, HandleArrays) {
 
 TEST(GroupJson, CreateAndRefuse) {
     Session s = with_lines(3);
-    EXPECT_EQ(run(s, "group", R"({"handles":["100","999","100","101"],"name":"  G  ","selectable":"x"})"),
+    // A present optional value of the wrong type is refused, as a missing required one would be.
+    EXPECT_EQ(refusal(s, "group", R"({"handles":["100"],"name":"G","selectable":"x"})"),
+              "invalid parameters for `group`: `selectable` (true/false) is required");
+    EXPECT_EQ(refusal(s, "group", R"({"handles":["102"],"name":7})"),
+              "invalid parameters for `group`: `name` (text) is required");
+    EXPECT_TRUE(all(s).empty());
+    EXPECT_EQ(run(s, "group", R"({"handles":["100","999","100","101"],"name":"  G  "})"),
               Json::parse(R"({"members":2,"name":"G"})"));
     EXPECT_TRUE(all(s)[0].selectable);
-    EXPECT_EQ(run(s, "group", R"({"handles":["102"],"name":7})"), Json::parse(R"({"members":1,"name":"*A1"})"));
+    EXPECT_EQ(run(s, "group", R"({"handles":["102"]})"), Json::parse(R"({"members":1,"name":"*A1"})"));
     const auto undo_depth = (**s.state()).undo_stack().size();
     const std::pair<const char*, const char*> refusals[] = {
         {R"({"handles":["102"],"name":"g"})", "invalid parameters for `group`: a group named \"g\" already exists"},

@@ -63,3 +63,26 @@ TEST(Answer, NullMember) {
     later.set("arc", Handle(0x2A)).set_null("arc");
     EXPECT_EQ(brivok_doc::json::dump(std::move(later).take()), R"({"arc":null})");
 }
+
+// ---- m309g ----
+namespace {
+
+struct WholeOnOff {
+    bool on;
+};
+
+void serialize(brivok_base::json::Sink& s, const WholeOnOff& r) {
+    s.begin_object();
+    s.member("on", r.on);
+    s.end_object();
+}
+
+}  // namespace
+
+// A record answered whole: its own JSON value, which members set later join when it is an object.
+TEST(Answer, WholeRecord) {
+    EXPECT_EQ(Answer::whole(Pair{4, "x"}).take(), Json::parse(R"([4,"x"])"));
+    Answer a = Answer::whole(WholeOnOff{true});
+    a.set("n", 2);
+    EXPECT_EQ(std::move(a).take(), Json::parse(R"({"n":2,"on":true})"));
+}

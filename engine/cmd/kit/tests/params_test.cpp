@@ -224,3 +224,45 @@ TEST(Params, RequiredValueIsHandedOver) {
               "internal error in `cmd` (the drawing was kept as it was): parameter `h1` is read as value, optional but "
               "not declared so");
 }
+
+// ---- m309g ----
+// One object handle under its own key: hexadecimal text or a whole number from 0; any other
+// value, present or missing, gets the entry's refusal.
+TEST(Params, ObjectHandleReadsOneHandle) {
+    constexpr kit::Param schema[] = {kit::object_handle("handle").required().bare_refusal(),
+                                     kit::object_handle("base")};
+    const Session s = test::session();
+    for (const auto& [json, want] : std::initializer_list<std::pair<const char*, std::uint64_t>>{
+             {R"({"handle":"1a"})", 0x1A}, {R"({"handle":26})", 26}, {R"({"handle":" 2B "})", 0x2B}}) {
+        const Json values = Json::parse(json);
+        const auto h = kit::Params("cmd", schema, values, s).object_handle("handle");
+        ASSERT_TRUE(h) << json;
+        EXPECT_EQ(*h, Handle(want)) << json;
+    }
+    for (const char* json : {R"({})", R"({"handle":null})", R"({"handle":-1})", R"({"handle":"zz"})",
+                             R"({"handle":1.5})", R"({"handle":["1A"]})"}) {
+        const Json values = Json::parse(json);
+        EXPECT_EQ(text_of(kit::Params("cmd", schema, values, s).object_handle("handle")),
+                  "invalid parameters for `cmd`: `handle` is required")
+            << json;
+    }
+    const Json values = Json::parse(R"({"base":true})");
+    const kit::Params p("cmd", schema, values, s);
+    EXPECT_EQ(text_of(p.opt_object_handle("base")), "invalid parameters for `cmd`: `base` (object handle) is required");
+    const Json none = Json::parse(R"({})");
+    EXPECT_EQ(*kit::Params("cmd", schema, none, s).opt_object_handle("base"), std::nullopt);
+}
+
+// A required value of several forms is handed over as given; missing, it gets the entry's refusal.
+TEST(Params, GivenValueOfARequiredEntry) {
+    constexpr kit::Param schema[] = {kit::value("option").required().must_be("a or b")};
+    const Session s = test::session();
+    const Json given = Json::parse(R"({"option":{"a":null}})");
+    EXPECT_EQ(**kit::Params("cmd", schema, given, s).given_value("option"), given.at("option"));
+    for (const char* json : {R"({})", R"({"option":null})"}) {
+        const Json values = Json::parse(json);
+        EXPECT_EQ(text_of(kit::Params("cmd", schema, values, s).given_value("option")),
+                  "invalid parameters for `cmd`: `option` must be a or b")
+            << json;
+    }
+}
