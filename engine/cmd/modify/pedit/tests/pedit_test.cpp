@@ -209,8 +209,12 @@ TEST(PeditJoin, GrowsAtBothEndsAndErasesWhatItTook) {
     const Handle line = add(s, ent::Line{{10, 5, 0}, {10, 0, 0}});  // attached reversed
     const Handle before = add(s, ent::Line{{-3, 0, 0}, {0, 0, 0}});
     const Handle closed = add(s, poly({{0, 0}, {-1, -1}, {1, -1}}, true));
+    // A list with an element that is no handle is refused whole, and nothing is joined.
+    EXPECT_EQ(fails(s, target, {{"option", "join"}, {"handles2", {arc.hex(), line.hex(), 7.5}}}),
+              "`handles2`: 7.5 is not an object handle (a hex string such as \"1A2\")");
+    EXPECT_EQ(lw(s, target).vertices.size(), 2u);
     auto r = pedit(s, target, {{"option", "join"}, {"handles2", {arc.hex(), line.hex(), before.hex(), closed.hex(),
-                                                                 target.hex(), "FFFFF", 7.5}}});
+                                                                 target.hex(), "FFFFF"}}});
     ASSERT_TRUE(r);
     EXPECT_EQ(*r, (Json{{"handle", target.hex()}, {"joined", 3}}));
     const auto got = lw(s, target);
