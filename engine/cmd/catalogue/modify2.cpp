@@ -6,24 +6,12 @@
 #include "engine/cmd/array/machines.hpp"
 #include "engine/cmd/catalogue/catalogue.hpp"
 #include "engine/cmd/kit/rows.hpp"
-#include "engine/cmd/modify/object_commands.hpp"
-#include "engine/cmd/modify/pedit/pedit.hpp"
 
 namespace brivok_engine::cmd::modify2 {
 
 std::vector<CommandSpec> specs() {
     kit::Rows rows({.enabled = &has_doc, .undo = true});
-    rows.add("pedit", "Polyline")
-        .menu({"Modify", "Object", "Polyline"})
-        .aliases({"pe"})
-        .params(
-            "{handle | handles, option: close|open|join|width|fit|spline|decurve|reverse|ltypegen|vertex, width?, "
-            "handles2? (join), fuzz?, action?: move|insert|straighten|break|width|regen, index?, index2? "
-            "(straighten, break), to?, startWidth?, endWidth?, tangents?: [{index, angle (deg) | direction}] "
-            "(fit), convert?: bool}")
-        .machine(&pedit_machine)
-        .run(&run_pedit);
-    rows.append(kit::rows({"splinedit", "lengthen", "align", "blend", "reverse", "ncopy", "chspace", "flatten"}));
+    rows.append(kit::rows({"pedit", "splinedit", "lengthen", "align", "blend", "reverse", "ncopy", "chspace", "flatten"}));
     rows.add("arraypath", "Path Array")
         .menu({"Modify", "Array", "Path Array"})
         .params("{handles?, path (handle), count? (default 6) | spacing?, align?: bool (default true)}")

@@ -140,15 +140,6 @@ std::expected<Vec2, EngineError> displacement(const kit::Params& p, bool to_requ
     return **to - **from;
 }
 
-std::expected<Vec2, EngineError> displacement(std::string_view id, const Json& params) {
-    if (auto delta = point_param(params, "delta")) return *delta;
-    auto from = point_req(id, params, "from");
-    if (!from) return std::unexpected(from.error());
-    auto to = point_req(id, params, "to");
-    if (!to) return std::unexpected(to.error());
-    return *to - *from;
-}
-
 Prompt ask(std::string text, Accept accept, std::optional<Vec2> base) {
     Prompt p(std::move(text), accept);
     p.base = base;

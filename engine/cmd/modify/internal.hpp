@@ -71,10 +71,8 @@ inline constexpr double kMaxReach = range::kMaxCoordinate;
 bool within_reach(double v);
 bool within_reach(Vec2 d);
 
-// The displacement of MOVE and COPY: "delta" when given, else "to" minus "from", each then
+// The displacement of MOVE, COPY and STRETCH: "delta" when given, else "to" minus "from", each then
 // required ("`from` ([x, y]) is required"); `to_required`: the schema declares "to" required.
 std::expected<Vec2, EngineError> displacement(const kit::Params& p, bool to_required);
-// The same over JSON for STRETCH, which takes "from" and "to" though its row names only "delta".
-std::expected<Vec2, EngineError> displacement(std::string_view id, const Json& params);
 
 }  // namespace brivok_engine::cmd::modify::internal

@@ -116,7 +116,6 @@ inline constexpr std::string_view kEndArc =
 
 // ---- TRIM and EXTEND: parameters (`cmd::bad`), refusals, prompts and echoes ----
 inline constexpr std::string_view kEdgeModeParam = "`edgeMode` must be \"extend\" or \"none\"";
-inline constexpr std::string_view kModeParam = "`mode` must be \"quick\" or \"standard\"";
 inline constexpr std::string_view kFenceParam = "`fence` needs two or more points [[x,y], ...]";
 inline constexpr std::string_view kCrossingParam = "`crossing` needs two corners [[x,y], [x,y]]";
 inline constexpr std::string_view kNoObjectsFound = "No objects found.";

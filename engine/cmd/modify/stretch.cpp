@@ -7,16 +7,14 @@
 #include "base/ascii.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
-#include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/curves.hpp"
 #include "engine/cmd/kit/msg.hpp"
 #include "engine/cmd/modify/internal.hpp"
+#include "engine/cmd/modify/modify.hpp"
 #include "engine/cmd/modify/msg.hpp"
 #include "engine/cmd/modify/transform.hpp"
-#include "engine/command.hpp"
 #include "engine/doc_state.hpp"
-#include "engine/params.hpp"
 #include "engine/select/select.hpp"
 #include "engine/session.hpp"
 
@@ -91,15 +89,25 @@ void stretch_entity(ent::EntityKind& kind, std::span<const Bounds2> windows, Vec
     }
 }
 
+namespace {
+
+constexpr kit::Param kStretchParams[] = {
+    kit::points("window").required(),
+    // The row shows `delta` alone; callers of the older form give `from` and `to` instead.
+    kit::point("delta").unlisted(),
+    kit::point("from").unlisted(),
+    kit::point("to").unlisted(),
+};
+
 // {window: [[x,y],[x,y]], delta | from, to} -> {"stretched": n}: the entities of the current
 // space that the crossing window catches, those on locked layers left out.
-std::expected<Json, EngineError> run_stretch(Session& session, const Json& params) {
-    auto corners = points_param(params, "window");
-    if (!corners) return std::unexpected(bad("stretch", msg::kWindowRequired));
-    if (corners->size() < 2) return std::unexpected(bad("stretch", msg::kWindowCorners));
-    auto d = internal::displacement("stretch", params);
+std::expected<kit::Answer, EngineError> run_stretch(Session& session, const kit::Params& p) {
+    auto corners = p.points("window");
+    if (!corners) return std::unexpected(p.bad(msg::kWindowRequired));
+    if (corners->size() < 2) return std::unexpected(p.bad(msg::kWindowCorners));
+    auto d = internal::displacement(p, false);
     if (!d) return std::unexpected(d.error());
-    if (!internal::within_reach(*d)) return std::unexpected(bad("stretch", msg::kDisplacementOutOfReach));
+    if (!internal::within_reach(*d)) return std::unexpected(p.bad(msg::kDisplacementOutOfReach));
     auto access = internal::DrawingAccess::of(session);
     if (!access) return std::unexpected(access.error());
     const Bounds2 window = box((*corners)[0], (*corners)[1]);
@@ -114,8 +122,12 @@ std::expected<Json, EngineError> run_stretch(Session& session, const Json& param
         auto changed = access->write().modify_entity(h, [&](ent::Entity& e) { stretch_entity(e.kind, windows, *d); });
         if (!changed) return std::unexpected(EngineError::from(changed.error()));
     }
-    return Json{{"stretched", found.size()}};
+    kit::Answer a = kit::Answer::object();
+    a.set("stretched", found.size());
+    return a;
 }
+
+}  // namespace
 
 StepResult StretchM::begin(Session& session) {
     session.set_selection({});
@@ -323,6 +335,20 @@ void StretchM::preview(const Session& session, Vec2 cursor, std::vector<ent::Ent
     line(*base_, cursor);
 }
 
+namespace {
+
 MachineResult stretch_machine(Session&) { return std::make_unique<StretchM>(); }
+
+}  // namespace
+
+const kit::Register stretch_commands{
+    kit::Command("stretch", "Stretch", kRowDefaults)
+        .menu({"Modify", "Stretch"})
+        .aliases({"s"})
+        .params("{window: [[x,y],[x,y]], delta: [dx,dy]}")
+        .schema(kStretchParams)
+        .machine(&stretch_machine)
+        .run(&run_stretch),
+};
 
 }  // namespace brivok_engine::cmd::modify

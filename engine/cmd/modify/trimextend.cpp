@@ -1,4 +1,4 @@
-// TRIM and EXTEND from JSON, and the pick, fence and crossing gestures.
+// TRIM and EXTEND from their parameters, and the pick, fence and crossing gestures.
 #include "engine/cmd/modify/trimextend.hpp"
 
 #include <algorithm>
@@ -8,13 +8,10 @@
 #include "base/ascii.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
-#include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/handle_key.hpp"
 #include "engine/cmd/modify/internal.hpp"
 #include "engine/cmd/modify/modify.hpp"
 #include "engine/cmd/modify/msg.hpp"
-#include "engine/params.hpp"
 #include "engine/select/select.hpp"
 #include "engine/session.hpp"
 
@@ -211,92 +208,6 @@ std::expected<std::size_t, EngineError> crossing(Session& session, Vec2 first, V
     return run_picks(session, records, extend, opts, quick, *tol);
 }
 
-namespace {
-
-// EXTEND still reads its call as JSON: it takes "mode" as TRIM does, which its row does not name.
-// The edge options and the quick flag from "edges", "edgeMode" and "mode".
-std::expected<std::pair<EdgeOpts, bool>, EngineError> json_options(std::string_view id, const Json& params) {
-    EdgeOpts opts;
-    bool quick = false;
-    if (!params.is_object()) return std::pair{opts, quick};
-    // Edges that cannot be read are refused: taken as absent, every object would be an edge.
-    auto edges = cmd::opt_handles(params, "edges");
-    if (!edges) return std::unexpected(edges.error());
-    opts.edges = std::move(*edges);
-    if (opts.edges) *opts.edges = cmd::unique_handles(std::move(*opts.edges));
-    if (const Json* mode = cmd::member(params, "edgeMode"); mode != nullptr && !mode->is_null()) {
-        if (mode->is_boolean()) {
-            opts.extend_edges = mode->get<bool>();
-        } else {
-            std::string word;
-            if (mode->is_string()) {
-                // The text must outlive the loop: a view of a temporary would dangle in it.
-                const std::string text = mode->get<std::string>();
-                for (char c : brivok_base::ascii::trim(text)) {
-                    if (c != ' ' && c != '_' && c != '-') word.push_back(brivok_base::ascii::lower(c));
-                }
-            }
-            if (word == "extend") {
-                opts.extend_edges = true;
-            } else if (word != "none" && word != "noextend") {
-                return std::unexpected(cmd::bad(id, msg::kEdgeModeParam));
-            }
-        }
-    }
-    if (const Json* mode = cmd::member(params, "mode"); mode != nullptr && !mode->is_null()) {
-        const std::string word =
-            mode->is_string() ? brivok_base::ascii::lower(brivok_base::ascii::trim(mode->get<std::string>())) : "";
-        if (word == "quick") {
-            quick = true;
-        } else if (word != "standard") {
-            return std::unexpected(cmd::bad(id, msg::kModeParam));
-        }
-    }
-    return std::pair{opts, quick};
-}
-
-Json json_counted(bool extend, std::size_t n) { return Json{{extend ? "extended" : "trimmed", n}}; }
-
-std::expected<Json, EngineError> run_json(Session& session, const Json& params, bool extend) {
-    const std::string_view id = extend ? "extend" : "trim";
-    auto opts = json_options(id, params);
-    if (!opts) return std::unexpected(opts.error());
-    const auto& [edges, quick] = *opts;
-    if (const Json* f = cmd::member(params, "fence"); f != nullptr && !f->is_null()) {
-        auto points = cmd::points_param(params, "fence");
-        if (!points || points->size() < 2 || points->size() > kMaxFence ||
-            !std::isfinite(Bounds2::from_points(*points).width() + Bounds2::from_points(*points).height())) {
-            return std::unexpected(cmd::bad(id, msg::kFenceParam));
-        }
-        auto n = fence(session, *points, extend, edges, quick);
-        if (!n) return std::unexpected(n.error());
-        return json_counted(extend, *n);
-    }
-    if (const Json* c = cmd::member(params, "crossing"); c != nullptr && !c->is_null()) {
-        auto corners = cmd::points_param(params, "crossing");
-        if (!corners || corners->size() != 2 || !pick_tolerance(Bounds2::from_points(*corners))) {
-            return std::unexpected(cmd::bad(id, msg::kCrossingParam));
-        }
-        auto n = crossing(session, (*corners)[0], (*corners)[1], extend, edges, quick);
-        if (!n) return std::unexpected(n.error());
-        return json_counted(extend, *n);
-    }
-    auto targets = cmd::targets(session, params);
-    if (!targets) return std::unexpected(targets.error());
-    if (targets->empty()) return std::unexpected(cmd::bad(id, msg::kHandleRequired));
-    auto pick = cmd::point_req(id, params, "pick");
-    if (!pick) return std::unexpected(pick.error());
-    auto made = apply(session, targets->front(), *pick, extend, edges, quick);
-    if (!made) return std::unexpected(made.error());
-    if (extend) return Json(nullptr);
-    return kit::added_all(*made);
-}
-
-}  // namespace
-
-std::expected<Json, EngineError> run_extend(Session& session, const Json& params) {
-    return run_json(session, params, true);
-}
 
 namespace {
 
@@ -339,12 +250,10 @@ std::expected<std::pair<EdgeOpts, bool>, EngineError> options(const kit::Params&
     auto extend_edges = extend_edges_of(p);
     if (!extend_edges) return std::unexpected(extend_edges.error());
     opts.extend_edges = *extend_edges;
-    bool quick = false;
-    if (!extend) {
-        auto mode = p.opt_word("mode");
-        if (!mode) return std::unexpected(mode.error());
-        quick = mode->value_or(0) == 1;
-    }
+    // EXTEND has no quick mode, but refuses a bad `mode` as TRIM does.
+    auto mode = p.opt_word("mode");
+    if (!mode) return std::unexpected(mode.error());
+    const bool quick = !extend && mode->value_or(0) == 1;
     return std::pair{opts, quick};
 }
 
@@ -393,6 +302,22 @@ std::expected<kit::Answer, EngineError> run_trim(Session& session, const kit::Pa
     return run_trim_or_extend(session, p, false);
 }
 
+// EXTEND's `mode` is read as TRIM's is: callers of the older form share TRIM's parameters.
+constexpr kit::Param kExtendParams[] = {
+    kit::handles(),
+    kit::point("pick"),
+    kit::points("fence"),
+    kit::points("crossing"),
+    kit::value("edges"),
+    kit::boolean("edgeMode"),
+    kit::text("edgeMode"),
+    kit::word("mode", kTrimModeWords).must_be("\"quick\" or \"standard\"").unlisted(),
+};
+
+std::expected<kit::Answer, EngineError> run_extend(Session& session, const kit::Params& p) {
+    return run_trim_or_extend(session, p, true);
+}
+
 }  // namespace
 
 const kit::Register trimextend_commands{
@@ -405,6 +330,15 @@ const kit::Register trimextend_commands{
         .schema(kTrimParams)
         .machine(&trim_machine)
         .run(&run_trim),
+    kit::Command("extend", "Extend", modify::kRowDefaults)
+        .menu({"Modify", "Extend"})
+        .aliases({"ex"})
+        .params(
+            "{handle, pick: [x,y] | fence: [[x,y],...] | crossing: [[x,y],[x,y]], edges?: [hex], edgeMode?: "
+            "\"extend\"|\"none\"}")
+        .schema(kExtendParams)
+        .machine(&extend_machine)
+        .run(&run_extend),
 };
 
 }  // namespace brivok_engine::cmd::trimextend

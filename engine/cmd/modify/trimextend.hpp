@@ -44,9 +44,7 @@ std::expected<std::size_t, EngineError> crossing(Session& session, Vec2 first, V
 std::expected<std::size_t, EngineError> run_picks(Session& session, std::span<const PickRecord> records, bool extend,
                                                   const EdgeOpts& opts, bool quick, double tolerance);
 
-// The JSON face of "extend", and the factories of the machine of "trim" and "extend"
-// (trim_machine.cpp).
-std::expected<Json, EngineError> run_extend(Session& session, const Json& params);
+// The factories of the machine of "trim" and "extend" (trim_machine.cpp).
 MachineResult trim_machine(Session& session);
 MachineResult extend_machine(Session& session);
 

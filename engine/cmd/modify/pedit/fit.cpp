@@ -1,10 +1,8 @@
-// The Fit and Spline smoothing of PEDIT and the reading of its fit tangents.
+// The Fit and Spline smoothing of PEDIT and the checks of its fit tangents.
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "doc/drawing.hpp"
-#include "doc/json.hpp"
 #include "engine/cmd/modify/pedit/msg.hpp"
 #include "engine/cmd/modify/pedit/pedit.hpp"
 #include "engine/params.hpp"
@@ -141,26 +139,13 @@ std::size_t spline_segments(const Session& session) {
 
 namespace pedit_vertex {
 
-std::expected<std::vector<std::optional<Vec2>>, EngineError> tangent_param(const Json& params, std::size_t n) {
+std::expected<std::vector<std::optional<Vec2>>, EngineError> tangent_directions(std::span<const PeditTangent> tangents,
+                                                                                std::size_t n) {
     std::vector<std::optional<Vec2>> out(n);
-    const Json* list = member(params, "tangents");
-    if (list == nullptr || list->is_null()) return out;
-    if (!list->is_array()) return std::unexpected(bad(kPeditId, pedit_msg::kTangentsArray));
-    for (const Json& item : *list) {
-        const auto index = item.is_object() ? u64_param(item, "index") : std::nullopt;
-        if (!index) return std::unexpected(bad(kPeditId, pedit_msg::kTangentIndex));
-        std::optional<Vec2> dir;
-        if (const Json* d = member(item, "direction")) dir = point_value(*d);
-        if (!dir) {
-            if (const Json* a = member(item, "angle"); a != nullptr && a->is_number()) {
-                const double rad = a->get<double>() * std::numbers::pi / 180.0;
-                dir = Vec2::from_angle(rad);
-            }
-        }
-        if (!dir) return std::unexpected(bad(kPeditId, pedit_msg::kTangentDirection));
-        if (dir->len() <= 1e-12) return std::unexpected(bad(kPeditId, pedit_msg::kTangentZero));
-        if (*index >= n) return std::unexpected(bad(kPeditId, pedit_msg::kTangentRange));
-        out[*index] = *dir / dir->len();
+    for (const PeditTangent& t : tangents) {
+        if (t.direction.len() <= 1e-12) return std::unexpected(bad(kPeditId, pedit_msg::kTangentZero));
+        if (t.index >= n) return std::unexpected(bad(kPeditId, pedit_msg::kTangentRange));
+        out[t.index] = t.direction / t.direction.len();
     }
     return out;
 }

@@ -9,7 +9,6 @@
 #include "base/ascii.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/curves.hpp"
 #include "engine/cmd/kit/msg.hpp"
@@ -60,8 +59,6 @@ std::optional<double> width_of(const Input& in) {
 }
 
 EngineError refuse(std::string_view text) { return other(text); }
-
-Json xy(Vec2 p) { return Json::array({p.x, p.y}); }
 
 class PeditM final : public Interactive {
 public:
@@ -183,11 +180,23 @@ private:
         if (const auto e = (*d)->entity(*handle_)) snapshots_.push_back(e->kind);
     }
 
-    StepResult apply(Session& session, std::string_view option, Json params) {
+    // The option's request with the values set by `fill`.
+    template <class F>
+    StepResult apply(Session& session, std::string_view option, F fill) {
+        PeditRequest request;
+        request.option = option;
+        fill(request);
+        return apply(session, request);
+    }
+    StepResult apply(Session& session, std::string_view option) {
+        return apply(session, option, [](PeditRequest&) {});
+    }
+
+    StepResult apply(Session& session, const PeditRequest& request) {
         if (!handle_) return std::unexpected(refuse(m::kNoPolyline));
         const std::size_t depth = snapshots_.size();
         snapshot(session);
-        auto r = pedit_apply(session, *handle_, option, params);
+        auto r = pedit_apply(session, *handle_, request);
         if (!r) {
             snapshots_.erase(snapshots_.begin() + static_cast<std::ptrdiff_t>(depth), snapshots_.end());
             return std::unexpected(r.error());
@@ -239,8 +248,8 @@ private:
         }
         const auto w = kit::typed_word(in);
         if (!w) return Step::Continue;
-        if (*w == "c" || *w == "close") return apply(session, "close", Json::object());
-        if (*w == "o" || *w == "open") return apply(session, "open", Json::object());
+        if (*w == "c" || *w == "close") return apply(session, "close");
+        if (*w == "o" || *w == "open") return apply(session, "open");
         if (*w == "j" || *w == "join") {
             join_select_.reset();
             state_ = State::JoinSelect;
@@ -255,11 +264,11 @@ private:
             state_ = State::VertexOption;
             return Step::Continue;
         }
-        if (*w == "f" || *w == "fit") return apply(session, "fit", Json{{"tangents", tangents_json(session)}});
-        if (*w == "s" || *w == "spline") return apply(session, "spline", Json::object());
+        if (*w == "f" || *w == "fit") return apply(session, "fit", [&](PeditRequest& r) { r.tangents = tangents_of(session); });
+        if (*w == "s" || *w == "spline") return apply(session, "spline");
         if (*w == "d" || *w == "decurve") return decurve(session);
-        if (*w == "l" || *w == "ltype gen") return apply(session, "ltypegen", Json::object());
-        if (*w == "r" || *w == "reverse") return apply(session, "reverse", Json::object());
+        if (*w == "l" || *w == "ltype gen") return apply(session, "ltypegen");
+        if (*w == "r" || *w == "reverse") return apply(session, "reverse");
         if (*w == "u" || *w == "undo") return undo(session);
         return std::unexpected(refuse(m::kInvalidKeyword));
     }
@@ -269,7 +278,7 @@ private:
     StepResult decurve(Session& session) {
         if (!handle_) return std::unexpected(refuse(m::kNoPolyline));
         const auto p = poly(session);
-        if (!captured_ || !p) return apply(session, "decurve", Json::object());
+        if (!captured_ || !p) return apply(session, "decurve");
         LwPolyline restored = *p;
         restored.vertices = *captured_;
         for (PolyVertex& v : restored.vertices) v.bulge = 0;
@@ -295,15 +304,15 @@ private:
         return Step::Continue;
     }
 
-    Json tangents_json(const Session& session) const {
-        Json out = Json::array();
+    std::vector<PeditTangent> tangents_of(const Session& session) const {
+        std::vector<PeditTangent> out;
         const auto p = poly(session);
         if (!p) return out;
         for (std::size_t i = 0; i < p->vertices.size(); ++i) {
             const Vec2 v = p->vertices[i].p;
             auto it = std::find_if(tangents_.begin(), tangents_.end(),
                                    [&](const auto& t) { return t.first.dist(v) <= 1e-9; });
-            if (it != tangents_.end()) out.push_back(Json{{"index", i}, {"direction", xy(it->second)}});
+            if (it != tangents_.end()) out.push_back({i, it->second});
         }
         return out;
     }
@@ -312,7 +321,7 @@ private:
         if (in.is(Kind::Text) || in.is(Kind::Keyword)) {
             const auto w = width_of(in);
             if (!w) return std::unexpected(refuse(m::kNonNegativeWidth));
-            auto r = apply(session, "width", Json{{"width", *w}});
+            auto r = apply(session, "width", [&](PeditRequest& r) { r.width = *w; });
             if (!r) return r;
         }
         state_ = State::MainOption;
@@ -381,8 +390,11 @@ private:
     StepResult place_vertex(Session& session, const Input& in) {
         if (is_point(in)) {
             const bool insert = state_ == State::InsertVertex;
-            auto r = apply(session, "vertex",
-                           Json{{"action", insert ? "insert" : "move"}, {"index", mark_}, {"to", xy(in.where())}});
+            auto r = apply(session, "vertex", [&](PeditRequest& q) {
+                q.action = insert ? "insert" : "move";
+                q.index = mark_;
+                q.to = in.where();
+            });
             if (!r) return r;
             if (insert) ++mark_;
         }
@@ -409,8 +421,12 @@ private:
             if (!w) return std::unexpected(refuse(m::kNonNegativeWidth));
             end = *w;
         }
-        auto r = apply(session, "vertex",
-                       Json{{"action", "width"}, {"index", mark_}, {"startWidth", start_width_}, {"endWidth", end}});
+        auto r = apply(session, "vertex", [&](PeditRequest& q) {
+            q.action = "width";
+            q.index = mark_;
+            q.start_width = start_width_;
+            q.end_width = end;
+        });
         if (!r) return r;
         state_ = State::VertexOption;
         return Step::Continue;
@@ -438,7 +454,11 @@ private:
         }
         if (*w != "g" && *w != "go") return std::unexpected(refuse(m::kInvalidKeyword));
         if (!breaking_) {
-            auto r = apply(session, "vertex", Json{{"action", "straighten"}, {"index", mark_}, {"index2", mark2_}});
+            auto r = apply(session, "vertex", [&](PeditRequest& q) {
+                q.action = "straighten";
+                q.index = mark_;
+                q.index2 = mark2_;
+            });
             if (!r) return r;
         } else {
             if (!handle_) return std::unexpected(refuse(m::kNoPolyline));

@@ -1,19 +1,21 @@
-// PEDIT: editing 2D polylines. The JSON face applies one option to each target polyline
-// (`pedit_apply`); lines and arcs are turned into polylines on the way. The options: close, open,
-// join (lines, arcs and open polylines grown onto the ends), width, fit (a biarc curve through
-// the vertices), spline (points on a cubic B-spline over the vertices), decurve, reverse,
-// ltypegen and vertex (editing one vertex or a stretch of them). The typed face (`PeditM`) builds
-// the same parameters and calls `pedit_apply`, except for conversion, join, break, the decurve
-// restore and its own undo.
+// PEDIT: editing 2D polylines. One option applies to each target polyline (`pedit_apply`, with
+// the option's values in a `PeditRequest`); lines and arcs are turned into polylines on the way.
+// The options: close, open, join (lines, arcs and open polylines grown onto the ends), width, fit
+// (a biarc curve through the vertices), spline (points on a cubic B-spline over the vertices),
+// decurve, reverse, ltypegen and vertex (editing one vertex or a stretch of them). The typed face
+// (`PeditM`) fills the same request and calls `pedit_apply`, except for conversion, join, break,
+// the decurve restore and its own undo.
 //
 // Every write refuses an object on a locked layer, and an option that changes nothing leaves the
 // entity untouched (no empty undo step).
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -41,12 +43,49 @@ inline constexpr std::string_view kPeditId = "pedit";
 // The most vertices an insertion may leave and a spline fit aims at.
 inline constexpr std::size_t kMaxPolylineVertices = 20000;
 
-// {handle | handles, option, ...} -> {"handle"} (one target) or {"results": [...]}.
-std::expected<Json, EngineError> run_pedit(Session& session, const Json& params);
-// One option on one object: {"handle"}, {"handle", "joined"} for join, {"handle", "handles"} for
-// the vertex action break.
-std::expected<Json, EngineError> pedit_apply(Session& session, Handle handle, std::string_view option,
-                                             const Json& params);
+// One fit tangent: the vertex it belongs to and its direction (of any length but zero).
+struct PeditTangent {
+    std::uint64_t index = 0;
+    Vec2 direction;
+};
+
+// The values one option takes; those of other options are left as they are.
+struct PeditRequest {
+    // A full word or its letter, lower case ("close", "c").
+    std::string option;
+    // False: a line or arc is refused rather than turned into a polyline.
+    bool convert = true;
+    // width: the new width of every segment (>= 0).
+    double width = 0;
+    // fit
+    std::vector<PeditTangent> tangents;
+    // ltypegen: none turns the flag over.
+    std::optional<bool> linetype_on;
+    // join: the objects to grow onto the ends, and the gap allowed.
+    std::vector<Handle> others;
+    double fuzz = 0;
+    // vertex: the vertex, the action ("move" ... "regen"), the second vertex of straighten and
+    // break (none: the first), the point of move and insert (refused when missing there), the
+    // widths of width (negative ones taken as 0; no end: the start).
+    std::uint64_t index = 0;
+    std::string action = "move";
+    std::optional<std::uint64_t> index2;
+    std::optional<Vec2> to;
+    double start_width = 0;
+    std::optional<double> end_width;
+};
+
+// What one option did to one object: join counts what it absorbed, the vertex action break
+// gives the pieces (the object's own handle first).
+struct PeditResult {
+    explicit PeditResult(Handle h) : handle(h) {}
+    Handle handle;
+    std::optional<std::size_t> joined;
+    std::optional<std::vector<Handle>> pieces;
+};
+
+// One option on one object.
+std::expected<PeditResult, EngineError> pedit_apply(Session& session, Handle handle, const PeditRequest& request);
 // A polyline's own record, or a line's (two vertices) or an arc's (start with its bulge, end) as
 // an open polyline; none for other kinds.
 std::optional<LwPolyline> as_lwpoly(const brivok_doc::entity::EntityKind& kind);
@@ -78,6 +117,13 @@ namespace pedit_vertex {
 
 // The "tangents" parameter as one optional unit direction per vertex (n entries).
 std::expected<std::vector<std::optional<Vec2>>, EngineError> tangent_param(const Json& params, std::size_t n);
+// The tangents of a "tangents" value as given (null: none), each with its index and direction;
+// the checks against the polyline are `tangent_directions`' (tangents.cpp, the one reader of it).
+std::expected<std::vector<PeditTangent>, EngineError> tangent_list(const Json* value);
+// One optional unit direction per vertex (n entries); a zero direction or an index beyond the
+// vertices is refused.
+std::expected<std::vector<std::optional<Vec2>>, EngineError> tangent_directions(std::span<const PeditTangent> tangents,
+                                                                                std::size_t n);
 // Removes the vertices strictly between the two indices (in index order, never across the
 // closing segment) and straightens the segment at the lower one.
 std::expected<void, EngineError> straighten(LwPolyline& poly, std::size_t a, std::size_t b);
@@ -87,9 +133,9 @@ std::expected<void, EngineError> straighten(LwPolyline& poly, std::size_t a, std
 std::expected<std::vector<Handle>, EngineError> break_poly(Session& session, Handle handle, const LwPolyline& poly,
                                                            std::size_t a, std::size_t b);
 // The vertex option on the working polyline: changes it (the caller writes it), or, for break,
-// writes the drawing and gives the result to return.
-std::expected<std::optional<Json>, EngineError> apply(Session& session, Handle handle, LwPolyline& poly,
-                                                      const Json& params);
+// writes the drawing and gives the pieces.
+std::expected<std::optional<std::vector<Handle>>, EngineError> apply(Session& session, Handle handle, LwPolyline& poly,
+                                                                     const PeditRequest& request);
 
 }  // namespace pedit_vertex
 

@@ -4,7 +4,6 @@
 
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
 #include "engine/cmd/kit/curves.hpp"
 #include "engine/cmd/kit/msg.hpp"
 #include "engine/cmd/modify/object_edit.hpp"
@@ -82,42 +81,37 @@ std::expected<std::vector<Handle>, EngineError> break_poly(Session& session, Han
     return out;
 }
 
-std::expected<std::optional<Json>, EngineError> apply(Session& session, Handle handle, LwPolyline& poly,
-                                                      const Json& params) {
-    const auto index = u64_param(params, "index");
-    if (!index) return std::unexpected(bad(kPeditId, pedit_msg::kIndexRequired));
+std::expected<std::optional<std::vector<Handle>>, EngineError> apply(Session& session, Handle handle, LwPolyline& poly,
+                                                                     const PeditRequest& request) {
     const std::size_t n = poly.vertices.size();
-    if (*index >= n) return std::unexpected(bad(kPeditId, pedit_msg::kVertexRange));
-    const std::size_t i = static_cast<std::size_t>(*index);
-    const std::string action = str_param(params, "action").value_or("move");
-    const std::size_t second = static_cast<std::size_t>(u64_param(params, "index2").value_or(i));
+    if (request.index >= n) return std::unexpected(bad(kPeditId, pedit_msg::kVertexRange));
+    const std::size_t i = static_cast<std::size_t>(request.index);
+    const std::string& action = request.action;
+    const std::size_t second = static_cast<std::size_t>(request.index2.value_or(i));
     if (action == "move" || action == "insert") {
-        auto to = point_req(kPeditId, params, "to");
-        if (!to) return std::unexpected(to.error());
+        if (!request.to) return std::unexpected(bad(kPeditId, kit::msg::required("to", "[x, y]")));
         if (action == "move") {
-            poly.vertices[i].p = *to;
+            poly.vertices[i].p = *request.to;
         } else {
             if (n >= kMaxPolylineVertices) return std::unexpected(bad(kPeditId, pedit_msg::kTooManyVertices));
             poly.vertices[i].bulge = 0;
-            poly.vertices.insert(poly.vertices.begin() + static_cast<std::ptrdiff_t>(i + 1), PolyVertex{*to});
+            poly.vertices.insert(poly.vertices.begin() + static_cast<std::ptrdiff_t>(i + 1), PolyVertex{*request.to});
         }
     } else if (action == "straighten") {
         if (auto r = straighten(poly, i, second); !r) return std::unexpected(r.error());
     } else if (action == "break") {
         auto pieces = break_poly(session, handle, poly, i, second);
         if (!pieces) return std::unexpected(pieces.error());
-        Json list = Json::array();
-        for (Handle h : *pieces) list.push_back(h.hex());
-        return Json{{"handle", handle.hex()}, {"handles", std::move(list)}};
+        return std::optional<std::vector<Handle>>(std::move(*pieces));
     } else if (action == "width") {
-        const double start = std::max(f64_or(params, "startWidth", 0.0), 0.0);
-        const double end = std::max(f64_or(params, "endWidth", start), 0.0);
+        const double start = std::max(request.start_width, 0.0);
+        const double end = std::max(request.end_width.value_or(start), 0.0);
         poly.vertices[i].start_width = start;
         poly.vertices[i].end_width = end;
     } else if (action != "regen") {
         return std::unexpected(bad(kPeditId, pedit_msg::kActionUnknown));
     }
-    return std::optional<Json>{};
+    return std::optional<std::vector<Handle>>{};
 }
 
 }  // namespace brivok_engine::cmd::modify2::pedit_vertex

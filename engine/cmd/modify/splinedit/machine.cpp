@@ -8,7 +8,6 @@
 #include "base/ascii.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/curves.hpp"
 #include "engine/cmd/kit/msg.hpp"
@@ -71,7 +70,6 @@ bool any_of(const std::string& w, std::initializer_list<std::string_view> words)
     return std::find(words.begin(), words.end(), w) != words.end();
 }
 
-Json xy(Vec2 p) { return Json::array({p.x, p.y}); }
 
 class SplineditM final : public Interactive {
 public:
@@ -210,18 +208,21 @@ private:
         return {s->control.begin(), s->control.begin() + static_cast<std::ptrdiff_t>(distinct(*s))};
     }
 
-    // Runs one edit through the command's own entry and remembers the geometry it replaced.
-    StepResult apply(Session& session, Json params) {
+    // Runs one edit (the request's values set by `fill`) and remembers the geometry it replaced.
+    template <class F>
+    StepResult apply(Session& session, std::string_view option, F fill) {
         if (!handle_) return std::unexpected(refuse(msg::kNoSpline));
         auto e = curves::entity(session, *handle_);
         if (!e) return std::unexpected(e.error());
-        params["handle"] = handle_->hex();
-        const CommandSpec* command = find_command(kId);
-        if (command == nullptr) return std::unexpected(EngineError::unknown_command(std::string(kId)));
-        auto r = command->run(session, params);
-        if (!r) return std::unexpected(r.error());
+        SplineditRequest request;
+        request.option = option;
+        fill(request);
+        if (auto r = splinedit_apply(session, *handle_, request); !r) return std::unexpected(r.error());
         history_.push_back(std::move(e->kind));
         return Step::Continue;
+    }
+    StepResult apply(Session& session, std::string_view option) {
+        return apply(session, option, [](SplineditRequest&) {});
     }
 
     // Navigation words of the stepping steps; false for any other word.
@@ -282,8 +283,8 @@ private:
         }
         const auto w = kit::typed_word(in);
         if (!w) return Step::Continue;
-        if (any_of(*w, {"c", "close"})) return apply(session, Json{{"option", "close"}});
-        if (any_of(*w, {"o", "open"})) return apply(session, Json{{"option", "open"}});
+        if (any_of(*w, {"c", "close"})) return apply(session, "close");
+        if (any_of(*w, {"o", "open"})) return apply(session, "open");
         if (any_of(*w, {"j", "join"})) {
             if (s->closed) {
                 session.echo(std::string(msg::kJoinClosed));
@@ -304,7 +305,7 @@ private:
         if (jump(*w, {{{"e", "edit vertex"}, StepId::VertexMenu}, {{"p", "convert to polyline"}, StepId::Precision}})) {
             return Step::Continue;
         }
-        if (any_of(*w, {"r", "reverse"})) return apply(session, Json{{"option", "reverse"}});
+        if (any_of(*w, {"r", "reverse"})) return apply(session, "reverse");
         if (any_of(*w, {"u", "undo"})) return undo(session);
         if (any_of(*w, {"x", "exit"})) {
             session.set_selection({});
@@ -320,7 +321,7 @@ private:
             if (!v || *v < 0 || *v > 99) return std::unexpected(refuse(msg::kPrecisionRange));
             value = std::round(*v);
         }
-        auto r = apply(session, Json{{"option", "polyline"}, {"precision", static_cast<std::uint64_t>(value)}});
+        auto r = apply(session, "polyline", [&](SplineditRequest& q) { q.precision = static_cast<std::size_t>(std::clamp(value, 1.0, 99.0)); });
         if (!r) return r;
         session.set_selection({});
         return Step::Done;
@@ -342,11 +343,11 @@ private:
             return Step::Continue;
         }
         if (any_of(*w, {"c", "close"})) {
-            return apply(session, Json{{"option", "close"}});
+            return apply(session, "close");
         } else if (any_of(*w, {"o", "open"})) {
-            return apply(session, Json{{"option", "open"}});
+            return apply(session, "open");
         } else if (any_of(*w, {"p", "purge"})) {
-            auto r = apply(session, Json{{"option", "purge"}});
+            auto r = apply(session, "purge");
             if (r) step_ = StepId::Main;
             return r;
         } else if (any_of(*w, {"t", "tangents"})) {
@@ -387,7 +388,11 @@ private:
             return Step::Continue;
         }
         if (!is_point(in)) return Step::Continue;
-        auto r = apply(session, Json{{"option", "fitadd"}, {"index", current_}, {"to", xy(in.where())}, {"before", before_}});
+        auto r = apply(session, "fitadd", [&](SplineditRequest& q) {
+            q.index = current_;
+            q.to = in.where();
+            q.before = before_;
+        });
         if (!r) return r;
         if (const auto i = nearest(spline(session)->fit, in.where())) current_ = *i;
         before_ = false;
@@ -402,7 +407,7 @@ private:
         if (!is_point(in)) return Step::Continue;
         const auto i = nearest(spline(session)->fit, in.where());
         if (!i) return std::unexpected(refuse(msg::kNoFitData));
-        return apply(session, Json{{"option", "fitdelete"}, {"index", *i}});
+        return apply(session, "fitdelete", [&](SplineditRequest& q) { q.index = *i; });
     }
 
     StepResult kink_step(Session& session, const Input& in) {
@@ -411,7 +416,7 @@ private:
             return Step::Continue;
         }
         if (!is_point(in)) return Step::Continue;
-        return apply(session, Json{{"option", "kink"}, {"at", xy(in.where())}});
+        return apply(session, "kink", [&](SplineditRequest& q) { q.at = in.where(); });
     }
 
     StepResult move_step(Session& session, const Input& in) {
@@ -425,7 +430,10 @@ private:
         }
         if (!is_point(in)) return Step::Continue;
         const bool fit = step_ == StepId::MoveFit;
-        return apply(session, Json{{"option", fit ? "fitmove" : "vertexmove"}, {"index", current_}, {"to", xy(in.where())}});
+        return apply(session, fit ? "fitmove" : "vertexmove", [&](SplineditRequest& q) {
+            q.index = current_;
+            q.to = in.where();
+        });
     }
 
     StepResult tangent_step(Session& session, const Input& in) {
@@ -446,8 +454,12 @@ private:
             step_ = StepId::EndTangent;
             return Step::Continue;
         }
-        const auto as_json = [](const std::optional<Vec2>& d) { return d ? xy(*d) : Json(nullptr); };
-        auto r = apply(session, Json{{"option", "tangents"}, {"start", as_json(start_tangent_)}, {"end", as_json(dir)}});
+        auto r = apply(session, "tangents", [&](SplineditRequest& q) {
+            // The request takes unit directions.
+            const auto unit = [](const std::optional<Vec2>& d) { return d ? std::optional<Vec2>(d->normalized()) : d; };
+            q.start = unit(start_tangent_);
+            q.end = unit(dir);
+        });
         if (!r) return r;
         step_ = StepId::FitMenu;
         return Step::Continue;
@@ -457,7 +469,7 @@ private:
         if (in.is(Kind::Text)) {
             const auto v = number_of(in);
             if (!v || *v < 0) return std::unexpected(refuse(msg::kFitTolerance));
-            auto r = apply(session, Json{{"option", "tolerance"}, {"tolerance", *v}});
+            auto r = apply(session, "tolerance", [&](SplineditRequest& q) { q.tolerance = *v; });
             if (!r) return r;
         }
         step_ = StepId::FitMenu;
@@ -491,7 +503,7 @@ private:
         if (!is_point(in)) return Step::Continue;
         const auto i = nearest(marks(session), in.where());
         if (!i) return std::unexpected(refuse(msg::kNoControl));
-        return apply(session, Json{{"option", "vertexdelete"}, {"index", *i}});
+        return apply(session, "vertexdelete", [&](SplineditRequest& q) { q.index = *i; });
     }
 
     StepResult weight_step(Session& session, const Input& in) {
@@ -501,7 +513,10 @@ private:
         }
         if (const auto v = number_of(in)) {
             if (*v <= 0) return std::unexpected(refuse(msg::kPositiveWeight));
-            return apply(session, Json{{"option", "weight"}, {"index", current_}, {"weight", *v}});
+            return apply(session, "weight", [&](SplineditRequest& q) {
+                q.index = current_;
+                q.weight = *v;
+            });
         }
         if (const auto w = kit::typed_word(in); w && !step_mark(session, *w)) {
             return std::unexpected(refuse(msg::kInvalidKeyword));
@@ -515,14 +530,14 @@ private:
             return Step::Continue;
         }
         if (!is_point(in)) return Step::Continue;
-        return apply(session, Json{{"option", "vertexadd"}, {"at", xy(in.where())}});
+        return apply(session, "vertexadd", [&](SplineditRequest& q) { q.at = in.where(); });
     }
 
     StepResult elevate_step(Session& session, const Input& in) {
         if (in.is(Kind::Text)) {
             const auto v = number_of(in);
             if (!v || *v < 1 || *v > 1000 || std::floor(*v) != *v) return std::unexpected(refuse(msg::kWholeNumber));
-            auto r = apply(session, Json{{"option", "elevate"}, {"order", static_cast<std::uint64_t>(*v)}});
+            auto r = apply(session, "elevate", [&](SplineditRequest& q) { q.order = static_cast<std::size_t>(*v); });
             if (!r) return r;
         }
         step_ = StepId::VertexMenu;

@@ -3,7 +3,8 @@
 // tangents, fit tolerance, join) and the control-point edits (add, move, delete, weight, order)
 // each take a copy of the spline and give a new one or a refusal; only the join writes the
 // drawing. The command (run.cpp) picks the edit by its option and writes the result back into the
-// same entity; the typed face (`splinedit_machine`) runs the command for every edit but the join.
+// same entity (`splinedit_apply`); the typed face (`splinedit_machine`) fills the same request
+// and calls it for every edit but the join.
 //
 // Fit points closer than 1e-12 form a kink (a corner of the fitted curve); the fit-point edits
 // keep such a pair together. Fit and control indices count from 0; control indices count the
@@ -14,6 +15,7 @@
 #include <expected>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -76,6 +78,38 @@ std::expected<Spline, EngineError> move_control(const Spline& s, std::size_t ind
 std::expected<Spline, EngineError> delete_control(const Spline& s, std::size_t index);
 std::expected<Spline, EngineError> set_weight(const Spline& s, std::size_t index, double weight);
 std::expected<Spline, EngineError> elevate(const Spline& s, std::size_t order);
+
+// ---- the command ----
+
+// The values of one edit but the join, as the command reads them or the machine sets them; those
+// other edits take are left as they are.
+struct SplineditRequest {
+    // The edit's name, lower case ("close", "fitadd", ...).
+    std::string option;
+    // refit: the points to fit through; none: the spline's own fit points.
+    std::optional<std::vector<Vec2>> fit;
+    // The fit or control point of move, fitmove, fitadd, fitdelete, vertexmove, vertexdelete and
+    // weight; where it goes (move, fitmove, fitadd, vertexmove); fitadd before it, not after.
+    std::size_t index = 0;
+    Vec2 to;
+    bool before = false;
+    // The pick of kink and vertexadd.
+    Vec2 at;
+    // tangents: unit directions; none: the default at that end.
+    std::optional<Vec2> start;
+    std::optional<Vec2> end;
+    double tolerance = 0;
+    double weight = 0;
+    // elevate: the new order.
+    std::size_t order = 0;
+    // polyline: segments per control point, 1..99.
+    std::size_t precision = 10;
+};
+
+// The edit on the spline of `handle`, written back into the same entity when it changed
+// anything. Refused: a missing object, one on a locked layer, one that is no spline, an unknown
+// edit, and the edit's own refusals.
+std::expected<void, EngineError> splinedit_apply(Session& session, Handle handle, const SplineditRequest& request);
 
 MachineResult splinedit_machine(Session& session);
 

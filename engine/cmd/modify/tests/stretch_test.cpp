@@ -95,8 +95,7 @@ TEST(Stretch, JsonMovesWhatTheCrossingWindowCatches) {
     EXPECT_EQ((**s.state()).undo_stack().back().label, "Stretch");
 
     // The window's edge belongs to it; a circle crossed with its centre outside is counted and kept;
-    // an entity on a locked layer is neither changed nor counted. An invalid delta falls back to
-    // to - from.
+    // an entity on a locked layer is neither changed nor counted. Without a delta, to - from.
     const Handle c = add_current(s, ent::Circle{p3(40, 5), 3});
     auto d = s.doc_mut();
     (*d)->ensure_layer("Fixed");
@@ -104,7 +103,7 @@ TEST(Stretch, JsonMovesWhatTheCrossingWindowCatches) {
     ent::Common fixed;
     fixed.layer = "FIXED";
     const Handle kept = *(*d)->add(brivok_doc::Space::model(), fixed, ent::Line{p3(25, 0), p3(30, 0)});
-    r = stretch(s, R"({"window":[[25,0],[38,10]],"delta":"x","from":[1,1],"to":[3,1]})");
+    r = stretch(s, R"({"window":[[25,0],[38,10]],"delta":null,"from":[1,1],"to":[3,1]})");
     ASSERT_TRUE(r) << r.error().text();
     EXPECT_EQ(r->dump(), R"({"stretched":2})");
     EXPECT_EQ(line_of(s, l).b, p3(27, 5));
@@ -122,8 +121,11 @@ TEST(Stretch, JsonRefusalsChangeNothing) {
         {R"({"window":[[25,10]],"delta":[5,0]})", "invalid parameters for `stretch`: window needs 2 corners"},
         {R"({"window":[[0,0],[30,30]],"to":[5,0]})", "invalid parameters for `stretch`: `from` ([x, y]) is required"},
         {R"({"window":[[0,0],[30,30]],"from":[5,0]})", "invalid parameters for `stretch`: `to` ([x, y]) is required"},
+        // A delta given is refused when bad, never passed over for from and to.
+        {R"({"window":[[0,0],[30,30]],"delta":"x","from":[1,1],"to":[3,1]})",
+         "invalid parameters for `stretch`: `delta` ([x, y]) is required"},
         {R"({"window":[[0,0],[30,30]],"delta":[1e308,0]})",
-         "invalid parameters for `stretch`: the displacement must be at most 1e12 in x and y"},
+         "invalid parameters for `stretch`: `delta` must be at most 1e12 in x and y"},
         {R"({"window":[[0,0],[30,30]],"from":[-6e11,0],"to":[6e11,0]})",
          "invalid parameters for `stretch`: the displacement must be at most 1e12 in x and y"},
         {R"({"window":[[0,0],[30,30]],"from":[-1e308,0],"to":[1e308,0]})",

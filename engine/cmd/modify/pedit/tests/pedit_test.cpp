@@ -79,6 +79,33 @@ TEST(Pedit, WidthLinetypeAndOptionsThatChangeNothing) {
     EXPECT_EQ(*s.doc(), before);
 }
 
+// A value the option takes, present but of the wrong type, is refused and changes nothing; the
+// keys of other options are not read.
+TEST(Pedit, PresentValuesOfTheWrongTypeAreRefused) {
+    Session s = session();
+    const Handle h = add(s, poly({{0, 0}, {1, 0}, {2, 1}}));
+    const Handle other = add(s, ent::Line{{2, 1, 0}, {3, 1, 0}});
+    const auto before = *s.doc();
+    struct Case {
+        Json params;
+        const char* error;
+    } cases[] = {
+        {{{"option", "l"}, {"on", 1}}, "invalid parameters for `pedit`: `on` (true/false) is required"},
+        {{{"option", "c"}, {"convert", "no"}}, "invalid parameters for `pedit`: `convert` (true/false) is required"},
+        {{{"option", "w"}, {"width", "2"}}, "invalid parameters for `pedit`: `width` (number) is required"},
+        {{{"option", "j"}, {"join", {other.hex(), "x"}}}, R"(`join`: "x" is not an object handle (a hex string such as "1A2"))"},
+        {{{"option", "j"}, {"handles2", {other.hex()}}, {"fuzz", "1"}}, "invalid parameters for `pedit`: `fuzz` (number) is required"},
+        {{{"option", "e"}, {"index", 0}, {"action", 5}}, "invalid parameters for `pedit`: `action` (text) is required"},
+        {{{"option", "e"}, {"index", 0}, {"action", "straighten"}, {"index2", "2"}},
+         "invalid parameters for `pedit`: `index2` must be a whole number, 0 or more"},
+        {{{"option", "e"}, {"index", 0}, {"action", "width"}, {"endWidth", true}},
+         "invalid parameters for `pedit`: `endWidth` (number) is required"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(fails(s, h, c.params), c.error) << c.params.dump();
+    EXPECT_EQ(*s.doc(), before);
+    EXPECT_TRUE(pedit(s, h, {{"option", "c"}, {"width", "2"}, {"on", 1}, {"index2", "2"}}));
+}
+
 TEST(Pedit, SeveralTargetsAreOneStepAndAFailureUndoesThemAll) {
     Session s = session();
     const Handle a = add(s, poly({{0, 0}, {1, 0}, {1, 1}}));
@@ -209,8 +236,12 @@ TEST(PeditJoin, GrowsAtBothEndsAndErasesWhatItTook) {
     const Handle line = add(s, ent::Line{{10, 5, 0}, {10, 0, 0}});  // attached reversed
     const Handle before = add(s, ent::Line{{-3, 0, 0}, {0, 0, 0}});
     const Handle closed = add(s, poly({{0, 0}, {-1, -1}, {1, -1}}, true));
+    // A list with an element that is no handle is refused whole, and nothing is joined.
+    EXPECT_EQ(fails(s, target, {{"option", "join"}, {"handles2", {arc.hex(), line.hex(), 7.5}}}),
+              "`handles2`: 7.5 is not an object handle (a hex string such as \"1A2\")");
+    EXPECT_EQ(lw(s, target).vertices.size(), 2u);
     auto r = pedit(s, target, {{"option", "join"}, {"handles2", {arc.hex(), line.hex(), before.hex(), closed.hex(),
-                                                                 target.hex(), "FFFFF", 7.5}}});
+                                                                 target.hex(), "FFFFF"}}});
     ASSERT_TRUE(r);
     EXPECT_EQ(*r, (Json{{"handle", target.hex()}, {"joined", 3}}));
     const auto got = lw(s, target);
