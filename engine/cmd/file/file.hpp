@@ -21,6 +21,11 @@
 #include "engine/error.hpp"
 #include "engine/json_fwd.hpp"
 
+namespace brivok_engine::cmd::kit {
+class Answer;
+class Params;
+}  // namespace brivok_engine::cmd::kit
+
 namespace brivok_engine::cmd::file {
 
 // ---- file names ----
@@ -43,11 +48,14 @@ bool drops_unknown(std::string_view path);
 
 // The year texts of the releases joined with ", ": "2000, 2004, 2007, 2010, 2013, 2018".
 std::string version_list();
+// The schema entries of `version` (a number or a text, read by `save_options`) and `binary`.
+inline constexpr std::string_view kVersionKey = "version";
+inline constexpr std::string_view kBinaryKey = "binary";
 // `version` (a number stands for its JSON text, a text for itself, anything else for the empty
 // text; absent or null: none) and `binary` (absent or null: false), checked in that order.
-std::expected<SaveAs, EngineError> save_options(std::string_view id, const Json& params);
+std::expected<SaveAs, EngineError> save_options(const kit::Params& p);
 // {"bytes": count, "path": path}
-Json saved(std::string_view path, std::uint64_t bytes);
+kit::Answer saved(std::string_view path, std::uint64_t bytes);
 
 // Object types a DWG file can't hold, by DXF type name, with their counts (saturating).
 using NotSaved = std::map<std::string, std::uint64_t>;
@@ -56,8 +64,8 @@ using NotSaved = std::map<std::string, std::uint64_t>;
 NotSaved not_saved(const brivok_doc::Drawing& drawing);
 // None for an empty map; else the warning listing "{count} {type}" in name order.
 std::optional<std::string> not_saved_message(const NotSaved& types);
-// Echoes the warning and, when the result is an object, adds "notSaved": {type: count}.
-void report_not_saved(Session& session, Json& result, const NotSaved& types);
+// Echoes the warning and adds "notSaved": {type: count} to the answer.
+void report_not_saved(Session& session, kit::Answer& result, const NotSaved& types);
 
 // The bytes of the active drawing for `path`: the write hook, or the save-as writer when a
 // version or binary DXF is asked for.
@@ -79,10 +87,8 @@ struct Source {
     std::optional<std::string> path;
 };
 std::expected<Source, EngineError> read_source(std::string_view id, const Json& params);
-
-// `index`: a non-negative JSON integer written without fraction or exponent (saturating at the
-// largest size); none for anything else.
-std::optional<std::size_t> index_param(const Json& params);
+// The same from a call whose schema has the texts `path`, `data` and `name`.
+std::expected<Source, EngineError> read_source(const kit::Params& p);
 // Reads drawing bytes through the read hook into a new active document; its index. What the
 // reader repaired in a damaged file goes to `warnings` (see report_read_warnings).
 std::expected<std::size_t, EngineError> open_bytes(Session& session, std::span<const std::uint8_t> bytes,
@@ -93,9 +99,10 @@ std::expected<std::size_t, EngineError> open_bytes(Session& session, std::span<c
 // their documents start alike.
 std::size_t open_read(Session& session, std::shared_ptr<brivok_doc::Drawing> drawing,
                       std::span<const std::uint8_t> bytes, std::string title, std::optional<std::string> path);
-// Echoes each repair of the reader as "{file}: warning: {text}" and, when there are any and the
-// result is an object, adds "warnings": [text, ...].
-void report_read_warnings(Session& session, std::string_view file, std::vector<std::string> warnings, Json& result);
+// Echoes each repair of the reader as "{file}: warning: {text}" and, when there are any, adds
+// "warnings": [text, ...] to the answer.
+void report_read_warnings(Session& session, std::string_view file, const std::vector<std::string>& warnings,
+                          kit::Answer& result);
 
 // The 22-byte sentinel that begins a binary DXF file.
 bool is_binary_dxf(std::span<const std::uint8_t> bytes);
@@ -109,10 +116,6 @@ namespace templates {
 std::string qnew_template();
 // Stored trimmed; a lone "." is stored as the empty text.
 void set_qnew_template(std::string_view text);
-
-// The template decision and branch of `new`: no template (the caller makes a plain drawing), or
-// the command's result, or its failure under the id `new`.
-std::expected<std::optional<Json>, EngineError> run_new(Session& session, const Json& params);
 
 }  // namespace templates
 

@@ -1,12 +1,10 @@
-// File names and extensions, save options and the other pure rules of the document module.
+// File names and extensions and the other pure rules of the document module.
 #include <fmt/format.h>
 
 #include "base/ascii.hpp"
 #include "base/utf8.hpp"
-#include "doc/json.hpp"
 #include "engine/cmd/file/file.hpp"
 #include "engine/cmd/file/msg.hpp"
-#include "engine/params.hpp"
 
 namespace brivok_engine::cmd::file {
 
@@ -77,15 +75,6 @@ bool is_binary_dxf(std::span<const std::uint8_t> bytes) {
 
 std::span<const std::uint8_t> binary_dxf_sentinel() { return kBinarySentinel; }
 
-std::optional<std::size_t> index_param(const Json& params) {
-    const Json* v = member(params, "index");
-    if (v == nullptr || !v->is_number_integer()) return std::nullopt;
-    if (!v->is_number_unsigned() && v->get<std::int64_t>() < 0) return std::nullopt;
-    const auto n = v->get<std::uint64_t>();
-    if (n > SIZE_MAX) return SIZE_MAX;
-    return static_cast<std::size_t>(n);
-}
-
 std::string version_list() {
     std::string out;
     for (Release r : kReleases) {
@@ -93,38 +82,6 @@ std::string version_list() {
         out += release_year(r);
     }
     return out;
-}
-
-std::expected<SaveAs, EngineError> save_options(std::string_view id, const Json& params) {
-    SaveAs options;
-    const Json* version = nullptr;
-    const Json* binary = nullptr;
-    if (params.is_object()) {
-        if (auto it = params.find("version"); it != params.end()) version = &*it;
-        if (auto it = params.find("binary"); it != params.end()) binary = &*it;
-    }
-    if (version && !version->is_null()) {
-        std::string text;
-        if (version->is_number()) {
-            text = brivok_doc::json::dump(*version);
-        } else if (version->is_string()) {
-            text = version->get<std::string>();
-        }
-        options.version = parse_release(text);
-        if (!options.version) {
-            // The first 40 characters, never cut inside one.
-            return std::unexpected(bad(id, msg::unknown_version(utf8::first_chars(text, 40), version_list())));
-        }
-    }
-    if (binary && !binary->is_null()) {
-        if (!binary->is_boolean()) return std::unexpected(bad(id, msg::kBinaryNotBool));
-        options.binary = binary->get<bool>();
-    }
-    return options;
-}
-
-Json saved(std::string_view path, std::uint64_t bytes) {
-    return Json{{"bytes", bytes}, {"path", std::string(path)}};
 }
 
 std::optional<std::string> not_saved_message(const NotSaved& types) {
