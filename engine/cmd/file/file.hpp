@@ -17,9 +17,9 @@
 
 #include "base/file.hpp"
 #include "engine/cmd/file/hooks.hpp"
+#include "engine/cmd/kit/drawing_source.hpp"
 #include "engine/command.hpp"
 #include "engine/error.hpp"
-#include "engine/json_fwd.hpp"
 
 namespace brivok_engine::cmd::kit {
 class Answer;
@@ -30,13 +30,9 @@ namespace brivok_engine::cmd::file {
 
 // ---- file names ----
 
-// The last component of a path ("/" and "\" both separate components), or the whole text when
-// there is none (an empty path, or one ending in ".."). Invalid UTF-8 is replaced.
-std::string file_name(std::string_view path);
-// The extension: the text after the last "." of the last component, where a component that
-// begins with its only "." has none and "." or ".." have none. An empty extension (a name
-// ending in ".") is present but empty.
-std::optional<std::string> extension(std::string_view path);
+// The last component of a path, and its extension (engine/cmd/kit/drawing_source.hpp).
+using kit::extension;
+using kit::file_name;
 // DXF by extension: "dxf" (ASCII case ignored), empty, or none.
 bool is_dxf(std::string_view path);
 // A drawing file: "dxf", "dwg" or "dwt", empty, or none.
@@ -78,35 +74,26 @@ std::expected<std::uint64_t, EngineError> save_as(Session& session, std::string_
 
 // ---- opening, closing, switching ----
 
-// Drawing bytes named by a command's parameters: the file under "path" (its name and path are
-// the path), else the base64 "data" (named by "name", else "Drawing.dxf"; no path). Refusals
-// under the command id: the path's reading error, "invalid base64", or neither given.
-struct Source {
-    brivok_base::FileBytes bytes;
-    std::string name;
-    std::optional<std::string> path;
-};
-std::expected<Source, EngineError> read_source(std::string_view id, const Json& params);
-// The same from a call whose schema has the texts `path`, `data` and `name`.
+// Drawing bytes named by a command's parameters (engine/cmd/kit/drawing_source.hpp), and the
+// same from a call whose schema has the texts `path`, `data` and `name`.
+using kit::read_source;
+using kit::Source;
 std::expected<Source, EngineError> read_source(const kit::Params& p);
 // Reads drawing bytes through the read hook into a new active document; its index. What the
 // reader repaired in a damaged file goes to `warnings` (see report_read_warnings).
 std::expected<std::size_t, EngineError> open_bytes(Session& session, std::span<const std::uint8_t> bytes,
                                                    std::string_view name, std::optional<std::string> path,
                                                    std::vector<std::string>& warnings);
-// Opens a drawing read from `bytes` as a new active document titled `title`, marked as binary
-// DXF when the bytes are; its index. Every command that opens read bytes does it here, so that
-// their documents start alike.
-std::size_t open_read(Session& session, std::shared_ptr<brivok_doc::Drawing> drawing,
-                      std::span<const std::uint8_t> bytes, std::string title, std::optional<std::string> path);
+// Opening read bytes as a new document (engine/cmd/kit/drawing_source.hpp).
+using kit::open_read;
 // Echoes each repair of the reader as "{file}: warning: {text}" and, when there are any, adds
 // "warnings": [text, ...] to the answer.
 void report_read_warnings(Session& session, std::string_view file, const std::vector<std::string>& warnings,
                           kit::Answer& result);
 
-// The 22-byte sentinel that begins a binary DXF file.
-bool is_binary_dxf(std::span<const std::uint8_t> bytes);
-std::span<const std::uint8_t> binary_dxf_sentinel();
+// The 22-byte sentinel that begins a binary DXF file (engine/cmd/kit/drawing_source.hpp).
+using kit::binary_dxf_sentinel;
+using kit::is_binary_dxf;
 
 // ---- templates ----
 

@@ -21,13 +21,6 @@ std::expected<std::size_t, EngineError> open_bytes(Session& session, std::span<c
     return open_read(session, std::move(*drawing), bytes, file_name(name), std::move(path));
 }
 
-std::size_t open_read(Session& session, std::shared_ptr<brivok_doc::Drawing> drawing,
-                      std::span<const std::uint8_t> bytes, std::string title, std::optional<std::string> path) {
-    const std::size_t index = session.open_drawing(std::move(drawing), std::move(title), std::move(path));
-    session.document(index).binary_dxf = is_binary_dxf(bytes);
-    return index;
-}
-
 std::expected<Source, EngineError> read_source(const kit::Params& p) {
     auto path = p.opt_text("path");
     if (!path) return std::unexpected(path.error());

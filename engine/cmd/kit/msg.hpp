@@ -54,3 +54,18 @@ std::string total(std::size_t total);
 std::string found(std::size_t found, std::size_t total);
 
 }  // namespace brivok_engine::cmd::kit::msg
+
+// ---- m309l ----
+namespace brivok_engine::cmd::kit::msg {
+
+// ---- the file hooks (engine/cmd/kit/file_hooks.hpp) ----
+inline constexpr std::string_view kNoFileFormats = "file formats are not available in this build";
+inline constexpr std::string_view kNoPlotting = "plotting is not available in this build";
+inline constexpr std::string_view kNoSaveAs =
+    "saving at a chosen version or as binary DXF is not available in this build";
+
+// ---- drawing sources (engine/cmd/kit/drawing_source.hpp) ----
+inline constexpr std::string_view kPathOrData = "`path` or `data` (base64) is required";
+inline constexpr std::string_view kInvalidBase64 = "invalid base64";
+
+}  // namespace brivok_engine::cmd::kit::msg

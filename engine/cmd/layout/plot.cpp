@@ -10,8 +10,8 @@
 #include "base/file.hpp"
 #include "doc/drawing.hpp"
 #include "doc/json.hpp"
-#include "engine/cmd/file/hooks.hpp"
-#include "engine/cmd/file/msg.hpp"
+#include "engine/cmd/kit/file_hooks.hpp"
+#include "engine/cmd/kit/msg.hpp"
 #include "engine/cmd/layout/layout.hpp"
 #include "engine/cmd/layout/msg.hpp"
 #include "engine/cmd/plotters/plotters.hpp"
@@ -131,8 +131,8 @@ std::expected<Json, EngineError> run_plot(Session& session, Json options, std::s
     for (std::string_view key : {"path", "layout", "plotArea"}) {
         if (auto given = opt_str(id, options, key); !given) return std::unexpected(given.error());
     }
-    const auto* hooks = file::io();
-    if (hooks == nullptr || hooks->plot == nullptr) return std::unexpected(bad(id, file::msg::kNoPlotting));
+    const auto* hooks = kit::io();
+    if (hooks == nullptr || hooks->plot == nullptr) return std::unexpected(bad(id, kit::msg::kNoPlotting));
 
     std::optional<std::vector<std::string>> sheets;
     if (const Json* layouts = member(options, "layouts")) {
