@@ -18,6 +18,7 @@
 #include "doc/tables/layer.hpp"
 #include "engine/doc_fwd.hpp"
 #include "engine/error.hpp"
+#include "engine/cmd/kit/layer_rules.hpp"
 #include "engine/json_fwd.hpp"
 
 namespace brivok_doc::tables {
@@ -30,27 +31,19 @@ class Session;
 
 namespace brivok_engine::cmd::layer {
 
-// Layer names with A-Z folded to a-z.
-using NameSet = std::unordered_set<std::string>;
+// The rules the layer commands share with other families (engine/cmd/kit/layer_rules.hpp).
+using kit::layers::current_layer;
+using kit::layers::name_pieces;
+using kit::layers::NameSet;
+using kit::layers::parse_lw;
+using kit::layers::used_layers;
+using kit::layers::valid_name;
 
 // The header variables holding the layer-table records of the previous layer state and of the
 // isolation that the unisolate command undoes.
 inline constexpr std::string_view kPreviousVar = "BRIVOK_LAYERP";
 inline constexpr std::string_view kIsolationVar = "BRIVOK_LAYISO";
 
-// Whether a name may name a layer (or a layer state): 1 to 255 bytes, not only white space, and
-// none of < > / \ " : ; ? * | , = and the backquote. Surrounding white space is allowed and kept.
-bool valid_name(std::string_view name);
-
-// The pieces of a typed name list: split at commas, trimmed, blank ones dropped, at most `max`.
-std::vector<std::string_view> name_pieces(std::string_view text, std::size_t max);
-
-// CLAYER when it holds text, else "0".
-std::string current_layer(const brivok_doc::Drawing& drawing);
-
-// The folded layer names the entities carry: model space, then every layout's paper space, then
-// every block definition in name order, stopping after 5,000,000 entities.
-NameSet used_layers(const brivok_doc::Drawing& drawing);
 // Whether any entity anywhere (model space, layouts, block definitions) lies on the layer,
 // ASCII case ignored; every entity is looked at.
 bool has_objects(const brivok_doc::Drawing& drawing, std::string_view layer);
@@ -60,10 +53,6 @@ bool has_objects(Session& session, const brivok_doc::Drawing& drawing, std::stri
 // {color, colorRgb, current, description, frozen, linetype, lineweight, locked, name,
 // newVpFreeze, on, plot, plotStyle, transparency}
 Json layer_json(const brivok_doc::tables::Layer& layer, bool current);
-
-// A lineweight given as millimetres (a number, or text with an optional trailing "mm") or as
-// ByLayer, ByBlock or Default; clamped to 0..2.11 mm, not snapped. None when it names none.
-std::optional<brivok_doc::entity::Lineweight> parse_lw(const Json& value);
 
 // The stored spelling of the loaded linetype that params' "linetype" text names; none when there
 // is no such text; refusals of the command `id` for ByLayer, ByBlock and linetypes not loaded.

@@ -15,9 +15,6 @@ using brivok_color::Color;
 
 namespace {
 
-// The purge command and the listing share this bound; deleting a layer looks at every entity.
-constexpr std::uint64_t kMaxScanned = 5'000'000;
-
 // Calls visit(store) for model space, each layout's paper space and each block definition in
 // name order until it answers false.
 template <class F>
@@ -32,23 +29,6 @@ void for_each_store(const brivok_doc::Drawing& drawing, F&& visit) {
 }
 
 }  // namespace
-
-NameSet used_layers(const brivok_doc::Drawing& drawing) {
-    NameSet used;
-    std::uint64_t seen = 0;
-    std::string key;  // reused, so that a name already in the set costs no allocation
-    for_each_store(drawing, [&](const brivok_doc::store::EntityStore& store) {
-        for (const auto& e : store) {
-            if (seen == kMaxScanned) return false;
-            ++seen;
-            key.clear();
-            ascii::append_lower(key, e->common.layer);
-            if (!used.contains(key)) used.insert(key);
-        }
-        return seen < kMaxScanned;
-    });
-    return used;
-}
 
 namespace {
 

@@ -7,11 +7,13 @@
 #include <string>
 #include <string_view>
 
+#include "engine/cmd/kit/layer_rules.hpp"
+
 namespace brivok_engine::cmd::layer::msg {
 
 // ---- the layer table ----
 inline constexpr std::string_view kNameRequired = "`name` is required";
-inline constexpr std::string_view kInvalidName = "invalid layer name";
+using kit::layers::msg::kInvalidName;  // shared (engine/cmd/kit/layer_rules.hpp)
 inline constexpr std::string_view kFreezeCurrent = "cannot freeze the current layer";
 inline constexpr std::string_view kRenameProtected = "cannot rename layer 0 or Defpoints";
 inline constexpr std::string_view kDeleteProtected = "cannot delete layer 0, Defpoints or the current layer";

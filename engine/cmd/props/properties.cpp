@@ -14,9 +14,8 @@
 #include "doc/tables/name.hpp"
 #include "engine/cmd/hatch/patfile/patfile.hpp"
 #include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/kit/layer_rules.hpp"
 #include "engine/cmd/kit/locks.hpp"
-#include "engine/cmd/layer/layer.hpp"
-#include "engine/cmd/layer/msg.hpp"
 #include "engine/cmd/props/msg.hpp"
 #include "engine/cmd/props/props.hpp"
 #include "engine/cmd/props/values.hpp"
@@ -277,8 +276,8 @@ std::expected<std::optional<std::string>, EngineError> layer_param(const brivok_
     const auto* v = text_at(params, "layer");
     if (v == nullptr) return std::nullopt;
     std::string name(brivok_base::unicode::trim(*v));
-    if (d.layer(name) == nullptr && !layer::valid_name(name)) {
-        return std::unexpected(bad(kSetId, layer::msg::kInvalidName));
+    if (d.layer(name) == nullptr && !kit::layers::valid_name(name)) {
+        return std::unexpected(bad(kSetId, kit::layers::msg::kInvalidName));
     }
     return name;
 }
@@ -330,7 +329,7 @@ std::expected<Json, EngineError> run_set(Session& session, const Json& params) {
         if (!r.transparency) return std::unexpected(bad(kSetId, msg::kBadTransparency));
     }
     if (const Json* v = member(params, "lineweight")) {
-        r.lineweight = layer::parse_lw(*v);
+        r.lineweight = kit::layers::parse_lw(*v);
         if (!r.lineweight) return std::unexpected(bad(kSetId, msg::kBadLineweight));
     }
     auto doc = session.doc();
