@@ -15,10 +15,6 @@ inline constexpr std::string_view kOriginMode = "unknown `originMode`";
 inline constexpr std::string_view kNoInput = "give internal `points` or boundary `handles`";
 // "at most {max} internal points in one run"
 std::string too_many_points(std::size_t max);
-// {pattern name}
-inline constexpr std::string_view kBuiltIn = "{} is a built-in pattern; the built-in definition is kept";
-// {cap}, {pattern name}
-inline constexpr std::string_view kStoreFull = "more than {} user patterns; {} not loaded";
 // {label}, {warnings joined by "; "}
 inline constexpr std::string_view kNothingRead = "no hatch pattern could be read from {}: {}";
 // {count}, {typed file name}, {names joined by ", "}

@@ -68,4 +68,10 @@ inline constexpr std::string_view kNoSaveAs =
 inline constexpr std::string_view kPathOrData = "`path` or `data` (base64) is required";
 inline constexpr std::string_view kInvalidBase64 = "invalid base64";
 
+// ---- the user hatch pattern store (engine/cmd/kit/hatch_patterns.hpp) ----
+// "{name} is a built-in pattern; the built-in definition is kept"
+std::string builtin_pattern_kept(std::string_view name);
+// "more than {cap} user patterns; {name} not loaded"
+std::string pattern_store_full(std::size_t cap, std::string_view name);
+
 }  // namespace brivok_engine::cmd::kit::msg

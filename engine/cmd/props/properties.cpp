@@ -12,8 +12,8 @@
 #include "doc/entity/entity.hpp"
 #include "doc/json.hpp"
 #include "doc/tables/name.hpp"
-#include "engine/cmd/hatch/patfile/patfile.hpp"
 #include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/kit/hatch_patterns.hpp"
 #include "engine/cmd/kit/layer_rules.hpp"
 #include "engine/cmd/kit/locks.hpp"
 #include "engine/cmd/props/msg.hpp"
@@ -220,7 +220,7 @@ void set_insert(ent::Insert& r, const Json& params) {
 
 void set_hatch(ent::Hatch& h, const Json& params, bool metric) {
     if (const auto* name = text_at(params, "pattern")) {
-        if (!ascii::iequals(*name, h.pattern)) h.patternLines = hatch::patfile::lines_for(*name, metric);
+        if (!ascii::iequals(*name, h.pattern)) h.patternLines = kit::hatch_patterns::lines_for(*name, metric);
         h.pattern = ascii::upper(*name);
         h.solid = h.pattern == "SOLID";
         if (!h.solid) h.gradient.reset();
@@ -349,7 +349,7 @@ std::expected<Json, EngineError> run_set(Session& session, const Json& params) {
     if (!d) return std::unexpected(d.error());
     if (r.layer) (*d)->ensure_layer(*r.layer);
     r.anno_scale = (*d)->current_anno_scale();
-    r.metric = hatch::patfile::metric(**d);
+    r.metric = kit::hatch_patterns::metric(**d);
     // Objects on locked layers stay as they are and are not counted.
     const std::vector<Handle> editable = kit::unlocked(session, *targets);
     for (Handle h : editable) {

@@ -1,7 +1,5 @@
 // REGEN, REGENALL and REDRAW. These draw nothing themselves: front ends redraw from the
 // document's state, and the change counter tells them that something may look different.
-#include <atomic>
-
 #include "doc/json.hpp"
 #include "engine/cmd/view/msg.hpp"
 #include "engine/cmd/view/view.hpp"
@@ -9,19 +7,8 @@
 
 namespace brivok_engine::cmd::view {
 
-namespace {
-
-std::atomic<RecalcFn> recalc_slot{nullptr};
-
-}  // namespace
-
-void set_table_recalc(RecalcFn fn) {
-    RecalcFn empty = nullptr;
-    recalc_slot.compare_exchange_strong(empty, fn);
-}
-
 std::expected<Json, EngineError> run_regen(Session& session, const Json&) {
-    if (RecalcFn recalc = recalc_slot.load(); recalc != nullptr && session.has_document()) {
+    if (RecalcFn recalc = kit::table_recalc(); recalc != nullptr && session.has_document()) {
         if (auto r = recalc(session); !r) return std::unexpected(r.error());
     }
     session.touch();

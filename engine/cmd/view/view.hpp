@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/cmd/kit/table_recalc.hpp"
 #include "engine/command.hpp"
 #include "engine/error.hpp"
 #include "engine/range.hpp"
@@ -80,10 +81,10 @@ std::expected<Json, EngineError> run_view_get(Session& session, const Json& para
 
 // ---- regeneration and layout switching ----
 
-// Recalculates the formula cells of every table of the active drawing (the table commands fill
-// this slot at start-up; the first installation wins). An empty slot recalculates nothing.
-using RecalcFn = std::expected<void, EngineError> (*)(Session& session);
-void set_table_recalc(RecalcFn fn);
+// Recalculates the formula cells of every table of the active drawing before REGEN
+// (engine/cmd/kit/table_recalc.hpp).
+using kit::RecalcFn;
+using kit::set_table_recalc;
 
 // {"message": "Regenerating model."} after the tables' formulas are recalculated.
 std::expected<Json, EngineError> run_regen(Session& session, const Json& params);
