@@ -10,8 +10,8 @@
 #include "doc/drawing.hpp"
 #include "doc/json.hpp"
 #include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/kit/layer_rules.hpp"
 #include "engine/cmd/kit/names.hpp"
-#include "engine/cmd/layer/layer.hpp"
 #include "engine/cmd/layout/layout.hpp"
 #include "engine/cmd/layout/msg.hpp"
 #include "engine/interactive.hpp"
@@ -223,7 +223,7 @@ private:
         std::vector<const brivok_doc::tables::Layout*> order;
         for (const auto& l : (*drawing)->layouts) order.push_back(&l);
         std::stable_sort(order.begin(), order.end(), [](const auto* a, const auto* b) { return a->tabOrder < b->tabOrder; });
-        std::vector<std::string_view> pieces = layer::name_pieces(typed, kMaxPatterns);
+        std::vector<std::string_view> pieces = kit::layers::name_pieces(typed, kMaxPatterns);
         if (pieces.empty()) pieces.emplace_back("*");
         const kit::NamePatterns patterns(pieces);
         session.echo(msg::active_layout(current_or_model(session)));
@@ -240,25 +240,6 @@ private:
 };
 
 }  // namespace
-
-std::optional<std::string> current_layout(const Session& session) {
-    auto state = session.state();
-    if (!state) return std::nullopt;
-    if ((*state)->layout) return *(*state)->layout;
-    auto drawing = session.doc();
-    if (!drawing) return std::nullopt;
-    const brivok_doc::tables::Layout* first = nullptr;
-    for (const auto& l : (*drawing)->layouts) {
-        if (first == nullptr || l.tabOrder < first->tabOrder) first = &l;
-    }
-    if (first == nullptr) return std::nullopt;
-    return first->name;
-}
-
-EngineError retry(const EngineError& error) {
-    if (error.kind() == EngineError::Kind::BadParams) return EngineError::message(error.detail());
-    return error;
-}
 
 bool refuse_model_tab(Session& session) {
     auto state = session.state();

@@ -4,7 +4,7 @@
 #include "base/unicode.hpp"
 #include "doc/json.hpp"
 #include "engine/cmd/kit/answers.hpp"
-#include "engine/cmd/layer/layer.hpp"
+#include "engine/cmd/kit/layer_rules.hpp"
 #include "engine/cmd/view/msg.hpp"
 #include "engine/cmd/view/view.hpp"
 #include "engine/params.hpp"
@@ -29,7 +29,7 @@ std::vector<std::string> name_list(const Json& params) {
         if (source == nullptr) source = member(params, "name");
     }
     if (source != nullptr && source->is_string()) {
-        for (std::string_view piece : layer::name_pieces(source->get_ref<const std::string&>(), kMaxNames))
+        for (std::string_view piece : kit::layers::name_pieces(source->get_ref<const std::string&>(), kMaxNames))
             out.emplace_back(piece);
     } else if (source != nullptr && source->is_array()) {
         for (const Json& v : *source) {

@@ -6,10 +6,10 @@
 #include "doc/drawing.hpp"
 #include "doc/entity/lineweight.hpp"
 #include "doc/json.hpp"
+#include "engine/cmd/kit/wildcard.hpp"
 #include "engine/cmd/layer/layer.hpp"
 #include "engine/cmd/layer/msg.hpp"
 #include "engine/cmd/layer/prompts/prompts.hpp"
-#include "engine/cmd/select/wildcard.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::layer::prompts {
@@ -52,7 +52,7 @@ std::vector<std::string> matching(Session& session, std::string_view text) {
     NameSet taken;
     std::vector<std::string> missing;
     for (const std::string_view piece : name_pieces(text, kMaxNamePieces)) {
-        const qselect::Wildcard pattern(piece);
+        const kit::Wildcard pattern(piece);
         bool any = false;
         for (const auto& l : d.layers) {
             if (!pattern.matches(l.name)) continue;
