@@ -83,7 +83,7 @@ using kit::layouts::plot_sheets;
 using kit::layouts::SheetTexts;
 // The texts of PLOT and EXPORTPDF.
 extern const SheetTexts kPlotSheets;
-// Plots with finished options (see plotters::plot_options) and delivers the bytes to `path` or
+// Plots with finished options (see kit::plot_devices::plot_options) and delivers the bytes to `path` or
 // as base64 `data`.
 std::expected<Json, EngineError> run_plot(Session& session, Json options, std::string_view id);
 

@@ -12,9 +12,9 @@
 #include "doc/json.hpp"
 #include "engine/cmd/kit/file_hooks.hpp"
 #include "engine/cmd/kit/msg.hpp"
+#include "engine/cmd/kit/plot_devices.hpp"
 #include "engine/cmd/layout/layout.hpp"
 #include "engine/cmd/layout/msg.hpp"
-#include "engine/cmd/plotters/plotters.hpp"
 #include "engine/error.hpp"
 #include "engine/params.hpp"
 #include "engine/session.hpp"
@@ -185,7 +185,7 @@ std::expected<Json, EngineError> run_plot(Session& session, Json options, std::s
 namespace {
 
 std::expected<Json, EngineError> plot_with(Session& session, const Json& params, std::string_view id) {
-    auto options = plotters::plot_options(session, params, id);
+    auto options = kit::plot_devices::plot_options(session, params, id);
     if (!options) return std::unexpected(options.error());
     return run_plot(session, std::move(*options), id);
 }
