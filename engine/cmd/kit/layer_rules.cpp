@@ -3,12 +3,17 @@
 #include <cmath>
 #include <cstdint>
 
+#include <fmt/format.h>
+
 #include "base/ascii.hpp"
+#include "base/quote.hpp"
 #include "base/unicode.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/json.hpp"
 #include "engine/cmd/kit/names.hpp"
+#include "engine/cmd/kit/wildcard.hpp"
+#include "engine/session.hpp"
 
 namespace brivok_engine::cmd::kit::layers {
 
@@ -92,6 +97,41 @@ std::optional<Lineweight> parse_lw(const Json& value) {
     const auto mm = decimal_text(rest);
     if (!mm) return std::nullopt;
     return lineweight_mm(*mm);
+}
+
+std::string msg::cannot_find(std::string_view name) {
+    return fmt::format("Cannot find layer \"{}\".", brivok_base::quote::text(name));
+}
+
+std::vector<std::string> matching(Session& session, std::string_view text) {
+    std::vector<std::string> out;
+    auto doc = session.doc();
+    if (!doc) return out;
+    const brivok_doc::Drawing& d = **doc;
+    NameSet taken;
+    std::vector<std::string> missing;
+    for (const std::string_view piece : name_pieces(text, kMaxNamePieces)) {
+        const kit::Wildcard pattern(piece);
+        bool any = false;
+        for (const auto& l : d.layers) {
+            if (!pattern.matches(l.name)) continue;
+            any = true;
+            if (taken.insert(ascii::lower(l.name)).second) out.push_back(l.name);
+        }
+        if (!any) missing.emplace_back(piece);
+    }
+    for (const auto& m : missing) session.echo(msg::cannot_find(m));
+    return out;
+}
+
+std::expected<Json, EngineError> call(Session& session, std::string_view id, const Json& params) {
+    const CommandSpec* spec = session.commands().find(id);
+    if (spec == nullptr || spec->run == nullptr) return std::unexpected(EngineError::unknown_command(std::string(id)));
+    return spec->run(session, params);
+}
+
+std::string message(const EngineError& error) {
+    return error.kind() == EngineError::Kind::BadParams ? error.detail() : error.text();
 }
 
 }  // namespace brivok_engine::cmd::kit::layers

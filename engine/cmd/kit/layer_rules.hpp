@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,7 +16,12 @@
 
 #include "doc/entity/lineweight.hpp"
 #include "engine/doc_fwd.hpp"
+#include "engine/error.hpp"
 #include "engine/json_fwd.hpp"
+
+namespace brivok_engine {
+class Session;
+}
 
 namespace brivok_engine::cmd::kit::layers {
 
@@ -40,8 +46,23 @@ NameSet used_layers(const brivok_doc::Drawing& drawing);
 // ByLayer, ByBlock or Default; clamped to 0..2.11 mm, not snapped. None when it names none.
 std::optional<brivok_doc::entity::Lineweight> parse_lw(const Json& value);
 
+// ---- typed layer prompts ----
+
+// The most patterns a typed name list is read for.
+inline constexpr std::size_t kMaxNamePieces = 1000;
+// The layers a typed name list names: comma-separated wildcard patterns (at most 1,000), each
+// matched against every layer; names in order of first match, as the table writes them. Echoes
+// "Cannot find layer" for each pattern that matches no layer at all. Empty without a document.
+std::vector<std::string> matching(Session& session, std::string_view text);
+// Runs a command's run function directly (no availability check, no undo step of its own).
+std::expected<Json, EngineError> call(Session& session, std::string_view id, const Json& params);
+// The text of a failure as the prompts show it: a parameter failure's message alone.
+std::string message(const EngineError& error);
+
 namespace msg {
 inline constexpr std::string_view kInvalidName = "invalid layer name";
+// "Cannot find layer \"{name}\"."
+std::string cannot_find(std::string_view name);
 }  // namespace msg
 
 }  // namespace brivok_engine::cmd::kit::layers
