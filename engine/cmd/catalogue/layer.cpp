@@ -1,7 +1,9 @@
 // The layer module (position 22): the layer listing and table, the previous layer state, the
 // object layer tools, isolation, layer states, and merging and deleting layers with their
-// objects. Their code is in engine/cmd/layer/.
+// objects. Their code is in engine/cmd/layer/; the object layer tools, isolation and the previous
+// layer state declare their rows there too.
 #include "engine/cmd/catalogue/catalogue.hpp"
+#include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/rows.hpp"
 
 namespace brivok_engine::cmd::layer {
@@ -12,28 +14,11 @@ std::expected<Json, EngineError> run_new(Session& session, const Json& params);
 std::expected<Json, EngineError> run_set(Session& session, const Json& params);
 std::expected<Json, EngineError> run_current(Session& session, const Json& params);
 std::expected<Json, EngineError> run_delete(Session& session, const Json& params);
-std::expected<Json, EngineError> run_layerp(Session& session, const Json& params);
-std::expected<Json, EngineError> run_laymcur(Session& session, const Json& params);
-std::expected<Json, EngineError> run_laymch(Session& session, const Json& params);
-std::expected<Json, EngineError> run_laycur(Session& session, const Json& params);
-std::expected<Json, EngineError> run_layiso(Session& session, const Json& params);
-std::expected<Json, EngineError> run_layuniso(Session& session, const Json& params);
-std::expected<Json, EngineError> run_layfrz(Session& session, const Json& params);
-std::expected<Json, EngineError> run_layoff(Session& session, const Json& params);
-std::expected<Json, EngineError> run_laylck(Session& session, const Json& params);
-std::expected<Json, EngineError> run_layulk(Session& session, const Json& params);
-std::expected<Json, EngineError> run_layon(Session& session, const Json& params);
-std::expected<Json, EngineError> run_laythw(Session& session, const Json& params);
 std::expected<Json, EngineError> run_state_save(Session& session, const Json& params);
 std::expected<Json, EngineError> run_state_restore(Session& session, const Json& params);
 std::expected<Json, EngineError> run_state_list(Session& session, const Json& params);
 std::expected<Json, EngineError> run_state_delete(Session& session, const Json& params);
 std::expected<Json, EngineError> run_state_rename(Session& session, const Json& params);
-MachineResult laycur_machine(Session& session);
-MachineResult layfrz_machine(Session& session);
-MachineResult layoff_machine(Session& session);
-MachineResult laylck_machine(Session& session);
-MachineResult layulk_machine(Session& session);
 namespace prompts {
 MachineResult layer_machine(Session& session);
 }
@@ -67,22 +52,8 @@ std::vector<CommandSpec> specs() {
         .params("{name}")
         .run(&run_current);
     rows.add("layer.delete", "Delete Layer").params("{name}").run(&run_delete);
-    rows.add("laymcur", "Make Object's Layer Current").params("{handles?}").run(&run_laymcur);
-    rows.add("laymch", "Layer Match").menu(tools("Layer Match")).params("{handles?, layer}").run(&run_laymch);
-    rows.add("laycur", "Change to Current Layer")
-        .menu(tools("Change to Current Layer"))
-        .params("{handles?}")
-        .machine(&laycur_machine)
-        .run(&run_laycur);
-    rows.add("layiso", "Isolate Layer").menu(tools("Isolate Layer")).params("{handles?}").run(&run_layiso);
-    rows.add("layuniso", "Unisolate Layer").menu(tools("Unisolate Layer")).params("").run(&run_layuniso);
-    rows.add("layfrz", "Freeze Layer").menu(tools("Freeze Layer")).params("{handles?}").machine(&layfrz_machine).run(&run_layfrz);
-    rows.add("layoff", "Layer Off").menu(tools("Layer Off")).params("{handles?}").machine(&layoff_machine).run(&run_layoff);
-    rows.add("laylck", "Lock Layer").menu(tools("Lock Layer")).params("{handles?}").machine(&laylck_machine).run(&run_laylck);
-    rows.add("layulk", "Unlock Layer").menu(tools("Unlock Layer")).params("{handles?}").machine(&layulk_machine).run(&run_layulk);
-    rows.add("layon", "Turn All Layers On").params("").run(&run_layon);
-    rows.add("laythw", "Thaw All Layers").params("").run(&run_laythw);
-    rows.add("layerp", "Previous Layer").menu(tools("Previous Layer")).params("").run(&run_layerp);
+    rows.append(kit::rows({"laymcur", "laymch", "laycur", "layiso", "layuniso", "layfrz", "layoff", "laylck", "layulk",
+                           "layon", "laythw", "layerp"}));
     rows.add("layerstate.save", "Save Layer State")
         .menu({"Format", "Layer States Manager..."})
         .params("{name}")

@@ -9,6 +9,7 @@
 
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -18,6 +19,7 @@
 #include "doc/tables/layer.hpp"
 #include "engine/doc_fwd.hpp"
 #include "engine/error.hpp"
+#include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/layer_rules.hpp"
 #include "engine/json_fwd.hpp"
 
@@ -82,8 +84,12 @@ std::optional<std::vector<brivok_doc::tables::Layer>> read_record(const brivok_d
 // layers deleted since do not come back.
 void restore_layers(brivok_doc::Drawing& drawing, const std::vector<brivok_doc::tables::Layer>& recorded);
 
-// The layer names of the target objects (cmd::targets; model space and layouts), sorted by
-// bytes, exact duplicates dropped; handles that name nothing are skipped.
-std::expected<std::vector<std::string>, EngineError> obj_layers(const Session& session, const Json& params);
+// The layer names of the target objects (model space and layouts), sorted by bytes, exact
+// duplicates dropped; handles that name nothing are skipped.
+std::expected<std::vector<std::string>, EngineError> obj_layers(const Session& session, std::span<const Handle> targets);
+
+// The fields the layer commands share in their rows: each needs a document and records an undo
+// step.
+inline constexpr kit::Defaults kRowDefaults{.enabled = &has_doc, .undo = true};
 
 }  // namespace brivok_engine::cmd::layer
