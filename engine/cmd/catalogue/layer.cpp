@@ -1,7 +1,7 @@
 // The layer module (position 22): the layer listing and table, the previous layer state, the
 // object layer tools, isolation, layer states, and merging and deleting layers with their
-// objects. Their code is in engine/cmd/layer/; the object layer tools, isolation and the previous
-// layer state declare their rows there too.
+// objects. Their code is in engine/cmd/layer/; the object layer tools, isolation, the previous
+// layer state and the layer states declare their rows there too.
 #include "engine/cmd/catalogue/catalogue.hpp"
 #include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/rows.hpp"
@@ -14,11 +14,6 @@ std::expected<Json, EngineError> run_new(Session& session, const Json& params);
 std::expected<Json, EngineError> run_set(Session& session, const Json& params);
 std::expected<Json, EngineError> run_current(Session& session, const Json& params);
 std::expected<Json, EngineError> run_delete(Session& session, const Json& params);
-std::expected<Json, EngineError> run_state_save(Session& session, const Json& params);
-std::expected<Json, EngineError> run_state_restore(Session& session, const Json& params);
-std::expected<Json, EngineError> run_state_list(Session& session, const Json& params);
-std::expected<Json, EngineError> run_state_delete(Session& session, const Json& params);
-std::expected<Json, EngineError> run_state_rename(Session& session, const Json& params);
 namespace prompts {
 MachineResult layer_machine(Session& session);
 }
@@ -54,14 +49,8 @@ std::vector<CommandSpec> specs() {
     rows.add("layer.delete", "Delete Layer").params("{name}").run(&run_delete);
     rows.append(kit::rows({"laymcur", "laymch", "laycur", "layiso", "layuniso", "layfrz", "layoff", "laylck", "layulk",
                            "layon", "laythw", "layerp"}));
-    rows.add("layerstate.save", "Save Layer State")
-        .menu({"Format", "Layer States Manager..."})
-        .params("{name}")
-        .run(&run_state_save);
-    rows.add("layerstate.restore", "Restore Layer State").params("{name}").run(&run_state_restore);
-    rows.add("layerstate.list", "List Layer States").params("{} → states").run(&run_state_list).undo(false);
-    rows.add("layerstate.delete", "Delete Layer State").params("{name}").run(&run_state_delete);
-    rows.add("layerstate.rename", "Rename Layer State").params("{from, to}").run(&run_state_rename);
+    rows.append(kit::rows({"layerstate.save", "layerstate.restore", "layerstate.list", "layerstate.delete",
+                           "layerstate.rename"}));
     rows.add("laymrg", "Layer Merge")
         .menu(tools("Layer Merge"))
         .params("{from: [names], to} (the from layers' objects move to `to`, then the from layers are deleted)")
