@@ -1,7 +1,7 @@
 // The layer module (position 22): the layer listing and table, the previous layer state, the
 // object layer tools, isolation, layer states, and merging and deleting layers with their
-// objects. Their code is in engine/cmd/layer/; the object layer tools, isolation, the previous
-// layer state and the layer states declare their rows there too.
+// objects. Their code is in engine/cmd/layer/; layer.current, layer.delete, the object layer
+// tools, isolation, the previous layer state and the layer states declare their rows there too.
 #include "engine/cmd/catalogue/catalogue.hpp"
 #include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/rows.hpp"
@@ -12,8 +12,6 @@ namespace brivok_engine::cmd::layer {
 std::expected<Json, EngineError> run_list(Session& session, const Json& params);
 std::expected<Json, EngineError> run_new(Session& session, const Json& params);
 std::expected<Json, EngineError> run_set(Session& session, const Json& params);
-std::expected<Json, EngineError> run_current(Session& session, const Json& params);
-std::expected<Json, EngineError> run_delete(Session& session, const Json& params);
 namespace prompts {
 MachineResult layer_machine(Session& session);
 }
@@ -41,12 +39,7 @@ std::vector<CommandSpec> specs() {
             "{name, on?, frozen?, locked?, plot?, color?, linetype?, lineweight?, transparency?, description?, "
             "newVpFreeze?, plotStyle? (named plot style), newName?}")
         .run(&run_set);
-    rows.add("layer.current", "Make Current")
-        .menu(tools("Make Current"))
-        .aliases({"clayer"})
-        .params("{name}")
-        .run(&run_current);
-    rows.add("layer.delete", "Delete Layer").params("{name}").run(&run_delete);
+    rows.append(kit::rows({"layer.current", "layer.delete"}));
     rows.append(kit::rows({"laymcur", "laymch", "laycur", "layiso", "layuniso", "layfrz", "layoff", "laylck", "layulk",
                            "layon", "laythw", "layerp"}));
     rows.append(kit::rows({"layerstate.save", "layerstate.restore", "layerstate.list", "layerstate.delete",

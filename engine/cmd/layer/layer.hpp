@@ -88,6 +88,11 @@ void restore_layers(brivok_doc::Drawing& drawing, const std::vector<brivok_doc::
 // duplicates dropped; handles that name nothing are skipped.
 std::expected<std::vector<std::string>, EngineError> obj_layers(const Session& session, std::span<const Handle> targets);
 
+// The position of the first layer whose name equals `name` ignoring ASCII case.
+std::optional<std::size_t> index_of(const brivok_doc::Drawing& d, std::string_view name);
+// Layer 0 and Defpoints, which are never renamed or deleted.
+bool is_fixed(std::string_view name);
+
 // The fields the layer commands share in their rows: each needs a document and records an undo
 // step.
 inline constexpr kit::Defaults kRowDefaults{.enabled = &has_doc, .undo = true};
