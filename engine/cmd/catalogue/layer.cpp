@@ -1,6 +1,6 @@
 // The layer module (position 22): the layer listing and table, the previous layer state, the
 // object layer tools, isolation, layer states, and merging and deleting layers with their
-// objects. Their code is in engine/cmd/layer/; layer.current, layer.delete, the object layer
+// objects. Their code is in engine/cmd/layer/; layer, layer.current, layer.delete, the object layer
 // tools, isolation, the previous layer state and the layer states declare their rows there too.
 #include "engine/cmd/catalogue/catalogue.hpp"
 #include "engine/cmd/kit/command.hpp"
@@ -9,12 +9,8 @@
 namespace brivok_engine::cmd::layer {
 
 // Defined with their commands.
-std::expected<Json, EngineError> run_list(Session& session, const Json& params);
 std::expected<Json, EngineError> run_new(Session& session, const Json& params);
 std::expected<Json, EngineError> run_set(Session& session, const Json& params);
-namespace prompts {
-MachineResult layer_machine(Session& session);
-}
 namespace merge {
 std::expected<Json, EngineError> run_laymrg(Session& session, const Json& params);
 std::expected<Json, EngineError> run_laydel(Session& session, const Json& params);
@@ -25,12 +21,7 @@ MachineResult laydel_machine(Session& session);
 std::vector<CommandSpec> specs() {
     kit::Rows rows({.enabled = &has_doc, .undo = true});
     auto tools = [](std::string_view item) { return std::vector<std::string_view>{"Format", "Layer Tools", item}; };
-    rows.add("layer", "Layers")
-        .menu({"Format", "Layers"})
-        .aliases({"la", "layers", "-layer"})
-        .params("{} → layers, states (typed -LAYER: option prompts)")
-        .machine(&prompts::layer_machine)
-        .run(&run_list);
+    rows.append(kit::rows({"layer"}));
     rows.add("layer.new", "New Layer")
         .params("{name, color?, linetype?, lineweight? (mm), current?: bool}")
         .run(&run_new);

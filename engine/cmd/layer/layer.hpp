@@ -52,9 +52,6 @@ bool has_objects(const brivok_doc::Drawing& drawing, std::string_view layer);
 // The same, answered from the names an open kit::InUseScope keeps.
 bool has_objects(Session& session, const brivok_doc::Drawing& drawing, std::string_view layer);
 
-// {color, colorRgb, current, description, frozen, linetype, lineweight, locked, name,
-// newVpFreeze, on, plot, plotStyle, transparency}
-Json layer_json(const brivok_doc::tables::Layer& layer, bool current);
 
 // The stored spelling of the loaded linetype that params' "linetype" text names; none when there
 // is no such text; refusals of the command `id` for ByLayer, ByBlock and linetypes not loaded.
