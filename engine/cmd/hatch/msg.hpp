@@ -38,11 +38,10 @@ inline constexpr std::string_view kSeparateOn = "Separate hatches: on";
 inline constexpr std::string_view kSeparateOff = "Separate hatches: off";
 
 // Boundaries and regions.
-inline constexpr std::string_view kPointsRequired = "`points` is required";
-// {count}
-inline constexpr std::string_view kBoundaryCreated = "BOUNDARY created {} polyline(s)";
-// {count}
-inline constexpr std::string_view kRegionsCreated = "{} Region(s) created.";
+// "BOUNDARY created {count} polyline(s)"
+std::string boundary_created(std::size_t count);
+// "{count} Region(s) created."
+std::string regions_created(std::size_t count);
 
 // Hatch editing.
 inline constexpr std::string_view kSelectHatches = "select one or more hatches";
