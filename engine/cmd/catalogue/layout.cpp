@@ -1,6 +1,8 @@
 // The layout module (position 23): layouts, paper-space viewports, model and paper space, page
-// setup and plotting, plot styles and plotters. Their code is in engine/cmd/layout/.
+// setup and plotting, plot styles and plotters. Their code is in engine/cmd/layout/; layout.new,
+// layout.delete, layout.rename and layout.copy declare their rows there too.
 #include "engine/cmd/catalogue/catalogue.hpp"
+#include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/rows.hpp"
 
 namespace brivok_engine::cmd::plotters {
@@ -13,12 +15,7 @@ namespace brivok_engine::cmd::layout {
 
 // Defined with their commands.
 std::expected<Json, EngineError> run_layout(Session& session, const Json& params);
-std::expected<Json, EngineError> run_new(Session& session, const Json& params);
-std::expected<Json, EngineError> run_copy(Session& session, const Json& params);
-std::expected<Json, EngineError> run_rename(Session& session, const Json& params);
-std::expected<Json, EngineError> run_delete(Session& session, const Json& params);
 std::expected<Json, EngineError> run_list(Session& session, const Json& params);
-MachineResult new_layout_machine(Session& session);
 namespace prompts {
 MachineResult layout_machine(Session& session);
 }
@@ -57,14 +54,7 @@ std::vector<CommandSpec> specs() {
         .params("{option: new|copy|delete|rename|set|list, name?, to?} (typed LAYOUT / -LAYOUT: option prompts)")
         .machine(&prompts::layout_machine)
         .run(&run_layout);
-    rows.add("layout.new", "New Layout")
-        .menu({"Insert", "Layout", "New Layout"})
-        .params("{name?, viewport?: bool (default true)} → {name, viewport}")
-        .machine(&new_layout_machine)
-        .run(&run_new);
-    rows.add("layout.delete", "Delete Layout").params("{name}").run(&run_delete);
-    rows.add("layout.rename", "Rename Layout").params("{from?: current layout, to}").run(&run_rename);
-    rows.add("layout.copy", "Copy Layout").params("{from, to?}").run(&run_copy);
+    rows.append(kit::rows({"layout.new", "layout.delete", "layout.rename", "layout.copy"}));
     rows.add("layout.list", "List Layouts")
         .params("→ [{name, tabOrder, page, viewports}]")
         .run(&run_list)

@@ -59,13 +59,34 @@ std::expected<std::vector<LayoutViewport>, EngineError> layout_viewports(const S
 // The layout of the drawing whose name equals `name` exactly.
 const brivok_doc::tables::Layout* exact_layout(const brivok_doc::Drawing& drawing, std::string_view name);
 
+// ---- the layout table ----
+
+// A layout named `name` (else the next free "Layout{n}"), with one viewport over the printable
+// area unless `viewport` is false; metric drawings start on A4.
+struct NewLayout {
+    std::string name;
+    std::optional<Handle> viewport;  // the viewport made, if any
+};
+std::expected<NewLayout, EngineError> new_layout(Session& session, const std::optional<std::string>& name,
+                                                 bool viewport);
+// A copy of the layout `from` with its objects under new handles, named `to` or else
+// "{from} ({k})" for the first free k from 2; the copy's name.
+std::expected<std::string, EngineError> copy_layout(Session& session, const std::string& from,
+                                                    const std::optional<std::string>& to);
+// Renames the layout `from` (else the current layout) to `to`; the stored old name and the new
+// one.
+struct RenamedLayout {
+    std::string from;
+    std::string to;
+};
+std::expected<RenamedLayout, EngineError> rename_layout(Session& session, std::optional<std::string> from,
+                                                        const std::optional<std::string>& to);
+// Deletes the layout of that name (ASCII case ignored), never the last one; the stored name.
+std::expected<std::string, EngineError> delete_layout(Session& session, const std::string& name);
+
 // ---- run functions ----
 
 std::expected<Json, EngineError> run_layout(Session& session, const Json& params);
-std::expected<Json, EngineError> run_new(Session& session, const Json& params);
-std::expected<Json, EngineError> run_copy(Session& session, const Json& params);
-std::expected<Json, EngineError> run_rename(Session& session, const Json& params);
-std::expected<Json, EngineError> run_delete(Session& session, const Json& params);
 std::expected<Json, EngineError> run_list(Session& session, const Json& params);
 MachineResult new_layout_machine(Session& session);
 

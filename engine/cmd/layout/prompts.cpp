@@ -126,34 +126,24 @@ public:
                     }
                     return Step::Continue;
                 } else if constexpr (std::is_same_v<T, CopyTarget>) {
-                    Json params{{"from", st.source}};
-                    if (text) params["to"] = *text;
-                    auto made = run_copy(session, params);
+                    auto made = copy_layout(session, st.source, text);
                     if (!made) return std::unexpected(retry(made.error()));
-                    const Json* name = member(*made, "name");
-                    session.echo(msg::layout_copied(st.source, name != nullptr && name->is_string()
-                                                                   ? name->get<std::string>()
-                                                                   : std::string()));
+                    session.echo(msg::layout_copied(st.source, *made));
                     return Step::Done;
                 } else if constexpr (std::is_same_v<T, DeleteName>) {
                     const std::optional<std::string> name = text ? text : current_layout(session);
                     if (!name) return std::unexpected(kit::message(msg::kRequiresName));
-                    auto gone = run_delete(session, Json{{"name", *name}});
+                    auto gone = delete_layout(session, *name);
                     if (!gone) return std::unexpected(retry(gone.error()));
-                    const Json* deleted = member(*gone, "deleted");
-                    session.echo(msg::layout_deleted(deleted != nullptr && deleted->is_string()
-                                                         ? deleted->get<std::string>()
-                                                         : std::string()));
+                    session.echo(msg::layout_deleted(*gone));
                     return Step::Done;
                 } else if constexpr (std::is_same_v<T, NewName>) {
-                    Json params = Json::object();
-                    if (text) params["name"] = *text;
-                    auto made = run_new(session, params);
+                    auto made = new_layout(session, text, true);
                     if (!made) return std::unexpected(retry(made.error()));
                     return Step::Done;
                 } else if constexpr (std::is_same_v<T, RenameTarget>) {
                     if (!text) return std::unexpected(kit::message(msg::kRequiresName));
-                    auto renamed = run_rename(session, Json{{"from", st.source}, {"to", *text}});
+                    auto renamed = rename_layout(session, st.source, text);
                     if (!renamed) return std::unexpected(retry(renamed.error()));
                     return Step::Done;
                 } else if constexpr (std::is_same_v<T, SetName>) {
