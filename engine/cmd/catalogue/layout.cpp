@@ -1,6 +1,6 @@
 // The layout module (position 23): layouts, paper-space viewports, model and paper space, page
 // setup and plotting, plot styles and plotters. Their code is in engine/cmd/layout/; layout.new,
-// layout.delete, layout.rename and layout.copy declare their rows there too.
+// layout.delete, layout.rename, layout.copy and pspace declare their rows there too.
 #include "engine/cmd/catalogue/catalogue.hpp"
 #include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/rows.hpp"
@@ -37,7 +37,6 @@ std::expected<Json, EngineError> run_vpclip(Session& session, const Json& params
 MachineResult vpclip_machine(Session& session);
 MachineResult vplayer_machine(Session& session);
 std::expected<Json, EngineError> run_mspace(Session& session, const Json& params);
-std::expected<Json, EngineError> run_pspace(Session& session, const Json& params);
 std::expected<Json, EngineError> run_pagesetup(Session& session, const Json& params);
 std::expected<Json, EngineError> run_plot_command(Session& session, const Json& params);
 std::expected<Json, EngineError> run_exportpdf(Session& session, const Json& params);
@@ -150,7 +149,7 @@ std::vector<CommandSpec> specs() {
         .params("{handle?: viewport, at?: [x,y] paper point inside a viewport} (default: the last active or first viewport)")
         .run(&run_mspace)
         .undo(false);
-    rows.add("pspace", "Paper Space").aliases({"ps"}).params("").run(&run_pspace).undo(false);
+    rows.append(kit::rows({"pspace"}));
     rows.add("plotstyle", "Plot Style...")
         .menu({"Format", "Plot Style..."})
         .params(
