@@ -17,9 +17,9 @@
 #include "engine/cmd/block/block.hpp"
 #include "engine/cmd/block/msg.hpp"
 #include "engine/cmd/exchange/merge.hpp"
-#include "engine/cmd/file/hooks.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/explode.hpp"
+#include "engine/cmd/kit/file_hooks.hpp"
 #include "engine/command.hpp"
 #include "engine/settings.hpp"
 #include "engine/session.hpp"
@@ -84,7 +84,7 @@ bool ask_redefine(const FileRef& ref, const Session& session) {
 }
 
 std::expected<std::string, EngineError> define(const FileRef& ref, Session& session) {
-    const auto* io = file::io();
+    const auto* io = kit::io();
     if (io == nullptr || io->read == nullptr) return std::unexpected(bad(kInsertId, msg::kNoFormats));
     std::vector<std::string> candidates{ref.path};
     if (file_name(ref.path) == stem(ref.path)) {

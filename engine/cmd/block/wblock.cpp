@@ -5,7 +5,7 @@
 #include "doc/json.hpp"
 #include "engine/cmd/block/block.hpp"
 #include "engine/cmd/block/msg.hpp"
-#include "engine/cmd/file/hooks.hpp"
+#include "engine/cmd/kit/file_hooks.hpp"
 #include "engine/command.hpp"
 #include "engine/params.hpp"
 #include "engine/session.hpp"
@@ -76,7 +76,7 @@ std::expected<Json, EngineError> run_wblock(Session& session, const Json& params
         (void)out.model.push(std::move(e));
     }
 
-    const auto* io = file::io();
+    const auto* io = kit::io();
     if (io == nullptr || io->write == nullptr) return std::unexpected(bad(kWblockId, msg::kNoFormats));
     auto bytes = io->write(out, *path);
     if (!bytes) return std::unexpected(bad(kWblockId, bytes.error()));

@@ -1,6 +1,8 @@
 // The hatch module (position 12): hatches and gradients, boundaries and regions, hatch editing.
-// Their code is in engine/cmd/hatch/. The pattern-loading command stands in the property list.
+// Their code is in engine/cmd/hatch/; boundary and region declare their rows there too. The
+// pattern-loading command stands in the property list.
 #include "engine/cmd/catalogue/catalogue.hpp"
+#include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/rows.hpp"
 
 namespace brivok_engine::cmd::hatch {
@@ -10,9 +12,6 @@ std::expected<Json, EngineError> run_hatch(Session& session, const Json& params)
 std::expected<Json, EngineError> run_gradient(Session& session, const Json& params);
 MachineResult hatch_machine(Session& session);
 MachineResult gradient_machine(Session& session);
-std::expected<Json, EngineError> run_boundary(Session& session, const Json& params);
-MachineResult boundary_machine(Session& session);
-std::expected<Json, EngineError> run_region(Session& session, const Json& params);
 namespace edit {
 std::expected<Json, EngineError> run_hatchedit(Session& session, const Json& params);
 MachineResult hatchedit_machine(Session& session);
@@ -37,18 +36,7 @@ std::vector<CommandSpec> specs() {
         .params("{points? | handles?, color1?, color2?, angle?}")
         .machine(&gradient_machine)
         .run(&run_gradient);
-    rows.add("boundary", "Boundary...")
-        .menu({"Draw", "Boundary..."})
-        .aliases({"bo", "bpoly"})
-        .params("{points: [[x,y]]}")
-        .machine(&boundary_machine)
-        .run(&run_boundary);
-    rows.add("region", "Region")
-        .menu({"Draw", "Region"})
-        .aliases({"reg"})
-        .params("{handles?}")
-        .machine(nullptr)
-        .run(&run_region);
+    rows.append(kit::rows({"boundary", "region"}));
     rows.add("hatchedit", "Hatch Edit")
         .menu({"Modify", "Object", "Hatch..."})
         .aliases({"he", "-hatchedit"})

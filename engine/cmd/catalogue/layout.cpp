@@ -1,6 +1,8 @@
 // The layout module (position 23): layouts, paper-space viewports, model and paper space, page
-// setup and plotting, plot styles and plotters. Their code is in engine/cmd/layout/.
+// setup and plotting, plot styles and plotters. Their code is in engine/cmd/layout/; layout.new,
+// layout.delete, layout.rename, layout.copy and pspace declare their rows there too.
 #include "engine/cmd/catalogue/catalogue.hpp"
+#include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/rows.hpp"
 
 namespace brivok_engine::cmd::plotters {
@@ -13,12 +15,7 @@ namespace brivok_engine::cmd::layout {
 
 // Defined with their commands.
 std::expected<Json, EngineError> run_layout(Session& session, const Json& params);
-std::expected<Json, EngineError> run_new(Session& session, const Json& params);
-std::expected<Json, EngineError> run_copy(Session& session, const Json& params);
-std::expected<Json, EngineError> run_rename(Session& session, const Json& params);
-std::expected<Json, EngineError> run_delete(Session& session, const Json& params);
 std::expected<Json, EngineError> run_list(Session& session, const Json& params);
-MachineResult new_layout_machine(Session& session);
 namespace prompts {
 MachineResult layout_machine(Session& session);
 }
@@ -40,7 +37,6 @@ std::expected<Json, EngineError> run_vpclip(Session& session, const Json& params
 MachineResult vpclip_machine(Session& session);
 MachineResult vplayer_machine(Session& session);
 std::expected<Json, EngineError> run_mspace(Session& session, const Json& params);
-std::expected<Json, EngineError> run_pspace(Session& session, const Json& params);
 std::expected<Json, EngineError> run_pagesetup(Session& session, const Json& params);
 std::expected<Json, EngineError> run_plot_command(Session& session, const Json& params);
 std::expected<Json, EngineError> run_exportpdf(Session& session, const Json& params);
@@ -57,14 +53,7 @@ std::vector<CommandSpec> specs() {
         .params("{option: new|copy|delete|rename|set|list, name?, to?} (typed LAYOUT / -LAYOUT: option prompts)")
         .machine(&prompts::layout_machine)
         .run(&run_layout);
-    rows.add("layout.new", "New Layout")
-        .menu({"Insert", "Layout", "New Layout"})
-        .params("{name?, viewport?: bool (default true)} → {name, viewport}")
-        .machine(&new_layout_machine)
-        .run(&run_new);
-    rows.add("layout.delete", "Delete Layout").params("{name}").run(&run_delete);
-    rows.add("layout.rename", "Rename Layout").params("{from?: current layout, to}").run(&run_rename);
-    rows.add("layout.copy", "Copy Layout").params("{from, to?}").run(&run_copy);
+    rows.append(kit::rows({"layout.new", "layout.delete", "layout.rename", "layout.copy"}));
     rows.add("layout.list", "List Layouts")
         .params("→ [{name, tabOrder, page, viewports}]")
         .run(&run_list)
@@ -160,7 +149,7 @@ std::vector<CommandSpec> specs() {
         .params("{handle?: viewport, at?: [x,y] paper point inside a viewport} (default: the last active or first viewport)")
         .run(&run_mspace)
         .undo(false);
-    rows.add("pspace", "Paper Space").aliases({"ps"}).params("").run(&run_pspace).undo(false);
+    rows.append(kit::rows({"pspace"}));
     rows.add("plotstyle", "Plot Style...")
         .menu({"Format", "Plot Style..."})
         .params(

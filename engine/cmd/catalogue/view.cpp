@@ -1,7 +1,9 @@
 // The view commands (position 7): zoom and its variants, the pan commands, regen, regenall,
 // redraw, view.set, view.get, layout.set, the named views and the tiled model viewports. Only
-// `view` and `-vports` record an undo step. Their code is in engine/cmd/view/.
+// `view` and `-vports` record an undo step. Their code is in engine/cmd/view/; regen, regenall,
+// redraw, view.set and view.get declare their rows there too.
 #include "engine/cmd/catalogue/catalogue.hpp"
+#include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/rows.hpp"
 
 namespace brivok_engine::cmd::view {
@@ -37,11 +39,6 @@ std::expected<Json, EngineError> run_vports(Session& session, const Json& params
 std::expected<Json, EngineError> run_activate(Session& session, const Json& params);
 MachineResult vports_factory(Session& session);
 }  // namespace vports
-std::expected<Json, EngineError> run_regen(Session& session, const Json& params);
-std::expected<Json, EngineError> run_regenall(Session& session, const Json& params);
-std::expected<Json, EngineError> run_redraw(Session& session, const Json& params);
-std::expected<Json, EngineError> run_view_set(Session& session, const Json& params);
-std::expected<Json, EngineError> run_view_get(Session& session, const Json& params);
 std::expected<Json, EngineError> run_layout_set(Session& session, const Json& params);
 
 std::vector<CommandSpec> specs() {
@@ -103,11 +100,7 @@ std::vector<CommandSpec> specs() {
     rows.add("pan.right", "Pan Right").menu(pan_menu("Right")).run(&run_pan_right).transparent();
     rows.add("pan.up", "Pan Up").menu(pan_menu("Up")).run(&run_pan_up).transparent();
     rows.add("pan.down", "Pan Down").menu(pan_menu("Down")).run(&run_pan_down).transparent();
-    rows.add("regen", "Regen").menu({"View", "Regen"}).aliases({"re"}).run(&run_regen);
-    rows.add("regenall", "Regen All").menu({"View", "Regen All"}).aliases({"rea"}).run(&run_regenall);
-    rows.add("redraw", "Redraw").menu({"View", "Redraw"}).aliases({"r"}).run(&run_redraw).transparent();
-    rows.add("view.set", "Set View").params("{center: [x,y], height}").run(&run_view_set);
-    rows.add("view.get", "Get View").run(&run_view_get);
+    rows.append(kit::rows({"regen", "regenall", "redraw", "view.set", "view.get"}));
     rows.add("layout.set", "Switch Layout").params("{name: \"Model\" | layout name}").run(&run_layout_set);
     rows.add("view", "Named Views...")
         .menu({"View", "Named Views..."})

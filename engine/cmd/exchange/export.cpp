@@ -11,9 +11,10 @@
 #include "base/file.hpp"
 #include "base/json_sink.hpp"
 #include "engine/cmd/exchange/msg.hpp"
-#include "engine/cmd/file/file.hpp"
-#include "engine/cmd/file/msg.hpp"
 #include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/drawing_source.hpp"
+#include "engine/cmd/kit/file_hooks.hpp"
+#include "engine/cmd/kit/msg.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::exchange {
@@ -33,7 +34,7 @@ std::string format_of(const std::optional<std::string>& given, const std::option
         return ascii::lower(f);
     }
     if (path) {
-        if (auto ext = file::extension(*path)) return ascii::lower(*ext);
+        if (auto ext = kit::extension(*path)) return ascii::lower(*ext);
     }
     return {};
 }
@@ -50,8 +51,8 @@ void serialize(brivok_base::json::Sink& sink, const Notes& notes) {
 }
 
 std::expected<kit::Answer, EngineError> run_export(Session& session, const kit::Params& p) {
-    const auto* hooks = file::io();
-    if (hooks == nullptr || hooks->write == nullptr) return std::unexpected(p.bad(file::msg::kNoFileFormats));
+    const auto* hooks = kit::io();
+    if (hooks == nullptr || hooks->write == nullptr) return std::unexpected(p.bad(kit::msg::kNoFileFormats));
     // A `path` or `format` of the wrong type is refused: a `path` of 5 must not give base64.
     auto path = p.opt_text("path");
     if (!path) return std::unexpected(path.error());

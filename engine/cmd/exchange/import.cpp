@@ -14,8 +14,8 @@
 #include "engine/cmd/exchange/exchange.hpp"
 #include "engine/cmd/exchange/merge.hpp"
 #include "engine/cmd/exchange/msg.hpp"
-#include "engine/cmd/file/hooks.hpp"
-#include "engine/cmd/file/msg.hpp"
+#include "engine/cmd/kit/file_hooks.hpp"
+#include "engine/cmd/kit/msg.hpp"
 #include "engine/command.hpp"
 #include "engine/params.hpp"
 #include "engine/session.hpp"
@@ -43,10 +43,10 @@ std::expected<Source, EngineError> source_of(const Json& params) {
     }
     if (auto data = str_param(params, "data")) {
         auto bytes = brivok_base::base64_decode(*data);
-        if (!bytes) return std::unexpected(bad(kImportId, file::msg::kInvalidBase64));
+        if (!bytes) return std::unexpected(bad(kImportId, kit::msg::kInvalidBase64));
         return Source{std::move(*bytes), str_param(params, "name").value_or(std::string(kDefaultName))};
     }
-    return std::unexpected(bad(kImportId, file::msg::kPathOrData));
+    return std::unexpected(bad(kImportId, kit::msg::kPathOrData));
 }
 
 }  // namespace
@@ -58,8 +58,8 @@ std::string file_name(std::string_view path) {
 }
 
 std::expected<Json, EngineError> run_import(Session& session, const Json& params) {
-    const auto* hooks = file::io();
-    if (hooks == nullptr || hooks->read == nullptr) return std::unexpected(bad(kImportId, file::msg::kNoFileFormats));
+    const auto* hooks = kit::io();
+    if (hooks == nullptr || hooks->read == nullptr) return std::unexpected(bad(kImportId, kit::msg::kNoFileFormats));
 
     Vec2 at{0, 0};
     if (const Json* given = member(params, "at")) {

@@ -9,7 +9,7 @@
 #include "doc/json.hpp"
 #include "engine/cmd/exchange/exchange.hpp"
 #include "engine/cmd/exchange/msg.hpp"
-#include "engine/cmd/layout/layout.hpp"
+#include "engine/cmd/kit/layouts.hpp"
 #include "engine/command.hpp"
 #include "engine/params.hpp"
 #include "engine/session.hpp"
@@ -63,7 +63,7 @@ std::expected<Json, EngineError> run_preview(Session& session, const Json& param
         if (ascii::iequals(*given, "model")) {
             space = brivok_doc::Space::model();
         } else {
-            auto stored = layout::layout_name(kPreviewId, drawing, *given);
+            auto stored = kit::layouts::layout_name(kPreviewId, drawing, *given);
             if (!stored) return std::unexpected(stored.error());
             space = brivok_doc::Space::paper(std::move(*stored));
         }

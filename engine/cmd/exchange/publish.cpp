@@ -12,7 +12,7 @@
 #include "doc/json.hpp"
 #include "engine/cmd/exchange/exchange.hpp"
 #include "engine/cmd/exchange/msg.hpp"
-#include "engine/cmd/layout/layout.hpp"
+#include "engine/cmd/kit/layouts.hpp"
 #include "engine/command.hpp"
 #include "engine/params.hpp"
 #include "engine/session.hpp"
@@ -27,7 +27,7 @@ namespace {
 constexpr std::string_view kPublishId = "publish";
 constexpr std::string_view kDefaultStem = "Drawing";
 
-const layout::SheetTexts kTexts{msg::kBadLayouts, msg::kNoSheets, msg::kTooManySheets};
+const kit::layouts::SheetTexts kTexts{msg::kBadLayouts, msg::kNoSheets, msg::kTooManySheets};
 
 // Where the sheet files go and what their names start with. A path that ends in a separator or
 // names a folder is the folder itself.
@@ -80,7 +80,7 @@ std::expected<Json, EngineError> run_publish(Session& session, const Json& param
     if (!session.has_document()) return std::unexpected(EngineError::no_document());
     const Json* layouts = member(params, "layouts");
     if (layouts != nullptr && !layouts->is_array()) return std::unexpected(bad(kPublishId, msg::kBadLayouts));
-    auto sheets = layout::plot_sheets(session, layouts != nullptr ? *layouts : Json("all"), kPublishId, kTexts);
+    auto sheets = kit::layouts::plot_sheets(session, layouts != nullptr ? *layouts : Json("all"), kPublishId, kTexts);
     if (!sheets) return std::unexpected(sheets.error());
 
     const auto given = opt_str(kPublishId, params, "path");

@@ -1,16 +1,25 @@
 // document.bytes: the active drawing's file bytes as base64, without touching a file.
 #include "base/base64.hpp"
 #include "doc/drawing.hpp"
-#include "doc/json.hpp"
 #include "engine/cmd/file/file.hpp"
-#include "engine/params.hpp"
+#include "engine/cmd/kit/command.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::file {
 
-std::expected<Json, EngineError> run_bytes(Session& session, const Json& params) {
-    const std::string format = str_param(params, "format").value_or("dxf");
-    auto options = save_options("document.bytes", params);
+namespace {
+
+constexpr kit::Param kBytesParams[] = {
+    kit::text("format"),
+    kit::value(kVersionKey),
+    kit::boolean(kBinaryKey).must_be("true or false"),
+};
+
+std::expected<kit::Answer, EngineError> run_document_bytes(Session& session, const kit::Params& p) {
+    auto given = p.opt_text("format");
+    if (!given) return std::unexpected(given.error());
+    const std::string format = given->value_or("dxf");
+    auto options = save_options(p);
     if (!options) return std::unexpected(options.error());
     auto d = session.doc();
     if (!d) return std::unexpected(d.error());
@@ -18,9 +27,20 @@ std::expected<Json, EngineError> run_bytes(Session& session, const Json& params)
     const std::string name = "drawing." + format;
     auto bytes = write_bytes(session, "document.bytes", name, *options);
     if (!bytes) return std::unexpected(bytes.error());
-    Json result{{"bytes", bytes->size()}, {"data", brivok_base::base64_encode(*bytes)}};
+    kit::Answer result = kit::Answer::object();
+    result.set("bytes", bytes->size()).set("data", brivok_base::base64_encode(*bytes));
     if (drops_unknown(name)) report_not_saved(session, result, types);
     return result;
 }
+
+}  // namespace
+
+const kit::Register bytes_commands{
+    kit::Command("document.bytes", "Drawing as bytes")
+        .params("{format?: dxf, version?: 2000…2018, binary?: bool} → {data: base64}")
+        .schema(kBytesParams)
+        .enabled(&has_doc)
+        .run(&run_document_bytes),
+};
 
 }  // namespace brivok_engine::cmd::file

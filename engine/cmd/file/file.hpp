@@ -17,21 +17,22 @@
 
 #include "base/file.hpp"
 #include "engine/cmd/file/hooks.hpp"
+#include "engine/cmd/kit/drawing_source.hpp"
 #include "engine/command.hpp"
 #include "engine/error.hpp"
-#include "engine/json_fwd.hpp"
+
+namespace brivok_engine::cmd::kit {
+class Answer;
+class Params;
+}  // namespace brivok_engine::cmd::kit
 
 namespace brivok_engine::cmd::file {
 
 // ---- file names ----
 
-// The last component of a path ("/" and "\" both separate components), or the whole text when
-// there is none (an empty path, or one ending in ".."). Invalid UTF-8 is replaced.
-std::string file_name(std::string_view path);
-// The extension: the text after the last "." of the last component, where a component that
-// begins with its only "." has none and "." or ".." have none. An empty extension (a name
-// ending in ".") is present but empty.
-std::optional<std::string> extension(std::string_view path);
+// The last component of a path, and its extension (engine/cmd/kit/drawing_source.hpp).
+using kit::extension;
+using kit::file_name;
 // DXF by extension: "dxf" (ASCII case ignored), empty, or none.
 bool is_dxf(std::string_view path);
 // A drawing file: "dxf", "dwg" or "dwt", empty, or none.
@@ -43,11 +44,14 @@ bool drops_unknown(std::string_view path);
 
 // The year texts of the releases joined with ", ": "2000, 2004, 2007, 2010, 2013, 2018".
 std::string version_list();
+// The schema entries of `version` (a number or a text, read by `save_options`) and `binary`.
+inline constexpr std::string_view kVersionKey = "version";
+inline constexpr std::string_view kBinaryKey = "binary";
 // `version` (a number stands for its JSON text, a text for itself, anything else for the empty
 // text; absent or null: none) and `binary` (absent or null: false), checked in that order.
-std::expected<SaveAs, EngineError> save_options(std::string_view id, const Json& params);
+std::expected<SaveAs, EngineError> save_options(const kit::Params& p);
 // {"bytes": count, "path": path}
-Json saved(std::string_view path, std::uint64_t bytes);
+kit::Answer saved(std::string_view path, std::uint64_t bytes);
 
 // Object types a DWG file can't hold, by DXF type name, with their counts (saturating).
 using NotSaved = std::map<std::string, std::uint64_t>;
@@ -56,8 +60,8 @@ using NotSaved = std::map<std::string, std::uint64_t>;
 NotSaved not_saved(const brivok_doc::Drawing& drawing);
 // None for an empty map; else the warning listing "{count} {type}" in name order.
 std::optional<std::string> not_saved_message(const NotSaved& types);
-// Echoes the warning and, when the result is an object, adds "notSaved": {type: count}.
-void report_not_saved(Session& session, Json& result, const NotSaved& types);
+// Echoes the warning and adds "notSaved": {type: count} to the answer.
+void report_not_saved(Session& session, kit::Answer& result, const NotSaved& types);
 
 // The bytes of the active drawing for `path`: the write hook, or the save-as writer when a
 // version or binary DXF is asked for.
@@ -70,36 +74,26 @@ std::expected<std::uint64_t, EngineError> save_as(Session& session, std::string_
 
 // ---- opening, closing, switching ----
 
-// Drawing bytes named by a command's parameters: the file under "path" (its name and path are
-// the path), else the base64 "data" (named by "name", else "Drawing.dxf"; no path). Refusals
-// under the command id: the path's reading error, "invalid base64", or neither given.
-struct Source {
-    brivok_base::FileBytes bytes;
-    std::string name;
-    std::optional<std::string> path;
-};
-std::expected<Source, EngineError> read_source(std::string_view id, const Json& params);
-
-// `index`: a non-negative JSON integer written without fraction or exponent (saturating at the
-// largest size); none for anything else.
-std::optional<std::size_t> index_param(const Json& params);
+// Drawing bytes named by a command's parameters (engine/cmd/kit/drawing_source.hpp), and the
+// same from a call whose schema has the texts `path`, `data` and `name`.
+using kit::read_source;
+using kit::Source;
+std::expected<Source, EngineError> read_source(const kit::Params& p);
 // Reads drawing bytes through the read hook into a new active document; its index. What the
 // reader repaired in a damaged file goes to `warnings` (see report_read_warnings).
 std::expected<std::size_t, EngineError> open_bytes(Session& session, std::span<const std::uint8_t> bytes,
                                                    std::string_view name, std::optional<std::string> path,
                                                    std::vector<std::string>& warnings);
-// Opens a drawing read from `bytes` as a new active document titled `title`, marked as binary
-// DXF when the bytes are; its index. Every command that opens read bytes does it here, so that
-// their documents start alike.
-std::size_t open_read(Session& session, std::shared_ptr<brivok_doc::Drawing> drawing,
-                      std::span<const std::uint8_t> bytes, std::string title, std::optional<std::string> path);
-// Echoes each repair of the reader as "{file}: warning: {text}" and, when there are any and the
-// result is an object, adds "warnings": [text, ...].
-void report_read_warnings(Session& session, std::string_view file, std::vector<std::string> warnings, Json& result);
+// Opening read bytes as a new document (engine/cmd/kit/drawing_source.hpp).
+using kit::open_read;
+// Echoes each repair of the reader as "{file}: warning: {text}" and, when there are any, adds
+// "warnings": [text, ...] to the answer.
+void report_read_warnings(Session& session, std::string_view file, const std::vector<std::string>& warnings,
+                          kit::Answer& result);
 
-// The 22-byte sentinel that begins a binary DXF file.
-bool is_binary_dxf(std::span<const std::uint8_t> bytes);
-std::span<const std::uint8_t> binary_dxf_sentinel();
+// The 22-byte sentinel that begins a binary DXF file (engine/cmd/kit/drawing_source.hpp).
+using kit::binary_dxf_sentinel;
+using kit::is_binary_dxf;
 
 // ---- templates ----
 
@@ -109,10 +103,6 @@ namespace templates {
 std::string qnew_template();
 // Stored trimmed; a lone "." is stored as the empty text.
 void set_qnew_template(std::string_view text);
-
-// The template decision and branch of `new`: no template (the caller makes a plain drawing), or
-// the command's result, or its failure under the id `new`.
-std::expected<std::optional<Json>, EngineError> run_new(Session& session, const Json& params);
 
 }  // namespace templates
 

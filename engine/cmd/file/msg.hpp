@@ -6,17 +6,19 @@
 #include <string>
 #include <string_view>
 
+#include "engine/cmd/kit/msg.hpp"
+
 namespace brivok_engine::cmd::file::msg {
 
 // ---- the file hooks ----
-inline constexpr std::string_view kNoFileFormats = "file formats are not available in this build";
-inline constexpr std::string_view kNoPlotting = "plotting is not available in this build";
-inline constexpr std::string_view kNoSaveAs =
-    "saving at a chosen version or as binary DXF is not available in this build";
+// Shared with every family that reads or writes files (engine/cmd/kit/msg.hpp).
+using kit::msg::kNoFileFormats;
+using kit::msg::kNoPlotting;
+using kit::msg::kNoSaveAs;
 
 // ---- new, open, close, document.switch ----
-inline constexpr std::string_view kPathOrData = "`path` or `data` (base64) is required";
-inline constexpr std::string_view kInvalidBase64 = "invalid base64";
+using kit::msg::kInvalidBase64;
+using kit::msg::kPathOrData;
 inline constexpr std::string_view kTemplateNotPath = "`template` must be a file path";
 // "template {path}: {reason}"
 std::string template_error(std::string_view path, std::string_view reason);

@@ -6,28 +6,15 @@
 #include "base/ascii.hpp"
 #include "base/file.hpp"
 #include "doc/drawing.hpp"
-#include "doc/json.hpp"
 #include "engine/bounds.hpp"
-#include "engine/cmd/catalogue/catalogue.hpp"
 #include "engine/cmd/file/file.hpp"
 #include "engine/cmd/file/msg.hpp"
-#include "engine/params.hpp"
+#include "engine/cmd/kit/command.hpp"
 #include "engine/session.hpp"
-#include "engine/sysvar.hpp"
 
 namespace brivok_engine::cmd::file {
 
 namespace ascii = brivok_base::ascii;
-
-std::expected<Json, EngineError> run_new(Session& session, const Json& params) {
-    auto from_template = templates::run_new(session, params);
-    if (!from_template) return std::unexpected(from_template.error());
-    if (*from_template) return std::move(**from_template);
-    const Json* metric = member(params, "metric");
-    const bool is_metric = metric != nullptr && metric->is_boolean() && metric->get<bool>();
-    const std::size_t index = session.new_drawing(is_metric);
-    return Json{{"index", index}, {"title", session.document(index).name}};
-}
 
 namespace templates {
 
@@ -53,27 +40,37 @@ void set_qnew_template(std::string_view text) {
     qnew_value() = t == "." ? std::string() : std::string(t);
 }
 
-std::expected<std::optional<Json>, EngineError> run_new(Session& session, const Json& params) {
+}  // namespace templates
+
+namespace {
+
+constexpr kit::Param kNewParams[] = {
+    kit::boolean("metric"),
+    kit::text("template").must_be("a file path"),
+};
+
+// The template decision and branch of NEW: no template (the caller makes a plain drawing), or
+// the command's answer. A `metric` asked for is a plain drawing unless a template is named.
+std::expected<std::optional<kit::Answer>, EngineError> new_from_template(Session& session, const kit::Params& p,
+                                                                          const std::optional<std::string>& given,
+                                                                          bool metric_given) {
     std::string path;
-    const Json* t = member(params, "template");
-    if (t != nullptr && !t->is_null()) {
-        if (!t->is_string()) return std::unexpected(bad("new", msg::kTemplateNotPath));
-        std::string_view trimmed = ascii::trim(t->get_ref<const std::string&>());
-        if (trimmed.empty() || trimmed == ".") return std::optional<Json>();
+    if (given) {
+        std::string_view trimmed = ascii::trim(*given);
+        if (trimmed.empty() || trimmed == ".") return std::optional<kit::Answer>();
         path = std::string(trimmed);
     } else {
-        const Json* metric = member(params, "metric");
-        if (metric != nullptr && !metric->is_null()) return std::optional<Json>();
-        path = qnew_template();
-        if (path.empty()) return std::optional<Json>();
+        if (metric_given) return std::optional<kit::Answer>();
+        path = templates::qnew_template();
+        if (path.empty()) return std::optional<kit::Answer>();
     }
     const IoHooks* hooks = io();
-    if (hooks == nullptr || hooks->read == nullptr) return std::unexpected(bad("new", msg::kNoFileFormats));
+    if (hooks == nullptr || hooks->read == nullptr) return std::unexpected(p.bad(msg::kNoFileFormats));
     auto bytes = brivok_base::read_file(path);
-    if (!bytes) return std::unexpected(bad("new", msg::template_error(path, bytes.error().reason)));
+    if (!bytes) return std::unexpected(p.bad(msg::template_error(path, bytes.error().reason)));
     std::vector<std::string> warnings;
     auto drawing = hooks->read(*bytes, path, warnings);
-    if (!drawing) return std::unexpected(bad("new", msg::template_error(path, drawing.error())));
+    if (!drawing) return std::unexpected(p.bad(msg::template_error(path, drawing.error())));
 
     const std::string title = "Drawing" + std::to_string(session.next_drawing_number());
     const std::size_t index = session.open_drawing(std::move(*drawing), title, std::nullopt);
@@ -89,23 +86,40 @@ std::expected<std::optional<Json>, EngineError> run_new(Session& session, const 
                                     std::max(hi->y - lo->y, 1e-6)});
         }
     }
-    Json result{{"index", index}, {"template", path}, {"title", title}};
-    report_read_warnings(session, file_name(path), std::move(warnings), result);
-    return std::optional<Json>(std::move(result));
+    kit::Answer result = kit::Answer::object();
+    result.set("index", index).set("template", path).set("title", title);
+    report_read_warnings(session, file_name(path), warnings, result);
+    return std::optional<kit::Answer>(std::move(result));
 }
 
-}  // namespace templates
-
-std::vector<sysvars::TableVar> variables() {
-    sysvars::TableVar qnew;
-    qnew.name = "QNEWTEMPLATE";
-    qnew.get = [](const Session&) -> std::optional<Json> { return Json(templates::qnew_template()); };
-    qnew.set = [](Session&, const Json& value) -> std::expected<void, EngineError> {
-        if (!value.is_string()) return std::unexpected(bad("setvar", brivok_engine::msg::invalid_value("QNEWTEMPLATE")));
-        templates::set_qnew_template(value.get_ref<const std::string&>());
-        return {};
-    };
-    return {qnew};
+std::expected<kit::Answer, EngineError> run_new(Session& session, const kit::Params& p) {
+    // A bad `template` is refused before a bad `metric`.
+    auto given = p.opt_text("template");
+    if (!given) return std::unexpected(given.error());
+    auto metric = p.opt_boolean("metric");
+    if (!metric) return std::unexpected(metric.error());
+    auto from_template = new_from_template(session, p, *given, metric->has_value());
+    if (!from_template) return std::unexpected(from_template.error());
+    if (*from_template) return std::move(**from_template);
+    const std::size_t index = session.new_drawing(metric->value_or(false));
+    kit::Answer a = kit::Answer::object();
+    a.set("index", index).set("title", session.document(index).name);
+    return a;
 }
+
+}  // namespace
+
+const kit::Register new_commands{
+    kit::Command("new", "New Drawing...")
+        .shortcut("Cmd+N")
+        .menu({"File", "New Drawing..."})
+        .aliases({"qnew"})
+        .params(
+            "{metric?: bool, template?: path to a .dwt/.dxf template (\".\" for none; default "
+            "QNEWTEMPLATE)}")
+        .schema(kNewParams)
+        .enabled(&always)
+        .run(&run_new),
+};
 
 }  // namespace brivok_engine::cmd::file

@@ -1,12 +1,12 @@
 // OPEN: a drawing file, or drawing bytes given as base64, into a new active document.
 #include "base/base64.hpp"
 #include "base/file.hpp"
+#include "base/json_sink.hpp"
 #include "doc/drawing.hpp"
-#include "doc/json.hpp"
 #include "engine/cmd/file/file.hpp"
 #include "engine/cmd/file/msg.hpp"
+#include "engine/cmd/kit/command.hpp"
 #include "engine/hooks.hpp"
-#include "engine/params.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::file {
@@ -21,55 +21,86 @@ std::expected<std::size_t, EngineError> open_bytes(Session& session, std::span<c
     return open_read(session, std::move(*drawing), bytes, file_name(name), std::move(path));
 }
 
-std::size_t open_read(Session& session, std::shared_ptr<brivok_doc::Drawing> drawing,
-                      std::span<const std::uint8_t> bytes, std::string title, std::optional<std::string> path) {
-    const std::size_t index = session.open_drawing(std::move(drawing), std::move(title), std::move(path));
-    session.document(index).binary_dxf = is_binary_dxf(bytes);
-    return index;
-}
-
-std::expected<Source, EngineError> read_source(std::string_view id, const Json& params) {
+std::expected<Source, EngineError> read_source(const kit::Params& p) {
+    auto path = p.opt_text("path");
+    if (!path) return std::unexpected(path.error());
+    auto data = p.opt_text("data");
+    if (!data) return std::unexpected(data.error());
+    auto name = p.opt_text("name");
+    if (!name) return std::unexpected(name.error());
     Source out;
-    if (auto p = str_param(params, "path")) {
+    if (*path) {
         // Regular files only, within the reading cap: a device or a pipe is refused unread.
-        auto read = brivok_base::read_file_bytes(*p);
-        if (!read) return std::unexpected(bad(id, brivok_engine::msg::path_error(*p, read.error().reason)));
+        auto read = brivok_base::read_file_bytes(**path);
+        if (!read) return std::unexpected(p.bad(brivok_engine::msg::path_error(**path, read.error().reason)));
         out.bytes = std::move(*read);
-        out.name = *p;
-        out.path = *p;
-    } else if (auto data = str_param(params, "data")) {
-        auto decoded = brivok_base::base64_decode(*data);
-        if (!decoded) return std::unexpected(bad(id, msg::kInvalidBase64));
-        out.bytes = brivok_base::FileBytes(std::move(*decoded));
-        out.name = str_param(params, "name").value_or("Drawing.dxf");
-    } else {
-        return std::unexpected(bad(id, msg::kPathOrData));
+        out.name = **path;
+        out.path = **path;
+        return out;
     }
+    if (!*data) return std::unexpected(p.bad(msg::kPathOrData));
+    auto decoded = brivok_base::base64_decode(**data);
+    if (!decoded) return std::unexpected(p.bad(msg::kInvalidBase64));
+    out.bytes = brivok_base::FileBytes(std::move(*decoded));
+    out.name = name->value_or("Drawing.dxf");
     return out;
 }
 
-std::expected<Json, EngineError> run_open(Session& session, const Json& params) {
-    auto source = read_source("open", params);
+namespace {
+
+// What the reader repaired, one text each, as an answer's array of texts.
+struct ReadWarnings {
+    const std::vector<std::string>* lines;
+};
+
+void serialize(brivok_base::json::Sink& sink, const ReadWarnings& w) {
+    sink.begin_array();
+    for (const std::string& line : *w.lines) sink.string(line);
+    sink.end_array();
+}
+
+}  // namespace
+
+void report_read_warnings(Session& session, std::string_view file, const std::vector<std::string>& warnings,
+                          kit::Answer& result) {
+    if (warnings.empty()) return;
+    for (const auto& w : warnings) session.echo(msg::read_warning(file, w));
+    result.record("warnings", ReadWarnings{&warnings});
+}
+
+namespace {
+
+constexpr kit::Param kOpenParams[] = {kit::text("path"), kit::text("data"), kit::text("name")};
+
+std::expected<kit::Answer, EngineError> run_open(Session& session, const kit::Params& p) {
+    auto source = read_source(p);
     if (!source) return std::unexpected(source.error());
     auto& [bytes, name, path] = *source;
     const bool from_file = path.has_value();
     std::vector<std::string> warnings;
     auto index = open_bytes(session, bytes, name, std::move(path), warnings);
     if (!index) return std::unexpected(index.error());
-    Json result{{"index", *index}};
-    report_read_warnings(session, file_name(name), std::move(warnings), result);
+    kit::Answer result = kit::Answer::object();
+    result.set("index", *index);
+    report_read_warnings(session, file_name(name), warnings, result);
     if (auto after = hooks::after_open()) {
         // Loading external references reports its own outcomes and never fails the opening.
         if (auto r = after(session, *index); !r) session.echo(r.error().text());
     }
-    if (from_file) result["entities"] = session.document(*index).current->entity_count();
+    if (from_file) result.set("entities", session.document(*index).current->entity_count());
     return result;
 }
 
-void report_read_warnings(Session& session, std::string_view file, std::vector<std::string> warnings, Json& result) {
-    if (warnings.empty()) return;
-    for (const auto& w : warnings) session.echo(msg::read_warning(file, w));
-    if (result.is_object()) result["warnings"] = std::move(warnings);
-}
+}  // namespace
+
+const kit::Register open_commands{
+    kit::Command("open", "Open...")
+        .shortcut("Cmd+O")
+        .menu({"File", "Open..."})
+        .params("{path} | {data: base64, name}")
+        .schema(kOpenParams)
+        .enabled(&always)
+        .run(&run_open),
+};
 
 }  // namespace brivok_engine::cmd::file

@@ -10,10 +10,10 @@
 #include "doc/cow.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
+#include "base/json_sink.hpp"
 #include "engine/cmd/file/file.hpp"
 #include "engine/cmd/file/msg.hpp"
-#include "engine/params.hpp"
+#include "engine/cmd/kit/command.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::file {
@@ -72,14 +72,26 @@ NotSaved not_saved(const brivok_doc::Drawing& drawing) {
     return out;
 }
 
-void report_not_saved(Session& session, Json& result, const NotSaved& types) {
+namespace {
+
+// The counts of the types not saved, as an answer's object {type: count}.
+struct NotSavedCounts {
+    const NotSaved* types;
+};
+
+void serialize(brivok_base::json::Sink& sink, const NotSavedCounts& c) {
+    sink.begin_object();
+    for (const auto& [name, count] : *c.types) sink.member_uint(name, count);
+    sink.end_object();
+}
+
+}  // namespace
+
+void report_not_saved(Session& session, kit::Answer& result, const NotSaved& types) {
     auto text = not_saved_message(types);
     if (!text) return;
     session.echo(*text);
-    if (!result.is_object()) return;
-    Json counts = Json::object();
-    for (const auto& [name, count] : types) counts[name] = count;
-    result["notSaved"] = std::move(counts);
+    result.record("notSaved", NotSavedCounts{&types});
 }
 
 std::expected<Bytes, EngineError> write_bytes(Session& session, std::string_view id, std::string_view path,
@@ -136,17 +148,27 @@ std::expected<std::uint64_t, EngineError> save_as(Session& session, std::string_
 
 namespace {
 
-std::expected<Json, EngineError> run_save(Session& session, const Json& params) {
+// Every refusal of `path` is "`path` is required": a path of the wrong type is refused, never
+// taken for the drawing's own file.
+constexpr kit::Param kQsaveParams[] = {kit::text("path").bare_refusal()};
+constexpr kit::Param kSaveasParams[] = {
+    kit::text("path").required().bare_refusal(),
+    kit::value(kVersionKey),
+    kit::boolean(kBinaryKey).must_be("true or false"),
+};
+
+using SaveRun = std::expected<kit::Answer, EngineError> (*)(Session& session, const kit::Params& p);
+
+std::expected<kit::Answer, EngineError> save_to_own_file(Session& session, const kit::Params& p) {
     std::string target;
-    // A path of the wrong type is refused, never taken for the drawing's own file.
-    auto given = opt_str("qsave", params, "path", msg::kPathRequired);
+    auto given = p.opt_text("path");
     if (!given) return std::unexpected(given.error());
     if (*given) {
         target = **given;
     } else {
         auto s = session.state();
         if (!s) return std::unexpected(s.error());
-        if (!(*s)->path) return std::unexpected(bad("qsave", msg::kNoFileName));
+        if (!(*s)->path) return std::unexpected(p.bad(msg::kNoFileName));
         target = *(*s)->path;
     }
     SaveAs options;
@@ -156,14 +178,14 @@ std::expected<Json, EngineError> run_save(Session& session, const Json& params) 
     return saved(target, *n);
 }
 
-std::expected<Json, EngineError> run_saveas(Session& session, const Json& params) {
-    auto path = str_param(params, "path");
-    if (!path) return std::unexpected(bad("saveas", msg::kPathRequired));
-    auto options = save_options("saveas", params);
+std::expected<kit::Answer, EngineError> save_to_path(Session& session, const kit::Params& p) {
+    auto path = p.text("path");
+    if (!path) return std::unexpected(path.error());
+    auto options = save_options(p);
     if (!options) return std::unexpected(options.error());
     auto n = save_as(session, "saveas", *path, *options);
     if (!n) return std::unexpected(n.error());
-    Json result = saved(*path, *n);
+    kit::Answer result = saved(*path, *n);
     if (is_drawing_file(*path)) {
         Release release = Release::AC1032;
         if (options->version) {
@@ -174,20 +196,20 @@ std::expected<Json, EngineError> run_saveas(Session& session, const Json& params
             // A 2000 drawing saved to DWG without a release named is raised to 2004.
             if (!is_dxf(*path) && release == Release::AC1015) release = Release::AC1018;
         }
-        result["binary"] = options->binary;
-        result["version"] = std::string(release_year(release));
+        result.set("binary", options->binary).set("version", release_year(release));
     }
     return result;
 }
 
-std::expected<Json, EngineError> save_reporting(Session& session, const Json& params, RunFn core) {
+std::expected<kit::Answer, EngineError> save_reporting(Session& session, const kit::Params& p, SaveRun core) {
     NotSaved types;
     if (auto d = session.doc()) types = not_saved(**d);
-    auto result = core(session, params);
+    auto result = core(session, p);
     if (!result) return result;
     // Judged by the file actually written: a plain save goes to the document's own path, which
     // may be a DWG file too.
-    std::optional<std::string> target = str_param(params, "path");
+    std::optional<std::string> target;
+    if (auto given = p.opt_text("path"); given && *given) target = **given;
     if (!target) {
         if (auto s = session.state()) target = (*s)->path;
     }
@@ -195,14 +217,32 @@ std::expected<Json, EngineError> save_reporting(Session& session, const Json& pa
     return result;
 }
 
+std::expected<kit::Answer, EngineError> run_qsave(Session& session, const kit::Params& p) {
+    return save_reporting(session, p, &save_to_own_file);
+}
+
+std::expected<kit::Answer, EngineError> run_saveas(Session& session, const kit::Params& p) {
+    return save_reporting(session, p, &save_to_path);
+}
+
 }  // namespace
 
-std::expected<Json, EngineError> run_qsave_reporting(Session& session, const Json& params) {
-    return save_reporting(session, params, &run_save);
-}
-
-std::expected<Json, EngineError> run_saveas_reporting(Session& session, const Json& params) {
-    return save_reporting(session, params, &run_saveas);
-}
+const kit::Register save_commands{
+    kit::Command("qsave", "Save")
+        .shortcut("Cmd+S")
+        .menu({"File", "Save"})
+        .aliases({"save"})
+        .params("{path?}")
+        .schema(kQsaveParams)
+        .enabled(&has_doc)
+        .run(&run_qsave),
+    kit::Command("saveas", "Save As...")
+        .shortcut("Cmd+Shift+S")
+        .menu({"File", "Save As..."})
+        .params("{path, version?: 2000|2004|2007|2010|2013|2018, binary?: bool}")
+        .schema(kSaveasParams)
+        .enabled(&has_doc)
+        .run(&run_saveas),
+};
 
 }  // namespace brivok_engine::cmd::file

@@ -2,17 +2,13 @@
 // REGION: closed objects turned into regions in place, keeping their handle and properties.
 #include <memory>
 
-#include <fmt/format.h>
-
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/entity/region.hpp"
-#include "doc/json.hpp"
 #include "engine/cmd/hatch/hatch.hpp"
 #include "engine/cmd/hatch/msg.hpp"
-#include "engine/command.hpp"
+#include "engine/cmd/kit/command.hpp"
 #include "engine/interactive.hpp"
-#include "engine/params.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::hatch {
@@ -44,13 +40,17 @@ std::expected<std::vector<Handle>, EngineError> boundary_at(Session& session, Ve
     return add_boundaries(session, std::move(*loops));
 }
 
+namespace {
+
+// Every refusal of `points` is "`points` is required".
+constexpr kit::Param kBoundaryParams[] = {kit::points("points").required().bare_refusal()};
+constexpr kit::Param kRegionParams[] = {kit::handles()};
+
 // {points} -> {"handles", "message"}
-std::expected<Json, EngineError> run_boundary(Session& session, const Json& params) {
-    const auto points = points_param(params, "points");
-    if (!points) return std::unexpected(bad("boundary", msg::kPointsRequired));
-    if (points->size() > kMaxInternalPoints) {
-        return std::unexpected(bad("boundary", msg::too_many_points(kMaxInternalPoints)));
-    }
+std::expected<kit::Answer, EngineError> run_boundary(Session& session, const kit::Params& p) {
+    const auto points = p.points("points");
+    if (!points) return std::unexpected(points.error());
+    if (points->size() > kMaxInternalPoints) return std::unexpected(p.bad(msg::too_many_points(kMaxInternalPoints)));
     // The loops are all found in the drawing as it was, then added: the polylines made for one
     // point lie on linework that is there already.
     auto finder = LoopFinder::make(session);
@@ -63,17 +63,16 @@ std::expected<Json, EngineError> run_boundary(Session& session, const Json& para
         finder->remember(*loops);
         found.push_back(std::move(*loops));
     }
-    Json handles = Json::array();
+    std::vector<Handle> handles;
     for (auto& loops : found) {
         auto made = add_boundaries(session, std::move(loops));
         if (!made) return std::unexpected(made.error());
-        for (Handle h : *made) handles.push_back(h.hex());
+        handles.insert(handles.end(), made->begin(), made->end());
     }
-    std::string message = fmt::format(fmt::runtime(msg::kBoundaryCreated), handles.size());
-    return Json{{"handles", std::move(handles)}, {"message", std::move(message)}};
+    kit::Answer a = kit::Answer::object();
+    a.set("handles", std::span<const Handle>(handles)).set("message", msg::boundary_created(handles.size()));
+    return a;
 }
-
-namespace {
 
 class BoundaryM final : public Interactive {
 public:
@@ -98,7 +97,7 @@ public:
             if (auto s = session.state()) (*s)->current = before;
             session.echo(made.error().text());
         } else {
-            session.echo(fmt::format(fmt::runtime(msg::kBoundaryCreated), made->size()));
+            session.echo(msg::boundary_created(made->size()));
         }
         return Step::Continue;
     }
@@ -107,13 +106,11 @@ private:
     std::size_t picks_ = 0;
 };
 
-}  // namespace
-
 MachineResult boundary_machine(Session&) { return std::make_unique<BoundaryM>(); }
 
 // {handles?} -> {"message"}
-std::expected<Json, EngineError> run_region(Session& session, const Json& params) {
-    auto handles = targets(session, params);
+std::expected<kit::Answer, EngineError> run_region(Session& session, const kit::Params& p) {
+    auto handles = p.handles();
     if (!handles) return std::unexpected(handles.error());
     std::size_t count = 0;
     for (Handle h : *handles) {
@@ -131,7 +128,27 @@ std::expected<Json, EngineError> run_region(Session& session, const Json& params
         if (!done) return std::unexpected(EngineError::from(done.error()));
         ++count;
     }
-    return Json{{"message", fmt::format(fmt::runtime(msg::kRegionsCreated), count)}};
+    kit::Answer a = kit::Answer::object();
+    a.set("message", msg::regions_created(count));
+    return a;
 }
+
+}  // namespace
+
+const kit::Register boundary_commands{
+    kit::Command("boundary", "Boundary...", {.enabled = &has_doc, .undo = true})
+        .menu({"Draw", "Boundary..."})
+        .aliases({"bo", "bpoly"})
+        .params("{points: [[x,y]]}")
+        .schema(kBoundaryParams)
+        .machine(&boundary_machine)
+        .run(&run_boundary),
+    kit::Command("region", "Region", {.enabled = &has_doc, .undo = true})
+        .menu({"Draw", "Region"})
+        .aliases({"reg"})
+        .params("{handles?}")
+        .schema(kRegionParams)
+        .run(&run_region),
+};
 
 }  // namespace brivok_engine::cmd::hatch

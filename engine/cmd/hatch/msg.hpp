@@ -15,10 +15,6 @@ inline constexpr std::string_view kOriginMode = "unknown `originMode`";
 inline constexpr std::string_view kNoInput = "give internal `points` or boundary `handles`";
 // "at most {max} internal points in one run"
 std::string too_many_points(std::size_t max);
-// {pattern name}
-inline constexpr std::string_view kBuiltIn = "{} is a built-in pattern; the built-in definition is kept";
-// {cap}, {pattern name}
-inline constexpr std::string_view kStoreFull = "more than {} user patterns; {} not loaded";
 // {label}, {warnings joined by "; "}
 inline constexpr std::string_view kNothingRead = "no hatch pattern could be read from {}: {}";
 // {count}, {typed file name}, {names joined by ", "}
@@ -42,11 +38,10 @@ inline constexpr std::string_view kSeparateOn = "Separate hatches: on";
 inline constexpr std::string_view kSeparateOff = "Separate hatches: off";
 
 // Boundaries and regions.
-inline constexpr std::string_view kPointsRequired = "`points` is required";
-// {count}
-inline constexpr std::string_view kBoundaryCreated = "BOUNDARY created {} polyline(s)";
-// {count}
-inline constexpr std::string_view kRegionsCreated = "{} Region(s) created.";
+// "BOUNDARY created {count} polyline(s)"
+std::string boundary_created(std::size_t count);
+// "{count} Region(s) created."
+std::string regions_created(std::size_t count);
 
 // Hatch editing.
 inline constexpr std::string_view kSelectHatches = "select one or more hatches";

@@ -9,8 +9,9 @@
 #include "doc/drawing.hpp"
 #include "doc/json.hpp"
 #include "engine/audit/repair.hpp"
-#include "engine/cmd/file/file.hpp"
-#include "engine/cmd/file/msg.hpp"
+#include "engine/cmd/kit/drawing_source.hpp"
+#include "engine/cmd/kit/file_hooks.hpp"
+#include "engine/cmd/kit/msg.hpp"
 #include "engine/cmd/health/health.hpp"
 #include "engine/cmd/health/msg.hpp"
 #include "engine/interactive.hpp"
@@ -20,22 +21,22 @@
 namespace brivok_engine::cmd::audit {
 
 namespace report = brivok_engine::audit;
-namespace file_msg = file::msg;
+namespace file_msg = kit::msg;
 
 namespace {
 
 // The read drawing opened as a new document (an unsaved copy with `copy`) and repaired there.
-std::expected<Recovered, EngineError> recover_source(Session& session, file::Source source, bool copy,
+std::expected<Recovered, EngineError> recover_source(Session& session, kit::Source source, bool copy,
                                                      std::optional<std::string> title) {
     auto& [bytes, name, path] = source;
-    const file::IoHooks* hooks = file::io();
+    const kit::IoHooks* hooks = kit::io();
     if (hooks == nullptr || hooks->read == nullptr) return std::unexpected(bad("recover", file_msg::kNoFileFormats));
     std::vector<std::string> warnings;
     auto drawing = hooks->read(bytes, name, warnings);
     if (!drawing) return std::unexpected(bad("recover", msg::unreadable(name, drawing.error())));
 
-    const std::size_t index = file::open_read(session, std::move(*drawing), bytes,
-                                              title ? std::move(*title) : file::file_name(name),
+    const std::size_t index = kit::open_read(session, std::move(*drawing), bytes,
+                                              title ? std::move(*title) : kit::file_name(name),
                                               copy ? std::nullopt : std::move(path));
     DocState& doc = session.document(index);
     // What the reader repaired or could not read comes first: it happened first, and the audit
@@ -57,13 +58,13 @@ std::expected<Recovered, EngineError> recover_source(Session& session, file::Sou
 }  // namespace
 
 std::expected<Recovered, EngineError> recover_copy(Session& session, std::string_view path, std::string title) {
-    auto source = file::read_source("recover", Json{{"path", std::string(path)}});
+    auto source = kit::read_source("recover", Json{{"path", std::string(path)}});
     if (!source) return std::unexpected(source.error());
     return recover_source(session, std::move(*source), true, std::move(title));
 }
 
 std::expected<Json, EngineError> run_recover(Session& session, const Json& params) {
-    auto source = file::read_source("recover", params);
+    auto source = kit::read_source("recover", params);
     if (!source) return std::unexpected(source.error());
     auto r = recover_source(session, std::move(*source), bool_or(params, "copy", false), str_param(params, "title"));
     if (!r) return std::unexpected(r.error());

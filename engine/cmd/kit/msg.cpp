@@ -50,3 +50,16 @@ std::string total(std::size_t total) { return fmt::format("{} total", total); }
 std::string found(std::size_t found, std::size_t total) { return fmt::format("{} found, {} total", found, total); }
 
 }  // namespace brivok_engine::cmd::kit::msg
+
+// ---- m309l ----
+namespace brivok_engine::cmd::kit::msg {
+
+std::string builtin_pattern_kept(std::string_view name) {
+    return fmt::format("{} is a built-in pattern; the built-in definition is kept", name);
+}
+
+std::string pattern_store_full(std::size_t cap, std::string_view name) {
+    return fmt::format("more than {} user patterns; {} not loaded", cap, name);
+}
+
+}  // namespace brivok_engine::cmd::kit::msg

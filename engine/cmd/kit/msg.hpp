@@ -59,3 +59,24 @@ std::string found(std::size_t found, std::size_t total);
 inline constexpr std::string_view kNoSuchSpace = "no such space";
 
 }  // namespace brivok_engine::cmd::kit::msg
+
+// ---- m309l ----
+namespace brivok_engine::cmd::kit::msg {
+
+// ---- the file hooks (engine/cmd/kit/file_hooks.hpp) ----
+inline constexpr std::string_view kNoFileFormats = "file formats are not available in this build";
+inline constexpr std::string_view kNoPlotting = "plotting is not available in this build";
+inline constexpr std::string_view kNoSaveAs =
+    "saving at a chosen version or as binary DXF is not available in this build";
+
+// ---- drawing sources (engine/cmd/kit/drawing_source.hpp) ----
+inline constexpr std::string_view kPathOrData = "`path` or `data` (base64) is required";
+inline constexpr std::string_view kInvalidBase64 = "invalid base64";
+
+// ---- the user hatch pattern store (engine/cmd/kit/hatch_patterns.hpp) ----
+// "{name} is a built-in pattern; the built-in definition is kept"
+std::string builtin_pattern_kept(std::string_view name);
+// "more than {cap} user patterns; {name} not loaded"
+std::string pattern_store_full(std::size_t cap, std::string_view name);
+
+}  // namespace brivok_engine::cmd::kit::msg

@@ -9,6 +9,7 @@
 
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -18,6 +19,8 @@
 #include "doc/tables/layer.hpp"
 #include "engine/doc_fwd.hpp"
 #include "engine/error.hpp"
+#include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/layer_rules.hpp"
 #include "engine/json_fwd.hpp"
 
 namespace brivok_doc::tables {
@@ -30,40 +33,25 @@ class Session;
 
 namespace brivok_engine::cmd::layer {
 
-// Layer names with A-Z folded to a-z.
-using NameSet = std::unordered_set<std::string>;
+// The rules the layer commands share with other families (engine/cmd/kit/layer_rules.hpp).
+using kit::layers::current_layer;
+using kit::layers::name_pieces;
+using kit::layers::NameSet;
+using kit::layers::parse_lw;
+using kit::layers::used_layers;
+using kit::layers::valid_name;
 
 // The header variables holding the layer-table records of the previous layer state and of the
 // isolation that the unisolate command undoes.
 inline constexpr std::string_view kPreviousVar = "BRIVOK_LAYERP";
 inline constexpr std::string_view kIsolationVar = "BRIVOK_LAYISO";
 
-// Whether a name may name a layer (or a layer state): 1 to 255 bytes, not only white space, and
-// none of < > / \ " : ; ? * | , = and the backquote. Surrounding white space is allowed and kept.
-bool valid_name(std::string_view name);
-
-// The pieces of a typed name list: split at commas, trimmed, blank ones dropped, at most `max`.
-std::vector<std::string_view> name_pieces(std::string_view text, std::size_t max);
-
-// CLAYER when it holds text, else "0".
-std::string current_layer(const brivok_doc::Drawing& drawing);
-
-// The folded layer names the entities carry: model space, then every layout's paper space, then
-// every block definition in name order, stopping after 5,000,000 entities.
-NameSet used_layers(const brivok_doc::Drawing& drawing);
 // Whether any entity anywhere (model space, layouts, block definitions) lies on the layer,
 // ASCII case ignored; every entity is looked at.
 bool has_objects(const brivok_doc::Drawing& drawing, std::string_view layer);
 // The same, answered from the names an open kit::InUseScope keeps.
 bool has_objects(Session& session, const brivok_doc::Drawing& drawing, std::string_view layer);
 
-// {color, colorRgb, current, description, frozen, linetype, lineweight, locked, name,
-// newVpFreeze, on, plot, plotStyle, transparency}
-Json layer_json(const brivok_doc::tables::Layer& layer, bool current);
-
-// A lineweight given as millimetres (a number, or text with an optional trailing "mm") or as
-// ByLayer, ByBlock or Default; clamped to 0..2.11 mm, not snapped. None when it names none.
-std::optional<brivok_doc::entity::Lineweight> parse_lw(const Json& value);
 
 // The stored spelling of the loaded linetype that params' "linetype" text names; none when there
 // is no such text; refusals of the command `id` for ByLayer, ByBlock and linetypes not loaded.
@@ -93,8 +81,17 @@ std::optional<std::vector<brivok_doc::tables::Layer>> read_record(const brivok_d
 // layers deleted since do not come back.
 void restore_layers(brivok_doc::Drawing& drawing, const std::vector<brivok_doc::tables::Layer>& recorded);
 
-// The layer names of the target objects (cmd::targets; model space and layouts), sorted by
-// bytes, exact duplicates dropped; handles that name nothing are skipped.
-std::expected<std::vector<std::string>, EngineError> obj_layers(const Session& session, const Json& params);
+// The layer names of the target objects (model space and layouts), sorted by bytes, exact
+// duplicates dropped; handles that name nothing are skipped.
+std::expected<std::vector<std::string>, EngineError> obj_layers(const Session& session, std::span<const Handle> targets);
+
+// The position of the first layer whose name equals `name` ignoring ASCII case.
+std::optional<std::size_t> index_of(const brivok_doc::Drawing& d, std::string_view name);
+// Layer 0 and Defpoints, which are never renamed or deleted.
+bool is_fixed(std::string_view name);
+
+// The fields the layer commands share in their rows: each needs a document and records an undo
+// step.
+inline constexpr kit::Defaults kRowDefaults{.enabled = &has_doc, .undo = true};
 
 }  // namespace brivok_engine::cmd::layer

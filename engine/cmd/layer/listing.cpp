@@ -1,11 +1,13 @@
 // The layer listing: every layer with its properties, whether it is current and whether any
 // object lies on it, and the names of the saved layer states.
 #include "base/ascii.hpp"
+#include "base/json_sink.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
+#include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/in_use.hpp"
 #include "engine/cmd/layer/layer.hpp"
+#include "engine/cmd/layer/prompts/prompts.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::layer {
@@ -14,9 +16,6 @@ namespace ascii = brivok_base::ascii;
 using brivok_color::Color;
 
 namespace {
-
-// The purge command and the listing share this bound; deleting a layer looks at every entity.
-constexpr std::uint64_t kMaxScanned = 5'000'000;
 
 // Calls visit(store) for model space, each layout's paper space and each block definition in
 // name order until it answers false.
@@ -32,23 +31,6 @@ void for_each_store(const brivok_doc::Drawing& drawing, F&& visit) {
 }
 
 }  // namespace
-
-NameSet used_layers(const brivok_doc::Drawing& drawing) {
-    NameSet used;
-    std::uint64_t seen = 0;
-    std::string key;  // reused, so that a name already in the set costs no allocation
-    for_each_store(drawing, [&](const brivok_doc::store::EntityStore& store) {
-        for (const auto& e : store) {
-            if (seen == kMaxScanned) return false;
-            ++seen;
-            key.clear();
-            ascii::append_lower(key, e->common.layer);
-            if (!used.contains(key)) used.insert(key);
-        }
-        return seen < kMaxScanned;
-    });
-    return used;
-}
 
 namespace {
 
@@ -90,41 +72,72 @@ bool has_objects(const brivok_doc::Drawing& drawing, std::string_view layer) {
     return found;
 }
 
-Json layer_json(const brivok_doc::tables::Layer& layer, bool current) {
+namespace {
+
+// The listing of every layer: its properties, whether it is current and whether any object
+// lies on it.
+struct LayerList {
+    const brivok_doc::Drawing* drawing;
+    const std::string* current;
+    const NameSet* used;
+};
+
+void serialize(brivok_base::json::Sink& sink, const LayerList& list) {
     const Color seven = Color::index(7);
-    return Json{
-        {"name", layer.name},
-        {"on", layer.on},
-        {"frozen", layer.frozen},
-        {"locked", layer.locked},
-        {"plot", layer.plot},
-        {"color", layer.color.name()},
-        {"colorRgb", layer.color.resolve(seven, seven).hex()},
-        {"linetype", layer.linetype},
-        {"lineweight", layer.lineweight.name()},
-        {"transparency", layer.transparency},
-        {"description", layer.description},
-        {"current", current},
-        {"newVpFreeze", layer.vpFreezeNew},
-        {"plotStyle", layer.plotStyle},
-    };
+    sink.begin_array();
+    for (const auto& layer : list.drawing->layers) {
+        sink.begin_object();
+        sink.member("color", std::string_view(layer.color.name()));
+        sink.member("colorRgb", std::string_view(layer.color.resolve(seven, seven).hex()));
+        sink.member("current", ascii::iequals(layer.name, *list.current));
+        sink.member("description", std::string_view(layer.description));
+        sink.member("frozen", layer.frozen);
+        sink.member("linetype", std::string_view(layer.linetype));
+        sink.member("lineweight", std::string_view(layer.lineweight.name()));
+        sink.member("locked", layer.locked);
+        sink.member("name", std::string_view(layer.name));
+        sink.member("newVpFreeze", layer.vpFreezeNew);
+        sink.member("on", layer.on);
+        sink.member("plot", layer.plot);
+        sink.member("plotStyle", std::string_view(layer.plotStyle));
+        sink.key("transparency");
+        sink.uinteger(layer.transparency);
+        sink.member("used", list.used->contains(ascii::lower(layer.name)));
+        sink.end_object();
+    }
+    sink.end_array();
 }
 
-std::expected<Json, EngineError> run_list(Session& session, const Json&) {
+struct StateNames {
+    const std::vector<brivok_doc::tables::LayerState>* states;
+};
+
+void serialize(brivok_base::json::Sink& sink, const StateNames& l) {
+    sink.begin_array();
+    for (const auto& st : *l.states) sink.string(st.name);
+    sink.end_array();
+}
+
+std::expected<kit::Answer, EngineError> run_layer(Session& session, const kit::Params&) {
     auto doc = session.doc();
     if (!doc) return std::unexpected(doc.error());
     const brivok_doc::Drawing& d = **doc;
     const std::string current = current_layer(d);
     const NameSet used = used_layers(d);
-    Json layers = Json::array();
-    for (const auto& l : d.layers) {
-        Json rec = layer_json(l, ascii::iequals(l.name, current));
-        rec["used"] = used.contains(ascii::lower(l.name));
-        layers.push_back(std::move(rec));
-    }
-    Json states = Json::array();
-    for (const auto& s : d.layer_states) states.push_back(s.name);
-    return Json{{"layers", std::move(layers)}, {"states", std::move(states)}};
+    kit::Answer a = kit::Answer::object();
+    a.record("layers", LayerList{&d, &current, &used}).record("states", StateNames{&d.layer_states});
+    return a;
 }
+
+}  // namespace
+
+const kit::Register listing_commands{
+    kit::Command("layer", "Layers", kRowDefaults)
+        .menu({"Format", "Layers"})
+        .aliases({"la", "layers", "-layer"})
+        .params("{} → layers, states (typed -LAYER: option prompts)")
+        .machine(&prompts::layer_machine)
+        .run(&run_layer),
+};
 
 }  // namespace brivok_engine::cmd::layer

@@ -61,7 +61,6 @@ std::string about_to_delete(std::string_view quoted) {
 
 std::string current_line(std::string_view name) { return fmt::format("Current layer:  \"{}\"", q(name)); }
 std::string not_available(std::string_view keyword) { return fmt::format("-LAYER {} is not available yet.", keyword); }
-std::string cannot_find(std::string_view name) { return fmt::format("Cannot find layer \"{}\".", q(name)); }
 std::string linetype_not_loaded_echo(std::string_view name) {
     return fmt::format("Linetype \"{}\" is not loaded. Load it with the LINETYPE command.", q(name));
 }

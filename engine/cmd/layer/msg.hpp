@@ -7,11 +7,13 @@
 #include <string>
 #include <string_view>
 
+#include "engine/cmd/kit/layer_rules.hpp"
+
 namespace brivok_engine::cmd::layer::msg {
 
 // ---- the layer table ----
 inline constexpr std::string_view kNameRequired = "`name` is required";
-inline constexpr std::string_view kInvalidName = "invalid layer name";
+using kit::layers::msg::kInvalidName;  // shared (engine/cmd/kit/layer_rules.hpp)
 inline constexpr std::string_view kFreezeCurrent = "cannot freeze the current layer";
 inline constexpr std::string_view kRenameProtected = "cannot rename layer 0 or Defpoints";
 inline constexpr std::string_view kDeleteProtected = "cannot delete layer 0, Defpoints or the current layer";
@@ -80,7 +82,7 @@ std::string current_line(std::string_view name);  // "Current layer:  \"{}\""
 inline constexpr std::string_view kInvalidOption = "Invalid option keyword.";
 std::string not_available(std::string_view keyword);  // "-LAYER {} is not available yet."
 inline constexpr std::string_view kColorBooks = "Color books are not available yet.";
-std::string cannot_find(std::string_view name);  // "Cannot find layer \"{}\"."
+using kit::layers::msg::cannot_find;  // "Cannot find layer \"{}\"." (engine/cmd/kit/layer_rules.hpp)
 std::string linetype_not_loaded_echo(std::string_view name);  // "Linetype \"{}\" is not loaded. Load it with the LINETYPE command."
 std::string loaded_linetypes(std::string_view joined);  // "Loaded linetypes: {}"
 std::string cannot_freeze_current(std::string_view name);  // "Cannot freeze layer \"{}\". It is the CURRENT layer."

@@ -4,15 +4,14 @@
 #include <algorithm>
 
 #include "base/ascii.hpp"
+#include "base/json_sink.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
+#include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/locks.hpp"
 #include "engine/cmd/kit/select_phase.hpp"
 #include "engine/cmd/layer/layer.hpp"
 #include "engine/cmd/layer/msg.hpp"
-#include "engine/command.hpp"
-#include "engine/params.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::layer {
@@ -24,10 +23,29 @@ namespace {
 
 using Edit = void (*)(Layer&);
 
+// Layer names as an answer's array of texts.
+struct LayerNames {
+    const std::vector<std::string>* names;
+};
+
+void serialize(brivok_base::json::Sink& sink, const LayerNames& l) {
+    sink.begin_array();
+    for (const std::string& n : *l.names) sink.string(n);
+    sink.end_array();
+}
+
+kit::Answer changed(std::size_t n) {
+    kit::Answer a = kit::Answer::object();
+    a.set("changed", n);
+    return a;
+}
+
 // The layers of the targets given the edit: LAYERP records the table first; the current layer is
 // never left frozen.
-std::expected<Json, EngineError> set_obj_layers(Session& session, const Json& params, Edit edit) {
-    auto names = obj_layers(session, params);
+std::expected<kit::Answer, EngineError> set_obj_layers(Session& session, const kit::Params& p, Edit edit) {
+    auto handles = p.handles();
+    if (!handles) return std::unexpected(handles.error());
+    auto names = obj_layers(session, *handles);
     if (!names) return std::unexpected(names.error());
     auto d = session.doc_mut();
     if (!d) return std::unexpected(d.error());
@@ -42,25 +60,25 @@ std::expected<Json, EngineError> set_obj_layers(Session& session, const Json& pa
         if (!was_frozen && layer->frozen && ascii::iequals(layer->name, current)) layer->frozen = false;
     }
     session.set_selection({});
-    Json list = Json::array();
-    for (const auto& n : *names) list.push_back(n);
-    return Json{{"layers", std::move(list)}};
+    kit::Answer a = kit::Answer::object();
+    a.record("layers", LayerNames{&*names});
+    return a;
 }
 
 // Every layer given the edit, LAYERP recording the table first.
-std::expected<Json, EngineError> set_all_layers(Session& session, Edit edit) {
+std::expected<kit::Answer, EngineError> set_all_layers(Session& session, Edit edit) {
     auto d = session.doc_mut();
     if (!d) return std::unexpected(d.error());
     prev_push(**d);
     for (auto& l : (*d)->layers) edit(l);
-    return Json(nullptr);
+    return kit::Answer();
 }
 
 // The targets moved onto `layer`, as the text is given; those on locked layers stay where they
 // are and are not counted. A handle that names nothing fails the command, and the session then
 // puts the drawing back as it was.
-std::expected<Json, EngineError> move_to(Session& session, const std::vector<Handle>& targets, const std::string& layer,
-                                         bool ensure) {
+std::expected<kit::Answer, EngineError> move_to(Session& session, const std::vector<Handle>& targets,
+                                                const std::string& layer, bool ensure) {
     const std::vector<Handle> movable = kit::unlocked(session, targets);
     auto d = session.doc_mut();
     if (!d) return std::unexpected(d.error());
@@ -69,18 +87,16 @@ std::expected<Json, EngineError> move_to(Session& session, const std::vector<Han
         auto moved = (*d)->modify_entity(h, [&](brivok_doc::entity::Entity& e) { e.common.layer = layer; });
         if (!moved) return std::unexpected(EngineError::from(moved.error()));
     }
-    return Json{{"changed", movable.size()}};
+    return changed(movable.size());
 }
 
 }  // namespace
 
-std::expected<std::vector<std::string>, EngineError> obj_layers(const Session& session, const Json& params) {
-    auto targets = cmd::targets(session, params);
-    if (!targets) return std::unexpected(targets.error());
+std::expected<std::vector<std::string>, EngineError> obj_layers(const Session& session, std::span<const Handle> targets) {
     auto doc = session.doc();
     if (!doc) return std::unexpected(doc.error());
     std::vector<std::string> names;
-    for (Handle h : *targets) {
+    for (Handle h : targets) {
         if (auto e = (*doc)->entity(h)) names.push_back(e->common.layer);
     }
     std::ranges::sort(names);
@@ -88,57 +104,66 @@ std::expected<std::vector<std::string>, EngineError> obj_layers(const Session& s
     return names;
 }
 
-std::expected<Json, EngineError> run_layfrz(Session& session, const Json& params) {
-    return set_obj_layers(session, params, [](Layer& l) { l.frozen = true; });
+namespace {
+
+constexpr kit::Param kObjectsParams[] = {kit::handles()};
+// Every refusal of `layer` is "`layer` is required".
+constexpr kit::Param kLaymchParams[] = {kit::handles(), kit::text("layer").required().bare_refusal()};
+
+std::expected<kit::Answer, EngineError> run_layfrz(Session& session, const kit::Params& p) {
+    return set_obj_layers(session, p, [](Layer& l) { l.frozen = true; });
 }
-std::expected<Json, EngineError> run_layoff(Session& session, const Json& params) {
-    return set_obj_layers(session, params, [](Layer& l) { l.on = false; });
+std::expected<kit::Answer, EngineError> run_layoff(Session& session, const kit::Params& p) {
+    return set_obj_layers(session, p, [](Layer& l) { l.on = false; });
 }
-std::expected<Json, EngineError> run_laylck(Session& session, const Json& params) {
-    return set_obj_layers(session, params, [](Layer& l) { l.locked = true; });
+std::expected<kit::Answer, EngineError> run_laylck(Session& session, const kit::Params& p) {
+    return set_obj_layers(session, p, [](Layer& l) { l.locked = true; });
 }
-std::expected<Json, EngineError> run_layulk(Session& session, const Json& params) {
-    return set_obj_layers(session, params, [](Layer& l) { l.locked = false; });
+std::expected<kit::Answer, EngineError> run_layulk(Session& session, const kit::Params& p) {
+    return set_obj_layers(session, p, [](Layer& l) { l.locked = false; });
 }
-std::expected<Json, EngineError> run_layon(Session& session, const Json&) {
+std::expected<kit::Answer, EngineError> run_layon(Session& session, const kit::Params&) {
     return set_all_layers(session, [](Layer& l) { l.on = true; });
 }
-std::expected<Json, EngineError> run_laythw(Session& session, const Json&) {
+std::expected<kit::Answer, EngineError> run_laythw(Session& session, const kit::Params&) {
     return set_all_layers(session, [](Layer& l) { l.frozen = false; });
 }
 
-std::expected<Json, EngineError> run_laycur(Session& session, const Json& params) {
-    auto targets = cmd::targets(session, params);
+std::expected<kit::Answer, EngineError> run_laycur(Session& session, const kit::Params& p) {
+    auto targets = p.handles();
     if (!targets) return std::unexpected(targets.error());
     auto doc = session.doc();
     if (!doc) return std::unexpected(doc.error());
-    if (targets->empty()) return Json{{"changed", 0}};
+    if (targets->empty()) return changed(0);
     return move_to(session, *targets, current_layer(**doc), false);
 }
 
-std::expected<Json, EngineError> run_laymch(Session& session, const Json& params) {
-    constexpr std::string_view id = "laymch";
-    auto targets = cmd::targets(session, params);
+std::expected<kit::Answer, EngineError> run_laymch(Session& session, const kit::Params& p) {
+    auto targets = p.handles();
     if (!targets) return std::unexpected(targets.error());
-    const auto layer = str_param(params, "layer");
-    if (!layer) return std::unexpected(bad(id, msg::kLayerRequired));
+    const auto layer = p.text("layer");
+    if (!layer) return std::unexpected(layer.error());
     // A name the layer table could not keep (a "|" would be dropped on saving) makes no layer.
-    if (!valid_name(*layer)) return std::unexpected(bad(id, msg::kInvalidName));
+    if (!valid_name(*layer)) return std::unexpected(p.bad(msg::kInvalidName));
     auto doc = session.doc();
     if (!doc) return std::unexpected(doc.error());
     const bool missing = (*doc)->layer(*layer) == nullptr;
-    if (targets->empty() && !missing) return Json{{"changed", 0}};
+    if (targets->empty() && !missing) return changed(0);
     return move_to(session, *targets, *layer, missing);
 }
 
-std::expected<Json, EngineError> run_laymcur(Session& session, const Json& params) {
-    auto names = obj_layers(session, params);
+std::expected<kit::Answer, EngineError> run_laymcur(Session& session, const kit::Params& p) {
+    auto handles = p.handles();
+    if (!handles) return std::unexpected(handles.error());
+    auto names = obj_layers(session, *handles);
     if (!names) return std::unexpected(names.error());
-    if (names->empty()) return std::unexpected(bad("laymcur", msg::kSelectObject));
+    if (names->empty()) return std::unexpected(p.bad(msg::kSelectObject));
     auto d = session.doc_mut();
     if (!d) return std::unexpected(d.error());
     (*d)->header.set_str("CLAYER", names->front());
-    return Json{{"message", msg::now_current(names->front())}};
+    kit::Answer a = kit::Answer::object();
+    a.set("message", msg::now_current(names->front()));
+    return a;
 }
 
 MachineResult laycur_machine(Session&) { return std::make_unique<kit::SelectRun>("laycur", "LAYCUR"); }
@@ -154,5 +179,53 @@ MachineResult laylck_machine(Session&) {
 MachineResult layulk_machine(Session&) {
     return std::make_unique<kit::SelectRun>("layulk", "LAYULK", std::string(msg::kUnlockPrompt));
 }
+
+std::vector<std::string_view> tools(std::string_view item) { return {"Format", "Layer Tools", item}; }
+
+}  // namespace
+
+const kit::Register objects_commands{
+    kit::Command("laymcur", "Make Object's Layer Current", kRowDefaults)
+        .params("{handles?}")
+        .schema(kObjectsParams)
+        .run(&run_laymcur),
+    kit::Command("laymch", "Layer Match", kRowDefaults)
+        .menu(tools("Layer Match"))
+        .params("{handles?, layer}")
+        .schema(kLaymchParams)
+        .run(&run_laymch),
+    kit::Command("laycur", "Change to Current Layer", kRowDefaults)
+        .menu(tools("Change to Current Layer"))
+        .params("{handles?}")
+        .schema(kObjectsParams)
+        .machine(&laycur_machine)
+        .run(&run_laycur),
+    kit::Command("layfrz", "Freeze Layer", kRowDefaults)
+        .menu(tools("Freeze Layer"))
+        .params("{handles?}")
+        .schema(kObjectsParams)
+        .machine(&layfrz_machine)
+        .run(&run_layfrz),
+    kit::Command("layoff", "Layer Off", kRowDefaults)
+        .menu(tools("Layer Off"))
+        .params("{handles?}")
+        .schema(kObjectsParams)
+        .machine(&layoff_machine)
+        .run(&run_layoff),
+    kit::Command("laylck", "Lock Layer", kRowDefaults)
+        .menu(tools("Lock Layer"))
+        .params("{handles?}")
+        .schema(kObjectsParams)
+        .machine(&laylck_machine)
+        .run(&run_laylck),
+    kit::Command("layulk", "Unlock Layer", kRowDefaults)
+        .menu(tools("Unlock Layer"))
+        .params("{handles?}")
+        .schema(kObjectsParams)
+        .machine(&layulk_machine)
+        .run(&run_layulk),
+    kit::Command("layon", "Turn All Layers On", kRowDefaults).params("").run(&run_layon),
+    kit::Command("laythw", "Thaw All Layers", kRowDefaults).params("").run(&run_laythw),
+};
 
 }  // namespace brivok_engine::cmd::layer

@@ -1,11 +1,10 @@
 // The layer-table records kept in the header and LAYERP, which puts the recorded table back.
 #include "doc/drawing.hpp"
-#include "doc/json.hpp"
 #include "doc/tables/layer_json.hpp"
 #include "doc/tables/name.hpp"
+#include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/layer/layer.hpp"
 #include "engine/cmd/layer/msg.hpp"
-#include "engine/command.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::layer {
@@ -36,15 +35,28 @@ void restore_layers(brivok_doc::Drawing& drawing, const std::vector<brivok_doc::
     }
 }
 
-std::expected<Json, EngineError> run_layerp(Session& session, const Json&) {
+namespace {
+
+std::expected<kit::Answer, EngineError> run_layerp(Session& session, const kit::Params& p) {
     auto doc = session.doc();
     if (!doc) return std::unexpected(doc.error());
     const auto recorded = read_record(**doc, kPreviousVar);
-    if (!recorded) return std::unexpected(bad("layerp", msg::kNoPrevious));
+    if (!recorded) return std::unexpected(p.bad(msg::kNoPrevious));
     auto d = session.doc_mut();
     if (!d) return std::unexpected(d.error());
     restore_layers(**d, *recorded);
-    return Json{{"message", msg::kRestoredPrevious}};
+    kit::Answer a = kit::Answer::object();
+    a.set("message", msg::kRestoredPrevious);
+    return a;
 }
+
+}  // namespace
+
+const kit::Register previous_commands{
+    kit::Command("layerp", "Previous Layer", kRowDefaults)
+        .menu({"Format", "Layer Tools", "Previous Layer"})
+        .params("")
+        .run(&run_layerp),
+};
 
 }  // namespace brivok_engine::cmd::layer

@@ -23,55 +23,7 @@ namespace {
 
 constexpr std::size_t kMaxNameBytes = 255;
 constexpr std::string_view kLayerId = "layer";
-constexpr long kMaxMm100 = 211;
-
-// A decimal number after trimming: an optional sign, digits with an optional point and fraction,
-// an optional exponent, or inf, infinity and nan in any case. The header's reader of real
-// variables reads exactly this.
-std::optional<double> decimal(std::string_view text) {
-    return brivok_doc::header::HVal::text(std::string(text)).as_f64();
-}
-
-Lineweight from_mm(double mm) {
-    if (std::isnan(mm)) return Lineweight::mm100(0);
-    const double hundredths = std::round(mm * 100.0);  // halves away from zero
-    if (!(hundredths > 0.0)) return Lineweight::mm100(0);
-    if (hundredths >= static_cast<double>(kMaxMm100)) return Lineweight::mm100(kMaxMm100);
-    return Lineweight::mm100(static_cast<std::uint16_t>(hundredths));
-}
-
 }  // namespace
-
-bool valid_name(std::string_view name) { return kit::plain_name(name); }
-
-std::vector<std::string_view> name_pieces(std::string_view text, std::size_t max) {
-    std::vector<std::string_view> out;
-    while (out.size() < max) {
-        const std::size_t comma = text.find(',');
-        const std::string_view piece = brivok_base::unicode::trim(text.substr(0, comma));
-        if (!piece.empty()) out.push_back(piece);
-        if (comma == std::string_view::npos) break;
-        text.remove_prefix(comma + 1);
-    }
-    return out;
-}
-
-std::string current_layer(const brivok_doc::Drawing& drawing) { return drawing.header.str("CLAYER", "0"); }
-
-std::optional<Lineweight> parse_lw(const Json& value) {
-    if (value.is_number()) return from_mm(value.get<double>());
-    if (!value.is_string()) return std::nullopt;
-    const std::string& text = value.get_ref<const std::string&>();
-    if (ascii::iequals(text, "ByLayer")) return Lineweight::by_layer();
-    if (ascii::iequals(text, "ByBlock")) return Lineweight::by_block();
-    if (ascii::iequals(text, "Default")) return Lineweight::default_weight();
-    std::string lower = ascii::lower(text);
-    std::string_view rest = lower;
-    while (rest.ends_with("mm")) rest.remove_suffix(2);
-    const auto mm = decimal(rest);
-    if (!mm) return std::nullopt;
-    return from_mm(*mm);
-}
 
 std::expected<std::optional<std::string>, EngineError> loaded_linetype(
     std::string_view id, const std::vector<brivok_doc::tables::Linetype>& table, const Json& params) {

@@ -2,13 +2,12 @@
 // renamed. State names compare exactly, unlike layer names.
 #include <algorithm>
 
+#include "base/json_sink.hpp"
 #include "base/unicode.hpp"
 #include "doc/drawing.hpp"
-#include "doc/json.hpp"
+#include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/layer/layer.hpp"
 #include "engine/cmd/layer/msg.hpp"
-#include "engine/command.hpp"
-#include "engine/params.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::layer {
@@ -21,28 +20,48 @@ auto named(std::string_view name) {
     return [name](const LayerState& s) { return s.name == name; };
 }
 
-}  // namespace
+// Every refusal of a name is "`{key}` is required".
+constexpr kit::Param kStateNameParams[] = {kit::text("name").required().bare_refusal()};
+constexpr kit::Param kStateRenameParams[] = {
+    kit::text("from").required().bare_refusal(),
+    kit::text("to").required().bare_refusal(),
+};
 
-std::expected<Json, EngineError> run_state_save(Session& session, const Json& params) {
-    const auto name = str_param(params, "name");
-    if (!name) return std::unexpected(bad("layerstate.save", msg::kNameRequired));
+// The states listed: {name, layers (count)} each.
+struct StateList {
+    const std::vector<LayerState>* states;
+};
+
+void serialize(brivok_base::json::Sink& sink, const StateList& l) {
+    sink.begin_array();
+    for (const auto& s : *l.states) {
+        sink.begin_object();
+        sink.member_uint("layers", s.layers.size());
+        sink.member("name", std::string_view(s.name));
+        sink.end_object();
+    }
+    sink.end_array();
+}
+
+std::expected<kit::Answer, EngineError> run_layerstate_save(Session& session, const kit::Params& p) {
+    const auto name = p.text("name");
+    if (!name) return std::unexpected(name.error());
     auto d = session.doc_mut();
     if (!d) return std::unexpected(d.error());
     auto& states = (*d)->layer_states;
     std::erase_if(states, named(*name));
     states.push_back(LayerState{*name, (*d)->layers});
-    return Json(nullptr);
+    return kit::Answer();
 }
 
-std::expected<Json, EngineError> run_state_restore(Session& session, const Json& params) {
-    constexpr std::string_view id = "layerstate.restore";
-    const auto name = str_param(params, "name");
-    if (!name) return std::unexpected(bad(id, msg::kNameRequired));
+std::expected<kit::Answer, EngineError> run_layerstate_restore(Session& session, const kit::Params& p) {
+    const auto name = p.text("name");
+    if (!name) return std::unexpected(name.error());
     auto doc = session.doc();
     if (!doc) return std::unexpected(doc.error());
     const auto& states = (*doc)->layer_states;
     const auto it = std::ranges::find_if(states, named(*name));
-    if (it == states.end()) return std::unexpected(bad(id, msg::kNoSuchState));
+    if (it == states.end()) return std::unexpected(p.bad(msg::kNoSuchState));
     const LayerState state = *it;
     auto d = session.doc_mut();
     if (!d) return std::unexpected(d.error());
@@ -51,55 +70,80 @@ std::expected<Json, EngineError> run_state_restore(Session& session, const Json&
     for (const auto& saved : state.layers) {
         if (auto* layer = (*d)->layer(saved.name)) *layer = saved;
     }
-    return Json(nullptr);
+    return kit::Answer();
 }
 
-std::expected<Json, EngineError> run_state_list(Session& session, const Json&) {
-    auto doc = session.doc();
-    if (!doc) return std::unexpected(doc.error());
-    Json list = Json::array();
-    std::string joined;
-    for (const auto& s : (*doc)->layer_states) {
-        list.push_back(Json{{"name", s.name}, {"layers", s.layers.size()}});
-        if (!joined.empty()) joined += ", ";
-        joined += s.name;
-    }
-    if (list.empty()) joined = msg::kNoStates;
-    return Json{{"message", std::move(joined)}, {"states", std::move(list)}};
-}
-
-std::expected<Json, EngineError> run_state_delete(Session& session, const Json& params) {
-    constexpr std::string_view id = "layerstate.delete";
-    const auto name = str_param(params, "name");
-    if (!name) return std::unexpected(bad(id, msg::kNameRequired));
-    auto doc = session.doc();
-    if (!doc) return std::unexpected(doc.error());
-    if (std::ranges::none_of((*doc)->layer_states, named(*name))) return std::unexpected(bad(id, msg::kNoSuchState));
-    auto d = session.doc_mut();
-    if (!d) return std::unexpected(d.error());
-    std::erase_if((*d)->layer_states, named(*name));
-    return Json(nullptr);
-}
-
-std::expected<Json, EngineError> run_state_rename(Session& session, const Json& params) {
-    constexpr std::string_view id = "layerstate.rename";
-    const auto from = str_param(params, "from");
-    if (!from) return std::unexpected(bad(id, msg::kFromRequired));
-    const auto to = str_param(params, "to");
-    if (!to) return std::unexpected(bad(id, msg::kToRequired));
-    const std::string new_name(brivok_base::unicode::trim(*to));
-    if (!valid_name(new_name)) return std::unexpected(bad(id, msg::kInvalidStateName));
+std::expected<kit::Answer, EngineError> run_layerstate_list(Session& session, const kit::Params&) {
     auto doc = session.doc();
     if (!doc) return std::unexpected(doc.error());
     const auto& states = (*doc)->layer_states;
-    if (std::ranges::any_of(states, named(new_name))) return std::unexpected(bad(id, msg::state_exists(new_name)));
+    std::string joined;
+    for (const auto& s : states) {
+        if (!joined.empty()) joined += ", ";
+        joined += s.name;
+    }
+    if (states.empty()) joined = msg::kNoStates;
+    kit::Answer a = kit::Answer::object();
+    a.set("message", joined).record("states", StateList{&states});
+    return a;
+}
+
+std::expected<kit::Answer, EngineError> run_layerstate_delete(Session& session, const kit::Params& p) {
+    const auto name = p.text("name");
+    if (!name) return std::unexpected(name.error());
+    auto doc = session.doc();
+    if (!doc) return std::unexpected(doc.error());
+    if (std::ranges::none_of((*doc)->layer_states, named(*name))) return std::unexpected(p.bad(msg::kNoSuchState));
+    auto d = session.doc_mut();
+    if (!d) return std::unexpected(d.error());
+    std::erase_if((*d)->layer_states, named(*name));
+    return kit::Answer();
+}
+
+std::expected<kit::Answer, EngineError> run_layerstate_rename(Session& session, const kit::Params& p) {
+    const auto from = p.text("from");
+    if (!from) return std::unexpected(from.error());
+    const auto to = p.text("to");
+    if (!to) return std::unexpected(to.error());
+    const std::string new_name(brivok_base::unicode::trim(*to));
+    if (!valid_name(new_name)) return std::unexpected(p.bad(msg::kInvalidStateName));
+    auto doc = session.doc();
+    if (!doc) return std::unexpected(doc.error());
+    const auto& states = (*doc)->layer_states;
+    if (std::ranges::any_of(states, named(new_name))) return std::unexpected(p.bad(msg::state_exists(new_name)));
     const auto it = std::ranges::find_if(states, named(*from));
-    if (it == states.end()) return std::unexpected(bad(id, msg::kNoSuchState));
+    if (it == states.end()) return std::unexpected(p.bad(msg::kNoSuchState));
     const auto at = static_cast<std::size_t>(it - states.begin());
     auto d = session.doc_mut();
     if (!d) return std::unexpected(d.error());
     (*d)->layer_states[at].name = new_name;
-    return Json(nullptr);
+    return kit::Answer();
 }
+
+}  // namespace
+
+const kit::Register states_commands{
+    kit::Command("layerstate.save", "Save Layer State", kRowDefaults)
+        .menu({"Format", "Layer States Manager..."})
+        .params("{name}")
+        .schema(kStateNameParams)
+        .run(&run_layerstate_save),
+    kit::Command("layerstate.restore", "Restore Layer State", kRowDefaults)
+        .params("{name}")
+        .schema(kStateNameParams)
+        .run(&run_layerstate_restore),
+    kit::Command("layerstate.list", "List Layer States", kRowDefaults)
+        .params("{} → states")
+        .run(&run_layerstate_list)
+        .undo(false),
+    kit::Command("layerstate.delete", "Delete Layer State", kRowDefaults)
+        .params("{name}")
+        .schema(kStateNameParams)
+        .run(&run_layerstate_delete),
+    kit::Command("layerstate.rename", "Rename Layer State", kRowDefaults)
+        .params("{from, to}")
+        .schema(kStateRenameParams)
+        .run(&run_layerstate_rename),
+};
 
 }  // namespace brivok_engine::cmd::layer

@@ -1,12 +1,11 @@
-// layer.new, layer.set, layer.current and layer.delete: the commands that edit the layer table.
-// Every check runs on the shared drawing before it is taken for writing, so a refusal copies
-// nothing and changes nothing.
+// layer.new and layer.set: the commands that add to and edit the layer table. Every check runs
+// on the shared drawing before it is taken for writing, so a refusal copies nothing and changes
+// nothing.
 #include "base/ascii.hpp"
 #include "doc/drawing.hpp"
 #include "doc/json.hpp"
 #include "doc/tables/name.hpp"
 #include "engine/cmd/layer/layer.hpp"
-#include "engine/cmd/layer/merge/merge.hpp"
 #include "engine/cmd/layer/msg.hpp"
 #include "engine/command.hpp"
 #include "engine/params.hpp"
@@ -17,8 +16,6 @@ namespace brivok_engine::cmd::layer {
 namespace ascii = brivok_base::ascii;
 using brivok_doc::tables::Layer;
 
-namespace {
-
 std::optional<std::size_t> index_of(const brivok_doc::Drawing& d, std::string_view name) {
     for (std::size_t i = 0; i < d.layers.size(); ++i) {
         if (ascii::iequals(d.layers[i].name, name)) return i;
@@ -27,8 +24,6 @@ std::optional<std::size_t> index_of(const brivok_doc::Drawing& d, std::string_vi
 }
 
 bool is_fixed(std::string_view name) { return name == "0" || ascii::iequals(name, "Defpoints"); }
-
-}  // namespace
 
 std::expected<Json, EngineError> run_new(Session& session, const Json& params) {
     constexpr std::string_view id = "layer.new";
@@ -87,43 +82,6 @@ std::expected<Json, EngineError> run_set(Session& session, const Json& params) {
     if (new_name) layer.name = *new_name;
     drawing.layers[*at] = std::move(layer);
     if (new_name) rename_references(drawing, old_name, *new_name);
-    return Json(nullptr);
-}
-
-std::expected<Json, EngineError> run_current(Session& session, const Json& params) {
-    constexpr std::string_view id = "layer.current";
-    const auto name = str_param(params, "name");
-    if (!name) return std::unexpected(bad(id, msg::kNameRequired));
-    auto doc = session.doc();
-    if (!doc) return std::unexpected(doc.error());
-    const auto at = index_of(**doc, *name);
-    if (!at) return std::unexpected(bad(id, msg::no_layer(*name)));
-    auto d = session.doc_mut();
-    if (!d) return std::unexpected(d.error());
-    brivok_doc::Drawing& drawing = **d;
-    drawing.layers[*at].frozen = false;
-    prev_push(drawing);
-    drawing.header.set_str("CLAYER", drawing.layers[*at].name);
-    return Json(nullptr);
-}
-
-std::expected<Json, EngineError> run_delete(Session& session, const Json& params) {
-    constexpr std::string_view id = "layer.delete";
-    const auto name = str_param(params, "name");
-    if (!name) return std::unexpected(bad(id, msg::kNameRequired));
-    auto doc = session.doc();
-    if (!doc) return std::unexpected(doc.error());
-    if (is_fixed(*name) || ascii::iequals(*name, current_layer(**doc))) {
-        return std::unexpected(bad(id, msg::kDeleteProtected));
-    }
-    if (has_objects(session, **doc, *name)) return std::unexpected(bad(id, msg::kHasObjects));
-    const NameSet set = merge::lower_set({*name});
-    // A name nothing holds changes nothing, and takes no undo step.
-    if (!index_of(**doc, *name) && !merge::named_in_viewports(**doc, set)) return Json(nullptr);
-    auto d = session.doc_mut();
-    if (!d) return std::unexpected(d.error());
-    merge::remove_layers(**d, set);
-    merge::forget_in_viewports(**d, set);
     return Json(nullptr);
 }
 

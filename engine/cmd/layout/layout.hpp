@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/cmd/kit/layouts.hpp"
 #include "engine/command.hpp"
 #include "engine/doc_fwd.hpp"
 #include "engine/error.hpp"
@@ -34,10 +35,8 @@ namespace brivok_engine::cmd::layout {
 std::expected<std::string, EngineError> check_name(std::string_view id, const brivok_doc::Drawing& drawing,
                                                    std::string_view name,
                                                    std::optional<std::string_view> exempt = std::nullopt);
-// The stored name of the first layout whose name equals `name` ignoring ASCII case (not trimmed),
-// else "no layout `{}`" under `id`.
-std::expected<std::string, EngineError> layout_name(std::string_view id, const brivok_doc::Drawing& drawing,
-                                                    std::string_view name);
+// A layout found by name (engine/cmd/kit/layouts.hpp).
+using kit::layouts::layout_name;
 // The layout a command acts on: a text "layout" parameter, else the current layout; the Model
 // tab is refused.
 std::expected<std::string, EngineError> target_layout(const Session& session, std::string_view id,
@@ -60,52 +59,61 @@ std::expected<std::vector<LayoutViewport>, EngineError> layout_viewports(const S
 // The layout of the drawing whose name equals `name` exactly.
 const brivok_doc::tables::Layout* exact_layout(const brivok_doc::Drawing& drawing, std::string_view name);
 
+// ---- the layout table ----
+
+// A layout named `name` (else the next free "Layout{n}"), with one viewport over the printable
+// area unless `viewport` is false; metric drawings start on A4.
+struct NewLayout {
+    std::string name;
+    std::optional<Handle> viewport;  // the viewport made, if any
+};
+std::expected<NewLayout, EngineError> new_layout(Session& session, const std::optional<std::string>& name,
+                                                 bool viewport);
+// A copy of the layout `from` with its objects under new handles, named `to` or else
+// "{from} ({k})" for the first free k from 2; the copy's name.
+std::expected<std::string, EngineError> copy_layout(Session& session, const std::string& from,
+                                                    const std::optional<std::string>& to);
+// Renames the layout `from` (else the current layout) to `to`; the stored old name and the new
+// one.
+struct RenamedLayout {
+    std::string from;
+    std::string to;
+};
+std::expected<RenamedLayout, EngineError> rename_layout(Session& session, std::optional<std::string> from,
+                                                        const std::optional<std::string>& to);
+// Deletes the layout of that name (ASCII case ignored), never the last one; the stored name.
+std::expected<std::string, EngineError> delete_layout(Session& session, const std::string& name);
+
 // ---- run functions ----
 
 std::expected<Json, EngineError> run_layout(Session& session, const Json& params);
-std::expected<Json, EngineError> run_new(Session& session, const Json& params);
-std::expected<Json, EngineError> run_copy(Session& session, const Json& params);
-std::expected<Json, EngineError> run_rename(Session& session, const Json& params);
-std::expected<Json, EngineError> run_delete(Session& session, const Json& params);
 std::expected<Json, EngineError> run_list(Session& session, const Json& params);
 MachineResult new_layout_machine(Session& session);
 
 std::expected<Json, EngineError> run_mspace(Session& session, const Json& params);
-std::expected<Json, EngineError> run_pspace(Session& session, const Json& params);
 std::expected<Json, EngineError> run_pagesetup(Session& session, const Json& params);
 std::expected<Json, EngineError> run_plot_command(Session& session, const Json& params);
 std::expected<Json, EngineError> run_exportpdf(Session& session, const Json& params);
 
 // ---- plotting ----
 
-// The failures of a sheet list, which plotting and publishing word differently.
-struct SheetTexts {
-    std::string_view bad_layouts;  // `layouts` is neither "all" nor a list of texts
-    std::string_view none;         // the list is empty
-    std::string_view too_many;     // more than the limit, which fills the one "{}"
-};
+// The sheets of a multi-sheet plot (engine/cmd/kit/layouts.hpp).
+using kit::layouts::kMaxSheets;
+using kit::layouts::plot_sheets;
+using kit::layouts::SheetTexts;
 // The texts of PLOT and EXPORTPDF.
 extern const SheetTexts kPlotSheets;
-// The most sheets one call plots.
-inline constexpr std::size_t kMaxSheets = 256;
-// The sheets of a multi-sheet plot from `layouts` ("all" or a list of names): "Model" and stored
-// layout names, 1 to kMaxSheets of them. "all" is model space when it holds objects, then every
-// layout by tab order.
-std::expected<std::vector<std::string>, EngineError> plot_sheets(const Session& session, const Json& layouts,
-                                                                 std::string_view id,
-                                                                 const SheetTexts& texts = kPlotSheets);
-// Plots with finished options (see plotters::plot_options) and delivers the bytes to `path` or
+// Plots with finished options (see kit::plot_devices::plot_options) and delivers the bytes to `path` or
 // as base64 `data`.
 std::expected<Json, EngineError> run_plot(Session& session, Json options, std::string_view id);
 
 // ---- the typed LAYOUT ----
 
 namespace prompts {
-// The layout a name prompt falls back on: the current layout, else (the Model tab) the one with
-// the smallest tab order; none without a document or layouts.
-std::optional<std::string> current_layout(const Session& session);
-// A parameter failure as the plain message the prompts echo; other failures unchanged.
-EngineError retry(const EngineError& error);
+// The layout a name prompt falls back on, and the plain form of a refusal a prompt echoes
+// (engine/cmd/kit/layouts.hpp).
+using kit::layouts::current_layout;
+using kit::layouts::retry;
 // At the start of a typed paper-space command: true, after echoing the Model-tab refusal, when no
 // layout is current (or there is no document).
 bool refuse_model_tab(Session& session);
@@ -114,13 +122,12 @@ MachineResult layout_machine(Session& session);
 
 // ---- the tiled model viewports of the Model tab ----
 
-// The typed and the JSON face of the tiled model viewports, filled once at start-up by the
-// module that owns them (the first installation wins). While empty, `vports` in the Model tab is
-// refused like any paper-space command.
-using ModelVportsFn = std::optional<MachineResult> (*)(Session& session, std::optional<int> count);
-using TileModelFn = std::expected<Json, EngineError> (*)(Session& session, const Json& params, int count);
-void set_model_vports(ModelVportsFn machine, TileModelFn run);
-ModelVportsFn model_vports_slot();
-TileModelFn tile_model_slot();
+// The slots of the typed and the JSON face of the tiled model viewports
+// (engine/cmd/kit/layouts.hpp).
+using kit::layouts::model_vports_slot;
+using kit::layouts::ModelVportsFn;
+using kit::layouts::set_model_vports;
+using kit::layouts::tile_model_slot;
+using kit::layouts::TileModelFn;
 
 }  // namespace brivok_engine::cmd::layout

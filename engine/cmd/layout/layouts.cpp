@@ -60,27 +60,58 @@ public:
     }
 
     StepResult input(Session& session, const Input& in) override {
-        Json params = Json::object();
+        std::optional<std::string> name;
         if (in.is(Input::Kind::Text) || in.is(Input::Kind::Keyword)) {
             const std::string_view typed = unicode::trim(in.str());
-            if (!typed.empty()) params["name"] = std::string(typed);
+            if (!typed.empty()) name = std::string(typed);
         } else if (!in.is(Input::Kind::Enter)) {
             return Step::Continue;
         }
-        auto made = run_new(session, params);
+        auto made = new_layout(session, name, true);
         if (!made) return std::unexpected(made.error());
         return Step::Done;
     }
 };
 
+// The options of LAYOUT, read from its JSON call as the option commands read it.
+std::expected<Json, EngineError> layout_new_option(Session& session, const Json& params) {
+    const Json* wanted = member(params, "viewport");
+    auto made = new_layout(session, str_param(params, "name"),
+                           !(wanted != nullptr && wanted->is_boolean() && !wanted->get<bool>()));
+    if (!made) return std::unexpected(made.error());
+    return Json{{"name", made->name}, {"viewport", made->viewport ? Json(made->viewport->hex()) : Json()}};
+}
+
+std::expected<Json, EngineError> layout_copy_option(Session& session, const Json& params) {
+    auto from = str_param(params, "from");
+    if (!from) return std::unexpected(bad("layout.copy", msg::kFromRequired));
+    auto name = copy_layout(session, *from, str_param(params, "to"));
+    if (!name) return std::unexpected(name.error());
+    return Json{{"name", *name}};
+}
+
+std::expected<Json, EngineError> layout_rename_option(Session& session, const Json& params) {
+    auto renamed = rename_layout(session, str_param(params, "from"), str_param(params, "to"));
+    if (!renamed) return std::unexpected(renamed.error());
+    return Json{{"from", renamed->from}, {"to", renamed->to}};
+}
+
+std::expected<Json, EngineError> layout_delete_option(Session& session, const Json& params) {
+    auto name = str_param(params, "name");
+    if (!name) return std::unexpected(bad("layout.delete", msg::kNameRequired));
+    auto stored = delete_layout(session, *name);
+    if (!stored) return std::unexpected(stored.error());
+    return Json{{"deleted", *stored}};
+}
+
 }  // namespace
 
 std::expected<Json, EngineError> run_layout(Session& session, const Json& params) {
     const std::string option = ascii::lower(str_param(params, "option").value_or("list"));
-    if (option == "new" || option == "n") return run_new(session, params);
-    if (option == "copy" || option == "c") return run_copy(session, from_name(params));
-    if (option == "rename" || option == "r") return run_rename(session, from_name(params));
-    if (option == "delete" || option == "d") return run_delete(session, params);
+    if (option == "new" || option == "n") return layout_new_option(session, params);
+    if (option == "copy" || option == "c") return layout_copy_option(session, from_name(params));
+    if (option == "rename" || option == "r") return layout_rename_option(session, from_name(params));
+    if (option == "delete" || option == "d") return layout_delete_option(session, params);
     if (option == "list" || option == "?") return run_list(session, params);
     if (option == "set" || option == "s") {
         const CommandSpec* set = session.commands().find("layout.set");
@@ -90,11 +121,12 @@ std::expected<Json, EngineError> run_layout(Session& session, const Json& params
     return std::unexpected(bad("layout", msg::kBadOption));
 }
 
-std::expected<Json, EngineError> run_new(Session& session, const Json& params) {
+std::expected<NewLayout, EngineError> new_layout(Session& session, const std::optional<std::string>& given,
+                                                 bool viewport) {
     auto current = session.doc();
     if (!current) return std::unexpected(current.error());
     std::string name;
-    if (auto given = str_param(params, "name")) {
+    if (given) {
         auto checked = check_name("layout.new", **current, *given);
         if (!checked) return std::unexpected(checked.error());
         name = std::move(*checked);
@@ -118,30 +150,28 @@ std::expected<Json, EngineError> run_new(Session& session, const Json& params) {
     layout.pageSetup = page;
     (*drawing)->layouts.push_back(std::move(layout));
 
-    Json viewport;  // null unless one is made
-    const Json* wanted = member(params, "viewport");
-    if (!(wanted != nullptr && wanted->is_boolean() && !wanted->get<bool>())) {
+    NewLayout out{name, std::nullopt};
+    if (viewport) {
         auto sheet = brivok_render::paper::sheet(**drawing, name);
         const Bounds2 rect = sheet ? sheet->printable : Bounds2{};
         auto made = add_viewports(session, name, rect, 1, "");
         if (!made) return std::unexpected(made.error());
-        if (!made->empty()) viewport = made->front().hex();
+        if (!made->empty()) out.viewport = made->front();
     }
-    return Json{{"name", name}, {"viewport", viewport}};
+    return out;
 }
 
 MachineResult new_layout_machine(Session&) { return std::make_unique<NewLayoutM>(); }
 
-std::expected<Json, EngineError> run_copy(Session& session, const Json& params) {
-    auto from = str_param(params, "from");
-    if (!from) return std::unexpected(bad("layout.copy", msg::kFromRequired));
+std::expected<std::string, EngineError> copy_layout(Session& session, const std::string& from,
+                                                    const std::optional<std::string>& to) {
     auto current = session.doc();
     if (!current) return std::unexpected(current.error());
-    auto source = layout_name("layout.copy", **current, *from);
+    auto source = layout_name("layout.copy", **current, from);
     if (!source) return std::unexpected(source.error());
 
     std::string name;
-    if (auto to = str_param(params, "to")) {
+    if (to) {
         auto checked = check_name("layout.copy", **current, *to);
         if (!checked) return std::unexpected(checked.error());
         name = std::move(*checked);
@@ -187,18 +217,17 @@ std::expected<Json, EngineError> run_copy(Session& session, const Json& params) 
         (void)copy.entities.push(std::move(c));
     }
     d.layouts.push_back(std::move(copy));
-    return Json{{"name", name}};
+    return name;
 }
 
-std::expected<Json, EngineError> run_rename(Session& session, const Json& params) {
-    std::optional<std::string> old = str_param(params, "from");
+std::expected<RenamedLayout, EngineError> rename_layout(Session& session, std::optional<std::string> old,
+                                                        const std::optional<std::string>& to) {
     if (!old && session.has_document()) old = (*session.state())->layout;
     if (!old) return std::unexpected(bad("layout.rename", msg::kFromInModelTab));
     auto state = session.state();
     if (!state) return std::unexpected(state.error());
     auto stored = layout_name("layout.rename", *(*state)->current, *old);
     if (!stored) return std::unexpected(stored.error());
-    auto to = str_param(params, "to");
     if (!to) return std::unexpected(bad("layout.rename", msg::kToRequired));
     auto name = check_name("layout.rename", *(*state)->current, *to, *stored);
     if (!name) return std::unexpected(name.error());
@@ -210,15 +239,13 @@ std::expected<Json, EngineError> run_rename(Session& session, const Json& params
     doc.rename_layout_views(*stored, *name);
     if (doc.layout == *stored) doc.layout = *name;
     session.touch();
-    return Json{{"from", *stored}, {"to", *name}};
+    return RenamedLayout{*stored, *name};
 }
 
-std::expected<Json, EngineError> run_delete(Session& session, const Json& params) {
-    auto name = str_param(params, "name");
-    if (!name) return std::unexpected(bad("layout.delete", msg::kNameRequired));
+std::expected<std::string, EngineError> delete_layout(Session& session, const std::string& name) {
     auto state = session.state();
     if (!state) return std::unexpected(state.error());
-    auto stored = layout_name("layout.delete", *(*state)->current, *name);
+    auto stored = layout_name("layout.delete", *(*state)->current, name);
     if (!stored) return std::unexpected(stored.error());
     if ((*state)->current->layouts.size() < 2) return std::unexpected(bad("layout.delete", msg::kKeepOne));
 
@@ -233,7 +260,7 @@ std::expected<Json, EngineError> run_delete(Session& session, const Json& params
         doc.selection.clear();
     }
     session.touch();
-    return Json{{"deleted", *stored}};
+    return std::move(*stored);
 }
 
 std::expected<Json, EngineError> run_list(Session& session, const Json&) {

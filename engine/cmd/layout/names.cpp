@@ -53,9 +53,6 @@ std::optional<double> read_decimal(std::string_view text) {
     return negative ? -v : v;
 }
 
-std::atomic<ModelVportsFn> model_vports_fn{nullptr};
-std::atomic<TileModelFn> tile_model_fn{nullptr};
-
 }  // namespace
 
 std::expected<std::string, EngineError> check_name(std::string_view id, const brivok_doc::Drawing& drawing,
@@ -74,14 +71,6 @@ std::expected<std::string, EngineError> check_name(std::string_view id, const br
         return std::unexpected(bad(id, msg::name_exists(trimmed)));
     }
     return std::string(trimmed);
-}
-
-std::expected<std::string, EngineError> layout_name(std::string_view id, const brivok_doc::Drawing& drawing,
-                                                    std::string_view name) {
-    for (const auto& l : drawing.layouts) {
-        if (ascii::iequals(l.name, name)) return l.name;
-    }
-    return std::unexpected(bad(id, msg::no_layout(name)));
 }
 
 std::expected<std::string, EngineError> target_layout(const Session& session, std::string_view id,
@@ -145,15 +134,5 @@ std::expected<std::vector<LayoutViewport>, EngineError> layout_viewports(const S
     }
     return out;
 }
-
-void set_model_vports(ModelVportsFn machine, TileModelFn run) {
-    ModelVportsFn no_machine = nullptr;
-    model_vports_fn.compare_exchange_strong(no_machine, machine);
-    TileModelFn no_run = nullptr;
-    tile_model_fn.compare_exchange_strong(no_run, run);
-}
-
-ModelVportsFn model_vports_slot() { return model_vports_fn.load(); }
-TileModelFn tile_model_slot() { return tile_model_fn.load(); }
 
 }  // namespace brivok_engine::cmd::layout

@@ -8,9 +8,9 @@
 #include "base/utf8.hpp"
 #include "doc/drawing.hpp"
 #include "doc/json.hpp"
+#include "engine/cmd/kit/plot_devices.hpp"
 #include "engine/cmd/layout/layout.hpp"
 #include "engine/cmd/layout/msg.hpp"
-#include "engine/cmd/plotters/plotters.hpp"
 #include "engine/params.hpp"
 #include "engine/session.hpp"
 #include "render/paper.hpp"
@@ -52,7 +52,7 @@ std::optional<double> side(const Json* v) {
 }
 
 std::expected<void, EngineError> apply(const Json& params, brivok_doc::tables::PageSetup& page) {
-    auto settled = plotters::page_device(kId, params, page);
+    auto settled = kit::plot_devices::page_device(kId, params, page);
     if (!settled) return std::unexpected(settled.error());
 
     if (const Json* paper = member(params, "paper"); paper != nullptr && !*settled) {
@@ -67,8 +67,8 @@ std::expected<void, EngineError> apply(const Json& params, brivok_doc::tables::P
                 bad(kId, fmt::format("unknown paper size `{}` (known: {})", text, fmt::join(known, ", "))));
         }
         page.paper = std::string(row->name);
-        page.widthMm = plotters::paper_mm(row->width_mm);
-        page.heightMm = plotters::paper_mm(row->height_mm);
+        page.widthMm = kit::plot_devices::paper_mm(row->width_mm);
+        page.heightMm = kit::plot_devices::paper_mm(row->height_mm);
     }
 
     const Json* width = member(params, "width");
@@ -155,7 +155,7 @@ std::expected<Json, EngineError> run_pagesetup(Session& session, const Json& giv
         return Json{{"layouts", std::move(layouts)},
                     {"papers", std::move(papers)},
                     {"plotStyleTables", std::move(tables)},
-                    {"devices", plotters::device_names()}};
+                    {"devices", kit::plot_devices::device_names()}};
     }
 
     auto current = session.doc();

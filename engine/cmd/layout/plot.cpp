@@ -10,11 +10,11 @@
 #include "base/file.hpp"
 #include "doc/drawing.hpp"
 #include "doc/json.hpp"
-#include "engine/cmd/file/hooks.hpp"
-#include "engine/cmd/file/msg.hpp"
+#include "engine/cmd/kit/file_hooks.hpp"
+#include "engine/cmd/kit/msg.hpp"
+#include "engine/cmd/kit/plot_devices.hpp"
 #include "engine/cmd/layout/layout.hpp"
 #include "engine/cmd/layout/msg.hpp"
-#include "engine/cmd/plotters/plotters.hpp"
 #include "engine/error.hpp"
 #include "engine/params.hpp"
 #include "engine/session.hpp"
@@ -89,54 +89,18 @@ std::expected<void, EngineError> match_path(Json& options, std::string_view path
 const SheetTexts kPlotSheets{"`layouts` must be a list of layout names or \"all\"", "there are no sheets to plot",
                              "at most {} sheets fit in one PDF"};
 
-std::expected<std::vector<std::string>, EngineError> plot_sheets(const Session& session, const Json& layouts,
-                                                                 std::string_view id, const SheetTexts& texts) {
-    auto current = session.doc();
-    if (!current) return std::unexpected(current.error());
-    const brivok_doc::Drawing& drawing = **current;
-    std::vector<std::string> sheets;
-    if (layouts.is_string() && ascii::iequals(layouts.get<std::string>(), "all")) {
-        if (!drawing.model.empty()) sheets.emplace_back("Model");
-        std::vector<const brivok_doc::tables::Layout*> sorted;
-        for (const auto& l : drawing.layouts) sorted.push_back(&l);
-        std::ranges::stable_sort(sorted, {}, [](const auto* l) { return l->tabOrder; });
-        for (const auto* l : sorted) {
-            if (sheets.size() > kMaxSheets) break;  // the count alone decides from here on
-            sheets.push_back(l->name);
-        }
-    } else if (layouts.is_array()) {
-        for (const auto& name : layouts) {
-            if (!name.is_string()) return std::unexpected(bad(id, texts.bad_layouts));
-            const std::string text = name.get<std::string>();
-            if (ascii::iequals(text, "model")) {
-                sheets.emplace_back("Model");
-                continue;
-            }
-            auto stored = layout_name(id, drawing, text);
-            if (!stored) return std::unexpected(stored.error());
-            sheets.push_back(std::move(*stored));
-        }
-    } else {
-        return std::unexpected(bad(id, texts.bad_layouts));
-    }
-    if (sheets.empty()) return std::unexpected(bad(id, texts.none));
-    if (sheets.size() > kMaxSheets)
-        return std::unexpected(bad(id, fmt::format(fmt::runtime(texts.too_many), kMaxSheets)));
-    return sheets;
-}
-
 std::expected<Json, EngineError> run_plot(Session& session, Json options, std::string_view id) {
     // Options of the wrong type are refused, not taken as absent: a `path` of 5 must not turn the
     // file into base64, nor a `layout` of 5 plot the current space.
     for (std::string_view key : {"path", "layout", "plotArea"}) {
         if (auto given = opt_str(id, options, key); !given) return std::unexpected(given.error());
     }
-    const auto* hooks = file::io();
-    if (hooks == nullptr || hooks->plot == nullptr) return std::unexpected(bad(id, file::msg::kNoPlotting));
+    const auto* hooks = kit::io();
+    if (hooks == nullptr || hooks->plot == nullptr) return std::unexpected(bad(id, kit::msg::kNoPlotting));
 
     std::optional<std::vector<std::string>> sheets;
     if (const Json* layouts = member(options, "layouts")) {
-        auto listed = plot_sheets(session, *layouts, id);
+        auto listed = plot_sheets(session, *layouts, id, kPlotSheets);
         if (!listed) return std::unexpected(listed.error());
         sheets = std::move(*listed);
     }
@@ -221,7 +185,7 @@ std::expected<Json, EngineError> run_plot(Session& session, Json options, std::s
 namespace {
 
 std::expected<Json, EngineError> plot_with(Session& session, const Json& params, std::string_view id) {
-    auto options = plotters::plot_options(session, params, id);
+    auto options = kit::plot_devices::plot_options(session, params, id);
     if (!options) return std::unexpected(options.error());
     return run_plot(session, std::move(*options), id);
 }

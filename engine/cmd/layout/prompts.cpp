@@ -10,8 +10,8 @@
 #include "doc/drawing.hpp"
 #include "doc/json.hpp"
 #include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/kit/layer_rules.hpp"
 #include "engine/cmd/kit/names.hpp"
-#include "engine/cmd/layer/layer.hpp"
 #include "engine/cmd/layout/layout.hpp"
 #include "engine/cmd/layout/msg.hpp"
 #include "engine/interactive.hpp"
@@ -126,34 +126,24 @@ public:
                     }
                     return Step::Continue;
                 } else if constexpr (std::is_same_v<T, CopyTarget>) {
-                    Json params{{"from", st.source}};
-                    if (text) params["to"] = *text;
-                    auto made = run_copy(session, params);
+                    auto made = copy_layout(session, st.source, text);
                     if (!made) return std::unexpected(retry(made.error()));
-                    const Json* name = member(*made, "name");
-                    session.echo(msg::layout_copied(st.source, name != nullptr && name->is_string()
-                                                                   ? name->get<std::string>()
-                                                                   : std::string()));
+                    session.echo(msg::layout_copied(st.source, *made));
                     return Step::Done;
                 } else if constexpr (std::is_same_v<T, DeleteName>) {
                     const std::optional<std::string> name = text ? text : current_layout(session);
                     if (!name) return std::unexpected(kit::message(msg::kRequiresName));
-                    auto gone = run_delete(session, Json{{"name", *name}});
+                    auto gone = delete_layout(session, *name);
                     if (!gone) return std::unexpected(retry(gone.error()));
-                    const Json* deleted = member(*gone, "deleted");
-                    session.echo(msg::layout_deleted(deleted != nullptr && deleted->is_string()
-                                                         ? deleted->get<std::string>()
-                                                         : std::string()));
+                    session.echo(msg::layout_deleted(*gone));
                     return Step::Done;
                 } else if constexpr (std::is_same_v<T, NewName>) {
-                    Json params = Json::object();
-                    if (text) params["name"] = *text;
-                    auto made = run_new(session, params);
+                    auto made = new_layout(session, text, true);
                     if (!made) return std::unexpected(retry(made.error()));
                     return Step::Done;
                 } else if constexpr (std::is_same_v<T, RenameTarget>) {
                     if (!text) return std::unexpected(kit::message(msg::kRequiresName));
-                    auto renamed = run_rename(session, Json{{"from", st.source}, {"to", *text}});
+                    auto renamed = rename_layout(session, st.source, text);
                     if (!renamed) return std::unexpected(retry(renamed.error()));
                     return Step::Done;
                 } else if constexpr (std::is_same_v<T, SetName>) {
@@ -223,7 +213,7 @@ private:
         std::vector<const brivok_doc::tables::Layout*> order;
         for (const auto& l : (*drawing)->layouts) order.push_back(&l);
         std::stable_sort(order.begin(), order.end(), [](const auto* a, const auto* b) { return a->tabOrder < b->tabOrder; });
-        std::vector<std::string_view> pieces = layer::name_pieces(typed, kMaxPatterns);
+        std::vector<std::string_view> pieces = kit::layers::name_pieces(typed, kMaxPatterns);
         if (pieces.empty()) pieces.emplace_back("*");
         const kit::NamePatterns patterns(pieces);
         session.echo(msg::active_layout(current_or_model(session)));
@@ -240,25 +230,6 @@ private:
 };
 
 }  // namespace
-
-std::optional<std::string> current_layout(const Session& session) {
-    auto state = session.state();
-    if (!state) return std::nullopt;
-    if ((*state)->layout) return *(*state)->layout;
-    auto drawing = session.doc();
-    if (!drawing) return std::nullopt;
-    const brivok_doc::tables::Layout* first = nullptr;
-    for (const auto& l : (*drawing)->layouts) {
-        if (first == nullptr || l.tabOrder < first->tabOrder) first = &l;
-    }
-    if (first == nullptr) return std::nullopt;
-    return first->name;
-}
-
-EngineError retry(const EngineError& error) {
-    if (error.kind() == EngineError::Kind::BadParams) return EngineError::message(error.detail());
-    return error;
-}
 
 bool refuse_model_tab(Session& session) {
     auto state = session.state();

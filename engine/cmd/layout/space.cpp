@@ -1,8 +1,10 @@
 // MSPACE and PSPACE: editing model space through a viewport of the current layout, and back to
-// the layout's paper. Both change only the document's state, never the drawing.
+// the layout's paper. Both change only the document's state, never the drawing; PSPACE declares
+// its row here.
 #include <algorithm>
 
 #include "doc/json.hpp"
+#include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/curves.hpp"
 #include "engine/cmd/layout/layout.hpp"
 #include "engine/cmd/layout/msg.hpp"
@@ -57,12 +59,22 @@ std::expected<Json, EngineError> run_mspace(Session& session, const Json& params
     return Json{{"viewport", chosen_vp.hex()}};
 }
 
-std::expected<Json, EngineError> run_pspace(Session& session, const Json&) {
+namespace {
+
+std::expected<kit::Answer, EngineError> run_pspace(Session& session, const kit::Params& p) {
     auto state = session.state();
-    if (!state || !(*state)->layout) return std::unexpected(bad("pspace", msg::kModelTab));
+    if (!state || !(*state)->layout) return std::unexpected(p.bad(msg::kModelTab));
     (*state)->viewport.reset();
     (*state)->selection.clear();
-    return Json{{"space", "paper"}};
+    kit::Answer a = kit::Answer::object();
+    a.set("space", "paper");
+    return a;
 }
+
+}  // namespace
+
+const kit::Register space_commands{
+    kit::Command("pspace", "Paper Space", {.enabled = &has_doc}).aliases({"ps"}).params("").run(&run_pspace),
+};
 
 }  // namespace brivok_engine::cmd::layout

@@ -9,7 +9,7 @@
 #include "base/unicode.hpp"
 #include "doc/json.hpp"
 #include "engine/cmd/kit/answers.hpp"
-#include "engine/cmd/layout/layout.hpp"
+#include "engine/cmd/kit/layouts.hpp"
 #include "engine/cmd/plotters/plotters.hpp"
 #include "engine/interactive.hpp"
 #include "engine/params.hpp"
@@ -126,7 +126,7 @@ private:
     StepResult step(Session& session, NewOutput& st, const Input&, const std::optional<std::string>& text) {
         const std::string output = text && !text->empty() ? *text : "pdf";
         auto made = run_plottermanager(session, Json{{"action", "new"}, {"name", st.name}, {"output", output}});
-        if (!made) return std::unexpected(layout::prompts::retry(made.error()));
+        if (!made) return std::unexpected(kit::layouts::retry(made.error()));
         session.echo(fmt::format("Plotter \"{}\" created.", st.name));
         return Step::Done;
     }
@@ -134,7 +134,7 @@ private:
     StepResult step(Session& session, DeleteName&, const Input&, const std::optional<std::string>& text) {
         if (!text || text->empty()) return std::unexpected(plain(std::string(kRequiresName)));
         auto gone = run_plottermanager(session, Json{{"action", "delete"}, {"name", *text}});
-        if (!gone) return std::unexpected(layout::prompts::retry(gone.error()));
+        if (!gone) return std::unexpected(kit::layouts::retry(gone.error()));
         const Json* deleted = member(*gone, "deleted");
         session.echo(fmt::format("Plotter \"{}\" deleted.",
                                  deleted != nullptr && deleted->is_string() ? deleted->get<std::string>() : ""));
@@ -174,7 +174,7 @@ private:
                           {"name", st.device},
                           {"paper", {{"name", st.paper}, {"width", mm(sides[0])}, {"height", mm(sides[1])}}}};
         auto added = run_plottermanager(session, params);
-        if (!added) return std::unexpected(layout::prompts::retry(added.error()));
+        if (!added) return std::unexpected(kit::layouts::retry(added.error()));
         session.echo(fmt::format("Paper \"{}\" added to \"{}\".", st.paper, st.device));
         return Step::Done;
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "doc/plotter.hpp"
+#include "engine/cmd/kit/plot_devices.hpp"
 #include "engine/error.hpp"
 #include "engine/json_fwd.hpp"
 
@@ -26,47 +27,25 @@ namespace brivok_engine::cmd::plotters {
 
 using brivok_doc::plotter::PlotterConfig;
 
-// The four file operations on the settings folder. Failures are plain texts; callers decide what
-// they become.
-struct PlotterStore {
-    std::expected<std::vector<std::string>, std::string> (*list)();
-    std::expected<std::string, std::string> (*load)(std::string_view file_name);
-    std::expected<void, std::string> (*save)(std::string_view file_name, std::string_view text);
-    std::expected<void, std::string> (*remove)(std::string_view file_name);
-
-    static const PlotterStore& settings_folder();
-};
-
-// The one store of the process.
-const PlotterStore& store();
-
-// At most this many stored names are listed and read.
-inline constexpr std::size_t kMaxFiles = 1000;
-// The largest plotter file read.
-inline constexpr std::uint64_t kMaxFileBytes = std::uint64_t{1} << 20;
-
-// A built-in paper side in millimetres, rounded to a micrometre so that sizes defined in inches
-// read as written (8.5 in is 215.9 mm, not 215.89999999999998).
-double paper_mm(double mm);
-
-std::vector<PlotterConfig> builtins();
-PlotterConfig builtin(std::string_view name, brivok_doc::plotter::PlotOutput output, std::string_view description);
-bool is_builtin(std::string_view name);
-
-// The user devices sorted by lower-cased name, names unique ignoring ASCII case; never fails.
-// Parsed files are remembered by their size, change time and inode, so a folder of many devices
-// is not read again while nothing in it changed.
-std::vector<PlotterConfig> user_devices();
-std::optional<PlotterConfig> find_device(std::string_view name);
-std::vector<std::string> device_names();
-EngineError unknown_device(std::string_view id, std::string_view name);
-std::expected<void, EngineError> save_device(const PlotterConfig& device);
-
-// The device's paper of that name: its own, else the one named like the built-in paper of that
-// name; none when neither is offered.
-const brivok_doc::plotter::DevicePaper* device_paper(const PlotterConfig& device, std::string_view name);
-// "plotter `{}` has no paper `{}` (papers: {})" with the device's first 50 papers.
-std::string missing_paper(const PlotterConfig& device, std::string_view requested);
+// The plot devices (engine/cmd/kit/plot_devices.hpp).
+using kit::plot_devices::builtin;
+using kit::plot_devices::builtins;
+using kit::plot_devices::device_names;
+using kit::plot_devices::device_paper;
+using kit::plot_devices::find_device;
+using kit::plot_devices::is_builtin;
+using kit::plot_devices::kMaxFileBytes;
+using kit::plot_devices::kMaxFiles;
+using kit::plot_devices::missing_paper;
+using kit::plot_devices::output_word;
+using kit::plot_devices::page_device;
+using kit::plot_devices::paper_mm;
+using kit::plot_devices::plot_options;
+using kit::plot_devices::PlotterStore;
+using kit::plot_devices::save_device;
+using kit::plot_devices::store;
+using kit::plot_devices::unknown_device;
+using kit::plot_devices::user_devices;
 
 // ---- the plotter manager (`plottermanager`, typed or JSON) ----
 
@@ -75,8 +54,6 @@ std::expected<Json, EngineError> run_plottermanager(Session& session, const Json
 std::expected<std::unique_ptr<Interactive>, EngineError> plottermanager_machine(Session& session);
 // The trimmed "name" parameter cut to 100 characters, else "`name` (a plotter name) is required".
 std::expected<std::string, EngineError> device_name(const Json& params);
-// "pdf", "png" or "svg".
-std::string_view output_word(brivok_doc::plotter::PlotOutput output);
 // {name, description, output, builtin, papers (count), defaultPaper}.
 Json summary(const PlotterConfig& device);
 // None when the key is absent; a finite number above 0 and at most 5080; else a failure.
@@ -84,14 +61,5 @@ std::expected<std::optional<double>, EngineError> mm_param(const Json& object, s
 // Applies description, output, resolution, orientation, removePaper, paper and defaultPaper, in
 // that order; stops at the first bad value.
 std::expected<void, EngineError> edit_device(PlotterConfig& device, const Json& params);
-
-// Applies the `device` parameter (or the page's own device) and the paper it defines to `page`.
-// True when the device settled the paper.
-std::expected<bool, EngineError> page_device(std::string_view id, const Json& params,
-                                             brivok_doc::tables::PageSetup& page);
-
-// The options of a plot: a copy of the parameters with the device, its output, resolution and
-// paper filled in ("exportpdf" always plots to PDF).
-std::expected<Json, EngineError> plot_options(Session& session, const Json& params, std::string_view id);
 
 }  // namespace brivok_engine::cmd::plotters

@@ -12,11 +12,10 @@
 #include "doc/entity/entity.hpp"
 #include "doc/json.hpp"
 #include "doc/tables/name.hpp"
-#include "engine/cmd/hatch/patfile/patfile.hpp"
 #include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/kit/hatch_patterns.hpp"
+#include "engine/cmd/kit/layer_rules.hpp"
 #include "engine/cmd/kit/locks.hpp"
-#include "engine/cmd/layer/layer.hpp"
-#include "engine/cmd/layer/msg.hpp"
 #include "engine/cmd/props/msg.hpp"
 #include "engine/cmd/props/props.hpp"
 #include "engine/cmd/props/values.hpp"
@@ -221,7 +220,7 @@ void set_insert(ent::Insert& r, const Json& params) {
 
 void set_hatch(ent::Hatch& h, const Json& params, bool metric) {
     if (const auto* name = text_at(params, "pattern")) {
-        if (!ascii::iequals(*name, h.pattern)) h.patternLines = hatch::patfile::lines_for(*name, metric);
+        if (!ascii::iequals(*name, h.pattern)) h.patternLines = kit::hatch_patterns::lines_for(*name, metric);
         h.pattern = ascii::upper(*name);
         h.solid = h.pattern == "SOLID";
         if (!h.solid) h.gradient.reset();
@@ -277,8 +276,8 @@ std::expected<std::optional<std::string>, EngineError> layer_param(const brivok_
     const auto* v = text_at(params, "layer");
     if (v == nullptr) return std::nullopt;
     std::string name(brivok_base::unicode::trim(*v));
-    if (d.layer(name) == nullptr && !layer::valid_name(name)) {
-        return std::unexpected(bad(kSetId, layer::msg::kInvalidName));
+    if (d.layer(name) == nullptr && !kit::layers::valid_name(name)) {
+        return std::unexpected(bad(kSetId, kit::layers::msg::kInvalidName));
     }
     return name;
 }
@@ -330,7 +329,7 @@ std::expected<Json, EngineError> run_set(Session& session, const Json& params) {
         if (!r.transparency) return std::unexpected(bad(kSetId, msg::kBadTransparency));
     }
     if (const Json* v = member(params, "lineweight")) {
-        r.lineweight = layer::parse_lw(*v);
+        r.lineweight = kit::layers::parse_lw(*v);
         if (!r.lineweight) return std::unexpected(bad(kSetId, msg::kBadLineweight));
     }
     auto doc = session.doc();
@@ -350,7 +349,7 @@ std::expected<Json, EngineError> run_set(Session& session, const Json& params) {
     if (!d) return std::unexpected(d.error());
     if (r.layer) (*d)->ensure_layer(*r.layer);
     r.anno_scale = (*d)->current_anno_scale();
-    r.metric = hatch::patfile::metric(**d);
+    r.metric = kit::hatch_patterns::metric(**d);
     // Objects on locked layers stay as they are and are not counted.
     const std::vector<Handle> editable = kit::unlocked(session, *targets);
     for (Handle h : editable) {

@@ -1,8 +1,7 @@
 // REGEN, REGENALL and REDRAW. These draw nothing themselves: front ends redraw from the
 // document's state, and the change counter tells them that something may look different.
-#include <atomic>
-
-#include "doc/json.hpp"
+#include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/table_recalc.hpp"
 #include "engine/cmd/view/msg.hpp"
 #include "engine/cmd/view/view.hpp"
 #include "engine/session.hpp"
@@ -11,31 +10,41 @@ namespace brivok_engine::cmd::view {
 
 namespace {
 
-std::atomic<RecalcFn> recalc_slot{nullptr};
-
-}  // namespace
-
-void set_table_recalc(RecalcFn fn) {
-    RecalcFn empty = nullptr;
-    recalc_slot.compare_exchange_strong(empty, fn);
-}
-
-std::expected<Json, EngineError> run_regen(Session& session, const Json&) {
-    if (RecalcFn recalc = recalc_slot.load(); recalc != nullptr && session.has_document()) {
+std::expected<kit::Answer, EngineError> run_regen(Session& session, const kit::Params&) {
+    if (kit::RecalcFn recalc = kit::table_recalc(); recalc != nullptr && session.has_document()) {
         if (auto r = recalc(session); !r) return std::unexpected(r.error());
     }
     session.touch();
-    return Json{{"message", std::string(msg::kRegenerating)}};
+    kit::Answer a = kit::Answer::object();
+    a.set("message", msg::kRegenerating);
+    return a;
 }
 
-std::expected<Json, EngineError> run_regenall(Session& session, const Json&) {
+std::expected<kit::Answer, EngineError> run_regenall(Session& session, const kit::Params&) {
     session.touch();
-    return Json{{"message", std::string(msg::kRegeneratingAll)}};
+    kit::Answer a = kit::Answer::object();
+    a.set("message", msg::kRegeneratingAll);
+    return a;
 }
 
-std::expected<Json, EngineError> run_redraw(Session& session, const Json&) {
+std::expected<kit::Answer, EngineError> run_redraw(Session& session, const kit::Params&) {
     session.touch();
-    return Json();
+    return kit::Answer();
 }
+
+}  // namespace
+
+const kit::Register regen_commands{
+    kit::Command("regen", "Regen", {.enabled = &has_doc}).menu({"View", "Regen"}).aliases({"re"}).run(&run_regen),
+    kit::Command("regenall", "Regen All", {.enabled = &has_doc})
+        .menu({"View", "Regen All"})
+        .aliases({"rea"})
+        .run(&run_regenall),
+    kit::Command("redraw", "Redraw", {.enabled = &has_doc})
+        .menu({"View", "Redraw"})
+        .aliases({"r"})
+        .run(&run_redraw)
+        .transparent(),
+};
 
 }  // namespace brivok_engine::cmd::view

@@ -4,16 +4,14 @@
 #include "base/unicode.hpp"
 #include "doc/json.hpp"
 #include "engine/cmd/kit/answers.hpp"
-#include "engine/cmd/layer/layer.hpp"
+#include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/layer_rules.hpp"
 #include "engine/cmd/view/msg.hpp"
 #include "engine/cmd/view/view.hpp"
 #include "engine/params.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::view {
-
-using kit::number;
-using kit::point;
 
 std::expected<void, EngineError> view_height_in_range(std::string_view id, double height) {
     if (height <= kMaxViewExtent) return {};
@@ -29,7 +27,7 @@ std::vector<std::string> name_list(const Json& params) {
         if (source == nullptr) source = member(params, "name");
     }
     if (source != nullptr && source->is_string()) {
-        for (std::string_view piece : layer::name_pieces(source->get_ref<const std::string&>(), kMaxNames))
+        for (std::string_view piece : kit::layers::name_pieces(source->get_ref<const std::string&>(), kMaxNames))
             out.emplace_back(piece);
     } else if (source != nullptr && source->is_array()) {
         for (const Json& v : *source) {
@@ -41,27 +39,40 @@ std::vector<std::string> name_list(const Json& params) {
     return out;
 }
 
-std::expected<Json, EngineError> run_view_set(Session& session, const Json& params) {
-    constexpr std::string_view id = "view.set";
-    auto centre = point_req(id, params, "center");
+namespace {
+
+constexpr kit::Param kViewSetParams[] = {kit::point("center").required(), kit::number("height").required()};
+
+std::expected<kit::Answer, EngineError> run_view_set(Session& session, const kit::Params& p) {
+    auto centre = p.point("center");
     if (!centre) return std::unexpected(centre.error());
-    auto height = f64_req(id, params, "height");
+    auto height = p.number("height");
     if (!height) return std::unexpected(height.error());
-    if (!(*height > 0)) return std::unexpected(bad(id, msg::kHeightPositive));
-    if (auto in = view_height_in_range(id, *height); !in) return std::unexpected(in.error());
+    if (!(*height > 0)) return std::unexpected(p.bad(msg::kHeightPositive));
+    if (auto in = view_height_in_range(p.id(), *height); !in) return std::unexpected(in.error());
     auto doc = session.state();
     if (!doc) return std::unexpected(doc.error());
     (*doc)->set_view(View{*centre, *height});
-    return Json();
+    return kit::Answer();
 }
 
-std::expected<Json, EngineError> run_view_get(Session& session, const Json&) {
+std::expected<kit::Answer, EngineError> run_view_get(Session& session, const kit::Params&) {
     auto doc = session.state();
     if (!doc) return std::unexpected(doc.error());
     const View v = (*doc)->view();
-    return Json{{"center", point(v.center)},
-                {"height", number(v.height)},
-                {"viewportPx", point(session.viewport_size())}};
+    kit::Answer a = kit::Answer::object();
+    a.set("center", v.center).set("height", v.height).set("viewportPx", session.viewport_size());
+    return a;
 }
+
+}  // namespace
+
+const kit::Register view_commands{
+    kit::Command("view.set", "Set View", {.enabled = &has_doc})
+        .params("{center: [x,y], height}")
+        .schema(kViewSetParams)
+        .run(&run_view_set),
+    kit::Command("view.get", "Get View", {.enabled = &has_doc}).run(&run_view_get),
+};
 
 }  // namespace brivok_engine::cmd::view

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/cmd/kit/table_recalc.hpp"
 #include "engine/command.hpp"
 #include "engine/error.hpp"
 #include "engine/range.hpp"
@@ -71,26 +72,14 @@ std::expected<Json, EngineError> run_pan(Session& session, const Json& params);
 
 // ---- the stored view ----
 
-// {center: [x, y], height}: stores the view of the current space (the replaced view becomes a
-// previous view unless it is the same). Does not count the change counter.
-std::expected<Json, EngineError> run_view_set(Session& session, const Json& params);
-// {"center": [x, y], "height": h, "viewportPx": [w, h]}: the document's view (in model
-// coordinates through an active layout viewport) and the drawing window in pixels.
-std::expected<Json, EngineError> run_view_get(Session& session, const Json& params);
 
 // ---- regeneration and layout switching ----
 
-// Recalculates the formula cells of every table of the active drawing (the table commands fill
-// this slot at start-up; the first installation wins). An empty slot recalculates nothing.
-using RecalcFn = std::expected<void, EngineError> (*)(Session& session);
-void set_table_recalc(RecalcFn fn);
+// Recalculates the formula cells of every table of the active drawing before REGEN
+// (engine/cmd/kit/table_recalc.hpp).
+using kit::RecalcFn;
+using kit::set_table_recalc;
 
-// {"message": "Regenerating model."} after the tables' formulas are recalculated.
-std::expected<Json, EngineError> run_regen(Session& session, const Json& params);
-// {"message": "Regenerating all viewports."}
-std::expected<Json, EngineError> run_regenall(Session& session, const Json& params);
-// Null.
-std::expected<Json, EngineError> run_redraw(Session& session, const Json& params);
 // {name: "Model" | layout name} (ASCII case ignored): makes it current, leaves any active layout
 // viewport, empties the selection, and gives a layout seen for the first time a view of its whole
 // sheet. Null.

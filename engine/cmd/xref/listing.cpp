@@ -6,7 +6,7 @@
 #include "base/unicode.hpp"
 #include "doc/drawing.hpp"
 #include "doc/json.hpp"
-#include "engine/cmd/layer/layer.hpp"
+#include "engine/cmd/kit/layer_rules.hpp"
 #include "engine/cmd/xref/msg.hpp"
 #include "engine/cmd/xref/xref.hpp"
 #include "engine/session.hpp"
@@ -21,7 +21,7 @@ constexpr std::size_t kMaxPieces = 10'000;
 
 std::vector<qselect::Wildcard> patterns(std::string_view text) {
     std::vector<qselect::Wildcard> out;
-    for (std::string_view piece : layer::name_pieces(text, kMaxPieces)) out.emplace_back(piece);
+    for (std::string_view piece : kit::layers::name_pieces(text, kMaxPieces)) out.emplace_back(piece);
     return out;
 }
 

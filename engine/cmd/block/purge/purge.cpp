@@ -20,9 +20,9 @@
 #include "doc/gdt.hpp"
 #include "doc/json.hpp"
 #include "engine/cmd/kit/in_use.hpp"
+#include "engine/cmd/kit/layer_rules.hpp"
 #include "engine/cmd/kit/locks.hpp"
 #include "engine/cmd/kit/names.hpp"
-#include "engine/cmd/layer/layer.hpp"
 #include "engine/cmd/props/styles.hpp"
 #include "engine/params.hpp"
 #include "engine/session.hpp"
@@ -233,7 +233,7 @@ std::optional<std::vector<std::string>> candidates(const brivok_doc::Drawing& d,
         }
         case Kind::Layers:
             // Deleting goes through layer.delete, which looks at every entity itself.
-            return unused(d.layers, {"0", "Defpoints"}, layer::current_layer(d), layer::used_layers(d));
+            return unused(d.layers, {"0", "Defpoints"}, kit::layers::current_layer(d), kit::layers::used_layers(d));
         case Kind::Textstyles:
             for (const auto& n : props::text_styles_in_use(d)) used.insert(folded(n));
             return unused(d.text_styles, {"Standard"}, header_text(d, "TEXTSTYLE", "Standard"), used);
@@ -255,7 +255,7 @@ std::optional<std::vector<std::string>> candidates(const brivok_doc::Drawing& d,
 }
 
 std::optional<std::vector<std::string>> matching(const brivok_doc::Drawing& d, Kind kind, std::string_view names) {
-    const auto patterns = layer::name_pieces(names, kMaxPatterns);
+    const auto patterns = kit::layers::name_pieces(names, kMaxPatterns);
     auto all = candidates(d, kind);
     if (!all) return std::nullopt;
     if (patterns.empty()) return std::vector<std::string>{};

@@ -4,10 +4,9 @@
 #include "base/ascii.hpp"
 #include "base/base64.hpp"
 #include "base/file.hpp"
+#include "base/json_sink.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
-#include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/file/compare/compare.hpp"
 #include "engine/cmd/file/compare/comparison.hpp"
 #include "engine/cmd/file/compare/diff.hpp"
@@ -15,7 +14,7 @@
 #include "engine/cmd/file/file.hpp"
 #include "engine/cmd/file/hooks.hpp"
 #include "engine/cmd/file/msg.hpp"
-#include "engine/params.hpp"
+#include "engine/cmd/kit/command.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::file::compare {
@@ -26,22 +25,6 @@ namespace {
 
 constexpr std::string_view kCompareId = "compare";
 
-std::expected<Other, EngineError> open_document(Session& session, const Json& which) {
-    std::optional<std::size_t> index;
-    if (which.is_number_unsigned() || (which.is_number_integer() && which.get<std::int64_t>() >= 0)) {
-        const auto n = which.get<std::uint64_t>();
-        if (n < session.document_count()) index = static_cast<std::size_t>(n);
-    } else if (which.is_string()) {
-        const std::string_view name = ascii::trim(which.get_ref<const std::string&>());
-        for (std::size_t i = 0; i < session.document_count() && !index; ++i) {
-            if (ascii::iequals(session.document(i).name, name)) index = i;
-        }
-    }
-    if (!index) return std::unexpected(bad(kCompareId, msg::no_open_drawing(brivok_doc::json::dump(which))));
-    const DocState& doc = session.document(*index);
-    return Other{doc.current, doc.name, {}};
-}
-
 // The drawing the read hook makes of file bytes; `name` is what its failure names.
 std::expected<Other, EngineError> read_drawing(const IoHooks& hooks, std::span<const std::uint8_t> bytes,
                                                std::string_view given, std::string name) {
@@ -51,7 +34,14 @@ std::expected<Other, EngineError> read_drawing(const IoHooks& hooks, std::span<c
     return Other{std::move(*drawing), std::move(name), std::move(warnings)};
 }
 
-Json point(double x, double y) { return Json::array({x, y}); }
+// The drawing in the file at `path`.
+std::expected<Other, EngineError> file_drawing(const std::string& path) {
+    const IoHooks* hooks = io();
+    if (hooks == nullptr || hooks->read == nullptr) return std::unexpected(bad(kCompareId, file::msg::kNoFileFormats));
+    auto bytes = brivok_base::read_file(path);
+    if (!bytes) return std::unexpected(bad(kCompareId, brivok_engine::msg::path_error(path, bytes.error().reason)));
+    return read_drawing(*hooks, *bytes, path, file_name(path));
+}
 
 std::string_view what(const Changed& c) {
     if (c.geometry && c.properties) return "geometry and properties";
@@ -59,44 +49,122 @@ std::string_view what(const Changed& c) {
     return "properties";
 }
 
-}  // namespace
+constexpr kit::Param kCompareParams[] = {
+    kit::text("path"),
+    kit::text("data"),
+    kit::text("name"),
+    kit::value("document"),
+};
 
-std::expected<Other, EngineError> other_drawing(Session& session, const Json& params) {
-    if (const Json* which = member(params, "document"); which != nullptr && !which->is_null()) {
-        return open_document(session, *which);
-    }
+std::expected<Other, EngineError> other_drawing(Session& session, const kit::Params& p) {
+    auto path = p.opt_text("path");
+    if (!path) return std::unexpected(path.error());
+    auto data = p.opt_text("data");
+    if (!data) return std::unexpected(data.error());
+    auto name = p.opt_text("name");
+    if (!name) return std::unexpected(name.error());
+    auto document = given_document(session, p);
+    if (!document) return std::unexpected(document.error());
+    if (*document) return std::move(**document);
+    if (*path) return file_drawing(**path);
     const IoHooks* hooks = io();
-    if (hooks == nullptr || hooks->read == nullptr) return std::unexpected(bad(kCompareId, file::msg::kNoFileFormats));
-    if (auto path = str_param(params, "path")) {
-        auto bytes = brivok_base::read_file(*path);
-        if (!bytes) return std::unexpected(bad(kCompareId, brivok_engine::msg::path_error(*path, bytes.error().reason)));
-        return read_drawing(*hooks, *bytes, *path, file_name(*path));
+    if (*data) {
+        if (hooks == nullptr || hooks->read == nullptr) return std::unexpected(p.bad(file::msg::kNoFileFormats));
+        auto bytes = brivok_base::base64_decode(**data);
+        if (!bytes) return std::unexpected(p.bad(file::msg::kInvalidBase64));
+        std::string named = name->value_or("Drawing.dxf");
+        return read_drawing(*hooks, *bytes, named, named);
     }
-    if (auto data = str_param(params, "data")) {
-        auto bytes = brivok_base::base64_decode(*data);
-        if (!bytes) return std::unexpected(bad(kCompareId, file::msg::kInvalidBase64));
-        std::string name = str_param(params, "name").value_or("Drawing.dxf");
-        return read_drawing(*hooks, *bytes, name, name);
-    }
-    return std::unexpected(bad(kCompareId, msg::kRequired));
+    if (hooks == nullptr || hooks->read == nullptr) return std::unexpected(p.bad(file::msg::kNoFileFormats));
+    return std::unexpected(p.bad(msg::kRequired));
 }
 
-Json listed(const brivok_doc::Drawing& drawing, std::span<const Handle> handles, std::size_t limit) {
-    Json out = Json::array();
-    for (Handle h : handles.first(std::min(limit, handles.size()))) {
-        if (auto e = drawing.entity(h)) out.push_back(Json{{"handle", h.hex()}, {"type", e->kind.type_name()}});
+// The first `limit` entries of a result list, {"handle", "type"} each, for the handles the
+// drawing holds in model space or a layout; a handle not found counts toward the limit but gives
+// no entry.
+struct Listed {
+    const brivok_doc::Drawing* drawing;
+    std::span<const Handle> handles;
+};
+
+void serialize(brivok_base::json::Sink& sink, const Listed& l) {
+    sink.begin_array();
+    for (Handle h : l.handles.first(std::min(kMaxListed, l.handles.size()))) {
+        if (auto e = l.drawing->entity(h)) {
+            sink.begin_object();
+            sink.member("handle", std::string_view(h.hex()));
+            sink.member("type", std::string_view(e->kind.type_name()));
+            sink.end_object();
+        }
     }
-    return out;
+    sink.end_array();
 }
 
-std::expected<Json, EngineError> run_compare(Session& session, const Json& params) {
-    auto other = other_drawing(session, params);
-    if (!other) return std::unexpected(other.error());
+// The changed objects listed: {"handle", "other", "type", "what"} each.
+struct ChangedList {
+    const brivok_doc::Drawing* here;
+    std::span<const Changed> changed;
+};
+
+void serialize(brivok_base::json::Sink& sink, const ChangedList& l) {
+    sink.begin_array();
+    for (const Changed& c : l.changed.first(std::min(kMaxListed, l.changed.size()))) {
+        auto e = l.here->entity(c.here);
+        if (!e) continue;
+        sink.begin_object();
+        sink.member("handle", std::string_view(c.here.hex()));
+        sink.member("other", std::string_view(c.there.hex()));
+        sink.member("type", std::string_view(e->kind.type_name()));
+        sink.member("what", what(c));
+        sink.end_object();
+    }
+    sink.end_array();
+}
+
+// The regions with changes: [[[x, y], [x, y]], ...], each as its lower and upper corner.
+struct RegionList {
+    std::span<const Bounds2> regions;
+};
+
+void serialize(brivok_base::json::Sink& sink, const RegionList& l) {
+    const auto corner = [&sink](double x, double y) {
+        sink.begin_array();
+        sink.number(x);
+        sink.number(y);
+        sink.end_array();
+    };
+    sink.begin_array();
+    for (const Bounds2& r : l.regions) {
+        sink.begin_array();
+        corner(r.min.x, r.min.y);
+        corner(r.max.x, r.max.y);
+        sink.end_array();
+    }
+    sink.end_array();
+}
+
+struct Counts {
+    const Outcome* outcome;
+};
+
+void serialize(brivok_base::json::Sink& sink, const Counts& c) {
+    sink.begin_object();
+    sink.member_uint("added", c.outcome->added.size());
+    sink.member_uint("changed", c.outcome->changed.size());
+    sink.member_uint("common", c.outcome->common);
+    sink.member_uint("removed", c.outcome->removed.size());
+    sink.end_object();
+}
+
+// Compares the active drawing's current layout with the other drawing and keeps the comparison
+// in the session. The answer is {"added", "changed", "counts", "message", "other", "regions",
+// "removed", "truncated"}; `message` is its message too.
+std::expected<kit::Answer, EngineError> compare_with(Session& session, Other other, std::string& message) {
     auto state = session.state();
     if (!state) return std::unexpected(state.error());
     const DocState& doc = **state;
     const DrawingPtr here = doc.current;
-    if (other->drawing == here) return std::unexpected(bad(kCompareId, msg::kItself));
+    if (other.drawing == here) return std::unexpected(bad(kCompareId, msg::kItself));
     const brivok_doc::Space space = session.layout_space();
 
     // The object lists hold every entity of both spaces: drop them before the result is built.
@@ -104,47 +172,34 @@ std::expected<Json, EngineError> run_compare(Session& session, const Json& param
     Outcome outcome;
     {
         const std::vector<Obj> a = objects(*here, space, cut);
-        const std::vector<Obj> b = objects(*other->drawing, space, cut);
+        const std::vector<Obj> b = objects(*other.drawing, space, cut);
         outcome = diff(a, b);
     }
-    const std::vector<Bounds2> boxes = change_boxes(*here, *other->drawing, outcome);
+    const std::vector<Bounds2> boxes = change_boxes(*here, *other.drawing, outcome);
     std::vector<Bounds2> found = regions(boxes);
 
-    Json changed = Json::array();
-    for (const Changed& c : std::span(outcome.changed).first(std::min(kMaxListed, outcome.changed.size()))) {
-        auto e = here->entity(c.here);
-        if (!e) continue;
-        changed.push_back(
-            Json{{"handle", c.here.hex()}, {"other", c.there.hex()}, {"type", e->kind.type_name()}, {"what", what(c)}});
-    }
-    Json region_list = Json::array();
-    for (const Bounds2& r : found) {
-        region_list.push_back(Json::array({point(r.min.x, r.min.y), point(r.max.x, r.max.y)}));
-    }
-    Json result = Json::object();
-    result["added"] = listed(*here, outcome.added);
-    result["changed"] = std::move(changed);
-    result["counts"] = Json{{"added", outcome.added.size()},
-                            {"changed", outcome.changed.size()},
-                            {"common", outcome.common},
-                            {"removed", outcome.removed.size()}};
-    result["message"] = msg::compared(other->name, outcome.added.size(), outcome.removed.size(),
-                                      outcome.changed.size(), outcome.common, cut.objects);
-    result["other"] = other->name;
-    result["regions"] = std::move(region_list);
-    result["removed"] = listed(*other->drawing, outcome.removed);
-    result["truncated"] = cut.any();
-    report_read_warnings(session, other->name, std::move(other->warnings), result);
+    message = msg::compared(other.name, outcome.added.size(), outcome.removed.size(), outcome.changed.size(),
+                            outcome.common, cut.objects);
+    kit::Answer result = kit::Answer::object();
+    result.record("added", Listed{here.get(), outcome.added});
+    result.record("changed", ChangedList{here.get(), outcome.changed});
+    result.record("counts", Counts{&outcome});
+    result.set("message", message);
+    result.set("other", other.name);
+    result.record("regions", RegionList{found});
+    result.record("removed", Listed{other.drawing.get(), outcome.removed});
+    result.set("truncated", cut.any());
+    report_read_warnings(session, other.name, other.warnings, result);
 
     auto kept = std::make_shared<Comparison>();
-    kept->name = std::move(other->name);
+    kept->name = std::move(other.name);
     kept->added = std::move(outcome.added);
     kept->removed = std::move(outcome.removed);
     kept->changed.reserve(outcome.changed.size());
     for (const Changed& c : outcome.changed) kept->changed.emplace_back(c.here, c.there);
     kept->regions = std::move(found);
     kept->space = space;
-    kept->other = std::move(other->drawing);
+    kept->other = std::move(other.drawing);
     kept->doc = doc.uid();
     kept->common = outcome.common;
     kept->truncated = cut.any();
@@ -153,7 +208,14 @@ std::expected<Json, EngineError> run_compare(Session& session, const Json& param
     return result;
 }
 
-MachineResult compare_machine(Session&) { return std::make_unique<CompareM>(); }
+std::expected<kit::Answer, EngineError> run_compare(Session& session, const kit::Params& p) {
+    auto other = other_drawing(session, p);
+    if (!other) return std::unexpected(other.error());
+    std::string message;
+    return compare_with(session, std::move(*other), message);
+}
+
+}  // namespace
 
 std::string CompareM::name() const { return "COMPARE"; }
 
@@ -171,29 +233,55 @@ StepResult CompareM::input(Session& session, const Input& in) {
 
     // The name of an open document other than the active one compares with that document, by
     // its index, so that an active document of the same name is never the one found.
-    Json params{{"path", std::string(text)}};
+    std::optional<std::size_t> open;
     for (std::size_t i = 0; i < session.document_count(); ++i) {
         if (i != session.active_index() && ascii::iequals(session.document(i).name, text)) {
-            params = Json{{"document", i}};
+            open = i;
             break;
         }
     }
-    auto result = run_compare(session, params);
+    auto other = open ? std::expected<Other, EngineError>(document_at(session, *open)) : file_drawing(std::string(text));
+    std::string message;
+    auto result = other ? compare_with(session, std::move(*other), message)
+                        : std::expected<kit::Answer, EngineError>(std::unexpected(other.error()));
     // The command ends either way; a failure is shown as the session shows a refused input.
     if (!result) {
         session.echo(result.error().text());
         return Step::Done;
     }
-    kit::echo_message(session, *result);
+    session.echo(message);
     return Step::Done;
 }
 
-std::expected<Json, EngineError> run_close(Session& session, const Json&) {
+namespace {
+
+std::expected<kit::Answer, EngineError> run_compareclose(Session& session, const kit::Params&) {
     auto& kept = session.module_state<CompareState>().comparison;
     const bool was_open = kept != nullptr;
     kept.reset();
     session.touch();
-    return Json{{"closed", was_open}};
+    kit::Answer a = kit::Answer::object();
+    a.set("closed", was_open);
+    return a;
 }
+
+MachineResult compare_machine(Session&) { return std::make_unique<CompareM>(); }
+
+}  // namespace
+
+const kit::Register compare_commands{
+    kit::Command("compare", "Compare Drawings...", {.enabled = &has_doc})
+        .menu({"Tools", "Compare Drawings..."})
+        .params(
+            "{path} | {data: base64, name} | {document: index or title} → {other, added: [{handle, type}], "
+            "removed, changed: [{handle, other, type, what}], counts: {added, removed, changed, common}, regions, "
+            "truncated, message}")
+        .schema(kCompareParams)
+        .machine(&compare_machine)
+        .run(&run_compare),
+    kit::Command("compareclose", "Close Comparison", {.enabled = &has_doc})
+        .params("{}: end the comparison and its overlay")
+        .run(&run_compareclose),
+};
 
 }  // namespace brivok_engine::cmd::file::compare

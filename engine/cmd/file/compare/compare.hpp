@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <expected>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,7 +20,10 @@
 #include "engine/doc_fwd.hpp"
 #include "engine/error.hpp"
 #include "engine/interactive.hpp"
-#include "engine/json_fwd.hpp"
+
+namespace brivok_engine::cmd::kit {
+class Params;
+}
 
 namespace brivok_engine::cmd::file::compare {
 
@@ -35,20 +39,11 @@ struct Other {
     std::string name;
     std::vector<std::string> warnings;  // what the reader repaired in a damaged file
 };
-std::expected<Other, EngineError> other_drawing(Session& session, const Json& params);
-
-// {"added", "changed", "counts", "message", "other", "regions", "removed", "truncated"}; keeps
-// the new comparison in the session and counts the active document's change counter up.
-std::expected<Json, EngineError> run_compare(Session& session, const Json& params);
-// Zooms to the next (+1) or previous (-1) region of the active document's comparison:
-// {"message", "of", "region"}.
-std::expected<Json, EngineError> step(Session& session, int direction);
-// Ends the comparison, whichever document it belongs to: {"closed": bool}.
-std::expected<Json, EngineError> run_close(Session& session, const Json& params);
-// {"handle", "type"} for each of the first `limit` handles that the drawing holds in model space
-// or a layout; a handle not found counts toward the limit but gives no entry.
-Json listed(const brivok_doc::Drawing& drawing, std::span<const brivok_doc::Handle> handles,
-            std::size_t limit = kMaxListed);
+// The open document under "document", none when the key is absent (its own reader: an index or
+// a title).
+std::expected<std::optional<Other>, EngineError> given_document(Session& session, const kit::Params& p);
+// The open document at the index.
+Other document_at(const Session& session, std::size_t index);
 
 // COMPARE typed: asks for the other drawing once, as an open drawing's name or a file path.
 class CompareM final : public Interactive {

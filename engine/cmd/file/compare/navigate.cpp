@@ -1,4 +1,6 @@
-// compare.next and compare.previous: walking through the regions of a comparison.
+// compare.next and compare.previous: walking through the regions of a comparison. Each zooms
+// through the ZOOM command, which it calls with JSON parameters: which is why this file builds
+// JSON.
 #include <algorithm>
 #include <cmath>
 
@@ -7,6 +9,7 @@
 #include "engine/cmd/file/compare/comparison.hpp"
 #include "engine/cmd/file/compare/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/kit/command.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::file::compare {
@@ -16,16 +19,24 @@ namespace {
 using brivok_geom::Bounds2;
 using kit::number;
 
-}  // namespace
+// A member that is null.
+struct NoRegion {};
+void serialize(brivok_base::json::Sink& sink, const NoRegion&) { sink.null(); }
 
-std::expected<Json, EngineError> step(Session& session, int direction) {
+// Zooms to the next (+1) or previous (-1) region of the active document's comparison:
+// {"message", "of", "region"}.
+std::expected<kit::Answer, EngineError> step(Session& session, int direction) {
     auto state = session.state();
     if (!state) return std::unexpected(state.error());
     // Held here: the zoom below runs a command, which must not pull the record from under us.
     std::shared_ptr<Comparison> c = session.module_state<CompareState>().comparison;
     if (!c || c->doc != (*state)->uid()) return std::unexpected(bad("compare", msg::kNoComparison));
     const std::size_t n = c->regions.size();
-    if (n == 0) return Json{{"message", msg::kNoDifferences}, {"of", 0}, {"region", nullptr}};
+    kit::Answer a = kit::Answer::object();
+    if (n == 0) {
+        a.set("message", msg::kNoDifferences).set("of", 0).record("region", NoRegion{});
+        return a;
+    }
     std::size_t k = 0;
     if (!c->current) {
         k = direction > 0 ? 0 : n - 1;
@@ -40,11 +51,27 @@ std::expected<Json, EngineError> step(Session& session, int direction) {
                       {"p1", Json::array({number(r.min.x - m), number(r.min.y - m)})},
                       {"p2", Json::array({number(r.max.x + m), number(r.max.y + m)})}};
     if (auto z = session.execute("zoom", window); !z) return std::unexpected(z.error());
-    return Json{{"message", msg::change_area(k + 1, n)}, {"of", n}, {"region", k}};
+    a.set("message", msg::change_area(k + 1, n)).set("of", n).set("region", k);
+    return a;
 }
 
-std::expected<Json, EngineError> run_next(Session& session, const Json&) { return step(session, +1); }
+std::expected<kit::Answer, EngineError> run_compare_next(Session& session, const kit::Params&) {
+    return step(session, +1);
+}
 
-std::expected<Json, EngineError> run_previous(Session& session, const Json&) { return step(session, -1); }
+std::expected<kit::Answer, EngineError> run_compare_previous(Session& session, const kit::Params&) {
+    return step(session, -1);
+}
+
+}  // namespace
+
+const kit::Register navigate_commands{
+    kit::Command("compare.next", "Next Change", {.enabled = &has_doc})
+        .params("→ {region, of}: zoom to the next area with changes")
+        .run(&run_compare_next),
+    kit::Command("compare.previous", "Previous Change", {.enabled = &has_doc})
+        .params("→ {region, of}")
+        .run(&run_compare_previous),
+};
 
 }  // namespace brivok_engine::cmd::file::compare

@@ -5,6 +5,8 @@
 #include "doc/json.hpp"
 #include "engine/cmd/file/hooks.hpp"
 #include "engine/cmd/file/msg.hpp"
+#include "engine/cmd/kit/command.hpp"
+#include "engine/session.hpp"
 
 using namespace brivok_engine;
 using namespace brivok_engine::cmd::file;
@@ -55,9 +57,24 @@ TEST(FileNames, ExtensionRules) {
     }
 }
 
+namespace {
+
+constexpr cmd::kit::Param kSaveOptionParams[] = {
+    cmd::kit::value(kVersionKey),
+    cmd::kit::boolean(kBinaryKey).must_be("true or false"),
+};
+
+std::expected<SaveAs, EngineError> saveas_options(const char* json) {
+    const Session session = Session::empty();
+    const Json values = *brivok_doc::json::parse(json);
+    return save_options(cmd::kit::Params("saveas", kSaveOptionParams, values, session));
+}
+
+}  // namespace
+
 TEST(SaveOptions, VersionAndBinary) {
     auto ok = [](const char* json) {
-        auto r = save_options("saveas", *brivok_doc::json::parse(json));
+        auto r = saveas_options(json);
         EXPECT_TRUE(r) << json;
         return r.value_or(SaveAs{});
     };
@@ -70,7 +87,7 @@ TEST(SaveOptions, VersionAndBinary) {
     EXPECT_EQ(ok(R"({"version":2018,"binary":true})"), (SaveAs{true, Release::AC1032}));
 
     auto fail = [](const char* json) {
-        auto r = save_options("saveas", *brivok_doc::json::parse(json));
+        auto r = saveas_options(json);
         EXPECT_FALSE(r) << json;
         return r ? std::string() : r.error().text();
     };
@@ -113,7 +130,7 @@ TEST(SaveReport, Texts) {
     EXPECT_EQ(not_saved_message({{"B", 1}, {"A", 2}}),
               "Not saved in the DWG file (its writer can't write these object types yet; DXF "
               "keeps them): 2 A, 1 B");
-    EXPECT_EQ(brivok_doc::json::dump(saved("o.dxf", 42)), R"({"bytes":42,"path":"o.dxf"})");
+    EXPECT_EQ(brivok_doc::json::dump(saved("o.dxf", 42).take()), R"({"bytes":42,"path":"o.dxf"})");
 }
 
 TEST(BinaryDxf, Sentinel) {

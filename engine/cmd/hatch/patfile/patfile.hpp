@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "doc/patterns.hpp"
+#include "engine/cmd/kit/hatch_patterns.hpp"
 #include "engine/doc_fwd.hpp"
 #include "engine/error.hpp"
 #include "engine/json_fwd.hpp"
@@ -21,34 +21,17 @@ class Session;
 
 namespace brivok_engine::cmd::hatch::patfile {
 
-using UserPattern = brivok_doc::library::HatchPattern;
-
-inline constexpr std::size_t kMaxUserPatterns = 4096;
-
-struct Loaded {
-    std::vector<std::string> added;     // the names stored, new or replacing, in file order
-    std::vector<std::string> warnings;  // the reader's first, then the store's
-};
-
-// Reads the text and merges its patterns into the store: built-in names are skipped with a
-// warning, a stored name (ASCII case ignored) is replaced in place, a new one appended while
-// the store holds fewer than 4096.
-Loaded load(std::string_view text);
-// Empties the store.
-void clear();
-// A copy of the stored patterns in store order.
-std::vector<UserPattern> user_patterns();
-// A copy of the stored pattern of that name (ASCII case ignored).
-std::optional<UserPattern> user_pattern(std::string_view name);
-// The built-in names in library order, then the user names in store order.
-std::vector<std::string> names();
-// What a new hatch stores as its pattern lines: a copy of a user pattern's lines; for a built-in
-// name the metric lines in a metric drawing (so that the hatch keeps its sizes whatever the
-// drawing's units become later), else nothing (the inch lines are looked up by name); nothing
-// for an unknown name.
-std::vector<brivok_doc::PatternLine> lines_for(std::string_view name, bool metric);
-// Whether new hatches of the drawing take metric pattern sizes: MEASUREMENT reads as 1.
-bool metric(const brivok_doc::Drawing& drawing);
+// The store and its lookups (engine/cmd/kit/hatch_patterns.hpp).
+using kit::hatch_patterns::clear;
+using kit::hatch_patterns::kMaxUserPatterns;
+using kit::hatch_patterns::lines_for;
+using kit::hatch_patterns::load;
+using kit::hatch_patterns::Loaded;
+using kit::hatch_patterns::metric;
+using kit::hatch_patterns::names;
+using kit::hatch_patterns::user_pattern;
+using kit::hatch_patterns::user_patterns;
+using kit::hatch_patterns::UserPattern;
 
 // `hatch.patterns`: {clear?, text? | file?} -> {standard, user, added, warnings}.
 std::expected<Json, EngineError> run_patterns(Session& session, const Json& params);

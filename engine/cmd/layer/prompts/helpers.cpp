@@ -9,7 +9,6 @@
 #include "engine/cmd/layer/layer.hpp"
 #include "engine/cmd/layer/msg.hpp"
 #include "engine/cmd/layer/prompts/prompts.hpp"
-#include "engine/cmd/select/wildcard.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::layer::prompts {
@@ -44,40 +43,9 @@ std::vector<std::string> filter_off(std::vector<std::string> names, std::string_
     return yes ? names : without_current(std::move(names), current);
 }
 
-std::vector<std::string> matching(Session& session, std::string_view text) {
-    std::vector<std::string> out;
-    auto doc = session.doc();
-    if (!doc) return out;
-    const brivok_doc::Drawing& d = **doc;
-    NameSet taken;
-    std::vector<std::string> missing;
-    for (const std::string_view piece : name_pieces(text, kMaxNamePieces)) {
-        const qselect::Wildcard pattern(piece);
-        bool any = false;
-        for (const auto& l : d.layers) {
-            if (!pattern.matches(l.name)) continue;
-            any = true;
-            if (taken.insert(ascii::lower(l.name)).second) out.push_back(l.name);
-        }
-        if (!any) missing.emplace_back(piece);
-    }
-    for (const auto& m : missing) session.echo(msg::cannot_find(m));
-    return out;
-}
-
 std::string current_layer(const Session& session) {
     auto doc = session.doc();
     return doc ? layer::current_layer(**doc) : std::string("0");
-}
-
-std::expected<Json, EngineError> call(Session& session, std::string_view id, const Json& params) {
-    const CommandSpec* spec = session.commands().find(id);
-    if (spec == nullptr || spec->run == nullptr) return std::unexpected(EngineError::unknown_command(std::string(id)));
-    return spec->run(session, params);
-}
-
-std::string message(const EngineError& error) {
-    return error.kind() == EngineError::Kind::BadParams ? error.detail() : error.text();
 }
 
 }  // namespace brivok_engine::cmd::layer::prompts

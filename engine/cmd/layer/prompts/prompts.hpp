@@ -9,8 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/error.hpp"
+#include "engine/cmd/kit/layer_rules.hpp"
 #include "engine/command.hpp"
+#include "engine/error.hpp"
 #include "engine/json_fwd.hpp"
 
 namespace brivok_engine::cmd::layer::prompts {
@@ -24,20 +25,16 @@ std::vector<std::string> filter_freeze(std::vector<std::string> names, std::stri
 // The same for turning off, unless the user answered Yes to turning the current layer off.
 std::vector<std::string> filter_off(std::vector<std::string> names, std::string_view current, bool yes);
 
-// The most patterns a typed name list is read for.
-inline constexpr std::size_t kMaxNamePieces = 1000;
-
-// The layers a typed name list names: comma-separated wildcard patterns (at most 1,000), each
-// matched against every layer; names in order of first match, as the table writes them. Echoes
-// "Cannot find layer" for each pattern that matches no layer at all. Empty without a document.
-std::vector<std::string> matching(Session& session, std::string_view text);
+// The matching of typed name lists (engine/cmd/kit/layer_rules.hpp).
+using kit::layers::kMaxNamePieces;
+using kit::layers::matching;
 
 // CLAYER of the active drawing when it holds text, else "0".
 std::string current_layer(const Session& session);
-// Runs a command's run function directly (no availability check, no undo step of its own).
-std::expected<Json, EngineError> call(Session& session, std::string_view id, const Json& params);
-// The text of a failure as the prompts show it: a parameter failure's message alone.
-std::string message(const EngineError& error);
+// Running a command's run function directly, and a failure as the prompts show it
+// (engine/cmd/kit/layer_rules.hpp).
+using kit::layers::call;
+using kit::layers::message;
 
 // The machine of the typed `layer` command.
 MachineResult layer_machine(Session& session);

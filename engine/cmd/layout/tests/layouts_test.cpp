@@ -124,8 +124,12 @@ TEST(LayoutNew, Parameters) {
     EXPECT_EQ(run(s, "layout.new", R"({"name":"Empty","viewport":false})").value(),
               parse(R"({"name":"Empty","viewport":null})"));
     EXPECT_TRUE(layout_of(s, "Empty").entities.empty());
-    EXPECT_TRUE(run(s, "layout.new", R"({"name":"Zero","viewport":0})")->at("viewport").is_string());
-    EXPECT_EQ(run(s, "layout.new", R"({"name":7})")->at("name"), "Layout3");
+    // A present value of the wrong type is refused, never taken for the default.
+    EXPECT_EQ(fails(s, "layout.new", R"({"name":"Zero","viewport":0})"),
+              "invalid parameters for `layout.new`: `viewport` (true/false) is required");
+    EXPECT_TRUE(run(s, "layout.new", R"({"name":"Zero"})")->at("viewport").is_string());
+    EXPECT_EQ(fails(s, "layout.new", R"({"name":7})"), "invalid parameters for `layout.new`: `name` (text) is required");
+    EXPECT_EQ(run(s, "layout.new", R"({})")->at("name"), "Layout3");
     EXPECT_EQ(fails(s, "layout.new", R"({"name":" model "})"), "invalid parameters for `layout.new`: `Model` is reserved");
     EXPECT_EQ(fails(s, "layout.new", R"({"name":"A/B"})"), "invalid parameters for `layout.new`: invalid layout name `A/B`");
     EXPECT_EQ(layout_names(s), (std::vector<std::string>{"Layout1", "Layout2", "Empty", "Zero", "Layout3"}));

@@ -15,8 +15,7 @@
 #include "doc/entity/entity.hpp"
 #include "doc/json.hpp"
 #include "engine/cmd/kit/answers.hpp"
-#include "engine/cmd/layer/layer.hpp"
-#include "engine/cmd/layer/prompts/prompts.hpp"
+#include "engine/cmd/kit/layer_rules.hpp"
 #include "engine/cmd/layout/layout.hpp"
 #include "engine/cmd/layout/msg.hpp"
 #include "engine/cmd/layout/viewports/viewports.hpp"
@@ -126,7 +125,7 @@ std::vector<Handle> every_viewport(const brivok_doc::Drawing& drawing) {
     return out;
 }
 
-void echo_failure(Session& session, const EngineError& error) { session.echo(layer::prompts::message(error)); }
+void echo_failure(Session& session, const EngineError& error) { session.echo(kit::layers::message(error)); }
 
 // Runs `layer.new` or `layer.set` with the new-viewport freeze flag for each name; a failure is
 // echoed and the others go on. The names that succeeded.
@@ -134,11 +133,11 @@ std::vector<std::string> set_new_vp_freeze(Session& session, std::string_view id
                                            bool flag) {
     std::vector<std::string> done;
     for (const std::string& name : names) {
-        auto r = layer::prompts::call(session, id, Json{{"name", name}, {"newVpFreeze", flag}});
+        auto r = kit::layers::call(session, id, Json{{"name", name}, {"newVpFreeze", flag}});
         if (r) {
             done.push_back(name);
         } else {
-            session.echo(msg::layer_failed(name, layer::prompts::message(r.error())));
+            session.echo(msg::layer_failed(name, kit::layers::message(r.error())));
         }
     }
     return done;
@@ -324,7 +323,7 @@ private:
     StepResult sub(Session& session, const Input& in, const LayerNames& st) {
         const auto text = text_of(in);
         if (!text) return back();
-        std::vector<std::string> names = layer::prompts::matching(session, *text);
+        std::vector<std::string> names = kit::layers::matching(session, *text);
         if (names.empty()) return back();
         action_ = st.action;
         stage_ = ViewportChoice{std::move(names)};
@@ -388,7 +387,7 @@ private:
         }
         const std::vector<Handle> viewports = every_viewport(**drawing);
         std::vector<std::string> names;
-        for (std::string_view piece : layer::name_pieces(*text, kMaxPieces)) names.emplace_back(piece);
+        for (std::string_view piece : kit::layers::name_pieces(*text, kMaxPieces)) names.emplace_back(piece);
         const std::vector<std::string> created = set_new_vp_freeze(session, "layer.new", names, true);
         apply(session, {LayerAction::Kind::Freeze, Color{}}, created, viewports);
         return back();
@@ -397,7 +396,7 @@ private:
     StepResult sub(Session& session, const Input& in, const VisibilityNames&) {
         const auto text = text_of(in);
         if (!text) return back();
-        std::vector<std::string> names = layer::prompts::matching(session, *text);
+        std::vector<std::string> names = kit::layers::matching(session, *text);
         if (names.empty()) return back();
         stage_ = VisibilityDefault{std::move(names)};
         return Step::Continue;

@@ -13,7 +13,7 @@
 #include "base/utf8.hpp"
 #include "doc/drawing.hpp"
 #include "doc/json.hpp"
-#include "engine/cmd/layer/layer.hpp"
+#include "engine/cmd/kit/layer_rules.hpp"
 #include "engine/cmd/props/linfile/linfile.hpp"
 #include "engine/cmd/props/msg.hpp"
 #include "engine/helpers.hpp"
@@ -126,7 +126,7 @@ private:
     }
 
     StepResult from_library(Session& session) {
-        for (const std::string_view piece : layer::name_pieces(names_, kMaxPieces)) {
+        for (const std::string_view piece : kit::layers::name_pieces(names_, kMaxPieces)) {
             auto doc = session.doc();
             if (!doc) return std::unexpected(doc.error());
             const std::size_t before = (*doc)->linetypes.size();

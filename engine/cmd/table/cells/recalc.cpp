@@ -7,10 +7,10 @@
 #include "doc/entity/entity.hpp"
 #include "doc/json.hpp"
 #include "doc/tables/name.hpp"
+#include "engine/cmd/kit/table_recalc.hpp"
 #include "engine/cmd/table/cells/cells.hpp"
 #include "engine/cmd/table/formula/formula.hpp"
 #include "engine/cmd/table/table.hpp"
-#include "engine/cmd/view/view.hpp"
 #include "engine/params.hpp"
 #include "engine/session.hpp"
 #include "render/table.hpp"
@@ -100,7 +100,7 @@ std::expected<Json, EngineError> run_recalc(Session& session, const Json& params
 namespace brivok_engine::cmd::tables {
 
 void install() {
-    view::set_table_recalc([](Session& session) -> std::expected<void, EngineError> {
+    kit::set_table_recalc([](Session& session) -> std::expected<void, EngineError> {
         if (auto n = cells::recalc(session, std::nullopt); !n) return std::unexpected(n.error());
         return {};
     });

@@ -15,8 +15,8 @@
 #include "doc/drawing.hpp"
 #include "doc/json.hpp"
 #include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/kit/layouts.hpp"
 #include "engine/cmd/kit/names.hpp"
-#include "engine/cmd/layout/layout.hpp"
 #include "engine/cmd/view/msg.hpp"
 #include "engine/cmd/view/view.hpp"
 #include "engine/params.hpp"
@@ -152,7 +152,7 @@ std::expected<Json, EngineError> restore(Session& session, std::string_view type
         doc.set_zoom_frame(View{centre, fitted_height(v, aspect)});
     } else {
         std::string target = *v.layout;
-        if (target.empty()) target = layout::prompts::current_layout(session).value_or("");
+        if (target.empty()) target = kit::layouts::current_layout(session).value_or("");
         if ((*state)->current->layout(target) == nullptr) {
             return std::unexpected(kit::message(msg::view_layout_missing(v.name, target)));
         }

@@ -294,7 +294,7 @@ TEST(Zoom, WithoutADocument) {
     EXPECT_EQ(cmd::view::zoom(s, Json{{"mode", "center"}}).error().text(),
               "invalid parameters for `zoom`: `center` ([x, y]) is required");
     EXPECT_TRUE(cmd::view::fit(s, brivok_geom::Bounds2{}));
-    EXPECT_EQ(cmd::view::run_view_get(s, Json()).error().text(), "no active document");
+    EXPECT_EQ(cmd::find_command("view.get")->run(s, Json()).error().text(), "no active document");
 }
 
 }  // namespace

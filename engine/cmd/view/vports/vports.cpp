@@ -11,8 +11,8 @@
 #include "doc/drawing.hpp"
 #include "doc/json.hpp"
 #include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/kit/layouts.hpp"
 #include "engine/cmd/kit/names.hpp"
-#include "engine/cmd/layout/layout.hpp"
 #include "engine/cmd/view/msg.hpp"
 #include "engine/cmd/view/named_views/named_views.hpp"
 #include "engine/cmd/view/view.hpp"
@@ -421,7 +421,7 @@ namespace brivok_engine::cmd::view {
 
 void install() {
     hooks::set_live_tiles(&vports::live_hook);
-    layout::set_model_vports(&vports::model_vports, &vports::tile_model);
+    kit::layouts::set_model_vports(&vports::model_vports, &vports::tile_model);
 }
 
 }  // namespace brivok_engine::cmd::view

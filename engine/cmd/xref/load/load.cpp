@@ -9,7 +9,7 @@
 #include "base/utf8.hpp"
 #include "doc/cow.hpp"
 #include "doc/drawing.hpp"
-#include "engine/cmd/file/hooks.hpp"
+#include "engine/cmd/kit/file_hooks.hpp"
 #include "engine/cmd/xref/msg.hpp"
 #include "engine/cmd/xref/xref.hpp"
 
@@ -77,7 +77,7 @@ fs::path canonical_or_same(const fs::path& p) {
 }
 
 std::expected<Fetched, std::string> fetch(const fs::path& found, Budget& budget) {
-    const auto* io = file::io();
+    const auto* io = kit::io();
     if (io == nullptr || io->read == nullptr) return std::unexpected(std::string(msg::kNoFormats));
     // The byte budget is shared by every file of the opened drawing; the cap is counted while
     // reading, never taken from the file's metadata.

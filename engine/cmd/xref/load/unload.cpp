@@ -6,7 +6,7 @@
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/entity/insert.hpp"
-#include "engine/cmd/layer/layer.hpp"
+#include "engine/cmd/kit/layer_rules.hpp"
 #include "engine/cmd/xref/xref.hpp"
 
 namespace brivok_engine::cmd::xref {
@@ -81,7 +81,7 @@ std::size_t detach(Drawing& drawing, std::string_view name) {
     for (auto& [key, block] : drawing.blocks) {
         if (holds_prefixed_layer(block->entities, prefix)) move_off_layers(brivok_doc::cow::make_mut(block)->entities, prefix);
     }
-    if (has_prefix(layer::current_layer(drawing), prefix)) drawing.header.set_str("CLAYER", "0");
+    if (has_prefix(kit::layers::current_layer(drawing), prefix)) drawing.header.set_str("CLAYER", "0");
     drop_prefixed(drawing.layers, prefix);
     drop_prefixed(drawing.linetypes, prefix);
     drop_prefixed(drawing.text_styles, prefix);

@@ -226,7 +226,7 @@ TEST_F(CompareFiles, ParameterFailures) {
         {"nothing", Json::object(), bad + "`path`, `data` (base64) or `document` is required"},
         {"not an object", Json("a.dxf"), bad + "`path`, `data` (base64) or `document` is required"},
         {"null document", Json{{"document", nullptr}}, bad + "`path`, `data` (base64) or `document` is required"},
-        {"path not text", Json{{"path", 3}}, bad + "`path`, `data` (base64) or `document` is required"},
+        {"path not text", Json{{"path", 3}}, bad + "`path` (text) is required"},
         {"missing file", Json{{"path", (dir / "none.dxf").string()}},
          bad + (dir / "none.dxf").string() + ": No such file or directory"},
         {"a folder", Json{{"path", dir.string()}}, bad + dir.string() + ": not a regular file"},

@@ -5,12 +5,12 @@
 #include "base/unicode.hpp"
 #include "doc/json.hpp"
 #include "doc/tables/layout.hpp"
-#include "engine/cmd/plotters/plotters.hpp"
+#include "engine/cmd/kit/plot_devices.hpp"
 #include "engine/command.hpp"
 #include "engine/params.hpp"
 #include "render/paper.hpp"
 
-namespace brivok_engine::cmd::plotters {
+namespace brivok_engine::cmd::kit::plot_devices {
 
 using brivok_doc::plotter::DevicePaper;
 
@@ -81,4 +81,4 @@ std::expected<bool, EngineError> page_device(std::string_view id, const Json& pa
     return true;
 }
 
-}  // namespace brivok_engine::cmd::plotters
+}  // namespace brivok_engine::cmd::kit::plot_devices

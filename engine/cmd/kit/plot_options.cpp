@@ -6,12 +6,12 @@
 #include "doc/drawing.hpp"
 #include "doc/json.hpp"
 #include "engine/cmd/kit/answers.hpp"
-#include "engine/cmd/plotters/plotters.hpp"
+#include "engine/cmd/kit/plot_devices.hpp"
 #include "engine/command.hpp"
 #include "engine/params.hpp"
 #include "engine/session.hpp"
 
-namespace brivok_engine::cmd::plotters {
+namespace brivok_engine::cmd::kit::plot_devices {
 
 namespace ascii = brivok_base::ascii;
 using kit::number;
@@ -81,4 +81,4 @@ std::expected<Json, EngineError> plot_options(Session& session, const Json& para
     return options;
 }
 
-}  // namespace brivok_engine::cmd::plotters
+}  // namespace brivok_engine::cmd::kit::plot_devices

@@ -15,12 +15,12 @@
 #include "base/file.hpp"
 #include "base/unicode.hpp"
 #include "base/utf8.hpp"
-#include "engine/cmd/plotters/plotters.hpp"
+#include "engine/cmd/kit/plot_devices.hpp"
 #include "engine/command.hpp"
 #include "engine/os/settings_folder.hpp"
 #include "render/paper.hpp"
 
-namespace brivok_engine::cmd::plotters {
+namespace brivok_engine::cmd::kit::plot_devices {
 
 namespace ascii = brivok_base::ascii;
 namespace unicode = brivok_base::unicode;
@@ -107,7 +107,7 @@ struct Cached {
     std::optional<PlotterConfig> device;  // none: the file did not read as a device
 };
 
-bool same(const Cached& c, const struct stat& st) {
+bool same_file(const Cached& c, const struct stat& st) {
     return c.dev == st.st_dev && c.ino == st.st_ino && c.size == st.st_size && c.mtime.tv_sec == st.st_mtim.tv_sec &&
            c.mtime.tv_nsec == st.st_mtim.tv_nsec && c.ctime.tv_sec == st.st_ctim.tv_sec &&
            c.ctime.tv_nsec == st.st_ctim.tv_nsec;
@@ -131,7 +131,7 @@ std::optional<PlotterConfig> cached_device(std::string_view name, std::map<std::
     struct stat st{};
     if (::stat(path->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     std::lock_guard lock(cache_mutex);
-    if (auto it = cache.find(*path); it != cache.end() && same(it->second, st)) {
+    if (auto it = cache.find(*path); it != cache.end() && same_file(it->second, st)) {
         auto device = it->second.device;
         next.insert_or_assign(*path, std::move(it->second));
         return device;
@@ -140,7 +140,7 @@ std::optional<PlotterConfig> cached_device(std::string_view name, std::map<std::
     // A file that changed while it was read is not remembered.
     struct stat after{};
     auto device = entry.device;
-    if (::stat(path->c_str(), &after) == 0 && same(entry, after)) next.insert_or_assign(*path, std::move(entry));
+    if (::stat(path->c_str(), &after) == 0 && same_file(entry, after)) next.insert_or_assign(*path, std::move(entry));
     return device;
 }
 
@@ -255,4 +255,4 @@ std::expected<void, EngineError> save_device(const PlotterConfig& device) {
     return {};
 }
 
-}  // namespace brivok_engine::cmd::plotters
+}  // namespace brivok_engine::cmd::kit::plot_devices

@@ -1,12 +1,11 @@
-#include "engine/cmd/file/hooks.hpp"
+#include "engine/cmd/kit/file_hooks.hpp"
 
 #include <atomic>
 #include <mutex>
 
 #include "base/ascii.hpp"
 
-
-namespace brivok_engine::cmd::file {
+namespace brivok_engine::cmd::kit {
 
 namespace ascii = brivok_base::ascii;
 
@@ -85,4 +84,4 @@ const IoHooks* io() { return slots().io.load(std::memory_order_acquire); }
 
 WriteAsFn write_as() { return slots().write_as.load(std::memory_order_acquire); }
 
-}  // namespace brivok_engine::cmd::file
+}  // namespace brivok_engine::cmd::kit

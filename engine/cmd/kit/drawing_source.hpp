@@ -1,0 +1,54 @@
+// Drawing files as the commands that open or read them share them: the name of a file from its
+// path, the drawing source a call names (a file or base64 data), and opening read bytes as a new
+// document.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "base/file.hpp"
+#include "engine/doc_fwd.hpp"
+#include "engine/error.hpp"
+#include "engine/json_fwd.hpp"
+
+namespace brivok_engine {
+class Session;
+}
+
+namespace brivok_engine::cmd::kit {
+
+// The last component of a path ("/" and "\" both separate components), or the whole text when
+// there is none (an empty path, or one ending in ".."). Invalid UTF-8 is replaced.
+std::string file_name(std::string_view path);
+// The extension: the text after the last "." of the last component, where a component that
+// begins with its only "." has none and "." or ".." have none. An empty extension (a name
+// ending in ".") is present but empty.
+std::optional<std::string> extension(std::string_view path);
+
+// Drawing bytes named by a command's parameters: the file under "path" (its name and path are
+// the path), else the base64 "data" (named by "name", else "Drawing.dxf"; no path). Refusals
+// under the command id: the path's reading error, "invalid base64", or neither given. For a call
+// read whole as JSON (RECOVER's).
+struct Source {
+    brivok_base::FileBytes bytes;
+    std::string name;
+    std::optional<std::string> path;
+};
+std::expected<Source, EngineError> read_source(std::string_view id, const Json& params);
+
+// Opens a drawing read from `bytes` as a new active document titled `title`, marked as binary
+// DXF when the bytes are; its index. Every command that opens read bytes does it here, so that
+// their documents start alike.
+std::size_t open_read(Session& session, std::shared_ptr<brivok_doc::Drawing> drawing,
+                      std::span<const std::uint8_t> bytes, std::string title, std::optional<std::string> path);
+
+// The 22-byte sentinel that begins a binary DXF file.
+bool is_binary_dxf(std::span<const std::uint8_t> bytes);
+std::span<const std::uint8_t> binary_dxf_sentinel();
+
+}  // namespace brivok_engine::cmd::kit

@@ -1,0 +1,137 @@
+#include "engine/cmd/kit/layer_rules.hpp"
+
+#include <cmath>
+#include <cstdint>
+
+#include <fmt/format.h>
+
+#include "base/ascii.hpp"
+#include "base/quote.hpp"
+#include "base/unicode.hpp"
+#include "doc/drawing.hpp"
+#include "doc/entity/entity.hpp"
+#include "doc/json.hpp"
+#include "engine/cmd/kit/names.hpp"
+#include "engine/cmd/kit/wildcard.hpp"
+#include "engine/session.hpp"
+
+namespace brivok_engine::cmd::kit::layers {
+
+namespace ascii = brivok_base::ascii;
+using brivok_doc::entity::Lineweight;
+
+namespace {
+
+// The purge command and the layer listing share this bound.
+constexpr std::uint64_t kMaxLayerScan = 5'000'000;
+constexpr long kMaxLineweightMm100 = 211;
+
+// A decimal number after trimming: an optional sign, digits with an optional point and fraction,
+// an optional exponent, or inf, infinity and nan in any case. The header's reader of real
+// variables reads exactly this.
+std::optional<double> decimal_text(std::string_view text) {
+    return brivok_doc::header::HVal::text(std::string(text)).as_f64();
+}
+
+Lineweight lineweight_mm(double mm) {
+    if (std::isnan(mm)) return Lineweight::mm100(0);
+    const double hundredths = std::round(mm * 100.0);  // halves away from zero
+    if (!(hundredths > 0.0)) return Lineweight::mm100(0);
+    if (hundredths >= static_cast<double>(kMaxLineweightMm100)) return Lineweight::mm100(kMaxLineweightMm100);
+    return Lineweight::mm100(static_cast<std::uint16_t>(hundredths));
+}
+
+}  // namespace
+
+bool valid_name(std::string_view name) { return kit::plain_name(name); }
+
+std::vector<std::string_view> name_pieces(std::string_view text, std::size_t max) {
+    std::vector<std::string_view> out;
+    while (out.size() < max) {
+        const std::size_t comma = text.find(',');
+        const std::string_view piece = brivok_base::unicode::trim(text.substr(0, comma));
+        if (!piece.empty()) out.push_back(piece);
+        if (comma == std::string_view::npos) break;
+        text.remove_prefix(comma + 1);
+    }
+    return out;
+}
+
+std::string current_layer(const brivok_doc::Drawing& drawing) { return drawing.header.str("CLAYER", "0"); }
+
+NameSet used_layers(const brivok_doc::Drawing& drawing) {
+    NameSet used;
+    std::uint64_t seen = 0;
+    std::string key;  // reused, so that a name already in the set costs no allocation
+    const auto visit = [&](const brivok_doc::store::EntityStore& store) {
+        for (const auto& e : store) {
+            if (seen == kMaxLayerScan) return false;
+            ++seen;
+            key.clear();
+            ascii::append_lower(key, e->common.layer);
+            if (!used.contains(key)) used.insert(key);
+        }
+        return seen < kMaxLayerScan;
+    };
+    // Model space, each layout's paper space, then each block definition in name order.
+    if (!visit(drawing.model)) return used;
+    for (const auto& layout : drawing.layouts) {
+        if (!visit(layout.entities)) return used;
+    }
+    for (const auto& [name, block] : drawing.blocks) {
+        if (!visit(block->entities)) return used;
+    }
+    return used;
+}
+
+std::optional<Lineweight> parse_lw(const Json& value) {
+    if (value.is_number()) return lineweight_mm(value.get<double>());
+    if (!value.is_string()) return std::nullopt;
+    const std::string& text = value.get_ref<const std::string&>();
+    if (ascii::iequals(text, "ByLayer")) return Lineweight::by_layer();
+    if (ascii::iequals(text, "ByBlock")) return Lineweight::by_block();
+    if (ascii::iequals(text, "Default")) return Lineweight::default_weight();
+    std::string lower = ascii::lower(text);
+    std::string_view rest = lower;
+    while (rest.ends_with("mm")) rest.remove_suffix(2);
+    const auto mm = decimal_text(rest);
+    if (!mm) return std::nullopt;
+    return lineweight_mm(*mm);
+}
+
+std::string msg::cannot_find(std::string_view name) {
+    return fmt::format("Cannot find layer \"{}\".", brivok_base::quote::text(name));
+}
+
+std::vector<std::string> matching(Session& session, std::string_view text) {
+    std::vector<std::string> out;
+    auto doc = session.doc();
+    if (!doc) return out;
+    const brivok_doc::Drawing& d = **doc;
+    NameSet taken;
+    std::vector<std::string> missing;
+    for (const std::string_view piece : name_pieces(text, kMaxNamePieces)) {
+        const kit::Wildcard pattern(piece);
+        bool any = false;
+        for (const auto& l : d.layers) {
+            if (!pattern.matches(l.name)) continue;
+            any = true;
+            if (taken.insert(ascii::lower(l.name)).second) out.push_back(l.name);
+        }
+        if (!any) missing.emplace_back(piece);
+    }
+    for (const auto& m : missing) session.echo(msg::cannot_find(m));
+    return out;
+}
+
+std::expected<Json, EngineError> call(Session& session, std::string_view id, const Json& params) {
+    const CommandSpec* spec = session.commands().find(id);
+    if (spec == nullptr || spec->run == nullptr) return std::unexpected(EngineError::unknown_command(std::string(id)));
+    return spec->run(session, params);
+}
+
+std::string message(const EngineError& error) {
+    return error.kind() == EngineError::Kind::BadParams ? error.detail() : error.text();
+}
+
+}  // namespace brivok_engine::cmd::kit::layers

@@ -1,0 +1,68 @@
+// The layer rules the layer commands share with the other families that name layers: the
+// layer-name rule, the pieces of a typed name list, the current layer, the set of layer names
+// objects use, and the reader of a lineweight.
+//
+// A name set holds names with A-Z folded to a-z, so its lookups match as layer names compare
+// (ASCII case ignored, doc/tables/name.hpp).
+#pragma once
+
+#include <cstddef>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "doc/entity/lineweight.hpp"
+#include "engine/doc_fwd.hpp"
+#include "engine/error.hpp"
+#include "engine/json_fwd.hpp"
+
+namespace brivok_engine {
+class Session;
+}
+
+namespace brivok_engine::cmd::kit::layers {
+
+// Layer names with A-Z folded to a-z.
+using NameSet = std::unordered_set<std::string>;
+
+// Whether a name may name a layer (or a layer state): 1 to 255 bytes, not only white space, and
+// none of < > / \ " : ; ? * | , = and the backquote. Surrounding white space is allowed and kept.
+bool valid_name(std::string_view name);
+
+// The pieces of a typed name list: split at commas, trimmed, blank ones dropped, at most `max`.
+std::vector<std::string_view> name_pieces(std::string_view text, std::size_t max);
+
+// CLAYER when it holds text, else "0".
+std::string current_layer(const brivok_doc::Drawing& drawing);
+
+// The folded layer names the entities carry: model space, then every layout's paper space, then
+// every block definition in name order, stopping after 5,000,000 entities.
+NameSet used_layers(const brivok_doc::Drawing& drawing);
+
+// A lineweight given as millimetres (a number, or text with an optional trailing "mm") or as
+// ByLayer, ByBlock or Default; clamped to 0..2.11 mm, not snapped. None when it names none.
+std::optional<brivok_doc::entity::Lineweight> parse_lw(const Json& value);
+
+// ---- typed layer prompts ----
+
+// The most patterns a typed name list is read for.
+inline constexpr std::size_t kMaxNamePieces = 1000;
+// The layers a typed name list names: comma-separated wildcard patterns (at most 1,000), each
+// matched against every layer; names in order of first match, as the table writes them. Echoes
+// "Cannot find layer" for each pattern that matches no layer at all. Empty without a document.
+std::vector<std::string> matching(Session& session, std::string_view text);
+// Runs a command's run function directly (no availability check, no undo step of its own).
+std::expected<Json, EngineError> call(Session& session, std::string_view id, const Json& params);
+// The text of a failure as the prompts show it: a parameter failure's message alone.
+std::string message(const EngineError& error);
+
+namespace msg {
+inline constexpr std::string_view kInvalidName = "invalid layer name";
+// "Cannot find layer \"{name}\"."
+std::string cannot_find(std::string_view name);
+}  // namespace msg
+
+}  // namespace brivok_engine::cmd::kit::layers

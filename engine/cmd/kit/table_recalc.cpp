@@ -1,0 +1,20 @@
+#include "engine/cmd/kit/table_recalc.hpp"
+
+#include <atomic>
+
+namespace brivok_engine::cmd::kit {
+
+namespace {
+
+std::atomic<RecalcFn> table_recalc_slot{nullptr};
+
+}  // namespace
+
+void set_table_recalc(RecalcFn fn) {
+    RecalcFn empty = nullptr;
+    table_recalc_slot.compare_exchange_strong(empty, fn);
+}
+
+RecalcFn table_recalc() { return table_recalc_slot.load(); }
+
+}  // namespace brivok_engine::cmd::kit
