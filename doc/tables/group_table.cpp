@@ -17,15 +17,14 @@ constexpr std::size_t kGroupChunkLow = GroupTable::kChunk / 4;
 
 GroupTable::const_iterator& GroupTable::const_iterator::operator+=(difference_type n) {
     auto left = static_cast<std::size_t>(n);
-    while (left > 0) {
-        const std::size_t here = slot_->chunk->size() - i_;
+    while (left > 0 && at_ != nullptr) {
+        const auto here = static_cast<std::size_t>(stop_ - at_);
         if (left < here) {
-            i_ += left;
+            at_ += left;
             break;
         }
         left -= here;
-        ++slot_;
-        i_ = 0;
+        enter(slot_ + 1);
     }
     return *this;
 }
@@ -34,25 +33,17 @@ GroupTable::GroupTable(std::vector<Group> groups) : size_(groups.size()) {
     slots_.reserve((groups.size() + kChunk - 1) / kChunk);
     for (std::size_t at = 0; at < groups.size(); at += kChunk) {
         const std::size_t n = std::min(kChunk, groups.size() - at);
-        auto chunk = std::make_shared<Chunk>(std::make_move_iterator(groups.begin() + static_cast<std::ptrdiff_t>(at)),
-                                             std::make_move_iterator(groups.begin() + static_cast<std::ptrdiff_t>(at + n)));
+        const auto first = groups.begin() + static_cast<std::ptrdiff_t>(at);
+        auto chunk = std::make_shared<Chunk>(std::make_move_iterator(first),
+                                             std::make_move_iterator(first + static_cast<std::ptrdiff_t>(n)));
         slots_.push_back(Slot{std::move(chunk), at});
     }
 }
 
-std::size_t GroupTable::slot_of(std::size_t i) const {
-    // While every chunk before it is full, the chunk of i is i / kChunk.
-    const std::size_t guess = i / kChunk;
-    if (guess < slots_.size() && slots_[guess].start == guess * kChunk && i - slots_[guess].start < slots_[guess].chunk->size()) {
-        return guess;
-    }
-    auto after = std::upper_bound(slots_.begin(), slots_.end(), i, [](std::size_t v, const Slot& s) { return v < s.start; });
+std::size_t GroupTable::search(std::size_t i) const {
+    auto after = std::upper_bound(slots_.begin(), slots_.end(), i,
+                                  [](std::size_t v, const Slot& s) { return v < s.start; });
     return static_cast<std::size_t>(after - slots_.begin()) - 1;
-}
-
-const Group& GroupTable::operator[](std::size_t i) const {
-    const Slot& s = slots_[slot_of(i)];
-    return (*s.chunk)[i - s.start];
 }
 
 Group& GroupTable::operator[](std::size_t i) {
@@ -77,13 +68,14 @@ void GroupTable::push_back(Group g) {
 
 GroupTable::const_iterator GroupTable::erase(const_iterator pos) {
     const auto k = static_cast<std::size_t>(pos.slot_ - slots_.data());
-    const std::size_t at = slots_[k].start + pos.i_;
+    const auto offset = static_cast<std::size_t>(pos.at_ - pos.slot_->chunk->data());
+    const std::size_t at = slots_[k].start + offset;
     Chunk& c = own(slots_[k]);
-    c.erase(c.begin() + static_cast<std::ptrdiff_t>(pos.i_));
+    c.erase(c.begin() + static_cast<std::ptrdiff_t>(offset));
     settle();
-    if (at >= size_) return end();
-    const std::size_t s = slot_of(at);
-    return {slots_.data() + s, at - slots_[s].start};
+    const_iterator next(slots_.data() + (at < size_ ? slot_of(at) : slots_.size()), slots_.data() + slots_.size());
+    if (next.at_ != nullptr) next.at_ += at - next.slot_->start;
+    return next;
 }
 
 void GroupTable::clear() {
@@ -123,9 +115,10 @@ bool operator==(const GroupTable& a, const GroupTable& b) {
     auto j = b.begin();
     const auto end = a.end();
     while (i != end) {
-        if (i.i_ == 0 && j.i_ == 0 && i.slot_->chunk == j.slot_->chunk) {
-            ++i.slot_;
-            ++j.slot_;
+        // Equal sizes keep j short of its end while i is.
+        if (i.slot_->chunk == j.slot_->chunk && i.at_chunk_start() && j.at_chunk_start()) {
+            i.enter(i.slot_ + 1);
+            j.enter(j.slot_ + 1);
             continue;
         }
         if (*i != *j) return false;

@@ -5,9 +5,10 @@
 // Every undo snapshot keeps a drawing, so with a plain list making N groups one at a time kept N
 // growing copies (quadratic memory); here the versions share every chunk but the last.
 //
-// Reading is as with std::vector: size, index, iteration in order. An iterator holds its chunk
-// and the offset in it, so a step costs what a vector's does; an index finds its chunk directly
-// while the chunks are full (the common case: groups are added at the end) and by a binary
+// Reading is as with std::vector: size, index, iteration in order. An iterator points into its
+// chunk and knows where the chunk ends, so a step costs what a vector's does (finding the chunk
+// again at each step measured twice the time); an index finds its chunk directly while the
+// chunks are full (the common case: groups are added at the end) and by a binary
 // search of the chunk starts otherwise. Iteration is read-only even on a mutable table; a
 // change goes through push_back, emplace_back, erase, erase_if, clear or the non-const
 // operator[], which makes the group's chunk this table's own first (copying it when another
@@ -51,13 +52,11 @@ public:
         using reference = const Group&;
 
         const_iterator() = default;
-        reference operator*() const { return (*slot_->chunk)[i_]; }
-        pointer operator->() const { return &**this; }
+        reference operator*() const { return *at_; }
+        pointer operator->() const { return at_; }
+        // Within a chunk a step is a pointer's; the chunk is looked up only when it is left.
         const_iterator& operator++() {
-            if (++i_ == slot_->chunk->size()) {
-                ++slot_;
-                i_ = 0;
-            }
+            if (++at_ == stop_) enter(slot_ + 1);
             return *this;
         }
         const_iterator operator++(int) {
@@ -68,17 +67,29 @@ public:
         // n steps forward (n >= 0), chunk by chunk.
         const_iterator& operator+=(difference_type n);
         friend const_iterator operator+(const_iterator it, difference_type n) { return it += n; }
-        friend bool operator==(const const_iterator& a, const const_iterator& b) {
-            return a.slot_ == b.slot_ && a.i_ == b.i_;
-        }
+        friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.at_ == b.at_; }
 
     private:
         friend class GroupTable;
         friend bool operator==(const GroupTable& a, const GroupTable& b);
-        // Chunks are never empty, so (slot, 0) is a valid position unless slot is the end.
-        const_iterator(const Slot* slot, std::size_t i) : slot_(slot), i_(i) {}
+        // At the first group of `slot`: chunks are never empty, so that is a group unless `slot`
+        // is `last`, which gives the end.
+        const_iterator(const Slot* slot, const Slot* last) : last_(last) { enter(slot); }
+        void enter(const Slot* slot) {
+            slot_ = slot;
+            if (slot == last_) {
+                at_ = stop_ = nullptr;
+                return;
+            }
+            at_ = slot->chunk->data();
+            stop_ = at_ + slot->chunk->size();
+        }
+        bool at_chunk_start() const { return at_ == slot_->chunk->data(); }
+
+        const Group* at_ = nullptr;    // null at the end
+        const Group* stop_ = nullptr;  // past the current chunk's last group
         const Slot* slot_ = nullptr;
-        std::size_t i_ = 0;
+        const Slot* last_ = nullptr;   // past the table's last chunk
     };
     using iterator = const_iterator;
     using value_type = Group;
@@ -94,14 +105,17 @@ public:
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
 
-    const Group& operator[](std::size_t i) const;
+    const Group& operator[](std::size_t i) const {
+        const Slot& s = slots_[slot_of(i)];
+        return (*s.chunk)[i - s.start];
+    }
     // The group, its chunk made this table's own first. Valid until the table next changes.
     Group& operator[](std::size_t i);
     const Group& front() const { return (*this)[0]; }
     const Group& back() const { return slots_.back().chunk->back(); }
 
-    const_iterator begin() const { return {slots_.data(), 0}; }
-    const_iterator end() const { return {slots_.data() + slots_.size(), 0}; }
+    const_iterator begin() const { return {slots_.data(), slots_.data() + slots_.size()}; }
+    const_iterator end() const { return {slots_.data() + slots_.size(), slots_.data() + slots_.size()}; }
 
     void push_back(Group g);
     template <class... A>
@@ -148,7 +162,16 @@ private:
     // After erasing: drops empty chunks, joins a small chunk to a neighbour they fit in
     // together, and counts the starts again.
     void settle();
-    std::size_t slot_of(std::size_t i) const;
+    std::size_t slot_of(std::size_t i) const {
+        // While every chunk before it is full, the chunk of i is i / kChunk.
+        const std::size_t guess = i / kChunk;
+        if (guess < slots_.size() && slots_[guess].start == guess * kChunk &&
+            i - guess * kChunk < slots_[guess].chunk->size()) {
+            return guess;
+        }
+        return search(i);
+    }
+    std::size_t search(std::size_t i) const;
 
     std::vector<Slot> slots_;
     std::size_t size_ = 0;

@@ -15,7 +15,8 @@ using brivok_doc::tables::GroupTable;
 namespace group_table_test {
 
 Group numbered(std::size_t i) {
-    return Group{"G" + std::to_string(i), i % 3 == 0 ? "third" : "", {Handle(0x100 + i), Handle(0x200 + i)}, i % 2 == 0};
+    const std::string description = i % 3 == 0 ? "third" : "";
+    return Group{"G" + std::to_string(i), description, {Handle(0x100 + i), Handle(0x200 + i)}, i % 2 == 0};
 }
 
 std::vector<Group> numbered_list(std::size_t n) {
@@ -69,6 +70,10 @@ TEST(GroupTable, ChangeToOneVersionLeavesTheOther) {
         return Case{"", n, copied, [i](GroupTable& t) { t.erase(t.begin() + static_cast<std::ptrdiff_t>(i)); },
                     [i](std::vector<Group>& l) { l.erase(l.begin() + static_cast<std::ptrdiff_t>(i)); }};
     };
+    const auto erase_where = [](bool (*pred)(const Group&), std::size_t gone, std::size_t copied) {
+        return Case{"", 200, copied, [=](GroupTable& t) { EXPECT_EQ(t.erase_if(pred), gone); },
+                    [=](std::vector<Group>& l) { std::erase_if(l, pred); }};
+    };
     const auto named = [](const char* name, Case c) {
         c.name = name;
         return c;
@@ -90,12 +95,9 @@ TEST(GroupTable, ChangeToOneVersionLeavesTheOther) {
         named("erase the last group", erase_at(200, 199, 1)),
         named("erase the only group of a chunk", erase_at(129, 128, 0)),
         // Chunks of 42, 43, 43 and 5 are left: the last joins the one before it.
-        named("erase_if taking every third", {"", 200, 3, [](GroupTable& t) { t.erase_if([](const Group& g) { return g.description == "third"; }); },
-                                              [](std::vector<Group>& l) { std::erase_if(l, [](const Group& g) { return g.description == "third"; }); }}),
-        named("erase_if taking none", {"", 200, 0, [](GroupTable& t) { EXPECT_EQ(t.erase_if([](const Group&) { return false; }), 0u); },
-                                       [](std::vector<Group>&) {}}),
-        named("erase_if taking all", {"", 200, 0, [](GroupTable& t) { EXPECT_EQ(t.erase_if([](const Group&) { return true; }), 200u); },
-                                      [](std::vector<Group>& l) { l.clear(); }}),
+        named("erase_if taking every third", erase_where([](const Group& g) { return g.description == "third"; }, 67, 3)),
+        named("erase_if taking none", erase_where([](const Group&) { return false; }, 0, 0)),
+        named("erase_if taking all", erase_where([](const Group&) { return true; }, 200, 0)),
         named("clear", {"", 200, 0, [](GroupTable& t) { t.clear(); }, [](std::vector<Group>& l) { l.clear(); }}),
     };
     for (const Case& c : cases) {

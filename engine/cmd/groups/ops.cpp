@@ -158,7 +158,7 @@ std::expected<std::vector<std::string>, EngineError> ungroup(Session& session,
     auto d = session.doc_mut();
     if (!d) return std::unexpected(d.error());
     const std::unordered_set<std::size_t> drop(indices.begin(), indices.end());
-    std::size_t i = 0;
+    std::size_t i = 0;  // erase_if asks once for each group, in order: i is its position
     (*d)->groups.erase_if([&](const Group&) { return drop.contains(i++); });
     return names;
 }

@@ -21,6 +21,16 @@ std::vector<Group> groups_now(const Session& s) {
     return {t.begin(), t.end()};
 }
 
+// Whether undo (redo) took a step back (forward).
+bool undone(Session& s) {
+    auto r = s.undo();
+    return r && r->has_value();
+}
+bool redone(Session& s) {
+    auto r = s.redo();
+    return r && r->has_value();
+}
+
 // A session with `lines` lines (handles 100, 101, ...) and, made one GROUP at a time, `groups`
 // groups: group i holds lines i and i + 1, and every fifth is named.
 Session grouped(std::size_t lines, std::size_t groups, std::vector<std::vector<Group>>& steps) {
@@ -47,11 +57,11 @@ TEST(GroupUndo, EveryGroupStepUndoesAndRedoesExactly) {
     Session s = grouped(200, 150, steps);
     ASSERT_EQ(steps.back().size(), 150u);
     for (std::size_t k = steps.size() - 1; k-- > 0;) {
-        ASSERT_TRUE(s.undo());
+        ASSERT_TRUE(undone(s));
         ASSERT_EQ(groups_now(s), steps[k]) << "undone back to " << k << " groups";
     }
     for (std::size_t k = 1; k < steps.size(); ++k) {
-        ASSERT_TRUE(s.redo());
+        ASSERT_TRUE(redone(s));
         ASSERT_EQ(groups_now(s), steps[k]) << "redone up to " << k << " groups";
     }
 }
@@ -83,11 +93,11 @@ TEST(GroupUndo, ChangesToSomeGroupsUndoAndRedoExactly) {
         const std::vector<Group> after = groups_now(s);
         EXPECT_EQ(after.size(), c.groups_after);
         EXPECT_NE(after, before);
-        ASSERT_TRUE(s.undo());
+        ASSERT_TRUE(undone(s));
         EXPECT_EQ(groups_now(s), before);
-        ASSERT_TRUE(s.redo());
+        ASSERT_TRUE(redone(s));
         EXPECT_EQ(groups_now(s), after);
-        ASSERT_TRUE(s.undo());
+        ASSERT_TRUE(undone(s));
     }
     EXPECT_EQ(groups_now(s), steps.back());
 }
