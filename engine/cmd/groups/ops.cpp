@@ -56,14 +56,31 @@ std::vector<Handle> existing(const brivok_doc::Drawing& drawing, const std::vect
 }
 
 std::string next_unnamed(const GroupList& groups) {
-    std::unordered_set<std::string> taken;
-    taken.reserve(groups.size());
-    for (const Group& g : groups) taken.insert(ascii::upper(g.name));
-    for (std::size_t i = 1; i <= groups.size(); ++i) {
-        std::string name = "*A" + std::to_string(i);
-        if (!taken.contains(name)) return name;
+    // One pass marking the numbers of "*A<n>" names (ASCII case ignored, no leading zero): no name
+    // is copied, so making many groups one at a time stays cheap.
+    const std::size_t n = groups.size();
+    std::vector<bool> taken(n + 2, false);
+    for (const Group& g : groups) {
+        const std::string_view name = g.name;
+        if (name.size() < 3 || name.size() > 22 || name[0] != '*' || (name[1] != 'A' && name[1] != 'a') || name[2] == '0') {
+            continue;
+        }
+        std::size_t value = 0;
+        bool digits = true;
+        for (char c : name.substr(2)) {
+            if (c < '0' || c > '9') {
+                digits = false;
+                break;
+            }
+            value = value * 10 + static_cast<std::size_t>(c - '0');
+            if (value > n) break;
+        }
+        if (digits && value >= 1 && value <= n) taken[value] = true;
     }
-    return "*A" + std::to_string(groups.size() + 1);
+    for (std::size_t i = 1; i <= n; ++i) {
+        if (!taken[i]) return "*A" + std::to_string(i);
+    }
+    return "*A" + std::to_string(n + 1);
 }
 
 std::expected<std::string, EngineError> create(Session& session, std::optional<std::string_view> name,

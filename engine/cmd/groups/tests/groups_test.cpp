@@ -84,6 +84,11 @@ TEST(GroupOps, NamesAndUnnamedNumbers) {
     EXPECT_EQ(groups::next_unnamed({}), "*A1");
     EXPECT_EQ(groups::next_unnamed({Group{"*A1", "", {}, true}, Group{"*A3", "", {}, true}}), "*A2");
     EXPECT_EQ(groups::next_unnamed({Group{"*a1", "", {}, true}}), "*A2");
+    // Only the exact spelling takes a number: "*A01", "*A1x" and "A1" leave *A1 free.
+    EXPECT_EQ(groups::next_unnamed({Group{"*A01", "", {}, true}, Group{"*A1x", "", {}, true}, Group{"A1", "", {}, true}}),
+              "*A1");
+    EXPECT_EQ(groups::next_unnamed({Group{"*A2", "", {}, true}, Group{"*A1", "", {}, true}, Group{"*A99", "", {}, true}}),
+              "*A3");
 }
 
 TEST(GroupOps, HandleArrays) {
