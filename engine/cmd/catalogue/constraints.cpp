@@ -6,12 +6,9 @@
 
 namespace brivok_engine::cmd::constraints {
 
-// Defined with their commands in engine/cmd/constraint/: the rows still on JSON, whose texts
-// name keys one schema cannot state (`expr? | value?`, `handles? | ids?`, the parameters
-// manager's three forms), and the inspection report, which answers the solver's reports as JSON.
-std::vector<CommandSpec> dimconstraint_specs();
-std::expected<Json, EngineError> run_delconstraint(Session& session, const Json& params);
-MachineResult delconstraint_machine(Session& session);
+// Defined with their commands in engine/cmd/constraint/: the rows still on JSON, the parameters
+// manager (its row names its three forms in words) and the inspection report, which answers the
+// solver's reports as JSON.
 std::expected<Json, EngineError> run_parameters(Session& session, const Json& params);
 std::expected<Json, EngineError> run_inspect(Session& session, const Json& params);
 
@@ -22,13 +19,10 @@ std::vector<CommandSpec> specs() {
                            "gcequal", "gcfix"}));
     rows.append(kit::rows({"autoconstrain"}));
     rows.append(kit::rows({"constraintbar", "constraintbar.showall", "constraintbar.hideall"}));
-    rows.append(dimconstraint_specs());
+    rows.append(kit::rows({"dimconstraint", "dcaligned", "dchorizontal", "dcvertical", "dcangular", "dcradius",
+                           "dcdiameter", "dclinear"}));
     rows.append(kit::rows({"dcdisplay", "dcdisplay.showall", "dcdisplay.hideall"}));
-    rows.add("delconstraint", "Delete Constraints")
-        .menu({"Tools", "Parametric", "Delete Constraints"})
-        .params("{handles? | ids?: [n]}")
-        .machine(&delconstraint_machine)
-        .run(&run_delconstraint);
+    rows.append(kit::rows({"delconstraint"}));
     rows.add("parameters", "Parameters Manager")
         .menu({"Tools", "Parametric", "Parameters Manager"})
         .aliases({"par", "parametersclose"})
