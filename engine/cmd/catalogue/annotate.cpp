@@ -8,8 +8,8 @@
 namespace brivok_engine::cmd::annotate {
 
 // Defined with their commands in engine/cmd/dim/: DIM, which runs DIMLINEAR's record under its
-// own row; QDIM, DIMOVERRIDE and DIMBREAK, whose rows name keys they read only in words (QDIM's
-// `tolerance`, DIMBREAK's `second`) or take any style field (DIMOVERRIDE), still read JSON.
+// own row; QDIM and DIMOVERRIDE, whose rows name keys they read only in words (QDIM's
+// `tolerance`) or take any style field (DIMOVERRIDE), still read JSON.
 std::expected<Json, EngineError> run_dim(Session& session, const Json& params);
 MachineResult linear_machine(Session& session);
 std::expected<Json, EngineError> run_override(Session& session, const Json& params);
@@ -22,23 +22,8 @@ MachineResult machine(Session& session);
 
 namespace dimedit {
 
-std::expected<Json, EngineError> run_dimbreak(Session& session, const Json& params);
-MachineResult dimbreak_machine(Session& session);
-
 std::vector<CommandSpec> specs() {
-    kit::Rows rows({.enabled = &has_doc, .undo = true});
-    rows.append(kit::rows({"dimedit", "dimedit.oblique"}));
-    rows.append(kit::rows({"dimjogged", "dimjogline"}));
-    rows.add("dimbreak", "Dimension Break")
-        .menu({"Dimension", "Dimension Break"})
-        .params(
-            "{handles?, mode?: auto|manual|remove (default auto), objects?: [hex] (auto: the objects that break; "
-            "default all crossing objects), first?/second?: [x,y] (manual), size?: number (default 0.125 \u00d7 "
-            "DIMSCALE)}")
-        .machine(&dimbreak_machine)
-        .run(&run_dimbreak);
-    rows.append(kit::rows({"diminspect"}));
-    return std::move(rows).take();
+    return kit::rows({"dimedit", "dimedit.oblique", "dimjogged", "dimjogline", "dimbreak", "diminspect"});
 }
 
 }  // namespace dimedit

@@ -34,4 +34,6 @@ std::string associated(std::size_t associated, std::size_t total) {
 }
 std::string disassociated(std::size_t n) { return fmt::format("{} disassociated.", n); }
 
+std::string crossing_tests(std::uint64_t n) { return fmt::format("at most {} crossing tests per call", n); }
+
 }  // namespace brivok_engine::cmd::annotate::msg

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -160,5 +161,8 @@ std::string spaced(std::size_t n);
 std::string associated(std::size_t associated, std::size_t total);
 // "{n} disassociated."
 std::string disassociated(std::size_t n);
+
+// "at most {n} crossing tests per call"
+std::string crossing_tests(std::uint64_t n);
 
 }  // namespace brivok_engine::cmd::annotate::msg
