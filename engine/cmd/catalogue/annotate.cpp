@@ -8,17 +8,11 @@
 namespace brivok_engine::cmd::annotate {
 
 // Defined with their commands in engine/cmd/dim/: DIM, which runs DIMLINEAR's record under its
-// own row; QDIM and DIMOVERRIDE, whose rows name keys they read only in words (QDIM's
-// `tolerance`) or take any style field (DIMOVERRIDE), still read JSON.
+// own row; DIMOVERRIDE, which takes any style field, still reads JSON.
 std::expected<Json, EngineError> run_dim(Session& session, const Json& params);
 MachineResult linear_machine(Session& session);
 std::expected<Json, EngineError> run_override(Session& session, const Json& params);
 MachineResult override_machine(Session& session);
-
-namespace qdim {
-std::expected<Json, EngineError> run(Session& session, const Json& params);
-MachineResult machine(Session& session);
-}  // namespace qdim
 
 namespace dimedit {
 
@@ -33,15 +27,7 @@ std::vector<CommandSpec> specs() {
     rows.append(kit::rows({"dimlinear", "dimaligned", "dimradius", "dimdiameter", "dimangular", "dimarc",
                            "dimordinate"}));
     rows.append(kit::rows({"dimcontinue", "dimbaseline"}));
-    rows.add("qdim", "Quick Dimension")
-        .menu({"Dimension", "Quick Dimension"})
-        .params(
-            "{handles?, at: [x,y] (dimension line position), mode?: "
-            "continuous|staggered|baseline|ordinate|radius|diameter (default continuous), vertical?: bool (default: "
-            "from `at`), datum?: [x,y] (baseline and ordinate; default the first point, or the origin for ordinate), "
-            "add?: [[x,y]], remove?: [[x,y]] (dimension points; removes those within `tolerance`)}")
-        .machine(&qdim::machine)
-        .run(&qdim::run);
+    rows.append(kit::rows({"qdim"}));
     rows.add("dim", "Dimension")
         .menu({"Dimension", "Dimension"})
         .params("{p1, p2, at}")

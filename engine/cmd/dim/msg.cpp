@@ -36,4 +36,12 @@ std::string disassociated(std::size_t n) { return fmt::format("{} disassociated.
 
 std::string crossing_tests(std::uint64_t n) { return fmt::format("at most {} crossing tests per call", n); }
 
+std::string harvested_limit(std::size_t n) { return fmt::format("at most {} harvested points per call", n); }
+std::string distinct_limit(std::size_t n) { return fmt::format("at most {} distinct points per call", n); }
+std::string objects_limit(std::size_t n) { return fmt::format("at most {} objects per call", n); }
+std::string unknown_qdim_mode(std::string_view mode) {
+    return fmt::format("unknown mode `{}` (continuous, staggered, baseline, ordinate, radius, diameter)",
+                       brivok_base::quote::text(mode));
+}
+
 }  // namespace brivok_engine::cmd::annotate::msg
