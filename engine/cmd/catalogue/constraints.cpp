@@ -6,10 +6,8 @@
 
 namespace brivok_engine::cmd::constraints {
 
-// Defined with their commands in engine/cmd/constraint/: the rows still on JSON, the parameters
-// manager (its row names its three forms in words) and the inspection report, which answers the
+// Defined with its command in engine/cmd/constraint/: the inspection report, which answers the
 // solver's reports as JSON.
-std::expected<Json, EngineError> run_parameters(Session& session, const Json& params);
 std::expected<Json, EngineError> run_inspect(Session& session, const Json& params);
 
 std::vector<CommandSpec> specs() {
@@ -23,15 +21,7 @@ std::vector<CommandSpec> specs() {
                            "dcdiameter", "dclinear"}));
     rows.append(kit::rows({"dcdisplay", "dcdisplay.showall", "dcdisplay.hideall"}));
     rows.append(kit::rows({"delconstraint"}));
-    rows.add("parameters", "Parameters Manager")
-        .menu({"Tools", "Parametric", "Parameters Manager"})
-        .aliases({"par", "parametersclose"})
-        .params(
-            "{} lists; {name, expr | value, description?} sets (new name = user parameter) and re-solves; {delete: "
-            "name}")
-        .machine(nullptr)
-        .run(&run_parameters);
-    rows.append(kit::rows({"constraintsettings", "constraintinfer"}));
+    rows.append(kit::rows({"parameters", "constraintsettings", "constraintinfer"}));
     rows.add("constraints.inspect", "Inspect Constraints")
         .params("{} \u2192 constraints, glyph anchors, parameters, settings, dof")
         .undo(false)

@@ -36,9 +36,6 @@ ConstraintKind dc_kind(const brivok_doc::Drawing& drawing, DcType type,
 // The machine of DIMCONSTRAINT (no type: it asks) and of the fixed-type commands.
 MachineResult dc_machine(Session& session, std::optional<DcType> type);
 
-// The parameters manager (list, set, delete).
-std::expected<Json, EngineError> run_parameters(Session& session, const Json& params);
-
 // The displays the bar commands switch (constraint bars, dynamic dimensions); the inspection
 // report.
 enum class Display : std::uint8_t { Bars, Dims };
