@@ -8,37 +8,16 @@
 namespace brivok_engine::cmd::annotate {
 
 // Defined with their commands in engine/cmd/dim/: DIM, which runs DIMLINEAR's record under its
-// own row; QDIM, DIMOVERRIDE and DIMBREAK, whose rows name keys they read only in words (QDIM's
-// `tolerance`, DIMBREAK's `second`) or take any style field (DIMOVERRIDE), still read JSON.
+// own row; DIMOVERRIDE, which takes any style field, still reads JSON.
 std::expected<Json, EngineError> run_dim(Session& session, const Json& params);
 MachineResult linear_machine(Session& session);
 std::expected<Json, EngineError> run_override(Session& session, const Json& params);
 MachineResult override_machine(Session& session);
 
-namespace qdim {
-std::expected<Json, EngineError> run(Session& session, const Json& params);
-MachineResult machine(Session& session);
-}  // namespace qdim
-
 namespace dimedit {
 
-std::expected<Json, EngineError> run_dimbreak(Session& session, const Json& params);
-MachineResult dimbreak_machine(Session& session);
-
 std::vector<CommandSpec> specs() {
-    kit::Rows rows({.enabled = &has_doc, .undo = true});
-    rows.append(kit::rows({"dimedit", "dimedit.oblique"}));
-    rows.append(kit::rows({"dimjogged", "dimjogline"}));
-    rows.add("dimbreak", "Dimension Break")
-        .menu({"Dimension", "Dimension Break"})
-        .params(
-            "{handles?, mode?: auto|manual|remove (default auto), objects?: [hex] (auto: the objects that break; "
-            "default all crossing objects), first?/second?: [x,y] (manual), size?: number (default 0.125 \u00d7 "
-            "DIMSCALE)}")
-        .machine(&dimbreak_machine)
-        .run(&run_dimbreak);
-    rows.append(kit::rows({"diminspect"}));
-    return std::move(rows).take();
+    return kit::rows({"dimedit", "dimedit.oblique", "dimjogged", "dimjogline", "dimbreak", "diminspect"});
 }
 
 }  // namespace dimedit
@@ -48,15 +27,7 @@ std::vector<CommandSpec> specs() {
     rows.append(kit::rows({"dimlinear", "dimaligned", "dimradius", "dimdiameter", "dimangular", "dimarc",
                            "dimordinate"}));
     rows.append(kit::rows({"dimcontinue", "dimbaseline"}));
-    rows.add("qdim", "Quick Dimension")
-        .menu({"Dimension", "Quick Dimension"})
-        .params(
-            "{handles?, at: [x,y] (dimension line position), mode?: "
-            "continuous|staggered|baseline|ordinate|radius|diameter (default continuous), vertical?: bool (default: "
-            "from `at`), datum?: [x,y] (baseline and ordinate; default the first point, or the origin for ordinate), "
-            "add?: [[x,y]], remove?: [[x,y]] (dimension points; removes those within `tolerance`)}")
-        .machine(&qdim::machine)
-        .run(&qdim::run);
+    rows.append(kit::rows({"qdim"}));
     rows.add("dim", "Dimension")
         .menu({"Dimension", "Dimension"})
         .params("{p1, p2, at}")

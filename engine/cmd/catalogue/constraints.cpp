@@ -6,13 +6,8 @@
 
 namespace brivok_engine::cmd::constraints {
 
-// Defined with their commands in engine/cmd/constraint/: the rows still on JSON, whose texts
-// name keys one schema cannot state (`expr? | value?`, `handles? | ids?`, the parameters
-// manager's three forms), and the inspection report, which answers the solver's reports as JSON.
-std::vector<CommandSpec> dimconstraint_specs();
-std::expected<Json, EngineError> run_delconstraint(Session& session, const Json& params);
-MachineResult delconstraint_machine(Session& session);
-std::expected<Json, EngineError> run_parameters(Session& session, const Json& params);
+// Defined with its command in engine/cmd/constraint/: the inspection report, which answers the
+// solver's reports as JSON.
 std::expected<Json, EngineError> run_inspect(Session& session, const Json& params);
 
 std::vector<CommandSpec> specs() {
@@ -22,22 +17,11 @@ std::vector<CommandSpec> specs() {
                            "gcequal", "gcfix"}));
     rows.append(kit::rows({"autoconstrain"}));
     rows.append(kit::rows({"constraintbar", "constraintbar.showall", "constraintbar.hideall"}));
-    rows.append(dimconstraint_specs());
+    rows.append(kit::rows({"dimconstraint", "dcaligned", "dchorizontal", "dcvertical", "dcangular", "dcradius",
+                           "dcdiameter", "dclinear"}));
     rows.append(kit::rows({"dcdisplay", "dcdisplay.showall", "dcdisplay.hideall"}));
-    rows.add("delconstraint", "Delete Constraints")
-        .menu({"Tools", "Parametric", "Delete Constraints"})
-        .params("{handles? | ids?: [n]}")
-        .machine(&delconstraint_machine)
-        .run(&run_delconstraint);
-    rows.add("parameters", "Parameters Manager")
-        .menu({"Tools", "Parametric", "Parameters Manager"})
-        .aliases({"par", "parametersclose"})
-        .params(
-            "{} lists; {name, expr | value, description?} sets (new name = user parameter) and re-solves; {delete: "
-            "name}")
-        .machine(nullptr)
-        .run(&run_parameters);
-    rows.append(kit::rows({"constraintsettings", "constraintinfer"}));
+    rows.append(kit::rows({"delconstraint"}));
+    rows.append(kit::rows({"parameters", "constraintsettings", "constraintinfer"}));
     rows.add("constraints.inspect", "Inspect Constraints")
         .params("{} \u2192 constraints, glyph anchors, parameters, settings, dof")
         .undo(false)

@@ -33,20 +33,12 @@ std::optional<DcType> dc_from_name(std::string_view text);
 ConstraintKind dc_kind(const brivok_doc::Drawing& drawing, DcType type,
                        std::span<const brivok_doc::constraint::GeomRef> refs);
 
-std::expected<Json, EngineError> run_dimconstraint(Session& session, const Json& params);
-// The JSON face of one fixed type; refusals name `dimconstraint`.
-std::expected<Json, EngineError> run_dc(Session& session, const Json& params, DcType type);
 // The machine of DIMCONSTRAINT (no type: it asks) and of the fixed-type commands.
 MachineResult dc_machine(Session& session, std::optional<DcType> type);
 
-// The parameters manager (list, set, delete).
-std::expected<Json, EngineError> run_parameters(Session& session, const Json& params);
-
-// Removing constraints; the displays the bar commands switch (constraint bars, dynamic
-// dimensions); the inspection report.
+// The displays the bar commands switch (constraint bars, dynamic dimensions); the inspection
+// report.
 enum class Display : std::uint8_t { Bars, Dims };
-std::expected<Json, EngineError> run_delconstraint(Session& session, const Json& params);
-MachineResult delconstraint_machine(Session& session);
 std::expected<Json, EngineError> run_inspect(Session& session, const Json& params);
 
 // Whether the drawing infers constraints while drawing (the CONSTRAINTINFER setting).

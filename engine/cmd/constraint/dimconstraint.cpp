@@ -5,18 +5,16 @@
 #include <utility>
 #include <vector>
 
-
 #include "base/ascii.hpp"
 #include "base/unicode.hpp"
 #include "constraints/edit.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
 #include "engine/cmd/constraint/commands.hpp"
-#include "engine/cmd/kit/rows.hpp"
 #include "engine/cmd/constraint/msg.hpp"
 #include "engine/cmd/constraint/refs.hpp"
 #include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/curves.hpp"
 #include "engine/interactive.hpp"
 #include "engine/session.hpp"
@@ -206,14 +204,38 @@ ConstraintKind dc_kind(const brivok_doc::Drawing& drawing, DcType type, std::spa
     return ConstraintKind::distance(h >= v ? DistAxis::Horizontal : DistAxis::Vertical);
 }
 
-std::expected<Json, EngineError> run_dc(Session& session, const Json& params, DcType type) {
-    const std::optional<Handle> h1 = curves::handle_param(params, "h1");
+namespace {
+
+// One schema for DIMCONSTRAINT and the fixed types (which have no `type`).
+constexpr kit::Param kDimconstraintParams[] = {
+    // The row shows `type` as required; a call without it makes an aligned constraint.
+    kit::text("type").unlisted(),
+    kit::object_handle("h1").required().bare_refusal(),
+    kit::value("p1"),
+    kit::object_handle("h2"),
+    kit::value("p2"),
+    kit::text("expr"),
+    // The row joins it to `expr` as `expr? | value?`.
+    kit::number("value").unlisted(),
+    kit::text("name"),
+};
+constexpr std::span<const kit::Param> kDcParams = std::span(kDimconstraintParams).subspan(1);
+
+std::expected<kit::Answer, EngineError> run_dc(Session& session, const kit::Params& p, DcType type) {
+    if (!p.has("h1")) return std::unexpected(bad(kDimConstraintId, msg::kH1Required));
+    auto h1 = p.object_handle("h1");
     if (!h1) return std::unexpected(bad(kDimConstraintId, msg::kH1Required));
-    auto p1 = hint_param(kDimConstraintId, params, "p1");
+    auto p1_value = p.opt_value("p1");
+    if (!p1_value) return std::unexpected(p1_value.error());
+    auto p1 = hint_value(kDimConstraintId, "p1", *p1_value);
     if (!p1) return std::unexpected(p1.error());
-    auto p2 = hint_param(kDimConstraintId, params, "p2");
+    auto p2_value = p.opt_value("p2");
+    if (!p2_value) return std::unexpected(p2_value.error());
+    auto p2 = hint_value(kDimConstraintId, "p2", *p2_value);
     if (!p2) return std::unexpected(p2.error());
-    const std::optional<Handle> h2 = curves::handle_param(params, "h2");
+    auto h2_read = p.opt_object_handle("h2");
+    if (!h2_read) return std::unexpected(bad(kDimConstraintId, msg::not_an_object("h2")));
+    const std::optional<Handle> h2 = *h2_read;
     auto doc = session.doc();
     if (!doc) return std::unexpected(doc.error());
     const brivok_doc::Drawing& drawing = **doc;
@@ -243,43 +265,47 @@ std::expected<Json, EngineError> run_dc(Session& session, const Json& params, Dc
     }
     const ConstraintKind kind = dc_kind(drawing, type, refs);
 
+    // `expr` wins over `value`; each is refused when present and not of its type.
+    auto expr_read = p.opt_text("expr");
+    if (!expr_read) return std::unexpected(expr_read.error());
+    auto value = p.opt_number("value");
+    if (!value) return std::unexpected(value.error());
+    auto name_read = p.opt_text("name");
+    if (!name_read) return std::unexpected(name_read.error());
     std::string expr;
-    std::string name;
-    if (params.is_object()) {
-        if (auto it = params.find("expr"); it != params.end() && it->is_string()) {
-            expr = trimmed(it->get_ref<const std::string&>());
-        } else if (auto v = params.find("value"); v != params.end() && v->is_number()) {
-            const double d = v->get<double>();
-            if (std::isfinite(d)) expr = brivok_constraints::format_value(d);
-        }
-        if (auto it = params.find("name"); it != params.end() && it->is_string()) {
-            name = trimmed(it->get_ref<const std::string&>());
-        }
+    if (*expr_read) {
+        expr = trimmed(**expr_read);
+    } else if (*value) {
+        expr = brivok_constraints::format_value(**value);
     }
+    std::string name = *name_read ? std::string(trimmed(**name_read)) : std::string();
     auto id = add_constraint(session, Constraint{0, kind, std::move(refs), std::move(name), std::move(expr)});
     if (!id) return std::unexpected(id.error());
     auto after = session.doc();
     if (!after) return std::unexpected(after.error());
-    return constraint_json(**after, *id);
+    kit::Answer a = kit::Answer::object();
+    set_constraint(a, **after, *id);
+    return a;
 }
 
-std::expected<Json, EngineError> run_dimconstraint(Session& session, const Json& params) {
-    std::string text = "aligned";
-    if (params.is_object()) {
-        if (auto it = params.find("type"); it != params.end() && it->is_string()) text = it->get<std::string>();
-    }
+std::expected<kit::Answer, EngineError> run_dimconstraint(Session& session, const kit::Params& p) {
+    auto given = p.opt_text("type");
+    if (!given) return std::unexpected(given.error());
+    const std::string text = given->value_or("aligned");
     auto type = dc_from_name(text);
     if (!type) return std::unexpected(bad(kDimConstraintId, msg::unknown_dc_type(text)));
-    return run_dc(session, params, *type);
+    return run_dc(session, p, *type);
 }
+
+}  // namespace
 
 MachineResult dc_machine(Session&, std::optional<DcType> type) { return std::make_unique<DcM>(type); }
 
 namespace {
 
 template <DcType T>
-std::expected<Json, EngineError> run_dc_of(Session& session, const Json& params) {
-    return run_dc(session, params, T);
+std::expected<kit::Answer, EngineError> run_dc_of(Session& session, const kit::Params& p) {
+    return run_dc(session, p, T);
 }
 template <DcType T>
 MachineResult dc_machine_of(Session& session) {
@@ -290,31 +316,31 @@ MachineResult dimconstraint_machine(Session& session) { return dc_machine(sessio
 constexpr std::string_view kDcRowParams = "{h1, p1?, h2?, p2?, expr? | value?, name?}";
 
 template <DcType T>
-void dc_row(kit::Rows& rows, std::string_view id, std::string_view label, bool in_menu) {
-    auto row = rows.add(id, label);
+kit::Command dc_row(std::string_view id, std::string_view label, bool in_menu) {
+    kit::Command row(id, label, kRowDefaults);
     if (in_menu) row.menu({"Tools", "Parametric", "Dimensional Constraints", label});
-    row.params(kDcRowParams).machine(&dc_machine_of<T>).run(&run_dc_of<T>);
+    row.params(kDcRowParams).schema(kDcParams).machine(&dc_machine_of<T>).run(&run_dc_of<T>);
+    return row;
 }
 
 }  // namespace
 
-std::vector<CommandSpec> dimconstraint_specs() {
-    kit::Rows rows({.enabled = &has_doc, .undo = true});
-    rows.add("dimconstraint", "Dimensional Constraint")
+const kit::Register dimconstraint_commands{
+    kit::Command("dimconstraint", "Dimensional Constraint", kRowDefaults)
         .aliases({"dcon"})
         .params(
             "{type: linear|aligned|horizontal|vertical|angular|radius|diameter, h1, p1?, h2?, p2?, expr? | value?, "
             "name?}")
+        .schema(kDimconstraintParams)
         .machine(&dimconstraint_machine)
-        .run(&run_dimconstraint);
-    dc_row<DcType::Aligned>(rows, "dcaligned", "Aligned", true);
-    dc_row<DcType::Horizontal>(rows, "dchorizontal", "Horizontal", true);
-    dc_row<DcType::Vertical>(rows, "dcvertical", "Vertical", true);
-    dc_row<DcType::Angular>(rows, "dcangular", "Angular", true);
-    dc_row<DcType::Radius>(rows, "dcradius", "Radius", true);
-    dc_row<DcType::Diameter>(rows, "dcdiameter", "Diameter", true);
-    dc_row<DcType::Linear>(rows, "dclinear", "Linear", false);
-    return std::move(rows).take();
-}
+        .run(&run_dimconstraint),
+    dc_row<DcType::Aligned>("dcaligned", "Aligned", true),
+    dc_row<DcType::Horizontal>("dchorizontal", "Horizontal", true),
+    dc_row<DcType::Vertical>("dcvertical", "Vertical", true),
+    dc_row<DcType::Angular>("dcangular", "Angular", true),
+    dc_row<DcType::Radius>("dcradius", "Radius", true),
+    dc_row<DcType::Diameter>("dcdiameter", "Diameter", true),
+    dc_row<DcType::Linear>("dclinear", "Linear", false),
+};
 
 }  // namespace brivok_engine::cmd::constraints

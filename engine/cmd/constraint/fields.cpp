@@ -1,6 +1,8 @@
 // The constraint parameters of several forms, read from the JSON value as given: CONSTRAINTINFER's
-// value (a boolean, a number or a text) and the lists of type names of AUTOCONSTRAIN and
-// CONSTRAINTSETTINGS.
+// value (a boolean, a number or a text), the lists of type names of AUTOCONSTRAIN and
+// CONSTRAINTSETTINGS, and DELCONSTRAINT's constraint numbers.
+#include <limits>
+
 #include "doc/json.hpp"
 #include "engine/cmd/constraint/fields.hpp"
 #include "engine/cmd/constraint/refs.hpp"
@@ -40,6 +42,18 @@ std::optional<std::vector<std::string>> known_type_names(const Json& value, std:
         if (auto kind = kind_from_name(t.get_ref<const std::string&>())) out.emplace_back(kind->name());
     }
     return out;
+}
+
+std::optional<std::vector<std::uint32_t>> constraint_ids(const Json& value) {
+    if (!value.is_array()) return std::nullopt;
+    std::vector<std::uint32_t> ids;
+    for (const Json& v : value) {
+        if (!v.is_number_unsigned() || v.get<std::uint64_t>() > std::numeric_limits<std::uint32_t>::max()) {
+            return std::nullopt;
+        }
+        ids.push_back(static_cast<std::uint32_t>(v.get<std::uint64_t>()));
+    }
+    return ids;
 }
 
 }  // namespace brivok_engine::cmd::constraints

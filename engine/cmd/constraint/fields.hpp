@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,5 +23,8 @@ std::optional<std::vector<std::string>> type_names(const Json& value);
 // CONSTRAINTSETTINGS' `autoTypes`: the known kinds an array names, as their own names, at most
 // `max` (other entries passed over); none when the value is no array.
 std::optional<std::vector<std::string>> known_type_names(const Json& value, std::size_t max);
+// DELCONSTRAINT's `ids` (null: none): whole numbers below 2^32, in order; none when the value is
+// anything else.
+std::optional<std::vector<std::uint32_t>> constraint_ids(const Json& value);
 
 }  // namespace brivok_engine::cmd::constraints

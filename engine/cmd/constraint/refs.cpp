@@ -117,12 +117,6 @@ std::optional<ConstraintKind> kind_from_name(std::string_view text) {
     return std::nullopt;
 }
 
-std::expected<Hint, EngineError> hint_param(std::string_view id, const Json& params, std::string_view key) {
-    if (!params.is_object()) return Hint{};
-    auto it = params.find(key);
-    return hint_value(id, key, it == params.end() ? nullptr : &*it);
-}
-
 std::expected<Hint, EngineError> hint_value(std::string_view id, std::string_view key, const Json* it) {
     if (it == nullptr || it->is_null()) return Hint{};
     if (it->is_string()) {
@@ -369,26 +363,6 @@ std::optional<brivok_constraints::ParamRow> newly_broken(const brivok_doc::Drawi
         if (row.error && !broken.contains(row.name)) return std::move(row);
     }
     return std::nullopt;
-}
-
-Json constraint_json(const brivok_doc::Drawing& drawing, std::uint32_t id) {
-    Json out = Json::object();
-    out["id"] = id;
-    auto it = std::ranges::find_if(drawing.constraints, [&](const auto& c) { return c->id == id; });
-    if (it == drawing.constraints.end()) return out;
-    const Constraint& c = **it;
-    out["type"] = std::string(c.kind.name());
-    Json refs = Json::array();
-    for (const auto& r : c.refs) refs.push_back(Json{{"handle", r.handle.hex()}, {"sub", r.sub.label()}});
-    out["refs"] = std::move(refs);
-    if (c.kind.is_dimensional()) {
-        out["name"] = c.name;
-        out["expr"] = c.expr;
-        auto env = brivok_constraints::env(drawing);
-        auto v = brivok_constraints::constraint_value(env, c);
-        out["value"] = v && std::isfinite(*v) ? Json(*v) : Json(nullptr);
-    }
-    return out;
 }
 
 namespace {

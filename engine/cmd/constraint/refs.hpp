@@ -1,6 +1,6 @@
 // What the constraint commands share: reading kind names and point hints, finding the geometric
 // references of a constraint from objects and hints, adding a constraint to the active drawing
-// when the solver accepts it, and the JSON form of one constraint.
+// when the solver accepts it, and the answer of one constraint.
 #pragma once
 
 #include <cstdint>
@@ -48,9 +48,6 @@ enum class Want : std::uint8_t { Point, Line, LineOrEllipse, Curve, Object, Poin
 // ignored.
 std::optional<ConstraintKind> kind_from_name(std::string_view text);
 
-// The hint of "p1", "p2" or "p3": none when missing or null; refusals name the command `id`.
-std::expected<Hint, EngineError> hint_param(std::string_view id, const Json& params, std::string_view key);
-
 // Whether constraints may refer to the object: lines, points, circles, arcs, ellipses,
 // polylines, splines and block references.
 bool constrainable(const brivok_doc::entity::Entity& e);
@@ -84,10 +81,7 @@ std::optional<brivok_constraints::ParamRow> newly_broken(const brivok_doc::Drawi
                                                          const brivok_doc::Drawing& after);
 
 // {"id", "type", "refs"} of the constraint with this id ({"id"} alone when there is none), with
-// "name", "expr" and "value" for a dimensional one.
-Json constraint_json(const brivok_doc::Drawing& drawing, std::uint32_t id);
-
-// The same as the members of a typed command's answer.
+// "name", "expr" and "value" for a dimensional one, as the members of a command's answer.
 void set_constraint(kit::Answer& answer, const brivok_doc::Drawing& drawing, std::uint32_t id);
 // The hint of a "p1", "p2" or "p3" value as given (null: none); refusals name the command `id`.
 std::expected<Hint, EngineError> hint_value(std::string_view id, std::string_view key, const Json* value);

@@ -6,20 +6,16 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include <fmt/format.h>
-
 #include "base/ascii.hpp"
-#include "base/quote.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/entity/prim.hpp"
-#include "doc/json.hpp"
 #include "engine/cmd/dim/annotate.hpp"
 #include "engine/cmd/dim/dimedit.hpp"
 #include "engine/cmd/dim/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/select_phase.hpp"
-#include "engine/params.hpp"
 #include "engine/select/select.hpp"
 #include "engine/session.hpp"
 #include "geom/bounds.hpp"
@@ -37,12 +33,22 @@ using brivok_geom::Bounds2;
 
 constexpr std::string_view kDimBreakId = "dimbreak";
 
-}  // namespace
+enum class BreakMode : std::uint8_t { Auto, Manual, Remove };
 
-// Defined below; the machine runs it.
-std::expected<Json, EngineError> run_dimbreak(Session& session, const Json& params);
+// The breaks asked for, as both faces give them: `only` the objects that break (auto; none:
+// every crossing object), `first` and `second` the gap's ends (manual), `size` the automatic
+// gaps' length.
+struct BreakAsk {
+    BreakMode mode = BreakMode::Auto;
+    std::optional<double> size;
+    std::optional<std::vector<Handle>> only;
+    Vec2 first;
+    Vec2 second;
+};
 
-namespace {
+// Defined below; the machine and the run function share it.
+std::expected<std::size_t, EngineError> break_dims(Session& session, std::vector<Handle> dims, const BreakAsk& ask);
+
 constexpr std::size_t kMaxCandidates = 20'000;
 constexpr std::size_t kMaxCrossings = 1000;
 // Piece-against-primitive tests per call. Candidates are filtered by each dimension's box, so a
@@ -162,13 +168,10 @@ struct Found {
 // The crossings of each dimension with the candidates of its own space.
 std::expected<std::vector<Found>, EngineError> auto_crossings(const Session& session,
                                                               const brivok_doc::Drawing& drawing,
-                                                              const std::vector<Handle>& dims, const Json& params) {
+                                                              const std::vector<Handle>& dims,
+                                                              const std::optional<std::vector<Handle>>& objects) {
     std::optional<std::unordered_set<Handle>> only;
-    if (const Json* objects = member(params, "objects"); objects != nullptr && !objects->is_null()) {
-        auto list = cmd::targets(session, Json{{"handles", *objects}});
-        if (!list) return std::unexpected(list.error());
-        only.emplace(list->begin(), list->end());
-    }
+    if (objects) only.emplace(objects->begin(), objects->end());
     std::vector<std::pair<brivok_doc::Space, Candidates>> spaces;
     std::vector<Found> out;
     std::vector<ent::Prim> near;
@@ -212,7 +215,7 @@ std::expected<std::vector<Found>, EngineError> auto_crossings(const Session& ses
         }
         for (const auto& l : lines) tests += (l.size() - 1) * near.size();
         if (tests > kMaxTests) {
-            return std::unexpected(bad(kDimBreakId, fmt::format("at most {} crossing tests per call", kMaxTests)));
+            return std::unexpected(bad(kDimBreakId, msg::crossing_tests(kMaxTests)));
         }
         out.push_back(Found{h, crossings(lines, near)});
     }
@@ -277,11 +280,10 @@ public:
                 points_.push_back(in.where());
                 return Step::Continue;
             }
-            return run(session, Json{{"mode", "manual"}, {"first", kit::point(points_.front())},
-                                     {"second", kit::point(in.where())}});
+            return run(session, BreakAsk{.mode = BreakMode::Manual, .size = {}, .only = {}, .first = points_.front(), .second = in.where()});
         }
-        if (in.is_keyword("Auto")) return run(session, Json{{"mode", "auto"}});
-        if (in.is_keyword("Remove")) return run(session, Json{{"mode", "remove"}});
+        if (in.is_keyword("Auto")) return run(session, BreakAsk{});
+        if (in.is_keyword("Remove")) return run(session, BreakAsk{.mode = BreakMode::Remove, .size = {}, .only = {}, .first = {}, .second = {}});
         if (in.is_keyword("Manual")) {
             manual_ = true;
             return Step::Continue;
@@ -296,17 +298,19 @@ public:
             return Step::Continue;
         }
         if (in.is(Input::Kind::Enter)) {
-            Json params{{"mode", "auto"}};
-            if (!objects_.empty()) params["objects"] = handles_json(objects_);
-            return run(session, params);
+            BreakAsk ask;
+            if (!objects_.empty()) ask.only = objects_;
+            return run(session, ask);
         }
         return Step::Continue;
     }
 
 private:
-    StepResult run(Session& session, Json params) {
-        params["handles"] = handles_json(dims_);
-        return echo_changed(session, run_dimbreak(session, params));
+    StepResult run(Session& session, const BreakAsk& ask) {
+        auto dims = dims_of(session, dims_);
+        std::expected<std::size_t, EngineError> changed = std::unexpected(bad(kDimBreakId, msg::kSelectDimensions));
+        if (!dims.empty()) changed = break_dims(session, std::move(dims), ask);
+        return echo_changed(session, changed);
     }
 
     std::vector<Handle> dims_;
@@ -331,64 +335,112 @@ std::vector<Vec2> crossings(const std::vector<std::vector<Vec2>>& lines, std::sp
     return out;
 }
 
-std::expected<Json, EngineError> run_dimbreak(Session& session, const Json& params) {
-    auto targets = cmd::targets(session, params);
-    if (!targets) return std::unexpected(targets.error());
-    auto dims = dims_of(session, *targets);
-    if (dims.empty()) return std::unexpected(bad(kDimBreakId, msg::kSelectDimensions));
-    // A mode of the wrong type is refused rather than taken for auto, which rewrites the breaks.
-    const auto given_mode = opt_str(kDimBreakId, params, "mode");
-    if (!given_mode) return std::unexpected(given_mode.error());
-    const std::string mode = brivok_base::ascii::lower(given_mode->value_or("auto"));
+namespace {
+
+std::expected<std::size_t, EngineError> break_dims(Session& session, std::vector<Handle> dims, const BreakAsk& ask) {
     auto doc = session.doc();
     if (!doc) return std::unexpected(doc.error());
-    auto given = size_param(kDimBreakId, params, "size", false);
-    if (!given) return std::unexpected(given.error());
-    const double size = given->value_or(default_size(**doc));
-
-    std::expected<std::size_t, EngineError> changed;
-    if (mode == "remove") {
-        changed = edit_dims(session, dims, [](ent::Dimension& d) {
-            if (d.marks.breaks.empty()) return false;
-            d.marks.breaks.clear();
-            return true;
-        });
-    } else if (mode == "manual") {
-        auto first = point_req(kDimBreakId, params, "first");
-        if (!first) return std::unexpected(first.error());
-        auto second = point_req(kDimBreakId, params, "second");
-        if (!second) return std::unexpected(second.error());
-        if (first->dist(*second) <= 1e-12) return std::unexpected(bad(kDimBreakId, msg::kBreakPointsDiffer));
-        const ent::DimBreak manual{((*first + *second) * 0.5).to3(), first->dist(*second), false};
-        changed = edit_dims(session, {dims.front()}, [&](ent::Dimension& d) {
-            d.marks.breaks.push_back(manual);
-            return true;
-        });
-    } else if (mode == "auto") {
-        // A dimension named twice is broken once: repeats would only repeat the work.
-        std::unordered_set<Handle> seen;
-        std::erase_if(dims, [&](Handle h) { return !seen.insert(h).second; });
-        auto found = auto_crossings(session, **doc, dims, params);
-        if (!found) return std::unexpected(found.error());
-        std::size_t n = 0;
-        for (const Found& f : *found) {
-            auto one = edit_dims(session, {f.handle}, [&](ent::Dimension& d) {
-                std::erase_if(d.marks.breaks, [](const ent::DimBreak& b) { return b.automatic; });
-                for (const Vec2 p : f.points) d.marks.breaks.push_back(ent::DimBreak{p.to3(), size, true});
+    const double size = ask.size.value_or(default_size(**doc));
+    switch (ask.mode) {
+        case BreakMode::Remove:
+            return edit_dims(session, dims, [](ent::Dimension& d) {
+                if (d.marks.breaks.empty()) return false;
+                d.marks.breaks.clear();
                 return true;
             });
-            if (!one) return std::unexpected(one.error());
-            n += *one;
+        case BreakMode::Manual: {
+            if (ask.first.dist(ask.second) <= 1e-12) return std::unexpected(bad(kDimBreakId, msg::kBreakPointsDiffer));
+            const ent::DimBreak manual{((ask.first + ask.second) * 0.5).to3(), ask.first.dist(ask.second), false};
+            return edit_dims(session, {dims.front()}, [&](ent::Dimension& d) {
+                d.marks.breaks.push_back(manual);
+                return true;
+            });
         }
-        changed = n;
-    } else {
-        return std::unexpected(
-            bad(kDimBreakId, msg::unknown_break_mode(mode)));
+        case BreakMode::Auto: break;
     }
+    // A dimension named twice is broken once: repeats would only repeat the work.
+    std::unordered_set<Handle> seen;
+    std::erase_if(dims, [&](Handle h) { return !seen.insert(h).second; });
+    auto found = auto_crossings(session, **doc, dims, ask.only);
+    if (!found) return std::unexpected(found.error());
+    std::size_t n = 0;
+    for (const Found& f : *found) {
+        auto one = edit_dims(session, {f.handle}, [&](ent::Dimension& d) {
+            std::erase_if(d.marks.breaks, [](const ent::DimBreak& b) { return b.automatic; });
+            for (const Vec2 p : f.points) d.marks.breaks.push_back(ent::DimBreak{p.to3(), size, true});
+            return true;
+        });
+        if (!one) return std::unexpected(one.error());
+        n += *one;
+    }
+    return n;
+}
+
+// `first?/second?` names `second` only after the slash; a mode of the wrong type is refused
+// rather than taken for auto, which rewrites the breaks.
+constexpr kit::Param kDimbreakParams[] = {
+    kit::handles(),
+    kit::text("mode"),
+    kit::handle_list("objects"),
+    kit::point("first"),
+    // Named in the row only as `first?/second?`.
+    kit::point("second").unlisted(),
+    kit::number("size").positive(),
+};
+
+std::expected<kit::Answer, EngineError> run_dimbreak(Session& session, const kit::Params& p) {
+    auto targets = p.handles();
+    if (!targets) return std::unexpected(targets.error());
+    auto dims = dims_of(session, *targets);
+    if (dims.empty()) return std::unexpected(p.bad(msg::kSelectDimensions));
+    auto given_mode = p.opt_text("mode");
+    if (!given_mode) return std::unexpected(given_mode.error());
+    const std::string mode = brivok_base::ascii::lower(given_mode->value_or("auto"));
+    if (!session.has_document()) return std::unexpected(EngineError::no_document());
+    auto size = p.opt_number("size");
+    if (!size) return std::unexpected(size.error());
+    BreakAsk ask;
+    ask.size = *size;
+    if (mode == "remove") {
+        ask.mode = BreakMode::Remove;
+    } else if (mode == "manual") {
+        ask.mode = BreakMode::Manual;
+        auto first = p.opt_point("first");
+        if (!first) return std::unexpected(first.error());
+        if (!*first) return std::unexpected(p.missing("first"));
+        auto second = p.opt_point("second");
+        if (!second) return std::unexpected(second.error());
+        if (!*second) return std::unexpected(p.missing("second"));
+        ask.first = **first;
+        ask.second = **second;
+    } else if (mode == "auto") {
+        auto objects = p.opt_handle_list("objects");
+        if (!objects) return std::unexpected(objects.error());
+        ask.only = std::move(*objects);
+    } else {
+        return std::unexpected(p.bad(msg::unknown_break_mode(mode)));
+    }
+    auto changed = break_dims(session, std::move(dims), ask);
     if (!changed) return std::unexpected(changed.error());
-    return Json{{"changed", *changed}};
+    kit::Answer a = kit::Answer::object();
+    a.set("changed", *changed);
+    return a;
 }
 
 MachineResult dimbreak_machine(Session&) { return std::make_unique<DimBreakM>(); }
+
+}  // namespace
+
+const kit::Register breaks_commands{
+    kit::Command("dimbreak", "Dimension Break", kRowDefaults)
+        .menu({"Dimension", "Dimension Break"})
+        .params(
+            "{handles?, mode?: auto|manual|remove (default auto), objects?: [hex] (auto: the objects that break; "
+            "default all crossing objects), first?/second?: [x,y] (manual), size?: number (default 0.125 \u00d7 "
+            "DIMSCALE)}")
+        .schema(kDimbreakParams)
+        .machine(&dimbreak_machine)
+        .run(&run_dimbreak),
+};
 
 }  // namespace brivok_engine::cmd::annotate::dimedit

@@ -33,10 +33,8 @@ using Edit = brivok_base::FunctionRef<bool(brivok_doc::entity::Dimension&)>;
 // the changed ones, whose drawn block is dropped so they are drawn again. Other entities are
 // left alone; a handle no space holds stops with its error.
 std::expected<std::size_t, EngineError> edit_dims(Session& session, const std::vector<Handle>& handles, Edit edit);
-// The end of an edit machine: the run's failure, or its "changed" count echoed as
-// "{} dimension(s) changed.", the selection emptied and the command done.
-StepResult echo_changed(Session& session, const std::expected<Json, EngineError>& result);
-// The same of an edit's count.
+// The end of an edit machine: the edit's failure, or its count echoed as "{} dimension(s)
+// changed.", the selection emptied and the command done.
 StepResult echo_changed(Session& session, const std::expected<std::size_t, EngineError>& changed);
 // ["1A2", ...] in list order.
 Json handles_json(const std::vector<Handle>& handles);

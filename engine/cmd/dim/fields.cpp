@@ -2,7 +2,7 @@
 // as given: the points of a continued or baseline dimension (no list, too many, or an entry
 // that is no point each have their own refusal); and the edits of a dimension's own overrides,
 // which the drawing holds as a JSON object; and the JSON answers that the dimension commands still
-// on JSON (DIMBREAK, QDIM, DIMOVERRIDE) share. The commands' files need no JSON header.
+// on JSON (QDIM, DIMOVERRIDE) share. The commands' files need no JSON header.
 #include "doc/entity/entity.hpp"
 #include "doc/json.hpp"
 #include "engine/cmd/dim/dimedit.hpp"
@@ -42,15 +42,6 @@ void clear_text_just(brivok_doc::entity::Dimension& d) {
 }  // namespace brivok_engine::cmd::annotate
 
 namespace brivok_engine::cmd::annotate::dimedit {
-
-StepResult echo_changed(Session& session, const std::expected<Json, EngineError>& result) {
-    if (!result) return std::unexpected(result.error());
-    std::uint64_t n = 0;
-    if (const Json* c = member(*result, "changed"); c != nullptr && c->is_number_unsigned()) {
-        n = c->get<std::uint64_t>();
-    }
-    return echo_changed(session, std::expected<std::size_t, EngineError>(static_cast<std::size_t>(n)));
-}
 
 Json handles_json(const std::vector<Handle>& handles) {
     Json out = Json::array();

@@ -34,4 +34,14 @@ std::string associated(std::size_t associated, std::size_t total) {
 }
 std::string disassociated(std::size_t n) { return fmt::format("{} disassociated.", n); }
 
+std::string crossing_tests(std::uint64_t n) { return fmt::format("at most {} crossing tests per call", n); }
+
+std::string harvested_limit(std::size_t n) { return fmt::format("at most {} harvested points per call", n); }
+std::string distinct_limit(std::size_t n) { return fmt::format("at most {} distinct points per call", n); }
+std::string objects_limit(std::size_t n) { return fmt::format("at most {} objects per call", n); }
+std::string unknown_qdim_mode(std::string_view mode) {
+    return fmt::format("unknown mode `{}` (continuous, staggered, baseline, ordinate, radius, diameter)",
+                       brivok_base::quote::text(mode));
+}
+
 }  // namespace brivok_engine::cmd::annotate::msg

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -160,5 +161,17 @@ std::string spaced(std::size_t n);
 std::string associated(std::size_t associated, std::size_t total);
 // "{n} disassociated."
 std::string disassociated(std::size_t n);
+
+// "at most {n} crossing tests per call"
+std::string crossing_tests(std::uint64_t n);
+
+// "at most {n} harvested points per call"
+std::string harvested_limit(std::size_t n);
+// "at most {n} distinct points per call"
+std::string distinct_limit(std::size_t n);
+// "at most {n} objects per call"
+std::string objects_limit(std::size_t n);
+// "unknown mode `{mode}` (continuous, staggered, baseline, ordinate, radius, diameter)"
+std::string unknown_qdim_mode(std::string_view mode);
 
 }  // namespace brivok_engine::cmd::annotate::msg

@@ -2,7 +2,7 @@
 // of lines and arcs, centres of circles, the points of point-like objects) are ordered along one
 // axis and laid out as a chain, nested pairs, a baseline stack or ordinates; or the circles and
 // arcs get radius or diameter dimensions. The machine gathers the same parameters and ends by
-// running the JSON face.
+// making the dimensions as the run function does.
 #include "engine/cmd/dim/qdim.hpp"
 
 #include <algorithm>
@@ -13,22 +13,18 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include <fmt/format.h>
-
 #include "base/ascii.hpp"
-#include "base/quote.hpp"
 #include "doc/dim_style.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/entity/prim.hpp"
-#include "doc/json.hpp"
 #include "engine/assoc/index.hpp"
 #include "engine/cmd/dim/annotate.hpp"
 #include "engine/cmd/dim/dimedit.hpp"
 #include "engine/cmd/dim/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/select_phase.hpp"
-#include "engine/params.hpp"
 #include "engine/session.hpp"
 #include "engine/settings.hpp"
 #include "geom/bounds.hpp"
@@ -138,7 +134,7 @@ std::expected<Harvest, EngineError> geometry(const Session& session, const std::
                 out.points.push_back(p->p);
             }
             if (out.points.size() > kMaxHarvested) {
-                return std::unexpected(bad(kQdimId, fmt::format("at most {} harvested points per call", kMaxHarvested)));
+                return std::unexpected(bad(kQdimId, msg::harvested_limit(kMaxHarvested)));
             }
         }
     }
@@ -195,7 +191,7 @@ std::expected<std::vector<ent::EntityKind>, EngineError> plan(const Session& ses
         if (sorted.empty() || !(std::fabs(axis(p) - axis(sorted.back())) < 1e-9)) sorted.push_back(p);
     }
     if (sorted.size() > kMaxDistinct) {
-        return std::unexpected(bad(kQdimId, fmt::format("at most {} distinct points per call", kMaxDistinct)));
+        return std::unexpected(bad(kQdimId, msg::distinct_limit(kMaxDistinct)));
     }
     if (mode == Mode::Ordinate) {
         out.reserve(sorted.size());
@@ -244,40 +240,25 @@ std::expected<std::vector<ent::EntityKind>, EngineError> plan(const Session& ses
     return out;
 }
 
-std::expected<Json, EngineError> run(Session& session, const Json& params) {
-    auto handles = cmd::targets(session, params);
-    if (!handles) return std::unexpected(handles.error());
-    if (handles->size() > kMaxObjects) {
-        return std::unexpected(bad(kQdimId, fmt::format("at most {} objects per call", kMaxObjects)));
-    }
-    auto at = point_req(kQdimId, params, "at");
-    if (!at) return std::unexpected(at.error());
+namespace {
+
+// What both faces ask for: the objects, the dimension line position and the layout.
+struct Ask {
+    std::vector<Handle> handles;
+    Vec2 at;
     Mode mode = Mode::Continuous;
     std::optional<bool> vertical;
     std::optional<Vec2> datum;
-    double tolerance = (at->len() + 1.0) * 1e-6;
-    if (params.is_object()) {
-        if (auto text = str_param(params, "mode")) {
-            auto m = parse_mode(*text);
-            if (!m) {
-                return std::unexpected(bad(
-                    kQdimId, fmt::format("unknown mode `{}` (continuous, staggered, baseline, ordinate, radius, diameter)",
-                                     brivok_base::quote::text(*text))));
-            }
-            mode = *m;
-        }
-        if (const Json* v = member(params, "vertical"); v != nullptr && v->is_boolean()) vertical = v->get<bool>();
-        if (const Json* d = member(params, "datum")) datum = point_value(*d);
-        if (const Json* t = member(params, "tolerance"); t != nullptr && t->is_number()) {
-            const double v = t->get<double>();
-            if (std::isfinite(v) && v >= 0.0) tolerance = v;
-        }
-    }
-    auto harvest = geometry(session, *handles);
+    double tolerance = 0.0;
+    std::vector<Vec2> add;
+    std::vector<Vec2> remove;
+};
+
+std::expected<std::vector<Handle>, EngineError> make(Session& session, Ask ask) {
+    auto harvest = geometry(session, ask.handles);
     if (!harvest) return std::unexpected(harvest.error());
-    edit_points(harvest->points, points_param(params, "add").value_or(std::vector<Vec2>{}),
-                points_param(params, "remove").value_or(std::vector<Vec2>{}), tolerance);
-    auto planned = plan(session, std::move(harvest->points), harvest->circles, mode, *at, vertical, datum);
+    edit_points(harvest->points, ask.add, ask.remove, ask.tolerance);
+    auto planned = plan(session, std::move(harvest->points), harvest->circles, ask.mode, ask.at, ask.vertical, ask.datum);
     if (!planned) return std::unexpected(planned.error());
 
     std::optional<assoc::SnapIndex> index;
@@ -305,10 +286,58 @@ std::expected<Json, EngineError> run(Session& session, const Json& params) {
         set_last_dim(session, *h);
         made.push_back(*h);
     }
-    return kit::added_all(made);
+    return made;
 }
 
-namespace {
+// The row's text names `tolerance` only in the words on `remove`.
+constexpr kit::Param kQdimParams[] = {
+    kit::handles(),
+    kit::point("at").required(),
+    kit::text("mode"),
+    kit::boolean("vertical"),
+    kit::point("datum"),
+    kit::points("add"),
+    kit::points("remove"),
+    // Named in the row only in the words on `remove`.
+    kit::number("tolerance").zero_or_positive().unlisted(),
+};
+
+std::expected<kit::Answer, EngineError> run_qdim(Session& session, const kit::Params& p) {
+    auto handles = p.handles();
+    if (!handles) return std::unexpected(handles.error());
+    if (handles->size() > kMaxObjects) return std::unexpected(p.bad(msg::objects_limit(kMaxObjects)));
+    auto at = p.point("at");
+    if (!at) return std::unexpected(at.error());
+    Ask ask;
+    ask.handles = std::move(*handles);
+    ask.at = *at;
+    ask.tolerance = (at->len() + 1.0) * 1e-6;
+    auto text = p.opt_text("mode");
+    if (!text) return std::unexpected(text.error());
+    if (*text) {
+        auto m = parse_mode(**text);
+        if (!m) return std::unexpected(p.bad(msg::unknown_qdim_mode(**text)));
+        ask.mode = *m;
+    }
+    auto vertical = p.opt_boolean("vertical");
+    if (!vertical) return std::unexpected(vertical.error());
+    ask.vertical = *vertical;
+    auto datum = p.opt_point("datum");
+    if (!datum) return std::unexpected(datum.error());
+    ask.datum = *datum;
+    auto tolerance = p.opt_number("tolerance");
+    if (!tolerance) return std::unexpected(tolerance.error());
+    if (*tolerance) ask.tolerance = **tolerance;
+    auto add = p.opt_points("add");
+    if (!add) return std::unexpected(add.error());
+    auto remove = p.opt_points("remove");
+    if (!remove) return std::unexpected(remove.error());
+    ask.add = std::move(add->value_or(std::vector<Vec2>{}));
+    ask.remove = std::move(remove->value_or(std::vector<Vec2>{}));
+    auto made = make(session, std::move(ask));
+    if (!made) return std::unexpected(made.error());
+    return kit::Answer::added(*made);
+}
 
 class QDimM final : public Interactive {
 public:
@@ -421,29 +450,19 @@ public:
         for (auto& k : *planned) out.push_back(std::move(k));
     }
 
-    Json params(Vec2 at) const {
-        Json points_add = Json::array();
-        for (const Vec2 p : add_) points_add.push_back(kit::point(p));
-        Json points_remove = Json::array();
-        for (const Vec2 p : remove_) points_remove.push_back(kit::point(p));
-        Json p{{"handles", dimedit::handles_json(handles_)},
-               {"at", kit::point(at)},
-               {"mode", std::string(kModeNames[static_cast<std::size_t>(mode_)])},
-               {"add", std::move(points_add)},
-               {"remove", std::move(points_remove)},
-               {"tolerance", kit::number(tolerance_)}};
-        if (datum_) p["datum"] = kit::point(*datum_);
-        return p;
+    Ask ask(Vec2 at) const {
+        return Ask{.handles = handles_, .at = at, .mode = mode_, .vertical = std::nullopt, .datum = datum_,
+                   .tolerance = tolerance_, .add = add_, .remove = remove_};
     }
 
 private:
     enum class State : std::uint8_t { Selecting, Position, Datum, Remove, Add, Settings };
 
     StepResult finish(Session& session, Vec2 at) {
-        auto r = run(session, params(at));
-        if (!r) return std::unexpected(r.error());
-        const Json* made = member(*r, "handles");
-        session.echo(msg::dims_created(made != nullptr ? made->size() : 0));
+        if (handles_.size() > kMaxObjects) return std::unexpected(bad(kQdimId, msg::objects_limit(kMaxObjects)));
+        auto made = make(session, ask(at));
+        if (!made) return std::unexpected(made.error());
+        session.echo(msg::dims_created(made->size()));
         session.set_selection({});
         return Step::Done;
     }
@@ -458,8 +477,21 @@ private:
     Mode mode_ = Mode::Continuous;
 };
 
+MachineResult qdim_machine(Session&) { return std::make_unique<QDimM>(); }
+
 }  // namespace
 
-MachineResult machine(Session&) { return std::make_unique<QDimM>(); }
+const kit::Register qdim_commands{
+    kit::Command("qdim", "Quick Dimension", kRowDefaults)
+        .menu({"Dimension", "Quick Dimension"})
+        .params(
+            "{handles?, at: [x,y] (dimension line position), mode?: "
+            "continuous|staggered|baseline|ordinate|radius|diameter (default continuous), vertical?: bool (default: "
+            "from `at`), datum?: [x,y] (baseline and ordinate; default the first point, or the origin for ordinate), "
+            "add?: [[x,y]], remove?: [[x,y]] (dimension points; removes those within `tolerance`)}")
+        .schema(kQdimParams)
+        .machine(&qdim_machine)
+        .run(&run_qdim),
+};
 
 }  // namespace brivok_engine::cmd::annotate::qdim

@@ -1,5 +1,5 @@
 // QDIM's pieces: the layout modes, the points and circles gathered from the objects, the editing
-// of those points and the planned dimensions, shared by the JSON face and the machine.
+// of those points and the planned dimensions, shared by the run function and the machine.
 #pragma once
 
 #include <cstdint>
@@ -47,8 +47,5 @@ std::expected<std::vector<brivok_doc::entity::EntityKind>, EngineError> plan(
     const Session& session, std::vector<Vec2> points, const std::vector<Circle>& circles, Mode mode, Vec2 at,
     std::optional<bool> vertical, std::optional<Vec2> datum);
 
-// qdim: {handles?, at, mode?, vertical?, datum?, add?, remove?, tolerance?} -> {"handles": [...]}
-std::expected<Json, EngineError> run(Session& session, const Json& params);
-MachineResult machine(Session& session);
 
 }  // namespace brivok_engine::cmd::annotate::qdim

@@ -1,10 +1,11 @@
-// Grip editing in the drawing: the grip.* JSON commands, the multi-grip stretch they share with
+// Grip editing in the drawing: the grip.* commands, the multi-grip stretch they share with
 // the hot-grip editor, and the editor's machine factory. The geometry is engine/grips/.
 #pragma once
 
 #include <cstddef>
 #include <expected>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -49,16 +50,19 @@ std::vector<std::pair<Handle, brivok_doc::entity::EntityKind>> stretched(const S
 std::expected<std::vector<Handle>, EngineError> stretch_grips(Session& session, std::span<const HotGrip> hot,
                                                               std::span<const Handle> allowed, Vec2 d, bool copy);
 
+// The hot grips of GRIP.STRETCH's `grips` value (null when absent), at most kMaxGrips of them;
+// else the refusal's text.
+std::expected<std::vector<HotGrip>, std::string> hot_grips(const Json* list);
+
 // The base point of a transform: `base`, else grip `index` of `baseHandle` or of the first
 // target.
-std::expected<Vec2, EngineError> base_point(const Session& session, std::string_view id, const Json& params,
+std::expected<Vec2, EngineError> base_point(const Session& session, const kit::Params& p,
                                             std::span<const Handle> targets);
 // The targets transformed (or copied) by the matrix: {"handles": [...]}.
-std::expected<Json, EngineError> apply(Session& session, std::span<const Handle> targets,
-                                       const brivok_geom::Mat3& matrix, bool copy);
-// The single-grip stretch under the command id given: {"handle", "handles"}.
-std::expected<Json, EngineError> stretch(Session& session, std::string_view id, const Json& params);
-
+std::expected<kit::Answer, EngineError> apply(Session& session, std::span<const Handle> targets,
+                                              const brivok_geom::Mat3& matrix, bool copy);
+// The single-grip stretch of the call's command: {"handle", "handles"}.
+std::expected<kit::Answer, EngineError> stretch(Session& session, const kit::Params& p);
 
 }  // namespace brivok_engine::cmd::gripcmds
 

@@ -6,18 +6,15 @@
 #include <unordered_map>
 
 #include "base/ascii.hpp"
-#include "base/quote.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
 #include "engine/cmd/grip/grip.hpp"
 #include "engine/cmd/grip/msg.hpp"
-#include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/curves.hpp"
 #include "engine/cmd/kit/dim_style.hpp"
 #include "engine/cmd/kit/msg.hpp"
 #include "engine/grips/grips.hpp"
-#include "engine/params.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::gripcmds {
@@ -79,68 +76,78 @@ void follow_text(const brivok_doc::Drawing& drawing, const ent::Entity& stored, 
     kit::effective_style(drawing, *dim).follow_text(*dim, drawing.header.f64("DIMSCALE", 1.0));
 }
 
+// The parameters of GRIP.STRETCH and GRIP.MOVE, in their rows' order. A grip number below 0 is
+// refused as a missing one, as it always was.
+constexpr kit::Param kGripStretchParams[] = {
+    kit::object_handle("handle").bare_refusal(),
+    kit::handles(),
+    kit::integer("index").described("grip number").must_be("a whole number, 0 or more"),
+    kit::point("to"),
+    kit::value("grips"),
+    kit::point("delta"),
+    // The row names `base` only in words, `(+ base?)`.
+    kit::point("base").unlisted(),
+    kit::boolean("copy"),
+};
+// The check reads only the row's first form (the stretch): the move form's keys are unlisted.
+constexpr kit::Param kGripMoveParams[] = {
+    kit::object_handle("handle").bare_refusal(),
+    kit::handles(),
+    // Left out by the move form about a base point.
+    kit::integer("index").described("grip number").must_be("a whole number, 0 or more").unlisted(),
+    // Required in both forms, but read by the stretch GRIP.STRETCH shares, where `delta` may
+    // stand in for it.
+    kit::point("to").unlisted(),
+    kit::object_handle("baseHandle").unlisted(),  // the move form's
+    kit::text("mode").unlisted(),                 // the move form's
+    kit::boolean("copy").unlisted(),              // the move form's
+    // The move form takes a base point as the transforms do; the row leaves it out.
+    kit::point("base").unlisted(),
+};
+
 // The entities that follow the dragged grips: the `handles` when given, else the selection.
-std::expected<std::vector<Handle>, EngineError> followers(const Session& session, const Json& params) {
-    if (member(params, "handles") == nullptr) return session.selection();
-    return targets(session, params);
+std::expected<std::vector<Handle>, EngineError> followers(const Session& session, const kit::Params& p) {
+    if (!p.has("handles")) return session.selection();
+    return p.handles();
 }
 
-std::optional<std::size_t> grip_number(const Json& value) {
-    if (!value.is_number_integer()) return std::nullopt;
-    if (value.is_number_unsigned()) return value.get<std::uint64_t>();
-    const auto n = value.get<std::int64_t>();
-    if (n < 0) return std::nullopt;
-    return static_cast<std::size_t>(n);
-}
-
-// The pair message with the element's JSON text.
-std::string not_a_pair(const Json& element) {
-    std::string text(msg::kGripsPair);
-    return text.replace(text.find("{}"), 2, brivok_base::quote::text(element.dump()));
-}
-
-std::expected<Json, EngineError> several(Session& session, const Json& params) {
-    constexpr std::string_view id = "grip.stretch";
-    const Json* list = member(params, "grips");
-    if (list == nullptr || !list->is_array()) return std::unexpected(bad(id, msg::kGripsArray));
-    std::vector<HotGrip> hot;
-    for (const Json& pair : *list) {
-        if (hot.size() == kMaxGrips) break;
-        std::optional<Handle> h;
-        std::optional<std::size_t> i;
-        if (pair.is_array() && pair.size() >= 2) {
-            h = curves::handle_value(pair[0]);
-            i = grip_number(pair[1]);
-        }
-        if (!h || !i) return std::unexpected(bad(id, not_a_pair(pair)));
-        hot.push_back({*h, *i});
-    }
-    if (hot.empty()) return std::unexpected(bad(id, msg::kGripsEmpty));
+std::expected<kit::Answer, EngineError> several(Session& session, const kit::Params& p) {
+    auto list = p.opt_value("grips");
+    if (!list) return std::unexpected(list.error());
+    auto hot = hot_grips(*list);
+    if (!hot) return std::unexpected(p.bad(hot.error()));
 
     Vec2 d;
-    if (auto delta = point_param(params, "delta")) {
-        d = *delta;
+    auto delta = p.opt_point("delta");
+    if (!delta) return std::unexpected(delta.error());
+    if (*delta) {
+        d = **delta;
     } else {
         Vec2 base;
-        if (auto b = point_param(params, "base")) {
-            base = *b;
+        auto b = p.opt_point("base");
+        if (!b) return std::unexpected(b.error());
+        if (*b) {
+            base = **b;
         } else {
-            auto e = curves::entity(session, hot.front().handle);
+            auto e = curves::entity(session, hot->front().handle);
             if (!e) return std::unexpected(e.error());
             const auto grips = e->kind.grips();
-            if (hot.front().index >= grips.size()) return std::unexpected(bad(id, msg::kNoSuchGrip));
-            base = grips[hot.front().index];
+            if (hot->front().index >= grips.size()) return std::unexpected(p.bad(msg::kNoSuchGrip));
+            base = grips[hot->front().index];
         }
-        auto to = point_req(id, params, "to");
+        auto to = p.opt_point("to");
         if (!to) return std::unexpected(to.error());
-        d = *to - base;
+        if (!*to) return std::unexpected(p.missing("to"));
+        d = **to - base;
     }
-    auto allowed = followers(session, params);
+    auto allowed = followers(session, p);
     if (!allowed) return std::unexpected(allowed.error());
-    auto written = stretch_grips(session, hot, *allowed, d, bool_or(params, "copy", false));
+    auto copy = p.opt_boolean("copy");
+    if (!copy) return std::unexpected(copy.error());
+    auto written = stretch_grips(session, *hot, *allowed, d, copy->value_or(false));
     if (!written) return std::unexpected(written.error());
-    if (written->empty()) return std::unexpected(bad(id, msg::kNothingStretched));
-    return kit::added_all(*written);
+    if (written->empty()) return std::unexpected(p.bad(msg::kNothingStretched));
+    return kit::Answer::added(*written);
 }
 
 }  // namespace
@@ -238,30 +245,37 @@ std::expected<std::vector<Handle>, EngineError> stretch_grips(Session& session, 
     return out;
 }
 
-std::expected<Json, EngineError> stretch(Session& session, std::string_view id, const Json& params) {
-    std::optional<Handle> h = curves::handle_param(params, "handle");
+std::expected<kit::Answer, EngineError> stretch(Session& session, const kit::Params& p) {
+    auto given = p.opt_object_handle("handle");
+    if (!given) return std::unexpected(given.error());
+    std::optional<Handle> h = *given;
     if (!h) {
-        if (auto t = targets(session, params); t && !t->empty()) h = t->front();
+        if (auto t = p.handles(); t && !t->empty()) h = t->front();
     }
-    if (!h) return std::unexpected(bad(id, msg::kHandleRequired));
-    const auto index = u64_param(params, "index");
-    if (!index) return std::unexpected(bad(id, msg::kIndexRequired));
-    auto to = point_req(id, params, "to");
-    if (!to) return std::unexpected(to.error());
+    if (!h) return std::unexpected(p.missing("handle"));
+    auto index_read = p.opt_integer("index");
+    if (!index_read) return std::unexpected(index_read.error());
+    if (!*index_read) return std::unexpected(p.missing("index"));
+    if (**index_read < 0) return std::unexpected(p.missing("index"));
+    const auto index = static_cast<std::size_t>(**index_read);
+    auto to_read = p.opt_point("to");
+    if (!to_read) return std::unexpected(to_read.error());
+    if (!*to_read) return std::unexpected(p.missing("to"));
+    const Vec2 to = **to_read;
     if (curves::is_locked(session, *h)) return std::unexpected(kit::message(kit::msg::kLockedLayer));
     auto source = curves::entity(session, *h);
     if (!source) return std::unexpected(source.error());
-    auto first = grips::stretch_grip(source->kind, *index, *to);
-    if (!first) return std::unexpected(bad(id, msg::kStretchFailed));
+    auto first = grips::stretch_grip(source->kind, index, to);
+    if (!first) return std::unexpected(p.bad(msg::kStretchFailed));
     Edits edits;
     edits.emplace_back(*h, std::move(*first));
 
     // Selected entities sharing the dragged grip's position follow it. As with several grips,
     // the followers are the `handles` when given, else the selection: `handle` names the
     // dragged entity only.
-    const Vec2 g = source->kind.grips()[*index];
+    const Vec2 g = source->kind.grips()[index];
     const double tol = coincidence(g);
-    auto others = followers(session, params);
+    auto others = followers(session, p);
     if (!others) return std::unexpected(others.error());
     for (Handle m : *others) {
         if (std::any_of(edits.begin(), edits.end(), [&](const auto& e) { return e.first == m; })) continue;
@@ -269,9 +283,9 @@ std::expected<Json, EngineError> stretch(Session& session, std::string_view id, 
         auto other = curves::entity(session, m);
         if (!other) continue;
         const auto grips = other->kind.grips();
-        const auto at = std::find_if(grips.begin(), grips.end(), [&](Vec2 p) { return p.dist(g) <= tol; });
+        const auto at = std::find_if(grips.begin(), grips.end(), [&](Vec2 q) { return q.dist(g) <= tol; });
         if (at == grips.end()) continue;
-        if (auto kind = grips::stretch_grip(other->kind, static_cast<std::size_t>(at - grips.begin()), *to)) {
+        if (auto kind = grips::stretch_grip(other->kind, static_cast<std::size_t>(at - grips.begin()), to)) {
             edits.emplace_back(m, std::move(*kind));
         }
     }
@@ -279,35 +293,58 @@ std::expected<Json, EngineError> stretch(Session& session, std::string_view id, 
     auto drawing = session.doc_mut();
     if (!drawing) return std::unexpected(drawing.error());
     brivok_doc::Drawing& dr = **drawing;
-    Json handles = Json::array();
+    std::vector<Handle> handles;
     for (auto& [handle, kind] : edits) {
         if (const auto stored = dr.entity(handle)) follow_text(dr, *stored, kind);
         auto changed = dr.modify_entity(handle, [&](ent::Entity& e) { e.kind = std::move(kind); });
         if (!changed) return std::unexpected(EngineError::from(changed.error()));
-        handles.push_back(handle.hex());
+        handles.push_back(handle);
     }
-    return Json{{"handle", h->hex()}, {"handles", std::move(handles)}};
+    kit::Answer a = kit::Answer::object();
+    a.set("handle", *h).set("handles", std::span<const Handle>(handles));
+    return a;
 }
 
-std::expected<Json, EngineError> run_grip_stretch(Session& session, const Json& params) {
-    if (params.is_object() && params.contains("grips")) return several(session, params);
-    return stretch(session, "grip.stretch", params);
+namespace {
+
+std::expected<kit::Answer, EngineError> run_grip_stretch(Session& session, const kit::Params& p) {
+    if (p.has("grips")) return several(session, p);
+    return stretch(session, p);
 }
 
-std::expected<Json, EngineError> run_grip_move(Session& session, const Json& params) {
-    constexpr std::string_view id = "grip.move";
-    const auto mode = str_param(params, "mode");
+std::expected<kit::Answer, EngineError> run_grip_move(Session& session, const kit::Params& p) {
+    auto mode = p.opt_text("mode");
+    if (!mode) return std::unexpected(mode.error());
     const bool move_form =
-        params.is_object() && ((mode && brivok_base::ascii::iequals(*mode, "move")) ||
-                               (member(params, "index") == nullptr && member(params, "base") != nullptr));
-    if (!move_form) return stretch(session, id, params);
-    auto t = targets(session, params);
+        (*mode && brivok_base::ascii::iequals(**mode, "move")) || (!p.has("index") && p.has("base"));
+    if (!move_form) return stretch(session, p);
+    auto t = p.handles();
     if (!t) return std::unexpected(t.error());
-    auto base = base_point(session, id, params, *t);
+    auto base = base_point(session, p, *t);
     if (!base) return std::unexpected(base.error());
-    auto to = point_req(id, params, "to");
+    auto to = p.opt_point("to");
     if (!to) return std::unexpected(to.error());
-    return apply(session, *t, brivok_geom::Mat3::translation(*to - *base), bool_or(params, "copy", false));
+    if (!*to) return std::unexpected(p.missing("to"));
+    auto copy = p.opt_boolean("copy");
+    if (!copy) return std::unexpected(copy.error());
+    return apply(session, *t, brivok_geom::Mat3::translation(**to - *base), copy->value_or(false));
 }
+
+}  // namespace
+
+const kit::Register stretch_commands{
+    kit::Command("grip.move", "Grip Stretch", kRowDefaults)
+        .params(
+            "{handle?, handles?, index, to} (stretch the grip) | {handles?, index, baseHandle?, to, mode: \"move\", "
+            "copy?} (move about the grip)")
+        .schema(kGripMoveParams)
+        .run(&run_grip_move),
+    kit::Command("grip.stretch", "Grip Stretch", kRowDefaults)
+        .params(
+            "{handle?, handles?, index, to} | {grips: [[handle, index], ...] (several hot grips), delta | to (+ "
+            "base?), handles?, copy?}")
+        .schema(kGripStretchParams)
+        .run(&run_grip_stretch),
+};
 
 }  // namespace brivok_engine::cmd::gripcmds

@@ -1,22 +1,20 @@
 // -GROUP: group management from the command line, one option per run: create (the default), list,
-// order, add, remove, explode, rename and selectable. Its row names only `option` and `name`
-// (each option's keys follow it in words), which one schema cannot state: it reads its
-// parameters as JSON and keeps its row in the catalogue.
+// order, add, remove, explode, rename and selectable.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "base/ascii.hpp"
 #include "base/unicode.hpp"
 #include "doc/drawing.hpp"
-#include "doc/json.hpp"
 #include "doc/tables/group.hpp"
 #include "engine/cmd/groups/answers.hpp"
 #include "engine/cmd/groups/groups.hpp"
 #include "engine/cmd/groups/msg.hpp"
+#include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/select_phase.hpp"
 #include "engine/cmd/kit/wildcard.hpp"
 #include "engine/interactive.hpp"
-#include "engine/params.hpp"
 #include "engine/session.hpp"
 #include "engine/units.hpp"
 
@@ -47,25 +45,39 @@ std::vector<kit::Wildcard> patterns(std::string_view text) {
 }
 
 // No pattern at all matches every group.
-bool matching(const std::vector<kit::Wildcard>& pieces, const Group& g) {
+bool matching(std::span<const kit::Wildcard> pieces, const Group& g) {
     return pieces.empty() || std::ranges::any_of(pieces, [&](const auto& p) { return p.matches(g.name); });
 }
 
-std::expected<std::size_t, EngineError> named(const Json& params, const Session& session) {
-    const std::optional<std::string> name = str_param(params, "name");
-    if (!name) return std::unexpected(fail(msg::kNameRequired));
+// The row names only `option` and `name`; each option's keys follow it in words, unlisted here.
+constexpr kit::Param kDashGroupParams[] = {
+    kit::text("option"),
+    kit::text("name").bare_refusal(),
+    kit::text("description").unlisted(),
+    kit::handles().unlisted(),
+    kit::boolean("selectable").unlisted(),
+    kit::integer("from", 0).must_be("a whole number from 0").unlisted(),
+    kit::integer("to", 0).must_be("a whole number from 0").unlisted(),
+    kit::integer("count", 0).must_be("a whole number from 0").unlisted(),
+    kit::text("newName").bare_refusal().unlisted(),
+};
+
+std::expected<std::size_t, EngineError> named(const kit::Params& p, const Session& session) {
+    auto name = p.opt_text("name");
+    if (!name) return std::unexpected(name.error());
+    if (!*name) return std::unexpected(fail(msg::kNameRequired));
     auto doc = session.doc();
     if (!doc) return std::unexpected(doc.error());
-    if (auto found = find(**doc, *name)) return *found;
-    return std::unexpected(fail(msg::no_group_named(*name)));
+    if (auto found = find(**doc, **name)) return *found;
+    return std::unexpected(fail(msg::no_group_named(**name)));
 }
 
-std::expected<std::optional<std::size_t>, EngineError> usize_param(const Json& params, std::string_view key) {
-    const Json* v = member(params, key);
-    if (v == nullptr || v->is_null()) return std::nullopt;
-    if (v->is_number_unsigned()) return static_cast<std::size_t>(v->get<std::uint64_t>());
-    if (v->is_number_integer() && v->get<std::int64_t>() >= 0) return static_cast<std::size_t>(v->get<std::int64_t>());
-    return std::unexpected(fail(msg::not_a_position(key)));
+// A position under the key: none when absent.
+std::expected<std::optional<std::size_t>, EngineError> position(const kit::Params& p, std::string_view key) {
+    auto v = p.opt_integer(key);
+    if (!v) return std::unexpected(v.error());
+    if (!*v) return std::optional<std::size_t>();
+    return std::optional<std::size_t>(static_cast<std::size_t>(**v));
 }
 
 std::expected<void, EngineError> reorder(Session& session, std::size_t index, std::size_t from, std::size_t to,
@@ -88,43 +100,68 @@ std::expected<void, EngineError> reorder(Session& session, std::size_t index, st
     return {};
 }
 
-Json hex_list(const std::vector<Handle>& handles) {
-    Json out = Json::array();
-    for (Handle h : handles) out.push_back(h.hex());
-    return out;
+// The groups a listing names, every member as it is held.
+struct DashListing {
+    const brivok_doc::Drawing* drawing;
+    std::span<const kit::Wildcard> pieces;
+};
+
+void serialize(brivok_base::json::Sink& sink, const DashListing& r) {
+    sink.begin_array();
+    for (const Group& g : r.drawing->groups) {
+        if (!matching(r.pieces, g)) continue;
+        sink.begin_object();
+        sink.member("description", std::string_view(g.description));
+        sink.key("members");
+        sink.begin_array();
+        for (Handle h : g.members) sink.string(h.hex());
+        sink.end_array();
+        sink.member("name", std::string_view(g.name));
+        sink.member("selectable", g.selectable);
+        sink.end_object();
+    }
+    sink.end_array();
 }
 
-std::expected<Json, EngineError> run_list(const Session& session, const Json& params) {
+// The names of the groups exploded.
+struct DashNames {
+    std::span<const std::string> names;
+};
+
+void serialize(brivok_base::json::Sink& sink, const DashNames& r) {
+    sink.begin_array();
+    for (const std::string& n : r.names) sink.string(n);
+    sink.end_array();
+}
+
+std::expected<kit::Answer, EngineError> run_list(const Session& session, const kit::Params& p) {
     auto doc = session.doc();
     if (!doc) return std::unexpected(doc.error());
-    const auto pieces = patterns(str_param(params, "name").value_or("*"));
-    Json list = Json::array();
-    for (const Group& g : (*doc)->groups) {
-        if (!matching(pieces, g)) continue;
-        list.push_back(Json{{"name", g.name},
-                            {"description", g.description},
-                            {"selectable", g.selectable},
-                            {"members", hex_list(g.members)}});
-    }
-    return Json{{"groups", std::move(list)}};
+    auto name = p.opt_text("name");
+    if (!name) return std::unexpected(name.error());
+    const auto pieces = patterns(name->value_or("*"));
+    kit::Answer a = kit::Answer::object();
+    a.record("groups", DashListing{&**doc, pieces});
+    return a;
 }
 
-std::expected<Json, EngineError> run_order(Session& session, const Json& params) {
-    auto at = named(params, session);
+std::expected<kit::Answer, EngineError> run_order(Session& session, const kit::Params& p) {
+    auto at = named(p, session);
     if (!at) return std::unexpected(at.error());
-    const Json* from_value = member(params, "from");
-    if (from_value == nullptr || from_value->is_null()) return std::unexpected(fail(msg::kFromRequired));
-    auto from = usize_param(params, "from");
+    if (!p.has("from")) return std::unexpected(fail(msg::kFromRequired));
+    auto from = position(p, "from");
     if (!from) return std::unexpected(from.error());
-    auto to = usize_param(params, "to");
+    auto to = position(p, "to");
     if (!to) return std::unexpected(to.error());
     if (!*to) return std::unexpected(fail(msg::kToRequired));
-    auto count = usize_param(params, "count");
+    auto count = position(p, "count");
     if (!count) return std::unexpected(count.error());
     auto moved = reorder(session, *at, **from, **to, count->value_or(1));
     if (!moved) return std::unexpected(moved.error());
     const Group& g = (*session.doc())->groups[*at];
-    return Json{{"name", g.name}, {"members", hex_list(g.members)}};
+    kit::Answer a = kit::Answer::object();
+    a.set("name", g.name).set("members", std::span<const Handle>(g.members));
+    return a;
 }
 
 std::optional<GroupOption> option_of(std::string_view text) {
@@ -426,71 +463,101 @@ private:
 
 }  // namespace
 
-std::expected<Json, EngineError> run(Session& session, const Json& params) {
-    const Json* opt = member(params, "option");
-    const std::string option =
-        opt != nullptr && opt->is_string()
-            ? brivok_base::ascii::lower(unicode::trim(opt->get_ref<const std::string&>()))
-            : std::string("create");
-    if (option == "?" || option == "list") return run_list(session, params);
+namespace {
+
+std::expected<kit::Answer, EngineError> run_dash_group(Session& session, const kit::Params& p) {
+    auto given = p.opt_text("option");
+    if (!given) return std::unexpected(given.error());
+    const std::string option = *given ? brivok_base::ascii::lower(unicode::trim(**given)) : std::string("create");
+    if (option == "?" || option == "list") return run_list(session, p);
     const auto chosen = option_of(option);
     if (!chosen) return std::unexpected(fail(msg::unknown_option(option)));
+    kit::Answer a = kit::Answer::object();
     switch (*chosen) {
         case GroupOption::Create: {
-            auto handles = targets(session, params);
+            auto handles = p.handles();
             if (!handles) return std::unexpected(handles.error());
-            const auto name = str_param(params, "name");
-            auto made = create(session, name ? std::optional<std::string_view>(*name) : std::nullopt,
-                               str_param(params, "description").value_or(""), *handles,
-                               bool_or(params, "selectable", true));
+            auto name = p.opt_text("name");
+            if (!name) return std::unexpected(name.error());
+            auto description = p.opt_text("description");
+            if (!description) return std::unexpected(description.error());
+            auto selectable = p.opt_boolean("selectable");
+            if (!selectable) return std::unexpected(selectable.error());
+            auto made = create(session, *name ? std::optional<std::string_view>(**name) : std::nullopt,
+                               description->value_or(""), *handles, selectable->value_or(true));
             if (!made) return std::unexpected(made.error());
-            return Json{{"name", *made}};
+            a.set("name", *made);
+            return a;
         }
-        case GroupOption::Order: return run_order(session, params);
+        case GroupOption::Order: return run_order(session, p);
         case GroupOption::Add:
         case GroupOption::Remove: {
-            auto at = named(params, session);
+            auto at = named(p, session);
             if (!at) return std::unexpected(at.error());
-            auto handles = targets(session, params);
+            auto handles = p.handles();
             if (!handles) return std::unexpected(handles.error());
             if (*chosen == GroupOption::Add) {
                 auto added = add_members(session, *at, *handles);
                 if (!added) return std::unexpected(added.error());
-                return Json{{"added", *added}};
+                a.set("added", *added);
+                return a;
             }
             auto removed = remove_members(session, *at, *handles);
             if (!removed) return std::unexpected(removed.error());
-            return Json{{"removed", removed->count}, {"deleted", removed->deleted}};
+            a.set("removed", removed->count).set("deleted", removed->deleted);
+            return a;
         }
         case GroupOption::Explode: {
-            auto at = named(params, session);
+            auto at = named(p, session);
             if (!at) return std::unexpected(at.error());
             auto names = ungroup(session, {*at});
             if (!names) return std::unexpected(names.error());
-            return Json{{"ungrouped", *names}};
+            a.record("ungrouped", DashNames{*names});
+            return a;
         }
         case GroupOption::Rename: {
-            auto at = named(params, session);
+            auto at = named(p, session);
             if (!at) return std::unexpected(at.error());
-            const auto new_name = str_param(params, "newName");
-            if (!new_name) return std::unexpected(fail(msg::kNewNameRequired));
-            auto renamed = rename(session, *at, *new_name);
+            auto new_name = p.opt_text("newName");
+            if (!new_name) return std::unexpected(new_name.error());
+            if (!*new_name) return std::unexpected(fail(msg::kNewNameRequired));
+            auto renamed = rename(session, *at, **new_name);
             if (!renamed) return std::unexpected(renamed.error());
-            return Json{{"name", std::string(unicode::trim(*new_name))}};
+            a.set("name", std::string(unicode::trim(**new_name)));
+            return a;
         }
         case GroupOption::Selectable: {
-            auto at = named(params, session);
+            auto at = named(p, session);
             if (!at) return std::unexpected(at.error());
+            auto selectable = p.opt_boolean("selectable");
+            if (!selectable) return std::unexpected(selectable.error());
             auto d = session.doc_mut();
             if (!d) return std::unexpected(d.error());
             auto& g = (*d)->groups[*at];
-            g.selectable = bool_or(params, "selectable", !g.selectable);
-            return Json{{"selectable", g.selectable}};
+            g.selectable = selectable->value_or(!g.selectable);
+            a.set("selectable", g.selectable);
+            return a;
         }
     }
-    return Json::object();
+    return a;
 }
 
-MachineResult machine(Session&) { return std::make_unique<DashGroupM>(); }
+MachineResult dash_group_machine(Session&) { return std::make_unique<DashGroupM>(); }
+
+}  // namespace
+
+const kit::Register dash_commands{
+    kit::Command("-group", "Group Options", kRowDefaults)
+        .aliases({"-g"})
+        .params(
+            "{option?: \"create\" (default) | \"?\" | \"order\" | \"add\" | \"remove\" | \"explode\" | \"rename\" | "
+            "\"selectable\", name?, ...}: create {name?, description?, handles?, selectable?}; ? {name?: \"A*,B\" "
+            "(default *)} \u2192 {groups}; order {name, from, to, count?: 1} (0-based positions); add/remove {name, "
+            "handles? (default the selection)}; explode {name}; rename {name, newName}; selectable {name, "
+            "selectable?: bool (default: toggle)}")
+        .schema(kDashGroupParams)
+        .machine(&dash_group_machine)
+        .run(&run_dash_group),
+};
 
 }  // namespace brivok_engine::cmd::groups::dash

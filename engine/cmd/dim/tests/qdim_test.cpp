@@ -123,8 +123,6 @@ TEST(QDimJson, AddedAndRemovedPoints) {
         {R"("remove":[[10,0]],"tolerance":0)", {{0, 20, 0}}},
         {R"("remove":[[10.5,0]],"tolerance":0)", {{0, 10, 0}, {10, 20, 0}}},
         {R"("remove":[[10.5,0]],"tolerance":1)", {{0, 20, 0}}},
-        // A negative tolerance falls back to the small default: 10.5 is too far.
-        {R"("remove":[[10.5,0]],"tolerance":-1)", {{0, 10, 0}, {10, 20, 0}}},
         // Added points are removed too when they lie near a removal point.
         {R"("add":[[30,0],[5,0]],"remove":[[5,0]])", {{0, 10, 0}, {10, 20, 0}, {20, 30, 0}}},
     };
@@ -166,8 +164,11 @@ TEST(QDimJson, RefusalsAndLimits) {
     EXPECT_EQ(refusal(s, "qdim", fmt::format(R"({{"handles":{},"at":[5,5],"mode":"x"}})", hexes(pts))),
               bad + "unknown mode `x` (continuous, staggered, baseline, ordinate, radius, diameter)");
     EXPECT_EQ(refusal(s, "qdim", fmt::format(R"({{"handles":{}}})", hexes(pts))), bad + "`at` ([x, y]) is required");
-    // A mode that is no text counts as absent.
-    EXPECT_EQ(made(s, fmt::format(R"({{"handles":{},"at":[5,5],"mode":3}})", hexes(pts))).size(), 1u);
+    // A present value of the wrong type or sign is refused, not taken as absent.
+    EXPECT_EQ(refusal(s, "qdim", fmt::format(R"({{"handles":{},"at":[5,5],"mode":3}})", hexes(pts))),
+              bad + "`mode` (text) is required");
+    EXPECT_EQ(refusal(s, "qdim", fmt::format(R"({{"handles":{},"at":[5,5],"tolerance":-1}})", hexes(pts))),
+              bad + "`tolerance` must be zero or positive");
 
     // 100001 vertices give 200000 ends of 100001 distinct x; 100002 give too many ends.
     ent::LwPolyline pl;

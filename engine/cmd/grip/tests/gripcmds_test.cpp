@@ -138,7 +138,7 @@ TEST(GripTransformCommands, MoveRotateScaleMirror) {
     EXPECT_NEAR(line_of(s, l).a.x, 0, 1e-12);
     EXPECT_NEAR(line_of(s, l).a.y, 1, 1e-12);
     EXPECT_EQ(fails(s, "grip.rotate", R"({"handle":)" + h + R"(,"base":[0,0],"angle":"90"})"),
-              "invalid parameters for `grip.rotate`: `to` ([x, y]) is required");
+              "invalid parameters for `grip.rotate`: `angle` (degrees) is required");
     // Rotating about grip 2 (the end, (0,2)) toward (0,0) turns by 270 degrees: (0,1) goes to (-1,2).
     (void)run(s, "grip.rotate", R"({"handle":)" + h + R"(,"index":2,"to":[0,0]})");
     EXPECT_NEAR(line_of(s, l).a.x, -1, 1e-12);

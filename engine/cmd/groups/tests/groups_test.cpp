@@ -205,7 +205,10 @@ TEST(DashGroup, Order) {
 
 TEST(DashGroup, OptionsAndListing) {
     Session s = with_lines(3);
-    EXPECT_EQ(run(s, "-group", R"({"option":5,"name":"Apple","handles":["100"]})"), Json::parse(R"({"name":"Apple"})"));
+    // An option that is no text is refused, not taken for create.
+    EXPECT_EQ(refusal(s, "-group", R"({"option":5,"name":"Apple","handles":["100"]})"),
+              "invalid parameters for `-group`: `option` (text) is required");
+    EXPECT_EQ(run(s, "-group", R"({"name":"Apple","handles":["100"]})"), Json::parse(R"({"name":"Apple"})"));
     run(s, "-group", R"({"name":"b","handles":["101"]})");
     run(s, "-group", R"({"name":"Cherry","handles":["102"]})");
     run(s, "group", R"({"handles":["102"]})");
