@@ -100,4 +100,19 @@ Answer& Answer::write(std::string_view key, Writer writer, const void* record) {
 
 Json Answer::take() && { return std::move(value_->json); }
 
+// ---- m309d ----
+
+Answer& Answer::set(std::string_view key, std::span<const std::string> v) {
+    Json list = Json::array();
+    for (const std::string& t : v) list.push_back(t);
+    value_->at(key) = std::move(list);
+    return *this;
+}
+
+void Answer::write_whole(Writer writer, const void* record) {
+    brivok_doc::json::ValueSink sink;
+    writer(sink, record);
+    value_->json = sink.take();
+}
+
 }  // namespace brivok_engine::cmd::kit

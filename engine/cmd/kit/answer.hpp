@@ -74,6 +74,23 @@ private:
 
     struct Value;
     std::unique_ptr<Value> value_;
+
+    // ---- m309d ----
+public:
+    // A list of texts as an array of strings.
+    Answer& set(std::string_view key, std::span<const std::string> v);
+    // An answer that is the record itself (not a member), written through its serialize(Sink&,
+    // ...) overload.
+    template <class T>
+    static Answer whole(const T& v) {
+        Answer a;
+        a.write_whole([](brivok_base::json::Sink& sink, const void* r) { serialize(sink, *static_cast<const T*>(r)); },
+                      &v);
+        return a;
+    }
+
+private:
+    void write_whole(Writer writer, const void* record);
 };
 
 }  // namespace brivok_engine::cmd::kit

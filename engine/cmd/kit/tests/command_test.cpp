@@ -37,6 +37,14 @@ struct Key {
     std::string value;
 };
 
+// Whether the text after a '|' starts with an optional key ("  osmode?: n"), not a value.
+bool alternative_key(std::string_view rest) {
+    rest = brivok_base::ascii::trim(rest);
+    std::size_t n = 0;
+    while (n < rest.size() && (std::isalnum(static_cast<unsigned char>(rest[n])) || rest[n] == '_')) ++n;
+    return n > 0 && n < rest.size() && rest[n] == '?';
+}
+
 // The keys of the form that starts at text[at] ('{'); `at` is left after its closing brace.
 std::map<std::string, Key> keys_of_form(std::string_view text, std::size_t& at) {
     std::map<std::string, Key> out;
@@ -62,6 +70,11 @@ std::map<std::string, Key> keys_of_form(std::string_view text, std::size_t& at) 
             if (c == '{' || c == '[' || c == '(') ++depth;
             if (c == '}' || c == ']' || c == ')') --depth;
             if (c == ',' && depth == 0) {
+                flush();
+                continue;
+            }
+            // "a? | b?": keys that stand for each other, both optional.
+            if (c == '|' && depth == 0 && alternative_key(text.substr(i + 1))) {
                 flush();
                 continue;
             }
@@ -177,4 +190,10 @@ TEST(CommandRegistry, ReadsTheKeysOfARowText) {
     EXPECT_TRUE(forms.at("p1").optional);
     EXPECT_TRUE(forms.at("p2").optional);
     EXPECT_TRUE(forms.at("h1").optional);
+
+    // Keys that stand for each other within a form; a value's own words are no keys.
+    const auto either = keys_of("{on?: bool, modes?: [\"end\"] | osmode?: n, justify?: L|C|R}");
+    ASSERT_EQ(either.size(), 4u);
+    EXPECT_TRUE(either.at("osmode").optional);
+    EXPECT_EQ(either.at("modes").value, "?: [\"end\"]");
 }

@@ -1,6 +1,5 @@
-// Isometric drafting: the ISODRAFT and ISOPLANE commands over the session's isodraft and
-// isoplane settings, and the isocircle (an ellipse standing for a circle on the current
-// isometric plane) that ELLIPSE draws from JSON and at its Isocircle option.
+// Isometric drafting: the plane names, and the isocircle (an ellipse standing for a circle on
+// the current isometric plane) that ELLIPSE draws from JSON and at its Isocircle option.
 #pragma once
 
 #include <expected>
@@ -9,7 +8,6 @@
 #include <vector>
 
 #include "doc/entity/curves.hpp"
-#include "engine/command.hpp"
 #include "engine/error.hpp"
 #include "engine/interactive.hpp"
 #include "engine/json_fwd.hpp"
@@ -22,23 +20,17 @@ std::string_view display_name(IsoPlane plane);
 // The plane after this one: left, top, right, left.
 IsoPlane next(IsoPlane plane);
 
-// The "plane" parameter: absent (no object, no "plane", or not a string), orthographic (a
-// beginning of "orthographic"), a plane, or unreadable.
+// The "plane" parameter: absent, orthographic (a beginning of "orthographic"), a plane, or
+// unreadable.
 struct PlaneParam {
     enum class Kind { Absent, Orthographic, Plane, Unreadable };
     Kind kind = Kind::Absent;
     IsoPlane plane = IsoPlane::Left;
 };
+// A plane's text, trimmed and without regard to case.
+PlaneParam plane_word(std::string_view text);
+// The "plane" member of an object: absent too when it is no string.
 PlaneParam plane_param(const Json& params);
-
-// {"on", "plane", "snapstyl", "snapisopair", "message"}.
-Json report(bool isodraft, IsoPlane plane);
-// {on?: bool, plane?: "left"|"top"|"right"|"orthographic"} (neither: toggle).
-std::expected<Json, EngineError> run_isodraft(Session& session, const Json& params);
-// {plane?: "left"|"top"|"right"} (none: the next plane).
-std::expected<Json, EngineError> run_isoplane(Session& session, const Json& params);
-MachineResult isodraft_machine(Session& session);
-MachineResult isoplane_machine(Session& session);
 
 // An isocircle: a full ellipse (parameters 0 to 2π) whose major axis runs along the plane's
 // isocircle direction with half-length r·√(3/2), minor to major ratio 1/√3.

@@ -66,7 +66,9 @@ TEST(Isodraft, ParamsAndReport) {
     EXPECT_EQ(run(s, "isodraft", R"({"plane":"r"})").at("message"), "<Isodraft Right>");
     EXPECT_EQ(run(s, "isodraft", R"({"plane":"O"})").at("on"), false);
     EXPECT_EQ(run(s, "isodraft", R"({"plane":"top","on":false})").at("message"), "<Isodraft Top>");
-    EXPECT_EQ(run(s, "isodraft", R"({"plane":2,"on":false})").at("on"), false);
+    EXPECT_EQ(refusal(s, "isodraft", R"({"plane":2,"on":false})"),
+              "invalid parameters for `isodraft`: `plane` (text) is required");
+    EXPECT_EQ(run(s, "isodraft", R"({"plane":null,"on":false})").at("on"), false);
     auto r = s.execute("isodraft", Json::parse(R"({"plane":"front"})"));
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().text(), "invalid parameters for `isodraft`: `plane` is left, top, right or orthographic");

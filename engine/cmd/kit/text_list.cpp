@@ -1,0 +1,22 @@
+#include "engine/cmd/kit/text_list.hpp"
+
+#include "doc/json.hpp"
+
+namespace brivok_engine::cmd::kit {
+
+Params::Read<std::optional<std::vector<std::string>>> opt_text_list(const Params& p, std::string_view key) {
+    auto v = p.opt_value(key);
+    if (!v) return std::unexpected(std::move(v.error()));
+    if (*v == nullptr) return std::optional<std::vector<std::string>>();
+    const Json& list = **v;
+    if (!list.is_array()) return std::unexpected(p.refuse(key));
+    std::vector<std::string> out;
+    out.reserve(list.size());
+    for (const Json& e : list) {
+        if (!e.is_string()) return std::unexpected(p.refuse(key));
+        out.push_back(e.get<std::string>());
+    }
+    return std::optional<std::vector<std::string>>(std::move(out));
+}
+
+}  // namespace brivok_engine::cmd::kit
