@@ -52,3 +52,14 @@ TEST(Answer, BuildsTheResultValue) {
     EXPECT_TRUE(j.at("moved").is_number_unsigned());
     EXPECT_TRUE(j.at("delta").is_number_integer());
 }
+
+// ---- m309d ----
+
+TEST(Answer, TextListsAndWholeRecords) {
+    const std::vector<std::string> names{"Endpoint", "a \"b\""};
+    Answer a = Answer::object();
+    a.set("names", std::span<const std::string>(names)).set("none", std::span<const std::string>());
+    EXPECT_EQ(brivok_doc::json::dump(std::move(a).take()), R"({"names":["Endpoint","a \"b\""],"none":[]})");
+    // The record is the answer itself, not a member of it.
+    EXPECT_EQ(brivok_doc::json::dump(Answer::whole(Pair{4, "x"}).take()), R"([4,"x"])");
+}
