@@ -2,9 +2,8 @@
 // reverse, nested copy, change space, flatten, path array and text editing. Their code is in
 // engine/cmd/modify/ (the routines they share: object_edit.hpp), the path array's with the other
 // arrays in engine/cmd/array/.
-#include "engine/cmd/array/array.hpp"
-#include "engine/cmd/array/machines.hpp"
 #include "engine/cmd/catalogue/catalogue.hpp"
+#include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/rows.hpp"
 #include "engine/cmd/modify/object_commands.hpp"
 #include "engine/cmd/modify/pedit/pedit.hpp"
@@ -73,11 +72,7 @@ std::vector<CommandSpec> specs() {
         .params("{handles?} (z = 0, 3D polylines become polylines)")
         .machine(&flatten_machine)
         .run(&run_flatten);
-    rows.add("arraypath", "Path Array")
-        .menu({"Modify", "Array", "Path Array"})
-        .params("{handles?, path (handle), count? (default 6) | spacing?, align?: bool (default true)}")
-        .machine(&array::path_machine)
-        .run(&array::run_arraypath);
+    rows.append(kit::rows({"arraypath"}));
     rows.add("textedit", "Edit Text...")
         .menu({"Modify", "Object", "Edit Text..."})
         .aliases({"ed", "ddedit"})

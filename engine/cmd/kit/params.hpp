@@ -81,6 +81,12 @@ struct Param {
     constexpr Param must_be(std::string_view rule) const { return with([rule](Param& p) { p.must = rule; }); }
     constexpr Param bare_refusal() const { return with([](Param& p) { p.bare = true; }); }
 
+    // ---- m309d ----
+    // The row's text shows the key without "?" though the command gives it a default (the text
+    // is kept as it is): the schema check takes the optional entry for the key as listed.
+    bool listed_required = false;
+    constexpr Param defaulted() const { return with([](Param& p) { p.listed_required = true; }); }
+
 private:
     template <class F>
     constexpr Param with(F f) const {
@@ -195,6 +201,11 @@ private:
     std::span<const Param> schema_;
     const Json* values_;
     const Session* session_;
+
+    // ---- m309d ----
+public:
+    // The value of a required entry of several forms, as given; a missing one is refused.
+    Read<const Json*> required_value(std::string_view key) const;
 };
 
 }  // namespace brivok_engine::cmd::kit

@@ -38,7 +38,7 @@ brivok_doc::Space space_or_model(const brivok_doc::Drawing& d, Handle h) {
 std::optional<EngineError> too_deep(const brivok_doc::Drawing& d, std::span<const ent::Entity> copies) {
     std::map<std::string, std::uint64_t> memo;
     if (nesting(d, copies, memo, 0) > kMaxObjectNesting) {
-        return kit::message(fmt::format(fmt::runtime(msg::kTooDeep), kMaxNesting));
+        return kit::message(array::msg::too_deep(kMaxNesting));
     }
     return std::nullopt;
 }

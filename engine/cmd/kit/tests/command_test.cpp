@@ -164,7 +164,7 @@ TEST(CommandRegistry, SchemaSaysWhatTheRowSays) {
             if (objects && it == keys.end()) it = keys.find("handle");
             ASSERT_NE(it, keys.end()) << "`" << p.key << "` is not in the row's text";
             if (!objects) {
-                EXPECT_EQ(it->second.optional, p.optional) << p.key;
+                EXPECT_EQ(it->second.optional, p.optional && !p.listed_required) << p.key;
             }
             for (std::string_view w : p.words) {
                 EXPECT_NE(it->second.value.find("\"" + std::string(w) + "\""), std::string::npos) << p.key << ": " << w;

@@ -1,0 +1,25 @@
+#include "engine/cmd/kit/one_handle.hpp"
+
+#include "doc/json.hpp"
+#include "engine/cmd/kit/curves.hpp"
+
+namespace brivok_engine::cmd::kit {
+
+Params::Read<Handle> one_handle(const Params& p, std::string_view key) {
+    auto v = p.required_value(key);
+    if (!v) return std::unexpected(std::move(v.error()));
+    auto h = curves::handle_value(**v);
+    if (!h) return std::unexpected(p.refuse(key));
+    return *h;
+}
+
+Params::Read<std::optional<Handle>> opt_one_handle(const Params& p, std::string_view key) {
+    auto v = p.opt_value(key);
+    if (!v) return std::unexpected(std::move(v.error()));
+    if (*v == nullptr) return std::optional<Handle>();
+    auto h = curves::handle_value(**v);
+    if (!h) return std::unexpected(p.refuse(key));
+    return std::optional<Handle>(*h);
+}
+
+}  // namespace brivok_engine::cmd::kit
