@@ -2,17 +2,13 @@
 // point, point.multiple, xline, ray, spline, donut, text, mtext. Their code is in
 // engine/cmd/draw/, one file per command with its variants.
 #include "engine/cmd/catalogue/catalogue.hpp"
+#include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/rows.hpp"
 #include "engine/sysvar.hpp"
 
 namespace brivok_engine::cmd::draw {
 
 // Defined with their commands.
-std::expected<Json, EngineError> run_line(Session& session, const Json& params);
-MachineResult line_machine(Session& session);
-std::expected<Json, EngineError> run_point(Session& session, const Json& params);
-MachineResult point_machine(Session& session);
-MachineResult multiple_point_machine(Session& session);
 std::expected<Json, EngineError> run_arc(Session& session, const Json& params);
 std::expected<Json, EngineError> run_pline(Session& session, const Json& params);
 MachineResult pline_machine(Session& session);
@@ -24,14 +20,10 @@ std::expected<Json, EngineError> run_mtext(Session& session, const Json& params)
 MachineResult mtext_machine(Session& session);
 std::expected<Json, EngineError> run_polygon(Session& session, const Json& params);
 MachineResult polygon_machine(Session& session);
-std::expected<Json, EngineError> run_donut(Session& session, const Json& params);
-MachineResult donut_machine(Session& session);
 std::expected<Json, EngineError> run_ellipse(Session& session, const Json& params);
 MachineResult ellipse_machine(Session& session);
 std::expected<Json, EngineError> run_spline(Session& session, const Json& params);
 MachineResult spline_machine(Session& session);
-std::expected<Json, EngineError> run_ray(Session& session, const Json& params);
-MachineResult ray_machine(Session& session);
 sysvars::TableVar circlerad_variable();
 sysvars::TableVar polysides_variable();
 std::vector<sysvars::TableVar> donut_variables();
@@ -50,12 +42,7 @@ namespace brivok_engine::cmd::draw {
 
 std::vector<CommandSpec> specs() {
     kit::Rows rows({.enabled = &has_doc, .undo = true});
-    rows.add("line", "Line")
-        .menu({"Draw", "Line"})
-        .aliases({"l"})
-        .params("{points: [[x,y],...], closed?: bool}")
-        .machine(&line_machine)
-        .run(&run_line);
+    rows.append(kit::rows({"line"}));
     rows.add("pline", "Polyline")
         .menu({"Draw", "Polyline"})
         .aliases({"pl"})
@@ -98,17 +85,7 @@ std::vector<CommandSpec> specs() {
             "plane?}}")
         .machine(&ellipse_machine)
         .run(&run_ellipse);
-    rows.add("point", "Point")
-        .menu({"Draw", "Point", "Single Point"})
-        .aliases({"po"})
-        .params("{at: [x,y]} | {points: [...]}")
-        .machine(&point_machine)
-        .run(&run_point);
-    rows.add("point.multiple", "Multiple Point")
-        .menu({"Draw", "Point", "Multiple Point"})
-        .params("{points: [...]}")
-        .machine(&multiple_point_machine)
-        .run(&run_point);
+    rows.append(kit::rows({"point", "point.multiple"}));
     rows.add("xline", "Construction Line")
         .menu({"Draw", "Construction Line"})
         .aliases({"xl"})
@@ -117,7 +94,7 @@ std::vector<CommandSpec> specs() {
             "{handle, distance, side} | {handle, through} (offset)")
         .machine(&draw2::xline_machine)
         .run(&draw2::run_xline2);
-    rows.add("ray", "Ray").menu({"Draw", "Ray"}).params("{base, through}").machine(&ray_machine).run(&run_ray);
+    rows.append(kit::rows({"ray"}));
     rows.add("spline", "Spline")
         .menu({"Draw", "Spline", "Fit Points"})
         .aliases({"spl"})
@@ -126,12 +103,7 @@ std::vector<CommandSpec> specs() {
             "tolerance?} | {control: [...], degree?} | {object: handle|true, handles?} (polyline to spline)")
         .machine(&spline_machine)
         .run(&run_spline);
-    rows.add("donut", "Donut")
-        .menu({"Draw", "Donut"})
-        .aliases({"do", "doughnut"})
-        .params("{center, inside, outside}")
-        .machine(&donut_machine)
-        .run(&run_donut);
+    rows.append(kit::rows({"donut"}));
     rows.add("text", "Single Line Text")
         .menu({"Draw", "Text", "Single Line Text"})
         .aliases({"dt", "dtext"})

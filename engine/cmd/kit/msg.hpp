@@ -53,4 +53,8 @@ std::string total(std::size_t total);
 // "{found} found, {total} total"
 std::string found(std::size_t found, std::size_t total);
 
+// ---- m309d ----
+// "`{key}` {what} is required"
+std::string required_stated(std::string_view key, std::string_view what);
+
 }  // namespace brivok_engine::cmd::kit::msg

@@ -86,6 +86,14 @@ struct Param {
     // is kept as it is): the schema check takes the optional entry for the key as listed.
     bool listed_required = false;
     constexpr Param defaulted() const { return with([](Param& p) { p.listed_required = true; }); }
+    // The row's text does not name the key, which the command reads all the same (the text is
+    // kept as it is): the schema check passes over it.
+    bool unlisted = false;
+    constexpr Param not_listed() const { return with([](Param& p) { p.unlisted = true; }); }
+    // Every refusal of the entry is "`{key}` {text} is required" (the text without brackets), as
+    // a test checks it: `line`'s "`points` [[x,y],...] (2 or more) is required".
+    std::string_view stated{};
+    constexpr Param stated_as(std::string_view text) const { return with([text](Param& p) { p.stated = text; }); }
 
 private:
     template <class F>

@@ -157,6 +157,7 @@ TEST(CommandRegistry, SchemaSaysWhatTheRowSays) {
         const auto keys = keys_of(c->params_text());
         std::map<std::string, Key> declared;
         for (const kit::Param& p : c->schema_entries()) {
+            if (p.unlisted) continue;
             auto it = keys.find(std::string(p.key));
             // The objects entry reads "handles", else "handle", else the selection: a row may name
             // either key, and it is optional whatever the row says.

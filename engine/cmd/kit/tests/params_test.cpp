@@ -6,6 +6,8 @@
 
 #include <functional>
 
+#include "engine/cmd/kit/one_handle.hpp"
+#include "engine/cmd/kit/text_list.hpp"
 #include "engine/tests/support.hpp"
 
 using namespace brivok_engine;
@@ -205,4 +207,54 @@ TEST(Params, HandleListsNameEachObjectOnce) {
     const auto p = r.params();
     EXPECT_EQ(*p.handles(), test::hs({0x1A, 0x2B}));
     EXPECT_EQ(**p.opt_handle_list("reference"), test::hs({0x2B}));
+}
+
+// ---- m309d ----
+
+// An entry with a stated refusal gives its own text, missing or of the wrong form; a point
+// beyond the drawing's range keeps its own refusal.
+TEST(Params, StatedRefusalAndSingleHandles) {
+    constexpr kit::Param schema[] = {kit::points("points").required().stated_as("[[x,y],...] (2 or more)"),
+                                     kit::value("path").required().described("handle"), kit::value("h2")};
+    const Session s = test::session();
+    for (const char* json : {R"({})", R"({"points":"0,0"})", R"({"points":[[0,0],"x"]})"}) {
+        const Json values = Json::parse(json);
+        EXPECT_EQ(text_of(kit::Params("cmd", schema, values, s).points("points")),
+                  "invalid parameters for `cmd`: `points` [[x,y],...] (2 or more) is required")
+            << json;
+    }
+    const Json far = Json::parse(R"({"points":[[0,0],[1e300,0]]})");
+    EXPECT_EQ(text_of(kit::Params("cmd", schema, far, s).points("points")),
+              "invalid parameters for `cmd`: `points` must be at most 1e12 in x and y");
+
+    const std::pair<const char*, const char*> paths[] = {
+        {R"({})", "invalid parameters for `cmd`: `path` (handle) is required"},
+        {R"({"path":null})", "invalid parameters for `cmd`: `path` (handle) is required"},
+        {R"({"path":"zz"})", "invalid parameters for `cmd`: `path` (handle) is required"},
+        {R"({"path":-1})", "invalid parameters for `cmd`: `path` (handle) is required"},
+    };
+    for (const auto& [json, text] : paths) {
+        const Json values = Json::parse(json);
+        EXPECT_EQ(text_of(kit::one_handle(kit::Params("cmd", schema, values, s), "path")), text) << json;
+    }
+    const Json given = Json::parse(R"({"path":"1a","h2":26})");
+    const kit::Params p("cmd", schema, given, s);
+    EXPECT_EQ(*kit::one_handle(p, "path"), Handle(0x1A));
+    EXPECT_EQ(**kit::opt_one_handle(p, "h2"), Handle(0x1A));
+    EXPECT_FALSE(*kit::opt_one_handle(kit::Params("cmd", schema, Json::object(), s), "h2"));
+}
+
+// A list of texts: an array of strings, else refused.
+TEST(Params, TextLists) {
+    constexpr kit::Param schema[] = {kit::value("modes").described("names")};
+    const Session s = test::session();
+    const Json ok = Json::parse(R"({"modes":["a",""]})");
+    EXPECT_EQ(**kit::opt_text_list(kit::Params("cmd", schema, ok, s), "modes"), (std::vector<std::string>{"a", ""}));
+    EXPECT_FALSE(*kit::opt_text_list(kit::Params("cmd", schema, Json::object(), s), "modes"));
+    for (const char* json : {R"({"modes":"a"})", R"({"modes":["a",1]})", R"({"modes":{}})"}) {
+        const Json values = Json::parse(json);
+        EXPECT_EQ(text_of(kit::opt_text_list(kit::Params("cmd", schema, values, s), "modes")),
+                  "invalid parameters for `cmd`: `modes` (names) is required")
+            << json;
+    }
 }
