@@ -12,7 +12,7 @@
 #include "doc/json.hpp"
 #include "engine/cmd/draw/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
-#include "engine/cmd/settings/iso/iso.hpp"
+#include "engine/cmd/kit/isocircle.hpp"
 #include "engine/command.hpp"
 #include "engine/interactive.hpp"
 #include "engine/params.hpp"
@@ -70,7 +70,7 @@ namespace draw {
 
 // {center, major, ratio, start?, end? (parameters in degrees)} | {isocircle: {...}} -> {"handle"}
 std::expected<Json, EngineError> run_ellipse(Session& session, const Json& params) {
-    if (member(params, "isocircle") != nullptr) return settings::iso::run_isocircle(session, params);
+    if (member(params, "isocircle") != nullptr) return kit::iso::run_isocircle(session, params);
     auto e = center_form("ellipse", params);
     if (!e) return std::unexpected(e.error());
     e->start = f64_or(params, "start", 0.0) * units::kRadiansPerDegree;
@@ -159,7 +159,7 @@ private:
 
     std::optional<ent::Ellipse> arc_base_;
     std::optional<double> start_;
-    std::optional<settings::iso::IsoCircle> iso_;
+    std::optional<kit::iso::IsoCircle> iso_;
     std::vector<Vec2> points_;
     bool center_form_ = false;
     bool arc_ = false;

@@ -4,23 +4,16 @@
 #include <memory>
 #include <string>
 
-#include "base/ascii.hpp"
 #include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/isocircle.hpp"
 #include "engine/cmd/settings/msg.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::settings::iso {
 
-namespace ascii = brivok_base::ascii;
-
-std::string_view display_name(IsoPlane plane) {
-    switch (plane) {
-        case IsoPlane::Left: return "Left";
-        case IsoPlane::Top: return "Top";
-        case IsoPlane::Right: return "Right";
-    }
-    return "Left";
-}
+using kit::iso::display_name;
+using kit::iso::PlaneParam;
+using kit::iso::plane_word;
 
 IsoPlane next(IsoPlane plane) {
     switch (plane) {
@@ -29,15 +22,6 @@ IsoPlane next(IsoPlane plane) {
         case IsoPlane::Right: return IsoPlane::Left;
     }
     return IsoPlane::Left;
-}
-
-PlaneParam plane_word(std::string_view text) {
-    const std::string t = ascii::lower(ascii::trim(text));
-    if (!t.empty() && t.size() <= 12 && std::string_view("orthographic").starts_with(t)) {
-        return {PlaneParam::Kind::Orthographic};
-    }
-    if (auto p = parse_iso_plane(t)) return {PlaneParam::Kind::Plane, *p};
-    return {PlaneParam::Kind::Unreadable};
 }
 
 namespace {

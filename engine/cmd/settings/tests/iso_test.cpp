@@ -3,7 +3,7 @@
 #include <limits>
 #include <numbers>
 
-#include "engine/cmd/settings/iso/iso.hpp"
+#include "engine/cmd/kit/isocircle.hpp"
 #include "engine/snap/iso.hpp"
 #include "engine/sysvar.hpp"
 #include "engine/tests/draw_support.hpp"
@@ -11,7 +11,7 @@
 
 using namespace brivok_engine;
 using namespace brivok_engine::test::draw;
-namespace iso = brivok_engine::cmd::settings::iso;
+namespace iso = brivok_engine::cmd::kit::iso;
 
 namespace {
 

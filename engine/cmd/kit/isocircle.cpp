@@ -1,19 +1,18 @@
-// The isocircle: an ellipse standing for a circle on an isometric plane, from JSON (ELLIPSE's
-// isocircle form, whose nested object this file reads) and at the ELLIPSE machine's option.
 #include <cmath>
 #include <numbers>
 
+#include "base/ascii.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/json.hpp"
 #include "engine/cmd/kit/answers.hpp"
-#include "engine/cmd/settings/iso/iso.hpp"
-#include "engine/cmd/settings/msg.hpp"
+#include "engine/cmd/kit/isocircle.hpp"
+#include "engine/cmd/kit/msg.hpp"
 #include "engine/params.hpp"
 #include "engine/session.hpp"
 #include "engine/snap/iso.hpp"
 #include "engine/units.hpp"
 
-namespace brivok_engine::cmd::settings::iso {
+namespace brivok_engine::cmd::kit::iso {
 
 namespace {
 
@@ -31,6 +30,24 @@ bool usable(double r) { return std::isfinite(r) && r > 1e-12; }
 bool finite(Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
 }  // namespace
+
+std::string_view display_name(IsoPlane plane) {
+    switch (plane) {
+        case IsoPlane::Left: return "Left";
+        case IsoPlane::Top: return "Top";
+        case IsoPlane::Right: return "Right";
+    }
+    return "Left";
+}
+
+PlaneParam plane_word(std::string_view text) {
+    const std::string t = brivok_base::ascii::lower(brivok_base::ascii::trim(text));
+    if (!t.empty() && t.size() <= 12 && std::string_view("orthographic").starts_with(t)) {
+        return {PlaneParam::Kind::Orthographic};
+    }
+    if (auto p = parse_iso_plane(t)) return {PlaneParam::Kind::Plane, *p};
+    return {PlaneParam::Kind::Unreadable};
+}
 
 PlaneParam plane_param(const Json& params) {
     const Json* v = member(params, "plane");
@@ -108,7 +125,7 @@ std::expected<std::optional<Ellipse>, EngineError> IsoCircle::input(const Sessio
         size = snap::iso::iso_radius(session.settings().isoplane, *center, in.where());
     } else if (in.is(Input::Kind::Text)) {
         size = units::parse_distance(in.str());
-        if (!size) return std::unexpected(kit::message(msg::kRequiresDistance));
+        if (!size) return std::unexpected(kit::message(msg::kIsocircleNeedsDistance));
     }
     if (!size) return std::nullopt;
     const double r = diameter ? *size / 2 : *size;
@@ -125,4 +142,4 @@ std::optional<Ellipse> IsoCircle::preview(const Session& session, Vec2 cursor) c
     return isocircle(session.settings().isoplane, *center, r);
 }
 
-}  // namespace brivok_engine::cmd::settings::iso
+}  // namespace brivok_engine::cmd::kit::iso
