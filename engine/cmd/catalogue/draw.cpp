@@ -12,8 +12,6 @@ namespace brivok_engine::cmd::draw {
 std::expected<Json, EngineError> run_arc(Session& session, const Json& params);
 std::expected<Json, EngineError> run_pline(Session& session, const Json& params);
 MachineResult pline_machine(Session& session);
-std::expected<Json, EngineError> run_circle(Session& session, const Json& params);
-MachineResult circle_machine(Session& session);
 std::expected<Json, EngineError> run_text(Session& session, const Json& params);
 MachineResult text_machine(Session& session);
 std::expected<Json, EngineError> run_mtext(Session& session, const Json& params);
@@ -49,12 +47,7 @@ std::vector<CommandSpec> specs() {
         .params("{vertices: [[x,y] | {p:[x,y], bulge, startWidth, endWidth}], closed?, width?}")
         .machine(&pline_machine)
         .run(&run_pline);
-    rows.add("circle", "Circle")
-        .menu({"Draw", "Circle", "Center, Radius"})
-        .aliases({"c"})
-        .params("{center, radius} | {center, diameter} | {p1, p2} | {p1, p2, p3}")
-        .machine(&circle_machine)
-        .run(&run_circle);
+    rows.append(kit::rows({"circle"}));
     rows.add("arc", "Arc")
         .menu({"Draw", "Arc", "3 Points"})
         .aliases({"a"})

@@ -3,6 +3,7 @@
 // control-vertex splines, centre marks and centre lines, followed by the multiline commands. Their
 // code is in engine/cmd/draw/, beside the commands whose variants they are.
 #include "engine/cmd/catalogue/catalogue.hpp"
+#include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/rows.hpp"
 #include "engine/sysvar.hpp"
 
@@ -11,7 +12,6 @@ namespace brivok_engine::cmd::draw2 {
 // Defined with their commands in engine/cmd/draw/.
 std::expected<Json, EngineError> run_arc_variant(Session& session, const Json& params);
 std::expected<Json, EngineError> run_arc_continue(Session& session, const Json& params);
-std::expected<Json, EngineError> run_circle_variant(Session& session, const Json& params);
 std::expected<Json, EngineError> run_circle_ttr(Session& session, const Json& params);
 std::expected<Json, EngineError> run_circle_ttt(Session& session, const Json& params);
 MachineResult arc_continue_machine(Session& session);
@@ -24,9 +24,6 @@ MachineResult arc_ser_machine(Session& session);
 MachineResult arc_cse_machine(Session& session);
 MachineResult arc_csa_machine(Session& session);
 MachineResult arc_csl_machine(Session& session);
-MachineResult circle_cd_machine(Session& session);
-MachineResult circle_2p_machine(Session& session);
-MachineResult circle_3p_machine(Session& session);
 MachineResult circle_ttr_machine(Session& session);
 MachineResult circle_ttt_machine(Session& session);
 std::expected<Json, EngineError> run_divide(Session& session, const Json& params);
@@ -145,21 +142,7 @@ std::vector<CommandSpec> specs() {
         .params("{end} (tangent from the last line/arc) | {start, direction, end}")
         .machine(&arc_continue_machine)
         .run(&run_arc_continue);
-    rows.add("circle.cd", "Center, Diameter")
-        .menu({"Draw", "Circle", "Center, Diameter"})
-        .params("{center, diameter}")
-        .machine(&circle_cd_machine)
-        .run(&run_circle_variant);
-    rows.add("circle.2p", "2 Points")
-        .menu({"Draw", "Circle", "2 Points"})
-        .params("{p1, p2}")
-        .machine(&circle_2p_machine)
-        .run(&run_circle_variant);
-    rows.add("circle.3p", "3 Points")
-        .menu({"Draw", "Circle", "3 Points"})
-        .params("{p1, p2, p3}")
-        .machine(&circle_3p_machine)
-        .run(&run_circle_variant);
+    rows.append(kit::rows({"circle.cd", "circle.2p", "circle.3p"}));
     rows.add("circle.ttr", "Tan, Tan, Radius")
         .menu({"Draw", "Circle", "Tan, Tan, Radius"})
         .params("{h1, p1, h2, p2, radius} (lines, circles, arcs, polyline segments; nearest solution to the picks)")

@@ -5,10 +5,12 @@
 
 #include "doc/drawing.hpp"
 #include "doc/json.hpp"
+#include "engine/cmd/draw/circle.hpp"
 #include "engine/cmd/draw/draw.hpp"
 #include "engine/command.hpp"
 #include "engine/session.hpp"
 #include "engine/sysvar.hpp"
+#include "engine/units.hpp"
 
 namespace brivok_engine::cmd::draw {
 
@@ -51,6 +53,33 @@ std::vector<sysvars::TableVar> donut_variables() {
     od.get = [](const Session& s) { return get_diameter(s, "DONUTOD", kDonutOutside); };
     od.set = [](Session& s, const Json& v) { return set_diameter(s, "DONUTOD", v); };
     return {id, od};
+}
+
+// CIRCLERAD reads 0 in a drawing that has no circle radius yet, so both faces of the variable
+// agree with CIRCLE's default; it takes a distance of 0 or more.
+sysvars::TableVar circlerad_variable() {
+    sysvars::TableVar rad;
+    rad.name = "CIRCLERAD";
+    rad.get = [](const Session& session) -> std::optional<Json> {
+        if (!session.doc()) return std::nullopt;
+        return Json(last_radius(session));
+    };
+    rad.set = [](Session& session, const Json& value) -> std::expected<void, EngineError> {
+        std::optional<double> r;
+        if (value.is_number()) {
+            r = value.get<double>();
+        } else if (value.is_string()) {
+            if (auto d = units::parse_distance(value.get_ref<const std::string&>())) r = *d;
+        }
+        if (!r || !std::isfinite(*r) || *r < 0) {
+            return std::unexpected(bad("setvar", brivok_engine::msg::invalid_value("CIRCLERAD", "a distance of 0 or more")));
+        }
+        auto drawing = session.doc_mut();
+        if (!drawing) return std::unexpected(drawing.error());
+        (*drawing)->header.set_f64("CIRCLERAD", *r);
+        return {};
+    };
+    return rad;
 }
 
 }  // namespace brivok_engine::cmd::draw
