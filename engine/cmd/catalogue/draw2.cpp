@@ -51,10 +51,6 @@ std::expected<Json, EngineError> run_ellipse_axis(Session& session, const Json& 
 std::expected<Json, EngineError> run_ellipse_arc(Session& session, const Json& params);
 MachineResult ellipse_axis_machine(Session& session);
 MachineResult ellipse_arc_machine(Session& session);
-std::expected<Json, EngineError> run_spline_cv(Session& session, const Json& params);
-MachineResult spline_cv_machine(Session& session);
-std::expected<Json, EngineError> run_helix(Session& session, const Json& params);
-MachineResult helix_machine(Session& session);
 sysvars::TableVar revcloud_variable();
 sysvars::TableVar wipeoutframe_variable();
 
@@ -207,18 +203,7 @@ std::vector<CommandSpec> specs() {
         .params("{points: [[x,y,z?],...], closed?}")
         .machine(&poly3d_machine)
         .run(&run_3dpoly);
-    rows.add("helix", "Helix")
-        .menu({"Draw", "Helix"})
-        .params(
-            "{center, baseRadius, topRadius?, height?, turns?, ccw?, startAngle? (degrees)} → "
-            "{handle}")
-        .machine(&helix_machine)
-        .run(&run_helix);
-    rows.add("spline.cv", "Control Vertices")
-        .menu({"Draw", "Spline", "Control Vertices"})
-        .params("{control: [[x,y],...], degree?: 1..10 (default 3), closed?}")
-        .machine(&spline_cv_machine)
-        .run(&run_spline_cv);
+    rows.append(kit::rows({"helix", "spline.cv"}));
     rows.add("centermark", "Center Mark")
         .menu({"Draw", "Center Mark"})
         .params("{handle | handles} (circles/arcs; lines on the CENTER linetype)")

@@ -27,7 +27,7 @@ using snap::Pick;
 using kit::message;
 
 constexpr kit::Param kLineParams[] = {
-    kit::points("points").required().stated_as("[[x,y],...] (2 or more)"),
+    kit::points("points").required().refused_as(msg::kLinePointsRequired),
     kit::boolean("closed"),
 };
 

@@ -8,6 +8,7 @@
 namespace brivok_engine::cmd::draw::msg {
 
 // ---- LINE ----
+inline constexpr std::string_view kLinePointsRequired = "`points` [[x,y],...] (2 or more) is required";
 inline constexpr std::string_view kLineTwoPoints = "need at least 2 points";
 inline constexpr std::string_view kLineTwoDifferent = "need at least 2 different points";
 inline constexpr std::string_view kPointOrKeyword = "Point or option keyword required.";

@@ -51,8 +51,4 @@ std::string found(std::size_t found, std::size_t total) { return fmt::format("{}
 
 // ---- m309d ----
 
-std::string required_stated(std::string_view key, std::string_view what) {
-    return fmt::format("`{}` {} is required", key, what);
-}
-
 }  // namespace brivok_engine::cmd::kit::msg

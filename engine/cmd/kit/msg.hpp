@@ -54,9 +54,6 @@ std::string total(std::size_t total);
 std::string found(std::size_t found, std::size_t total);
 
 // ---- m309d ----
-// "`{key}` {what} is required"
-std::string required_stated(std::string_view key, std::string_view what);
-
 // ---- the isocircle and the isometric planes (engine/cmd/kit/isocircle.hpp) ----
 inline constexpr std::string_view kIsodraftPlane = "`plane` is left, top, right or orthographic";
 inline constexpr std::string_view kIsocircleRequired = "`isocircle` is required";

@@ -102,7 +102,7 @@ EngineError Params::refuse(std::string_view key) const {
 
 EngineError Params::refused(const Param& p) const {
     if (p.bare) return bad(msg::required_bare(p.key));
-    if (!p.stated.empty()) return bad(msg::required_stated(p.key, p.stated));
+    if (!p.refusal.empty()) return bad(p.refusal);
     if (!p.must.empty()) return bad(msg::must_be(p.key, p.must));
     switch (p.shape) {
         case Shape::Word: {

@@ -90,10 +90,10 @@ struct Param {
     // kept as it is): the schema check passes over it.
     bool unlisted = false;
     constexpr Param not_listed() const { return with([](Param& p) { p.unlisted = true; }); }
-    // Every refusal of the entry is "`{key}` {text} is required" (the text without brackets), as
-    // a test checks it: `line`'s "`points` [[x,y],...] (2 or more) is required".
-    std::string_view stated{};
-    constexpr Param stated_as(std::string_view text) const { return with([text](Param& p) { p.stated = text; }); }
+    // Every refusal of the entry is this whole text, as a test checks it: `line`'s "`points`
+    // [[x,y],...] (2 or more) is required" (a point beyond the drawing's range keeps its own).
+    std::string_view refusal{};
+    constexpr Param refused_as(std::string_view text) const { return with([text](Param& p) { p.refusal = text; }); }
 
 private:
     template <class F>

@@ -211,10 +211,10 @@ TEST(Params, HandleListsNameEachObjectOnce) {
 
 // ---- m309d ----
 
-// An entry with a stated refusal gives its own text, missing or of the wrong form; a point
+// An entry with its own refusal gives that text, missing or of the wrong form; a point
 // beyond the drawing's range keeps its own refusal.
-TEST(Params, StatedRefusalAndSingleHandles) {
-    constexpr kit::Param schema[] = {kit::points("points").required().stated_as("[[x,y],...] (2 or more)"),
+TEST(Params, OwnRefusalAndSingleHandles) {
+    constexpr kit::Param schema[] = {kit::points("points").required().refused_as("`points` [[x,y],...] (2 or more) is required"),
                                      kit::value("path").required().described("handle"), kit::value("h2")};
     const Session s = test::session();
     for (const char* json : {R"({})", R"({"points":"0,0"})", R"({"points":[[0,0],"x"]})"}) {
