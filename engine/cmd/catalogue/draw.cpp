@@ -12,12 +12,8 @@ namespace brivok_engine::cmd::draw {
 std::expected<Json, EngineError> run_arc(Session& session, const Json& params);
 std::expected<Json, EngineError> run_pline(Session& session, const Json& params);
 MachineResult pline_machine(Session& session);
-std::expected<Json, EngineError> run_text(Session& session, const Json& params);
-MachineResult text_machine(Session& session);
 std::expected<Json, EngineError> run_mtext(Session& session, const Json& params);
 MachineResult mtext_machine(Session& session);
-std::expected<Json, EngineError> run_polygon(Session& session, const Json& params);
-MachineResult polygon_machine(Session& session);
 std::expected<Json, EngineError> run_ellipse(Session& session, const Json& params);
 MachineResult ellipse_machine(Session& session);
 std::expected<Json, EngineError> run_spline(Session& session, const Json& params);
@@ -62,14 +58,7 @@ std::vector<CommandSpec> specs() {
             "fillet?, chamfer?: [d1, d2], width?, elevation?, thickness?}")
         .machine(&draw2::rectang_machine)
         .run(&draw2::run_rectang2);
-    rows.add("polygon", "Polygon")
-        .menu({"Draw", "Polygon"})
-        .aliases({"pol"})
-        .params(
-            "{sides, center, radius, inscribed?: bool, angle?: deg to a vertex (inscribed) or edge midpoint "
-            "(default: bottom edge horizontal)} | {sides, edge: [[x,y],[x,y]]}")
-        .machine(&polygon_machine)
-        .run(&run_polygon);
+    rows.append(kit::rows({"polygon"}));
     rows.add("ellipse", "Ellipse")
         .menu({"Draw", "Ellipse", "Center"})
         .aliases({"el"})
@@ -96,13 +85,7 @@ std::vector<CommandSpec> specs() {
             "tolerance?} | {control: [...], degree?} | {object: handle|true, handles?} (polyline to spline)")
         .machine(&spline_machine)
         .run(&run_spline);
-    rows.append(kit::rows({"donut"}));
-    rows.add("text", "Single Line Text")
-        .menu({"Draw", "Text", "Single Line Text"})
-        .aliases({"dt", "dtext"})
-        .params("{at, text, height?, rotation? (degrees), justify?: L|C|R|M|TL|TC|TR|ML|MC|MR|BL|BC|BR}")
-        .machine(&text_machine)
-        .run(&run_text);
+    rows.append(kit::rows({"donut", "text"}));
     rows.add("mtext", "Multiline Text")
         .menu({"Draw", "Text", "Multiline Text..."})
         .aliases({"t", "mt"})

@@ -2,6 +2,9 @@
 // drawing command.
 #pragma once
 
+#include <cstdint>
+#include <expected>
+
 #include "engine/cmd/kit/command.hpp"
 
 namespace brivok_engine::cmd::draw {
@@ -12,5 +15,11 @@ inline constexpr kit::Defaults kRowDefaults{.enabled = &has_doc, .undo = true};
 // DONUT's diameters in a drawing that has no DONUTID or DONUTOD yet.
 inline constexpr double kDonutInside = 0.5;
 inline constexpr double kDonutOutside = 1.0;
+
+// POLYGON's side counts, and POLYSIDES: 4 in a drawing that has none yet (not clamped).
+inline constexpr std::int64_t kPolygonMinSides = 3;
+inline constexpr std::int64_t kPolygonMaxSides = 1024;
+std::int64_t stored_sides(const Session& session);
+std::expected<void, EngineError> store_sides(Session& session, std::int64_t sides);
 
 }  // namespace brivok_engine::cmd::draw

@@ -82,4 +82,21 @@ sysvars::TableVar circlerad_variable() {
     return rad;
 }
 
+// POLYSIDES reads 4 in a drawing that has none yet, as the polygon's default; it takes a whole
+// number from 3 to 1024.
+sysvars::TableVar polysides_variable() {
+    sysvars::TableVar v;
+    v.name = "POLYSIDES";
+    v.get = [](const Session& session) -> std::optional<Json> {
+        if (!session.doc()) return std::nullopt;
+        return Json(stored_sides(session));
+    };
+    v.set = [](Session& session, const Json& value) -> std::expected<void, EngineError> {
+        auto n = sysvars::read_unsigned(value, kPolygonMaxSides);
+        if (!n || *n < kPolygonMinSides) return std::unexpected(bad("setvar", brivok_engine::msg::invalid_value("POLYSIDES", brivok_engine::msg::whole_numbers(kPolygonMinSides, kPolygonMaxSides))));
+        return store_sides(session, static_cast<std::int64_t>(*n));
+    };
+    return v;
+}
+
 }  // namespace brivok_engine::cmd::draw
