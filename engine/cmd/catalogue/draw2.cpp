@@ -38,10 +38,6 @@ std::expected<Json, EngineError> run_wipeout(Session& session, const Json& param
 MachineResult wipeout_machine(Session& session);
 std::expected<Json, EngineError> run_3dpoly(Session& session, const Json& params);
 MachineResult poly3d_machine(Session& session);
-std::expected<Json, EngineError> run_centermark(Session& session, const Json& params);
-std::expected<Json, EngineError> run_centerline(Session& session, const Json& params);
-MachineResult centermark_machine(Session& session);
-MachineResult centerline_machine(Session& session);
 std::expected<Json, EngineError> run_mline(Session& session, const Json& params);
 MachineResult mline_machine(Session& session);
 std::expected<Json, EngineError> run_mlstyle(Session& session, const Json& params);
@@ -203,17 +199,7 @@ std::vector<CommandSpec> specs() {
         .params("{points: [[x,y,z?],...], closed?}")
         .machine(&poly3d_machine)
         .run(&run_3dpoly);
-    rows.append(kit::rows({"helix", "spline.cv"}));
-    rows.add("centermark", "Center Mark")
-        .menu({"Draw", "Center Mark"})
-        .params("{handle | handles} (circles/arcs; lines on the CENTER linetype)")
-        .machine(&centermark_machine)
-        .run(&run_centermark);
-    rows.add("centerline", "Center Line")
-        .menu({"Draw", "Center Line"})
-        .params("{h1, h2} (two lines)")
-        .machine(&centerline_machine)
-        .run(&run_centerline);
+    rows.append(kit::rows({"helix", "spline.cv", "centermark", "centerline"}));
     rows.append(mline::specs());
     return std::move(rows).take();
 }

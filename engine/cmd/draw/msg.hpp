@@ -141,8 +141,6 @@ inline constexpr std::string_view kPoly3dBadVertex = "element {} of `points` is 
 
 // ---- CENTERMARK and CENTERLINE ----
 inline constexpr std::string_view kHandleOrHandles = "`handle` or `handles` is required";
-inline constexpr std::string_view kH1Required = "`h1` is required";
-inline constexpr std::string_view kH2Required = "`h2` is required";
 inline constexpr std::string_view kSelectCircleOrArc = "Select a circle or arc.";
 inline constexpr std::string_view kSelectLine = "Select a line.";
 inline constexpr std::string_view kNoCenterLine = "The lines do not define a center line.";
