@@ -34,8 +34,6 @@ std::expected<Json, EngineError> run_revcloud(Session& session, const Json& para
 MachineResult revcloud_machine(Session& session);
 MachineResult revcloud_polygonal_machine(Session& session);
 MachineResult revcloud_freehand_machine(Session& session);
-std::expected<Json, EngineError> run_wipeout(Session& session, const Json& params);
-MachineResult wipeout_machine(Session& session);
 std::expected<Json, EngineError> run_3dpoly(Session& session, const Json& params);
 MachineResult poly3d_machine(Session& session);
 std::expected<Json, EngineError> run_mline(Session& session, const Json& params);
@@ -186,13 +184,7 @@ std::vector<CommandSpec> specs() {
         .params("{freehand: [[x,y],...], arcLength?}")
         .machine(&revcloud_freehand_machine)
         .run(&run_revcloud);
-    rows.add("wipeout", "Wipeout")
-        .menu({"Draw", "Wipeout"})
-        .params(
-            "{points: [[x,y],...]} | {handle (closed polyline), erase?: bool} | {frames: "
-            "on|off|display}")
-        .machine(&wipeout_machine)
-        .run(&run_wipeout);
+    rows.append(kit::rows({"wipeout"}));
     rows.add("3dpoly", "3D Polyline")
         .menu({"Draw", "3D Polyline"})
         .aliases({"3p"})

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
+#include <string_view>
 
 #include "engine/cmd/kit/command.hpp"
 
@@ -23,3 +25,10 @@ std::int64_t stored_sides(const Session& session);
 std::expected<void, EngineError> store_sides(Session& session, std::int64_t sides);
 
 }  // namespace brivok_engine::cmd::draw
+
+namespace brivok_engine::cmd::draw2 {
+
+// WIPEOUTFRAME's modes by name or number ("off", "on", "display", 0 to 2); none for others.
+std::optional<std::int64_t> frame_mode(std::string_view text);
+
+}  // namespace brivok_engine::cmd::draw2

@@ -100,3 +100,33 @@ sysvars::TableVar polysides_variable() {
 }
 
 }  // namespace brivok_engine::cmd::draw
+
+namespace brivok_engine::cmd::draw2 {
+
+// WIPEOUTFRAME reads 1 (frames drawn) in a drawing that has none yet; it takes 0, 1 or 2, or the
+// mode names the command takes.
+sysvars::TableVar wipeoutframe_variable() {
+    sysvars::TableVar v;
+    v.name = "WIPEOUTFRAME";
+    v.get = [](const Session& session) -> std::optional<Json> {
+        auto doc = session.doc();
+        if (!doc) return std::nullopt;
+        return Json((*doc)->header.i64("WIPEOUTFRAME", 1));
+    };
+    v.set = [](Session& session, const Json& value) -> std::expected<void, EngineError> {
+        std::optional<std::int64_t> mode;
+        if (value.is_string()) {
+            mode = frame_mode(value.get_ref<const std::string&>());
+        } else if (auto n = sysvars::read_unsigned(value, 2)) {
+            mode = static_cast<std::int64_t>(*n);
+        }
+        if (!mode) return std::unexpected(bad("setvar", brivok_engine::msg::invalid_value("WIPEOUTFRAME", "0, 1 or 2 for off, on or display")));
+        auto drawing = session.doc_mut();
+        if (!drawing) return std::unexpected(drawing.error());
+        (*drawing)->header.set_i64("WIPEOUTFRAME", *mode);
+        return {};
+    };
+    return v;
+}
+
+}  // namespace brivok_engine::cmd::draw2
