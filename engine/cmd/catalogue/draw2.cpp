@@ -30,10 +30,6 @@ std::expected<Json, EngineError> run_divide(Session& session, const Json& params
 std::expected<Json, EngineError> run_measure(Session& session, const Json& params);
 MachineResult divide_machine(Session& session);
 MachineResult measure_machine(Session& session);
-std::expected<Json, EngineError> run_revcloud(Session& session, const Json& params);
-MachineResult revcloud_machine(Session& session);
-MachineResult revcloud_polygonal_machine(Session& session);
-MachineResult revcloud_freehand_machine(Session& session);
 std::expected<Json, EngineError> run_3dpoly(Session& session, const Json& params);
 MachineResult poly3d_machine(Session& session);
 std::expected<Json, EngineError> run_mline(Session& session, const Json& params);
@@ -167,24 +163,7 @@ std::vector<CommandSpec> specs() {
         .params("{handle, length, block?, align?: bool, from?: [x,y] (end to start at)}")
         .machine(&measure_machine)
         .run(&run_measure);
-    rows.add("revcloud", "Rectangular")
-        .menu({"Draw", "Revision Cloud", "Rectangular"})
-        .params(
-            "{p1, p2} | {points: [...]} | {freehand: [...]} | {handle}, arcLength?, style?: "
-            "normal|calligraphy, reverse?")
-        .machine(&revcloud_machine)
-        .run(&run_revcloud);
-    rows.add("revcloud.polygonal", "Polygonal")
-        .menu({"Draw", "Revision Cloud", "Polygonal"})
-        .params("{points: [[x,y],...], arcLength?}")
-        .machine(&revcloud_polygonal_machine)
-        .run(&run_revcloud);
-    rows.add("revcloud.freehand", "Freehand")
-        .menu({"Draw", "Revision Cloud", "Freehand"})
-        .params("{freehand: [[x,y],...], arcLength?}")
-        .machine(&revcloud_freehand_machine)
-        .run(&run_revcloud);
-    rows.append(kit::rows({"wipeout"}));
+    rows.append(kit::rows({"revcloud", "revcloud.polygonal", "revcloud.freehand", "wipeout"}));
     rows.add("3dpoly", "3D Polyline")
         .menu({"Draw", "3D Polyline"})
         .aliases({"3p"})

@@ -30,5 +30,7 @@ namespace brivok_engine::cmd::draw2 {
 
 // WIPEOUTFRAME's modes by name or number ("off", "on", "display", 0 to 2); none for others.
 std::optional<std::int64_t> frame_mode(std::string_view text);
+// REVCLOUDARCLEN, else 0.5 (15 in a metric drawing); at least 1e-6.
+double default_arc_length(const Session& session);
 
 }  // namespace brivok_engine::cmd::draw2

@@ -129,4 +129,25 @@ sysvars::TableVar wipeoutframe_variable() {
     return v;
 }
 
+
+// REVCLOUDARCLEN reads the cloud's default arc length in a drawing that has none yet (0.5, or 15
+// in a metric drawing); it takes a positive distance.
+sysvars::TableVar revcloud_variable() {
+    sysvars::TableVar v;
+    v.name = "REVCLOUDARCLEN";
+    v.get = [](const Session& session) -> std::optional<Json> {
+        if (!session.doc()) return std::nullopt;
+        return Json(default_arc_length(session));
+    };
+    v.set = [](Session& session, const Json& value) -> std::expected<void, EngineError> {
+        auto d = sysvars::read_real(value);
+        if (!d || !(*d > 0)) return std::unexpected(bad("setvar", brivok_engine::msg::invalid_value("REVCLOUDARCLEN", "a distance above 0")));
+        auto drawing = session.doc_mut();
+        if (!drawing) return std::unexpected(drawing.error());
+        (*drawing)->header.set_f64("REVCLOUDARCLEN", *d);
+        return {};
+    };
+    return v;
+}
+
 }  // namespace brivok_engine::cmd::draw2
