@@ -12,8 +12,6 @@ namespace brivok_engine::cmd::draw2 {
 // Defined with their commands in engine/cmd/draw/.
 std::expected<Json, EngineError> run_arc_variant(Session& session, const Json& params);
 std::expected<Json, EngineError> run_arc_continue(Session& session, const Json& params);
-std::expected<Json, EngineError> run_circle_ttr(Session& session, const Json& params);
-std::expected<Json, EngineError> run_circle_ttt(Session& session, const Json& params);
 MachineResult arc_continue_machine(Session& session);
 MachineResult arc_sce_machine(Session& session);
 MachineResult arc_sca_machine(Session& session);
@@ -24,8 +22,6 @@ MachineResult arc_ser_machine(Session& session);
 MachineResult arc_cse_machine(Session& session);
 MachineResult arc_csa_machine(Session& session);
 MachineResult arc_csl_machine(Session& session);
-MachineResult circle_ttr_machine(Session& session);
-MachineResult circle_ttt_machine(Session& session);
 std::expected<Json, EngineError> run_divide(Session& session, const Json& params);
 std::expected<Json, EngineError> run_measure(Session& session, const Json& params);
 MachineResult divide_machine(Session& session);
@@ -128,17 +124,7 @@ std::vector<CommandSpec> specs() {
         .params("{end} (tangent from the last line/arc) | {start, direction, end}")
         .machine(&arc_continue_machine)
         .run(&run_arc_continue);
-    rows.append(kit::rows({"circle.cd", "circle.2p", "circle.3p"}));
-    rows.add("circle.ttr", "Tan, Tan, Radius")
-        .menu({"Draw", "Circle", "Tan, Tan, Radius"})
-        .params("{h1, p1, h2, p2, radius} (lines, circles, arcs, polyline segments; nearest solution to the picks)")
-        .machine(&circle_ttr_machine)
-        .run(&run_circle_ttr);
-    rows.add("circle.ttt", "Tan, Tan, Tan")
-        .menu({"Draw", "Circle", "Tan, Tan, Tan"})
-        .params("{h1, p1, h2, p2, h3, p3}")
-        .machine(&circle_ttt_machine)
-        .run(&run_circle_ttt);
+    rows.append(kit::rows({"circle.cd", "circle.2p", "circle.3p", "circle.ttr", "circle.ttt"}));
     rows.add("ellipse.axis", "Axis, End")
         .menu({"Draw", "Ellipse", "Axis, End"})
         .params("{p1, p2, distance} | {p1, p2, p3} (axis endpoints, then half the other axis)")

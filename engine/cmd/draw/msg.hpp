@@ -68,8 +68,6 @@ inline constexpr std::string_view kPositiveNonzero = "Value must be positive and
 inline constexpr std::string_view kNotTangentObject = "Select a line, circle, arc or polyline segment.";
 inline constexpr std::string_view kNoCircle = "Circle does not exist.";
 inline constexpr std::string_view kSelectObject = "Select an object.";
-// "`{key}` is required": a tangent object's handle.
-inline constexpr std::string_view kHandleRequired = "`{}` is required";
 
 // ---- TEXT ----
 inline constexpr std::string_view kTextRequired = "`text` is required";
