@@ -28,8 +28,6 @@ namespace brivok_engine::cmd::draw2 {
 MachineResult arc_machine(Session& session);
 std::expected<Json, EngineError> run_rectang2(Session& session, const Json& params);
 MachineResult rectang_machine(Session& session);
-std::expected<Json, EngineError> run_xline2(Session& session, const Json& params);
-MachineResult xline_machine(Session& session);
 }  // namespace brivok_engine::cmd::draw2
 
 namespace brivok_engine::cmd::draw {
@@ -67,16 +65,7 @@ std::vector<CommandSpec> specs() {
             "plane?}}")
         .machine(&ellipse_machine)
         .run(&run_ellipse);
-    rows.append(kit::rows({"point", "point.multiple"}));
-    rows.add("xline", "Construction Line")
-        .menu({"Draw", "Construction Line"})
-        .aliases({"xl"})
-        .params(
-            "{base, through} | {base, angle (degrees)} | {base, hor|ver: true} | {vertex, start, end} (bisect) | "
-            "{handle, distance, side} | {handle, through} (offset)")
-        .machine(&draw2::xline_machine)
-        .run(&draw2::run_xline2);
-    rows.append(kit::rows({"ray"}));
+    rows.append(kit::rows({"point", "point.multiple", "xline", "ray"}));
     rows.add("spline", "Spline")
         .menu({"Draw", "Spline", "Fit Points"})
         .aliases({"spl"})
