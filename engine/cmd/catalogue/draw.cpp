@@ -26,8 +26,6 @@ std::vector<sysvars::TableVar> donut_variables();
 
 namespace brivok_engine::cmd::draw2 {
 MachineResult arc_machine(Session& session);
-std::expected<Json, EngineError> run_rectang2(Session& session, const Json& params);
-MachineResult rectang_machine(Session& session);
 }  // namespace brivok_engine::cmd::draw2
 
 namespace brivok_engine::cmd::draw {
@@ -48,15 +46,7 @@ std::vector<CommandSpec> specs() {
         .params("{p1, p2, p3} | {center, radius, start, end (degrees)} | {start, center, end}")
         .machine(&draw2::arc_machine)
         .run(&run_arc);
-    rows.add("rectang", "Rectangle")
-        .menu({"Draw", "Rectangle"})
-        .aliases({"rec", "rectangle"})
-        .params(
-            "{p1, p2 | dimensions: [l, w] (p2 picks the quadrant) | area + length|breadth, rotation? (deg), "
-            "fillet?, chamfer?: [d1, d2], width?, elevation?, thickness?}")
-        .machine(&draw2::rectang_machine)
-        .run(&draw2::run_rectang2);
-    rows.append(kit::rows({"polygon"}));
+    rows.append(kit::rows({"rectang", "polygon"}));
     rows.add("ellipse", "Ellipse")
         .menu({"Draw", "Ellipse", "Center"})
         .aliases({"el"})

@@ -1,5 +1,7 @@
 #include "engine/cmd/kit/text_list.hpp"
 
+#include <cmath>
+
 #include "doc/json.hpp"
 
 namespace brivok_engine::cmd::kit {
@@ -17,6 +19,21 @@ Params::Read<std::optional<std::vector<std::string>>> opt_text_list(const Params
         out.push_back(e.get<std::string>());
     }
     return std::optional<std::vector<std::string>>(std::move(out));
+}
+
+Params::Read<std::optional<std::vector<double>>> opt_number_list(const Params& p, std::string_view key) {
+    auto v = p.opt_value(key);
+    if (!v) return std::unexpected(std::move(v.error()));
+    if (*v == nullptr) return std::optional<std::vector<double>>();
+    const Json& list = **v;
+    if (!list.is_array()) return std::unexpected(p.refuse(key));
+    std::vector<double> out;
+    out.reserve(list.size());
+    for (const Json& e : list) {
+        if (!e.is_number() || !std::isfinite(e.get<double>())) return std::unexpected(p.refuse(key));
+        out.push_back(e.get<double>());
+    }
+    return std::optional<std::vector<double>>(std::move(out));
 }
 
 }  // namespace brivok_engine::cmd::kit

@@ -1,5 +1,6 @@
-// A parameter that holds a list of texts (OSNAP's modes): declared as `kit::value(key)`, read
-// here, since no shape of `Params` is an array of texts.
+// Parameters that hold a list of texts (OSNAP's modes) or of numbers (RECTANG's chamfer
+// distances): declared as `kit::value(key)`, read here, since no shape of `Params` is such an
+// array.
 #pragma once
 
 #include <optional>
@@ -13,5 +14,7 @@ namespace brivok_engine::cmd::kit {
 
 // None when absent; an array of strings as they are; anything else is the entry's refusal.
 Params::Read<std::optional<std::vector<std::string>>> opt_text_list(const Params& p, std::string_view key);
+// None when absent; an array of finite numbers; anything else is the entry's refusal.
+Params::Read<std::optional<std::vector<double>>> opt_number_list(const Params& p, std::string_view key);
 
 }  // namespace brivok_engine::cmd::kit

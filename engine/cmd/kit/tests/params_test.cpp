@@ -244,8 +244,8 @@ TEST(Params, OwnRefusalAndSingleHandles) {
     EXPECT_FALSE(*kit::opt_one_handle(kit::Params("cmd", schema, Json::object(), s), "h2"));
 }
 
-// A list of texts: an array of strings, else refused.
-TEST(Params, TextLists) {
+// A list of texts: an array of strings, else refused; a list of numbers likewise.
+TEST(Params, TextAndNumberLists) {
     constexpr kit::Param schema[] = {kit::value("modes").described("names")};
     const Session s = test::session();
     const Json ok = Json::parse(R"({"modes":["a",""]})");
@@ -255,6 +255,15 @@ TEST(Params, TextLists) {
         const Json values = Json::parse(json);
         EXPECT_EQ(text_of(kit::opt_text_list(kit::Params("cmd", schema, values, s), "modes")),
                   "invalid parameters for `cmd`: `modes` (names) is required")
+            << json;
+    }
+    constexpr kit::Param numbers[] = {kit::value("d").described("[d1, d2]")};
+    const Json two = Json::parse(R"({"d":[1,-2.5]})");
+    EXPECT_EQ(**kit::opt_number_list(kit::Params("cmd", numbers, two, s), "d"), (std::vector<double>{1, -2.5}));
+    for (const char* json : {R"({"d":1})", R"({"d":[1,"2"]})"}) {
+        const Json values = Json::parse(json);
+        EXPECT_EQ(text_of(kit::opt_number_list(kit::Params("cmd", numbers, values, s), "d")),
+                  "invalid parameters for `cmd`: `d` ([d1, d2]) is required")
             << json;
     }
 }
