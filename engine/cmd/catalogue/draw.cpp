@@ -14,8 +14,6 @@ std::expected<Json, EngineError> run_pline(Session& session, const Json& params)
 MachineResult pline_machine(Session& session);
 std::expected<Json, EngineError> run_mtext(Session& session, const Json& params);
 MachineResult mtext_machine(Session& session);
-std::expected<Json, EngineError> run_ellipse(Session& session, const Json& params);
-MachineResult ellipse_machine(Session& session);
 std::expected<Json, EngineError> run_spline(Session& session, const Json& params);
 MachineResult spline_machine(Session& session);
 sysvars::TableVar circlerad_variable();
@@ -46,16 +44,7 @@ std::vector<CommandSpec> specs() {
         .params("{p1, p2, p3} | {center, radius, start, end (degrees)} | {start, center, end}")
         .machine(&draw2::arc_machine)
         .run(&run_arc);
-    rows.append(kit::rows({"rectang", "polygon"}));
-    rows.add("ellipse", "Ellipse")
-        .menu({"Draw", "Ellipse", "Center"})
-        .aliases({"el"})
-        .params(
-            "{center, major: [dx,dy], ratio, start?, end? (degrees)} | {isocircle: {center, radius | diameter, "
-            "plane?}}")
-        .machine(&ellipse_machine)
-        .run(&run_ellipse);
-    rows.append(kit::rows({"point", "point.multiple", "xline", "ray"}));
+    rows.append(kit::rows({"rectang", "polygon", "ellipse", "point", "point.multiple", "xline", "ray"}));
     rows.add("spline", "Spline")
         .menu({"Draw", "Spline", "Fit Points"})
         .aliases({"spl"})

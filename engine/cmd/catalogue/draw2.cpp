@@ -33,10 +33,6 @@ MachineResult mline_machine(Session& session);
 std::expected<Json, EngineError> run_mlstyle(Session& session, const Json& params);
 std::expected<Json, EngineError> run_mledit(Session& session, const Json& params);
 MachineResult mledit_machine(Session& session);
-std::expected<Json, EngineError> run_ellipse_axis(Session& session, const Json& params);
-std::expected<Json, EngineError> run_ellipse_arc(Session& session, const Json& params);
-MachineResult ellipse_axis_machine(Session& session);
-MachineResult ellipse_arc_machine(Session& session);
 sysvars::TableVar revcloud_variable();
 sysvars::TableVar wipeoutframe_variable();
 
@@ -124,19 +120,7 @@ std::vector<CommandSpec> specs() {
         .params("{end} (tangent from the last line/arc) | {start, direction, end}")
         .machine(&arc_continue_machine)
         .run(&run_arc_continue);
-    rows.append(kit::rows({"circle.cd", "circle.2p", "circle.3p", "circle.ttr", "circle.ttt"}));
-    rows.add("ellipse.axis", "Axis, End")
-        .menu({"Draw", "Ellipse", "Axis, End"})
-        .params("{p1, p2, distance} | {p1, p2, p3} (axis endpoints, then half the other axis)")
-        .machine(&ellipse_axis_machine)
-        .run(&run_ellipse_axis);
-    rows.add("ellipse.arc", "Elliptical Arc")
-        .menu({"Draw", "Ellipse", "Arc"})
-        .params(
-            "{center, major: [dx,dy], ratio, start, end (degrees)} | {p1, p2, distance, "
-            "start, end}")
-        .machine(&ellipse_arc_machine)
-        .run(&run_ellipse_arc);
+    rows.append(kit::rows({"circle.cd", "circle.2p", "circle.3p", "circle.ttr", "circle.ttt", "ellipse.axis", "ellipse.arc"}));
     rows.add("divide", "Divide")
         .menu({"Draw", "Point", "Divide"})
         .aliases({"div"})

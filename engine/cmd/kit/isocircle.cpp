@@ -67,9 +67,17 @@ Ellipse isocircle(IsoPlane plane, Vec2 center, double radius) {
     return e;
 }
 
-std::expected<Json, EngineError> run_isocircle(Session& session, const Json& params) {
+namespace {
+
+// The isocircle made: its handle and plane.
+struct Made {
+    Handle handle;
+    IsoPlane plane;
+};
+
+// The "isocircle" object of ELLIPSE's parameters, made into an isocircle.
+std::expected<Made, EngineError> make_isocircle(Session& session, const Json* object) {
     constexpr std::string_view kId = "ellipse";
-    const Json* object = member(params, "isocircle");
     if (object == nullptr) return std::unexpected(bad(kId, msg::kIsocircleRequired));
     auto center = point_req(kId, *object, "center");
     if (!center) return std::unexpected(center.error());
@@ -94,8 +102,26 @@ std::expected<Json, EngineError> run_isocircle(Session& session, const Json& par
     if (!usable(r) || !finite(*center)) return std::unexpected(bad(kId, msg::kIsocircleSize));
     auto h = session.add_entity(isocircle(plane, *center, r));
     if (!h) return std::unexpected(h.error());
-    Json out = kit::added(*h);
-    out["plane"] = std::string(display_name(plane));
+    return Made{*h, plane};
+}
+
+}  // namespace
+
+std::expected<Json, EngineError> run_isocircle(Session& session, const Json& params) {
+    auto made = make_isocircle(session, member(params, "isocircle"));
+    if (!made) return std::unexpected(made.error());
+    Json out = kit::added(made->handle);
+    out["plane"] = std::string(display_name(made->plane));
+    return out;
+}
+
+std::expected<Answer, EngineError> run_isocircle(Session& session, const Params& p) {
+    auto object = p.opt_value("isocircle");
+    if (!object) return std::unexpected(object.error());
+    auto made = make_isocircle(session, *object);
+    if (!made) return std::unexpected(made.error());
+    Answer out = Answer::added(made->handle);
+    out.set("plane", display_name(made->plane));
     return out;
 }
 

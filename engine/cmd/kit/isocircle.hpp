@@ -8,6 +8,8 @@
 #include <string_view>
 
 #include "doc/entity/curves.hpp"
+#include "engine/cmd/kit/answer.hpp"
+#include "engine/cmd/kit/params.hpp"
 #include "engine/error.hpp"
 #include "engine/interactive.hpp"
 #include "engine/json_fwd.hpp"
@@ -38,6 +40,8 @@ Ellipse isocircle(IsoPlane plane, Vec2 center, double radius);
 // {"isocircle": {center, radius | diameter, plane?}} -> {"handle", "plane"}; the ELLIPSE
 // command's isocircle form, refused as invalid parameters of `ellipse`.
 std::expected<Json, EngineError> run_isocircle(Session& session, const Json& params);
+// The same from a command's parameters, whose schema declares `isocircle` as a value.
+std::expected<Answer, EngineError> run_isocircle(Session& session, const Params& params);
 
 // The ELLIPSE machine's Isocircle option: a centre, then a radius (or, after Diameter, a
 // diameter) picked along the current plane's axes or typed. Reset when the option is chosen.
