@@ -76,7 +76,7 @@ std::expected<MLineStyle, EngineError> style_named(const Session& session, std::
     if (!doc) return std::unexpected(EngineError::no_document());
     if (const MLineStyle* s = (*doc)->mline_style(name)) return *s;
     const std::string_view trimmed = brivok_base::unicode::trim(name);
-    return std::unexpected(message(fmt::format(fmt::runtime(msg::kNoMlineStyle), brivok_base::quote::text(trimmed))));
+    return std::unexpected(message(fmt::format(msg::kNoMlineStyle, brivok_base::quote::text(trimmed))));
 }
 
 std::expected<MLine, EngineError> mline_of(const Session& session, Handle handle) {
@@ -206,7 +206,7 @@ private:
     enum class Ask : std::uint8_t { Points, Justification, Scale, Style };
 
     void echo_settings(Session& session) const {
-        session.echo(fmt::format(fmt::runtime(msg::kMlineSettings), mline::just_name(just_), scale_, style_.name));
+        session.echo(fmt::format(msg::kMlineSettings, mline::just_name(just_), scale_, style_.name));
     }
     StepResult back_to_points(Session& session) {
         ask_ = Ask::Points;
@@ -329,7 +329,7 @@ StepResult MlineM::style_input(Session& session, const Input& in) {
             if (!names.empty()) names += ", ";
             names += s.name;
         }
-        session.echo(fmt::format(fmt::runtime(msg::kLoadedMlineStyles), names));
+        session.echo(fmt::format(msg::kLoadedMlineStyles, names));
         return Step::Continue;
     }
     auto found = mline::style_named(session, name);

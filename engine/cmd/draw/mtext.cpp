@@ -76,7 +76,7 @@ std::expected<Json, EngineError> run_mtext(Session& session, const Json& params)
     if (!std::isfinite(t.height) || !(t.height > 0)) return std::unexpected(bad(kMtextId, msg::kHeightPositive));
     if (auto name = str_param(params, "style")) {
         const auto* style = (*doc)->text_style(*name);
-        if (style == nullptr) return std::unexpected(bad(kMtextId, fmt::format(fmt::runtime(msg::kNoTextStyle), *name)));
+        if (style == nullptr) return std::unexpected(bad(kMtextId, fmt::format(msg::kNoTextStyle, *name)));
         t.style = style->name;
     } else {
         t.style = text_style_name(session);

@@ -186,7 +186,7 @@ Next ask_style(Session& session, const Input& in, MTextOpts& o) {
     if (name == "?") {
         std::vector<std::string_view> names;
         for (const auto& s : styles) names.push_back(s.name);
-        session.echo(fmt::format(fmt::runtime(msg::kTextStyles), fmt::join(names, ", ")));
+        session.echo(fmt::format(msg::kTextStyles, fmt::join(names, ", ")));
         return MTextAsk::Style;
     }
     for (const auto& s : styles) {
@@ -195,7 +195,7 @@ Next ask_style(Session& session, const Input& in, MTextOpts& o) {
             return std::nullopt;
         }
     }
-    return std::unexpected(message(fmt::format(fmt::runtime(msg::kCannotFindStyle), name)));
+    return std::unexpected(message(fmt::format(msg::kCannotFindStyle, name)));
 }
 
 Next ask_width(const Input& in, MTextOpts& o, Vec2 c) {
@@ -316,7 +316,7 @@ std::expected<std::optional<double>, EngineError> para_number(const Json& params
         const double d = v->get<double>();
         if (std::isfinite(d) && std::fabs(d) <= kMaxParaValue) return d;
     }
-    return std::unexpected(bad(kMtextId, fmt::format(fmt::runtime(msg::kMustBeNumber), key)));
+    return std::unexpected(bad(kMtextId, fmt::format(msg::kMustBeNumber, key)));
 }
 
 std::optional<ListStyle> list_style(std::string_view name) {

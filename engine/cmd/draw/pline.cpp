@@ -74,7 +74,7 @@ std::expected<Json, EngineError> run_pline(Session& session, const Json& params)
         vertices.reserve(list->size());
         for (std::size_t i = 0; i < list->size(); ++i) {
             auto v = vertex_value((*list)[i]);
-            if (!v) return std::unexpected(bad(kPlineId, fmt::format(fmt::runtime(msg::kBadVertex), i, key)));
+            if (!v) return std::unexpected(bad(kPlineId, fmt::format(msg::kBadVertex, i, key)));
             vertices.push_back(*v);
         }
     }
@@ -245,7 +245,7 @@ StepResult PlineM::step(Session& session, const Input& in) {
     if (in.is(Input::Kind::Point)) {
         const Vec2 p = in.where();
         if (vertices_.empty()) {
-            session.echo(fmt::format(fmt::runtime(msg::kCurrentWidth), start_width_));
+            session.echo(fmt::format(msg::kCurrentWidth, start_width_));
         } else {
             if (arc_mode_) {
                 auto bulge = tangent_bulge(vertices_, p);

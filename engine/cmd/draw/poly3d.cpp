@@ -76,7 +76,7 @@ std::expected<Json, EngineError> run_3dpoly(Session& session, const Json& params
     for (std::size_t i = 0; i < list->size(); ++i) {
         // Never dropped silently: a vertex that cannot be read is named.
         auto p = point3_value((*list)[i]);
-        if (!p) return std::unexpected(bad(k3dPolyId, fmt::format(fmt::runtime(msg::kPoly3dBadVertex), i)));
+        if (!p) return std::unexpected(bad(k3dPolyId, fmt::format(msg::kPoly3dBadVertex, i)));
         poly.points.push_back(*p);
     }
     poly.closed = bool_or(params, "closed", false);

@@ -105,7 +105,7 @@ public:
                 } else if (in.is_keyword("Undo")) {
                     if (!points_.empty()) points_.pop_back();
                 } else {
-                    session.echo(fmt::format(fmt::runtime(msg::kUseSpline), in.str()));
+                    session.echo(fmt::format(msg::kUseSpline, in.str()));
                 }
                 return Step::Continue;
             case Input::Kind::Enter: return finish(session, false);

@@ -39,7 +39,7 @@ std::expected<std::optional<Vec2>, EngineError> tangent_param(const Json& params
     if (v == nullptr || v->is_null()) return std::nullopt;
     auto p = point_value(*v);
     if (!p || !(p->len() > 1e-12)) {
-        return std::unexpected(bad(kSplineId, fmt::format(fmt::runtime(msg::kTangentDirection), key)));
+        return std::unexpected(bad(kSplineId, fmt::format(msg::kTangentDirection, key)));
     }
     return p->normalized();
 }
@@ -141,7 +141,7 @@ std::expected<std::size_t, EngineError> convert_objects(Session& session, const 
         }
         auto spline = polyline_spline(e->kind, opts);
         if (!spline) {
-            session.echo(fmt::format(fmt::runtime(msg::kNotConverted), spline.error()));
+            session.echo(fmt::format(msg::kNotConverted, spline.error()));
             continue;
         }
         auto ok = modify2::set_kind(session, h, ent::EntityKind(std::move(*spline)));
@@ -176,7 +176,7 @@ std::expected<Json, EngineError> run_object(Session& session, const Json& params
         if (curves::is_locked(session, h)) return std::unexpected(kit::message(kit::msg::kLockedLayer));
         auto spline = polyline_spline(e->kind, *opts);
         if (!spline) {
-            return std::unexpected(kit::message(fmt::format(fmt::runtime(msg::kObjectNotConverted), h.hex(), spline.error())));
+            return std::unexpected(kit::message(fmt::format(msg::kObjectNotConverted, h.hex(), spline.error())));
         }
         made.emplace_back(h, std::move(*spline));
     }
@@ -290,7 +290,7 @@ std::expected<AskStep, EngineError> SplineAsk::input(Session& session, const Inp
             if (fed->outcome == kit::SelectPhase::Outcome::Nothing) return AskStep::End;
             auto count = convert_objects(session, fed->handles, opts);
             if (!count) return std::unexpected(count.error());
-            session.echo(fmt::format(fmt::runtime(msg::kConverted), *count));
+            session.echo(fmt::format(msg::kConverted, *count));
             session.set_selection({});
             return AskStep::End;
         }

@@ -320,7 +320,7 @@ namespace msg = draw::msg;
 
 std::expected<Handle, EngineError> handle_req(const Json& params, std::string_view key) {
     if (auto h = curves::handle_param(params, key)) return *h;
-    return std::unexpected(bad(mline::kMleditId, fmt::format(fmt::runtime(msg::kMlineHandle), key)));
+    return std::unexpected(bad(mline::kMleditId, fmt::format(msg::kMlineHandle, key)));
 }
 
 }  // namespace
