@@ -14,8 +14,6 @@ std::expected<Json, EngineError> run_pline(Session& session, const Json& params)
 MachineResult pline_machine(Session& session);
 std::expected<Json, EngineError> run_mtext(Session& session, const Json& params);
 MachineResult mtext_machine(Session& session);
-std::expected<Json, EngineError> run_spline(Session& session, const Json& params);
-MachineResult spline_machine(Session& session);
 sysvars::TableVar circlerad_variable();
 sysvars::TableVar polysides_variable();
 std::vector<sysvars::TableVar> donut_variables();
@@ -44,16 +42,7 @@ std::vector<CommandSpec> specs() {
         .params("{p1, p2, p3} | {center, radius, start, end (degrees)} | {start, center, end}")
         .machine(&draw2::arc_machine)
         .run(&run_arc);
-    rows.append(kit::rows({"rectang", "polygon", "ellipse", "point", "point.multiple", "xline", "ray"}));
-    rows.add("spline", "Spline")
-        .menu({"Draw", "Spline", "Fit Points"})
-        .aliases({"spl"})
-        .params(
-            "{fit: [[x,y],...], closed?, knots?: chord|sqrt|uniform, startTangent?, endTangent? ([dx,dy]), "
-            "tolerance?} | {control: [...], degree?} | {object: handle|true, handles?} (polyline to spline)")
-        .machine(&spline_machine)
-        .run(&run_spline);
-    rows.append(kit::rows({"donut", "text"}));
+    rows.append(kit::rows({"rectang", "polygon", "ellipse", "point", "point.multiple", "xline", "ray", "spline", "donut", "text"}));
     rows.add("mtext", "Multiline Text")
         .menu({"Draw", "Text", "Multiline Text..."})
         .aliases({"t", "mt"})

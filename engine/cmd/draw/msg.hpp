@@ -240,7 +240,8 @@ inline constexpr std::string_view kControlRequired = "`control` points are requi
 inline constexpr std::string_view kKnotsValues = "`knots` must be \"chord\", \"sqrt\" or \"uniform\"";
 inline constexpr std::string_view kToleranceSign = "`tolerance` must be zero or positive";
 // "`{key}` must be a non-zero direction [dx, dy]"
-inline constexpr std::string_view kTangentDirection = "`{}` must be a non-zero direction [dx, dy]";
+inline constexpr std::string_view kStartTangentDirection = "`startTangent` must be a non-zero direction [dx, dy]";
+inline constexpr std::string_view kEndTangentDirection = "`endTangent` must be a non-zero direction [dx, dy]";
 inline constexpr std::string_view kObjectRequired = "`object` is required";
 inline constexpr std::string_view kObjectHandleOrTrue = "`object` must be a handle or true";
 inline constexpr std::string_view kNoPolylineToConvert =

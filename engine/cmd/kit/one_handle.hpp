@@ -14,4 +14,11 @@ namespace brivok_engine::cmd::kit {
 Params::Read<Handle> one_handle(const Params& p, std::string_view key);
 Params::Read<std::optional<Handle>> opt_one_handle(const Params& p, std::string_view key);
 
+// One object, or a switch in its place (SPLINE's `object`: a handle, or true for the selection).
+struct HandleOrSwitch {
+    std::optional<Handle> handle;
+    bool on = false;
+};
+Params::Read<std::optional<HandleOrSwitch>> opt_handle_or_switch(const Params& p, std::string_view key);
+
 }  // namespace brivok_engine::cmd::kit

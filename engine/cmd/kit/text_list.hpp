@@ -14,6 +14,9 @@ namespace brivok_engine::cmd::kit {
 
 // None when absent; an array of strings as they are; anything else is the entry's refusal.
 Params::Read<std::optional<std::vector<std::string>>> opt_text_list(const Params& p, std::string_view key);
+// None when absent; a string as it is, or a JSON integer of 0 or more as its decimal text (a
+// setting given by name or by number, SPLINE's knots); anything else is the entry's refusal.
+Params::Read<std::optional<std::string>> opt_text_or_whole(const Params& p, std::string_view key);
 // None when absent; an array of finite numbers; anything else is the entry's refusal.
 Params::Read<std::optional<std::vector<double>>> opt_number_list(const Params& p, std::string_view key);
 

@@ -266,4 +266,20 @@ TEST(Params, TextAndNumberLists) {
                   "invalid parameters for `cmd`: `d` ([d1, d2]) is required")
             << json;
     }
+
+    constexpr kit::Param either[] = {kit::value("knots").refused_as("bad knots"), kit::value("object")};
+    const Json named = Json::parse(R"({"knots":" sqrt ","object":true})");
+    const kit::Params n("cmd", either, named, s);
+    EXPECT_EQ(**kit::opt_text_or_whole(n, "knots"), " sqrt ");
+    EXPECT_TRUE((*kit::opt_handle_or_switch(n, "object"))->on);
+    const Json numbered = Json::parse(R"({"knots":2,"object":"1A"})");
+    const kit::Params m("cmd", either, numbered, s);
+    EXPECT_EQ(**kit::opt_text_or_whole(m, "knots"), "2");
+    EXPECT_EQ((*kit::opt_handle_or_switch(m, "object"))->handle, Handle(0x1A));
+    for (const char* json : {R"({"knots":-1})", R"({"knots":1.0})", R"({"knots":true})"}) {
+        const Json values = Json::parse(json);
+        EXPECT_EQ(text_of(kit::opt_text_or_whole(kit::Params("cmd", either, values, s), "knots")),
+                  "invalid parameters for `cmd`: bad knots")
+            << json;
+    }
 }
