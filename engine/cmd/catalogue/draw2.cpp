@@ -26,8 +26,6 @@ std::expected<Json, EngineError> run_divide(Session& session, const Json& params
 std::expected<Json, EngineError> run_measure(Session& session, const Json& params);
 MachineResult divide_machine(Session& session);
 MachineResult measure_machine(Session& session);
-std::expected<Json, EngineError> run_3dpoly(Session& session, const Json& params);
-MachineResult poly3d_machine(Session& session);
 std::expected<Json, EngineError> run_mline(Session& session, const Json& params);
 MachineResult mline_machine(Session& session);
 std::expected<Json, EngineError> run_mlstyle(Session& session, const Json& params);
@@ -133,14 +131,7 @@ std::vector<CommandSpec> specs() {
         .params("{handle, length, block?, align?: bool, from?: [x,y] (end to start at)}")
         .machine(&measure_machine)
         .run(&run_measure);
-    rows.append(kit::rows({"revcloud", "revcloud.polygonal", "revcloud.freehand", "wipeout"}));
-    rows.add("3dpoly", "3D Polyline")
-        .menu({"Draw", "3D Polyline"})
-        .aliases({"3p"})
-        .params("{points: [[x,y,z?],...], closed?}")
-        .machine(&poly3d_machine)
-        .run(&run_3dpoly);
-    rows.append(kit::rows({"helix", "spline.cv", "centermark", "centerline"}));
+    rows.append(kit::rows({"revcloud", "revcloud.polygonal", "revcloud.freehand", "wipeout", "3dpoly", "helix", "spline.cv", "centermark", "centerline"}));
     rows.append(mline::specs());
     return std::move(rows).take();
 }
