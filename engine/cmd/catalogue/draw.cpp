@@ -10,8 +10,6 @@ namespace brivok_engine::cmd::draw {
 
 // Defined with their commands.
 std::expected<Json, EngineError> run_arc(Session& session, const Json& params);
-std::expected<Json, EngineError> run_pline(Session& session, const Json& params);
-MachineResult pline_machine(Session& session);
 std::expected<Json, EngineError> run_mtext(Session& session, const Json& params);
 MachineResult mtext_machine(Session& session);
 sysvars::TableVar circlerad_variable();
@@ -28,14 +26,7 @@ namespace brivok_engine::cmd::draw {
 
 std::vector<CommandSpec> specs() {
     kit::Rows rows({.enabled = &has_doc, .undo = true});
-    rows.append(kit::rows({"line"}));
-    rows.add("pline", "Polyline")
-        .menu({"Draw", "Polyline"})
-        .aliases({"pl"})
-        .params("{vertices: [[x,y] | {p:[x,y], bulge, startWidth, endWidth}], closed?, width?}")
-        .machine(&pline_machine)
-        .run(&run_pline);
-    rows.append(kit::rows({"circle"}));
+    rows.append(kit::rows({"line", "pline", "circle"}));
     rows.add("arc", "Arc")
         .menu({"Draw", "Arc", "3 Points"})
         .aliases({"a"})
