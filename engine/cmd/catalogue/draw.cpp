@@ -9,7 +9,6 @@
 namespace brivok_engine::cmd::draw {
 
 // Defined with their commands.
-std::expected<Json, EngineError> run_arc(Session& session, const Json& params);
 std::expected<Json, EngineError> run_mtext(Session& session, const Json& params);
 MachineResult mtext_machine(Session& session);
 sysvars::TableVar circlerad_variable();
@@ -19,21 +18,13 @@ std::vector<sysvars::TableVar> donut_variables();
 }  // namespace brivok_engine::cmd::draw
 
 namespace brivok_engine::cmd::draw2 {
-MachineResult arc_machine(Session& session);
 }  // namespace brivok_engine::cmd::draw2
 
 namespace brivok_engine::cmd::draw {
 
 std::vector<CommandSpec> specs() {
     kit::Rows rows({.enabled = &has_doc, .undo = true});
-    rows.append(kit::rows({"line", "pline", "circle"}));
-    rows.add("arc", "Arc")
-        .menu({"Draw", "Arc", "3 Points"})
-        .aliases({"a"})
-        .params("{p1, p2, p3} | {center, radius, start, end (degrees)} | {start, center, end}")
-        .machine(&draw2::arc_machine)
-        .run(&run_arc);
-    rows.append(kit::rows({"rectang", "polygon", "ellipse", "point", "point.multiple", "xline", "ray", "spline", "donut", "text"}));
+    rows.append(kit::rows({"line", "pline", "circle", "arc", "rectang", "polygon", "ellipse", "point", "point.multiple", "xline", "ray", "spline", "donut", "text"}));
     rows.add("mtext", "Multiline Text")
         .menu({"Draw", "Text", "Multiline Text..."})
         .aliases({"t", "mt"})

@@ -10,18 +10,6 @@
 namespace brivok_engine::cmd::draw2 {
 
 // Defined with their commands in engine/cmd/draw/.
-std::expected<Json, EngineError> run_arc_variant(Session& session, const Json& params);
-std::expected<Json, EngineError> run_arc_continue(Session& session, const Json& params);
-MachineResult arc_continue_machine(Session& session);
-MachineResult arc_sce_machine(Session& session);
-MachineResult arc_sca_machine(Session& session);
-MachineResult arc_scl_machine(Session& session);
-MachineResult arc_sea_machine(Session& session);
-MachineResult arc_sed_machine(Session& session);
-MachineResult arc_ser_machine(Session& session);
-MachineResult arc_cse_machine(Session& session);
-MachineResult arc_csa_machine(Session& session);
-MachineResult arc_csl_machine(Session& session);
 std::expected<Json, EngineError> run_divide(Session& session, const Json& params);
 std::expected<Json, EngineError> run_measure(Session& session, const Json& params);
 MachineResult divide_machine(Session& session);
@@ -68,57 +56,7 @@ std::vector<CommandSpec> specs() {
 
 std::vector<CommandSpec> specs() {
     kit::Rows rows({.enabled = &has_doc, .undo = true});
-    rows.add("arc.sce", "Start, Center, End")
-        .menu({"Draw", "Arc", "Start, Center, End"})
-        .params("{start, center, end}")
-        .machine(&arc_sce_machine)
-        .run(&run_arc_variant);
-    rows.add("arc.sca", "Start, Center, Angle")
-        .menu({"Draw", "Arc", "Start, Center, Angle"})
-        .params("{start, center, angle (degrees, + = CCW)}")
-        .machine(&arc_sca_machine)
-        .run(&run_arc_variant);
-    rows.add("arc.scl", "Start, Center, Length")
-        .menu({"Draw", "Arc", "Start, Center, Length"})
-        .params("{start, center, length (chord; negative = major arc)}")
-        .machine(&arc_scl_machine)
-        .run(&run_arc_variant);
-    rows.add("arc.sea", "Start, End, Angle")
-        .menu({"Draw", "Arc", "Start, End, Angle"})
-        .params("{start, end, angle (degrees, + = CCW)}")
-        .machine(&arc_sea_machine)
-        .run(&run_arc_variant);
-    rows.add("arc.sed", "Start, End, Direction")
-        .menu({"Draw", "Arc", "Start, End, Direction"})
-        .params("{start, end, direction (degrees | [dx,dy])}")
-        .machine(&arc_sed_machine)
-        .run(&run_arc_variant);
-    rows.add("arc.ser", "Start, End, Radius")
-        .menu({"Draw", "Arc", "Start, End, Radius"})
-        .params("{start, end, radius (negative = major arc)}")
-        .machine(&arc_ser_machine)
-        .run(&run_arc_variant);
-    rows.add("arc.cse", "Center, Start, End")
-        .menu({"Draw", "Arc", "Center, Start, End"})
-        .params("{center, start, end}")
-        .machine(&arc_cse_machine)
-        .run(&run_arc_variant);
-    rows.add("arc.csa", "Center, Start, Angle")
-        .menu({"Draw", "Arc", "Center, Start, Angle"})
-        .params("{center, start, angle (degrees)}")
-        .machine(&arc_csa_machine)
-        .run(&run_arc_variant);
-    rows.add("arc.csl", "Center, Start, Length")
-        .menu({"Draw", "Arc", "Center, Start, Length"})
-        .params("{center, start, length (chord)}")
-        .machine(&arc_csl_machine)
-        .run(&run_arc_variant);
-    rows.add("arc.continue", "Continue")
-        .menu({"Draw", "Arc", "Continue"})
-        .params("{end} (tangent from the last line/arc) | {start, direction, end}")
-        .machine(&arc_continue_machine)
-        .run(&run_arc_continue);
-    rows.append(kit::rows({"circle.cd", "circle.2p", "circle.3p", "circle.ttr", "circle.ttt", "ellipse.axis", "ellipse.arc"}));
+    rows.append(kit::rows({"arc.sce", "arc.sca", "arc.scl", "arc.sea", "arc.sed", "arc.ser", "arc.cse", "arc.csa", "arc.csl", "arc.continue", "circle.cd", "circle.2p", "circle.3p", "circle.ttr", "circle.ttt", "ellipse.axis", "ellipse.arc"}));
     rows.add("divide", "Divide")
         .menu({"Draw", "Point", "Divide"})
         .aliases({"div"})
