@@ -9,8 +9,6 @@
 namespace brivok_engine::cmd::draw {
 
 // Defined with their commands.
-std::expected<Json, EngineError> run_mtext(Session& session, const Json& params);
-MachineResult mtext_machine(Session& session);
 sysvars::TableVar circlerad_variable();
 sysvars::TableVar polysides_variable();
 std::vector<sysvars::TableVar> donut_variables();
@@ -24,17 +22,7 @@ namespace brivok_engine::cmd::draw {
 
 std::vector<CommandSpec> specs() {
     kit::Rows rows({.enabled = &has_doc, .undo = true});
-    rows.append(kit::rows({"line", "pline", "circle", "arc", "rectang", "polygon", "ellipse", "point", "point.multiple", "xline", "ray", "spline", "donut", "text"}));
-    rows.add("mtext", "Multiline Text")
-        .menu({"Draw", "Text", "Multiline Text..."})
-        .aliases({"t", "mt"})
-        .params(
-            "{at, text, height?, width?, attach?: 1..9 | justify?: TL..BR, rotation?, style?, lineSpacing?, "
-            "lineSpacingExact?, list?: bullet|number|lower|upper, indent?, firstIndent?, rightIndent?, tabs?: [..], "
-            "align?: left|center|right|justify|distributed, columns?: {type: static|dynamic, count?, gutter?, "
-            "height, heights?, reversed?}} (indents and tabs in text heights; width = one column)")
-        .machine(&mtext_machine)
-        .run(&run_mtext);
+    rows.append(kit::rows({"line", "pline", "circle", "arc", "rectang", "polygon", "ellipse", "point", "point.multiple", "xline", "ray", "spline", "donut", "text", "mtext"}));
     return std::move(rows).take();
 }
 
