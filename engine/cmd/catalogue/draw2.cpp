@@ -10,10 +10,6 @@
 namespace brivok_engine::cmd::draw2 {
 
 // Defined with their commands in engine/cmd/draw/.
-std::expected<Json, EngineError> run_divide(Session& session, const Json& params);
-std::expected<Json, EngineError> run_measure(Session& session, const Json& params);
-MachineResult divide_machine(Session& session);
-MachineResult measure_machine(Session& session);
 std::expected<Json, EngineError> run_mline(Session& session, const Json& params);
 MachineResult mline_machine(Session& session);
 std::expected<Json, EngineError> run_mlstyle(Session& session, const Json& params);
@@ -56,20 +52,7 @@ std::vector<CommandSpec> specs() {
 
 std::vector<CommandSpec> specs() {
     kit::Rows rows({.enabled = &has_doc, .undo = true});
-    rows.append(kit::rows({"arc.sce", "arc.sca", "arc.scl", "arc.sea", "arc.sed", "arc.ser", "arc.cse", "arc.csa", "arc.csl", "arc.continue", "circle.cd", "circle.2p", "circle.3p", "circle.ttr", "circle.ttt", "ellipse.axis", "ellipse.arc"}));
-    rows.add("divide", "Divide")
-        .menu({"Draw", "Point", "Divide"})
-        .aliases({"div"})
-        .params("{handle, segments, block?, align?: bool}")
-        .machine(&divide_machine)
-        .run(&run_divide);
-    rows.add("measure", "Measure")
-        .menu({"Draw", "Point", "Measure"})
-        .aliases({"me"})
-        .params("{handle, length, block?, align?: bool, from?: [x,y] (end to start at)}")
-        .machine(&measure_machine)
-        .run(&run_measure);
-    rows.append(kit::rows({"revcloud", "revcloud.polygonal", "revcloud.freehand", "wipeout", "3dpoly", "helix", "spline.cv", "centermark", "centerline"}));
+    rows.append(kit::rows({"arc.sce", "arc.sca", "arc.scl", "arc.sea", "arc.sed", "arc.ser", "arc.cse", "arc.csa", "arc.csl", "arc.continue", "circle.cd", "circle.2p", "circle.3p", "circle.ttr", "circle.ttt", "ellipse.axis", "ellipse.arc", "divide", "measure", "revcloud", "revcloud.polygonal", "revcloud.freehand", "wipeout", "3dpoly", "helix", "spline.cv", "centermark", "centerline"}));
     rows.append(mline::specs());
     return std::move(rows).take();
 }

@@ -5,9 +5,14 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "doc/handle.hpp"
 #include "engine/cmd/kit/command.hpp"
+#include "geom/vec.hpp"
 
 namespace brivok_engine::cmd::draw {
 
@@ -32,5 +37,10 @@ namespace brivok_engine::cmd::draw2 {
 std::optional<std::int64_t> frame_mode(std::string_view text);
 // REVCLOUDARCLEN, else 0.5 (15 in a metric drawing); at least 1e-6.
 double default_arc_length(const Session& session);
+// DIVIDE's and MEASURE's markers, each a point on the curve and the unit direction of travel
+// there: points, or references to the named block turned to the curve when aligned.
+using Marker = std::pair<brivok_geom::Vec2, brivok_geom::Vec2>;
+std::expected<std::vector<Handle>, EngineError> place_markers(Session& session, const std::vector<Marker>& markers,
+                                                              const std::optional<std::string>& block, bool align);
 
 }  // namespace brivok_engine::cmd::draw2
