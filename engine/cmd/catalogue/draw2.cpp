@@ -10,8 +10,6 @@
 namespace brivok_engine::cmd::draw2 {
 
 // Defined with their commands in engine/cmd/draw/.
-std::expected<Json, EngineError> run_mline(Session& session, const Json& params);
-MachineResult mline_machine(Session& session);
 std::expected<Json, EngineError> run_mlstyle(Session& session, const Json& params);
 std::expected<Json, EngineError> run_mledit(Session& session, const Json& params);
 MachineResult mledit_machine(Session& session);
@@ -22,12 +20,7 @@ namespace mline {
 
 std::vector<CommandSpec> specs() {
     kit::Rows rows({.enabled = &has_doc, .undo = true});
-    rows.add("mline", "Multiline")
-        .menu({"Draw", "Multiline"})
-        .aliases({"ml"})
-        .params("{points, scale?, justification?: top|zero|bottom, style?, closed?} → {handle}")
-        .machine(&mline_machine)
-        .run(&run_mline);
+    rows.append(kit::rows({"mline"}));
     rows.add("mlstyle", "Multiline Style...")
         .menu({"Format", "Multiline Style..."})
         .params(
