@@ -11,8 +11,6 @@ namespace brivok_engine::cmd::draw2 {
 
 // Defined with their commands in engine/cmd/draw/.
 std::expected<Json, EngineError> run_mlstyle(Session& session, const Json& params);
-std::expected<Json, EngineError> run_mledit(Session& session, const Json& params);
-MachineResult mledit_machine(Session& session);
 sysvars::TableVar revcloud_variable();
 sysvars::TableVar wipeoutframe_variable();
 
@@ -29,15 +27,7 @@ std::vector<CommandSpec> specs() {
             "(default true)} | {delete: name} | {name, rename: newName}")
         .machine(nullptr)
         .run(&run_mlstyle);
-    rows.add("mledit", "Multiline...")
-        .menu({"Modify", "Object", "Multiline..."})
-        .aliases({"-mledit"})
-        .params(
-            "{tool: cc|oc|mc|ct|ot|cj, first, p1, second, p2} | {tool: av|dv, handle, point} | "
-            "{tool: cs|ca|wa, handle, p1, p2} (handles of multilines; points pick segments and "
-            "sides)")
-        .machine(&mledit_machine)
-        .run(&run_mledit);
+    rows.append(kit::rows({"mledit"}));
     return std::move(rows).take();
 }
 

@@ -201,7 +201,6 @@ inline constexpr std::string_view kCapAngles = "cap angles must be 10..170 degre
 // ---- MLEDIT ----
 inline constexpr std::string_view kToolParam = "`tool` must be one of CC OC MC CT OT MT CJ AV DV CS CA WA";
 // "`{key}` (multiline handle) is required"
-inline constexpr std::string_view kMlineHandle = "`{}` (multiline handle) is required";
 inline constexpr std::string_view kEnterTool = "Enter one of CC OC MC CT OT MT CJ AV DV CS CA WA.";
 inline constexpr std::string_view kTwoDifferent = "Select two different multilines.";
 inline constexpr std::string_view kFirstNoSegments = "The first multiline has no segments.";
