@@ -3,27 +3,18 @@
 // engine/cmd/draw/, one file per command with its variants.
 #include "engine/cmd/catalogue/catalogue.hpp"
 #include "engine/cmd/kit/command.hpp"
-#include "engine/cmd/kit/rows.hpp"
 #include "engine/sysvar.hpp"
 
 namespace brivok_engine::cmd::draw {
 
-// Defined with their commands.
+// Defined with the drawing commands' variables (engine/cmd/draw/variables.cpp).
 sysvars::TableVar circlerad_variable();
 sysvars::TableVar polysides_variable();
 std::vector<sysvars::TableVar> donut_variables();
 
-}  // namespace brivok_engine::cmd::draw
-
-namespace brivok_engine::cmd::draw2 {
-}  // namespace brivok_engine::cmd::draw2
-
-namespace brivok_engine::cmd::draw {
-
 std::vector<CommandSpec> specs() {
-    kit::Rows rows({.enabled = &has_doc, .undo = true});
-    rows.append(kit::rows({"line", "pline", "circle", "arc", "rectang", "polygon", "ellipse", "point", "point.multiple", "xline", "ray", "spline", "donut", "text", "mtext"}));
-    return std::move(rows).take();
+    return kit::rows({"line", "pline", "circle", "arc", "rectang", "polygon", "ellipse", "point", "point.multiple",
+                      "xline", "ray", "spline", "donut", "text", "mtext"});
 }
 
 std::vector<sysvars::TableVar> variables() {

@@ -9,7 +9,8 @@
 
 namespace brivok_engine::cmd::draw2 {
 
-// Defined with their commands in engine/cmd/draw/.
+// Defined with their commands in engine/cmd/draw/ (MLSTYLE, which stays a command on JSON, and
+// the variables).
 std::expected<Json, EngineError> run_mlstyle(Session& session, const Json& params);
 sysvars::TableVar revcloud_variable();
 sysvars::TableVar wipeoutframe_variable();
@@ -35,7 +36,12 @@ std::vector<CommandSpec> specs() {
 
 std::vector<CommandSpec> specs() {
     kit::Rows rows({.enabled = &has_doc, .undo = true});
-    rows.append(kit::rows({"arc.sce", "arc.sca", "arc.scl", "arc.sea", "arc.sed", "arc.ser", "arc.cse", "arc.csa", "arc.csl", "arc.continue", "circle.cd", "circle.2p", "circle.3p", "circle.ttr", "circle.ttt", "ellipse.axis", "ellipse.arc", "divide", "measure", "revcloud", "revcloud.polygonal", "revcloud.freehand", "wipeout", "3dpoly", "helix", "spline.cv", "centermark", "centerline"}));
+    rows.append(kit::rows({"arc.sce",    "arc.sca",      "arc.scl",     "arc.sea",       "arc.sed",
+                           "arc.ser",    "arc.cse",      "arc.csa",     "arc.csl",       "arc.continue",
+                           "circle.cd",  "circle.2p",    "circle.3p",   "circle.ttr",    "circle.ttt",
+                           "ellipse.axis", "ellipse.arc", "divide",     "measure",       "revcloud",
+                           "revcloud.polygonal", "revcloud.freehand", "wipeout", "3dpoly", "helix",
+                           "spline.cv",  "centermark",   "centerline"}));
     rows.append(mline::specs());
     return std::move(rows).take();
 }
