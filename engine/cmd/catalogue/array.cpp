@@ -1,6 +1,6 @@
 // The array commands (position 17): creation, then the editing of an existing array. Their code
-// is in engine/cmd/array/; ARRAY, which hands its parameters on as they are, and the editing
-// commands keep their rows here.
+// is in engine/cmd/array/; ARRAY, which hands its parameters on as they are, and ARRAYEDIT, whose
+// options are nested objects, keep their rows here.
 #include "engine/cmd/catalogue/catalogue.hpp"
 #include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/rows.hpp"
@@ -13,9 +13,7 @@ MachineResult array_machine(Session& session);
 
 namespace edit {
 std::expected<Json, EngineError> run_arrayedit(Session& session, const Json& params);
-std::expected<Json, EngineError> run_arrayclose(Session& session, const Json& params);
 MachineResult edit_machine(Session& session);
-MachineResult close_machine(Session& session);
 }  // namespace edit
 
 std::vector<CommandSpec> specs() {
@@ -37,9 +35,7 @@ std::vector<CommandSpec> specs() {
             "(places the source objects for editing; ARRAYCLOSE ends)}")
         .machine(&edit::edit_machine)
         .run(&edit::run_arrayedit);
-    rows.add("arrayclose", "Close Array Editing").params("{save?: bool (default true)}")
-        .machine(&edit::close_machine)
-        .run(&edit::run_arrayclose);
+    rows.append(kit::rows({"arrayclose"}));
     return std::move(rows).take();
 }
 
