@@ -27,7 +27,7 @@ using snap::Pick;
 using kit::message;
 
 constexpr kit::Param kLineParams[] = {
-    kit::points("points").required().refused_as(msg::kLinePointsRequired),
+    kit::points("points").required().refused_as(msg::kLinePointsRequired).unbounded(),
     kit::boolean("closed"),
 };
 

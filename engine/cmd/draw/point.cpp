@@ -19,9 +19,10 @@ std::expected<Handle, EngineError> add_point(Session& session, Vec2 p) {
     return session.add_entity(ent::Point{p.to3(), 0.0});
 }
 
-constexpr kit::Param kPointParams[] = {kit::point("at"), kit::points("points")};
+constexpr kit::Param kPointParams[] = {kit::point("at").unbounded(), kit::points("points").unbounded()};
 // Multiple Point's row names its points alone, yet it takes a point `at` as POINT does.
-constexpr kit::Param kPointMultipleParams[] = {kit::point("at").not_listed(), kit::points("points").defaulted()};
+constexpr kit::Param kPointMultipleParams[] = {kit::point("at").not_listed().unbounded(),
+                                                kit::points("points").defaulted().unbounded()};
 
 // POINT and Multiple Point: {at: [x,y]} (takes precedence) or {points: [...]} -> {"handles":
 // [...]}; repeated points are not merged. Either key of the wrong form, or neither, gets the

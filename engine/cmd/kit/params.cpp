@@ -194,7 +194,7 @@ using Unfit = std::unexpected<std::string>;
 std::expected<Vec2, std::string> fit_point(const Param& p, const Json& v) {
     auto pt = point_value(v);
     if (!pt) return Unfit("");
-    if (!range::within(*pt)) return Unfit(range::msg::beyond(p.key));
+    if (!p.any_range && !range::within(*pt)) return Unfit(range::msg::beyond(p.key));
     return *pt;
 }
 

@@ -90,6 +90,10 @@ struct Param {
     // kept as it is): the schema check passes over it.
     bool unlisted = false;
     constexpr Param not_listed() const { return with([](Param& p) { p.unlisted = true; }); }
+    // Points beyond the range of a drawing are taken as they are, for a command whose guard on
+    // what it makes refuses them in its own words (LINE, POINT).
+    bool any_range = false;
+    constexpr Param unbounded() const { return with([](Param& p) { p.any_range = true; }); }
     // Every refusal of the entry is this whole text, as a test checks it: `line`'s "`points`
     // [[x,y],...] (2 or more) is required" (a point beyond the drawing's range keeps its own).
     std::string_view refusal{};

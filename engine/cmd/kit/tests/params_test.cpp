@@ -226,6 +226,9 @@ TEST(Params, OwnRefusalAndSingleHandles) {
     const Json far = Json::parse(R"({"points":[[0,0],[1e300,0]]})");
     EXPECT_EQ(text_of(kit::Params("cmd", schema, far, s).points("points")),
               "invalid parameters for `cmd`: `points` must be at most 1e12 in x and y");
+    // An unbounded entry takes it as it is, for the command's own guard.
+    constexpr kit::Param unbounded[] = {kit::points("points").required().unbounded()};
+    EXPECT_EQ((*kit::Params("cmd", unbounded, far, s).points("points"))[1].x, 1e300);
 
     const std::pair<const char*, const char*> paths[] = {
         {R"({})", "invalid parameters for `cmd`: `path` (handle) is required"},
