@@ -13,8 +13,10 @@
 
 #include "doc/array_params.hpp"
 #include "engine/doc_fwd.hpp"
+#include "doc/handle.hpp"
+#include "engine/cmd/kit/command.hpp"
 #include "engine/error.hpp"
-#include "engine/json_fwd.hpp"
+#include "geom/bounds.hpp"
 #include "geom/mat.hpp"
 #include "geom/vec.hpp"
 
@@ -27,10 +29,18 @@ namespace brivok_engine::cmd::array {
 // Deepest block-reference nesting an array may hold, the two levels it adds included.
 inline constexpr std::uint64_t kMaxNesting = 16;
 
-// Makes the array of the objects about the base point. Associative: {"handle", "created",
-// "associative": true}, the sources removed; else plain copies on level 0: {"created"}.
-std::expected<Json, EngineError> create(Session& session, std::span<const Handle> handles, brivok_geom::Vec2 base,
+// What `create` made: the array object when associative, and the number of copies.
+struct Made {
+    std::optional<Handle> array;
+    std::uint64_t created = 0;
+};
+// Makes the array of the objects about the base point: associative, the sources removed; else
+// plain copies on level 0.
+std::expected<Made, EngineError> create(Session& session, std::span<const Handle> handles, brivok_geom::Vec2 base,
                                         brivok_doc::ArrayParams params, bool associative);
+
+// Associative: {"handle", "created", "associative": true}; else {"created"}.
+kit::Answer made_answer(const Made& made);
 
 // A copy of the entity moved by the matrix, its handle kept, with layer "0" and ByBlock colour,
 // linetype and lineweight taken from the parent reference.
@@ -60,21 +70,26 @@ std::optional<EngineError> check_size(const Session& session, std::uint64_t item
 // The largest count one dimension may take with the other dimensions' product and the objects.
 std::uint64_t max_count(const Session& session, std::uint64_t others, std::uint64_t objects);
 
+// The centre of a box: the fallback when it is not finite, (0, 0) when the box is empty.
+brivok_geom::Vec2 box_centre(const brivok_geom::Bounds2& box, brivok_geom::Vec2 fallback);
 // The centre of the first object's box: the fallback without a document or when the object is
 // missing or its centre is not finite, (0, 0) when the box is empty.
 brivok_geom::Vec2 first_centre(const Session& session, std::span<const Handle> handles, brivok_geom::Vec2 fallback);
-
-// The command runs.
-std::expected<Json, EngineError> run_array(Session& session, const Json& params);
-std::expected<Json, EngineError> run_arrayrect(Session& session, const Json& params);
-std::expected<Json, EngineError> run_arraypolar(Session& session, const Json& params);
-std::expected<Json, EngineError> run_arraypath(Session& session, const Json& params);
 
 // Plain copies of the objects (the path left out) along the path: `count` items spread over it,
 // or items `spacing` apart; each turned with the path when aligned. The new handles.
 std::expected<std::vector<Handle>, EngineError> arraypath(Session& session, std::span<const Handle> handles, Handle path,
                                                          std::optional<std::uint64_t> count,
                                                          std::optional<double> spacing, bool align);
+
+// ---- what the JSON faces of ARRAYRECT and ARRAYPOLAR share ----
+inline constexpr kit::Defaults kRowDefaults{.enabled = &has_doc, .undo = true};
+// A count of 0 or more (0 counting as 1), else the default.
+kit::Params::Read<std::uint64_t> read_count(const kit::Params& p, std::string_view key, std::uint64_t fallback);
+// A length-like number, else the default; refused when its size makes no drawing.
+kit::Params::Read<double> read_length(const kit::Params& p, std::string_view key, double fallback);
+// "associative", else ARRAYASSOCIATIVITY.
+kit::Params::Read<bool> read_associative(const Session& session, const kit::Params& p);
 
 // Joins the module's hooks (the array slot of EXPLODE).
 void install();

@@ -7,7 +7,7 @@
 #include "base/ascii.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
+#include "doc/extents.hpp"
 #include "engine/cmd/array/array.hpp"
 #include "engine/cmd/array/edit/edit.hpp"
 #include "engine/cmd/array/msg.hpp"
@@ -133,7 +133,7 @@ bool finite_items(const std::vector<brivok_doc::ArrayItem>& items) {
     return true;
 }
 
-std::expected<Json, EngineError> make_assoc(Session& session, std::span<const Handle> handles, Vec2 base,
+std::expected<Made, EngineError> make_assoc(Session& session, std::span<const Handle> handles, Vec2 base,
                                             brivok_doc::ArrayParams params) {
     if (!session.has_document()) return std::unexpected(EngineError::no_document());
     std::vector<ent::Entity> sources;
@@ -147,7 +147,7 @@ std::expected<Json, EngineError> make_assoc(Session& session, std::span<const Ha
         if (sources.empty()) return std::unexpected(kit::message(msg::kNoObjects));
         std::map<std::string, std::uint64_t> memo;
         if (nesting(**drawing, sources, memo, 0) + 2 > kMaxNesting) {
-            return std::unexpected(kit::message(fmt::format(fmt::runtime(msg::kTooDeep), kMaxNesting)));
+            return std::unexpected(kit::message(msg::too_deep(kMaxNesting)));
         }
     }
     if (!std::isfinite(base.x) || !std::isfinite(base.y)) return std::unexpected(kit::message(msg::kBadBase));
@@ -194,17 +194,17 @@ std::expected<Json, EngineError> make_assoc(Session& session, std::span<const Ha
     if (!h) return std::unexpected(h.error());
     // Objects left out on locked layers are not counted: they were not arrayed.
     const std::uint64_t created = sat_mul(items->size() - 1, sources.size());
-    return Json{{"handle", h->hex()}, {"created", created}, {"associative", true}};
+    return Made{*h, created};
 }
 
-std::expected<Json, EngineError> make_copies(Session& session, std::span<const Handle> handles, Vec2 base,
+std::expected<Made, EngineError> make_copies(Session& session, std::span<const Handle> handles, Vec2 base,
                                              brivok_doc::ArrayParams params) {
     if (params.levels > 1) {
         session.echo(msg::kLevelsPlain);
         params.levels = 1;
     }
     const auto items = params.items();
-    if (!items) return Json{{"created", 0}};
+    if (!items) return Made{};
     if (!finite_items(*items)) return std::unexpected(kit::message(msg::kBadParams));
     std::uint64_t created = 0;
     for (const Mat3& m : item_mats(*items, base)) {
@@ -212,15 +212,64 @@ std::expected<Json, EngineError> make_copies(Session& session, std::span<const H
         if (!made) return std::unexpected(made.error());
         created += made->size();
     }
-    return Json{{"created", created}};
+    return Made{std::nullopt, created};
 }
 
 }  // namespace
 
-std::expected<Json, EngineError> create(Session& session, std::span<const Handle> handles, Vec2 base,
+std::expected<Made, EngineError> create(Session& session, std::span<const Handle> handles, Vec2 base,
                                         brivok_doc::ArrayParams params, bool associative) {
     return associative ? make_assoc(session, handles, base, std::move(params))
                        : make_copies(session, handles, base, std::move(params));
+}
+
+namespace {
+
+// Spacings, elevations and angles beyond this make no drawing.
+constexpr double kMaxLength = 1e12;
+
+}  // namespace
+
+kit::Params::Read<std::uint64_t> read_count(const kit::Params& p, std::string_view key, std::uint64_t fallback) {
+    auto n = p.opt_integer(key);
+    if (!n) return std::unexpected(n.error());
+    if (!*n) return fallback;
+    return **n == 0 ? std::uint64_t{1} : static_cast<std::uint64_t>(**n);
+}
+
+kit::Params::Read<double> read_length(const kit::Params& p, std::string_view key, double fallback) {
+    auto v = p.opt_number(key);
+    if (!v) return std::unexpected(v.error());
+    const double d = v->value_or(fallback);
+    if (std::abs(d) > kMaxLength) return std::unexpected(p.bad(msg::at_most(key)));
+    return d;
+}
+
+kit::Params::Read<bool> read_associative(const Session& session, const kit::Params& p) {
+    auto on = p.opt_boolean("associative");
+    if (!on) return std::unexpected(on.error());
+    return on->value_or(associativity(session));
+}
+
+Vec2 box_centre(const brivok_geom::Bounds2& b, Vec2 fallback) {
+    if (b.is_empty()) return {0.0, 0.0};
+    const Vec2 c{(b.min.x + b.max.x) / 2.0, (b.min.y + b.max.y) / 2.0};
+    return std::isfinite(c.x) && std::isfinite(c.y) ? c : fallback;
+}
+
+Vec2 first_centre(const Session& session, std::span<const Handle> handles, Vec2 fallback) {
+    auto drawing = session.doc();
+    if (!drawing || handles.empty()) return fallback;
+    const auto e = (*drawing)->entity(handles.front());
+    if (!e) return fallback;
+    return box_centre(brivok_doc::extents::entity_bounds(**drawing, *e, 0), fallback);
+}
+
+kit::Answer made_answer(const Made& made) {
+    kit::Answer a = kit::Answer::object();
+    a.set("created", made.created);
+    if (made.array) a.set("handle", *made.array).set("associative", true);
+    return a;
 }
 
 void install() {

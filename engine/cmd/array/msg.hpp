@@ -1,10 +1,13 @@
 // The array family's texts.
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <string_view>
+
 namespace brivok_engine::cmd::array::msg {
 
 inline constexpr const char* kNoObjects = "No objects to array (objects on locked layers are left out).";
-inline constexpr const char* kTooDeep = "The objects nest block references too deeply to array (more than {} levels).";
 inline constexpr const char* kBadBase = "The array base point is not a valid point.";
 inline constexpr const char* kBadParams = "The array parameters are not valid.";
 inline constexpr const char* kNoBlockName = "No free anonymous block name is left for the array.";
@@ -22,5 +25,13 @@ inline constexpr const char* kNumber = "Requires a number.";
 inline constexpr const char* kRowElevPlain =
     "Row elevations need an associative array; the copies stay at the same elevation.";
 inline constexpr const char* kBadType = "`type` must be \"rectangular\", \"polar\" or \"path\"";
+
+// "The objects nest block references too deeply to array (more than {levels} levels)."
+std::string too_deep(std::uint64_t levels);
+// "`{key}` must be at most 1e12 in size"
+std::string at_most(std::string_view key);
+// "Type = Path  Associative = No ({items} items)"
+std::string path_done(std::uint64_t items);
+inline constexpr std::string_view kPathRequired = "`path` (handle) is required";
 
 }  // namespace brivok_engine::cmd::array::msg

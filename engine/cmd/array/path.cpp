@@ -2,19 +2,18 @@
 // the path; the JSON face and the machine, which ARRAY also hands over to.
 #include <algorithm>
 #include <cmath>
-#include <fmt/format.h>
 #include <limits>
 #include <memory>
 
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
 #include "engine/cmd/array/array.hpp"
 #include "engine/cmd/array/machines.hpp"
+#include "engine/cmd/array/msg.hpp"
+#include "engine/cmd/kit/one_handle.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/curves.hpp"
 #include "engine/cmd/kit/select_phase.hpp"
 #include "engine/cmd/kit/transform.hpp"
-#include "engine/params.hpp"
 #include "engine/session.hpp"
 #include "engine/units.hpp"
 #include "geom/vec.hpp"
@@ -87,26 +86,36 @@ std::expected<std::vector<Handle>, EngineError> arraypath(Session& session, std:
     return made;
 }
 
-std::expected<Json, EngineError> run_arraypath(Session& session, const Json& params) {
-    auto objects = targets(session, params);
+namespace {
+
+constexpr kit::Param kArraypathParams[] = {
+    kit::handles(),
+    kit::value("path").required().described("handle"),
+    kit::integer("count", 0),
+    kit::number("spacing"),
+    kit::boolean("align"),
+};
+
+// {handles?, path, count? | spacing?, align?} -> {"handles"}: the copies.
+std::expected<kit::Answer, EngineError> run_arraypath(Session& session, const kit::Params& p) {
+    auto objects = p.handles();
     if (!objects) return std::unexpected(objects.error());
-    const auto path = curves::handle_param(params, "path");
-    if (!path) return std::unexpected(bad("arraypath", "`path` (handle) is required"));
-    std::optional<std::uint64_t> count;
-    if (const Json* c = member(params, "count"); c != nullptr && c->is_number_integer()) {
-        if (c->is_number_unsigned()) {
-            count = c->get<std::uint64_t>();
-        } else if (c->get<std::int64_t>() >= 0) {
-            count = static_cast<std::uint64_t>(c->get<std::int64_t>());
-        }
-    }
-    std::optional<double> spacing;
-    if (const Json* s = member(params, "spacing"); s != nullptr && s->is_number()) spacing = s->get<double>();
-    const bool align = bool_or(params, "align", true);
-    auto made = arraypath(session, *objects, *path, count, spacing, align);
+    auto path = kit::one_handle(p, "path");
+    if (!path) return std::unexpected(path.error());
+    auto count = p.opt_integer("count");
+    if (!count) return std::unexpected(count.error());
+    auto spacing = p.opt_number("spacing");
+    if (!spacing) return std::unexpected(spacing.error());
+    auto align = p.opt_boolean("align");
+    if (!align) return std::unexpected(align.error());
+    std::optional<std::uint64_t> n;
+    if (*count) n = static_cast<std::uint64_t>(**count);
+    auto made = arraypath(session, *objects, *path, n, *spacing, align->value_or(true));
     if (!made) return std::unexpected(made.error());
-    return kit::added_all(*made);
+    return kit::Answer::added(*made);
 }
+
+}  // namespace
 
 namespace {
 
@@ -166,7 +175,7 @@ public:
         auto made = arraypath(session, objects_, *path_, n, std::nullopt, true);
         if (!made) return std::unexpected(made.error());
         session.set_selection({});
-        session.echo(fmt::format("Type = Path  Associative = No ({} items)", n));
+        session.echo(msg::path_done(n));
         return Step::Done;
     }
 
@@ -182,5 +191,14 @@ private:
 MachineResult path_machine(Session&) { return std::make_unique<PathArrayM>(); }
 
 MachineResult path_with(Session&, std::vector<Handle> handles) { return std::make_unique<PathArrayM>(std::move(handles)); }
+
+const kit::Register path_commands{
+    kit::Command("arraypath", "Path Array", kRowDefaults)
+        .menu({"Modify", "Array", "Path Array"})
+        .params("{handles?, path (handle), count? (default 6) | spacing?, align?: bool (default true)}")
+        .schema(kArraypathParams)
+        .machine(&path_machine)
+        .run(&run_arraypath),
+};
 
 }  // namespace brivok_engine::cmd::array

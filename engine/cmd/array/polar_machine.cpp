@@ -8,7 +8,6 @@
 
 #include "doc/array_params.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
 #include "engine/cmd/array/array.hpp"
 #include "engine/cmd/array/edit/angles.hpp"
 #include "engine/cmd/array/grid_machine.hpp"

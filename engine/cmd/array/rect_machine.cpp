@@ -9,7 +9,6 @@
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/extents.hpp"
-#include "doc/json.hpp"
 #include "engine/cmd/array/array.hpp"
 #include "engine/cmd/array/grid_machine.hpp"
 #include "engine/cmd/array/machines.hpp"

@@ -1,12 +1,20 @@
 // The array commands (position 17): creation, then the editing of an existing array. Their code
-// is in engine/cmd/array/.
-#include "engine/cmd/array/array.hpp"
-#include "engine/cmd/array/edit/edit.hpp"
-#include "engine/cmd/array/machines.hpp"
+// is in engine/cmd/array/; ARRAY, which hands its parameters on as they are, and ARRAYEDIT, whose
+// options are nested objects, keep their rows here.
 #include "engine/cmd/catalogue/catalogue.hpp"
+#include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/rows.hpp"
 
 namespace brivok_engine::cmd::array {
+
+// Defined with their commands.
+std::expected<Json, EngineError> run_array(Session& session, const Json& params);
+MachineResult array_machine(Session& session);
+
+namespace edit {
+std::expected<Json, EngineError> run_arrayedit(Session& session, const Json& params);
+MachineResult edit_machine(Session& session);
+}  // namespace edit
 
 std::vector<CommandSpec> specs() {
     kit::Rows rows({.enabled = &has_doc, .undo = true});
@@ -16,23 +24,7 @@ std::vector<CommandSpec> specs() {
                 "or arraypath}")
         .machine(&array_machine)
         .run(&run_array);
-    rows.add("arrayrect", "Rectangular Array")
-        .menu({"Modify", "Array", "Rectangular Array"})
-        .params(
-            "{handles?, rows, cols, rowSpacing, colSpacing, levels? (1), levelSpacing?, rowElevation?, axisAngle? "
-            "(degrees), base? ([x, y], default the objects' centre), associative?: bool (default ARRAYASSOCIATIVITY, "
-            "on)} \u2192 {handle (the array, when associative), created (copies)}")
-        .machine(&rect_machine)
-        .run(&run_arrayrect);
-    rows.add("arraypolar", "Polar Array")
-        .menu({"Modify", "Array", "Polar Array"})
-        .params(
-            "{handles?, center, count, angle? (degrees, default 360), rotate?: bool, rows? (1), rowSpacing?, "
-            "rowElevation?, levels? (1), levelSpacing?, base? ([x, y], default the first object's centre), "
-            "associative?: bool (default ARRAYASSOCIATIVITY, on)} \u2192 {handle (the array, when associative), "
-            "created (copies)}")
-        .machine(&polar_machine)
-        .run(&run_arraypolar);
+    rows.append(kit::rows({"arrayrect", "arraypolar"}));
     rows.add("arrayedit", "Edit Array")
         .menu({"Modify", "Object", "Array"})
         .params(
@@ -43,9 +35,7 @@ std::vector<CommandSpec> specs() {
             "(places the source objects for editing; ARRAYCLOSE ends)}")
         .machine(&edit::edit_machine)
         .run(&edit::run_arrayedit);
-    rows.add("arrayclose", "Close Array Editing").params("{save?: bool (default true)}")
-        .machine(&edit::close_machine)
-        .run(&edit::run_arrayclose);
+    rows.append(kit::rows({"arrayclose"}));
     return std::move(rows).take();
 }
 

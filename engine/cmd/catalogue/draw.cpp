@@ -2,153 +2,19 @@
 // point, point.multiple, xline, ray, spline, donut, text, mtext. Their code is in
 // engine/cmd/draw/, one file per command with its variants.
 #include "engine/cmd/catalogue/catalogue.hpp"
-#include "engine/cmd/kit/rows.hpp"
+#include "engine/cmd/kit/command.hpp"
 #include "engine/sysvar.hpp"
 
 namespace brivok_engine::cmd::draw {
 
-// Defined with their commands.
-std::expected<Json, EngineError> run_line(Session& session, const Json& params);
-MachineResult line_machine(Session& session);
-std::expected<Json, EngineError> run_point(Session& session, const Json& params);
-MachineResult point_machine(Session& session);
-MachineResult multiple_point_machine(Session& session);
-std::expected<Json, EngineError> run_arc(Session& session, const Json& params);
-std::expected<Json, EngineError> run_pline(Session& session, const Json& params);
-MachineResult pline_machine(Session& session);
-std::expected<Json, EngineError> run_circle(Session& session, const Json& params);
-MachineResult circle_machine(Session& session);
-std::expected<Json, EngineError> run_text(Session& session, const Json& params);
-MachineResult text_machine(Session& session);
-std::expected<Json, EngineError> run_mtext(Session& session, const Json& params);
-MachineResult mtext_machine(Session& session);
-std::expected<Json, EngineError> run_polygon(Session& session, const Json& params);
-MachineResult polygon_machine(Session& session);
-std::expected<Json, EngineError> run_donut(Session& session, const Json& params);
-MachineResult donut_machine(Session& session);
-std::expected<Json, EngineError> run_ellipse(Session& session, const Json& params);
-MachineResult ellipse_machine(Session& session);
-std::expected<Json, EngineError> run_spline(Session& session, const Json& params);
-MachineResult spline_machine(Session& session);
-std::expected<Json, EngineError> run_ray(Session& session, const Json& params);
-MachineResult ray_machine(Session& session);
+// Defined with the drawing commands' variables (engine/cmd/draw/variables.cpp).
 sysvars::TableVar circlerad_variable();
 sysvars::TableVar polysides_variable();
 std::vector<sysvars::TableVar> donut_variables();
 
-}  // namespace brivok_engine::cmd::draw
-
-namespace brivok_engine::cmd::draw2 {
-MachineResult arc_machine(Session& session);
-std::expected<Json, EngineError> run_rectang2(Session& session, const Json& params);
-MachineResult rectang_machine(Session& session);
-std::expected<Json, EngineError> run_xline2(Session& session, const Json& params);
-MachineResult xline_machine(Session& session);
-}  // namespace brivok_engine::cmd::draw2
-
-namespace brivok_engine::cmd::draw {
-
 std::vector<CommandSpec> specs() {
-    kit::Rows rows({.enabled = &has_doc, .undo = true});
-    rows.add("line", "Line")
-        .menu({"Draw", "Line"})
-        .aliases({"l"})
-        .params("{points: [[x,y],...], closed?: bool}")
-        .machine(&line_machine)
-        .run(&run_line);
-    rows.add("pline", "Polyline")
-        .menu({"Draw", "Polyline"})
-        .aliases({"pl"})
-        .params("{vertices: [[x,y] | {p:[x,y], bulge, startWidth, endWidth}], closed?, width?}")
-        .machine(&pline_machine)
-        .run(&run_pline);
-    rows.add("circle", "Circle")
-        .menu({"Draw", "Circle", "Center, Radius"})
-        .aliases({"c"})
-        .params("{center, radius} | {center, diameter} | {p1, p2} | {p1, p2, p3}")
-        .machine(&circle_machine)
-        .run(&run_circle);
-    rows.add("arc", "Arc")
-        .menu({"Draw", "Arc", "3 Points"})
-        .aliases({"a"})
-        .params("{p1, p2, p3} | {center, radius, start, end (degrees)} | {start, center, end}")
-        .machine(&draw2::arc_machine)
-        .run(&run_arc);
-    rows.add("rectang", "Rectangle")
-        .menu({"Draw", "Rectangle"})
-        .aliases({"rec", "rectangle"})
-        .params(
-            "{p1, p2 | dimensions: [l, w] (p2 picks the quadrant) | area + length|breadth, rotation? (deg), "
-            "fillet?, chamfer?: [d1, d2], width?, elevation?, thickness?}")
-        .machine(&draw2::rectang_machine)
-        .run(&draw2::run_rectang2);
-    rows.add("polygon", "Polygon")
-        .menu({"Draw", "Polygon"})
-        .aliases({"pol"})
-        .params(
-            "{sides, center, radius, inscribed?: bool, angle?: deg to a vertex (inscribed) or edge midpoint "
-            "(default: bottom edge horizontal)} | {sides, edge: [[x,y],[x,y]]}")
-        .machine(&polygon_machine)
-        .run(&run_polygon);
-    rows.add("ellipse", "Ellipse")
-        .menu({"Draw", "Ellipse", "Center"})
-        .aliases({"el"})
-        .params(
-            "{center, major: [dx,dy], ratio, start?, end? (degrees)} | {isocircle: {center, radius | diameter, "
-            "plane?}}")
-        .machine(&ellipse_machine)
-        .run(&run_ellipse);
-    rows.add("point", "Point")
-        .menu({"Draw", "Point", "Single Point"})
-        .aliases({"po"})
-        .params("{at: [x,y]} | {points: [...]}")
-        .machine(&point_machine)
-        .run(&run_point);
-    rows.add("point.multiple", "Multiple Point")
-        .menu({"Draw", "Point", "Multiple Point"})
-        .params("{points: [...]}")
-        .machine(&multiple_point_machine)
-        .run(&run_point);
-    rows.add("xline", "Construction Line")
-        .menu({"Draw", "Construction Line"})
-        .aliases({"xl"})
-        .params(
-            "{base, through} | {base, angle (degrees)} | {base, hor|ver: true} | {vertex, start, end} (bisect) | "
-            "{handle, distance, side} | {handle, through} (offset)")
-        .machine(&draw2::xline_machine)
-        .run(&draw2::run_xline2);
-    rows.add("ray", "Ray").menu({"Draw", "Ray"}).params("{base, through}").machine(&ray_machine).run(&run_ray);
-    rows.add("spline", "Spline")
-        .menu({"Draw", "Spline", "Fit Points"})
-        .aliases({"spl"})
-        .params(
-            "{fit: [[x,y],...], closed?, knots?: chord|sqrt|uniform, startTangent?, endTangent? ([dx,dy]), "
-            "tolerance?} | {control: [...], degree?} | {object: handle|true, handles?} (polyline to spline)")
-        .machine(&spline_machine)
-        .run(&run_spline);
-    rows.add("donut", "Donut")
-        .menu({"Draw", "Donut"})
-        .aliases({"do", "doughnut"})
-        .params("{center, inside, outside}")
-        .machine(&donut_machine)
-        .run(&run_donut);
-    rows.add("text", "Single Line Text")
-        .menu({"Draw", "Text", "Single Line Text"})
-        .aliases({"dt", "dtext"})
-        .params("{at, text, height?, rotation? (degrees), justify?: L|C|R|M|TL|TC|TR|ML|MC|MR|BL|BC|BR}")
-        .machine(&text_machine)
-        .run(&run_text);
-    rows.add("mtext", "Multiline Text")
-        .menu({"Draw", "Text", "Multiline Text..."})
-        .aliases({"t", "mt"})
-        .params(
-            "{at, text, height?, width?, attach?: 1..9 | justify?: TL..BR, rotation?, style?, lineSpacing?, "
-            "lineSpacingExact?, list?: bullet|number|lower|upper, indent?, firstIndent?, rightIndent?, tabs?: [..], "
-            "align?: left|center|right|justify|distributed, columns?: {type: static|dynamic, count?, gutter?, "
-            "height, heights?, reversed?}} (indents and tabs in text heights; width = one column)")
-        .machine(&mtext_machine)
-        .run(&run_mtext);
-    return std::move(rows).take();
+    return kit::rows({"line", "pline", "circle", "arc", "rectang", "polygon", "ellipse", "point", "point.multiple",
+                      "xline", "ray", "spline", "donut", "text", "mtext"});
 }
 
 std::vector<sysvars::TableVar> variables() {

@@ -3,61 +3,15 @@
 // control-vertex splines, centre marks and centre lines, followed by the multiline commands. Their
 // code is in engine/cmd/draw/, beside the commands whose variants they are.
 #include "engine/cmd/catalogue/catalogue.hpp"
+#include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/rows.hpp"
 #include "engine/sysvar.hpp"
 
 namespace brivok_engine::cmd::draw2 {
 
-// Defined with their commands in engine/cmd/draw/.
-std::expected<Json, EngineError> run_arc_variant(Session& session, const Json& params);
-std::expected<Json, EngineError> run_arc_continue(Session& session, const Json& params);
-std::expected<Json, EngineError> run_circle_variant(Session& session, const Json& params);
-std::expected<Json, EngineError> run_circle_ttr(Session& session, const Json& params);
-std::expected<Json, EngineError> run_circle_ttt(Session& session, const Json& params);
-MachineResult arc_continue_machine(Session& session);
-MachineResult arc_sce_machine(Session& session);
-MachineResult arc_sca_machine(Session& session);
-MachineResult arc_scl_machine(Session& session);
-MachineResult arc_sea_machine(Session& session);
-MachineResult arc_sed_machine(Session& session);
-MachineResult arc_ser_machine(Session& session);
-MachineResult arc_cse_machine(Session& session);
-MachineResult arc_csa_machine(Session& session);
-MachineResult arc_csl_machine(Session& session);
-MachineResult circle_cd_machine(Session& session);
-MachineResult circle_2p_machine(Session& session);
-MachineResult circle_3p_machine(Session& session);
-MachineResult circle_ttr_machine(Session& session);
-MachineResult circle_ttt_machine(Session& session);
-std::expected<Json, EngineError> run_divide(Session& session, const Json& params);
-std::expected<Json, EngineError> run_measure(Session& session, const Json& params);
-MachineResult divide_machine(Session& session);
-MachineResult measure_machine(Session& session);
-std::expected<Json, EngineError> run_revcloud(Session& session, const Json& params);
-MachineResult revcloud_machine(Session& session);
-MachineResult revcloud_polygonal_machine(Session& session);
-MachineResult revcloud_freehand_machine(Session& session);
-std::expected<Json, EngineError> run_wipeout(Session& session, const Json& params);
-MachineResult wipeout_machine(Session& session);
-std::expected<Json, EngineError> run_3dpoly(Session& session, const Json& params);
-MachineResult poly3d_machine(Session& session);
-std::expected<Json, EngineError> run_centermark(Session& session, const Json& params);
-std::expected<Json, EngineError> run_centerline(Session& session, const Json& params);
-MachineResult centermark_machine(Session& session);
-MachineResult centerline_machine(Session& session);
-std::expected<Json, EngineError> run_mline(Session& session, const Json& params);
-MachineResult mline_machine(Session& session);
+// Defined with their commands in engine/cmd/draw/ (MLSTYLE, which stays a command on JSON, and
+// the variables).
 std::expected<Json, EngineError> run_mlstyle(Session& session, const Json& params);
-std::expected<Json, EngineError> run_mledit(Session& session, const Json& params);
-MachineResult mledit_machine(Session& session);
-std::expected<Json, EngineError> run_ellipse_axis(Session& session, const Json& params);
-std::expected<Json, EngineError> run_ellipse_arc(Session& session, const Json& params);
-MachineResult ellipse_axis_machine(Session& session);
-MachineResult ellipse_arc_machine(Session& session);
-std::expected<Json, EngineError> run_spline_cv(Session& session, const Json& params);
-MachineResult spline_cv_machine(Session& session);
-std::expected<Json, EngineError> run_helix(Session& session, const Json& params);
-MachineResult helix_machine(Session& session);
 sysvars::TableVar revcloud_variable();
 sysvars::TableVar wipeoutframe_variable();
 
@@ -65,12 +19,7 @@ namespace mline {
 
 std::vector<CommandSpec> specs() {
     kit::Rows rows({.enabled = &has_doc, .undo = true});
-    rows.add("mline", "Multiline")
-        .menu({"Draw", "Multiline"})
-        .aliases({"ml"})
-        .params("{points, scale?, justification?: top|zero|bottom, style?, closed?} → {handle}")
-        .machine(&mline_machine)
-        .run(&run_mline);
+    rows.append(kit::rows({"mline"}));
     rows.add("mlstyle", "Multiline Style...")
         .menu({"Format", "Multiline Style..."})
         .params(
@@ -79,15 +28,7 @@ std::vector<CommandSpec> specs() {
             "(default true)} | {delete: name} | {name, rename: newName}")
         .machine(nullptr)
         .run(&run_mlstyle);
-    rows.add("mledit", "Multiline...")
-        .menu({"Modify", "Object", "Multiline..."})
-        .aliases({"-mledit"})
-        .params(
-            "{tool: cc|oc|mc|ct|ot|cj, first, p1, second, p2} | {tool: av|dv, handle, point} | "
-            "{tool: cs|ca|wa, handle, p1, p2} (handles of multilines; points pick segments and "
-            "sides)")
-        .machine(&mledit_machine)
-        .run(&run_mledit);
+    rows.append(kit::rows({"mledit"}));
     return std::move(rows).take();
 }
 
@@ -95,157 +36,12 @@ std::vector<CommandSpec> specs() {
 
 std::vector<CommandSpec> specs() {
     kit::Rows rows({.enabled = &has_doc, .undo = true});
-    rows.add("arc.sce", "Start, Center, End")
-        .menu({"Draw", "Arc", "Start, Center, End"})
-        .params("{start, center, end}")
-        .machine(&arc_sce_machine)
-        .run(&run_arc_variant);
-    rows.add("arc.sca", "Start, Center, Angle")
-        .menu({"Draw", "Arc", "Start, Center, Angle"})
-        .params("{start, center, angle (degrees, + = CCW)}")
-        .machine(&arc_sca_machine)
-        .run(&run_arc_variant);
-    rows.add("arc.scl", "Start, Center, Length")
-        .menu({"Draw", "Arc", "Start, Center, Length"})
-        .params("{start, center, length (chord; negative = major arc)}")
-        .machine(&arc_scl_machine)
-        .run(&run_arc_variant);
-    rows.add("arc.sea", "Start, End, Angle")
-        .menu({"Draw", "Arc", "Start, End, Angle"})
-        .params("{start, end, angle (degrees, + = CCW)}")
-        .machine(&arc_sea_machine)
-        .run(&run_arc_variant);
-    rows.add("arc.sed", "Start, End, Direction")
-        .menu({"Draw", "Arc", "Start, End, Direction"})
-        .params("{start, end, direction (degrees | [dx,dy])}")
-        .machine(&arc_sed_machine)
-        .run(&run_arc_variant);
-    rows.add("arc.ser", "Start, End, Radius")
-        .menu({"Draw", "Arc", "Start, End, Radius"})
-        .params("{start, end, radius (negative = major arc)}")
-        .machine(&arc_ser_machine)
-        .run(&run_arc_variant);
-    rows.add("arc.cse", "Center, Start, End")
-        .menu({"Draw", "Arc", "Center, Start, End"})
-        .params("{center, start, end}")
-        .machine(&arc_cse_machine)
-        .run(&run_arc_variant);
-    rows.add("arc.csa", "Center, Start, Angle")
-        .menu({"Draw", "Arc", "Center, Start, Angle"})
-        .params("{center, start, angle (degrees)}")
-        .machine(&arc_csa_machine)
-        .run(&run_arc_variant);
-    rows.add("arc.csl", "Center, Start, Length")
-        .menu({"Draw", "Arc", "Center, Start, Length"})
-        .params("{center, start, length (chord)}")
-        .machine(&arc_csl_machine)
-        .run(&run_arc_variant);
-    rows.add("arc.continue", "Continue")
-        .menu({"Draw", "Arc", "Continue"})
-        .params("{end} (tangent from the last line/arc) | {start, direction, end}")
-        .machine(&arc_continue_machine)
-        .run(&run_arc_continue);
-    rows.add("circle.cd", "Center, Diameter")
-        .menu({"Draw", "Circle", "Center, Diameter"})
-        .params("{center, diameter}")
-        .machine(&circle_cd_machine)
-        .run(&run_circle_variant);
-    rows.add("circle.2p", "2 Points")
-        .menu({"Draw", "Circle", "2 Points"})
-        .params("{p1, p2}")
-        .machine(&circle_2p_machine)
-        .run(&run_circle_variant);
-    rows.add("circle.3p", "3 Points")
-        .menu({"Draw", "Circle", "3 Points"})
-        .params("{p1, p2, p3}")
-        .machine(&circle_3p_machine)
-        .run(&run_circle_variant);
-    rows.add("circle.ttr", "Tan, Tan, Radius")
-        .menu({"Draw", "Circle", "Tan, Tan, Radius"})
-        .params("{h1, p1, h2, p2, radius} (lines, circles, arcs, polyline segments; nearest solution to the picks)")
-        .machine(&circle_ttr_machine)
-        .run(&run_circle_ttr);
-    rows.add("circle.ttt", "Tan, Tan, Tan")
-        .menu({"Draw", "Circle", "Tan, Tan, Tan"})
-        .params("{h1, p1, h2, p2, h3, p3}")
-        .machine(&circle_ttt_machine)
-        .run(&run_circle_ttt);
-    rows.add("ellipse.axis", "Axis, End")
-        .menu({"Draw", "Ellipse", "Axis, End"})
-        .params("{p1, p2, distance} | {p1, p2, p3} (axis endpoints, then half the other axis)")
-        .machine(&ellipse_axis_machine)
-        .run(&run_ellipse_axis);
-    rows.add("ellipse.arc", "Elliptical Arc")
-        .menu({"Draw", "Ellipse", "Arc"})
-        .params(
-            "{center, major: [dx,dy], ratio, start, end (degrees)} | {p1, p2, distance, "
-            "start, end}")
-        .machine(&ellipse_arc_machine)
-        .run(&run_ellipse_arc);
-    rows.add("divide", "Divide")
-        .menu({"Draw", "Point", "Divide"})
-        .aliases({"div"})
-        .params("{handle, segments, block?, align?: bool}")
-        .machine(&divide_machine)
-        .run(&run_divide);
-    rows.add("measure", "Measure")
-        .menu({"Draw", "Point", "Measure"})
-        .aliases({"me"})
-        .params("{handle, length, block?, align?: bool, from?: [x,y] (end to start at)}")
-        .machine(&measure_machine)
-        .run(&run_measure);
-    rows.add("revcloud", "Rectangular")
-        .menu({"Draw", "Revision Cloud", "Rectangular"})
-        .params(
-            "{p1, p2} | {points: [...]} | {freehand: [...]} | {handle}, arcLength?, style?: "
-            "normal|calligraphy, reverse?")
-        .machine(&revcloud_machine)
-        .run(&run_revcloud);
-    rows.add("revcloud.polygonal", "Polygonal")
-        .menu({"Draw", "Revision Cloud", "Polygonal"})
-        .params("{points: [[x,y],...], arcLength?}")
-        .machine(&revcloud_polygonal_machine)
-        .run(&run_revcloud);
-    rows.add("revcloud.freehand", "Freehand")
-        .menu({"Draw", "Revision Cloud", "Freehand"})
-        .params("{freehand: [[x,y],...], arcLength?}")
-        .machine(&revcloud_freehand_machine)
-        .run(&run_revcloud);
-    rows.add("wipeout", "Wipeout")
-        .menu({"Draw", "Wipeout"})
-        .params(
-            "{points: [[x,y],...]} | {handle (closed polyline), erase?: bool} | {frames: "
-            "on|off|display}")
-        .machine(&wipeout_machine)
-        .run(&run_wipeout);
-    rows.add("3dpoly", "3D Polyline")
-        .menu({"Draw", "3D Polyline"})
-        .aliases({"3p"})
-        .params("{points: [[x,y,z?],...], closed?}")
-        .machine(&poly3d_machine)
-        .run(&run_3dpoly);
-    rows.add("helix", "Helix")
-        .menu({"Draw", "Helix"})
-        .params(
-            "{center, baseRadius, topRadius?, height?, turns?, ccw?, startAngle? (degrees)} → "
-            "{handle}")
-        .machine(&helix_machine)
-        .run(&run_helix);
-    rows.add("spline.cv", "Control Vertices")
-        .menu({"Draw", "Spline", "Control Vertices"})
-        .params("{control: [[x,y],...], degree?: 1..10 (default 3), closed?}")
-        .machine(&spline_cv_machine)
-        .run(&run_spline_cv);
-    rows.add("centermark", "Center Mark")
-        .menu({"Draw", "Center Mark"})
-        .params("{handle | handles} (circles/arcs; lines on the CENTER linetype)")
-        .machine(&centermark_machine)
-        .run(&run_centermark);
-    rows.add("centerline", "Center Line")
-        .menu({"Draw", "Center Line"})
-        .params("{h1, h2} (two lines)")
-        .machine(&centerline_machine)
-        .run(&run_centerline);
+    rows.append(kit::rows({"arc.sce",    "arc.sca",      "arc.scl",     "arc.sea",       "arc.sed",
+                           "arc.ser",    "arc.cse",      "arc.csa",     "arc.csl",       "arc.continue",
+                           "circle.cd",  "circle.2p",    "circle.3p",   "circle.ttr",    "circle.ttt",
+                           "ellipse.axis", "ellipse.arc", "divide",     "measure",       "revcloud",
+                           "revcloud.polygonal", "revcloud.freehand", "wipeout", "3dpoly", "helix",
+                           "spline.cv",  "centermark",   "centerline"}));
     rows.append(mline::specs());
     return std::move(rows).take();
 }

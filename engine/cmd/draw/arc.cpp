@@ -3,12 +3,12 @@
 #include <cmath>
 
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
 #include "engine/cmd/draw/arc_sequence.hpp"
+#include "engine/cmd/draw/draw.hpp"
 #include "engine/cmd/draw/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/curves.hpp"
-#include "engine/params.hpp"
+#include "engine/cmd/kit/point_or_number.hpp"
 #include "engine/session.hpp"
 #include "engine/units.hpp"
 
@@ -19,48 +19,78 @@ namespace {
 using brivok_geom::norm_angle;
 using brivok_geom::curve::Arc;
 
-constexpr std::string_view kArcId = "arc";
+constexpr kit::Param kArcParams[] = {
+    kit::point("p1"),     kit::point("p2"),
+    kit::point("p3"),     kit::point("center"),
+    kit::number("radius"), kit::value("start").described("number"),
+    kit::value("end").described("number"),
+};
 
-std::expected<Arc, EngineError> arc_of(const Json& params) {
-    if (!params.is_object() || params.empty()) return std::unexpected(bad(kArcId, msg::kArcForms));
+// A start or end of the centre and radius form: the number, else the key's refusal as missing.
+std::expected<double, EngineError> angle_of(const kit::Params& p, std::string_view key,
+                                            const std::optional<kit::PointOrNumber>& v) {
+    if (!v || !v->number) return std::unexpected(p.missing(key));
+    return *v->number;
+}
 
-    const auto p1 = point_param(params, "p1"), p2 = point_param(params, "p2"), p3 = point_param(params, "p3");
-    if (p1 && p2 && p3) {
-        auto arc = Arc::from_3_points(*p1, *p2, *p3);
-        if (!arc) return std::unexpected(bad(kArcId, msg::kCollinear));
+std::expected<Arc, EngineError> arc_of(const kit::Params& p) {
+    auto p1 = p.opt_point("p1");
+    if (!p1) return std::unexpected(p1.error());
+    auto p2 = p.opt_point("p2");
+    if (!p2) return std::unexpected(p2.error());
+    auto p3 = p.opt_point("p3");
+    if (!p3) return std::unexpected(p3.error());
+    if (*p1 && *p2 && *p3) {
+        auto arc = Arc::from_3_points(**p1, **p2, **p3);
+        if (!arc) return std::unexpected(p.bad(msg::kCollinear));
         return *arc;
     }
-
-    const auto start = point_param(params, "start"), end = point_param(params, "end");
-    const auto center = point_param(params, "center");
+    auto start = kit::opt_point_or_number(p, "start");
+    if (!start) return std::unexpected(start.error());
+    auto end = kit::opt_point_or_number(p, "end");
+    if (!end) return std::unexpected(end.error());
+    auto center = p.opt_point("center");
+    if (!center) return std::unexpected(center.error());
     // The end point gives the end direction only; the arc runs counter-clockwise from the start.
-    if (start && center && end) return Arc::from_start_center_end(*start, *center, *end);
-
-    if (!center) return std::unexpected(bad(kArcId, msg::kArcForms));
-    auto radius = f64_req(kArcId, params, "radius");
+    if (*start && (*start)->point && *center && *end && (*end)->point) {
+        return Arc::from_start_center_end(*(*start)->point, **center, *(*end)->point);
+    }
+    if (!*center) return std::unexpected(p.bad(msg::kArcForms));
+    auto radius = p.opt_number("radius");
     if (!radius) return std::unexpected(radius.error());
-    if (*radius < 0) return std::unexpected(bad(kArcId, msg::kRadiusPositive));
-    auto a0 = f64_req(kArcId, params, "start");
+    if (!*radius) return std::unexpected(p.missing("radius"));
+    if (**radius < 0) return std::unexpected(p.bad(msg::kRadiusPositive));
+    auto a0 = angle_of(p, "start", *start);
     if (!a0) return std::unexpected(a0.error());
-    auto a1 = f64_req(kArcId, params, "end");
+    auto a1 = angle_of(p, "end", *end);
     if (!a1) return std::unexpected(a1.error());
     // JSON angles are degrees.
-    return Arc{*center, *radius, norm_angle(*a0 * units::kRadiansPerDegree),
+    return Arc{**center, **radius, norm_angle(*a0 * units::kRadiansPerDegree),
                norm_angle(*a1 * units::kRadiansPerDegree)};
+}
+
+// {p1, p2, p3} | {start, center, end} | {center, radius, start, end (degrees)} -> {"handle"}
+std::expected<kit::Answer, EngineError> run_arc(Session& session, const kit::Params& p) {
+    auto arc = arc_of(p);
+    if (!arc) return std::unexpected(arc.error());
+    auto made = draw2::arc_entity(*arc);
+    if (!made) return std::unexpected(p.bad(msg::kNotAnArc));
+    auto h = session.add_entity(std::move(*made));
+    if (!h) return std::unexpected(h.error());
+    return kit::Answer::added(*h);
 }
 
 }  // namespace
 
-// {p1, p2, p3} | {start, center, end} | {center, radius, start, end (degrees)} -> {"handle"}
-std::expected<Json, EngineError> run_arc(Session& session, const Json& params) {
-    auto arc = arc_of(params);
-    if (!arc) return std::unexpected(arc.error());
-    auto made = draw2::arc_entity(*arc);
-    if (!made) return std::unexpected(bad(kArcId, msg::kNotAnArc));
-    auto h = session.add_entity(std::move(*made));
-    if (!h) return std::unexpected(h.error());
-    return kit::added(*h);
-}
+const kit::Register arc_commands{
+    kit::Command("arc", "Arc", kRowDefaults)
+        .menu({"Draw", "Arc", "3 Points"})
+        .aliases({"a"})
+        .params("{p1, p2, p3} | {center, radius, start, end (degrees)} | {start, center, end}")
+        .schema(kArcParams)
+        .machine(&draw2::arc_machine)
+        .run(&run_arc),
+};
 
 }  // namespace brivok_engine::cmd::draw
 
@@ -72,72 +102,149 @@ namespace msg = draw::msg;
 using brivok_geom::norm_angle;
 using brivok_geom::curve::Arc;
 
-// A finite JSON number (integers converted), else none.
-std::optional<double> number_param(const Json& params, std::string_view key) {
-    const Json* v = member(params, key);
-    if (v == nullptr || !v->is_number()) return std::nullopt;
-    const double d = v->get<double>();
-    if (!std::isfinite(d)) return std::nullopt;
-    return d;
-}
-
-std::expected<Json, EngineError> add_arc(Session& session, std::string_view id, const std::optional<Arc>& arc,
-                                         std::string_view refusal) {
+std::expected<kit::Answer, EngineError> add_arc(Session& session, std::string_view id, const std::optional<Arc>& arc,
+                                                std::string_view refusal) {
     auto made = arc_entity(arc);
     if (!made) return std::unexpected(bad(id, refusal));
     auto h = session.add_entity(std::move(*made));
     if (!h) return std::unexpected(h.error());
-    return kit::added(*h);
+    return kit::Answer::added(*h);
 }
 
-}  // namespace
-
-// Degrees, or a vector [dx, dy] / {x, y}; radians in [0, 2π).
-std::optional<double> direction_param(const Json& params) {
-    const Json* v = member(params, "direction");
-    if (v == nullptr) return std::nullopt;
-    if (v->is_number()) {
-        const double d = v->get<double>() * units::kRadiansPerDegree;
-        if (!std::isfinite(d)) return std::nullopt;
-        return d;
-    }
-    if (!v->is_array() && !v->is_object()) return std::nullopt;
-    auto p = point_value(*v);
-    if (!p || !(std::hypot(p->x, p->y) > 1e-12)) return std::nullopt;
-    return norm_angle(std::atan2(p->y, p->x));
+// Degrees, or a vector [dx, dy] / {x, y} of some length; radians in [0, 2π).
+std::expected<std::optional<double>, EngineError> direction_of(const kit::Params& p) {
+    auto v = kit::opt_point_or_number(p, "direction");
+    if (!v) return std::unexpected(v.error());
+    if (!*v) return std::optional<double>();
+    if ((*v)->number) return std::optional<double>(*(*v)->number * units::kRadiansPerDegree);
+    const Vec2 d = *(*v)->point;
+    if (!(std::hypot(d.x, d.y) > 1e-12)) return std::unexpected(p.refuse("direction"));
+    return std::optional<double>(norm_angle(std::atan2(d.y, d.x)));
 }
+
+// The nine rows share one run, which takes every construction whatever its row names; each
+// row's own keys are optional all the same.
+constexpr kit::Param kArcSceParams[] = {
+    kit::point("start").defaulted(),
+    kit::point("center").defaulted(),
+    kit::point("end").defaulted(),
+    kit::number("angle").unlisted(),
+    kit::number("length").unlisted(),
+    kit::number("radius").unlisted(),
+    kit::value("direction").refused_as(msg::kStartEndNeeds).unlisted(),
+};
+constexpr kit::Param kArcScaParams[] = {
+    kit::point("start").defaulted(),
+    kit::point("center").defaulted(),
+    kit::point("end").unlisted(),
+    kit::number("angle").defaulted(),
+    kit::number("length").unlisted(),
+    kit::number("radius").unlisted(),
+    kit::value("direction").refused_as(msg::kStartEndNeeds).unlisted(),
+};
+constexpr kit::Param kArcSclParams[] = {
+    kit::point("start").defaulted(),
+    kit::point("center").defaulted(),
+    kit::point("end").unlisted(),
+    kit::number("angle").unlisted(),
+    kit::number("length").defaulted(),
+    kit::number("radius").unlisted(),
+    kit::value("direction").refused_as(msg::kStartEndNeeds).unlisted(),
+};
+constexpr kit::Param kArcSeaParams[] = {
+    kit::point("start").defaulted(),
+    kit::point("center").unlisted(),
+    kit::point("end").defaulted(),
+    kit::number("angle").defaulted(),
+    kit::number("length").unlisted(),
+    kit::number("radius").unlisted(),
+    kit::value("direction").refused_as(msg::kStartEndNeeds).unlisted(),
+};
+constexpr kit::Param kArcSedParams[] = {
+    kit::point("start").defaulted(),
+    kit::point("center").unlisted(),
+    kit::point("end").defaulted(),
+    kit::number("angle").unlisted(),
+    kit::number("length").unlisted(),
+    kit::number("radius").unlisted(),
+    kit::value("direction").refused_as(msg::kStartEndNeeds).defaulted(),
+};
+constexpr kit::Param kArcSerParams[] = {
+    kit::point("start").defaulted(),
+    kit::point("center").unlisted(),
+    kit::point("end").defaulted(),
+    kit::number("angle").unlisted(),
+    kit::number("length").unlisted(),
+    kit::number("radius").defaulted(),
+    kit::value("direction").refused_as(msg::kStartEndNeeds).unlisted(),
+};
+constexpr kit::Param kArcCseParams[] = {
+    kit::point("start").defaulted(),
+    kit::point("center").defaulted(),
+    kit::point("end").defaulted(),
+    kit::number("angle").unlisted(),
+    kit::number("length").unlisted(),
+    kit::number("radius").unlisted(),
+    kit::value("direction").refused_as(msg::kStartEndNeeds).unlisted(),
+};
+constexpr kit::Param kArcCsaParams[] = {
+    kit::point("start").defaulted(),
+    kit::point("center").defaulted(),
+    kit::point("end").unlisted(),
+    kit::number("angle").defaulted(),
+    kit::number("length").unlisted(),
+    kit::number("radius").unlisted(),
+    kit::value("direction").refused_as(msg::kStartEndNeeds).unlisted(),
+};
+constexpr kit::Param kArcCslParams[] = {
+    kit::point("start").defaulted(),
+    kit::point("center").defaulted(),
+    kit::point("end").unlisted(),
+    kit::number("angle").unlisted(),
+    kit::number("length").defaulted(),
+    kit::number("radius").unlisted(),
+    kit::value("direction").refused_as(msg::kStartEndNeeds).unlisted(),
+};
 
 // The nine constructions, chosen by the members present: {start, center, end | angle | length} or
-// {start, end, angle | direction | radius}.
-std::expected<Json, EngineError> run_arc_variant(Session& session, const Json& params) {
+// {start, end, angle | direction | radius}. The refusals name ARC, as the rows are its options.
+std::expected<kit::Answer, EngineError> run_arc_variant(Session& session, const kit::Params& p) {
     constexpr std::string_view kId = "arc";
-    const auto start = point_param(params, "start"), center = point_param(params, "center"),
-               end = point_param(params, "end");
-    std::optional<double> angle = number_param(params, "angle");
-    if (angle) angle = *angle * units::kRadiansPerDegree;
-    const auto length = number_param(params, "length"), radius = number_param(params, "radius");
-    const auto direction = direction_param(params);
-
-    if (!start) return std::unexpected(bad(kId, msg::kGiveStart));
+    auto start = p.opt_point("start");
+    if (!start) return std::unexpected(start.error());
+    auto center = p.opt_point("center");
+    if (!center) return std::unexpected(center.error());
+    auto end = p.opt_point("end");
+    if (!end) return std::unexpected(end.error());
+    auto angle = p.opt_number("angle");
+    if (!angle) return std::unexpected(angle.error());
+    if (*angle) **angle *= units::kRadiansPerDegree;
+    auto length = p.opt_number("length");
+    if (!length) return std::unexpected(length.error());
+    auto radius = p.opt_number("radius");
+    if (!radius) return std::unexpected(radius.error());
+    auto direction = direction_of(p);
+    if (!direction) return std::unexpected(bad(kId, msg::kStartEndNeeds));
+    if (!*start) return std::unexpected(bad(kId, msg::kGiveStart));
     std::optional<Arc> arc;
-    if (center) {
-        if (end) {
-            arc = Arc::from_start_center_end(*start, *center, *end);
-        } else if (angle) {
-            arc = curves::arc_sca(*start, *center, *angle);
-        } else if (length) {
-            arc = curves::arc_scl(*start, *center, *length);
+    if (*center) {
+        if (*end) {
+            arc = Arc::from_start_center_end(**start, **center, **end);
+        } else if (*angle) {
+            arc = curves::arc_sca(**start, **center, **angle);
+        } else if (*length) {
+            arc = curves::arc_scl(**start, **center, **length);
         } else {
             return std::unexpected(bad(kId, msg::kStartCenterNeeds));
         }
     } else {
-        if (!end) return std::unexpected(bad(kId, msg::kGiveStart));
-        if (angle) {
-            arc = curves::arc_sea(*start, *end, *angle);
-        } else if (direction) {
-            arc = curves::arc_sed(*start, *end, Vec2::from_angle(*direction));
-        } else if (radius) {
-            arc = curves::arc_ser(*start, *end, *radius);
+        if (!*end) return std::unexpected(bad(kId, msg::kGiveStart));
+        if (*angle) {
+            arc = curves::arc_sea(**start, **end, **angle);
+        } else if (*direction) {
+            arc = curves::arc_sed(**start, **end, Vec2::from_angle(**direction));
+        } else if (*radius) {
+            arc = curves::arc_ser(**start, **end, **radius);
         } else {
             return std::unexpected(bad(kId, msg::kStartEndNeeds));
         }
@@ -145,24 +252,31 @@ std::expected<Json, EngineError> run_arc_variant(Session& session, const Json& p
     return add_arc(session, kId, arc, msg::kNotAnArc);
 }
 
+// The row's second form follows a remark, where the schema check reads no keys.
+constexpr kit::Param kArcContinueParams[] = {
+    kit::point("end").required(),
+    kit::point("start").unlisted(),
+    kit::value("direction").described("degrees or [dx, dy]").unlisted(),
+};
+
 // {end} continues the last line, arc or open polyline; {start, direction, end} sets the tangent.
-std::expected<Json, EngineError> run_arc_continue(Session& session, const Json& params) {
-    constexpr std::string_view kId = "arc.continue";
-    auto end = point_req(kId, params, "end");
+std::expected<kit::Answer, EngineError> run_arc_continue(Session& session, const kit::Params& p) {
+    auto end = p.point("end");
     if (!end) return std::unexpected(end.error());
+    auto start = p.opt_point("start");
+    if (!start) return std::unexpected(start.error());
+    auto direction = direction_of(p);
+    if (!direction) return std::unexpected(direction.error());
     std::optional<std::pair<Vec2, Vec2>> from;
-    const auto start = point_param(params, "start");
-    const auto direction = direction_param(params);
-    if (start && direction) {
-        from = std::pair{*start, Vec2::from_angle(*direction)};
+    if (*start && *direction) {
+        from = std::pair{**start, Vec2::from_angle(**direction)};
     } else {
         from = curves::last_curve_end(session);
-        if (!from) return std::unexpected(bad(kId, msg::kNothingToContinue));
+        if (!from) return std::unexpected(p.bad(msg::kNothingToContinue));
     }
-    return add_arc(session, kId, curves::arc_sed(from->first, *end, from->second), msg::kEndOnTangent);
+    return add_arc(session, p.id(), curves::arc_sed(from->first, *end, from->second), msg::kEndOnTangent);
 }
 
-namespace {
 
 // The tangent arc from the end of the last line, arc or open polyline.
 class ArcContinueM final : public Interactive {
@@ -191,9 +305,9 @@ private:
     std::optional<Continuation> from_;
 };
 
-}  // namespace
-
 MachineResult arc_continue_machine(Session&) { return std::make_unique<ArcContinueM>(); }
+
+}  // namespace
 
 // The machines of the nine variant rows.
 MachineResult arc_sce_machine(Session&) { return std::make_unique<SeqM>(ArcV::Sce); }
@@ -208,5 +322,69 @@ MachineResult arc_csl_machine(Session&) { return std::make_unique<SeqM>(ArcV::Cs
 MachineResult circle_cd_machine(Session&) { return std::make_unique<SeqM>(ArcV::CircleCd); }
 MachineResult circle_2p_machine(Session&) { return std::make_unique<SeqM>(ArcV::Circle2p); }
 MachineResult circle_3p_machine(Session&) { return std::make_unique<SeqM>(ArcV::Circle3p); }
+
+
+const kit::Register arc_variant_commands{
+    kit::Command("arc.sce", "Start, Center, End", draw::kRowDefaults)
+        .menu({"Draw", "Arc", "Start, Center, End"})
+        .params("{start, center, end}")
+        .schema(kArcSceParams)
+        .machine(&arc_sce_machine)
+        .run(&run_arc_variant),
+    kit::Command("arc.sca", "Start, Center, Angle", draw::kRowDefaults)
+        .menu({"Draw", "Arc", "Start, Center, Angle"})
+        .params("{start, center, angle (degrees, + = CCW)}")
+        .schema(kArcScaParams)
+        .machine(&arc_sca_machine)
+        .run(&run_arc_variant),
+    kit::Command("arc.scl", "Start, Center, Length", draw::kRowDefaults)
+        .menu({"Draw", "Arc", "Start, Center, Length"})
+        .params("{start, center, length (chord; negative = major arc)}")
+        .schema(kArcSclParams)
+        .machine(&arc_scl_machine)
+        .run(&run_arc_variant),
+    kit::Command("arc.sea", "Start, End, Angle", draw::kRowDefaults)
+        .menu({"Draw", "Arc", "Start, End, Angle"})
+        .params("{start, end, angle (degrees, + = CCW)}")
+        .schema(kArcSeaParams)
+        .machine(&arc_sea_machine)
+        .run(&run_arc_variant),
+    kit::Command("arc.sed", "Start, End, Direction", draw::kRowDefaults)
+        .menu({"Draw", "Arc", "Start, End, Direction"})
+        .params("{start, end, direction (degrees | [dx,dy])}")
+        .schema(kArcSedParams)
+        .machine(&arc_sed_machine)
+        .run(&run_arc_variant),
+    kit::Command("arc.ser", "Start, End, Radius", draw::kRowDefaults)
+        .menu({"Draw", "Arc", "Start, End, Radius"})
+        .params("{start, end, radius (negative = major arc)}")
+        .schema(kArcSerParams)
+        .machine(&arc_ser_machine)
+        .run(&run_arc_variant),
+    kit::Command("arc.cse", "Center, Start, End", draw::kRowDefaults)
+        .menu({"Draw", "Arc", "Center, Start, End"})
+        .params("{center, start, end}")
+        .schema(kArcCseParams)
+        .machine(&arc_cse_machine)
+        .run(&run_arc_variant),
+    kit::Command("arc.csa", "Center, Start, Angle", draw::kRowDefaults)
+        .menu({"Draw", "Arc", "Center, Start, Angle"})
+        .params("{center, start, angle (degrees)}")
+        .schema(kArcCsaParams)
+        .machine(&arc_csa_machine)
+        .run(&run_arc_variant),
+    kit::Command("arc.csl", "Center, Start, Length", draw::kRowDefaults)
+        .menu({"Draw", "Arc", "Center, Start, Length"})
+        .params("{center, start, length (chord)}")
+        .schema(kArcCslParams)
+        .machine(&arc_csl_machine)
+        .run(&run_arc_variant),
+    kit::Command("arc.continue", "Continue", draw::kRowDefaults)
+        .menu({"Draw", "Arc", "Continue"})
+        .params("{end} (tangent from the last line/arc) | {start, direction, end}")
+        .schema(kArcContinueParams)
+        .machine(&arc_continue_machine)
+        .run(&run_arc_continue),
+};
 
 }  // namespace brivok_engine::cmd::draw2

@@ -11,15 +11,15 @@
 #include "base/ascii.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
 #include "doc/linetypes_builtin.hpp"
+#include "engine/cmd/draw/draw.hpp"
 #include "engine/cmd/draw/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/curves.hpp"
 #include "engine/cmd/kit/msg.hpp"
+#include "engine/cmd/kit/one_handle.hpp"
 #include "engine/command.hpp"
 #include "engine/interactive.hpp"
-#include "engine/params.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::draw2 {
@@ -106,34 +106,36 @@ std::expected<Handle, EngineError> center_line(Session& session, Handle first, H
     return add_center_line(session, p - u * l, q + u * l);
 }
 
-}  // namespace
+constexpr kit::Param kCentermarkParams[] = {kit::handles()};
+constexpr kit::Param kCenterlineParams[] = {
+    kit::value("h1").required().bare_refusal(),
+    kit::value("h2").required().bare_refusal(),
+};
 
 // {handle | handles} -> {"handles"}: two lines per circle or arc, the horizontal one first
-std::expected<Json, EngineError> run_centermark(Session& session, const Json& params) {
-    auto targets = cmd::targets(session, params);
+std::expected<kit::Answer, EngineError> run_centermark(Session& session, const kit::Params& p) {
+    auto targets = p.handles();
     if (!targets) return std::unexpected(targets.error());
-    if (targets->empty()) return std::unexpected(bad("centermark", msg::kHandleOrHandles));
+    if (targets->empty()) return std::unexpected(p.bad(msg::kHandleOrHandles));
     std::vector<Handle> made;
     for (Handle h : *targets) {
         auto pair = center_mark(session, h);
         if (!pair) return std::unexpected(pair.error());
         made.insert(made.end(), pair->begin(), pair->end());
     }
-    return kit::added_all(made);
+    return kit::Answer::added(made);
 }
 
 // {h1, h2} -> {"handle"}
-std::expected<Json, EngineError> run_centerline(Session& session, const Json& params) {
-    const auto h1 = curves::handle_param(params, "h1");
-    if (!h1) return std::unexpected(bad("centerline", msg::kH1Required));
-    const auto h2 = curves::handle_param(params, "h2");
-    if (!h2) return std::unexpected(bad("centerline", msg::kH2Required));
+std::expected<kit::Answer, EngineError> run_centerline(Session& session, const kit::Params& p) {
+    auto h1 = kit::one_handle(p, "h1");
+    if (!h1) return std::unexpected(h1.error());
+    auto h2 = kit::one_handle(p, "h2");
+    if (!h2) return std::unexpected(h2.error());
     auto h = center_line(session, *h1, *h2);
     if (!h) return std::unexpected(h.error());
-    return kit::added(*h);
+    return kit::Answer::added(*h);
 }
-
-namespace {
 
 class CenterM final : public Interactive {
 public:
@@ -184,9 +186,24 @@ StepResult CenterM::input(Session& session, const Input& in) {
     return Step::Continue;
 }
 
-}  // namespace
-
 MachineResult centermark_machine(Session&) { return std::make_unique<CenterM>(true); }
 MachineResult centerline_machine(Session&) { return std::make_unique<CenterM>(false); }
+
+}  // namespace
+
+const kit::Register centermark_commands{
+    kit::Command("centermark", "Center Mark", draw::kRowDefaults)
+        .menu({"Draw", "Center Mark"})
+        .params("{handle | handles} (circles/arcs; lines on the CENTER linetype)")
+        .schema(kCentermarkParams)
+        .machine(&centermark_machine)
+        .run(&run_centermark),
+    kit::Command("centerline", "Center Line", draw::kRowDefaults)
+        .menu({"Draw", "Center Line"})
+        .params("{h1, h2} (two lines)")
+        .schema(kCenterlineParams)
+        .machine(&centerline_machine)
+        .run(&run_centerline),
+};
 
 }  // namespace brivok_engine::cmd::draw2

@@ -7,12 +7,10 @@
 
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
+#include "engine/cmd/draw/draw.hpp"
 #include "engine/cmd/draw/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
-#include "engine/params.hpp"
 #include "engine/session.hpp"
-#include "engine/sysvar.hpp"
 #include "engine/units.hpp"
 
 namespace brivok_engine::cmd::draw {
@@ -27,34 +25,56 @@ constexpr std::string_view kCircleId = "circle";
 
 bool drawable(double r) { return std::isfinite(r) && r > 1e-12; }
 
-std::expected<Circle, EngineError> circle_of(const Json& params) {
-    if (!params.is_object() || params.empty()) return std::unexpected(bad(kCircleId, msg::kCircleForms));
-    if (auto center = point_param(params, "center")) {
-        auto radius = size_param(kCircleId, params, "radius", false);
-        if (!radius) return std::unexpected(radius.error());
-        if (*radius) return Circle{*center, std::fabs(**radius)};
-        auto diameter = size_param(kCircleId, params, "diameter", false);
-        if (!diameter) return std::unexpected(diameter.error());
-        if (*diameter) return Circle{*center, std::fabs(**diameter * 0.5)};
-        return std::unexpected(bad(kCircleId, msg::kRadiusOrDiameter));
-    }
-    const auto p1 = point_param(params, "p1"), p2 = point_param(params, "p2");
-    if (!p1 || !p2) return std::unexpected(bad(kCircleId, msg::kCircleForms));
-    if (auto p3 = point_param(params, "p3")) {
-        auto c = Circle::from_3_points(*p1, *p2, *p3);
-        if (!c) return std::unexpected(bad(kCircleId, msg::kCollinear));
-        return *c;
-    }
-    return Circle{(*p2 - *p1) * 0.5 + *p1, std::fabs(p1->dist(*p2) * 0.5)};
+constexpr kit::Param kCircleParams[] = {
+    kit::point("center"), kit::number("radius").positive(), kit::number("diameter").positive(),
+    kit::point("p1"),     kit::point("p2"),                 kit::point("p3"),
+};
+
+// The points of a circle's other forms: p1 and p2, and p3 when given.
+struct ThreePoints {
+    std::optional<Vec2> p1, p2, p3;
+};
+
+std::expected<ThreePoints, EngineError> three_points(const kit::Params& p) {
+    auto p1 = p.opt_point("p1");
+    if (!p1) return std::unexpected(p1.error());
+    auto p2 = p.opt_point("p2");
+    if (!p2) return std::unexpected(p2.error());
+    auto p3 = p.opt_point("p3");
+    if (!p3) return std::unexpected(p3.error());
+    return ThreePoints{*p1, *p2, *p3};
 }
 
-std::expected<Json, EngineError> add_circle(Session& session, const Circle& c) {
+std::expected<Circle, EngineError> circle_of(const kit::Params& p) {
+    auto center = p.opt_point("center");
+    if (!center) return std::unexpected(center.error());
+    auto radius = p.opt_number("radius");
+    if (!radius) return std::unexpected(radius.error());
+    auto diameter = p.opt_number("diameter");
+    if (!diameter) return std::unexpected(diameter.error());
+    auto pts = three_points(p);
+    if (!pts) return std::unexpected(pts.error());
+    if (*center) {
+        if (*radius) return Circle{**center, std::fabs(**radius)};
+        if (*diameter) return Circle{**center, std::fabs(**diameter * 0.5)};
+        return std::unexpected(p.bad(msg::kRadiusOrDiameter));
+    }
+    if (!pts->p1 || !pts->p2) return std::unexpected(p.bad(msg::kCircleForms));
+    if (pts->p3) {
+        auto c = Circle::from_3_points(*pts->p1, *pts->p2, *pts->p3);
+        if (!c) return std::unexpected(p.bad(msg::kCollinear));
+        return *c;
+    }
+    return Circle{(*pts->p2 - *pts->p1) * 0.5 + *pts->p1, std::fabs(pts->p1->dist(*pts->p2) * 0.5)};
+}
+
+std::expected<kit::Answer, EngineError> add_circle(Session& session, const Circle& c) {
     if (!drawable(c.radius) || !std::isfinite(c.center.x) || !std::isfinite(c.center.y)) {
         return std::unexpected(bad(kCircleId, msg::kCircleRadiusPositive));
     }
     auto h = session.add_entity(ent::Circle{c.center.to3(), c.radius});
     if (!h) return std::unexpected(h.error());
-    return kit::added(*h);
+    return kit::Answer::added(*h);
 }
 
 }  // namespace
@@ -66,12 +86,16 @@ double last_radius(const Session& session) {
     return std::isfinite(r) ? r : 0.0;
 }
 
+namespace {
+
 // {center, radius} | {center, diameter} | {p1, p2} | {p1, p2, p3} -> {"handle"}
-std::expected<Json, EngineError> run_circle(Session& session, const Json& params) {
-    auto c = circle_of(params);
+std::expected<kit::Answer, EngineError> run_circle(Session& session, const kit::Params& p) {
+    auto c = circle_of(p);
     if (!c) return std::unexpected(c.error());
     return add_circle(session, *c);
 }
+
+}  // namespace
 
 std::expected<Handle, EngineError> finish_circle(Session& session, Vec2 center, double radius) {
     auto h = session.add_entity(ent::Circle{center.to3(), std::fabs(radius)});
@@ -215,32 +239,15 @@ void CircleM::preview(const Session& session, Vec2 cursor, std::vector<ent::Enti
 
 MachineResult circle_machine(Session&) { return std::make_unique<CircleM>(); }
 
-// CIRCLERAD reads 0 in a drawing that has no circle radius yet, so both faces of the variable
-// agree with CIRCLE's default; it takes a distance of 0 or more.
-sysvars::TableVar circlerad_variable() {
-    sysvars::TableVar rad;
-    rad.name = "CIRCLERAD";
-    rad.get = [](const Session& session) -> std::optional<Json> {
-        if (!session.doc()) return std::nullopt;
-        return Json(last_radius(session));
-    };
-    rad.set = [](Session& session, const Json& value) -> std::expected<void, EngineError> {
-        std::optional<double> r;
-        if (value.is_number()) {
-            r = value.get<double>();
-        } else if (value.is_string()) {
-            if (auto d = units::parse_distance(value.get_ref<const std::string&>())) r = *d;
-        }
-        if (!r || !std::isfinite(*r) || *r < 0) {
-            return std::unexpected(bad("setvar", brivok_engine::msg::invalid_value("CIRCLERAD", "a distance of 0 or more")));
-        }
-        auto drawing = session.doc_mut();
-        if (!drawing) return std::unexpected(drawing.error());
-        (*drawing)->header.set_f64("CIRCLERAD", *r);
-        return {};
-    };
-    return rad;
-}
+const kit::Register circle_commands{
+    kit::Command("circle", "Circle", kRowDefaults)
+        .menu({"Draw", "Circle", "Center, Radius"})
+        .aliases({"c"})
+        .params("{center, radius} | {center, diameter} | {p1, p2} | {p1, p2, p3}")
+        .schema(kCircleParams)
+        .machine(&circle_machine)
+        .run(&run_circle),
+};
 
 }  // namespace brivok_engine::cmd::draw
 
@@ -248,23 +255,43 @@ namespace brivok_engine::cmd::draw2 {
 
 namespace msg = draw::msg;
 
+namespace {
+
+// The three variants take every form, whatever their rows name; each row's own keys are
+// optional all the same.
+constexpr kit::Param kCircleCdParams[] = {
+    kit::point("center").defaulted(), kit::number("diameter").defaulted(), kit::point("p1").unlisted(),
+    kit::point("p2").unlisted(),    kit::point("p3").unlisted(),
+};
+constexpr kit::Param kCircle2pParams[] = {
+    kit::point("center").unlisted(), kit::number("diameter").unlisted(), kit::point("p1").defaulted(),
+    kit::point("p2").defaulted(),      kit::point("p3").unlisted(),
+};
+constexpr kit::Param kCircle3pParams[] = {
+    kit::point("center").unlisted(), kit::number("diameter").unlisted(), kit::point("p1").defaulted(),
+    kit::point("p2").defaulted(),      kit::point("p3").defaulted(),
+};
+
 // {center, diameter} | {p1, p2} | {p1, p2, p3}: the members present choose the construction.
-std::expected<Json, EngineError> run_circle_variant(Session& session, const Json& params) {
+// The refusals name CIRCLE, as the variants are its options.
+std::expected<kit::Answer, EngineError> run_circle_variant(Session& session, const kit::Params& p) {
     constexpr std::string_view kId = "circle";
-    if (!params.is_object() || params.empty()) return std::unexpected(bad(kId, msg::kCircleVariantForms));
+    auto center = p.opt_point("center");
+    if (!center) return std::unexpected(center.error());
+    auto diameter = p.opt_number("diameter");
+    if (!diameter) return std::unexpected(diameter.error());
+    auto pts = draw::three_points(p);
+    if (!pts) return std::unexpected(pts.error());
     std::optional<brivok_geom::Circle> c;
-    const auto center = point_param(params, "center");
-    const Json* diameter = member(params, "diameter");
-    if (center && diameter != nullptr && diameter->is_number()) {
-        c = brivok_geom::Circle{*center, std::fabs(diameter->get<double>() * 0.5)};
+    if (*center && *diameter) {
+        c = brivok_geom::Circle{**center, std::fabs(**diameter * 0.5)};
     } else {
-        const auto p1 = point_param(params, "p1"), p2 = point_param(params, "p2");
-        if (!p1 || !p2) return std::unexpected(bad(kId, msg::kCircleVariantForms));
-        if (auto p3 = point_param(params, "p3")) {
-            c = brivok_geom::Circle::from_3_points(*p1, *p2, *p3);
+        if (!pts->p1 || !pts->p2) return std::unexpected(bad(kId, msg::kCircleVariantForms));
+        if (pts->p3) {
+            c = brivok_geom::Circle::from_3_points(*pts->p1, *pts->p2, *pts->p3);
             if (!c) return std::unexpected(bad(kId, msg::kCollinear));
         } else {
-            c = brivok_geom::Circle{(*p2 - *p1) * 0.5 + *p1, std::fabs(p1->dist(*p2) * 0.5)};
+            c = brivok_geom::Circle{(*pts->p2 - *pts->p1) * 0.5 + *pts->p1, std::fabs(pts->p1->dist(*pts->p2) * 0.5)};
         }
     }
     const double r = std::fabs(c->radius);
@@ -273,7 +300,30 @@ std::expected<Json, EngineError> run_circle_variant(Session& session, const Json
     }
     auto h = draw::finish_circle(session, c->center, r);
     if (!h) return std::unexpected(h.error());
-    return kit::added(*h);
+    return kit::Answer::added(*h);
 }
+
+}  // namespace
+
+const kit::Register circle_variant_commands{
+    kit::Command("circle.cd", "Center, Diameter", draw::kRowDefaults)
+        .menu({"Draw", "Circle", "Center, Diameter"})
+        .params("{center, diameter}")
+        .schema(kCircleCdParams)
+        .machine(&circle_cd_machine)
+        .run(&run_circle_variant),
+    kit::Command("circle.2p", "2 Points", draw::kRowDefaults)
+        .menu({"Draw", "Circle", "2 Points"})
+        .params("{p1, p2}")
+        .schema(kCircle2pParams)
+        .machine(&circle_2p_machine)
+        .run(&run_circle_variant),
+    kit::Command("circle.3p", "3 Points", draw::kRowDefaults)
+        .menu({"Draw", "Circle", "3 Points"})
+        .params("{p1, p2, p3}")
+        .schema(kCircle3pParams)
+        .machine(&circle_3p_machine)
+        .run(&run_circle_variant),
+};
 
 }  // namespace brivok_engine::cmd::draw2

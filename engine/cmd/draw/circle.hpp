@@ -32,6 +32,10 @@ private:
     bool with_radius_;
 };
 
+// The point-based circles' machines, with the arcs' (arc.cpp).
+MachineResult circle_cd_machine(Session& session);
+MachineResult circle_2p_machine(Session& session);
+MachineResult circle_3p_machine(Session& session);
 MachineResult circle_ttr_machine(Session& session);
 MachineResult circle_ttt_machine(Session& session);
 

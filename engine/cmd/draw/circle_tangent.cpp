@@ -1,16 +1,14 @@
 // The circles tangent to two objects with a radius, or to three objects: both faces.
 #include <cmath>
 
-#include <fmt/format.h>
-
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
 #include "engine/cmd/draw/circle.hpp"
+#include "engine/cmd/draw/draw.hpp"
 #include "engine/cmd/draw/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/msg.hpp"
-#include "engine/params.hpp"
+#include "engine/cmd/kit/one_handle.hpp"
 #include "engine/session.hpp"
 #include "engine/units.hpp"
 
@@ -28,25 +26,35 @@ struct Pick {
     Vec2 point;
 };
 
-std::expected<Pick, EngineError> pick_param(std::string_view id, const Json& params, std::string_view hkey,
-                                            std::string_view pkey) {
-    auto h = curves::handle_param(params, hkey);
-    if (!h) return std::unexpected(bad(id, fmt::format(msg::kHandleRequired, hkey)));
-    auto p = point_req(id, params, pkey);
+std::expected<Pick, EngineError> pick_param(const kit::Params& params, std::string_view hkey, std::string_view pkey) {
+    auto h = kit::one_handle(params, hkey);
+    if (!h) return std::unexpected(h.error());
+    auto p = params.point(pkey);
     if (!p) return std::unexpected(p.error());
     return Pick{*h, *p};
 }
 
-std::expected<Json, EngineError> add_tangent_circle(Session& session, const brivok_geom::Circle& c,
+constexpr kit::Param kCircleTtrParams[] = {
+    kit::value("h1").required().bare_refusal(), kit::point("p1").required(),
+    kit::value("h2").required().bare_refusal(), kit::point("p2").required(),
+    kit::number("radius").required(),
+};
+constexpr kit::Param kCircleTttParams[] = {
+    kit::value("h1").required().bare_refusal(), kit::point("p1").required(),
+    kit::value("h2").required().bare_refusal(), kit::point("p2").required(),
+    kit::value("h3").required().bare_refusal(), kit::point("p3").required(),
+};
+
+std::expected<kit::Answer, EngineError> add_tangent_circle(Session& session, const brivok_geom::Circle& c,
                                                     bool remember) {
     if (remember) {
         auto h = draw::finish_circle(session, c.center, std::fabs(c.radius));
         if (!h) return std::unexpected(h.error());
-        return kit::added(*h);
+        return kit::Answer::added(*h);
     }
     auto h = session.add_entity(brivok_doc::entity::Circle{c.center.to3(), std::fabs(c.radius)});
     if (!h) return std::unexpected(h.error());
-    return kit::added(*h);
+    return kit::Answer::added(*h);
 }
 
 }  // namespace
@@ -59,14 +67,15 @@ std::expected<TanObj, EngineError> tan_obj(const Session& session, Handle handle
     return *obj;
 }
 
+namespace {
+
 // {h1, p1, h2, p2, radius} -> {"handle"}
-std::expected<Json, EngineError> run_circle_ttr(Session& session, const Json& params) {
-    constexpr std::string_view kId = "circle.ttr";
-    auto a = pick_param(kId, params, "h1", "p1");
+std::expected<kit::Answer, EngineError> run_circle_ttr(Session& session, const kit::Params& params) {
+    auto a = pick_param(params, "h1", "p1");
     if (!a) return std::unexpected(a.error());
-    auto b = pick_param(kId, params, "h2", "p2");
+    auto b = pick_param(params, "h2", "p2");
     if (!b) return std::unexpected(b.error());
-    auto r = f64_req(kId, params, "radius");
+    auto r = params.number("radius");
     if (!r) return std::unexpected(r.error());
     auto o1 = tan_obj(session, a->handle, a->point);
     if (!o1) return std::unexpected(o1.error());
@@ -78,12 +87,11 @@ std::expected<Json, EngineError> run_circle_ttr(Session& session, const Json& pa
 }
 
 // {h1, p1, h2, p2, h3, p3} -> {"handle"}; CIRCLERAD stays as it was.
-std::expected<Json, EngineError> run_circle_ttt(Session& session, const Json& params) {
-    constexpr std::string_view kId = "circle.ttt";
+std::expected<kit::Answer, EngineError> run_circle_ttt(Session& session, const kit::Params& params) {
     Pick picks[3];
     constexpr std::string_view kKeys[3][2] = {{"h1", "p1"}, {"h2", "p2"}, {"h3", "p3"}};
     for (int i = 0; i < 3; ++i) {
-        auto p = pick_param(kId, params, kKeys[i][0], kKeys[i][1]);
+        auto p = pick_param(params, kKeys[i][0], kKeys[i][1]);
         if (!p) return std::unexpected(p.error());
         picks[i] = *p;
     }
@@ -97,6 +105,23 @@ std::expected<Json, EngineError> run_circle_ttt(Session& session, const Json& pa
     if (!c) return std::unexpected(message(msg::kNoCircle));
     return add_tangent_circle(session, *c, false);
 }
+
+}  // namespace
+
+const kit::Register circle_tangent_commands{
+    kit::Command("circle.ttr", "Tan, Tan, Radius", draw::kRowDefaults)
+        .menu({"Draw", "Circle", "Tan, Tan, Radius"})
+        .params("{h1, p1, h2, p2, radius} (lines, circles, arcs, polyline segments; nearest solution to the picks)")
+        .schema(kCircleTtrParams)
+        .machine(&circle_ttr_machine)
+        .run(&run_circle_ttr),
+    kit::Command("circle.ttt", "Tan, Tan, Tan", draw::kRowDefaults)
+        .menu({"Draw", "Circle", "Tan, Tan, Tan"})
+        .params("{h1, p1, h2, p2, h3, p3}")
+        .schema(kCircleTttParams)
+        .machine(&circle_ttt_machine)
+        .run(&run_circle_ttt),
+};
 
 Prompt TanCircleM::prompt(const Session& session) const {
     const std::size_t n = picks_.size();

@@ -12,16 +12,15 @@
 #include "base/ascii.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
 #include "engine/cmd/block/block.hpp"
 #include "engine/cmd/block/msg.hpp"
+#include "engine/cmd/draw/draw.hpp"
 #include "engine/cmd/draw/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/curves.hpp"
 #include "engine/cmd/kit/msg.hpp"
 #include "engine/command.hpp"
 #include "engine/interactive.hpp"
-#include "engine/params.hpp"
 #include "engine/session.hpp"
 #include "engine/units.hpp"
 
@@ -34,8 +33,6 @@ namespace msg = draw::msg;
 using curves::Chain;
 using kit::message;
 
-// A marker: the point on the curve and the unit direction of travel there.
-using Marker = std::pair<Vec2, Vec2>;
 
 constexpr std::uint64_t kMinSegments = 2;
 constexpr std::uint64_t kMaxSegments = 32767;
@@ -80,65 +77,86 @@ std::vector<Marker> measure_points(const Chain& chain, double spacing) {
     return out;
 }
 
-std::expected<Json, EngineError> place_markers(Session& session, const std::vector<Marker>& markers,
-                                               const std::optional<std::string>& block, bool align) {
-    std::vector<Handle> made;
-    made.reserve(markers.size());
-    const Json no_tags = Json::object();
-    for (const auto& [at, dir] : markers) {
-        auto h = block ? blocks::insert_with(session, *block, at, 1.0, 1.0, align ? dir.angle() : 0.0,
-                                             std::nullopt, no_tags)
-                       : session.add_entity(ent::Point{at.to3(), 0.0});
-        if (!h) return std::unexpected(h.error());
-        made.push_back(*h);
-    }
-    return kit::added_all(made);
-}
+// {handle | handles, segments, block?, align?} and {handle | handles, length, block?, align?,
+// from?}: the first object is the curve.
+constexpr kit::Param kDivideParams[] = {
+    kit::handles(),
+    kit::integer("segments", 0).required().refused_as(msg::kSegmentsRequired),
+    kit::text("block"),
+    kit::boolean("align"),
+};
+constexpr kit::Param kMeasureParams[] = {
+    kit::handles(), kit::number("length").required(), kit::text("block"), kit::boolean("align"), kit::point("from"),
+};
 
-std::expected<Handle, EngineError> first_target(const Session& session, const Json& params, std::string_view id) {
-    auto targets = cmd::targets(session, params);
+std::expected<Handle, EngineError> first_target(const kit::Params& p) {
+    auto targets = p.handles();
     if (!targets) return std::unexpected(targets.error());
-    if (targets->empty()) return std::unexpected(bad(id, msg::kHandleRequiredDivide));
+    if (targets->empty()) return std::unexpected(p.bad(msg::kHandleRequiredDivide));
     return targets->front();
 }
 
-}  // namespace
-
-// {handle | handles, segments, block?, align?} -> {"handles"}
-std::expected<Json, EngineError> run_divide(Session& session, const Json& params) {
-    constexpr std::string_view kId = "divide";
-    auto handle = first_target(session, params, kId);
-    if (!handle) return std::unexpected(handle.error());
-    const auto n = u64_param(params, "segments");
-    if (!n) return std::unexpected(bad(kId, msg::kSegmentsRequired));
-    if (*n < kMinSegments || *n > kMaxSegments) return std::unexpected(bad(kId, msg::kSegmentsRange));
-    const auto block = str_param(params, "block");
+// The curve divided into n segments, a marker at each division.
+std::expected<std::vector<Handle>, EngineError> divide_into(Session& session, Handle handle, std::uint64_t n,
+                                                            const std::optional<std::string>& block, bool align) {
     if (auto ok = check_block(session, block); !ok) return std::unexpected(ok.error());
-    auto chain = chain_of(session, *handle);
+    auto chain = chain_of(session, handle);
     if (!chain) return std::unexpected(chain.error());
-    return place_markers(session, divide_points(*chain, *n), block, bool_or(params, "align", true));
+    return place_markers(session, divide_points(*chain, n), block, align);
 }
 
-// {handle | handles, length, block?, align?, from?} -> {"handles"}
-std::expected<Json, EngineError> run_measure(Session& session, const Json& params) {
-    constexpr std::string_view kId = "measure";
-    auto handle = first_target(session, params, kId);
-    if (!handle) return std::unexpected(handle.error());
-    auto spacing = f64_req(kId, params, "length");
-    if (!spacing) return std::unexpected(spacing.error());
-    auto chain = chain_of(session, *handle);
+// Markers `spacing` apart along the curve, from the end nearer `from` of an open one.
+std::expected<std::vector<Handle>, EngineError> measure_along(Session& session, std::string_view id, Handle handle,
+                                                              double spacing, const std::optional<std::string>& block,
+                                                              std::optional<Vec2> from, bool align) {
+    auto chain = chain_of(session, handle);
     if (!chain) return std::unexpected(chain.error());
-    if (!(*spacing > 0) || chain->len() / *spacing > static_cast<double>(kMaxMeasured)) {
-        return std::unexpected(bad(kId, msg::kLengthNotTiny));
+    if (!(spacing > 0) || chain->len() / spacing > static_cast<double>(kMaxMeasured)) {
+        return std::unexpected(bad(id, msg::kLengthNotTiny));
     }
-    const auto block = str_param(params, "block");
     if (auto ok = check_block(session, block); !ok) return std::unexpected(ok.error());
-    if (auto from = point_param(params, "from"); from && !chain->closed) {
+    if (from && !chain->closed) {
         // Measuring starts at the end nearer the point; equal distances keep the start.
         if (from->dist(*chain->start()) > from->dist(*chain->end())) *chain = chain->reversed();
     }
-    return place_markers(session, measure_points(*chain, *spacing), block, bool_or(params, "align", true));
+    return place_markers(session, measure_points(*chain, spacing), block, align);
 }
+
+std::expected<kit::Answer, EngineError> answer_of(std::expected<std::vector<Handle>, EngineError> made) {
+    if (!made) return std::unexpected(made.error());
+    return kit::Answer::added(*made);
+}
+
+std::expected<kit::Answer, EngineError> run_divide(Session& session, const kit::Params& p) {
+    auto handle = first_target(p);
+    if (!handle) return std::unexpected(handle.error());
+    auto n = p.integer("segments");
+    if (!n) return std::unexpected(n.error());
+    if (*n < static_cast<std::int64_t>(kMinSegments) || *n > static_cast<std::int64_t>(kMaxSegments)) {
+        return std::unexpected(p.bad(msg::kSegmentsRange));
+    }
+    auto block = p.opt_text("block");
+    if (!block) return std::unexpected(block.error());
+    auto align = p.opt_boolean("align");
+    if (!align) return std::unexpected(align.error());
+    return answer_of(divide_into(session, *handle, static_cast<std::uint64_t>(*n), *block, align->value_or(true)));
+}
+
+std::expected<kit::Answer, EngineError> run_measure(Session& session, const kit::Params& p) {
+    auto handle = first_target(p);
+    if (!handle) return std::unexpected(handle.error());
+    auto spacing = p.number("length");
+    if (!spacing) return std::unexpected(spacing.error());
+    auto block = p.opt_text("block");
+    if (!block) return std::unexpected(block.error());
+    auto from = p.opt_point("from");
+    if (!from) return std::unexpected(from.error());
+    auto align = p.opt_boolean("align");
+    if (!align) return std::unexpected(align.error());
+    return answer_of(measure_along(session, p.id(), *handle, *spacing, *block, *from, align->value_or(true)));
+}
+
+}  // namespace
 
 namespace {
 
@@ -220,21 +238,14 @@ StepResult DivideM::amount(Session& session, const Input& in) {
     } else {
         return std::unexpected(message(msg::kInvalidInput));
     }
-    Json params = Json::object();
-    params["handle"] = object_->first.hex();
-    params["align"] = align_;
-    params["from"] = Json::array({object_->second.x, object_->second.y});
-    if (block_) params["block"] = *block_;
-    std::expected<Json, EngineError> done;
+    std::expected<std::vector<Handle>, EngineError> done;
     if (measure_) {
-        params["length"] = value;
-        done = run_measure(session, params);
+        done = measure_along(session, "measure", object_->first, value, block_, object_->second, align_);
     } else {
         if (!(value >= 2 && value <= 32767) || value != std::floor(value)) {
             return std::unexpected(message(msg::kSegmentsInteger));
         }
-        params["segments"] = static_cast<std::uint64_t>(value);
-        done = run_divide(session, params);
+        done = divide_into(session, object_->first, static_cast<std::uint64_t>(value), block_, align_);
     }
     if (!done) return std::unexpected(done.error());
     return Step::Done;
@@ -268,9 +279,26 @@ StepResult DivideM::input(Session& session, const Input& in) {
     }
 }
 
-}  // namespace
-
 MachineResult divide_machine(Session&) { return std::make_unique<DivideM>(false); }
 MachineResult measure_machine(Session&) { return std::make_unique<DivideM>(true); }
+
+}  // namespace
+
+const kit::Register divide_commands{
+    kit::Command("divide", "Divide", draw::kRowDefaults)
+        .menu({"Draw", "Point", "Divide"})
+        .aliases({"div"})
+        .params("{handle, segments, block?, align?: bool}")
+        .schema(kDivideParams)
+        .machine(&divide_machine)
+        .run(&run_divide),
+    kit::Command("measure", "Measure", draw::kRowDefaults)
+        .menu({"Draw", "Point", "Measure"})
+        .aliases({"me"})
+        .params("{handle, length, block?, align?: bool, from?: [x,y] (end to start at)}")
+        .schema(kMeasureParams)
+        .machine(&measure_machine)
+        .run(&run_measure),
+};
 
 }  // namespace brivok_engine::cmd::draw2

@@ -9,14 +9,11 @@
 
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
+#include "engine/cmd/draw/draw.hpp"
 #include "engine/cmd/draw/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
-#include "engine/command.hpp"
 #include "engine/interactive.hpp"
-#include "engine/params.hpp"
 #include "engine/session.hpp"
-#include "engine/sysvar.hpp"
 #include "engine/units.hpp"
 
 namespace brivok_engine::cmd::draw {
@@ -27,9 +24,15 @@ namespace ent = brivok_doc::entity;
 using brivok_geom::PolyVertex;
 using kit::message;
 
-constexpr std::string_view kDonutId = "donut";
-constexpr double kInsideDefault = 0.5;
-constexpr double kOutsideDefault = 1.0;
+constexpr double kInsideDefault = kDonutInside;
+constexpr double kOutsideDefault = kDonutOutside;
+
+// The row shows the diameters without "?", yet each has its default.
+constexpr kit::Param kDonutParams[] = {
+    kit::point("center").required(),
+    kit::number("inside").zero_or_positive().defaulted(),
+    kit::number("outside").positive().defaulted(),
+};
 
 ent::LwPolyline donut(Vec2 c, double inside, double outside) {
     const double m = (std::fabs(inside) + std::fabs(outside)) / 4;
@@ -46,24 +49,20 @@ double stored(const Session& session, std::string_view name, double fallback) {
     return (*doc)->header.f64(name, fallback);
 }
 
-}  // namespace
-
 // {center, inside?, outside?} -> {"handle"}
-std::expected<Json, EngineError> run_donut(Session& session, const Json& params) {
-    auto center = point_req(kDonutId, params, "center");
+std::expected<kit::Answer, EngineError> run_donut(Session& session, const kit::Params& p) {
+    auto center = p.point("center");
     if (!center) return std::unexpected(center.error());
-    auto inside = size_param(kDonutId, params, "inside", true);
+    auto inside = p.opt_number("inside");
     if (!inside) return std::unexpected(inside.error());
-    auto outside = size_param(kDonutId, params, "outside", false);
+    auto outside = p.opt_number("outside");
     if (!outside) return std::unexpected(outside.error());
     const double di = inside->value_or(kInsideDefault), d_o = outside->value_or(kOutsideDefault);
-    if (di > d_o) return std::unexpected(bad(kDonutId, msg::kInsideLarger));
+    if (di > d_o) return std::unexpected(p.bad(msg::kInsideLarger));
     auto h = session.add_entity(donut(*center, di, d_o));
     if (!h) return std::unexpected(h.error());
-    return kit::added(*h);
+    return kit::Answer::added(*h);
 }
-
-namespace {
 
 class DonutM final : public Interactive {
 public:
@@ -131,39 +130,18 @@ void DonutM::preview(const Session&, Vec2 cursor, std::vector<ent::EntityKind>& 
     if (inside_ && outside_) out.push_back(donut(cursor, *inside_, *outside_));
 }
 
-}  // namespace
-
 MachineResult donut_machine(Session&) { return std::make_unique<DonutM>(); }
 
-namespace {
-
-std::expected<void, EngineError> set_diameter(Session& session, std::string_view name, const Json& value) {
-    auto d = sysvars::read_real(value);
-    if (!d || !(*d >= 0)) return std::unexpected(bad("setvar", brivok_engine::msg::invalid_value(name, "a distance of 0 or more")));
-    auto drawing = session.doc_mut();
-    if (!drawing) return std::unexpected(drawing.error());
-    (*drawing)->header.set_f64(name, *d);
-    return {};
-}
-
-std::optional<Json> get_diameter(const Session& session, std::string_view name, double fallback) {
-    if (!session.doc()) return std::nullopt;
-    return Json(stored(session, name, fallback));
-}
-
 }  // namespace
 
-// DONUTID and DONUTOD read 0.5 and 1 in a drawing that has none yet, as the donut's defaults;
-// each takes a distance of 0 or more.
-std::vector<sysvars::TableVar> donut_variables() {
-    sysvars::TableVar id, od;
-    id.name = "DONUTID";
-    id.get = [](const Session& s) { return get_diameter(s, "DONUTID", kInsideDefault); };
-    id.set = [](Session& s, const Json& v) { return set_diameter(s, "DONUTID", v); };
-    od.name = "DONUTOD";
-    od.get = [](const Session& s) { return get_diameter(s, "DONUTOD", kOutsideDefault); };
-    od.set = [](Session& s, const Json& v) { return set_diameter(s, "DONUTOD", v); };
-    return {id, od};
-}
+const kit::Register donut_commands{
+    kit::Command("donut", "Donut", kRowDefaults)
+        .menu({"Draw", "Donut"})
+        .aliases({"do", "doughnut"})
+        .params("{center, inside, outside}")
+        .schema(kDonutParams)
+        .machine(&donut_machine)
+        .run(&run_donut),
+};
 
 }  // namespace brivok_engine::cmd::draw

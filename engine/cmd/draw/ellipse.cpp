@@ -9,13 +9,12 @@
 #include <vector>
 
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
+#include "engine/cmd/draw/draw.hpp"
 #include "engine/cmd/draw/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
-#include "engine/cmd/settings/iso/iso.hpp"
+#include "engine/cmd/kit/isocircle.hpp"
 #include "engine/command.hpp"
 #include "engine/interactive.hpp"
-#include "engine/params.hpp"
 #include "engine/session.hpp"
 #include "engine/units.hpp"
 #include "geom/curve.hpp"
@@ -47,90 +46,108 @@ double angle_to_param(const ent::Ellipse& e, double a) {
 }
 
 // "center", "major" and "ratio", checked as one ellipse (start 0, end 2π).
-std::expected<ent::Ellipse, EngineError> center_form(std::string_view id, const Json& params) {
-    auto center = point_req(id, params, "center");
+std::expected<ent::Ellipse, EngineError> center_form(const kit::Params& p) {
+    auto center = p.opt_point("center");
     if (!center) return std::unexpected(center.error());
-    auto major = point_req(id, params, "major");
+    if (!*center) return std::unexpected(p.missing("center"));
+    auto major = p.opt_point("major");
     if (!major) return std::unexpected(major.error());
-    auto ratio = f64_req(id, params, "ratio");
+    if (!*major) return std::unexpected(p.missing("major"));
+    auto ratio = p.opt_number("ratio");
     if (!ratio) return std::unexpected(ratio.error());
-    if (!(*ratio > 0 && *ratio <= 1) || !(major->len() >= 1e-12)) return std::unexpected(bad(id, draw::msg::kRatioRange));
-    return full(*center, *major, *ratio);
+    if (!*ratio) return std::unexpected(p.missing("ratio"));
+    if (!(**ratio > 0 && **ratio <= 1) || !((*major)->len() >= 1e-12)) return std::unexpected(p.bad(draw::msg::kRatioRange));
+    return full(**center, **major, **ratio);
 }
-
-std::expected<Json, EngineError> add(Session& session, const ent::Ellipse& e) {
-    auto h = session.add_entity(e);
-    if (!h) return std::unexpected(h.error());
-    return kit::added(*h);
-}
-
-}  // namespace
-
-namespace draw {
-
-// {center, major, ratio, start?, end? (parameters in degrees)} | {isocircle: {...}} -> {"handle"}
-std::expected<Json, EngineError> run_ellipse(Session& session, const Json& params) {
-    if (member(params, "isocircle") != nullptr) return settings::iso::run_isocircle(session, params);
-    auto e = center_form("ellipse", params);
-    if (!e) return std::unexpected(e.error());
-    e->start = f64_or(params, "start", 0.0) * units::kRadiansPerDegree;
-    e->end = f64_or(params, "end", 360.0) * units::kRadiansPerDegree;
-    return add(session, *e);
-}
-
-}  // namespace draw
-
-namespace draw2 {
 
 // The ends of the first axis, "p1" and "p2", and half the other axis: the distance of "p3" from
 // the first axis's line, else "distance". The longer axis becomes the major one.
-std::expected<ent::Ellipse, EngineError> axis_ellipse_params(std::string_view id, const Json& params) {
-    auto p1 = point_req(id, params, "p1");
+std::expected<ent::Ellipse, EngineError> axis_form(const kit::Params& p) {
+    auto p1 = p.opt_point("p1");
     if (!p1) return std::unexpected(p1.error());
-    auto p2 = point_req(id, params, "p2");
+    if (!*p1) return std::unexpected(p.missing("p1"));
+    auto p2 = p.opt_point("p2");
     if (!p2) return std::unexpected(p2.error());
-    const Vec2 e = *p2 - *p1;
+    if (!*p2) return std::unexpected(p.missing("p2"));
+    auto p3 = p.opt_point("p3");
+    if (!p3) return std::unexpected(p3.error());
+    const Vec2 e = **p2 - **p1;
     double d = 0;
-    if (auto p3 = point_param(params, "p3")) {
+    if (*p3) {
         const double ee = e.dot(e);
-        const double h = ee <= 1e-18 ? 0.0 : (*p3 - *p1).dot(e) / ee;
-        d = p3->dist(*p1 + e * h);
+        const double h = ee <= 1e-18 ? 0.0 : (**p3 - **p1).dot(e) / ee;
+        d = (*p3)->dist(**p1 + e * h);
     } else {
-        auto distance = f64_req(id, params, "distance");
+        auto distance = p.opt_number("distance");
         if (!distance) return std::unexpected(distance.error());
-        d = *distance;
+        if (!*distance) return std::unexpected(p.missing("distance"));
+        d = **distance;
     }
-    const Vec2 center = *p1 + e / 2;
-    const Vec2 c = *p2 - center;
+    const Vec2 center = **p1 + e / 2;
+    const Vec2 c = **p2 - center;
     const double f = c.len(), g = std::fabs(d);
-    if (!std::isfinite(d) || g < 1e-12 || f < 1e-12) return std::unexpected(bad(id, draw::msg::kDegenerateEllipse));
+    if (!std::isfinite(d) || g < 1e-12 || f < 1e-12) return std::unexpected(p.bad(draw::msg::kDegenerateEllipse));
     if (f < g) return full(center, (f > 1e-9 ? turned(c) / f : Vec2{}) * g, f / g);
     return full(center, c, g / f);
 }
 
+std::expected<kit::Answer, EngineError> add(Session& session, const ent::Ellipse& e) {
+    auto h = session.add_entity(e);
+    if (!h) return std::unexpected(h.error());
+    return kit::Answer::added(*h);
+}
+
+// The rows show the keys of their first form without "?", though another form does without
+// them.
+constexpr kit::Param kEllipseParams[] = {
+    kit::point("center"), kit::point("major"), kit::number("ratio"),
+    kit::number("start"), kit::number("end"),  kit::value("isocircle"),
+};
+constexpr kit::Param kEllipseAxisParams[] = {
+    kit::point("p1").defaulted(), kit::point("p2").defaulted(), kit::number("distance"), kit::point("p3"),
+};
+constexpr kit::Param kEllipseArcParams[] = {
+    kit::point("center"),   kit::point("major"),     kit::number("ratio"),           kit::point("p1"),
+    kit::point("p2"),       kit::number("distance"), kit::point("p3").unlisted(),  kit::number("start").required(),
+    kit::number("end").required(),
+};
+
+// {center, major, ratio, start?, end? (parameters in degrees)} | {isocircle: {...}} -> {"handle"}
+std::expected<kit::Answer, EngineError> run_ellipse(Session& session, const kit::Params& p) {
+    if (p.has("isocircle")) return kit::iso::run_isocircle(session, p);
+    auto e = center_form(p);
+    if (!e) return std::unexpected(e.error());
+    auto start = p.opt_number("start");
+    if (!start) return std::unexpected(start.error());
+    auto end = p.opt_number("end");
+    if (!end) return std::unexpected(end.error());
+    e->start = start->value_or(0.0) * units::kRadiansPerDegree;
+    e->end = end->value_or(360.0) * units::kRadiansPerDegree;
+    return add(session, *e);
+}
+
 // {p1, p2, distance | p3} -> {"handle"}
-std::expected<Json, EngineError> run_ellipse_axis(Session& session, const Json& params) {
-    auto e = axis_ellipse_params("ellipse.axis", params);
+std::expected<kit::Answer, EngineError> run_ellipse_axis(Session& session, const kit::Params& p) {
+    auto e = axis_form(p);
     if (!e) return std::unexpected(e.error());
     return add(session, *e);
 }
 
 // {center, major, ratio | p1, p2, distance | p3; start, end (degrees off the major axis)} ->
 // {"handle"}
-std::expected<Json, EngineError> run_ellipse_arc(Session& session, const Json& params) {
-    constexpr std::string_view kId = "ellipse.arc";
-    auto e = point_param(params, "center") ? center_form(kId, params) : axis_ellipse_params(kId, params);
+std::expected<kit::Answer, EngineError> run_ellipse_arc(Session& session, const kit::Params& p) {
+    auto e = p.has("center") ? center_form(p) : axis_form(p);
     if (!e) return std::unexpected(e.error());
-    auto start = f64_req(kId, params, "start");
+    auto start = p.number("start");
     if (!start) return std::unexpected(start.error());
-    auto end = f64_req(kId, params, "end");
+    auto end = p.number("end");
     if (!end) return std::unexpected(end.error());
     e->start = angle_to_param(*e, *start * units::kRadiansPerDegree);
     e->end = angle_to_param(*e, *end * units::kRadiansPerDegree);
     return add(session, *e);
 }
 
-}  // namespace draw2
+}  // namespace
 
 namespace draw {
 
@@ -159,7 +176,7 @@ private:
 
     std::optional<ent::Ellipse> arc_base_;
     std::optional<double> start_;
-    std::optional<settings::iso::IsoCircle> iso_;
+    std::optional<kit::iso::IsoCircle> iso_;
     std::vector<Vec2> points_;
     bool center_form_ = false;
     bool arc_ = false;
@@ -338,5 +355,31 @@ namespace draw2 {
 MachineResult ellipse_axis_machine(Session&) { return draw::ellipse_machine(false, false); }
 MachineResult ellipse_arc_machine(Session&) { return draw::ellipse_machine(false, true); }
 }  // namespace draw2
+
+const kit::Register ellipse_commands{
+    kit::Command("ellipse", "Ellipse", draw::kRowDefaults)
+        .menu({"Draw", "Ellipse", "Center"})
+        .aliases({"el"})
+        .params(
+            "{center, major: [dx,dy], ratio, start?, end? (degrees)} | {isocircle: {center, radius | diameter, "
+            "plane?}}")
+        .schema(kEllipseParams)
+        .machine(&draw::ellipse_machine)
+        .run(&run_ellipse),
+    kit::Command("ellipse.axis", "Axis, End", draw::kRowDefaults)
+        .menu({"Draw", "Ellipse", "Axis, End"})
+        .params("{p1, p2, distance} | {p1, p2, p3} (axis endpoints, then half the other axis)")
+        .schema(kEllipseAxisParams)
+        .machine(&draw2::ellipse_axis_machine)
+        .run(&run_ellipse_axis),
+    kit::Command("ellipse.arc", "Elliptical Arc", draw::kRowDefaults)
+        .menu({"Draw", "Ellipse", "Arc"})
+        .params(
+            "{center, major: [dx,dy], ratio, start, end (degrees)} | {p1, p2, distance, "
+            "start, end}")
+        .schema(kEllipseArcParams)
+        .machine(&draw2::ellipse_arc_machine)
+        .run(&run_ellipse_arc),
+};
 
 }  // namespace brivok_engine::cmd

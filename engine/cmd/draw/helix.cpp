@@ -10,12 +10,10 @@
 
 #include "base/ascii.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
+#include "engine/cmd/draw/draw.hpp"
 #include "engine/cmd/draw/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
-#include "engine/command.hpp"
 #include "engine/interactive.hpp"
-#include "engine/params.hpp"
 #include "engine/session.hpp"
 #include "engine/units.hpp"
 
@@ -28,46 +26,51 @@ namespace msg = draw::msg;
 using ent::Helix;
 using ent::helix::HelixConstrain;
 
-constexpr std::string_view kHelixId = "helix";
 constexpr double kLargest = 1e12;
 
-// The JSON number under the key, any value; none when it is not a number.
-std::optional<double> number(const Json& params, std::string_view key) {
-    const Json* v = member(params, key);
-    if (v == nullptr || !v->is_number()) return std::nullopt;
-    return v->get<double>();
-}
-
-}  // namespace
+constexpr kit::Param kHelixParams[] = {
+    kit::point("center").required(), kit::number("baseRadius").required(), kit::number("topRadius"),
+    kit::number("height"),           kit::number("turns"),                 kit::boolean("ccw"),
+    kit::number("startAngle"),
+};
 
 // {center, baseRadius, topRadius?, height?, turns?, ccw?, startAngle? (degrees)} -> {"handle"}
-std::expected<Json, EngineError> run_helix(Session& session, const Json& params) {
-    auto center = point_req(kHelixId, params, "center");
+std::expected<kit::Answer, EngineError> run_helix(Session& session, const kit::Params& p) {
+    auto center = p.point("center");
     if (!center) return std::unexpected(center.error());
-    auto base = f64_req(kHelixId, params, "baseRadius");
+    auto base = p.number("baseRadius");
     if (!base) return std::unexpected(base.error());
-    const double top = number(params, "topRadius").value_or(*base);
-    const double turns = number(params, "turns").value_or(3.0);
-    if (!(turns <= 500 && *base > 0 && top >= 0 && turns > 0)) return std::unexpected(bad(kHelixId, msg::kHelixRange));
-    const double height = number(params, "height").value_or(1.0);
+    auto top_radius = p.opt_number("topRadius");
+    if (!top_radius) return std::unexpected(top_radius.error());
+    auto turns_given = p.opt_number("turns");
+    if (!turns_given) return std::unexpected(turns_given.error());
+    const double top = top_radius->value_or(*base);
+    const double turns = turns_given->value_or(3.0);
+    if (!(turns <= 500 && *base > 0 && top >= 0 && turns > 0)) return std::unexpected(p.bad(msg::kHelixRange));
+    auto height_given = p.opt_number("height");
+    if (!height_given) return std::unexpected(height_given.error());
+    const double height = height_given->value_or(1.0);
     if (!(std::fabs(height) <= kLargest && *base <= kLargest && top <= kLargest)) {
-        return std::unexpected(bad(kHelixId, msg::kSizesOutOfRange));
+        return std::unexpected(p.bad(msg::kSizesOutOfRange));
     }
+    auto start_angle = p.opt_number("startAngle");
+    if (!start_angle) return std::unexpected(start_angle.error());
+    auto ccw = p.opt_boolean("ccw");
+    if (!ccw) return std::unexpected(ccw.error());
     Helix h;
     h.center = center->to3();
     h.baseRadius = *base;
     h.topRadius = top;
     h.height = height;
     h.turns = turns;
-    h.startAngle = f64_or(params, "startAngle", 0.0) * units::kRadiansPerDegree;
-    h.ccw = bool_or(params, "ccw", true);
+    h.startAngle = start_angle->value_or(0.0) * units::kRadiansPerDegree;
+    h.ccw = ccw->value_or(true);
     h.constrain = HelixConstrain::Height;
     auto added = session.add_entity(h.sanitized());
     if (!added) return std::unexpected(added.error());
-    return kit::added(*added);
+    return kit::Answer::added(*added);
 }
 
-namespace {
 
 enum class HelixSub : std::uint8_t { None, Turns, Twist, TurnHeight };
 
@@ -270,8 +273,19 @@ void HelixM::preview(const Session&, Vec2 cursor, std::vector<ent::EntityKind>& 
     }
 }
 
+MachineResult helix_machine(Session&) { return std::make_unique<HelixM>(); }
+
 }  // namespace
 
-MachineResult helix_machine(Session&) { return std::make_unique<HelixM>(); }
+const kit::Register helix_commands{
+    kit::Command("helix", "Helix", draw::kRowDefaults)
+        .menu({"Draw", "Helix"})
+        .params(
+            "{center, baseRadius, topRadius?, height?, turns?, ccw?, startAngle? (degrees)} \u2192 "
+            "{handle}")
+        .schema(kHelixParams)
+        .machine(&helix_machine)
+        .run(&run_helix),
+};
 
 }  // namespace brivok_engine::cmd::draw2

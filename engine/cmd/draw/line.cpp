@@ -3,8 +3,8 @@
 
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
 #include "engine/cmd/draw/msg.hpp"
+#include "engine/cmd/draw/draw.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/snap/deferred.hpp"
 #include "engine/params.hpp"
@@ -26,17 +26,26 @@ std::expected<Handle, EngineError> add_line(Session& session, Vec2 a, Vec2 b) {
 using snap::Pick;
 using kit::message;
 
+constexpr kit::Param kLineParams[] = {
+    kit::points("points").required().refused_as(msg::kLinePointsRequired).unbounded(),
+    kit::boolean("closed"),
+};
+
 }  // namespace
 
 // {points: [[x,y],...], closed?: bool} -> {"handles": [...]}, one line per pair of consecutive
 // distinct points (within 1e-12 counts as the same point), then the closing line when "closed"
 // is true, at least 3 distinct points remain and the last lies apart from the first.
-std::expected<Json, EngineError> run_line(Session& session, const Json& params) {
-    auto given = points_param(params, "points");
-    if (!given) return std::unexpected(bad("line", msg::kLinePointsRequired));
-    if (given->size() < 2) return std::unexpected(bad("line", msg::kLineTwoPoints));
+namespace {
+
+std::expected<kit::Answer, EngineError> run_line(Session& session, const kit::Params& p) {
+    auto given = p.points("points");
+    if (!given) return std::unexpected(given.error());
+    if (given->size() < 2) return std::unexpected(p.bad(msg::kLineTwoPoints));
     const std::vector<Vec2> pts = distinct_points(*given);
-    if (pts.size() < 2) return std::unexpected(bad("line", msg::kLineTwoDifferent));
+    if (pts.size() < 2) return std::unexpected(p.bad(msg::kLineTwoDifferent));
+    auto closed = p.opt_boolean("closed");
+    if (!closed) return std::unexpected(closed.error());
 
     std::vector<Handle> made;
     made.reserve(pts.size());
@@ -45,15 +54,17 @@ std::expected<Json, EngineError> run_line(Session& session, const Json& params) 
         if (!h) return std::unexpected(h.error());
         made.push_back(*h);
     }
-    if (bool_or(params, "closed", false) && pts.size() >= 3 && pts.back().dist(pts.front()) > kSamePoint) {
+    if (closed->value_or(false) && pts.size() >= 3 && pts.back().dist(pts.front()) > kSamePoint) {
         auto h = add_line(session, pts.back(), pts.front());
         if (!h) return std::unexpected(h.error());
         made.push_back(*h);
     }
-    return kit::added_all(made);
+    return kit::Answer::added(made);
 }
 
 MachineResult line_machine(Session&) { return std::make_unique<LineM>(); }
+
+}  // namespace
 
 Prompt LineM::prompt(const Session&) const {
     const Accept accept{.point = true, .enter = true};
@@ -161,5 +172,16 @@ void LineM::preview(const Session&, Vec2 cursor, std::vector<ent::EntityKind>& o
     }
     if (!points_.empty()) out.push_back(ent::Line{points_.back().to3(), cursor.to3()});
 }
+
+
+const kit::Register line_commands{
+    kit::Command("line", "Line", kRowDefaults)
+        .menu({"Draw", "Line"})
+        .aliases({"l"})
+        .params("{points: [[x,y],...], closed?: bool}")
+        .schema(kLineParams)
+        .machine(&line_machine)
+        .run(&run_line),
+};
 
 }  // namespace brivok_engine::cmd::draw

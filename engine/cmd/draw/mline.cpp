@@ -17,7 +17,7 @@
 #include "base/unicode.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
+#include "engine/cmd/draw/draw.hpp"
 #include "engine/cmd/draw/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/curves.hpp"
@@ -76,7 +76,7 @@ std::expected<MLineStyle, EngineError> style_named(const Session& session, std::
     if (!doc) return std::unexpected(EngineError::no_document());
     if (const MLineStyle* s = (*doc)->mline_style(name)) return *s;
     const std::string_view trimmed = brivok_base::unicode::trim(name);
-    return std::unexpected(message(fmt::format(fmt::runtime(msg::kNoMlineStyle), brivok_base::quote::text(trimmed))));
+    return std::unexpected(message(fmt::format(msg::kNoMlineStyle, brivok_base::quote::text(trimmed))));
 }
 
 std::expected<MLine, EngineError> mline_of(const Session& session, Handle handle) {
@@ -141,30 +141,41 @@ std::expected<Handle, EngineError> add(Session& session, const MLineStyle& style
 
 }  // namespace mline
 
+namespace {
+
+constexpr kit::Param kMlineParams[] = {
+    kit::points("points").required().refused_as(draw::msg::kMlinePoints),
+    kit::number("scale"),
+    kit::text("justification").refused_as(draw::msg::kMlineJustification),
+    kit::text("style"),
+    kit::boolean("closed"),
+};
+
 // {points, scale?, justification?, style?, closed?} -> {"handle"}
-std::expected<Json, EngineError> run_mline(Session& session, const Json& params) {
+std::expected<kit::Answer, EngineError> run_mline(Session& session, const kit::Params& p) {
     namespace msg = draw::msg;
     using namespace mline;
-    const auto given = points_param(params, "points");
-    if (!given) return std::unexpected(bad("mline", msg::kMlinePoints));
+    const auto given = p.points("points");
+    if (!given) return std::unexpected(given.error());
     const std::vector<Vec2> points = distinct_points(*given);
-    if (points.size() < 2 || points.size() > kMaxVertices) return std::unexpected(bad("mline", msg::kMlineDistinct));
+    if (points.size() < 2 || points.size() > kMaxVertices) return std::unexpected(p.bad(msg::kMlineDistinct));
     auto [just, scale] = mline_defaults(session);
-    if (params.is_object()) {
-        if (const Json* j = member(params, "justification"); j != nullptr && j->is_string()) {
-            const auto parsed = just_of(j->get<std::string>());
-            if (!parsed) return std::unexpected(bad("mline", msg::kMlineJustification));
-            just = *parsed;
-        }
-        if (const Json* s = member(params, "scale"); s != nullptr && s->is_number()) {
-            const double v = s->get<double>();
-            if (std::isfinite(v)) scale = v;
-        }
+    auto j = p.opt_text("justification");
+    if (!j) return std::unexpected(j.error());
+    if (*j) {
+        const auto parsed = just_of(**j);
+        if (!parsed) return std::unexpected(p.refuse("justification"));
+        just = *parsed;
     }
-    if (!(std::fabs(scale) <= 1e12)) return std::unexpected(bad("mline", msg::kMlineScaleRange));
+    auto s = p.opt_number("scale");
+    if (!s) return std::unexpected(s.error());
+    if (*s) scale = **s;
+    if (!(std::fabs(scale) <= 1e12)) return std::unexpected(p.bad(msg::kMlineScaleRange));
+    auto name = p.opt_text("style");
+    if (!name) return std::unexpected(name.error());
     MLineStyle style;
-    if (const Json* name = member(params, "style"); name != nullptr && name->is_string()) {
-        auto found = style_named(session, name->get<std::string>());
+    if (*name) {
+        auto found = style_named(session, **name);
         if (!found) return std::unexpected(found.error());
         style = std::move(*found);
     } else {
@@ -172,10 +183,14 @@ std::expected<Json, EngineError> run_mline(Session& session, const Json& params)
         if (!doc) return std::unexpected(EngineError::no_document());
         style = (*doc)->current_mline_style();
     }
-    auto h = mline::add(session, style, points, bool_or(params, "closed", false), just, scale);
+    auto closed = p.opt_boolean("closed");
+    if (!closed) return std::unexpected(closed.error());
+    auto h = mline::add(session, style, points, closed->value_or(false), just, scale);
     if (!h) return std::unexpected(h.error());
-    return kit::added(*h);
+    return kit::Answer::added(*h);
 }
+
+}  // namespace
 
 namespace {
 
@@ -206,7 +221,7 @@ private:
     enum class Ask : std::uint8_t { Points, Justification, Scale, Style };
 
     void echo_settings(Session& session) const {
-        session.echo(fmt::format(fmt::runtime(msg::kMlineSettings), mline::just_name(just_), scale_, style_.name));
+        session.echo(fmt::format(msg::kMlineSettings, mline::just_name(just_), scale_, style_.name));
     }
     StepResult back_to_points(Session& session) {
         ask_ = Ask::Points;
@@ -329,7 +344,7 @@ StepResult MlineM::style_input(Session& session, const Input& in) {
             if (!names.empty()) names += ", ";
             names += s.name;
         }
-        session.echo(fmt::format(fmt::runtime(msg::kLoadedMlineStyles), names));
+        session.echo(fmt::format(msg::kLoadedMlineStyles, names));
         return Step::Continue;
     }
     auto found = mline::style_named(session, name);
@@ -361,6 +376,16 @@ void MlineM::preview(const Session&, Vec2 cursor, std::vector<ent::EntityKind>& 
 }  // namespace
 
 MachineResult mline_machine(Session& session) { return std::make_unique<MlineM>(session); }
+
+const kit::Register mline_commands{
+    kit::Command("mline", "Multiline", draw::kRowDefaults)
+        .menu({"Draw", "Multiline"})
+        .aliases({"ml"})
+        .params("{points, scale?, justification?: top|zero|bottom, style?, closed?} \u2192 {handle}")
+        .schema(kMlineParams)
+        .machine(&mline_machine)
+        .run(&run_mline),
+};
 
 void install() { kit::set_mline_explode(&mline::explode_slot); }
 

@@ -68,8 +68,6 @@ inline constexpr std::string_view kPositiveNonzero = "Value must be positive and
 inline constexpr std::string_view kNotTangentObject = "Select a line, circle, arc or polyline segment.";
 inline constexpr std::string_view kNoCircle = "Circle does not exist.";
 inline constexpr std::string_view kSelectObject = "Select an object.";
-// "`{key}` is required": a tangent object's handle.
-inline constexpr std::string_view kHandleRequired = "`{}` is required";
 
 // ---- TEXT ----
 inline constexpr std::string_view kTextRequired = "`text` is required";
@@ -141,8 +139,6 @@ inline constexpr std::string_view kPoly3dBadVertex = "element {} of `points` is 
 
 // ---- CENTERMARK and CENTERLINE ----
 inline constexpr std::string_view kHandleOrHandles = "`handle` or `handles` is required";
-inline constexpr std::string_view kH1Required = "`h1` is required";
-inline constexpr std::string_view kH2Required = "`h2` is required";
 inline constexpr std::string_view kSelectCircleOrArc = "Select a circle or arc.";
 inline constexpr std::string_view kSelectLine = "Select a line.";
 inline constexpr std::string_view kNoCenterLine = "The lines do not define a center line.";
@@ -205,7 +201,6 @@ inline constexpr std::string_view kCapAngles = "cap angles must be 10..170 degre
 // ---- MLEDIT ----
 inline constexpr std::string_view kToolParam = "`tool` must be one of CC OC MC CT OT MT CJ AV DV CS CA WA";
 // "`{key}` (multiline handle) is required"
-inline constexpr std::string_view kMlineHandle = "`{}` (multiline handle) is required";
 inline constexpr std::string_view kEnterTool = "Enter one of CC OC MC CT OT MT CJ AV DV CS CA WA.";
 inline constexpr std::string_view kTwoDifferent = "Select two different multilines.";
 inline constexpr std::string_view kFirstNoSegments = "The first multiline has no segments.";
@@ -244,7 +239,8 @@ inline constexpr std::string_view kControlRequired = "`control` points are requi
 inline constexpr std::string_view kKnotsValues = "`knots` must be \"chord\", \"sqrt\" or \"uniform\"";
 inline constexpr std::string_view kToleranceSign = "`tolerance` must be zero or positive";
 // "`{key}` must be a non-zero direction [dx, dy]"
-inline constexpr std::string_view kTangentDirection = "`{}` must be a non-zero direction [dx, dy]";
+inline constexpr std::string_view kStartTangentDirection = "`startTangent` must be a non-zero direction [dx, dy]";
+inline constexpr std::string_view kEndTangentDirection = "`endTangent` must be a non-zero direction [dx, dy]";
 inline constexpr std::string_view kObjectRequired = "`object` is required";
 inline constexpr std::string_view kObjectHandleOrTrue = "`object` must be a handle or true";
 inline constexpr std::string_view kNoPolylineToConvert =

@@ -10,11 +10,10 @@
 
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
+#include "engine/cmd/draw/draw.hpp"
 #include "engine/cmd/draw/msg.hpp"
 #include "engine/cmd/draw/text.hpp"
 #include "engine/cmd/kit/answers.hpp"
-#include "engine/params.hpp"
 #include "engine/session.hpp"
 #include "engine/units.hpp"
 
@@ -25,8 +24,6 @@ namespace {
 namespace ent = brivok_doc::entity;
 using kit::message;
 using mtext_opts::Undrawable;
-
-constexpr std::string_view kMtextId = "mtext";
 
 std::string paragraph_breaks(std::string_view text) {
     std::string out;
@@ -41,67 +38,101 @@ std::string paragraph_breaks(std::string_view text) {
     return out;
 }
 
+constexpr kit::Param kMtextParams[] = {
+    kit::point("at").required(),
+    kit::text("text").required().bare_refusal(),
+    kit::number("height"),
+    kit::number("width"),
+    kit::integer("attach", 0),
+    kit::text("justify").refused_as(msg::kJustifyCodes),
+    kit::number("rotation"),
+    kit::text("style"),
+    kit::number("lineSpacing"),
+    kit::boolean("lineSpacingExact"),
+    kit::text("list").refused_as(msg::kListStyles),
+    kit::number("indent").must_be("a number"),
+    kit::number("firstIndent").must_be("a number"),
+    kit::number("rightIndent").must_be("a number"),
+    kit::value("tabs").refused_as(msg::kTabsNumbers),
+    kit::text("align").refused_as(msg::kAlignValues),
+    kit::value("columns"),
+};
+
 // The attachment of "justify", else of "attach" (0 as 1, above 9 as 9), else 1.
-std::expected<std::uint8_t, EngineError> attachment(const Json& params) {
-    if (const Json* code = member(params, "justify"); code != nullptr && code->is_string()) {
-        auto a = mtext_opts::attach_code(code->get_ref<const std::string&>());
-        if (!a) return std::unexpected(bad(kMtextId, msg::kJustifyCodes));
+std::expected<std::uint8_t, EngineError> attachment(const kit::Params& p) {
+    auto code = p.opt_text("justify");
+    if (!code) return std::unexpected(code.error());
+    if (*code) {
+        auto a = mtext_opts::attach_code(**code);
+        if (!a) return std::unexpected(p.refuse("justify"));
         return *a;
     }
-    if (auto a = u64_param(params, "attach")) return static_cast<std::uint8_t>(std::clamp<std::uint64_t>(*a, 1, 9));
-    return 1;
+    auto a = p.opt_integer("attach");
+    if (!a) return std::unexpected(a.error());
+    if (*a) return static_cast<std::uint8_t>(std::clamp<std::int64_t>(**a, 1, 9));
+    return std::uint8_t{1};
 }
 
 EngineError typed_refusal(Undrawable why) {
     return message(why == Undrawable::Height ? msg::kPositiveHeight : msg::kTextBoxSize);
 }
 
-}  // namespace
-
 // {at, text, height?, style?, justify? | attach?, width?, rotation? (degrees), lineSpacing?,
 //  lineSpacingExact?, list? | indent?, firstIndent?, rightIndent?, align?, tabs?, columns?}
 // -> {"handle"}
-std::expected<Json, EngineError> run_mtext(Session& session, const Json& params) {
-    auto at = point_req(kMtextId, params, "at");
+std::expected<kit::Answer, EngineError> run_mtext(Session& session, const kit::Params& p) {
+    auto at = p.point("at");
     if (!at) return std::unexpected(at.error());
-    const Json* text = member(params, "text");
-    if (text == nullptr || !text->is_string()) return std::unexpected(bad(kMtextId, msg::kTextRequired));
+    auto text = p.text("text");
+    if (!text) return std::unexpected(text.error());
     auto doc = session.doc();
     if (!doc) return std::unexpected(doc.error());
 
     ent::MText t;
     t.insert = at->to3();
-    t.height = text_size(session);
-    if (const Json* h = member(params, "height"); h != nullptr && h->is_number()) t.height = h->get<double>();
-    if (!std::isfinite(t.height) || !(t.height > 0)) return std::unexpected(bad(kMtextId, msg::kHeightPositive));
-    if (auto name = str_param(params, "style")) {
-        const auto* style = (*doc)->text_style(*name);
-        if (style == nullptr) return std::unexpected(bad(kMtextId, fmt::format(fmt::runtime(msg::kNoTextStyle), *name)));
+    auto height = p.opt_number("height");
+    if (!height) return std::unexpected(height.error());
+    t.height = height->value_or(text_size(session));
+    if (!std::isfinite(t.height) || !(t.height > 0)) return std::unexpected(p.bad(msg::kHeightPositive));
+    auto name = p.opt_text("style");
+    if (!name) return std::unexpected(name.error());
+    if (*name) {
+        const auto* style = (*doc)->text_style(**name);
+        if (style == nullptr) return std::unexpected(p.bad(fmt::format(msg::kNoTextStyle, **name)));
         t.style = style->name;
     } else {
         t.style = text_style_name(session);
     }
-    auto attach = attachment(params);
+    auto attach = attachment(p);
     if (!attach) return std::unexpected(attach.error());
     t.attach = *attach;
-    const double width = f64_or(params, "width", 0.0);
-    t.rotation = f64_or(params, "rotation", 0.0) * units::kRadiansPerDegree;
-    auto contents = mtext_opts::json_paragraphs(params, paragraph_breaks(text->get_ref<const std::string&>()));
+    auto width = p.opt_number("width");
+    if (!width) return std::unexpected(width.error());
+    auto rotation = p.opt_number("rotation");
+    if (!rotation) return std::unexpected(rotation.error());
+    t.rotation = rotation->value_or(0.0) * units::kRadiansPerDegree;
+    auto contents = mtext_opts::json_paragraphs(p, paragraph_breaks(*text));
     if (!contents) return std::unexpected(contents.error());
     t.contents = std::move(*contents);
-    t.lineSpacing = f64_or(params, "lineSpacing", 1.0);
+    auto spacing = p.opt_number("lineSpacing");
+    if (!spacing) return std::unexpected(spacing.error());
+    t.lineSpacing = spacing->value_or(1.0);
     // The factors the typed face takes: a far larger one puts the next line out of reach.
-    if (!(t.lineSpacing >= 0.25 && t.lineSpacing <= 4.0)) return std::unexpected(bad(kMtextId, msg::kLineSpacingRange));
-    t.lineSpacingExact = bool_or(params, "lineSpacingExact", false);
-    t.width = std::max(width, 0.0);
-    auto columns = mtext_opts::json_columns(params, t.height, t.width);
+    if (!(t.lineSpacing >= 0.25 && t.lineSpacing <= 4.0)) return std::unexpected(p.bad(msg::kLineSpacingRange));
+    auto exact = p.opt_boolean("lineSpacingExact");
+    if (!exact) return std::unexpected(exact.error());
+    t.lineSpacingExact = exact->value_or(false);
+    t.width = std::max(width->value_or(0.0), 0.0);
+    auto columns = mtext_opts::json_columns(p, t.height, t.width);
     if (!columns) return std::unexpected(columns.error());
     t.columns = std::move(*columns);
-    if (mtext_opts::undrawable(t)) return std::unexpected(bad(kMtextId, msg::kTextBoxTooLarge));
+    if (mtext_opts::undrawable(t)) return std::unexpected(p.bad(msg::kTextBoxTooLarge));
     auto h = session.add_entity(std::move(t));
     if (!h) return std::unexpected(h.error());
-    return kit::added(*h);
+    return kit::Answer::added(*h);
 }
+
+}  // namespace
 
 StepResult MTextM::begin(Session& session) {
     auto doc = session.doc();
@@ -201,5 +232,19 @@ void MTextM::preview(const Session&, Vec2 cursor, std::vector<ent::EntityKind>& 
 }
 
 MachineResult mtext_machine(Session&) { return std::make_unique<MTextM>(); }
+
+const kit::Register mtext_commands{
+    kit::Command("mtext", "Multiline Text", kRowDefaults)
+        .menu({"Draw", "Text", "Multiline Text..."})
+        .aliases({"t", "mt"})
+        .params(
+            "{at, text, height?, width?, attach?: 1..9 | justify?: TL..BR, rotation?, style?, lineSpacing?, "
+            "lineSpacingExact?, list?: bullet|number|lower|upper, indent?, firstIndent?, rightIndent?, tabs?: [..], "
+            "align?: left|center|right|justify|distributed, columns?: {type: static|dynamic, count?, gutter?, "
+            "height, heights?, reversed?}} (indents and tabs in text heights; width = one column)")
+        .schema(kMtextParams)
+        .machine(&mtext_machine)
+        .run(&run_mtext),
+};
 
 }  // namespace brivok_engine::cmd::draw

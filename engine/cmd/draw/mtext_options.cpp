@@ -14,12 +14,11 @@
 #include "base/ascii.hpp"
 #include "base/unicode.hpp"
 #include "doc/drawing.hpp"
-#include "doc/json.hpp"
 #include "engine/cmd/draw/msg.hpp"
 #include "engine/cmd/draw/text.hpp"
 #include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/kit/text_list.hpp"
 #include "engine/command.hpp"
-#include "engine/params.hpp"
 #include "engine/session.hpp"
 #include "engine/units.hpp"
 #include "fonts/para.hpp"
@@ -45,8 +44,6 @@ constexpr double kMaxSpacing = 4.0 + 1e-9;
 // Paragraph indents and tab positions, in text heights.
 constexpr double kMaxParaValue = 1000.0;
 constexpr std::size_t kMaxTabs = 64;
-constexpr std::size_t kMaxHeights = 1000;
-constexpr std::uint16_t kMaxColumns = 100;
 
 // A size that makes a drawing: finite, above 0, and within the largest size.
 bool positive(double v) { return std::isfinite(v) && v > 0 && v <= kMaxSize; }
@@ -186,7 +183,7 @@ Next ask_style(Session& session, const Input& in, MTextOpts& o) {
     if (name == "?") {
         std::vector<std::string_view> names;
         for (const auto& s : styles) names.push_back(s.name);
-        session.echo(fmt::format(fmt::runtime(msg::kTextStyles), fmt::join(names, ", ")));
+        session.echo(fmt::format(msg::kTextStyles, fmt::join(names, ", ")));
         return MTextAsk::Style;
     }
     for (const auto& s : styles) {
@@ -195,7 +192,7 @@ Next ask_style(Session& session, const Input& in, MTextOpts& o) {
             return std::nullopt;
         }
     }
-    return std::unexpected(message(fmt::format(fmt::runtime(msg::kCannotFindStyle), name)));
+    return std::unexpected(message(fmt::format(msg::kCannotFindStyle, name)));
 }
 
 Next ask_width(const Input& in, MTextOpts& o, Vec2 c) {
@@ -309,14 +306,11 @@ Next ask_column_height(const Input& in, MTextOpts& o, Vec2 c) {
 }
 
 // A paragraph number: absent, or a finite number of at most 1000 in magnitude.
-std::expected<std::optional<double>, EngineError> para_number(const Json& params, std::string_view key) {
-    const Json* v = member(params, key);
-    if (v == nullptr) return std::nullopt;
-    if (v->is_number()) {
-        const double d = v->get<double>();
-        if (std::isfinite(d) && std::fabs(d) <= kMaxParaValue) return d;
-    }
-    return std::unexpected(bad(kMtextId, fmt::format(fmt::runtime(msg::kMustBeNumber), key)));
+std::expected<std::optional<double>, EngineError> para_number(const kit::Params& p, std::string_view key) {
+    auto v = p.opt_number(key);
+    if (!v) return std::unexpected(v.error());
+    if (*v && !(std::fabs(**v) <= kMaxParaValue)) return std::unexpected(p.refuse(key));
+    return *v;
 }
 
 std::optional<ListStyle> list_style(std::string_view name) {
@@ -348,13 +342,12 @@ std::vector<std::string> paragraphs(std::string_view contents) {
     }
 }
 
-std::expected<std::vector<TabStop>, EngineError> json_tabs(const Json& tabs) {
-    if (!tabs.is_array()) return std::unexpected(bad(kMtextId, msg::kTabsNumbers));
+// The first tab stops, sorted; each from 0 to 1000.
+std::expected<std::vector<TabStop>, EngineError> tab_stops(const kit::Params& p, const std::vector<double>& tabs) {
     std::vector<TabStop> out;
-    for (const Json& t : tabs) {
+    for (double d : tabs) {
         if (out.size() == kMaxTabs) break;
-        const double d = t.is_number() ? t.get<double>() : -1.0;
-        if (!(d >= 0 && d <= kMaxParaValue)) return std::unexpected(bad(kMtextId, msg::kTabsNumbers));
+        if (!(d >= 0 && d <= kMaxParaValue)) return std::unexpected(p.refuse("tabs"));
         out.push_back(TabStop{d});
     }
     std::ranges::stable_sort(out, [](const TabStop& a, const TabStop& b) {
@@ -484,81 +477,42 @@ std::optional<std::uint8_t> attach_code(std::string_view code) {
     return std::nullopt;
 }
 
-std::expected<std::string, EngineError> json_paragraphs(const Json& params, std::string contents) {
-    if (const Json* list = member(params, "list")) {
-        auto style = list->is_string() ? list_style(list->get_ref<const std::string&>()) : std::nullopt;
-        if (!style) return std::unexpected(bad(kMtextId, msg::kListStyles));
-        auto indent = para_number(params, "indent");
+std::expected<std::string, EngineError> json_paragraphs(const kit::Params& p, std::string contents) {
+    auto list = p.opt_text("list");
+    if (!list) return std::unexpected(list.error());
+    if (*list) {
+        auto style = list_style(**list);
+        if (!style) return std::unexpected(p.refuse("list"));
+        auto indent = para_number(p, "indent");
         if (!indent) return std::unexpected(indent.error());
         return brivok_fonts::para::list_contents(paragraphs(contents), *style, indent->value_or(3.0));
     }
     ParaProps props;
-    auto indent = para_number(params, "indent");
+    auto indent = para_number(p, "indent");
     if (!indent) return std::unexpected(indent.error());
-    auto first = para_number(params, "firstIndent");
+    auto first = para_number(p, "firstIndent");
     if (!first) return std::unexpected(first.error());
-    auto right = para_number(params, "rightIndent");
+    auto right = para_number(p, "rightIndent");
     if (!right) return std::unexpected(right.error());
     props.left_indent = std::max(indent->value_or(0.0), 0.0);
     props.first_indent = first->value_or(0.0);
     props.right_indent = std::max(right->value_or(0.0), 0.0);
-    if (const Json* align = member(params, "align")) {
-        auto a = align->is_string() ? para_align(align->get_ref<const std::string&>()) : std::nullopt;
-        if (!a) return std::unexpected(bad(kMtextId, msg::kAlignValues));
+    auto align = p.opt_text("align");
+    if (!align) return std::unexpected(align.error());
+    if (*align) {
+        auto a = para_align(**align);
+        if (!a) return std::unexpected(p.refuse("align"));
         props.align = *a;
     }
-    if (const Json* tabs = member(params, "tabs")) {
-        auto stops = json_tabs(*tabs);
+    auto tabs = kit::opt_number_list(p, "tabs");
+    if (!tabs) return std::unexpected(tabs.error());
+    if (*tabs) {
+        auto stops = tab_stops(p, **tabs);
         if (!stops) return std::unexpected(stops.error());
         props.tabs = std::move(*stops);
     }
     if (props == ParaProps{}) return contents;
     return props.code() + contents;
-}
-
-std::expected<std::optional<ent::MTextColumns>, EngineError> json_columns(const Json& params, double height,
-                                                                         double width) {
-    const Json* cols = member(params, "columns");
-    if (cols == nullptr || cols->is_null()) return std::nullopt;
-    auto type_name = str_param(*cols, "type");
-    const std::string type = brivok_base::ascii::lower(type_name.value_or("static"));
-    if (type == "none" || type == "no") return std::nullopt;
-    ent::MTextColumns c;
-    if (type == "dynamic" || type == "d") {
-        c.type = ent::MTextColumnType::Dynamic;
-    } else if (type == "static" || type == "s") {
-        c.type = ent::MTextColumnType::Static;
-    } else {
-        return std::unexpected(bad(kMtextId, msg::kColumnsType));
-    }
-    if (!(width > 0)) return std::unexpected(bad(kMtextId, msg::kColumnsWidth));
-    std::vector<double> heights;
-    if (const Json* hs = member(*cols, "heights"); hs != nullptr && hs->is_array()) {
-        for (std::size_t i = 0; i < hs->size() && i < kMaxHeights; ++i) {
-            const Json& h = (*hs)[i];
-            if (h.is_number() && h.get<double>() > 0) heights.push_back(h.get<double>());
-        }
-    }
-    double column_height = heights.empty() ? 0.0 : std::ranges::max(heights);
-    if (const Json* h = member(*cols, "height"); h != nullptr && h->is_number() && h->get<double>() >= 0) {
-        column_height = h->get<double>();
-    }
-    if (!(column_height > 0)) return std::unexpected(bad(kMtextId, msg::kColumnsHeight));
-    c.height = column_height;
-    const bool dynamic = c.type == ent::MTextColumnType::Dynamic;
-    std::uint64_t count = dynamic ? 1 : 2;
-    if (auto n = u64_param(*cols, "count")) count = *n;
-    c.count = static_cast<std::uint16_t>(std::clamp<std::uint64_t>(count, 1, kMaxColumns));
-    c.gutter = height;
-    if (const Json* g = member(*cols, "gutter"); g != nullptr && g->is_number() && g->get<double>() >= 0) {
-        c.gutter = g->get<double>();
-    }
-    c.flowReversed = bool_or(*cols, "reversed", false);
-    if (dynamic) {
-        c.heights = std::move(heights);
-        c.autoHeight = c.heights.empty();
-    }
-    return c;
 }
 
 std::string trim(double value) {

@@ -10,9 +10,9 @@
 #include <string_view>
 
 #include "doc/entity/mtext.hpp"
+#include "engine/cmd/kit/params.hpp"
 #include "engine/error.hpp"
 #include "engine/interactive.hpp"
-#include "engine/json_fwd.hpp"
 
 namespace brivok_engine::cmd::mtext_opts {
 
@@ -70,10 +70,13 @@ std::expected<std::optional<MTextAsk>, EngineError> input(MTextAsk ask, Session&
 // The attachment of a justification code TL ... BR (trimmed, ASCII case ignored): 1..9.
 std::optional<std::uint8_t> attach_code(std::string_view code);
 // The contents with the list labels or the paragraph code the parameters ask for.
-std::expected<std::string, EngineError> json_paragraphs(const Json& params, std::string contents);
+std::expected<std::string, EngineError> json_paragraphs(const kit::Params& p, std::string contents);
 // The column settings of the parameters for the text height and the column width.
-std::expected<std::optional<brivok_doc::entity::MTextColumns>, EngineError> json_columns(const Json& params,
+std::expected<std::optional<brivok_doc::entity::MTextColumns>, EngineError> json_columns(const kit::Params& p,
                                                                                         double height, double width);
+// The most columns a text has, and the most column heights it keeps.
+inline constexpr std::uint16_t kMaxColumns = 100;
+inline constexpr std::size_t kMaxHeights = 1000;
 // A number for a prompt default: four decimals, then trailing zeros and point removed.
 std::string trim(double value);
 

@@ -7,12 +7,11 @@
 
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
 #include "engine/cmd/draw/growing.hpp"
+#include "engine/cmd/draw/draw.hpp"
 #include "engine/cmd/draw/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/curves.hpp"
-#include "engine/params.hpp"
 #include "engine/session.hpp"
 #include "engine/units.hpp"
 
@@ -22,15 +21,6 @@ namespace {
 
 namespace ent = brivok_doc::entity;
 using kit::message;
-
-constexpr std::string_view kPlineId = "pline";
-
-double finite_number(const Json& object, std::string_view key) {
-    const Json* v = member(object, key);
-    if (v == nullptr || !v->is_number()) return 0.0;
-    const double d = v->get<double>();
-    return std::isfinite(d) ? d : 0.0;
-}
 
 ent::LwPolyline polyline(std::vector<PolyVertex> vertices, bool closed, double const_width) {
     ent::LwPolyline p;
@@ -42,52 +32,43 @@ ent::LwPolyline polyline(std::vector<PolyVertex> vertices, bool closed, double c
 
 }  // namespace
 
-std::optional<PolyVertex> vertex_value(const Json& value) {
-    if (auto p = point_value(value)) return PolyVertex{*p};
-    if (!value.is_object()) return std::nullopt;
-    const Json* at = member(value, "p");
-    if (at == nullptr) return std::nullopt;
-    auto p = point_value(*at);
-    if (!p) return std::nullopt;
-    return PolyVertex{*p, finite_number(value, "bulge"), finite_number(value, "startWidth"),
-                      finite_number(value, "endWidth")};
-}
+namespace {
+
+// "points" stands in for "vertices", which the row shows without "?".
+constexpr kit::Param kPlineParams[] = {
+    kit::value("vertices").defaulted(),
+    kit::value("points").unlisted(),
+    kit::boolean("closed"),
+    kit::number("width").zero_or_positive(),
+};
 
 // {vertices: [[x,y] | {p, bulge, startWidth, endWidth}], closed?, width?} -> {"handle"}
-std::expected<Json, EngineError> run_pline(Session& session, const Json& params) {
-    // "points" stands in only when "vertices" is absent, not when it is something else.
-    std::string_view key = member(params, "vertices") != nullptr ? "vertices" : "points";
-    const Json* list = member(params, key);
-    if (list != nullptr && !list->is_array()) list = nullptr;
-
-    // Widths first, so that a bad width is named before anything else about its element.
-    if (list != nullptr) {
-        for (const Json& e : *list) {
-            for (std::string_view w : {"startWidth", "endWidth"}) {
-                auto checked = size_param(kPlineId, e, w, true);
-                if (!checked) return std::unexpected(checked.error());
-            }
-        }
-    }
-    std::vector<PolyVertex> vertices;
-    if (list != nullptr) {
-        vertices.reserve(list->size());
-        for (std::size_t i = 0; i < list->size(); ++i) {
-            auto v = vertex_value((*list)[i]);
-            if (!v) return std::unexpected(bad(kPlineId, fmt::format(fmt::runtime(msg::kBadVertex), i, key)));
-            vertices.push_back(*v);
-        }
-    }
-    if (vertices.size() < 2) return std::unexpected(bad(kPlineId, msg::kVerticesTwo));
-    auto width = size_param(kPlineId, params, "width", true);
+std::expected<kit::Answer, EngineError> run_pline(Session& session, const kit::Params& p) {
+    auto vertices = pline_vertices(p);
+    if (!vertices) return std::unexpected(vertices.error());
+    if (vertices->size() < 2) return std::unexpected(p.bad(msg::kVerticesTwo));
+    auto width = p.opt_number("width");
     if (!width) return std::unexpected(width.error());
-
-    auto h = session.add_entity(polyline(std::move(vertices), bool_or(params, "closed", false), width->value_or(0.0)));
+    auto closed = p.opt_boolean("closed");
+    if (!closed) return std::unexpected(closed.error());
+    auto h = session.add_entity(polyline(std::move(*vertices), closed->value_or(false), width->value_or(0.0)));
     if (!h) return std::unexpected(h.error());
-    return kit::added(*h);
+    return kit::Answer::added(*h);
 }
 
+}  // namespace
+
 MachineResult pline_machine(Session&) { return std::make_unique<PlineM>(); }
+
+const kit::Register pline_commands{
+    kit::Command("pline", "Polyline", kRowDefaults)
+        .menu({"Draw", "Polyline"})
+        .aliases({"pl"})
+        .params("{vertices: [[x,y] | {p:[x,y], bulge, startWidth, endWidth}], closed?, width?}")
+        .schema(kPlineParams)
+        .machine(&pline_machine)
+        .run(&run_pline),
+};
 
 Vec2 PlineM::end_tangent(const std::vector<PolyVertex>& v) {
     if (v.size() < 2) return {1, 0};
@@ -245,7 +226,7 @@ StepResult PlineM::step(Session& session, const Input& in) {
     if (in.is(Input::Kind::Point)) {
         const Vec2 p = in.where();
         if (vertices_.empty()) {
-            session.echo(fmt::format(fmt::runtime(msg::kCurrentWidth), start_width_));
+            session.echo(fmt::format(msg::kCurrentWidth, start_width_));
         } else {
             if (arc_mode_) {
                 auto bulge = tangent_bulge(vertices_, p);

@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "engine/cmd/kit/params.hpp"
 #include "engine/interactive.hpp"
 #include "engine/json_fwd.hpp"
 #include "geom/curve.hpp"
@@ -26,6 +27,10 @@ using brivok_geom::PolyVertex;
 // One vertex element of the JSON face: a point, or {"p": point, "bulge", "startWidth",
 // "endWidth"} whose numbers count only when finite (else 0). None for anything else.
 std::optional<PolyVertex> vertex_value(const Json& value);
+// The vertices of PLINE's call ("vertices", else "points"), each element read by vertex_value;
+// an element that is none is refused by its index, a width below 0 by its key. A key that holds
+// no array gives no vertices.
+std::expected<std::vector<PolyVertex>, EngineError> pline_vertices(const kit::Params& p);
 
 // A polyline segment leaving the last vertex: the bulge it puts on that vertex, and its end.
 struct PlineSegment {

@@ -5,10 +5,8 @@
 
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
+#include "engine/cmd/draw/draw.hpp"
 #include "engine/cmd/draw/msg.hpp"
-#include "engine/cmd/kit/answers.hpp"
-#include "engine/params.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::draw {
@@ -21,19 +19,27 @@ std::expected<Handle, EngineError> add_point(Session& session, Vec2 p) {
     return session.add_entity(ent::Point{p.to3(), 0.0});
 }
 
-}  // namespace
+constexpr kit::Param kPointParams[] = {kit::point("at").unbounded(), kit::points("points").unbounded()};
+// Multiple Point's row names its points alone, yet it takes a point `at` as POINT does.
+constexpr kit::Param kPointMultipleParams[] = {kit::point("at").unlisted().unbounded(),
+                                                kit::points("points").defaulted().unbounded()};
 
-// POINT and Multiple Point: {at: [x,y]} (takes precedence when it reads as a point) or
-// {points: [...]} -> {"handles": [...]}; repeated points are not merged.
-std::expected<Json, EngineError> run_point(Session& session, const Json& params) {
+// POINT and Multiple Point: {at: [x,y]} (takes precedence) or {points: [...]} -> {"handles":
+// [...]}; repeated points are not merged. Either key of the wrong form, or neither, gets the
+// one refusal, under POINT's id for both rows.
+std::expected<kit::Answer, EngineError> run_point(Session& session, const kit::Params& p) {
+    const auto refused = [] { return std::unexpected(bad("point", msg::kAtOrPoints)); };
+    auto at = p.opt_point("at");
+    if (!at) return refused();
+    auto list = p.opt_points("points");
+    if (!list) return refused();
     std::vector<Vec2> pts;
-    if (auto at = point_param(params, "at")) {
-        pts.push_back(*at);
-    } else if (auto list = points_param(params, "points")) {
-        pts = std::move(*list);
+    if (*at) {
+        pts.push_back(**at);
+    } else if (*list) {
+        pts = std::move(**list);
     } else {
-        // Both rows share this run function and report under one id.
-        return std::unexpected(bad("point", msg::kAtOrPoints));
+        return refused();
     }
     std::vector<Handle> made;
     made.reserve(pts.size());
@@ -42,12 +48,14 @@ std::expected<Json, EngineError> run_point(Session& session, const Json& params)
         if (!h) return std::unexpected(h.error());
         made.push_back(*h);
     }
-    return kit::added_all(made);
+    return kit::Answer::added(made);
 }
 
 MachineResult point_machine(Session&) { return std::make_unique<PointM>(false); }
 
 MachineResult multiple_point_machine(Session&) { return std::make_unique<PointM>(true); }
+
+}  // namespace
 
 StepResult PointM::begin(Session& session) {
     std::int64_t mode = 0;
@@ -75,5 +83,22 @@ StepResult PointM::input(Session& session, const Input& in) {
     if (in.is(Input::Kind::Enter)) return Step::Done;
     return Step::Continue;
 }
+
+
+const kit::Register point_commands{
+    kit::Command("point", "Point", kRowDefaults)
+        .menu({"Draw", "Point", "Single Point"})
+        .aliases({"po"})
+        .params("{at: [x,y]} | {points: [...]}")
+        .schema(kPointParams)
+        .machine(&point_machine)
+        .run(&run_point),
+    kit::Command("point.multiple", "Multiple Point", kRowDefaults)
+        .menu({"Draw", "Point", "Multiple Point"})
+        .params("{points: [...]}")
+        .schema(kPointMultipleParams)
+        .machine(&multiple_point_machine)
+        .run(&run_point),
+};
 
 }  // namespace brivok_engine::cmd::draw

@@ -10,13 +10,13 @@
 
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
 #include "engine/cmd/draw/growing.hpp"
+#include "engine/cmd/draw/draw.hpp"
 #include "engine/cmd/draw/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/kit/points3.hpp"
 #include "engine/command.hpp"
 #include "engine/interactive.hpp"
-#include "engine/params.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::draw2 {
@@ -27,65 +27,32 @@ namespace ent = brivok_doc::entity;
 namespace msg = draw::msg;
 using brivok_geom::Vec3;
 
-constexpr std::string_view k3dPolyId = "3dpoly";
 constexpr std::size_t kMaxVertices = 20000;
 
-std::optional<double> finite(const Json* v) {
-    if (v == nullptr || !v->is_number()) return std::nullopt;
-    const double d = v->get<double>();
-    if (!std::isfinite(d)) return std::nullopt;
-    return d;
-}
+// "element {i} of `points` is not a point [x, y, z] or {x, y, z}"
+std::string bad_vertex(std::size_t i) { return fmt::format(msg::kPoly3dBadVertex, i); }
 
-}  // namespace
+constexpr kit::Param kPoly3dParams[] = {
+    kit::value("points").required().refused_as(msg::kPoly3dPoints),
+    kit::boolean("closed"),
+};
 
-// One vertex: [x, y] or [x, y, z] (a z that is not a number counts as 0, further elements are
-// ignored), or {"x", "y", "z"?}; every coordinate finite. None for anything else.
-std::optional<Vec3> point3_value(const Json& value) {
-    const Json *x = nullptr, *y = nullptr, *z = nullptr;
-    if (value.is_array()) {
-        if (value.size() < 2) return std::nullopt;
-        x = &value[0];
-        y = &value[1];
-        if (value.size() > 2) z = &value[2];
-    } else if (value.is_object()) {
-        x = member(value, "x");
-        y = member(value, "y");
-        z = member(value, "z");
-    } else {
-        return std::nullopt;
-    }
-    const auto px = finite(x), py = finite(y);
-    if (!px || !py) return std::nullopt;
-    double pz = 0.0;
-    if (z != nullptr && z->is_number()) {
-        pz = z->get<double>();
-        if (!std::isfinite(pz)) return std::nullopt;
-    }
-    return Vec3{*px, *py, pz};
-}
-
-// {points: [[x, y, z?] | {x, y, z?}, ...], closed?} -> {"handle"}
-std::expected<Json, EngineError> run_3dpoly(Session& session, const Json& params) {
-    const Json* list = member(params, "points");
-    if (list == nullptr || !list->is_array() || list->size() < 2 || list->size() > kMaxVertices) {
-        return std::unexpected(bad(k3dPolyId, msg::kPoly3dPoints));
-    }
+// {points: [[x, y, z?] | {x, y, z?}, ...], closed?} -> {"handle"}. Never dropped silently: a
+// vertex that cannot be read is named.
+std::expected<kit::Answer, EngineError> run_3dpoly(Session& session, const kit::Params& p) {
+    auto points = kit::opt_points3(p, "points", &bad_vertex);
+    if (!points) return std::unexpected(points.error());
+    if ((*points)->size() < 2 || (*points)->size() > kMaxVertices) return std::unexpected(p.refuse("points"));
+    auto closed = p.opt_boolean("closed");
+    if (!closed) return std::unexpected(closed.error());
     ent::Polyline3d poly;
-    poly.points.reserve(list->size());
-    for (std::size_t i = 0; i < list->size(); ++i) {
-        // Never dropped silently: a vertex that cannot be read is named.
-        auto p = point3_value((*list)[i]);
-        if (!p) return std::unexpected(bad(k3dPolyId, fmt::format(fmt::runtime(msg::kPoly3dBadVertex), i)));
-        poly.points.push_back(*p);
-    }
-    poly.closed = bool_or(params, "closed", false);
+    poly.points = std::move(**points);
+    poly.closed = closed->value_or(false);
     auto h = session.add_entity(std::move(poly));
     if (!h) return std::unexpected(h.error());
-    return kit::added(*h);
+    return kit::Answer::added(*h);
 }
 
-namespace {
 
 class Poly3dM final : public Interactive {
 public:
@@ -165,8 +132,18 @@ void Poly3dM::preview(const Session&, Vec2 cursor, std::vector<ent::EntityKind>&
     if (!points_.empty()) out.push_back(ent::Line{points_.back().to3(), cursor.to3()});
 }
 
+MachineResult poly3d_machine(Session&) { return std::make_unique<Poly3dM>(); }
+
 }  // namespace
 
-MachineResult poly3d_machine(Session&) { return std::make_unique<Poly3dM>(); }
+const kit::Register poly3d_commands{
+    kit::Command("3dpoly", "3D Polyline", draw::kRowDefaults)
+        .menu({"Draw", "3D Polyline"})
+        .aliases({"3p"})
+        .params("{points: [[x,y,z?],...], closed?}")
+        .schema(kPoly3dParams)
+        .machine(&poly3d_machine)
+        .run(&run_3dpoly),
+};
 
 }  // namespace brivok_engine::cmd::draw2

@@ -10,15 +10,13 @@
 #include "base/ascii.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
+#include "engine/cmd/draw/draw.hpp"
 #include "engine/cmd/draw/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/command.hpp"
 #include "engine/helpers.hpp"
 #include "engine/interactive.hpp"
-#include "engine/params.hpp"
 #include "engine/session.hpp"
-#include "engine/sysvar.hpp"
 #include "engine/units.hpp"
 
 namespace brivok_engine::cmd::draw {
@@ -30,9 +28,8 @@ using brivok_geom::kPi;
 using brivok_geom::PolyVertex;
 using kit::message;
 
-constexpr std::string_view kPolygonId = "polygon";
-constexpr std::int64_t kMinSides = 3;
-constexpr std::int64_t kMaxSides = 1024;
+constexpr std::int64_t kMinSides = kPolygonMinSides;
+constexpr std::int64_t kMaxSides = kPolygonMaxSides;
 
 // The last answer to the inscribed-or-circumscribed question; inscribed until one is given.
 struct PolygonChoice {
@@ -52,24 +49,10 @@ double default_direction(std::int64_t sides, bool inscribed) {
     return inscribed ? kPi / n - kPi / 2 : -kPi / 2;
 }
 
-std::expected<Json, EngineError> add(Session& session, std::vector<PolyVertex> vertices) {
+std::expected<kit::Answer, EngineError> add(Session& session, std::vector<PolyVertex> vertices) {
     auto h = session.add_entity(outline(std::move(vertices)));
     if (!h) return std::unexpected(h.error());
-    return kit::added(*h);
-}
-
-// POLYSIDES as the default side count: 4 when missing or unreadable, not clamped.
-std::int64_t stored_sides(const Session& session) {
-    auto doc = session.doc();
-    if (!doc) return 4;
-    return (*doc)->header.i64("POLYSIDES", 4);
-}
-
-std::expected<void, EngineError> store_sides(Session& session, std::int64_t sides) {
-    auto drawing = session.doc_mut();
-    if (!drawing) return std::unexpected(drawing.error());
-    (*drawing)->header.set_i64("POLYSIDES", sides);
-    return {};
+    return kit::Answer::added(*h);
 }
 
 // A side count typed: an unsigned decimal integer with an optional "+", from 3 to 1024.
@@ -79,37 +62,43 @@ std::optional<std::int64_t> typed_sides(std::string_view text) {
     return static_cast<std::int64_t>(*n);
 }
 
-}  // namespace
+// The row shows `sides` without "?" in both forms, yet it defaults to 4.
+constexpr kit::Param kPolygonParams[] = {
+    kit::integer("sides", kMinSides, kMaxSides).defaulted().refused_as(msg::kSidesRange),
+    kit::point("center"),
+    kit::number("radius").positive(),
+    kit::boolean("inscribed"),
+    kit::number("angle"),
+    kit::points("edge"),
+};
 
 // {sides?, center, radius, inscribed?, angle? (degrees)} | {sides?, edge: [[x,y],[x,y]]} -> {"handle"}
-std::expected<Json, EngineError> run_polygon(Session& session, const Json& params) {
-    std::int64_t sides = 4;
-    if (const Json* s = member(params, "sides"); s != nullptr && !s->is_null()) {
-        if (!s->is_number_integer() || s->get<std::int64_t>() < kMinSides || s->get<std::int64_t>() > kMaxSides) {
-            return std::unexpected(bad(kPolygonId, msg::kSidesRange));
-        }
-        sides = s->get<std::int64_t>();
+std::expected<kit::Answer, EngineError> run_polygon(Session& session, const kit::Params& p) {
+    auto given_sides = p.opt_integer("sides");
+    if (!given_sides) return std::unexpected(given_sides.error());
+    const std::int64_t sides = given_sides->value_or(4);
+    auto edge = p.opt_points("edge");
+    if (!edge) return std::unexpected(edge.error());
+    if (*edge) {
+        const std::vector<Vec2>& e = **edge;
+        if (e.size() < 2) return std::unexpected(p.bad(msg::kEdgeTwoPoints));
+        if (e[0].dist(e[1]) <= 1e-12) return std::unexpected(p.bad(msg::kEdgeEndsDiffer));
+        return add(session, helpers::polygon_from_edge(e[0], e[1], sides));
     }
-    if (auto edge = points_param(params, "edge")) {
-        if (edge->size() < 2) return std::unexpected(bad(kPolygonId, msg::kEdgeTwoPoints));
-        if ((*edge)[0].dist((*edge)[1]) <= 1e-12) return std::unexpected(bad(kPolygonId, msg::kEdgeEndsDiffer));
-        return add(session, helpers::polygon_from_edge((*edge)[0], (*edge)[1], sides));
-    }
-    auto center = point_req(kPolygonId, params, "center");
+    auto center = p.opt_point("center");
     if (!center) return std::unexpected(center.error());
-    auto radius = size_param(kPolygonId, params, "radius", false);
+    if (!*center) return std::unexpected(p.missing("center"));
+    auto radius = p.opt_number("radius");
     if (!radius) return std::unexpected(radius.error());
-    if (!*radius) return std::unexpected(bad(kPolygonId, brivok_engine::msg::number_required("radius")));
-    const bool inscribed = bool_or(params, "inscribed", true);
-    const Json* angle = member(params, "angle");
-    const double a = angle != nullptr && angle->is_number() && std::isfinite(angle->get<double>())
-                         ? angle->get<double>() * units::kRadiansPerDegree
-                         : default_direction(sides, inscribed);
-    const Vec2 through = *center + Vec2{std::cos(a), std::sin(a)} * **radius;
-    return add(session, helpers::polygon_vertices(*center, sides, through, inscribed));
+    if (!*radius) return std::unexpected(p.missing("radius"));
+    auto inscribed = p.opt_boolean("inscribed");
+    if (!inscribed) return std::unexpected(inscribed.error());
+    auto angle = p.opt_number("angle");
+    if (!angle) return std::unexpected(angle.error());
+    const double a = *angle ? **angle * units::kRadiansPerDegree : default_direction(sides, inscribed->value_or(true));
+    const Vec2 through = **center + Vec2{std::cos(a), std::sin(a)} * **radius;
+    return add(session, helpers::polygon_vertices(**center, sides, through, inscribed->value_or(true)));
 }
-
-namespace {
 
 class PolygonM final : public Interactive {
 public:
@@ -246,25 +235,34 @@ void PolygonM::preview(const Session&, Vec2 cursor, std::vector<ent::EntityKind>
     }
 }
 
-}  // namespace
-
 MachineResult polygon_machine(Session&) { return std::make_unique<PolygonM>(); }
 
-// POLYSIDES reads 4 in a drawing that has none yet, as the polygon's default; it takes a whole
-// number from 3 to 1024.
-sysvars::TableVar polysides_variable() {
-    sysvars::TableVar v;
-    v.name = "POLYSIDES";
-    v.get = [](const Session& session) -> std::optional<Json> {
-        if (!session.doc()) return std::nullopt;
-        return Json(stored_sides(session));
-    };
-    v.set = [](Session& session, const Json& value) -> std::expected<void, EngineError> {
-        auto n = sysvars::read_unsigned(value, kMaxSides);
-        if (!n || *n < kMinSides) return std::unexpected(bad("setvar", brivok_engine::msg::invalid_value("POLYSIDES", brivok_engine::msg::whole_numbers(kMinSides, kMaxSides))));
-        return store_sides(session, static_cast<std::int64_t>(*n));
-    };
-    return v;
+}  // namespace
+
+// POLYSIDES as the default side count: 4 when missing or unreadable, not clamped.
+std::int64_t stored_sides(const Session& session) {
+    auto doc = session.doc();
+    if (!doc) return 4;
+    return (*doc)->header.i64("POLYSIDES", 4);
 }
+
+std::expected<void, EngineError> store_sides(Session& session, std::int64_t sides) {
+    auto drawing = session.doc_mut();
+    if (!drawing) return std::unexpected(drawing.error());
+    (*drawing)->header.set_i64("POLYSIDES", sides);
+    return {};
+}
+
+const kit::Register polygon_commands{
+    kit::Command("polygon", "Polygon", kRowDefaults)
+        .menu({"Draw", "Polygon"})
+        .aliases({"pol"})
+        .params(
+            "{sides, center, radius, inscribed?: bool, angle?: deg to a vertex (inscribed) or edge midpoint "
+            "(default: bottom edge horizontal)} | {sides, edge: [[x,y],[x,y]]}")
+        .schema(kPolygonParams)
+        .machine(&polygon_machine)
+        .run(&run_polygon),
+};
 
 }  // namespace brivok_engine::cmd::draw

@@ -4,12 +4,9 @@
 #include <optional>
 
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
+#include "engine/cmd/draw/draw.hpp"
 #include "engine/cmd/draw/msg.hpp"
-#include "engine/cmd/kit/answers.hpp"
-#include "engine/command.hpp"
 #include "engine/interactive.hpp"
-#include "engine/params.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::draw {
@@ -19,26 +16,22 @@ namespace {
 namespace ent = brivok_doc::entity;
 using Type = ent::EntityKind::Type;
 
-constexpr std::string_view kRayId = "ray";
+constexpr kit::Param kRayParams[] = {kit::point("base").required(), kit::point("through").required()};
 
 ent::EntityKind ray(Vec2 base, Vec2 dir) { return ent::EntityKind::of<Type::Ray>({base.to3(), dir.to3()}); }
 
-}  // namespace
-
 // {base, through} -> {"handle"}
-std::expected<Json, EngineError> run_ray(Session& session, const Json& params) {
-    auto base = point_req(kRayId, params, "base");
+std::expected<kit::Answer, EngineError> run_ray(Session& session, const kit::Params& p) {
+    auto base = p.point("base");
     if (!base) return std::unexpected(base.error());
-    auto through = point_req(kRayId, params, "through");
+    auto through = p.point("through");
     if (!through) return std::unexpected(through.error());
     const Vec2 d = (*through - *base).normalized();
-    if (d == Vec2{}) return std::unexpected(bad(kRayId, msg::kThroughEqualsBase));
+    if (d == Vec2{}) return std::unexpected(p.bad(msg::kThroughEqualsBase));
     auto h = session.add_entity(ray(*base, d));
     if (!h) return std::unexpected(h.error());
-    return kit::added(*h);
+    return kit::Answer::added(*h);
 }
-
-namespace {
 
 class RayM final : public Interactive {
 public:
@@ -72,8 +65,18 @@ private:
     std::optional<Vec2> start_;
 };
 
+MachineResult ray_machine(Session&) { return std::make_unique<RayM>(); }
+
 }  // namespace
 
-MachineResult ray_machine(Session&) { return std::make_unique<RayM>(); }
+
+const kit::Register ray_commands{
+    kit::Command("ray", "Ray", kRowDefaults)
+        .menu({"Draw", "Ray"})
+        .params("{base, through}")
+        .schema(kRayParams)
+        .machine(&ray_machine)
+        .run(&run_ray),
+};
 
 }  // namespace brivok_engine::cmd::draw

@@ -11,14 +11,14 @@
 
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
+#include "engine/cmd/draw/draw.hpp"
 #include "engine/cmd/draw/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/msg.hpp"
+#include "engine/cmd/kit/text_list.hpp"
 #include "engine/command.hpp"
 #include "engine/helpers.hpp"
 #include "engine/interactive.hpp"
-#include "engine/params.hpp"
 #include "engine/session.hpp"
 #include "engine/units.hpp"
 
@@ -30,8 +30,6 @@ namespace ent = brivok_doc::entity;
 namespace msg = draw::msg;
 using brivok_geom::PolyVertex;
 using kit::message;
-
-constexpr std::string_view kRectangId = "rectang";
 
 // The local size of the corner p seen from the first corner, in the rectangle's own axes.
 Vec2 local_size(Vec2 first, Vec2 p, double rotation) {
@@ -96,72 +94,88 @@ std::expected<Handle, EngineError> add_rectangle(Session& session, Vec2 first, V
     return *h;
 }
 
+// The row names its other ways to the size within the entry of `p2`, where the schema check
+// reads no keys.
+constexpr kit::Param kRectangParams[] = {
+    kit::point("p1").required(),
+    kit::point("p2").defaulted(),
+    kit::point("dimensions").refused_as(msg::kDimensionsPair).unlisted(),
+    kit::number("area").unlisted(),
+    kit::number("length").unlisted(),
+    kit::number("breadth").unlisted(),
+    kit::number("rotation"),
+    kit::number("fillet").zero_or_positive(),
+    kit::value("chamfer").described("[d1, d2]"),
+    kit::number("width").zero_or_positive(),
+    kit::number("elevation"),
+    kit::number("thickness"),
+};
+
 // The local size from "dimensions", "area" with "length" or "breadth", or the corner "p2".
-std::expected<Vec2, EngineError> json_size(const Json& params, Vec2 p1, double rotation) {
-    if (const Json* dims = member(params, "dimensions"); dims != nullptr && dims->is_array()) {
-        if (dims->size() < 2 || !(*dims)[0].is_number() || !(*dims)[1].is_number()) {
-            return std::unexpected(bad(kRectangId, msg::kDimensionsPair));
-        }
-        const double l = std::fabs((*dims)[0].get<double>()), w = std::fabs((*dims)[1].get<double>());
-        if (!std::isfinite(l) || !std::isfinite(w)) return std::unexpected(bad(kRectangId, msg::kDimensionsPair));
-        if (auto p2 = point_param(params, "p2")) return signed_dimensions(local_size(p1, *p2, rotation), {l, w});
+std::expected<Vec2, EngineError> json_size(const kit::Params& p, Vec2 p1, double rotation) {
+    auto p2 = p.opt_point("p2");
+    if (!p2) return std::unexpected(p2.error());
+    auto dims = p.opt_point("dimensions");
+    if (!dims) return std::unexpected(dims.error());
+    if (*dims) {
+        const double l = std::fabs((*dims)->x), w = std::fabs((*dims)->y);
+        if (*p2) return signed_dimensions(local_size(p1, **p2, rotation), {l, w});
         return Vec2{l, w};
     }
-    if (const Json* area = member(params, "area"); area != nullptr && area->is_number()) {
-        const double a = area->get<double>();
-        if (!(a > 0) || !std::isfinite(a)) return std::unexpected(bad(kRectangId, msg::kAreaPositive));
-        const auto positive = [&](std::string_view key) -> std::optional<double> {
-            const Json* v = member(params, key);
-            if (v == nullptr || !v->is_number()) return std::nullopt;
-            const double d = v->get<double>();
-            if (!(d > 0) || !std::isfinite(d)) return std::nullopt;
-            return d;
-        };
-        if (auto l = positive("length")) return Vec2{*l, a / *l};
-        if (auto b = positive("breadth")) return Vec2{a / *b, *b};
-        return std::unexpected(bad(kRectangId, msg::kAreaNeedsSide));
+    auto area = p.opt_number("area");
+    if (!area) return std::unexpected(area.error());
+    if (*area) {
+        const double a = **area;
+        if (!(a > 0)) return std::unexpected(p.bad(msg::kAreaPositive));
+        // A side that is not above 0 is passed over for the other.
+        for (std::string_view key : {"length", "breadth"}) {
+            auto side = p.opt_number(key);
+            if (!side) return std::unexpected(side.error());
+            if (*side && **side > 0) return key == "length" ? Vec2{**side, a / **side} : Vec2{a / **side, **side};
+        }
+        return std::unexpected(p.bad(msg::kAreaNeedsSide));
     }
-    auto p2 = point_req(kRectangId, params, "p2");
-    if (!p2) return std::unexpected(p2.error());
-    return local_size(p1, *p2, rotation);
+    if (!*p2) return std::unexpected(p.missing("p2"));
+    return local_size(p1, **p2, rotation);
 }
-
-}  // namespace
 
 // {p1, p2 | dimensions | area + length|breadth, rotation?, fillet?, chamfer?, width?, elevation?,
 // thickness?} -> {"handle"}
-std::expected<Json, EngineError> run_rectang2(Session& session, const Json& params) {
-    auto p1 = point_req(kRectangId, params, "p1");
+std::expected<kit::Answer, EngineError> run_rectang(Session& session, const kit::Params& p) {
+    auto p1 = p.point("p1");
     if (!p1) return std::unexpected(p1.error());
     RectOptions o;
-    o.rotation = f64_or(params, "rotation", 0.0) * units::kRadiansPerDegree;
+    auto rotation = p.opt_number("rotation");
+    if (!rotation) return std::unexpected(rotation.error());
+    o.rotation = rotation->value_or(0.0) * units::kRadiansPerDegree;
     if (!std::isfinite(o.rotation)) o.rotation = 0.0;
-    if (const Json* chamfer = member(params, "chamfer"); chamfer != nullptr && chamfer->is_array()) {
-        const auto element = [&](std::size_t i) {
-            if (i >= chamfer->size() || !(*chamfer)[i].is_number()) return 0.0;
-            const double d = (*chamfer)[i].get<double>();
-            return std::isfinite(d) ? d : 0.0;
-        };
-        o.d1 = element(0);
-        o.d2 = element(1);
-        if (o.d1 < 0 || o.d2 < 0) return std::unexpected(bad(kRectangId, msg::kChamferDistances));
+    auto chamfer = kit::opt_number_list(p, "chamfer");
+    if (!chamfer) return std::unexpected(chamfer.error());
+    if (*chamfer) {
+        const std::vector<double>& d = **chamfer;
+        o.d1 = d.empty() ? 0.0 : d[0];
+        o.d2 = d.size() < 2 ? 0.0 : d[1];
+        if (o.d1 < 0 || o.d2 < 0) return std::unexpected(p.bad(msg::kChamferDistances));
     }
-    auto fillet = size_param(kRectangId, params, "fillet", true);
+    auto fillet = p.opt_number("fillet");
     if (!fillet) return std::unexpected(fillet.error());
     o.fillet = fillet->value_or(0.0);
-    auto width = size_param(kRectangId, params, "width", true);
+    auto width = p.opt_number("width");
     if (!width) return std::unexpected(width.error());
     o.width = width->value_or(0.0);
-    auto size = json_size(params, *p1, o.rotation);
+    auto size = json_size(p, *p1, o.rotation);
     if (!size) return std::unexpected(size.error());
-    if (!has_area(*size)) return std::unexpected(bad(kRectangId, msg::kRectangleNoArea));
-    o.elevation = f64_or(params, "elevation", 0.0);
-    auto h = add_rectangle(session, *p1, *size, o, f64_or(params, "thickness", 0.0));
+    if (!has_area(*size)) return std::unexpected(p.bad(msg::kRectangleNoArea));
+    auto elevation = p.opt_number("elevation");
+    if (!elevation) return std::unexpected(elevation.error());
+    o.elevation = elevation->value_or(0.0);
+    auto thickness = p.opt_number("thickness");
+    if (!thickness) return std::unexpected(thickness.error());
+    auto h = add_rectangle(session, *p1, *size, o, thickness->value_or(0.0));
     if (!h) return std::unexpected(h.error());
-    return kit::added(*h);
+    return kit::Answer::added(*h);
 }
 
-namespace {
 
 class RectM2 final : public Interactive {
 public:
@@ -400,8 +414,20 @@ void RectM2::preview(const Session&, Vec2 cursor, std::vector<ent::EntityKind>& 
     out.push_back(rect_kind(*first_, size->x, size->y, o_.rotation, o_.fillet, o_.d1, o_.d2, o_.width, o_.elevation));
 }
 
+MachineResult rectang_machine(Session&) { return std::make_unique<RectM2>(); }
+
 }  // namespace
 
-MachineResult rectang_machine(Session&) { return std::make_unique<RectM2>(); }
+const kit::Register rectang_commands{
+    kit::Command("rectang", "Rectangle", draw::kRowDefaults)
+        .menu({"Draw", "Rectangle"})
+        .aliases({"rec", "rectangle"})
+        .params(
+            "{p1, p2 | dimensions: [l, w] (p2 picks the quadrant) | area + length|breadth, rotation? (deg), "
+            "fillet?, chamfer?: [d1, d2], width?, elevation?, thickness?}")
+        .schema(kRectangParams)
+        .machine(&rectang_machine)
+        .run(&run_rectang),
+};
 
 }  // namespace brivok_engine::cmd::draw2

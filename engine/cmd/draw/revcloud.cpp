@@ -12,17 +12,16 @@
 #include "base/ascii.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
+#include "engine/cmd/draw/draw.hpp"
 #include "engine/cmd/draw/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/curves.hpp"
+#include "engine/cmd/kit/one_handle.hpp"
 #include "engine/cmd/kit/msg.hpp"
 #include "engine/cmd/kit/object_edit.hpp"
 #include "engine/command.hpp"
 #include "engine/interactive.hpp"
-#include "engine/params.hpp"
 #include "engine/session.hpp"
-#include "engine/sysvar.hpp"
 #include "engine/units.hpp"
 #include "geom/spline.hpp"
 
@@ -42,14 +41,6 @@ constexpr std::size_t kMaxCloudPoints = 20000;
 constexpr double kMaxArcs = 20000.0;
 // The rubber band falls back to plain straight pieces from this many cloud vertices on.
 constexpr std::size_t kPreviewLimit = 2000;
-
-double default_arc_length(const Session& session) {
-    auto doc = session.doc();
-    if (!doc) return 0.5;
-    const auto& header = (*doc)->header;
-    const double start = header.i64("MEASUREMENT", 0) == 1 ? 15.0 : 0.5;
-    return std::max(header.f64("REVCLOUDARCLEN", start), 1e-6);
-}
 
 }  // namespace
 
@@ -160,31 +151,68 @@ std::expected<Handle, EngineError> convert(Session& session, Handle object, cons
     return *h;
 }
 
-}  // namespace
+// The three rows share one run, which takes every form whatever its row names. The main row's
+// text puts its options after its forms, where the schema check reads no keys.
+constexpr kit::Param kRevcloudParams[] = {
+    kit::point("p1").refused_as(msg::kCloudSources),        kit::point("p2").refused_as(msg::kCloudSources),
+    kit::points("points").refused_as(msg::kCloudSources),   kit::points("freehand").refused_as(msg::kCloudSources),
+    kit::value("handle").refused_as(msg::kCloudSources),    kit::number("arcLength").positive().unlisted(),
+    kit::text("style").unlisted(),                        kit::boolean("reverse").unlisted(),
+};
+constexpr kit::Param kRevcloudPolygonalParams[] = {
+    kit::point("p1").refused_as(msg::kCloudSources).unlisted(),
+    kit::point("p2").refused_as(msg::kCloudSources).unlisted(),
+    kit::points("points").refused_as(msg::kCloudSources).defaulted(),
+    kit::points("freehand").refused_as(msg::kCloudSources).unlisted(),
+    kit::value("handle").refused_as(msg::kCloudSources).unlisted(),
+    kit::number("arcLength").positive(),
+    kit::text("style").unlisted(),
+    kit::boolean("reverse").unlisted(),
+};
+constexpr kit::Param kRevcloudFreehandParams[] = {
+    kit::point("p1").refused_as(msg::kCloudSources).unlisted(),
+    kit::point("p2").refused_as(msg::kCloudSources).unlisted(),
+    kit::points("points").refused_as(msg::kCloudSources).unlisted(),
+    kit::points("freehand").refused_as(msg::kCloudSources).defaulted(),
+    kit::value("handle").refused_as(msg::kCloudSources).unlisted(),
+    kit::number("arcLength").positive(),
+    kit::text("style").unlisted(),
+    kit::boolean("reverse").unlisted(),
+};
 
 // {p1, p2} | {points} | {freehand} | {handle}, arcLength?, style?, reverse? -> {"handle"}
-std::expected<Json, EngineError> run_revcloud(Session& session, const Json& params) {
-    double arc_length = default_arc_length(session);
-    if (const Json* a = member(params, "arcLength"); a != nullptr && a->is_number()) {
-        const double v = a->get<double>();
-        if (v > 0 && std::isfinite(v)) arc_length = v;
-    }
-    const bool reverse = bool_or(params, "reverse", false);
-    const auto style = str_param(params, "style");
-    const bool calligraphy = style && brivok_base::ascii::iequals(*style, "calligraphy");
+std::expected<kit::Answer, EngineError> run_revcloud(Session& session, const kit::Params& p) {
+    auto given_length = p.opt_number("arcLength");
+    if (!given_length) return std::unexpected(given_length.error());
+    const double arc_length = given_length->value_or(default_arc_length(session));
+    auto given_reverse = p.opt_boolean("reverse");
+    if (!given_reverse) return std::unexpected(given_reverse.error());
+    const bool reverse = given_reverse->value_or(false);
+    auto style = p.opt_text("style");
+    if (!style) return std::unexpected(style.error());
+    const bool calligraphy = *style && brivok_base::ascii::iequals(**style, "calligraphy");
+    auto p1 = p.opt_point("p1");
+    if (!p1) return std::unexpected(p1.error());
+    auto p2 = p.opt_point("p2");
+    if (!p2) return std::unexpected(p2.error());
+    auto points = p.opt_points("points");
+    if (!points) return std::unexpected(points.error());
+    auto path = p.opt_points("freehand");
+    if (!path) return std::unexpected(path.error());
+    auto handle = kit::opt_one_handle(p, "handle");
+    if (!handle) return std::unexpected(handle.error());
 
     std::vector<Vec2> boundary;
     bool polygonal = true;
     std::optional<std::pair<Handle, ent::Entity>> object;
-    const auto p1 = point_param(params, "p1"), p2 = point_param(params, "p2");
-    if (p1 && p2) {
-        boundary = {*p1, {p2->x, p1->y}, *p2, {p1->x, p2->y}};
-    } else if (auto points = points_param(params, "points")) {
-        boundary = std::move(*points);
-    } else if (auto path = points_param(params, "freehand")) {
-        boundary = std::move(*path);
+    if (*p1 && *p2) {
+        boundary = {**p1, {(*p2)->x, (*p1)->y}, **p2, {(*p1)->x, (*p2)->y}};
+    } else if (*points) {
+        boundary = std::move(**points);
+    } else if (*path) {
+        boundary = std::move(**path);
         polygonal = false;
-    } else if (auto h = curves::handle_param(params, "handle")) {
+    } else if (const auto h = *handle) {
         auto e = curves::entity(session, *h);
         if (!e) return std::unexpected(e.error());
         auto outline = outline_of(*e);
@@ -201,14 +229,12 @@ std::expected<Json, EngineError> run_revcloud(Session& session, const Json& para
     if (object) {
         auto h = convert(session, object->first, object->second, std::move(*vertices), arc_length, calligraphy);
         if (!h) return std::unexpected(h.error());
-        return kit::added(*h);
+        return kit::Answer::added(*h);
     }
     auto h = session.add_entity(cloud_entity(std::move(*vertices), arc_length, calligraphy));
     if (!h) return std::unexpected(h.error());
-    return kit::added(*h);
+    return kit::Answer::added(*h);
 }
-
-namespace {
 
 enum class CloudType : std::uint8_t { Rectangular, Polygonal, Freehand };
 
@@ -404,8 +430,6 @@ void RevcloudM::preview(const Session&, Vec2 cursor, std::vector<ent::EntityKind
     out.push_back(std::move(path));
 }
 
-}  // namespace
-
 MachineResult revcloud_machine(Session& session) {
     return std::make_unique<RevcloudM>(session, CloudType::Rectangular);
 }
@@ -416,24 +440,38 @@ MachineResult revcloud_freehand_machine(Session& session) {
     return std::make_unique<RevcloudM>(session, CloudType::Freehand);
 }
 
-// REVCLOUDARCLEN reads the cloud's default arc length in a drawing that has none yet (0.5, or 15
-// in a metric drawing); it takes a positive distance.
-sysvars::TableVar revcloud_variable() {
-    sysvars::TableVar v;
-    v.name = "REVCLOUDARCLEN";
-    v.get = [](const Session& session) -> std::optional<Json> {
-        if (!session.doc()) return std::nullopt;
-        return Json(default_arc_length(session));
-    };
-    v.set = [](Session& session, const Json& value) -> std::expected<void, EngineError> {
-        auto d = sysvars::read_real(value);
-        if (!d || !(*d > 0)) return std::unexpected(bad("setvar", brivok_engine::msg::invalid_value("REVCLOUDARCLEN", "a distance above 0")));
-        auto drawing = session.doc_mut();
-        if (!drawing) return std::unexpected(drawing.error());
-        (*drawing)->header.set_f64("REVCLOUDARCLEN", *d);
-        return {};
-    };
-    return v;
+}  // namespace
+
+double default_arc_length(const Session& session) {
+    auto doc = session.doc();
+    if (!doc) return 0.5;
+    const auto& header = (*doc)->header;
+    const double start = header.i64("MEASUREMENT", 0) == 1 ? 15.0 : 0.5;
+    return std::max(header.f64("REVCLOUDARCLEN", start), 1e-6);
 }
+
+// The refusals name REVCLOUD for all three rows, as they are its types.
+const kit::Register revcloud_commands{
+    kit::Command("revcloud", "Rectangular", draw::kRowDefaults)
+        .menu({"Draw", "Revision Cloud", "Rectangular"})
+        .params(
+            "{p1, p2} | {points: [...]} | {freehand: [...]} | {handle}, arcLength?, style?: "
+            "normal|calligraphy, reverse?")
+        .schema(kRevcloudParams)
+        .machine(&revcloud_machine)
+        .run(&run_revcloud),
+    kit::Command("revcloud.polygonal", "Polygonal", draw::kRowDefaults)
+        .menu({"Draw", "Revision Cloud", "Polygonal"})
+        .params("{points: [[x,y],...], arcLength?}")
+        .schema(kRevcloudPolygonalParams)
+        .machine(&revcloud_polygonal_machine)
+        .run(&run_revcloud),
+    kit::Command("revcloud.freehand", "Freehand", draw::kRowDefaults)
+        .menu({"Draw", "Revision Cloud", "Freehand"})
+        .params("{freehand: [[x,y],...], arcLength?}")
+        .schema(kRevcloudFreehandParams)
+        .machine(&revcloud_freehand_machine)
+        .run(&run_revcloud),
+};
 
 }  // namespace brivok_engine::cmd::draw2

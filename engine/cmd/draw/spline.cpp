@@ -10,7 +10,7 @@
 #include <fmt/format.h>
 
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
+#include "engine/cmd/draw/draw.hpp"
 #include "engine/cmd/draw/msg.hpp"
 #include "engine/cmd/draw/spline_options.hpp"
 #include "engine/cmd/kit/answers.hpp"
@@ -29,36 +29,52 @@ using spline_opts::kMaxPoints;
 
 constexpr std::string_view kSplineId = "spline";
 
-}  // namespace
+constexpr kit::Param kSplineParams[] = {
+    kit::points("fit"),
+    kit::boolean("closed"),
+    kit::value("knots").refused_as(msg::kKnotsValues),
+    kit::point("startTangent").refused_as(msg::kStartTangentDirection),
+    kit::point("endTangent").refused_as(msg::kEndTangentDirection),
+    kit::number("tolerance").zero_or_positive().refused_as(msg::kToleranceSign),
+    kit::points("control"),
+    kit::integer("degree", 0),
+    kit::value("object").refused_as(msg::kObjectHandleOrTrue),
+    kit::handles(),
+};
 
 // {fit, closed?, knots?, startTangent?, endTangent?, tolerance?} | {control, degree?} |
 // {object, ...} -> {"handle"} ({"handles"} for a conversion)
-std::expected<Json, EngineError> run_spline(Session& session, const Json& params) {
-    if (member(params, "object") != nullptr) return spline_opts::run_object(session, params);
+std::expected<kit::Answer, EngineError> run_spline(Session& session, const kit::Params& p) {
+    if (p.has("object")) return spline_opts::run_object(session, p);
+    auto fit = p.opt_points("fit");
+    if (!fit) return std::unexpected(fit.error());
     Spline spline;
-    if (auto fit = points_param(params, "fit")) {
+    if (*fit) {
         // More points than the fit takes are refused like too few.
-        if (fit->size() > kMaxPoints || distinct_points(*fit).size() < 2) {
-            return std::unexpected(bad(kSplineId, msg::kFitTwoDifferent));
+        if ((*fit)->size() > kMaxPoints || distinct_points(**fit).size() < 2) {
+            return std::unexpected(p.bad(msg::kFitTwoDifferent));
         }
-        if (auto ok = spline_opts::within_range(kSplineId, "fit", *fit); !ok) return std::unexpected(ok.error());
-        const bool closed = bool_or(params, "closed", false);
-        auto opts = spline_opts::json_options(session, params);
+        if (auto ok = spline_opts::within_range(kSplineId, "fit", **fit); !ok) return std::unexpected(ok.error());
+        auto closed = p.opt_boolean("closed");
+        if (!closed) return std::unexpected(closed.error());
+        auto opts = spline_opts::fit_options(session, p);
         if (!opts) return std::unexpected(opts.error());
-        spline = Spline::fit_with(*fit, closed, *opts);
+        spline = Spline::fit_with(**fit, closed->value_or(false), *opts);
     } else {
-        auto control = points_param(params, "control");
-        if (!control) return std::unexpected(bad(kSplineId, msg::kFitOrControl));
-        if (control->size() < 2 || control->size() > kMaxPoints) return std::unexpected(bad(kSplineId, msg::kControlTwo));
-        if (auto ok = spline_opts::within_range(kSplineId, "control", *control); !ok) return std::unexpected(ok.error());
-        spline = Spline::from_control(std::move(*control), spline_opts::control_degree(params));
+        auto control = p.opt_points("control");
+        if (!control) return std::unexpected(control.error());
+        if (!*control) return std::unexpected(p.bad(msg::kFitOrControl));
+        if ((*control)->size() < 2 || (*control)->size() > kMaxPoints) return std::unexpected(p.bad(msg::kControlTwo));
+        if (auto ok = spline_opts::within_range(kSplineId, "control", **control); !ok) return std::unexpected(ok.error());
+        auto degree = spline_opts::control_degree(p);
+        if (!degree) return std::unexpected(degree.error());
+        spline = Spline::from_control(std::move(**control), *degree);
     }
     auto h = session.add_entity(std::move(spline));
     if (!h) return std::unexpected(h.error());
-    return kit::added(*h);
+    return kit::Answer::added(*h);
 }
 
-namespace {
 
 class SplineM final : public Interactive {
 public:
@@ -188,8 +204,20 @@ void SplineM::preview(const Session& session, Vec2 cursor, std::vector<ent::Enti
     if (points_.size() >= 2 && distinct_points(points_).size() >= 2) out.push_back(Spline::fit_with(points_, false, opts));
 }
 
+MachineResult spline_machine(Session&) { return std::make_unique<SplineM>(); }
+
 }  // namespace
 
-MachineResult spline_machine(Session&) { return std::make_unique<SplineM>(); }
+const kit::Register spline_commands{
+    kit::Command("spline", "Spline", kRowDefaults)
+        .menu({"Draw", "Spline", "Fit Points"})
+        .aliases({"spl"})
+        .params(
+            "{fit: [[x,y],...], closed?, knots?: chord|sqrt|uniform, startTangent?, endTangent? ([dx,dy]), "
+            "tolerance?} | {control: [...], degree?} | {object: handle|true, handles?} (polyline to spline)")
+        .schema(kSplineParams)
+        .machine(&spline_machine)
+        .run(&run_spline),
+};
 
 }  // namespace brivok_engine::cmd::draw

@@ -1,6 +1,7 @@
 // "Control Vertices": a spline on control points of a chosen degree, clamped to its first and
 // last point; closed by repeating the first point at the end. The typed face also serves SPLINE
 // after its Method option chose CV.
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,13 +9,11 @@
 #include <fmt/format.h>
 
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
+#include "engine/cmd/draw/draw.hpp"
 #include "engine/cmd/draw/msg.hpp"
 #include "engine/cmd/draw/spline_options.hpp"
 #include "engine/cmd/kit/answers.hpp"
-#include "engine/command.hpp"
 #include "engine/interactive.hpp"
-#include "engine/params.hpp"
 #include "engine/session.hpp"
 #include "engine/units.hpp"
 
@@ -29,6 +28,12 @@ using spline_opts::kMaxPoints;
 
 constexpr std::string_view kSplineCvId = "spline.cv";
 
+constexpr kit::Param kSplineCvParams[] = {
+    kit::points("control").required().refused_as(msg::kControlRequired),
+    kit::integer("degree", 0),
+    kit::boolean("closed"),
+};
+
 Spline on_control(std::vector<Vec2> points, std::size_t degree, bool closed) {
     if (closed) points.push_back(points.front());
     Spline s = Spline::from_control(std::move(points), degree);
@@ -36,21 +41,21 @@ Spline on_control(std::vector<Vec2> points, std::size_t degree, bool closed) {
     return s;
 }
 
-}  // namespace
-
-// {control, degree?, closed?} -> {"handle"}
-std::expected<Json, EngineError> run_spline_cv(Session& session, const Json& params) {
-    auto control = points_param(params, "control");
-    if (!control) return std::unexpected(bad(kSplineCvId, msg::kControlRequired));
-    if (control->size() < 2 || control->size() > kMaxPoints) return std::unexpected(bad(kSplineCvId, msg::kControlTwo));
+// {control, degree? (1 to 10, default 3), closed?} -> {"handle"}
+std::expected<kit::Answer, EngineError> run_spline_cv(Session& session, const kit::Params& p) {
+    auto control = p.points("control");
+    if (!control) return std::unexpected(control.error());
+    if (control->size() < 2 || control->size() > kMaxPoints) return std::unexpected(p.bad(msg::kControlTwo));
     if (auto ok = spline_opts::within_range(kSplineCvId, "control", *control); !ok) return std::unexpected(ok.error());
-    auto h = session.add_entity(
-        on_control(std::move(*control), spline_opts::control_degree(params), bool_or(params, "closed", false)));
+    auto degree = p.opt_integer("degree");
+    if (!degree) return std::unexpected(degree.error());
+    auto closed = p.opt_boolean("closed");
+    if (!closed) return std::unexpected(closed.error());
+    const auto d = static_cast<std::size_t>(std::clamp<std::int64_t>(degree->value_or(3), 1, 10));
+    auto h = session.add_entity(on_control(std::move(*control), d, closed->value_or(false)));
     if (!h) return std::unexpected(h.error());
-    return kit::added(*h);
+    return kit::Answer::added(*h);
 }
-
-namespace {
 
 class SplineCvM final : public Interactive {
 public:
@@ -100,7 +105,7 @@ public:
                 } else if (in.is_keyword("Undo")) {
                     if (!points_.empty()) points_.pop_back();
                 } else {
-                    session.echo(fmt::format(fmt::runtime(msg::kUseSpline), in.str()));
+                    session.echo(fmt::format(msg::kUseSpline, in.str()));
                 }
                 return Step::Continue;
             case Input::Kind::Enter: return finish(session, false);
@@ -127,8 +132,17 @@ private:
     bool asking_degree_ = false;
 };
 
+MachineResult spline_cv_machine(Session&) { return std::make_unique<SplineCvM>(); }
+
 }  // namespace
 
-MachineResult spline_cv_machine(Session&) { return std::make_unique<SplineCvM>(); }
+const kit::Register spline_cv_commands{
+    kit::Command("spline.cv", "Control Vertices", draw::kRowDefaults)
+        .menu({"Draw", "Spline", "Control Vertices"})
+        .params("{control: [[x,y],...], degree?: 1..10 (default 3), closed?}")
+        .schema(kSplineCvParams)
+        .machine(&spline_cv_machine)
+        .run(&run_spline_cv),
+};
 
 }  // namespace brivok_engine::cmd::draw2

@@ -11,14 +11,14 @@
 
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
 #include "engine/cmd/draw/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/curves.hpp"
 #include "engine/cmd/kit/msg.hpp"
 #include "engine/cmd/kit/object_edit.hpp"
+#include "engine/cmd/kit/one_handle.hpp"
+#include "engine/cmd/kit/text_list.hpp"
 #include "engine/command.hpp"
-#include "engine/params.hpp"
 #include "engine/range.hpp"
 #include "engine/session.hpp"
 #include "engine/units.hpp"
@@ -34,22 +34,21 @@ using brivok_geom::Spline;
 
 constexpr std::string_view kSplineId = "spline";
 
-std::expected<std::optional<Vec2>, EngineError> tangent_param(const Json& params, std::string_view key) {
-    const Json* v = member(params, key);
-    if (v == nullptr || v->is_null()) return std::nullopt;
-    auto p = point_value(*v);
-    if (!p || !(p->len() > 1e-12)) {
-        return std::unexpected(bad(kSplineId, fmt::format(fmt::runtime(msg::kTangentDirection), key)));
-    }
-    return p->normalized();
+std::expected<std::optional<Vec2>, EngineError> tangent_param(const kit::Params& p, std::string_view key) {
+    auto v = p.opt_point(key);
+    if (!v) return std::unexpected(v.error());
+    if (!*v) return std::nullopt;
+    if (!((*v)->len() > 1e-12)) return std::unexpected(p.refuse(key));
+    return (*v)->normalized();
 }
 
 }  // namespace
 
-std::size_t control_degree(const Json& params) {
-    const auto d = u64_param(params, "degree");
-    if (!d) return 3;
-    return static_cast<std::size_t>(std::clamp<std::uint64_t>(*d, 1, 10));
+std::expected<std::size_t, EngineError> control_degree(const kit::Params& p) {
+    auto d = p.opt_integer("degree");
+    if (!d) return std::unexpected(d.error());
+    if (!*d) return std::size_t{3};
+    return static_cast<std::size_t>(std::clamp<std::int64_t>(**d, 1, 10));
 }
 
 std::expected<void, EngineError> within_range(std::string_view id, std::string_view key,
@@ -75,27 +74,22 @@ KnotParam current_knots(const Session& session) {
     return KnotParam::parse(std::to_string((*doc)->header.i64("SPLKNOTS", 0))).value_or(KnotParam::Chord);
 }
 
-std::expected<FitOptions, EngineError> json_options(const Session& session, const Json& params) {
+std::expected<FitOptions, EngineError> fit_options(const Session& session, const kit::Params& p) {
     FitOptions opts;
     opts.knots = current_knots(session);
-    if (!params.is_object()) return opts;
-    if (const Json* k = member(params, "knots"); k != nullptr && !k->is_null()) {
-        std::optional<KnotParam> parsed;
-        if (k->is_string()) {
-            parsed = KnotParam::parse(k->get<std::string>());
-        } else if (k->is_number_unsigned() || (k->is_number_integer() && k->get<std::int64_t>() >= 0)) {
-            parsed = KnotParam::parse(std::to_string(k->get<std::uint64_t>()));
-        }
-        if (!parsed) return std::unexpected(bad(kSplineId, msg::kKnotsValues));
+    auto k = kit::opt_text_or_whole(p, "knots");
+    if (!k) return std::unexpected(k.error());
+    if (*k) {
+        auto parsed = KnotParam::parse(**k);
+        if (!parsed) return std::unexpected(p.refuse("knots"));
         opts.knots = *parsed;
     }
-    if (const Json* t = member(params, "tolerance"); t != nullptr && t->is_number()) {
-        opts.tolerance = t->get<double>();
-        if (opts.tolerance < 0) return std::unexpected(bad(kSplineId, msg::kToleranceSign));
-    }
-    auto start = tangent_param(params, "startTangent");
+    auto t = p.opt_number("tolerance");
+    if (!t) return std::unexpected(t.error());
+    if (*t) opts.tolerance = **t;
+    auto start = tangent_param(p, "startTangent");
     if (!start) return std::unexpected(start.error());
-    auto end = tangent_param(params, "endTangent");
+    auto end = tangent_param(p, "endTangent");
     if (!end) return std::unexpected(end.error());
     opts.start_tangent = *start;
     opts.end_tangent = *end;
@@ -141,7 +135,7 @@ std::expected<std::size_t, EngineError> convert_objects(Session& session, const 
         }
         auto spline = polyline_spline(e->kind, opts);
         if (!spline) {
-            session.echo(fmt::format(fmt::runtime(msg::kNotConverted), spline.error()));
+            session.echo(fmt::format(msg::kNotConverted, spline.error()));
             continue;
         }
         auto ok = kit::set_kind(session, h, ent::EntityKind(std::move(*spline)));
@@ -151,21 +145,22 @@ std::expected<std::size_t, EngineError> convert_objects(Session& session, const 
     return count;
 }
 
-std::expected<Json, EngineError> run_object(Session& session, const Json& params) {
-    const Json* object = member(params, "object");
-    if (object == nullptr) return std::unexpected(bad(kSplineId, msg::kObjectRequired));
+std::expected<kit::Answer, EngineError> run_object(Session& session, const kit::Params& p) {
+    auto object = kit::opt_handle_or_switch(p, "object");
+    if (!object) return std::unexpected(object.error());
+    if (!*object) return std::unexpected(p.bad(msg::kObjectRequired));
     std::vector<Handle> handles;
-    if (object->is_boolean() && object->get<bool>()) {
-        auto t = targets(session, params);
+    if ((*object)->on) {
+        auto t = p.handles();
         if (!t) return std::unexpected(t.error());
-        if (t->empty()) return std::unexpected(bad(kSplineId, msg::kNoPolylineToConvert));
+        if (t->empty()) return std::unexpected(p.bad(msg::kNoPolylineToConvert));
         handles = std::move(*t);
-    } else if (auto h = curves::handle_value(*object)) {
-        handles.push_back(*h);
+    } else if ((*object)->handle) {
+        handles.push_back(*(*object)->handle);
     } else {
-        return std::unexpected(bad(kSplineId, msg::kObjectHandleOrTrue));
+        return std::unexpected(p.refuse("object"));
     }
-    auto opts = json_options(session, params);
+    auto opts = fit_options(session, p);
     if (!opts) return std::unexpected(opts.error());
     // Every object is checked before any is changed: a refusal converts none of them.
     std::vector<std::pair<Handle, Spline>> made;
@@ -176,7 +171,7 @@ std::expected<Json, EngineError> run_object(Session& session, const Json& params
         if (curves::is_locked(session, h)) return std::unexpected(kit::message(kit::msg::kLockedLayer));
         auto spline = polyline_spline(e->kind, *opts);
         if (!spline) {
-            return std::unexpected(kit::message(fmt::format(fmt::runtime(msg::kObjectNotConverted), h.hex(), spline.error())));
+            return std::unexpected(kit::message(fmt::format(msg::kObjectNotConverted, h.hex(), spline.error())));
         }
         made.emplace_back(h, std::move(*spline));
     }
@@ -187,7 +182,7 @@ std::expected<Json, EngineError> run_object(Session& session, const Json& params
         if (!ok) return std::unexpected(ok.error());
         done.push_back(h);
     }
-    return kit::added_all(done);
+    return kit::Answer::added(done);
 }
 
 std::optional<SplineAsk> SplineAsk::from_keyword(std::string_view keyword) {
@@ -290,7 +285,7 @@ std::expected<AskStep, EngineError> SplineAsk::input(Session& session, const Inp
             if (fed->outcome == kit::SelectPhase::Outcome::Nothing) return AskStep::End;
             auto count = convert_objects(session, fed->handles, opts);
             if (!count) return std::unexpected(count.error());
-            session.echo(fmt::format(fmt::runtime(msg::kConverted), *count));
+            session.echo(fmt::format(msg::kConverted, *count));
             session.set_selection({});
             return AskStep::End;
         }

@@ -13,7 +13,8 @@
 #include "engine/doc_fwd.hpp"
 #include "engine/error.hpp"
 #include "engine/interactive.hpp"
-#include "engine/json_fwd.hpp"
+#include "engine/cmd/kit/answer.hpp"
+#include "engine/cmd/kit/params.hpp"
 #include "geom/spline.hpp"
 
 namespace brivok_engine::cmd::spline_opts {
@@ -24,9 +25,9 @@ using brivok_geom::KnotParam;
 // The most fit or control points a spline command takes.
 inline constexpr std::size_t kMaxPoints = 20000;
 
-// The degree of a control-point spline: a JSON integer of 0 or more under "degree", 0 giving 1
-// and 10 or more giving 10; 3 for anything else.
-std::size_t control_degree(const Json& params);
+// The degree of a control-point spline: an integer of 0 or more under "degree", 0 giving 1 and
+// 10 or more giving 10; 3 without one.
+std::expected<std::size_t, EngineError> control_degree(const kit::Params& p);
 
 // A point list from JSON within the range of a drawing, else the refusal under its key.
 std::expected<void, EngineError> within_range(std::string_view id, std::string_view key,
@@ -38,7 +39,7 @@ std::string_view display_name(KnotParam k);
 // without a document.
 KnotParam current_knots(const Session& session);
 // "knots", "tolerance", "startTangent", "endTangent" of `spline`.
-std::expected<FitOptions, EngineError> json_options(const Session& session, const Json& params);
+std::expected<FitOptions, EngineError> fit_options(const Session& session, const kit::Params& p);
 
 // The fitted spline through a polyline's vertices, or why it cannot be made: arc segments, a z
 // that varies, not a polyline, or too few or too many vertices. A flat polyline off z = 0 (an
@@ -50,7 +51,7 @@ std::expected<brivok_geom::Spline, std::string_view> polyline_spline(const brivo
 std::expected<std::size_t, EngineError> convert_objects(Session& session, const std::vector<Handle>& handles,
                                                         const FitOptions& opts);
 // {object: handle | true, handles?, handle?, fit options} -> {"handles"}: every object or none.
-std::expected<Json, EngineError> run_object(Session& session, const Json& params);
+std::expected<kit::Answer, EngineError> run_object(Session& session, const kit::Params& p);
 
 // What one answer to an option question does to the SPLINE machine.
 enum class AskStep : std::uint8_t {

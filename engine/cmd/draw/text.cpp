@@ -8,11 +8,10 @@
 #include "base/ascii.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
+#include "engine/cmd/draw/draw.hpp"
 #include "engine/cmd/draw/msg.hpp"
 #include "engine/cmd/draw/text.hpp"
 #include "engine/cmd/kit/answers.hpp"
-#include "engine/params.hpp"
 #include "engine/session.hpp"
 #include "engine/units.hpp"
 
@@ -24,8 +23,6 @@ namespace ent = brivok_doc::entity;
 using ent::HAlign;
 using ent::VAlign;
 using kit::message;
-
-constexpr std::string_view kTextId = "text";
 
 struct Code {
     std::string_view a;
@@ -84,31 +81,43 @@ ent::Text make_text(const Session& session, Vec2 at, std::string text, double he
     return t;
 }
 
+namespace {
+
+constexpr kit::Param kTextParams[] = {
+    kit::point("at").required(), kit::text("text").required().bare_refusal(), kit::number("height"),
+    kit::number("rotation"),     kit::text("justify"),
+};
+
 // {at, text, height?, rotation? (degrees), justify?} -> {"handle"}
-std::expected<Json, EngineError> run_text(Session& session, const Json& params) {
-    auto at = point_req(kTextId, params, "at");
+std::expected<kit::Answer, EngineError> run_text(Session& session, const kit::Params& p) {
+    auto at = p.point("at");
     if (!at) return std::unexpected(at.error());
-    const Json* text = member(params, "text");
-    if (text == nullptr || !text->is_string()) return std::unexpected(bad(kTextId, msg::kTextRequired));
+    auto value = p.text("text");
+    if (!value) return std::unexpected(value.error());
     if (auto doc = session.doc(); !doc) return std::unexpected(doc.error());
-    double height = text_size(session);
-    if (const Json* h = member(params, "height"); h != nullptr && h->is_number()) height = h->get<double>();
-    if (!std::isfinite(height) || !(height > 0)) return std::unexpected(bad(kTextId, msg::kHeightPositive));
-    const Json* code = member(params, "justify");
-    auto just = justify(code != nullptr && code->is_string() ? code->get_ref<const std::string&>() : "L");
-    if (!just) return std::unexpected(bad(kTextId, msg::kUnknownJustification));
-    const double rotation = f64_or(params, "rotation", 0.0) * units::kRadiansPerDegree;
-    const std::string& value = text->get_ref<const std::string&>();
-    auto h = session.add_entity(make_text(session, *at, value, height, rotation, just->first, just->second));
+    auto given_height = p.opt_number("height");
+    if (!given_height) return std::unexpected(given_height.error());
+    const double height = given_height->value_or(text_size(session));
+    if (!std::isfinite(height) || !(height > 0)) return std::unexpected(p.bad(msg::kHeightPositive));
+    auto code = p.opt_text("justify");
+    if (!code) return std::unexpected(code.error());
+    auto just = justify(code->value_or("L"));
+    if (!just) return std::unexpected(p.bad(msg::kUnknownJustification));
+    auto rotation = p.opt_number("rotation");
+    if (!rotation) return std::unexpected(rotation.error());
+    auto h = session.add_entity(make_text(session, *at, *value, height, rotation->value_or(0.0) * units::kRadiansPerDegree,
+                                          just->first, just->second));
     if (!h) return std::unexpected(h.error());
-    Json out = kit::added(*h);
+    kit::Answer out = kit::Answer::added(*h);
     // The value is kept as given; the file writers turn its line breaks into spaces, which is said.
-    if (value.find_first_of("\r\n") != std::string::npos) {
+    if (value->find_first_of("\r\n") != std::string::npos) {
         session.echo(std::string(msg::kTextLineBreaks));
-        if (out.is_object()) out["message"] = msg::kTextLineBreaks;
+        out.set("message", msg::kTextLineBreaks);
     }
     return out;
 }
+
+}  // namespace
 
 StepResult TextM::begin(Session& session) {
     auto doc = session.doc();
@@ -209,6 +218,20 @@ StepResult TextM::input(Session& session, const Input& in) {
     return Step::Continue;
 }
 
+namespace {
+
 MachineResult text_machine(Session&) { return std::make_unique<TextM>(); }
+
+}  // namespace
+
+const kit::Register text_commands{
+    kit::Command("text", "Single Line Text", kRowDefaults)
+        .menu({"Draw", "Text", "Single Line Text"})
+        .aliases({"dt", "dtext"})
+        .params("{at, text, height?, rotation? (degrees), justify?: L|C|R|M|TL|TC|TR|ML|MC|MR|BL|BC|BR}")
+        .schema(kTextParams)
+        .machine(&text_machine)
+        .run(&run_text),
+};
 
 }  // namespace brivok_engine::cmd::draw

@@ -43,6 +43,5 @@ private:
     bool justifying_ = false;
 };
 
-MachineResult text_machine(Session& session);
 
 }  // namespace brivok_engine::cmd::draw

@@ -9,17 +9,16 @@
 #include "base/ascii.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
+#include "engine/cmd/draw/draw.hpp"
 #include "engine/cmd/draw/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/curves.hpp"
+#include "engine/cmd/kit/one_handle.hpp"
 #include "engine/cmd/kit/msg.hpp"
 #include "engine/cmd/kit/object_edit.hpp"
 #include "engine/command.hpp"
 #include "engine/interactive.hpp"
-#include "engine/params.hpp"
 #include "engine/session.hpp"
-#include "engine/sysvar.hpp"
 #include "geom/polyline.hpp"
 
 namespace brivok_engine::cmd::draw2 {
@@ -32,7 +31,6 @@ using brivok_geom::PolyVertex;
 using kit::message;
 using Type = ent::EntityKind::Type;
 
-constexpr std::string_view kWipeoutId = "wipeout";
 constexpr std::size_t kMaxWipeoutPoints = 20000;
 
 bool encloses_area(const std::vector<Vec2>& points) {
@@ -40,14 +38,6 @@ bool encloses_area(const std::vector<Vec2>& points) {
 }
 
 // The frame mode a text names: 0 off, 1 on, 2 displayed but not plotted.
-std::optional<std::int64_t> frame_mode(std::string_view text) {
-    const std::string t = brivok_base::ascii::lower(brivok_base::ascii::trim(text));
-    if (t == "0" || t == "off") return 0;
-    if (t == "1" || t == "on") return 1;
-    if (t == "2" || t == "d" || t == "display" || t == "display but not plot") return 2;
-    return std::nullopt;
-}
-
 std::expected<std::int64_t, EngineError> set_frames(Session& session, std::string_view text) {
     const auto mode = frame_mode(text);
     if (!mode) return std::unexpected(message(msg::kFramesMode));
@@ -88,35 +78,45 @@ std::expected<Handle, EngineError> wipeout_from_polyline(Session& session, Handl
     return *h;
 }
 
-}  // namespace
+// Without frames, the points or the handle are needed: either of the wrong form gets the same
+// refusal as neither.
+constexpr kit::Param kWipeoutParams[] = {
+    kit::points("points").refused_as(msg::kWipeoutSources),
+    kit::value("handle").refused_as(msg::kWipeoutSources),
+    kit::boolean("erase"),
+    kit::text("frames"),
+};
 
 // {points} | {handle, erase?} | {frames: on|off|display} -> {"handle"} or {"WIPEOUTFRAME"}
-std::expected<Json, EngineError> run_wipeout(Session& session, const Json& params) {
-    if (auto frames = str_param(params, "frames")) {
-        auto mode = set_frames(session, *frames);
+std::expected<kit::Answer, EngineError> run_wipeout(Session& session, const kit::Params& p) {
+    auto frames = p.opt_text("frames");
+    if (!frames) return std::unexpected(frames.error());
+    if (*frames) {
+        auto mode = set_frames(session, **frames);
         if (!mode) return std::unexpected(mode.error());
-        Json out = Json::object();
-        out["WIPEOUTFRAME"] = *mode;
+        kit::Answer out = kit::Answer::object();
+        out.set("WIPEOUTFRAME", *mode);
         return out;
     }
-    if (auto h = curves::handle_param(params, "handle")) {
-        const auto erase = opt_bool(kWipeoutId, params, "erase");
+    auto handle = kit::opt_one_handle(p, "handle");
+    if (!handle) return std::unexpected(handle.error());
+    if (*handle) {
+        const auto erase = p.opt_boolean("erase");
         if (!erase) return std::unexpected(erase.error());
-        auto made = wipeout_from_polyline(session, *h, erase->value_or(false));
+        auto made = wipeout_from_polyline(session, **handle, erase->value_or(false));
         if (!made) return std::unexpected(made.error());
-        return kit::added(*made);
+        return kit::Answer::added(*made);
     }
-    auto points = points_param(params, "points");
-    if (!points) return std::unexpected(bad(kWipeoutId, msg::kWipeoutSources));
-    if (points->size() > kMaxWipeoutPoints || !encloses_area(*points)) {
-        return std::unexpected(bad(kWipeoutId, msg::kWipeoutArea));
+    auto points = p.opt_points("points");
+    if (!points) return std::unexpected(points.error());
+    if (!*points) return std::unexpected(p.refuse("points"));
+    if ((*points)->size() > kMaxWipeoutPoints || !encloses_area(**points)) {
+        return std::unexpected(p.bad(msg::kWipeoutArea));
     }
-    auto h = session.add_entity(ent::Wipeout{std::move(*points)});
+    auto h = session.add_entity(ent::Wipeout{std::move(**points)});
     if (!h) return std::unexpected(h.error());
-    return kit::added(*h);
+    return kit::Answer::added(*h);
 }
-
-namespace {
 
 class WipeoutM final : public Interactive {
 public:
@@ -240,34 +240,27 @@ void WipeoutM::preview(const Session&, Vec2 cursor, std::vector<ent::EntityKind>
     out.push_back(std::move(outline));
 }
 
-}  // namespace
-
 MachineResult wipeout_machine(Session&) { return std::make_unique<WipeoutM>(); }
 
-// WIPEOUTFRAME reads 1 (frames drawn) in a drawing that has none yet; it takes 0, 1 or 2, or the
-// mode names the command takes.
-sysvars::TableVar wipeoutframe_variable() {
-    sysvars::TableVar v;
-    v.name = "WIPEOUTFRAME";
-    v.get = [](const Session& session) -> std::optional<Json> {
-        auto doc = session.doc();
-        if (!doc) return std::nullopt;
-        return Json((*doc)->header.i64("WIPEOUTFRAME", 1));
-    };
-    v.set = [](Session& session, const Json& value) -> std::expected<void, EngineError> {
-        std::optional<std::int64_t> mode;
-        if (value.is_string()) {
-            mode = frame_mode(value.get_ref<const std::string&>());
-        } else if (auto n = sysvars::read_unsigned(value, 2)) {
-            mode = static_cast<std::int64_t>(*n);
-        }
-        if (!mode) return std::unexpected(bad("setvar", brivok_engine::msg::invalid_value("WIPEOUTFRAME", "0, 1 or 2 for off, on or display")));
-        auto drawing = session.doc_mut();
-        if (!drawing) return std::unexpected(drawing.error());
-        (*drawing)->header.set_i64("WIPEOUTFRAME", *mode);
-        return {};
-    };
-    return v;
+}  // namespace
+
+std::optional<std::int64_t> frame_mode(std::string_view text) {
+    const std::string t = brivok_base::ascii::lower(brivok_base::ascii::trim(text));
+    if (t == "0" || t == "off") return 0;
+    if (t == "1" || t == "on") return 1;
+    if (t == "2" || t == "d" || t == "display" || t == "display but not plot") return 2;
+    return std::nullopt;
 }
+
+const kit::Register wipeout_commands{
+    kit::Command("wipeout", "Wipeout", draw::kRowDefaults)
+        .menu({"Draw", "Wipeout"})
+        .params(
+            "{points: [[x,y],...]} | {handle (closed polyline), erase?: bool} | {frames: "
+            "on|off|display}")
+        .schema(kWipeoutParams)
+        .machine(&wipeout_machine)
+        .run(&run_wipeout),
+};
 
 }  // namespace brivok_engine::cmd::draw2

@@ -12,14 +12,14 @@
 
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
+#include "engine/cmd/draw/draw.hpp"
 #include "engine/cmd/draw/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/curves.hpp"
 #include "engine/cmd/kit/msg.hpp"
+#include "engine/cmd/kit/one_handle.hpp"
 #include "engine/command.hpp"
 #include "engine/interactive.hpp"
-#include "engine/params.hpp"
 #include "engine/range.hpp"
 #include "engine/session.hpp"
 #include "engine/units.hpp"
@@ -33,7 +33,6 @@ namespace msg = draw::msg;
 using Type = ent::EntityKind::Type;
 using kit::message;
 
-constexpr std::string_view kXlineId = "xline";
 
 ent::EntityKind xline(Vec2 base, Vec2 dir) { return ent::EntityKind::of<Type::XLine>({base.to3(), dir.to3()}); }
 
@@ -95,62 +94,81 @@ std::expected<std::pair<Vec2, Vec2>, EngineError> linear_of(const Session& sessi
     return std::unexpected(message(msg::kSelectLineObject));
 }
 
+namespace {
+
+// The row's forms end before the offset ones, where the schema check reads no keys.
+constexpr kit::Param kXlineParams[] = {
+    kit::point("base"),           kit::point("through"),          kit::number("angle"),
+    kit::boolean("hor"),          kit::boolean("ver").unlisted(), kit::point("vertex"),
+    kit::point("start"),          kit::point("end"),              kit::value("handle").described("handle").unlisted(),
+    kit::number("distance").unlisted(), kit::point("side").unlisted(),
+};
+
 // {vertex, start, end} | {handle, through} | {handle, distance, side} | {base, through} |
 // {base, hor|ver: true} | {base, angle} -> {"handle"}
-std::expected<Json, EngineError> run_xline2(Session& session, const Json& params) {
-    if (!params.is_object()) return std::unexpected(bad(kXlineId, msg::kBaseRequired));
-    Vec2 base, dir;
-    const auto vertex = point_param(params, "vertex"), start = point_param(params, "start"),
-               end = point_param(params, "end");
-    const auto handle = curves::handle_param(params, "handle");
-    for (std::string_view key : {"vertex", "start", "end", "base", "through"}) {
-        if (auto p = point_param(params, key); p && !range::within(*p)) {
-            return std::unexpected(bad(kXlineId, range::msg::beyond(key)));
-        }
+std::expected<kit::Answer, EngineError> run_xline(Session& session, const kit::Params& p) {
+    std::optional<Vec2> pts[5];
+    constexpr std::string_view kPointKeys[] = {"vertex", "start", "end", "base", "through"};
+    for (std::size_t i = 0; i < 5; ++i) {
+        auto v = p.opt_point(kPointKeys[i]);
+        if (!v) return std::unexpected(v.error());
+        pts[i] = *v;
     }
+    const auto& [vertex, start, end, b, through] = pts;
+    auto handle = kit::opt_one_handle(p, "handle");
+    if (!handle) return std::unexpected(handle.error());
+    Vec2 base, dir;
     if (vertex && start && end) {
         auto d = bisect_dir(*vertex, *start, *end);
-        if (!d) return std::unexpected(bad(kXlineId, msg::kDegenerateAngle));
+        if (!d) return std::unexpected(p.bad(msg::kDegenerateAngle));
         base = *vertex;
         dir = *d;
-    } else if (handle) {
-        auto line = linear_of(session, *handle, std::nullopt);
+    } else if (*handle) {
+        auto line = linear_of(session, **handle, std::nullopt);
         if (!line) return std::unexpected(line.error());
         const auto [o, f] = *line;
-        if (auto through = point_param(params, "through")) {
+        if (through) {
             base = *through;
         } else {
-            auto distance = f64_req(kXlineId, params, "distance");
+            auto distance = p.opt_number("distance");
             if (!distance) return std::unexpected(distance.error());
-            if (!(std::fabs(*distance) <= range::kMaxCoordinate)) {
-                return std::unexpected(bad(kXlineId, range::msg::size_beyond("distance")));
+            if (!*distance) return std::unexpected(p.missing("distance"));
+            if (!(std::fabs(**distance) <= range::kMaxCoordinate)) {
+                return std::unexpected(p.bad(range::msg::size_beyond("distance")));
             }
-            auto side = point_req(kXlineId, params, "side");
+            auto side = p.opt_point("side");
             if (!side) return std::unexpected(side.error());
-            base = offset_base(o, f, *distance, *side);
+            if (!*side) return std::unexpected(p.missing("side"));
+            base = offset_base(o, f, **distance, **side);
         }
         dir = f;
     } else {
-        const auto b = point_param(params, "base"), through = point_param(params, "through");
-        if (!b && !through) return std::unexpected(bad(kXlineId, msg::kBaseRequired));
+        if (!b && !through) return std::unexpected(p.bad(msg::kBaseRequired));
         base = b ? *b : *through;
-        if (bool_or(params, "hor", false)) {
+        auto hor = p.opt_boolean("hor");
+        if (!hor) return std::unexpected(hor.error());
+        auto ver = p.opt_boolean("ver");
+        if (!ver) return std::unexpected(ver.error());
+        if (hor->value_or(false)) {
             dir = {1, 0};
-        } else if (bool_or(params, "ver", false)) {
+        } else if (ver->value_or(false)) {
             dir = {0, 1};
         } else if (b && through) {
             dir = *through - *b;
         } else {
-            auto angle = f64_req(kXlineId, params, "angle");
+            auto angle = p.opt_number("angle");
             if (!angle) return std::unexpected(angle.error());
-            dir = Vec2::from_angle(*angle * units::kRadiansPerDegree);
+            if (!*angle) return std::unexpected(p.missing("angle"));
+            dir = Vec2::from_angle(**angle * units::kRadiansPerDegree);
         }
-        if (dir.len() < 1e-12) return std::unexpected(bad(kXlineId, msg::kThroughEqualsBase));
+        if (dir.len() < 1e-12) return std::unexpected(p.bad(msg::kThroughEqualsBase));
     }
     auto h = add_xline(session, base, dir);
     if (!h) return std::unexpected(h.error());
-    return kit::added(*h);
+    return kit::Answer::added(*h);
 }
+
+}  // namespace
 
 namespace {
 
@@ -385,8 +403,20 @@ void XlineM2::preview(const Session&, Vec2 c, std::vector<ent::EntityKind>& out)
     }
 }
 
+MachineResult xline_machine(Session&) { return std::make_unique<XlineM2>(); }
+
 }  // namespace
 
-MachineResult xline_machine(Session&) { return std::make_unique<XlineM2>(); }
+const kit::Register xline_commands{
+    kit::Command("xline", "Construction Line", draw::kRowDefaults)
+        .menu({"Draw", "Construction Line"})
+        .aliases({"xl"})
+        .params(
+            "{base, through} | {base, angle (degrees)} | {base, hor|ver: true} | {vertex, start, end} (bisect) | "
+            "{handle, distance, side} | {handle, through} (offset)")
+        .schema(kXlineParams)
+        .machine(&xline_machine)
+        .run(&run_xline),
+};
 
 }  // namespace brivok_engine::cmd::draw2

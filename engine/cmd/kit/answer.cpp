@@ -109,6 +109,15 @@ Answer& Answer::set_null(std::string_view key) {
 
 // ---- m309g ----
 
+// ---- m309d ----
+
+Answer& Answer::set(std::string_view key, std::span<const std::string> v) {
+    Json list = Json::array();
+    for (const std::string& t : v) list.push_back(t);
+    value_->at(key) = std::move(list);
+    return *this;
+}
+
 void Answer::write_whole(Writer writer, const void* record) {
     brivok_doc::json::ValueSink sink;
     writer(sink, record);

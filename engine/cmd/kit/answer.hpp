@@ -81,7 +81,10 @@ public:
     // ({"arc": null}).
     Answer& set_null(std::string_view key);
 
-public:
+    // ---- m309d ----
+    // A list of texts as an array of strings.
+    Answer& set(std::string_view key, std::span<const std::string> v);
+
     // ---- m309g ----
     // The answer that is the record itself, written through its serialize(Sink&, ...) overload
     // (a settings record answered whole); members set afterwards join it when it is an object.

@@ -49,6 +49,8 @@ std::string total(std::size_t total) { return fmt::format("{} total", total); }
 
 std::string found(std::size_t found, std::size_t total) { return fmt::format("{} found, {} total", found, total); }
 
+// ---- m309d ----
+
 }  // namespace brivok_engine::cmd::kit::msg
 
 // ---- m309l ----

@@ -79,4 +79,15 @@ std::string builtin_pattern_kept(std::string_view name);
 // "more than {cap} user patterns; {name} not loaded"
 std::string pattern_store_full(std::size_t cap, std::string_view name);
 
+// ---- m309d ----
+// ---- the isocircle and the isometric planes (engine/cmd/kit/isocircle.hpp) ----
+inline constexpr std::string_view kIsodraftPlane = "`plane` is left, top, right or orthographic";
+inline constexpr std::string_view kIsocircleRequired = "`isocircle` is required";
+inline constexpr std::string_view kIsocirclePlane = "an isocircle's `plane` is left, top or right";
+inline constexpr std::string_view kIsocircleSize = "the isocircle needs a finite center and a positive radius";
+inline constexpr std::string_view kIsocircleNeedsDistance = "Requires a distance.";
+inline constexpr std::string_view kIsocircleCenter = "Specify center of isocircle";
+inline constexpr std::string_view kIsocircleRadius = "Specify radius of isocircle";
+inline constexpr std::string_view kIsocircleDiameter = "Specify diameter of isocircle";
+
 }  // namespace brivok_engine::cmd::kit::msg

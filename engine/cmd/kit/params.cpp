@@ -102,6 +102,7 @@ EngineError Params::refuse(std::string_view key) const {
 
 EngineError Params::refused(const Param& p) const {
     if (p.bare) return bad(msg::required_bare(p.key));
+    if (!p.refusal.empty()) return bad(p.refusal);
     if (!p.must.empty()) return bad(msg::must_be(p.key, p.must));
     switch (p.shape) {
         case Shape::Word: {
@@ -193,7 +194,7 @@ using Unfit = std::unexpected<std::string>;
 std::expected<Vec2, std::string> fit_point(const Param& p, const Json& v) {
     auto pt = point_value(v);
     if (!pt) return Unfit("");
-    if (!range::within(*pt)) return Unfit(range::msg::beyond(p.key));
+    if (!p.any_range && !range::within(*pt)) return Unfit(range::msg::beyond(p.key));
     return *pt;
 }
 

@@ -81,6 +81,20 @@ struct Param {
     constexpr Param must_be(std::string_view rule) const { return with([rule](Param& p) { p.must = rule; }); }
     constexpr Param bare_refusal() const { return with([](Param& p) { p.bare = true; }); }
 
+    // ---- m309d ----
+    // The row's text shows the key without "?" though the command gives it a default (the text
+    // is kept as it is): the schema check takes the optional entry for the key as listed.
+    bool listed_required = false;
+    constexpr Param defaulted() const { return with([](Param& p) { p.listed_required = true; }); }
+    // Points beyond the range of a drawing are taken as they are, for a command whose guard on
+    // what it makes refuses them in its own words (LINE, POINT).
+    bool any_range = false;
+    constexpr Param unbounded() const { return with([](Param& p) { p.any_range = true; }); }
+    // Every refusal of the entry is this whole text, as a test checks it: `line`'s "`points`
+    // [[x,y],...] (2 or more) is required" (a point beyond the drawing's range keeps its own).
+    std::string_view refusal{};
+    constexpr Param refused_as(std::string_view text) const { return with([text](Param& p) { p.refusal = text; }); }
+
 private:
     template <class F>
     constexpr Param with(F f) const {

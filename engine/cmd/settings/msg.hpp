@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/cmd/kit/msg.hpp"
+
 namespace brivok_engine::cmd::settings::msg {
 
 // "<{name} on>" or "<{name} off>"
@@ -22,17 +24,11 @@ std::string unknown_variable(std::string_view name);
 std::string read_only_value(std::string_view name, std::string_view value);
 
 // ---- isometric drafting ----
-inline constexpr std::string_view kIsodraftPlane = "`plane` is left, top, right or orthographic";
+// Shared with the isocircle (engine/cmd/kit/isocircle.hpp).
+inline constexpr std::string_view kIsodraftPlane = kit::msg::kIsodraftPlane;
 inline constexpr std::string_view kIsoplanePlane = "`plane` is left, top or right";
-inline constexpr std::string_view kIsocircleRequired = "`isocircle` is required";
-inline constexpr std::string_view kIsocirclePlane = "an isocircle's `plane` is left, top or right";
-inline constexpr std::string_view kIsocircleSize = "the isocircle needs a finite center and a positive radius";
-inline constexpr std::string_view kRequiresDistance = "Requires a distance.";
 inline constexpr std::string_view kDraftingMode = "Drafting mode?";
 inline constexpr std::string_view kIsometricPlane = "Isometric plane?";
-inline constexpr std::string_view kIsocircleCenter = "Specify center of isocircle";
-inline constexpr std::string_view kIsocircleRadius = "Specify radius of isocircle";
-inline constexpr std::string_view kIsocircleDiameter = "Specify diameter of isocircle";
 // "<Isodraft {Plane}>" or "<Isodraft off>"
 std::string isodraft(std::string_view plane, bool on);
 // "<Isoplane {Plane}>"

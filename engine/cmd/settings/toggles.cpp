@@ -1,103 +1,95 @@
-// The drafting toggles, OSNAP and DSETTINGS.
-#include <algorithm>
-#include <cmath>
-#include <numbers>
-
-#include "base/ascii.hpp"
-#include "doc/json.hpp"
+// The drafting toggles (ORTHO, GRID, SNAP, POLAR, ...): each flips one boolean setting of the
+// session, or sets it from `on`.
+#include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/settings/msg.hpp"
-#include "engine/cmd/settings/settings.hpp"
-#include "engine/params.hpp"
 #include "engine/session.hpp"
-#include "engine/sysvar.hpp"
 
 namespace brivok_engine::cmd::settings {
 
 namespace {
 
-// Whether the parameters give nothing to act on: OSNAP then flips, like a toggle.
-bool empty_params(const Json& params) { return !params.is_object() || params.empty(); }
+constexpr kit::Param kToggleParams[] = {kit::boolean("on")};
+constexpr std::string_view kToggleText = "{on?: bool}";
 
-// A point whose components pass `ok`, else none (ignored without a message).
-template <class Ok>
-std::optional<Vec2> unit_param(const Json& params, std::string_view key, Ok ok) {
-    const Json* v = member(params, key);
-    if (v == nullptr) return std::nullopt;
-    auto p = point_value(*v);
-    if (!p || !ok(p->x) || !ok(p->y)) return std::nullopt;
-    return p;
+// {on?: bool} -> {"on", "message"}, the message "<{name} on>" / "<{name} off>". Advances the
+// active document's change counter.
+template <bool Settings::*Field, const std::string_view* Name>
+std::expected<kit::Answer, EngineError> run_toggle(Session& session, const kit::Params& p) {
+    auto on = p.opt_boolean("on");
+    if (!on) return std::unexpected(on.error());
+    bool& value = session.settings().*Field;
+    value = on->value_or(!value);
+    session.touch();
+    kit::Answer a = kit::Answer::object();
+    a.set("on", value).set("message", msg::toggled(*Name, value));
+    return a;
 }
+
+// The names the messages show.
+constexpr std::string_view kOrthoName = "Ortho";
+constexpr std::string_view kGridName = "Grid";
+constexpr std::string_view kSnapName = "Snap";
+constexpr std::string_view kPolarName = "Polar";
+constexpr std::string_view kObjectSnapTrackingName = "Object Snap Tracking";
+constexpr std::string_view kDynamicInputName = "Dynamic Input";
+constexpr std::string_view kLineweightName = "Lineweight";
+constexpr std::string_view kTransparencyName = "Transparency";
+constexpr std::string_view kQuickPropertiesName = "Quick Properties";
+constexpr std::string_view kSelectionCyclingName = "Selection Cycling";
+
+constexpr kit::Defaults kToggleDefaults{.transparent = true};
 
 }  // namespace
 
-std::expected<Json, EngineError> toggle(Session& session, const Json& params, bool Settings::*field,
-                                        std::string_view name) {
-    bool& value = session.settings().*field;
-    const Json* on = member(params, "on");
-    value = on != nullptr && on->is_boolean() ? on->get<bool>() : !value;
-    session.touch();
-    return Json{{"on", value}, {"message", msg::toggled(name, value)}};
-}
-
-std::expected<Json, EngineError> run_osnap(Session& session, const Json& params) {
-    std::uint32_t& osmode = session.settings().osmode;
-    if (empty_params(params)) {
-        osmode ^= kSnapsOff;
-    } else {
-        const Json* given = member(params, "osmode");
-        const Json* modes = member(params, "modes");
-        if (auto n = u64_param(params, "osmode")) osmode = static_cast<std::uint32_t>(*n & 32767u);
-        if (modes != nullptr && modes->is_array()) {
-            std::uint32_t bits = 0;
-            for (const Json& m : *modes) {
-                if (!m.is_string()) continue;
-                const std::string word = brivok_base::ascii::lower(m.get_ref<const std::string&>());
-                if (word.size() < 3) continue;
-                for (const SnapMode& row : kSnapModes) {
-                    if (word.compare(0, 3, row.key) == 0) bits |= row.bit;
-                }
-            }
-            osmode = bits;
-        }
-        if (given == nullptr && modes == nullptr) {
-            const Json* on = member(params, "on");
-            if (on != nullptr && on->is_boolean()) {
-                osmode = on->get<bool>() ? osmode & ~kSnapsOff : osmode | kSnapsOff;
-            } else {
-                osmode ^= kSnapsOff;
-            }
-        }
-    }
-    session.touch();
-    const bool on = (osmode & kSnapsOff) == 0;
-    Json names = Json::array();
-    for (const SnapMode& row : kSnapModes) {
-        if ((osmode & row.bit) != 0) names.push_back(row.name);
-    }
-    return Json{{"on", on}, {"osmode", osmode}, {"modes", std::move(names)},
-                {"message", msg::toggled("Osnap", on)}};
-}
-
-std::expected<Json, EngineError> run_dsettings(Session& session, const Json& params) {
-    if (auto p = unit_param(params, "snapunit", [](double v) { return v > 0; })) {
-        if (auto r = sysvars::set(session, "SNAPUNIT", Json::array({p->x, p->y})); !r) {
-            return std::unexpected(r.error());
-        }
-    }
-    if (auto p = unit_param(params, "gridunit", [](double v) { return v >= 0; })) {
-        if (auto r = sysvars::set(session, "GRIDUNIT", Json::array({p->x, p->y})); !r) {
-            return std::unexpected(r.error());
-        }
-    }
-    if (const Json* a = member(params, "polarang"); a != nullptr && a->is_number()) {
-        const double degrees = a->get<double>();
-        if (std::isfinite(degrees) && degrees > 0) session.settings().polarang = degrees * std::numbers::pi / 180.0;
-    }
-    if (auto major = u64_param(params, "gridmajor")) {
-        session.settings().gridmajor = static_cast<std::uint32_t>(std::clamp<std::uint64_t>(*major, 1, 100));
-    }
-    session.touch();
-    return brivok_doc::json::to_value(session.drafting_settings());
-}
+const kit::Register toggles_commands{
+    kit::Command("ortho", "Ortho Mode", kToggleDefaults)
+        .shortcut("F8")
+        .params(kToggleText)
+        .schema(kToggleParams)
+        .run(&run_toggle<&Settings::orthomode, &kOrthoName>),
+    kit::Command("grid", "Grid Display", kToggleDefaults)
+        .shortcut("F7")
+        .params(kToggleText)
+        .schema(kToggleParams)
+        .run(&run_toggle<&Settings::gridmode, &kGridName>),
+    kit::Command("snap", "Snap Mode", kToggleDefaults)
+        .shortcut("F9")
+        .params(kToggleText)
+        .schema(kToggleParams)
+        .run(&run_toggle<&Settings::snapmode, &kSnapName>),
+    kit::Command("polar", "Polar Tracking", kToggleDefaults)
+        .shortcut("F10")
+        .params(kToggleText)
+        .schema(kToggleParams)
+        .run(&run_toggle<&Settings::polarmode, &kPolarName>),
+    kit::Command("otrack", "Object Snap Tracking", kToggleDefaults)
+        .shortcut("F11")
+        .params(kToggleText)
+        .schema(kToggleParams)
+        .run(&run_toggle<&Settings::otrack, &kObjectSnapTrackingName>),
+    kit::Command("dynmode", "Dynamic Input", kToggleDefaults)
+        .shortcut("F12")
+        .params(kToggleText)
+        .schema(kToggleParams)
+        .run(&run_toggle<&Settings::dynmode, &kDynamicInputName>),
+    kit::Command("lwdisplay", "Show/Hide Lineweight", kToggleDefaults)
+        .params(kToggleText)
+        .schema(kToggleParams)
+        .run(&run_toggle<&Settings::lwdisplay, &kLineweightName>),
+    kit::Command("transparencydisplay", "Show/Hide Transparency", kToggleDefaults)
+        .params(kToggleText)
+        .schema(kToggleParams)
+        .transparent(false)
+        .run(&run_toggle<&Settings::transparency_display, &kTransparencyName>),
+    kit::Command("qpmode", "Quick Properties", kToggleDefaults)
+        .params(kToggleText)
+        .schema(kToggleParams)
+        .run(&run_toggle<&Settings::qpmode, &kQuickPropertiesName>),
+    kit::Command("selectioncycling", "Selection Cycling", kToggleDefaults)
+        .params(kToggleText)
+        .schema(kToggleParams)
+        .transparent(false)
+        .run(&run_toggle<&Settings::selection_cycling, &kSelectionCyclingName>),
+};
 
 }  // namespace brivok_engine::cmd::settings

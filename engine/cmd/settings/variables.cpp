@@ -7,6 +7,7 @@
 #include "doc/json.hpp"
 #include "engine/cmd/settings/msg.hpp"
 #include "engine/cmd/settings/settings.hpp"
+#include "engine/command.hpp"
 #include "engine/interactive.hpp"
 #include "engine/params.hpp"
 #include "engine/session.hpp"

@@ -1,4 +1,5 @@
-// ARRAYEDIT and ARRAYCLOSE: the JSON faces.
+// ARRAYEDIT: the JSON face. Its `replace` and `source` options are nested objects and its
+// parameters are applied by the reader of edit/params.cpp, so it stays a command on JSON.
 #include "base/ascii.hpp"
 #include "doc/drawing.hpp"
 #include "doc/json.hpp"
@@ -115,13 +116,6 @@ std::expected<Json, EngineError> run_arrayedit(Session& session, const Json& par
     for (Handle c : *copies) list.push_back(c.hex());
     out["source"] = std::move(list);
     return out;
-}
-
-std::expected<Json, EngineError> run_arrayclose(Session& session, const Json& params) {
-    // A wrong value is refused: taken as absent it would save the edits.
-    const auto save = opt_bool("arrayclose", params, "save");
-    if (!save) return std::unexpected(save.error());
-    return close_source(session, save->value_or(true));
 }
 
 }  // namespace brivok_engine::cmd::array::edit

@@ -80,7 +80,7 @@ std::optional<EngineError> refuse_while_editing(const Session& session);
 // Places copies of the source objects at the item, selects them and marks the edit open.
 std::expected<std::vector<Handle>, EngineError> open_source(Session& session, Handle array, Triple item);
 // Ends the open edit: saves the edited objects as the new source, or discards them.
-std::expected<Json, EngineError> close_source(Session& session, bool save);
+std::expected<bool, EngineError> close_source(Session& session, bool save);
 // A new block of copies of the objects, based at the drawing point, in the array's coordinates.
 std::expected<std::string, EngineError> block_from(Session& session, Handle array, std::span<const Handle> objects,
                                                    brivok_geom::Vec2 base);
@@ -92,6 +92,5 @@ void track_edit(Session& session, const std::shared_ptr<const brivok_doc::Drawin
 std::optional<Triple> item_param(const Json& value);
 
 std::expected<Json, EngineError> run_arrayedit(Session& session, const Json& params);
-std::expected<Json, EngineError> run_arrayclose(Session& session, const Json& params);
 
 }  // namespace brivok_engine::cmd::array::edit

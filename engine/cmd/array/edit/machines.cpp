@@ -7,7 +7,6 @@
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/extents.hpp"
-#include "doc/json.hpp"
 #include "doc/tables/block.hpp"
 #include "engine/cmd/array/array.hpp"
 #include "engine/cmd/array/edit/angles.hpp"

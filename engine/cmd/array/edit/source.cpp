@@ -8,7 +8,6 @@
 
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
 #include "doc/tables/block.hpp"
 #include "engine/cmd/array/array.hpp"
 #include "engine/cmd/array/edit/edit.hpp"
@@ -38,7 +37,7 @@ brivok_doc::Space space_or_model(const brivok_doc::Drawing& d, Handle h) {
 std::optional<EngineError> too_deep(const brivok_doc::Drawing& d, std::span<const ent::Entity> copies) {
     std::map<std::string, std::uint64_t> memo;
     if (nesting(d, copies, memo, 0) > kMaxObjectNesting) {
-        return kit::message(fmt::format(fmt::runtime(msg::kTooDeep), kMaxNesting));
+        return kit::message(array::msg::too_deep(kMaxNesting));
     }
     return std::nullopt;
 }
@@ -123,7 +122,7 @@ std::expected<std::vector<Handle>, EngineError> open_source(Session& session, Ha
     return copies;
 }
 
-std::expected<Json, EngineError> close_source(Session& session, bool save) {
+std::expected<bool, EngineError> close_source(Session& session, bool save) {
     std::string block_name;
     SourceEdit record;
     std::vector<Handle> edited;
@@ -170,11 +169,11 @@ std::expected<Json, EngineError> close_source(Session& session, bool save) {
         for (Handle h : edited) (*w)->remove_entity(h);
         session.set_selection({});
         session.echo(msg::kDiscarded);
-        return Json{{"saved", false}};
+        return false;
     }
     if (!present) {
         session.echo(msg::kArrayGone);
-        return Json{{"saved", false}};
+        return false;
     }
     auto found = array_of(**w, record.array);
     if (!found) return std::unexpected(found.error());
@@ -194,7 +193,7 @@ std::expected<Json, EngineError> close_source(Session& session, bool save) {
     params.source = *name;
     if (auto e = rebuild(session, record.array, std::move(params))) return std::unexpected(*e);
     session.set_selection({});
-    return Json{{"saved", true}};
+    return true;
 }
 
 std::expected<std::string, EngineError> block_from(Session& session, Handle array, std::span<const Handle> objects,

@@ -15,14 +15,14 @@
 #include "base/ascii.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
+#include "engine/cmd/draw/draw.hpp"
 #include "engine/cmd/draw/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/curves.hpp"
 #include "engine/cmd/kit/msg.hpp"
+#include "engine/cmd/kit/one_handle.hpp"
 #include "engine/command.hpp"
 #include "engine/interactive.hpp"
-#include "engine/params.hpp"
 #include "engine/session.hpp"
 #include "geom/intersect.hpp"
 #include "geom/num.hpp"
@@ -318,47 +318,69 @@ namespace {
 using mline::Tool;
 namespace msg = draw::msg;
 
-std::expected<Handle, EngineError> handle_req(const Json& params, std::string_view key) {
-    if (auto h = curves::handle_param(params, key)) return *h;
-    return std::unexpected(bad(mline::kMleditId, fmt::format(fmt::runtime(msg::kMlineHandle), key)));
+constexpr kit::Param kMleditParams[] = {
+    kit::text("tool").required().refused_as(msg::kToolParam),
+    kit::value("first").described("multiline handle"),
+    kit::point("p1"),
+    kit::value("second").described("multiline handle"),
+    kit::point("p2"),
+    kit::value("handle").described("multiline handle"),
+    kit::point("point"),
+};
+
+// The multiline under the key, which the tool needs.
+std::expected<Handle, EngineError> handle_req(const kit::Params& p, std::string_view key) {
+    auto h = kit::opt_one_handle(p, key);
+    if (!h) return std::unexpected(h.error());
+    if (!*h) return std::unexpected(p.missing(key));
+    return **h;
 }
 
-}  // namespace
+// The point under the key, which the tool needs.
+std::expected<Vec2, EngineError> point_req(const kit::Params& p, std::string_view key) {
+    auto v = p.opt_point(key);
+    if (!v) return std::unexpected(v.error());
+    if (!*v) return std::unexpected(p.missing(key));
+    return **v;
+}
 
 // {tool, first, p1, second, p2} | {tool, handle, point} | {tool, handle, p1, p2} -> null
-std::expected<Json, EngineError> run_mledit(Session& session, const Json& params) {
-    const auto text = str_param(params, "tool");
-    const auto tool = text ? mline::tool_of(*text) : std::nullopt;
-    if (!tool) return std::unexpected(bad(mline::kMleditId, msg::kToolParam));
+std::expected<kit::Answer, EngineError> run_mledit(Session& session, const kit::Params& p) {
+    const auto text = p.text("tool");
+    if (!text) return std::unexpected(text.error());
+    const auto tool = mline::tool_of(*text);
+    if (!tool) return std::unexpected(p.refuse("tool"));
     std::expected<void, EngineError> done;
     if (mline::is_pair(*tool)) {
-        auto h1 = handle_req(params, "first");
+        auto h1 = handle_req(p, "first");
         if (!h1) return std::unexpected(h1.error());
-        auto p1 = point_req(mline::kMleditId, params, "p1");
+        auto p1 = point_req(p, "p1");
         if (!p1) return std::unexpected(p1.error());
-        auto h2 = handle_req(params, "second");
+        auto h2 = handle_req(p, "second");
         if (!h2) return std::unexpected(h2.error());
-        auto p2 = point_req(mline::kMleditId, params, "p2");
+        auto p2 = point_req(p, "p2");
         if (!p2) return std::unexpected(p2.error());
         done = mline::mledit_pair(session, *tool, *h1, *p1, *h2, *p2);
     } else if (!mline::is_cut(*tool)) {
-        auto h = handle_req(params, "handle");
+        auto h = handle_req(p, "handle");
         if (!h) return std::unexpected(h.error());
-        auto p = point_req(mline::kMleditId, params, "point");
-        if (!p) return std::unexpected(p.error());
-        done = mline::mledit_vertex(session, *tool, *h, *p);
+        auto pt = point_req(p, "point");
+        if (!pt) return std::unexpected(pt.error());
+        done = mline::mledit_vertex(session, *tool, *h, *pt);
     } else {
-        auto h = handle_req(params, "handle");
+        auto h = handle_req(p, "handle");
         if (!h) return std::unexpected(h.error());
-        auto p1 = point_req(mline::kMleditId, params, "p1");
+        auto p1 = point_req(p, "p1");
         if (!p1) return std::unexpected(p1.error());
-        auto p2 = point_req(mline::kMleditId, params, "p2");
+        auto p2 = point_req(p, "p2");
         if (!p2) return std::unexpected(p2.error());
         done = mline::mledit_cut(session, *tool, *h, *p1, *p2);
     }
     if (!done) return std::unexpected(done.error());
-    return Json();
+    return kit::Answer();
 }
+
+}  // namespace
 
 namespace {
 
@@ -446,8 +468,21 @@ StepResult MleditM::input(Session& session, const Input& in) {
     }
 }
 
+MachineResult mledit_machine(Session&) { return std::make_unique<MleditM>(); }
+
 }  // namespace
 
-MachineResult mledit_machine(Session&) { return std::make_unique<MleditM>(); }
+const kit::Register mledit_commands{
+    kit::Command("mledit", "Multiline...", draw::kRowDefaults)
+        .menu({"Modify", "Object", "Multiline..."})
+        .aliases({"-mledit"})
+        .params(
+            "{tool: cc|oc|mc|ct|ot|cj, first, p1, second, p2} | {tool: av|dv, handle, point} | "
+            "{tool: cs|ca|wa, handle, p1, p2} (handles of multilines; points pick segments and "
+            "sides)")
+        .schema(kMleditParams)
+        .machine(&mledit_machine)
+        .run(&run_mledit),
+};
 
 }  // namespace brivok_engine::cmd::draw2

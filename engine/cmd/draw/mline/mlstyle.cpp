@@ -48,8 +48,8 @@ constexpr std::string_view kStandard = "STANDARD";
 EngineError refused(std::string_view text) { return bad(kMlstyleId, text); }
 
 // A message naming a style; a name read from a file may hold anything, so it is shown quoted.
-EngineError said(std::string_view pattern, std::string_view name) {
-    return message(fmt::format(fmt::runtime(pattern), brivok_base::quote::text(name)));
+EngineError said(fmt::format_string<std::string> pattern, std::string_view name) {
+    return message(fmt::format(pattern, brivok_base::quote::text(name)));
 }
 
 // Names reach here trimmed and not empty.
@@ -65,7 +65,7 @@ std::string shown(const Json& v) { return brivok_base::quote::text(v.dump()); }
 std::expected<std::vector<MLineElement>, EngineError> elements_param(const Json& list) {
     if (!list.is_array()) return std::unexpected(refused(msg::kElementsArray));
     if (list.empty() || list.size() > kMaxElements) {
-        return std::unexpected(refused(fmt::format(fmt::runtime(msg::kElementCount), kMaxElements)));
+        return std::unexpected(refused(fmt::format(msg::kElementCount, kMaxElements)));
     }
     std::vector<MLineElement> out;
     for (const Json& item : list) {
@@ -76,7 +76,7 @@ std::expected<std::vector<MLineElement>, EngineError> elements_param(const Json&
         if (!std::isfinite(e.offset) || std::fabs(e.offset) >= 1e12) return std::unexpected(refused(msg::kElementOffset));
         if (const Json* c = member(item, "color"); c != nullptr && !c->is_null()) {
             const auto color = color_value(*c);
-            if (!color) return std::unexpected(refused(fmt::format(fmt::runtime(msg::kUnknownColour), shown(*c))));
+            if (!color) return std::unexpected(refused(fmt::format(msg::kUnknownColour, shown(*c))));
             e.color = *color;
         }
         if (const Json* lt = member(item, "linetype"); lt != nullptr && lt->is_string()) {
@@ -175,7 +175,7 @@ std::expected<Json, EngineError> create_or_edit(Session& session, const Json& pa
             }
         } else {
             const auto color = color_value(*fill);
-            if (!color) return std::unexpected(refused(fmt::format(fmt::runtime(msg::kUnknownFill), shown(*fill))));
+            if (!color) return std::unexpected(refused(fmt::format(msg::kUnknownFill, shown(*fill))));
             style.fill = *color;
         }
     }
@@ -252,7 +252,7 @@ std::optional<Color> color_value(const Json& value) {
 std::expected<MLineCaps, EngineError> caps_param(const Json& params, std::string_view key, MLineCaps start) {
     const Json* v = member(params, key);
     if (v == nullptr || v->is_null()) return start;
-    if (!v->is_object()) return std::unexpected(refused(fmt::format(fmt::runtime(msg::kMustBeObject), key)));
+    if (!v->is_object()) return std::unexpected(refused(fmt::format(msg::kMustBeObject, key)));
     auto flag = [&](std::string_view k, bool& out) {
         if (const Json* b = member(*v, k); b != nullptr && b->is_boolean()) out = b->get<bool>();
     };

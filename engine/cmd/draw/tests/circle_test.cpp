@@ -43,8 +43,6 @@ TEST(CircleJson, Forms) {
         {"circle", R"({"center":[0,0],"radius":2,"diameter":10})", {0, 0}, 2},
         {"circle", R"({"center":[0,0],"diameter":3})", {0, 0}, 1.5},
         {"circle", R"({"center":[0,0],"radius":null,"diameter":4})", {0, 0}, 2},
-        {"circle", R"({"p1":[0,0],"p2":[4,0],"p3":"x"})", {2, 0}, 2},
-        {"circle", R"({"center":"bad","p1":[0,0],"p2":[2,0]})", {1, 0}, 1},
         {"circle", R"({"p1":[1,0],"p2":[0,1],"p3":[-1,0]})", {0, 0}, 1},
         {"circle.cd", R"({"center":[1,1],"diameter":-4})", {1, 1}, 2},
         // The members, not the id, choose the construction.
@@ -78,7 +76,10 @@ TEST(CircleJson, Refusals) {
         {"circle", R"({"center":[0,0]})", "`radius` or `diameter` is required"},
         {"circle", R"({"p1":[0,0],"p2":[1,1],"p3":[2,2]})", "points are collinear"},
         {"circle", R"({"p1":[1,1],"p2":[1,1]})", "radius must be positive"},
-        {"circle", R"({"center":"bad","radius":1})", "give {center, radius} or {p1, p2[, p3]}"},
+        // A point of the wrong form is refused, not passed over for another form.
+        {"circle", R"({"center":"bad","radius":1})", "`center` ([x, y]) is required"},
+        {"circle", R"({"center":"bad","p1":[0,0],"p2":[2,0]})", "`center` ([x, y]) is required"},
+        {"circle", R"({"p1":[0,0],"p2":[4,0],"p3":"x"})", "`p3` ([x, y]) is required"},
         {"circle", R"({})", "give {center, radius} or {p1, p2[, p3]}"},
         {"circle.cd", R"({"center":[1,1],"radius":2})", "give {center, diameter}, {p1, p2} or {p1, p2, p3}"},
         {"circle.cd", R"({"center":[1,1],"diameter":0})", "radius must be positive"},

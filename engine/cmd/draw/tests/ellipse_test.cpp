@@ -38,7 +38,6 @@ TEST(EllipseJson, Forms) {
         // ELLIPSE stores start and end as parameters.
         {"ellipse", R"({"center":[0,0],"major":[2,0],"ratio":0.5,"start":90,"end":180})", {0, 0}, {2, 0}, 0.5,
          M_PI / 2, M_PI},
-        {"ellipse", R"({"center":[1,1],"major":[0,3],"ratio":1,"start":"x"})", {1, 1}, {0, 3}, 1, 0, kTau},
         {"ellipse.axis", R"({"p1":[0,0],"p2":[4,0],"distance":1})", {2, 0}, {2, 0}, 0.5, 0, kTau},
         {"ellipse.axis", R"({"p1":[0,0],"p2":[2,0],"distance":3})", {1, 0}, {0, 3}, 1.0 / 3, 0, kTau},
         // The distance to the axis line, not to the segment.
@@ -74,6 +73,7 @@ TEST(EllipseJson, Refusals) {
         {"ellipse", R"({"major":[2,0],"ratio":0.5})", "`center` ([x, y]) is required"},
         {"ellipse", R"({"center":[0,0],"ratio":0.5})", "`major` ([x, y]) is required"},
         {"ellipse", R"({"center":[0,0],"major":[2,0]})", "`ratio` (number) is required"},
+        {"ellipse", R"({"center":[1,1],"major":[0,3],"ratio":1,"start":"x"})", "`start` (number) is required"},
         {"ellipse.axis", R"({"p1":[0,0],"p2":[4,0]})", "`distance` (number) is required"},
         {"ellipse.axis", R"({"p1":[0,0],"p2":[0,0],"distance":1})", "degenerate ellipse"},
         {"ellipse.axis", R"({"p1":[0,0],"p2":[4,0],"p3":[2,0]})", "degenerate ellipse"},

@@ -30,8 +30,7 @@ TEST(HelixJson, DefaultsAndLimits) {
         {R"({"center":[0,0],"baseRadius":2})", expected(2, 2, 1, 3)},
         {R"({"center":[0,0],"baseRadius":2,"turns":500,"topRadius":0,"height":-5,"ccw":false})",
          expected(2, 0, -5, 500, 0, false)},
-        {R"({"center":[0,0],"baseRadius":1,"turns":"5","height":"2","startAngle":90})",
-         expected(1, 1, 1, 3, 1.5707963267948966)},
+        {R"({"center":[0,0],"baseRadius":1,"startAngle":90})", expected(1, 1, 1, 3, 1.5707963267948966)},
     };
     for (const auto& [params, want] : cases) {
         SCOPED_TRACE(params);
@@ -49,6 +48,10 @@ TEST(HelixJson, DefaultsAndLimits) {
         {R"({"center":[0,0],"baseRadius":2e12})", "sizes are out of range"},
         {R"({"center":[0,0]})", "`baseRadius` (number) is required"},
         {R"({"baseRadius":1})", "`center` ([x, y]) is required"},
+        // Values of the wrong type are refused, not taken for their defaults.
+        {R"({"center":[0,0],"baseRadius":1,"turns":"5"})", "`turns` (number) is required"},
+        {R"({"center":[0,0],"baseRadius":1,"height":"2"})", "`height` (number) is required"},
+        {R"({"center":[0,0],"baseRadius":1,"ccw":1})", "`ccw` (true/false) is required"},
     };
     for (const auto& [params, text] : refusals) {
         Session s = session();

@@ -34,8 +34,6 @@ TEST(LineJson, Chains) {
         {R"({"points":[[0,0],[1,0]],"closed":true})", {{p3(0, 0), p3(1, 0)}}},
         {R"({"points":[[0,0],[1,0],[1,1]],"closed":true})",
          {{p3(0, 0), p3(1, 0)}, {p3(1, 0), p3(1, 1)}, {p3(1, 1), p3(0, 0)}}},
-        {R"({"points":[[0,0],[1,0],[1,1]],"closed":"true"})", {{p3(0, 0), p3(1, 0)}, {p3(1, 0), p3(1, 1)}}},
-        {R"({"points":[[0,0],[1,0],[1,1]],"closed":1})", {{p3(0, 0), p3(1, 0)}, {p3(1, 0), p3(1, 1)}}},
         // Back at the start already: no zero-length closing line.
         {R"({"points":[[0,0],[1,0],[1,1],[0,0]],"closed":true})",
          {{p3(0, 0), p3(1, 0)}, {p3(1, 0), p3(1, 1)}, {p3(1, 1), p3(0, 0)}}},
@@ -61,6 +59,9 @@ TEST(LineJson, Refusals) {
         {R"({"points":[[0,0]]})", "invalid parameters for `line`: need at least 2 points"},
         {R"({"points":[[0,0],"x"]})", "invalid parameters for `line`: `points` [[x,y],...] (2 or more) is required"},
         {R"({})", "invalid parameters for `line`: `points` [[x,y],...] (2 or more) is required"},
+        // A `closed` that is no boolean is refused, not taken as false.
+        {R"({"points":[[0,0],[1,0],[1,1]],"closed":"true"})", "invalid parameters for `line`: `closed` (true/false) is required"},
+        {R"({"points":[[0,0],[1,0],[1,1]],"closed":1})", "invalid parameters for `line`: `closed` (true/false) is required"},
     };
     for (const auto& [params, text] : cases) {
         Session s = session();

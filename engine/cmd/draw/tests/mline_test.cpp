@@ -29,9 +29,8 @@ TEST(MlineJson, Records) {
         {R"({"points":[[0,0],[0,0],[10,0]],"closed":true})", 2, false, MLineJust::Top, 1.0},
         {R"({"points":[[0,0],[10,0],[10,5]],"closed":true,"justification":"B","scale":0})", 3, true,
          MLineJust::Bottom, 0.0},
-        {R"({"points":[[0,0],[10,0]],"justification":7,"scale":-2,"style":" standard "})", 2, false, MLineJust::Top,
-         -2.0},
-        {R"({"points":[[0,0],[10,0]],"justification":" zero ","scale":"3"})", 2, false, MLineJust::Zero, 1.0},
+        {R"({"points":[[0,0],[10,0]],"scale":-2,"style":" standard "})", 2, false, MLineJust::Top, -2.0},
+        {R"({"points":[[0,0],[10,0]],"justification":" zero "})", 2, false, MLineJust::Zero, 1.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.params);
@@ -59,6 +58,10 @@ TEST(MlineJson, Records) {
         {R"({"points":[[0,0],[1,0]],"justification":"middle"})",
          "invalid parameters for `mline`: justification must be top, zero or bottom"},
         {R"({"points":[[0,0],[1,0]],"scale":2e12})", "invalid parameters for `mline`: scale is out of range"},
+        // Values of the wrong type are refused, not taken for their defaults.
+        {R"({"points":[[0,0],[1,0]],"justification":7})",
+         "invalid parameters for `mline`: justification must be top, zero or bottom"},
+        {R"({"points":[[0,0],[1,0]],"scale":"3"})", "invalid parameters for `mline`: `scale` (number) is required"},
         {R"({"points":[[0,0],[1,0]],"style":" Wall "})", "Cannot find multiline style \"Wall\"."},
     };
     for (const auto& [params, text] : refusals) EXPECT_EQ(refusal(s, "mline", params), text);

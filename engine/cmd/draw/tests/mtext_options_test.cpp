@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "engine/cmd/draw/msg.hpp"
 #include "engine/tests/draw_support.hpp"
 
 using namespace brivok_engine;
@@ -14,6 +15,32 @@ using namespace brivok_engine::test::draw;
 using namespace brivok_engine::cmd::mtext_opts;
 
 namespace {
+
+namespace kit = brivok_engine::cmd::kit;
+namespace msg = brivok_engine::cmd::draw::msg;
+
+// The entries of MTEXT's schema that the paragraph and column readers read.
+constexpr kit::Param kOptionParams[] = {
+    kit::text("list").refused_as(msg::kListStyles),
+    kit::number("indent").must_be("a number"),
+    kit::number("firstIndent").must_be("a number"),
+    kit::number("rightIndent").must_be("a number"),
+    kit::value("tabs").refused_as(msg::kTabsNumbers),
+    kit::text("align").refused_as(msg::kAlignValues),
+    kit::value("columns"),
+};
+
+auto paragraphs_of(std::string_view params, std::string contents) {
+    const Session s = session();
+    const Json values = Json::parse(params);
+    return json_paragraphs(kit::Params("mtext", kOptionParams, values, s), std::move(contents));
+}
+
+auto columns_of(std::string_view params, double height, double width) {
+    const Session s = session();
+    const Json values = Json::parse(params);
+    return json_columns(kit::Params("mtext", kOptionParams, values, s), height, width);
+}
 
 constexpr Vec2 kCorner{0, 0};
 
@@ -213,7 +240,7 @@ TEST(MTextOptions, ColumnFlows) {
 
 TEST(MTextOptions, JsonColumns) {
     using brivok_doc::entity::MTextColumnType;
-    auto cols = [](const char* params, double width = 4) { return json_columns(Json::parse(params), 0.5, width); };
+    auto cols = [](const char* params, double width = 4) { return columns_of(params, 0.5, width); };
     EXPECT_FALSE(*cols(R"({"columns":{"type":"None"}})", 0));
     EXPECT_FALSE(*cols(R"({"columns":null})"));
 
@@ -267,7 +294,7 @@ TEST(MTextOptions, JsonParagraphs) {
     };
     for (const auto& [params, contents] : cases) {
         SCOPED_TRACE(params);
-        auto r = json_paragraphs(Json::parse(params), "a\\Pb");
+        auto r = paragraphs_of(params, "a\\Pb");
         ASSERT_TRUE(r) << r.error().text();
         EXPECT_EQ(*r, contents);
     }
@@ -281,7 +308,7 @@ TEST(MTextOptions, JsonParagraphs) {
     };
     for (const auto& [params, text] : refusals) {
         SCOPED_TRACE(params);
-        auto r = json_paragraphs(Json::parse(params), "a");
+        auto r = paragraphs_of(params, "a");
         ASSERT_FALSE(r);
         EXPECT_EQ(r.error().text(), std::string("invalid parameters for `mtext`: ") + text);
     }

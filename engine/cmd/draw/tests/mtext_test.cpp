@@ -36,13 +36,11 @@ TEST(MTextJson, Placement) {
     const std::pair<const char*, int> attachments[] = {
         {R"({"at":[0,0],"text":"x","attach":12})", 9},
         {R"({"at":[0,0],"text":"x","attach":0})", 1},
-        {R"({"at":[0,0],"text":"x","attach":2.5})", 1},
-        {R"({"at":[0,0],"text":"x","attach":-4})", 1},
         {R"({"at":[0,0],"text":"x","attach":6})", 6},
     };
     for (const auto& [params, attach] : attachments) EXPECT_EQ(mtext_from(params).attach, attach) << params;
 
-    const auto u = mtext_from(R"({"at":[0,0],"text":"x","style":"standard","width":-5,"rotation":90,"lineSpacing":"x",
+    const auto u = mtext_from(R"({"at":[0,0],"text":"x","style":"standard","width":-5,"rotation":90,
                            "lineSpacingExact":true,"height":2.5,"indent":2,"align":"center"})");
     EXPECT_EQ(u.style, "Standard");
     EXPECT_EQ(u.width, 0);
@@ -68,6 +66,10 @@ TEST(MTextJson, RefusalsLeaveTheDrawing) {
         {R"({"at":[0,0],"text":"x","justify":"X","attach":5})",
          "`justify` must be TL, TC, TR, ML, MC, MR, BL, BC or BR"},
         {R"({"at":[0,0],"text":"x","indent":1001})", "`indent` must be a number"},
+        // Values of the wrong type or sign are refused, not taken for their defaults.
+        {R"({"at":[0,0],"text":"x","attach":2.5})", "`attach` must be a whole number, 0 or more"},
+        {R"({"at":[0,0],"text":"x","attach":-4})", "`attach` must be a whole number, 0 or more"},
+        {R"({"at":[0,0],"text":"x","lineSpacing":"x"})", "`lineSpacing` (number) is required"},
         {R"({"at":[0,0],"text":"x","width":0,"columns":{}})", "columns need a `width` (the width of one column)"},
         {R"({"at":[0,0],"text":"x","width":2,"columns":{"type":"dynamic"}})", "columns need a positive `height`"},
         // Values that make no drawing.

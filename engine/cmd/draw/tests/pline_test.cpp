@@ -53,7 +53,7 @@ TEST(PlineJson, Vertices) {
         // Repeated points are kept.
         {R"({"vertices":[[0,0],[0,0]]})", {PolyVertex{{0, 0}}, PolyVertex{{0, 0}}}, false},
         {R"({"points":[{"x":1,"y":2},"3,4"],"closed":true})", {PolyVertex{{1, 2}}, PolyVertex{{3, 4}}}, true},
-        {R"({"vertices":[[0,0],[1,0]],"closed":"true","width":0})", {PolyVertex{{0, 0}}, PolyVertex{{1, 0}}}, false},
+        {R"({"vertices":[[0,0],[1,0]],"closed":false,"width":0})", {PolyVertex{{0, 0}}, PolyVertex{{1, 0}}}, false},
         // Per-vertex widths stay as given; numbers that are not finite numbers count as 0.
         {R"({"vertices":[{"p":[1,2],"bulge":"x","startWidth":1,"endWidth":2},[3,3]]})",
          {PolyVertex{{1, 2}, 0, 1, 2}, PolyVertex{{3, 3}}}, false},
@@ -75,6 +75,7 @@ TEST(PlineJson, Refusals) {
         {R"({"vertices":[[0,0],{"p":[1,0],"endWidth":"2"}]})", "`endWidth` must be zero or positive"},
         {R"({"vertices":[[0,0],[1,0]],"width":"2"})", "`width` must be zero or positive"},
         {R"({"vertices":[[0,0],[1,0]],"width":-1})", "`width` must be zero or positive"},
+        {R"({"vertices":[[0,0],[1,0]],"closed":"true","width":0})", "`closed` (true/false) is required"},
         {R"({"vertices":{},"points":[[0,0],[1,0]]})", "`vertices` needs at least 2 points"},
         {R"({"vertices":[[0,0]]})", "`vertices` needs at least 2 points"},
         {R"({})", "`vertices` needs at least 2 points"},

@@ -31,7 +31,6 @@ TEST(PointJson, Places) {
     const Case cases[] = {
         {R"({"at":[1,2]})", {{1, 2, 0}}},
         {R"({"at":[1,2],"points":[[5,5],[6,6]]})", {{1, 2, 0}}},
-        {R"({"at":"bad","points":[[5,5]]})", {{5, 5, 0}}},
         {R"({"points":[]})", {}},
         {R"({"points":[[0,0],[0,0]]})", {{0, 0, 0}, {0, 0, 0}}},
     };
@@ -51,7 +50,9 @@ TEST(PointJson, Places) {
 
 TEST(PointJson, Refusals) {
     for (const char* id : {"point", "point.multiple"}) {
-        for (const char* params : {R"({})", R"({"points":[[0,0],7]})", R"({"at":null})", R"([1,2])"}) {
+        // An `at` that is no point is refused, even beside good `points`.
+        for (const char* params : {R"({})", R"({"points":[[0,0],7]})", R"({"at":null})", R"([1,2])",
+                                   R"({"at":"bad","points":[[5,5]]})"}) {
             Session s = session();
             auto r = s.execute(id, Json::parse(params));
             ASSERT_FALSE(r);

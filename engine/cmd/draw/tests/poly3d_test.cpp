@@ -16,7 +16,7 @@ TEST(Poly3dJson, Vertices) {
         {R"({"points":[[0,0],[1,1,5]]})", {{0, 0, 0}, {1, 1, 5}}, false},
         {R"({"points":[[0,0,"z"],[1,2,3,4],{"x":5,"y":6,"z":7},{"x":1,"y":1}],"closed":true})",
          {{0, 0, 0}, {1, 2, 3}, {5, 6, 7}, {1, 1, 0}}, true},
-        {R"({"points":[[0,0],[0,0]],"closed":"yes"})", {{0, 0, 0}, {0, 0, 0}}, false},
+        {R"({"points":[[0,0],[0,0]],"closed":false})", {{0, 0, 0}, {0, 0, 0}}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.params);
@@ -33,6 +33,7 @@ TEST(Poly3dJson, Vertices) {
         // Never dropped silently: the element that cannot be read is named.
         {R"({"points":[[0,0],"x",[2,2]]})", "element 1 of `points` is not a point [x, y, z] or {x, y, z}"},
         {R"({"points":[[0,0],[1,"a"]]})", "element 1 of `points` is not a point [x, y, z] or {x, y, z}"},
+        {R"({"points":[[0,0],[0,0]],"closed":"yes"})", "`closed` (true/false) is required"},
     };
     for (const auto& [params, text] : refusals) {
         Session s = session();

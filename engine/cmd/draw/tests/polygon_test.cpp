@@ -40,7 +40,6 @@ TEST(PolygonJson, Forms) {
         {R"({"sides":3,"edge":[[0,0],[1,0]]})", {{0, 0}, {1, 0}, {0.5, kS}}},
         {R"({"sides":3,"edge":[[1,0],[0,0]]})", {{1, 0}, {0, 0}, {0.5, -kS}}},
         // An "edge" that is no list of points leaves the centred form.
-        {R"({"edge":"x","center":[0,0],"radius":1})", {{kH, -kH}, {kH, kH}, {-kH, kH}, {-kH, -kH}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.params);
@@ -69,6 +68,9 @@ TEST(PolygonJson, Refusals) {
         {R"({"radius":1})", "`center` ([x, y]) is required"},
         {R"({"center":[0,0]})", "`radius` (number) is required"},
         {R"({"center":[0,0],"radius":0})", "`radius` must be positive"},
+        // An edge or angle of the wrong form is refused, not passed over.
+        {R"({"edge":"x","center":[0,0],"radius":1})", "`edge` ([[x, y], \u2026]) is required"},
+        {R"({"center":[0,0],"radius":1,"angle":"0"})", "`angle` (number) is required"},
     };
     for (const auto& [params, text] : cases) {
         SCOPED_TRACE(params);

@@ -32,24 +32,34 @@ Json many_points(std::size_t n) {
 
 TEST(SplineJson, FitAndControlForms) {
     Session s = session();
-    ASSERT_TRUE(s.execute("spline", Json::parse(R"({"fit":[[0,0],[0,0],[5,5]],"closed":"yes"})")));
+    ASSERT_TRUE(s.execute("spline", Json::parse(R"({"fit":[[0,0],[0,0],[5,5]],"closed":false})")));
     Spline sp = in_model<Type::Spline>(s).back();
     EXPECT_EQ(sp.fit, (std::vector<Vec2>{{0, 0}, {0, 0}, {5, 5}}));
     EXPECT_FALSE(sp.closed);
     EXPECT_TRUE(sp.is_valid());
 
-    // One bad element makes "fit" count as absent; "closed" is not read for control points.
-    ASSERT_TRUE(s.execute("spline", Json::parse(R"({"fit":[[0,0],"x",[5,5]],"control":[[0,0],[1,1]],"closed":true})")));
+    // A "fit" or "closed" of the wrong form is refused, not taken as absent; "closed" is not read
+    // for control points.
+    EXPECT_EQ(refusal(s, "spline", Json::parse(R"({"fit":[[0,0],[0,0],[5,5]],"closed":"yes"})")),
+              "invalid parameters for `spline`: `closed` (true/false) is required");
+    EXPECT_EQ(refusal(s, "spline", Json::parse(R"({"fit":[[0,0],"x",[5,5]],"control":[[0,0],[1,1]]})")),
+              "invalid parameters for `spline`: `fit` ([[x, y], \u2026]) is required");
+    ASSERT_TRUE(s.execute("spline", Json::parse(R"({"control":[[0,0],[1,1]],"closed":true})")));
     sp = in_model<Type::Spline>(s).back();
     EXPECT_EQ(sp.degree, 1u);
     EXPECT_EQ(sp.control, (std::vector<Vec2>{{0, 0}, {1, 1}}));
     EXPECT_TRUE(sp.fit.empty());
     EXPECT_FALSE(sp.closed);
 
-    const std::pair<Json, std::size_t> degrees[] = {{0, 1}, {12, 10}, {-2, 3}, {2.5, 3}, {5.0, 3}, {"4", 3}, {7, 7}};
+    const std::pair<Json, std::size_t> degrees[] = {{0, 1}, {12, 10}, {7, 7}, {nullptr, 3}};
     for (const auto& [degree, want] : degrees) {
         ASSERT_TRUE(s.execute("spline", {{"control", many_points(11)}, {"degree", degree}}));
         EXPECT_EQ(in_model<Type::Spline>(s).back().degree, want) << degree.dump();
+    }
+    for (const Json& degree : {Json(-2), Json(2.5), Json(5.0), Json("4")}) {
+        EXPECT_EQ(refusal(s, "spline", {{"control", many_points(11)}, {"degree", degree}}),
+                  "invalid parameters for `spline`: `degree` must be a whole number, 0 or more")
+            << degree.dump();
     }
 }
 
@@ -65,7 +75,7 @@ TEST(SplineJson, FitOptions) {
         {R"({"knots":1})", KnotParam::SqrtChord, 0},
         {R"({"knots":"2"})", KnotParam::Uniform, 0},
         // null and absent read SPLKNOTS, which holds 1 here.
-        {R"({"knots":null,"tolerance":"0.1"})", KnotParam::SqrtChord, 0},
+        {R"({"knots":null})", KnotParam::SqrtChord, 0},
         {R"({"tolerance":0.25})", KnotParam::SqrtChord, 0.25},
     };
     for (const Case& c : cases) {
@@ -111,6 +121,7 @@ TEST(SplineJson, Refusals) {
         {Json::parse(R"({"fit":[[0,0],[1,1]],"knots":true})"), R"(`knots` must be "chord", "sqrt" or "uniform")"},
         {Json::parse(R"({"fit":[[0,0],[1,1]],"knots":1.0})"), R"(`knots` must be "chord", "sqrt" or "uniform")"},
         {Json::parse(R"({"fit":[[0,0],[1,1]],"tolerance":-0.5})"), "`tolerance` must be zero or positive"},
+        {Json::parse(R"({"fit":[[0,0],[1,1]],"tolerance":"0.1"})"), "`tolerance` must be zero or positive"},
         {Json::parse(R"({"fit":[[0,0],[1,1]],"startTangent":[0,0]})"),
          "`startTangent` must be a non-zero direction [dx, dy]"},
         {Json::parse(R"({"fit":[[0,0],[1,1]],"endTangent":"up"})"), "`endTangent` must be a non-zero direction [dx, dy]"},

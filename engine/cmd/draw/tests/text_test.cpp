@@ -12,8 +12,8 @@ using Type = ent::EntityKind::Type;
 TEST(TextJson, Placement) {
     Session s = session();
     ASSERT_TRUE(s.execute("text", Json::parse(R"({"at":[0,0],"text":""})")));
-    ASSERT_TRUE(s.execute("text", Json::parse(R"({"at":[1,2],"text":"x","justify":"tl","rotation":90,"height":"3"})")));
-    ASSERT_TRUE(s.execute("text", Json::parse(R"({"at":[1,2],"text":"y","justify":5,"height":2})")));
+    ASSERT_TRUE(s.execute("text", Json::parse(R"({"at":[1,2],"text":"x","justify":"tl","rotation":90})")));
+    ASSERT_TRUE(s.execute("text", Json::parse(R"({"at":[1,2],"text":"y","height":2})")));
     const auto texts = in_model<Type::Text>(s);
     ASSERT_EQ(texts.size(), 3u);
     EXPECT_EQ(texts[0].height, 0.2);
@@ -59,6 +59,10 @@ TEST(TextJson, Refusals) {
         {R"({"at":[0,0]})", "`text` is required"},
         {R"({"at":[0,0],"text":"x","height":-1})", "height must be positive"},
         {R"({"at":[0,0],"text":"x","justify":" TL"})", "unknown justification"},
+        // Values of the wrong type are refused, not taken for their defaults.
+        {R"({"at":[0,0],"text":"x","height":"3"})", "`height` (number) is required"},
+        {R"({"at":[0,0],"text":"x","justify":5})", "`justify` (text) is required"},
+        {R"({"at":[0,0],"text":5})", "`text` is required"},
     };
     for (const auto& [params, text] : cases) {
         SCOPED_TRACE(params);

@@ -80,7 +80,6 @@ TEST(XlineJson, Constructions) {
         {R"({"through":[5,5],"angle":0})", {5, 5}, {1, 0}},
         {R"({"vertex":[0,0],"start":[1,0],"end":[0,1]})", {0, 0}, {kHalf, kHalf}},
         {R"({"vertex":[0,0],"start":[1,0],"end":[-1,0]})", {0, 0}, {0, 1}},
-        {R"({"handle":"zz","base":[0,0],"ver":true})", {0, 0}, {0, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.params);
@@ -95,6 +94,9 @@ TEST(XlineJson, Constructions) {
         {R"({"vertex":[0,0],"start":[0,0],"end":[1,1]})", "degenerate angle"},
         {R"({"vertex":[0,0],"start":[1,0]})", "`base` is required"},
         {R"({"base":[2,2],"through":[2,2]})", "through point equals base"},
+        // A handle or switch of the wrong form is refused, not passed over.
+        {R"({"handle":"zz","base":[0,0],"ver":true})", "`handle` (handle) is required"},
+        {R"({"base":[1,1],"hor":"yes","angle":45})", "`hor` (true/false) is required"},
         {R"([1,2])", "`base` is required"},
         {R"({"base":[1e308,0],"through":[-1e308,0]})", "`base` must be at most 1e12 in x and y"},
         {R"({"vertex":[0,0],"start":[1,0],"end":[0,2e12]})", "`end` must be at most 1e12 in x and y"},

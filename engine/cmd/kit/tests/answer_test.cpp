@@ -86,3 +86,14 @@ TEST(Answer, WholeRecord) {
     a.set("n", 2);
     EXPECT_EQ(std::move(a).take(), Json::parse(R"({"n":2,"on":true})"));
 }
+
+// ---- m309d ----
+
+TEST(Answer, TextListsAndWholeRecords) {
+    const std::vector<std::string> names{"Endpoint", "a \"b\""};
+    Answer a = Answer::object();
+    a.set("names", std::span<const std::string>(names)).set("none", std::span<const std::string>());
+    EXPECT_EQ(brivok_doc::json::dump(std::move(a).take()), R"({"names":["Endpoint","a \"b\""],"none":[]})");
+    // The record is the answer itself, not a member of it.
+    EXPECT_EQ(brivok_doc::json::dump(Answer::whole(Pair{4, "x"}).take()), R"([4,"x"])");
+}

@@ -37,6 +37,14 @@ struct Key {
     std::string value;
 };
 
+// Whether the text after a '|' starts with an optional key ("  osmode?: n"), not a value.
+bool alternative_key(std::string_view rest) {
+    rest = brivok_base::ascii::trim(rest);
+    std::size_t n = 0;
+    while (n < rest.size() && (std::isalnum(static_cast<unsigned char>(rest[n])) || rest[n] == '_')) ++n;
+    return n > 0 && n < rest.size() && rest[n] == '?';
+}
+
 // The keys of the form that starts at text[at] ('{'); `at` is left after its closing brace.
 std::map<std::string, Key> keys_of_form(std::string_view text, std::size_t& at) {
     std::map<std::string, Key> out;
@@ -90,6 +98,11 @@ std::map<std::string, Key> keys_of_form(std::string_view text, std::size_t& at) 
             if (c == '{' || c == '[' || c == '(') ++depth;
             if (c == '}' || c == ']' || c == ')') --depth;
             if (c == ',' && depth == 0) {
+                flush();
+                continue;
+            }
+            // "a? | b?": keys that stand for each other, both optional.
+            if (c == '|' && depth == 0 && alternative_key(text.substr(i + 1))) {
                 flush();
                 continue;
             }
@@ -188,7 +201,7 @@ TEST(CommandRegistry, SchemaSaysWhatTheRowSays) {
             if (unstated(p, it == keys.end())) continue;
             ASSERT_NE(it, keys.end()) << "`" << p.key << "` is not in the row's text";
             if (!objects && !p.not_in_row) {
-                EXPECT_EQ(it->second.optional, p.optional) << p.key;
+                EXPECT_EQ(it->second.optional, p.optional && !p.listed_required) << p.key;
             }
             for (std::string_view w : p.words) {
                 EXPECT_NE(it->second.value.find("\"" + std::string(w) + "\""), std::string::npos) << p.key << ": " << w;
@@ -224,20 +237,11 @@ TEST(CommandRegistry, ReadsTheKeysOfARowText) {
     EXPECT_TRUE(inner.at("to").optional);
     EXPECT_FALSE(inner.contains("layout"));
     EXPECT_TRUE(inner.at("h9").optional);
-}
-
-// ---- m309m2 ----
-
-// An entry marked unlisted may be missing from the row's text (a key callers of an older form
-// still give); one the text names is checked like any other, but for its optionality.
-bool unstated(const kit::Param& p, bool missing_from_row) { return p.not_in_row && missing_from_row; }
-
-// The objects entry reads "handles", else "handle": a row of the form `handle | handles` names
-// both, and the one entry states them both.
-void also_objects(const std::map<std::string, Key>& keys, std::map<std::string, Key>& declared) {
-    for (const char* k : {"handles", "handle"}) {
-        if (auto it = keys.find(k); it != keys.end()) declared[it->first] = it->second;
-    }
+    // Keys that stand for each other within a form; a value's own words are no keys.
+    const auto either = keys_of("{on?: bool, modes?: [\"end\"] | osmode?: n, justify?: L|C|R}");
+    ASSERT_EQ(either.size(), 4u);
+    EXPECT_TRUE(either.at("osmode").optional);
+    EXPECT_EQ(either.at("modes").value, "?: [\"end\"]");
 }
 
 // ---- m309m2 ----

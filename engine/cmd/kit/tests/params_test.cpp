@@ -6,6 +6,8 @@
 
 #include <functional>
 
+#include "engine/cmd/kit/one_handle.hpp"
+#include "engine/cmd/kit/text_list.hpp"
 #include "engine/tests/support.hpp"
 
 using namespace brivok_engine;
@@ -283,5 +285,83 @@ TEST(Params, UnlistedEntryReadsLikeAListedOne) {
         if (a && b) {
             EXPECT_EQ(*b, *a) << json;
         }
+    }
+}
+
+// ---- m309d ----
+
+// An entry with its own refusal gives that text, missing or of the wrong form; a point
+// beyond the drawing's range keeps its own refusal.
+TEST(Params, OwnRefusalAndSingleHandles) {
+    constexpr kit::Param schema[] = {kit::points("points").required().refused_as("`points` [[x,y],...] (2 or more) is required"),
+                                     kit::value("path").required().described("handle"), kit::value("h2")};
+    const Session s = test::session();
+    for (const char* json : {R"({})", R"({"points":"0,0"})", R"({"points":[[0,0],"x"]})"}) {
+        const Json values = Json::parse(json);
+        EXPECT_EQ(text_of(kit::Params("cmd", schema, values, s).points("points")),
+                  "invalid parameters for `cmd`: `points` [[x,y],...] (2 or more) is required")
+            << json;
+    }
+    const Json far = Json::parse(R"({"points":[[0,0],[1e300,0]]})");
+    EXPECT_EQ(text_of(kit::Params("cmd", schema, far, s).points("points")),
+              "invalid parameters for `cmd`: `points` must be at most 1e12 in x and y");
+    // An unbounded entry takes it as it is, for the command's own guard.
+    constexpr kit::Param unbounded[] = {kit::points("points").required().unbounded()};
+    EXPECT_EQ((*kit::Params("cmd", unbounded, far, s).points("points"))[1].x, 1e300);
+
+    const std::pair<const char*, const char*> paths[] = {
+        {R"({})", "invalid parameters for `cmd`: `path` (handle) is required"},
+        {R"({"path":null})", "invalid parameters for `cmd`: `path` (handle) is required"},
+        {R"({"path":"zz"})", "invalid parameters for `cmd`: `path` (handle) is required"},
+        {R"({"path":-1})", "invalid parameters for `cmd`: `path` (handle) is required"},
+    };
+    for (const auto& [json, text] : paths) {
+        const Json values = Json::parse(json);
+        EXPECT_EQ(text_of(kit::one_handle(kit::Params("cmd", schema, values, s), "path")), text) << json;
+    }
+    const Json given = Json::parse(R"({"path":"1a","h2":26})");
+    const kit::Params p("cmd", schema, given, s);
+    EXPECT_EQ(*kit::one_handle(p, "path"), Handle(0x1A));
+    EXPECT_EQ(**kit::opt_one_handle(p, "h2"), Handle(0x1A));
+    EXPECT_FALSE(*kit::opt_one_handle(kit::Params("cmd", schema, Json::object(), s), "h2"));
+}
+
+// A list of texts: an array of strings, else refused; a list of numbers likewise.
+TEST(Params, TextAndNumberLists) {
+    constexpr kit::Param schema[] = {kit::value("modes").described("names")};
+    const Session s = test::session();
+    const Json ok = Json::parse(R"({"modes":["a",""]})");
+    EXPECT_EQ(**kit::opt_text_list(kit::Params("cmd", schema, ok, s), "modes"), (std::vector<std::string>{"a", ""}));
+    EXPECT_FALSE(*kit::opt_text_list(kit::Params("cmd", schema, Json::object(), s), "modes"));
+    for (const char* json : {R"({"modes":"a"})", R"({"modes":["a",1]})", R"({"modes":{}})"}) {
+        const Json values = Json::parse(json);
+        EXPECT_EQ(text_of(kit::opt_text_list(kit::Params("cmd", schema, values, s), "modes")),
+                  "invalid parameters for `cmd`: `modes` (names) is required")
+            << json;
+    }
+    constexpr kit::Param numbers[] = {kit::value("d").described("[d1, d2]")};
+    const Json two = Json::parse(R"({"d":[1,-2.5]})");
+    EXPECT_EQ(**kit::opt_number_list(kit::Params("cmd", numbers, two, s), "d"), (std::vector<double>{1, -2.5}));
+    for (const char* json : {R"({"d":1})", R"({"d":[1,"2"]})"}) {
+        const Json values = Json::parse(json);
+        EXPECT_EQ(text_of(kit::opt_number_list(kit::Params("cmd", numbers, values, s), "d")),
+                  "invalid parameters for `cmd`: `d` ([d1, d2]) is required")
+            << json;
+    }
+
+    constexpr kit::Param either[] = {kit::value("knots").refused_as("bad knots"), kit::value("object")};
+    const Json named = Json::parse(R"({"knots":" sqrt ","object":true})");
+    const kit::Params n("cmd", either, named, s);
+    EXPECT_EQ(**kit::opt_text_or_whole(n, "knots"), " sqrt ");
+    EXPECT_TRUE((*kit::opt_handle_or_switch(n, "object"))->on);
+    const Json numbered = Json::parse(R"({"knots":2,"object":"1A"})");
+    const kit::Params m("cmd", either, numbered, s);
+    EXPECT_EQ(**kit::opt_text_or_whole(m, "knots"), "2");
+    EXPECT_EQ((*kit::opt_handle_or_switch(m, "object"))->handle, Handle(0x1A));
+    for (const char* json : {R"({"knots":-1})", R"({"knots":1.0})", R"({"knots":true})"}) {
+        const Json values = Json::parse(json);
+        EXPECT_EQ(text_of(kit::opt_text_or_whole(kit::Params("cmd", either, values, s), "knots")),
+                  "invalid parameters for `cmd`: bad knots")
+            << json;
     }
 }

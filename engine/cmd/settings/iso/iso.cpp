@@ -1,33 +1,19 @@
-// ISODRAFT, ISOPLANE and the isocircle.
+// ISODRAFT and ISOPLANE: the session's isometric drafting mode and plane.
 #include "engine/cmd/settings/iso/iso.hpp"
 
-#include <cmath>
 #include <memory>
-#include <numbers>
+#include <string>
 
-#include "base/ascii.hpp"
-#include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
-#include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/isocircle.hpp"
 #include "engine/cmd/settings/msg.hpp"
-#include "engine/params.hpp"
 #include "engine/session.hpp"
-#include "engine/snap/iso.hpp"
-#include "engine/units.hpp"
 
 namespace brivok_engine::cmd::settings::iso {
 
-namespace ascii = brivok_base::ascii;
-namespace ent = brivok_doc::entity;
-
-std::string_view display_name(IsoPlane plane) {
-    switch (plane) {
-        case IsoPlane::Left: return "Left";
-        case IsoPlane::Top: return "Top";
-        case IsoPlane::Right: return "Right";
-    }
-    return "Left";
-}
+using kit::iso::display_name;
+using kit::iso::PlaneParam;
+using kit::iso::plane_word;
 
 IsoPlane next(IsoPlane plane) {
     switch (plane) {
@@ -38,27 +24,36 @@ IsoPlane next(IsoPlane plane) {
     return IsoPlane::Left;
 }
 
-PlaneParam plane_param(const Json& params) {
-    const Json* v = member(params, "plane");
-    if (v == nullptr || !v->is_string()) return {};
-    const std::string t = ascii::lower(ascii::trim(v->get_ref<const std::string&>()));
-    if (!t.empty() && t.size() <= 12 && std::string_view("orthographic").starts_with(t)) {
-        return {PlaneParam::Kind::Orthographic};
-    }
-    if (auto p = parse_iso_plane(t)) return {PlaneParam::Kind::Plane, *p};
-    return {PlaneParam::Kind::Unreadable};
+namespace {
+
+constexpr kit::Param kIsodraftParams[] = {kit::boolean("on"), kit::text("plane")};
+constexpr kit::Param kIsoplaneParams[] = {kit::text("plane")};
+
+// The message a mode change echoes; "plane" of the answer is the display name.
+struct IsoReport {
+    bool on = false;
+    IsoPlane plane = IsoPlane::Left;
+    std::string message;
+};
+
+kit::Answer report_answer(const IsoReport& r) {
+    kit::Answer a = kit::Answer::object();
+    a.set("on", r.on)
+        .set("plane", display_name(r.plane))
+        .set("snapstyl", r.on ? 1 : 0)
+        .set("snapisopair", static_cast<int>(r.plane))
+        .set("message", r.message);
+    return a;
 }
 
-Json report(bool isodraft, IsoPlane plane) {
-    return Json{{"on", isodraft},
-                {"plane", std::string(display_name(plane))},
-                {"snapstyl", isodraft ? 1 : 0},
-                {"snapisopair", static_cast<int>(plane)},
-                {"message", msg::isodraft(display_name(plane), isodraft)}};
+PlaneParam plane_of(const std::optional<std::string>& text) {
+    return text ? plane_word(*text) : PlaneParam{};
 }
 
-std::expected<Json, EngineError> run_isodraft(Session& session, const Json& params) {
-    const PlaneParam plane = plane_param(params);
+// Orthographic or a plane sets the mode; neither sets it from `on`, else flips it.
+std::expected<IsoReport, EngineError> set_isodraft(Session& session, const std::optional<std::string>& text,
+                                                   std::optional<bool> on) {
+    const PlaneParam plane = plane_of(text);
     Settings& s = session.settings();
     switch (plane.kind) {
         case PlaneParam::Kind::Unreadable: return std::unexpected(bad("isodraft", msg::kIsodraftPlane));
@@ -67,18 +62,15 @@ std::expected<Json, EngineError> run_isodraft(Session& session, const Json& para
             s.isodraft = true;
             s.isoplane = plane.plane;
             break;
-        case PlaneParam::Kind::Absent: {
-            const Json* on = member(params, "on");
-            s.isodraft = on != nullptr && on->is_boolean() ? on->get<bool>() : !s.isodraft;
-            break;
-        }
+        case PlaneParam::Kind::Absent: s.isodraft = on.value_or(!s.isodraft); break;
     }
     session.touch();
-    return report(s.isodraft, s.isoplane);
+    return IsoReport{s.isodraft, s.isoplane, msg::isodraft(display_name(s.isoplane), s.isodraft)};
 }
 
-std::expected<Json, EngineError> run_isoplane(Session& session, const Json& params) {
-    const PlaneParam plane = plane_param(params);
+// A plane sets it; none gives the next.
+std::expected<IsoReport, EngineError> set_isoplane(Session& session, const std::optional<std::string>& text) {
+    const PlaneParam plane = plane_of(text);
     Settings& s = session.settings();
     if (plane.kind == PlaneParam::Kind::Plane) {
         s.isoplane = plane.plane;
@@ -88,28 +80,49 @@ std::expected<Json, EngineError> run_isoplane(Session& session, const Json& para
         return std::unexpected(bad("isoplane", msg::kIsoplanePlane));
     }
     session.touch();
-    Json out = report(s.isodraft, s.isoplane);
-    out["message"] = msg::isoplane(display_name(s.isoplane));
-    return out;
+    return IsoReport{s.isodraft, s.isoplane, msg::isoplane(display_name(s.isoplane))};
 }
 
-namespace {
+// {on?: bool, plane?: "left"|"top"|"right"|"orthographic"} (neither: toggle) -> {"on", "plane",
+// "snapstyl", "snapisopair", "message"}.
+std::expected<kit::Answer, EngineError> run_isodraft(Session& session, const kit::Params& p) {
+    auto plane = p.opt_text("plane");
+    if (!plane) return std::unexpected(plane.error());
+    auto on = p.opt_boolean("on");
+    if (!on) return std::unexpected(on.error());
+    auto r = set_isodraft(session, *plane, *on);
+    if (!r) return std::unexpected(r.error());
+    return report_answer(*r);
+}
 
-using RunFn = std::expected<Json, EngineError> (*)(Session&, const Json&);
+// {plane?: "left"|"top"|"right"} (none: the next plane), answered as ISODRAFT.
+std::expected<kit::Answer, EngineError> run_isoplane(Session& session, const kit::Params& p) {
+    auto plane = p.opt_text("plane");
+    if (!plane) return std::unexpected(plane.error());
+    auto r = set_isoplane(session, *plane);
+    if (!r) return std::unexpected(r.error());
+    return report_answer(*r);
+}
 
-// A keyword or text runs the command with it as the plane, Enter with no plane; success echoes
-// the message and ends, a failure stays at the prompt.
-StepResult answer(Session& session, const Input& in, RunFn run) {
-    Json params = Json::object();
+using SetFn = std::expected<IsoReport, EngineError> (*)(Session&, const std::optional<std::string>&);
+
+// A keyword or text is the plane, Enter gives none; success echoes the message and ends, a
+// failure stays at the prompt.
+StepResult iso_answer(Session& session, const Input& in, SetFn set) {
+    std::optional<std::string> plane;
     if (in.is(Input::Kind::Keyword) || in.is(Input::Kind::Text)) {
-        params["plane"] = in.str();
+        plane = in.str();
     } else if (!in.is(Input::Kind::Enter)) {
         return Step::Continue;
     }
-    auto r = run(session, params);
+    auto r = set(session, plane);
     if (!r) return std::unexpected(r.error());
-    kit::echo_message(session, *r);
+    session.echo(r->message);
     return Step::Done;
+}
+
+std::expected<IsoReport, EngineError> isodraft_typed(Session& session, const std::optional<std::string>& plane) {
+    return set_isodraft(session, plane, std::nullopt);
 }
 
 Accept keywords_only() {
@@ -129,7 +142,7 @@ public:
         p.default_answer = s.isodraft ? std::string("Orthographic") : std::string(display_name(s.isoplane));
         return p;
     }
-    StepResult input(Session& session, const Input& in) override { return answer(session, in, &run_isodraft); }
+    StepResult input(Session& session, const Input& in) override { return iso_answer(session, in, &isodraft_typed); }
 };
 
 class IsoplaneM final : public Interactive {
@@ -142,112 +155,26 @@ public:
         p.default_answer = std::string(display_name(next(session.settings().isoplane)));
         return p;
     }
-    StepResult input(Session& session, const Input& in) override { return answer(session, in, &run_isoplane); }
+    StepResult input(Session& session, const Input& in) override { return iso_answer(session, in, &set_isoplane); }
 };
-
-// The direction of the isocircle's major axis on each plane, in degrees.
-double major_angle(IsoPlane plane) {
-    switch (plane) {
-        case IsoPlane::Left: return 120;
-        case IsoPlane::Top: return 180;
-        case IsoPlane::Right: return 240;
-    }
-    return 120;
-}
-
-bool usable(double r) { return std::isfinite(r) && r > 1e-12; }
-bool finite(Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
-
-}  // namespace
 
 MachineResult isodraft_machine(Session&) { return std::make_unique<IsodraftM>(); }
 MachineResult isoplane_machine(Session&) { return std::make_unique<IsoplaneM>(); }
 
-Ellipse isocircle(IsoPlane plane, Vec2 center, double radius) {
-    const double a = major_angle(plane) * std::numbers::pi / 180.0;
-    const double half = radius * 1.224744871391589;
-    Ellipse e;
-    e.center = center.to3();
-    e.major = Vec2{std::cos(a) * half, std::sin(a) * half}.to3();
-    e.ratio = 0.5773502691896258;
-    e.start = 0;
-    e.end = 2 * std::numbers::pi;
-    return e;
-}
+}  // namespace
 
-std::expected<Json, EngineError> run_isocircle(Session& session, const Json& params) {
-    constexpr std::string_view kId = "ellipse";
-    const Json* object = member(params, "isocircle");
-    if (object == nullptr) return std::unexpected(bad(kId, msg::kIsocircleRequired));
-    auto center = point_req(kId, *object, "center");
-    if (!center) return std::unexpected(center.error());
-    double r = 0;
-    if (member(*object, "diameter") != nullptr) {
-        auto d = f64_req(kId, *object, "diameter");
-        if (!d) return std::unexpected(d.error());
-        r = *d / 2;
-    } else {
-        auto radius = f64_req(kId, *object, "radius");
-        if (!radius) return std::unexpected(radius.error());
-        r = *radius;
-    }
-    IsoPlane plane = session.settings().isoplane;
-    switch (const PlaneParam p = plane_param(*object); p.kind) {
-        case PlaneParam::Kind::Absent: break;
-        case PlaneParam::Kind::Plane: plane = p.plane; break;
-        // An isocircle has no orthographic plane; any other text names no plane at all.
-        case PlaneParam::Kind::Orthographic: return std::unexpected(bad(kId, msg::kIsocirclePlane));
-        case PlaneParam::Kind::Unreadable: return std::unexpected(bad(kId, msg::kIsodraftPlane));
-    }
-    if (!usable(r) || !finite(*center)) return std::unexpected(bad(kId, msg::kIsocircleSize));
-    auto h = session.add_entity(isocircle(plane, *center, r));
-    if (!h) return std::unexpected(h.error());
-    Json out = kit::added(*h);
-    out["plane"] = std::string(display_name(plane));
-    return out;
-}
-
-Prompt IsoCircle::prompt() const {
-    Accept a;
-    a.point = a.enter = true;
-    if (!center) return Prompt(std::string(msg::kIsocircleCenter), a);
-    a.number = true;
-    if (diameter) return Prompt(std::string(msg::kIsocircleDiameter), a);
-    Prompt p(std::string(msg::kIsocircleRadius), a);
-    p.keywords = {"Diameter"};
-    p.style = PromptStyle::Or;
-    return p;
-}
-
-std::expected<std::optional<Ellipse>, EngineError> IsoCircle::input(const Session& session, const Input& in) {
-    if (!center) {
-        if (in.is(Input::Kind::Point)) center = in.where();
-        return std::nullopt;
-    }
-    std::optional<double> size;
-    if (in.is_keyword("Diameter")) {
-        diameter = true;
-        return std::nullopt;
-    }
-    if (in.is(Input::Kind::Point)) {
-        size = snap::iso::iso_radius(session.settings().isoplane, *center, in.where());
-    } else if (in.is(Input::Kind::Text)) {
-        size = units::parse_distance(in.str());
-        if (!size) return std::unexpected(kit::message(msg::kRequiresDistance));
-    }
-    if (!size) return std::nullopt;
-    const double r = diameter ? *size / 2 : *size;
-    if (!usable(r) || !finite(*center)) return std::nullopt;
-    return isocircle(session.settings().isoplane, *center, r);
-}
-
-std::optional<Ellipse> IsoCircle::preview(const Session& session, Vec2 cursor) const {
-    if (!center) return std::nullopt;
-    auto size = snap::iso::iso_radius(session.settings().isoplane, *center, cursor);
-    if (!size) return std::nullopt;
-    const double r = diameter ? *size / 2 : *size;
-    if (!usable(r) || !finite(*center)) return std::nullopt;
-    return isocircle(session.settings().isoplane, *center, r);
-}
+const kit::Register iso_commands{
+    kit::Command("isodraft", "Isometric Drafting", {.transparent = true})
+        .params("{on?: bool, plane?: \"left\"|\"top\"|\"right\"|\"orthographic\"} (neither: toggle)")
+        .schema(kIsodraftParams)
+        .machine(&isodraft_machine)
+        .run(&run_isodraft),
+    kit::Command("isoplane", "Isometric Plane", {.transparent = true})
+        .shortcut("F5")
+        .params("{plane?: \"left\"|\"top\"|\"right\"} (none: the next plane)")
+        .schema(kIsoplaneParams)
+        .machine(&isoplane_machine)
+        .run(&run_isoplane),
+};
 
 }  // namespace brivok_engine::cmd::settings::iso

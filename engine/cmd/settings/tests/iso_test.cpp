@@ -3,7 +3,7 @@
 #include <limits>
 #include <numbers>
 
-#include "engine/cmd/settings/iso/iso.hpp"
+#include "engine/cmd/kit/isocircle.hpp"
 #include "engine/snap/iso.hpp"
 #include "engine/sysvar.hpp"
 #include "engine/tests/draw_support.hpp"
@@ -11,7 +11,7 @@
 
 using namespace brivok_engine;
 using namespace brivok_engine::test::draw;
-namespace iso = brivok_engine::cmd::settings::iso;
+namespace iso = brivok_engine::cmd::kit::iso;
 
 namespace {
 
@@ -66,7 +66,9 @@ TEST(Isodraft, ParamsAndReport) {
     EXPECT_EQ(run(s, "isodraft", R"({"plane":"r"})").at("message"), "<Isodraft Right>");
     EXPECT_EQ(run(s, "isodraft", R"({"plane":"O"})").at("on"), false);
     EXPECT_EQ(run(s, "isodraft", R"({"plane":"top","on":false})").at("message"), "<Isodraft Top>");
-    EXPECT_EQ(run(s, "isodraft", R"({"plane":2,"on":false})").at("on"), false);
+    EXPECT_EQ(refusal(s, "isodraft", R"({"plane":2,"on":false})"),
+              "invalid parameters for `isodraft`: `plane` (text) is required");
+    EXPECT_EQ(run(s, "isodraft", R"({"plane":null,"on":false})").at("on"), false);
     auto r = s.execute("isodraft", Json::parse(R"({"plane":"front"})"));
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().text(), "invalid parameters for `isodraft`: `plane` is left, top, right or orthographic");

@@ -15,8 +15,10 @@ TEST(Toggles, OnSetsAndAnythingElseFlips) {
     EXPECT_EQ(run(s, "ortho", R"({"on":true})"), Json::parse(R"({"on":true,"message":"<Ortho on>"})"));
     EXPECT_EQ(run(s, "ortho", "null").at("on"), false);
     EXPECT_EQ(run(s, "ortho", "{}").at("on"), true);
-    // 1 is not a boolean: the grid (on by default) flips.
-    EXPECT_EQ(run(s, "grid", R"({"on":1})"), Json::parse(R"({"on":false,"message":"<Grid off>"})"));
+    // 1 is not a boolean: refused, and the grid (on by default) stays on.
+    EXPECT_EQ(refusal(s, "grid", R"({"on":1})"), "invalid parameters for `grid`: `on` (true/false) is required");
+    EXPECT_TRUE(s.settings().gridmode);
+    EXPECT_EQ(run(s, "grid", R"({"on":null})"), Json::parse(R"({"on":false,"message":"<Grid off>"})"));
     // Each toggle reaches its own field, and the variables read the same field.
     run(s, "otrack", "{}");
     run(s, "transparencydisplay", "{}");
@@ -39,20 +41,15 @@ TEST(Osnap, ModesOsmodeAndTheOffBit) {
         bool on;
     };
     const Case cases[] = {
-        {R"({"modes":["END","midpoint","bogus",5,"en"]})", 3, {"Endpoint", "Midpoint"}, true},
+        {R"({"modes":["END","midpoint","bogus","en"]})", 3, {"Endpoint", "Midpoint"}, true},
         {R"({"modes":[]})", 0, {}, true},
         {R"({"osmode":1,"modes":["cen"]})", 4, {"Center"}, true},
         {R"({"osmode":16391})", 16391, {"Endpoint", "Midpoint", "Center"}, false},
         {R"({"osmode":70000})", 4464, {"Quadrant", "Intersection", "Extension", "Insertion", "Tangent"}, true},
         {R"({"on":false})", 20517, {"Endpoint", "Center", "Intersection", "Extension"}, false},
         {R"({"on":true})", 4133, {"Endpoint", "Center", "Intersection", "Extension"}, true},
-        // Ignored values change nothing and flip nothing.
-        {R"({"osmode":-3})", 4133, {"Endpoint", "Center", "Intersection", "Extension"}, true},
-        {R"({"osmode":2.5})", 4133, {"Endpoint", "Center", "Intersection", "Extension"}, true},
-        {R"({"modes":"end"})", 4133, {"Endpoint", "Center", "Intersection", "Extension"}, true},
         // Nothing to act on: the off bit flips.
         {"{}", 20517, {"Endpoint", "Center", "Intersection", "Extension"}, false},
-        {R"({"on":"no"})", 20517, {"Endpoint", "Center", "Intersection", "Extension"}, false},
     };
     for (const Case& c : cases) {
         Session s = session();
@@ -63,16 +60,40 @@ TEST(Osnap, ModesOsmodeAndTheOffBit) {
         EXPECT_EQ(r.at("message"), c.on ? "<Osnap on>" : "<Osnap off>") << c.params;
         EXPECT_EQ(s.settings().osmode, c.osmode) << c.params;
     }
+    // Values of the wrong kind are refused and change nothing.
+    const std::pair<const char*, const char*> refused[] = {
+        {R"({"osmode":-3})", "`osmode` must be a whole number, 0 or more"},
+        {R"({"osmode":2.5})", "`osmode` must be a whole number, 0 or more"},
+        {R"({"modes":"end"})", R"(`modes` (["end","mid",...]) is required)"},
+        {R"({"modes":["end",5]})", R"(`modes` (["end","mid",...]) is required)"},
+        {R"({"on":"no"})", "`on` (true/false) is required"},
+    };
+    for (const auto& [params, text] : refused) {
+        Session s = session();
+        EXPECT_EQ(refusal(s, "osnap", params), std::string("invalid parameters for `osnap`: ") + text);
+        EXPECT_EQ(s.settings().osmode, 4133u) << params;
+    }
 }
 
 TEST(Dsettings, UnitsAngleAndGridMajor) {
     Session s = session();
-    Json r = run(s, "dsettings", R"({"snapunit":[0,1],"gridunit":[0,0],"polarang":45,"gridmajor":0})");
+    // A spacing or angle out of range is refused, and nothing of the call is set.
+    const std::pair<const char*, const char*> refused[] = {
+        {R"({"snapunit":[0,1],"gridmajor":7})", "`snapunit` must be a point above 0 in x and y"},
+        {R"({"gridunit":[0,-1],"gridmajor":7})", "`gridunit` must be a point of 0 or more in x and y"},
+        {R"({"polarang":-5,"gridmajor":7})", "`polarang` must be positive"},
+        {R"({"gridmajor":-1})", "`gridmajor` must be a whole number, 0 or more"},
+    };
+    for (const auto& [params, text] : refused) {
+        EXPECT_EQ(refusal(s, "dsettings", params), std::string("invalid parameters for `dsettings`: ") + text);
+        EXPECT_NE(s.settings().gridmajor, 7u) << params;
+    }
+    Json r = run(s, "dsettings", R"({"gridunit":[0,0],"polarang":45,"gridmajor":0})");
     EXPECT_EQ(r.at("snapunit"), Json::parse(R"({"x":0.5,"y":0.5})"));
     EXPECT_EQ(r.at("gridunit"), Json::parse(R"({"x":0.0,"y":0.0})"));
     EXPECT_DOUBLE_EQ(s.settings().polarang, std::numbers::pi / 4);
     EXPECT_EQ(s.settings().gridmajor, 1u);
-    r = run(s, "dsettings", R"({"snapunit":"2,3","polarang":-5,"gridmajor":250})");
+    r = run(s, "dsettings", R"({"snapunit":"2,3","gridmajor":250})");
     EXPECT_EQ(r.at("snapunit"), Json::parse(R"({"x":2.0,"y":3.0})"));
     EXPECT_DOUBLE_EQ(s.settings().polarang, std::numbers::pi / 4);
     EXPECT_EQ(s.settings().gridmajor, 100u);
