@@ -94,11 +94,11 @@ std::expected<Handle, EngineError> add_rectangle(Session& session, Vec2 first, V
     return *h;
 }
 
-// The row names its other ways to the size within the entry of `p2`, where the schema check
-// reads no keys.
+// The row names its other ways to the size as alternatives to `p2`; the schema check reads
+// `dimensions` but not the words of "area + length|breadth".
 constexpr kit::Param kRectangParams[] = {
     kit::point("p1").required(),
-    kit::point("p2").defaulted(),
+    kit::point("p2"),
     kit::point("dimensions").refused_as(msg::kDimensionsPair).unlisted(),
     kit::number("area").unlisted(),
     kit::number("length").unlisted(),
