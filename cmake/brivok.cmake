@@ -100,6 +100,11 @@ set(BRIVOK_UNITY_BATCH 8 CACHE STRING "Sources per unity batch (0: a whole folde
 # The optimiser's time grows faster than the size of its unit: a library folder much larger than
 # the rest compiles at -O3 in less time as a few batches (18,000 lines: three batches cost a fifth
 # less than one), even though each parses the shared headers again. At -O0 one batch stays cheaper.
+# Each batch pays for parsing the shared headers again, so with whole-folder batches a library's
+# folders of a few files are compiled together, as one more batch of the library. (Not the test
+# programs: their small folders' support headers share helper names.)
+set(BRIVOK_UNITY_POOL 3 CACHE STRING
+    "With whole-folder batches, folders of at most this many sources share one batch (0: none)")
 set(BRIVOK_UNITY_LINES 8000 CACHE STRING
     "With whole-folder batches, the most non-blank source lines of one library batch (0: no limit)")
 set(BRIVOK_TEST_OPT -O0 CACHE STRING "Optimisation of the test programs' own code")
@@ -136,6 +141,20 @@ function(brivok_unity target)
     endif()
     list(APPEND members_${key} "${src}")
   endforeach()
+  if(BRIVOK_UNITY_BATCH EQUAL 0 AND BRIVOK_UNITY_POOL GREATER 0 AND type STREQUAL "STATIC_LIBRARY")
+    set(pooled)
+    foreach(key IN LISTS dirs)
+      list(LENGTH members_${key} n)
+      if(n LESS_EQUAL BRIVOK_UNITY_POOL)
+        list(APPEND pooled ${members_${key}})
+        list(REMOVE_ITEM dirs ${key})
+      endif()
+    endforeach()
+    if(pooled)
+      set(members_pool ${pooled})
+      list(APPEND dirs pool)
+    endif()
+  endif()
   foreach(key IN LISTS dirs)
     list(SORT members_${key})
     list(LENGTH members_${key} n)
