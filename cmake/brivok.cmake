@@ -90,10 +90,11 @@ endfunction()
 
 # Unity batches: each folder's sources are compiled a few at a time as one translation unit, so
 # the headers they share (the standard library, fmt, JSON, GoogleTest) are parsed and their
-# templates optimised once per batch rather than once per file. Batches never cross a folder, so
-# a new file reshuffles only its own folder's batches. Every build uses them, CI's included, so a
-# name that two files of one folder both define at file scope fails the build at once; give such
-# names a file-specific spelling, or list the file under ALONE.
+# templates optimised once per batch rather than once per file. Batches of a given size never
+# cross a folder, so a new file reshuffles only its own folder's batches (whole-folder batches
+# pool a library's smallest folders, see BRIVOK_UNITY_POOL). Every build uses them, CI's included,
+# so a name that two files of one folder both define at file scope fails the build at once; give
+# such names a file-specific spelling, or list the file under ALONE.
 option(BRIVOK_UNITY "Compile each folder's sources in batches" ON)
 option(BRIVOK_UNITY_TESTS "Compile the test programs in batches too" ${BRIVOK_UNITY})
 set(BRIVOK_UNITY_BATCH 8 CACHE STRING "Sources per unity batch (0: a whole folder in one batch)")
