@@ -26,12 +26,14 @@ if [ "${1:-}" = --sanitize ]; then
 fi
 
 prepare "$root/build/test"
-# Under CI each folder is compiled as one unity batch: the cheapest cold build, and the one that
-# would fail on a file-local name that any two files of a folder share. Elsewhere batches stay
-# small, so that an edit recompiles a few files.
-batch=8
-if [ "${CI:-}" = true ]; then batch=0; fi
+# Under CI each folder is compiled as one unity batch with precompiled headers: the cheapest cold
+# build, and the one that would fail on a file-local name that any two files of a folder share.
+# Elsewhere batches stay small, so that an edit recompiles a few files, and headers are not
+# precompiled, so that the compiler cache keeps every unit.
+batch=8 pch=OFF
+if [ "${CI:-}" = true ]; then batch=0 pch=ON; fi
 cmake -S "$root" -B "$root/build/test" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DBRIVOK_TESTS=ON -DBRIVOK_BENCH=ON -DBRIVOK_UNITY_BATCH="$batch" "${launcher[@]}" >/dev/null
+  -DBRIVOK_TESTS=ON -DBRIVOK_BENCH=ON -DBRIVOK_UNITY_BATCH="$batch" -DBRIVOK_PCH="$pch" \
+  "${launcher[@]}" >/dev/null
 cmake --build "$root/build/test" -j "$jobs"
 ctest --test-dir "$root/build/test" -j "$jobs" --output-on-failure --timeout 600 "$@"

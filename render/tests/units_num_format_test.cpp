@@ -12,7 +12,8 @@ namespace units = brivok_render::units;
 
 namespace {
 
-br::NumFormat fmt(std::uint8_t unit, std::uint8_t decimals, std::uint8_t zeros = 0, std::uint8_t frac = 0) {
+br::NumFormat num_format(std::uint8_t unit, std::uint8_t decimals, std::uint8_t zeros = 0,
+                         std::uint8_t frac = 0) {
     br::NumFormat f;
     f.unit = unit;
     f.decimals = decimals;
@@ -117,32 +118,32 @@ TEST(NumFormat, FormatLinear) {
         const char* plain;
         const char* mtext;
     };
-    br::NumFormat rounded = fmt(2, 2);
+    br::NumFormat rounded = num_format(2, 2);
     rounded.round = 0.25;
     br::NumFormat negative_step = rounded;
     negative_step.round = -0.25;
-    br::NumFormat comma = fmt(2, 3, 8);
+    br::NumFormat comma = num_format(2, 3, 8);
     comma.decimal_separator = ",";
     const Case cases[] = {
-        {"architectural", 63.5, fmt(4, 4), "5'-3 1/2\"", "5'-3\\S1/2;\""},
-        {"architectural twelve inches carry, z 0", 11.999, fmt(4, 4, 0), "1'", "1'"},
-        {"architectural twelve inches carry, z 1", 11.999, fmt(4, 4, 1), "1'-0\"", "1'-0\""},
-        {"architectural zero", 0.0, fmt(4, 4), "0\"", "0\""},
-        {"engineering negative", -14.5, fmt(3, 1), "-1'-2.5\"", "-1'-2.5\""},
-        {"engineering whole feet", 24.0, fmt(3, 2), "2'", "2'"},
-        {"scientific zero", 0.0, fmt(1, 4), "0.0000E+00", "0.0000E+00"},
-        {"scientific mantissa carry", 99.999, fmt(1, 2), "1.00E+02", "1.00E+02"},
-        {"scientific small", 0.00125, fmt(1, 2), "1.25E-03", "1.25E-03"},
-        {"scientific no leading suppression", 5.0, fmt(1, 2, 12), "5E+00", "5E+00"},
-        {"fractional", 2.375, fmt(5, 3), "2 3/8", "2\\S3/8;"},
-        {"fractional negative", -0.5, fmt(5, 2), "-1/2", "-\\S1/2;"},
-        {"fractional negative to zero", -0.01, fmt(5, 2), "0", "0"},
-        {"decimal", 12.5, fmt(2, 4), "12.5000", "12.5000"},
-        {"unknown unit is decimal", 12.5, fmt(9, 1), "12.5", "12.5"},
+        {"architectural", 63.5, num_format(4, 4), "5'-3 1/2\"", "5'-3\\S1/2;\""},
+        {"architectural twelve inches carry, z 0", 11.999, num_format(4, 4, 0), "1'", "1'"},
+        {"architectural twelve inches carry, z 1", 11.999, num_format(4, 4, 1), "1'-0\"", "1'-0\""},
+        {"architectural zero", 0.0, num_format(4, 4), "0\"", "0\""},
+        {"engineering negative", -14.5, num_format(3, 1), "-1'-2.5\"", "-1'-2.5\""},
+        {"engineering whole feet", 24.0, num_format(3, 2), "2'", "2'"},
+        {"scientific zero", 0.0, num_format(1, 4), "0.0000E+00", "0.0000E+00"},
+        {"scientific mantissa carry", 99.999, num_format(1, 2), "1.00E+02", "1.00E+02"},
+        {"scientific small", 0.00125, num_format(1, 2), "1.25E-03", "1.25E-03"},
+        {"scientific no leading suppression", 5.0, num_format(1, 2, 12), "5E+00", "5E+00"},
+        {"fractional", 2.375, num_format(5, 3), "2 3/8", "2\\S3/8;"},
+        {"fractional negative", -0.5, num_format(5, 2), "-1/2", "-\\S1/2;"},
+        {"fractional negative to zero", -0.01, num_format(5, 2), "0", "0"},
+        {"decimal", 12.5, num_format(2, 4), "12.5000", "12.5000"},
+        {"unknown unit is decimal", 12.5, num_format(9, 1), "12.5", "12.5"},
         {"rounding step", 1.13, rounded, "1.25", "1.25"},
         {"negative rounding step ignored", 1.13, negative_step, "1.13", "1.13"},
         {"separator and trailing zeros", 2.5, comma, "2,5", "2,5"},
-        {"not finite", std::numeric_limits<double>::infinity(), fmt(2, 1), "0.0", "0.0"},
+        {"not finite", std::numeric_limits<double>::infinity(), num_format(2, 1), "0.0", "0.0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
