@@ -18,6 +18,9 @@ constexpr std::array<const KindIo*, brivok_doc::entity::EntityKind::kCount> kKin
     out[static_cast<std::size_t>(Type::Ellipse)] = &kEllipseIo;
     out[static_cast<std::size_t>(Type::Ray)] = &kRayIo;
     out[static_cast<std::size_t>(Type::XLine)] = &kXLineIo;
+    out[static_cast<std::size_t>(Type::Solid)] = &kSolidIo;
+    out[static_cast<std::size_t>(Type::Trace)] = &kTraceIo;
+    out[static_cast<std::size_t>(Type::Face3d)] = &kFace3dIo;
     return out;
 }();
 

@@ -29,5 +29,8 @@ extern const KindIo kArcIo;
 extern const KindIo kEllipseIo;
 extern const KindIo kRayIo;
 extern const KindIo kXLineIo;
+extern const KindIo kSolidIo;
+extern const KindIo kTraceIo;
+extern const KindIo kFace3dIo;
 
 }  // namespace brivok_io::dxf_kinds

@@ -69,24 +69,6 @@ entity::LwPolyline lwpolyline(Tags tags, const Common& c) {
     return pl;
 }
 
-EntityKind solid(Tags tags, const Common& c, bool trace) {
-    const T g(tags);
-    entity::Solid s;
-    s.corners[0] = ocs(c, g.p(10));
-    s.corners[1] = ocs(c, g.p(11));
-    s.corners[2] = ocs(c, g.p(12));
-    s.corners[3] = ocs(c, g.has(13) ? g.p(13) : g.p(12));
-    return trace ? EntityKind::of<Type::Trace>(s) : EntityKind::of<Type::Solid>(s);
-}
-
-EntityKind face3d(Tags tags) {
-    const T g(tags);
-    entity::Face3d f;
-    f.corners = {g.p(10), g.p(11), g.p(12), g.p(13)};
-    f.hidden_edges = static_cast<std::uint8_t>(g.i(70).value_or(0) & 0xFF);
-    return f;
-}
-
 EntityKind wipeout(Tags tags) {
     const T g(tags);
     const Vec3 p = g.p(10), u = g.p(11), v = g.p(12);

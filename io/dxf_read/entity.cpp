@@ -187,7 +187,10 @@ std::optional<entity::Entity> entity_of(std::string_view type, Tags tags, const 
     case Type::Arc:
     case Type::Ellipse:
     case Type::Ray:
-    case Type::XLine: break;  // read by their own files (kind_io)
+    case Type::XLine:
+    case Type::Solid:
+    case Type::Trace:
+    case Type::Face3d: break;  // read by their own files (kind_io)
     case Type::LwPolyline: {
         std::optional<EntityKind> k = ext::region_from_polyline(tags, lwpolyline(tags, c));
         if (!k) return std::nullopt;
@@ -209,9 +212,6 @@ std::optional<entity::Entity> entity_of(std::string_view type, Tags tags, const 
         e.kind = std::move(*h);
         break;
     }
-    case Type::Solid: e.kind = solid(tags, c, false); break;
-    case Type::Trace: e.kind = solid(tags, c, true); break;
-    case Type::Face3d: e.kind = face3d(tags); break;
     case Type::Viewport: e.kind = viewport(tags); break;
     case Type::Wipeout: e.kind = wipeout(tags); break;
     case Type::Table: e.kind = acad_table(tags); break;

@@ -70,7 +70,10 @@ void write_kind(W& w, const brivok_doc::Drawing& drawing, const brivok_doc::enti
     case Type::Arc:
     case Type::Ellipse:
     case Type::Ray:
-    case Type::XLine: return;  // written by their own files (kind_io)
+    case Type::XLine:
+    case Type::Solid:
+    case Type::Trace:
+    case Type::Face3d: return;  // written by their own files (kind_io)
     case Type::LwPolyline:
     case Type::Polyline3d:
     case Type::Spline:
@@ -84,9 +87,6 @@ void write_kind(W& w, const brivok_doc::Drawing& drawing, const brivok_doc::enti
     case Type::Leader:
     case Type::MLeader: kinds::annotation(w, drawing, e, owner, paper, ctx); return;
     case Type::Hatch: kinds::hatch(w, drawing, e, owner, paper); return;
-    case Type::Solid:
-    case Type::Trace:
-    case Type::Face3d:
     case Type::Region:
     case Type::Viewport:
     case Type::Image:

@@ -27,10 +27,6 @@ namespace {
 constexpr std::size_t kMaxGrid = 10'000;  // rows, and columns, of a table written
 constexpr std::size_t kPieceChars = 250;
 
-void corners(W& w, const std::array<brivok_geom::Vec3, 4>& c) {
-    for (int i = 0; i < 4; ++i) w.p(10 + i, c[static_cast<std::size_t>(i)]);
-}
-
 void region(W& w, const Entity& e, std::string_view owner, bool paper) {
     std::vector<TagList> pieces = ext::region_polylines(*e.kind.get_if<Type::Region>());
     const brivok_doc::entity::KindDescriptor& polyline = brivok_doc::entity::describe(Type::LwPolyline);
@@ -235,21 +231,6 @@ void table(W& w, const Entity& e, std::string_view owner, bool paper, const Ctx&
 
 bool other(W& w, const Drawing& d, const Entity& e, std::string_view owner, bool paper, const Ctx& ctx) {
     switch (e.kind.type()) {
-    case Type::Solid:
-    case Type::Trace: {
-        head(w, e, owner, paper);
-        corners(w, e.kind.get_if<Type::Solid>() != nullptr ? e.kind.get_if<Type::Solid>()->corners
-                                                           : e.kind.get_if<Type::Trace>()->corners);
-        if (!(e.common.thickness == 0.0)) w.f(39, e.common.thickness);
-        return true;
-    }
-    case Type::Face3d: {
-        const auto& f = *e.kind.get_if<Type::Face3d>();
-        head(w, e, owner, paper);
-        corners(w, f.corners);
-        w.i(70, f.hidden_edges);
-        return true;
-    }
     case Type::Region: region(w, e, owner, paper); return true;
     case Type::Viewport: viewport(w, d, e, owner, paper, ctx); return true;
     case Type::Image: {

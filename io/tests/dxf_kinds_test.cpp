@@ -75,6 +75,8 @@ struct Case {
     // Groups as the writer writes them, owner left out.
     std::string_view oldest;  // AC1015
     std::string_view newest;  // AC1032; empty: the same groups
+    // The record as read, where the writer writes it otherwise; empty: the groups written.
+    std::string_view given = {};
 };
 
 const Case kCases[] = {
@@ -247,6 +249,76 @@ const Case kCases[] = {
 33 0.0
 70 0
 )", ""},
+    // A missing fourth corner repeats the third; the thickness follows the corners.
+    {"solid triangle with thickness", Type::Solid, R"(0 SOLID
+5 2A
+100 AcDbEntity
+8 0
+100 AcDbTrace
+10 0.0
+20 0.0
+30 0.0
+11 2.0
+21 0.0
+31 0.0
+12 0.0
+22 3.0
+32 0.0
+13 0.0
+23 3.0
+33 0.0
+39 1.5
+)", "", R"(0 SOLID
+5 2A
+100 AcDbEntity
+8 0
+39 1.5
+100 AcDbTrace
+10 0.0
+20 0.0
+11 2.0
+21 0.0
+12 0.0
+22 3.0
+)"},
+    // The invisible-edge flags keep their low byte.
+    {"3dface hidden edges", Type::Face3d, R"(0 3DFACE
+5 2A
+100 AcDbEntity
+8 0
+100 AcDbFace
+10 0.0
+20 0.0
+30 1.0
+11 1.0
+21 0.0
+31 1.0
+12 1.0
+22 1.0
+32 2.0
+13 0.0
+23 1.0
+33 2.0
+70 5
+)", "", R"(0 3DFACE
+5 2A
+100 AcDbEntity
+8 0
+100 AcDbFace
+70 261
+10 0.0
+20 0.0
+30 1.0
+11 1.0
+21 0.0
+31 1.0
+12 1.0
+22 1.0
+32 2.0
+13 0.0
+23 1.0
+33 2.0
+)"},
 };
 
 TEST(DxfKinds, ReadAndWrittenAgainGroupForGroup) {
@@ -257,7 +329,7 @@ TEST(DxfKinds, ReadAndWrittenAgainGroupForGroup) {
              {std::tuple{"AC1015", Version(Version::AC1015), c.oldest},
               std::tuple{"AC1032", Version(Version::AC1032), c.newest.empty() ? c.oldest : c.newest}}) {
             SCOPED_TRACE(acadver);
-            auto drawing = dxf_read::read(file_with(acadver, text));
+            auto drawing = dxf_read::read(file_with(acadver, c.given.empty() ? text : c.given));
             ASSERT_TRUE(drawing.has_value()) << drawing.error().message();
             const Strings written = written_record(*drawing, version);
             EXPECT_EQ(written, lines_of(text));
