@@ -7,6 +7,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "doc/entity/entity.hpp"
 #include "io/dxf_read/groups.hpp"
@@ -25,6 +27,7 @@ enum class Value : std::uint8_t {
     Subclass,   // the kind's second subclass marker; nothing to read
     Corners,    // four 3D points at the codes code to code + 3; at most one such row a table
     Byte,       // an integer's low eight bits (flags), 0 when missing; always written
+    Text,       // a text, as the text rule reads it
 };
 
 template <class R>
@@ -38,6 +41,8 @@ struct Field {
     std::array<brivok_geom::Vec3, 4> R::*corners = nullptr;  // Corners
     bool fourth_is_third = false;           // Corners: a missing fourth corner repeats the third
     std::uint8_t R::*byte = nullptr;        // Byte
+    std::string R::*text = nullptr;         // Text
+    std::string_view absent_text = {};      // Text: the value of a missing group
 };
 
 // The corners of their picks (corner k's axis a at 3 * k + a). Not inlined: in the readers of
@@ -65,7 +70,8 @@ R read_fields(Tags tags, const std::array<Field<R>, N>& rows) {
             } else if (f.value == Value::Corners) {
                 const std::int32_t d = t.code - f.code;
                 if (d >= 0 && d < 24 && d % 10 < 4) corners[static_cast<std::size_t>(3 * (d % 10) + d / 10)].take(t);
-            } else if (t.code == f.code && (f.value == Value::Real || f.value == Value::Angle || f.value == Value::Byte)) {
+            } else if (t.code == f.code && (f.value == Value::Real || f.value == Value::Angle || f.value == Value::Byte ||
+                                             f.value == Value::Text)) {
                 picks[3 * k].take(t);
             }
         }
@@ -79,6 +85,7 @@ R read_fields(Tags tags, const std::array<Field<R>, N>& rows) {
         case Value::Angle: r.*f.real = picks[3 * k].f(f.absent) * dxf_read::kDeg; break;
         case Value::Corners: read_corners(r.*f.corners, corners, f.fourth_is_third); break;
         case Value::Byte: r.*f.byte = static_cast<std::uint8_t>(picks[3 * k].i() & 0xFF); break;
+        case Value::Text: r.*f.text = picks[3 * k] ? dxf_read::text_of(*picks[3 * k].t) : std::string(f.absent_text); break;
         case Value::Thickness:
         case Value::Subclass: break;
         }
@@ -104,6 +111,7 @@ void write_fields(dxf_write::W& w, const brivok_doc::entity::Entity& e, const R&
             for (std::int32_t c = 0; c < 4; ++c) w.p(f.code + c, (r.*f.corners)[static_cast<std::size_t>(c)]);
             break;
         case Value::Byte: w.i(f.code, r.*f.byte); break;
+        case Value::Text: w.s(f.code, r.*f.text); break;
         }
     }
 }

@@ -32,5 +32,6 @@ extern const KindIo kXLineIo;
 extern const KindIo kSolidIo;
 extern const KindIo kTraceIo;
 extern const KindIo kFace3dIo;
+extern const KindIo kToleranceIo;
 
 }  // namespace brivok_io::dxf_kinds

@@ -190,7 +190,8 @@ std::optional<entity::Entity> entity_of(std::string_view type, Tags tags, const 
     case Type::XLine:
     case Type::Solid:
     case Type::Trace:
-    case Type::Face3d: break;  // read by their own files (kind_io)
+    case Type::Face3d:
+    case Type::Tolerance: break;  // read by their own files (kind_io)
     case Type::LwPolyline: {
         std::optional<EntityKind> k = ext::region_from_polyline(tags, lwpolyline(tags, c));
         if (!k) return std::nullopt;
@@ -215,7 +216,6 @@ std::optional<entity::Entity> entity_of(std::string_view type, Tags tags, const 
     case Type::Viewport: e.kind = viewport(tags); break;
     case Type::Wipeout: e.kind = wipeout(tags); break;
     case Type::Table: e.kind = acad_table(tags); break;
-    case Type::Tolerance: e.kind = tolerance(tags); break;
     case Type::MLine:
     case Type::MLeader:
     case Type::Image: {

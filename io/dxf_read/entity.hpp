@@ -73,7 +73,6 @@ entity::Insert insert(Tags tags, const entity::Common& c);
 bool is_paper_view(Tags tags);
 entity::Viewport viewport(Tags tags);
 entity::Dimension dimension(Tags tags, const entity::Common& c);
-brivok_doc::gdt::Tolerance tolerance(Tags tags);
 entity::Table acad_table(Tags tags);
 // A HATCH record; none when its boundary data cannot be used. The mirror step for a downward
 // extrusion is applied by `read_entity`.

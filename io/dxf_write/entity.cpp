@@ -73,7 +73,8 @@ void write_kind(W& w, const brivok_doc::Drawing& drawing, const brivok_doc::enti
     case Type::XLine:
     case Type::Solid:
     case Type::Trace:
-    case Type::Face3d: return;  // written by their own files (kind_io)
+    case Type::Face3d:
+    case Type::Tolerance: return;  // written by their own files (kind_io)
     case Type::LwPolyline:
     case Type::Polyline3d:
     case Type::Spline:
@@ -91,8 +92,7 @@ void write_kind(W& w, const brivok_doc::Drawing& drawing, const brivok_doc::enti
     case Type::Viewport:
     case Type::Image:
     case Type::Wipeout:
-    case Type::Table:
-    case Type::Tolerance: kinds::other(w, drawing, e, owner, paper, ctx); return;
+    case Type::Table: kinds::other(w, drawing, e, owner, paper, ctx); return;
     // The round trip places the kept record of an unknown entity.
     case Type::Unknown: return;
     }

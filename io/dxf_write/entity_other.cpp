@@ -242,15 +242,6 @@ bool other(W& w, const Drawing& d, const Entity& e, std::string_view owner, bool
     }
     case Type::Wipeout: wipeout(w, e, owner, paper); return true;
     case Type::Table: table(w, e, owner, paper, ctx); return true;
-    case Type::Tolerance: {
-        const auto& t = *e.kind.get_if<Type::Tolerance>();
-        head(w, e, owner, paper);
-        w.s(3, t.style);
-        w.p(10, t.insert);
-        w.s(1, t.text);
-        w.p(11, t.dir);
-        return true;
-    }
     default: return false;
     }
 }

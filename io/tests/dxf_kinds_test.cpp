@@ -249,6 +249,20 @@ const Case kCases[] = {
 33 0.0
 70 0
 )", ""},
+    {"tolerance", Type::Tolerance, R"(0 TOLERANCE
+5 2A
+100 AcDbEntity
+8 0
+100 AcDbFcf
+3 Standard
+10 2.0
+20 3.0
+30 0.0
+1 {\Fgdt;j}%%v0.5%%v%%vA
+11 0.0
+21 1.0
+31 0.0
+)", ""},
     // A missing fourth corner repeats the third; the thickness follows the corners.
     {"solid triangle with thickness", Type::Solid, R"(0 SOLID
 5 2A
