@@ -28,6 +28,7 @@ enum class Value : std::uint8_t {
     Corners,    // four 3D points at the codes code to code + 3; at most one such row a table
     Byte,       // an integer's low eight bits (flags), 0 when missing; always written
     Text,       // a text, as the text rule reads it
+    Flag,       // a yes or no, written 1 or 0: an integer not 0, `absent` (not 0 for yes) when missing
 };
 
 template <class R>
@@ -43,6 +44,7 @@ struct Field {
     std::uint8_t R::*byte = nullptr;        // Byte
     std::string R::*text = nullptr;         // Text
     std::string_view absent_text = {};      // Text: the value of a missing group
+    bool R::*flag = nullptr;                // Flag
 };
 
 // The corners of their picks (corner k's axis a at 3 * k + a). Not inlined: in the readers of
@@ -71,7 +73,7 @@ R read_fields(Tags tags, const std::array<Field<R>, N>& rows) {
                 const std::int32_t d = t.code - f.code;
                 if (d >= 0 && d < 24 && d % 10 < 4) corners[static_cast<std::size_t>(3 * (d % 10) + d / 10)].take(t);
             } else if (t.code == f.code && (f.value == Value::Real || f.value == Value::Angle || f.value == Value::Byte ||
-                                             f.value == Value::Text)) {
+                                             f.value == Value::Text || f.value == Value::Flag)) {
                 picks[3 * k].take(t);
             }
         }
@@ -86,6 +88,7 @@ R read_fields(Tags tags, const std::array<Field<R>, N>& rows) {
         case Value::Corners: read_corners(r.*f.corners, corners, f.fourth_is_third); break;
         case Value::Byte: r.*f.byte = static_cast<std::uint8_t>(picks[3 * k].i() & 0xFF); break;
         case Value::Text: r.*f.text = picks[3 * k] ? dxf_read::text_of(*picks[3 * k].t) : std::string(f.absent_text); break;
+        case Value::Flag: r.*f.flag = picks[3 * k] ? picks[3 * k].i() != 0 : f.absent != 0.0; break;
         case Value::Thickness:
         case Value::Subclass: break;
         }
@@ -112,6 +115,7 @@ void write_fields(dxf_write::W& w, const brivok_doc::entity::Entity& e, const R&
             break;
         case Value::Byte: w.i(f.code, r.*f.byte); break;
         case Value::Text: w.s(f.code, r.*f.text); break;
+        case Value::Flag: w.i(f.code, r.*f.flag ? 1 : 0); break;
         }
     }
 }

@@ -22,6 +22,7 @@ constexpr std::array<const KindIo*, brivok_doc::entity::EntityKind::kCount> kKin
     out[static_cast<std::size_t>(Type::Trace)] = &kTraceIo;
     out[static_cast<std::size_t>(Type::Face3d)] = &kFace3dIo;
     out[static_cast<std::size_t>(Type::Tolerance)] = &kToleranceIo;
+    out[static_cast<std::size_t>(Type::Leader)] = &kLeaderIo;
     return out;
 }();
 

@@ -33,5 +33,6 @@ extern const KindIo kSolidIo;
 extern const KindIo kTraceIo;
 extern const KindIo kFace3dIo;
 extern const KindIo kToleranceIo;
+extern const KindIo kLeaderIo;
 
 }  // namespace brivok_io::dxf_kinds

@@ -82,16 +82,4 @@ EntityKind wipeout(Tags tags) {
     return w;
 }
 
-EntityKind leader(Tags tags) {
-    const T g(tags);
-    entity::Leader l;
-    for (Vec2 q : g.pts(10)) l.vertices.emplace_back(q.x, q.y, 0.0);
-    const auto arrow = g.i(71);
-    l.arrow = !(arrow && *arrow == 0);
-    const auto spline = g.i(72);
-    l.spline = spline && *spline != 0;
-    l.style = g.s(3).value_or("Standard");
-    return l;
-}
-
 }  // namespace brivok_io::dxf_read

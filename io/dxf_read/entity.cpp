@@ -191,7 +191,8 @@ std::optional<entity::Entity> entity_of(std::string_view type, Tags tags, const 
     case Type::Solid:
     case Type::Trace:
     case Type::Face3d:
-    case Type::Tolerance: break;  // read by their own files (kind_io)
+    case Type::Tolerance:
+    case Type::Leader: break;  // read by their own files (kind_io)
     case Type::LwPolyline: {
         std::optional<EntityKind> k = ext::region_from_polyline(tags, lwpolyline(tags, c));
         if (!k) return std::nullopt;
@@ -205,7 +206,6 @@ std::optional<entity::Entity> entity_of(std::string_view type, Tags tags, const 
     case Type::AttDef: e.kind = EntityKind::of<Type::AttDef>(attdef(tags)); break;
     case Type::Insert: e.kind = insert(tags, c); break;
     case Type::Dimension: e.kind = dimension(tags, c); break;
-    case Type::Leader: e.kind = leader(tags); break;
     case Type::Hatch: {
         std::optional<entity::Hatch> h = hatch(tags);
         if (!h) return std::nullopt;

@@ -62,7 +62,6 @@ entity::Text text_from(Tags tags);
 // by their own files.
 entity::LwPolyline lwpolyline(Tags tags, const entity::Common& c);
 entity::EntityKind wipeout(Tags tags);
-entity::EntityKind leader(Tags tags);
 brivok_geom::Spline spline(Tags tags);
 entity::Helix helix(Tags tags);
 entity::MText mtext(Tags tags, const entity::Common& c);

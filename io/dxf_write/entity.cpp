@@ -74,7 +74,8 @@ void write_kind(W& w, const brivok_doc::Drawing& drawing, const brivok_doc::enti
     case Type::Solid:
     case Type::Trace:
     case Type::Face3d:
-    case Type::Tolerance: return;  // written by their own files (kind_io)
+    case Type::Tolerance:
+    case Type::Leader: return;  // written by their own files (kind_io)
     case Type::LwPolyline:
     case Type::Polyline3d:
     case Type::Spline:
@@ -85,7 +86,6 @@ void write_kind(W& w, const brivok_doc::Drawing& drawing, const brivok_doc::enti
     case Type::Insert: kinds::text(w, drawing, e, owner, paper); return;
     case Type::Dimension:
     case Type::MLine:
-    case Type::Leader:
     case Type::MLeader: kinds::annotation(w, drawing, e, owner, paper, ctx); return;
     case Type::Hatch: kinds::hatch(w, drawing, e, owner, paper); return;
     case Type::Region:

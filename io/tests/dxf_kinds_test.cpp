@@ -263,6 +263,53 @@ const Case kCases[] = {
 21 1.0
 31 0.0
 )", ""},
+    {"leader", Type::Leader, R"(0 LEADER
+5 2A
+100 AcDbEntity
+8 0
+100 AcDbLeader
+3 Standard
+71 0
+72 1
+76 3
+10 0.0
+20 0.0
+30 0.0
+10 2.0
+20 1.0
+30 0.0
+10 4.0
+20 1.0
+30 0.0
+)", ""},
+    // Without its flags a leader has an arrow and straight segments; the path's Z is not read.
+    {"leader without flags", Type::Leader, R"(0 LEADER
+5 2A
+100 AcDbEntity
+8 0
+100 AcDbLeader
+3 Standard
+71 1
+72 0
+76 2
+10 0.0
+20 0.0
+30 0.0
+10 2.0
+20 1.0
+30 0.0
+)", "", R"(0 LEADER
+5 2A
+100 AcDbEntity
+8 0
+100 AcDbLeader
+10 0.0
+20 0.0
+30 5.0
+10 2.0
+20 1.0
+30 5.0
+)"},
     // A missing fourth corner repeats the third; the thickness follows the corners.
     {"solid triangle with thickness", Type::Solid, R"(0 SOLID
 5 2A
