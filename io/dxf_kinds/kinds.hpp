@@ -34,5 +34,6 @@ extern const KindIo kTraceIo;
 extern const KindIo kFace3dIo;
 extern const KindIo kToleranceIo;
 extern const KindIo kLeaderIo;
+extern const KindIo kWipeoutIo;
 
 }  // namespace brivok_io::dxf_kinds

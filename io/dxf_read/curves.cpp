@@ -1,5 +1,4 @@
-// The simple geometric records: LWPOLYLINE, SOLID, TRACE, 3DFACE, WIPEOUT and LEADER (LINE,
-// POINT, CIRCLE, ARC, ELLIPSE, RAY and XLINE: io/dxf_kinds/).
+// LWPOLYLINE records (the other simple geometric records: io/dxf_kinds/).
 #include <algorithm>
 #include <cmath>
 
@@ -67,19 +66,6 @@ entity::LwPolyline lwpolyline(Tags tags, const Common& c) {
         }
     }
     return pl;
-}
-
-EntityKind wipeout(Tags tags) {
-    const T g(tags);
-    const Vec3 p = g.p(10), u = g.p(11), v = g.p(12);
-    entity::Wipeout w;
-    std::vector<Vec2> clip = g.pts(14);
-    // A polygonal clip boundary is written closed, its first vertex repeated at the end; the
-    // outline is taken as closed already, so that vertex would be one corner too many.
-    if (clip.size() >= 3 && clip.back() == clip.front()) clip.pop_back();
-    for (Vec2 q : clip)
-        w.boundary.emplace_back(p.x + u.x * (q.x + 0.5) + v.x * (0.5 - q.y), p.y + u.y * (q.x + 0.5) + v.y * (0.5 - q.y));
-    return w;
 }
 
 }  // namespace brivok_io::dxf_read

@@ -192,7 +192,8 @@ std::optional<entity::Entity> entity_of(std::string_view type, Tags tags, const 
     case Type::Trace:
     case Type::Face3d:
     case Type::Tolerance:
-    case Type::Leader: break;  // read by their own files (kind_io)
+    case Type::Leader:
+    case Type::Wipeout: break;  // read by their own files (kind_io)
     case Type::LwPolyline: {
         std::optional<EntityKind> k = ext::region_from_polyline(tags, lwpolyline(tags, c));
         if (!k) return std::nullopt;
@@ -214,7 +215,6 @@ std::optional<entity::Entity> entity_of(std::string_view type, Tags tags, const 
         break;
     }
     case Type::Viewport: e.kind = viewport(tags); break;
-    case Type::Wipeout: e.kind = wipeout(tags); break;
     case Type::Table: e.kind = acad_table(tags); break;
     case Type::MLine:
     case Type::MLeader:

@@ -75,7 +75,8 @@ void write_kind(W& w, const brivok_doc::Drawing& drawing, const brivok_doc::enti
     case Type::Trace:
     case Type::Face3d:
     case Type::Tolerance:
-    case Type::Leader: return;  // written by their own files (kind_io)
+    case Type::Leader:
+    case Type::Wipeout: return;  // written by their own files (kind_io)
     case Type::LwPolyline:
     case Type::Polyline3d:
     case Type::Spline:
@@ -91,7 +92,6 @@ void write_kind(W& w, const brivok_doc::Drawing& drawing, const brivok_doc::enti
     case Type::Region:
     case Type::Viewport:
     case Type::Image:
-    case Type::Wipeout:
     case Type::Table: kinds::other(w, drawing, e, owner, paper, ctx); return;
     // The round trip places the kept record of an unknown entity.
     case Type::Unknown: return;

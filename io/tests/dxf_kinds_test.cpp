@@ -310,6 +310,42 @@ const Case kCases[] = {
 20 1.0
 30 5.0
 )"},
+    // The outline in the record's image frame, closed by its first point again.
+    {"wipeout", Type::Wipeout, R"(0 WIPEOUT
+5 2A
+100 AcDbEntity
+8 0
+100 AcDbWipeout
+90 0
+10 0.0
+20 0.0
+30 0.0
+11 2.0
+21 0.0
+31 0.0
+12 0.0
+22 1.0
+32 0.0
+13 1.0
+23 1.0
+70 7
+280 1
+281 50
+282 50
+283 0
+71 2
+91 5
+14 -0.5
+24 0.5
+14 0.5
+24 0.5
+14 0.5
+24 -0.5
+14 -0.5
+24 -0.5
+14 -0.5
+24 0.5
+)", ""},
     // A missing fourth corner repeats the third; the thickness follows the corners.
     {"solid triangle with thickness", Type::Solid, R"(0 SOLID
 5 2A
