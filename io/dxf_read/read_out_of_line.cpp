@@ -266,7 +266,7 @@ std::optional<std::expected<Drawing, ReadError>> read_text_out_of_line(std::stri
     const std::optional<BodyBounds> bounds = entities_body(t);
     if (!bounds) return std::nullopt;
     auto rest = brivok_dxf::parse_ascii_with_limit(t.substr(0, bounds->begin), kGroupLimit);
-    if (!rest || rest->size() < 2 || !(*rest)[rest->size() - 2].is(gc::kType, "SECTION") || !rest->back().is(2, "ENTITIES"))
+    if (!rest || rest->size() < 2 || !(*rest)[rest->size() - 2].is(gc::kType, "SECTION") || !rest->back().is(gc::kName, "ENTITIES"))
         return std::nullopt;
     const std::size_t body_at = rest->size();
     {

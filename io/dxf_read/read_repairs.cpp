@@ -174,7 +174,7 @@ std::optional<brivok_dxf::TagList> move_root_entries(std::span<const brivok_dxf:
         const brivok_dxf::Records recs = brivok_dxf::records(s.tags);
         if (!recs.empty())
             for (const brivok_dxf::Tag& t : recs[0].tags)
-                if (t.code == 3) keys.insert(brivok_base::ascii::upper(text_view(t, buf)));
+                if (t.code == gc::kEntryName) keys.insert(brivok_base::ascii::upper(text_view(t, buf)));
         break;
     }
     brivok_dxf::TagList out(tags.begin(), tags.end());
@@ -183,7 +183,7 @@ std::optional<brivok_dxf::TagList> move_root_entries(std::span<const brivok_dxf:
         for (int n = 1; kept_as.empty() || keys.contains(brivok_base::ascii::upper(kept_as)); ++n)
             kept_as = m.key + "-" + std::to_string(n);
         keys.insert(brivok_base::ascii::upper(kept_as));
-        out[static_cast<std::size_t>(m.group - tags.data())] = brivok_dxf::Tag::text(3, kept_as);
+        out[static_cast<std::size_t>(m.group - tags.data())] = brivok_dxf::Tag::text(gc::kEntryName, kept_as);
         w.add(Warnings::root_entry_moved(m.key, m.type, kept_as));
     }
     return out;

@@ -126,8 +126,8 @@ void common_x(W& w, const brivok_doc::entity::Entity& e, std::string_view owner,
               const AssocObj* assoc) {
     w.handle(gc::kHandle, e.handle.value());
     if (assoc != nullptr) {
-        w.group("ACAD_REACTORS", 330, assoc->handle);
-        w.group("ACAD_XDICTIONARY", 360, assoc->xdict);
+        w.group("ACAD_REACTORS", gc::kOwner, assoc->handle);
+        w.group("ACAD_XDICTIONARY", gc::kHardOwner, assoc->xdict);
     }
     w.s(gc::kOwner, owner);
     w.s(gc::kSubclass, "AcDbEntity");
