@@ -1,4 +1,5 @@
-// The reader's driver: tokenizing, the walk over the sections, and the steps after it.
+// The reader's driver: the bytes tokenized, the sections found and their release checked, then
+// the steps of read_steps.hpp in turn: the repairs, the walk and what follows it.
 #include "io/dxf_read/read.hpp"
 
 #include <algorithm>

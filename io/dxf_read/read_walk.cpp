@@ -68,7 +68,7 @@ public:
         items_.resize(open_at_ + m);
     }
 
-    // Places every item (step 9 of the read).
+    // Places every item, once the layouts exist.
     void place(const Placement& place, NameIndex<std::vector<brivok_doc::tables::Layer>>& layers) {
         if (rx_.block_record_changes != changes_) {
             for (std::size_t id = 1; id < owners_.size(); ++id) owners_[id] = resolve(owner_keys_[id - 1]);
