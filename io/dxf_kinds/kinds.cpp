@@ -24,6 +24,7 @@ constexpr std::array<const KindIo*, brivok_doc::entity::EntityKind::kCount> kKin
     out[static_cast<std::size_t>(Type::Tolerance)] = &kToleranceIo;
     out[static_cast<std::size_t>(Type::Leader)] = &kLeaderIo;
     out[static_cast<std::size_t>(Type::Wipeout)] = &kWipeoutIo;
+    out[static_cast<std::size_t>(Type::Spline)] = &kSplineIo;
     return out;
 }();
 

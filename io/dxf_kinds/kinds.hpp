@@ -35,5 +35,6 @@ extern const KindIo kFace3dIo;
 extern const KindIo kToleranceIo;
 extern const KindIo kLeaderIo;
 extern const KindIo kWipeoutIo;
+extern const KindIo kSplineIo;
 
 }  // namespace brivok_io::dxf_kinds

@@ -76,10 +76,10 @@ void write_kind(W& w, const brivok_doc::Drawing& drawing, const brivok_doc::enti
     case Type::Face3d:
     case Type::Tolerance:
     case Type::Leader:
-    case Type::Wipeout: return;  // written by their own files (kind_io)
+    case Type::Wipeout:
+    case Type::Spline: return;  // written by their own files (kind_io)
     case Type::LwPolyline:
     case Type::Polyline3d:
-    case Type::Spline:
     case Type::Helix: kinds::curve(w, e, owner, paper); return;
     case Type::Text:
     case Type::MText:

@@ -310,6 +310,39 @@ const Case kCases[] = {
 20 1.0
 30 5.0
 )"},
+    {"spline", Type::Spline, R"(0 SPLINE
+5 2A
+100 AcDbEntity
+8 0
+100 AcDbSpline
+70 8
+71 3
+72 8
+73 4
+74 0
+42 0.0000000001
+43 0.0000000001
+40 0.0
+40 0.0
+40 0.0
+40 0.0
+40 1.0
+40 1.0
+40 1.0
+40 1.0
+10 0.0
+20 0.0
+30 0.0
+10 1.0
+20 2.0
+30 0.0
+10 3.0
+20 2.0
+30 0.0
+10 4.0
+20 0.0
+30 0.0
+)", ""},
     // The outline in the record's image frame, closed by its first point again.
     {"wipeout", Type::Wipeout, R"(0 WIPEOUT
 5 2A
