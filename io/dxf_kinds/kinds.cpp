@@ -25,6 +25,7 @@ constexpr std::array<const KindIo*, brivok_doc::entity::EntityKind::kCount> kKin
     out[static_cast<std::size_t>(Type::Leader)] = &kLeaderIo;
     out[static_cast<std::size_t>(Type::Wipeout)] = &kWipeoutIo;
     out[static_cast<std::size_t>(Type::Spline)] = &kSplineIo;
+    out[static_cast<std::size_t>(Type::Helix)] = &kHelixIo;
     return out;
 }();
 

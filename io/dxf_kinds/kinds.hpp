@@ -36,5 +36,6 @@ extern const KindIo kToleranceIo;
 extern const KindIo kLeaderIo;
 extern const KindIo kWipeoutIo;
 extern const KindIo kSplineIo;
+extern const KindIo kHelixIo;
 
 }  // namespace brivok_io::dxf_kinds

@@ -194,14 +194,14 @@ std::optional<entity::Entity> entity_of(std::string_view type, Tags tags, const 
     case Type::Tolerance:
     case Type::Leader:
     case Type::Wipeout:
-    case Type::Spline: break;  // read by their own files (kind_io)
+    case Type::Spline:
+    case Type::Helix: break;  // read by their own files (kind_io)
     case Type::LwPolyline: {
         std::optional<EntityKind> k = ext::region_from_polyline(tags, lwpolyline(tags, c));
         if (!k) return std::nullopt;
         e.kind = std::move(*k);
         break;
     }
-    case Type::Helix: e.kind = helix(tags); break;
     case Type::Text: e.kind = text_from(tags); break;
     case Type::MText: e.kind = mtext(tags, c); break;
     case Type::AttDef: e.kind = EntityKind::of<Type::AttDef>(attdef(tags)); break;

@@ -77,10 +77,10 @@ void write_kind(W& w, const brivok_doc::Drawing& drawing, const brivok_doc::enti
     case Type::Tolerance:
     case Type::Leader:
     case Type::Wipeout:
-    case Type::Spline: return;  // written by their own files (kind_io)
+    case Type::Spline:
+    case Type::Helix: return;  // written by their own files (kind_io)
     case Type::LwPolyline:
-    case Type::Polyline3d:
-    case Type::Helix: kinds::curve(w, e, owner, paper); return;
+    case Type::Polyline3d: kinds::curve(w, e, owner, paper); return;
     case Type::Text:
     case Type::MText:
     case Type::AttDef:

@@ -12,8 +12,8 @@ namespace brivok_io::dxf_write::kinds {
 using brivok_doc::Drawing;
 using brivok_doc::entity::Entity;
 
-// Polylines and helices (entity_curves.cpp; lines, points, circles, arcs, ellipses, rays,
-// construction lines and splines: io/dxf_kinds/). Write their own record type and head.
+// Polylines (entity_curves.cpp; lines, points, circles, arcs, ellipses, rays, construction
+// lines, splines and helices: io/dxf_kinds/). Write their own record type and head.
 bool curve(W& w, const Entity& e, std::string_view owner, bool paper);
 // Texts, multiline texts, attribute definitions and block references (entity_text.cpp). Write
 // their own record type and head.
