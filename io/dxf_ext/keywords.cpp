@@ -32,8 +32,8 @@ double finite(double v) { return std::isfinite(v) ? v : 0.0; }
 
 void point(TagList& out, const Vec3& p) {
     out.push_back(Tag::real(gc::kXdataPoint, finite(p.x)));
-    out.push_back(Tag::real(1020, finite(p.y)));
-    out.push_back(Tag::real(1030, finite(p.z)));
+    out.push_back(Tag::real(gc::kXdataPoint + 10, finite(p.y)));
+    out.push_back(Tag::real(gc::kXdataPoint + 20, finite(p.z)));
 }
 
 std::string text(const Tag& t) { return t.str(); }
@@ -43,7 +43,7 @@ bool at(Tags list, std::size_t i, std::int32_t code) { return i < list.size() &&
 
 // A point from the groups at i, i + 1, i + 2 when they are 1010, 1020 and 1030.
 std::optional<Vec3> point_at(Tags list, std::size_t i) {
-    if (!at(list, i, 1010) || !at(list, i + 1, 1020) || !at(list, i + 2, 1030)) return std::nullopt;
+    if (!at(list, i, gc::kXdataPoint) || !at(list, i + 1, gc::kXdataPoint + 10) || !at(list, i + 2, gc::kXdataPoint + 20)) return std::nullopt;
     return Vec3(real_of(list[i]), real_of(list[i + 1]), real_of(list[i + 2]));
 }
 
@@ -256,13 +256,13 @@ DimMarks read_marks(Tags record) {
             if (c && j) m.jogged = brivok_doc::entity::JoggedRadius{*c, *j};
         } else if (word == "BREAK") {
             auto p = point_at(list, i + 1);
-            if (!p || !at(list, i + 4, 1040)) continue;
+            if (!p || !at(list, i + 4, gc::kXdataReal)) continue;
             const double size = real_of(list[i + 4]);
             if (!(size > 0.0)) continue;
-            const bool automatic = at(list, i + 5, 1070) && list[i + 5].value.as_i64() != 0;
+            const bool automatic = at(list, i + 5, gc::kXdataInt16) && list[i + 5].value.as_i64() != 0;
             m.breaks.push_back(DimBreak{*p, size, automatic});
         } else if (word == "INSPECT") {
-            if (!at(list, i + 1, 1070) || !at(list, i + 2, 1000) || !at(list, i + 3, 1000)) continue;
+            if (!at(list, i + 1, gc::kXdataInt16) || !at(list, i + 2, gc::kXdataString) || !at(list, i + 3, gc::kXdataString)) continue;
             const std::int64_t shape = list[i + 1].value.as_i64();
             if (shape < 0 || shape >= 3) continue;
             m.inspect = brivok_doc::entity::Inspection{static_cast<std::uint8_t>(shape), text(list[i + 2]),
@@ -277,8 +277,8 @@ std::optional<Vec3> read_arclen(Tags record) {
     const Tag *x = nullptr, *y = nullptr, *z = nullptr;
     for (const Tag& t : list) {
         if (t.code == gc::kXdataPoint && !x) x = &t;
-        else if (t.code == 1020 && !y) y = &t;
-        else if (t.code == 1030 && !z) z = &t;
+        else if (t.code == gc::kXdataPoint + 10 && !y) y = &t;
+        else if (t.code == gc::kXdataPoint + 20 && !z) z = &t;
     }
     if (!x || !y) return std::nullopt;
     return Vec3(real_of(*x), real_of(*y), z ? real_of(*z) : 0.0);

@@ -55,8 +55,8 @@ std::vector<TagList> polylines(const entity::Region& region) {
             first.push_back(Tag::integer(gc::kXdataInt32, static_cast<std::int64_t>(loop.vertices.size())));
             for (const PolyVertex& v : loop.vertices) {
                 first.push_back(Tag::real(gc::kXdataPoint, finite(v.p.x)));
-                first.push_back(Tag::real(1020, finite(v.p.y)));
-                first.push_back(Tag::real(1030, 0.0));
+                first.push_back(Tag::real(gc::kXdataPoint + 10, finite(v.p.y)));
+                first.push_back(Tag::real(gc::kXdataPoint + 20, 0.0));
                 first.push_back(Tag::real(gc::kXdataReal, finite(v.bulge)));
             }
         }
@@ -116,7 +116,7 @@ std::optional<entity::EntityKind> from_polyline(std::span<const Tag> tags, entit
                 loop->vertices.push_back(v);
                 ++taken;
             }
-        } else if (t.code == 1020) {
+        } else if (t.code == gc::kXdataPoint + 10) {
             if (loop && !loop->vertices.empty()) loop->vertices.back().p.y = t.f64();
         } else if (t.code == gc::kXdataReal) {
             if (loop && !loop->vertices.empty()) loop->vertices.back().bulge = t.f64();

@@ -17,7 +17,7 @@ constexpr std::array<Field<Arc>, 6> kArcFields = {{
     {39, Value::Thickness},
     {10, Value::Point, &Arc::center},
     {40, Value::Real, nullptr, &Arc::radius, 1.0},
-    {100, Value::Subclass},
+    {brivok_dxf::gc::kSubclass, Value::Subclass},
     {50, Value::Angle, nullptr, &Arc::start, 0.0},
     {51, Value::Angle, nullptr, &Arc::end, 360.0},
 }};

@@ -7,6 +7,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "doc/entity/entity.hpp"
 #include "io/dxf_read/groups.hpp"
@@ -23,6 +25,10 @@ enum class Value : std::uint8_t {
     Angle,      // degrees in the file, radians in the record
     Thickness,  // the common thickness (39), read with the common properties; written when not 0
     Subclass,   // the kind's second subclass marker; nothing to read
+    Corners,    // four 3D points at the codes code to code + 3; at most one such row a table
+    Byte,       // an integer's low eight bits (flags), 0 when missing; always written
+    Text,       // a text, as the text rule reads it
+    Flag,       // a yes or no, written 1 or 0: an integer not 0, `absent` (not 0 for yes) when missing
 };
 
 template <class R>
@@ -33,20 +39,41 @@ struct Field {
     double R::*real = nullptr;              // Real, Angle
     double absent = 0.0;                    // Real, Angle: the value of a missing group, in file units
     bool written_when_zero = true;          // Angle: false leaves a zero angle out
+    std::array<brivok_geom::Vec3, 4> R::*corners = nullptr;  // Corners
+    bool fourth_is_third = false;           // Corners: a missing fourth corner repeats the third
+    std::uint8_t R::*byte = nullptr;        // Byte
+    std::string R::*text = nullptr;         // Text
+    std::string_view absent_text = {};      // Text: the value of a missing group
+    bool R::*flag = nullptr;                // Flag
 };
+
+// The corners of their picks (corner k's axis a at 3 * k + a). Not inlined: in the readers of
+// kinds without corners the compiler would take the null member for an access out of bounds.
+[[gnu::noinline]] inline void read_corners(std::array<brivok_geom::Vec3, 4>& out, const std::array<dxf_read::Pick, 12>& picks,
+                                           bool fourth_is_third) {
+    for (std::size_t c = 0; c < 4; ++c) {
+        const std::size_t at = 3 * (c == 3 && fourth_is_third && !picks[9] ? 2 : c);
+        out[c] = brivok_geom::Vec3(picks[at].f(), picks[at + 1].f(), picks[at + 2].f());
+    }
+}
 
 // The record of the groups: every row from the first group of its codes, absent ones as the row
 // says (points as 0, 0, 0).
 template <class R, std::size_t N>
 R read_fields(Tags tags, const std::array<Field<R>, N>& rows) {
     std::array<dxf_read::Pick, 3 * N> picks{};
+    std::array<dxf_read::Pick, 12> corners{};  // corner k's axis a at 3 * k + a
     for (const brivok_dxf::Tag& t : tags) {
         for (std::size_t k = 0; k < N; ++k) {
             const Field<R>& f = rows[k];
             if (f.value == Value::Point) {
                 const std::int32_t d = t.code - f.code;
                 if (d == 0 || d == 10 || d == 20) picks[3 * k + static_cast<std::size_t>(d / 10)].take(t);
-            } else if (t.code == f.code && (f.value == Value::Real || f.value == Value::Angle)) {
+            } else if (f.value == Value::Corners) {
+                const std::int32_t d = t.code - f.code;
+                if (d >= 0 && d < 24 && d % 10 < 4) corners[static_cast<std::size_t>(3 * (d % 10) + d / 10)].take(t);
+            } else if (t.code == f.code && (f.value == Value::Real || f.value == Value::Angle || f.value == Value::Byte ||
+                                             f.value == Value::Text || f.value == Value::Flag)) {
                 picks[3 * k].take(t);
             }
         }
@@ -58,6 +85,10 @@ R read_fields(Tags tags, const std::array<Field<R>, N>& rows) {
         case Value::Point: r.*f.point = brivok_geom::Vec3(picks[3 * k].f(), picks[3 * k + 1].f(), picks[3 * k + 2].f()); break;
         case Value::Real: r.*f.real = picks[3 * k].f(f.absent); break;
         case Value::Angle: r.*f.real = picks[3 * k].f(f.absent) * dxf_read::kDeg; break;
+        case Value::Corners: read_corners(r.*f.corners, corners, f.fourth_is_third); break;
+        case Value::Byte: r.*f.byte = static_cast<std::uint8_t>(picks[3 * k].i() & 0xFF); break;
+        case Value::Text: r.*f.text = picks[3 * k] ? dxf_read::text_of(*picks[3 * k].t) : std::string(f.absent_text); break;
+        case Value::Flag: r.*f.flag = picks[3 * k] ? picks[3 * k].i() != 0 : f.absent != 0.0; break;
         case Value::Thickness:
         case Value::Subclass: break;
         }
@@ -79,6 +110,12 @@ void write_fields(dxf_write::W& w, const brivok_doc::entity::Entity& e, const R&
             if (e.common.thickness != 0.0) w.f(f.code, e.common.thickness);
             break;
         case Value::Subclass: dxf_write::second_subclass(w, e); break;
+        case Value::Corners:
+            for (std::int32_t c = 0; c < 4; ++c) w.p(f.code + c, (r.*f.corners)[static_cast<std::size_t>(c)]);
+            break;
+        case Value::Byte: w.i(f.code, r.*f.byte); break;
+        case Value::Text: w.s(f.code, r.*f.text); break;
+        case Value::Flag: w.i(f.code, r.*f.flag ? 1 : 0); break;
         }
     }
 }

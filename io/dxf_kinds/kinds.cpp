@@ -18,6 +18,14 @@ constexpr std::array<const KindIo*, brivok_doc::entity::EntityKind::kCount> kKin
     out[static_cast<std::size_t>(Type::Ellipse)] = &kEllipseIo;
     out[static_cast<std::size_t>(Type::Ray)] = &kRayIo;
     out[static_cast<std::size_t>(Type::XLine)] = &kXLineIo;
+    out[static_cast<std::size_t>(Type::Solid)] = &kSolidIo;
+    out[static_cast<std::size_t>(Type::Trace)] = &kTraceIo;
+    out[static_cast<std::size_t>(Type::Face3d)] = &kFace3dIo;
+    out[static_cast<std::size_t>(Type::Tolerance)] = &kToleranceIo;
+    out[static_cast<std::size_t>(Type::Leader)] = &kLeaderIo;
+    out[static_cast<std::size_t>(Type::Wipeout)] = &kWipeoutIo;
+    out[static_cast<std::size_t>(Type::Spline)] = &kSplineIo;
+    out[static_cast<std::size_t>(Type::Helix)] = &kHelixIo;
     return out;
 }();
 

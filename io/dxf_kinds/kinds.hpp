@@ -29,5 +29,13 @@ extern const KindIo kArcIo;
 extern const KindIo kEllipseIo;
 extern const KindIo kRayIo;
 extern const KindIo kXLineIo;
+extern const KindIo kSolidIo;
+extern const KindIo kTraceIo;
+extern const KindIo kFace3dIo;
+extern const KindIo kToleranceIo;
+extern const KindIo kLeaderIo;
+extern const KindIo kWipeoutIo;
+extern const KindIo kSplineIo;
+extern const KindIo kHelixIo;
 
 }  // namespace brivok_io::dxf_kinds

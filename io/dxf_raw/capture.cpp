@@ -480,231 +480,273 @@ ForeignExtra extra(std::string_view type, std::span<const Tag> body, bool entity
                       h.heads[0].xdict, h.reactors_of(h.heads[0]));
 }
 
-void read(std::span<const Section> sections, brivok_doc::Drawing& d) {
-    // Steps 1 and 2 side by side, then 3 beside 4 (each is spread over the cores itself, in
-    // parts of uneven length).
-    // 1. Records, as views into the sections.
-    std::vector<Record> classes, tables, blocks, objs;
-    // 2. Entity handle -> whether it is of a kind the model does not know.
-    std::optional<Kinds> kinds_made;
-    brivok_base::parallel_tasks(2, [&](std::size_t t) {
-        if (t == 1) {
-            kinds_made.emplace(d);
-            return;
-        }
-        classes = records_of(sections, "CLASSES");
-        tables = records_of(sections, "TABLES");
-        blocks = records_of(sections, "BLOCKS");
-        objs = records_of(sections, "OBJECTS");
-    });
-    const Kinds& kinds = *kinds_made;
-    const bool images_modelled = kinds.images();
+namespace {
+
+// The capture's steps, each a function, with what one step leaves the next. Steps 1 and 2 run
+// side by side, then 3 beside 4 (each is spread over the cores itself, in parts of uneven
+// length).
+class Capture {
+public:
+    Capture(std::span<const Section> sections, brivok_doc::Drawing& d) : sections_(sections), d_(d) {}
+
+    void run() {
+        records_and_kinds();
+        identities_and_heads();
+        note_attached();
+        note_extension_dictionaries();
+        index_objects();
+        root_dictionary();
+        owner_walk();
+        keep_objects();
+        entity_extras();
+        named_extras();
+        as_read_only();
+        classes();
+        references();
+        writer_handles();
+        // 14. Installed only when something is kept.
+        if (!f_.empty()) d_.foreign = std::move(store_);
+    }
+
+private:
+    // 1. Records, as views into the sections; 2. entity handle -> whether it is of a kind the
+    // model does not know.
+    void records_and_kinds() {
+        brivok_base::parallel_tasks(2, [&](std::size_t t) {
+            if (t == 1) {
+                kinds_.emplace(d_);
+                return;
+            }
+            classes_ = records_of(sections_, "CLASSES");
+            tables_ = records_of(sections_, "TABLES");
+            blocks_ = records_of(sections_, "BLOCKS");
+            objs_ = records_of(sections_, "OBJECTS");
+        });
+        images_modelled_ = kinds_->images();
+    }
+
+    // 3. Identities of named records; 4. record handle -> its extension dictionary. Of the
+    // ENTITIES records, only those that may keep something or whose handle is not an entity's
+    // are looked at: what the others would give is nothing.
+    void identities_and_heads() {
+        brivok_base::parallel_tasks(2, [&](std::size_t t) {
+            if (t == 1) {
+                ids_ = identities(tables_, blocks_, objs_);
+                return;
+            }
+            ent_records_ = entity_records(sections_, *kinds_);
+            // In this order: the book keys handle texts as it first meets them.
+            table_heads_ = heads_of(tables_, book_);
+            block_heads_ = heads_of(blocks_, book_);
+            ent_heads_ = heads_of(ent_records_.keeping, book_);
+            obj_heads_all_ = heads_of(objs_, book_);
+        });
+    }
+
     // Attributes of block references (the model holds them inside the reference, without a
     // handle of their own): attribute handle -> the reference's. Written again in their place,
     // they take back the handles they were read with, so what they keep goes with them too.
-    std::unordered_map<std::uint64_t, std::uint64_t> attached;
-    auto entity_of = [&](Key k) -> std::optional<bool> {
+    void note_attached() {
+        auto note = [&](const Record& r) {
+            if (r.type != "ATTRIB") return;
+            auto v = head_handle_value(r.body);
+            auto owner = head_owner_value(r.body);
+            if (v && owner && kinds_->unknown(*owner) == false && !kinds_->contains(*v)) attached_.try_emplace(*v, *owner);
+        };
+        for (const Record& r : ent_records_.unclaimed) note(r);
+        for (const Record& r : blocks_) note(r);
+    }
+
+    // Whether an entity's handle is of a kind the model does not know; none for a handle that
+    // is no entity's.
+    std::optional<bool> entity_of(Key k) const {
         auto v = k.any();
         if (!v) return std::nullopt;
-        if (auto u = kinds.unknown(*v)) return u;
-        if (attached.contains(*v)) return false;
+        if (auto u = kinds_->unknown(*v)) return u;
+        if (attached_.contains(*v)) return false;
         return std::nullopt;
-    };
-    // 3. Identities of named records.
-    Identities ids;
-    // Of the ENTITIES records, only those that may keep something or whose handle is not an
-    // entity's are looked at below: what the others would give is nothing.
-    EntityRecords ent_records;
-    // 4. Record handle -> its extension dictionary.
-    KeyBook book;
-    Heads table_heads, block_heads, ent_heads, obj_heads_all;
-    brivok_base::parallel_tasks(2, [&](std::size_t t) {
-        if (t == 1) {
-            ids = identities(tables, blocks, objs);
-            return;
-        }
-        ent_records = entity_records(sections, kinds);
-        // In this order: the book keys handle texts as it first meets them.
-        table_heads = heads_of(tables, book);
-        block_heads = heads_of(blocks, book);
-        ent_heads = heads_of(ent_records.keeping, book);
-        obj_heads_all = heads_of(objs, book);
-    });
-    const std::vector<Record>& ents = ent_records.keeping;
-    auto note_attached = [&](const Record& r) {
-        if (r.type != "ATTRIB") return;
-        auto v = head_handle_value(r.body);
-        auto owner = head_owner_value(r.body);
-        if (v && owner && kinds.unknown(*owner) == false && !kinds.contains(*v)) attached.try_emplace(*v, *owner);
-    };
-    for (const Record& r : ent_records.unclaimed) note_attached(r);
-    for (const Record& r : blocks) note_attached(r);
-    const std::vector<KeyHead>& obj_heads = obj_heads_all.heads;
-    std::unordered_map<Key, Key, KeyHash> xdicts;
-    auto note_xdict = [&](const KeyHead& h) {
-        if (h.handle && h.xdict) xdicts.try_emplace(h.handle, h.xdict);
-    };
-    for (const KeyHead& h : table_heads.heads) note_xdict(h);
-    for (std::size_t i = 0; i < blocks.size(); ++i)
-        if (blocks[i].type != "ENDBLK") note_xdict(block_heads.heads[i]);
-    for (const KeyHead& h : ent_heads.heads) note_xdict(h);
-    // Objects the writer makes itself (those its own root dictionaries list: layouts, table
-    // styles, groups...) keep their extension dictionaries as named records do.
-    auto identity_at = [&](Key k) -> const Identity* {
+    }
+
+    void note_xdict(const KeyHead& h) {
+        if (h.handle && h.xdict) xdicts_.try_emplace(h.handle, h.xdict);
+    }
+
+    const Identity* identity_at(Key k) const {
         auto v = k.any();
         if (!v) return nullptr;
-        auto it = ids.find(*v);
-        return it == ids.end() ? nullptr : &it->second;
-    };
-    auto program_object = [&](Key handle) {
+        auto it = ids_.find(*v);
+        return it == ids_.end() ? nullptr : &it->second;
+    }
+
+    // An object the writer makes itself (one its own root dictionaries list: layouts, table
+    // styles, groups...).
+    bool program_object(Key handle) const {
         const Identity* id = identity_at(handle);
         return id != nullptr && id->first.starts_with("NOD/") &&
-               program_root_entry(std::string_view(id->first).substr(4), images_modelled);
-    };
-    for (const KeyHead& h : obj_heads)
-        if (program_object(h.handle)) note_xdict(h);
+               program_root_entry(std::string_view(id->first).substr(4), images_modelled_);
+    }
+
+    // The extension dictionaries of tables, blocks and entities; objects the writer makes itself
+    // keep theirs as named records do.
+    void note_extension_dictionaries() {
+        for (const KeyHead& h : table_heads_.heads) note_xdict(h);
+        for (std::size_t i = 0; i < blocks_.size(); ++i)
+            if (blocks_[i].type != "ENDBLK") note_xdict(block_heads_.heads[i]);
+        for (const KeyHead& h : ent_heads_.heads) note_xdict(h);
+        for (const KeyHead& h : obj_heads_all_.heads)
+            if (program_object(h.handle)) note_xdict(h);
+    }
 
     // 5. Object handle -> position.
-    std::unordered_map<std::uint64_t, std::size_t> index;
-    index.reserve(objs.size());
-    for (std::size_t i = 0; i < objs.size(); ++i) {
-        auto v = obj_heads[i].handle.usable();
-        if (v && !kinds.contains(*v)) index.try_emplace(*v, i);
+    void index_objects() {
+        const std::vector<KeyHead>& obj_heads = obj_heads_all_.heads;
+        index_.reserve(objs_.size());
+        for (std::size_t i = 0; i < objs_.size(); ++i) {
+            auto v = obj_heads[i].handle.usable();
+            if (v && !kinds_->contains(*v)) index_.try_emplace(*v, i);
+        }
     }
-    auto object_at = [&](Key k) -> std::optional<std::size_t> {
+
+    std::optional<std::size_t> object_at(Key k) const {
         auto v = k.usable();
         if (!v) return std::nullopt;
-        auto it = index.find(*v);
-        if (it == index.end()) return std::nullopt;
+        auto it = index_.find(*v);
+        if (it == index_.end()) return std::nullopt;
         return it->second;
-    };
+    }
 
     // 6. The root dictionary.
-    Key root;
-    std::vector<std::pair<std::string, std::string>> root_entries;
-    if (!objs.empty() && is_dictionary(objs.front().type)) {
-        root = obj_heads.front().handle;
-        root_entries = entries(objs.front().body);
+    void root_dictionary() {
+        if (!objs_.empty() && is_dictionary(objs_.front().type)) {
+            root_ = obj_heads_all_.heads.front().handle;
+            root_entries_ = entries(objs_.front().body);
+        }
+        root_names_.reserve(root_entries_.size());
+        for (const auto& [name, h] : root_entries_) root_names_.try_emplace(book_.of(std::string_view(h)), &name);
     }
-    std::unordered_map<Key, const std::string*, KeyHash> root_names;  // handle -> its first entry name
-    root_names.reserve(root_entries.size());
-    for (const auto& [name, h] : root_entries) root_names.try_emplace(book.of(std::string_view(h)), &name);
-    auto root_entry_of = [&](Key handle) -> const std::string* {
-        auto it = root_names.find(handle);
-        return it == root_names.end() ? nullptr : it->second;
-    };
+
+    // The first entry name of the root dictionary that lists a handle.
+    const std::string* root_entry_of(Key handle) const {
+        auto it = root_names_.find(handle);
+        return it == root_names_.end() ? nullptr : it->second;
+    }
 
     // The extension dictionary of a record the model owns.
-    auto xdict_test = [&](std::size_t p) {
-        if (p >= objs.size()) return false;
-        const KeyHead& h = obj_heads[p];
+    bool xdict_test(std::size_t p) const {
+        if (p >= objs_.size()) return false;
+        const KeyHead& h = obj_heads_all_.heads[p];
         if (!h.handle || !h.owner || (object_at(h.owner) && !program_object(h.owner))) return false;
-        auto it = xdicts.find(h.owner);
-        if (it == xdicts.end() || it->second != h.handle) return false;
+        auto it = xdicts_.find(h.owner);
+        if (it == xdicts_.end() || it->second != h.handle) return false;
         return entity_of(h.owner).has_value() || identity_at(h.owner) != nullptr;
-    };
+    }
+
     // 7. The owner walk, each decision shared by every object on the walked chain.
-    std::vector<std::int8_t> decision(objs.size(), -1);
-    std::vector<std::size_t> path;
-    for (std::size_t start = 0; start < objs.size(); ++start) {
-        path.clear();
-        std::size_t cur = start;
-        bool keep = false;
-        while (true) {
-            if (decision[cur] >= 0) {
-                keep = decision[cur] == 1;
+    void owner_walk() {
+        const std::vector<KeyHead>& obj_heads = obj_heads_all_.heads;
+        decision_.assign(objs_.size(), -1);
+        std::vector<std::size_t> path;
+        for (std::size_t start = 0; start < objs_.size(); ++start) {
+            path.clear();
+            std::size_t cur = start;
+            bool keep = false;
+            while (true) {
+                if (decision_[cur] >= 0) {
+                    keep = decision_[cur] == 1;
+                    break;
+                }
+                if (std::find(path.begin(), path.end(), cur) != path.end() || path.size() >= kMaxOwnerChain) {
+                    keep = false;
+                    break;
+                }
+                path.push_back(cur);
+                const KeyHead& h = obj_heads[cur];
+                auto own = h.handle.usable();
+                if (!h.handle || !h.owner || !own || index_.find(*own) == index_.end() || index_[*own] != cur) {
+                    keep = false;
+                    break;
+                }
+                if (root_ && h.owner == root_) {
+                    const std::string* name = root_entry_of(h.handle);
+                    keep = name != nullptr && !program_root_entry(up(*name), images_modelled_);
+                    break;
+                }
+                const bool xdict = xdict_test(cur);
+                if (auto p = object_at(h.owner); p && !xdict) {
+                    cur = *p;
+                    continue;
+                }
+                // The extension dictionary of a record the model owns, with all it lists: what is
+                // written back of its dimension association and annotation scale data follows the
+                // record (as_read.hpp).
+                if (xdict) {
+                    keep = true;
+                    break;
+                }
+                keep = entity_of(h.owner).value_or(false);
                 break;
             }
-            if (std::find(path.begin(), path.end(), cur) != path.end() || path.size() >= kMaxOwnerChain) {
-                keep = false;
-                break;
-            }
-            path.push_back(cur);
-            const KeyHead& h = obj_heads[cur];
-            auto own = h.handle.usable();
-            if (!h.handle || !h.owner || !own || index.find(*own) == index.end() || index[*own] != cur) {
-                keep = false;
-                break;
-            }
-            if (root && h.owner == root) {
-                const std::string* name = root_entry_of(h.handle);
-                keep = name != nullptr && !program_root_entry(up(*name), images_modelled);
-                break;
-            }
-            const bool xdict = xdict_test(cur);
-            if (auto p = object_at(h.owner); p && !xdict) {
-                cur = *p;
-                continue;
-            }
-            // The extension dictionary of a record the model owns, with all it lists: what is
-            // written back of its dimension association and annotation scale data follows the
-            // record (as_read.hpp).
-            if (xdict) {
-                keep = true;
-                break;
-            }
-            keep = entity_of(h.owner).value_or(false);
-            break;
+            for (std::size_t p : path) decision_[p] = keep ? 1 : 0;
         }
-        for (std::size_t p : path) decision[p] = keep ? 1 : 0;
     }
 
     // 8. The kept objects.
-    auto store = std::make_shared<brivok_doc::Foreign>();
-    brivok_doc::Foreign& f = *store;
-    std::vector<std::uint64_t> kept_list;
-    const auto keeping = static_cast<std::size_t>(std::count(decision.begin(), decision.end(), std::int8_t{1}));
-    f.objects.reserve(std::min(keeping, kMaxKeptObjects));
-    kept_list.reserve(std::min(keeping, kMaxKeptObjects));
-    for (std::size_t i = 0; i < objs.size(); ++i) {
-        if (decision[i] != 1 || f.objects.size() >= kMaxKeptObjects) continue;
-        auto v = obj_heads[i].handle.usable();
-        if (!v) continue;
-        std::vector<RawTag> body;
-        body.reserve(objs[i].body.size());
-        for (const Tag& t : objs[i].body) body.push_back(raw(t));
-        if (root && obj_heads[i].owner == root) {
-            if (const std::string* name = root_entry_of(obj_heads[i].handle)) f.root_entries.emplace_back(*name, Handle(*v));
+    void keep_objects() {
+        const std::vector<KeyHead>& obj_heads = obj_heads_all_.heads;
+        std::vector<std::uint64_t> kept_list;
+        const auto keeping = static_cast<std::size_t>(std::count(decision_.begin(), decision_.end(), std::int8_t{1}));
+        f_.objects.reserve(std::min(keeping, kMaxKeptObjects));
+        kept_list.reserve(std::min(keeping, kMaxKeptObjects));
+        for (std::size_t i = 0; i < objs_.size(); ++i) {
+            if (decision_[i] != 1 || f_.objects.size() >= kMaxKeptObjects) continue;
+            auto v = obj_heads[i].handle.usable();
+            if (!v) continue;
+            std::vector<RawTag> body;
+            body.reserve(objs_[i].body.size());
+            for (const Tag& t : objs_[i].body) body.push_back(raw(t));
+            if (root_ && obj_heads[i].owner == root_) {
+                if (const std::string* name = root_entry_of(obj_heads[i].handle)) f_.root_entries.emplace_back(*name, Handle(*v));
+            }
+            kept_list.push_back(*v);
+            f_.objects.push_back(brivok_doc::ForeignObject{objs_[i].type, std::move(body), Handle(*v)});
         }
-        kept_list.push_back(*v);
-        f.objects.push_back(brivok_doc::ForeignObject{objs[i].type, std::move(body), Handle(*v)});
+        kept_ = KeptSet(std::move(kept_list));
+        // The walk's tables go before the extras and references take their memory.
+        decision_ = {};
+        index_ = {};
+        xdicts_ = {};
     }
-    const KeptSet kept(std::move(kept_list));
-    // The walk's tables go before the extras and references take their memory.
-    decision = {};
-    index = {};
-    xdicts = {};
 
     // 9. Extras of entities: those inside blocks, then those of ENTITIES. Found side by side;
     // of records that share a handle the first with an extra gives it.
-    {
-        const std::size_t n = blocks.size() + ents.size();
+    void entity_extras() {
+        const std::vector<Record>& ents = ent_records_.keeping;
+        const std::size_t n = blocks_.size() + ents.size();
         const std::size_t parts = std::clamp<std::size_t>(n >> 14, 1, brivok_base::hardware_threads());
         std::vector<std::vector<std::pair<std::uint64_t, ForeignExtra>>> found(parts);
         brivok_base::parallel_tasks(parts, [&](std::size_t k) {
             for (std::size_t j = n * k / parts; j < n * (k + 1) / parts; ++j) {
-                const bool in_block = j < blocks.size();
-                const std::size_t i = in_block ? j : j - blocks.size();
-                const Record& r = in_block ? blocks[i] : ents[i];
+                const bool in_block = j < blocks_.size();
+                const std::size_t i = in_block ? j : j - blocks_.size();
+                const Record& r = in_block ? blocks_[i] : ents[i];
                 if (in_block && (r.type == "BLOCK" || r.type == "ENDBLK")) continue;
-                const Heads& heads = in_block ? block_heads : ent_heads;
+                const Heads& heads = in_block ? block_heads_ : ent_heads_;
                 const KeyHead& h = heads.heads[i];
                 const std::optional<bool> unknown = entity_of(h.handle);
                 if (!unknown) continue;
                 auto v = h.handle.usable();
                 if (!v) continue;
-                ForeignExtra x = extra_with(r.type, r.body, true, *unknown, kept, h.xdict, heads.reactors_of(h));
+                ForeignExtra x = extra_with(r.type, r.body, true, *unknown, kept_, h.xdict, heads.reactors_of(h));
                 if (!x.empty()) found[k].emplace_back(*v, std::move(x));
             }
         });
         for (auto& part : found)
-            for (auto& [v, x] : part) f.by_handle.try_emplace(Handle(v), std::move(x));
+            for (auto& [v, x] : part) f_.by_handle.try_emplace(Handle(v), std::move(x));
     }
 
-    // 10. Extras of table records and block definitions.
-    // Found side by side, then taken in order: of records of one identity the first with an
-    // extra gives it.
-    {
+    // 10. Extras of table records and block definitions. Found side by side, then taken in
+    // order: of records of one identity the first with an extra gives it.
+    void named_extras() {
         struct Named {
             const Record* r;
             const Heads* heads;
@@ -714,11 +756,11 @@ void read(std::span<const Section> sections, brivok_doc::Drawing& d) {
             ForeignExtra x;
         };
         std::vector<Named> named;
-        for (std::size_t i = 0; i < tables.size(); ++i) named.push_back({&tables[i], &table_heads, i, false, nullptr, {}});
-        for (std::size_t i = 0; i < blocks.size(); ++i)
-            if (blocks[i].type == "BLOCK") named.push_back({&blocks[i], &block_heads, i, true, nullptr, {}});
-        for (std::size_t i = 0; i < objs.size(); ++i)
-            if (program_object(obj_heads[i].handle)) named.push_back({&objs[i], &obj_heads_all, i, false, nullptr, {}});
+        for (std::size_t i = 0; i < tables_.size(); ++i) named.push_back({&tables_[i], &table_heads_, i, false, nullptr, {}});
+        for (std::size_t i = 0; i < blocks_.size(); ++i)
+            if (blocks_[i].type == "BLOCK") named.push_back({&blocks_[i], &block_heads_, i, true, nullptr, {}});
+        for (std::size_t i = 0; i < objs_.size(); ++i)
+            if (program_object(obj_heads_all_.heads[i].handle)) named.push_back({&objs_[i], &obj_heads_all_, i, false, nullptr, {}});
         const std::size_t parts = std::clamp<std::size_t>(named.size() >> 12, 1, brivok_base::hardware_threads());
         brivok_base::parallel_tasks(parts, [&](std::size_t k) {
             for (std::size_t j = named.size() * k / parts; j < named.size() * (k + 1) / parts; ++j) {
@@ -726,109 +768,135 @@ void read(std::span<const Section> sections, brivok_doc::Drawing& d) {
                 const KeyHead& h = c.heads->heads[c.i];
                 c.id = identity_at(h.handle);
                 if (c.id != nullptr)
-                    c.x = extra_with(c.r->type, c.r->body, c.entity, false, kept, h.xdict, c.heads->reactors_of(h));
+                    c.x = extra_with(c.r->type, c.r->body, c.entity, false, kept_, h.xdict, c.heads->reactors_of(h));
             }
         });
         for (Named& c : named)
-            if (c.id != nullptr && !c.x.empty() && !f.by_name.contains(*c.id)) f.by_name.emplace(*c.id, std::move(c.x));
+            if (c.id != nullptr && !c.x.empty() && !f_.by_name.contains(*c.id)) f_.by_name.emplace(*c.id, std::move(c.x));
     }
 
     // What goes back only with records no command changed.
-    {
-        std::vector<Record> table_records = std::move(ent_records.tables);
-        for (const Record& r : blocks)
+    void as_read_only() {
+        std::vector<Record> table_records = std::move(ent_records_.tables);
+        for (const Record& r : blocks_)
             if (r.type == describe(KindType::Table).dxf_name) table_records.push_back(r);
-        note_as_read(tables, objs, table_records, attached, d, f);
+        note_as_read(tables_, objs_, table_records, attached_, d_, f_);
     }
 
     // 11. The classes that kept objects and unknown entities need, and those that kept proxies
     // name by number (the number counts the file's CLASS records from 500).
-    std::unordered_set<std::string> needed;
-    for (const auto& o : f.objects) needed.insert(up(o.dxf_type));
-    for (const auto* e : kinds.unknowns()) needed.insert(up(e->kind.get_if<brivok_doc::entity::EntityKind::Type::Unknown>()->dxf_type));
-    std::vector<std::string> class_names;
-    for (const Record& r : classes)
-        if (r.type == "CLASS" && !r.body.empty()) class_names.push_back(up(val(r.body, 1).value_or("")));
-    // A proxy: a record of a proxy type, or one under its class's name holding a proxy's groups
-    // (their subclass marker comes before the class number).
-    auto note_proxy = [&](std::string_view type, std::span<const RawTag> groups) {
-        bool proxy = up(type) == "ACAD_PROXY_ENTITY" || up(type) == "ACAD_PROXY_OBJECT";
-        for (const RawTag& g : groups) {
-            if (g.code >= gc::kXdataString) break;
-            if (g.code == gc::kSubclass && (g.value == "AcDbProxyEntity" || g.value == "AcDbProxyObject")) proxy = true;
-            if (g.code != 91 || !proxy) continue;
-            auto n = tag(g).i64();
-            if (n >= 500 && static_cast<std::size_t>(n - 500) < class_names.size() && !class_names[n - 500].empty()) {
-                f.proxy_classes.emplace(n, class_names[static_cast<std::size_t>(n - 500)]);
-                needed.insert(class_names[static_cast<std::size_t>(n - 500)]);
+    void classes() {
+        std::unordered_set<std::string> needed;
+        for (const auto& o : f_.objects) needed.insert(up(o.dxf_type));
+        for (const auto* e : kinds_->unknowns()) needed.insert(up(e->kind.get_if<brivok_doc::entity::EntityKind::Type::Unknown>()->dxf_type));
+        std::vector<std::string> class_names;
+        for (const Record& r : classes_)
+            if (r.type == "CLASS" && !r.body.empty()) class_names.push_back(up(val(r.body, 1).value_or("")));
+        // A proxy: a record of a proxy type, or one under its class's name holding a proxy's groups
+        // (their subclass marker comes before the class number).
+        auto note_proxy = [&](std::string_view type, std::span<const RawTag> groups) {
+            bool proxy = up(type) == "ACAD_PROXY_ENTITY" || up(type) == "ACAD_PROXY_OBJECT";
+            for (const RawTag& g : groups) {
+                if (g.code >= gc::kXdataString) break;
+                if (g.code == gc::kSubclass && (g.value == "AcDbProxyEntity" || g.value == "AcDbProxyObject")) proxy = true;
+                if (g.code != 91 || !proxy) continue;
+                auto n = tag(g).i64();
+                if (n >= 500 && static_cast<std::size_t>(n - 500) < class_names.size() && !class_names[n - 500].empty()) {
+                    f_.proxy_classes.emplace(n, class_names[static_cast<std::size_t>(n - 500)]);
+                    needed.insert(class_names[static_cast<std::size_t>(n - 500)]);
+                }
+                break;
             }
-            break;
+        };
+        for (const auto& o : f_.objects) note_proxy(o.dxf_type, o.tags);
+        for (const auto* e : kinds_->unknowns()) {
+            const auto* u = e->kind.get_if<brivok_doc::entity::EntityKind::Type::Unknown>();
+            note_proxy(u->dxf_type, u->tags);
         }
-    };
-    for (const auto& o : f.objects) note_proxy(o.dxf_type, o.tags);
-    for (const auto* e : kinds.unknowns()) {
-        const auto* u = e->kind.get_if<brivok_doc::entity::EntityKind::Type::Unknown>();
-        note_proxy(u->dxf_type, u->tags);
-    }
-    for (const Record& r : classes) {
-        if (r.type != "CLASS" || r.body.empty()) continue;
-        auto name = val(r.body, 1);
-        if (!name || !needed.contains(up(*name)) || f.classes.size() >= kMaxKeptClasses) continue;
-        std::vector<RawTag> body;
-        body.reserve(r.body.size());
-        for (const Tag& t : r.body) body.push_back(raw(t));
-        f.classes.push_back(std::move(body));
+        for (const Record& r : classes_) {
+            if (r.type != "CLASS" || r.body.empty()) continue;
+            auto name = val(r.body, 1);
+            if (!name || !needed.contains(up(*name)) || f_.classes.size() >= kMaxKeptClasses) continue;
+            std::vector<RawTag> body;
+            body.reserve(r.body.size());
+            for (const Tag& t : r.body) body.push_back(raw(t));
+            f_.classes.push_back(std::move(body));
+        }
     }
 
     // 12. Handles in kept data that name a record (kept objects too: a reference to one that gives
-    // way to a record the writer makes itself then follows that record).
-    // Collected first and sorted, so that the map is built in order rather than searched per
-    // group (a kept dictionary can list a million records).
-    std::vector<std::pair<std::uint64_t, const Identity*>> refs;
-    auto note_refs = [&](std::span<const RawTag> groups) {
-        for (const RawTag& g : groups) {
-            if (!is_handle_code(g.code)) continue;
-            auto v = usable(g.value);
-            if (!v) continue;
-            auto id = ids.find(*v);
-            // Runs of one handle (kept records naming their common owner) are noted once.
-            if (id != ids.end() && (refs.empty() || refs.back().first != *v)) refs.emplace_back(*v, &id->second);
+    // way to a record the writer makes itself then follows that record). Collected first and
+    // sorted, so that the map is built in order rather than searched per group (a kept
+    // dictionary can list a million records).
+    void references() {
+        std::vector<std::pair<std::uint64_t, const Identity*>> refs;
+        auto note_refs = [&](std::span<const RawTag> groups) {
+            for (const RawTag& g : groups) {
+                if (!is_handle_code(g.code)) continue;
+                auto v = usable(g.value);
+                if (!v) continue;
+                auto id = ids_.find(*v);
+                // Runs of one handle (kept records naming their common owner) are noted once.
+                if (id != ids_.end() && (refs.empty() || refs.back().first != *v)) refs.emplace_back(*v, &id->second);
+            }
+        };
+        for (const auto& o : f_.objects) note_refs(o.tags);
+        for (const auto& [h, x] : f_.by_handle) {
+            note_refs(x.xdata);
+            note_refs(x.groups);
         }
-    };
-    for (const auto& o : f.objects) note_refs(o.tags);
-    for (const auto& [h, x] : f.by_handle) {
-        note_refs(x.xdata);
-        note_refs(x.groups);
+        for (const auto& [id, x] : f_.by_name) {
+            note_refs(x.xdata);
+            note_refs(x.groups);
+        }
+        for (const auto* e : kinds_->unknowns()) note_refs(e->kind.get_if<brivok_doc::entity::EntityKind::Type::Unknown>()->tags);
+        std::sort(refs.begin(), refs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [v, id] : refs)
+            if (f_.refs.empty() || std::prev(f_.refs.end())->first.value() != v) f_.refs.emplace_hint(f_.refs.end(), Handle(v), *id);
     }
-    for (const auto& [id, x] : f.by_name) {
-        note_refs(x.xdata);
-        note_refs(x.groups);
-    }
-    for (const auto* e : kinds.unknowns()) note_refs(e->kind.get_if<brivok_doc::entity::EntityKind::Type::Unknown>()->tags);
-    std::sort(refs.begin(), refs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [v, id] : refs)
-        if (f.refs.empty() || std::prev(f.refs.end())->first.value() != v) f.refs.emplace_hint(f.refs.end(), Handle(v), *id);
-    refs = {};
 
     // 13. The handles of the records the writer makes again (all but entities and kept objects,
     // whose handles stay theirs anyway), so that writing the drawing again keeps them. A kept
     // object under a name the writer gives its own record (a dictionary it makes again, an entry
     // of one) gives way to that record on writing: its handle goes to the record.
-    auto writers_name = [&](std::uint64_t v) {
-        auto id = ids.find(v);
-        if (id == ids.end()) return false;
-        const auto& [table, name] = id->second;
-        if (table == "NOD") return true;
-        return table.starts_with("NOD/") && (program_root_entry(std::string_view(table).substr(4), true) ||
-                                             table == "NOD/ACAD_MLINESTYLE");
-    };
-    f.handles = kept_handles(record_keys({tables, blocks, ent_records.unclaimed, objs}, ids, [&](std::uint64_t v) {
-        return kinds.contains(v) || (kept.contains(v) && !writers_name(v));
-    }));
+    void writer_handles() {
+        auto writers_name = [&](std::uint64_t v) {
+            auto id = ids_.find(v);
+            if (id == ids_.end()) return false;
+            const auto& [table, name] = id->second;
+            if (table == "NOD") return true;
+            return table.starts_with("NOD/") && (program_root_entry(std::string_view(table).substr(4), true) ||
+                                                 table == "NOD/ACAD_MLINESTYLE");
+        };
+        f_.handles = kept_handles(record_keys({tables_, blocks_, ent_records_.unclaimed, objs_}, ids_, [&](std::uint64_t v) {
+            return kinds_->contains(v) || (kept_.contains(v) && !writers_name(v));
+        }));
+    }
 
-    // 14. Installed only when something is kept.
-    if (!f.empty()) d.foreign = std::move(store);
-}
+    std::span<const Section> sections_;
+    brivok_doc::Drawing& d_;
+    std::vector<Record> classes_, tables_, blocks_, objs_;
+    std::optional<Kinds> kinds_;
+    bool images_modelled_ = false;
+    std::unordered_map<std::uint64_t, std::uint64_t> attached_;
+    Identities ids_;
+    EntityRecords ent_records_;
+    KeyBook book_;
+    Heads table_heads_, block_heads_, ent_heads_, obj_heads_all_;
+    std::unordered_map<Key, Key, KeyHash> xdicts_;
+    std::unordered_map<std::uint64_t, std::size_t> index_;
+    Key root_;
+    std::vector<std::pair<std::string, std::string>> root_entries_;
+    std::unordered_map<Key, const std::string*, KeyHash> root_names_;  // handle -> its first entry name
+    std::vector<std::int8_t> decision_;
+    std::shared_ptr<brivok_doc::Foreign> store_ = std::make_shared<brivok_doc::Foreign>();
+    brivok_doc::Foreign& f_ = *store_;
+    KeptSet kept_;
+};
+
+}  // namespace
+
+void read(std::span<const Section> sections, brivok_doc::Drawing& d) { Capture(sections, d).run(); }
 
 }  // namespace brivok_io::dxf_raw
 

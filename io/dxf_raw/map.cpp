@@ -222,13 +222,13 @@ void record(const Map& m, const Rec& r, std::span<const Tag> body, const Foreign
             if (!h.has_reactors && !extra->reactors.empty()) {
                 std::vector<std::string> olds;
                 for (Handle r2 : extra->reactors) olds.push_back(r2.hex());
-                m.handle_group(out, "ACAD_REACTORS", olds, 330);
+                m.handle_group(out, "ACAD_REACTORS", olds, gc::kOwner);
             }
         }
         if (extra != nullptr && i == xdict_at) {
             if (!h.xdict && extra->xdict) {
                 const std::string old = extra->xdict->hex();
-                m.handle_group(out, "ACAD_XDICTIONARY", std::span<const std::string>(&old, 1), 360);
+                m.handle_group(out, "ACAD_XDICTIONARY", std::span<const std::string>(&old, 1), gc::kHardOwner);
             }
         }
     }
@@ -237,12 +237,12 @@ void record(const Map& m, const Rec& r, std::span<const Tag> body, const Foreign
     if (root) {
         std::unordered_set<std::string> names;
         for (const Tag& t : body)
-            if (t.code == 3) names.insert(up(text_of(t)));
+            if (t.code == gc::kEntryName) names.insert(up(text_of(t)));
         for (const auto& [name, h2] : m.foreign.root_entries) {
             auto it = m.new_of.find(h2.value());
             if (it == m.new_of.end() || !names.insert(up(name)).second) continue;
-            out.push_back(Tag::text(3, name));
-            out.push_back(Tag::text(350, hex(it->second)));
+            out.push_back(Tag::text(gc::kEntryName, name));
+            out.push_back(Tag::text(gc::kEntry, hex(it->second)));
         }
     }
 }

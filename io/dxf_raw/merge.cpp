@@ -56,7 +56,7 @@ void render(const Map& m, const ForeignObject& o, TagList& out) {
             if (!v.empty() && v.front() == '{' && handles) {
                 while (!v.empty() && v.front() == '{') v.remove_prefix(1);
                 std::vector<std::string> members;
-                std::int32_t code = 330;
+                std::int32_t code = gc::kOwner;
                 for (std::size_t i = k + 1; i < j; ++i) {
                     members.push_back(g[i].value);
                     code = g[i].code;
@@ -207,7 +207,7 @@ void render_sort_table(const Map& m, const ForeignObject& o, TagList& out) {
             // The reactors and extension dictionary of its head, mapped.
             std::size_t j = k + 1;
             std::vector<std::string> members;
-            std::int32_t code = 330;
+            std::int32_t code = gc::kOwner;
             for (; j < g.size() && g[j].code != gc::kAppGroup; ++j) {
                 members.push_back(g[j].value);
                 code = g[j].code;

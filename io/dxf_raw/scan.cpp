@@ -188,7 +188,7 @@ void each_entry(std::span<const Tag> body, F&& f) {
     std::optional<std::string> pending;
     for (const Tag& t : body) {
         if (t.code >= gc::kXdataString) break;
-        if (t.code == 3) {
+        if (t.code == gc::kEntryName) {
             pending = text_of(t);
         } else if ((t.code == gc::kEntry || t.code == gc::kHardOwner) && pending) {
             f(std::move(*pending), norm(text_of(t)));

@@ -1,5 +1,4 @@
-// The simple geometric records: LWPOLYLINE, SOLID, TRACE, 3DFACE, WIPEOUT and LEADER (LINE,
-// POINT, CIRCLE, ARC, ELLIPSE, RAY and XLINE: io/dxf_kinds/).
+// LWPOLYLINE records (the other simple geometric records: io/dxf_kinds/).
 #include <algorithm>
 #include <cmath>
 
@@ -67,49 +66,6 @@ entity::LwPolyline lwpolyline(Tags tags, const Common& c) {
         }
     }
     return pl;
-}
-
-EntityKind solid(Tags tags, const Common& c, bool trace) {
-    const T g(tags);
-    entity::Solid s;
-    s.corners[0] = ocs(c, g.p(10));
-    s.corners[1] = ocs(c, g.p(11));
-    s.corners[2] = ocs(c, g.p(12));
-    s.corners[3] = ocs(c, g.has(13) ? g.p(13) : g.p(12));
-    return trace ? EntityKind::of<Type::Trace>(s) : EntityKind::of<Type::Solid>(s);
-}
-
-EntityKind face3d(Tags tags) {
-    const T g(tags);
-    entity::Face3d f;
-    f.corners = {g.p(10), g.p(11), g.p(12), g.p(13)};
-    f.hidden_edges = static_cast<std::uint8_t>(g.i(70).value_or(0) & 0xFF);
-    return f;
-}
-
-EntityKind wipeout(Tags tags) {
-    const T g(tags);
-    const Vec3 p = g.p(10), u = g.p(11), v = g.p(12);
-    entity::Wipeout w;
-    std::vector<Vec2> clip = g.pts(14);
-    // A polygonal clip boundary is written closed, its first vertex repeated at the end; the
-    // outline is taken as closed already, so that vertex would be one corner too many.
-    if (clip.size() >= 3 && clip.back() == clip.front()) clip.pop_back();
-    for (Vec2 q : clip)
-        w.boundary.emplace_back(p.x + u.x * (q.x + 0.5) + v.x * (0.5 - q.y), p.y + u.y * (q.x + 0.5) + v.y * (0.5 - q.y));
-    return w;
-}
-
-EntityKind leader(Tags tags) {
-    const T g(tags);
-    entity::Leader l;
-    for (Vec2 q : g.pts(10)) l.vertices.emplace_back(q.x, q.y, 0.0);
-    const auto arrow = g.i(71);
-    l.arrow = !(arrow && *arrow == 0);
-    const auto spline = g.i(72);
-    l.spline = spline && *spline != 0;
-    l.style = g.s(3).value_or("Standard");
-    return l;
 }
 
 }  // namespace brivok_io::dxf_read

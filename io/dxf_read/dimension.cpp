@@ -42,18 +42,4 @@ entity::Dimension dimension(Tags tags, const entity::Common& c) {
     return d;
 }
 
-brivok_doc::gdt::Tolerance tolerance(Tags tags) {
-    const T g(tags);
-    brivok_doc::gdt::Tolerance t;
-    t.insert = g.p(10);
-    const Vec3 dir = g.p(11);
-    t.dir = std::hypot(dir.x, dir.y) > 1e-12 ? dir : Vec3(1.0, 0.0, 0.0);
-    t.style = g.s(3).value_or("Standard");
-    std::string text = g.s(1).value_or("");
-    // At most 4096 characters, never cutting one in two.
-    text.resize(brivok_base::utf8::first_chars(text, 4096).size());
-    t.text = std::move(text);
-    return t;
-}
-
 }  // namespace brivok_io::dxf_read

@@ -187,21 +187,26 @@ std::optional<entity::Entity> entity_of(std::string_view type, Tags tags, const 
     case Type::Arc:
     case Type::Ellipse:
     case Type::Ray:
-    case Type::XLine: break;  // read by their own files (kind_io)
+    case Type::XLine:
+    case Type::Solid:
+    case Type::Trace:
+    case Type::Face3d:
+    case Type::Tolerance:
+    case Type::Leader:
+    case Type::Wipeout:
+    case Type::Spline:
+    case Type::Helix: break;  // read by their own files (kind_io)
     case Type::LwPolyline: {
         std::optional<EntityKind> k = ext::region_from_polyline(tags, lwpolyline(tags, c));
         if (!k) return std::nullopt;
         e.kind = std::move(*k);
         break;
     }
-    case Type::Spline: e.kind = spline(tags); break;
-    case Type::Helix: e.kind = helix(tags); break;
     case Type::Text: e.kind = text_from(tags); break;
     case Type::MText: e.kind = mtext(tags, c); break;
     case Type::AttDef: e.kind = EntityKind::of<Type::AttDef>(attdef(tags)); break;
     case Type::Insert: e.kind = insert(tags, c); break;
     case Type::Dimension: e.kind = dimension(tags, c); break;
-    case Type::Leader: e.kind = leader(tags); break;
     case Type::Hatch: {
         std::optional<entity::Hatch> h = hatch(tags);
         if (!h) return std::nullopt;
@@ -209,13 +214,8 @@ std::optional<entity::Entity> entity_of(std::string_view type, Tags tags, const 
         e.kind = std::move(*h);
         break;
     }
-    case Type::Solid: e.kind = solid(tags, c, false); break;
-    case Type::Trace: e.kind = solid(tags, c, true); break;
-    case Type::Face3d: e.kind = face3d(tags); break;
     case Type::Viewport: e.kind = viewport(tags); break;
-    case Type::Wipeout: e.kind = wipeout(tags); break;
     case Type::Table: e.kind = acad_table(tags); break;
-    case Type::Tolerance: e.kind = tolerance(tags); break;
     case Type::MLine:
     case Type::MLeader:
     case Type::Image: {

@@ -61,12 +61,6 @@ entity::Text text_from(Tags tags);
 // The record readers behind `read_entity`, one per family; the kinds of io/dxf_kinds/ are read
 // by their own files.
 entity::LwPolyline lwpolyline(Tags tags, const entity::Common& c);
-entity::EntityKind solid(Tags tags, const entity::Common& c, bool trace);
-entity::EntityKind face3d(Tags tags);
-entity::EntityKind wipeout(Tags tags);
-entity::EntityKind leader(Tags tags);
-brivok_geom::Spline spline(Tags tags);
-entity::Helix helix(Tags tags);
 entity::MText mtext(Tags tags, const entity::Common& c);
 entity::Attrib attdef(Tags tags);
 entity::Insert insert(Tags tags, const entity::Common& c);
@@ -75,7 +69,6 @@ entity::Insert insert(Tags tags, const entity::Common& c);
 bool is_paper_view(Tags tags);
 entity::Viewport viewport(Tags tags);
 entity::Dimension dimension(Tags tags, const entity::Common& c);
-brivok_doc::gdt::Tolerance tolerance(Tags tags);
 entity::Table acad_table(Tags tags);
 // A HATCH record; none when its boundary data cannot be used. The mirror step for a downward
 // extrusion is applied by `read_entity`.

@@ -390,8 +390,8 @@ std::optional<entity::Hatch> hatch(Tags tags) {
         std::size_t k = 0;
         while (k < brivok.size() && !(brivok[k].code == gc::kXdataString && text_view(brivok[k], buf) == "HATCH")) ++k;
         if (k < brivok.size()) {
-            if (k + 1 < brivok.size() && brivok[k + 1].code == 1011) h.origin.x = brivok[k + 1].f64();
-            if (k + 2 < brivok.size() && brivok[k + 2].code == 1021) h.origin.y = brivok[k + 2].f64();
+            if (k + 1 < brivok.size() && brivok[k + 1].code == gc::kXdataWorldPoint) h.origin.x = brivok[k + 1].f64();
+            if (k + 2 < brivok.size() && brivok[k + 2].code == gc::kXdataWorldPoint + 10) h.origin.y = brivok[k + 2].f64();
             if (k + 4 < brivok.size() && brivok[k + 4].code == gc::kXdataString) h.background = Color::parse(text_view(brivok[k + 4], buf));
         }
     }

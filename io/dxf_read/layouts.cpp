@@ -86,7 +86,7 @@ void layout_object(Tags tags, std::vector<LayoutEntry>& entries, Objects& object
 
     if (name && objects.layout_views.size() < kMaxLayoutViews) {
         const T view(xdata_list(xdata(tags, "BRIVOK"), "PSVIEW"));
-        const Tag *x = view.find(1010), *y = view.find(1020), *h = view.find(1040);
+        const Tag *x = view.find(gc::kXdataPoint), *y = view.find(gc::kXdataPoint + 10), *h = view.find(gc::kXdataReal);
         if (x && y && h) objects.layout_views.push_back(LayoutView{*name, x->f64(), y->f64(), h->f64()});
     }
 

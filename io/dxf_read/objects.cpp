@@ -39,7 +39,7 @@ void collect_dictionary(Tags tags, Objects& o) {
     std::string buf;
     std::optional<std::string> pending;
     for (const Tag& t : tags) {
-        if (t.code == 3) {
+        if (t.code == gc::kEntryName) {
             pending = text_of(t);
         } else if (t.code == gc::kEntry || t.code == gc::kHardOwner) {
             if (!pending) continue;
@@ -111,7 +111,7 @@ std::vector<std::pair<std::string, std::string>> dictionary_pairs(Tags tags) {
     std::string buf;
     std::optional<std::string> pending;
     for (const Tag& t : tags) {
-        if (t.code == 3) {
+        if (t.code == gc::kEntryName) {
             pending = text_of(t);
         } else if ((t.code == gc::kEntry || t.code == gc::kHardOwner) && pending) {
             out.emplace_back(std::move(*pending), handle_key(text_view(t, buf)));

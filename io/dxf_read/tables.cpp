@@ -185,7 +185,7 @@ void layer(Tags tags, Indexes& ix, const Rx& rx) {
         auto it = rx.plot_styles_by_handle.find(handle_key(text_view(*ps, buf)));
         if (it != rx.plot_styles_by_handle.end()) l.plotStyle = it->second;
     }
-    if (const Tag* t = T(xdata(tags, "AcCmTransparency")).find(1071)) {
+    if (const Tag* t = T(xdata(tags, "AcCmTransparency")).find(gc::kXdataInt32)) {
         const auto u = static_cast<std::uint32_t>(t->i64());
         if ((u >> 24) == 2) {
             const std::uint32_t alpha = u & 0xFF;

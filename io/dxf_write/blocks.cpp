@@ -300,7 +300,7 @@ void block_record_table(W& w, const Plan& plan) {
 void blocks_section(W& w, const Drawing& d, const Ctx& ctx, Plan& plan) {
     const brivok_geom::Vec3 origin{0.0, 0.0, 0.0};
     w.s(gc::kType, "SECTION");
-    w.s(2, "BLOCKS");
+    w.s(gc::kName, "BLOCKS");
     block_def(w, d, ctx, "*Model_Space", "", plan.model_record, origin, 0, false, kNoEntities);
     for (std::size_t i = 0; i < plan.layouts.size(); ++i) {
         const LayoutEntry& l = plan.layouts[i];
@@ -334,7 +334,7 @@ void blocks_section(W& w, const Drawing& d, const Ctx& ctx, Plan& plan) {
 
 void entities_section(W& w, const Drawing& d, const Ctx& ctx, const Plan& plan) {
     w.s(gc::kType, "SECTION");
-    w.s(2, "ENTITIES");
+    w.s(gc::kName, "ENTITIES");
     walk_in_parts(w, d.model, [&](W& out, const Entity& e) { entity(out, d, e, plan.model_record, false, ctx); });
     if (!plan.layouts.empty()) {
         const LayoutEntry& first = plan.layouts.front();

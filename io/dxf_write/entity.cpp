@@ -70,29 +70,29 @@ void write_kind(W& w, const brivok_doc::Drawing& drawing, const brivok_doc::enti
     case Type::Arc:
     case Type::Ellipse:
     case Type::Ray:
-    case Type::XLine: return;  // written by their own files (kind_io)
-    case Type::LwPolyline:
-    case Type::Polyline3d:
+    case Type::XLine:
+    case Type::Solid:
+    case Type::Trace:
+    case Type::Face3d:
+    case Type::Tolerance:
+    case Type::Leader:
+    case Type::Wipeout:
     case Type::Spline:
-    case Type::Helix: kinds::curve(w, e, owner, paper); return;
+    case Type::Helix: return;  // written by their own files (kind_io)
+    case Type::LwPolyline:
+    case Type::Polyline3d: kinds::curve(w, e, owner, paper); return;
     case Type::Text:
     case Type::MText:
     case Type::AttDef:
     case Type::Insert: kinds::text(w, drawing, e, owner, paper); return;
     case Type::Dimension:
     case Type::MLine:
-    case Type::Leader:
     case Type::MLeader: kinds::annotation(w, drawing, e, owner, paper, ctx); return;
     case Type::Hatch: kinds::hatch(w, drawing, e, owner, paper); return;
-    case Type::Solid:
-    case Type::Trace:
-    case Type::Face3d:
     case Type::Region:
     case Type::Viewport:
     case Type::Image:
-    case Type::Wipeout:
-    case Type::Table:
-    case Type::Tolerance: kinds::other(w, drawing, e, owner, paper, ctx); return;
+    case Type::Table: kinds::other(w, drawing, e, owner, paper, ctx); return;
     // The round trip places the kept record of an unknown entity.
     case Type::Unknown: return;
     }
@@ -126,8 +126,8 @@ void common_x(W& w, const brivok_doc::entity::Entity& e, std::string_view owner,
               const AssocObj* assoc) {
     w.handle(gc::kHandle, e.handle.value());
     if (assoc != nullptr) {
-        w.group("ACAD_REACTORS", 330, assoc->handle);
-        w.group("ACAD_XDICTIONARY", 360, assoc->xdict);
+        w.group("ACAD_REACTORS", gc::kOwner, assoc->handle);
+        w.group("ACAD_XDICTIONARY", gc::kHardOwner, assoc->xdict);
     }
     w.s(gc::kOwner, owner);
     w.s(gc::kSubclass, "AcDbEntity");

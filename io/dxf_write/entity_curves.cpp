@@ -1,4 +1,4 @@
-// LWPOLYLINE, POLYLINE (3D, with VERTEX and SEQEND), SPLINE and HELIX.
+// LWPOLYLINE and POLYLINE (3D, with VERTEX and SEQEND).
 #include <algorithm>
 #include <cmath>
 
@@ -16,88 +16,6 @@ namespace {
 
 void thickness(W& w, const Entity& e) {
     if (e.common.thickness != 0.0) w.f(39, e.common.thickness);
-}
-
-// Whether the spline is laid out as drawing files keep one defined by its fit points, its
-// control data rebuilt from them: a cubic with two control points more than fit points and its
-// knots at the running chord lengths. Real files flag such a spline 1024 and 32 besides its
-// other flags; a spline fitted in Brivok's own way, or changed since it was read, is not one.
-bool fit_form(const brivok_geom::Spline& s) {
-    const std::size_t n = s.fit.size();
-    if (n < 2 || s.degree != 3 || s.closed || !s.weights.empty() || s.control.size() != n + 2 ||
-        s.knots.size() != n + 6)
-        return false;
-    double at = 0.0;
-    for (std::size_t i = 0; i < 4; ++i)
-        if (s.knots[i] != 0.0) return false;
-    for (std::size_t i = 1; i < n; ++i) {
-        at += s.fit[i].dist(s.fit[i - 1]);
-        const double k = i + 1 < n ? s.knots[i + 3] : s.knots.back();
-        if (!(std::fabs(k - at) <= 1e-9 * std::max(at, 1.0))) return false;
-    }
-    return true;
-}
-
-void spline(W& w, const brivok_geom::Spline& s) {
-    std::int64_t flags = 8;
-    if (fit_form(s)) flags += 1024 + 32;
-    if (s.closed) {
-        bool clamped_start = s.knots.empty() || (s.degree < s.knots.size() && s.knots[0] == s.knots[s.degree]);
-        flags += clamped_start ? 1 : 3;
-    }
-    if (!s.weights.empty()) flags += 4;
-    w.i(70, flags);
-    w.i(71, static_cast<std::int64_t>(s.degree));
-    w.i(72, static_cast<std::int64_t>(s.knots.size()));
-    w.i(73, static_cast<std::int64_t>(s.control.size()));
-    w.i(74, static_cast<std::int64_t>(s.fit.size()));
-    w.f(42, 1e-10);
-    w.f(43, 1e-10);
-    if (!s.fit.empty()) {
-        w.f(44, s.fit_opts.tolerance);
-        if (s.fit_opts.start_tangent) w.p(12, s.fit_opts.start_tangent->x, s.fit_opts.start_tangent->y, 0.0);
-        if (s.fit_opts.end_tangent) w.p(13, s.fit_opts.end_tangent->x, s.fit_opts.end_tangent->y, 0.0);
-    }
-    for (double k : s.knots) w.f(40, k);
-    for (std::size_t i = 0; i < s.control.size(); ++i) {
-        w.p(10, s.control[i].x, s.control[i].y, 0.0);
-        if (i < s.weights.size()) w.f(41, s.weights[i]);
-    }
-    for (const auto& f : s.fit) w.p(11, f.x, f.y, 0.0);
-}
-
-void helix(W& w, const brivok_doc::entity::Helix& h) {
-    auto [s, zs] = h.spline3();
-    w.i(70, 0);
-    w.i(71, static_cast<std::int64_t>(s.degree));
-    w.i(72, static_cast<std::int64_t>(s.knots.size()));
-    w.i(73, static_cast<std::int64_t>(s.control.size()));
-    w.i(74, 0);
-    w.f(42, 1e-10);
-    w.f(43, 1e-10);
-    for (double k : s.knots) w.f(40, k);
-    std::size_t n = std::min(s.control.size(), zs.size());
-    for (std::size_t i = 0; i < n; ++i) w.p(10, s.control[i].x, s.control[i].y, zs[i]);
-    w.s(gc::kSubclass, brivok_doc::entity::describe(Type::Helix).subclasses[1]);
-    w.i(90, 29);
-    w.i(91, 63);
-    w.p(10, h.center);
-    // The point at t = 0: the base radius at the start angle, on the base plane.
-    w.p(11, h.center.x + h.baseRadius * std::cos(h.startAngle), h.center.y + h.baseRadius * std::sin(h.startAngle),
-        h.center.z);
-    w.p(12, 0.0, 0.0, 1.0);
-    w.f(40, h.baseRadius);
-    w.f(41, h.turns);
-    w.f(42, h.turns > 0.0 ? h.height / h.turns : 0.0);
-    w.i(290, h.ccw ? 1 : 0);
-    w.i(280, static_cast<std::int64_t>(h.constrain));
-    // The start angle, top radius and height as held: the groups give them back only to within
-    // rounding, and a drawing saved again unchanged must not drift.
-    w.s(gc::kXdataApp, "BRIVOK");
-    w.s(gc::kXdataString, "HELIX");
-    w.f(gc::kXdataReal, h.startAngle);
-    w.f(gc::kXdataReal, h.topRadius);
-    w.f(gc::kXdataReal, h.height);
 }
 
 }  // namespace
@@ -146,16 +64,6 @@ bool curve(W& w, const Entity& e, std::string_view owner, bool paper) {
         w.handle(gc::kOwner, e.handle.value());
         w.s(gc::kSubclass, "AcDbEntity");
         w.s(8, e.common.layer);
-        return true;
-    }
-    case Type::Spline: {
-        head(w, e, owner, paper);
-        spline(w, *k.get_if<Type::Spline>());
-        return true;
-    }
-    case Type::Helix: {
-        head(w, e, owner, paper);
-        helix(w, *k.get_if<Type::Helix>());
         return true;
     }
     default: return false;

@@ -201,16 +201,6 @@ void oblique_52(W& w, const std::optional<double>& oblique, double base) {
 bool annotation(W& w, const Drawing& d, const Entity& e, std::string_view owner, bool paper, const Ctx& ctx) {
     switch (e.kind.type()) {
     case Type::Dimension: dimension(w, d, e, owner, paper, ctx); return true;
-    case Type::Leader: {
-        const auto& l = *e.kind.get_if<Type::Leader>();
-        head(w, e, owner, paper);
-        w.s(3, l.style);
-        w.i(71, l.arrow ? 1 : 0);
-        w.i(72, l.spline ? 1 : 0);
-        w.i(76, static_cast<std::int64_t>(l.vertices.size()));
-        for (const auto& v : l.vertices) w.p(10, v);
-        return true;
-    }
     case Type::MLine: {
         const auto& m = *e.kind.get_if<Type::MLine>();
         auto body = ext::mline_tags(m, ctx.mline_plan.handle(m.style));

@@ -119,7 +119,7 @@ bool hatch(W& w, const Drawing& d, const Entity& e, std::string_view owner, bool
     if (h.origin.x != 0.0 || h.origin.y != 0.0 || h.background) {
         if (!xdata) w.s(gc::kXdataApp, "BRIVOK");
         w.s(gc::kXdataString, "HATCH");
-        w.p(1011, h.origin.x, h.origin.y, 0.0);
+        w.p(gc::kXdataWorldPoint, h.origin.x, h.origin.y, 0.0);
         w.s(gc::kXdataString, h.background ? h.background->name() : std::string());
     }
     return true;

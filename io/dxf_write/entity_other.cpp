@@ -1,5 +1,5 @@
-// SOLID, TRACE, 3DFACE, regions (as polylines), VIEWPORT (with the paper view a layout needs),
-// IMAGE, WIPEOUT, ACAD_TABLE and TOLERANCE records.
+// Regions (as polylines), VIEWPORT (with the paper view a layout needs), IMAGE and ACAD_TABLE
+// records.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -26,10 +26,6 @@ namespace {
 
 constexpr std::size_t kMaxGrid = 10'000;  // rows, and columns, of a table written
 constexpr std::size_t kPieceChars = 250;
-
-void corners(W& w, const std::array<brivok_geom::Vec3, 4>& c) {
-    for (int i = 0; i < 4; ++i) w.p(10 + i, c[static_cast<std::size_t>(i)]);
-}
 
 void region(W& w, const Entity& e, std::string_view owner, bool paper) {
     std::vector<TagList> pieces = ext::region_polylines(*e.kind.get_if<Type::Region>());
@@ -121,50 +117,6 @@ void viewport(W& w, const Drawing& d, const Entity& e, std::string_view owner, b
     }
 }
 
-void wipeout(W& w, const Entity& e, std::string_view owner, bool paper) {
-    const auto& b = e.kind.get_if<Type::Wipeout>()->boundary;
-    double lo_x = std::numeric_limits<double>::infinity(), lo_y = lo_x;
-    double hi_x = -lo_x, hi_y = -lo_x;
-    bool any = false;
-    for (const auto& p : b) {
-        if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
-        any = true;
-        lo_x = std::min(lo_x, p.x);
-        lo_y = std::min(lo_y, p.y);
-        hi_x = std::max(hi_x, p.x);
-        hi_y = std::max(hi_y, p.y);
-    }
-    double ox = 0.0, oy = 0.0, width = 1.0, height = 1.0;
-    if (any) {
-        ox = lo_x;
-        oy = lo_y;
-        if (hi_x - lo_x > 0.0) width = hi_x - lo_x;
-        if (hi_y - lo_y > 0.0) height = hi_y - lo_y;
-    }
-    head(w, e, owner, paper);
-    w.i(90, 0);
-    w.p(10, ox, oy, 0.0);
-    w.p(11, width, 0.0, 0.0);
-    w.p(12, 0.0, height, 0.0);
-    w.f(13, 1.0);
-    w.f(23, 1.0);
-    w.i(70, 7);
-    w.i(280, 1);
-    w.i(281, 50);
-    w.i(282, 50);
-    w.i(283, 0);
-    w.i(71, 2);
-    // The boundary written closed: the first point again at the end, also after a last point
-    // equal to it, which the reader then keeps as the corner it is. A single point stays one.
-    std::vector<brivok_geom::Vec2> pts = b;
-    if (pts.size() >= 2) pts.push_back(pts.front());
-    w.i(91, static_cast<std::int64_t>(pts.size()));
-    for (const auto& p : pts) {
-        w.f(14, (p.x - ox) / width - 0.5);
-        w.f(24, 0.5 - (p.y - oy) / height);
-    }
-}
-
 // The text of a cell in pieces of 250 characters: every piece but the last as 2, the last as 1.
 void cell_text(W& w, std::string_view text) {
     for (auto piece = brivok_base::utf8::first_chars(text, kPieceChars); piece.size() < text.size();
@@ -235,21 +187,6 @@ void table(W& w, const Entity& e, std::string_view owner, bool paper, const Ctx&
 
 bool other(W& w, const Drawing& d, const Entity& e, std::string_view owner, bool paper, const Ctx& ctx) {
     switch (e.kind.type()) {
-    case Type::Solid:
-    case Type::Trace: {
-        head(w, e, owner, paper);
-        corners(w, e.kind.get_if<Type::Solid>() != nullptr ? e.kind.get_if<Type::Solid>()->corners
-                                                           : e.kind.get_if<Type::Trace>()->corners);
-        if (!(e.common.thickness == 0.0)) w.f(39, e.common.thickness);
-        return true;
-    }
-    case Type::Face3d: {
-        const auto& f = *e.kind.get_if<Type::Face3d>();
-        head(w, e, owner, paper);
-        corners(w, f.corners);
-        w.i(70, f.hidden_edges);
-        return true;
-    }
     case Type::Region: region(w, e, owner, paper); return true;
     case Type::Viewport: viewport(w, d, e, owner, paper, ctx); return true;
     case Type::Image: {
@@ -259,17 +196,7 @@ bool other(W& w, const Drawing& d, const Entity& e, std::string_view owner, bool
         append(w, ext::image_tags(*e.kind.get_if<Type::Image>(), planned->second.first, planned->second.second));
         return true;
     }
-    case Type::Wipeout: wipeout(w, e, owner, paper); return true;
     case Type::Table: table(w, e, owner, paper, ctx); return true;
-    case Type::Tolerance: {
-        const auto& t = *e.kind.get_if<Type::Tolerance>();
-        head(w, e, owner, paper);
-        w.s(3, t.style);
-        w.p(10, t.insert);
-        w.s(1, t.text);
-        w.p(11, t.dir);
-        return true;
-    }
     default: return false;
     }
 }

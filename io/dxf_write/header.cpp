@@ -57,19 +57,19 @@ void var(W& w, const Var& v, const HVal& val) {
     switch (v.kind) {
     case Kind::Text:
         if (const std::string* t = val.if_text()) {
-            w.s(9, name);
+            w.s(gc::kVariable, name);
             w.s(v.code, *t);
         }
         return;
     case Kind::Real:
         if (auto r = val.as_f64()) {
-            w.s(9, name);
+            w.s(gc::kVariable, name);
             w.f(v.code, *r);
         }
         return;
     case Kind::Int:
         if (auto n = val.as_i64()) {
-            w.s(9, name);
+            w.s(gc::kVariable, name);
             w.i(v.code, *n);
         }
         return;
@@ -81,7 +81,7 @@ void var(W& w, const Var& v, const HVal& val) {
         std::string_view n = v.name;
         if (n == "SNAPUNIT" && !(finite2(q) && q.x > 0.0 && q.y > 0.0)) q = {0.5, 0.5, 0.0};
         if (n == "GRIDUNIT" && !(finite2(q) && q.x >= 0.0 && q.y >= 0.0)) q = {0.5, 0.5, 0.0};
-        w.s(9, name);
+        w.s(gc::kVariable, name);
         if (v.kind == Kind::Point3) {
             w.p(10, q);
         } else {
@@ -224,26 +224,26 @@ void scan_entities(const Drawing& d, const Ctx& ctx, Plan& plan, const std::opti
 
 std::size_t header_section(W& w, const Drawing& d, brivok_dxf::Version version, const Plan& plan) {
     w.s(gc::kType, "SECTION");
-    w.s(2, "HEADER");
-    w.s(9, "$ACADVER");
+    w.s(gc::kName, "HEADER");
+    w.s(gc::kVariable, "$ACADVER");
     w.s(1, version.code());
-    w.s(9, "$DWGCODEPAGE");
+    w.s(gc::kVariable, "$DWGCODEPAGE");
     w.s(3, "ANSI_1252");
     const Bounds2& x = plan.extents;
     if (!x.is_empty()) {
-        w.s(9, "$EXTMIN");
+        w.s(gc::kVariable, "$EXTMIN");
         w.p(10, x.min.x, x.min.y, 0.0);
-        w.s(9, "$EXTMAX");
+        w.s(gc::kVariable, "$EXTMAX");
         w.p(10, x.max.x, x.max.y, 0.0);
     }
     for (const Var& v : kVars) {
         if (const HVal* val = d.header.get(v.name)) var(w, v, *val);
     }
     if (const HVal* ml = d.header.get("CMLEADERSTYLE"); ml != nullptr && ml->if_text() != nullptr) {
-        w.s(9, "$CMLEADERSTYLE");
+        w.s(gc::kVariable, "$CMLEADERSTYLE");
         w.s(2, *ml->if_text());
     }
-    w.s(9, "$HANDSEED");
+    w.s(gc::kVariable, "$HANDSEED");
     std::size_t seed = w.tags.size();
     w.not_a_handle(gc::kHandle, "0");
     w.s(gc::kType, "ENDSEC");
@@ -254,7 +254,7 @@ void classes_section(W& w, const Ctx& ctx, const Plan& plan) {
     const bool images = ctx.image_plan.any();
 
     w.s(gc::kType, "SECTION");
-    w.s(2, "CLASSES");
+    w.s(gc::kName, "CLASSES");
     write_class(w, {"TABLESTYLE", "AcDbTableStyle", 4095, 0});
     write_class(w, {"MLEADERSTYLE", "AcDbMLeaderStyle", 4095, 0});
     write_class(w, {"ACDBDICTIONARYWDFLT", "AcDbDictionaryWithDefault", 0, 0});

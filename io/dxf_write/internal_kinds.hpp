@@ -12,18 +12,18 @@ namespace brivok_io::dxf_write::kinds {
 using brivok_doc::Drawing;
 using brivok_doc::entity::Entity;
 
-// Polylines, splines and helices (entity_curves.cpp; lines, points, circles, arcs, ellipses, rays
-// and construction lines: io/dxf_kinds/). Write their own record type and head.
+// Polylines (entity_curves.cpp; lines, points, circles, arcs, ellipses, rays, construction
+// lines, splines and helices: io/dxf_kinds/). Write their own record type and head.
 bool curve(W& w, const Entity& e, std::string_view owner, bool paper);
 // Texts, multiline texts, attribute definitions and block references (entity_text.cpp). Write
 // their own record type and head.
 bool text(W& w, const Drawing& d, const Entity& e, std::string_view owner, bool paper);
-// Dimensions, leaders, multilines and multileaders (entity_dims.cpp). False when the kind's
+// Dimensions, multilines and multileaders (entity_dims.cpp). False when the kind's
 // module gives no record (nothing is written then).
 bool annotation(W& w, const Drawing& d, const Entity& e, std::string_view owner, bool paper, const Ctx& ctx);
 // Hatches (entity_hatch.cpp).
 bool hatch(W& w, const Drawing& d, const Entity& e, std::string_view owner, bool paper);
-// Solids, traces, 3D faces, regions, viewports, images, wipeouts, tables and tolerances
+// Regions, viewports, images and tables
 // (entity_other.cpp). False when nothing is written.
 bool other(W& w, const Drawing& d, const Entity& e, std::string_view owner, bool paper, const Ctx& ctx);
 

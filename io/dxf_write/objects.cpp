@@ -41,7 +41,7 @@ void entry(W& w, std::string_view name, std::string_view handle) {
 void owned_head(W& w, std::string_view type, std::string_view handle, std::string_view owner) {
     w.s(gc::kType, type);
     w.s(gc::kHandle, handle);
-    w.group("ACAD_REACTORS", 330, owner);
+    w.group("ACAD_REACTORS", gc::kOwner, owner);
     w.s(gc::kOwner, owner);
 }
 
@@ -279,7 +279,7 @@ void objects_section(W& w, const Drawing& d, const Ctx& ctx, const Plan& plan) {
     const std::string mleader_dict = w.h();
 
     w.s(gc::kType, "SECTION");
-    w.s(2, "OBJECTS");
+    w.s(gc::kName, "OBJECTS");
     dictionary_head(w, o.root, "0");
     entry(w, "ACAD_GROUP", o.group_dict);
     if (ctx.image_plan.any()) {
@@ -378,8 +378,8 @@ void layout_object(W& w, std::string_view owner, std::string_view handle, std::s
         w.s(gc::kXdataString, "PSVIEW");
         w.s(gc::kXdataControl, "{");
         w.f(gc::kXdataPoint, view->centerX);
-        w.f(1020, view->centerY);
-        w.f(1030, 0.0);
+        w.f(gc::kXdataPoint + 10, view->centerY);
+        w.f(gc::kXdataPoint + 20, 0.0);
         w.f(gc::kXdataReal, view->height);
         w.s(gc::kXdataControl, "}");
     }

@@ -79,7 +79,7 @@ void vport_table(W& w, const Drawing& d, const Plan& plan) {
     }
 
     w.s(gc::kType, "SECTION");
-    w.s(2, "TABLES");
+    w.s(gc::kName, "TABLES");
     std::string table = table_head(w, "VPORT", static_cast<std::int64_t>(records.size()));
     for (const auto& [name, t] : records) {
         record_head(w, "VPORT", table, "AcDbViewportTableRecord");
@@ -309,7 +309,7 @@ void dimstyle_table(W& w, const Drawing& d, const Ctx& ctx) {
     const Value def = brivok_doc::json::to_value(brivok_doc::tables::DimStyle{});
     std::string table = w.h();
     w.s(gc::kType, "TABLE");
-    w.s(2, "DIMSTYLE");
+    w.s(gc::kName, "DIMSTYLE");
     w.s(gc::kHandle, table);
     w.s(gc::kOwner, "0");
     w.s(gc::kSubclass, "AcDbSymbolTable");

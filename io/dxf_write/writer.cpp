@@ -42,8 +42,8 @@ void W::group(std::string_view name, std::int32_t code, std::string_view text) {
 
 void W::dimval(std::int32_t code, const DimVal& v, bool xdata) {
     switch (v.kind) {
-    case DimVal::Kind::Real: f(xdata ? 1040 : code, v.real); break;
-    case DimVal::Kind::Int: i(xdata ? 1070 : code, v.integer); break;
+    case DimVal::Kind::Real: f(xdata ? gc::kXdataReal : code, v.real); break;
+    case DimVal::Kind::Int: i(xdata ? gc::kXdataInt16 : code, v.integer); break;
     case DimVal::Kind::Text:
         if (xdata) {
             s(gc::kXdataString, v.text);
@@ -171,7 +171,7 @@ std::string Ctx::named(const NamedHandles& list, std::string_view name) {
 std::string table_head(W& w, std::string_view name, std::int64_t count) {
     std::string handle = w.h();
     w.s(gc::kType, "TABLE");
-    w.s(2, name);
+    w.s(gc::kName, name);
     w.s(gc::kHandle, handle);
     w.s(gc::kOwner, "0");
     w.s(gc::kSubclass, "AcDbSymbolTable");

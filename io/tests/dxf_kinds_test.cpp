@@ -75,6 +75,8 @@ struct Case {
     // Groups as the writer writes them, owner left out.
     std::string_view oldest;  // AC1015
     std::string_view newest;  // AC1032; empty: the same groups
+    // The record as read, where the writer writes it otherwise; empty: the groups written.
+    std::string_view given = {};
 };
 
 const Case kCases[] = {
@@ -247,6 +249,306 @@ const Case kCases[] = {
 33 0.0
 70 0
 )", ""},
+    {"tolerance", Type::Tolerance, R"(0 TOLERANCE
+5 2A
+100 AcDbEntity
+8 0
+100 AcDbFcf
+3 Standard
+10 2.0
+20 3.0
+30 0.0
+1 {\Fgdt;j}%%v0.5%%v%%vA
+11 0.0
+21 1.0
+31 0.0
+)", ""},
+    {"leader", Type::Leader, R"(0 LEADER
+5 2A
+100 AcDbEntity
+8 0
+100 AcDbLeader
+3 Standard
+71 0
+72 1
+76 3
+10 0.0
+20 0.0
+30 0.0
+10 2.0
+20 1.0
+30 0.0
+10 4.0
+20 1.0
+30 0.0
+)", ""},
+    // Without its flags a leader has an arrow and straight segments; the path's Z is not read.
+    {"leader without flags", Type::Leader, R"(0 LEADER
+5 2A
+100 AcDbEntity
+8 0
+100 AcDbLeader
+3 Standard
+71 1
+72 0
+76 2
+10 0.0
+20 0.0
+30 0.0
+10 2.0
+20 1.0
+30 0.0
+)", "", R"(0 LEADER
+5 2A
+100 AcDbEntity
+8 0
+100 AcDbLeader
+10 0.0
+20 0.0
+30 5.0
+10 2.0
+20 1.0
+30 5.0
+)"},
+    {"spline", Type::Spline, R"(0 SPLINE
+5 2A
+100 AcDbEntity
+8 0
+100 AcDbSpline
+70 8
+71 3
+72 8
+73 4
+74 0
+42 0.0000000001
+43 0.0000000001
+40 0.0
+40 0.0
+40 0.0
+40 0.0
+40 1.0
+40 1.0
+40 1.0
+40 1.0
+10 0.0
+20 0.0
+30 0.0
+10 1.0
+20 2.0
+30 0.0
+10 3.0
+20 2.0
+30 0.0
+10 4.0
+20 0.0
+30 0.0
+)", ""},
+    // Written with its spline approximation first and the exact values in extended data.
+    {"helix", Type::Helix, R"(0 HELIX
+5 2A
+100 AcDbEntity
+8 0
+100 AcDbSpline
+70 0
+71 3
+72 13
+73 9
+74 0
+42 0.0000000001
+43 0.0000000001
+40 0.0
+40 0.0
+40 0.0
+40 0.0
+40 0.25
+40 0.375
+40 0.5
+40 0.625
+40 0.75
+40 1.0
+40 1.0
+40 1.0
+40 1.0
+10 1.0
+20 0.0
+30 0.0
+10 1.032175230665104
+20 0.5546085164899398
+30 0.16666666666666666
+10 0.2640766634159829
+20 1.2192100917663105
+30 0.4166666666666667
+10 -0.7841861825816727
+20 0.7831136748928359
+30 0.75
+10 -1.1079069087091635
+20 0.0000000000000001338215252896394
+30 1.0
+10 -0.7841861825816728
+20 -0.7831136748928358
+30 1.25
+10 0.26407666341598257
+20 -1.2192100917663105
+30 1.5833333333333333
+10 1.0321752306651037
+20 -0.5546085164899404
+30 1.8333333333333333
+10 1.0
+20 -0.00000000000000024492935982947064
+30 2.0
+100 AcDbHelix
+90 29
+91 63
+10 0.0
+20 0.0
+30 0.0
+11 1.0
+21 0.0
+31 0.0
+12 0.0
+22 0.0
+32 1.0
+40 1.0
+41 1.0
+42 2.0
+290 1
+280 1
+1001 BRIVOK
+1000 HELIX
+1040 0.0
+1040 1.0
+1040 2.0
+)", "", R"(0 HELIX
+5 2A
+100 AcDbEntity
+8 0
+100 AcDbSpline
+70 0
+71 3
+100 AcDbHelix
+90 29
+91 63
+10 0.0
+20 0.0
+30 0.0
+11 1.0
+21 0.0
+31 0.0
+12 0.0
+22 0.0
+32 1.0
+40 1.0
+41 1.0
+42 2.0
+290 1
+280 1
+)"},
+    // The outline in the record's image frame, closed by its first point again.
+    {"wipeout", Type::Wipeout, R"(0 WIPEOUT
+5 2A
+100 AcDbEntity
+8 0
+100 AcDbWipeout
+90 0
+10 0.0
+20 0.0
+30 0.0
+11 2.0
+21 0.0
+31 0.0
+12 0.0
+22 1.0
+32 0.0
+13 1.0
+23 1.0
+70 7
+280 1
+281 50
+282 50
+283 0
+71 2
+91 5
+14 -0.5
+24 0.5
+14 0.5
+24 0.5
+14 0.5
+24 -0.5
+14 -0.5
+24 -0.5
+14 -0.5
+24 0.5
+)", ""},
+    // A missing fourth corner repeats the third; the thickness follows the corners.
+    {"solid triangle with thickness", Type::Solid, R"(0 SOLID
+5 2A
+100 AcDbEntity
+8 0
+100 AcDbTrace
+10 0.0
+20 0.0
+30 0.0
+11 2.0
+21 0.0
+31 0.0
+12 0.0
+22 3.0
+32 0.0
+13 0.0
+23 3.0
+33 0.0
+39 1.5
+)", "", R"(0 SOLID
+5 2A
+100 AcDbEntity
+8 0
+39 1.5
+100 AcDbTrace
+10 0.0
+20 0.0
+11 2.0
+21 0.0
+12 0.0
+22 3.0
+)"},
+    // The invisible-edge flags keep their low byte.
+    {"3dface hidden edges", Type::Face3d, R"(0 3DFACE
+5 2A
+100 AcDbEntity
+8 0
+100 AcDbFace
+10 0.0
+20 0.0
+30 1.0
+11 1.0
+21 0.0
+31 1.0
+12 1.0
+22 1.0
+32 2.0
+13 0.0
+23 1.0
+33 2.0
+70 5
+)", "", R"(0 3DFACE
+5 2A
+100 AcDbEntity
+8 0
+100 AcDbFace
+70 261
+10 0.0
+20 0.0
+30 1.0
+11 1.0
+21 0.0
+31 1.0
+12 1.0
+22 1.0
+32 2.0
+13 0.0
+23 1.0
+33 2.0
+)"},
 };
 
 TEST(DxfKinds, ReadAndWrittenAgainGroupForGroup) {
@@ -257,7 +559,7 @@ TEST(DxfKinds, ReadAndWrittenAgainGroupForGroup) {
              {std::tuple{"AC1015", Version(Version::AC1015), c.oldest},
               std::tuple{"AC1032", Version(Version::AC1032), c.newest.empty() ? c.oldest : c.newest}}) {
             SCOPED_TRACE(acadver);
-            auto drawing = dxf_read::read(file_with(acadver, text));
+            auto drawing = dxf_read::read(file_with(acadver, c.given.empty() ? text : c.given));
             ASSERT_TRUE(drawing.has_value()) << drawing.error().message();
             const Strings written = written_record(*drawing, version);
             EXPECT_EQ(written, lines_of(text));

@@ -1,0 +1,349 @@
+// A large file is mostly its ENTITIES section. Its groups are not kept in the tag list: runs of
+// its records are tokenized and read on several threads while the rest of the file is one list
+// as usual, and what the steps after the walk look at is kept of it. This is taken only where it
+// gives what reading the whole list gives; any other file (or any surprise on the way) is read
+// the usual way.
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+#include "base/ascii.hpp"
+#include "base/parallel.hpp"
+#include "doc/handle.hpp"
+#include "dxf/group_code.hpp"
+#include "dxf/number.hpp"
+#include "dxf/tag_reader.hpp"
+#include "io/dxf_read/names.hpp"
+#include "io/dxf_read/read.hpp"
+#include "io/dxf_read/read_steps.hpp"
+#include "io/dxf_read/state.hpp"
+#include "io/dxf_raw/scan.hpp"
+
+namespace brivok_io::dxf_read::internal {
+
+namespace gc = brivok_dxf::gc;
+
+using brivok_doc::Drawing;
+
+namespace {
+
+// The lines of a text, one at a time: each without its LF and its trailing CRs.
+struct LineAt {
+    std::string_view text;  // the line's value, as the tokenizer takes a text value
+    std::size_t next;       // where the next line begins (the text's size after the last)
+};
+LineAt line_at(std::string_view t, std::size_t from) {
+    std::size_t lf = t.find('\n', from);
+    const std::size_t end = lf == std::string_view::npos ? t.size() : lf;
+    std::string_view line = t.substr(from, end - from);
+    while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return {line, lf == std::string_view::npos ? t.size() : lf + 1};
+}
+
+// A code line of one digit, maybe indented: the form the files written by programs have.
+bool code_line(std::string_view line, char digit) {
+    std::size_t i = 0;
+    while (i < line.size() && line[i] == ' ') ++i;
+    return line.size() == i + 1 && line[i] == digit;
+}
+
+// The start of the line before the one that starts at `at` (0 for the first).
+std::size_t line_before(std::string_view t, std::size_t at) {
+    if (at < 2) return 0;
+    const std::size_t lf = t.rfind('\n', at - 2);
+    return lf == std::string_view::npos ? 0 : lf + 1;
+}
+
+// Where the body of the first ENTITIES section lies: after its lines "0", "SECTION", "2",
+// "ENTITIES" and up to the lines "0", "ENDSEC" that end it. A name can never be a code line, so
+// in a well-formed file such lines are those groups; tokenizing what lies before and after
+// proves it for the file at hand.
+struct BodyBounds {
+    std::size_t begin = 0, end = 0;
+};
+// The first position at or after `from` where `needle` stands and `accept(position)` holds, or
+// npos; the text is searched in parts side by side.
+template <class Accept>
+std::size_t find_first(std::string_view t, std::size_t from, std::string_view needle, Accept accept) {
+    if (from >= t.size()) return std::string_view::npos;
+    const std::size_t size = t.size() - from;
+    const std::size_t parts = std::clamp<std::size_t>(size >> 22, 1, brivok_base::hardware_threads());
+    std::vector<std::size_t> found(parts, std::string_view::npos);
+    brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+        // Each part looks at the matches that begin in it.
+        const std::size_t begin = from + size * k / parts, end = from + size * (k + 1) / parts;
+        const std::size_t stop = std::min(t.size(), end + needle.size() - 1);
+        for (std::size_t at = begin; at < end;) {
+            const void* hit = ::memmem(t.data() + at, stop - at, needle.data(), needle.size());
+            if (hit == nullptr) return;
+            at = static_cast<std::size_t>(static_cast<const char*>(hit) - t.data());
+            if (at >= end) return;
+            if (accept(at)) {
+                found[k] = at;
+                return;
+            }
+            ++at;
+        }
+    });
+    for (std::size_t f : found)
+        if (f != std::string_view::npos) return f;
+    return std::string_view::npos;
+}
+
+std::optional<BodyBounds> entities_body(std::string_view t) {
+    const std::size_t at = find_first(t, 0, "\nENTITIES", [&](std::size_t a) {
+        if (line_at(t, a + 1).text != "ENTITIES") return false;
+        const std::size_t code2 = line_before(t, a + 1), section = line_before(t, code2), code0 = line_before(t, section);
+        return code0 != section && code_line(line_at(t, code2).text, '2') && line_at(t, section).text == "SECTION" &&
+               code_line(line_at(t, code0).text, '0');
+    });
+    if (at == std::string_view::npos) return std::nullopt;
+    const std::size_t begin = line_at(t, at + 1).next;
+    const std::size_t e = find_first(t, begin - 1, "\nENDSEC", [&](std::size_t a) {
+        if (line_at(t, a + 1).text != "ENDSEC") return false;
+        const std::size_t code = line_before(t, a + 1);
+        return code >= begin && code_line(line_at(t, code).text, '0');
+    });
+    if (e == std::string_view::npos) return std::nullopt;
+    return BodyBounds{begin, line_before(t, e + 1)};
+}
+
+// The start of the first line at or after `from` (a line start) that is the code line "0" of a
+// record that no POLYLINE or INSERT takes into its run: a name in capitals that is not VERTEX,
+// ATTRIB or SEQEND. `end` when there is none before it.
+std::size_t record_cut(std::string_view t, std::size_t from, std::size_t end) {
+    for (std::size_t at = from; at < end;) {
+        const LineAt code = line_at(t, at);
+        if (code.next < end && code_line(code.text, '0')) {
+            const std::string_view name = line_at(t, code.next).text;
+            if (!name.empty() && name[0] >= 'A' && name[0] <= 'Z' && name != "VERTEX" && name != "ATTRIB" && name != "SEQEND")
+                return at;
+        }
+        at = code.next;
+    }
+    return end;
+}
+
+// A group 0 that frames sections or ends the file, in any letter case.
+bool framing(const brivok_dxf::Tag& t) {
+    if (t.code != gc::kType || !(t.value.is_text() || t.value.is_binary())) return false;
+    const std::string_view v = t.value.text();
+    return brivok_base::ascii::iequals(v, "SECTION") || brivok_base::ascii::iequals(v, "ENDSEC") ||
+           brivok_base::ascii::iequals(v, "EOF");
+}
+
+// What a run of a body adds to the handle notes and the records' handles (as `unshare_handles`
+// takes them).
+struct RunNotes {
+    HandleNotes notes;
+    std::vector<std::uint64_t> heads;
+    bool ok = true;
+};
+
+// Notes the groups of a run; false when it is empty, does not begin with a group 0 or holds a
+// group that frames sections.
+bool note_run(std::span<const brivok_dxf::Tag> tags, RunNotes& f, std::string& buf) {
+    if (tags.empty() || tags.front().code != gc::kType) return false;
+    f.notes.groups += tags.size();
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+        const brivok_dxf::Tag& g = tags[i];
+        if (g.code == gc::kType) {
+            if (framing(g)) return false;
+            std::size_t j = i + 1;
+            while (j < tags.size() && tags[j].code != gc::kType) ++j;
+            if (const brivok_dxf::Tag* h = dxf_raw::head_handle_group(tags.subspan(i + 1, j - i - 1))) {
+                auto v = parse_handle(text_view(*h, buf));
+                if (v && brivok_doc::Handle::from_file(v->value())) f.heads.push_back(v->value());
+            }
+        } else if (g.code == gc::kHandle || g.code == gc::kStyleHandle) {
+            if (auto v = file_handle_of(g, buf)) f.notes.note(*v);
+        }
+    }
+    return true;
+}
+
+// The runs of a body cut into pieces, one a thread, and each run noted by `note(r, found, piece)` (false
+// when the run does not suit) on the threads, each taking the next run left so that none waits
+// for a slow one (what is found does not depend on the order). Adds what the runs give to the
+// body's handle notes and to `heads`; false when a run does not suit.
+template <class Note>
+bool note_runs(OutOfLine& body, std::vector<std::uint64_t>& heads, Note note) {
+    const std::size_t runs = body.text.size();
+    const std::size_t pieces = std::clamp<std::size_t>(runs, 1, brivok_base::hardware_threads());
+    for (std::size_t k = 0; k < pieces; ++k) body.text.piece_starts.push_back(runs * k / pieces);
+    std::vector<RunNotes> found(pieces);
+    std::atomic<std::size_t> next_run{0};
+    std::atomic<bool> failed{false};
+    brivok_base::parallel_tasks(pieces, [&](std::size_t k) {
+        RunNotes& f = found[k];
+        for (std::size_t r = next_run++; r < runs && f.ok && !failed.load(std::memory_order_relaxed); r = next_run++) {
+            if (!note(r, f, k)) {
+                f.ok = false;
+                failed = true;
+                return;
+            }
+        }
+    });
+    for (const RunNotes& f : found) {
+        if (!f.ok) return false;
+        body.handles.add(f.notes);
+        heads.insert(heads.end(), f.heads.begin(), f.heads.end());
+    }
+    return true;
+}
+
+// The body cut into runs and pieces, each run tokenized once: none when one does not tokenize
+// on its own, stops at an EOF or holds a group that frames sections. Adds the body's handles
+// and groups to `notes` and its records' handles (as `unshare_handles` takes them) to `heads`.
+bool cut_body(std::string_view t, const BodyBounds& b, std::size_t run_bytes, OutOfLine& body, std::vector<std::uint64_t>& heads) {
+    std::vector<std::size_t> cuts{b.begin};
+    while (cuts.back() < b.end) {
+        const std::size_t target = std::min(b.end, cuts.back() + std::max<std::size_t>(run_bytes, 1));
+        const std::size_t from = target >= b.end ? b.end : line_at(t, t.rfind('\n', target - 1) + 1).next;
+        cuts.push_back(from >= b.end ? b.end : record_cut(t, from, b.end));
+    }
+    for (std::size_t i = 0; i + 1 < cuts.size(); ++i) body.text.runs.push_back(t.substr(cuts[i], cuts[i + 1] - cuts[i]));
+    // Each piece's groups and text, reused from run to run.
+    std::vector<brivok_dxf::TagList> tags(std::clamp<std::size_t>(body.text.runs.size(), 1, brivok_base::hardware_threads()));
+    std::vector<std::string> bufs(tags.size());
+    return note_runs(body, heads, [&](std::size_t r, RunNotes& f, std::size_t k) {
+        tags[k].clear();
+        bool eof = false;
+        // Only the values of record types, handles and application groups are of use here.
+        auto wanted = [](std::int32_t code) { return code == gc::kHandle || code == gc::kStyleHandle || code == gc::kAppGroup; };
+        if (brivok_dxf::tokenize_lines_of(body.text.runs[r], tags[k], kGroupLimit, eof, wanted) || eof) return false;
+        return note_run(tags[k], f, bufs[k]);
+    });
+}
+
+// A group 0 that `record_cut` would cut before.
+bool cut_before(const brivok_dxf::Tag& t) {
+    if (t.code != gc::kType || !(t.value.is_text() || t.value.is_binary())) return false;
+    const std::string_view name = t.value.text();
+    return !name.empty() && name[0] >= 'A' && name[0] <= 'Z' && name != "VERTEX" && name != "ATTRIB" && name != "SEQEND";
+}
+
+// The same for a body given as groups, cut into runs of about `run_groups` groups as the text is.
+bool cut_groups(std::span<const brivok_dxf::Tag> g, std::size_t run_groups, OutOfLine& body, std::vector<std::uint64_t>& heads) {
+    for (std::size_t at = 0; at < g.size();) {
+        std::size_t next = std::min(g.size(), at + std::max<std::size_t>(run_groups, 1));
+        while (next < g.size() && !cut_before(g[next])) ++next;
+        body.text.group_runs.push_back(g.subspan(at, next - at));
+        at = next;
+    }
+    std::vector<std::string> bufs(std::clamp<std::size_t>(body.text.group_runs.size(), 1, brivok_base::hardware_threads()));
+    return note_runs(body, heads, [&](std::size_t r, RunNotes& f, std::size_t k) { return note_run(body.text.group_runs[r], f, bufs[k]); });
+}
+
+// The handles of the records of the sections (not HEADER), as `unshare_handles` takes them.
+void record_heads(const std::vector<Section>& sections, std::vector<std::uint64_t>& out) {
+    for (const Section& s : sections) {
+        if (s.name == "HEADER") continue;
+        // A long section in parts side by side, each beginning at a group 0 (where records begin).
+        const std::span<const brivok_dxf::Tag> tags = s.tags;
+        const std::size_t parts = std::clamp<std::size_t>(tags.size() >> 17, 1, brivok_base::hardware_threads());
+        const std::vector<std::size_t> at = brivok_dxf::record_cuts(tags, parts);
+        std::vector<std::vector<std::uint64_t>> found(parts);
+        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+            std::string buf;
+            for (const auto& r : brivok_dxf::records(tags.subspan(at[k], at[k + 1] - at[k]))) {
+                const brivok_dxf::Tag* g = dxf_raw::head_handle_group(r.tags);
+                if (g == nullptr) continue;
+                auto h = parse_handle(text_view(*g, buf));
+                if (h && brivok_doc::Handle::from_file(h->value())) found[k].push_back(h->value());
+            }
+        });
+        for (const auto& part : found) out.insert(out.end(), part.begin(), part.end());
+    }
+}
+
+}  // namespace
+
+// The drawing of a large ASCII text read with its ENTITIES section out of line, or none where
+// the file is not of the shape this needs: one plain ENTITIES section, before any TABLES
+// section, with no handle that two records share.
+std::optional<std::expected<Drawing, ReadError>> read_text_out_of_line(std::string_view t, Warnings& warnings, std::size_t run_bytes) {
+    const std::optional<BodyBounds> bounds = entities_body(t);
+    if (!bounds) return std::nullopt;
+    auto rest = brivok_dxf::parse_ascii_with_limit(t.substr(0, bounds->begin), kGroupLimit);
+    if (!rest || rest->size() < 2 || !(*rest)[rest->size() - 2].is(gc::kType, "SECTION") || !rest->back().is(gc::kName, "ENTITIES"))
+        return std::nullopt;
+    const std::size_t body_at = rest->size();
+    {
+        auto after = brivok_dxf::parse_ascii_with_limit(t.substr(bounds->end), kGroupLimit);
+        if (!after || !after->front().is(gc::kType, "ENDSEC")) return std::nullopt;
+        rest->insert(rest->end(), std::make_move_iterator(after->begin()), std::make_move_iterator(after->end()));
+    }
+    OutOfLine body;
+    std::vector<std::uint64_t> heads;
+    if (!cut_body(t, *bounds, run_bytes, body, heads)) return std::nullopt;
+    if (rest->size() + body.handles.groups > kGroupLimit) return std::nullopt;
+
+    std::vector<Section> sections = sections_of(*rest);
+    for (std::size_t i = 0; i < sections.size(); ++i) {
+        if (body.section == nullptr) {
+            if (sections[i].name == "ENTITIES" && sections[i].tags.data() == rest->data() + body_at && sections[i].tags.empty())
+                body.section = &sections[i];
+        } else if (sections[i].name == "TABLES") {
+            return std::nullopt;  // block records read after the entities may move them
+        }
+    }
+    if (body.section == nullptr) return std::nullopt;
+    if (auto release = unsupported_release(sections)) return std::unexpected(ReadError::unsupported_release(std::move(*release)));
+    record_heads(sections, heads);
+    if (heads_need_repair(heads)) return std::nullopt;
+    heads = {};
+    // Entries and layouts to repair are repaired on the plain path.
+    if (!misplaced_root_entries(sections).empty()) return std::nullopt;
+    if (Warnings scratch; name_layouts(*rest, sections, scratch)) return std::nullopt;
+    Warnings found;
+    structure_warnings(*rest, sections, found);
+    auto d = read_sections(sections, found, &body);
+    if (body.failed || body.broken != 0) return std::nullopt;
+    if (d) {
+        note_kept_damage(*d, found);
+        warnings = std::move(found);
+    }
+    return d;
+}
+
+// The drawing of a tag list read with its first ENTITIES section in runs side by side, as a
+// large text is read, or none where the list is not of the shape this needs (the same as for
+// the text). `sections` are those of `tags`, whose release is known to be read.
+std::optional<std::expected<Drawing, ReadError>> read_tags_out_of_line(std::span<const brivok_dxf::Tag> tags,
+                                                                       const std::vector<Section>& sections, Warnings& warnings,
+                                                                       std::size_t run_groups) {
+    std::vector<Section> outer = sections;
+    OutOfLine body;
+    std::span<const brivok_dxf::Tag> groups;
+    for (Section& s : outer) {
+        if (body.section == nullptr) {
+            if (s.name == "ENTITIES") {
+                groups = s.tags;
+                s.tags = {};
+                body.section = &s;
+            }
+        } else if (s.name == "TABLES") {
+            return std::nullopt;  // block records read after the entities may move them
+        }
+    }
+    if (body.section == nullptr || groups.empty()) return std::nullopt;
+    std::vector<std::uint64_t> heads;
+    if (!cut_groups(groups, run_groups, body, heads)) return std::nullopt;
+    record_heads(outer, heads);
+    if (heads_need_repair(heads)) return std::nullopt;
+    heads = {};
+    if (!misplaced_root_entries(sections).empty()) return std::nullopt;
+    if (Warnings scratch; name_layouts(tags, sections, scratch)) return std::nullopt;
+    Warnings found;
+    structure_warnings(tags, sections, found);
+    auto d = read_sections(outer, found, &body);
+    if (body.failed || body.broken != 0) return std::nullopt;
+    if (d) {
+        note_kept_damage(*d, found);
+        warnings = std::move(found);
+    }
+    return d;
+}
+
+}  // namespace brivok_io::dxf_read::internal

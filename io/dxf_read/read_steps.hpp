@@ -1,0 +1,153 @@
+// The steps of a read, each in a file of its own: the repairs of the tag list before the walk
+// (read_repairs.cpp), the walk over the sections and the steps after it (read_walk.cpp), and the
+// ENTITIES section of a large file read from its text (read_out_of_line.cpp). read.cpp tokenizes
+// the bytes and runs the steps in turn.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "doc/drawing.hpp"
+#include "doc/handle.hpp"
+#include "dxf/tag.hpp"
+#include "dxf/tag_reader.hpp"
+#include "io/dxf_read/error.hpp"
+#include "io/dxf_read/sequence.hpp"
+
+namespace brivok_io::dxf_read::internal {
+
+using brivok_dxf::Section;
+
+// ---- Sections and releases (read.cpp) ----
+
+// The sections of a list as `brivok_dxf::sections` finds them. In a long list the groups that
+// frame sections are found first, by parts side by side, so that the walk steps from one to
+// the next rather than through every group on one thread.
+std::vector<Section> sections_of(std::span<const brivok_dxf::Tag> tags);
+
+// The release a file names in $ACADVER, when it is one outside AC1015 to AC1032: "AC" and a
+// release number (other values are left to the lenient reading).
+std::optional<std::string> unsupported_release(const std::vector<Section>& sections);
+
+// Binary DXF of release AC1009 and older gives group codes one byte where later releases give
+// two: its first group, 0 SECTION, is the byte 0 and then the text. Its release: the $ACADVER
+// text when the file has a plausible one near its start.
+std::optional<std::string> one_byte_binary_release(std::string_view bytes);
+
+// ---- Handles and the walk (read_walk.cpp) ----
+
+// The file handle a group 5 or 105 gives, when it is one.
+std::optional<std::uint64_t> file_handle_of(const brivok_dxf::Tag& t, std::string& buf);
+
+// What the handles of a run of groups do to the handle counter and book: the largest of them,
+// and the largest below the file handle ceiling (which alone raise the counter).
+struct HandleNotes {
+    std::uint64_t max = 0;
+    std::optional<std::uint64_t> raise;
+    std::size_t groups = 0;
+
+    void note(std::uint64_t v) {
+        max = std::max(max, v);
+        if (v < brivok_doc::Handle::kMaxFromFile) raise = std::max(raise.value_or(0), v);
+    }
+    void add(const HandleNotes& o) {
+        max = std::max(max, o.max);
+        if (o.raise) raise = std::max(raise.value_or(0), *o.raise);
+        groups += o.groups;
+    }
+};
+
+// The body of an ENTITIES section read from the file's text rather than from the tag list (in
+// which that section is empty): its runs, what its groups add to the handle notes, and, once
+// read, the records that the steps after the walk look at.
+struct OutOfLine {
+    const Section* section = nullptr;
+    EntityText text;
+    HandleNotes handles;
+    brivok_dxf::TagList kept;
+    bool failed = false;              // a run did not tokenize the second time (never seen)
+    std::size_t broken = 0;           // entities that did not keep the handles they were read with
+};
+
+// The drawing of the sections: the walk over them in file order, then the layouts built, the
+// block contents and entities placed, the objects applied and the round trip captured. With
+// `body`, its section is read from its text.
+std::expected<brivok_doc::Drawing, ReadError> read_sections(const std::vector<Section>& sections, Warnings& w,
+                                                            OutOfLine* body = nullptr);
+
+// ---- Repairs before the walk (read_repairs.cpp) ----
+
+// The repairs of the file's structure that `brivok_dxf::sections` made, and a file that ends
+// before its 0 EOF.
+void structure_warnings(std::span<const brivok_dxf::Tag> tags, const std::vector<Section>& sections, Warnings& w);
+
+// Records that share a handle with an earlier record of the file (entities, block and table
+// records, objects alike) get fresh handles above every handle of the file, so that each handle
+// keeps one holder, the first, and references to it keep pointing there. So do records whose
+// handle is 0, the null handle that references use for "none": such a record is kept, never
+// dropped. The repaired list, or none when every record's handle is its own.
+std::optional<brivok_dxf::TagList> unshare_handles(std::span<const brivok_dxf::Tag> tags,
+                                                   const std::vector<Section>& sections, Warnings& w);
+
+// A root dictionary entry of one of the names the writers make a dictionary of that names
+// another kind of record (a damaged or foreign file's) would have the writers add their records to it, or drop it for their own
+// dictionary. Such entries: the group 3 of each, its key and the type of the record it names.
+struct MisplacedEntry {
+    const brivok_dxf::Tag* group;
+    std::string key;
+    std::string type;
+};
+std::vector<MisplacedEntry> misplaced_root_entries(const std::vector<Section>& sections);
+
+// Each misplaced entry takes the first free key "{key}-1", "{key}-2", ..., so that its record is
+// kept and the key is free for the dictionary. The repaired list, or none when there is none.
+std::optional<brivok_dxf::TagList> move_root_entries(std::span<const brivok_dxf::Tag> tags,
+                                                     const std::vector<Section>& sections, Warnings& w);
+
+// Layout records without a name of their own (no AcDbLayout part, an empty name, or the name of
+// an earlier layout, ASCII case ignored) would come back as layouts that other readers refuse:
+// each is named anew, "Model" for the model space's when that is free, else the first free
+// "Layout{n}", with a warning. The repaired list, or none when every layout has its own name.
+std::optional<brivok_dxf::TagList> name_layouts(std::span<const brivok_dxf::Tag> tags, const std::vector<Section>& sections,
+                                                Warnings& w);
+
+// Damage kept as it was read (other programs' records and classes, the extended data kept beside
+// the model's records, entities of unknown kinds) that the writer mends (dxf/well_formed.hpp):
+// told once, with the number of records.
+void note_kept_damage(const brivok_doc::Drawing& d, Warnings& w);
+
+// Whether the records' handles (as `unshare_handles` takes them) need its repair: one is the null
+// handle or two are the same.
+bool heads_need_repair(const std::vector<std::uint64_t>& heads);
+
+// ---- A large file's ENTITIES section read from its text (read_out_of_line.cpp) ----
+
+// Texts from this size on are read so.
+inline constexpr std::size_t kOutOfLineFrom = std::size_t{8} << 20;
+// The size of a run of records, tokenized and read at once.
+inline constexpr std::size_t kRunBytes = std::size_t{1} << 20;
+// Lists from this many groups on are read so (on two cores or more), in runs of this many.
+inline constexpr std::size_t kOutOfLineGroups = std::size_t{1} << 19;
+inline constexpr std::size_t kRunGroups = std::size_t{1} << 16;
+
+// The drawing of a large ASCII text read with its ENTITIES section out of line, or none where
+// the file is not of the shape this needs: one plain ENTITIES section, before any TABLES
+// section, with no handle that two records share.
+std::optional<std::expected<brivok_doc::Drawing, ReadError>> read_text_out_of_line(std::string_view t, Warnings& warnings,
+                                                                                    std::size_t run_bytes);
+
+// The drawing of a tag list read with its first ENTITIES section in runs side by side, as a
+// large text is read, or none where the list is not of the shape this needs (the same as for
+// the text). `sections` are those of `tags`, whose release is known to be read.
+std::optional<std::expected<brivok_doc::Drawing, ReadError>> read_tags_out_of_line(std::span<const brivok_dxf::Tag> tags,
+                                                                                    const std::vector<Section>& sections,
+                                                                                    Warnings& warnings, std::size_t run_groups);
+
+}  // namespace brivok_io::dxf_read::internal

@@ -1,0 +1,502 @@
+// The walk over the sections in file order, and the steps after it: the layouts built, the
+// block contents and the entities placed, the objects applied, the records looked at again
+// (modeler data, images, multilines) and the round trip captured.
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <unordered_set>
+
+#include "base/ascii.hpp"
+#include "base/parallel.hpp"
+#include "doc/anno_scale.hpp"
+#include "doc/entity/descriptor.hpp"
+#include "doc/entity/entity.hpp"
+#include "dxf/group_code.hpp"
+#include "dxf/number.hpp"
+#include "io/dxf_read/blocks.hpp"
+#include "io/dxf_read/ext.hpp"
+#include "io/dxf_read/layouts.hpp"
+#include "io/dxf_read/modeler_data.hpp"
+#include "io/dxf_read/names.hpp"
+#include "io/dxf_read/read_steps.hpp"
+#include "io/dxf_read/sequence.hpp"
+#include "io/dxf_read/state.hpp"
+#include "io/dxf_read/tables.hpp"
+
+namespace brivok_io::dxf_read::internal {
+
+namespace gc = brivok_dxf::gc;
+
+using brivok_doc::Drawing;
+using brivok_doc::entity::describe;
+using brivok_doc::entity::Entity;
+using Type = brivok_doc::entity::EntityKind::Type;
+using brivok_doc::store::EntityStore;
+
+namespace {
+
+
+// The items of the ENTITIES section, kept in file order as they are read, each with its owner
+// and its paper-space flag, and placed once the layouts exist: into model space, or into the
+// layout of its owner. Owners are resolved through the block records known while the section is
+// read; should the block records change afterwards (a TABLES section after ENTITIES), placing
+// resolves every item again.
+class SectionItems final : public ItemSink {
+public:
+    SectionItems(Rx& rx, Drawing& d) : rx_(rx), d_(d), changes_(rx.block_record_changes) {
+        owners_.push_back(Owner{});  // id 0: no owner
+    }
+
+    void add(std::optional<std::string_view> owner, bool paper, std::shared_ptr<Entity> e) override {
+        const std::uint32_t id = owner ? owner_id(*owner) : 0;
+        tags_.push_back(id << 1 | (paper ? 1u : 0u));
+        items_.push_back(std::move(e));
+    }
+    void expect(std::size_t n) override {
+        tags_.reserve(tags_.size() + n);
+        items_.reserve(items_.size() + n);
+    }
+    bool open(std::size_t n) override {
+        open_at_ = items_.size();
+        tags_.resize(open_at_ + n);
+        items_.resize(open_at_ + n);
+        return true;
+    }
+    std::unique_ptr<Putter> putter() override { return std::make_unique<Put>(*this); }
+    void close(std::size_t m) override {
+        tags_.resize(open_at_ + m);
+        items_.resize(open_at_ + m);
+    }
+
+    // Places every item, once the layouts exist.
+    void place(const Placement& place, NameIndex<std::vector<brivok_doc::tables::Layer>>& layers) {
+        if (rx_.block_record_changes != changes_) {
+            for (std::size_t id = 1; id < owners_.size(); ++id) owners_[id] = resolve(owner_keys_[id - 1]);
+        }
+        // Model space first, then paper space, each in file order.
+        std::vector<std::size_t> paper;
+        for (std::size_t i = 0; i < items_.size(); ++i)
+            if (in_paper(tags_[i])) paper.push_back(i);
+        // The layers the items use are found while model space's store is built of its items:
+        // both go through every entity, and the first reads only what the second leaves alone.
+        // The store either takes every entity or none (the list stays whole when the memory runs
+        // out), so none is freed while the layers are read.
+        std::vector<const Entity*> entities(items_.size());
+        const std::size_t parts = std::clamp<std::size_t>(items_.size() >> 16, 1, brivok_base::hardware_threads());
+        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+            for (std::size_t i = items_.size() * k / parts; i < items_.size() * (k + 1) / parts; ++i) entities[i] = items_[i].get();
+        });
+        std::vector<std::shared_ptr<const Entity>> model;
+        std::vector<std::shared_ptr<const Entity>>& to_model = paper.empty() ? items_ : model;
+        if (!paper.empty()) {
+            model.reserve(items_.size() - paper.size());
+            for (std::size_t i = 0, p = 0; i < items_.size(); ++i) {
+                if (p < paper.size() && paper[p] == i) ++p;
+                else model.push_back(std::move(items_[i]));
+            }
+        }
+        std::vector<std::string> used;
+        std::optional<EntityStore> built;
+        brivok_base::parallel_tasks(2, [&](std::size_t t) {
+            if (t == 1) used = layers_used(entities);
+            else if (d_.model.empty() && !to_model.empty()) built = EntityStore::of(to_model);
+        });
+        entities = {};
+        ensure_layers(used, layers);
+        if (built) d_.model = std::move(*built);
+        else push_each(d_.model, to_model);
+        place_paper(place, paper);
+        items_ = {};
+        tags_ = {};
+    }
+
+private:
+    struct Owner {
+        std::string block;  // the block record's name in ASCII upper case; empty when unknown
+        bool known = false;
+        bool paper = false;
+    };
+
+    bool in_paper(std::uint32_t tag) const { return (tag & 1) != 0 || owners_[tag >> 1].paper; }
+
+    // The layers of the items in order of first use, found by parts side by side.
+    static std::vector<std::string> layers_used(const std::vector<const Entity*>& items) {
+        const std::size_t parts = std::clamp<std::size_t>(items.size() >> 16, 1, brivok_base::hardware_threads());
+        std::vector<std::vector<std::string>> found(parts);
+        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+            StrSet seen;
+            const std::string* last = nullptr;
+            for (std::size_t i = items.size() * k / parts; i < items.size() * (k + 1) / parts; ++i) {
+                const std::string& layer = items[i]->common.layer;
+                if ((last == nullptr || *last != layer) && seen.insert(layer).second) found[k].push_back(layer);
+                last = &layer;
+            }
+        });
+        std::vector<std::string> out;
+        StrSet seen;
+        for (auto& part : found)
+            for (std::string& layer : part)
+                if (seen.insert(layer).second) out.push_back(std::move(layer));
+        return out;
+    }
+
+    // The entities at the end of a store: a store built of them all when it is empty (the usual
+    // case), else one by one.
+    void append(EntityStore& dst, std::vector<std::shared_ptr<const Entity>>& list) {
+        if (list.empty()) return;
+        if (dst.empty()) {
+            if (auto built = EntityStore::of(list)) {
+                dst = std::move(*built);
+                return;
+            }
+        }
+        push_each(dst, list);
+    }
+    void push_each(EntityStore& dst, std::vector<std::shared_ptr<const Entity>>& list) {
+        // Made here as changeable entities, and held by nobody else.
+        for (auto& e : list) push_entity(dst, std::const_pointer_cast<Entity>(std::move(e)), d_, rx_);
+        list = {};
+    }
+
+    Owner resolve(std::string_view key) const {
+        Owner o;
+        auto it = rx_.block_records_by_handle.find(key);
+        if (it == rx_.block_records_by_handle.end()) return o;
+        o.block = upper(it->second);
+        o.known = true;
+        o.paper = is_paper_block(o.block);
+        return o;
+    }
+
+    // Runs of entities share their owner: the last one is remembered by its text as written
+    // (and by the view it came in, which the reader gives again for the same text).
+    struct LastOwner {
+        std::string text;
+        std::string_view view;
+        std::uint32_t id = 0;
+        // The id of the owner written as `t`, from `lookup(t)` when it is not the last one.
+        template <class Lookup>
+        std::uint32_t of(std::string_view t, Lookup&& lookup) {
+            if (id != 0 && t.data() == view.data() && t.size() == view.size()) return id;
+            view = t;
+            if (id != 0 && t == text) return id;
+            text.assign(t);
+            id = lookup(t);
+            return id;
+        }
+    };
+
+    std::uint32_t owner_id(std::string_view text) {
+        return last_owner_.of(text, [this](std::string_view t) { return owner_id_of(handle_key(t)); });
+    }
+
+    std::uint32_t owner_id_of(std::string key) {
+        auto it = owner_ids_.find(key);
+        if (it != owner_ids_.end()) return it->second;
+        const auto id = static_cast<std::uint32_t>(owners_.size());
+        owners_.push_back(resolve(key));
+        owner_keys_.push_back(key);
+        owner_ids_.emplace(std::move(key), id);
+        return id;
+    }
+
+    // The layout an item of paper space goes to.
+    const std::string& layout_of(std::uint32_t tag, const Placement& place) const {
+        const Owner& o = owners_[tag >> 1];
+        return o.known ? place.layout_for(o.block) : place.default_layout;
+    }
+
+    void place_paper(const Placement& place, const std::vector<std::size_t>& paper) {
+        if (paper.empty()) return;
+        const std::string& first = layout_of(tags_[paper.front()], place);
+        const bool one = std::all_of(paper.begin(), paper.end(), [&](std::size_t i) { return layout_of(tags_[i], place) == first; });
+        if (one) {
+            EntityStore* s = place.layout_store(d_.layouts, first);
+            if (s == nullptr) return;
+            std::vector<std::shared_ptr<const Entity>> list;
+            list.reserve(paper.size());
+            for (std::size_t i : paper) list.push_back(std::move(items_[i]));
+            append(*s, list);
+            return;
+        }
+        for (std::size_t i : paper)
+            if (EntityStore* s = place.layout_store(d_.layouts, layout_of(tags_[i], place)))
+                push_entity(*s, std::const_pointer_cast<Entity>(std::move(items_[i])), d_, rx_);
+    }
+
+    // Puts items into the places opened for them; of the owners as `owner_id` does, the ids of
+    // new ones given under the lock.
+    class Put final : public Putter {
+    public:
+        explicit Put(SectionItems& s) : s_(s) {}
+        void put(std::size_t i, std::optional<std::string_view> owner, bool paper, std::shared_ptr<Entity> e) override {
+            const std::uint32_t id = owner ? owner_id(*owner) : 0;
+            s_.tags_[s_.open_at_ + i] = id << 1 | (paper ? 1u : 0u);
+            s_.items_[s_.open_at_ + i] = std::move(e);
+        }
+
+    private:
+        std::uint32_t owner_id(std::string_view text) {
+            return last_.of(text, [this](std::string_view t) {
+                const std::lock_guard lock(s_.owners_lock_);
+                return s_.owner_id_of(handle_key(t));
+            });
+        }
+        SectionItems& s_;
+        LastOwner last_;
+    };
+
+    Rx& rx_;
+    Drawing& d_;
+    std::uint64_t changes_;
+    std::vector<Owner> owners_;
+    std::vector<std::string> owner_keys_;
+    StrMap<std::uint32_t> owner_ids_;
+    std::vector<std::shared_ptr<const Entity>> items_;  // made here as changeable entities
+    std::vector<std::uint32_t> tags_;  // owner id << 1 | paper-space flag, one per item
+    LastOwner last_owner_;
+    std::size_t open_at_ = 0;  // where the places the last `open` made begin
+    std::mutex owners_lock_;
+};
+
+// The layers viewports name by handle (group 331) first, then those their extended data names,
+// each once with ASCII case ignored; a handle that names no layer is passed over. Done once the
+// viewports are placed, so that a layer table after the entities still counts.
+void apply_viewport_frozen_layers(Drawing& d, Rx& rx) {
+    for (auto& [viewport, handles] : rx.viewport_frozen_refs) {
+        std::vector<std::string> names;
+        std::unordered_set<std::string> seen;
+        for (const std::string& h : handles) {
+            const auto it = rx.layers_by_handle.find(h);
+            if (it != rx.layers_by_handle.end() && seen.insert(brivok_base::ascii::lower(it->second)).second)
+                names.push_back(it->second);
+        }
+        if (names.empty()) continue;
+        (void)d.modify_entity(viewport, [&](Entity& e) {
+            auto* v = e.kind.get_if<brivok_doc::entity::EntityKind::Type::Viewport>();
+            if (v == nullptr) return;
+            for (std::string& n : v->frozenLayers)
+                if (seen.insert(brivok_base::ascii::lower(n)).second) names.push_back(std::move(n));
+            v->frozenLayers = std::move(names);
+        });
+    }
+    rx.viewport_frozen_refs.clear();
+}
+
+// Raises the counter past every record handle of the file (the HEADER section holds none, only
+// the seed), so that handles given to records without one never take a handle that a later
+// record carries; and tells the handle book the largest of them.
+void note_file_handles(const std::vector<Section>& sections, brivok_doc::HandleCounter& counter, HandleBook& book,
+                       const OutOfLine* body) {
+    HandleNotes notes;
+    for (const Section& s : sections) {
+        notes.groups += s.tags.size();
+        if (s.name == "HEADER") continue;
+        // A long section in parts side by side: what the parts note does not depend on the order.
+        const std::span<const brivok_dxf::Tag> tags = s.tags;
+        const std::size_t parts = std::clamp<std::size_t>(tags.size() >> 17, 1, brivok_base::hardware_threads());
+        std::vector<HandleNotes> found(parts);
+        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+            std::string buf;
+            for (std::size_t i = tags.size() * k / parts; i < tags.size() * (k + 1) / parts; ++i) {
+                const brivok_dxf::Tag& t = tags[i];
+                if (t.code != gc::kHandle && t.code != gc::kStyleHandle) continue;
+                if (auto v = file_handle_of(t, buf)) found[k].note(*v);
+            }
+        });
+        for (const HandleNotes& f : found) notes.add(f);
+    }
+    if (body != nullptr) notes.add(body->handles);
+    // Noting each handle raises the counter past the largest one noted.
+    if (notes.raise) HandleBook::note(counter, *notes.raise);
+    book.prepare(notes.max, notes.groups);
+}
+
+// The sections as the image and multiline steps take them. Of BLOCKS and ENTITIES those steps
+// look at the IMAGE and MLINE records alone: a long such section that holds none (found side by
+// side) is given to them empty rather than walked record by record on one thread. `mlines`: some
+// such section holds an MLINE record.
+std::vector<Section> for_images_and_mlines(const std::vector<Section>& sections, bool& mlines) {
+    std::vector<Section> out = sections;
+    mlines = false;
+    for (Section& s : out) {
+        if (s.name != "BLOCKS" && s.name != "ENTITIES") continue;
+        const std::span<const brivok_dxf::Tag> tags = s.tags;
+        const std::size_t parts = std::clamp<std::size_t>(tags.size() >> 16, 1, brivok_base::hardware_threads());
+        std::atomic<bool> image{false}, mline{false};
+        brivok_base::parallel_tasks(parts, [&](std::size_t k) {
+            for (std::size_t i = tags.size() * k / parts; i < tags.size() * (k + 1) / parts; ++i) {
+                // As those steps tell a record's type: by the stored text of its group 0.
+                if (tags[i].code != gc::kType) continue;
+                const std::string_view type = tags[i].value.text();
+                if (type == describe(Type::Image).dxf_name) image.store(true, std::memory_order_relaxed);
+                else if (type == describe(Type::MLine).dxf_name) mline.store(true, std::memory_order_relaxed);
+                else continue;
+                if (image.load(std::memory_order_relaxed) && mline.load(std::memory_order_relaxed)) return;
+            }
+        });
+        mlines = mlines || mline.load();
+        if (!image.load() && !mline.load() && tags.size() >= (std::size_t{1} << 16)) s.tags = {};
+    }
+    return out;
+}
+
+
+// What the walk gathers for the steps after it.
+struct Walked {
+    Objects objects;
+    std::vector<BlockEntry> blocks;
+    std::vector<LayoutEntry> layout_entries;
+    std::unique_ptr<SectionItems> items;
+};
+
+// The sections in file order; false when the body read from its text failed (the read is then
+// taken the usual way).
+bool walk(const std::vector<Section>& sections, Drawing& d, Rx& rx, Walked& walked, OutOfLine* body) {
+    for (const Section& s : sections)
+        if (s.name == "OBJECTS") {
+            ext::plot_style_names(s.tags, rx);
+            break;
+        }
+
+    for (const Section& s : sections) {
+        if (s.name == "HEADER") {
+            header_section(s.tags, d);
+        } else if (s.name == "TABLES") {
+            tables(s.tags, d, rx);
+        } else if (s.name == "BLOCKS") {
+            // A read out of line reads every block section side by side, so that reading both ways
+            // compares the two.
+            blocks_section(s.tags, d, rx, walked.blocks, body != nullptr ? 1 : kManyBlocks);
+        } else if (s.name == "ENTITIES") {
+            // Every ENTITIES section of a damaged file adds its entities, in file order.
+            if (!walked.items) walked.items = std::make_unique<SectionItems>(rx, d);
+            if (body != nullptr && &s == body->section) {
+                auto broken = parse_entity_text(body->text, d, rx, *walked.items, body->kept);
+                if (!broken) {
+                    body->failed = true;
+                    return false;
+                }
+                body->broken = *broken;
+            } else {
+                parse_entities(s.tags, d, rx, *walked.items);
+            }
+        } else if (s.name == "OBJECTS") {
+            for (RecordCursor cur(s.tags); !cur.done(); cur.advance()) {
+                const RecordView& r = cur.current();
+                if (r.type == "LAYOUT") layout_object(r.tags, walked.layout_entries, walked.objects);
+                else ext::collect_object(r.type, r.tags, walked.objects);
+            }
+        }
+    }
+    return true;
+}
+
+// The block contents and the entities placed into the layouts `place` gives.
+void place_entities(Walked& walked, Drawing& d, Rx& rx, const Placement& place) {
+    NameIndex layers(d.layers);
+    place_blocks(walked.blocks, d, rx, place, layers);
+    walked.blocks.clear();
+    if (walked.items) {
+        walked.items->place(place, layers);
+        walked.items.reset();
+    }
+}
+
+// What the objects give the placed entities and the drawing.
+void apply_objects(Objects& objects, Drawing& d, Rx& rx, const Placement& place) {
+    ext::apply_sort_tables(d, objects, rx, place);
+    apply_viewport_frozen_layers(d, rx);
+
+    ext::apply_table_styles_and_constraints(d, objects, rx);
+    if (!objects.scales.empty()) {
+        d.anno_scales = objects.scales;
+    } else if (const auto* m = d.header.get("MEASUREMENT"); m != nullptr && m->as_i64() == 1) {
+        d.anno_scales = brivok_doc::anno::metric_scales();
+    }
+    ext::apply_annotation_to_mleaders(d, objects, rx);
+    apply_layout_views(d, objects);
+    ext::apply_groups_and_associations(d, objects, rx);
+    objects = Objects();
+}
+
+// The handle counter past the seed the objects give, else past $HANDSEED.
+void raise_to_seed(Drawing& d, std::optional<std::uint64_t> seed) {
+    if (!seed) {
+        if (const auto* hs = d.header.get("HANDSEED"); hs != nullptr && hs->if_text() != nullptr)
+            if (auto h = brivok_doc::Handle::parse_hex(*hs->if_text())) seed = h->value();
+    }
+    if (seed) d.next_handle.raise_to(*seed);
+}
+
+// Layer 0, which every drawing holds, made when the file has none.
+void ensure_layer_zero(Drawing& d) {
+    bool has_zero = false;
+    for (const auto& l : d.layers)
+        if (l.name == "0") {
+            has_zero = true;
+            break;
+        }
+    if (!has_zero) d.layers.insert(d.layers.begin(), brivok_doc::tables::Layer());
+}
+
+// The steps that look at the records again after the walk: the modeler data, the images and
+// the multilines, and the round-trip capture. A body read from its text is seen through the
+// records kept of it.
+void look_again(const std::vector<Section>& sections, Drawing& d, const OutOfLine* body, std::optional<std::uint64_t> seed) {
+    std::vector<Section> later;
+    if (body != nullptr) {
+        later = sections;
+        later[static_cast<std::size_t>(body->section - sections.data())].tags = body->kept;
+    }
+    const std::vector<Section>& after = body != nullptr ? later : sections;
+    take_modeler_data(after, d);
+    bool mlines = false;
+    const std::vector<Section> looked = for_images_and_mlines(after, mlines);
+    ext::resolve_images(looked, d);
+    // With no multiline in the file, the multiline step changes nothing but the drawing's
+    // multiline styles, which the capture does not look at: the two then run side by side.
+    if (mlines) ext::resolve_mlines(looked, d);
+
+    raise_to_seed(d, seed);
+    ensure_layer_zero(d);
+
+    if (mlines) {
+        ext::capture_round_trip(after, d);
+    } else {
+        brivok_base::parallel_tasks(2, [&](std::size_t t) {
+            if (t == 1) ext::resolve_mlines(looked, d);
+            else ext::capture_round_trip(after, d);
+        });
+    }
+}
+
+}  // namespace
+
+// The file handle a group 5 or 105 gives, when it is one.
+std::optional<std::uint64_t> file_handle_of(const brivok_dxf::Tag& t, std::string& buf) {
+    auto h = parse_handle(text_view(t, buf));
+    if (!h || !brivok_doc::Handle::from_file(h->value())) return std::nullopt;
+    return h->value();
+}
+
+
+std::expected<Drawing, ReadError> read_sections(const std::vector<Section>& sections, Warnings& w, OutOfLine* body) {
+    Drawing d = Drawing::new_imperial();
+    d.layouts.clear();
+    Rx rx;
+    note_file_handles(sections, d.next_handle, rx.handles, body);
+    Walked walked;
+    if (!walk(sections, d, rx, walked, body)) return d;
+    header_domains(d.header, w);
+
+    const std::optional<std::uint64_t> seed = ext::handle_seed(walked.objects);
+    const Placement place = build_layouts(walked.layout_entries, d, rx);
+    place_entities(walked, d, rx, place);
+    apply_objects(walked.objects, d, rx, place);
+    look_again(sections, d, body, seed);
+    if (rx.handles.exhausted()) return std::unexpected(ReadError::handles());
+    return d;
+}
+
+}  // namespace brivok_io::dxf_read::internal

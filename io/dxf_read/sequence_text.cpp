@@ -1,0 +1,146 @@
+// An ENTITIES section read from its text in runs on several threads (read_out_of_line.cpp cuts
+// the runs): each run tokenized again and read, the records the later steps look at kept.
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <atomic>
+#include <deque>
+#include <limits>
+#include <new>
+
+#include "base/parallel.hpp"
+#include "doc/entity/descriptor.hpp"
+#include "dxf/group_code.hpp"
+#include "dxf/tag_reader.hpp"
+#include "io/dxf_raw/scan.hpp"
+#include "io/dxf_read/sequence.hpp"
+#include "io/dxf_read/sequence_commit.hpp"
+
+namespace brivok_io::dxf_read {
+
+namespace gc = brivok_dxf::gc;
+
+using brivok_doc::Handle;
+using entity::Entity;
+using entity::EntityKind;
+using internal::Parsed;
+using internal::Parser;
+using Type = EntityKind::Type;
+
+namespace {
+
+// Memory straight from the system, given back to it when freed. For the lists that threads fill
+// and one thread frees: the allocator would keep such blocks in the filling threads' arenas, where
+// the freeing thread's later allocations cannot use them.
+template <class T>
+struct PageAllocator {
+    using value_type = T;
+    PageAllocator() = default;
+    template <class U>
+    PageAllocator(const PageAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) {
+        void* p = ::mmap(nullptr, n * sizeof(T), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) throw std::bad_alloc();
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, std::size_t n) noexcept { ::munmap(p, n * sizeof(T)); }
+    template <class U>
+    bool operator==(const PageAllocator<U>&) const noexcept { return true; }
+};
+
+// Whether a record is one that the steps after the walk look at (the round-trip capture, the
+// images and multilines), whatever it yields: records with reactors, an extension dictionary,
+// other applications' data, shadow or material groups or a colour-book name; images,
+// multilines and tables (the capture notes a table's block).
+bool looked_at_later(std::string_view type, Tags body) {
+    if (type == describe(Type::Image).dxf_name || type == describe(Type::MLine).dxf_name ||
+        type == describe(Type::Table).dxf_name)
+        return true;
+    return std::any_of(body.begin(), body.end(), [](const Tag& t) {
+        const std::int32_t c = t.code;
+        return c == gc::kAppGroup || c == gc::kXdataApp || c == 284 || c == 347 || c == 430;
+    });
+}
+
+}  // namespace
+
+std::optional<std::size_t> parse_entity_text(const EntityText& body, brivok_doc::Drawing& d, Rx& rx, ItemSink& sink,
+                                             brivok_dxf::TagList& kept) {
+    // The runs are taken one at a time by as many threads as there are pieces, so that a thread
+    // slowed by others on the machine holds nobody up; each run keeps what it read.
+    const std::size_t threads = body.piece_starts.size();
+    struct Piece {
+        std::vector<Parsed, PageAllocator<Parsed>> items;
+        std::vector<EntityKind> extras;
+        std::deque<std::string> owners;
+        std::vector<brivok_dxf::Tag, PageAllocator<brivok_dxf::Tag>> kept;
+        bool failed = false;
+    };
+    const std::size_t runs = body.size();
+    std::vector<Piece> read(runs);
+    std::atomic<std::size_t> next_run{0};
+    std::atomic<bool> failed{false};
+    brivok_base::parallel_tasks(threads, [&](std::size_t) {
+        brivok_dxf::TagList tags, kept_here;  // reused from run to run
+        std::string type_buf;
+        for (std::size_t r = next_run++; r < runs && !failed.load(std::memory_order_relaxed); r = next_run++) {
+            Piece& piece = read[r];
+            Parser parser(rx, piece.owners);
+            Tags all;
+            if (body.runs.empty()) {
+                all = body.group_runs[r];
+            } else {
+                tags.clear();
+                bool eof = false;
+                // Each run was tokenized once already, whole and without fault.
+                if (brivok_dxf::tokenize_lines(body.runs[r], tags, std::numeric_limits<std::uint64_t>::max(), eof) || eof) {
+                    piece.failed = true;
+                    failed = true;
+                    return;
+                }
+                all = tags;
+            }
+            auto& run_items = piece.items;
+            // At most one item a record: room for that, and no more, in each of the many runs.
+            run_items.reserve(static_cast<std::size_t>(std::count_if(all.begin(), all.end(), [](const brivok_dxf::Tag& t) { return t.code == gc::kType; })));
+            parser.run(all, [&](Parsed&& p, std::span<EntityKind> extras) {
+                for (EntityKind& x : extras) piece.extras.push_back(std::move(x));
+                run_items.push_back(std::move(p));
+            });
+            // The records the later steps look at, or whose handle may end up with no entity,
+            // are kept; of the others the entity keeps its record's handle.
+            std::size_t next_item = 0;
+            for (std::size_t i = 0; i < all.size();) {
+                std::size_t j = i + 1;
+                while (j < all.size() && all[j].code != gc::kType) ++j;
+                const Tags rec = all.subspan(i + 1, j - i - 1);
+                while (next_item < run_items.size() && run_items[next_item].at < i) ++next_item;
+                Parsed* item = next_item < run_items.size() && run_items[next_item].at == i ? &run_items[next_item] : nullptr;
+                const auto v = dxf_raw::head_handle_value(rec);
+                const bool model_keeps = item != nullptr && v && item->has_file_handle && item->file_handle == *v &&
+                                         brivok_doc::Handle::from_file(*v) && !item->paper &&
+                                         !(item->has_owner && paper_owner(rx, item->owner));
+                if (looked_at_later(text_view(all[i], type_buf), rec) || (v && !model_keeps)) {
+                    kept_here.insert(kept_here.end(), all.begin() + static_cast<std::ptrdiff_t>(i), all.begin() + static_cast<std::ptrdiff_t>(j));
+                } else if (item != nullptr && v) {
+                    item->keeps_handle = true;
+                }
+                i = j;
+            }
+            // Sized once: each growth of a list in pages of its own is a call to the system.
+            piece.kept.reserve(kept_here.size());
+            piece.kept.insert(piece.kept.end(), std::make_move_iterator(kept_here.begin()), std::make_move_iterator(kept_here.end()));
+            kept_here.clear();
+        }
+    });
+    if (failed) return std::nullopt;
+    std::size_t kept_groups = kept.size();
+    for (const Piece& piece : read) kept_groups += piece.kept.size();
+    kept.reserve(kept_groups);
+    return internal::commit_parts(read, d, rx, [&sink](std::size_t) -> ItemSink& { return sink; }, [&kept](Piece& piece) {
+        kept.insert(kept.end(), std::make_move_iterator(piece.kept.begin()), std::make_move_iterator(piece.kept.end()));
+        piece.kept = decltype(piece.kept)();
+    });
+}
+
+}  // namespace brivok_io::dxf_read
