@@ -10,16 +10,6 @@ namespace brivok_engine::cmd::inquiry {
 // Defined with their commands.
 std::expected<Json, EngineError> run_inspect(Session& session, const Json& params);
 std::expected<Json, EngineError> run_entities(Session& session, const Json& params);
-std::expected<Json, EngineError> run_dist(Session& session, const Json& params);
-std::expected<Json, EngineError> run_id(Session& session, const Json& params);
-std::expected<Json, EngineError> run_area(Session& session, const Json& params);
-std::expected<Json, EngineError> run_list(Session& session, const Json& params);
-std::expected<Json, EngineError> run_time(Session& session, const Json& params);
-std::expected<Json, EngineError> run_status(Session& session, const Json& params);
-MachineResult dist_machine(Session& session);
-MachineResult list_machine(Session& session);
-MachineResult id_machine(Session& session);
-MachineResult area_machine(Session& session);
 
 }  // namespace brivok_engine::cmd::inquiry
 
@@ -37,33 +27,7 @@ namespace brivok_engine::cmd::inquiry {
 
 std::vector<CommandSpec> specs() {
     kit::Rows rows({.enabled = &has_doc});
-    rows.add("dist", "Distance")
-        .menu({"Tools", "Inquiry", "Distance"})
-        .aliases({"di"})
-        .params("{p1, p2}")
-        .machine(&dist_machine)
-        .transparent()
-        .run(&run_dist);
-    rows.add("id", "ID Point")
-        .menu({"Tools", "Inquiry", "ID Point"})
-        .params("{at}")
-        .machine(&id_machine)
-        .transparent()
-        .run(&run_id);
-    rows.add("list", "List")
-        .menu({"Tools", "Inquiry", "List"})
-        .aliases({"li", "ls"})
-        .params("{handles?}")
-        .machine(&list_machine)
-        .run(&run_list);
-    rows.add("area", "Area")
-        .menu({"Tools", "Inquiry", "Area"})
-        .aliases({"aa"})
-        .params("{points: [[x,y],...]} | {handle}")
-        .machine(&area_machine)
-        .run(&run_area);
-    rows.add("time", "Time").menu({"Tools", "Inquiry", "Time"}).run(&run_time);
-    rows.add("status", "Status").menu({"Tools", "Inquiry", "Status"}).run(&run_status);
+    rows.append(kit::rows({"dist", "id", "list", "area", "time", "status"}));
     rows.add("drawing.inspect", "Inspect Drawing").params("{entities?: bool, limit?: n}").run(&run_inspect);
     rows.add("entities", "Query Entities")
         .params(

@@ -111,11 +111,6 @@ private:
 
 }  // namespace
 
-std::string_view dxf_name(const EntityKind& kind) {
-    if (const auto* u = kind.get_if<Type::Unknown>()) return u->dxf_type;
-    return brivok_doc::entity::describe(kind.type()).dxf_name;
-}
-
 std::expected<Json, EngineError> run_entities(Session& session, const Json& params) {
     auto query = read_query(params);
     if (!query) return std::unexpected(query.error());

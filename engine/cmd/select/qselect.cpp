@@ -16,7 +16,7 @@
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/json.hpp"
-#include "engine/cmd/inquiry/inquiry.hpp"
+#include "engine/cmd/kit/entity_names.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/props/props.hpp"
 #include "engine/cmd/select/wildcard.hpp"
@@ -209,7 +209,7 @@ bool type_matches(const ent::Entity& e, const std::optional<std::string>& type) 
     if (!type) return true;
     const std::string_view t = unicode::trim(*type);
     if (t.empty() || t == "*" || ascii::iequals(t, "all") || ascii::iequals(t, "multiple")) return true;
-    return ascii::iequals(t, e.kind.type_name()) || ascii::iequals(t, inquiry::dxf_name(e.kind));
+    return ascii::iequals(t, e.kind.type_name()) || ascii::iequals(t, kit::dxf_name(e.kind));
 }
 
 std::vector<std::pair<std::string, Json>> properties(const brivok_doc::Drawing& drawing, const ent::Entity& e) {
