@@ -13,8 +13,7 @@
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/json.hpp"
-#include "engine/cmd/block/block.hpp"
-#include "engine/cmd/block/msg.hpp"
+#include "engine/cmd/kit/block_refs.hpp"
 #include "engine/cmd/draw/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/curves.hpp"
@@ -54,7 +53,7 @@ std::expected<void, EngineError> check_block(const Session& session, const std::
     auto doc = session.doc();
     if (!doc) return std::unexpected(doc.error());
     if ((*doc)->block(*name) == nullptr) {
-        return std::unexpected(message(blocks::msg::not_found(*name)));
+        return std::unexpected(message(kit::block_msg::not_found(*name)));
     }
     return {};
 }
@@ -86,7 +85,7 @@ std::expected<Json, EngineError> place_markers(Session& session, const std::vect
     made.reserve(markers.size());
     const Json no_tags = Json::object();
     for (const auto& [at, dir] : markers) {
-        auto h = block ? blocks::insert_with(session, *block, at, 1.0, 1.0, align ? dir.angle() : 0.0,
+        auto h = block ? kit::insert_with(session, *block, at, 1.0, 1.0, align ? dir.angle() : 0.0,
                                              std::nullopt, no_tags)
                        : session.add_entity(ent::Point{at.to3(), 0.0});
         if (!h) return std::unexpected(h.error());
