@@ -2,6 +2,7 @@
 // text, dimension, table and multileader styles, and renaming. Its code is in
 // engine/cmd/props/; the pattern-loading row runs the hatch commands' pattern store.
 #include "engine/cmd/catalogue/catalogue.hpp"
+#include "engine/cmd/kit/dim_overrides.hpp"
 #include "engine/cmd/kit/rows.hpp"
 
 namespace brivok_engine::cmd {
@@ -32,7 +33,6 @@ std::expected<Json, EngineError> run_dimstyle_list(Session& session, const Json&
 std::expected<Json, EngineError> run_dimstyle_rename(Session& session, const Json& params);
 std::expected<Json, EngineError> run_dimstyle_delete(Session& session, const Json& params);
 std::expected<Json, EngineError> run_dimstyle_current(Session& session, const Json& params);
-std::expected<Json, EngineError> dim_override(Session& session, const Json& params);
 std::expected<Json, EngineError> run_linetype(Session& session, const Json& params);
 std::expected<Json, EngineError> run_mleaderstyle(Session& session, const Json& params);
 std::expected<Json, EngineError> run_tablestyle(Session& session, const Json& params);
@@ -167,7 +167,7 @@ std::vector<CommandSpec> specs() {
     rows.add("dimstyle.override", "Dimension Style Override")
         .params("{handles?, <style fields or DIM* variables: values>, clear?: bool} (per-dimension overrides)")
         .machine(nullptr)
-        .run(&dim_override);
+        .run(&kit::dim_override);
     rows.add("tablestyle", "Table Style...")
         .menu({"Format", "Table Style..."})
         .aliases({"ts"})

@@ -58,8 +58,6 @@ inline constexpr std::string_view kCurrentDimStyle = "the current dimension styl
 std::string dim_style_exists(std::string_view name);  // "a dimension style `{}` already exists"
 std::string dim_style_in_use(std::string_view name);  // "dimension style `{}` is in use"
 std::string no_dimension_style(std::string_view name);  // "no dimension style `{}`"
-// "no valid dimension variables given (ignored: {})"
-std::string no_valid_variables(const std::vector<std::string>& ignored);
 
 // ---- linetypes ----
 std::string not_in_library(std::string_view name);  // "linetype `{}` not found in the library"

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "base/function_ref.hpp"
+#include "engine/cmd/kit/dim_overrides.hpp"
+#include "engine/cmd/kit/name_refs.hpp"
 #include "engine/doc_fwd.hpp"
 #include "engine/error.hpp"
 #include "engine/json_fwd.hpp"
@@ -51,11 +53,8 @@ std::string current_text_style(const brivok_doc::Drawing& drawing);
 Json style_json(const brivok_doc::tables::TextStyle& style, std::string_view current);
 // {current, styles: [records in table order]}
 Json styles_json(const brivok_doc::Drawing& drawing);
-// The text style names in use, repeats kept: those of the dimension, multileader and table
-// styles (cell styles), of the linetypes' text elements, and of the texts, multiline texts,
-// attribute definitions, attributes, multileader texts and dimension overrides of model space,
-// the layouts and every block definition. Callers test membership ignoring ASCII case.
-std::vector<std::string> text_styles_in_use(const brivok_doc::Drawing& drawing);
+// The text style names in use (engine/cmd/kit/name_refs.hpp).
+using kit::text_styles_in_use;
 
 // ---- dimension styles ----
 
@@ -73,9 +72,7 @@ std::vector<std::pair<std::string, Handle>> block_dims_using(const brivok_doc::D
 void redraw_dimensions(brivok_doc::Drawing& drawing,
                        brivok_base::FunctionRef<bool(const brivok_doc::entity::Dimension&)> drawn_with);
 
-// Stores or clears per-dimension overrides on the targets (`handles`, `handle` or the
-// selection): every key but "clear", "handle" and "handles" names a style field or DIM*
-// variable. {changed, ignored}; refusals are reported under `dimoverride`.
-std::expected<Json, EngineError> dim_override(Session& session, const Json& params);
+// The per-dimension overrides (engine/cmd/kit/dim_overrides.hpp).
+using kit::dim_override;
 
 }  // namespace brivok_engine::cmd::props

@@ -117,60 +117,25 @@ Json styles_json(const brivok_doc::Drawing& drawing) {
 
 namespace {
 
-// The text styles other records name: dimension, multileader and table styles, and the text
-// elements of linetypes.
-template <class F>
-void table_text_styles(const brivok_doc::Drawing& drawing, F&& add) {
-    for (const auto& s : drawing.dim_styles) add(s.textStyle);
-    for (const auto& s : drawing.mleader_styles) add(s.textStyle);
-    for (const auto& s : drawing.table_styles) {
-        for (const auto& c : s.cellStyles) add(c.textStyle);
-    }
-    for (const auto& l : drawing.linetypes) {
-        for (const auto& e : l.elements) {
-            if (e.text && e.style) add(*e.style);
-        }
-    }
-}
-
-// The text styles objects name: model space, the layouts and the block definitions.
-template <class F>
-void entity_text_styles(const brivok_doc::Drawing& drawing, F&& add) {
-    auto collect = [&](const brivok_doc::store::EntityStore& store) {
-        for (const auto& e : store) rename::each_name(*e, rename::Ref::TextStyle, add);
-    };
-    collect(drawing.model);
-    for (const auto& layout : drawing.layouts) collect(layout.entities);
-    for (const auto& [name, block] : drawing.blocks) collect(block->entities);
-}
-
 kit::FoldedNames folded_entity_text_styles(const brivok_doc::Drawing& drawing) {
     kit::FoldedNames out;
-    entity_text_styles(drawing, [&](const std::string& name) { out.insert(ascii::lower(name)); });
+    kit::entity_text_styles(drawing, [&](const std::string& name) { out.insert(ascii::lower(name)); });
     return out;
 }
 
 bool text_style_in_use(Session& session, const brivok_doc::Drawing& drawing, std::string_view name) {
     bool used = false;
     const auto same = [&](const std::string& n) { used = used || ascii::iequals(n, name); };
-    table_text_styles(drawing, same);
+    kit::table_text_styles(drawing, same);
     if (used) return true;
     if (const auto kept = kit::kept_names(session, drawing, kit::UsedNames::TextStyles, &folded_entity_text_styles)) {
         return kept->contains(ascii::lower(name));
     }
-    entity_text_styles(drawing, same);
+    kit::entity_text_styles(drawing, same);
     return used;
 }
 
 }  // namespace
-
-std::vector<std::string> text_styles_in_use(const brivok_doc::Drawing& drawing) {
-    std::vector<std::string> out;
-    const auto push = [&](const std::string& name) { out.push_back(name); };
-    table_text_styles(drawing, push);
-    entity_text_styles(drawing, push);
-    return out;
-}
 
 std::expected<Json, EngineError> run_style(Session& session, const Json& params) {
     constexpr std::string_view id = "style";

@@ -18,7 +18,7 @@
 #include "doc/json.hpp"
 #include "engine/cmd/kit/entity_names.hpp"
 #include "engine/cmd/kit/answers.hpp"
-#include "engine/cmd/props/props.hpp"
+#include "engine/cmd/kit/entity_props.hpp"
 #include "engine/cmd/select/wildcard.hpp"
 #include "engine/params.hpp"
 #include "engine/session.hpp"
@@ -213,7 +213,7 @@ bool type_matches(const ent::Entity& e, const std::optional<std::string>& type) 
 }
 
 std::vector<std::pair<std::string, Json>> properties(const brivok_doc::Drawing& drawing, const ent::Entity& e) {
-    const Json record = props::entity_props(drawing, e);
+    const Json record = kit::entity_props(drawing, e);
     std::vector<std::pair<std::string, Json>> list;
     std::unordered_set<std::string> seen;
     for (std::string_view key : kFirst) {

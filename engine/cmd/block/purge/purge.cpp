@@ -23,7 +23,7 @@
 #include "engine/cmd/kit/locks.hpp"
 #include "engine/cmd/kit/names.hpp"
 #include "engine/cmd/layer/layer.hpp"
-#include "engine/cmd/props/styles.hpp"
+#include "engine/cmd/kit/name_refs.hpp"
 #include "engine/params.hpp"
 #include "engine/session.hpp"
 
@@ -232,7 +232,7 @@ std::optional<std::vector<std::string>> candidates(const brivok_doc::Drawing& d,
             // Deleting goes through layer.delete, which looks at every entity itself.
             return unused(d.layers, {"0", "Defpoints"}, layer::current_layer(d), layer::used_layers(d));
         case Kind::Textstyles:
-            for (const auto& n : props::text_styles_in_use(d)) used.insert(folded(n));
+            for (const auto& n : kit::text_styles_in_use(d)) used.insert(folded(n));
             return unused(d.text_styles, {"Standard"}, header_text(d, "TEXTSTYLE", "Standard"), used);
         case Kind::Linetypes:
             if (!scan(d, kind, used)) return std::nullopt;

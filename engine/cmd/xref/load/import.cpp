@@ -13,7 +13,7 @@
 #include "doc/entity/table.hpp"
 #include "doc/tables/name.hpp"
 #include "engine/cmd/exchange/merge.hpp"
-#include "engine/cmd/props/rename/rename.hpp"
+#include "engine/cmd/kit/name_refs.hpp"
 #include "engine/cmd/xref/msg.hpp"
 #include "engine/cmd/xref/xref.hpp"
 
@@ -46,12 +46,12 @@ void rename_refs(ent::Entity& e, Rename rename) {
     // The rename walk leaves a dimension's picture block out (no user names it); here it moves
     // with its block.
     if (auto* d = e.kind.get_if<Type::Dimension>(); d && d->block) offer(*d->block, Sym::Block);
-    using props::rename::Ref;
+    using kit::rename::Ref;
     constexpr std::pair<Ref, Sym> kinds[] = {{Ref::Linetype, Sym::Linetype},       {Ref::TextStyle, Sym::TextStyle},
                                              {Ref::DimStyle, Sym::DimStyle},       {Ref::Block, Sym::Block},
                                              {Ref::MLeaderStyle, Sym::MLeaderStyle}, {Ref::TableStyle, Sym::TableStyle}};
     for (const auto& [ref, sym] : kinds) {
-        props::rename::rename_each(e, ref, [&](std::string_view n) { return rename(sym, n); });
+        kit::rename::rename_each(e, ref, [&](std::string_view n) { return rename(sym, n); });
     }
 }
 
