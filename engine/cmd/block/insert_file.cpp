@@ -16,7 +16,7 @@
 #include "doc/json.hpp"
 #include "engine/cmd/block/block.hpp"
 #include "engine/cmd/block/msg.hpp"
-#include "engine/cmd/exchange/merge.hpp"
+#include "engine/cmd/kit/merge.hpp"
 #include "engine/cmd/file/hooks.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/modify/explode.hpp"
@@ -120,10 +120,10 @@ std::expected<std::string, EngineError> define(const FileRef& ref, Session& sess
         }
     }
 
-    (void)exchange::merge_tables(target, src);
-    const exchange::NameMap names = exchange::block_names(target, src, std::span(&target_name, 1));
-    exchange::HandleMap handles;
-    if (auto copied = exchange::copy_blocks(target, src, names, handles); !copied)
+    (void)kit::merge_tables(target, src);
+    const kit::NameMap names = kit::block_names(target, src, std::span(&target_name, 1));
+    kit::HandleMap handles;
+    if (auto copied = kit::copy_blocks(target, src, names, handles); !copied)
         return std::unexpected(copied.error());
 
     auto def = std::make_shared<brivok_doc::tables::Block>(target_name);
@@ -133,12 +133,12 @@ std::expected<std::string, EngineError> define(const FileRef& ref, Session& sess
     }
     std::vector<ent::Entity> entities;
     for (const auto& e : src.model) {
-        auto adopted = exchange::adopt(target, *e, names, handles);
+        auto adopted = kit::adopt(target, *e, names, handles);
         if (!adopted) return std::unexpected(adopted.error());
         target.ensure_layer(adopted->common.layer);
         entities.push_back(std::move(*adopted));
     }
-    for (ent::Entity& e : entities) exchange::relink(e, handles);
+    for (ent::Entity& e : entities) kit::relink(e, handles);
     if (references_block(target, entities, target_name)) {
         return std::unexpected(bad(kInsertId, msg::references_itself(target_name)));
     }

@@ -19,13 +19,13 @@ namespace {
 constexpr std::size_t kMaxPieces = 10'000;
 }  // namespace
 
-std::vector<qselect::Wildcard> patterns(std::string_view text) {
-    std::vector<qselect::Wildcard> out;
+std::vector<kit::Wildcard> patterns(std::string_view text) {
+    std::vector<kit::Wildcard> out;
     for (std::string_view piece : layer::name_pieces(text, kMaxPieces)) out.emplace_back(piece);
     return out;
 }
 
-bool matches_any(const std::vector<qselect::Wildcard>& pieces, std::string_view name) {
+bool matches_any(const std::vector<kit::Wildcard>& pieces, std::string_view name) {
     for (const auto& w : pieces) {
         if (w.matches(name)) return true;
     }

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "base/function_ref.hpp"
-#include "engine/cmd/select/wildcard.hpp"
+#include "engine/cmd/kit/wildcard.hpp"
 #include "engine/doc_fwd.hpp"
 #include "engine/error.hpp"
 #include "engine/json_fwd.hpp"
@@ -110,8 +110,8 @@ bool is_xref(const brivok_doc::tables::Block& block);
 
 // The comma-separated pieces of a name pattern, trimmed, blank ones dropped, each prepared for
 // matching.
-std::vector<qselect::Wildcard> patterns(std::string_view text);
-bool matches_any(const std::vector<qselect::Wildcard>& pieces, std::string_view name);
+std::vector<kit::Wildcard> patterns(std::string_view text);
+bool matches_any(const std::vector<kit::Wildcard>& pieces, std::string_view name);
 // A "names" value: its text, or the text elements of an array joined with ","; none otherwise.
 std::optional<std::string> names_text(const Json* value);
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "base/function_ref.hpp"
-#include "engine/cmd/select/wildcard.hpp"
+#include "engine/cmd/kit/wildcard.hpp"
 #include "engine/doc_fwd.hpp"
 #include "engine/error.hpp"
 #include "engine/json_fwd.hpp"
@@ -48,7 +48,7 @@ public:
     bool matches(std::string_view name) const;
 
 private:
-    std::vector<qselect::Wildcard> pieces_;
+    std::vector<kit::Wildcard> pieces_;
     bool empty_piece_ = false;  // some piece matches only the empty name
 };
 

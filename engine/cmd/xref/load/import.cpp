@@ -12,7 +12,7 @@
 #include "doc/entity/leader.hpp"
 #include "doc/entity/table.hpp"
 #include "doc/tables/name.hpp"
-#include "engine/cmd/exchange/merge.hpp"
+#include "engine/cmd/kit/merge.hpp"
 #include "engine/cmd/kit/name_refs.hpp"
 #include "engine/cmd/xref/msg.hpp"
 #include "engine/cmd/xref/xref.hpp"
@@ -117,7 +117,7 @@ std::expected<void, std::string> import(brivok_doc::Drawing& host, std::string_v
     // Adopted copies wait for every handle to be known: hatches then point at the copies of
     // their boundary objects.
     std::string failure;
-    exchange::HandleMap handles;
+    kit::HandleMap handles;
     auto adopt = [&](const ent::Entity& source, std::vector<ent::Entity>& into) {
         if (!failure.empty()) return;
         auto h = host.next_handle.take();
@@ -134,7 +134,7 @@ std::expected<void, std::string> import(brivok_doc::Drawing& host, std::string_v
     };
     auto store = [&](std::vector<ent::Entity>& adopted, brivok_doc::store::EntityStore& into) {
         for (ent::Entity& e : adopted) {
-            exchange::relink(e, handles);
+            kit::relink(e, handles);
             (void)into.push(std::move(e));
         }
     };
