@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "base/function_ref.hpp"
+#include "engine/cmd/kit/tables.hpp"
 #include "engine/doc_fwd.hpp"
 #include "engine/command.hpp"
 #include "engine/error.hpp"
@@ -47,27 +48,12 @@ namespace brivok_engine::cmd::tables {
 using brivok_doc::entity::Table;
 using brivok_doc::tables::TableStyle;
 
-// A table made or edited here has at most this many rows (data rows, for a new table) and
-// columns.
-inline constexpr std::size_t kMaxRows = 2000;
-inline constexpr std::size_t kMaxCols = 200;
-
-// ---- making tables ----
-
-// A new table at (x, y) in the style: max(1 without title and header else 0, min(rows, 2000))
-// data rows, columns min(cols, 200) (0 gives 1), rows `row_height` high (default 5t/3 + 2m of
-// the style's text height t and margin m) and columns `col_width` wide (default 2.5). A title
-// (also an empty one) makes a first row (1.4 × 5t/3 + 2m high) whose first cell holds it, merged
-// across the table; a header makes the next row with the first header texts; data rows take
-// the first texts of the given rows. Surplus texts are dropped. Never fails.
-Table make_table(const TableStyle& style, double x, double y, std::size_t rows, std::size_t cols,
-                 std::optional<double> row_height, std::optional<double> col_width, std::optional<std::string> title,
-                 std::optional<std::vector<std::string>> header, const std::vector<std::vector<std::string>>& cells);
-
-// The table style a new table takes: CTABLESTYLE when it holds text (else "Standard"), ASCII
-// case ignored, else the drawing's first table style; the plain "Standard" style without a
-// document or without table styles.
-TableStyle style_of(const Session& session);
+// The size limits, the table maker and the style a new table takes are the kit's
+// (engine/cmd/kit/tables.hpp), shared with the families that make tables.
+using kit::tables::kMaxCols;
+using kit::tables::kMaxRows;
+using kit::tables::make_table;
+using kit::tables::style_of;
 
 // The non-negative integer JSON number under the key; none for anything else.
 std::optional<std::size_t> usize_param(const Json& params, std::string_view key);

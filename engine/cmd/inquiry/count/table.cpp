@@ -10,7 +10,7 @@
 #include "engine/cmd/inquiry/count/count.hpp"
 #include "engine/cmd/inquiry/internal.hpp"
 #include "engine/cmd/kit/answers.hpp"
-#include "engine/cmd/table/table.hpp"
+#include "engine/cmd/kit/tables.hpp"
 #include "engine/interactive.hpp"
 #include "engine/params.hpp"
 #include "engine/session.hpp"
@@ -51,7 +51,7 @@ std::expected<Json, EngineError> run_counttable(Session& session, const Json& pa
         if (cells.size() == rows) break;
         cells.push_back({name, std::to_string(n)});
     }
-    auto table = tables::make_table(tables::style_of(session), at->x, at->y, rows, 2, std::nullopt, std::nullopt,
+    auto table = kit::tables::make_table(kit::tables::style_of(session), at->x, at->y, rows, 2, std::nullopt, std::nullopt,
                                     "Block Count", std::vector<std::string>{"Name", "Count"}, cells);
     auto h = session.add_entity(brivok_doc::entity::EntityKind(std::move(table)));
     if (!h) return std::unexpected(h.error());

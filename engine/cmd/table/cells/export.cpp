@@ -8,7 +8,7 @@
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/json.hpp"
-#include "engine/cmd/block/extract/extract.hpp"
+#include "engine/cmd/kit/tables.hpp"
 #include "engine/cmd/table/cells/cells.hpp"
 #include "engine/cmd/table/msg.hpp"
 #include "engine/cmd/table/table.hpp"
@@ -82,7 +82,7 @@ std::string table_csv(const Table& t, char sep) {
             if (c > 0) out.push_back(sep);
             const bool hidden = r < covered.size() && c < covered[r].size() && covered[r][c];
             if (hidden || c >= t.cells[r].size()) continue;
-            out.append(extract::csv_field(t.cells[r][c].text, sep));
+            out.append(kit::tables::csv_field(t.cells[r][c].text, sep));
         }
         out.append("\r\n");
     }
