@@ -40,9 +40,8 @@ std::expected<double, EngineError> nonzero(std::string_view text);
 // Coordinates, scale factors and heights a drawing can hold: finite and at most 1e12 in size.
 bool within_reach(double v);
 bool within_reach(Vec2 p);
-// The X and Y factors of a "scale" parameter: one number for both (1 when not finite), or
-// [x, y]; 1 and 1 when absent or of another type; none for an array that is no point.
-std::optional<std::pair<double, double>> scale_factors(const Json& params);
+// The X and Y factors of a "scale" parameter (engine/cmd/kit/block_refs.hpp).
+using kit::scale_factors;
 // The names of the definitions that are not anonymous, in key order.
 std::vector<std::string> block_names(const brivok_doc::Drawing& drawing);
 
@@ -154,8 +153,10 @@ private:
 
 // ---- insertion from a drawing file ----
 namespace insert_file {
-// The file name without folder and extension (split at both separators on every platform).
-std::string stem(std::string_view path);
+// The file name and the file name without folder and extension (engine/cmd/kit/block_refs.hpp).
+using kit::insert_file::file_name;
+using kit::insert_file::is_separator;
+using kit::insert_file::stem;
 // A typed answer that names a file: NAME=FILE, or a path (a separator or a .dwg/.dxf ending)
 // that is not the name of an existing block.
 std::optional<FileRef> file_ref(const Session& session, std::string_view answer);

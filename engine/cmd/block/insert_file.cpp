@@ -34,30 +34,7 @@ namespace {
 
 constexpr std::string_view kInsertId = "insert";
 
-// The platform's path separators: a backslash is an ordinary file-name character on POSIX.
-constexpr bool is_separator(char c) {
-#ifdef _WIN32
-    return c == '/' || c == '\\';
-#else
-    return c == '/';
-#endif
-}
-
-std::string_view file_name(std::string_view path) {
-    for (std::size_t i = path.size(); i > 0; --i) {
-        if (is_separator(path[i - 1])) return path.substr(i);
-    }
-    return path;
-}
-
 }  // namespace
-
-std::string stem(std::string_view path) {
-    std::string_view name = file_name(path);
-    const std::size_t dot = name.rfind('.');
-    if (dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);
-    return std::string(name);
-}
 
 std::optional<FileRef> file_ref(const Session& session, std::string_view answer) {
     const std::string_view t = brivok_base::unicode::trim(answer);

@@ -14,6 +14,7 @@
 #include "doc/json.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/names.hpp"
+#include "engine/params.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::kit {
@@ -130,5 +131,51 @@ std::optional<std::string> value_for(const Json& tags, std::string_view tag) {
     if (found->is_number()) return found->dump();
     return std::nullopt;
 }
+
+std::optional<std::pair<double, double>> scale_factors(const Json& params) {
+    const Json* s = cmd::member(params, "scale");
+    if (s == nullptr) return std::pair{1.0, 1.0};
+    if (s->is_array()) {
+        auto xy = point_value(*s);
+        if (!xy) return std::nullopt;
+        return std::pair{xy->x, xy->y};
+    }
+    if (s->is_number()) {
+        const double v = s->get<double>();
+        return std::isfinite(v) ? std::pair{v, v} : std::pair{1.0, 1.0};
+    }
+    return std::pair{1.0, 1.0};
+}
+
+namespace insert_file {
+
+std::string_view file_name(std::string_view path) {
+    for (std::size_t i = path.size(); i > 0; --i) {
+        if (is_separator(path[i - 1])) return path.substr(i);
+    }
+    return path;
+}
+
+std::string stem(std::string_view path) {
+    std::string_view name = file_name(path);
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);
+    return std::string(name);
+}
+
+}  // namespace insert_file
+
+namespace {
+
+// A function-local slot: the block family sets it while the program starts.
+PlaceMachine& place_slot() {
+    static PlaceMachine factory = nullptr;
+    return factory;
+}
+
+}  // namespace
+
+void set_place_machine(PlaceMachine factory) { place_slot() = factory; }
+PlaceMachine place_machine() { return place_slot(); }
 
 }  // namespace brivok_engine::cmd::kit

@@ -4,14 +4,17 @@
 #pragma once
 
 #include <expected>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "doc/entity/text_mirror.hpp"
 #include "engine/doc_fwd.hpp"
 #include "engine/error.hpp"
+#include "engine/interactive.hpp"
 #include "engine/json_fwd.hpp"
 #include "geom/vec.hpp"
 
@@ -63,6 +66,34 @@ std::expected<Handle, EngineError> insert(Session& session, std::string_view nam
 // first (byte order) equal to it ignoring ASCII case; a string, a boolean ("true"/"false") or a
 // number (as JSON writes it).
 std::optional<std::string> value_for(const Json& tags, std::string_view tag);
+
+// The X and Y factors of a "scale" parameter: one number for both (1 when not finite), or
+// [x, y]; 1 and 1 when absent or of another type; none for an array that is no point.
+std::optional<std::pair<double, double>> scale_factors(const Json& params);
+
+// ---- placing by hand ----
+// The machine that places a reference of `block` from its insertion point on (INSERT's, asking
+// the insertion point, scale and rotation), which the block family provides as the program
+// starts; null before that.
+using PlaceMachine = std::unique_ptr<Interactive> (*)(std::string block);
+void set_place_machine(PlaceMachine factory);
+PlaceMachine place_machine();
+
+// ---- insertion from a drawing file ----
+namespace insert_file {
+// The platform's path separators: a backslash is an ordinary file-name character on POSIX.
+constexpr bool is_separator(char c) {
+#ifdef _WIN32
+    return c == '/' || c == '\\';
+#else
+    return c == '/';
+#endif
+}
+// The last part of a path (split at the platform's separators).
+std::string_view file_name(std::string_view path);
+// The file name without folder and extension (split at both separators on every platform).
+std::string stem(std::string_view path);
+}  // namespace insert_file
 
 namespace block_msg {
 // "Block \"{name}\" not found."

@@ -8,7 +8,7 @@
 #include "base/unicode.hpp"
 #include "doc/drawing.hpp"
 #include "doc/json.hpp"
-#include "engine/cmd/block/block.hpp"
+#include "engine/cmd/kit/block_refs.hpp"
 #include "engine/cmd/xref/msg.hpp"
 #include "engine/cmd/xref/xref.hpp"
 #include "engine/command.hpp"
@@ -53,7 +53,7 @@ struct File {
     bool overlay = false;
 };
 struct Place {
-    std::unique_ptr<blocks::InsertM> insert;
+    std::unique_ptr<Interactive> insert;
 };
 using Stage = std::variant<Choice, Names, PathNames, NewPath, File, Place>;
 
@@ -180,13 +180,15 @@ private:
         if (!in.is(Input::Kind::Text)) return Step::Continue;
         const std::string path(brivok_base::unicode::trim(in.str()));
         if (path.empty()) return Step::Continue;
-        auto stored = attach(session, blocks::insert_file::stem(path), path, overlay);
+        auto stored = attach(session, kit::insert_file::stem(path), path, overlay);
         if (!stored) {
             session.echo(stored.error().kind() == EngineError::Kind::BadParams ? stored.error().detail()
                                                                                : stored.error().text());
             return Step::Continue;
         }
-        stage_ = Place{blocks::InsertM::at_point(*stored)};
+        const kit::PlaceMachine place = kit::place_machine();
+        if (place == nullptr) return Step::Done;
+        stage_ = Place{place(*stored)};
         return Step::Continue;
     }
 
