@@ -87,4 +87,24 @@ std::string csv_field(std::string_view field, char separator) {
     return out;
 }
 
+namespace {
+
+// A function-local slot: the table family sets it while the program starts.
+CellStyleFn& cell_style_slot() {
+    static CellStyleFn fn = nullptr;
+    return fn;
+}
+
+}  // namespace
+
+void set_tablestyle_cell_style(CellStyleFn fn) { cell_style_slot() = fn; }
+
+std::expected<void, EngineError> tablestyle_cell_style(brivok_doc::Drawing& drawing, std::string_view style,
+                                                       const Json& params) {
+    if (cell_style_slot() == nullptr) {
+        return std::unexpected(EngineError::internal("tablestyle", "cell styles are not available"));
+    }
+    return cell_style_slot()(drawing, style, params);
+}
+
 }  // namespace brivok_engine::cmd::kit::tables

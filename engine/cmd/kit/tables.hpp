@@ -4,10 +4,15 @@
 #pragma once
 
 #include <cstddef>
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "engine/doc_fwd.hpp"
+#include "engine/error.hpp"
+#include "engine/json_fwd.hpp"
 
 namespace brivok_doc::entity {
 struct Table;
@@ -46,5 +51,13 @@ TableStyle style_of(const Session& session);
 // A field holding the separator, a CR, an LF or a double quote, in double quotes with inner
 // quotes doubled; any other field as it is.
 std::string csv_field(std::string_view field, char separator);
+
+// The `cellStyle` object of TABLESTYLE's parameters, when there is one, defined in the named
+// table style by CELLSTYLE's rule, which the table family provides as the program starts.
+using CellStyleFn = std::expected<void, EngineError> (*)(brivok_doc::Drawing& drawing, std::string_view style,
+                                                         const Json& params);
+void set_tablestyle_cell_style(CellStyleFn fn);
+std::expected<void, EngineError> tablestyle_cell_style(brivok_doc::Drawing& drawing, std::string_view style,
+                                                       const Json& params);
 
 }  // namespace brivok_engine::cmd::kit::tables
