@@ -2,7 +2,6 @@
 // and entities; the counting and region commands follow them. Their code is in
 // engine/cmd/inquiry/.
 #include "engine/cmd/catalogue/catalogue.hpp"
-#include "engine/cmd/inquiry/regions/regions.hpp"
 #include "engine/cmd/kit/rows.hpp"
 
 namespace brivok_engine::cmd::inquiry {
@@ -12,6 +11,13 @@ std::expected<Json, EngineError> run_inspect(Session& session, const Json& param
 std::expected<Json, EngineError> run_entities(Session& session, const Json& params);
 
 }  // namespace brivok_engine::cmd::inquiry
+
+namespace brivok_engine::cmd::inquiry::regions {
+
+std::expected<Json, EngineError> run_massprop(Session& session, const Json& params);
+MachineResult massprop_machine(Session& session);
+
+}  // namespace brivok_engine::cmd::inquiry::regions
 
 namespace brivok_engine::cmd::inquiry::count {
 
@@ -54,27 +60,7 @@ std::vector<CommandSpec> specs() {
         .run(&count::run_count);
 
     // The region commands come last.
-    rows.add("union", "Union")
-        .menu({"Modify", "Solid Editing", "Union"})
-        .aliases({"uni"})
-        .params("{handles?} (regions)")
-        .machine(&regions::union_machine)
-        .undo()
-        .run(&regions::run_union);
-    rows.add("subtract", "Subtract")
-        .menu({"Modify", "Solid Editing", "Subtract"})
-        .aliases({"su"})
-        .params("{from: [handles], remove: [handles]} (regions)")
-        .machine(&regions::subtract_machine)
-        .undo()
-        .run(&regions::run_subtract);
-    rows.add("intersect", "Intersect")
-        .menu({"Modify", "Solid Editing", "Intersect"})
-        .aliases({"in"})
-        .params("{handles?} (regions)")
-        .machine(&regions::intersect_machine)
-        .undo()
-        .run(&regions::run_intersect);
+    rows.append(kit::rows({"union", "subtract", "intersect"}));
     rows.add("massprop", "Region/Mass Properties")
         .menu({"Tools", "Inquiry", "Region/Mass Properties"})
         .params("{handles?} (regions) \xE2\x86\x92 properties of each")

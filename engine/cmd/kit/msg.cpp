@@ -49,4 +49,10 @@ std::string total(std::size_t total) { return fmt::format("{} total", total); }
 
 std::string found(std::size_t found, std::size_t total) { return fmt::format("{} found, {} total", found, total); }
 
+// ---- m309b ----
+
+std::string not_a_listed_handle(std::string_view key, std::string_view given) {
+    return fmt::format("`{}`: {} is not a handle", key, given);
+}
+
 }  // namespace brivok_engine::cmd::kit::msg

@@ -53,4 +53,8 @@ std::string total(std::size_t total);
 // "{found} found, {total} total"
 std::string found(std::size_t found, std::size_t total);
 
+// ---- m309b ----
+// "`{key}`: {given} is not a handle" (the element as JSON)
+std::string not_a_listed_handle(std::string_view key, std::string_view given);
+
 }  // namespace brivok_engine::cmd::kit::msg

@@ -317,4 +317,14 @@ Params::Read<const Json*> Params::opt_value(std::string_view key) const {
     return value(key);
 }
 
+// ---- m309b ----
+
+Params::Read<const Json*> Params::given_value(std::string_view key) const {
+    auto p = declared(key, Shape::Value, false);
+    if (!p) return std::unexpected(std::move(p.error()));
+    const Json* v = value(key);
+    if (v == nullptr) return std::unexpected(refused(**p));
+    return v;
+}
+
 }  // namespace brivok_engine::cmd::kit

@@ -195,6 +195,12 @@ private:
     std::span<const Param> schema_;
     const Json* values_;
     const Session* session_;
+
+    // ---- m309b ----
+public:
+    // The value as given under a required key whose row allows several forms, for a reader of
+    // the kit's own (a list with refusals of its own); a missing value is refused as the entry says.
+    Read<const Json*> given_value(std::string_view key) const;
 };
 
 }  // namespace brivok_engine::cmd::kit
