@@ -19,16 +19,6 @@ MachineResult massprop_machine(Session& session);
 
 }  // namespace brivok_engine::cmd::inquiry::regions
 
-namespace brivok_engine::cmd::inquiry::count {
-
-std::expected<Json, EngineError> run_countlist(Session& session, const Json& params);
-std::expected<Json, EngineError> run_counttable(Session& session, const Json& params);
-std::expected<Json, EngineError> run_count(Session& session, const Json& params);
-MachineResult table_machine(Session& session);
-MachineResult machine(Session& session);
-
-}  // namespace brivok_engine::cmd::inquiry::count
-
 namespace brivok_engine::cmd::inquiry {
 
 std::vector<CommandSpec> specs() {
@@ -40,24 +30,7 @@ std::vector<CommandSpec> specs() {
             "{type?, layer?, window?: [[x,y],[x,y]], crossing?: bool (default true; false = entirely inside), "
             "limit?, offset?} \xE2\x86\x92 {count (all matches), returned, offset, entities}")
         .run(&run_entities);
-    rows.add("countlist", "Count List")
-        .params("{space?: all (default)|current|model|<layout>, nested?: bool} \xE2\x86\x92 per-block counts, as COUNT")
-        .run(&count::run_countlist);
-    rows.add("counttable", "Count Table")
-        .params("{at: [x,y], space?: current (default)|model|all|<layout>, nested?: bool} \xE2\x86\x92 {handle}: a table of "
-                "the block counts")
-        .machine(&count::table_machine)
-        .undo()
-        .run(&count::run_counttable);
-    rows.add("count", "Count")
-        .menu({"Tools", "Count"})
-        .params(
-            "{block?, object?: handle (count objects like this one), space?: current|model|all|<layout> (default "
-            "current), handles?: [...] (count in these objects), nested?: bool (default true), highlight?: bool} "
-            "\xE2\x86\x92 {blocks: {name: n}, nested: {name: n}, spaces: {space: {name: n}}, total} | {block, count, "
-            "nested, handles}, plus `message`")
-        .machine(&count::machine)
-        .run(&count::run_count);
+    rows.append(kit::rows({"countlist", "counttable", "count"}));
 
     // The region commands come last.
     rows.append(kit::rows({"union", "subtract", "intersect"}));

@@ -19,4 +19,9 @@ inline constexpr std::string_view kCrossingBool = "`crossing` must be true or fa
 // "`{key}` must be a whole number, 0 or more"
 std::string must_be_count(std::string_view key);
 
+// "`space` must be current, model, all or a layout name, got {given}" (the value as JSON)
+std::string space_words(std::string_view given);
+// "`object`: {given} is not an object handle"
+std::string not_an_object_handle(std::string_view given);
+
 }  // namespace brivok_engine::cmd::inquiry::msg
