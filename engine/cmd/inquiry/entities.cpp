@@ -159,4 +159,24 @@ std::expected<Json, EngineError> run_entities(Session& session, const Json& para
     return Json{{"count", count}, {"entities", std::move(page)}, {"offset", q.offset}, {"returned", returned}};
 }
 
+// The JSON readers the two data commands (this one and the drawing summary) share.
+namespace internal {
+
+const Json* member(const Json& params, std::string_view key) {
+    const Json* v = cmd::member(params, key);
+    return v != nullptr && !v->is_null() ? v : nullptr;
+}
+
+std::optional<std::uint64_t> count_value(const Json* value) {
+    if (value == nullptr) return std::nullopt;
+    if (value->is_number_unsigned()) return value->get<std::uint64_t>();
+    if (value->is_number_integer()) {
+        const std::int64_t n = value->get<std::int64_t>();
+        if (n >= 0) return static_cast<std::uint64_t>(n);
+    }
+    return std::nullopt;
+}
+
+}  // namespace internal
+
 }  // namespace brivok_engine::cmd::inquiry
