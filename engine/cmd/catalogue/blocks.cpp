@@ -12,8 +12,6 @@ std::expected<Json, EngineError> run_dash_block(Session& session, const Json& pa
 std::expected<Json, EngineError> run_insert(Session& session, const Json& params);
 std::expected<Json, EngineError> run_attdef(Session& session, const Json& params);
 std::expected<Json, EngineError> run_wblock(Session& session, const Json& params);
-std::expected<Json, EngineError> run_base(Session& session, const Json& params);
-std::expected<Json, EngineError> run_list(Session& session, const Json& params);
 MachineResult block_machine(Session& session);
 MachineResult dash_block_machine(Session& session);
 MachineResult insert_machine(Session& session);
@@ -27,9 +25,7 @@ MachineResult purge_machine(Session& session);
 
 namespace brivok_engine::cmd::attribs {
 std::expected<Json, EngineError> run_attsync(Session& session, const Json& params);
-std::expected<Json, EngineError> run_attdisp(Session& session, const Json& params);
 MachineResult attsync_machine(Session& session);
-MachineResult attdisp_machine(Session& session);
 }  // namespace brivok_engine::cmd::attribs
 
 namespace brivok_engine::cmd::attedit {
@@ -108,7 +104,7 @@ std::vector<CommandSpec> specs() {
         .machine(&attedit::dash_attedit_machine)
         .run(&attedit::run_global);
     rows.add("wblock", "Write Block").aliases({"w"}).params("{path, name? | handles?, base?}").run(&run_wblock);
-    rows.add("base", "Base").menu({"Draw", "Block", "Base"}).params("{at: [x,y]}").run(&run_base);
+    rows.append(kit::rows({"base"}));
     rows.add("purge", "Purge")
         .aliases({"pu", "-purge"})
         .params(
@@ -116,7 +112,7 @@ std::vector<CommandSpec> specs() {
             "emptytext (default all: every named type), names?: \"A*,B\" (default *)} \u2192 purged")
         .machine(&purge::purge_machine)
         .run(&purge::run);
-    rows.add("blocks.list", "List Blocks").undo(false).run(&run_list);
+    rows.append(kit::rows({"blocks.list"}));
     rows.add("battman", "Block Attribute Manager...")
         .menu({"Modify", "Object", "Attribute", "Block Attribute Manager..."})
         .params(
@@ -127,10 +123,7 @@ std::vector<CommandSpec> specs() {
             "constant, height, layer}], references, synced?}")
         .machine(&battman::battman_machine)
         .run(&battman::run);
-    rows.add("attdisp", "Attribute Display")
-        .params("{mode: \"normal\" | \"on\" | \"off\"} (sets ATTMODE to 1 / 2 / 0) \u2192 {attmode}")
-        .machine(&attribs::attdisp_machine)
-        .run(&attribs::run_attdisp);
+    rows.append(kit::rows({"attdisp"}));
     rows.add("attsync", "Synchronize Attributes")
         .menu({"Modify", "Object", "Attribute", "Synchronize Attributes"})
         .params("{name} or {handle} (a reference of the block) \u2192 {block, references}")
