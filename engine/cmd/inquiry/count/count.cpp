@@ -8,15 +8,14 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include <fmt/format.h>
 
 #include "base/ascii.hpp"
-#include "base/quote.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "base/json_sink.hpp"
 #include "doc/tables/block.hpp"
 #include "engine/cmd/inquiry/internal.hpp"
+#include "engine/cmd/inquiry/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/interactive.hpp"
 #include "engine/params.hpp"
@@ -163,8 +162,7 @@ Counted count_block(const brivok_doc::Drawing& d, const Scope& scope, bool neste
     };
     const std::uint64_t count = find(tl.blocks);
     const std::uint64_t nest = find(tl.nested);
-    std::string message = nest != 0 ? fmt::format("Block {}: {} in {} ({} nested).", brivok_base::quote::text(name), count, scope.label(), nest)
-                                    : fmt::format("Block {}: {} in {}.", brivok_base::quote::text(name), count, scope.label());
+    std::string message = msg::block_count(name, count, scope.label(), nest);
     Counted out{kit::Answer::object(), message, tl.handles};
     out.answer.set("block", name)
         .set("count", count)
@@ -178,18 +176,18 @@ Counted count_block(const brivok_doc::Drawing& d, const Scope& scope, bool neste
 std::expected<Counted, EngineError> count_like(const brivok_doc::Drawing& d, const Scope& scope, bool nested, Handle h,
                                                std::string_view id) {
     const auto e = d.entity(h);
-    if (!e) return std::unexpected(bad(id, fmt::format("no object with handle {}", h.hex())));
+    if (!e) return std::unexpected(bad(id, msg::no_object(h.hex())));
     if (const auto* ref = e->kind.get_if<Type::Insert>()) return count_block(d, scope, nested, ref->block);
     const std::string kind_name(e->kind.type_name());
     const auto key = shape_key(*e);
-    if (!key) return std::unexpected(bad(id, fmt::format("a {} can't be counted by shape", kind_name)));
+    if (!key) return std::unexpected(bad(id, msg::no_shape(kind_name)));
     std::vector<Handle> found;
     for (const Scoped& o : objects(scope, d)) {
         if (found.size() >= kMaxHandles) break;
         if (o.entity->kind.type_name() != kind_name) continue;
         if (shape_key(*o.entity) == key) found.push_back(o.entity->handle);
     }
-    std::string message = fmt::format("{}: {} like the selected one in {}.", kind_name, found.size(), scope.label());
+    std::string message = msg::like_count(kind_name, found.size(), scope.label());
     Counted out{kit::Answer::object(), message, found};
     out.answer.set("count", found.size())
         .set("handles", std::span<const Handle>(found))
@@ -203,20 +201,20 @@ Counted count_all(const brivok_doc::Drawing& d, const Scope& scope, bool nested)
     std::uint64_t total = 0;
     std::string message;
     if (t.blocks.empty()) {
-        message = fmt::format("No block references in {}.", scope.label());
+        message = msg::no_references(scope.label());
     } else {
-        message = fmt::format("Block references in {}:", scope.label());
+        message = msg::references_in(scope.label());
         for (const auto& [k, n] : t.blocks) {
             total = add(total, n);
             const auto it = t.nested.find(k);
             if (it != t.nested.end() && it->second != 0) {
-                message += fmt::format("\n  {}: {} ({} nested)", k, n, it->second);
+                message += msg::count_line(k, n, it->second);
             } else {
-                message += fmt::format("\n  {}: {}", k, n);
+                message += msg::count_line(k, n, 0);
             }
         }
-        message += fmt::format("\n  Total: {}", total);
-        if (t.truncated) message += "\n  (nesting too large: counts are partial)";
+        message += msg::total_line(total);
+        if (t.truncated) message += msg::kPartialCounts;
     }
     Counted out{kit::Answer::object(), message, std::nullopt};
     out.answer.record("blocks", CountsRecord{&t.blocks})
@@ -343,7 +341,7 @@ std::expected<Scope, EngineError> Scope::of(const Session& session, const std::o
         for (const auto& layout : (*doc)->layouts) {
             if (ascii::iequals(layout.name, *space)) return Scope{std::optional<std::string>(layout.name)};
         }
-        return std::unexpected(bad(id, fmt::format("no layout named \"{}\"", brivok_base::quote::text(*space))));
+        return std::unexpected(bad(id, msg::no_layout(*space)));
     }
     if (default_all) return Scope{All{}};
     return current();
@@ -368,7 +366,7 @@ std::expected<Scope, EngineError> Scope::parse(const Session& session, const kit
 
 std::string Scope::label() const {
     if (const auto* space = std::get_if<std::optional<std::string>>(&what)) {
-        return *space ? fmt::format("layout {}", **space) : std::string("model space");
+        return *space ? msg::layout_scope(**space) : std::string("model space");
     }
     return std::holds_alternative<All>(what) ? "all spaces" : "the selection";
 }

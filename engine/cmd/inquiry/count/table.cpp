@@ -2,12 +2,11 @@
 #include <algorithm>
 #include <memory>
 
-#include <fmt/format.h>
-
 #include "doc/entity/entity.hpp"
 #include "doc/table_style.hpp"
 #include "engine/cmd/inquiry/count/count.hpp"
 #include "engine/cmd/inquiry/internal.hpp"
+#include "engine/cmd/inquiry/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/tables.hpp"
@@ -46,7 +45,7 @@ std::expected<TableMade, EngineError> insert_count_table(Session& session, Vec2 
     auto doc = session.doc();
     if (!doc) return std::unexpected(EngineError::no_document());
     const Tally t = tally(**doc, scope, nested, std::nullopt);
-    if (t.blocks.empty()) return std::unexpected(bad(id, fmt::format("No block references in {}.", scope.label())));
+    if (t.blocks.empty()) return std::unexpected(bad(id, msg::no_references(scope.label())));
 
     // A table takes at most kMaxRows data rows: the names past them are reported, not hidden.
     const std::size_t rows = std::min(t.blocks.size(), kMaxRows);
@@ -60,9 +59,9 @@ std::expected<TableMade, EngineError> insert_count_table(Session& session, Vec2 
                                          "Block Count", std::vector<std::string>{"Name", "Count"}, cells);
     auto h = session.add_entity(brivok_doc::entity::EntityKind(std::move(table)));
     if (!h) return std::unexpected(h.error());
-    std::string message = fmt::format("Table of {} block(s) inserted.", rows);
+    std::string message = msg::table_inserted(rows);
     if (rows < t.blocks.size()) {
-        message += fmt::format("\nOnly the first {} of {} block names fit in a table.", rows, t.blocks.size());
+        message += msg::table_cut(rows, t.blocks.size());
     }
     TableMade made{kit::Answer::object(), message};
     made.answer.set("handle", *h).set("message", message).set("rows", rows).set("truncated", rows < t.blocks.size());
