@@ -19,9 +19,6 @@ std::expected<Json, EngineError> run_get(Session& session, const Json& params);
 std::expected<Json, EngineError> run_set(Session& session, const Json& params);
 std::expected<Json, EngineError> run_color(Session& session, const Json& params);
 std::expected<Json, EngineError> run_lweight(Session& session, const Json& params);
-std::expected<Json, EngineError> run_ltscale(Session& session, const Json& params);
-std::expected<Json, EngineError> run_units(Session& session, const Json& params);
-std::expected<Json, EngineError> run_limits(Session& session, const Json& params);
 std::expected<Json, EngineError> run_ptype(Session& session, const Json& params);
 std::expected<Json, EngineError> run_style(Session& session, const Json& params);
 std::expected<Json, EngineError> run_style_list(Session& session, const Json& params);
@@ -103,18 +100,7 @@ std::vector<CommandSpec> specs() {
         .params("{lineweight: mm | ByLayer}")
         .machine(nullptr)
         .run(&run_lweight);
-    rows.add("ltscale", "Linetype Scale").aliases({"lts"}).params("{scale}").machine(nullptr).run(&run_ltscale);
-    rows.add("units", "Units...")
-        .menu({"Format", "Units..."})
-        .aliases({"un"})
-        .params("{lunits?: 1..5, luprec?: 0..8, aunits?: 0..4, auprec?: 0..8, insunits?}")
-        .machine(nullptr)
-        .run(&run_units);
-    rows.add("limits", "Drawing Limits")
-        .menu({"Format", "Drawing Limits"})
-        .params("{min: [x,y], max: [x,y]}")
-        .machine(nullptr)
-        .run(&run_limits);
+    rows.append(kit::rows({"ltscale", "units", "limits"}));
     rows.add("style", "Text Style...")
         .menu({"Format", "Text Style..."})
         .aliases({"st"})

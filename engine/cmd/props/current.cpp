@@ -7,6 +7,7 @@
 #include "doc/json.hpp"
 #include "engine/cmd/props/msg.hpp"
 #include "engine/cmd/props/values.hpp"
+#include "engine/cmd/kit/command.hpp"
 #include "engine/command.hpp"
 #include "engine/params.hpp"
 #include "engine/session.hpp"
@@ -69,15 +70,30 @@ std::expected<Json, EngineError> run_lweight(Session& session, const Json& param
     return Json(nullptr);
 }
 
-std::expected<Json, EngineError> run_ltscale(Session& session, const Json& params) {
-    constexpr std::string_view id = "ltscale";
-    const auto scale = f64_req(id, params, "scale");
+namespace {
+
+constexpr kit::Param kLtscaleParams[] = {kit::number("scale").required()};
+
+std::expected<kit::Answer, EngineError> run_ltscale(Session& session, const kit::Params& p) {
+    const auto scale = p.number("scale");
     if (!scale) return std::unexpected(scale.error());
-    if (*scale <= 0.0) return std::unexpected(bad(id, msg::kScalePositive));
+    if (*scale <= 0.0) return std::unexpected(p.bad(msg::kScalePositive));
     auto d = session.doc_mut();
     if (!d) return std::unexpected(d.error());
     (*d)->header.set_f64("LTSCALE", *scale);
-    return Json{{"message", msg::kRegenerating}};
+    kit::Answer a = kit::Answer::object();
+    a.set("message", msg::kRegenerating);
+    return a;
 }
+
+}  // namespace
+
+const kit::Register current_commands{
+    kit::Command("ltscale", "Linetype Scale", {.enabled = &has_doc, .undo = true})
+        .aliases({"lts"})
+        .params("{scale}")
+        .schema(kLtscaleParams)
+        .run(&run_ltscale),
+};
 
 }  // namespace brivok_engine::cmd::props
