@@ -47,7 +47,6 @@ MachineResult extract_machine(Session& session);
 
 namespace brivok_engine::cmd::xref {
 std::expected<Json, EngineError> run_xattach(Session& session, const Json& params);
-std::expected<Json, EngineError> run_xref(Session& session, const Json& params);
 std::expected<Json, EngineError> run_dash_xref(Session& session, const Json& params);
 std::expected<Json, EngineError> run_xbind(Session& session, const Json& params);
 std::expected<Json, EngineError> run_xopen(Session& session, const Json& params);
@@ -152,15 +151,7 @@ std::vector<CommandSpec> specs() {
             "(degrees)} \u2192 {name, handle, file}")
         .machine(&xref::xattach_machine)
         .run(&xref::run_xattach);
-    rows.add("xref", "Reference Manager")
-        .menu({"Window", "Reference Manager"})
-        .aliases({"xr", "externalreferences"})
-        .params(
-            "{} \u2192 {xrefs: [{name, path, foundAt, type: Attach|Overlay, status: Loaded|Unloaded|Not Found|"
-            "Unresolved|Unreferenced|Not loaded, references, objects}]} (the app opens the External References "
-            "palette instead)")
-        .undo(false)
-        .run(&xref::run_xref);
+    rows.append(kit::rows({"xref"}));
     rows.add("-xref", "External References")
         .aliases({"-xr"})
         .params(

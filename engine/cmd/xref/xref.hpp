@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/function_ref.hpp"
+#include "base/json_sink.hpp"
 #include "engine/cmd/kit/wildcard.hpp"
 #include "engine/doc_fwd.hpp"
 #include "engine/error.hpp"
@@ -118,8 +119,24 @@ std::optional<std::string> names_text(const Json* value);
 // The xrefs whose names match one of the comma-separated wildcard pieces, in name order.
 std::vector<std::string> matching(const brivok_doc::Drawing& drawing, std::string_view pattern);
 // The record of one xref: foundAt, name, objects, path, references, status, type.
+struct XrefRecord {
+    std::optional<std::string> found_at;  // the file found, none when it is not
+    std::string name;
+    std::size_t objects = 0;
+    std::optional<std::string> path;
+    std::size_t references = 0;
+    std::string status;
+    bool overlay = false;
+};
+XrefRecord record_of(const brivok_doc::Drawing& drawing, const brivok_doc::tables::Block& block,
+                     const std::optional<std::string>& doc_path);
+void serialize(brivok_base::json::Sink& sink, const XrefRecord& record);
+void serialize(brivok_base::json::Sink& sink, const std::vector<XrefRecord>& records);
+// The same record as a JSON value.
 Json describe(const brivok_doc::Drawing& drawing, const brivok_doc::tables::Block& block,
               const std::optional<std::string>& doc_path);
+// The records of the active drawing's xrefs the pattern selects, in name order.
+std::expected<std::vector<XrefRecord>, EngineError> records(const Session& session, std::string_view pattern);
 // {"xrefs": [records]} of the active drawing's xrefs the pattern selects.
 std::expected<Json, EngineError> listing(const Session& session, std::string_view pattern);
 // Echoes the listing as a table: name, type, status and path.
