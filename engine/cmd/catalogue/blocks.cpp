@@ -48,11 +48,9 @@ MachineResult extract_machine(Session& session);
 namespace brivok_engine::cmd::xref {
 std::expected<Json, EngineError> run_xattach(Session& session, const Json& params);
 std::expected<Json, EngineError> run_dash_xref(Session& session, const Json& params);
-std::expected<Json, EngineError> run_xbind(Session& session, const Json& params);
 std::expected<Json, EngineError> run_xopen(Session& session, const Json& params);
 MachineResult xattach_machine(Session& session);
 MachineResult dash_xref_machine(Session& session);
-MachineResult xbind_machine(Session& session);
 MachineResult xopen_machine(Session& session);
 }  // namespace brivok_engine::cmd::xref
 
@@ -160,12 +158,7 @@ std::vector<CommandSpec> specs() {
             "rotation? (attach)}")
         .machine(&xref::dash_xref_machine)
         .run(&xref::run_dash_xref);
-    rows.add("xbind", "Bind...")
-        .menu({"Modify", "Object", "External Reference", "Bind..."})
-        .aliases({"-xbind", "xb", "-xb"})
-        .params("{type: block|dimstyle|layer|linetype|style, names: \"XREF|NAME,\u2026\" (wildcards) | [names]} \u2192 {bound: [names]}")
-        .machine(&xref::xbind_machine)
-        .run(&xref::run_xbind);
+    rows.append(kit::rows({"xbind"}));
     rows.add("xopen", "Open Xref")
         .menu({"Tools", "Open Xref"})
         .params("{name} | {handles: [xref reference]}")

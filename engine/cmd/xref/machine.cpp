@@ -18,7 +18,6 @@
 namespace brivok_engine::cmd::xref {
 
 std::expected<Json, EngineError> run_dash_xref(Session& session, const Json& params);
-std::expected<Json, EngineError> run_xbind(Session& session, const Json& params);
 
 namespace {
 
@@ -230,7 +229,7 @@ public:
         if (!in.is(Input::Kind::Text)) return Step::Done;
         const std::string names(brivok_base::unicode::trim(in.str()));
         if (names.empty()) return Step::Done;
-        auto r = run_xbind(session, Json{{"names", names}, {"type", type_}});
+        auto r = bind_dependents(session, type_, names);
         if (!r) {
             if (r.error().kind() != EngineError::Kind::BadParams) return std::unexpected(r.error());
             session.echo(r.error().detail());

@@ -15,6 +15,7 @@
 #include "base/function_ref.hpp"
 #include "base/json_sink.hpp"
 #include "engine/cmd/kit/wildcard.hpp"
+#include "engine/command.hpp"
 #include "engine/doc_fwd.hpp"
 #include "engine/error.hpp"
 #include "engine/json_fwd.hpp"
@@ -143,6 +144,14 @@ std::expected<Json, EngineError> listing(const Session& session, std::string_vie
 void list(Session& session, const Json* listing);
 // One echoed line per outcome.
 void echo_all(Session& session, const std::vector<load::Outcome>& outcomes);
+
+// XBIND's work: the dependent symbols of the type ("block", "dimstyle", "layer", "linetype",
+// "style" or their letters) whose names match the comma-separated pieces bound into the drawing,
+// with the count echoed; gives the names they took. Refusals are reported under `xbind`.
+std::expected<std::vector<std::string>, EngineError> bind_dependents(Session& session, std::string_view type,
+                                                                   std::string_view names);
+// The factory of XBIND's machine.
+MachineResult xbind_machine(Session& session);
 
 // Creates and loads the xref on a copy of the active drawing, or accepts an existing attachment
 // of the same file; gives the stored block name.
