@@ -88,6 +88,14 @@ private:
         f(p);
         return p;
     }
+
+    // ---- m309m2 ----
+public:
+    // The row's text does not state this entry as it is read: the key is missing from the text,
+    // or shown there as required where callers of an older form leave it out. The schema check
+    // takes such an entry as it is; the reader treats it like any other.
+    bool not_in_row = false;
+    constexpr Param unlisted() const { return with([](Param& p) { p.not_in_row = true; }); }
 };
 
 // The entry of "handles" (with the single "handle" and the selection as fallbacks); always

@@ -138,6 +138,11 @@ TEST(CommandRegistry, EveryCommandListedOnce) {
     }
 }
 
+// Whether the entry is one the row's text leaves out; the objects entry stating both "handle"
+// and "handles" of a row that names the two (defined at the end of the file).
+bool unstated(const kit::Param& p, bool missing_from_row);
+void also_objects(const std::map<std::string, Key>& keys, std::map<std::string, Key>& declared);
+
 TEST(CommandRegistry, SchemaSaysWhatTheRowSays) {
     for (const kit::Command* c : kit::registry().all()) {
         SCOPED_TRACE(c->id());
@@ -149,14 +154,16 @@ TEST(CommandRegistry, SchemaSaysWhatTheRowSays) {
             // either key, and it is optional whatever the row says.
             const bool objects = p.shape == kit::Shape::Handles;
             if (objects && it == keys.end()) it = keys.find("handle");
+            if (unstated(p, it == keys.end())) continue;
             ASSERT_NE(it, keys.end()) << "`" << p.key << "` is not in the row's text";
-            if (!objects) {
+            if (!objects && !p.not_in_row) {
                 EXPECT_EQ(it->second.optional, p.optional) << p.key;
             }
             for (std::string_view w : p.words) {
                 EXPECT_NE(it->second.value.find("\"" + std::string(w) + "\""), std::string::npos) << p.key << ": " << w;
             }
             declared[it->first] = it->second;
+            if (objects) also_objects(keys, declared);
         }
         for (const auto& [key, _] : keys) EXPECT_TRUE(declared.contains(key)) << "`" << key << "` has no schema entry";
     }
@@ -177,4 +184,18 @@ TEST(CommandRegistry, ReadsTheKeysOfARowText) {
     EXPECT_TRUE(forms.at("p1").optional);
     EXPECT_TRUE(forms.at("p2").optional);
     EXPECT_TRUE(forms.at("h1").optional);
+}
+
+// ---- m309m2 ----
+
+// An entry marked unlisted may be missing from the row's text (a key callers of an older form
+// still give); one the text names is checked like any other, but for its optionality.
+bool unstated(const kit::Param& p, bool missing_from_row) { return p.not_in_row && missing_from_row; }
+
+// The objects entry reads "handles", else "handle": a row of the form `handle | handles` names
+// both, and the one entry states them both.
+void also_objects(const std::map<std::string, Key>& keys, std::map<std::string, Key>& declared) {
+    for (const char* k : {"handles", "handle"}) {
+        if (auto it = keys.find(k); it != keys.end()) declared[it->first] = it->second;
+    }
 }

@@ -206,3 +206,20 @@ TEST(Params, HandleListsNameEachObjectOnce) {
     EXPECT_EQ(*p.handles(), test::hs({0x1A, 0x2B}));
     EXPECT_EQ(**p.opt_handle_list("reference"), test::hs({0x2B}));
 }
+
+// ---- m309m2 ----
+
+// An entry the row's text does not state is read and refused like the same entry stated there.
+TEST(Params, UnlistedEntryReadsLikeAListedOne) {
+    constexpr kit::Param listed[] = {kit::point("from")};
+    constexpr kit::Param unlisted[] = {kit::point("from").unlisted()};
+    static_assert(unlisted[0].not_in_row && !listed[0].not_in_row);
+    const Session s = test::session();
+    for (const char* json : {R"({})", R"({"from":null})", R"({"from":[1,2]})", R"({"from":"x"})", R"({"from":[1e308,0]})"}) {
+        const Json values = Json::parse(json);
+        const auto a = kit::Params("cmd", listed, values, s).opt_point("from");
+        const auto b = kit::Params("cmd", unlisted, values, s).opt_point("from");
+        EXPECT_EQ(text_of(b), text_of(a)) << json;
+        if (a && b) EXPECT_EQ(*b, *a) << json;
+    }
+}
