@@ -220,6 +220,8 @@ TEST(Params, UnlistedEntryReadsLikeAListedOne) {
         const auto a = kit::Params("cmd", listed, values, s).opt_point("from");
         const auto b = kit::Params("cmd", unlisted, values, s).opt_point("from");
         EXPECT_EQ(text_of(b), text_of(a)) << json;
-        if (a && b) EXPECT_EQ(*b, *a) << json;
+        if (a && b) {
+            EXPECT_EQ(*b, *a) << json;
+        }
     }
 }
