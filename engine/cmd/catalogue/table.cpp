@@ -82,19 +82,8 @@ std::vector<CommandSpec> specs() {
             "[text]}")
         .machine(&table_machine)
         .run(&run_table);
-    rows.add("table.set", "Set Table Cell")
-        .params("{handle, row, col, text? (text starting with = is a formula), formula?: \"=Sum(A2:A5)\"}")
-        .run(&run_set);
-    rows.add("table.insertrow", "Insert Row")
-        .params("{handle, row? (insert before; default: append), height?}")
-        .run(&run_insert_row);
-    rows.add("table.deleterow", "Delete Row").params("{handle, row}").run(&run_delete_row);
-    rows.add("table.insertcol", "Insert Column")
-        .params("{handle, col? (insert before; default: append), width?}")
-        .run(&run_insert_col);
-    rows.add("table.deletecol", "Delete Column").params("{handle, col}").run(&run_delete_col);
-    rows.add("table.merge", "Merge Cells").params("{handle, row, col, rows, cols}").run(&run_merge);
-    rows.add("table.unmerge", "Unmerge Cells").params("{handle, row, col}").run(&run_unmerge);
+    rows.append(kit::rows({"table.set", "table.insertrow", "table.deleterow", "table.insertcol", "table.deletecol",
+                           "table.merge", "table.unmerge"}));
     rows.append(cells::specs());
     rows.append(breaks::specs());
     return std::move(rows).take();

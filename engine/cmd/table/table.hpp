@@ -38,6 +38,10 @@ struct TableStyle;
 namespace brivok_engine {
 class Session;
 }
+namespace brivok_engine::cmd::kit {
+class Answer;
+class Params;
+}
 namespace brivok_engine::cmd::tables::formula {
 enum class Shift : std::uint8_t;
 }
@@ -101,8 +105,18 @@ using Change = brivok_base::FunctionRef<std::optional<std::string>(Table&)>;
 // is rather than cut. Every failure leaves the drawing untouched. Answers {"handle"}.
 std::expected<Json, EngineError> edit(Session& session, const Json& params, std::string_view id, Change change);
 
+// The same frame over a typed command's parameters, its schema declaring `kit::handles()`: the
+// first object given (`handle`, or `handles`) when given, else the first table of the selection;
+// its refusals name the command of the reader.
+std::expected<Handle, EngineError> target(const Session& session, const kit::Params& p);
+std::expected<kit::Answer, EngineError> edit(Session& session, const kit::Params& p, Change change);
+
 // `row` and `col` as non-negative integers inside a table of `rows` × `cols`, else the message.
 std::expected<std::pair<std::size_t, std::size_t>, std::string> cell_at(const Json& params, std::size_t cols,
+                                                                        std::size_t rows);
+// The same over a typed command's parameters: `row` and `col` declared as required integers of 0
+// or more with a bare refusal (`kCellParams`).
+std::expected<std::pair<std::size_t, std::size_t>, std::string> cell_at(const kit::Params& p, std::size_t cols,
                                                                         std::size_t rows);
 
 // A merged block: its anchor and its spans.
@@ -123,32 +137,17 @@ void set_anchors(Table& table, const std::vector<Block>& blocks);
 
 // ---- cell text ----
 
-// {handle, row, col, text?, formula?}: a text, or a formula (`formula`, or a `text` that starts
-// with "=" once trimmed) checked before anything else; a cell inside a merged block gives it to
-// the block's anchor. Answers {"handle"}.
+// `table.set` over parameters given as JSON, for the commands that hand a cell's text on to it
+// (TABLEDIT, table.formula); its refusals name `table.set`. `run_set` answers the same as JSON.
+std::expected<kit::Answer, EngineError> set_cell(Session& session, const Json& params);
 std::expected<Json, EngineError> run_set(Session& session, const Json& params);
 
-// ---- rows, columns and merged cells ----
+// ---- rows and columns ----
 
 // Each formula of the cells with its references moved after a row or column was inserted at or
 // deleted from the index (texts are left to the recalculation).
 void shift_formulas(std::vector<std::vector<brivok_doc::entity::TableCell>>& cells, formula::Shift kind,
                     std::size_t index);
-
-// {handle, row? (insert before; default and out of range: append), height?} -> {"handle"}; the
-// new row is the last row's height unless `height` is a positive number.
-std::expected<Json, EngineError> run_insert_row(Session& session, const Json& params);
-// {handle, col?, width?}: as run_insert_row across.
-std::expected<Json, EngineError> run_insert_col(Session& session, const Json& params);
-// {handle, row}: a table keeps at least one row; a block anchored on the row passes its text to
-// the row below.
-std::expected<Json, EngineError> run_delete_row(Session& session, const Json& params);
-// {handle, col}: as run_delete_row across.
-std::expected<Json, EngineError> run_delete_col(Session& session, const Json& params);
-// {handle, row, col, rows, cols}: one merged block, dissolving every block it overlaps.
-std::expected<Json, EngineError> run_merge(Session& session, const Json& params);
-// {handle, row, col}: dissolves the block holding the cell (none: no change).
-std::expected<Json, EngineError> run_unmerge(Session& session, const Json& params);
 
 // ---- the module ----
 
