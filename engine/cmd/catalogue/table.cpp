@@ -31,9 +31,7 @@ std::vector<CommandSpec> specs() {
             "{handle, row, col, function: sum|average|count|min|max|cell|equation, range?: \"A2:B5\" (default: the "
             "cells above), cell?: \"A1\", expression?: \"A1*2\"}")
         .run(&run_formula);
-    rows.add("table.recalc", "Recalculate Table Formulas")
-        .params("{handle?} (default: every table) \u2192 {changed}")
-        .run(&run_recalc);
+    rows.append(kit::rows({"table.recalc"}));
     rows.add("tabledit", "Edit Table Cell")
         .params("{handle?, at: [x,y] | row+col, text (=\u2026 for a formula)}")
         .machine(&tabledit_machine)

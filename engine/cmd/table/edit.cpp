@@ -39,15 +39,20 @@ std::expected<Handle, EngineError> target(const Session& session, const Json& pa
     return std::unexpected(bad(id, msg::kHandleRequired));
 }
 
+std::expected<std::optional<std::vector<Handle>>, EngineError> given_handles(const kit::Params& p) {
+    if (!p.has("handle") && !p.has("handles")) return std::optional<std::vector<Handle>>();
+    auto given = p.handles();
+    if (given) return std::optional<std::vector<Handle>>(std::move(*given));
+    // The kit words a bad handle as a plain message; the table commands name themselves.
+    if (given.error().kind() == EngineError::Kind::Message) return std::unexpected(p.bad(given.error().detail()));
+    return std::unexpected(std::move(given.error()));
+}
+
 std::expected<Handle, EngineError> target(const Session& session, const kit::Params& p) {
-    if (p.has("handle") || p.has("handles")) {
-        auto given = p.handles();
-        // The kit words a bad handle as a plain message; the table commands name themselves.
-        if (!given) {
-            if (given.error().kind() == EngineError::Kind::Message) return std::unexpected(p.bad(given.error().detail()));
-            return std::unexpected(std::move(given.error()));
-        }
-        if (!given->empty()) return given->front();
+    auto given = given_handles(p);
+    if (!given) return std::unexpected(std::move(given.error()));
+    if (*given) {
+        if (!(*given)->empty()) return (*given)->front();
         return std::unexpected(p.bad(msg::kHandleRequired));
     }
     if (auto d = session.doc()) {

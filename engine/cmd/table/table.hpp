@@ -109,6 +109,9 @@ std::expected<Json, EngineError> edit(Session& session, const Json& params, std:
 // first object given (`handle`, or `handles`) when given, else the first table of the selection;
 // its refusals name the command of the reader.
 std::expected<Handle, EngineError> target(const Session& session, const kit::Params& p);
+// The objects given under `handle` or `handles` (none when neither is), a bad one refused in the
+// command's name.
+std::expected<std::optional<std::vector<Handle>>, EngineError> given_handles(const kit::Params& p);
 std::expected<kit::Answer, EngineError> edit(Session& session, const kit::Params& p, Change change);
 
 // `row` and `col` as non-negative integers inside a table of `rows` × `cols`, else the message.
