@@ -55,16 +55,7 @@ std::vector<CommandSpec> specs() {
             "height), heights?: [first parts], spacing?, resetPositions?: bool} \u2192 {parts}")
         .machine(&break_machine)
         .run(&run_break);
-    rows.add("datalink", "Data Link...")
-        .menu({"Insert", "Data Link..."})
-        .params(
-            "{handle, path (.csv, .txt/.tsv tab-separated), startRow? (default: below the title), remove?: bool} "
-            "\u2192 {rows, cols}")
-        .run(&run_datalink);
-    rows.add("datalinkupdate", "Update Data Links")
-        .params("{handles?} (default: every linked table) \u2192 {updated}")
-        .machine(&update_machine)
-        .run(&run_update);
+    rows.append(kit::rows({"datalink", "datalinkupdate"}));
     return std::move(rows).take();
 }
 

@@ -71,15 +71,12 @@ void normalise(Table& t) {
     for (auto& row : t.cells) row.resize(t.colWidths.size());
 }
 
-// The frame once the table is found: refusals name the command `id`; answers the handle.
-std::expected<Handle, EngineError> edit_table(Session& session, Handle h, std::string_view id, Change change);
-
 }  // namespace
 
 std::expected<Json, EngineError> edit(Session& session, const Json& params, std::string_view id, Change change) {
     const auto h = target(session, params, id);
     if (!h) return std::unexpected(h.error());
-    auto done = edit_table(session, *h, id, change);
+    auto done = edit(session, *h, id, change);
     if (!done) return std::unexpected(std::move(done.error()));
     return Json{{"handle", done->hex()}};
 }
@@ -87,16 +84,14 @@ std::expected<Json, EngineError> edit(Session& session, const Json& params, std:
 std::expected<kit::Answer, EngineError> edit(Session& session, const kit::Params& p, Change change) {
     const auto h = target(session, p);
     if (!h) return std::unexpected(h.error());
-    auto done = edit_table(session, *h, p.id(), change);
+    auto done = edit(session, *h, p.id(), change);
     if (!done) return std::unexpected(std::move(done.error()));
     kit::Answer a = kit::Answer::object();
     a.set("handle", done->hex());
     return a;
 }
 
-namespace {
-
-std::expected<Handle, EngineError> edit_table(Session& session, Handle h, std::string_view id, Change change) {
+std::expected<Handle, EngineError> edit(Session& session, Handle h, std::string_view id, Change change) {
     auto doc = session.doc();
     if (!doc) return std::unexpected(doc.error());
     const Table* stored = table_of(**doc, h);
@@ -116,8 +111,6 @@ std::expected<Handle, EngineError> edit_table(Session& session, Handle h, std::s
     if (!done) return std::unexpected(EngineError::from(done.error()));
     return h;
 }
-
-}  // namespace
 
 std::expected<std::pair<std::size_t, std::size_t>, std::string> cell_at(const Json& params, std::size_t cols,
                                                                         std::size_t rows) {

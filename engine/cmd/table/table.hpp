@@ -104,6 +104,8 @@ using Change = brivok_base::FunctionRef<std::optional<std::string>(Table&)>;
 // no handle fails, and so does a table of more than 2000 rows or 200 columns, which is left as it
 // is rather than cut. Every failure leaves the drawing untouched. Answers {"handle"}.
 std::expected<Json, EngineError> edit(Session& session, const Json& params, std::string_view id, Change change);
+// The same on the table of the handle, refusals naming the command `id`; answers the handle.
+std::expected<Handle, EngineError> edit(Session& session, Handle table, std::string_view id, Change change);
 
 // The same frame over a typed command's parameters, its schema declaring `kit::handles()`: the
 // first object given (`handle`, or `handles`) when given, else the first table of the selection;
