@@ -36,10 +36,7 @@ std::vector<CommandSpec> specs() {
         .params("{handle?, at: [x,y] | row+col, text (=\u2026 for a formula)}")
         .machine(&tabledit_machine)
         .run(&run_tabledit);
-    rows.add("tableexport", "Export Table")
-        .params("{handle, path? (.csv), separator?: \",\" | \"\\t\"} \u2192 {csv, rows, cols, path?}")
-        .machine(&export_machine)
-        .run(&run_export);
+    rows.append(kit::rows({"tableexport"}));
     return std::move(rows).take();
 }
 

@@ -105,9 +105,5 @@ MachineResult tabledit_machine(Session& session);
 std::string table_csv(const brivok_doc::entity::Table& table, char separator);
 // The drawing's file with the extension "csv", else "table.csv".
 std::string default_path(const Session& session);
-// {handle, path?, separator?} -> {handle, rows, cols, csv, path?, message?}; never changes the
-// drawing. A file is replaced atomically.
-std::expected<Json, EngineError> run_export(Session& session, const Json& params);
-MachineResult export_machine(Session& session);
 
 }  // namespace brivok_engine::cmd::tables::cells
