@@ -19,7 +19,6 @@ std::expected<Json, EngineError> run_get(Session& session, const Json& params);
 std::expected<Json, EngineError> run_set(Session& session, const Json& params);
 std::expected<Json, EngineError> run_color(Session& session, const Json& params);
 std::expected<Json, EngineError> run_lweight(Session& session, const Json& params);
-std::expected<Json, EngineError> run_ptype(Session& session, const Json& params);
 std::expected<Json, EngineError> run_style(Session& session, const Json& params);
 std::expected<Json, EngineError> run_style_list(Session& session, const Json& params);
 std::expected<Json, EngineError> run_style_rename(Session& session, const Json& params);
@@ -169,11 +168,7 @@ std::vector<CommandSpec> specs() {
             "{name, arrowSize?, textHeight?, landingGap?, dogleg?, textStyle?, annotative?, current?} → styles")
         .machine(nullptr)
         .run(&run_mleaderstyle);
-    rows.add("ddptype", "Point Style...")
-        .menu({"Format", "Point Style..."})
-        .params("{pdmode, pdsize}")
-        .machine(nullptr)
-        .run(&run_ptype);
+    rows.append(kit::rows({"ddptype"}));
     rows.add("rename", "Rename...")
         .menu({"Format", "Rename..."})
         .aliases({"ren", "-rename"})

@@ -5,11 +5,11 @@
 
 #include "doc/drawing.hpp"
 #include "doc/header_domain.hpp"
-#include "doc/json.hpp"
 #include "engine/cmd/props/msg.hpp"
+#include "engine/cmd/kit/answer.hpp"
 #include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/params.hpp"
 #include "engine/command.hpp"
-#include "engine/params.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::props {
@@ -37,15 +37,6 @@ std::int64_t clamped(const UnitVar& u, std::int64_t n) {
     return std::clamp(n, range.min, range.max);
 }
 
-bool valid_pdmode(const Json& v) {
-    if (!v.is_number_integer()) return false;
-    if (v.is_number_unsigned() && v.get<std::uint64_t>() > 100) return false;
-    return brivok_doc::header::holds(*brivok_doc::header::find_domain("PDMODE"), v.get<std::int64_t>());
-}
-
-}  // namespace
-
-namespace {
 
 // In the order of kUnitVars, as the row names them.
 // Out of range values are held to the variable's range, so the entries name no range.
@@ -55,6 +46,12 @@ constexpr kit::Param kUnitsParams[] = {
     kit::integer("insunits").must_be("a whole number"),
 };
 constexpr kit::Param kLimitsParams[] = {kit::point("min").required(), kit::point("max").required()};
+constexpr kit::Param kPtypeParams[] = {
+    // The row shows both as required; a call sets either alone, or neither to change nothing.
+    kit::integer("pdmode").must_be(msg::kPdmodeRule).unlisted(),
+    // As `pdmode`.
+    kit::number("pdsize").unlisted(),
+};
 
 std::expected<kit::Answer, EngineError> run_units(Session& session, const kit::Params& p) {
     // A listing takes the drawing for writing only when a value is given, so it records no step.
@@ -91,6 +88,24 @@ std::expected<kit::Answer, EngineError> run_limits(Session& session, const kit::
     return kit::Answer();
 }
 
+std::expected<kit::Answer, EngineError> run_ddptype(Session& session, const kit::Params& p) {
+    const auto mode = p.opt_integer("pdmode");
+    if (!mode) return std::unexpected(mode.error());
+    if (*mode && !brivok_doc::header::holds(*brivok_doc::header::find_domain("PDMODE"), **mode)) {
+        return std::unexpected(p.refuse("pdmode"));
+    }
+    const auto size = p.opt_number("pdsize");
+    if (!size) return std::unexpected(size.error());
+    auto doc = session.doc();
+    if (!doc) return std::unexpected(doc.error());
+    if (!*mode && !*size) return kit::Answer();
+    auto d = session.doc_mut();
+    if (!d) return std::unexpected(d.error());
+    if (*mode) (*d)->header.set_i64("PDMODE", **mode);
+    if (*size) (*d)->header.set_f64("PDSIZE", **size);
+    return kit::Answer();
+}
+
 }  // namespace
 
 const kit::Register drawing_settings_commands{
@@ -105,22 +120,12 @@ const kit::Register drawing_settings_commands{
         .params("{min: [x,y], max: [x,y]}")
         .schema(kLimitsParams)
         .run(&run_limits),
+    kit::Command("ddptype", "Point Style...", {.enabled = &has_doc, .undo = true})
+        .menu({"Format", "Point Style..."})
+        .params("{pdmode, pdsize}")
+        .machine(nullptr)
+        .schema(kPtypeParams)
+        .run(&run_ddptype),
 };
-
-std::expected<Json, EngineError> run_ptype(Session& session, const Json& params) {
-    const Json* mode = member(params, "pdmode");
-    if (mode != nullptr && mode->is_null()) mode = nullptr;
-    if (mode != nullptr && !valid_pdmode(*mode)) return std::unexpected(bad("ddptype", msg::kBadPdmode));
-    const Json* size = member(params, "pdsize");
-    if (size != nullptr && !size->is_number()) size = nullptr;
-    auto doc = session.doc();
-    if (!doc) return std::unexpected(doc.error());
-    if (mode == nullptr && size == nullptr) return Json(nullptr);
-    auto d = session.doc_mut();
-    if (!d) return std::unexpected(d.error());
-    if (mode != nullptr) (*d)->header.set_i64("PDMODE", mode->get<std::int64_t>());
-    if (size != nullptr) (*d)->header.set_f64("PDSIZE", size->get<double>());
-    return Json(nullptr);
-}
 
 }  // namespace brivok_engine::cmd::props

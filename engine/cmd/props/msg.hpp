@@ -25,7 +25,8 @@ inline constexpr std::string_view kScalePositive = "scale must be positive";
 inline constexpr std::string_view kRegenerating = "Regenerating model.";
 
 // ---- units, limits and point style ----
-inline constexpr std::string_view kBadPdmode = "`pdmode` must be 0..4, plus 32 and/or 64";
+// The rule of "`pdmode` must be 0..4, plus 32 and/or 64", which the schema entry words.
+inline constexpr std::string_view kPdmodeRule = "0..4, plus 32 and/or 64";
 
 // ---- matching properties ----
 inline constexpr std::string_view kSourceRequired = "`source` (object handle) is required";
