@@ -23,11 +23,6 @@ std::expected<Json, EngineError> run(Session& session, const Json& params);
 MachineResult purge_machine(Session& session);
 }  // namespace brivok_engine::cmd::purge
 
-namespace brivok_engine::cmd::attribs {
-std::expected<Json, EngineError> run_attsync(Session& session, const Json& params);
-MachineResult attsync_machine(Session& session);
-}  // namespace brivok_engine::cmd::attribs
-
 namespace brivok_engine::cmd::attedit {
 std::expected<Json, EngineError> run(Session& session, const Json& params);
 std::expected<Json, EngineError> run_global(Session& session, const Json& params);
@@ -121,11 +116,7 @@ std::vector<CommandSpec> specs() {
         .machine(&battman::battman_machine)
         .run(&battman::run);
     rows.append(kit::rows({"attdisp"}));
-    rows.add("attsync", "Synchronize Attributes")
-        .menu({"Modify", "Object", "Attribute", "Synchronize Attributes"})
-        .params("{name} or {handle} (a reference of the block) \u2192 {block, references}")
-        .machine(&attribs::attsync_machine)
-        .run(&attribs::run_attsync);
+    rows.append(kit::rows({"attsync"}));
     constexpr std::string_view kExtractParams =
         "{blocks?: \"A*,B\" (block names, wildcards, default *), tags?: attribute tags to include (wildcards, "
         "default *), handles? (default: the block references in model space and every layout), combine?: bool "
