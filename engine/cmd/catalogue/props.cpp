@@ -23,7 +23,6 @@ std::expected<Json, EngineError> run_style(Session& session, const Json& params)
 std::expected<Json, EngineError> run_style_list(Session& session, const Json& params);
 std::expected<Json, EngineError> run_style_rename(Session& session, const Json& params);
 std::expected<Json, EngineError> run_style_delete(Session& session, const Json& params);
-std::expected<Json, EngineError> run_style_current(Session& session, const Json& params);
 std::expected<Json, EngineError> run_dimstyle(Session& session, const Json& params);
 std::expected<Json, EngineError> run_dimstyle_list(Session& session, const Json& params);
 std::expected<Json, EngineError> run_dimstyle_rename(Session& session, const Json& params);
@@ -118,7 +117,7 @@ std::vector<CommandSpec> specs() {
         .params("{name} (not Standard, the current style or one in use)")
         .machine(nullptr)
         .run(&run_style_delete);
-    rows.add("style.current", "Set Current Text Style").params("{name}").machine(nullptr).run(&run_style_current);
+    rows.append(kit::rows({"style.current"}));
     rows.add("dimstyle", "Dimension Style...")
         .menu({"Format", "Dimension Style..."})
         .aliases({"d", "dst", "ddim"})

@@ -10,9 +10,12 @@
 #include "doc/entity/entity.hpp"
 #include "doc/json.hpp"
 #include "doc/tables/name.hpp"
+#include "engine/cmd/kit/answer.hpp"
 #include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/in_use.hpp"
 #include "engine/cmd/kit/names.hpp"
+#include "engine/cmd/kit/params.hpp"
 #include "engine/cmd/props/msg.hpp"
 #include "engine/cmd/props/rename/rename.hpp"
 #include "engine/cmd/props/styles.hpp"
@@ -216,19 +219,32 @@ std::expected<Json, EngineError> run_style_delete(Session& session, const Json& 
     return styles_json(**d);
 }
 
-std::expected<Json, EngineError> run_style_current(Session& session, const Json& params) {
-    constexpr std::string_view id = "style.current";
-    const auto name = str_param(params, "name");
-    if (!name) return std::unexpected(bad(id, msg::kNameRequired));
+namespace {
+
+constexpr kit::Param kStyleCurrentParams[] = {kit::text("name").required().bare_refusal()};
+
+std::expected<kit::Answer, EngineError> run_style_current(Session& session, const kit::Params& p) {
+    const auto name = p.text("name");
+    if (!name) return std::unexpected(name.error());
     auto doc = session.doc();
     if (!doc) return std::unexpected(doc.error());
     const TextStyle* style = (*doc)->text_style(*name);
-    if (style == nullptr) return std::unexpected(bad(id, msg::no_text_style(*name)));
+    if (style == nullptr) return std::unexpected(p.bad(msg::no_text_style(*name)));
     const std::string stored = style->name;
     auto d = session.doc_mut();
     if (!d) return std::unexpected(d.error());
     (*d)->header.set_str("TEXTSTYLE", stored);
-    return Json(nullptr);
+    return kit::Answer();
 }
+
+}  // namespace
+
+const kit::Register text_style_commands{
+    kit::Command("style.current", "Set Current Text Style", {.enabled = &has_doc, .undo = true})
+        .params("{name}")
+        .machine(nullptr)
+        .schema(kStyleCurrentParams)
+        .run(&run_style_current),
+};
 
 }  // namespace brivok_engine::cmd::props
