@@ -20,9 +20,7 @@ std::expected<Json, EngineError> run_set(Session& session, const Json& params);
 std::expected<Json, EngineError> run_color(Session& session, const Json& params);
 std::expected<Json, EngineError> run_lweight(Session& session, const Json& params);
 std::expected<Json, EngineError> run_style(Session& session, const Json& params);
-std::expected<Json, EngineError> run_style_list(Session& session, const Json& params);
 std::expected<Json, EngineError> run_style_rename(Session& session, const Json& params);
-std::expected<Json, EngineError> run_style_delete(Session& session, const Json& params);
 std::expected<Json, EngineError> run_dimstyle(Session& session, const Json& params);
 std::expected<Json, EngineError> run_dimstyle_list(Session& session, const Json& params);
 std::expected<Json, EngineError> run_dimstyle_rename(Session& session, const Json& params);
@@ -107,16 +105,9 @@ std::vector<CommandSpec> specs() {
             "annotative?, current?} → styles")
         .machine(nullptr)
         .run(&run_style);
-    rows.add("style.list", "List Text Styles")
-        .params("{} → text styles")
-        .machine(nullptr)
-        .undo(false)
-        .run(&run_style_list);
+    rows.append(kit::rows({"style.list"}));
     rows.add("style.rename", "Rename Text Style").params("{from, to}").machine(nullptr).run(&run_style_rename);
-    rows.add("style.delete", "Delete Text Style")
-        .params("{name} (not Standard, the current style or one in use)")
-        .machine(nullptr)
-        .run(&run_style_delete);
+    rows.append(kit::rows({"style.delete"}));
     rows.append(kit::rows({"style.current"}));
     rows.add("dimstyle", "Dimension Style...")
         .menu({"Format", "Dimension Style..."})

@@ -166,12 +166,6 @@ std::expected<Json, EngineError> run_style(Session& session, const Json& params)
     return styles_json(drawing);
 }
 
-std::expected<Json, EngineError> run_style_list(Session& session, const Json&) {
-    auto doc = session.doc();
-    if (!doc) return std::unexpected(doc.error());
-    return styles_json(**doc);
-}
-
 std::expected<Json, EngineError> run_style_rename(Session& session, const Json& params) {
     constexpr std::string_view id = "style.rename";
     const auto names = rename_checked(
@@ -202,26 +196,76 @@ std::expected<Json, EngineError> run_style_rename(Session& session, const Json& 
     return styles_json(drawing);
 }
 
-std::expected<Json, EngineError> run_style_delete(Session& session, const Json& params) {
-    constexpr std::string_view id = "style.delete";
-    const auto name = str_param(params, "name");
-    if (!name) return std::unexpected(bad(id, msg::kNameRequired));
+namespace {
+
+// The text styles, written as styles_json writes them (members by name).
+struct TextStylesRecord {
+    const brivok_doc::Drawing* drawing;
+    std::string_view current;
+};
+
+void serialize(brivok_base::json::Sink& sink, const TextStylesRecord& r) {
+    const std::string_view current = r.current;
+    const auto number = [&](std::string_view key, double v) {
+        sink.key(key);
+        if (std::isfinite(v)) {
+            sink.number(v);
+        } else {
+            sink.null();
+        }
+    };
+    sink.begin_array();
+    for (const TextStyle& s : r.drawing->text_styles) {
+        sink.begin_object();
+        sink.member("annotative", s.annotative);
+        sink.member("backwards", s.backwards);
+        sink.member("bigFont", std::string_view(s.bigFont));
+        sink.member("current", ascii::iequals(s.name, current));
+        sink.member("font", std::string_view(s.font));
+        number("height", s.height);
+        sink.member("name", std::string_view(s.name));
+        number("oblique", s.oblique * kDegrees);
+        sink.member("trueType", !brivok_fonts::TextFont::resolve(s.font).is_stroke());
+        sink.member("upsideDown", s.upsideDown);
+        sink.member("vertical", s.vertical);
+        number("widthFactor", s.widthFactor);
+        sink.end_object();
+    }
+    sink.end_array();
+}
+
+// The listing every text style command answers: {current, styles}.
+kit::Answer styles_answer(const brivok_doc::Drawing& drawing) {
+    const std::string current = current_text_style(drawing);
+    kit::Answer a = kit::Answer::object();
+    a.set("current", current);
+    a.record("styles", TextStylesRecord{&drawing, current});
+    return a;
+}
+
+constexpr kit::Param kStyleNameParams[] = {kit::text("name").required().bare_refusal()};
+
+std::expected<kit::Answer, EngineError> run_style_list(Session& session, const kit::Params&) {
+    auto doc = session.doc();
+    if (!doc) return std::unexpected(doc.error());
+    return styles_answer(**doc);
+}
+
+std::expected<kit::Answer, EngineError> run_style_delete(Session& session, const kit::Params& p) {
+    const auto name = p.text("name");
+    if (!name) return std::unexpected(name.error());
     auto doc = session.doc();
     if (!doc) return std::unexpected(doc.error());
     const brivok_doc::Drawing& shared = **doc;
-    if (is_standard_style(*name)) return std::unexpected(bad(id, msg::kStandardDelete));
-    if (ascii::iequals(current_text_style(shared), *name)) return std::unexpected(bad(id, msg::kCurrentTextStyle));
-    if (text_style_in_use(session, shared, *name)) return std::unexpected(bad(id, msg::text_style_in_use(*name)));
-    if (shared.text_style(*name) == nullptr) return std::unexpected(bad(id, msg::no_text_style(*name)));
+    if (is_standard_style(*name)) return std::unexpected(p.bad(msg::kStandardDelete));
+    if (ascii::iequals(current_text_style(shared), *name)) return std::unexpected(p.bad(msg::kCurrentTextStyle));
+    if (text_style_in_use(session, shared, *name)) return std::unexpected(p.bad(msg::text_style_in_use(*name)));
+    if (shared.text_style(*name) == nullptr) return std::unexpected(p.bad(msg::no_text_style(*name)));
     auto d = session.doc_mut();
     if (!d) return std::unexpected(d.error());
     std::erase_if((*d)->text_styles, [&](const TextStyle& s) { return ascii::iequals(s.name, *name); });
-    return styles_json(**d);
+    return styles_answer(**d);
 }
-
-namespace {
-
-constexpr kit::Param kStyleCurrentParams[] = {kit::text("name").required().bare_refusal()};
 
 std::expected<kit::Answer, EngineError> run_style_current(Session& session, const kit::Params& p) {
     const auto name = p.text("name");
@@ -240,11 +284,20 @@ std::expected<kit::Answer, EngineError> run_style_current(Session& session, cons
 }  // namespace
 
 const kit::Register text_style_commands{
+    kit::Command("style.list", "List Text Styles", {.enabled = &has_doc, .undo = false})
+        .params("{} \u2192 text styles")
+        .machine(nullptr)
+        .run(&run_style_list),
     kit::Command("style.current", "Set Current Text Style", {.enabled = &has_doc, .undo = true})
         .params("{name}")
         .machine(nullptr)
-        .schema(kStyleCurrentParams)
+        .schema(kStyleNameParams)
         .run(&run_style_current),
+    kit::Command("style.delete", "Delete Text Style", {.enabled = &has_doc, .undo = true})
+        .params("{name} (not Standard, the current style or one in use)")
+        .machine(nullptr)
+        .schema(kStyleNameParams)
+        .run(&run_style_delete),
 };
 
 }  // namespace brivok_engine::cmd::props
