@@ -24,8 +24,6 @@ std::expected<Json, EngineError> run_style_rename(Session& session, const Json& 
 std::expected<Json, EngineError> run_dimstyle(Session& session, const Json& params);
 std::expected<Json, EngineError> run_dimstyle_list(Session& session, const Json& params);
 std::expected<Json, EngineError> run_dimstyle_rename(Session& session, const Json& params);
-std::expected<Json, EngineError> run_dimstyle_delete(Session& session, const Json& params);
-std::expected<Json, EngineError> run_dimstyle_current(Session& session, const Json& params);
 std::expected<Json, EngineError> run_linetype(Session& session, const Json& params);
 std::expected<Json, EngineError> run_mleaderstyle(Session& session, const Json& params);
 std::expected<Json, EngineError> run_tablestyle(Session& session, const Json& params);
@@ -131,14 +129,7 @@ std::vector<CommandSpec> specs() {
         .params("{from, to}")
         .machine(nullptr)
         .run(&run_dimstyle_rename);
-    rows.add("dimstyle.delete", "Delete Dimension Style")
-        .params("{name} (not Standard, the current style or one in use)")
-        .machine(nullptr)
-        .run(&run_dimstyle_delete);
-    rows.add("dimstyle.current", "Set Current Dimension Style")
-        .params("{name}")
-        .machine(nullptr)
-        .run(&run_dimstyle_current);
+    rows.append(kit::rows({"dimstyle.delete", "dimstyle.current"}));
     rows.add("dimstyle.override", "Dimension Style Override")
         .params("{handles?, <style fields or DIM* variables: values>, clear?: bool} (per-dimension overrides)")
         .machine(nullptr)

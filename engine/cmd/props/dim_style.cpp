@@ -14,7 +14,10 @@
 #include "doc/entity/entity.hpp"
 #include "doc/json.hpp"
 #include "doc/tables/name.hpp"
+#include "engine/cmd/kit/answer.hpp"
+#include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/locks.hpp"
+#include "engine/cmd/kit/params.hpp"
 #include "engine/cmd/props/msg.hpp"
 #include "engine/cmd/props/rename/rename.hpp"
 #include "engine/cmd/props/styles.hpp"
@@ -149,41 +152,6 @@ std::expected<Json, EngineError> run_dimstyle_list(Session& session, const Json&
     return out;
 }
 
-std::expected<Json, EngineError> run_dimstyle_current(Session& session, const Json& params) {
-    constexpr std::string_view id = "dimstyle.current";
-    const auto name = str_param(params, "name");
-    if (!name) return std::unexpected(bad(id, msg::kNameRequired));
-    auto doc = session.doc();
-    if (!doc) return std::unexpected(doc.error());
-    const DimStyle* style = (*doc)->dim_style(*name);
-    if (style == nullptr) return std::unexpected(bad(id, msg::no_dimension_style(*name)));
-    const std::string stored = style->name;
-    auto d = session.doc_mut();
-    if (!d) return std::unexpected(d.error());
-    (*d)->header.set_str("DIMSTYLE", stored);
-    (*d)->sync_dim_vars();
-    return dimstyles_json(**d);
-}
-
-std::expected<Json, EngineError> run_dimstyle_delete(Session& session, const Json& params) {
-    constexpr std::string_view id = "dimstyle.delete";
-    const auto name = str_param(params, "name");
-    if (!name) return std::unexpected(bad(id, msg::kNameRequired));
-    auto doc = session.doc();
-    if (!doc) return std::unexpected(doc.error());
-    const brivok_doc::Drawing& shared = **doc;
-    if (is_standard_style(*name)) return std::unexpected(bad(id, msg::kStandardDelete));
-    if (ascii::iequals(current_dim_name(shared), *name)) return std::unexpected(bad(id, msg::kCurrentDimStyle));
-    if (!dims_using(shared, *name).empty() || !block_dims_using(shared, *name).empty()) {
-        return std::unexpected(bad(id, msg::dim_style_in_use(*name)));
-    }
-    if (shared.dim_style(*name) == nullptr) return std::unexpected(bad(id, msg::no_dimension_style(*name)));
-    auto d = session.doc_mut();
-    if (!d) return std::unexpected(d.error());
-    std::erase_if((*d)->dim_styles, [&](const DimStyle& s) { return ascii::iequals(s.name, *name); });
-    return dimstyles_json(**d);
-}
-
 std::expected<Json, EngineError> run_dimstyle_rename(Session& session, const Json& params) {
     constexpr std::string_view id = "dimstyle.rename";
     const auto names = rename_checked(
@@ -200,5 +168,76 @@ std::expected<Json, EngineError> run_dimstyle_rename(Session& session, const Jso
     rename::repoint(drawing, rename::Ref::DimStyle, from, to);
     return dimstyles_json(drawing);
 }
+
+namespace {
+
+// The dimension style names, in stored order.
+struct DimStyleNames {
+    const brivok_doc::Drawing* drawing;
+};
+
+void serialize(brivok_base::json::Sink& sink, const DimStyleNames& r) {
+    sink.begin_array();
+    for (const auto& s : r.drawing->dim_styles) sink.string(s.name);
+    sink.end_array();
+}
+
+// The listing the dimension style commands answer, as dimstyles_json: {current, styles}.
+kit::Answer dimstyles_answer(const brivok_doc::Drawing& drawing) {
+    kit::Answer a = kit::Answer::object();
+    a.set("current", current_dim_name(drawing));
+    a.record("styles", DimStyleNames{&drawing});
+    return a;
+}
+
+constexpr kit::Param kDimStyleNameParams[] = {kit::text("name").required().bare_refusal()};
+
+std::expected<kit::Answer, EngineError> run_dimstyle_current(Session& session, const kit::Params& p) {
+    const auto name = p.text("name");
+    if (!name) return std::unexpected(name.error());
+    auto doc = session.doc();
+    if (!doc) return std::unexpected(doc.error());
+    const DimStyle* style = (*doc)->dim_style(*name);
+    if (style == nullptr) return std::unexpected(p.bad(msg::no_dimension_style(*name)));
+    const std::string stored = style->name;
+    auto d = session.doc_mut();
+    if (!d) return std::unexpected(d.error());
+    (*d)->header.set_str("DIMSTYLE", stored);
+    (*d)->sync_dim_vars();
+    return dimstyles_answer(**d);
+}
+
+std::expected<kit::Answer, EngineError> run_dimstyle_delete(Session& session, const kit::Params& p) {
+    const auto name = p.text("name");
+    if (!name) return std::unexpected(name.error());
+    auto doc = session.doc();
+    if (!doc) return std::unexpected(doc.error());
+    const brivok_doc::Drawing& shared = **doc;
+    if (is_standard_style(*name)) return std::unexpected(p.bad(msg::kStandardDelete));
+    if (ascii::iequals(current_dim_name(shared), *name)) return std::unexpected(p.bad(msg::kCurrentDimStyle));
+    if (!dims_using(shared, *name).empty() || !block_dims_using(shared, *name).empty()) {
+        return std::unexpected(p.bad(msg::dim_style_in_use(*name)));
+    }
+    if (shared.dim_style(*name) == nullptr) return std::unexpected(p.bad(msg::no_dimension_style(*name)));
+    auto d = session.doc_mut();
+    if (!d) return std::unexpected(d.error());
+    std::erase_if((*d)->dim_styles, [&](const DimStyle& s) { return ascii::iequals(s.name, *name); });
+    return dimstyles_answer(**d);
+}
+
+}  // namespace
+
+const kit::Register dim_style_commands{
+    kit::Command("dimstyle.delete", "Delete Dimension Style", {.enabled = &has_doc, .undo = true})
+        .params("{name} (not Standard, the current style or one in use)")
+        .machine(nullptr)
+        .schema(kDimStyleNameParams)
+        .run(&run_dimstyle_delete),
+    kit::Command("dimstyle.current", "Set Current Dimension Style", {.enabled = &has_doc, .undo = true})
+        .params("{name}")
+        .machine(nullptr)
+        .schema(kDimStyleNameParams)
+        .run(&run_dimstyle_current),
+};
 
 }  // namespace brivok_engine::cmd::props
