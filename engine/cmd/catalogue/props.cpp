@@ -20,10 +20,8 @@ std::expected<Json, EngineError> run_set(Session& session, const Json& params);
 std::expected<Json, EngineError> run_color(Session& session, const Json& params);
 std::expected<Json, EngineError> run_lweight(Session& session, const Json& params);
 std::expected<Json, EngineError> run_style(Session& session, const Json& params);
-std::expected<Json, EngineError> run_style_rename(Session& session, const Json& params);
 std::expected<Json, EngineError> run_dimstyle(Session& session, const Json& params);
 std::expected<Json, EngineError> run_dimstyle_list(Session& session, const Json& params);
-std::expected<Json, EngineError> run_dimstyle_rename(Session& session, const Json& params);
 std::expected<Json, EngineError> run_linetype(Session& session, const Json& params);
 std::expected<Json, EngineError> run_mleaderstyle(Session& session, const Json& params);
 std::expected<Json, EngineError> run_tablestyle(Session& session, const Json& params);
@@ -104,7 +102,7 @@ std::vector<CommandSpec> specs() {
         .machine(nullptr)
         .run(&run_style);
     rows.append(kit::rows({"style.list"}));
-    rows.add("style.rename", "Rename Text Style").params("{from, to}").machine(nullptr).run(&run_style_rename);
+    rows.append(kit::rows({"style.rename"}));
     rows.append(kit::rows({"style.delete"}));
     rows.append(kit::rows({"style.current"}));
     rows.add("dimstyle", "Dimension Style...")
@@ -125,10 +123,7 @@ std::vector<CommandSpec> specs() {
         .machine(nullptr)
         .undo(false)
         .run(&run_dimstyle_list);
-    rows.add("dimstyle.rename", "Rename Dimension Style")
-        .params("{from, to}")
-        .machine(nullptr)
-        .run(&run_dimstyle_rename);
+    rows.append(kit::rows({"dimstyle.rename"}));
     rows.append(kit::rows({"dimstyle.delete", "dimstyle.current"}));
     rows.add("dimstyle.override", "Dimension Style Override")
         .params("{handles?, <style fields or DIM* variables: values>, clear?: bool} (per-dimension overrides)")

@@ -152,22 +152,6 @@ std::expected<Json, EngineError> run_dimstyle_list(Session& session, const Json&
     return out;
 }
 
-std::expected<Json, EngineError> run_dimstyle_rename(Session& session, const Json& params) {
-    constexpr std::string_view id = "dimstyle.rename";
-    const auto names = rename_checked(
-        session, id, params, [](const brivok_doc::Drawing& d, std::string_view n) { return d.dim_style(n) != nullptr; },
-        &msg::dim_style_exists, msg::kNoSuchDimStyle);
-    if (!names) return std::unexpected(names.error());
-    const std::string& from = names->first;
-    const std::string& to = names->second;
-    auto d = session.doc_mut();
-    if (!d) return std::unexpected(d.error());
-    brivok_doc::Drawing& drawing = **d;
-    brivok_doc::tables::find_named(drawing.dim_styles, from)->name = to;
-    if (ascii::iequals(current_dim_name(drawing), from)) drawing.header.set_str("DIMSTYLE", to);
-    rename::repoint(drawing, rename::Ref::DimStyle, from, to);
-    return dimstyles_json(drawing);
-}
 
 namespace {
 
@@ -188,6 +172,25 @@ kit::Answer dimstyles_answer(const brivok_doc::Drawing& drawing) {
     a.set("current", current_dim_name(drawing));
     a.record("styles", DimStyleNames{&drawing});
     return a;
+}
+
+constexpr kit::Param kDimStyleRenameParams[] = {kit::text("from").required().bare_refusal(),
+                                                kit::text("to").required().bare_refusal()};
+
+std::expected<kit::Answer, EngineError> run_dimstyle_rename(Session& session, const kit::Params& p) {
+    const auto names = rename_checked(
+        session, p, [](const brivok_doc::Drawing& d, std::string_view n) { return d.dim_style(n) != nullptr; },
+        &msg::dim_style_exists, msg::kNoSuchDimStyle);
+    if (!names) return std::unexpected(names.error());
+    const std::string& from = names->first;
+    const std::string& to = names->second;
+    auto d = session.doc_mut();
+    if (!d) return std::unexpected(d.error());
+    brivok_doc::Drawing& drawing = **d;
+    brivok_doc::tables::find_named(drawing.dim_styles, from)->name = to;
+    if (ascii::iequals(current_dim_name(drawing), from)) drawing.header.set_str("DIMSTYLE", to);
+    rename::repoint(drawing, rename::Ref::DimStyle, from, to);
+    return dimstyles_answer(drawing);
 }
 
 constexpr kit::Param kDimStyleNameParams[] = {kit::text("name").required().bare_refusal()};
@@ -228,6 +231,11 @@ std::expected<kit::Answer, EngineError> run_dimstyle_delete(Session& session, co
 }  // namespace
 
 const kit::Register dim_style_commands{
+    kit::Command("dimstyle.rename", "Rename Dimension Style", {.enabled = &has_doc, .undo = true})
+        .params("{from, to}")
+        .machine(nullptr)
+        .schema(kDimStyleRenameParams)
+        .run(&run_dimstyle_rename),
     kit::Command("dimstyle.delete", "Delete Dimension Style", {.enabled = &has_doc, .undo = true})
         .params("{name} (not Standard, the current style or one in use)")
         .machine(nullptr)

@@ -24,6 +24,9 @@ struct TextStyle;
 namespace brivok_engine {
 class Session;
 }
+namespace brivok_engine::cmd::kit {
+class Params;
+}
 
 namespace brivok_engine::cmd::props {
 
@@ -36,11 +39,12 @@ bool valid_symbol_name(std::string_view name);
 bool is_standard_style(std::string_view name);
 
 // The "from" (as given) and the trimmed "to" of a style rename, once every refusal has been
-// checked on the shared drawing, under `id`: "`from` is required", "`to` is required" (missing
-// or blank), "bad style name", no document, "the Standard style cannot be renamed", `exists(to)`
-// when another style `has` the new name, and `missing` when no style has the old one.
+// checked on the shared drawing, in the command's name: "`from` is required", "`to` is required"
+// (missing, no text or blank), "bad style name", no document, "the Standard style cannot be
+// renamed", `exists(to)` when another style `has` the new name, and `missing` when no style has
+// the old one. The schema declares both as required texts with a bare refusal (`from`, `to`).
 std::expected<std::pair<std::string, std::string>, EngineError> rename_checked(
-    Session& session, std::string_view id, const Json& params,
+    Session& session, const kit::Params& p,
     brivok_base::FunctionRef<bool(const brivok_doc::Drawing&, std::string_view)> has,
     std::string (*exists)(std::string_view), std::string_view missing);
 

@@ -77,13 +77,15 @@ bool valid_symbol_name(std::string_view name) { return kit::plain_name(name); }
 bool is_standard_style(std::string_view name) { return ascii::iequals(name, "Standard"); }
 
 std::expected<std::pair<std::string, std::string>, EngineError> rename_checked(
-    Session& session, std::string_view id, const Json& params,
+    Session& session, const kit::Params& p,
     brivok_base::FunctionRef<bool(const brivok_doc::Drawing&, std::string_view)> has,
     std::string (*exists)(std::string_view), std::string_view missing) {
-    auto from = str_param(params, "from");
-    if (!from) return std::unexpected(bad(id, msg::kFromRequired));
-    const auto given = str_param(params, "to");
-    if (!given || brivok_base::unicode::trim(*given).empty()) return std::unexpected(bad(id, msg::kToRequired));
+    const std::string_view id = p.id();
+    auto from = p.text("from");
+    if (!from) return std::unexpected(from.error());
+    const auto given = p.text("to");
+    if (!given) return std::unexpected(given.error());
+    if (brivok_base::unicode::trim(*given).empty()) return std::unexpected(p.refuse("to"));
     auto to = new_style_name(id, *given);
     if (!to) return std::unexpected(to.error());
     auto doc = session.doc();
@@ -166,35 +168,6 @@ std::expected<Json, EngineError> run_style(Session& session, const Json& params)
     return styles_json(drawing);
 }
 
-std::expected<Json, EngineError> run_style_rename(Session& session, const Json& params) {
-    constexpr std::string_view id = "style.rename";
-    const auto names = rename_checked(
-        session, id, params, [](const brivok_doc::Drawing& d, std::string_view n) { return d.text_style(n) != nullptr; },
-        &msg::text_style_exists, msg::kNoSuchStyle);
-    if (!names) return std::unexpected(names.error());
-    const std::string& from = names->first;
-    const std::string& to = names->second;
-    auto d = session.doc_mut();
-    if (!d) return std::unexpected(d.error());
-    brivok_doc::Drawing& drawing = **d;
-    brivok_doc::tables::find_named(drawing.text_styles, from)->name = to;
-    if (ascii::iequals(current_text_style(drawing), from)) drawing.header.set_str("TEXTSTYLE", to);
-    auto follow = [&](std::string& field) {
-        if (ascii::iequals(field, from)) field = to;
-    };
-    for (auto& s : drawing.dim_styles) follow(s.textStyle);
-    for (auto& s : drawing.mleader_styles) follow(s.textStyle);
-    for (auto& s : drawing.table_styles) {
-        for (auto& c : s.cellStyles) follow(c.textStyle);
-    }
-    for (auto& l : drawing.linetypes) {
-        for (auto& e : l.elements) {
-            if (e.style) follow(*e.style);
-        }
-    }
-    rename::repoint(drawing, rename::Ref::TextStyle, from, to);
-    return styles_json(drawing);
-}
 
 namespace {
 
@@ -243,6 +216,38 @@ kit::Answer styles_answer(const brivok_doc::Drawing& drawing) {
     return a;
 }
 
+constexpr kit::Param kStyleRenameParams[] = {kit::text("from").required().bare_refusal(),
+                                             kit::text("to").required().bare_refusal()};
+
+std::expected<kit::Answer, EngineError> run_style_rename(Session& session, const kit::Params& p) {
+    const auto names = rename_checked(
+        session, p, [](const brivok_doc::Drawing& d, std::string_view n) { return d.text_style(n) != nullptr; },
+        &msg::text_style_exists, msg::kNoSuchStyle);
+    if (!names) return std::unexpected(names.error());
+    const std::string& from = names->first;
+    const std::string& to = names->second;
+    auto d = session.doc_mut();
+    if (!d) return std::unexpected(d.error());
+    brivok_doc::Drawing& drawing = **d;
+    brivok_doc::tables::find_named(drawing.text_styles, from)->name = to;
+    if (ascii::iequals(current_text_style(drawing), from)) drawing.header.set_str("TEXTSTYLE", to);
+    auto follow = [&](std::string& field) {
+        if (ascii::iequals(field, from)) field = to;
+    };
+    for (auto& s : drawing.dim_styles) follow(s.textStyle);
+    for (auto& s : drawing.mleader_styles) follow(s.textStyle);
+    for (auto& s : drawing.table_styles) {
+        for (auto& c : s.cellStyles) follow(c.textStyle);
+    }
+    for (auto& l : drawing.linetypes) {
+        for (auto& e : l.elements) {
+            if (e.style) follow(*e.style);
+        }
+    }
+    rename::repoint(drawing, rename::Ref::TextStyle, from, to);
+    return styles_answer(drawing);
+}
+
 constexpr kit::Param kStyleNameParams[] = {kit::text("name").required().bare_refusal()};
 
 std::expected<kit::Answer, EngineError> run_style_list(Session& session, const kit::Params&) {
@@ -288,6 +293,11 @@ const kit::Register text_style_commands{
         .params("{} \u2192 text styles")
         .machine(nullptr)
         .run(&run_style_list),
+    kit::Command("style.rename", "Rename Text Style", {.enabled = &has_doc, .undo = true})
+        .params("{from, to}")
+        .machine(nullptr)
+        .schema(kStyleRenameParams)
+        .run(&run_style_rename),
     kit::Command("style.current", "Set Current Text Style", {.enabled = &has_doc, .undo = true})
         .params("{name}")
         .machine(nullptr)
