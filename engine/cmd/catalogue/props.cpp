@@ -17,7 +17,6 @@ namespace props {
 // Defined with their commands.
 std::expected<Json, EngineError> run_get(Session& session, const Json& params);
 std::expected<Json, EngineError> run_set(Session& session, const Json& params);
-std::expected<Json, EngineError> run_color(Session& session, const Json& params);
 std::expected<Json, EngineError> run_lweight(Session& session, const Json& params);
 std::expected<Json, EngineError> run_style(Session& session, const Json& params);
 std::expected<Json, EngineError> run_dimstyle(Session& session, const Json& params);
@@ -61,12 +60,7 @@ std::vector<CommandSpec> specs() {
             "polyline, viewport, table, multileader)} → {changed}")
         .machine(&matchprop::matchprop_machine)
         .run(&matchprop::run_matchprop);
-    rows.add("color", "Color...")
-        .menu({"Format", "Color..."})
-        .aliases({"col", "colour"})
-        .params("{color: \"ByLayer\" | \"red\" | 1..255 | \"r,g,b\"}")
-        .machine(nullptr)
-        .run(&run_color);
+    rows.append(kit::rows({"color"}));
     rows.add("linetype", "Linetype...")
         .menu({"Format", "Linetype..."})
         .aliases({"lt", "ltype"})

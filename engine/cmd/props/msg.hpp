@@ -19,7 +19,6 @@ std::string linetype_not_loaded(std::string_view name);  // "linetype `{}` is no
 std::string no_dim_style(std::string_view name);         // "dimension style `{}` not found"
 
 // ---- current colour, lineweight and linetype scale ----
-inline constexpr std::string_view kColorRequired = "`color` is required";
 inline constexpr std::string_view kLineweightRequired = "`lineweight` is required";
 inline constexpr std::string_view kScalePositive = "scale must be positive";
 inline constexpr std::string_view kRegenerating = "Regenerating model.";
