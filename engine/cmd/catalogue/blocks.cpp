@@ -10,12 +10,10 @@ namespace brivok_engine::cmd::blocks {
 std::expected<Json, EngineError> run_block(Session& session, const Json& params);
 std::expected<Json, EngineError> run_dash_block(Session& session, const Json& params);
 std::expected<Json, EngineError> run_insert(Session& session, const Json& params);
-std::expected<Json, EngineError> run_attdef(Session& session, const Json& params);
 std::expected<Json, EngineError> run_wblock(Session& session, const Json& params);
 MachineResult block_machine(Session& session);
 MachineResult dash_block_machine(Session& session);
 MachineResult insert_machine(Session& session);
-MachineResult attdef_machine(Session& session);
 }  // namespace brivok_engine::cmd::blocks
 
 namespace brivok_engine::cmd::purge {
@@ -75,12 +73,7 @@ std::vector<CommandSpec> specs() {
             "(degrees), basePoint?: [x,y] (block coordinates), attribs?: {TAG: value}, explode?: bool}")
         .machine(&insert_machine)
         .run(&run_insert);
-    rows.add("attdef", "Define Attributes...")
-        .menu({"Draw", "Block", "Define Attributes..."})
-        .aliases({"att", "-attdef"})
-        .params("{tag, prompt?, default?, at, height?, invisible?}")
-        .machine(&attdef_machine)
-        .run(&run_attdef);
+    rows.append(kit::rows({"attdef"}));
     rows.add("attedit", "Single...")
         .menu({"Modify", "Object", "Attribute", "Single..."})
         .aliases({"ate", "eattedit"})
