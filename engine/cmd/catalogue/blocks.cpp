@@ -10,7 +10,6 @@ namespace brivok_engine::cmd::blocks {
 std::expected<Json, EngineError> run_block(Session& session, const Json& params);
 std::expected<Json, EngineError> run_dash_block(Session& session, const Json& params);
 std::expected<Json, EngineError> run_insert(Session& session, const Json& params);
-std::expected<Json, EngineError> run_wblock(Session& session, const Json& params);
 MachineResult block_machine(Session& session);
 MachineResult dash_block_machine(Session& session);
 MachineResult insert_machine(Session& session);
@@ -88,7 +87,7 @@ std::vector<CommandSpec> specs() {
             "block reference in the current space)} \u2192 {changed}")
         .machine(&attedit::dash_attedit_machine)
         .run(&attedit::run_global);
-    rows.add("wblock", "Write Block").aliases({"w"}).params("{path, name? | handles?, base?}").run(&run_wblock);
+    rows.append(kit::rows({"wblock"}));
     rows.append(kit::rows({"base"}));
     rows.add("purge", "Purge")
         .aliases({"pu", "-purge"})
