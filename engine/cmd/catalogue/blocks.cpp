@@ -15,11 +15,6 @@ MachineResult dash_block_machine(Session& session);
 MachineResult insert_machine(Session& session);
 }  // namespace brivok_engine::cmd::blocks
 
-namespace brivok_engine::cmd::purge {
-std::expected<Json, EngineError> run(Session& session, const Json& params);
-MachineResult purge_machine(Session& session);
-}  // namespace brivok_engine::cmd::purge
-
 namespace brivok_engine::cmd::attedit {
 std::expected<Json, EngineError> run(Session& session, const Json& params);
 std::expected<Json, EngineError> run_global(Session& session, const Json& params);
@@ -89,13 +84,7 @@ std::vector<CommandSpec> specs() {
         .run(&attedit::run_global);
     rows.append(kit::rows({"wblock"}));
     rows.append(kit::rows({"base"}));
-    rows.add("purge", "Purge")
-        .aliases({"pu", "-purge"})
-        .params(
-            "{type?: all|blocks|dimstyles|groups|layers|linetypes|mleaderstyles|tablestyles|textstyles|zerolength|"
-            "emptytext (default all: every named type), names?: \"A*,B\" (default *)} \u2192 purged")
-        .machine(&purge::purge_machine)
-        .run(&purge::run);
+    rows.append(kit::rows({"purge"}));
     rows.append(kit::rows({"blocks.list"}));
     rows.add("battman", "Block Attribute Manager...")
         .menu({"Modify", "Object", "Attribute", "Block Attribute Manager..."})
