@@ -5,23 +5,18 @@
 #include "base/unicode.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
 #include "engine/cmd/block/block.hpp"
 #include "engine/cmd/block/msg.hpp"
+#include "engine/cmd/kit/answer.hpp"
 #include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/params.hpp"
 #include "engine/command.hpp"
-#include "engine/params.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::blocks {
 
 namespace ent = brivok_doc::entity;
-
-namespace {
-
-constexpr std::string_view kAttdefId = "attdef";
-
-}  // namespace
 
 double default_attdef_height(const Session& session) {
     auto d = session.doc();
@@ -53,29 +48,6 @@ ent::EntityKind attdef_kind(const Session& session, std::string_view tag, std::s
     return ent::EntityKind::of<ent::EntityKind::Type::AttDef>(std::move(a));
 }
 
-std::expected<Json, EngineError> run_attdef(Session& session, const Json& params) {
-    auto tag = str_param(params, "tag");
-    if (!tag) return std::unexpected(bad(kAttdefId, msg::kTagRequired));
-    if (tag->empty() || tag->find(' ') != std::string::npos) return std::unexpected(bad(kAttdefId, msg::kTagShape));
-    auto at = point_req(kAttdefId, params, "at");
-    if (!at) return std::unexpected(at.error());
-    if (!within_reach(*at)) return std::unexpected(bad(kAttdefId, msg::point_out_of_reach("at")));
-    if (!session.has_document()) return std::unexpected(EngineError::no_document());
-    double height = default_attdef_height(session);
-    if (const Json* h = member(params, "height"); h != nullptr && h->is_number()) {
-        const double v = h->get<double>();
-        if (std::isfinite(v)) height = v;
-    }
-    if (!within_reach(height)) return std::unexpected(bad(kAttdefId, msg::value_out_of_reach("height")));
-    const bool invisible = bool_or(params, "invisible", false);
-    auto made = session.add_entity(attdef_kind(session, *tag, str_param(params, "prompt").value_or(*tag),
-                                               str_param(params, "default").value_or(""), *at, height, invisible));
-    if (!made) return std::unexpected(made.error());
-    return kit::added(*made);
-}
-
-MachineResult attdef_machine(Session&) { return std::make_unique<AttdefM>(); }
-
 Prompt AttdefM::prompt(const Session&) const {
     if (!tag_) return Prompt(std::string(msg::kTagPrompt), Accept{.text = true, .enter = true});
     if (!prompt_) return Prompt(std::string(msg::kAttPromptPrompt), Accept{.text = true, .enter = true});
@@ -105,5 +77,53 @@ StepResult AttdefM::input(Session& session, const Input& in) {
     if (!made) return std::unexpected(made.error());
     return Step::Done;
 }
+
+namespace {
+
+constexpr kit::Param kAttdefParams[] = {
+    kit::text("tag").required().bare_refusal(),
+    kit::text("prompt"),
+    kit::text("default"),
+    kit::point("at").required(),
+    kit::number("height"),
+    kit::boolean("invisible"),
+};
+
+std::expected<kit::Answer, EngineError> run_attdef(Session& session, const kit::Params& p) {
+    auto tag = p.text("tag");
+    if (!tag) return std::unexpected(tag.error());
+    if (tag->empty() || tag->find(' ') != std::string::npos) return std::unexpected(p.bad(msg::kTagShape));
+    auto at = p.point("at");
+    if (!at) return std::unexpected(at.error());
+    if (!session.has_document()) return std::unexpected(EngineError::no_document());
+    const auto given_height = p.opt_number("height");
+    if (!given_height) return std::unexpected(given_height.error());
+    const double height = given_height->value_or(default_attdef_height(session));
+    if (!within_reach(height)) return std::unexpected(p.bad(msg::value_out_of_reach("height")));
+    const auto invisible = p.opt_boolean("invisible");
+    if (!invisible) return std::unexpected(invisible.error());
+    const auto prompt = p.opt_text("prompt");
+    if (!prompt) return std::unexpected(prompt.error());
+    const auto value = p.opt_text("default");
+    if (!value) return std::unexpected(value.error());
+    auto made = session.add_entity(
+        attdef_kind(session, *tag, prompt->value_or(*tag), value->value_or(""), *at, height, invisible->value_or(false)));
+    if (!made) return std::unexpected(made.error());
+    return kit::Answer::added(*made);
+}
+
+MachineResult attdef_machine(Session&) { return std::make_unique<AttdefM>(); }
+
+}  // namespace
+
+const kit::Register attdef_commands{
+    kit::Command("attdef", "Define Attributes...", {.enabled = &has_doc, .undo = true})
+        .menu({"Draw", "Block", "Define Attributes..."})
+        .aliases({"att", "-attdef"})
+        .params("{tag, prompt?, default?, at, height?, invisible?}")
+        .machine(&attdef_machine)
+        .schema(kAttdefParams)
+        .run(&run_attdef),
+};
 
 }  // namespace brivok_engine::cmd::blocks

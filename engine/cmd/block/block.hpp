@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "doc/entity/text_mirror.hpp"
+#include "engine/cmd/kit/block_refs.hpp"
 #include "engine/cmd/kit/select_phase.hpp"
 #include "engine/doc_fwd.hpp"
 #include "engine/error.hpp"
@@ -34,43 +35,26 @@ struct Mat3;
 namespace brivok_engine::cmd::blocks {
 
 // ---- rules ----
-// At most 255 bytes, not blank, not starting with "*", none of the characters <>/\":;?*|,=`.
-// Not trimmed: leading and trailing spaces are part of a valid name.
-bool valid_block_name(std::string_view name);
-// The block a reference names; none for other kinds.
-std::optional<std::string> referenced_block(const brivok_doc::entity::Entity& e);
-// Whether any of the entities reaches the block `name` through references, directly or through
-// the definitions they name (each definition expanded once, so cycles end).
-bool references_block(const brivok_doc::Drawing& drawing, std::span<const brivok_doc::entity::Entity> entities,
-                      std::string_view name);
 // A distance text that is not zero, else "Requires a non-zero number.".
 std::expected<double, EngineError> nonzero(std::string_view text);
 // Coordinates, scale factors and heights a drawing can hold: finite and at most 1e12 in size.
 bool within_reach(double v);
 bool within_reach(Vec2 p);
-// The X and Y factors of a "scale" parameter: one number for both (1 when not finite), or
-// [x, y]; 1 and 1 when absent or of another type; none for an array that is no point.
-std::optional<std::pair<double, double>> scale_factors(const Json& params);
+// The X and Y factors of a "scale" parameter (engine/cmd/kit/block_refs.hpp).
+using kit::scale_factors;
 // The names of the definitions that are not anonymous, in key order.
 std::vector<std::string> block_names(const brivok_doc::Drawing& drawing);
 
 // ---- placement ----
-// The reference record (no attributes) of `block` with `base` in block coordinates put on `at`.
-brivok_doc::entity::Insert insert_entity(const brivok_doc::tables::Block& block, Vec2 at, double sx, double sy,
-                                         double rotation, std::optional<Vec2> base);
-// The attribute a reference gets from a variable attribute definition: the definition's text
-// placed by the reference transform `m`, the given value, the definition's tag and visibility,
-// no prompt and no property overrides. A mirroring `m` treats the text as `text` says.
-brivok_doc::entity::Attrib attribute_of(const brivok_doc::entity::Attrib& def, const brivok_geom::Mat3& m,
-                                        std::string value, brivok_doc::entity::TextMirror text);
-// Places a reference of the named block (exact name, else ignoring ASCII case) in the current
-// space with one attribute per variable attribute definition, valued from `tags` (a JSON object
-// of tag values; anything else gives the defaults). Fails with "Block \"{}\" not found.".
-std::expected<Handle, EngineError> insert_with(Session& session, std::string_view name, Vec2 at, double sx,
-                                               double sy, double rotation, std::optional<Vec2> base,
-                                               const Json& tags);
-std::expected<Handle, EngineError> insert(Session& session, std::string_view name, Vec2 at, double scale,
-                                          double rotation, const Json& tags);
+// The name rule, the self-reference test and the placement are the kit's, shared with the
+// families that place or follow references.
+using kit::attribute_of;
+using kit::insert;
+using kit::insert_entity;
+using kit::insert_with;
+using kit::references_block;
+using kit::referenced_block;
+using kit::valid_block_name;
 
 // ---- definition ----
 // Keep modes of BLOCK: what becomes of the source objects.
@@ -169,8 +153,10 @@ private:
 
 // ---- insertion from a drawing file ----
 namespace insert_file {
-// The file name without folder and extension (split at both separators on every platform).
-std::string stem(std::string_view path);
+// The file name and the file name without folder and extension (engine/cmd/kit/block_refs.hpp).
+using kit::insert_file::file_name;
+using kit::insert_file::is_separator;
+using kit::insert_file::stem;
 // A typed answer that names a file: NAME=FILE, or a path (a separator or a .dwg/.dxf ending)
 // that is not the name of an existing block.
 std::optional<FileRef> file_ref(const Session& session, std::string_view answer);
@@ -185,9 +171,8 @@ std::expected<std::vector<Handle>, EngineError> explode_insert(Session& session,
 }  // namespace brivok_engine::cmd::blocks
 
 namespace brivok_engine::cmd::attedit {
-// The value for a tag: the member of exactly that name, else the first (byte order) equal to it
-// ignoring ASCII case; a string, a boolean ("true"/"false") or a number (as JSON writes it).
-std::optional<std::string> value_for(const Json& tags, std::string_view tag);
+// The value for a tag (engine/cmd/kit/block_refs.hpp).
+using kit::value_for;
 // The result with "unknownTags" added: the members of `tags` the reference lacks.
 Json with_unknown_tags(const Session& session, Handle handle, const Json& tags, Json result);
 }  // namespace brivok_engine::cmd::attedit

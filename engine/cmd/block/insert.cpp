@@ -53,21 +53,6 @@ bool strip_star(std::string& name) {
 
 }  // namespace
 
-std::optional<std::pair<double, double>> scale_factors(const Json& params) {
-    const Json* s = member(params, "scale");
-    if (s == nullptr) return std::pair{1.0, 1.0};
-    if (s->is_array()) {
-        auto xy = point_value(*s);
-        if (!xy) return std::nullopt;
-        return std::pair{xy->x, xy->y};
-    }
-    if (s->is_number()) {
-        const double v = s->get<double>();
-        return std::isfinite(v) ? std::pair{v, v} : std::pair{1.0, 1.0};
-    }
-    return std::pair{1.0, 1.0};
-}
-
 std::expected<Json, EngineError> run_insert(Session& session, const Json& params) {
     Json p = params.is_object() ? params : Json::object();
     std::optional<std::string> name;
@@ -115,6 +100,15 @@ std::unique_ptr<InsertM> InsertM::at_point(std::string block) {
     m->state_ = State::Point;
     return m;
 }
+
+namespace {
+
+std::unique_ptr<Interactive> place_from_point(std::string block) { return InsertM::at_point(std::move(block)); }
+
+// INSERT's machine places the references other families place by hand (attaching a drawing).
+const bool place_machine_set = (kit::set_place_machine(&place_from_point), true);
+
+}  // namespace
 
 Prompt InsertM::prompt(const Session& session) const {
     const Vec2 origin = at_.value_or(Vec2{0, 0});

@@ -16,7 +16,7 @@
 #include "doc/json.hpp"
 #include "engine/cmd/block/block.hpp"
 #include "engine/cmd/block/msg.hpp"
-#include "engine/cmd/exchange/merge.hpp"
+#include "engine/cmd/kit/merge.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/explode.hpp"
 #include "engine/cmd/kit/file_hooks.hpp"
@@ -34,30 +34,7 @@ namespace {
 
 constexpr std::string_view kInsertId = "insert";
 
-// The platform's path separators: a backslash is an ordinary file-name character on POSIX.
-constexpr bool is_separator(char c) {
-#ifdef _WIN32
-    return c == '/' || c == '\\';
-#else
-    return c == '/';
-#endif
-}
-
-std::string_view file_name(std::string_view path) {
-    for (std::size_t i = path.size(); i > 0; --i) {
-        if (is_separator(path[i - 1])) return path.substr(i);
-    }
-    return path;
-}
-
 }  // namespace
-
-std::string stem(std::string_view path) {
-    std::string_view name = file_name(path);
-    const std::size_t dot = name.rfind('.');
-    if (dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);
-    return std::string(name);
-}
 
 std::optional<FileRef> file_ref(const Session& session, std::string_view answer) {
     const std::string_view t = brivok_base::unicode::trim(answer);
@@ -120,10 +97,10 @@ std::expected<std::string, EngineError> define(const FileRef& ref, Session& sess
         }
     }
 
-    (void)exchange::merge_tables(target, src);
-    const exchange::NameMap names = exchange::block_names(target, src, std::span(&target_name, 1));
-    exchange::HandleMap handles;
-    if (auto copied = exchange::copy_blocks(target, src, names, handles); !copied)
+    (void)kit::merge_tables(target, src);
+    const kit::NameMap names = kit::block_names(target, src, std::span(&target_name, 1));
+    kit::HandleMap handles;
+    if (auto copied = kit::copy_blocks(target, src, names, handles); !copied)
         return std::unexpected(copied.error());
 
     auto def = std::make_shared<brivok_doc::tables::Block>(target_name);
@@ -133,12 +110,12 @@ std::expected<std::string, EngineError> define(const FileRef& ref, Session& sess
     }
     std::vector<ent::Entity> entities;
     for (const auto& e : src.model) {
-        auto adopted = exchange::adopt(target, *e, names, handles);
+        auto adopted = kit::adopt(target, *e, names, handles);
         if (!adopted) return std::unexpected(adopted.error());
         target.ensure_layer(adopted->common.layer);
         entities.push_back(std::move(*adopted));
     }
-    for (ent::Entity& e : entities) exchange::relink(e, handles);
+    for (ent::Entity& e : entities) kit::relink(e, handles);
     if (references_block(target, entities, target_name)) {
         return std::unexpected(bad(kInsertId, msg::references_itself(target_name)));
     }

@@ -1,41 +1,67 @@
 // The block list (blocks.list) and BASE, the drawing's insertion base point.
 #include "doc/drawing.hpp"
-#include "doc/json.hpp"
+#include "base/json_sink.hpp"
 #include "engine/cmd/block/block.hpp"
 #include "engine/cmd/block/msg.hpp"
-#include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/kit/command.hpp"
 #include "engine/command.hpp"
-#include "engine/params.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::blocks {
 
-std::expected<Json, EngineError> run_list(Session& session, const Json&) {
-    auto d = session.doc();
-    if (!d) return std::unexpected(d.error());
-    Json list = Json::array();
-    for (const auto& [key, block] : (*d)->blocks) {
+namespace {
+
+// The named blocks, each {base, description, entities, name}, in key order.
+struct BlockList {
+    const brivok_doc::Drawing* drawing;
+};
+void serialize(brivok_base::json::Sink& sink, const BlockList& list) {
+    sink.begin_array();
+    for (const auto& [key, block] : list.drawing->blocks) {
         if (block->anonymous) continue;
-        Json entry = Json::object();
-        entry["name"] = block->name;
-        entry["entities"] = block->entities.len();
-        entry["base"] = kit::point(Vec2{block->base.x, block->base.y});
-        entry["description"] = block->description;
-        list.push_back(std::move(entry));
+        sink.begin_object();
+        sink.key("base");
+        sink.begin_array();
+        sink.number(block->base.x);
+        sink.number(block->base.y);
+        sink.end_array();
+        sink.member("description", block->description);
+        sink.member_uint("entities", block->entities.len());
+        sink.member("name", block->name);
+        sink.end_object();
     }
-    Json out = Json::object();
-    out["blocks"] = std::move(list);
-    return out;
+    sink.end_array();
 }
 
-std::expected<Json, EngineError> run_base(Session& session, const Json& params) {
-    auto at = point_req("base", params, "at");
+std::expected<kit::Answer, EngineError> run_blocks_list(Session& session, const kit::Params&) {
+    auto d = session.doc();
+    if (!d) return std::unexpected(d.error());
+    kit::Answer a = kit::Answer::object();
+    a.record("blocks", BlockList{&**d});
+    return a;
+}
+
+constexpr kit::Param kBaseParams[] = {kit::point("at").required()};
+
+std::expected<kit::Answer, EngineError> run_base(Session& session, const kit::Params& p) {
+    auto at = p.point("at");
     if (!at) return std::unexpected(at.error());
-    if (!within_reach(*at)) return std::unexpected(bad("base", msg::point_out_of_reach("at")));
+    if (!within_reach(*at)) return std::unexpected(p.bad(msg::point_out_of_reach("at")));
     auto d = session.doc_mut();
     if (!d) return std::unexpected(d.error());
     (*d)->header.set("INSBASE", brivok_doc::header::HVal::point(at->to3()));
-    return Json(nullptr);
+    return kit::Answer();
 }
+
+}  // namespace
+
+const kit::Register list_commands{
+    kit::Command("base", "Base", {.enabled = &has_doc, .undo = true})
+        .menu({"Draw", "Block", "Base"})
+        .params("{at: [x,y]}")
+        .schema(kBaseParams)
+        .run(&run_base),
+    kit::Command("blocks.list", "List Blocks", {.enabled = &has_doc}).run(&run_blocks_list),
+};
 
 }  // namespace brivok_engine::cmd::blocks

@@ -14,7 +14,6 @@ std::string q(std::string_view s) { return brivok_base::quote::text(s); }
 std::string point_out_of_reach(std::string_view key) { return fmt::format("`{}` must be at most 1e12 in x and y", key); }
 std::string value_out_of_reach(std::string_view key) { return fmt::format("`{}` must be at most 1e12", key); }
 std::string references_itself(std::string_view name) { return fmt::format("Block \"{}\" references itself.", q(name)); }
-std::string not_found(std::string_view name) { return fmt::format("Block \"{}\" not found.", q(name)); }
 std::string no_block(std::string_view name) { return fmt::format("no block `{}`", q(name)); }
 std::string not_valid_name(std::string_view name) { return fmt::format("\"{}\" is not a valid block name", q(name)); }
 std::string defined_blocks(std::string_view joined) { return fmt::format("Defined blocks: {}", joined); }

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/cmd/kit/block_refs.hpp"
+
 namespace brivok_engine::cmd::blocks::msg {
 
 // ---- parameters ----
@@ -25,8 +27,8 @@ std::string point_out_of_reach(std::string_view key);
 std::string value_out_of_reach(std::string_view key);
 // "Block \"{name}\" references itself."
 std::string references_itself(std::string_view name);
-// "Block \"{name}\" not found."
-std::string not_found(std::string_view name);
+// "Block \"{name}\" not found." (the kit's, engine/cmd/kit/block_refs.hpp)
+using kit::block_msg::not_found;
 // "no block `{name}`"
 std::string no_block(std::string_view name);
 // "\"{name}\" is not a valid block name"

@@ -1,103 +1,16 @@
-// Block reference placement: the reference record, its attributes from the block's variable
-// attribute definitions, and the tag values INSERT and attribute editing share.
-#include <cmath>
-#include <fmt/format.h>
-
+// The tags a reference lacks, which INSERT and attribute editing report (the placement itself
+// is the kit's, engine/cmd/kit/block_refs.hpp).
 #include "base/ascii.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/entity/insert.hpp"
 #include "doc/json.hpp"
 #include "engine/cmd/block/block.hpp"
-#include "engine/cmd/block/msg.hpp"
-#include "engine/cmd/kit/answers.hpp"
 #include "engine/session.hpp"
-
-namespace brivok_engine::cmd::blocks {
-
-namespace ent = brivok_doc::entity;
-using Type = ent::EntityKind::Type;
-
-ent::Insert insert_entity(const brivok_doc::tables::Block& block, Vec2 at, double sx, double sy, double rotation,
-                          std::optional<Vec2> base) {
-    ent::Insert ins;
-    ins.block = block.name;
-    Vec2 p = at;
-    if (base) {
-        // R(r)·S(sx, sy)·(b − B), so that the block point b lands on `at`.
-        const Vec2 d{(base->x - block.base.x) * sx, (base->y - block.base.y) * sy};
-        const double c = std::cos(rotation);
-        const double s = std::sin(rotation);
-        p = Vec2{at.x - (c * d.x - s * d.y), at.y - (s * d.x + c * d.y)};
-    }
-    ins.insert = p.to3();
-    ins.scale = {sx, sy, sx};
-    ins.rotation = rotation;
-    return ins;
-}
-
-ent::Attrib attribute_of(const ent::Attrib& def, const brivok_geom::Mat3& m, std::string value,
-                         ent::TextMirror mirror) {
-    auto text = ent::EntityKind::of<Type::Text>(def.text);
-    text.transform(m, mirror);
-    ent::Attrib a;
-    a.text = *text.get_if<Type::Text>();
-    a.text.value = std::move(value);
-    a.tag = def.tag;
-    a.invisible = def.invisible;
-    return a;
-}
-
-std::expected<Handle, EngineError> insert_with(Session& session, std::string_view name, Vec2 at, double sx,
-                                               double sy, double rotation, std::optional<Vec2> base,
-                                               const Json& tags) {
-    auto drawing = session.doc();
-    if (!drawing) return std::unexpected(drawing.error());
-    auto block = (*drawing)->block(name);
-    if (!block) return std::unexpected(kit::message(msg::not_found(name)));
-    ent::Insert ins = insert_entity(*block, at, sx, sy, rotation, base);
-    const brivok_geom::Mat3 m = ins.transform(Vec2{block->base.x, block->base.y});
-    for (const auto& e : block->entities) {
-        const auto* def = e->kind.get_if<Type::AttDef>();
-        if (def == nullptr || def->constant) continue;
-        ins.attribs.push_back(attribute_of(*def, m, attedit::value_for(tags, def->tag).value_or(def->text.value),
-                                           ent::text_mirror((*drawing)->header)));
-    }
-    return session.add_entity(ent::EntityKind(std::move(ins)));
-}
-
-std::expected<Handle, EngineError> insert(Session& session, std::string_view name, Vec2 at, double scale,
-                                          double rotation, const Json& tags) {
-    return insert_with(session, name, at, scale, scale, rotation, std::nullopt, tags);
-}
-
-}  // namespace brivok_engine::cmd::blocks
 
 namespace brivok_engine::cmd::attedit {
 
 namespace ent = brivok_doc::entity;
 namespace ascii = brivok_base::ascii;
-
-std::optional<std::string> value_for(const Json& tags, std::string_view tag) {
-    if (!tags.is_object()) return std::nullopt;
-    const Json* found = nullptr;
-    if (auto it = tags.find(std::string(tag)); it != tags.end()) {
-        found = &*it;
-    } else {
-        // Members iterate in byte order, so the first case-blind match is the one that sorts first.
-        for (auto it2 = tags.begin(); it2 != tags.end(); ++it2) {
-            if (ascii::iequals(it2.key(), tag)) {
-                found = &*it2;
-                break;
-            }
-        }
-    }
-    if (found == nullptr) return std::nullopt;
-    if (found->is_string()) return found->get<std::string>();
-    if (found->is_boolean()) return found->get<bool>() ? "true" : "false";
-    if (found->is_number()) return found->dump();
-    return std::nullopt;
-}
 
 Json with_unknown_tags(const Session& session, Handle handle, const Json& tags, Json result) {
     std::vector<std::string> known;

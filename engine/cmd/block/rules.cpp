@@ -17,36 +17,6 @@ namespace brivok_engine::cmd::blocks {
 namespace ent = brivok_doc::entity;
 namespace ascii = brivok_base::ascii;
 
-bool valid_block_name(std::string_view name) {
-    return kit::plain_name(name) && name.front() != '*';
-}
-
-std::optional<std::string> referenced_block(const ent::Entity& e) {
-    if (const auto* ins = e.kind.get_if<ent::EntityKind::Type::Insert>()) return ins->block;
-    return std::nullopt;
-}
-
-bool references_block(const brivok_doc::Drawing& drawing, std::span<const ent::Entity> entities,
-                      std::string_view name) {
-    std::vector<std::string> work;
-    for (const ent::Entity& e : entities) {
-        if (auto b = referenced_block(e)) work.push_back(std::move(*b));
-    }
-    std::set<std::string> expanded;
-    while (!work.empty()) {
-        std::string next = std::move(work.back());
-        work.pop_back();
-        if (ascii::iequals(next, name)) return true;
-        if (!expanded.insert(ascii::lower(next)).second) continue;
-        if (auto def = drawing.block(next)) {
-            for (const auto& e : def->entities) {
-                if (auto b = referenced_block(*e)) work.push_back(std::move(*b));
-            }
-        }
-    }
-    return false;
-}
-
 std::expected<double, EngineError> nonzero(std::string_view text) {
     auto v = units::parse_distance(text);
     if (!v || *v == 0.0) return std::unexpected(kit::message(msg::kNonZero));

@@ -2,12 +2,13 @@
 #include "base/file.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
 #include "engine/cmd/block/block.hpp"
 #include "engine/cmd/block/msg.hpp"
+#include "engine/cmd/kit/answer.hpp"
+#include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/file_hooks.hpp"
+#include "engine/cmd/kit/params.hpp"
 #include "engine/command.hpp"
-#include "engine/params.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::blocks {
@@ -16,13 +17,17 @@ namespace ent = brivok_doc::entity;
 
 namespace {
 
-constexpr std::string_view kWblockId = "wblock";
+constexpr kit::Param kWblockParams[] = {
+    kit::text("path").required().bare_refusal(),
+    kit::text("name"),
+    // The other form beside `name`, which the row's reading of `name? | handles?` leaves out.
+    kit::handles().unlisted(),
+    kit::point("base"),
+};
 
-}  // namespace
-
-std::expected<Json, EngineError> run_wblock(Session& session, const Json& params) {
-    auto path = str_param(params, "path");
-    if (!path) return std::unexpected(bad(kWblockId, msg::kPathRequired));
+std::expected<kit::Answer, EngineError> run_wblock(Session& session, const kit::Params& p) {
+    auto path = p.text("path");
+    if (!path) return std::unexpected(path.error());
     auto current = session.doc();
     if (!current) return std::unexpected(current.error());
     const brivok_doc::Drawing& src = **current;
@@ -44,23 +49,21 @@ std::expected<Json, EngineError> run_wblock(Session& session, const Json& params
 
     // A `name` or `base` of the wrong type is refused: taken as absent, the selection would be
     // written instead of the block, or at another base point.
-    const auto named = opt_str(kWblockId, params, "name");
+    const auto named = p.opt_text("name");
     if (!named) return std::unexpected(named.error());
-    std::optional<Vec2> base;
-    if (const Json* b = member(params, "base"); b != nullptr && !b->is_null()) {
-        base = point_value(*b);
-        if (!base) return std::unexpected(bad(kWblockId, brivok_engine::msg::point_required("base")));
-    }
+    const auto given_base = p.opt_point("base");
+    if (!given_base) return std::unexpected(given_base.error());
+    const std::optional<Vec2> base = *given_base;
     std::vector<ent::Entity> objects;
     Vec2 shift{0, 0};
     if (const auto& name = *named) {
         auto def = src.block(*name);
-        if (!def) return std::unexpected(bad(kWblockId, msg::no_block(*name)));
+        if (!def) return std::unexpected(p.bad(msg::no_block(*name)));
         for (const auto& e : def->entities) objects.push_back(*e);
         const Vec2 from = base.value_or(Vec2{def->base.x, def->base.y});
         shift = Vec2{-from.x, -from.y};
     } else {
-        auto handles = targets(session, params);
+        auto handles = p.handles();
         if (!handles) return std::unexpected(handles.error());
         for (Handle h : *handles) {
             if (auto e = src.entity(h)) objects.push_back(*e);
@@ -77,17 +80,27 @@ std::expected<Json, EngineError> run_wblock(Session& session, const Json& params
     }
 
     const auto* io = kit::io();
-    if (io == nullptr || io->write == nullptr) return std::unexpected(bad(kWblockId, msg::kNoFormats));
+    if (io == nullptr || io->write == nullptr) return std::unexpected(p.bad(msg::kNoFormats));
     auto bytes = io->write(out, *path);
-    if (!bytes) return std::unexpected(bad(kWblockId, bytes.error()));
+    if (!bytes) return std::unexpected(p.bad(bytes.error()));
     if (auto written = brivok_base::write_file_atomic(*path, *bytes); !written) {
-        return std::unexpected(bad(kWblockId, brivok_engine::msg::path_error(*path, written.error().reason)));
+        return std::unexpected(p.bad(brivok_engine::msg::path_error(*path, written.error().reason)));
     }
-    Json result = Json::object();
-    result["path"] = *path;
-    result["entities"] = out.model.len();
-    result["bytes"] = bytes->size();
+    kit::Answer result = kit::Answer::object();
+    result.set("path", *path);
+    result.set("entities", out.model.len());
+    result.set("bytes", bytes->size());
     return result;
 }
+
+}  // namespace
+
+const kit::Register wblock_commands{
+    kit::Command("wblock", "Write Block", {.enabled = &has_doc, .undo = true})
+        .aliases({"w"})
+        .params("{path, name? | handles?, base?}")
+        .schema(kWblockParams)
+        .run(&run_wblock),
+};
 
 }  // namespace brivok_engine::cmd::blocks

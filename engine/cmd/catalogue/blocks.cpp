@@ -10,27 +10,10 @@ namespace brivok_engine::cmd::blocks {
 std::expected<Json, EngineError> run_block(Session& session, const Json& params);
 std::expected<Json, EngineError> run_dash_block(Session& session, const Json& params);
 std::expected<Json, EngineError> run_insert(Session& session, const Json& params);
-std::expected<Json, EngineError> run_attdef(Session& session, const Json& params);
-std::expected<Json, EngineError> run_wblock(Session& session, const Json& params);
-std::expected<Json, EngineError> run_base(Session& session, const Json& params);
-std::expected<Json, EngineError> run_list(Session& session, const Json& params);
 MachineResult block_machine(Session& session);
 MachineResult dash_block_machine(Session& session);
 MachineResult insert_machine(Session& session);
-MachineResult attdef_machine(Session& session);
 }  // namespace brivok_engine::cmd::blocks
-
-namespace brivok_engine::cmd::purge {
-std::expected<Json, EngineError> run(Session& session, const Json& params);
-MachineResult purge_machine(Session& session);
-}  // namespace brivok_engine::cmd::purge
-
-namespace brivok_engine::cmd::attribs {
-std::expected<Json, EngineError> run_attsync(Session& session, const Json& params);
-std::expected<Json, EngineError> run_attdisp(Session& session, const Json& params);
-MachineResult attsync_machine(Session& session);
-MachineResult attdisp_machine(Session& session);
-}  // namespace brivok_engine::cmd::attribs
 
 namespace brivok_engine::cmd::attedit {
 std::expected<Json, EngineError> run(Session& session, const Json& params);
@@ -51,13 +34,10 @@ MachineResult extract_machine(Session& session);
 
 namespace brivok_engine::cmd::xref {
 std::expected<Json, EngineError> run_xattach(Session& session, const Json& params);
-std::expected<Json, EngineError> run_xref(Session& session, const Json& params);
 std::expected<Json, EngineError> run_dash_xref(Session& session, const Json& params);
-std::expected<Json, EngineError> run_xbind(Session& session, const Json& params);
 std::expected<Json, EngineError> run_xopen(Session& session, const Json& params);
 MachineResult xattach_machine(Session& session);
 MachineResult dash_xref_machine(Session& session);
-MachineResult xbind_machine(Session& session);
 MachineResult xopen_machine(Session& session);
 }  // namespace brivok_engine::cmd::xref
 
@@ -87,12 +67,7 @@ std::vector<CommandSpec> specs() {
             "(degrees), basePoint?: [x,y] (block coordinates), attribs?: {TAG: value}, explode?: bool}")
         .machine(&insert_machine)
         .run(&run_insert);
-    rows.add("attdef", "Define Attributes...")
-        .menu({"Draw", "Block", "Define Attributes..."})
-        .aliases({"att", "-attdef"})
-        .params("{tag, prompt?, default?, at, height?, invisible?}")
-        .machine(&attdef_machine)
-        .run(&run_attdef);
+    rows.append(kit::rows({"attdef"}));
     rows.add("attedit", "Single...")
         .menu({"Modify", "Object", "Attribute", "Single..."})
         .aliases({"ate", "eattedit"})
@@ -107,16 +82,10 @@ std::vector<CommandSpec> specs() {
             "block reference in the current space)} \u2192 {changed}")
         .machine(&attedit::dash_attedit_machine)
         .run(&attedit::run_global);
-    rows.add("wblock", "Write Block").aliases({"w"}).params("{path, name? | handles?, base?}").run(&run_wblock);
-    rows.add("base", "Base").menu({"Draw", "Block", "Base"}).params("{at: [x,y]}").run(&run_base);
-    rows.add("purge", "Purge")
-        .aliases({"pu", "-purge"})
-        .params(
-            "{type?: all|blocks|dimstyles|groups|layers|linetypes|mleaderstyles|tablestyles|textstyles|zerolength|"
-            "emptytext (default all: every named type), names?: \"A*,B\" (default *)} \u2192 purged")
-        .machine(&purge::purge_machine)
-        .run(&purge::run);
-    rows.add("blocks.list", "List Blocks").undo(false).run(&run_list);
+    rows.append(kit::rows({"wblock"}));
+    rows.append(kit::rows({"base"}));
+    rows.append(kit::rows({"purge"}));
+    rows.append(kit::rows({"blocks.list"}));
     rows.add("battman", "Block Attribute Manager...")
         .menu({"Modify", "Object", "Attribute", "Block Attribute Manager..."})
         .params(
@@ -127,15 +96,8 @@ std::vector<CommandSpec> specs() {
             "constant, height, layer}], references, synced?}")
         .machine(&battman::battman_machine)
         .run(&battman::run);
-    rows.add("attdisp", "Attribute Display")
-        .params("{mode: \"normal\" | \"on\" | \"off\"} (sets ATTMODE to 1 / 2 / 0) \u2192 {attmode}")
-        .machine(&attribs::attdisp_machine)
-        .run(&attribs::run_attdisp);
-    rows.add("attsync", "Synchronize Attributes")
-        .menu({"Modify", "Object", "Attribute", "Synchronize Attributes"})
-        .params("{name} or {handle} (a reference of the block) \u2192 {block, references}")
-        .machine(&attribs::attsync_machine)
-        .run(&attribs::run_attsync);
+    rows.append(kit::rows({"attdisp"}));
+    rows.append(kit::rows({"attsync"}));
     constexpr std::string_view kExtractParams =
         "{blocks?: \"A*,B\" (block names, wildcards, default *), tags?: attribute tags to include (wildcards, "
         "default *), handles? (default: the block references in model space and every layout), combine?: bool "
@@ -159,15 +121,7 @@ std::vector<CommandSpec> specs() {
             "(degrees)} \u2192 {name, handle, file}")
         .machine(&xref::xattach_machine)
         .run(&xref::run_xattach);
-    rows.add("xref", "Reference Manager")
-        .menu({"Window", "Reference Manager"})
-        .aliases({"xr", "externalreferences"})
-        .params(
-            "{} \u2192 {xrefs: [{name, path, foundAt, type: Attach|Overlay, status: Loaded|Unloaded|Not Found|"
-            "Unresolved|Unreferenced|Not loaded, references, objects}]} (the app opens the External References "
-            "palette instead)")
-        .undo(false)
-        .run(&xref::run_xref);
+    rows.append(kit::rows({"xref"}));
     rows.add("-xref", "External References")
         .aliases({"-xr"})
         .params(
@@ -176,12 +130,7 @@ std::vector<CommandSpec> specs() {
             "rotation? (attach)}")
         .machine(&xref::dash_xref_machine)
         .run(&xref::run_dash_xref);
-    rows.add("xbind", "Bind...")
-        .menu({"Modify", "Object", "External Reference", "Bind..."})
-        .aliases({"-xbind", "xb", "-xb"})
-        .params("{type: block|dimstyle|layer|linetype|style, names: \"XREF|NAME,\u2026\" (wildcards) | [names]} \u2192 {bound: [names]}")
-        .machine(&xref::xbind_machine)
-        .run(&xref::run_xbind);
+    rows.append(kit::rows({"xbind"}));
     rows.add("xopen", "Open Xref")
         .menu({"Tools", "Open Xref"})
         .params("{name} | {handles: [xref reference]}")

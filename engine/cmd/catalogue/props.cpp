@@ -2,6 +2,7 @@
 // text, dimension, table and multileader styles, and renaming. Its code is in
 // engine/cmd/props/; the pattern-loading row runs the hatch commands' pattern store.
 #include "engine/cmd/catalogue/catalogue.hpp"
+#include "engine/cmd/kit/dim_overrides.hpp"
 #include "engine/cmd/kit/rows.hpp"
 
 namespace brivok_engine::cmd {
@@ -16,23 +17,10 @@ namespace props {
 // Defined with their commands.
 std::expected<Json, EngineError> run_get(Session& session, const Json& params);
 std::expected<Json, EngineError> run_set(Session& session, const Json& params);
-std::expected<Json, EngineError> run_color(Session& session, const Json& params);
 std::expected<Json, EngineError> run_lweight(Session& session, const Json& params);
-std::expected<Json, EngineError> run_ltscale(Session& session, const Json& params);
-std::expected<Json, EngineError> run_units(Session& session, const Json& params);
-std::expected<Json, EngineError> run_limits(Session& session, const Json& params);
-std::expected<Json, EngineError> run_ptype(Session& session, const Json& params);
 std::expected<Json, EngineError> run_style(Session& session, const Json& params);
-std::expected<Json, EngineError> run_style_list(Session& session, const Json& params);
-std::expected<Json, EngineError> run_style_rename(Session& session, const Json& params);
-std::expected<Json, EngineError> run_style_delete(Session& session, const Json& params);
-std::expected<Json, EngineError> run_style_current(Session& session, const Json& params);
 std::expected<Json, EngineError> run_dimstyle(Session& session, const Json& params);
 std::expected<Json, EngineError> run_dimstyle_list(Session& session, const Json& params);
-std::expected<Json, EngineError> run_dimstyle_rename(Session& session, const Json& params);
-std::expected<Json, EngineError> run_dimstyle_delete(Session& session, const Json& params);
-std::expected<Json, EngineError> run_dimstyle_current(Session& session, const Json& params);
-std::expected<Json, EngineError> dim_override(Session& session, const Json& params);
 std::expected<Json, EngineError> run_linetype(Session& session, const Json& params);
 std::expected<Json, EngineError> run_mleaderstyle(Session& session, const Json& params);
 std::expected<Json, EngineError> run_tablestyle(Session& session, const Json& params);
@@ -72,12 +60,7 @@ std::vector<CommandSpec> specs() {
             "polyline, viewport, table, multileader)} → {changed}")
         .machine(&matchprop::matchprop_machine)
         .run(&matchprop::run_matchprop);
-    rows.add("color", "Color...")
-        .menu({"Format", "Color..."})
-        .aliases({"col", "colour"})
-        .params("{color: \"ByLayer\" | \"red\" | 1..255 | \"r,g,b\"}")
-        .machine(nullptr)
-        .run(&run_color);
+    rows.append(kit::rows({"color"}));
     rows.add("linetype", "Linetype...")
         .menu({"Format", "Linetype..."})
         .aliases({"lt", "ltype"})
@@ -103,18 +86,7 @@ std::vector<CommandSpec> specs() {
         .params("{lineweight: mm | ByLayer}")
         .machine(nullptr)
         .run(&run_lweight);
-    rows.add("ltscale", "Linetype Scale").aliases({"lts"}).params("{scale}").machine(nullptr).run(&run_ltscale);
-    rows.add("units", "Units...")
-        .menu({"Format", "Units..."})
-        .aliases({"un"})
-        .params("{lunits?: 1..5, luprec?: 0..8, aunits?: 0..4, auprec?: 0..8, insunits?}")
-        .machine(nullptr)
-        .run(&run_units);
-    rows.add("limits", "Drawing Limits")
-        .menu({"Format", "Drawing Limits"})
-        .params("{min: [x,y], max: [x,y]}")
-        .machine(nullptr)
-        .run(&run_limits);
+    rows.append(kit::rows({"ltscale", "units", "limits"}));
     rows.add("style", "Text Style...")
         .menu({"Format", "Text Style..."})
         .aliases({"st"})
@@ -123,17 +95,10 @@ std::vector<CommandSpec> specs() {
             "annotative?, current?} → styles")
         .machine(nullptr)
         .run(&run_style);
-    rows.add("style.list", "List Text Styles")
-        .params("{} → text styles")
-        .machine(nullptr)
-        .undo(false)
-        .run(&run_style_list);
-    rows.add("style.rename", "Rename Text Style").params("{from, to}").machine(nullptr).run(&run_style_rename);
-    rows.add("style.delete", "Delete Text Style")
-        .params("{name} (not Standard, the current style or one in use)")
-        .machine(nullptr)
-        .run(&run_style_delete);
-    rows.add("style.current", "Set Current Text Style").params("{name}").machine(nullptr).run(&run_style_current);
+    rows.append(kit::rows({"style.list"}));
+    rows.append(kit::rows({"style.rename"}));
+    rows.append(kit::rows({"style.delete"}));
+    rows.append(kit::rows({"style.current"}));
     rows.add("dimstyle", "Dimension Style...")
         .menu({"Format", "Dimension Style..."})
         .aliases({"d", "dst", "ddim"})
@@ -152,22 +117,12 @@ std::vector<CommandSpec> specs() {
         .machine(nullptr)
         .undo(false)
         .run(&run_dimstyle_list);
-    rows.add("dimstyle.rename", "Rename Dimension Style")
-        .params("{from, to}")
-        .machine(nullptr)
-        .run(&run_dimstyle_rename);
-    rows.add("dimstyle.delete", "Delete Dimension Style")
-        .params("{name} (not Standard, the current style or one in use)")
-        .machine(nullptr)
-        .run(&run_dimstyle_delete);
-    rows.add("dimstyle.current", "Set Current Dimension Style")
-        .params("{name}")
-        .machine(nullptr)
-        .run(&run_dimstyle_current);
+    rows.append(kit::rows({"dimstyle.rename"}));
+    rows.append(kit::rows({"dimstyle.delete", "dimstyle.current"}));
     rows.add("dimstyle.override", "Dimension Style Override")
         .params("{handles?, <style fields or DIM* variables: values>, clear?: bool} (per-dimension overrides)")
         .machine(nullptr)
-        .run(&dim_override);
+        .run(&kit::dim_override);
     rows.add("tablestyle", "Table Style...")
         .menu({"Format", "Table Style..."})
         .aliases({"ts"})
@@ -183,11 +138,7 @@ std::vector<CommandSpec> specs() {
             "{name, arrowSize?, textHeight?, landingGap?, dogleg?, textStyle?, annotative?, current?} → styles")
         .machine(nullptr)
         .run(&run_mleaderstyle);
-    rows.add("ddptype", "Point Style...")
-        .menu({"Format", "Point Style..."})
-        .params("{pdmode, pdsize}")
-        .machine(nullptr)
-        .run(&run_ptype);
+    rows.append(kit::rows({"ddptype"}));
     rows.add("rename", "Rename...")
         .menu({"Format", "Rename..."})
         .aliases({"ren", "-rename"})

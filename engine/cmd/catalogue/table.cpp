@@ -31,17 +31,12 @@ std::vector<CommandSpec> specs() {
             "{handle, row, col, function: sum|average|count|min|max|cell|equation, range?: \"A2:B5\" (default: the "
             "cells above), cell?: \"A1\", expression?: \"A1*2\"}")
         .run(&run_formula);
-    rows.add("table.recalc", "Recalculate Table Formulas")
-        .params("{handle?} (default: every table) \u2192 {changed}")
-        .run(&run_recalc);
+    rows.append(kit::rows({"table.recalc"}));
     rows.add("tabledit", "Edit Table Cell")
         .params("{handle?, at: [x,y] | row+col, text (=\u2026 for a formula)}")
         .machine(&tabledit_machine)
         .run(&run_tabledit);
-    rows.add("tableexport", "Export Table")
-        .params("{handle, path? (.csv), separator?: \",\" | \"\\t\"} \u2192 {csv, rows, cols, path?}")
-        .machine(&export_machine)
-        .run(&run_export);
+    rows.append(kit::rows({"tableexport"}));
     return std::move(rows).take();
 }
 
@@ -57,16 +52,7 @@ std::vector<CommandSpec> specs() {
             "height), heights?: [first parts], spacing?, resetPositions?: bool} \u2192 {parts}")
         .machine(&break_machine)
         .run(&run_break);
-    rows.add("datalink", "Data Link...")
-        .menu({"Insert", "Data Link..."})
-        .params(
-            "{handle, path (.csv, .txt/.tsv tab-separated), startRow? (default: below the title), remove?: bool} "
-            "\u2192 {rows, cols}")
-        .run(&run_datalink);
-    rows.add("datalinkupdate", "Update Data Links")
-        .params("{handles?} (default: every linked table) \u2192 {updated}")
-        .machine(&update_machine)
-        .run(&run_update);
+    rows.append(kit::rows({"datalink", "datalinkupdate"}));
     return std::move(rows).take();
 }
 
@@ -82,19 +68,8 @@ std::vector<CommandSpec> specs() {
             "[text]}")
         .machine(&table_machine)
         .run(&run_table);
-    rows.add("table.set", "Set Table Cell")
-        .params("{handle, row, col, text? (text starting with = is a formula), formula?: \"=Sum(A2:A5)\"}")
-        .run(&run_set);
-    rows.add("table.insertrow", "Insert Row")
-        .params("{handle, row? (insert before; default: append), height?}")
-        .run(&run_insert_row);
-    rows.add("table.deleterow", "Delete Row").params("{handle, row}").run(&run_delete_row);
-    rows.add("table.insertcol", "Insert Column")
-        .params("{handle, col? (insert before; default: append), width?}")
-        .run(&run_insert_col);
-    rows.add("table.deletecol", "Delete Column").params("{handle, col}").run(&run_delete_col);
-    rows.add("table.merge", "Merge Cells").params("{handle, row, col, rows, cols}").run(&run_merge);
-    rows.add("table.unmerge", "Unmerge Cells").params("{handle, row, col}").run(&run_unmerge);
+    rows.append(kit::rows({"table.set", "table.insertrow", "table.deleterow", "table.insertcol", "table.deletecol",
+                           "table.merge", "table.unmerge"}));
     rows.append(cells::specs());
     rows.append(breaks::specs());
     return std::move(rows).take();

@@ -14,7 +14,7 @@
 #include "doc/entity/leader.hpp"
 #include "doc/entity/table.hpp"
 #include "doc/gdt.hpp"
-#include "engine/cmd/block/block.hpp"
+#include "engine/cmd/kit/block_refs.hpp"
 #include "engine/cmd/clipboard/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/merge.hpp"
@@ -339,7 +339,7 @@ std::expected<Handle, EngineError> paste_block(Session& session, Vec2 at) {
 
     if (auto put = adopt(session, std::move(t->drawing)); !put) return std::unexpected(put.error());
     // The session's failure guard puts the drawing back when placing fails.
-    auto ref = blocks::insert_with(session, *name, at, 1, 1, 0, std::nullopt, kit::empty_object());
+    auto ref = kit::insert_with(session, *name, at, 1, 1, 0, std::nullopt, kit::empty_object());
     if (!ref) return std::unexpected(ref.error());
     session.set_selection(std::vector<Handle>{*ref});
     return *ref;

@@ -20,7 +20,7 @@
 #include "engine/cmd/dim/msg.hpp"
 #include "engine/cmd/kit/locks.hpp"
 #include "engine/cmd/kit/select_phase.hpp"
-#include "engine/cmd/props/styles.hpp"
+#include "engine/cmd/kit/dim_overrides.hpp"
 #include "engine/params.hpp"
 #include "engine/session.hpp"
 
@@ -93,7 +93,7 @@ private:
         Json params = values_;
         params["handles"] = dimedit::handles_json(fed->handles);
         if (clear_) params["clear"] = true;
-        auto r = props::dim_override(session, params);
+        auto r = kit::dim_override(session, params);
         if (!r) return std::unexpected(r.error());
         std::uint64_t n = 0;
         if (const Json* c = member(*r, "changed"); c != nullptr && c->is_number_unsigned()) n = c->get<std::uint64_t>();
@@ -110,7 +110,7 @@ private:
 }  // namespace
 
 std::expected<Json, EngineError> run_override(Session& session, const Json& params) {
-    if (member(params, "text") == nullptr) return props::dim_override(session, params);
+    if (member(params, "text") == nullptr) return kit::dim_override(session, params);
     auto given = cmd::targets(session, params);
     if (!given) return std::unexpected(given.error());
     const auto targets = std::optional<std::vector<Handle>>(kit::unlocked(session, *given));
@@ -123,7 +123,7 @@ std::expected<Json, EngineError> run_override(Session& session, const Json& para
     std::optional<Json> ignored;
     if (!overrides.empty()) {
         overrides["handles"] = dimedit::handles_json(*targets);
-        auto stored = props::dim_override(session, overrides);
+        auto stored = kit::dim_override(session, overrides);
         if (!stored) return std::unexpected(stored.error());
         if (const Json* i = member(*stored, "ignored")) ignored = *i;
     }

@@ -12,9 +12,8 @@
 #include "base/ascii.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "engine/cmd/block/block.hpp"
-#include "engine/cmd/block/msg.hpp"
 #include "engine/cmd/draw/draw.hpp"
+#include "engine/cmd/kit/block_refs.hpp"
 #include "engine/cmd/draw/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/curves.hpp"
@@ -51,7 +50,7 @@ std::expected<void, EngineError> check_block(const Session& session, const std::
     auto doc = session.doc();
     if (!doc) return std::unexpected(doc.error());
     if ((*doc)->block(*name) == nullptr) {
-        return std::unexpected(message(blocks::msg::not_found(*name)));
+        return std::unexpected(message(kit::block_msg::not_found(*name)));
     }
     return {};
 }

@@ -2,8 +2,8 @@
 // which takes its attribute values as JSON: this file alone passes it the empty set.
 #include "doc/entity/entity.hpp"
 #include "doc/json.hpp"
-#include "engine/cmd/block/block.hpp"
 #include "engine/cmd/draw/draw.hpp"
+#include "engine/cmd/kit/block_refs.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::draw2 {
@@ -14,7 +14,7 @@ std::expected<std::vector<Handle>, EngineError> place_markers(Session& session, 
     made.reserve(markers.size());
     const Json no_tags = Json::object();
     for (const auto& [at, dir] : markers) {
-        auto h = block ? blocks::insert_with(session, *block, at, 1.0, 1.0, align ? dir.angle() : 0.0,
+        auto h = block ? kit::insert_with(session, *block, at, 1.0, 1.0, align ? dir.angle() : 0.0,
                                              std::nullopt, no_tags)
                        : session.add_entity(brivok_doc::entity::Point{at.to3(), 0.0});
         if (!h) return std::unexpected(h.error());

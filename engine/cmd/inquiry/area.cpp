@@ -11,13 +11,11 @@
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/entity/region.hpp"
-#include "doc/json.hpp"
 #include "engine/cmd/inquiry/inquiry.hpp"
 #include "engine/cmd/inquiry/internal.hpp"
 #include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/kit/command.hpp"
 #include "engine/interactive.hpp"
-#include "engine/params.hpp"
-#include "engine/range.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::inquiry {
@@ -31,6 +29,7 @@ using brivok_geom::kTau;
 using brivok_geom::Polyline;
 
 constexpr std::string_view kNoArea = "object has no area";
+constexpr std::string_view kNoAreaSource = "`points` or `handle` is required";
 
 // Whether the point is inside the outline by the crossing rule.
 bool inside(Vec2 t, const std::vector<Vec2>& q) {
@@ -258,24 +257,41 @@ std::expected<Measure, EngineError> object_area(const Session& session, Handle h
     return std::unexpected(bad("area", kNoArea));
 }
 
-std::expected<Json, EngineError> run_area(Session& session, const Json& params) {
+namespace {
+
+constexpr kit::Param kAreaParams[] = {kit::points("points"), kit::handles()};
+
+std::expected<kit::Answer, EngineError> run_area(Session& session, const kit::Params& p) {
     Measure m;
-    if (auto pts = points_param(params, "points")) {
-        if (!std::all_of(pts->begin(), pts->end(), range::within)) {
-            return std::unexpected(bad("area", range::msg::beyond("points")));
-        }
-        m = area_of(*pts);
+    auto pts = p.opt_points("points");
+    if (!pts) return std::unexpected(pts.error());
+    if (*pts) {
+        m = area_of(**pts);
     } else {
-        auto handles = targets(session, params);
+        auto handles = p.handles();
         if (!handles) return std::unexpected(handles.error());
-        if (handles->empty()) return std::unexpected(bad("area", "`points` or `handle` is required"));
+        if (handles->empty()) return std::unexpected(p.bad(kNoAreaSource));
         auto got = object_area(session, handles->front());
         if (!got) return std::unexpected(got.error());
         m = *got;
     }
-    return Json{{"area", kit::number(m.area)}, {"message", area_text(session, m)}, {"perimeter", kit::number(m.perimeter)}};
+    kit::Answer a = kit::Answer::object();
+    a.set("area", m.area).set("message", area_text(session, m)).set("perimeter", m.perimeter);
+    return a;
 }
 
 MachineResult area_machine(Session&) { return std::make_unique<AreaM>(); }
+
+}  // namespace
+
+const kit::Register area_commands{
+    kit::Command("area", "Area", kRowDefaults)
+        .menu({"Tools", "Inquiry", "Area"})
+        .aliases({"aa"})
+        .params("{points: [[x,y],...]} | {handle}")
+        .schema(kAreaParams)
+        .machine(&area_machine)
+        .run(&run_area),
+};
 
 }  // namespace brivok_engine::cmd::inquiry

@@ -8,12 +8,11 @@
 #include <fmt/format.h>
 
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
 #include "engine/cmd/inquiry/inquiry.hpp"
 #include "engine/cmd/inquiry/internal.hpp"
 #include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/kit/command.hpp"
 #include "engine/interactive.hpp"
-#include "engine/params.hpp"
 #include "engine/session.hpp"
 #include "engine/snap/viewport_point.hpp"
 
@@ -204,26 +203,55 @@ std::optional<std::vector<Vec2>> model_points(const std::vector<std::optional<sn
     return out;
 }
 
-std::expected<Json, EngineError> run_dist(Session& session, const Json& params) {
-    auto p1 = point_req("dist", params, "p1");
+namespace {
+
+constexpr kit::Param kDistParams[] = {kit::point("p1").required(), kit::point("p2").required()};
+constexpr kit::Param kIdParams[] = {kit::point("at").required()};
+
+std::expected<kit::Answer, EngineError> run_dist(Session& session, const kit::Params& p) {
+    auto p1 = p.point("p1");
     if (!p1) return std::unexpected(p1.error());
-    auto p2 = point_req("dist", params, "p2");
+    auto p2 = p.point("p2");
     if (!p2) return std::unexpected(p2.error());
-    return Json{{"angle", kit::number(internal::direction(*p1, *p2) * kDegrees)},
-                {"distance", kit::number(p1->dist(*p2))},
-                {"dx", kit::number(p2->x - p1->x)},
-                {"dy", kit::number(p2->y - p1->y)},
-                {"message", dist_text(session, *p1, *p2)}};
+    kit::Answer a = kit::Answer::object();
+    a.set("angle", internal::direction(*p1, *p2) * kDegrees)
+        .set("distance", p1->dist(*p2))
+        .set("dx", p2->x - p1->x)
+        .set("dy", p2->y - p1->y)
+        .set("message", dist_text(session, *p1, *p2));
+    return a;
 }
 
-std::expected<Json, EngineError> run_id(Session& session, const Json& params) {
-    auto p = point_req("id", params, "at");
-    if (!p) return std::unexpected(p.error());
-    session.set_last_point(*p);
-    return Json{{"message", id_text(session, *p)}, {"x", kit::number(p->x)}, {"y", kit::number(p->y)}};
+std::expected<kit::Answer, EngineError> run_id(Session& session, const kit::Params& p) {
+    auto at = p.point("at");
+    if (!at) return std::unexpected(at.error());
+    session.set_last_point(*at);
+    kit::Answer a = kit::Answer::object();
+    a.set("message", id_text(session, *at)).set("x", at->x).set("y", at->y);
+    return a;
 }
 
 MachineResult dist_machine(Session&) { return std::make_unique<DistM>(); }
 MachineResult id_machine(Session&) { return std::make_unique<IdM>(); }
+
+}  // namespace
+
+const kit::Register dist_commands{
+    kit::Command("dist", "Distance", kRowDefaults)
+        .menu({"Tools", "Inquiry", "Distance"})
+        .aliases({"di"})
+        .params("{p1, p2}")
+        .schema(kDistParams)
+        .machine(&dist_machine)
+        .transparent()
+        .run(&run_dist),
+    kit::Command("id", "ID Point", kRowDefaults)
+        .menu({"Tools", "Inquiry", "ID Point"})
+        .params("{at}")
+        .schema(kIdParams)
+        .machine(&id_machine)
+        .transparent()
+        .run(&run_id),
+};
 
 }  // namespace brivok_engine::cmd::inquiry

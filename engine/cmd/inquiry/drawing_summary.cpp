@@ -15,7 +15,7 @@
 #include "engine/cmd/inquiry/inquiry.hpp"
 #include "engine/cmd/inquiry/internal.hpp"
 #include "engine/cmd/inquiry/msg.hpp"
-#include "engine/cmd/props/props.hpp"
+#include "engine/cmd/kit/entity_props.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::inquiry {
@@ -61,7 +61,7 @@ Json entity_summary(const brivok_doc::entity::Entity& e) {
                 {"geometry", brivok_doc::json::to_value(e.kind)},
                 {"handle", e.handle.hex()},
                 {"layer", e.common.layer},
-                {"transparency", props::transparency_value(e.common.transparency)},
+                {"transparency", kit::transparency_value(e.common.transparency)},
                 {"type", std::string(e.kind.type_name())}};
 }
 

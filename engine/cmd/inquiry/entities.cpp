@@ -111,11 +111,6 @@ private:
 
 }  // namespace
 
-std::string_view dxf_name(const EntityKind& kind) {
-    if (const auto* u = kind.get_if<Type::Unknown>()) return u->dxf_type;
-    return brivok_doc::entity::describe(kind.type()).dxf_name;
-}
-
 std::expected<Json, EngineError> run_entities(Session& session, const Json& params) {
     auto query = read_query(params);
     if (!query) return std::unexpected(query.error());
@@ -163,5 +158,25 @@ std::expected<Json, EngineError> run_entities(Session& session, const Json& para
     const auto returned = static_cast<std::uint64_t>(page.size());
     return Json{{"count", count}, {"entities", std::move(page)}, {"offset", q.offset}, {"returned", returned}};
 }
+
+// The JSON readers the two data commands (this one and the drawing summary) share.
+namespace internal {
+
+const Json* member(const Json& params, std::string_view key) {
+    const Json* v = cmd::member(params, key);
+    return v != nullptr && !v->is_null() ? v : nullptr;
+}
+
+std::optional<std::uint64_t> count_value(const Json* value) {
+    if (value == nullptr) return std::nullopt;
+    if (value->is_number_unsigned()) return value->get<std::uint64_t>();
+    if (value->is_number_integer()) {
+        const std::int64_t n = value->get<std::int64_t>();
+        if (n >= 0) return static_cast<std::uint64_t>(n);
+    }
+    return std::nullopt;
+}
+
+}  // namespace internal
 
 }  // namespace brivok_engine::cmd::inquiry

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/entity_names.hpp"
 #include "engine/command.hpp"
 #include "engine/doc_fwd.hpp"
 #include "engine/error.hpp"
@@ -24,6 +26,9 @@
 namespace brivok_engine::cmd::inquiry {
 
 using brivok_geom::Vec2;
+
+// The row fields the inquiry commands share.
+inline constexpr kit::Defaults kRowDefaults{.enabled = &has_doc};
 
 // {entities?: bool, limit?: n} -> the drawing summary: blocks, counts, currentLayer, dimStyles,
 // dirty, entities (the first `limit` entities of the current space, 200 by default; left out
@@ -41,18 +46,13 @@ std::expected<Json, EngineError> run_entities(Session& session, const Json& para
 // transparency (a percentage, "ByLayer" or "ByBlock"), type (the kind's display name).
 Json entity_summary(const brivok_doc::entity::Entity& entity);
 
-// The DXF entity name of a kind ("LWPOLYLINE", "ACAD_TABLE", "3DFACE"); for an unmodelled
-// entity, the type name its record keeps (possibly empty).
-std::string_view dxf_name(const brivok_doc::entity::EntityKind& kind);
+// The DXF entity name of a kind (engine/cmd/kit/entity_names.hpp).
+using kit::dxf_name;
 
 // ---- measuring ----
 // Reports are planar (Z is always the formatted zero); distances follow the drawing's LUNITS
 // and LUPREC, angles its AUNITS and AUPREC, areas are decimal square units.
 
-// {p1, p2} -> {angle (degrees, [0, 360)), distance, dx, dy, message}; no echo, LASTPOINT kept.
-std::expected<Json, EngineError> run_dist(Session& session, const Json& params);
-// {at} -> {message, x, y}; the point becomes the session's last point.
-std::expected<Json, EngineError> run_id(Session& session, const Json& params);
 // The two report lines of a distance from p1 to p2.
 std::string dist_text(const Session& session, Vec2 p1, Vec2 p2);
 // The model points of picks made through a viewport, when every entry was found through the
@@ -63,9 +63,6 @@ struct Measure {
     double area = 0.0;
     double perimeter = 0.0;
 };
-// {points} | {handles} | {handle} | the selection -> {area, message, perimeter}; of several
-// objects only the first is measured.
-std::expected<Json, EngineError> run_area(Session& session, const Json& params);
 // The outline through the points, closed back to the first; |signed area|, so order is free.
 Measure area_of(const std::vector<Vec2>& points);
 // "Area = A, Perimeter = P"
@@ -76,13 +73,7 @@ std::expected<Measure, EngineError> object_area(const Session& session, Handle h
 
 // ---- reports ----
 
-// {handles?} (else the selection) -> {message}: the listings, one empty line between them.
-std::expected<Json, EngineError> run_list(Session& session, const Json& params);
 // The listing of one entity of model space or a layout; empty when there is none.
 std::string list_text(const Session& session, Handle handle);
-// {} -> {message}: the entity count, limits, model-space extents and current properties.
-std::expected<Json, EngineError> run_status(Session& session, const Json& params);
-// {} -> {message}: the document's change counter and the number of undo steps.
-std::expected<Json, EngineError> run_time(Session& session, const Json& params);
 
 }  // namespace brivok_engine::cmd::inquiry

@@ -8,13 +8,12 @@
 #include "base/json_sink.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
 #include "engine/cmd/inquiry/inquiry.hpp"
 #include "engine/cmd/inquiry/internal.hpp"
 #include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/select_phase.hpp"
 #include "engine/interactive.hpp"
-#include "engine/params.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::inquiry {
@@ -138,17 +137,35 @@ std::string list_text(const Session& session, Handle handle) {
     return out;
 }
 
-std::expected<Json, EngineError> run_list(Session& session, const Json& params) {
-    auto handles = targets(session, params);
+namespace {
+
+constexpr kit::Param kListParams[] = {kit::handles()};
+
+std::expected<kit::Answer, EngineError> run_list(Session& session, const kit::Params& p) {
+    auto handles = p.handles();
     if (!handles) return std::unexpected(handles.error());
     std::string text;
     for (std::size_t i = 0; i < handles->size(); ++i) {
         if (i > 0) text += "\n\n";
         text += list_text(session, (*handles)[i]);
     }
-    return Json{{"message", std::move(text)}};
+    kit::Answer a = kit::Answer::object();
+    a.set("message", text);
+    return a;
 }
 
 MachineResult list_machine(Session&) { return std::make_unique<ListM>(); }
+
+}  // namespace
+
+const kit::Register list_commands{
+    kit::Command("list", "List", kRowDefaults)
+        .menu({"Tools", "Inquiry", "List"})
+        .aliases({"li", "ls"})
+        .params("{handles?}")
+        .schema(kListParams)
+        .machine(&list_machine)
+        .run(&run_list),
+};
 
 }  // namespace brivok_engine::cmd::inquiry

@@ -3,7 +3,7 @@
 
 #include "color/color.hpp"
 #include "doc/drawing.hpp"
-#include "doc/json.hpp"
+#include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/inquiry/inquiry.hpp"
 #include "engine/cmd/inquiry/internal.hpp"
 #include "engine/session.hpp"
@@ -29,9 +29,7 @@ Color current_color(const brivok_doc::Drawing& d) {
     return Color::by_layer();
 }
 
-}  // namespace
-
-std::expected<Json, EngineError> run_status(Session& session, const Json&) {
+std::expected<kit::Answer, EngineError> run_status(Session& session, const kit::Params&) {
     auto state = session.state();
     if (!state) return std::unexpected(state.error());
     const DocState& doc = **state;
@@ -45,14 +43,25 @@ std::expected<Json, EngineError> run_status(Session& session, const Json&) {
         "Current layer: {}\nCurrent color: {}\nCurrent linetype: {}",
         d.entity_count(), doc.name, f(lim.x), f(lim.y), f(box.min.x), f(box.min.y), "", f(box.max.x), f(box.max.y),
         header_text(d, "CLAYER", "0"), current_color(d).name(), header_text(d, "CELTYPE", "ByLayer"));
-    return Json{{"message", std::move(text)}};
+    kit::Answer a = kit::Answer::object();
+    a.set("message", text);
+    return a;
 }
 
-std::expected<Json, EngineError> run_time(Session& session, const Json&) {
+std::expected<kit::Answer, EngineError> run_time(Session& session, const kit::Params&) {
     auto state = session.state();
     if (!state) return std::unexpected(state.error());
     const DocState& doc = **state;
-    return Json{{"message", fmt::format("Drawing revision: {}\nEdits recorded: {}", doc.changes, doc.undo_stack().size())}};
+    kit::Answer a = kit::Answer::object();
+    a.set("message", fmt::format("Drawing revision: {}\nEdits recorded: {}", doc.changes, doc.undo_stack().size()));
+    return a;
 }
+
+}  // namespace
+
+const kit::Register status_commands{
+    kit::Command("time", "Time", kRowDefaults).menu({"Tools", "Inquiry", "Time"}).run(&run_time),
+    kit::Command("status", "Status", kRowDefaults).menu({"Tools", "Inquiry", "Status"}).run(&run_status),
+};
 
 }  // namespace brivok_engine::cmd::inquiry

@@ -64,4 +64,10 @@ std::string pattern_store_full(std::size_t cap, std::string_view name) {
     return fmt::format("more than {} user patterns; {} not loaded", cap, name);
 }
 
+// ---- m309b ----
+
+std::string not_a_listed_handle(std::string_view key, std::string_view given) {
+    return fmt::format("`{}`: {} is not a handle", key, given);
+}
+
 }  // namespace brivok_engine::cmd::kit::msg

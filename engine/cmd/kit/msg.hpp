@@ -90,4 +90,8 @@ inline constexpr std::string_view kIsocircleCenter = "Specify center of isocircl
 inline constexpr std::string_view kIsocircleRadius = "Specify radius of isocircle";
 inline constexpr std::string_view kIsocircleDiameter = "Specify diameter of isocircle";
 
+// ---- m309b ----
+// "`{key}`: {given} is not a handle" (the element as JSON)
+std::string not_a_listed_handle(std::string_view key, std::string_view given);
+
 }  // namespace brivok_engine::cmd::kit::msg

@@ -348,6 +348,7 @@ Params::Read<std::optional<Handle>> Params::opt_object_handle(std::string_view k
     return read<Handle>(key, Shape::Value, true, &fit_object_handle);
 }
 
+
 Params::Read<const Json*> Params::given_value(std::string_view key) const {
     auto p = declared(key, Shape::Value, false);
     if (!p) return std::unexpected(std::move(p.error()));

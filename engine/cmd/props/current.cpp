@@ -7,6 +7,9 @@
 #include "doc/json.hpp"
 #include "engine/cmd/props/msg.hpp"
 #include "engine/cmd/props/values.hpp"
+#include "engine/cmd/kit/answer.hpp"
+#include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/params.hpp"
 #include "engine/command.hpp"
 #include "engine/params.hpp"
 #include "engine/session.hpp"
@@ -43,10 +46,26 @@ std::expected<std::int64_t, EngineError> lineweight_code(const Json& params) {
 
 }  // namespace
 
-std::expected<Json, EngineError> run_color(Session& session, const Json& params) {
-    const Json* v = member(params, "color");
-    const auto colour = v != nullptr ? colour_value(*v) : std::nullopt;
-    if (!colour) return std::unexpected(bad("color", msg::kColorRequired));
+std::expected<Json, EngineError> run_lweight(Session& session, const Json& params) {
+    const auto code = lineweight_code(params);
+    if (!code) return std::unexpected(code.error());
+    auto d = session.doc_mut();
+    if (!d) return std::unexpected(d.error());
+    (*d)->header.set_i64("CELWEIGHT", *code);
+    return Json(nullptr);
+}
+
+namespace {
+
+constexpr kit::Param kLtscaleParams[] = {kit::number("scale").required()};
+// A name, an index or "r,g,b": the family's colour reader takes the value as given.
+constexpr kit::Param kColorParams[] = {kit::value("color").required().bare_refusal()};
+
+std::expected<kit::Answer, EngineError> run_color(Session& session, const kit::Params& p) {
+    const auto given = p.given_value("color");
+    if (!given) return std::unexpected(given.error());
+    const auto colour = colour_value(**given);
+    if (!colour) return std::unexpected(p.refuse("color"));
     auto d = session.doc_mut();
     if (!d) return std::unexpected(d.error());
     auto& header = (*d)->header;
@@ -57,27 +76,36 @@ std::expected<Json, EngineError> run_color(Session& session, const Json& params)
     } else {
         header.vars.erase("CECOLOR_RGB");
     }
-    return Json(nullptr);
+    return kit::Answer();
 }
 
-std::expected<Json, EngineError> run_lweight(Session& session, const Json& params) {
-    const auto code = lineweight_code(params);
-    if (!code) return std::unexpected(code.error());
-    auto d = session.doc_mut();
-    if (!d) return std::unexpected(d.error());
-    (*d)->header.set_i64("CELWEIGHT", *code);
-    return Json(nullptr);
-}
-
-std::expected<Json, EngineError> run_ltscale(Session& session, const Json& params) {
-    constexpr std::string_view id = "ltscale";
-    const auto scale = f64_req(id, params, "scale");
+std::expected<kit::Answer, EngineError> run_ltscale(Session& session, const kit::Params& p) {
+    const auto scale = p.number("scale");
     if (!scale) return std::unexpected(scale.error());
-    if (*scale <= 0.0) return std::unexpected(bad(id, msg::kScalePositive));
+    if (*scale <= 0.0) return std::unexpected(p.bad(msg::kScalePositive));
     auto d = session.doc_mut();
     if (!d) return std::unexpected(d.error());
     (*d)->header.set_f64("LTSCALE", *scale);
-    return Json{{"message", msg::kRegenerating}};
+    kit::Answer a = kit::Answer::object();
+    a.set("message", msg::kRegenerating);
+    return a;
 }
+
+}  // namespace
+
+const kit::Register current_commands{
+    kit::Command("color", "Color...", {.enabled = &has_doc, .undo = true})
+        .menu({"Format", "Color..."})
+        .aliases({"col", "colour"})
+        .params("{color: \"ByLayer\" | \"red\" | 1..255 | \"r,g,b\"}")
+        .machine(nullptr)
+        .schema(kColorParams)
+        .run(&run_color),
+    kit::Command("ltscale", "Linetype Scale", {.enabled = &has_doc, .undo = true})
+        .aliases({"lts"})
+        .params("{scale}")
+        .schema(kLtscaleParams)
+        .run(&run_ltscale),
+};
 
 }  // namespace brivok_engine::cmd::props

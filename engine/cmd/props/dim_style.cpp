@@ -14,7 +14,10 @@
 #include "doc/entity/entity.hpp"
 #include "doc/json.hpp"
 #include "doc/tables/name.hpp"
+#include "engine/cmd/kit/answer.hpp"
+#include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/locks.hpp"
+#include "engine/cmd/kit/params.hpp"
 #include "engine/cmd/props/msg.hpp"
 #include "engine/cmd/props/rename/rename.hpp"
 #include "engine/cmd/props/styles.hpp"
@@ -149,45 +152,34 @@ std::expected<Json, EngineError> run_dimstyle_list(Session& session, const Json&
     return out;
 }
 
-std::expected<Json, EngineError> run_dimstyle_current(Session& session, const Json& params) {
-    constexpr std::string_view id = "dimstyle.current";
-    const auto name = str_param(params, "name");
-    if (!name) return std::unexpected(bad(id, msg::kNameRequired));
-    auto doc = session.doc();
-    if (!doc) return std::unexpected(doc.error());
-    const DimStyle* style = (*doc)->dim_style(*name);
-    if (style == nullptr) return std::unexpected(bad(id, msg::no_dimension_style(*name)));
-    const std::string stored = style->name;
-    auto d = session.doc_mut();
-    if (!d) return std::unexpected(d.error());
-    (*d)->header.set_str("DIMSTYLE", stored);
-    (*d)->sync_dim_vars();
-    return dimstyles_json(**d);
+
+namespace {
+
+// The dimension style names, in stored order.
+struct DimStyleNames {
+    const brivok_doc::Drawing* drawing;
+};
+
+void serialize(brivok_base::json::Sink& sink, const DimStyleNames& r) {
+    sink.begin_array();
+    for (const auto& s : r.drawing->dim_styles) sink.string(s.name);
+    sink.end_array();
 }
 
-std::expected<Json, EngineError> run_dimstyle_delete(Session& session, const Json& params) {
-    constexpr std::string_view id = "dimstyle.delete";
-    const auto name = str_param(params, "name");
-    if (!name) return std::unexpected(bad(id, msg::kNameRequired));
-    auto doc = session.doc();
-    if (!doc) return std::unexpected(doc.error());
-    const brivok_doc::Drawing& shared = **doc;
-    if (is_standard_style(*name)) return std::unexpected(bad(id, msg::kStandardDelete));
-    if (ascii::iequals(current_dim_name(shared), *name)) return std::unexpected(bad(id, msg::kCurrentDimStyle));
-    if (!dims_using(shared, *name).empty() || !block_dims_using(shared, *name).empty()) {
-        return std::unexpected(bad(id, msg::dim_style_in_use(*name)));
-    }
-    if (shared.dim_style(*name) == nullptr) return std::unexpected(bad(id, msg::no_dimension_style(*name)));
-    auto d = session.doc_mut();
-    if (!d) return std::unexpected(d.error());
-    std::erase_if((*d)->dim_styles, [&](const DimStyle& s) { return ascii::iequals(s.name, *name); });
-    return dimstyles_json(**d);
+// The listing the dimension style commands answer, as dimstyles_json: {current, styles}.
+kit::Answer dimstyles_answer(const brivok_doc::Drawing& drawing) {
+    kit::Answer a = kit::Answer::object();
+    a.set("current", current_dim_name(drawing));
+    a.record("styles", DimStyleNames{&drawing});
+    return a;
 }
 
-std::expected<Json, EngineError> run_dimstyle_rename(Session& session, const Json& params) {
-    constexpr std::string_view id = "dimstyle.rename";
+constexpr kit::Param kDimStyleRenameParams[] = {kit::text("from").required().bare_refusal(),
+                                                kit::text("to").required().bare_refusal()};
+
+std::expected<kit::Answer, EngineError> run_dimstyle_rename(Session& session, const kit::Params& p) {
     const auto names = rename_checked(
-        session, id, params, [](const brivok_doc::Drawing& d, std::string_view n) { return d.dim_style(n) != nullptr; },
+        session, p, [](const brivok_doc::Drawing& d, std::string_view n) { return d.dim_style(n) != nullptr; },
         &msg::dim_style_exists, msg::kNoSuchDimStyle);
     if (!names) return std::unexpected(names.error());
     const std::string& from = names->first;
@@ -198,44 +190,62 @@ std::expected<Json, EngineError> run_dimstyle_rename(Session& session, const Jso
     brivok_doc::tables::find_named(drawing.dim_styles, from)->name = to;
     if (ascii::iequals(current_dim_name(drawing), from)) drawing.header.set_str("DIMSTYLE", to);
     rename::repoint(drawing, rename::Ref::DimStyle, from, to);
-    return dimstyles_json(drawing);
+    return dimstyles_answer(drawing);
 }
 
-std::expected<Json, EngineError> dim_override(Session& session, const Json& params) {
-    auto targets = cmd::targets(session, params);
-    if (!targets) return std::unexpected(targets.error());
-    const auto clear_given = opt_bool("dimoverride", params, "clear");
-    if (!clear_given) return std::unexpected(clear_given.error());
-    const bool clear = clear_given->value_or(false);
-    const Json given = without(params, {"clear", "handle", "handles"});
-    // A default style only checks the values; the keys it refuses are reported.
-    const std::vector<std::string> ignored = DimStyle().apply_fields(given);
-    Json overrides = Json::object();
-    // Keys in byte order: of two keys naming one field, the later one wins.
-    for (const auto& [key, value] : given.items()) {
-        if (std::find(ignored.begin(), ignored.end(), key) != ignored.end()) continue;
-        if (const auto field = DimStyle::field_name(key)) overrides[std::string(*field)] = value;
-    }
-    if (!clear && overrides.empty()) {
-        return std::unexpected(bad("dimoverride", msg::no_valid_variables(ignored)));
-    }
+constexpr kit::Param kDimStyleNameParams[] = {kit::text("name").required().bare_refusal()};
+
+std::expected<kit::Answer, EngineError> run_dimstyle_current(Session& session, const kit::Params& p) {
+    const auto name = p.text("name");
+    if (!name) return std::unexpected(name.error());
+    auto doc = session.doc();
+    if (!doc) return std::unexpected(doc.error());
+    const DimStyle* style = (*doc)->dim_style(*name);
+    if (style == nullptr) return std::unexpected(p.bad(msg::no_dimension_style(*name)));
+    const std::string stored = style->name;
     auto d = session.doc_mut();
     if (!d) return std::unexpected(d.error());
-    std::uint64_t changed = 0;
-    // Dimensions on locked layers keep their overrides and are not counted.
-    for (Handle h : kit::unlocked(session, *targets)) {
-        auto edited = (*d)->modify_entity(h, [&](brivok_doc::entity::Entity& e) {
-            auto* dim = e.kind.get_if<brivok_doc::entity::EntityKind::Type::Dimension>();
-            if (dim == nullptr) return;
-            Json& map = dim->overrides.edit();
-            if (clear) map = Json::object();
-            for (const auto& [key, value] : overrides.items()) map[key] = value;
-            dim->block.reset();
-            ++changed;
-        });
-        if (!edited) return std::unexpected(EngineError::from(edited.error()));
-    }
-    return Json{{"changed", changed}, {"ignored", ignored}};
+    (*d)->header.set_str("DIMSTYLE", stored);
+    (*d)->sync_dim_vars();
+    return dimstyles_answer(**d);
 }
+
+std::expected<kit::Answer, EngineError> run_dimstyle_delete(Session& session, const kit::Params& p) {
+    const auto name = p.text("name");
+    if (!name) return std::unexpected(name.error());
+    auto doc = session.doc();
+    if (!doc) return std::unexpected(doc.error());
+    const brivok_doc::Drawing& shared = **doc;
+    if (is_standard_style(*name)) return std::unexpected(p.bad(msg::kStandardDelete));
+    if (ascii::iequals(current_dim_name(shared), *name)) return std::unexpected(p.bad(msg::kCurrentDimStyle));
+    if (!dims_using(shared, *name).empty() || !block_dims_using(shared, *name).empty()) {
+        return std::unexpected(p.bad(msg::dim_style_in_use(*name)));
+    }
+    if (shared.dim_style(*name) == nullptr) return std::unexpected(p.bad(msg::no_dimension_style(*name)));
+    auto d = session.doc_mut();
+    if (!d) return std::unexpected(d.error());
+    std::erase_if((*d)->dim_styles, [&](const DimStyle& s) { return ascii::iequals(s.name, *name); });
+    return dimstyles_answer(**d);
+}
+
+}  // namespace
+
+const kit::Register dim_style_commands{
+    kit::Command("dimstyle.rename", "Rename Dimension Style", {.enabled = &has_doc, .undo = true})
+        .params("{from, to}")
+        .machine(nullptr)
+        .schema(kDimStyleRenameParams)
+        .run(&run_dimstyle_rename),
+    kit::Command("dimstyle.delete", "Delete Dimension Style", {.enabled = &has_doc, .undo = true})
+        .params("{name} (not Standard, the current style or one in use)")
+        .machine(nullptr)
+        .schema(kDimStyleNameParams)
+        .run(&run_dimstyle_delete),
+    kit::Command("dimstyle.current", "Set Current Dimension Style", {.enabled = &has_doc, .undo = true})
+        .params("{name}")
+        .machine(nullptr)
+        .schema(kDimStyleNameParams)
+        .run(&run_dimstyle_current),
+};
 
 }  // namespace brivok_engine::cmd::props

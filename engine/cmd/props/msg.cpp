@@ -33,11 +33,6 @@ std::string dim_style_exists(std::string_view name) {
 }
 std::string dim_style_in_use(std::string_view name) { return fmt::format("dimension style `{}` is in use", q(name)); }
 std::string no_dimension_style(std::string_view name) { return fmt::format("no dimension style `{}`", q(name)); }
-std::string no_valid_variables(const std::vector<std::string>& ignored) {
-    std::string keys;
-    for (const std::string& k : ignored) keys += (keys.empty() ? "" : ", ") + q(k);
-    return fmt::format("no valid dimension variables given (ignored: {})", keys);
-}
 
 std::string not_in_library(std::string_view name) {
     return fmt::format("linetype `{}` not found in the library", q(name));

@@ -19,13 +19,13 @@ std::string linetype_not_loaded(std::string_view name);  // "linetype `{}` is no
 std::string no_dim_style(std::string_view name);         // "dimension style `{}` not found"
 
 // ---- current colour, lineweight and linetype scale ----
-inline constexpr std::string_view kColorRequired = "`color` is required";
 inline constexpr std::string_view kLineweightRequired = "`lineweight` is required";
 inline constexpr std::string_view kScalePositive = "scale must be positive";
 inline constexpr std::string_view kRegenerating = "Regenerating model.";
 
 // ---- units, limits and point style ----
-inline constexpr std::string_view kBadPdmode = "`pdmode` must be 0..4, plus 32 and/or 64";
+// The rule of "`pdmode` must be 0..4, plus 32 and/or 64", which the schema entry words.
+inline constexpr std::string_view kPdmodeRule = "0..4, plus 32 and/or 64";
 
 // ---- matching properties ----
 inline constexpr std::string_view kSourceRequired = "`source` (object handle) is required";
@@ -58,8 +58,6 @@ inline constexpr std::string_view kCurrentDimStyle = "the current dimension styl
 std::string dim_style_exists(std::string_view name);  // "a dimension style `{}` already exists"
 std::string dim_style_in_use(std::string_view name);  // "dimension style `{}` is in use"
 std::string no_dimension_style(std::string_view name);  // "no dimension style `{}`"
-// "no valid dimension variables given (ignored: {})"
-std::string no_valid_variables(const std::vector<std::string>& ignored);
 
 // ---- linetypes ----
 std::string not_in_library(std::string_view name);  // "linetype `{}` not found in the library"

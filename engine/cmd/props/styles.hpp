@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "base/function_ref.hpp"
+#include "engine/cmd/kit/dim_overrides.hpp"
+#include "engine/cmd/kit/name_refs.hpp"
 #include "engine/doc_fwd.hpp"
 #include "engine/error.hpp"
 #include "engine/json_fwd.hpp"
@@ -21,6 +23,9 @@ struct TextStyle;
 
 namespace brivok_engine {
 class Session;
+}
+namespace brivok_engine::cmd::kit {
+class Params;
 }
 
 namespace brivok_engine::cmd::props {
@@ -34,11 +39,12 @@ bool valid_symbol_name(std::string_view name);
 bool is_standard_style(std::string_view name);
 
 // The "from" (as given) and the trimmed "to" of a style rename, once every refusal has been
-// checked on the shared drawing, under `id`: "`from` is required", "`to` is required" (missing
-// or blank), "bad style name", no document, "the Standard style cannot be renamed", `exists(to)`
-// when another style `has` the new name, and `missing` when no style has the old one.
+// checked on the shared drawing, in the command's name: "`from` is required", "`to` is required"
+// (missing, no text or blank), "bad style name", no document, "the Standard style cannot be
+// renamed", `exists(to)` when another style `has` the new name, and `missing` when no style has
+// the old one. The schema declares both as required texts with a bare refusal (`from`, `to`).
 std::expected<std::pair<std::string, std::string>, EngineError> rename_checked(
-    Session& session, std::string_view id, const Json& params,
+    Session& session, const kit::Params& p,
     brivok_base::FunctionRef<bool(const brivok_doc::Drawing&, std::string_view)> has,
     std::string (*exists)(std::string_view), std::string_view missing);
 
@@ -51,11 +57,8 @@ std::string current_text_style(const brivok_doc::Drawing& drawing);
 Json style_json(const brivok_doc::tables::TextStyle& style, std::string_view current);
 // {current, styles: [records in table order]}
 Json styles_json(const brivok_doc::Drawing& drawing);
-// The text style names in use, repeats kept: those of the dimension, multileader and table
-// styles (cell styles), of the linetypes' text elements, and of the texts, multiline texts,
-// attribute definitions, attributes, multileader texts and dimension overrides of model space,
-// the layouts and every block definition. Callers test membership ignoring ASCII case.
-std::vector<std::string> text_styles_in_use(const brivok_doc::Drawing& drawing);
+// The text style names in use (engine/cmd/kit/name_refs.hpp).
+using kit::text_styles_in_use;
 
 // ---- dimension styles ----
 
@@ -73,9 +76,7 @@ std::vector<std::pair<std::string, Handle>> block_dims_using(const brivok_doc::D
 void redraw_dimensions(brivok_doc::Drawing& drawing,
                        brivok_base::FunctionRef<bool(const brivok_doc::entity::Dimension&)> drawn_with);
 
-// Stores or clears per-dimension overrides on the targets (`handles`, `handle` or the
-// selection): every key but "clear", "handle" and "handles" names a style field or DIM*
-// variable. {changed, ignored}; refusals are reported under `dimoverride`.
-std::expected<Json, EngineError> dim_override(Session& session, const Json& params);
+// The per-dimension overrides (engine/cmd/kit/dim_overrides.hpp).
+using kit::dim_override;
 
 }  // namespace brivok_engine::cmd::props

@@ -9,7 +9,7 @@
 #include "doc/tables/name.hpp"
 #include "engine/cmd/props/msg.hpp"
 #include "engine/cmd/props/styles.hpp"
-#include "engine/cmd/table/cells/cells.hpp"
+#include "engine/cmd/kit/tables.hpp"
 #include "engine/command.hpp"
 #include "engine/params.hpp"
 #include "engine/session.hpp"
@@ -55,7 +55,7 @@ std::expected<Json, EngineError> run_tablestyle(Session& session, const Json& pa
     style->title = bool_or(params, "title", style->title);
     style->header = bool_or(params, "header", style->header);
     // A refused cell style fails the command, which puts the drawing back: no style is added.
-    if (auto r = tables::cells::tablestyle_cell_style(drawing, name, params); !r) {
+    if (auto r = kit::tables::tablestyle_cell_style(drawing, name, params); !r) {
         return std::unexpected(r.error());
     }
     if (bool_or(params, "current", true)) drawing.header.set_str("CTABLESTYLE", name);

@@ -10,9 +10,12 @@
 #include "doc/entity/entity.hpp"
 #include "doc/json.hpp"
 #include "doc/tables/name.hpp"
+#include "engine/cmd/kit/answer.hpp"
 #include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/in_use.hpp"
 #include "engine/cmd/kit/names.hpp"
+#include "engine/cmd/kit/params.hpp"
 #include "engine/cmd/props/msg.hpp"
 #include "engine/cmd/props/rename/rename.hpp"
 #include "engine/cmd/props/styles.hpp"
@@ -74,13 +77,15 @@ bool valid_symbol_name(std::string_view name) { return kit::plain_name(name); }
 bool is_standard_style(std::string_view name) { return ascii::iequals(name, "Standard"); }
 
 std::expected<std::pair<std::string, std::string>, EngineError> rename_checked(
-    Session& session, std::string_view id, const Json& params,
+    Session& session, const kit::Params& p,
     brivok_base::FunctionRef<bool(const brivok_doc::Drawing&, std::string_view)> has,
     std::string (*exists)(std::string_view), std::string_view missing) {
-    auto from = str_param(params, "from");
-    if (!from) return std::unexpected(bad(id, msg::kFromRequired));
-    const auto given = str_param(params, "to");
-    if (!given || brivok_base::unicode::trim(*given).empty()) return std::unexpected(bad(id, msg::kToRequired));
+    const std::string_view id = p.id();
+    auto from = p.text("from");
+    if (!from) return std::unexpected(from.error());
+    const auto given = p.text("to");
+    if (!given) return std::unexpected(given.error());
+    if (brivok_base::unicode::trim(*given).empty()) return std::unexpected(p.refuse("to"));
     auto to = new_style_name(id, *given);
     if (!to) return std::unexpected(to.error());
     auto doc = session.doc();
@@ -117,60 +122,25 @@ Json styles_json(const brivok_doc::Drawing& drawing) {
 
 namespace {
 
-// The text styles other records name: dimension, multileader and table styles, and the text
-// elements of linetypes.
-template <class F>
-void table_text_styles(const brivok_doc::Drawing& drawing, F&& add) {
-    for (const auto& s : drawing.dim_styles) add(s.textStyle);
-    for (const auto& s : drawing.mleader_styles) add(s.textStyle);
-    for (const auto& s : drawing.table_styles) {
-        for (const auto& c : s.cellStyles) add(c.textStyle);
-    }
-    for (const auto& l : drawing.linetypes) {
-        for (const auto& e : l.elements) {
-            if (e.text && e.style) add(*e.style);
-        }
-    }
-}
-
-// The text styles objects name: model space, the layouts and the block definitions.
-template <class F>
-void entity_text_styles(const brivok_doc::Drawing& drawing, F&& add) {
-    auto collect = [&](const brivok_doc::store::EntityStore& store) {
-        for (const auto& e : store) rename::each_name(*e, rename::Ref::TextStyle, add);
-    };
-    collect(drawing.model);
-    for (const auto& layout : drawing.layouts) collect(layout.entities);
-    for (const auto& [name, block] : drawing.blocks) collect(block->entities);
-}
-
 kit::FoldedNames folded_entity_text_styles(const brivok_doc::Drawing& drawing) {
     kit::FoldedNames out;
-    entity_text_styles(drawing, [&](const std::string& name) { out.insert(ascii::lower(name)); });
+    kit::entity_text_styles(drawing, [&](const std::string& name) { out.insert(ascii::lower(name)); });
     return out;
 }
 
 bool text_style_in_use(Session& session, const brivok_doc::Drawing& drawing, std::string_view name) {
     bool used = false;
     const auto same = [&](const std::string& n) { used = used || ascii::iequals(n, name); };
-    table_text_styles(drawing, same);
+    kit::table_text_styles(drawing, same);
     if (used) return true;
     if (const auto kept = kit::kept_names(session, drawing, kit::UsedNames::TextStyles, &folded_entity_text_styles)) {
         return kept->contains(ascii::lower(name));
     }
-    entity_text_styles(drawing, same);
+    kit::entity_text_styles(drawing, same);
     return used;
 }
 
 }  // namespace
-
-std::vector<std::string> text_styles_in_use(const brivok_doc::Drawing& drawing) {
-    std::vector<std::string> out;
-    const auto push = [&](const std::string& name) { out.push_back(name); };
-    table_text_styles(drawing, push);
-    entity_text_styles(drawing, push);
-    return out;
-}
 
 std::expected<Json, EngineError> run_style(Session& session, const Json& params) {
     constexpr std::string_view id = "style";
@@ -198,16 +168,60 @@ std::expected<Json, EngineError> run_style(Session& session, const Json& params)
     return styles_json(drawing);
 }
 
-std::expected<Json, EngineError> run_style_list(Session& session, const Json&) {
-    auto doc = session.doc();
-    if (!doc) return std::unexpected(doc.error());
-    return styles_json(**doc);
+
+namespace {
+
+// The text styles, written as styles_json writes them (members by name).
+struct TextStylesRecord {
+    const brivok_doc::Drawing* drawing;
+    std::string_view current;
+};
+
+void serialize(brivok_base::json::Sink& sink, const TextStylesRecord& r) {
+    const std::string_view current = r.current;
+    const auto number = [&](std::string_view key, double v) {
+        sink.key(key);
+        if (std::isfinite(v)) {
+            sink.number(v);
+        } else {
+            sink.null();
+        }
+    };
+    sink.begin_array();
+    for (const TextStyle& s : r.drawing->text_styles) {
+        sink.begin_object();
+        sink.member("annotative", s.annotative);
+        sink.member("backwards", s.backwards);
+        sink.member("bigFont", std::string_view(s.bigFont));
+        sink.member("current", ascii::iequals(s.name, current));
+        sink.member("font", std::string_view(s.font));
+        number("height", s.height);
+        sink.member("name", std::string_view(s.name));
+        number("oblique", s.oblique * kDegrees);
+        sink.member("trueType", !brivok_fonts::TextFont::resolve(s.font).is_stroke());
+        sink.member("upsideDown", s.upsideDown);
+        sink.member("vertical", s.vertical);
+        number("widthFactor", s.widthFactor);
+        sink.end_object();
+    }
+    sink.end_array();
 }
 
-std::expected<Json, EngineError> run_style_rename(Session& session, const Json& params) {
-    constexpr std::string_view id = "style.rename";
+// The listing every text style command answers: {current, styles}.
+kit::Answer styles_answer(const brivok_doc::Drawing& drawing) {
+    const std::string current = current_text_style(drawing);
+    kit::Answer a = kit::Answer::object();
+    a.set("current", current);
+    a.record("styles", TextStylesRecord{&drawing, current});
+    return a;
+}
+
+constexpr kit::Param kStyleRenameParams[] = {kit::text("from").required().bare_refusal(),
+                                             kit::text("to").required().bare_refusal()};
+
+std::expected<kit::Answer, EngineError> run_style_rename(Session& session, const kit::Params& p) {
     const auto names = rename_checked(
-        session, id, params, [](const brivok_doc::Drawing& d, std::string_view n) { return d.text_style(n) != nullptr; },
+        session, p, [](const brivok_doc::Drawing& d, std::string_view n) { return d.text_style(n) != nullptr; },
         &msg::text_style_exists, msg::kNoSuchStyle);
     if (!names) return std::unexpected(names.error());
     const std::string& from = names->first;
@@ -231,39 +245,69 @@ std::expected<Json, EngineError> run_style_rename(Session& session, const Json& 
         }
     }
     rename::repoint(drawing, rename::Ref::TextStyle, from, to);
-    return styles_json(drawing);
+    return styles_answer(drawing);
 }
 
-std::expected<Json, EngineError> run_style_delete(Session& session, const Json& params) {
-    constexpr std::string_view id = "style.delete";
-    const auto name = str_param(params, "name");
-    if (!name) return std::unexpected(bad(id, msg::kNameRequired));
+constexpr kit::Param kStyleNameParams[] = {kit::text("name").required().bare_refusal()};
+
+std::expected<kit::Answer, EngineError> run_style_list(Session& session, const kit::Params&) {
+    auto doc = session.doc();
+    if (!doc) return std::unexpected(doc.error());
+    return styles_answer(**doc);
+}
+
+std::expected<kit::Answer, EngineError> run_style_delete(Session& session, const kit::Params& p) {
+    const auto name = p.text("name");
+    if (!name) return std::unexpected(name.error());
     auto doc = session.doc();
     if (!doc) return std::unexpected(doc.error());
     const brivok_doc::Drawing& shared = **doc;
-    if (is_standard_style(*name)) return std::unexpected(bad(id, msg::kStandardDelete));
-    if (ascii::iequals(current_text_style(shared), *name)) return std::unexpected(bad(id, msg::kCurrentTextStyle));
-    if (text_style_in_use(session, shared, *name)) return std::unexpected(bad(id, msg::text_style_in_use(*name)));
-    if (shared.text_style(*name) == nullptr) return std::unexpected(bad(id, msg::no_text_style(*name)));
+    if (is_standard_style(*name)) return std::unexpected(p.bad(msg::kStandardDelete));
+    if (ascii::iequals(current_text_style(shared), *name)) return std::unexpected(p.bad(msg::kCurrentTextStyle));
+    if (text_style_in_use(session, shared, *name)) return std::unexpected(p.bad(msg::text_style_in_use(*name)));
+    if (shared.text_style(*name) == nullptr) return std::unexpected(p.bad(msg::no_text_style(*name)));
     auto d = session.doc_mut();
     if (!d) return std::unexpected(d.error());
     std::erase_if((*d)->text_styles, [&](const TextStyle& s) { return ascii::iequals(s.name, *name); });
-    return styles_json(**d);
+    return styles_answer(**d);
 }
 
-std::expected<Json, EngineError> run_style_current(Session& session, const Json& params) {
-    constexpr std::string_view id = "style.current";
-    const auto name = str_param(params, "name");
-    if (!name) return std::unexpected(bad(id, msg::kNameRequired));
+std::expected<kit::Answer, EngineError> run_style_current(Session& session, const kit::Params& p) {
+    const auto name = p.text("name");
+    if (!name) return std::unexpected(name.error());
     auto doc = session.doc();
     if (!doc) return std::unexpected(doc.error());
     const TextStyle* style = (*doc)->text_style(*name);
-    if (style == nullptr) return std::unexpected(bad(id, msg::no_text_style(*name)));
+    if (style == nullptr) return std::unexpected(p.bad(msg::no_text_style(*name)));
     const std::string stored = style->name;
     auto d = session.doc_mut();
     if (!d) return std::unexpected(d.error());
     (*d)->header.set_str("TEXTSTYLE", stored);
-    return Json(nullptr);
+    return kit::Answer();
 }
+
+}  // namespace
+
+const kit::Register text_style_commands{
+    kit::Command("style.list", "List Text Styles", {.enabled = &has_doc, .undo = false})
+        .params("{} \u2192 text styles")
+        .machine(nullptr)
+        .run(&run_style_list),
+    kit::Command("style.rename", "Rename Text Style", {.enabled = &has_doc, .undo = true})
+        .params("{from, to}")
+        .machine(nullptr)
+        .schema(kStyleRenameParams)
+        .run(&run_style_rename),
+    kit::Command("style.current", "Set Current Text Style", {.enabled = &has_doc, .undo = true})
+        .params("{name}")
+        .machine(nullptr)
+        .schema(kStyleNameParams)
+        .run(&run_style_current),
+    kit::Command("style.delete", "Delete Text Style", {.enabled = &has_doc, .undo = true})
+        .params("{name} (not Standard, the current style or one in use)")
+        .machine(nullptr)
+        .schema(kStyleNameParams)
+        .run(&run_style_delete),
+};
 
 }  // namespace brivok_engine::cmd::props

@@ -16,9 +16,9 @@
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/json.hpp"
-#include "engine/cmd/inquiry/inquiry.hpp"
+#include "engine/cmd/kit/entity_names.hpp"
 #include "engine/cmd/kit/answers.hpp"
-#include "engine/cmd/props/props.hpp"
+#include "engine/cmd/kit/entity_props.hpp"
 #include "engine/cmd/select/wildcard.hpp"
 #include "engine/params.hpp"
 #include "engine/session.hpp"
@@ -209,11 +209,11 @@ bool type_matches(const ent::Entity& e, const std::optional<std::string>& type) 
     if (!type) return true;
     const std::string_view t = unicode::trim(*type);
     if (t.empty() || t == "*" || ascii::iequals(t, "all") || ascii::iequals(t, "multiple")) return true;
-    return ascii::iequals(t, e.kind.type_name()) || ascii::iequals(t, inquiry::dxf_name(e.kind));
+    return ascii::iequals(t, e.kind.type_name()) || ascii::iequals(t, kit::dxf_name(e.kind));
 }
 
 std::vector<std::pair<std::string, Json>> properties(const brivok_doc::Drawing& drawing, const ent::Entity& e) {
-    const Json record = props::entity_props(drawing, e);
+    const Json record = kit::entity_props(drawing, e);
     std::vector<std::pair<std::string, Json>> list;
     std::unordered_set<std::string> seen;
     for (std::string_view key : kFirst) {

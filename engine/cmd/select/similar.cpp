@@ -11,7 +11,7 @@
 #include "base/unicode.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "engine/cmd/inquiry/inquiry.hpp"
+#include "engine/cmd/kit/entity_names.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/select_phase.hpp"
@@ -66,7 +66,7 @@ std::string_view name_of(const ent::EntityKind& k) {
 // objects are similar when their keys are equal and, with bit 8, their linetype scales are close.
 void key_of(const ent::Entity& e, std::uint32_t mode, std::string& key) {
     key.clear();
-    ascii::append_lower(key, inquiry::dxf_name(e.kind));
+    ascii::append_lower(key, kit::dxf_name(e.kind));
     const auto field = [&key](std::string_view text) {
         key += '\x1f';
         ascii::append_lower(key, text);

@@ -5,8 +5,10 @@
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/json.hpp"
+#include "engine/cmd/kit/answer.hpp"
 #include "engine/cmd/kit/curves.hpp"
 #include "engine/cmd/kit/locks.hpp"
+#include "engine/cmd/kit/params.hpp"
 #include "engine/cmd/table/formula/formula.hpp"
 #include "engine/cmd/table/msg.hpp"
 #include "engine/cmd/table/table.hpp"
@@ -37,6 +39,30 @@ std::expected<Handle, EngineError> target(const Session& session, const Json& pa
     return std::unexpected(bad(id, msg::kHandleRequired));
 }
 
+std::expected<std::optional<std::vector<Handle>>, EngineError> given_handles(const kit::Params& p) {
+    if (!p.has("handle") && !p.has("handles")) return std::optional<std::vector<Handle>>();
+    auto given = p.handles();
+    if (given) return std::optional<std::vector<Handle>>(std::move(*given));
+    // The kit words a bad handle as a plain message; the table commands name themselves.
+    if (given.error().kind() == EngineError::Kind::Message) return std::unexpected(p.bad(given.error().detail()));
+    return std::unexpected(std::move(given.error()));
+}
+
+std::expected<Handle, EngineError> target(const Session& session, const kit::Params& p) {
+    auto given = given_handles(p);
+    if (!given) return std::unexpected(std::move(given.error()));
+    if (*given) {
+        if (!(*given)->empty()) return (*given)->front();
+        return std::unexpected(p.bad(msg::kHandleRequired));
+    }
+    if (auto d = session.doc()) {
+        for (Handle h : session.selection()) {
+            if (table_of(**d, h) != nullptr) return h;
+        }
+    }
+    return std::unexpected(p.bad(msg::kHandleRequired));
+}
+
 namespace {
 
 // Exactly as many cell rows as row heights, and as many cells in each as column widths.
@@ -50,11 +76,27 @@ void normalise(Table& t) {
 std::expected<Json, EngineError> edit(Session& session, const Json& params, std::string_view id, Change change) {
     const auto h = target(session, params, id);
     if (!h) return std::unexpected(h.error());
+    auto done = edit(session, *h, id, change);
+    if (!done) return std::unexpected(std::move(done.error()));
+    return Json{{"handle", done->hex()}};
+}
+
+std::expected<kit::Answer, EngineError> edit(Session& session, const kit::Params& p, Change change) {
+    const auto h = target(session, p);
+    if (!h) return std::unexpected(h.error());
+    auto done = edit(session, *h, p.id(), change);
+    if (!done) return std::unexpected(std::move(done.error()));
+    kit::Answer a = kit::Answer::object();
+    a.set("handle", done->hex());
+    return a;
+}
+
+std::expected<Handle, EngineError> edit(Session& session, Handle h, std::string_view id, Change change) {
     auto doc = session.doc();
     if (!doc) return std::unexpected(doc.error());
-    const Table* stored = table_of(**doc, *h);
+    const Table* stored = table_of(**doc, h);
     if (stored == nullptr) return std::unexpected(bad(id, msg::kNotATable));
-    if (auto ok = kit::refuse_locked(session, *h); !ok) return std::unexpected(ok.error());
+    if (auto ok = kit::refuse_locked(session, h); !ok) return std::unexpected(ok.error());
     // A table beyond the limits (a file can hold one) is refused rather than cut.
     if (stored->rowHeights.size() > kMaxRows || stored->colWidths.size() > kMaxCols) {
         return std::unexpected(bad(id, msg::too_large(stored->rowHeights.size(), stored->colWidths.size())));
@@ -65,9 +107,9 @@ std::expected<Json, EngineError> edit(Session& session, const Json& params, std:
     formula::recalc(t, brivok_render::table::table_style_of(**doc, t));
     auto d = session.doc_mut();
     if (!d) return std::unexpected(d.error());
-    auto done = (*d)->modify_entity(*h, [&](ent::Entity& e) { e.kind = ent::EntityKind(std::move(t)); });
+    auto done = (*d)->modify_entity(h, [&](ent::Entity& e) { e.kind = ent::EntityKind(std::move(t)); });
     if (!done) return std::unexpected(EngineError::from(done.error()));
-    return Json{{"handle", h->hex()}};
+    return h;
 }
 
 std::expected<std::pair<std::size_t, std::size_t>, std::string> cell_at(const Json& params, std::size_t cols,
@@ -78,6 +120,24 @@ std::expected<std::pair<std::size_t, std::size_t>, std::string> cell_at(const Js
     if (!col) return std::unexpected(std::string(msg::kColRequired));
     if (*row < rows && *col < cols) return std::pair{*row, *col};
     return std::unexpected(msg::outside(*row, *col, rows, cols));
+}
+
+std::expected<Json, EngineError> run_set(Session& session, const Json& params) {
+    auto answer = set_cell(session, params);
+    if (!answer) return std::unexpected(std::move(answer.error()));
+    return std::move(*answer).take();
+}
+
+std::expected<std::pair<std::size_t, std::size_t>, std::string> cell_at(const kit::Params& p, std::size_t cols,
+                                                                        std::size_t rows) {
+    const auto row = p.integer("row");
+    if (!row) return std::unexpected(row.error().detail());
+    const auto col = p.integer("col");
+    if (!col) return std::unexpected(col.error().detail());
+    const auto r = static_cast<std::size_t>(*row);
+    const auto c = static_cast<std::size_t>(*col);
+    if (r < rows && c < cols) return std::pair{r, c};
+    return std::unexpected(msg::outside(r, c, rows, cols));
 }
 
 std::vector<Block> anchors(const Table& table) {

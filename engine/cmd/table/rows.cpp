@@ -4,11 +4,12 @@
 #include <cmath>
 
 #include "doc/entity/table.hpp"
-#include "doc/json.hpp"
+#include "engine/cmd/kit/answer.hpp"
+#include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/params.hpp"
 #include "engine/cmd/table/formula/formula.hpp"
 #include "engine/cmd/table/msg.hpp"
 #include "engine/cmd/table/table.hpp"
-#include "engine/params.hpp"
 
 namespace brivok_engine::cmd::tables {
 
@@ -16,18 +17,25 @@ using brivok_doc::entity::TableCell;
 
 namespace {
 
-// The insert position: a non-negative integer up to `count`, anything else appends.
-std::size_t insert_at(const Json& params, std::string_view key, std::size_t count) {
-    return std::min(usize_param(params, key).value_or(count), count);
-}
+constexpr kit::Param kInsertRowParams[] = {kit::handles(), kit::integer("row", 0), kit::number("height").positive()};
+constexpr kit::Param kInsertColParams[] = {kit::handles(), kit::integer("col", 0), kit::number("width").positive()};
+constexpr kit::Param kDeleteRowParams[] = {kit::handles(), kit::integer("row", 0).required().bare_refusal()};
+constexpr kit::Param kDeleteColParams[] = {kit::handles(), kit::integer("col", 0).required().bare_refusal()};
 
-// A finite number above zero; anything else leaves the default size.
-std::optional<double> positive(const Json& params, std::string_view key) {
-    const Json* v = member(params, key);
-    if (v == nullptr || !v->is_number()) return std::nullopt;
-    const double d = v->get<double>();
-    if (!std::isfinite(d) || d <= 0) return std::nullopt;
-    return d;
+// The insert position (0 or more; beyond the last: appended) and the new size (above zero),
+// read before the table is changed; none and the failure's text when either is refused.
+struct Insert {
+    std::optional<std::size_t> at;
+    std::optional<double> size;
+};
+std::expected<Insert, std::string> insert_of(const kit::Params& p, std::string_view at_key, std::string_view size_key) {
+    const auto at = p.opt_integer(at_key);
+    if (!at) return std::unexpected(at.error().detail());
+    const auto size = p.opt_number(size_key);
+    if (!size) return std::unexpected(size.error().detail());
+    Insert out{.at = std::nullopt, .size = *size};
+    if (*at) out.at = static_cast<std::size_t>(**at);
+    return out;
 }
 
 // A block losing its anchor's row or column hands the merged text to the cell that becomes its
@@ -48,13 +56,17 @@ void shift_formulas(std::vector<std::vector<TableCell>>& cells, formula::Shift k
     }
 }
 
-std::expected<Json, EngineError> run_insert_row(Session& session, const Json& params) {
-    return edit(session, params, "table.insertrow", [&](Table& t) -> std::optional<std::string> {
+namespace {
+
+std::expected<kit::Answer, EngineError> run_table_insertrow(Session& session, const kit::Params& p) {
+    return edit(session, p, [&](Table& t) -> std::optional<std::string> {
         const std::size_t rows = t.rowHeights.size();
         if (rows >= kMaxRows) return std::string(msg::kTooManyRows);
-        const std::size_t i = insert_at(params, "row", rows);
+        const auto ask = insert_of(p, "row", "height");
+        if (!ask) return ask.error();
+        const std::size_t i = std::min(ask->at.value_or(rows), rows);
         // The default is the last row's height wherever the new row goes.
-        const double h = positive(params, "height").value_or(rows > 0 ? t.rowHeights.back() : t.textHeight * 5 / 3);
+        const double h = ask->size.value_or(rows > 0 ? t.rowHeights.back() : t.textHeight * 5 / 3);
         auto blocks = anchors(t);
         for (Block& b : blocks) {
             if (b.row >= i) {
@@ -72,12 +84,14 @@ std::expected<Json, EngineError> run_insert_row(Session& session, const Json& pa
     });
 }
 
-std::expected<Json, EngineError> run_insert_col(Session& session, const Json& params) {
-    return edit(session, params, "table.insertcol", [&](Table& t) -> std::optional<std::string> {
+std::expected<kit::Answer, EngineError> run_table_insertcol(Session& session, const kit::Params& p) {
+    return edit(session, p, [&](Table& t) -> std::optional<std::string> {
         const std::size_t cols = t.colWidths.size();
         if (cols >= kMaxCols) return std::string(msg::kTooManyCols);
-        const std::size_t j = insert_at(params, "col", cols);
-        const double w = positive(params, "width").value_or(cols > 0 ? t.colWidths.back() : 2.5);
+        const auto ask = insert_of(p, "col", "width");
+        if (!ask) return ask.error();
+        const std::size_t j = std::min(ask->at.value_or(cols), cols);
+        const double w = ask->size.value_or(cols > 0 ? t.colWidths.back() : 2.5);
         auto blocks = anchors(t);
         for (Block& b : blocks) {
             if (b.col >= j) {
@@ -94,10 +108,11 @@ std::expected<Json, EngineError> run_insert_col(Session& session, const Json& pa
     });
 }
 
-std::expected<Json, EngineError> run_delete_row(Session& session, const Json& params) {
-    return edit(session, params, "table.deleterow", [&](Table& t) -> std::optional<std::string> {
-        const auto k = usize_param(params, "row");
-        if (!k) return std::string(msg::kRowRequired);
+std::expected<kit::Answer, EngineError> run_table_deleterow(Session& session, const kit::Params& p) {
+    return edit(session, p, [&](Table& t) -> std::optional<std::string> {
+        const auto given = p.integer("row");
+        if (!given) return given.error().detail();
+        const auto k = std::optional<std::size_t>(static_cast<std::size_t>(*given));
         const std::size_t rows = t.rowHeights.size();
         if (rows < 2 || *k >= rows) return std::string(msg::kNoSuchRow);
         std::vector<Block> blocks;
@@ -126,10 +141,11 @@ std::expected<Json, EngineError> run_delete_row(Session& session, const Json& pa
     });
 }
 
-std::expected<Json, EngineError> run_delete_col(Session& session, const Json& params) {
-    return edit(session, params, "table.deletecol", [&](Table& t) -> std::optional<std::string> {
-        const auto k = usize_param(params, "col");
-        if (!k) return std::string(msg::kColRequired);
+std::expected<kit::Answer, EngineError> run_table_deletecol(Session& session, const kit::Params& p) {
+    return edit(session, p, [&](Table& t) -> std::optional<std::string> {
+        const auto given = p.integer("col");
+        if (!given) return given.error().detail();
+        const auto k = std::optional<std::size_t>(static_cast<std::size_t>(*given));
         const std::size_t cols = t.colWidths.size();
         if (cols < 2 || *k >= cols) return std::string(msg::kNoSuchCol);
         std::vector<Block> blocks;
@@ -155,5 +171,26 @@ std::expected<Json, EngineError> run_delete_col(Session& session, const Json& pa
         return std::nullopt;
     });
 }
+
+}  // namespace
+
+const kit::Register rows_commands{
+    kit::Command("table.insertrow", "Insert Row", {.enabled = &has_doc, .undo = true})
+        .params("{handle, row? (insert before; default: append), height?}")
+        .schema(kInsertRowParams)
+        .run(&run_table_insertrow),
+    kit::Command("table.deleterow", "Delete Row", {.enabled = &has_doc, .undo = true})
+        .params("{handle, row}")
+        .schema(kDeleteRowParams)
+        .run(&run_table_deleterow),
+    kit::Command("table.insertcol", "Insert Column", {.enabled = &has_doc, .undo = true})
+        .params("{handle, col? (insert before; default: append), width?}")
+        .schema(kInsertColParams)
+        .run(&run_table_insertcol),
+    kit::Command("table.deletecol", "Delete Column", {.enabled = &has_doc, .undo = true})
+        .params("{handle, col}")
+        .schema(kDeleteColParams)
+        .run(&run_table_deletecol),
+};
 
 }  // namespace brivok_engine::cmd::tables

@@ -1,26 +1,38 @@
 // `table.set`: a text or a formula into one cell of an existing table.
 #include "base/unicode.hpp"
 #include "doc/entity/table.hpp"
-#include "doc/json.hpp"
+#include "engine/cmd/kit/answer.hpp"
+#include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/params.hpp"
 #include "engine/cmd/table/formula/formula.hpp"
 #include "engine/cmd/table/msg.hpp"
 #include "engine/cmd/table/table.hpp"
-#include "engine/params.hpp"
 
 namespace brivok_engine::cmd::tables {
 
 namespace {
 
-constexpr std::string_view kTableSetId = "table.set";
+constexpr kit::Param kTableSetParams[] = {
+    kit::handles(),
+    kit::integer("row", 0).required().bare_refusal(),
+    kit::integer("col", 0).required().bare_refusal(),
+    kit::text("text"),
+    kit::text("formula"),
+};
 
-}  // namespace
-
-std::expected<Json, EngineError> run_set(Session& session, const Json& params) {
-    const std::string text = str_param(params, "text").value_or("");
+// {handle, row, col, text?, formula?}: a text, or a formula (`formula`, or a `text` that starts
+// with "=" once trimmed) checked before anything else; a cell inside a merged block gives it to
+// the block's anchor. Answers {"handle"}.
+std::expected<kit::Answer, EngineError> run_table_set(Session& session, const kit::Params& p) {
+    const auto given_text = p.opt_text("text");
+    if (!given_text) return std::unexpected(given_text.error());
+    const std::string text = given_text->value_or("");
+    const auto given_formula = p.opt_text("formula");
+    if (!given_formula) return std::unexpected(given_formula.error());
     // The formula wins over the text; a text is a formula when it starts with "=" once trimmed.
     std::optional<std::string> formula;
-    if (const auto f = str_param(params, "formula")) {
-        formula = std::string(brivok_base::unicode::trim(*f));
+    if (*given_formula) {
+        formula = std::string(brivok_base::unicode::trim(**given_formula));
     } else if (const std::string_view t = brivok_base::unicode::trim(text); t.starts_with('=')) {
         formula = std::string(t);
     }
@@ -31,12 +43,10 @@ std::expected<Json, EngineError> run_set(Session& session, const Json& params) {
     }
     // Checked before the table is looked up, so a bad formula is the error whatever the handle.
     if (formula) {
-        if (const auto err = formula::check(*formula)) {
-            return std::unexpected(bad(kTableSetId, msg::not_a_formula(*err, *formula)));
-        }
+        if (const auto err = formula::check(*formula)) return std::unexpected(p.bad(msg::not_a_formula(*err, *formula)));
     }
-    return edit(session, params, kTableSetId, [&](Table& t) -> std::optional<std::string> {
-        const auto at = cell_at(params, t.colWidths.size(), t.rowHeights.size());
+    return edit(session, p, [&](Table& t) -> std::optional<std::string> {
+        const auto at = cell_at(p, t.colWidths.size(), t.rowHeights.size());
         if (!at) return at.error();
         auto [row, col] = *at;
         for (const Block& b : anchors(t)) {
@@ -56,5 +66,19 @@ std::expected<Json, EngineError> run_set(Session& session, const Json& params) {
         return std::nullopt;
     });
 }
+
+}  // namespace
+
+std::expected<kit::Answer, EngineError> set_cell(Session& session, const Json& params) {
+    const kit::Params p("table.set", kTableSetParams, params, session);
+    return run_table_set(session, p);
+}
+
+const kit::Register set_commands{
+    kit::Command("table.set", "Set Table Cell", {.enabled = &has_doc, .undo = true})
+        .params("{handle, row, col, text? (text starting with = is a formula), formula?: \"=Sum(A2:A5)\"}")
+        .schema(kTableSetParams)
+        .run(&run_table_set),
+};
 
 }  // namespace brivok_engine::cmd::tables

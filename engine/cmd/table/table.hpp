@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "base/function_ref.hpp"
+#include "engine/cmd/kit/tables.hpp"
 #include "engine/doc_fwd.hpp"
 #include "engine/command.hpp"
 #include "engine/error.hpp"
@@ -37,6 +38,10 @@ struct TableStyle;
 namespace brivok_engine {
 class Session;
 }
+namespace brivok_engine::cmd::kit {
+class Answer;
+class Params;
+}
 namespace brivok_engine::cmd::tables::formula {
 enum class Shift : std::uint8_t;
 }
@@ -47,27 +52,12 @@ namespace brivok_engine::cmd::tables {
 using brivok_doc::entity::Table;
 using brivok_doc::tables::TableStyle;
 
-// A table made or edited here has at most this many rows (data rows, for a new table) and
-// columns.
-inline constexpr std::size_t kMaxRows = 2000;
-inline constexpr std::size_t kMaxCols = 200;
-
-// ---- making tables ----
-
-// A new table at (x, y) in the style: max(1 without title and header else 0, min(rows, 2000))
-// data rows, columns min(cols, 200) (0 gives 1), rows `row_height` high (default 5t/3 + 2m of
-// the style's text height t and margin m) and columns `col_width` wide (default 2.5). A title
-// (also an empty one) makes a first row (1.4 × 5t/3 + 2m high) whose first cell holds it, merged
-// across the table; a header makes the next row with the first header texts; data rows take
-// the first texts of the given rows. Surplus texts are dropped. Never fails.
-Table make_table(const TableStyle& style, double x, double y, std::size_t rows, std::size_t cols,
-                 std::optional<double> row_height, std::optional<double> col_width, std::optional<std::string> title,
-                 std::optional<std::vector<std::string>> header, const std::vector<std::vector<std::string>>& cells);
-
-// The table style a new table takes: CTABLESTYLE when it holds text (else "Standard"), ASCII
-// case ignored, else the drawing's first table style; the plain "Standard" style without a
-// document or without table styles.
-TableStyle style_of(const Session& session);
+// The size limits, the table maker and the style a new table takes are the kit's
+// (engine/cmd/kit/tables.hpp), shared with the families that make tables.
+using kit::tables::kMaxCols;
+using kit::tables::kMaxRows;
+using kit::tables::make_table;
+using kit::tables::style_of;
 
 // The non-negative integer JSON number under the key; none for anything else.
 std::optional<std::size_t> usize_param(const Json& params, std::string_view key);
@@ -114,9 +104,24 @@ using Change = brivok_base::FunctionRef<std::optional<std::string>(Table&)>;
 // no handle fails, and so does a table of more than 2000 rows or 200 columns, which is left as it
 // is rather than cut. Every failure leaves the drawing untouched. Answers {"handle"}.
 std::expected<Json, EngineError> edit(Session& session, const Json& params, std::string_view id, Change change);
+// The same on the table of the handle, refusals naming the command `id`; answers the handle.
+std::expected<Handle, EngineError> edit(Session& session, Handle table, std::string_view id, Change change);
+
+// The same frame over a typed command's parameters, its schema declaring `kit::handles()`: the
+// first object given (`handle`, or `handles`) when given, else the first table of the selection;
+// its refusals name the command of the reader.
+std::expected<Handle, EngineError> target(const Session& session, const kit::Params& p);
+// The objects given under `handle` or `handles` (none when neither is), a bad one refused in the
+// command's name.
+std::expected<std::optional<std::vector<Handle>>, EngineError> given_handles(const kit::Params& p);
+std::expected<kit::Answer, EngineError> edit(Session& session, const kit::Params& p, Change change);
 
 // `row` and `col` as non-negative integers inside a table of `rows` × `cols`, else the message.
 std::expected<std::pair<std::size_t, std::size_t>, std::string> cell_at(const Json& params, std::size_t cols,
+                                                                        std::size_t rows);
+// The same over a typed command's parameters: `row` and `col` declared as required integers of 0
+// or more with a bare refusal (`kCellParams`).
+std::expected<std::pair<std::size_t, std::size_t>, std::string> cell_at(const kit::Params& p, std::size_t cols,
                                                                         std::size_t rows);
 
 // A merged block: its anchor and its spans.
@@ -137,32 +142,17 @@ void set_anchors(Table& table, const std::vector<Block>& blocks);
 
 // ---- cell text ----
 
-// {handle, row, col, text?, formula?}: a text, or a formula (`formula`, or a `text` that starts
-// with "=" once trimmed) checked before anything else; a cell inside a merged block gives it to
-// the block's anchor. Answers {"handle"}.
+// `table.set` over parameters given as JSON, for the commands that hand a cell's text on to it
+// (TABLEDIT, table.formula); its refusals name `table.set`. `run_set` answers the same as JSON.
+std::expected<kit::Answer, EngineError> set_cell(Session& session, const Json& params);
 std::expected<Json, EngineError> run_set(Session& session, const Json& params);
 
-// ---- rows, columns and merged cells ----
+// ---- rows and columns ----
 
 // Each formula of the cells with its references moved after a row or column was inserted at or
 // deleted from the index (texts are left to the recalculation).
 void shift_formulas(std::vector<std::vector<brivok_doc::entity::TableCell>>& cells, formula::Shift kind,
                     std::size_t index);
-
-// {handle, row? (insert before; default and out of range: append), height?} -> {"handle"}; the
-// new row is the last row's height unless `height` is a positive number.
-std::expected<Json, EngineError> run_insert_row(Session& session, const Json& params);
-// {handle, col?, width?}: as run_insert_row across.
-std::expected<Json, EngineError> run_insert_col(Session& session, const Json& params);
-// {handle, row}: a table keeps at least one row; a block anchored on the row passes its text to
-// the row below.
-std::expected<Json, EngineError> run_delete_row(Session& session, const Json& params);
-// {handle, col}: as run_delete_row across.
-std::expected<Json, EngineError> run_delete_col(Session& session, const Json& params);
-// {handle, row, col, rows, cols}: one merged block, dissolving every block it overlaps.
-std::expected<Json, EngineError> run_merge(Session& session, const Json& params);
-// {handle, row, col}: dissolves the block holding the cell (none: no change).
-std::expected<Json, EngineError> run_unmerge(Session& session, const Json& params);
 
 // ---- the module ----
 

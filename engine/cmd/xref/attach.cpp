@@ -5,7 +5,7 @@
 #include "base/unicode.hpp"
 #include "doc/drawing.hpp"
 #include "doc/json.hpp"
-#include "engine/cmd/block/block.hpp"
+#include "engine/cmd/kit/block_refs.hpp"
 #include "engine/cmd/xref/msg.hpp"
 #include "engine/cmd/xref/xref.hpp"
 #include "engine/command.hpp"
@@ -22,7 +22,7 @@ std::expected<std::string, EngineError> attach(Session& session, std::string_vie
                                                bool overlay) {
     const std::string trimmed(brivok_base::unicode::trim(path));
     if (trimmed.empty()) return std::unexpected(bad(kAttachId, msg::kPathRequired));
-    if (!blocks::valid_block_name(name)) return std::unexpected(bad(kAttachId, msg::invalid_name(name)));
+    if (!kit::valid_block_name(name)) return std::unexpected(bad(kAttachId, msg::invalid_name(name)));
     auto state = session.state();
     if (!state) return std::unexpected(state.error());
     if (auto b = (*state)->current->block(name)) {
@@ -54,12 +54,12 @@ std::expected<Json, EngineError> run_xattach(Session& session, const Json& param
     if (auto n = str_param(params, "name"); n && !brivok_base::unicode::is_blank(*n)) {
         name = std::string(brivok_base::unicode::trim(*n));
     } else {
-        name = blocks::insert_file::stem(*path);
+        name = kit::insert_file::stem(*path);
     }
     bool overlay = bool_or(params, "overlay", false);
     if (auto t = str_param(params, "type"); t && brivok_base::ascii::iequals(*t, "overlay")) overlay = true;
     const Vec2 at = member(params, "at") != nullptr ? point_value(*member(params, "at")).value_or(Vec2{}) : Vec2{};
-    const auto factors = blocks::scale_factors(params);
+    const auto factors = kit::scale_factors(params);
     if (!factors) return std::unexpected(bad(kAttachId, msg::kScaleShape));
     const auto [sx, sy] = *factors;
     if (!std::isfinite(sx) || !std::isfinite(sy) || sx == 0 || sy == 0) {
@@ -68,7 +68,7 @@ std::expected<Json, EngineError> run_xattach(Session& session, const Json& param
     const double rotation = f64_or(params, "rotation", 0.0) * 0.017453292519943295;
     auto stored = attach(session, name, *path, overlay);
     if (!stored) return std::unexpected(stored.error());
-    auto handle = blocks::insert_with(session, *stored, at, sx, sy, rotation, std::nullopt, Json());
+    auto handle = kit::insert_with(session, *stored, at, sx, sy, rotation, std::nullopt, Json());
     if (!handle) return std::unexpected(handle.error());
     auto state = session.state();
     if (!state) return std::unexpected(state.error());

@@ -7,6 +7,7 @@
 #include "doc/drawing.hpp"
 #include "doc/json.hpp"
 #include "engine/cmd/kit/layer_rules.hpp"
+#include "engine/cmd/kit/wildcard.hpp"
 #include "engine/cmd/xref/msg.hpp"
 #include "engine/cmd/xref/xref.hpp"
 #include "engine/session.hpp"
@@ -19,13 +20,13 @@ namespace {
 constexpr std::size_t kMaxPieces = 10'000;
 }  // namespace
 
-std::vector<qselect::Wildcard> patterns(std::string_view text) {
-    std::vector<qselect::Wildcard> out;
+std::vector<kit::Wildcard> patterns(std::string_view text) {
+    std::vector<kit::Wildcard> out;
     for (std::string_view piece : kit::layers::name_pieces(text, kMaxPieces)) out.emplace_back(piece);
     return out;
 }
 
-bool matches_any(const std::vector<qselect::Wildcard>& pieces, std::string_view name) {
+bool matches_any(const std::vector<kit::Wildcard>& pieces, std::string_view name) {
     for (const auto& w : pieces) {
         if (w.matches(name)) return true;
     }
@@ -57,45 +58,76 @@ std::vector<std::string> matching(const brivok_doc::Drawing& drawing, std::strin
     return out;
 }
 
-Json describe(const brivok_doc::Drawing& drawing, const brivok_doc::tables::Block& block,
-              const std::optional<std::string>& doc_path) {
-    const std::size_t refs = reference_count(drawing, block.name);
-    const std::string status = block.xrefStatus == Loaded && refs == 0
-                                   ? std::string("Unreferenced")
-                                   : std::string(brivok_doc::tables::xref_status_name(block.xrefStatus));
-    Json found = nullptr;
+XrefRecord record_of(const brivok_doc::Drawing& drawing, const brivok_doc::tables::Block& block,
+                     const std::optional<std::string>& doc_path) {
+    XrefRecord r;
+    r.name = block.name;
+    r.references = reference_count(drawing, block.name);
+    r.status = block.xrefStatus == Loaded && r.references == 0
+                   ? std::string("Unreferenced")
+                   : std::string(brivok_doc::tables::xref_status_name(block.xrefStatus));
     if (block.xrefPath) {
         std::optional<std::filesystem::path> folder;
         if (doc_path) {
             const std::filesystem::path parent = std::filesystem::path(*doc_path).parent_path();
             if (!parent.empty()) folder = parent;
         }
-        if (auto f = load::find(*block.xrefPath, folder)) found = load::path_text(*f);
+        if (auto f = load::find(*block.xrefPath, folder)) r.found_at = load::path_text(*f);
     }
-    return Json{{"foundAt", std::move(found)},
-                {"name", block.name},
-                {"objects", block.entities.len()},
-                {"path", block.xrefPath ? Json(*block.xrefPath) : Json(nullptr)},
-                {"references", refs},
-                {"status", status},
-                {"type", block.overlay ? "Overlay" : "Attach"}};
+    r.objects = block.entities.len();
+    r.path = block.xrefPath;
+    r.overlay = block.overlay;
+    return r;
 }
 
-std::expected<Json, EngineError> listing(const Session& session, std::string_view pattern) {
+void serialize(brivok_base::json::Sink& sink, const XrefRecord& r) {
+    sink.begin_object();
+    sink.key("foundAt");
+    if (r.found_at) {
+        sink.string(*r.found_at);
+    } else {
+        sink.null();
+    }
+    sink.member("name", r.name);
+    sink.member_uint("objects", r.objects);
+    sink.key("path");
+    if (r.path) {
+        sink.string(*r.path);
+    } else {
+        sink.null();
+    }
+    sink.member_uint("references", r.references);
+    sink.member("status", r.status);
+    sink.member("type", r.overlay ? "Overlay" : "Attach");
+    sink.end_object();
+}
+
+void serialize(brivok_base::json::Sink& sink, const std::vector<XrefRecord>& records) {
+    sink.begin_array();
+    for (const XrefRecord& r : records) serialize(sink, r);
+    sink.end_array();
+}
+
+Json describe(const brivok_doc::Drawing& drawing, const brivok_doc::tables::Block& block,
+              const std::optional<std::string>& doc_path) {
+    return brivok_doc::json::to_value(record_of(drawing, block, doc_path));
+}
+
+std::expected<std::vector<XrefRecord>, EngineError> records(const Session& session, std::string_view pattern) {
     auto state = session.state();
     if (!state) return std::unexpected(state.error());
     const brivok_doc::Drawing& d = *(*state)->current;
-    Json records = Json::array();
+    std::vector<XrefRecord> out;
     for (const std::string& name : matching(d, pattern)) {
-        if (auto b = d.block(name)) records.push_back(describe(d, *b, (*state)->path));
+        if (auto b = d.block(name)) out.push_back(record_of(d, *b, (*state)->path));
     }
-    return Json{{"xrefs", std::move(records)}};
+    return out;
 }
 
-std::expected<Json, EngineError> run_xref(Session& session, const Json&) {
-    auto r = listing(session, "*");
-    if (r && (*r)["xrefs"].empty()) session.echo(std::string(msg::kNoXrefs));
-    return r;
+std::expected<Json, EngineError> listing(const Session& session, std::string_view pattern) {
+    auto list = records(session, pattern);
+    if (!list) return std::unexpected(list.error());
+    return Json{{"xrefs", brivok_doc::json::to_value(*list)}};
 }
 
 namespace {

@@ -8,7 +8,7 @@
 #include "base/unicode.hpp"
 #include "doc/drawing.hpp"
 #include "doc/json.hpp"
-#include "engine/cmd/block/block.hpp"
+#include "engine/cmd/kit/block_refs.hpp"
 #include "engine/cmd/xref/msg.hpp"
 #include "engine/cmd/xref/xref.hpp"
 #include "engine/command.hpp"
@@ -18,7 +18,6 @@
 namespace brivok_engine::cmd::xref {
 
 std::expected<Json, EngineError> run_dash_xref(Session& session, const Json& params);
-std::expected<Json, EngineError> run_xbind(Session& session, const Json& params);
 
 namespace {
 
@@ -53,7 +52,7 @@ struct File {
     bool overlay = false;
 };
 struct Place {
-    std::unique_ptr<blocks::InsertM> insert;
+    std::unique_ptr<Interactive> insert;
 };
 using Stage = std::variant<Choice, Names, PathNames, NewPath, File, Place>;
 
@@ -180,13 +179,15 @@ private:
         if (!in.is(Input::Kind::Text)) return Step::Continue;
         const std::string path(brivok_base::unicode::trim(in.str()));
         if (path.empty()) return Step::Continue;
-        auto stored = attach(session, blocks::insert_file::stem(path), path, overlay);
+        auto stored = attach(session, kit::insert_file::stem(path), path, overlay);
         if (!stored) {
             session.echo(stored.error().kind() == EngineError::Kind::BadParams ? stored.error().detail()
                                                                                : stored.error().text());
             return Step::Continue;
         }
-        stage_ = Place{blocks::InsertM::at_point(*stored)};
+        const kit::PlaceMachine place = kit::place_machine();
+        if (place == nullptr) return Step::Done;
+        stage_ = Place{place(*stored)};
         return Step::Continue;
     }
 
@@ -228,7 +229,7 @@ public:
         if (!in.is(Input::Kind::Text)) return Step::Done;
         const std::string names(brivok_base::unicode::trim(in.str()));
         if (names.empty()) return Step::Done;
-        auto r = run_xbind(session, Json{{"names", names}, {"type", type_}});
+        auto r = bind_dependents(session, type_, names);
         if (!r) {
             if (r.error().kind() != EngineError::Kind::BadParams) return std::unexpected(r.error());
             session.echo(r.error().detail());

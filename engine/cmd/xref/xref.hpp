@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "base/function_ref.hpp"
-#include "engine/cmd/select/wildcard.hpp"
+#include "base/json_sink.hpp"
+#include "engine/cmd/kit/wildcard.hpp"
+#include "engine/command.hpp"
 #include "engine/doc_fwd.hpp"
 #include "engine/error.hpp"
 #include "engine/json_fwd.hpp"
@@ -110,22 +112,46 @@ bool is_xref(const brivok_doc::tables::Block& block);
 
 // The comma-separated pieces of a name pattern, trimmed, blank ones dropped, each prepared for
 // matching.
-std::vector<qselect::Wildcard> patterns(std::string_view text);
-bool matches_any(const std::vector<qselect::Wildcard>& pieces, std::string_view name);
+std::vector<kit::Wildcard> patterns(std::string_view text);
+bool matches_any(const std::vector<kit::Wildcard>& pieces, std::string_view name);
 // A "names" value: its text, or the text elements of an array joined with ","; none otherwise.
 std::optional<std::string> names_text(const Json* value);
 
 // The xrefs whose names match one of the comma-separated wildcard pieces, in name order.
 std::vector<std::string> matching(const brivok_doc::Drawing& drawing, std::string_view pattern);
 // The record of one xref: foundAt, name, objects, path, references, status, type.
+struct XrefRecord {
+    std::optional<std::string> found_at;  // the file found, none when it is not
+    std::string name;
+    std::size_t objects = 0;
+    std::optional<std::string> path;
+    std::size_t references = 0;
+    std::string status;
+    bool overlay = false;
+};
+XrefRecord record_of(const brivok_doc::Drawing& drawing, const brivok_doc::tables::Block& block,
+                     const std::optional<std::string>& doc_path);
+void serialize(brivok_base::json::Sink& sink, const XrefRecord& record);
+void serialize(brivok_base::json::Sink& sink, const std::vector<XrefRecord>& records);
+// The same record as a JSON value.
 Json describe(const brivok_doc::Drawing& drawing, const brivok_doc::tables::Block& block,
               const std::optional<std::string>& doc_path);
+// The records of the active drawing's xrefs the pattern selects, in name order.
+std::expected<std::vector<XrefRecord>, EngineError> records(const Session& session, std::string_view pattern);
 // {"xrefs": [records]} of the active drawing's xrefs the pattern selects.
 std::expected<Json, EngineError> listing(const Session& session, std::string_view pattern);
 // Echoes the listing as a table: name, type, status and path.
 void list(Session& session, const Json* listing);
 // One echoed line per outcome.
 void echo_all(Session& session, const std::vector<load::Outcome>& outcomes);
+
+// XBIND's work: the dependent symbols of the type ("block", "dimstyle", "layer", "linetype",
+// "style" or their letters) whose names match the comma-separated pieces bound into the drawing,
+// with the count echoed; gives the names they took. Refusals are reported under `xbind`.
+std::expected<std::vector<std::string>, EngineError> bind_dependents(Session& session, std::string_view type,
+                                                                   std::string_view names);
+// The factory of XBIND's machine.
+MachineResult xbind_machine(Session& session);
 
 // Creates and loads the xref on a copy of the active drawing, or accepts an existing attachment
 // of the same file; gives the stored block name.

@@ -13,7 +13,7 @@
 #include "engine/cmd/array/edit/edit.hpp"
 #include "engine/cmd/array/edit/msg.hpp"
 #include "engine/cmd/array/msg.hpp"
-#include "engine/cmd/block/block.hpp"
+#include "engine/cmd/kit/block_refs.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/hooks.hpp"
 #include "engine/session.hpp"
@@ -44,7 +44,7 @@ std::optional<EngineError> too_deep(const brivok_doc::Drawing& d, std::span<cons
 
 bool refers_to_any(const brivok_doc::Drawing& d, std::span<const ent::Entity> entities, std::span<const std::string> names) {
     for (const auto& n : names) {
-        if (blocks::references_block(d, entities, n)) return true;
+        if (kit::references_block(d, entities, n)) return true;
     }
     return false;
 }

@@ -1,10 +1,9 @@
 // ATTDISP: the attribute display setting ATTMODE, by JSON and typed.
-#include "doc/json.hpp"
 #include "engine/cmd/block/attribs/attribs.hpp"
 #include "engine/cmd/block/attribs/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/kit/command.hpp"
 #include "engine/command.hpp"
-#include "engine/params.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::attribs {
@@ -35,13 +34,32 @@ public:
 
 }  // namespace
 
-std::expected<Json, EngineError> run_attdisp(Session& session, const Json& params) {
-    const auto word = str_param(params, "mode");
-    const auto mode = word ? attmode(*word) : std::nullopt;
-    if (!mode) return std::unexpected(bad("attdisp", msg::kModeRequired));
-    return set_attmode(session, *mode);
+namespace {
+
+constexpr kit::Param kAttdispParams[] = {kit::text("mode").required().described("\"normal\", \"on\" or \"off\"")};
+
+std::expected<kit::Answer, EngineError> run_attdisp(Session& session, const kit::Params& p) {
+    auto word = p.text("mode");
+    if (!word) return std::unexpected(word.error());
+    const auto mode = attmode(*word);
+    if (!mode) return std::unexpected(p.refuse("mode"));
+    auto set = set_attmode(session, *mode);
+    if (!set) return std::unexpected(set.error());
+    kit::Answer a = kit::Answer::object();
+    a.set("attmode", *mode);
+    return a;
 }
 
 MachineResult attdisp_machine(Session&) { return std::make_unique<AttdispM>(); }
+
+}  // namespace
+
+const kit::Register attdisp_commands{
+    kit::Command("attdisp", "Attribute Display", {.enabled = &has_doc, .undo = true})
+        .params("{mode: \"normal\" | \"on\" | \"off\"} (sets ATTMODE to 1 / 2 / 0) \u2192 {attmode}")
+        .schema(kAttdispParams)
+        .machine(&attdisp_machine)
+        .run(&run_attdisp),
+};
 
 }  // namespace brivok_engine::cmd::attribs

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "base/function_ref.hpp"
-#include "engine/cmd/select/wildcard.hpp"
+#include "engine/cmd/kit/wildcard.hpp"
 #include "engine/doc_fwd.hpp"
 #include "engine/error.hpp"
 #include "engine/json_fwd.hpp"
@@ -48,7 +48,7 @@ public:
     bool matches(std::string_view name) const;
 
 private:
-    std::vector<qselect::Wildcard> pieces_;
+    std::vector<kit::Wildcard> pieces_;
     bool empty_piece_ = false;  // some piece matches only the empty name
 };
 
@@ -76,8 +76,8 @@ std::vector<std::string> blocks_with_attdefs(const Session& session, std::string
 bool has_attdefs(const Session& session, std::string_view block);
 // "normal"/"n" 1, "on" 2, "off" 0 (trimmed, ASCII case ignored); none for anything else.
 std::optional<std::int64_t> attmode(std::string_view text);
-// Sets ATTMODE: {"attmode": value}.
-std::expected<Json, EngineError> set_attmode(Session& session, std::int64_t value);
+// Sets ATTMODE.
+std::expected<void, EngineError> set_attmode(Session& session, std::int64_t value);
 // ATTMODE of the active drawing; 1 when missing or unreadable or without a document.
 std::int64_t current_attmode(const Session& session);
 

@@ -3,22 +3,27 @@
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/entity/insert.hpp"
-#include "doc/json.hpp"
 #include "doc/tables/block.hpp"
 #include "engine/cmd/block/attribs/attribs.hpp"
 #include "engine/cmd/block/attribs/msg.hpp"
 #include "engine/cmd/block/msg.hpp"
-#include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/kit/answer.hpp"
+#include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/params.hpp"
 #include "engine/cmd/kit/select_phase.hpp"
 #include "engine/command.hpp"
-#include "engine/params.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::attribs {
 
 namespace {
 
-constexpr std::string_view kAttsyncId = "attsync";
+constexpr kit::Param kAttsyncParams[] = {
+    // The row names two forms, `{name}` or `{handle}`; either may be left out.
+    kit::text("name").unlisted(),
+    // The second form of the row, which the row's one-form reading leaves out.
+    kit::handles().unlisted(),
+};
 
 // Echoes the names of the blocks with attributes that match the patterns.
 void list_blocks(Session& session, std::string_view patterns) {
@@ -141,27 +146,41 @@ private:
     State back_ = State::Option;
 };
 
-}  // namespace
-
-std::expected<Json, EngineError> run_attsync(Session& session, const Json& params) {
+std::expected<kit::Answer, EngineError> run_attsync(Session& session, const kit::Params& p) {
+    auto name = p.opt_text("name");
+    if (!name) return std::unexpected(name.error());
     std::string block;
-    if (auto name = str_param(params, "name")) {
-        block = std::move(*name);
+    if (*name) {
+        block = std::move(**name);
     } else {
-        auto handles = targets(session, params);
+        auto handles = p.handles();
         if (!handles) return std::unexpected(handles.error());
-        if (handles->empty()) return std::unexpected(bad(kAttsyncId, msg::kSyncTarget));
+        if (handles->empty()) return std::unexpected(p.bad(msg::kSyncTarget));
         auto drawing = session.doc();
         if (!drawing) return std::unexpected(drawing.error());
         const auto* ins = find_insert(**drawing, handles->front());
-        if (ins == nullptr) return std::unexpected(bad(kAttsyncId, msg::kNotReference));
+        if (ins == nullptr) return std::unexpected(p.bad(msg::kNotReference));
         block = ins->block;
     }
     auto done = sync(session, block);
     if (!done) return std::unexpected(done.error());
-    return Json{{"block", done->first}, {"references", done->second}};
+    kit::Answer a = kit::Answer::object();
+    a.set("block", done->first);
+    a.set("references", done->second);
+    return a;
 }
 
 MachineResult attsync_machine(Session&) { return std::make_unique<AttsyncM>(); }
+
+}  // namespace
+
+const kit::Register attsync_commands{
+    kit::Command("attsync", "Synchronize Attributes", {.enabled = &has_doc, .undo = true})
+        .menu({"Modify", "Object", "Attribute", "Synchronize Attributes"})
+        .params("{name} or {handle} (a reference of the block) \u2192 {block, references}")
+        .machine(&attsync_machine)
+        .schema(kAttsyncParams)
+        .run(&run_attsync),
+};
 
 }  // namespace brivok_engine::cmd::attribs

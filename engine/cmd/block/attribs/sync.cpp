@@ -159,11 +159,11 @@ std::optional<std::int64_t> attmode(std::string_view text) {
     return std::nullopt;
 }
 
-std::expected<Json, EngineError> set_attmode(Session& session, std::int64_t value) {
+std::expected<void, EngineError> set_attmode(Session& session, std::int64_t value) {
     auto d = session.doc_mut();
     if (!d) return std::unexpected(d.error());
     (*d)->header.set_i64("ATTMODE", value);
-    return Json{{"attmode", value}};
+    return {};
 }
 
 std::int64_t current_attmode(const Session& session) {

@@ -27,7 +27,7 @@
 #include "engine/cmd/block/extract/msg.hpp"
 #include "engine/cmd/block/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
-#include "engine/cmd/table/table.hpp"
+#include "engine/cmd/kit/tables.hpp"
 #include "engine/command.hpp"
 #include "engine/params.hpp"
 #include "engine/session.hpp"
@@ -110,7 +110,7 @@ double column_width(const brivok_doc::tables::TableStyle& style, std::size_t cha
 
 std::expected<Handle, EngineError> insert_table(Session& session, brivok_geom::Vec2 at,
                                                 const std::optional<std::string>& title, const Output& out) {
-    const auto style = tables::style_of(session);
+    const auto style = kit::tables::style_of(session);
     std::vector<std::vector<std::string>> cells;
     cells.reserve(out.rows.size());
     for (const auto& row : out.rows) {
@@ -118,7 +118,7 @@ std::expected<Handle, EngineError> insert_table(Session& session, brivok_geom::V
         for (const auto& c : row) texts.push_back(c.text());
         cells.push_back(std::move(texts));
     }
-    ent::Table table = tables::make_table(style, at.x, at.y, out.rows.size(), out.columns.size(), std::nullopt,
+    ent::Table table = kit::tables::make_table(style, at.x, at.y, out.rows.size(), out.columns.size(), std::nullopt,
                                           std::nullopt, title, out.columns, cells);
     for (std::size_t i = 0; i < out.columns.size() && i < table.colWidths.size(); ++i) {
         std::size_t longest = brivok_base::utf8::count(out.columns[i]);
@@ -204,19 +204,6 @@ Output table(const std::vector<Found>& found, const std::vector<std::string>& ta
         text_cells(row, tag_cells(*f, tags));
         out.rows.push_back(std::move(row));
     }
-    return out;
-}
-
-std::string csv_field(std::string_view field, char separator) {
-    if (field.find_first_of(std::string{separator, '\r', '\n', '"'}) == std::string_view::npos) {
-        return std::string(field);
-    }
-    std::string out = "\"";
-    for (char c : field) {
-        out += c;
-        if (c == '"') out += '"';
-    }
-    out += '"';
     return out;
 }
 

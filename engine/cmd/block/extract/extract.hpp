@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "engine/cmd/kit/tables.hpp"
 #include "engine/doc_fwd.hpp"
 #include "engine/error.hpp"
 #include "engine/json_fwd.hpp"
@@ -76,9 +77,8 @@ TagValues values(const brivok_doc::Drawing& drawing, const brivok_doc::entity::I
 Output table(const std::vector<Found>& found, const std::vector<std::string>& tags, bool combine);
 // The file text: the column names, then the rows, every line ending in CR LF.
 std::string csv(const Output& out, char separator);
-// A field holding the separator, a CR, an LF or a double quote, in double quotes with inner
-// quotes doubled; any other field as it is.
-std::string csv_field(std::string_view field, char separator);
+// The CSV field of a text (engine/cmd/kit/tables.hpp).
+using kit::tables::csv_field;
 // TAB when the extension of the path's last component is "txt" (any case), else a comma.
 char separator_for(std::string_view path);
 

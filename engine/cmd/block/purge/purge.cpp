@@ -19,11 +19,16 @@
 #include "doc/entity/text.hpp"
 #include "doc/gdt.hpp"
 #include "doc/json.hpp"
+#include "base/json_sink.hpp"
+#include "engine/cmd/kit/answer.hpp"
+#include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/in_use.hpp"
 #include "engine/cmd/kit/layer_rules.hpp"
 #include "engine/cmd/kit/locks.hpp"
 #include "engine/cmd/kit/names.hpp"
-#include "engine/cmd/props/styles.hpp"
+#include "engine/cmd/kit/layer_rules.hpp"
+#include "engine/cmd/kit/name_refs.hpp"
+#include "engine/cmd/kit/params.hpp"
 #include "engine/params.hpp"
 #include "engine/session.hpp"
 
@@ -235,7 +240,7 @@ std::optional<std::vector<std::string>> candidates(const brivok_doc::Drawing& d,
             // Deleting goes through layer.delete, which looks at every entity itself.
             return unused(d.layers, {"0", "Defpoints"}, kit::layers::current_layer(d), kit::layers::used_layers(d));
         case Kind::Textstyles:
-            for (const auto& n : props::text_styles_in_use(d)) used.insert(folded(n));
+            for (const auto& n : kit::text_styles_in_use(d)) used.insert(folded(n));
             return unused(d.text_styles, {"Standard"}, header_text(d, "TEXTSTYLE", "Standard"), used);
         case Kind::Linetypes:
             if (!scan(d, kind, used)) return std::nullopt;
@@ -390,31 +395,64 @@ std::expected<void, EngineError> purge_kind(Session& session, Kind kind, std::st
     return {};
 }
 
-std::expected<Json, EngineError> run(Session& session, const Json& params) {
+namespace {
+
+// The purged names by kind key, each list in purge order.
+struct PurgedNames {
+    const std::map<std::string, std::vector<std::string>>* purged;
+};
+
+void serialize(brivok_base::json::Sink& sink, const PurgedNames& r) {
+    sink.begin_object();
+    for (const auto& [key, list] : *r.purged) {
+        sink.key(key);
+        sink.begin_array();
+        for (const auto& name : list) sink.string(name);
+        sink.end_array();
+    }
+    sink.end_object();
+}
+
+constexpr kit::Param kPurgeParams[] = {kit::text("type"), kit::text("names")};
+
+std::expected<kit::Answer, EngineError> run_purge(Session& session, const kit::Params& p) {
     // Options of the wrong type are refused: taken as absent they would purge every name.
-    const auto given_type = opt_str("purge", params, "type");
+    const auto given_type = p.opt_text("type");
     if (!given_type) return std::unexpected(given_type.error());
     const std::string type = given_type->value_or("all");
     const auto kind = kind_of(type);
-    if (!kind) return std::unexpected(bad("purge", fmt::format("unknown type `{}`", brivok_base::quote::text(type))));
-    const auto given_names = opt_str("purge", params, "names");
+    if (!kind) return std::unexpected(p.bad(fmt::format("unknown type `{}`", brivok_base::quote::text(type))));
+    const auto given_names = p.opt_text("names");
     if (!given_names) return std::unexpected(given_names.error());
     const std::string names = given_names->value_or("*");
     Report report;
     if (auto done = purge_kind(session, kind->second, names, report); !done) return std::unexpected(done.error());
     session.set_selection({});
-    Json purged = Json::object();
-    for (const auto& [key, list] : report.purged) purged[key] = list;
     std::string message;
     for (const auto& line : report.lines) {
         if (!message.empty()) message += '\n';
         message += line;
     }
-    return Json{{"blocks", report.count(Kind::Blocks)},
-                {"layers", report.count(Kind::Layers)},
-                {"linetypes", report.count(Kind::Linetypes)},
-                {"purged", std::move(purged)},
-                {"message", std::move(message)}};
+    kit::Answer a = kit::Answer::object();
+    a.set("blocks", report.count(Kind::Blocks));
+    a.set("layers", report.count(Kind::Layers));
+    a.set("linetypes", report.count(Kind::Linetypes));
+    a.record("purged", PurgedNames{&report.purged});
+    a.set("message", message);
+    return a;
 }
+
+}  // namespace
+
+const kit::Register purge_commands{
+    kit::Command("purge", "Purge", {.enabled = &has_doc, .undo = true})
+        .aliases({"pu", "-purge"})
+        .params(
+            "{type?: all|blocks|dimstyles|groups|layers|linetypes|mleaderstyles|tablestyles|textstyles|zerolength|"
+            "emptytext (default all: every named type), names?: \"A*,B\" (default *)} \u2192 purged")
+        .machine(&purge_machine)
+        .schema(kPurgeParams)
+        .run(&run_purge),
+};
 
 }  // namespace brivok_engine::cmd::purge

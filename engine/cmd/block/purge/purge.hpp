@@ -73,7 +73,6 @@ std::span<const Kind> all_kinds();
 std::expected<bool, EngineError> purge_one(Session& session, Kind kind, std::string_view name);
 std::expected<void, EngineError> purge_kind(Session& session, Kind kind, std::string_view names, Report& report);
 
-std::expected<Json, EngineError> run(Session& session, const Json& params);
 MachineResult purge_machine(Session& session);
 
 }  // namespace brivok_engine::cmd::purge

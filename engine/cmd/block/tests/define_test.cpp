@@ -247,8 +247,11 @@ TEST(Attdef, JsonForm) {
     const struct {
         const char* params;
         double height;
-    } heights[] = {{R"({"tag":"a\tb","at":[0,0]})", 2.5}, {R"({"tag":"h","at":[0,0],"height":"3"})", 2.5},
+    } heights[] = {{R"({"tag":"a\tb","at":[0,0]})", 2.5}, {R"({"tag":"h","at":[0,0]})", 2.5},
                    {R"({"tag":"h","at":[0,0],"height":0})", 0.0}};
+    // A height that is no number is refused rather than passed over for the default.
+    EXPECT_EQ(outcome(s, "attdef", R"({"tag":"h","at":[0,0],"height":"3"})"),
+              "invalid parameters for `attdef`: `height` (number) is required");
     for (const auto& c : heights) {
         ASSERT_TRUE(s.execute("attdef", Json::parse(c.params)));
         const auto m2 = model(s);

@@ -8,18 +8,19 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include <fmt/format.h>
 
 #include "base/ascii.hpp"
-#include "base/quote.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
+#include "base/json_sink.hpp"
 #include "doc/tables/block.hpp"
 #include "engine/cmd/inquiry/internal.hpp"
+#include "engine/cmd/inquiry/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/interactive.hpp"
 #include "engine/params.hpp"
+#include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/inquiry/inquiry.hpp"
 #include "engine/session.hpp"
 #include "geom/mat.hpp"
 
@@ -112,31 +113,46 @@ private:
     }
 };
 
-Json counts_json(const Counts& c) {
-    Json out = Json::object();
-    for (const auto& [k, n] : c) out[k] = n;
-    return out;
+// {name: n} in name order.
+struct CountsRecord {
+    const Counts* counts;
+};
+void serialize(brivok_base::json::Sink& sink, const CountsRecord& r) {
+    sink.begin_object();
+    for (const auto& [k, n] : *r.counts) sink.member_uint(k, n);
+    sink.end_object();
 }
 
-Json hex_list(const std::vector<Handle>& hs) {
-    Json out = Json::array();
-    for (Handle h : hs) out.push_back(h.hex());
-    return out;
-}
-
-// Numbers held as doubles to six decimals; not finite gives null.
-void round(Json& v, int depth) {
-    if (depth > 64) return;
-    if (v.is_number_float()) {
-        double r = std::round(v.get<double>() * 1e6) / 1e6;
-        if (r == 0) r = 0;
-        v = std::isfinite(r) ? Json(r) : Json(nullptr);
-    } else if (v.is_array() || v.is_object()) {
-        for (auto& e : v) round(e, depth + 1);
+// {space: {name: n}} in space order.
+struct SpacesRecord {
+    const std::map<std::string, Counts>* spaces;
+};
+void serialize(brivok_base::json::Sink& sink, const SpacesRecord& r) {
+    sink.begin_object();
+    for (const auto& [k, c] : *r.spaces) {
+        sink.key(k);
+        serialize(sink, CountsRecord{&c});
     }
+    sink.end_object();
 }
 
-Json count_block(const brivok_doc::Drawing& d, const Scope& scope, bool nested, const std::string& t) {
+// What one count asks besides its scope: what (one block's references, the objects like one
+// object, else every block) and how.
+struct Request {
+    std::optional<std::string> block;
+    std::optional<Handle> object;
+    bool nested = true;
+    bool highlight = false;
+};
+
+// A count's answer, with its message for the typed face and the references it found.
+struct Counted {
+    kit::Answer answer;
+    std::string message;
+    std::optional<std::vector<Handle>> handles;
+};
+
+Counted count_block(const brivok_doc::Drawing& d, const Scope& scope, bool nested, const std::string& t) {
     const Tally tl = tally(d, scope, nested, t);
     const auto def = d.block(t);
     const std::string name = def ? def->name : t;
@@ -146,30 +162,85 @@ Json count_block(const brivok_doc::Drawing& d, const Scope& scope, bool nested, 
     };
     const std::uint64_t count = find(tl.blocks);
     const std::uint64_t nest = find(tl.nested);
-    std::string message = nest != 0 ? fmt::format("Block {}: {} in {} ({} nested).", brivok_base::quote::text(name), count, scope.label(), nest)
-                                    : fmt::format("Block {}: {} in {}.", brivok_base::quote::text(name), count, scope.label());
-    return Json{{"block", name},   {"count", count},          {"handles", hex_list(tl.handles)},
-                {"message", message}, {"nested", nest}, {"truncated", tl.truncated}};
+    std::string message = msg::block_count(name, count, scope.label(), nest);
+    Counted out{kit::Answer::object(), message, tl.handles};
+    out.answer.set("block", name)
+        .set("count", count)
+        .set("handles", std::span<const Handle>(tl.handles))
+        .set("message", message)
+        .set("nested", nest)
+        .set("truncated", tl.truncated);
+    return out;
 }
 
-std::expected<Json, EngineError> count_like(const brivok_doc::Drawing& d, const Scope& scope, bool nested, Handle h,
-                                            std::string_view id) {
+std::expected<Counted, EngineError> count_like(const brivok_doc::Drawing& d, const Scope& scope, bool nested, Handle h,
+                                               std::string_view id) {
     const auto e = d.entity(h);
-    if (!e) return std::unexpected(bad(id, fmt::format("no object with handle {}", h.hex())));
+    if (!e) return std::unexpected(bad(id, msg::no_object(h.hex())));
     if (const auto* ref = e->kind.get_if<Type::Insert>()) return count_block(d, scope, nested, ref->block);
     const std::string kind_name(e->kind.type_name());
     const auto key = shape_key(*e);
-    if (!key) return std::unexpected(bad(id, fmt::format("a {} can't be counted by shape", kind_name)));
+    if (!key) return std::unexpected(bad(id, msg::no_shape(kind_name)));
     std::vector<Handle> found;
     for (const Scoped& o : objects(scope, d)) {
         if (found.size() >= kMaxHandles) break;
         if (o.entity->kind.type_name() != kind_name) continue;
         if (shape_key(*o.entity) == key) found.push_back(o.entity->handle);
     }
-    return Json{{"count", found.size()},
-                {"handles", hex_list(found)},
-                {"message", fmt::format("{}: {} like the selected one in {}.", kind_name, found.size(), scope.label())},
-                {"object", kind_name}};
+    std::string message = msg::like_count(kind_name, found.size(), scope.label());
+    Counted out{kit::Answer::object(), message, found};
+    out.answer.set("count", found.size())
+        .set("handles", std::span<const Handle>(found))
+        .set("message", message)
+        .set("object", kind_name);
+    return out;
+}
+
+Counted count_all(const brivok_doc::Drawing& d, const Scope& scope, bool nested) {
+    const Tally t = tally(d, scope, nested, std::nullopt);
+    std::uint64_t total = 0;
+    std::string message;
+    if (t.blocks.empty()) {
+        message = msg::no_references(scope.label());
+    } else {
+        message = msg::references_in(scope.label());
+        for (const auto& [k, n] : t.blocks) {
+            total = add(total, n);
+            const auto it = t.nested.find(k);
+            if (it != t.nested.end() && it->second != 0) {
+                message += msg::count_line(k, n, it->second);
+            } else {
+                message += msg::count_line(k, n, 0);
+            }
+        }
+        message += msg::total_line(total);
+        if (t.truncated) message += msg::kPartialCounts;
+    }
+    Counted out{kit::Answer::object(), message, std::nullopt};
+    out.answer.record("blocks", CountsRecord{&t.blocks})
+        .set("message", message)
+        .record("nested", CountsRecord{&t.nested})
+        .record("spaces", SpacesRecord{&t.spaces})
+        .set("total", total)
+        .set("truncated", t.truncated);
+    return out;
+}
+
+std::expected<Counted, EngineError> count_in(Session& session, const Scope& scope, const Request& q, std::string_view id) {
+    auto doc = session.doc();
+    if (!doc) return std::unexpected(EngineError::no_document());
+    const brivok_doc::Drawing& d = **doc;
+    std::expected<Counted, EngineError> result = std::unexpected(EngineError::no_document());
+    if (q.block) {
+        result = count_block(d, scope, q.nested, *q.block);
+    } else if (q.object) {
+        result = count_like(d, scope, q.nested, *q.object, id);
+    } else {
+        result = count_all(d, scope, q.nested);
+    }
+    if (!result) return result;
+    if (q.highlight && result->handles) session.set_selection(*result->handles);
+    return result;
 }
 
 class CountM final : public Interactive {
@@ -183,66 +254,119 @@ public:
         return p;
     }
     StepResult input(Session& session, const Input& in) override {
-        Json params = Json::object();
+        Request q;
+        std::optional<std::vector<Handle>> handles;
+        std::optional<std::string> space;
         if (in.is(Input::Kind::Handles)) {
             const auto& hs = in.handle_list();
             if (hs.empty()) return Step::Continue;
             if (hs.size() == 1) {
-                params = Json{{"highlight", true}, {"object", hs.front().hex()}};
+                q.highlight = true;
+                q.object = hs.front();
             } else {
-                params = Json{{"handles", hex_list(hs)}};
+                handles = unique_handles(hs);
             }
         } else if (in.is_keyword("Spaces")) {
-            params = Json{{"space", "all"}};
+            space = "all";
         } else if (!in.is_keyword("List") && !in.is(Input::Kind::Enter)) {
             return Step::Continue;
         }
-        auto r = run(session, params, "count", false);
+        auto scope = Scope::of(session, handles, space, "count", false);
+        if (!scope) return std::unexpected(scope.error());
+        auto r = count_in(session, *scope, q, "count");
         if (!r) return std::unexpected(r.error());
-        if (const auto* m = internal::member(*r, "message"); m != nullptr && m->is_string()) {
-            kit::echo_lines(session, m->get<std::string>());
-        }
+        kit::echo_lines(session, r->message);
         return Step::Done;
     }
 };
 
+// In the row text's order.
+constexpr kit::Param kCountParams[] = {
+    kit::text("block"), kit::value("object"), kit::value("space"), kit::handles(), kit::boolean("nested"),
+    kit::boolean("highlight"),
+};
+constexpr kit::Param kCountListParams[] = {kit::value("space"), kit::boolean("nested")};
+
+std::expected<kit::Answer, EngineError> run_count_as(Session& session, const kit::Params& p, bool list_mode) {
+    Request q;
+    auto scope = Scope::parse(session, p, p.id(), list_mode);
+    if (!scope) return std::unexpected(scope.error());
+    auto nested = p.opt_boolean("nested");
+    if (!nested) return std::unexpected(nested.error());
+    q.nested = nested->value_or(true);
+    if (!list_mode) {
+        auto block = p.opt_text("block");
+        if (!block) return std::unexpected(block.error());
+        q.block = std::move(*block);
+        if (!q.block) {
+            auto object = object_value(p);
+            if (!object) return std::unexpected(object.error());
+            q.object = *object;
+        }
+        auto highlight = p.opt_boolean("highlight");
+        if (!highlight) return std::unexpected(highlight.error());
+        q.highlight = highlight->value_or(false);
+    }
+    auto r = count_in(session, *scope, q, p.id());
+    if (!r) return std::unexpected(r.error());
+    return std::move(r->answer);
+}
+
+std::expected<kit::Answer, EngineError> run_count(Session& session, const kit::Params& p) {
+    return run_count_as(session, p, false);
+}
+std::expected<kit::Answer, EngineError> run_countlist(Session& session, const kit::Params& p) {
+    return run_count_as(session, p, true);
+}
+
+MachineResult count_machine(Session&) { return std::make_unique<CountM>(); }
+
 }  // namespace
 
-std::expected<Scope, EngineError> Scope::parse(const Session& session, const Json& params, std::string_view id,
-                                               bool default_all) {
+std::expected<Scope, EngineError> Scope::of(const Session& session, const std::optional<std::vector<Handle>>& handles,
+                                            const std::optional<std::string>& space, std::string_view id,
+                                            bool default_all) {
     const auto current = [&session]() {
         const brivok_doc::Space s = session.space();
         return Scope{s.is_model() ? std::optional<std::string>() : std::optional<std::string>(s.layout())};
     };
-    if (internal::member(params, "handles") != nullptr || internal::member(params, "handle") != nullptr) {
-        auto hs = targets(session, params);
-        if (!hs) return std::unexpected(hs.error());
-        return Scope{std::move(*hs)};
-    }
-    if (const Json* space = internal::member(params, "space")) {
-        if (!space->is_string()) {
-            return std::unexpected(bad(
-                id, fmt::format("`space` must be current, model, all or a layout name, got {}", brivok_base::quote::text(brivok_doc::json::dump(*space)))));
-        }
-        const std::string text(ascii::trim(space->get_ref<const std::string&>()));
-        const std::string low = ascii::lower(text);
+    if (handles) return Scope{*handles};
+    if (space) {
+        const std::string low = ascii::lower(*space);
         if (low == "all") return Scope{All{}};
         if (low == "model") return Scope{std::optional<std::string>()};
         if (low == "current") return current();
         auto doc = session.doc();
         if (!doc) return std::unexpected(EngineError::no_document());
         for (const auto& layout : (*doc)->layouts) {
-            if (ascii::iequals(layout.name, text)) return Scope{std::optional<std::string>(layout.name)};
+            if (ascii::iequals(layout.name, *space)) return Scope{std::optional<std::string>(layout.name)};
         }
-        return std::unexpected(bad(id, fmt::format("no layout named \"{}\"", brivok_base::quote::text(text))));
+        return std::unexpected(bad(id, msg::no_layout(*space)));
     }
     if (default_all) return Scope{All{}};
     return current();
 }
 
+std::expected<Scope, EngineError> Scope::parse(const Session& session, const kit::Params& p, std::string_view id,
+                                               bool default_all) {
+    std::optional<std::vector<Handle>> handles;
+    if (p.has("handles") || p.has("handle")) {
+        auto hs = p.handles();
+        if (!hs) return std::unexpected(hs.error());
+        handles = std::move(*hs);
+    }
+    std::optional<std::string> space;
+    if (!handles) {
+        auto given = space_value(p);
+        if (!given) return std::unexpected(given.error());
+        space = std::move(*given);
+    }
+    return of(session, handles, space, id, default_all);
+}
+
 std::string Scope::label() const {
     if (const auto* space = std::get_if<std::optional<std::string>>(&what)) {
-        return *space ? fmt::format("layout {}", **space) : std::string("model space");
+        return *space ? msg::layout_scope(**space) : std::string("model space");
     }
     return std::holds_alternative<All>(what) ? "all spaces" : "the selection";
 }
@@ -316,90 +440,21 @@ Tally tally(const brivok_doc::Drawing& d, const Scope& scope, bool nested, std::
     return t;
 }
 
-std::optional<std::string> shape_key(const brivok_doc::entity::Entity& e) {
-    const auto grips = e.kind.grips();
-    if (grips.empty() || !std::isfinite(grips.front().x) || !std::isfinite(grips.front().y)) return std::nullopt;
-    ent::EntityKind moved = e.kind;
-    moved.transform(brivok_geom::Mat3::translation(-grips.front()));
-    Json v = brivok_doc::json::to_value(moved);
-    round(v, 0);
-    return brivok_doc::json::dump(v);
-}
-
-bool nested_param(const Json& params) {
-    const Json* v = internal::member(params, "nested");
-    return v != nullptr && v->is_boolean() ? v->get<bool>() : true;
-}
-
-std::expected<Json, EngineError> run(Session& session, const Json& params, std::string_view id, bool list_mode) {
-    auto scope = Scope::parse(session, params, id, list_mode);
-    if (!scope) return std::unexpected(scope.error());
-    const bool nested = nested_param(params);
-    auto doc = session.doc();
-    if (!doc) return std::unexpected(EngineError::no_document());
-    const brivok_doc::Drawing& d = **doc;
-
-    Json result;
-    const Json* block = internal::member(params, "block");
-    const Json* object = internal::member(params, "object");
-    if (block != nullptr && block->is_string()) {
-        result = count_block(d, *scope, nested, block->get<std::string>());
-    } else if (object != nullptr) {
-        std::optional<Handle> h;
-        if (object->is_string()) {
-            h = Handle::parse_hex(object->get_ref<const std::string&>());
-        } else if (const auto n = internal::count_value(object)) {
-            h = Handle(*n);
-        }
-        if (!h) {
-            return std::unexpected(bad(id, fmt::format("`object`: {} is not an object handle", brivok_base::quote::text(brivok_doc::json::dump(*object)))));
-        }
-        auto like = count_like(d, *scope, nested, *h, id);
-        if (!like) return std::unexpected(like.error());
-        result = std::move(*like);
-    } else {
-        const Tally t = tally(d, *scope, nested, std::nullopt);
-        std::uint64_t total = 0;
-        std::string message;
-        if (t.blocks.empty()) {
-            message = fmt::format("No block references in {}.", scope->label());
-        } else {
-            message = fmt::format("Block references in {}:", scope->label());
-            for (const auto& [k, n] : t.blocks) {
-                total = add(total, n);
-                const auto it = t.nested.find(k);
-                if (it != t.nested.end() && it->second != 0) {
-                    message += fmt::format("\n  {}: {} ({} nested)", k, n, it->second);
-                } else {
-                    message += fmt::format("\n  {}: {}", k, n);
-                }
-            }
-            message += fmt::format("\n  Total: {}", total);
-            if (t.truncated) message += "\n  (nesting too large: counts are partial)";
-        }
-        Json spaces = Json::object();
-        for (const auto& [k, c] : t.spaces) spaces[k] = counts_json(c);
-        result = Json{{"blocks", counts_json(t.blocks)}, {"message", message}, {"nested", counts_json(t.nested)},
-                      {"spaces", spaces},                 {"total", total},     {"truncated", t.truncated}};
-    }
-
-    const Json* highlight = internal::member(params, "highlight");
-    if (highlight != nullptr && highlight->is_boolean() && highlight->get<bool>() && result.contains("handles") &&
-        result["handles"].is_array()) {
-        std::vector<Handle> hs;
-        for (const auto& v : result["handles"]) {
-            if (!v.is_string()) continue;
-            if (auto h = Handle::parse_hex(v.get_ref<const std::string&>())) hs.push_back(*h);
-        }
-        session.set_selection(hs);
-    }
-    return result;
-}
-
-std::expected<Json, EngineError> run_count(Session& session, const Json& params) { return run(session, params, "count", false); }
-std::expected<Json, EngineError> run_countlist(Session& session, const Json& params) {
-    return run(session, params, "countlist", true);
-}
-MachineResult machine(Session&) { return std::make_unique<CountM>(); }
+const kit::Register count_commands{
+    kit::Command("countlist", "Count List", kRowDefaults)
+        .params("{space?: all (default)|current|model|<layout>, nested?: bool} \u2192 per-block counts, as COUNT")
+        .schema(kCountListParams)
+        .run(&run_countlist),
+    kit::Command("count", "Count", kRowDefaults)
+        .menu({"Tools", "Count"})
+        .params(
+            "{block?, object?: handle (count objects like this one), space?: current|model|all|<layout> (default "
+            "current), handles?: [...] (count in these objects), nested?: bool (default true), highlight?: bool} "
+            "\u2192 {blocks: {name: n}, nested: {name: n}, spaces: {space: {name: n}}, total} | {block, count, "
+            "nested, handles}, plus `message`")
+        .schema(kCountParams)
+        .machine(&count_machine)
+        .run(&run_count),
+};
 
 }  // namespace brivok_engine::cmd::inquiry::count

@@ -14,6 +14,7 @@
 
 #include "engine/doc_fwd.hpp"
 #include "engine/error.hpp"
+#include "engine/cmd/kit/params.hpp"
 #include "engine/json_fwd.hpp"
 
 namespace brivok_doc {
@@ -37,8 +38,12 @@ struct Scope {
 
     // "handles"/"handle" first, then "space" (current, model, all or a layout name, ASCII case
     // ignored); without either, every space when `default_all`, else the current space.
-    static std::expected<Scope, EngineError> parse(const Session& session, const Json& params, std::string_view id,
+    static std::expected<Scope, EngineError> parse(const Session& session, const kit::Params& p, std::string_view id,
                                                    bool default_all);
+    // The same from values already read: the objects, else the space's trimmed text.
+    static std::expected<Scope, EngineError> of(const Session& session, const std::optional<std::vector<Handle>>& handles,
+                                                const std::optional<std::string>& space, std::string_view id,
+                                                bool default_all);
     // "model space", "layout {}", "all spaces" or "the selection".
     std::string label() const;
 };
@@ -67,13 +72,15 @@ inline constexpr int kMaxDepth = 15;
 Tally tally(const brivok_doc::Drawing& drawing, const Scope& scope, bool nested, std::optional<std::string_view> name);
 
 // A stable text for the kind moved so that its first grip point is at the origin, numbers
-// rounded to six decimals; none for a kind without grip points.
+// rounded to six decimals (its JSON form, count/values.cpp); none for a kind without grip points.
 std::optional<std::string> shape_key(const brivok_doc::entity::Entity& entity);
 
-// The body of COUNT (list mode off) and COUNTLIST (on: every space by default).
-std::expected<Json, EngineError> run(Session& session, const Json& params, std::string_view id, bool list_mode);
-
-// "nested": a boolean, else true.
-bool nested_param(const Json& params);
+// ---- the values of several forms (count/values.cpp, which alone reads them as JSON) ----
+// "space": a text, trimmed; none when absent. Anything else is refused with "`space` must be
+// current, model, all or a layout name, got {value}".
+std::expected<std::optional<std::string>, EngineError> space_value(const kit::Params& p);
+// "object": a hexadecimal text or a whole number of 0 or more; none when absent. Anything else is
+// refused with "`object`: {value} is not an object handle".
+std::expected<std::optional<Handle>, EngineError> object_value(const kit::Params& p);
 
 }  // namespace brivok_engine::cmd::inquiry::count

@@ -5,18 +5,16 @@
 #include <cmath>
 #include <memory>
 
-#include <fmt/format.h>
 
-#include "base/quote.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
 #include "engine/cmd/inquiry/internal.hpp"
 #include "engine/cmd/inquiry/regions/regions.hpp"
+#include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/handle_arrays.hpp"
 #include "engine/cmd/kit/locks.hpp"
 #include "engine/cmd/kit/select_phase.hpp"
 #include "engine/interactive.hpp"
-#include "engine/params.hpp"
 #include "engine/session.hpp"
 #include "geom/curve.hpp"
 #include "geom/intersect.hpp"
@@ -86,9 +84,29 @@ std::expected<bool, EngineError> boundaries_meet(const Polygons& pa, const Polyg
     return false;
 }
 
-Json result_record(Handle keep, bool has_loops) {
-    return Json{{"handle", has_loops ? Json(keep.hex()) : Json(nullptr)},
-                {"message", has_loops ? std::string() : std::string(kEmpty)}};
+// What a combination leaves: the kept region, none when the result was empty and every region
+// was erased.
+struct Combined {
+    std::optional<Handle> kept;
+    std::string_view message() const { return kept ? std::string_view() : kEmpty; }
+};
+
+// The handle member as text, or null for an empty result.
+struct KeptHandle {
+    std::optional<Handle> handle;
+};
+void serialize(brivok_base::json::Sink& sink, const KeptHandle& k) {
+    if (k.handle) {
+        sink.string(k.handle->hex());
+    } else {
+        sink.null();
+    }
+}
+
+kit::Answer combined_answer(const Combined& c) {
+    kit::Answer a = kit::Answer::object();
+    a.record("handle", KeptHandle{c.kept}).set("message", c.message());
+    return a;
 }
 
 // Writes the result: the other regions go, the kept one takes the loops (or goes too).
@@ -123,7 +141,7 @@ std::expected<std::vector<HatchLoop>, EngineError> step(const std::vector<HatchL
     return std::move(**got);
 }
 
-std::expected<Json, EngineError> fold(Session& session, const std::vector<Handle>& handles, Op op) {
+std::expected<Combined, EngineError> fold(Session& session, const std::vector<Handle>& handles, Op op) {
     auto doc = session.doc();
     if (!doc) return std::unexpected(EngineError::no_document());
     // Regions on locked layers are passed over: the result replaces the regions it took.
@@ -140,10 +158,10 @@ std::expected<Json, EngineError> fold(Session& session, const std::vector<Handle
     for (const Found& f : list) all.push_back(f.handle);
     const bool has_loops = !acc.empty();
     if (auto w = apply(session, list.front().handle, std::move(acc), all); !w) return std::unexpected(w.error());
-    return result_record(list.front().handle, has_loops);
+    return Combined{has_loops ? std::optional<Handle>(list.front().handle) : std::nullopt};
 }
 
-std::expected<Json, EngineError> subtract(Session& session, const std::vector<Handle>& from, const std::vector<Handle>& remove) {
+std::expected<Combined, EngineError> subtract(Session& session, const std::vector<Handle>& from, const std::vector<Handle>& remove) {
     auto doc = session.doc();
     if (!doc) return std::unexpected(EngineError::no_document());
     const auto f = regions(**doc, kit::unlocked(session, from));
@@ -170,25 +188,7 @@ std::expected<Json, EngineError> subtract(Session& session, const std::vector<Ha
     for (const Found& x : both) all.push_back(x.handle);
     const bool has_loops = !acc.empty();
     if (auto w = apply(session, f.front().handle, std::move(acc), all); !w) return std::unexpected(w.error());
-    return result_record(f.front().handle, has_loops);
-}
-
-// "from" and "remove": arrays of hexadecimal texts or non-negative integers.
-std::expected<std::vector<Handle>, EngineError> handles_param(const Json& params, std::string_view key) {
-    const Json* v = cmd::member(params, key);
-    if (v == nullptr || !v->is_array()) return std::unexpected(bad("subtract", fmt::format("`{}` (array of handles) is required", key)));
-    std::vector<Handle> out;
-    for (const Json& e : *v) {
-        std::optional<Handle> h;
-        if (e.is_string()) {
-            h = Handle::parse_hex(e.get_ref<const std::string&>());
-        } else if (const auto n = internal::count_value(&e)) {
-            h = Handle(*n);
-        }
-        if (!h) return std::unexpected(bad("subtract", fmt::format("`{}`: {} is not a handle", key, brivok_base::quote::text(brivok_doc::json::dump(e)))));
-        out.push_back(*h);
-    }
-    return cmd::unique_handles(std::move(out));
+    return Combined{has_loops ? std::optional<Handle>(f.front().handle) : std::nullopt};
 }
 
 class SubtractM final : public Interactive {
@@ -220,8 +220,7 @@ public:
             phase_.reset();
             return std::unexpected(r.error());
         }
-        const std::string message = (*r)["message"];
-        if (!message.empty()) session.echo(message);
+        if (const std::string_view message = r->message(); !message.empty()) session.echo(std::string(message));
         session.set_selection({});
         return Step::Done;
     }
@@ -280,28 +279,68 @@ std::expected<std::optional<std::vector<HatchLoop>>, EngineError> combine(const 
     return std::optional<std::vector<HatchLoop>>(std::move(result.loops));
 }
 
-std::expected<Json, EngineError> run_union(Session& session, const Json& params) {
-    auto hs = targets(session, params);
+namespace {
+
+constexpr kit::Param kRegionsParams[] = {kit::handles()};
+constexpr kit::Param kSubtractParams[] = {
+    kit::value("from").required().described("array of handles"),
+    kit::value("remove").required().described("array of handles"),
+};
+
+std::expected<kit::Answer, EngineError> run_union(Session& session, const kit::Params& p) {
+    auto hs = p.handles();
     if (!hs) return std::unexpected(hs.error());
-    return fold(session, *hs, Op::Union);
+    auto c = fold(session, *hs, Op::Union);
+    if (!c) return std::unexpected(c.error());
+    return combined_answer(*c);
 }
 
-std::expected<Json, EngineError> run_intersect(Session& session, const Json& params) {
-    auto hs = targets(session, params);
+std::expected<kit::Answer, EngineError> run_intersect(Session& session, const kit::Params& p) {
+    auto hs = p.handles();
     if (!hs) return std::unexpected(hs.error());
-    return fold(session, *hs, Op::Intersect);
+    auto c = fold(session, *hs, Op::Intersect);
+    if (!c) return std::unexpected(c.error());
+    return combined_answer(*c);
 }
 
-std::expected<Json, EngineError> run_subtract(Session& session, const Json& params) {
-    auto from = handles_param(params, "from");
+std::expected<kit::Answer, EngineError> run_subtract(Session& session, const kit::Params& p) {
+    auto from = kit::listed_handles(p, "from");
     if (!from) return std::unexpected(from.error());
-    auto remove = handles_param(params, "remove");
+    auto remove = kit::listed_handles(p, "remove");
     if (!remove) return std::unexpected(remove.error());
-    return subtract(session, *from, *remove);
+    auto c = subtract(session, *from, *remove);
+    if (!c) return std::unexpected(c.error());
+    return combined_answer(*c);
 }
 
 MachineResult union_machine(Session&) { return std::make_unique<kit::SelectRun>("union", "UNION"); }
 MachineResult intersect_machine(Session&) { return std::make_unique<kit::SelectRun>("intersect", "INTERSECT"); }
 MachineResult subtract_machine(Session&) { return std::make_unique<SubtractM>(); }
+
+}  // namespace
+
+const kit::Register boolean_commands{
+    kit::Command("union", "Union", {.enabled = &has_doc, .undo = true})
+        .menu({"Modify", "Solid Editing", "Union"})
+        .aliases({"uni"})
+        .params("{handles?} (regions)")
+        .schema(kRegionsParams)
+        .machine(&union_machine)
+        .run(&run_union),
+    kit::Command("subtract", "Subtract", {.enabled = &has_doc, .undo = true})
+        .menu({"Modify", "Solid Editing", "Subtract"})
+        .aliases({"su"})
+        .params("{from: [handles], remove: [handles]} (regions)")
+        .schema(kSubtractParams)
+        .machine(&subtract_machine)
+        .run(&run_subtract),
+    kit::Command("intersect", "Intersect", {.enabled = &has_doc, .undo = true})
+        .menu({"Modify", "Solid Editing", "Intersect"})
+        .aliases({"in"})
+        .params("{handles?} (regions)")
+        .schema(kRegionsParams)
+        .machine(&intersect_machine)
+        .run(&run_intersect),
+};
 
 }  // namespace brivok_engine::cmd::inquiry::regions

@@ -36,14 +36,9 @@ std::vector<Found> regions(const brivok_doc::Drawing& drawing, const std::vector
 // Fails with "These regions are too complex to combine." or "Too many loops.".
 std::expected<std::optional<std::vector<HatchLoop>>, EngineError> combine(const Region& a, const Region& b, Op op);
 
-std::expected<Json, EngineError> run_union(Session& session, const Json& params);
-std::expected<Json, EngineError> run_subtract(Session& session, const Json& params);
-std::expected<Json, EngineError> run_intersect(Session& session, const Json& params);
+// MASSPROP stays on JSON: its id has a second row, in the utility module, which shows it with its
+// own text, and one registered record cannot stand in two rows.
 std::expected<Json, EngineError> run_massprop(Session& session, const Json& params);
-
-MachineResult union_machine(Session& session);
-MachineResult subtract_machine(Session& session);
-MachineResult intersect_machine(Session& session);
 MachineResult massprop_machine(Session& session);
 
 }  // namespace brivok_engine::cmd::inquiry::regions

@@ -126,8 +126,10 @@ TEST(Area, Points) {
         EXPECT_DOUBLE_EQ((*r)["perimeter"].get<double>(), c.perimeter) << c.params;
         EXPECT_EQ((*r)["message"], c.message) << c.params;
     }
-    // One element that is no point: the selection is measured instead, and there is none.
-    EXPECT_EQ(fails(s, "area", R"({"points":[[0,0],7]})"), "invalid parameters for `area`: `points` or `handle` is required");
+    // One element that is no point: the list is refused, not passed over for the selection.
+    EXPECT_EQ(fails(s, "area", R"({"points":[[0,0],7]})"),
+              "invalid parameters for `area`: `points` ([[x, y], \u2026]) is required");
+    EXPECT_EQ(fails(s, "area", "{}"), "invalid parameters for `area`: `points` or `handle` is required");
 }
 
 TEST(Area, Objects) {

@@ -9,7 +9,7 @@
 #include "doc/drawing.hpp"
 #include "doc/json.hpp"
 #include "doc/tables/name.hpp"
-#include "engine/cmd/block/block.hpp"
+#include "engine/cmd/kit/block_refs.hpp"
 #include "engine/cmd/props/msg.hpp"
 #include "engine/cmd/props/rename/rename.hpp"
 #include "engine/cmd/props/styles.hpp"
@@ -145,7 +145,7 @@ std::expected<void, EngineError> simple(Session& session, std::string_view word,
 
 }  // namespace
 
-bool valid_name(std::string_view name) { return blocks::valid_block_name(name); }
+bool valid_name(std::string_view name) { return kit::valid_block_name(name); }
 
 bool exists(const brivok_doc::Drawing& d, std::string_view word, std::string_view name) {
     using brivok_doc::tables::find_named;

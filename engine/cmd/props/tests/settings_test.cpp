@@ -84,8 +84,11 @@ TEST(DrawingSettings, UnitsClampAndListWithoutAStep) {
     const auto before = *s.doc();
     EXPECT_EQ(answer(s, "units"), R"({"aunits":0,"auprec":0,"insunits":1,"lunits":2,"luprec":4})");
     EXPECT_EQ(*s.doc(), before);  // a listing takes nothing for writing
+    // A value that is no whole number is refused, and changes nothing.
     EXPECT_EQ(answer(s, "units", R"({"lunits":2.0,"luprec":"3"})"),
-              R"({"aunits":0,"auprec":0,"insunits":1,"lunits":2,"luprec":4})");
+              "invalid parameters for `units`: `lunits` must be a whole number");
+    EXPECT_EQ(answer(s, "units", R"({"luprec":"3"})"), "invalid parameters for `units`: `luprec` must be a whole number");
+    EXPECT_EQ(*s.doc(), before);
     EXPECT_EQ(answer(s, "units", R"({"lunits":9,"luprec":-3,"insunits":30,"aunits":3})"),
               R"({"aunits":3,"auprec":0,"insunits":24,"lunits":5,"luprec":0})");
     EXPECT_EQ(s.undo().value(), std::optional<std::string>("Units..."));

@@ -39,12 +39,5 @@ void fill(brivok_doc::entity::Table& table, std::size_t start, const std::vector
 // Reads the table's linked file again (a regular file of at most 8 MiB; a leading byte-order mark
 // dropped) and refills the table; its row and column counts afterwards.
 std::expected<std::pair<std::size_t, std::size_t>, EngineError> update(Session& session, Handle table);
-// {handle, path, startRow?} -> {handle, rows, cols}: links and fills at once (a failed read fails the
-// command, which then stores no link); {handle, remove: true} -> {removed: true}.
-std::expected<Json, EngineError> run_datalink(Session& session, const Json& params);
-// {handles?} or {handle?} (hexadecimal text or integers) -> {updated, errors, message}: the given
-// linked tables, else every one. A table that fails is reported, not fatal.
-std::expected<Json, EngineError> run_update(Session& session, const Json& params);
-MachineResult update_machine(Session& session);
 
 }  // namespace brivok_engine::cmd::tables::breaks

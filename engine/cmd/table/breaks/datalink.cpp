@@ -11,14 +11,15 @@
 #include "base/utf8.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
-#include "engine/cmd/kit/curves.hpp"
+#include "base/json_sink.hpp"
+#include "engine/cmd/kit/answer.hpp"
+#include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/params.hpp"
 #include "engine/cmd/kit/select_phase.hpp"
 #include "engine/cmd/table/breaks/breaks.hpp"
 #include "engine/cmd/table/msg.hpp"
 #include "engine/cmd/table/table.hpp"
 #include "engine/error.hpp"
-#include "engine/params.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::tables::breaks {
@@ -185,7 +186,7 @@ std::expected<std::pair<std::size_t, std::size_t>, EngineError> update(Session& 
     const auto records = read_link(session, h, link);
     if (!records) return std::unexpected(records.error());
     std::pair<std::size_t, std::size_t> size;
-    auto done = edit(session, Json{{"handle", h.hex()}}, kUpdateId, [&](Table& t) -> std::optional<std::string> {
+    auto done = edit(session, h, kUpdateId, [&](Table& t) -> std::optional<std::string> {
         fill(t, link.startRow > kMaxRows ? kMaxRows : static_cast<std::size_t>(link.startRow), *records);
         size = {t.rowHeights.size(), t.colWidths.size()};
         return std::nullopt;
@@ -194,47 +195,75 @@ std::expected<std::pair<std::size_t, std::size_t>, EngineError> update(Session& 
     return size;
 }
 
-std::expected<Json, EngineError> run_datalink(Session& session, const Json& params) {
-    const auto remove = opt_bool(kLinkId, params, "remove");
+namespace {
+
+constexpr kit::Param kDatalinkParams[] = {
+    kit::handles(),
+    // The row shows `path` as required; a call that removes the link leaves it out.
+    kit::text("path").unlisted(),
+    kit::integer("startRow", 0),
+    kit::boolean("remove"),
+};
+constexpr kit::Param kDatalinkUpdateParams[] = {kit::handles()};
+
+std::expected<kit::Answer, EngineError> run_datalink(Session& session, const kit::Params& p) {
+    const auto remove = p.opt_boolean("remove");
     if (!remove) return std::unexpected(remove.error());
     if (remove->value_or(false)) {
-        auto r = edit(session, params, kLinkId, [](Table& t) -> std::optional<std::string> {
+        auto r = edit(session, p, [](Table& t) -> std::optional<std::string> {
             t.dataLink.reset();
             return std::nullopt;
         });
         if (!r) return r;
-        return Json{{"removed", true}};
+        kit::Answer a = kit::Answer::object();
+        a.set("removed", true);
+        return a;
     }
-    const std::string path(brivok_base::unicode::trim(str_param(params, "path").value_or("")));
-    if (path.empty()) return std::unexpected(bad(kLinkId, msg::kPathRequired));
-    const auto given = usize_param(params, "startRow");
-    auto linked = edit(session, params, kLinkId, [&](Table& t) -> std::optional<std::string> {
-        const std::size_t start = std::min<std::size_t>(given.value_or(t.title ? 1 : 0), t.rowHeights.size());
+    const auto given_path = p.opt_text("path");
+    if (!given_path) return std::unexpected(given_path.error());
+    const std::string path(brivok_base::unicode::trim(given_path->value_or("")));
+    if (path.empty()) return std::unexpected(p.bad(msg::kPathRequired));
+    const auto given = p.opt_integer("startRow");
+    if (!given) return std::unexpected(given.error());
+    const auto h = target(session, p);
+    if (!h) return std::unexpected(h.error());
+    auto linked = edit(session, *h, p.id(), [&](Table& t) -> std::optional<std::string> {
+        const std::size_t fallback = t.title ? 1 : 0;
+        const std::size_t start = std::min<std::size_t>(given->has_value() ? static_cast<std::size_t>(**given) : fallback,
+                                                        t.rowHeights.size());
         t.dataLink = DataLink{path, start};
         return std::nullopt;
     });
-    if (!linked) return linked;
-    const Handle h = *Handle::parse_hex(linked->at("handle").get<std::string>());
-    const auto size = update(session, h);
+    if (!linked) return std::unexpected(std::move(linked.error()));
+    const auto size = update(session, *h);
     if (!size) return std::unexpected(size.error());
-    return Json{{"handle", h.hex()}, {"rows", size->first}, {"cols", size->second}};
+    kit::Answer a = kit::Answer::object();
+    a.set("handle", h->hex());
+    a.set("rows", size->first);
+    a.set("cols", size->second);
+    return a;
 }
 
-std::expected<Json, EngineError> run_update(Session& session, const Json& params) {
+// The texts of the tables that failed, as an array.
+struct LinkErrors {
+    const std::vector<std::string>* texts;
+};
+
+void serialize(brivok_base::json::Sink& sink, const LinkErrors& e) {
+    sink.begin_array();
+    for (const auto& t : *e.texts) sink.string(t);
+    sink.end_array();
+}
+
+std::expected<kit::Answer, EngineError> run_datalinkupdate(Session& session, const kit::Params& p) {
     auto doc = session.doc();
     if (!doc) return std::unexpected(doc.error());
-    std::optional<std::vector<Handle>> given;
-    if (const Json* list = member(params, "handles"); list != nullptr && list->is_array()) {
-        given = curves::handle_list(*list);
-    } else if (const Json* one = member(params, "handle"); one != nullptr && !one->is_null()) {
-        // A handle that is given but unusable refreshes nothing rather than every table.
-        const auto h = curves::handle_value(*one);
-        if (!h) return std::unexpected(bad(kUpdateId, brivok_engine::msg::not_a_handle("handle", one->dump())));
-        given = std::vector<Handle>{*h};
-    }
+    // A handle that is given but unusable refreshes nothing rather than every table.
+    const auto given = given_handles(p);
+    if (!given) return std::unexpected(given.error());
     std::vector<Handle> handles;
-    if (given) {
-        for (Handle h : *given) {
+    if (*given) {
+        for (Handle h : **given) {
             const Table* t = table_of(**doc, h);
             if (t != nullptr && t->dataLink) handles.push_back(h);
         }
@@ -242,8 +271,7 @@ std::expected<Json, EngineError> run_update(Session& session, const Json& params
         handles = linked_tables(**doc);
     }
     std::size_t updated = 0;
-    Json errors = Json::array();
-    std::string message;
+    std::vector<std::string> errors;
     for (Handle h : handles) {
         if (auto r = update(session, h)) {
             ++updated;
@@ -251,16 +279,37 @@ std::expected<Json, EngineError> run_update(Session& session, const Json& params
             errors.push_back(r.error().text());
         }
     }
-    message = msg::links_updated(updated);
+    std::string message = msg::links_updated(updated);
     for (const auto& e : errors) {
         message.push_back('\n');
-        message.append(e.get<std::string>());
+        message.append(e);
     }
-    return Json{{"updated", updated}, {"errors", std::move(errors)}, {"message", std::move(message)}};
+    kit::Answer a = kit::Answer::object();
+    a.set("updated", updated);
+    a.record("errors", LinkErrors{&errors});
+    a.set("message", message);
+    return a;
 }
 
 MachineResult update_machine(Session&) {
     return std::make_unique<kit::SelectRun>(std::string(kUpdateId), "DATALINKUPDATE");
 }
+
+}  // namespace
+
+const kit::Register datalink_commands{
+    kit::Command("datalink", "Data Link...", {.enabled = &has_doc, .undo = true})
+        .menu({"Insert", "Data Link..."})
+        .params(
+            "{handle, path (.csv, .txt/.tsv tab-separated), startRow? (default: below the title), remove?: bool} "
+            "\u2192 {rows, cols}")
+        .schema(kDatalinkParams)
+        .run(&run_datalink),
+    kit::Command("datalinkupdate", "Update Data Links", {.enabled = &has_doc, .undo = true})
+        .params("{handles?} (default: every linked table) \u2192 {updated}")
+        .machine(&update_machine)
+        .schema(kDatalinkUpdateParams)
+        .run(&run_datalinkupdate),
+};
 
 }  // namespace brivok_engine::cmd::tables::breaks

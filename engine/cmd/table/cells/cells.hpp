@@ -40,9 +40,6 @@ std::expected<std::size_t, EngineError> recalc(Session& session, std::optional<s
 // style (the default style when the drawing has none of the name).
 void recalc_tables_of(brivok_doc::Drawing& drawing, std::string_view style_name);
 
-// {handle?} -> {"changed": n}: one table when `handle` reads as a hexadecimal handle, else every
-// table with formulas.
-std::expected<Json, EngineError> run_recalc(Session& session, const Json& params);
 
 // {handle, row, col, function?, range?, cell?, expression?}: builds the formula text and stores
 // it as `table.set` does; its answer with "formula" added.
@@ -108,9 +105,5 @@ MachineResult tabledit_machine(Session& session);
 std::string table_csv(const brivok_doc::entity::Table& table, char separator);
 // The drawing's file with the extension "csv", else "table.csv".
 std::string default_path(const Session& session);
-// {handle, path?, separator?} -> {handle, rows, cols, csv, path?, message?}; never changes the
-// drawing. A file is replaced atomically.
-std::expected<Json, EngineError> run_export(Session& session, const Json& params);
-MachineResult export_machine(Session& session);
 
 }  // namespace brivok_engine::cmd::tables::cells

@@ -16,6 +16,7 @@
 #include "doc/json.hpp"
 #include "doc/table_style.hpp"
 #include "doc/tables/name.hpp"
+#include "engine/cmd/kit/tables.hpp"
 #include "engine/cmd/table/cells/cells.hpp"
 #include "engine/cmd/table/msg.hpp"
 #include "engine/params.hpp"
@@ -443,6 +444,13 @@ std::expected<void, EngineError> tablestyle_cell_style(brivok_doc::Drawing& draw
     if (!r) return std::unexpected(r.error());
     return {};
 }
+
+namespace {
+
+// TABLESTYLE's cell styles follow CELLSTYLE's rule.
+const bool cell_style_rule_set = (kit::tables::set_tablestyle_cell_style(&tablestyle_cell_style), true);
+
+}  // namespace
 
 MachineResult cellstyle_machine(Session& session) {
     auto doc = session.doc();

@@ -4,16 +4,18 @@
 #include <fmt/format.h>
 
 #include "base/file.hpp"
+#include "base/json_sink.hpp"
 #include "base/unicode.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
-#include "engine/cmd/block/extract/extract.hpp"
+#include "engine/cmd/kit/answer.hpp"
+#include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/params.hpp"
+#include "engine/cmd/kit/tables.hpp"
 #include "engine/cmd/table/cells/cells.hpp"
 #include "engine/cmd/table/msg.hpp"
 #include "engine/cmd/table/table.hpp"
 #include "engine/error.hpp"
-#include "engine/params.hpp"
 #include "engine/session.hpp"
 #include "render/table.hpp"
 
@@ -25,14 +27,39 @@ namespace {
 
 constexpr std::string_view kExportId = "tableexport";
 
-std::expected<char, EngineError> separator(const Json& params) {
-    const auto checked = opt_str(kExportId, params, "separator");
-    if (!checked) return std::unexpected(checked.error());
-    const auto& given = *checked;
-    if (!given) return ',';
-    if (*given == "tab" || *given == "\t") return '\t';
-    if (*given == "," || *given == ";") return given->front();
-    return std::unexpected(bad(kExportId, msg::unsupported_separator(Json(*given).dump())));
+constexpr kit::Param kExportParams[] = {kit::handles(), kit::text("path"), kit::text("separator")};
+
+std::expected<char, EngineError> separator(const kit::Params& p) {
+    const auto given = p.opt_text("separator");
+    if (!given) return std::unexpected(given.error());
+    if (!*given) return ',';
+    if (**given == "tab" || **given == "\t") return '\t';
+    if (**given == "," || **given == ";") return (*given)->front();
+    std::string quoted;
+    brivok_base::json::append_string(quoted, **given);
+    return std::unexpected(p.bad(msg::unsupported_separator(quoted)));
+}
+
+// One export: the table's text, written to the path when one is given.
+struct Exported {
+    std::size_t rows = 0;
+    std::size_t cols = 0;
+    std::string csv;
+};
+
+// The table as the edit frame finds it; the drawing is only read.
+std::expected<Exported, EngineError> export_table(const Session& session, Handle h, char sep, const std::string& path) {
+    auto doc = session.doc();
+    if (!doc) return std::unexpected(doc.error());
+    const Table* t = table_of(**doc, h);
+    if (t == nullptr) return std::unexpected(bad(kExportId, msg::kNotATable));
+    Exported out{t->cells.size(), t->colWidths.size(), table_csv(*t, sep)};
+    if (!path.empty()) {
+        if (auto w = brivok_base::write_file_atomic(path, out.csv); !w) {
+            return std::unexpected(bad(kExportId, brivok_engine::msg::path_error(path, w.error().reason)));
+        }
+    }
+    return out;
 }
 
 class ExportM final : public Interactive {
@@ -60,9 +87,9 @@ public:
         } else {
             return Step::Continue;
         }
-        auto r = run_export(session, Json{{"handle", table_->hex()}, {"path", path}});
+        auto r = export_table(session, *table_, ',', path);
         if (!r) return std::unexpected(r.error());
-        if (const Json* m = member(*r, "message"); m != nullptr && m->is_string()) session.echo(m->get<std::string>());
+        if (!path.empty()) session.echo(msg::exported_to(path));
         return Step::Done;
     }
 
@@ -82,7 +109,7 @@ std::string table_csv(const Table& t, char sep) {
             if (c > 0) out.push_back(sep);
             const bool hidden = r < covered.size() && c < covered[r].size() && covered[r][c];
             if (hidden || c >= t.cells[r].size()) continue;
-            out.append(extract::csv_field(t.cells[r][c].text, sep));
+            out.append(kit::tables::csv_field(t.cells[r][c].text, sep));
         }
         out.append("\r\n");
     }
@@ -100,30 +127,43 @@ std::string default_path(const Session& session) {
     return path + ".csv";
 }
 
-std::expected<Json, EngineError> run_export(Session& session, const Json& params) {
-    // The table as the edit frame finds it; the drawing is only read.
-    const auto h = target(session, params, kExportId);
+namespace {
+
+std::expected<kit::Answer, EngineError> run_tableexport(Session& session, const kit::Params& p) {
+    const auto h = target(session, p);
     if (!h) return std::unexpected(h.error());
     auto doc = session.doc();
     if (!doc) return std::unexpected(doc.error());
-    const Table* t = table_of(**doc, *h);
-    if (t == nullptr) return std::unexpected(bad(kExportId, msg::kNotATable));
-    const auto sep = separator(params);
+    if (table_of(**doc, *h) == nullptr) return std::unexpected(p.bad(msg::kNotATable));
+    const auto sep = separator(p);
     if (!sep) return std::unexpected(sep.error());
-    Json answer{{"handle", h->hex()}, {"rows", t->cells.size()}, {"cols", t->colWidths.size()}, {"csv", table_csv(*t, *sep)}};
-    const auto path_given = opt_str(kExportId, params, "path");
+    const auto path_given = p.opt_text("path");
     if (!path_given) return std::unexpected(path_given.error());
     const std::string path(brivok_base::unicode::trim(path_given->value_or("")));
+    auto done = export_table(session, *h, *sep, path);
+    if (!done) return std::unexpected(std::move(done.error()));
+    kit::Answer a = kit::Answer::object();
+    a.set("handle", h->hex());
+    a.set("rows", done->rows);
+    a.set("cols", done->cols);
+    a.set("csv", done->csv);
     if (!path.empty()) {
-        if (auto w = brivok_base::write_file_atomic(path, answer["csv"].get_ref<const std::string&>()); !w) {
-            return std::unexpected(bad(kExportId, brivok_engine::msg::path_error(path, w.error().reason)));
-        }
-        answer["path"] = path;
-        answer["message"] = msg::exported_to(path);
+        a.set("path", path);
+        a.set("message", msg::exported_to(path));
     }
-    return answer;
+    return a;
 }
 
 MachineResult export_machine(Session&) { return std::make_unique<ExportM>(); }
+
+}  // namespace
+
+const kit::Register export_commands{
+    kit::Command("tableexport", "Export Table", {.enabled = &has_doc, .undo = true})
+        .params("{handle, path? (.csv), separator?: \",\" | \"\\t\"} \u2192 {csv, rows, cols, path?}")
+        .machine(&export_machine)
+        .schema(kExportParams)
+        .run(&run_tableexport),
+};
 
 }  // namespace brivok_engine::cmd::tables::cells

@@ -5,13 +5,14 @@
 #include "base/ascii.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
 #include "doc/tables/name.hpp"
+#include "engine/cmd/kit/answer.hpp"
+#include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/params.hpp"
 #include "engine/cmd/kit/table_recalc.hpp"
 #include "engine/cmd/table/cells/cells.hpp"
 #include "engine/cmd/table/formula/formula.hpp"
 #include "engine/cmd/table/table.hpp"
-#include "engine/params.hpp"
 #include "engine/session.hpp"
 #include "render/table.hpp"
 
@@ -85,15 +86,29 @@ void recalc_tables_of(brivok_doc::Drawing& drawing, std::string_view style_name)
     }
 }
 
-std::expected<Json, EngineError> run_recalc(Session& session, const Json& params) {
-    std::optional<std::vector<Handle>> targets;
-    if (const auto s = str_param(params, "handle")) {
-        if (auto h = Handle::parse_hex(*s)) targets = std::vector<Handle>{*h};
-    }
-    auto n = recalc(session, std::move(targets));
+namespace {
+
+constexpr kit::Param kRecalcParams[] = {kit::handles()};
+
+std::expected<kit::Answer, EngineError> run_table_recalc(Session& session, const kit::Params& p) {
+    // The objects given, else every table: the selection is not the default here.
+    auto targets = given_handles(p);
+    if (!targets) return std::unexpected(std::move(targets.error()));
+    auto n = recalc(session, std::move(*targets));
     if (!n) return std::unexpected(n.error());
-    return Json{{"changed", *n}};
+    kit::Answer a = kit::Answer::object();
+    a.set("changed", *n);
+    return a;
 }
+
+}  // namespace
+
+const kit::Register recalc_commands{
+    kit::Command("table.recalc", "Recalculate Table Formulas", {.enabled = &has_doc, .undo = true})
+        .params("{handle?} (default: every table) \u2192 {changed}")
+        .schema(kRecalcParams)
+        .run(&run_table_recalc),
+};
 
 }  // namespace brivok_engine::cmd::tables::cells
 

@@ -90,7 +90,11 @@ TEST(TableDataLink, UpdateAndFailures) {
     const Handle a = *s.add_entity(ent::EntityKind(grid({{""}})));
     const Handle b = *s.add_entity(ent::EntityKind(grid({{""}})));
     const Handle plain = *s.add_entity(ent::EntityKind(grid({{"keep"}})));
-    ASSERT_TRUE(s.execute("datalink", Json{{"handle", a.hex()}, {"path", file}, {"startRow", 2.0}}));
+    // A start row that is no whole number is refused, and nothing is linked.
+    EXPECT_EQ(s.execute("datalink", Json{{"handle", a.hex()}, {"path", file}, {"startRow", 2.0}}).error().text(),
+              "invalid parameters for `datalink`: `startRow` must be a whole number, 0 or more");
+    EXPECT_FALSE(table_at(s, a).dataLink.has_value());
+    ASSERT_TRUE(s.execute("datalink", Json{{"handle", a.hex()}, {"path", file}}));
     const std::string other = write(dir / "e.csv", "1,2\n");
     ASSERT_TRUE(s.execute("datalink", Json{{"handle", b.hex()}, {"path", other}}));
     write(other, "3,4\n");

@@ -153,7 +153,10 @@ TEST(TableRecalcCommand, RecalculatesOnceAndThenLeavesTheDrawingAlone) {
 TEST(TableRecalcCommand, Targets) {
     Doc d;
     EXPECT_EQ(*d.s.execute("table.recalc", Json{{"handle", d.line.hex()}}), Json::parse(R"({"changed":0})"));
-    EXPECT_EQ(*d.s.execute("table.recalc", Json{{"handle", "zz"}}), Json::parse(R"({"changed":1})"));
+    // A handle given but unusable is refused rather than taken for every table.
+    EXPECT_EQ(d.s.execute("table.recalc", Json{{"handle", "zz"}}).error().text(),
+              "invalid parameters for `table.recalc`: `handle`: \"zz\" is not an object handle (a hex string such as "
+              "\"1A2\")");
     Doc e;
     EXPECT_EQ(*e.s.execute("table.recalc", Json{{"handle", e.table.hex()}}), Json::parse(R"({"changed":1})"));
     Session none = Session::empty();

@@ -56,14 +56,11 @@ TEST(TableRows, InsertPositionsAndSizes) {
         std::size_t at;
         double height;
     };
-    // Bad positions append, bad heights take the last row's height wherever the row goes.
+    // Positions beyond the last row append; without a height the row takes the last row's
+    // height wherever it goes.
     for (const Case& c : std::initializer_list<Case>{{R"({"row":99})", 5, 5.0},
-                                                     {R"({"row":-1})", 5, 5.0},
-                                                     {R"({"row":2.5})", 5, 5.0},
-                                                     {R"({"row":"3"})", 5, 5.0},
-                                                     {R"({"row":0,"height":0})", 0, 5.0},
-                                                     {R"({"row":0,"height":-2})", 0, 5.0},
-                                                     {R"({"row":0,"height":"2"})", 0, 5.0},
+                                                     {R"({})", 5, 5.0},
+                                                     {R"({"row":0})", 0, 5.0},
                                                      {R"({"row":1,"height":2})", 1, 2.0},
                                                      {R"({"row":1,"height":0.25})", 1, 0.25}}) {
         Fixture f(rows_of(5));
@@ -72,6 +69,19 @@ TEST(TableRows, InsertPositionsAndSizes) {
         ASSERT_EQ(f.t().cells.size(), 6u);
         EXPECT_EQ(f.t().rowHeights[c.at], c.height) << c.params;
         EXPECT_EQ(f.t().cells[c.at], (std::vector<ent::TableCell>(2))) << c.params;
+    }
+    // A position or a height given but unusable is refused, and the table stays as it was.
+    for (const char* bad : {R"({"row":-1})", R"({"row":2.5})", R"({"row":"3"})"}) {
+        Fixture f(rows_of(5));
+        EXPECT_EQ(f.fail("table.insertrow", Json::parse(bad)),
+                  "invalid parameters for `table.insertrow`: `row` must be a whole number, 0 or more")
+            << bad;
+    }
+    for (const char* bad : {R"({"row":0,"height":0})", R"({"row":0,"height":-2})", R"({"row":0,"height":"2"})"}) {
+        Fixture f(rows_of(5));
+        EXPECT_EQ(f.fail("table.insertrow", Json::parse(bad)),
+                  "invalid parameters for `table.insertrow`: `height` must be positive")
+            << bad;
     }
     // Into a table with columns but no rows, and a column into one with no columns.
     Table empty;
@@ -244,13 +254,18 @@ TEST(TableMerge, FormulaAnchorKeepsTheCoveredTexts) {
 TEST(TableMerge, SizesAndRefusals) {
     Table t = grid(std::vector<std::vector<std::string>>(6, std::vector<std::string>(5)));
     Fixture f(t);
-    for (const char* sizes : {R"({"rows":0,"cols":0})", R"({})", R"({"rows":-2,"cols":1.5})"}) {
+    for (const char* sizes : {R"({"rows":0,"cols":0})", R"({})", R"({"rows":1})"}) {
         Json p = Json::parse(sizes);
         p["row"] = 1;
         p["col"] = 1;
         EXPECT_EQ(f.fail("table.merge", p), "invalid parameters for `table.merge`: merge at least two cells (`rows` / `cols`)")
             << sizes;
     }
+    // Spans given but unusable are refused.
+    EXPECT_EQ(f.fail("table.merge", Json{{"row", 1}, {"col", 1}, {"rows", -2}, {"cols", 2}}),
+              "invalid parameters for `table.merge`: `rows` must be a whole number, 0 or more");
+    EXPECT_EQ(f.fail("table.merge", Json{{"row", 1}, {"col", 1}, {"rows", 2}, {"cols", 1.5}}),
+              "invalid parameters for `table.merge`: `cols` must be a whole number, 0 or more");
     EXPECT_EQ(f.fail("table.merge", Json{{"row", 5}, {"col", 4}, {"rows", 3}, {"cols", 2}}),
               "invalid parameters for `table.merge`: merge at least two cells (`rows` / `cols`)");
     ASSERT_TRUE(f.run("table.merge", Json{{"row", 4}, {"col", 3}, {"rows", 3}, {"cols", 2}}));

@@ -226,10 +226,23 @@ TEST(TableSet, TextsAndFormulas) {
     set({{"formula", " Sum(A1:A1) "}, {"text", "ignored"}});
     EXPECT_EQ(cell(1).formula, "=Sum(A1:A1)");
     EXPECT_EQ(cell(1).text, "4");
-    set({{"text", "  plain  "}, {"formula", 5}});
+    // A text or formula that is no string is refused and changes nothing.
+    auto refused = [&](Json p) {
+        p["handle"] = h.hex();
+        p["row"] = 0;
+        p["col"] = 1;
+        const auto before = cell(1);
+        auto r = s.execute("table.set", p);
+        EXPECT_EQ(cell(1), before) << p.dump();
+        return r ? std::string() : r.error().text();
+    };
+    EXPECT_EQ(refused({{"text", "  plain  "}, {"formula", 5}}),
+              "invalid parameters for `table.set`: `formula` (text) is required");
+    EXPECT_EQ(refused({{"text", 5}}), "invalid parameters for `table.set`: `text` (text) is required");
+    set({{"text", "  plain  "}});
     EXPECT_FALSE(cell(1).formula);
     EXPECT_EQ(cell(1).text, "  plain  ");
-    set({{"text", 5}});
+    set({{"text", ""}});
     EXPECT_EQ(cell(1).text, "");
     // Editing a cell recalculates the table.
     set({{"text", "=A1*2"}});

@@ -11,7 +11,7 @@
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/entity/viewport.hpp"
-#include "engine/cmd/props/rename/rename.hpp"
+#include "engine/cmd/kit/name_refs.hpp"
 #include "engine/cmd/xref/msg.hpp"
 #include "engine/cmd/xref/xref.hpp"
 
@@ -134,13 +134,13 @@ bool names_renamed(const brivok_doc::entity::Entity& e, const RenameMap& map, bo
         for (const auto& att : ins->attribs)
             if (att.props.layer && lookup(map, Sym::Layer, *att.props.layer)) return true;
     }
-    using props::rename::Ref;
+    using kit::rename::Ref;
     constexpr std::pair<Ref, Sym> kinds[] = {{Ref::Linetype, Sym::Linetype},       {Ref::TextStyle, Sym::TextStyle},
                                              {Ref::DimStyle, Sym::DimStyle},       {Ref::Block, Sym::Block},
                                              {Ref::MLeaderStyle, Sym::MLeaderStyle}, {Ref::TableStyle, Sym::TableStyle}};
     bool hit = false;
     for (const auto& [ref, sym] : kinds) {
-        props::rename::each_name(e, ref, [&](const std::string& n) { hit = hit || lookup(map, sym, n).has_value(); });
+        kit::rename::each_name(e, ref, [&](const std::string& n) { hit = hit || lookup(map, sym, n).has_value(); });
         if (hit) return true;
     }
     const auto* vp = viewports ? e.kind.get_if<Type::Viewport>() : nullptr;

@@ -7,13 +7,13 @@
 #include "base/unicode.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
+#include "base/json_sink.hpp"
 #include "doc/tables/name.hpp"
-#include "engine/cmd/select/wildcard.hpp"
+#include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/wildcard.hpp"
 #include "engine/cmd/xref/msg.hpp"
 #include "engine/cmd/xref/xref.hpp"
 #include "engine/command.hpp"
-#include "engine/params.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::xref {
@@ -210,13 +210,10 @@ std::vector<std::string> dependents(const Drawing& d, Sym kind, std::string_view
 
 }  // namespace
 
-std::expected<Json, EngineError> run_xbind(Session& session, const Json& params) {
-    auto type = str_param(params, "type");
-    const auto kind = type ? kind_of(*type) : std::nullopt;
+std::expected<std::vector<std::string>, EngineError> bind_dependents(Session& session, std::string_view type,
+                                                                   std::string_view names) {
+    const auto kind = kind_of(type);
     if (!kind) return std::unexpected(bad(kId, msg::kTypeRequired));
-    const auto text = names_text(member(params, "names"));
-    if (!text) return std::unexpected(bad(kId, msg::kNamesRequired));
-    const std::string& names = *text;
     auto state = session.state();
     if (!state) return std::unexpected(state.error());
     const auto matches = dependents(*(*state)->current, *kind, names);
@@ -232,7 +229,51 @@ std::expected<Json, EngineError> run_xbind(Session& session, const Json& params)
     if (!d) return std::unexpected(d.error());
     **d = std::move(copy);
     session.echo(msg::symbols_bound(bound.size()));
-    return Json{{"bound", std::move(bound)}};
+    return bound;
 }
+
+namespace {
+
+constexpr kit::Param kXbindParams[] = {
+    kit::text("type").required().must_be("block, dimstyle, layer, linetype or style"),
+    kit::value("names").required().bare_refusal(),
+};
+
+// The names bound, as an array of texts.
+struct BoundNames {
+    const std::vector<std::string>* names;
+};
+void serialize(brivok_base::json::Sink& sink, const BoundNames& b) {
+    sink.begin_array();
+    for (const std::string& n : *b.names) sink.string(n);
+    sink.end_array();
+}
+
+std::expected<kit::Answer, EngineError> run_xbind(Session& session, const kit::Params& p) {
+    auto type = p.text("type");
+    if (!type) return std::unexpected(type.error());
+    if (!kind_of(*type)) return std::unexpected(p.refuse("type"));
+    auto given = p.given_value("names");
+    if (!given) return std::unexpected(given.error());
+    const auto text = names_text(*given);
+    if (!text) return std::unexpected(p.refuse("names"));
+    auto bound = bind_dependents(session, *type, *text);
+    if (!bound) return std::unexpected(bound.error());
+    kit::Answer a = kit::Answer::object();
+    a.record("bound", BoundNames{&*bound});
+    return a;
+}
+
+}  // namespace
+
+const kit::Register xbind_commands{
+    kit::Command("xbind", "Bind...", {.enabled = &has_doc, .undo = true})
+        .menu({"Modify", "Object", "External Reference", "Bind..."})
+        .aliases({"-xbind", "xb", "-xb"})
+        .params("{type: block|dimstyle|layer|linetype|style, names: \"XREF|NAME,\u2026\" (wildcards) | [names]} \u2192 {bound: [names]}")
+        .schema(kXbindParams)
+        .machine(&xbind_machine)
+        .run(&run_xbind),
+};
 
 }  // namespace brivok_engine::cmd::xref

@@ -12,8 +12,8 @@
 #include "doc/entity/leader.hpp"
 #include "doc/entity/table.hpp"
 #include "doc/tables/name.hpp"
-#include "engine/cmd/exchange/merge.hpp"
-#include "engine/cmd/props/rename/rename.hpp"
+#include "engine/cmd/kit/merge.hpp"
+#include "engine/cmd/kit/name_refs.hpp"
 #include "engine/cmd/xref/msg.hpp"
 #include "engine/cmd/xref/xref.hpp"
 
@@ -46,12 +46,12 @@ void rename_refs(ent::Entity& e, Rename rename) {
     // The rename walk leaves a dimension's picture block out (no user names it); here it moves
     // with its block.
     if (auto* d = e.kind.get_if<Type::Dimension>(); d && d->block) offer(*d->block, Sym::Block);
-    using props::rename::Ref;
+    using kit::rename::Ref;
     constexpr std::pair<Ref, Sym> kinds[] = {{Ref::Linetype, Sym::Linetype},       {Ref::TextStyle, Sym::TextStyle},
                                              {Ref::DimStyle, Sym::DimStyle},       {Ref::Block, Sym::Block},
                                              {Ref::MLeaderStyle, Sym::MLeaderStyle}, {Ref::TableStyle, Sym::TableStyle}};
     for (const auto& [ref, sym] : kinds) {
-        props::rename::rename_each(e, ref, [&](std::string_view n) { return rename(sym, n); });
+        kit::rename::rename_each(e, ref, [&](std::string_view n) { return rename(sym, n); });
     }
 }
 
@@ -117,7 +117,7 @@ std::expected<void, std::string> import(brivok_doc::Drawing& host, std::string_v
     // Adopted copies wait for every handle to be known: hatches then point at the copies of
     // their boundary objects.
     std::string failure;
-    exchange::HandleMap handles;
+    kit::HandleMap handles;
     auto adopt = [&](const ent::Entity& source, std::vector<ent::Entity>& into) {
         if (!failure.empty()) return;
         auto h = host.next_handle.take();
@@ -134,7 +134,7 @@ std::expected<void, std::string> import(brivok_doc::Drawing& host, std::string_v
     };
     auto store = [&](std::vector<ent::Entity>& adopted, brivok_doc::store::EntityStore& into) {
         for (ent::Entity& e : adopted) {
-            exchange::relink(e, handles);
+            kit::relink(e, handles);
             (void)into.push(std::move(e));
         }
     };

@@ -71,7 +71,9 @@ TEST(Attsync, JsonTargetsAndFailures) {
               "invalid parameters for `attsync`: `name` (or `handle` of a block reference) is required");
     EXPECT_EQ(outcome(s, "attsync", R"({"name":"nope"})"), "Block \"nope\" not found.");
     s.set_selection({a});
-    EXPECT_EQ(outcome(s, "attsync", R"({"name":7})"), R"({"block":"DOOR","references":1})") << "a name of another type";
+    EXPECT_EQ(outcome(s, "attsync", R"({"name":7})"), "invalid parameters for `attsync`: `name` (text) is required")
+        << "a name of another type is refused, not passed over for the selection";
+    EXPECT_EQ(outcome(s, "attsync", "{}"), R"({"block":"DOOR","references":1})");
 }
 
 TEST(Attsync, BlocksWithAttributeDefinitions) {

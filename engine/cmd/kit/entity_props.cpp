@@ -1,5 +1,5 @@
-// The property record (see props.hpp).
-#include "engine/cmd/props/props.hpp"
+// The property record (see entity_props.hpp).
+#include "engine/cmd/kit/entity_props.hpp"
 
 #include <cmath>
 #include <numbers>
@@ -9,17 +9,17 @@
 #include "doc/extents.hpp"
 #include "doc/json.hpp"
 #include "engine/cmd/kit/answers.hpp"
-#include "engine/cmd/props/values.hpp"
 #include "geom/polyline.hpp"
 
-namespace brivok_engine::cmd::props {
+namespace brivok_engine::cmd::kit {
 
 namespace {
 
 namespace ent = brivok_doc::entity;
 using Type = ent::EntityKind::Type;
 
-constexpr double kTau = 2.0 * std::numbers::pi;
+constexpr double kFullTurn = 2.0 * std::numbers::pi;
+constexpr double kDegreesPerRadian = 180.0 / std::numbers::pi;
 
 bool may_be_annotative(Type t) {
     return t == Type::Text || t == Type::MText || t == Type::Insert || t == Type::Dimension || t == Type::MLeader ||
@@ -27,34 +27,33 @@ bool may_be_annotative(Type t) {
 }
 
 // The end angle less the start angle in [0, 2π); 1e-9 or less is a full turn.
-double sweep_of(const ent::Arc& a) {
+double arc_sweep(const ent::Arc& a) {
     double s = a.end - a.start;
-    if (!std::isfinite(s)) return kTau;
-    s = std::fmod(s, kTau);
-    if (s < 0) s += kTau;
-    if (s >= kTau) s = 0;
-    return s <= 1e-9 ? kTau : s;
+    if (!std::isfinite(s)) return kFullTurn;
+    s = std::fmod(s, kFullTurn);
+    if (s < 0) s += kFullTurn;
+    if (s >= kFullTurn) s = 0;
+    return s <= 1e-9 ? kFullTurn : s;
 }
 
-void measured(const ent::EntityKind& kind, Json& out) {
-    using kit::number;
+void add_measures(const ent::EntityKind& kind, Json& out) {
     if (const auto* l = kind.get_if<Type::Line>()) {
         const double dx = l->b.x - l->a.x;
         const double dy = l->b.y - l->a.y;
         double angle = std::atan2(dy, dx);
         if (!std::isfinite(angle)) angle = 0;
-        if (angle < 0) angle += kTau;
-        if (angle >= kTau) angle = 0;
+        if (angle < 0) angle += kFullTurn;
+        if (angle >= kFullTurn) angle = 0;
         out["length"] = number(std::hypot(dx, dy));
-        out["angle"] = number(angle * kDegrees);
+        out["angle"] = number(angle * kDegreesPerRadian);
     } else if (const auto* c = kind.get_if<Type::Circle>()) {
         out["diameter"] = number(2 * c->radius);
-        out["circumference"] = number(kTau * c->radius);
+        out["circumference"] = number(kFullTurn * c->radius);
         out["area"] = number(c->radius * c->radius * std::numbers::pi);
     } else if (const auto* a = kind.get_if<Type::Arc>()) {
-        const double sweep = sweep_of(*a);
+        const double sweep = arc_sweep(*a);
         out["arcLength"] = number(a->radius * sweep);
-        out["totalAngle"] = number(sweep == kTau ? 360.0 : sweep * kDegrees);
+        out["totalAngle"] = number(sweep == kFullTurn ? 360.0 : sweep * kDegreesPerRadian);
     } else if (const auto* p = kind.get_if<Type::LwPolyline>()) {
         const brivok_geom::Polyline pl{p->vertices, p->closed};
         out["length"] = number(pl.len());
@@ -81,7 +80,7 @@ Json entity_props(const brivok_doc::Drawing& drawing, const ent::Entity& e) {
              {"color", c.color.name()},
              {"linetype", c.linetype},
              {"lineweight", c.lineweight.name()},
-             {"ltscale", kit::number(c.ltscale)},
+             {"ltscale", number(c.ltscale)},
              {"transparency", transparency_value(c.transparency)},
              {"visible", c.visible}};
     // Every object answers whether it is annotative, so that a search for non-annotative objects
@@ -96,9 +95,9 @@ Json entity_props(const brivok_doc::Drawing& drawing, const ent::Entity& e) {
     Json geometry = brivok_doc::json::to_value(e.kind);
     if (geometry.is_object()) out["geometry"] = std::move(geometry);
     const auto b = brivok_doc::extents::entity_bounds(drawing, e, 0);
-    if (b.max.x >= b.min.x && b.max.y >= b.min.y) out["bounds"] = Json{kit::point(b.min), kit::point(b.max)};
-    measured(e.kind, out);
+    if (b.max.x >= b.min.x && b.max.y >= b.min.y) out["bounds"] = Json{point(b.min), point(b.max)};
+    add_measures(e.kind, out);
     return out;
 }
 
-}  // namespace brivok_engine::cmd::props
+}  // namespace brivok_engine::cmd::kit

@@ -1,4 +1,6 @@
 // The names objects carry and the walk that moves them to a new name.
+#include "engine/cmd/kit/name_refs.hpp"
+
 #include <algorithm>
 #include <initializer_list>
 #include <type_traits>
@@ -10,9 +12,8 @@
 #include "doc/entity/entity.hpp"
 #include "doc/json.hpp"
 #include "doc/tables/name.hpp"
-#include "engine/cmd/props/rename/rename.hpp"
 
-namespace brivok_engine::cmd::props::rename {
+namespace brivok_engine::cmd::kit::rename {
 
 namespace {
 
@@ -145,4 +146,38 @@ void repoint(brivok_doc::Drawing& drawing, Ref ref, std::string_view old_name, s
     }
 }
 
-}  // namespace brivok_engine::cmd::props::rename
+}  // namespace brivok_engine::cmd::kit::rename
+
+namespace brivok_engine::cmd::kit {
+
+void table_text_styles(const brivok_doc::Drawing& drawing, brivok_base::FunctionRef<void(const std::string&)> add) {
+    for (const auto& s : drawing.dim_styles) add(s.textStyle);
+    for (const auto& s : drawing.mleader_styles) add(s.textStyle);
+    for (const auto& s : drawing.table_styles) {
+        for (const auto& c : s.cellStyles) add(c.textStyle);
+    }
+    for (const auto& l : drawing.linetypes) {
+        for (const auto& e : l.elements) {
+            if (e.text && e.style) add(*e.style);
+        }
+    }
+}
+
+void entity_text_styles(const brivok_doc::Drawing& drawing, brivok_base::FunctionRef<void(const std::string&)> add) {
+    auto collect = [&](const brivok_doc::store::EntityStore& store) {
+        for (const auto& e : store) rename::each_name(*e, rename::Ref::TextStyle, add);
+    };
+    collect(drawing.model);
+    for (const auto& layout : drawing.layouts) collect(layout.entities);
+    for (const auto& [name, block] : drawing.blocks) collect(block->entities);
+}
+
+std::vector<std::string> text_styles_in_use(const brivok_doc::Drawing& drawing) {
+    std::vector<std::string> out;
+    const auto push = [&](const std::string& name) { out.push_back(name); };
+    table_text_styles(drawing, push);
+    entity_text_styles(drawing, push);
+    return out;
+}
+
+}  // namespace brivok_engine::cmd::kit

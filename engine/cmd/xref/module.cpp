@@ -1,4 +1,5 @@
-// The blocks module's start-up: the external references of a drawing load when it is opened.
+// The blocks module's start-up, kept with the external references it loads: the external
+// references of a drawing load when it is opened.
 #include "engine/cmd/catalogue/catalogue.hpp"
 #include "engine/cmd/xref/xref.hpp"
 #include "engine/hooks.hpp"

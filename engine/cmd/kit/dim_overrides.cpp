@@ -1,0 +1,82 @@
+#include "engine/cmd/kit/dim_overrides.hpp"
+
+#include <algorithm>
+#include <initializer_list>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "base/quote.hpp"
+#include "doc/dim_style.hpp"
+#include "doc/drawing.hpp"
+#include "doc/entity/entity.hpp"
+#include "doc/json.hpp"
+#include "engine/cmd/kit/locks.hpp"
+#include "engine/command.hpp"
+#include "engine/params.hpp"
+#include "engine/session.hpp"
+
+namespace brivok_engine::cmd::kit {
+
+namespace {
+
+using brivok_doc::tables::DimStyle;
+
+// The parameters without the named keys (compared exactly).
+Json without_keys(const Json& params, std::initializer_list<std::string_view> keys) {
+    Json out = Json::object();
+    if (!params.is_object()) return out;
+    for (const auto& [key, value] : params.items()) {
+        bool skip = false;
+        for (std::string_view k : keys) skip = skip || key == k;
+        if (!skip) out[key] = value;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string dim_msg::no_valid_variables(const std::vector<std::string>& ignored) {
+    std::string keys;
+    for (const std::string& k : ignored) keys += (keys.empty() ? "" : ", ") + brivok_base::quote::text(k);
+    return fmt::format("no valid dimension variables given (ignored: {})", keys);
+}
+
+std::expected<Json, EngineError> dim_override(Session& session, const Json& params) {
+    auto targets = cmd::targets(session, params);
+    if (!targets) return std::unexpected(targets.error());
+    const auto clear_given = opt_bool("dimoverride", params, "clear");
+    if (!clear_given) return std::unexpected(clear_given.error());
+    const bool clear = clear_given->value_or(false);
+    const Json given = without_keys(params, {"clear", "handle", "handles"});
+    // A default style only checks the values; the keys it refuses are reported.
+    const std::vector<std::string> ignored = DimStyle().apply_fields(given);
+    Json overrides = Json::object();
+    // Keys in byte order: of two keys naming one field, the later one wins.
+    for (const auto& [key, value] : given.items()) {
+        if (std::find(ignored.begin(), ignored.end(), key) != ignored.end()) continue;
+        if (const auto field = DimStyle::field_name(key)) overrides[std::string(*field)] = value;
+    }
+    if (!clear && overrides.empty()) {
+        return std::unexpected(bad("dimoverride", dim_msg::no_valid_variables(ignored)));
+    }
+    auto d = session.doc_mut();
+    if (!d) return std::unexpected(d.error());
+    std::uint64_t changed = 0;
+    // Dimensions on locked layers keep their overrides and are not counted.
+    for (Handle h : kit::unlocked(session, *targets)) {
+        auto edited = (*d)->modify_entity(h, [&](brivok_doc::entity::Entity& e) {
+            auto* dim = e.kind.get_if<brivok_doc::entity::EntityKind::Type::Dimension>();
+            if (dim == nullptr) return;
+            Json& map = dim->overrides.edit();
+            if (clear) map = Json::object();
+            for (const auto& [key, value] : overrides.items()) map[key] = value;
+            dim->block.reset();
+            ++changed;
+        });
+        if (!edited) return std::unexpected(EngineError::from(edited.error()));
+    }
+    return Json{{"changed", changed}, {"ignored", ignored}};
+}
+
+}  // namespace brivok_engine::cmd::kit
