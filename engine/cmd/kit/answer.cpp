@@ -115,4 +115,13 @@ void Answer::write_whole(Writer writer, const void* record) {
     value_->json = sink.take();
 }
 
+// ---- m309l2 ----
+
+Answer& Answer::set(std::string_view key, std::span<const std::string> v) {
+    Json list = Json::array();
+    for (const auto& text : v) list.push_back(text);
+    value_->at(key) = std::move(list);
+    return *this;
+}
+
 }  // namespace brivok_engine::cmd::kit

@@ -95,6 +95,11 @@ public:
 
 private:
     void write_whole(Writer writer, const void* record);
+
+    // ---- m309l2 ----
+public:
+    // A list of texts as an array of them, in the order given (the layers a merge removed).
+    Answer& set(std::string_view key, std::span<const std::string> v);
 };
 
 }  // namespace brivok_engine::cmd::kit

@@ -86,3 +86,13 @@ TEST(Answer, WholeRecord) {
     a.set("n", 2);
     EXPECT_EQ(std::move(a).take(), Json::parse(R"({"n":2,"on":true})"));
 }
+
+// ---- m309l2 ----
+
+TEST(Answer, TextList) {
+    // Order kept as given (not sorted), repeats kept, an empty list an empty array.
+    const std::vector<std::string> names{"b", "A", "b"};
+    Answer a = Answer::object();
+    a.set("names", names).set("none", std::vector<std::string>{});
+    EXPECT_EQ(brivok_doc::json::dump(std::move(a).take()), R"({"names":["b","A","b"],"none":[]})");
+}
