@@ -286,22 +286,12 @@ std::expected<Json, EngineError> run_zoom_object(Session& session, const Json& p
     return zoom(session, Json{{"mode", "object"}, {"handles", std::move(handles)}});
 }
 
-std::expected<Json, EngineError> run_zoom_previous(Session& session, const Json&) {
-    return zoom(session, Json{{"mode", "previous"}});
-}
-
-std::expected<Json, EngineError> run_zoom_in(Session& session, const Json&) { return zoom(session, Json{{"mode", "in"}}); }
-
-std::expected<Json, EngineError> run_zoom_out(Session& session, const Json&) {
-    return zoom(session, Json{{"mode", "out"}});
-}
-
-std::expected<Json, EngineError> run_zoom_all(Session& session, const Json&) {
-    return zoom(session, Json{{"mode", "all"}});
-}
-
-std::expected<Json, EngineError> run_zoom_extents(Session& session, const Json&) {
-    return zoom(session, Json{{"mode", "extents"}});
+std::expected<bool, EngineError> zoom_fixed(Session& session, FixedZoom zoom) {
+    constexpr Mode kModes[] = {Mode::Previous, Mode::In, Mode::Out, Mode::All, Mode::Extents};
+    auto changed = run_mode(session, kModes[static_cast<std::size_t>(zoom)], Json());
+    if (!changed) return std::unexpected(changed.error());
+    if (*changed) session.touch();
+    return *changed;
 }
 
 // Zoom Object typed: selects objects, then zooms to them.
