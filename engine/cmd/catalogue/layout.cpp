@@ -36,7 +36,6 @@ std::expected<Json, EngineError> run_viewport_set(Session& session, const Json& 
 std::expected<Json, EngineError> run_vpclip(Session& session, const Json& params);
 MachineResult vpclip_machine(Session& session);
 MachineResult vplayer_machine(Session& session);
-std::expected<Json, EngineError> run_mspace(Session& session, const Json& params);
 std::expected<Json, EngineError> run_pagesetup(Session& session, const Json& params);
 std::expected<Json, EngineError> run_plot_command(Session& session, const Json& params);
 std::expected<Json, EngineError> run_exportpdf(Session& session, const Json& params);
@@ -144,12 +143,7 @@ std::vector<CommandSpec> specs() {
         .machine(nullptr)
         .run(&run_exportpdf)
         .undo(false);
-    rows.add("mspace", "Model Space (in viewport)")
-        .aliases({"ms"})
-        .params("{handle?: viewport, at?: [x,y] paper point inside a viewport} (default: the last active or first viewport)")
-        .run(&run_mspace)
-        .undo(false);
-    rows.append(kit::rows({"pspace"}));
+    rows.append(kit::rows({"mspace", "pspace"}));
     rows.add("plotstyle", "Plot Style...")
         .menu({"Format", "Plot Style..."})
         .params(
