@@ -1,7 +1,8 @@
 // The view commands (position 7): zoom and its variants, the pan commands, regen, regenall,
 // redraw, view.set, view.get, layout.set, the named views and the tiled model viewports. Only
 // `view` and `-vports` record an undo step. Their code is in engine/cmd/view/; the zooms without
-// parameters, the pans, regen, regenall, redraw, view.set and view.get declare their rows there too.
+// parameters, zoom.object, the pans, regen, regenall, redraw, view.set and view.get declare their
+// rows there too.
 #include "engine/cmd/catalogue/catalogue.hpp"
 #include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/rows.hpp"
@@ -13,8 +14,6 @@ std::expected<Json, EngineError> run_zoom(Session& session, const Json& params);
 std::expected<Json, EngineError> run_zoom_realtime(Session& session, const Json& params);
 std::expected<Json, EngineError> run_zoom_dynamic(Session& session, const Json& params);
 std::expected<Json, EngineError> run_zoom_window(Session& session, const Json& params);
-std::expected<Json, EngineError> run_zoom_object(Session& session, const Json& params);
-MachineResult zoom_object_machine(Session& session);
 MachineResult zoom_machine(Session& session);
 MachineResult zoom_realtime_machine(Session& session);
 MachineResult zoom_dynamic_machine(Session& session);
@@ -68,12 +67,7 @@ std::vector<CommandSpec> specs() {
         .run(&run_zoom_window)
         .transparent();
     rows.append(kit::rows({"zoom.in", "zoom.out", "zoom.all", "zoom.extents"}));
-    rows.add("zoom.object", "Zoom Object")
-        .menu(zoom_menu("Object"))
-        .params("{handles?}")
-        .machine(&zoom_object_machine)
-        .run(&run_zoom_object)
-        .transparent();
+    rows.append(kit::rows({"zoom.object"}));
     rows.append(kit::rows({"pan", "pan.left", "pan.right", "pan.up", "pan.down"}));
     rows.append(kit::rows({"regen", "regenall", "redraw", "view.set", "view.get"}));
     rows.add("layout.set", "Switch Layout").params("{name: \"Model\" | layout name}").run(&run_layout_set);

@@ -49,6 +49,9 @@ enum class FixedZoom : std::uint8_t { Previous, In, Out, All, Extents };
 std::expected<bool, EngineError> zoom_fixed(Session& session, FixedZoom zoom);
 // The run function of `zoom`: the parameters as given.
 std::expected<Json, EngineError> run_zoom(Session& session, const Json& params);
+// Fits the box of the objects (model space or a layout), widened by 5 %, in the zoom frame;
+// unknown handles and objects without a box add nothing.
+std::expected<void, EngineError> show_objects(Session& session, const std::vector<Handle>& handles);
 // Sets the zoom frame so that the box fills it (no margin); an empty box changes nothing.
 std::expected<void, EngineError> fit(Session& session, const Bounds2& box);
 // The extents of the space where commands act.
