@@ -15,7 +15,6 @@ namespace brivok_engine::cmd::layout {
 
 // Defined with their commands.
 std::expected<Json, EngineError> run_layout(Session& session, const Json& params);
-std::expected<Json, EngineError> run_list(Session& session, const Json& params);
 namespace prompts {
 MachineResult layout_machine(Session& session);
 }
@@ -52,11 +51,7 @@ std::vector<CommandSpec> specs() {
         .params("{option: new|copy|delete|rename|set|list, name?, to?} (typed LAYOUT / -LAYOUT: option prompts)")
         .machine(&prompts::layout_machine)
         .run(&run_layout);
-    rows.append(kit::rows({"layout.new", "layout.delete", "layout.rename", "layout.copy"}));
-    rows.add("layout.list", "List Layouts")
-        .params("→ [{name, tabOrder, page, viewports}]")
-        .run(&run_list)
-        .undo(false);
+    rows.append(kit::rows({"layout.new", "layout.delete", "layout.rename", "layout.copy", "layout.list"}));
     rows.add("mview", "Viewports")
         .aliases({"mv"})
         .params(
