@@ -15,7 +15,6 @@ namespace brivok_engine::cmd::layout {
 
 // Defined with their commands.
 std::expected<Json, EngineError> run_layout(Session& session, const Json& params);
-std::expected<Json, EngineError> run_list(Session& session, const Json& params);
 namespace prompts {
 MachineResult layout_machine(Session& session);
 }
@@ -36,7 +35,6 @@ std::expected<Json, EngineError> run_viewport_set(Session& session, const Json& 
 std::expected<Json, EngineError> run_vpclip(Session& session, const Json& params);
 MachineResult vpclip_machine(Session& session);
 MachineResult vplayer_machine(Session& session);
-std::expected<Json, EngineError> run_mspace(Session& session, const Json& params);
 std::expected<Json, EngineError> run_pagesetup(Session& session, const Json& params);
 std::expected<Json, EngineError> run_plot_command(Session& session, const Json& params);
 std::expected<Json, EngineError> run_exportpdf(Session& session, const Json& params);
@@ -53,11 +51,7 @@ std::vector<CommandSpec> specs() {
         .params("{option: new|copy|delete|rename|set|list, name?, to?} (typed LAYOUT / -LAYOUT: option prompts)")
         .machine(&prompts::layout_machine)
         .run(&run_layout);
-    rows.append(kit::rows({"layout.new", "layout.delete", "layout.rename", "layout.copy"}));
-    rows.add("layout.list", "List Layouts")
-        .params("→ [{name, tabOrder, page, viewports}]")
-        .run(&run_list)
-        .undo(false);
+    rows.append(kit::rows({"layout.new", "layout.delete", "layout.rename", "layout.copy", "layout.list"}));
     rows.add("mview", "Viewports")
         .aliases({"mv"})
         .params(
@@ -144,12 +138,7 @@ std::vector<CommandSpec> specs() {
         .machine(nullptr)
         .run(&run_exportpdf)
         .undo(false);
-    rows.add("mspace", "Model Space (in viewport)")
-        .aliases({"ms"})
-        .params("{handle?: viewport, at?: [x,y] paper point inside a viewport} (default: the last active or first viewport)")
-        .run(&run_mspace)
-        .undo(false);
-    rows.append(kit::rows({"pspace"}));
+    rows.append(kit::rows({"mspace", "pspace"}));
     rows.add("plotstyle", "Plot Style...")
         .menu({"Format", "Plot Style..."})
         .params(

@@ -1,7 +1,8 @@
 // The view commands (position 7): zoom and its variants, the pan commands, regen, regenall,
 // redraw, view.set, view.get, layout.set, the named views and the tiled model viewports. Only
-// `view` and `-vports` record an undo step. Their code is in engine/cmd/view/; regen, regenall,
-// redraw, view.set and view.get declare their rows there too.
+// `view` and `-vports` record an undo step. Their code is in engine/cmd/view/; the zooms without
+// parameters, zoom.object, the pans, regen, regenall, redraw, view.set and view.get declare their
+// rows there too.
 #include "engine/cmd/catalogue/catalogue.hpp"
 #include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/rows.hpp"
@@ -12,24 +13,11 @@ namespace brivok_engine::cmd::view {
 std::expected<Json, EngineError> run_zoom(Session& session, const Json& params);
 std::expected<Json, EngineError> run_zoom_realtime(Session& session, const Json& params);
 std::expected<Json, EngineError> run_zoom_dynamic(Session& session, const Json& params);
-std::expected<Json, EngineError> run_zoom_previous(Session& session, const Json& params);
 std::expected<Json, EngineError> run_zoom_window(Session& session, const Json& params);
-std::expected<Json, EngineError> run_zoom_in(Session& session, const Json& params);
-std::expected<Json, EngineError> run_zoom_out(Session& session, const Json& params);
-std::expected<Json, EngineError> run_zoom_all(Session& session, const Json& params);
-std::expected<Json, EngineError> run_zoom_extents(Session& session, const Json& params);
-std::expected<Json, EngineError> run_zoom_object(Session& session, const Json& params);
-MachineResult zoom_object_machine(Session& session);
 MachineResult zoom_machine(Session& session);
 MachineResult zoom_realtime_machine(Session& session);
 MachineResult zoom_dynamic_machine(Session& session);
 MachineResult zoom_window_machine(Session& session);
-std::expected<Json, EngineError> run_pan(Session& session, const Json& params);
-std::expected<Json, EngineError> run_pan_left(Session& session, const Json& params);
-std::expected<Json, EngineError> run_pan_right(Session& session, const Json& params);
-std::expected<Json, EngineError> run_pan_up(Session& session, const Json& params);
-std::expected<Json, EngineError> run_pan_down(Session& session, const Json& params);
-MachineResult pan_machine(Session& session);
 namespace named_views {
 std::expected<Json, EngineError> run_view(Session& session, const Json& params);
 MachineResult view_machine(Session& session);
@@ -71,35 +59,16 @@ std::vector<CommandSpec> specs() {
         .machine(&zoom_dynamic_machine)
         .run(&run_zoom_dynamic)
         .transparent();
-    rows.add("zoom.previous", "Zoom Previous").menu(zoom_menu("Previous")).run(&run_zoom_previous).transparent();
+    rows.append(kit::rows({"zoom.previous"}));
     rows.add("zoom.window", "Zoom Window")
         .menu(zoom_menu("Window"))
         .params("{p1, p2}")
         .machine(&zoom_window_machine)
         .run(&run_zoom_window)
         .transparent();
-    rows.add("zoom.in", "Zoom In").menu(zoom_menu("In")).run(&run_zoom_in).transparent();
-    rows.add("zoom.out", "Zoom Out").menu(zoom_menu("Out")).run(&run_zoom_out).transparent();
-    rows.add("zoom.all", "Zoom All").menu(zoom_menu("All")).run(&run_zoom_all).transparent();
-    rows.add("zoom.extents", "Zoom Extents").menu(zoom_menu("Extents")).run(&run_zoom_extents).transparent();
-    rows.add("zoom.object", "Zoom Object")
-        .menu(zoom_menu("Object"))
-        .params("{handles?}")
-        .machine(&zoom_object_machine)
-        .run(&run_zoom_object)
-        .transparent();
-    auto pan_menu = [](std::string_view item) { return std::vector<std::string_view>{"View", "Pan", item}; };
-    rows.add("pan", "Pan")
-        .menu(pan_menu("Realtime"))
-        .aliases({"p"})
-        .params("{delta: [dx,dy]} | {from, to} | {center}")
-        .machine(&pan_machine)
-        .run(&run_pan)
-        .transparent();
-    rows.add("pan.left", "Pan Left").menu(pan_menu("Left")).run(&run_pan_left).transparent();
-    rows.add("pan.right", "Pan Right").menu(pan_menu("Right")).run(&run_pan_right).transparent();
-    rows.add("pan.up", "Pan Up").menu(pan_menu("Up")).run(&run_pan_up).transparent();
-    rows.add("pan.down", "Pan Down").menu(pan_menu("Down")).run(&run_pan_down).transparent();
+    rows.append(kit::rows({"zoom.in", "zoom.out", "zoom.all", "zoom.extents"}));
+    rows.append(kit::rows({"zoom.object"}));
+    rows.append(kit::rows({"pan", "pan.left", "pan.right", "pan.up", "pan.down"}));
     rows.append(kit::rows({"regen", "regenall", "redraw", "view.set", "view.get"}));
     rows.add("layout.set", "Switch Layout").params("{name: \"Model\" | layout name}").run(&run_layout_set);
     rows.add("view", "Named Views...")

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include <fmt/format.h>
-#include <fmt/ranges.h>
 
 #include "base/ascii.hpp"
 #include "base/quote.hpp"
@@ -82,8 +81,7 @@ std::expected<void, EngineError> write_header(Session& session, F&& write) {
 
 StepResult HatchM::begin(Session& session) {
     const double degrees = std::round(settings_.angle * 180.0 / brivok_geom::kPi) + 0.0;
-    session.echo(fmt::format(fmt::runtime(msg::kCurrent), settings_.pattern, fmt::format("{:.4f}", settings_.scale),
-                             fmt::format("{:.0f}", degrees)));
+    session.echo(msg::current_pattern(settings_.pattern, settings_.scale, degrees));
     return Step::Continue;
 }
 
@@ -150,8 +148,7 @@ StepResult HatchM::answer(Session& session, Asking asked, const Input& in) {
                 name = ascii::upper(text);
             }
             if (!known_pattern(name)) {
-                session.echo(fmt::format(fmt::runtime(msg::kUnknownAvailable), brivok_base::quote::text(name),
-                                         fmt::join(patfile::names(), ", ")));
+                session.echo(msg::unknown_available(brivok_base::quote::text(name), patfile::names()));
                 return Step::Continue;
             }
             settings_.pattern = name;
@@ -208,7 +205,7 @@ StepResult HatchM::main_input(Session& session, const Input& in) {
             session.echo(loops.error().text());
             return Step::Continue;
         }
-        session.echo(fmt::format(fmt::runtime(msg::kAnalyzing), loops->size()));
+        session.echo(msg::analyzing(loops->size()));
         // A second pick in a region already taken adds nothing: the same loops twice cancel out.
         if (finder_->seen(in.where())) return Step::Continue;
         finder_->remember(*loops);
@@ -221,7 +218,7 @@ StepResult HatchM::main_input(Session& session, const Input& in) {
             session.echo(loops.error().text());
             return Step::Continue;
         }
-        session.echo(fmt::format(fmt::runtime(msg::kFound), in.handle_list().size()));
+        session.echo(msg::found(in.handle_list().size()));
         for (auto& g : object_groups(std::move(*loops), settings_.separate)) groups_.push_back(std::move(g));
         return Step::Continue;
     }

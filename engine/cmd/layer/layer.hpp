@@ -53,13 +53,14 @@ bool has_objects(const brivok_doc::Drawing& drawing, std::string_view layer);
 bool has_objects(Session& session, const brivok_doc::Drawing& drawing, std::string_view layer);
 
 
-// The stored spelling of the loaded linetype that params' "linetype" text names; none when there
-// is no such text; refusals of the command `id` for ByLayer, ByBlock and linetypes not loaded.
+// The stored spelling of the loaded linetype that the "linetype" text names; none when there is
+// no such text; refusals of the command for ByLayer, ByBlock and linetypes not loaded.
 std::expected<std::optional<std::string>, EngineError> loaded_linetype(
-    std::string_view id, const std::vector<brivok_doc::tables::Linetype>& table, const Json& params);
+    const kit::Params& p, const std::vector<brivok_doc::tables::Linetype>& table);
 
-// Applies the layer property keys of params to the record, key by key (refusals name `layer`).
-std::expected<void, EngineError> apply(brivok_doc::tables::Layer& layer, const Json& params);
+// Applies the layer property keys to the record once every one of them has read (the refusals
+// of colours, lineweights and plot styles name `layer`). The command's schema declares them all.
+std::expected<void, EngineError> apply(brivok_doc::tables::Layer& layer, const kit::Params& p);
 
 // Moves the store's entities on `old_name` (ASCII case ignored) to `new_name`, copying only the
 // chunks that hold them.

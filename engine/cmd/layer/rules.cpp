@@ -1,4 +1,5 @@
-// The layer-name rule, the current layer and the readers of layer properties.
+// The readers of layer properties. Colours and lineweights take several forms (an index or a
+// colour text; millimetres as a number or a text, or a word), read here from the values as given.
 #include <cmath>
 
 #include "base/ascii.hpp"
@@ -10,8 +11,7 @@
 #include "engine/cmd/kit/names.hpp"
 #include "engine/cmd/layer/layer.hpp"
 #include "engine/cmd/layer/msg.hpp"
-#include "engine/command.hpp"
-#include "engine/params.hpp"
+#include "engine/cmd/kit/params.hpp"
 
 namespace brivok_engine::cmd::layer {
 
@@ -26,69 +26,78 @@ constexpr std::string_view kLayerId = "layer";
 }  // namespace
 
 std::expected<std::optional<std::string>, EngineError> loaded_linetype(
-    std::string_view id, const std::vector<brivok_doc::tables::Linetype>& table, const Json& params) {
-    const Json* v = member(params, "linetype");
-    if (v == nullptr || !v->is_string()) return std::nullopt;
-    const std::string& name = v->get_ref<const std::string&>();
+    const kit::Params& p, const std::vector<brivok_doc::tables::Linetype>& table) {
+    auto given = p.opt_text("linetype");
+    if (!given) return std::unexpected(given.error());
+    if (!*given) return std::nullopt;
+    const std::string& name = **given;
     if (ascii::iequals(name, "ByBlock") || ascii::iequals(name, "ByLayer")) {
-        return std::unexpected(bad(id, msg::kLinetypeByLayer));
+        return std::unexpected(p.bad(msg::kLinetypeByLayer));
     }
     if (const auto* lt = brivok_doc::tables::find_named(table, name)) return lt->name;
-    return std::unexpected(bad(id, msg::linetype_not_loaded(name)));
+    return std::unexpected(p.bad(msg::linetype_not_loaded(name)));
 }
 
-std::expected<void, EngineError> apply(brivok_doc::tables::Layer& layer, const Json& params) {
-    // A value of the wrong type is refused, never passed over: `locked: "yes"` must not leave the
-    // layer unlocked without a word.
-    for (std::string_view key : {"on", "frozen", "locked", "plot", "newVpFreeze"}) {
-        if (auto given = opt_bool(kLayerId, params, key); !given) return std::unexpected(given.error());
+std::expected<void, EngineError> apply(brivok_doc::tables::Layer& layer, const kit::Params& p) {
+    // Every value is read (and a bad one refused) before any is applied, so a refusal leaves the
+    // record as it was; `locked: "yes"` must not leave the layer unlocked without a word.
+    const auto refuse = [](std::string_view text) { return EngineError::bad_params(std::string(kLayerId), std::string(text)); };
+    std::optional<bool> flags[5];
+    constexpr std::string_view kFlagKeys[] = {"on", "frozen", "locked", "plot", "newVpFreeze"};
+    for (std::size_t i = 0; i < std::size(kFlagKeys); ++i) {
+        auto given = p.opt_boolean(kFlagKeys[i]);
+        if (!given) return std::unexpected(given.error());
+        flags[i] = *given;
     }
-    for (std::string_view key : {"plotStyle", "linetype", "description"}) {
-        if (auto given = opt_str(kLayerId, params, key); !given) return std::unexpected(given.error());
-    }
-    const auto transparency = opt_whole(kLayerId, params, "transparency", 0);
+    auto plot_style = p.opt_text("plotStyle");
+    if (!plot_style) return std::unexpected(plot_style.error());
+    auto linetype = p.opt_text("linetype");
+    if (!linetype) return std::unexpected(linetype.error());
+    auto description = p.opt_text("description");
+    if (!description) return std::unexpected(description.error());
+    const auto transparency = p.opt_integer("transparency");
     if (!transparency) return std::unexpected(transparency.error());
-    const auto flag = [&](std::string_view key, bool& field) {
-        if (const Json* v = member(params, key); v != nullptr && v->is_boolean()) field = v->get<bool>();
+    const auto set_flag = [&](std::size_t i, bool& field) {
+        if (flags[i]) field = *flags[i];
     };
-    flag("on", layer.on);
-    flag("frozen", layer.frozen);
-    flag("locked", layer.locked);
-    flag("plot", layer.plot);
-    if (const Json* v = member(params, "plotStyle"); v != nullptr && v->is_string()) {
-        const std::string_view trimmed = brivok_base::unicode::trim(v->get_ref<const std::string&>());
+    set_flag(0, layer.on);
+    set_flag(1, layer.frozen);
+    set_flag(2, layer.locked);
+    set_flag(3, layer.plot);
+    if (*plot_style) {
+        const std::string_view trimmed = brivok_base::unicode::trim(**plot_style);
         if (trimmed.empty() || ascii::iequals(trimmed, "ByLayer") || ascii::iequals(trimmed, "ByBlock")) {
-            return std::unexpected(bad(kLayerId, msg::kPlotStyleName));
+            return std::unexpected(refuse(msg::kPlotStyleName));
         }
         layer.plotStyle = std::string(brivok_base::utf8::first_chars(trimmed, kMaxNameBytes));
     }
-    if (const Json* v = member(params, "color")) {
+    auto colour = p.opt_value("color");
+    if (!colour) return std::unexpected(colour.error());
+    if (const Json* v = *colour) {
         if (v->is_string()) {
             const auto c = Color::parse(v->get_ref<const std::string&>());
-            if (!c) return std::unexpected(bad(kLayerId, msg::kBadColour));
+            if (!c) return std::unexpected(refuse(msg::kBadColour));
             if (c->kind() == Color::Kind::ByLayer || c->kind() == Color::Kind::ByBlock) {
-                return std::unexpected(bad(kLayerId, msg::kColourKind));
+                return std::unexpected(refuse(msg::kColourKind));
             }
             layer.color = *c;
         } else if (v->is_number_integer() && v->get<std::int64_t>() >= 1 && v->get<std::int64_t>() <= 255) {
             layer.color = Color::index(static_cast<std::uint8_t>(v->get<std::int64_t>()));
         } else {
-            return std::unexpected(bad(kLayerId, msg::kBadColour));
+            return std::unexpected(refuse(msg::kBadColour));
         }
     }
-    if (const Json* v = member(params, "linetype"); v != nullptr && v->is_string()) {
-        layer.linetype = v->get<std::string>();
-    }
-    if (const Json* v = member(params, "lineweight")) {
+    if (*linetype) layer.linetype = **linetype;
+    auto lineweight = p.opt_value("lineweight");
+    if (!lineweight) return std::unexpected(lineweight.error());
+    if (const Json* v = *lineweight) {
         const auto lw = parse_lw(*v);
-        if (!lw) return std::unexpected(bad(kLayerId, msg::kBadLineweight));
+        if (!lw) return std::unexpected(refuse(msg::kBadLineweight));
         layer.lineweight = *lw;
     }
-    if (*transparency) layer.transparency = static_cast<std::uint8_t>(std::min<std::uint64_t>(**transparency, 90));
-    flag("newVpFreeze", layer.vpFreezeNew);
-    if (const Json* v = member(params, "description"); v != nullptr && v->is_string()) {
-        layer.description = v->get<std::string>();
-    }
+    if (*transparency) layer.transparency = static_cast<std::uint8_t>(std::min<std::int64_t>(**transparency, 90));
+    set_flag(4, layer.vpFreezeNew);
+    if (*description) layer.description = **description;
     return {};
 }
 

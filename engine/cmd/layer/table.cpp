@@ -3,12 +3,10 @@
 // nothing.
 #include "base/ascii.hpp"
 #include "doc/drawing.hpp"
-#include "doc/json.hpp"
 #include "doc/tables/name.hpp"
 #include "engine/cmd/layer/layer.hpp"
 #include "engine/cmd/layer/msg.hpp"
-#include "engine/command.hpp"
-#include "engine/params.hpp"
+#include "engine/cmd/kit/command.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::layer {
@@ -25,55 +23,90 @@ std::optional<std::size_t> index_of(const brivok_doc::Drawing& d, std::string_vi
 
 bool is_fixed(std::string_view name) { return name == "0" || ascii::iequals(name, "Defpoints"); }
 
-std::expected<Json, EngineError> run_new(Session& session, const Json& params) {
-    constexpr std::string_view id = "layer.new";
-    const auto name = str_param(params, "name");
-    if (!name) return std::unexpected(bad(id, msg::kNameRequired));
-    if (!valid_name(*name)) return std::unexpected(bad(id, msg::kInvalidName));
-    const auto current = opt_bool(id, params, "current");
+namespace {
+
+// layer.new applies every layer property as layer.set does (apply); its row states only some, so
+// the others are unlisted entries: scripts give a new layer any of them.
+constexpr kit::Param kNewParams[] = {
+    kit::text("name").required().bare_refusal(),
+    kit::value("color"),
+    kit::text("linetype"),
+    kit::value("lineweight"),
+    kit::boolean("current"),
+    kit::boolean("on").unlisted(),
+    kit::boolean("frozen").unlisted(),
+    kit::boolean("locked").unlisted(),
+    kit::boolean("plot").unlisted(),
+    kit::integer("transparency", 0).unlisted(),
+    kit::text("description").unlisted(),
+    kit::boolean("newVpFreeze").unlisted(),
+    kit::text("plotStyle").unlisted(),
+};
+
+constexpr kit::Param kSetParams[] = {
+    kit::text("name").required().bare_refusal(),
+    kit::boolean("on"),
+    kit::boolean("frozen"),
+    kit::boolean("locked"),
+    kit::boolean("plot"),
+    kit::value("color"),
+    kit::text("linetype"),
+    kit::value("lineweight"),
+    kit::integer("transparency", 0),
+    kit::text("description"),
+    kit::boolean("newVpFreeze"),
+    kit::text("plotStyle"),
+    kit::text("newName"),
+};
+
+std::expected<kit::Answer, EngineError> run_layer_new(Session& session, const kit::Params& p) {
+    const auto name = p.text("name");
+    if (!name) return std::unexpected(name.error());
+    if (!valid_name(*name)) return std::unexpected(p.bad(msg::kInvalidName));
+    const auto current = p.opt_boolean("current");
     if (!current) return std::unexpected(current.error());
     auto doc = session.doc();
     if (!doc) return std::unexpected(doc.error());
-    if ((*doc)->layer(*name) != nullptr) return std::unexpected(bad(id, msg::exists(*name)));
-    auto linetype = loaded_linetype(id, (*doc)->linetypes, params);
+    if ((*doc)->layer(*name) != nullptr) return std::unexpected(p.bad(msg::exists(*name)));
+    auto linetype = loaded_linetype(p, (*doc)->linetypes);
     if (!linetype) return std::unexpected(linetype.error());
     Layer layer(*name);
-    if (auto applied = apply(layer, params); !applied) return std::unexpected(applied.error());
+    if (auto applied = apply(layer, p); !applied) return std::unexpected(applied.error());
     if (*linetype) layer.linetype = **linetype;
     auto d = session.doc_mut();
     if (!d) return std::unexpected(d.error());
     (*d)->layers.push_back(std::move(layer));
     if (current->value_or(false)) (*d)->header.set_str("CLAYER", *name);
-    return Json(nullptr);
+    return kit::Answer();
 }
 
-std::expected<Json, EngineError> run_set(Session& session, const Json& params) {
-    constexpr std::string_view id = "layer.set";
-    const auto name = str_param(params, "name");
-    if (!name) return std::unexpected(bad(id, msg::kNameRequired));
-    const auto renamed = opt_str(id, params, "newName");
+std::expected<kit::Answer, EngineError> run_layer_set(Session& session, const kit::Params& p) {
+    const auto name = p.text("name");
+    if (!name) return std::unexpected(name.error());
+    const auto renamed = p.opt_text("newName");
     if (!renamed) return std::unexpected(renamed.error());
     const auto& new_name = *renamed;
     auto doc = session.doc();
     if (!doc) return std::unexpected(doc.error());
     const brivok_doc::Drawing& shared = **doc;
     const auto at = index_of(shared, *name);
-    if (!at) return std::unexpected(bad(id, msg::no_layer(*name)));
+    if (!at) return std::unexpected(p.bad(msg::no_layer(*name)));
     Layer layer = shared.layers[*at];
     const std::string old_name = layer.name;
-    auto linetype = loaded_linetype(id, shared.linetypes, params);
+    auto linetype = loaded_linetype(p, shared.linetypes);
     if (!linetype) return std::unexpected(linetype.error());
-    if (auto applied = apply(layer, params); !applied) return std::unexpected(applied.error());
+    if (auto applied = apply(layer, p); !applied) return std::unexpected(applied.error());
     if (*linetype) layer.linetype = **linetype;
-    if (const Json* f = member(params, "frozen"); f != nullptr && f->is_boolean() && f->get<bool>() &&
-                                                 ascii::iequals(old_name, current_layer(shared))) {
-        return std::unexpected(bad(id, msg::kFreezeCurrent));
+    const auto frozen = p.opt_boolean("frozen");
+    if (!frozen) return std::unexpected(frozen.error());
+    if (frozen->value_or(false) && ascii::iequals(old_name, current_layer(shared))) {
+        return std::unexpected(p.bad(msg::kFreezeCurrent));
     }
     if (new_name) {
-        if (is_fixed(old_name)) return std::unexpected(bad(id, msg::kRenameProtected));
-        if (!valid_name(*new_name)) return std::unexpected(bad(id, msg::kInvalidName));
+        if (is_fixed(old_name)) return std::unexpected(p.bad(msg::kRenameProtected));
+        if (!valid_name(*new_name)) return std::unexpected(p.bad(msg::kInvalidName));
         if (!ascii::iequals(*new_name, old_name) && shared.layer(*new_name) != nullptr) {
-            return std::unexpected(bad(id, msg::exists(*new_name)));
+            return std::unexpected(p.bad(msg::exists(*new_name)));
         }
     }
     auto d = session.doc_mut();
@@ -82,7 +115,22 @@ std::expected<Json, EngineError> run_set(Session& session, const Json& params) {
     if (new_name) layer.name = *new_name;
     drawing.layers[*at] = std::move(layer);
     if (new_name) rename_references(drawing, old_name, *new_name);
-    return Json(nullptr);
+    return kit::Answer();
 }
+
+}  // namespace
+
+const kit::Register table_commands{
+    kit::Command("layer.new", "New Layer", kRowDefaults)
+        .params("{name, color?, linetype?, lineweight? (mm), current?: bool}")
+        .schema(kNewParams)
+        .run(&run_layer_new),
+    kit::Command("layer.set", "Set Layer Properties", kRowDefaults)
+        .params(
+            "{name, on?, frozen?, locked?, plot?, color?, linetype?, lineweight?, transparency?, description?, "
+            "newVpFreeze?, plotStyle? (named plot style), newName?}")
+        .schema(kSetParams)
+        .run(&run_layer_set),
+};
 
 }  // namespace brivok_engine::cmd::layer

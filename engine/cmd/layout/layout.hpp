@@ -87,10 +87,8 @@ std::expected<std::string, EngineError> delete_layout(Session& session, const st
 // ---- run functions ----
 
 std::expected<Json, EngineError> run_layout(Session& session, const Json& params);
-std::expected<Json, EngineError> run_list(Session& session, const Json& params);
 MachineResult new_layout_machine(Session& session);
 
-std::expected<Json, EngineError> run_mspace(Session& session, const Json& params);
 std::expected<Json, EngineError> run_pagesetup(Session& session, const Json& params);
 std::expected<Json, EngineError> run_plot_command(Session& session, const Json& params);
 std::expected<Json, EngineError> run_exportpdf(Session& session, const Json& params);

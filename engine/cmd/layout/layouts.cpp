@@ -112,7 +112,11 @@ std::expected<Json, EngineError> run_layout(Session& session, const Json& params
     if (option == "copy" || option == "c") return layout_copy_option(session, from_name(params));
     if (option == "rename" || option == "r") return layout_rename_option(session, from_name(params));
     if (option == "delete" || option == "d") return layout_delete_option(session, params);
-    if (option == "list" || option == "?") return run_list(session, params);
+    if (option == "list" || option == "?") {
+        const CommandSpec* list = session.commands().find("layout.list");
+        if (list == nullptr || list->run == nullptr) return std::unexpected(bad("layout", msg::kListMissing));
+        return list->run(session, params);
+    }
     if (option == "set" || option == "s") {
         const CommandSpec* set = session.commands().find("layout.set");
         if (set == nullptr || set->run == nullptr) return std::unexpected(bad("layout", msg::kSetMissing));
@@ -261,29 +265,6 @@ std::expected<std::string, EngineError> delete_layout(Session& session, const st
     }
     session.touch();
     return std::move(*stored);
-}
-
-std::expected<Json, EngineError> run_list(Session& session, const Json&) {
-    auto state = session.state();
-    if (!state) return std::unexpected(state.error());
-    const DocState& doc = **state;
-    std::vector<const brivok_doc::tables::Layout*> sorted;
-    for (const auto& l : doc.current->layouts) sorted.push_back(&l);
-    std::stable_sort(sorted.begin(), sorted.end(), [](const auto* a, const auto* b) { return a->tabOrder < b->tabOrder; });
-    Json out = Json::array();
-    for (const auto* l : sorted) {
-        std::vector<Handle> viewports;
-        for (const auto& e : l->entities) {
-            const auto* vp = e->kind.get_if<EntityKind::Type::Viewport>();
-            if (vp != nullptr && vp->id != 1) viewports.push_back(e->handle);
-        }
-        out.push_back(Json{{"name", l->name},
-                           {"tabOrder", l->tabOrder},
-                           {"current", doc.layout == l->name},
-                           {"page", brivok_doc::json::to_value(l->pageSetup)},
-                           {"viewports", handles_json(viewports)}});
-    }
-    return out;
 }
 
 }  // namespace brivok_engine::cmd::layout

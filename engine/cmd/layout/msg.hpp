@@ -23,6 +23,7 @@ std::string no_layout(std::string_view name);       // "no layout `{}`"
 // ---- the layout commands ----
 inline constexpr std::string_view kBadOption = "option must be new, copy, delete, rename, set or list";
 inline constexpr std::string_view kSetMissing = "layout.set is missing";
+inline constexpr std::string_view kListMissing = "layout.list is missing";
 inline constexpr std::string_view kFromRequired = "`from` is required";
 inline constexpr std::string_view kNoFreeName = "no free name";
 inline constexpr std::string_view kFromInModelTab = "`from` is required in the Model tab";

@@ -1,65 +1,54 @@
 // MSPACE and PSPACE: editing model space through a viewport of the current layout, and back to
-// the layout's paper. Both change only the document's state, never the drawing; PSPACE declares
-// its row here.
+// the layout's paper. Both change only the document's state, never the drawing.
 #include <algorithm>
 
-#include "doc/json.hpp"
 #include "engine/cmd/kit/command.hpp"
-#include "engine/cmd/kit/curves.hpp"
 #include "engine/cmd/layout/layout.hpp"
 #include "engine/cmd/layout/msg.hpp"
 #include "engine/cmd/layout/viewports/viewports.hpp"
-#include "engine/params.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::layout {
 
 namespace {
 
-// "at" counts when it is an array of at least two numbers.
-std::optional<Vec2> at_param(const Json& params) {
-    const Json* at = member(params, "at");
-    if (at == nullptr || !at->is_array() || at->size() < 2 || !(*at)[0].is_number() || !(*at)[1].is_number()) {
-        return std::nullopt;
-    }
-    return Vec2{(*at)[0].get<double>(), (*at)[1].get<double>()};
-}
+// A bad `handle` or `at` is refused, never passed over for the next rule.
+constexpr kit::Param kMspaceParams[] = {kit::object_handle("handle"), kit::point("at")};
 
-}  // namespace
-
-std::expected<Json, EngineError> run_mspace(Session& session, const Json& params) {
+std::expected<kit::Answer, EngineError> run_mspace(Session& session, const kit::Params& p) {
     auto candidates = layout_viewports(session);
     if (!candidates) return std::unexpected(candidates.error());
     auto is_candidate = [&](Handle h) {
         return std::any_of(candidates->begin(), candidates->end(), [&](const auto& c) { return c.handle == h; });
     };
-    const Json* given = member(params, "handle");
-    const std::optional<Handle> handle = given != nullptr ? curves::handle_value(*given) : std::nullopt;
-    const std::optional<Vec2> at = at_param(params);
+    const auto handle = p.opt_object_handle("handle");
+    if (!handle) return std::unexpected(handle.error());
+    const auto at = p.opt_point("at");
+    if (!at) return std::unexpected(at.error());
 
     DocState& doc = **session.state();
     Handle chosen_vp;
-    if (handle) {
-        if (!is_candidate(*handle)) return std::unexpected(bad("mspace", msg::kHandleNotHere));
-        chosen_vp = *handle;
-    } else if (at) {
-        auto found = viewport_at(session, *at);
-        if (!found) return std::unexpected(bad("mspace", msg::kNoViewportAt));
+    if (*handle) {
+        if (!is_candidate(**handle)) return std::unexpected(p.bad(msg::kHandleNotHere));
+        chosen_vp = **handle;
+    } else if (*at) {
+        auto found = viewport_at(session, **at);
+        if (!found) return std::unexpected(p.bad(msg::kNoViewportAt));
         chosen_vp = *found;
     } else if (doc.viewport && is_candidate(*doc.viewport)) {
         chosen_vp = *doc.viewport;
     } else if (!candidates->empty()) {
         chosen_vp = candidates->front().handle;
     } else {
-        return std::unexpected(bad("mspace", msg::kNoActiveViewports));
+        return std::unexpected(p.bad(msg::kNoActiveViewports));
     }
     doc.viewport = chosen_vp;
     doc.selection.clear();
     session.echo(std::string(msg::kMspaceEcho));
-    return Json{{"viewport", chosen_vp.hex()}};
+    kit::Answer a = kit::Answer::object();
+    a.set("viewport", chosen_vp);
+    return a;
 }
-
-namespace {
 
 std::expected<kit::Answer, EngineError> run_pspace(Session& session, const kit::Params& p) {
     auto state = session.state();
@@ -74,6 +63,11 @@ std::expected<kit::Answer, EngineError> run_pspace(Session& session, const kit::
 }  // namespace
 
 const kit::Register space_commands{
+    kit::Command("mspace", "Model Space (in viewport)", {.enabled = &has_doc})
+        .aliases({"ms"})
+        .params("{handle?: viewport, at?: [x,y] paper point inside a viewport} (default: the last active or first viewport)")
+        .schema(kMspaceParams)
+        .run(&run_mspace),
     kit::Command("pspace", "Paper Space", {.enabled = &has_doc}).aliases({"ps"}).params("").run(&run_pspace),
 };
 

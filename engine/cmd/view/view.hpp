@@ -8,6 +8,7 @@
 // single store, so a failed call leaves the view as it was.
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <optional>
 #include <string>
@@ -42,8 +43,15 @@ std::expected<void, EngineError> view_height_in_range(std::string_view id, doubl
 // saved."} for previous with nothing to go back to. Parameter errors name "zoom". Counts the
 // change counter up after a change.
 std::expected<Json, EngineError> zoom(Session& session, const Json& params);
+// The zooms that take no parameters, in the order of zoom_fixed's modes.
+enum class FixedZoom : std::uint8_t { Previous, In, Out, All, Extents };
+// One of them, as the zoom operation runs it: false for previous with nothing to go back to.
+std::expected<bool, EngineError> zoom_fixed(Session& session, FixedZoom zoom);
 // The run function of `zoom`: the parameters as given.
 std::expected<Json, EngineError> run_zoom(Session& session, const Json& params);
+// Fits the box of the objects (model space or a layout), widened by 5 %, in the zoom frame;
+// unknown handles and objects without a box add nothing.
+std::expected<void, EngineError> show_objects(Session& session, const std::vector<Handle>& handles);
 // Sets the zoom frame so that the box fills it (no margin); an empty box changes nothing.
 std::expected<void, EngineError> fit(Session& session, const Bounds2& box);
 // The extents of the space where commands act.
@@ -64,11 +72,6 @@ Bounds2 widened(const Bounds2& box, double fraction);
 // A copy of object parameters with "mode" (and "center" as [x, y], non-finite coordinates null)
 // replaced; other parameters unchanged.
 Json with_mode(const Json& params, std::string_view mode, std::optional<Vec2> center = std::nullopt);
-
-// ---- panning ----
-
-// {center} | {delta: [dx, dy]} (the drawing moves by it) | {from, to}: moves the stored view.
-std::expected<Json, EngineError> run_pan(Session& session, const Json& params);
 
 // ---- the stored view ----
 

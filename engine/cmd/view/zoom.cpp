@@ -1,5 +1,4 @@
-// ZOOM and its variants: the zoom operation every zoom command ends in, and the typed face of
-// Zoom Object.
+// ZOOM and its variants: the zoom operation every zoom command ends in.
 #include <algorithm>
 #include <cmath>
 
@@ -10,7 +9,6 @@
 #include "doc/json.hpp"
 #include "engine/bounds.hpp"
 #include "engine/cmd/kit/answers.hpp"
-#include "engine/cmd/kit/select_phase.hpp"
 #include "engine/cmd/view/msg.hpp"
 #include "engine/cmd/view/view.hpp"
 #include "engine/params.hpp"
@@ -161,8 +159,7 @@ std::expected<bool, EngineError> run_mode(Session& session, Mode mode, const Jso
             if (!doc) return std::unexpected(doc.error());
             auto handles = targets(session, params);
             if (!handles) return std::unexpected(handles.error());
-            const Bounds2 box = object_bounds(*(*doc)->current, *handles);
-            if (auto r = fit(session, widened(box, 0.05)); !r) return std::unexpected(r.error());
+            if (auto r = show_objects(session, *handles); !r) return std::unexpected(r.error());
             return true;
         }
     }
@@ -183,6 +180,12 @@ std::expected<Json, EngineError> zoom(Session& session, const Json& params) {
 }
 
 std::expected<Json, EngineError> run_zoom(Session& session, const Json& params) { return zoom(session, params); }
+
+std::expected<void, EngineError> show_objects(Session& session, const std::vector<Handle>& handles) {
+    auto doc = session.state();
+    if (!doc) return std::unexpected(doc.error());
+    return fit(session, widened(object_bounds(*(*doc)->current, handles), 0.05));
+}
 
 std::expected<void, EngineError> fit(Session& session, const Bounds2& box) {
     if (box.is_empty()) return {};
@@ -281,30 +284,12 @@ std::expected<Json, EngineError> run_zoom_window(Session& session, const Json& p
     return zoom(session, with_mode(params.is_object() ? params : Json::object(), "window"));
 }
 
-std::expected<Json, EngineError> run_zoom_object(Session& session, const Json& params) {
-    Json handles = params.is_object() && params.contains("handles") ? params["handles"] : Json();
-    return zoom(session, Json{{"mode", "object"}, {"handles", std::move(handles)}});
+std::expected<bool, EngineError> zoom_fixed(Session& session, FixedZoom zoom) {
+    constexpr Mode kModes[] = {Mode::Previous, Mode::In, Mode::Out, Mode::All, Mode::Extents};
+    auto changed = run_mode(session, kModes[static_cast<std::size_t>(zoom)], Json());
+    if (!changed) return std::unexpected(changed.error());
+    if (*changed) session.touch();
+    return *changed;
 }
-
-std::expected<Json, EngineError> run_zoom_previous(Session& session, const Json&) {
-    return zoom(session, Json{{"mode", "previous"}});
-}
-
-std::expected<Json, EngineError> run_zoom_in(Session& session, const Json&) { return zoom(session, Json{{"mode", "in"}}); }
-
-std::expected<Json, EngineError> run_zoom_out(Session& session, const Json&) {
-    return zoom(session, Json{{"mode", "out"}});
-}
-
-std::expected<Json, EngineError> run_zoom_all(Session& session, const Json&) {
-    return zoom(session, Json{{"mode", "all"}});
-}
-
-std::expected<Json, EngineError> run_zoom_extents(Session& session, const Json&) {
-    return zoom(session, Json{{"mode", "extents"}});
-}
-
-// Zoom Object typed: selects objects, then zooms to them.
-MachineResult zoom_object_machine(Session&) { return std::make_unique<kit::SelectRun>("zoom.object", "ZOOM"); }
 
 }  // namespace brivok_engine::cmd::view

@@ -1,6 +1,5 @@
-// The typed ZOOM and PAN: a window, a centre with a magnification, a scale factor, the realtime
-// stage and the dynamic view box; two points for PAN; and the fixed pan steps. Every zoom ends in
-// the zoom operation, so it acts on the zoom frame; the pans move the stored view.
+// The typed ZOOM: a window, a centre with a magnification, a scale factor, the realtime stage and
+// the dynamic view box. Every zoom ends in the zoom operation, so it acts on the zoom frame.
 #include <algorithm>
 #include <cmath>
 
@@ -271,76 +270,11 @@ private:
     ZoomStart start_ = ZoomStart::Plain;
 };
 
-class PanM final : public Interactive {
-public:
-    std::string name() const override { return "PAN"; }
-
-    Prompt prompt(const Session&) const override {
-        const Accept point{.point = true, .enter = true};
-        if (!base_) return Prompt(std::string(msg::kPanBase), point);
-        Prompt p(std::string(msg::kSecondPoint), point);
-        p.base = base_;
-        return p;
-    }
-
-    StepResult input(Session& session, const Input& in) override {
-        if (in.is(Input::Kind::Enter)) return Step::Done;
-        if (!in.is(Input::Kind::Point)) return Step::Continue;
-        if (!base_) {
-            base_ = in.where();
-            return Step::Continue;
-        }
-        return done_or(run_pan(session, Json{{"from", kit::point(*base_)}, {"to", kit::point(in.where())}}));
-    }
-
-private:
-    std::optional<Vec2> base_;
-};
-
-// Moves the stored view by a quarter of what the window shows: left and right by its width, up and
-// down by its height.
-std::expected<Json, EngineError> pan_step(Session& session, Vec2 quarters) {
-    auto doc = session.state();
-    if (!doc) return std::unexpected(doc.error());
-    View v = (*doc)->view();
-    const double width = v.height * window_aspect(session);
-    v.center = v.center + Vec2{quarters.x * 0.25 * width, quarters.y * 0.25 * v.height};
-    (*doc)->set_view(v);
-    return Json();
-}
-
 }  // namespace
-
-std::expected<Json, EngineError> run_pan(Session& session, const Json& params) {
-    auto doc = session.state();
-    if (!doc) return std::unexpected(doc.error());
-    View v = (*doc)->view();
-    const Json* centre = params.is_object() ? member(params, "center") : nullptr;
-    const Json* delta = params.is_object() ? member(params, "delta") : nullptr;
-    if (auto c = centre ? point_value(*centre) : std::nullopt) {
-        v.center = *c;
-    } else if (auto d = delta ? point_value(*delta) : std::nullopt) {
-        v.center = v.center - *d;
-    } else {
-        auto from = point_req("pan", params, "from");
-        if (!from) return std::unexpected(from.error());
-        auto to = point_req("pan", params, "to");
-        if (!to) return std::unexpected(to.error());
-        v.center = v.center - (*to - *from);
-    }
-    (*doc)->set_view(v);
-    return Json();
-}
-
-std::expected<Json, EngineError> run_pan_left(Session& session, const Json&) { return pan_step(session, {-1, 0}); }
-std::expected<Json, EngineError> run_pan_right(Session& session, const Json&) { return pan_step(session, {1, 0}); }
-std::expected<Json, EngineError> run_pan_up(Session& session, const Json&) { return pan_step(session, {0, 1}); }
-std::expected<Json, EngineError> run_pan_down(Session& session, const Json&) { return pan_step(session, {0, -1}); }
 
 MachineResult zoom_machine(Session&) { return std::make_unique<ZoomM>(ZoomStart::Plain, false); }
 MachineResult zoom_realtime_machine(Session&) { return std::make_unique<ZoomM>(ZoomStart::Realtime, false); }
 MachineResult zoom_dynamic_machine(Session&) { return std::make_unique<ZoomM>(ZoomStart::Dynamic, false); }
 MachineResult zoom_window_machine(Session&) { return std::make_unique<ZoomM>(ZoomStart::Plain, true); }
-MachineResult pan_machine(Session&) { return std::make_unique<PanM>(); }
 
 }  // namespace brivok_engine::cmd::view

@@ -2,7 +2,6 @@
 // a command that touched no boundary object costs one look-up per linked object.
 #include "engine/cmd/hatch/assoc/assoc.hpp"
 
-#include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
@@ -225,7 +224,7 @@ std::vector<std::string> update(const brivok_doc::Drawing& before, DrawingPtr& d
                 }
             }
             if (!failed.empty()) {
-                lines.push_back(fmt::format(fmt::runtime(msg::kDetached), e->handle.hex(), failed));
+                lines.push_back(msg::detached(e->handle.hex(), failed));
                 release(e->handle, h);
                 continue;
             }

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <unordered_map>
 
-#include <fmt/format.h>
 
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
@@ -100,7 +99,7 @@ std::expected<std::vector<Handle>, EngineError> separate(Session& session, Handl
     const auto* hatch = e ? e->kind.get_if<Type::Hatch>() : nullptr;
     if (hatch == nullptr) return std::vector<Handle>{};
     if (hatch->loops.size() > kMaxSeparateLoops) {
-        return std::unexpected(bad("hatchedit", fmt::format(fmt::runtime(msg::kTooManyLoops), kMaxSeparateLoops)));
+        return std::unexpected(bad("hatchedit", msg::too_many_loops(kMaxSeparateLoops)));
     }
     const auto space = d.space_of(handle);
     auto pieces = areas(hatch->loops);

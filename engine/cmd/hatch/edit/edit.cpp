@@ -9,7 +9,6 @@
 #include <unordered_map>
 #include <utility>
 
-#include <fmt/format.h>
 
 #include "base/ascii.hpp"
 #include "doc/drawing.hpp"
@@ -105,7 +104,7 @@ std::expected<Edit, EngineError> read(const brivok_doc::Drawing& d, const std::v
                     const auto* x = hatch_in(d, h);
                     return x != nullptr && x->pattern == name;
                 });
-                if (!carried) return std::unexpected(bad(kId, fmt::format(fmt::runtime(msg::kUnknownPattern), name)));
+                if (!carried) return std::unexpected(bad(kId, msg::unknown_pattern(name)));
                 e.source = PatternSource::Carried;
             }
             e.pattern = std::move(name);
@@ -281,7 +280,7 @@ std::expected<Json, EngineError> run_hatchedit(Session& session, const Json& par
             if (*e.associative) {
                 Linker linker{**now, e.boundary, boxes, budget};
                 if (const std::size_t missing = linker.link(h, w)) {
-                    messages.push_back(fmt::format(fmt::runtime(msg::kNotLinked), h.hex(), missing));
+                    messages.push_back(msg::not_linked(h.hex(), missing));
                 }
                 budget = linker.budget;
             } else {

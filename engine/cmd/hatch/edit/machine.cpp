@@ -147,7 +147,7 @@ StepResult HatchEditM::apply(Session& session, Json params) {
     }
     const Json* made = result->is_object() && result->contains("handles") ? &result->at("handles") : nullptr;
     if (made != nullptr && made->is_array() && !made->empty()) {
-        session.echo(fmt::format(fmt::runtime(msg::kCreated), made->size()));
+        session.echo(msg::created(made->size()));
     }
     return Step::Done;
 }
@@ -208,7 +208,7 @@ StepResult HatchEditM::input(Session& session, const Input& in) {
                 values_["pattern"] = name;
                 stage_ = EditStage::Scale;
             } else {
-                session.echo(fmt::format(fmt::runtime(msg::kUnknownPatternTyped), brivok_base::quote::text(name)));
+                session.echo(msg::unknown_pattern_typed(brivok_base::quote::text(name)));
             }
             return Step::Continue;
         }

@@ -2,10 +2,8 @@
 // parameters and a pattern file typed at the pattern prompt.
 #include "engine/cmd/hatch/patfile/patfile.hpp"
 
-#include <fmt/format.h>
 
 #include <algorithm>
-#include <fmt/ranges.h>
 #include <mutex>
 
 #include "base/ascii.hpp"
@@ -49,7 +47,7 @@ std::expected<void, EngineError> load_param(const Json& params) {
     const Loaded loaded = load((*text)->first);
     if (loaded.added.empty()) {
         return std::unexpected(
-            cmd::bad("hatch", fmt::format(fmt::runtime(msg::kNothingRead), (*text)->second, fmt::join(loaded.warnings, "; "))));
+            cmd::bad("hatch", msg::nothing_read((*text)->second, loaded.warnings)));
     }
     return {};
 }
@@ -63,7 +61,7 @@ std::optional<std::string> typed_file(Session& session, std::string_view typed) 
     }
     const Loaded loaded = load((*text)->first);
     for (const auto& w : loaded.warnings) session.echo(w);
-    session.echo(fmt::format(fmt::runtime(msg::kLoadedFrom), loaded.added.size(), typed, fmt::join(loaded.added, ", ")));
+    session.echo(msg::loaded_from(typed, loaded.added));
     const auto slash = typed.find_last_of("/\\");
     std::string_view base = slash == std::string_view::npos ? typed : typed.substr(slash + 1);
     base.remove_suffix(std::min<std::size_t>(4, base.size()));

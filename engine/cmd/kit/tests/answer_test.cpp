@@ -96,4 +96,9 @@ TEST(Answer, TextListsAndWholeRecords) {
     EXPECT_EQ(brivok_doc::json::dump(std::move(a).take()), R"({"names":["Endpoint","a \"b\""],"none":[]})");
     // The record is the answer itself, not a member of it.
     EXPECT_EQ(brivok_doc::json::dump(Answer::whole(Pair{4, "x"}).take()), R"([4,"x"])");
+    // Order kept as given (not sorted), repeats kept.
+    const std::vector<std::string> repeated{"b", "A", "b"};
+    Answer b = Answer::object();
+    b.set("names", repeated);
+    EXPECT_EQ(brivok_doc::json::dump(std::move(b).take()), R"({"names":["b","A","b"]})");
 }

@@ -257,17 +257,3 @@ void also_objects(const std::map<std::string, Key>& keys, std::map<std::string, 
         if (auto it = keys.find(k); it != keys.end()) declared[it->first] = it->second;
     }
 }
-
-// ---- m309m2 ----
-
-// An entry marked unlisted may be missing from the row's text (a key callers of an older form
-// still give); one the text names is checked like any other, but for its optionality.
-bool unstated(const kit::Param& p, bool missing_from_row) { return p.not_in_row && missing_from_row; }
-
-// The objects entry reads "handles", else "handle": a row of the form `handle | handles` names
-// both, and the one entry states them both.
-void also_objects(const std::map<std::string, Key>& keys, std::map<std::string, Key>& declared) {
-    for (const char* k : {"handles", "handle"}) {
-        if (auto it = keys.find(k); it != keys.end()) declared[it->first] = it->second;
-    }
-}

@@ -4,11 +4,9 @@
 #include "doc/cow.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
 #include "engine/cmd/layer/merge/merge.hpp"
 #include "engine/cmd/layer/msg.hpp"
-#include "engine/command.hpp"
-#include "engine/params.hpp"
+#include "engine/cmd/kit/command.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::layer::merge {
@@ -43,18 +41,24 @@ std::uint64_t walk(brivok_doc::Drawing& drawing, const NameSet& set, const std::
     return count;
 }
 
-Json list(const std::vector<std::string>& names) {
-    Json out = Json::array();
-    for (const auto& n : names) out.push_back(n);
-    return out;
-}
+// Every refusal of `to` and of a missing `from` is "`{key}` is required"; `from` is a name or an
+// array of names.
+constexpr kit::Param kLaymrgParams[] = {
+    kit::value("from").required().bare_refusal(),
+    kit::text("to").required().bare_refusal(),
+};
 
-}  // namespace
+// `names` is shown as required, but callers give `name` (a name or an array of names) in its
+// place; both are read and joined.
+constexpr kit::Param kLaydelParams[] = {
+    kit::value("names").unlisted(),
+    kit::value("name").unlisted(),
+};
 
-std::expected<Json, EngineError> run_laymrg(Session& session, const Json& params) {
-    constexpr std::string_view id = "laymrg";
-    const auto to = str_param(params, "to");
-    if (!to) return std::unexpected(bad(id, msg::kToRequired));
+std::expected<kit::Answer, EngineError> run_laymrg(Session& session, const kit::Params& p) {
+    const std::string_view id = p.id();
+    const auto to = p.text("to");
+    if (!to) return std::unexpected(to.error());
     auto doc = session.doc();
     if (!doc) return std::unexpected(doc.error());
     const brivok_doc::Drawing& shared = **doc;
@@ -63,7 +67,9 @@ std::expected<Json, EngineError> run_laymrg(Session& session, const Json& params
     if (target_layer == nullptr) return std::unexpected(bad(id, msg::no_layer(wanted)));
     const std::string target = target_layer->name;
     if (target.find('|') != std::string::npos) return std::unexpected(bad(id, msg::merge_into_xref(target)));
-    auto sources = resolve_sources(shared, id, names_param(params, "from"), false);
+    const auto from = p.given_value("from");
+    if (!from) return std::unexpected(from.error());
+    auto sources = resolve_sources(shared, id, names_of(*from), false);
     if (!sources) return std::unexpected(sources.error());
     for (const auto& s : *sources) {
         if (ascii::iequals(s, target)) return std::unexpected(bad(id, msg::merge_into_itself(target)));
@@ -81,13 +87,19 @@ std::expected<Json, EngineError> run_laymrg(Session& session, const Json& params
         drawing.header.set_str("CLAYER", target);
         message += msg::merged_current(target);
     }
-    return Json{{"into", target}, {"merged", list(*sources)}, {"moved", moved}, {"message", std::move(message)}};
+    kit::Answer a = kit::Answer::object();
+    a.set("into", target).set("merged", *sources).set("moved", moved).set("message", message);
+    return a;
 }
 
-std::expected<Json, EngineError> run_laydel(Session& session, const Json& params) {
-    constexpr std::string_view id = "laydel";
-    std::vector<std::string> names = names_param(params, "names");
-    for (auto& n : names_param(params, "name")) names.push_back(std::move(n));
+std::expected<kit::Answer, EngineError> run_laydel(Session& session, const kit::Params& p) {
+    const std::string_view id = p.id();
+    const auto names_given = p.opt_value("names");
+    if (!names_given) return std::unexpected(names_given.error());
+    const auto name_given = p.opt_value("name");
+    if (!name_given) return std::unexpected(name_given.error());
+    std::vector<std::string> names = names_of(*names_given);
+    for (auto& n : names_of(*name_given)) names.push_back(std::move(n));
     auto doc = session.doc();
     if (!doc) return std::unexpected(doc.error());
     auto sources = resolve_sources(**doc, id, names, true);
@@ -100,7 +112,26 @@ std::expected<Json, EngineError> run_laydel(Session& session, const Json& params
     forget_in_viewports(drawing, set);
     remove_layers(drawing, set);
     session.set_selection({});
-    return Json{{"deleted", list(*sources)}, {"erased", erased}, {"message", msg::deleted(quoted(*sources), plural(erased))}};
+    kit::Answer a = kit::Answer::object();
+    a.set("deleted", *sources).set("erased", erased).set("message", msg::deleted(quoted(*sources), plural(erased)));
+    return a;
 }
+
+}  // namespace
+
+const kit::Register commands_commands{
+    kit::Command("laymrg", "Layer Merge", kRowDefaults)
+        .menu({"Format", "Layer Tools", "Layer Merge"})
+        .params("{from: [names], to} (the from layers' objects move to `to`, then the from layers are deleted)")
+        .schema(kLaymrgParams)
+        .machine(&laymrg_machine)
+        .run(&run_laymrg),
+    kit::Command("laydel", "Layer Delete", kRowDefaults)
+        .menu({"Format", "Layer Tools", "Layer Delete"})
+        .params("{names: [...]} (deletes the layers and every object on them)")
+        .schema(kLaydelParams)
+        .machine(&laydel_machine)
+        .run(&run_laydel),
+};
 
 }  // namespace brivok_engine::cmd::layer::merge

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/cmd/layer/layer.hpp"
+#include "engine/command.hpp"
 #include "engine/doc_fwd.hpp"
 #include "engine/error.hpp"
 #include "engine/json_fwd.hpp"
@@ -49,8 +50,12 @@ std::expected<std::vector<std::string>, EngineError> resolve_sources(const brivo
                                                                      std::string_view id,
                                                                      const std::vector<std::string>& names, bool del);
 
-// The run functions of laymrg and laydel.
-std::expected<Json, EngineError> run_laymrg(Session& session, const Json& params);
-std::expected<Json, EngineError> run_laydel(Session& session, const Json& params);
+// The names of a value as given (a text, or the text elements of an array, the first 10,000);
+// none for a missing value or any other.
+std::vector<std::string> names_of(const Json* value);
+
+// The typed machines of laymrg and laydel.
+MachineResult laymrg_machine(Session& session);
+MachineResult laydel_machine(Session& session);
 
 }  // namespace brivok_engine::cmd::layer::merge

@@ -98,9 +98,10 @@ std::string plural(std::uint64_t count) { return count == 1 ? "1 object" : fmt::
 
 bool protected_layer(std::string_view name) { return name == "0" || ascii::iequals(name, "Defpoints"); }
 
-std::vector<std::string> names_param(const Json& params, std::string_view key) {
+std::vector<std::string> names_param(const Json& params, std::string_view key) { return names_of(member(params, key)); }
+
+std::vector<std::string> names_of(const Json* v) {
     std::vector<std::string> out;
-    const Json* v = member(params, key);
     if (v == nullptr) return out;
     if (v->is_string()) {
         out.push_back(v->get<std::string>());

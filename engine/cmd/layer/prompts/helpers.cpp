@@ -5,7 +5,6 @@
 #include "base/unicode.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/lineweight.hpp"
-#include "doc/json.hpp"
 #include "engine/cmd/layer/layer.hpp"
 #include "engine/cmd/layer/msg.hpp"
 #include "engine/cmd/layer/prompts/prompts.hpp"

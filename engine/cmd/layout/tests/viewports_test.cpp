@@ -279,9 +279,12 @@ TEST(ViewportSpace, MspaceAndPspace) {
     EXPECT_EQ(pick(R"({"handle":")" + brivok_base::ascii::lower(a.hex()) + "\"}"), a);
     EXPECT_EQ(pick(R"({"handle":"+)" + b.hex() + "\"}"), b);
     EXPECT_EQ(pick(R"({"handle":)" + std::to_string(a.value()) + "}"), a);
-    EXPECT_EQ(pick(R"({"handle":"zz","at":[8.5,5]})"), b);
     EXPECT_EQ(pick(R"({"handle":")" + a.hex() + R"(","at":[100,100]})"), a);
-    EXPECT_EQ(pick(R"({"handle":"zz","at":[100]})"), a);
+    // A bad handle or point is refused, not passed over for the next rule; the active one stays.
+    EXPECT_EQ(fails(s, "mspace", R"({"handle":"zz","at":[8.5,5]})"),
+              "invalid parameters for `mspace`: `handle` (object handle) is required");
+    EXPECT_EQ(fails(s, "mspace", R"({"at":[100]})"), "invalid parameters for `mspace`: `at` ([x, y]) is required");
+    EXPECT_EQ(doc_of(s).viewport, a);
     EXPECT_EQ(fails(s, "mspace", R"({"handle":")" + line.hex() + "\"}"),
               "invalid parameters for `mspace`: `handle` is not a viewport in this layout");
     EXPECT_EQ(fails(s, "mspace", R"({"at":[100,100]})"), "invalid parameters for `mspace`: no viewport at that point");
