@@ -23,7 +23,7 @@ constexpr std::array<Field<Arc>, 6> kArcFields = {{
 }};
 
 brivok_doc::entity::EntityKind read_arc(Tags tags, const brivok_doc::entity::Common& c) {
-    Arc a = read_fields(tags, kArcFields);
+    Arc a = read_fields<kArcFields>(tags);
     a.center = dxf_read::ocs(c, a.center);
     a.radius = std::fabs(a.radius);
     if (c.extrusion.z < 0.0) {

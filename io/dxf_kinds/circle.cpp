@@ -19,7 +19,7 @@ constexpr std::array<Field<Circle>, 3> kCircleFields = {{
 }};
 
 brivok_doc::entity::EntityKind read_circle(Tags tags, const brivok_doc::entity::Common& c) {
-    Circle r = read_fields(tags, kCircleFields);
+    Circle r = read_fields<kCircleFields>(tags);
     r.center = dxf_read::ocs(c, r.center);
     r.radius = std::fabs(r.radius);
     return r;

@@ -24,7 +24,7 @@ constexpr std::array<Field<Ellipse>, 5> kEllipseFields = {{
 }};
 
 brivok_doc::entity::EntityKind read_ellipse(Tags tags, const brivok_doc::entity::Common& c) {
-    Ellipse e = read_fields(tags, kEllipseFields);
+    Ellipse e = read_fields<kEllipseFields>(tags);
     e.ratio = std::clamp(e.ratio, 1e-9, 1.0);
     if (c.extrusion.z < 0.0) {
         const double sweep = norm_angle(e.end - e.start);

@@ -14,7 +14,7 @@ constexpr std::array<Field<Face3d>, 2> kFace3dFields = {{
 }};
 
 brivok_doc::entity::EntityKind read_face3d(Tags tags, const brivok_doc::entity::Common&) {
-    return read_fields(tags, kFace3dFields);
+    return read_fields<kFace3dFields>(tags);
 }
 
 void write_face3d(dxf_write::W& w, const brivok_doc::entity::Entity& e, std::string_view owner, bool paper) {

@@ -9,6 +9,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 
 #include "doc/entity/entity.hpp"
 #include "io/dxf_read/groups.hpp"
@@ -33,6 +36,7 @@ enum class Value : std::uint8_t {
 
 template <class R>
 struct Field {
+    using Record = R;
     std::int32_t code;
     Value value;
     brivok_geom::Vec3 R::*point = nullptr;  // Point
@@ -58,26 +62,31 @@ struct Field {
 }
 
 // The record of the groups: every row from the first group of its codes, absent ones as the row
-// says (points as 0, 0, 0).
-template <class R, std::size_t N>
-R read_fields(Tags tags, const std::array<Field<R>, N>& rows) {
+// says (points as 0, 0, 0). The table is a template argument so that the rows fold into the scan:
+// each group meets only the tests its kind's rows need, as a reader written out by hand would.
+template <const auto& Rows>
+auto read_fields(Tags tags) {
+    using Table = std::remove_cvref_t<decltype(Rows)>;
+    using R = typename Table::value_type::Record;
+    constexpr std::size_t N = std::tuple_size_v<Table>;
+    const auto& rows = Rows;
     std::array<dxf_read::Pick, 3 * N> picks{};
     std::array<dxf_read::Pick, 12> corners{};  // corner k's axis a at 3 * k + a
-    for (const brivok_dxf::Tag& t : tags) {
-        for (std::size_t k = 0; k < N; ++k) {
-            const Field<R>& f = rows[k];
-            if (f.value == Value::Point) {
-                const std::int32_t d = t.code - f.code;
-                if (d == 0 || d == 10 || d == 20) picks[3 * k + static_cast<std::size_t>(d / 10)].take(t);
-            } else if (f.value == Value::Corners) {
-                const std::int32_t d = t.code - f.code;
-                if (d >= 0 && d < 24 && d % 10 < 4) corners[static_cast<std::size_t>(3 * (d % 10) + d / 10)].take(t);
-            } else if (t.code == f.code && (f.value == Value::Real || f.value == Value::Angle || f.value == Value::Byte ||
-                                             f.value == Value::Text || f.value == Value::Flag)) {
-                picks[3 * k].take(t);
-            }
+    auto take = [&]<std::size_t K>(const brivok_dxf::Tag& t) {
+        constexpr Value value = Rows[K].value;
+        constexpr std::int32_t code = Rows[K].code;
+        if constexpr (value == Value::Point) {
+            const std::int32_t d = t.code - code;
+            if (d == 0 || d == 10 || d == 20) picks[3 * K + static_cast<std::size_t>(d / 10)].take(t);
+        } else if constexpr (value == Value::Corners) {
+            const std::int32_t d = t.code - code;
+            if (d >= 0 && d < 24 && d % 10 < 4) corners[static_cast<std::size_t>(3 * (d % 10) + d / 10)].take(t);
+        } else if constexpr (value != Value::Thickness && value != Value::Subclass) {
+            if (t.code == code) picks[3 * K].take(t);
         }
-    }
+    };
+    for (const brivok_dxf::Tag& t : tags)
+        [&]<std::size_t... K>(std::index_sequence<K...>) { (take.template operator()<K>(t), ...); }(std::make_index_sequence<N>{});
     R r{};
     for (std::size_t k = 0; k < N; ++k) {
         const Field<R>& f = rows[k];

@@ -17,7 +17,7 @@ constexpr std::array<Field<Leader>, 3> kLeaderFields = {{
 }};
 
 brivok_doc::entity::EntityKind read_leader(Tags tags, const brivok_doc::entity::Common&) {
-    Leader l = read_fields(tags, kLeaderFields);
+    Leader l = read_fields<kLeaderFields>(tags);
     for (brivok_geom::Vec2 q : dxf_read::T(tags).pts(10)) l.vertices.emplace_back(q.x, q.y, 0.0);
     return l;
 }

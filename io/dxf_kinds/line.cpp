@@ -15,7 +15,7 @@ constexpr std::array<Field<Line>, 3> kLineFields = {{
 }};
 
 brivok_doc::entity::EntityKind read_line(Tags tags, const brivok_doc::entity::Common&) {
-    return read_fields(tags, kLineFields);
+    return read_fields<kLineFields>(tags);
 }
 
 void write_line(dxf_write::W& w, const brivok_doc::entity::Entity& e, std::string_view owner, bool paper) {

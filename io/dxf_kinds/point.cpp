@@ -15,7 +15,7 @@ constexpr std::array<Field<Point>, 3> kPointFields = {{
 }};
 
 brivok_doc::entity::EntityKind read_point(Tags tags, const brivok_doc::entity::Common&) {
-    return read_fields(tags, kPointFields);
+    return read_fields<kPointFields>(tags);
 }
 
 void write_point(dxf_write::W& w, const brivok_doc::entity::Entity& e, std::string_view owner, bool paper) {

@@ -17,7 +17,7 @@ constexpr std::array<Field<RayLine>, 2> kRayLineFields = {{
 
 template <Type K>
 EntityKind read_ray_line(Tags tags, const brivok_doc::entity::Common&) {
-    return EntityKind::of<K>(read_fields(tags, kRayLineFields));
+    return EntityKind::of<K>(read_fields<kRayLineFields>(tags));
 }
 
 void write_ray_line(dxf_write::W& w, const brivok_doc::entity::Entity& e, std::string_view owner, bool paper) {

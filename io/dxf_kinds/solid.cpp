@@ -19,7 +19,7 @@ constexpr std::array<Field<Solid>, 2> kSolidFields = {{
 
 template <Type K>
 EntityKind read_solid(Tags tags, const brivok_doc::entity::Common& c) {
-    Solid s = read_fields(tags, kSolidFields);
+    Solid s = read_fields<kSolidFields>(tags);
     for (brivok_geom::Vec3& p : s.corners) p = dxf_read::ocs(c, p);
     return EntityKind::of<K>(s);
 }

@@ -23,7 +23,7 @@ constexpr std::array<Field<Tolerance>, 4> kToleranceFields = {{
 }};
 
 brivok_doc::entity::EntityKind read_tolerance(Tags tags, const brivok_doc::entity::Common&) {
-    Tolerance t = read_fields(tags, kToleranceFields);
+    Tolerance t = read_fields<kToleranceFields>(tags);
     // A direction without length is the x axis.
     if (!(std::hypot(t.dir.x, t.dir.y) > 1e-12)) t.dir = brivok_geom::Vec3(1.0, 0.0, 0.0);
     // Never cutting a character in two.
