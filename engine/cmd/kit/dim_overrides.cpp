@@ -22,7 +22,8 @@ namespace {
 
 using brivok_doc::tables::DimStyle;
 
-// The parameters without the named keys (compared exactly).
+}  // namespace
+
 Json without_keys(const Json& params, std::initializer_list<std::string_view> keys) {
     Json out = Json::object();
     if (!params.is_object()) return out;
@@ -33,8 +34,6 @@ Json without_keys(const Json& params, std::initializer_list<std::string_view> ke
     }
     return out;
 }
-
-}  // namespace
 
 std::string dim_msg::no_valid_variables(const std::vector<std::string>& ignored) {
     std::string keys;

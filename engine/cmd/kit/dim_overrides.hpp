@@ -3,7 +3,9 @@
 #pragma once
 
 #include <expected>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/error.hpp"
@@ -19,6 +21,9 @@ namespace brivok_engine::cmd::kit {
 // selection): every key but "clear", "handle" and "handles" names a style field or DIM*
 // variable. {changed, ignored}; refusals are reported under `dimoverride`.
 std::expected<Json, EngineError> dim_override(Session& session, const Json& params);
+
+// The parameters without the named keys (compared exactly): the style fields a call gives.
+Json without_keys(const Json& params, std::initializer_list<std::string_view> keys);
 
 namespace dim_msg {
 // "no valid dimension variables given (ignored: {keys})"

@@ -5,21 +5,10 @@
 
 namespace brivok_engine::cmd::kit {
 
-Params::Read<Handle> one_handle(const Params& p, std::string_view key) {
-    auto v = p.given_value(key);
-    if (!v) return std::unexpected(std::move(v.error()));
-    auto h = curves::handle_value(**v);
-    if (!h) return std::unexpected(p.refuse(key));
-    return *h;
-}
+Params::Read<Handle> one_handle(const Params& p, std::string_view key) { return p.object_handle(key); }
 
 Params::Read<std::optional<Handle>> opt_one_handle(const Params& p, std::string_view key) {
-    auto v = p.opt_value(key);
-    if (!v) return std::unexpected(std::move(v.error()));
-    if (*v == nullptr) return std::optional<Handle>();
-    auto h = curves::handle_value(**v);
-    if (!h) return std::unexpected(p.refuse(key));
-    return std::optional<Handle>(*h);
+    return p.opt_object_handle(key);
 }
 
 Params::Read<std::optional<HandleOrSwitch>> opt_handle_or_switch(const Params& p, std::string_view key) {

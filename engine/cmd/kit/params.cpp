@@ -5,6 +5,7 @@
 #include "base/ascii.hpp"
 #include "base/quote.hpp"
 #include "doc/json.hpp"
+#include "engine/cmd/kit/curves.hpp"
 #include "engine/cmd/kit/msg.hpp"
 #include "engine/command.hpp"
 #include "engine/params.hpp"
@@ -331,11 +332,7 @@ Params::Read<const Json*> Params::required_value(std::string_view key) const {
 namespace {
 
 std::expected<Handle, std::string> fit_object_handle(const Param&, const Json& v) {
-    if (v.is_string()) {
-        if (auto h = Handle::parse_hex(v.get_ref<const std::string&>())) return *h;
-    } else if (v.is_number_integer() && (v.is_number_unsigned() || v.get<std::int64_t>() >= 0)) {
-        return Handle(v.get<std::uint64_t>());
-    }
+    if (auto h = curves::handle_value(v)) return *h;
     return Unfit("");
 }
 

@@ -16,6 +16,7 @@
 #include "doc/tables/name.hpp"
 #include "engine/cmd/kit/answer.hpp"
 #include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/dim_overrides.hpp"
 #include "engine/cmd/kit/locks.hpp"
 #include "engine/cmd/kit/params.hpp"
 #include "engine/cmd/props/msg.hpp"
@@ -33,18 +34,6 @@ namespace ascii = brivok_base::ascii;
 using brivok_doc::tables::DimStyle;
 
 std::string current_dim_name(const brivok_doc::Drawing& drawing) { return drawing.header.str("DIMSTYLE", "Standard"); }
-
-// The parameters without the named keys (compared exactly).
-Json without(const Json& params, std::initializer_list<std::string_view> keys) {
-    Json out = Json::object();
-    if (!params.is_object()) return out;
-    for (const auto& [key, value] : params.items()) {
-        bool skip = false;
-        for (std::string_view k : keys) skip = skip || key == k;
-        if (!skip) out[key] = value;
-    }
-    return out;
-}
 
 // {DIM* name: value} of the style's JSON form, for every variable it holds.
 Json variables(const Json& style) {
@@ -124,7 +113,7 @@ std::expected<Json, EngineError> run_dimstyle(Session& session, const Json& para
         fresh.name = name;
         style = &drawing.dim_styles.emplace_back(std::move(fresh));
     }
-    const std::vector<std::string> ignored = style->apply_fields(without(params, {"name", "current"}));
+    const std::vector<std::string> ignored = style->apply_fields(kit::without_keys(params, {"name", "current"}));
     if (before && !(*before == *style)) {
         const std::string changed = style->name;
         redraw_dimensions(drawing, [&](const brivok_doc::entity::Dimension& dim) {
