@@ -1,6 +1,6 @@
 // The layout module (position 23): layouts, paper-space viewports, model and paper space, page
-// setup and plotting, plot styles and plotters. Their code is in engine/cmd/layout/; layout.new,
-// layout.delete, layout.rename, layout.copy and pspace declare their rows there too.
+// setup and plotting, plot styles and plotters. Their code is in engine/cmd/layout/; layout,
+// layout.new, layout.delete, layout.rename, layout.copy and pspace declare their rows there too.
 #include "engine/cmd/catalogue/catalogue.hpp"
 #include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/rows.hpp"
@@ -14,10 +14,6 @@ MachineResult plottermanager_machine(Session& session);
 namespace brivok_engine::cmd::layout {
 
 // Defined with their commands.
-std::expected<Json, EngineError> run_layout(Session& session, const Json& params);
-namespace prompts {
-MachineResult layout_machine(Session& session);
-}
 std::expected<Json, EngineError> run_vports_1(Session& session, const Json& params);
 std::expected<Json, EngineError> run_vports_2(Session& session, const Json& params);
 std::expected<Json, EngineError> run_vports_3(Session& session, const Json& params);
@@ -46,12 +42,7 @@ std::expected<Json, EngineError> run_stylesmanager(Session& session, const Json&
 std::vector<CommandSpec> specs() {
     kit::Rows rows({.enabled = &has_doc, .undo = true});
     auto viewports_menu = [](std::string_view item) { return std::vector<std::string_view>{"View", "Viewports", item}; };
-    rows.add("layout", "Layout")
-        .aliases({"lo", "-layout"})
-        .params("{option: new|copy|delete|rename|set|list, name?, to?} (typed LAYOUT / -LAYOUT: option prompts)")
-        .machine(&prompts::layout_machine)
-        .run(&run_layout);
-    rows.append(kit::rows({"layout.new", "layout.delete", "layout.rename", "layout.copy", "layout.list"}));
+    rows.append(kit::rows({"layout", "layout.new", "layout.delete", "layout.rename", "layout.copy", "layout.list"}));
     rows.add("mview", "Viewports")
         .aliases({"mv"})
         .params(

@@ -86,7 +86,6 @@ std::expected<std::string, EngineError> delete_layout(Session& session, const st
 
 // ---- run functions ----
 
-std::expected<Json, EngineError> run_layout(Session& session, const Json& params);
 MachineResult new_layout_machine(Session& session);
 
 std::expected<Json, EngineError> run_pagesetup(Session& session, const Json& params);

@@ -1,5 +1,5 @@
-// The layout commands: `layout` (the option dispatcher), layout.new with its typed face,
-// layout.copy, layout.rename, layout.delete and layout.list.
+// The work of the layout table's commands, which LAYOUT's options share: layout.new with its
+// typed face, layout.copy, layout.rename and layout.delete.
 #include <algorithm>
 #include <limits>
 #include <map>
@@ -10,12 +10,10 @@
 #include "base/unicode.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
 #include "engine/cmd/layout/layout.hpp"
 #include "engine/cmd/layout/msg.hpp"
 #include "engine/cmd/layout/viewports/viewports.hpp"
 #include "engine/interactive.hpp"
-#include "engine/params.hpp"
 #include "engine/session.hpp"
 #include "render/paper.hpp"
 
@@ -43,12 +41,6 @@ brivok_doc::tables::Layout* exact_layout_mut(brivok_doc::Drawing& drawing, std::
     return nullptr;
 }
 
-// A copy of object parameters with "from" taken from "name" when only that is given.
-Json from_name(const Json& params) {
-    if (params.is_object() && !params.contains("from") && params.contains("name")) return with(params, "from", params["name"]);
-    return params;
-}
-
 class NewLayoutM final : public Interactive {
 public:
     std::string name() const override { return "LAYOUT"; }
@@ -73,57 +65,7 @@ public:
     }
 };
 
-// The options of LAYOUT, read from its JSON call as the option commands read it.
-std::expected<Json, EngineError> layout_new_option(Session& session, const Json& params) {
-    const Json* wanted = member(params, "viewport");
-    auto made = new_layout(session, str_param(params, "name"),
-                           !(wanted != nullptr && wanted->is_boolean() && !wanted->get<bool>()));
-    if (!made) return std::unexpected(made.error());
-    return Json{{"name", made->name}, {"viewport", made->viewport ? Json(made->viewport->hex()) : Json()}};
-}
-
-std::expected<Json, EngineError> layout_copy_option(Session& session, const Json& params) {
-    auto from = str_param(params, "from");
-    if (!from) return std::unexpected(bad("layout.copy", msg::kFromRequired));
-    auto name = copy_layout(session, *from, str_param(params, "to"));
-    if (!name) return std::unexpected(name.error());
-    return Json{{"name", *name}};
-}
-
-std::expected<Json, EngineError> layout_rename_option(Session& session, const Json& params) {
-    auto renamed = rename_layout(session, str_param(params, "from"), str_param(params, "to"));
-    if (!renamed) return std::unexpected(renamed.error());
-    return Json{{"from", renamed->from}, {"to", renamed->to}};
-}
-
-std::expected<Json, EngineError> layout_delete_option(Session& session, const Json& params) {
-    auto name = str_param(params, "name");
-    if (!name) return std::unexpected(bad("layout.delete", msg::kNameRequired));
-    auto stored = delete_layout(session, *name);
-    if (!stored) return std::unexpected(stored.error());
-    return Json{{"deleted", *stored}};
-}
-
 }  // namespace
-
-std::expected<Json, EngineError> run_layout(Session& session, const Json& params) {
-    const std::string option = ascii::lower(str_param(params, "option").value_or("list"));
-    if (option == "new" || option == "n") return layout_new_option(session, params);
-    if (option == "copy" || option == "c") return layout_copy_option(session, from_name(params));
-    if (option == "rename" || option == "r") return layout_rename_option(session, from_name(params));
-    if (option == "delete" || option == "d") return layout_delete_option(session, params);
-    if (option == "list" || option == "?") {
-        const CommandSpec* list = session.commands().find("layout.list");
-        if (list == nullptr || list->run == nullptr) return std::unexpected(bad("layout", msg::kListMissing));
-        return list->run(session, params);
-    }
-    if (option == "set" || option == "s") {
-        const CommandSpec* set = session.commands().find("layout.set");
-        if (set == nullptr || set->run == nullptr) return std::unexpected(bad("layout", msg::kSetMissing));
-        return set->run(session, params);
-    }
-    return std::unexpected(bad("layout", msg::kBadOption));
-}
 
 std::expected<NewLayout, EngineError> new_layout(Session& session, const std::optional<std::string>& given,
                                                  bool viewport) {
