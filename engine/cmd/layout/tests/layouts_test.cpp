@@ -279,6 +279,28 @@ TEST(LayoutDispatch, Options) {
     EXPECT_EQ(run(s, "layout", R"({"option":"?"})")->size(), 2u);
 }
 
+// A value of the wrong type is refused, not taken as absent, and the table stays as it was.
+TEST(LayoutDispatch, WrongTypedValuesAreRefused) {
+    Session s = session();
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({"option":5})", "`option` (text) is required"},
+        {R"({"option":"new","viewport":"no"})", "`viewport` (true/false) is required"},
+        {R"({"option":"new","name":7})", "`name` (text) is required"},
+        {R"({"option":"copy","from":7,"name":"Layout1"})", "`from` (text) is required"},
+        {R"({"option":"set","name":["Layout1"]})", "`name` (text) is required"},
+    };
+    for (const auto& [params, message] : cases) {
+        EXPECT_EQ(fails(s, "layout", params), std::string("invalid parameters for `layout`: ") + message) << params;
+    }
+    EXPECT_EQ(drawing(s).layouts.size(), 2u);
+    EXPECT_EQ(doc_of(s).layout, std::nullopt);
+    // `from` wins over `name`; a null `from` is absent, so `name` stands in.
+    EXPECT_EQ(run(s, "layout", R"({"option":"r","from":"Layout2","name":"Layout1","to":"X"})")->dump(),
+              R"({"from":"Layout2","to":"X"})");
+    EXPECT_EQ(run(s, "layout", R"({"option":"r","from":null,"name":"Layout1","to":"Y"})")->dump(),
+              R"({"from":"Layout1","to":"Y"})");
+}
+
 TEST(LayoutNew, AFailureKeepsNoHalfMadeLayout) {
     Session s = session();
     add_to(s, "Layout1", ent::Line{{0, 0, 0}, {1, 1, 0}});
