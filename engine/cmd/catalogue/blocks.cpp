@@ -17,9 +17,7 @@ MachineResult insert_machine(Session& session);
 
 namespace brivok_engine::cmd::attedit {
 std::expected<Json, EngineError> run(Session& session, const Json& params);
-std::expected<Json, EngineError> run_global(Session& session, const Json& params);
 MachineResult attedit_machine(Session& session);
-MachineResult dash_attedit_machine(Session& session);
 }  // namespace brivok_engine::cmd::attedit
 
 namespace brivok_engine::cmd::battman {
@@ -33,12 +31,8 @@ MachineResult extract_machine(Session& session);
 }  // namespace brivok_engine::cmd::extract
 
 namespace brivok_engine::cmd::xref {
-std::expected<Json, EngineError> run_xattach(Session& session, const Json& params);
 std::expected<Json, EngineError> run_dash_xref(Session& session, const Json& params);
-std::expected<Json, EngineError> run_xopen(Session& session, const Json& params);
-MachineResult xattach_machine(Session& session);
 MachineResult dash_xref_machine(Session& session);
-MachineResult xopen_machine(Session& session);
 }  // namespace brivok_engine::cmd::xref
 
 namespace brivok_engine::cmd::blocks {
@@ -74,14 +68,7 @@ std::vector<CommandSpec> specs() {
         .params("{handle, values: {TAG: value} (tags in any case)} \u2192 {changed, unknownTags?}")
         .machine(&attedit::attedit_machine)
         .run(&attedit::run);
-    rows.add("-attedit", "Global")
-        .menu({"Modify", "Object", "Attribute", "Global"})
-        .aliases({"-ate", "atte"})
-        .params(
-            "{find, replace?, block?, tag?, value? (wildcard specifications, default *), handles? (default: every "
-            "block reference in the current space)} \u2192 {changed}")
-        .machine(&attedit::dash_attedit_machine)
-        .run(&attedit::run_global);
+    rows.append(kit::rows({"-attedit"}));
     rows.append(kit::rows({"wblock"}));
     rows.append(kit::rows({"base"}));
     rows.append(kit::rows({"purge"}));
@@ -112,15 +99,7 @@ std::vector<CommandSpec> specs() {
         .run(&extract::run);
     rows.add("eattext", "Data Extraction...").params(kExtractParams).machine(&extract::extract_machine).run(&extract::run);
     // The external-reference rows; their code is in engine/cmd/xref/.
-    rows.add("xattach", "DWG Reference...")
-        .menu({"Insert", "DWG Reference..."})
-        .aliases({"xa"})
-        .params(
-            "{path: DWG/DXF file (saved as given; a relative path is relative to this drawing's folder), name? "
-            "(default: the file name), overlay?: bool, at?: [x,y] (default 0,0), scale?: number | [x, y], rotation? "
-            "(degrees)} \u2192 {name, handle, file}")
-        .machine(&xref::xattach_machine)
-        .run(&xref::run_xattach);
+    rows.append(kit::rows({"xattach"}));
     rows.append(kit::rows({"xref"}));
     rows.add("-xref", "External References")
         .aliases({"-xr"})
@@ -131,12 +110,7 @@ std::vector<CommandSpec> specs() {
         .machine(&xref::dash_xref_machine)
         .run(&xref::run_dash_xref);
     rows.append(kit::rows({"xbind"}));
-    rows.add("xopen", "Open Xref")
-        .menu({"Tools", "Open Xref"})
-        .params("{name} | {handles: [xref reference]}")
-        .undo(false)
-        .machine(&xref::xopen_machine)
-        .run(&xref::run_xopen);
+    rows.append(kit::rows({"xopen"}));
     return std::move(rows).take();
 }
 
