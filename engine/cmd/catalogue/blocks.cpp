@@ -20,11 +20,6 @@ std::expected<Json, EngineError> run(Session& session, const Json& params);
 MachineResult attedit_machine(Session& session);
 }  // namespace brivok_engine::cmd::attedit
 
-namespace brivok_engine::cmd::battman {
-std::expected<Json, EngineError> run(Session& session, const Json& params);
-MachineResult battman_machine(Session& session);
-}  // namespace brivok_engine::cmd::battman
-
 namespace brivok_engine::cmd::extract {
 std::expected<Json, EngineError> run(Session& session, const Json& params);
 MachineResult extract_machine(Session& session);
@@ -73,16 +68,7 @@ std::vector<CommandSpec> specs() {
     rows.append(kit::rows({"base"}));
     rows.append(kit::rows({"purge"}));
     rows.append(kit::rows({"blocks.list"}));
-    rows.add("battman", "Block Attribute Manager...")
-        .menu({"Modify", "Object", "Attribute", "Block Attribute Manager..."})
-        .params(
-            "{name, action?: \"list\" (default) | \"edit\" | \"remove\" | \"up\" | \"down\" | \"order\" | \"sync\", "
-            "tag? (the definition to edit, remove or move; any case), newTag?, prompt?, default?, invisible?, "
-            "constant?, height?, layer?, order?: [every tag, in the new order], sync?: bool (default true: existing "
-            "references follow, as with ATTSYNC)} \u2192 {block, attributes: [{tag, prompt, default, invisible, "
-            "constant, height, layer}], references, synced?}")
-        .machine(&battman::battman_machine)
-        .run(&battman::run);
+    rows.append(kit::rows({"battman"}));
     rows.append(kit::rows({"attdisp"}));
     rows.append(kit::rows({"attsync"}));
     constexpr std::string_view kExtractParams =
