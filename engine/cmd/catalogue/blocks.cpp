@@ -7,10 +7,8 @@
 namespace brivok_engine::cmd::blocks {
 
 // Defined with their commands.
-std::expected<Json, EngineError> run_block(Session& session, const Json& params);
 std::expected<Json, EngineError> run_dash_block(Session& session, const Json& params);
 std::expected<Json, EngineError> run_insert(Session& session, const Json& params);
-MachineResult block_machine(Session& session);
 MachineResult dash_block_machine(Session& session);
 MachineResult insert_machine(Session& session);
 }  // namespace brivok_engine::cmd::blocks
@@ -34,14 +32,7 @@ namespace brivok_engine::cmd::blocks {
 
 std::vector<CommandSpec> specs() {
     kit::Rows rows({.enabled = &has_doc, .undo = true});
-    rows.add("block", "Make...")
-        .menu({"Draw", "Block", "Make..."})
-        .aliases({"b", "bmake"})
-        .params(
-            "{name, base: [x,y], handles?, keep?: \"convert\"|\"retain\"|\"delete\" (default \"convert\"), "
-            "description?, annotative?}")
-        .machine(&block_machine)
-        .run(&run_block);
+    rows.append(kit::rows({"block"}));
     rows.add("-block", "Create Block")
         .aliases({"-b"})
         .params("{name, base: [x,y], handles?, keep?: \"delete\"|\"retain\"|\"convert\" (default \"delete\"), description?}")
