@@ -66,6 +66,11 @@ std::optional<Keep> parse_keep(std::string_view text);
 std::expected<std::optional<Handle>, EngineError> make_block(Session& session, const std::string& name, Vec2 base,
                                                              std::span<const Handle> handles, Keep keep,
                                                              const std::string& description);
+// BLOCK's whole call: `make_block`, then the definition (and the reference placed) made
+// annotative when asked. Refusals are named `block`.
+std::expected<std::optional<Handle>, EngineError> define_block(Session& session, const std::string& name, Vec2 base,
+                                                               std::span<const Handle> handles, Keep keep,
+                                                               const std::string& description, bool annotative);
 
 // ---- attribute definitions ----
 // The attribute definition ATTDEF makes: tag in upper case, TEXTSTYLE (else "Standard").

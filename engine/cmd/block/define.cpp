@@ -7,12 +7,12 @@
 #include "doc/anno.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
 #include "engine/cmd/block/block.hpp"
 #include "engine/cmd/block/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/kit/block_place.hpp"
+#include "engine/cmd/kit/command.hpp"
 #include "engine/command.hpp"
-#include "engine/params.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::blocks {
@@ -75,58 +75,89 @@ std::expected<std::optional<Handle>, EngineError> make_block(Session& session, c
     }
     session.set_selection({});
     if (keep != Keep::Convert) return std::optional<Handle>{};
-    auto placed = insert_with(session, stored, base, 1.0, 1.0, 0.0, std::nullopt, Json::object());
+    auto placed = kit::insert_defaults(session, stored, base, 1.0, 1.0, 0.0);
     if (!placed) return std::unexpected(placed.error());
     return std::optional<Handle>{*placed};
 }
 
-std::expected<Json, EngineError> run_block(Session& session, const Json& params) {
-    auto name = str_param(params, "name");
-    if (!name) return std::unexpected(bad(kBlockId, msg::kNameRequired));
-    Vec2 base{0, 0};
-    if (const Json* b = member(params, "base"); b != nullptr && !b->is_null()) {
-        // A wrong base is refused rather than taken for the origin.
-        auto p = point_value(*b);
-        if (!p) return std::unexpected(bad(kBlockId, brivok_engine::msg::point_required("base")));
-        base = *p;
-    }
-    if (!within_reach(base)) return std::unexpected(bad(kBlockId, msg::point_out_of_reach("base")));
-    auto handles = targets(session, params);
-    if (!handles) return std::unexpected(handles.error());
-    Keep keep = Keep::Convert;
-    const auto keep_given = opt_str(kBlockId, params, "keep", msg::kKeepUnknown);
-    if (!keep_given) return std::unexpected(keep_given.error());
-    if (const auto& text = *keep_given) {
-        auto parsed = parse_keep(*text);
-        // An unknown mode is refused before anything changes: a misspelt "retain" must not
-        // remove the objects.
-        if (!parsed) return std::unexpected(bad(kBlockId, msg::kKeepUnknown));
-        keep = *parsed;
-    }
-    const std::string description = str_param(params, "description").value_or("");
-    auto placed = make_block(session, *name, base, *handles, keep, description);
+std::expected<std::optional<Handle>, EngineError> define_block(Session& session, const std::string& name, Vec2 base,
+                                                               std::span<const Handle> handles, Keep keep,
+                                                               const std::string& description, bool annotative) {
+    auto placed = make_block(session, name, base, handles, keep, description);
     if (!placed) return std::unexpected(placed.error());
-    if (const Json* a = member(params, "annotative"); a != nullptr && a->is_boolean() && a->get<bool>()) {
+    if (annotative) {
         auto d = session.doc_mut();
         if (!d) return std::unexpected(d.error());
         const auto scale = (*d)->current_anno_scale();
-        if (auto* def = (*d)->block_mut(stored_name(**d, *name))) def->annotative = true;
+        if (auto* def = (*d)->block_mut(stored_name(**d, name))) def->annotative = true;
         if (*placed) {
             auto set = (*d)->modify_entity(**placed, [&](ent::Entity& e) { brivok_doc::anno::set_annotative(e, true, scale); });
             if (!set) return std::unexpected(EngineError::from(set.error()));
         }
     }
-    Json out = Json::object();
-    out["block"] = *name;
-    out["insert"] = *placed ? Json((*placed)->hex()) : Json(nullptr);
-    return out;
+    return placed;
 }
 
-std::expected<Json, EngineError> run_dash_block(Session& session, const Json& params) {
-    Json copy = params;
-    if (copy.is_object() && !copy.contains("keep")) copy["keep"] = "delete";
-    return run_block(session, copy);
+MachineResult block_machine(Session& session);
+MachineResult dash_block_machine(Session& session);
+
+namespace {
+
+constexpr std::string_view kKeepWords[] = {"convert", "retain", "delete"};  // in the order of enum Keep
+constexpr kit::Param kBlockParams[] = {
+    kit::text("name").required().refused_as(msg::kNameRequired),
+    // The origin when not given; a point beyond reach keeps the family's own refusal.
+    kit::point("base").defaulted().unbounded(),
+    kit::handles(),
+    kit::word("keep", kKeepWords).refused_as(msg::kKeepUnknown),
+    kit::text("description"),
+    kit::boolean("annotative"),
+};
+
+std::expected<kit::Answer, EngineError> run_block(Session& session, const kit::Params& p) {
+    auto name = p.text("name");
+    if (!name) return std::unexpected(name.error());
+    auto given_base = p.opt_point("base");
+    // A wrong base is refused rather than taken for the origin.
+    if (!given_base) return std::unexpected(p.bad(brivok_engine::msg::point_required("base")));
+    const Vec2 base = given_base->value_or(Vec2{0, 0});
+    if (!within_reach(base)) return std::unexpected(p.bad(msg::point_out_of_reach("base")));
+    auto handles = p.handles();
+    if (!handles) return std::unexpected(handles.error());
+    // An unknown mode is refused before anything changes: a misspelt "retain" must not remove
+    // the objects.
+    auto keep = p.opt_choice<Keep>("keep");
+    if (!keep) return std::unexpected(keep.error());
+    auto description = p.opt_text("description");
+    if (!description) return std::unexpected(description.error());
+    auto annotative = p.opt_boolean("annotative");
+    if (!annotative) return std::unexpected(annotative.error());
+    auto placed = define_block(session, *name, base, *handles, keep->value_or(Keep::Convert),
+                               description->value_or(""), annotative->value_or(false));
+    if (!placed) return std::unexpected(placed.error());
+    kit::Answer a = kit::Answer::object();
+    a.set("block", *name);
+    if (*placed) {
+        a.set("insert", **placed);
+    } else {
+        a.set_null("insert");
+    }
+    return a;
 }
+
+}  // namespace
+
+const kit::Register define_commands{
+    kit::Command("block", "Make...", {.enabled = &has_doc, .undo = true})
+        .menu({"Draw", "Block", "Make..."})
+        .aliases({"b", "bmake"})
+        .params(
+            "{name, base: [x,y], handles?, keep?: \"convert\"|\"retain\"|\"delete\" (default \"convert\"), "
+            "description?, annotative?}")
+        .machine(&block_machine)
+        .schema(kBlockParams)
+        .run(&run_block),
+};
 
 MachineResult block_machine(Session&) { return std::make_unique<BlockM>(false); }
 MachineResult dash_block_machine(Session&) { return std::make_unique<BlockM>(true); }

@@ -7,25 +7,16 @@
 namespace brivok_engine::cmd::blocks {
 
 // Defined with their commands.
-std::expected<Json, EngineError> run_block(Session& session, const Json& params);
 std::expected<Json, EngineError> run_dash_block(Session& session, const Json& params);
 std::expected<Json, EngineError> run_insert(Session& session, const Json& params);
-MachineResult block_machine(Session& session);
 MachineResult dash_block_machine(Session& session);
 MachineResult insert_machine(Session& session);
 }  // namespace brivok_engine::cmd::blocks
 
 namespace brivok_engine::cmd::attedit {
 std::expected<Json, EngineError> run(Session& session, const Json& params);
-std::expected<Json, EngineError> run_global(Session& session, const Json& params);
 MachineResult attedit_machine(Session& session);
-MachineResult dash_attedit_machine(Session& session);
 }  // namespace brivok_engine::cmd::attedit
-
-namespace brivok_engine::cmd::battman {
-std::expected<Json, EngineError> run(Session& session, const Json& params);
-MachineResult battman_machine(Session& session);
-}  // namespace brivok_engine::cmd::battman
 
 namespace brivok_engine::cmd::extract {
 std::expected<Json, EngineError> run(Session& session, const Json& params);
@@ -33,26 +24,15 @@ MachineResult extract_machine(Session& session);
 }  // namespace brivok_engine::cmd::extract
 
 namespace brivok_engine::cmd::xref {
-std::expected<Json, EngineError> run_xattach(Session& session, const Json& params);
 std::expected<Json, EngineError> run_dash_xref(Session& session, const Json& params);
-std::expected<Json, EngineError> run_xopen(Session& session, const Json& params);
-MachineResult xattach_machine(Session& session);
 MachineResult dash_xref_machine(Session& session);
-MachineResult xopen_machine(Session& session);
 }  // namespace brivok_engine::cmd::xref
 
 namespace brivok_engine::cmd::blocks {
 
 std::vector<CommandSpec> specs() {
     kit::Rows rows({.enabled = &has_doc, .undo = true});
-    rows.add("block", "Make...")
-        .menu({"Draw", "Block", "Make..."})
-        .aliases({"b", "bmake"})
-        .params(
-            "{name, base: [x,y], handles?, keep?: \"convert\"|\"retain\"|\"delete\" (default \"convert\"), "
-            "description?, annotative?}")
-        .machine(&block_machine)
-        .run(&run_block);
+    rows.append(kit::rows({"block"}));
     rows.add("-block", "Create Block")
         .aliases({"-b"})
         .params("{name, base: [x,y], handles?, keep?: \"delete\"|\"retain\"|\"convert\" (default \"delete\"), description?}")
@@ -74,28 +54,12 @@ std::vector<CommandSpec> specs() {
         .params("{handle, values: {TAG: value} (tags in any case)} \u2192 {changed, unknownTags?}")
         .machine(&attedit::attedit_machine)
         .run(&attedit::run);
-    rows.add("-attedit", "Global")
-        .menu({"Modify", "Object", "Attribute", "Global"})
-        .aliases({"-ate", "atte"})
-        .params(
-            "{find, replace?, block?, tag?, value? (wildcard specifications, default *), handles? (default: every "
-            "block reference in the current space)} \u2192 {changed}")
-        .machine(&attedit::dash_attedit_machine)
-        .run(&attedit::run_global);
+    rows.append(kit::rows({"-attedit"}));
     rows.append(kit::rows({"wblock"}));
     rows.append(kit::rows({"base"}));
     rows.append(kit::rows({"purge"}));
     rows.append(kit::rows({"blocks.list"}));
-    rows.add("battman", "Block Attribute Manager...")
-        .menu({"Modify", "Object", "Attribute", "Block Attribute Manager..."})
-        .params(
-            "{name, action?: \"list\" (default) | \"edit\" | \"remove\" | \"up\" | \"down\" | \"order\" | \"sync\", "
-            "tag? (the definition to edit, remove or move; any case), newTag?, prompt?, default?, invisible?, "
-            "constant?, height?, layer?, order?: [every tag, in the new order], sync?: bool (default true: existing "
-            "references follow, as with ATTSYNC)} \u2192 {block, attributes: [{tag, prompt, default, invisible, "
-            "constant, height, layer}], references, synced?}")
-        .machine(&battman::battman_machine)
-        .run(&battman::run);
+    rows.append(kit::rows({"battman"}));
     rows.append(kit::rows({"attdisp"}));
     rows.append(kit::rows({"attsync"}));
     constexpr std::string_view kExtractParams =
@@ -112,15 +76,7 @@ std::vector<CommandSpec> specs() {
         .run(&extract::run);
     rows.add("eattext", "Data Extraction...").params(kExtractParams).machine(&extract::extract_machine).run(&extract::run);
     // The external-reference rows; their code is in engine/cmd/xref/.
-    rows.add("xattach", "DWG Reference...")
-        .menu({"Insert", "DWG Reference..."})
-        .aliases({"xa"})
-        .params(
-            "{path: DWG/DXF file (saved as given; a relative path is relative to this drawing's folder), name? "
-            "(default: the file name), overlay?: bool, at?: [x,y] (default 0,0), scale?: number | [x, y], rotation? "
-            "(degrees)} \u2192 {name, handle, file}")
-        .machine(&xref::xattach_machine)
-        .run(&xref::run_xattach);
+    rows.append(kit::rows({"xattach"}));
     rows.append(kit::rows({"xref"}));
     rows.add("-xref", "External References")
         .aliases({"-xr"})
@@ -131,12 +87,7 @@ std::vector<CommandSpec> specs() {
         .machine(&xref::dash_xref_machine)
         .run(&xref::run_dash_xref);
     rows.append(kit::rows({"xbind"}));
-    rows.add("xopen", "Open Xref")
-        .menu({"Tools", "Open Xref"})
-        .params("{name} | {handles: [xref reference]}")
-        .undo(false)
-        .machine(&xref::xopen_machine)
-        .run(&xref::run_xopen);
+    rows.append(kit::rows({"xopen"}));
     return std::move(rows).take();
 }
 

@@ -1,9 +1,12 @@
 // -XREF in its JSON form: one option per call, applied to the xrefs a name pattern selects.
+#include <cmath>
+
 #include "base/ascii.hpp"
 #include "base/unicode.hpp"
 #include "doc/cow.hpp"
 #include "doc/drawing.hpp"
 #include "doc/json.hpp"
+#include "engine/cmd/kit/block_refs.hpp"
 #include "engine/cmd/xref/msg.hpp"
 #include "engine/cmd/xref/xref.hpp"
 #include "engine/command.hpp"
@@ -11,8 +14,6 @@
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::xref {
-
-std::expected<Json, EngineError> run_xattach(Session& session, const Json& params);
 
 namespace {
 
@@ -34,6 +35,34 @@ std::expected<std::string, EngineError> pattern_of(const Json& params) {
     auto name = opt_str(kXrefId, params, "name");
     if (!name) return std::unexpected(name.error());
     return name->value_or("*");
+}
+
+// -XREF's attach and overlay, read as XATTACH read its call before it was typed; refusals under
+// `xattach`, as that command makes them.
+std::expected<Json, EngineError> attach_option(Session& session, const Json& params, bool overlay) {
+    constexpr std::string_view kAttaching = "xattach";
+    auto path = str_param(params, "path");
+    if (!path) return std::unexpected(bad(kAttaching, msg::kPathRequired));
+    Attachment call;
+    call.path = *path;
+    if (auto n = str_param(params, "name"); n && !brivok_base::unicode::is_blank(*n)) {
+        call.name = std::string(brivok_base::unicode::trim(*n));
+    } else {
+        call.name = kit::insert_file::stem(*path);
+    }
+    call.overlay = overlay;
+    if (auto t = str_param(params, "type"); t && brivok_base::ascii::iequals(*t, "overlay")) call.overlay = true;
+    call.at = member(params, "at") != nullptr ? point_value(*member(params, "at")).value_or(Vec2{}) : Vec2{};
+    const auto factors = kit::scale_factors(params);
+    if (!factors) return std::unexpected(bad(kAttaching, msg::kScaleShape));
+    std::tie(call.sx, call.sy) = *factors;
+    if (!std::isfinite(call.sx) || !std::isfinite(call.sy) || call.sx == 0 || call.sy == 0) {
+        return std::unexpected(bad(kAttaching, msg::kScaleZero));
+    }
+    call.rotation = f64_or(params, "rotation", 0.0) * 0.017453292519943295;
+    auto done = attach_placed(session, call);
+    if (!done) return std::unexpected(done.error());
+    return Json{{"handle", done->handle.hex()}, {"name", done->name}, {"xref", brivok_doc::json::to_value(done->xref)}};
 }
 
 void append(std::vector<load::Outcome>& to, std::vector<load::Outcome> more) {
@@ -149,9 +178,7 @@ std::expected<Json, EngineError> run_dash_xref(Session& session, const Json& par
         return Json{{"type", overlay ? "Overlay" : "Attach"}, {"xrefs", *names}};
     }
     if (option == "a" || option == "attach" || option == "o" || option == "overlay") {
-        Json copy = params;
-        if (copy.is_object()) copy["overlay"] = option.starts_with('o');
-        return run_xattach(session, copy);
+        return attach_option(session, params, option.starts_with('o'));
     }
     return std::unexpected(bad(kXrefId, msg::unknown_option(option)));
 }

@@ -2,27 +2,29 @@
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/entity/insert.hpp"
-#include "doc/json.hpp"
+#include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/forward.hpp"
 #include "engine/cmd/kit/select_phase.hpp"
 #include "engine/cmd/xref/msg.hpp"
 #include "engine/cmd/xref/xref.hpp"
 #include "engine/command.hpp"
-#include "engine/params.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::xref {
 
 namespace {
-constexpr std::string_view kXopenId = "xopen";
-}
 
-std::expected<Json, EngineError> run_xopen(Session& session, const Json& params) {
+constexpr kit::Param kXopenParams[] = {kit::text("name"), kit::handles()};
+
+std::expected<kit::Answer, EngineError> run_xopen(Session& session, const kit::Params& p) {
     auto state = session.state();
     if (!state) return std::unexpected(state.error());
     const brivok_doc::Drawing& d = *(*state)->current;
-    std::optional<std::string> name = str_param(params, "name");
+    auto given = p.opt_text("name");
+    if (!given) return std::unexpected(given.error());
+    std::optional<std::string> name = *given;
     if (!name) {
-        auto handles = targets(session, params);
+        auto handles = p.handles();
         if (!handles) return std::unexpected(handles.error());
         for (Handle h : *handles) {
             const auto e = d.entity(h);
@@ -34,21 +36,32 @@ std::expected<Json, EngineError> run_xopen(Session& session, const Json& params)
                 break;
             }
         }
-        if (!name) return std::unexpected(bad(kXopenId, msg::kNotXrefSelected));
+        if (!name) return std::unexpected(p.bad(msg::kNotXrefSelected));
     }
     const auto block = d.block(*name);
-    if (!block) return std::unexpected(bad(kXopenId, msg::no_xref(*name)));
-    if (!block->xrefPath) return std::unexpected(bad(kXopenId, msg::is_not_xref(*name)));
+    if (!block) return std::unexpected(p.bad(msg::no_xref(*name)));
+    if (!block->xrefPath) return std::unexpected(p.bad(msg::is_not_xref(*name)));
     std::optional<std::filesystem::path> folder;
     if ((*state)->path) {
         const auto parent = std::filesystem::path(*(*state)->path).parent_path();
         if (!parent.empty()) folder = parent;
     }
     auto found = load::find(*block->xrefPath, folder);
-    if (!found) return std::unexpected(bad(kXopenId, msg::file_not_found(*block->xrefPath)));
-    return session.execute("open", Json{{"path", load::path_text(*found)}});
+    if (!found) return std::unexpected(p.bad(msg::file_not_found(*block->xrefPath)));
+    return kit::forward_text(session, "open", "path", load::path_text(*found));
 }
 
 MachineResult xopen_machine(Session&) { return std::make_unique<kit::SelectRun>("xopen", "XOPEN", "Select xref"); }
+
+}  // namespace
+
+const kit::Register xopen_commands{
+    kit::Command("xopen", "Open Xref", {.enabled = &has_doc, .undo = false})
+        .menu({"Tools", "Open Xref"})
+        .params("{name} | {handles: [xref reference]}")
+        .machine(&xopen_machine)
+        .schema(kXopenParams)
+        .run(&run_xopen),
+};
 
 }  // namespace brivok_engine::cmd::xref

@@ -19,6 +19,7 @@
 #include "engine/doc_fwd.hpp"
 #include "engine/error.hpp"
 #include "engine/json_fwd.hpp"
+#include "geom/vec.hpp"
 
 namespace brivok_doc::tables {
 struct Block;
@@ -157,6 +158,26 @@ MachineResult xbind_machine(Session& session);
 // of the same file; gives the stored block name.
 std::expected<std::string, EngineError> attach(Session& session, std::string_view name, std::string_view path,
                                                bool overlay);
+
+// An attachment with its one reference: XATTACH's call, and -XREF's attach and overlay options.
+struct Attachment {
+    std::string name;
+    std::string path;
+    bool overlay = false;
+    brivok_geom::Vec2 at{};
+    double sx = 1;
+    double sy = 1;
+    double rotation = 0;  // radians
+};
+// What was attached: the reference placed, the stored name and the xref's record.
+struct Attached {
+    Handle handle;
+    std::string name;
+    XrefRecord xref;
+};
+// Attaches (or accepts the existing attachment) and places the reference, its attributes at
+// their defaults. Refusals are reported under `xattach`.
+std::expected<Attached, EngineError> attach_placed(Session& session, const Attachment& call);
 
 namespace bind {
 // How many numbers n a bound name XREF$n$NAME may try before the binding gives up.

@@ -163,26 +163,6 @@ std::expected<Json, EngineError> run(Session& session, const Json& params) {
     return with_unknown_tags(session, h, values, Json{{"changed", count}});
 }
 
-std::expected<Json, EngineError> run_global(Session& session, const Json& params) {
-    const auto find = str_param(params, "find");
-    if (!find || find->empty()) return std::unexpected(bad("-attedit", msg::kFindRequired));
-    const std::string replacement = str_param(params, "replace").value_or("");
-    Patterns patterns;
-    patterns.block = str_param(params, "block").value_or("*");
-    patterns.tag = str_param(params, "tag").value_or("*");
-    patterns.value = str_param(params, "value").value_or("*");
-    auto handles = member(params, "handles") == nullptr && member(params, "handle") == nullptr
-                       ? all_in_space(session)
-                       : targets(session, params);
-    if (!handles) return std::unexpected(handles.error());
-    // References on locked layers keep their values.
-    auto matches = matching(session, kit::unlocked(session, *handles), patterns, true);
-    if (!matches) return std::unexpected(matches.error());
-    auto changed = replace_all(session, *matches, *find, replacement);
-    if (!changed) return std::unexpected(changed.error());
-    return Json{{"changed", *changed}};
-}
-
 namespace {
 
 // ATTEDIT typed: pick one reference, then one value question per editable attribute.

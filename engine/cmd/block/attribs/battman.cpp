@@ -1,4 +1,4 @@
-// BATTMAN's JSON face and the changes to a block's attribute definitions it shares with its
+// BATTMAN and the changes to a block's attribute definitions it shares with its
 // machine: listing, editing, removing and reordering the definitions, then bringing the
 // references in line.
 #include <algorithm>
@@ -10,15 +10,15 @@
 #include "base/utf8.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
 #include "doc/tables/block.hpp"
 #include "doc/tables/layer.hpp"
 #include "engine/cmd/block/attribs/battman.hpp"
 #include "engine/cmd/block/attribs/msg.hpp"
 #include "engine/cmd/block/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/tag_list.hpp"
 #include "engine/command.hpp"
-#include "engine/params.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::battman {
@@ -31,7 +31,6 @@ using Type = ent::EntityKind::Type;
 
 namespace {
 
-constexpr std::string_view kBattmanId = "battman";
 
 EngineError message(std::string text) { return kit::message(text); }
 
@@ -101,23 +100,41 @@ std::expected<Handle, EngineError> find(const Block& block, std::string_view tag
     return std::unexpected(message(msg::no_tag(block.name, wanted)));
 }
 
-std::expected<Json, EngineError> listing(const Session& session, std::string_view name) {
+void serialize(brivok_base::json::Sink& sink, const Listing& listing) {
+    sink.begin_object();
+    sink.key("attributes");
+    sink.begin_array();
+    for (const auto& d : listing.defs) {
+        const double h = d.attrib->text.height;
+        sink.begin_object();
+        sink.member("constant", d.attrib->constant);
+        sink.member("default", std::string_view(d.attrib->text.value));
+        sink.key("height");
+        if (std::isfinite(h)) {
+            sink.number(h);
+        } else {
+            sink.null();
+        }
+        sink.member("invisible", d.attrib->invisible);
+        sink.member("layer", std::string_view(d.layer));
+        sink.member("prompt", std::string_view(d.attrib->prompt));
+        sink.member("tag", std::string_view(d.attrib->tag));
+        sink.end_object();
+    }
+    sink.end_array();
+    sink.member("block", std::string_view(listing.block));
+    sink.member_uint("references", listing.references);
+    sink.end_object();
+}
+
+std::expected<Listing, EngineError> listing(const Session& session, std::string_view name) {
     auto block = lookup(session, name);
     if (!block) return std::unexpected(block.error());
-    Json attributes = Json::array();
-    for (const auto& d : defs(**block)) {
-        const double h = d.attrib->text.height;
-        attributes.push_back(Json{{"constant", d.attrib->constant},
-                                  {"default", d.attrib->text.value},
-                                  {"height", std::isfinite(h) ? Json(h) : Json()},
-                                  {"invisible", d.attrib->invisible},
-                                  {"layer", d.layer},
-                                  {"prompt", d.attrib->prompt},
-                                  {"tag", d.attrib->tag}});
-    }
-    return Json{{"attributes", std::move(attributes)},
-                {"block", (*block)->name},
-                {"references", attribs::reference_count(**session.doc(), (*block)->name)}};
+    Listing out;
+    out.block = (*block)->name;
+    out.defs = defs(**block);
+    out.references = attribs::reference_count(**session.doc(), (*block)->name);
+    return out;
 }
 
 std::expected<std::string, EngineError> edit(Session& session, std::string_view name, std::string_view tag,
@@ -238,18 +255,54 @@ std::expected<std::size_t, EngineError> apply(Session& session, std::string_view
     return synced->second;
 }
 
-std::expected<Json, EngineError> run(Session& session, const Json& params) {
-    const auto given = str_param(params, "name");
-    if (!given) return std::unexpected(bad(kBattmanId, msg::kNameRequired));
+MachineResult battman_machine(Session& session);
+
+namespace {
+
+constexpr kit::Param kBattmanParams[] = {
+    kit::text("name").required().bare_refusal(),
+    kit::text("action"),
+    kit::text("tag"),
+    kit::text("newTag"),
+    kit::text("prompt"),
+    kit::text("default"),
+    kit::boolean("invisible"),
+    kit::boolean("constant"),
+    kit::number("height").refused_as(msg::kHeightNumber),
+    kit::text("layer"),
+    kit::value("order"),
+    kit::boolean("sync"),
+};
+
+// The answer: the listing, then the count of references brought in line.
+std::expected<kit::Answer, EngineError> answer_of(const Session& session, std::string_view name,
+                                                  std::optional<std::size_t> synced) {
+    // The listing is written while it is alive: it points into the block it lists.
+    auto block = lookup(session, name);
+    if (!block) return std::unexpected(block.error());
+    auto listed = listing(session, name);
+    if (!listed) return std::unexpected(listed.error());
+    kit::Answer a = kit::Answer::whole(*listed);
+    if (synced) a.set("synced", *synced);
+    return a;
+}
+
+std::expected<kit::Answer, EngineError> run_battman(Session& session, const kit::Params& p) {
+    const auto given = p.text("name");
+    if (!given) return std::unexpected(given.error());
     auto block = lookup(session, *given);
     if (!block) return std::unexpected(block.error());
     const std::string name = (*block)->name;
-    const std::string action = ascii::lower(str_param(params, "action").value_or("list"));
-    if (action == "list") return listing(session, name);
+    const auto action_given = p.opt_text("action");
+    if (!action_given) return std::unexpected(action_given.error());
+    const std::string action = ascii::lower(action_given->value_or("list"));
+    if (action == "list") return answer_of(session, name, std::nullopt);
 
     auto tag = [&]() -> std::expected<std::string, EngineError> {
-        if (auto t = str_param(params, "tag")) return *t;
-        return std::unexpected(bad(kBattmanId, msg::tag_required_for(action)));
+        auto t = p.opt_text("tag");
+        if (!t) return std::unexpected(t.error());
+        if (*t) return **t;
+        return std::unexpected(p.bad(msg::tag_required_for(action)));
     };
     std::optional<std::pair<std::string, std::string>> rename;
     std::expected<void, EngineError> done;
@@ -263,46 +316,61 @@ std::expected<Json, EngineError> run(Session& session, const Json& params) {
         done = remove(session, name, *t);
     } else if (action == "edit") {
         Change change;
-        if (const Json* h = member(params, "height"); h != nullptr && !h->is_null()) {
-            if (!h->is_number()) return std::unexpected(bad(kBattmanId, msg::kHeightNumber));
-            change.height = h->get<double>();
+        auto height = p.opt_number("height");
+        if (!height) return std::unexpected(height.error());
+        change.height = *height;
+        for (auto [key, into] : {std::pair{"newTag", &change.tag}, std::pair{"prompt", &change.prompt},
+                                 std::pair{"default", &change.value}, std::pair{"layer", &change.layer}}) {
+            auto v = p.opt_text(key);
+            if (!v) return std::unexpected(v.error());
+            *into = std::move(*v);
         }
-        change.tag = str_param(params, "newTag");
-        change.prompt = str_param(params, "prompt");
-        change.value = str_param(params, "default");
-        change.layer = str_param(params, "layer");
-        if (const Json* v = member(params, "invisible"); v != nullptr && v->is_boolean()) change.invisible = v->get<bool>();
-        if (const Json* v = member(params, "constant"); v != nullptr && v->is_boolean()) change.constant = v->get<bool>();
+        auto invisible = p.opt_boolean("invisible");
+        if (!invisible) return std::unexpected(invisible.error());
+        change.invisible = *invisible;
+        auto constant = p.opt_boolean("constant");
+        if (!constant) return std::unexpected(constant.error());
+        change.constant = *constant;
         auto t = tag();
         if (!t) return std::unexpected(t.error());
         auto edited = edit(session, name, *t, change);
         if (!edited) return std::unexpected(edited.error());
         rename = std::pair{std::string(brivok_base::unicode::trim(*t)), *edited};
     } else if (action == "order") {
-        const Json* order = member(params, "order");
-        if (order == nullptr || !order->is_array()) return std::unexpected(bad(kBattmanId, msg::kOrderRequired));
-        std::vector<std::string> tags;
-        for (const Json& t : *order) {
-            if (!t.is_string()) return std::unexpected(bad(kBattmanId, msg::kOrderStrings));
-            tags.push_back(t.get<std::string>());
-        }
-        done = set_order(session, name, tags);
+        auto order = kit::opt_tag_list(p, "order", msg::kOrderRequired, msg::kOrderStrings);
+        if (!order) return std::unexpected(order.error());
+        if (!*order) return std::unexpected(p.bad(msg::kOrderRequired));
+        done = set_order(session, name, **order);
     } else if (action != "sync") {
-        return std::unexpected(bad(kBattmanId, msg::unknown_action(action)));
+        return std::unexpected(p.bad(msg::unknown_action(action)));
     }
     if (!done) return std::unexpected(done.error());
 
     std::optional<std::size_t> synced;
-    const Json* sync = member(params, "sync");
-    if (action == "sync" || sync == nullptr || *sync != Json(false)) {
+    auto sync = p.opt_boolean("sync");
+    if (!sync) return std::unexpected(sync.error());
+    if (action == "sync" || sync->value_or(true)) {
         auto n = apply(session, name, rename);
         if (!n) return std::unexpected(n.error());
         synced = *n;
     }
-    auto result = listing(session, name);
-    if (!result) return std::unexpected(result.error());
-    if (synced) (*result)["synced"] = *synced;
-    return result;
+    return answer_of(session, name, synced);
 }
+
+}  // namespace
+
+const kit::Register battman_commands{
+    kit::Command("battman", "Block Attribute Manager...", {.enabled = &has_doc, .undo = true})
+        .menu({"Modify", "Object", "Attribute", "Block Attribute Manager..."})
+        .params(
+            "{name, action?: \"list\" (default) | \"edit\" | \"remove\" | \"up\" | \"down\" | \"order\" | \"sync\", "
+            "tag? (the definition to edit, remove or move; any case), newTag?, prompt?, default?, invisible?, "
+            "constant?, height?, layer?, order?: [every tag, in the new order], sync?: bool (default true: existing "
+            "references follow, as with ATTSYNC)} \u2192 {block, attributes: [{tag, prompt, default, invisible, "
+            "constant, height, layer}], references, synced?}")
+        .machine(&battman_machine)
+        .schema(kBattmanParams)
+        .run(&run_battman),
+};
 
 }  // namespace brivok_engine::cmd::battman

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/json_sink.hpp"
 #include "engine/cmd/block/attribs/attribs.hpp"
 
 namespace brivok_engine::cmd::battman {
@@ -39,8 +40,14 @@ std::vector<Def> defs(const brivok_doc::tables::Block& block);
 // The first definition whose tag equals the trimmed tag ignoring ASCII case, else
 // "Block \"{}\" has no attribute tagged \"{}\".".
 std::expected<Handle, EngineError> find(const brivok_doc::tables::Block& block, std::string_view tag);
-// {attributes, block, references}.
-std::expected<Json, EngineError> listing(const Session& session, std::string_view block);
+// {attributes, block, references}: the definitions as BATTMAN answers them.
+struct Listing {
+    std::string block;
+    std::vector<Def> defs;
+    std::size_t references = 0;
+};
+void serialize(brivok_base::json::Sink& sink, const Listing& listing);
+std::expected<Listing, EngineError> listing(const Session& session, std::string_view block);
 // Changes one definition; gives its tag afterwards.
 std::expected<std::string, EngineError> edit(Session& session, std::string_view block, std::string_view tag,
                                              const Change& change);

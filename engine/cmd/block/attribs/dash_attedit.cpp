@@ -14,6 +14,7 @@
 #include "engine/cmd/block/attribs/attribs.hpp"
 #include "engine/cmd/block/attribs/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/kit/command.hpp"
 #include "engine/cmd/kit/locks.hpp"
 #include "engine/cmd/kit/select_phase.hpp"
 #include "engine/command.hpp"
@@ -355,5 +356,59 @@ private:
 }  // namespace
 
 MachineResult dash_attedit_machine(Session&) { return std::make_unique<DashAtteditM>(); }
+
+namespace {
+
+constexpr kit::Param kDashAtteditParams[] = {
+    kit::text("find").required().refused_as(msg::kFindRequired),
+    kit::text("replace"),
+    kit::text("block"),
+    kit::text("tag"),
+    kit::text("value"),
+    kit::handles(),
+};
+
+std::expected<kit::Answer, EngineError> run_dash_attedit(Session& session, const kit::Params& p) {
+    const auto find = p.text("find");
+    if (!find) return std::unexpected(find.error());
+    if (find->empty()) return std::unexpected(p.refuse("find"));
+    const auto replacement = p.opt_text("replace");
+    if (!replacement) return std::unexpected(replacement.error());
+    const auto block = p.opt_text("block");
+    if (!block) return std::unexpected(block.error());
+    const auto tag = p.opt_text("tag");
+    if (!tag) return std::unexpected(tag.error());
+    const auto value = p.opt_text("value");
+    if (!value) return std::unexpected(value.error());
+    Patterns patterns;
+    patterns.block = block->value_or("*");
+    patterns.tag = tag->value_or("*");
+    patterns.value = value->value_or("*");
+    // Without objects the edit reaches every reference of the current space, not the selection.
+    auto handles = p.has("handles") || p.has("handle") ? p.handles() : all_in_space(session);
+    if (!handles) return std::unexpected(handles.error());
+    // References on locked layers keep their values.
+    auto matches = matching(session, kit::unlocked(session, *handles), patterns, true);
+    if (!matches) return std::unexpected(matches.error());
+    auto changed = replace_all(session, *matches, *find, replacement->value_or(""));
+    if (!changed) return std::unexpected(changed.error());
+    kit::Answer a = kit::Answer::object();
+    a.set("changed", *changed);
+    return a;
+}
+
+}  // namespace
+
+const kit::Register dash_attedit_commands{
+    kit::Command("-attedit", "Global", {.enabled = &has_doc, .undo = true})
+        .menu({"Modify", "Object", "Attribute", "Global"})
+        .aliases({"-ate", "atte"})
+        .params(
+            "{find, replace?, block?, tag?, value? (wildcard specifications, default *), handles? (default: every "
+            "block reference in the current space)} \u2192 {changed}")
+        .machine(&dash_attedit_machine)
+        .schema(kDashAtteditParams)
+        .run(&run_dash_attedit),
+};
 
 }  // namespace brivok_engine::cmd::attedit

@@ -151,10 +151,11 @@ TEST(BlockJson, RedefinitionKeepsTheStoredSpellingAndAnnotative) {
     EXPECT_TRUE(door->annotative);
     const auto m = model(s);
     EXPECT_EQ(m.back().common.annoScales.size(), 1u);
-    // The string "true" is no request.
+    // The string "true" is no request: it is refused, and nothing is defined.
     const Handle e = add_line(s, {0, 0}, {1, 1});
-    ASSERT_TRUE(s.execute("block", Json::parse(fmt::format(R"({{"name":"Other","handles":["{}"],"annotative":"true"}})", e.hex()))));
-    EXPECT_FALSE((*s.doc())->block("Other")->annotative);
+    EXPECT_EQ(outcome(s, "block", fmt::format(R"({{"name":"Other","handles":["{}"],"annotative":"true"}})", e.hex()).c_str()),
+              "invalid parameters for `block`: `annotative` (true/false) is required");
+    EXPECT_FALSE((*s.doc())->block("Other"));
 }
 
 TEST(BlockTyped, NamesRedefinitionAndSelection) {

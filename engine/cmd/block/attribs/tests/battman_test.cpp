@@ -48,6 +48,8 @@ TEST(Battman, ListingAndParameters) {
     Session s = door_session();
     place(s, {0, 0});
     EXPECT_EQ(outcome(s, "battman", R"({"name":"door","action":7})"),
+              "invalid parameters for `battman`: `action` (text) is required");
+    EXPECT_EQ(outcome(s, "battman", R"({"name":"door"})"),
               R"({"attributes":[)"
               R"({"constant":false,"default":"800","height":0.5,"invisible":false,"layer":"0","prompt":"WIDTH?","tag":"WIDTH"},)"
               R"({"constant":false,"default":"40","height":0.5,"invisible":true,"layer":"0","prompt":"DEPTH?","tag":"DEPTH"},)"
@@ -91,9 +93,11 @@ TEST(Battman, EditRenamesAndSyncs) {
     Session s = door_session();
     (*s.doc_mut())->ensure_layer("Walls");
     const Handle a = place(s, {0, 0}, R"({"WIDTH":"900"})");
+    EXPECT_EQ(outcome(s, "battman", R"({"name":"DOOR","action":"edit","tag":" width ","constant":"x"})"),
+              "invalid parameters for `battman`: `constant` (true/false) is required");
     const auto r = Json::parse(outcome(s, "battman",
                                        R"({"name":"DOOR","action":"edit","tag":" width ","newTag":"depth2","prompt":" p ",)"
-                                       R"("default":"1","height":2,"layer":"walls","invisible":true,"constant":"x"})"));
+                                       R"("default":"1","height":2,"layer":"walls","invisible":true})"));
     ASSERT_TRUE(r.contains("synced")) << r.dump();
     EXPECT_EQ(r["synced"], 1);
     EXPECT_EQ(r["attributes"][0], Json::parse(R"({"constant":false,"default":"1","height":2.0,"invisible":true,)"

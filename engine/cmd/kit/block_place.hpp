@@ -1,0 +1,29 @@
+// Placing a block reference from a typed call: the `scale` of a reference (one number or [x, y])
+// read from `Params`, and a reference placed with its attributes' default values, for commands
+// that hold no attribute values of their own.
+#pragma once
+
+#include <expected>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "engine/cmd/kit/params.hpp"
+#include "engine/error.hpp"
+#include "geom/vec.hpp"
+
+namespace brivok_engine {
+class Session;
+}
+
+namespace brivok_engine::cmd::kit {
+
+// `scale` declared as `kit::value(key)`: one number for both factors (1 and 1 when it is not
+// finite), or [x, y]; none when absent; anything else is the entry's refusal.
+Params::Read<std::optional<std::pair<double, double>>> opt_scale_factors(const Params& p, std::string_view key);
+
+// As `insert_with` with no tag values: every variable attribute takes its definition's default.
+std::expected<Handle, EngineError> insert_defaults(Session& session, std::string_view name, brivok_geom::Vec2 at,
+                                                   double sx, double sy, double rotation);
+
+}  // namespace brivok_engine::cmd::kit
