@@ -18,12 +18,9 @@ namespace props {
 std::expected<Json, EngineError> run_get(Session& session, const Json& params);
 std::expected<Json, EngineError> run_set(Session& session, const Json& params);
 std::expected<Json, EngineError> run_lweight(Session& session, const Json& params);
-std::expected<Json, EngineError> run_style(Session& session, const Json& params);
 std::expected<Json, EngineError> run_dimstyle(Session& session, const Json& params);
 std::expected<Json, EngineError> run_dimstyle_list(Session& session, const Json& params);
 std::expected<Json, EngineError> run_linetype(Session& session, const Json& params);
-std::expected<Json, EngineError> run_mleaderstyle(Session& session, const Json& params);
-std::expected<Json, EngineError> run_tablestyle(Session& session, const Json& params);
 namespace linfile {
 MachineResult dash_linetype_machine(Session& session);
 }  // namespace linfile
@@ -87,14 +84,7 @@ std::vector<CommandSpec> specs() {
         .machine(nullptr)
         .run(&run_lweight);
     rows.append(kit::rows({"ltscale", "units", "limits"}));
-    rows.add("style", "Text Style...")
-        .menu({"Format", "Text Style..."})
-        .aliases({"st"})
-        .params(
-            "{name, font?, bigFont?, height?, widthFactor?, oblique? (degrees), backwards?, upsideDown?, vertical?, "
-            "annotative?, current?} → styles")
-        .machine(nullptr)
-        .run(&run_style);
+    rows.append(kit::rows({"style"}));
     rows.append(kit::rows({"style.list"}));
     rows.append(kit::rows({"style.rename"}));
     rows.append(kit::rows({"style.delete"}));
@@ -123,21 +113,8 @@ std::vector<CommandSpec> specs() {
         .params("{handles?, <style fields or DIM* variables: values>, clear?: bool} (per-dimension overrides)")
         .machine(nullptr)
         .run(&kit::dim_override);
-    rows.add("tablestyle", "Table Style...")
-        .menu({"Format", "Table Style..."})
-        .aliases({"ts"})
-        .params(
-            "{name, textHeight?, margin?, title?, header?, current?, cellStyle?: {name, …} (see "
-            "tablestyle.cellstyle)} → styles")
-        .machine(nullptr)
-        .run(&run_tablestyle);
-    rows.add("mleaderstyle", "Multileader Style...")
-        .menu({"Format", "Multileader Style..."})
-        .aliases({"mls"})
-        .params(
-            "{name, arrowSize?, textHeight?, landingGap?, dogleg?, textStyle?, annotative?, current?} → styles")
-        .machine(nullptr)
-        .run(&run_mleaderstyle);
+    rows.append(kit::rows({"tablestyle"}));
+    rows.append(kit::rows({"mleaderstyle"}));
     rows.append(kit::rows({"ddptype"}));
     rows.add("rename", "Rename...")
         .menu({"Format", "Rename..."})
