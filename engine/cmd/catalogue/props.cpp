@@ -28,10 +28,6 @@ namespace rename {
 std::expected<Json, EngineError> run_rename(Session& session, const Json& params);
 MachineResult rename_machine(Session& session);
 }  // namespace rename
-namespace matchprop {
-std::expected<Json, EngineError> run_matchprop(Session& session, const Json& params);
-MachineResult matchprop_machine(Session& session);
-}  // namespace matchprop
 
 std::vector<CommandSpec> specs() {
     kit::Rows rows({.enabled = &has_doc, .undo = true});
@@ -48,15 +44,7 @@ std::vector<CommandSpec> specs() {
             "0..90, visible?, <geometry fields: radius, center, start, end, text, height, rotation…>}")
         .machine(nullptr)
         .run(&run_set);
-    rows.add("matchprop", "Match Properties")
-        .menu({"Modify", "Match Properties"})
-        .aliases({"ma", "painter"})
-        .params(
-            "{source, targets?: [hex] (default: selection), properties?: [name] | {name: bool} (default: all; names: "
-            "color, layer, linetype, ltscale, lineweight, transparency, thickness, plotStyle, dimension, text, hatch, "
-            "polyline, viewport, table, multileader)} → {changed}")
-        .machine(&matchprop::matchprop_machine)
-        .run(&matchprop::run_matchprop);
+    rows.append(kit::rows({"matchprop"}));
     rows.append(kit::rows({"color"}));
     rows.add("linetype", "Linetype...")
         .menu({"Format", "Linetype..."})
