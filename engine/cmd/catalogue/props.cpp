@@ -24,11 +24,6 @@ std::expected<Json, EngineError> run_linetype(Session& session, const Json& para
 namespace linfile {
 MachineResult dash_linetype_machine(Session& session);
 }  // namespace linfile
-namespace rename {
-std::expected<Json, EngineError> run_rename(Session& session, const Json& params);
-MachineResult rename_machine(Session& session);
-}  // namespace rename
-
 std::vector<CommandSpec> specs() {
     kit::Rows rows({.enabled = &has_doc, .undo = true});
     rows.add("properties", "Properties")
@@ -104,12 +99,7 @@ std::vector<CommandSpec> specs() {
     rows.append(kit::rows({"tablestyle"}));
     rows.append(kit::rows({"mleaderstyle"}));
     rows.append(kit::rows({"ddptype"}));
-    rows.add("rename", "Rename...")
-        .menu({"Format", "Rename..."})
-        .aliases({"ren", "-rename"})
-        .params("{table: layer|linetype|style|dimstyle|block|mleaderstyle|tablestyle|view|ucs, from, to}")
-        .machine(&rename::rename_machine)
-        .run(&rename::run_rename);
+    rows.append(kit::rows({"rename"}));
     return std::move(rows).take();
 }
 
