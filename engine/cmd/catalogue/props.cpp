@@ -18,24 +18,12 @@ namespace props {
 std::expected<Json, EngineError> run_get(Session& session, const Json& params);
 std::expected<Json, EngineError> run_set(Session& session, const Json& params);
 std::expected<Json, EngineError> run_lweight(Session& session, const Json& params);
-std::expected<Json, EngineError> run_style(Session& session, const Json& params);
 std::expected<Json, EngineError> run_dimstyle(Session& session, const Json& params);
 std::expected<Json, EngineError> run_dimstyle_list(Session& session, const Json& params);
 std::expected<Json, EngineError> run_linetype(Session& session, const Json& params);
-std::expected<Json, EngineError> run_mleaderstyle(Session& session, const Json& params);
-std::expected<Json, EngineError> run_tablestyle(Session& session, const Json& params);
 namespace linfile {
 MachineResult dash_linetype_machine(Session& session);
 }  // namespace linfile
-namespace rename {
-std::expected<Json, EngineError> run_rename(Session& session, const Json& params);
-MachineResult rename_machine(Session& session);
-}  // namespace rename
-namespace matchprop {
-std::expected<Json, EngineError> run_matchprop(Session& session, const Json& params);
-MachineResult matchprop_machine(Session& session);
-}  // namespace matchprop
-
 std::vector<CommandSpec> specs() {
     kit::Rows rows({.enabled = &has_doc, .undo = true});
     rows.add("properties", "Properties")
@@ -51,15 +39,7 @@ std::vector<CommandSpec> specs() {
             "0..90, visible?, <geometry fields: radius, center, start, end, text, height, rotation…>}")
         .machine(nullptr)
         .run(&run_set);
-    rows.add("matchprop", "Match Properties")
-        .menu({"Modify", "Match Properties"})
-        .aliases({"ma", "painter"})
-        .params(
-            "{source, targets?: [hex] (default: selection), properties?: [name] | {name: bool} (default: all; names: "
-            "color, layer, linetype, ltscale, lineweight, transparency, thickness, plotStyle, dimension, text, hatch, "
-            "polyline, viewport, table, multileader)} → {changed}")
-        .machine(&matchprop::matchprop_machine)
-        .run(&matchprop::run_matchprop);
+    rows.append(kit::rows({"matchprop"}));
     rows.append(kit::rows({"color"}));
     rows.add("linetype", "Linetype...")
         .menu({"Format", "Linetype..."})
@@ -87,14 +67,7 @@ std::vector<CommandSpec> specs() {
         .machine(nullptr)
         .run(&run_lweight);
     rows.append(kit::rows({"ltscale", "units", "limits"}));
-    rows.add("style", "Text Style...")
-        .menu({"Format", "Text Style..."})
-        .aliases({"st"})
-        .params(
-            "{name, font?, bigFont?, height?, widthFactor?, oblique? (degrees), backwards?, upsideDown?, vertical?, "
-            "annotative?, current?} → styles")
-        .machine(nullptr)
-        .run(&run_style);
+    rows.append(kit::rows({"style"}));
     rows.append(kit::rows({"style.list"}));
     rows.append(kit::rows({"style.rename"}));
     rows.append(kit::rows({"style.delete"}));
@@ -123,28 +96,10 @@ std::vector<CommandSpec> specs() {
         .params("{handles?, <style fields or DIM* variables: values>, clear?: bool} (per-dimension overrides)")
         .machine(nullptr)
         .run(&kit::dim_override);
-    rows.add("tablestyle", "Table Style...")
-        .menu({"Format", "Table Style..."})
-        .aliases({"ts"})
-        .params(
-            "{name, textHeight?, margin?, title?, header?, current?, cellStyle?: {name, …} (see "
-            "tablestyle.cellstyle)} → styles")
-        .machine(nullptr)
-        .run(&run_tablestyle);
-    rows.add("mleaderstyle", "Multileader Style...")
-        .menu({"Format", "Multileader Style..."})
-        .aliases({"mls"})
-        .params(
-            "{name, arrowSize?, textHeight?, landingGap?, dogleg?, textStyle?, annotative?, current?} → styles")
-        .machine(nullptr)
-        .run(&run_mleaderstyle);
+    rows.append(kit::rows({"tablestyle"}));
+    rows.append(kit::rows({"mleaderstyle"}));
     rows.append(kit::rows({"ddptype"}));
-    rows.add("rename", "Rename...")
-        .menu({"Format", "Rename..."})
-        .aliases({"ren", "-rename"})
-        .params("{table: layer|linetype|style|dimstyle|block|mleaderstyle|tablestyle|view|ucs, from, to}")
-        .machine(&rename::rename_machine)
-        .run(&rename::run_rename);
+    rows.append(kit::rows({"rename"}));
     return std::move(rows).take();
 }
 

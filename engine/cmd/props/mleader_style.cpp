@@ -1,16 +1,16 @@
 // MLEADERSTYLE: create or change a multileader style, make it current, and list every style.
-// Unusable values and keys are passed over without a message; only a name that breaks the
-// symbol-name rule is refused, since saving would drop such a style.
-#include <cmath>
-
+// A name that breaks the symbol-name rule is refused, since saving would drop such a style.
+#include "base/json_sink.hpp"
 #include "base/unicode.hpp"
 #include "doc/drawing.hpp"
-#include "doc/json.hpp"
+#include "doc/tables/mleader_style.hpp"
 #include "doc/tables/name.hpp"
+#include "engine/cmd/kit/answer.hpp"
+#include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/params.hpp"
 #include "engine/cmd/props/msg.hpp"
 #include "engine/cmd/props/styles.hpp"
 #include "engine/command.hpp"
-#include "engine/params.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::props {
@@ -19,45 +19,79 @@ namespace {
 
 using brivok_doc::tables::MLeaderStyle;
 
-constexpr std::string_view kMleaderStyleId = "mleaderstyle";
+// Every multileader style in table order.
+struct MLeaderStylesRecord {
+    const brivok_doc::Drawing* drawing;
+};
 
-// The number under the key when it is finite and at least 0 (above 0 unless zero is allowed).
-std::optional<double> size_of(const Json& params, std::string_view key, bool zero_allowed) {
-    const Json* v = member(params, key);
-    if (v == nullptr || !v->is_number()) return std::nullopt;
-    const double d = v->get<double>();
-    if (!std::isfinite(d) || d < 0 || (d == 0 && !zero_allowed)) return std::nullopt;
-    return d;
+void serialize(brivok_base::json::Sink& sink, const MLeaderStylesRecord& r) {
+    sink.begin_array();
+    for (const MLeaderStyle& s : r.drawing->mleader_styles) serialize(sink, s);
+    sink.end_array();
 }
 
-Json listing(const brivok_doc::Drawing& drawing) {
-    Json styles = Json::array();
-    for (const MLeaderStyle& s : drawing.mleader_styles) styles.push_back(brivok_doc::json::to_value(s));
-    return Json{{"current", drawing.header.str("CMLEADERSTYLE", "Standard")}, {"styles", std::move(styles)}};
+kit::Answer mleader_listing(const brivok_doc::Drawing& drawing) {
+    kit::Answer a = kit::Answer::object();
+    a.set("current", drawing.header.str("CMLEADERSTYLE", "Standard"));
+    a.record("styles", MLeaderStylesRecord{&drawing});
+    return a;
 }
 
-}  // namespace
+// Without a name (or with a blank one) the command only lists.
+constexpr kit::Param kMleaderStyleParams[] = {
+    kit::text("name").defaulted(),        kit::number("arrowSize").zero_or_positive(),
+    kit::number("textHeight").positive(), kit::number("landingGap").zero_or_positive(),
+    kit::number("dogleg").zero_or_positive(), kit::text("textStyle"),
+    kit::boolean("annotative"),           kit::boolean("current")};
 
-std::expected<Json, EngineError> run_mleaderstyle(Session& session, const Json& params) {
+std::expected<kit::Answer, EngineError> run_mleaderstyle(Session& session, const kit::Params& p) {
     auto doc = session.doc();
     if (!doc) return std::unexpected(doc.error());
-    const auto given = str_param(params, "name");
-    const std::string name(given ? brivok_base::unicode::trim(*given) : std::string_view());
-    if (name.empty()) return listing(**doc);
-    if (!valid_symbol_name(name)) return std::unexpected(bad(kMleaderStyleId, msg::kBadStyleName));
+    const auto given = p.opt_text("name");
+    if (!given) return std::unexpected(given.error());
+    const std::string name(*given ? brivok_base::unicode::trim(**given) : std::string_view());
+    if (name.empty()) return mleader_listing(**doc);
+    if (!valid_symbol_name(name)) return std::unexpected(p.bad(msg::kBadStyleName));
+
+    const auto arrow = p.opt_number("arrowSize");
+    if (!arrow) return std::unexpected(arrow.error());
+    const auto height = p.opt_number("textHeight");
+    if (!height) return std::unexpected(height.error());
+    const auto gap = p.opt_number("landingGap");
+    if (!gap) return std::unexpected(gap.error());
+    const auto dogleg = p.opt_number("dogleg");
+    if (!dogleg) return std::unexpected(dogleg.error());
+    const auto text_style = p.opt_text("textStyle");
+    if (!text_style) return std::unexpected(text_style.error());
+    const auto annotative = p.opt_boolean("annotative");
+    if (!annotative) return std::unexpected(annotative.error());
+    const auto current = p.opt_boolean("current");
+    if (!current) return std::unexpected(current.error());
 
     auto d = session.doc_mut();
     if (!d) return std::unexpected(d.error());
     brivok_doc::Drawing& drawing = **d;
     MLeaderStyle* style = brivok_doc::tables::find_or_add_named(drawing.mleader_styles, name);
-    if (auto v = size_of(params, "arrowSize", true)) style->arrowSize = *v;
-    if (auto v = size_of(params, "textHeight", false)) style->textHeight = *v;
-    if (auto v = size_of(params, "landingGap", true)) style->landingGap = *v;
-    if (auto v = size_of(params, "dogleg", true)) style->dogleg = *v;
-    if (auto v = str_param(params, "textStyle")) style->textStyle = std::move(*v);
-    if (const Json* v = member(params, "annotative"); v != nullptr && v->is_boolean()) style->annotative = v->get<bool>();
-    if (bool_or(params, "current", true)) drawing.header.set_str("CMLEADERSTYLE", name);
-    return listing(drawing);
+    if (*arrow) style->arrowSize = **arrow;
+    if (*height) style->textHeight = **height;
+    if (*gap) style->landingGap = **gap;
+    if (*dogleg) style->dogleg = **dogleg;
+    if (*text_style) style->textStyle = **text_style;
+    if (*annotative) style->annotative = **annotative;
+    if (current->value_or(true)) drawing.header.set_str("CMLEADERSTYLE", name);
+    return mleader_listing(drawing);
 }
+
+}  // namespace
+
+const kit::Register mleader_style_commands{
+    kit::Command("mleaderstyle", "Multileader Style...", {.enabled = &has_doc, .undo = true})
+        .menu({"Format", "Multileader Style..."})
+        .aliases({"mls"})
+        .params("{name, arrowSize?, textHeight?, landingGap?, dogleg?, textStyle?, annotative?, current?} → styles")
+        .machine(nullptr)
+        .schema(kMleaderStyleParams)
+        .run(&run_mleaderstyle),
+};
 
 }  // namespace brivok_engine::cmd::props

@@ -50,6 +50,12 @@ inline constexpr std::string_view kStandardRename = "the Standard style cannot b
 inline constexpr std::string_view kStandardDelete = "the Standard style cannot be deleted";
 inline constexpr std::string_view kNoSuchStyle = "no such style";
 inline constexpr std::string_view kCurrentTextStyle = "the current text style cannot be deleted";
+// The sizes a table style keeps (the rules of TABLESTYLE's `textHeight` and `margin`).
+inline constexpr std::string_view kTableTextHeightRule = "above 0 and at most 1e9";
+inline constexpr std::string_view kTableMarginRule = "0 or more and at most 1e9";
+// The rules of STYLE's `widthFactor` and `oblique`.
+inline constexpr std::string_view kWidthFactorRule = "above 0 and at most 100";
+inline constexpr std::string_view kObliqueRule = "from -85 to 85 (degrees)";
 std::string text_style_exists(std::string_view name);  // "a text style `{}` already exists"
 std::string text_style_in_use(std::string_view name);  // "text style `{}` is in use"
 std::string no_text_style(std::string_view name);      // "no text style `{}`"

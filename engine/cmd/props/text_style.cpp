@@ -35,34 +35,6 @@ using brivok_doc::tables::TextStyle;
 constexpr double kMaxOblique = 85.0;
 constexpr double kMaxWidthFactor = 100.0;
 
-std::optional<double> finite_number(const Json& params, std::string_view key) {
-    const Json* v = member(params, key);
-    if (v == nullptr || !v->is_number()) return std::nullopt;
-    const double d = v->get<double>();
-    return std::isfinite(d) ? std::optional(d) : std::nullopt;
-}
-
-void take_bool(const Json& params, std::string_view key, bool& field) {
-    const Json* v = member(params, key);
-    if (v != nullptr && v->is_boolean()) field = v->get<bool>();
-}
-
-// The keys of `style` in their order; wrong types and values out of range leave a field alone.
-void apply(TextStyle& s, const Json& params) {
-    if (auto font = str_param(params, "font")) {
-        const std::string_view f = brivok_base::unicode::trim(*font);
-        if (!f.empty()) s.font = std::string(f);
-    }
-    if (auto big = str_param(params, "bigFont")) s.bigFont = *big;
-    if (auto h = finite_number(params, "height"); h && *h >= 0.0) s.height = *h;
-    if (auto w = finite_number(params, "widthFactor"); w && *w > 0.0 && *w <= kMaxWidthFactor) s.widthFactor = *w;
-    if (auto o = finite_number(params, "oblique"); o && std::fabs(*o) <= kMaxOblique) s.oblique = *o * kRadians;
-    take_bool(params, "backwards", s.backwards);
-    take_bool(params, "upsideDown", s.upsideDown);
-    take_bool(params, "vertical", s.vertical);
-    take_bool(params, "annotative", s.annotative);
-}
-
 // A trimmed new style name, or "bad style name".
 std::expected<std::string, EngineError> new_style_name(std::string_view id, std::string_view given) {
     const std::string_view name = brivok_base::unicode::trim(given);
@@ -142,32 +114,6 @@ bool text_style_in_use(Session& session, const brivok_doc::Drawing& drawing, std
 
 }  // namespace
 
-std::expected<Json, EngineError> run_style(Session& session, const Json& params) {
-    constexpr std::string_view id = "style";
-    const auto given = str_param(params, "name");
-    if (!given) return std::unexpected(bad(id, msg::kNameRequired));
-    auto name = new_style_name(id, *given);
-    if (!name) return std::unexpected(name.error());
-    auto d = session.doc_mut();
-    if (!d) return std::unexpected(d.error());
-    brivok_doc::Drawing& drawing = **d;
-    const TextStyle* found = brivok_doc::tables::find_named(drawing.text_styles, *name);
-    const std::optional<TextStyle> before = found != nullptr ? std::optional<TextStyle>(*found) : std::nullopt;
-    TextStyle* style = brivok_doc::tables::find_or_add_named(drawing.text_styles, *name);
-    apply(*style, params);
-    // The dimensions whose text it draws are drawn anew.
-    if (before && !(*before == *style)) {
-        const std::string changed = style->name;
-        redraw_dimensions(drawing, [&](const brivok_doc::entity::Dimension& dim) {
-            const brivok_doc::tables::DimStyle* ds = drawing.dim_style(dim.style);
-            const brivok_doc::tables::DimStyle base = ds != nullptr ? *ds : brivok_doc::tables::DimStyle();
-            return brivok_doc::tables::same_name(base.with_overrides(dim.overrides).textStyle, changed);
-        });
-    }
-    if (bool_or(params, "current", true)) drawing.header.set_str("TEXTSTYLE", *name);
-    return styles_json(drawing);
-}
-
 
 namespace {
 
@@ -214,6 +160,105 @@ kit::Answer styles_answer(const brivok_doc::Drawing& drawing) {
     a.set("current", current);
     a.record("styles", TextStylesRecord{&drawing, current});
     return a;
+}
+
+// The keys of `style` in their order. A blank font leaves the font alone.
+constexpr kit::Param kStyleParams[] = {
+    kit::text("name").required().bare_refusal(),
+    kit::text("font"),
+    kit::text("bigFont"),
+    kit::number("height").zero_or_positive(),
+    kit::number("widthFactor").positive().must_be(msg::kWidthFactorRule),
+    kit::number("oblique").must_be(msg::kObliqueRule),
+    kit::boolean("backwards"),
+    kit::boolean("upsideDown"),
+    kit::boolean("vertical"),
+    kit::boolean("annotative"),
+    kit::boolean("current")};
+
+// What a STYLE call sets; an absent value leaves its field alone.
+struct TextStyleChange {
+    std::optional<std::string> font, bigFont;
+    std::optional<double> height, widthFactor, oblique;
+    std::optional<bool> backwards, upsideDown, vertical, annotative;
+};
+
+std::expected<TextStyleChange, EngineError> text_style_change(const kit::Params& p) {
+    TextStyleChange c;
+    const auto text = [&](std::string_view k, std::optional<std::string>& out) -> std::expected<void, EngineError> {
+        auto v = p.opt_text(k);
+        if (!v) return std::unexpected(v.error());
+        out = std::move(*v);
+        return {};
+    };
+    const auto number = [&](std::string_view k, std::optional<double>& out) -> std::expected<void, EngineError> {
+        auto v = p.opt_number(k);
+        if (!v) return std::unexpected(v.error());
+        out = *v;
+        return {};
+    };
+    const auto flag = [&](std::string_view k, std::optional<bool>& out) -> std::expected<void, EngineError> {
+        auto v = p.opt_boolean(k);
+        if (!v) return std::unexpected(v.error());
+        out = *v;
+        return {};
+    };
+    if (auto r = text("font", c.font); !r) return std::unexpected(r.error());
+    if (auto r = text("bigFont", c.bigFont); !r) return std::unexpected(r.error());
+    if (auto r = number("height", c.height); !r) return std::unexpected(r.error());
+    if (auto r = number("widthFactor", c.widthFactor); !r) return std::unexpected(r.error());
+    if (c.widthFactor && *c.widthFactor > kMaxWidthFactor) return std::unexpected(p.refuse("widthFactor"));
+    if (auto r = number("oblique", c.oblique); !r) return std::unexpected(r.error());
+    if (c.oblique && std::fabs(*c.oblique) > kMaxOblique) return std::unexpected(p.refuse("oblique"));
+    if (auto r = flag("backwards", c.backwards); !r) return std::unexpected(r.error());
+    if (auto r = flag("upsideDown", c.upsideDown); !r) return std::unexpected(r.error());
+    if (auto r = flag("vertical", c.vertical); !r) return std::unexpected(r.error());
+    if (auto r = flag("annotative", c.annotative); !r) return std::unexpected(r.error());
+    return c;
+}
+
+void apply(TextStyle& s, const TextStyleChange& c) {
+    if (c.font) {
+        const std::string_view f = brivok_base::unicode::trim(*c.font);
+        if (!f.empty()) s.font = std::string(f);
+    }
+    if (c.bigFont) s.bigFont = *c.bigFont;
+    if (c.height) s.height = *c.height;
+    if (c.widthFactor) s.widthFactor = *c.widthFactor;
+    if (c.oblique) s.oblique = *c.oblique * kRadians;
+    s.backwards = c.backwards.value_or(s.backwards);
+    s.upsideDown = c.upsideDown.value_or(s.upsideDown);
+    s.vertical = c.vertical.value_or(s.vertical);
+    s.annotative = c.annotative.value_or(s.annotative);
+}
+
+std::expected<kit::Answer, EngineError> run_style(Session& session, const kit::Params& p) {
+    const auto given = p.text("name");
+    if (!given) return std::unexpected(given.error());
+    auto name = new_style_name(p.id(), *given);
+    if (!name) return std::unexpected(name.error());
+    const auto change = text_style_change(p);
+    if (!change) return std::unexpected(change.error());
+    const auto current = p.opt_boolean("current");
+    if (!current) return std::unexpected(current.error());
+    auto d = session.doc_mut();
+    if (!d) return std::unexpected(d.error());
+    brivok_doc::Drawing& drawing = **d;
+    const TextStyle* found = brivok_doc::tables::find_named(drawing.text_styles, *name);
+    const std::optional<TextStyle> before = found != nullptr ? std::optional<TextStyle>(*found) : std::nullopt;
+    TextStyle* style = brivok_doc::tables::find_or_add_named(drawing.text_styles, *name);
+    apply(*style, *change);
+    // The dimensions whose text it draws are drawn anew.
+    if (before && !(*before == *style)) {
+        const std::string changed = style->name;
+        redraw_dimensions(drawing, [&](const brivok_doc::entity::Dimension& dim) {
+            const brivok_doc::tables::DimStyle* ds = drawing.dim_style(dim.style);
+            const brivok_doc::tables::DimStyle base = ds != nullptr ? *ds : brivok_doc::tables::DimStyle();
+            return brivok_doc::tables::same_name(base.with_overrides(dim.overrides).textStyle, changed);
+        });
+    }
+    if (current->value_or(true)) drawing.header.set_str("TEXTSTYLE", *name);
+    return styles_answer(drawing);
 }
 
 constexpr kit::Param kStyleRenameParams[] = {kit::text("from").required().bare_refusal(),
@@ -289,6 +334,15 @@ std::expected<kit::Answer, EngineError> run_style_current(Session& session, cons
 }  // namespace
 
 const kit::Register text_style_commands{
+    kit::Command("style", "Text Style...", {.enabled = &has_doc, .undo = true})
+        .menu({"Format", "Text Style..."})
+        .aliases({"st"})
+        .params(
+            "{name, font?, bigFont?, height?, widthFactor?, oblique? (degrees), backwards?, upsideDown?, vertical?, "
+            "annotative?, current?} → styles")
+        .machine(nullptr)
+        .schema(kStyleParams)
+        .run(&run_style),
     kit::Command("style.list", "List Text Styles", {.enabled = &has_doc, .undo = false})
         .params("{} \u2192 text styles")
         .machine(nullptr)

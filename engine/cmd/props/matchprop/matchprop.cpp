@@ -8,6 +8,9 @@
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/json.hpp"
+#include "engine/cmd/kit/answer.hpp"
+#include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/params.hpp"
 #include "engine/cmd/props/msg.hpp"
 #include "engine/command.hpp"
 #include "engine/params.hpp"
@@ -207,26 +210,55 @@ std::expected<std::size_t, EngineError> match_onto(Session& session, Handle sour
     return chosen.size();
 }
 
-std::expected<Json, EngineError> run_matchprop(Session& session, const Json& params) {
-    const Json* source_value = member(params, "source");
-    if (source_value == nullptr || source_value->is_null()) return std::unexpected(bad(kId, msg::kSourceRequired));
-    const auto sources = handles_of(session, "handle", *source_value);
+namespace {
+
+// `source` and `targets` are read as the handle lists of other commands are; `properties` is a
+// list of names or an object of flags, read by MatchProps.
+constexpr kit::Param kMatchpropParams[] = {kit::value("source").required().described("object handle"),
+                                           kit::value("targets"), kit::value("properties")};
+
+std::expected<kit::Answer, EngineError> run_matchprop(Session& session, const kit::Params& p) {
+    const auto source_value = p.given_value("source");
+    if (!source_value) return std::unexpected(source_value.error());
+    const auto sources = handles_of(session, "handle", **source_value);
     if (!sources) return std::unexpected(sources.error());
-    if (sources->empty()) return std::unexpected(bad(kId, msg::kSourceEmpty));
-    const Json* targets_value = member(params, "targets");
-    const auto targets = targets_value != nullptr && !targets_value->is_null()
-                             ? handles_of(session, "handles", *targets_value)
-                             : cmd::targets(session, Json::object());
+    if (sources->empty()) return std::unexpected(p.bad(msg::kSourceEmpty));
+    const auto targets_value = p.opt_value("targets");
+    if (!targets_value) return std::unexpected(targets_value.error());
+    const auto targets = *targets_value != nullptr ? handles_of(session, "handles", **targets_value)
+                                                   : std::expected<std::vector<Handle>, EngineError>(session.selection());
     if (!targets) return std::unexpected(targets.error());
+    const auto properties = p.opt_value("properties");
+    if (!properties) return std::unexpected(properties.error());
     MatchProps groups;
-    if (const Json* p = member(params, "properties"); p != nullptr && !p->is_null()) {
-        auto read = MatchProps::from_json(*p);
+    if (*properties != nullptr) {
+        auto read = MatchProps::from_json(**properties);
         if (!read) return std::unexpected(read.error());
         groups = *read;
     }
     const auto changed = match_onto(session, sources->front(), *targets, groups);
     if (!changed) return std::unexpected(changed.error());
-    return Json{{"changed", *changed}};
+    kit::Answer a = kit::Answer::object();
+    a.set("changed", *changed);
+    return a;
 }
+
+}  // namespace
+
+// Defined with the typed face.
+MachineResult matchprop_machine(Session& session);
+
+const kit::Register matchprop_commands{
+    kit::Command("matchprop", "Match Properties", {.enabled = &has_doc, .undo = true})
+        .menu({"Modify", "Match Properties"})
+        .aliases({"ma", "painter"})
+        .params(
+            "{source, targets?: [hex] (default: selection), properties?: [name] | {name: bool} (default: all; names: "
+            "color, layer, linetype, ltscale, lineweight, transparency, thickness, plotStyle, dimension, text, hatch, "
+            "polyline, viewport, table, multileader)} → {changed}")
+        .machine(&matchprop_machine)
+        .schema(kMatchpropParams)
+        .run(&run_matchprop),
+};
 
 }  // namespace brivok_engine::cmd::props::matchprop

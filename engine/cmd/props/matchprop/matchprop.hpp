@@ -76,7 +76,4 @@ void copy_props(const brivok_doc::entity::Entity& source, brivok_doc::entity::En
 std::expected<std::size_t, EngineError> match_onto(Session& session, Handle source,
                                                    const std::vector<Handle>& destinations, const MatchProps& groups);
 
-// The JSON run function: {source, targets?, properties?} -> {changed}.
-std::expected<Json, EngineError> run_matchprop(Session& session, const Json& params);
-
 }  // namespace brivok_engine::cmd::props::matchprop

@@ -9,7 +9,10 @@
 #include "doc/drawing.hpp"
 #include "doc/json.hpp"
 #include "doc/tables/name.hpp"
+#include "engine/cmd/kit/answer.hpp"
 #include "engine/cmd/kit/block_refs.hpp"
+#include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/params.hpp"
 #include "engine/cmd/props/msg.hpp"
 #include "engine/cmd/props/rename/rename.hpp"
 #include "engine/cmd/props/styles.hpp"
@@ -161,35 +164,63 @@ bool exists(const brivok_doc::Drawing& d, std::string_view word, std::string_vie
     return false;
 }
 
-std::expected<Json, EngineError> run_rename(Session& session, const Json& params) {
-    const auto given_table = str_param(params, "table");
-    const std::string table = given_table ? ascii::lower(*given_table) : std::string("layer");
-    const auto from = str_param(params, "from");
-    if (!from) return std::unexpected(refuse(msg::kFromRequired));
-    const auto to = str_param(params, "to");
-    if (!to) return std::unexpected(refuse(msg::kToRequired));
-
+std::expected<void, EngineError> rename_in(Session& session, std::string_view word, const std::string& from,
+                                           const std::string& to) {
+    const std::string table = ascii::lower(word);
     std::expected<void, EngineError> done;
     if (table == "layer") {
         if (session.commands().find("layer.set") == nullptr) return std::unexpected(refuse(msg::kNoLayerSet));
-        done = run_other(session, "layer.set", Json{{"name", *from}, {"newName", *to}});
+        done = run_other(session, "layer.set", Json{{"name", from}, {"newName", to}});
     } else if (table == "style" || table == "textstyle") {
-        done = run_other(session, "style.rename", Json{{"from", *from}, {"to", *to}});
+        done = run_other(session, "style.rename", Json{{"from", from}, {"to", to}});
     } else if (table == "dimstyle") {
-        done = run_other(session, "dimstyle.rename", Json{{"from", *from}, {"to", *to}});
+        done = run_other(session, "dimstyle.rename", Json{{"from", from}, {"to", to}});
     } else if (table == "ltype" || table == "linetype") {
-        done = linetype(session, *from, *to);
+        done = linetype(session, from, to);
     } else if (table == "block") {
-        done = block(session, *from, *to);
+        done = block(session, from, to);
     } else if (table == "ucs" || table == "view" || table == "tablestyle") {
-        done = simple(session, table, *from, *to);
+        done = simple(session, table, from, to);
     } else if (table == "mleaderstyle" || table == "multileaderstyle") {
-        done = simple(session, "mleaderstyle", *from, *to);
+        done = simple(session, "mleaderstyle", from, to);
     } else {
         return std::unexpected(refuse(msg::kUnsupportedTable));
     }
-    if (!done) return std::unexpected(done.error());
-    return Json(nullptr);
+    return done;
 }
+
+namespace {
+
+// `table` defaults to layers and takes a few more words than the row lists (any case).
+constexpr kit::Param kRenameParams[] = {kit::text("table").defaulted(), kit::text("from").required().bare_refusal(),
+                                        kit::text("to").required().bare_refusal()};
+
+std::expected<kit::Answer, EngineError> run_rename(Session& session, const kit::Params& p) {
+    const auto table = p.opt_text("table");
+    if (!table) return std::unexpected(table.error());
+    const auto from = p.text("from");
+    if (!from) return std::unexpected(from.error());
+    const auto to = p.text("to");
+    if (!to) return std::unexpected(to.error());
+    if (auto done = rename_in(session, table->value_or("layer"), *from, *to); !done) {
+        return std::unexpected(done.error());
+    }
+    return kit::Answer();
+}
+
+}  // namespace
+
+// Defined with the typed face.
+MachineResult rename_machine(Session& session);
+
+const kit::Register rename_commands{
+    kit::Command("rename", "Rename...", {.enabled = &has_doc, .undo = true})
+        .menu({"Format", "Rename..."})
+        .aliases({"ren", "-rename"})
+        .params("{table: layer|linetype|style|dimstyle|block|mleaderstyle|tablestyle|view|ucs, from, to}")
+        .machine(&rename_machine)
+        .schema(kRenameParams)
+        .run(&run_rename),
+};
 
 }  // namespace brivok_engine::cmd::props::rename

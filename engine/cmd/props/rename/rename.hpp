@@ -42,7 +42,10 @@ bool valid_name(std::string_view name);
 // "tablestyle", "mleaderstyle", "view", "ucs") has a record of that name.
 bool exists(const brivok_doc::Drawing& drawing, std::string_view word, std::string_view name);
 
-// The run function of `rename`: {table, from, to}; null when done.
-std::expected<Json, EngineError> run_rename(Session& session, const Json& params);
+// The rename of `rename`: the table a word names ("layer", "style" or "textstyle", "dimstyle",
+// "linetype" or "ltype", "block", "ucs", "view", "tablestyle", "mleaderstyle" or
+// "multileaderstyle", any case), refused in the name of the command that does it.
+std::expected<void, EngineError> rename_in(Session& session, std::string_view word, const std::string& from,
+                                           const std::string& to);
 
 }  // namespace brivok_engine::cmd::props::rename

@@ -7,7 +7,6 @@
 
 #include "base/unicode.hpp"
 #include "doc/drawing.hpp"
-#include "doc/json.hpp"
 #include "engine/cmd/props/msg.hpp"
 #include "engine/cmd/props/rename/rename.hpp"
 #include "engine/command.hpp"
@@ -86,7 +85,7 @@ public:
             session.echo(msg::rename_unavailable(kind.display));
             return Step::Done;
         }
-        auto r = run_rename(session, Json{{"table", kind.word}, {"from", *old_}, {"to", *text}});
+        auto r = rename_in(session, kind.word, *old_, *text);
         if (!r) return std::unexpected(EngineError::message(message_of(r.error())));
         return Step::Done;
     }

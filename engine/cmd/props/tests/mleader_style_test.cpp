@@ -16,10 +16,12 @@ TEST(MLeaderStyles, ListCreateAndChange) {
     Session s = session();
     writable(s).header.vars.erase("CMLEADERSTYLE");
     const brivok_doc::Drawing before = drawing(s);
-    for (const char* params : {"{}", R"({"name":"  "})", R"({"name":5,"arrowSize":1})"}) {
+    for (const char* params : {"{}", R"({"name":"  "})"}) {
         EXPECT_EQ(answer(s, "mleaderstyle", params), fmt::format(R"({{"current":"Standard","styles":[{}]}})", kStandard))
             << params;
     }
+    EXPECT_EQ(answer(s, "mleaderstyle", R"({"name":5,"arrowSize":1})"),
+              "invalid parameters for `mleaderstyle`: `name` (text) is required");
     EXPECT_EQ(drawing(s).mleader_styles, before.mleader_styles);
     EXPECT_EQ(drawing(s).header.get("CMLEADERSTYLE"), nullptr);
 
@@ -30,9 +32,9 @@ TEST(MLeaderStyles, ListCreateAndChange) {
     EXPECT_EQ(made.at("styles")[1].dump(),
               R"({"annotative":false,"arrowSize":0.18,"dogleg":0.36,"landingGap":0.09,"name":"Callout","textHeight":0.18,"textStyle":"NoSuchStyle"})");
 
-    // Zero is taken for every size but the text height; negative numbers and texts never.
+    // Zero is taken for every size but the text height; negative numbers and texts are refused.
     ASSERT_TRUE(run(s, "mleaderstyle",
-                    R"({"name":"callout","arrowSize":0,"textHeight":0,"landingGap":0,"dogleg":0,"annotative":true,"current":false})"));
+                    R"({"name":"callout","arrowSize":0,"landingGap":0,"dogleg":0,"annotative":true,"current":false})"));
     const auto& c = drawing(s).mleader_styles[1];
     EXPECT_EQ(c.name, "Callout");  // an existing style keeps its stored name
     EXPECT_EQ(c.arrowSize, 0.0);
@@ -41,7 +43,16 @@ TEST(MLeaderStyles, ListCreateAndChange) {
     EXPECT_EQ(c.dogleg, 0.0);
     EXPECT_TRUE(c.annotative);
     EXPECT_EQ(drawing(s).header.str("CMLEADERSTYLE", ""), "Callout");
-    ASSERT_TRUE(run(s, "mleaderstyle", R"({"name":"CALLOUT","arrowSize":-1,"textHeight":"2","dogleg":null,"landingGap":0.5})"));
+    const std::pair<const char*, const char*> refusals[] = {
+        {R"({"name":"CALLOUT","textHeight":0})", "`textHeight` must be positive"},
+        {R"({"name":"CALLOUT","arrowSize":-1})", "`arrowSize` must be zero or positive"},
+        {R"({"name":"CALLOUT","textHeight":"2"})", "`textHeight` must be positive"},
+    };
+    for (const auto& [params, why] : refusals) {
+        EXPECT_EQ(answer(s, "mleaderstyle", params), fmt::format("invalid parameters for `mleaderstyle`: {}", why))
+            << params;
+    }
+    ASSERT_TRUE(run(s, "mleaderstyle", R"({"name":"CALLOUT","dogleg":null,"landingGap":0.5})"));
     const auto& after = drawing(s).mleader_styles[1];  // the drawing is copied on write
     EXPECT_EQ(after.arrowSize, 0.0);
     EXPECT_EQ(after.textHeight, 0.18);

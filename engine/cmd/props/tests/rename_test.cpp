@@ -39,6 +39,7 @@ TEST(Rename, TableWordsAndRefusals) {
         const char* refusal;
     } refused[] = {
         {R"({"table":"material","from":"a","to":"b"})", "invalid parameters for `rename`: unsupported table"},
+        {R"({"table":5,"from":"a","to":"b"})", "invalid parameters for `rename`: `table` (text) is required"},
         {R"({"table":"block","to":"b"})", "invalid parameters for `rename`: `from` is required"},
         {R"({"table":"block","from":"a"})", "invalid parameters for `rename`: `to` is required"},
         {R"({"table":"Layer","from":"0","to":"b"})", "invalid parameters for `layer.set`: cannot rename layer 0 or Defpoints"},

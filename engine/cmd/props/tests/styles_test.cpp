@@ -44,7 +44,7 @@ ent::EntityKind dimension_in(std::string style) {
 
 TEST(TextStyles, CreateChangeAndList) {
     Session s = session();
-    const Json made = *run(s, "style", R"({"name":"  Notes ","oblique":30,"height":2.5,"current":"no"})");
+    const Json made = *run(s, "style", R"({"name":"  Notes ","oblique":30,"height":2.5})");
     EXPECT_EQ(made.at("current"), "Notes");
     const Json& notes = made.at("styles").at(1);
     EXPECT_EQ(notes.at("name"), "Notes");
@@ -52,10 +52,9 @@ TEST(TextStyles, CreateChangeAndList) {
     EXPECT_EQ(notes.at("trueType"), false);
     EXPECT_EQ(notes.at("current"), true);
 
-    // Same style in another case: the stored name stays, TEXTSTYLE takes the name as given; values
-    // of the wrong type or out of range are ignored.
-    const Json changed =
-        *run(s, "style", R"({"name":"NOTES","widthFactor":0,"height":-1,"oblique":90,"font":"   ","bigFont":"b.shx"})");
+    // Same style in another case: the stored name stays, TEXTSTYLE takes the name as given; a
+    // blank font is passed over.
+    const Json changed = *run(s, "style", R"({"name":"NOTES","font":"   ","bigFont":"b.shx"})");
     EXPECT_EQ(changed.at("current"), "NOTES");
     ASSERT_EQ(drawing(s).text_styles.size(), 2u);
     const auto& st = drawing(s).text_styles[1];
@@ -75,6 +74,12 @@ TEST(TextStyles, CreateChangeAndList) {
         {R"({})", "invalid parameters for `style`: `name` is required"},
         {R"({"name":"   "})", "invalid parameters for `style`: bad style name"},
         {R"({"name":"a|b"})", "invalid parameters for `style`: bad style name"},
+        {R"({"name":"Notes","current":"no"})", "invalid parameters for `style`: `current` (true/false) is required"},
+        {R"({"name":"Notes","height":-1})", "invalid parameters for `style`: `height` must be zero or positive"},
+        {R"({"name":"Notes","widthFactor":0})", "invalid parameters for `style`: `widthFactor` must be above 0 and at most 100"},
+        {R"({"name":"Notes","widthFactor":101})", "invalid parameters for `style`: `widthFactor` must be above 0 and at most 100"},
+        {R"({"name":"Notes","oblique":90})", "invalid parameters for `style`: `oblique` must be from -85 to 85 (degrees)"},
+        {R"({"name":"Notes","bigFont":1})", "invalid parameters for `style`: `bigFont` (text) is required"},
     };
     for (const auto& c : refused) EXPECT_EQ(answer(s, "style", c.params), c.refusal) << c.params;
     EXPECT_EQ(answer(s, "style", R"({"name":")" + std::string(256, 'n') + "\"}"),

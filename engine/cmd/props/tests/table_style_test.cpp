@@ -27,10 +27,21 @@ TEST(TableStyleCommand, CreatesChangesAndMakesCurrent) {
     EXPECT_EQ(style_at(s, 1).name, "Grid");
     EXPECT_EQ(drawing(s).header.str("CTABLESTYLE", ""), "Grid");
 
-    // The same style under another case; wrong values are ignored, margin 0 is taken.
-    ASSERT_TRUE(run(s, "tablestyle", R"({"name":"grid","textHeight":0.25,"margin":0,"title":false,"header":"no"})"));
-    ASSERT_TRUE(run(s, "tablestyle", R"({"name":"grid","textHeight":0,"margin":-1,"current":"yes"})"));
-    ASSERT_TRUE(run(s, "tablestyle", R"({"name":"grid","textHeight":1e300,"margin":1e300})"));
+    // The same style under another case; margin 0 is taken, wrong values are refused.
+    ASSERT_TRUE(run(s, "tablestyle", R"({"name":"grid","textHeight":0.25,"margin":0,"title":false})"));
+    const auto kept = *s.doc();
+    const std::pair<const char*, const char*> refusals[] = {
+        {R"({"name":"grid","header":"no"})", "`header` (true/false) is required"},
+        {R"({"name":"grid","current":"yes"})", "`current` (true/false) is required"},
+        {R"({"name":"grid","textHeight":0})", "`textHeight` must be above 0 and at most 1e9"},
+        {R"({"name":"grid","textHeight":1e300})", "`textHeight` must be above 0 and at most 1e9"},
+        {R"({"name":"grid","margin":-1})", "`margin` must be 0 or more and at most 1e9"},
+        {R"({"name":"grid","margin":1e300})", "`margin` must be 0 or more and at most 1e9"},
+    };
+    for (const auto& [params, why] : refusals) {
+        EXPECT_EQ(answer(s, "tablestyle", params), fmt::format("invalid parameters for `tablestyle`: {}", why)) << params;
+    }
+    EXPECT_EQ(*s.doc(), kept);
     ASSERT_EQ(drawing(s).table_styles.size(), 2u);
     EXPECT_EQ(style_at(s, 1).name, "Grid");
     EXPECT_EQ(style_at(s, 1).textHeight, 0.25);
@@ -42,8 +53,7 @@ TEST(TableStyleCommand, CreatesChangesAndMakesCurrent) {
     ASSERT_TRUE(run(s, "tablestyle", R"({"name":"Lines","current":false})"));
     EXPECT_EQ(drawing(s).table_styles.size(), 3u);
     EXPECT_EQ(drawing(s).header.str("CTABLESTYLE", ""), "grid");
-    // A non-text name only lists.
-    EXPECT_EQ(answer(s, "tablestyle", R"({"name":5})").find(R"("current":"grid")"), 1u);
+    EXPECT_EQ(answer(s, "tablestyle", R"({"name":5})"), "invalid parameters for `tablestyle`: `name` (text) is required");
 }
 
 TEST(TableStyleCommand, CellStylesAndRefusals) {
