@@ -46,13 +46,7 @@ namespace breaks {
 
 std::vector<CommandSpec> specs() {
     kit::Rows rows({.enabled = &has_doc, .undo = true});
-    rows.add("table.break", "Table Breaks")
-        .params(
-            "{handle, enabled?, direction?: right|left|down, repeatTop?, repeatBottom?, height? (largest part "
-            "height), heights?: [first parts], spacing?, resetPositions?: bool} \u2192 {parts}")
-        .machine(&break_machine)
-        .run(&run_break);
-    rows.append(kit::rows({"datalink", "datalinkupdate"}));
+    rows.append(kit::rows({"table.break", "datalink", "datalinkupdate"}));
     return std::move(rows).take();
 }
 
