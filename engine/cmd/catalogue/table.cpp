@@ -26,12 +26,7 @@ std::vector<CommandSpec> specs() {
             "{handle, style (cell style name; \"\" = by position), row?, col?, rows?, cols?} (rows without col: "
             "the row style)")
         .run(&run_cellstyle_use);
-    rows.add("table.formula", "Insert Table Formula")
-        .params(
-            "{handle, row, col, function: sum|average|count|min|max|cell|equation, range?: \"A2:B5\" (default: the "
-            "cells above), cell?: \"A1\", expression?: \"A1*2\"}")
-        .run(&run_formula);
-    rows.append(kit::rows({"table.recalc"}));
+    rows.append(kit::rows({"table.formula", "table.recalc"}));
     rows.add("tabledit", "Edit Table Cell")
         .params("{handle?, at: [x,y] | row+col, text (=\u2026 for a formula)}")
         .machine(&tabledit_machine)

@@ -1,4 +1,6 @@
 // `table.set`: a text or a formula into one cell of an existing table.
+#include <utility>
+
 #include "base/unicode.hpp"
 #include "doc/entity/table.hpp"
 #include "engine/cmd/kit/answer.hpp"
@@ -11,6 +13,8 @@
 namespace brivok_engine::cmd::tables {
 
 namespace {
+
+constexpr std::string_view kTableSetId = "table.set";
 
 constexpr kit::Param kTableSetParams[] = {
     kit::handles(),
@@ -69,8 +73,36 @@ std::expected<kit::Answer, EngineError> run_table_set(Session& session, const ki
 
 }  // namespace
 
+std::expected<kit::Answer, EngineError> set_formula(Session& session, const kit::Params& p, std::size_t row,
+                                                    std::size_t col, const std::string& formula) {
+    if (const auto err = formula::check(formula)) {
+        return std::unexpected(bad(kTableSetId, msg::not_a_formula(*err, formula)));
+    }
+    const auto h = target(session, p);
+    if (!h) return std::unexpected(h.error());
+    auto done = edit(session, *h, kTableSetId, [&](Table& t) -> std::optional<std::string> {
+        if (row >= t.rowHeights.size() || col >= t.colWidths.size()) {
+            return msg::outside(row, col, t.rowHeights.size(), t.colWidths.size());
+        }
+        auto [r, c] = std::pair{row, col};
+        for (const Block& b : anchors(t)) {
+            if (b.contains(r, c)) {
+                r = b.row;
+                c = b.col;
+                break;
+            }
+        }
+        t.cells[r][c].formula = formula;
+        return std::nullopt;
+    });
+    if (!done) return std::unexpected(std::move(done.error()));
+    kit::Answer a = kit::Answer::object();
+    a.set("handle", done->hex());
+    return a;
+}
+
 std::expected<kit::Answer, EngineError> set_cell(Session& session, const Json& params) {
-    const kit::Params p("table.set", kTableSetParams, params, session);
+    const kit::Params p(kTableSetId, kTableSetParams, params, session);
     return run_table_set(session, p);
 }
 

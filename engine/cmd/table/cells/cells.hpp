@@ -41,10 +41,6 @@ std::expected<std::size_t, EngineError> recalc(Session& session, std::optional<s
 void recalc_tables_of(brivok_doc::Drawing& drawing, std::string_view style_name);
 
 
-// {handle, row, col, function?, range?, cell?, expression?}: builds the formula text and stores
-// it as `table.set` does; its answer with "formula" added.
-std::expected<Json, EngineError> run_formula(Session& session, const Json& params);
-
 // ---- cell styles ----
 
 // The colour a JSON value names: a colour object, a text Color::parse reads, or an index 1..255.

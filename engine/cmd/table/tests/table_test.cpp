@@ -320,8 +320,14 @@ TEST(TableFormula, Refusals) {
         p["handle"] = h.hex();
         EXPECT_EQ(fail(s, "table.formula", p), want) << p.dump();
     }
-    // With an integer handle the default range starts at row 0.
-    auto r = s.execute("table.formula", Json{{"handle", h.value()}, {"row", 2}, {"col", 0}});
+    // The default range starts below the title and header whichever way the table is named.
+    auto r = s.execute("table.formula", Json{{"handle", h.value()}, {"row", 4}, {"col", 0}});
     ASSERT_TRUE(r);
-    EXPECT_EQ(r->at("formula"), "=Sum(A1:A2)");
+    EXPECT_EQ(r->at("formula"), "=Sum(A3:A4)");
+    s.set_selection({h});
+    r = s.execute("table.formula", Json{{"row", 5}, {"col", 0}});
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->at("formula"), "=Sum(A3:A5)");
+    EXPECT_EQ(fail(s, "table.formula", Json{{"function", 3}, {"row", 5}, {"col", 0}}),
+              "invalid parameters for `table.formula`: `function` (text) is required");
 }
