@@ -27,11 +27,7 @@ std::vector<CommandSpec> specs() {
             "the row style)")
         .run(&run_cellstyle_use);
     rows.append(kit::rows({"table.formula", "table.recalc"}));
-    rows.add("tabledit", "Edit Table Cell")
-        .params("{handle?, at: [x,y] | row+col, text (=\u2026 for a formula)}")
-        .machine(&tabledit_machine)
-        .run(&run_tabledit);
-    rows.append(kit::rows({"tableexport"}));
+    rows.append(kit::rows({"tabledit", "tableexport"}));
     return std::move(rows).take();
 }
 

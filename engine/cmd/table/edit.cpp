@@ -122,12 +122,6 @@ std::expected<std::pair<std::size_t, std::size_t>, std::string> cell_at(const Js
     return std::unexpected(msg::outside(*row, *col, rows, cols));
 }
 
-std::expected<Json, EngineError> run_set(Session& session, const Json& params) {
-    auto answer = set_cell(session, params);
-    if (!answer) return std::unexpected(std::move(answer.error()));
-    return std::move(*answer).take();
-}
-
 std::expected<std::pair<std::size_t, std::size_t>, std::string> cell_at(const kit::Params& p, std::size_t cols,
                                                                         std::size_t rows) {
     const auto row = p.integer("row");

@@ -73,14 +73,18 @@ std::expected<kit::Answer, EngineError> run_table_set(Session& session, const ki
 
 }  // namespace
 
-std::expected<kit::Answer, EngineError> set_formula(Session& session, const kit::Params& p, std::size_t row,
-                                                    std::size_t col, const std::string& formula) {
-    if (const auto err = formula::check(formula)) {
-        return std::unexpected(bad(kTableSetId, msg::not_a_formula(*err, formula)));
+namespace {
+
+// The formula or, without one, the text into the cell of the table, a cell inside a merged block
+// giving it to the block's anchor; the refusals name `table.set`.
+std::expected<Handle, EngineError> store(Session& session, Handle h, std::size_t row, std::size_t col,
+                                         const std::optional<std::string>& formula, const std::string& text) {
+    if (formula) {
+        if (const auto err = formula::check(*formula)) {
+            return std::unexpected(bad(kTableSetId, msg::not_a_formula(*err, *formula)));
+        }
     }
-    const auto h = target(session, p);
-    if (!h) return std::unexpected(h.error());
-    auto done = edit(session, *h, kTableSetId, [&](Table& t) -> std::optional<std::string> {
+    return edit(session, h, kTableSetId, [&](Table& t) -> std::optional<std::string> {
         if (row >= t.rowHeights.size() || col >= t.colWidths.size()) {
             return msg::outside(row, col, t.rowHeights.size(), t.colWidths.size());
         }
@@ -92,18 +96,45 @@ std::expected<kit::Answer, EngineError> set_formula(Session& session, const kit:
                 break;
             }
         }
-        t.cells[r][c].formula = formula;
+        auto& cell = t.cells[r][c];
+        if (formula) {
+            cell.formula = *formula;
+        } else {
+            cell.formula.reset();
+            cell.text = text;
+        }
         return std::nullopt;
     });
-    if (!done) return std::unexpected(std::move(done.error()));
+}
+
+kit::Answer handle_answer(Handle h) {
     kit::Answer a = kit::Answer::object();
-    a.set("handle", done->hex());
+    a.set("handle", h.hex());
     return a;
 }
 
-std::expected<kit::Answer, EngineError> set_cell(Session& session, const Json& params) {
-    const kit::Params p(kTableSetId, kTableSetParams, params, session);
-    return run_table_set(session, p);
+}  // namespace
+
+std::expected<kit::Answer, EngineError> set_formula(Session& session, const kit::Params& p, std::size_t row,
+                                                    std::size_t col, const std::string& formula) {
+    // A bad formula is the refusal whatever the handle, as with `table.set`.
+    if (const auto err = formula::check(formula)) {
+        return std::unexpected(bad(kTableSetId, msg::not_a_formula(*err, formula)));
+    }
+    const auto h = target(session, p);
+    if (!h) return std::unexpected(h.error());
+    auto done = store(session, *h, row, col, formula, std::string());
+    if (!done) return std::unexpected(std::move(done.error()));
+    return handle_answer(*done);
+}
+
+std::expected<kit::Answer, EngineError> set_text(Session& session, Handle table, std::size_t row, std::size_t col,
+                                                 const std::string& text) {
+    std::optional<std::string> formula;
+    if (const std::string_view t = brivok_base::unicode::trim(text); t.starts_with('=')) formula = std::string(t);
+    auto done = store(session, table, row, col, formula, text);
+    if (!done) return std::unexpected(std::move(done.error()));
+    return handle_answer(*done);
 }
 
 const kit::Register set_commands{

@@ -142,14 +142,14 @@ void set_anchors(Table& table, const std::vector<Block>& blocks);
 
 // ---- cell text ----
 
-// `table.set` over parameters given as JSON, for the commands that hand a cell's text on to it
-// (TABLEDIT, table.formula); its refusals name `table.set`. `run_set` answers the same as JSON.
-std::expected<kit::Answer, EngineError> set_cell(Session& session, const Json& params);
-std::expected<Json, EngineError> run_set(Session& session, const Json& params);
 // A formula another command built (table.formula) stored in the cell of the table `p` names, as
 // `table.set` stores it: its refusals of the formula and the cell name `table.set`.
 std::expected<kit::Answer, EngineError> set_formula(Session& session, const kit::Params& p, std::size_t row,
                                                     std::size_t col, const std::string& formula);
+// A typed text into the cell of the table as `table.set` stores it (a formula when it starts with
+// "=" once trimmed), for TABLEDIT; its refusals name `table.set`.
+std::expected<kit::Answer, EngineError> set_text(Session& session, Handle table, std::size_t row, std::size_t col,
+                                                 const std::string& text);
 
 // ---- rows and columns ----
 

@@ -88,10 +88,6 @@ std::optional<CellRef> cell_under(const Session& session, brivok_geom::Vec2 p);
 Prompt table_pick_prompt();
 std::optional<Handle> pick_table(Session& session, const Input& in);
 
-// {at?: [x,y], handle?, row?, col?, text?, formula?}: `at` names the cell under the point,
-// replacing any address given; then as `table.set`.
-std::expected<Json, EngineError> run_tabledit(Session& session, const Json& params);
-MachineResult tabledit_machine(Session& session);
 
 // ---- export ----
 
