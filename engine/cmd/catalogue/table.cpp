@@ -21,12 +21,7 @@ std::vector<CommandSpec> specs() {
             "(0..8), merge?: bool, delete?: bool} \u2192 cellStyles")
         .machine(&cellstyle_machine)
         .run(&run_cellstyle_def);
-    rows.add("table.cellstyle", "Set Table Cell Style")
-        .params(
-            "{handle, style (cell style name; \"\" = by position), row?, col?, rows?, cols?} (rows without col: "
-            "the row style)")
-        .run(&run_cellstyle_use);
-    rows.append(kit::rows({"table.formula", "table.recalc"}));
+    rows.append(kit::rows({"table.cellstyle", "table.formula", "table.recalc"}));
     rows.append(kit::rows({"tabledit", "tableexport"}));
     return std::move(rows).take();
 }

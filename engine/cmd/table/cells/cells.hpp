@@ -65,10 +65,6 @@ std::expected<void, EngineError> tablestyle_cell_style(brivok_doc::Drawing& draw
 // The typed form: a cell style name, then a menu of its settings, each applied at once.
 MachineResult cellstyle_machine(Session& session);
 
-// {handle, style ("" clears), row?, col?, rows?, cols?}: with `col` the cells of the block get the
-// cell style, without it the rows get it as their row style (their cells' own styles cleared).
-// The name must be one the table's style has.
-std::expected<Json, EngineError> run_cellstyle_use(Session& session, const Json& params);
 
 // ---- picking and editing a cell ----
 
