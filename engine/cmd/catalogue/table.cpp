@@ -40,16 +40,8 @@ std::vector<CommandSpec> specs() {
 
 std::vector<CommandSpec> specs() {
     kit::Rows rows({.enabled = &has_doc, .undo = true});
-    rows.add("table", "Table...")
-        .menu({"Draw", "Table..."})
-        .aliases({"tb"})
-        .params(
-            "{at: [x,y], rows (data rows), cols, rowHeight?, colWidth?, cells?: [[text]], title?: text, header?: "
-            "[text]}")
-        .machine(&table_machine)
-        .run(&run_table);
-    rows.append(kit::rows({"table.set", "table.insertrow", "table.deleterow", "table.insertcol", "table.deletecol",
-                           "table.merge", "table.unmerge"}));
+    rows.append(kit::rows({"table", "table.set", "table.insertrow", "table.deleterow", "table.insertcol",
+                           "table.deletecol", "table.merge", "table.unmerge"}));
     rows.append(cells::specs());
     rows.append(breaks::specs());
     return std::move(rows).take();

@@ -62,9 +62,6 @@ using kit::tables::style_of;
 // The non-negative integer JSON number under the key; none for anything else.
 std::optional<std::size_t> usize_param(const Json& params, std::string_view key);
 
-// {at, rows?, cols?, rowHeight?, colWidth?, cells?, title?, header?} -> {"handle"}.
-std::expected<Json, EngineError> run_table(Session& session, const Json& params);
-MachineResult table_machine(Session& session);
 
 // TABLE typed: columns, data rows, insertion point; title and header rows as the style has them.
 class TableM final : public Interactive {

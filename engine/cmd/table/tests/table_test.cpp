@@ -80,10 +80,13 @@ TEST(TableMake, Refusals) {
         {R"({"at":[0,0],"colWidth":-1})", "invalid parameters for `table`: `colWidth` must be positive"},
     };
     for (const auto& [params, want] : cases) EXPECT_EQ(fail(s, "table", Json::parse(params)), want) << params;
-    // Counts that are not non-negative integers count as absent.
-    const Handle h = add_table(s, Json::parse(R"({"at":[0,0],"rows":3.5,"cols":-1})"));
-    EXPECT_EQ(table_at(s, h).rowHeights.size(), 1u);
-    EXPECT_EQ(table_at(s, h).colWidths.size(), 1u);
+    // Counts that are not whole numbers of 0 or more are refused, not taken as absent.
+    EXPECT_EQ(fail(s, "table", Json::parse(R"({"at":[0,0],"rows":3.5})")),
+              "invalid parameters for `table`: `rows` must be a whole number, 0 or more");
+    EXPECT_EQ(fail(s, "table", Json::parse(R"({"at":[0,0],"cols":-1})")),
+              "invalid parameters for `table`: `cols` must be a whole number, 0 or more");
+    EXPECT_EQ(fail(s, "table", Json::parse(R"({"at":[0,0],"title":7})")),
+              "invalid parameters for `table`: `title` (text) is required");
 }
 
 TEST(TableMake, StyleOfANewTable) {
