@@ -13,7 +13,6 @@
 #include "engine/cmd/kit/params.hpp"
 #include "engine/cmd/table/msg.hpp"
 #include "engine/cmd/table/table.hpp"
-#include "engine/params.hpp"
 #include "engine/session.hpp"
 #include "engine/units.hpp"
 
@@ -36,14 +35,6 @@ constexpr kit::Param kTableParams[] = {
 };
 
 }  // namespace
-
-std::optional<std::size_t> usize_param(const Json& params, std::string_view key) {
-    const Json* v = member(params, key);
-    if (v == nullptr) return std::nullopt;
-    if (v->is_number_unsigned()) return static_cast<std::size_t>(v->get<std::uint64_t>());
-    if (v->is_number_integer() && v->get<std::int64_t>() >= 0) return static_cast<std::size_t>(v->get<std::int64_t>());
-    return std::nullopt;
-}
 
 namespace {
 
