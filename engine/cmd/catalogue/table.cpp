@@ -21,22 +21,8 @@ std::vector<CommandSpec> specs() {
             "(0..8), merge?: bool, delete?: bool} \u2192 cellStyles")
         .machine(&cellstyle_machine)
         .run(&run_cellstyle_def);
-    rows.add("table.cellstyle", "Set Table Cell Style")
-        .params(
-            "{handle, style (cell style name; \"\" = by position), row?, col?, rows?, cols?} (rows without col: "
-            "the row style)")
-        .run(&run_cellstyle_use);
-    rows.add("table.formula", "Insert Table Formula")
-        .params(
-            "{handle, row, col, function: sum|average|count|min|max|cell|equation, range?: \"A2:B5\" (default: the "
-            "cells above), cell?: \"A1\", expression?: \"A1*2\"}")
-        .run(&run_formula);
-    rows.append(kit::rows({"table.recalc"}));
-    rows.add("tabledit", "Edit Table Cell")
-        .params("{handle?, at: [x,y] | row+col, text (=\u2026 for a formula)}")
-        .machine(&tabledit_machine)
-        .run(&run_tabledit);
-    rows.append(kit::rows({"tableexport"}));
+    rows.append(kit::rows({"table.cellstyle", "table.formula", "table.recalc"}));
+    rows.append(kit::rows({"tabledit", "tableexport"}));
     return std::move(rows).take();
 }
 
@@ -46,13 +32,7 @@ namespace breaks {
 
 std::vector<CommandSpec> specs() {
     kit::Rows rows({.enabled = &has_doc, .undo = true});
-    rows.add("table.break", "Table Breaks")
-        .params(
-            "{handle, enabled?, direction?: right|left|down, repeatTop?, repeatBottom?, height? (largest part "
-            "height), heights?: [first parts], spacing?, resetPositions?: bool} \u2192 {parts}")
-        .machine(&break_machine)
-        .run(&run_break);
-    rows.append(kit::rows({"datalink", "datalinkupdate"}));
+    rows.append(kit::rows({"table.break", "datalink", "datalinkupdate"}));
     return std::move(rows).take();
 }
 
@@ -60,16 +40,8 @@ std::vector<CommandSpec> specs() {
 
 std::vector<CommandSpec> specs() {
     kit::Rows rows({.enabled = &has_doc, .undo = true});
-    rows.add("table", "Table...")
-        .menu({"Draw", "Table..."})
-        .aliases({"tb"})
-        .params(
-            "{at: [x,y], rows (data rows), cols, rowHeight?, colWidth?, cells?: [[text]], title?: text, header?: "
-            "[text]}")
-        .machine(&table_machine)
-        .run(&run_table);
-    rows.append(kit::rows({"table.set", "table.insertrow", "table.deleterow", "table.insertcol", "table.deletecol",
-                           "table.merge", "table.unmerge"}));
+    rows.append(kit::rows({"table", "table.set", "table.insertrow", "table.deleterow", "table.insertcol",
+                           "table.deletecol", "table.merge", "table.unmerge"}));
     rows.append(cells::specs());
     rows.append(breaks::specs());
     return std::move(rows).take();

@@ -4,15 +4,12 @@
 
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
 #include "engine/cmd/kit/answer.hpp"
-#include "engine/cmd/kit/curves.hpp"
 #include "engine/cmd/kit/locks.hpp"
 #include "engine/cmd/kit/params.hpp"
 #include "engine/cmd/table/formula/formula.hpp"
 #include "engine/cmd/table/msg.hpp"
 #include "engine/cmd/table/table.hpp"
-#include "engine/params.hpp"
 #include "engine/session.hpp"
 #include "render/table.hpp"
 
@@ -23,20 +20,6 @@ namespace ent = brivok_doc::entity;
 const Table* table_of(const brivok_doc::Drawing& d, Handle h) {
     const auto e = d.entity(h);
     return e ? e->kind.get_if<ent::EntityKind::Type::Table>() : nullptr;
-}
-
-std::expected<Handle, EngineError> target(const Session& session, const Json& params, std::string_view id) {
-    const Json* given = member(params, "handle");
-    if (given != nullptr && !given->is_null()) {
-        if (auto h = curves::handle_value(*given)) return *h;
-        return std::unexpected(bad(id, brivok_engine::msg::not_a_handle("handle", given->dump())));
-    }
-    if (auto d = session.doc()) {
-        for (Handle h : session.selection()) {
-            if (table_of(**d, h) != nullptr) return h;
-        }
-    }
-    return std::unexpected(bad(id, msg::kHandleRequired));
 }
 
 std::expected<std::optional<std::vector<Handle>>, EngineError> given_handles(const kit::Params& p) {
@@ -73,14 +56,6 @@ void normalise(Table& t) {
 
 }  // namespace
 
-std::expected<Json, EngineError> edit(Session& session, const Json& params, std::string_view id, Change change) {
-    const auto h = target(session, params, id);
-    if (!h) return std::unexpected(h.error());
-    auto done = edit(session, *h, id, change);
-    if (!done) return std::unexpected(std::move(done.error()));
-    return Json{{"handle", done->hex()}};
-}
-
 std::expected<kit::Answer, EngineError> edit(Session& session, const kit::Params& p, Change change) {
     const auto h = target(session, p);
     if (!h) return std::unexpected(h.error());
@@ -110,22 +85,6 @@ std::expected<Handle, EngineError> edit(Session& session, Handle h, std::string_
     auto done = (*d)->modify_entity(h, [&](ent::Entity& e) { e.kind = ent::EntityKind(std::move(t)); });
     if (!done) return std::unexpected(EngineError::from(done.error()));
     return h;
-}
-
-std::expected<std::pair<std::size_t, std::size_t>, std::string> cell_at(const Json& params, std::size_t cols,
-                                                                        std::size_t rows) {
-    const auto row = usize_param(params, "row");
-    if (!row) return std::unexpected(std::string(msg::kRowRequired));
-    const auto col = usize_param(params, "col");
-    if (!col) return std::unexpected(std::string(msg::kColRequired));
-    if (*row < rows && *col < cols) return std::pair{*row, *col};
-    return std::unexpected(msg::outside(*row, *col, rows, cols));
-}
-
-std::expected<Json, EngineError> run_set(Session& session, const Json& params) {
-    auto answer = set_cell(session, params);
-    if (!answer) return std::unexpected(std::move(answer.error()));
-    return std::move(*answer).take();
 }
 
 std::expected<std::pair<std::size_t, std::size_t>, std::string> cell_at(const kit::Params& p, std::size_t cols,

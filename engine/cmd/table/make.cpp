@@ -5,12 +5,14 @@
 #include "base/ascii.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
+// The cells and header take values of any type, written as their JSON text.
 #include "doc/json.hpp"
 #include "doc/table_style.hpp"
-#include "engine/cmd/kit/answers.hpp"
+#include "engine/cmd/kit/answer.hpp"
+#include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/params.hpp"
 #include "engine/cmd/table/msg.hpp"
 #include "engine/cmd/table/table.hpp"
-#include "engine/params.hpp"
 #include "engine/session.hpp"
 #include "engine/units.hpp"
 
@@ -20,22 +22,29 @@ namespace ent = brivok_doc::entity;
 
 namespace {
 
-constexpr std::string_view kTableId = "table";
+constexpr kit::Param kTableParams[] = {
+    kit::point("at").required(),
+    // The row shows the counts required; without them the cells give them.
+    kit::integer("rows", 0).defaulted(),
+    kit::integer("cols", 0).defaulted(),
+    kit::number("rowHeight").positive().must_be("positive"),
+    kit::number("colWidth").positive().must_be("positive"),
+    kit::value("cells"),
+    kit::text("title"),
+    kit::value("header"),
+};
+
 }  // namespace
 
-std::optional<std::size_t> usize_param(const Json& params, std::string_view key) {
-    const Json* v = member(params, key);
-    if (v == nullptr) return std::nullopt;
-    if (v->is_number_unsigned()) return static_cast<std::size_t>(v->get<std::uint64_t>());
-    if (v->is_number_integer() && v->get<std::int64_t>() >= 0) return static_cast<std::size_t>(v->get<std::int64_t>());
-    return std::nullopt;
-}
+namespace {
 
-std::expected<Json, EngineError> run_table(Session& session, const Json& params) {
-    const auto at = point_req(kTableId, params, "at");
+std::expected<kit::Answer, EngineError> run_table(Session& session, const kit::Params& p) {
+    const auto at = p.point("at");
     if (!at) return std::unexpected(at.error());
     std::vector<std::vector<std::string>> cells;
-    if (const Json* given = member(params, "cells"); given != nullptr && given->is_array()) {
+    const auto given_cells = p.opt_value("cells");
+    if (!given_cells) return std::unexpected(given_cells.error());
+    if (const Json* given = *given_cells; given != nullptr && given->is_array()) {
         for (std::size_t i = 0; i < std::min(given->size(), kMaxRows); ++i) {
             const Json& row = (*given)[i];
             std::vector<std::string> texts;
@@ -47,31 +56,44 @@ std::expected<Json, EngineError> run_table(Session& session, const Json& params)
             cells.push_back(std::move(texts));
         }
     }
-    const std::size_t rows = usize_param(params, "rows").value_or(cells.empty() ? 1 : cells.size());
+    const auto given_rows = p.opt_integer("rows");
+    if (!given_rows) return std::unexpected(given_rows.error());
+    const auto rows = given_rows->has_value() ? static_cast<std::size_t>(**given_rows) : (cells.empty() ? 1 : cells.size());
     std::size_t longest = 1;
     for (const auto& r : cells) longest = std::max(longest, r.size());
-    const std::size_t cols = usize_param(params, "cols").value_or(longest);
-    if (rows > kMaxRows || cols < 1 || cols > kMaxCols) return std::unexpected(bad(kTableId, msg::table_limits()));
-    const auto row_height = size_param(kTableId, params, "rowHeight", false);
+    const auto given_cols = p.opt_integer("cols");
+    if (!given_cols) return std::unexpected(given_cols.error());
+    const auto cols = given_cols->has_value() ? static_cast<std::size_t>(**given_cols) : longest;
+    if (rows > kMaxRows || cols < 1 || cols > kMaxCols) return std::unexpected(p.bad(msg::table_limits()));
+    const auto row_height = p.opt_number("rowHeight");
     if (!row_height) return std::unexpected(row_height.error());
-    const auto col_width = size_param(kTableId, params, "colWidth", false);
+    const auto col_width = p.opt_number("colWidth");
     if (!col_width) return std::unexpected(col_width.error());
     std::optional<std::vector<std::string>> header;
-    if (const Json* given = member(params, "header"); given != nullptr && given->is_array()) {
+    const auto given_header = p.opt_value("header");
+    if (!given_header) return std::unexpected(given_header.error());
+    if (const Json* given = *given_header; given != nullptr && given->is_array()) {
         header.emplace();
         for (const Json& h : *given) header->push_back(h.is_string() ? h.get<std::string>() : std::string());
     }
+    const auto title = p.opt_text("title");
+    if (!title) return std::unexpected(title.error());
     const TableStyle style = style_of(session);
-    Table t = make_table(style, at->x, at->y, rows, cols, *row_height, *col_width, str_param(params, "title"),
-                         std::move(header), cells);
+    Table t = make_table(style, at->x, at->y, rows, cols, *row_height, *col_width, *title, std::move(header), cells);
     auto h = session.add_entity(ent::EntityKind(std::move(t)));
     if (!h) return std::unexpected(h.error());
-    return kit::added(*h);
+    return kit::Answer::added(*h);
 }
+
+}  // namespace
 
 // ---- the machine ----
 
+namespace {
+
 MachineResult table_machine(Session& session) { return std::make_unique<TableM>(style_of(session)); }
+
+}  // namespace
 
 TableM::TableM(TableStyle style) : style_(std::make_unique<TableStyle>(std::move(style))) {}
 
@@ -124,5 +146,17 @@ StepResult TableM::input(Session& session, const Input& in) {
 void TableM::preview(const Session&, Vec2 cursor, std::vector<ent::EntityKind>& out) const {
     if (cols_ && rows_) out.emplace_back(at(cursor));
 }
+
+const kit::Register make_commands{
+    kit::Command("table", "Table...", {.enabled = &has_doc, .undo = true})
+        .menu({"Draw", "Table..."})
+        .aliases({"tb"})
+        .params(
+            "{at: [x,y], rows (data rows), cols, rowHeight?, colWidth?, cells?: [[text]], title?: text, header?: "
+            "[text]}")
+        .machine(&table_machine)
+        .schema(kTableParams)
+        .run(&run_table),
+};
 
 }  // namespace brivok_engine::cmd::tables

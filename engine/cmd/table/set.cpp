@@ -1,4 +1,6 @@
 // `table.set`: a text or a formula into one cell of an existing table.
+#include <utility>
+
 #include "base/unicode.hpp"
 #include "doc/entity/table.hpp"
 #include "engine/cmd/kit/answer.hpp"
@@ -11,6 +13,8 @@
 namespace brivok_engine::cmd::tables {
 
 namespace {
+
+constexpr std::string_view kTableSetId = "table.set";
 
 constexpr kit::Param kTableSetParams[] = {
     kit::handles(),
@@ -69,9 +73,68 @@ std::expected<kit::Answer, EngineError> run_table_set(Session& session, const ki
 
 }  // namespace
 
-std::expected<kit::Answer, EngineError> set_cell(Session& session, const Json& params) {
-    const kit::Params p("table.set", kTableSetParams, params, session);
-    return run_table_set(session, p);
+namespace {
+
+// The formula or, without one, the text into the cell of the table, a cell inside a merged block
+// giving it to the block's anchor; the refusals name `table.set`.
+std::expected<Handle, EngineError> store(Session& session, Handle h, std::size_t row, std::size_t col,
+                                         const std::optional<std::string>& formula, const std::string& text) {
+    if (formula) {
+        if (const auto err = formula::check(*formula)) {
+            return std::unexpected(bad(kTableSetId, msg::not_a_formula(*err, *formula)));
+        }
+    }
+    return edit(session, h, kTableSetId, [&](Table& t) -> std::optional<std::string> {
+        if (row >= t.rowHeights.size() || col >= t.colWidths.size()) {
+            return msg::outside(row, col, t.rowHeights.size(), t.colWidths.size());
+        }
+        auto [r, c] = std::pair{row, col};
+        for (const Block& b : anchors(t)) {
+            if (b.contains(r, c)) {
+                r = b.row;
+                c = b.col;
+                break;
+            }
+        }
+        auto& cell = t.cells[r][c];
+        if (formula) {
+            cell.formula = *formula;
+        } else {
+            cell.formula.reset();
+            cell.text = text;
+        }
+        return std::nullopt;
+    });
+}
+
+kit::Answer handle_answer(Handle h) {
+    kit::Answer a = kit::Answer::object();
+    a.set("handle", h.hex());
+    return a;
+}
+
+}  // namespace
+
+std::expected<kit::Answer, EngineError> set_formula(Session& session, const kit::Params& p, std::size_t row,
+                                                    std::size_t col, const std::string& formula) {
+    // A bad formula is the refusal whatever the handle, as with `table.set`.
+    if (const auto err = formula::check(formula)) {
+        return std::unexpected(bad(kTableSetId, msg::not_a_formula(*err, formula)));
+    }
+    const auto h = target(session, p);
+    if (!h) return std::unexpected(h.error());
+    auto done = store(session, *h, row, col, formula, std::string());
+    if (!done) return std::unexpected(std::move(done.error()));
+    return handle_answer(*done);
+}
+
+std::expected<kit::Answer, EngineError> set_text(Session& session, Handle table, std::size_t row, std::size_t col,
+                                                 const std::string& text) {
+    std::optional<std::string> formula;
+    if (const std::string_view t = brivok_base::unicode::trim(text); t.starts_with('=')) formula = std::string(t);
+    auto done = store(session, table, row, col, formula, text);
+    if (!done) return std::unexpected(std::move(done.error()));
+    return handle_answer(*done);
 }
 
 const kit::Register set_commands{

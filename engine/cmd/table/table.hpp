@@ -59,12 +59,6 @@ using kit::tables::kMaxRows;
 using kit::tables::make_table;
 using kit::tables::style_of;
 
-// The non-negative integer JSON number under the key; none for anything else.
-std::optional<std::size_t> usize_param(const Json& params, std::string_view key);
-
-// {at, rows?, cols?, rowHeight?, colWidth?, cells?, title?, header?} -> {"handle"}.
-std::expected<Json, EngineError> run_table(Session& session, const Json& params);
-MachineResult table_machine(Session& session);
 
 // TABLE typed: columns, data rows, insertion point; title and header rows as the style has them.
 class TableM final : public Interactive {
@@ -89,38 +83,29 @@ private:
 
 // The table entity of the handle (model space, then the layouts), else null.
 const Table* table_of(const brivok_doc::Drawing& drawing, Handle h);
-// The table a command is about: `handle` (hexadecimal text or a non-negative integer) when given
-// and not null, else the first table of the selection. A `handle` given but unusable fails
-// rather than falling back on the selection.
-std::expected<Handle, EngineError> target(const Session& session, const Json& params, std::string_view id);
 
 // A change to a table: nothing on success, else the message the command fails with.
 using Change = brivok_base::FunctionRef<std::optional<std::string>(Table&)>;
 
-// Runs a change on an existing table: the table of `handle` (hexadecimal text or a non-negative
-// integer; absent or null: the first table of the selection), copied and normalised to exactly
-// as many cell rows as row heights and cells per row as column widths, changed, recalculated in
-// its own table style and written back in one copy-on-write step. A `handle` that is present but
-// no handle fails, and so does a table of more than 2000 rows or 200 columns, which is left as it
-// is rather than cut. Every failure leaves the drawing untouched. Answers {"handle"}.
-std::expected<Json, EngineError> edit(Session& session, const Json& params, std::string_view id, Change change);
-// The same on the table of the handle, refusals naming the command `id`; answers the handle.
+// Runs a change on the table of the handle: copied and normalised to exactly as many cell rows as
+// row heights and cells per row as column widths, changed, recalculated in its own table style and
+// written back in one copy-on-write step. A table of more than 2000 rows or 200 columns is refused
+// rather than cut. Every failure leaves the drawing untouched; refusals name the command `id`.
+// Answers the handle.
 std::expected<Handle, EngineError> edit(Session& session, Handle table, std::string_view id, Change change);
 
-// The same frame over a typed command's parameters, its schema declaring `kit::handles()`: the
-// first object given (`handle`, or `handles`) when given, else the first table of the selection;
-// its refusals name the command of the reader.
+// The table a typed command is about, its schema declaring `kit::handles()`: the first object
+// given (`handle`, or `handles`) when given, else the first table of the selection; its refusals
+// name the command of the reader. A handle given but unusable never falls back on the selection.
 std::expected<Handle, EngineError> target(const Session& session, const kit::Params& p);
 // The objects given under `handle` or `handles` (none when neither is), a bad one refused in the
 // command's name.
 std::expected<std::optional<std::vector<Handle>>, EngineError> given_handles(const kit::Params& p);
+// The edit frame on that table; answers {"handle"}.
 std::expected<kit::Answer, EngineError> edit(Session& session, const kit::Params& p, Change change);
 
-// `row` and `col` as non-negative integers inside a table of `rows` × `cols`, else the message.
-std::expected<std::pair<std::size_t, std::size_t>, std::string> cell_at(const Json& params, std::size_t cols,
-                                                                        std::size_t rows);
-// The same over a typed command's parameters: `row` and `col` declared as required integers of 0
-// or more with a bare refusal (`kCellParams`).
+// `row` and `col` inside a table of `rows` × `cols`, else the message: declared as required
+// integers of 0 or more with a bare refusal.
 std::expected<std::pair<std::size_t, std::size_t>, std::string> cell_at(const kit::Params& p, std::size_t cols,
                                                                         std::size_t rows);
 
@@ -142,10 +127,14 @@ void set_anchors(Table& table, const std::vector<Block>& blocks);
 
 // ---- cell text ----
 
-// `table.set` over parameters given as JSON, for the commands that hand a cell's text on to it
-// (TABLEDIT, table.formula); its refusals name `table.set`. `run_set` answers the same as JSON.
-std::expected<kit::Answer, EngineError> set_cell(Session& session, const Json& params);
-std::expected<Json, EngineError> run_set(Session& session, const Json& params);
+// A formula another command built (table.formula) stored in the cell of the table `p` names, as
+// `table.set` stores it: its refusals of the formula and the cell name `table.set`.
+std::expected<kit::Answer, EngineError> set_formula(Session& session, const kit::Params& p, std::size_t row,
+                                                    std::size_t col, const std::string& formula);
+// A typed text into the cell of the table as `table.set` stores it (a formula when it starts with
+// "=" once trimmed), for TABLEDIT; its refusals name `table.set`.
+std::expected<kit::Answer, EngineError> set_text(Session& session, Handle table, std::size_t row, std::size_t col,
+                                                 const std::string& text);
 
 // ---- rows and columns ----
 

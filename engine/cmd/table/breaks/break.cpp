@@ -6,12 +6,15 @@
 #include "base/unicode.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
+// The sizes' refusals quote the value as it was given.
 #include "doc/json.hpp"
+#include "engine/cmd/kit/answer.hpp"
+#include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/params.hpp"
 #include "engine/cmd/table/breaks/breaks.hpp"
 #include "engine/cmd/table/cells/cells.hpp"
 #include "engine/cmd/table/msg.hpp"
 #include "engine/cmd/table/table.hpp"
-#include "engine/params.hpp"
 #include "engine/session.hpp"
 #include "engine/units.hpp"
 
@@ -27,6 +30,18 @@ constexpr std::string_view kId = "table.break";
 constexpr double kMaxSize = 1e12;
 constexpr std::size_t kMaxHeights = 1000;
 
+constexpr kit::Param kBreakParams[] = {
+    kit::handles(),
+    kit::boolean("enabled"),
+    kit::text("direction"),
+    kit::boolean("repeatTop"),
+    kit::boolean("repeatBottom"),
+    kit::value("height"),
+    kit::value("heights"),
+    kit::value("spacing"),
+    kit::boolean("resetPositions"),
+};
+
 bool size_ok(const Json& v) {
     if (!v.is_number()) return false;
     const double d = v.get<double>();
@@ -34,55 +49,114 @@ bool size_ok(const Json& v) {
 }
 
 // A size in 0..=1e12 (-0 read as 0); null or missing: none.
-std::expected<std::optional<double>, std::string> size(const Json& params, std::string_view key) {
-    const Json* v = member(params, key);
-    if (v == nullptr || v->is_null()) return std::nullopt;
-    if (!size_ok(*v)) return std::unexpected(msg::invalid_value(key, v->dump()));
-    return v->get<double>() + 0.0;
+std::expected<std::optional<double>, EngineError> size(const kit::Params& p, std::string_view key) {
+    const auto v = p.opt_value(key);
+    if (!v) return std::unexpected(v.error());
+    if (*v == nullptr) return std::nullopt;
+    if (!size_ok(**v)) return std::unexpected(p.bad(msg::invalid_value(key, (*v)->dump())));
+    return (*v)->get<double>() + 0.0;
 }
 
-struct Settings {
-    std::optional<double> height;
-    std::optional<double> spacing;
-    std::optional<std::vector<double>> heights;
+// What one call changes; a setting left out stays as it is.
+struct Request {
+    std::optional<bool> enabled;
     std::optional<BreakDirection> direction;
+    std::optional<bool> repeatTop;
+    std::optional<bool> repeatBottom;
+    std::optional<double> height;
+    std::optional<std::vector<double>> heights;
+    std::optional<double> spacing;
+    bool resetPositions = false;
 };
 
-std::expected<Settings, std::string> read(const Json& params) {
-    Settings s;
-    auto height = size(params, "height");
+std::expected<std::optional<BreakDirection>, EngineError> direction(const kit::Params& p) {
+    const auto d = p.opt_text("direction");
+    if (!d) return std::unexpected(d.error());
+    if (!*d) return std::nullopt;
+    const std::string word = brivok_base::ascii::lower(brivok_base::unicode::trim(**d));
+    if (word == "r" || word == "right") return BreakDirection::Right;
+    if (word == "l" || word == "left") return BreakDirection::Left;
+    if (word == "d" || word == "down") return BreakDirection::Down;
+    return std::unexpected(p.bad(msg::invalid_direction(word)));
+}
+
+// The sizes first, then the words and flags: a call bad in several ways gets the sizes' refusal.
+std::expected<Request, EngineError> read(const kit::Params& p) {
+    Request r;
+    auto height = size(p, "height");
     if (!height) return std::unexpected(height.error());
-    s.height = *height;
-    auto spacing = size(params, "spacing");
+    r.height = *height;
+    auto spacing = size(p, "spacing");
     if (!spacing) return std::unexpected(spacing.error());
-    s.spacing = *spacing;
-    if (const Json* v = member(params, "heights"); v != nullptr && !v->is_null()) {
-        if (!v->is_array()) return std::unexpected(msg::invalid_value("heights", v->dump()));
-        auto& list = s.heights.emplace();
+    r.spacing = *spacing;
+    const auto heights = p.opt_value("heights");
+    if (!heights) return std::unexpected(heights.error());
+    if (const Json* v = *heights) {
+        if (!v->is_array()) return std::unexpected(p.bad(msg::invalid_value("heights", v->dump())));
+        auto& list = r.heights.emplace();
         for (std::size_t i = 0; i < std::min(v->size(), kMaxHeights); ++i) {
-            if (!size_ok((*v)[i])) return std::unexpected(std::string(msg::kHeightsNonNegative));
+            if (!size_ok((*v)[i])) return std::unexpected(p.bad(msg::kHeightsNonNegative));
             list.push_back((*v)[i].get<double>() + 0.0);
         }
     }
-    if (const auto d = str_param(params, "direction")) {
-        const std::string word = brivok_base::ascii::lower(brivok_base::unicode::trim(*d));
-        if (word == "r" || word == "right") {
-            s.direction = BreakDirection::Right;
-        } else if (word == "l" || word == "left") {
-            s.direction = BreakDirection::Left;
-        } else if (word == "d" || word == "down") {
-            s.direction = BreakDirection::Down;
-        } else {
-            return std::unexpected(msg::invalid_direction(word));
-        }
+    auto dir = direction(p);
+    if (!dir) return std::unexpected(dir.error());
+    r.direction = *dir;
+    for (auto [key, slot] : {std::pair{"enabled", &r.enabled}, std::pair{"repeatTop", &r.repeatTop},
+                             std::pair{"repeatBottom", &r.repeatBottom}}) {
+        auto v = p.opt_boolean(key);
+        if (!v) return std::unexpected(v.error());
+        *slot = *v;
     }
-    return s;
+    auto reset = p.opt_boolean("resetPositions");
+    if (!reset) return std::unexpected(reset.error());
+    r.resetPositions = reset->value_or(false);
+    return r;
 }
 
-std::optional<bool> flag(const Json& params, std::string_view key) {
-    const Json* v = member(params, key);
-    if (v == nullptr || !v->is_boolean()) return std::nullopt;
-    return v->get<bool>();
+// The request applied to the table; the number of parts it is in afterwards.
+std::expected<std::size_t, EngineError> apply(Session& session, Handle h, const Request& r) {
+    auto done = edit(session, h, kId, [&](Table& t) -> std::optional<std::string> {
+        const bool had = t.breaks.has_value();
+        TableBreak b = t.breaks.value_or(TableBreak{});
+        if (r.enabled) {
+            b.enabled = *r.enabled;
+        } else if (!(had && b.enabled)) {
+            b.enabled = r.height && *r.height > 0;
+        }
+        if (r.direction) b.direction = *r.direction;
+        if (r.repeatTop) b.repeatTop = *r.repeatTop;
+        if (r.repeatBottom) b.repeatBottom = *r.repeatBottom;
+        if (r.height) b.height = *r.height;
+        if (r.heights) b.heights = *r.heights;
+        if (r.spacing) b.spacing = *r.spacing;
+        if (r.resetPositions) b.offsets.clear();
+        if (b == TableBreak{}) {
+            t.breaks.reset();
+        } else {
+            t.breaks = std::move(b);
+        }
+        return std::nullopt;
+    });
+    if (!done) return std::unexpected(std::move(done.error()));
+    std::size_t parts = 1;
+    if (auto doc = session.doc()) {
+        if (const Table* t = table_of(**doc, *done)) parts = t->parts().size();
+    }
+    return parts;
+}
+
+std::expected<kit::Answer, EngineError> run_table_break(Session& session, const kit::Params& p) {
+    const auto request = read(p);
+    if (!request) return std::unexpected(request.error());
+    const auto h = target(session, p);
+    if (!h) return std::unexpected(h.error());
+    const auto parts = apply(session, *h, *request);
+    if (!parts) return std::unexpected(parts.error());
+    kit::Answer a = kit::Answer::object();
+    a.set("handle", h->hex());
+    a.set("parts", *parts);
+    return a;
 }
 
 class BreakM final : public Interactive {
@@ -102,22 +176,23 @@ public:
             table_ = cells::pick_table(session, in);
             return Step::Continue;
         }
-        Json params{{"handle", table_->hex()}};
         const bool typed = in.is(Input::Kind::Text) || in.is(Input::Kind::Keyword);
         if (!typed) return Step::Continue;
+        Request r;
         const std::string_view text = brivok_base::unicode::trim(in.str());
         if (brivok_base::ascii::iequals(text, "off") || brivok_base::ascii::iequals(text, "o")) {
-            params["enabled"] = false;
+            r.enabled = false;
         } else if (const auto v = units::parse_distance(text); v && std::isfinite(*v) && *v > 0) {
-            params["height"] = *v;
-            params["enabled"] = true;
+            if (*v > kMaxSize) return std::unexpected(bad(kId, msg::invalid_value("height", Json(*v).dump())));
+            r.height = *v;
+            r.enabled = true;
         } else {
             session.echo(std::string(msg::kPositiveOrOff));
             return Step::Continue;
         }
-        auto r = run_break(session, params);
-        if (!r) return std::unexpected(r.error());
-        session.echo(msg::table_in_parts(r->at("parts").get<std::size_t>()));
+        auto parts = apply(session, *table_, r);
+        if (!parts) return std::unexpected(parts.error());
+        session.echo(msg::table_in_parts(*parts));
         return Step::Done;
     }
 
@@ -125,44 +200,18 @@ private:
     std::optional<Handle> table_;
 };
 
+MachineResult break_machine(Session&) { return std::make_unique<BreakM>(); }
+
 }  // namespace
 
-std::expected<Json, EngineError> run_break(Session& session, const Json& params) {
-    const auto settings = read(params);
-    if (!settings) return std::unexpected(bad(kId, settings.error()));
-    auto answer = edit(session, params, kId, [&](Table& t) -> std::optional<std::string> {
-        const bool had = t.breaks.has_value();
-        TableBreak b = t.breaks.value_or(TableBreak{});
-        if (const auto on = flag(params, "enabled")) {
-            b.enabled = *on;
-        } else if (!(had && b.enabled)) {
-            b.enabled = settings->height && *settings->height > 0;
-        }
-        if (settings->direction) b.direction = *settings->direction;
-        if (const auto v = flag(params, "repeatTop")) b.repeatTop = *v;
-        if (const auto v = flag(params, "repeatBottom")) b.repeatBottom = *v;
-        if (settings->height) b.height = *settings->height;
-        if (settings->heights) b.heights = *settings->heights;
-        if (settings->spacing) b.spacing = *settings->spacing;
-        if (flag(params, "resetPositions") == true) b.offsets.clear();
-        if (b == TableBreak{}) {
-            t.breaks.reset();
-        } else {
-            t.breaks = std::move(b);
-        }
-        return std::nullopt;
-    });
-    if (!answer) return answer;
-    std::size_t parts = 1;
-    if (auto doc = session.doc()) {
-        if (const auto h = Handle::parse_hex(answer->at("handle").get<std::string>())) {
-            if (const Table* t = table_of(**doc, *h)) parts = t->parts().size();
-        }
-    }
-    (*answer)["parts"] = parts;
-    return answer;
-}
-
-MachineResult break_machine(Session&) { return std::make_unique<BreakM>(); }
+const kit::Register break_commands{
+    kit::Command("table.break", "Table Breaks", {.enabled = &has_doc, .undo = true})
+        .params(
+            "{handle, enabled?, direction?: right|left|down, repeatTop?, repeatBottom?, height? (largest part "
+            "height), heights?: [first parts], spacing?, resetPositions?: bool} \u2192 {parts}")
+        .machine(&break_machine)
+        .schema(kBreakParams)
+        .run(&run_table_break),
+};
 
 }  // namespace brivok_engine::cmd::tables::breaks

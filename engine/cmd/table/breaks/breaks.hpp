@@ -24,12 +24,6 @@ struct Table;
 
 namespace brivok_engine::cmd::tables::breaks {
 
-// {handle, enabled?, direction?, repeatTop?, repeatBottom?, height?, heights?, spacing?,
-// resetPositions?} -> {handle, parts}. A positive `height` switches an unsplit table's break on;
-// settings equal to the defaults remove the record.
-std::expected<Json, EngineError> run_break(Session& session, const Json& params);
-MachineResult break_machine(Session& session);
-
 // ---- data links ----
 
 // Writes the records into the table from row `start` (at most its row count) down: the grid

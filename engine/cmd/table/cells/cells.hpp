@@ -41,10 +41,6 @@ std::expected<std::size_t, EngineError> recalc(Session& session, std::optional<s
 void recalc_tables_of(brivok_doc::Drawing& drawing, std::string_view style_name);
 
 
-// {handle, row, col, function?, range?, cell?, expression?}: builds the formula text and stores
-// it as `table.set` does; its answer with "formula" added.
-std::expected<Json, EngineError> run_formula(Session& session, const Json& params);
-
 // ---- cell styles ----
 
 // The colour a JSON value names: a colour object, a text Color::parse reads, or an index 1..255.
@@ -69,10 +65,6 @@ std::expected<void, EngineError> tablestyle_cell_style(brivok_doc::Drawing& draw
 // The typed form: a cell style name, then a menu of its settings, each applied at once.
 MachineResult cellstyle_machine(Session& session);
 
-// {handle, style ("" clears), row?, col?, rows?, cols?}: with `col` the cells of the block get the
-// cell style, without it the rows get it as their row style (their cells' own styles cleared).
-// The name must be one the table's style has.
-std::expected<Json, EngineError> run_cellstyle_use(Session& session, const Json& params);
 
 // ---- picking and editing a cell ----
 
@@ -92,10 +84,6 @@ std::optional<CellRef> cell_under(const Session& session, brivok_geom::Vec2 p);
 Prompt table_pick_prompt();
 std::optional<Handle> pick_table(Session& session, const Input& in);
 
-// {at?: [x,y], handle?, row?, col?, text?, formula?}: `at` names the cell under the point,
-// replacing any address given; then as `table.set`.
-std::expected<Json, EngineError> run_tabledit(Session& session, const Json& params);
-MachineResult tabledit_machine(Session& session);
 
 // ---- export ----
 

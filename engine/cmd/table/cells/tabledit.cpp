@@ -1,13 +1,13 @@
 // TABLEDIT: the cell under a point, and its text set through `table.set`.
-#include "base/json_sink.hpp"
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "doc/json.hpp"
+#include "engine/cmd/kit/answer.hpp"
+#include "engine/cmd/kit/command.hpp"
+#include "engine/cmd/kit/params.hpp"
 #include "engine/cmd/table/cells/cells.hpp"
 #include "engine/cmd/table/formula/formula.hpp"
 #include "engine/cmd/table/msg.hpp"
 #include "engine/cmd/table/table.hpp"
-#include "engine/params.hpp"
 #include "engine/session.hpp"
 
 namespace brivok_engine::cmd::tables::cells {
@@ -16,11 +16,15 @@ namespace ent = brivok_doc::entity;
 
 namespace {
 
-constexpr std::string_view kTableditId = "tabledit";
-
-Json set_params(const CellRef& cell, std::string text) {
-    return Json{{"handle", cell.handle.hex()}, {"row", cell.row}, {"col", cell.col}, {"text", std::move(text)}};
-}
+constexpr kit::Param kTableditParams[] = {
+    kit::handles(),
+    // The row shows `at` or `row`+`col`: either may be left out.
+    kit::point("at").unlisted(),
+    kit::integer("row", 0).bare_refusal().unlisted(),
+    kit::integer("col", 0).bare_refusal().unlisted(),
+    // The row shows it required; a call without it clears the cell.
+    kit::text("text").defaulted(),
+};
 
 class TableEditM final : public Interactive {
 public:
@@ -55,7 +59,7 @@ public:
             return Step::Continue;
         }
         if (in.is(Input::Kind::Text)) {
-            auto r = run_set(session, set_params(*cell_, in.str()));
+            auto r = set_text(session, cell_->handle, cell_->row, cell_->col, in.str());
             if (r) return Step::Done;
             // The user may type again for the same cell.
             session.echo(r.error().text());
@@ -101,19 +105,40 @@ std::optional<Handle> pick_table(Session& session, const Input& in) {
     return std::nullopt;
 }
 
-std::expected<Json, EngineError> run_tabledit(Session& session, const Json& params) {
-    Json given = params;
-    if (const Json* at = member(params, "at"); at != nullptr && at->is_array() && at->size() == 2 &&
-                                               (*at)[0].is_number() && (*at)[1].is_number()) {
-        const auto cell = cell_under(session, Vec2{(*at)[0].get<double>(), (*at)[1].get<double>()});
-        if (!cell) return std::unexpected(bad(kTableditId, msg::kNoCellAtPoint));
-        given["handle"] = cell->handle.hex();
-        given["row"] = cell->row;
-        given["col"] = cell->col;
+namespace {
+
+std::expected<kit::Answer, EngineError> run_tabledit(Session& session, const kit::Params& p) {
+    const auto at = p.opt_point("at");
+    if (!at) return std::unexpected(at.error());
+    const auto text = p.opt_text("text");
+    if (!text) return std::unexpected(text.error());
+    if (*at) {
+        const auto cell = cell_under(session, **at);
+        if (!cell) return std::unexpected(p.bad(msg::kNoCellAtPoint));
+        return set_text(session, cell->handle, cell->row, cell->col, text->value_or(""));
     }
-    return run_set(session, given);
+    const auto row = p.opt_integer("row");
+    if (!row) return std::unexpected(row.error());
+    if (!*row) return std::unexpected(p.missing("row"));
+    const auto col = p.opt_integer("col");
+    if (!col) return std::unexpected(col.error());
+    if (!*col) return std::unexpected(p.missing("col"));
+    const auto h = target(session, p);
+    if (!h) return std::unexpected(h.error());
+    return set_text(session, *h, static_cast<std::size_t>(**row), static_cast<std::size_t>(**col),
+                    text->value_or(""));
 }
 
 MachineResult tabledit_machine(Session&) { return std::make_unique<TableEditM>(); }
+
+}  // namespace
+
+const kit::Register tabledit_commands{
+    kit::Command("tabledit", "Edit Table Cell", {.enabled = &has_doc, .undo = true})
+        .params("{handle?, at: [x,y] | row+col, text (=\u2026 for a formula)}")
+        .machine(&tabledit_machine)
+        .schema(kTableditParams)
+        .run(&run_tabledit),
+};
 
 }  // namespace brivok_engine::cmd::tables::cells

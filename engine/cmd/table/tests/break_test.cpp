@@ -52,14 +52,14 @@ TEST(TableBreak, SettingsAndParts) {
     want.height = 5;
     EXPECT_EQ(table_at(s, h).breaks, want);
     // The split stays on unless switched off; null leaves the height.
-    EXPECT_EQ(run(s, h, Json{{"height", nullptr}, {"direction", " Down "}, {"enabled", "no"}, {"heights", {2, 3}}})
+    EXPECT_EQ(run(s, h, Json{{"height", nullptr}, {"direction", " Down "}, {"heights", {2, 3}}})
                   .at("parts"),
               3);
     want.direction = BreakDirection::Down;
     want.heights = {2, 3};
     EXPECT_EQ(table_at(s, h).breaks, want);
     std::vector<double> many(1500, 1.0);
-    run(s, h, Json{{"heights", many}, {"direction", 7}});
+    run(s, h, Json{{"heights", many}});
     EXPECT_EQ(table_at(s, h).breaks->heights.size(), 1000u);
     EXPECT_EQ(table_at(s, h).breaks->direction, BreakDirection::Down);
     auto with_offsets = table_at(s, h);
@@ -89,7 +89,10 @@ TEST(TableBreak, Refusals) {
              {Json{{"spacing", -1}}, "invalid spacing: -1"},
              {Json{{"heights", 3}}, "invalid heights: 3"},
              {Json{{"heights", {2, -1}}}, "`heights` must be non-negative numbers"},
-             {Json{{"direction", " Up "}}, "invalid direction up (right, left, down)"}}) {
+             {Json{{"direction", " Up "}}, "invalid direction up (right, left, down)"},
+             // A present flag or direction of the wrong type is refused, not taken as absent.
+             {Json{{"enabled", "no"}}, "`enabled` (true/false) is required"},
+             {Json{{"direction", 7}}, "`direction` (text) is required"}}) {
         EXPECT_EQ(fail(s, h, c.params), std::string("invalid parameters for `table.break`: ") + c.message);
     }
 }

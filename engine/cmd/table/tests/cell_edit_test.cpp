@@ -49,11 +49,21 @@ TEST(TableCellEdit, PointFindsTheCell) {
     EXPECT_EQ(table_at(s, second).cells[0][1].text, "2");
     EXPECT_EQ(fail(s, "tabledit", Json::parse(R"({"at":[9,9],"text":"x"})")),
               "invalid parameters for `tabledit`: no table cell at that point");
-    // A malformed `at` is ignored: the address decides, and table.set reports its own errors.
-    ASSERT_TRUE(s.execute("tabledit", Json{{"at", {{"x", 9}}}, {"handle", first.hex()}, {"row", 0}, {"col", 0}, {"text", "a"}}));
+    // Without `at` the address decides, and the cell's own refusals name table.set.
+    ASSERT_TRUE(s.execute("tabledit", Json{{"handle", first.hex()}, {"row", 0}, {"col", 0}, {"text", "a"}}));
     EXPECT_EQ(table_at(s, first).cells[0][0].text, "a");
+    EXPECT_EQ(fail(s, "tabledit", Json{{"handle", first.hex()}, {"row", 0}, {"col", 9}, {"text", "a"}}),
+              "invalid parameters for `table.set`: cell (0, 9) is outside the 3\u00d72 table");
+    EXPECT_EQ(fail(s, "tabledit", Json{{"handle", first.hex()}, {"row", 0}, {"col", 0}, {"text", "=1+"}}),
+              "invalid parameters for `table.set`: #SYNTAX: not a formula Brivok can evaluate: =1+");
+    // A malformed `at` is refused, not taken as absent.
+    EXPECT_EQ(fail(s, "tabledit", Json{{"at", {{"x", 9}}}, {"handle", first.hex()}, {"row", 0}, {"col", 0}, {"text", "a"}}),
+              "invalid parameters for `tabledit`: `at` ([x, y]) is required");
+    // A point with a z is read in the plane.
     EXPECT_EQ(fail(s, "tabledit", Json::parse(R"({"at":[1,2,3],"text":"x"})")),
-              "invalid parameters for `table.set`: `handle` of a table is required");
+              "invalid parameters for `tabledit`: no table cell at that point");
+    EXPECT_EQ(fail(s, "tabledit", Json{{"handle", first.hex()}, {"col", 0}, {"text", "a"}}),
+              "invalid parameters for `tabledit`: `row` is required");
     // Paper-space tables are not found from model space.
     const auto layout = (*s.doc())->layouts.front().name;
     Table paper = grid({{""}});

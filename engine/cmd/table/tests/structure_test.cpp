@@ -282,7 +282,7 @@ TEST(TableCellStyle, CellsAndRows) {
     ASSERT_TRUE(f.run("table.cellstyle", Json{{"style", " Header "}, {"row", 2}}));
     EXPECT_EQ(f.t().rowStyles, (std::vector<std::string>{"", "", "Header"}));
     EXPECT_EQ(f.t().cells[2][0].style, "");
-    ASSERT_TRUE(f.run("table.cellstyle", Json{{"style", nullptr}, {"row", 2}}));
+    ASSERT_TRUE(f.run("table.cellstyle", Json{{"style", " "}, {"row", 2}}));
     EXPECT_TRUE(f.t().rowStyles.empty());
     // A block of cells, cut at the table's edge; `cols` 0 counts 1.
     ASSERT_TRUE(f.run("table.cellstyle", Json{{"style", "title"}, {"row", 3}, {"col", 1}, {"cols", 0}, {"rows", 1000}}));
@@ -298,6 +298,9 @@ TEST(TableCellStyle, CellsAndRows) {
     for (const Case& c : std::initializer_list<Case>{
              {Json{{"row", 0}}, "`style` (cell style name) is required"},
              {Json{{"style", 3}}, "`style` must be a cell style name"},
+             // Null is no name: "" gives the cells back to their position's style.
+             {Json{{"style", nullptr}}, "`style` (cell style name) is required"},
+             {Json{{"style", "Data"}, {"rows", -1}}, "`rows` must be a whole number, 0 or more"},
              {Json{{"style", "X"}}, "table style Standard has no cell style X (it has Title, Header, Data)"},
              {Json{{"style", "Data"}, {"row", 5}}, "row 5 is outside the table"},
              {Json{{"style", "Data"}, {"col", 2}}, "column 2 is outside the table"}}) {

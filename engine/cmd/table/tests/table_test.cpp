@@ -80,10 +80,13 @@ TEST(TableMake, Refusals) {
         {R"({"at":[0,0],"colWidth":-1})", "invalid parameters for `table`: `colWidth` must be positive"},
     };
     for (const auto& [params, want] : cases) EXPECT_EQ(fail(s, "table", Json::parse(params)), want) << params;
-    // Counts that are not non-negative integers count as absent.
-    const Handle h = add_table(s, Json::parse(R"({"at":[0,0],"rows":3.5,"cols":-1})"));
-    EXPECT_EQ(table_at(s, h).rowHeights.size(), 1u);
-    EXPECT_EQ(table_at(s, h).colWidths.size(), 1u);
+    // Counts that are not whole numbers of 0 or more are refused, not taken as absent.
+    EXPECT_EQ(fail(s, "table", Json::parse(R"({"at":[0,0],"rows":3.5})")),
+              "invalid parameters for `table`: `rows` must be a whole number, 0 or more");
+    EXPECT_EQ(fail(s, "table", Json::parse(R"({"at":[0,0],"cols":-1})")),
+              "invalid parameters for `table`: `cols` must be a whole number, 0 or more");
+    EXPECT_EQ(fail(s, "table", Json::parse(R"({"at":[0,0],"title":7})")),
+              "invalid parameters for `table`: `title` (text) is required");
 }
 
 TEST(TableMake, StyleOfANewTable) {
@@ -320,8 +323,14 @@ TEST(TableFormula, Refusals) {
         p["handle"] = h.hex();
         EXPECT_EQ(fail(s, "table.formula", p), want) << p.dump();
     }
-    // With an integer handle the default range starts at row 0.
-    auto r = s.execute("table.formula", Json{{"handle", h.value()}, {"row", 2}, {"col", 0}});
+    // The default range starts below the title and header whichever way the table is named.
+    auto r = s.execute("table.formula", Json{{"handle", h.value()}, {"row", 4}, {"col", 0}});
     ASSERT_TRUE(r);
-    EXPECT_EQ(r->at("formula"), "=Sum(A1:A2)");
+    EXPECT_EQ(r->at("formula"), "=Sum(A3:A4)");
+    s.set_selection({h});
+    r = s.execute("table.formula", Json{{"row", 5}, {"col", 0}});
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->at("formula"), "=Sum(A3:A5)");
+    EXPECT_EQ(fail(s, "table.formula", Json{{"function", 3}, {"row", 5}, {"col", 0}}),
+              "invalid parameters for `table.formula`: `function` (text) is required");
 }
