@@ -11,8 +11,7 @@
 #include "doc/drawing.hpp"
 #include "doc/json.hpp"
 #include "engine/alias_file.hpp"
-#include "engine/cmd/health/health.hpp"
-#include "engine/cmd/kit/answers.hpp"
+#include "engine/echo.hpp"
 #include "engine/finite.hpp"
 #include "engine/hooks.hpp"
 #include "engine/input_limits.hpp"
@@ -395,7 +394,7 @@ std::expected<void, EngineError> Session::start(std::string_view typed_name) {
     if (spec->machine == nullptr) {
         auto result = execute(spec->id, Json::object());
         if (!result) return std::unexpected(result.error());
-        cmd::audit::echo_result(*this, *result);
+        echo_result(*this, *result);
         return {};
     }
 

@@ -14,18 +14,15 @@
 #include "engine/audit/issue.hpp"
 #include "engine/cmd/kit/answer.hpp"
 #include "engine/command.hpp"
+#include "engine/echo.hpp"
 #include "engine/error.hpp"
 #include "engine/json_fwd.hpp"
 
 namespace brivok_engine::cmd::audit {
 
-// Echoes the "message" text of a command result, one echoed line per text line: a line ends
-// at a line feed (a carriage return just before it dropped), and a final line feed starts no
-// empty line. Anything but an object holding a text "message" echoes nothing. Every command
-// that shows a result's message at the command line shows it so.
-void echo_result(Session& session, const Json& result);
-// The same for the message text itself.
-void echo_message_text(Session& session, std::string_view text);
+// The echo of a result's message, line by line (engine/echo.hpp).
+using brivok_engine::echo_message_text;
+using brivok_engine::echo_result;
 
 // A report as the commands answer it: {errors, fixed, issues: [{fix, handle?, kind, location,
 // message}], message}, the members of `Report::to_json`.

@@ -29,17 +29,6 @@ void echo_message(Session& session, const Json& result) {
     if (it != result.end() && it->is_string()) session.echo(it->get<std::string>());
 }
 
-void echo_lines(Session& session, std::string_view text) {
-    while (true) {
-        const auto nl = text.find('\n');
-        std::string_view line = text.substr(0, nl);
-        if (nl != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
-        session.echo(std::string(line));
-        if (nl == std::string_view::npos) break;
-        text.remove_prefix(nl + 1);
-    }
-}
-
 std::optional<std::string> typed_word(const Input& in) {
     if (!in.is(Input::Kind::Keyword) && !in.is(Input::Kind::Text)) return std::nullopt;
     return brivok_base::ascii::lower(brivok_base::ascii::trim(in.str()));

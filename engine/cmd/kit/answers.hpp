@@ -1,7 +1,7 @@
 // The answers commands give, written one way for every family: the result of a command that
 // made entities, numbers and points in results, the plain-message refusal of an input or a
 // parameter, and the echo of a text at the command line (a result's message is echoed by
-// `audit::echo_result`, engine/cmd/health/health.hpp). The texts themselves live in each
+// `echo_result`, engine/echo.hpp). The texts themselves live in each
 // family's msg.hpp; parameter refusals that name the command are `cmd::bad` (engine/command.hpp).
 #pragma once
 
@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "engine/echo.hpp"
 
 #include "engine/doc_fwd.hpp"
 #include "engine/error.hpp"
@@ -38,9 +40,8 @@ EngineError message(std::string_view text);
 
 // Echoes the "message" member of a result that is an object holding one as text.
 void echo_message(Session& session, const Json& result);
-// Echoes a text line by line: a line ends at a line feed (a carriage return before it is
-// dropped); a final line feed, like an empty text, echoes an empty last line.
-void echo_lines(Session& session, std::string_view text);
+// Echoes a text line by line (engine/echo.hpp).
+using brivok_engine::echo_lines;
 
 // The word a keyword or typed text answer holds, trimmed and in ASCII lower case, for machines
 // that compare answers with their keywords' full names and letters; none for other inputs.

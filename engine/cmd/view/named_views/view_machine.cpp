@@ -5,11 +5,11 @@
 #include "base/unicode.hpp"
 #include "doc/entity/entity.hpp"
 #include "doc/json.hpp"
-#include "engine/cmd/health/health.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/view/msg.hpp"
 #include "engine/cmd/view/named_views/named_views.hpp"
 #include "engine/cmd/view/outline.hpp"
+#include "engine/echo.hpp"
 #include "engine/interactive.hpp"
 #include "engine/session.hpp"
 
@@ -45,7 +45,7 @@ std::optional<std::string> text_of(const Input& in) {
 // The result's message, one echo per line; then the command ends.
 StepResult shown(Session& session, const std::expected<Json, EngineError>& r) {
     if (!r) return std::unexpected(r.error());
-    audit::echo_result(session, *r);
+    brivok_engine::echo_result(session, *r);
     return Step::Done;
 }
 

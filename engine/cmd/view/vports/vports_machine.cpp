@@ -6,10 +6,10 @@
 #include "base/ascii.hpp"
 #include "base/unicode.hpp"
 #include "doc/json.hpp"
-#include "engine/cmd/health/health.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/view/msg.hpp"
 #include "engine/cmd/view/vports/vports.hpp"
+#include "engine/echo.hpp"
 #include "engine/interactive.hpp"
 #include "engine/session.hpp"
 
@@ -104,7 +104,7 @@ private:
     static StepResult run(Session& session, const Json& params) {
         auto r = run_vports(session, params);
         if (!r) return std::unexpected(r.error());
-        audit::echo_result(session, *r);
+        brivok_engine::echo_result(session, *r);
         return Step::Done;
     }
 
@@ -170,7 +170,7 @@ private:
         if (*t == "?") {
             auto listed = run_vports(session, Json{{"option", "list"}});
             if (!listed) return std::unexpected(listed.error());
-            audit::echo_result(session, *listed);
+            brivok_engine::echo_result(session, *listed);
             return Step::Continue;
         }
         return run(session, Json{{"option", std::is_same_v<T, SaveName> ? "save" : "restore"}, {"name", *t}});

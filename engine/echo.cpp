@@ -1,10 +1,22 @@
-// The echo of a result's message, line by line. The session echoes the results of commands run
-// from JSON through it, which is why this file reads JSON.
-#include "doc/json.hpp"
-#include "engine/cmd/health/health.hpp"
-#include "engine/cmd/kit/answers.hpp"
+#include "engine/echo.hpp"
 
-namespace brivok_engine::cmd::audit {
+#include <string>
+
+#include "doc/json.hpp"
+#include "engine/session.hpp"
+
+namespace brivok_engine {
+
+void echo_lines(Session& session, std::string_view text) {
+    while (true) {
+        const auto nl = text.find('\n');
+        std::string_view line = text.substr(0, nl);
+        if (nl != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
+        session.echo(std::string(line));
+        if (nl == std::string_view::npos) break;
+        text.remove_prefix(nl + 1);
+    }
+}
 
 void echo_message_text(Session& session, std::string_view text) {
     if (text.empty()) return;
@@ -13,7 +25,7 @@ void echo_message_text(Session& session, std::string_view text) {
         text.remove_suffix(1);
         if (text.ends_with('\r')) text.remove_suffix(1);
     }
-    kit::echo_lines(session, text);
+    echo_lines(session, text);
 }
 
 void echo_result(Session& session, const Json& result) {
@@ -23,4 +35,4 @@ void echo_result(Session& session, const Json& result) {
     echo_message_text(session, it->get_ref<const std::string&>());
 }
 
-}  // namespace brivok_engine::cmd::audit
+}  // namespace brivok_engine
