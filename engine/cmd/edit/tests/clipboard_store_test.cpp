@@ -3,7 +3,7 @@
 #include "doc/entity/dimension.hpp"
 #include "doc/entity/insert.hpp"
 #include "doc/entity/text.hpp"
-#include "engine/cmd/clipboard/clipboard.hpp"
+#include "engine/cmd/edit/clipboard_store.hpp"
 #include "engine/tests/edit_support.hpp"
 
 using namespace brivok_engine;

@@ -1,5 +1,5 @@
 // The clipboard record, the definitions a copy takes along, and pasting through the kit's merge.
-#include "engine/cmd/clipboard/clipboard.hpp"
+#include "engine/cmd/edit/clipboard_store.hpp"
 
 #include <fmt/format.h>
 #include <set>
@@ -15,7 +15,7 @@
 #include "doc/entity/table.hpp"
 #include "doc/gdt.hpp"
 #include "engine/cmd/kit/block_refs.hpp"
-#include "engine/cmd/clipboard/msg.hpp"
+#include "engine/cmd/edit/clipboard_msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/merge.hpp"
 #include "engine/command.hpp"
