@@ -5,6 +5,7 @@
 
 #include "base/file.hpp"
 #include "base/utf8.hpp"
+#include "doc/entity/entity.hpp"
 #include "doc/json.hpp"
 #include "engine/command.hpp"
 
@@ -87,6 +88,23 @@ std::vector<PolyVertex> rect_with_corners(Vec2 a, Vec2 b, double fillet, double 
     if (fillet > 0 && 2 * fillet <= std::min(w, h) + 1e-12) return cut(fillet, fillet, 0.4142135623730951);
     if (d1 > 0 && d2 > 0 && 2 * d1 <= w + 1e-12 && 2 * d2 <= h + 1e-12) return cut(d1, d2, 0.0);
     return {{{x0, y0}}, {{x1, y0}}, {{x1, y1}}, {{x0, y1}}};
+}
+
+std::optional<brivok_geom::Circle> circle_of(const brivok_doc::entity::EntityKind& kind) {
+    using Type = brivok_doc::entity::EntityKind::Type;
+    if (const auto* c = kind.get_if<Type::Circle>()) return brivok_geom::Circle{c->center.xy(), c->radius};
+    if (const auto* a = kind.get_if<Type::Arc>()) return brivok_geom::Circle{a->center.xy(), a->radius};
+    return std::nullopt;
+}
+
+double bulge_through(brivok_geom::Vec2 s, brivok_geom::Vec2 t, brivok_geom::Vec2 e) {
+    auto arc = brivok_geom::curve::Arc::from_3_points(s, t, e);
+    if (!arc) return 0.0;
+    const double sweep = arc->sweep();
+    const double tol = std::max(arc->radius, 1.0) * 1e-6;
+    // from_3_points swaps the ends when the points turn clockwise.
+    if (std::isfinite(tol) && arc->start_point().dist(s) <= tol) return std::tan(sweep / 4);
+    return std::tan(-sweep / 4);
 }
 
 }  // namespace brivok_engine::helpers

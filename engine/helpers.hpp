@@ -9,12 +9,24 @@
 #include <utility>
 #include <vector>
 
+#include "engine/doc_fwd.hpp"
 #include "engine/error.hpp"
 #include "engine/json_fwd.hpp"
+#include "geom/curve.hpp"
 #include "geom/polyline.hpp"
 #include "geom/vec.hpp"
 
+namespace brivok_doc::entity {
+class EntityKind;
+}
+
 namespace brivok_engine::helpers {
+
+// A circle's centre and radius, or those of an arc's whole circle, as stored (the radius keeps
+// its sign); none for every other kind.
+std::optional<brivok_geom::Circle> circle_of(const brivok_doc::entity::EntityKind& kind);
+// The bulge of the polyline piece from s to e that passes through t; 0 for collinear points.
+double bulge_through(brivok_geom::Vec2 s, brivok_geom::Vec2 t, brivok_geom::Vec2 e);
 
 // The cap of a support file or text: 8 MiB.
 inline constexpr std::uint64_t kSupportCap = std::uint64_t{8} << 20;

@@ -6,8 +6,8 @@
 
 #include "doc/drawing.hpp"
 #include "doc/entity/entity.hpp"
-#include "engine/cmd/kit/curves.hpp"
 #include "geom/intersect.hpp"
+#include "engine/helpers.hpp"
 
 namespace brivok_engine::assoc {
 
@@ -162,7 +162,7 @@ std::optional<Handle> circle_at(const brivok_doc::Drawing& drawing, const brivok
     const auto* store = drawing.space(space);
     if (store == nullptr) return std::nullopt;
     for (const auto& e : *store) {
-        const auto c = cmd::curves::circle_of(e->kind);
+        const auto c = helpers::circle_of(e->kind);
         if (c && close(c->center, center) && (!radius || close_radius(*radius, c->radius))) return e->handle;
     }
     return std::nullopt;

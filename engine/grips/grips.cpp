@@ -6,8 +6,8 @@
 
 #include "doc/entity/kind.hpp"
 #include "doc/json.hpp"
-#include "engine/cmd/kit/curves.hpp"
 #include "geom/curve.hpp"
+#include "engine/helpers.hpp"
 
 namespace brivok_engine::grips {
 
@@ -139,7 +139,7 @@ std::optional<EntityKind> stretch_polyline(ent::LwPolyline r, std::size_t index,
     if (!j) return std::nullopt;
     PolyVertex& vs = r.vertices[s];
     if (std::fabs(vs.bulge) > kStraight) {
-        vs.bulge = cmd::curves::bulge_through(vs.p, to, r.vertices[*j].p);
+        vs.bulge = helpers::bulge_through(vs.p, to, r.vertices[*j].p);
     } else {
         vs.p += d;
         if (*j != s) r.vertices[*j].p += d;
@@ -260,7 +260,7 @@ std::optional<EntityKind> to_arc(ent::LwPolyline r, std::size_t index, std::opti
     if (!to || !g || g->kind != PolyGrip::Kind::Segment) return std::nullopt;
     const auto j = next_vertex(r, g->index);
     if (!j) return std::nullopt;
-    const double b = cmd::curves::bulge_through(r.vertices[g->index].p, *to, r.vertices[*j].p);
+    const double b = helpers::bulge_through(r.vertices[g->index].p, *to, r.vertices[*j].p);
     if (!std::isfinite(b) || std::fabs(b) < kStraight) return std::nullopt;
     r.vertices[g->index].bulge = b;
     return EntityKind(std::move(r));

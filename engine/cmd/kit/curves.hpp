@@ -21,6 +21,7 @@
 
 #include "engine/doc_fwd.hpp"
 #include "engine/error.hpp"
+#include "engine/helpers.hpp"
 #include "engine/json_fwd.hpp"
 #include "geom/curve.hpp"
 #include "geom/polyline.hpp"
@@ -105,9 +106,8 @@ std::expected<brivok_doc::entity::Entity, EngineError> entity(const Session& ses
 std::optional<Handle> pick_at(const Session& session, Vec2 p);
 // The pick aperture of `pick_at` in drawing units.
 double pick_aperture(const Session& session);
-// A circle's centre and radius, or those of an arc's whole circle, as stored (the radius keeps
-// its sign); none for every other kind.
-std::optional<brivok_geom::Circle> circle_of(const brivok_doc::entity::EntityKind& kind);
+// A circle's centre and radius, or those of an arc's whole circle (engine/helpers.hpp).
+using helpers::circle_of;
 // Whether the entity's layer (the first table entry whose name matches, ASCII case ignored) is
 // locked; false without a document, for an unknown handle or a layer missing from the table.
 bool is_locked(const Session& session, Handle handle);
@@ -153,8 +153,8 @@ std::optional<brivok_geom::curve::Arc> arc_sed(Vec2 s, Vec2 e, Vec2 d);
 // for r ≤ 0; none when |r| cannot span the chord.
 std::optional<brivok_geom::curve::Arc> arc_ser(Vec2 s, Vec2 e, double r);
 
-// The bulge of the polyline piece from s to e that passes through t; 0 for collinear points.
-double bulge_through(Vec2 s, Vec2 t, Vec2 e);
+// The bulge of the polyline piece from s to e that passes through t (engine/helpers.hpp).
+using helpers::bulge_through;
 // The bulge of the piece from s to e that leaves s along the tangent t; 0 when degenerate.
 double bulge_from_tangent(Vec2 s, Vec2 e, Vec2 t);
 // bulge_from_tangent for a piece a command is about to draw, or none when no such piece can be

@@ -104,16 +104,6 @@ std::optional<Arc> arc_ser(Vec2 s, Vec2 e, double r) {
     return usable(c, std::fabs(r), c.angle_to(s), c.angle_to(e));
 }
 
-double bulge_through(Vec2 s, Vec2 t, Vec2 e) {
-    auto arc = Arc::from_3_points(s, t, e);
-    if (!arc) return 0.0;
-    const double sweep = arc->sweep();
-    const double tol = std::max(arc->radius, 1.0) * 1e-6;
-    // from_3_points swaps the ends when the points turn clockwise.
-    if (std::isfinite(tol) && arc->start_point().dist(s) <= tol) return std::tan(sweep / 4);
-    return std::tan(-sweep / 4);
-}
-
 double bulge_from_tangent(Vec2 s, Vec2 e, Vec2 t) {
     const Vec2 d = e - s;
     if (!(d.len() >= 1e-9)) return 0.0;

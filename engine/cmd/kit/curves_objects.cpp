@@ -55,13 +55,6 @@ std::optional<Handle> pick_at(const Session& session, Vec2 p) {
     return select::pick(**d, session.space(), p, pick_aperture(session));
 }
 
-std::optional<brivok_geom::Circle> circle_of(const brivok_doc::entity::EntityKind& kind) {
-    using Type = brivok_doc::entity::EntityKind::Type;
-    if (const auto* c = kind.get_if<Type::Circle>()) return brivok_geom::Circle{c->center.xy(), c->radius};
-    if (const auto* a = kind.get_if<Type::Arc>()) return brivok_geom::Circle{a->center.xy(), a->radius};
-    return std::nullopt;
-}
-
 bool is_locked(const Session& session, Handle handle) {
     auto d = session.doc();
     if (!d) return false;
