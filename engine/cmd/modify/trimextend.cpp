@@ -231,8 +231,11 @@ std::expected<bool, EngineError> extend_edges_of(const kit::Params& p) {
     if (auto on = p.opt_boolean("edgeMode")) return on->value_or(false);
     auto text = p.opt_text("edgeMode");
     if (!text) return std::unexpected(p.bad(msg::kEdgeModeParam));
+    // The text is kept in a name of its own: a range-for over a view of a temporary would read
+    // freed memory.
+    const std::string given = text->value_or("");
     std::string word;
-    for (char c : brivok_base::ascii::trim(text->value_or(""))) {
+    for (char c : brivok_base::ascii::trim(given)) {
         if (c != ' ' && c != '_' && c != '-') word.push_back(brivok_base::ascii::lower(c));
     }
     if (word == "extend") return true;
