@@ -9,7 +9,6 @@
 #include "engine/cmd/array/array.hpp"
 #include "engine/cmd/array/machines.hpp"
 #include "engine/cmd/array/msg.hpp"
-#include "engine/cmd/kit/one_handle.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/curves.hpp"
 #include "engine/cmd/kit/select_phase.hpp"
@@ -100,7 +99,7 @@ constexpr kit::Param kArraypathParams[] = {
 std::expected<kit::Answer, EngineError> run_arraypath(Session& session, const kit::Params& p) {
     auto objects = p.handles();
     if (!objects) return std::unexpected(objects.error());
-    auto path = kit::one_handle(p, "path");
+    auto path = p.object_handle("path");
     if (!path) return std::unexpected(path.error());
     auto count = p.opt_integer("count");
     if (!count) return std::unexpected(count.error());

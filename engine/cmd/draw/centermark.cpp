@@ -17,7 +17,6 @@
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/curves.hpp"
 #include "engine/cmd/kit/msg.hpp"
-#include "engine/cmd/kit/one_handle.hpp"
 #include "engine/command.hpp"
 #include "engine/interactive.hpp"
 #include "engine/session.hpp"
@@ -128,9 +127,9 @@ std::expected<kit::Answer, EngineError> run_centermark(Session& session, const k
 
 // {h1, h2} -> {"handle"}
 std::expected<kit::Answer, EngineError> run_centerline(Session& session, const kit::Params& p) {
-    auto h1 = kit::one_handle(p, "h1");
+    auto h1 = p.object_handle("h1");
     if (!h1) return std::unexpected(h1.error());
-    auto h2 = kit::one_handle(p, "h2");
+    auto h2 = p.object_handle("h2");
     if (!h2) return std::unexpected(h2.error());
     auto h = center_line(session, *h1, *h2);
     if (!h) return std::unexpected(h.error());

@@ -8,7 +8,6 @@
 #include "engine/cmd/draw/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/msg.hpp"
-#include "engine/cmd/kit/one_handle.hpp"
 #include "engine/session.hpp"
 #include "engine/units.hpp"
 
@@ -27,7 +26,7 @@ struct Pick {
 };
 
 std::expected<Pick, EngineError> pick_param(const kit::Params& params, std::string_view hkey, std::string_view pkey) {
-    auto h = kit::one_handle(params, hkey);
+    auto h = params.object_handle(hkey);
     if (!h) return std::unexpected(h.error());
     auto p = params.point(pkey);
     if (!p) return std::unexpected(p.error());

@@ -16,7 +16,6 @@
 #include "engine/cmd/draw/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/curves.hpp"
-#include "engine/cmd/kit/one_handle.hpp"
 #include "engine/cmd/kit/msg.hpp"
 #include "engine/cmd/kit/object_edit.hpp"
 #include "engine/command.hpp"
@@ -199,7 +198,7 @@ std::expected<kit::Answer, EngineError> run_revcloud(Session& session, const kit
     if (!points) return std::unexpected(points.error());
     auto path = p.opt_points("freehand");
     if (!path) return std::unexpected(path.error());
-    auto handle = kit::opt_one_handle(p, "handle");
+    auto handle = p.opt_object_handle("handle");
     if (!handle) return std::unexpected(handle.error());
 
     std::vector<Vec2> boundary;

@@ -13,7 +13,6 @@
 #include "engine/cmd/draw/msg.hpp"
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/curves.hpp"
-#include "engine/cmd/kit/one_handle.hpp"
 #include "engine/cmd/kit/msg.hpp"
 #include "engine/cmd/kit/object_edit.hpp"
 #include "engine/command.hpp"
@@ -98,7 +97,7 @@ std::expected<kit::Answer, EngineError> run_wipeout(Session& session, const kit:
         out.set("WIPEOUTFRAME", *mode);
         return out;
     }
-    auto handle = kit::opt_one_handle(p, "handle");
+    auto handle = p.opt_object_handle("handle");
     if (!handle) return std::unexpected(handle.error());
     if (*handle) {
         const auto erase = p.opt_boolean("erase");

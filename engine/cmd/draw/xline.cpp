@@ -17,7 +17,6 @@
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/curves.hpp"
 #include "engine/cmd/kit/msg.hpp"
-#include "engine/cmd/kit/one_handle.hpp"
 #include "engine/command.hpp"
 #include "engine/interactive.hpp"
 #include "engine/range.hpp"
@@ -115,7 +114,7 @@ std::expected<kit::Answer, EngineError> run_xline(Session& session, const kit::P
         pts[i] = *v;
     }
     const auto& [vertex, start, end, b, through] = pts;
-    auto handle = kit::opt_one_handle(p, "handle");
+    auto handle = p.opt_object_handle("handle");
     if (!handle) return std::unexpected(handle.error());
     Vec2 base, dir;
     if (vertex && start && end) {

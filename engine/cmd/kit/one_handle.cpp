@@ -5,12 +5,6 @@
 
 namespace brivok_engine::cmd::kit {
 
-Params::Read<Handle> one_handle(const Params& p, std::string_view key) { return p.object_handle(key); }
-
-Params::Read<std::optional<Handle>> opt_one_handle(const Params& p, std::string_view key) {
-    return p.opt_object_handle(key);
-}
-
 Params::Read<std::optional<HandleOrSwitch>> opt_handle_or_switch(const Params& p, std::string_view key) {
     auto v = p.opt_value(key);
     if (!v) return std::unexpected(std::move(v.error()));

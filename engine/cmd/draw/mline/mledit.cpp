@@ -20,7 +20,6 @@
 #include "engine/cmd/kit/answers.hpp"
 #include "engine/cmd/kit/curves.hpp"
 #include "engine/cmd/kit/msg.hpp"
-#include "engine/cmd/kit/one_handle.hpp"
 #include "engine/command.hpp"
 #include "engine/interactive.hpp"
 #include "engine/session.hpp"
@@ -330,7 +329,7 @@ constexpr kit::Param kMleditParams[] = {
 
 // The multiline under the key, which the tool needs.
 std::expected<Handle, EngineError> handle_req(const kit::Params& p, std::string_view key) {
-    auto h = kit::opt_one_handle(p, key);
+    auto h = p.opt_object_handle(key);
     if (!h) return std::unexpected(h.error());
     if (!*h) return std::unexpected(p.missing(key));
     return **h;

@@ -317,13 +317,13 @@ TEST(Params, OwnRefusalAndSingleHandles) {
     };
     for (const auto& [json, text] : paths) {
         const Json values = Json::parse(json);
-        EXPECT_EQ(text_of(kit::one_handle(kit::Params("cmd", schema, values, s), "path")), text) << json;
+        EXPECT_EQ(text_of(kit::Params("cmd", schema, values, s).object_handle("path")), text) << json;
     }
     const Json given = Json::parse(R"({"path":"1a","h2":26})");
     const kit::Params p("cmd", schema, given, s);
-    EXPECT_EQ(*kit::one_handle(p, "path"), Handle(0x1A));
-    EXPECT_EQ(**kit::opt_one_handle(p, "h2"), Handle(0x1A));
-    EXPECT_FALSE(*kit::opt_one_handle(kit::Params("cmd", schema, Json::object(), s), "h2"));
+    EXPECT_EQ(*p.object_handle("path"), Handle(0x1A));
+    EXPECT_EQ(**p.opt_object_handle("h2"), Handle(0x1A));
+    EXPECT_FALSE(*kit::Params("cmd", schema, Json::object(), s).opt_object_handle("h2"));
 }
 
 // A list of texts: an array of strings, else refused; a list of numbers likewise.
