@@ -354,4 +354,15 @@ Params::Read<const Json*> Params::given_value(std::string_view key) const {
     return v;
 }
 
+// ---- null ----
+Params::Read<bool> Params::given_null(std::string_view key) const {
+    for (const Param& p : schema_) {
+        if (p.key == key) {
+            const Json* v = member(*values_, key);
+            return v != nullptr && v->is_null();
+        }
+    }
+    return std::unexpected(EngineError::internal(std::string(id_), msg::undeclared(key, "any shape", true)));
+}
+
 }  // namespace brivok_engine::cmd::kit

@@ -232,6 +232,12 @@ public:
     // The value of a required `value` entry as given, for its command's own reader; a missing
     // one gets the entry's refusal.
     Read<const Json*> given_value(std::string_view key) const;
+
+public:
+    // ---- null ----
+    // Whether a declared key is given as JSON null, for a command where null says "clear it" and
+    // a missing key "keep it". Every other reader takes null as absent.
+    Read<bool> given_null(std::string_view key) const;
 };
 
 // ---- m309g ----

@@ -83,6 +83,11 @@ TEST(Params, AbsentMeansMissingOrNull) {
     Reader none("{}");
     none.s.set_selection(test::hs({9}));
     EXPECT_EQ(*none.params().handles(), test::hs({9}));  // else the selection
+    // Only the null reader tells a null from a missing key.
+    EXPECT_TRUE(*p.given_null("base"));
+    EXPECT_FALSE(*p.given_null("gap"));
+    EXPECT_FALSE(*none.params().given_null("base"));
+    EXPECT_FALSE(p.given_null("undeclared").has_value());
 }
 
 TEST(Params, RefusalsHaveOneForm) {
