@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -32,6 +33,8 @@ enum class Value : std::uint8_t {
     Byte,       // an integer's low eight bits (flags), 0 when missing; always written
     Text,       // a text, as the text rule reads it
     Flag,       // a yes or no, written 1 or 0: an integer not 0, `absent` (not 0 for yes) when missing
+    // ---- m310t ----
+    Factor,     // a number as Real, left out when within 1e-12 of `absent` (a width factor of 1)
 };
 
 template <class R>
@@ -64,8 +67,10 @@ struct Field {
 // The record of the groups: every row from the first group of its codes, absent ones as the row
 // says (points as 0, 0, 0). The table is a template argument so that the rows fold into the scan:
 // each group meets only the tests its kind's rows need, as a reader written out by hand would.
-template <const auto& Rows>
-auto read_fields(Tags tags) {
+// Each group is also handed to `other`, so that a kind whose record the rows do not cover whole
+// reads the rest in the same pass.
+template <const auto& Rows, class Other>
+auto read_fields(Tags tags, Other&& other) {
     using Table = std::remove_cvref_t<decltype(Rows)>;
     using R = typename Table::value_type::Record;
     constexpr std::size_t N = std::tuple_size_v<Table>;
@@ -85,14 +90,17 @@ auto read_fields(Tags tags) {
             if (t.code == code) picks[3 * K].take(t);
         }
     };
-    for (const brivok_dxf::Tag& t : tags)
+    for (const brivok_dxf::Tag& t : tags) {
         [&]<std::size_t... K>(std::index_sequence<K...>) { (take.template operator()<K>(t), ...); }(std::make_index_sequence<N>{});
+        other(t);
+    }
     R r{};
     for (std::size_t k = 0; k < N; ++k) {
         const Field<R>& f = rows[k];
         switch (f.value) {
         case Value::Point: r.*f.point = brivok_geom::Vec3(picks[3 * k].f(), picks[3 * k + 1].f(), picks[3 * k + 2].f()); break;
-        case Value::Real: r.*f.real = picks[3 * k].f(f.absent); break;
+        case Value::Real:
+        case Value::Factor: r.*f.real = picks[3 * k].f(f.absent); break;
         case Value::Angle: r.*f.real = picks[3 * k].f(f.absent) * dxf_read::kDeg; break;
         case Value::Corners: read_corners(r.*f.corners, corners, f.fourth_is_third); break;
         case Value::Byte: r.*f.byte = static_cast<std::uint8_t>(picks[3 * k].i() & 0xFF); break;
@@ -103,6 +111,12 @@ auto read_fields(Tags tags) {
         }
     }
     return r;
+}
+
+// The same for a record the rows cover whole.
+template <const auto& Rows>
+auto read_fields(Tags tags) {
+    return read_fields<Rows>(tags, [](const brivok_dxf::Tag&) {});
 }
 
 // The rows' groups after the record's head.
@@ -125,6 +139,9 @@ void write_fields(dxf_write::W& w, const brivok_doc::entity::Entity& e, const R&
         case Value::Byte: w.i(f.code, r.*f.byte); break;
         case Value::Text: w.s(f.code, r.*f.text); break;
         case Value::Flag: w.i(f.code, r.*f.flag ? 1 : 0); break;
+        case Value::Factor:
+            if (std::fabs(r.*f.real - f.absent) > 1e-12) w.f(f.code, r.*f.real);
+            break;
         }
     }
 }

@@ -26,6 +26,9 @@ constexpr std::array<const KindIo*, brivok_doc::entity::EntityKind::kCount> kKin
     out[static_cast<std::size_t>(Type::Wipeout)] = &kWipeoutIo;
     out[static_cast<std::size_t>(Type::Spline)] = &kSplineIo;
     out[static_cast<std::size_t>(Type::Helix)] = &kHelixIo;
+    // ---- m310t ----
+    out[static_cast<std::size_t>(Type::Text)] = &kTextIo;
+    out[static_cast<std::size_t>(Type::AttDef)] = &kAttDefIo;
     return out;
 }();
 

@@ -37,5 +37,8 @@ extern const KindIo kLeaderIo;
 extern const KindIo kWipeoutIo;
 extern const KindIo kSplineIo;
 extern const KindIo kHelixIo;
+// ---- m310t ----
+extern const KindIo kTextIo;
+extern const KindIo kAttDefIo;
 
 }  // namespace brivok_io::dxf_kinds

@@ -54,15 +54,10 @@ entity::Common common(const Scan& s);
 brivok_geom::Vec3 ocs_n(brivok_geom::Vec3 extrusion, brivok_geom::Vec3 p);
 inline brivok_geom::Vec3 ocs(const entity::Common& c, brivok_geom::Vec3 p) { return ocs_n(c.extrusion, p); }
 
-// The single-line text of a TEXT, ATTDEF or ATTRIB record, mirrored back to world coordinates
-// when its extrusion points down.
-entity::Text text_from(Tags tags);
-
 // The record readers behind `read_entity`, one per family; the kinds of io/dxf_kinds/ are read
 // by their own files.
 entity::LwPolyline lwpolyline(Tags tags, const entity::Common& c);
 entity::MText mtext(Tags tags, const entity::Common& c);
-entity::Attrib attdef(Tags tags);
 entity::Insert insert(Tags tags, const entity::Common& c);
 // True when the record is the paper view of a layout (its BRIVOK extended data starts with the
 // keyword PAPERVIEW): such a VIEWPORT record yields no entity.

@@ -8,9 +8,9 @@
 #include <cmath>
 
 #include "doc/json_object.hpp"
-#include "doc/tables/name.hpp"
 #include "dxf/number.hpp"
 #include "dxf/tag_reader.hpp"
+#include "io/dxf_kinds/text.hpp"
 
 namespace brivok_io::dxf_read::internal {
 
@@ -89,21 +89,6 @@ bool xdata_keyword_present(Tags xd, std::string_view word) {
     for (const Tag& t : xd)
         if (t.code == gc::kXdataString && text_view(t, buf) == word) return true;
     return false;
-}
-
-entity::Attrib attrib(Tags tags, std::string_view insert_layer) {
-    const T g(tags);
-    entity::Attrib a;
-    a.tag = g.s(2).value_or("");
-    a.text = text_from(tags);
-    a.invisible = (g.i(70).value_or(0) & 1) != 0;
-    if (auto layer = g.s(8); layer && !layer->empty() && !brivok_doc::tables::same_name(*layer, insert_layer))
-        a.props.layer = std::move(*layer);
-    const entity::Common c = common(tags);
-    if (g.has(62) || g.has(420)) a.props.color = c.color;
-    if (auto lt = g.s(6); lt && !lt->empty()) a.props.linetype = std::move(*lt);
-    if (g.has(370)) a.props.lineweight = c.lineweight;
-    return a;
 }
 
 std::vector<entity::Face3d> polyface(const std::vector<VertexRec>& verts,
@@ -256,7 +241,7 @@ void Parser::attributes(RecordCursor& cur, std::optional<Entity>& read) {
             break;
         }
         if (r.type != "ATTRIB") break;
-        list.push_back(attrib(r.tags, insert_layer));
+        list.push_back(dxf_kinds::read_attrib(r.tags, insert_layer));
         cur.advance();
     }
     if (read) {

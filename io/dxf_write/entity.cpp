@@ -78,12 +78,13 @@ void write_kind(W& w, const brivok_doc::Drawing& drawing, const brivok_doc::enti
     case Type::Leader:
     case Type::Wipeout:
     case Type::Spline:
-    case Type::Helix: return;  // written by their own files (kind_io)
+    case Type::Helix:
+    // ---- m310t ----
+    case Type::Text:
+    case Type::AttDef: return;  // written by their own files (kind_io)
     case Type::LwPolyline:
     case Type::Polyline3d: kinds::curve(w, e, owner, paper); return;
-    case Type::Text:
     case Type::MText:
-    case Type::AttDef:
     case Type::Insert: kinds::text(w, drawing, e, owner, paper); return;
     case Type::Dimension:
     case Type::MLine:
@@ -176,45 +177,6 @@ void layer_and_props(W& w, const Common& props, const Common* parent) {
     } else {
         w.i(370, lw.to_dxf());
     }
-}
-
-void text_tags(W& w, const brivok_doc::entity::Text& t, const AttrHead* head, const std::string_view* prompt) {
-    w.p(10, t.insert);
-    w.f(40, t.height);
-    w.s(1, t.value);
-    if (t.rotation != 0.0) w.f(50, degrees(t.rotation));
-    if (std::fabs(t.widthFactor - 1.0) > 1e-12) w.f(41, t.widthFactor);
-    if (t.oblique != 0.0) w.f(51, degrees(t.oblique));
-    w.s(7, t.style);
-    if (t.halign != brivok_doc::entity::HAlign::Left) w.i(72, static_cast<std::int64_t>(t.halign));
-    if (t.alignPt) w.p(11, *t.alignPt);
-    auto valign = static_cast<std::int64_t>(t.valign);
-    if (head == nullptr) {
-        w.s(gc::kSubclass, brivok_doc::entity::describe(Type::Text).subclasses[1]);
-        if (valign != 0) w.i(73, valign);
-        return;
-    }
-    if (prompt != nullptr) {
-        w.s(gc::kSubclass, brivok_doc::entity::describe(Type::AttDef).subclasses[1]);
-        w.s(3, *prompt);
-    } else {
-        w.s(gc::kSubclass, "AcDbAttribute");
-    }
-    w.s(2, head->tag);
-    w.i(70, head->flags);
-    if (valign != 0) w.i(74, valign);
-}
-
-Common attrib_common(const brivok_doc::Drawing& drawing, std::string_view block, std::string_view tag) {
-    auto b = drawing.block(block);
-    if (b) {
-        for (const auto& ep : b->entities) {
-            if (const auto* def = ep->kind.get_if<Type::AttDef>(); def != nullptr && same_name(def->tag, tag)) {
-                return ep->common;
-            }
-        }
-    }
-    return Common{};
 }
 
 }  // namespace brivok_io::dxf_write

@@ -15,7 +15,6 @@
 
 namespace brivok_doc::entity {
 struct Common;
-struct Text;
 }  // namespace brivok_doc::entity
 
 namespace brivok_io::dxf_write {
@@ -41,20 +40,6 @@ void second_subclass(W& w, const brivok_doc::entity::Entity& e);
 // 8 layer, 6 linetype, 62/420 colour and 370 lineweight of `props`. With a parent (attributes),
 // ByLayer values are written explicitly where the parent's are not ByLayer.
 void layer_and_props(W& w, const brivok_doc::entity::Common& props, const brivok_doc::entity::Common* parent);
-
-// The attribute part of a text record: its tag and flags (1 invisible, 2 constant).
-struct AttrHead {
-    std::string_view tag;
-    std::int64_t flags = 0;
-};
-// The groups of a single-line text for TEXT (no head, no prompt), ATTDEF (head and prompt) and
-// ATTRIB (head only).
-void text_tags(W& w, const brivok_doc::entity::Text& text, const AttrHead* head, const std::string_view* prompt);
-
-// The properties an attribute of a reference to `block` inherits: those of the block's first
-// attribute definition whose tag matches (ASCII case ignored), else the defaults.
-brivok_doc::entity::Common attrib_common(const brivok_doc::Drawing& drawing, std::string_view block,
-                                         std::string_view tag);
 
 // radians x 180/pi, the one conversion of every angle written in degrees.
 inline constexpr double kDegPerRad = 57.29577951308232;

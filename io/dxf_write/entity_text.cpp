@@ -1,6 +1,7 @@
-// TEXT, MTEXT, ATTDEF, and INSERT with its ATTRIB and SEQEND records.
+// MTEXT, and INSERT with its ATTRIB (io/dxf_kinds/text.cpp) and SEQEND records.
 #include "base/utf8.hpp"
 #include "dxf/group_code.hpp"
+#include "io/dxf_kinds/text.hpp"
 #include "io/dxf_write/internal_kinds.hpp"
 #include "io/mtext_codec.hpp"
 
@@ -26,27 +27,11 @@ void mtext_contents(W& w, std::string_view s) {
     w.s(1, s);
 }
 
-std::int64_t attr_flags(const brivok_doc::entity::Attrib& a) { return (a.invisible ? 1 : 0) + (a.constant ? 2 : 0); }
-
 }  // namespace
 
 bool text(W& w, const Drawing& d, const Entity& e, std::string_view owner, bool paper) {
     const EntityKind& k = e.kind;
     switch (k.type()) {
-    case Type::Text: {
-        head(w, e, owner, paper);
-        if (e.common.thickness != 0.0) w.f(39, e.common.thickness);
-        text_tags(w, *k.get_if<Type::Text>(), nullptr, nullptr);
-        return true;
-    }
-    case Type::AttDef: {
-        const auto& a = *k.get_if<Type::AttDef>();
-        head(w, e, owner, paper);
-        AttrHead head{a.tag, attr_flags(a)};
-        std::string_view prompt = a.prompt;
-        text_tags(w, a.text, &head, &prompt);
-        return true;
-    }
     case Type::MText: {
         const auto& m = *k.get_if<Type::MText>();
         head(w, e, owner, paper);
@@ -80,19 +65,7 @@ bool text(W& w, const Drawing& d, const Entity& e, std::string_view owner, bool 
             w.f(45, r.rowSpacing);
         }
         if (r.attribs.empty()) return true;
-        for (const auto& a : r.attribs) {
-            w.s(gc::kType, "ATTRIB");
-            w.handle(gc::kHandle, w.h_value());
-            w.handle(gc::kOwner, e.handle.value());
-            w.s(gc::kSubclass, "AcDbEntity");
-            brivok_doc::entity::Common base = attrib_common(d, r.block, a.tag);
-            brivok_doc::entity::Common props = a.props.over(base);
-            if (props.layer == "0") props.layer = e.common.layer;
-            layer_and_props(w, props, &base);
-            w.s(gc::kSubclass, "AcDbText");
-            AttrHead head{a.tag, attr_flags(a)};
-            text_tags(w, a.text, &head, nullptr);
-        }
+        for (const auto& a : r.attribs) dxf_kinds::write_attrib(w, d, e, a);
         w.s(gc::kType, "SEQEND");
         w.handle(gc::kHandle, w.h_value());
         w.handle(gc::kOwner, e.handle.value());

@@ -549,6 +549,119 @@ const Case kCases[] = {
 23 1.0
 33 2.0
 )"},
+    // ---- m310t ----
+    {"text aligned", Type::Text, R"(0 TEXT
+5 2A
+100 AcDbEntity
+8 0
+100 AcDbText
+39 0.5
+10 1.0
+20 2.0
+30 0.0
+40 2.5
+1 Hello
+50 30.0
+41 0.8
+51 15.0
+7 Standard
+72 1
+11 3.0
+21 2.0
+31 0.0
+100 AcDbText
+73 2
+)", ""},
+    // Defaults left out; a second point of a text on the baseline at the left is no alignment;
+    // a missing style is the standard one.
+    {"text plain", Type::Text, R"(0 TEXT
+5 2A
+100 AcDbEntity
+8 0
+100 AcDbText
+10 1.0
+20 2.0
+30 0.0
+40 2.5
+1 A
+7 Standard
+100 AcDbText
+)", "", R"(0 TEXT
+5 2A
+100 AcDbEntity
+8 0
+100 AcDbText
+10 1.0
+20 2.0
+30 0.0
+40 2.5
+1 A
+50 0.0
+41 1.0
+51 0.0
+72 0
+11 9.0
+21 9.0
+31 0.0
+100 AcDbText
+73 0
+)"},
+    // A text seen from below is stored as seen from above: left becomes right, the angle turns
+    // the other way.
+    {"text mirrored", Type::Text, R"(0 TEXT
+5 2A
+100 AcDbEntity
+8 0
+100 AcDbText
+10 -1.0
+20 2.0
+30 0.0
+40 1.0
+1 M
+50 330.0
+7 Standard
+72 2
+11 -1.0
+21 2.0
+31 0.0
+100 AcDbText
+)", "", R"(0 TEXT
+5 2A
+100 AcDbEntity
+8 0
+100 AcDbText
+10 1.0
+20 2.0
+30 0.0
+40 1.0
+1 M
+50 30.0
+210 0.0
+220 0.0
+230 -1.0
+100 AcDbText
+)"},
+    {"attribute definition", Type::AttDef, R"(0 ATTDEF
+5 2A
+100 AcDbEntity
+8 0
+100 AcDbText
+10 0.0
+20 0.0
+30 0.0
+40 1.0
+1 default
+7 Standard
+72 4
+11 2.0
+21 0.5
+31 0.0
+100 AcDbAttributeDefinition
+3 Number?
+2 NUM
+70 3
+74 2
+)", ""},
 };
 
 TEST(DxfKinds, ReadAndWrittenAgainGroupForGroup) {
@@ -587,6 +700,147 @@ TEST(DxfKinds, DescriptorsNameEachKindOnce) {
     EXPECT_EQ(kind_of_dxf_name("MULTILEADER"), Type::MLeader);
     for (std::string_view other : {"", "line", "LINES", "LIN", "VERTEX", "SEQEND", "3DSOLID", "ACAD_TABLEX"})
         EXPECT_EQ(kind_of_dxf_name(other), std::nullopt) << other;
+}
+
+// ---- m310t ----
+// The attributes of a block reference: read with the text's groups and alignment, the tag and
+// flags, and the layer only where it is not the reference's; written with the properties their
+// definition in the block gives spelled out (62 1: the definition's red), an attribute on the
+// reference's layer back on it.
+TEST(DxfKinds, AttributesOfAReferenceReadAndWrittenAgain) {
+    const std::string blocks = dxf_text(R"(0 SECTION
+2 BLOCKS
+0 BLOCK
+5 20
+8 0
+2 TAGS
+70 2
+10 0.0
+20 0.0
+30 0.0
+3 TAGS
+0 ATTDEF
+5 21
+8 0
+62 1
+100 AcDbText
+10 0.0
+20 0.0
+30 0.0
+40 1.0
+1 x
+100 AcDbAttributeDefinition
+3 p
+2 NUM
+70 0
+0 ENDBLK
+5 22
+8 0
+0 ENDSEC
+)");
+    const std::string_view reference = R"(0 INSERT
+5 2A
+100 AcDbEntity
+8 Walls
+100 AcDbBlockReference
+66 1
+2 TAGS
+10 0.0
+20 0.0
+30 0.0
+0 ATTRIB
+5 2B
+330 2A
+100 AcDbEntity
+8 Notes
+100 AcDbText
+10 1.0
+20 1.0
+30 0.0
+40 1.0
+1 42
+7 Standard
+72 1
+11 1.5
+21 1.0
+31 0.0
+100 AcDbAttribute
+2 NUM
+70 1
+74 3
+0 ATTRIB
+5 2C
+330 2A
+100 AcDbEntity
+8 Walls
+100 AcDbText
+10 0.0
+20 3.0
+30 0.0
+40 0.5
+1 B-7
+100 AcDbAttribute
+2 ROOM
+70 0
+0 SEQEND
+5 2D
+330 2A
+100 AcDbEntity
+8 Walls
+)";
+    const Strings expected = lines_of(R"(0 ATTRIB
+330 2A
+100 AcDbEntity
+8 Notes
+62 1
+100 AcDbText
+10 1.0
+20 1.0
+30 0.0
+40 1.0
+1 42
+7 Standard
+72 1
+11 1.5
+21 1.0
+31 0.0
+100 AcDbAttribute
+2 NUM
+70 1
+74 3
+0 ATTRIB
+330 2A
+100 AcDbEntity
+8 Walls
+100 AcDbText
+10 0.0
+20 3.0
+30 0.0
+40 0.5
+1 B-7
+7 Standard
+100 AcDbAttribute
+2 ROOM
+70 0
+)");
+    for (const auto& [acadver, version] : {std::pair{"AC1015", Version(Version::AC1015)}, std::pair{"AC1032", Version(Version::AC1032)}}) {
+        SCOPED_TRACE(acadver);
+        std::string file = file_with(acadver, reference);
+        file.insert(file.find("0\nSECTION\n2\nENTITIES"), blocks);
+        auto drawing = dxf_read::read(file);
+        ASSERT_TRUE(drawing.has_value()) << drawing.error().message();
+        const brivok_dxf::TagList tags = test::write_tags(*drawing, version);
+        const std::span<const brivok_dxf::Tag> entities = test::section(tags, "ENTITIES");
+        // The attribute records between the reference and its SEQEND, their own handles (the
+        // writer's) left out.
+        Strings written;
+        bool in_attrib = false;
+        for (const brivok_dxf::Tag& t : entities) {
+            if (t.code == gc::kType) in_attrib = t.value.text() == "ATTRIB";
+            if (in_attrib && t.code != gc::kHandle) written.push_back(test::show(t));
+        }
+        EXPECT_EQ(written, expected);
+    }
 }
 
 }  // namespace

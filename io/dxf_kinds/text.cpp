@@ -1,0 +1,229 @@
+// TEXT, ATTDEF and the ATTRIB records of block references: one reader of the single-line text
+// and one writer of its groups. The table takes the groups every such record has in the same
+// order; this file adds the alignment (72, 11, and the vertical one as 73 in a text, 74 in an
+// attribute), the attribute's tag, flags and prompt, and the mirror rule: a text whose extrusion
+// points down is stored unmirrored in world coordinates.
+#include "io/dxf_kinds/text.hpp"
+
+#include <algorithm>
+
+#include "doc/drawing.hpp"
+#include "doc/entity/descriptor.hpp"
+#include "doc/tables/name.hpp"
+#include "dxf/group_code.hpp"
+#include "io/dxf_kinds/fields.hpp"
+#include "io/dxf_kinds/kinds.hpp"
+#include "io/dxf_read/entity.hpp"
+
+namespace brivok_io::dxf_kinds {
+
+namespace {
+
+namespace gc = brivok_dxf::gc;
+
+using brivok_doc::entity::Attrib;
+using brivok_doc::entity::Common;
+using brivok_doc::entity::Entity;
+using brivok_doc::entity::HAlign;
+using brivok_doc::entity::Text;
+using brivok_doc::entity::VAlign;
+using brivok_geom::Vec3;
+using dxf_read::Pick;
+using Type = brivok_doc::entity::EntityKind::Type;
+
+constexpr std::array<Field<Text>, 7> kTextFields = {{
+    {.code = 10, .value = Value::Point, .point = &Text::insert},
+    {.code = 40, .value = Value::Real, .real = &Text::height, .absent = 0.2},
+    {.code = 1, .value = Value::Text, .text = &Text::value},
+    {.code = 50, .value = Value::Angle, .real = &Text::rotation, .written_when_zero = false},
+    {.code = 41, .value = Value::Factor, .real = &Text::widthFactor, .absent = 1.0},
+    {.code = 51, .value = Value::Angle, .real = &Text::oblique, .written_when_zero = false},
+    {.code = 7, .value = Value::Text, .text = &Text::style, .absent_text = "Standard"},
+}};
+
+// The alignment groups: the horizontal (72) and vertical ones (73; 74 counts only in a record
+// without any 73) and the second alignment point.
+struct Alignment {
+    Pick h, v73, v74, x, y, z;
+    // False for a group not of the alignment.
+    bool take(const brivok_dxf::Tag& t) {
+        switch (t.code) {
+        case 72: h.take(t); return true;
+        case 73: v73.take(t); return true;
+        case 74: v74.take(t); return true;
+        case 11: x.take(t); return true;
+        case 21: y.take(t); return true;
+        case 31: z.take(t); return true;
+        default: return false;
+        }
+    }
+};
+
+// The alignment of a text read by the table, then the mirror rule.
+void align_text(Text& txt, const Alignment& a, const Vec3& n) {
+    txt.height = std::max(txt.height, 1e-9);
+    const std::int64_t hv = a.h.i();
+    txt.halign = hv >= 0 && hv <= 5 ? static_cast<HAlign>(hv) : HAlign::Left;
+    const std::int64_t vv = (a.v73 ? a.v73 : a.v74).i();
+    txt.valign = vv >= 1 && vv <= 3 ? static_cast<VAlign>(vv) : VAlign::Baseline;
+    const bool has_align = static_cast<bool>(a.x);
+    const Vec3 second(a.x.f(), a.y.f(), a.z.f());
+    const bool plain = txt.halign == HAlign::Left && txt.valign == VAlign::Baseline;
+    if (has_align && !plain) txt.alignPt = second;
+
+    // Mirrored back only for a present, finite, negative group 230 (the number rule makes an
+    // unparsable one 0, a missing one is 1).
+    if (!(n.z < 0.0)) return;
+    const Vec3 P = dxf_read::ocs_n(n, txt.insert);
+    const Vec3 A = has_align ? dxf_read::ocs_n(n, second) : Vec3();
+    txt.rotation = brivok_geom::norm_angle(-txt.rotation);
+    const bool vset = txt.valign != VAlign::Baseline;
+    switch (txt.halign) {
+    case HAlign::Left:
+        txt.halign = HAlign::Right;
+        txt.insert = P;
+        txt.alignPt = has_align && vset ? A : P;
+        break;
+    case HAlign::Center:
+    case HAlign::Middle:
+        txt.insert = P;
+        if (has_align) txt.alignPt = A;
+        else txt.alignPt.reset();
+        break;
+    case HAlign::Right:
+        txt.halign = HAlign::Left;
+        txt.insert = has_align ? A : P;
+        if (vset) txt.alignPt = txt.insert;
+        else txt.alignPt.reset();
+        break;
+    case HAlign::Aligned:
+    case HAlign::Fit:
+        txt.insert = has_align ? A : P;
+        txt.alignPt = P;
+        break;
+    }
+}
+
+// The single-line text of a TEXT, ATTDEF or ATTRIB record; the groups neither the table nor the
+// alignment take go to `other`, in the same pass.
+template <class Other>
+Text read_text(Tags tags, const Vec3& extrusion, Other&& other) {
+    Alignment a;
+    Text txt = read_fields<kTextFields>(tags, [&](const brivok_dxf::Tag& t) {
+        if (!a.take(t)) other(t);
+    });
+    align_text(txt, a, extrusion);
+    return txt;
+}
+
+// An attribute's own groups: tag, flags, prompt.
+struct AttribGroups {
+    Pick tag, flags, prompt;
+    void take(const brivok_dxf::Tag& t) {
+        if (t.code == 2) tag.take(t);
+        else if (t.code == 70) flags.take(t);
+        else if (t.code == 3) prompt.take(t);
+    }
+    static std::string text(const Pick& p) { return p ? dxf_read::text_of(*p.t) : std::string(); }
+};
+
+enum class TextRecord : std::uint8_t { Text, AttDef, Attrib };
+
+// The groups after the head: the table's, then the alignment and, for an attribute, its own
+// groups after its subclass marker.
+void write_text_groups(dxf_write::W& w, const Entity& e, const Text& t, TextRecord rec, const Attrib* a) {
+    write_fields(w, e, t, kTextFields);
+    if (t.halign != HAlign::Left) w.i(72, static_cast<std::int64_t>(t.halign));
+    if (t.alignPt) w.p(11, *t.alignPt);
+    const auto valign = static_cast<std::int64_t>(t.valign);
+    switch (rec) {
+    case TextRecord::Text:
+        dxf_write::second_subclass(w, e);
+        if (valign != 0) w.i(73, valign);
+        return;
+    case TextRecord::AttDef:
+        dxf_write::second_subclass(w, e);
+        w.s(3, a->prompt);
+        break;
+    case TextRecord::Attrib: w.s(gc::kSubclass, "AcDbAttribute"); break;
+    }
+    w.s(2, a->tag);
+    w.i(70, (a->invisible ? 1 : 0) + (a->constant ? 2 : 0));
+    if (valign != 0) w.i(74, valign);
+}
+
+brivok_doc::entity::EntityKind read_text_kind(Tags tags, const Common& c) {
+    return read_text(tags, c.extrusion, [](const brivok_dxf::Tag&) {});
+}
+
+void write_text_kind(dxf_write::W& w, const Entity& e, std::string_view owner, bool paper) {
+    dxf_write::head(w, e, owner, paper);
+    if (e.common.thickness != 0.0) w.f(39, e.common.thickness);
+    write_text_groups(w, e, *e.kind.get_if<Type::Text>(), TextRecord::Text, nullptr);
+}
+
+brivok_doc::entity::EntityKind read_attdef(Tags tags, const Common& c) {
+    AttribGroups g;
+    Attrib a;
+    a.text = read_text(tags, c.extrusion, [&](const brivok_dxf::Tag& t) { g.take(t); });
+    a.tag = AttribGroups::text(g.tag);
+    const std::int64_t f = g.flags.i();
+    a.invisible = (f & 1) != 0;
+    a.constant = (f & 2) != 0;
+    a.prompt = AttribGroups::text(g.prompt);
+    return brivok_doc::entity::EntityKind::of<Type::AttDef>(std::move(a));
+}
+
+void write_attdef(dxf_write::W& w, const Entity& e, std::string_view owner, bool paper) {
+    const Attrib& a = *e.kind.get_if<Type::AttDef>();
+    dxf_write::head(w, e, owner, paper);
+    write_text_groups(w, e, a.text, TextRecord::AttDef, &a);
+}
+
+// The properties an attribute of a reference to `block` inherits: those of the block's first
+// attribute definition whose tag matches (ASCII case ignored), else the defaults.
+Common attrib_inherited(const brivok_doc::Drawing& drawing, std::string_view block, std::string_view tag) {
+    if (auto b = drawing.block(block)) {
+        for (const auto& ep : b->entities) {
+            if (const auto* def = ep->kind.get_if<Type::AttDef>(); def != nullptr && brivok_doc::tables::same_name(def->tag, tag))
+                return ep->common;
+        }
+    }
+    return Common{};
+}
+
+}  // namespace
+
+Attrib read_attrib(Tags tags, std::string_view insert_layer) {
+    const dxf_read::T g(tags);
+    const Common c = dxf_read::common(tags);
+    AttribGroups own;
+    Attrib a;
+    a.text = read_text(tags, c.extrusion, [&](const brivok_dxf::Tag& t) { own.take(t); });
+    a.tag = AttribGroups::text(own.tag);
+    a.invisible = (own.flags.i() & 1) != 0;
+    if (auto layer = g.s(8); layer && !layer->empty() && !brivok_doc::tables::same_name(*layer, insert_layer))
+        a.props.layer = std::move(*layer);
+    if (g.has(62) || g.has(420)) a.props.color = c.color;
+    if (auto lt = g.s(6); lt && !lt->empty()) a.props.linetype = std::move(*lt);
+    if (g.has(370)) a.props.lineweight = c.lineweight;
+    return a;
+}
+
+void write_attrib(dxf_write::W& w, const brivok_doc::Drawing& d, const Entity& insert, const Attrib& a) {
+    w.s(gc::kType, "ATTRIB");
+    w.handle(gc::kHandle, w.h_value());
+    w.handle(gc::kOwner, insert.handle.value());
+    w.s(gc::kSubclass, "AcDbEntity");
+    const Common base = attrib_inherited(d, insert.kind.get_if<Type::Insert>()->block, a.tag);
+    Common props = a.props.over(base);
+    if (props.layer == "0") props.layer = insert.common.layer;
+    dxf_write::layer_and_props(w, props, &base);
+    w.s(gc::kSubclass, "AcDbText");
+    write_text_groups(w, insert, a.text, TextRecord::Attrib, &a);
+}
+
+const KindIo kTextIo{read_text_kind, write_text_kind};
+const KindIo kAttDefIo{read_attdef, write_attdef};
+
+}  // namespace brivok_io::dxf_kinds

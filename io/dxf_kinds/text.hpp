@@ -1,0 +1,24 @@
+// The single-line text records that belong to another kind: the ATTRIB records after a block
+// reference, read and written by the text family's file (text.cpp) with the groups and
+// alignment rules of TEXT and ATTDEF.
+#pragma once
+
+#include <string_view>
+
+#include "doc/drawing_fwd.hpp"
+#include "doc/entity/entity.hpp"
+#include "io/dxf_read/groups.hpp"
+#include "io/dxf_write/writer.hpp"
+
+namespace brivok_io::dxf_kinds {
+
+// An ATTRIB record (the groups after its group 0) of a block reference on `insert_layer`: its
+// text, tag and visibility, and the properties it sets apart from the reference's.
+brivok_doc::entity::Attrib read_attrib(dxf_read::Tags tags, std::string_view insert_layer);
+
+// The ATTRIB record of an attribute of the block reference `insert`, owned by it: the properties
+// its definition in the block gives are written out where they are not ByLayer.
+void write_attrib(dxf_write::W& w, const brivok_doc::Drawing& d, const brivok_doc::entity::Entity& insert,
+                  const brivok_doc::entity::Attrib& a);
+
+}  // namespace brivok_io::dxf_kinds
