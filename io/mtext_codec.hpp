@@ -2,7 +2,8 @@
 // on: the escaping of control characters and the caret in the contents (groups 3 and 1), and the
 // column settings written as MTEXT groups 75 to 79, 48, 49 and 50. The writing half is here, the
 // reading half (decode_contents, read_columns, before_columns) in io/dxf_read/mtext_dxf.hpp,
-// which this header brings along. The splitting of the contents into groups is the writer's.
+// which this header brings along. The splitting of the contents into groups is the MTEXT
+// file's (io/dxf_kinds/mtext.cpp).
 #pragma once
 
 #include <string>

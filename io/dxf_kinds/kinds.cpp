@@ -29,6 +29,7 @@ constexpr std::array<const KindIo*, brivok_doc::entity::EntityKind::kCount> kKin
     // ---- m310t ----
     out[static_cast<std::size_t>(Type::Text)] = &kTextIo;
     out[static_cast<std::size_t>(Type::AttDef)] = &kAttDefIo;
+    out[static_cast<std::size_t>(Type::MText)] = &kMTextIo;
     return out;
 }();
 

@@ -40,5 +40,6 @@ extern const KindIo kHelixIo;
 // ---- m310t ----
 extern const KindIo kTextIo;
 extern const KindIo kAttDefIo;
+extern const KindIo kMTextIo;
 
 }  // namespace brivok_io::dxf_kinds

@@ -198,14 +198,14 @@ std::optional<entity::Entity> entity_of(std::string_view type, Tags tags, const 
     case Type::Helix:
     // ---- m310t ----
     case Type::Text:
-    case Type::AttDef: break;  // read by their own files (kind_io)
+    case Type::AttDef:
+    case Type::MText: break;  // read by their own files (kind_io)
     case Type::LwPolyline: {
         std::optional<EntityKind> k = ext::region_from_polyline(tags, lwpolyline(tags, c));
         if (!k) return std::nullopt;
         e.kind = std::move(*k);
         break;
     }
-    case Type::MText: e.kind = mtext(tags, c); break;
     case Type::Insert: e.kind = insert(tags, c); break;
     case Type::Dimension: e.kind = dimension(tags, c); break;
     case Type::Hatch: {

@@ -57,7 +57,6 @@ inline brivok_geom::Vec3 ocs(const entity::Common& c, brivok_geom::Vec3 p) { ret
 // The record readers behind `read_entity`, one per family; the kinds of io/dxf_kinds/ are read
 // by their own files.
 entity::LwPolyline lwpolyline(Tags tags, const entity::Common& c);
-entity::MText mtext(Tags tags, const entity::Common& c);
 entity::Insert insert(Tags tags, const entity::Common& c);
 // True when the record is the paper view of a layout (its BRIVOK extended data starts with the
 // keyword PAPERVIEW): such a VIEWPORT record yields no entity.

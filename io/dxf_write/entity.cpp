@@ -81,10 +81,10 @@ void write_kind(W& w, const brivok_doc::Drawing& drawing, const brivok_doc::enti
     case Type::Helix:
     // ---- m310t ----
     case Type::Text:
-    case Type::AttDef: return;  // written by their own files (kind_io)
+    case Type::AttDef:
+    case Type::MText: return;  // written by their own files (kind_io)
     case Type::LwPolyline:
     case Type::Polyline3d: kinds::curve(w, e, owner, paper); return;
-    case Type::MText:
     case Type::Insert: kinds::text(w, drawing, e, owner, paper); return;
     case Type::Dimension:
     case Type::MLine:

@@ -662,6 +662,79 @@ const Case kCases[] = {
 70 3
 74 2
 )", ""},
+    {"mtext", Type::MText, R"(0 MTEXT
+5 2A
+100 AcDbEntity
+8 0
+100 AcDbMText
+10 1.0
+20 2.0
+30 0.0
+40 2.5
+41 10.0
+71 5
+72 1
+1 Two^Jlines
+7 Standard
+50 45.0
+73 2
+44 1.5
+)", ""},
+    // The contents in pieces join; a direction vector is the angle; a record without a width of
+    // its own takes the column width.
+    {"mtext in columns", Type::MText, R"(0 MTEXT
+5 2A
+100 AcDbEntity
+8 0
+100 AcDbMText
+10 0.0
+20 0.0
+30 0.0
+40 1.0
+41 6.0
+71 1
+72 1
+1 abcdef
+7 Standard
+50 90.0
+73 1
+44 1.0
+75 1
+76 2
+78 0
+79 0
+48 6.0
+49 0.5
+50 4.0
+50 4.0
+)", "", R"(0 MTEXT
+5 2A
+100 AcDbEntity
+8 0
+100 AcDbMText
+10 0.0
+20 0.0
+30 0.0
+40 1.0
+41 0.0
+71 1
+3 abc
+1 def
+7 Standard
+11 0.0
+21 1.0
+31 0.0
+73 1
+44 1.0
+75 1
+76 2
+78 0
+79 0
+48 6.0
+49 0.5
+50 4.0
+50 4.0
+)"},
 };
 
 TEST(DxfKinds, ReadAndWrittenAgainGroupForGroup) {

@@ -1,0 +1,104 @@
+// MTEXT: the table takes the insertion point, height and width it starts with; this file the
+// rest: the attachment (1 to 9), the contents in pieces (every group 3 in order, then the first
+// group 1, escaped as io/mtext_codec.hpp says), the style, the direction (a vector 11 before an
+// angle 50), the line spacing, the column groups, and the mirror rule for a text seen from below.
+#include <algorithm>
+#include <cmath>
+
+#include "base/utf8.hpp"
+#include "io/dxf_kinds/fields.hpp"
+#include "io/dxf_kinds/kinds.hpp"
+#include "io/mtext_codec.hpp"
+
+namespace brivok_io::dxf_kinds {
+
+namespace {
+
+using brivok_doc::entity::MText;
+using dxf_read::Pick;
+namespace mtext_dxf = dxf_read::mtext_dxf;
+
+constexpr std::array<Field<MText>, 3> kMTextFields = {{
+    {.code = 10, .value = Value::Point, .point = &MText::insert},
+    {.code = 40, .value = Value::Real, .real = &MText::height, .absent = 0.2},
+    {.code = 41, .value = Value::Real, .real = &MText::width},
+}};
+
+constexpr std::size_t kMTextPiece = 250;  // characters (scalar values) per group 3 or 1
+
+brivok_doc::entity::EntityKind read_mtext(Tags tags, const brivok_doc::entity::Common& c) {
+    std::string contents, buf;
+    Pick last, style, spacing, exact, attach, dx, dy;
+    MText m = read_fields<kMTextFields>(tags, [&](const brivok_dxf::Tag& t) {
+        switch (t.code) {
+        case 3: contents += dxf_read::text_view(t, buf); break;
+        case 1: last.take(t); break;
+        case 7: style.take(t); break;
+        case 44: spacing.take(t); break;
+        case 73: exact.take(t); break;
+        case 71: attach.take(t); break;
+        case 11: dx.take(t); break;
+        case 21: dy.take(t); break;
+        default: break;
+        }
+    });
+    if (last) contents += dxf_read::text_of(*last.t);
+    m.contents = mtext_dxf::decode_contents(contents);
+    m.height = std::max(m.height, 1e-9);
+    m.style = style ? dxf_read::text_of(*style.t) : std::string("Standard");
+    m.lineSpacing = spacing.f(1.0);
+    m.lineSpacingExact = exact && exact.t->i64() == 2;
+    m.attach = static_cast<std::uint8_t>(std::clamp<std::int64_t>(attach.i(1), 1, 9));
+
+    // No width of its own: the column width, if the record has columns.
+    auto cols = mtext_dxf::read_columns(tags);
+    if (!(m.width > 0.0)) m.width = cols ? cols->width : std::max(m.width, 0.0);
+    if (cols) m.columns = std::move(cols->columns);
+
+    const double rx = dx.f(), ry = dy.f();
+    if (dx && dy && !(rx == 0.0 && ry == 0.0)) {
+        m.rotation = brivok_geom::norm_angle(std::atan2(ry, rx));
+    } else {
+        const dxf_read::T before(mtext_dxf::before_columns(tags));
+        m.rotation = before.f(50) * dxf_read::kDeg;
+    }
+    if (c.extrusion.z < 0.0) {
+        m.rotation = brivok_geom::norm_angle(m.rotation + brivok_geom::kPi);
+        switch (m.attach) {
+        case 1: case 4: case 7: m.attach = static_cast<std::uint8_t>(m.attach + 2); break;
+        case 3: case 6: case 9: m.attach = static_cast<std::uint8_t>(m.attach - 2); break;
+        default: break;
+        }
+    }
+    return m;
+}
+
+// The contents in pieces of 250 characters: every piece but the last as group 3, the last as 1.
+void write_mtext_contents(dxf_write::W& w, std::string_view s) {
+    for (auto piece = brivok_base::utf8::first_chars(s, kMTextPiece); piece.size() < s.size();
+         piece = brivok_base::utf8::first_chars(s, kMTextPiece)) {
+        w.s(3, piece);
+        s.remove_prefix(piece.size());
+    }
+    w.s(1, s);
+}
+
+void write_mtext(dxf_write::W& w, const brivok_doc::entity::Entity& e, std::string_view owner, bool paper) {
+    const MText& m = *e.kind.get_if<brivok_doc::entity::EntityKind::Type::MText>();
+    dxf_write::head(w, e, owner, paper);
+    write_fields(w, e, m, kMTextFields);
+    w.i(71, m.attach);
+    w.i(72, 1);
+    write_mtext_contents(w, mtext_dxf::encode_contents(m.contents));
+    w.s(7, m.style);
+    if (m.rotation != 0.0) w.f(50, dxf_write::degrees(m.rotation));
+    w.i(73, m.lineSpacingExact ? 2 : 1);
+    w.f(44, m.lineSpacing);
+    for (brivok_dxf::Tag& t : mtext_dxf::column_tags(m)) w.tags.push_back(std::move(t));
+}
+
+}  // namespace
+
+const KindIo kMTextIo{read_mtext, write_mtext};
+
+}  // namespace brivok_io::dxf_kinds
