@@ -62,7 +62,8 @@ Plan plan(std::span<const MLineStyle> styles, std::span<const brivok_doc::entity
 // The ACAD_MLINESTYLE dictionary owned by `owner`, then its MLINESTYLE objects.
 TagList objects(const Plan& plan, std::string_view owner);
 
-// The MLINE groups after "100" "AcDbMline".
+// The record's groups both ways, in the kind's file (io/dxf_kinds/mline.cpp): the MLINE groups
+// after "100" "AcDbMline".
 TagList entity_tags(const MLine& m, std::string_view style_handle);
 // The visible pieces (start, end) of one element along a segment of length `len`.
 std::vector<std::pair<double, double>> on_pieces(std::span<const brivok_doc::entity::mline::MLineCut> cuts,

@@ -5,6 +5,7 @@
 
 #include <string_view>
 
+#include "doc/drawing_fwd.hpp"
 #include "doc/entity/entity.hpp"
 #include "io/dxf_read/groups.hpp"
 #include "io/dxf_write/writer.hpp"
@@ -16,6 +17,12 @@ struct KindIo {
     brivok_doc::entity::EntityKind (*read)(dxf_read::Tags tags, const brivok_doc::entity::Common& common);
     // The whole record: group 0, head and groups.
     void (*write)(dxf_write::W& w, const brivok_doc::entity::Entity& e, std::string_view owner, bool paper);
+    // ---- m310t ----
+    // In place of `write` (then null), for a kind whose record points at records planned for the
+    // whole write (a style, a definition): the whole record, given the drawing and the write's
+    // context; nothing when the plan has no place for it.
+    void (*write_in_context)(dxf_write::W& w, const brivok_doc::Drawing& d, const brivok_doc::entity::Entity& e,
+                             std::string_view owner, bool paper, const dxf_write::Ctx& ctx) = nullptr;
 };
 
 // The reading and writing of a kind, or null for a kind read and written elsewhere.
@@ -41,5 +48,6 @@ extern const KindIo kHelixIo;
 extern const KindIo kTextIo;
 extern const KindIo kAttDefIo;
 extern const KindIo kMTextIo;
+extern const KindIo kMLineIo;
 
 }  // namespace brivok_io::dxf_kinds

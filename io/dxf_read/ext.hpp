@@ -1,5 +1,5 @@
 // Hand-off points of the DXF reader to the parts of the file that other modules read: the
-// application's own extension data and the extension entities (multilines, multileaders,
+// application's own extension data and the extension entities (multileaders,
 // images, regions, table extension data, dimension-style variables, array parameters), the
 // OBJECTS records other than layouts (dictionaries, groups, scales, styles, payload XRECORDs,
 // draw order, dimension associations) and the round-trip capture of everything the model does
@@ -63,7 +63,6 @@ struct MLeaderPending {
 
 // ---- Extension entities, each from the groups of its record; none: not handled (the record
 // ---- is kept as an Unknown entity).
-std::optional<brivok_doc::entity::EntityKind> mline_entity(Tags tags);    // MLINE
 std::optional<brivok_doc::entity::EntityKind> image_entity(Tags tags);    // IMAGE
 std::optional<brivok_doc::entity::EntityKind> mleader_entity(Tags tags);  // MLEADER, MULTILEADER
 

@@ -60,7 +60,8 @@ namespace {
 void write_kind(W& w, const brivok_doc::Drawing& drawing, const brivok_doc::entity::Entity& e, std::string_view owner,
                 bool paper, const Ctx& ctx) {
     if (const dxf_kinds::KindIo* io = dxf_kinds::kind_io(e.kind.type())) {
-        io->write(w, e, owner, paper);
+        if (io->write_in_context != nullptr) io->write_in_context(w, drawing, e, owner, paper, ctx);
+        else io->write(w, e, owner, paper);
         return;
     }
     switch (e.kind.type()) {
@@ -82,12 +83,12 @@ void write_kind(W& w, const brivok_doc::Drawing& drawing, const brivok_doc::enti
     // ---- m310t ----
     case Type::Text:
     case Type::AttDef:
-    case Type::MText: return;  // written by their own files (kind_io)
+    case Type::MText:
+    case Type::MLine: return;  // written by their own files (kind_io)
     case Type::LwPolyline:
     case Type::Polyline3d: kinds::curve(w, e, owner, paper); return;
     case Type::Insert: kinds::text(w, drawing, e, owner, paper); return;
     case Type::Dimension:
-    case Type::MLine:
     case Type::MLeader: kinds::annotation(w, drawing, e, owner, paper, ctx); return;
     case Type::Hatch: kinds::hatch(w, drawing, e, owner, paper); return;
     case Type::Region:

@@ -201,14 +201,6 @@ void oblique_52(W& w, const std::optional<double>& oblique, double base) {
 bool annotation(W& w, const Drawing& d, const Entity& e, std::string_view owner, bool paper, const Ctx& ctx) {
     switch (e.kind.type()) {
     case Type::Dimension: dimension(w, d, e, owner, paper, ctx); return true;
-    case Type::MLine: {
-        const auto& m = *e.kind.get_if<Type::MLine>();
-        auto body = ext::mline_tags(m, ctx.mline_plan.handle(m.style));
-        if (!body) return false;
-        head(w, e, owner, paper);
-        append(w, std::move(*body));
-        return true;
-    }
     case Type::MLeader: {
         const auto& m = *e.kind.get_if<Type::MLeader>();
         ext::MleaderRefs refs;

@@ -71,10 +71,6 @@ TagList mline_objects(const MlinePlan& plan, std::string_view owner) {
     return plan.full ? dxf_mline::objects(*plan.full, owner) : TagList{};
 }
 
-std::optional<TagList> mline_tags(const entity::MLine& m, std::string_view style_handle) {
-    return dxf_mline::entity_tags(m, style_handle);
-}
-
 std::optional<TagList> mleader_tags(const brivok_doc::Drawing& d, const entity::MLeader& m, const MleaderRefs& refs) {
     return dxf_mleader::entity_tags(d, m, {refs.style, refs.text_style, refs.block});
 }

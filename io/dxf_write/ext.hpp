@@ -1,9 +1,9 @@
 // Hand-off points of the DXF writer to the extension-object modules: the drawing's own payloads
-// and xdata, and the writers of images, multilines, multileaders, regions, table data and table
-// style cells. The writer calls each point where its groups go; until the module that owns it
+// and xdata, and the writers of images, multiline styles, multileaders, regions, table data and
+// table style cells (a multiline's record: io/dxf_kinds/mline.cpp). The writer calls each point where its groups go; until the module that owns it
 // fills it in, each one answers as a drawing without that kind of data would (ext.cpp):
 // no payload and no xdata, no image definition, a multiline style dictionary without styles, and
-// no record for a multiline, multileader or region (those entities are left out of the file).
+// no record for a multileader or region (those entities are left out of the file).
 // Filling a point in changes its definition only, never the writer.
 #pragma once
 
@@ -73,8 +73,6 @@ TagList image_tags(const brivok_doc::entity::Image& image, std::string_view def,
 MlinePlan mline_plan(const brivok_doc::Drawing& d, const std::vector<const brivok_doc::entity::Entity*>& all, W& w);
 // The multiline style dictionary owned by `owner` and its MLINESTYLE objects.
 TagList mline_objects(const MlinePlan& plan, std::string_view owner);
-// The groups of an MLINE record after its subclass marker; none leaves the entity out.
-std::optional<TagList> mline_tags(const brivok_doc::entity::MLine& m, std::string_view style_handle);
 
 // ---- Multileaders.
 struct MleaderRefs {

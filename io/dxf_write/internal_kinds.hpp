@@ -18,7 +18,7 @@ bool curve(W& w, const Entity& e, std::string_view owner, bool paper);
 // Block references (entity_text.cpp; texts, multiline texts, attribute definitions and the
 // attributes of references: io/dxf_kinds/). Write their own record type and head.
 bool text(W& w, const Drawing& d, const Entity& e, std::string_view owner, bool paper);
-// Dimensions, multilines and multileaders (entity_dims.cpp). False when the kind's
+// Dimensions and multileaders (entity_dims.cpp). False when the kind's
 // module gives no record (nothing is written then).
 bool annotation(W& w, const Drawing& d, const Entity& e, std::string_view owner, bool paper, const Ctx& ctx);
 // Hatches (entity_hatch.cpp).

@@ -1,3 +1,7 @@
+// MLINE: its vertices, each with its direction, miter and per element a list of parameters
+// (the cuts along the element), hold nothing a flat code-to-field table could: this file maps
+// the groups after the subclass marker both ways (a group read is the last of its code, from the
+// marker on), and writes the record with the handle of its style from the write's plan.
 #include <algorithm>
 #include <cmath>
 
@@ -5,6 +9,7 @@
 #include "dxf/group_code.hpp"
 #include "io/dxf_ext/mline.hpp"
 #include "io/dxf_ext/text_util.hpp"
+#include "io/dxf_kinds/kinds.hpp"
 
 namespace brivok_io::dxf_mline {
 
@@ -242,3 +247,22 @@ MLine read_entity(Tags tags) {
 }
 
 }  // namespace brivok_io::dxf_mline
+
+namespace brivok_io::dxf_kinds {
+
+namespace {
+
+brivok_doc::entity::EntityKind read_mline(Tags tags, const brivok_doc::entity::Common&) { return dxf_mline::read_entity(tags); }
+
+void write_mline(dxf_write::W& w, const brivok_doc::Drawing&, const brivok_doc::entity::Entity& e, std::string_view owner,
+                 bool paper, const dxf_write::Ctx& ctx) {
+    const dxf_mline::MLine& m = *e.kind.get_if<brivok_doc::entity::EntityKind::Type::MLine>();
+    dxf_write::head(w, e, owner, paper);
+    for (brivok_dxf::Tag& t : dxf_mline::entity_tags(m, ctx.mline_plan.handle(m.style))) w.tags.push_back(std::move(t));
+}
+
+}  // namespace
+
+const KindIo kMLineIo{.read = read_mline, .write = nullptr, .write_in_context = write_mline};
+
+}  // namespace brivok_io::dxf_kinds
