@@ -177,7 +177,15 @@ std::optional<entity::Entity> entity_of(std::string_view type, Tags tags, const 
         return out;
     }
     if (const dxf_kinds::KindIo* io = dxf_kinds::kind_io(*kind)) {
-        e.kind = io->read(tags, c);
+        if (io->read_or_none != nullptr) {
+            std::optional<EntityKind> k = io->read_or_none(tags, c);
+            if (!k) return std::nullopt;
+            e.kind = std::move(*k);
+        } else if (io->read != nullptr) {
+            e.kind = io->read(tags, c);
+        } else {
+            e.kind = unknown(type, tags);
+        }
         return out;
     }
     switch (*kind) {
@@ -195,13 +203,9 @@ std::optional<entity::Entity> entity_of(std::string_view type, Tags tags, const 
     case Type::Leader:
     case Type::Wipeout:
     case Type::Spline:
-    case Type::Helix: break;  // read by their own files (kind_io)
-    case Type::LwPolyline: {
-        std::optional<EntityKind> k = ext::region_from_polyline(tags, lwpolyline(tags, c));
-        if (!k) return std::nullopt;
-        e.kind = std::move(*k);
-        break;
-    }
+    case Type::Helix:
+    // ---- m310p ----
+    case Type::LwPolyline: break;  // read by their own files (kind_io)
     case Type::Text: e.kind = text_from(tags); break;
     case Type::MText: e.kind = mtext(tags, c); break;
     case Type::AttDef: e.kind = EntityKind::of<Type::AttDef>(attdef(tags)); break;

@@ -60,7 +60,6 @@ entity::Text text_from(Tags tags);
 
 // The record readers behind `read_entity`, one per family; the kinds of io/dxf_kinds/ are read
 // by their own files.
-entity::LwPolyline lwpolyline(Tags tags, const entity::Common& c);
 entity::MText mtext(Tags tags, const entity::Common& c);
 entity::Attrib attdef(Tags tags);
 entity::Insert insert(Tags tags, const entity::Common& c);

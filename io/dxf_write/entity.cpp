@@ -60,7 +60,8 @@ namespace {
 void write_kind(W& w, const brivok_doc::Drawing& drawing, const brivok_doc::entity::Entity& e, std::string_view owner,
                 bool paper, const Ctx& ctx) {
     if (const dxf_kinds::KindIo* io = dxf_kinds::kind_io(e.kind.type())) {
-        io->write(w, e, owner, paper);
+        if (io->write_with != nullptr) io->write_with(w, drawing, e, owner, paper, ctx);
+        else io->write(w, e, owner, paper);
         return;
     }
     switch (e.kind.type()) {
@@ -78,8 +79,9 @@ void write_kind(W& w, const brivok_doc::Drawing& drawing, const brivok_doc::enti
     case Type::Leader:
     case Type::Wipeout:
     case Type::Spline:
-    case Type::Helix: return;  // written by their own files (kind_io)
-    case Type::LwPolyline:
+    case Type::Helix:
+    // ---- m310p ----
+    case Type::LwPolyline: return;  // written by their own files (kind_io)
     case Type::Polyline3d: kinds::curve(w, e, owner, paper); return;
     case Type::Text:
     case Type::MText:

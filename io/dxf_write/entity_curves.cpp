@@ -1,4 +1,4 @@
-// LWPOLYLINE and POLYLINE (3D, with VERTEX and SEQEND).
+// POLYLINE (3D, with VERTEX and SEQEND).
 #include <algorithm>
 #include <cmath>
 
@@ -23,24 +23,6 @@ void thickness(W& w, const Entity& e) {
 bool curve(W& w, const Entity& e, std::string_view owner, bool paper) {
     const EntityKind& k = e.kind;
     switch (k.type()) {
-    case Type::LwPolyline: {
-        const auto& r = *k.get_if<Type::LwPolyline>();
-        head(w, e, owner, paper);
-        w.i(90, static_cast<std::int64_t>(r.vertices.size()));
-        w.i(70, (r.closed ? 1 : 0) + (r.plinegen ? 128 : 0));
-        if (r.const_width > 0.0) w.f(43, r.const_width);
-        if (r.elevation != 0.0) w.f(38, r.elevation);
-        thickness(w, e);
-        for (const auto& v : r.vertices) {
-            w.p2(10, v.p.x, v.p.y);
-            if (v.start_width != 0.0 || v.end_width != 0.0) {
-                w.f(40, v.start_width);
-                w.f(41, v.end_width);
-            }
-            if (v.bulge != 0.0) w.f(42, v.bulge);
-        }
-        return true;
-    }
     case Type::Polyline3d: {
         const auto& r = *k.get_if<Type::Polyline3d>();
         head(w, e, owner, paper);

@@ -549,6 +549,29 @@ const Case kCases[] = {
 23 1.0
 33 2.0
 )"},
+    // ---- m310p ----
+    // Closed, with a constant width, an elevation and a thickness; one vertex with widths, one
+    // with a bulge.
+    {"lwpolyline", Type::LwPolyline, R"(0 LWPOLYLINE
+5 2A
+100 AcDbEntity
+8 0
+100 AcDbPolyline
+90 3
+70 129
+43 0.5
+38 2.0
+39 1.5
+10 0.0
+20 0.0
+10 4.0
+20 0.0
+40 0.25
+41 0.75
+10 4.0
+20 3.0
+42 0.5
+)", ""},
 };
 
 TEST(DxfKinds, ReadAndWrittenAgainGroupForGroup) {
@@ -587,6 +610,88 @@ TEST(DxfKinds, DescriptorsNameEachKindOnce) {
     EXPECT_EQ(kind_of_dxf_name("MULTILEADER"), Type::MLeader);
     for (std::string_view other : {"", "line", "LINES", "LIN", "VERTEX", "SEQEND", "3DSOLID", "ACAD_TABLEX"})
         EXPECT_EQ(kind_of_dxf_name(other), std::nullopt) << other;
+}
+
+// ---- m310p ----
+// Every record of the written ENTITIES section, each record's owner left out, and the handles
+// of the records after the first (the writer's new ones).
+Strings written_records(const brivok_doc::Drawing& d, Version v) {
+    const brivok_dxf::TagList tags = test::write_tags(d, v);
+    Strings out;
+    std::size_t in_record = 0, records = 0;
+    for (const brivok_dxf::Tag& t : test::section(tags, "ENTITIES")) {
+        in_record = t.code == gc::kType ? 0 : in_record + 1;
+        if (t.code == gc::kType) ++records;
+        if (t.code == gc::kOwner && in_record == 2) continue;
+        if (t.code == gc::kHandle && in_record == 1 && records > 1) continue;
+        out.push_back(test::show(t));
+    }
+    return out;
+}
+
+// Kinds whose entity is more than one record, or whose record is not its own kind's: the whole
+// section compared after a read and a write.
+TEST(DxfKinds, KindsOfManyRecordsReadAndWrittenAgain) {
+    const Case cases[] = {
+        // A region with a hole: the outer loop's record carries the structure, the hole's record
+        // is a further part, read as nothing and written again from the region.
+        {"region", Type::Region, R"(0 LWPOLYLINE
+5 2A
+100 AcDbEntity
+8 0
+100 AcDbPolyline
+90 3
+70 1
+10 0.0
+20 0.0
+10 4.0
+20 0.0
+10 0.0
+20 4.0
+1001 BRIVOK
+1000 REGION
+1002 {
+1070 1
+1000 LOOP
+1070 0
+1071 2
+1010 1.0
+1020 1.0
+1030 0.0
+1040 0.0
+1010 2.0
+1020 1.0
+1030 0.0
+1040 1.0
+1002 }
+0 LWPOLYLINE
+100 AcDbEntity
+8 0
+100 AcDbPolyline
+90 2
+70 1
+10 1.0
+20 1.0
+10 2.0
+20 1.0
+42 1.0
+1001 BRIVOK
+1000 REGIONPART
+)", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& [acadver, version, text] :
+             {std::tuple{"AC1015", Version(Version::AC1015), c.oldest},
+              std::tuple{"AC1032", Version(Version::AC1032), c.newest.empty() ? c.oldest : c.newest}}) {
+            SCOPED_TRACE(acadver);
+            auto drawing = dxf_read::read(file_with(acadver, c.given.empty() ? text : c.given));
+            ASSERT_TRUE(drawing.has_value()) << drawing.error().message();
+            ASSERT_EQ(drawing->model.len(), 1u);
+            EXPECT_EQ((*drawing->model.begin())->kind.type(), c.kind);
+            EXPECT_EQ(written_records(*drawing, version), lines_of(text));
+        }
+    }
 }
 
 }  // namespace
