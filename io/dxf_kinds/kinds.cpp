@@ -28,6 +28,9 @@ constexpr std::array<const KindIo*, brivok_doc::entity::EntityKind::kCount> kKin
     out[static_cast<std::size_t>(Type::Helix)] = &kHelixIo;
     // ---- m310p ----
     out[static_cast<std::size_t>(Type::LwPolyline)] = &kLwPolylineIo;
+    out[static_cast<std::size_t>(Type::Polyline3d)] = &kPolyline3dIo;
+    out[static_cast<std::size_t>(Type::Region)] = &kRegionIo;
+    out[static_cast<std::size_t>(Type::Viewport)] = &kViewportIo;
     return out;
 }();
 

@@ -60,11 +60,10 @@ entity::Unknown unknown(std::string_view type, Tags tags) {
     return u;
 }
 
-// The kind a record is read as, by its name; none for a record kept whole as Unknown. POLYLINE
-// runs are the sequence reader's, and a region arrives as an LWPOLYLINE carrying its data.
+// The kind a record is read as, by its name; none for a record kept whole as Unknown.
 std::optional<Type> read_kind(std::string_view t) {
     const std::optional<Type> k = entity::kind_of_dxf_name(t);
-    if (!k || *k == Type::Polyline3d || *k == Type::Region || *k == Type::Unknown) return std::nullopt;
+    if (!k || *k == Type::Unknown) return std::nullopt;
     return k;
 }
 
@@ -167,7 +166,6 @@ Vec3 ocs_n(Vec3 n, Vec3 p) {
 
 std::optional<entity::Entity> entity_of(std::string_view type, Tags tags, const Scan& s) {
     const std::optional<Type> kind = read_kind(type);
-    if (kind == Type::Viewport && is_paper_view(tags)) return std::nullopt;
     // Built in place: the common properties are moved once more only, into the store.
     std::optional<entity::Entity> out(std::in_place, brivok_doc::Handle(), common(s), EntityKind(entity::Line{}));
     entity::Entity& e = *out;
@@ -205,7 +203,10 @@ std::optional<entity::Entity> entity_of(std::string_view type, Tags tags, const 
     case Type::Spline:
     case Type::Helix:
     // ---- m310p ----
-    case Type::LwPolyline: break;  // read by their own files (kind_io)
+    case Type::LwPolyline:
+    case Type::Polyline3d:
+    case Type::Region:
+    case Type::Viewport: break;  // read by their own files (kind_io)
     case Type::Text: e.kind = text_from(tags); break;
     case Type::MText: e.kind = mtext(tags, c); break;
     case Type::AttDef: e.kind = EntityKind::of<Type::AttDef>(attdef(tags)); break;
@@ -218,7 +219,6 @@ std::optional<entity::Entity> entity_of(std::string_view type, Tags tags, const 
         e.kind = std::move(*h);
         break;
     }
-    case Type::Viewport: e.kind = viewport(tags); break;
     case Type::Table: e.kind = acad_table(tags); break;
     case Type::MLine:
     case Type::MLeader:
@@ -229,8 +229,6 @@ std::optional<entity::Entity> entity_of(std::string_view type, Tags tags, const 
         e.kind = k ? std::move(*k) : EntityKind(unknown(type, tags));
         break;
     }
-    case Type::Polyline3d:
-    case Type::Region:
     case Type::Unknown: e.kind = unknown(type, tags); break;
     }
     return out;

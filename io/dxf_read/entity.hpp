@@ -63,10 +63,6 @@ entity::Text text_from(Tags tags);
 entity::MText mtext(Tags tags, const entity::Common& c);
 entity::Attrib attdef(Tags tags);
 entity::Insert insert(Tags tags, const entity::Common& c);
-// True when the record is the paper view of a layout (its BRIVOK extended data starts with the
-// keyword PAPERVIEW): such a VIEWPORT record yields no entity.
-bool is_paper_view(Tags tags);
-entity::Viewport viewport(Tags tags);
 entity::Dimension dimension(Tags tags, const entity::Common& c);
 entity::Table acad_table(Tags tags);
 // A HATCH record; none when its boundary data cannot be used. The mirror step for a downward

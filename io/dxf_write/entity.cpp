@@ -81,8 +81,10 @@ void write_kind(W& w, const brivok_doc::Drawing& drawing, const brivok_doc::enti
     case Type::Spline:
     case Type::Helix:
     // ---- m310p ----
-    case Type::LwPolyline: return;  // written by their own files (kind_io)
-    case Type::Polyline3d: kinds::curve(w, e, owner, paper); return;
+    case Type::LwPolyline:
+    case Type::Polyline3d:
+    case Type::Region:
+    case Type::Viewport: return;  // written by their own files (kind_io)
     case Type::Text:
     case Type::MText:
     case Type::AttDef:
@@ -91,8 +93,6 @@ void write_kind(W& w, const brivok_doc::Drawing& drawing, const brivok_doc::enti
     case Type::MLine:
     case Type::MLeader: kinds::annotation(w, drawing, e, owner, paper, ctx); return;
     case Type::Hatch: kinds::hatch(w, drawing, e, owner, paper); return;
-    case Type::Region:
-    case Type::Viewport:
     case Type::Image:
     case Type::Table: kinds::other(w, drawing, e, owner, paper, ctx); return;
     // The round trip places the kept record of an unknown entity.

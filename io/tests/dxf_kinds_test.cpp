@@ -572,6 +572,38 @@ const Case kCases[] = {
 20 3.0
 42 0.5
 )", ""},
+    // A locked viewport on a layout; a missing size reads as 1 by 1.
+    {"viewport", Type::Viewport, R"(0 VIEWPORT
+5 2A
+100 AcDbEntity
+67 1
+8 0
+100 AcDbViewport
+10 5.0
+20 4.0
+30 0.0
+40 1.0
+41 1.0
+68 1
+69 1
+12 2.0
+22 3.0
+45 6.0
+90 49152
+)", "", R"(0 VIEWPORT
+5 2A
+100 AcDbEntity
+67 1
+8 0
+100 AcDbViewport
+10 5.0
+20 4.0
+69 1
+12 2.0
+22 3.0
+45 6.0
+90 16384
+)"},
 };
 
 TEST(DxfKinds, ReadAndWrittenAgainGroupForGroup) {
@@ -678,6 +710,156 @@ TEST(DxfKinds, KindsOfManyRecordsReadAndWrittenAgain) {
 1001 BRIVOK
 1000 REGIONPART
 )", ""},
+        // A closed 3D polyline and its run.
+        {"3d polyline", Type::Polyline3d, R"(0 POLYLINE
+5 2A
+100 AcDbEntity
+8 0
+100 AcDb3dPolyline
+66 1
+10 0.0
+20 0.0
+30 0.0
+70 9
+0 VERTEX
+100 AcDbEntity
+8 0
+100 AcDbVertex
+100 AcDb3dPolylineVertex
+10 1.0
+20 2.0
+30 3.0
+70 32
+0 VERTEX
+100 AcDbEntity
+8 0
+100 AcDbVertex
+100 AcDb3dPolylineVertex
+10 4.0
+20 5.0
+30 6.0
+70 32
+0 SEQEND
+100 AcDbEntity
+8 0
+)", ""},
+        // A 2D polyline is read as a lightweight one: its widths, bulges and flags; the control
+        // point of a spline frame is no vertex.
+        {"2d polyline", Type::LwPolyline, R"(0 LWPOLYLINE
+5 2A
+100 AcDbEntity
+8 0
+100 AcDbPolyline
+90 2
+70 129
+43 0.5
+38 2.0
+10 1.0
+20 2.0
+42 0.5
+10 3.0
+20 4.0
+)", "", R"(0 POLYLINE
+5 2A
+100 AcDbEntity
+8 0
+100 AcDb2dPolyline
+66 1
+10 0.0
+20 0.0
+30 2.0
+40 0.5
+41 0.5
+70 129
+0 VERTEX
+100 AcDbEntity
+8 0
+100 AcDbVertex
+100 AcDb2dVertex
+10 1.0
+20 2.0
+30 0.0
+42 0.5
+0 VERTEX
+100 AcDbEntity
+8 0
+100 AcDbVertex
+100 AcDb2dVertex
+10 9.0
+20 9.0
+70 16
+0 VERTEX
+100 AcDbEntity
+8 0
+100 AcDbVertex
+100 AcDb2dVertex
+10 3.0
+20 4.0
+0 SEQEND
+100 AcDbEntity
+8 0
+)"},
+        // A polyface mesh of one face is that 3D face; a negative index hides the edge from its
+        // vertex, and in a triangle the hidden third edge hides the fourth as well.
+        {"polyface mesh", Type::Face3d, R"(0 3DFACE
+5 2A
+100 AcDbEntity
+8 0
+100 AcDbFace
+10 0.0
+20 0.0
+30 0.0
+11 1.0
+21 0.0
+31 0.0
+12 1.0
+22 1.0
+32 1.0
+13 1.0
+23 1.0
+33 1.0
+70 12
+)", "", R"(0 POLYLINE
+5 2A
+100 AcDbEntity
+8 0
+100 AcDbPolyFaceMesh
+66 1
+70 64
+71 3
+72 1
+0 VERTEX
+100 AcDbEntity
+8 0
+10 0.0
+20 0.0
+30 0.0
+70 192
+0 VERTEX
+100 AcDbEntity
+8 0
+10 1.0
+20 0.0
+30 0.0
+70 192
+0 VERTEX
+100 AcDbEntity
+8 0
+10 1.0
+20 1.0
+30 1.0
+70 192
+0 VERTEX
+100 AcDbEntity
+8 0
+70 128
+71 1
+72 2
+73 -3
+0 SEQEND
+100 AcDbEntity
+8 0
+)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
