@@ -31,6 +31,7 @@ constexpr std::array<const KindIo*, brivok_doc::entity::EntityKind::kCount> kKin
     out[static_cast<std::size_t>(Type::Polyline3d)] = &kPolyline3dIo;
     out[static_cast<std::size_t>(Type::Region)] = &kRegionIo;
     out[static_cast<std::size_t>(Type::Viewport)] = &kViewportIo;
+    out[static_cast<std::size_t>(Type::Hatch)] = &kHatchIo;
     return out;
 }();
 

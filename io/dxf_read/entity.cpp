@@ -67,17 +67,6 @@ std::optional<Type> read_kind(std::string_view t) {
     return k;
 }
 
-// A downward extrusion mirrors the hatch's plane: x and bulges change sign, the pattern angle
-// becomes its mirror image.
-void mirror_hatch(entity::Hatch& h) {
-    for (entity::HatchLoop& loop : h.loops)
-        for (brivok_geom::PolyVertex& v : loop.vertices) {
-            v.p.x = -v.p.x;
-            v.bulge = -v.bulge;
-        }
-    h.angle = brivok_geom::norm_angle(brivok_geom::kPi - h.angle);
-}
-
 }  // namespace
 
 Scan scan(Tags tags) {
@@ -206,19 +195,13 @@ std::optional<entity::Entity> entity_of(std::string_view type, Tags tags, const 
     case Type::LwPolyline:
     case Type::Polyline3d:
     case Type::Region:
-    case Type::Viewport: break;  // read by their own files (kind_io)
+    case Type::Viewport:
+    case Type::Hatch: break;  // read by their own files (kind_io)
     case Type::Text: e.kind = text_from(tags); break;
     case Type::MText: e.kind = mtext(tags, c); break;
     case Type::AttDef: e.kind = EntityKind::of<Type::AttDef>(attdef(tags)); break;
     case Type::Insert: e.kind = insert(tags, c); break;
     case Type::Dimension: e.kind = dimension(tags, c); break;
-    case Type::Hatch: {
-        std::optional<entity::Hatch> h = hatch(tags);
-        if (!h) return std::nullopt;
-        if (c.extrusion.z < 0.0) mirror_hatch(*h);
-        e.kind = std::move(*h);
-        break;
-    }
     case Type::Table: e.kind = acad_table(tags); break;
     case Type::MLine:
     case Type::MLeader:

@@ -65,8 +65,5 @@ entity::Attrib attdef(Tags tags);
 entity::Insert insert(Tags tags, const entity::Common& c);
 entity::Dimension dimension(Tags tags, const entity::Common& c);
 entity::Table acad_table(Tags tags);
-// A HATCH record; none when its boundary data cannot be used. The mirror step for a downward
-// extrusion is applied by `read_entity`.
-std::optional<entity::Hatch> hatch(Tags tags);
 
 }  // namespace brivok_io::dxf_read

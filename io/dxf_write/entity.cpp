@@ -84,7 +84,8 @@ void write_kind(W& w, const brivok_doc::Drawing& drawing, const brivok_doc::enti
     case Type::LwPolyline:
     case Type::Polyline3d:
     case Type::Region:
-    case Type::Viewport: return;  // written by their own files (kind_io)
+    case Type::Viewport:
+    case Type::Hatch: return;  // written by their own files (kind_io)
     case Type::Text:
     case Type::MText:
     case Type::AttDef:
@@ -92,7 +93,6 @@ void write_kind(W& w, const brivok_doc::Drawing& drawing, const brivok_doc::enti
     case Type::Dimension:
     case Type::MLine:
     case Type::MLeader: kinds::annotation(w, drawing, e, owner, paper, ctx); return;
-    case Type::Hatch: kinds::hatch(w, drawing, e, owner, paper); return;
     case Type::Image:
     case Type::Table: kinds::other(w, drawing, e, owner, paper, ctx); return;
     // The round trip places the kept record of an unknown entity.

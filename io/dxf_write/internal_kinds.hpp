@@ -18,8 +18,6 @@ bool text(W& w, const Drawing& d, const Entity& e, std::string_view owner, bool 
 // Dimensions, multilines and multileaders (entity_dims.cpp). False when the kind's
 // module gives no record (nothing is written then).
 bool annotation(W& w, const Drawing& d, const Entity& e, std::string_view owner, bool paper, const Ctx& ctx);
-// Hatches (entity_hatch.cpp).
-bool hatch(W& w, const Drawing& d, const Entity& e, std::string_view owner, bool paper);
 // Images and tables (entity_other.cpp). False when nothing is written.
 bool other(W& w, const Drawing& d, const Entity& e, std::string_view owner, bool paper, const Ctx& ctx);
 

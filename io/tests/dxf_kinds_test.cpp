@@ -604,6 +604,108 @@ const Case kCases[] = {
 45 6.0
 90 16384
 )"},
+    // A solid fill of one outer polyline path with a bulge.
+    {"hatch", Type::Hatch, R"(0 HATCH
+5 2A
+100 AcDbEntity
+8 0
+100 AcDbHatch
+10 0.0
+20 0.0
+30 0.0
+210 0.0
+220 0.0
+230 1.0
+2 SOLID
+70 1
+71 0
+91 1
+92 3
+72 1
+73 1
+93 3
+10 0.0
+20 0.0
+42 0.0
+10 4.0
+20 0.0
+42 0.5
+10 4.0
+20 3.0
+42 0.0
+97 0
+75 0
+76 1
+98 0
+)", ""},
+    // An edge path of lines, its extrusion pointing down: read as vertices in the mirrored
+    // plane (x negated), the shared end points once.
+    {"hatch edges mirrored", Type::Hatch, R"(0 HATCH
+5 2A
+100 AcDbEntity
+8 0
+100 AcDbHatch
+10 0.0
+20 0.0
+30 0.0
+210 0.0
+220 0.0
+230 1.0
+2 SOLID
+70 1
+71 0
+91 1
+92 3
+72 0
+73 1
+93 3
+10 -0.0
+20 0.0
+10 -4.0
+20 0.0
+10 -4.0
+20 3.0
+97 0
+75 0
+76 1
+98 0
+)", "", R"(0 HATCH
+5 2A
+100 AcDbEntity
+8 0
+100 AcDbHatch
+10 0.0
+20 0.0
+30 0.0
+210 0.0
+220 0.0
+230 -1.0
+2 SOLID
+70 1
+71 0
+91 1
+92 1
+93 3
+72 1
+10 0.0
+20 0.0
+11 4.0
+21 0.0
+72 1
+10 4.0
+20 0.0
+11 4.0
+21 3.0
+72 1
+10 4.0
+20 3.0
+11 0.0
+21 0.0
+97 0
+75 0
+76 1
+98 0
+)"},
 };
 
 TEST(DxfKinds, ReadAndWrittenAgainGroupForGroup) {
