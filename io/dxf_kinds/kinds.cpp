@@ -31,6 +31,12 @@ constexpr std::array<const KindIo*, brivok_doc::entity::EntityKind::kCount> kKin
     out[static_cast<std::size_t>(Type::AttDef)] = &kAttDefIo;
     out[static_cast<std::size_t>(Type::MText)] = &kMTextIo;
     out[static_cast<std::size_t>(Type::MLine)] = &kMLineIo;
+    // ---- m310p ----
+    out[static_cast<std::size_t>(Type::LwPolyline)] = &kLwPolylineIo;
+    out[static_cast<std::size_t>(Type::Polyline3d)] = &kPolyline3dIo;
+    out[static_cast<std::size_t>(Type::Region)] = &kRegionIo;
+    out[static_cast<std::size_t>(Type::Viewport)] = &kViewportIo;
+    out[static_cast<std::size_t>(Type::Hatch)] = &kHatchIo;
     return out;
 }();
 

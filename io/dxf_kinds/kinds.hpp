@@ -3,26 +3,42 @@
 // needs no case of its own in either.
 #pragma once
 
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "doc/drawing_fwd.hpp"
 #include "doc/entity/entity.hpp"
 #include "io/dxf_read/groups.hpp"
 #include "io/dxf_write/writer.hpp"
 
+namespace brivok_io::dxf_read {
+class RecordCursor;
+}  // namespace brivok_io::dxf_read
+
 namespace brivok_io::dxf_kinds {
 
 struct KindIo {
-    // The record from the groups after its group 0, given its common properties.
+    // The record from the groups after its group 0, given its common properties. Null for a kind
+    // read by one of the readers below, and for one that no record of its name is read as (such a
+    // record is kept whole as an unknown entity).
     brivok_doc::entity::EntityKind (*read)(dxf_read::Tags tags, const brivok_doc::entity::Common& common);
-    // The whole record: group 0, head and groups.
+    // The whole record: group 0, head and groups. Null for a kind written by `write_with`.
     void (*write)(dxf_write::W& w, const brivok_doc::entity::Entity& e, std::string_view owner, bool paper);
-    // ---- m310t ----
-    // In place of `write` (then null), for a kind whose record points at records planned for the
-    // whole write (a style, a definition): the whole record, given the drawing and the write's
-    // context; nothing when the plan has no place for it.
-    void (*write_in_context)(dxf_write::W& w, const brivok_doc::Drawing& d, const brivok_doc::entity::Entity& e,
-                             std::string_view owner, bool paper, const dxf_write::Ctx& ctx) = nullptr;
+    // For a kind whose record may give no entity (a layout's paper view, a further part of a
+    // region) or an entity of another kind (a region kept as a polyline): read in place of `read`;
+    // none for no entity.
+    std::optional<brivok_doc::entity::EntityKind> (*read_or_none)(dxf_read::Tags tags,
+                                                                  const brivok_doc::entity::Common& common) = nullptr;
+    // For a kind whose record heads a run of records (its VERTEX records up to SEQEND): the record
+    // and its run, the cursor standing at the run's first record and left after its end. None when
+    // the run gives no entity; further entities made from it (faces of a mesh) go to `extras`.
+    std::optional<brivok_doc::entity::EntityKind> (*read_run)(dxf_read::Tags tags, const brivok_doc::entity::Common& common,
+                                                              dxf_read::RecordCursor& run,
+                                                              std::vector<brivok_doc::entity::EntityKind>& extras) = nullptr;
+    // For a kind whose writing needs the drawing or the plan of the write: in place of `write`.
+    void (*write_with)(dxf_write::W& w, const brivok_doc::Drawing& d, const brivok_doc::entity::Entity& e,
+                       std::string_view owner, bool paper, const dxf_write::Ctx& ctx) = nullptr;
 };
 
 // The reading and writing of a kind, or null for a kind read and written elsewhere.
@@ -49,5 +65,11 @@ extern const KindIo kTextIo;
 extern const KindIo kAttDefIo;
 extern const KindIo kMTextIo;
 extern const KindIo kMLineIo;
+// ---- m310p ----
+extern const KindIo kLwPolylineIo;
+extern const KindIo kPolyline3dIo;
+extern const KindIo kRegionIo;
+extern const KindIo kViewportIo;
+extern const KindIo kHatchIo;
 
 }  // namespace brivok_io::dxf_kinds

@@ -263,6 +263,6 @@ void write_mline(dxf_write::W& w, const brivok_doc::Drawing&, const brivok_doc::
 
 }  // namespace
 
-const KindIo kMLineIo{.read = read_mline, .write = nullptr, .write_in_context = write_mline};
+const KindIo kMLineIo{.read = read_mline, .write = nullptr, .write_with = write_mline};
 
 }  // namespace brivok_io::dxf_kinds

@@ -60,23 +60,11 @@ entity::Unknown unknown(std::string_view type, Tags tags) {
     return u;
 }
 
-// The kind a record is read as, by its name; none for a record kept whole as Unknown. POLYLINE
-// runs are the sequence reader's, and a region arrives as an LWPOLYLINE carrying its data.
+// The kind a record is read as, by its name; none for a record kept whole as Unknown.
 std::optional<Type> read_kind(std::string_view t) {
     const std::optional<Type> k = entity::kind_of_dxf_name(t);
-    if (!k || *k == Type::Polyline3d || *k == Type::Region || *k == Type::Unknown) return std::nullopt;
+    if (!k || *k == Type::Unknown) return std::nullopt;
     return k;
-}
-
-// A downward extrusion mirrors the hatch's plane: x and bulges change sign, the pattern angle
-// becomes its mirror image.
-void mirror_hatch(entity::Hatch& h) {
-    for (entity::HatchLoop& loop : h.loops)
-        for (brivok_geom::PolyVertex& v : loop.vertices) {
-            v.p.x = -v.p.x;
-            v.bulge = -v.bulge;
-        }
-    h.angle = brivok_geom::norm_angle(brivok_geom::kPi - h.angle);
 }
 
 }  // namespace
@@ -167,7 +155,6 @@ Vec3 ocs_n(Vec3 n, Vec3 p) {
 
 std::optional<entity::Entity> entity_of(std::string_view type, Tags tags, const Scan& s) {
     const std::optional<Type> kind = read_kind(type);
-    if (kind == Type::Viewport && is_paper_view(tags)) return std::nullopt;
     // Built in place: the common properties are moved once more only, into the store.
     std::optional<entity::Entity> out(std::in_place, brivok_doc::Handle(), common(s), EntityKind(entity::Line{}));
     entity::Entity& e = *out;
@@ -177,7 +164,15 @@ std::optional<entity::Entity> entity_of(std::string_view type, Tags tags, const 
         return out;
     }
     if (const dxf_kinds::KindIo* io = dxf_kinds::kind_io(*kind)) {
-        e.kind = io->read(tags, c);
+        if (io->read_or_none != nullptr) {
+            std::optional<EntityKind> k = io->read_or_none(tags, c);
+            if (!k) return std::nullopt;
+            e.kind = std::move(*k);
+        } else if (io->read != nullptr) {
+            e.kind = io->read(tags, c);
+        } else {
+            e.kind = unknown(type, tags);
+        }
         return out;
     }
     switch (*kind) {
@@ -200,23 +195,15 @@ std::optional<entity::Entity> entity_of(std::string_view type, Tags tags, const 
     case Type::Text:
     case Type::AttDef:
     case Type::MText:
-    case Type::MLine: break;  // read by their own files (kind_io)
-    case Type::LwPolyline: {
-        std::optional<EntityKind> k = ext::region_from_polyline(tags, lwpolyline(tags, c));
-        if (!k) return std::nullopt;
-        e.kind = std::move(*k);
-        break;
-    }
+    case Type::MLine:
+    // ---- m310p ----
+    case Type::LwPolyline:
+    case Type::Polyline3d:
+    case Type::Region:
+    case Type::Viewport:
+    case Type::Hatch: break;  // read by their own files (kind_io)
     case Type::Insert: e.kind = insert(tags, c); break;
     case Type::Dimension: e.kind = dimension(tags, c); break;
-    case Type::Hatch: {
-        std::optional<entity::Hatch> h = hatch(tags);
-        if (!h) return std::nullopt;
-        if (c.extrusion.z < 0.0) mirror_hatch(*h);
-        e.kind = std::move(*h);
-        break;
-    }
-    case Type::Viewport: e.kind = viewport(tags); break;
     case Type::Table: e.kind = acad_table(tags); break;
     case Type::MLeader:
     case Type::Image: {
@@ -224,8 +211,6 @@ std::optional<entity::Entity> entity_of(std::string_view type, Tags tags, const 
         e.kind = k ? std::move(*k) : EntityKind(unknown(type, tags));
         break;
     }
-    case Type::Polyline3d:
-    case Type::Region:
     case Type::Unknown: e.kind = unknown(type, tags); break;
     }
     return out;

@@ -56,16 +56,8 @@ inline brivok_geom::Vec3 ocs(const entity::Common& c, brivok_geom::Vec3 p) { ret
 
 // The record readers behind `read_entity`, one per family; the kinds of io/dxf_kinds/ are read
 // by their own files.
-entity::LwPolyline lwpolyline(Tags tags, const entity::Common& c);
 entity::Insert insert(Tags tags, const entity::Common& c);
-// True when the record is the paper view of a layout (its BRIVOK extended data starts with the
-// keyword PAPERVIEW): such a VIEWPORT record yields no entity.
-bool is_paper_view(Tags tags);
-entity::Viewport viewport(Tags tags);
 entity::Dimension dimension(Tags tags, const entity::Common& c);
 entity::Table acad_table(Tags tags);
-// A HATCH record; none when its boundary data cannot be used. The mirror step for a downward
-// extrusion is applied by `read_entity`.
-std::optional<entity::Hatch> hatch(Tags tags);
 
 }  // namespace brivok_io::dxf_read

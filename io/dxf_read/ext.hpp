@@ -34,7 +34,6 @@ namespace brivok_doc::json {
 class Object;
 }
 namespace brivok_doc::entity {
-struct LwPolyline;
 struct Table;
 struct MLeader;
 struct DimAssoc;
@@ -65,10 +64,6 @@ struct MLeaderPending {
 // ---- is kept as an Unknown entity).
 std::optional<brivok_doc::entity::EntityKind> image_entity(Tags tags);    // IMAGE
 std::optional<brivok_doc::entity::EntityKind> mleader_entity(Tags tags);  // MLEADER, MULTILEADER
-
-// An LWPOLYLINE that may stand for a region: the polyline itself (no region data), a region
-// built from it, or none (a continuation part of a region: the record yields no entity).
-std::optional<brivok_doc::entity::EntityKind> region_from_polyline(Tags tags, brivok_doc::entity::LwPolyline poly);
 
 // A multileader read from ENTITIES: binds its content block name, keeps the block, and gives
 // what waits for the OBJECTS section (noted in `rx.pending_mleaders` with the entity's handle).

@@ -1,10 +1,9 @@
-// The hand-off points of ext.hpp for the extension entities: regions kept as tagged polylines,
-// multilines, raster images and multileaders, and their binding once the file is read.
+// The hand-off points of ext.hpp for the extension entities: multilines, raster images and
+// multileaders, and their binding once the file is read.
 #include "doc/entity/entity.hpp"
 #include "io/dxf_ext/image.hpp"
 #include "io/dxf_ext/mleader.hpp"
 #include "io/dxf_ext/mline.hpp"
-#include "io/dxf_ext/region.hpp"
 #include "io/dxf_read/ext.hpp"
 #include "io/dxf_read/objects_ext.hpp"
 #include "io/dxf_read/state.hpp"
@@ -13,9 +12,6 @@ namespace brivok_io::dxf_read::ext {
 
 namespace entity = brivok_doc::entity;
 
-std::optional<entity::EntityKind> region_from_polyline(Tags tags, entity::LwPolyline poly) {
-    return dxf_region::from_polyline(tags, std::move(poly));
-}
 
 std::optional<entity::EntityKind> image_entity(Tags tags) { return entity::EntityKind(dxf_image::read_entity(tags)); }
 

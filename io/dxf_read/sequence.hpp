@@ -2,10 +2,10 @@
 // block definition) into entity items, each with its owner handle text, its paper-space flag and
 // the entity with its handle.
 //
-// This reader owns what spans several records or needs the reader's shared state: POLYLINE with
-// its VERTEX records (2D and 3D polylines, polyface and polygon meshes as 3D faces), INSERT with
-// its ATTRIB records, the entities' handles (kept distinct over the whole file through
-// `Rx::handles`), their plot style names, and the references left in `Rx` for later steps.
+// This reader owns what spans several records or needs the reader's shared state: finding the
+// runs of records (a POLYLINE's VERTEX records are read by its kind's file in io/dxf_kinds),
+// INSERT with its ATTRIB records, the entities' handles (kept distinct over the whole file
+// through `Rx::handles`), their plot style names, and the references left in `Rx` for later steps.
 //
 // Items go to a sink as they are read, so that a large section is built straight into the
 // stores that will hold it, with no list of items in between. A large section is read in parts

@@ -1,6 +1,6 @@
-// Records of an entity sequence read into entities: the kinds read from one record, POLYLINE
-// with its VERTEX records, INSERT with its ATTRIB records, and the references noted for the
-// steps after the walk.
+// Records of an entity sequence read into entities: the kinds read from one record or from a
+// run of records (io/dxf_kinds/), INSERT with its ATTRIB records, and the references noted for
+// the steps after the walk.
 #include "io/dxf_read/sequence_parser.hpp"
 
 #include <algorithm>
@@ -28,13 +28,6 @@ namespace {
 // A viewport's frozen-layer groups read, as many as the names its extended data may give.
 constexpr std::size_t kMaxFrozenRefs = 4096;
 
-constexpr std::size_t kMaxMeshFaces = 10'000'000;
-
-struct VertexRec {
-    Vec3 p;
-    double bulge = 0.0, w0 = 0.0, w1 = 0.0;
-};
-
 // The plot style name of an entity: the first group 390 after the AcDbEntity marker and before
 // the next subclass marker, by handle.
 void plot_style(Tags tags, const Rx& rx, entity::Common& c) {
@@ -51,23 +44,6 @@ void plot_style(Tags tags, const Rx& rx, entity::Common& c) {
             return;
         }
     }
-}
-
-// The grid of a polygon mesh: (M, N) from groups 71/72, else 73/74, else 71/72 again with the
-// product at most the vertex count; none without a usable pair.
-std::optional<std::pair<std::uint64_t, std::uint64_t>> mesh_grid(const T& g, std::uint64_t n) {
-    auto pair_of = [&](std::int32_t a, std::int32_t b, bool exact) -> std::optional<std::pair<std::uint64_t, std::uint64_t>> {
-        const auto m = g.i(a), k = g.i(b);
-        if (!m || !k || *m < 2 || *k < 2) return std::nullopt;
-        const auto um = static_cast<std::uint64_t>(*m), uk = static_cast<std::uint64_t>(*k);
-        if (uk != 0 && um > ~std::uint64_t{0} / uk) return std::nullopt;
-        const std::uint64_t prod = um * uk;
-        if (exact ? prod != n : prod > n) return std::nullopt;
-        return std::pair{um, uk};
-    };
-    if (auto r = pair_of(71, 72, true)) return r;
-    if (auto r = pair_of(73, 74, true)) return r;
-    return pair_of(71, 72, false);
 }
 
 // The handle texts of the 331 groups before the extended data, at most 4096 of them: the
@@ -91,60 +67,10 @@ bool xdata_keyword_present(Tags xd, std::string_view word) {
     return false;
 }
 
-std::vector<entity::Face3d> polyface(const std::vector<VertexRec>& verts,
-                                     const std::vector<std::array<std::int64_t, 4>>& faces) {
-    std::vector<entity::Face3d> out;
-    const auto n = static_cast<std::uint64_t>(verts.size());
-    for (const auto& f : faces) {
-        Vec3 corners[4];
-        int count = 0;
-        std::uint32_t mask = 0;
-        bool dropped = false;
-        for (std::int64_t idx : f) {
-            if (idx == 0) continue;
-            const std::uint64_t mag = idx < 0 ? std::uint64_t(0) - static_cast<std::uint64_t>(idx) : static_cast<std::uint64_t>(idx);
-            if (mag - 1 >= n) {
-                dropped = true;
-                break;
-            }
-            if (count < 4) corners[count] = verts[mag - 1].p;
-            if (idx < 0) mask |= 1u << (count % 8);
-            ++count;
-        }
-        if (dropped) continue;
-        if (count == 3) {
-            if ((mask & 4) != 0) mask |= 8;
-            out.push_back(entity::Face3d{{corners[0], corners[1], corners[2], corners[2]}, static_cast<std::uint8_t>(mask)});
-        } else if (count == 4) {
-            out.push_back(entity::Face3d{{corners[0], corners[1], corners[2], corners[3]}, static_cast<std::uint8_t>(mask)});
-        }
-    }
-    return out;
-}
-
-std::vector<entity::Face3d> polygon_mesh(const T& g, std::int64_t flags, const std::vector<VertexRec>& verts) {
-    std::vector<entity::Face3d> out;
-    const auto n = static_cast<std::uint64_t>(verts.size());
-    const auto grid = mesh_grid(g, n);
-    if (!grid) return out;
-    const auto [M, N] = *grid;
-    const std::uint64_t rows = M - 1 + ((flags & 1) != 0 ? 1 : 0);
-    const std::uint64_t cols = N - 1 + ((flags & 32) != 0 ? 1 : 0);
-    // M x N is at most the vertex count, so the faces are as many as the vertices read.
-    out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(rows * cols, kMaxMeshFaces)));
-    for (std::uint64_t i = 0; i < rows; ++i)
-        for (std::uint64_t j = 0; j < cols; ++j) {
-            const std::uint64_t a = (i % M) * N + (j % N), b = (i % M) * N + ((j + 1) % N),
-                                c = ((i + 1) % M) * N + ((j + 1) % N), d = ((i + 1) % M) * N + (j % N);
-            if (a < n && b < n && c < n && d < n)
-                out.push_back(entity::Face3d{{verts[a].p, verts[b].p, verts[c].p, verts[d].p}, 0});
-        }
-    return out;
-}
 
 }  // namespace
 
-Parsed Parser::one(std::string_view type, Tags rec, const Scan& s, RecordCursor* run) {
+Parsed Parser::one(std::string_view type, Tags rec, const Scan& s, RecordCursor* run, RunReader read_run) {
     Parsed p;
     if (s.owner != nullptr) {
         p.has_owner = true;
@@ -163,9 +89,12 @@ Parsed Parser::one(std::string_view type, Tags rec, const Scan& s, RecordCursor*
     }
 
     extras_.clear();
-    const bool poly = type == describe(Type::Polyline3d).dxf_name;
-    std::optional<Entity> e = poly ? polyline(rec, *run) : entity_of(type, rec, s);
-    if (!poly) {
+    std::optional<Entity> e;
+    if (read_run != nullptr) {
+        entity::Common c = common(s);
+        if (std::optional<EntityKind> k = read_run(rec, c, *run, extras_)) e.emplace(Handle(), std::move(c), std::move(*k));
+    } else {
+        e = entity_of(type, rec, s);
         if (e) plot_style(rec, rx_, e->common);
         if (run != nullptr) attributes(*run, e);
     }
@@ -247,72 +176,6 @@ void Parser::attributes(RecordCursor& cur, std::optional<Entity>& read) {
     if (read) {
         if (auto* ins = read->kind.get_if<Type::Insert>()) ins->attribs = std::move(list);
     }
-}
-
-// ---- POLYLINE with its VERTEX records ----
-std::optional<Entity> Parser::polyline(Tags tags, RecordCursor& cur) {
-    const T g(tags);
-    const std::int64_t flags = g.i(70).value_or(0);
-    std::vector<VertexRec> verts;
-    std::vector<std::array<std::int64_t, 4>> faces;
-    while (!cur.done() && cur.current().type.size() == 6) {
-        const RecordView& r = cur.current();
-        if (r.type == "SEQEND") {
-            cur.advance();
-            break;
-        }
-        if (r.type != "VERTEX") break;
-        Pick f70, x, y, z, b, w0, w1, i71, i72, i73, i74;
-        for (const Tag& t : r.tags) {
-            switch (t.code) {
-            case 70: f70.take(t); break;
-            case 10: x.take(t); break;
-            case 20: y.take(t); break;
-            case 30: z.take(t); break;
-            case 42: b.take(t); break;
-            case 40: w0.take(t); break;
-            case 41: w1.take(t); break;
-            case 71: i71.take(t); break;
-            case 72: i72.take(t); break;
-            case 73: i73.take(t); break;
-            case 74: i74.take(t); break;
-            default: break;
-            }
-        }
-        cur.advance();
-        const std::int64_t vf = f70.i();
-        if (f70 && (vf & 192) == 128) {
-            faces.push_back({i71.i(), i72.i(), i73.i(), i74.i()});
-        } else if (f70 && (vf & 16) != 0) {
-            // a spline frame control point
-        } else {
-            verts.push_back(VertexRec{Vec3(x.f(), y.f(), z.f()), b.f(), w0.f(), w1.f()});
-        }
-    }
-    entity::Common c = common(tags);
-    if ((flags & (16 | 64)) != 0) {
-        std::vector<entity::Face3d> out = (flags & 64) != 0 ? polyface(verts, faces) : polygon_mesh(g, flags, verts);
-        if (out.empty()) return std::nullopt;
-        for (std::size_t i = 1; i < out.size(); ++i) extras_.emplace_back(std::move(out[i]));
-        return Entity{Handle(), std::move(c), EntityKind(std::move(out.front()))};
-    }
-    if ((flags & 8) != 0) {
-        entity::Polyline3d p;
-        p.points.reserve(verts.size());
-        for (const VertexRec& v : verts) p.points.push_back(v.p);
-        p.closed = (flags & 1) != 0;
-        return Entity{Handle(), std::move(c), EntityKind(std::move(p))};
-    }
-    entity::LwPolyline pl;
-    const double s = c.extrusion.z < 0.0 ? -1.0 : 1.0;
-    pl.vertices.reserve(verts.size());
-    for (const VertexRec& v : verts)
-        pl.vertices.push_back(brivok_geom::PolyVertex{brivok_geom::Vec2(s * v.p.x, v.p.y), s * v.bulge, v.w0, v.w1});
-    pl.closed = (flags & 1) != 0;
-    pl.plinegen = (flags & 128) != 0;
-    pl.const_width = std::max(0.0, std::min(g.f(40), g.f(41)));
-    pl.elevation = g.f(30);
-    return Entity{Handle(), std::move(c), EntityKind(std::move(pl))};
 }
 
 }  // namespace brivok_io::dxf_read::internal

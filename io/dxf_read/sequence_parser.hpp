@@ -16,6 +16,7 @@
 #include "doc/entity/descriptor.hpp"
 #include "doc/entity/entity.hpp"
 #include "dxf/group_code.hpp"
+#include "io/dxf_kinds/kinds.hpp"
 #include "io/dxf_read/entity.hpp"
 #include "io/dxf_read/ext.hpp"
 #include "io/dxf_read/sequence.hpp"
@@ -83,11 +84,13 @@ public:
             pos += 1 + s.end;
             // Stray members of a run yield nothing.
             if (type == "SEQEND" || type == "VERTEX" || type == "ATTRIB") continue;
-            const bool run = type == describe(Type::Polyline3d).dxf_name ||
+            // A kind that heads a run reads it itself; a reference with attributes is read here.
+            const auto read_run = run_reader(type);
+            const bool run = read_run != nullptr ||
                              (type == describe(Type::Insert).dxf_name && s.g66 != nullptr && s.g66->i64() == 1);
             std::optional<RecordCursor> cur;
             if (run) cur.emplace(tags.subspan(pos));
-            Parsed p = one(type, rec, s, cur ? &*cur : nullptr);
+            Parsed p = one(type, rec, s, cur ? &*cur : nullptr, read_run);
             p.at = static_cast<std::uint32_t>(rest.data() - tags.data() - 1);
             if (cur) pos += cur->position();
             if (p.e) emit(std::move(p), std::span<EntityKind>(extras_));
@@ -95,15 +98,20 @@ public:
     }
 
 private:
-    Parsed one(std::string_view type, Tags rec, const Scan& s, RecordCursor* run);
+    using RunReader = decltype(dxf_kinds::KindIo::read_run);
+    // The run reader of the kind of a record name, null for a kind that heads no run.
+    static RunReader run_reader(std::string_view type) {
+        const std::optional<Type> k = brivok_doc::entity::kind_of_dxf_name(type);
+        const dxf_kinds::KindIo* io = k ? dxf_kinds::kind_io(*k) : nullptr;
+        return io != nullptr ? io->read_run : nullptr;
+    }
+    Parsed one(std::string_view type, Tags rec, const Scan& s, RecordCursor* run, RunReader read_run);
     // ---- References for later steps ----
     // By kind: each of these kinds is read from its own record name only.
     void references(Tags tags, Entity& e, Parsed& p) const;
     void dimension_steps(Tags tags, entity::Dimension& dim) const;
     // ---- INSERT with its ATTRIB records ----
     void attributes(RecordCursor& cur, std::optional<Entity>& read);
-    // ---- POLYLINE with its VERTEX records ----
-    std::optional<Entity> polyline(Tags tags, RecordCursor& cur);
 
 
     const Rx& rx_;

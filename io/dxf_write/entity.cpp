@@ -60,7 +60,7 @@ namespace {
 void write_kind(W& w, const brivok_doc::Drawing& drawing, const brivok_doc::entity::Entity& e, std::string_view owner,
                 bool paper, const Ctx& ctx) {
     if (const dxf_kinds::KindIo* io = dxf_kinds::kind_io(e.kind.type())) {
-        if (io->write_in_context != nullptr) io->write_in_context(w, drawing, e, owner, paper, ctx);
+        if (io->write_with != nullptr) io->write_with(w, drawing, e, owner, paper, ctx);
         else io->write(w, e, owner, paper);
         return;
     }
@@ -84,15 +84,16 @@ void write_kind(W& w, const brivok_doc::Drawing& drawing, const brivok_doc::enti
     case Type::Text:
     case Type::AttDef:
     case Type::MText:
-    case Type::MLine: return;  // written by their own files (kind_io)
+    case Type::MLine:
+    // ---- m310p ----
     case Type::LwPolyline:
-    case Type::Polyline3d: kinds::curve(w, e, owner, paper); return;
+    case Type::Polyline3d:
+    case Type::Region:
+    case Type::Viewport:
+    case Type::Hatch: return;  // written by their own files (kind_io)
     case Type::Insert: kinds::text(w, drawing, e, owner, paper); return;
     case Type::Dimension:
     case Type::MLeader: kinds::annotation(w, drawing, e, owner, paper, ctx); return;
-    case Type::Hatch: kinds::hatch(w, drawing, e, owner, paper); return;
-    case Type::Region:
-    case Type::Viewport:
     case Type::Image:
     case Type::Table: kinds::other(w, drawing, e, owner, paper, ctx); return;
     // The round trip places the kept record of an unknown entity.

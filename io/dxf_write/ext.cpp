@@ -1,6 +1,6 @@
 // The writer's hand-off points (ext.hpp, and plan.hpp's saved view and array groups), each
 // handing the work to the module that owns the data: the drawing's own payloads and xdata,
-// images, multilines, multileaders, regions, table data and table style cells, saved views of
+// images, multilines, multileaders, table data and table style cells, saved views of
 // drawings with external references, associative arrays.
 #include "io/dxf_write/ext.hpp"
 
@@ -13,7 +13,6 @@
 #include "io/dxf_ext/mleader.hpp"
 #include "io/dxf_ext/mline.hpp"
 #include "io/dxf_ext/payloads.hpp"
-#include "io/dxf_ext/region.hpp"
 #include "io/dxf_table/table_data.hpp"
 #include "io/dxf_write/plan.hpp"
 #include "io/dxf_xref/saved_view.hpp"
@@ -74,8 +73,6 @@ TagList mline_objects(const MlinePlan& plan, std::string_view owner) {
 std::optional<TagList> mleader_tags(const brivok_doc::Drawing& d, const entity::MLeader& m, const MleaderRefs& refs) {
     return dxf_mleader::entity_tags(d, m, {refs.style, refs.text_style, refs.block});
 }
-
-std::vector<TagList> region_polylines(const entity::Region& r) { return dxf_region::polylines(r); }
 
 std::string MlinePlan::handle(std::string_view name) const {
     const std::string_view n = brivok_dxf::trim(name);

@@ -84,9 +84,6 @@ struct MleaderRefs {
 std::optional<TagList> mleader_tags(const brivok_doc::Drawing& d, const brivok_doc::entity::MLeader& m,
                                     const MleaderRefs& refs);
 
-// ---- Regions: one LWPOLYLINE body (after the subclass marker) per piece; empty writes nothing.
-std::vector<TagList> region_polylines(const brivok_doc::entity::Region& r);
-
 // ---- Tables and table styles.
 // The texts of the TABLEX xdata of a table (keyword first); empty without extra data.
 Texts table_xdata(const brivok_doc::entity::Table& t);

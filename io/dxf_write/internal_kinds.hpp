@@ -12,19 +12,13 @@ namespace brivok_io::dxf_write::kinds {
 using brivok_doc::Drawing;
 using brivok_doc::entity::Entity;
 
-// Polylines (entity_curves.cpp; lines, points, circles, arcs, ellipses, rays, construction
-// lines, splines and helices: io/dxf_kinds/). Write their own record type and head.
-bool curve(W& w, const Entity& e, std::string_view owner, bool paper);
 // Block references (entity_text.cpp; texts, multiline texts, attribute definitions and the
 // attributes of references: io/dxf_kinds/). Write their own record type and head.
 bool text(W& w, const Drawing& d, const Entity& e, std::string_view owner, bool paper);
 // Dimensions and multileaders (entity_dims.cpp). False when the kind's
 // module gives no record (nothing is written then).
 bool annotation(W& w, const Drawing& d, const Entity& e, std::string_view owner, bool paper, const Ctx& ctx);
-// Hatches (entity_hatch.cpp).
-bool hatch(W& w, const Drawing& d, const Entity& e, std::string_view owner, bool paper);
-// Regions, viewports, images and tables
-// (entity_other.cpp). False when nothing is written.
+// Images and tables (entity_other.cpp). False when nothing is written.
 bool other(W& w, const Drawing& d, const Entity& e, std::string_view owner, bool paper, const Ctx& ctx);
 
 // 52, the oblique angle of extension lines in degrees measured from `base` (radians) and brought

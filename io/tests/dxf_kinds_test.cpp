@@ -807,6 +807,163 @@ const Case kCases[] = {
 41 10.0
 75 0
 )", ""},
+    // ---- m310p ----
+    // Closed, with a constant width, an elevation and a thickness; one vertex with widths, one
+    // with a bulge.
+    {"lwpolyline", Type::LwPolyline, R"(0 LWPOLYLINE
+5 2A
+100 AcDbEntity
+8 0
+100 AcDbPolyline
+90 3
+70 129
+43 0.5
+38 2.0
+39 1.5
+10 0.0
+20 0.0
+10 4.0
+20 0.0
+40 0.25
+41 0.75
+10 4.0
+20 3.0
+42 0.5
+)", ""},
+    // A locked viewport on a layout; a missing size reads as 1 by 1.
+    {"viewport", Type::Viewport, R"(0 VIEWPORT
+5 2A
+100 AcDbEntity
+67 1
+8 0
+100 AcDbViewport
+10 5.0
+20 4.0
+30 0.0
+40 1.0
+41 1.0
+68 1
+69 1
+12 2.0
+22 3.0
+45 6.0
+90 49152
+)", "", R"(0 VIEWPORT
+5 2A
+100 AcDbEntity
+67 1
+8 0
+100 AcDbViewport
+10 5.0
+20 4.0
+69 1
+12 2.0
+22 3.0
+45 6.0
+90 16384
+)"},
+    // A solid fill of one outer polyline path with a bulge.
+    {"hatch", Type::Hatch, R"(0 HATCH
+5 2A
+100 AcDbEntity
+8 0
+100 AcDbHatch
+10 0.0
+20 0.0
+30 0.0
+210 0.0
+220 0.0
+230 1.0
+2 SOLID
+70 1
+71 0
+91 1
+92 3
+72 1
+73 1
+93 3
+10 0.0
+20 0.0
+42 0.0
+10 4.0
+20 0.0
+42 0.5
+10 4.0
+20 3.0
+42 0.0
+97 0
+75 0
+76 1
+98 0
+)", ""},
+    // An edge path of lines, its extrusion pointing down: read as vertices in the mirrored
+    // plane (x negated), the shared end points once.
+    {"hatch edges mirrored", Type::Hatch, R"(0 HATCH
+5 2A
+100 AcDbEntity
+8 0
+100 AcDbHatch
+10 0.0
+20 0.0
+30 0.0
+210 0.0
+220 0.0
+230 1.0
+2 SOLID
+70 1
+71 0
+91 1
+92 3
+72 0
+73 1
+93 3
+10 -0.0
+20 0.0
+10 -4.0
+20 0.0
+10 -4.0
+20 3.0
+97 0
+75 0
+76 1
+98 0
+)", "", R"(0 HATCH
+5 2A
+100 AcDbEntity
+8 0
+100 AcDbHatch
+10 0.0
+20 0.0
+30 0.0
+210 0.0
+220 0.0
+230 -1.0
+2 SOLID
+70 1
+71 0
+91 1
+92 1
+93 3
+72 1
+10 0.0
+20 0.0
+11 4.0
+21 0.0
+72 1
+10 4.0
+20 0.0
+11 4.0
+21 3.0
+72 1
+10 4.0
+20 3.0
+11 0.0
+21 0.0
+97 0
+75 0
+76 1
+98 0
+)"},
 };
 
 TEST(DxfKinds, ReadAndWrittenAgainGroupForGroup) {
@@ -985,6 +1142,238 @@ TEST(DxfKinds, AttributesOfAReferenceReadAndWrittenAgain) {
             if (in_attrib && t.code != gc::kHandle) written.push_back(test::show(t));
         }
         EXPECT_EQ(written, expected);
+    }
+}
+
+// ---- m310p ----
+// Every record of the written ENTITIES section, each record's owner left out, and the handles
+// of the records after the first (the writer's new ones).
+Strings written_records(const brivok_doc::Drawing& d, Version v) {
+    const brivok_dxf::TagList tags = test::write_tags(d, v);
+    Strings out;
+    std::size_t in_record = 0, records = 0;
+    for (const brivok_dxf::Tag& t : test::section(tags, "ENTITIES")) {
+        in_record = t.code == gc::kType ? 0 : in_record + 1;
+        if (t.code == gc::kType) ++records;
+        if (t.code == gc::kOwner && in_record == 2) continue;
+        if (t.code == gc::kHandle && in_record == 1 && records > 1) continue;
+        out.push_back(test::show(t));
+    }
+    return out;
+}
+
+// Kinds whose entity is more than one record, or whose record is not its own kind's: the whole
+// section compared after a read and a write.
+TEST(DxfKinds, KindsOfManyRecordsReadAndWrittenAgain) {
+    const Case cases[] = {
+        // A region with a hole: the outer loop's record carries the structure, the hole's record
+        // is a further part, read as nothing and written again from the region.
+        {"region", Type::Region, R"(0 LWPOLYLINE
+5 2A
+100 AcDbEntity
+8 0
+100 AcDbPolyline
+90 3
+70 1
+10 0.0
+20 0.0
+10 4.0
+20 0.0
+10 0.0
+20 4.0
+1001 BRIVOK
+1000 REGION
+1002 {
+1070 1
+1000 LOOP
+1070 0
+1071 2
+1010 1.0
+1020 1.0
+1030 0.0
+1040 0.0
+1010 2.0
+1020 1.0
+1030 0.0
+1040 1.0
+1002 }
+0 LWPOLYLINE
+100 AcDbEntity
+8 0
+100 AcDbPolyline
+90 2
+70 1
+10 1.0
+20 1.0
+10 2.0
+20 1.0
+42 1.0
+1001 BRIVOK
+1000 REGIONPART
+)", ""},
+        // A closed 3D polyline and its run.
+        {"3d polyline", Type::Polyline3d, R"(0 POLYLINE
+5 2A
+100 AcDbEntity
+8 0
+100 AcDb3dPolyline
+66 1
+10 0.0
+20 0.0
+30 0.0
+70 9
+0 VERTEX
+100 AcDbEntity
+8 0
+100 AcDbVertex
+100 AcDb3dPolylineVertex
+10 1.0
+20 2.0
+30 3.0
+70 32
+0 VERTEX
+100 AcDbEntity
+8 0
+100 AcDbVertex
+100 AcDb3dPolylineVertex
+10 4.0
+20 5.0
+30 6.0
+70 32
+0 SEQEND
+100 AcDbEntity
+8 0
+)", ""},
+        // A 2D polyline is read as a lightweight one: its widths, bulges and flags; the control
+        // point of a spline frame is no vertex.
+        {"2d polyline", Type::LwPolyline, R"(0 LWPOLYLINE
+5 2A
+100 AcDbEntity
+8 0
+100 AcDbPolyline
+90 2
+70 129
+43 0.5
+38 2.0
+10 1.0
+20 2.0
+42 0.5
+10 3.0
+20 4.0
+)", "", R"(0 POLYLINE
+5 2A
+100 AcDbEntity
+8 0
+100 AcDb2dPolyline
+66 1
+10 0.0
+20 0.0
+30 2.0
+40 0.5
+41 0.5
+70 129
+0 VERTEX
+100 AcDbEntity
+8 0
+100 AcDbVertex
+100 AcDb2dVertex
+10 1.0
+20 2.0
+30 0.0
+42 0.5
+0 VERTEX
+100 AcDbEntity
+8 0
+100 AcDbVertex
+100 AcDb2dVertex
+10 9.0
+20 9.0
+70 16
+0 VERTEX
+100 AcDbEntity
+8 0
+100 AcDbVertex
+100 AcDb2dVertex
+10 3.0
+20 4.0
+0 SEQEND
+100 AcDbEntity
+8 0
+)"},
+        // A polyface mesh of one face is that 3D face; a negative index hides the edge from its
+        // vertex, and in a triangle the hidden third edge hides the fourth as well.
+        {"polyface mesh", Type::Face3d, R"(0 3DFACE
+5 2A
+100 AcDbEntity
+8 0
+100 AcDbFace
+10 0.0
+20 0.0
+30 0.0
+11 1.0
+21 0.0
+31 0.0
+12 1.0
+22 1.0
+32 1.0
+13 1.0
+23 1.0
+33 1.0
+70 12
+)", "", R"(0 POLYLINE
+5 2A
+100 AcDbEntity
+8 0
+100 AcDbPolyFaceMesh
+66 1
+70 64
+71 3
+72 1
+0 VERTEX
+100 AcDbEntity
+8 0
+10 0.0
+20 0.0
+30 0.0
+70 192
+0 VERTEX
+100 AcDbEntity
+8 0
+10 1.0
+20 0.0
+30 0.0
+70 192
+0 VERTEX
+100 AcDbEntity
+8 0
+10 1.0
+20 1.0
+30 1.0
+70 192
+0 VERTEX
+100 AcDbEntity
+8 0
+70 128
+71 1
+72 2
+73 -3
+0 SEQEND
+100 AcDbEntity
+8 0
+)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& [acadver, version, text] :
+             {std::tuple{"AC1015", Version(Version::AC1015), c.oldest},
+              std::tuple{"AC1032", Version(Version::AC1032), c.newest.empty() ? c.oldest : c.newest}}) {
+            SCOPED_TRACE(acadver);
+            auto drawing = dxf_read::read(file_with(acadver, c.given.empty() ? text : c.given));
+            ASSERT_TRUE(drawing.has_value()) << drawing.error().message();
+            ASSERT_EQ(drawing->model.len(), 1u);
+            EXPECT_EQ((*drawing->model.begin())->kind.type(), c.kind);
+            EXPECT_EQ(written_records(*drawing, version), lines_of(text));
+        }
     }
 }
 
